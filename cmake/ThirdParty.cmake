@@ -1,0 +1,27 @@
+# Libraries built from the sources that scripts/bootstrap unpacks.
+set(ORV_TP ${PROJECT_SOURCE_DIR}/third_party)
+if(NOT EXISTS ${ORV_TP}/imgui/imgui.h OR NOT EXISTS ${ORV_TP}/quickjs/quickjs.h)
+  message(FATAL_ERROR "third_party/ is incomplete: run scripts/bootstrap (or make test)")
+endif()
+
+add_library(orv_imgui STATIC
+  ${ORV_TP}/imgui/imgui.cpp ${ORV_TP}/imgui/imgui_draw.cpp
+  ${ORV_TP}/imgui/imgui_tables.cpp ${ORV_TP}/imgui/imgui_widgets.cpp
+  ${ORV_TP}/imgui/imgui_demo.cpp
+  ${ORV_TP}/imgui/backends/imgui_impl_glfw.cpp
+  ${ORV_TP}/imgui/backends/imgui_impl_opengl3.cpp
+  ${ORV_TP}/imgui/misc/freetype/imgui_freetype.cpp)
+target_include_directories(orv_imgui SYSTEM PUBLIC ${ORV_TP}/imgui ${ORV_TP}/imgui/backends)
+target_compile_definitions(orv_imgui PUBLIC IMGUI_ENABLE_FREETYPE IMGUI_DISABLE_OBSOLETE_FUNCTIONS)
+target_link_libraries(orv_imgui PUBLIC glfw OpenGL::GL Freetype::Freetype ${CMAKE_DL_LIBS})
+
+add_library(orv_quickjs STATIC
+  ${ORV_TP}/quickjs/quickjs.c ${ORV_TP}/quickjs/libregexp.c
+  ${ORV_TP}/quickjs/libunicode.c ${ORV_TP}/quickjs/dtoa.c)
+if(EXISTS ${ORV_TP}/quickjs/xsum.c)
+  target_sources(orv_quickjs PRIVATE ${ORV_TP}/quickjs/xsum.c)
+endif()
+target_include_directories(orv_quickjs SYSTEM PUBLIC ${ORV_TP}/quickjs)
+target_compile_definitions(orv_quickjs PRIVATE _GNU_SOURCE)
+target_compile_options(orv_quickjs PRIVATE -w)
+target_link_libraries(orv_quickjs PUBLIC m Threads::Threads)
