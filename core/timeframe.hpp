@@ -1,0 +1,31 @@
+// Bar intervals: a count of time units ("4h", "1D").
+#pragma once
+
+#include <cstdint>
+
+namespace orv::core {
+
+enum class TimeUnit : std::uint8_t { Second = 0, Minute = 1, Hour = 2, Day = 3, Week = 4, Month = 5 };
+
+// Length of one unit in milliseconds; a month counts as 30 days.
+constexpr std::int64_t unit_ms(TimeUnit u) {
+    switch (u) {
+        case TimeUnit::Second: return 1'000;
+        case TimeUnit::Minute: return 60'000;
+        case TimeUnit::Hour: return 3'600'000;
+        case TimeUnit::Day: return 86'400'000;
+        case TimeUnit::Week: return 604'800'000;
+        case TimeUnit::Month: return 2'592'000'000;
+    }
+    return 0;
+}
+
+struct Timeframe {
+    std::uint32_t count = 1;
+    TimeUnit unit = TimeUnit::Minute;
+
+    constexpr std::int64_t length_ms() const { return std::int64_t(count) * unit_ms(unit); }
+    friend constexpr bool operator==(const Timeframe&, const Timeframe&) = default;
+};
+
+}  // namespace orv::core
