@@ -1,5 +1,7 @@
 #include "data/demo.hpp"
 
+#include "core/symbol_text.hpp"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -37,18 +39,6 @@ struct XorShift {
     }
 };
 
-char unit_letter(TimeUnit u) {
-    switch (u) {
-        case TimeUnit::Second: return 's';
-        case TimeUnit::Minute: return 'm';
-        case TimeUnit::Hour: return 'h';
-        case TimeUnit::Day: return 'D';
-        case TimeUnit::Week: return 'W';
-        case TimeUnit::Month: return 'M';
-    }
-    return 'm';
-}
-
 std::int64_t bar_length(Timeframe tf) {
     if (tf.unit == TimeUnit::Month) return 2'592'000'000;  // 30 days whatever the count
     return std::int64_t(tf.count) * core::unit_ms(tf.unit);
@@ -61,11 +51,6 @@ std::size_t bar_count(TimeUnit u) {
         case TimeUnit::Month: return 250;
         default: return 20'000;
     }
-}
-
-std::string_view ticker_of(std::string_view id) {
-    auto colon = id.find(':');
-    return colon == std::string_view::npos ? id : id.substr(colon + 1);
 }
 
 double start_price(std::string_view ticker) {
@@ -98,10 +83,10 @@ std::int64_t wall_now_ms() {
 std::vector<Bar> demo_bars(const Symbol& symbol, Timeframe tf, std::int64_t now_ms) {
     const std::int64_t e = bar_length(tf);
     const std::size_t n = bar_count(tf.unit);
-    std::string seed_text = symbol.id + ":" + std::to_string(tf.count) + unit_letter(tf.unit);
+    std::string seed_text = symbol.id + ":" + core::format_timeframe(tf);
     XorShift rng{fnv1a(seed_text) | 1};
 
-    const double p0 = start_price(ticker_of(symbol.id));
+    const double p0 = start_price(core::symbol_ticker(symbol.id));
     const double u = std::min(std::sqrt(static_cast<double>(e) / 60'000.0), 40.0) * 0.0008;
     const double tick = std::max(symbol.tick_size, 1e-8);
     const std::int64_t first = floor_to(now_ms, e) - std::int64_t(n - 1) * e;

@@ -1,6 +1,7 @@
 #include "data/expr.hpp"
 
 #include "base/text.hpp"
+#include "core/symbol_text.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -325,10 +326,7 @@ std::string format_expression_tree(const ExpressionNode& tree, std::span<const s
 std::string format_expression_term(std::string_view term, std::span<const core::Symbol> known) {
     if (term.find(':') != std::string_view::npos) return std::string(term);
     for (const auto& s : known) {
-        std::string_view id = s.id;
-        auto colon = id.find(':');
-        std::string_view ticker = colon == std::string_view::npos ? id : id.substr(colon + 1);
-        if (ticker == term) return s.id;
+        if (core::symbol_ticker(s.id) == term) return s.id;
     }
     bool binance = (term.size() > 4 && (term.ends_with("USDT") || term.ends_with("USDC"))) ||
                    (term.size() > 5 && term.ends_with("FDUSD")) ||
@@ -367,8 +365,7 @@ std::string_view exchange_time_zone(std::string_view symbol_id) {
 }
 
 bool is_perpetual_ticker(std::string_view symbol_id) {
-    auto colon = symbol_id.find(':');
-    std::string_view ticker = colon == std::string_view::npos ? symbol_id : symbol_id.substr(colon + 1);
+    std::string_view ticker = core::symbol_ticker(symbol_id);
     return ticker.size() >= 2 && ticker.ends_with(".P");
 }
 
