@@ -51,11 +51,7 @@ struct AstExpr {
     std::optional<AstBlock> else_body; // If
     std::vector<AstSwitchArm> switch_arms;
 
-    static AstExprPtr make(AstExprKind k) {
-        auto e = std::make_unique<AstExpr>();
-        e->kind = k;
-        return e;
-    }
+    static AstExprPtr make(AstExprKind k);
 };
 
 enum class AstStmtKind : std::uint8_t {
@@ -101,6 +97,12 @@ struct AstStmt {
     std::vector<AstTypeField> fields;
     std::vector<AstEnumMember> members;
 };
+
+inline AstExprPtr AstExpr::make(AstExprKind k) {
+    auto e = std::make_unique<AstExpr>();
+    e->kind = k;
+    return e;
+}
 
 AstExprPtr clone_expr(const AstExpr& e);
 AstStmt clone_stmt(const AstStmt& s);
