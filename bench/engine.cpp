@@ -42,6 +42,7 @@ void BM_StrategyRunWithReport(benchmark::State& state) {
     props.slippage = 1;
     for (auto _ : state) {
         auto broker = orv::engine::new_broker(props);
+        orv::engine::broker_reserve_bars(broker, bars.size());
         for (std::size_t i = 0; i < bars.size(); ++i) {
             orv::engine::broker_process_bar(broker, i, bars[i]);
             if (i % 10 == 0) {

@@ -100,6 +100,23 @@ std::optional<double> resting_trigger(const BrokerOrder& o, const Segment& g) {
     return std::nullopt;
 }
 
+// Moves the orders matching `pred` to `out` and closes the gaps they leave;
+// both lists keep their order. Nothing moves while no order matches.
+template <class Pred>
+void take_out(std::vector<BrokerOrder>& from, std::vector<BrokerOrder>& out, Pred pred) {
+    out.clear();
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < from.size(); ++i) {
+        if (pred(from[i])) {
+            out.push_back(std::move(from[i]));
+            continue;
+        }
+        if (kept != i) from[kept] = std::move(from[i]);
+        ++kept;
+    }
+    from.resize(kept);
+}
+
 bool matches_entry(const OpenEntry& e, const std::string& from_entry) {
     return from_entry.empty() || e.entry_id == from_entry;
 }
@@ -250,6 +267,13 @@ Broker new_broker(const StrategyProps& props) {
     return b;
 }
 
+void broker_reserve_bars(Broker& b, std::size_t bars) {
+    b.equity.reserve(bars);
+    b.equity_high.reserve(bars);
+    b.equity_low.reserve(bars);
+    b.position.reserve(bars);
+}
+
 BrokerOrder new_broker_order(std::string id, OrderKind kind, bool long_) {
     BrokerOrder o;
     o.id = std::move(id);
@@ -351,13 +375,21 @@ void apply_oca_after_fill(const BrokerOrder& filled, double qty, std::vector<Bro
 }
 
 void check_margin_call(Broker& b, double x) {
-    if (!std::isfinite(x) || !(x > 0)) return;
+    if (!std::isfinite(x) || !(x > 0) || b.entries.empty()) return;
     const double net = net_position(b);
     if (net == 0) return;
     double m = net > 0 ? b.props.margin_long : b.props.margin_short;
     m = std::max(m, 0.0) / 100.0;
     if (m == 0) return;
-    const double free = equity_at_price(b, x) - margin_in_use_at(b, x);
+    // Equity and margin in use at x, summed in one pass in entry order.
+    double open = 0;
+    double used = 0;
+    for (const auto& e : b.entries) {
+        open += (x - e.entry_price) * e.size * dir_of(e.long_);
+        const double em = e.long_ ? b.props.margin_long : b.props.margin_short;
+        used += e.size * x * std::max(em, 0.0) / 100.0;
+    }
+    const double free = b.props.initial_capital + b.net_profit + open - used;
     if (free >= 0) return;
     double q = std::abs(free / m / x);
     if (b.props.qty_step > 0) q = std::trunc(q / b.props.qty_step) * b.props.qty_step;
@@ -372,23 +404,16 @@ void broker_process_bar(Broker& b, std::uint64_t bar_index, const Bar& bar) {
     b.bar_time = bar.time;
     b.bar_close = bar.close;
 
-    // Resting orders (price orders and exit brackets) wait for their level;
-    // immediate ones (market and close orders) fill at the open. Both lists
-    // keep the placing order.
-    auto& resting = b.scratch_resting;
-    auto& immediate = b.scratch_due;
-    resting.clear();
-    immediate.clear();
-    for (auto& o : b.pending) {
-        const bool is_resting =
-            o.kind == OrderKind::Exit || (o.kind != OrderKind::Close && (o.limit || o.stop));
-        (is_resting ? resting : immediate).push_back(std::move(o));
-    }
-    b.pending.clear();
-
+    // Resting orders (price orders and exit brackets) stay in `pending` and
+    // wait for their level; immediate ones (market and close orders) are taken
+    // out and fill at the open. Both keep the placing order.
+    auto& immediate = b.scratch_orders;
+    take_out(b.pending, immediate, [](const BrokerOrder& o) {
+        return o.kind == OrderKind::Close || (o.kind != OrderKind::Exit && !o.limit && !o.stop);
+    });
     for (const auto& o : immediate) {
         const double filled = broker_fill_order(b, o, bar.open);
-        apply_oca_after_fill(o, filled, resting);
+        apply_oca_after_fill(o, filled, b.pending);
     }
     immediate.clear();
     check_margin_call(b, bar.open);
@@ -398,11 +423,9 @@ void broker_process_bar(Broker& b, std::uint64_t bar_index, const Bar& bar) {
     const double path[4] = {bar.open, low_first ? bar.low : bar.high,
                             low_first ? bar.high : bar.low, bar.close};
     for (int k = 0; k < 3; ++k) {
-        if (!resting.empty()) walk_segment(b, resting, make_segment(path[k], path[k + 1]));
+        if (!b.pending.empty()) walk_segment(b, b.pending, make_segment(path[k], path[k + 1]));
         check_margin_call(b, path[k + 1]);
     }
-    std::swap(b.pending, resting);
-    resting.clear();
 
     for (auto& e : b.entries) {
         if (!std::isnan(bar.high)) e.highest = std::max(e.highest, bar.high);
@@ -417,25 +440,13 @@ void broker_fill_on_close(Broker& b, const Bar& bar) {
         if (o.kind != OrderKind::Close && (o.limit || o.stop)) return false;
         return on_close || o.immediately;
     };
-    if (!b.pending.empty()) {
-        auto& due = b.scratch_due;
-        due.clear();
-        std::size_t out = 0;
-        for (std::size_t i = 0; i < b.pending.size(); ++i) {
-            if (is_due(b.pending[i])) {
-                due.push_back(std::move(b.pending[i]));
-                continue;
-            }
-            if (out != i) b.pending[out] = std::move(b.pending[i]);
-            ++out;
-        }
-        b.pending.resize(out);
-        for (const auto& o : due) {
-            const double filled = broker_fill_order(b, o, bar.close);
-            apply_oca_after_fill(o, filled, b.pending);
-        }
-        due.clear();
+    auto& due = b.scratch_orders;
+    take_out(b.pending, due, is_due);
+    for (const auto& o : due) {
+        const double filled = broker_fill_order(b, o, bar.close);
+        apply_oca_after_fill(o, filled, b.pending);
     }
+    due.clear();
 
     b.last_close = bar.close;
     const double ec = equity_at_price(b, bar.close);
@@ -455,8 +466,15 @@ void broker_fill_on_close(Broker& b, const Bar& bar) {
         if (rise > b.max_runup) b.max_runup = rise;
     }
     b.equity.push_back(ec);
-    b.equity_high.push_back(std::fmax(std::fmax(eh, el), ec));
-    b.equity_low.push_back(std::fmin(std::fmin(eh, el), ec));
+    // The largest and smallest of the three, NaN values skipped.
+    double high = ec;
+    double low = ec;
+    for (double v : {eh, el}) {
+        if (v > high || std::isnan(high)) high = v;
+        if (v < low || std::isnan(low)) low = v;
+    }
+    b.equity_high.push_back(high);
+    b.equity_low.push_back(low);
     b.position.push_back(net_position(b));
 }
 

@@ -152,9 +152,8 @@ struct Broker {
     std::optional<double> peak_equity;
     std::optional<double> trough_equity;
 
-    // Working lists of the per-bar walk, kept so that a bar allocates nothing.
-    std::vector<BrokerOrder> scratch_resting;
-    std::vector<BrokerOrder> scratch_due;
+    // Working list of the per-bar steps, kept so that a bar allocates nothing.
+    std::vector<BrokerOrder> scratch_orders;
 };
 
 Broker new_broker(const StrategyProps& props);
@@ -197,6 +196,10 @@ double broker_open_entry(Broker& broker, const BrokerOrder& order, double qty, d
 // empty); returns the total quantity closed.
 double broker_exit_position(Broker& broker, std::string_view from_entry, double qty, double price,
                             std::string_view exit_id, std::string_view exit_comment);
+
+// Makes room for the per-bar series of a history of known length, so that
+// stepping it does not grow them bar by bar.
+void broker_reserve_bars(Broker& broker, std::size_t bars);
 
 inline Broker broker_state_clone(const Broker& broker) { return broker; }
 
