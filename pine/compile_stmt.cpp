@@ -165,7 +165,7 @@ R<Block> compile_block(CompileContext& ctx, const AstBlock& block) {
     for (const auto& s : block) {
         auto r = compile_stmt(ctx, s);
         if (!r) return pine_fail(r.error());
-        if (*r) out.push_back(StmtEntry{ctx.line, std::move(**r)});
+        if (*r) out.push_back(StmtEntry{s.line != 0 ? s.line : ctx.line, std::move(**r)});
     }
     return out;
 }

@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/timeframe.hpp"
+#include "pine/heap.hpp"
 
 namespace date {
 class time_zone;
@@ -30,6 +32,26 @@ struct StrategyBroker;
 // Market kinds from the symbol type text.
 std::uint8_t market_kind_of_type(const std::string& type_text);
 
+// One alert raised by alert() or an alert condition.
+struct ScriptAlertEvent {
+    std::string message;
+    std::string title;
+    std::string frequency;
+    std::uint64_t bar_index = 0;
+    std::int64_t bar_time = 0;
+};
+
+// A series that request.security asked for and the host has not published.
+struct SeriesRequest {
+    std::string ticker;
+    std::uint32_t count = 1;
+    core::TimeUnit unit = core::TimeUnit::Minute;
+    friend bool operator==(const SeriesRequest&, const SeriesRequest&) = default;
+};
+
+// Bars the host publishes per series key ("<ticker>|<count><unit letter>").
+struct PublishedBars;
+
 struct SymbolContext {
     std::shared_ptr<const CompileEnv> env;
     const date::time_zone* zone = nullptr;  // none when the name is unknown
@@ -49,6 +71,35 @@ struct SymbolContext {
     std::shared_ptr<StrategyBroker> broker;  // strategies only
     std::int64_t bar_index = 0;
     bool realtime = false;
+
+    // Running state of the interpreter that the built-ins share.
+    PineHeap heap;
+    std::size_t bar_head = 0;        // ring position of the oldest bar in `bars`
+    std::uint64_t bar_count = 0;     // bars in the run (from the study machinery)
+    std::int64_t latest_time = 0;    // largest bar open time seen
+    std::optional<std::int64_t> close_time;  // while replaying only
+    bool forming = false;
+    bool replay = false;
+    bool new_session = false;
+    std::vector<ScriptAlertEvent> alerts;
+    std::vector<std::string> logs;
+    std::vector<SeriesRequest> requests;
+    std::shared_ptr<PublishedBars> published;
+
+    std::size_t bar_len() const { return bars.size(); }
+    // The bar n places back from the newest; n must be below bar_len().
+    const PineBar& bar_back(std::size_t n) const {
+        std::size_t k = bar_head + bars.size() - 1 - n;
+        return bars[k >= bars.size() ? k - bars.size() : k];
+    }
+    void push_bar(const PineBar& b) {
+        if (bars.size() < bar_capacity) {
+            bars.push_back(b);  // not yet full: the plain list, oldest first, head 0
+            return;
+        }
+        bars[bar_head] = b;
+        bar_head = bar_head + 1 == bars.size() ? 0 : bar_head + 1;
+    }
 };
 
 SymbolContext new_symbol_context(std::shared_ptr<const CompileEnv> env, std::uint8_t version,

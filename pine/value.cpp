@@ -7,6 +7,67 @@
 
 namespace orv::pine {
 
+Value Value::string(std::string s) {
+    Value v;
+    v.tag = ValueTag::String;
+    v.len = s.size();
+    auto* b = new TextBlock;
+    b->text = std::move(s);
+    v.text_block = b;
+    return v;
+}
+
+Value Value::make_tuple(std::vector<Value> items) {
+    Value v;
+    v.tag = ValueTag::Tuple;
+    v.len = items.size();
+    auto* b = new TupleBlock;
+    b->items = std::move(items);
+    v.tuple_block = b;
+    return v;
+}
+
+Value Value::builtin_state(std::unique_ptr<BuiltinState> s, std::uint64_t length) {
+    Value v;
+    if (!s) return Value::absent();
+    v.tag = ValueTag::BuiltinState;
+    v.state = s.release();
+    v.len = length;
+    return v;
+}
+
+std::uint64_t Value::share_count() const {
+    if (tag == ValueTag::String) return text_block->refs.load(std::memory_order_relaxed);
+    if (tag == ValueTag::Tuple) return tuple_block->refs.load(std::memory_order_relaxed);
+    return 0;
+}
+
+void Value::retain() {
+    switch (tag) {
+        case ValueTag::String: const_cast<TextBlock*>(text_block)->refs.fetch_add(1, std::memory_order_relaxed); break;
+        case ValueTag::Tuple: const_cast<TupleBlock*>(tuple_block)->refs.fetch_add(1, std::memory_order_relaxed); break;
+        case ValueTag::BuiltinState: state = state->clone().release(); break;
+        default: break;
+    }
+}
+
+void Value::release() {
+    switch (tag) {
+        case ValueTag::String:
+            if (const_cast<TextBlock*>(text_block)->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+                delete text_block;
+            break;
+        case ValueTag::Tuple:
+            // The elements are released by the vector's destructor, in order.
+            if (const_cast<TupleBlock*>(tuple_block)->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+                delete tuple_block;
+            break;
+        case ValueTag::BuiltinState: delete state; break;
+        default: break;
+    }
+    tag = ValueTag::Na;
+}
+
 bool is_na(const Value& v) { return v.tag == ValueTag::Na || (v.tag == ValueTag::Float && std::isnan(v.f)); }
 
 bool truth(const Value& v) {
@@ -28,16 +89,197 @@ double numeric_view(const Value& v) {
     }
 }
 
+std::string_view value_type_name(const Value& v) {
+    switch (v.tag) {
+        case ValueTag::Na: return "na";
+        case ValueTag::Bool: return "bool";
+        case ValueTag::Int: return "int";
+        case ValueTag::Float: return "float";
+        case ValueTag::Color: return "color";
+        case ValueTag::String: return "string";
+        case ValueTag::Tuple: return "tuple";
+        default: return "object";
+    }
+}
+
+std::int64_t saturating_int(double x) {
+    if (std::isnan(x)) return 0;
+    if (x >= 9223372036854775808.0) return std::numeric_limits<std::int64_t>::max();
+    if (x < -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
+    return std::int64_t(x);
+}
+
+namespace {
+
+// Fixed-point text of x with exactly `decimals` digits, correctly rounded
+// (ties to even on the exact binary value).
+std::string fixed(double x, int decimals) {
+    if (decimals > 65535) decimals = 65535;
+    std::string buf(std::size_t(decimals) + 330, '\0');
+    auto r = std::to_chars(buf.data(), buf.data() + buf.size(), x, std::chars_format::fixed, decimals);
+    buf.resize(std::size_t(r.ptr - buf.data()));
+    return buf;
+}
+
+bool is_digit_char(char c) { return c == '0' || c == '#'; }
+
+std::string volume_form(double x) {
+    const double a = std::fabs(x);
+    const char* letter = "";
+    if (a >= 1e9) {
+        x /= 1e9;
+        letter = "B";
+    } else if (a >= 1e6) {
+        x /= 1e6;
+        letter = "M";
+    } else if (a >= 1e3) {
+        x /= 1e3;
+        letter = "K";
+    }
+    return format_number(x, "#.###") + letter;
+}
+
+}  // namespace
+
 std::string float_to_string(double x) {
     if (std::isnan(x)) return "NaN";
     if (std::isinf(x)) return x > 0 ? "Infinity" : "-Infinity";
     if (x == std::trunc(x) && std::fabs(x) < 1e15) return std::to_string(std::int64_t(x));
-    char buf[400];
-    auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, 10);
-    std::string s(buf, r.ptr);
+    std::string s = fixed(x, 10);
     while (!s.empty() && s.back() == '0') s.pop_back();
     if (!s.empty() && s.back() == '.') s.pop_back();
     return s;
+}
+
+std::string format_number(double x, std::string_view pattern) {
+    if (std::isnan(x)) return "NaN";
+    if (pattern.empty() || pattern == "price" || pattern == "inherit" || pattern == "format.price" ||
+        pattern == "format.inherit")
+        return float_to_string(x);
+    if (pattern == "percent" || pattern == "format.percent") return format_number(x, "#.##") + "%";
+    if (pattern == "volume" || pattern == "format.volume") return volume_form(x);
+
+    const auto first = pattern.find_first_of("0#");
+    if (first == std::string_view::npos) return float_to_string(x);
+    const auto last = pattern.find_last_of("0#");
+    const std::string_view prefix = pattern.substr(0, first);
+    const std::string_view number = pattern.substr(first, last - first + 1);
+    const std::string_view suffix = pattern.substr(last + 1);
+    const bool percent = prefix.find('%') != std::string_view::npos || suffix.find('%') != std::string_view::npos;
+    const double g = percent ? 100.0 * x : x;
+
+    int max_dec = 0, min_dec = 0, min_int = 0;
+    bool grouping = false;
+    const auto dot = number.find('.');
+    const std::string_view int_pat = number.substr(0, dot);
+    if (dot != std::string_view::npos) {
+        for (char c : number.substr(dot + 1)) {
+            if (is_digit_char(c)) ++max_dec;
+            if (c == '0') ++min_dec;
+        }
+    }
+    for (char c : int_pat) {
+        if (c == '0') ++min_int;
+        if (c == ',') grouping = true;
+    }
+
+    std::string printed = fixed(std::fabs(g), max_dec);
+    if (max_dec > min_dec) {
+        const auto p = printed.find('.');
+        if (p != std::string::npos) {
+            std::size_t decimals = printed.size() - p - 1;
+            while (decimals > std::size_t(min_dec) && printed.back() == '0') {
+                printed.pop_back();
+                --decimals;
+            }
+            if (printed.back() == '.') printed.pop_back();
+        }
+    }
+    std::string int_digits, frac;
+    bool has_frac = false;
+    if (const auto p = printed.find('.'); p != std::string::npos) {
+        int_digits = printed.substr(0, p);
+        frac = printed.substr(p + 1);
+        has_frac = true;
+    } else {
+        int_digits = printed;
+    }
+    if (int_digits == "0" && min_int == 0 && has_frac) int_digits.clear();
+    while (int_digits.size() < std::size_t(min_int)) int_digits.insert(int_digits.begin(), '0');
+    if (grouping && int_digits.size() > 3) {
+        std::string grouped;
+        const std::size_t n = int_digits.size();
+        for (std::size_t k = 0; k < n; ++k) {
+            if (k > 0 && (n - k) % 3 == 0) grouped += ',';
+            grouped += int_digits[k];
+        }
+        int_digits = std::move(grouped);
+    }
+    std::string num = int_digits;
+    if (has_frac) num += "." + frac;
+    if (num.empty()) num = "0";
+    const bool negative = g < 0 && num.find_first_of("123456789") != std::string::npos;
+    std::string out;
+    out.reserve(prefix.size() + num.size() + suffix.size() + 1);
+    out += prefix;
+    if (negative) out += '-';
+    out += num;
+    out += suffix;
+    return out;
+}
+
+namespace {
+
+std::string mintick_text(double x, double m) {
+    double t = m;
+    int k = 0;
+    while (std::fabs(t - std::round(t)) > 0.000000001 && k < 12) {
+        t *= 10.0;
+        ++k;
+    }
+    const double y = std::floor(x / m + 0.5) * m;
+    if (std::isnan(y)) return "NaN";
+    if (std::isinf(y)) return y > 0 ? "Infinity" : "-Infinity";
+    return fixed(y, k);
+}
+
+std::string number_with_format(double x, std::string_view format, double mintick) {
+    if (format == "format.mintick") return mintick_text(x, mintick);
+    return format_number(x, format);
+}
+
+}  // namespace
+
+std::string value_to_string(const Value& v, std::optional<std::string_view> format, double mintick) {
+    switch (v.tag) {
+        case ValueTag::Bool: return v.flag ? "true" : "false";
+        case ValueTag::Int:
+            if (format) return number_with_format(double(v.i), *format, mintick);
+            return std::to_string(v.i);
+        case ValueTag::Float:
+            if (format) return number_with_format(v.f, *format, mintick);
+            return float_to_string(v.f);
+        case ValueTag::Color: {
+            char buf[16];
+            static const char* hex = "0123456789ABCDEF";
+            buf[0] = '#';
+            for (int k = 0; k < 8; ++k) buf[1 + k] = hex[(v.small >> (28 - 4 * k)) & 0xF];
+            return std::string(buf, 9);
+        }
+        case ValueTag::String: return std::string(v.text());
+        case ValueTag::Tuple: {
+            std::string out = "[";
+            bool first = true;
+            for (const Value& e : v.items()) {
+                if (!first) out += ", ";
+                first = false;
+                out += value_to_string(e, format, mintick);
+            }
+            return out + "]";
+        }
+        case ValueTag::Object: return "object";
+        default: return "NaN";
+    }
 }
 
 std::string value_to_text(const Value& v) {
@@ -78,6 +320,7 @@ Value binary_op(std::uint8_t code, const Value& l, const Value& r) {
     if (code <= 4) {
         if (is_na(l) || is_na(r)) return Value::na();
         if (l.tag == ValueTag::Int && r.tag == ValueTag::Int) {
+            // Unsigned arithmetic wraps without undefined behaviour.
             auto a = std::uint64_t(l.i), b = std::uint64_t(r.i);
             switch (code) {
                 case 0: return Value::integer(std::int64_t(a + b));

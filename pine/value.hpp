@@ -1,9 +1,13 @@
 // The Pine runtime value, shared by the compiler's constants and the
-// interpreter, with the one implementation of the binary operators.
+// interpreter: a 24-byte tagged cell whose texts and tuples are shared,
+// immutable, reference-counted blocks. Also its texts and the binary operators.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,14 +21,74 @@ enum class ValueTag : std::uint8_t {
     Absent = 255
 };
 
+// A built-in's own per-call-site state (cell tag 10). Owned by its cell;
+// copying the cell copies the state.
+class BuiltinState {
+public:
+    virtual ~BuiltinState() = default;
+    virtual std::unique_ptr<BuiltinState> clone() const = 0;
+    // Heap ids the state remembers (kept alive by the collection).
+    virtual void collect_ids(std::vector<std::uint32_t>&) const {}
+};
+
+struct Value;
+struct TextBlock {
+    std::atomic<std::uint64_t> refs{1};
+    std::string text;
+};
+struct TupleBlock {
+    std::atomic<std::uint64_t> refs{1};
+    std::vector<Value> items;
+};
+
 struct Value {
     ValueTag tag = ValueTag::Na;
-    bool flag = false;           // Bool
-    std::uint32_t small = 0;     // Color (0xRRGGBBAA) or Object id
-    std::int64_t i = 0;          // Int, RandomState, TimeState
-    double f = 0.0;              // Float
-    std::shared_ptr<const std::string> str;           // String (shared, immutable)
-    std::shared_ptr<const std::vector<Value>> tuple;  // Tuple (shared, immutable)
+    bool flag = false;         // Bool
+    std::uint32_t small = 0;   // Color (0xRRGGBBAA) or Object id
+    union {
+        std::int64_t i = 0;    // Int, RandomState (as bits), TimeState
+        double f;              // Float
+        const TextBlock* text_block;
+        const TupleBlock* tuple_block;
+        BuiltinState* state;
+    };
+    std::uint64_t len = 0;     // String byte length, Tuple element count, BuiltinState's built length
+
+    Value() = default;
+    Value(const Value& o) : tag(o.tag), flag(o.flag), small(o.small), i(o.i), len(o.len) {
+        if (tag >= ValueTag::String) retain();
+    }
+    Value(Value&& o) noexcept : tag(o.tag), flag(o.flag), small(o.small), i(o.i), len(o.len) { o.tag = ValueTag::Na; }
+    Value& operator=(const Value& o) {
+        if (this != &o) {
+            Value tmp(o);
+            swap(tmp);
+        }
+        return *this;
+    }
+    Value& operator=(Value&& o) noexcept {
+        if (this != &o) {
+            if (tag >= ValueTag::String) release();
+            tag = o.tag;
+            flag = o.flag;
+            small = o.small;
+            i = o.i;
+            len = o.len;
+            o.tag = ValueTag::Na;
+        }
+        return *this;
+    }
+    ~Value() {
+        if (tag >= ValueTag::String) release();
+    }
+    void swap(Value& o) noexcept {
+        Value* a = this;
+        unsigned char buf[sizeof(Value)];
+        static_assert(sizeof(Value) == 24);
+        __builtin_memcpy(buf, static_cast<void*>(a), sizeof(Value));
+        __builtin_memcpy(static_cast<void*>(a), static_cast<void*>(&o), sizeof(Value));
+        __builtin_memcpy(static_cast<void*>(&o), buf, sizeof(Value));
+    }
 
     static Value na() { return Value{}; }
     static Value absent() { Value v; v.tag = ValueTag::Absent; return v; }
@@ -32,23 +96,33 @@ struct Value {
     static Value integer(std::int64_t x) { Value v; v.tag = ValueTag::Int; v.i = x; return v; }
     static Value floating(double x) { Value v; v.tag = ValueTag::Float; v.f = x; return v; }
     static Value color(std::uint32_t c) { Value v; v.tag = ValueTag::Color; v.small = c; return v; }
-    static Value string(std::string s) {
-        Value v;
-        v.tag = ValueTag::String;
-        v.str = std::make_shared<const std::string>(std::move(s));
-        return v;
-    }
-    static Value make_tuple(std::vector<Value> items) {
-        Value v;
-        v.tag = ValueTag::Tuple;
-        v.tuple = std::make_shared<const std::vector<Value>>(std::move(items));
-        return v;
-    }
+    static Value string(std::string s);
+    static Value make_tuple(std::vector<Value> items);
     static Value object(std::uint32_t id) { Value v; v.tag = ValueTag::Object; v.small = id; return v; }
+    static Value random_state(std::uint64_t s) { Value v; v.tag = ValueTag::RandomState; v.i = std::int64_t(s); return v; }
+    static Value time_state(std::int64_t t) { Value v; v.tag = ValueTag::TimeState; v.i = t; return v; }
+    // A cell owning a built-in's state, built for `length`.
+    static Value builtin_state(std::unique_ptr<BuiltinState> s, std::uint64_t length);
 
     bool is_absent() const { return tag == ValueTag::Absent; }
-    std::string_view text() const { return str ? std::string_view(*str) : std::string_view(); }
+    std::string_view text() const {
+        return tag == ValueTag::String ? std::string_view(text_block->text) : std::string_view();
+    }
+    std::span<const Value> items() const {
+        return tag == ValueTag::Tuple ? std::span<const Value>(tuple_block->items) : std::span<const Value>();
+    }
+    BuiltinState* state_object() const { return tag == ValueTag::BuiltinState ? state : nullptr; }
+    // Whether two string values share one text block.
+    bool same_block(const Value& o) const { return tag == o.tag && i == o.i; }
+    // The text block's share count (strings and tuples), for tests and diagnostics.
+    std::uint64_t share_count() const;
+
+private:
+    void retain();
+    void release();
 };
+
+static_assert(sizeof(Value) == 24, "a Pine value is 24 bytes");
 
 // na, or a float holding NaN.
 bool is_na(const Value& v);
@@ -56,13 +130,25 @@ bool is_na(const Value& v);
 bool truth(const Value& v);
 // bool 1 or 0, int as double, float itself, anything else NaN.
 double numeric_view(const Value& v);
+// An independent copy; for cells holding a built-in's state, a copy of the state.
+inline Value clone_value_deep(const Value& v) { return Value(v); }
+
+// The type name a message uses: "na", "bool", "int", "float", "color", "string", "tuple" or "object".
+std::string_view value_type_name(const Value& v);
 
 std::string float_to_string(double x);
+// The display text of any value; `format` a pattern or none, `mintick` for "format.mintick".
+std::string value_to_string(const Value& v, std::optional<std::string_view> format = std::nullopt,
+                            double mintick = 0.01);
+std::string format_number(double x, std::string_view pattern);
 // The text `+` uses when a string is involved.
 std::string value_to_text(const Value& v);
 bool values_equal(const Value& a, const Value& b);
 
 // Operator codes: + 0, - 1, * 2, / 3, % 4, == 5, != 6, < 7, <= 8, > 9, >= 10.
 Value binary_op(std::uint8_t code, const Value& left, const Value& right);
+
+// Float to int truncating toward zero, saturating; NaN gives 0.
+std::int64_t saturating_int(double x);
 
 }  // namespace orv::pine

@@ -1,0 +1,876 @@
+// The tree-walking interpreter: statements, expressions, calls, variable
+// slots with their history, object fields, and the history commit and heap
+// roots of frames.
+#include <cmath>
+#include <limits>
+
+#include "pine/builtin_table.hpp"
+#include "pine/natives/security.hpp"
+#include "pine/run.hpp"
+
+namespace orv::pine::detail {
+
+namespace {
+
+constexpr std::uint32_t kNoColor = 0xFFFFFF00u;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// An argument list borrowed from the runtime's pool for one call.
+class ArgList {
+public:
+    explicit ArgList(PineRuntime& rt) : rt_(rt) {
+        if (rt.arg_top == rt.arg_pool.size()) rt.arg_pool.emplace_back();
+        v_ = &rt.arg_pool[rt.arg_top++];
+        v_->clear();
+    }
+    ~ArgList() {
+        v_->clear();
+        --rt_.arg_top;
+    }
+    std::vector<Value>& operator*() { return *v_; }
+    std::vector<Value>* operator->() { return v_; }
+
+private:
+    PineRuntime& rt_;
+    std::vector<Value>* v_;
+};
+
+inline void assign_slot(PineRuntime& rt, PineFrame& f, std::uint16_t slot, Value v) {
+    f.slots[slot] = std::move(v);
+    f.stamps[slot] = rt.serial;
+}
+
+Value history_value(const PineFrame& f, std::uint16_t slot, std::uint64_t n) {
+    if (n == 0) return f.slots[slot];
+    const HistoryRing& r = f.rings[slot];
+    if (r.max == 0) return Value::na();
+    return r.back(std::size_t(n));
+}
+
+Flow check_history_offset(PineRuntime& rt, const Value& v, std::uint64_t& n) {
+    std::int64_t x = 0;
+    switch (v.tag) {
+        case ValueTag::Bool: x = v.flag ? 1 : 0; break;
+        case ValueTag::Int: x = v.i; break;
+        case ValueTag::Float:
+            if (!std::isfinite(v.f)) return rt.fail("The history offset is na.");
+            x = saturating_int(v.f);
+            break;
+        default: return rt.fail("The history offset is na.");
+    }
+    if (x < 0) return rt.fail("History offsets can't be negative.");
+    n = std::uint64_t(x);
+    return Flow::Normal;
+}
+
+double as_number(const Value& v) { return numeric_view(v); }
+
+Value field_of_bar(const PineRuntime& rt, const PineBar& b, std::uint8_t code, std::uint64_t n) {
+    if (b.time == 0 && std::isnan(b.open)) return Value::na();
+    switch (code) {
+        case 0: return Value::floating(b.open);
+        case 1: return Value::floating(b.high);
+        case 2: return Value::floating(b.low);
+        case 3: return Value::floating(b.close);
+        case 4: return Value::floating(b.volume);
+        case 5: return Value::floating((b.high + b.low) * 0.5);
+        case 6: return Value::floating(((b.high + b.low) + b.close) / 3.0);
+        case 7: return Value::floating((((b.open + b.high) + b.low) + b.close) * 0.25);
+        case 8: return Value::floating((((b.high + b.low) + b.close) + b.close) * 0.25);
+        case 9: return Value::integer(b.time);
+        case 10: return Value::integer(add_timeframe(rt.ctx.chart_timeframe, b.time, rt.ctx.zone));
+        case 11: return Value::integer(std::int64_t(std::uint64_t(rt.ctx.bar_index) - n));
+        default: return Value::na();
+    }
+}
+
+Value bar_value_back(const PineRuntime& rt, std::uint8_t code, std::uint64_t n) {
+    if (n >= rt.ctx.bar_len()) return Value::na();
+    return field_of_bar(rt, rt.ctx.bar_back(std::size_t(n)), code, n);
+}
+
+Flow field_index_of(PineRuntime& rt, std::uint16_t type, std::string_view name, std::size_t& index) {
+    if (type == kChartPointType) {
+        static const std::string_view names[] = {"index", "time", "price"};
+        for (std::size_t k = 0; k < 3; ++k) {
+            if (names[k] == name) {
+                index = k;
+                return Flow::Normal;
+            }
+        }
+    } else if (type < rt.program->types.size()) {
+        const auto& fields = rt.program->types[type].field_names;
+        for (std::size_t k = 0; k < fields.size(); ++k) {
+            if (fields[k] == name) {
+                index = k;
+                return Flow::Normal;
+            }
+        }
+    }
+    return rt.fail("This object has no field called \"" + std::string(name) + "\".");
+}
+
+Flow read_field(PineRuntime& rt, const Value& x, std::string_view name, Value& out) {
+    if (x.tag == ValueTag::Na) return rt.fail("Can't read a field of an object that is na.");
+    PineObject* obj = rt.ctx.heap.get_as<PineObject>(x);
+    if (!obj) return rt.fail("This value has no fields.");
+    std::size_t index = 0;
+    if (field_index_of(rt, obj->type, name, index) != Flow::Normal) return Flow::Error;
+    out = index < obj->fields.size() ? obj->fields[index] : Value::na();
+    return Flow::Normal;
+}
+
+void record_plot_color(PineRuntime& rt, std::uint16_t plot, const Value& c) {
+    if (plot >= rt.ctx.plot_colors.size()) return;
+    if (c.tag == ValueTag::Color) {
+        const auto& palette = rt.program->plots[plot].palette;
+        for (std::size_t k = 0; k < palette.size(); ++k) {
+            if (palette[k] == c.small) {
+                rt.ctx.plot_flags[plot] = std::uint8_t(k);
+                return;
+            }
+        }
+        rt.ctx.plot_colors[plot] = c.small != 0 ? c.small : kNoColor;
+        return;
+    }
+    rt.ctx.plot_colors[plot] = kNoColor;
+}
+
+Flow count_iteration(PineRuntime& rt) {
+    if (++rt.loop_iterations > kLoopLimit)
+        return rt.fail("A loop ran more than " + std::to_string(kLoopLimit) + " times on one bar. Is it endless?");
+    return Flow::Normal;
+}
+
+Flow heap_guard(PineRuntime& rt) {
+    if (heap_bytes(rt.ctx.heap) > kHeapByteLimit) return rt.fail("The script keeps more than 512 MB of objects.");
+    return Flow::Normal;
+}
+
+// ---- calls ------------------------------------------------------------------------
+
+Flow call_user_function(PineRuntime& rt, std::uint16_t index, std::uint16_t site, std::vector<Value>& args,
+                        PineFrame& frame, PineFrame* outer, Value& out) {
+    const UserFunction& fn = rt.program->functions[index];
+    if (rt.depth >= kCallDepthLimit)
+        return rt.fail("Functions call each other too deeply (more than " + std::to_string(kCallDepthLimit) +
+                       " levels). Is the recursion endless?");
+    std::unique_ptr<PineFrame> child = std::move(frame.children[site]);
+    if (!child) child = std::make_unique<PineFrame>(new_frame(fn.layout));
+    const std::size_t n = std::min(args.size(), child->slots.size());
+    for (std::size_t k = 0; k < n; ++k) assign_slot(rt, *child, std::uint16_t(k), std::move(args[k]));
+    const std::uint32_t saved = rt.line;
+    ++rt.depth;
+    Flow f = exec_stmts(rt, fn.body, *child, outer ? outer : &frame, out);
+    --rt.depth;
+    frame.children[site] = std::move(child);
+    rt.line = saved;
+    if (f == Flow::Break || f == Flow::Continue) {
+        out = Value::na();
+        return Flow::Normal;
+    }
+    return f;
+}
+
+constexpr std::string_view kSilentNames[] = {
+    "inline", "format", "active", "tooltip", "confirm", "display", "editable", "show_last", "precision",
+    "behind_chart", "force_overlay", "alert_message", "disable_alert", "calc_bars_count", "dynamic_requests",
+    "explicit_plot_zorder"};
+
+template <class Names>
+Flow bind_call_args(PineRuntime& rt, std::string_view callee, const Names& params, std::vector<Value>& list,
+                    const std::vector<std::optional<std::string>>& names, std::vector<Value>& bound) {
+    bound.assign(std::max<std::size_t>(1, params.size()), Value::absent());
+    if (!list.empty()) bound[0] = std::move(list[0]);
+    std::size_t counter = 1;
+    for (std::size_t k = 1; k < list.size(); ++k) {
+        const auto& name = k - 1 < names.size() ? names[k - 1] : std::nullopt;
+        if (!name) {
+            if (counter < bound.size()) bound[counter] = std::move(list[k]);
+            else bound.push_back(std::move(list[k]));
+            ++counter;
+            continue;
+        }
+        bool placed = false;
+        for (std::size_t p = 0; p < params.size(); ++p) {
+            if (params[p] == *name) {
+                bound[p] = std::move(list[k]);
+                placed = true;
+                break;
+            }
+        }
+        if (placed) continue;
+        bool silent = false;
+        for (auto s : kSilentNames) silent = silent || s == *name;
+        if (!silent) return rt.fail(std::string(callee) + "() has no argument called \"" + *name + "\".");
+    }
+    return Flow::Normal;
+}
+
+std::string_view type_name_of(PineRuntime& rt, const Value& v, const HeapObject** obj) {
+    *obj = nullptr;
+    switch (v.tag) {
+        case ValueTag::Int:
+        case ValueTag::Float: return "math";
+        case ValueTag::Color: return "color";
+        case ValueTag::String: return "str";
+        case ValueTag::Object: {
+            const HeapObject* o = rt.ctx.heap.get(v.small);
+            *obj = o;
+            if (!o) return {};
+            static const std::string_view kinds[] = {"array", "map", "matrix", "", "label", "line",
+                                                     "box", "table", "linefill", "polyline"};
+            return kinds[o->index()];
+        }
+        default: return {};
+    }
+}
+
+Flow run_native(PineRuntime& rt, const NativeEntry& entry, const std::vector<Value>& args, Value& state,
+                Value& out) {
+    if (!entry.handler) return rt.fail(std::string(entry.name) + "() isn't available yet.");
+    auto r = entry.handler(rt.ctx, args, state);
+    if (!r) return rt.fail(std::move(r.error()));
+    out = std::move(*r);
+    return heap_guard(rt);
+}
+
+Flow eval_call(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+    ArgList list(rt);
+    {
+        Value v;
+        if (Flow f = eval_expr(rt, *e.receiver, frame, outer, v); f != Flow::Normal) return f;
+        list->push_back(std::move(v));
+    }
+    for (const auto& a : e.args) {
+        Value v;
+        if (Flow f = eval_expr(rt, *a, frame, outer, v); f != Flow::Normal) return f;
+        list->push_back(std::move(v));
+    }
+    const Value& recv = (*list)[0];
+    const HeapObject* obj = nullptr;
+    const std::string_view type = type_name_of(rt, recv, &obj);
+    const PineObject* user = obj ? std::get_if<PineObject>(obj) : nullptr;
+    const MethodCandidate* chosen = nullptr;
+    if (user) {
+        for (const auto& c : e.candidates) {
+            if (c.receiver_type == user->type) {
+                chosen = &c;
+                break;
+            }
+        }
+    }
+    if (!chosen) {
+        for (const auto& c : e.candidates) {
+            if (c.receiver_type == kNoType) {
+                chosen = &c;
+                break;
+            }
+        }
+    }
+    const std::string method = e.name ? *e.name : std::string();
+    if (chosen) {
+        const UserFunction& fn = rt.program->functions[chosen->function];
+        ArgList bound(rt);
+        if (bind_call_args(rt, method, fn.params, *list, e.arg_names, *bound) != Flow::Normal) return Flow::Error;
+        for (std::size_t p = 0; p < fn.params.size(); ++p) {
+            Value& slot = (*bound)[p];
+            if (!slot.is_absent()) continue;
+            if (p < fn.defaults.size() && fn.defaults[p]) {
+                if (Flow f = eval_expr(rt, *fn.defaults[p], frame, outer, slot); f != Flow::Normal) return f;
+            } else {
+                slot = Value::na();
+            }
+        }
+        return call_user_function(rt, chosen->function, chosen->call_site, *bound, frame, outer, out);
+    }
+    if (method == "copy" && user) {
+        PineObject copy = *user;
+        out = Value::object(heap_alloc(rt.ctx.heap, std::move(copy)));
+        return heap_guard(rt);
+    }
+    if (type.empty()) {
+        if (recv.tag == ValueTag::Na) return rt.fail("Can't call " + method + "() on a value that is na.");
+        return rt.fail("No method called " + method + "() for this value.");
+    }
+    const std::string full = std::string(type) + "." + method;
+    const NativeEntry* entry = native_lookup(full);
+    if (!entry || entry->has_state)
+        return rt.fail("No method called " + method + "() for " + std::string(type) + " values.");
+    Value state = Value::absent();
+    if (entry->variadic()) return run_native(rt, *entry, *list, state, out);
+    ArgList bound(rt);
+    if (bind_call_args(rt, full, entry->params, *list, e.arg_names, *bound) != Flow::Normal) return Flow::Error;
+    for (Value& v : *bound) {
+        if (v.is_absent()) v = Value::na();
+    }
+    return run_native(rt, *entry, *bound, state, out);
+}
+
+// ---- for-in items --------------------------------------------------------------------
+
+struct Item {
+    Value first, second;
+};
+
+Flow loop_items(PineRuntime& rt, const Value& coll, std::vector<Item>& items, bool& run) {
+    run = true;
+    if (coll.tag == ValueTag::Na) {
+        run = false;
+        return Flow::Normal;
+    }
+    PineHeap& heap = rt.ctx.heap;
+    if (auto* a = heap.get_as<PineArray>(coll)) {
+        items.reserve(a->items.size());
+        for (std::size_t k = 0; k < a->items.size(); ++k)
+            items.push_back(Item{Value::integer(std::int64_t(k)), a->items[k]});
+        return Flow::Normal;
+    }
+    if (auto* m = heap.get_as<PineMap>(coll)) {
+        const std::size_t n = std::min(m->keys.size(), m->values.size());
+        for (std::size_t k = 0; k < n; ++k) items.push_back(Item{m->keys[k], m->values[k]});
+        return Flow::Normal;
+    }
+    if (auto* mx = heap.get_as<PineMatrix>(coll)) {
+        const std::uint64_t rows = mx->rows, cols = mx->columns;
+        std::vector<std::vector<Value>> row_values;
+        for (std::uint64_t r = 0; r < rows; ++r) {
+            std::vector<Value> row;
+            for (std::uint64_t c = 0; c < cols && r * cols + c < mx->items.size(); ++c)
+                row.push_back(mx->items[r * cols + c]);
+            row_values.push_back(std::move(row));
+        }
+        // Allocating may move the matrix; it was read out first.
+        for (std::uint64_t r = 0; r < rows; ++r) {
+            const std::uint32_t id = heap_alloc(heap, PineArray{std::move(row_values[r])});
+            items.push_back(Item{Value::integer(std::int64_t(r)), Value::object(id)});
+        }
+        return heap_guard(rt);
+    }
+    return rt.fail("for\u2026in needs an array, a map or a matrix.");
+}
+
+// Runs a loop body; tells the loop whether to stop.
+enum class Pass : std::uint8_t { Next, Leave, Stop };
+inline Pass run_body(PineRuntime& rt, const Block& body, PineFrame& frame, PineFrame* outer, Value& last, Flow& f) {
+    Value v;
+    f = exec_stmts(rt, body, frame, outer, v);
+    switch (f) {
+        case Flow::Normal: last = std::move(v); return Pass::Next;
+        case Flow::Continue: f = Flow::Normal; return Pass::Next;
+        case Flow::Break: f = Flow::Normal; return Pass::Leave;
+        default: return Pass::Stop;
+    }
+}
+
+bool is_int_value(const Value& v) { return v.tag == ValueTag::Int; }
+
+Flow exec_for(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
+    Value from, to;
+    if (Flow f = eval_expr(rt, *s.value, frame, outer, from); f != Flow::Normal) return f;
+    if (Flow f = eval_expr(rt, *s.a, frame, outer, to); f != Flow::Normal) return f;
+    out = Value::na();
+    const double start = as_number(from);
+    double end = as_number(to);
+    if (std::isnan(start) || std::isnan(end)) return Flow::Normal;
+    double magnitude = 1.0;
+    bool ints = is_int_value(from) && is_int_value(to);
+    if (s.b) {
+        Value step;
+        if (Flow f = eval_expr(rt, *s.b, frame, outer, step); f != Flow::Normal) return f;
+        if (step.tag == ValueTag::Bool && step.flag) {
+            magnitude = 1.0;
+        } else if ((step.tag == ValueTag::Int || step.tag == ValueTag::Float) && as_number(step) != 0.0 &&
+                   !std::isnan(as_number(step))) {
+            magnitude = std::fabs(as_number(step));
+        } else {
+            return rt.fail("A for loop's step can't be 0.");
+        }
+        ints = ints && step.tag == ValueTag::Int;
+    }
+    const bool ascending = end >= start;
+    const double inc = ascending ? magnitude : -magnitude;
+    const bool reread = rt.program->version >= 6 && s.a->kind != ExprKind::Literal;
+    double counter = start;
+    bool first = true;
+    for (;;) {
+        if (reread && !first) {
+            Value t;
+            if (Flow f = eval_expr(rt, *s.a, frame, outer, t); f != Flow::Normal) return f;
+            end = as_number(t);
+        }
+        first = false;
+        if (std::isnan(end) || (ascending ? counter > end : counter < end)) break;
+        if (Flow f = count_iteration(rt); f != Flow::Normal) return f;
+        assign_slot(rt, frame, s.slot, ints ? Value::integer(saturating_int(counter)) : Value::floating(counter));
+        Flow f;
+        const Pass p = run_body(rt, s.body, frame, outer, out, f);
+        if (p == Pass::Stop) return f;
+        if (p == Pass::Leave) break;
+        counter += inc;
+    }
+    return Flow::Normal;
+}
+
+Flow exec_for_each(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
+    Value coll;
+    if (Flow f = eval_expr(rt, *s.value, frame, outer, coll); f != Flow::Normal) return f;
+    out = Value::na();
+    std::vector<Item> items;
+    bool run = false;
+    if (Flow f = loop_items(rt, coll, items, run); f != Flow::Normal) return f;
+    for (Item& it : items) {
+        if (Flow f = count_iteration(rt); f != Flow::Normal) return f;
+        if (s.index_flag) assign_slot(rt, frame, s.index_slot, std::move(it.first));
+        assign_slot(rt, frame, s.slot, std::move(it.second));
+        Flow f;
+        const Pass p = run_body(rt, s.body, frame, outer, out, f);
+        if (p == Pass::Stop) return f;
+        if (p == Pass::Leave) break;
+    }
+    return Flow::Normal;
+}
+
+double plot_number(const Value& v) {
+    switch (v.tag) {
+        case ValueTag::Bool: return v.flag ? 1.0 : 0.0;
+        case ValueTag::Int: return double(v.i);
+        case ValueTag::Float: return v.f;
+        default: return kNaN;
+    }
+}
+
+void set_plot(PineRuntime& rt, std::size_t row, double v) {
+    if (row < rt.ctx.plot_values.size()) rt.ctx.plot_values[row] = v;
+}
+
+Flow exec_stmt(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
+    switch (s.kind) {
+        case StmtKind::Declare: {
+            if (Flow f = eval_expr(rt, *s.value, frame, outer, out); f != Flow::Normal) return f;
+            assign_slot(rt, frame, s.slot, out);
+            return Flow::Normal;
+        }
+        case StmtKind::VarDeclare: {
+            if (!frame.marks[s.slot]) {
+                Value v;
+                if (Flow f = eval_expr(rt, *s.value, frame, outer, v); f != Flow::Normal) return f;
+                frame.slots[s.slot] = std::move(v);
+                frame.marks[s.slot] = 1;
+            }
+            frame.stamps[s.slot] = rt.serial;
+            out = frame.slots[s.slot];
+            return Flow::Normal;
+        }
+        case StmtKind::TupleDeclare: {
+            if (Flow f = eval_expr(rt, *s.value, frame, outer, out); f != Flow::Normal) return f;
+            if (out.tag == ValueTag::Tuple) {
+                const auto items = out.items();
+                for (std::size_t k = 0; k < s.targets.size(); ++k) {
+                    if (!s.targets[k].bound) continue;
+                    assign_slot(rt, frame, s.targets[k].slot, k < items.size() ? items[k] : Value::na());
+                }
+            } else if (out.tag == ValueTag::Na) {
+                for (const auto& t : s.targets) {
+                    if (t.bound) assign_slot(rt, frame, t.slot, Value::na());
+                }
+            } else {
+                return rt.fail("Expected several values on the right (a tuple), got one " +
+                               std::string(value_type_name(out)) + ".");
+            }
+            return Flow::Normal;
+        }
+        case StmtKind::Reassign: {
+            Value v;
+            if (Flow f = eval_expr(rt, *s.value, frame, outer, v); f != Flow::Normal) return f;
+            if (s.code != 255) v = binary_op(s.code, frame.slots[s.slot], v);
+            out = v;
+            assign_slot(rt, frame, s.slot, std::move(v));
+            return Flow::Normal;
+        }
+        case StmtKind::FieldAssign: {
+            Value obj, v;
+            if (Flow f = eval_expr(rt, *s.a, frame, outer, obj); f != Flow::Normal) return f;
+            if (Flow f = eval_expr(rt, *s.value, frame, outer, v); f != Flow::Normal) return f;
+            if (obj.tag != ValueTag::Object) return rt.fail("Can't set a field of an object that is na.");
+            PineObject* o = rt.ctx.heap.get_as<PineObject>(obj);
+            if (!o) return rt.fail("This value has no fields.");
+            std::size_t index = 0;
+            if (field_index_of(rt, o->type, s.field ? std::string_view(*s.field) : std::string_view(), index) !=
+                Flow::Normal)
+                return Flow::Error;
+            if (o->fields.size() < index + 1) o->fields.resize(index + 1);
+            if (s.code != 255) v = binary_op(s.code, o->fields[index], v);
+            o->fields[index] = v;
+            out = std::move(v);
+            return Flow::Normal;
+        }
+        case StmtKind::Eval: return eval_expr(rt, *s.value, frame, outer, out);
+        case StmtKind::ForRange: return exec_for(rt, s, frame, outer, out);
+        case StmtKind::ForEach: return exec_for_each(rt, s, frame, outer, out);
+        case StmtKind::WhileLoop: {
+            out = Value::na();
+            for (;;) {
+                Value c;
+                if (Flow f = eval_expr(rt, *s.value, frame, outer, c); f != Flow::Normal) return f;
+                if (!truth(c)) break;
+                if (Flow f = count_iteration(rt); f != Flow::Normal) return f;
+                Flow f;
+                const Pass p = run_body(rt, s.body, frame, outer, out, f);
+                if (p == Pass::Stop) return f;
+                if (p == Pass::Leave) break;
+            }
+            return Flow::Normal;
+        }
+        case StmtKind::BreakStmt: return Flow::Break;
+        case StmtKind::ContinueStmt: return Flow::Continue;
+        case StmtKind::Plot: {
+            Value v;
+            if (Flow f = eval_expr(rt, *s.value, frame, outer, v); f != Flow::Normal) return f;
+            if (s.mode == 0) {
+                set_plot(rt, s.number, plot_number(v));
+            } else if (s.mode == 1) {
+                set_plot(rt, s.number, truth(v) ? 1.0 : kNaN);
+            } else {
+                double x = v.tag == ValueTag::Bool ? (v.flag ? 1.0 : kNaN)
+                           : (v.tag == ValueTag::Int || v.tag == ValueTag::Float) ? numeric_view(v)
+                                                                                  : kNaN;
+                if (x > 0) set_plot(rt, s.number, x);
+                else if (x < 0) set_plot(rt, std::size_t(s.number) + 1, x);
+            }
+            if (s.color) {
+                Value c;
+                if (Flow f = eval_expr(rt, *s.color, frame, outer, c); f != Flow::Normal) return f;
+                record_plot_color(rt, s.number, c);
+            }
+            out = Value::na();
+            return Flow::Normal;
+        }
+        case StmtKind::Candle: {
+            Value o, h, l, c;
+            if (Flow f = eval_expr(rt, *s.value, frame, outer, o); f != Flow::Normal) return f;
+            if (Flow f = eval_expr(rt, *s.a, frame, outer, h); f != Flow::Normal) return f;
+            if (Flow f = eval_expr(rt, *s.b, frame, outer, l); f != Flow::Normal) return f;
+            if (Flow f = eval_expr(rt, *s.c, frame, outer, c); f != Flow::Normal) return f;
+            set_plot(rt, s.number, plot_number(o));
+            set_plot(rt, std::size_t(s.number) + 1, plot_number(h));
+            set_plot(rt, std::size_t(s.number) + 2, plot_number(l));
+            set_plot(rt, std::size_t(s.number) + 3, plot_number(c));
+            if (s.color) {
+                Value col;
+                if (Flow f = eval_expr(rt, *s.color, frame, outer, col); f != Flow::Normal) return f;
+                record_plot_color(rt, s.number, col);
+            }
+            out = Value::na();
+            return Flow::Normal;
+        }
+        case StmtKind::FillColor: {
+            Value c;
+            if (Flow f = eval_expr(rt, *s.value, frame, outer, c); f != Flow::Normal) return f;
+            out = Value::na();
+            if (s.number >= rt.ctx.fill_colors.size()) return Flow::Normal;
+            if (c.tag == ValueTag::Color) {
+                const auto& palette = rt.program->fills[s.number].palette;
+                for (std::size_t k = 0; k < palette.size(); ++k) {
+                    if (palette[k] == c.small) {
+                        rt.ctx.fill_flags[s.number] = std::uint8_t(k);
+                        return Flow::Normal;
+                    }
+                }
+                rt.ctx.fill_colors[s.number] = c.small != 0 ? c.small : kNoColor;
+            } else {
+                rt.ctx.fill_colors[s.number] = kNoColor;
+            }
+            return Flow::Normal;
+        }
+        case StmtKind::BgColor:
+        case StmtKind::BarColor: {
+            Value c;
+            if (Flow f = eval_expr(rt, *s.value, frame, outer, c); f != Flow::Normal) return f;
+            if (c.tag == ValueTag::Color && (c.small & 0xFF) != 0)
+                (s.kind == StmtKind::BgColor ? rt.bg_color : rt.bar_color) = c.small;
+            out = Value::na();
+            return Flow::Normal;
+        }
+        case StmtKind::AlertCondition: {
+            Value c;
+            if (Flow f = eval_expr(rt, *s.value, frame, outer, c); f != Flow::Normal) return f;
+            out = Value::na();
+            if (truth(c) && s.number < rt.program->alerts.size()) {
+                const AlertDecl& a = rt.program->alerts[s.number];
+                ScriptAlertEvent ev;
+                ev.message = render_alert_message(rt, a.message);
+                ev.title = a.title;
+                ev.frequency = "once_per_bar";
+                ev.bar_index = std::uint64_t(rt.ctx.bar_index);
+                ev.bar_time = rt.ctx.bar_len() > 0 ? rt.ctx.bar_back(0).time : 0;
+                rt.ctx.alerts.push_back(std::move(ev));
+            }
+            return Flow::Normal;
+        }
+    }
+    return Flow::Normal;
+}
+
+// Evaluates an operand that may be read in place (a literal or a slot).
+inline const Value* peek(const Expr& e, const PineFrame& frame) {
+    if (e.kind == ExprKind::Literal) return &e.value;
+    if (e.kind == ExprKind::FrameVar) return &frame.slots[e.slot];
+    return nullptr;
+}
+
+Flow eval_offset(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, std::uint64_t& n) {
+    if (e.kind == ExprKind::Literal) return check_history_offset(rt, e.value, n);
+    Value off;
+    if (Flow f = eval_expr(rt, e, frame, outer, off); f != Flow::Normal) return f;
+    return check_history_offset(rt, off, n);
+}
+
+}  // namespace
+
+Flow exec_stmts(PineRuntime& rt, const Block& block, PineFrame& frame, PineFrame* outer, Value& out) {
+    out = Value::na();
+    for (const StmtEntry& entry : block) {
+        rt.line = entry.line;
+        if (Flow f = exec_stmt(rt, entry.stmt, frame, outer, out); f != Flow::Normal) return f;
+    }
+    return Flow::Normal;
+}
+
+Flow eval_expr(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+    switch (e.kind) {
+        case ExprKind::Literal: out = e.value; return Flow::Normal;
+        case ExprKind::FrameVar: out = frame.slots[e.slot]; return Flow::Normal;
+        case ExprKind::FrameVarHistory: {
+            std::uint64_t n = 0;
+            if (Flow f = eval_offset(rt, *e.args[0], frame, outer, n); f != Flow::Normal) return f;
+            out = history_value(frame, e.slot, n);
+            return Flow::Normal;
+        }
+        case ExprKind::GlobalVar: out = outer ? outer->slots[e.slot] : Value::na(); return Flow::Normal;
+        case ExprKind::GlobalVarHistory: {
+            std::uint64_t n = 0;
+            if (Flow f = eval_offset(rt, *e.args[0], frame, outer, n); f != Flow::Normal) return f;
+            out = outer ? history_value(*outer, e.slot, n) : Value::na();
+            return Flow::Normal;
+        }
+        case ExprKind::BarField: {
+            if (rt.ctx.bar_len() == 0) {
+                out = Value::na();
+                return Flow::Normal;
+            }
+            const PineBar& b = rt.ctx.bar_back(0);
+            if (e.code == 11) {
+                out = Value::integer(rt.ctx.bar_index);
+                return Flow::Normal;
+            }
+            out = field_of_bar(rt, b, e.code, 0);
+            return Flow::Normal;
+        }
+        case ExprKind::BarFieldHistory: {
+            std::uint64_t n = 0;
+            if (Flow f = eval_offset(rt, *e.args[0], frame, outer, n); f != Flow::Normal) return f;
+            out = bar_value_back(rt, e.code, n);
+            return Flow::Normal;
+        }
+        case ExprKind::InputRef: out = (*rt.input_values)[e.number]; return Flow::Normal;
+        case ExprKind::SourceInput: {
+            const std::uint8_t code = (*rt.input_sources)[e.number];
+            if (rt.ctx.bar_len() == 0) {
+                out = Value::na();
+            } else if (code == 11) {
+                out = Value::integer(rt.ctx.bar_index);
+            } else {
+                out = field_of_bar(rt, rt.ctx.bar_back(0), code, 0);
+            }
+            return Flow::Normal;
+        }
+        case ExprKind::SourceInputHistory: {
+            std::uint64_t n = 0;
+            if (Flow f = eval_offset(rt, *e.args[0], frame, outer, n); f != Flow::Normal) return f;
+            out = bar_value_back(rt, (*rt.input_sources)[e.number], n);
+            return Flow::Normal;
+        }
+        case ExprKind::Neg: {
+            if (Flow f = eval_expr(rt, *e.args[0], frame, outer, out); f != Flow::Normal) return f;
+            if (out.tag == ValueTag::Float) out.f = -out.f;
+            else if (out.tag == ValueTag::Int) out.i = std::int64_t(0 - std::uint64_t(out.i));
+            else out = Value::na();
+            return Flow::Normal;
+        }
+        case ExprKind::Not: {
+            if (Flow f = eval_expr(rt, *e.args[0], frame, outer, out); f != Flow::Normal) return f;
+            out = Value::boolean(!truth(out));
+            return Flow::Normal;
+        }
+        case ExprKind::BinaryOp: {
+            Value lv, rv;
+            const Value* l = e.args[0]->kind == ExprKind::Literal ? &e.args[0]->value : nullptr;
+            if (!l) {
+                if (Flow f = eval_expr(rt, *e.args[0], frame, outer, lv); f != Flow::Normal) return f;
+                l = &lv;
+            }
+            const Value* r = peek(*e.args[1], frame);
+            if (!r) {
+                if (Flow f = eval_expr(rt, *e.args[1], frame, outer, rv); f != Flow::Normal) return f;
+                r = &rv;
+            }
+            // Plain float arithmetic skips the general routine.
+            if (l->tag == ValueTag::Float && r->tag == ValueTag::Float && e.code <= 2 && !std::isnan(l->f) &&
+                !std::isnan(r->f)) {
+                const double a = l->f, b = r->f;
+                out = Value::floating(e.code == 0 ? a + b : e.code == 1 ? a - b : a * b);
+                return Flow::Normal;
+            }
+            out = binary_op(e.code, *l, *r);
+            return Flow::Normal;
+        }
+        case ExprKind::And:
+        case ExprKind::Or: {
+            const bool is_and = e.kind == ExprKind::And;
+            Value v;
+            if (Flow f = eval_expr(rt, *e.args[0], frame, outer, v); f != Flow::Normal) return f;
+            const bool left = truth(v);
+            if (e.lazy && (is_and ? !left : left)) {
+                out = Value::boolean(left);
+                return Flow::Normal;
+            }
+            if (Flow f = eval_expr(rt, *e.args[1], frame, outer, v); f != Flow::Normal) return f;
+            out = Value::boolean(is_and ? (left && truth(v)) : (left || truth(v)));
+            return Flow::Normal;
+        }
+        case ExprKind::Conditional: {
+            Value c;
+            if (Flow f = eval_expr(rt, *e.args[0], frame, outer, c); f != Flow::Normal) return f;
+            return eval_expr(rt, truth(c) ? *e.args[1] : *e.args[2], frame, outer, out);
+        }
+        case ExprKind::IfExpr: {
+            for (const Branch& b : e.branches) {
+                Value c;
+                if (Flow f = eval_expr(rt, *b.condition, frame, outer, c); f != Flow::Normal) return f;
+                if (truth(c)) return exec_stmts(rt, b.body, frame, outer, out);
+            }
+            if (e.else_block) return exec_stmts(rt, *e.else_block, frame, outer, out);
+            out = Value::na();
+            return Flow::Normal;
+        }
+        case ExprKind::SwitchExpr: {
+            Value subject;
+            const bool has_subject = e.receiver != nullptr;
+            if (has_subject) {
+                if (Flow f = eval_expr(rt, *e.receiver, frame, outer, subject); f != Flow::Normal) return f;
+            }
+            for (const Branch& b : e.branches) {
+                bool match = !b.condition;
+                if (!match) {
+                    Value v;
+                    if (Flow f = eval_expr(rt, *b.condition, frame, outer, v); f != Flow::Normal) return f;
+                    if (!has_subject) {
+                        match = truth(v);
+                    } else {
+                        match = (subject.tag == ValueTag::Na && v.tag == ValueTag::Na) ||
+                                (subject.tag == ValueTag::Float && v.tag == ValueTag::Float && std::isnan(subject.f) &&
+                                 std::isnan(v.f)) ||
+                                values_equal(subject, v);
+                    }
+                }
+                if (match) return exec_stmts(rt, b.body, frame, outer, out);
+            }
+            out = Value::na();
+            return Flow::Normal;
+        }
+        case ExprKind::UserCall: {
+            ArgList args(rt);
+            for (const auto& a : e.args) {
+                Value v;
+                if (Flow f = eval_expr(rt, *a, frame, outer, v); f != Flow::Normal) return f;
+                args->push_back(std::move(v));
+            }
+            return call_user_function(rt, e.number, e.call_site, *args, frame, outer, out);
+        }
+        case ExprKind::NativeCall: {
+            ArgList args(rt);
+            for (const auto& a : e.args) {
+                Value v;
+                if (Flow f = eval_expr(rt, *a, frame, outer, v); f != Flow::Normal) return f;
+                args->push_back(std::move(v));
+            }
+            if (e.state_slot == kNoStateSlot) {
+                Value scratch = Value::absent();
+                return run_native(rt, *e.native, *args, scratch, out);
+            }
+            return run_native(rt, *e.native, *args, frame.states[e.state_slot], out);
+        }
+        case ExprKind::Tuple: {
+            std::vector<Value> items;
+            items.reserve(e.args.size());
+            for (const auto& a : e.args) {
+                Value v;
+                if (Flow f = eval_expr(rt, *a, frame, outer, v); f != Flow::Normal) return f;
+                items.push_back(std::move(v));
+            }
+            out = Value::make_tuple(std::move(items));
+            return Flow::Normal;
+        }
+        case ExprKind::ExprHistory: {
+            Value v;
+            if (Flow f = eval_expr(rt, *e.args[0], frame, outer, v); f != Flow::Normal) return f;
+            assign_slot(rt, frame, e.slot, std::move(v));
+            std::uint64_t n = 0;
+            if (Flow f = eval_offset(rt, *e.args[1], frame, outer, n); f != Flow::Normal) return f;
+            out = history_value(frame, e.slot, n);
+            return Flow::Normal;
+        }
+        case ExprKind::FieldGet: {
+            Value obj;
+            if (Flow f = eval_expr(rt, *e.args[0], frame, outer, obj); f != Flow::Normal) return f;
+            return read_field(rt, obj, e.name ? std::string_view(*e.name) : std::string_view(), out);
+        }
+        case ExprKind::NewObject: {
+            PineObject obj;
+            obj.type = e.number;
+            obj.fields.reserve(e.args.size());
+            for (const auto& a : e.args) {
+                Value v;
+                if (Flow f = eval_expr(rt, *a, frame, outer, v); f != Flow::Normal) return f;
+                obj.fields.push_back(std::move(v));
+            }
+            out = Value::object(heap_alloc(rt.ctx.heap, std::move(obj)));
+            return heap_guard(rt);
+        }
+        case ExprKind::DynamicMethodCall: return eval_call(rt, e, frame, outer, out);
+        case ExprKind::SecurityCall: return eval_security(rt, e, frame, outer, out);
+    }
+    out = Value::na();
+    return Flow::Normal;
+}
+
+void commit_history(PineFrame& frame, std::uint32_t serial) {
+    for (std::uint16_t slot : frame.history_slots) {
+        if (frame.stamps[slot] == serial) frame.rings[slot].push(frame.slots[slot]);
+    }
+    for (auto& child : frame.children) {
+        if (child) commit_history(*child, serial);
+    }
+}
+
+void collect_heap_roots(const PineFrame& frame, std::vector<std::uint32_t>& out) {
+    for (const Value& v : frame.slots) collect_value_heap_ids(out, v);
+    for (const HistoryRing& r : frame.rings) {
+        for (std::size_t k = 0; k < r.buf.size(); ++k) collect_value_heap_ids(out, r.buf[k]);
+    }
+    for (const auto& c : frame.children) {
+        if (c) collect_heap_roots(*c, out);
+    }
+    for (const auto& s : frame.requests) {
+        if (!s) continue;
+        collect_heap_roots(s->frame, out);
+        if (s->last.tag == ValueTag::Object) out.push_back(s->last.small);
+    }
+    for (const Value& v : frame.states) {
+        if (v.tag == ValueTag::Object) out.push_back(v.small);
+        if (const BuiltinState* st = v.state_object()) st->collect_ids(out);
+    }
+}
+
+}  // namespace orv::pine::detail

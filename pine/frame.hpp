@@ -1,0 +1,82 @@
+// Runtime frames: the variables of the script body, of one call site of a
+// user function or of one request sub-program, with their history rings,
+// stamps, var marks, built-in state cells, child frames and request contexts.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/timeframe.hpp"
+#include "pine/ir.hpp"
+#include "pine/symbol_context.hpp"
+#include "pine/value.hpp"
+
+namespace orv::pine {
+
+// Past values of one slot, oldest first; `max` 0 keeps none.
+struct HistoryRing {
+    std::vector<Value> buf;
+    std::size_t head = 0;
+    std::size_t len = 0;
+    std::size_t max = 0;
+
+    void push(const Value& v) {
+        if (buf.size() < max) {
+            buf.push_back(v);  // still growing: the plain list, head 0
+            ++len;
+            return;
+        }
+        buf[head] = v;  // full: overwrite the oldest
+        head = head + 1 == buf.size() ? 0 : head + 1;
+    }
+    // n >= 1 places back; na past the held values.
+    Value back(std::size_t n) const {
+        if (n > len) return Value::na();
+        std::size_t k = head + len - n;
+        return buf[k >= buf.size() ? k - buf.size() : k];
+    }
+};
+
+struct SecurityContext;
+
+struct PineFrame {
+    std::vector<Value> slots;
+    std::vector<HistoryRing> rings;
+    std::vector<std::uint32_t> stamps;
+    std::vector<std::uint8_t> marks;
+    std::vector<Value> states;
+    std::vector<std::unique_ptr<PineFrame>> children;
+    std::vector<std::unique_ptr<SecurityContext>> requests;
+    std::vector<std::uint16_t> history_slots;  // slots whose ring keeps history
+
+    PineFrame() = default;
+    PineFrame(const PineFrame& o);
+    PineFrame& operator=(const PineFrame&) = delete;
+    PineFrame(PineFrame&&) noexcept = default;
+    PineFrame& operator=(PineFrame&&) noexcept = default;
+    ~PineFrame();
+};
+
+PineFrame new_frame(const FrameLayout& layout);
+
+// The run-time state of one request call site.
+struct SecurityContext {
+    std::int64_t open_bar = 0;
+    std::int64_t period_start = 0;
+    std::int64_t period_end = 0;
+    PineFrame frame;
+    std::vector<PineBar> bars;  // ring storage as in SymbolContext
+    std::size_t bar_head = 0;
+    std::size_t bar_capacity = 1;
+    std::string tf_text;
+    std::string series_key;
+    core::Timeframe tf{1, core::TimeUnit::Day};
+    Value last;
+    std::uint64_t bar_count = 0;
+    std::uint64_t next_index = 0;
+    std::uint32_t serial = 0;
+};
+
+}  // namespace orv::pine

@@ -1,0 +1,241 @@
+#include "pine/heap.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <functional>
+
+namespace orv::pine {
+
+// ---- map keys ---------------------------------------------------------------
+
+std::size_t MapKeyHash::operator()(const MapKey& k) const {
+    std::size_t h = std::size_t(k.kind) * 0x9E3779B97F4A7C15ull;
+    if (k.kind == MapKey::Kind::Text) return h ^ std::hash<std::string>{}(k.text);
+    return h ^ std::hash<std::uint64_t>{}(k.bits);
+}
+
+MapKey map_key_of(const Value& v) {
+    MapKey k;
+    switch (v.tag) {
+        case ValueTag::Int:
+            k.kind = MapKey::Kind::Integer;
+            k.bits = std::uint64_t(v.i);
+            break;
+        case ValueTag::Float:
+            if (std::isnan(v.f)) break;
+            if (v.f == std::trunc(v.f) && std::fabs(v.f) < 9e15) {
+                k.kind = MapKey::Kind::Integer;
+                k.bits = std::uint64_t(std::int64_t(v.f));
+            } else {
+                k.kind = MapKey::Kind::Float;
+                k.bits = std::bit_cast<std::uint64_t>(v.f);
+            }
+            break;
+        case ValueTag::Object:
+            k.kind = MapKey::Kind::Integer;
+            k.bits = std::uint64_t(-(std::int64_t(v.small) + 1));
+            break;
+        case ValueTag::String:
+            k.kind = MapKey::Kind::Text;
+            k.text = std::string(v.text());
+            break;
+        case ValueTag::Bool:
+            k.kind = MapKey::Kind::Bool;
+            k.bits = v.flag ? 1 : 0;
+            break;
+        case ValueTag::Color:
+            k.kind = MapKey::Kind::Color;
+            k.bits = v.small;
+            break;
+        default: break;  // na, tuple: the one "none" key
+    }
+    return k;
+}
+
+const Value* map_get_value(const PineMap& m, const Value& key) {
+    if (m.keys.empty()) return nullptr;
+    auto it = m.index.find(map_key_of(key));
+    return it == m.index.end() ? nullptr : &m.values[it->second];
+}
+
+Value map_put_value(PineMap& m, Value key, Value value) {
+    MapKey k = map_key_of(key);
+    if (!m.keys.empty()) {
+        auto it = m.index.find(k);
+        if (it != m.index.end()) {
+            std::swap(m.values[it->second], value);
+            return value;
+        }
+    }
+    m.index.emplace(std::move(k), m.keys.size());
+    m.keys.push_back(std::move(key));
+    m.values.push_back(std::move(value));
+    return Value::na();
+}
+
+Value map_remove_value(PineMap& m, const Value& key) {
+    auto it = m.index.find(map_key_of(key));
+    if (it == m.index.end()) return Value::na();
+    const std::uint64_t pos = it->second;
+    m.index.erase(it);
+    Value removed = std::move(m.values[pos]);
+    m.keys.erase(m.keys.begin() + std::ptrdiff_t(pos));
+    m.values.erase(m.values.begin() + std::ptrdiff_t(pos));
+    for (auto& [_, p] : m.index) {
+        if (p > pos) --p;
+    }
+    return removed;
+}
+
+void map_clear(PineMap& m) {
+    m.keys.clear();
+    m.values.clear();
+    m.index.clear();
+}
+
+double percentile_nearest_rank(const std::vector<double>& values, double p) {
+    std::vector<double> v;
+    v.reserve(values.size());
+    for (double x : values) {
+        if (!std::isnan(x)) v.push_back(x);
+    }
+    if (v.empty() || std::isnan(p)) return std::nan("");
+    std::sort(v.begin(), v.end());
+    p = std::clamp(p, 0.0, 100.0);
+    const double n = double(v.size());
+    double rank = std::ceil(n * (p / 100.0));
+    if (!(rank > 0)) rank = 0;
+    std::size_t index = rank >= 1 ? std::size_t(rank) - 1 : 0;
+    if (index > v.size() - 1) index = v.size() - 1;
+    return v[index];
+}
+
+// ---- copies -----------------------------------------------------------------
+
+PineMap map_copy(const PineMap& m) { return m; }
+PineTable table_copy(const PineTable& t) { return t; }
+HeapObject heap_copy_object(const HeapObject& o) { return o; }
+
+// ---- allocation and drawings --------------------------------------------------
+
+std::uint64_t heap_object_bytes(const HeapObject& o) {
+    constexpr std::uint64_t base = 64;
+    return std::visit(
+        [](const auto& x) -> std::uint64_t {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<T, PineArray>) return base + x.items.size() * sizeof(Value);
+            else if constexpr (std::is_same_v<T, PineMap>) return base + x.keys.size() * (2 * sizeof(Value) + 64);
+            else if constexpr (std::is_same_v<T, PineMatrix>) return base + x.items.size() * sizeof(Value);
+            else if constexpr (std::is_same_v<T, PineObject>) return base + x.fields.size() * sizeof(Value);
+            else if constexpr (std::is_same_v<T, PineTable>) return base + x.table.cells.size() * 128;
+            else if constexpr (std::is_same_v<T, series::DrawnPolyline>) return base + x.points.size() * 16;
+            else return base + sizeof(T);
+        },
+        o);
+}
+
+std::uint32_t heap_alloc(PineHeap& heap, HeapObject object) {
+    ++heap.allocations;
+    heap.new_bytes += heap_object_bytes(object);
+    if (!heap.free_ids.empty()) {
+        const std::uint32_t id = heap.free_ids.back();
+        heap.free_ids.pop_back();
+        heap.objects[id].emplace(std::move(object));
+        return id;
+    }
+    heap.objects.emplace_back(std::move(object));
+    return std::uint32_t(heap.objects.size() - 1);
+}
+
+namespace {
+void vacate(PineHeap& heap, std::uint32_t id) {
+    heap.objects[id].reset();
+    heap.free_ids.push_back(id);
+}
+}  // namespace
+
+std::uint32_t heap_add_drawing(PineHeap& heap, DrawingKind kind, HeapObject drawing) {
+    const std::uint32_t id = heap_alloc(heap, std::move(drawing));
+    auto& q = heap.queues[std::size_t(kind)];
+    q.push_back(id);
+    while (q.size() > heap.limits[std::size_t(kind)]) {
+        const std::uint32_t old = q.front();
+        q.pop_front();
+        vacate(heap, old);
+    }
+    return id;
+}
+
+Value heap_free_drawing(PineHeap& heap, const Value& v, DrawingKind kind) {
+    if (v.tag != ValueTag::Object) return Value::na();
+    auto& q = heap.queues[std::size_t(kind)];
+    auto it = std::find(q.begin(), q.end(), v.small);
+    if (it == q.end()) return Value::na();
+    q.erase(it);
+    vacate(heap, v.small);
+    return Value::na();
+}
+
+Value drawings_of_kind(PineHeap& heap, DrawingKind kind) {
+    PineArray a;
+    for (std::uint32_t id : heap.queues[std::size_t(kind)]) a.items.push_back(Value::object(id));
+    return Value::object(heap_alloc(heap, std::move(a)));
+}
+
+bool heap_should_collect(const PineHeap& heap) {
+    return heap.allocations > std::max<std::uint64_t>(4096, heap.survivors);
+}
+
+void collect_value_heap_ids(std::vector<std::uint32_t>& out, const Value& v) {
+    if (v.tag == ValueTag::Object) {
+        out.push_back(v.small);
+    } else if (v.tag == ValueTag::Tuple) {
+        for (const Value& e : v.items()) collect_value_heap_ids(out, e);
+    }
+}
+
+void heap_collect(PineHeap& heap, const std::vector<std::uint32_t>& roots) {
+    std::vector<std::uint8_t> marks(heap.objects.size(), 0);
+    std::vector<std::uint32_t> work = roots;
+    for (const auto& q : heap.queues) work.insert(work.end(), q.begin(), q.end());
+    auto push_values = [&](const std::vector<Value>& vs) {
+        for (const Value& v : vs) collect_value_heap_ids(work, v);
+    };
+    while (!work.empty()) {
+        const std::uint32_t id = work.back();
+        work.pop_back();
+        if (id >= marks.size() || marks[id]) continue;
+        marks[id] = 1;
+        if (!heap.objects[id]) continue;
+        std::visit(
+            [&](const auto& x) {
+                using T = std::decay_t<decltype(x)>;
+                if constexpr (std::is_same_v<T, PineArray> || std::is_same_v<T, PineMatrix>) push_values(x.items);
+                else if constexpr (std::is_same_v<T, PineObject>) push_values(x.fields);
+                else if constexpr (std::is_same_v<T, PineMap>) {
+                    push_values(x.keys);
+                    push_values(x.values);
+                } else if constexpr (std::is_same_v<T, PineLinefill>) {
+                    work.push_back(x.line1);
+                    work.push_back(x.line2);
+                }
+            },
+            *heap.objects[id]);
+    }
+    std::uint64_t survivors = 0, bytes = 0;
+    for (std::uint32_t id = 0; id < heap.objects.size(); ++id) {
+        if (marks[id]) {
+            ++survivors;
+            if (heap.objects[id]) bytes += heap_object_bytes(*heap.objects[id]);
+        } else if (heap.objects[id]) {
+            vacate(heap, id);
+        }
+    }
+    heap.allocations = 0;
+    heap.survivors = survivors;
+    heap.live_bytes = bytes;
+    heap.new_bytes = 0;
+}
+
+}  // namespace orv::pine

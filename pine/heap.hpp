@@ -1,0 +1,131 @@
+// The object heap of one Pine runtime: arrays, maps, matrices, user-type
+// objects and the six drawing kinds, addressed by 32-bit ids that are reused
+// (last freed first), with per-kind drawing limits and mark-and-sweep collection.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "pine/value.hpp"
+#include "series/drawing_output.hpp"
+
+namespace orv::pine {
+
+enum class DrawingKind : std::uint8_t { Label = 0, Line = 1, Box = 2, Table = 3, Linefill = 4, Polyline = 5 };
+constexpr std::size_t kDrawingKinds = 6;
+
+// The form in which a value is compared as a map key.
+struct MapKey {
+    enum class Kind : std::uint8_t { None, Integer, Float, Text, Bool, Color };
+    Kind kind = Kind::None;
+    std::uint64_t bits = 0;  // integer, float bits, bool, colour
+    std::string text;
+
+    friend bool operator==(const MapKey& a, const MapKey& b) {
+        return a.kind == b.kind && a.bits == b.bits && (a.kind != Kind::Text || a.text == b.text);
+    }
+};
+struct MapKeyHash {
+    std::size_t operator()(const MapKey& k) const;
+};
+MapKey map_key_of(const Value& v);
+
+struct PineArray {
+    std::vector<Value> items;
+};
+struct PineMap {
+    std::vector<Value> keys;
+    std::vector<Value> values;
+    std::unordered_map<MapKey, std::uint64_t, MapKeyHash> index;
+};
+struct PineMatrix {
+    std::vector<Value> items;  // row by row
+    std::uint64_t rows = 0;
+    std::uint64_t columns = 0;
+};
+// A user-type object; chart points carry the reserved type 0xFFFE.
+struct PineObject {
+    std::vector<Value> fields;
+    std::uint16_t type = 0;
+};
+constexpr std::uint16_t kChartPointType = 0xFFFE;
+
+struct CellMerge {
+    std::int64_t start_column = 0, start_row = 0, end_column = 0, end_row = 0;
+};
+struct PineTable {
+    series::DrawnTable table;
+    std::vector<CellMerge> merges;
+};
+struct PineLinefill {
+    std::uint32_t line1 = 0;
+    std::uint32_t line2 = 0;
+    std::uint32_t color = 0;
+};
+
+using HeapObject = std::variant<PineArray, PineMap, PineMatrix, PineObject, series::DrawnLabel, series::DrawnLine,
+                                series::DrawnBox, PineTable, PineLinefill, series::DrawnPolyline>;
+
+struct PineHeap {
+    std::vector<std::optional<HeapObject>> objects;
+    std::vector<std::uint32_t> free_ids;
+    std::array<std::deque<std::uint32_t>, kDrawingKinds> queues;
+    std::uint64_t allocations = 0;
+    std::uint64_t survivors = 0;
+    std::array<std::uint64_t, kDrawingKinds> limits{50, 50, 50, 40, 50, 50};
+    // Rough bytes held by live objects at the last collection plus those
+    // allocated since; guards the machine against runaway scripts.
+    std::uint64_t live_bytes = 0;
+    std::uint64_t new_bytes = 0;
+
+    HeapObject* get(std::uint32_t id) {
+        return id < objects.size() && objects[id] ? &*objects[id] : nullptr;
+    }
+    const HeapObject* get(std::uint32_t id) const {
+        return id < objects.size() && objects[id] ? &*objects[id] : nullptr;
+    }
+    template <class T>
+    T* get_as(const Value& v) {
+        if (v.tag != ValueTag::Object) return nullptr;
+        HeapObject* o = get(v.small);
+        return o ? std::get_if<T>(o) : nullptr;
+    }
+};
+
+// Rough memory an object holds, for the per-script memory limit.
+std::uint64_t heap_object_bytes(const HeapObject& o);
+
+std::uint32_t heap_alloc(PineHeap& heap, HeapObject object);
+std::uint32_t heap_add_drawing(PineHeap& heap, DrawingKind kind, HeapObject drawing);
+Value heap_free_drawing(PineHeap& heap, const Value& v, DrawingKind kind);
+Value drawings_of_kind(PineHeap& heap, DrawingKind kind);
+bool heap_should_collect(const PineHeap& heap);
+void heap_collect(PineHeap& heap, const std::vector<std::uint32_t>& roots);
+// Lets built-ins that grow an object in place count the growth.
+inline void heap_note_growth(PineHeap& heap, std::uint64_t bytes) { heap.new_bytes += bytes; }
+inline std::uint64_t heap_bytes(const PineHeap& heap) { return heap.live_bytes + heap.new_bytes; }
+
+// Appends the heap ids a value holds (tuples followed element by element).
+void collect_value_heap_ids(std::vector<std::uint32_t>& out, const Value& v);
+
+// ---- maps, equality helpers, percentile --------------------------------------
+
+const Value* map_get_value(const PineMap& m, const Value& key);
+Value map_put_value(PineMap& m, Value key, Value value);
+Value map_remove_value(PineMap& m, const Value& key);
+void map_clear(PineMap& m);
+double percentile_nearest_rank(const std::vector<double>& values, double p);
+
+// ---- copies ---------------------------------------------------------------
+
+HeapObject heap_copy_object(const HeapObject& o);
+PineMap map_copy(const PineMap& m);
+PineTable table_copy(const PineTable& t);
+
+}  // namespace orv::pine

@@ -1,0 +1,506 @@
+#include "pine/run.hpp"
+
+#include <date/tz.h>
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <nlohmann/json.hpp>
+
+#include "engine/props.hpp"
+#include "pine/compile_context.hpp"
+#include "pine/strategy_broker.hpp"
+#include "series/civil_date.hpp"
+
+namespace orv::pine {
+
+namespace {
+
+constexpr std::uint32_t kNoColor = 0xFFFFFF00u;
+
+std::int64_t zone_offset_ms(const date::time_zone* zone, std::int64_t t) {
+    if (!zone) return 0;
+    try {
+        auto info = zone->get_info(date::sys_time<std::chrono::milliseconds>(std::chrono::milliseconds(t)));
+        return std::int64_t(info.offset.count()) * 1000;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+// Local wall time (as ms) back to an instant, the earlier one when ambiguous.
+std::int64_t local_to_instant(const date::time_zone* zone, std::int64_t local) {
+    if (!zone) return local;
+    std::int64_t guess = local - zone_offset_ms(zone, local);
+    std::int64_t off = zone_offset_ms(zone, guess);
+    std::int64_t t = local - off;
+    if (zone_offset_ms(zone, t) != off) t = local - zone_offset_ms(zone, t);
+    return t;
+}
+
+std::int64_t floor_div(std::int64_t a, std::int64_t b) {
+    std::int64_t q = a / b;
+    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+}
+
+}  // namespace
+
+std::int64_t add_timeframe(core::Timeframe tf, std::int64_t t, const date::time_zone* zone) {
+    using core::TimeUnit;
+    if (tf.unit == TimeUnit::Second || tf.unit == TimeUnit::Minute || tf.unit == TimeUnit::Hour)
+        return t + tf.length_ms();
+    const std::int64_t local = t + zone_offset_ms(zone, t);
+    if (tf.unit == TimeUnit::Day || tf.unit == TimeUnit::Week) return local_to_instant(zone, local + tf.length_ms());
+    const std::int64_t days = series::floor_days(local);
+    const std::int64_t in_day = local - days * 86'400'000;
+    series::CivilDate d = series::civil_from_days(days);
+    std::int64_t months = std::int64_t(d.year) * 12 + (d.month - 1) + tf.count;
+    const std::int64_t y = floor_div(months, 12);
+    const unsigned m = unsigned(months - y * 12) + 1;
+    static const unsigned lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    unsigned last = lengths[m - 1] + (m == 2 && series::is_leap_year(y) ? 1 : 0);
+    const unsigned day = d.day > last ? last : d.day;
+    return local_to_instant(zone, series::days_from_civil(y, m, day) * 86'400'000 + in_day);
+}
+
+std::int64_t period_start(core::Timeframe tf, std::int64_t t, const date::time_zone* zone) {
+    using core::TimeUnit;
+    if (tf.unit == TimeUnit::Second || tf.unit == TimeUnit::Minute || tf.unit == TimeUnit::Hour) {
+        const std::int64_t len = tf.length_ms();
+        return floor_div(t, len) * len;
+    }
+    const std::int64_t local = t + zone_offset_ms(zone, t);
+    std::int64_t days = series::floor_days(local);
+    if (tf.unit == TimeUnit::Day) {
+        days = floor_div(days, tf.count) * tf.count;
+    } else if (tf.unit == TimeUnit::Week) {
+        days -= series::weekday_monday0(days);
+        const std::int64_t weeks = floor_div(days - 4, 7 * std::int64_t(tf.count)) * 7 * std::int64_t(tf.count);
+        days = weeks + 4;  // 1970-01-05 was a Monday
+    } else {
+        series::CivilDate d = series::civil_from_days(days);
+        std::int64_t months = std::int64_t(d.year) * 12 + (d.month - 1);
+        months = floor_div(months, tf.count) * tf.count;
+        const std::int64_t y = floor_div(months, 12);
+        days = series::days_from_civil(y, unsigned(months - y * 12) + 1, 1);
+    }
+    return local_to_instant(zone, days * 86'400'000);
+}
+
+std::string run_error_text(const RunError& e) {
+    if (e.line == 0) return e.message;
+    return "Line " + std::to_string(e.line) + ": " + e.message;
+}
+
+// ---- the runtime as a study ---------------------------------------------------
+
+PineRuntime::PineRuntime(const PineRuntime& o)
+    : series::Study(),
+      program(o.program),
+      input_values(o.input_values),
+      input_sources(o.input_sources),
+      ctx(o.ctx),
+      main(o.main),
+      error(o.error),
+      serial(o.serial),
+      line(o.line),
+      loop_iterations(o.loop_iterations),
+      depth(0),
+      bg_color(o.bg_color),
+      bar_color(o.bar_color) {
+    // The broker is the run's own; a copy must not share it.
+    if (o.ctx.broker) ctx.broker = std::make_shared<StrategyBroker>(*o.ctx.broker);
+}
+
+std::unique_ptr<series::Study> PineRuntime::clone_box() const { return std::make_unique<PineRuntime>(*this); }
+
+void PineRuntime::step(const series::BarCtx& b, series::StepOutputs& out) {
+    if (error) return;
+    ctx.push_bar(PineBar{b.bar.time, b.bar.open, b.bar.high, b.bar.low, b.bar.close, b.bar.volume});
+    ++serial;
+    ctx.bar_index = std::int64_t(b.index);
+    ctx.bar_count = b.count;
+    ctx.forming = b.forming;
+    ctx.replay = b.replay;
+    ctx.new_session = b.new_session;
+    ctx.chart_timeframe = core::Timeframe{b.tf_count, b.tf_unit};
+    if (b.replay)
+        ctx.close_time = add_timeframe(ctx.chart_timeframe, b.bar.time, ctx.zone);
+    else
+        ctx.close_time.reset();
+    loop_iterations = 0;
+    if (b.bar.time > ctx.latest_time) ctx.latest_time = b.bar.time;
+    std::fill(ctx.plot_values.begin(), ctx.plot_values.end(), std::numeric_limits<double>::quiet_NaN());
+    std::fill(ctx.plot_flags.begin(), ctx.plot_flags.end(), 0);
+    std::fill(ctx.plot_colors.begin(), ctx.plot_colors.end(), 0);
+    std::fill(ctx.fill_flags.begin(), ctx.fill_flags.end(), 0);
+    std::fill(ctx.fill_colors.begin(), ctx.fill_colors.end(), 0);
+    bg_color = 0;
+    bar_color = 0;
+    if (ctx.broker) engine::broker_process_bar(ctx.broker->broker, b.index, b.bar);
+
+    Value result;
+    const Flow f = detail::exec_stmts(*this, program->body, main, nullptr, result);
+    if (f == Flow::Error) {
+        error = RunError{std::move(fault), line};
+        return;
+    }
+    if (f != Flow::Normal) {
+        error = RunError{"break/continue outside a loop.", line};
+        return;
+    }
+    if (ctx.broker) engine::broker_fill_on_close(ctx.broker->broker, b.bar);
+    detail::commit_history(main, serial);
+    if (heap_should_collect(ctx.heap)) {
+        std::vector<std::uint32_t> roots;
+        detail::collect_heap_roots(main, roots);
+        heap_collect(ctx.heap, roots);
+    }
+    if (heap_bytes(ctx.heap) > kHeapByteLimit) {
+        error = RunError{"The script keeps more than 512 MB of objects.", line};
+        return;
+    }
+
+    const std::size_t n = std::min(out.values.size(), ctx.plot_values.size());
+    for (std::size_t k = 0; k < n; ++k) {
+        const double v = ctx.plot_values[k];
+        out.values[k] = std::isinf(v) ? std::numeric_limits<double>::quiet_NaN() : v;
+    }
+    for (std::size_t k = 0; k < std::min(out.plot_flags.size(), ctx.plot_flags.size()); ++k)
+        out.plot_flags[k] = ctx.plot_flags[k];
+    for (std::size_t k = 0; k < std::min(out.plot_colors.size(), ctx.plot_colors.size()); ++k)
+        out.plot_colors[k] = ctx.plot_colors[k];
+    for (std::size_t k = 0; k < std::min(out.fill_flags.size(), ctx.fill_flags.size()); ++k)
+        out.fill_flags[k] = ctx.fill_flags[k];
+    for (std::size_t k = 0; k < std::min(out.fill_colors.size(), ctx.fill_colors.size()); ++k)
+        out.fill_colors[k] = ctx.fill_colors[k];
+    out.bg_color = bg_color;
+    out.bar_color = bar_color;
+}
+
+void PineRuntime::emit_drawings(std::optional<series::DrawingOutput>& out) const {
+    series::DrawingOutput d;
+    const PineHeap& heap = ctx.heap;
+    auto each = [&](DrawingKind kind, auto&& fn) {
+        for (std::uint32_t id : heap.queues[std::size_t(kind)]) {
+            if (const HeapObject* o = heap.get(id)) fn(*o);
+        }
+    };
+    each(DrawingKind::Label, [&](const HeapObject& o) {
+        if (auto* x = std::get_if<series::DrawnLabel>(&o)) d.labels.push_back(*x);
+    });
+    each(DrawingKind::Line, [&](const HeapObject& o) {
+        if (auto* x = std::get_if<series::DrawnLine>(&o)) d.lines.push_back(*x);
+    });
+    each(DrawingKind::Box, [&](const HeapObject& o) {
+        if (auto* x = std::get_if<series::DrawnBox>(&o)) d.boxes.push_back(*x);
+    });
+    each(DrawingKind::Table, [&](const HeapObject& o) {
+        if (auto* x = std::get_if<PineTable>(&o)) d.tables.push_back(table_copy(*x).table);
+    });
+    each(DrawingKind::Linefill, [&](const HeapObject& o) {
+        auto* x = std::get_if<PineLinefill>(&o);
+        if (!x) return;
+        const HeapObject* a = heap.get(x->line1);
+        const HeapObject* b = heap.get(x->line2);
+        const auto* la = a ? std::get_if<series::DrawnLine>(a) : nullptr;
+        const auto* lb = b ? std::get_if<series::DrawnLine>(b) : nullptr;
+        if (la && lb) d.linefills.push_back(series::DrawnLinefill{*la, *lb, x->color});
+    });
+    each(DrawingKind::Polyline, [&](const HeapObject& o) {
+        if (auto* x = std::get_if<series::DrawnPolyline>(&o)) d.polylines.push_back(*x);
+    });
+    out = std::move(d);
+}
+
+// ---- construction ----------------------------------------------------------------
+
+namespace {
+
+std::optional<double> read_decimal(std::string_view s) {
+    std::string t(s);
+    if (t.empty()) return std::nullopt;
+    std::string lower;
+    for (char c : t) lower += char(std::tolower(static_cast<unsigned char>(c)));
+    std::string_view body = lower;
+    bool neg = false;
+    if (!body.empty() && (body[0] == '+' || body[0] == '-')) {
+        neg = body[0] == '-';
+        body.remove_prefix(1);
+    }
+    if (body == "inf" || body == "infinity") return neg ? -INFINITY : INFINITY;
+    if (body == "nan") return std::nan("");
+    // digits with an optional point and an optional exponent
+    std::size_t i = 0, digits = 0;
+    while (i < body.size() && std::isdigit(static_cast<unsigned char>(body[i]))) ++i, ++digits;
+    if (i < body.size() && body[i] == '.') {
+        ++i;
+        while (i < body.size() && std::isdigit(static_cast<unsigned char>(body[i]))) ++i, ++digits;
+    }
+    if (digits == 0) return std::nullopt;
+    if (i < body.size() && body[i] == 'e') {
+        ++i;
+        if (i < body.size() && (body[i] == '+' || body[i] == '-')) ++i;
+        std::size_t e = 0;
+        while (i < body.size() && std::isdigit(static_cast<unsigned char>(body[i]))) ++i, ++e;
+        if (e == 0) return std::nullopt;
+    }
+    if (i != body.size()) return std::nullopt;
+    return std::strtod(t.c_str(), nullptr);
+}
+
+const series::InputValue* given(const ScriptInput& in, const series::Inputs& inputs) {
+    auto it = inputs.values.find(in.key);
+    return it == inputs.values.end() ? nullptr : &it->second;
+}
+
+Value input_value(const ScriptInput& in, const series::Inputs& inputs) {
+    const series::InputValue* g = given(in, inputs);
+    switch (in.kind) {
+        case InputKind::Int: {
+            if (g) {
+                if (auto* i = std::get_if<std::int64_t>(g)) return Value::integer(*i);
+                if (auto* f = std::get_if<double>(g)) return Value::integer(saturating_int(*f));
+                return Value::integer(0);
+            }
+            auto* i = std::get_if<std::int64_t>(&in.default_value);
+            return Value::integer(i ? *i : 0);
+        }
+        case InputKind::Float: {
+            const series::InputValue& v = g ? *g : in.default_value;
+            if (auto* f = std::get_if<double>(&v)) return Value::floating(*f);
+            if (auto* i = std::get_if<std::int64_t>(&v)) return Value::floating(double(*i));
+            return Value::floating(0.0);
+        }
+        case InputKind::Bool: {
+            const series::InputValue& v = g ? *g : in.default_value;
+            auto* b = std::get_if<bool>(&v);
+            return Value::boolean(b ? *b : false);
+        }
+        case InputKind::Color: {
+            auto c = parse_hex_color(input_value_text(in, inputs));
+            return Value::color(c.value_or(0));
+        }
+        case InputKind::IntOptions: {
+            auto x = read_decimal(input_value_text(in, inputs));
+            return Value::integer(x ? saturating_int(*x) : 0);
+        }
+        case InputKind::FloatOptions: {
+            auto x = read_decimal(input_value_text(in, inputs));
+            return Value::floating(x ? *x : 0.0);
+        }
+        default: return Value::string(input_value_text(in, inputs));
+    }
+}
+
+// The deepest bar history any same-symbol request reads from the chart's bars.
+void request_depth(const Expr& e, std::uint64_t& depth);
+void request_depth(const Block& b, std::uint64_t& depth) {
+    for (const StmtEntry& s : b) {
+        for (const ExprPtr* x : {&s.stmt.value, &s.stmt.a, &s.stmt.b, &s.stmt.c, &s.stmt.color}) {
+            if (*x) request_depth(**x, depth);
+        }
+        request_depth(s.stmt.body, depth);
+    }
+}
+void request_depth(const Expr& e, std::uint64_t& depth) {
+    for (const auto& a : e.args) {
+        if (a) request_depth(*a, depth);
+    }
+    if (e.receiver) request_depth(*e.receiver, depth);
+    for (const Branch& br : e.branches) {
+        if (br.condition) request_depth(*br.condition, depth);
+        request_depth(br.body, depth);
+    }
+    if (e.else_block) request_depth(*e.else_block, depth);
+    if (e.security) {
+        depth = std::max(depth, e.security->bar_depth);
+        request_depth(*e.security->expression, depth);
+    }
+}
+
+nlohmann::json props_json(const DeclProps& props) {
+    nlohmann::json j = nlohmann::json::object();
+    for (const auto& [k, v] : props.entries) {
+        std::visit(
+            [&](const auto& x) {
+                using T = std::decay_t<decltype(x)>;
+                if constexpr (std::is_same_v<T, std::monostate>) j[k] = nullptr;
+                else j[k] = x;
+            },
+            v);
+    }
+    return j;
+}
+
+}  // namespace
+
+std::string input_value_text(const ScriptInput& in, const series::Inputs& inputs) {
+    const series::InputValue* g = given(in, inputs);
+    const series::InputValue& v = g ? *g : in.default_value;
+    if (auto* i = std::get_if<std::int64_t>(&v)) return std::to_string(*i);
+    if (auto* f = std::get_if<double>(&v)) return float_to_string(*f);
+    if (auto* b = std::get_if<bool>(&v)) return *b ? "true" : "false";
+    return std::get<std::string>(v);
+}
+
+std::unique_ptr<PineRuntime> pine_runtime_new(std::shared_ptr<const CompiledScript> program,
+                                              const series::Inputs& inputs) {
+    auto rt = std::make_unique<PineRuntime>();
+    std::vector<Value> values;
+    std::vector<std::uint8_t> sources;
+    for (const ScriptInput& in : program->inputs) {
+        values.push_back(input_value(in, inputs));
+        std::uint8_t code = 3;
+        if (in.kind == InputKind::Source) {
+            code = detail::series_var_index(input_value_text(in, inputs));
+            if (code == 255) code = 3;
+        }
+        sources.push_back(code);
+    }
+    std::uint64_t depth = program->bar_history;
+    request_depth(program->body, depth);
+    for (const UserFunction& fn : program->functions) request_depth(fn.body, depth);
+    rt->ctx = new_symbol_context(program->env, program->version, depth);
+    for (std::size_t k = 0; k < kDrawingKinds; ++k) {
+        rt->ctx.drawing_limits[k] = program->drawing_limits[k];
+        rt->ctx.heap.limits[k] = std::uint64_t(std::max<std::int64_t>(1, program->drawing_limits[k]));
+    }
+    if (program->decl_kind == kDeclStrategy) {
+        const ScriptSymbol sym = program->env ? program->env->symbol : ScriptSymbol{};
+        const double step = engine::strategy_qty_step(sym.min_qty, sym.type);
+        auto props = engine::strategy_props_from_declaration(props_json(program->props), sym.mintick, step);
+        rt->ctx.broker = std::make_shared<StrategyBroker>(StrategyBroker{engine::new_broker(props)});
+    }
+    rt->ctx.plot_values.assign(program->plots.size(), std::numeric_limits<double>::quiet_NaN());
+    rt->ctx.plot_flags.assign(program->plots.size(), 0);
+    rt->ctx.plot_colors.assign(program->plots.size(), 0);
+    rt->ctx.fill_flags.assign(program->fills.size(), 0);
+    rt->ctx.fill_colors.assign(program->fills.size(), 0);
+    rt->main = new_frame(program->global_layout);
+    rt->input_values = std::make_shared<const std::vector<Value>>(std::move(values));
+    rt->input_sources = std::make_shared<const std::vector<std::uint8_t>>(std::move(sources));
+    rt->program = std::move(program);
+    return rt;
+}
+
+series::SharedFactory pine_study_factory(std::shared_ptr<const CompiledScript> program) {
+    return std::make_shared<const std::function<std::unique_ptr<series::Study>(const series::Inputs&)>>(
+        [program = std::move(program)](const series::Inputs& inputs) -> std::unique_ptr<series::Study> {
+            return pine_runtime_new(program, inputs);
+        });
+}
+
+std::shared_ptr<const CompiledScript> program_with_strategy_overrides(std::shared_ptr<const CompiledScript> program,
+                                                                      const DeclProps& overrides) {
+    if (overrides.entries.empty()) return program;
+    auto copy = std::make_shared<CompiledScript>();
+    const CompiledScript& p = *program;
+    copy->title = p.title;
+    copy->short_title = p.short_title;
+    copy->inputs = p.inputs;
+    copy->plots = p.plots;
+    copy->fills = p.fills;
+    copy->alerts = p.alerts;
+    for (const UserFunction& f : p.functions) {
+        UserFunction g;
+        g.name = f.name;
+        g.params = f.params;
+        for (const auto& d : f.defaults) g.defaults.push_back(d ? clone_expr(*d) : nullptr);
+        g.param_types = f.param_types;
+        g.body = clone_block(f.body);
+        g.layout = f.layout;
+        copy->functions.push_back(std::move(g));
+    }
+    copy->types = p.types;
+    copy->body = clone_block(p.body);
+    copy->global_layout = p.global_layout;
+    copy->decl_kind = p.decl_kind;
+    copy->overlay = p.overlay;
+    copy->format_kind = p.format_kind;
+    copy->decimals = p.decimals;
+    copy->drawing_limits = p.drawing_limits;
+    copy->version = p.version;
+    copy->bar_history = p.bar_history;
+    copy->props = p.props;
+    for (const auto& [k, v] : overrides.entries) copy->props.set(k, v);
+    copy->env = p.env;
+    return copy;
+}
+
+// ---- alert messages ----------------------------------------------------------------
+
+namespace {
+
+void replace_all(std::string& s, std::string_view what, const std::string& with) {
+    std::size_t pos = 0;
+    while ((pos = s.find(what, pos)) != std::string::npos) {
+        s.replace(pos, what.size(), with);
+        pos += with.size();
+    }
+}
+
+std::string two(unsigned v) {
+    char b[3] = {char('0' + v / 10 % 10), char('0' + v % 10), 0};
+    return b;
+}
+
+std::string utc_text(std::int64_t ms, bool fraction) {
+    if (!series::has_civil_date(ms)) return "NaN";
+    const std::int64_t days = series::floor_days(ms);
+    const std::int64_t in_day = ms - days * 86'400'000;
+    const series::CivilDate d = series::civil_from_days(days);
+    const std::int64_t secs = in_day / 1000;
+    std::string out = std::to_string(d.year) + "-" + two(d.month) + "-" + two(d.day) + "T" + two(unsigned(secs / 3600)) +
+                      ":" + two(unsigned(secs / 60 % 60)) + ":" + two(unsigned(secs % 60));
+    if (fraction && in_day % 1000 != 0) {
+        std::string f = std::to_string(1000 + in_day % 1000).substr(1);
+        while (f.back() == '0') f.pop_back();
+        out += "." + f;
+    }
+    return out + "Z";
+}
+
+std::string interval_text(core::Timeframe tf) {
+    using core::TimeUnit;
+    const std::string n = std::to_string(tf.count);
+    switch (tf.unit) {
+        case TimeUnit::Second: return n + "S";
+        case TimeUnit::Minute: return n;
+        case TimeUnit::Hour: return std::to_string(std::uint64_t(tf.count) * 60);
+        case TimeUnit::Day: return tf.count == 1 ? "D" : n + "D";
+        case TimeUnit::Week: return tf.count == 1 ? "W" : n + "W";
+        case TimeUnit::Month: return tf.count == 1 ? "M" : n + "M";
+    }
+    return n;
+}
+
+}  // namespace
+
+std::string render_alert_message(const PineRuntime& rt, std::string_view message) {
+    if (message.find("{{") == std::string_view::npos) return std::string(message);
+    PineBar bar{0, NAN, NAN, NAN, NAN, NAN};
+    if (rt.ctx.bar_len() > 0) bar = rt.ctx.bar_back(0);
+    const double mintick = rt.ctx.env ? rt.ctx.env->symbol.mintick : 0.01;
+    const std::string ticker_id = rt.ctx.env ? rt.ctx.env->symbol.ticker_id : std::string();
+    auto price = [&](double x) { return value_to_string(Value::floating(x), "format.mintick", mintick); };
+    const auto colon_last = ticker_id.rfind(':');
+    const auto colon_first = ticker_id.find(':');
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    std::string s(message);
+    replace_all(s, "{{close}}", price(bar.close));
+    replace_all(s, "{{open}}", price(bar.open));
+    replace_all(s, "{{high}}", price(bar.high));
+    replace_all(s, "{{low}}", price(bar.low));
+    replace_all(s, "{{volume}}", float_to_string(bar.volume));
+    replace_all(s, "{{ticker}}", colon_last == std::string::npos ? ticker_id : ticker_id.substr(colon_last + 1));
+    replace_all(s, "{{exchange}}", colon_first == std::string::npos ? std::string() : ticker_id.substr(0, colon_first));
+    replace_all(s, "{{interval}}", interval_text(rt.ctx.chart_timeframe));
+    replace_all(s, "{{time}}", utc_text(bar.time, false));
+    replace_all(s, "{{timenow}}", utc_text(now, true));
+    return s;
+}
+
+}  // namespace orv::pine

@@ -1,0 +1,101 @@
+// A running instance of a compiled Pine script: a `Study` of the indicator
+// engine that the tree-walking interpreter steps bar by bar.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pine/compile.hpp"
+#include "pine/frame.hpp"
+#include "pine/symbol_context.hpp"
+#include "series/study.hpp"
+
+namespace orv::pine {
+
+// Limits that protect the program from runaway scripts.
+constexpr std::uint64_t kLoopLimit = 5'000'000;     // loop passes per bar, all loops together
+constexpr std::uint32_t kCallDepthLimit = 400;       // nested user-function calls
+constexpr std::uint64_t kHeapByteLimit = 512ull << 20;  // objects of one script
+
+struct RunError {
+    std::string message;
+    std::uint32_t line = 0;
+};
+
+// How a statement or expression ended: normally, or with a stop that travels
+// outward (the error text waits in the runtime).
+enum class Flow : std::uint8_t { Normal, Break, Continue, Error };
+
+// The strategy broker that a strategy's context holds.
+struct StrategyBroker;
+
+class PineRuntime final : public series::Study {
+public:
+    std::shared_ptr<const CompiledScript> program;
+    std::shared_ptr<const std::vector<Value>> input_values;
+    std::shared_ptr<const std::vector<std::uint8_t>> input_sources;
+    SymbolContext ctx;
+    PineFrame main;
+    std::optional<RunError> error;
+
+    std::uint32_t serial = 0;          // step serial, stamps assigned slots
+    std::uint32_t line = 0;            // source line of the running statement
+    std::uint64_t loop_iterations = 0; // this bar
+    std::uint32_t depth = 0;           // nested user-function calls
+    std::string fault;                 // the error text of a stop in flight
+    std::uint32_t bg_color = 0;        // this bar's background and bar colours
+    std::uint32_t bar_color = 0;
+    // Reused argument lists, one per nesting level of calls.
+    std::deque<std::vector<Value>> arg_pool;
+    std::size_t arg_top = 0;
+
+    PineRuntime() = default;
+    PineRuntime(const PineRuntime& o);
+
+    std::unique_ptr<series::Study> clone_box() const override;
+    void step(const series::BarCtx& bar, series::StepOutputs& out) override;
+    series::Study* as_any() override { return this; }
+    void emit_drawings(std::optional<series::DrawingOutput>& out) const override;
+
+    // Sets the error text of a stop; always gives Flow::Error.
+    Flow fail(std::string text) {
+        fault = std::move(text);
+        return Flow::Error;
+    }
+};
+
+// Builds a runtime from a compiled script and a study's input values.
+std::unique_ptr<PineRuntime> pine_runtime_new(std::shared_ptr<const CompiledScript> program,
+                                              const series::Inputs& inputs);
+// The shared factory every host makes runtimes through.
+series::SharedFactory pine_study_factory(std::shared_ptr<const CompiledScript> program);
+// The text of an input's current value.
+std::string input_value_text(const ScriptInput& input, const series::Inputs& inputs);
+// A compiled script whose declaration properties carry the user's saved ones.
+std::shared_ptr<const CompiledScript> program_with_strategy_overrides(std::shared_ptr<const CompiledScript> program,
+                                                                      const DeclProps& overrides);
+
+// "Line <n>: <message>", or the message alone.
+std::string run_error_text(const RunError& e);
+
+// The placeholders of an alert condition's message filled in for the newest bar.
+std::string render_alert_message(const PineRuntime& rt, std::string_view message);
+
+// The close of a bar that opened at `t` on timeframe `tf`, in the zone (null: UTC).
+std::int64_t add_timeframe(core::Timeframe tf, std::int64_t t, const date::time_zone* zone);
+// The start of the period of timeframe `tf` that holds `t`.
+std::int64_t period_start(core::Timeframe tf, std::int64_t t, const date::time_zone* zone);
+
+namespace detail {
+// The interpreter (exec.cpp); used by the bar step and request.security.
+Flow exec_stmts(PineRuntime& rt, const Block& block, PineFrame& frame, PineFrame* outer, Value& out);
+Flow eval_expr(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out);
+void commit_history(PineFrame& frame, std::uint32_t serial);
+void collect_heap_roots(const PineFrame& frame, std::vector<std::uint32_t>& out);
+}  // namespace detail
+
+}  // namespace orv::pine

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "pine/compile.hpp"
+#include "pine/run.hpp"
+
+namespace orv::pine {
+namespace {
+
+std::shared_ptr<const CompiledScript> compile(const std::string& src, std::string ticker = "NASDAQ:AAPL") {
+    CompileEnv env;
+    env.symbol.ticker_id = std::move(ticker);
+    env.symbol.timezone = "UTC";
+    env.symbol.type = "stock";
+    auto r = compile_script(src, "t", env);
+    EXPECT_TRUE(r.has_value()) << (r ? "" : pine_error_fmt(r.error()));
+    return r ? r->script : nullptr;
+}
+
+series::Bar bar(std::int64_t day, double close) {
+    return series::Bar{1704067200000 + day * 86400000, close - 1, close + 1, close - 2, close, 100};
+}
+
+// Steps bars with closes 1, 2, 3, ... and returns the first plot's values.
+std::vector<double> run_plot(PineRuntime& rt, int bars, std::size_t plot = 0) {
+    std::vector<double> out;
+    series::StepOutputs row;
+    row.resize(rt.program->plots.size(), rt.program->fills.size());
+    for (int i = 0; i < bars; ++i) {
+        row.reset();
+        const series::Bar b = bar(i, i + 1);
+        rt.step(series::BarCtx{std::uint64_t(i), std::uint64_t(bars), b, 1, core::TimeUnit::Day, false, false, false},
+                row);
+        out.push_back(plot < row.values.size() ? row.values[plot] : std::nan(""));
+    }
+    return out;
+}
+
+TEST(PineRun, FailedBarStopsEveryLaterBar) {
+    auto p = compile("//@version=5\nindicator(\"x\")\nplot(close)\nn = bar_index == 2 ? -1 : 0\nplot(close[n])\n");
+    auto rt = pine_runtime_new(p, {});
+    auto v = run_plot(*rt, 5);
+    EXPECT_EQ(v[0], 1);
+    EXPECT_EQ(v[1], 2);
+    EXPECT_TRUE(std::isnan(v[2]) && std::isnan(v[3]) && std::isnan(v[4]));
+    ASSERT_TRUE(rt->error);
+    EXPECT_EQ(run_error_text(*rt->error), "Line 5: History offsets can't be negative.");
+    auto clone = rt->clone_box();
+    EXPECT_TRUE(static_cast<PineRuntime&>(*clone).error);
+}
+
+TEST(PineRun, BreakOutsideALoopFailsTheBar) {
+    auto p = compile("//@version=5\nindicator(\"x\")\nf() =>\n    break\n    1\nplot(f())\nif bar_index == 1\n    break\n");
+    auto rt = pine_runtime_new(p, {});
+    auto v = run_plot(*rt, 3);
+    EXPECT_TRUE(std::isnan(v[0]));  // a function's stray break gives na
+    ASSERT_TRUE(rt->error);
+    EXPECT_EQ(rt->error->message, "break/continue outside a loop.");
+    EXPECT_EQ(rt->error->line, 8u);
+}
+
+TEST(PineRun, CloneStepsWithoutTouchingTheSource) {
+    auto p = compile("//@version=5\nindicator(\"x\")\nvar s = 0.0\ns += close\nplot(s)\nplot(s[1])\n");
+    auto rt = pine_runtime_new(p, {});
+    run_plot(*rt, 3);  // s = 6
+    auto clone = rt->clone_box();
+    series::StepOutputs row;
+    row.resize(2, 0);
+    row.reset();
+    const series::Bar b = bar(3, 10);
+    clone->step(series::BarCtx{3, 4, b, 1, core::TimeUnit::Day, false, true, false}, row);
+    EXPECT_EQ(row.values[0], 16);
+    EXPECT_EQ(row.values[1], 6);
+    row.reset();
+    rt->step(series::BarCtx{3, 4, b, 1, core::TimeUnit::Day, false, false, false}, row);
+    EXPECT_EQ(row.values[0], 16);
+    EXPECT_EQ(row.values[1], 6);
+}
+
+TEST(PineRun, InputValuesResolveByKind) {
+    auto p = compile(
+        "//@version=5\nindicator(\"x\")\na = input.int(5, \"A\")\nb = input.float(1.5, \"B\")\n"
+        "c = input.bool(true, \"C\")\nd = input.color(color.red, \"D\")\ne = input.int(5, \"E\", options = [1, 5, 10])\n"
+        "f = input.source(close, \"F\")\ng = input.string(\"x\", \"G\")\n"
+        "plot(a)\nplot(b)\nplot(c ? 1 : 0)\nplot(e)\nplot(f)\n");
+    series::Inputs in;
+    in.values["a"] = 2.9;
+    in.values["b"] = std::int64_t(3);
+    in.values["c"] = std::string("true");
+    in.values["d"] = std::string("#FF000080");
+    in.values["e"] = std::string("12.7");
+    in.values["f"] = std::string("hlc3");
+    in.values["g"] = std::int64_t(5);
+    in.values["unknown"] = true;
+    auto rt = pine_runtime_new(p, in);
+    const auto& v = *rt->input_values;
+    EXPECT_EQ(v[0].i, 2);
+    EXPECT_EQ(v[1].f, 3.0);
+    EXPECT_FALSE(v[2].flag);
+    EXPECT_EQ(v[3].small, 0xFF000080u);
+    EXPECT_EQ(v[4].i, 12);
+    EXPECT_EQ(v[5].text(), "hlc3");
+    EXPECT_EQ((*rt->input_sources)[5], 6);
+    EXPECT_EQ(v[6].text(), "5");
+    in.values["a"] = 1e300;
+    in.values["d"] = std::string("red");
+    auto rt2 = pine_runtime_new(p, in);
+    EXPECT_EQ((*rt2->input_values)[0].i, std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ((*rt2->input_values)[3].small, 0u);
+    EXPECT_EQ(run_plot(*rt2, 1, 4)[0], (2.0 + (1 - 2) + 1) / 3.0);  // hlc3 of the first bar
+}
+
+TEST(PineRun, UnreachableObjectsAreCollectedAfterTheBar) {
+    auto p = compile("//@version=5\nindicator(\"x\")\ntype T\n    int v\nfor i = 1 to 4097\n    T.new(i)\n"
+                     "var keep = T.new(1)\nplot(keep.v)\n");
+    auto rt = pine_runtime_new(p, {});
+    run_plot(*rt, 1);
+    EXPECT_EQ(rt->ctx.heap.allocations, 0u);
+    EXPECT_EQ(rt->ctx.heap.survivors, 1u);
+    EXPECT_EQ(rt->ctx.heap.free_ids.size(), 4097u);
+    EXPECT_EQ(run_plot(*rt, 1)[0], 1);
+}
+
+TEST(PineRun, AlertConditionRendersItsMessage) {
+    auto p = compile(
+        "//@version=5\nindicator(\"x\")\nalertcondition(close > 2, \"Up\", \"Price {{close}} on {{ticker}} "
+        "{{exchange}} {{interval}} {{time}} {{CLOSE}}\")\n");
+    auto rt = pine_runtime_new(p, {});
+    run_plot(*rt, 3);
+    ASSERT_EQ(rt->ctx.alerts.size(), 1u);
+    EXPECT_EQ(rt->ctx.alerts[0].message, "Price 3.00 on AAPL NASDAQ D 2024-01-03T00:00:00Z {{CLOSE}}");
+    EXPECT_EQ(rt->ctx.alerts[0].title, "Up");
+    EXPECT_EQ(rt->ctx.alerts[0].frequency, "once_per_bar");
+    EXPECT_EQ(rt->ctx.alerts[0].bar_index, 2u);
+}
+
+TEST(PineRun, MethodCallErrors) {
+    struct Case {
+        const char* body;
+        const char* error;
+    } cases[] = {
+        {"x = close\ny = x.foo()\n", "No method called foo() for math values."},
+        {"b = true\ny = b.foo()\n", "No method called foo() for this value."},
+        {"float n = na\ny = n.foo()\n", "Can't call foo() on a value that is na."},
+        {"x = close\ny = x.sum(10)\n", "No method called sum() for math values."},
+    };
+    for (const auto& c : cases) {
+        auto p = compile(std::string("//@version=5\nindicator(\"x\")\n") + c.body);
+        if (!p) continue;
+        auto rt = pine_runtime_new(p, {});
+        run_plot(*rt, 1, 0);
+        ASSERT_TRUE(rt->error) << c.body;
+        EXPECT_EQ(rt->error->message, c.error) << c.body;
+    }
+}
+
+TEST(PineRun, TupleDeclarationShapes) {
+    auto p = compile("//@version=5\nindicator(\"x\")\nf() => [1, 2]\n[a, b, c] = f()\nplot(na(c) ? 1 : 0)\n"
+                     "g() => 5\n[d, e] = g()\n");
+    auto rt = pine_runtime_new(p, {});
+    auto v = run_plot(*rt, 1);
+    ASSERT_TRUE(rt->error);
+    EXPECT_EQ(rt->error->message, "Expected several values on the right (a tuple), got one int.");
+}
+
+}  // namespace
+}  // namespace orv::pine

@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "pine/value.hpp"
+
+namespace orv::pine {
+namespace {
+
+TEST(PineValue, IsTwentyFourBytesAndSharesTexts) {
+    static_assert(sizeof(Value) == 24);
+    Value a = Value::string("hello");
+    {
+        Value b = a;
+        EXPECT_TRUE(a.same_block(b));
+        EXPECT_EQ(a.share_count(), 2u);
+    }
+    EXPECT_EQ(a.share_count(), 1u);
+    EXPECT_EQ(a.text(), "hello");
+    Value inner = Value::string("in");
+    Value t = Value::make_tuple({Value::integer(1), inner, Value::make_tuple({inner}), Value::object(3)});
+    EXPECT_EQ(inner.share_count(), 3u);
+    t = Value::na();
+    EXPECT_EQ(inner.share_count(), 1u);
+}
+
+TEST(PineValue, NaAndNumericView) {
+    EXPECT_TRUE(is_na(Value::na()));
+    EXPECT_TRUE(is_na(Value::floating(std::nan(""))));
+    EXPECT_FALSE(is_na(Value::integer(0)));
+    EXPECT_FALSE(is_na(Value::boolean(false)));
+    EXPECT_FALSE(is_na(Value::string("")));
+    EXPECT_FALSE(is_na(Value::object(0)));
+    EXPECT_EQ(numeric_view(Value::boolean(true)), 1.0);
+    EXPECT_TRUE(std::isnan(numeric_view(Value::color(0xFF0000FF))));
+    EXPECT_EQ(numeric_view(Value::integer(9007199254740993)), 9007199254740992.0);
+    EXPECT_TRUE(Value::absent().is_absent());
+    EXPECT_FALSE(Value::na().is_absent());
+}
+
+TEST(PineValue, FloatTexts) {
+    struct Case {
+        double x;
+        const char* text;
+    } cases[] = {
+        {3.0, "3"}, {1e15, "1000000000000000"}, {0.00001, "0.00001"}, {0.000000000049, "0"},
+        {-0.000000000049, "-0"}, {123456789.123456789, "123456789.123456791"}, {0.1, "0.1"},
+        {1.0 / 3, "0.3333333333"}, {2.0 / 3, "0.6666666667"}, {1e20, "100000000000000000000"}, {-0.0, "0"},
+        {std::numeric_limits<double>::infinity(), "Infinity"}, {std::nan(""), "NaN"}, {-42, "-42"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(float_to_string(c.x), c.text) << c.x;
+}
+
+TEST(PineValue, FormatNumberPatterns) {
+    struct Case {
+        double x;
+        const char* pattern;
+        const char* text;
+    } cases[] = {
+        {1234.5, "#,##0.00", "1,234.50"}, {0.1234, "#.##%", "12.34%"}, {7, "000", "007"},
+        {1234567, "0,000", "1,234,567"}, {3, "#.##", "3"}, {2.5, "#", "2"}, {3.5, "#", "4"},
+        {12.3456, "abc", "12.3456"}, {12.5, "percent", "12.5%"}, {0.5, "#.##", ".5"}, {0.5, "0.##", "0.5"},
+        {-1234.5, "$#,##0.00", "$-1,234.50"}, {999999.9, "volume", "1000K"}, {1234567, "volume", "1.235M"},
+        {1500, "format.volume", "1.5K"}, {-2500, "volume", "-2.5K"}, {0.5, "volume", ".5"},
+        {-0.001, "#.##", "0"}, {std::numeric_limits<double>::infinity(), "#.##", "inf"},
+        {-std::numeric_limits<double>::infinity(), "format.price", "-Infinity"}, {std::nan(""), "#", "NaN"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(format_number(c.x, c.pattern), c.text) << c.x << " " << c.pattern;
+}
+
+TEST(PineValue, ValueTexts) {
+    EXPECT_EQ(value_to_string(Value::color(0xFF0000FF)), "#FF0000FF");
+    EXPECT_EQ(value_to_string(Value::make_tuple({Value::integer(1), Value::string("a")})), "[1, a]");
+    EXPECT_EQ(value_to_string(Value::make_tuple({})), "[]");
+    EXPECT_EQ(value_to_string(Value::na()), "NaN");
+    EXPECT_EQ(value_to_string(Value::object(4)), "object");
+    EXPECT_EQ(value_to_string(Value::integer(5), "0.00"), "5.00");
+    EXPECT_EQ(value_to_string(Value::integer(5), "format.mintick", 0.25), "5.00");
+    EXPECT_EQ(value_to_string(Value::floating(5.13), "format.mintick", 0.25), "5.25");
+    EXPECT_EQ(value_to_string(Value::floating(187.4), "format.mintick", 0.01), "187.40");
+    EXPECT_EQ(value_to_string(Value::floating(187.4), "format.mintick", 1), "187");
+    EXPECT_EQ(value_to_string(Value::floating(1.5), "format.mintick", 0), "NaN");
+    EXPECT_EQ(value_to_string(Value::integer(-9223372036854775807 - 1)), "-9223372036854775808");
+}
+
+TEST(PineValue, BinaryOperators) {
+    const Value mn = Value::integer(std::numeric_limits<std::int64_t>::min());
+    const Value mx = Value::integer(std::numeric_limits<std::int64_t>::max());
+    struct Case {
+        std::uint8_t code;
+        Value l, r;
+        const char* text;  // value_to_string of the result, with its kind
+    } cases[] = {
+        {3, Value::integer(5), Value::integer(0), "na"},
+        {4, Value::integer(5), Value::integer(0), "na"},
+        {3, Value::floating(5), Value::integer(0), "float NaN"},
+        {4, Value::floating(5.5), Value::floating(0), "float NaN"},
+        {3, Value::integer(0), Value::integer(0), "na"},
+        {1, mn, Value::integer(1), "int 9223372036854775807"},
+        {0, mx, Value::integer(1), "int -9223372036854775808"},
+        {2, Value::integer(3037000500), Value::integer(3037000500), "int -9223372036709301616"},
+        {4, mn, Value::integer(-1), "int 0"},
+        {3, Value::integer(7), Value::integer(2), "float 3.5"},
+        {3, Value::integer(6), Value::integer(3), "float 2"},
+        {4, Value::integer(7), Value::integer(-2), "int 1"},
+        {4, Value::integer(-7), Value::integer(2), "int -1"},
+        {4, Value::floating(-5.5), Value::integer(2), "float -1.5"},
+        {5, Value::integer(1), Value::floating(1.0), "bool true"},
+        {5, Value::string("1"), Value::integer(1), "bool false"},
+        {5, Value::na(), Value::na(), "bool false"},
+        {6, Value::na(), Value::na(), "bool true"},
+        {6, Value::na(), Value::integer(1), "bool true"},
+        {6, Value::floating(std::nan("")), Value::floating(std::nan("")), "bool true"},
+        {7, Value::na(), Value::integer(1), "bool false"},
+        {10, Value::na(), Value::integer(1), "bool false"},
+        {7, Value::integer(1), Value::na(), "bool false"},
+        {7, Value::string("abc"), Value::string("abd"), "bool true"},
+        {7, Value::string("ab"), Value::string("abc"), "bool true"},
+        {7, Value::string("B"), Value::string("a"), "bool true"},
+        {9, Value::boolean(true), Value::boolean(false), "bool true"},
+        {0, Value::string("x"), Value::string("y"), "string xy"},
+        {0, Value::string("x"), Value::floating(1.0), "string x1"},
+        {0, Value::string("x"), Value::floating(0.1), "string x0.1"},
+        {0, Value::string("x"), Value::floating(1e20), "string x100000000000000000000"},
+        {0, Value::string("v"), Value::na(), "string vNaN"},
+        {0, Value::string(""), Value::boolean(true), "string 1"},
+        {0, Value::floating(2.5), Value::string("x"), "string 2.5x"},
+        {0, Value::boolean(true), Value::boolean(true), "float 2"},
+        {0, Value::integer(1), Value::floating(0.5), "float 1.5"},
+        {0, Value::color(1), Value::integer(1), "float NaN"},
+        {0, Value::na(), Value::string("a"), "string NaNa"},
+        {1, Value::na(), Value::integer(1), "na"},
+    };
+    for (const auto& c : cases) {
+        const Value v = binary_op(c.code, c.l, c.r);
+        std::string got = v.tag == ValueTag::Na ? "na" : std::string(value_type_name(v)) + " " + value_to_string(v);
+        EXPECT_EQ(got, c.text) << int(c.code) << " " << value_to_string(c.l) << " " << value_to_string(c.r);
+    }
+}
+
+TEST(PineValue, Equality) {
+    EXPECT_TRUE(values_equal(Value::integer(1), Value::floating(1.0)));
+    EXPECT_TRUE(values_equal(Value::boolean(true), Value::integer(1)));
+    EXPECT_TRUE(values_equal(Value::string("ab"), Value::string("ab")));
+    EXPECT_FALSE(values_equal(Value::color(1), Value::integer(1)));
+    EXPECT_FALSE(values_equal(Value::na(), Value::na()));
+    EXPECT_FALSE(values_equal(Value::object(1), Value::object(2)));
+    EXPECT_TRUE(values_equal(Value::object(2), Value::object(2)));
+    EXPECT_FALSE(values_equal(Value::make_tuple({}), Value::make_tuple({})));
+}
+
+TEST(PineValue, SaturatingConversion) {
+    EXPECT_EQ(saturating_int(2.9), 2);
+    EXPECT_EQ(saturating_int(-2.9), -2);
+    EXPECT_EQ(saturating_int(std::nan("")), 0);
+    EXPECT_EQ(saturating_int(1e300), std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(saturating_int(-1e300), std::numeric_limits<std::int64_t>::min());
+    EXPECT_EQ(saturating_int(9223372036854775808.0), std::numeric_limits<std::int64_t>::max());
+}
+
+}  // namespace
+}  // namespace orv::pine

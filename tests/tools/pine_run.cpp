@@ -1,0 +1,116 @@
+// Compiles a Pine file, runs it over bars from a CSV file (time, open, high,
+// low, close, volume) and prints every plot as CSV, then a strategy's trades,
+// then the compile or run error if any.
+//
+//   pine_run <script.pine> <bars.csv> [--tf 60|1D|...] [--symbol EX:TICKER]
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/trade_csv.hpp"
+#include "pine/compile.hpp"
+#include "pine/run.hpp"
+#include "pine/strategy_broker.hpp"
+#include "pine/timeframe_text.hpp"
+
+namespace {
+
+using namespace orv;
+
+bool read_file(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::stringstream ss;
+    ss << in.rdbuf();
+    out = ss.str();
+    return true;
+}
+
+std::vector<series::Bar> read_bars(const std::string& text) {
+    std::vector<series::Bar> bars;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || !(std::isdigit(static_cast<unsigned char>(line[0])) || line[0] == '-')) continue;
+        series::Bar b;
+        char* p = line.data();
+        b.time = std::strtoll(p, &p, 10);
+        double* fields[] = {&b.open, &b.high, &b.low, &b.close, &b.volume};
+        for (double* f : fields) {
+            if (*p == ',') ++p;
+            *f = std::strtod(p, &p);
+        }
+        bars.push_back(b);
+    }
+    return bars;
+}
+
+std::string csv_cell(std::string s) {
+    if (s.find_first_of(",\"\n") == std::string::npos) return s;
+    std::string out = "\"";
+    for (char c : s) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: pine_run <script.pine> <bars.csv> [--tf 1D] [--symbol EX:TICKER]\n");
+        return 2;
+    }
+    std::string tf_text = "1D";
+    pine::CompileEnv env;
+    env.symbol.ticker_id = "TEST:DEMO";
+    env.symbol.type = "crypto";
+    env.symbol.timezone = "UTC";
+    env.symbol.mintick = 0.01;
+    for (int k = 3; k + 1 < argc; k += 2) {
+        const std::string opt = argv[k];
+        if (opt == "--tf") tf_text = argv[k + 1];
+        else if (opt == "--symbol") env.symbol.ticker_id = argv[k + 1];
+    }
+    std::string source, csv;
+    if (!read_file(argv[1], source) || !read_file(argv[2], csv)) {
+        std::fprintf(stderr, "pine_run: can't read the input files\n");
+        return 2;
+    }
+    const auto tf = pine::parse_timeframe(tf_text);
+    if (!tf) {
+        std::fprintf(stderr, "pine_run: bad timeframe %s\n", tf_text.c_str());
+        return 2;
+    }
+    auto compiled = pine::compile_script(source, "script", env);
+    if (!compiled) {
+        std::cout << "error: " << pine::pine_error_fmt(compiled.error()) << "\n";
+        return 0;
+    }
+    const auto& script = *compiled->script;
+    const std::vector<series::Bar> bars = read_bars(csv);
+    auto rt = pine::pine_runtime_new(compiled->script, series::Inputs{});
+
+    std::cout << "time";
+    for (const auto& p : script.plots) std::cout << "," << csv_cell(p.title);
+    std::cout << "\n";
+    series::StepOutputs out;
+    out.resize(script.plots.size(), script.fills.size());
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        out.reset();
+        const series::BarCtx ctx{i, bars.size(), bars[i], tf->count, tf->unit, false, false, false};
+        rt->step(ctx, out);
+        std::cout << bars[i].time;
+        for (double v : out.values) std::cout << "," << (std::isnan(v) ? std::string() : pine::float_to_string(v));
+        std::cout << "\n";
+    }
+    for (const auto& a : rt->ctx.alerts) std::cout << "alert: " << a.bar_index << " " << a.message << "\n";
+    if (rt->ctx.broker) {
+        std::cout << "trades:\n" << engine::trades_to_csv(rt->ctx.broker->broker.closed_trades, "UTC");
+    }
+    if (rt->error) std::cout << "error: " << pine::run_error_text(*rt->error) << "\n";
+    return 0;
+}
