@@ -4,6 +4,7 @@
 #include <cxxabi.h>
 #include <execinfo.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -44,8 +45,21 @@ std::string capture_stack_trace(int skip) {
     return out;
 }
 
+namespace {
+std::atomic<PanicHook> g_hook{nullptr};
+}
+
+void set_panic_hook(PanicHook hook) { g_hook.store(hook); }
+
 void panic(std::string message) {
-    throw Fault(std::move(message), capture_stack_trace(2));
+    std::string trace = capture_stack_trace(2);
+    if (auto hook = g_hook.load()) {
+        try {
+            hook(message, trace);
+        } catch (...) {
+        }
+    }
+    throw Fault(std::move(message), std::move(trace));
 }
 
 CaughtFault describe_current_exception() {

@@ -31,7 +31,12 @@ private:
 // The stack of the calling thread, one frame a line; `skip` drops the innermost frames.
 std::string capture_stack_trace(int skip = 1);
 
+// Throws a Fault. The panic hook (when set) sees every fault first, on the
+// faulting thread, before any boundary catches it.
 [[noreturn]] void panic(std::string message);
+
+using PanicHook = void (*)(const std::string& message, const std::string& trace);
+void set_panic_hook(PanicHook hook);
 
 // Checks an invariant that is a bug when broken.
 inline void ensure(bool ok, std::string_view what) {

@@ -1,0 +1,117 @@
+#include "base/diag.hpp"
+
+#include "base/fault.hpp"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <ctime>
+#include <deque>
+#include <mutex>
+
+namespace orv::base {
+
+namespace {
+
+std::once_flag g_start_once;
+std::chrono::steady_clock::time_point g_start;
+
+std::once_flag g_path_once;
+std::atomic<const std::filesystem::path*> g_path{nullptr};
+
+constexpr std::size_t kTrailLines = 30;
+std::mutex g_trail_mutex;
+std::deque<std::string> g_trail;
+bool g_trail_broken = false;  // a fault unwound while the trail was held
+
+std::string local_time_now() {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    ::localtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+    return buf;
+}
+
+void write_all(int fd, const std::string& s) {
+    const char* p = s.data();
+    std::size_t left = s.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+}
+
+}  // namespace
+
+void mark_process_start() {
+    std::call_once(g_start_once, [] { g_start = std::chrono::steady_clock::now(); });
+}
+
+std::chrono::steady_clock::time_point process_start() {
+    mark_process_start();
+    return g_start;
+}
+
+void set_log_path(std::filesystem::path path) {
+    std::call_once(g_path_once, [&] { g_path.store(new std::filesystem::path(std::move(path))); });
+}
+
+const std::filesystem::path* log_path() { return g_path.load(); }
+
+void note_action(std::string_view text) {
+    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - process_start()).count();
+    std::string line = fmt::format("{:>8.1f}s  {}", secs, text);
+    std::lock_guard lock(g_trail_mutex);
+    if (g_trail_broken) return;
+    try {
+        g_trail.push_back(std::move(line));
+        while (g_trail.size() > kTrailLines) g_trail.pop_front();
+    } catch (...) {
+        g_trail_broken = true;
+    }
+}
+
+std::string format_log_entry(std::string_view tag, std::string_view text, std::string_view local_time,
+                             std::string_view trail) {
+    std::string block;
+    if (!trail.empty()) block = fmt::format("Recent actions:\n{}\n", trail);
+    return fmt::format("==== {} \u00b7 orvantis {} \u00b7 {} ====\n{}\n{}\n", tag, kVersion, local_time, text, block);
+}
+
+void write_log_line(std::string_view tag, std::string_view text) {
+    try {
+        std::string trail;
+        {
+            std::lock_guard lock(g_trail_mutex);
+            if (!g_trail_broken) {
+                for (std::size_t i = 0; i < g_trail.size(); ++i) {
+                    if (i) trail += '\n';
+                    trail += g_trail[i];
+                }
+            }
+        }
+        std::string entry = format_log_entry(tag, text, local_time_now(), trail);
+        if (::fcntl(2, F_GETFD) != -1) write_all(2, entry);
+        if (const auto* p = log_path()) {
+            int fd = ::open(p->c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+            if (fd >= 0) {
+                // One write keeps entries of concurrent writers whole.
+                (void)!::write(fd, entry.data(), entry.size());
+                ::close(fd);
+            }
+        }
+    } catch (...) {
+        // The log must never take the program down.
+    }
+}
+
+}  // namespace orv::base

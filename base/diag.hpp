@@ -1,0 +1,35 @@
+// Process-wide diagnostics: the start instant, the diagnostics log and the
+// trail of recent actions that every log entry carries.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace orv::base {
+
+inline constexpr std::string_view kVersion = "0.3.4";
+
+// The monotonic instant the program started; the first reader sets it when
+// the entry point has not yet.
+std::chrono::steady_clock::time_point process_start();
+void mark_process_start();
+
+// Set once; later calls are ignored. Unset, entries go to standard error only.
+void set_log_path(std::filesystem::path path);
+const std::filesystem::path* log_path();
+
+// Adds one line to the in-memory trail of the 30 newest actions.
+void note_action(std::string_view text);
+
+// Writes one log entry (time stamp, tag, text, the recent-actions trail) to
+// standard error and, once the path is set, appends it to the log file with a
+// single write. Never fails and never throws; callable from any thread.
+void write_log_line(std::string_view tag, std::string_view text);
+
+// The entry text as written, for tests and for callers that show it.
+std::string format_log_entry(std::string_view tag, std::string_view text, std::string_view local_time,
+                             std::string_view trail);
+
+}  // namespace orv::base

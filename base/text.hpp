@@ -1,0 +1,37 @@
+// Text helpers that never depend on the process locale.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orv::base {
+
+// Decodes the UTF-8 code point at `pos` and moves `pos` past it. Malformed
+// bytes decode as U+FFFD one byte at a time, so iteration always advances.
+char32_t next_code_point(std::string_view s, std::size_t& pos);
+void append_utf8(std::string& out, char32_t cp);
+std::size_t count_code_points(std::string_view s);
+bool is_valid_utf8(std::string_view s);
+
+// Full Unicode case mapping (one character may become several: "ß" -> "SS").
+std::string to_lower(std::string_view s);
+std::string to_upper(std::string_view s);
+
+// Strips characters with the Unicode White_Space property from both ends.
+std::string_view trim(std::string_view s);
+bool is_white_space(char32_t cp);
+
+// Shortest text that reads back to exactly `v` ("0.1", "1e+16", "nan", "inf").
+std::string shortest_number(double v);
+// Correctly rounded text with exactly `decimals` digits after the point.
+std::string fixed_number(double v, int decimals);
+// Decimal text of an integer.
+std::string integer_text(std::int64_t v);
+
+// Parses a whole decimal number ("12", "-3.5e2"); nullopt on anything else.
+std::optional<double> parse_number(std::string_view s);
+std::optional<std::int64_t> parse_integer(std::string_view s);
+
+}  // namespace orv::base

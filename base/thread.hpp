@@ -1,0 +1,39 @@
+// Named threads. Linux keeps only 15 bytes of a thread's name, so the full
+// name is also kept in the thread itself for the diagnostics log.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+
+namespace orv::base {
+
+// The full name of the calling thread ("main" for the first thread).
+std::string_view current_thread_name();
+void set_current_thread_name(std::string name);
+
+// A thread that runs `body` under `name`. A fault or other exception that
+// escapes the body ends only this thread: it is logged and `join` reports it.
+class NamedThread {
+public:
+    NamedThread() = default;
+    NamedThread(std::string name, std::move_only_function<void()> body);
+    NamedThread(NamedThread&&) noexcept = default;
+    NamedThread& operator=(NamedThread&&) noexcept;
+    ~NamedThread();  // joins
+
+    // Waits for the thread; true when its body ended normally.
+    bool join();
+    void detach();
+    bool joinable() const { return thread_.joinable(); }
+    const std::string& name() const { return name_; }
+
+private:
+    std::string name_;
+    std::shared_ptr<bool> failed_;
+    std::thread thread_;
+};
+
+}  // namespace orv::base
