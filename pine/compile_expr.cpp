@@ -313,7 +313,7 @@ R<ExprPtr> resolve_name(CompileContext& ctx, const std::string& name) {
             if (auto it = ctx.parsed_defs.find(key); it != ctx.parsed_defs.end()) {
                 for (const auto& k : ctx.recompute)
                     if (k == key) return fail(ctx, "\"" + name + "\" depends on itself.");
-                if (ctx.recompute.size() >= 64) return fail(ctx, "This is nested too deeply.");
+                if (ctx.recompute.size() >= 32) return fail(ctx, "This is nested too deeply.");
                 ctx.recompute.push_back(key);
                 auto copy = clone_expr(*it->second);
                 auto r = compile_expr(ctx, *copy);

@@ -620,7 +620,6 @@ R<OutputResult> compile_declaration(CompileContext& ctx, const std::string& name
         else if (a.name && *a.name == "precision") precision = a.value.get();
         else rest.push_back(AstArg{a.name, clone_expr(*a.value)});
     }
-    bool format_named = format != nullptr;
     TRY(m, call_arg_by_name(name, *params, rest, ctx.line));
     for (std::size_t i = 0; i < params->size(); ++i) {
         const AstExpr* a = (*m)[i];
@@ -636,7 +635,6 @@ R<OutputResult> compile_declaration(CompileContext& ctx, const std::string& name
             ctx.overlay = v.tag == ValueTag::Na ? false : truth(v) || v.tag == ValueTag::Color;
         } else if (p == "format") {
             format = a;
-            format_named = false;
         } else if (p == "precision") {
             precision = a;
         } else if (p == "max_lines_count") {
@@ -670,7 +668,6 @@ R<OutputResult> compile_declaration(CompileContext& ctx, const std::string& name
             ctx.format_kind = 2;
             ctx.decimals = 0;
         }
-        (void)format_named;
     }
     if (precision) {
         auto e = compile_expr(ctx, *precision);
