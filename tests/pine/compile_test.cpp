@@ -554,6 +554,9 @@ TEST(PineCompile, FunctionsOverloadsAndMethods) {
     EXPECT_EQ(m1.candidates[0].receiver_type, 0);
     EXPECT_EQ(*m1.name, "double");
     EXPECT_EQ(m2.args.size(), 0u);
+    auto typed = compile("indicator(\"A\")\nf(bool a) => 1\nf(string a) => 2\ng(string s) => f(s)\n");
+    ASSERT_TRUE(typed) << pine_error_fmt(typed.error());
+    EXPECT_EQ(typed->script->functions[2].body[0].stmt.value->number, 1);  // the string version
     auto push = compile("indicator(\"A\")\narr = array.new_float()\narr.push(1)\n");
     ASSERT_TRUE(push);
     const Expr& pe = *push->script->body[1].stmt.value;
