@@ -10,7 +10,7 @@
 #include "engine/broker.hpp"
 #include "engine/report.hpp"
 
-#include <nlohmann/json_fwd.hpp>
+#include "base/json_value.hpp"
 
 #include <cstdint>
 #include <limits>
@@ -76,11 +76,11 @@ struct RunKey {
 
 // Places the order of one Python order record (an element of an output's
 // "intents" list) on the broker; records that do not fit are dropped.
-void apply_python_intent(Broker& broker, const nlohmann::json& intent);
+void apply_python_intent(Broker& broker, const base::json::Value& intent);
 
 // Replays a Python strategy's order records over the chart's whole history
 // on a fresh broker. Records of the forming last bar are held back.
-Broker replay_python_strategy(const StrategyProps& props, const nlohmann::json& intents,
+Broker replay_python_strategy(const StrategyProps& props, const base::json::Value& intents,
                               std::span<const Bar> bars, bool forming);
 
 // The facts about the chart and its market that decide whether its last bar

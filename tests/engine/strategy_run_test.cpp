@@ -3,12 +3,13 @@
 #include "tests/engine/scenario.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 namespace orv::engine::test {
 namespace {
 
-using nlohmann::json;
+using base::json::Value;
+
+Value J(std::string_view text) { return base::json::parse_value(text).value(); }
 
 std::vector<Bar> flat_bars(std::size_t n, double price = 100) {
     std::vector<Bar> bars;
@@ -18,7 +19,7 @@ std::vector<Bar> flat_bars(std::size_t n, double price = 100) {
 
 struct ReplayCase {
     const char* name;
-    json intents;
+    Value intents;
     bool forming;
     std::vector<std::string> fill_texts;  // marker texts of the fills, in order
 };
@@ -26,30 +27,30 @@ struct ReplayCase {
 TEST(PythonReplay, IntentsBecomeOrders) {
     const ReplayCase cases[] = {
         {"entry then close by id",
-         json::parse(R"([{"bar":0,"type":"entry","id":"L","qty":2},{"bar":2,"type":"close","id":"L"}])"),
+         J(R"([{"bar":0,"type":"entry","id":"L","qty":2},{"bar":2,"type":"close","id":"L"}])"),
          false, {"L +2", "L -2"}},
         {"comment given",
-         json::parse(R"([{"bar":0,"type":"entry","id":"L","qty":1,"comment":"go"}])"), false, {"go +1"}},
+         J(R"([{"bar":0,"type":"entry","id":"L","qty":1,"comment":"go"}])"), false, {"go +1"}},
         {"records out of output order are taken per bar, in output order",
-         json::parse(R"([{"bar":1,"type":"close_all"},{"bar":0,"type":"order","id":"A","qty":1},
+         J(R"([{"bar":1,"type":"close_all"},{"bar":0,"type":"order","id":"A","qty":1},
                          {"bar":0,"type":"order","id":"B","qty":1,"long":false}])"),
          false, {"A +1", "B -1"}},
         {"short entry, then close_all without an id closes everything",
-         json::parse(R"([{"bar":0,"type":"entry","id":"S","long":false,"qty":3},{"bar":1,"type":"close_all"}])"),
+         J(R"([{"bar":0,"type":"entry","id":"S","long":false,"qty":3},{"bar":1,"type":"close_all"}])"),
          false, {"S -3", "Close entry(s) order all +3"}},
         {"a close for an id without an open entry is dropped, not kept",
-         json::parse(R"([{"bar":0,"type":"close","id":"L"},{"bar":0,"type":"entry","id":"L","qty":1}])"),
+         J(R"([{"bar":0,"type":"close","id":"L"},{"bar":0,"type":"entry","id":"L","qty":1}])"),
          false, {"L +1"}},
         {"qty 0 and negative are sized by the defaults",
-         json::parse(R"([{"bar":0,"type":"entry","id":"L","qty":0},{"bar":0,"type":"entry","id":"M","qty":-4}])"),
+         J(R"([{"bar":0,"type":"entry","id":"L","qty":0},{"bar":0,"type":"entry","id":"M","qty":-4}])"),
          false, {"L +1"}},
         {"records that do not fit are dropped",
-         json::parse(R"([{"bar":0,"type":"Entry","id":"A"},{"bar":3.0,"type":"entry","id":"B"},
+         J(R"([{"bar":0,"type":"Entry","id":"A"},{"bar":3.0,"type":"entry","id":"B"},
                          {"bar":-1,"type":"entry","id":"C"},{"type":"entry","id":"D"},"text",
                          {"bar":0,"id":"E"},{"bar":0,"type":7},{"bar":99,"type":"entry","id":"F"}])"),
          false, {}},
         {"an exit with a limit from the record",
-         json::parse(R"([{"bar":0,"type":"entry","id":"L","qty":1},
+         J(R"([{"bar":0,"type":"entry","id":"L","qty":1},
                          {"bar":0,"type":"exit","id":"X","from_entry":"L","limit":102,"qty_percent":100}])"),
          false, {"L +1", "X -1"}},
     };
@@ -69,7 +70,7 @@ TEST(PythonReplay, IntentsBecomeOrders) {
 TEST(PythonReplay, FormingBarRecordsWaitUntilTheBarCloses) {
     StrategyProps props = plain_props();
     props.process_orders_on_close = true;
-    const json intents = json::parse(R"([{"bar":3,"type":"entry","id":"L","qty":1,"comment":"late"}])");
+    const Value intents = J(R"([{"bar":3,"type":"entry","id":"L","qty":1,"comment":"late"}])");
     const Broker forming = replay_python_strategy(props, intents, flat_bars(4), true);
     EXPECT_TRUE(forming.fills.empty());
     EXPECT_TRUE(forming.pending.empty());
