@@ -1,6 +1,7 @@
 // Strategy runs, chart marks and the replay of Python order records.
 #include "engine/strategy_run.hpp"
 
+#include "engine/props.hpp"
 #include "engine/trade_text.hpp"
 
 #include <algorithm>
@@ -144,6 +145,37 @@ Broker replay_python_strategy(const StrategyProps& props, const Value& intents,
         broker_fill_on_close(broker, bars[i]);
     }
     return broker;
+}
+
+bool update_run_key(RunKey& stored, const RunKey& now) {
+    if (stored == now) return false;
+    stored = now;
+    return true;
+}
+
+StrategyRuns compute_strategy_runs(std::span<const StrategySource> sources,
+                                   std::span<const Bar> bars, bool forming,
+                                   const SymbolSizing& symbol,
+                                   std::optional<std::uint64_t> selected) {
+    StrategyRuns out;
+    std::vector<bool> shown;
+    for (const auto& source : sources) {
+        std::optional<Broker> broker =
+            broker_snapshot(source.committed, source.forming, bars, bars.size(), forming);
+        if (!broker) {
+            if (!source.python || !source.python->intents) continue;
+            const StrategyProps props =
+                strategy_props_for_symbol(source.python->declared, source.python->overrides,
+                                          symbol.tick_size, symbol.min_qty, symbol.kind);
+            broker = replay_python_strategy(props, *source.python->intents, bars, forming);
+        }
+        out.runs.push_back(make_strategy_run(std::move(*broker), source.name, source.id, bars));
+        shown.push_back(source.visible);
+    }
+    const StrategyRun* run = marked_run(out.runs, selected);
+    if (run && shown[std::size_t(run - out.runs.data())])
+        out.marks = std::make_shared<const StrategyMarks>(strategy_marks(run->broker));
+    return out;
 }
 
 std::int64_t nominal_bar_end(std::int64_t open_ms, core::Timeframe interval) {

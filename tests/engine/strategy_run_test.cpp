@@ -118,6 +118,55 @@ TEST(StrategyRuns, MarkedRunAndReport) {
     EXPECT_EQ(runs[0].report.initial_capital, 100'000);
 }
 
+TEST(StrategyRuns, RecomputedFromInProcessAndPythonStrategies) {
+    const auto bars = flat_bars(4);
+    Broker committed = run_orders(plain_props(), {bars[0], bars[1], bars[2]}, {{1, buy("L").qty(2)}});
+    PythonStrategy py;
+    py.declared = J(R"({"initial_capital": 5000, "default_qty_value": 3})");
+    py.overrides = J(R"({"initial_capital": 7000})");
+    const Value intents = J(R"([{"bar":0,"type":"entry","id":"P","long":false}])");
+    py.intents = &intents;
+    PythonStrategy silent;  // no output yet
+
+    std::vector<StrategySource> sources(4);
+    sources[0] = {1, "Indicator", true, nullptr, nullptr, nullptr};
+    sources[1] = {2, "Pine", true, &committed, nullptr, nullptr};
+    sources[2] = {3, "Py", false, nullptr, nullptr, &py};
+    sources[3] = {4, "Quiet", true, nullptr, nullptr, &silent};
+
+    const SymbolSizing crypto{0.5, 0, "crypto"};
+    StrategyRuns r = compute_strategy_runs(sources, bars, true, crypto, std::nullopt);
+    ASSERT_EQ(r.runs.size(), 2u);
+    EXPECT_EQ(r.runs[0].id, 2u);
+    EXPECT_EQ(r.runs[0].broker.equity.size(), 4u);  // the forming bar processed on the copy
+    EXPECT_EQ(r.runs[0].broker.entries.size(), 1u);
+    EXPECT_EQ(committed.entries.size(), 1u);
+    EXPECT_EQ(committed.equity.size(), 3u);
+    EXPECT_EQ(r.runs[1].name, "Py");
+    EXPECT_EQ(r.runs[1].broker.props.initial_capital, 7000);
+    EXPECT_EQ(r.runs[1].broker.props.mintick, 0.5);
+    EXPECT_EQ(r.runs[1].report.initial_capital, 7000);
+    ASSERT_EQ(r.runs[1].broker.fills.size(), 1u);
+    EXPECT_EQ(r.runs[1].broker.fills[0].qty, -3);
+    ASSERT_TRUE(r.marks);  // the first run when nothing is selected
+    EXPECT_EQ(r.marks->fill_marks.size(), 1u);
+
+    r = compute_strategy_runs(sources, bars, true, crypto, 3);
+    EXPECT_FALSE(r.marks);  // the selected study is hidden: no marks, the run stays
+    EXPECT_EQ(r.runs.size(), 2u);
+
+    EXPECT_TRUE(compute_strategy_runs({}, bars, false, crypto, std::nullopt).runs.empty());
+}
+
+TEST(StrategyRuns, RunKeyDecidesRecomputation) {
+    RunKey stored;
+    EXPECT_FALSE(update_run_key(stored, RunKey{}));
+    EXPECT_TRUE(update_run_key(stored, RunKey{1, 2, 0, false}));
+    EXPECT_FALSE(update_run_key(stored, RunKey{1, 2, 0, false}));
+    EXPECT_TRUE(update_run_key(stored, RunKey{1, 2, 0, true}));
+    EXPECT_EQ(stored, (RunKey{1, 2, 0, true}));
+}
+
 TEST(StrategyRuns, FormingLastBar) {
     using core::TimeUnit;
     constexpr std::int64_t kDay = 86'400'000;
