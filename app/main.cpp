@@ -1,19 +1,176 @@
-// The program entry. The full start sequence grows here as its pieces land.
 #include "app/main.hpp"
 
+#include "app/app.hpp"
+#include "app/command_line.hpp"
+#include "app/desktop.hpp"
+#include "app/diagnostics.hpp"
+#include "app/lock_files.hpp"
+#include "base/diag.hpp"
+#include "platform/folders.hpp"
+#include "platform/process.hpp"
+
+#include <fmt/format.h>
+
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
+#include <mutex>
 
 namespace orv::app {
 
-int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "-V") == 0 || std::strcmp(argv[i], "--version") == 0) {
-            std::puts("orvantis 0.3.4");
-            return 0;
+namespace {
+
+std::mutex g_stdout_mutex;
+
+void print_stdout(const std::string& text) {
+    std::lock_guard lock(g_stdout_mutex);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+// Steps of the start that other parts of the program provide. Until they are
+// built, each is a no-op here:
+//  - run_allow_firewall: the transfer listener's firewall rule (device transfer)
+//  - the bar cache's corruption hook (bar cache)
+//  - run_alert_daemon and shutdown_bar_caches (alerts, bar cache)
+//  - import_is_pending / apply_pending_import (workspace export and import)
+//  - load_workspace and the workspace's theme and font settings (workspace core)
+//  - daily_backup_thread (backups)
+//  - reading the window arrangement under "layout" (saved documents)
+int run_allow_firewall(const std::string& /*executable*/) { return 1; }
+
+int run_alert_daemon(const std::filesystem::path& /*folder*/, bool /*demo*/) {
+    std::fputs("orvantis: watching alerts without a window is not available in this build\n", stderr);
+    return 1;
+}
+
+// The opened workspace handed from the entry point to the application creator.
+struct OpenedWorkspace {
+    std::filesystem::path folder;
+};
+
+std::expected<OpenedWorkspace, std::string> load_workspace(const std::filesystem::path& folder) {
+    return OpenedWorkspace{folder};
+}
+
+std::string workspace_failure_text(const std::filesystem::path& folder, const std::string& error) {
+    std::string text = fmt::format("Couldn't open your Orvantis workspace in {}:\n{}\n\nNothing in it has been changed.",
+                                   folder.string(), error);
+    std::error_code ec;
+    auto backups = folder / "backups";
+    if (std::filesystem::is_directory(backups, ec))
+        text += fmt::format(
+            "\n\nThe last week's backups are in {}. To start from one, move orvantis.db out of the workspace "
+            "folder, open Orvantis, then Settings \u2192 Export and import \u2192 From a file.",
+            backups.string());
+    return text;
+}
+
+}  // namespace
+
+std::filesystem::path default_data_dir() {
+    if (const char* dir = std::getenv("ORVANTIS_DATA_DIR")) return std::filesystem::path(dir);
+    auto base = platform::user_data_folder();
+    if (base.empty()) return ".orvantis";
+    return base / "Orvantis" / "data";
+}
+
+void apply_staged_import(const std::filesystem::path& folder, const StagedImport& hooks, const base::Clock& clock) {
+    if (!hooks.is_pending || !hooks.is_pending(folder)) return;
+    auto start = clock.mono();
+    for (;;) {
+        if (auto lock = acquire_app_lock(folder, clock)) {
+            if (hooks.apply) hooks.apply(folder);
+            return;  // the lock closes here; the window takes its own later
         }
+        if (clock.mono() - start > std::chrono::seconds(10)) {
+            base::write_log_line("IMPORT", "another window has the workspace open; the import waits");
+            return;
+        }
+        clock.sleep_for(std::chrono::milliseconds(100));
     }
-    std::puts("orvantis: the window is not built yet; nothing to start.");
+}
+
+std::vector<Renderer> renderer_order(const char* env_value) {
+    std::string_view v = env_value ? env_value : "";
+    if (env_value && v == "gl33") return {Renderer::OpenGl};
+    if (env_value && v == "dx12") return {Renderer::Direct3D};
+    return {Renderer::OpenGl, Renderer::Direct3D};
+}
+
+void open_window(const WindowOptions& options, const std::vector<Renderer>& order, const AppCreator& creator) {
+    std::expected<void, std::string> result;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        result = run_window(options, order[i], creator);
+        if (result) return;
+        if (i + 1 < order.size())
+            base::write_log_line("RENDERER", fmt::format("OpenGL failed to start ({}); retrying with Direct3D", result.error()));
+    }
+    fatal_startup_error(fmt::format(
+        "Orvantis couldn't open its window:\n{}\n\nThis usually means the graphics driver is missing or out of date.",
+        result.error()));
+}
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && args[0] == "--allow-firewall") {
+        std::string exe = platform::current_executable();
+        if (exe.empty()) return 1;
+        return run_allow_firewall(exe) == 0 ? 0 : 1;
+    }
+
+    auto parsed = parse_command_line(args, std::getenv("ORVANTIS_DEMO") != nullptr);
+    if (auto* print = std::get_if<PrintText>(&parsed)) {
+        print_stdout(print->text);
+        return 0;
+    }
+    if (auto* unknown = std::get_if<UnknownOption>(&parsed)) {
+        std::fprintf(stderr, "orvantis: unknown option %s (try --help)\n", unknown->arg.c_str());
+        return 2;
+    }
+    const StartOptions options = std::get<StartOptions>(parsed);
+
+    const std::filesystem::path folder = choose_workspace_folder(options, default_data_dir());
+    if (is_earlier_product_workspace(folder))
+        fatal_startup_error("Choose a separate workspace for Orvantis. Use Settings \u2192 Export and import to bring "
+                            "in an Emberlane workspace export.");
+
+    base::mark_process_start();
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    rotate_log(folder);
+    base::set_log_path(folder / kLogName);
+    install_panic_log_hook();
+    start_stall_watchdog();
+
+    if (options.daemon) return run_alert_daemon(folder, options.demo);
+
+    apply_staged_import(folder, StagedImport{});
+
+    auto workspace = load_workspace(folder);
+    if (!workspace) fatal_startup_error(workspace_failure_text(folder, workspace.error()));
+    std::optional<OpenedWorkspace> slot = std::move(*workspace);
+
+    WindowOptions window;
+    window.icon = window_icon();
+    window.persistence_file = folder / kWindowStoreName;
+
+    const bool demo = options.demo;
+    AppCreator create_app = [&](CreationContext& context) -> std::expected<std::unique_ptr<WindowApp>, std::string> {
+        std::optional<OpenedWorkspace> ws = std::exchange(slot, std::nullopt);
+        if (!ws) {
+            auto again = load_workspace(folder);
+            if (!again) return std::unexpected(again.error());
+            ws = std::move(*again);
+        }
+        auto lock = acquire_app_lock(ws->folder);
+        App::Options app_options;
+        app_options.workspace_folder = ws->folder;
+        app_options.demo = demo;
+        auto app = std::make_unique<App>(context, std::move(app_options));
+        app->app_lock = std::move(lock);
+        return app;
+    };
+    open_window(window, renderer_order(std::getenv("ORVANTIS_RENDERER")), create_app);
     return 0;
 }
 

@@ -328,8 +328,10 @@ struct Record {
 // "invalid length <got>, expected <name> with <n> elements"
 bool fail_record_length(Reader& r, std::string_view name, std::size_t got, std::size_t n);
 
+// Starts from a default-built record, so absent fields take their defaults.
 template <class T>
 bool read_record(Reader& r, T& out, const Record<T>& rec) {
+    out = T{};
     const auto& fields = rec.fields;
     int c = r.peek();
     if (c == '{') {

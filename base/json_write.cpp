@@ -99,6 +99,14 @@ std::string display_float(double v) {
     return out;
 }
 
+std::string display_float32(float v) {
+    std::string out;
+    if (std::isnan(v)) return "NaN";
+    if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
+    append_fixed(out, shortest_digits(v));
+    return out;
+}
+
 void append_string(std::string& out, std::string_view s) {
     out += '"';
     std::size_t run = 0;  // start of the bytes copied as they are

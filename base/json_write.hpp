@@ -27,6 +27,8 @@ void append_string(std::string& out, std::string_view s);
 // A finite float in plain positional notation, always with a fraction ("1.0",
 // "100000000000000000000.0"): the form error messages quote.
 std::string display_float(double v);
+// The same for a 32-bit float, from its own shortest digits ("0.1", "300.0").
+std::string display_float32(float v);
 
 class Writer {
 public:

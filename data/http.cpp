@@ -80,6 +80,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     if (line.starts_with("HTTP/")) {
         // A new status line: a redirect or an interim answer came before.
         t->headers.clear();
+        t->body.clear();
         t->headers_done = false;
         auto sp = line.find(' ');
         t->status = sp == std::string_view::npos ? 0 : std::strtol(std::string(line.substr(sp + 1, 3)).c_str(), nullptr, 10);

@@ -327,5 +327,54 @@ TEST(TestServerTls, ServesHttpsTrustedThroughTheTestCa) {
     EXPECT_EQ(server.request_count(), 1u);
 }
 
+TEST(TestServerTls, CarriesWebSocketsOverTls) {
+    const TestCertificates& certs = TestCertificates::shared();
+    TestServer server(certs);
+    server.on_websocket("/ws", ws_script({WsStep::text("hi"), WsStep::expect(), WsStep::close()}));
+    EXPECT_EQ(server.ws_url("/ws"), "wss://127.0.0.1:" + std::to_string(server.port()) + "/ws");
+
+    SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+    SSL_CTX_load_verify_locations(ctx, certs.ca_file().c_str(), nullptr);
+    SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
+    RawClient c(server.port());
+    SSL* ssl = SSL_new(ctx);
+    SSL_set_fd(ssl, c.fd());
+    ASSERT_EQ(SSL_connect(ssl), 1);
+    auto write = [&](const std::string& data) { ASSERT_EQ(SSL_write(ssl, data.data(), int(data.size())), int(data.size())); };
+    std::string buf;
+    auto read_more = [&] {
+        char tmp[4096];
+        int n = SSL_read(ssl, tmp, sizeof tmp);
+        if (n > 0) buf.append(tmp, size_t(n));
+        return n > 0;
+    };
+    auto next_frame = [&]() -> std::optional<WsFrame> {
+        for (;;) {
+            size_t used = 0;
+            if (auto f = ws_decode_frame(buf, used)) {
+                buf.erase(0, used);
+                return f;
+            }
+            if (!read_more()) return std::nullopt;
+        }
+    };
+    write("GET /ws HTTP/1.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: a2V5\r\n\r\n");
+    while (buf.find("\r\n\r\n") == std::string::npos) ASSERT_TRUE(read_more());
+    EXPECT_EQ(buf.rfind("HTTP/1.1 101 ", 0), 0u);
+    buf.erase(0, buf.find("\r\n\r\n") + 4);
+    auto f = next_frame();
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->payload, "hi");
+    write(ws_encode_frame({WsOpcode::Text, "yo"}, true));
+    f = next_frame();
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->opcode, WsOpcode::Close);
+    SSL_free(ssl);
+    SSL_CTX_free(ctx);
+    auto got = ws_messages(server);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].payload, "yo");
+}
+
 }  // namespace
 }  // namespace orv::test

@@ -1,0 +1,91 @@
+#include "app/app.hpp"
+
+#include "app/imgui_painter.hpp"
+#include "app/ui_style.hpp"
+
+#include <imgui.h>
+
+#include <cstdlib>
+
+namespace orv::app {
+
+std::array<float, 4> clear_color_of(const ThemePalette& palette) {
+    const Rgba& c = palette[kBackground];
+    return {float(c.r) / 255.0f, float(c.g) / 255.0f, float(c.b) / 255.0f, float(c.a) / 255.0f};
+}
+
+App::App(CreationContext& context, Options options)
+    : theme(ThemeState::starting_with(options.theme_name)),
+      demo_mode(options.demo),
+      workspace_folder(std::move(options.workspace_folder)) {
+    context.fonts.install(options.font_name);
+    apply_style(theme.theme);
+    // Not yet built here, wired in as their parts land: the data hub and its
+    // credentials, the settings, the layout with its charts, watchlists, paper
+    // accounts, custom indices, alerts, agent chats, the scripts-folder watch,
+    // the what's-new check and the start-up notices.
+}
+
+void App::update(WindowFrame& frame) {
+    if (!frame_wrapper_.run([&] { frame_update(frame); })) recover_from_panic();
+}
+
+void App::recover_from_panic() {
+    modal.reset();
+    study_menu.reset();
+    compare_menu.reset();
+    // The window arrangement goes back to its defaults after each of the first
+    // three broken frames once the arrangement record is part of the App.
+}
+
+void App::frame_update(WindowFrame& frame) {
+    if (theme.theme_fading) {
+        step_theme_fade(theme, frame.ui.now(), [&] { frame.ui.request_repaint(); });
+        apply_style(theme.theme);
+    }
+    // The panels plug in here, in their order: top bar, icon rail, sidebar,
+    // bottom panel, chart toolbar, drawing toolbar, chart grid, dialogs.
+    ImGuiViewport* vp = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(vp->WorkPos);
+    ImGui::SetNextWindowSize(vp->WorkSize);
+    ImGui::Begin("##main", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoBackground |
+                     ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus);
+    ImGuiPainter painter(ImGui::GetBackgroundDrawList(), frame.fonts);
+    const ThemePalette& p = theme.theme;
+    Rect top{{vp->WorkPos.x, vp->WorkPos.y}, {vp->WorkPos.x + vp->WorkSize.x, vp->WorkPos.y + 44.0f}};
+    painter.rect_filled(top, p[kPanel], 0.0f);
+    painter.line({top.min.x, top.max.y - 0.5f}, {top.max.x, top.max.y - 0.5f}, p[kBorder], 1.0f);
+    FontSpec title{FontFamily::Semibold, 15.0f};
+    painter.text({top.min.x + 16.0f, top.min.y + 13.0f}, title, p[kStrongText], "Orvantis");
+    if (demo_mode) {
+        FontSpec small{FontFamily::Medium, 12.5f};
+        float x = top.min.x + 28.0f + painter.text_size(title, "Orvantis").x;
+        Vec2 size = painter.text_size(small, "DEMO");
+        Rect badge{{x, top.min.y + 12.0f}, {x + size.x + 16.0f, top.min.y + 32.0f}};
+        painter.rect_filled(badge, fade(p[kAccent], 0.18f), 6.0f);
+        painter.text({badge.min.x + 8.0f, badge.min.y + (badge.height() - size.y) * 0.5f}, small, p[kAccent], "DEMO");
+    }
+    ImGui::End();
+}
+
+void App::save(WindowStore& /*store*/) {
+    // The window arrangement goes under "layout" and the layout is autosaved
+    // here once both are part of the App.
+}
+
+void App::on_exit() {
+    // Steps that join as their parts land, in this order: stop running agents,
+    // save the layout and every chart's drawings, relaunch when asked, bring the
+    // alert records up to date. Then the lock is released; the background alert
+    // process is started after it once alerts exist.
+    app_lock.reset();
+}
+
+std::array<float, 4> App::clear_color() const { return clear_color_of(theme.theme); }
+
+void App::raw_input_hook(RawInput& input) {
+    if (std::getenv("ORVANTIS_STILL_NOINPUT")) freeze_raw_input(input.context);
+}
+
+}  // namespace orv::app

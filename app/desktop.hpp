@@ -1,0 +1,27 @@
+// What reaches outside the window: the start-up failure message, web links
+// and folders. ORVANTIS_HEADLESS silences all of them for unattended runs.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace orv::app {
+
+// ORVANTIS_HEADLESS is present, whatever its value (the empty one included).
+bool headless();
+
+// Logs "COULDN'T START", shows the message box unless headless, exits with 1.
+[[noreturn]] void fatal_startup_error(const std::string& text);
+// The message box text: the given text and, once the log has its place, where the details are.
+std::string startup_failure_text(const std::string& text);
+
+// Only http and https links with something after the scheme and no white
+// space or control characters anywhere.
+bool is_openable_link(std::string_view link);
+// Opens a web link in the browser; refusals and failures go to the recent-actions trail.
+void open_link(std::string_view link);
+// Shows a path in the file manager; pass folder / "." to show (and create) a folder.
+void reveal_in_explorer(const std::filesystem::path& path);
+
+}  // namespace orv::app

@@ -1,0 +1,39 @@
+// Bakes the installed font families into Dear ImGui's atlas, one font per
+// (family, size) that the interface asks for. A size asked for the first time
+// is drawn with the nearest baked one for that frame and baked before the next.
+#pragma once
+
+#include "app/fonts.hpp"
+
+#include <map>
+#include <string>
+#include <utility>
+
+struct ImFont;
+
+namespace orv::app {
+
+class FontAtlas {
+public:
+    // Installs a font set from the next frame on; the same set again changes nothing.
+    void install(std::string_view typeface);
+    // The baked font, or the closest one while the size waits to be baked.
+    ImFont* get(std::string_view family, float size);
+    ImFont* get(FontSpec spec) { return get(family_name(spec.family), spec.size); }
+
+    // Called between frames: rebuilds the atlas when something new was asked
+    // for. Returns true when the caller must upload the atlas texture again.
+    bool rebuild_if_needed();
+    std::size_t baked_count() const { return baked_.size(); }
+    const FontDefinitions& definitions() const { return defs_; }
+
+private:
+    using Key = std::pair<std::string, int>;  // family, size in 1/100 points
+    FontDefinitions defs_;
+    std::string typeface_;
+    std::map<Key, ImFont*> baked_;
+    std::map<Key, bool> wanted_;
+    bool dirty_ = true;
+};
+
+}  // namespace orv::app

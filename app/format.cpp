@@ -1,0 +1,242 @@
+#include "app/format.hpp"
+
+#include "base/fault.hpp"
+#include "base/mutex.hpp"
+
+#include <date/date.h>
+#include <date/tz.h>
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <vector>
+
+namespace orv::app {
+
+namespace {
+
+constexpr std::uint64_t kMaxDecimals = 65'535;
+constexpr std::string_view kMinusSign = "\u2212";
+constexpr std::string_view kEllipsis = "\u2026";
+
+std::string fixed(double x, std::uint64_t decimals) {
+    if (decimals > kMaxDecimals) base::panic("too many decimals for a number text");
+    std::vector<char> buf(330 + decimals);
+    auto r = std::to_chars(buf.data(), buf.data() + buf.size(), x, std::chars_format::fixed, int(decimals));
+    return std::string(buf.data(), r.ptr);
+}
+
+std::string with_suffix(double x, const char* suffix) { return trim_trailing_zeros(fixed(x, 2)) + suffix; }
+
+// Digits grouped as the Indian system writes them: 1,23,45,678.
+std::string indian_grouping(std::string_view digits) {
+    std::string out;
+    std::size_t n = digits.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        std::size_t from_end = n - i;
+        if (i > 0 && (from_end == 3 || (from_end > 3 && (from_end - 3) % 2 == 0))) out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
+// 0 international, 1 Indian, 2 not yet set.
+base::Mutex<std::array<std::uint8_t, 3>> g_number_styles{std::in_place, std::array<std::uint8_t, 3>{2, 2, 2}};
+
+}  // namespace
+
+std::string format_decimals(double x, std::uint64_t decimals) {
+    if (decimals > kMaxDecimals) base::panic("too many decimals for a number text");
+    if (!std::isfinite(x)) return std::string(kMissing);
+    return fixed(x, decimals);
+}
+
+std::string trim_trailing_zeros(std::string text) {
+    if (text.find('.') == std::string::npos) return text;
+    while (!text.empty() && text.back() == '0') text.pop_back();
+    while (!text.empty() && text.back() == '.') text.pop_back();
+    return text;
+}
+
+std::string format_signed_percent(double x) {
+    if (!std::isfinite(x)) return std::string(kMissing);
+    return (x > 0 ? "+" : "") + fixed(x, 2) + "%";
+}
+
+std::string format_grouped(double x, std::uint64_t decimals) {
+    if (decimals > kMaxDecimals) base::panic("too many decimals for a number text");
+    if (!std::isfinite(x)) return std::string(kMissing);
+    std::string s = fixed(std::fabs(x), decimals);
+    auto dot = s.find('.');
+    std::string_view integer = std::string_view(s).substr(0, dot);
+    std::string out;
+    for (std::size_t i = 0; i < integer.size(); ++i) {
+        std::size_t from_end = integer.size() - i;
+        if (i > 0 && from_end % 3 == 0) out += ',';
+        out += integer[i];
+    }
+    if (dot != std::string::npos) out += s.substr(dot);
+    bool nonzero = s.find_first_of("123456789") != std::string::npos;
+    if (x < 0 && nonzero) out.insert(0, kMinusSign);
+    return out;
+}
+
+std::string format_compact(double x) {
+    if (!std::isfinite(x)) return std::string(kMissing);
+    double a = std::fabs(x);
+    if (a >= 1e12) return with_suffix(x / 1e12, "T");
+    if (a >= 1e9) return with_suffix(x / 1e9, "B");
+    if (a >= 1e6) return with_suffix(x / 1e6, "M");
+    if (a >= 1e3) return with_suffix(x / 1e3, "K");
+    return with_suffix(x, "");
+}
+
+std::string format_large_number(double x, MarketGroup group) {
+    if (!display_flag(group)) return format_compact(x);
+    if (!std::isfinite(x)) return std::string(kMissing);
+    double a = std::fabs(x);
+    if (a >= 1e10) {
+        // Beyond a thousand crore the amount is shown in whole crore, grouped.
+        auto n = static_cast<std::uint64_t>(std::round(a / 1e7));
+        std::string out = x < 0 ? std::string(kMinusSign) : std::string();
+        return out + indian_grouping(std::to_string(n)) + "Cr";
+    }
+    if (a >= 1e7) return with_suffix(x / 1e7, "Cr");
+    if (a >= 1e5) return with_suffix(x / 1e5, "L");
+    if (a >= 1e3) return with_suffix(x / 1e3, "K");
+    return with_suffix(x, "");
+}
+
+std::string format_value_by_kind(const ValueFormat& format, double x) {
+    if (auto* d = std::get_if<Decimals>(&format)) return format_decimals(x, d->count);
+    if (auto* p = std::get_if<Precision>(&format)) return format_decimals(x, p->count);
+    return format_large_number(x, std::get<Large>(format).group);
+}
+
+int value_decimals(double x) {
+    if (!std::isfinite(x) || x <= 0) return 0;
+    double v = x;
+    for (int k = 0; k <= 9; ++k) {
+        if (std::fabs(v - std::round(v)) <= std::max(1.0, v) * 1e-9) return k;
+        v *= 10.0;
+    }
+    return 10;
+}
+
+std::string format_duration_short(std::uint64_t s) {
+    if (s < 3'600) return std::to_string(std::max<std::uint64_t>(1, s / 60)) + " min";
+    if (s < 86'400) {
+        std::uint64_t m = (s / 60) % 60;
+        if (m == 0) return std::to_string(s / 3'600) + " h";
+        return std::to_string(s / 3'600) + " h " + std::to_string(m) + " min";
+    }
+    if (s < 172'800) return "1 day";
+    return std::to_string(s / 86'400) + " days";
+}
+
+std::string format_bar_time(std::int64_t t, core::TimeUnit unit, const date::time_zone* zone) {
+    if (t < -377'705'023'201'000LL || t > 253'402'207'200'000LL) return {};
+    using namespace std::chrono;
+    sys_time<milliseconds> tp{milliseconds(t)};
+    const char* pattern = nullptr;
+    switch (unit) {
+        case core::TimeUnit::Second: pattern = "%a %d %b '%y %H:%M:%S"; break;
+        case core::TimeUnit::Minute:
+        case core::TimeUnit::Hour: pattern = "%a %d %b '%y %H:%M"; break;
+        case core::TimeUnit::Day:
+        case core::TimeUnit::Week: pattern = "%a %d %b '%y"; break;
+        case core::TimeUnit::Month: pattern = "%b '%y"; break;
+    }
+    bool intraday = unit == core::TimeUnit::Second || unit == core::TimeUnit::Minute || unit == core::TimeUnit::Hour;
+    auto secs = floor<seconds>(tp);
+    try {
+        if (intraday && zone) {
+            auto local = zone->to_local(secs);
+            return date::format(pattern, local);
+        }
+        return date::format(pattern, secs);
+    } catch (...) {
+        return {};
+    }
+}
+
+MarketGroup number_style_group(const core::Symbol& symbol) {
+    if (symbol.kind == core::AssetClass::Crypto) return MarketGroup::Crypto;
+    std::string_view id = symbol.id;
+    auto colon = id.find(':');
+    std::string_view exchange = colon == std::string_view::npos ? std::string_view() : id.substr(0, colon);
+    if (exchange == "NSE" || exchange == "BSE" || id.ends_with(".NS") || id.ends_with(".BO")) return MarketGroup::India;
+    return MarketGroup::Ordinary;
+}
+
+bool display_flag(MarketGroup group) {
+    auto index = static_cast<std::size_t>(group);
+    std::uint8_t v = 2;
+    {
+        auto styles = g_number_styles.lock();
+        if (!styles.poisoned()) v = (*styles)[index];  // a poisoned table reads as "not set"
+    }
+    if (v == 2) return group == MarketGroup::India;
+    return v == 1;
+}
+
+void set_number_style(MarketGroup group, bool indian) {
+    auto styles = g_number_styles.lock();
+    (*styles)[static_cast<std::size_t>(group)] = indian ? 1 : 0;
+}
+
+void load_number_styles(std::string_view setting_json) {
+    nlohmann::json doc;
+    try {
+        doc = nlohmann::json::parse(setting_json);
+    } catch (...) {
+        doc = nlohmann::json();
+    }
+    auto text = [&](const char* key) -> std::string {
+        if (!doc.is_object() || !doc.contains(key) || !doc[key].is_string()) return {};
+        return doc[key].get<std::string>();
+    };
+    set_number_style(MarketGroup::Ordinary, text("us") == "indian");
+    set_number_style(MarketGroup::Crypto, text("crypto") == "indian");
+    set_number_style(MarketGroup::India, text("india") != "intl");
+}
+
+bool text_fits_width(const TextMeasure& font, float max_width, std::string_view text) {
+    if (text.empty()) return true;
+    return font.text_width(text) <= max_width;
+}
+
+namespace {
+
+// Byte offsets where each UTF-8 character starts.
+std::vector<std::size_t> char_starts(std::string_view text) {
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) starts.push_back(i);
+    return starts;
+}
+
+std::string shorten(const TextMeasure& font, float max_width, std::string_view text, std::size_t min_chars) {
+    if (text_fits_width(font, max_width, text)) return std::string(text);
+    auto starts = char_starts(text);
+    for (std::size_t keep = starts.size(); keep-- > min_chars;) {
+        std::string candidate(text.substr(0, keep < starts.size() ? starts[keep] : text.size()));
+        candidate += kEllipsis;
+        if (text_fits_width(font, max_width, candidate)) return candidate;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string ellipsize_text(const TextMeasure& font, float max_width, std::string_view text) {
+    return shorten(font, max_width, text, 0);
+}
+
+std::string ellipsize_to_width(const TextMeasure& font, float max_width, std::string_view text) {
+    if (char_starts(text).size() < 2) return text_fits_width(font, max_width, text) ? std::string(text) : std::string();
+    return shorten(font, max_width, text, 1);
+}
+
+}  // namespace orv::app

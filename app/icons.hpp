@@ -1,0 +1,28 @@
+// Glyphs of the Phosphor icon font (regular weight) that the interface draws,
+// written inside ordinary text. Only the glyphs listed in kInterfaceIcons are
+// baked into the font atlas, which keeps start-up fast: add a glyph there
+// when a panel starts drawing it.
+#pragma once
+
+#include <array>
+#include <string>
+
+namespace orv::app::icon {
+
+inline constexpr char32_t kWarningCircle = 0xE006;  // alert pop-ups
+inline constexpr char32_t kArrowLeft = 0xE058;      // the onboarding "Back" button
+inline constexpr char32_t kCamera = 0xE10E;
+inline constexpr char32_t kFloppyDisk = 0xE248;     // save
+inline constexpr char32_t kStar = 0xE46A;           // outline star
+inline constexpr char32_t kTrash = 0xE4A6;          // delete
+inline constexpr char32_t kWallet = 0xE68A;         // paper trading
+inline constexpr char32_t kRewind = 0xE6A8;         // replay
+
+inline constexpr std::array kInterfaceIcons{
+    kWarningCircle, kArrowLeft, kCamera, kFloppyDisk, kStar, kTrash, kWallet, kRewind,
+};
+
+// The glyph as UTF-8 text.
+std::string text(char32_t glyph);
+
+}  // namespace orv::app::icon

@@ -1,0 +1,104 @@
+// Everything the interface paints goes through a Painter: on screen it is
+// Dear ImGui's draw list, in tests a recorder that keeps the shapes so a test
+// can check what a widget or a chart paints without a window.
+#pragma once
+
+#include "app/theme.hpp"
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orv::app {
+
+struct Vec2 {
+    float x = 0.0f, y = 0.0f;
+    friend constexpr bool operator==(const Vec2&, const Vec2&) = default;
+};
+
+struct Rect {
+    Vec2 min, max;
+    float width() const { return max.x - min.x; }
+    float height() const { return max.y - min.y; }
+    Vec2 center() const { return {(min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f}; }
+    bool contains(Vec2 p) const { return p.x >= min.x && p.x < max.x && p.y >= min.y && p.y < max.y; }
+    Rect translated(Vec2 d) const { return {{min.x + d.x, min.y + d.y}, {max.x + d.x, max.y + d.y}}; }
+    Rect expanded(float by) const { return {{min.x - by, min.y - by}, {max.x + by, max.y + by}}; }
+    friend constexpr bool operator==(const Rect&, const Rect&) = default;
+};
+
+// The font families every panel can ask for (the interface fonts install them).
+enum class FontFamily : std::uint8_t { Proportional, Medium, Semibold, Display, Monospace };
+
+struct FontSpec {
+    FontFamily family = FontFamily::Proportional;
+    float size = 13.5f;
+    friend constexpr bool operator==(const FontSpec&, const FontSpec&) = default;
+};
+
+class Painter {
+public:
+    virtual ~Painter() = default;
+
+    virtual void rect_filled(Rect r, Rgba colour, float rounding) = 0;
+    // A stroke of `width` drawn inside the rectangle's edge.
+    virtual void rect_stroke(Rect r, Rgba colour, float rounding, float width) = 0;
+    virtual void line(Vec2 a, Vec2 b, Rgba colour, float width) = 0;
+    virtual void polyline(std::span<const Vec2> points, Rgba colour, float width, bool closed) = 0;
+    virtual void convex_filled(std::span<const Vec2> points, Rgba colour) = 0;
+    virtual void circle_filled(Vec2 centre, float radius, Rgba colour) = 0;
+    virtual void circle_stroke(Vec2 centre, float radius, Rgba colour, float width) = 0;
+    // A soft shadow under a rounded rectangle.
+    virtual void shadow(Rect r, float rounding, float blur, Rgba colour) = 0;
+    // Text with its top-left corner at `pos`.
+    virtual void text(Vec2 pos, FontSpec font, Rgba colour, std::string_view text) = 0;
+    virtual Vec2 text_size(FontSpec font, std::string_view text) const = 0;
+
+    virtual void push_clip(Rect r) = 0;
+    virtual void pop_clip() = 0;
+};
+
+// Keeps every painted shape, in order.
+class RecordingPainter final : public Painter {
+public:
+    enum class Kind : std::uint8_t { RectFilled, RectStroke, Line, Polyline, ConvexFilled, CircleFilled, CircleStroke, Shadow, Text, Clip, Unclip };
+
+    struct Shape {
+        Kind kind;
+        Rect rect{};               // rectangles, shadows, clips; circles: centre +- radius
+        std::vector<Vec2> points;  // lines and polygons
+        Rgba colour{};
+        float rounding = 0.0f;
+        float width = 0.0f;        // stroke width; the blur of a shadow
+        bool closed = false;
+        FontSpec font{};
+        std::string text;
+    };
+
+    // Text is measured as `char_width` per character times size/13.5, one line high.
+    explicit RecordingPainter(float char_width = 7.0f) : char_width_(char_width) {}
+
+    void rect_filled(Rect r, Rgba c, float rounding) override;
+    void rect_stroke(Rect r, Rgba c, float rounding, float width) override;
+    void line(Vec2 a, Vec2 b, Rgba c, float width) override;
+    void polyline(std::span<const Vec2> points, Rgba c, float width, bool closed) override;
+    void convex_filled(std::span<const Vec2> points, Rgba c) override;
+    void circle_filled(Vec2 centre, float radius, Rgba c) override;
+    void circle_stroke(Vec2 centre, float radius, Rgba c, float width) override;
+    void shadow(Rect r, float rounding, float blur, Rgba c) override;
+    void text(Vec2 pos, FontSpec font, Rgba c, std::string_view text) override;
+    Vec2 text_size(FontSpec font, std::string_view text) const override;
+    void push_clip(Rect r) override;
+    void pop_clip() override;
+
+    const std::vector<Shape>& shapes() const { return shapes_; }
+    std::vector<const Shape*> of_kind(Kind kind) const;
+    void clear() { shapes_.clear(); }
+
+private:
+    float char_width_;
+    std::vector<Shape> shapes_;
+};
+
+}  // namespace orv::app
