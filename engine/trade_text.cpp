@@ -1,7 +1,7 @@
 // Quantity and trade-time texts.
 #include "engine/trade_text.hpp"
 
-#include "engine/report_format.hpp"
+#include "base/text.hpp"
 
 #include <date/tz.h>
 #include <fmt/format.h>
@@ -39,7 +39,7 @@ const date::time_zone* zone_named(std::string_view name) {
 std::string format_qty(double value) {
     if (std::isnan(value)) return "NaN";
     if (std::isinf(value)) return "inf";
-    std::string text = fixed_digits(value, 6);
+    std::string text = base::fixed_number(std::abs(value), 6);
     while (!text.empty() && text.back() == '0') text.pop_back();
     while (!text.empty() && text.back() == '.') text.pop_back();
     return text;
