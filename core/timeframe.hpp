@@ -1,7 +1,10 @@
-// Bar intervals: a count of time units ("4h", "1D").
+// Bar intervals: a count of time units ("4h", "1D"), and their text form.
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace orv::core {
 
@@ -20,6 +23,19 @@ constexpr std::int64_t unit_ms(TimeUnit u) {
     return 0;
 }
 
+// The letter an interval text ends with: lower-case "m" is the minute, upper-case "M" the month.
+constexpr char unit_letter(TimeUnit u) {
+    switch (u) {
+        case TimeUnit::Second: return 's';
+        case TimeUnit::Minute: return 'm';
+        case TimeUnit::Hour: return 'h';
+        case TimeUnit::Day: return 'D';
+        case TimeUnit::Week: return 'W';
+        case TimeUnit::Month: return 'M';
+    }
+    return '?';
+}
+
 struct Timeframe {
     std::uint32_t count = 1;
     TimeUnit unit = TimeUnit::Minute;
@@ -27,5 +43,12 @@ struct Timeframe {
     constexpr std::int64_t length_ms() const { return std::int64_t(count) * unit_ms(unit); }
     friend constexpr bool operator==(const Timeframe&, const Timeframe&) = default;
 };
+
+// Reads an interval text such as "15", "4h", "1D" or "3M"; an empty text is one minute.
+// Absent when the text is not an interval.
+std::optional<Timeframe> parse_timeframe_text(std::string_view text);
+
+// The count followed by the unit's letter ("1m", "4h", "1D", "1W", "1M").
+std::string format_timeframe(Timeframe tf);
 
 }  // namespace orv::core

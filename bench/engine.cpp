@@ -1,0 +1,69 @@
+// The broker and the report over a long history: a strategy that reverses its
+// position every 10 bars over 100,000 bars, with the report at the end.
+#include "engine/broker.hpp"
+#include "engine/report.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+using orv::engine::Bar;
+
+std::vector<Bar> random_walk(std::size_t n) {
+    std::vector<Bar> bars;
+    bars.reserve(n);
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return double(state % 2001) / 1000.0 - 1.0;  // -1 .. 1
+    };
+    double price = 100;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double open = price;
+        const double close = std::max(1.0, open + next());
+        const double high = std::max(open, close) + (next() + 1) * 0.5;
+        const double low = std::max(0.5, std::min(open, close) - (next() + 1) * 0.5);
+        bars.push_back(Bar{std::int64_t(i) * 60'000, open, high, low, close, 1000});
+        price = close;
+    }
+    return bars;
+}
+
+void BM_StrategyRunWithReport(benchmark::State& state) {
+    const auto bars = random_walk(std::size_t(state.range(0)));
+    orv::engine::StrategyProps props;
+    props.initial_capital = 100'000;
+    props.commission_value = 0.05;
+    props.slippage = 1;
+    for (auto _ : state) {
+        auto broker = orv::engine::new_broker(props);
+        orv::engine::broker_reserve_bars(broker, bars.size());
+        for (std::size_t i = 0; i < bars.size(); ++i) {
+            orv::engine::broker_process_bar(broker, i, bars[i]);
+            if (i % 10 == 0) {
+                const bool go_long = (i / 10) % 2 == 0;
+                auto entry = orv::engine::new_broker_order(go_long ? "Long" : "Short",
+                                                           orv::engine::OrderKind::Entry, go_long);
+                entry.qty = 10;
+                orv::engine::resolve_order_qty(broker, std::move(entry));
+                auto exit = orv::engine::new_broker_order("Bracket", orv::engine::OrderKind::Exit, true);
+                exit.profit = 300;
+                exit.loss = 200;
+                orv::engine::resolve_order_qty(broker, std::move(exit));
+            }
+            orv::engine::broker_fill_on_close(broker, bars[i]);
+        }
+        const auto report = orv::engine::compute_strategy_report(broker, bars);
+        benchmark::DoNotOptimize(report);
+        state.counters["trades"] = double(broker.closed_trades.size());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_StrategyRunWithReport)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

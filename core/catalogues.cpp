@@ -1,0 +1,219 @@
+#include "core/catalogues.hpp"
+
+#include <algorithm>
+
+namespace orv::core {
+namespace {
+
+struct FuturesRow {
+    std::string_view id, description, currency;
+    double tick;
+};
+
+constexpr FuturesRow futures_rows[] = {
+    {"COMEX:GC1!", "Gold", "USD", 0.1},
+    {"COMEX:SI1!", "Silver", "USD", 0.005},
+    {"NYMEX:PL1!", "Platinum", "USD", 0.1},
+    {"NYMEX:PA1!", "Palladium", "USD", 0.5},
+    {"COMEX:HG1!", "Copper", "USD", 0.0005},
+    {"NYMEX:CL1!", "Crude Oil WTI", "USD", 0.01},
+    {"ICEEUR:BRN1!", "Brent Crude Oil", "USD", 0.01},
+    {"NYMEX:NG1!", "Natural Gas", "USD", 0.001},
+    {"NYMEX:RB1!", "Gasoline RBOB", "USD", 0.0001},
+    {"NYMEX:HO1!", "Heating Oil", "USD", 0.0001},
+    {"CBOT:ZW1!", "Wheat", "USX", 0.25},
+    {"CBOT:ZC1!", "Corn", "USX", 0.25},
+    {"CBOT:ZS1!", "Soybeans", "USX", 0.25},
+    {"ICEUS:KC1!", "Coffee", "USX", 0.05},
+    {"ICEUS:SB1!", "Sugar", "USX", 0.01},
+    {"ICEUS:CC1!", "Cocoa", "USD", 1.0},
+    {"ICEUS:CT1!", "Cotton", "USX", 0.01},
+    {"CME:LE1!", "Live Cattle", "USX", 0.025},
+};
+
+struct SpotRow {
+    std::string_view ticker, description;
+    double tick;
+};
+
+constexpr SpotRow spot_rows[] = {
+    {"XAUUSD", "Gold Spot / U.S. Dollar", 0.01},
+    {"XAGUSD", "Silver Spot / U.S. Dollar", 0.001},
+    {"XPTUSD", "Platinum Spot / U.S. Dollar", 0.01},
+    {"XPDUSD", "Palladium Spot / U.S. Dollar", 0.01},
+    {"XCUUSD", "Copper Spot / U.S. Dollar", 0.0001},
+    {"WTICOUSD", "Crude Oil WTI Spot", 0.001},
+    {"BCOUSD", "Brent Crude Oil Spot", 0.001},
+    {"NATGASUSD", "Natural Gas Spot", 0.0001},
+    {"WHEATUSD", "Wheat Spot", 0.001},
+    {"CORNUSD", "Corn Spot", 0.001},
+    {"SOYBNUSD", "Soybeans Spot", 0.001},
+    {"SUGARUSD", "Sugar Spot", 0.00001},
+};
+
+constexpr std::string_view ny = "America/New_York";
+
+constexpr WorldIndex world_rows[] = {
+    {"SP:SPX", "^GSPC", "S&P 500", "USD", ny, 0.01},
+    {"NASDAQ:NDX", "^NDX", "Nasdaq 100", "USD", ny, 0.01},
+    {"NASDAQ:IXIC", "^IXIC", "Nasdaq Composite", "USD", ny, 0.01},
+    {"DJ:DJI", "^DJI", "Dow Jones Industrial Average", "USD", ny, 0.01},
+    {"TVC:RUT", "^RUT", "Russell 2000", "USD", ny, 0.01},
+    {"NSE:NIFTY", "^NSEI", "Nifty 50", "INR", "Asia/Kolkata", 0.05},
+    {"NSE:BANKNIFTY", "^NSEBANK", "Nifty Bank", "INR", "Asia/Kolkata", 0.05},
+    {"BSE:SENSEX", "^BSESN", "S&P BSE Sensex", "INR", "Asia/Kolkata", 0.01},
+    {"TVC:NI225", "^N225", "Nikkei 225", "JPY", "Asia/Tokyo", 0.01},
+    {"TVC:UKX", "^FTSE", "FTSE 100", "GBP", "Europe/London", 0.01},
+    {"XETR:DAX", "^GDAXI", "DAX", "EUR", "Europe/Berlin", 0.01},
+    {"TVC:CAC40", "^FCHI", "CAC 40", "EUR", "Europe/Paris", 0.01},
+    {"TVC:SX5E", "^STOXX50E", "Euro Stoxx 50", "EUR", "Europe/Berlin", 0.01},
+    {"SIX:SMI", "^SSMI", "Swiss Market Index", "CHF", "Europe/Zurich", 0.01},
+    {"TVC:HSI", "^HSI", "Hang Seng", "HKD", "Asia/Hong_Kong", 0.01},
+    {"SSE:000001", "000001.SS", "SSE Composite", "CNY", "Asia/Shanghai", 0.001},
+    {"TVC:KOSPI", "^KS11", "KOSPI", "KRW", "Asia/Seoul", 0.01},
+    {"TWSE:TAIEX", "^TWII", "Taiwan Weighted", "TWD", "Asia/Taipei", 0.01},
+    {"TVC:STI", "^STI", "Straits Times", "SGD", "Asia/Singapore", 0.01},
+    {"ASX:XJO", "^AXJO", "S&P/ASX 200", "AUD", "Australia/Sydney", 0.1},
+    {"TSX:TSX", "^GSPTSE", "S&P/TSX Composite", "CAD", "America/Toronto", 0.01},
+    {"BMFBOVESPA:IBOV", "^BVSP", "Ibovespa", "BRL", "America/Sao_Paulo", 1.0},
+    {"TVC:US03MY", "^IRX", "US 3-month Treasury bill yield", "%", ny, 0.001},
+    {"TVC:US05Y", "^FVX", "US 5-year Treasury yield", "%", ny, 0.001},
+    {"TVC:US10Y", "^TNX", "US 10-year Treasury yield", "%", ny, 0.001},
+    {"TVC:US30Y", "^TYX", "US 30-year Treasury yield", "%", ny, 0.001},
+    {"CBOE:VIX", "^VIX", "Cboe Volatility Index", "USD", ny, 0.01},
+    {"CBOE:VXN", "^VXN", "Cboe Nasdaq 100 Volatility Index", "USD", ny, 0.01},
+    {"TVC:MOVE", "^MOVE", "ICE BofA MOVE Index (bond volatility)", "USD", ny, 0.01},
+    {"NSE:INDIAVIX", "^INDIAVIX", "India VIX", "INR", "Asia/Kolkata", 0.0025},
+    {"TVC:DXY", "DX-Y.NYB", "U.S. Dollar Index", "USD", ny, 0.001},
+};
+
+struct PopularRow {
+    std::string_view id, description;
+    AssetClass kind;
+    std::string_view currency;
+    double tick;
+};
+
+constexpr PopularRow popular_rows[] = {
+    {"BINANCE:BTCUSDT", "Bitcoin / TetherUS", AssetClass::Crypto, "USDT", 0.01},
+    {"BINANCE:ETHUSDT", "Ethereum / TetherUS", AssetClass::Crypto, "USDT", 0.01},
+    {"BINANCE:SOLUSDT", "Solana / TetherUS", AssetClass::Crypto, "USDT", 0.01},
+    {"AMEX:SPY", "SPDR S&P 500 ETF", AssetClass::Fund, "USD", 0.01},
+    {"NASDAQ:QQQ", "Invesco QQQ Trust", AssetClass::Fund, "USD", 0.01},
+    {"NASDAQ:AAPL", "Apple Inc.", AssetClass::Stock, "USD", 0.01},
+    {"NASDAQ:NVDA", "NVIDIA Corporation", AssetClass::Stock, "USD", 0.01},
+    {"NSE:NIFTY", "Nifty 50 Index", AssetClass::Index, "INR", 0.05},
+    {"NSE:RELIANCE", "Reliance Industries", AssetClass::Stock, "INR", 0.05},
+    {"FX:EURUSD", "Euro / U.S. Dollar", AssetClass::Forex, "USD", 0.00001},
+    {"COMEX:GC1!", "Gold", AssetClass::Commodity, "USD", 0.1},
+    {"NYMEX:CL1!", "Crude Oil WTI", AssetClass::Commodity, "USD", 0.01},
+};
+
+struct Keyword {
+    std::string_view remainder, keyword;
+};
+
+constexpr Keyword keywords[] = {
+    {"GC", "gold"},        {"XAU", "gold"},         {"SI", "silver"},      {"XAG", "silver"},
+    {"PL", "platinum"},    {"XPT", "platinum"},     {"PA", "palladium"},   {"XPD", "palladium"},
+    {"HG", "copper"},      {"XCU", "copper"},       {"CL", "wti"},         {"WTICO", "wti"},
+    {"BZ", "brent"},       {"BRN", "brent"},        {"BCO", "brent"},      {"NG", "natgas"},
+    {"NATGAS", "natgas"},  {"RB", "gasoline"},      {"HO", "heating-oil"}, {"ZW", "wheat"},
+    {"WHEAT", "wheat"},    {"ZC", "corn"},          {"CORN", "corn"},      {"ZS", "soybeans"},
+    {"SOYBN", "soybeans"}, {"KC", "coffee"},        {"SB", "sugar"},       {"SUGAR", "sugar"},
+    {"CC", "cocoa"},       {"CT", "cotton"},        {"LE", "cattle"},
+};
+
+Symbol make(std::string_view id, std::string_view description, AssetClass kind, std::string_view currency,
+            double tick, std::string_view zone) {
+    Symbol s;
+    s.id = std::string(id);
+    s.description = std::string(description);
+    s.kind = kind;
+    s.currency = std::string(currency);
+    s.tick_size = tick;
+    s.min_qty = 0.0;
+    s.timezone = std::string(zone);
+    return s;
+}
+
+}  // namespace
+
+std::span<const WorldIndex> world_index_table() { return world_rows; }
+
+std::optional<std::string_view> world_index_yahoo_ticker(std::string_view id) {
+    for (const auto& row : world_rows) {
+        if (row.id == id) return row.yahoo_ticker;
+    }
+    return std::nullopt;
+}
+
+Symbol futures_symbol_info(std::string_view id, std::string_view description, AssetClass kind,
+                           std::string_view currency, double tick_size) {
+    return make(id, description, kind, currency, tick_size, ny);
+}
+
+Symbol spot_commodity_symbol(std::string_view ticker, std::string_view description, double tick_size) {
+    return make("OANDA:" + std::string(ticker), description, AssetClass::Commodity, "USD", tick_size, ny);
+}
+
+Symbol catalogue_symbol_info(std::string_view id, std::string_view description, AssetClass kind,
+                             std::string_view currency, double tick_size) {
+    const auto colon = id.find(':');
+    const std::string_view prefix = colon == std::string_view::npos ? id : id.substr(0, colon);
+    std::string_view zone = "UTC";
+    if (prefix == "NSE" || prefix == "BSE") zone = "Asia/Kolkata";
+    else if (prefix == "AMEX" || prefix == "NYSE" || prefix == "NASDAQ") zone = ny;
+    return make(id, description, kind, currency, tick_size, zone);
+}
+
+std::vector<Symbol> commodity_futures() {
+    std::vector<Symbol> out;
+    out.reserve(std::size(futures_rows));
+    for (const auto& r : futures_rows) {
+        out.push_back(futures_symbol_info(r.id, r.description, AssetClass::Commodity, r.currency, r.tick));
+    }
+    return out;
+}
+
+std::vector<Symbol> spot_commodities() {
+    std::vector<Symbol> out;
+    out.reserve(std::size(spot_rows));
+    for (const auto& r : spot_rows) out.push_back(spot_commodity_symbol(r.ticker, r.description, r.tick));
+    return out;
+}
+
+std::vector<Symbol> world_index_symbols() {
+    std::vector<Symbol> out;
+    out.reserve(std::size(world_rows));
+    for (const auto& r : world_rows) out.push_back(make(r.id, r.name, AssetClass::Index, r.currency, r.tick_size, r.zone));
+    return out;
+}
+
+std::vector<Symbol> popular_symbols() {
+    std::vector<Symbol> out;
+    out.reserve(std::size(popular_rows));
+    for (const auto& r : popular_rows) {
+        out.push_back(catalogue_symbol_info(r.id, r.description, r.kind, r.currency, r.tick));
+    }
+    return out;
+}
+
+std::optional<std::string_view> commodity_icon_keyword(const Symbol& symbol) {
+    if (symbol.kind != AssetClass::Commodity) return std::nullopt;
+    const auto colon = symbol.id.find(':');
+    std::string ticker = colon == std::string::npos ? symbol.id : symbol.id.substr(colon + 1);
+    for (char& c : ticker) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    std::string_view rest = ticker;
+    while (rest.ends_with('!')) rest.remove_suffix(1);
+    while (rest.ends_with('1')) rest.remove_suffix(1);
+    while (rest.ends_with("USD")) rest.remove_suffix(3);
+    for (const auto& k : keywords) {
+        if (k.remainder == rest) return k.keyword;
+    }
+    return std::nullopt;
+}
+
+}  // namespace orv::core

@@ -1,0 +1,45 @@
+// Instruments the program knows without asking a provider: commodity futures,
+// spot commodities, world indices (with their Yahoo tickers) and popular symbols.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/symbol.hpp"
+
+namespace orv::core {
+
+struct WorldIndex {
+    std::string_view id;
+    std::string_view yahoo_ticker;
+    std::string_view name;
+    std::string_view currency;
+    std::string_view zone;
+    double tick_size;
+};
+
+// The fixed world-index table (31 rows), shared with the Yahoo ticker mapping.
+std::span<const WorldIndex> world_index_table();
+// The Yahoo ticker of a world-index id, or nothing.
+std::optional<std::string_view> world_index_yahoo_ticker(std::string_view id);
+
+Symbol futures_symbol_info(std::string_view id, std::string_view description, AssetClass kind,
+                           std::string_view currency, double tick_size);
+Symbol spot_commodity_symbol(std::string_view ticker, std::string_view description, double tick_size);
+// The zone follows the id's exchange prefix (NSE/BSE, AMEX/NYSE/NASDAQ, else UTC).
+Symbol catalogue_symbol_info(std::string_view id, std::string_view description, AssetClass kind,
+                             std::string_view currency, double tick_size);
+
+std::vector<Symbol> commodity_futures();
+std::vector<Symbol> spot_commodities();
+std::vector<Symbol> world_index_symbols();
+// The first one is the program's default symbol.
+std::vector<Symbol> popular_symbols();
+
+// The keyword of a commodity's built-in icon ("gold", "wti", ...), or nothing.
+std::optional<std::string_view> commodity_icon_keyword(const Symbol& symbol);
+
+}  // namespace orv::core

@@ -1,0 +1,295 @@
+#include "core/db.hpp"
+
+#include <sqlite3.h>
+
+#include <array>
+#include <cerrno>
+#include <fmt/format.h>
+#include <system_error>
+#include <utility>
+
+namespace orv::core {
+
+StorageError StorageError::database(int code, std::string detail) {
+    return {StorageErrorKind::Database, std::move(detail), code};
+}
+StorageError StorageError::io(int code, std::string detail) {
+    return {StorageErrorKind::Io, std::move(detail), code};
+}
+StorageError StorageError::json(std::string detail) {
+    return {StorageErrorKind::Json, std::move(detail), 0};
+}
+StorageError StorageError::message(std::string text) {
+    return {StorageErrorKind::Message, std::move(text), 0};
+}
+
+std::string StorageError::text() const {
+    switch (kind) {
+        case StorageErrorKind::Database: return "database: " + detail;
+        case StorageErrorKind::Json: return "json: " + detail;
+        case StorageErrorKind::Io:
+        case StorageErrorKind::Message: return detail;
+    }
+    return detail;
+}
+
+// ---- Db ----
+
+Db& Db::operator=(Db&& other) noexcept {
+    if (this != &other) {
+        if (handle_) sqlite3_close_v2(handle_);
+        handle_ = std::exchange(other.handle_, nullptr);
+    }
+    return *this;
+}
+
+Db::~Db() {
+    if (handle_) sqlite3_close_v2(handle_);
+}
+
+StorageError Db::last_error(int code) const {
+    const char* msg = handle_ ? sqlite3_errmsg(handle_) : nullptr;
+    const int ext = handle_ ? sqlite3_extended_errcode(handle_) : code;
+    // The connection's message can be stale when the failure came from elsewhere.
+    if (!msg || (ext & 0xFF) != (code & 0xFF)) return StorageError::database(code, sqlite3_errstr(code));
+    return StorageError::database(ext, msg);
+}
+
+StorageResult<void> Db::exec(std::string_view sql) {
+    const std::string text(sql);
+    char* err = nullptr;
+    const int rc = sqlite3_exec(handle_, text.c_str(), nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        std::string msg = err ? err : sqlite3_errstr(rc);
+        sqlite3_free(err);
+        return std::unexpected(StorageError::database(sqlite3_extended_errcode(handle_), std::move(msg)));
+    }
+    return {};
+}
+
+// ---- Statement ----
+
+StorageResult<Statement> Statement::prepare(Db& db, std::string_view sql) {
+    sqlite3_stmt* stmt = nullptr;
+    const int rc = sqlite3_prepare_v2(db.handle(), sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return std::unexpected(db.last_error(rc));
+    }
+    return Statement(db, stmt);
+}
+
+Statement::Statement(Statement&& other) noexcept
+    : db_(other.db_), stmt_(std::exchange(other.stmt_, nullptr)), bind_error_(other.bind_error_) {}
+
+Statement& Statement::operator=(Statement&& other) noexcept {
+    if (this != &other) {
+        if (stmt_) sqlite3_finalize(stmt_);
+        db_ = other.db_;
+        stmt_ = std::exchange(other.stmt_, nullptr);
+        bind_error_ = other.bind_error_;
+    }
+    return *this;
+}
+
+Statement::~Statement() {
+    if (stmt_) sqlite3_finalize(stmt_);
+}
+
+Statement& Statement::bind(int index, std::string_view text) {
+    const int rc = sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    if (rc != SQLITE_OK && bind_error_ == 0) bind_error_ = rc;
+    return *this;
+}
+
+Statement& Statement::bind(int index, std::int64_t value) {
+    const int rc = sqlite3_bind_int64(stmt_, index, value);
+    if (rc != SQLITE_OK && bind_error_ == 0) bind_error_ = rc;
+    return *this;
+}
+
+StorageResult<bool> Statement::step() {
+    if (bind_error_ != 0) return std::unexpected(db_->last_error(bind_error_));
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    return std::unexpected(db_->last_error(rc));
+}
+
+StorageResult<void> Statement::run() {
+    for (;;) {
+        auto r = step();
+        if (!r) return std::unexpected(std::move(r.error()));
+        if (!*r) return {};
+    }
+}
+
+void Statement::reset() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    bind_error_ = 0;
+}
+
+int Statement::column_type(int col) const { return sqlite3_column_type(stmt_, col); }
+
+std::int64_t Statement::column_int(int col) const { return sqlite3_column_int64(stmt_, col); }
+
+std::string Statement::column_text(int col) const {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
+    const int n = sqlite3_column_bytes(stmt_, col);
+    return p ? std::string(p, static_cast<std::size_t>(n)) : std::string();
+}
+
+namespace {
+const char* type_name(int t) {
+    switch (t) {
+        case SQLITE_INTEGER: return "Integer";
+        case SQLITE_FLOAT: return "Real";
+        case SQLITE_TEXT: return "Text";
+        case SQLITE_BLOB: return "Blob";
+        default: return "Null";
+    }
+}
+}  // namespace
+
+StorageResult<std::int64_t> Statement::int_at(int col) const {
+    const int t = column_type(col);
+    if (t != SQLITE_INTEGER) {
+        return std::unexpected(StorageError::database(
+            SQLITE_MISMATCH, fmt::format("Invalid column type {} at index: {}, name: {}", type_name(t), col,
+                                         sqlite3_column_name(stmt_, col))));
+    }
+    return column_int(col);
+}
+
+StorageResult<std::string> Statement::text_at(int col) const {
+    const int t = column_type(col);
+    if (t != SQLITE_TEXT) {
+        return std::unexpected(StorageError::database(
+            SQLITE_MISMATCH, fmt::format("Invalid column type {} at index: {}, name: {}", type_name(t), col,
+                                         sqlite3_column_name(stmt_, col))));
+    }
+    return column_text(col);
+}
+
+// ---- Transaction ----
+
+StorageResult<Transaction> Transaction::begin(Db& db) {
+    if (auto r = db.exec("BEGIN DEFERRED"); !r) return std::unexpected(std::move(r.error()));
+    return Transaction(db);
+}
+
+Transaction::~Transaction() {
+    if (db_ && sqlite3_get_autocommit(db_->handle()) == 0) (void)db_->exec("ROLLBACK");
+}
+
+StorageResult<void> Transaction::commit() {
+    auto r = db_->exec("COMMIT");
+    if (!r) return r;  // the destructor rolls back what is left open
+    db_ = nullptr;
+    return {};
+}
+
+// ---- Opening and schema steps ----
+
+namespace {
+
+constexpr std::array<std::string_view, 4> schema_steps = {
+    // 1
+    "CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT NOT NULL);",
+    // 2
+    "CREATE TABLE layouts (id INTEGER PRIMARY KEY, name TEXT NOT NULL, json TEXT NOT NULL,"
+    " updated INTEGER NOT NULL);"
+    "CREATE TABLE templates (kind TEXT NOT NULL, name TEXT NOT NULL, json TEXT NOT NULL,"
+    " is_default INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (kind, name));"
+    "CREATE TABLE indicator_defaults (study TEXT PRIMARY KEY, json TEXT NOT NULL);"
+    "CREATE TABLE favorites (kind TEXT NOT NULL, key TEXT NOT NULL, pos INTEGER NOT NULL DEFAULT 0,"
+    " PRIMARY KEY (kind, key));",
+    // 3
+    "CREATE TABLE drawings (symbol TEXT PRIMARY KEY, json TEXT NOT NULL);"
+    "CREATE TABLE watchlists (id INTEGER PRIMARY KEY, pos INTEGER NOT NULL, name TEXT NOT NULL,"
+    " json TEXT NOT NULL);",
+    // 4
+    "CREATE TABLE alerts (id INTEGER PRIMARY KEY, json TEXT NOT NULL);"
+    "CREATE TABLE alert_log (id INTEGER PRIMARY KEY, alert_id INTEGER NOT NULL, time INTEGER NOT NULL,"
+    " json TEXT NOT NULL);"
+    "CREATE INDEX alert_log_time ON alert_log (time);",
+};
+static_assert(schema_steps.size() == workspace_schema_version);
+
+// A version this program cannot migrate from is refused before anything is written.
+StorageResult<std::int64_t> checked_version(Db& db) {
+    auto version = read_user_version(db);
+    if (!version) return version;
+    if (*version > workspace_schema_version) {
+        return std::unexpected(StorageError::message(std::string(newer_workspace_message)));
+    }
+    if (*version < 0) {
+        // A negative version is no state any release writes; re-running the first
+        // step would fail on the existing tables on every start.
+        return std::unexpected(StorageError::message(fmt::format(
+            "This workspace database has an invalid schema version ({}). Restore it from a backup.", *version)));
+    }
+    return version;
+}
+
+// Runs a pragma that answers with a row (journal_mode) or none.
+StorageResult<void> set_pragma(Db& db, std::string_view sql) {
+    auto stmt = Statement::prepare(db, sql);
+    if (!stmt) return std::unexpected(std::move(stmt.error()));
+    return stmt->run();
+}
+
+}  // namespace
+
+StorageResult<std::int64_t> read_user_version(Db& db) {
+    auto stmt = Statement::prepare(db, "PRAGMA user_version");
+    if (!stmt) return std::unexpected(std::move(stmt.error()));
+    auto row = stmt->step();
+    if (!row) return std::unexpected(std::move(row.error()));
+    if (!*row) return std::unexpected(StorageError::database(SQLITE_ERROR, "Query returned no rows"));
+    return stmt->int_at(0);
+}
+
+StorageResult<void> migrate_workspace_db(Db& db) {
+    auto version = checked_version(db);
+    if (!version) return std::unexpected(std::move(version.error()));
+    for (int step = static_cast<int>(*version) + 1; step <= workspace_schema_version; ++step) {
+        auto tx = Transaction::begin(db);
+        if (!tx) return std::unexpected(std::move(tx.error()));
+        if (auto r = db.exec(schema_steps[static_cast<std::size_t>(step - 1)]); !r) return r;
+        if (auto r = db.exec(fmt::format("PRAGMA user_version = {}", step)); !r) return r;
+        if (auto r = tx->commit(); !r) return r;
+    }
+    return {};
+}
+
+StorageResult<Db> open_workspace_db(const std::filesystem::path& dir) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) return std::unexpected(StorageError::io(ec.value(), ec.message()));
+
+    const std::string file = (dir / workspace_db_name).string();
+    sqlite3* handle = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+    const int rc = sqlite3_open_v2(file.c_str(), &handle, flags, nullptr);
+    Db db(handle);
+    if (rc != SQLITE_OK) {
+        if (!handle) return std::unexpected(StorageError::database(rc, sqlite3_errstr(rc)));
+        return std::unexpected(db.last_error(rc));
+    }
+    sqlite3_busy_timeout(handle, 5'000);
+
+    // Check the version first: a newer database must stay exactly as it is,
+    // and switching the journal mode would already rewrite its header.
+    if (auto v = checked_version(db); !v) return std::unexpected(std::move(v.error()));
+
+    for (std::string_view pragma :
+         {"PRAGMA journal_mode = WAL", "PRAGMA synchronous = NORMAL", "PRAGMA foreign_keys = ON"}) {
+        if (auto r = set_pragma(db, pragma); !r) return std::unexpected(std::move(r.error()));
+    }
+    if (auto r = migrate_workspace_db(db); !r) return std::unexpected(std::move(r.error()));
+    return db;
+}
+
+}  // namespace orv::core

@@ -1,0 +1,240 @@
+#include "core/settings.hpp"
+
+#include <sqlite3.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
+namespace orv::core {
+namespace {
+
+constexpr std::string_view upsert_setting_sql =
+    "INSERT INTO settings (key, value) VALUES (?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value";
+
+StorageResult<void> upsert_setting(Db& db, std::string_view key, std::string_view value) {
+    auto stmt = Statement::prepare(db, upsert_setting_sql);
+    if (!stmt) return std::unexpected(std::move(stmt.error()));
+    stmt->bind(1, key).bind(2, value);
+    return stmt->run();
+}
+
+std::int64_t now_ms() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+std::string lower_case(std::string_view s) {
+    std::string out;
+    icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())))
+        .toLower()
+        .toUTF8String(out);
+    return out;
+}
+
+}  // namespace
+
+StorageResult<void> put_setting(Workspace& ws, std::string_view key, std::string_view value) {
+    return upsert_setting(ws.db, key, value);
+}
+
+StorageResult<std::optional<std::string>> get_setting(Workspace& ws, std::string_view key) {
+    auto stmt = Statement::prepare(ws.db, "SELECT value FROM settings WHERE key = ?1");
+    if (!stmt) return std::unexpected(std::move(stmt.error()));
+    stmt->bind(1, key);
+    auto row = stmt->step();
+    if (!row) return std::unexpected(std::move(row.error()));
+    if (!*row) return std::optional<std::string>{};
+    auto value = stmt->text_at(0);
+    if (!value) return std::unexpected(std::move(value.error()));
+    return std::optional<std::string>(std::move(*value));
+}
+
+StorageResult<void> save_app_settings(Workspace& ws, const AppSettings& settings) {
+    auto tx = Transaction::begin(ws.db);
+    if (!tx) return std::unexpected(std::move(tx.error()));
+    if (auto r = upsert_setting(ws.db, "theme", settings.theme); !r) return r;
+    if (auto r = upsert_setting(ws.db, "font", settings.font); !r) return r;
+    if (auto r = upsert_setting(ws.db, "check_updates", settings.check_updates ? "1" : "0"); !r) return r;
+    if (auto r = tx->commit(); !r) return r;
+    ws.app_settings = settings;
+    ++ws.revision;
+    return {};
+}
+
+StorageResult<void> save_layout(Workspace& ws, std::int64_t id, std::string_view name, std::string_view json) {
+    const std::int64_t updated = now_ms();
+    auto stmt = Statement::prepare(ws.db,
+                                   "INSERT INTO layouts (id, name, json, updated) VALUES (?1, ?2, ?3, ?4) "
+                                   "ON CONFLICT(id) DO UPDATE SET name = excluded.name, json = excluded.json, "
+                                   "updated = excluded.updated");
+    if (!stmt) return std::unexpected(std::move(stmt.error()));
+    stmt->bind(1, id).bind(2, name).bind(3, json).bind(4, updated);
+    if (auto r = stmt->run(); !r) return r;
+    std::erase_if(ws.layouts, [&](const LayoutSummary& l) { return l.id == id; });
+    ws.layouts.insert(ws.layouts.begin(), LayoutSummary{id, std::string(name), updated});
+    return {};
+}
+
+StorageResult<std::optional<std::string>> load_layout(Workspace& ws, std::int64_t id) {
+    auto stmt = Statement::prepare(ws.db, "SELECT json FROM layouts WHERE id = ?1");
+    if (!stmt) return std::unexpected(std::move(stmt.error()));
+    stmt->bind(1, id);
+    auto row = stmt->step();
+    if (!row) return std::unexpected(std::move(row.error()));
+    if (!*row) return std::optional<std::string>{};
+    auto json = stmt->text_at(0);
+    if (!json) return std::unexpected(std::move(json.error()));
+    return std::optional<std::string>(std::move(*json));
+}
+
+StorageResult<void> save_template(Workspace& ws, std::string_view kind, std::string_view name,
+                                  std::string_view json) {
+    auto stmt = Statement::prepare(ws.db,
+                                   "INSERT INTO templates (kind, name, json) VALUES (?1, ?2, ?3) "
+                                   "ON CONFLICT(kind, name) DO UPDATE SET json = excluded.json");
+    if (!stmt) return std::unexpected(std::move(stmt.error()));
+    stmt->bind(1, kind).bind(2, name).bind(3, json);
+    if (auto r = stmt->run(); !r) return r;
+
+    auto& list = ws.templates[std::string(kind)];
+    auto it = std::find_if(list.begin(), list.end(), [&](const TemplateEntry& t) { return t.name == name; });
+    if (it != list.end()) {
+        it->json = std::string(json);
+    } else {
+        list.push_back(TemplateEntry{std::string(name), std::string(json), false});
+        std::stable_sort(list.begin(), list.end(), [](const TemplateEntry& a, const TemplateEntry& b) {
+            return lower_case(a.name) < lower_case(b.name);
+        });
+    }
+    ++ws.revision;
+    return {};
+}
+
+StorageResult<void> delete_template(Workspace& ws, std::string_view kind, std::string_view name) {
+    auto stmt = Statement::prepare(ws.db, "DELETE FROM templates WHERE kind = ?1 AND name = ?2");
+    if (!stmt) return std::unexpected(std::move(stmt.error()));
+    stmt->bind(1, kind).bind(2, name);
+    if (auto r = stmt->run(); !r) return r;
+    if (auto it = ws.templates.find(std::string(kind)); it != ws.templates.end()) {
+        std::erase_if(it->second, [&](const TemplateEntry& t) { return t.name == name; });
+    }
+    ++ws.revision;
+    return {};
+}
+
+StorageResult<void> replace_favorites(Workspace& ws, std::string_view kind, std::span<const std::string> keys) {
+    auto tx = Transaction::begin(ws.db);
+    if (!tx) return std::unexpected(std::move(tx.error()));
+    {
+        auto del = Statement::prepare(ws.db, "DELETE FROM favorites WHERE kind = ?1");
+        if (!del) return std::unexpected(std::move(del.error()));
+        del->bind(1, kind);
+        if (auto r = del->run(); !r) return r;
+        auto ins = Statement::prepare(ws.db, "INSERT OR IGNORE INTO favorites (kind, key, pos) VALUES (?1, ?2, ?3)");
+        if (!ins) return std::unexpected(std::move(ins.error()));
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            ins->reset();
+            ins->bind(1, kind).bind(2, keys[i]).bind(3, static_cast<std::int64_t>(i));
+            if (auto r = ins->run(); !r) return r;
+        }
+    }
+    if (auto r = tx->commit(); !r) return r;
+    ws.favorites[std::string(kind)] = std::vector<std::string>(keys.begin(), keys.end());
+    ++ws.revision;
+    return {};
+}
+
+std::vector<std::string> favorites_of(const Workspace& ws, std::string_view kind) {
+    auto it = ws.favorites.find(std::string(kind));
+    return it == ws.favorites.end() ? std::vector<std::string>{} : it->second;
+}
+
+StorageResult<void> put_indicator_default(Workspace& ws, std::string_view study,
+                                          std::optional<std::string_view> json) {
+    if (json) {
+        auto stmt = Statement::prepare(ws.db,
+                                       "INSERT INTO indicator_defaults (study, json) VALUES (?1, ?2) "
+                                       "ON CONFLICT(study) DO UPDATE SET json = excluded.json");
+        if (!stmt) return std::unexpected(std::move(stmt.error()));
+        stmt->bind(1, study).bind(2, *json);
+        if (auto r = stmt->run(); !r) return r;
+        ws.indicator_defaults.insert_or_assign(std::string(study), std::string(*json));
+    } else {
+        auto stmt = Statement::prepare(ws.db, "DELETE FROM indicator_defaults WHERE study = ?1");
+        if (!stmt) return std::unexpected(std::move(stmt.error()));
+        stmt->bind(1, study);
+        if (auto r = stmt->run(); !r) return r;
+        ws.indicator_defaults.erase(std::string(study));
+    }
+    ++ws.revision;
+    return {};
+}
+
+StorageResult<std::int64_t> save_alert(Workspace& ws, std::int64_t id, std::string_view json) {
+    if (id == 0) {
+        auto stmt = Statement::prepare(ws.db, "INSERT INTO alerts (json) VALUES (?1)");
+        if (!stmt) return std::unexpected(std::move(stmt.error()));
+        stmt->bind(1, json);
+        if (auto r = stmt->run(); !r) return std::unexpected(std::move(r.error()));
+        return sqlite3_last_insert_rowid(ws.db.handle());
+    }
+    auto stmt = Statement::prepare(
+        ws.db, "INSERT INTO alerts (id, json) VALUES (?1, ?2) ON CONFLICT(id) DO UPDATE SET json = excluded.json");
+    if (!stmt) return std::unexpected(std::move(stmt.error()));
+    stmt->bind(1, id).bind(2, json);
+    if (auto r = stmt->run(); !r) return std::unexpected(std::move(r.error()));
+    return id;
+}
+
+StorageResult<void> append_alert_log(Workspace& ws, std::int64_t alert_id, std::int64_t time_ms,
+                                     std::string_view json) {
+    auto ins = Statement::prepare(ws.db, "INSERT INTO alert_log (alert_id, time, json) VALUES (?1, ?2, ?3)");
+    if (!ins) return std::unexpected(std::move(ins.error()));
+    ins->bind(1, alert_id).bind(2, time_ms).bind(3, json);
+    if (auto r = ins->run(); !r) return r;
+    auto trim = Statement::prepare(
+        ws.db, "DELETE FROM alert_log WHERE id NOT IN (SELECT id FROM alert_log ORDER BY id DESC LIMIT ?1)");
+    if (!trim) return std::unexpected(std::move(trim.error()));
+    trim->bind(1, alert_log_cap);
+    return trim->run();
+}
+
+StorageResult<AlertQuery> query_alerts(Workspace& ws) {
+    auto stmt = Statement::prepare(ws.db, "SELECT id, json FROM alerts ORDER BY id");
+    if (!stmt) return std::unexpected(std::move(stmt.error()));
+    return AlertQuery(std::move(*stmt));
+}
+
+StorageResult<AlertQuery> query_alert_log(Workspace& ws, std::int64_t limit) {
+    auto stmt = Statement::prepare(ws.db, "SELECT alert_id, time, json FROM alert_log ORDER BY id DESC LIMIT ?1");
+    if (!stmt) return std::unexpected(std::move(stmt.error()));
+    stmt->bind(1, limit);
+    return AlertQuery(std::move(*stmt));
+}
+
+std::optional<AlertRow> collect_alert_rows(AlertQuery& query) {
+    Statement& s = query.statement();
+    for (;;) {
+        auto row = s.step();
+        if (!row || !*row) return std::nullopt;
+        auto id = s.int_at(0);
+        auto json = s.text_at(1);
+        if (id && json) return AlertRow{*id, std::move(*json)};
+    }
+}
+
+std::optional<AlertLogRow> collect_alert_log_rows(AlertQuery& query) {
+    Statement& s = query.statement();
+    for (;;) {
+        auto row = s.step();
+        if (!row || !*row) return std::nullopt;
+        auto alert_id = s.int_at(0);
+        auto time = s.int_at(1);
+        auto json = s.text_at(2);
+        if (alert_id && time && json) return AlertLogRow{*alert_id, *time, std::move(*json)};
+    }
+}
+
+}  // namespace orv::core

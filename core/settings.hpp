@@ -1,0 +1,76 @@
+// Storage operations on a loaded workspace: single settings, appearance,
+// layouts, templates, study defaults, favourites, alerts and the alert log.
+// Each writes the database first and its in-memory copy only after success.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/db.hpp"
+#include "core/workspace.hpp"
+
+namespace orv::core {
+
+inline constexpr std::int64_t alert_log_cap = 2'000;
+
+StorageResult<void> put_setting(Workspace& ws, std::string_view key, std::string_view value);
+// The stored value, nothing for a missing row, or the database failure, so that a
+// locked database is never taken for a missing setting.
+StorageResult<std::optional<std::string>> get_setting(Workspace& ws, std::string_view key);
+
+StorageResult<void> save_app_settings(Workspace& ws, const AppSettings& settings);
+
+StorageResult<void> save_layout(Workspace& ws, std::int64_t id, std::string_view name, std::string_view json);
+StorageResult<std::optional<std::string>> load_layout(Workspace& ws, std::int64_t id);
+
+StorageResult<void> save_template(Workspace& ws, std::string_view kind, std::string_view name,
+                                  std::string_view json);
+StorageResult<void> delete_template(Workspace& ws, std::string_view kind, std::string_view name);
+
+StorageResult<void> replace_favorites(Workspace& ws, std::string_view kind, std::span<const std::string> keys);
+// The kind's keys from the in-memory copy; never touches the database.
+std::vector<std::string> favorites_of(const Workspace& ws, std::string_view kind);
+
+// With a JSON text, stores the study's default inputs; without one, removes them.
+StorageResult<void> put_indicator_default(Workspace& ws, std::string_view study,
+                                          std::optional<std::string_view> json);
+
+// Id 0 creates a new row; the result is the alert's id for later saves.
+StorageResult<std::int64_t> save_alert(Workspace& ws, std::int64_t id, std::string_view json);
+// Appends a fired-alert record and keeps only the newest `alert_log_cap` records.
+StorageResult<void> append_alert_log(Workspace& ws, std::int64_t alert_id, std::int64_t time_ms,
+                                     std::string_view json);
+
+struct AlertRow {
+    std::int64_t id = 0;
+    std::string json;
+};
+struct AlertLogRow {
+    std::int64_t alert_id = 0;
+    std::int64_t time = 0;
+    std::string json;
+};
+
+// A running query over the alert records ("SELECT id, json FROM alerts ORDER BY id").
+class AlertQuery {
+public:
+    explicit AlertQuery(Statement stmt) : stmt_(std::move(stmt)) {}
+    Statement& statement() { return stmt_; }
+
+private:
+    Statement stmt_;
+};
+
+StorageResult<AlertQuery> query_alerts(Workspace& ws);
+// The newest `limit` log records, newest first.
+StorageResult<AlertQuery> query_alert_log(Workspace& ws, std::int64_t limit);
+
+// The next readable row; unreadable rows are skipped, a failing query simply ends.
+std::optional<AlertRow> collect_alert_rows(AlertQuery& query);
+std::optional<AlertLogRow> collect_alert_log_rows(AlertQuery& query);
+
+}  // namespace orv::core

@@ -1,0 +1,27 @@
+// The saved form of `Timeframe`.
+#include "core/timeframe_doc.hpp"
+
+namespace orv::core {
+namespace {
+
+using namespace base::json;
+
+constexpr std::string_view time_unit_names[] = {"Second", "Minute", "Hour", "Day", "Week", "Month"};
+
+constexpr Field<Timeframe> timeframe_fields[] = {
+    field<&Timeframe::count>("count"),
+    field<&Timeframe::unit>("unit"),
+};
+constexpr Record<Timeframe> timeframe_record{"struct Timeframe", timeframe_fields};
+
+}  // namespace
+
+std::span<const std::string_view> variant_names(TimeUnit) { return time_unit_names; }
+
+bool read_json(Reader& r, Timeframe& tf) { return read_record(r, tf, timeframe_record); }
+void write_json(Writer& w, const Timeframe& tf) { write_record(w, tf, timeframe_record); }
+
+std::string timeframe_to_json(const Timeframe& tf) { return to_json(tf); }
+base::Result<Timeframe> read_timeframe(std::string_view text) { return from_json<Timeframe>(text); }
+
+}  // namespace orv::core

@@ -1,0 +1,140 @@
+#include "core/workspace.hpp"
+
+#include <cstdlib>
+#include <string_view>
+#include <utility>
+
+namespace orv::core {
+namespace {
+
+std::string_view env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::string_view(v) : std::string_view();
+}
+
+}  // namespace
+
+std::filesystem::path per_user_data_folder() {
+    // XDG data folder: XDG_DATA_HOME when it is an absolute path, else ~/.local/share.
+    if (auto xdg = env("XDG_DATA_HOME"); !xdg.empty() && xdg.front() == '/') return std::filesystem::path(xdg);
+    if (auto home = env("HOME"); !home.empty()) return std::filesystem::path(home) / ".local" / "share";
+    return {};
+}
+
+std::filesystem::path data_dir() {
+    // An empty value would put the database in whatever folder the program started in.
+    if (auto dir = env("ORVANTIS_DATA_DIR"); !dir.empty()) return std::filesystem::path(dir);
+    if (auto base = per_user_data_folder(); !base.empty()) return base / "Orvantis" / "data";
+    return std::filesystem::path(".orvantis");
+}
+
+bool check_updates_flag(std::string_view stored) {
+    // Only "0" was ever written for off; "false" from a hand edit means off too.
+    return stored != "0" && stored != "false";
+}
+
+namespace {
+
+template <class T>
+using R = StorageResult<T>;
+
+#define ORV_TRY(var, expr)                                              \
+    auto var = (expr);                                                  \
+    if (!var) return std::unexpected(std::move(var.error()))
+
+// Steps `sql` and hands every row to `take`, which may fail.
+template <class F>
+R<void> each_row(Db& db, std::string_view sql, F&& take) {
+    ORV_TRY(stmt, Statement::prepare(db, sql));
+    for (;;) {
+        ORV_TRY(row, stmt->step());
+        if (!*row) return {};
+        if (auto r = take(*stmt); !r) return r;
+    }
+}
+
+R<void> read_settings(Workspace& ws) {
+    return each_row(ws.db, "SELECT key, value FROM settings", [&](Statement& s) -> R<void> {
+        ORV_TRY(key, s.text_at(0));
+        ORV_TRY(value, s.text_at(1));
+        if (*key == "theme") ws.app_settings.theme = std::move(*value);
+        else if (*key == "font") ws.app_settings.font = std::move(*value);
+        else if (*key == "check_updates") ws.app_settings.check_updates = check_updates_flag(*value);
+        return {};
+    });
+}
+
+R<void> read_documents(Workspace& ws) {
+    if (auto r = read_settings(ws); !r) return r;
+    if (auto r = each_row(ws.db, "SELECT id, name, updated FROM layouts ORDER BY updated DESC",
+                          [&](Statement& s) -> R<void> {
+                              ORV_TRY(id, s.int_at(0));
+                              ORV_TRY(name, s.text_at(1));
+                              ORV_TRY(updated, s.int_at(2));
+                              ws.layouts.push_back({*id, std::move(*name), *updated});
+                              return {};
+                          });
+        !r)
+        return r;
+    if (auto r = each_row(ws.db, "SELECT symbol, json FROM drawings", [&](Statement& s) -> R<void> {
+            ORV_TRY(symbol, s.text_at(0));
+            ORV_TRY(json, s.text_at(1));
+            ws.drawings.insert_or_assign(std::move(*symbol), std::move(*json));
+            return {};
+        });
+        !r)
+        return r;
+    if (auto r = each_row(ws.db, "SELECT id, name, json FROM watchlists ORDER BY pos, id",
+                          [&](Statement& s) -> R<void> {
+                              ORV_TRY(id, s.int_at(0));
+                              ORV_TRY(name, s.text_at(1));
+                              ORV_TRY(json, s.text_at(2));
+                              ws.watchlists.push_back({*id, std::move(*name), std::move(*json)});
+                              return {};
+                          });
+        !r)
+        return r;
+    if (auto r = each_row(ws.db, "SELECT kind, name, json, is_default FROM templates ORDER BY name",
+                          [&](Statement& s) -> R<void> {
+                              ORV_TRY(kind, s.text_at(0));
+                              ORV_TRY(name, s.text_at(1));
+                              ORV_TRY(json, s.text_at(2));
+                              ORV_TRY(is_default, s.int_at(3));
+                              ws.templates[std::move(*kind)].push_back(
+                                  {std::move(*name), std::move(*json), *is_default != 0});
+                              return {};
+                          });
+        !r)
+        return r;
+    if (auto r = each_row(ws.db, "SELECT study, json FROM indicator_defaults", [&](Statement& s) -> R<void> {
+            ORV_TRY(study, s.text_at(0));
+            ORV_TRY(json, s.text_at(1));
+            ws.indicator_defaults.insert_or_assign(std::move(*study), std::move(*json));
+            return {};
+        });
+        !r)
+        return r;
+    return each_row(ws.db, "SELECT kind, key FROM favorites ORDER BY pos, key", [&](Statement& s) -> R<void> {
+        ORV_TRY(kind, s.text_at(0));
+        ORV_TRY(key, s.text_at(1));
+        ws.favorites[std::move(*kind)].push_back(std::move(*key));
+        return {};
+    });
+}
+
+#undef ORV_TRY
+
+}  // namespace
+
+StorageResult<Workspace> load_workspace(const std::filesystem::path& dir) {
+    auto db = open_workspace_db(dir);
+    if (!db) return std::unexpected(std::move(db.error()));
+    Workspace ws;
+    ws.dir = dir;
+    ws.db = std::move(*db);
+    // On failure `ws` and its connection are dropped here: no partial workspace.
+    if (auto r = read_documents(ws); !r) return std::unexpected(std::move(r.error()));
+    return ws;
+}
+
+}  // namespace orv::core

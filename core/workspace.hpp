@@ -1,0 +1,73 @@
+// The workspace: choosing its folder and loading everything the program needs
+// from its database before the first frame, with the open connection.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/db.hpp"
+
+namespace orv::core {
+
+// The appearance settings, stored as the settings rows "theme", "font" and "check_updates".
+struct AppSettings {
+    std::string theme = "Orvantis Dark";
+    std::string font = "Inter";
+    bool check_updates = false;
+    friend bool operator==(const AppSettings&, const AppSettings&) = default;
+};
+
+struct LayoutSummary {
+    std::int64_t id = 0;
+    std::string name;
+    std::int64_t updated = 0;  // ms since 1970 UTC of the last save
+    friend bool operator==(const LayoutSummary&, const LayoutSummary&) = default;
+};
+
+struct WatchlistRow {
+    std::int64_t id = 0;
+    std::string name;
+    std::string json;
+    friend bool operator==(const WatchlistRow&, const WatchlistRow&) = default;
+};
+
+struct TemplateEntry {
+    std::string name;
+    std::string json;
+    bool is_default = false;
+    friend bool operator==(const TemplateEntry&, const TemplateEntry&) = default;
+};
+
+// The loaded workspace. Its owner's thread alone uses it and its connection;
+// the writers in core/settings.hpp keep the in-memory copies current.
+struct Workspace {
+    std::filesystem::path dir;
+    AppSettings app_settings;
+    std::vector<LayoutSummary> layouts;  // newest `updated` first
+    std::vector<WatchlistRow> watchlists;  // by pos, then id
+    Db db;
+    std::uint64_t revision = 0;  // grows with each change to the in-memory documents
+    std::map<std::string, std::vector<TemplateEntry>> templates;  // by kind
+    std::map<std::string, std::string> drawings;  // symbol id -> JSON
+    std::map<std::string, std::string> indicator_defaults;  // study id -> JSON
+    std::map<std::string, std::vector<std::string>> favorites;  // kind -> keys in order
+};
+
+// The per-user folder under which the default workspace lives; empty when it
+// cannot be resolved.
+std::filesystem::path per_user_data_folder();
+
+// The workspace folder: ORVANTIS_DATA_DIR when set, else "Orvantis/data" in the
+// per-user data folder, else ".orvantis" in the working folder. Creates nothing.
+std::filesystem::path data_dir();
+
+// Opens the folder's database and reads every document in one pass; all or nothing.
+StorageResult<Workspace> load_workspace(const std::filesystem::path& dir);
+
+// How a stored "check_updates" value reads.
+bool check_updates_flag(std::string_view stored);
+
+}  // namespace orv::core

@@ -1,0 +1,116 @@
+#include "data/builder.hpp"
+
+#include "core/symbol_text.hpp"
+#include "data/credentials.hpp"
+#include "data/demo.hpp"
+#include "data/expr.hpp"
+#include "data/expr_source.hpp"
+
+#include <algorithm>
+#include <set>
+#include <mutex>
+#include <shared_mutex>
+#include <limits>
+
+namespace orv::data {
+
+namespace {
+
+// Providers whose sources are not part of this build yet answer with this.
+SourcePtr not_available(std::string_view provider) {
+    return std::make_shared<UnavailableSource>(std::string(provider) + " data isn't available in this version.");
+}
+
+// The "CUSTOM:" ids that the formulas of `id` name.
+std::vector<std::string> index_members(std::string_view id) {
+    std::vector<std::string> out;
+    auto segments = lookup_index_formulas(id);
+    if (!segments) return out;
+    for (const auto& seg : *segments) {
+        auto parsed = parse_expression(seg.formula);
+        if (!parsed) continue;
+        for (auto& s : parsed->symbols)
+            if (s.size() >= 7 && s.starts_with("CUSTOM:")) out.push_back(s);
+    }
+    return out;
+}
+
+// Depth-first search for a cycle among the indices reachable from `id`.
+bool index_reaches_a_loop(std::string_view id) {
+    std::vector<std::string> path;
+    std::set<std::string, std::less<>> done;
+    auto visit = [&](auto&& self, const std::string& at) -> bool {
+        if (std::find(path.begin(), path.end(), at) != path.end()) return true;
+        if (done.contains(at)) return false;
+        path.push_back(at);
+        for (const auto& m : index_members(at))
+            if (self(self, m)) return true;
+        path.pop_back();
+        done.insert(at);
+        return false;
+    };
+    return visit(visit, std::string(id));
+}
+
+}  // namespace
+
+namespace {
+std::shared_mutex g_factory_lock;
+SourceFactory g_factory;
+}  // namespace
+
+void set_source_factory(SourceFactory factory) {
+    std::unique_lock lock(g_factory_lock);
+    g_factory = std::move(factory);
+}
+
+SourcePtr data_source_for(const core::Symbol& symbol, bool demo) {
+    {
+        std::shared_lock lock(g_factory_lock);
+        if (g_factory) return g_factory(symbol, demo);
+    }
+    const std::string_view id = symbol.id;
+    const std::string_view exchange = core::symbol_exchange(id);
+
+    if (exchange == "TASTYTRADE") {
+        if (demo) return std::make_shared<DemoSource>();
+        return std::make_shared<UnavailableSource>("Tastytrade data is currently available on intraday charts only.");
+    }
+    if (id.size() >= 7 && id.starts_with("CUSTOM:")) {
+        // Building an index builds its members' sources, and fetching it fetches
+        // theirs: an index that leads back into a loop of indices would never end.
+        if (index_reaches_a_loop(id))
+            return std::make_shared<UnavailableSource>(
+                "This index refers back to itself through its members, so it can't be calculated.");
+        auto segments = lookup_index_formulas(id);
+        if (segments && !segments->empty()) {
+            if (auto built = build_expression_source(*segments, demo)) return built;
+        }
+        return std::make_shared<UnavailableSource>("This index no longer exists.");
+    }
+    if (is_symbol_expression(id)) {
+        std::vector<IndexSegment> one{{std::numeric_limits<std::int64_t>::min(), std::string(id)}};
+        if (auto built = build_expression_source(one, demo)) return built;
+    }
+    if (demo) return std::make_shared<DemoSource>();
+
+    const ProviderCredentials creds = current_credentials();
+    if (exchange == "OKX") return not_available("OKX");
+    if (exchange == "NSE" || exchange == "BSE") return not_available(creds.upstox_token ? "Upstox" : "Yahoo");
+    if (exchange == "IBKR") return not_available("Interactive Brokers");
+    if (exchange == "NYSE" || exchange == "AMEX" || exchange == "NASDAQ")
+        return not_available(creds.alpaca ? "Alpaca" : "Yahoo");
+    if (exchange == "BYBIT") return not_available("Bybit");
+    if (exchange == "OANDA") {
+        if (!creds.oanda)
+            return std::make_shared<UnavailableSource>(
+                "Add your OANDA API token in Settings \u2192 Data providers to see OANDA prices.");
+        return not_available("OANDA");
+    }
+    if (exchange == "KRAKEN") return not_available("Kraken");
+    if (exchange == "BINANCE") return not_available("Binance");
+    if (exchange == "COINBASE") return not_available("Coinbase");
+    return not_available("Yahoo");
+}
+
+}  // namespace orv::data

@@ -1,0 +1,109 @@
+#include "data/cache_schema.hpp"
+
+#include <sqlite3.h>
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <thread>
+
+#include "data/cache_maintenance.hpp"
+
+namespace orv::data {
+
+namespace {
+
+constexpr std::chrono::milliseconds kBusyTimeout{5'000};
+
+constexpr const char* kCreateTables =
+    "CREATE TABLE IF NOT EXISTS bars ("
+    " sym TEXT NOT NULL, tf TEXT NOT NULL, t INTEGER NOT NULL,"
+    " o REAL NOT NULL, h REAL NOT NULL, l REAL NOT NULL, c REAL NOT NULL, v REAL NOT NULL,"
+    " PRIMARY KEY (sym, tf, t)) WITHOUT ROWID;"
+    "CREATE TABLE IF NOT EXISTS symbols ("
+    " id TEXT PRIMARY KEY, source TEXT NOT NULL, description TEXT NOT NULL, kind TEXT NOT NULL,"
+    " currency TEXT NOT NULL, tick REAL NOT NULL, tz TEXT NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);";
+
+CacheResult<void> add_lot_column(CacheDb& db) {
+    auto probe = db.prepare("SELECT 1 FROM pragma_table_info('symbols') WHERE name = 'lot'");
+    if (!probe) return std::unexpected(probe.error());
+    auto has = probe->step();
+    if (!has) return std::unexpected(has.error());
+    if (*has) return {};
+    auto added = db.exec("ALTER TABLE symbols ADD COLUMN lot REAL NOT NULL DEFAULT 0");
+    // Another connection may have added it since the test above.
+    if (!added && added.error().message.find("duplicate column") == std::string::npos) return added;
+    return {};
+}
+
+// Switching a new file to WAL can report "busy" at once, without SQLite's
+// busy handler, while another connection opens the same file; wait the busy
+// timeout for it here instead.
+CacheResult<void> enter_wal(CacheDb& db) {
+    const auto deadline = std::chrono::steady_clock::now() + kBusyTimeout;
+    for (;;) {
+        auto ok = db.exec("PRAGMA journal_mode = 'WAL'");
+        if (ok || ok.error().code != SQLITE_BUSY || std::chrono::steady_clock::now() >= deadline) return ok;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+CacheResult<void> run_open_sequence(CacheDb& db) {
+    if (auto ok = db.set_busy_timeout(int(kBusyTimeout.count())); !ok) return ok;
+    if (auto ok = enter_wal(db); !ok) return ok;
+    if (auto ok = db.exec("PRAGMA synchronous = 'NORMAL'"); !ok) return ok;
+    if (auto ok = db.exec(kCreateTables); !ok) return ok;
+    if (auto ok = add_lot_column(db); !ok) return ok;
+
+    auto version = get_cache_meta(db, kBarsVersionKey);
+    if (!version) return std::unexpected(version.error());
+    if (!*version || **version != "2") {
+        if (auto ok = purge_bar_cache(db); !ok) return ok;
+        if (auto ok = set_cache_meta(db, kBarsVersionKey, "2"); !ok) return ok;
+    }
+
+    auto cleaned = get_cache_meta(db, kCleanedKey);
+    if (!cleaned) return std::unexpected(cleaned.error());
+    if (!*cleaned) {
+        if (auto ok = clean_bar_cache(db); !ok) return ok;
+        if (auto ok = set_cache_meta(db, kCleanedKey, "1"); !ok) return ok;
+    }
+    return {};
+}
+
+}  // namespace
+
+CacheResult<CacheDb> bar_cache_schema(const std::filesystem::path& path) {
+    auto db = CacheDb::open(path);
+    if (!db) return db;
+    if (auto ok = run_open_sequence(*db); !ok) return std::unexpected(ok.error());
+    return db;
+}
+
+CacheResult<std::optional<std::string>> get_cache_meta(CacheDb& db, std::string_view key) {
+    auto stmt = db.prepare("SELECT value FROM meta WHERE key = ?1");
+    if (!stmt) return std::unexpected(stmt.error());
+    if (auto ok = stmt->bind_text(1, key); !ok) return std::unexpected(ok.error());
+    auto row = stmt->step();
+    if (!row) return std::unexpected(row.error());
+    if (!*row) return std::optional<std::string>{};
+    auto value = stmt->column_text(0);
+    if (!value) return std::unexpected(value.error());
+    return std::optional<std::string>(std::move(*value));
+}
+
+CacheResult<void> set_cache_meta(CacheDb& db, std::string_view key, std::string_view value) {
+    auto stmt = db.prepare("INSERT OR REPLACE INTO meta (key, value) VALUES (?1, ?2)");
+    if (!stmt) return std::unexpected(stmt.error());
+    if (auto ok = stmt->bind_text(1, key); !ok) return ok;
+    if (auto ok = stmt->bind_text(2, value); !ok) return ok;
+    return stmt->run();
+}
+
+std::string cache_timeframe_text(core::Timeframe tf) {
+    static constexpr char kLetters[] = {'s', 'm', 'h', 'D', 'W', 'M'};
+    return fmt::format("{}{}", tf.count, kLetters[static_cast<int>(tf.unit)]);
+}
+
+}  // namespace orv::data

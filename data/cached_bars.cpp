@@ -1,0 +1,97 @@
+#include "data/cached_bars.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "data/cache_schema.hpp"
+
+namespace orv::data {
+
+namespace {
+
+bool storable(const series::Bar& b) {
+    return !std::isnan(b.open) && !std::isnan(b.high) && !std::isnan(b.low) && !std::isnan(b.close) &&
+           !std::isnan(b.volume);
+}
+
+}  // namespace
+
+CacheResult<std::vector<series::Bar>> collect_bar_rows(Statement& rows) {
+    std::vector<series::Bar> out;
+    for (;;) {
+        auto row = rows.step();
+        if (!row) return std::unexpected(row.error());
+        if (!*row) break;
+        series::Bar b{};
+        auto t = rows.column_int64(0);
+        if (!t) return std::unexpected(t.error());
+        b.time = *t;
+        double* fields[] = {&b.open, &b.high, &b.low, &b.close, &b.volume};
+        for (int i = 0; i < 5; ++i) {
+            auto v = rows.column_real(i + 1);
+            if (!v) return std::unexpected(v.error());
+            *fields[i] = *v;
+        }
+        out.push_back(b);
+    }
+    return out;
+}
+
+CacheResult<std::vector<series::Bar>> read_latest_bars(const BarCacheHandle& cache, std::string_view symbol,
+                                                       core::Timeframe tf, std::int64_t limit) {
+    const std::string tf_text = cache_timeframe_text(tf);
+    return run_cache_operation(cache, [&](CacheDb& db) -> CacheResult<std::vector<series::Bar>> {
+        auto stmt = db.prepare_cached(
+            "SELECT t, o, h, l, c, v FROM bars WHERE sym = ?1 AND tf = ?2 ORDER BY t DESC LIMIT ?3");
+        if (!stmt) return std::unexpected(stmt.error());
+        if (auto ok = (*stmt)->bind_text(1, symbol); !ok) return std::unexpected(ok.error());
+        if (auto ok = (*stmt)->bind_text(2, tf_text); !ok) return std::unexpected(ok.error());
+        if (auto ok = (*stmt)->bind_int64(3, limit); !ok) return std::unexpected(ok.error());
+        auto bars = collect_bar_rows(**stmt);
+        if (bars) std::reverse(bars->begin(), bars->end());
+        return bars;
+    });
+}
+
+CacheResult<void> write_bars(const BarCacheHandle& cache, std::string_view symbol, core::Timeframe tf,
+                             std::span<const series::Bar> bars) {
+    return run_cache_operation(cache, [&](CacheDb& db) -> CacheResult<void> {
+        auto tx = Transaction::begin(db);
+        if (!tx) return std::unexpected(tx.error());
+        {
+            auto stmt = db.prepare_cached(
+                "INSERT OR REPLACE INTO bars (sym, tf, t, o, h, l, c, v) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+            if (!stmt) return std::unexpected(stmt.error());
+            Statement& s = **stmt;
+            const std::string tf_text = cache_timeframe_text(tf);
+            if (auto ok = s.bind_text(1, symbol); !ok) return ok;
+            if (auto ok = s.bind_text(2, tf_text); !ok) return ok;
+            for (const series::Bar& b : bars) {
+                if (!storable(b)) continue;
+                if (auto ok = s.bind_int64(3, b.time); !ok) return ok;
+                if (auto ok = s.bind_double(4, b.open); !ok) return ok;
+                if (auto ok = s.bind_double(5, b.high); !ok) return ok;
+                if (auto ok = s.bind_double(6, b.low); !ok) return ok;
+                if (auto ok = s.bind_double(7, b.close); !ok) return ok;
+                if (auto ok = s.bind_double(8, b.volume); !ok) return ok;
+                auto done = s.step();
+                if (!done) return std::unexpected(done.error());
+                s.rewind();
+            }
+        }
+        return tx->commit();
+    });
+}
+
+CacheResult<void> delete_bar_series(const BarCacheHandle& cache, std::string_view symbol, core::Timeframe tf) {
+    const std::string tf_text = cache_timeframe_text(tf);
+    return run_cache_operation(cache, [&](CacheDb& db) -> CacheResult<void> {
+        auto stmt = db.prepare("DELETE FROM bars WHERE sym = ?1 AND tf = ?2");
+        if (!stmt) return std::unexpected(stmt.error());
+        if (auto ok = stmt->bind_text(1, symbol); !ok) return ok;
+        if (auto ok = stmt->bind_text(2, tf_text); !ok) return ok;
+        return stmt->run();
+    });
+}
+
+}  // namespace orv::data

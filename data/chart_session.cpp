@@ -1,0 +1,445 @@
+#include "data/chart_session.hpp"
+
+#include "base/thread.hpp"
+#include "core/symbol_text.hpp"
+#include "data/builder.hpp"
+#include "data/cache_schema.hpp"
+#include "data/cached_bars.hpp"
+#include "data/demo.hpp"
+#include "data/history.hpp"
+#include "data/resample.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orv::data {
+
+using core::Timeframe;
+using core::TimeUnit;
+
+namespace {
+
+bool intraday(const Timeframe& tf) {
+    return tf.unit == TimeUnit::Second || tf.unit == TimeUnit::Minute || tf.unit == TimeUnit::Hour;
+}
+
+bool same(const Timeframe& a, const Timeframe& b) { return a.count == b.count && a.unit == b.unit; }
+
+std::uint64_t scaled_count(Timeframe chart, Timeframe base, std::uint64_t per_ratio, std::uint64_t same_tf,
+                           std::uint64_t cap) {
+    if (same(chart, base)) return same_tf;
+    if (chart.unit == TimeUnit::Month || base.unit == TimeUnit::Month || base.count == 0) return cap;
+    std::int64_t ratio = chart.length_ms() / base.length_ms();
+    return std::min<std::uint64_t>(std::max<std::int64_t>(ratio, 1) * per_ratio, cap);
+}
+
+void status(ChartSession& s, std::uint64_t code, std::optional<std::string> text = std::nullopt) {
+    emit_hub_event(s.sink, ev::ChartStatus{code, std::move(text), s.session_id});
+}
+
+const date::time_zone* zone_named(const std::string& name) {
+    if (name.empty()) return nullptr;
+    try {
+        return date::locate_zone(name);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+bool event_exchange(std::string_view ex) {
+    return ex == "NSE" || ex == "BSE" || ex == "NYSE" || ex == "AMEX" || ex == "YAHOO" || ex == "NASDAQ";
+}
+
+bool wants_earnings(const core::Symbol& s) {
+    return s.kind == core::AssetClass::Stock && event_exchange(core::symbol_exchange(s.id));
+}
+
+std::int64_t third_newest_time(const std::vector<Bar>& bars) {
+    return bars[bars.size() >= 3 ? bars.size() - 3 : 0].time;
+}
+
+// One page of cached bars older than `before`, oldest first.
+CacheResult<std::vector<Bar>> read_bars_before(const BarCacheHandle& cache, std::string_view key, Timeframe tf,
+                                               std::int64_t before, std::uint64_t limit) {
+    const std::string tf_text = cache_timeframe_text(tf);
+    return run_cache_operation(cache, [&](CacheDb& db) -> CacheResult<std::vector<Bar>> {
+        auto stmt = db.prepare_cached(
+            "SELECT t, o, h, l, c, v FROM bars WHERE sym = ?1 AND tf = ?2 AND t < ?3 ORDER BY t DESC LIMIT ?4");
+        if (!stmt) return std::unexpected(stmt.error());
+        if (auto ok = (*stmt)->bind_text(1, key); !ok) return std::unexpected(ok.error());
+        if (auto ok = (*stmt)->bind_text(2, tf_text); !ok) return std::unexpected(ok.error());
+        if (auto ok = (*stmt)->bind_int64(3, before); !ok) return std::unexpected(ok.error());
+        if (auto ok = (*stmt)->bind_int64(4, static_cast<std::int64_t>(limit)); !ok) return std::unexpected(ok.error());
+        auto bars = collect_bar_rows(**stmt);
+        if (bars) std::reverse(bars->begin(), bars->end());
+        return bars;
+    });
+}
+
+void serve_page(ChartSession& s, const SessionControl& msg) {
+    const bool older = msg.kind == SessionControl::Kind::Older;
+    auto answer = [&](std::optional<std::string> error) {
+        if (older) emit_hub_event(s.sink, ev::OlderBarsDone{std::move(error), s.session_id, msg.before_ms});
+    };
+    if (s.exhausted) return answer(std::nullopt);
+    if (s.bars.empty()) return answer(std::string("The chart has no history to load from yet."));
+
+    const std::int64_t oldest = s.bars.front().time;
+    const std::uint64_t page = page_size(s.timeframe, s.base_timeframe);
+    std::vector<Bar> rows;
+    if (s.cache) {
+        if (auto r = read_bars_before(*s.cache, s.cache_key, s.base_timeframe, oldest, page)) rows = std::move(*r);
+    }
+    if (rows.size() >= page) {
+        s.bars.insert(s.bars.begin(), rows.begin(), rows.end());
+        send_chart_bars(s);
+        return answer(std::nullopt);
+    }
+    std::int64_t t = rows.empty() ? oldest : rows.front().time;
+    auto fetched = s.source->before(s.symbol, s.base_timeframe, t, page - rows.size());
+    if (!fetched) {
+        std::string text = fetch_error_text(fetched.error());
+        if (older) return answer(std::move(text));
+        return status(s, ev::ChartStatus::Warning, std::move(text));
+    }
+    if (fetched->empty()) s.exhausted = true;
+    else if (s.cache) (void)write_bars(*s.cache, s.cache_key, s.base_timeframe, *fetched);
+    std::vector<Bar> merged = std::move(*fetched);
+    merged.insert(merged.end(), rows.begin(), rows.end());
+    if (!merged.empty()) s.bars.insert(s.bars.begin(), merged.begin(), merged.end());
+    send_chart_bars(s);
+    answer(std::nullopt);
+}
+
+void chart_events_once(ChartSession& s, const HubContext& ctx) {
+    const std::string_view ex = core::symbol_exchange(s.symbol.id);
+    bool stock_or_fund = s.symbol.kind == core::AssetClass::Stock || s.symbol.kind == core::AssetClass::Fund;
+    if (!stock_or_fund || !event_exchange(ex)) return;
+    ChartEventsData data;
+    if (wants_earnings(s.symbol) && ctx.demo) data.earnings = demo_earnings(s.symbol.id, s.clock->now_ms());
+    // Outside demo mode dividends, splits and earnings come from the Yahoo
+    // provider, which plugs in here when it exists.
+    if (data.dividends.empty() && data.splits.empty() && data.earnings.empty()) return;
+    emit_hub_event(s.sink, ev::ChartEvents{std::move(data), s.session_id});
+}
+
+void load_step(ChartSession& s, const HubContext& ctx, bool& events_tried) {
+    const std::uint64_t n = load_count(s.timeframe, s.base_timeframe);
+    if (s.bars.empty() && s.cache) {
+        if (auto rows = read_latest_bars(*s.cache, s.cache_key, s.base_timeframe, static_cast<std::int64_t>(n));
+            rows && !rows->empty()) {
+            s.bars = std::move(*rows);
+            send_chart_bars(s);
+        }
+    }
+    Fetched<std::vector<Bar>> answer;
+    bool incremental = false;
+    if (s.bars.empty()) {
+        answer = s.source->latest(s.symbol, s.base_timeframe, n);
+    } else {
+        std::int64_t gap = s.clock->now_ms() - s.bars.back().time;
+        std::int64_t unit = s.base_timeframe.unit == TimeUnit::Month ? 86'400'000 : s.base_timeframe.length_ms();
+        if (unit > 0 && gap / unit > static_cast<std::int64_t>(n)) {
+            if (s.cache) (void)delete_bar_series(*s.cache, s.cache_key, s.base_timeframe);
+            s.bars.clear();
+            answer = s.source->latest(s.symbol, s.base_timeframe, n);
+        } else {
+            incremental = true;
+            answer = s.source->since(s.symbol, s.base_timeframe, third_newest_time(s.bars));
+        }
+    }
+    if (incremental && answer && !answer->empty() && s.bars.size() >= 2) {
+        bool stale = false;
+        auto end = s.bars.end() - 1;
+        for (const Bar& f : *answer) {
+            auto it = std::lower_bound(s.bars.begin(), end, f.time, [](const Bar& b, std::int64_t t) { return b.time < t; });
+            if (it == end || it->time != f.time) continue;
+            if (f.close > 0 && it->close > 0 && std::fabs(f.close / it->close - 1.0) > 0.02) {
+                stale = true;
+                break;
+            }
+        }
+        if (stale) {
+            if (s.cache) (void)delete_bar_series(*s.cache, s.cache_key, s.base_timeframe);
+            s.bars.clear();
+            s.exhausted = false;
+            answer = s.source->latest(s.symbol, s.base_timeframe, n);
+        }
+    }
+    if (!answer) {
+        status(s, s.bars.empty() ? ev::ChartStatus::Error : ev::ChartStatus::Warning, fetch_error_text(answer.error()));
+        return;
+    }
+    if (s.cache) (void)write_bars(*s.cache, s.cache_key, s.base_timeframe, *answer);
+    for (const Bar& b : *answer) merge_bar(s, b);
+    send_chart_bars(s);
+    status(s, ev::ChartStatus::Ready);
+    if (!events_tried) {
+        events_tried = true;
+        chart_events_once(s, ctx);
+    }
+}
+
+}  // namespace
+
+std::uint64_t load_count(Timeframe chart, Timeframe base) { return scaled_count(chart, base, 2'500, 5'000, 40'000); }
+std::uint64_t page_size(Timeframe chart, Timeframe base) { return scaled_count(chart, base, 1'250, 5'000, 20'000); }
+
+bool chart_uses_tastytrade(const ChartSpec& spec, bool client_present, bool demo) {
+    if (demo) return false;
+    const std::string_view id = spec.symbol.id;
+    const std::string_view ex = core::symbol_exchange(id);
+    if (ex == "TASTYTRADE") return true;
+    const bool live = client_present && spec.live_allowed && intraday(spec.timeframe);
+    static constexpr std::string_view kIndexFutures[] = {"TASTYTRADE:/ES", "TASTYTRADE:/NQ", "YAHOO:ES=F",
+                                                         "YAHOO:NQ=F",     "CME:ES1!",       "CME:NQ1!"};
+    if (std::find(std::begin(kIndexFutures), std::end(kIndexFutures), id) != std::end(kIndexFutures)) return live;
+    if (!live) return false;
+    bool share = spec.symbol.kind == core::AssetClass::Stock || spec.symbol.kind == core::AssetClass::Fund;
+    return share && (ex == "NYSE" || ex == "AMEX" || ex == "NASDAQ");
+}
+
+void send_chart_bars(ChartSession& s) {
+    std::vector<Bar> out;
+    if (same(s.timeframe, s.base_timeframe)) out = s.bars;
+    else out = resample_bars(s.bars, s.timeframe.count, s.timeframe.unit, s.zone);
+    emit_hub_event(s.sink, ev::ChartBars{std::move(out), s.session_id, s.exhausted});
+}
+
+bool merge_bar(ChartSession& s, const Bar& bar) {
+    if (s.bars.empty() || bar.time > s.bars.back().time) {
+        s.bars.push_back(bar);
+        return true;
+    }
+    if (bar.time == s.bars.back().time) {
+        s.bars.back() = bar;
+        return false;
+    }
+    auto it = std::lower_bound(s.bars.begin(), s.bars.end(), bar.time,
+                               [](const Bar& b, std::int64_t t) { return b.time < t; });
+    if (it != s.bars.end() && it->time == bar.time) *it = bar;
+    else s.bars.insert(it, bar);
+    return false;
+}
+
+bool poll_chart_session(ChartSession& s) {
+    if (!s.gate->open()) return false;
+    for (;;) {
+        auto msg = s.control.try_recv();
+        if (!msg) return true;
+        if (msg->kind == SessionControl::Kind::Stop) return false;
+        if (msg->kind == SessionControl::Kind::More && s.bars.empty()) continue;
+        serve_page(s, *msg);
+    }
+}
+
+bool apply_live_candles(ChartSession& s, bool& first_update, bool& stopped, StreamItem& item) {
+    switch (item.kind) {
+        case StreamItem::Kind::Update: {
+            const Bar& u = item.bar;
+            if (!first_update) {
+                first_update = true;
+                status(s, ev::ChartStatus::Ready);
+            }
+            bool revised_older = false;
+            if (!s.bars.empty()) {
+                const Bar newest = s.bars.back();
+                if (s.tastytrade && u.time < newest.time) {
+                    revised_older = true;
+                    auto it = std::lower_bound(s.bars.begin(), s.bars.end(), u.time,
+                                               [](const Bar& b, std::int64_t t) { return b.time < t; });
+                    bool differs = it == s.bars.end() || it->time != u.time || it->open != u.open ||
+                                   it->high != u.high || it->low != u.low || it->close != u.close ||
+                                   it->volume != u.volume;
+                    if (differs) {
+                        merge_bar(s, u);
+                        send_chart_bars(s);
+                    }
+                } else if (merge_bar(s, u) && s.cache) {
+                    // The previous bar is complete now.
+                    (void)write_bars(*s.cache, s.cache_key, s.base_timeframe, std::span<const Bar>(&newest, 1));
+                }
+            } else {
+                merge_bar(s, u);
+            }
+            if (!revised_older) {
+                if (same(s.timeframe, s.base_timeframe)) {
+                    emit_hub_event(s.sink, ev::LiveBar{u, s.session_id});
+                } else {
+                    const bool calendar = !intraday(s.timeframe);
+                    auto key = [&](const Bar& b) {
+                        return calendar ? timeframe_bucket_start(b.time, s.timeframe.count, s.timeframe.unit)
+                                        : local_day_number(b.time, s.zone);
+                    };
+                    const std::int64_t last_key = key(s.bars.back());
+                    auto first = s.bars.end();
+                    while (first != s.bars.begin() && key(*(first - 1)) == last_key) --first;
+                    auto tail = resample_bars(std::span<const Bar>(&*first, static_cast<std::size_t>(s.bars.end() - first)),
+                                              s.timeframe.count, s.timeframe.unit, s.zone);
+                    if (!tail.empty()) emit_hub_event(s.sink, ev::LiveBar{tail.back(), s.session_id});
+                }
+            }
+            if (s.tastytrade) {
+                s.live.live_ms = s.clock->now_ms();
+                emit_hub_event(s.sink, ev::ChartStreamState{s.live, s.session_id});
+            }
+            break;
+        }
+        case StreamItem::Kind::Batch: {
+            if (!s.tastytrade) {
+                first_update = !s.bars.empty();
+                break;
+            }
+            std::vector<Bar>& list = item.bars;
+            bool dropped = false;
+            bool unchanged_past_last = false;
+            if (!s.bars.empty()) {
+                if (item.flag && list.empty()) {
+                    s.live.past_last = true;
+                    unchanged_past_last = true;
+                } else {
+                    std::int64_t cut = item.instant;
+                    if (item.flag) {
+                        cut = list.front().time;
+                        if (cut > s.bars.back().time) s.live.past_last = true;
+                    }
+                    auto it = std::lower_bound(s.bars.begin(), s.bars.end(), cut,
+                                               [](const Bar& b, std::int64_t t) { return b.time < t; });
+                    dropped = it != s.bars.end();
+                    s.bars.erase(it, s.bars.end());
+                }
+            } else {
+                const std::uint64_t keep = load_count(s.timeframe, s.base_timeframe);
+                if (list.size() > keep) list.erase(list.begin(), list.end() - static_cast<std::ptrdiff_t>(keep));
+            }
+            if (!unchanged_past_last && (!list.empty() || dropped)) {
+                s.bars.insert(s.bars.end(), list.begin(), list.end());
+                send_chart_bars(s);
+                s.live.history_ms = s.clock->now_ms();
+                s.live.phase = 1;
+            }
+            if (s.bars.empty()) status(s, ev::ChartStatus::Error, std::string("Waiting for Tastytrade candles\u2026"));
+            else status(s, ev::ChartStatus::Ready);
+            if (auto note = s.source->source_note(s.symbol)) s.live.note = *note;
+            else s.live.note.reset();
+            s.live.connection = 1;
+            emit_hub_event(s.sink, ev::ChartStreamState{s.live, s.session_id});
+            first_update = !s.bars.empty();
+            break;
+        }
+        case StreamItem::Kind::Idle: break;
+    }
+    bool go_on = poll_chart_session(s);
+    if (!go_on) stopped = true;
+    return go_on;
+}
+
+void chart_load_job(const HubContext& ctx, std::uint64_t session_id, ChartSpec spec, TastytradeInfo tastytrade,
+                    std::shared_ptr<SessionGate> gate, base::Receiver<SessionControl> control) {
+    ChartSession s;
+    s.sink = ctx.sink;
+    s.sink.gate = gate;
+    s.gate = std::move(gate);
+    s.control = std::move(control);
+    s.symbol = spec.symbol;
+    s.timeframe = spec.timeframe;
+    s.session_id = session_id;
+    s.clock = ctx.clock;
+
+    const bool routed = chart_uses_tastytrade(spec, tastytrade.client, ctx.demo);
+    auto source_for = ctx.source_for ? ctx.source_for : [](const core::Symbol& sym, bool demo) {
+        return data_source_for(sym, demo);
+    };
+    if (ctx.demo) {
+        s.source = source_for(s.symbol, true);
+    } else if (routed && !tastytrade.client) {
+        status(s, ev::ChartStatus::Error, std::string("Enable Tastytrade in Settings \u2192 Data providers to load this chart."));
+        return;
+    } else if (routed) {
+        // The tastytrade chart source is a provider of its own; until it is
+        // part of the program such charts say so instead of loading.
+        status(s, ev::ChartStatus::Error, std::string("Tastytrade charts aren't available in this version."));
+        return;
+    } else {
+        s.source = source_for(s.symbol, false);
+    }
+    s.cache_key = s.symbol.id;
+
+    auto served = s.source->timeframes();
+    auto base = pick_base_timeframe(s.timeframe, served);
+    if (!base) {
+        status(s, ev::ChartStatus::Error, core::format_timeframe(s.timeframe) + " bars aren't available for this symbol.");
+        return;
+    }
+    s.base_timeframe = *base;
+    s.zone = zone_named(s.symbol.timezone);
+    const std::string_view id = s.symbol.id;
+    if (!ctx.demo && !s.tastytrade && !(id.size() >= 7 && id.starts_with("CUSTOM:"))) {
+        if (auto h = bar_cache_for(ctx.cache_folder)) s.cache = std::move(*h);
+    }
+    status(s, ev::ChartStatus::Loading);
+
+    bool events_tried = false;
+    int pause = 1;
+    for (;;) {
+        if (!poll_chart_session(s)) return;
+        if (!s.tastytrade) load_step(s, ctx, events_tried);
+        if (!poll_chart_session(s)) return;
+
+        bool first_update = false;
+        bool stopped = false;
+        StreamSink sink = [&](StreamItem& item) { return apply_live_candles(s, first_update, stopped, item); };
+        const auto started = s.clock->mono();
+        auto result = s.source->stream(s.symbol, s.base_timeframe, sink);
+        const auto ended = s.clock->mono();
+        if (stopped || !s.gate->open()) {
+            if (!s.bars.empty() && s.cache)
+                (void)write_bars(*s.cache, s.cache_key, s.base_timeframe, std::span<const Bar>(&s.bars.back(), 1));
+            return;
+        }
+        std::string message = result ? std::string("The live connection closed.") : fetch_error_text(result.error());
+        status(s, ev::ChartStatus::Warning, message + " Reconnecting\u2026");
+
+        int wait = ended - started > std::chrono::seconds(60) ? 1 : pause;
+        const auto until = ended + std::chrono::seconds(wait);
+        while (s.clock->mono() < until) {
+            if (!poll_chart_session(s)) return;
+            s.clock->sleep_for(std::chrono::milliseconds(200));
+        }
+        pause = std::min(wait, 15) * 2;
+    }
+}
+
+std::optional<SessionHandle> spawn_chart_session(const HubContext& ctx, std::uint64_t session_id,
+                                                 const ChartSpec& spec, TastytradeInfo tastytrade) {
+    const bool routed = chart_uses_tastytrade(spec, tastytrade.client, ctx.demo);
+    std::uint8_t tt = 255;
+    if (routed) tt = !tastytrade.client ? 2 : tastytrade.sandbox ? 0 : 1;
+    emit_hub_event(ctx.sink, ev::ChartOpened{session_id, tt});
+
+    ChartSpec copy = spec;
+    if (routed) {
+        static constexpr std::string_view kIndexFutures[] = {"TASTYTRADE:/ES", "TASTYTRADE:/NQ", "YAHOO:ES=F",
+                                                             "YAHOO:NQ=F",     "CME:ES1!",       "CME:NQ1!"};
+        bool future = std::find(std::begin(kIndexFutures), std::end(kIndexFutures), std::string_view(copy.symbol.id)) !=
+                      std::end(kIndexFutures);
+        if (future) copy.symbol.kind = core::AssetClass::Futures;
+        else if (core::symbol_exchange(copy.symbol.id) != "TASTYTRADE")
+            copy.symbol.id = "TASTYTRADE:" + std::string(core::symbol_ticker(copy.symbol.id));
+        copy.symbol.timezone = "America/New_York";
+    }
+    auto [tx, rx] = base::make_channel<SessionControl>();
+    auto gate = std::make_shared<SessionGate>();
+    std::string name = "data-" + std::string(core::symbol_ticker(copy.symbol.id));
+    try {
+        base::NamedThread thread(name, [ctx, session_id, copy, tastytrade, gate, rx = std::move(rx)]() mutable {
+            chart_load_job(ctx, session_id, std::move(copy), tastytrade, std::move(gate), std::move(rx));
+        });
+        thread.detach();
+    } catch (const std::system_error&) {
+        return std::nullopt;
+    }
+    return SessionHandle{std::move(tx), std::move(gate)};
+}
+
+}  // namespace orv::data

@@ -1,0 +1,52 @@
+// Made-up prices that need no network: the same symbol and interval give the
+// same history on every run and machine, up to the current time.
+#pragma once
+
+#include "data/earnings.hpp"
+#include "data/source.hpp"
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace orv::data {
+
+std::vector<Bar> demo_bars(const core::Symbol& symbol, core::Timeframe tf, std::int64_t now_ms);
+std::vector<Bar> demo_series(const core::Symbol& symbol, core::Timeframe tf, std::uint64_t count,
+                             std::int64_t now_ms);
+// (last close, previous close) of the daily series.
+std::pair<double, double> demo_quote(const core::Symbol& symbol, std::int64_t now_ms);
+std::vector<EarningsRow> demo_earnings(std::string_view symbol_id, std::int64_t now_ms);
+
+class DemoSource final : public DataSource {
+public:
+    // `now_ms` and `sleep_ms` default to the real clock; tests inject their own.
+    explicit DemoSource(std::function<std::int64_t()> now_ms = {}, std::function<void(int)> sleep_ms = {});
+
+    std::vector<core::Timeframe> timeframes() const override;
+    Fetched<std::vector<Bar>> latest(const core::Symbol&, core::Timeframe, std::uint64_t count) const override;
+    Fetched<std::vector<Bar>> since(const core::Symbol&, core::Timeframe, std::int64_t t_ms) const override;
+    Fetched<std::vector<Bar>> before(const core::Symbol&, core::Timeframe, std::int64_t t_ms,
+                                     std::uint64_t count) const override;
+    Fetched<void> stream(const core::Symbol&, core::Timeframe, const StreamSink& sink) const override;
+
+private:
+    std::function<std::int64_t()> now_ms_;
+    std::function<void(int)> sleep_ms_;
+};
+
+// The source for a symbol nobody can serve: every request fails with the reason.
+class UnavailableSource final : public DataSource {
+public:
+    explicit UnavailableSource(std::string reason) : reason_(std::move(reason)) {}
+    std::vector<core::Timeframe> timeframes() const override;
+    Fetched<std::vector<Bar>> latest(const core::Symbol&, core::Timeframe, std::uint64_t) const override;
+    Fetched<std::vector<Bar>> since(const core::Symbol&, core::Timeframe, std::int64_t) const override;
+    Fetched<std::vector<Bar>> before(const core::Symbol&, core::Timeframe, std::int64_t, std::uint64_t) const override;
+    Fetched<void> stream(const core::Symbol&, core::Timeframe, const StreamSink&) const override;
+
+private:
+    std::string reason_;
+};
+
+}  // namespace orv::data

@@ -1,0 +1,27 @@
+// Loading a stretch of bars for a symbol and interval without a chart: the
+// bar cache first, the data source for what the cache lacks.
+#pragma once
+
+#include "data/source.hpp"
+
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace orv::data {
+
+Fetched<std::vector<Bar>> load_history(const std::filesystem::path& cache_folder, bool demo,
+                                       const core::Symbol& symbol, core::Timeframe tf, std::uint64_t count);
+
+// The source interval to fetch in: the asked one when served, else the longest
+// served interval that divides it (later in the list wins a tie).
+std::optional<core::Timeframe> pick_base_timeframe(core::Timeframe asked, std::span<const core::Timeframe> served);
+
+// The text the user sees for a failed fetch.
+std::string fetch_error_text(const FetchError& error);
+
+// Whether Yahoo's last answer for the symbol was that it has no data.
+bool is_delisted_symbol(std::string_view symbol_id);
+
+}  // namespace orv::data

@@ -1,0 +1,440 @@
+#include "data/http.hpp"
+
+#include <curl/curl.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <atomic>
+#include <cctype>
+#include <fstream>
+#include <mutex>
+#include <nlohmann/json.hpp>
+
+#include <fmt/format.h>
+
+namespace orv::data {
+namespace {
+
+constexpr std::array<const char*, 2> kYahooBases = {"https://query1.finance.yahoo.com",
+                                                    "https://query2.finance.yahoo.com"};
+
+std::atomic<std::int64_t> g_last_success_ms{0};
+std::atomic<unsigned> g_yahoo_index{0};
+
+std::mutex g_settings_mutex;
+std::array<std::string, 2> g_yahoo_bases = {kYahooBases[0], kYahooBases[1]};
+std::shared_ptr<const std::string> g_extra_roots;  // PEM text
+
+std::shared_ptr<const std::string> extra_roots() {
+    std::lock_guard lock(g_settings_mutex);
+    return g_extra_roots;
+}
+
+bool iequals(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+std::string trim(std::string_view s) {
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+    return std::string(s);
+}
+
+void global_init() {
+    static const bool done = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
+    (void)done;
+}
+
+// Adds the extra roots to the store of each new TLS connection.
+CURLcode add_extra_roots(CURL*, void* ssl_ctx, void* user) {
+    const auto* pem = static_cast<const std::string*>(user);
+    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(ssl_ctx));
+    BIO* bio = BIO_new_mem_buf(pem->data(), static_cast<int>(pem->size()));
+    while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
+        X509_STORE_add_cert(store, cert);  // a duplicate is refused harmlessly
+        X509_free(cert);
+    }
+    BIO_free(bio);
+    return CURLE_OK;
+}
+
+// What one transfer collected through the callbacks.
+struct Transfer {
+    std::size_t cap = 0;
+    bool follows_redirects = false;
+    bool over_cap = false;
+    bool headers_done = false;  // a final (non-1xx) status line and its headers arrived
+    long status = 0;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+};
+
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    std::string_view line(data, size * count);
+    if (line.starts_with("HTTP/")) {
+        // A new status line: a redirect or an interim answer came before.
+        t->headers.clear();
+        t->body.clear();
+        t->headers_done = false;
+        auto sp = line.find(' ');
+        t->status = sp == std::string_view::npos ? 0 : std::strtol(std::string(line.substr(sp + 1, 3)).c_str(), nullptr, 10);
+    } else if (line == "\r\n" || line == "\n") {
+        // A redirect about to be followed is not the answer yet.
+        bool redirect = (t->status == 301 || t->status == 302 || t->status == 303 || t->status == 307 ||
+                         t->status == 308) &&
+                        t->follows_redirects;
+        bool has_location = false;
+        for (const auto& [k, v] : t->headers) has_location = has_location || iequals(k, "Location");
+        if (t->status >= 200 && !(redirect && has_location)) t->headers_done = true;
+    } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
+        t->headers.emplace_back(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
+    }
+    return size * count;
+}
+
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    std::size_t n = size * count;
+    if (t->body.size() + n > t->cap) {
+        t->over_cap = true;
+        return 0;  // aborts the transfer
+    }
+    t->body.append(data, n);
+    return n;
+}
+
+ReplyError classify_curl_failure(CURLcode rc, const char* errbuf) {
+    switch (rc) {
+        case CURLE_OPERATION_TIMEDOUT:
+            return ReplyError::timed_out();
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_COULDNT_CONNECT:
+        case CURLE_SEND_ERROR:
+        case CURLE_RECV_ERROR:
+        case CURLE_GOT_NOTHING:
+        case CURLE_WEIRD_SERVER_REPLY:
+        case CURLE_PARTIAL_FILE:
+        case CURLE_HTTP2:
+        case CURLE_HTTP2_STREAM:
+        case CURLE_HTTP3:
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_INVALIDCERTSTATUS:
+        case CURLE_SSL_SHUTDOWN_FAILED:
+        case CURLE_SSL_CRL_BADFILE:
+        case CURLE_USE_SSL_FAILED:
+            return ReplyError::network_failed();
+        default:
+            return ReplyError::other(errbuf[0] != '\0' ? std::string(errbuf) : std::string(curl_easy_strerror(rc)));
+    }
+}
+
+}  // namespace
+
+// --- agents --------------------------------------------------------------------
+
+struct HttpAgent::Pool {
+    HttpAgentConfig config;
+    std::mutex mutex;
+    std::vector<CURL*> idle;  // each keeps its own kept-alive connections
+
+    ~Pool() {
+        for (CURL* h : idle) curl_easy_cleanup(h);
+    }
+    CURL* take() {
+        {
+            std::lock_guard lock(mutex);
+            if (!idle.empty()) {
+                CURL* h = idle.back();
+                idle.pop_back();
+                curl_easy_reset(h);
+                return h;
+            }
+        }
+        return curl_easy_init();
+    }
+    void give_back(CURL* h) {
+        std::lock_guard lock(mutex);
+        idle.push_back(h);
+    }
+};
+
+HttpAgent::HttpAgent(HttpAgentConfig config) : pool_(std::make_shared<Pool>()) {
+    global_init();
+    pool_->config = std::move(config);
+}
+
+const HttpAgentConfig& HttpAgent::config() const { return pool_->config; }
+
+const base::Clock& HttpAgent::clock() const {
+    return pool_->config.clock != nullptr ? *pool_->config.clock : base::system_clock();
+}
+
+HttpAgent data_http_agent() { return HttpAgent(HttpAgentConfig{}); }
+
+HttpAgent gateway_http_agent(std::string_view gateway_url) {
+    HttpAgentConfig c;
+    c.connect_timeout = std::chrono::milliseconds(0);
+    c.user_agent.clear();
+    // The gateway serves a self-signed certificate on the user's own machine;
+    // anything beyond loopback keeps full verification.
+    c.verify_tls = !is_loopback_host(url_host(gateway_url));
+    return HttpAgent(std::move(c));
+}
+
+std::string trim_gateway_url(std::string_view url) {
+    while (!url.empty() && url.back() == '/') url.remove_suffix(1);
+    return std::string(url);
+}
+
+std::string url_host(std::string_view url) {
+    if (auto scheme = url.find("://"); scheme != std::string_view::npos) url.remove_prefix(scheme + 3);
+    url = url.substr(0, url.find_first_of("/?#"));
+    if (auto at = url.rfind('@'); at != std::string_view::npos) url.remove_prefix(at + 1);
+    if (url.starts_with('[')) {
+        auto close = url.find(']');
+        return std::string(url.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+    }
+    return std::string(url.substr(0, url.find(':')));
+}
+
+bool is_loopback_host(std::string_view host) {
+    return iequals(host, "localhost") || host == "127.0.0.1" || host == "::1";
+}
+
+std::string HttpResponse::header(std::string_view name) const {
+    for (const auto& [k, v] : headers)
+        if (iequals(k, name)) return v;
+    return {};
+}
+
+// --- one request -----------------------------------------------------------------
+
+std::expected<HttpResponse, ReplyError> http_perform(const HttpAgent& agent, const HttpRequest& request) {
+    const HttpAgentConfig& cfg = agent.config();
+    HttpAgent::Pool& pool = agent.pool();
+    CURL* h = pool.take();
+    if (h == nullptr) return std::unexpected(ReplyError::other("The HTTP client could not start."));
+
+    Transfer t;
+    t.cap = cfg.max_body_bytes;
+    char errbuf[CURL_ERROR_SIZE] = {};
+    std::shared_ptr<const std::string> roots = extra_roots();
+
+    curl_slist* headers = nullptr;
+    for (const auto& line : cfg.headers) headers = curl_slist_append(headers, line.c_str());
+    for (const auto& line : request.headers) headers = curl_slist_append(headers, line.c_str());
+
+    auto timeout = request.timeout.count() > 0 ? request.timeout : cfg.request_timeout;
+    bool https = request.url.starts_with("https://");
+    curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    // Redirects never downgrade to plain HTTP, and requests that carry their
+    // own headers (keys, tokens) are not sent on to wherever a redirect points.
+    t.follows_redirects = headers == nullptr;
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, t.follows_redirects ? 1L : 0L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http,https");
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(cfg.connect_timeout.count()));
+    if (!cfg.user_agent.empty()) curl_easy_setopt(h, CURLOPT_USERAGENT, cfg.user_agent.c_str());
+    curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");  // every encoding the client decodes (gzip among them)
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(cfg.max_body_bytes));
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, cfg.verify_tls ? 1L : 0L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, cfg.verify_tls ? 2L : 0L);
+    if (roots && cfg.verify_tls) {
+        curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, add_extra_roots);
+        curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, roots.get());
+    }
+    if (headers != nullptr) curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+    if (request.method == "GET") {
+        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    } else if (request.method == "HEAD") {
+        curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    } else {
+        if (request.method == "POST" || !request.body.empty()) {
+            curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+            curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.data());
+        }
+        curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    }
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
+
+    CURLcode rc = curl_easy_perform(h);
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
+    curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, nullptr);
+    curl_slist_free_all(headers);
+    pool.give_back(h);
+
+    if (rc == CURLE_OK) {
+        HttpResponse r;
+        r.status = static_cast<std::uint16_t>(t.status);
+        r.headers = std::move(t.headers);
+        r.body = std::move(t.body);
+        return r;
+    }
+    // Once the status has arrived, an error status is the answer whatever became of its body;
+    // a good status whose body did not arrive in full counts as too slow.
+    bool answered = t.headers_done || t.over_cap || rc == CURLE_FILESIZE_EXCEEDED;
+    if (answered && t.status >= 400) return std::unexpected(ReplyError::http_status(static_cast<std::uint16_t>(t.status)));
+    if (answered) return std::unexpected(ReplyError::timed_out());
+    return std::unexpected(classify_curl_failure(rc, errbuf));
+}
+
+std::expected<std::string, ReplyError> http_get_text(const HttpAgent& agent, std::string_view url,
+                                                     bool first_attempt) {
+    HttpRequest req;
+    req.url = std::string(url);
+    if (first_attempt) req.timeout = agent.config().first_attempt_timeout;
+    auto reply = http_perform(agent, req);
+    if (!reply) return std::unexpected(std::move(reply.error()));
+    if (reply->status >= 400) return std::unexpected(ReplyError::http_status(reply->status));
+    record_data_success(agent.clock().now_ms());
+    return std::move(reply->body);
+}
+
+std::expected<nlohmann::json, ReplyError> classify_data_reply(const HttpAgent& agent, std::string_view url,
+                                                              bool first_attempt) {
+    auto body = http_get_text(agent, url, first_attempt);
+    if (!body) return std::unexpected(std::move(body.error()));
+    try {
+        return nlohmann::json::parse(*body);
+    } catch (const nlohmann::json::exception& e) {
+        return std::unexpected(ReplyError::other(fmt::format("Unexpected reply from the data service: {}", e.what())));
+    }
+}
+
+// --- the shared JSON GET -----------------------------------------------------------
+
+namespace {
+
+// The path after a Yahoo base, when the URL starts with one.
+std::optional<std::string> yahoo_path(std::string_view url, const std::array<std::string, 2>& bases) {
+    for (const std::string& base : bases) {
+        if (!url.starts_with(base)) continue;
+        std::string_view rest = url.substr(base.size());
+        if (rest.empty() || rest.front() == '/' || rest.front() == '?') return std::string(rest);
+    }
+    return std::nullopt;
+}
+
+FetchError plain_failure(const ReplyError& e) {
+    switch (e.kind) {
+        case ReplyError::Kind::HttpStatus:
+            return FetchError::failed(fmt::format("The data service answered with an error ({}).", e.status));
+        case ReplyError::Kind::OtherFailure:
+            return FetchError::failed(e.text);
+        case ReplyError::Kind::TimedOut:
+        case ReplyError::Kind::NetworkFailed:
+            break;
+    }
+    return FetchError::unreachable();
+}
+
+}  // namespace
+
+std::expected<nlohmann::json, FetchError> data_http_get(const HttpAgent& agent, std::string_view url) {
+    const auto bases = yahoo_bases();
+    std::optional<std::string> path = yahoo_path(url, bases);
+    if (!path) {
+        auto reply = classify_data_reply(agent, url, false);
+        if (!reply) return std::unexpected(plain_failure(reply.error()));
+        return std::move(*reply);
+    }
+
+    unsigned start = g_yahoo_index.load();
+    ReplyError last;
+    for (unsigned i = 0; i < 2; ++i) {
+        unsigned index = (start + i) % 2;
+        auto reply = classify_data_reply(agent, bases[index] + *path, i == 0);
+        if (reply) {
+            g_yahoo_index.store(index);
+            return std::move(*reply);
+        }
+        last = std::move(reply.error());
+        if (last.kind == ReplyError::Kind::HttpStatus) {
+            if (last.status == 404)
+                return std::unexpected(FetchError::failed(
+                    "Yahoo has no data for this symbol. It may have been renamed or delisted."));
+            if (last.status < 500 && last.status != 429)
+                return std::unexpected(FetchError::failed(fmt::format("Yahoo answered with an error ({}).", last.status)));
+        }
+    }
+    switch (last.kind) {
+        case ReplyError::Kind::HttpStatus:
+            if (last.status == 429) return std::unexpected(FetchError::service_failed("Yahoo is limiting requests right now."));
+            return std::unexpected(
+                FetchError::service_failed(fmt::format("Yahoo isn't answering right now (error {}).", last.status)));
+        case ReplyError::Kind::TimedOut:
+            return std::unexpected(FetchError::service_failed("Yahoo is too slow to answer right now."));
+        case ReplyError::Kind::NetworkFailed:
+            if (data_succeeded_recently(agent.clock().now_ms()))
+                return std::unexpected(FetchError::service_failed("Couldn't reach Yahoo."));
+            return std::unexpected(FetchError::unreachable());
+        case ReplyError::Kind::OtherFailure:
+            break;
+    }
+    return std::unexpected(FetchError::failed(last.text));
+}
+
+// --- process-wide state --------------------------------------------------------------
+
+std::int64_t last_data_success_ms() { return g_last_success_ms.load(); }
+
+void record_data_success(std::int64_t now_ms) { g_last_success_ms.store(now_ms); }
+
+bool data_succeeded_recently(std::int64_t now_ms) {
+    std::int64_t last = g_last_success_ms.load();
+    return last > 0 && now_ms - last < kRecentSuccessMs;
+}
+
+std::array<std::string, 2> yahoo_bases() {
+    std::lock_guard lock(g_settings_mutex);
+    return g_yahoo_bases;
+}
+
+void set_yahoo_bases(std::array<std::string, 2> bases) {
+    std::lock_guard lock(g_settings_mutex);
+    g_yahoo_bases = std::move(bases);
+}
+
+void reset_yahoo_bases() { set_yahoo_bases({kYahooBases[0], kYahooBases[1]}); }
+
+unsigned yahoo_host_index() { return g_yahoo_index.load(); }
+
+void set_yahoo_host_index(unsigned index) { g_yahoo_index.store(index % 2); }
+
+bool set_extra_trusted_roots(const std::filesystem::path& pem_file) {
+    std::shared_ptr<const std::string> roots;
+    bool ok = true;
+    if (!pem_file.empty()) {
+        std::ifstream in(pem_file, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ok = in.good() || in.eof();
+        ok = ok && !text.empty();
+        if (ok) roots = std::make_shared<const std::string>(std::move(text));
+    }
+    std::lock_guard lock(g_settings_mutex);
+    g_extra_roots = std::move(roots);
+    return ok;
+}
+
+}  // namespace orv::data

@@ -1,0 +1,236 @@
+#include "data/hub.hpp"
+
+#include "base/thread.hpp"
+#include "core/symbol_text.hpp"
+#include "data/chart_session.hpp"
+#include "data/expr_source.hpp"
+#include "data/history.hpp"
+
+#include <atomic>
+
+namespace orv::data {
+
+void emit_hub_event(const HubEventSink& sink, HubEvent event) {
+    if (sink.gate && !sink.gate->open()) return;
+    if (!sink.events.send(std::move(event))) return;
+    if (sink.repaint && *sink.repaint) (*sink.repaint)();
+}
+
+std::vector<HubEvent> drain_hub_events(base::Receiver<HubEvent>& events) {
+    std::vector<HubEvent> out;
+    out.reserve(4);
+    while (auto e = events.try_recv()) out.push_back(std::move(*e));
+    return out;
+}
+
+std::uint64_t next_session_id() {
+    static std::atomic<std::uint64_t> counter{1};
+    return counter.fetch_add(1);
+}
+
+namespace {
+
+struct HistoryJob {
+    core::Symbol symbol;
+    core::Timeframe timeframe;
+    std::uint64_t request_id = 0;
+    std::uint64_t count = 0;
+};
+
+// Requests whose providers are not part of this build get a plain answer so
+// the asking panel never waits for ever.
+constexpr const char* kNotAvailable = "This data isn't available in this version.";
+
+class Hub {
+public:
+    Hub(std::filesystem::path folder, bool demo, HubEventSink sink, const base::Clock* clock)
+        : ctx_{demo, std::move(sink), std::move(folder), clock, {}} {}
+
+    void start_workers(base::Receiver<HistoryJob>& history_rx) {
+        for (int i = 0; i < 4; ++i) {
+            try {
+                base::NamedThread t("data-fetch-" + std::to_string(i),
+                                    [rx = history_rx_shared(history_rx), folder = ctx_.cache_folder, demo = ctx_.demo,
+                                     sink = ctx_.sink]() mutable { history_worker_loop_shared(*rx, folder, demo, sink); });
+                t.detach();
+            } catch (const std::system_error&) {
+                // A worker that can't start is skipped; the others share the queue.
+            }
+        }
+    }
+
+    void set_history(base::Sender<HistoryJob> tx) { history_ = std::move(tx); }
+
+    void handle(HubRequest&& request) {
+        std::visit([this](auto&& r) { on(std::move(r)); }, std::move(request));
+    }
+
+    void shutdown() {
+        history_ = {};
+        specs_.clear();
+        sessions_.clear();
+    }
+
+private:
+    // The four workers share one receiving end.
+    struct SharedRx {
+        std::mutex m;
+        base::Receiver<HistoryJob> rx;
+    };
+    std::shared_ptr<SharedRx> shared_rx_;
+    std::shared_ptr<SharedRx> history_rx_shared(base::Receiver<HistoryJob>& rx) {
+        if (!shared_rx_) {
+            shared_rx_ = std::make_shared<SharedRx>();
+            shared_rx_->rx = std::move(rx);
+        }
+        return shared_rx_;
+    }
+    static void history_worker_loop_shared(SharedRx& shared, const std::filesystem::path& folder, bool demo,
+                                           const HubEventSink& sink) {
+        for (;;) {
+            std::optional<HistoryJob> job;
+            {
+                std::lock_guard lock(shared.m);
+                job = shared.rx.recv();
+            }
+            if (!job) return;
+            ev::History e;
+            auto r = load_history(folder, demo, job->symbol, job->timeframe, job->count);
+            if (r) e.bars = std::move(*r);
+            else e.error = fetch_error_text(r.error());
+            e.symbol_id = job->symbol.id;
+            e.timeframe = job->timeframe;
+            e.request_id = job->request_id;
+            emit_hub_event(sink, std::move(e));
+        }
+    }
+
+    void stop_session(std::uint64_t id) {
+        auto it = sessions_.find(id);
+        if (it == sessions_.end()) return;
+        it->second.gate->close();
+        it->second.control.send(SessionControl{SessionControl::Kind::Stop, 0});
+        sessions_.erase(it);
+    }
+
+    TastytradeInfo tastytrade_info() const {
+        if (!creds_.tastytrade) return {};
+        return {true, creds_.tastytrade->sandbox};
+    }
+
+    void start_session(std::uint64_t id, const ChartSpec& spec) {
+        if (auto h = spawn_chart_session(ctx_, id, spec, tastytrade_info())) {
+            stop_session(id);
+            sessions_.emplace(id, std::move(*h));
+        }
+    }
+
+    void on(req::OpenChart&& r) {
+        stop_session(r.session_id);
+        ChartSpec spec{r.symbol, r.timeframe, r.extended_hours, r.live_allowed};
+        start_session(r.session_id, spec);
+        specs_[r.session_id] = std::move(spec);
+    }
+    void on(req::LoadMoreHistory&& r) {
+        if (auto it = sessions_.find(r.session_id); it != sessions_.end())
+            it->second.control.send(SessionControl{SessionControl::Kind::More, 0});
+    }
+    void on(req::LoadOlderBars&& r) {
+        auto it = sessions_.find(r.session_id);
+        if (it == sessions_.end() || !it->second.control.send(SessionControl{SessionControl::Kind::Older, r.before_ms}))
+            emit_hub_event(ctx_.sink, ev::OlderBarsDone{std::string("The chart's data session closed."), r.session_id,
+                                                        r.before_ms});
+    }
+    void on(req::CloseChart&& r) {
+        stop_session(r.session_id);
+        specs_.erase(r.session_id);
+    }
+    void on(req::WatchQuotes&&) {}
+    void on(req::SearchSymbols&& r) { emit_hub_event(ctx_.sink, ev::SearchResults{{}, r.request_id, true}); }
+    void on(req::SetCredentials&& r) {
+        if (ctx_.demo) return;
+        const ProviderCredentials& n = r.credentials;
+        bool chart_providers_changed = n.alpaca != creds_.alpaca || n.oanda != creds_.oanda ||
+                                       n.upstox_token != creds_.upstox_token || n.ibkr_url != creds_.ibkr_url;
+        bool old_client = creds_.tastytrade.has_value();
+        bool tastytrade_changed = n.tastytrade != creds_.tastytrade;
+        creds_ = n;
+        store_credentials(n);
+        if (!chart_providers_changed && !tastytrade_changed) return;
+        bool new_client = creds_.tastytrade.has_value();
+        for (const auto& [id, spec] : specs_) {
+            bool now = chart_uses_tastytrade(spec, new_client, ctx_.demo);
+            bool restart = false, reset = false;
+            if (!tastytrade_changed) {
+                restart = chart_providers_changed && !now;
+            } else if (now) {
+                restart = reset = true;
+            } else {
+                bool before = chart_uses_tastytrade(spec, old_client, ctx_.demo);
+                restart = before || chart_providers_changed;
+                reset = before;
+            }
+            if (!restart) continue;
+            stop_session(id);
+            if (reset) emit_hub_event(ctx_.sink, ev::ChartReset{id});
+            start_session(id, spec);
+        }
+    }
+    void on(req::PeekQuotes&& r) { emit_hub_event(ctx_.sink, ev::PeekedQuotes{{}, r.request_id}); }
+    void on(req::LoadHistory&& r) {
+        history_.send(HistoryJob{std::move(r.symbol), r.timeframe, r.request_id, r.count});
+    }
+    void on(req::LoadFundamentals&& r) {
+        emit_hub_event(ctx_.sink, ev::Fundamentals{r.symbol.id, nullptr, std::string(kNotAvailable), r.request_id});
+    }
+    void on(req::LoadOrderBook&& r) {
+        emit_hub_event(ctx_.sink, ev::OrderBook{nullptr, std::string(kNotAvailable), r.request_id});
+    }
+    void on(req::LoadMovers&& r) { emit_hub_event(ctx_.sink, ev::Movers{nullptr, std::string(kNotAvailable), r.request_id}); }
+    void on(req::LoadNews&& r) { emit_hub_event(ctx_.sink, ev::News{nullptr, std::string(kNotAvailable), r.request_id}); }
+    void on(req::LoadMarketOverview&& r) {
+        emit_hub_event(ctx_.sink, ev::MarketOverview{nullptr, std::string(kNotAvailable), r.request_id, r.market});
+    }
+    void on(req::LoadDayPrices&& r) {
+        emit_hub_event(ctx_.sink, ev::DayPrices{r.request_id, nullptr, std::string(kNotAvailable), r.market});
+    }
+    void on(req::LoadFundingRate&& r) {
+        emit_hub_event(ctx_.sink, ev::FundingRate{r.symbol.id, 0, 0, std::string(kNotAvailable)});
+    }
+
+    HubContext ctx_;
+    base::Sender<HistoryJob> history_;
+    std::map<std::uint64_t, SessionHandle> sessions_;
+    std::map<std::uint64_t, ChartSpec> specs_;
+    ProviderCredentials creds_;
+};
+
+}  // namespace
+
+void run_hub_loop(const std::filesystem::path& cache_folder, bool demo, base::Receiver<HubRequest> requests,
+                  HubEventSink sink, std::optional<ProviderCredentials> initial) {
+    Hub hub(cache_folder, demo, std::move(sink), &base::system_clock());
+    auto [history_tx, history_rx] = base::make_channel<HistoryJob>();
+    hub.start_workers(history_rx);
+    hub.set_history(std::move(history_tx));
+    if (initial) hub.handle(req::SetCredentials{std::move(*initial)});
+    while (auto r = requests.recv()) hub.handle(std::move(*r));
+    hub.shutdown();
+}
+
+HubHandles start_data_hub(const std::filesystem::path& cache_folder, bool demo, std::function<void()> repaint,
+                          std::optional<ProviderCredentials> initial) {
+    set_history_folder(cache_folder);
+    set_demo_mode(demo);
+    auto [req_tx, req_rx] = base::make_channel<HubRequest>();
+    auto [ev_tx, ev_rx] = base::make_channel<HubEvent>();
+    HubEventSink sink{std::move(ev_tx), std::make_shared<std::function<void()>>(std::move(repaint)), nullptr};
+    base::NamedThread t("data-hub", [folder = cache_folder, demo, rx = std::move(req_rx), sink = std::move(sink),
+                                     initial = std::move(initial)]() mutable {
+        run_hub_loop(folder, demo, std::move(rx), std::move(sink), std::move(initial));
+    });
+    t.detach();
+    return {std::move(req_tx), std::move(ev_rx)};
+}
+
+}  // namespace orv::data

@@ -1,0 +1,53 @@
+// Strategy properties from a script's declaration and the user's overrides,
+// their JSON form, and the difference the properties dialog stores.
+//
+// Every consumer builds a run's properties the same way: the saved overrides
+// (an empty object when unset) merged over the declaration with
+// `effective_strategy_props`, then `strategy_props_from_declaration`.
+#pragma once
+
+#include "engine/broker.hpp"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <array>
+#include <string_view>
+
+namespace orv::engine {
+
+// Overrides set over a copy of the declaration; always an object.
+nlohmann::json effective_strategy_props(const nlohmann::json& declaration,
+                                        const nlohmann::json& overrides);
+
+// Reads the merged object; `tick_size` gives the tick (0.01 when not above 0)
+// and `qty_step` the flooring step of computed quantities (0 or less: none).
+StrategyProps strategy_props_from_declaration(const nlohmann::json& merged, double tick_size,
+                                              double qty_step);
+
+// The ten-key JSON form; non-finite numbers are written as null.
+nlohmann::json strategy_props_to_json(const StrategyProps& props);
+
+// The keys of the edited form whose value differs from the declared form.
+nlohmann::json save_strategy_props_diff(const StrategyProps& edited, const StrategyProps& declared);
+
+// The quantity step callers pass for a symbol: its minimum quantity when set,
+// else none for currencies and crypto and whole units for everything else.
+double strategy_qty_step(double min_qty, std::string_view kind_text);
+
+// The whole pipeline every consumer follows: overrides over the declaration,
+// read with the symbol's tick size and the quantity step of its minimum
+// quantity and kind text ("stock", "crypto", "forex", ...).
+StrategyProps strategy_props_for_symbol(const nlohmann::json& declaration,
+                                        const nlohmann::json& overrides, double tick_size,
+                                        double min_qty, std::string_view kind_text);
+
+std::string_view qty_type_text(QtyType type);
+std::string_view commission_type_text(CommissionType type);
+
+// Labels of the properties dialog's two choice lists, by enumeration value.
+inline constexpr std::array<std::string_view, 3> kQtyTypeLabels = {"Contracts", "Cash",
+                                                                   "% of equity"};
+inline constexpr std::array<std::string_view, 3> kCommissionTypeLabels = {"%", "Per contract",
+                                                                          "Per order"};
+
+}  // namespace orv::engine

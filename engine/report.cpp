@@ -1,0 +1,429 @@
+// The strategy report metrics. Sums start from negative zero so that a sum
+// over nothing stays -0.0, as the written report shows it; means over nothing
+// are +0.0.
+#include "engine/report.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace orv::engine {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kRiskFree = 0.0016666666666666668;  // per month
+
+double mean_or_zero(double sum, std::uint64_t count) {
+    return count > 0 ? sum / double(count) : 0.0;
+}
+
+// The largest value that is not NaN; `v` replaces `acc` only when strictly larger.
+void take_max(double& acc, double v) {
+    if (v > acc || (std::isnan(acc) && !std::isnan(v))) acc = v;
+}
+void take_min(double& acc, double v) {
+    if (v < acc || (std::isnan(acc) && !std::isnan(v))) acc = v;
+}
+
+enum class Side { All, Long, Short };
+
+TradeStats trade_stats(const Broker& broker, Side side) {
+    TradeStats s;
+    double net = -0.0;
+    double gross_profit = -0.0;
+    double loss_sum = -0.0;
+    double commission = -0.0;
+    double pct_sum = -0.0;
+    double bars_sum = -0.0;
+    double bars_win = -0.0;
+    double bars_loss = -0.0;
+    double largest_win = 0.0;
+    double largest_loss = 0.0;
+    for (const auto& t : broker.closed_trades) {
+        if (side == Side::Long && !t.long_) continue;
+        if (side == Side::Short && t.long_) continue;
+        ++s.total_trades;
+        net += t.profit;
+        commission += t.commission;
+        pct_sum += t.profit_percent;
+        const double bars = double(t.exit_bar_index - t.entry_bar_index);
+        bars_sum += bars;
+        if (t.profit > 0) {
+            ++s.winners;
+            gross_profit += t.profit;
+            bars_win += bars;
+        } else if (t.profit < 0) {
+            ++s.losers;
+            loss_sum += t.profit;
+            bars_loss += bars;
+        }
+        if (t.profit > largest_win) largest_win = t.profit;
+        if (t.profit < largest_loss) largest_loss = t.profit;
+    }
+    s.net_profit = net;
+    s.gross_profit = gross_profit;
+    s.gross_loss = -loss_sum;
+    s.profit_factor = loss_sum < 0 ? s.gross_profit / s.gross_loss : kNaN;
+    s.commission = commission;
+    s.even = s.total_trades - s.winners - s.losers;
+    s.percent_profitable =
+        s.total_trades > 0 ? double(s.winners) / double(s.total_trades) * 100.0 : 0.0;
+    s.avg_trade = s.total_trades > 0 ? net / double(s.total_trades) : 0.0;
+    s.avg_trade_pct = mean_or_zero(pct_sum, s.total_trades);
+    s.avg_win = mean_or_zero(gross_profit, s.winners);
+    s.avg_loss = mean_or_zero(loss_sum, s.losers);
+    s.win_loss_ratio = s.avg_loss != 0 ? s.avg_win / std::abs(s.avg_loss) : kNaN;
+    s.largest_win = largest_win;
+    s.largest_loss = largest_loss;
+    s.largest_win_pct_of_gross = s.gross_profit > 0 ? largest_win / s.gross_profit * 100.0 : 0.0;
+    s.largest_loss_pct_of_gross =
+        loss_sum < 0 ? std::abs(largest_loss) / s.gross_loss * 100.0 : 0.0;
+    s.avg_bars = mean_or_zero(bars_sum, s.total_trades);
+    s.avg_bars_win = mean_or_zero(bars_win, s.winners);
+    s.avg_bars_loss = mean_or_zero(bars_loss, s.losers);
+
+    double contracts = 0.0;
+    for (double p : broker.position) {
+        double v = 0.0;
+        switch (side) {
+            case Side::All: v = std::abs(p); break;
+            case Side::Long: v = p > 0 ? p : 0.0; break;
+            case Side::Short: v = p < 0 ? -p : 0.0; break;
+        }
+        if (v > contracts) contracts = v;
+    }
+    s.max_contracts = contracts;
+    return s;
+}
+
+// Calendar month key (year × 12 + month) of a UTC instant; 0 outside the
+// years -9999 to 9999.
+std::int64_t month_key(std::int64_t ms) {
+    std::int64_t days = ms / 86'400'000;
+    if (ms % 86'400'000 < 0) --days;
+    // Civil date from a day count (proleptic Gregorian calendar).
+    const std::int64_t z = days + 719'468;
+    const std::int64_t era = (z >= 0 ? z : z - 146'096) / 146'097;
+    const std::int64_t doe = z - era * 146'097;
+    const std::int64_t yoe = (doe - doe / 1'460 + doe / 36'524 - doe / 146'096) / 365;
+    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const std::int64_t mp = (5 * doy + 2) / 153;
+    const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
+    const std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+    if (year < -9999 || year > 9999) return 0;
+    return year * 12 + month;
+}
+
+void sharpe_sortino(std::span<const Bar> bars, std::span<const double> equity, std::size_t n,
+                    StrategyReport& r) {
+    // Equity at the last bar of each calendar month touched.
+    std::vector<double> month_end;
+    std::int64_t key = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::int64_t k = month_key(bars[i].time);
+        if (i == 0 || k != key) month_end.push_back(equity[i]);
+        else month_end.back() = equity[i];
+        key = k;
+    }
+    if (month_end.size() < 3) {
+        r.sharpe = kNaN;
+        r.sortino = kNaN;
+        return;
+    }
+    const std::size_t m = month_end.size() - 1;
+    std::vector<double> returns(m);
+    double sum = -0.0;
+    for (std::size_t i = 0; i < m; ++i) {
+        const double a = month_end[i];
+        const double b = month_end[i + 1];
+        returns[i] = a == 0 ? 0.0 : b / a - 1.0;
+        sum += returns[i];
+    }
+    const double mean = sum / double(m);
+    double var = -0.0;
+    double down = -0.0;
+    for (double x : returns) {
+        const double d = x - mean;
+        var += d * d;
+        const double below = std::min(x - kRiskFree, 0.0);
+        down += below * below;
+    }
+    var /= double(m);
+    down /= double(m);
+    r.sharpe = var > 0 ? (mean - kRiskFree) / std::sqrt(var) : kNaN;
+    r.sortino = down > 0 ? (mean - kRiskFree) / std::sqrt(down) : kNaN;
+}
+
+// The largest money fall from a peak that starts at the initial capital, as a
+// percent of that peak (and the mirror for rises).
+void percent_extremes(std::span<const double> equity, double cap, StrategyReport& r) {
+    double peak = cap;
+    double trough = cap;
+    double largest_fall = 0.0;
+    double largest_rise = 0.0;
+    for (double v : equity) {
+        take_max(peak, v);
+        take_min(trough, v);
+        const double fall = peak - v;
+        if (peak > 0 && fall > largest_fall) {
+            largest_fall = fall;
+            r.max_drawdown_pct = fall / peak * 100.0;
+        }
+        const double rise = v - trough;
+        if (trough > 0 && rise > largest_rise) {
+            largest_rise = rise;
+            r.max_runup_pct = rise / trough * 100.0;
+        }
+    }
+}
+
+// Drawdown and run-up including the worst and best points inside trades.
+void intrabar_extremes(const Broker& broker, double cap, StrategyReport& r) {
+    double eq = cap;
+    double lo = cap;
+    double hi = cap;
+    auto offer = [&](double runup, double drawdown) {
+        if (lo > 0 && runup > r.max_runup_intrabar) {
+            r.max_runup_intrabar = runup;
+            r.max_runup_intrabar_pct = runup / lo * 100.0;
+        }
+        if (hi > 0 && drawdown > r.max_drawdown_intrabar) {
+            r.max_drawdown_intrabar = drawdown;
+            r.max_drawdown_intrabar_pct = drawdown / hi * 100.0;
+        }
+    };
+    for (const auto& t : broker.closed_trades) {
+        const double before = eq - t.entry_commission;
+        offer(before + t.max_runup - lo, hi - (before + t.max_drawdown));
+        eq = eq + t.profit;
+        if (!std::isnan(eq)) {
+            take_min(lo, eq);
+            take_max(hi, eq);
+        }
+    }
+    for (const auto& e : broker.entries) {
+        const double dir = e.long_ ? 1.0 : -1.0;
+        const double favourable = ((e.long_ ? e.highest : e.lowest) - e.entry_price) * e.size * dir;
+        const double adverse = ((e.long_ ? e.lowest : e.highest) - e.entry_price) * e.size * dir;
+        const double gain = favourable > 0 ? favourable : 0.0;
+        const double pain = adverse < 0 ? adverse : 0.0;
+        offer(gain + eq - e.commission - lo, hi - (pain + eq - e.commission));
+    }
+}
+
+}  // namespace
+
+EpisodeStats equity_drawdown_runup(std::span<const double> values, bool falls) {
+    EpisodeStats out;
+    bool has_ref = false;
+    double ref = 0;
+    std::size_t start = 0;
+    double depth = 0;
+    double depth_sum = -0.0;
+    double length_sum = -0.0;
+    std::uint64_t episodes = 0;
+    auto record = [&](std::size_t length) {
+        depth_sum += depth;
+        length_sum += double(length);
+        ++episodes;
+    };
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const double v = values[i];
+        if (!has_ref) {
+            ref = v;
+            start = i;
+            has_ref = !std::isnan(v);
+            continue;
+        }
+        const bool new_ref = falls ? v >= ref : v <= ref;
+        if (new_ref) {
+            if (depth > 0) record(i - start);
+            ref = v;
+            start = i;
+            depth = 0;
+            continue;
+        }
+        const double d = falls ? ref - v : v - ref;
+        if (d > depth) depth = d;
+        if (d > out.largest) out.largest = d;
+    }
+    if (depth > 0) record(values.size() - start);
+    out.mean_depth = mean_or_zero(depth_sum, episodes);
+    out.mean_length = mean_or_zero(length_sum, episodes);
+    return out;
+}
+
+StrategyReport compute_strategy_report(const Broker& broker, std::span<const Bar> bars) {
+    StrategyReport r;
+    const double cap = broker.props.initial_capital;
+    r.initial_capital = cap;
+    r.all = trade_stats(broker, Side::All);
+    r.long_ = trade_stats(broker, Side::Long);
+    r.short_ = trade_stats(broker, Side::Short);
+    const double net = r.all.net_profit;
+
+    const std::size_t n = std::min(bars.size(), broker.equity.size());
+    const double last_close = n > 0 ? bars[n - 1].close : 0.0;
+    double open_pnl = -0.0;
+    for (const auto& e : broker.entries) {
+        const double pnl = (last_close - e.entry_price) * e.size;
+        open_pnl += e.long_ ? pnl : -pnl;
+    }
+    r.open_pnl = open_pnl;
+    r.open_trades = broker.entries.size();
+    if (n == 0) return r;
+
+    const std::span<const double> equity(broker.equity.data(), n);
+
+    const double first_open = bars[0].open;
+    if (first_open > 0) {
+        const double ret = last_close / first_open - 1.0;
+        r.buy_hold_pct = 100.0 * ret;
+        r.buy_hold_pnl = ret * cap;
+    }
+    r.outperformance = net - r.buy_hold_pnl;
+
+    sharpe_sortino(bars, equity, n, r);
+
+    // Growth over the calendar span of the bars.
+    std::int64_t span_ms = 0;
+    double span = 0;
+    if (__builtin_sub_overflow(bars[n - 1].time, bars[0].time, &span_ms))
+        span = double(bars[n - 1].time) - double(bars[0].time);
+    else
+        span = double(span_ms);
+    const double days = span / 86'400'000.0;
+    const double last_equity = equity[n - 1];
+    if (cap > 0 && last_equity > 0 && days > 0)
+        r.cagr = (std::pow(last_equity / cap, 365.0 / days) - 1.0) * 100.0;
+    r.return_on_capital = net / cap * 100.0;
+
+    const EpisodeStats falls = equity_drawdown_runup(equity, true);
+    r.max_drawdown = falls.largest;
+    r.avg_drawdown = falls.mean_depth;
+    r.avg_drawdown_bars = falls.mean_length;
+    const EpisodeStats rises = equity_drawdown_runup(equity, false);
+    r.max_runup = rises.largest;
+    r.avg_runup = rises.mean_depth;
+    r.avg_runup_bars = rises.mean_length;
+
+    percent_extremes(equity, cap, r);
+    intrabar_extremes(broker, cap, r);
+
+    r.return_of_max_drawdown = r.max_drawdown > 0 ? net / r.max_drawdown : kNaN;
+
+    double margin_sum = -0.0;
+    std::uint64_t margin_bars = 0;
+    double margin_max = 0.0;
+    const std::size_t positions = std::min(n, broker.position.size());
+    for (std::size_t i = 0; i < positions; ++i) {
+        const double pos = broker.position[i];
+        const double m = pos > 0 ? broker.props.margin_long : broker.props.margin_short;
+        const double used = std::abs(pos) * bars[i].close * m / 100.0;
+        if (used > 0) {
+            margin_sum += used;
+            ++margin_bars;
+            if (used > margin_max) margin_max = used;
+        }
+    }
+    r.avg_margin_used = mean_or_zero(margin_sum, margin_bars);
+    r.max_margin_used = margin_max;
+    r.margin_efficiency = margin_max > 0 ? net / margin_max * 100.0 : 0.0;
+
+    r.margin_calls = broker.margin_calls.size();
+    double liquidated = -0.0;
+    double largest_liquidated = 0.0;
+    for (double q : broker.margin_calls) {
+        liquidated += q;
+        if (q > largest_liquidated) largest_liquidated = q;
+    }
+    r.liquidated_volume = liquidated;
+    r.largest_liquidated_volume = largest_liquidated;
+    r.account_size_required =
+        (std::isnan(cap) ? margin_max : std::min(cap, margin_max)) + r.max_drawdown_intrabar;
+    r.return_on_account_size =
+        r.account_size_required > 0 ? net / r.account_size_required * 100.0 : 0.0;
+    r.net_profit_pct_of_largest_loss =
+        r.all.largest_loss < 0 ? net / std::abs(r.all.largest_loss) * 100.0 : kNaN;
+    return r;
+}
+
+namespace {
+
+nlohmann::ordered_json number(double v) {
+    return std::isfinite(v) ? nlohmann::ordered_json(v) : nlohmann::ordered_json(nullptr);
+}
+
+nlohmann::ordered_json stats_json(const TradeStats& s) {
+    nlohmann::ordered_json j = nlohmann::ordered_json::object();
+    j["net_profit"] = number(s.net_profit);
+    j["gross_profit"] = number(s.gross_profit);
+    j["gross_loss"] = number(s.gross_loss);
+    j["profit_factor"] = number(s.profit_factor);
+    j["commission"] = number(s.commission);
+    j["total_trades"] = s.total_trades;
+    j["winners"] = s.winners;
+    j["losers"] = s.losers;
+    j["even"] = s.even;
+    j["percent_profitable"] = number(s.percent_profitable);
+    j["avg_trade"] = number(s.avg_trade);
+    j["avg_trade_pct"] = number(s.avg_trade_pct);
+    j["avg_win"] = number(s.avg_win);
+    j["avg_loss"] = number(s.avg_loss);
+    j["win_loss_ratio"] = number(s.win_loss_ratio);
+    j["largest_win"] = number(s.largest_win);
+    j["largest_win_pct_of_gross"] = number(s.largest_win_pct_of_gross);
+    j["largest_loss"] = number(s.largest_loss);
+    j["largest_loss_pct_of_gross"] = number(s.largest_loss_pct_of_gross);
+    j["avg_bars"] = number(s.avg_bars);
+    j["avg_bars_win"] = number(s.avg_bars_win);
+    j["avg_bars_loss"] = number(s.avg_bars_loss);
+    j["max_contracts"] = number(s.max_contracts);
+    return j;
+}
+
+}  // namespace
+
+nlohmann::ordered_json strategy_report_to_json(const StrategyReport& r) {
+    nlohmann::ordered_json j = nlohmann::ordered_json::object();
+    j["initial_capital"] = number(r.initial_capital);
+    j["all"] = stats_json(r.all);
+    j["long"] = stats_json(r.long_);
+    j["short"] = stats_json(r.short_);
+    j["open_pnl"] = number(r.open_pnl);
+    j["open_trades"] = r.open_trades;
+    j["buy_hold_pnl"] = number(r.buy_hold_pnl);
+    j["buy_hold_pct"] = number(r.buy_hold_pct);
+    j["outperformance"] = number(r.outperformance);
+    j["sharpe"] = number(r.sharpe);
+    j["sortino"] = number(r.sortino);
+    j["cagr"] = number(r.cagr);
+    j["return_on_capital"] = number(r.return_on_capital);
+    j["account_size_required"] = number(r.account_size_required);
+    j["return_on_account_size"] = number(r.return_on_account_size);
+    j["net_profit_pct_of_largest_loss"] = number(r.net_profit_pct_of_largest_loss);
+    j["avg_margin_used"] = number(r.avg_margin_used);
+    j["max_margin_used"] = number(r.max_margin_used);
+    j["margin_efficiency"] = number(r.margin_efficiency);
+    j["margin_calls"] = r.margin_calls;
+    j["max_drawdown"] = number(r.max_drawdown);
+    j["max_drawdown_pct"] = number(r.max_drawdown_pct);
+    j["max_drawdown_intrabar"] = number(r.max_drawdown_intrabar);
+    j["max_drawdown_intrabar_pct"] = number(r.max_drawdown_intrabar_pct);
+    j["avg_drawdown"] = number(r.avg_drawdown);
+    j["avg_drawdown_bars"] = number(r.avg_drawdown_bars);
+    j["max_runup"] = number(r.max_runup);
+    j["max_runup_pct"] = number(r.max_runup_pct);
+    j["max_runup_intrabar"] = number(r.max_runup_intrabar);
+    j["max_runup_intrabar_pct"] = number(r.max_runup_intrabar_pct);
+    j["avg_runup"] = number(r.avg_runup);
+    j["avg_runup_bars"] = number(r.avg_runup_bars);
+    j["return_of_max_drawdown"] = number(r.return_of_max_drawdown);
+    j["liquidated_volume"] = number(r.liquidated_volume);
+    j["largest_liquidated_volume"] = number(r.largest_liquidated_volume);
+    return j;
+}
+
+}  // namespace orv::engine

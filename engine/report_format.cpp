@@ -1,0 +1,58 @@
+// Report number texts.
+#include "engine/report_format.hpp"
+
+#include <charconv>
+#include <cmath>
+
+namespace orv::engine {
+namespace {
+
+constexpr std::string_view kMinus = "\u2212";
+constexpr std::string_view kDash = "\u2014";
+
+}  // namespace
+
+std::string fixed_digits(double magnitude, int decimals) {
+    // Large enough for the widest double (309 integer digits) and the decimals.
+    char buf[400];
+    const auto res = std::to_chars(buf, buf + sizeof buf, std::abs(magnitude),
+                                   std::chars_format::fixed, decimals);
+    return std::string(buf, res.ptr);
+}
+
+std::string format_signed_grouped(double value, int decimals) {
+    if (std::isnan(value)) return "NaN";
+    if (std::isinf(value)) return "inf";
+    if (decimals < 0) decimals = 0;
+    if (decimals > 20) decimals = 20;
+    const std::string digits = fixed_digits(value, decimals);
+    const std::size_t point = digits.find('.');
+    const std::string_view whole = std::string_view(digits).substr(0, point);
+    const std::string_view fraction =
+        point == std::string::npos ? std::string_view() : std::string_view(digits).substr(point);
+
+    std::string out;
+    const bool nonzero = digits.find_first_of("123456789") != std::string::npos;
+    if (value < 0 && nonzero) out += kMinus;
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        if (i > 0 && (whole.size() - i) % 3 == 0) out += ',';
+        out += whole[i];
+    }
+    out += fraction;
+    return out;
+}
+
+std::string format_percent(double value) {
+    if (!std::isfinite(value)) return std::string(kDash);
+    return format_signed_grouped(value, 2) + "%";
+}
+
+std::string format_money_with_suffix(double value, std::string_view suffix) {
+    if (!std::isfinite(value)) return std::string(kDash);
+    std::string out = format_signed_grouped(value, 2);
+    out += ' ';
+    out += suffix;
+    return out;
+}
+
+}  // namespace orv::engine

@@ -1,0 +1,150 @@
+// Trade-list CSV text and export.
+#include "engine/trade_csv.hpp"
+
+#include "engine/csv_cell.hpp"
+#include "engine/report_format.hpp"
+#include "engine/strategy_run.hpp"
+#include "engine/trade_text.hpp"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <system_error>
+
+namespace orv::engine {
+namespace {
+
+std::string non_finite_text(double v) {
+    if (std::isnan(v)) return "NaN";
+    return v < 0 ? "-inf" : "inf";
+}
+
+// Signal cells are always enclosed in double quotes, an empty one too.
+std::string signal_cell(std::string_view text) {
+    std::string guarded = csv_cell_guard(text);
+    if (!guarded.empty() && guarded.front() == '"') return guarded;
+    return "\"" + guarded + "\"";
+}
+
+void append_line(std::string& out, std::size_t n, bool entry, const ClosedTrade& t, double p,
+                 double cumulative, std::string_view zone) {
+    out += std::to_string(n);
+    out += entry ? ",Entry " : ",Exit ";
+    out += t.long_ ? "long" : "short";
+    out += ',';
+    if (entry) out += signal_cell(t.entry_comment.empty() ? t.entry_id : t.entry_comment);
+    else out += signal_cell(t.exit_comment.empty() ? t.exit_id : t.exit_comment);
+    out += ',';
+    out += format_trade_time(entry ? t.entry_time : t.exit_time, zone);
+    out += ',';
+    out += shortest_round_trip(entry ? t.entry_price : t.exit_price);
+    out += ',';
+    out += format_qty(t.size);
+    out += ',';
+    out += csv_two_decimals(t.profit);
+    out += ',';
+    out += csv_two_decimals(p);
+    out += ',';
+    out += csv_two_decimals(cumulative);
+    out += ',';
+    out += csv_two_decimals(t.max_runup);
+    out += ',';
+    out += csv_two_decimals(t.max_drawdown);
+    out += '\n';
+}
+
+bool is_name_character(UChar32 c) {
+    return u_hasBinaryProperty(c, UCHAR_ALPHABETIC) || (U_GET_GC_MASK(c) & U_GC_N_MASK) != 0 ||
+           c == '-' || c == ' ';
+}
+
+}  // namespace
+
+std::string shortest_round_trip(double value) {
+    if (!std::isfinite(value)) return non_finite_text(value);
+    // Fixed notation of the smallest subnormal needs about 330 characters.
+    char buf[512];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+    return std::string(buf, res.ptr);
+}
+
+std::string csv_two_decimals(double value) {
+    if (!std::isfinite(value)) return non_finite_text(value);
+    std::string text = std::signbit(value) ? "-" : "";
+    text += fixed_digits(value, 2);
+    return text;
+}
+
+std::string trades_to_csv(std::span<const ClosedTrade> trades, std::string_view zone) {
+    std::string out =
+        "Trade #,Type,Signal,Date/Time,Price,Contracts,Profit,Profit %,Cum. Profit,Run-up,Drawdown\n";
+    out.reserve(out.size() + trades.size() * 2 * 96);
+    double cumulative = 0;
+    std::size_t n = 0;
+    for (const auto& t : trades) {
+        ++n;
+        cumulative += t.profit;
+        const double basis = t.size * t.entry_price;
+        const double p = basis == 0 ? 0.0 : t.profit / basis * 100.0;
+        append_line(out, n, true, t, p, cumulative, zone);
+        append_line(out, n, false, t, p, cumulative, zone);
+    }
+    return out;
+}
+
+std::string trade_list_file_name(std::string_view run_name) {
+    std::string name;
+    std::size_t i = 0;
+    while (i < run_name.size()) {
+        const std::size_t start = i;
+        UChar32 c = 0;
+        U8_NEXT(run_name.data(), i, run_name.size(), c);
+        if (c >= 0 && is_name_character(c)) name.append(run_name.substr(start, i - start));
+        else name += '_';
+    }
+    name += " trades.csv";
+    return name;
+}
+
+std::string export_trade_list(const StrategyRun& run, std::string_view zone,
+                              const std::filesystem::path& workspace) {
+    namespace fs = std::filesystem;
+    const fs::path folder = workspace / "exports";
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) return "Couldn't save: " + ec.message();
+
+    const fs::path target = folder / trade_list_file_name(run.name);
+    const std::string text = trades_to_csv(run.broker.closed_trades, zone);
+    // Written beside the target and renamed over it, so a failed write never
+    // leaves a half-written trade list behind.
+    fs::path temporary = target;
+    temporary += ".partial";
+    {
+        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        if (!file) return "Couldn't save: " + std::string(std::strerror(errno));
+        file.write(text.data(), std::streamsize(text.size()));
+        file.flush();
+        if (!file) {
+            const std::string reason = std::strerror(errno);
+            file.close();
+            fs::remove(temporary, ec);
+            return "Couldn't save: " + reason;
+        }
+    }
+    fs::rename(temporary, target, ec);
+    if (ec) {
+        const std::string reason = ec.message();
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+        return "Couldn't save: " + reason;
+    }
+    return "Saved to " + target.string();
+}
+
+}  // namespace orv::engine

@@ -1,0 +1,67 @@
+// Quantity and trade-time texts.
+#include "engine/trade_text.hpp"
+
+#include "engine/report_format.hpp"
+
+#include <date/tz.h>
+#include <fmt/format.h>
+
+#include <chrono>
+#include <cmath>
+
+namespace orv::engine {
+namespace {
+
+// The instants the calendar arithmetic below handles in every zone.
+constexpr std::int64_t kEarliestMs = -377'705'023'201'000;
+constexpr std::int64_t kLatestMs = 253'402'207'200'000;
+
+const date::time_zone* zone_named(std::string_view name) {
+    // Exports format many times in one zone: keep the last lookup.
+    thread_local std::string last_name;
+    thread_local const date::time_zone* last_zone = nullptr;
+    if (last_zone && name == last_name) return last_zone;
+    const date::time_zone* zone = nullptr;
+    try {
+        zone = date::locate_zone(name);
+    } catch (const std::exception&) {
+        zone = nullptr;
+    }
+    if (zone) {
+        last_name.assign(name);
+        last_zone = zone;
+    }
+    return zone;
+}
+
+}  // namespace
+
+std::string format_qty(double value) {
+    if (std::isnan(value)) return "NaN";
+    if (std::isinf(value)) return "inf";
+    std::string text = fixed_digits(value, 6);
+    while (!text.empty() && text.back() == '0') text.pop_back();
+    while (!text.empty() && text.back() == '.') text.pop_back();
+    return text;
+}
+
+std::string format_trade_time(std::int64_t time_ms, std::string_view zone_name) {
+    if (time_ms < kEarliestMs || time_ms > kLatestMs) return {};
+    using namespace std::chrono;
+    const sys_time<milliseconds> instant{milliseconds{time_ms}};
+    date::local_time<minutes> local;
+    if (const date::time_zone* zone = zone_named(zone_name)) {
+        local = date::floor<minutes>(zone->to_local(instant));
+    } else {
+        local = date::local_time<minutes>{date::floor<minutes>(instant).time_since_epoch()};
+    }
+    const auto day = date::floor<date::days>(local);
+    const date::year_month_day ymd{day};
+    const auto minute_of_day = (local - day).count();
+    const int year = int(ymd.year());
+    return fmt::format("{}{:04}-{:02}-{:02} {:02}:{:02}", year < 0 ? "-" : "", std::abs(year),
+                       unsigned(ymd.month()), unsigned(ymd.day()), minute_of_day / 60,
+                       minute_of_day % 60);
+}
+
+}  // namespace orv::engine

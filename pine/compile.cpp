@@ -1,0 +1,232 @@
+// The compile entry: front end, version detection, the top-level block, and
+// the packing of the result into the compiled script and its study entry.
+#include "pine/compile.hpp"
+
+#include <charconv>
+#include <cmath>
+
+#include "pine/compile_context.hpp"
+#include "pine/parser.hpp"
+#include "pine/unicode.hpp"
+
+namespace orv::pine {
+
+void DeclProps::set(const std::string& key, PropValue v) {
+    for (auto& [k, old] : entries)
+        if (k == key) {
+            old = std::move(v);
+            return;
+        }
+    entries.emplace_back(key, std::move(v));
+}
+
+const PropValue* DeclProps::find(std::string_view key) const {
+    for (const auto& [k, v] : entries)
+        if (k == key) return &v;
+    return nullptr;
+}
+
+std::uint8_t detect_pine_version(std::string_view source) {
+    std::size_t pos = 0;
+    for (int n = 0; n < 30 && pos <= source.size(); ++n) {
+        std::size_t nl = source.find('\n', pos);
+        std::string_view line = source.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        line = detail::trim_white(line);
+        while (!line.empty() && line.front() == '/') line.remove_prefix(1);
+        line = detail::trim_white(line);
+        if (line.starts_with("@version=")) {
+            std::string_view rest = detail::trim_white(line.substr(9));
+            if (!rest.empty() && rest.front() == '+') rest.remove_prefix(1);
+            unsigned v = 0;
+            auto r = std::from_chars(rest.data(), rest.data() + rest.size(), v);
+            if (!rest.empty() && r.ec == std::errc() && r.ptr == rest.data() + rest.size() && v <= 255)
+                return std::uint8_t(v);
+            return 5;
+        }
+        if (nl == std::string_view::npos) break;
+        pos = nl + 1;
+    }
+    return 5;
+}
+
+std::vector<std::pair<std::string, std::uint32_t>> palette_labels(const std::vector<std::uint32_t>& palette) {
+    if (palette.empty()) return {{"Color", 0}};
+    if (palette.size() == 1) return {{"Color", palette[0]}};
+    std::vector<std::pair<std::string, std::uint32_t>> out;
+    for (std::size_t i = 0; i < palette.size(); ++i) out.emplace_back("Color " + std::to_string(i), palette[i]);
+    return out;
+}
+
+std::optional<std::uint32_t> parse_hex_color(std::string_view text) {
+    std::string_view t = detail::trim_white(text);
+    while (!t.empty() && t.front() == '#') t.remove_prefix(1);
+    if (t.size() != 8 && t.size() != 6) return std::nullopt;
+    std::size_t start = 0;
+    if (t[0] == '+') start = 1;
+    std::uint32_t v = 0;
+    for (std::size_t i = start; i < t.size(); ++i) {
+        char c = t[i];
+        int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (d < 0) return std::nullopt;
+        v = (v << 4) | std::uint32_t(d);
+    }
+    return t.size() == 6 ? (v << 8) | 0xFF : v;
+}
+
+namespace {
+
+std::int64_t parse_option_int(const std::string& s) {
+    std::string_view t = s;
+    bool neg = false;
+    if (!t.empty() && (t[0] == '+' || t[0] == '-')) {
+        neg = t[0] == '-';
+        t.remove_prefix(1);
+    }
+    if (t.empty()) return 0;
+    for (char c : t)
+        if (c < '0' || c > '9') return 0;
+    std::string full = (neg ? "-" : "") + std::string(t);
+    std::int64_t v = 0;
+    auto r = std::from_chars(full.data(), full.data() + full.size(), v);
+    return r.ec == std::errc() && r.ptr == full.data() + full.size() ? v : 0;
+}
+
+double parse_option_float(const std::string& s) {
+    std::string lower;
+    for (char c : s) lower += char(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    std::string_view t = lower;
+    bool neg = false;
+    if (!t.empty() && (t[0] == '+' || t[0] == '-')) {
+        neg = t[0] == '-';
+        t.remove_prefix(1);
+    }
+    if (t == "inf" || t == "infinity") return neg ? -INFINITY : INFINITY;
+    if (t == "nan") return NAN;
+    std::string norm(t);
+    if (!norm.empty() && norm[0] == '.') norm.insert(norm.begin(), '0');
+    double v = 0;
+    auto r = std::from_chars(norm.data(), norm.data() + norm.size(), v);
+    if (norm.empty() || r.ec != std::errc() || r.ptr != norm.data() + norm.size()) return 0.0;
+    return neg ? -v : v;
+}
+
+}  // namespace
+
+Value input_const_value(const std::vector<ScriptInput>& inputs, std::uint16_t index) {
+    if (index >= inputs.size()) return Value::na();
+    const ScriptInput& in = inputs[index];
+    return std::visit(
+        [&](const auto& d) -> Value {
+            using T = std::decay_t<decltype(d)>;
+            if constexpr (std::is_same_v<T, std::int64_t>) return Value::integer(d);
+            else if constexpr (std::is_same_v<T, double>) return Value::floating(d);
+            else if constexpr (std::is_same_v<T, bool>) return Value::boolean(d);
+            else {
+                switch (in.kind) {
+                    case InputKind::Color: return Value::color(parse_hex_color(d).value_or(0));
+                    case InputKind::IntOptions: return Value::integer(parse_option_int(d));
+                    case InputKind::FloatOptions: return Value::floating(parse_option_float(d));
+                    default: return Value::string(d);
+                }
+            }
+        },
+        in.default_value);
+}
+
+namespace {
+
+std::unique_ptr<BuiltinEntry> study_description(const CompiledScript& s, std::string_view name,
+                                                const std::vector<HLineDecl>& hlines) {
+    auto entry = std::make_unique<BuiltinEntry>();
+    entry->id = "pine:" + std::string(name);
+    entry->name = s.title;
+    entry->short_name = s.short_title.empty() ? s.title : s.short_title;
+    for (const auto& in : s.inputs) {
+        InputSpec spec;
+        spec.kind = InputSpec::Kind(std::uint8_t(in.constraint.kind));
+        spec.int_min = in.constraint.int_min;
+        spec.int_max = in.constraint.int_max;
+        spec.float_min = in.constraint.float_min;
+        spec.float_max = in.constraint.float_max;
+        spec.float_step = in.constraint.float_step;
+        spec.options = in.constraint.options;
+        spec.default_value = in.default_value;
+        spec.key = in.key;
+        spec.title = in.title;
+        spec.group = in.group;
+        entry->inputs.push_back(std::move(spec));
+    }
+    for (const auto& p : s.plots) {
+        PlotSpec spec;
+        spec.colors = palette_labels(p.palette);
+        spec.title = p.title;
+        if (p.shape) {
+            spec.shape_text = p.shape->text;
+            spec.location = p.shape->location;
+            spec.shape = p.shape->shape;
+            spec.text_size = p.shape->text_size;
+        }
+        spec.offset = p.offset.from_input ? 0 : p.offset.constant;
+        if (p.offset.from_input) {
+            spec.offset_input_key = p.offset.input_key;
+            spec.offset_factor = p.offset.factor;
+            spec.offset_base = p.offset.base;
+        }
+        spec.histbase = p.histbase;
+        spec.style = p.style;
+        spec.width = p.width;
+        spec.visible = p.visible;
+        entry->plots.push_back(std::move(spec));
+    }
+    for (const auto& h : hlines) entry->levels.push_back(LevelSpec{h.title, h.price, h.color, h.width, h.style, h.visible});
+    for (const auto& f : s.fills)
+        entry->fills.push_back(FillSpec{f.between_hlines, f.first, f.second, f.title, palette_labels(f.palette), f.visible});
+    entry->factory = [] { return EmptyStudy{}; };
+    entry->format_kind = s.format_kind;
+    entry->format_digits = s.decimals;
+    entry->own_pane = !s.overlay;
+    entry->last_flag = 3;
+    return entry;
+}
+
+}  // namespace
+
+PineResult<CompileOutput> compile_script(std::string_view source, std::string_view name, CompileEnv env) {
+    auto tree = parse_source(source);
+    if (!tree) return pine_fail(tree.error());
+    detail::CompileContext ctx;
+    ctx.env = std::make_shared<const CompileEnv>(std::move(env));
+    ctx.version = detect_pine_version(source);
+    ctx.frames.emplace_back();
+    ctx.scopes.push_back(detail::Scope{0, {}});
+    auto body = detail::compile_block(ctx, *tree);
+    if (!body) return pine_fail(body.error());
+    if (ctx.decl_kind == kDeclNone)
+        return pine_fail("Start the script with indicator(\"Name\") or strategy(\"Name\").", 1);
+    if (ctx.decl_kind == kDeclStrategy) ctx.props.set("pine_version", std::int64_t(ctx.version));
+    auto script = std::make_shared<CompiledScript>();
+    script->global_layout = ctx.frames.empty() ? FrameLayout{} : std::move(ctx.frames.front());
+    script->title = std::move(ctx.title);
+    script->short_title = std::move(ctx.short_title);
+    script->inputs = std::move(ctx.inputs);
+    script->plots = std::move(ctx.plots);
+    script->fills = std::move(ctx.fills);
+    script->alerts = std::move(ctx.alerts);
+    script->functions = std::move(ctx.functions);
+    script->types = std::move(ctx.types);
+    script->body = std::move(*body);
+    script->decl_kind = ctx.decl_kind;
+    script->overlay = ctx.overlay;
+    script->format_kind = ctx.format_kind;
+    script->decimals = ctx.decimals;
+    script->drawing_limits = ctx.limits;
+    script->version = ctx.version;
+    script->bar_history = ctx.bar_history;
+    script->props = std::move(ctx.props);
+    script->env = ctx.env;
+    auto study = study_description(*script, name, ctx.hlines);
+    return CompileOutput{std::move(script), std::move(study)};
+}
+
+}  // namespace orv::pine

@@ -1,0 +1,71 @@
+#include "pine/ir.hpp"
+
+namespace orv::pine {
+
+namespace {
+ExprPtr clone_opt(const ExprPtr& e) { return e ? clone_expr(*e) : nullptr; }
+}  // namespace
+
+ExprPtr clone_expr(const Expr& e) {
+    auto c = std::make_unique<Expr>();
+    c->kind = e.kind;
+    c->value = e.value;
+    c->slot = e.slot;
+    c->number = e.number;
+    c->call_site = e.call_site;
+    c->state_slot = e.state_slot;
+    c->code = e.code;
+    c->lazy = e.lazy;
+    for (const auto& a : e.args) c->args.push_back(clone_opt(a));
+    c->receiver = clone_opt(e.receiver);
+    c->arg_names = e.arg_names;
+    c->candidates = e.candidates;
+    c->name = e.name;
+    c->native = e.native;
+    for (const auto& b : e.branches) c->branches.push_back(Branch{clone_opt(b.condition), clone_block(b.body)});
+    if (e.else_block) c->else_block = clone_block(*e.else_block);
+    if (e.security) {
+        auto s = std::make_shared<SecurityRequest>();
+        const auto& o = *e.security;
+        s->symbol = clone_opt(o.symbol);
+        s->timeframe = clone_opt(o.timeframe);
+        s->gaps = clone_opt(o.gaps);
+        s->lookahead = clone_opt(o.lookahead);
+        s->expression = clone_opt(o.expression);
+        s->layout = o.layout;
+        s->site = o.site;
+        s->bar_depth = o.bar_depth;
+        s->lower_tf = o.lower_tf;
+        c->security = std::move(s);
+    }
+    return c;
+}
+
+Stmt clone_stmt(const Stmt& s) {
+    Stmt c;
+    c.kind = s.kind;
+    c.value = clone_opt(s.value);
+    c.a = clone_opt(s.a);
+    c.b = clone_opt(s.b);
+    c.c = clone_opt(s.c);
+    c.color = clone_opt(s.color);
+    c.slot = s.slot;
+    c.index_slot = s.index_slot;
+    c.index_flag = s.index_flag;
+    c.number = s.number;
+    c.code = s.code;
+    c.mode = s.mode;
+    c.targets = s.targets;
+    c.field = s.field;
+    c.body = clone_block(s.body);
+    return c;
+}
+
+Block clone_block(const Block& b) {
+    Block out;
+    out.reserve(b.size());
+    for (const auto& e : b) out.push_back(StmtEntry{e.line, clone_stmt(e.stmt)});
+    return out;
+}
+
+}  // namespace orv::pine

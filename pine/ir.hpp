@@ -1,0 +1,143 @@
+// The executable tree the compiler produces and the interpreter walks: names
+// resolved to frame slots, built-ins to table entries, constants folded.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pine/value.hpp"
+
+namespace orv::pine {
+
+struct NativeEntry;
+struct Expr;
+struct Stmt;
+struct StmtEntry;
+using ExprPtr = std::unique_ptr<Expr>;
+using Block = std::vector<StmtEntry>;
+using SharedText = std::shared_ptr<const std::string>;
+
+constexpr std::uint16_t kNoStateSlot = 0xFFFF;
+constexpr std::uint16_t kNoType = 0xFFFF;
+constexpr std::uint64_t kUnboundedHistory = 5000;
+
+// What the runtime needs to build one frame instance.
+struct FrameLayout {
+    std::vector<std::uint64_t> history;      // per slot: past values kept
+    std::vector<std::uint16_t> call_sites;   // per call site: the user function it calls
+    std::uint64_t slot_count = 0;
+    std::uint64_t state_count = 0;
+    std::uint64_t request_count = 0;
+};
+
+enum class StmtKind : std::uint8_t {
+    Declare, VarDeclare, TupleDeclare, Reassign, FieldAssign, Eval, ForRange, ForEach, WhileLoop,
+    BreakStmt, ContinueStmt, Plot, Candle, FillColor, BgColor, BarColor, AlertCondition
+};
+
+struct TupleTarget {
+    std::uint16_t bound = 0;  // 0 for "_"
+    std::uint16_t slot = 0;
+};
+
+struct Stmt {
+    StmtKind kind = StmtKind::Eval;
+    // Declare, VarDeclare, TupleDeclare, Reassign, FieldAssign: the value.
+    // Eval: the expression. ForRange: start. ForEach: collection. WhileLoop:
+    // condition. Plot: series. Candle: open. FillColor, BgColor, BarColor:
+    // the colour. AlertCondition: the condition.
+    ExprPtr value;
+    // ForRange: end, step. FieldAssign: object in `a`. Candle: high, low, close.
+    ExprPtr a, b, c;
+    ExprPtr color;  // Plot and Candle, optional
+    std::uint16_t slot = 0;        // variable slot; ForRange counter; ForEach item slot
+    std::uint16_t index_slot = 0;  // ForEach
+    std::uint16_t index_flag = 0;  // ForEach: 1 when an index variable is named
+    std::uint16_t number = 0;      // plot, fill or alert-condition number
+    std::uint8_t code = 255;       // Reassign, FieldAssign: operator code (255 for :=)
+    std::uint8_t mode = 0;         // Plot: 0 value, 1 condition, 2 arrow
+    std::vector<TupleTarget> targets;
+    SharedText field;  // FieldAssign
+    std::vector<StmtEntry> body;  // loops
+};
+
+struct StmtEntry {
+    std::uint32_t line = 0;
+    Stmt stmt;
+};
+
+enum class ExprKind : std::uint8_t {
+    Literal, FrameVar, FrameVarHistory, GlobalVar, GlobalVarHistory, BarField, BarFieldHistory, InputRef,
+    SourceInput, SourceInputHistory, Neg, Not, BinaryOp, And, Or, Conditional, IfExpr, SwitchExpr, UserCall,
+    NativeCall, Tuple, ExprHistory, FieldGet, NewObject, DynamicMethodCall, SecurityCall
+};
+
+// One arm of an if or switch: a condition (or a match value; none for else
+// and the default case) and its block.
+struct Branch {
+    ExprPtr condition;
+    Block body;
+};
+
+struct MethodCandidate {
+    std::uint16_t function = 0;
+    std::uint16_t receiver_type = kNoType;
+    std::uint16_t call_site = 0;
+};
+
+struct SecurityRequest;
+
+struct Expr {
+    ExprKind kind = ExprKind::Literal;
+    Value value;                      // Literal
+    std::uint16_t slot = 0;           // variables, ExprHistory's hidden slot
+    std::uint16_t number = 0;         // input, function or type number; bar field code
+    std::uint16_t call_site = 0;      // UserCall
+    std::uint16_t state_slot = kNoStateSlot;  // NativeCall
+    std::uint8_t code = 0;            // BinaryOp operator; BarField code
+    bool lazy = false;                // And, Or
+    // Operands and arguments: Neg, Not [x]; BinaryOp, And, Or [l, r];
+    // Conditional [c, then, else]; calls, Tuple and NewObject their values;
+    // the *History kinds [offset] (ExprHistory [value, offset]); FieldGet [object].
+    std::vector<ExprPtr> args;
+    ExprPtr receiver;                 // DynamicMethodCall; SwitchExpr's subject
+    std::vector<std::optional<std::string>> arg_names;  // DynamicMethodCall
+    std::vector<MethodCandidate> candidates;            // DynamicMethodCall
+    SharedText name;                  // FieldGet field, DynamicMethodCall method
+    const NativeEntry* native = nullptr;
+    std::vector<Branch> branches;     // IfExpr, SwitchExpr
+    std::optional<Block> else_block;  // IfExpr
+    std::shared_ptr<SecurityRequest> security;  // SecurityCall (owned; shared only by clones of the tree)
+
+    static ExprPtr make(ExprKind k) {
+        auto e = std::make_unique<Expr>();
+        e->kind = k;
+        return e;
+    }
+    static ExprPtr literal(Value v) {
+        auto e = make(ExprKind::Literal);
+        e->value = std::move(v);
+        return e;
+    }
+};
+
+struct SecurityRequest {
+    ExprPtr symbol;     // none: the chart's symbol
+    ExprPtr timeframe;
+    ExprPtr gaps;
+    ExprPtr lookahead;
+    ExprPtr expression;
+    FrameLayout layout;
+    std::uint16_t site = 0;
+    std::uint64_t bar_depth = 1;
+    std::uint8_t lower_tf = 0;
+};
+
+ExprPtr clone_expr(const Expr& e);
+Block clone_block(const Block& b);
+Stmt clone_stmt(const Stmt& s);
+
+}  // namespace orv::pine

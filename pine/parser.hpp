@@ -1,0 +1,26 @@
+// Pine parser: token lines to the syntax tree, within a nesting limit.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "pine/ast.hpp"
+#include "pine/error.hpp"
+#include "pine/lexer.hpp"
+
+namespace orv::pine {
+
+// Parses the whole script (all lines, level 0).
+PineResult<AstBlock> pine_parse(const std::vector<SourceLine>& lines);
+
+// Lex, token pass and parse in one step.
+PineResult<AstBlock> parse_source(std::string_view source);
+
+// Parses one expression that must fill the whole token list (for tests and tools).
+PineResult<AstExprPtr> parse_expression_line(const std::vector<Token>& tokens, std::uint32_t line);
+
+// The display form of a token in messages.
+std::string token_text(const Token& t);
+
+}  // namespace orv::pine

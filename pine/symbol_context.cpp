@@ -1,0 +1,44 @@
+#include "pine/symbol_context.hpp"
+
+#include <date/tz.h>
+
+#include "pine/compile.hpp"
+
+namespace orv::pine {
+
+std::uint8_t market_kind_of_type(const std::string& t) {
+    if (t == "crypto") return 0;
+    if (t == "fund") return 2;
+    if (t == "index") return 3;
+    if (t == "forex") return 4;
+    if (t == "futures") return 5;
+    return 1;
+}
+
+namespace {
+const date::time_zone* find_zone(const std::string& name) {
+    if (name.empty()) return nullptr;
+    try {
+        return date::locate_zone(name);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+}  // namespace
+
+SymbolContext new_symbol_context(std::shared_ptr<const CompileEnv> env, std::uint8_t version,
+                                 std::uint64_t bar_count) {
+    SymbolContext ctx;
+    if (env) {
+        ctx.zone = find_zone(env->symbol.timezone);
+        auto colon = env->symbol.ticker_id.find(':');
+        ctx.exchange = colon == std::string::npos ? std::string() : env->symbol.ticker_id.substr(0, colon);
+        ctx.market_kind = market_kind_of_type(env->symbol.type);
+    }
+    ctx.env = std::move(env);
+    ctx.version = version;
+    ctx.bar_capacity = bar_count == 0 ? 1 : std::size_t(bar_count);
+    return ctx;
+}
+
+}  // namespace orv::pine

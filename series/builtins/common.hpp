@@ -1,0 +1,184 @@
+// Shared pieces of the built-in families: catalogue row builders and the
+// factories' input readers.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "series/study.hpp"
+#include "series/ta.hpp"
+
+namespace orv::series::rows {
+
+// An opaque colour from its #RRGGBB digits.
+constexpr Rgba rgb(std::uint32_t x) { return (x << 8) | 0xFFu; }
+// A colour from its #RRGGBBAA digits.
+constexpr Rgba rgba(std::uint32_t x) { return x; }
+
+inline InputSpec int_input(std::string key, std::string title, std::int64_t def, std::int64_t min = 1,
+                           std::int64_t max = 5000) {
+    InputSpec s;
+    s.kind = InputKind::Int;
+    s.int_min = min;
+    s.int_max = max;
+    s.default_value = def;
+    s.key = std::move(key);
+    s.title = std::move(title);
+    return s;
+}
+
+inline InputSpec float_input(std::string key, std::string title, double def, double min, double max, double step) {
+    InputSpec s;
+    s.kind = InputKind::Float;
+    s.float_min = min;
+    s.float_max = max;
+    s.step_size = step;
+    s.default_value = def;
+    s.key = std::move(key);
+    s.title = std::move(title);
+    return s;
+}
+
+inline InputSpec bool_input(std::string key, std::string title, bool def) {
+    InputSpec s;
+    s.kind = InputKind::Bool;
+    s.default_value = def;
+    s.key = std::move(key);
+    s.title = std::move(title);
+    return s;
+}
+
+inline InputSpec source_input(std::string key, std::string title, std::string def = "close") {
+    InputSpec s;
+    s.kind = InputKind::Source;
+    s.default_value = std::move(def);
+    s.key = std::move(key);
+    s.title = std::move(title);
+    return s;
+}
+
+inline InputSpec choice_input(std::string key, std::string title, std::string def, std::vector<std::string> options) {
+    InputSpec s;
+    s.kind = InputKind::Choice;
+    s.options = std::move(options);
+    s.default_value = std::move(def);
+    s.key = std::move(key);
+    s.title = std::move(title);
+    return s;
+}
+
+inline InputSpec color_input(std::string key, std::string title, std::string def) {
+    InputSpec s;
+    s.kind = InputKind::Color;
+    s.default_value = std::move(def);
+    s.key = std::move(key);
+    s.title = std::move(title);
+    return s;
+}
+
+inline InputSpec grouped(InputSpec s, std::string group) {
+    s.group = std::move(group);
+    return s;
+}
+
+// A plot with one "Color" slot, a visible line of width 1 and no offset.
+struct PlotBuilder {
+    PlotSpec spec;
+
+    PlotBuilder(std::string title, Rgba color) {
+        spec.title = std::move(title);
+        spec.colors.push_back(ColorSlot{"Color", color});
+    }
+    PlotBuilder(std::string title, std::vector<ColorSlot> slots) {
+        spec.title = std::move(title);
+        spec.colors = std::move(slots);
+    }
+    PlotBuilder& style(PlotStyle s) {
+        spec.style = s;
+        return *this;
+    }
+    PlotBuilder& width(std::uint8_t w) {
+        spec.width = w;
+        return *this;
+    }
+    PlotBuilder& hidden() {
+        spec.visible = false;
+        return *this;
+    }
+    PlotBuilder& offset_by(std::string key, std::int64_t factor = 1, std::int64_t base = 0) {
+        spec.offset = InputOffset{std::move(key), factor, base};
+        return *this;
+    }
+    PlotBuilder& shape(std::string text, float size, ShapeKind mark, ShapeLocation loc) {
+        spec.style = PlotStyle::Shape;
+        spec.shape = ShapeMark{std::move(text), size, mark, loc};
+        return *this;
+    }
+    operator PlotSpec() const { return spec; }
+};
+
+inline PlotBuilder plot(std::string title, Rgba color) { return PlotBuilder(std::move(title), color); }
+inline PlotBuilder plot(std::string title, std::vector<ColorSlot> slots) {
+    return PlotBuilder(std::move(title), std::move(slots));
+}
+
+inline LevelSpec level(std::string title, double value, Rgba color, LineStyle style = LineStyle::Dashed) {
+    return LevelSpec{std::move(title), value, color, 1, style, true};
+}
+
+inline LevelSpec zero_line() { return level("Zero Line", 0.0, rgba(0x787B8680)); }
+
+inline FillSpec fill_plots(std::size_t a, std::size_t b, std::vector<ColorSlot> slots,
+                           std::string title = "Background") {
+    return FillSpec{0, a, b, std::move(slots), std::move(title), true};
+}
+inline FillSpec fill_plots(std::size_t a, std::size_t b, Rgba color, std::string title = "Background") {
+    return fill_plots(a, b, std::vector<ColorSlot>{ColorSlot{"Color", color}}, std::move(title));
+}
+inline FillSpec fill_levels(std::size_t a, std::size_t b, Rgba color, std::string title = "Background") {
+    return FillSpec{1, a, b, {ColorSlot{"Color", color}}, std::move(title), true};
+}
+
+inline BuiltinEntry row(std::string id, std::string name, std::string short_name, StudyFactory factory,
+                        std::uint8_t value_format, std::uint8_t decimals, std::uint8_t placement,
+                        std::uint8_t category) {
+    BuiltinEntry e;
+    e.id = std::move(id);
+    e.name = std::move(name);
+    e.short_name = std::move(short_name);
+    e.factory = factory;
+    e.value_format = value_format;
+    e.decimals = decimals;
+    e.placement = placement;
+    e.category = category;
+    return e;
+}
+
+// Picker categories.
+inline constexpr std::uint8_t kMovingAverages = 0;
+inline constexpr std::uint8_t kBands = 1;
+inline constexpr std::uint8_t kTrend = 2;
+inline constexpr std::uint8_t kOscillators = 3;
+inline constexpr std::uint8_t kVolatility = 4;
+inline constexpr std::uint8_t kVolume = 5;
+
+}  // namespace orv::series::rows
+
+namespace orv::series::read {
+
+// An integer input raised to `floor` (lengths are at least 1 unless stated).
+inline std::size_t length(const Inputs& in, std::string_view key, std::int64_t floor = 1) {
+    return std::size_t(std::max<std::int64_t>(study_input_int(in, key), floor));
+}
+inline double real(const Inputs& in, std::string_view key) { return study_input_float(in, key); }
+inline bool flag(const Inputs& in, std::string_view key) { return study_input_bool(in, key); }
+inline std::string text(const Inputs& in, std::string_view key) { return study_input_text(in, key); }
+inline Source source(const Inputs& in, std::string_view key = "source") {
+    return parse_source(study_input_text(in, key));
+}
+
+}  // namespace orv::series::read

@@ -1,0 +1,351 @@
+#include "series/builtins/ma.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/text_case.hpp"
+#include "series/builtins/bands.hpp"
+#include "series/builtins/common.hpp"
+#include "series/builtins/drawn.hpp"
+#include "series/builtins/osc.hpp"
+#include "series/builtins/trend.hpp"
+#include "series/builtins/volume.hpp"
+#include "series/builtins/wave2.hpp"
+#include "series/profile.hpp"
+
+namespace orv::series {
+
+using namespace rows;
+
+// ---------------------------------------------------------------------------
+// Catalogue
+
+const std::vector<BuiltinEntry>& builtin_catalog() {
+    // A function-local static is built by exactly one thread; others wait.
+    static const std::vector<BuiltinEntry> catalog = [] {
+        std::vector<BuiltinEntry> list;
+        list.reserve(110);
+        add_ma_rows(list);
+        add_bands_rows(list);
+        add_trend_rows(list);
+        add_osc_rows(list);
+        add_volume_rows(list);
+        add_wave2_rows(list);
+        add_drawn_rows(list);
+        add_profile_rows(list);
+        std::stable_sort(list.begin(), list.end(), [](const BuiltinEntry& a, const BuiltinEntry& b) {
+            return base::cmp_ignore_case(a.name, b.name);
+        });
+        return list;
+    }();
+    return catalog;
+}
+
+const BuiltinEntry* find_builtin(std::string_view id) {
+    for (const auto& e : builtin_catalog()) {
+        if (e.id.size() == id.size() && e.id == id) return &e;
+    }
+    return nullptr;
+}
+
+BuiltinEntry builtin_entry(std::string id, std::string name, std::string short_name, std::int64_t default_length,
+                           Rgba color, StudyFactory factory) {
+    BuiltinEntry e = row(std::move(id), std::move(name), std::move(short_name), factory, 0, 0, 0, kMovingAverages);
+    e.inputs = {int_input("length", "Length", default_length), source_input("source", "Source"),
+                int_input("offset", "Offset", 0, -500, 500)};
+    e.plots = {plot("MA", color).offset_by("offset")};
+    return e;
+}
+
+BuiltinEntry cross_entry(std::string id, std::string name, std::string short_name, std::int64_t default_long,
+                         bool exponential) {
+    BuiltinEntry e = row(std::move(id), std::move(name), std::move(short_name),
+                         exponential ? &ema_cross_factory : &ma_cross_factory, 0, 0, 0, kMovingAverages);
+    e.inputs = {int_input("short", "Short MA length", 9), int_input("long", "Long MA length", default_long)};
+    e.plots = {plot("Short MA", rgb(0xFF6D00)), plot("Long MA", rgb(0x43A047)),
+               plot("Cross", rgb(0x2962FF)).style(PlotStyle::Cross).width(4)};
+    return e;
+}
+
+std::pair<std::vector<LevelSpec>, std::vector<FillSpec>> band_levels(double upper, double middle, double lower,
+                                                                     Rgba fill_color) {
+    std::vector<LevelSpec> levels = {level("Upper Band", upper, rgb(0x787B86)),
+                                     level("Middle Band", middle, rgba(0x787B8680)),
+                                     level("Lower Band", lower, rgb(0x787B86))};
+    std::vector<FillSpec> fills = {fill_levels(0, 2, fill_color)};
+    return {std::move(levels), std::move(fills)};
+}
+
+// ---------------------------------------------------------------------------
+// Averaging methods
+
+namespace {
+
+double kama_step(KamaState& s, double value) {
+    if (!std::isfinite(value)) return s.prev;
+    window_push(s.values, value);
+    if (s.values.len < s.n + 1) return kNaN;
+    double volatility = -0.0;
+    double first = 0.0;
+    double last = 0.0;
+    bool have = false;
+    s.values.for_each_oldest(s.n + 1, [&](double v) {
+        if (have) {
+            volatility += std::fabs(v - last);
+        } else {
+            first = v;
+            have = true;
+        }
+        last = v;
+    });
+    const double efficiency = volatility > 0.0 ? std::fabs(last - first) / volatility : 0.0;
+    const double sc = (s.fast - s.slow) * efficiency + s.slow;
+    double r;
+    if (std::isnan(s.prev)) {
+        r = value;
+    } else {
+        r = (value - s.prev) * (sc * sc) + s.prev;
+    }
+    s.prev = r;
+    return r;
+}
+
+double hamming_step(HammingState& s, double value) {
+    if (!std::isfinite(value)) return kNaN;
+    window_push(s.values, value);
+    const std::size_t L = s.weights.size();
+    if (s.values.len < L) return kNaN;
+    double d = -0.0;
+    for (double w : s.weights) d += w;
+    double a = -0.0;
+    std::size_t i = 0;
+    s.values.for_each_oldest(L, [&](double v) { a += v * s.weights[i++]; });
+    return a / d;
+}
+
+template <class... Fs>
+struct Overloaded : Fs... {
+    using Fs::operator()...;
+};
+template <class... Fs>
+Overloaded(Fs...) -> Overloaded<Fs...>;
+
+}  // namespace
+
+double average_step(AverageState& state, double value, double volume) {
+    return std::visit(
+        Overloaded{
+            [&](SmaState& s) { return sma_update(s, value); },
+            [&](EmaState& s) { return ema_update(s, value); },
+            [&](WmaState& s) { return wma_update(s, value); },
+            [&](VwmaState& s) { return vwma_update(s, value, volume); },
+            [&](HmaState& s) { return hma_update(s, value); },
+            [&](AlmaState& s) { return alma_update(s, value); },
+            [&](DemaState& s) {
+                const double e1 = ema_update(s.e1, value);
+                const double e2 = ema_update(s.e2, e1);
+                return (e1 + e1) - e2;
+            },
+            [&](TemaState& s) {
+                const double e1 = ema_update(s.e1, value);
+                const double e2 = ema_update(s.e2, e1);
+                const double e3 = ema_update(s.e3, e2);
+                return (e1 - e2) * 3.0 + e3;
+            },
+            [&](LinregState& s) { return linreg_update(s, value); },
+            [&](McginleyState& s) {
+                const double e = ema_update(s.ema, value);
+                if (std::isnan(s.md)) {
+                    s.md = e;
+                } else {
+                    const double r = value / s.md;
+                    s.md = (value - s.md) / (((r * r) * (r * r)) * s.k) + s.md;
+                }
+                return s.md;
+            },
+            [&](KamaState& s) { return kama_step(s, value); },
+            [&](HammingState& s) { return hamming_step(s, value); },
+        },
+        state);
+}
+
+namespace {
+
+class AverageStudy final : public StudyBase<AverageStudy> {
+public:
+    AverageStudy(AverageState state, Source source) : state_(std::move(state)), source_(source) {}
+    void step(const BarCtx& ctx, StepOutputs& out) override {
+        out.values[0] = average_step(state_, source_value(source_, ctx.bar), ctx.bar.volume);
+    }
+
+private:
+    AverageState state_;
+    Source source_;
+};
+
+std::size_t len_of(const Inputs& in) { return read::length(in, "length"); }
+
+}  // namespace
+
+std::unique_ptr<Study> average_study_new(const Inputs& inputs, AverageState state) {
+    return std::make_unique<AverageStudy>(std::move(state), read::source(inputs));
+}
+
+std::unique_ptr<Study> alma_factory(const Inputs& in) {
+    return average_study_new(in, alma_new(len_of(in), read::real(in, "alma_offset"), read::real(in, "sigma"),
+                                          read::flag(in, "floor")));
+}
+
+std::unique_ptr<Study> kama_factory(const Inputs& in) {
+    KamaState k;
+    k.n = len_of(in);
+    k.values = window_new(k.n + 1);
+    k.fast = 2.0 / (double(read::length(in, "fast")) + 1.0);
+    k.slow = 2.0 / (double(read::length(in, "slow")) + 1.0);
+    return average_study_new(in, std::move(k));
+}
+
+std::unique_ptr<Study> lsma_factory(const Inputs& in) {
+    return average_study_new(in, linreg_new(len_of(in), study_input_int(in, "offset")));
+}
+
+std::unique_ptr<Study> sma_factory(const Inputs& in) { return average_study_new(in, sma_new(len_of(in))); }
+std::unique_ptr<Study> ema_factory(const Inputs& in) { return average_study_new(in, ema_new(len_of(in))); }
+std::unique_ptr<Study> wma_factory(const Inputs& in) { return average_study_new(in, wma_new(len_of(in))); }
+std::unique_ptr<Study> vwma_factory(const Inputs& in) { return average_study_new(in, vwma_new(len_of(in))); }
+std::unique_ptr<Study> hma_factory(const Inputs& in) { return average_study_new(in, hma_new(len_of(in))); }
+
+std::unique_ptr<Study> dema_factory(const Inputs& in) {
+    const std::size_t L = len_of(in);
+    return average_study_new(in, DemaState{ema_new(L), ema_new(L)});
+}
+
+std::unique_ptr<Study> tema_factory(const Inputs& in) {
+    const std::size_t L = len_of(in);
+    return average_study_new(in, TemaState{ema_new(L), ema_new(L), ema_new(L)});
+}
+
+std::unique_ptr<Study> smma_factory(const Inputs& in) { return average_study_new(in, rma_new(len_of(in))); }
+
+std::unique_ptr<Study> mcginley_factory(const Inputs& in) {
+    const std::size_t L = len_of(in);
+    return average_study_new(in, McginleyState{ema_new(L), kNaN, double(L)});
+}
+
+std::unique_ptr<Study> hamming_factory(const Inputs& in) {
+    const std::size_t L = len_of(in);
+    HammingState h;
+    h.values = window_new(L);
+    h.weights.resize(L);
+    if (L == 1) {
+        h.weights[0] = 1.0;
+    } else {
+        for (std::size_t i = 0; i < L; ++i) {
+            h.weights[i] = std::cos(double(i) * 6.283185307179586 / double(L - 1)) * -0.46 + 0.54;
+        }
+    }
+    return average_study_new(in, std::move(h));
+}
+
+// ---------------------------------------------------------------------------
+// Channel and crosses
+
+namespace {
+
+class ChannelStudy final : public StudyBase<ChannelStudy> {
+public:
+    ChannelStudy(std::size_t upper, std::size_t lower) : upper_(sma_new(upper)), lower_(sma_new(lower)) {}
+    void step(const BarCtx& ctx, StepOutputs& out) override {
+        out.values[0] = sma_update(upper_, ctx.bar.high);
+        out.values[1] = sma_update(lower_, ctx.bar.low);
+    }
+
+private:
+    SmaState upper_;
+    SmaState lower_;
+};
+
+class CrossStudy final : public StudyBase<CrossStudy> {
+public:
+    CrossStudy(AverageState s, AverageState l) : short_(std::move(s)), long_(std::move(l)) {}
+    void step(const BarCtx& ctx, StepOutputs& out) override {
+        const double s = average_step(short_, ctx.bar.close, ctx.bar.volume);
+        const double l = average_step(long_, ctx.bar.close, ctx.bar.volume);
+        const double ps = prev_short_;
+        const double pl = prev_long_;
+        prev_short_ = s;
+        prev_long_ = l;
+        out.values[0] = s;
+        out.values[1] = l;
+        const bool up = l < s && ps <= pl;
+        const bool down = s < l && pl <= ps;
+        if (up || down) out.values[2] = s;
+    }
+
+private:
+    AverageState short_;
+    AverageState long_;
+    double prev_short_ = kNaN;
+    double prev_long_ = kNaN;
+};
+
+}  // namespace
+
+std::unique_ptr<Study> ma_channel_factory(const Inputs& in) {
+    return std::make_unique<ChannelStudy>(read::length(in, "upper_len"), read::length(in, "lower_len"));
+}
+
+std::unique_ptr<Study> ma_cross_factory(const Inputs& in) {
+    return std::make_unique<CrossStudy>(sma_new(read::length(in, "short")), sma_new(read::length(in, "long")));
+}
+
+std::unique_ptr<Study> ema_cross_factory(const Inputs& in) {
+    return std::make_unique<CrossStudy>(ema_new(read::length(in, "short")), ema_new(read::length(in, "long")));
+}
+
+// ---------------------------------------------------------------------------
+// Rows
+
+void add_ma_rows(std::vector<BuiltinEntry>& list) {
+    const Rgba blue = rgb(0x2962FF);
+
+    BuiltinEntry alma = builtin_entry("alma", "Arnaud Legoux Moving Average", "ALMA", 9, blue, &alma_factory);
+    alma.inputs.insert(alma.inputs.begin() + 1,
+                       {float_input("alma_offset", "Offset", 0.85, 0.0, 1.0, 0.01),
+                        float_input("sigma", "Sigma", 6.0, 0.1, 100.0, 0.1), bool_input("floor", "Floor", false)});
+    list.push_back(std::move(alma));
+
+    BuiltinEntry kama = builtin_entry("kama", "Moving Average Adaptive", "KAMA", 10, blue, &kama_factory);
+    kama.inputs.insert(kama.inputs.begin() + 1,
+                       {int_input("fast", "Fast length", 2, 1, 500), int_input("slow", "Slow length", 30, 1, 500)});
+    list.push_back(std::move(kama));
+
+    BuiltinEntry lsma = builtin_entry("lsma", "Least Squares Moving Average", "LSMA", 25, blue, &lsma_factory);
+    lsma.plots[0].offset = std::int64_t{0};
+    list.push_back(std::move(lsma));
+
+    list.push_back(builtin_entry("sma", "Moving Average Simple", "SMA", 9, blue, &sma_factory));
+    list.push_back(builtin_entry("ema", "Moving Average Exponential", "EMA", 9, blue, &ema_factory));
+    list.push_back(builtin_entry("wma", "Moving Average Weighted", "WMA", 9, blue, &wma_factory));
+    list.push_back(builtin_entry("vwma", "Volume Weighted Moving Average", "VWMA", 20, blue, &vwma_factory));
+    list.push_back(builtin_entry("hma", "Hull Moving Average", "HMA", 9, blue, &hma_factory));
+    list.push_back(builtin_entry("dema", "Double EMA", "DEMA", 9, rgb(0x43A047), &dema_factory));
+    list.push_back(builtin_entry("tema", "Triple EMA", "TEMA", 9, blue, &tema_factory));
+    list.push_back(builtin_entry("smma", "Smoothed Moving Average", "SMMA", 7, rgb(0x673AB7), &smma_factory));
+    list.push_back(builtin_entry("mcginley", "McGinley Dynamic", "McGinley Dynamic", 14, blue, &mcginley_factory));
+    list.push_back(builtin_entry("hamming", "Moving Average Hamming", "Hamming MA", 10, blue, &hamming_factory));
+
+    BuiltinEntry channel = row("ma_channel", "Moving Average Channel", "MAC", &ma_channel_factory, 0, 0, 0, kBands);
+    channel.inputs = {int_input("upper_len", "Upper length", 20), int_input("lower_len", "Lower length", 20),
+                      int_input("upper_offset", "Upper offset", 0, -500, 500),
+                      int_input("lower_offset", "Lower offset", 0, -500, 500)};
+    channel.plots = {plot("Upper", blue).offset_by("upper_offset"),
+                     plot("Lower", rgb(0xFF6D00)).offset_by("lower_offset")};
+    channel.fills = {fill_plots(0, 1, rgba(0x2196F30D))};
+    list.push_back(std::move(channel));
+
+    list.push_back(cross_entry("ma_cross", "MA Cross", "MA Cross", 21, false));
+    list.push_back(cross_entry("ema_cross", "EMA Cross", "EMA Cross", 26, true));
+}
+
+}  // namespace orv::series

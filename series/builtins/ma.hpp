@@ -1,0 +1,82 @@
+// The catalogue of built-in indicators and the moving-average family: the
+// thirteen single averages, the moving-average channel and the two crosses.
+#pragma once
+
+#include <memory>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "series/study.hpp"
+#include "series/ta.hpp"
+
+namespace orv::series {
+
+// The catalogue, built once on first use and read-only afterwards, sorted by name.
+const std::vector<BuiltinEntry>& builtin_catalog();
+// The row whose id equals `id` byte for byte, or null.
+const BuiltinEntry* find_builtin(std::string_view id);
+
+// Row of a simple moving average (length, source and plot-shift inputs, one "MA" plot).
+BuiltinEntry builtin_entry(std::string id, std::string name, std::string short_name, std::int64_t default_length,
+                           Rgba color, StudyFactory factory);
+// Row of a two-average cross; `exponential` picks the exponential factory.
+BuiltinEntry cross_entry(std::string id, std::string name, std::string short_name, std::int64_t default_long,
+                         bool exponential);
+// The three dashed band levels and their fill between upper and lower.
+std::pair<std::vector<LevelSpec>, std::vector<FillSpec>> band_levels(double upper, double middle, double lower,
+                                                                     Rgba fill_color);
+
+// ---------------------------------------------------------------------------
+// Averaging methods of the moving-average rows
+
+struct DemaState {
+    EmaState e1, e2;
+};
+struct TemaState {
+    EmaState e1, e2, e3;
+};
+struct McginleyState {
+    EmaState ema;
+    double md = kNaN;
+    double k = 1.0;
+};
+struct KamaState {
+    RollingWindow values;  // the newest n + 1 finite values
+    std::size_t n = 1;
+    double fast = 0.0;
+    double slow = 0.0;
+    double prev = kNaN;
+};
+struct HammingState {
+    RollingWindow values;
+    std::vector<double> weights;
+};
+
+// Ema and Smma both hold an EmaState (alpha 2 / (L + 1) or 1 / L).
+using AverageState = std::variant<SmaState, EmaState, WmaState, VwmaState, HmaState, AlmaState, DemaState,
+                                  TemaState, LinregState, McginleyState, KamaState, HammingState>;
+
+double average_step(AverageState& state, double value, double volume);
+std::unique_ptr<Study> average_study_new(const Inputs& inputs, AverageState state);
+
+std::unique_ptr<Study> alma_factory(const Inputs& inputs);
+std::unique_ptr<Study> kama_factory(const Inputs& inputs);
+std::unique_ptr<Study> lsma_factory(const Inputs& inputs);
+std::unique_ptr<Study> sma_factory(const Inputs& inputs);
+std::unique_ptr<Study> ema_factory(const Inputs& inputs);
+std::unique_ptr<Study> wma_factory(const Inputs& inputs);
+std::unique_ptr<Study> vwma_factory(const Inputs& inputs);
+std::unique_ptr<Study> hma_factory(const Inputs& inputs);
+std::unique_ptr<Study> dema_factory(const Inputs& inputs);
+std::unique_ptr<Study> tema_factory(const Inputs& inputs);
+std::unique_ptr<Study> smma_factory(const Inputs& inputs);
+std::unique_ptr<Study> mcginley_factory(const Inputs& inputs);
+std::unique_ptr<Study> hamming_factory(const Inputs& inputs);
+std::unique_ptr<Study> ma_channel_factory(const Inputs& inputs);
+std::unique_ptr<Study> ma_cross_factory(const Inputs& inputs);
+std::unique_ptr<Study> ema_cross_factory(const Inputs& inputs);
+
+void add_ma_rows(std::vector<BuiltinEntry>& rows);
+
+}  // namespace orv::series

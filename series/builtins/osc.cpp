@@ -1,0 +1,274 @@
+#include "series/builtins/osc.hpp"
+
+#include <cmath>
+#include <optional>
+
+#include "series/builtins/common.hpp"
+#include "series/builtins/ma.hpp"
+
+namespace orv::series {
+
+using namespace rows;
+
+namespace {
+
+class MacdStudy final : public StudyBase<MacdStudy> {
+public:
+    MacdStudy(MovingAverage fast, MovingAverage slow, MovingAverage signal, Source source)
+        : fast_(std::move(fast)), slow_(std::move(slow)), signal_(std::move(signal)), source_(source) {}
+    void step(const BarCtx& ctx, StepOutputs& out) override {
+        const double x = source_value(source_, ctx.bar);
+        const double v = ctx.bar.volume;
+        const double f = ma_update(fast_, x, v);
+        const double s = ma_update(slow_, x, v);
+        const double macd = f - s;
+        const double signal = ma_update(signal_, macd, v);
+        const double hist = macd - signal;
+        std::uint8_t flag;
+        if (hist >= 0.0) {
+            flag = hist > prev_hist_ ? 0 : 1;
+        } else {
+            flag = hist > prev_hist_ ? 2 : 3;
+        }
+        out.values[0] = hist;
+        out.plot_flags[0] = flag;
+        out.values[1] = macd;
+        out.values[2] = signal;
+        prev_hist_ = hist;
+    }
+
+private:
+    MovingAverage fast_, slow_, signal_;
+    double prev_hist_ = kNaN;
+    Source source_;
+};
+
+class AoStudy final : public StudyBase<AoStudy> {
+public:
+    void step(const BarCtx& ctx, StepOutputs& out) override {
+        const double hl2 = (ctx.bar.high + ctx.bar.low) * 0.5;
+        const double ao = sma_update(short_, hl2) - sma_update(long_, hl2);
+        const double change = ao - prev_;
+        prev_ = ao;
+        out.values[0] = ao;
+        out.plot_flags[0] = change <= 0.0 ? 1 : 0;
+    }
+
+private:
+    SmaState short_ = sma_new(5);
+    SmaState long_ = sma_new(34);
+    double prev_ = kNaN;
+};
+
+class RsiStudy final : public StudyBase<RsiStudy> {
+public:
+    RsiStudy(RsiState rsi, std::optional<MovingAverage> smooth, Source source)
+        : rsi_(std::move(rsi)), smooth_(std::move(smooth)), source_(source) {}
+    void step(const BarCtx& ctx, StepOutputs& out) override {
+        const double r = rsi_update(rsi_, source_value(source_, ctx.bar));
+        out.values[0] = r;
+        if (smooth_) out.values[1] = ma_update(*smooth_, r, ctx.bar.volume);
+    }
+
+private:
+    RsiState rsi_;
+    std::optional<MovingAverage> smooth_;
+    Source source_;
+};
+
+class StochStudy final : public StudyBase<StochStudy> {
+public:
+    StochStudy(std::size_t len, std::size_t k, std::size_t d, Source source, std::optional<RsiState> rsi)
+        : hi_(extreme_new(len, true)), lo_(extreme_new(len, false)), k_(sma_new(k)), d_(sma_new(d)),
+          source_(source), rsi_(std::move(rsi)) {}
+    void step(const BarCtx& ctx, StepOutputs& out) override {
+        double upper, lower, pos;
+        if (rsi_) {
+            const double r = rsi_update(*rsi_, source_value(source_, ctx.bar));
+            upper = lower = pos = r;
+        } else {
+            upper = ctx.bar.high;
+            lower = ctx.bar.low;
+            pos = ctx.bar.close;
+        }
+        const double H = extreme_update(hi_, upper).value;
+        const double L = extreme_update(lo_, lower).value;
+        const double range = H - L;
+        const double raw = range == 0.0 ? kNaN : (pos - L) / range * 100.0;
+        const double k = sma_update(k_, raw);
+        out.values[0] = k;
+        out.values[1] = sma_update(d_, k);
+    }
+
+private:
+    ExtremeState hi_, lo_;
+    SmaState k_, d_;
+    Source source_;
+    std::optional<RsiState> rsi_;
+};
+
+class CciStudy final : public StudyBase<CciStudy> {
+public:
+    CciStudy(std::size_t L, Source source) : cci_(cci_new(L)), source_(source) {}
+    void step(const BarCtx& ctx, StepOutputs& out) override {
+        out.values[0] = cci_update(cci_, source_value(source_, ctx.bar));
+    }
+
+private:
+    CciState cci_;
+    Source source_;
+};
+
+class LagStudy final : public StudyBase<LagStudy> {
+public:
+    LagStudy(std::size_t L, Source source, bool rate) : lag_(lag_new(L)), source_(source), rate_(rate) {}
+    void step(const BarCtx& ctx, StepOutputs& out) override {
+        const double x = source_value(source_, ctx.bar);
+        const double p = lag_update(lag_, x);
+        if (rate_) {
+            out.values[0] = p == 0.0 ? kNaN : (x - p) / p * 100.0;
+        } else {
+            out.values[0] = x - p;
+        }
+    }
+
+private:
+    LagState lag_;
+    Source source_;
+    bool rate_;
+};
+
+class WillrStudy final : public StudyBase<WillrStudy> {
+public:
+    WillrStudy(std::size_t L, Source source) : hi_(extreme_new(L, true)), lo_(extreme_new(L, false)), source_(source) {}
+    void step(const BarCtx& ctx, StepOutputs& out) override {
+        const double H = extreme_update(hi_, ctx.bar.high).value;
+        const double L = extreme_update(lo_, ctx.bar.low).value;
+        const double range = H - L;
+        out.values[0] = range == 0.0 ? kNaN : (source_value(source_, ctx.bar) - H) / range * 100.0;
+    }
+
+private:
+    ExtremeState hi_, lo_;
+    Source source_;
+};
+
+}  // namespace
+
+std::unique_ptr<Study> macd_factory(const Inputs& in) {
+    const std::string osc = read::text(in, "osc_ma");
+    return std::make_unique<MacdStudy>(ma_new_by_name(osc, read::length(in, "fast")),
+                                       ma_new_by_name(osc, read::length(in, "slow")),
+                                       ma_new_by_name(read::text(in, "signal_ma"), read::length(in, "signal")),
+                                       read::source(in));
+}
+
+std::unique_ptr<Study> ao_factory(const Inputs&) { return std::make_unique<AoStudy>(); }
+
+std::unique_ptr<Study> rsi_factory(const Inputs& in) {
+    const std::string type = read::text(in, "ma");
+    std::optional<MovingAverage> smooth;
+    if (type != "None") smooth = ma_new_by_name(type, read::length(in, "ma_length"));
+    return std::make_unique<RsiStudy>(rsi_new(read::length(in, "length")), std::move(smooth), read::source(in));
+}
+
+std::unique_ptr<Study> stoch_factory(const Inputs& in) {
+    return std::make_unique<StochStudy>(read::length(in, "k"), read::length(in, "k_smooth"), read::length(in, "d"),
+                                        Source::Close, std::nullopt);
+}
+
+std::unique_ptr<Study> stochrsi_factory(const Inputs& in) {
+    return std::make_unique<StochStudy>(read::length(in, "stoch_length"), read::length(in, "k"),
+                                        read::length(in, "d"), read::source(in),
+                                        rsi_new(read::length(in, "rsi_length")));
+}
+
+std::unique_ptr<Study> cci_factory(const Inputs& in) {
+    return std::make_unique<CciStudy>(read::length(in, "length"), read::source(in));
+}
+std::unique_ptr<Study> mom_factory(const Inputs& in) {
+    return std::make_unique<LagStudy>(read::length(in, "length"), read::source(in), false);
+}
+std::unique_ptr<Study> roc_factory(const Inputs& in) {
+    return std::make_unique<LagStudy>(read::length(in, "length"), read::source(in), true);
+}
+std::unique_ptr<Study> willr_factory(const Inputs& in) {
+    return std::make_unique<WillrStudy>(read::length(in, "length"), read::source(in));
+}
+
+void add_osc_rows(std::vector<BuiltinEntry>& list) {
+    const Rgba blue = rgb(0x2962FF);
+    const Rgba orange = rgb(0xFF6D00);
+
+    BuiltinEntry macd = row("macd", "MACD", "MACD", &macd_factory, 0, 0, 1, kOscillators);
+    macd.inputs = {int_input("fast", "Fast Length", 12),
+                   int_input("slow", "Slow Length", 26),
+                   source_input("source", "Source"),
+                   int_input("signal", "Signal Smoothing", 9, 1, 50),
+                   choice_input("osc_ma", "Oscillator MA Type", "EMA", {"EMA", "SMA"}),
+                   choice_input("signal_ma", "Signal Line MA Type", "EMA", {"EMA", "SMA"})};
+    macd.plots = {plot("Histogram", {ColorSlot{"Grow above", rgb(0x26A69A)}, ColorSlot{"Fall above", rgb(0xB2DFDB)},
+                                     ColorSlot{"Grow below", rgb(0xFFCDD2)}, ColorSlot{"Fall below", rgb(0xFF5252)}})
+                      .style(PlotStyle::Columns),
+                  plot("MACD", blue), plot("Signal line", orange)};
+    macd.levels = {zero_line()};
+    list.push_back(std::move(macd));
+
+    BuiltinEntry ao = row("ao", "Awesome Oscillator", "AO", &ao_factory, 0, 0, 1, kOscillators);
+    ao.plots = {plot("AO", {ColorSlot{"Growing", rgb(0x089981)}, ColorSlot{"Falling", rgb(0xF23645)}})
+                    .style(PlotStyle::Columns)};
+    list.push_back(std::move(ao));
+
+    BuiltinEntry rsi = row("rsi", "Relative Strength Index", "RSI", &rsi_factory, 1, 2, 1, kOscillators);
+    rsi.inputs = {grouped(int_input("length", "RSI Length", 14), "RSI Settings"),
+                  grouped(source_input("source", "Source"), "RSI Settings"),
+                  grouped(choice_input("ma", "Type", "SMA", {"None", "SMA", "EMA", "SMMA (RMA)", "WMA", "VWMA"}),
+                          "Smoothing"),
+                  grouped(int_input("ma_length", "Length", 14), "Smoothing")};
+    rsi.plots = {plot("RSI", rgb(0x7E57C2)), plot("RSI-based MA", rgb(0xE2CC00))};
+    std::tie(rsi.levels, rsi.fills) = band_levels(70, 50, 30, rgba(0x7E57C21A));
+    list.push_back(std::move(rsi));
+
+    BuiltinEntry stoch = row("stoch", "Stochastic", "Stoch", &stoch_factory, 1, 2, 1, kOscillators);
+    stoch.inputs = {int_input("k", "%K Length", 14), int_input("k_smooth", "%K Smoothing", 1),
+                    int_input("d", "%D Smoothing", 3)};
+    stoch.plots = {plot("%K", blue), plot("%D", orange)};
+    std::tie(stoch.levels, stoch.fills) = band_levels(80, 50, 20, rgba(0x2196F31A));
+    list.push_back(std::move(stoch));
+
+    BuiltinEntry srsi = row("stochrsi", "Stochastic RSI", "Stoch RSI", &stochrsi_factory, 1, 2, 1, kOscillators);
+    srsi.inputs = {int_input("k", "K", 3), int_input("d", "D", 3), int_input("rsi_length", "RSI Length", 14),
+                   int_input("stoch_length", "Stochastic Length", 14), source_input("source", "Source")};
+    srsi.plots = {plot("K", blue), plot("D", orange)};
+    std::tie(srsi.levels, srsi.fills) = band_levels(80, 50, 20, rgba(0x2196F31A));
+    list.push_back(std::move(srsi));
+
+    BuiltinEntry cci = row("cci", "Commodity Channel Index", "CCI", &cci_factory, 1, 2, 1, kOscillators);
+    cci.inputs = {int_input("length", "Length", 20), source_input("source", "Source", "hlc3")};
+    cci.plots = {plot("CCI", blue)};
+    std::tie(cci.levels, cci.fills) = band_levels(100, 0, -100, rgba(0x2196F31A));
+    list.push_back(std::move(cci));
+
+    BuiltinEntry mom = row("mom", "Momentum", "Mom", &mom_factory, 0, 0, 1, kOscillators);
+    mom.inputs = {int_input("length", "Length", 10), source_input("source", "Source")};
+    mom.plots = {plot("Momentum", blue)};
+    mom.levels = {zero_line()};
+    list.push_back(std::move(mom));
+
+    BuiltinEntry roc = row("roc", "Rate Of Change", "ROC", &roc_factory, 1, 2, 1, kOscillators);
+    roc.inputs = {int_input("length", "Length", 9), source_input("source", "Source")};
+    roc.plots = {plot("ROC", blue)};
+    roc.levels = {zero_line()};
+    list.push_back(std::move(roc));
+
+    BuiltinEntry willr = row("willr", "Williams %R", "%R", &willr_factory, 1, 2, 1, kOscillators);
+    willr.inputs = {int_input("length", "Length", 14), source_input("source", "Source")};
+    willr.plots = {plot("%R", rgb(0x7E57C2))};
+    std::tie(willr.levels, willr.fills) = band_levels(-20, -50, -80, rgba(0x7E57C21A));
+    list.push_back(std::move(willr));
+
+    add_osc_momentum_rows(list);
+    add_osc_volatility_rows(list);
+}
+
+}  // namespace orv::series

@@ -1,0 +1,254 @@
+// The momentum oscillators: UO, TSI, CMO, Fisher, PPO and KST.
+#include <array>
+#include <cmath>
+
+#include "series/builtins/common.hpp"
+#include "series/builtins/osc.hpp"
+
+namespace orv::series {
+
+using namespace rows;
+
+namespace {
+
+struct UoSums {
+    SumState bp;
+    SumState tr;
+};
+
+UoSums uo_sums_new(const Inputs& in, std::string_view key) {
+    const std::size_t L = read::length(in, key);
+    return UoSums{sum_new(L), sum_new(L)};
+}
+
+class UoStudy final : public StudyBase<UoStudy> {
+public:
+    explicit UoStudy(std::array<UoSums, 3> sums) : sums_(std::move(sums)) {}
+    void step(const BarCtx& ctx, StepOutputs& out) override {
+        const Bar& b = ctx.bar;
+        const double pc = prev_close_;
+        prev_close_ = b.close;
+        const double tl = (std::isnan(b.low) || std::isnan(pc)) ? kNaN : std::min(b.low, pc);
+        const double th = (std::isnan(b.high) || std::isnan(pc)) ? kNaN : std::max(b.high, pc);
+        const double bp = b.close - tl;
+        const double tr = th - tl;
+        double avg[3];
+        for (int i = 0; i < 3; ++i) {
+            const double s_bp = sum_update(sums_[i].bp, bp);
+            const double s_tr = sum_update(sums_[i].tr, tr);
+            avg[i] = s_tr == 0.0 ? kNaN : s_bp / s_tr;
+        }
+        out.values[0] = ((2.0 * avg[1] + 4.0 * avg[0]) + avg[2]) * 100.0 / 7.0;
+    }
+
+private:
+    std::array<UoSums, 3> sums_;
+    double prev_close_ = kNaN;
+};
+
+class TsiStudy final : public StudyBase<TsiStudy> {
+public:
+    TsiStudy(std::size_t lng, std::size_t shrt, std::size_t signal)
+        : lag_(lag_new(1)), change_long_(ema_new(lng)), change_short_(ema_new(shrt)), abs_long_(ema_new(lng)),
+          abs_short_(ema_new(shrt)), signal_(ema_new(signal)) {}
+    void step(const BarCtx& ctx, StepOutputs& out) override {
+        const double c = ctx.bar.close;
+        const double change = c - lag_update(lag_, c);
+        const double d = ema_update(change_short_, ema_update(change_long_, change));
+        const double a = ema_update(abs_short_, ema_update(abs_long_, std::fabs(change)));
+        const double tsi = a == 0.0 ? kNaN : d / a * 100.0;
+        out.values[0] = tsi;
+        out.values[1] = ema_update(signal_, tsi);
+    }
+
+private:
+    LagState lag_;
+    EmaState change_long_, change_short_, abs_long_, abs_short_, signal_;
+};
+
+class CmoStudy final : public StudyBase<CmoStudy> {
+public:
+    CmoStudy(std::size_t L, Source source) : lag_(lag_new(1)), gains_(sum_new(L)), losses_(sum_new(L)), source_(source) {}
+    void step(const BarCtx& ctx, StepOutputs& out) override {
+        const double x = source_value(source_, ctx.bar);
+        const double change = x - lag_update(lag_, x);
+        const double gain = change >= 0.0 ? change : 0.0;
+        const double loss = std::isnan(change) ? kNaN : (change < 0.0 ? -change : 0.0);
+        const double g = sum_update(gains_, gain);
+        const double l = sum_update(losses_, loss);
+        out.values[0] = (g + l) == 0.0 ? kNaN : (g - l) / (g + l) * 100.0;
+    }
+
+private:
+    LagState lag_;
+    SumState gains_, losses_;
+    Source source_;
+};
+
+class FisherStudy final : public StudyBase<FisherStudy> {
+public:
+    explicit FisherStudy(std::size_t L) : hi_(extreme_new(L, true)), lo_(extreme_new(L, false)) {}
+    void step(const BarCtx& ctx, StepOutputs& out) override {
+        const double m = (ctx.bar.high + ctx.bar.low) * 0.5;
+        const double H = extreme_update(hi_, m).value;
+        const double L = extreme_update(lo_, m).value;
+        const double range = H - L;
+        const double term = range == 0.0 ? kNaN : ((m - L) / range - 0.5) * 0.66;
+        double v = (std::isnan(prev_value_) ? 0.0 : 0.67 * prev_value_) + term;
+        if (v > 0.99) {
+            v = 0.999;
+        } else if (v < -0.99) {
+            v = -0.999;
+        }
+        const double fisher = 0.5 * std::log((1.0 + v) / (1.0 - v)) +
+                              (std::isnan(prev_fisher_) ? 0.0 : 0.5 * prev_fisher_);
+        const double trigger = prev_fisher_;
+        prev_value_ = v;
+        prev_fisher_ = fisher;
+        out.values[0] = fisher;
+        out.values[1] = trigger;
+    }
+
+private:
+    ExtremeState hi_, lo_;
+    double prev_value_ = kNaN;
+    double prev_fisher_ = kNaN;
+};
+
+class PpoStudy final : public StudyBase<PpoStudy> {
+public:
+    PpoStudy(std::size_t s, std::size_t l, bool exp, Source source)
+        : sma_s_(sma_new(s)), ema_s_(ema_new(s)), sma_l_(sma_new(l)), ema_l_(ema_new(l)), exp_(exp), source_(source) {}
+    void step(const BarCtx& ctx, StepOutputs& out) override {
+        const double x = source_value(source_, ctx.bar);
+        const double ss = sma_update(sma_s_, x);
+        const double es = ema_update(ema_s_, x);
+        const double sl = sma_update(sma_l_, x);
+        const double el = ema_update(ema_l_, x);
+        const double S = exp_ ? es : ss;
+        const double L = exp_ ? el : sl;
+        out.values[0] = L == 0.0 ? kNaN : (S - L) / L * 100.0;
+    }
+
+private:
+    SmaState sma_s_;
+    EmaState ema_s_;
+    SmaState sma_l_;
+    EmaState ema_l_;
+    bool exp_;
+    Source source_;
+};
+
+struct KstComponent {
+    LagState lag;
+    SmaState sma;
+};
+
+KstComponent kst_component_new(const Inputs& in, std::string_view roc_key, std::string_view sma_key) {
+    return KstComponent{lag_new(read::length(in, roc_key)), sma_new(read::length(in, sma_key))};
+}
+
+class KstStudy final : public StudyBase<KstStudy> {
+public:
+    KstStudy(std::vector<KstComponent> parts, std::size_t signal) : parts_(std::move(parts)), signal_(sma_new(signal)) {}
+    void step(const BarCtx& ctx, StepOutputs& out) override {
+        const double c = ctx.bar.close;
+        double kst = 0.0;
+        double weight = 1.0;
+        for (auto& part : parts_) {
+            const double p = lag_update(part.lag, c);
+            const double r = p == 0.0 ? kNaN : (c - p) / p * 100.0;
+            kst += sma_update(part.sma, r) * weight;
+            weight += 1.0;
+        }
+        out.values[0] = kst;
+        out.values[1] = sma_update(signal_, kst);
+    }
+
+private:
+    std::vector<KstComponent> parts_;
+    SmaState signal_;
+};
+
+}  // namespace
+
+std::unique_ptr<Study> uo_factory(const Inputs& in) {
+    return std::make_unique<UoStudy>(
+        std::array<UoSums, 3>{uo_sums_new(in, "fast"), uo_sums_new(in, "middle"), uo_sums_new(in, "slow")});
+}
+
+std::unique_ptr<Study> tsi_factory(const Inputs& in) {
+    return std::make_unique<TsiStudy>(read::length(in, "long"), read::length(in, "short"), read::length(in, "signal"));
+}
+
+std::unique_ptr<Study> cmo_factory(const Inputs& in) {
+    return std::make_unique<CmoStudy>(read::length(in, "length"), read::source(in));
+}
+
+std::unique_ptr<Study> fisher_factory(const Inputs& in) {
+    return std::make_unique<FisherStudy>(read::length(in, "length"));
+}
+
+std::unique_ptr<Study> ppo_factory(const Inputs& in) {
+    return std::make_unique<PpoStudy>(read::length(in, "short"), read::length(in, "long"), read::flag(in, "exp"),
+                                      read::source(in));
+}
+
+std::unique_ptr<Study> kst_factory(const Inputs& in) {
+    std::vector<KstComponent> parts;
+    parts.push_back(kst_component_new(in, "roc1", "sma1"));
+    parts.push_back(kst_component_new(in, "roc2", "sma2"));
+    parts.push_back(kst_component_new(in, "roc3", "sma3"));
+    parts.push_back(kst_component_new(in, "roc4", "sma4"));
+    return std::make_unique<KstStudy>(std::move(parts), read::length(in, "signal"));
+}
+
+void add_osc_momentum_rows(std::vector<BuiltinEntry>& list) {
+    const Rgba blue = rgb(0x2962FF);
+
+    BuiltinEntry uo = row("uo", "Ultimate Oscillator", "UO", &uo_factory, 1, 2, 1, kOscillators);
+    uo.inputs = {int_input("fast", "Fast Length", 7), int_input("middle", "Middle Length", 14),
+                 int_input("slow", "Slow Length", 28)};
+    uo.plots = {plot("UO", rgb(0xF23645))};
+    list.push_back(std::move(uo));
+
+    BuiltinEntry tsi = row("tsi", "True Strength Index", "TSI", &tsi_factory, 1, 2, 1, kOscillators);
+    tsi.inputs = {int_input("long", "Long Length", 25), int_input("short", "Short Length", 13),
+                  int_input("signal", "Signal Length", 13)};
+    tsi.plots = {plot("True Strength Index", blue), plot("Signal", rgb(0xE91E63))};
+    tsi.levels = {zero_line()};
+    list.push_back(std::move(tsi));
+
+    BuiltinEntry cmo = row("cmo", "Chande Momentum Oscillator", "ChandeMO", &cmo_factory, 1, 2, 1, kOscillators);
+    cmo.inputs = {int_input("length", "Length", 9), source_input("source", "Source")};
+    cmo.plots = {plot("Chande MO", blue)};
+    cmo.levels = {zero_line()};
+    list.push_back(std::move(cmo));
+
+    BuiltinEntry fisher = row("fisher", "Fisher Transform", "Fisher", &fisher_factory, 1, 2, 1, kOscillators);
+    fisher.inputs = {int_input("length", "Length", 9)};
+    fisher.plots = {plot("Fisher", blue), plot("Trigger", rgb(0xFF6D00))};
+    fisher.levels = {level("1.5", 1.5, rgb(0xE91E63)), level("0.75", 0.75, rgb(0x787B86), LineStyle::Dotted),
+                     level("0", 0.0, rgb(0xE91E63)), level("-0.75", -0.75, rgb(0x787B86), LineStyle::Dotted),
+                     level("-1.5", -1.5, rgb(0xE91E63))};
+    list.push_back(std::move(fisher));
+
+    BuiltinEntry ppo = row("ppo", "Price Oscillator", "PPO", &ppo_factory, 1, 2, 1, kOscillators);
+    ppo.inputs = {int_input("short", "Short Length", 10), int_input("long", "Long Length", 21),
+                  source_input("source", "Source"), bool_input("exp", "Use Exponential MA", false)};
+    ppo.plots = {plot("Price Oscillator", blue)};
+    ppo.levels = {zero_line()};
+    list.push_back(std::move(ppo));
+
+    BuiltinEntry kst = row("kst", "Know Sure Thing", "KST", &kst_factory, 1, 4, 1, kOscillators);
+    kst.inputs = {int_input("roc1", "ROC Length #1", 10), int_input("roc2", "ROC Length #2", 15),
+                  int_input("roc3", "ROC Length #3", 20), int_input("roc4", "ROC Length #4", 30),
+                  int_input("sma1", "SMA Length #1", 10), int_input("sma2", "SMA Length #2", 10),
+                  int_input("sma3", "SMA Length #3", 10), int_input("sma4", "SMA Length #4", 15),
+                  int_input("signal", "Signal Line Length", 9)};
+    kst.plots = {plot("KST", rgb(0x089981)), plot("Signal", rgb(0xF23645))};
+    kst.levels = {zero_line()};
+    list.push_back(std::move(kst));
+}
+
+}  // namespace orv::series

@@ -1,0 +1,171 @@
+// Coppock, Bull Bear Power, Elder Force Index, Balance of Power and the
+// volatility rows: ATR, historical volatility and the standard deviation.
+#include <cmath>
+
+#include "series/builtins/common.hpp"
+#include "series/builtins/osc.hpp"
+
+namespace orv::series {
+
+using namespace rows;
+
+namespace {
+
+class CoppockStudy final : public StudyBase<CoppockStudy> {
+public:
+    CoppockStudy(std::size_t nl, std::size_t ns, std::size_t w, Source source)
+        : long_(lag_new(nl)), short_(lag_new(ns)), avg_(wma_new(w)), source_(source) {}
+    void step(const BarCtx& ctx, StepOutputs& out) override {
+        const double x = source_value(source_, ctx.bar);
+        const double pl = lag_update(long_, x);
+        const double ps = lag_update(short_, x);
+        const double rs = ps == 0.0 ? kNaN : (x - ps) / ps * 100.0;
+        const double rl = pl == 0.0 ? kNaN : (x - pl) / pl * 100.0;
+        out.values[0] = wma_update(avg_, rs + rl);
+    }
+
+private:
+    LagState long_, short_;
+    WmaState avg_;
+    Source source_;
+};
+
+class BbpStudy final : public StudyBase<BbpStudy> {
+public:
+    explicit BbpStudy(std::size_t L) : avg_(ema_new(L)) {}
+    void step(const BarCtx& ctx, StepOutputs& out) override {
+        const double e = ema_update(avg_, ctx.bar.close);
+        out.values[0] = (ctx.bar.high - e) + (ctx.bar.low - e);
+    }
+
+private:
+    EmaState avg_;
+};
+
+class EfiStudy final : public StudyBase<EfiStudy> {
+public:
+    explicit EfiStudy(std::size_t L) : lag_(lag_new(1)), avg_(ema_new(L)) {}
+    void step(const BarCtx& ctx, StepOutputs& out) override {
+        const double pc = lag_update(lag_, ctx.bar.close);
+        out.values[0] = ema_update(avg_, (ctx.bar.close - pc) * ctx.bar.volume);
+    }
+
+private:
+    LagState lag_;
+    EmaState avg_;
+};
+
+class BopStudy final : public StudyBase<BopStudy> {
+public:
+    void step(const BarCtx& ctx, StepOutputs& out) override {
+        const double r = ctx.bar.high - ctx.bar.low;
+        out.values[0] = r == 0.0 ? kNaN : (ctx.bar.close - ctx.bar.open) / r;
+    }
+};
+
+class AtrStudy final : public StudyBase<AtrStudy> {
+public:
+    explicit AtrStudy(MovingAverage avg) : avg_(std::move(avg)) {}
+    void step(const BarCtx& ctx, StepOutputs& out) override {
+        const Bar& b = ctx.bar;
+        const double tr = std::isnan(prev_close_) ? b.high - b.low : true_range(b.high, b.low, prev_close_);
+        prev_close_ = b.close;
+        out.values[0] = ma_update(avg_, tr, b.volume);
+    }
+
+private:
+    MovingAverage avg_;
+    double prev_close_ = kNaN;
+};
+
+class HvStudy final : public StudyBase<HvStudy> {
+public:
+    explicit HvStudy(std::size_t L) : dev_(stdev_new(L, true)) {}
+    void step(const BarCtx& ctx, StepOutputs& out) override {
+        const double pc = prev_close_;
+        const double ratio = pc == 0.0 ? kNaN : ctx.bar.close / pc;
+        prev_close_ = ctx.bar.close;
+        const double variance = stdev_update(dev_, std::log(ratio));
+        const auto unit = ctx.tf_unit;
+        const bool daily_or_less = unit == TimeUnit::Second || unit == TimeUnit::Minute || unit == TimeUnit::Hour ||
+                                   (unit == TimeUnit::Day && ctx.tf_count == 1);
+        const double period = daily_or_less ? 1.0 : 7.0;
+        out.values[0] = std::sqrt(variance) * 100.0 * std::sqrt(365.0 / period);
+    }
+
+private:
+    StdevState dev_;
+    double prev_close_ = kNaN;
+};
+
+class StdevStudy final : public StudyBase<StdevStudy> {
+public:
+    StdevStudy(std::size_t L, Source source) : dev_(stdev_new(L, true)), source_(source) {}
+    void step(const BarCtx& ctx, StepOutputs& out) override {
+        out.values[0] = std::sqrt(stdev_update(dev_, source_value(source_, ctx.bar)));
+    }
+
+private:
+    StdevState dev_;
+    Source source_;
+};
+
+}  // namespace
+
+std::unique_ptr<Study> coppock_factory(const Inputs& in) {
+    return std::make_unique<CoppockStudy>(read::length(in, "long_roc"), read::length(in, "short_roc"),
+                                          read::length(in, "wma"), read::source(in));
+}
+std::unique_ptr<Study> bbp_factory(const Inputs& in) { return std::make_unique<BbpStudy>(read::length(in, "length")); }
+std::unique_ptr<Study> efi_factory(const Inputs& in) { return std::make_unique<EfiStudy>(read::length(in, "length")); }
+std::unique_ptr<Study> bop_factory(const Inputs&) { return std::make_unique<BopStudy>(); }
+std::unique_ptr<Study> atr_factory(const Inputs& in) {
+    return std::make_unique<AtrStudy>(ma_new_by_name(read::text(in, "smoothing"), read::length(in, "length")));
+}
+std::unique_ptr<Study> hv_factory(const Inputs& in) { return std::make_unique<HvStudy>(read::length(in, "length")); }
+std::unique_ptr<Study> stdev_factory(const Inputs& in) {
+    return std::make_unique<StdevStudy>(read::length(in, "length"), read::source(in));
+}
+
+void add_osc_volatility_rows(std::vector<BuiltinEntry>& list) {
+    const Rgba blue = rgb(0x2962FF);
+
+    BuiltinEntry coppock = row("coppock", "Coppock Curve", "Coppock Curve", &coppock_factory, 1, 2, 1, kOscillators);
+    coppock.inputs = {int_input("wma", "WMA Length", 10), int_input("long_roc", "Long RoC Length", 14),
+                      int_input("short_roc", "Short RoC Length", 11), source_input("source", "Source")};
+    coppock.plots = {plot("Coppock Curve", blue)};
+    list.push_back(std::move(coppock));
+
+    BuiltinEntry bbp = row("bbp", "Bull Bear Power", "BBP", &bbp_factory, 0, 0, 1, kOscillators);
+    bbp.inputs = {int_input("length", "Length", 13)};
+    bbp.plots = {plot("BBPower", blue).style(PlotStyle::Columns)};
+    list.push_back(std::move(bbp));
+
+    BuiltinEntry efi = row("efi", "Elder Force Index", "EFI", &efi_factory, 2, 0, 1, kOscillators);
+    efi.inputs = {int_input("length", "Length", 13)};
+    efi.plots = {plot("Elder Force Index", rgb(0xF23645))};
+    efi.levels = {zero_line()};
+    list.push_back(std::move(efi));
+
+    BuiltinEntry bop = row("bop", "Balance of Power", "BOP", &bop_factory, 1, 2, 1, kOscillators);
+    bop.plots = {plot("BOP", rgb(0xF23645))};
+    list.push_back(std::move(bop));
+
+    BuiltinEntry atr = row("atr", "Average True Range", "ATR", &atr_factory, 0, 0, 1, kVolatility);
+    atr.inputs = {int_input("length", "Length", 14),
+                  choice_input("smoothing", "Smoothing", "RMA", {"RMA", "SMA", "EMA", "WMA"})};
+    atr.plots = {plot("ATR", rgb(0xB71C1C))};
+    list.push_back(std::move(atr));
+
+    BuiltinEntry hv = row("hv", "Historical Volatility", "HV", &hv_factory, 1, 2, 1, kVolatility);
+    hv.inputs = {int_input("length", "Length", 10)};
+    hv.plots = {plot("HV", blue)};
+    list.push_back(std::move(hv));
+
+    BuiltinEntry stdev = row("stdev", "Standard Deviation", "StDev", &stdev_factory, 0, 0, 1, kVolatility);
+    stdev.inputs = {int_input("length", "Length", 20), source_input("source", "Source")};
+    stdev.plots = {plot("StDev", blue)};
+    list.push_back(std::move(stdev));
+}
+
+}  // namespace orv::series

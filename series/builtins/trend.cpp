@@ -1,0 +1,462 @@
+#include "series/builtins/trend.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include "series/builtins/common.hpp"
+#include "series/civil_date.hpp"
+
+namespace orv::series {
+
+using namespace rows;
+
+namespace {
+
+class IchimokuStudy final : public StudyBase<IchimokuStudy> {
+public:
+    IchimokuStudy(std::size_t conv, std::size_t base, std::size_t span_b)
+        : conv_hi_(extreme_new(conv, true)), conv_lo_(extreme_new(conv, false)), base_hi_(extreme_new(base, true)),
+          base_lo_(extreme_new(base, false)), span_hi_(extreme_new(span_b, true)),
+          span_lo_(extreme_new(span_b, false)) {}
+    void step(const BarCtx& ctx, StepOutputs& out) override {
+        const Bar& b = ctx.bar;
+        const double ch = extreme_update(conv_hi_, b.high).value;
+        const double cl = extreme_update(conv_lo_, b.low).value;
+        const double bh = extreme_update(base_hi_, b.high).value;
+        const double bl = extreme_update(base_lo_, b.low).value;
+        const double sh = extreme_update(span_hi_, b.high).value;
+        const double sl = extreme_update(span_lo_, b.low).value;
+        const double conversion = (cl + ch) * 0.5;
+        const double base = (bl + bh) * 0.5;
+        const double span_a = (conversion + base) * 0.5;
+        const double span_b = (sl + sh) * 0.5;
+        out.values[0] = conversion;
+        out.values[1] = base;
+        out.values[2] = b.close;
+        out.values[3] = span_a;
+        out.values[4] = span_b;
+        out.fill_flags[0] = span_a > span_b ? 0 : 1;
+    }
+
+private:
+    ExtremeState conv_hi_, conv_lo_, base_hi_, base_lo_, span_hi_, span_lo_;
+};
+
+class PsarStudy final : public StudyBase<PsarStudy> {
+public:
+    explicit PsarStudy(SarState s) : sar_(std::move(s)) {}
+    void step(const BarCtx& ctx, StepOutputs& out) override {
+        out.values[0] = sar_update(sar_, ctx.bar.high, ctx.bar.low, ctx.bar.close);
+    }
+
+private:
+    SarState sar_;
+};
+
+class SupertrendStudy final : public StudyBase<SupertrendStudy> {
+public:
+    explicit SupertrendStudy(SupertrendState s) : st_(std::move(s)) {}
+    void step(const BarCtx& ctx, StepOutputs& out) override {
+        const Bar& b = ctx.bar;
+        const Supertrend r = supertrend_update(st_, b.high, b.low, b.close);
+        if (ctx.index == 0) return;
+        if (r.direction < 0.0) {
+            out.values[0] = r.value;
+        } else {
+            out.values[1] = r.value;
+        }
+        out.values[2] = (b.open + b.close) * 0.5;
+    }
+
+private:
+    SupertrendState st_;
+};
+
+enum class VwapAnchor : std::uint8_t { Session, Week, Month, Quarter, Year };
+
+std::int64_t vwap_period_key(VwapAnchor anchor, std::int64_t t) {
+    if (!has_civil_date(t)) return 0;
+    const std::int64_t d = floor_days(t);
+    if (anchor == VwapAnchor::Week) {
+        const std::int64_t x = d + 3;
+        return x >= 0 ? x / 7 : -((-x + 6) / 7);
+    }
+    const CivilDate c = civil_from_days(d);
+    if (anchor == VwapAnchor::Month) return std::int64_t(c.year) * 12 + c.month;
+    if (anchor == VwapAnchor::Quarter) return std::int64_t(c.year) * 4 + (c.month - 1) / 3;
+    return c.year;
+}
+
+class VwapStudy final : public StudyBase<VwapStudy> {
+public:
+    bool band_on[3] = {false, false, false};
+    double mult[3] = {0.0, 0.0, 0.0};
+    bool hide_daily = false;
+    bool percentage = false;
+    Source source = Source::Close;
+    VwapAnchor anchor = VwapAnchor::Session;
+
+    void step(const BarCtx& ctx, StepOutputs& out) override {
+        bool new_period;
+        if (anchor == VwapAnchor::Session) {
+            new_period = ctx.new_session;
+        } else {
+            const std::int64_t key = vwap_period_key(anchor, ctx.bar.time);
+            new_period = key != key_;
+            key_ = key;
+        }
+        if (ctx.index == 0 || new_period) {
+            sum_pv_ = 0.0;
+            sum_v_ = 0.0;
+            sum_ppv_ = 0.0;
+        }
+        const double p = source_value(source, ctx.bar);
+        const double v = ctx.bar.volume;
+        if (!std::isnan(p) && !std::isnan(v)) {
+            sum_v_ += v;
+            sum_pv_ += p * v;
+            sum_ppv_ += (p * p) * v;
+        }
+        const double vwap = sum_v_ == 0.0 ? kNaN : sum_pv_ / sum_v_;
+        const double m2 = sum_v_ == 0.0 ? kNaN : sum_ppv_ / sum_v_;
+        const auto unit = ctx.tf_unit;
+        if (hide_daily && (unit == TimeUnit::Day || unit == TimeUnit::Week || unit == TimeUnit::Month)) return;
+        out.values[0] = vwap;
+        double w;
+        if (percentage) {
+            w = 0.01 * vwap;
+        } else {
+            const double diff = m2 - vwap * vwap;
+            w = std::sqrt(diff > 0.0 ? diff : 0.0);
+        }
+        for (int k = 0; k < 3; ++k) {
+            if (!band_on[k]) continue;
+            out.values[2 * k + 1] = vwap + mult[k] * w;
+            out.values[2 * k + 2] = vwap - mult[k] * w;
+        }
+    }
+
+private:
+    double sum_pv_ = 0.0;
+    double sum_v_ = 0.0;
+    double sum_ppv_ = 0.0;
+    std::int64_t key_ = std::numeric_limits<std::int64_t>::min();
+};
+
+class AlligatorStudy final : public StudyBase<AlligatorStudy> {
+public:
+    AlligatorStudy(std::size_t jaw, std::size_t teeth, std::size_t lips)
+        : jaw_(rma_new(jaw)), teeth_(rma_new(teeth)), lips_(rma_new(lips)) {}
+    void step(const BarCtx& ctx, StepOutputs& out) override {
+        const double m = (ctx.bar.high + ctx.bar.low) * 0.5;
+        out.values[0] = ema_update(jaw_, m);
+        out.values[1] = ema_update(teeth_, m);
+        out.values[2] = ema_update(lips_, m);
+    }
+
+private:
+    EmaState jaw_, teeth_, lips_;
+};
+
+// ---------------------------------------------------------------------------
+// Directional group
+
+class DmiStudy final : public StudyBase<DmiStudy> {
+public:
+    DmiStudy(DmiState s, bool adx_only) : dmi_(std::move(s)), adx_only_(adx_only) {}
+    void step(const BarCtx& ctx, StepOutputs& out) override {
+        const Dmi d = dmi_update(dmi_, ctx.bar.high, ctx.bar.low, ctx.bar.close);
+        out.values[0] = d.adx;
+        if (adx_only_) return;
+        out.values[1] = d.plus_di;
+        out.values[2] = d.minus_di;
+    }
+
+private:
+    DmiState dmi_;
+    bool adx_only_;
+};
+
+class AroonStudy final : public StudyBase<AroonStudy> {
+public:
+    explicit AroonStudy(std::size_t L) : hi_(extreme_new(L + 1, true)), lo_(extreme_new(L + 1, false)), l_(double(L)) {}
+    void step(const BarCtx& ctx, StepOutputs& out) override {
+        const double bh = extreme_update(hi_, ctx.bar.high).back;
+        const double bl = extreme_update(lo_, ctx.bar.low).back;
+        out.values[0] = ((l_ - bh) * 100.0) / l_;
+        out.values[1] = ((l_ - bl) * 100.0) / l_;
+    }
+
+private:
+    ExtremeState hi_, lo_;
+    double l_;
+};
+
+class VortexStudy final : public StudyBase<VortexStudy> {
+public:
+    explicit VortexStudy(std::size_t L)
+        : up_(sum_new(L)), down_(sum_new(L)), tr_(atr_new(1)), tr_sum_(sum_new(L)) {}
+    void step(const BarCtx& ctx, StepOutputs& out) override {
+        const Bar& b = ctx.bar;
+        const double vm_up = std::fabs(b.high - prev_low_);
+        const double vm_down = std::fabs(b.low - prev_high_);
+        const double su = sum_update(up_, vm_up);
+        const double sd = sum_update(down_, vm_down);
+        const double st = sum_update(tr_sum_, atr_update(tr_, b.high, b.low, b.close));
+        prev_high_ = b.high;
+        prev_low_ = b.low;
+        if (st == 0.0) return;
+        out.values[0] = su / st;
+        out.values[1] = sd / st;
+    }
+
+private:
+    SumState up_, down_;
+    AtrState tr_;
+    SumState tr_sum_;
+    double prev_high_ = kNaN;
+    double prev_low_ = kNaN;
+};
+
+class ChopStudy final : public StudyBase<ChopStudy> {
+public:
+    explicit ChopStudy(std::size_t L)
+        : tr_(atr_new(1)), tr_sum_(sum_new(L)), hi_(extreme_new(L, true)), lo_(extreme_new(L, false)), l_(double(L)) {}
+    void step(const BarCtx& ctx, StepOutputs& out) override {
+        const Bar& b = ctx.bar;
+        const double s = sum_update(tr_sum_, atr_update(tr_, b.high, b.low, b.close));
+        const double H = extreme_update(hi_, b.high).value;
+        const double L = extreme_update(lo_, b.low).value;
+        const double range = H - L;
+        const double ratio = range == 0.0 ? kNaN : s / range;
+        out.values[0] = (std::log10(ratio) * 100.0) / std::log10(l_);
+    }
+
+private:
+    AtrState tr_;
+    SumState tr_sum_;
+    ExtremeState hi_, lo_;
+    double l_;
+};
+
+class MassStudy final : public StudyBase<MassStudy> {
+public:
+    explicit MassStudy(std::size_t L) : e1_(ema_new(9)), e2_(ema_new(9)), sum_(sum_new(L)) {}
+    void step(const BarCtx& ctx, StepOutputs& out) override {
+        const double e1 = ema_update(e1_, ctx.bar.high - ctx.bar.low);
+        const double e2 = ema_update(e2_, e1);
+        const double ratio = e2 == 0.0 ? kNaN : e1 / e2;
+        out.values[0] = sum_update(sum_, ratio);
+    }
+
+private:
+    EmaState e1_, e2_;
+    SumState sum_;
+};
+
+class DpoStudy final : public StudyBase<DpoStudy> {
+public:
+    DpoStudy(std::size_t L, bool centered)
+        : sma_(sma_new(L)), price_lag_(lag_new(L / 2 + 1)), avg_lag_(lag_new(L / 2 + 1)), centered_(centered) {}
+    void step(const BarCtx& ctx, StepOutputs& out) override {
+        const double c = ctx.bar.close;
+        const double a = sma_update(sma_, c);
+        const double b = lag_update(price_lag_, c);
+        const double s = lag_update(avg_lag_, a);
+        out.values[0] = centered_ ? b - a : c - s;
+    }
+
+private:
+    SmaState sma_;
+    LagState price_lag_, avg_lag_;
+    bool centered_;
+};
+
+class TrixStudy final : public StudyBase<TrixStudy> {
+public:
+    explicit TrixStudy(std::size_t L) : e1_(ema_new(L)), e2_(ema_new(L)), e3_(ema_new(L)), lag_(lag_new(1)) {}
+    void step(const BarCtx& ctx, StepOutputs& out) override {
+        const double x = std::log(ctx.bar.close);
+        const double e3 = ema_update(e3_, ema_update(e2_, ema_update(e1_, x)));
+        const double p = lag_update(lag_, e3);
+        out.values[0] = (e3 - p) * 10000.0;
+    }
+
+private:
+    EmaState e1_, e2_, e3_;
+    LagState lag_;
+};
+
+}  // namespace
+
+std::unique_ptr<Study> ichimoku_factory(const Inputs& in) {
+    return std::make_unique<IchimokuStudy>(read::length(in, "conversion"), read::length(in, "base"),
+                                           read::length(in, "span_b"));
+}
+
+std::unique_ptr<Study> psar_factory(const Inputs& in) {
+    return std::make_unique<PsarStudy>(
+        sar_new(read::real(in, "start"), read::real(in, "increment"), read::real(in, "maximum")));
+}
+
+std::unique_ptr<Study> supertrend_factory(const Inputs& in) {
+    return std::make_unique<SupertrendStudy>(
+        supertrend_new(read::length(in, "atr_period"), read::real(in, "factor")));
+}
+
+std::unique_ptr<Study> vwap_factory(const Inputs& in) {
+    auto s = std::make_unique<VwapStudy>();
+    s->source = read::source(in);
+    const std::string anchor = read::text(in, "anchor");
+    s->anchor = anchor == "Week"      ? VwapAnchor::Week
+                : anchor == "Month"   ? VwapAnchor::Month
+                : anchor == "Quarter" ? VwapAnchor::Quarter
+                : anchor == "Year"    ? VwapAnchor::Year
+                                      : VwapAnchor::Session;
+    s->hide_daily = read::flag(in, "hide_daily");
+    s->percentage = read::text(in, "mode") == "Percentage";
+    s->band_on[0] = read::flag(in, "band1");
+    s->band_on[1] = read::flag(in, "band2");
+    s->band_on[2] = read::flag(in, "band3");
+    s->mult[0] = read::real(in, "mult1");
+    s->mult[1] = read::real(in, "mult2");
+    s->mult[2] = read::real(in, "mult3");
+    return s;
+}
+
+std::unique_ptr<Study> alligator_factory(const Inputs& in) {
+    return std::make_unique<AlligatorStudy>(read::length(in, "jaw"), read::length(in, "teeth"),
+                                            read::length(in, "lips"));
+}
+
+std::unique_ptr<Study> adx_factory(const Inputs& in) {
+    return std::make_unique<DmiStudy>(dmi_new(read::length(in, "di_length"), read::length(in, "adx_smoothing")), true);
+}
+std::unique_ptr<Study> dmi_factory(const Inputs& in) {
+    return std::make_unique<DmiStudy>(dmi_new(read::length(in, "di_length"), read::length(in, "adx_smoothing")),
+                                      false);
+}
+std::unique_ptr<Study> aroon_factory(const Inputs& in) { return std::make_unique<AroonStudy>(read::length(in, "length")); }
+std::unique_ptr<Study> vortex_factory(const Inputs& in) { return std::make_unique<VortexStudy>(read::length(in, "period")); }
+std::unique_ptr<Study> chop_factory(const Inputs& in) { return std::make_unique<ChopStudy>(read::length(in, "length")); }
+std::unique_ptr<Study> mass_factory(const Inputs& in) { return std::make_unique<MassStudy>(read::length(in, "length")); }
+std::unique_ptr<Study> dpo_factory(const Inputs& in) {
+    return std::make_unique<DpoStudy>(read::length(in, "period"), read::flag(in, "centered"));
+}
+std::unique_ptr<Study> trix_factory(const Inputs& in) { return std::make_unique<TrixStudy>(read::length(in, "length")); }
+
+void add_trend_rows(std::vector<BuiltinEntry>& list) {
+    const Rgba blue = rgb(0x2962FF);
+
+    BuiltinEntry ichi = row("ichimoku", "Ichimoku Cloud", "Ichimoku", &ichimoku_factory, 0, 0, 0, kTrend);
+    ichi.inputs = {int_input("conversion", "Conversion Line Length", 9), int_input("base", "Base Line Length", 26),
+                   int_input("span_b", "Leading Span B Length", 52), int_input("displacement", "Lagging Span", 26)};
+    ichi.plots = {plot("Conversion Line", blue), plot("Base Line", rgb(0xB71C1C)),
+                  plot("Lagging Span", rgb(0x43A047)).offset_by("displacement", -1, 1),
+                  plot("Leading Span A", rgb(0xA5D6A7)).offset_by("displacement", 1, -1),
+                  plot("Leading Span B", rgb(0xEF9A9A)).offset_by("displacement", 1, -1)};
+    ichi.fills = {fill_plots(3, 4, {ColorSlot{"Up", rgba(0x43A0471A)}, ColorSlot{"Down", rgba(0xF443361A)}},
+                             "Plots Background")};
+    list.push_back(std::move(ichi));
+
+    BuiltinEntry psar = row("psar", "Parabolic SAR", "SAR", &psar_factory, 0, 0, 0, kTrend);
+    psar.inputs = {float_input("start", "Start", 0.02, 0.0, 10.0, 0.01),
+                   float_input("increment", "Increment", 0.02, 0.0, 10.0, 0.01),
+                   float_input("maximum", "Max value", 0.2, 0.0, 10.0, 0.01)};
+    psar.plots = {plot("ParabolicSAR", blue).style(PlotStyle::Cross)};
+    list.push_back(std::move(psar));
+
+    BuiltinEntry st = row("supertrend", "Supertrend", "Supertrend", &supertrend_factory, 0, 0, 0, kTrend);
+    st.inputs = {int_input("atr_period", "ATR Length", 10), float_input("factor", "Factor", 3.0, 0.01, 100.0, 0.01)};
+    st.plots = {plot("Up Trend", rgb(0x089981)).style(PlotStyle::LineBr),
+                plot("Down Trend", rgb(0xF23645)).style(PlotStyle::LineBr),
+                plot("Body Middle", rgb(0x787B86)).hidden()};
+    st.fills = {fill_plots(2, 0, rgba(0x0899811A), "Uptrend Highlighter"),
+                fill_plots(2, 1, rgba(0xF236451A), "Downtrend Highlighter")};
+    list.push_back(std::move(st));
+
+    BuiltinEntry vwap = row("vwap", "VWAP", "VWAP", &vwap_factory, 0, 0, 0, kTrend);
+    const std::string vs = "VWAP Settings";
+    const std::string bs = "Bands Settings";
+    vwap.inputs = {
+        grouped(bool_input("hide_daily", "Hide VWAP on 1D or Above", true), vs),
+        grouped(choice_input("anchor", "Anchor Period", "Session", {"Session", "Week", "Month", "Quarter", "Year"}), vs),
+        grouped(source_input("source", "Source", "hlc3"), vs),
+        grouped(int_input("offset", "Offset", 0, -500, 500), vs),
+        grouped(choice_input("mode", "Bands Calculation Mode", "Standard Deviation",
+                             {"Standard Deviation", "Percentage"}),
+                bs),
+        grouped(bool_input("band1", "Bands Multiplier #1", true), bs),
+        grouped(float_input("mult1", "Multiplier #1", 1.0, 0.0, 100.0, 0.5), bs),
+        grouped(bool_input("band2", "Bands Multiplier #2", false), bs),
+        grouped(float_input("mult2", "Multiplier #2", 2.0, 0.0, 100.0, 0.5), bs),
+        grouped(bool_input("band3", "Bands Multiplier #3", false), bs),
+        grouped(float_input("mult3", "Multiplier #3", 3.0, 0.0, 100.0, 0.5), bs)};
+    vwap.plots = {plot("VWAP", blue).offset_by("offset"),
+                  plot("Upper Band #1", rgb(0x4CAF50)).offset_by("offset"),
+                  plot("Lower Band #1", rgb(0x4CAF50)).offset_by("offset"),
+                  plot("Upper Band #2", rgb(0x808000)).offset_by("offset"),
+                  plot("Lower Band #2", rgb(0x808000)).offset_by("offset"),
+                  plot("Upper Band #3", rgb(0x00897B)).offset_by("offset"),
+                  plot("Lower Band #3", rgb(0x00897B)).offset_by("offset")};
+    vwap.fills = {fill_plots(1, 2, rgba(0x4CAF500D), "Bands Fill #1"), fill_plots(3, 4, rgba(0x8080000D), "Bands Fill #2"),
+                  fill_plots(5, 6, rgba(0x00897B0D), "Bands Fill #3")};
+    list.push_back(std::move(vwap));
+
+    BuiltinEntry gator = row("alligator", "Williams Alligator", "Alligator", &alligator_factory, 0, 0, 0, kTrend);
+    gator.inputs = {int_input("jaw", "Jaw Length", 13),
+                    int_input("teeth", "Teeth Length", 8),
+                    int_input("lips", "Lips Length", 5),
+                    int_input("jaw_offset", "Jaw Offset", 8, -500, 500),
+                    int_input("teeth_offset", "Teeth Offset", 5, -500, 500),
+                    int_input("lips_offset", "Lips Offset", 3, -500, 500)};
+    gator.plots = {plot("Jaw", blue).offset_by("jaw_offset"), plot("Teeth", rgb(0xE91E63)).offset_by("teeth_offset"),
+                   plot("Lips", rgb(0x66BB6A)).offset_by("lips_offset")};
+    list.push_back(std::move(gator));
+
+    BuiltinEntry adx = row("adx", "Average Directional Index", "ADX", &adx_factory, 1, 2, 1, kTrend);
+    adx.inputs = {int_input("adx_smoothing", "ADX Smoothing", 14), int_input("di_length", "DI Length", 14)};
+    adx.plots = {plot("ADX", rgb(0xF50057))};
+    list.push_back(std::move(adx));
+
+    BuiltinEntry dmi = row("dmi", "Directional Movement Index", "DMI", &dmi_factory, 1, 2, 1, kTrend);
+    dmi.inputs = {int_input("adx_smoothing", "ADX Smoothing", 14), int_input("di_length", "DI Length", 14)};
+    dmi.plots = {plot("ADX", rgb(0xF50057)), plot("+DI", blue), plot("-DI", rgb(0xFF6D00))};
+    list.push_back(std::move(dmi));
+
+    BuiltinEntry aroon = row("aroon", "Aroon", "Aroon", &aroon_factory, 1, 2, 1, kTrend);
+    aroon.inputs = {int_input("length", "Length", 14)};
+    aroon.plots = {plot("Aroon Up", rgb(0xFB8C00)), plot("Aroon Down", blue)};
+    list.push_back(std::move(aroon));
+
+    BuiltinEntry vortex = row("vortex", "Vortex Indicator", "VI", &vortex_factory, 1, 4, 1, kTrend);
+    vortex.inputs = {int_input("period", "Length", 14, 2, 5000)};
+    vortex.plots = {plot("VI +", blue), plot("VI -", rgb(0xE91E63))};
+    list.push_back(std::move(vortex));
+
+    BuiltinEntry chop = row("chop", "Choppiness Index", "CHOP", &chop_factory, 1, 2, 1, kTrend);
+    chop.inputs = {int_input("length", "Length", 14), int_input("offset", "Offset", 0, -500, 500)};
+    chop.plots = {plot("CHOP", blue).offset_by("offset")};
+    chop.levels = {level("Upper Band", 61.8, rgb(0x787B86)), level("Lower Band", 38.2, rgb(0x787B86))};
+    chop.fills = {fill_levels(0, 1, rgba(0x2196F31A))};
+    list.push_back(std::move(chop));
+
+    BuiltinEntry mass = row("mass", "Mass Index", "Mass Index", &mass_factory, 1, 4, 1, kTrend);
+    mass.inputs = {int_input("length", "Length", 10)};
+    mass.plots = {plot("Mass Index", blue)};
+    list.push_back(std::move(mass));
+
+    BuiltinEntry dpo = row("dpo", "Detrended Price Oscillator", "DPO", &dpo_factory, 0, 0, 1, kTrend);
+    dpo.inputs = {int_input("period", "Length", 21), bool_input("centered", "Centered", false)};
+    dpo.plots = {plot("Detrended Price Oscillator", rgb(0x43A047))};
+    dpo.levels = {zero_line()};
+    list.push_back(std::move(dpo));
+
+    BuiltinEntry trix = row("trix", "TRIX", "TRIX", &trix_factory, 1, 4, 1, kTrend);
+    trix.inputs = {int_input("length", "Length", 18)};
+    trix.plots = {plot("TRIX", rgb(0xF23645))};
+    trix.levels = {zero_line()};
+    list.push_back(std::move(trix));
+}
+
+}  // namespace orv::series

@@ -1,0 +1,208 @@
+#include "series/builtins/volume.hpp"
+
+#include <cmath>
+
+#include "series/builtins/common.hpp"
+#include "series/builtins/ma.hpp"
+
+namespace orv::series {
+
+using namespace rows;
+
+double money_flow_volume(const Bar& b) {
+    if ((b.close == b.high && b.close == b.low) || b.high == b.low) return 0.0;
+    return ((b.close + b.close - b.low) - b.high) / (b.high - b.low) * b.volume;
+}
+
+namespace {
+
+class MfiStudy final : public StudyBase<MfiStudy> {
+public:
+    explicit MfiStudy(std::size_t L) : mfi_(mfi_new(L)) {}
+    void step(const BarCtx& ctx, StepOutputs& out) override {
+        const Bar& b = ctx.bar;
+        out.values[0] = mfi_update(mfi_, (b.high + b.low + b.close) / 3.0, b.volume);
+    }
+
+private:
+    MfiState mfi_;
+};
+
+class CmfStudy final : public StudyBase<CmfStudy> {
+public:
+    explicit CmfStudy(std::size_t L) : mf_(sum_new(L)), vol_(sum_new(L)) {}
+    void step(const BarCtx& ctx, StepOutputs& out) override {
+        const double a = sum_update(mf_, money_flow_volume(ctx.bar));
+        const double v = sum_update(vol_, ctx.bar.volume);
+        out.values[0] = v == 0.0 ? kNaN : a / v;
+    }
+
+private:
+    SumState mf_;
+    SumState vol_;
+};
+
+class VoscStudy final : public StudyBase<VoscStudy> {
+public:
+    VoscStudy(std::size_t S, std::size_t G) : short_(ema_new(S)), long_(ema_new(G)) {}
+    void step(const BarCtx& ctx, StepOutputs& out) override {
+        const double s = ema_update(short_, ctx.bar.volume);
+        const double l = ema_update(long_, ctx.bar.volume);
+        out.values[0] = l == 0.0 ? kNaN : (s - l) / l * 100.0;
+    }
+
+private:
+    EmaState short_;
+    EmaState long_;
+};
+
+class EomStudy final : public StudyBase<EomStudy> {
+public:
+    EomStudy(std::size_t L, double divisor) : lag_(lag_new(1)), avg_(sma_new(L)), divisor_(divisor) {}
+    void step(const BarCtx& ctx, StepOutputs& out) override {
+        const Bar& b = ctx.bar;
+        const double hl2 = (b.high + b.low) * 0.5;
+        const double p = lag_update(lag_, hl2);
+        const double raw = b.volume == 0.0 ? kNaN : (b.high - b.low) * ((hl2 - p) * divisor_) / b.volume;
+        out.values[0] = sma_update(avg_, raw);
+    }
+
+private:
+    LagState lag_;
+    SmaState avg_;
+    double divisor_;
+};
+
+class VolumeStudy final : public StudyBase<VolumeStudy> {
+public:
+    VolumeStudy(std::size_t M, bool prev_close) : avg_(sma_new(M)), by_prev_close_(prev_close) {}
+    void step(const BarCtx& ctx, StepOutputs& out) override {
+        const Bar& b = ctx.bar;
+        const double ref = by_prev_close_ ? prev_close_ : b.open;
+        prev_close_ = b.close;
+        out.values[0] = b.volume;
+        out.plot_flags[0] = ref > b.close ? 1 : 0;
+        out.values[1] = sma_update(avg_, b.volume);
+    }
+
+private:
+    SmaState avg_;
+    double prev_close_ = kNaN;
+    bool by_prev_close_;
+};
+
+class ObvStudy final : public StudyBase<ObvStudy> {
+public:
+    explicit ObvStudy(Source s) : lag_(lag_new(1)), source_(s) {}
+    void step(const BarCtx& ctx, StepOutputs& out) override {
+        const double x = source_value(source_, ctx.bar);
+        const double change = x - lag_update(lag_, x);
+        double signed_volume = kNaN;
+        if (!std::isnan(change)) {
+            const double sign = change > 0.0 ? 1.0 : change < 0.0 ? -1.0 : 0.0;
+            signed_volume = sign * ctx.bar.volume;
+        }
+        if (!std::isnan(signed_volume)) total_ += signed_volume;
+        out.values[0] = total_;
+    }
+
+private:
+    LagState lag_;
+    double total_ = 0.0;
+    Source source_;
+};
+
+class AdStudy final : public StudyBase<AdStudy> {
+public:
+    void step(const BarCtx& ctx, StepOutputs& out) override {
+        const double mfv = money_flow_volume(ctx.bar);
+        if (!std::isnan(mfv)) total_ += mfv;
+        out.values[0] = total_;
+    }
+
+private:
+    double total_ = 0.0;
+};
+
+class PvtStudy final : public StudyBase<PvtStudy> {
+public:
+    void step(const BarCtx& ctx, StepOutputs& out) override {
+        const double pc = prev_close_;
+        const double rate = pc == 0.0 ? kNaN : (ctx.bar.close - pc) / pc;
+        prev_close_ = ctx.bar.close;
+        const double inc = rate * ctx.bar.volume;
+        if (!std::isnan(inc)) total_ += inc;
+        out.values[0] = total_;
+    }
+
+private:
+    double prev_close_ = kNaN;
+    double total_ = 0.0;
+};
+
+}  // namespace
+
+std::unique_ptr<Study> mfi_factory(const Inputs& in) { return std::make_unique<MfiStudy>(read::length(in, "length")); }
+std::unique_ptr<Study> cmf_factory(const Inputs& in) { return std::make_unique<CmfStudy>(read::length(in, "length")); }
+std::unique_ptr<Study> vosc_factory(const Inputs& in) {
+    return std::make_unique<VoscStudy>(read::length(in, "short"), read::length(in, "long"));
+}
+std::unique_ptr<Study> eom_factory(const Inputs& in) {
+    return std::make_unique<EomStudy>(read::length(in, "length"), double(study_input_int(in, "divisor")));
+}
+std::unique_ptr<Study> volume_factory(const Inputs& in) {
+    return std::make_unique<VolumeStudy>(read::length(in, "ma_length"), read::flag(in, "prev_close"));
+}
+std::unique_ptr<Study> obv_factory(const Inputs& in) { return std::make_unique<ObvStudy>(read::source(in)); }
+std::unique_ptr<Study> ad_factory(const Inputs&) { return std::make_unique<AdStudy>(); }
+std::unique_ptr<Study> pvt_factory(const Inputs&) { return std::make_unique<PvtStudy>(); }
+
+void add_volume_rows(std::vector<BuiltinEntry>& list) {
+    const Rgba blue = rgb(0x2962FF);
+
+    BuiltinEntry mfi = row("mfi", "Money Flow Index", "MFI", &mfi_factory, 1, 2, 1, kVolume);
+    mfi.inputs = {int_input("length", "Length", 14)};
+    mfi.plots = {plot("MF", rgb(0x7E57C2))};
+    std::tie(mfi.levels, mfi.fills) = band_levels(80, 50, 20, rgba(0x7E57C21A));
+    list.push_back(std::move(mfi));
+
+    BuiltinEntry cmf = row("cmf", "Chaikin Money Flow", "CMF", &cmf_factory, 1, 3, 1, kVolume);
+    cmf.inputs = {int_input("length", "Length", 20)};
+    cmf.plots = {plot("MF", rgb(0x43A047))};
+    cmf.levels = {level("Zero", 0.0, rgb(0x787B86))};
+    list.push_back(std::move(cmf));
+
+    BuiltinEntry vosc = row("vosc", "Volume Oscillator", "Volume Osc", &vosc_factory, 1, 2, 1, kVolume);
+    vosc.inputs = {int_input("short", "Short Length", 5), int_input("long", "Long Length", 10)};
+    vosc.plots = {plot("Volume Osc", blue)};
+    vosc.levels = {zero_line()};
+    list.push_back(std::move(vosc));
+
+    BuiltinEntry eom = row("eom", "Ease of Movement", "EOM", &eom_factory, 1, 4, 1, kVolume);
+    eom.inputs = {int_input("length", "Length", 14), int_input("divisor", "Divisor", 10000, 1, 1000000000)};
+    eom.plots = {plot("EOM", rgb(0x43A047))};
+    list.push_back(std::move(eom));
+
+    BuiltinEntry vol = row("volume", "Volume", "Vol", &volume_factory, 2, 0, 2, kVolume);
+    vol.inputs = {bool_input("prev_close", "Color based on previous close", false),
+                  int_input("ma_length", "MA Length", 20)};
+    vol.plots = {plot("Volume", {ColorSlot{"Growing", rgba(0x08998180)}, ColorSlot{"Falling", rgba(0xF2364580)}})
+                     .style(PlotStyle::Columns),
+                 plot("Volume MA", blue).hidden()};
+    list.push_back(std::move(vol));
+
+    BuiltinEntry obv = row("obv", "On Balance Volume", "OBV", &obv_factory, 2, 0, 1, kVolume);
+    obv.inputs = {source_input("source", "Source")};
+    obv.plots = {plot("OnBalanceVolume", blue)};
+    list.push_back(std::move(obv));
+
+    BuiltinEntry ad = row("ad", "Accumulation/Distribution", "Accum/Dist", &ad_factory, 2, 0, 1, kVolume);
+    ad.plots = {plot("Accumulation/Distribution", rgb(0x999915))};
+    list.push_back(std::move(ad));
+
+    BuiltinEntry pvt = row("pvt", "Price Volume Trend", "PVT", &pvt_factory, 2, 0, 1, kVolume);
+    pvt.plots = {plot("PVT", blue)};
+    list.push_back(std::move(pvt));
+}
+
+}  // namespace orv::series

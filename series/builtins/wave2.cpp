@@ -1,0 +1,268 @@
+#include "series/builtins/wave2.hpp"
+
+#include <cmath>
+
+#include "series/builtins/common.hpp"
+#include "series/builtins/ma.hpp"
+
+namespace orv::series {
+
+using namespace rows;
+
+double window_swma4(const RollingWindow& w) {
+    if (w.len < 4) return kNaN;
+    double x[4];
+    int i = 0;
+    w.for_each_newest(4, [&](double v) { x[i++] = v; });
+    return x[0] / 6.0 + 2.0 * x[1] / 6.0 + 2.0 * x[2] / 6.0 + x[3] / 6.0;
+}
+
+namespace {
+
+class ChaikinOscStudy final : public StudyBase<ChaikinOscStudy> {
+public:
+    ChaikinOscStudy(std::size_t s, std::size_t l) : fast_(ema_new(s)), slow_(ema_new(l)) {}
+    void step(const BarCtx& ctx, StepOutputs& out) override {
+        const Bar& b = ctx.bar;
+        double mfv = 0.0;
+        if (!((b.close == b.high && b.close == b.low) || b.high == b.low)) {
+            mfv = (2.0 * b.close - b.low - b.high) / (b.high - b.low) * b.volume;
+        }
+        if (!std::isnan(mfv)) total_ += mfv;
+        out.values[0] = ema_update(fast_, total_) - ema_update(slow_, total_);
+    }
+
+private:
+    EmaState fast_, slow_;
+    double total_ = 0.0;
+};
+
+class KvoStudy final : public StudyBase<KvoStudy> {
+public:
+    KvoStudy(std::size_t f, std::size_t s, std::size_t g) : fast_(ema_new(f)), slow_(ema_new(s)), signal_(ema_new(g)) {}
+    void step(const BarCtx& ctx, StepOutputs& out) override {
+        const Bar& b = ctx.bar;
+        const double t = (b.high + b.low + b.close) / 3.0;
+        const double sv = (t - prev_tp_) >= 0.0 ? b.volume : -b.volume;
+        prev_tp_ = t;
+        const double kvo = ema_update(fast_, sv) - ema_update(slow_, sv);
+        out.values[0] = kvo;
+        out.values[1] = ema_update(signal_, kvo);
+    }
+
+private:
+    EmaState fast_, slow_, signal_;
+    double prev_tp_ = kNaN;
+};
+
+class NetVolumeStudy final : public StudyBase<NetVolumeStudy> {
+public:
+    void step(const BarCtx& ctx, StepOutputs& out) override {
+        const double d = ctx.bar.close - prev_close_;
+        prev_close_ = ctx.bar.close;
+        out.values[0] = d > 0.0 ? ctx.bar.volume : d < 0.0 ? -ctx.bar.volume : 0.0;
+    }
+
+private:
+    double prev_close_ = kNaN;
+};
+
+class CrsiStudy final : public StudyBase<CrsiStudy> {
+public:
+    CrsiStudy(std::size_t lenrsi, std::size_t lenupdown, std::size_t lenroc)
+        : price_rsi_(rsi_new(lenrsi)), streak_rsi_(rsi_new(lenupdown)), lag_(lag_new(1)),
+          roc_(window_new(lenroc + 1)), n_(lenroc) {}
+    void step(const BarCtx& ctx, StepOutputs& out) override {
+        const double c = ctx.bar.close;
+        const double rsi1 = rsi_update(price_rsi_, c);
+        if (c == prev_close_) {
+            streak_ = 0.0;
+        } else if (c > prev_close_) {
+            streak_ = streak_ <= 0.0 ? 1.0 : streak_ + 1.0;
+        } else {
+            streak_ = streak_ >= 0.0 ? -1.0 : streak_ - 1.0;
+        }
+        prev_close_ = c;
+        const double rsi2 = rsi_update(streak_rsi_, streak_);
+        const double p = lag_update(lag_, c);
+        const double r = (p == 0.0 || std::isnan(p)) ? kNaN : (c - p) / p * 100.0;
+        window_push(roc_, r);
+        double rank = kNaN;
+        if (!std::isnan(r) && roc_.push_count > n_) {
+            std::size_t k = 0;
+            std::size_t i = 0;
+            roc_.for_each_newest(n_ + 1, [&](double v) {
+                if (i > 0 && v <= r) ++k;
+                ++i;
+            });
+            rank = 100.0 * double(k) / double(n_);
+        }
+        out.values[0] = (rsi1 + rsi2 + rank) / 3.0;
+    }
+
+private:
+    RsiState price_rsi_, streak_rsi_;
+    LagState lag_;
+    RollingWindow roc_;
+    double prev_close_ = kNaN;
+    double streak_ = 0.0;
+    std::size_t n_;
+};
+
+class RvgiStudy final : public StudyBase<RvgiStudy> {
+public:
+    explicit RvgiStudy(std::size_t L)
+        : co_(window_new(4)), hl_(window_new(4)), num_(sum_new(L)), den_(sum_new(L)), rvgi_(window_new(4)) {}
+    void step(const BarCtx& ctx, StepOutputs& out) override {
+        window_push(co_, ctx.bar.close - ctx.bar.open);
+        window_push(hl_, ctx.bar.high - ctx.bar.low);
+        const double num = sum_update(num_, window_swma4(co_));
+        const double den = sum_update(den_, window_swma4(hl_));
+        const double rvgi = den == 0.0 ? kNaN : num / den;
+        window_push(rvgi_, rvgi);
+        out.values[0] = rvgi;
+        out.values[1] = window_swma4(rvgi_);
+    }
+
+private:
+    RollingWindow co_, hl_;
+    SumState num_, den_;
+    RollingWindow rvgi_;
+};
+
+class RviStudy final : public StudyBase<RviStudy> {
+public:
+    RviStudy(std::size_t L, std::size_t smooth, Source source)
+        : dev_(stdev_new(L, true)), up_(ema_new(smooth)), down_(ema_new(smooth)), source_(source) {}
+    void step(const BarCtx& ctx, StepOutputs& out) override {
+        const double x = source_value(source_, ctx.bar);
+        const double sigma = std::sqrt(stdev_update(dev_, x));
+        const double d = x - prev_;
+        prev_ = x;
+        double up, down;
+        if (std::isnan(d)) {
+            up = down = sigma;
+        } else {
+            up = d <= 0.0 ? 0.0 : sigma;
+            down = d > 0.0 ? 0.0 : sigma;
+        }
+        const double U = ema_update(up_, up);
+        const double D = ema_update(down_, down);
+        out.values[0] = (U + D) == 0.0 ? kNaN : U / (U + D) * 100.0;
+    }
+
+private:
+    StdevState dev_;
+    EmaState up_, down_;
+    double prev_ = kNaN;
+    Source source_;
+};
+
+class SmiErgodicStudy final : public StudyBase<SmiErgodicStudy> {
+public:
+    SmiErgodicStudy(std::size_t lng, std::size_t shrt, std::size_t signal, bool osc)
+        : lag_(lag_new(1)), e1_(ema_new(lng)), e2_(ema_new(shrt)), a1_(ema_new(lng)), a2_(ema_new(shrt)),
+          signal_(ema_new(signal)), osc_(osc) {}
+    void step(const BarCtx& ctx, StepOutputs& out) override {
+        const double c = ctx.bar.close - lag_update(lag_, ctx.bar.close);
+        const double e2 = ema_update(e2_, ema_update(e1_, c));
+        const double a2 = ema_update(a2_, ema_update(a1_, std::fabs(c)));
+        const double smi = a2 == 0.0 ? kNaN : e2 / a2;
+        const double signal = ema_update(signal_, smi);
+        if (osc_) {
+            out.values[0] = smi - signal;
+        } else {
+            out.values[0] = smi;
+            out.values[1] = signal;
+        }
+    }
+
+private:
+    LagState lag_;
+    EmaState e1_, e2_, a1_, a2_, signal_;
+    bool osc_;
+};
+
+}  // namespace
+
+std::unique_ptr<Study> chaikin_osc_factory(const Inputs& in) {
+    return std::make_unique<ChaikinOscStudy>(read::length(in, "short"), read::length(in, "long"));
+}
+std::unique_ptr<Study> crsi_factory(const Inputs& in) {
+    return std::make_unique<CrsiStudy>(read::length(in, "lenrsi"), read::length(in, "lenupdown"),
+                                       read::length(in, "lenroc"));
+}
+std::unique_ptr<Study> kvo_factory(const Inputs& in) {
+    return std::make_unique<KvoStudy>(read::length(in, "fast"), read::length(in, "slow"), read::length(in, "signal"));
+}
+std::unique_ptr<Study> net_volume_factory(const Inputs&) { return std::make_unique<NetVolumeStudy>(); }
+std::unique_ptr<Study> rvgi_factory(const Inputs& in) { return std::make_unique<RvgiStudy>(read::length(in, "length")); }
+std::unique_ptr<Study> rvi_factory(const Inputs& in) {
+    return std::make_unique<RviStudy>(read::length(in, "length"), read::length(in, "ema"), read::source(in));
+}
+std::unique_ptr<Study> smi_ergodic_new(const Inputs& in, bool oscillator) {
+    return std::make_unique<SmiErgodicStudy>(read::length(in, "long"), read::length(in, "short"),
+                                             read::length(in, "signal"), oscillator);
+}
+std::unique_ptr<Study> smi_ergodic_factory(const Inputs& in) { return smi_ergodic_new(in, false); }
+std::unique_ptr<Study> smi_ergodic_osc_factory(const Inputs& in) { return smi_ergodic_new(in, true); }
+
+void add_wave2_rows(std::vector<BuiltinEntry>& list) {
+    const Rgba blue = rgb(0x2962FF);
+
+    BuiltinEntry cho = row("chaikin_osc", "Chaikin Oscillator", "Chaikin Osc", &chaikin_osc_factory, 1, 2, 1, kVolume);
+    cho.inputs = {int_input("short", "Fast Length", 3), int_input("long", "Slow Length", 10)};
+    cho.plots = {plot("Chaikin Oscillator", rgb(0xEC407A))};
+    cho.levels = {zero_line()};
+    list.push_back(std::move(cho));
+
+    BuiltinEntry crsi = row("crsi", "Connors RSI", "CRSI", &crsi_factory, 1, 2, 1, kOscillators);
+    crsi.inputs = {int_input("lenrsi", "RSI Length", 3), int_input("lenupdown", "UpDown Length", 2),
+                   int_input("lenroc", "ROC Length", 100)};
+    crsi.plots = {plot("CRSI", blue)};
+    std::tie(crsi.levels, crsi.fills) = band_levels(70, 50, 30, rgba(0x7E57C21A));
+    list.push_back(std::move(crsi));
+
+    BuiltinEntry kvo = row("kvo", "Klinger Oscillator", "KVO", &kvo_factory, 1, 2, 1, kVolume);
+    kvo.inputs = {int_input("fast", "Fast Length", 34), int_input("slow", "Slow Length", 55),
+                  int_input("signal", "Signal Length", 13)};
+    kvo.plots = {plot("Klinger Oscillator", blue), plot("Signal", rgb(0x43A047))};
+    kvo.levels = {zero_line()};
+    list.push_back(std::move(kvo));
+
+    BuiltinEntry nv = row("net_volume", "Net Volume", "Net Volume", &net_volume_factory, 1, 2, 1, kVolume);
+    nv.plots = {plot("Net Volume", blue)};
+    nv.levels = {zero_line()};
+    list.push_back(std::move(nv));
+
+    BuiltinEntry rvgi = row("rvgi", "Relative Vigor Index", "RVGI", &rvgi_factory, 1, 2, 1, kOscillators);
+    rvgi.inputs = {int_input("length", "Length", 10)};
+    rvgi.plots = {plot("RVGI", rgb(0x008000)), plot("Signal", rgb(0xFF0000))};
+    list.push_back(std::move(rvgi));
+
+    BuiltinEntry rvi = row("rvi", "Relative Volatility Index", "RVI", &rvi_factory, 1, 2, 1, kVolatility);
+    rvi.inputs = {int_input("length", "Length", 10), source_input("source", "Source"),
+                  int_input("ema", "Smoothing Length", 14)};
+    rvi.plots = {plot("RVI", rgb(0x7E57C2))};
+    std::tie(rvi.levels, rvi.fills) = band_levels(80, 50, 20, rgba(0x7E57C21A));
+    list.push_back(std::move(rvi));
+
+    BuiltinEntry smii = row("smi_ergodic", "SMI Ergodic Indicator", "SMII", &smi_ergodic_factory, 1, 2, 1, kOscillators);
+    smii.inputs = {int_input("long", "Long Length", 20), int_input("short", "Short Length", 5),
+                   int_input("signal", "Signal Line Length", 5)};
+    smii.plots = {plot("SMI", blue), plot("Signal", rgb(0xFF6D00))};
+    smii.levels = {zero_line()};
+    BuiltinEntry smio = row("smi_ergodic_osc", "SMI Ergodic Oscillator", "SMIO", &smi_ergodic_osc_factory, 1, 2, 1,
+                            kOscillators);
+    smio.inputs = smii.inputs;
+    smio.plots = {plot("SMI Ergodic Oscillator", rgb(0xFF5252)).style(PlotStyle::Histogram)};
+    smio.levels = {zero_line()};
+    list.push_back(std::move(smii));
+    list.push_back(std::move(smio));
+
+    add_wave2_ribbon_rows(list);
+    add_wave2_regression_rows(list);
+    add_wave2_calendar_rows(list);
+}
+
+}  // namespace orv::series

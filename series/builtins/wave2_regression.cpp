@@ -1,0 +1,370 @@
+// Standard error and its bands, the median channel, majority rule, SMI, trend
+// strength, Woodies CCI and the volatility stop.
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "series/builtins/common.hpp"
+#include "series/builtins/wave2.hpp"
+
+namespace orv::series {
+
+using namespace rows;
+
+namespace {
+
+struct StdErrBands {
+    SmaState middle, upper, lower;
+    double mult;
+};
+
+class StdErrStudy final : public StudyBase<StdErrStudy> {
+public:
+    StdErrStudy(std::size_t L, Source source, std::optional<StdErrBands> bands)
+        : window_(window_new(L)), bands_(std::move(bands)), l_(L), source_(source) {}
+    void step(const BarCtx& ctx, StepOutputs& out) override {
+        window_push(window_, source_value(source_, ctx.bar));
+        double line = kNaN;
+        double se = kNaN;
+        if (window_.len >= l_) regression(line, se);
+        if (!bands_) {
+            out.values[0] = se;
+            return;
+        }
+        out.values[0] = sma_update(bands_->middle, line);
+        out.values[1] = sma_update(bands_->upper, line + bands_->mult * se);
+        out.values[2] = sma_update(bands_->lower, line - bands_->mult * se);
+    }
+
+private:
+    void regression(double& line, double& se) const {
+        double sum = -0.0;
+        bool missing = false;
+        window_.for_each_oldest(l_, [&](double y) {
+            if (std::isnan(y)) missing = true;
+            sum += y;
+        });
+        if (missing) return;
+        const double n = double(l_);
+        const double mean = sum / n;
+        const double xm = 0.5 * (n - 1.0);
+        double sxy = -0.0;
+        double sxx = -0.0;
+        double i = 0.0;
+        window_.for_each_oldest(l_, [&](double y) {
+            sxy += (y - mean) * (i - xm);
+            sxx += (i - xm) * (i - xm);
+            i += 1.0;
+        });
+        const double slope = sxy / sxx;
+        const double intercept = mean - xm * slope;
+        double sse = -0.0;
+        i = 0.0;
+        window_.for_each_oldest(l_, [&](double y) {
+            const double r = y - (i * slope + intercept);
+            sse += r * r;
+            i += 1.0;
+        });
+        line = intercept + (n - 1.0) * slope;
+        se = std::sqrt(sse / (n - 2.0));
+    }
+
+    RollingWindow window_;
+    std::optional<StdErrBands> bands_;
+    std::size_t l_;
+    Source source_;
+};
+
+class MedianStudy final : public StudyBase<MedianStudy> {
+public:
+    MedianStudy(std::size_t L, std::size_t A, double mult, Source source)
+        : window_(window_new(L)), atr_(atr_new(A)), ema_(ema_new(L)), l_(L), mult_(mult), source_(source) {}
+    void step(const BarCtx& ctx, StepOutputs& out) override {
+        const Bar& b = ctx.bar;
+        window_push(window_, source_value(source_, b));
+        double median = kNaN;
+        if (window_.len >= l_) {
+            scratch_.clear();
+            window_.for_each_newest(l_, [&](double v) {
+                if (!std::isnan(v)) scratch_.push_back(v);
+            });
+            if (!scratch_.empty()) {
+                std::sort(scratch_.begin(), scratch_.end());
+                const std::size_t m = scratch_.size();
+                median = scratch_[(m + 1) / 2 - 1];
+            }
+        }
+        const double atr = atr_update(atr_, b.high, b.low, b.close);
+        const double ema = ema_update(ema_, median);
+        out.values[0] = median + mult_ * atr;
+        out.values[1] = median;
+        out.values[2] = median - mult_ * atr;
+        out.values[3] = ema;
+        const std::uint8_t flag = median > ema ? 0 : 1;
+        out.plot_flags[0] = flag;
+        out.plot_flags[1] = flag;
+        out.plot_flags[2] = flag;
+        out.fill_flags[0] = flag;
+    }
+
+private:
+    RollingWindow window_;
+    AtrState atr_;
+    EmaState ema_;
+    std::size_t l_;
+    double mult_;
+    Source source_;
+    std::vector<double> scratch_;
+};
+
+class MajorityRuleStudy final : public StudyBase<MajorityRuleStudy> {
+public:
+    MajorityRuleStudy(std::size_t L, Source source) : sum_(sum_new(L)), l_(L), source_(source) {}
+    void step(const BarCtx& ctx, StepOutputs& out) override {
+        const double x = source_value(source_, ctx.bar);
+        const double up = prev_ < x ? 1.0 : 0.0;
+        prev_ = x;
+        out.values[0] = sum_update(sum_, up) * 100.0 / double(l_);
+    }
+
+private:
+    SumState sum_;
+    double prev_ = kNaN;
+    std::size_t l_;
+    Source source_;
+};
+
+class SmiStudy final : public StudyBase<SmiStudy> {
+public:
+    SmiStudy(std::size_t k, std::size_t d, std::size_t e)
+        : hi_(extreme_new(k, true)), lo_(extreme_new(k, false)), rel1_(ema_new(d)), rel2_(ema_new(d)),
+          range1_(ema_new(d)), range2_(ema_new(d)), signal_(ema_new(e)) {}
+    void step(const BarCtx& ctx, StepOutputs& out) override {
+        const double hh = extreme_update(hi_, ctx.bar.high).value;
+        const double ll = extreme_update(lo_, ctx.bar.low).value;
+        const double rel = (hh + ll) * -0.5 + ctx.bar.close;
+        const double range = hh - ll;
+        const double e2 = ema_update(rel2_, ema_update(rel1_, rel));
+        const double r2 = ema_update(range2_, ema_update(range1_, range));
+        double smi;
+        if (std::isnan(r2)) {
+            smi = kNaN;
+        } else if (r2 == 0.0) {
+            smi = 0.0;
+        } else {
+            smi = e2 / (0.5 * r2) * 100.0;
+        }
+        out.values[0] = smi;
+        out.values[1] = ema_update(signal_, smi);
+    }
+
+private:
+    ExtremeState hi_, lo_;
+    EmaState rel1_, rel2_, range1_, range2_, signal_;
+};
+
+class TrendStrengthStudy final : public StudyBase<TrendStrengthStudy> {
+public:
+    explicit TrendStrengthStudy(std::size_t L) : closes_(window_new(L)), indices_(window_new(L)), l_(L) {}
+    void step(const BarCtx& ctx, StepOutputs& out) override {
+        window_push(closes_, ctx.bar.close);
+        window_push(indices_, double(ctx.index));
+        if (closes_.len < l_ || indices_.len < l_) return;
+        const double n = double(l_);
+        const double mc = window_sum(closes_, l_) / n;
+        const double mt = window_sum(indices_, l_) / n;
+        c_.clear();
+        t_.clear();
+        closes_.for_each_newest(l_, [&](double v) { c_.push_back(v); });
+        indices_.for_each_newest(l_, [&](double v) { t_.push_back(v); });
+        double cov = -0.0, vc = -0.0, vt = -0.0;
+        for (std::size_t i = 0; i < l_; ++i) {
+            const double dt = t_[i] - mt;
+            const double dc = c_[i] - mc;
+            cov += dt * dc;
+            vc += dc * dc;
+            vt += dt * dt;
+        }
+        const double q = vc * vt;
+        out.values[0] = q == 0.0 ? kNaN : cov / std::sqrt(q);
+    }
+
+private:
+    RollingWindow closes_, indices_;
+    std::size_t l_;
+    std::vector<double> c_, t_;
+};
+
+class WoodiesCciStudy final : public StudyBase<WoodiesCciStudy> {
+public:
+    WoodiesCciStudy(std::size_t c, std::size_t t) : cci_(cci_new(c)), turbo_(cci_new(t)) {}
+    void step(const BarCtx& ctx, StepOutputs& out) override {
+        const double tp = (ctx.bar.high + ctx.bar.low + ctx.bar.close) / 3.0;
+        const double cci = cci_update(cci_, tp);
+        const double turbo = cci_update(turbo_, tp);
+        out.values[0] = cci;
+        out.plot_flags[0] = cci >= 0.0 ? 0 : 1;
+        out.values[1] = turbo;
+        out.values[2] = cci;
+    }
+
+private:
+    CciState cci_, turbo_;
+};
+
+class VolatilityStopStudy final : public StudyBase<VolatilityStopStudy> {
+public:
+    VolatilityStopStudy(std::size_t L, double factor, Source source) : atr_(atr_new(L)), mult_(factor), source_(source) {}
+    void step(const BarCtx& ctx, StepOutputs& out) override {
+        const Bar& b = ctx.bar;
+        const double x = source_value(source_, b);
+        if (!started_) {
+            max_ = x;
+            min_ = x;
+            uptrend_ = true;
+            started_ = true;
+            stop_ = kNaN;
+        }
+        const double tr = std::isnan(prev_close_) ? kNaN : true_range(b.high, b.low, prev_close_);
+        prev_close_ = b.close;
+        double a = atr_update(atr_, b.high, b.low, b.close) * mult_;
+        if (std::isnan(a)) a = tr;
+        max_ = (std::isnan(max_) || std::isnan(x)) ? kNaN : std::max(max_, x);
+        min_ = (std::isnan(min_) || std::isnan(x)) ? kNaN : std::min(min_, x);
+        double candidate;
+        if (uptrend_) {
+            const double c = max_ - a;
+            candidate = (std::isnan(stop_) || std::isnan(c)) ? kNaN : std::max(stop_, c);
+        } else {
+            const double c = min_ + a;
+            candidate = (std::isnan(stop_) || std::isnan(c)) ? kNaN : std::min(stop_, c);
+        }
+        stop_ = std::isnan(candidate) ? x : candidate;
+        const bool up = x - stop_ >= 0.0;
+        uptrend_ = up;
+        const bool prev_up = prev_uptrend_ == 2 ? true : prev_uptrend_ == 1;
+        if (up != prev_up) {
+            max_ = x;
+            min_ = x;
+            stop_ = up ? x - a : x + a;
+        }
+        prev_uptrend_ = up ? 1 : 0;
+        out.values[0] = stop_;
+        out.plot_flags[0] = up ? 0 : 1;
+    }
+
+private:
+    AtrState atr_;
+    double prev_close_ = kNaN;
+    double mult_;
+    double max_ = kNaN;
+    double min_ = kNaN;
+    double stop_ = kNaN;
+    bool uptrend_ = true;
+    bool started_ = false;
+    std::uint8_t prev_uptrend_ = 2;
+    Source source_;
+};
+
+}  // namespace
+
+std::unique_ptr<Study> stderr_factory(const Inputs& in) {
+    return std::make_unique<StdErrStudy>(read::length(in, "length", 3), read::source(in), std::nullopt);
+}
+
+std::unique_ptr<Study> stderr_bands_factory(const Inputs& in) {
+    const std::size_t S = read::length(in, "smooth");
+    return std::make_unique<StdErrStudy>(read::length(in, "length", 3), read::source(in),
+                                         StdErrBands{sma_new(S), sma_new(S), sma_new(S), read::real(in, "mult")});
+}
+
+std::unique_ptr<Study> median_factory(const Inputs& in) {
+    return std::make_unique<MedianStudy>(read::length(in, "length"), read::length(in, "atr_length"),
+                                         read::real(in, "mult"), read::source(in));
+}
+
+std::unique_ptr<Study> majority_rule_factory(const Inputs& in) {
+    return std::make_unique<MajorityRuleStudy>(read::length(in, "length"), read::source(in));
+}
+
+std::unique_ptr<Study> smi_factory(const Inputs& in) {
+    return std::make_unique<SmiStudy>(read::length(in, "k"), read::length(in, "d"), read::length(in, "ema"));
+}
+
+std::unique_ptr<Study> trend_strength_factory(const Inputs& in) {
+    return std::make_unique<TrendStrengthStudy>(read::length(in, "length", 2));
+}
+
+std::unique_ptr<Study> woodies_cci_factory(const Inputs& in) {
+    return std::make_unique<WoodiesCciStudy>(read::length(in, "cci"), read::length(in, "turbo"));
+}
+
+std::unique_ptr<Study> volatility_stop_factory(const Inputs& in) {
+    return std::make_unique<VolatilityStopStudy>(read::length(in, "length"), read::real(in, "factor"),
+                                                 read::source(in));
+}
+
+void add_wave2_regression_rows(std::vector<BuiltinEntry>& list) {
+    const Rgba blue = rgb(0x2962FF);
+    const Rgba red = rgb(0xF23645);
+    const Rgba grey = rgb(0x787B86);
+
+    BuiltinEntry se = row("stderr", "Standard Error", "StdErr", &stderr_factory, 1, 2, 1, kVolatility);
+    se.inputs = {int_input("length", "Length", 21), source_input("source", "Source")};
+    se.plots = {plot("Standard Error", blue)};
+    list.push_back(std::move(se));
+
+    BuiltinEntry seb = row("stderr_bands", "Standard Error Bands", "SEB", &stderr_bands_factory, 0, 0, 0, kVolatility);
+    seb.inputs = {int_input("length", "Length", 21), source_input("source", "Source"),
+                  float_input("mult", "Multiplier", 2.0, 0.01, 100.0, 0.1), int_input("smooth", "Smoothing", 3, 1, 500)};
+    seb.plots = {plot("Middle", blue), plot("Upper", red), plot("Lower", red)};
+    seb.fills = {fill_plots(1, 2, rgba(0x2196F31A))};
+    list.push_back(std::move(seb));
+
+    const std::vector<ColorSlot> up_down = {ColorSlot{"Up", rgb(0x089981)}, ColorSlot{"Down", red}};
+    BuiltinEntry med = row("median", "Median", "Median", &median_factory, 0, 0, 0, kBands);
+    med.inputs = {source_input("source", "Source", "hl2"), int_input("length", "Median Length", 3),
+                  int_input("atr_length", "ATR Length", 14),
+                  float_input("mult", "ATR Multiplier", 2.0, 0.0, 1000.0, 0.1)};
+    med.plots = {plot("Upper", up_down), plot("Median", up_down).width(2), plot("Lower", up_down),
+                 plot("Median EMA", blue).hidden()};
+    med.fills = {fill_plots(0, 2, {ColorSlot{"Up", rgba(0x0899811A)}, ColorSlot{"Down", rgba(0xF236451A)}})};
+    list.push_back(std::move(med));
+
+    BuiltinEntry mr = row("majority_rule", "Majority Rule", "MR", &majority_rule_factory, 1, 2, 1, kOscillators);
+    mr.inputs = {source_input("source", "Source"), int_input("length", "Length", 14)};
+    mr.plots = {plot("MR", blue)};
+    mr.levels = {level("Middle", 50.0, rgba(0x787B8680))};
+    list.push_back(std::move(mr));
+
+    BuiltinEntry smi = row("smi", "Stochastic Momentum Index", "SMI", &smi_factory, 1, 2, 1, kOscillators);
+    smi.inputs = {int_input("k", "%K Length", 10), int_input("d", "%D Length", 3), int_input("ema", "EMA Length", 10)};
+    smi.plots = {plot("SMI", blue), plot("SMI-based EMA", rgb(0xFF6D00))};
+    smi.levels = {level("Upper Band", 40.0, grey), level("Lower Band", -40.0, grey)};
+    smi.fills = {fill_levels(0, 1, rgba(0x2196F31A))};
+    list.push_back(std::move(smi));
+
+    BuiltinEntry ts = row("trend_strength", "Trend Strength Index", "TSI", &trend_strength_factory, 1, 2, 1, kTrend);
+    ts.inputs = {int_input("length", "Length", 14)};
+    ts.plots = {plot("Trend Strength Index", blue)};
+    ts.levels = {zero_line()};
+    list.push_back(std::move(ts));
+
+    BuiltinEntry wc = row("woodies_cci", "Woodies CCI", "Woodies CCI", &woodies_cci_factory, 1, 2, 1, kOscillators);
+    wc.inputs = {int_input("cci", "CCI Length", 14), int_input("turbo", "CCI Turbo Length", 6)};
+    wc.plots = {plot("CCI Histogram", {ColorSlot{"Positive", rgb(0x26A69A)}, ColorSlot{"Negative", rgb(0xEF5350)}})
+                    .style(PlotStyle::Histogram),
+                plot("CCI Turbo", rgb(0xFF6D00)), plot("CCI", blue)};
+    wc.levels = {level("Zero", 0.0, rgba(0x787B8680)), level("100", 100.0, grey), level("-100", -100.0, grey),
+                 level("200", 200.0, grey), level("-200", -200.0, grey)};
+    list.push_back(std::move(wc));
+
+    BuiltinEntry vs = row("volatility_stop", "Volatility Stop", "VStop", &volatility_stop_factory, 0, 0, 0, kVolatility);
+    vs.inputs = {int_input("length", "Length", 20), source_input("source", "Source"),
+                 float_input("factor", "Multiplier", 2.0, 0.01, 100.0, 0.1)};
+    vs.plots = {plot("Volatility Stop", {ColorSlot{"Uptrend", rgb(0x22AB94)}, ColorSlot{"Downtrend", red}})
+                    .style(PlotStyle::Cross)};
+    list.push_back(std::move(vs));
+}
+
+}  // namespace orv::series

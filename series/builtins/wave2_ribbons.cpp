@@ -1,0 +1,261 @@
+// Moving-average ribbon, rank correlation and its ribbon, Chande Kroll stop,
+// chop zone and the pivot high/low marks.
+#include <algorithm>
+#include <cmath>
+
+#include "series/builtins/common.hpp"
+#include "series/builtins/ma.hpp"
+#include "series/builtins/wave2.hpp"
+
+namespace orv::series {
+
+using namespace rows;
+
+double pivot_value(const RollingWindow& w, std::size_t left, std::size_t right, bool highs) {
+    if (w.push_count < left + right + 1 || w.len <= right) return kNaN;
+    const double c = window_get(w, right);
+    if (std::isnan(c)) return kNaN;
+    for (std::size_t k = right + 1; k <= right + left; ++k) {
+        const double v = window_get(w, k);
+        if (std::isnan(v)) continue;
+        if (highs ? !(v < c) : !(v > c)) return kNaN;
+    }
+    for (std::size_t k = 0; k < right; ++k) {
+        const double v = window_get(w, k);
+        if (std::isnan(v)) continue;
+        if (highs ? !(v <= c) : !(v >= c)) return kNaN;
+    }
+    return c;
+}
+
+namespace {
+
+class ChopZoneStudy final : public StudyBase<ChopZoneStudy> {
+public:
+    void step(const BarCtx& ctx, StepOutputs& out) override {
+        const Bar& b = ctx.bar;
+        const double hh = extreme_update(hi_, b.high).value;
+        const double ll = extreme_update(lo_, b.low).value;
+        const double span = (hh - ll) == 0.0 ? kNaN : 25.0 / (hh - ll) * ll;
+        const double e = ema_update(ema_, b.close);
+        const double avg = (b.high + b.low + b.close) / 3.0;
+        const double y = avg == 0.0 ? kNaN : (prev_ema_ - e) / avg * span;
+        prev_ema_ = e;
+        double angle = std::floor(std::acos(1.0 / std::sqrt(y * y + 1.0)) * 180.0 / 3.141592653589793 + 0.5);
+        if (y > 0.0) angle = -angle;
+        std::uint8_t flag;
+        if (std::isnan(angle)) {
+            flag = 8;
+        } else if (angle >= 5.0) {
+            flag = 0;
+        } else if (angle >= 3.57) {
+            flag = 1;
+        } else if (angle >= 2.14) {
+            flag = 2;
+        } else if (angle >= 0.71) {
+            flag = 3;
+        } else if (angle <= -5.0) {
+            flag = 4;
+        } else if (angle <= -3.57) {
+            flag = 5;
+        } else if (angle <= -2.14) {
+            flag = 6;
+        } else if (angle <= -0.71) {
+            flag = 7;
+        } else {
+            flag = 8;
+        }
+        out.values[0] = 1.0;
+        out.plot_flags[0] = flag;
+    }
+
+private:
+    ExtremeState hi_ = extreme_new(30, true);
+    ExtremeState lo_ = extreme_new(30, false);
+    EmaState ema_ = ema_new(34);
+    double prev_ema_ = kNaN;
+};
+
+class CkstopStudy final : public StudyBase<CkstopStudy> {
+public:
+    CkstopStudy(std::size_t p, double x, std::size_t q)
+        : hi_(extreme_new(p, true)), lo_(extreme_new(p, false)), atr_(atr_new(p)), stop_short_(extreme_new(q, true)),
+          stop_long_(extreme_new(q, false)), x_(x) {}
+    void step(const BarCtx& ctx, StepOutputs& out) override {
+        const Bar& b = ctx.bar;
+        const double a = atr_update(atr_, b.high, b.low, b.close);
+        const double hh = extreme_update(hi_, b.high).value;
+        const double ll = extreme_update(lo_, b.low).value;
+        const double first_short = hh - x_ * a;
+        const double first_long = ll + x_ * a;
+        out.values[1] = extreme_update(stop_short_, first_short).value;
+        out.values[0] = extreme_update(stop_long_, first_long).value;
+    }
+
+private:
+    ExtremeState hi_, lo_;
+    AtrState atr_;
+    ExtremeState stop_short_, stop_long_;
+    double x_;
+};
+
+class MaRibbonStudy final : public StudyBase<MaRibbonStudy> {
+public:
+    MaRibbonStudy(std::vector<MovingAverage> mas, Source source) : mas_(std::move(mas)), source_(source) {}
+    void step(const BarCtx& ctx, StepOutputs& out) override {
+        const double x = source_value(source_, ctx.bar);
+        for (std::size_t i = 0; i < mas_.size(); ++i) out.values[i] = ma_update(mas_[i], x, ctx.bar.volume);
+    }
+
+private:
+    std::vector<MovingAverage> mas_;
+    Source source_;
+};
+
+class PivotsHlStudy final : public StudyBase<PivotsHlStudy> {
+public:
+    PivotsHlStudy(std::size_t left, std::size_t right)
+        : highs_(window_new(left + right + 1)), lows_(window_new(left + right + 1)), left_(left), right_(right) {}
+    void step(const BarCtx& ctx, StepOutputs& out) override {
+        window_push(highs_, ctx.bar.high);
+        window_push(lows_, ctx.bar.low);
+        out.values[0] = pivot_value(highs_, left_, right_, true);
+        out.values[1] = pivot_value(lows_, left_, right_, false);
+    }
+
+private:
+    RollingWindow highs_, lows_;
+    std::size_t left_, right_;
+};
+
+class RciStudy final : public StudyBase<RciStudy> {
+public:
+    RciStudy(std::vector<std::size_t> lengths, Source source)
+        : window_(window_new(*std::max_element(lengths.begin(), lengths.end()))), lengths_(std::move(lengths)),
+          source_(source) {}
+    void step(const BarCtx& ctx, StepOutputs& out) override {
+        window_push(window_, source_value(source_, ctx.bar));
+        for (std::size_t i = 0; i < lengths_.size(); ++i) out.values[i] = rci(lengths_[i]);
+    }
+
+private:
+    // Ranks come from one sort: every rank and squared difference is an exact
+    // multiple of 1/4, so the sum equals the pairwise-comparison definition.
+    double rci(std::size_t n) {
+        if (window_.len < n || n == 1) return kNaN;
+        values_.clear();
+        bool missing = false;
+        std::size_t t = 1;
+        window_.for_each_newest(n, [&](double v) {
+            if (std::isnan(v)) missing = true;
+            values_.push_back({v, double(t++)});
+        });
+        if (missing) return kNaN;
+        std::sort(values_.begin(), values_.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        double s = 0.0;
+        std::size_t a = 0;
+        while (a < n) {
+            std::size_t b = a + 1;
+            while (b < n && values_[b].first == values_[a].first) ++b;
+            const double rank = double(a) + double(b - a + 1) / 2.0;
+            for (std::size_t k = a; k < b; ++k) {
+                const double d = values_[k].second - rank;
+                s += d * d;
+            }
+            a = b;
+        }
+        const double dn = double(n);
+        return (1.0 - 6.0 * s / ((dn * dn - 1.0) * dn)) * 100.0;
+    }
+
+    RollingWindow window_;
+    std::vector<std::size_t> lengths_;
+    Source source_;
+    std::vector<std::pair<double, double>> values_;  // scratch: value, time rank
+};
+
+}  // namespace
+
+std::unique_ptr<Study> chop_zone_factory(const Inputs&) { return std::make_unique<ChopZoneStudy>(); }
+
+std::unique_ptr<Study> ckstop_factory(const Inputs& in) {
+    return std::make_unique<CkstopStudy>(read::length(in, "p"), read::real(in, "x"), read::length(in, "q"));
+}
+
+std::unique_ptr<Study> ma_ribbon_factory(const Inputs& in) {
+    const std::string type = read::text(in, "type");
+    std::vector<MovingAverage> mas;
+    for (const char* key : {"len1", "len2", "len3", "len4"}) mas.push_back(ma_new_by_name(type, read::length(in, key)));
+    return std::make_unique<MaRibbonStudy>(std::move(mas), read::source(in));
+}
+
+std::unique_ptr<Study> pivots_hl_factory(const Inputs& in) {
+    return std::make_unique<PivotsHlStudy>(read::length(in, "left"), read::length(in, "right"));
+}
+
+std::unique_ptr<Study> rci_factory(const Inputs& in) {
+    return std::make_unique<RciStudy>(std::vector<std::size_t>{read::length(in, "length")}, read::source(in));
+}
+
+std::unique_ptr<Study> rci_ribbon_factory(const Inputs& in) {
+    return std::make_unique<RciStudy>(
+        std::vector<std::size_t>{read::length(in, "short"), read::length(in, "middle"), read::length(in, "long")},
+        read::source(in));
+}
+
+void add_wave2_ribbon_rows(std::vector<BuiltinEntry>& list) {
+    const Rgba blue = rgb(0x2962FF);
+
+    BuiltinEntry cz = row("chop_zone", "Chop Zone", "Chop Zone", &chop_zone_factory, 1, 2, 1, kTrend);
+    cz.plots = {plot("Chop Zone", {ColorSlot{"Turquoise", rgb(0x26C6DA)}, ColorSlot{"Dark green", rgb(0x43A047)},
+                                   ColorSlot{"Pale green", rgb(0xA5D6A7)}, ColorSlot{"Lime", rgb(0x009688)},
+                                   ColorSlot{"Dark red", rgb(0xD50000)}, ColorSlot{"Red", rgb(0xE91E63)},
+                                   ColorSlot{"Orange", rgb(0xFF6D00)}, ColorSlot{"Light orange", rgb(0xFFB74D)},
+                                   ColorSlot{"Yellow", rgb(0xFDD835)}})
+                    .style(PlotStyle::Columns)};
+    list.push_back(std::move(cz));
+
+    BuiltinEntry ck = row("ckstop", "Chande Kroll Stop", "Chande Kroll Stop", &ckstop_factory, 0, 0, 0, kTrend);
+    ck.inputs = {int_input("p", "ATR Length", 10), float_input("x", "ATR Coefficient", 1.0, 0.01, 100.0, 0.1),
+                 int_input("q", "Stop Length", 9)};
+    ck.plots = {plot("Stop Long", blue), plot("Stop Short", rgb(0xFF6D00))};
+    list.push_back(std::move(ck));
+
+    BuiltinEntry rib = row("ma_ribbon", "Moving Average Ribbon", "MA Ribbon", &ma_ribbon_factory, 0, 0, 0,
+                           kMovingAverages);
+    rib.inputs = {choice_input("type", "MA Type", "SMA", {"SMA", "EMA", "SMMA (RMA)", "WMA", "VWMA"}),
+                  source_input("source", "Source"),
+                  int_input("len1", "MA #1 Length", 20),
+                  int_input("len2", "MA #2 Length", 50),
+                  int_input("len3", "MA #3 Length", 100),
+                  int_input("len4", "MA #4 Length", 200)};
+    rib.plots = {plot("MA #1", rgb(0xF6C309)), plot("MA #2", rgb(0xFB9800)), plot("MA #3", rgb(0xFB6500)),
+                 plot("MA #4", rgb(0xF60C0C))};
+    list.push_back(std::move(rib));
+
+    BuiltinEntry piv = row("pivots_hl", "Pivot Points High Low", "Pivots HL", &pivots_hl_factory, 0, 0, 0, kTrend);
+    piv.inputs = {int_input("left", "Left Bars", 10, 1, 500), int_input("right", "Right Bars", 10, 1, 500)};
+    piv.plots = {plot("Pivot High", blue)
+                     .shape("H", 13.0f, ShapeKind::LabelDown, ShapeLocation::AboveBar)
+                     .offset_by("right", -1, 0),
+                 plot("Pivot Low", rgb(0xF23645))
+                     .shape("L", 13.0f, ShapeKind::LabelUp, ShapeLocation::BelowBar)
+                     .offset_by("right", -1, 0)};
+    list.push_back(std::move(piv));
+
+    BuiltinEntry rci = row("rci", "Rank Correlation Index", "RCI", &rci_factory, 1, 2, 1, kOscillators);
+    rci.inputs = {int_input("length", "Length", 10), source_input("source", "Source")};
+    rci.plots = {plot("RCI", blue)};
+    std::tie(rci.levels, rci.fills) = band_levels(80, 0, -80, rgba(0x2196F31A));
+    list.push_back(std::move(rci));
+
+    BuiltinEntry rr = row("rci_ribbon", "RCI Ribbon", "RCI Ribbon", &rci_ribbon_factory, 1, 2, 1, kOscillators);
+    rr.inputs = {source_input("source", "Source"), int_input("short", "Short RCI Length", 10, 2, 5000),
+                 int_input("middle", "Middle RCI Length", 30, 2, 5000),
+                 int_input("long", "Long RCI Length", 50, 2, 5000)};
+    rr.plots = {plot("Short RCI", rgb(0xF44336)), plot("Middle RCI", blue), plot("Long RCI", rgb(0x43A047))};
+    std::tie(rr.levels, rr.fills) = band_levels(80, 0, -80, rgba(0x2196F31A));
+    list.push_back(std::move(rr));
+}
+
+}  // namespace orv::series

@@ -1,0 +1,45 @@
+#include "series/civil_date.hpp"
+
+#include <date/tz.h>
+
+#include <string>
+
+namespace orv::series {
+
+const date::time_zone* find_zone(std::string_view name) {
+    try {
+        return date::locate_zone(std::string(name));
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+std::optional<std::int64_t> ZoneOffsets::offset_at(std::int64_t seconds) {
+    if (zone_ == nullptr) return 0;
+    if (seconds >= begin_ && seconds < end_) return offset_;
+    // The library's range: keep well inside what its calendar types hold.
+    constexpr std::int64_t kMinSeconds = -377'705'116'800;
+    constexpr std::int64_t kMaxSeconds = 253'402'300'799;
+    if (seconds < kMinSeconds || seconds > kMaxSeconds) return std::nullopt;
+    try {
+        const date::sys_seconds t{std::chrono::seconds{seconds}};
+        const date::sys_info info = zone_->get_info(t);
+        begin_ = info.begin.time_since_epoch().count();
+        end_ = info.end.time_since_epoch().count();
+        offset_ = info.offset.count();
+        return offset_;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<CivilDate> civil_date_in(ZoneOffsets& zone, std::int64_t ms) {
+    if (!has_civil_date(ms)) return std::nullopt;
+    const std::int64_t seconds = ms / 1000;  // toward zero, as the offset look-up takes it
+    const auto offset = zone.offset_at(seconds);
+    if (!offset) return std::nullopt;
+    const std::int64_t local_ms = ms + *offset * 1000;
+    return civil_from_days(floor_days(local_ms));
+}
+
+}  // namespace orv::series

@@ -1,0 +1,380 @@
+#include "series/study.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <fmt/format.h>
+#include <limits>
+
+namespace orv::series {
+
+// ---------------------------------------------------------------------------
+// Step records
+
+void StepOutputs::resize(std::size_t plots, std::size_t fills) {
+    values.assign(plots, std::numeric_limits<double>::quiet_NaN());
+    plot_flags.assign(plots, 0);
+    plot_colors.assign(plots, 0);
+    fill_flags.assign(fills, 0);
+    fill_colors.assign(fills, 0);
+    bg_color = 0;
+    bar_color = 0;
+}
+
+void StepOutputs::reset() {
+    std::fill(values.begin(), values.end(), std::numeric_limits<double>::quiet_NaN());
+    std::fill(plot_flags.begin(), plot_flags.end(), std::uint8_t{0});
+    std::fill(fill_flags.begin(), fill_flags.end(), std::uint8_t{0});
+    std::fill(plot_colors.begin(), plot_colors.end(), Rgba{0});
+    std::fill(fill_colors.begin(), fill_colors.end(), Rgba{0});
+    bg_color = 0;
+    bar_color = 0;
+}
+
+void store_step_outputs(StudyOutputs& o, std::size_t index, const StepOutputs& s) {
+    const std::size_t pv = std::min(o.values.size(), s.values.size());
+    for (std::size_t i = 0; i < pv; ++i) {
+        const double v = s.values[i];
+        o.values[i][index] = std::isinf(v) ? std::numeric_limits<double>::quiet_NaN() : v;
+    }
+    const std::size_t pf = std::min(o.plot_flags.size(), s.plot_flags.size());
+    for (std::size_t i = 0; i < pf; ++i) o.plot_flags[i][index] = s.plot_flags[i];
+    const std::size_t ff = std::min(o.fill_flags.size(), s.fill_flags.size());
+    for (std::size_t i = 0; i < ff; ++i) o.fill_flags[i][index] = s.fill_flags[i];
+    const std::size_t pc = std::min(o.plot_colors.size(), s.plot_colors.size());
+    for (std::size_t i = 0; i < pc; ++i) o.plot_colors[i][index] = s.plot_colors[i];
+    const std::size_t fc = std::min(o.fill_colors.size(), s.fill_colors.size());
+    for (std::size_t i = 0; i < fc; ++i) o.fill_colors[i][index] = s.fill_colors[i];
+    o.bg_colors[index] = s.bg_color;
+    o.bar_colors[index] = s.bar_color;
+}
+
+// ---------------------------------------------------------------------------
+// Instances
+
+namespace {
+
+std::unique_ptr<Study> make_state(const StudyInstance& inst) {
+    if (inst.no_compute) return std::make_unique<EmptyStudy>();
+    if (inst.shared_factory && *inst.shared_factory) return (*inst.shared_factory)(inst.inputs);
+    if (inst.entry && inst.entry->factory) return inst.entry->factory(inst.inputs);
+    return std::make_unique<EmptyStudy>();
+}
+
+void shape_outputs(StudyOutputs& o, std::size_t plots, std::size_t fills) {
+    o.values.resize(plots);
+    o.plot_flags.resize(plots);
+    o.plot_colors.resize(plots);
+    o.fill_flags.resize(fills);
+    o.fill_colors.resize(fills);
+}
+
+template <class T>
+void resize_all(std::vector<std::vector<T>>& series, std::size_t n, T fill) {
+    for (auto& s : series) s.resize(n, fill);
+}
+
+void clear_outputs(StudyOutputs& o) {
+    for (auto& s : o.values) s.clear();
+    for (auto& s : o.plot_flags) s.clear();
+    for (auto& s : o.fill_flags) s.clear();
+    for (auto& s : o.plot_colors) s.clear();
+    for (auto& s : o.fill_colors) s.clear();
+    o.bg_colors.clear();
+    o.bar_colors.clear();
+}
+
+}  // namespace
+
+StudyInstance create_study(const BuiltinEntry& entry, const Inputs& user_values, SharedFactory shared_factory,
+                           bool no_compute) {
+    StudyInstance inst;
+    inst.entry = &entry;
+    inst.inputs = resolve_inputs(user_values, entry.inputs);
+    inst.shared_factory = std::move(shared_factory);
+    inst.no_compute = no_compute;
+    inst.state = make_state(inst);
+    shape_outputs(inst.outputs, entry.plots.size(), entry.fills.size());
+    inst.step_out.resize(entry.plots.size(), entry.fills.size());
+    return inst;
+}
+
+void resize_study_outputs(StudyInstance& inst, std::size_t n) {
+    auto& o = inst.outputs;
+    resize_all(o.values, n, std::numeric_limits<double>::quiet_NaN());
+    resize_all(o.plot_flags, n, std::uint8_t{0});
+    resize_all(o.fill_flags, n, std::uint8_t{0});
+    resize_all(o.plot_colors, n, Rgba{0});
+    resize_all(o.fill_colors, n, Rgba{0});
+    o.bg_colors.resize(n, 0);
+    o.bar_colors.resize(n, 0);
+}
+
+void compute_study(StudyInstance& inst, const Bar* bars, std::size_t n, const std::uint8_t* flags,
+                   std::size_t flags_len, std::uint32_t tf_count, TimeUnit tf_unit) {
+    resize_study_outputs(inst, n);
+    if (n == 0 || inst.no_compute) return;
+    auto session = [&](std::size_t i) { return flags != nullptr && i < flags_len && flags[i] != 0; };
+    while (inst.computed < n - 1) {
+        const std::size_t i = inst.computed;
+        inst.step_out.reset();
+        const BarCtx ctx{i, n, bars[i], tf_count, tf_unit, session(i), false, inst.replay};
+        inst.state->step(ctx, inst.step_out);
+        store_step_outputs(inst.outputs, i, inst.step_out);
+        ++inst.computed;
+    }
+    std::unique_ptr<Study> copy = inst.state->clone_box();
+    inst.step_out.reset();
+    const std::size_t last = n - 1;
+    const BarCtx ctx{last, n, bars[last], tf_count, tf_unit, session(last), !inst.replay, inst.replay};
+    copy->step(ctx, inst.step_out);
+    store_step_outputs(inst.outputs, last, inst.step_out);
+    std::optional<DrawingOutput> drawn;
+    copy->emit_drawings(drawn);
+    if (drawn && !drawn->empty()) {
+        inst.drawings = std::make_shared<const DrawingOutput>(std::move(*drawn));
+    } else {
+        inst.drawings.reset();
+    }
+    inst.forming_state = std::move(copy);
+}
+
+void rebuild_study(StudyInstance& inst, const Bar* bars, std::size_t n, const std::uint8_t* flags,
+                   std::size_t flags_len, std::uint32_t tf_count, TimeUnit tf_unit) {
+    if (inst.no_compute) {
+        resize_study_outputs(inst, n);
+        return;
+    }
+    inst.state = make_state(inst);
+    inst.forming_state.reset();
+    inst.drawings.reset();
+    inst.computed = 0;
+    clear_outputs(inst.outputs);
+    compute_study(inst, bars, n, flags, flags_len, tf_count, tf_unit);
+}
+
+void reset_study_outputs(StudyInstance& inst, StudyOutputs outputs, std::size_t n) {
+    const std::size_t plots = inst.entry ? inst.entry->plots.size() : 0;
+    const std::size_t fills = inst.entry ? inst.entry->fills.size() : 0;
+    shape_outputs(outputs, plots, fills);
+    inst.outputs = std::move(outputs);
+    resize_study_outputs(inst, n);
+}
+
+StudyInstance duplicate_study(const StudyInstance& source, const Inputs& user_values) {
+    StudyInstance inst = create_study(*source.entry, user_values, source.shared_factory, source.no_compute);
+    inst.replay = source.replay;
+    return inst;
+}
+
+// ---------------------------------------------------------------------------
+// Inputs
+
+std::int64_t truncate_to_int(double v) {
+    if (std::isnan(v)) return 0;
+    if (v >= 9223372036854775807.0) return std::numeric_limits<std::int64_t>::max();
+    if (v <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
+    return std::int64_t(v);
+}
+
+Inputs default_inputs(const std::vector<InputSpec>& specs) {
+    Inputs out;
+    // Later specs with the same key win, as a stable sort then insert-or-assign gives.
+    for (const auto& spec : specs) out.values.insert_or_assign(spec.key, spec.default_value);
+    return out;
+}
+
+namespace {
+
+bool is_source_name(const std::string& s) {
+    static const char* const names[] = {"open", "high", "low", "close", "hl2", "hlc3", "ohlc4", "hlcc4"};
+    for (const char* n : names) {
+        if (s == n) return true;
+    }
+    return false;
+}
+
+// The value a spec accepts from a user value, or none to keep the default.
+std::optional<InputValue> accept(const InputSpec& spec, const InputValue& v) {
+    switch (spec.kind) {
+        case InputKind::Int: {
+            std::int64_t x;
+            if (const auto* i = std::get_if<std::int64_t>(&v)) {
+                x = *i;
+            } else if (const auto* f = std::get_if<double>(&v)) {
+                x = truncate_to_int(*f);
+            } else {
+                return std::nullopt;
+            }
+            if (spec.int_min <= spec.int_max) x = std::clamp(x, spec.int_min, spec.int_max);
+            return InputValue{x};
+        }
+        case InputKind::Float: {
+            double x;
+            if (const auto* f = std::get_if<double>(&v)) {
+                x = *f;
+            } else if (const auto* i = std::get_if<std::int64_t>(&v)) {
+                x = double(*i);
+            } else {
+                return std::nullopt;
+            }
+            if (!std::isnan(x) && spec.float_min <= spec.float_max) {
+                x = std::min(std::max(x, spec.float_min), spec.float_max);
+            }
+            return InputValue{x};
+        }
+        case InputKind::Bool:
+            if (std::holds_alternative<bool>(v)) return v;
+            return std::nullopt;
+        case InputKind::Source:
+            if (const auto* s = std::get_if<std::string>(&v); s && is_source_name(*s)) return v;
+            return std::nullopt;
+        case InputKind::Choice:
+            if (const auto* s = std::get_if<std::string>(&v)) {
+                if (std::find(spec.options.begin(), spec.options.end(), *s) != spec.options.end()) return v;
+            }
+            return std::nullopt;
+        case InputKind::Text:
+            if (std::holds_alternative<std::string>(v)) return v;
+            return std::nullopt;
+        case InputKind::Color:
+            if (const auto* s = std::get_if<std::string>(&v); s && !s->empty() && (*s)[0] == '#') return v;
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+const InputValue* find_value(const Inputs& inputs, std::string_view key) {
+    auto it = inputs.values.find(std::string(key));
+    return it == inputs.values.end() ? nullptr : &it->second;
+}
+
+}  // namespace
+
+Inputs resolve_inputs(const Inputs& user_values, const std::vector<InputSpec>& specs) {
+    Inputs out = default_inputs(specs);
+    if (user_values.values.empty()) return out;
+    for (const auto& spec : specs) {
+        auto it = user_values.values.find(spec.key);
+        if (it == user_values.values.end()) continue;
+        if (auto v = accept(spec, it->second)) out.values.insert_or_assign(spec.key, std::move(*v));
+    }
+    return out;
+}
+
+std::int64_t study_input_int(const Inputs& inputs, std::string_view key) {
+    const InputValue* v = find_value(inputs, key);
+    if (!v) return 0;
+    if (const auto* i = std::get_if<std::int64_t>(v)) return *i;
+    if (const auto* f = std::get_if<double>(v)) return truncate_to_int(*f);
+    return 0;
+}
+
+std::int64_t study_input_count(const Inputs& inputs, std::string_view key) {
+    return std::max<std::int64_t>(study_input_int(inputs, key), 1);
+}
+
+double study_input_float(const Inputs& inputs, std::string_view key) {
+    const InputValue* v = find_value(inputs, key);
+    if (!v) return 0.0;
+    if (const auto* f = std::get_if<double>(v)) return *f;
+    if (const auto* i = std::get_if<std::int64_t>(v)) return double(*i);
+    return 0.0;
+}
+
+std::string study_input_text(const Inputs& inputs, std::string_view key) {
+    const InputValue* v = find_value(inputs, key);
+    if (!v) return {};
+    if (const auto* s = std::get_if<std::string>(v)) return *s;
+    return {};
+}
+
+bool study_input_bool(const Inputs& inputs, std::string_view key) {
+    const InputValue* v = find_value(inputs, key);
+    if (!v) return false;
+    if (const auto* b = std::get_if<bool>(v)) return *b;
+    return false;
+}
+
+namespace {
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+}  // namespace
+
+Rgba study_input_color(const Inputs& inputs, std::string_view key, Rgba fallback) {
+    const InputValue* v = find_value(inputs, key);
+    if (!v) return fallback;
+    const auto* s = std::get_if<std::string>(v);
+    if (!s) return fallback;
+    std::string_view t = *s;
+    while (!t.empty() && t.front() == '#') t.remove_prefix(1);
+    if (t.size() != 6 && t.size() != 8) return fallback;
+    std::uint32_t x = 0;
+    for (char c : t) {
+        const int d = hex_digit(c);
+        if (d < 0) return fallback;
+        x = (x << 4) | std::uint32_t(d);
+    }
+    return t.size() == 6 ? (x << 8) | 0xFFu : x;
+}
+
+void set_study_input(Inputs& inputs, std::string_view key, InputValue value) {
+    inputs.values.insert_or_assign(std::string(key), std::move(value));
+}
+
+std::int64_t plot_offset(const std::vector<PlotSpec>& plots, std::size_t index, const Inputs& inputs) {
+    const PlotOffset& off = plots.at(index).offset;
+    if (const auto* fixed = std::get_if<std::int64_t>(&off)) return *fixed;
+    const auto& by_input = std::get<InputOffset>(off);
+    std::int64_t v = 0;
+    if (const InputValue* iv = find_value(inputs, by_input.key)) {
+        if (const auto* i = std::get_if<std::int64_t>(iv)) {
+            v = *i;
+        } else if (const auto* f = std::get_if<double>(iv)) {
+            v = truncate_to_int(*f);
+        }
+    }
+    return by_input.base + by_input.factor * v;
+}
+
+namespace {
+
+std::string format_float_summary(double v) {
+    std::string s = fmt::format("{:.4f}", v);
+    if (s.find('.') != std::string::npos) {
+        while (!s.empty() && s.back() == '0') s.pop_back();
+        if (!s.empty() && s.back() == '.') s.pop_back();
+    }
+    return s;
+}
+
+}  // namespace
+
+std::string study_inputs_text(const std::vector<InputSpec>& specs, const Inputs& inputs) {
+    std::string out;
+    bool first = true;
+    for (const auto& spec : specs) {
+        if (spec.kind == InputKind::Color) continue;
+        const InputValue* v = find_value(inputs, spec.key);
+        if (!v) continue;
+        std::string piece;
+        if (const auto* i = std::get_if<std::int64_t>(v)) {
+            piece = fmt::format("{}", *i);
+        } else if (const auto* f = std::get_if<double>(v)) {
+            piece = format_float_summary(*f);
+        } else if (const auto* s = std::get_if<std::string>(v)) {
+            piece = *s;
+        } else {
+            continue;
+        }
+        if (!first) out += ' ';
+        first = false;
+        out += piece;
+    }
+    return out;
+}
+
+}  // namespace orv::series

@@ -1,0 +1,241 @@
+// Studies: the per-bar context, the interface every computed indicator
+// implements, the records a step fills, the catalogue's description records
+// and the study instance that drives a state over a series of bars.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "core/timeframe.hpp"
+#include "series/bar.hpp"
+#include "series/drawing_output.hpp"
+#include "series/inputs.hpp"
+
+namespace orv::series {
+
+using core::TimeUnit;
+
+// The context of one bar, valid during one `step` call.
+struct BarCtx {
+    std::uint64_t index = 0;
+    std::uint64_t count = 0;
+    const Bar& bar;
+    std::uint32_t tf_count = 1;
+    TimeUnit tf_unit = TimeUnit::Minute;
+    bool new_session = false;
+    bool forming = false;
+    bool replay = false;
+};
+
+// What one step writes; reset before every step.
+struct StepOutputs {
+    std::vector<double> values;
+    std::vector<std::uint8_t> plot_flags;
+    std::vector<std::uint8_t> fill_flags;
+    std::vector<Rgba> plot_colors;
+    std::vector<Rgba> fill_colors;
+    Rgba bg_color = 0;
+    Rgba bar_color = 0;
+
+    void resize(std::size_t plots, std::size_t fills);
+    void reset();
+};
+
+// The per-bar output series of one instance, element k belonging to bar k.
+struct StudyOutputs {
+    std::vector<std::vector<double>> values;
+    std::vector<std::vector<std::uint8_t>> plot_flags;
+    std::vector<std::vector<std::uint8_t>> fill_flags;
+    std::vector<std::vector<Rgba>> plot_colors;
+    std::vector<std::vector<Rgba>> fill_colors;
+    std::vector<Rgba> bg_colors;
+    std::vector<Rgba> bar_colors;
+};
+
+// Copies one bar's step record into element `index` of every series; infinite
+// values are stored as NaN.
+void store_step_outputs(StudyOutputs& outputs, std::size_t index, const StepOutputs& step);
+
+// A computed indicator state. `clone_box` is a full deep copy so the forming
+// bar never disturbs the committed state.
+class Study {
+public:
+    virtual ~Study() = default;
+    virtual std::unique_ptr<Study> clone_box() const = 0;
+    virtual void step(const BarCtx& ctx, StepOutputs& out) = 0;
+    // A handle for recognising the concrete type (dynamic_cast it); none by default.
+    virtual Study* as_any() { return nullptr; }
+    virtual void emit_drawings(std::optional<DrawingOutput>& out) const { out.reset(); }
+};
+
+// The state of rows whose picture the chart computes itself, and of
+// instances that never compute.
+class EmptyStudy final : public Study {
+public:
+    std::unique_ptr<Study> clone_box() const override { return std::make_unique<EmptyStudy>(); }
+    void step(const BarCtx&, StepOutputs&) override {}
+};
+
+// Helper base for states that are plain copyable values.
+template <class Derived>
+class StudyBase : public Study {
+public:
+    std::unique_ptr<Study> clone_box() const override {
+        return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Description records of a study (catalogue rows and compiled scripts)
+
+enum class InputKind : std::uint8_t { Int = 0, Float = 1, Bool = 2, Source = 3, Choice = 4, Text = 5, Color = 6 };
+
+struct InputSpec {
+    InputKind kind = InputKind::Int;
+    std::int64_t int_min = 0;
+    std::int64_t int_max = 0;
+    double float_min = 0.0;
+    double float_max = 0.0;
+    double step_size = 0.0;
+    std::vector<std::string> options;
+    InputValue default_value;
+    std::string key;
+    std::string title;
+    std::optional<std::string> group;
+};
+
+struct ColorSlot {
+    std::string title;
+    Rgba color = 0;
+};
+
+enum class ShapeKind : std::uint8_t {
+    TriangleUp = 0, TriangleDown, ArrowUp, ArrowDown, Circle, Cross, XCross, Diamond, Square, LabelUp, LabelDown, Flag
+};
+enum class ShapeLocation : std::uint8_t { AboveBar = 0, BelowBar, Top, Bottom, Absolute };
+
+struct ShapeMark {
+    std::string text;
+    float size = 13.0f;
+    ShapeKind mark = ShapeKind::Circle;
+    ShapeLocation location = ShapeLocation::AboveBar;
+};
+
+// offset = base + factor * the named Int input.
+struct InputOffset {
+    std::string key;
+    std::int64_t factor = 1;
+    std::int64_t base = 0;
+};
+using PlotOffset = std::variant<std::int64_t, InputOffset>;
+
+enum class PlotStyle : std::uint8_t {
+    Line = 0, LineBr, StepLine, Histogram, Columns, Area, Circles, Cross, Shape, Candle, OhlcBar, Hidden
+};
+
+struct PlotSpec {
+    std::vector<ColorSlot> colors;
+    std::optional<ShapeMark> shape;
+    std::string title;
+    PlotOffset offset = std::int64_t{0};
+    double base = 0.0;
+    bool visible = true;
+    PlotStyle style = PlotStyle::Line;
+    std::uint8_t width = 1;
+};
+
+enum class LineStyle : std::uint8_t { Solid = 0, Dashed = 1, Dotted = 2 };
+
+struct LevelSpec {
+    std::string title;
+    double value = 0.0;
+    Rgba color = 0;
+    std::uint8_t width = 1;
+    LineStyle style = LineStyle::Dashed;
+    bool visible = true;
+};
+
+struct FillSpec {
+    std::uint8_t between = 0;  // 0 two plots, 1 two levels
+    std::size_t first = 0;
+    std::size_t second = 0;
+    std::vector<ColorSlot> colors;
+    std::string title = "Background";
+    bool visible = true;
+};
+
+using StudyFactory = std::unique_ptr<Study> (*)(const Inputs&);
+// The factory a compiled script shares between its instances.
+using SharedFactory = std::shared_ptr<const std::function<std::unique_ptr<Study>(const Inputs&)>>;
+
+struct BuiltinEntry {
+    std::vector<InputSpec> inputs;
+    std::vector<PlotSpec> plots;
+    std::vector<LevelSpec> levels;
+    std::vector<FillSpec> fills;
+    std::string id;
+    std::string name;
+    std::string short_name;
+    StudyFactory factory = nullptr;
+    std::uint8_t value_format = 0;  // 0 price, 1 fixed decimals, 2 compact volume
+    std::uint8_t decimals = 0;
+    std::uint8_t placement = 0;     // 0 price pane, 1 own pane, 2 price pane with own scale
+    std::uint8_t category = 0;      // picker category
+};
+
+// ---------------------------------------------------------------------------
+// Study instances
+
+struct StudyInstance {
+    StudyOutputs outputs;
+    StepOutputs step_out;
+    const BuiltinEntry* entry = nullptr;
+    std::unique_ptr<Study> state;
+    Inputs inputs;
+    std::shared_ptr<const DrawingOutput> drawings;
+    SharedFactory shared_factory;
+    std::unique_ptr<Study> forming_state;
+    std::uint64_t computed = 0;
+    bool no_compute = false;
+    bool replay = false;
+
+    // The state readers inspect: the forming copy when present.
+    Study* current_state() const { return forming_state ? forming_state.get() : state.get(); }
+};
+
+StudyInstance create_study(const BuiltinEntry& entry, const Inputs& user_values, SharedFactory shared_factory = {},
+                           bool no_compute = false);
+void compute_study(StudyInstance& inst, const Bar* bars, std::size_t n, const std::uint8_t* session_flags,
+                   std::size_t flags_len, std::uint32_t tf_count, TimeUnit tf_unit);
+void rebuild_study(StudyInstance& inst, const Bar* bars, std::size_t n, const std::uint8_t* session_flags,
+                   std::size_t flags_len, std::uint32_t tf_count, TimeUnit tf_unit);
+void resize_study_outputs(StudyInstance& inst, std::size_t n);
+void reset_study_outputs(StudyInstance& inst, StudyOutputs outputs, std::size_t n);
+StudyInstance duplicate_study(const StudyInstance& source, const Inputs& user_values);
+
+Inputs default_inputs(const std::vector<InputSpec>& specs);
+Inputs resolve_inputs(const Inputs& user_values, const std::vector<InputSpec>& specs);
+
+std::int64_t study_input_int(const Inputs& inputs, std::string_view key);
+std::int64_t study_input_count(const Inputs& inputs, std::string_view key);
+double study_input_float(const Inputs& inputs, std::string_view key);
+std::string study_input_text(const Inputs& inputs, std::string_view key);
+// A Bool value, false for anything else or a missing key.
+bool study_input_bool(const Inputs& inputs, std::string_view key);
+Rgba study_input_color(const Inputs& inputs, std::string_view key, Rgba fallback);
+void set_study_input(Inputs& inputs, std::string_view key, InputValue value);
+
+std::int64_t plot_offset(const std::vector<PlotSpec>& plots, std::size_t index, const Inputs& inputs);
+std::string study_inputs_text(const std::vector<InputSpec>& specs, const Inputs& inputs);
+
+// Float to integer truncating toward zero, saturating, NaN giving 0.
+std::int64_t truncate_to_int(double v);
+
+}  // namespace orv::series

@@ -1,0 +1,588 @@
+#include "series/ta.hpp"
+
+#include <algorithm>
+
+namespace orv::series {
+
+// ---------------------------------------------------------------------------
+// Rolling window
+
+RollingWindow window_new(std::size_t length) {
+    RollingWindow w;
+    w.max_len = length == 0 ? 1 : length;
+    w.storage.assign(std::min<std::size_t>(w.max_len, 4096), 0.0);
+    return w;
+}
+
+namespace {
+
+void window_grow(RollingWindow& w) {
+    const std::size_t cap = w.storage.size();
+    std::size_t grown = cap == 0 ? 1 : cap * 2;
+    if (grown > w.max_len) grown = w.max_len;
+    std::vector<double> next(grown, 0.0);
+    for (std::size_t i = 0; i < w.len; ++i) next[i] = w.storage[(w.head + i) % cap];
+    w.storage.swap(next);
+    w.head = 0;
+}
+
+}  // namespace
+
+void window_push(RollingWindow& w, double value) {
+    if (w.len == w.max_len) {
+        w.head = (w.head + 1) % w.storage.size();
+        --w.len;
+    }
+    if (w.len == w.storage.size()) window_grow(w);
+    const std::size_t cap = w.storage.size();
+    std::size_t slot = w.head + w.len;
+    if (slot >= cap) slot -= cap;
+    w.storage[slot] = value;
+    ++w.len;
+    ++w.push_count;
+}
+
+double window_get(const RollingWindow& w, std::size_t n) {
+    if (n >= w.len) return kNaN;
+    return w.storage[(w.head + w.len - 1 - n) % w.storage.size()];
+}
+
+double window_sum(const RollingWindow& w, std::size_t length) {
+    if (length > w.len || length == 0) return kNaN;
+    double s = -0.0;
+    w.for_each_newest(length, [&](double v) { s += v; });
+    return s;
+}
+
+double window_mean(const RollingWindow& w, std::size_t length) {
+    if (length == 0 || length > w.len) return kNaN;
+    return window_sum(w, length) / double(length);
+}
+
+void window_values_into(const RollingWindow& w, std::size_t n, std::vector<double>& out) {
+    out.clear();
+    const std::size_t k = std::min(n, w.len);
+    w.for_each_newest(k, [&](double v) { out.push_back(v); });
+}
+
+std::vector<double> window_values(const RollingWindow& w, std::size_t n) {
+    std::vector<double> out;
+    out.reserve(std::min(n, w.len));
+    window_values_into(w, n, out);
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Sources
+
+Source parse_source(std::string_view name) {
+    if (name == "open") return Source::Open;
+    if (name == "high") return Source::High;
+    if (name == "low") return Source::Low;
+    if (name == "close") return Source::Close;
+    if (name == "hl2") return Source::Hl2;
+    if (name == "hlc3") return Source::Hlc3;
+    if (name == "ohlc4") return Source::Ohlc4;
+    if (name == "hlcc4") return Source::Hlcc4;
+    return Source::Close;
+}
+
+// ---------------------------------------------------------------------------
+// Averages
+
+namespace {
+std::size_t at_least_one(std::size_t n) { return n == 0 ? 1 : n; }
+}  // namespace
+
+SumState sum_new(std::size_t length) {
+    length = at_least_one(length);
+    return SumState{window_new(length), length};
+}
+
+double sum_update(SumState& s, double value) {
+    window_push(s.window, value);
+    return window_sum(s.window, s.length);
+}
+
+SmaState sma_new(std::size_t length) {
+    length = at_least_one(length);
+    return SmaState{window_new(length), length};
+}
+
+double sma_update(SmaState& s, double value) {
+    window_push(s.window, value);
+    if (s.window.len < s.length) return kNaN;
+    return window_sum(s.window, s.length) / double(s.length);
+}
+
+EmaState ema_new(std::size_t length) {
+    length = at_least_one(length);
+    return EmaState{window_new(length), length, 2.0 / (double(length) + 1.0), kNaN};
+}
+
+EmaState rma_new(std::size_t length) {
+    length = at_least_one(length);
+    return EmaState{window_new(length), length, 1.0 / double(length), kNaN};
+}
+
+double ema_update(EmaState& s, double value) {
+    window_push(s.window, value);
+    double r;
+    if (std::isnan(s.prev)) {
+        r = window_mean(s.window, s.length);
+    } else {
+        r = s.prev * (1.0 - s.alpha) + value * s.alpha;
+    }
+    s.prev = r;
+    return r;
+}
+
+WmaState wma_new(std::size_t length) {
+    length = at_least_one(length);
+    return WmaState{window_new(length), length};
+}
+
+double wma_update(WmaState& s, double value) {
+    window_push(s.window, value);
+    const std::size_t L = s.length;
+    if (s.window.len < L) return kNaN;
+    double sum = -0.0;
+    std::size_t i = 0;
+    s.window.for_each_newest(L, [&](double v) {
+        sum += double(L - i) * v;
+        ++i;
+    });
+    return sum / ((1.0 + double(L)) * double(L) * 0.5);
+}
+
+VwmaState vwma_new(std::size_t length) { return VwmaState{sma_new(length), sma_new(length)}; }
+
+double vwma_update(VwmaState& s, double price, double volume) {
+    const double a = sma_update(s.pv, price * volume);
+    const double b = sma_update(s.vol, volume);
+    if (b == 0.0) return kNaN;
+    return a / b;
+}
+
+HmaState hma_new(std::size_t length) {
+    const std::size_t l = length < 3 ? 2 : length;
+    std::size_t r = std::size_t(std::floor(std::sqrt(double(l))));
+    if (r == 0) r = 1;
+    return HmaState{wma_new(l / 2), wma_new(l), wma_new(r)};
+}
+
+double hma_update(HmaState& s, double value) {
+    const double h = wma_update(s.half, value);
+    const double f = wma_update(s.full, value);
+    const double raw = h * 2.0 - f;
+    return wma_update(s.root, raw);
+}
+
+AlmaState alma_new(std::size_t length, double offset, double sigma, bool floor_offset) {
+    AlmaState a;
+    a.n = at_least_one(length);
+    a.window = window_new(a.n);
+    double m = (double(a.n) - 1.0) * offset;
+    if (floor_offset) m = std::floor(m);
+    const double s = double(a.n) / sigma;
+    const double den = (s + s) * s;
+    a.weights.resize(a.n);
+    double sum = -0.0;
+    for (std::size_t i = 0; i < a.n; ++i) {
+        const double d = double(i) - m;
+        a.weights[i] = std::exp((-d) * d / den);
+        sum += a.weights[i];
+    }
+    a.weight_sum = sum;
+    return a;
+}
+
+double alma_update(AlmaState& s, double value) {
+    window_push(s.window, value);
+    if (s.window.len < s.n) return kNaN;
+    double acc = 0.0;
+    std::size_t i = 0;
+    s.window.for_each_oldest(s.n, [&](double v) {
+        if (i == 0) {
+            acc = v * s.weights[0];
+        } else {
+            acc = acc + v * s.weights[i];
+        }
+        ++i;
+    });
+    return acc / s.weight_sum;
+}
+
+MovingAverage ma_new_by_name(std::string_view name, std::size_t length) {
+    length = at_least_one(length);
+    if (name == "EMA") return MovingAverage{MaKind::Ema, ema_new(length)};
+    if (name == "RMA" || name == "SMMA (RMA)") return MovingAverage{MaKind::Rma, rma_new(length)};
+    if (name == "WMA") return MovingAverage{MaKind::Wma, wma_new(length)};
+    if (name == "VWMA") return MovingAverage{MaKind::Vwma, vwma_new(length)};
+    return MovingAverage{MaKind::Sma, sma_new(length)};
+}
+
+double ma_update(MovingAverage& m, double value, double volume) {
+    switch (m.kind) {
+        case MaKind::Sma: return sma_update(std::get<SmaState>(m.state), value);
+        case MaKind::Ema:
+        case MaKind::Rma: return ema_update(std::get<EmaState>(m.state), value);
+        case MaKind::Wma: return wma_update(std::get<WmaState>(m.state), value);
+        case MaKind::Vwma: return vwma_update(std::get<VwmaState>(m.state), value, volume);
+    }
+    return kNaN;
+}
+
+// ---------------------------------------------------------------------------
+// Rolling statistics
+
+LinregState linreg_new(std::size_t n, std::int64_t offset) {
+    n = at_least_one(n);
+    return LinregState{window_new(n), n, offset};
+}
+
+double linreg_update(LinregState& s, double value) {
+    window_push(s.window, value);
+    const std::size_t n = s.n;
+    if (s.window.len < n) return kNaN;
+    double sx = 0.0, sy = 0.0, sxy = 0.0, sxx = 0.0;
+    double x = 0.0;
+    s.window.for_each_oldest(n, [&](double y) {
+        sx += x;
+        sy += y;
+        sxy += y * x;
+        sxx += x * x;
+        x += 1.0;
+    });
+    const double dn = double(n);
+    double slope = (sxy * dn - sy * sx) / (sxx * dn - sx * sx);
+    if (!std::isfinite(slope)) slope = 0.0;
+    const double intercept = (sy - sx * slope) / dn;
+    return (double(n) - 1.0 - double(s.offset)) * slope + intercept;
+}
+
+StdevState stdev_new(std::size_t length, bool biased) {
+    length = at_least_one(length);
+    return StdevState{sma_new(length), length, biased};
+}
+
+double stdev_update(StdevState& s, double value) {
+    const double mean = sma_update(s.sma, value);
+    if (s.sma.window.len < s.length) return kNaN;
+    double sum = -0.0;
+    s.sma.window.for_each_newest(s.length, [&](double v) {
+        double d = v - mean;
+        if (std::fabs(d) <= 1e-10) d = 0.0;
+        sum += d * d;
+    });
+    const double div = s.biased ? double(s.length) : double(s.length > 1 ? s.length - 1 : 1);
+    return sum / div;
+}
+
+DevState dev_new(std::size_t length) {
+    length = at_least_one(length);
+    return DevState{sma_new(length), length};
+}
+
+double dev_update(DevState& s, double value) {
+    const double mean = sma_update(s.sma, value);
+    if (s.sma.window.len < s.length) return kNaN;
+    double sum = -0.0;
+    s.sma.window.for_each_newest(s.length, [&](double v) { sum += std::fabs(v - mean); });
+    return sum / double(s.length);
+}
+
+LagState lag_new(std::size_t length) {
+    const std::size_t slots = length == std::numeric_limits<std::size_t>::max() ? length : length + 1;
+    return LagState{window_new(slots), length};
+}
+
+double lag_update(LagState& s, double value) {
+    window_push(s.window, value);
+    return window_get(s.window, s.length);
+}
+
+ExtremeState extreme_new(std::size_t length, bool is_max) {
+    ExtremeState s;
+    s.length = at_least_one(length);
+    s.is_max = is_max;
+    std::size_t cap = 8;
+    while (cap < s.length + 1 && cap < 4096) cap *= 2;
+    s.ring.resize(cap);
+    return s;
+}
+
+namespace {
+
+void extreme_grow(ExtremeState& s) {
+    const std::size_t cap = s.ring.size();
+    std::vector<ExtremeState::Entry> next(cap == 0 ? 8 : cap * 2);
+    for (std::size_t i = 0; i < s.count; ++i) next[i] = s.ring[(s.head + i) & (cap - 1)];
+    s.ring.swap(next);
+    s.head = 0;
+}
+
+}  // namespace
+
+Extreme extreme_update(ExtremeState& s, double value) {
+    const std::uint64_t bar = s.seen;
+    ++s.seen;
+    if (!std::isnan(value)) {
+        std::size_t mask = s.ring.size() - 1;
+        while (s.count > 0) {
+            const auto& back = s.ring[(s.head + s.count - 1) & mask];
+            const bool dominated = s.is_max ? back.value <= value : back.value >= value;
+            if (!dominated) break;
+            --s.count;
+        }
+        if (s.count == s.ring.size()) {
+            extreme_grow(s);
+            mask = s.ring.size() - 1;
+        }
+        s.ring[(s.head + s.count) & mask] = ExtremeState::Entry{bar, value};
+        ++s.count;
+    }
+    const std::size_t mask = s.ring.size() - 1;
+    while (s.count > 0 && s.ring[s.head].bar + s.length <= bar) {
+        s.head = (s.head + 1) & mask;
+        --s.count;
+    }
+    if (s.count == 0 || s.seen < s.length) return Extreme{kNaN, kNaN};
+    const auto& front = s.ring[s.head];
+    return Extreme{front.value, double(bar - front.bar)};
+}
+
+RsiState rsi_new(std::size_t length) { return RsiState{lag_new(1), rma_new(length), rma_new(length)}; }
+
+double rsi_update(RsiState& s, double value) {
+    const double prev = lag_update(s.lag, value);
+    const double change = value - prev;
+    const double gain = std::isnan(change) ? kNaN : std::max(change, 0.0);
+    const double loss = std::isnan(change) ? kNaN : std::max(-change, 0.0);
+    const double up = ema_update(s.up, gain);
+    const double down = ema_update(s.down, loss);
+    if (down == 0.0) return 100.0;
+    if (up == 0.0) return 0.0;
+    return 100.0 - 100.0 / (up / down + 1.0);
+}
+
+AtrState atr_new(std::size_t length) { return AtrState{rma_new(length), kNaN, true}; }
+
+double atr_update(AtrState& s, double high, double low, double close) {
+    const double pc = s.prev_close;
+    s.prev_close = close;
+    double tr;
+    if (!std::isnan(pc)) {
+        tr = true_range(high, low, pc);
+    } else {
+        tr = s.first_bar_range ? high - low : kNaN;
+    }
+    return ema_update(s.avg, tr);
+}
+
+StochState stoch_new(std::size_t length) { return StochState{extreme_new(length, true), extreme_new(length, false)}; }
+
+double stoch_update(StochState& s, double close, double high, double low) {
+    const double hi = extreme_update(s.highest, high).value;
+    const double lo = extreme_update(s.lowest, low).value;
+    const double range = hi - lo;
+    if (range == 0.0) return kNaN;
+    return (close - lo) / range * 100.0;
+}
+
+CciState cci_new(std::size_t length) { return CciState{sma_new(length), dev_new(length)}; }
+
+double cci_update(CciState& s, double value) {
+    const double mean = sma_update(s.sma, value);
+    const double dev = dev_update(s.dev, value);
+    const double k = dev * 0.015;
+    if (k == 0.0) return kNaN;
+    return (value - mean) / k;
+}
+
+MfiState mfi_new(std::size_t length) { return MfiState{lag_new(1), sum_new(length), sum_new(length)}; }
+
+double mfi_update(MfiState& s, double value, double volume) {
+    const double prev = lag_update(s.lag, value);
+    const double change = value - prev;
+    const double up_flow = change <= 0.0 ? 0.0 * volume : value * volume;
+    const double down_flow = change >= 0.0 ? 0.0 * volume : value * volume;
+    const double u = sum_update(s.up, up_flow);
+    const double d = sum_update(s.down, down_flow);
+    return 100.0 - 100.0 / (u / d + 1.0);
+}
+
+DmiState dmi_new(std::size_t di_length, std::size_t adx_length) {
+    DmiState s;
+    s.high_lag = lag_new(1);
+    s.low_lag = lag_new(1);
+    s.tr = rma_new(di_length);
+    s.plus_dm = rma_new(di_length);
+    s.minus_dm = rma_new(di_length);
+    s.adx = rma_new(adx_length);
+    return s;
+}
+
+Dmi dmi_update(DmiState& s, double high, double low, double close) {
+    const double ph = lag_update(s.high_lag, high);
+    const double pl = lag_update(s.low_lag, low);
+    const double up = high - ph;
+    const double down = pl - low;
+    double pdm;
+    if (std::isnan(up)) {
+        pdm = kNaN;
+    } else {
+        pdm = (up > 0.0 && up > down) ? up : 0.0;
+    }
+    double mdm;
+    if (std::isnan(low - pl)) {
+        mdm = kNaN;
+    } else {
+        mdm = (down > up && down > 0.0) ? down : 0.0;
+    }
+    const double pc = s.prev_close;
+    s.prev_close = close;
+    double tr_value;
+    if (!std::isnan(pc)) {
+        tr_value = true_range(high, low, pc);
+    } else {
+        tr_value = s.first_bar_range ? high - low : kNaN;
+    }
+    const double tr = ema_update(s.tr, tr_value);
+    const double p = ema_update(s.plus_dm, pdm);
+    const double m = ema_update(s.minus_dm, mdm);
+    double pdi = p * 100.0 / tr;
+    if (std::isnan(pdi)) {
+        pdi = s.last_plus_di;
+    } else {
+        s.last_plus_di = pdi;
+    }
+    double mdi = m * 100.0 / tr;
+    if (std::isnan(mdi)) {
+        mdi = s.last_minus_di;
+    } else {
+        s.last_minus_di = mdi;
+    }
+    const double sum = pdi + mdi;
+    const double dx = std::fabs(pdi - mdi) / (sum == 0.0 ? 1.0 : sum);
+    const double adx = ema_update(s.adx, dx);
+    return Dmi{pdi, mdi, adx * 100.0};
+}
+
+SarState sar_new(double start, double increment, double maximum) {
+    SarState s;
+    s.highs = window_new(3);
+    s.lows = window_new(3);
+    s.closes = window_new(2);
+    s.start = start;
+    s.increment = increment;
+    s.maximum = maximum;
+    return s;
+}
+
+double sar_update(SarState& s, double high, double low, double close) {
+    window_push(s.highs, high);
+    window_push(s.lows, low);
+    window_push(s.closes, close);
+    const std::uint64_t k = s.seen;
+    ++s.seen;
+    const double high1 = window_get(s.highs, 1);
+    const double high2 = window_get(s.highs, 2);
+    const double low1 = window_get(s.lows, 1);
+    const double low2 = window_get(s.lows, 2);
+    if (k == 1) {
+        const double prev_close = window_get(s.closes, 1);
+        if (close > prev_close) {
+            s.rising = true;
+            s.extreme = high;
+            const double p = low1;
+            s.sar = (high - p) * s.start + p;
+            s.accel = s.start;
+            if (low < s.sar) {
+                s.rising = false;
+                s.sar = high;
+                s.extreme = low;
+                s.accel = s.start;
+            }
+        } else {
+            s.rising = false;
+            s.extreme = low;
+            const double p = high1;
+            s.sar = (low - p) * s.start + p;
+            s.accel = s.start;
+            if (high > s.sar) {
+                s.rising = true;
+                s.sar = low;
+                s.extreme = high;
+                s.accel = s.start;
+            }
+        }
+    } else {
+        s.sar = (s.extreme - s.sar) * s.accel + s.sar;
+        if (s.rising) {
+            if (low < s.sar) {
+                s.rising = false;
+                s.sar = nan_max(high, s.extreme);
+                s.extreme = low;
+                s.accel = s.start;
+            } else if (high > s.extreme) {
+                s.extreme = high;
+                s.accel = nan_min(s.accel + s.increment, s.maximum);
+            }
+        } else {
+            if (high > s.sar) {
+                s.rising = true;
+                s.sar = nan_min(low, s.extreme);
+                s.extreme = high;
+                s.accel = s.start;
+            } else if (low < s.extreme) {
+                s.extreme = low;
+                s.accel = nan_min(s.accel + s.increment, s.maximum);
+            }
+        }
+    }
+    if (s.rising) {
+        s.sar = nan_min(s.sar, low1);
+        if (k >= 2) s.sar = nan_min(s.sar, low2);
+    } else {
+        s.sar = nan_max(s.sar, high1);
+        if (k >= 2) s.sar = nan_max(s.sar, high2);
+    }
+    return s.sar;
+}
+
+SupertrendState supertrend_new(std::size_t atr_length, double factor) {
+    SupertrendState s;
+    s.atr = atr_new(atr_length);
+    s.factor = factor;
+    return s;
+}
+
+Supertrend supertrend_update(SupertrendState& s, double high, double low, double close) {
+    const double atr = atr_update(s.atr, high, low, close);
+    const double mid = (high + low) * 0.5;
+    const double band = atr * s.factor;
+    const double up = mid + band;
+    const double dn = mid - band;
+    const double pu = std::isnan(s.prev_upper) ? 0.0 : s.prev_upper;
+    const double pl = std::isnan(s.prev_lower) ? 0.0 : s.prev_lower;
+    const double lower = (pl < dn || s.prev_close < pl) ? dn : pl;
+    const double upper = (up < pu || pu < s.prev_close) ? up : pu;
+    double direction;
+    if (std::isnan(s.prev_atr)) {
+        direction = 1.0;
+    } else if (s.prev_supertrend == pu) {
+        direction = close > upper ? -1.0 : 1.0;
+    } else {
+        direction = close < lower ? 1.0 : -1.0;
+    }
+    const double st = direction == -1.0 ? lower : upper;
+    s.prev_atr = atr;
+    s.prev_upper = upper;
+    s.prev_lower = lower;
+    s.prev_close = close;
+    s.prev_supertrend = st;
+    return Supertrend{st, direction};
+}
+
+}  // namespace orv::series

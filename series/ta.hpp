@@ -1,0 +1,331 @@
+// Rolling series math shared by the built-in indicators, Pine's ta.* and the
+// script ta library: the window of newest values, price sources, averages,
+// rolling statistics and the classic indicator states.
+//
+// Every state is a plain value updated once per bar. Sums are taken afresh
+// over the window on every update, from the newest value back, starting at
+// negative zero, so a result never depends on values that left the window.
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "series/bar.hpp"
+
+namespace orv::series {
+
+inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// ---------------------------------------------------------------------------
+// Rolling window
+
+// Ring of the newest values, oldest first. Reserves at most 4096 slots up
+// front and grows while it first fills, so any length really holds its values.
+struct RollingWindow {
+    std::vector<double> storage;  // capacity = storage.size()
+    std::size_t head = 0;         // slot of the oldest value
+    std::size_t len = 0;
+    std::size_t max_len = 1;
+    std::uint64_t push_count = 0;
+
+    // Calls f(value) for the newest n values (n <= len), newest first.
+    template <class F>
+    void for_each_newest(std::size_t n, F&& f) const {
+        if (n == 0) return;
+        const std::size_t cap = storage.size();
+        std::size_t pos = (head + len - 1) % cap;
+        std::size_t run = n < pos + 1 ? n : pos + 1;
+        const double* p = storage.data();
+        for (std::size_t i = 0; i < run; ++i) f(p[pos - i]);
+        std::size_t rest = n - run;
+        for (std::size_t i = 0; i < rest; ++i) f(p[cap - 1 - i]);
+    }
+    // Calls f(value) for the newest n values (n <= len), oldest of them first.
+    template <class F>
+    void for_each_oldest(std::size_t n, F&& f) const {
+        if (n == 0) return;
+        const std::size_t cap = storage.size();
+        std::size_t start = (head + len - n) % cap;
+        std::size_t run = cap - start < n ? cap - start : n;
+        const double* p = storage.data();
+        for (std::size_t i = 0; i < run; ++i) f(p[start + i]);
+        for (std::size_t i = 0; i < n - run; ++i) f(p[i]);
+    }
+};
+
+RollingWindow window_new(std::size_t length);
+void window_push(RollingWindow& w, double value);
+// The value n pushes back (0 = newest); NaN when n >= len.
+double window_get(const RollingWindow& w, std::size_t n);
+// Sum of the newest `length` values, newest first from -0.0; NaN when fewer are held.
+double window_sum(const RollingWindow& w, std::size_t length);
+// Mean of the newest `length` values; NaN when length is 0 or above len.
+double window_mean(const RollingWindow& w, std::size_t length);
+// The newest min(n, len) values, newest first.
+std::vector<double> window_values(const RollingWindow& w, std::size_t n);
+// The same into a reused buffer (no allocation once the buffer is large enough).
+void window_values_into(const RollingWindow& w, std::size_t n, std::vector<double>& out);
+
+// ---------------------------------------------------------------------------
+// Price sources
+
+enum class Source : std::uint8_t { Open = 0, High, Low, Close, Hl2, Hlc3, Ohlc4, Hlcc4 };
+
+// Exact, case-sensitive names; anything else is the close.
+Source parse_source(std::string_view name);
+
+inline double source_value(Source s, const Bar& b) {
+    switch (s) {
+        case Source::Open: return b.open;
+        case Source::High: return b.high;
+        case Source::Low: return b.low;
+        case Source::Close: return b.close;
+        case Source::Hl2: return (b.high + b.low) * 0.5;
+        case Source::Hlc3: return (b.high + b.low + b.close) / 3.0;
+        case Source::Ohlc4: return (b.open + b.high + b.low + b.close) * 0.25;
+        case Source::Hlcc4: return (b.high + b.low + b.close + b.close) * 0.25;
+    }
+    return b.close;
+}
+
+// ---------------------------------------------------------------------------
+// Averages
+
+struct SumState {
+    RollingWindow window;
+    std::size_t length = 1;
+};
+SumState sum_new(std::size_t length);
+double sum_update(SumState& s, double value);
+
+struct SmaState {
+    RollingWindow window;
+    std::size_t length = 1;
+};
+SmaState sma_new(std::size_t length);
+double sma_update(SmaState& s, double value);
+
+// Exponential average; with alpha 1 / L it is Wilder's average.
+struct EmaState {
+    RollingWindow window;
+    std::size_t length = 1;
+    double alpha = 1.0;
+    double prev = kNaN;
+};
+EmaState ema_new(std::size_t length);
+EmaState rma_new(std::size_t length);
+double ema_update(EmaState& s, double value);
+
+struct WmaState {
+    RollingWindow window;
+    std::size_t length = 1;
+};
+WmaState wma_new(std::size_t length);
+double wma_update(WmaState& s, double value);
+
+struct VwmaState {
+    SmaState pv;
+    SmaState vol;
+};
+VwmaState vwma_new(std::size_t length);
+double vwma_update(VwmaState& s, double price, double volume);
+
+struct HmaState {
+    WmaState half;
+    WmaState full;
+    WmaState root;
+};
+HmaState hma_new(std::size_t length);
+double hma_update(HmaState& s, double value);
+
+struct AlmaState {
+    RollingWindow window;
+    std::size_t n = 1;
+    std::vector<double> weights;  // index 0 belongs to the oldest value
+    double weight_sum = 1.0;
+};
+AlmaState alma_new(std::size_t length, double offset, double sigma, bool floor_offset);
+double alma_update(AlmaState& s, double value);
+
+enum class MaKind : std::uint8_t { Sma, Ema, Rma, Wma, Vwma };
+
+// The average a user picks by name.
+struct MovingAverage {
+    MaKind kind = MaKind::Sma;
+    std::variant<SmaState, EmaState, WmaState, VwmaState> state;
+};
+// "EMA", "RMA" / "SMMA (RMA)", "WMA", "VWMA"; anything else is the simple average.
+MovingAverage ma_new_by_name(std::string_view name, std::size_t length);
+double ma_update(MovingAverage& m, double value, double volume);
+
+// ---------------------------------------------------------------------------
+// Rolling statistics
+
+struct LinregState {
+    RollingWindow window;
+    std::size_t n = 1;
+    std::int64_t offset = 0;
+};
+LinregState linreg_new(std::size_t n, std::int64_t offset);
+double linreg_update(LinregState& s, double value);
+
+// Variance over the window (callers take the square root for a deviation).
+struct StdevState {
+    SmaState sma;  // its window holds the values the variance is taken over
+    std::size_t length = 1;
+    bool biased = true;
+};
+StdevState stdev_new(std::size_t length, bool biased);
+double stdev_update(StdevState& s, double value);
+
+// Mean absolute deviation from the mean.
+struct DevState {
+    SmaState sma;
+    std::size_t length = 1;
+};
+DevState dev_new(std::size_t length);
+double dev_update(DevState& s, double value);
+
+struct LagState {
+    RollingWindow window;
+    std::size_t length = 0;
+};
+LagState lag_new(std::size_t length);
+double lag_update(LagState& s, double value);
+
+// Rolling highest or lowest over the last `length` bars by a monotonic queue.
+struct ExtremeState {
+    struct Entry {
+        std::uint64_t bar;
+        double value;
+    };
+    std::vector<Entry> ring;  // power-of-two ring holding the queue
+    std::size_t head = 0;
+    std::size_t count = 0;
+    std::size_t length = 1;
+    std::uint64_t seen = 0;
+    bool is_max = true;
+};
+struct Extreme {
+    double value;
+    double back;  // bars back of the extreme (0 = this bar); NaN with the value
+};
+ExtremeState extreme_new(std::size_t length, bool is_max);
+Extreme extreme_update(ExtremeState& s, double value);
+
+struct RsiState {
+    LagState lag;
+    EmaState up;
+    EmaState down;
+};
+RsiState rsi_new(std::size_t length);
+double rsi_update(RsiState& s, double value);
+
+struct AtrState {
+    EmaState avg;  // Wilder average of the true range
+    double prev_close = kNaN;
+    bool first_bar_range = true;
+};
+AtrState atr_new(std::size_t length);
+double atr_update(AtrState& s, double high, double low, double close);
+
+struct StochState {
+    ExtremeState highest;
+    ExtremeState lowest;
+};
+StochState stoch_new(std::size_t length);
+double stoch_update(StochState& s, double close, double high, double low);
+
+struct CciState {
+    SmaState sma;
+    DevState dev;
+};
+CciState cci_new(std::size_t length);
+double cci_update(CciState& s, double value);
+
+struct MfiState {
+    LagState lag;
+    SumState up;
+    SumState down;
+};
+MfiState mfi_new(std::size_t length);
+double mfi_update(MfiState& s, double value, double volume);
+
+struct DmiState {
+    LagState high_lag;
+    LagState low_lag;
+    EmaState tr;
+    EmaState plus_dm;
+    EmaState minus_dm;
+    EmaState adx;
+    double prev_close = kNaN;
+    bool first_bar_range = false;
+    double last_plus_di = kNaN;
+    double last_minus_di = kNaN;
+};
+struct Dmi {
+    double plus_di;
+    double minus_di;
+    double adx;
+};
+DmiState dmi_new(std::size_t di_length, std::size_t adx_length);
+Dmi dmi_update(DmiState& s, double high, double low, double close);
+
+struct SarState {
+    RollingWindow highs;
+    RollingWindow lows;
+    RollingWindow closes;
+    double start = 0.0;
+    double increment = 0.0;
+    double maximum = 0.0;
+    double sar = kNaN;
+    double extreme = kNaN;
+    double accel = kNaN;
+    std::uint64_t seen = 0;
+    bool rising = false;
+};
+SarState sar_new(double start, double increment, double maximum);
+double sar_update(SarState& s, double high, double low, double close);
+
+struct SupertrendState {
+    AtrState atr;
+    double factor = 3.0;
+    double prev_atr = kNaN;
+    double prev_upper = kNaN;
+    double prev_lower = kNaN;
+    double prev_close = kNaN;
+    double prev_supertrend = kNaN;
+};
+struct Supertrend {
+    double value;
+    double direction;  // 1 or -1
+};
+SupertrendState supertrend_new(std::size_t atr_length, double factor);
+Supertrend supertrend_update(SupertrendState& s, double high, double low, double close);
+
+// ---------------------------------------------------------------------------
+// Small numeric helpers shared by the built-ins
+
+// max / min that pass over a NaN operand and take the other.
+inline double nan_max(double a, double b) {
+    if (std::isnan(a)) return b;
+    if (std::isnan(b)) return a;
+    return a < b ? b : a;
+}
+inline double nan_min(double a, double b) {
+    if (std::isnan(a)) return b;
+    if (std::isnan(b)) return a;
+    return b < a ? b : a;
+}
+// True range with the previous close; NaN terms passed over.
+inline double true_range(double high, double low, double prev_close) {
+    return nan_max(nan_max(high - low, std::fabs(high - prev_close)), std::fabs(low - prev_close));
+}
+
+}  // namespace orv::series

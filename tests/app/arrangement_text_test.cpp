@@ -1,0 +1,135 @@
+// The window arrangement's structured text.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "app/arrangement_text.hpp"
+
+namespace orv::app {
+namespace {
+
+constexpr const char* two_choices =
+    "(widget:Some(Watchlist),widget_w:300.0,tab:None,panel_h:280.0,tool:Cross,group_tools:[(Lines,Ray),(Fib,"
+    "FibChannel)],magnet:false,stay_drawing:false,lock_drawings:false,hide_drawings:false,panel_max:false,toolbar:"
+    "true,overview:false)";
+
+Arrangement with(auto change) {
+    Arrangement a;
+    change(a);
+    return a;
+}
+
+TEST(ArrangementText, WrittenForm) {
+    Arrangement a;
+    a.group_tools = {{Group::Lines, DrawTool::Ray}, {Group::Fib, DrawTool::FibChannel}};
+    EXPECT_EQ(arrangement_to_text(a), two_choices);
+
+    struct Case {
+        float v;
+        const char* text;
+    } floats[] = {{300.0f, "300.0"}, {1.5f, "1.5"}, {0.1f, "0.1"}, {-INFINITY, "-inf"}, {INFINITY, "inf"},
+                  {-0.0f, "-0.0"},   {1e20f, "100000000000000000000.0"}, {std::nanf(""), "NaN"},
+                  {-std::nanf(""), "-NaN"}};
+    for (const auto& c : floats) {
+        Arrangement f;
+        f.widget_w = c.v;
+        std::string text = arrangement_to_text(f);
+        EXPECT_NE(text.find(std::string("widget_w:") + c.text + ","), std::string::npos) << text;
+    }
+    Arrangement open;
+    open.widget.reset();
+    open.tab = BottomTab::AlertLog;
+    open.tool = DrawTool::SocialPost;
+    EXPECT_EQ(arrangement_to_text(open).substr(0, 80),
+              "(widget:None,widget_w:300.0,tab:Some(AlertLog),panel_h:280.0,tool:SocialPost,gro");
+}
+
+TEST(ArrangementText, EntriesThatRead) {
+    struct Case {
+        std::string text;
+        Arrangement want;
+    } cases[] = {
+        {two_choices, with([](Arrangement& a) {
+             a.group_tools = {{Group::Lines, DrawTool::Ray}, {Group::Fib, DrawTool::FibChannel}};
+         })},
+        {"()", Arrangement{}},
+        {"Arrangement ( )", Arrangement{}},
+        {"(widget:None)", with([](Arrangement& a) { a.widget.reset(); })},
+        {"(toolbar:false,)", with([](Arrangement& a) { a.toolbar = false; })},
+        {"(panel_h:2_80)", with([](Arrangement& a) { a.panel_h = 280.0f; })},
+        {"(panel_h:1e3f32, widget_w:-12.5E-1)", with([](Arrangement& a) {
+             a.panel_h = 1000.0f;
+             a.widget_w = -1.25f;
+         })},
+        {"(widget_w:+inf)", with([](Arrangement& a) { a.widget_w = INFINITY; })},
+        {"\n ( overview : true ,\r\n\t tab : Some ( Lab ) , magnet:true, tool:Icon )\n",
+         with([](Arrangement& a) {
+             a.overview = true;
+             a.tab = BottomTab::Lab;
+             a.magnet = true;
+             a.tool = DrawTool::Icon;
+         })},
+        {"(extra:[Point(x:1,y:\"a)\"),(1,2.5e-3,),{\"k\":[None,Some('c')]}],stay_drawing:true)",
+         with([](Arrangement& a) { a.stay_drawing = true; })},
+        // A pair of another group and two pairs of one group stay as stored.
+        {"(group_tools:[(Lines,Rectangle),(Lines,Ray,),])", with([](Arrangement& a) {
+             a.group_tools = {{Group::Lines, DrawTool::Rectangle}, {Group::Lines, DrawTool::Ray}};
+         })},
+    };
+    for (const auto& c : cases) {
+        auto got = read_arrangement(c.text);
+        ASSERT_TRUE(got) << c.text << ": " << got.error().message;
+        EXPECT_EQ(*got, c.want) << c.text;
+    }
+    auto inf = read_arrangement("(widget_w:inf)");
+    ASSERT_TRUE(inf);
+    EXPECT_TRUE(std::isinf(inf->widget_w));
+    auto neg_nan = read_arrangement("(panel_h:-NaN)");
+    ASSERT_TRUE(neg_nan);
+    EXPECT_TRUE(std::isnan(neg_nan->panel_h) && std::signbit(neg_nan->panel_h));
+}
+
+TEST(ArrangementText, EntriesThatGiveTheDefaults) {
+    const std::string cases[] = {
+        "",
+        "(widget:Watchlist)",
+        "(tab:Some(Chart))",
+        "(tool:trendline)",
+        "(magnet:true,magnet:true)",
+        "(magnet:true) x",
+        "Layout(magnet:true)",
+        "(magnet true)",
+        "(magnet:1)",
+        "(group_tools:[(Lines)])",
+        "(group_tools:[(Lines,Ray,Cross)])",
+        "(widget_w:_1)",
+        "(widget_w:\"300\")",
+        "(x:" + std::string(200, '[') + std::string(200, ']') + ",magnet:true)",
+        "(magnet:true",
+    };
+    for (const auto& text : cases) {
+        EXPECT_FALSE(read_arrangement(text)) << text;
+        EXPECT_EQ(arrangement_or_default(text), Arrangement{}) << text;
+    }
+    EXPECT_EQ(arrangement_or_default(std::nullopt), Arrangement{});
+}
+
+TEST(ArrangementText, RoundTrip) {
+    Arrangement a;
+    a.widget = Widget::Claude;
+    a.widget_w = 433.25f;
+    a.tab = BottomTab::Paper;
+    a.panel_h = 0.35f;
+    a.tool = DrawTool::FibWedge;
+    a.group_tools = {{Group::Icons, DrawTool::ArrowDown}, {Group::Fib, DrawTool::FibWedge}};
+    a.magnet = a.stay_drawing = a.lock_drawings = a.hide_drawings = a.panel_max = a.overview = true;
+    a.toolbar = false;
+    std::string text = arrangement_to_text(a);
+    auto back = read_arrangement(text);
+    ASSERT_TRUE(back) << back.error().message;
+    EXPECT_EQ(*back, a);
+    EXPECT_EQ(arrangement_to_text(*back), text);
+}
+
+}  // namespace
+}  // namespace orv::app

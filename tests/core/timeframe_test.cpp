@@ -1,0 +1,89 @@
+#include "core/timeframe.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace orv::core {
+namespace {
+
+using U = TimeUnit;
+
+struct ParseCase {
+    std::string text;
+    std::optional<Timeframe> want;
+};
+
+TEST(TimeframeText, ParsesIntervalTexts) {
+    const ParseCase cases[] = {
+        {"", Timeframe{1, U::Minute}},
+        {"   ", Timeframe{1, U::Minute}},
+        {"\t\n", Timeframe{1, U::Minute}},
+        {"15", Timeframe{15, U::Minute}},
+        {"  15  ", Timeframe{15, U::Minute}},
+        {"\xC2\xA0" "15\xE3\x80\x80", Timeframe{15, U::Minute}},  // no-break and ideographic space
+        {"D", Timeframe{1, U::Day}},
+        {"W", Timeframe{1, U::Week}},
+        {"M", Timeframe{1, U::Month}},
+        {"m", Timeframe{1, U::Minute}},
+        {"S", Timeframe{1, U::Second}},
+        {"s", Timeframe{1, U::Second}},
+        {"h", Timeframe{1, U::Hour}},
+        {"H", Timeframe{1, U::Hour}},
+        {"4h", Timeframe{4, U::Hour}},
+        {"4H", Timeframe{4, U::Hour}},
+        {"1d", Timeframe{1, U::Day}},
+        {"1D", Timeframe{1, U::Day}},
+        {"2w", Timeframe{2, U::Week}},
+        {"3M", Timeframe{3, U::Month}},
+        {"3m", Timeframe{3, U::Minute}},
+        {"05m", Timeframe{5, U::Minute}},
+        {"4294967295", Timeframe{4294967295u, U::Minute}},
+        {"4294967295M", Timeframe{4294967295u, U::Month}},
+        {"0000000000000001s", Timeframe{1, U::Second}},
+        {"0m", std::nullopt},
+        {"0", std::nullopt},
+        {"1Y", std::nullopt},
+        {"1y", std::nullopt},
+        {"5min", std::nullopt},
+        {"5 m", std::nullopt},
+        {"5mm", std::nullopt},
+        {"+5m", std::nullopt},
+        {"-5m", std::nullopt},
+        {"m5", std::nullopt},
+        {"\xEF\xBC\x95m", std::nullopt},  // full-width digit five
+        {"4294967296", std::nullopt},
+        {"4294967296m", std::nullopt},
+        {"99999999999999999999D", std::nullopt},
+        {"x", std::nullopt},
+        {"1.5h", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(parse_timeframe_text(c.text), c.want) << "text: \"" << c.text << "\"";
+    }
+}
+
+TEST(TimeframeText, PrintsCountAndLetterAndReadsBack) {
+    struct Case {
+        Timeframe tf;
+        std::string want;
+    };
+    const Case cases[] = {
+        {{1, U::Day}, "1D"},     {{15, U::Minute}, "15m"}, {{2, U::Month}, "2M"},
+        {{30, U::Second}, "30s"}, {{4, U::Hour}, "4h"},    {{1, U::Week}, "1W"},
+        {{4294967295u, U::Month}, "4294967295M"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(format_timeframe(c.tf), c.want);
+        EXPECT_EQ(parse_timeframe_text(format_timeframe(c.tf)), c.tf) << c.want;
+    }
+}
+
+TEST(TimeframeText, LengthCountsAMonthAsThirtyDays) {
+    EXPECT_EQ((Timeframe{2, U::Month}.length_ms()), 2LL * 30 * 86'400'000);
+    EXPECT_EQ((Timeframe{4294967295u, U::Week}.length_ms()), 4294967295LL * 604'800'000);
+}
+
+}  // namespace
+}  // namespace orv::core

@@ -1,0 +1,192 @@
+#include "data/chart_session.hpp"
+#include "data/builder.hpp"
+#include "data/hub.hpp"
+#include "tests/data/fake_source.hpp"
+#include "tests/support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace orv::data {
+namespace {
+
+using namespace std::chrono_literals;
+using core::Timeframe;
+using core::TimeUnit;
+using test::bar;
+
+core::Symbol sym(const char* id) {
+    core::Symbol s;
+    s.id = id;
+    return s;
+}
+
+// Collects events until `done` says enough (or a second passes).
+template <class Done>
+std::vector<HubEvent> collect(base::Receiver<HubEvent>& rx, Done done) {
+    std::vector<HubEvent> got;
+    auto until = std::chrono::steady_clock::now() + 5s;
+    while (std::chrono::steady_clock::now() < until && !done(got)) {
+        std::optional<HubEvent> e;
+        if (rx.recv_for(10ms, e) == base::RecvStatus::Value) got.push_back(std::move(*e));
+    }
+    return got;
+}
+
+template <class T>
+std::vector<T> of(const std::vector<HubEvent>& events) {
+    std::vector<T> out;
+    for (auto& e : events)
+        if (auto* p = std::get_if<T>(&e)) out.push_back(*p);
+    return out;
+}
+
+TEST(HubSink, GateAndGoneReceiverDropEvents) {
+    auto [tx, rx] = base::make_channel<HubEvent>();
+    int repaints = 0;
+    HubEventSink sink{tx, std::make_shared<std::function<void()>>([&] { ++repaints; }), std::make_shared<SessionGate>()};
+    emit_hub_event(sink, ev::ChartReset{1});
+    sink.gate->close();
+    emit_hub_event(sink, ev::ChartReset{2});
+    auto got = drain_hub_events(rx);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(repaints, 1);
+    EXPECT_TRUE(drain_hub_events(rx).empty());
+    { auto drop = std::move(rx); }
+    sink.gate = nullptr;
+    emit_hub_event(sink, ev::ChartReset{3});
+    EXPECT_EQ(repaints, 1);
+}
+
+class Hub : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fake = std::make_shared<test::FakeSource>();
+        set_source_factory([this](const core::Symbol&, bool) { return fake; });
+        auto [rtx, rrx] = base::make_channel<HubRequest>();
+        auto [etx, erx] = base::make_channel<HubEvent>();
+        requests = std::move(rtx);
+        events = std::move(erx);
+        HubEventSink sink{std::move(etx), std::make_shared<std::function<void()>>([] {}), nullptr};
+        thread = std::thread([this, rx = std::move(rrx), sink = std::move(sink)]() mutable {
+            run_hub_loop(dir.path(), true, std::move(rx), std::move(sink), std::nullopt);
+        });
+    }
+    void TearDown() override {
+        requests = {};
+        thread.join();
+        set_source_factory({});
+    }
+    std::shared_ptr<test::FakeSource> fake;
+    test::TempDir dir;
+    base::Sender<HubRequest> requests;
+    base::Receiver<HubEvent> events;
+    std::thread thread;
+};
+
+TEST_F(Hub, OlderBarsForAMissingSessionAnswerAtOnce) {
+    requests.send(req::LoadOlderBars{77, 1234});
+    auto got = collect(events, [](auto& g) { return !g.empty(); });
+    auto done = of<ev::OlderBarsDone>(got);
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0].error, "The chart's data session closed.");
+    EXPECT_EQ(done[0].session_id, 77u);
+    EXPECT_EQ(done[0].before_ms, 1234);
+}
+
+TEST_F(Hub, HistoryRequestIsAnsweredByAWorker) {
+    fake->served = {{1, TimeUnit::Day}};
+    fake->bars = {bar(0, 1), bar(86'400'000, 2), bar(2 * 86'400'000, 3)};
+    requests.send(req::LoadHistory{sym("NASDAQ:AAPL"), {1, TimeUnit::Day}, 9, 2});
+    auto got = collect(events, [](auto& g) { return !g.empty(); });
+    auto h = of<ev::History>(got);
+    ASSERT_EQ(h.size(), 1u);
+    EXPECT_FALSE(h[0].is_error());
+    EXPECT_EQ(h[0].request_id, 9u);
+    ASSERT_EQ(h[0].bars.size(), 2u);
+    EXPECT_EQ(h[0].bars.back().close, 3.0);
+}
+
+TEST_F(Hub, ChartSessionLoadsStreamsAndReopeningSilencesTheOldOne) {
+    fake->served = {{1, TimeUnit::Minute}};
+    fake->bars = {bar(60'000, 1), bar(120'000, 2)};
+    fake->streams.push_back({{bar(180'000, 3), bar(180'000, 4)}, std::nullopt, {}, true});
+    requests.send(req::OpenChart{sym("NASDAQ:AAPL"), {1, TimeUnit::Minute}, 5, false, true});
+    auto got = collect(events, [](auto& g) { return of<ev::LiveBar>(g).size() >= 2; });
+    ASSERT_FALSE(of<ev::ChartOpened>(got).empty());
+    EXPECT_EQ(of<ev::ChartOpened>(got)[0].tastytrade, 255);
+    auto bars = of<ev::ChartBars>(got);
+    ASSERT_FALSE(bars.empty());
+    EXPECT_EQ(bars.back().bars.size(), 2u);
+    auto live = of<ev::LiveBar>(got);
+    ASSERT_EQ(live.size(), 2u);
+    EXPECT_EQ(live[1].bar.close, 4.0);
+    auto statuses = of<ev::ChartStatus>(got);
+    ASSERT_GE(statuses.size(), 2u);
+    EXPECT_EQ(statuses[0].code, ev::ChartStatus::Loading);
+
+    requests.send(req::CloseChart{5});
+    requests.send(req::LoadOlderBars{5, 1});
+    auto after = collect(events, [](auto& g) { return !of<ev::OlderBarsDone>(g).empty(); });
+    EXPECT_TRUE(of<ev::LiveBar>(after).empty());
+    EXPECT_EQ(of<ev::OlderBarsDone>(after)[0].error, "The chart's data session closed.");
+}
+
+TEST(ChartSession, ReconnectWaitsGrowAndPagesComeFromTheSource) {
+    base::ManualClock clock(1'000'000);
+    auto fake = std::make_shared<test::FakeSource>();
+    fake->served = {{1, TimeUnit::Minute}};
+    for (int i = 0; i < 10; ++i) fake->bars.push_back(bar(1'000'000 - (10 - i) * 60'000, i));
+    std::vector<std::int64_t> stream_starts;
+    for (int i = 0; i < 5; ++i) fake->streams.push_back({{}, FetchError::failed("dropped"), 0ms, false});
+    auto [etx, erx] = base::make_channel<HubEvent>();
+    HubContext ctx{false, HubEventSink{etx, nullptr, nullptr}, {}, &clock,
+                   [&](const core::Symbol&, bool) -> SourcePtr { return fake; }};
+    auto gate = std::make_shared<SessionGate>();
+    auto [ctl_tx, ctl_rx] = base::make_channel<SessionControl>();
+    ctl_tx.send({SessionControl::Kind::Older, 42});
+    std::thread job([&, rx = std::move(ctl_rx)]() mutable {
+        chart_load_job(ctx, 1, ChartSpec{sym("CUSTOM:X"), {1, TimeUnit::Minute}, false, false}, {}, gate, std::move(rx));
+    });
+    // Five failed streams, then one that stays: the waits are 1, 2, 4, 8 and 16 s of the manual clock.
+    while (fake->stream_calls < 6) std::this_thread::sleep_for(1ms);
+    auto t_at_fifth = clock.mono();
+    gate->close();
+    job.join();
+    auto got = drain_hub_events(erx);
+    EXPECT_EQ(std::chrono::duration_cast<std::chrono::seconds>(t_at_fifth.time_since_epoch()).count(),
+              1 + 2 + 4 + 8 + 16);
+    auto warnings = of<ev::ChartStatus>(got);
+    bool reconnecting = std::any_of(warnings.begin(), warnings.end(), [](auto& s) {
+        return s.code == ev::ChartStatus::Warning && s.text == "dropped Reconnecting\u2026";
+    });
+    EXPECT_TRUE(reconnecting);
+    // The Older asked before any bars were loaded was answered right away.
+    auto older = of<ev::OlderBarsDone>(got);
+    ASSERT_FALSE(older.empty());
+    EXPECT_EQ(older[0].error, "The chart has no history to load from yet.");
+}
+
+TEST(ChartSession, LoadCountsAndPageSizes) {
+    using TU = TimeUnit;
+    EXPECT_EQ(load_count({1, TU::Minute}, {1, TU::Minute}), 5000u);
+    EXPECT_EQ(load_count({4, TU::Hour}, {1, TU::Hour}), 10000u);
+    EXPECT_EQ(load_count({1, TU::Day}, {1, TU::Minute}), 40000u);
+    EXPECT_EQ(page_size({4, TU::Hour}, {1, TU::Hour}), 5000u);
+    EXPECT_EQ(page_size({1, TU::Month}, {1, TU::Day}), 20000u);
+    ChartSpec spec{sym("NASDAQ:AAPL"), {5, TU::Minute}, false, true};
+    EXPECT_TRUE(chart_uses_tastytrade(spec, true, false));
+    EXPECT_FALSE(chart_uses_tastytrade(spec, true, true));
+    spec.timeframe = {1, TU::Day};
+    EXPECT_FALSE(chart_uses_tastytrade(spec, true, false));
+    spec.symbol = sym("YAHOO:ES=F");
+    spec.timeframe = {1, TU::Minute};
+    EXPECT_TRUE(chart_uses_tastytrade(spec, true, false));
+    EXPECT_FALSE(chart_uses_tastytrade(spec, false, false));
+    spec.symbol = sym("TASTYTRADE:SPY");
+    EXPECT_TRUE(chart_uses_tastytrade(spec, false, false));
+}
+
+}  // namespace
+}  // namespace orv::data

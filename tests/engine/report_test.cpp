@@ -1,0 +1,320 @@
+#include "engine/report.hpp"
+
+#include "tests/engine/scenario.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <functional>
+
+namespace orv::engine::test {
+namespace {
+
+constexpr std::int64_t kDay = 86'400'000;
+constexpr std::int64_t kJan1 = 1'704'067'200'000;  // 2024-01-01 00:00 UTC
+
+ClosedTrade trade(bool is_long, double profit, double pct, double commission, double entry_commission,
+                  double runup, double drawdown, std::uint64_t entry_bar, std::uint64_t exit_bar) {
+    ClosedTrade t;
+    t.long_ = is_long;
+    t.profit = profit;
+    t.profit_percent = pct;
+    t.commission = commission;
+    t.entry_commission = entry_commission;
+    t.max_runup = runup;
+    t.max_drawdown = drawdown;
+    t.entry_bar_index = entry_bar;
+    t.exit_bar_index = exit_bar;
+    return t;
+}
+
+// A finished run worked out by hand: four trades (a winner and an even trade
+// long, a loser and a winner short), one open long entry, two margin calls.
+struct Worked {
+    Broker broker;
+    std::vector<Bar> bars;
+    StrategyReport report;
+    Worked() {
+        broker.props.initial_capital = 1000;
+        broker.props.margin_long = 50;
+        broker.props.margin_short = 100;
+        broker.closed_trades = {trade(true, 12, 6, 1, 0.5, 15, -3, 1, 2),
+                                trade(false, -4, -2, 1, 0.5, 2, -6, 2, 3),
+                                trade(true, 0, 0, 0, 0, 0, 0, 3, 3),
+                                trade(false, 22, 11, 1, 0.5, 25, -1, 0, 4)};
+        OpenEntry e;
+        e.long_ = true;
+        e.size = 2;
+        e.entry_price = 100;
+        e.highest = 107;
+        e.lowest = 99;
+        e.commission = 1;
+        broker.entries = {e};
+        broker.equity = {1000, 1010, 990, 1030};
+        broker.position = {0, 2, -1, 0};
+        broker.margin_calls = {3, 5};
+        bars = {bar(kJan1, 80, 101, 79, 100), bar(kJan1 + kDay, 100, 103, 99, 102),
+                bar(kJan1 + 2 * kDay, 102, 102, 97, 98), bar(kJan1 + 3 * kDay, 98, 106, 98, 105)};
+        report = compute_strategy_report(broker, bars);
+    }
+};
+
+struct Figure {
+    const char* name;
+    std::function<double(const StrategyReport&)> get;
+    double expected;
+};
+
+void expect_figure(const StrategyReport& r, const Figure& f) {
+    SCOPED_TRACE(f.name);
+    const double v = f.get(r);
+    if (std::isnan(f.expected)) {
+        EXPECT_TRUE(std::isnan(v)) << v;
+    } else {
+        EXPECT_DOUBLE_EQ(v, f.expected);
+    }
+}
+
+const double kNaN = std::nan("");
+
+TEST(StrategyReport, WorkedRunGivesItsFigures) {
+    const Worked w;
+    const Figure figures[] = {
+        {"all net profit", [](auto& r) { return r.all.net_profit; }, 30},
+        {"all gross profit", [](auto& r) { return r.all.gross_profit; }, 34},
+        {"all gross loss", [](auto& r) { return r.all.gross_loss; }, 4},
+        {"all profit factor", [](auto& r) { return r.all.profit_factor; }, 8.5},
+        {"all commission", [](auto& r) { return r.all.commission; }, 3},
+        {"all trades", [](auto& r) { return double(r.all.total_trades); }, 4},
+        {"all winners", [](auto& r) { return double(r.all.winners); }, 2},
+        {"all losers", [](auto& r) { return double(r.all.losers); }, 1},
+        {"all even", [](auto& r) { return double(r.all.even); }, 1},
+        {"all percent profitable", [](auto& r) { return r.all.percent_profitable; }, 50},
+        {"all avg trade", [](auto& r) { return r.all.avg_trade; }, 7.5},
+        {"all avg trade pct", [](auto& r) { return r.all.avg_trade_pct; }, 3.75},
+        {"all avg win", [](auto& r) { return r.all.avg_win; }, 17},
+        {"all avg loss", [](auto& r) { return r.all.avg_loss; }, -4},
+        {"all win/loss ratio", [](auto& r) { return r.all.win_loss_ratio; }, 4.25},
+        {"all largest win", [](auto& r) { return r.all.largest_win; }, 22},
+        {"all largest win pct", [](auto& r) { return r.all.largest_win_pct_of_gross; }, 22.0 / 34 * 100},
+        {"all largest loss", [](auto& r) { return r.all.largest_loss; }, -4},
+        {"all largest loss pct", [](auto& r) { return r.all.largest_loss_pct_of_gross; }, 100},
+        {"all avg bars", [](auto& r) { return r.all.avg_bars; }, 1.5},
+        {"all avg bars win", [](auto& r) { return r.all.avg_bars_win; }, 2.5},
+        {"all avg bars loss", [](auto& r) { return r.all.avg_bars_loss; }, 1},
+        {"all max contracts", [](auto& r) { return r.all.max_contracts; }, 2},
+        {"long net profit", [](auto& r) { return r.long_.net_profit; }, 12},
+        {"long profit factor without losers", [](auto& r) { return r.long_.profit_factor; }, kNaN},
+        {"long win/loss ratio without losers", [](auto& r) { return r.long_.win_loss_ratio; }, kNaN},
+        {"long largest loss pct without losers", [](auto& r) { return r.long_.largest_loss_pct_of_gross; }, 0},
+        {"long max contracts", [](auto& r) { return r.long_.max_contracts; }, 2},
+        {"short net profit", [](auto& r) { return r.short_.net_profit; }, 18},
+        {"short max contracts is positive", [](auto& r) { return r.short_.max_contracts; }, 1},
+        {"open pnl", [](auto& r) { return r.open_pnl; }, 10},
+        {"open trades", [](auto& r) { return double(r.open_trades); }, 1},
+        {"buy and hold pct", [](auto& r) { return r.buy_hold_pct; }, 31.25},
+        {"buy and hold pnl", [](auto& r) { return r.buy_hold_pnl; }, 312.5},
+        {"outperformance", [](auto& r) { return r.outperformance; }, -282.5},
+        {"sharpe within one month", [](auto& r) { return r.sharpe; }, kNaN},
+        {"sortino within one month", [](auto& r) { return r.sortino; }, kNaN},
+        {"cagr", [](auto& r) { return r.cagr; }, 3546.3834704853875},
+        {"return on capital", [](auto& r) { return r.return_on_capital; }, 3},
+        {"max drawdown", [](auto& r) { return r.max_drawdown; }, 20},
+        {"max drawdown pct", [](auto& r) { return r.max_drawdown_pct; }, 20.0 / 1010 * 100},
+        {"avg drawdown", [](auto& r) { return r.avg_drawdown; }, 20},
+        {"avg drawdown bars", [](auto& r) { return r.avg_drawdown_bars; }, 2},
+        {"max runup", [](auto& r) { return r.max_runup; }, 40},
+        {"max runup pct", [](auto& r) { return r.max_runup_pct; }, 40.0 / 990 * 100},
+        {"avg runup", [](auto& r) { return r.avg_runup; }, 25},
+        {"avg runup bars", [](auto& r) { return r.avg_runup_bars; }, 2},
+        {"intrabar drawdown", [](auto& r) { return r.max_drawdown_intrabar; }, 6.5},
+        {"intrabar drawdown pct", [](auto& r) { return r.max_drawdown_intrabar_pct; }, 6.5 / 1012 * 100},
+        {"intrabar runup from the open entry", [](auto& r) { return r.max_runup_intrabar; }, 43},
+        {"intrabar runup pct", [](auto& r) { return r.max_runup_intrabar_pct; }, 4.3},
+        {"return of max drawdown", [](auto& r) { return r.return_of_max_drawdown; }, 1.5},
+        {"avg margin used", [](auto& r) { return r.avg_margin_used; }, 100},
+        {"max margin used", [](auto& r) { return r.max_margin_used; }, 102},
+        {"margin efficiency", [](auto& r) { return r.margin_efficiency; }, 30.0 / 102 * 100},
+        {"account size required", [](auto& r) { return r.account_size_required; }, 108.5},
+        {"return on account size", [](auto& r) { return r.return_on_account_size; }, 30 / 108.5 * 100},
+        {"net profit pct of largest loss", [](auto& r) { return r.net_profit_pct_of_largest_loss; }, 750},
+        {"margin calls", [](auto& r) { return double(r.margin_calls); }, 2},
+        {"liquidated volume", [](auto& r) { return r.liquidated_volume; }, 8},
+        {"largest liquidated volume", [](auto& r) { return r.largest_liquidated_volume; }, 5},
+    };
+    for (const auto& f : figures) expect_figure(w.report, f);
+}
+
+TEST(StrategyReport, EmptyRunKeepsSignedZerosAndUndefinedRatios) {
+    Broker b;
+    b.props.initial_capital = 1000;
+    b.margin_calls = {4};  // not counted without bars
+    const StrategyReport r = compute_strategy_report(b, {});
+    struct Zero {
+        const char* name;
+        double value;
+        bool negative;
+    };
+    const Zero zeros[] = {
+        {"net profit", r.all.net_profit, true},
+        {"gross profit", r.all.gross_profit, true},
+        {"commission", r.all.commission, true},
+        {"open pnl", r.open_pnl, true},
+        {"gross loss", r.all.gross_loss, false},
+        {"percent profitable", r.all.percent_profitable, false},
+        {"avg trade", r.all.avg_trade, false},
+        {"avg win", r.all.avg_win, false},
+        {"avg loss", r.all.avg_loss, false},
+        {"largest win", r.all.largest_win, false},
+        {"largest loss", r.all.largest_loss, false},
+        {"avg bars", r.all.avg_bars, false},
+        {"sharpe", r.sharpe, false},
+        {"sortino", r.sortino, false},
+        {"liquidated volume", r.liquidated_volume, false},
+        {"max drawdown", r.max_drawdown, false},
+    };
+    for (const auto& z : zeros) {
+        SCOPED_TRACE(z.name);
+        EXPECT_EQ(z.value, 0.0);
+        EXPECT_EQ(std::signbit(z.value), z.negative);
+    }
+    EXPECT_TRUE(std::isnan(r.all.profit_factor));
+    EXPECT_TRUE(std::isnan(r.all.win_loss_ratio));
+    EXPECT_EQ(r.margin_calls, 0u);
+    EXPECT_EQ(r.all.total_trades, 0u);
+}
+
+TEST(StrategyReport, LiquidatedVolumeIsNegativeZeroWithBarsButNoMarginCalls) {
+    Broker b;
+    b.equity = {b.props.initial_capital};
+    b.position = {0};
+    const StrategyReport r = compute_strategy_report(b, std::vector<Bar>{flat(kJan1, 100)});
+    EXPECT_TRUE(std::signbit(r.liquidated_volume));
+    EXPECT_EQ(r.account_size_required, 0);  // min(capital, 0) + 0
+    EXPECT_EQ(r.margin_efficiency, 0);
+}
+
+TEST(StrategyReport, MonthlySharpeAndSortino) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::int64_t, double>> bars;  // time, equity
+        double sharpe;
+        double sortino;
+    };
+    const Case cases[] = {
+        {"two returns from month-end equity",
+         {{1'704'844'800'000, 990}, {1'705'708'800'000, 1000}, {1'707'091'200'000, 1050},
+          {1'708'819'200'000, 1100}, {1'709'424'000'000, 1045}},
+         0.3111111111111111, 0.6386770926846237},
+        {"unchanged month-end equity: no variance, sortino -1",
+         {{kJan1, 1000}, {kJan1 + 40 * kDay, 1000}, {kJan1 + 70 * kDay, 1000}}, kNaN, -1},
+        {"two months give a single return", {{kJan1, 1000}, {kJan1 + 40 * kDay, 1100}}, kNaN, kNaN},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Broker b;
+        std::vector<Bar> bars;
+        for (const auto& [t, eq] : c.bars) {
+            bars.push_back(flat(t, 100));
+            b.equity.push_back(eq);
+            b.position.push_back(0);
+        }
+        const StrategyReport r = compute_strategy_report(b, bars);
+        expect_figure(r, {"sharpe", [](auto& x) { return x.sharpe; }, c.sharpe});
+        expect_figure(r, {"sortino", [](auto& x) { return x.sortino; }, c.sortino});
+    }
+}
+
+TEST(StrategyReport, DrawdownPercentMeasuresFromTheInitialCapital) {
+    Broker b;
+    b.props.initial_capital = 1000;
+    b.equity = {900, 950, 850};
+    b.position = {0, 0, 0};
+    const std::vector<Bar> bars = {flat(kJan1, 1), flat(kJan1 + kDay, 1), flat(kJan1 + 2 * kDay, 1)};
+    const StrategyReport r = compute_strategy_report(b, bars);
+    EXPECT_EQ(r.max_drawdown, 100);          // from the first equity value, 950 -> 850
+    EXPECT_EQ(r.max_drawdown_pct, 15);       // from the capital, 1000 -> 850
+    EXPECT_EQ(r.buy_hold_pnl, 0);            // price unchanged
+}
+
+TEST(StrategyReport, FirstOpenNotAboveZeroGivesNoBuyAndHold) {
+    Broker b;
+    b.closed_trades = {trade(true, 5, 1, 0, 0, 0, 0, 0, 1)};
+    b.equity = {1'000'000, 1'000'005};
+    b.position = {0, 0};
+    const StrategyReport r =
+        compute_strategy_report(b, std::vector<Bar>{bar(kJan1, 0, 1, 0, 1), flat(kJan1 + kDay, 2)});
+    EXPECT_EQ(r.buy_hold_pnl, 0);
+    EXPECT_EQ(r.buy_hold_pct, 0);
+    EXPECT_EQ(r.outperformance, 5);
+}
+
+struct EpisodeCase {
+    const char* name;
+    std::vector<double> equity;
+    bool falls;
+    EpisodeStats expected;
+};
+
+TEST(StrategyReport, EquityEpisodes) {
+    const double nan = std::nan("");
+    const EpisodeCase cases[] = {
+        {"falls: two episodes, the last one open at the end", {100, 90, 95, 100, 80, 85}, true, {20, 15, 3}},
+        {"rises mirror the walk", {100, 90, 95, 100, 80, 85}, false, {10, 7.5, 2.5}},
+        {"touching the old peak ends the episode", {100, 90, 100, 90}, true, {10, 10, 2}},
+        {"leading NaN values do not start the reference", {nan, 100, 90}, true, {10, 10, 2}},
+        {"a NaN value lengthens the episode", {100, nan, 90, 100}, true, {10, 10, 3}},
+        {"no fall, no episode", {100, 101, 102}, true, {0, 0, 0}},
+        {"empty", {}, true, {0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const EpisodeStats s = equity_drawdown_runup(c.equity, c.falls);
+        EXPECT_DOUBLE_EQ(s.largest, c.expected.largest);
+        EXPECT_DOUBLE_EQ(s.mean_depth, c.expected.mean_depth);
+        EXPECT_DOUBLE_EQ(s.mean_length, c.expected.mean_length);
+    }
+}
+
+TEST(StrategyReport, JsonFormKeepsFieldOrderAndWritesNull) {
+    const Worked w;
+    const auto j = strategy_report_to_json(w.report);
+    ASSERT_TRUE(j.is_object());
+    auto it = j.begin();
+    EXPECT_EQ(it.key(), "initial_capital");
+    EXPECT_EQ((++it).key(), "all");
+    EXPECT_EQ((++it).key(), "long");
+    EXPECT_EQ((++it).key(), "short");
+    EXPECT_EQ(j.size(), 35u);
+    EXPECT_EQ(j["all"].size(), 23u);
+    EXPECT_TRUE(j["long"]["profit_factor"].is_null());
+    EXPECT_TRUE(j["all"]["total_trades"].is_number_unsigned());
+    EXPECT_TRUE(j["sharpe"].is_null());
+
+    const auto empty = strategy_report_to_json(compute_strategy_report(Broker{}, {}));
+    EXPECT_EQ(empty["all"]["net_profit"].dump(), "-0.0");
+}
+
+TEST(StrategyReport, ReportOfASimulatedRun) {
+    // End to end: one long trade of 2 from 100 to 110 with 1 per contract each way.
+    StrategyProps p = plain_props();
+    p.initial_capital = 1000;
+    p.margin_long = 100;
+    p.commission_type = CommissionType::CashPerContract;
+    p.commission_value = 1;
+    const std::vector<Bar> bars = {flat(kJan1, 100), flat(kJan1 + kDay, 100),
+                                   bar(kJan1 + 2 * kDay, 100, 112, 98, 111), flat(kJan1 + 3 * kDay, 110)};
+    const Broker b = run_orders(p, bars, {{0, buy("L").qty(2)}, {2, close_order("L")}});
+    const StrategyReport r = compute_strategy_report(b, bars);
+    EXPECT_EQ(r.all.total_trades, 1u);
+    EXPECT_EQ(r.all.net_profit, 16);
+    EXPECT_EQ(r.all.commission, 4);
+    EXPECT_EQ(r.max_runup_intrabar, 24 - 2);  // best 112 less the entry commission
+    EXPECT_EQ(r.max_drawdown_intrabar, 4 + 2);
+    EXPECT_EQ(r.all.max_contracts, 2);
+    EXPECT_EQ(r.max_margin_used, 2 * 111);
+}
+
+}  // namespace
+}  // namespace orv::engine::test

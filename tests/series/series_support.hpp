@@ -1,0 +1,61 @@
+// Bars and helpers shared by the series tests.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "series/bar.hpp"
+#include "series/study.hpp"
+
+namespace orv::test {
+
+// A deterministic wandering series with finite prices and volumes.
+inline std::vector<series::Bar> wandering_bars(std::size_t n, std::int64_t start_ms = 1704067200000,
+                                               std::int64_t step_ms = 86'400'000) {
+    std::vector<series::Bar> bars;
+    bars.reserve(n);
+    std::uint64_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return double((seed >> 11) & 0xFFFFF) / double(0xFFFFF);  // 0..1
+    };
+    double price = 100.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double open = price;
+        const double close = open * (1.0 + (next() - 0.5) * 0.04);
+        const double high = std::max(open, close) * (1.0 + 0.001 + next() * 0.01);
+        const double low = std::min(open, close) * (1.0 - 0.001 - next() * 0.01);
+        const double volume = 1000.0 + std::floor(next() * 4000.0);
+        bars.push_back(series::Bar{start_ms + std::int64_t(i) * step_ms, open, high, low, close, volume});
+        price = close;
+    }
+    return bars;
+}
+
+// Bars whose close is the given value and whose other prices follow it.
+inline std::vector<series::Bar> close_bars(const std::vector<double>& closes, double volume = 1000.0) {
+    std::vector<series::Bar> bars;
+    std::int64_t t = 1704067200000;
+    for (double c : closes) {
+        bars.push_back(series::Bar{t, c, c, c, c, volume});
+        t += 86'400'000;
+    }
+    return bars;
+}
+
+inline bool same_value(double a, double b) {
+    if (std::isnan(a) && std::isnan(b)) return true;
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Index of the first non-NaN element, or -1.
+inline long first_value(const std::vector<double>& s) {
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (!std::isnan(s[i])) return long(i);
+    }
+    return -1;
+}
+
+}  // namespace orv::test
