@@ -7,7 +7,20 @@
 //
 // Records are described once, as a table of `Field`s, and `read_record` /
 // `write_record` do the rest: object or array form, unknown keys skipped,
-// duplicate and missing keys refused, defaults for absent fields.
+// duplicate and missing keys refused, defaults for absent fields:
+//
+//   constexpr Field<Timeframe> timeframe_fields[] = {
+//       field<&Timeframe::count>("count"),              // required
+//       field<&Timeframe::unit>("unit", Need::Default), // keeps the default when absent
+//   };
+//   constexpr Record<Timeframe> timeframe_record{"struct Timeframe", timeframe_fields};
+//   bool read_json(Reader& r, Timeframe& v) { return read_record(r, v, timeframe_record); }
+//   void write_json(Writer& w, const Timeframe& v) { write_record(w, v, timeframe_record); }
+//
+// A field whose JSON form is not its member type's own gets a `Field` with
+// two small functions instead of `field<>` (see the pane weight or the drawing
+// parts that are left out when absent). Enumerations opt in with
+// `variant_names`; variants with data use `begin_variant` / `end_variant`.
 #pragma once
 
 #include <array>
@@ -112,6 +125,11 @@ private:
     ReadError error_;
     std::string scratch_;
 };
+
+// Reads one value of any shape (counted toward the nesting limit) and gives
+// its text, to be read again in several shapes: an untagged enumeration tries
+// each form on the captured text with a fresh `Reader`.
+bool capture_value(Reader& r, std::string_view& text);
 
 // ---------------------------------------------------------------------------
 // Scalars and standard containers.

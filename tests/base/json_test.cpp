@@ -290,6 +290,9 @@ TEST(JsonRoundTrip, SameBytes) {
         ASSERT_TRUE(p) << d << ": " << p.error().message;
         EXPECT_EQ(to_json(*p), d);
     }
+    auto sorted = parse_value(R"({"b":1,"a":{"d":2,"c":3},"b":4})");
+    ASSERT_TRUE(sorted);
+    EXPECT_EQ(to_compact(*sorted), R"({"a":{"c":3,"d":2},"b":4})");
     const char* values[] = {
         R"({"a":[1,-2,3.5,null,true,"x"],"b":{"c":{}},"d":18446744073709551615})",
         R"([])",
@@ -328,6 +331,8 @@ TEST(Unreadable, KeepsTheTextThatDidNotRead) {
     EXPECT_EQ(bad.unreadable->text, "{\"count\":");
     EXPECT_EQ(bad.unreadable->error, "EOF while parsing a value at line 1 column 9");
     EXPECT_EQ(set_aside_key("screener"), "screener.bad");
+    EXPECT_EQ(unreadable_log_text("screener", *bad.unreadable),
+              "screener couldn't be read (EOF while parsing a value at line 1 column 9); its text is kept as screener.bad");
 }
 
 }  // namespace
