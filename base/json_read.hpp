@@ -30,6 +30,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/error.hpp"
@@ -203,6 +204,19 @@ bool read_json(Reader& r, std::array<T, N>& v) {
         if (!read_json(r, v[i])) return false;
     }
     return r.end_array();
+}
+
+// A pair is a two-element array; "a tuple of size 2" in messages.
+template <class A, class B>
+bool read_json(Reader& r, std::pair<A, B>& v) {
+    if (r.peek() != '[') return r.invalid_type("a tuple of size 2");
+    if (!r.enter_array()) return false;
+    bool first = true, more = true;
+    if (!r.next_element(first, more)) return false;
+    if (!more) return r.end_array() && r.fail("invalid length 0, expected a tuple of size 2");
+    if (!read_json(r, v.first) || !r.next_element(first, more)) return false;
+    if (!more) return r.end_array() && r.fail("invalid length 1, expected a tuple of size 2");
+    return read_json(r, v.second) && r.end_array();
 }
 
 // Reads an object entry by entry with `entry(r, key)`; "a map" when the

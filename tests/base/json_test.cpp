@@ -273,6 +273,16 @@ TEST(JsonRead, FixedArraysAndMaps) {
     auto seven = from_json<Six>("[true,true,true,true,true,true,true]");
     ASSERT_FALSE(seven);
     EXPECT_EQ(seven.error().message, "trailing characters at line 1 column 32");
+    using Pairs = std::vector<std::pair<std::string, std::uint64_t>>;
+    auto pairs = from_json<Pairs>(R"([["Claude",3],["Codex",0]])");
+    ASSERT_TRUE(pairs);
+    EXPECT_EQ(to_json(*pairs), R"([["Claude",3],["Codex",0]])");
+    auto short_pair = from_json<Pairs>(R"([["Claude"]])");
+    ASSERT_FALSE(short_pair);
+    EXPECT_EQ(short_pair.error().message, "invalid length 1, expected a tuple of size 2 at line 1 column 11");
+    auto long_pair = from_json<Pairs>(R"([["Claude",1,2]])");
+    ASSERT_FALSE(long_pair);
+    EXPECT_EQ(long_pair.error().message, "trailing characters at line 1 column 14");
     auto map = from_json<std::map<std::string, std::int64_t>>(R"({"a":1,"b":2,"a":3})");
     ASSERT_TRUE(map);
     EXPECT_EQ(map->at("a"), 3);
