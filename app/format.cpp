@@ -118,7 +118,9 @@ int value_decimals(double x) {
     if (!std::isfinite(x) || x <= 0) return 0;
     double v = x;
     for (int k = 0; k <= 9; ++k) {
-        if (std::fabs(v - std::round(v)) <= std::max(1.0, v) * 1e-9) return k;
+        // Relative tolerance: with an absolute floor of 1e-9 a price of 1e-12
+        // would "need" no decimals at all and show as 0.
+        if (std::fabs(v - std::round(v)) <= v * 1e-9) return k;
         v *= 10.0;
     }
     return 10;

@@ -695,7 +695,6 @@ PineResult<AstStmt> parse_stmt(Lines& ls, const SourceLine& sl, std::uint32_t le
     if (c.peek_name("continue") || c.peek_name("break")) {
         AstStmt s;
         s.kind = c.peek()->text == "break" ? AstStmtKind::Break : AstStmtKind::Continue;
-        s.line = sl.line;
         return s;
     }
     if (c.eat_word("while")) {

@@ -57,7 +57,7 @@ TEST(PineRun, BreakOutsideALoopFailsTheBar) {
     EXPECT_TRUE(std::isnan(v[0]));  // a function's stray break gives na
     ASSERT_TRUE(rt->error);
     EXPECT_EQ(rt->error->message, "break/continue outside a loop.");
-    EXPECT_EQ(rt->error->line, 8u);
+    EXPECT_EQ(rt->error->line, 7u);  // a break takes the line of the statement around it
 }
 
 TEST(PineRun, CloneStepsWithoutTouchingTheSource) {

@@ -1,0 +1,66 @@
+#include "app/desktop.hpp"
+#include "base/diag.hpp"
+#include "tests/support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+namespace orv::app {
+namespace {
+
+TEST(Desktop, OnlyWebLinksAreOpened) {
+    struct Case {
+        const char* link;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"https://example.com/a?b#c", true},
+        {"HTTPS://Example.com/Path", true},
+        {"http://x", true},
+        {"https://", false},
+        {"https:///etc/passwd", false},
+        {"https://?q", false},
+        {"http://#top", false},
+        {"mailto:a@b.c", false},
+        {"file:///etc/passwd", false},
+        {"example.com", false},
+        {"", false},
+        {"https://exa mple.com", false},
+        {"https://example.com/\tx", false},
+        {"https://example.com/\n", false},
+        {"https://example.com/\u00a0", false},
+        {"https://example.com/\u2003", false},
+        {"https://example.com/\u3000", false},
+        {"https://example.com/\u0085", false},
+        {"https://example.com/caf\u00e9", true},
+        {"javascript:alert(1)", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(is_openable_link(c.link), c.accepted) << c.link;
+}
+
+TEST(Desktop, HeadlessRunsOpenNothingButStillNoteRefusals) {
+    test::TempDir dir;
+    ::setenv("ORVANTIS_HEADLESS", "", 1);
+    base::set_log_path(dir / "log");
+    ASSERT_TRUE(headless());
+    open_link("https://example.com");
+    open_link("file:///etc/passwd");
+    reveal_in_explorer(dir / "made" / ".");
+    EXPECT_FALSE(std::filesystem::exists(dir / "made"));
+    base::write_log_line("TEST", "x");
+    std::ifstream in(dir / "log");
+    std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(log.find("s  a link that isn't a web page: not opened\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("couldn't open"), std::string::npos);
+}
+
+TEST(Desktop, FailureTextNamesTheLogOnceItsPlaceIsKnown) {
+    EXPECT_EQ(startup_failure_text("Broken."), "Broken.");
+    base::set_log_path("/w/orvantis-diagnostics.log");
+    EXPECT_EQ(startup_failure_text("Broken."), "Broken.\n\nDetails are in /w/orvantis-diagnostics.log");
+}
+
+}  // namespace
+}  // namespace orv::app

@@ -1,0 +1,73 @@
+#include "app/fonts.hpp"
+#include "app/icons.hpp"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <gtest/gtest.h>
+
+namespace orv::app {
+namespace {
+
+TEST(Fonts, TypefaceLookup) {
+    struct Case {
+        const char* given;
+        const char* expected;
+    };
+    for (auto c : {Case{"Inter", "Inter"}, Case{"JetBrains Mono", "JetBrains Mono"}, Case{"inter", "Inter"},
+                   Case{"Geist ", "Inter"}, Case{"", "Inter"}, Case{"IBM Plex Sans", "IBM Plex Sans"}})
+        EXPECT_EQ(font_family_by_name(c.given).name, c.expected) << c.given;
+    EXPECT_EQ(interface_fonts().size(), 9u);
+    EXPECT_EQ(preview_font_name("Outfit"), "preview:Outfit");
+    EXPECT_EQ(font_list_with_fallbacks("a", {"b", "c"}), (std::vector<std::string>{"a", "b", "c"}));
+}
+
+TEST(Fonts, FamiliesAndFallbackOrder) {
+    auto defs = font_definitions_for("Figtree");
+    using List = std::vector<std::string>;
+    EXPECT_EQ(defs.families.at("proportional"), (List{"ui", "phosphor"}));
+    EXPECT_EQ(defs.families.at("medium"), (List{"ui-medium", "phosphor"}));
+    EXPECT_EQ(defs.families.at("semibold"), (List{"ui-semibold", "phosphor"}));
+    EXPECT_EQ(defs.families.at("display"), (List{"ui-display", "phosphor"}));
+    EXPECT_EQ(defs.families.at("monospace"), (List{"code"}));  // no icon face in code text
+    EXPECT_EQ(defs.families.at("preview:Outfit"), (List{"preview:Outfit"}));
+    EXPECT_EQ(defs.font_data.at("ui"), "figtree/files/figtree-latin-400-normal.woff2");
+    EXPECT_EQ(defs.font_data.at("preview:Inter"), "inter/files/inter-latin-500-normal.woff2");
+    EXPECT_EQ(defs.families.size(), 5u + 9u);
+    // An unknown typeface installs Inter; the same typeface gives the same set.
+    EXPECT_EQ(font_definitions_for("Comic"), font_definitions_for("Inter"));
+    EXPECT_EQ(font_definitions_for("JetBrains Mono").font_data.at("ui"), std::string(kCodeFace));
+}
+
+TEST(Fonts, EveryFaceIsPresentAndReadable) {
+    FT_Library lib;
+    ASSERT_EQ(FT_Init_FreeType(&lib), 0);
+    auto defs = font_definitions_for("Inter");
+    std::vector<std::string> faces{std::string(kIconFace), std::string(kCodeFace)};
+    for (const auto& f : interface_fonts())
+        for (auto face : f.faces) faces.emplace_back(face);
+    for (const auto& face : faces) {
+        auto bytes = font_file_bytes(face);
+        ASSERT_FALSE(bytes.empty()) << face;
+        FT_Face ft = nullptr;
+        // Packaged faces are WOFF2; FreeType reads them only when built with Brotli.
+        ASSERT_EQ(FT_New_Memory_Face(lib, bytes.data(), FT_Long(bytes.size()), 0, &ft), 0) << face;
+        EXPECT_NE(FT_Get_Char_Index(ft, face == kIconFace ? icon::kArrowLeft : U'\u2014'), 0u) << face;
+        FT_Done_Face(ft);
+    }
+    FT_Done_FreeType(lib);
+}
+
+TEST(Fonts, NamedIconsExistInTheIconFont) {
+    FT_Library lib;
+    ASSERT_EQ(FT_Init_FreeType(&lib), 0);
+    auto bytes = font_file_bytes(kIconFace);
+    FT_Face ft = nullptr;
+    ASSERT_EQ(FT_New_Memory_Face(lib, bytes.data(), FT_Long(bytes.size()), 0, &ft), 0);
+    for (char32_t cp : icon::kInterfaceIcons) EXPECT_NE(FT_Get_Char_Index(ft, cp), 0u) << std::hex << std::uint32_t(cp);
+    FT_Done_Face(ft);
+    FT_Done_FreeType(lib);
+    EXPECT_EQ(icon::text(icon::kArrowLeft), "\xEE\x81\x98");
+}
+
+}  // namespace
+}  // namespace orv::app

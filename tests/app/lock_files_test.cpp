@@ -1,0 +1,136 @@
+#include "app/lock_files.hpp"
+#include "app/main.hpp"
+#include "base/diag.hpp"
+#include "tests/support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <thread>
+
+namespace orv::app {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// Another process holding one of the workspace locks, for `hold` (forever when zero).
+class LockHolder {
+public:
+    LockHolder(const std::filesystem::path& folder, std::string_view name, std::chrono::milliseconds hold = 0ms) {
+        int ready[2];
+        if (::pipe(ready) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            auto file = open_lock_file(folder, name);
+            bool got = file && file->try_lock().value_or(false);
+            char c = got ? 'y' : 'n';
+            (void)!::write(ready[1], &c, 1);
+            if (hold > 0ms) std::this_thread::sleep_for(hold);
+            else ::pause();
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char c = 0;
+        (void)!::read(ready[0], &c, 1);
+        ::close(ready[0]);
+        held_ = c == 'y';
+    }
+    ~LockHolder() { kill(); }
+    bool held() const { return held_; }
+    void kill() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    bool held_ = false;
+};
+
+TEST(LockFiles, FirstUseCreatesTheEmptyLockFile) {
+    test::TempDir dir;
+    EXPECT_FALSE(lock_is_held(dir.path(), kAlertsLockName));
+    auto lock = acquire_app_lock(dir.path());
+    ASSERT_TRUE(lock);
+    EXPECT_TRUE(std::filesystem::exists(dir / "orvantis-alerts.lock"));
+    EXPECT_EQ(std::filesystem::file_size(dir / "orvantis-app.lock"), 0u);
+    // A second window of the same process does not get it either.
+    EXPECT_FALSE(acquire_app_lock(dir.path()));
+    EXPECT_FALSE(lock_is_held(dir / "missing-folder", kAppLockName));
+    EXPECT_FALSE(open_lock_file(dir / "missing-folder", kAppLockName));
+}
+
+TEST(LockFiles, SecondWindowGetsNothingAtOnce) {
+    test::TempDir dir;
+    LockHolder first(dir.path(), kAppLockName);
+    ASSERT_TRUE(first.held());
+    EXPECT_TRUE(lock_is_held(dir.path(), kAppLockName));
+    auto t0 = Clock::now();
+    EXPECT_FALSE(acquire_app_lock(dir.path()));
+    EXPECT_LT(Clock::now() - t0, 20ms);
+    // The holder ends without letting go: the lock goes with its process.
+    first.kill();
+    EXPECT_FALSE(lock_is_held(dir.path(), kAppLockName));
+    EXPECT_TRUE(acquire_app_lock(dir.path()));
+}
+
+TEST(LockFiles, WindowWaitsForTheBackgroundProcessToHandOver) {
+    test::TempDir dir;
+    LockHolder daemon(dir.path(), kAlertsLockName, 500ms);
+    ASSERT_TRUE(daemon.held());
+    auto t0 = Clock::now();
+    auto lock = acquire_app_lock(dir.path());
+    auto waited = Clock::now() - t0;
+    EXPECT_TRUE(lock);
+    EXPECT_GE(waited, 400ms);
+    EXPECT_LT(waited, 1'200ms);
+}
+
+TEST(LockFiles, WindowStopsWaitingAfterOneAndAHalfSeconds) {
+    test::TempDir dir;
+    LockHolder daemon(dir.path(), kAlertsLockName);
+    ASSERT_TRUE(daemon.held());
+    auto t0 = Clock::now();
+    auto lock = acquire_app_lock(dir.path());
+    auto waited = Clock::now() - t0;
+    EXPECT_TRUE(lock);
+    EXPECT_GE(waited, 1'500ms);
+    EXPECT_LT(waited, 1'800ms);
+    // The background process probes the window's lock and finds it held.
+    EXPECT_TRUE(lock_is_held(dir.path(), kAppLockName) || lock->held());
+}
+
+TEST(LockFiles, StagedImportWaitsForTheWindowThenGivesUp) {
+    test::TempDir dir;
+    base::set_log_path(dir / "log");
+    LockHolder window(dir.path(), kAppLockName);
+    ASSERT_TRUE(window.held());
+    base::ManualClock clock;
+    int applied = 0;
+    StagedImport hooks{[](const std::filesystem::path&) { return true; },
+                       [&](const std::filesystem::path&) { ++applied; }};
+    apply_staged_import(dir.path(), hooks, clock);
+    EXPECT_EQ(applied, 0);
+    EXPECT_GT(clock.mono().time_since_epoch(), 10s);
+    EXPECT_LE(clock.mono().time_since_epoch(), 10'200ms);
+    std::ifstream in(dir / "log");
+    std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(log.find("==== IMPORT \u00b7 "), std::string::npos);
+    EXPECT_NE(log.find("another window has the workspace open; the import waits\n"), std::string::npos);
+
+    window.kill();
+    apply_staged_import(dir.path(), hooks, clock);
+    EXPECT_EQ(applied, 1);
+    // The import step lets go of the lock at once.
+    EXPECT_FALSE(lock_is_held(dir.path(), kAppLockName));
+}
+
+}  // namespace
+}  // namespace orv::app

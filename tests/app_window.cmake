@@ -1,0 +1,8 @@
+# The program's window under a virtual X display: starts `orvantis --demo`,
+# renders a few frames and checks the screenshot (tests/tools/window_check.cpp).
+find_program(ORV_XVFB_RUN xvfb-run)
+if(ORV_XVFB_RUN)
+  add_test(NAME app_window_demo_screenshot
+           COMMAND ${ORV_XVFB_RUN} -a $<TARGET_FILE:window_check> $<TARGET_FILE:orvantis>)
+  set_tests_properties(app_window_demo_screenshot PROPERTIES TIMEOUT 120)
+endif()
