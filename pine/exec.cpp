@@ -230,7 +230,7 @@ Flow run_native(PineRuntime& rt, const NativeEntry& entry, const std::vector<Val
                 Value& out) {
     if (!entry.handler) return rt.fail(std::string(entry.name) + "() isn't available yet.");
     auto r = entry.handler(rt.ctx, args, state);
-    if (!r) return rt.fail(std::move(r.error()));
+    if (!r) return rt.fail(std::move(r.error().message));
     out = std::move(*r);
     return heap_guard(rt);
 }

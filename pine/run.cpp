@@ -5,8 +5,8 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
-#include <nlohmann/json.hpp>
 
+#include "base/json_value.hpp"
 #include "engine/props.hpp"
 #include "pine/compile_context.hpp"
 #include "pine/strategy_broker.hpp"
@@ -319,14 +319,14 @@ void request_depth(const Expr& e, std::uint64_t& depth) {
     }
 }
 
-nlohmann::json props_json(const DeclProps& props) {
-    nlohmann::json j = nlohmann::json::object();
+base::json::Value props_json(const DeclProps& props) {
+    base::json::Value j = base::json::Value::object();
     for (const auto& [k, v] : props.entries) {
         std::visit(
             [&](const auto& x) {
                 using T = std::decay_t<decltype(x)>;
-                if constexpr (std::is_same_v<T, std::monostate>) j[k] = nullptr;
-                else j[k] = x;
+                if constexpr (std::is_same_v<T, std::monostate>) j.set(k, base::json::Value());
+                else j.set(k, base::json::Value(x));
             },
             v);
     }

@@ -54,7 +54,7 @@ struct Value {
     };
     std::uint64_t len = 0;     // String byte length, Tuple element count, BuiltinState's built length
 
-    Value() = default;
+    Value() noexcept {}
     Value(const Value& o) : tag(o.tag), flag(o.flag), small(o.small), i(o.i), len(o.len) {
         if (tag >= ValueTag::String) retain();
     }

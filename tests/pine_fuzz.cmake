@@ -15,6 +15,8 @@ endif()
 
 if(orv_fuzz_ok)
   file(GLOB pine_srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/pine/*.cpp)
+  # The interpreter needs the strategy engine and request.security; the fuzzer only compiles.
+  list(FILTER pine_srcs EXCLUDE REGEX "/(run|exec)\\.cpp$")
   file(GLOB pine_hdrs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/pine/*.hpp)
   set(fuzz_srcs ${PROJECT_SOURCE_DIR}/tests/fuzz/pine_parse_fuzz.cpp ${pine_srcs})
   set(fuzz_bin ${CMAKE_BINARY_DIR}/tests/pine_parse_fuzzer.bin)

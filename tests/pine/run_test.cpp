@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "pine/compile.hpp"
+#include "pine/natives/security.hpp"
 #include "pine/run.hpp"
 
 namespace orv::pine {
@@ -162,6 +163,66 @@ TEST(PineRun, TupleDeclarationShapes) {
     auto v = run_plot(*rt, 1);
     ASSERT_TRUE(rt->error);
     EXPECT_EQ(rt->error->message, "Expected several values on the right (a tuple), got one int.");
+}
+
+TEST(PineRun, OtherSymbolWaitsForPublishedBars) {
+    auto p = compile("//@version=5\nindicator(\"x\")\nplot(request.security(\"NASDAQ:MSFT\", \"D\", close))\n");
+    auto rt = pine_runtime_new(p, {});
+    rt->ctx.published = std::make_shared<PublishedBars>();
+    auto v = run_plot(*rt, 2);
+    EXPECT_TRUE(std::isnan(v[0]) && std::isnan(v[1]));
+    ASSERT_EQ(rt->ctx.requests.size(), 1u);
+    EXPECT_EQ(rt->ctx.requests[0], (SeriesRequest{"NASDAQ:MSFT", 1, core::TimeUnit::Day}));
+    std::vector<PineBar> msft;
+    for (int d = 0; d < 5; ++d) msft.push_back(PineBar{1704067200000 + d * 86400000ll, 50, 51, 49, 50.0 + d, 10});
+    publish_bars(*rt->ctx.published, series_key("NASDAQ:MSFT", {1, core::TimeUnit::Day}), msft);
+    series::StepOutputs row;
+    row.resize(1, 0);
+    for (int i = 2; i < 4; ++i) {
+        row.reset();
+        const series::Bar b = bar(i, i + 1);
+        rt->step(series::BarCtx{std::uint64_t(i), 4, b, 1, core::TimeUnit::Day, false, false, false}, row);
+        EXPECT_EQ(row.values[0], 50.0 + i);
+    }
+    EXPECT_EQ(rt->ctx.requests.size(), 1u);
+}
+
+TEST(PineRun, LowerTimeframeGivesTheBarsInsideTheChartBar) {
+    auto p = compile("//@version=5\nindicator(\"x\")\na = request.security_lower_tf(syminfo.tickerid, \"720\", close)\n"
+                     "b = request.security_lower_tf(\"NASDAQ:AAPL\", \"720\", [open, close])\n");
+    auto rt = pine_runtime_new(p, {});
+    rt->ctx.published = std::make_shared<PublishedBars>();
+    run_plot(*rt, 1);
+    auto* empty = rt->ctx.heap.get_as<PineArray>(rt->main.slots[0]);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->items.empty());
+    std::vector<PineBar> halves;
+    for (int k = 0; k < 6; ++k) halves.push_back(PineBar{1704067200000 + k * 43200000ll, 1, 2, 0, 10.0 + k, 1});
+    publish_bars(*rt->ctx.published, "NASDAQ:AAPL|12h", halves);
+    series::StepOutputs row;
+    row.resize(0, 0);
+    const series::Bar b = bar(1, 2);
+    rt->step(series::BarCtx{1, 2, b, 1, core::TimeUnit::Day, false, false, false}, row);
+    ASSERT_FALSE(rt->error);
+    auto* closes = rt->ctx.heap.get_as<PineArray>(rt->main.slots[0]);
+    ASSERT_NE(closes, nullptr);
+    ASSERT_EQ(closes->items.size(), 2u);  // the two half days of the second day
+    EXPECT_EQ(closes->items[0].f, 12.0);
+    EXPECT_EQ(closes->items[1].f, 13.0);
+    const Value& pair = rt->main.slots[1];
+    ASSERT_EQ(pair.tag, ValueTag::Tuple);
+    ASSERT_EQ(pair.items().size(), 2u);
+    EXPECT_EQ(rt->ctx.heap.get_as<PineArray>(pair.items()[0])->items.size(), 2u);
+    EXPECT_EQ(rt->ctx.heap.get_as<PineArray>(pair.items()[1])->items[1].f, 13.0);
+}
+
+TEST(PineRun, BadTimeframeTextFails) {
+    auto p = compile("//@version=5\nindicator(\"x\")\ntf = input.string(\" abc \", \"TF\")\n"
+                     "plot(request.security(syminfo.tickerid, tf, close))\n");
+    auto rt = pine_runtime_new(p, {});
+    run_plot(*rt, 1);
+    ASSERT_TRUE(rt->error);
+    EXPECT_EQ(rt->error->message, "\"abc\" isn't a timeframe.");
 }
 
 }  // namespace

@@ -1,0 +1,93 @@
+// The Pine interpreter over 100,000 bars: an SMA-cross script with two plots
+// (averages kept with running sums and history references, since ta.sma is a
+// built-in of its own), and a script with a 50-pass loop on every bar.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "pine/compile.hpp"
+#include "pine/run.hpp"
+
+namespace {
+
+using orv::series::Bar;
+
+std::vector<Bar> random_walk(std::size_t n) {
+    std::vector<Bar> bars;
+    bars.reserve(n);
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return double(state % 2001) / 1000.0 - 1.0;
+    };
+    double price = 100;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double open = price;
+        const double close = std::max(1.0, open + next());
+        bars.push_back(Bar{std::int64_t(i) * 60'000, open, std::max(open, close) + 0.5,
+                           std::min(open, close) - 0.5, close, 1000});
+        price = close;
+    }
+    return bars;
+}
+
+constexpr const char* kSmaCross = R"(//@version=5
+indicator("SMA cross", overlay = true)
+fastLen = 10
+slowLen = 30
+var float fastSum = 0.0
+var float slowSum = 0.0
+fastSum := fastSum + close - (bar_index >= fastLen ? close[fastLen] : 0.0)
+slowSum := slowSum + close - (bar_index >= slowLen ? close[slowLen] : 0.0)
+fast = bar_index >= fastLen - 1 ? fastSum / fastLen : na
+slow = bar_index >= slowLen - 1 ? slowSum / slowLen : na
+crossUp = fast > slow and fast[1] <= slow[1]
+plot(fast, "Fast")
+plot(slow, "Slow")
+)";
+
+constexpr const char* kLoop = R"(//@version=5
+indicator("Loop")
+s = 0.0
+for i = 0 to 49
+    s += close * i
+plot(s, "Sum")
+)";
+
+void run_script(benchmark::State& state, const char* source) {
+    const auto bars = random_walk(100'000);
+    orv::pine::CompileEnv env;
+    env.symbol.ticker_id = "TEST:DEMO";
+    env.symbol.timezone = "UTC";
+    auto compiled = orv::pine::compile_script(source, "bench", env);
+    if (!compiled) {
+        state.SkipWithError(orv::pine::pine_error_fmt(compiled.error()).c_str());
+        return;
+    }
+    const auto& script = *compiled->script;
+    for (auto _ : state) {
+        auto rt = orv::pine::pine_runtime_new(compiled->script, {});
+        orv::series::StepOutputs out;
+        out.resize(script.plots.size(), script.fills.size());
+        for (std::size_t i = 0; i < bars.size(); ++i) {
+            out.reset();
+            const orv::series::BarCtx ctx{i, bars.size(), bars[i], 1, orv::core::TimeUnit::Minute, false, false,
+                                          false};
+            rt->step(ctx, out);
+        }
+        if (rt->error) state.SkipWithError(orv::pine::run_error_text(*rt->error).c_str());
+        benchmark::DoNotOptimize(out.values.data());
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t(bars.size()));
+}
+
+void BM_PineSmaCross(benchmark::State& state) { run_script(state, kSmaCross); }
+void BM_PineLoop50(benchmark::State& state) { run_script(state, kLoop); }
+
+}  // namespace
+
+BENCHMARK(BM_PineSmaCross)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PineLoop50)->Unit(benchmark::kMillisecond);
