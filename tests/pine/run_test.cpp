@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "pine/strategy_broker.hpp"
+
 #include "pine/compile.hpp"
 #include "pine/natives/security.hpp"
 #include "pine/run.hpp"
@@ -163,6 +165,90 @@ TEST(PineRun, TupleDeclarationShapes) {
     auto v = run_plot(*rt, 1);
     ASSERT_TRUE(rt->error);
     EXPECT_EQ(rt->error->message, "Expected several values on the right (a tuple), got one int.");
+}
+
+// Pine has no recursion, but the interpreter must survive a tree that recurses.
+TEST(PineRun, EndlessRecursionEndsTheScriptWithAnError) {
+    auto script = std::make_shared<CompiledScript>();
+    auto call = [] {
+        auto e = Expr::make(ExprKind::UserCall);
+        e->number = 0;
+        e->call_site = 0;
+        return e;
+    };
+    UserFunction fn;
+    fn.name = "f";
+    fn.layout.call_sites = {0};
+    Stmt inner;
+    inner.kind = StmtKind::Eval;
+    inner.value = call();
+    fn.body.push_back(StmtEntry{4, std::move(inner)});
+    script->functions.push_back(std::move(fn));
+    Stmt top;
+    top.kind = StmtKind::Eval;
+    top.value = call();
+    script->body.push_back(StmtEntry{6, std::move(top)});
+    script->global_layout.call_sites = {0};
+    auto rt = pine_runtime_new(script, {});
+    run_plot(*rt, 1);
+    ASSERT_TRUE(rt->error);
+    EXPECT_EQ(run_error_text(*rt->error),
+              "Line 6: Functions call each other too deeply (more than 400 levels). Is the recursion endless?");
+}
+
+TEST(PineRun, DrawingSnapshotFollowsTheQueues) {
+    auto p = compile("//@version=5\nindicator(\"x\")\nplot(close)\n");
+    auto rt = pine_runtime_new(p, {});
+    PineHeap& heap = rt->ctx.heap;
+    series::DrawnLabel first;
+    first.text = "first";
+    heap_add_drawing(heap, DrawingKind::Label, first);
+    series::DrawnLabel second;
+    second.text = "second";
+    heap_add_drawing(heap, DrawingKind::Label, second);
+    series::DrawnLine l1;
+    l1.y1 = 1;
+    const auto a = heap_add_drawing(heap, DrawingKind::Line, l1);
+    const auto b = heap_add_drawing(heap, DrawingKind::Line, series::DrawnLine{});
+    heap_add_drawing(heap, DrawingKind::Linefill, PineLinefill{a, b, 0x11223344});
+    PineTable t;
+    t.table.columns = 3;
+    t.table.rows = 2;
+    heap_add_drawing(heap, DrawingKind::Table, t);
+    std::optional<series::DrawingOutput> out;
+    rt->emit_drawings(out);
+    ASSERT_TRUE(out);
+    ASSERT_EQ(out->labels.size(), 2u);
+    EXPECT_EQ(out->labels[0].text, "first");
+    ASSERT_EQ(out->linefills.size(), 1u);
+    EXPECT_EQ(out->linefills[0].line1.y1, 1);
+    EXPECT_EQ(out->linefills[0].color, 0x11223344u);
+    EXPECT_EQ(out->tables.size(), 1u);
+    heap_free_drawing(heap, Value::object(a), DrawingKind::Line);
+    rt->emit_drawings(out);
+    EXPECT_TRUE(out->linefills.empty());
+    EXPECT_EQ(out->lines.size(), 1u);
+    auto empty = pine_runtime_new(p, {});
+    empty->emit_drawings(out);
+    ASSERT_TRUE(out);
+    EXPECT_TRUE(out->empty());
+}
+
+TEST(PineRun, StrategyOverridesMakeACopy) {
+    auto p = compile("//@version=5\nstrategy(\"s\", initial_capital = 1000, pyramiding = 2)\nplot(close)\n");
+    EXPECT_EQ(program_with_strategy_overrides(p, DeclProps{}), p);
+    DeclProps o;
+    o.set("initial_capital", std::int64_t(5000));
+    auto q = program_with_strategy_overrides(p, o);
+    ASSERT_NE(q, p);
+    EXPECT_EQ(std::get<std::int64_t>(*q->props.find("initial_capital")), 5000);
+    EXPECT_EQ(std::get<std::int64_t>(*q->props.find("pyramiding")), 2);
+    EXPECT_EQ(std::get<std::int64_t>(*p->props.find("initial_capital")), 1000);
+    auto rt = pine_runtime_new(q, {});
+    ASSERT_TRUE(rt->ctx.broker);
+    EXPECT_EQ(rt->ctx.broker->broker.props.initial_capital, 5000);
+    EXPECT_EQ(run_plot(*rt, 2)[1], 2);
+    EXPECT_FALSE(pine_runtime_new(compile("//@version=5\nindicator(\"i\")\n"), {})->ctx.broker);
 }
 
 TEST(PineRun, OtherSymbolWaitsForPublishedBars) {
