@@ -2,8 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <fmt/format.h>
-
 #include <chrono>
 #include <thread>
 
@@ -99,11 +97,6 @@ CacheResult<void> set_cache_meta(CacheDb& db, std::string_view key, std::string_
     if (auto ok = stmt->bind_text(1, key); !ok) return ok;
     if (auto ok = stmt->bind_text(2, value); !ok) return ok;
     return stmt->run();
-}
-
-std::string cache_timeframe_text(core::Timeframe tf) {
-    static constexpr char kLetters[] = {'s', 'm', 'h', 'D', 'W', 'M'};
-    return fmt::format("{}{}", tf.count, kLetters[static_cast<int>(tf.unit)]);
 }
 
 }  // namespace orv::data
