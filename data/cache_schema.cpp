@@ -51,6 +51,8 @@ CacheResult<void> run_open_sequence(CacheDb& db) {
     if (auto ok = db.set_busy_timeout(int(kBusyTimeout.count())); !ok) return ok;
     if (auto ok = enter_wal(db); !ok) return ok;
     if (auto ok = db.exec("PRAGMA synchronous = 'NORMAL'"); !ok) return ok;
+    // Damaged pages are then found when read, not only by the integrity check.
+    if (auto ok = db.exec("PRAGMA cell_size_check = ON"); !ok) return ok;
     if (auto ok = db.exec(kCreateTables); !ok) return ok;
     if (auto ok = add_lot_column(db); !ok) return ok;
 
