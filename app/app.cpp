@@ -2,6 +2,7 @@
 
 #include "app/imgui_painter.hpp"
 #include "app/ui_style.hpp"
+#include "core/settings.hpp"
 
 #include <imgui.h>
 
@@ -14,11 +15,13 @@ std::array<float, 4> clear_color_of(const ThemePalette& palette) {
     return {float(c.r) / 255.0f, float(c.g) / 255.0f, float(c.b) / 255.0f, float(c.a) / 255.0f};
 }
 
-App::App(CreationContext& context, Options options)
-    : theme(ThemeState::starting_with(options.theme_name)),
-      demo_mode(options.demo),
-      workspace_folder(std::move(options.workspace_folder)) {
-    context.fonts.install(options.font_name);
+App::App(CreationContext& context, Arrangement arrangement_in, core::Workspace workspace_in, bool demo)
+    : workspace(std::move(workspace_in)),
+      arrangement(std::move(arrangement_in)),
+      theme(ThemeState::starting_with(workspace.app_settings.theme)),
+      demo_mode(demo),
+      frame_body(&app_frame_update) {
+    context.fonts.install(workspace.app_settings.font);
     apply_style(theme.theme);
     // Not yet built here, wired in as their parts land: the data hub and its
     // credentials, the settings, the layout with its charts, watchlists, paper
@@ -27,18 +30,33 @@ App::App(CreationContext& context, Options options)
 }
 
 void App::update(WindowFrame& frame) {
-    if (!frame_wrapper_.run([&] { frame_update(frame); })) recover_from_panic();
+    if (!frame_wrapper_.run([&] { frame_body(*this, frame); })) recover_from_panic();
 }
 
 void App::recover_from_panic() {
     modal.reset();
     study_menu.reset();
     compare_menu.reset();
-    // The window arrangement goes back to its defaults after each of the first
-    // three broken frames once the arrangement record is part of the App.
+    // A broken frame may come from a broken arrangement: the first three put it
+    // back to its defaults; after that the cause is elsewhere and it is kept.
+    if (frame_wrapper_.panic_count() <= 3) arrangement = Arrangement{};
 }
 
-void App::frame_update(WindowFrame& frame) {
+void App::apply_theme(UiContext& ui, std::string_view name) {
+    ThemeSwitchHooks hooks;
+    hooks.request_repaint = [&] { ui.request_repaint(); };
+    hooks.save = [this](std::string_view theme_name) -> std::string {
+        core::AppSettings settings = workspace.app_settings;
+        settings.theme = std::string(theme_name);
+        auto saved = core::save_app_settings(workspace, settings);
+        return saved ? std::string() : saved.error().text();
+    };
+    orv::app::apply_theme(theme, ui.now(), name, hooks);
+}
+
+void app_frame_update(App& app, WindowFrame& frame) {
+    ThemeState& theme = app.theme;
+    const bool demo_mode = app.demo_mode;
     if (theme.theme_fading) {
         step_theme_fade(theme, frame.ui.now(), [&] { frame.ui.request_repaint(); });
         apply_style(theme.theme);
@@ -69,9 +87,9 @@ void App::frame_update(WindowFrame& frame) {
     ImGui::End();
 }
 
-void App::save(WindowStore& /*store*/) {
-    // The window arrangement goes under "layout" and the layout is autosaved
-    // here once both are part of the App.
+void App::save(WindowStore& store) {
+    store.set("layout", arrangement_to_text(arrangement));
+    // The current layout is autosaved here (forced) once layouts are part of the App.
 }
 
 void App::on_exit() {
