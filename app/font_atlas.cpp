@@ -36,6 +36,10 @@ const ImWchar* icon_ranges() {
 
 }  // namespace
 
+FontAtlas::FontAtlas() : atlas_(std::make_unique<ImFontAtlas>()) {}
+
+FontAtlas::~FontAtlas() = default;
+
 void FontAtlas::install(std::string_view typeface) {
     FontDefinitions defs = font_definitions_for(typeface);
     if (defs == defs_) return;
@@ -66,13 +70,13 @@ ImFont* FontAtlas::get(std::string_view family, float size) {
         int diff = std::abs(k.second - key.second) + (k.first == key.first ? 0 : 100000);
         if (!best || diff < best_diff) best = font, best_diff = diff;
     }
-    return best ? best : ImGui::GetFont();
+    return best ? best : ImGui::GetFont();  // only before the first build
 }
 
 bool FontAtlas::rebuild_if_needed() {
     if (!dirty_) return false;
     dirty_ = false;
-    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    ImFontAtlas* atlas = atlas_.get();
     atlas->Clear();
     baked_.clear();
     atlas->AddFontDefault();  // keeps the toolkit's own default first

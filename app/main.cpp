@@ -7,6 +7,8 @@
 #include "app/lock_files.hpp"
 #include "base/diag.hpp"
 #include "core/workspace.hpp"
+#include "data/bar_cache.hpp"
+#include "data/cache_lock.hpp"
 #include "platform/folders.hpp"
 #include "platform/process.hpp"
 
@@ -31,8 +33,7 @@ void print_stdout(const std::string& text) {
 // Steps of the start that other parts of the program provide. Until they are
 // built, each is a no-op here:
 //  - run_allow_firewall: the transfer listener's firewall rule (device transfer)
-//  - the bar cache's corruption hook (bar cache)
-//  - run_alert_daemon and shutdown_bar_caches (alerts, bar cache)
+//  - run_alert_daemon (alerts; shutdown_bar_caches follows it when it returns 0)
 //  - import_is_pending / apply_pending_import (workspace export and import)
 //  - daily_backup_thread (backups)
 int run_allow_firewall(const std::string& /*executable*/) { return 1; }
@@ -41,6 +42,8 @@ int run_alert_daemon(const std::filesystem::path& /*folder*/, bool /*demo*/) {
     std::fputs("orvantis: watching alerts without a window is not available in this build\n", stderr);
     return 1;
 }
+
+void note_cache_corruption() { base::note_action("downloaded bar cache: structural corruption detected"); }
 
 std::string workspace_failure_text(const std::filesystem::path& folder, const std::string& error) {
     std::string text = fmt::format("Couldn't open your Orvantis workspace in {}:\n{}\n\nNothing in it has been changed.",
@@ -124,8 +127,13 @@ int main(int argc, char** argv) {
     base::set_log_path(folder / kLogName);
     install_panic_log_hook();
     start_stall_watchdog();
+    data::set_corruption_hook(&note_cache_corruption);
 
-    if (options.daemon) return run_alert_daemon(folder, options.demo);
+    if (options.daemon) {
+        int status = run_alert_daemon(folder, options.demo);
+        if (status == 0) data::shutdown_bar_caches();
+        return status;
+    }
 
     apply_staged_import(folder, StagedImport{});
 
@@ -137,10 +145,12 @@ int main(int argc, char** argv) {
     WindowOptions window;
     window.icon = window_icon();
     window.persistence_file = folder / kWindowStoreName;
+    window.typeface = slot->app_settings.font;
 
     const bool demo = options.demo;
     AppCreator creator = [&](CreationContext& context) { return create_app(context, slot, folder, demo); };
     open_window(window, renderer_order(std::getenv("ORVANTIS_RENDERER")), creator);
+    data::shutdown_bar_caches();
     return 0;
 }
 

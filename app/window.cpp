@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 
 namespace orv::app {
 
@@ -149,6 +150,18 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Render
         return std::unexpected(std::string("Direct3D is not available on this system (it exists only on Windows)"));
 
     auto started = std::chrono::steady_clock::now();
+    // The fonts bake on a thread of their own while the window system starts;
+    // the toolkit context is made only after, so nothing of it is shared meanwhile.
+    FontAtlas fonts;
+    fonts.install(options.typeface);
+    std::thread font_baker([&fonts] { fonts.rebuild_if_needed(); });
+    struct JoinOnExit {
+        std::thread& t;
+        ~JoinOnExit() {
+            if (t.joinable()) t.join();
+        }
+    } join_fonts{font_baker};
+
     g_glfw_error.clear();
     glfwSetErrorCallback(&on_glfw_error);
     GlfwSession session;
@@ -172,8 +185,9 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Render
     glfwMakeContextCurrent(window);
     glfwSwapInterval(1);
 
+    font_baker.join();
     IMGUI_CHECKVERSION();
-    ImGuiContext* context = ImGui::CreateContext();
+    ImGuiContext* context = ImGui::CreateContext(fonts.atlas());
     struct ContextGuard {
         ImGuiContext* c;
         bool glfw = false, gl = false;
@@ -194,8 +208,8 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Render
     if (!options.persistence_file.empty()) store = std::make_unique<WindowStore>(options.persistence_file);
     load_ui_memory(store.get());
 
+    io.FontDefault = fonts.get("proportional", 13.5f);
     UiContext ui;
-    FontAtlas fonts;
     CreationContext creation{ui, fonts, store.get()};
     auto created = creator(creation);
     if (!created) return std::unexpected(created.error());
