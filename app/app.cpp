@@ -69,7 +69,7 @@ void app_frame_update(App& app, WindowFrame& frame) {
     ImGui::Begin("##main", nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoBackground |
                      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus);
-    ImGuiPainter painter(ImGui::GetBackgroundDrawList(), frame.fonts);
+    ImGuiPainter painter(Layer::Background, frame.fonts);
     const ThemePalette& p = theme.theme;
     Rect top{{vp->WorkPos.x, vp->WorkPos.y}, {vp->WorkPos.x + vp->WorkSize.x, vp->WorkPos.y + 44.0f}};
     painter.rect_filled(top, p[kPanel], 0.0f);
