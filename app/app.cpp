@@ -2,7 +2,11 @@
 
 #include "app/imgui_painter.hpp"
 #include "app/ui_style.hpp"
+#include "app/desktop.hpp"
+#include "base/diag.hpp"
 #include "core/settings.hpp"
+#include "platform/process.hpp"
+#include "platform/relaunch.hpp"
 
 #include <imgui.h>
 
@@ -92,12 +96,42 @@ void App::save(WindowStore& store) {
     // The current layout is autosaved here (forced) once layouts are part of the App.
 }
 
+bool start_background_process(const BackgroundDecision& d) {
+    if (!d.any_active_alert || d.import_pending) return false;
+    if (d.alerts_background_setting && *d.alerts_background_setting == "off") return false;
+    return !d.headless;
+}
+
+std::vector<std::string> background_process_args(const std::filesystem::path& folder, bool demo) {
+    std::vector<std::string> args{"--daemon", "--data-dir", folder.string()};
+    if (demo) args.emplace_back("--demo");
+    return args;
+}
+
 void App::on_exit() {
-    // Steps that join as their parts land, in this order: stop running agents,
-    // save the layout and every chart's drawings, relaunch when asked, bring the
-    // alert records up to date. Then the lock is released; the background alert
-    // process is started after it once alerts exist.
-    app_lock.reset();
+    // Not yet built here, in their places of the order: stopping running agents,
+    // then the forced saves of the layout and of every chart's drawings.
+    if (restart) {
+        std::string exe = platform::current_executable();
+        // A failed relaunch is silent: the window just does not come back.
+        if (!exe.empty()) (void)platform::spawn_inheriting(exe, launch_args, {"ORVANTIS_STILL"});
+    }
+    // Bringing the alert records up to date joins here with the alerts.
+    const bool held_lock = app_lock.has_value();
+    app_lock.reset();  // releases orvantis-app.lock before a background process looks for it
+    if (!held_lock) return;
+    BackgroundDecision decision;
+    decision.any_active_alert = false;  // no alerts exist in this build yet
+    if (!decision.any_active_alert) return;
+    auto setting = core::get_setting(workspace, "alerts_background");
+    if (setting) decision.alerts_background_setting = *setting;
+    decision.headless = headless();
+    if (!start_background_process(decision)) return;
+    std::string exe = platform::current_executable();
+    if (exe.empty()) return;
+    auto started = platform::spawn_detached(exe, background_process_args(workspace.dir, demo_mode));
+    if (started) base::note_action("alerts: background process started");
+    else base::note_action("alerts: couldn't start the background process: " + started.error().message());
 }
 
 std::array<float, 4> App::clear_color() const { return clear_color_of(theme.theme); }

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace orv::app {
 
@@ -28,6 +29,8 @@ public:
 
     // The lock on orvantis-app.lock while this window owns the workspace.
     std::optional<platform::LockFile> app_lock;
+    // This process's arguments after the program name, for a relaunch.
+    std::vector<std::string> launch_args;
 
     core::Workspace workspace;
     Arrangement arrangement;
@@ -54,6 +57,17 @@ private:
 
     FrameWrapper frame_wrapper_;
 };
+
+// Whether the window hands alert watching to the background process at exit.
+struct BackgroundDecision {
+    bool any_active_alert = false;
+    bool import_pending = false;
+    std::optional<std::string> alerts_background_setting;
+    bool headless = false;
+};
+bool start_background_process(const BackgroundDecision& d);
+// The background process's arguments: it watches this workspace, in demo mode when the window was.
+std::vector<std::string> background_process_args(const std::filesystem::path& folder, bool demo);
 
 // The frame as it stands: the theme fade and the window's furniture.
 void app_frame_update(App& app, WindowFrame& frame);

@@ -148,7 +148,11 @@ int main(int argc, char** argv) {
     window.typeface = slot->app_settings.font;
 
     const bool demo = options.demo;
-    AppCreator creator = [&](CreationContext& context) { return create_app(context, slot, folder, demo); };
+    AppCreator creator = [&](CreationContext& context) {
+        auto app = create_app(context, slot, folder, demo);
+        if (app) static_cast<App&>(**app).launch_args = args;
+        return app;
+    };
     open_window(window, renderer_order(std::getenv("ORVANTIS_RENDERER")), creator);
     data::shutdown_bar_caches();
     return 0;
