@@ -2,6 +2,9 @@
 #include "app/imgui_painter.hpp"
 #include "app/ui_input.hpp"
 #include "app/ui_style.hpp"
+#include "app/window.hpp"
+
+#include <imgui_internal.h>
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -80,6 +83,28 @@ TEST_F(Headless, DragReportsStartMovementAndStop) {
     auto stop = frame([](ImGuiIO& io) { io.AddMouseButtonEvent(0, false); }, Sense::Drag);
     EXPECT_TRUE(stop.drag_stopped);
     EXPECT_FALSE(stop.clicked);  // a drag is not a click
+}
+
+TEST_F(Headless, FrozenInputKeepsOnlyWhatTheUserDidNotDo) {
+    ImGuiIO& io = ImGui::GetIO();
+    auto kinds = [&] {
+        std::vector<int> out;
+        for (const auto& e : ctx->InputEventsQueue) out.push_back(e.Type);
+        return out;
+    };
+    io.AddMousePosEvent(5, 5);
+    io.AddFocusEvent(false);
+    io.AddKeyEvent(ImGuiKey_A, true);
+    io.AddInputCharacter('a');
+    io.AddMouseWheelEvent(0, 1);
+    io.AddKeyEvent(ImGuiMod_Ctrl, true);
+    freeze_raw_input(ctx);
+    ASSERT_EQ(kinds(), (std::vector<int>{ImGuiInputEventType_Focus, ImGuiInputEventType_Key, ImGuiInputEventType_MousePos}));
+    EXPECT_EQ(ctx->InputEventsQueue[1].Key.Key, ImGuiMod_Ctrl);
+    EXPECT_EQ(ctx->InputEventsQueue[2].MousePos.PosX, -FLT_MAX);  // the pointer is gone
+    ctx->InputEventsQueue.clear();
+    freeze_raw_input(ctx);
+    EXPECT_EQ(kinds(), (std::vector<int>{ImGuiInputEventType_MousePos}));
 }
 
 TEST(WidgetVisuals, EachStateHasItsOwnLook) {
