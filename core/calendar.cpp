@@ -63,12 +63,7 @@ std::optional<std::string_view> holiday_name_on_date(Market m, CivilDate d) {
         if (name && name->empty()) return unnamed_holiday_text;
         return name;
     }
-    if (m == Market::UnitedStates) {
-        for (const Holiday& h : us_holidays(d.year)) {
-            if (h.date == d) return h.name;
-        }
-        return std::nullopt;
-    }
+    if (m == Market::UnitedStates) return us_holiday_on_date(d);
     if (m == Market::India) {
         for (const Holiday& h : india_holidays()) {
             if (h.date == d) return h.name;
@@ -108,18 +103,19 @@ DateList us_early_close_days(int year) {
 
 std::optional<CivilDate> nth_weekday_of_month(int year, unsigned month, unsigned weekday, int n) {
     if (month < 1 || month > 12 || weekday < 1 || weekday > 7) return std::nullopt;
-    const auto wd = date::weekday(weekday % 7);  // 7 (Sunday) is 0 here
-    const date::year y{year};
-    const date::month mo{month};
-    date::year_month_day ymd;
+    const auto y = static_cast<std::int16_t>(year);
+    const auto m = static_cast<std::uint8_t>(month);
+    const unsigned length = unsigned((date::year{year} / date::month{month} / date::last).day());
+    unsigned day;
     if (n <= 0) {
-        ymd = date::year_month_day(date::sys_days(y / mo / wd[date::last]));
+        const unsigned last_wd = weekday_of({y, m, static_cast<std::uint8_t>(length)});
+        day = length - (last_wd + 7 - weekday) % 7;
     } else {
-        const auto wdi = y / mo / wd[static_cast<unsigned>(n)];
-        if (n > 5 || !wdi.ok()) return std::nullopt;
-        ymd = date::year_month_day(date::sys_days(wdi));
+        const unsigned first_wd = weekday_of({y, m, 1});
+        day = 1 + (weekday + 7 - first_wd) % 7 + 7 * (static_cast<unsigned>(n) - 1);
+        if (n > 5 || day > length) return std::nullopt;
     }
-    return from_sys(date::sys_days(ymd));
+    return CivilDate{y, m, static_cast<std::uint8_t>(day)};
 }
 
 CivilDate observed_holiday_date(CivilDate d) {
@@ -141,6 +137,55 @@ CivilDate easter_sunday(int y) {
     const int m = div(a + 11 * h + 22 * l, 451);
     const int t = h + l - 7 * m + 114;
     return {static_cast<std::int16_t>(y), static_cast<std::uint8_t>(t / 31), static_cast<std::uint8_t>(t % 31 + 1)};
+}
+
+std::optional<std::string_view> us_holiday_on_date(CivilDate d) {
+    // Only the rules of the date's month can match; each rule's date stays in its month.
+    auto is = [&](std::optional<CivilDate> rule) { return rule && *rule == d; };
+    const int y = d.year;
+    switch (d.month) {
+        case 1:
+            if (d.day == 1 && weekday_of(d) <= 5) return "New Year's Day";
+            if (d.day == 2 && weekday_of(d) == 1) return "New Year's Day";
+            if (is(nth_weekday_of_month(y, 1, 1, 3))) return "Martin Luther King Jr. Day";
+            return std::nullopt;
+        case 2: return is(nth_weekday_of_month(y, 2, 1, 3)) ? std::optional<std::string_view>("Washington's Birthday")
+                                                            : std::nullopt;
+        case 3:
+        case 4: {
+            const CivilDate easter = easter_sunday(y);
+            if (is_valid_date(easter) && add_days(easter, -2) == d) return "Good Friday";
+            return std::nullopt;
+        }
+        case 5: return is(nth_weekday_of_month(y, 5, 1, 0)) ? std::optional<std::string_view>("Memorial Day")
+                                                            : std::nullopt;
+        case 6:
+            if (y > 2021 && observed_holiday_date({d.year, 6, 19}) == d) return "Juneteenth";
+            return std::nullopt;
+        case 7:
+            if (observed_holiday_date({d.year, 7, 4}) == d) return "Independence Day";
+            return std::nullopt;
+        case 9: return is(nth_weekday_of_month(y, 9, 1, 1)) ? std::optional<std::string_view>("Labor Day")
+                                                            : std::nullopt;
+        case 11: return is(nth_weekday_of_month(y, 11, 4, 4)) ? std::optional<std::string_view>("Thanksgiving Day")
+                                                              : std::nullopt;
+        case 12:
+            if (observed_holiday_date({d.year, 12, 25}) == d) return "Christmas Day";
+            return std::nullopt;
+        default: return std::nullopt;
+    }
+}
+
+bool is_us_early_close(CivilDate d) {
+    switch (d.month) {
+        case 7: return d.day == 3 && weekday_of(d) <= 4;
+        case 11: {
+            const auto thanksgiving = nth_weekday_of_month(d.year, 11, 4, 4);
+            return thanksgiving && add_days(*thanksgiving, 1) == d;
+        }
+        case 12: return d.day == 24 && weekday_of(d) <= 4;
+        default: return false;
+    }
 }
 
 HolidayList us_holidays(int year) {

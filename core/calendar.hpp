@@ -123,6 +123,9 @@ struct HolidayList {
     const Holiday* end() const { return items.data() + count; }
 };
 HolidayList us_holidays(int year);
+// The same rules for one date, without building the year's lists (per-frame paths).
+std::optional<std::string_view> us_holiday_on_date(CivilDate d);
+bool is_us_early_close(CivilDate d);
 
 // The n-th given weekday (1-7) of the month; n <= 0 asks for the last one.
 // Nothing when the month has no such occurrence.

@@ -126,11 +126,9 @@ std::optional<Session> session_of_date(Market m, CivilDate d) {
         zone = market_time_zone(m);
     } else if (m == Market::UnitedStates) {
         if (weekday_of(d) >= 6) return std::nullopt;
-        for (const Holiday& h : us_holidays(d.year)) {
-            if (h.date == d) return std::nullopt;
-        }
+        if (us_holiday_on_date(d)) return std::nullopt;
         open = {9, 30};
-        close = us_early_close_days(d.year).contains(d) ? LocalTime{13, 0} : LocalTime{16, 0};
+        close = is_us_early_close(d) ? LocalTime{13, 0} : LocalTime{16, 0};
         zone = new_york();
     } else if (m == Market::India) {
         if (auto special = special_session_of_date(m, d)) {

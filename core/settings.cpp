@@ -1,11 +1,12 @@
 #include "core/settings.hpp"
 
 #include <sqlite3.h>
-#include <unicode/unistr.h>
 
 #include <algorithm>
-#include <chrono>
 #include <utility>
+
+#include "base/clock.hpp"
+#include "base/text.hpp"
 
 namespace orv::core {
 namespace {
@@ -18,19 +19,6 @@ StorageResult<void> upsert_setting(Db& db, std::string_view key, std::string_vie
     if (!stmt) return std::unexpected(std::move(stmt.error()));
     stmt->bind(1, key).bind(2, value);
     return stmt->run();
-}
-
-std::int64_t now_ms() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
-std::string lower_case(std::string_view s) {
-    std::string out;
-    icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())))
-        .toLower()
-        .toUTF8String(out);
-    return out;
 }
 
 }  // namespace
@@ -64,7 +52,7 @@ StorageResult<void> save_app_settings(Workspace& ws, const AppSettings& settings
 }
 
 StorageResult<void> save_layout(Workspace& ws, std::int64_t id, std::string_view name, std::string_view json) {
-    const std::int64_t updated = now_ms();
+    const std::int64_t updated = base::system_clock().now_ms();
     auto stmt = Statement::prepare(ws.db,
                                    "INSERT INTO layouts (id, name, json, updated) VALUES (?1, ?2, ?3, ?4) "
                                    "ON CONFLICT(id) DO UPDATE SET name = excluded.name, json = excluded.json, "
@@ -105,7 +93,7 @@ StorageResult<void> save_template(Workspace& ws, std::string_view kind, std::str
     } else {
         list.push_back(TemplateEntry{std::string(name), std::string(json), false});
         std::stable_sort(list.begin(), list.end(), [](const TemplateEntry& a, const TemplateEntry& b) {
-            return lower_case(a.name) < lower_case(b.name);
+            return base::to_lower(a.name) < base::to_lower(b.name);
         });
     }
     ++ws.revision;

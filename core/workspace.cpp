@@ -4,6 +4,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/folders.hpp"
+
 namespace orv::core {
 namespace {
 
@@ -14,12 +16,7 @@ std::string_view env(const char* name) {
 
 }  // namespace
 
-std::filesystem::path per_user_data_folder() {
-    // XDG data folder: XDG_DATA_HOME when it is an absolute path, else ~/.local/share.
-    if (auto xdg = env("XDG_DATA_HOME"); !xdg.empty() && xdg.front() == '/') return std::filesystem::path(xdg);
-    if (auto home = env("HOME"); !home.empty()) return std::filesystem::path(home) / ".local" / "share";
-    return {};
-}
+std::filesystem::path per_user_data_folder() { return platform::user_data_folder(); }
 
 std::filesystem::path data_dir() {
     // An empty value would put the database in whatever folder the program started in.

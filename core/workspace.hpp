@@ -56,8 +56,8 @@ struct Workspace {
     std::map<std::string, std::vector<std::string>> favorites;  // kind -> keys in order
 };
 
-// The per-user folder under which the default workspace lives; empty when it
-// cannot be resolved.
+// The per-user data folder under which the default workspace lives (the XDG
+// data folder); an empty path would mean it cannot be resolved.
 std::filesystem::path per_user_data_folder();
 
 // The workspace folder: ORVANTIS_DATA_DIR when set, else "Orvantis/data" in the

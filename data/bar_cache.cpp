@@ -87,16 +87,14 @@ void BarCacheRegistry::shutdown(std::chrono::milliseconds lock_wait) {
     }
 }
 
-namespace {
-BarCacheRegistry& process_registry() {
+BarCacheRegistry& bar_cache_registry() {
     static BarCacheRegistry registry;
     return registry;
 }
-}  // namespace
 
-CacheResult<BarCacheHandle> bar_cache_for(const fs::path& folder) { return process_registry().open(folder); }
+CacheResult<BarCacheHandle> bar_cache_for(const fs::path& folder) { return bar_cache_registry().open(folder); }
 
-void shutdown_bar_caches() { process_registry().shutdown(); }
+void shutdown_bar_caches() { bar_cache_registry().shutdown(); }
 
 CacheResult<void> release_bar_cache(CacheState& state) {
     for (auto& weak : state.slots) {

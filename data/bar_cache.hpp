@@ -69,6 +69,7 @@ private:
 };
 
 // The process-wide registry.
+BarCacheRegistry& bar_cache_registry();
 CacheResult<BarCacheHandle> bar_cache_for(const std::filesystem::path& folder);
 void shutdown_bar_caches();
 

@@ -1,8 +1,6 @@
 // Reading and writing strategy properties as JSON.
 #include "engine/props.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -10,46 +8,44 @@
 namespace orv::engine {
 namespace {
 
-using nlohmann::json;
+using base::json::Value;
 
-const json* member(const json& object, const char* key) {
-    auto it = object.find(key);
-    return it == object.end() ? nullptr : &*it;
-}
+const Value* member(const Value& object, const char* key) { return object.find(key); }
 
-std::optional<double> number_of(const json& object, const char* key) {
-    const json* v = member(object, key);
+std::optional<double> number_of(const Value& object, const char* key) {
+    const Value* v = member(object, key);
     if (!v || !v->is_number()) return std::nullopt;
-    return v->get<double>();
+    return v->as_double();
 }
 
-std::uint32_t count_of(const json& object, const char* key) {
+std::uint32_t count_of(const Value& object, const char* key) {
     const auto v = number_of(object, key);
     if (!v || std::isnan(*v)) return 0;
     return static_cast<std::uint32_t>(std::trunc(std::clamp(*v, 0.0, 4294967295.0)));
 }
 
-std::string text_of(const json& object, const char* key) {
-    const json* v = member(object, key);
+std::string text_of(const Value& object, const char* key) {
+    const Value* v = member(object, key);
     if (!v || !v->is_string()) return {};
-    return v->get<std::string>();
+    return v->as_string();
 }
 
-json finite_or_null(double v) { return std::isfinite(v) ? json(v) : json(nullptr); }
+// Non-finite numbers become null.
+Value number(double v) { return Value(v); }
 
 }  // namespace
 
-json effective_strategy_props(const json& declaration, const json& overrides) {
-    json merged = declaration.is_object() ? declaration : json::object();
+Value effective_strategy_props(const Value& declaration, const Value& overrides) {
+    Value merged = declaration.is_object() ? declaration : Value::object();
     if (overrides.is_object())
-        for (auto it = overrides.begin(); it != overrides.end(); ++it) merged[it.key()] = it.value();
+        for (const auto& [key, value] : overrides.as_object()) merged.set(key, value);
     return merged;
 }
 
-StrategyProps strategy_props_from_declaration(const json& merged, double tick_size,
+StrategyProps strategy_props_from_declaration(const Value& merged, double tick_size,
                                               double qty_step) {
-    static const json kEmpty = json::object();
-    const json& d = merged.is_object() ? merged : kEmpty;
+    static const Value kEmpty = Value::object();
+    const Value& d = merged.is_object() ? merged : kEmpty;
     StrategyProps p;
 
     const auto version = number_of(d, "pine_version");
@@ -76,8 +72,8 @@ StrategyProps strategy_props_from_declaration(const json& merged, double tick_si
         p.commission_type = CommissionType::Percent;
     p.commission_value = number_of(d, "commission_value").value_or(0.0);
     p.slippage = count_of(d, "slippage");
-    const json* on_close = member(d, "process_orders_on_close");
-    p.process_orders_on_close = on_close && on_close->is_boolean() && on_close->get<bool>();
+    const Value* on_close = member(d, "process_orders_on_close");
+    p.process_orders_on_close = on_close && on_close->is_bool() && on_close->as_bool();
     p.margin_long = number_of(d, "margin_long").value_or(margin_default);
     p.margin_short = number_of(d, "margin_short").value_or(margin_default);
 
@@ -105,30 +101,29 @@ std::string_view commission_type_text(CommissionType type) {
     return "percent";
 }
 
-json strategy_props_to_json(const StrategyProps& p) {
-    json j = json::object();
-    j["initial_capital"] = finite_or_null(p.initial_capital);
-    j["default_qty_type"] = std::string(qty_type_text(p.default_qty_type));
-    j["default_qty_value"] = finite_or_null(p.default_qty_value);
-    j["pyramiding"] = std::uint64_t(p.pyramiding);
-    j["commission_type"] = std::string(commission_type_text(p.commission_type));
-    j["commission_value"] = finite_or_null(p.commission_value);
-    j["slippage"] = std::uint64_t(p.slippage);
-    j["process_orders_on_close"] = p.process_orders_on_close;
-    j["margin_long"] = finite_or_null(p.margin_long);
-    j["margin_short"] = finite_or_null(p.margin_short);
+Value strategy_props_to_json(const StrategyProps& p) {
+    Value j = Value::object();
+    j.set("initial_capital", number(p.initial_capital));
+    j.set("default_qty_type", qty_type_text(p.default_qty_type));
+    j.set("default_qty_value", number(p.default_qty_value));
+    j.set("pyramiding", std::uint64_t(p.pyramiding));
+    j.set("commission_type", commission_type_text(p.commission_type));
+    j.set("commission_value", number(p.commission_value));
+    j.set("slippage", std::uint64_t(p.slippage));
+    j.set("process_orders_on_close", p.process_orders_on_close);
+    j.set("margin_long", number(p.margin_long));
+    j.set("margin_short", number(p.margin_short));
     return j;
 }
 
-json save_strategy_props_diff(const StrategyProps& edited, const StrategyProps& declared) {
-    const json e = strategy_props_to_json(edited);
-    const json d = strategy_props_to_json(declared);
-    json diff = json::object();
-    for (auto it = e.begin(); it != e.end(); ++it) {
-        auto other = d.find(it.key());
-        // Numbers differ also by kind: 2 and 2.0 are different values here.
-        const bool same = other != d.end() && other->type() == it->type() && *other == *it;
-        if (!same) diff[it.key()] = it.value();
+Value save_strategy_props_diff(const StrategyProps& edited, const StrategyProps& declared) {
+    const Value e = strategy_props_to_json(edited);
+    const Value d = strategy_props_to_json(declared);
+    Value diff = Value::object();
+    for (const auto& [key, value] : e.as_object()) {
+        // Values compare by kind too: 2 and 2.0 are different numbers here.
+        const Value* other = d.find(key);
+        if (!other || !(*other == value)) diff.set(key, value);
     }
     return diff;
 }
@@ -139,7 +134,7 @@ double strategy_qty_step(double min_qty, std::string_view kind_text) {
     return 1.0;
 }
 
-StrategyProps strategy_props_for_symbol(const json& declaration, const json& overrides,
+StrategyProps strategy_props_for_symbol(const Value& declaration, const Value& overrides,
                                         double tick_size, double min_qty,
                                         std::string_view kind_text) {
     return strategy_props_from_declaration(effective_strategy_props(declaration, overrides),

@@ -8,7 +8,7 @@
 
 #include "engine/broker.hpp"
 
-#include <nlohmann/json_fwd.hpp>
+#include "base/json_value.hpp"
 
 #include <array>
 #include <string_view>
@@ -16,19 +16,19 @@
 namespace orv::engine {
 
 // Overrides set over a copy of the declaration; always an object.
-nlohmann::json effective_strategy_props(const nlohmann::json& declaration,
-                                        const nlohmann::json& overrides);
+base::json::Value effective_strategy_props(const base::json::Value& declaration,
+                                        const base::json::Value& overrides);
 
 // Reads the merged object; `tick_size` gives the tick (0.01 when not above 0)
 // and `qty_step` the flooring step of computed quantities (0 or less: none).
-StrategyProps strategy_props_from_declaration(const nlohmann::json& merged, double tick_size,
+StrategyProps strategy_props_from_declaration(const base::json::Value& merged, double tick_size,
                                               double qty_step);
 
 // The ten-key JSON form; non-finite numbers are written as null.
-nlohmann::json strategy_props_to_json(const StrategyProps& props);
+base::json::Value strategy_props_to_json(const StrategyProps& props);
 
 // The keys of the edited form whose value differs from the declared form.
-nlohmann::json save_strategy_props_diff(const StrategyProps& edited, const StrategyProps& declared);
+base::json::Value save_strategy_props_diff(const StrategyProps& edited, const StrategyProps& declared);
 
 // The quantity step callers pass for a symbol: its minimum quantity when set,
 // else none for currencies and crypto and whole units for everything else.
@@ -37,8 +37,8 @@ double strategy_qty_step(double min_qty, std::string_view kind_text);
 // The whole pipeline every consumer follows: overrides over the declaration,
 // read with the symbol's tick size and the quantity step of its minimum
 // quantity and kind text ("stock", "crypto", "forex", ...).
-StrategyProps strategy_props_for_symbol(const nlohmann::json& declaration,
-                                        const nlohmann::json& overrides, double tick_size,
+StrategyProps strategy_props_for_symbol(const base::json::Value& declaration,
+                                        const base::json::Value& overrides, double tick_size,
                                         double min_qty, std::string_view kind_text);
 
 std::string_view qty_type_text(QtyType type);

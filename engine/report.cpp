@@ -3,7 +3,7 @@
 // are +0.0.
 #include "engine/report.hpp"
 
-#include <nlohmann/json.hpp>
+#include "series/civil_date.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -101,19 +101,11 @@ TradeStats trade_stats(const Broker& broker, Side side) {
 // Calendar month key (year × 12 + month) of a UTC instant; 0 outside the
 // years -9999 to 9999.
 std::int64_t month_key(std::int64_t ms) {
-    std::int64_t days = ms / 86'400'000;
-    if (ms % 86'400'000 < 0) --days;
-    // Civil date from a day count (proleptic Gregorian calendar).
-    const std::int64_t z = days + 719'468;
-    const std::int64_t era = (z >= 0 ? z : z - 146'096) / 146'097;
-    const std::int64_t doe = z - era * 146'097;
-    const std::int64_t yoe = (doe - doe / 1'460 + doe / 36'524 - doe / 146'096) / 365;
-    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const std::int64_t mp = (5 * doy + 2) / 153;
-    const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
-    const std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
-    if (year < -9999 || year > 9999) return 0;
-    return year * 12 + month;
+    // Far outside those years anyway; keeps the day arithmetic from overflowing.
+    if (ms < -400'000'000'000'000'000 || ms > 400'000'000'000'000'000) return 0;
+    const series::CivilDate d = series::civil_from_days(series::floor_days(ms));
+    if (d.year < -9999 || d.year > 9999) return 0;
+    return std::int64_t(d.year) * 12 + d.month;
 }
 
 void sharpe_sortino(std::span<const Bar> bars, std::span<const double> equity, std::size_t n,
@@ -352,78 +344,139 @@ StrategyReport compute_strategy_report(const Broker& broker, std::span<const Bar
 
 namespace {
 
-nlohmann::ordered_json number(double v) {
-    return std::isfinite(v) ? nlohmann::ordered_json(v) : nlohmann::ordered_json(nullptr);
-}
-
-nlohmann::ordered_json stats_json(const TradeStats& s) {
-    nlohmann::ordered_json j = nlohmann::ordered_json::object();
-    j["net_profit"] = number(s.net_profit);
-    j["gross_profit"] = number(s.gross_profit);
-    j["gross_loss"] = number(s.gross_loss);
-    j["profit_factor"] = number(s.profit_factor);
-    j["commission"] = number(s.commission);
-    j["total_trades"] = s.total_trades;
-    j["winners"] = s.winners;
-    j["losers"] = s.losers;
-    j["even"] = s.even;
-    j["percent_profitable"] = number(s.percent_profitable);
-    j["avg_trade"] = number(s.avg_trade);
-    j["avg_trade_pct"] = number(s.avg_trade_pct);
-    j["avg_win"] = number(s.avg_win);
-    j["avg_loss"] = number(s.avg_loss);
-    j["win_loss_ratio"] = number(s.win_loss_ratio);
-    j["largest_win"] = number(s.largest_win);
-    j["largest_win_pct_of_gross"] = number(s.largest_win_pct_of_gross);
-    j["largest_loss"] = number(s.largest_loss);
-    j["largest_loss_pct_of_gross"] = number(s.largest_loss_pct_of_gross);
-    j["avg_bars"] = number(s.avg_bars);
-    j["avg_bars_win"] = number(s.avg_bars_win);
-    j["avg_bars_loss"] = number(s.avg_bars_loss);
-    j["max_contracts"] = number(s.max_contracts);
-    return j;
+void write_stats(base::json::Writer& w, const TradeStats& s) {
+    w.begin_object();
+    w.key("net_profit");
+    w.f64(s.net_profit);
+    w.key("gross_profit");
+    w.f64(s.gross_profit);
+    w.key("gross_loss");
+    w.f64(s.gross_loss);
+    w.key("profit_factor");
+    w.f64(s.profit_factor);
+    w.key("commission");
+    w.f64(s.commission);
+    w.key("total_trades");
+    w.uint(s.total_trades);
+    w.key("winners");
+    w.uint(s.winners);
+    w.key("losers");
+    w.uint(s.losers);
+    w.key("even");
+    w.uint(s.even);
+    w.key("percent_profitable");
+    w.f64(s.percent_profitable);
+    w.key("avg_trade");
+    w.f64(s.avg_trade);
+    w.key("avg_trade_pct");
+    w.f64(s.avg_trade_pct);
+    w.key("avg_win");
+    w.f64(s.avg_win);
+    w.key("avg_loss");
+    w.f64(s.avg_loss);
+    w.key("win_loss_ratio");
+    w.f64(s.win_loss_ratio);
+    w.key("largest_win");
+    w.f64(s.largest_win);
+    w.key("largest_win_pct_of_gross");
+    w.f64(s.largest_win_pct_of_gross);
+    w.key("largest_loss");
+    w.f64(s.largest_loss);
+    w.key("largest_loss_pct_of_gross");
+    w.f64(s.largest_loss_pct_of_gross);
+    w.key("avg_bars");
+    w.f64(s.avg_bars);
+    w.key("avg_bars_win");
+    w.f64(s.avg_bars_win);
+    w.key("avg_bars_loss");
+    w.f64(s.avg_bars_loss);
+    w.key("max_contracts");
+    w.f64(s.max_contracts);
+    w.end_object();
 }
 
 }  // namespace
 
-nlohmann::ordered_json strategy_report_to_json(const StrategyReport& r) {
-    nlohmann::ordered_json j = nlohmann::ordered_json::object();
-    j["initial_capital"] = number(r.initial_capital);
-    j["all"] = stats_json(r.all);
-    j["long"] = stats_json(r.long_);
-    j["short"] = stats_json(r.short_);
-    j["open_pnl"] = number(r.open_pnl);
-    j["open_trades"] = r.open_trades;
-    j["buy_hold_pnl"] = number(r.buy_hold_pnl);
-    j["buy_hold_pct"] = number(r.buy_hold_pct);
-    j["outperformance"] = number(r.outperformance);
-    j["sharpe"] = number(r.sharpe);
-    j["sortino"] = number(r.sortino);
-    j["cagr"] = number(r.cagr);
-    j["return_on_capital"] = number(r.return_on_capital);
-    j["account_size_required"] = number(r.account_size_required);
-    j["return_on_account_size"] = number(r.return_on_account_size);
-    j["net_profit_pct_of_largest_loss"] = number(r.net_profit_pct_of_largest_loss);
-    j["avg_margin_used"] = number(r.avg_margin_used);
-    j["max_margin_used"] = number(r.max_margin_used);
-    j["margin_efficiency"] = number(r.margin_efficiency);
-    j["margin_calls"] = r.margin_calls;
-    j["max_drawdown"] = number(r.max_drawdown);
-    j["max_drawdown_pct"] = number(r.max_drawdown_pct);
-    j["max_drawdown_intrabar"] = number(r.max_drawdown_intrabar);
-    j["max_drawdown_intrabar_pct"] = number(r.max_drawdown_intrabar_pct);
-    j["avg_drawdown"] = number(r.avg_drawdown);
-    j["avg_drawdown_bars"] = number(r.avg_drawdown_bars);
-    j["max_runup"] = number(r.max_runup);
-    j["max_runup_pct"] = number(r.max_runup_pct);
-    j["max_runup_intrabar"] = number(r.max_runup_intrabar);
-    j["max_runup_intrabar_pct"] = number(r.max_runup_intrabar_pct);
-    j["avg_runup"] = number(r.avg_runup);
-    j["avg_runup_bars"] = number(r.avg_runup_bars);
-    j["return_of_max_drawdown"] = number(r.return_of_max_drawdown);
-    j["liquidated_volume"] = number(r.liquidated_volume);
-    j["largest_liquidated_volume"] = number(r.largest_liquidated_volume);
-    return j;
+void write_strategy_report(base::json::Writer& w, const StrategyReport& r) {
+    w.begin_object();
+    w.key("initial_capital");
+    w.f64(r.initial_capital);
+    w.key("all");
+    write_stats(w, r.all);
+    w.key("long");
+    write_stats(w, r.long_);
+    w.key("short");
+    write_stats(w, r.short_);
+    w.key("open_pnl");
+    w.f64(r.open_pnl);
+    w.key("open_trades");
+    w.uint(r.open_trades);
+    w.key("buy_hold_pnl");
+    w.f64(r.buy_hold_pnl);
+    w.key("buy_hold_pct");
+    w.f64(r.buy_hold_pct);
+    w.key("outperformance");
+    w.f64(r.outperformance);
+    w.key("sharpe");
+    w.f64(r.sharpe);
+    w.key("sortino");
+    w.f64(r.sortino);
+    w.key("cagr");
+    w.f64(r.cagr);
+    w.key("return_on_capital");
+    w.f64(r.return_on_capital);
+    w.key("account_size_required");
+    w.f64(r.account_size_required);
+    w.key("return_on_account_size");
+    w.f64(r.return_on_account_size);
+    w.key("net_profit_pct_of_largest_loss");
+    w.f64(r.net_profit_pct_of_largest_loss);
+    w.key("avg_margin_used");
+    w.f64(r.avg_margin_used);
+    w.key("max_margin_used");
+    w.f64(r.max_margin_used);
+    w.key("margin_efficiency");
+    w.f64(r.margin_efficiency);
+    w.key("margin_calls");
+    w.uint(r.margin_calls);
+    w.key("max_drawdown");
+    w.f64(r.max_drawdown);
+    w.key("max_drawdown_pct");
+    w.f64(r.max_drawdown_pct);
+    w.key("max_drawdown_intrabar");
+    w.f64(r.max_drawdown_intrabar);
+    w.key("max_drawdown_intrabar_pct");
+    w.f64(r.max_drawdown_intrabar_pct);
+    w.key("avg_drawdown");
+    w.f64(r.avg_drawdown);
+    w.key("avg_drawdown_bars");
+    w.f64(r.avg_drawdown_bars);
+    w.key("max_runup");
+    w.f64(r.max_runup);
+    w.key("max_runup_pct");
+    w.f64(r.max_runup_pct);
+    w.key("max_runup_intrabar");
+    w.f64(r.max_runup_intrabar);
+    w.key("max_runup_intrabar_pct");
+    w.f64(r.max_runup_intrabar_pct);
+    w.key("avg_runup");
+    w.f64(r.avg_runup);
+    w.key("avg_runup_bars");
+    w.f64(r.avg_runup_bars);
+    w.key("return_of_max_drawdown");
+    w.f64(r.return_of_max_drawdown);
+    w.key("liquidated_volume");
+    w.f64(r.liquidated_volume);
+    w.key("largest_liquidated_volume");
+    w.f64(r.largest_liquidated_volume);
+    w.end_object();
+}
+
+std::string strategy_report_to_json(const StrategyReport& r) {
+    std::string out;
+    base::json::Writer w(out);
+    write_strategy_report(w, r);
+    return out;
 }
 
 }  // namespace orv::engine

@@ -4,7 +4,7 @@
 
 #include "engine/broker.hpp"
 
-#include <nlohmann/json_fwd.hpp>
+#include "base/json_write.hpp"
 
 #include <cstdint>
 #include <span>
@@ -88,7 +88,8 @@ struct EpisodeStats {
 EpisodeStats equity_drawdown_runup(std::span<const double> equity, bool falls);
 
 // The JSON form: fields in order as keys, counts as integers, non-finite
-// numbers as null.
-nlohmann::ordered_json strategy_report_to_json(const StrategyReport& report);
+// numbers as null, a negative zero as -0.0.
+void write_strategy_report(base::json::Writer& writer, const StrategyReport& report);
+std::string strategy_report_to_json(const StrategyReport& report);
 
 }  // namespace orv::engine

@@ -1,7 +1,8 @@
 // Report number texts.
 #include "engine/report_format.hpp"
 
-#include <charconv>
+#include "base/text.hpp"
+
 #include <cmath>
 
 namespace orv::engine {
@@ -12,20 +13,13 @@ constexpr std::string_view kDash = "\u2014";
 
 }  // namespace
 
-std::string fixed_digits(double magnitude, int decimals) {
-    // Large enough for the widest double (309 integer digits) and the decimals.
-    char buf[400];
-    const auto res = std::to_chars(buf, buf + sizeof buf, std::abs(magnitude),
-                                   std::chars_format::fixed, decimals);
-    return std::string(buf, res.ptr);
-}
-
 std::string format_signed_grouped(double value, int decimals) {
     if (std::isnan(value)) return "NaN";
     if (std::isinf(value)) return "inf";
     if (decimals < 0) decimals = 0;
     if (decimals > 20) decimals = 20;
-    const std::string digits = fixed_digits(value, decimals);
+    // Correctly rounded from the exact value, ties to even.
+    const std::string digits = base::fixed_number(std::abs(value), decimals);
     const std::size_t point = digits.find('.');
     const std::string_view whole = std::string_view(digits).substr(0, point);
     const std::string_view fraction =

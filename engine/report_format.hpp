@@ -17,9 +17,4 @@ std::string format_percent(double value);
 // Two decimals, a blank and the suffix; "—" alone for a value that is not finite.
 std::string format_money_with_suffix(double value, std::string_view suffix);
 
-// |x| in fixed-point notation with exactly `decimals` digits, correctly
-// rounded, ties to even; the shared first step of the texts above and of the
-// trade-list numbers. Only for finite values.
-std::string fixed_digits(double magnitude, int decimals);
-
 }  // namespace orv::engine

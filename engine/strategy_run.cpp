@@ -1,9 +1,8 @@
 // Strategy runs, chart marks and the replay of Python order records.
 #include "engine/strategy_run.hpp"
 
+#include "engine/props.hpp"
 #include "engine/trade_text.hpp"
-
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <utility>
@@ -11,31 +10,27 @@
 namespace orv::engine {
 namespace {
 
-using nlohmann::json;
+using base::json::Value;
 
-std::optional<double> number_at(const json& object, const char* key) {
-    auto it = object.find(key);
-    if (it == object.end() || !it->is_number()) return std::nullopt;
-    return it->get<double>();
+std::optional<double> number_at(const Value& object, const char* key) {
+    const Value* v = object.find(key);
+    if (!v || !v->is_number()) return std::nullopt;
+    return v->as_double();
 }
 
-std::string string_at(const json& object, const char* key) {
-    auto it = object.find(key);
-    if (it == object.end() || !it->is_string()) return {};
-    return it->get<std::string>();
+std::string string_at(const Value& object, const char* key) {
+    const Value* v = object.find(key);
+    if (!v || !v->is_string()) return {};
+    return v->as_string();
 }
 
-// The bar index of a record: a non-negative JSON integer, else nothing.
-std::optional<std::uint64_t> bar_of(const json& intent) {
+// The bar index of a record: a non-negative JSON integer, else nothing
+// (written with a fraction or an exponent it is not an integer).
+std::optional<std::uint64_t> bar_of(const Value& intent) {
     if (!intent.is_object()) return std::nullopt;
-    auto it = intent.find("bar");
-    if (it == intent.end()) return std::nullopt;
-    if (it->is_number_unsigned()) return it->get<std::uint64_t>();
-    if (it->is_number_integer()) {
-        const auto v = it->get<std::int64_t>();
-        if (v >= 0) return std::uint64_t(v);
-    }
-    return std::nullopt;
+    const Value* v = intent.find("bar");
+    if (!v || !v->is_unsigned()) return std::nullopt;
+    return v->as_unsigned();
 }
 
 }  // namespace
@@ -86,11 +81,11 @@ const StrategyRun* marked_run(std::span<const StrategyRun> runs,
     return &runs.front();
 }
 
-void apply_python_intent(Broker& broker, const json& intent) {
+void apply_python_intent(Broker& broker, const Value& intent) {
     if (!intent.is_object()) return;
-    auto type_it = intent.find("type");
-    if (type_it == intent.end() || !type_it->is_string()) return;
-    const auto& type = type_it->get_ref<const std::string&>();
+    const Value* type_value = intent.find("type");
+    if (!type_value || !type_value->is_string()) return;
+    const std::string& type = type_value->as_string();
     std::string id = string_at(intent, "id");
     OrderKind kind;
     if (type == "entry") {
@@ -107,8 +102,8 @@ void apply_python_intent(Broker& broker, const json& intent) {
     } else {
         return;
     }
-    auto long_it = intent.find("long");
-    const bool is_long = long_it == intent.end() || !long_it->is_boolean() || long_it->get<bool>();
+    const Value* long_value = intent.find("long");
+    const bool is_long = !long_value || !long_value->is_bool() || long_value->as_bool();
 
     BrokerOrder order = new_broker_order(id, kind, is_long);
     if (const auto qty = number_at(intent, "qty"); qty && *qty > 0) order.qty = *qty;
@@ -123,7 +118,7 @@ void apply_python_intent(Broker& broker, const json& intent) {
     resolve_order_qty(broker, std::move(order));
 }
 
-Broker replay_python_strategy(const StrategyProps& props, const json& intents,
+Broker replay_python_strategy(const StrategyProps& props, const Value& intents,
                               std::span<const Bar> bars, bool forming) {
     Broker broker = new_broker(props);
     const std::size_t n = bars.size();
@@ -131,10 +126,12 @@ Broker replay_python_strategy(const StrategyProps& props, const json& intents,
 
     // (bar, position in the output) of every record that counts, by bar.
     std::vector<std::pair<std::uint64_t, std::size_t>> order;
-    if (intents.is_array()) {
-        order.reserve(intents.size());
-        for (std::size_t k = 0; k < intents.size(); ++k) {
-            const auto bar = bar_of(intents[k]);
+    static const Value::Array kNone;
+    const Value::Array& list = intents.is_array() ? intents.as_array() : kNone;
+    {
+        order.reserve(list.size());
+        for (std::size_t k = 0; k < list.size(); ++k) {
+            const auto bar = bar_of(list[k]);
             if (bar && *bar < m) order.emplace_back(*bar, k);
         }
         std::stable_sort(order.begin(), order.end(),
@@ -144,10 +141,41 @@ Broker replay_python_strategy(const StrategyProps& props, const json& intents,
     for (std::size_t i = 0; i < n; ++i) {
         broker_process_bar(broker, i, bars[i]);
         for (; next < order.size() && order[next].first == i; ++next)
-            apply_python_intent(broker, intents[order[next].second]);
+            apply_python_intent(broker, list[order[next].second]);
         broker_fill_on_close(broker, bars[i]);
     }
     return broker;
+}
+
+bool update_run_key(RunKey& stored, const RunKey& now) {
+    if (stored == now) return false;
+    stored = now;
+    return true;
+}
+
+StrategyRuns compute_strategy_runs(std::span<const StrategySource> sources,
+                                   std::span<const Bar> bars, bool forming,
+                                   const SymbolSizing& symbol,
+                                   std::optional<std::uint64_t> selected) {
+    StrategyRuns out;
+    std::vector<bool> shown;
+    for (const auto& source : sources) {
+        std::optional<Broker> broker =
+            broker_snapshot(source.committed, source.forming, bars, bars.size(), forming);
+        if (!broker) {
+            if (!source.python || !source.python->intents) continue;
+            const StrategyProps props =
+                strategy_props_for_symbol(source.python->declared, source.python->overrides,
+                                          symbol.tick_size, symbol.min_qty, symbol.kind);
+            broker = replay_python_strategy(props, *source.python->intents, bars, forming);
+        }
+        out.runs.push_back(make_strategy_run(std::move(*broker), source.name, source.id, bars));
+        shown.push_back(source.visible);
+    }
+    const StrategyRun* run = marked_run(out.runs, selected);
+    if (run && shown[std::size_t(run - out.runs.data())])
+        out.marks = std::make_shared<const StrategyMarks>(strategy_marks(run->broker));
+    return out;
 }
 
 std::int64_t nominal_bar_end(std::int64_t open_ms, core::Timeframe interval) {

@@ -10,10 +10,11 @@
 #include "engine/broker.hpp"
 #include "engine/report.hpp"
 
-#include <nlohmann/json_fwd.hpp>
+#include "base/json_value.hpp"
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -76,12 +77,58 @@ struct RunKey {
 
 // Places the order of one Python order record (an element of an output's
 // "intents" list) on the broker; records that do not fit are dropped.
-void apply_python_intent(Broker& broker, const nlohmann::json& intent);
+void apply_python_intent(Broker& broker, const base::json::Value& intent);
 
 // Replays a Python strategy's order records over the chart's whole history
 // on a fresh broker. Records of the forming last bar are held back.
-Broker replay_python_strategy(const StrategyProps& props, const nlohmann::json& intents,
+Broker replay_python_strategy(const StrategyProps& props, const base::json::Value& intents,
                               std::span<const Bar> bars, bool forming);
+
+// Stores `now` as the chart's run key; true when it differs from the stored
+// key, that is when the runs have to be recomputed.
+bool update_run_key(RunKey& stored, const RunKey& now);
+
+// A Python strategy as its script slot holds it.
+struct PythonStrategy {
+    base::json::Value declared;                    // the description's strategy properties
+    base::json::Value overrides;                   // the saved overrides, an empty object when unset
+    const base::json::Value* intents = nullptr;    // "intents" of the latest output; null before the first
+};
+
+// One study of the chart as the tester sees it, in the chart's study order.
+struct StrategySource {
+    std::uint64_t id = 0;
+    std::string name;      // short name of the study's catalogue entry
+    bool visible = true;
+    // The brokers of a strategy stepped inside the application (Pine or an
+    // in-process script): the committed study state's and the forming-bar
+    // copy's (may be null). Both null for any other study.
+    const Broker* committed = nullptr;
+    const Broker* forming = nullptr;
+    // The first strategy script slot feeding this study, when there is one.
+    const PythonStrategy* python = nullptr;
+};
+
+// What the chart's symbol gives the properties of a replayed strategy.
+struct SymbolSizing {
+    double tick_size = 0.01;
+    double min_qty = 0.0;
+    std::string kind = "stock";  // "crypto", "stock", "fund", "index", "forex", "futures"
+};
+
+struct StrategyRuns {
+    std::vector<StrategyRun> runs;
+    std::shared_ptr<const StrategyMarks> marks;  // null: no marks
+};
+
+// The tester's recomputation for one chart: a run per strategy (a snapshot
+// of an in-process broker or the replay of a Python strategy's records, each
+// with its report over all the bars) and the marks of the selected run when
+// its study is shown.
+StrategyRuns compute_strategy_runs(std::span<const StrategySource> sources,
+                                   std::span<const Bar> bars, bool forming,
+                                   const SymbolSizing& symbol,
+                                   std::optional<std::uint64_t> selected);
 
 // The facts about the chart and its market that decide whether its last bar
 // is still forming.

@@ -1,13 +1,12 @@
 // Trade-list CSV text and export.
 #include "engine/trade_csv.hpp"
 
+#include "base/text.hpp"
 #include "engine/csv_cell.hpp"
-#include "engine/report_format.hpp"
 #include "engine/strategy_run.hpp"
 #include "engine/trade_text.hpp"
 
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include <cerrno>
 #include <charconv>
@@ -76,7 +75,7 @@ std::string shortest_round_trip(double value) {
 std::string csv_two_decimals(double value) {
     if (!std::isfinite(value)) return non_finite_text(value);
     std::string text = std::signbit(value) ? "-" : "";
-    text += fixed_digits(value, 2);
+    text += base::fixed_number(std::abs(value), 2);
     return text;
 }
 
@@ -102,9 +101,9 @@ std::string trade_list_file_name(std::string_view run_name) {
     std::size_t i = 0;
     while (i < run_name.size()) {
         const std::size_t start = i;
-        UChar32 c = 0;
-        U8_NEXT(run_name.data(), i, run_name.size(), c);
-        if (c >= 0 && is_name_character(c)) name.append(run_name.substr(start, i - start));
+        // Malformed bytes come back as U+FFFD, which is replaced like any symbol.
+        const char32_t c = base::next_code_point(run_name, i);
+        if (is_name_character(UChar32(c))) name.append(run_name.substr(start, i - start));
         else name += '_';
     }
     name += " trades.csv";

@@ -15,7 +15,7 @@ namespace orv::pine {
 namespace {
 
 using Args = std::vector<Value>;
-using Out = std::expected<Value, std::string>;
+using Out = NativeResult;
 
 const Value& arg(const Args& a, std::size_t i) {
     static const Value na;
@@ -111,7 +111,7 @@ Out h_str_repeat(SymbolContext&, const Args& a, Value&) {
     if (std::isnan(count_f) || count_f < 0) return Value::na();
     std::string sep = arg(a, 2).tag == ValueTag::String ? std::string(arg(a, 2).text()) : std::string();
     double total = std::trunc(count_f) * double(s.text().size() + sep.size());
-    if (total > 1000000.0) return std::unexpected(std::string("str.repeat would make a string over a million characters."));
+    if (total > 1000000.0) return pine_fail("str.repeat would make a string over a million characters.", 0);
     auto count = std::int64_t(count_f);
     std::string out;
     for (std::int64_t i = 0; i < count; ++i) {

@@ -3,20 +3,24 @@
 #pragma once
 
 #include <cstddef>
-#include <expected>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "pine/error.hpp"
 #include "pine/value.hpp"
 
 namespace orv::pine {
 
 struct SymbolContext;
 
+// A built-in's result: a value, or a run-time error whose message is the
+// text (its line is filled in by the interpreter).
+using NativeResult = PineResult<Value>;
+
 // A built-in's implementation: context, arguments (one per parameter, or as
 // written for "*" entries) and the call site's state cell.
-using NativeFn = std::expected<Value, std::string> (*)(SymbolContext&, const std::vector<Value>&, Value& state);
+using NativeFn = NativeResult (*)(SymbolContext&, const std::vector<Value>&, Value& state);
 
 struct NativeEntry {
     std::string_view name;

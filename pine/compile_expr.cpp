@@ -114,7 +114,20 @@ const Expr* var_definition(const CompileContext& ctx, const Expr& e) {
 
 }  // namespace
 
-std::optional<Value> const_eval(const CompileContext& ctx, const Expr& e) {
+namespace {
+// Chains of constant variables are followed only this deep, so that a
+// pathological script cannot exhaust the stack.
+constexpr int kMaxFollow = 200;
+
+std::optional<Value> const_eval_at(const CompileContext& ctx, const Expr& e, int depth);
+}  // namespace
+
+std::optional<Value> const_eval(const CompileContext& ctx, const Expr& e) { return const_eval_at(ctx, e, 0); }
+
+namespace {
+std::optional<Value> const_eval_at(const CompileContext& ctx, const Expr& e, int depth) {
+    if (depth > kMaxFollow) return std::nullopt;
+    auto const_eval = [&](const CompileContext& c, const Expr& x) { return const_eval_at(c, x, depth + 1); };
     switch (e.kind) {
         case ExprKind::Literal: return e.value;
         case ExprKind::FrameVar:
@@ -148,6 +161,7 @@ std::optional<Value> const_eval(const CompileContext& ctx, const Expr& e) {
         default: return std::nullopt;
     }
 }
+}  // namespace
 
 ExprPtr fold_pure_call(CompileContext& ctx, const NativeEntry& entry, std::vector<ExprPtr> args) {
     if (entry.is_pure && entry.handler) {
@@ -182,14 +196,29 @@ void add_color(std::vector<std::uint32_t>& out, std::uint32_t c) {
     out.push_back(c);
 }
 
-void collect_block_tail(const CompileContext& ctx, const Block& b, std::vector<std::uint32_t>& out) {
+void collect_colors_at(const CompileContext& ctx, const Expr& e, std::vector<std::uint32_t>& out, int depth);
+
+void collect_block_tail(const CompileContext& ctx, const Block& b, std::vector<std::uint32_t>& out, int depth) {
     if (b.empty()) return;
     const Stmt& s = b.back().stmt;
-    if (s.kind == StmtKind::Eval && s.value) collect_expr_colors(ctx, *s.value, out);
+    if (s.kind == StmtKind::Eval && s.value) collect_colors_at(ctx, *s.value, out, depth);
 }
 }  // namespace
 
+namespace {
+void collect_colors_at(const CompileContext& ctx, const Expr& e, std::vector<std::uint32_t>& out, int depth);
+}
+
 void collect_expr_colors(const CompileContext& ctx, const Expr& e, std::vector<std::uint32_t>& out) {
+    collect_colors_at(ctx, e, out, 0);
+}
+
+namespace {
+void collect_colors_at(const CompileContext& ctx, const Expr& e, std::vector<std::uint32_t>& out, int depth) {
+    if (depth > kMaxFollow) return;
+    auto collect_expr_colors = [&](const CompileContext& c, const Expr& x, std::vector<std::uint32_t>& o) {
+        collect_colors_at(c, x, o, depth + 1);
+    };
     switch (e.kind) {
         case ExprKind::Literal:
             if (e.value.tag == ValueTag::Color) add_color(out, e.value.small);
@@ -216,12 +245,13 @@ void collect_expr_colors(const CompileContext& ctx, const Expr& e, std::vector<s
             return;
         case ExprKind::IfExpr:
         case ExprKind::SwitchExpr:
-            for (const auto& b : e.branches) collect_block_tail(ctx, b.body, out);
-            if (e.else_block) collect_block_tail(ctx, *e.else_block, out);
+            for (const auto& b : e.branches) collect_block_tail(ctx, b.body, out, depth + 1);
+            if (e.else_block) collect_block_tail(ctx, *e.else_block, out, depth + 1);
             return;
         default: return;
     }
 }
+}  // namespace
 
 // ---- Names ------------------------------------------------------------------------
 
@@ -283,6 +313,7 @@ R<ExprPtr> resolve_name(CompileContext& ctx, const std::string& name) {
             if (auto it = ctx.parsed_defs.find(key); it != ctx.parsed_defs.end()) {
                 for (const auto& k : ctx.recompute)
                     if (k == key) return fail(ctx, "\"" + name + "\" depends on itself.");
+                if (ctx.recompute.size() >= 32) return fail(ctx, "This is nested too deeply.");
                 ctx.recompute.push_back(key);
                 auto copy = clone_expr(*it->second);
                 auto r = compile_expr(ctx, *copy);

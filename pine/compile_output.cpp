@@ -46,7 +46,17 @@ R<Matched> call_arg_by_name(const std::string& callee, const std::vector<std::st
     return m;
 }
 
-Value ir_const_value(const CompileContext& ctx, const Expr& e) {
+namespace {
+constexpr int kMaxFollow = 200;  // as in constant evaluation: bounded chains
+Value ir_const_value_at(const CompileContext& ctx, const Expr& e, int depth);
+}  // namespace
+
+Value ir_const_value(const CompileContext& ctx, const Expr& e) { return ir_const_value_at(ctx, e, 0); }
+
+namespace {
+Value ir_const_value_at(const CompileContext& ctx, const Expr& e, int depth) {
+    if (depth > kMaxFollow) return Value::absent();
+    auto ir_const_value = [&](const CompileContext& c, const Expr& x) { return ir_const_value_at(c, x, depth + 1); };
     switch (e.kind) {
         case ExprKind::Literal: return e.value;
         case ExprKind::FrameVar:
@@ -67,6 +77,7 @@ Value ir_const_value(const CompileContext& ctx, const Expr& e) {
         default: return Value::absent();
     }
 }
+}  // namespace
 
 std::optional<std::int64_t> const_as_int(const Value& v) {
     switch (v.tag) {
@@ -161,7 +172,11 @@ struct Linear {
     std::int64_t constant = 0;
 };
 
-std::optional<Linear> linear_input_form(const CompileContext& ctx, const Expr& e) {
+std::optional<Linear> linear_input_form(const CompileContext& ctx, const Expr& e, int depth = 0) {
+    if (depth > kMaxFollow) return std::nullopt;
+    auto linear_input_form = [&](const CompileContext& c, const Expr& x) {
+        return detail::linear_input_form(c, x, depth + 1);
+    };
     switch (e.kind) {
         case ExprKind::Literal: {
             const Value& v = e.value;
@@ -605,7 +620,6 @@ R<OutputResult> compile_declaration(CompileContext& ctx, const std::string& name
         else if (a.name && *a.name == "precision") precision = a.value.get();
         else rest.push_back(AstArg{a.name, clone_expr(*a.value)});
     }
-    bool format_named = format != nullptr;
     TRY(m, call_arg_by_name(name, *params, rest, ctx.line));
     for (std::size_t i = 0; i < params->size(); ++i) {
         const AstExpr* a = (*m)[i];
@@ -621,7 +635,6 @@ R<OutputResult> compile_declaration(CompileContext& ctx, const std::string& name
             ctx.overlay = v.tag == ValueTag::Na ? false : truth(v) || v.tag == ValueTag::Color;
         } else if (p == "format") {
             format = a;
-            format_named = false;
         } else if (p == "precision") {
             precision = a;
         } else if (p == "max_lines_count") {
@@ -655,7 +668,6 @@ R<OutputResult> compile_declaration(CompileContext& ctx, const std::string& name
             ctx.format_kind = 2;
             ctx.decimals = 0;
         }
-        (void)format_named;
     }
     if (precision) {
         auto e = compile_expr(ctx, *precision);

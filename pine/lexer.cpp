@@ -129,7 +129,11 @@ struct LineLexer {
                     break;
                 }
             }
-            if (!matched) return pine_fail("Unexpected character '" + std::string(text.substr(start, pos - start)) + "'.", line);
+            if (!matched) {
+                std::string shown;
+                detail::append_utf8(shown, c);  // a malformed byte shows as U+FFFD
+                return pine_fail("Unexpected character '" + shown + "'.", line);
+            }
         }
         return Unit{};
     }

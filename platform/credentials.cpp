@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/text.hpp"
+
 namespace orv::platform {
 
 std::string platform_failure_text(std::string_view detail) {
@@ -130,20 +132,6 @@ std::optional<Libsecret> load_libsecret() {
     return s;  // the library stays loaded for the life of the process
 }
 
-bool valid_utf8(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        std::size_t len = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
-        if (len == 0 || i + len > s.size() || (len == 2 && b < 0xC2)) return false;
-        for (std::size_t k = 1; k < len; ++k) {
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-        }
-        i += len;
-    }
-    return true;
-}
-
 class SecretServiceStore final : public CredentialStore {
 public:
     explicit SecretServiceStore(Libsecret lib) : lib_(lib) {}
@@ -157,7 +145,7 @@ public:
         if (!found) return std::optional<std::string>{};
         std::string secret(found);
         lib_.free_password(found);
-        if (!valid_utf8(secret)) return std::unexpected(std::string(not_utf8_text));
+        if (!base::is_valid_utf8(secret)) return std::unexpected(std::string(not_utf8_text));
         return std::optional<std::string>(std::move(secret));
     }
 

@@ -1,4 +1,4 @@
-# Fuzzes the Pine lexer and parser with libFuzzer for a bounded time. The
+# Fuzzes the Pine lexer, parser and compiler with libFuzzer for a bounded time. The
 # fuzzer needs clang; where clang or its fuzzer runtime is missing the test
 # is left out with a note.
 find_program(ORV_CLANGXX NAMES clang++ clang++-14)
@@ -14,23 +14,17 @@ if(ORV_CLANGXX)
 endif()
 
 if(orv_fuzz_ok)
-  set(fuzz_srcs
-    ${PROJECT_SOURCE_DIR}/tests/fuzz/pine_parse_fuzz.cpp
-    ${PROJECT_SOURCE_DIR}/pine/lexer.cpp
-    ${PROJECT_SOURCE_DIR}/pine/parser.cpp
-    ${PROJECT_SOURCE_DIR}/pine/ast.cpp
-    ${PROJECT_SOURCE_DIR}/pine/error.cpp
-    ${PROJECT_SOURCE_DIR}/pine/unicode.cpp
-    ${PROJECT_SOURCE_DIR}/pine/timeframe_text.cpp)
+  file(GLOB pine_srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/pine/*.cpp)
+  file(GLOB pine_hdrs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/pine/*.hpp)
+  set(fuzz_srcs ${PROJECT_SOURCE_DIR}/tests/fuzz/pine_parse_fuzz.cpp ${pine_srcs})
   set(fuzz_bin ${CMAKE_BINARY_DIR}/tests/pine_parse_fuzzer.bin)
   add_custom_command(
     OUTPUT ${fuzz_bin}
     COMMAND ${ORV_CLANGXX} -std=c++2b -O1 -g -fsanitize=fuzzer,address,undefined
             -fno-sanitize-recover=undefined -ffp-contract=off
-            -I${PROJECT_SOURCE_DIR} ${fuzz_srcs} -licuuc -o ${fuzz_bin}
-    DEPENDS ${fuzz_srcs}
-            ${PROJECT_SOURCE_DIR}/pine/lexer.hpp ${PROJECT_SOURCE_DIR}/pine/parser.hpp
-            ${PROJECT_SOURCE_DIR}/pine/ast.hpp ${PROJECT_SOURCE_DIR}/pine/error.hpp
+            -DUSE_OS_TZDB=1 -DHAS_REMOTE_API=0
+            -I${PROJECT_SOURCE_DIR} ${fuzz_srcs} -licuuc ${DATE_TZ_LIBRARY} -o ${fuzz_bin}
+    DEPENDS ${fuzz_srcs} ${pine_hdrs}
     COMMENT "Building the Pine fuzzer with clang")
   add_custom_target(pine_parse_fuzz ALL DEPENDS ${fuzz_bin})
   set(fuzz_work ${CMAKE_BINARY_DIR}/tests/pine_fuzz_corpus)

@@ -175,6 +175,45 @@ TEST(Calendar, WeekdayRules) {
     for (int y : {-9999, -1, 0, 1, 9999}) EXPECT_GE(us_holidays(y).count, 8u) << y;
 }
 
+TEST(Calendar, PerDateUsRulesAgreeWithTheYearLists) {
+    for (int y = 1990; y <= 2110; ++y) {
+        const HolidayList holidays = us_holidays(y);
+        const DateList early = us_early_close_days(y);
+        for (CivilDate d{static_cast<std::int16_t>(y), 1, 1}; d.year == y; d = add_days(d, 1)) {
+            std::optional<std::string_view> want;
+            for (const Holiday& h : holidays) {
+                if (h.date == d) {
+                    want = h.name;
+                    break;
+                }
+            }
+            ASSERT_EQ(us_holiday_on_date(d), want) << text(d);
+            ASSERT_EQ(is_us_early_close(d), early.contains(d)) << text(d);
+        }
+    }
+}
+
+TEST(Calendar, NthWeekdayAgreesWithCounting) {
+    for (int y : {2024, 2025, 2026}) {
+        for (unsigned m = 1; m <= 12; ++m) {
+            for (unsigned wd = 1; wd <= 7; ++wd) {
+                std::vector<CivilDate> seen;
+                for (CivilDate d{static_cast<std::int16_t>(y), static_cast<std::uint8_t>(m), 1}; d.month == m;
+                     d = add_days(d, 1)) {
+                    if (weekday_of(d) == wd) seen.push_back(d);
+                }
+                for (int n = 1; n <= 5; ++n) {
+                    const auto want = n <= static_cast<int>(seen.size()) ? std::optional<CivilDate>(seen[n - 1])
+                                                                         : std::nullopt;
+                    EXPECT_EQ(nth_weekday_of_month(y, m, wd, n), want) << y << "-" << m << " wd " << wd << " n " << n;
+                }
+                EXPECT_EQ(nth_weekday_of_month(y, m, wd, 0), seen.back());
+                EXPECT_EQ(nth_weekday_of_month(y, m, wd, -3), seen.back());
+            }
+        }
+    }
+}
+
 TEST(Calendar, IndiaSpecialSessions) {
     using Day = SpecialSessionDay;
     EXPECT_EQ(special_session_of_date(Market::India, {2013, 11, 3}), (Day{{9, 15}, {15, 30}, "Muhurat trading"}));

@@ -10,6 +10,7 @@
 
 #include "core/db.hpp"
 #include "core/workspace.hpp"
+#include "platform/folders.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace orv::core {
@@ -215,7 +216,6 @@ TEST(WorkspaceFolder, ChoiceOrder) {
         {nullptr, "relative", "/home/u", "/home/u/.local/share/Orvantis/data"},
         {nullptr, nullptr, "/home/u", "/home/u/.local/share/Orvantis/data"},
         {"", nullptr, "/home/u", "/home/u/.local/share/Orvantis/data"},
-        {nullptr, nullptr, nullptr, ".orvantis"},
     };
     for (const auto& c : cases) {
         c.data_dir ? data.set(c.data_dir) : data.unset();
@@ -223,6 +223,12 @@ TEST(WorkspaceFolder, ChoiceOrder) {
         c.home ? home.set(c.home) : home.unset();
         EXPECT_EQ(data_dir(), c.want);
     }
+    // Without HOME the account's home folder from the password database stands in.
+    data.unset();
+    xdg.unset();
+    home.unset();
+    EXPECT_EQ(data_dir(), platform::user_data_folder() / "Orvantis" / "data");
+    EXPECT_FALSE(data_dir().empty());
 }
 
 TEST(WorkspaceFolder, ChoosingCreatesNothing) {

@@ -7,6 +7,9 @@
 #include <map>
 #include <random>
 #include <set>
+#include <thread>
+
+#include "base/diag.hpp"
 
 #include "data/cached_bars.hpp"
 #include "data/cache_schema.hpp"
@@ -355,12 +358,67 @@ TEST(BarCacheShutdown, GivesUpOnAHeldLockFileInBoundedTime) {
     ASSERT_TRUE(h.has_value());
     auto held = lock_bar_cache(dir.path());  // another process sits on the lock file
     ASSERT_TRUE(held.has_value());
+    TempDir logs;
+    orv::base::set_log_path(logs / "diagnostics.log");
+    const bool logging_here = orv::base::log_path() && *orv::base::log_path() == logs / "diagnostics.log";
     auto start = std::chrono::steady_clock::now();
     registry.shutdown(std::chrono::milliseconds(200));
     auto took = std::chrono::steady_clock::now() - start;
     EXPECT_LT(took, std::chrono::seconds(2));
     // Its marker stays locked until this process lets go of the cache.
     EXPECT_TRUE(there(dir / "bars.db.open"));
+    if (logging_here) {
+        std::ifstream in(logs / "diagnostics.log");
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find("BAR CACHE"), std::string::npos) << text;
+        EXPECT_NE(text.find("gave up waiting for bars.db.lock"), std::string::npos) << text;
+    }
+}
+
+// Several threads, each with its own connection, store and read their own
+// series while another keeps marking the file damaged: every answer is
+// right or an error, nothing hangs, and the cache works afterwards.
+TEST(BarCacheThreads, ConcurrentUsersAndDamage) {
+    TempDir dir;
+    BarCacheRegistry registry;
+    std::atomic<int> wrong{0}, answered{0};
+    std::vector<std::thread> users;
+    for (int u = 0; u < 4; ++u) {
+        users.emplace_back([&, u] {
+            auto h = registry.open(dir.path());
+            for (int round = 0; round < 40; ++round) {
+                if (!h) {
+                    h = registry.open(dir.path());
+                    continue;
+                }
+                const std::string sym = "T:" + std::to_string(u);
+                auto bars = minute_bars(200, 10 * u + round);
+                if (!write_bars(*h, sym, k1m, bars)) continue;
+                auto got = read_latest_bars(*h, sym, k1m, 1000);
+                if (!got) continue;
+                ++answered;
+                // Either this round's bars, or (after a rebuild in between) none.
+                bool right = got->empty() || (got->size() == bars.size() && got->back().close == bars.back().close);
+                if (!right) ++wrong;
+            }
+        });
+    }
+    std::thread damager([&] {
+        for (int i = 0; i < 5; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(15));
+            (void)mark_bar_cache_damaged(dir.path());
+        }
+    });
+    for (auto& t : users) t.join();
+    damager.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_GT(answered.load(), 0);
+    auto h = registry.open(dir.path());
+    ASSERT_TRUE(h.has_value()) << h.error().message;
+    ASSERT_TRUE(write_bars(*h, "AFTER:X", k1m, minute_bars(5)).has_value());
+    auto got = read_latest_bars(*h, "AFTER:X", k1m, 10);
+    ASSERT_TRUE(got.has_value()) << got.error().message;
+    EXPECT_EQ(got->size(), 5u);
 }
 
 }  // namespace

@@ -459,6 +459,42 @@ TEST(BrokerSnapshot, ProcessesTheFormingBarOnACopy) {
     EXPECT_FALSE(broker_snapshot(nullptr, nullptr, bars, bars.size(), true));
 }
 
+TEST(BrokerFills, OnCloseEntryOnTheLastBarCountsInItsEquity) {
+    StrategyProps p = plain_props();
+    p.process_orders_on_close = true;
+    const Broker b = run_orders(p, {b100, bar(1, 100, 110, 90, 105)}, {{1, buy("L").qty(1)}});
+    ASSERT_EQ(b.entries.size(), 1u);
+    EXPECT_EQ(b.entries[0].entry_price, 105);
+    EXPECT_EQ(b.equity_high.back(), 100'005);  // the entry is valued at the bar's high
+    EXPECT_EQ(b.position.back(), 1);
+}
+
+TEST(BrokerFills, ExitWithAQuantityClosesThatMuchFirstInFirstOut) {
+    StrategyProps p = plain_props();
+    p.pyramiding = 2;
+    const Broker b = run_orders(p, {b100, flat(1, 100), flat(2, 102), bar(3, 102, 106, 101, 105)},
+                                {{0, buy("A").qty(2)}, {1, buy("B").qty(2)}, {2, exit_order("X").qty(3).limit(104)}});
+    ASSERT_EQ(b.closed_trades.size(), 2u);
+    EXPECT_EQ(b.closed_trades[0].entry_id, "A");
+    EXPECT_EQ(b.closed_trades[0].size, 2);
+    EXPECT_EQ(b.closed_trades[1].entry_id, "B");
+    EXPECT_EQ(b.closed_trades[1].size, 1);
+    ASSERT_EQ(b.fills.size(), 3u);
+    EXPECT_EQ(b.fills[2].qty, -3);
+    EXPECT_EQ(b.entries[0].size, 1);
+}
+
+TEST(BrokerOrders, CloneSharesNothing) {
+    Broker a = run_orders(plain_props(), {b100, flat(1, 100)}, {{0, buy("L").qty(1)}, {1, exit_order("X").limit(120)}});
+    Broker c = broker_state_clone(a);
+    c.entries[0].size = 9;
+    c.pending[0].id = "changed";
+    c.equity.push_back(1);
+    EXPECT_EQ(a.entries[0].size, 1);
+    EXPECT_EQ(a.pending[0].id, "X");
+    EXPECT_EQ(a.equity.size(), 2u);
+}
+
 TEST(BrokerFills, NanPricesTriggerNothing) {
     const double nan = std::nan("");
     const Broker b = run_orders(plain_props(), {b100, bar(1, nan, nan, nan, nan), flat(2, 100)},

@@ -1,19 +1,20 @@
 #include "engine/props.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <cmath>
 
 namespace orv::engine {
 namespace {
 
-using nlohmann::json;
+using base::json::Value;
+
+Value J(std::string_view text) { return base::json::parse_value(text).value(); }
 
 struct PropsCase {
     const char* name;
-    json declaration;
-    json overrides;
+    Value declaration;
+    Value overrides;
     double tick;
     StrategyProps expected;
 };
@@ -33,41 +34,41 @@ StrategyProps with(auto change) {
 
 TEST(StrategyProps, FromDeclarationAndOverrides) {
     const PropsCase cases[] = {
-        {"empty declaration", json::object(), json(), 0, defaults()},
-        {"not an object", json::array({1, 2}), json("x"), -1, defaults()},
-        {"tick size taken when above 0", json::object(), json::object(), 0.25,
+        {"empty declaration", J("{}"), Value(), 0, defaults()},
+        {"not an object", J("[1, 2]"), Value("x"), -1, defaults()},
+        {"tick size taken when above 0", J("{}"), J("{}"), 0.25,
          with([](auto& p) { p.mintick = 0.25; })},
-        {"before version 6: margins 0, old exit rules", json{{"pine_version", 5}}, json::object(), 0,
+        {"before version 6: margins 0, old exit rules", J(R"({"pine_version": 5})"), J("{}"), 0,
          with([](auto& p) { p.margin_long = 0; p.margin_short = 0; p.v6_rules = false; })},
-        {"before version 6 with a long margin", json{{"pine_version", 5}, {"margin_long", 50}}, json::object(), 0,
+        {"before version 6 with a long margin", J(R"({"pine_version": 5, "margin_long": 50})"), J("{}"), 0,
          with([](auto& p) { p.margin_long = 50; p.margin_short = 0; p.v6_rules = false; })},
-        {"prefixed size type", json{{"default_qty_type", "strategy.percent_of_equity"}}, json::object(), 0,
+        {"prefixed size type", J(R"({"default_qty_type": "strategy.percent_of_equity"})"), J("{}"), 0,
          with([](auto& p) { p.default_qty_type = QtyType::PercentOfEquity; })},
-        {"unknown size type is fixed", json{{"default_qty_type", "percent"}}, json::object(), 0, defaults()},
-        {"cash size", json{{"default_qty_type", "cash"}, {"default_qty_value", 5000}}, json::object(), 0,
+        {"unknown size type is fixed", J(R"({"default_qty_type": "percent"})"), J("{}"), 0, defaults()},
+        {"cash size", J(R"({"default_qty_type": "cash", "default_qty_value": 5000})"), J("{}"), 0,
          with([](auto& p) { p.default_qty_type = QtyType::Cash; p.default_qty_value = 5000; })},
-        {"commission kinds", json{{"commission_type", "strategy.commission.cash_per_order"}, {"commission_value", 2.5}},
-         json::object(), 0,
+        {"commission kinds", J(R"({"commission_type": "strategy.commission.cash_per_order", "commission_value": 2.5})"),
+         J("{}"), 0,
          with([](auto& p) { p.commission_type = CommissionType::CashPerOrder; p.commission_value = 2.5; })},
-        {"per contract", json{{"commission_type", "cash_per_contract"}}, json::object(), 0,
+        {"per contract", J(R"({"commission_type": "cash_per_contract"})"), J("{}"), 0,
          with([](auto& p) { p.commission_type = CommissionType::CashPerContract; })},
-        {"negative pyramiding", json{{"pyramiding", -3}}, json::object(), 0, defaults()},
-        {"fractional pyramiding truncated", json{{"pyramiding", 2.9}}, json::object(), 0,
+        {"negative pyramiding", J(R"({"pyramiding": -3})"), J("{}"), 0, defaults()},
+        {"fractional pyramiding truncated", J(R"({"pyramiding": 2.9})"), J("{}"), 0,
          with([](auto& p) { p.pyramiding = 2; })},
-        {"huge pyramiding clamped", json{{"pyramiding", 1e12}, {"slippage", 3}}, json::object(), 0,
+        {"huge pyramiding clamped", J(R"({"pyramiding": 1e12, "slippage": 3})"), J("{}"), 0,
          with([](auto& p) { p.pyramiding = 4'294'967'295u; p.slippage = 3; })},
-        {"wrong types fall back", json{{"initial_capital", "5000"}, {"process_orders_on_close", 1}},
-         json::object(), 0, defaults()},
-        {"override wins over the declaration", json{{"initial_capital", 20000}, {"pyramiding", 2}},
-         json{{"initial_capital", 5000}}, 0,
+        {"wrong types fall back", J(R"({"initial_capital": "5000", "process_orders_on_close": 1})"),
+         J("{}"), 0, defaults()},
+        {"override wins over the declaration", J(R"({"initial_capital": 20000, "pyramiding": 2})"),
+         J(R"({"initial_capital": 5000})"), 0,
          with([](auto& p) { p.initial_capital = 5000; p.pyramiding = 2; })},
-        {"null override of a non-finite edit gives the default", json{{"initial_capital", 20000}},
-         json{{"initial_capital", nullptr}, {"process_orders_on_close", true}}, 0,
+        {"null override of a non-finite edit gives the default", J(R"({"initial_capital": 20000})"),
+         J(R"({"initial_capital": null, "process_orders_on_close": true})"), 0,
          with([](auto& p) { p.process_orders_on_close = true; })},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const json merged = effective_strategy_props(c.declaration, c.overrides);
+        const Value merged = effective_strategy_props(c.declaration, c.overrides);
         EXPECT_TRUE(merged.is_object());
         const StrategyProps p = strategy_props_from_declaration(merged, c.tick, 1);
         EXPECT_EQ(p, c.expected);
@@ -80,8 +81,8 @@ TEST(StrategyProps, JsonFormAndDiff) {
     p.initial_capital = std::nan("");
     p.pyramiding = 3;
     p.commission_type = CommissionType::CashPerContract;
-    const json j = strategy_props_to_json(p);
-    EXPECT_EQ(j.dump(),
+    const Value j = strategy_props_to_json(p);
+    EXPECT_EQ(base::json::to_compact(j),
               "{\"commission_type\":\"cash_per_contract\",\"commission_value\":0.0,"
               "\"default_qty_type\":\"fixed\",\"default_qty_value\":1.0,\"initial_capital\":null,"
               "\"margin_long\":100.0,\"margin_short\":100.0,\"process_orders_on_close\":false,"
@@ -91,12 +92,12 @@ TEST(StrategyProps, JsonFormAndDiff) {
 
     StrategyProps declared;
     StrategyProps edited = declared;
-    EXPECT_EQ(save_strategy_props_diff(edited, declared), json::object());
+    EXPECT_EQ(save_strategy_props_diff(edited, declared), Value::object());
     edited.slippage = 2;
-    EXPECT_EQ(save_strategy_props_diff(edited, declared).dump(), "{\"slippage\":2}");
+    EXPECT_EQ(base::json::to_compact(save_strategy_props_diff(edited, declared)), "{\"slippage\":2}");
     edited.default_qty_type = QtyType::Cash;
     edited.mintick = 5;  // not part of the stored form
-    EXPECT_EQ(save_strategy_props_diff(edited, declared).dump(),
+    EXPECT_EQ(base::json::to_compact(save_strategy_props_diff(edited, declared)),
               "{\"default_qty_type\":\"cash\",\"slippage\":2}");
 }
 
@@ -106,8 +107,8 @@ TEST(StrategyProps, QuantityStepOfTheSymbol) {
     EXPECT_EQ(strategy_qty_step(0, "futures"), 1);
     EXPECT_EQ(strategy_qty_step(0, "crypto"), 0);
     EXPECT_EQ(strategy_qty_step(-1, "forex"), 0);
-    const StrategyProps p = strategy_props_for_symbol(json{{"initial_capital", 10}},
-                                                      json{{"slippage", 1}}, 0.5, 0, "crypto");
+    const StrategyProps p = strategy_props_for_symbol(J(R"({"initial_capital": 10})"),
+                                                      J(R"({"slippage": 1})"), 0.5, 0, "crypto");
     EXPECT_EQ(p.initial_capital, 10);
     EXPECT_EQ(p.slippage, 1u);
     EXPECT_EQ(p.mintick, 0.5);

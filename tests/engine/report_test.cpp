@@ -3,10 +3,11 @@
 #include "tests/engine/scenario.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
+#include "base/json_value.hpp"
 
 #include <cmath>
 #include <functional>
+#include <limits>
 
 namespace orv::engine::test {
 namespace {
@@ -210,6 +211,8 @@ TEST(StrategyReport, MonthlySharpeAndSortino) {
         {"unchanged month-end equity: no variance, sortino -1",
          {{kJan1, 1000}, {kJan1 + 40 * kDay, 1000}, {kJan1 + 70 * kDay, 1000}}, kNaN, -1},
         {"two months give a single return", {{kJan1, 1000}, {kJan1 + 40 * kDay, 1100}}, kNaN, kNaN},
+        {"a time outside the dated years counts as a month of its own",
+         {{std::numeric_limits<std::int64_t>::min(), 1000}, {kJan1, 1000}, {kJan1 + 40 * kDay, 1000}}, kNaN, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -279,21 +282,23 @@ TEST(StrategyReport, EquityEpisodes) {
 
 TEST(StrategyReport, JsonFormKeepsFieldOrderAndWritesNull) {
     const Worked w;
-    const auto j = strategy_report_to_json(w.report);
-    ASSERT_TRUE(j.is_object());
-    auto it = j.begin();
-    EXPECT_EQ(it.key(), "initial_capital");
-    EXPECT_EQ((++it).key(), "all");
-    EXPECT_EQ((++it).key(), "long");
-    EXPECT_EQ((++it).key(), "short");
-    EXPECT_EQ(j.size(), 35u);
-    EXPECT_EQ(j["all"].size(), 23u);
-    EXPECT_TRUE(j["long"]["profit_factor"].is_null());
-    EXPECT_TRUE(j["all"]["total_trades"].is_number_unsigned());
-    EXPECT_TRUE(j["sharpe"].is_null());
+    const std::string text = strategy_report_to_json(w.report);
+    EXPECT_EQ(text.rfind("{\"initial_capital\":1000.0,\"all\":{\"net_profit\":30.0,", 0), 0u) << text;
+    EXPECT_NE(text.find("\"even\":1,\"percent_profitable\":50.0,"), std::string::npos);
+    EXPECT_NE(text.find("},\"long\":{"), std::string::npos);
+    EXPECT_NE(text.find("},\"short\":{"), std::string::npos);
+    EXPECT_NE(text.find("\"open_trades\":1,\"buy_hold_pnl\":312.5,"), std::string::npos);
+    EXPECT_NE(text.find("\"sharpe\":null,\"sortino\":null,"), std::string::npos);
+    EXPECT_NE(text.find("\"largest_liquidated_volume\":5.0}"), std::string::npos);
 
-    const auto empty = strategy_report_to_json(compute_strategy_report(Broker{}, {}));
-    EXPECT_EQ(empty["all"]["net_profit"].dump(), "-0.0");
+    const auto parsed = base::json::parse_value(text);
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->as_object().size(), 35u);
+    EXPECT_EQ(parsed->find("all")->as_object().size(), 23u);
+    EXPECT_TRUE(parsed->find("long")->find("profit_factor")->is_null());
+
+    const std::string empty = strategy_report_to_json(compute_strategy_report(Broker{}, {}));
+    EXPECT_NE(empty.find("{\"net_profit\":-0.0,"), std::string::npos) << empty;
 }
 
 TEST(StrategyReport, ReportOfASimulatedRun) {

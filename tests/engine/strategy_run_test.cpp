@@ -3,12 +3,13 @@
 #include "tests/engine/scenario.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 namespace orv::engine::test {
 namespace {
 
-using nlohmann::json;
+using base::json::Value;
+
+Value J(std::string_view text) { return base::json::parse_value(text).value(); }
 
 std::vector<Bar> flat_bars(std::size_t n, double price = 100) {
     std::vector<Bar> bars;
@@ -18,7 +19,7 @@ std::vector<Bar> flat_bars(std::size_t n, double price = 100) {
 
 struct ReplayCase {
     const char* name;
-    json intents;
+    Value intents;
     bool forming;
     std::vector<std::string> fill_texts;  // marker texts of the fills, in order
 };
@@ -26,30 +27,30 @@ struct ReplayCase {
 TEST(PythonReplay, IntentsBecomeOrders) {
     const ReplayCase cases[] = {
         {"entry then close by id",
-         json::parse(R"([{"bar":0,"type":"entry","id":"L","qty":2},{"bar":2,"type":"close","id":"L"}])"),
+         J(R"([{"bar":0,"type":"entry","id":"L","qty":2},{"bar":2,"type":"close","id":"L"}])"),
          false, {"L +2", "L -2"}},
         {"comment given",
-         json::parse(R"([{"bar":0,"type":"entry","id":"L","qty":1,"comment":"go"}])"), false, {"go +1"}},
+         J(R"([{"bar":0,"type":"entry","id":"L","qty":1,"comment":"go"}])"), false, {"go +1"}},
         {"records out of output order are taken per bar, in output order",
-         json::parse(R"([{"bar":1,"type":"close_all"},{"bar":0,"type":"order","id":"A","qty":1},
+         J(R"([{"bar":1,"type":"close_all"},{"bar":0,"type":"order","id":"A","qty":1},
                          {"bar":0,"type":"order","id":"B","qty":1,"long":false}])"),
          false, {"A +1", "B -1"}},
         {"short entry, then close_all without an id closes everything",
-         json::parse(R"([{"bar":0,"type":"entry","id":"S","long":false,"qty":3},{"bar":1,"type":"close_all"}])"),
+         J(R"([{"bar":0,"type":"entry","id":"S","long":false,"qty":3},{"bar":1,"type":"close_all"}])"),
          false, {"S -3", "Close entry(s) order all +3"}},
         {"a close for an id without an open entry is dropped, not kept",
-         json::parse(R"([{"bar":0,"type":"close","id":"L"},{"bar":0,"type":"entry","id":"L","qty":1}])"),
+         J(R"([{"bar":0,"type":"close","id":"L"},{"bar":0,"type":"entry","id":"L","qty":1}])"),
          false, {"L +1"}},
         {"qty 0 and negative are sized by the defaults",
-         json::parse(R"([{"bar":0,"type":"entry","id":"L","qty":0},{"bar":0,"type":"entry","id":"M","qty":-4}])"),
+         J(R"([{"bar":0,"type":"entry","id":"L","qty":0},{"bar":0,"type":"entry","id":"M","qty":-4}])"),
          false, {"L +1"}},
         {"records that do not fit are dropped",
-         json::parse(R"([{"bar":0,"type":"Entry","id":"A"},{"bar":3.0,"type":"entry","id":"B"},
+         J(R"([{"bar":0,"type":"Entry","id":"A"},{"bar":3.0,"type":"entry","id":"B"},
                          {"bar":-1,"type":"entry","id":"C"},{"type":"entry","id":"D"},"text",
                          {"bar":0,"id":"E"},{"bar":0,"type":7},{"bar":99,"type":"entry","id":"F"}])"),
          false, {}},
         {"an exit with a limit from the record",
-         json::parse(R"([{"bar":0,"type":"entry","id":"L","qty":1},
+         J(R"([{"bar":0,"type":"entry","id":"L","qty":1},
                          {"bar":0,"type":"exit","id":"X","from_entry":"L","limit":102,"qty_percent":100}])"),
          false, {"L +1", "X -1"}},
     };
@@ -69,7 +70,7 @@ TEST(PythonReplay, IntentsBecomeOrders) {
 TEST(PythonReplay, FormingBarRecordsWaitUntilTheBarCloses) {
     StrategyProps props = plain_props();
     props.process_orders_on_close = true;
-    const json intents = json::parse(R"([{"bar":3,"type":"entry","id":"L","qty":1,"comment":"late"}])");
+    const Value intents = J(R"([{"bar":3,"type":"entry","id":"L","qty":1,"comment":"late"}])");
     const Broker forming = replay_python_strategy(props, intents, flat_bars(4), true);
     EXPECT_TRUE(forming.fills.empty());
     EXPECT_TRUE(forming.pending.empty());
@@ -115,6 +116,55 @@ TEST(StrategyRuns, MarkedRunAndReport) {
     EXPECT_EQ(marked_run(runs, 9)->name, "Second");
     EXPECT_EQ(marked_run(runs, 42)->id, 7u);
     EXPECT_EQ(runs[0].report.initial_capital, 100'000);
+}
+
+TEST(StrategyRuns, RecomputedFromInProcessAndPythonStrategies) {
+    const auto bars = flat_bars(4);
+    Broker committed = run_orders(plain_props(), {bars[0], bars[1], bars[2]}, {{1, buy("L").qty(2)}});
+    PythonStrategy py;
+    py.declared = J(R"({"initial_capital": 5000, "default_qty_value": 3})");
+    py.overrides = J(R"({"initial_capital": 7000})");
+    const Value intents = J(R"([{"bar":0,"type":"entry","id":"P","long":false}])");
+    py.intents = &intents;
+    PythonStrategy silent;  // no output yet
+
+    std::vector<StrategySource> sources(4);
+    sources[0] = {1, "Indicator", true, nullptr, nullptr, nullptr};
+    sources[1] = {2, "Pine", true, &committed, nullptr, nullptr};
+    sources[2] = {3, "Py", false, nullptr, nullptr, &py};
+    sources[3] = {4, "Quiet", true, nullptr, nullptr, &silent};
+
+    const SymbolSizing crypto{0.5, 0, "crypto"};
+    StrategyRuns r = compute_strategy_runs(sources, bars, true, crypto, std::nullopt);
+    ASSERT_EQ(r.runs.size(), 2u);
+    EXPECT_EQ(r.runs[0].id, 2u);
+    EXPECT_EQ(r.runs[0].broker.equity.size(), 4u);  // the forming bar processed on the copy
+    EXPECT_EQ(r.runs[0].broker.entries.size(), 1u);
+    EXPECT_EQ(committed.entries.size(), 1u);
+    EXPECT_EQ(committed.equity.size(), 3u);
+    EXPECT_EQ(r.runs[1].name, "Py");
+    EXPECT_EQ(r.runs[1].broker.props.initial_capital, 7000);
+    EXPECT_EQ(r.runs[1].broker.props.mintick, 0.5);
+    EXPECT_EQ(r.runs[1].report.initial_capital, 7000);
+    ASSERT_EQ(r.runs[1].broker.fills.size(), 1u);
+    EXPECT_EQ(r.runs[1].broker.fills[0].qty, -3);
+    ASSERT_TRUE(r.marks);  // the first run when nothing is selected
+    EXPECT_EQ(r.marks->fill_marks.size(), 1u);
+
+    r = compute_strategy_runs(sources, bars, true, crypto, 3);
+    EXPECT_FALSE(r.marks);  // the selected study is hidden: no marks, the run stays
+    EXPECT_EQ(r.runs.size(), 2u);
+
+    EXPECT_TRUE(compute_strategy_runs({}, bars, false, crypto, std::nullopt).runs.empty());
+}
+
+TEST(StrategyRuns, RunKeyDecidesRecomputation) {
+    RunKey stored;
+    EXPECT_FALSE(update_run_key(stored, RunKey{}));
+    EXPECT_TRUE(update_run_key(stored, RunKey{1, 2, 0, false}));
+    EXPECT_FALSE(update_run_key(stored, RunKey{1, 2, 0, false}));
+    EXPECT_TRUE(update_run_key(stored, RunKey{1, 2, 0, true}));
+    EXPECT_EQ(stored, (RunKey{1, 2, 0, true}));
 }
 
 TEST(StrategyRuns, FormingLastBar) {

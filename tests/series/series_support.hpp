@@ -4,9 +4,15 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
+#include <stdexcept>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "series/bar.hpp"
+#include "series/builtins/ma.hpp"
+#include "series/profile.hpp"
 #include "series/study.hpp"
 
 namespace orv::test {
@@ -56,6 +62,25 @@ inline long first_value(const std::vector<double>& s) {
         if (!std::isnan(s[i])) return long(i);
     }
     return -1;
+}
+
+// Computes the catalogue row `id` over the bars with the given user inputs.
+inline series::StudyInstance run_study(const std::string& id, const series::Inputs& inputs,
+                                       const std::vector<series::Bar>& bars, std::uint32_t tf_count = 1,
+                                       series::TimeUnit unit = series::TimeUnit::Day, const char* zone = "UTC") {
+    const series::BuiltinEntry* entry = series::find_builtin(id);
+    if (entry == nullptr) throw std::runtime_error("no study " + id);
+    series::StudyInstance inst = series::create_study(*entry, inputs);
+    const auto flags = series::new_day_flags(bars.data(), bars.size(), unit, zone);
+    series::compute_study(inst, bars.data(), bars.size(), flags.data(), flags.size(), tf_count, unit);
+    return inst;
+}
+
+// Inputs from key/value pairs.
+inline series::Inputs inputs(std::initializer_list<std::pair<const char*, series::InputValue>> pairs) {
+    series::Inputs in;
+    for (const auto& [k, v] : pairs) in.values[k] = v;
+    return in;
 }
 
 }  // namespace orv::test

@@ -1,0 +1,101 @@
+// Built-in studies: a full computation of every row over 100,000 bars, and the
+// live tick (recomputing the forming bar) of 20 typical studies.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "series/builtins/ma.hpp"
+#include "series/profile.hpp"
+#include "series/study.hpp"
+
+using namespace orv::series;
+
+namespace {
+
+constexpr std::size_t kBars = 100'000;
+
+const std::vector<Bar>& bars() {
+    static const std::vector<Bar> series = [] {
+        std::vector<Bar> out;
+        out.reserve(kBars);
+        std::uint64_t seed = 42;
+        auto next = [&] {
+            seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+            return double((seed >> 11) & 0xFFFFF) / double(0xFFFFF);
+        };
+        double price = 100.0;
+        const std::int64_t start = 1'600'000'000'000;
+        for (std::size_t i = 0; i < kBars; ++i) {
+            const double open = price;
+            const double close = open * (1.0 + (next() - 0.5) * 0.01);
+            const double high = std::max(open, close) * (1.0 + next() * 0.004);
+            const double low = std::min(open, close) * (1.0 - next() * 0.004);
+            out.push_back(Bar{start + std::int64_t(i) * 3'600'000, open, high, low, close, 100.0 + next() * 900.0});
+            price = close;
+        }
+        return out;
+    }();
+    return series;
+}
+
+const std::vector<std::uint8_t>& flags() {
+    static const std::vector<std::uint8_t> f =
+        new_day_flags(bars().data(), bars().size(), TimeUnit::Hour, "America/New_York");
+    return f;
+}
+
+void compute_once(const BuiltinEntry& entry) {
+    StudyInstance inst = create_study(entry, {});
+    compute_study(inst, bars().data(), bars().size(), flags().data(), flags().size(), 1, TimeUnit::Hour);
+    benchmark::DoNotOptimize(inst.outputs.values.data());
+}
+
+void BM_Builtin(benchmark::State& state, const BuiltinEntry* entry) {
+    for (auto _ : state) compute_once(*entry);
+    state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(kBars));
+}
+
+void BM_WholeCatalogue(benchmark::State& state) {
+    for (auto _ : state) {
+        for (const auto& entry : builtin_catalog()) compute_once(entry);
+    }
+}
+
+const char* const kTypical[20] = {"sma",   "ema",   "bb",      "rsi",    "macd",      "vwap",       "volume",
+                                  "atr",   "stoch", "ichimoku", "supertrend", "adx",    "kc",         "obv",
+                                  "cci",   "psar",  "ma_ribbon", "mfi",   "dc",         "zigzag"};
+
+void BM_LiveTick20(benchmark::State& state) {
+    std::vector<StudyInstance> studies;
+    std::vector<Bar> live(bars().begin(), bars().end());
+    for (const char* id : kTypical) {
+        studies.push_back(create_study(*find_builtin(id), {}));
+        compute_study(studies.back(), live.data(), live.size(), flags().data(), flags().size(), 1, TimeUnit::Hour);
+    }
+    double tick = 0;
+    for (auto _ : state) {
+        // A new trade moves the close of the forming bar; every study recomputes it.
+        tick += 0.001;
+        Bar& last = live.back();
+        last.close = last.open + std::sin(tick);
+        last.high = std::max(last.high, last.close);
+        last.low = std::min(last.low, last.close);
+        for (auto& s : studies) compute_study(s, live.data(), live.size(), flags().data(), flags().size(), 1, TimeUnit::Hour);
+    }
+}
+
+[[maybe_unused]] const bool registered = [] {
+    for (const auto& entry : builtin_catalog()) {
+        benchmark::RegisterBenchmark(("Builtin/" + entry.id).c_str(), BM_Builtin, &entry)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1)
+            ->Repetitions(1);
+    }
+    benchmark::RegisterBenchmark("WholeCatalogue", BM_WholeCatalogue)->Unit(benchmark::kMillisecond)->Iterations(2);
+    benchmark::RegisterBenchmark("LiveTick20", BM_LiveTick20)->Unit(benchmark::kMicrosecond);
+    return true;
+}();
+
+}  // namespace

@@ -1,0 +1,53 @@
+// Reading the exchanges' instrument lists into symbol records, Binance's
+// 24-hour tickers into usable crypto rows, and the preferred spot listing of
+// each crypto base asset. Every parser skips what it cannot use, silently.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "core/symbol.hpp"
+
+namespace orv::data {
+
+// One element of a Binance `symbols` array (spot or USD-M futures).
+std::optional<core::Symbol> parse_binance_exchange_info(const nlohmann::json& element);
+// Its LOT_SIZE step, when it names one.
+std::optional<double> parse_binance_filters(const nlohmann::json& element);
+
+// Whole lists, elements in reply order; a list that is not an array gives nothing.
+std::vector<core::Symbol> parse_binance_perpetuals(const nlohmann::json& symbols);
+std::vector<core::Symbol> parse_bybit_spot(const nlohmann::json& list);
+std::vector<core::Symbol> parse_bybit_linear(const nlohmann::json& list);
+std::vector<core::Symbol> parse_okx_spot(const nlohmann::json& data);
+std::vector<core::Symbol> parse_okx_swaps(const nlohmann::json& data);
+std::vector<core::Symbol> parse_coinbase_products(const nlohmann::json& products);
+// The values of Kraken's `result` object; its keys are ignored.
+std::vector<core::Symbol> parse_kraken_asset_pairs(const nlohmann::json& result);
+// Every element of a Binance `symbols` array that parses.
+std::vector<core::Symbol> parse_binance_symbols(const nlohmann::json& symbols);
+
+struct TickerRow {
+    std::string base;  // the ticker's symbol without "USDT", as the exchange spells it
+    double quote_volume = 0;
+    double last_price = 0;
+    double change_pct = 0;  // percent, not a fraction
+};
+
+// The USDT pairs of Binance's 24-hour ticker array that are real crypto
+// assets: no stablecoins, wrapped or staked tokens, tokenised funds or
+// leveraged tokens.
+std::vector<TickerRow> parse_binance_tickers(const nlohmann::json& tickers);
+
+// (quote rank, exchange rank): smaller is preferred.
+std::pair<int, int> listing_preference(const core::Symbol& symbol);
+
+// Upper-case base asset ("BTC") to its preferred spot listing.
+std::unordered_map<std::string, core::Symbol> crypto_base_lookup(const std::vector<core::Symbol>& symbols);
+
+}  // namespace orv::data

@@ -1,0 +1,195 @@
+#include "data/symbol_lists.hpp"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
+#include "base/text.hpp"
+#include "data/cache_schema.hpp"
+#include "data/exchange_lists.hpp"
+#include "data/symbol_dir.hpp"
+
+namespace orv::data {
+
+namespace {
+
+using nlohmann::json;
+using core::Symbol;
+
+// Tries each base in turn; a 400 or 404 answer ends the attempts at once.
+Fetched<json> get_from_bases(const HttpAgent& agent, const std::vector<std::string>& bases, std::string_view path) {
+    FetchError last = FetchError::unreachable();
+    for (const std::string& base : bases) {
+        auto reply = classify_data_reply(agent, base + std::string(path), false);
+        if (reply) return std::move(*reply);
+        const ReplyError& e = reply.error();
+        if (e.kind == ReplyError::Kind::HttpStatus)
+            last = FetchError::failed(fmt::format("The data service answered with an error ({}).", e.status));
+        else if (e.kind == ReplyError::Kind::OtherFailure)
+            last = FetchError::failed(e.text);
+        else
+            last = FetchError::unreachable();
+        if (e.kind == ReplyError::Kind::HttpStatus && (e.status == 400 || e.status == 404)) break;
+    }
+    return std::unexpected(last);
+}
+
+// Moves on to the next base only when the request did not reach the service.
+Fetched<json> okx_from_bases(const HttpAgent& agent, const std::vector<std::string>& bases, std::string_view path) {
+    Fetched<json> last = std::unexpected(FetchError::unreachable());
+    for (const std::string& base : bases) {
+        last = data_http_get(agent, base + std::string(path));
+        if (last || last.error().kind != FetchError::Kind::Unreachable) return last;
+    }
+    return last;
+}
+
+const json* member(const json& reply, const char* key) {
+    if (!reply.is_object()) return nullptr;
+    auto it = reply.find(key);
+    return it == reply.end() ? nullptr : &*it;
+}
+
+// `result`, then its `list` array.
+const json* bybit_list(const json& reply) {
+    const json* result = member(reply, "result");
+    const json* list = result ? member(*result, "list") : nullptr;
+    return list && list->is_array() ? list : nullptr;
+}
+
+const json* array_member(const json& reply, const char* key) {
+    const json* m = member(reply, key);
+    return m && m->is_array() ? m : nullptr;
+}
+
+Fetched<std::vector<Symbol>> unexpected_list(const char* text) {
+    return std::unexpected(FetchError::failed(text));
+}
+
+}  // namespace
+
+std::string_view list_source_name(ListSource source) {
+    switch (source) {
+        case ListSource::Binance: return "binance";
+        case ListSource::Bybit: return "bybit";
+        case ListSource::Okx: return "okx";
+        case ListSource::Coinbase: return "coinbase";
+        case ListSource::Kraken: return "kraken";
+        case ListSource::BinancePerp: return "binance_perp";
+        case ListSource::BybitPerp: return "bybit_perp";
+        case ListSource::OkxPerp: return "okx_perp";
+    }
+    return "";
+}
+
+ExchangeHosts ExchangeHosts::all_at(const std::string& base) {
+    ExchangeHosts h;
+    h.binance_spot = {base, base};
+    h.binance_futures = {base};
+    h.bybit = base;
+    h.okx = {base, base, base};
+    h.coinbase = base;
+    h.kraken = base;
+    return h;
+}
+
+Fetched<std::vector<Symbol>> binance_symbol_list(const SymbolListFetch& fetch) {
+    auto reply = get_from_bases(fetch.agent, fetch.hosts.binance_spot, "/api/v3/exchangeInfo?symbolStatus=TRADING");
+    if (!reply) return std::unexpected(reply.error());
+    const json* symbols = array_member(*reply, "symbols");
+    if (!symbols) return unexpected_list("Binance: unexpected symbol list");
+    return parse_binance_symbols(*symbols);
+}
+
+Fetched<std::vector<Symbol>> fetch_symbol_list(ListSource source, const SymbolListFetch& fetch) {
+    const ExchangeHosts& hosts = fetch.hosts;
+    switch (source) {
+        case ListSource::Binance: return binance_symbol_list(fetch);
+        case ListSource::Bybit: {
+            auto reply = data_http_get(fetch.agent, hosts.bybit + "/v5/market/instruments-info?category=spot");
+            if (!reply) return std::unexpected(reply.error());
+            const json* list = bybit_list(*reply);
+            if (!list) return unexpected_list("Bybit: unexpected symbol list");
+            return parse_bybit_spot(*list);
+        }
+        case ListSource::Okx: {
+            auto reply = okx_from_bases(fetch.agent, hosts.okx, "/api/v5/public/instruments?instType=SPOT");
+            if (!reply) return std::unexpected(reply.error());
+            const json* data = array_member(*reply, "data");
+            if (!data) return unexpected_list("OKX: unexpected symbol list");
+            return parse_okx_spot(*data);
+        }
+        case ListSource::Coinbase: {
+            auto reply = data_http_get(fetch.agent, hosts.coinbase + "/products");
+            if (!reply) return std::unexpected(reply.error());
+            if (!reply->is_array()) return unexpected_list("Coinbase: unexpected symbol list");
+            return parse_coinbase_products(*reply);
+        }
+        case ListSource::Kraken: {
+            auto reply = data_http_get(fetch.agent, hosts.kraken + "/0/public/AssetPairs");
+            if (!reply) return std::unexpected(reply.error());
+            const json* result = member(*reply, "result");
+            if (!result || !result->is_object()) return unexpected_list("Kraken: unexpected symbol list");
+            return parse_kraken_asset_pairs(*result);
+        }
+        case ListSource::BinancePerp: {
+            auto reply = get_from_bases(fetch.agent, hosts.binance_futures, "/fapi/v1/exchangeInfo");
+            if (!reply) return std::unexpected(reply.error());
+            const json* symbols = array_member(*reply, "symbols");
+            if (!symbols) return unexpected_list("Binance: unexpected futures list");
+            return parse_binance_perpetuals(*symbols);
+        }
+        case ListSource::BybitPerp: {
+            auto reply =
+                data_http_get(fetch.agent, hosts.bybit + "/v5/market/instruments-info?category=linear&limit=1000");
+            if (!reply) return std::unexpected(reply.error());
+            const json* list = bybit_list(*reply);
+            if (!list) return unexpected_list("Bybit: unexpected futures list");
+            return parse_bybit_linear(*list);
+        }
+        case ListSource::OkxPerp: {
+            auto reply = okx_from_bases(fetch.agent, hosts.okx, "/api/v5/public/instruments?instType=SWAP");
+            if (!reply) return std::unexpected(reply.error());
+            const json* data = array_member(*reply, "data");
+            if (!data) return unexpected_list("OKX: unexpected futures list");
+            return parse_okx_swaps(*data);
+        }
+    }
+    return unexpected_list("unknown symbol list");
+}
+
+void sync_symbol_lists(std::filesystem::path cache_folder, base::Sender<SymbolListsDone> done,
+                       std::shared_ptr<std::atomic<bool>> running, const SymbolListFetch& fetch,
+                       BarCacheRegistry& registry, const base::Clock& clock) {
+    {
+        auto cache = registry.open(cache_folder);
+        if (cache) {
+            // Every request finishes before the first write, so the cache is
+            // busy only for the short write phase.
+            std::vector<std::optional<std::vector<Symbol>>> lists;
+            for (ListSource source : kListSources) {
+                auto list = fetch_symbol_list(source, fetch);
+                lists.push_back(list ? std::optional(std::move(*list)) : std::nullopt);
+            }
+            bool any = false;
+            for (std::size_t i = 0; i < lists.size(); ++i) {
+                if (!lists[i]) continue;  // a failed fetch keeps the source's rows
+                any = true;
+                (void)replace_source_rows(*cache, list_source_name(kListSources[i]), *lists[i]);
+            }
+            if (any) {
+                const std::string stamp = base::integer_text(clock.now_ms());
+                (void)run_cache_operation(*cache,
+                                          [&](CacheDb& db) { return set_cache_meta(db, kSymbolListsAtKey, stamp); });
+                (void)done.send(SymbolListsDone{});
+            }
+        }
+    }
+    // Last of all, so a new synchronisation may start only once this one let go.
+    done = base::Sender<SymbolListsDone>();
+    cache_folder.clear();
+    running->store(false);
+}
+
+}  // namespace orv::data

@@ -1,0 +1,187 @@
+#include "data/symbol_lists.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "data/cache_schema.hpp"
+#include "data/symbol_dir.hpp"
+#include "tests/support/temp_dir.hpp"
+#include "tests/support/test_server.hpp"
+
+namespace {
+
+using namespace orv::data;
+using orv::core::Symbol;
+using orv::test::Reply;
+using orv::test::TempDir;
+using orv::test::TestServer;
+
+const std::map<std::string, std::string> kRecorded = {
+    {"/api/v3/exchangeInfo?symbolStatus=TRADING", "data/binance_spot_exchange_info.http"},
+    {"/v5/market/instruments-info?category=spot", "data/bybit_spot_instruments.http"},
+    {"/api/v5/public/instruments?instType=SPOT", "data/okx_spot_instruments.http"},
+    {"/products", "data/coinbase_products.http"},
+    {"/0/public/AssetPairs", "data/kraken_asset_pairs.http"},
+    {"/fapi/v1/exchangeInfo", "data/binance_futures_exchange_info.http"},
+    {"/v5/market/instruments-info?category=linear&limit=1000", "data/bybit_linear_instruments.http"},
+    {"/api/v5/public/instruments?instType=SWAP", "data/okx_swap_instruments.http"},
+};
+
+// Which sources' rows a synchronisation replaced, told by a row each source held before.
+std::set<std::string> replaced_sources(const std::vector<Symbol>& rows) {
+    std::set<std::string> kept;
+    for (const auto& s : rows)
+        if (s.id.starts_with("OLD:")) kept.insert(s.id.substr(4));
+    std::set<std::string> replaced;
+    for (ListSource src : kListSources)
+        if (!kept.contains(std::string(list_source_name(src)))) replaced.insert(std::string(list_source_name(src)));
+    return replaced;
+}
+
+struct Outcome {
+    std::set<std::string> replaced;
+    std::optional<std::string> stamp;
+    std::size_t messages = 0;
+    bool running = true;
+    std::vector<Symbol> rows;
+};
+
+// Seeds every source with one old row, runs one synchronisation against the
+// server with `overrides` answering instead of the recorded replies.
+Outcome run_sync(const std::map<std::string, Reply>& overrides, bool down = false) {
+    TestServer server;
+    server.set_handler([&](const orv::test::RecordedRequest& req) -> std::optional<Reply> {
+        if (auto it = overrides.find(req.target); it != overrides.end()) return it->second;
+        if (auto it = kRecorded.find(req.target); it != kRecorded.end())
+            return orv::test::fixture_reply(it->second);
+        return std::nullopt;
+    });
+    TempDir dir;
+    BarCacheRegistry registry;
+    {
+        auto h = registry.open(dir.path());
+        EXPECT_TRUE(h.has_value());
+        for (ListSource src : kListSources) {
+            Symbol old;
+            old.id = "OLD:" + std::string(list_source_name(src));
+            EXPECT_TRUE(replace_source_rows(*h, list_source_name(src), {old}).has_value());
+        }
+    }
+    SymbolListFetch fetch;
+    fetch.hosts = ExchangeHosts::all_at(down ? "http://127.0.0.1:" + std::to_string(orv::test::closed_port())
+                                             : server.base_url());
+    auto [tx, rx] = orv::base::make_channel<SymbolListsDone>();
+    auto running = std::make_shared<std::atomic<bool>>(true);
+    orv::base::ManualClock clock(1'718'000'000'123);
+    sync_symbol_lists(dir.path(), std::move(tx), running, fetch, registry, clock);
+
+    Outcome out;
+    out.running = running->load();
+    out.messages = rx.drain().size();
+    auto h = registry.open(dir.path());
+    EXPECT_TRUE(h.has_value());
+    auto rows = load_symbol_directory(*h);
+    EXPECT_TRUE(rows.has_value());
+    out.rows = *rows;
+    out.replaced = replaced_sources(out.rows);
+    auto stamp = run_cache_operation(*h, [](CacheDb& db) { return get_cache_meta(db, kSymbolListsAtKey); });
+    EXPECT_TRUE(stamp.has_value());
+    out.stamp = *stamp;
+    return out;
+}
+
+const std::set<std::string> kAll = {"binance", "bybit", "okx", "coinbase", "kraken", "binance_perp", "bybit_perp",
+                                    "okx_perp"};
+
+std::set<std::string> all_but(std::initializer_list<const char*> except) {
+    std::set<std::string> s = kAll;
+    for (auto e : except) s.erase(e);
+    return s;
+}
+
+TEST(SymbolListSync, WritesWhatArrivedAndKeepsTheRest) {
+    std::map<std::string, Reply> every_failure;
+    for (const auto& [target, file] : kRecorded)
+        if (target != "/0/public/AssetPairs") every_failure[target] = Reply::status_only(500);
+    struct Case {
+        const char* name;
+        std::map<std::string, Reply> overrides;
+        std::set<std::string> replaced;
+    } cases[] = {
+        {"every list arrives", {}, kAll},
+        {"only Kraken answers", every_failure, {"kraken"}},
+        {"Binance spot without symbols keeps its rows",
+         {{"/api/v3/exchangeInfo?symbolStatus=TRADING", Reply::json(R"({"code":0})")}},
+         all_but({"binance"})},
+        {"Binance futures without symbols keeps its rows",
+         {{"/fapi/v1/exchangeInfo", Reply::json(R"([])")}},
+         all_but({"binance_perp"})},
+        // An error page instead of the list must not empty the source.
+        {"Bybit without a list keeps its rows",
+         {{"/v5/market/instruments-info?category=spot", Reply::json(R"({"retCode":10006,"result":{}})")}},
+         all_but({"bybit"})},
+        {"OKX error object keeps its rows",
+         {{"/api/v5/public/instruments?instType=SWAP", Reply::json(R"({"code":"50011","msg":"Too Many Requests"})")}},
+         all_but({"okx_perp"})},
+        {"Coinbase message object keeps its rows",
+         {{"/products", Reply::json(R"({"message":"service unavailable"})")}},
+         all_but({"coinbase"})},
+        {"Kraken error keeps its rows",
+         {{"/0/public/AssetPairs", Reply::json(R"({"error":["EGeneral:Too many requests"]})")}},
+         all_but({"kraken"})},
+        {"a body that is not JSON is a failed fetch",
+         {{"/products", Reply::text("<html>busy</html>", 200, "text/html")}},
+         all_but({"coinbase"})},
+        {"an empty list is a list",
+         {{"/v5/market/instruments-info?category=spot", Reply::json(R"({"retCode":0,"result":{"list":[]}})")}},
+         kAll},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Outcome out = run_sync(c.overrides);
+        EXPECT_EQ(out.replaced, c.replaced);
+        EXPECT_EQ(out.stamp, "1718000000123");
+        EXPECT_EQ(out.messages, 1u);
+        EXPECT_FALSE(out.running);
+    }
+}
+
+TEST(SymbolListSync, AllRowsOfAFullRun) {
+    Outcome out = run_sync({});
+    std::set<std::string> ids;
+    for (const auto& s : out.rows) ids.insert(s.id);
+    const std::set<std::string> want = {
+        "BINANCE:BTCUSDT", "BINANCE:SHIBUSDT", "BINANCE:ETHBTC", "BYBIT:BTCUSDT",     "BYBIT:ETHUSDC",
+        "BYBIT:NOTICK",    "OKX:BTCUSDT",      "OKX:ETHEUR",     "COINBASE:BTCUSD",   "COINBASE:ETHEUR",
+        "KRAKEN:BTCUSD",   "KRAKEN:BTCEUR",    "KRAKEN:ETHXBT",  "KRAKEN:SOLUSD",     "BINANCE:BTCUSDT.P",
+        "BINANCE:ETHUSDC.P", "BYBIT:BTCUSDT.P", "BYBIT:BTCPERP.P", "OKX:BTCUSDT.P",   "OKX:ETHUSDC.P"};
+    EXPECT_EQ(ids, want);
+}
+
+TEST(SymbolListSync, NetworkDownChangesNothing) {
+    Outcome out = run_sync({}, /*down=*/true);
+    EXPECT_TRUE(out.replaced.empty());
+    EXPECT_FALSE(out.stamp.has_value());
+    EXPECT_EQ(out.messages, 0u);
+    EXPECT_FALSE(out.running);
+}
+
+TEST(SymbolListSync, ShutDownCacheEndsWithoutFetching) {
+    TestServer server;
+    TempDir dir;
+    BarCacheRegistry registry;
+    registry.shutdown();
+    SymbolListFetch fetch;
+    fetch.hosts = ExchangeHosts::all_at(server.base_url());
+    auto [tx, rx] = orv::base::make_channel<SymbolListsDone>();
+    auto running = std::make_shared<std::atomic<bool>>(true);
+    sync_symbol_lists(dir.path(), std::move(tx), running, fetch, registry);
+    EXPECT_FALSE(running->load());
+    EXPECT_EQ(server.request_count(), 0u);
+    EXPECT_TRUE(rx.drain().empty());
+    EXPECT_TRUE(rx.disconnected());
+}
+
+}  // namespace

@@ -1,0 +1,276 @@
+// The second wave of built-ins.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "series/builtins/wave2.hpp"
+#include "series/civil_date.hpp"
+#include "tests/series/series_support.hpp"
+
+namespace {
+
+using namespace orv::series;
+using orv::test::close_bars;
+using orv::test::inputs;
+using orv::test::run_study;
+
+constexpr std::int64_t kHour = 3'600'000;
+constexpr std::int64_t kDay = 86'400'000;
+
+std::int64_t utc_ms(int y, unsigned m, unsigned d, int hour = 0, int minute = 0) {
+    return days_from_civil(y, m, d) * kDay + hour * kHour + std::int64_t(minute) * 60'000;
+}
+
+std::vector<double> ramp(int n, double start = 1.0, double step = 1.0) {
+    std::vector<double> v;
+    for (int i = 0; i < n; ++i) v.push_back(start + step * i);
+    return v;
+}
+
+TEST(Wave2Rows, VolumeFlow) {
+    const auto bars = close_bars({5, 5, 6, 4});
+    EXPECT_EQ(run_study("net_volume", {}, bars).outputs.values[0], (std::vector<double>{0, 0, 1000, -1000}));
+
+    std::vector<Bar> flat_range = {Bar{0, 1, 2, 1, 2, 100}, Bar{1, 3, 3, 3, 1, 500}, Bar{2, 3, 3, 3, 3, NAN}};
+    const auto cho = orv::test::run_study("chaikin_osc", inputs({{"short", std::int64_t{1}}, {"long", std::int64_t{1}}}),
+                                          flat_range);
+    EXPECT_EQ(cho.outputs.values[0][2], 0.0);  // total never becomes NaN
+}
+
+TEST(Wave2Rows, ConnorsRsiOverAFlatSeries) {
+    const auto flat = close_bars(std::vector<double>(104, 10.0));
+    const auto crsi = run_study("crsi", {}, flat);
+    EXPECT_EQ(orv::test::first_value(crsi.outputs.values[0]), 100);
+    EXPECT_NEAR(crsi.outputs.values[0][100], (100.0 + 100.0 + 99.0) / 3.0, 1e-12);
+    EXPECT_NEAR(crsi.outputs.values[0][101], 100.0, 1e-12);
+}
+
+TEST(Wave2Rows, MomentumOscillators) {
+    const auto rising = close_bars(ramp(40));
+    const auto rvi = run_study("rvi", {}, rising);
+    EXPECT_EQ(orv::test::first_value(rvi.outputs.values[0]), 22);
+    EXPECT_EQ(rvi.outputs.values[0][30], 100.0);
+
+    const auto bars = orv::test::wandering_bars(80);
+    const auto smii = run_study("smi_ergodic", {}, bars);
+    const auto smio = run_study("smi_ergodic_osc", {}, bars);
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        EXPECT_TRUE(orv::test::same_value(smio.outputs.values[0][i], smii.outputs.values[0][i] - smii.outputs.values[1][i]));
+    }
+    const auto flat = close_bars(std::vector<double>(40, 3.0));
+    EXPECT_EQ(orv::test::first_value(run_study("rvi", {}, flat).outputs.values[0]), -1);
+    EXPECT_EQ(orv::test::first_value(run_study("smi_ergodic", {}, flat).outputs.values[0]), -1);
+    EXPECT_EQ(orv::test::first_value(run_study("rvgi", {}, flat).outputs.values[0]), -1);
+
+    RollingWindow w = window_new(4);
+    for (double v : {1.0, 2.0, 3.0}) window_push(w, v);
+    EXPECT_TRUE(std::isnan(window_swma4(w)));
+    window_push(w, 4.0);
+    EXPECT_DOUBLE_EQ(window_swma4(w), 4.0 / 6 + 2 * 3.0 / 6 + 2 * 2.0 / 6 + 1.0 / 6);
+}
+
+TEST(Wave2Rows, RankCorrelation) {
+    struct Case {
+        std::vector<double> prices;
+        double want;
+    };
+    const Case cases[] = {{ramp(12), 100.0}, {ramp(12, 50, -1), -100.0}, {std::vector<double>(12, 4.0), 50.0}};
+    for (const auto& c : cases) {
+        const auto rci = run_study("rci", {}, close_bars(c.prices));
+        EXPECT_DOUBLE_EQ(rci.outputs.values[0][11], c.want);
+    }
+    EXPECT_EQ(orv::test::first_value(run_study("rci", inputs({{"length", std::int64_t{1}}}),
+                                                close_bars(ramp(5))).outputs.values[0]),
+              -1);
+    // Ties share the mean of their ranks: compare with the pairwise definition.
+    const std::vector<double> tied = {3, 1, 3, 2, 2, 5, 1, 3, 4, 4};
+    const auto rci = run_study("rci", {}, close_bars(tied));
+    double s = 0;
+    for (int t = 1; t <= 10; ++t) {
+        const double v = tied[10 - t];
+        int g = 0, e = 0;
+        for (double o : tied) {
+            g += o > v;
+            e += o == v;
+        }
+        const double rank = g + (e + 1) / 2.0;
+        s += (t - rank) * (t - rank);
+    }
+    EXPECT_DOUBLE_EQ(rci.outputs.values[0][9], (1 - 6 * s / ((100.0 - 1) * 10)) * 100);
+}
+
+TEST(Wave2Rows, PivotsAndChopZone) {
+    RollingWindow w = window_new(5);
+    std::vector<double> got;
+    for (double h : {1.0, 2.0, 5.0, 5.0, 3.0, 2.0}) {
+        window_push(w, h);
+        got.push_back(pivot_value(w, 2, 2, true));
+    }
+    EXPECT_TRUE(std::isnan(got[3]));
+    EXPECT_EQ(got[4], 5.0);          // the first 5, confirmed two bars later
+    EXPECT_TRUE(std::isnan(got[5]));  // the second 5 has an equal value before it
+    EXPECT_EQ(orv::test::first_value(run_study("pivots_hl", {}, close_bars(std::vector<double>(40, 1.0))).outputs.values[0]),
+              -1);
+
+    const auto bars = orv::test::wandering_bars(60);
+    const auto cz = run_study("chop_zone", {}, bars);
+    for (std::size_t i = 0; i < bars.size(); ++i) EXPECT_EQ(cz.outputs.values[0][i], 1.0);
+    for (std::size_t i = 0; i < 34; ++i) EXPECT_EQ(cz.outputs.plot_flags[0][i], 8) << i;
+    const auto flat = run_study("chop_zone", {}, close_bars(std::vector<double>(50, 2.0)));
+    EXPECT_EQ(flat.outputs.plot_flags[0][45], 8);
+}
+
+TEST(Wave2Rows, RegressionMedianAndRules) {
+    const auto line = close_bars(ramp(30));
+    const auto se = run_study("stderr", {}, line);
+    EXPECT_EQ(orv::test::first_value(se.outputs.values[0]), 20);
+    EXPECT_NEAR(se.outputs.values[0][25], 0.0, 1e-9);
+    const auto seb = run_study("stderr_bands", {}, line);
+    EXPECT_NEAR(seb.outputs.values[0][25], 25.0, 1e-9);  // mean of the last three line values
+    EXPECT_NEAR(seb.outputs.values[1][25], 25.0, 1e-6);
+    EXPECT_NEAR(seb.outputs.values[2][25], 25.0, 1e-6);
+
+    const auto med = run_study("median", inputs({{"length", std::int64_t{4}}, {"source", std::string("close")}}),
+                               close_bars({1, 4, 2, 3}));
+    EXPECT_EQ(med.outputs.values[1][3], 2.0);
+    const auto gap = run_study("median", inputs({{"length", std::int64_t{3}}, {"source", std::string("close")}}),
+                               close_bars({1, NAN, 3}));
+    EXPECT_EQ(gap.outputs.values[1][2], 1.0);
+
+    const auto mr = run_study("majority_rule", {}, line);
+    EXPECT_NEAR(mr.outputs.values[0][13], 13.0 / 14.0 * 100.0, 1e-12);
+    EXPECT_EQ(mr.outputs.values[0][14], 100.0);
+
+    const auto up = run_study("trend_strength", {}, line);
+    EXPECT_NEAR(up.outputs.values[0][20], 1.0, 1e-12);
+    const auto down = run_study("trend_strength", {}, close_bars(ramp(30, 100, -2)));
+    EXPECT_NEAR(down.outputs.values[0][20], -1.0, 1e-12);
+    EXPECT_EQ(orv::test::first_value(run_study("trend_strength", {}, close_bars(std::vector<double>(30, 1))).outputs.values[0]),
+              -1);
+
+    const auto smi = run_study("smi", {}, close_bars(std::vector<double>(40, 9.0)));
+    EXPECT_EQ(smi.outputs.values[0][20], 0.0);
+
+    const auto wc = run_study("woodies_cci", {}, orv::test::wandering_bars(40));
+    EXPECT_EQ(wc.outputs.plot_flags[0][0], 1);  // missing CCI uses "Negative"
+    for (std::size_t i = 13; i < 40; ++i) {
+        EXPECT_EQ(wc.outputs.plot_flags[0][i], wc.outputs.values[0][i] >= 0 ? 0 : 1);
+    }
+}
+
+TEST(Wave2Rows, VolatilityStop) {
+    const auto bars = orv::test::wandering_bars(60);
+    const auto vs = run_study("volatility_stop", {}, bars);
+    EXPECT_EQ(vs.outputs.values[0][0], bars[0].close);
+    EXPECT_EQ(vs.outputs.plot_flags[0][0], 0);
+    for (std::size_t i = 1; i < bars.size(); ++i) {
+        const bool up = vs.outputs.plot_flags[0][i] == 0;
+        // The stop sits below the price in an uptrend and above it in a downtrend.
+        if (up) {
+            EXPECT_LE(vs.outputs.values[0][i], bars[i].close) << i;
+        } else {
+            EXPECT_GT(vs.outputs.values[0][i], bars[i].close) << i;
+        }
+    }
+}
+
+TEST(Wave2Rows, SessionAverages) {
+    const auto daily = orv::test::wandering_bars(30);
+    const auto twap = run_study("twap", {}, daily);
+    for (std::size_t i = 0; i < daily.size(); ++i) {
+        EXPECT_EQ(twap.outputs.values[0][i], source_value(Source::Ohlc4, daily[i]));
+    }
+    const auto adr = run_study("adr", {}, daily);
+    SmaState s = sma_new(14);
+    for (std::size_t i = 0; i < daily.size(); ++i) {
+        EXPECT_TRUE(orv::test::same_value(adr.outputs.values[0][i], sma_update(s, daily[i].high - daily[i].low)));
+    }
+    // Intraday: constant through each day, first value on the 15th day.
+    const auto hourly = orv::test::wandering_bars(24 * 16, utc_ms(2024, 3, 4), kHour);
+    const auto adr_h = run_study("adr", {}, hourly, 1, TimeUnit::Hour);
+    EXPECT_EQ(orv::test::first_value(adr_h.outputs.values[0]), 24 * 14);
+    EXPECT_EQ(adr_h.outputs.values[0][24 * 14], adr_h.outputs.values[0][24 * 15 - 1]);
+}
+
+TEST(Wave2Rows, Volume24h) {
+    std::vector<Bar> bars;
+    for (int i = 0; i < 30; ++i) bars.push_back(Bar{i * kHour, 1, 1, 1, 1, 10});
+    bars.push_back(Bar{30 * kHour + 2 * kDay, 1, 1, 1, 1, 10});
+    const auto v = run_study("volume_24h", {}, bars, 1, TimeUnit::Hour);
+    EXPECT_EQ(v.outputs.values[0][0], 10.0);
+    EXPECT_EQ(v.outputs.values[0][23], 240.0);
+    EXPECT_EQ(v.outputs.values[0][29], 240.0);
+    EXPECT_EQ(v.outputs.values[0][30], 10.0);  // after a gap of more than a day
+
+    // A missing or infinite volume is skipped instead of poisoning the sum for good.
+    std::vector<Bar> bad = bars;
+    bad[3].volume = NAN;
+    bad[4].volume = INFINITY;
+    const auto b = run_study("volume_24h", {}, bad, 1, TimeUnit::Hour);
+    EXPECT_EQ(b.outputs.values[0][4], 30.0);
+    EXPECT_EQ(b.outputs.values[0][20], 190.0);
+    EXPECT_EQ(b.outputs.values[0][29], 240.0);
+    EXPECT_EQ(b.outputs.values[0][30], 10.0);
+}
+
+TEST(Wave2Rows, TradingSessions) {
+    struct Case {
+        std::int64_t time;
+        Rgba want;
+    };
+    const Case cases[] = {
+        {utc_ms(2024, 1, 10, 14, 30), 0x08998114},  // Wednesday 09:30 New York
+        {utc_ms(2024, 1, 13, 14, 30), 0},           // Saturday
+        {utc_ms(2024, 1, 10, 14, 0), 0x2962FF14},   // 14:00 London, 09:00 New York
+        {utc_ms(2024, 1, 10, 15, 0), 0x08998114},   // 15:00 London, 10:00 New York
+        {utc_ms(2024, 1, 10, 8, 0), 0x2962FF14},    // 08:00 London in winter
+        {utc_ms(2024, 7, 10, 7, 0), 0x2962FF14},    // 08:00 London in summer
+        {utc_ms(2024, 7, 10, 6, 59), 0},
+        {utc_ms(2024, 1, 10, 6, 0), 0},             // 15:00 Tokyo: the session has ended
+        {utc_ms(2024, 1, 10, 1, 0), 0xF2364514},    // 10:00 Tokyo
+    };
+    for (const auto& c : cases) {
+        const std::vector<Bar> bars = {Bar{c.time, 1, 1, 1, 1, 1}};
+        EXPECT_EQ(run_study("sessions", {}, bars, 1, TimeUnit::Hour).outputs.bg_colors[0], c.want) << c.time;
+        EXPECT_EQ(run_study("sessions", {}, bars, 1, TimeUnit::Day).outputs.bg_colors[0], 0u);
+    }
+}
+
+TEST(Wave2Rows, MoonPhases) {
+    struct Case {
+        std::int64_t from;
+        std::int64_t want;
+        std::uint8_t kind;
+    };
+    const std::int64_t new1 = utc_ms(2024, 1, 11, 11, 58);
+    const auto first = moon_phase_event(utc_ms(2024, 1, 1));
+    const Case cases[] = {{utc_ms(2024, 1, 1), new1, 0},
+                          {first.first + 1, utc_ms(2024, 1, 25, 17, 55), 1},
+                          {utc_ms(2024, 1, 26), utc_ms(2024, 2, 9, 23, 0), 0}};
+    for (const auto& c : cases) {
+        const auto [t, kind] = moon_phase_event(c.from);
+        EXPECT_EQ(kind, c.kind);
+        EXPECT_LT(std::llabs(t - c.want), 60'000) << t - c.want;
+    }
+    std::vector<Bar> days;
+    for (int i = 0; i < 60; ++i) days.push_back(Bar{utc_ms(2024, 1, 1) + i * kDay, 1, 1, 1, 1, 1});
+    const auto moon = run_study("moon", {}, days);
+    EXPECT_EQ(moon.outputs.values[0][10], 1.0);  // 11 January
+    EXPECT_EQ(moon.outputs.values[1][24], 1.0);  // 25 January
+    int marks = 0;
+    for (std::size_t i = 0; i < days.size(); ++i) marks += !std::isnan(moon.outputs.values[0][i]) + !std::isnan(moon.outputs.values[1][i]);
+    EXPECT_EQ(marks, 4);
+}
+
+TEST(Wave2Rows, Fractals) {
+    auto bars = close_bars({1, 2, 5, 2, 1});
+    for (auto& b : bars) b.low = -b.high;
+    const auto f = run_study("fractals", {}, bars);
+    EXPECT_EQ(f.outputs.values[1][4], 1.0);
+    EXPECT_EQ(f.outputs.values[0][4], 1.0);
+    EXPECT_TRUE(std::isnan(f.outputs.values[1][3]));
+    const auto tie = run_study("fractals", {}, close_bars({1, 2, 5, 5, 1}));
+    EXPECT_TRUE(std::isnan(tie.outputs.values[1][4]));
+}
+
+}  // namespace

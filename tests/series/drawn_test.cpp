@@ -1,0 +1,199 @@
+// Zig Zag, automatic Fibonacci, standard pivots and the regression channel.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "series/builtins/drawn.hpp"
+#include "series/civil_date.hpp"
+#include "tests/series/series_support.hpp"
+
+namespace {
+
+using namespace orv::series;
+using orv::test::inputs;
+using orv::test::run_study;
+
+constexpr std::int64_t kDay = 86'400'000;
+
+TEST(DrawnPrice, Formats) {
+    struct Case {
+        double x;
+        const char* want;
+    };
+    const Case cases[] = {{1234567.891, "1,234,567.89"}, {12.5, "12.5"},   {0.00012345, "0.000123"},
+                          {-1500, "-1,500"},            {2, "2"},         {999.99999, "1,000"},
+                          {-0.0000001, "-0"},           {NAN, "\xE2\x80\x94"}, {INFINITY, "\xE2\x80\x94"},
+                          {100, "100"},                 {1000, "1,000"}};
+    for (const auto& c : cases) EXPECT_EQ(format_drawn_price(c.x), c.want) << c.x;
+}
+
+// Bars that zig and zag: highs and lows peak every `period` bars.
+std::vector<Bar> zigzag_bars(std::size_t n, std::size_t period, double amplitude) {
+    std::vector<Bar> bars;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double phase = double(i % (2 * period)) / double(period);
+        const double level = 100.0 + amplitude * (phase <= 1.0 ? phase : 2.0 - phase);
+        bars.push_back(Bar{std::int64_t(i) * kDay, level, level + 1, level - 1, level, 1000});
+    }
+    return bars;
+}
+
+TEST(ZigzagRows, PivotsLinesAndLabels) {
+    ZigzagTracker short_tracker = zigzag_tracker_new(5, 10);
+    EXPECT_EQ(short_tracker.half, 5u);
+    EXPECT_EQ(zigzag_tracker_new(5, 3).half, 1u);
+    EXPECT_EQ(zigzag_tracker_new(5, 11).half, 5u);
+
+    const auto few = zigzag_bars(8, 6, 20);
+    const auto none = run_study("zigzag", {}, few);
+    EXPECT_FALSE(none.drawings);  // no pivot yet: empty lists
+    EXPECT_FALSE(run_study("auto_fib", {}, few).drawings);
+
+    const auto bars = zigzag_bars(60, 6, 20);
+    const auto zz = run_study("zigzag", {}, bars);
+    ASSERT_TRUE(zz.drawings);
+    const auto& d = *zz.drawings;
+    ASSERT_GE(d.labels.size(), 3u);
+    // First pivot: price only; later ones: price and change, then the volume.
+    EXPECT_EQ(d.labels[0].text.find('\n'), std::string::npos);
+    EXPECT_NE(d.labels[1].text.find(" ("), std::string::npos);
+    EXPECT_NE(d.labels[1].text.find('\n'), std::string::npos);
+    EXPECT_EQ(d.labels[0].color, 0xFFFFFF00u);
+    EXPECT_EQ(d.lines[0].width, 2.0);
+    EXPECT_EQ(d.lines[0].color, 0x2962FFFFu);
+    // Pivots alternate.
+    for (std::size_t i = 1; i < d.labels.size(); ++i) EXPECT_NE(d.labels[i].style, d.labels[i - 1].style);
+
+    const auto pct = run_study("zigzag", inputs({{"diff", std::string("Percent")}, {"show_vol", false},
+                                                 {"show_price", false}}),
+                               bars);
+    EXPECT_EQ(pct.drawings->labels.size() + 1, d.labels.size());  // the first pivot has no text
+    EXPECT_NE(pct.drawings->labels[0].text.find("%)"), std::string::npos);
+}
+
+TEST(FibRows, RetracementLevels) {
+    const auto bars = zigzag_bars(60, 6, 20);
+    const auto fib = run_study("auto_fib", {}, bars);
+    ASSERT_TRUE(fib.drawings);
+    const auto& d = *fib.drawings;
+    EXPECT_EQ(d.lines.size(), 11u + 1u);  // the levels and one dashed pivot line
+    EXPECT_EQ(d.lines.back().style, "dashed");
+    EXPECT_EQ(d.boxes.size(), 10u);
+    EXPECT_EQ(d.labels.size(), 11u);
+    EXPECT_EQ(d.labels[4].style, "label_right");
+    EXPECT_EQ(d.labels[4].text.rfind("0.618 (", 0), 0u);
+    EXPECT_EQ(d.lines[0].extend, "right");
+    // Level 0 sits on the last pivot, level 1 on the one before it.
+    EXPECT_EQ(d.lines[0].y1, d.lines[11].y2);
+    EXPECT_EQ(d.lines[6].y1, d.lines[11].y1);
+
+    const auto ext = run_study("auto_fib_ext", inputs({{"levels_format", std::string("Percent")}}), bars);
+    ASSERT_TRUE(ext.drawings);
+    EXPECT_EQ(ext.drawings->lines.size(), 11u + 2u);
+    EXPECT_EQ(ext.drawings->labels[7].text.rfind("161.8% (", 0), 0u);
+
+    Inputs off = default_inputs(find_builtin("auto_fib")->inputs);
+    for (const char* k : {"l0", "l0236", "l0382", "l05", "l0618", "l0786", "l1", "l1618", "l2618", "l3618", "l4236"}) {
+        off.values[k] = false;
+    }
+    const auto bare = run_study("auto_fib", off, bars);
+    ASSERT_TRUE(bare.drawings);
+    EXPECT_EQ(bare.drawings->lines.size(), 1u);
+}
+
+std::int64_t utc(int y, unsigned m, unsigned d) { return days_from_civil(y, m, d) * kDay; }
+
+TEST(PivotRows, AutoTimeframeAndPeriods) {
+    struct Case {
+        std::uint32_t count;
+        TimeUnit unit;
+        std::int64_t period_ms;  // spacing of the drawn periods
+    };
+    std::vector<Bar> bars;
+    for (int i = 0; i < 800; ++i) bars.push_back(Bar{utc(2023, 1, 2) + i * kDay, 10, 12, 8, 11, 1});
+    const Case cases[] = {{15, TimeUnit::Minute, kDay}, {16, TimeUnit::Minute, 7 * kDay},
+                          {1, TimeUnit::Hour, 7 * kDay}, {24, TimeUnit::Hour, 0}, {1, TimeUnit::Week, 0},
+                          {1, TimeUnit::Month, 0}};
+    for (const auto& c : cases) {
+        const auto p = run_study("pivots_std", {}, bars, c.count, c.unit);
+        ASSERT_TRUE(p.drawings);
+        const auto& line = p.drawings->lines.front();
+        EXPECT_EQ(line.xloc, XLoc::BarTime);
+        if (c.period_ms > 0) {
+            EXPECT_EQ(line.x2 - line.x1, c.period_ms);
+        } else {
+            EXPECT_EQ(line.x1, utc(2024, 1, 1));  // yearly periods
+        }
+    }
+    // Weekly periods start on Monday; a Sunday bar belongs to the week before.
+    const auto weekly = run_study("pivots_std", inputs({{"tf", std::string("Weekly")}, {"back", std::int64_t{1}}}),
+                                  std::vector<Bar>{Bar{utc(2024, 1, 7), 1, 2, 0, 1, 1}, Bar{utc(2024, 1, 8), 1, 2, 0, 1, 1}});
+    ASSERT_TRUE(weekly.drawings);
+    EXPECT_EQ(weekly.drawings->lines[0].x1, utc(2024, 1, 8));
+    EXPECT_EQ(weekly.drawings->labels[0].text, "P (1)");
+    const auto quarterly = run_study("pivots_std", inputs({{"tf", std::string("Quarterly")}}),
+                                     std::vector<Bar>{Bar{utc(2024, 3, 31), 1, 2, 0, 1, 1}, Bar{utc(2024, 4, 1), 1, 2, 0, 1, 1}});
+    EXPECT_EQ(quarterly.drawings->lines[0].x1, utc(2024, 4, 1));
+    EXPECT_EQ(quarterly.drawings->lines[0].x2, utc(2024, 7, 1));
+    // The first period draws nothing.
+    EXPECT_FALSE(run_study("pivots_std", {}, std::vector<Bar>{Bar{utc(2024, 1, 8), 1, 2, 0, 1, 1}}, 1, TimeUnit::Day)
+                     .drawings);
+}
+
+TEST(PivotRows, LevelFormulas) {
+    // Previous period: O 10, H 12, L 8, C 11; the next period opens at 13.
+    const std::vector<Bar> bars = {Bar{utc(2024, 1, 8), 10, 12, 8, 11, 1}, Bar{utc(2024, 1, 9), 13, 14, 12, 13, 1}};
+    struct Case {
+        const char* type;
+        std::size_t count;
+        double p;
+        double r1;
+    };
+    const double P = (12 + 8 + 11) / 3.0;
+    const Case cases[] = {{"Traditional", 11, P, 2 * P - 8}, {"Fibonacci", 7, P, P + 0.382 * 4},
+                          {"Woodie", 9, (12 + 8 + 2 * 13.0) / 4, 2 * ((12 + 8 + 2 * 13.0) / 4) - 8},
+                          {"Classic", 9, P, 2 * P - 8}, {"DM", 3, (2 * 12 + 8 + 11) / 4.0, (2 * 12 + 8 + 11) / 2.0 - 8},
+                          {"Camarilla", 11, P, 11 + 1.1 * 4 / 12}, {"Other", 11, P, 2 * P - 8}};
+    for (const auto& c : cases) {
+        const auto p = run_study("pivots_std", inputs({{"type", std::string(c.type)}, {"tf", std::string("Daily")}}), bars);
+        ASSERT_TRUE(p.drawings) << c.type;
+        ASSERT_EQ(p.drawings->lines.size(), c.count) << c.type;
+        EXPECT_DOUBLE_EQ(p.drawings->lines[0].y1, c.p) << c.type;
+        EXPECT_DOUBLE_EQ(p.drawings->lines[1].y1, c.r1) << c.type;
+    }
+    const auto plain = run_study("pivots_std", inputs({{"labels", false}, {"prices", false}, {"tf", std::string("Daily")}}), bars);
+    EXPECT_TRUE(plain.drawings->labels.empty());
+    EXPECT_FALSE(plain.drawings->lines.empty());
+}
+
+TEST(ChannelRows, RegressionChannel) {
+    std::vector<Bar> bars;
+    for (int i = 0; i < 120; ++i) {
+        const double c = 50 + 0.5 * i + (i % 2 ? 1.0 : -1.0);
+        bars.push_back(Bar{i * kDay, c, c + 2, c - 2, c, 1});
+    }
+    EXPECT_FALSE(run_study("linreg_channel", {}, std::vector<Bar>(bars.begin(), bars.begin() + 99)).drawings);
+    EXPECT_FALSE(run_study("linreg_channel", inputs({{"length", std::int64_t{1}}}), bars).drawings);
+    const auto ch = run_study("linreg_channel", {}, bars);
+    ASSERT_TRUE(ch.drawings);
+    const auto& d = *ch.drawings;
+    ASSERT_EQ(d.lines.size(), 3u);
+    ASSERT_EQ(d.linefills.size(), 2u);
+    EXPECT_EQ(d.lines[0].x1, 20);
+    EXPECT_EQ(d.lines[0].x2, 119);
+    EXPECT_NEAR(d.lines[0].y2 - d.lines[0].y1, 0.5 * 99, 0.1);
+    EXPECT_EQ(d.lines[0].color, 0xFF5252FFu);
+    EXPECT_EQ(d.linefills[0].color, 0x2196F326u);
+    ASSERT_EQ(d.labels.size(), 1u);
+    EXPECT_EQ(d.labels[0].text.rfind("0.99", 0), 0u);
+
+    // Without deviations the bands pass through the farthest high and low.
+    const auto raw = run_study("linreg_channel", inputs({{"use_up", false}, {"use_dn", false}, {"pearson", false}}), bars);
+    EXPECT_NEAR(raw.drawings->lines[1].y2 - raw.drawings->lines[0].y2, 3.0, 0.1);
+    EXPECT_TRUE(raw.drawings->labels.empty());
+
+    std::vector<Bar> flat(120, Bar{0, 5, 5, 5, 5, 1});
+    EXPECT_EQ(run_study("linreg_channel", {}, flat).drawings->labels[0].text, "0");
+}
+
+}  // namespace
