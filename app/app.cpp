@@ -3,6 +3,7 @@
 #include "app/imgui_painter.hpp"
 #include "app/ui_style.hpp"
 #include "app/desktop.hpp"
+#include "app/format.hpp"
 #include "base/diag.hpp"
 #include "core/settings.hpp"
 #include "platform/process.hpp"
@@ -27,6 +28,8 @@ App::App(CreationContext& context, Arrangement arrangement_in, core::Workspace w
       frame_body(&app_frame_update) {
     context.fonts.install(workspace.app_settings.font);
     apply_style(theme.theme);
+    auto number_style = core::get_setting(workspace, "number_style");
+    load_number_styles(number_style && *number_style ? **number_style : std::string_view());
     // Not yet built here, wired in as their parts land: the data hub and its
     // credentials, the settings, the layout with its charts, watchlists, paper
     // accounts, custom indices, alerts, agent chats, the scripts-folder watch,
