@@ -55,6 +55,12 @@ void FontAtlas::install(std::string_view typeface) {
     dirty_ = true;
 }
 
+void FontAtlas::set_density(float density) {
+    if (std::fabs(density - density_) < 0.01f) return;
+    density_ = density;
+    dirty_ = true;
+}
+
 ImFont* FontAtlas::get(std::string_view family, float size) {
     Key key{std::string(family), size_key(size)};
     if (auto it = baked_.find(key); it != baked_.end()) return it->second;
@@ -96,6 +102,7 @@ bool FontAtlas::rebuild_if_needed() {
             cfg.MergeMode = primary != nullptr;
             cfg.OversampleH = 1;
             cfg.PixelSnapH = false;
+            cfg.RasterizerDensity = density_;
             bool icons = data_name == "phosphor";
             if (icons) cfg.GlyphMinAdvanceX = px;  // icons line up like a grid
             std::snprintf(cfg.Name, sizeof cfg.Name, "%s %.2f", data_name.c_str(), double(px));

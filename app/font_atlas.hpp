@@ -30,6 +30,8 @@ public:
     // The baked font, or the closest one while the size waits to be baked.
     ImFont* get(std::string_view family, float size);
     ImFont* get(FontSpec spec) { return get(family_name(spec.family), spec.size); }
+    // Pixels per point of the display: glyphs are rasterised that much finer.
+    void set_density(float density);
 
     // Called between frames: rebuilds the atlas when something new was asked
     // for. Returns true when the caller must upload the atlas texture again.
@@ -47,6 +49,7 @@ private:
     std::map<Key, ImFont*> baked_;
     std::map<Key, bool> wanted_;
     bool dirty_ = true;
+    float density_ = 1.0f;
 };
 
 }  // namespace orv::app

@@ -67,6 +67,23 @@ void save_all(WindowApp& app, WindowStore* store) {
     store->flush();
 }
 
+// Turns the window's pixel sizes and pointer positions into interface points.
+// Events the toolkit keeps for a later frame stay at the front of its queue
+// and were scaled already: only those from `first_new` on are.
+void scale_to_points(ImGuiIO& io, ImGuiContext* context, float scale, int first_new) {
+    io.DisplaySize.x /= scale;
+    io.DisplaySize.y /= scale;
+    io.DisplayFramebufferScale.x *= scale;
+    io.DisplayFramebufferScale.y *= scale;
+    auto& queue = context->InputEventsQueue;
+    for (int i = std::max(0, first_new); i < queue.Size; ++i) {
+        auto& e = queue[i];
+        if (e.Type != ImGuiInputEventType_MousePos || e.MousePos.PosX == -FLT_MAX) continue;
+        e.MousePos.PosX /= scale;
+        e.MousePos.PosY /= scale;
+    }
+}
+
 struct GlfwSession {
     bool ok = false;
     GLFWwindow* window = nullptr;
@@ -174,10 +191,22 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Render
     glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
     glfwWindowHintString(GLFW_X11_CLASS_NAME, options.app_id.c_str());
     glfwWindowHintString(GLFW_X11_INSTANCE_NAME, options.app_id.c_str());
+    glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_TRUE);  // sizes are logical points
     session.window = glfwCreateWindow(options.width, options.height, options.title.c_str(), nullptr, nullptr);
     if (!session.window) return std::unexpected(glfw_error_or("no OpenGL 3.3 window could be created"));
     GLFWwindow* window = session.window;
-    glfwSetWindowSizeLimits(window, options.min_width, options.min_height, GLFW_DONT_CARE, GLFW_DONT_CARE);
+    // Where the window system counts in pixels (X11), points are scaled here:
+    // `ui_scale` pixels of the window per interface point.
+    float content_scale = 1.0f, unused = 1.0f;
+    glfwGetWindowContentScale(window, &content_scale, &unused);
+    content_scale = std::max(1.0f, content_scale);
+    int win_w = 0, win_h = 0, fb_w0 = 0, fb_h0 = 0;
+    glfwGetWindowSize(window, &win_w, &win_h);
+    glfwGetFramebufferSize(window, &fb_w0, &fb_h0);
+    const float fb_scale = win_w > 0 ? float(fb_w0) / float(win_w) : 1.0f;
+    const float ui_scale = std::max(1.0f, content_scale / std::max(1.0f, fb_scale));
+    glfwSetWindowSizeLimits(window, int(std::lround(options.min_width * ui_scale)),
+                            int(std::lround(options.min_height * ui_scale)), GLFW_DONT_CARE, GLFW_DONT_CARE);
     if (options.icon.width > 0) {
         GLFWimage image{options.icon.width, options.icon.height, const_cast<unsigned char*>(options.icon.pixels.data())};
         glfwSetWindowIcon(window, 1, &image);
@@ -186,6 +215,7 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Render
     glfwSwapInterval(1);
 
     font_baker.join();
+    fonts.set_density(content_scale);  // a sharper atlas follows at the first frame when needed
     IMGUI_CHECKVERSION();
     ImGuiContext* context = ImGui::CreateContext(fonts.atlas());
     struct ContextGuard {
@@ -218,7 +248,8 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Render
 
     const TestControls test = TestControls::from_environment();
     long frames = 0;
-    int quiet_frames_left = 3;  // a few frames after any input let the toolkit settle
+    int quiet_frames_left = 3;
+    int kept_events = 0;  // a few frames after any input let the toolkit settle
     auto last_save = std::chrono::steady_clock::now();
     while (!glfwWindowShouldClose(window)) {
         double now = glfwGetTime();
@@ -240,9 +271,11 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Render
         }
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplGlfw_NewFrame();
+        if (ui_scale > 1.0f) scale_to_points(io, context, ui_scale, kept_events);
         RawInput raw{context};
         app->raw_input_hook(raw);
         ImGui::NewFrame();
+        kept_events = context->InputEventsQueue.Size;
         ui.begin_frame(glfwGetTime());
         WindowFrame frame{ui, fonts, io.DisplaySize.x, io.DisplaySize.y};
         app->update(frame);
