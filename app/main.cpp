@@ -9,7 +9,6 @@
 #include "core/workspace.hpp"
 #include "data/bar_cache.hpp"
 #include "data/cache_lock.hpp"
-#include "platform/folders.hpp"
 #include "platform/process.hpp"
 
 #include <fmt/format.h>
@@ -42,6 +41,9 @@ int run_alert_daemon(const std::filesystem::path& /*folder*/, bool /*demo*/) {
     std::fputs("orvantis: watching alerts without a window is not available in this build\n", stderr);
     return 1;
 }
+
+// The daily backup thread, when backups exist: started unnamed and never joined.
+void start_daily_backup(const std::filesystem::path& /*folder*/) {}
 
 void note_cache_corruption() { base::note_action("downloaded bar cache: structural corruption detected"); }
 
@@ -139,6 +141,7 @@ int main(int argc, char** argv) {
 
     auto workspace = core::load_workspace(folder);
     if (!workspace) fatal_startup_error(workspace_failure_text(folder, workspace.error().text()));
+    if (!options.demo && !headless()) start_daily_backup(folder);
     // The workspace waits here for the application creator, which takes it.
     std::optional<core::Workspace> slot = std::move(*workspace);
 

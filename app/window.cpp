@@ -29,7 +29,7 @@ void on_glfw_error(int code, const char* text) { g_glfw_error = fmt::format("{} 
 
 std::string glfw_error_or(std::string fallback) { return g_glfw_error.empty() ? fallback : g_glfw_error; }
 
-// Test-only controls (documented in the README of the tests): stop after a
+// Test-only controls (used by tests/tools/window_check.cpp): stop after a
 // number of frames and save the last one as a PNG picture.
 struct TestControls {
     long exit_after_frames = 0;
