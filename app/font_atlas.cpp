@@ -90,6 +90,12 @@ bool FontAtlas::rebuild_if_needed() {
         auto fam = defs_.families.find(key.first);
         if (fam == defs_.families.end()) continue;
         float px = float(key.second) / 100.0f;
+        // FreeType is asked for whole pixel heights only: a 13.5-point face is
+        // baked as 27 with half the rasteriser density, which rasterises it at
+        // exactly 13.5, and the font is scaled back by a half where it is used.
+        float k = 1.0f;
+        if (std::fabs(px - std::round(px)) > 0.001f) k = std::fabs(px * 2 - std::round(px * 2)) < 0.001f ? 2.0f : 4.0f;
+        float baked_px = std::round(px * k);
         ImFont* primary = nullptr;
         for (std::size_t i = 0; i < fam->second.size(); ++i) {
             const std::string& data_name = fam->second[i];
@@ -102,15 +108,18 @@ bool FontAtlas::rebuild_if_needed() {
             cfg.MergeMode = primary != nullptr;
             cfg.OversampleH = 1;
             cfg.PixelSnapH = false;
-            cfg.RasterizerDensity = density_;
+            cfg.RasterizerDensity = density_ / k;
             bool icons = data_name == "phosphor";
-            if (icons) cfg.GlyphMinAdvanceX = px;  // icons line up like a grid
+            if (icons) cfg.GlyphMinAdvanceX = baked_px;  // icons line up like a grid
             std::snprintf(cfg.Name, sizeof cfg.Name, "%s %.2f", data_name.c_str(), double(px));
-            ImFont* f = atlas->AddFontFromMemoryTTF(const_cast<std::uint8_t*>(bytes.data()), int(bytes.size()), px,
+            ImFont* f = atlas->AddFontFromMemoryTTF(const_cast<std::uint8_t*>(bytes.data()), int(bytes.size()), baked_px,
                                                     &cfg, icons ? icon_ranges() : kTextRanges);
             if (!primary) primary = f;
         }
-        if (primary) baked_[key] = primary;
+        if (primary) {
+            primary->Scale = 1.0f / k;
+            baked_[key] = primary;
+        }
     }
     atlas->Build();
     return true;
