@@ -10,6 +10,7 @@
 #include "platform/relaunch.hpp"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <cstdlib>
 
@@ -41,6 +42,9 @@ void App::update(WindowFrame& frame) {
 }
 
 void App::recover_from_panic() {
+    // Windows, tables and style pushes the broken frame left open are closed,
+    // so the toolkit can finish the frame.
+    if (ImGuiContext* g = ImGui::GetCurrentContext(); g && g->WithinFrameScope) ImGui::ErrorCheckEndFrameRecover(nullptr);
     modal.reset();
     study_menu.reset();
     compare_menu.reset();

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <fstream>
 
@@ -114,6 +115,38 @@ TEST_F(AppFixture, BrokenFramesAreSurvivedAndCloseWhatWasOpen) {
     std::string text = log();
     EXPECT_NE(text.find("A frame panicked (4 so far).\n"), std::string::npos);
     EXPECT_NE(text.find("panicked: a broken panel\nstack backtrace:\n"), std::string::npos);
+}
+
+void panicking_inside_a_window(App&, WindowFrame&) {
+    ImGui::Begin("broken panel");
+    ImGui::PushStyleVar(ImGuiStyleVar_Alpha, 0.5f);
+    ImGui::BeginChild("inner");
+    base::panic("half-drawn panel");
+}
+
+TEST_F(AppFixture, TheToolkitFinishesAFrameThatPanickedHalfWay) {
+    auto app = create(nullptr);
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = {800, 600};
+    io.DeltaTime = 1.0f / 60.0f;
+    unsigned char* pixels;
+    int w, h;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    fonts.rebuild_if_needed();
+    app->frame_body = &panicking_inside_a_window;
+    WindowFrame frame{ui, fonts};
+    for (int i = 0; i < 2; ++i) {
+        ImGui::NewFrame();
+        app->update(frame);
+        EXPECT_EQ(imgui->CurrentWindowStack.Size, 1);  // only the toolkit's own fallback window
+        ImGui::Render();
+    }
+    app->frame_body = &app_frame_update;
+    ImGui::NewFrame();
+    app->update(frame);
+    ImGui::Render();
+    EXPECT_EQ(app->frames().panic_count(), 2u);
+    EXPECT_GT(ImGui::GetDrawData()->TotalVtxCount, 0);  // the next frame paints as usual
 }
 
 TEST_F(AppFixture, ThemeSwitchIsSavedInTheWorkspace) {
