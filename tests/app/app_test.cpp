@@ -24,6 +24,7 @@ struct AppFixture : ::testing::Test {
     std::optional<core::Workspace> slot;
 
     void SetUp() override {
+        ImGui::GetIO().IniFilename = nullptr;  // no interface memory file from tests
         base::set_log_path(dir / "log");
         install_panic_log_hook();
         auto ws = core::load_workspace(dir.path());
