@@ -1,5 +1,6 @@
 #include "app/command_line.hpp"
 #include "app/diagnostics.hpp"
+#include "app/window_store.hpp"
 #include "tests/app/run_program.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -178,6 +179,24 @@ std::size_t count_of(const std::string& text, const std::string& what) {
     std::size_t n = 0;
     for (auto pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + 1)) ++n;
     return n;
+}
+
+TEST(CommandLine, UnopenableWorkspaceEndsTheStartAndPointsToBackups) {
+    for (bool with_backups : {false, true}) {
+        test::TempDir dir;
+        auto ws = dir / "ws";
+        fs::create_directories(ws / "orvantis.db");  // a folder where the database should be
+        if (with_backups) fs::create_directories(ws / "backups");
+        auto run = test::run_program(test::orvantis_binary(), {"--data-dir", ws.string()}, {{"ORVANTIS_HEADLESS", ""}});
+        EXPECT_EQ(run.status, 1);
+        std::string log = read_all(ws / kLogName);
+        EXPECT_NE(log.find("==== COULDN'T START"), std::string::npos) << log;
+        EXPECT_NE(log.find("Couldn't open your Orvantis workspace in " + ws.string() + ":\n"), std::string::npos) << log;
+        EXPECT_NE(log.find("\n\nNothing in it has been changed."), std::string::npos);
+        EXPECT_EQ(log.find("The last week's backups are in " + (ws / "backups").string() + ". To start from one"),
+                  with_backups ? log.find("The last week's") : std::string::npos);
+        EXPECT_FALSE(fs::exists(ws / kWindowStoreName));  // no window was opened
+    }
 }
 
 TEST(CommandLine, NoWorkingRendererEndsTheStartWithStatusOne) {
