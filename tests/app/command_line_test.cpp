@@ -50,7 +50,9 @@ TEST(CommandLine, ProgramPrintsAndExitsWithoutTouchingTheDisk) {
         auto run = test::run_program(test::orvantis_binary(), c.args, {{"ORVANTIS_DATA_DIR", ws.string()}});
         EXPECT_EQ(run.status, c.status) << label;
         EXPECT_TRUE(run.out.starts_with(c.out_starts)) << label << "\n" << run.out;
-        if (c.out_starts.empty()) EXPECT_EQ(run.out, "") << label;
+        if (c.out_starts.empty()) {
+            EXPECT_EQ(run.out, "") << label;
+        }
         EXPECT_EQ(run.err, c.err) << label;
         EXPECT_FALSE(fs::exists(ws)) << label;
     }
@@ -214,7 +216,9 @@ TEST(CommandLine, NoWorkingRendererEndsTheStartWithStatusOne) {
         EXPECT_EQ(run.status, 1) << c.renderer;
         std::string log = read_all(ws / kLogName);
         EXPECT_EQ(count_of(log, "==== RENDERER \u00b7 orvantis 0.3.4 \u00b7 "), c.renderer_entries) << c.renderer;
-        if (c.renderer_entries) EXPECT_NE(log.find("OpenGL failed to start ("), std::string::npos);
+        if (c.renderer_entries) {
+            EXPECT_NE(log.find("OpenGL failed to start ("), std::string::npos);
+        }
         EXPECT_EQ(count_of(log, "==== COULDN'T START \u00b7 "), 1u) << c.renderer;
         EXPECT_NE(log.find("Orvantis couldn't open its window:\n"), std::string::npos);
         EXPECT_NE(log.find("\n\nThis usually means the graphics driver is missing or out of date.\n"), std::string::npos);
