@@ -1,6 +1,7 @@
 #include "data/symbol_lists.hpp"
 
-#include <fmt/format.h>
+#include "base/thread.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <optional>
@@ -8,6 +9,7 @@
 #include "base/text.hpp"
 #include "data/cache_schema.hpp"
 #include "data/exchange_lists.hpp"
+#include "data/rotating_hosts.hpp"
 #include "data/symbol_dir.hpp"
 
 namespace orv::data {
@@ -17,33 +19,8 @@ namespace {
 using nlohmann::json;
 using core::Symbol;
 
-// Tries each base in turn; a 400 or 404 answer ends the attempts at once.
-Fetched<json> get_from_bases(const HttpAgent& agent, const std::vector<std::string>& bases, std::string_view path) {
-    FetchError last = FetchError::unreachable();
-    for (const std::string& base : bases) {
-        auto reply = classify_data_reply(agent, base + std::string(path), false);
-        if (reply) return std::move(*reply);
-        const ReplyError& e = reply.error();
-        if (e.kind == ReplyError::Kind::HttpStatus)
-            last = FetchError::failed(fmt::format("The data service answered with an error ({}).", e.status));
-        else if (e.kind == ReplyError::Kind::OtherFailure)
-            last = FetchError::failed(e.text);
-        else
-            last = FetchError::unreachable();
-        if (e.kind == ReplyError::Kind::HttpStatus && (e.status == 400 || e.status == 404)) break;
-    }
-    return std::unexpected(last);
-}
-
-// Moves on to the next base only when the request did not reach the service.
-Fetched<json> okx_from_bases(const HttpAgent& agent, const std::vector<std::string>& bases, std::string_view path) {
-    Fetched<json> last = std::unexpected(FetchError::unreachable());
-    for (const std::string& base : bases) {
-        last = data_http_get(agent, base + std::string(path));
-        if (last || last.error().kind != FetchError::Kind::Unreachable) return last;
-    }
-    return last;
-}
+// The futures list has one base; its remembered index is kept all the same.
+std::atomic<unsigned> g_binance_futures_index{0};
 
 const json* member(const json& reply, const char* key) {
     if (!reply.is_object()) return nullptr;
@@ -95,7 +72,8 @@ ExchangeHosts ExchangeHosts::all_at(const std::string& base) {
 }
 
 Fetched<std::vector<Symbol>> binance_symbol_list(const SymbolListFetch& fetch) {
-    auto reply = get_from_bases(fetch.agent, fetch.hosts.binance_spot, "/api/v3/exchangeInfo?symbolStatus=TRADING");
+    auto reply = get_rotating_hosts(fetch.agent, fetch.hosts.binance_spot, binance_spot_index(),
+                                    "/api/v3/exchangeInfo?symbolStatus=TRADING");
     if (!reply) return std::unexpected(reply.error());
     const json* symbols = array_member(*reply, "symbols");
     if (!symbols) return unexpected_list("Binance: unexpected symbol list");
@@ -114,7 +92,7 @@ Fetched<std::vector<Symbol>> fetch_symbol_list(ListSource source, const SymbolLi
             return parse_bybit_spot(*list);
         }
         case ListSource::Okx: {
-            auto reply = okx_from_bases(fetch.agent, hosts.okx, "/api/v5/public/instruments?instType=SPOT");
+            auto reply = okx_get(fetch.agent, hosts.okx, "/api/v5/public/instruments?instType=SPOT");
             if (!reply) return std::unexpected(reply.error());
             const json* data = array_member(*reply, "data");
             if (!data) return unexpected_list("OKX: unexpected symbol list");
@@ -134,7 +112,8 @@ Fetched<std::vector<Symbol>> fetch_symbol_list(ListSource source, const SymbolLi
             return parse_kraken_asset_pairs(*result);
         }
         case ListSource::BinancePerp: {
-            auto reply = get_from_bases(fetch.agent, hosts.binance_futures, "/fapi/v1/exchangeInfo");
+            auto reply =
+                get_rotating_hosts(fetch.agent, hosts.binance_futures, g_binance_futures_index, "/fapi/v1/exchangeInfo");
             if (!reply) return std::unexpected(reply.error());
             const json* symbols = array_member(*reply, "symbols");
             if (!symbols) return unexpected_list("Binance: unexpected futures list");
@@ -149,7 +128,7 @@ Fetched<std::vector<Symbol>> fetch_symbol_list(ListSource source, const SymbolLi
             return parse_bybit_linear(*list);
         }
         case ListSource::OkxPerp: {
-            auto reply = okx_from_bases(fetch.agent, hosts.okx, "/api/v5/public/instruments?instType=SWAP");
+            auto reply = okx_get(fetch.agent, hosts.okx, "/api/v5/public/instruments?instType=SWAP");
             if (!reply) return std::unexpected(reply.error());
             const json* data = array_member(*reply, "data");
             if (!data) return unexpected_list("OKX: unexpected futures list");
@@ -190,6 +169,31 @@ void sync_symbol_lists(std::filesystem::path cache_folder, base::Sender<SymbolLi
     done = base::Sender<SymbolListsDone>();
     cache_folder.clear();
     running->store(false);
+}
+
+bool refresh_symbol_lists(const std::filesystem::path& cache_folder, std::int64_t max_age_ms,
+                          base::Sender<SymbolListsDone> done, std::shared_ptr<std::atomic<bool>> running,
+                          SymbolListFetch fetch, const base::Clock& clock) {
+    // A missing, unreadable or unparsable stamp means the lists are stale.
+    if (auto cache = bar_cache_for(cache_folder)) {
+        auto stamp = run_cache_operation(*cache, [](CacheDb& db) { return get_cache_meta(db, kSymbolListsAtKey); });
+        if (stamp && *stamp) {
+            if (auto at = base::parse_integer(**stamp); at && clock.now_ms() - *at <= max_age_ms) return false;
+        }
+    }
+    bool expected = false;
+    if (!running->compare_exchange_strong(expected, true)) return false;
+    try {
+        base::NamedThread t("symbol-lists", [folder = cache_folder, done = std::move(done), running,
+                                             fetch = std::move(fetch)]() mutable {
+            sync_symbol_lists(folder, std::move(done), running, fetch);
+        });
+        t.detach();
+    } catch (const std::system_error&) {
+        running->store(false);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace orv::data

@@ -16,6 +16,7 @@
 #include "core/symbol.hpp"
 #include "data/bar_cache.hpp"
 #include "data/http.hpp"
+#include "data/rotating_hosts.hpp"
 #include "data/source.hpp"
 
 namespace orv::data {
@@ -29,7 +30,7 @@ std::string_view list_source_name(ListSource source);
 
 // The exchanges' public REST bases ("https://host", no trailing slash).
 struct ExchangeHosts {
-    std::vector<std::string> binance_spot{"https://api.binance.com", "https://data-api.binance.vision"};
+    std::vector<std::string> binance_spot = binance_spot_bases();
     std::vector<std::string> binance_futures{"https://fapi.binance.com"};
     std::string bybit{"https://api.bybit.com"};
     std::vector<std::string> okx{"https://www.okx.com", "https://aws.okx.com", "https://okx.com"};
@@ -60,5 +61,12 @@ void sync_symbol_lists(std::filesystem::path cache_folder, base::Sender<SymbolLi
                        std::shared_ptr<std::atomic<bool>> running, const SymbolListFetch& fetch = {},
                        BarCacheRegistry& registry = bar_cache_registry(),
                        const base::Clock& clock = base::system_clock());
+
+// Starts the "symbol-lists" thread unless the lists were synchronised within
+// `max_age_ms` (the stamp in the cache's meta table) or a run is under way.
+// True when a run was started.
+bool refresh_symbol_lists(const std::filesystem::path& cache_folder, std::int64_t max_age_ms,
+                          base::Sender<SymbolListsDone> done, std::shared_ptr<std::atomic<bool>> running,
+                          SymbolListFetch fetch = {}, const base::Clock& clock = base::system_clock());
 
 }  // namespace orv::data
