@@ -3,6 +3,8 @@
 #include <cmath>
 #include <mutex>
 
+#include "core/markets.hpp"
+#include "core/sessions.hpp"
 #include "pine/timeframe_text.hpp"
 
 namespace orv::pine {
@@ -111,6 +113,32 @@ Flow eval_with_bar(PineRuntime& rt, const SecurityRequest& req, const SecurityCo
     return f == Flow::Normal || f == Flow::Error ? f : rt.fail("break/continue outside a loop.");
 }
 
+core::Market market_of(std::string_view ticker, std::uint8_t kind) {
+    static const core::AssetClass kinds[] = {core::AssetClass::Crypto, core::AssetClass::Stock, core::AssetClass::Fund,
+                                             core::AssetClass::Index, core::AssetClass::Forex,
+                                             core::AssetClass::Futures};
+    const auto colon = ticker.find(':');
+    const std::string_view code = colon == std::string_view::npos ? std::string_view() : ticker.substr(0, colon);
+    return core::market_of_exchange(code, kinds[kind < 6 ? kind : 1]);
+}
+
+// The end of a higher-timeframe period: its nominal end, or for days, weeks
+// and months the latest session close of the market inside the period.
+std::int64_t htf_period_end(core::Timeframe tf, std::int64_t start, const date::time_zone* zone, core::Market m) {
+    const std::int64_t end = add_timeframe(tf, start, zone);
+    if (tf.unit != core::TimeUnit::Day && tf.unit != core::TimeUnit::Week && tf.unit != core::TimeUnit::Month)
+        return end;
+    if (!core::session_close_between(m, start, end)) return end;
+    // A close lies in (t, end] exactly for t before the latest close.
+    std::int64_t lo = start, hi = end;
+    while (hi - lo > 1) {
+        const std::int64_t mid = lo + (hi - lo) / 2;
+        if (core::session_close_between(m, mid, end)) lo = mid;
+        else hi = mid;
+    }
+    return hi;
+}
+
 PineBar chart_newest(const PineRuntime& rt) {
     if (rt.ctx.bar_len() == 0) return PineBar{0, kNaN, kNaN, kNaN, kNaN, kNaN};
     return rt.ctx.bar_back(0);
@@ -179,7 +207,8 @@ Flow higher_timeframe(PineRuntime& rt, const SecurityRequest& req, PineFrame& fr
     } else {
         ring_push(*c, PineBar{p, b.open, b.high, b.low, b.close, b.volume});
         c->period_start = p;
-        c->period_end = add_timeframe(tf, p, rt.ctx.zone);
+        const std::string ticker = rt.ctx.env ? rt.ctx.env->symbol.ticker_id : std::string();
+        c->period_end = htf_period_end(tf, p, rt.ctx.zone, market_of(ticker, rt.ctx.market_kind));
         c->open_bar = 1;
         ++c->bar_count;
         opened = true;
@@ -204,6 +233,7 @@ Flow higher_timeframe(PineRuntime& rt, const SecurityRequest& req, PineFrame& fr
 
 Flow published(PineRuntime& rt, const SecurityRequest& req, PineFrame& frame, PineFrame* outer,
                const std::string& tf_text, core::Timeframe tf, const std::string& ticker, Value& out) {
+    const std::string chart_ticker = rt.ctx.env ? rt.ctx.env->symbol.ticker_id : std::string();
     const bool lower = req.lower_tf != 0;
     const std::string key = series_key(ticker, tf);
     std::shared_ptr<const std::vector<PineBar>> list;
@@ -233,6 +263,7 @@ Flow published(PineRuntime& rt, const SecurityRequest& req, PineFrame& frame, Pi
     const std::int64_t t0 = rt.ctx.bar_len() > 0 ? rt.ctx.bar_back(0).time : 0;
     std::int64_t chart_end = add_timeframe(rt.ctx.chart_timeframe, t0, rt.ctx.zone);
     if (rt.ctx.close_time && *rt.ctx.close_time < chart_end) chart_end = *rt.ctx.close_time;
+    const core::Market market = market_of(ticker, ticker == chart_ticker ? rt.ctx.market_kind : std::uint8_t(1));
     auto c = take_context(frame, req, tf_text, tf);
     if (c->series_key != key) {
         c = new_security_context(req, tf_text, tf);
@@ -242,7 +273,7 @@ Flow published(PineRuntime& rt, const SecurityRequest& req, PineFrame& frame, Pi
     bool computed = false;
     while (c->next_index < list->size()) {
         const PineBar& b = (*list)[c->next_index];
-        if (add_timeframe(tf, b.time, rt.ctx.zone) > chart_end) break;
+        if (htf_period_end(tf, b.time, rt.ctx.zone, market) > chart_end) break;
         ring_push(*c, b);
         ++c->bar_count;
         if (Flow f = eval_commit(rt, req, *c, outer); f != Flow::Normal) return f;

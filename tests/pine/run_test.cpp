@@ -251,6 +251,30 @@ TEST(PineRun, StrategyOverridesMakeACopy) {
     EXPECT_FALSE(pine_runtime_new(compile("//@version=5\nindicator(\"i\")\n"), {})->ctx.broker);
 }
 
+TEST(PineRun, RunsAsAStudyOfTheIndicatorEngine) {
+    CompileEnv env;
+    env.symbol.ticker_id = "NASDAQ:AAPL";
+    auto compiled = compile_script("//@version=5\nindicator(\"x\")\nvar n = 0\nn += 1\nplot(n, \"count\")\n"
+                                   "plot(close, \"close\")\n",
+                                   "t", env);
+    ASSERT_TRUE(compiled);
+    series::BuiltinEntry entry = *compiled->study;
+    auto factory = pine_study_factory(compiled->script);
+    series::StudyInstance inst = series::create_study(entry, series::Inputs{}, factory);
+    std::vector<series::Bar> bars;
+    for (int i = 0; i < 4; ++i) bars.push_back(bar(i, 10 + i));
+    series::compute_study(inst, bars.data(), 3, nullptr, 0, 1, core::TimeUnit::Day);
+    ASSERT_EQ(inst.outputs.values.size(), 2u);
+    EXPECT_EQ(inst.outputs.values[0], (std::vector<double>{1, 2, 3}));
+    // The third bar ran on a copy; computing it again as committed counts it once.
+    series::compute_study(inst, bars.data(), 4, nullptr, 0, 1, core::TimeUnit::Day);
+    EXPECT_EQ(inst.outputs.values[0], (std::vector<double>{1, 2, 3, 4}));
+    EXPECT_EQ(inst.outputs.values[1][3], 13);
+    auto* pine = dynamic_cast<PineRuntime*>(inst.state->as_any());
+    ASSERT_NE(pine, nullptr);
+    EXPECT_FALSE(pine->error);
+}
+
 TEST(PineRun, OtherSymbolWaitsForPublishedBars) {
     auto p = compile("//@version=5\nindicator(\"x\")\nplot(request.security(\"NASDAQ:MSFT\", \"D\", close))\n");
     auto rt = pine_runtime_new(p, {});
