@@ -2,7 +2,7 @@
 // low, close, volume) and prints every plot as CSV, then a strategy's trades,
 // then the compile or run error if any.
 //
-//   pine_run <script.pine> <bars.csv> [--tf 60|1D|...] [--symbol EX:TICKER]
+//   pine_run <script.pine> <bars.csv> [--tf 60|1D|...] [--symbol EX:TICKER] [--type stock] [--zone IANA]
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -74,6 +74,8 @@ int main(int argc, char** argv) {
         const std::string opt = argv[k];
         if (opt == "--tf") tf_text = argv[k + 1];
         else if (opt == "--symbol") env.symbol.ticker_id = argv[k + 1];
+        else if (opt == "--type") env.symbol.type = argv[k + 1];
+        else if (opt == "--zone") env.symbol.timezone = argv[k + 1];
     }
     std::string source, csv;
     if (!read_file(argv[1], source) || !read_file(argv[2], csv)) {
