@@ -47,15 +47,26 @@ std::int64_t floor_div(std::int64_t a, std::int64_t b) {
 
 std::int64_t add_timeframe(core::Timeframe tf, std::int64_t t, const date::time_zone* zone) {
     using core::TimeUnit;
-    if (tf.unit == TimeUnit::Second || tf.unit == TimeUnit::Minute || tf.unit == TimeUnit::Hour)
-        return t + tf.length_ms();
+    if (tf.unit == TimeUnit::Second || tf.unit == TimeUnit::Minute || tf.unit == TimeUnit::Hour ||
+        !series::has_civil_date(t)) {
+        // Times outside the calendar's range saturate rather than overflow.
+        std::int64_t r = 0;
+        if (__builtin_add_overflow(t, nominal_length_ms(tf), &r)) return std::numeric_limits<std::int64_t>::max();
+        return r;
+    }
     const std::int64_t local = t + zone_offset_ms(zone, t);
-    if (tf.unit == TimeUnit::Day || tf.unit == TimeUnit::Week) return local_to_instant(zone, local + tf.length_ms());
+    if (tf.unit == TimeUnit::Day || tf.unit == TimeUnit::Week) {
+        std::int64_t r = 0;
+        if (__builtin_add_overflow(local, nominal_length_ms(tf), &r) || !series::has_civil_date(r))
+            return std::numeric_limits<std::int64_t>::max();
+        return local_to_instant(zone, r);
+    }
     const std::int64_t days = series::floor_days(local);
     const std::int64_t in_day = local - days * 86'400'000;
     series::CivilDate d = series::civil_from_days(days);
     std::int64_t months = std::int64_t(d.year) * 12 + (d.month - 1) + tf.count;
     const std::int64_t y = floor_div(months, 12);
+    if (y > 9999) return std::numeric_limits<std::int64_t>::max();
     const unsigned m = unsigned(months - y * 12) + 1;
     static const unsigned lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     unsigned last = lengths[m - 1] + (m == 2 && series::is_leap_year(y) ? 1 : 0);
@@ -65,9 +76,12 @@ std::int64_t add_timeframe(core::Timeframe tf, std::int64_t t, const date::time_
 
 std::int64_t period_start(core::Timeframe tf, std::int64_t t, const date::time_zone* zone) {
     using core::TimeUnit;
-    if (tf.unit == TimeUnit::Second || tf.unit == TimeUnit::Minute || tf.unit == TimeUnit::Hour) {
-        const std::int64_t len = tf.length_ms();
-        return floor_div(t, len) * len;
+    if (tf.unit == TimeUnit::Second || tf.unit == TimeUnit::Minute || tf.unit == TimeUnit::Hour ||
+        !series::has_civil_date(t)) {
+        const std::int64_t len = nominal_length_ms(tf);
+        const std::int64_t q = floor_div(t, len);
+        std::int64_t r = 0;
+        return __builtin_mul_overflow(q, len, &r) ? t : r;
     }
     const std::int64_t local = t + zone_offset_ms(zone, t);
     std::int64_t days = series::floor_days(local);

@@ -339,7 +339,7 @@ Flow eval_security(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* 
         own = text.empty() || text == chart_ticker || text == bare;
         if (!own) ticker = text;
     }
-    if (req.lower_tf || !own || tf.length_ms() < rt.ctx.chart_timeframe.length_ms())
+    if (req.lower_tf || !own || nominal_length_ms(tf) < nominal_length_ms(rt.ctx.chart_timeframe))
         return published(rt, req, frame, outer, tf_text, tf, ticker, out);
     if (tf == rt.ctx.chart_timeframe) {
         auto c = take_context(frame, req, tf_text, tf);
