@@ -4,35 +4,21 @@
 #include <unordered_map>
 
 #include "pine/natives/args.hpp"
+#include "pine/natives/ta_detail.hpp"
 
 namespace orv::pine {
 
 namespace {
 
+using detail::arg_flag;
+using detail::call_site_window;
+using detail::state_for;
 using series::kNaN;
 
 // The Gaussian weights of ta.alma are allocated whole; longer lengths are refused.
 constexpr std::int64_t kMaxAlmaLength = 10'000'000;
 
-// A flag argument: na or absent gives the default, other non-numbers true.
-bool arg_flag(const Value& v, bool d) {
-    switch (v.tag) {
-        case ValueTag::Na: return d;
-        case ValueTag::Bool: return v.flag;
-        case ValueTag::Int: return v.i != 0;
-        case ValueTag::Float: return v.f != 0.0 && !std::isnan(v.f);
-        default: return true;
-    }
-}
-
 Value fl(double x) { return Value::floating(x); }
-
-// Finds or rebuilds the call site's state for this key.
-template <class S, class Make>
-S& state_for(std::optional<TaSlot>& slot, std::uint64_t key, Make&& make) {
-    if (!slot || slot->key != key || !std::holds_alternative<S>(slot->state)) slot = TaSlot{key, TaState{make()}};
-    return std::get<S>(slot->state);
-}
 
 std::size_t sz(std::int64_t n) { return std::size_t(n); }
 
@@ -72,13 +58,6 @@ std::optional<std::pair<double, double>> newest_and_past(const series::RollingWi
     return std::pair{series::window_get(w, 0), series::window_get(w, back)};
 }
 
-series::RollingWindow& call_site_window(std::optional<TaSlot>& slot, std::size_t n, double x) {
-    if (n == 0) n = 1;
-    auto& w = state_for<series::RollingWindow>(slot, n, [&] { return series::window_new(n); });
-    series::window_push(w, x);
-    return w;
-}
-
 }  // namespace
 
 std::optional<TaFn> ta_fn(std::string_view name) {
@@ -93,6 +72,19 @@ std::optional<TaFn> ta_fn(std::string_view name) {
         {"ta.atr", TaFn::Atr},           {"ta.stoch", TaFn::Stoch},       {"ta.cci", TaFn::Cci},
         {"ta.cmo", TaFn::Cmo},           {"ta.mfi", TaFn::Mfi},           {"ta.crossover", TaFn::Crossover},
         {"ta.crossunder", TaFn::Crossunder}, {"ta.cross", TaFn::Cross},   {"ta.cum", TaFn::Cum},
+        {"ta.dmi", TaFn::Dmi},           {"ta.sar", TaFn::Sar},           {"ta.supertrend", TaFn::Supertrend},
+        {"ta.vwap", TaFn::Vwap},         {"ta.max", TaFn::Max},           {"ta.min", TaFn::Min},
+        {"ta.macd", TaFn::Macd},         {"ta.tsi", TaFn::Tsi},           {"ta.bb", TaFn::Bb},
+        {"ta.bbw", TaFn::Bbw},           {"ta.kc", TaFn::Kc},             {"ta.kcw", TaFn::Kcw},
+        {"ta.wpr", TaFn::Wpr},           {"ta.obv", TaFn::Obv},           {"ta.accdist", TaFn::Accdist},
+        {"ta.pvt", TaFn::Pvt},           {"ta.wad", TaFn::Wad},           {"ta.nvi", TaFn::Nvi},
+        {"ta.pvi", TaFn::Pvi},           {"ta.iii", TaFn::Iii},           {"ta.wvad", TaFn::Wvad},
+        {"ta.rising", TaFn::Rising},     {"ta.falling", TaFn::Falling},   {"ta.barssince", TaFn::Barssince},
+        {"ta.valuewhen", TaFn::Valuewhen}, {"ta.pivothigh", TaFn::Pivothigh}, {"ta.pivotlow", TaFn::Pivotlow},
+        {"ta.percentrank", TaFn::Percentrank}, {"ta.median", TaFn::Median}, {"ta.mode", TaFn::Mode},
+        {"ta.range", TaFn::Range},       {"ta.correlation", TaFn::Correlation}, {"ta.cog", TaFn::Cog},
+        {"ta.percentile_linear_interpolation", TaFn::PercentileLinear},
+        {"ta.percentile_nearest_rank", TaFn::PercentileNearestRank},
     };
     auto it = fns.find(name);
     if (it == fns.end()) return std::nullopt;
@@ -254,6 +246,7 @@ PineResult<Value> ta_call(TaFn fn, std::optional<TaSlot>& slot, std::span<const 
             if (!std::isnan(x)) s.total += x;
             return fl(s.total);
         }
+        default: return detail::ta_call_more(fn, slot, args, bar);
     }
     return fl(kNaN);
 }

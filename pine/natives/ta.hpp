@@ -9,6 +9,7 @@
 #include <span>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "pine/error.hpp"
 #include "pine/value.hpp"
@@ -21,14 +22,22 @@ enum class TaFn : std::uint8_t {
     Highest, Lowest, HighestBars, LowestBars, Change, Mom, Roc,
     Rsi, Tr, Atr, Stoch, Cci, Cmo, Mfi,
     Crossover, Crossunder, Cross, Cum,
+    Dmi, Sar, Supertrend, Vwap,
+    Max, Min, Macd, Tsi, Bb, Bbw, Kc, Kcw, Wpr, Obv, Accdist, Pvt, Wad, Nvi, Pvi, Iii, Wvad,
+    Rising, Falling, Barssince, Valuewhen, Pivothigh, Pivotlow, Percentrank, Median, Mode, Range,
+    Correlation, Cog, PercentileLinear, PercentileNearestRank,
 };
 
 // The ta.* member by its Pine name; none for other names.
 std::optional<TaFn> ta_fn(std::string_view name);
 
 // The current bar as the ta built-ins read it; NaN fields when the runtime holds no bar.
+// `bar_index` and `new_session` serve ta.vwap's reset.
 struct TaBar {
+    double open = series::kNaN;
     double high = series::kNaN, low = series::kNaN, close = series::kNaN, volume = series::kNaN;
+    std::uint64_t bar_index = 0;
+    bool new_session = false;
 };
 
 struct TaTrueRange {
@@ -49,17 +58,54 @@ struct TaTotal {
     double total = 0.0;
 };
 
+struct TaVwap {
+    double volume = 0.0, volume_price = 0.0, volume_price2 = 0.0;
+};
+struct TaAccumulator {
+    double total = series::kNaN, prev_close = series::kNaN, prev_volume = series::kNaN;
+};
+struct TaMacd {
+    series::EmaState fast, slow, signal;
+};
+struct TaTsi {
+    double prev = series::kNaN;
+    series::EmaState a, b, c, d;
+};
+struct TaBands {
+    series::RollingWindow mean, dev;
+};
+struct TaKeltner {
+    series::EmaState basis, range;
+    double prev_close = series::kNaN;
+};
+struct TaTwoWindows {
+    series::RollingWindow a, b;
+};
+struct TaBarsSince {
+    std::int64_t count = -1;
+};
+struct TaValueWhen {
+    std::deque<Value> values;
+    std::uint64_t largest = 0;
+};
+
 using TaState = std::variant<series::SmaState, series::EmaState, series::WmaState, series::VwmaState,
                              series::HmaState, series::AlmaState, series::RollingWindow, series::LinregState,
                              series::StdevState, series::DevState, series::ExtremeState, TaChange,
                              series::RsiState, TaTrueRange, series::AtrState, series::StochState,
-                             series::CciState, TaCmo, series::MfiState, TaCross, TaTotal>;
+                             series::CciState, TaCmo, series::MfiState, TaCross, TaTotal, series::DmiState,
+                             series::SarState, series::SupertrendState, TaVwap, TaAccumulator, TaMacd, TaTsi,
+                             TaBands, TaKeltner, TaTwoWindows, TaBarsSince, TaValueWhen>;
 
 // A call site's state with the shape key it was built for.
 struct TaSlot {
     std::uint64_t key = 0;
     TaState state;
 };
+
+// List statistics over the non-na values (na when none is left), shared with the array built-ins.
+double percentile_linear(std::vector<double> values, double p);
+double mode_of(std::vector<double> values);
 
 // One evaluation of a ta.* call site: arguments in parameter order (missing ones na).
 // A failed length leaves the slot as it was.
