@@ -54,11 +54,10 @@ base::Result<std::vector<WatchlistItem>> read_watchlist_json(std::string_view te
     Reader r(text);
     std::vector<WatchlistItem> items;
     bool ok = read_array(r, [&](Reader& rr) {
-        rr.peek();
-        std::size_t start = rr.offset();
-        if (!rr.skip_value(true)) return false;
+        std::string_view element;
+        if (!capture_value(rr, element)) return false;
         WatchlistItem item;
-        if (!read_item(rr.slice(start), item)) return rr.fail("data did not match any variant of untagged enum Item");
+        if (!read_item(element, item)) return rr.fail("data did not match any variant of untagged enum Item");
         items.push_back(std::move(item));
         return true;
     });

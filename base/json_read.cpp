@@ -547,6 +547,14 @@ bool Reader::skip_value(bool counted) {
     }
 }
 
+bool capture_value(Reader& r, std::string_view& text) {
+    r.peek();
+    std::size_t start = r.offset();
+    if (!r.skip_value(true)) return false;
+    text = r.slice(start);
+    return true;
+}
+
 bool Reader::read_bool(bool& v) {
     if (failed_) return false;
     int c = peek();

@@ -7,7 +7,20 @@
 //
 // Records are described once, as a table of `Field`s, and `read_record` /
 // `write_record` do the rest: object or array form, unknown keys skipped,
-// duplicate and missing keys refused, defaults for absent fields.
+// duplicate and missing keys refused, defaults for absent fields:
+//
+//   constexpr Field<Timeframe> timeframe_fields[] = {
+//       field<&Timeframe::count>("count"),              // required
+//       field<&Timeframe::unit>("unit", Need::Default), // keeps the default when absent
+//   };
+//   constexpr Record<Timeframe> timeframe_record{"struct Timeframe", timeframe_fields};
+//   bool read_json(Reader& r, Timeframe& v) { return read_record(r, v, timeframe_record); }
+//   void write_json(Writer& w, const Timeframe& v) { write_record(w, v, timeframe_record); }
+//
+// A field whose JSON form is not its member type's own gets a `Field` with
+// two small functions instead of `field<>` (see the pane weight or the drawing
+// parts that are left out when absent). Enumerations opt in with
+// `variant_names`; variants with data use `begin_variant` / `end_variant`.
 #pragma once
 
 #include <array>
@@ -17,6 +30,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/error.hpp"
@@ -113,6 +127,11 @@ private:
     std::string scratch_;
 };
 
+// Reads one value of any shape (counted toward the nesting limit) and gives
+// its text, to be read again in several shapes: an untagged enumeration tries
+// each form on the captured text with a fresh `Reader`.
+bool capture_value(Reader& r, std::string_view& text);
+
 // ---------------------------------------------------------------------------
 // Scalars and standard containers.
 
@@ -185,6 +204,19 @@ bool read_json(Reader& r, std::array<T, N>& v) {
         if (!read_json(r, v[i])) return false;
     }
     return r.end_array();
+}
+
+// A pair is a two-element array; "a tuple of size 2" in messages.
+template <class A, class B>
+bool read_json(Reader& r, std::pair<A, B>& v) {
+    if (r.peek() != '[') return r.invalid_type("a tuple of size 2");
+    if (!r.enter_array()) return false;
+    bool first = true, more = true;
+    if (!r.next_element(first, more)) return false;
+    if (!more) return r.end_array() && r.fail("invalid length 0, expected a tuple of size 2");
+    if (!read_json(r, v.first) || !r.next_element(first, more)) return false;
+    if (!more) return r.end_array() && r.fail("invalid length 1, expected a tuple of size 2");
+    return read_json(r, v.second) && r.end_array();
 }
 
 // Reads an object entry by entry with `entry(r, key)`; "a map" when the

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace orv::base::json {
@@ -82,6 +83,14 @@ template <class T>
 void write_json(Writer& w, const std::optional<T>& v) {
     if (v) write_json(w, *v);
     else w.null();
+}
+
+template <class A, class B>
+void write_json(Writer& w, const std::pair<A, B>& v) {
+    w.begin_array();
+    write_json(w, v.first);
+    write_json(w, v.second);
+    w.end_array();
 }
 
 template <class T>

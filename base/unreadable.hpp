@@ -7,7 +7,7 @@
 //   1. stores `unreadable->text` under `set_aside_key(key)` ("<key>.bad": a
 //      settings key, a table key or a file name beside the original), unless
 //      that key already holds exactly this text;
-//   2. writes one diagnostics-log line naming the key and `unreadable->error`.
+//   2. writes one diagnostics-log line with `log_unreadable`.
 // Nothing is shown to the user; the set-aside text can be mended and restored by hand.
 #pragma once
 
@@ -42,5 +42,10 @@ Loaded<T> load_or(std::optional<std::string_view> text, F&& read, T fallback) {
 }
 
 inline std::string set_aside_key(std::string_view key) { return std::string(key) + ".bad"; }
+
+// The diagnostics-log line for a text set aside, under the owner's tag:
+// "<key> couldn't be read (<error>); its text is kept as <key>.bad".
+std::string unreadable_log_text(std::string_view key, const Unreadable& u);
+void log_unreadable(std::string_view tag, std::string_view key, const Unreadable& u);
 
 }  // namespace orv::base

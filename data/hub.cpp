@@ -5,6 +5,7 @@
 #include "data/chart_session.hpp"
 #include "data/expr_source.hpp"
 #include "data/history.hpp"
+#include "data/lot_size.hpp"
 
 #include <atomic>
 
@@ -127,6 +128,14 @@ private:
 
     void on(req::OpenChart&& r) {
         stop_session(r.session_id);
+        if (wants_lot_size(r.symbol, ctx_.demo)) {
+            try {
+                base::NamedThread t("data-lot", [sink = ctx_.sink, ticker = std::string(core::symbol_ticker(r.symbol.id)),
+                                                 id = r.session_id] { lot_size_job(sink, ticker, id); });
+                t.detach();
+            } catch (const std::system_error&) {
+            }
+        }
         ChartSpec spec{r.symbol, r.timeframe, r.extended_hours, r.live_allowed};
         start_session(r.session_id, spec);
         specs_[r.session_id] = std::move(spec);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/channel.hpp"
+#include "core/sessions.hpp"
 #include "core/symbol.hpp"
 #include "core/timeframe.hpp"
 #include "data/credentials.hpp"
@@ -26,8 +27,7 @@ namespace orv::data {
 
 using series::Bar;
 
-// The U.S. pre-market and after-hours phase of an extended-hours quote.
-enum class ExtendedPhase : std::uint8_t { PreMarket = 0, AfterHours = 1, Outside = 2 };
+using core::ExtendedPhase;
 
 // Row types of the one-off jobs; each job's module defines its own.
 struct MoversRows;

@@ -3,6 +3,8 @@
 // are +0.0.
 #include "engine/report.hpp"
 
+#include "series/civil_date.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -99,19 +101,11 @@ TradeStats trade_stats(const Broker& broker, Side side) {
 // Calendar month key (year × 12 + month) of a UTC instant; 0 outside the
 // years -9999 to 9999.
 std::int64_t month_key(std::int64_t ms) {
-    std::int64_t days = ms / 86'400'000;
-    if (ms % 86'400'000 < 0) --days;
-    // Civil date from a day count (proleptic Gregorian calendar).
-    const std::int64_t z = days + 719'468;
-    const std::int64_t era = (z >= 0 ? z : z - 146'096) / 146'097;
-    const std::int64_t doe = z - era * 146'097;
-    const std::int64_t yoe = (doe - doe / 1'460 + doe / 36'524 - doe / 146'096) / 365;
-    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const std::int64_t mp = (5 * doy + 2) / 153;
-    const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
-    const std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
-    if (year < -9999 || year > 9999) return 0;
-    return year * 12 + month;
+    // Far outside those years anyway; keeps the day arithmetic from overflowing.
+    if (ms < -400'000'000'000'000'000 || ms > 400'000'000'000'000'000) return 0;
+    const series::CivilDate d = series::civil_from_days(series::floor_days(ms));
+    if (d.year < -9999 || d.year > 9999) return 0;
+    return std::int64_t(d.year) * 12 + d.month;
 }
 
 void sharpe_sortino(std::span<const Bar> bars, std::span<const double> equity, std::size_t n,

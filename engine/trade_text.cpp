@@ -2,6 +2,7 @@
 #include "engine/trade_text.hpp"
 
 #include "base/text.hpp"
+#include "series/civil_date.hpp"
 
 #include <date/tz.h>
 #include <fmt/format.h>
@@ -12,21 +13,12 @@
 namespace orv::engine {
 namespace {
 
-// The instants the calendar arithmetic below handles in every zone.
-constexpr std::int64_t kEarliestMs = -377'705'023'201'000;
-constexpr std::int64_t kLatestMs = 253'402'207'200'000;
-
 const date::time_zone* zone_named(std::string_view name) {
     // Exports format many times in one zone: keep the last lookup.
     thread_local std::string last_name;
     thread_local const date::time_zone* last_zone = nullptr;
     if (last_zone && name == last_name) return last_zone;
-    const date::time_zone* zone = nullptr;
-    try {
-        zone = date::locate_zone(name);
-    } catch (const std::exception&) {
-        zone = nullptr;
-    }
+    const date::time_zone* zone = series::find_zone(name);
     if (zone) {
         last_name.assign(name);
         last_zone = zone;
@@ -46,7 +38,7 @@ std::string format_qty(double value) {
 }
 
 std::string format_trade_time(std::int64_t time_ms, std::string_view zone_name) {
-    if (time_ms < kEarliestMs || time_ms > kLatestMs) return {};
+    if (!series::has_civil_date(time_ms)) return {};
     using namespace std::chrono;
     const sys_time<milliseconds> instant{milliseconds{time_ms}};
     date::local_time<minutes> local;

@@ -108,6 +108,14 @@ R<std::optional<Stmt>> compile_assign(CompileContext& ctx, const AstStmt& s) {
     VarKey key{b->frame, b->number};
     ctx.const_defs.erase(key);
     ctx.parsed_defs.erase(key);
+    // The colours a variable can hold grow with what is assigned to it, so a
+    // plot of it gets every one of them in its palette.
+    if (code == 255) {
+        std::vector<std::uint32_t> colors;
+        if (auto it = ctx.palettes.find(key); it != ctx.palettes.end()) colors = it->second;
+        collect_expr_colors(ctx, **value, colors);
+        if (!colors.empty()) ctx.palettes[key] = std::move(colors);
+    }
     Stmt st;
     st.kind = StmtKind::Reassign;
     st.value = std::move(*value);
@@ -163,9 +171,12 @@ R<Block> compile_block(CompileContext& ctx, const AstBlock& block) {
     Block out;
     out.reserve(block.size());
     for (const auto& s : block) {
+        // Break and continue carry no line: they take the compiler's current one.
+        bool lineless = s.kind == AstStmtKind::Break || s.kind == AstStmtKind::Continue;
+        std::uint32_t line = lineless ? ctx.line : s.line;
         auto r = compile_stmt(ctx, s);
         if (!r) return pine_fail(r.error());
-        if (*r) out.push_back(StmtEntry{ctx.line, std::move(**r)});
+        if (*r) out.push_back(StmtEntry{line, std::move(**r)});
     }
     return out;
 }

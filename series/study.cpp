@@ -193,7 +193,7 @@ bool is_source_name(const std::string& s) {
     return false;
 }
 
-// The value a spec accepts from a user value, or none to keep the default.
+// The value an input description accepts from a user value, or none to keep the default.
 std::optional<InputValue> accept(const InputSpec& spec, const InputValue& v) {
     switch (spec.kind) {
         case InputKind::Int: {

@@ -1,6 +1,7 @@
 // The saved form of one chart.
 #include "app/chart/saved.hpp"
 
+#include <algorithm>
 #include <limits>
 
 #include "core/symbol_doc.hpp"
@@ -273,5 +274,25 @@ base::Result<ChartState> read_chart_state(std::string_view text) { return from_j
 bool shown_on(const Intervals& intervals, core::TimeUnit unit) {
     return intervals[static_cast<std::size_t>(unit)];
 }
+
+StudyLook merge_study_look(const StudyLook& stored, const StudyLook& defaults) {
+    StudyLook out = defaults;
+    for (std::size_t i = 0; i < std::min(stored.plots.size(), out.plots.size()); ++i)
+        if (stored.plots[i].colors.size() == out.plots[i].colors.size()) out.plots[i] = stored.plots[i];
+    for (std::size_t i = 0; i < std::min(stored.hlines.size(), out.hlines.size()); ++i) out.hlines[i] = stored.hlines[i];
+    for (std::size_t i = 0; i < std::min(stored.fills.size(), out.fills.size()); ++i)
+        if (stored.fills[i].colors.size() == out.fills[i].colors.size()) out.fills[i] = stored.fills[i];
+    out.precision = stored.precision;
+    out.intervals = stored.intervals;
+    out.labels_on_scale = stored.labels_on_scale;
+    return out;
+}
+
+CompareMode compare_placement(const SavedCompare& c) {
+    if (c.mode) return *c.mode;
+    return c.overlay ? CompareMode::Scale : CompareMode::Percent;
+}
+
+bool saved_panes_usable(const std::vector<Pane>& panes) { return !panes.empty() && panes.front().id == 0; }
 
 }  // namespace orv::app

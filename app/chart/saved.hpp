@@ -239,4 +239,16 @@ base::Result<ChartState> read_chart_state(std::string_view text);
 // Whether a study with this look shows on a chart of this interval unit.
 bool shown_on(const Intervals& intervals, core::TimeUnit unit);
 
+// A stored look applied over the study's current default look: plots and
+// fills are taken where their colour count still matches, levels are taken
+// whole, and precision, intervals and labels_on_scale always come from the
+// stored look. Stored entries beyond the study's counts are dropped.
+StudyLook merge_study_look(const StudyLook& stored, const StudyLook& defaults);
+
+// Where a compared symbol goes: its `mode`, or for documents without one
+// `Scale` when `overlay` is set and `Percent` otherwise.
+CompareMode compare_placement(const SavedCompare& c);
+// Saved panes are used only when the list starts with the price pane (id 0).
+bool saved_panes_usable(const std::vector<Pane>& panes);
+
 }  // namespace orv::app

@@ -131,47 +131,81 @@ private:
 class RciStudy final : public StudyBase<RciStudy> {
 public:
     RciStudy(std::vector<std::size_t> lengths, Source source)
-        : window_(window_new(*std::max_element(lengths.begin(), lengths.end()))), lengths_(std::move(lengths)),
-          source_(source) {}
+        : max_len_(*std::max_element(lengths.begin(), lengths.end())), window_(window_new(max_len_)),
+          lengths_(std::move(lengths)), source_(source) {
+        sorted_.reserve(std::min<std::size_t>(max_len_, 4096));
+    }
     void step(const BarCtx& ctx, StepOutputs& out) override {
-        window_push(window_, source_value(source_, ctx.bar));
-        for (std::size_t i = 0; i < lengths_.size(); ++i) out.values[i] = rci(lengths_[i]);
+        const double x = source_value(source_, ctx.bar);
+        const std::uint64_t seq = window_.push_count;
+        if (window_.len == max_len_) {
+            const double leaving = window_get(window_, max_len_ - 1);
+            if (!std::isnan(leaving)) forget(leaving, seq - max_len_);
+        }
+        window_push(window_, x);
+        if (std::isnan(x)) {
+            last_nan_ = seq + 1;
+        } else {
+            const auto at = std::upper_bound(sorted_.begin(), sorted_.end(), x,
+                                             [](double v, const Entry& e) { return v > e.value; });
+            sorted_.insert(at, Entry{x, seq});
+        }
+        for (std::size_t i = 0; i < lengths_.size(); ++i) out.values[i] = rci(lengths_[i], seq);
     }
 
 private:
-    // Ranks come from one sort: every rank and squared difference is an exact
-    // multiple of 1/4, so the sum equals the pairwise-comparison definition.
-    double rci(std::size_t n) {
+    struct Entry {
+        double value;
+        std::uint64_t seq;  // push number; the time rank is newest seq - seq + 1
+    };
+
+    void forget(double value, std::uint64_t seq) {
+        auto it = std::lower_bound(sorted_.begin(), sorted_.end(), value,
+                                   [](const Entry& e, double v) { return e.value > v; });
+        while (it != sorted_.end() && it->seq != seq) ++it;
+        if (it != sorted_.end()) sorted_.erase(it);
+    }
+
+    // Rank correlation of the newest n values. The values are kept sorted, so
+    // each length is one pass: a price rank is the count of greater values
+    // plus the mean position among ties. Every rank and time rank is a
+    // multiple of 1/2 and the sums stay far below 2^50, so the result equals
+    // the pairwise-comparison definition exactly.
+    double rci(std::size_t n, std::uint64_t newest) const {
         if (window_.len < n || n == 1) return kNaN;
-        values_.clear();
-        bool missing = false;
-        std::size_t t = 1;
-        window_.for_each_newest(n, [&](double v) {
-            if (std::isnan(v)) missing = true;
-            values_.push_back({v, double(t++)});
-        });
-        if (missing) return kNaN;
-        std::sort(values_.begin(), values_.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        const std::uint64_t oldest = newest + 1 - n;
+        if (last_nan_ != 0 && last_nan_ - 1 >= oldest) return kNaN;
         double s = 0.0;
-        std::size_t a = 0;
-        while (a < n) {
-            std::size_t b = a + 1;
-            while (b < n && values_[b].first == values_[a].first) ++b;
-            const double rank = double(a) + double(b - a + 1) / 2.0;
-            for (std::size_t k = a; k < b; ++k) {
-                const double d = values_[k].second - rank;
-                s += d * d;
-            }
-            a = b;
+        double before = 0.0;  // values strictly greater than the current group
+        double count = 0.0, sum_t = 0.0, sum_t2 = 0.0;
+        double group_value = 0.0;
+        auto close_group = [&] {
+            if (count == 0.0) return;
+            const double rank = before + (count + 1.0) / 2.0;
+            s += sum_t2 - 2.0 * rank * sum_t + count * rank * rank;
+            before += count;
+            count = sum_t = sum_t2 = 0.0;
+        };
+        for (const Entry& e : sorted_) {
+            if (e.seq < oldest) continue;
+            if (count > 0.0 && e.value != group_value) close_group();
+            group_value = e.value;
+            const double t = double(newest - e.seq + 1);
+            count += 1.0;
+            sum_t += t;
+            sum_t2 += t * t;
         }
+        close_group();
         const double dn = double(n);
         return (1.0 - 6.0 * s / ((dn * dn - 1.0) * dn)) * 100.0;
     }
 
+    std::size_t max_len_;
     RollingWindow window_;
     std::vector<std::size_t> lengths_;
     Source source_;
-    std::vector<std::pair<double, double>> values_;  // scratch: value, time rank
+    std::vector<Entry> sorted_;  // the finite values among the newest max_len_, greatest first
+    std::uint64_t last_nan_ = 0;  // push number + 1 of the newest NaN, 0 for none
 };
 
 }  // namespace

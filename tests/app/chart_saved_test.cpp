@@ -309,5 +309,62 @@ TEST(ChartStateDoc, NonFiniteNumbersStillReadBack) {
     EXPECT_TRUE(std::isnan(back->studies[0].look.hlines[0].value));
 }
 
+TEST(StudyDoc, StoredLookMergesOverTheDefaults) {
+    auto plot = [](std::vector<Color> colors, std::uint8_t width) {
+        return PlotLook{true, std::move(colors), width, PlotStyle::Line};
+    };
+    StudyLook defaults;
+    defaults.plots = {plot({1}, 1), plot({2}, 1), plot({3}, 1)};
+    defaults.hlines = {{true, 70, 5, LineStyle::Dashed, 1}};
+    defaults.fills = {{true, {7, 8}}};
+
+    StudyLook stored;
+    stored.plots = {plot({10, 11}, 4), plot({20}, 4)};  // the first plot's colour count no longer matches
+    stored.hlines = {{false, 80, 6, LineStyle::Solid, 2}, {true, 1, 1, LineStyle::Solid, 1}};
+    stored.fills = {{false, {9}}};
+    stored.precision = 3;
+    stored.intervals = {true, true, false, true, true, true};
+    stored.labels_on_scale = false;
+
+    StudyLook got = merge_study_look(stored, defaults);
+    EXPECT_EQ(got.plots[0], defaults.plots[0]);
+    EXPECT_EQ(got.plots[1], stored.plots[1]);
+    EXPECT_EQ(got.plots[2], defaults.plots[2]);
+    ASSERT_EQ(got.hlines.size(), 1u);
+    EXPECT_EQ(got.hlines[0], stored.hlines[0]);
+    EXPECT_EQ(got.fills[0], defaults.fills[0]);
+    EXPECT_EQ(got.precision, 3);
+    EXPECT_EQ(got.intervals, stored.intervals);
+    EXPECT_FALSE(got.labels_on_scale);
+
+    StudyLook empty;  // no plots stored: every plot keeps its default, the flags still come from the store
+    empty.labels_on_scale = false;
+    StudyLook from_empty = merge_study_look(empty, defaults);
+    EXPECT_EQ(from_empty.plots, defaults.plots);
+    EXPECT_FALSE(from_empty.labels_on_scale);
+}
+
+TEST(ChartStateDoc, ComparePlacementAndPanes) {
+    struct Case {
+        bool overlay;
+        std::optional<CompareMode> mode;
+        CompareMode want;
+    } cases[] = {
+        {true, std::nullopt, CompareMode::Scale},
+        {false, std::nullopt, CompareMode::Percent},
+        {true, CompareMode::Percent, CompareMode::Percent},
+        {false, CompareMode::Pane, CompareMode::Pane},
+    };
+    for (const auto& c : cases) {
+        SavedCompare sc;
+        sc.overlay = c.overlay;
+        sc.mode = c.mode;
+        EXPECT_EQ(compare_placement(sc), c.want);
+    }
+    EXPECT_TRUE(saved_panes_usable({Pane{0, 3.0f, {}}, Pane{2, 1.0f, {}}}));
+    EXPECT_FALSE(saved_panes_usable({Pane{1, 3.0f, {}}, Pane{0, 1.0f, {}}}));
+    EXPECT_FALSE(saved_panes_usable({}));
+}
+
 }  // namespace
 }  // namespace orv::app

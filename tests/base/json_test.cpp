@@ -273,6 +273,16 @@ TEST(JsonRead, FixedArraysAndMaps) {
     auto seven = from_json<Six>("[true,true,true,true,true,true,true]");
     ASSERT_FALSE(seven);
     EXPECT_EQ(seven.error().message, "trailing characters at line 1 column 32");
+    using Pairs = std::vector<std::pair<std::string, std::uint64_t>>;
+    auto pairs = from_json<Pairs>(R"([["Claude",3],["Codex",0]])");
+    ASSERT_TRUE(pairs);
+    EXPECT_EQ(to_json(*pairs), R"([["Claude",3],["Codex",0]])");
+    auto short_pair = from_json<Pairs>(R"([["Claude"]])");
+    ASSERT_FALSE(short_pair);
+    EXPECT_EQ(short_pair.error().message, "invalid length 1, expected a tuple of size 2 at line 1 column 11");
+    auto long_pair = from_json<Pairs>(R"([["Claude",1,2]])");
+    ASSERT_FALSE(long_pair);
+    EXPECT_EQ(long_pair.error().message, "trailing characters at line 1 column 14");
     auto map = from_json<std::map<std::string, std::int64_t>>(R"({"a":1,"b":2,"a":3})");
     ASSERT_TRUE(map);
     EXPECT_EQ(map->at("a"), 3);
@@ -290,6 +300,9 @@ TEST(JsonRoundTrip, SameBytes) {
         ASSERT_TRUE(p) << d << ": " << p.error().message;
         EXPECT_EQ(to_json(*p), d);
     }
+    auto sorted = parse_value(R"({"b":1,"a":{"d":2,"c":3},"b":4})");
+    ASSERT_TRUE(sorted);
+    EXPECT_EQ(to_compact(*sorted), R"({"a":{"c":3,"d":2},"b":4})");
     const char* values[] = {
         R"({"a":[1,-2,3.5,null,true,"x"],"b":{"c":{}},"d":18446744073709551615})",
         R"([])",
@@ -328,6 +341,8 @@ TEST(Unreadable, KeepsTheTextThatDidNotRead) {
     EXPECT_EQ(bad.unreadable->text, "{\"count\":");
     EXPECT_EQ(bad.unreadable->error, "EOF while parsing a value at line 1 column 9");
     EXPECT_EQ(set_aside_key("screener"), "screener.bad");
+    EXPECT_EQ(unreadable_log_text("screener", *bad.unreadable),
+              "screener couldn't be read (EOF while parsing a value at line 1 column 9); its text is kept as screener.bad");
 }
 
 }  // namespace

@@ -28,8 +28,10 @@ TEST(TextCase, OrdersByFullLowerCase) {
 }
 
 TEST(TextCase, UsesFullCaseMapping) {
-    // U+0130 (capital I with dot) lower-cases to "i" plus a combining dot.
-    EXPECT_EQ(orv::base::to_lower_full("\xC4\xB0"), "i\xCC\x87");
+    // U+0130 (capital I with dot) lower-cases to "i" plus a combining dot (CC 87),
+    // which sorts after "ij"; a one-to-one mapping to "i" would sort it first.
+    EXPECT_TRUE(orv::base::cmp_ignore_case("ij", "\xC4\xB0"));
+    EXPECT_FALSE(orv::base::cmp_ignore_case("\xC4\xB0", "ij"));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 
 namespace orv::engine::test {
 namespace {
@@ -210,6 +211,8 @@ TEST(StrategyReport, MonthlySharpeAndSortino) {
         {"unchanged month-end equity: no variance, sortino -1",
          {{kJan1, 1000}, {kJan1 + 40 * kDay, 1000}, {kJan1 + 70 * kDay, 1000}}, kNaN, -1},
         {"two months give a single return", {{kJan1, 1000}, {kJan1 + 40 * kDay, 1100}}, kNaN, kNaN},
+        {"a time outside the dated years counts as a month of its own",
+         {{std::numeric_limits<std::int64_t>::min(), 1000}, {kJan1, 1000}, {kJan1 + 40 * kDay, 1000}}, kNaN, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -494,6 +494,56 @@ TEST(PineCompile, SlotsStatesAndHistory) {
     EXPECT_EQ(s.global_layout.slot_count, s.global_layout.history.size());
 }
 
+TEST(PineCompile, PalettesAndConstantOffsets) {
+    auto r = compile(
+        "indicator(\"A\")\n"
+        "col = color.red\n"
+        "if close > open\n"
+        "    col := color.green\n"
+        "col := color.red\n"
+        "plot(close, color = col)\n"
+        "c = true\n"
+        "plot(close, offset = c ? 1 : close)\n"
+        "len = input.int(3, \"Len\")\n"
+        "plot(close, offset = -len)\n"
+        "plot(close, offset = len + 3)\n"
+        "plot(close, offset = 3 - len)\n"
+        "c2 = #00FF00\n"
+        "k = c2\n"
+        "plot(close, color = k)\n");
+    ASSERT_TRUE(r) << pine_error_fmt(r.error());
+    const auto& p = r->script->plots;
+    EXPECT_EQ(p[0].palette, (std::vector<std::uint32_t>{0xFF5252FF, 0x4CAF50FF}));
+    EXPECT_FALSE(p[1].offset.from_input);
+    EXPECT_EQ(p[1].offset.constant, 1);
+    EXPECT_TRUE(p[2].offset.from_input);
+    EXPECT_EQ(p[2].offset.input_key, "len");
+    EXPECT_EQ(p[2].offset.factor, -1);
+    EXPECT_EQ(p[2].offset.base, 0);
+    EXPECT_EQ(p[3].offset.factor, 1);
+    EXPECT_EQ(p[3].offset.base, 3);
+    EXPECT_EQ(p[4].offset.factor, -1);
+    EXPECT_EQ(p[4].offset.base, 3);
+    EXPECT_EQ(p[5].palette, std::vector<std::uint32_t>{0x00FF00FF});
+    EXPECT_EQ(outcome("indicator(\"A\")\nc = false\nplot(close, offset = c ? 1 : close)"),
+              "Line 3: A plot's offset must be a constant or an input (plus or minus a constant).");
+}
+
+TEST(PineCompile, StatementLines) {
+    auto r = compile("indicator(\"A\")\nx = 0\nfor i = 0 to 3\n    x := i\n    if i > 2\n        break\ny = x\n");
+    ASSERT_TRUE(r) << pine_error_fmt(r.error());
+    const auto& body = r->script->body;
+    ASSERT_EQ(body.size(), 3u);
+    EXPECT_EQ(body[1].line, 3u);
+    EXPECT_EQ(body[1].stmt.kind, StmtKind::ForRange);
+    EXPECT_EQ(body[1].stmt.body[0].line, 4u);
+    EXPECT_EQ(body[1].stmt.body[1].line, 5u);
+    const Block& inner = body[1].stmt.body[1].stmt.value->branches[0].body;
+    EXPECT_EQ(inner[0].stmt.kind, StmtKind::BreakStmt);
+    EXPECT_EQ(inner[0].line, 5u);  // the line current when it compiled
+    EXPECT_EQ(body[2].line, 7u);
+}
+
 TEST(PineCompile, HistoryDepths) {
     auto r = compile("indicator(\"A\")\nx = close\ny = x[2] + x[5]\n");
     ASSERT_TRUE(r);

@@ -99,6 +99,52 @@ TEST(Wave2Rows, RankCorrelation) {
     EXPECT_DOUBLE_EQ(rci.outputs.values[0][9], (1 - 6 * s / ((100.0 - 1) * 10)) * 100);
 }
 
+// The pairwise definition: the price rank counts the greater values plus the
+// mean position among equal ones.
+double pairwise_rci(const std::vector<double>& newest_first) {
+    const std::size_t n = newest_first.size();
+    double s = 0;
+    for (std::size_t t = 1; t <= n; ++t) {
+        const double v = newest_first[t - 1];
+        if (std::isnan(v)) return NAN;
+        int g = 0, e = 0;
+        for (double o : newest_first) {
+            g += o > v;
+            e += o == v;
+        }
+        const double rank = g + (e + 1) / 2.0;
+        s += (double(t) - rank) * (double(t) - rank);
+    }
+    const double dn = double(n);
+    return (1 - 6 * s / ((dn * dn - 1) * dn)) * 100;
+}
+
+TEST(Wave2Rows, RankCorrelationRibbonMatchesPairwiseDefinition) {
+    std::vector<double> prices;
+    std::uint64_t seed = 99;
+    for (int i = 0; i < 300; ++i) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        prices.push_back(double((seed >> 33) % 7));  // many ties
+    }
+    prices[120] = NAN;
+    const auto ribbon = run_study("rci_ribbon", inputs({{"short", std::int64_t{5}}, {"middle", std::int64_t{12}},
+                                                       {"long", std::int64_t{40}}}),
+                                  close_bars(prices));
+    const std::size_t lengths[] = {5, 12, 40};
+    for (std::size_t p = 0; p < 3; ++p) {
+        const std::size_t n = lengths[p];
+        for (std::size_t i = 0; i < prices.size(); ++i) {
+            double want = NAN;
+            if (i + 1 >= n) {
+                std::vector<double> window;
+                for (std::size_t k = 0; k < n; ++k) window.push_back(prices[i - k]);
+                want = pairwise_rci(window);
+            }
+            EXPECT_TRUE(orv::test::same_value(ribbon.outputs.values[p][i], want)) << n << " at " << i;
+        }
+    }
+}
+
 TEST(Wave2Rows, PivotsAndChopZone) {
     RollingWindow w = window_new(5);
     std::vector<double> got;

@@ -71,6 +71,40 @@ TEST(ZigzagRows, PivotsLinesAndLabels) {
     EXPECT_NE(pct.drawings->labels[0].text.find("%)"), std::string::npos);
 }
 
+TEST(ZigzagRows, ExactLabelsAndLegVolumes) {
+    // Depth 2 tests one bar on each side: a high on bar 1, a low on bar 2, a high on bar 3.
+    const std::vector<Bar> bars = {Bar{0, 9.5, 10, 9, 9.5, 100}, Bar{1, 11.5, 12, 11, 11.5, 200},
+                                   Bar{2, 9.5, 11, 8, 9.5, 300}, Bar{3, 11.5, 13, 10, 11.5, 1'000'000},
+                                   Bar{4, 11.5, 12, 11, 11.5, 0}};
+    const auto zz = run_study("zigzag", inputs({{"depth", std::int64_t{2}}}), bars);
+    ASSERT_TRUE(zz.drawings);
+    const auto& d = *zz.drawings;
+    ASSERT_EQ(d.labels.size(), 3u);
+    EXPECT_EQ(d.labels[0].text, "12");
+    EXPECT_EQ(d.labels[1].text, "8 (-4)\n300");
+    EXPECT_EQ(d.labels[2].text, "13 (+5)\n1M");
+    EXPECT_EQ(d.labels[0].style, "label_down");
+    EXPECT_EQ(d.labels[1].style, "label_up");
+    ASSERT_EQ(d.lines.size(), 3u);
+    EXPECT_EQ(d.lines[0].x1, 1);
+    EXPECT_EQ(d.lines[0].x2, 2);
+    EXPECT_EQ(d.lines[2].x2, 4);  // the forming leg to the last close
+    EXPECT_EQ(d.lines[2].y2, 11.5);
+
+    const auto pct = run_study("zigzag", inputs({{"depth", std::int64_t{2}}, {"diff", std::string("Percent")},
+                                                 {"show_vol", false}, {"extend", false}}),
+                               bars);
+    EXPECT_EQ(pct.drawings->labels[1].text, "8 (-33.33%)");
+    EXPECT_EQ(pct.drawings->labels[2].text, "13 (+62.50%)");
+    EXPECT_EQ(pct.drawings->lines.size(), 2u);
+
+    const auto vol_only = run_study("zigzag", inputs({{"depth", std::int64_t{2}}, {"show_price", false},
+                                                      {"show_change", false}}),
+                                    bars);
+    ASSERT_EQ(vol_only.drawings->labels.size(), 2u);
+    EXPECT_EQ(vol_only.drawings->labels[0].text, "300");
+}
+
 TEST(FibRows, RetracementLevels) {
     const auto bars = zigzag_bars(60, 6, 20);
     const auto fib = run_study("auto_fib", {}, bars);

@@ -1,0 +1,45 @@
+#include "data/rotating_hosts.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <mutex>
+
+namespace orv::data {
+
+namespace {
+std::mutex g_bases_lock;
+std::vector<std::string> g_spot_bases{"https://data-api.binance.vision", "https://api.binance.com"};
+}  // namespace
+
+std::expected<nlohmann::json, FetchError> get_rotating_hosts(const HttpAgent& agent, std::span<const std::string> bases,
+                                                             std::atomic<unsigned>& remembered, std::string_view path) {
+    if (bases.empty()) return std::unexpected(FetchError::unreachable());
+    const unsigned start = remembered.load() % bases.size();
+    std::expected<nlohmann::json, FetchError> last = std::unexpected(FetchError::unreachable());
+    for (std::size_t i = 0; i < bases.size(); ++i) {
+        unsigned at = static_cast<unsigned>((start + i) % bases.size());
+        last = data_http_get(agent, bases[at] + std::string(path));
+        if (last) {
+            remembered.store(at);
+            return last;
+        }
+    }
+    return last;
+}
+
+std::vector<std::string> binance_spot_bases() {
+    std::lock_guard lock(g_bases_lock);
+    return g_spot_bases;
+}
+
+std::atomic<unsigned>& binance_spot_index() {
+    static std::atomic<unsigned> index{0};
+    return index;
+}
+
+void set_binance_spot_bases(std::vector<std::string> bases) {
+    std::lock_guard lock(g_bases_lock);
+    g_spot_bases = std::move(bases);
+}
+
+}  // namespace orv::data
