@@ -50,11 +50,11 @@ std::uint8_t detect_pine_version(std::string_view source) {
     return 5;
 }
 
-std::vector<std::pair<std::string, std::uint32_t>> palette_labels(const std::vector<std::uint32_t>& palette) {
+std::vector<series::ColorSlot> palette_labels(const std::vector<std::uint32_t>& palette) {
     if (palette.empty()) return {{"Color", 0}};
     if (palette.size() == 1) return {{"Color", palette[0]}};
-    std::vector<std::pair<std::string, std::uint32_t>> out;
-    for (std::size_t i = 0; i < palette.size(); ++i) out.emplace_back("Color " + std::to_string(i), palette[i]);
+    std::vector<series::ColorSlot> out;
+    for (std::size_t i = 0; i < palette.size(); ++i) out.push_back({"Color " + std::to_string(i), palette[i]});
     return out;
 }
 
@@ -136,20 +136,54 @@ Value input_const_value(const std::vector<ScriptInput>& inputs, std::uint16_t in
 
 namespace {
 
-std::unique_ptr<BuiltinEntry> study_description(const CompiledScript& s, std::string_view name,
-                                                const std::vector<HLineDecl>& hlines) {
-    auto entry = std::make_unique<BuiltinEntry>();
+series::InputKind spec_kind(InputConstraint::Kind kind) {
+    using K = InputConstraint::Kind;
+    switch (kind) {
+        case K::IntRange: return series::InputKind::Int;
+        case K::FloatRange: return series::InputKind::Float;
+        case K::Bool: return series::InputKind::Bool;
+        case K::Source: return series::InputKind::Source;
+        case K::Options: return series::InputKind::Choice;
+        case K::Color: return series::InputKind::Color;
+        case K::Text: break;
+    }
+    return series::InputKind::Text;
+}
+
+// Shape and location codes share the catalogue's numbering (12 is plotchar's
+// own character); style codes likewise.
+series::PlotSpec plot_spec(const PlotDecl& p) {
+    series::PlotSpec spec;
+    spec.colors = palette_labels(p.palette);
+    if (p.shape)
+        spec.shape = series::ShapeMark{p.shape->text, p.shape->text_size, series::ShapeKind(p.shape->shape),
+                                       series::ShapeLocation(p.shape->location)};
+    spec.title = p.title;
+    if (p.offset.from_input) spec.offset = series::InputOffset{p.offset.input_key, p.offset.factor, p.offset.base};
+    else spec.offset = p.offset.constant;
+    spec.base = p.histbase;
+    spec.visible = p.visible;
+    spec.style = series::PlotStyle(p.style);
+    spec.width = p.width;
+    return spec;
+}
+
+std::unique_ptr<series::Study> empty_study(const series::Inputs&) { return std::make_unique<series::EmptyStudy>(); }
+
+std::unique_ptr<series::BuiltinEntry> study_description(const CompiledScript& s, std::string_view name,
+                                                        const std::vector<HLineDecl>& hlines) {
+    auto entry = std::make_unique<series::BuiltinEntry>();
     entry->id = "pine:" + std::string(name);
     entry->name = s.title;
     entry->short_name = s.short_title.empty() ? s.title : s.short_title;
     for (const auto& in : s.inputs) {
-        InputSpec spec;
-        spec.kind = InputSpec::Kind(std::uint8_t(in.constraint.kind));
+        series::InputSpec spec;
+        spec.kind = spec_kind(in.constraint.kind);
         spec.int_min = in.constraint.int_min;
         spec.int_max = in.constraint.int_max;
         spec.float_min = in.constraint.float_min;
         spec.float_max = in.constraint.float_max;
-        spec.float_step = in.constraint.float_step;
+        spec.step_size = in.constraint.float_step;
         spec.options = in.constraint.options;
         spec.default_value = in.default_value;
         spec.key = in.key;
@@ -157,36 +191,18 @@ std::unique_ptr<BuiltinEntry> study_description(const CompiledScript& s, std::st
         spec.group = in.group;
         entry->inputs.push_back(std::move(spec));
     }
-    for (const auto& p : s.plots) {
-        PlotSpec spec;
-        spec.colors = palette_labels(p.palette);
-        spec.title = p.title;
-        if (p.shape) {
-            spec.shape_text = p.shape->text;
-            spec.location = p.shape->location;
-            spec.shape = p.shape->shape;
-            spec.text_size = p.shape->text_size;
-        }
-        spec.offset = p.offset.from_input ? 0 : p.offset.constant;
-        if (p.offset.from_input) {
-            spec.offset_input_key = p.offset.input_key;
-            spec.offset_factor = p.offset.factor;
-            spec.offset_base = p.offset.base;
-        }
-        spec.histbase = p.histbase;
-        spec.style = p.style;
-        spec.width = p.width;
-        spec.visible = p.visible;
-        entry->plots.push_back(std::move(spec));
-    }
-    for (const auto& h : hlines) entry->levels.push_back(LevelSpec{h.title, h.price, h.color, h.width, h.style, h.visible});
+    for (const auto& p : s.plots) entry->plots.push_back(plot_spec(p));
+    for (const auto& h : hlines)
+        entry->levels.push_back(
+            series::LevelSpec{h.title, h.price, h.color, h.width, series::LineStyle(h.style), h.visible});
     for (const auto& f : s.fills)
-        entry->fills.push_back(FillSpec{f.between_hlines, f.first, f.second, f.title, palette_labels(f.palette), f.visible});
-    entry->factory = [] { return EmptyStudy{}; };
-    entry->format_kind = s.format_kind;
-    entry->format_digits = s.decimals;
-    entry->own_pane = !s.overlay;
-    entry->last_flag = 3;
+        entry->fills.push_back(series::FillSpec{std::uint8_t(f.between_hlines ? 1 : 0), f.first, f.second,
+                                                palette_labels(f.palette), f.title, f.visible});
+    entry->factory = empty_study;
+    entry->value_format = s.format_kind;
+    entry->decimals = s.decimals;
+    entry->placement = s.overlay ? 0 : 1;
+    entry->category = 3;
     return entry;
 }
 

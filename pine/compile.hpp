@@ -13,8 +13,8 @@
 
 #include "pine/error.hpp"
 #include "pine/ir.hpp"
-#include "pine/study_desc.hpp"
 #include "series/inputs.hpp"
+#include "series/study.hpp"
 
 namespace orv::pine {
 
@@ -166,9 +166,12 @@ struct CompiledScript {
     std::shared_ptr<const CompileEnv> env;
 };
 
+// The script and its description in the catalogue's records. The entry's
+// `factory` makes an empty study; the script's runtime supplies the real one
+// through `shared_factory`.
 struct CompileOutput {
     std::shared_ptr<const CompiledScript> script;
-    std::unique_ptr<BuiltinEntry> study;
+    std::unique_ptr<series::BuiltinEntry> study;
 };
 
 PineResult<CompileOutput> compile_script(std::string_view source, std::string_view name, CompileEnv env);
@@ -177,7 +180,7 @@ PineResult<CompileOutput> compile_script(std::string_view source, std::string_vi
 std::uint8_t detect_pine_version(std::string_view source);
 
 // The colour slots of a plot or level: ("Color", c) or ("Color <i>", c) each.
-std::vector<std::pair<std::string, std::uint32_t>> palette_labels(const std::vector<std::uint32_t>& palette);
+std::vector<series::ColorSlot> palette_labels(const std::vector<std::uint32_t>& palette);
 
 // The text of a colour input's default, a colour, or none.
 std::optional<std::uint32_t> parse_hex_color(std::string_view text);

@@ -90,7 +90,7 @@ StudyInstance create_study(const BuiltinEntry& entry, const Inputs& user_values,
     StudyInstance inst;
     inst.entry = &entry;
     inst.inputs = resolve_inputs(user_values, entry.inputs);
-    inst.shared_factory = std::move(shared_factory);
+    inst.shared_factory = shared_factory ? std::move(shared_factory) : entry.shared_factory;
     inst.no_compute = no_compute;
     inst.state = make_state(inst);
     shape_outputs(inst.outputs, entry.plots.size(), entry.fills.size());

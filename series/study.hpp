@@ -114,10 +114,13 @@ struct InputSpec {
 struct ColorSlot {
     std::string title;
     Rgba color = 0;
+
+    bool operator==(const ColorSlot&) const = default;
 };
 
 enum class ShapeKind : std::uint8_t {
-    TriangleUp = 0, TriangleDown, ArrowUp, ArrowDown, Circle, Cross, XCross, Diamond, Square, LabelUp, LabelDown, Flag
+    TriangleUp = 0, TriangleDown, ArrowUp, ArrowDown, Circle, Cross, XCross, Diamond, Square, LabelUp, LabelDown, Flag,
+    Char  // a script's own character or text stands for the mark
 };
 enum class ShapeLocation : std::uint8_t { AboveBar = 0, BelowBar, Top, Bottom, Absolute };
 
@@ -188,6 +191,9 @@ struct BuiltinEntry {
     std::uint8_t decimals = 0;
     std::uint8_t placement = 0;     // 0 price pane, 1 own pane, 2 price pane with own scale
     std::uint8_t category = 0;      // picker category
+    // A compiled script's own factory, shared by its instances; empty for
+    // catalogue rows. Instances use it when the caller gives none.
+    SharedFactory shared_factory;
 };
 
 // ---------------------------------------------------------------------------

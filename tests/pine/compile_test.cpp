@@ -126,7 +126,7 @@ TEST(PineCompile, VersionDetection) {
 }
 
 TEST(PineCompile, PaletteLabelsAndColours) {
-    using Slots = std::vector<std::pair<std::string, std::uint32_t>>;
+    using Slots = std::vector<orv::series::ColorSlot>;
     EXPECT_EQ(palette_labels({0xFF0000FF}), (Slots{{"Color", 0xFF0000FF}}));
     EXPECT_EQ(palette_labels({0xFF0000FF, 0x00FF00FF}), (Slots{{"Color 0", 0xFF0000FF}, {"Color 1", 0x00FF00FF}}));
     EXPECT_EQ(palette_labels({}), (Slots{{"Color", 0}}));
@@ -178,9 +178,9 @@ TEST(PineCompile, DeclarationSettings) {
     ASSERT_TRUE(t);
     EXPECT_EQ(std::get<std::string>(*t->script->props.find("timeframe")), "60");
     EXPECT_TRUE(t->script->overlay);
-    EXPECT_FALSE(t->study->own_pane);
+    EXPECT_EQ(t->study->placement, 0);  // an overlay joins the price pane
     EXPECT_EQ(t->study->short_name, "A");
-    EXPECT_EQ(t->study->last_flag, 3);
+    EXPECT_EQ(t->study->category, 3);
 }
 
 TEST(PineCompile, PlotDeclarations) {
@@ -252,7 +252,7 @@ TEST(PineCompile, PlotDeclarations) {
     const auto& spec = r->study->plots;
     ASSERT_EQ(spec.size(), 17u);
     EXPECT_EQ(spec[15].colors.size(), 2u);
-    EXPECT_EQ(spec[15].colors[1].first, "Color 1");
+    EXPECT_EQ(spec[15].colors[1].title, "Color 1");
 }
 
 TEST(PineCompile, HLinesFillsAlerts) {
@@ -279,12 +279,12 @@ TEST(PineCompile, HLinesFillsAlerts) {
     ASSERT_EQ(lv.size(), 4u);
     EXPECT_EQ(lv[0].title, "Price Line");
     EXPECT_EQ(lv[0].color, 0x787B86FFu);
-    EXPECT_EQ(lv[0].style, 1);
+    EXPECT_EQ(lv[0].style, orv::series::LineStyle::Dashed);
     EXPECT_EQ(lv[1].title, "");
-    EXPECT_EQ(lv[1].style, 2);
+    EXPECT_EQ(lv[1].style, orv::series::LineStyle::Dotted);
     EXPECT_EQ(lv[1].width, 3);
     EXPECT_EQ(lv[2].color, 0x787B86FFu);
-    EXPECT_EQ(lv[3].price, 20.5);
+    EXPECT_EQ(lv[3].value, 20.5);
     const auto& f = r->script->fills;
     ASSERT_EQ(f.size(), 3u);
     EXPECT_FALSE(f[0].between_hlines);
@@ -366,6 +366,114 @@ TEST(PineCompile, InputsKeysAndKinds) {
     EXPECT_EQ(input_const_value(in, 10).small, 0xFF5252FFu);
     ASSERT_EQ(r->study->inputs.size(), 14u);
     EXPECT_EQ(r->study->inputs[1].key, "length_2");
+}
+
+// The description a script gives the rest of the application, in the
+// catalogue's own records, and an instance made from it.
+TEST(PineCompile, StudyDescriptionUsesCatalogueRecords) {
+    namespace se = orv::series;
+    auto r = compile(
+        "indicator(\"Desc\", \"D\", format = format.percent, precision = 3)\n"
+        "len = input.int(3, \"Len\", minval = 1, maxval = 50)\n"
+        "mult = input.float(2.0, \"Mult\", minval = 0.5, maxval = 5.0, step = 0.25)\n"
+        "on = input.bool(true, \"On\")\n"
+        "src = input.source(close, \"Src\")\n"
+        "mode = input.string(\"A\", \"Mode\", options = [\"A\", \"B\"], group = \"G\")\n"
+        "txt = input.string(\"t\", \"Txt\")\n"
+        "col = input.color(color.red, \"Col\")\n"
+        "p0 = plot(close, offset = 2 - len, histbase = 1.5, style = plot.style_histogram, linewidth = 3)\n"
+        "p1 = plot(open, offset = -4, display = display.none)\n"
+        "plotchar(close > open, char = \"A\", location = location.belowbar, size = size.large)\n"
+        "plotshape(close, style = shape.flag, location = location.absolute)\n"
+        "h0 = hline(70, \"Up\", linestyle = hline.style_solid, linewidth = 2)\n"
+        "h1 = hline(30)\n"
+        "fill(p0, p1)\n"
+        "fill(h0, h1, color = color.red, title = \"Band\")\n");
+    ASSERT_TRUE(r) << pine_error_fmt(r.error());
+    const se::BuiltinEntry& e = *r->study;
+    EXPECT_EQ(e.id, "pine:test");
+    EXPECT_EQ(e.name, "Desc");
+    EXPECT_EQ(e.short_name, "D");
+    EXPECT_EQ(e.value_format, 1);
+    EXPECT_EQ(e.decimals, 3);
+    EXPECT_EQ(e.placement, 1);  // not an overlay: a pane of its own
+    EXPECT_EQ(e.category, 3);
+    EXPECT_FALSE(e.shared_factory);
+
+    struct InputCase {
+        se::InputKind kind;
+        const char* key;
+    };
+    const InputCase inputs[] = {
+        {se::InputKind::Int, "len"},     {se::InputKind::Float, "mult"}, {se::InputKind::Bool, "on"},
+        {se::InputKind::Source, "src"},  {se::InputKind::Choice, "mode"}, {se::InputKind::Text, "txt"},
+        {se::InputKind::Color, "col"},
+    };
+    ASSERT_EQ(e.inputs.size(), std::size(inputs));
+    for (std::size_t i = 0; i < std::size(inputs); ++i) {
+        EXPECT_EQ(e.inputs[i].kind, inputs[i].kind) << i;
+        EXPECT_EQ(e.inputs[i].key, inputs[i].key) << i;
+    }
+    EXPECT_EQ(e.inputs[0].int_min, 1);
+    EXPECT_EQ(e.inputs[0].int_max, 50);
+    EXPECT_EQ(std::get<std::int64_t>(e.inputs[0].default_value), 3);
+    EXPECT_EQ(e.inputs[1].float_min, 0.5);
+    EXPECT_EQ(e.inputs[1].float_max, 5.0);
+    EXPECT_EQ(e.inputs[1].step_size, 0.25);
+    EXPECT_EQ(e.inputs[4].options, (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(e.inputs[4].group, std::optional<std::string>("G"));
+    EXPECT_EQ(e.inputs[4].title, "Mode");
+
+    ASSERT_EQ(e.plots.size(), 4u);
+    const auto* by_input = std::get_if<se::InputOffset>(&e.plots[0].offset);
+    ASSERT_TRUE(by_input);
+    EXPECT_EQ(by_input->key, "len");
+    EXPECT_EQ(by_input->factor, -1);
+    EXPECT_EQ(by_input->base, 2);
+    EXPECT_EQ(e.plots[0].base, 1.5);
+    EXPECT_EQ(e.plots[0].style, se::PlotStyle::Histogram);
+    EXPECT_EQ(e.plots[0].width, 3);
+    EXPECT_FALSE(e.plots[0].shape);
+    ASSERT_TRUE(std::holds_alternative<std::int64_t>(e.plots[1].offset));
+    EXPECT_EQ(std::get<std::int64_t>(e.plots[1].offset), -4);
+    EXPECT_FALSE(e.plots[1].visible);
+    ASSERT_TRUE(e.plots[2].shape);
+    EXPECT_EQ(e.plots[2].shape->mark, se::ShapeKind::Char);
+    EXPECT_EQ(e.plots[2].shape->text, "A");
+    EXPECT_EQ(e.plots[2].shape->location, se::ShapeLocation::BelowBar);
+    EXPECT_EQ(e.plots[2].shape->size, 19.0f);
+    EXPECT_EQ(e.plots[2].style, se::PlotStyle::Shape);
+    ASSERT_TRUE(e.plots[3].shape);
+    EXPECT_EQ(e.plots[3].shape->mark, se::ShapeKind::Flag);
+    EXPECT_EQ(e.plots[3].shape->location, se::ShapeLocation::Absolute);
+    EXPECT_EQ(e.plots[3].colors, (std::vector<se::ColorSlot>{{"Color", 0x2962FFFF}}));
+
+    ASSERT_EQ(e.levels.size(), 2u);
+    EXPECT_EQ(e.levels[0].title, "Up");
+    EXPECT_EQ(e.levels[0].value, 70.0);
+    EXPECT_EQ(e.levels[0].style, se::LineStyle::Solid);
+    EXPECT_EQ(e.levels[0].width, 2);
+    EXPECT_EQ(e.levels[1].color, 0x787B86FFu);
+
+    ASSERT_EQ(e.fills.size(), 2u);
+    EXPECT_EQ(e.fills[0].between, 0);
+    EXPECT_EQ(e.fills[0].title, "Background");
+    EXPECT_EQ(e.fills[1].between, 1);
+    EXPECT_EQ(e.fills[1].first, 0u);
+    EXPECT_EQ(e.fills[1].second, 1u);
+    EXPECT_EQ(e.fills[1].title, "Band");
+    EXPECT_EQ(e.fills[1].colors, (std::vector<se::ColorSlot>{{"Color", 0xFF5252FF}}));
+
+    // The placeholder factory computes nothing; the offset follows the input.
+    se::Inputs user;
+    se::set_study_input(user, "len", std::int64_t{5});
+    se::StudyInstance inst = se::create_study(e, user);
+    ASSERT_TRUE(inst.state);
+    EXPECT_TRUE(dynamic_cast<se::EmptyStudy*>(inst.state.get()));
+    EXPECT_EQ(inst.outputs.values.size(), 4u);
+    EXPECT_EQ(inst.outputs.fill_flags.size(), 2u);
+    EXPECT_EQ(se::plot_offset(e.plots, 0, inst.inputs), -3);
+    EXPECT_EQ(se::plot_offset(e.plots, 1, inst.inputs), -4);
 }
 
 // The first top-level statement's value expression.

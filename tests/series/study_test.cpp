@@ -133,6 +133,37 @@ TEST(StudyInstances, SharedFactoryIsUsedForScripts) {
     EXPECT_EQ(inst.outputs.values[0][1], 5.0);
 }
 
+// A script's description may carry its factory; a factory given by the
+// caller still wins, and duplicates keep using the same one.
+TEST(StudyInstances, EntryFactoryCarriedByDescription) {
+    static BuiltinEntry entry = probe_entry(1);
+    int own = 0, given = 0;
+    auto counting = [](int& n) {
+        return std::make_shared<const std::function<std::unique_ptr<Study>(const Inputs&)>>([&n](const Inputs&) {
+            ++n;
+            return std::make_unique<Probe>();
+        });
+    };
+    entry.shared_factory = counting(own);
+    const auto bars = orv::test::close_bars({2, 3});
+
+    StudyInstance inst = create_study(entry, {});
+    EXPECT_EQ(inst.shared_factory, entry.shared_factory);
+    compute_study(inst, bars.data(), 2, nullptr, 0, 1, TimeUnit::Day);
+    EXPECT_EQ(inst.outputs.values[0][1], 5.0);
+    StudyInstance copy = duplicate_study(inst, {});
+    EXPECT_EQ(own, 2);
+
+    StudyInstance other = create_study(entry, {}, counting(given));
+    EXPECT_EQ(given, 1);
+    EXPECT_EQ(own, 2);
+
+    StudyInstance none = create_study(entry, {}, {}, true);
+    EXPECT_TRUE(dynamic_cast<EmptyStudy*>(none.state.get()));
+    EXPECT_EQ(own, 2);
+    entry.shared_factory.reset();
+}
+
 InputSpec int_spec() {
     InputSpec s;
     s.kind = InputKind::Int;
