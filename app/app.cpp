@@ -2,8 +2,15 @@
 
 #include "app/imgui_painter.hpp"
 #include "app/ui_style.hpp"
+#include "app/desktop.hpp"
+#include "app/format.hpp"
+#include "base/diag.hpp"
+#include "core/settings.hpp"
+#include "platform/process.hpp"
+#include "platform/relaunch.hpp"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <cstdlib>
 
@@ -14,12 +21,16 @@ std::array<float, 4> clear_color_of(const ThemePalette& palette) {
     return {float(c.r) / 255.0f, float(c.g) / 255.0f, float(c.b) / 255.0f, float(c.a) / 255.0f};
 }
 
-App::App(CreationContext& context, Options options)
-    : theme(ThemeState::starting_with(options.theme_name)),
-      demo_mode(options.demo),
-      workspace_folder(std::move(options.workspace_folder)) {
-    context.fonts.install(options.font_name);
+App::App(CreationContext& context, Arrangement arrangement_in, core::Workspace workspace_in, bool demo)
+    : workspace(std::move(workspace_in)),
+      arrangement(std::move(arrangement_in)),
+      theme(ThemeState::starting_with(workspace.app_settings.theme)),
+      demo_mode(demo),
+      frame_body(&app_frame_update) {
+    context.fonts.install(workspace.app_settings.font);
     apply_style(theme.theme);
+    auto number_style = core::get_setting(workspace, "number_style");
+    load_number_styles(number_style && *number_style ? **number_style : std::string_view());
     // Not yet built here, wired in as their parts land: the data hub and its
     // credentials, the settings, the layout with its charts, watchlists, paper
     // accounts, custom indices, alerts, agent chats, the scripts-folder watch,
@@ -27,18 +38,36 @@ App::App(CreationContext& context, Options options)
 }
 
 void App::update(WindowFrame& frame) {
-    if (!frame_wrapper_.run([&] { frame_update(frame); })) recover_from_panic();
+    if (!frame_wrapper_.run([&] { frame_body(*this, frame); })) recover_from_panic();
 }
 
 void App::recover_from_panic() {
+    // Windows, tables and style pushes the broken frame left open are closed,
+    // so the toolkit can finish the frame.
+    if (ImGuiContext* g = ImGui::GetCurrentContext(); g && g->WithinFrameScope) ImGui::ErrorCheckEndFrameRecover(nullptr);
     modal.reset();
     study_menu.reset();
     compare_menu.reset();
-    // The window arrangement goes back to its defaults after each of the first
-    // three broken frames once the arrangement record is part of the App.
+    // A broken frame may come from a broken arrangement: the first three put it
+    // back to its defaults; after that the cause is elsewhere and it is kept.
+    if (frame_wrapper_.panic_count() <= 3) arrangement = Arrangement{};
 }
 
-void App::frame_update(WindowFrame& frame) {
+void App::apply_theme(UiContext& ui, std::string_view name) {
+    ThemeSwitchHooks hooks;
+    hooks.request_repaint = [&] { ui.request_repaint(); };
+    hooks.save = [this](std::string_view theme_name) -> std::string {
+        core::AppSettings settings = workspace.app_settings;
+        settings.theme = std::string(theme_name);
+        auto saved = core::save_app_settings(workspace, settings);
+        return saved ? std::string() : saved.error().text();
+    };
+    orv::app::apply_theme(theme, ui.now(), name, hooks);
+}
+
+void app_frame_update(App& app, WindowFrame& frame) {
+    ThemeState& theme = app.theme;
+    const bool demo_mode = app.demo_mode;
     if (theme.theme_fading) {
         step_theme_fade(theme, frame.ui.now(), [&] { frame.ui.request_repaint(); });
         apply_style(theme.theme);
@@ -51,7 +80,7 @@ void App::frame_update(WindowFrame& frame) {
     ImGui::Begin("##main", nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoBackground |
                      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus);
-    ImGuiPainter painter(ImGui::GetBackgroundDrawList(), frame.fonts);
+    ImGuiPainter painter(Layer::Background, frame.fonts);
     const ThemePalette& p = theme.theme;
     Rect top{{vp->WorkPos.x, vp->WorkPos.y}, {vp->WorkPos.x + vp->WorkSize.x, vp->WorkPos.y + 44.0f}};
     painter.rect_filled(top, p[kPanel], 0.0f);
@@ -69,17 +98,47 @@ void App::frame_update(WindowFrame& frame) {
     ImGui::End();
 }
 
-void App::save(WindowStore& /*store*/) {
-    // The window arrangement goes under "layout" and the layout is autosaved
-    // here once both are part of the App.
+void App::save(WindowStore& store) {
+    store.set("layout", arrangement_to_text(arrangement));
+    // The current layout is autosaved here (forced) once layouts are part of the App.
+}
+
+bool start_background_process(const BackgroundDecision& d) {
+    if (!d.any_active_alert || d.import_pending) return false;
+    if (d.alerts_background_setting && *d.alerts_background_setting == "off") return false;
+    return !d.headless;
+}
+
+std::vector<std::string> background_process_args(const std::filesystem::path& folder, bool demo) {
+    std::vector<std::string> args{"--daemon", "--data-dir", folder.string()};
+    if (demo) args.emplace_back("--demo");
+    return args;
 }
 
 void App::on_exit() {
-    // Steps that join as their parts land, in this order: stop running agents,
-    // save the layout and every chart's drawings, relaunch when asked, bring the
-    // alert records up to date. Then the lock is released; the background alert
-    // process is started after it once alerts exist.
-    app_lock.reset();
+    // Not yet built here, in their places of the order: stopping running agents,
+    // then the forced saves of the layout and of every chart's drawings.
+    if (restart) {
+        std::string exe = platform::current_executable();
+        // A failed relaunch is silent: the window just does not come back.
+        if (!exe.empty()) (void)platform::spawn_inheriting(exe, launch_args, {"ORVANTIS_STILL"});
+    }
+    // Bringing the alert records up to date joins here with the alerts.
+    const bool held_lock = app_lock.has_value();
+    app_lock.reset();  // releases orvantis-app.lock before a background process looks for it
+    if (!held_lock) return;
+    BackgroundDecision decision;
+    decision.any_active_alert = false;  // no alerts exist in this build yet
+    if (!decision.any_active_alert) return;
+    auto setting = core::get_setting(workspace, "alerts_background");
+    if (setting) decision.alerts_background_setting = *setting;
+    decision.headless = headless();
+    if (!start_background_process(decision)) return;
+    std::string exe = platform::current_executable();
+    if (exe.empty()) return;
+    auto started = platform::spawn_detached(exe, background_process_args(workspace.dir, demo_mode));
+    if (started) base::note_action("alerts: background process started");
+    else base::note_action("alerts: couldn't start the background process: " + started.error().message());
 }
 
 std::array<float, 4> App::clear_color() const { return clear_color_of(theme.theme); }

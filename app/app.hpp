@@ -2,28 +2,24 @@
 // window calls (frame, save, exit, clear colour, raw input).
 #pragma once
 
+#include "app/arrangement_text.hpp"
 #include "app/frame_wrapper.hpp"
 #include "app/theme.hpp"
 #include "app/window.hpp"
+#include "core/workspace.hpp"
 #include "platform/lock_file.hpp"
 
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace orv::app {
 
 class App final : public WindowApp {
 public:
-    struct Options {
-        std::filesystem::path workspace_folder;
-        bool demo = false;
-        std::string theme_name = "Orvantis Dark";
-        std::string font_name = "Inter";
-    };
-
-    // Builds the application: fonts, theme and style first.
-    App(CreationContext& context, Options options);
+    // Builds the application from the opened workspace: fonts, theme and style first.
+    App(CreationContext& context, Arrangement arrangement, core::Workspace workspace, bool demo);
 
     void update(WindowFrame& frame) override;
     void save(WindowStore& store) override;
@@ -33,10 +29,13 @@ public:
 
     // The lock on orvantis-app.lock while this window owns the workspace.
     std::optional<platform::LockFile> app_lock;
+    // This process's arguments after the program name, for a relaunch.
+    std::vector<std::string> launch_args;
 
+    core::Workspace workspace;
+    Arrangement arrangement;
     ThemeState theme;
     bool demo_mode = false;
-    std::filesystem::path workspace_folder;
     bool restart = false;
 
     // Open pieces of the interface that a broken frame closes.
@@ -44,14 +43,34 @@ public:
     std::optional<std::string> study_menu;
     std::optional<std::string> compare_menu;
 
+    // What each frame draws; the panels plug in behind it.
+    using FrameBody = void (*)(App& app, WindowFrame& frame);
+    FrameBody frame_body;
+
+    // Switches the theme with its fade and saves the choice in the workspace.
+    void apply_theme(UiContext& ui, std::string_view name);
+
     const FrameWrapper& frames() const { return frame_wrapper_; }
 
 private:
-    void frame_update(WindowFrame& frame);
     void recover_from_panic();
 
     FrameWrapper frame_wrapper_;
 };
+
+// Whether the window hands alert watching to the background process at exit.
+struct BackgroundDecision {
+    bool any_active_alert = false;
+    bool import_pending = false;
+    std::optional<std::string> alerts_background_setting;
+    bool headless = false;
+};
+bool start_background_process(const BackgroundDecision& d);
+// The background process's arguments: it watches this workspace, in demo mode when the window was.
+std::vector<std::string> background_process_args(const std::filesystem::path& folder, bool demo);
+
+// The frame as it stands: the theme fade and the window's furniture.
+void app_frame_update(App& app, WindowFrame& frame);
 
 // The clear colour of a palette: its window background, channel / 255.
 std::array<float, 4> clear_color_of(const ThemePalette& palette);

@@ -36,6 +36,10 @@ const ImWchar* icon_ranges() {
 
 }  // namespace
 
+FontAtlas::FontAtlas() : atlas_(std::make_unique<ImFontAtlas>()) {}
+
+FontAtlas::~FontAtlas() = default;
+
 void FontAtlas::install(std::string_view typeface) {
     FontDefinitions defs = font_definitions_for(typeface);
     if (defs == defs_) return;
@@ -48,6 +52,12 @@ void FontAtlas::install(std::string_view typeface) {
                                 {"medium", 13.0f}, {"medium", 13.5f}, {"semibold", 15.0f}, {"semibold", 22.0f},
                                 {"monospace", 13.0f}})
         wanted_[{family, size_key(size)}] = true;
+    dirty_ = true;
+}
+
+void FontAtlas::set_density(float density) {
+    if (std::fabs(density - density_) < 0.01f) return;
+    density_ = density;
     dirty_ = true;
 }
 
@@ -66,13 +76,13 @@ ImFont* FontAtlas::get(std::string_view family, float size) {
         int diff = std::abs(k.second - key.second) + (k.first == key.first ? 0 : 100000);
         if (!best || diff < best_diff) best = font, best_diff = diff;
     }
-    return best ? best : ImGui::GetFont();
+    return best ? best : ImGui::GetFont();  // only before the first build
 }
 
 bool FontAtlas::rebuild_if_needed() {
     if (!dirty_) return false;
     dirty_ = false;
-    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    ImFontAtlas* atlas = atlas_.get();
     atlas->Clear();
     baked_.clear();
     atlas->AddFontDefault();  // keeps the toolkit's own default first
@@ -80,6 +90,12 @@ bool FontAtlas::rebuild_if_needed() {
         auto fam = defs_.families.find(key.first);
         if (fam == defs_.families.end()) continue;
         float px = float(key.second) / 100.0f;
+        // FreeType is asked for whole pixel heights only: a 13.5-point face is
+        // baked as 27 with half the rasteriser density, which rasterises it at
+        // exactly 13.5, and the font is scaled back by a half where it is used.
+        float k = 1.0f;
+        if (std::fabs(px - std::round(px)) > 0.001f) k = std::fabs(px * 2 - std::round(px * 2)) < 0.001f ? 2.0f : 4.0f;
+        float baked_px = std::round(px * k);
         ImFont* primary = nullptr;
         for (std::size_t i = 0; i < fam->second.size(); ++i) {
             const std::string& data_name = fam->second[i];
@@ -92,14 +108,18 @@ bool FontAtlas::rebuild_if_needed() {
             cfg.MergeMode = primary != nullptr;
             cfg.OversampleH = 1;
             cfg.PixelSnapH = false;
+            cfg.RasterizerDensity = density_ / k;
             bool icons = data_name == "phosphor";
-            if (icons) cfg.GlyphMinAdvanceX = px;  // icons line up like a grid
+            if (icons) cfg.GlyphMinAdvanceX = baked_px;  // icons line up like a grid
             std::snprintf(cfg.Name, sizeof cfg.Name, "%s %.2f", data_name.c_str(), double(px));
-            ImFont* f = atlas->AddFontFromMemoryTTF(const_cast<std::uint8_t*>(bytes.data()), int(bytes.size()), px,
+            ImFont* f = atlas->AddFontFromMemoryTTF(const_cast<std::uint8_t*>(bytes.data()), int(bytes.size()), baked_px,
                                                     &cfg, icons ? icon_ranges() : kTextRanges);
             if (!primary) primary = f;
         }
-        if (primary) baked_[key] = primary;
+        if (primary) {
+            primary->Scale = 1.0f / k;
+            baked_[key] = primary;
+        }
     }
     atlas->Build();
     return true;

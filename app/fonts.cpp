@@ -1,5 +1,7 @@
 #include "app/fonts.hpp"
 
+#include "app/font_data.hpp"
+
 #include "platform/process.hpp"
 
 #include <filesystem>
@@ -122,6 +124,8 @@ FontDefinitions font_definitions_for(std::string_view typeface) {
 }
 
 std::span<const std::uint8_t> font_file_bytes(std::string_view face) {
+    for (const auto& f : embedded_fonts())
+        if (f.face == face) return {f.begin, f.end};
     std::lock_guard lock(g_files_mutex);
     auto it = g_files.find(face);
     if (it == g_files.end()) {

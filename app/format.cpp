@@ -22,6 +22,12 @@ constexpr std::string_view kEllipsis = "\u2026";
 
 std::string fixed(double x, std::uint64_t decimals) {
     if (decimals > kMaxDecimals) base::panic("too many decimals for a number text");
+    // 309 integer digits at most, a sign and a point: the common case needs no heap.
+    if (decimals <= 64) {
+        char buf[384];
+        auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, int(decimals));
+        return std::string(buf, r.ptr);
+    }
     std::vector<char> buf(330 + decimals);
     auto r = std::to_chars(buf.data(), buf.data() + buf.size(), x, std::chars_format::fixed, int(decimals));
     return std::string(buf.data(), r.ptr);

@@ -2,6 +2,7 @@
 // bar times, and the shortening of labels that do not fit their space.
 #pragma once
 
+#include "app/painter.hpp"
 #include "core/symbol.hpp"
 #include "core/timeframe.hpp"
 
@@ -55,6 +56,17 @@ class TextMeasure {
 public:
     virtual ~TextMeasure() = default;
     virtual float text_width(std::string_view text) const = 0;
+};
+
+// Widths as a painter lays the text out in one font.
+class PainterTextMeasure final : public TextMeasure {
+public:
+    PainterTextMeasure(const Painter& painter, FontSpec font) : painter_(painter), font_(font) {}
+    float text_width(std::string_view text) const override { return painter_.text_size(font_, text).x; }
+
+private:
+    const Painter& painter_;
+    FontSpec font_;
 };
 
 bool text_fits_width(const TextMeasure& font, float max_width, std::string_view text);

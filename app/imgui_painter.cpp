@@ -21,6 +21,19 @@ std::uint32_t to_imgui_colour(Rgba c) {
     return IM_COL32(un(c.r), un(c.g), un(c.b), c.a);
 }
 
+namespace {
+ImDrawList* list_for(Layer layer) {
+    switch (layer) {
+        case Layer::Background: return ImGui::GetBackgroundDrawList();
+        case Layer::Window: return ImGui::GetWindowDrawList();
+        case Layer::Foreground: return ImGui::GetForegroundDrawList();
+    }
+    return ImGui::GetWindowDrawList();
+}
+}  // namespace
+
+ImGuiPainter::ImGuiPainter(Layer layer, FontAtlas& fonts) : list_(list_for(layer)), fonts_(fonts) {}
+
 void ImGuiPainter::rect_filled(Rect r, Rgba c, float rounding) {
     list_->AddRectFilled(iv(r.min), iv(r.max), to_imgui_colour(c), rounding);
 }

@@ -12,9 +12,13 @@ class FontAtlas;
 // Our colours are premultiplied; Dear ImGui takes straight alpha.
 std::uint32_t to_imgui_colour(Rgba c);
 
+// Where a painter paints: under every window, into the current window, or over everything.
+enum class Layer : std::uint8_t { Background, Window, Foreground };
+
 class ImGuiPainter final : public Painter {
 public:
     ImGuiPainter(ImDrawList* list, FontAtlas& fonts) : list_(list), fonts_(fonts) {}
+    ImGuiPainter(Layer layer, FontAtlas& fonts);
 
     void rect_filled(Rect r, Rgba c, float rounding) override;
     void rect_stroke(Rect r, Rgba c, float rounding, float width) override;

@@ -6,7 +6,9 @@
 #include "app/diagnostics.hpp"
 #include "app/lock_files.hpp"
 #include "base/diag.hpp"
-#include "platform/folders.hpp"
+#include "core/workspace.hpp"
+#include "data/bar_cache.hpp"
+#include "data/cache_lock.hpp"
 #include "platform/process.hpp"
 
 #include <fmt/format.h>
@@ -30,12 +32,9 @@ void print_stdout(const std::string& text) {
 // Steps of the start that other parts of the program provide. Until they are
 // built, each is a no-op here:
 //  - run_allow_firewall: the transfer listener's firewall rule (device transfer)
-//  - the bar cache's corruption hook (bar cache)
-//  - run_alert_daemon and shutdown_bar_caches (alerts, bar cache)
+//  - run_alert_daemon (alerts; shutdown_bar_caches follows it when it returns 0)
 //  - import_is_pending / apply_pending_import (workspace export and import)
-//  - load_workspace and the workspace's theme and font settings (workspace core)
 //  - daily_backup_thread (backups)
-//  - reading the window arrangement under "layout" (saved documents)
 int run_allow_firewall(const std::string& /*executable*/) { return 1; }
 
 int run_alert_daemon(const std::filesystem::path& /*folder*/, bool /*demo*/) {
@@ -43,14 +42,10 @@ int run_alert_daemon(const std::filesystem::path& /*folder*/, bool /*demo*/) {
     return 1;
 }
 
-// The opened workspace handed from the entry point to the application creator.
-struct OpenedWorkspace {
-    std::filesystem::path folder;
-};
+// The daily backup thread, when backups exist: started unnamed and never joined.
+void start_daily_backup(const std::filesystem::path& /*folder*/) {}
 
-std::expected<OpenedWorkspace, std::string> load_workspace(const std::filesystem::path& folder) {
-    return OpenedWorkspace{folder};
-}
+void note_cache_corruption() { base::note_action("downloaded bar cache: structural corruption detected"); }
 
 std::string workspace_failure_text(const std::filesystem::path& folder, const std::string& error) {
     std::string text = fmt::format("Couldn't open your Orvantis workspace in {}:\n{}\n\nNothing in it has been changed.",
@@ -66,13 +61,6 @@ std::string workspace_failure_text(const std::filesystem::path& folder, const st
 }
 
 }  // namespace
-
-std::filesystem::path default_data_dir() {
-    if (const char* dir = std::getenv("ORVANTIS_DATA_DIR")) return std::filesystem::path(dir);
-    auto base = platform::user_data_folder();
-    if (base.empty()) return ".orvantis";
-    return base / "Orvantis" / "data";
-}
 
 void apply_staged_import(const std::filesystem::path& folder, const StagedImport& hooks, const base::Clock& clock) {
     if (!hooks.is_pending || !hooks.is_pending(folder)) return;
@@ -129,7 +117,7 @@ int main(int argc, char** argv) {
     }
     const StartOptions options = std::get<StartOptions>(parsed);
 
-    const std::filesystem::path folder = choose_workspace_folder(options, default_data_dir());
+    const std::filesystem::path folder = choose_workspace_folder(options, core::data_dir());
     if (is_earlier_product_workspace(folder))
         fatal_startup_error("Choose a separate workspace for Orvantis. Use Settings \u2192 Export and import to bring "
                             "in an Emberlane workspace export.");
@@ -141,37 +129,55 @@ int main(int argc, char** argv) {
     base::set_log_path(folder / kLogName);
     install_panic_log_hook();
     start_stall_watchdog();
+    data::set_corruption_hook(&note_cache_corruption);
 
-    if (options.daemon) return run_alert_daemon(folder, options.demo);
+    if (options.daemon) {
+        int status = run_alert_daemon(folder, options.demo);
+        if (status == 0) data::shutdown_bar_caches();
+        return status;
+    }
 
     apply_staged_import(folder, StagedImport{});
 
-    auto workspace = load_workspace(folder);
-    if (!workspace) fatal_startup_error(workspace_failure_text(folder, workspace.error()));
-    std::optional<OpenedWorkspace> slot = std::move(*workspace);
+    auto workspace = core::load_workspace(folder);
+    if (!workspace) fatal_startup_error(workspace_failure_text(folder, workspace.error().text()));
+    if (!options.demo && !headless()) start_daily_backup(folder);
+    // The workspace waits here for the application creator, which takes it.
+    std::optional<core::Workspace> slot = std::move(*workspace);
 
     WindowOptions window;
     window.icon = window_icon();
     window.persistence_file = folder / kWindowStoreName;
+    window.typeface = slot->app_settings.font;
 
     const bool demo = options.demo;
-    AppCreator create_app = [&](CreationContext& context) -> std::expected<std::unique_ptr<WindowApp>, std::string> {
-        std::optional<OpenedWorkspace> ws = std::exchange(slot, std::nullopt);
-        if (!ws) {
-            auto again = load_workspace(folder);
-            if (!again) return std::unexpected(again.error());
-            ws = std::move(*again);
-        }
-        auto lock = acquire_app_lock(ws->folder);
-        App::Options app_options;
-        app_options.workspace_folder = ws->folder;
-        app_options.demo = demo;
-        auto app = std::make_unique<App>(context, std::move(app_options));
-        app->app_lock = std::move(lock);
+    AppCreator creator = [&](CreationContext& context) {
+        auto app = create_app(context, slot, folder, demo);
+        if (app) static_cast<App&>(**app).launch_args = args;
         return app;
     };
-    open_window(window, renderer_order(std::getenv("ORVANTIS_RENDERER")), create_app);
+    open_window(window, renderer_order(std::getenv("ORVANTIS_RENDERER")), creator);
+    data::shutdown_bar_caches();
     return 0;
+}
+
+std::expected<std::unique_ptr<WindowApp>, std::string> create_app(CreationContext& context,
+                                                                  std::optional<core::Workspace>& slot,
+                                                                  const std::filesystem::path& folder, bool demo) {
+    std::optional<core::Workspace> ws = std::exchange(slot, std::nullopt);
+    if (!ws) {
+        // A second window attempt: the first one consumed the workspace.
+        auto again = core::load_workspace(folder);
+        if (!again) return std::unexpected(again.error().text());
+        ws = std::move(*again);
+    }
+    std::optional<std::string> stored;
+    if (context.store) stored = context.store->get("layout");
+    Arrangement arrangement = arrangement_or_default(stored ? std::optional<std::string_view>(*stored) : std::nullopt);
+    auto lock = acquire_app_lock(ws->dir);
+    auto app = std::make_unique<App>(context, std::move(arrangement), std::move(*ws), demo);
+    app->app_lock = std::move(lock);
+    return app;
 }
 
 }  // namespace orv::app

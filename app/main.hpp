@@ -3,6 +3,7 @@
 
 #include "app/window.hpp"
 #include "base/clock.hpp"
+#include "core/workspace.hpp"
 
 #include <filesystem>
 
@@ -10,8 +11,12 @@ namespace orv::app {
 
 int main(int argc, char** argv);
 
-// The default workspace folder.
-std::filesystem::path default_data_dir();
+// The application creator: takes the workspace out of the slot (opening it
+// again when a second window attempt finds the slot empty), restores the window
+// arrangement, takes the application lock and builds the App.
+std::expected<std::unique_ptr<WindowApp>, std::string> create_app(CreationContext& context,
+                                                                  std::optional<core::Workspace>& slot,
+                                                                  const std::filesystem::path& folder, bool demo);
 
 // Applies a staged import before the window opens, waiting up to 10 s for the
 // application lock. The hooks are the export-and-import subsystem's.

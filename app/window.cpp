@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 
 namespace orv::app {
 
@@ -28,7 +29,7 @@ void on_glfw_error(int code, const char* text) { g_glfw_error = fmt::format("{} 
 
 std::string glfw_error_or(std::string fallback) { return g_glfw_error.empty() ? fallback : g_glfw_error; }
 
-// Test-only controls (documented in the README of the tests): stop after a
+// Test-only controls (used by tests/tools/window_check.cpp): stop after a
 // number of frames and save the last one as a PNG picture.
 struct TestControls {
     long exit_after_frames = 0;
@@ -64,6 +65,23 @@ void save_all(WindowApp& app, WindowStore* store) {
         store->set("imgui", std::string(ini, size));
     }
     store->flush();
+}
+
+// Turns the window's pixel sizes and pointer positions into interface points.
+// Events the toolkit keeps for a later frame stay at the front of its queue
+// and were scaled already: only those from `first_new` on are.
+void scale_to_points(ImGuiIO& io, ImGuiContext* context, float scale, int first_new) {
+    io.DisplaySize.x /= scale;
+    io.DisplaySize.y /= scale;
+    io.DisplayFramebufferScale.x *= scale;
+    io.DisplayFramebufferScale.y *= scale;
+    auto& queue = context->InputEventsQueue;
+    for (int i = std::max(0, first_new); i < queue.Size; ++i) {
+        auto& e = queue[i];
+        if (e.Type != ImGuiInputEventType_MousePos || e.MousePos.PosX == -FLT_MAX) continue;
+        e.MousePos.PosX /= scale;
+        e.MousePos.PosY /= scale;
+    }
 }
 
 struct GlfwSession {
@@ -149,6 +167,18 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Render
         return std::unexpected(std::string("Direct3D is not available on this system (it exists only on Windows)"));
 
     auto started = std::chrono::steady_clock::now();
+    // The fonts bake on a thread of their own while the window system starts;
+    // the toolkit context is made only after, so nothing of it is shared meanwhile.
+    FontAtlas fonts;
+    fonts.install(options.typeface);
+    std::thread font_baker([&fonts] { fonts.rebuild_if_needed(); });
+    struct JoinOnExit {
+        std::thread& t;
+        ~JoinOnExit() {
+            if (t.joinable()) t.join();
+        }
+    } join_fonts{font_baker};
+
     g_glfw_error.clear();
     glfwSetErrorCallback(&on_glfw_error);
     GlfwSession session;
@@ -161,10 +191,22 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Render
     glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
     glfwWindowHintString(GLFW_X11_CLASS_NAME, options.app_id.c_str());
     glfwWindowHintString(GLFW_X11_INSTANCE_NAME, options.app_id.c_str());
+    glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_TRUE);  // sizes are logical points
     session.window = glfwCreateWindow(options.width, options.height, options.title.c_str(), nullptr, nullptr);
     if (!session.window) return std::unexpected(glfw_error_or("no OpenGL 3.3 window could be created"));
     GLFWwindow* window = session.window;
-    glfwSetWindowSizeLimits(window, options.min_width, options.min_height, GLFW_DONT_CARE, GLFW_DONT_CARE);
+    // Where the window system counts in pixels (X11), points are scaled here:
+    // `ui_scale` pixels of the window per interface point.
+    float content_scale = 1.0f, unused = 1.0f;
+    glfwGetWindowContentScale(window, &content_scale, &unused);
+    content_scale = std::max(1.0f, content_scale);
+    int win_w = 0, win_h = 0, fb_w0 = 0, fb_h0 = 0;
+    glfwGetWindowSize(window, &win_w, &win_h);
+    glfwGetFramebufferSize(window, &fb_w0, &fb_h0);
+    const float fb_scale = win_w > 0 ? float(fb_w0) / float(win_w) : 1.0f;
+    const float ui_scale = std::max(1.0f, content_scale / std::max(1.0f, fb_scale));
+    glfwSetWindowSizeLimits(window, int(std::lround(options.min_width * ui_scale)),
+                            int(std::lround(options.min_height * ui_scale)), GLFW_DONT_CARE, GLFW_DONT_CARE);
     if (options.icon.width > 0) {
         GLFWimage image{options.icon.width, options.icon.height, const_cast<unsigned char*>(options.icon.pixels.data())};
         glfwSetWindowIcon(window, 1, &image);
@@ -172,8 +214,10 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Render
     glfwMakeContextCurrent(window);
     glfwSwapInterval(1);
 
+    font_baker.join();
+    fonts.set_density(content_scale);  // a sharper atlas follows at the first frame when needed
     IMGUI_CHECKVERSION();
-    ImGuiContext* context = ImGui::CreateContext();
+    ImGuiContext* context = ImGui::CreateContext(fonts.atlas());
     struct ContextGuard {
         ImGuiContext* c;
         bool glfw = false, gl = false;
@@ -194,8 +238,8 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Render
     if (!options.persistence_file.empty()) store = std::make_unique<WindowStore>(options.persistence_file);
     load_ui_memory(store.get());
 
+    io.FontDefault = fonts.get("proportional", 13.5f);
     UiContext ui;
-    FontAtlas fonts;
     CreationContext creation{ui, fonts, store.get()};
     auto created = creator(creation);
     if (!created) return std::unexpected(created.error());
@@ -204,7 +248,8 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Render
 
     const TestControls test = TestControls::from_environment();
     long frames = 0;
-    int quiet_frames_left = 3;  // a few frames after any input let the toolkit settle
+    int quiet_frames_left = 3;
+    int kept_events = 0;  // a few frames after any input let the toolkit settle
     auto last_save = std::chrono::steady_clock::now();
     while (!glfwWindowShouldClose(window)) {
         double now = glfwGetTime();
@@ -226,9 +271,11 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Render
         }
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplGlfw_NewFrame();
+        if (ui_scale > 1.0f) scale_to_points(io, context, ui_scale, kept_events);
         RawInput raw{context};
         app->raw_input_hook(raw);
         ImGui::NewFrame();
+        kept_events = context->InputEventsQueue.Size;
         ui.begin_frame(glfwGetTime());
         WindowFrame frame{ui, fonts, io.DisplaySize.x, io.DisplaySize.y};
         app->update(frame);

@@ -69,6 +69,7 @@ struct WindowOptions {
     int width = 1440, height = 900;
     int min_width = 1000, min_height = 640;
     RgbaImage icon;
+    std::string typeface = "Inter";  // the interface font, baked while the window opens
     std::filesystem::path persistence_file;  // empty: no store
 };
 

@@ -68,7 +68,10 @@ void set_log_path(std::filesystem::path path) {
 const std::filesystem::path* log_path() { return g_path.load(); }
 
 void note_action(std::string_view text) {
-    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - process_start()).count();
+    // Whole milliseconds since the start plus one, so the very first millisecond is not 0.
+    auto elapsed = std::chrono::steady_clock::now() - process_start();
+    auto ms = elapsed.count() < 0 ? 0 : std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+    double secs = double(ms + 1) / 1000.0;
     std::string line = fmt::format("{:>8.1f}s  {}", secs, text);
     std::lock_guard lock(g_trail_mutex);
     if (g_trail_broken) return;

@@ -1,9 +1,10 @@
 #include "data/cache_maintenance.hpp"
 
-#include <date/tz.h>
-
 #include <string>
 #include <vector>
+
+#include "core/markets.hpp"
+#include "core/sessions.hpp"
 
 namespace orv::data {
 
@@ -33,9 +34,13 @@ struct FlatPoint {
 bool should_delete(const FlatPoint& p) {
     if (p.t % 60'000 != 0) return true;
     if (p.t < kCalendarMin || p.t > kCalendarMax) return false;
-    bool india = p.sym.starts_with("NSE:") || p.sym.starts_with("BSE:");
-    auto close = regular_session_close(india, p.t);
-    return close && *close == p.t;
+    // The market test is case-sensitive, unlike the LIKE that found the row.
+    const core::Market market = p.sym.starts_with("NSE:") || p.sym.starts_with("BSE:") ? core::Market::India
+                                                                                        : core::Market::UnitedStates;
+    auto day = core::market_day_of_instant(core::market_time_zone(market), p.t);
+    if (!day) return false;
+    auto session = core::session_of_date(market, *day);
+    return session && session->close == p.t;
 }
 
 CacheResult<void> clean_inside(CacheDb& db) {
@@ -84,22 +89,6 @@ CacheResult<void> clean_bar_cache(CacheDb& db) {
     if (!tx) return std::unexpected(tx.error());
     if (auto ok = clean_inside(db); !ok) return ok;
     return tx->commit();
-}
-
-std::optional<std::int64_t> regular_session_close(bool india, std::int64_t t) {
-    using std::chrono::milliseconds;
-    static const date::time_zone* const kNewYork = date::locate_zone("America/New_York");
-    static const date::time_zone* const kKolkata = date::locate_zone("Asia/Kolkata");
-    const date::time_zone* zone = india ? kKolkata : kNewYork;
-
-    date::sys_time<milliseconds> instant{milliseconds(t)};
-    auto local = zone->to_local(instant);
-    auto day = date::floor<date::days>(local);
-    date::weekday wd{day};
-    if (wd == date::Saturday || wd == date::Sunday) return std::nullopt;
-    auto close_local = day + (india ? std::chrono::minutes(15 * 60 + 30) : std::chrono::minutes(16 * 60));
-    auto close = zone->to_sys(close_local, date::choose::earliest);
-    return std::chrono::duration_cast<milliseconds>(close.time_since_epoch()).count();
 }
 
 }  // namespace orv::data

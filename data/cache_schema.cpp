@@ -2,8 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <fmt/format.h>
-
 #include <chrono>
 #include <thread>
 
@@ -53,6 +51,8 @@ CacheResult<void> run_open_sequence(CacheDb& db) {
     if (auto ok = db.set_busy_timeout(int(kBusyTimeout.count())); !ok) return ok;
     if (auto ok = enter_wal(db); !ok) return ok;
     if (auto ok = db.exec("PRAGMA synchronous = 'NORMAL'"); !ok) return ok;
+    // Damaged pages are then found when read, not only by the integrity check.
+    if (auto ok = db.exec("PRAGMA cell_size_check = ON"); !ok) return ok;
     if (auto ok = db.exec(kCreateTables); !ok) return ok;
     if (auto ok = add_lot_column(db); !ok) return ok;
 
@@ -99,11 +99,6 @@ CacheResult<void> set_cache_meta(CacheDb& db, std::string_view key, std::string_
     if (auto ok = stmt->bind_text(1, key); !ok) return ok;
     if (auto ok = stmt->bind_text(2, value); !ok) return ok;
     return stmt->run();
-}
-
-std::string cache_timeframe_text(core::Timeframe tf) {
-    static constexpr char kLetters[] = {'s', 'm', 'h', 'D', 'W', 'M'};
-    return fmt::format("{}{}", tf.count, kLetters[static_cast<int>(tf.unit)]);
 }
 
 }  // namespace orv::data

@@ -25,6 +25,6 @@ CacheResult<std::optional<std::string>> get_cache_meta(CacheDb& db, std::string_
 CacheResult<void> set_cache_meta(CacheDb& db, std::string_view key, std::string_view value);
 
 // The series key text of a timeframe: "4h", "1D", "1M".
-std::string cache_timeframe_text(core::Timeframe tf);
+inline std::string cache_timeframe_text(core::Timeframe tf) { return core::format_timeframe(tf); }
 
 }  // namespace orv::data

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "data/cache_schema.hpp"
 
 namespace orv::data {
 
@@ -39,7 +38,7 @@ CacheResult<std::vector<series::Bar>> collect_bar_rows(Statement& rows) {
 
 CacheResult<std::vector<series::Bar>> read_latest_bars(const BarCacheHandle& cache, std::string_view symbol,
                                                        core::Timeframe tf, std::int64_t limit) {
-    const std::string tf_text = cache_timeframe_text(tf);
+    const std::string tf_text = core::format_timeframe(tf);
     return run_cache_operation(cache, [&](CacheDb& db) -> CacheResult<std::vector<series::Bar>> {
         auto stmt = db.prepare_cached(
             "SELECT t, o, h, l, c, v FROM bars WHERE sym = ?1 AND tf = ?2 ORDER BY t DESC LIMIT ?3");
@@ -63,7 +62,7 @@ CacheResult<void> write_bars(const BarCacheHandle& cache, std::string_view symbo
                 "INSERT OR REPLACE INTO bars (sym, tf, t, o, h, l, c, v) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
             if (!stmt) return std::unexpected(stmt.error());
             Statement& s = **stmt;
-            const std::string tf_text = cache_timeframe_text(tf);
+            const std::string tf_text = core::format_timeframe(tf);
             if (auto ok = s.bind_text(1, symbol); !ok) return ok;
             if (auto ok = s.bind_text(2, tf_text); !ok) return ok;
             for (const series::Bar& b : bars) {
@@ -84,7 +83,7 @@ CacheResult<void> write_bars(const BarCacheHandle& cache, std::string_view symbo
 }
 
 CacheResult<void> delete_bar_series(const BarCacheHandle& cache, std::string_view symbol, core::Timeframe tf) {
-    const std::string tf_text = cache_timeframe_text(tf);
+    const std::string tf_text = core::format_timeframe(tf);
     return run_cache_operation(cache, [&](CacheDb& db) -> CacheResult<void> {
         auto stmt = db.prepare("DELETE FROM bars WHERE sym = ?1 AND tf = ?2");
         if (!stmt) return std::unexpected(stmt.error());

@@ -6,6 +6,7 @@
 #include "data/expr_source.hpp"
 #include "data/history.hpp"
 #include "data/lot_size.hpp"
+#include "data/provider_secrets.hpp"
 
 #include <atomic>
 
@@ -228,14 +229,16 @@ void run_hub_loop(const std::filesystem::path& cache_folder, bool demo, base::Re
 }
 
 HubHandles start_data_hub(const std::filesystem::path& cache_folder, bool demo, std::function<void()> repaint,
-                          std::optional<ProviderCredentials> initial) {
+                          std::optional<ProviderSettings> provider_settings) {
     set_history_folder(cache_folder);
     set_demo_mode(demo);
     auto [req_tx, req_rx] = base::make_channel<HubRequest>();
     auto [ev_tx, ev_rx] = base::make_channel<HubEvent>();
     HubEventSink sink{std::move(ev_tx), std::make_shared<std::function<void()>>(std::move(repaint)), nullptr};
     base::NamedThread t("data-hub", [folder = cache_folder, demo, rx = std::move(req_rx), sink = std::move(sink),
-                                     initial = std::move(initial)]() mutable {
+                                     settings = std::move(provider_settings)]() mutable {
+        std::optional<ProviderCredentials> initial;
+        if (!demo && settings) initial = load_provider_secrets(*settings, platform::system_credential_store());
         run_hub_loop(folder, demo, std::move(rx), std::move(sink), std::move(initial));
     });
     t.detach();

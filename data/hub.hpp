@@ -190,10 +190,11 @@ struct HubHandles {
     base::Receiver<HubEvent> events;
 };
 
-// Starts the "data-hub" thread (detached). `initial` is handled like a
-// SetCredentials before the first request.
+// Starts the "data-hub" thread (detached). Unless in demo mode, the hub thread
+// itself reads the provider secrets for `provider_settings` from the
+// credential store, so the interface never waits on it.
 HubHandles start_data_hub(const std::filesystem::path& cache_folder, bool demo, std::function<void()> repaint,
-                          std::optional<ProviderCredentials> initial = std::nullopt);
+                          std::optional<std::vector<std::pair<std::string, std::string>>> provider_settings = std::nullopt);
 
 // Runs the hub loop on the calling thread until every request sender is gone.
 void run_hub_loop(const std::filesystem::path& cache_folder, bool demo, base::Receiver<HubRequest> requests,

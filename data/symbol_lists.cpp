@@ -1,6 +1,5 @@
 #include "data/symbol_lists.hpp"
 
-#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <optional>
@@ -8,6 +7,7 @@
 #include "base/text.hpp"
 #include "data/cache_schema.hpp"
 #include "data/exchange_lists.hpp"
+#include "data/rotating_hosts.hpp"
 #include "data/symbol_dir.hpp"
 
 namespace orv::data {
@@ -17,23 +17,8 @@ namespace {
 using nlohmann::json;
 using core::Symbol;
 
-// Tries each base in turn; a 400 or 404 answer ends the attempts at once.
-Fetched<json> get_from_bases(const HttpAgent& agent, const std::vector<std::string>& bases, std::string_view path) {
-    FetchError last = FetchError::unreachable();
-    for (const std::string& base : bases) {
-        auto reply = classify_data_reply(agent, base + std::string(path), false);
-        if (reply) return std::move(*reply);
-        const ReplyError& e = reply.error();
-        if (e.kind == ReplyError::Kind::HttpStatus)
-            last = FetchError::failed(fmt::format("The data service answered with an error ({}).", e.status));
-        else if (e.kind == ReplyError::Kind::OtherFailure)
-            last = FetchError::failed(e.text);
-        else
-            last = FetchError::unreachable();
-        if (e.kind == ReplyError::Kind::HttpStatus && (e.status == 400 || e.status == 404)) break;
-    }
-    return std::unexpected(last);
-}
+// The futures list has one base; its remembered index is kept all the same.
+std::atomic<unsigned> g_binance_futures_index{0};
 
 // Moves on to the next base only when the request did not reach the service.
 Fetched<json> okx_from_bases(const HttpAgent& agent, const std::vector<std::string>& bases, std::string_view path) {
@@ -95,7 +80,8 @@ ExchangeHosts ExchangeHosts::all_at(const std::string& base) {
 }
 
 Fetched<std::vector<Symbol>> binance_symbol_list(const SymbolListFetch& fetch) {
-    auto reply = get_from_bases(fetch.agent, fetch.hosts.binance_spot, "/api/v3/exchangeInfo?symbolStatus=TRADING");
+    auto reply = get_rotating_hosts(fetch.agent, fetch.hosts.binance_spot, binance_spot_index(),
+                                    "/api/v3/exchangeInfo?symbolStatus=TRADING");
     if (!reply) return std::unexpected(reply.error());
     const json* symbols = array_member(*reply, "symbols");
     if (!symbols) return unexpected_list("Binance: unexpected symbol list");
@@ -134,7 +120,8 @@ Fetched<std::vector<Symbol>> fetch_symbol_list(ListSource source, const SymbolLi
             return parse_kraken_asset_pairs(*result);
         }
         case ListSource::BinancePerp: {
-            auto reply = get_from_bases(fetch.agent, hosts.binance_futures, "/fapi/v1/exchangeInfo");
+            auto reply =
+                get_rotating_hosts(fetch.agent, hosts.binance_futures, g_binance_futures_index, "/fapi/v1/exchangeInfo");
             if (!reply) return std::unexpected(reply.error());
             const json* symbols = array_member(*reply, "symbols");
             if (!symbols) return unexpected_list("Binance: unexpected futures list");

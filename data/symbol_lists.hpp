@@ -16,6 +16,7 @@
 #include "core/symbol.hpp"
 #include "data/bar_cache.hpp"
 #include "data/http.hpp"
+#include "data/rotating_hosts.hpp"
 #include "data/source.hpp"
 
 namespace orv::data {
@@ -29,7 +30,7 @@ std::string_view list_source_name(ListSource source);
 
 // The exchanges' public REST bases ("https://host", no trailing slash).
 struct ExchangeHosts {
-    std::vector<std::string> binance_spot{"https://api.binance.com", "https://data-api.binance.vision"};
+    std::vector<std::string> binance_spot = binance_spot_bases();
     std::vector<std::string> binance_futures{"https://fapi.binance.com"};
     std::string bybit{"https://api.bybit.com"};
     std::vector<std::string> okx{"https://www.okx.com", "https://aws.okx.com", "https://okx.com"};

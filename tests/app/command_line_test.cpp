@@ -1,5 +1,6 @@
 #include "app/command_line.hpp"
 #include "app/diagnostics.hpp"
+#include "app/window_store.hpp"
 #include "tests/app/run_program.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -49,7 +50,9 @@ TEST(CommandLine, ProgramPrintsAndExitsWithoutTouchingTheDisk) {
         auto run = test::run_program(test::orvantis_binary(), c.args, {{"ORVANTIS_DATA_DIR", ws.string()}});
         EXPECT_EQ(run.status, c.status) << label;
         EXPECT_TRUE(run.out.starts_with(c.out_starts)) << label << "\n" << run.out;
-        if (c.out_starts.empty()) EXPECT_EQ(run.out, "") << label;
+        if (c.out_starts.empty()) {
+            EXPECT_EQ(run.out, "") << label;
+        }
         EXPECT_EQ(run.err, c.err) << label;
         EXPECT_FALSE(fs::exists(ws)) << label;
     }
@@ -180,6 +183,24 @@ std::size_t count_of(const std::string& text, const std::string& what) {
     return n;
 }
 
+TEST(CommandLine, UnopenableWorkspaceEndsTheStartAndPointsToBackups) {
+    for (bool with_backups : {false, true}) {
+        test::TempDir dir;
+        auto ws = dir / "ws";
+        fs::create_directories(ws / "orvantis.db");  // a folder where the database should be
+        if (with_backups) fs::create_directories(ws / "backups");
+        auto run = test::run_program(test::orvantis_binary(), {"--data-dir", ws.string()}, {{"ORVANTIS_HEADLESS", ""}});
+        EXPECT_EQ(run.status, 1);
+        std::string log = read_all(ws / kLogName);
+        EXPECT_NE(log.find("==== COULDN'T START"), std::string::npos) << log;
+        EXPECT_NE(log.find("Couldn't open your Orvantis workspace in " + ws.string() + ":\n"), std::string::npos) << log;
+        EXPECT_NE(log.find("\n\nNothing in it has been changed."), std::string::npos);
+        EXPECT_EQ(log.find("The last week's backups are in " + (ws / "backups").string() + ". To start from one"),
+                  with_backups ? log.find("The last week's") : std::string::npos);
+        EXPECT_FALSE(fs::exists(ws / kWindowStoreName));  // no window was opened
+    }
+}
+
 TEST(CommandLine, NoWorkingRendererEndsTheStartWithStatusOne) {
     struct Case {
         const char* renderer;
@@ -195,7 +216,9 @@ TEST(CommandLine, NoWorkingRendererEndsTheStartWithStatusOne) {
         EXPECT_EQ(run.status, 1) << c.renderer;
         std::string log = read_all(ws / kLogName);
         EXPECT_EQ(count_of(log, "==== RENDERER \u00b7 orvantis 0.3.4 \u00b7 "), c.renderer_entries) << c.renderer;
-        if (c.renderer_entries) EXPECT_NE(log.find("OpenGL failed to start ("), std::string::npos);
+        if (c.renderer_entries) {
+            EXPECT_NE(log.find("OpenGL failed to start ("), std::string::npos);
+        }
         EXPECT_EQ(count_of(log, "==== COULDN'T START \u00b7 "), 1u) << c.renderer;
         EXPECT_NE(log.find("Orvantis couldn't open its window:\n"), std::string::npos);
         EXPECT_NE(log.find("\n\nThis usually means the graphics driver is missing or out of date.\n"), std::string::npos);

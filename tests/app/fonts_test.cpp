@@ -71,3 +71,42 @@ TEST(Fonts, NamedIconsExistInTheIconFont) {
 
 }  // namespace
 }  // namespace orv::app
+
+#include "app/font_atlas.hpp"
+
+#include <imgui.h>
+
+namespace orv::app {
+namespace {
+
+TEST(FontAtlas, BakesOnceAndOnlyAgainForSomethingNew) {
+    FontAtlas atlas;
+    atlas.install("Geist");
+    EXPECT_TRUE(atlas.rebuild_if_needed());
+    EXPECT_FALSE(atlas.rebuild_if_needed());
+    ImFont* body = atlas.get("proportional", 13.5f);
+    ASSERT_NE(body, nullptr);
+    // Half-point sizes are rasterised at their exact size, not rounded down.
+    EXPECT_FLOAT_EQ(body->FontSize * body->Scale, 13.5f);
+    EXPECT_FLOAT_EQ(body->CalcTextSizeA(13.5f, FLT_MAX, 0, "Hg").y, 13.5f);
+    // The icon glyphs sit inside the text families, not in the code family.
+    EXPECT_NE(body->FindGlyphNoFallback(ImWchar(icon::kArrowLeft)), nullptr);
+    EXPECT_EQ(atlas.get("monospace", 13.0f)->FindGlyphNoFallback(ImWchar(icon::kArrowLeft)), nullptr);
+    EXPECT_NE(body->FindGlyphNoFallback(ImWchar(0x2014)), nullptr);  // the missing-number dash
+
+    atlas.install("Geist");  // the same set again: nothing to do
+    EXPECT_FALSE(atlas.rebuild_if_needed());
+
+    // A size never asked for is drawn with the closest one until it is baked.
+    ImFont* stand_in = atlas.get("medium", 17.0f);
+    EXPECT_NE(stand_in, nullptr);
+    EXPECT_TRUE(atlas.rebuild_if_needed());
+    EXPECT_FLOAT_EQ(atlas.get("medium", 17.0f)->FontSize * atlas.get("medium", 17.0f)->Scale, 17.0f);
+
+    atlas.install("Outfit");
+    EXPECT_TRUE(atlas.rebuild_if_needed());
+    EXPECT_EQ(atlas.definitions().font_data.at("ui"), "outfit/files/outfit-latin-400-normal.woff2");
+}
+
+}  // namespace
+}  // namespace orv::app

@@ -189,6 +189,10 @@ TEST(Format, TextFitting) {
         {ellipsize_to_width(font, 5, "H"), ""},
         {ellipsize_to_width(font, 10, "H"), "H"},
     });
+    // Through a painter: 7 points a character at 13.5 points.
+    RecordingPainter painter;
+    PainterTextMeasure body(painter, {FontFamily::Proportional, 13.5f});
+    EXPECT_EQ(ellipsize_text(body, 28, "Watchlist"), "Wat\u2026");
     EXPECT_TRUE(text_fits_width(font, 0, ""));
     EXPECT_TRUE(text_fits_width(font, 30, "abc"));
     EXPECT_FALSE(text_fits_width(font, 29.9f, "abc"));

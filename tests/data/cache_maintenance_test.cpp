@@ -86,6 +86,12 @@ TEST(CleanBarCache, DeletesStaleWeeklyMonthlyAndFlatClosePoints) {
         {{"nse:infy", "15m", zoned_ms(ny, 2024, 5, 15, 16, 0), 5, 5, 5, 5, 0}, false},
         {{"BINANCE:BTCUSDT", "1m", zoned_ms(ny, 2024, 5, 15, 12, 0, 30), 5, 5, 5, 5, 0}, true},
         {{"NASDAQ:AAPL", "1h", zoned_ms(ny, 2024, 5, 15, 16, 0), 5, 5, 5, 5, 0}, false},
+        // Holidays have no session; early closes end at 13:00.
+        {{"NYSE:IBM", "5m", zoned_ms(ny, 2024, 7, 4, 16, 0), 5, 5, 5, 5, 0}, true},
+        {{"NYSE:IBM", "5m", zoned_ms(ny, 2024, 7, 3, 13, 0), 5, 5, 5, 5, 0}, false},
+        {{"NYSE:IBM", "15m", zoned_ms(ny, 2024, 11, 29, 13, 0), 5, 5, 5, 5, 0}, false},
+        {{"NYSE:IBM", "15m", zoned_ms(ny, 2024, 11, 29, 16, 0), 5, 5, 5, 5, 0}, true},
+        {{"NSE:TCS", "15m", zoned_ms(ist, 2024, 5, 18, 15, 30), 5, 5, 5, 5, 0}, true},
     };
     TempDir dir;
     CacheDb db = fresh(dir);

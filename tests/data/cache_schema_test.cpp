@@ -144,14 +144,4 @@ TEST(BarCacheSchema, MetaValueThatIsNotTextFailsTheRead) {
     EXPECT_EQ(v.error().kind, CacheError::Kind::ColumnType);
 }
 
-TEST(CacheTimeframeText, CountThenUnitLetter) {
-    using orv::core::TimeUnit;
-    struct Case {
-        orv::core::Timeframe tf;
-        const char* text;
-    } cases[] = {{{4, TimeUnit::Hour}, "4h"}, {{1, TimeUnit::Day}, "1D"},     {{1, TimeUnit::Month}, "1M"},
-                 {{15, TimeUnit::Second}, "15s"}, {{240, TimeUnit::Minute}, "240m"}, {{2, TimeUnit::Week}, "2W"}};
-    for (const auto& c : cases) EXPECT_EQ(cache_timeframe_text(c.tf), c.text);
-}
-
 }  // namespace

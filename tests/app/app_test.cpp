@@ -1,0 +1,170 @@
+#include "app/app.hpp"
+#include "app/diagnostics.hpp"
+#include "app/lock_files.hpp"
+#include "app/main.hpp"
+#include "base/diag.hpp"
+#include "base/fault.hpp"
+#include "tests/support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <fstream>
+
+namespace orv::app {
+namespace {
+
+// An application object as the window builds it, without a window.
+struct AppFixture : ::testing::Test {
+    test::TempDir dir;
+    ImGuiContext* imgui = ImGui::CreateContext();
+    UiContext ui;
+    FontAtlas fonts;
+    std::optional<core::Workspace> slot;
+
+    void SetUp() override {
+        ImGui::GetIO().IniFilename = nullptr;  // no interface memory file from tests
+        base::set_log_path(dir / "log");
+        install_panic_log_hook();
+        auto ws = core::load_workspace(dir.path());
+        ASSERT_TRUE(ws) << ws.error().text();
+        slot = std::move(*ws);
+    }
+    void TearDown() override { ImGui::DestroyContext(imgui); }
+
+    std::unique_ptr<App> create(WindowStore* store) {
+        CreationContext context{ui, fonts, store};
+        auto made = create_app(context, slot, dir.path(), false);
+        EXPECT_TRUE(made) << (made ? "" : made.error());
+        return std::unique_ptr<App>(static_cast<App*>(made->release()));
+    }
+    std::string log() {
+        std::ifstream in(dir / "log");
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+};
+
+TEST_F(AppFixture, ArrangementSurvivesSaveAndRestart) {
+    auto file = dir / kWindowStoreName;
+    Arrangement changed;
+    {
+        WindowStore store(file);
+        auto app = create(&store);
+        EXPECT_TRUE(slot == std::nullopt);  // the creator took the workspace
+        EXPECT_EQ(app->arrangement, Arrangement{});
+        EXPECT_TRUE(app->app_lock && app->app_lock->held());
+        app->arrangement.widget.reset();
+        app->arrangement.tab = BottomTab::Lab;
+        app->arrangement.panel_h = 412.5f;
+        app->arrangement.magnet = true;
+        changed = app->arrangement;
+        app->save(store);
+        store.flush();
+        app->on_exit();
+        EXPECT_FALSE(lock_is_held(dir.path(), kAppLockName));  // released at exit
+    }
+    WindowStore again(file);
+    auto stored = again.get("layout");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(arrangement_or_default(*stored), changed);
+    auto ws = core::load_workspace(dir.path());
+    slot = std::move(*ws);
+    auto app = create(&again);
+    EXPECT_EQ(app->arrangement, changed);
+}
+
+TEST_F(AppFixture, MissingOrBrokenStoreGivesTheDefaultArrangement) {
+    std::ofstream(dir / kWindowStoreName) << R"json({"layout": "(widget:Watchlist)"})json";
+    WindowStore broken(dir / kWindowStoreName);
+    auto app = create(&broken);
+    EXPECT_EQ(app->arrangement, Arrangement{});
+    auto ws = core::load_workspace(dir.path());
+    slot = std::move(*ws);
+    auto no_store = create(nullptr);
+    EXPECT_EQ(no_store->arrangement, Arrangement{});
+    // A second window on the same workspace opens without the lock.
+    EXPECT_FALSE(no_store->app_lock);
+}
+
+TEST_F(AppFixture, SecondAttemptOpensTheWorkspaceAgain) {
+    auto first = create(nullptr);
+    first.reset();
+    ASSERT_FALSE(slot);
+    auto second = create(nullptr);
+    EXPECT_EQ(second->workspace.dir, dir.path());
+}
+
+void panicking_frame(App&, WindowFrame&) { base::panic("a broken panel"); }
+
+TEST_F(AppFixture, BrokenFramesAreSurvivedAndCloseWhatWasOpen) {
+    auto app = create(nullptr);
+    app->frame_body = &panicking_frame;
+    WindowFrame frame{ui, fonts};
+    for (int n = 1; n <= 4; ++n) {
+        app->modal = "symbol search";
+        app->study_menu = "rsi";
+        app->arrangement.widget_w = 444.0f;
+        app->arrangement.group_tools = {{Group::Lines, DrawTool::Ray}};
+        app->update(frame);
+        EXPECT_EQ(app->frames().panic_count(), std::uint32_t(n));
+        EXPECT_FALSE(app->modal);
+        EXPECT_FALSE(app->study_menu);
+        if (n <= 3) EXPECT_EQ(app->arrangement, Arrangement{}) << n;
+        else EXPECT_EQ(app->arrangement.widget_w, 444.0f);
+    }
+    std::string text = log();
+    EXPECT_NE(text.find("A frame panicked (4 so far).\n"), std::string::npos);
+    EXPECT_NE(text.find("panicked: a broken panel\nstack backtrace:\n"), std::string::npos);
+}
+
+void panicking_inside_a_window(App&, WindowFrame&) {
+    ImGui::Begin("broken panel");
+    ImGui::PushStyleVar(ImGuiStyleVar_Alpha, 0.5f);
+    ImGui::BeginChild("inner");
+    base::panic("half-drawn panel");
+}
+
+TEST_F(AppFixture, TheToolkitFinishesAFrameThatPanickedHalfWay) {
+    auto app = create(nullptr);
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = {800, 600};
+    io.DeltaTime = 1.0f / 60.0f;
+    unsigned char* pixels;
+    int w, h;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    fonts.rebuild_if_needed();
+    app->frame_body = &panicking_inside_a_window;
+    WindowFrame frame{ui, fonts};
+    for (int i = 0; i < 2; ++i) {
+        ImGui::NewFrame();
+        app->update(frame);
+        EXPECT_EQ(imgui->CurrentWindowStack.Size, 1);  // only the toolkit's own fallback window
+        ImGui::Render();
+    }
+    app->frame_body = &app_frame_update;
+    ImGui::NewFrame();
+    app->update(frame);
+    ImGui::Render();
+    EXPECT_EQ(app->frames().panic_count(), 2u);
+    EXPECT_GT(ImGui::GetDrawData()->TotalVtxCount, 0);  // the next frame paints as usual
+}
+
+TEST_F(AppFixture, ThemeSwitchIsSavedInTheWorkspace) {
+    auto app = create(nullptr);
+    EXPECT_EQ(app->theme.theme.name, "Orvantis Dark");
+    app->apply_theme(ui, "Nord");
+    EXPECT_TRUE(app->theme.theme_fading);
+    EXPECT_EQ(app->workspace.app_settings.theme, "Nord");
+    app.reset();
+    auto ws = core::load_workspace(dir.path());
+    ASSERT_TRUE(ws);
+    EXPECT_EQ(ws->app_settings.theme, "Nord");
+    slot = std::move(*ws);
+    auto reopened = create(nullptr);
+    EXPECT_EQ(reopened->theme.theme.name, "Nord");
+    EXPECT_FALSE(reopened->theme.theme_fading);
+}
+
+}  // namespace
+}  // namespace orv::app

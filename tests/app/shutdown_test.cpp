@@ -1,0 +1,57 @@
+#include "app/app.hpp"
+#include "platform/relaunch.hpp"
+#include "tests/support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+namespace orv::app {
+namespace {
+
+TEST(Shutdown, BackgroundProcessDecision) {
+    struct Case {
+        BackgroundDecision d;
+        bool start;
+    };
+    const Case cases[] = {
+        {{true, false, std::nullopt, false}, true},
+        {{true, false, "off", false}, false},
+        {{true, false, "Off", false}, true},
+        {{true, false, " off", false}, true},
+        {{true, false, "on", false}, true},
+        {{true, false, std::nullopt, true}, false},   // headless
+        {{false, false, std::nullopt, false}, false},  // no active alert
+        {{true, true, std::nullopt, false}, false},   // an import waits for the next start
+    };
+    for (const auto& c : cases) EXPECT_EQ(start_background_process(c.d), c.start);
+}
+
+TEST(Shutdown, BackgroundProcessArguments) {
+    using Args = std::vector<std::string>;
+    EXPECT_EQ(background_process_args("/w/data", false), (Args{"--daemon", "--data-dir", "/w/data"}));
+    EXPECT_EQ(background_process_args("/w/data-demo", true), (Args{"--daemon", "--data-dir", "/w/data-demo", "--demo"}));
+}
+
+TEST(Shutdown, RelaunchKeepsArgumentsAndDropsTheStillPictureSetting) {
+    test::TempDir dir;
+    ::setenv("ORVANTIS_STILL", "menu:layout", 1);
+    ::setenv("ORVANTIS_KEEP_ME", "yes", 1);
+    auto out = dir / "env.txt";
+    auto pid = platform::spawn_inheriting(
+        "/bin/sh", {"-c", "printf '%s|%s|%s' \"${ORVANTIS_STILL-unset}\" \"$ORVANTIS_KEEP_ME\" \"$1\" > \"$0\"",
+                    out.string(), "--demo"},
+        {"ORVANTIS_STILL"});
+    ASSERT_TRUE(pid);
+    for (int i = 0; i < 200 && !std::filesystem::exists(out); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::ifstream in(out);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "unset|yes|--demo");
+}
+
+}  // namespace
+}  // namespace orv::app

@@ -1,0 +1,148 @@
+#include "app/font_atlas.hpp"
+#include "app/imgui_painter.hpp"
+#include "app/ui_input.hpp"
+#include "app/ui_style.hpp"
+#include "app/window.hpp"
+
+#include <imgui_internal.h>
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <functional>
+
+namespace orv::app {
+namespace {
+
+// Dear ImGui without a window: frames are driven by hand with made-up input.
+struct Headless : ::testing::Test {
+    ImGuiContext* ctx = ImGui::CreateContext();
+    void SetUp() override {
+        ImGuiIO& io = ImGui::GetIO();
+        io.DisplaySize = {800, 600};
+        io.DeltaTime = 1.0f / 60.0f;
+        io.IniFilename = nullptr;
+        unsigned char* px;
+        int w, h;
+        io.Fonts->GetTexDataAsRGBA32(&px, &w, &h);
+    }
+    void TearDown() override { ImGui::DestroyContext(ctx); }
+
+    Response frame(const std::function<void(ImGuiIO&)>& input, Sense sense = Sense::Click, bool enabled = true) {
+        ImGuiIO& io = ImGui::GetIO();
+        input(io);
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos({0, 0});
+        ImGui::SetNextWindowSize({800, 600});
+        ImGui::Begin("host", nullptr, ImGuiWindowFlags_NoDecoration);
+        Response r = interact({{100, 100}, {200, 130}}, widget_id("button"), sense, enabled);
+        ImGui::End();
+        ImGui::Render();
+        return r;
+    }
+};
+
+TEST_F(Headless, ClickIsPressThenReleaseOverTheWidget) {
+    auto away = frame([](ImGuiIO& io) { io.AddMousePosEvent(10, 10); });
+    EXPECT_FALSE(away.hovered);
+    auto over = frame([](ImGuiIO& io) { io.AddMousePosEvent(150, 115); });
+    EXPECT_TRUE(over.hovered);
+    EXPECT_FALSE(over.clicked);
+    auto down = frame([](ImGuiIO& io) { io.AddMouseButtonEvent(0, true); });
+    EXPECT_TRUE(down.held);
+    EXPECT_FALSE(down.clicked);
+    auto up = frame([](ImGuiIO& io) { io.AddMouseButtonEvent(0, false); });
+    EXPECT_TRUE(up.clicked);
+    EXPECT_FALSE(up.secondary_clicked);
+    auto right_down = frame([](ImGuiIO& io) { io.AddMouseButtonEvent(1, true); });
+    auto right_up = frame([](ImGuiIO& io) { io.AddMouseButtonEvent(1, false); });
+    EXPECT_TRUE(right_up.secondary_clicked || right_down.secondary_clicked);
+    EXPECT_FALSE(right_up.clicked);
+}
+
+TEST_F(Headless, DisabledWidgetIsNeverPressed) {
+    frame([](ImGuiIO& io) { io.AddMousePosEvent(10, 10); }, Sense::Click, false);
+    frame([](ImGuiIO& io) { io.AddMousePosEvent(150, 115); }, Sense::Click, false);
+    frame([](ImGuiIO& io) { io.AddMouseButtonEvent(0, true); }, Sense::Click, false);
+    auto up = frame([](ImGuiIO& io) { io.AddMouseButtonEvent(0, false); }, Sense::Click, false);
+    EXPECT_FALSE(up.clicked);
+    EXPECT_FALSE(up.held);
+}
+
+TEST_F(Headless, DragReportsStartMovementAndStop) {
+    frame([](ImGuiIO& io) { io.AddMousePosEvent(10, 10); }, Sense::Drag);  // the window appears
+    frame([](ImGuiIO& io) { io.AddMousePosEvent(150, 115); }, Sense::Drag);
+    frame([](ImGuiIO& io) { io.AddMouseButtonEvent(0, true); }, Sense::Drag);
+    auto start = frame([](ImGuiIO& io) { io.AddMousePosEvent(170, 118); }, Sense::Drag);
+    EXPECT_TRUE(start.drag_started);
+    EXPECT_TRUE(start.dragged);
+    auto move = frame([](ImGuiIO& io) { io.AddMousePosEvent(180, 120); }, Sense::Drag);
+    EXPECT_FALSE(move.drag_started);
+    EXPECT_FLOAT_EQ(move.drag_delta.x, 10.0f);
+    EXPECT_FLOAT_EQ(move.drag_delta.y, 2.0f);
+    auto stop = frame([](ImGuiIO& io) { io.AddMouseButtonEvent(0, false); }, Sense::Drag);
+    EXPECT_TRUE(stop.drag_stopped);
+    EXPECT_FALSE(stop.clicked);  // a drag is not a click
+}
+
+TEST_F(Headless, FrozenInputKeepsOnlyWhatTheUserDidNotDo) {
+    ImGuiIO& io = ImGui::GetIO();
+    auto kinds = [&] {
+        std::vector<int> out;
+        for (const auto& e : ctx->InputEventsQueue) out.push_back(e.Type);
+        return out;
+    };
+    io.AddMousePosEvent(5, 5);
+    io.AddFocusEvent(false);
+    io.AddKeyEvent(ImGuiKey_A, true);
+    io.AddInputCharacter('a');
+    io.AddMouseWheelEvent(0, 1);
+    io.AddKeyEvent(ImGuiMod_Ctrl, true);
+    freeze_raw_input(ctx);
+    ASSERT_EQ(kinds(), (std::vector<int>{ImGuiInputEventType_Focus, ImGuiInputEventType_Key, ImGuiInputEventType_MousePos}));
+    EXPECT_EQ(ctx->InputEventsQueue[1].Key.Key, ImGuiMod_Ctrl);
+    EXPECT_EQ(ctx->InputEventsQueue[2].MousePos.PosX, -FLT_MAX);  // the pointer is gone
+    ctx->InputEventsQueue.clear();
+    freeze_raw_input(ctx);
+    EXPECT_EQ(kinds(), (std::vector<int>{ImGuiInputEventType_MousePos}));
+}
+
+TEST(WidgetVisuals, EachStateHasItsOwnLook) {
+    const ThemePalette p = theme_by_name("Orvantis Dark");
+    const StyleColours s = style_colours(p);
+    struct Case {
+        WidgetState state;
+        Rgba fill;
+        Stroke outline;
+        float text_width;
+    };
+    const Case cases[] = {
+        {WidgetState::NonInteractive, p[kRaised], {1.0f, p[kBorder]}, 1.0f},
+        {WidgetState::Inactive, rgb(0x0F1219), {1.0f, s.outline}, 1.0f},
+        {WidgetState::Hovered, rgb(0x1A1D24), {1.0f, mix(p[kBorder], p[kFaintText], 0.45f)}, 1.5f},
+        {WidgetState::Pressed, s.pressed_fill, {1.0f, fade(p[kAccent], 0.6f)}, 1.5f},
+        {WidgetState::Open, rgb(0x1A1D24), {1.0f, fade(p[kAccent], 0.32f)}, 1.5f},
+    };
+    for (const auto& c : cases) {
+        auto v = widget_visuals(p, c.state);
+        EXPECT_EQ(v.fill, c.fill) << int(c.state);
+        EXPECT_EQ(v.outline, c.outline) << int(c.state);
+        EXPECT_EQ(v.text.width, c.text_width) << int(c.state);
+        EXPECT_EQ(v.rounding, 9.0f);
+    }
+    EXPECT_EQ(widget_state(false, true, true, true), WidgetState::NonInteractive);
+    EXPECT_EQ(widget_state(true, true, true, false), WidgetState::Pressed);
+    EXPECT_EQ(widget_state(true, true, false, true), WidgetState::Open);
+    EXPECT_EQ(widget_state(true, true, false, false), WidgetState::Hovered);
+    EXPECT_EQ(widget_state(true, false, false, false), WidgetState::Inactive);
+}
+
+TEST(WidgetVisuals, PremultipliedColoursReachTheToolkitAsStraightAlpha) {
+    EXPECT_EQ(to_imgui_colour(Rgba{0, 0, 0, 0}), 0u);
+    EXPECT_EQ(to_imgui_colour(rgb(0x102030)), IM_COL32(0x10, 0x20, 0x30, 0xFF));
+    // Half-strength white is (128,128,128,128) premultiplied: white at half alpha.
+    EXPECT_EQ(to_imgui_colour(fade(rgb(0xFFFFFF), 0.5f)), IM_COL32(255, 255, 255, 128));
+}
+
+}  // namespace
+}  // namespace orv::app
