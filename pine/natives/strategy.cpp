@@ -18,6 +18,7 @@ using engine::OrderKind;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
+// In the order of kStrategyBuiltins.
 enum class Op : std::uint8_t {
     Entry, Order, Exit, Close, CloseAll, Cancel, CancelAll, AllowEntryIn, DefaultEntryQty,
     // Variables.
@@ -35,72 +36,11 @@ enum class Op : std::uint8_t {
 };
 
 const std::unordered_map<std::string_view, Op>& ops() {
-    static const std::unordered_map<std::string_view, Op> m = {
-        {"strategy.entry", Op::Entry},
-        {"strategy.order", Op::Order},
-        {"strategy.exit", Op::Exit},
-        {"strategy.close", Op::Close},
-        {"strategy.close_all", Op::CloseAll},
-        {"strategy.cancel", Op::Cancel},
-        {"strategy.cancel_all", Op::CancelAll},
-        {"strategy.risk.allow_entry_in", Op::AllowEntryIn},
-        {"strategy.default_entry_qty", Op::DefaultEntryQty},
-        {"strategy.position_size", Op::PositionSize},
-        {"strategy.position_avg_price", Op::PositionAvgPrice},
-        {"strategy.position_entry_name", Op::PositionEntryName},
-        {"strategy.equity", Op::Equity},
-        {"strategy.initial_capital", Op::InitialCapital},
-        {"strategy.netprofit", Op::NetProfit},
-        {"strategy.netprofit_percent", Op::NetProfitPercent},
-        {"strategy.openprofit", Op::OpenProfit},
-        {"strategy.openprofit_percent", Op::OpenProfitPercent},
-        {"strategy.grossprofit", Op::GrossProfit},
-        {"strategy.grossloss", Op::GrossLoss},
-        {"strategy.closedtrades", Op::ClosedTrades},
-        {"strategy.opentrades", Op::OpenTrades},
-        {"strategy.wintrades", Op::WinTrades},
-        {"strategy.losstrades", Op::LossTrades},
-        {"strategy.eventrades", Op::EvenTrades},
-        {"strategy.max_drawdown", Op::MaxDrawdown},
-        {"strategy.max_runup", Op::MaxRunup},
-        {"strategy.max_contracts_held_all", Op::MaxHeldAll},
-        {"strategy.max_contracts_held_long", Op::MaxHeldLong},
-        {"strategy.max_contracts_held_short", Op::MaxHeldShort},
-        {"strategy.avg_trade", Op::AvgTrade},
-        {"strategy.avg_winning_trade", Op::AvgWinningTrade},
-        {"strategy.avg_losing_trade", Op::AvgLosingTrade},
-        {"strategy.avg_trade_percent", Op::AvgTradePercent},
-        {"strategy.closedtrades.first_index", Op::FirstIndex},
-        {"strategy.closedtrades.entry_price", Op::CtEntryPrice},
-        {"strategy.closedtrades.exit_price", Op::CtExitPrice},
-        {"strategy.closedtrades.entry_bar_index", Op::CtEntryBar},
-        {"strategy.closedtrades.exit_bar_index", Op::CtExitBar},
-        {"strategy.closedtrades.entry_time", Op::CtEntryTime},
-        {"strategy.closedtrades.exit_time", Op::CtExitTime},
-        {"strategy.closedtrades.entry_id", Op::CtEntryId},
-        {"strategy.closedtrades.exit_id", Op::CtExitId},
-        {"strategy.closedtrades.entry_comment", Op::CtEntryComment},
-        {"strategy.closedtrades.exit_comment", Op::CtExitComment},
-        {"strategy.closedtrades.profit", Op::CtProfit},
-        {"strategy.closedtrades.profit_percent", Op::CtProfitPercent},
-        {"strategy.closedtrades.commission", Op::CtCommission},
-        {"strategy.closedtrades.size", Op::CtSize},
-        {"strategy.closedtrades.max_runup", Op::CtMaxRunup},
-        {"strategy.closedtrades.max_drawdown", Op::CtMaxDrawdown},
-        {"strategy.closedtrades.max_runup_percent", Op::CtMaxRunupPercent},
-        {"strategy.closedtrades.max_drawdown_percent", Op::CtMaxDrawdownPercent},
-        {"strategy.opentrades.entry_price", Op::OtEntryPrice},
-        {"strategy.opentrades.entry_bar_index", Op::OtEntryBar},
-        {"strategy.opentrades.entry_time", Op::OtEntryTime},
-        {"strategy.opentrades.entry_id", Op::OtEntryId},
-        {"strategy.opentrades.entry_comment", Op::OtEntryComment},
-        {"strategy.opentrades.size", Op::OtSize},
-        {"strategy.opentrades.profit", Op::OtProfit},
-        {"strategy.opentrades.profit_percent", Op::OtProfitPercent},
-        {"strategy.opentrades.commission", Op::OtCommission},
-        {"strategy.opentrades.max_runup", Op::OtMaxRunup},
-        {"strategy.opentrades.max_drawdown", Op::OtMaxDrawdown},
-    };
+    static const std::unordered_map<std::string_view, Op> m = [] {
+        std::unordered_map<std::string_view, Op> m;
+        for (std::size_t i = 0; i < kStrategyBuiltins.size(); ++i) m[kStrategyBuiltins[i]] = Op(i);
+        return m;
+    }();
     return m;
 }
 

@@ -61,31 +61,11 @@ std::optional<std::pair<double, double>> newest_and_past(const series::RollingWi
 }  // namespace
 
 std::optional<TaFn> ta_fn(std::string_view name) {
-    static const std::unordered_map<std::string_view, TaFn> fns = {
-        {"ta.sma", TaFn::Sma},           {"ta.ema", TaFn::Ema},           {"ta.rma", TaFn::Rma},
-        {"ta.wma", TaFn::Wma},           {"ta.vwma", TaFn::Vwma},         {"ta.hma", TaFn::Hma},
-        {"ta.alma", TaFn::Alma},         {"ta.swma", TaFn::Swma},         {"ta.linreg", TaFn::Linreg},
-        {"ta.stdev", TaFn::Stdev},       {"ta.variance", TaFn::Variance}, {"ta.dev", TaFn::Dev},
-        {"ta.highest", TaFn::Highest},   {"ta.lowest", TaFn::Lowest},     {"ta.highestbars", TaFn::HighestBars},
-        {"ta.lowestbars", TaFn::LowestBars}, {"ta.change", TaFn::Change}, {"ta.mom", TaFn::Mom},
-        {"ta.roc", TaFn::Roc},           {"ta.rsi", TaFn::Rsi},           {"ta.tr", TaFn::Tr},
-        {"ta.atr", TaFn::Atr},           {"ta.stoch", TaFn::Stoch},       {"ta.cci", TaFn::Cci},
-        {"ta.cmo", TaFn::Cmo},           {"ta.mfi", TaFn::Mfi},           {"ta.crossover", TaFn::Crossover},
-        {"ta.crossunder", TaFn::Crossunder}, {"ta.cross", TaFn::Cross},   {"ta.cum", TaFn::Cum},
-        {"ta.dmi", TaFn::Dmi},           {"ta.sar", TaFn::Sar},           {"ta.supertrend", TaFn::Supertrend},
-        {"ta.vwap", TaFn::Vwap},         {"ta.max", TaFn::Max},           {"ta.min", TaFn::Min},
-        {"ta.macd", TaFn::Macd},         {"ta.tsi", TaFn::Tsi},           {"ta.bb", TaFn::Bb},
-        {"ta.bbw", TaFn::Bbw},           {"ta.kc", TaFn::Kc},             {"ta.kcw", TaFn::Kcw},
-        {"ta.wpr", TaFn::Wpr},           {"ta.obv", TaFn::Obv},           {"ta.accdist", TaFn::Accdist},
-        {"ta.pvt", TaFn::Pvt},           {"ta.wad", TaFn::Wad},           {"ta.nvi", TaFn::Nvi},
-        {"ta.pvi", TaFn::Pvi},           {"ta.iii", TaFn::Iii},           {"ta.wvad", TaFn::Wvad},
-        {"ta.rising", TaFn::Rising},     {"ta.falling", TaFn::Falling},   {"ta.barssince", TaFn::Barssince},
-        {"ta.valuewhen", TaFn::Valuewhen}, {"ta.pivothigh", TaFn::Pivothigh}, {"ta.pivotlow", TaFn::Pivotlow},
-        {"ta.percentrank", TaFn::Percentrank}, {"ta.median", TaFn::Median}, {"ta.mode", TaFn::Mode},
-        {"ta.range", TaFn::Range},       {"ta.correlation", TaFn::Correlation}, {"ta.cog", TaFn::Cog},
-        {"ta.percentile_linear_interpolation", TaFn::PercentileLinear},
-        {"ta.percentile_nearest_rank", TaFn::PercentileNearestRank},
-    };
+    static const std::unordered_map<std::string_view, TaFn> fns = [] {
+        std::unordered_map<std::string_view, TaFn> m;
+        for (std::size_t i = 0; i < kTaBuiltins.size(); ++i) m[kTaBuiltins[i]] = TaFn(i);
+        return m;
+    }();
     auto it = fns.find(name);
     if (it == fns.end()) return std::nullopt;
     return it->second;

@@ -3,6 +3,7 @@
 // agree bit for bit) and rebuilt when its length or shape changes.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -28,8 +29,78 @@ enum class TaFn : std::uint8_t {
     Correlation, Cog, PercentileLinear, PercentileNearestRank,
 };
 
+// The Pine names, in the order of TaFn.
+inline constexpr std::array<std::string_view, 65> kTaBuiltins = {
+    "ta.sma",
+    "ta.ema",
+    "ta.rma",
+    "ta.wma",
+    "ta.vwma",
+    "ta.hma",
+    "ta.alma",
+    "ta.swma",
+    "ta.linreg",
+    "ta.stdev",
+    "ta.variance",
+    "ta.dev",
+    "ta.highest",
+    "ta.lowest",
+    "ta.highestbars",
+    "ta.lowestbars",
+    "ta.change",
+    "ta.mom",
+    "ta.roc",
+    "ta.rsi",
+    "ta.tr",
+    "ta.atr",
+    "ta.stoch",
+    "ta.cci",
+    "ta.cmo",
+    "ta.mfi",
+    "ta.crossover",
+    "ta.crossunder",
+    "ta.cross",
+    "ta.cum",
+    "ta.dmi",
+    "ta.sar",
+    "ta.supertrend",
+    "ta.vwap",
+    "ta.max",
+    "ta.min",
+    "ta.macd",
+    "ta.tsi",
+    "ta.bb",
+    "ta.bbw",
+    "ta.kc",
+    "ta.kcw",
+    "ta.wpr",
+    "ta.obv",
+    "ta.accdist",
+    "ta.pvt",
+    "ta.wad",
+    "ta.nvi",
+    "ta.pvi",
+    "ta.iii",
+    "ta.wvad",
+    "ta.rising",
+    "ta.falling",
+    "ta.barssince",
+    "ta.valuewhen",
+    "ta.pivothigh",
+    "ta.pivotlow",
+    "ta.percentrank",
+    "ta.median",
+    "ta.mode",
+    "ta.range",
+    "ta.correlation",
+    "ta.cog",
+    "ta.percentile_linear_interpolation",
+    "ta.percentile_nearest_rank",
+};
+
 // The ta.* member by its Pine name; none for other names.
 std::optional<TaFn> ta_fn(std::string_view name);
+inline std::string_view ta_name(TaFn fn) { return kTaBuiltins[std::size_t(fn)]; }
 
 // The current bar as the ta built-ins read it; NaN fields when the runtime holds no bar.
 // `bar_index` and `new_session` serve ta.vwap's reset.
