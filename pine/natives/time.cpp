@@ -60,8 +60,29 @@ const date::time_zone* find_iana_zone(std::string_view name) {
 
 TimeZone zone_or_utc(const date::time_zone* z) { return z ? TimeZone::named(z) : TimeZone::utc(); }
 
+namespace {
+
+std::optional<TimeZone> parse_timezone_text(std::string_view t);
+
+}  // namespace
+
 std::optional<TimeZone> parse_timezone_arg(std::string_view text) {
-    std::string_view t = base::trim(text);
+    // Scripts pass the same zone text on every bar; a failed database look-up
+    // costs an exception, so the last answer is kept per thread.
+    thread_local std::string last_text;
+    thread_local std::optional<TimeZone> last_zone;
+    thread_local bool has_last = false;
+    const std::string_view t = base::trim(text);
+    if (has_last && t == last_text) return last_zone;
+    last_zone = parse_timezone_text(t);
+    last_text.assign(t);
+    has_last = true;
+    return last_zone;
+}
+
+namespace {
+
+std::optional<TimeZone> parse_timezone_text(std::string_view t) {
     if (const auto* z = find_iana_zone(t)) return TimeZone::named(z);
     if (t.size() < 3 || !(t.starts_with("GMT") || t.starts_with("UTC"))) return std::nullopt;
     std::string_view rest = t.substr(3);
@@ -90,6 +111,8 @@ std::optional<TimeZone> parse_timezone_arg(std::string_view text) {
     if (offset == 0) return TimeZone::utc();
     return TimeZone::fixed(std::int32_t(offset));
 }
+
+}  // namespace
 
 std::optional<std::int32_t> offset_at(const TimeZone& zone, std::int64_t t) {
     if (!zone.iana) return zone.fixed_seconds;
