@@ -9,14 +9,7 @@ std::optional<platform::LockFile> open_lock_file(const std::filesystem::path& fo
 }
 
 bool lock_is_held(const std::filesystem::path& folder, std::string_view name) {
-    auto file = open_lock_file(folder, name);
-    if (!file) return false;
-    auto got = file->try_lock();
-    if (got && *got) {
-        file->unlock();
-        return false;
-    }
-    return true;
+    return platform::lock_is_held(folder / name);
 }
 
 std::optional<platform::LockFile> acquire_app_lock(const std::filesystem::path& folder, const base::Clock& clock) {

@@ -27,6 +27,27 @@ std::expected<nlohmann::json, FetchError> get_rotating_hosts(const HttpAgent& ag
     return last;
 }
 
+std::atomic<unsigned>& okx_index() {
+    static std::atomic<unsigned> index{0};
+    return index;
+}
+
+std::expected<nlohmann::json, FetchError> okx_get(const HttpAgent& agent, std::span<const std::string> bases,
+                                                  std::string_view path) {
+    if (bases.empty()) return std::unexpected(FetchError::unreachable());
+    const unsigned start = okx_index().load() % bases.size();
+    std::expected<nlohmann::json, FetchError> last = std::unexpected(FetchError::unreachable());
+    for (std::size_t i = 0; i < bases.size(); ++i) {
+        unsigned at = static_cast<unsigned>((start + i) % bases.size());
+        last = data_http_get(agent, bases[at] + std::string(path));
+        if (last || last.error().kind != FetchError::Kind::Unreachable) {
+            okx_index().store(at);
+            return last;
+        }
+    }
+    return last;
+}
+
 std::vector<std::string> binance_spot_bases() {
     std::lock_guard lock(g_bases_lock);
     return g_spot_bases;

@@ -15,6 +15,12 @@ namespace orv::data {
 std::expected<nlohmann::json, FetchError> get_rotating_hosts(const HttpAgent& agent, std::span<const std::string> bases,
                                                              std::atomic<unsigned>& remembered, std::string_view path);
 
+// OKX: tries `bases` from the remembered index, moving on only when a request
+// did not reach the service, and remembers the base that gave the result.
+std::expected<nlohmann::json, FetchError> okx_get(const HttpAgent& agent, std::span<const std::string> bases,
+                                                  std::string_view path);
+std::atomic<unsigned>& okx_index();
+
 // The Binance spot REST bases: the public market-data host first, the main API host second.
 std::vector<std::string> binance_spot_bases();
 std::atomic<unsigned>& binance_spot_index();

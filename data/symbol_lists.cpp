@@ -1,5 +1,7 @@
 #include "data/symbol_lists.hpp"
 
+#include "base/thread.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <optional>
@@ -19,16 +21,6 @@ using core::Symbol;
 
 // The futures list has one base; its remembered index is kept all the same.
 std::atomic<unsigned> g_binance_futures_index{0};
-
-// Moves on to the next base only when the request did not reach the service.
-Fetched<json> okx_from_bases(const HttpAgent& agent, const std::vector<std::string>& bases, std::string_view path) {
-    Fetched<json> last = std::unexpected(FetchError::unreachable());
-    for (const std::string& base : bases) {
-        last = data_http_get(agent, base + std::string(path));
-        if (last || last.error().kind != FetchError::Kind::Unreachable) return last;
-    }
-    return last;
-}
 
 const json* member(const json& reply, const char* key) {
     if (!reply.is_object()) return nullptr;
@@ -100,7 +92,7 @@ Fetched<std::vector<Symbol>> fetch_symbol_list(ListSource source, const SymbolLi
             return parse_bybit_spot(*list);
         }
         case ListSource::Okx: {
-            auto reply = okx_from_bases(fetch.agent, hosts.okx, "/api/v5/public/instruments?instType=SPOT");
+            auto reply = okx_get(fetch.agent, hosts.okx, "/api/v5/public/instruments?instType=SPOT");
             if (!reply) return std::unexpected(reply.error());
             const json* data = array_member(*reply, "data");
             if (!data) return unexpected_list("OKX: unexpected symbol list");
@@ -136,7 +128,7 @@ Fetched<std::vector<Symbol>> fetch_symbol_list(ListSource source, const SymbolLi
             return parse_bybit_linear(*list);
         }
         case ListSource::OkxPerp: {
-            auto reply = okx_from_bases(fetch.agent, hosts.okx, "/api/v5/public/instruments?instType=SWAP");
+            auto reply = okx_get(fetch.agent, hosts.okx, "/api/v5/public/instruments?instType=SWAP");
             if (!reply) return std::unexpected(reply.error());
             const json* data = array_member(*reply, "data");
             if (!data) return unexpected_list("OKX: unexpected futures list");
@@ -177,6 +169,31 @@ void sync_symbol_lists(std::filesystem::path cache_folder, base::Sender<SymbolLi
     done = base::Sender<SymbolListsDone>();
     cache_folder.clear();
     running->store(false);
+}
+
+bool refresh_symbol_lists(const std::filesystem::path& cache_folder, std::int64_t max_age_ms,
+                          base::Sender<SymbolListsDone> done, std::shared_ptr<std::atomic<bool>> running,
+                          SymbolListFetch fetch, const base::Clock& clock) {
+    // A missing, unreadable or unparsable stamp means the lists are stale.
+    if (auto cache = bar_cache_for(cache_folder)) {
+        auto stamp = run_cache_operation(*cache, [](CacheDb& db) { return get_cache_meta(db, kSymbolListsAtKey); });
+        if (stamp && *stamp) {
+            if (auto at = base::parse_integer(**stamp); at && clock.now_ms() - *at <= max_age_ms) return false;
+        }
+    }
+    bool expected = false;
+    if (!running->compare_exchange_strong(expected, true)) return false;
+    try {
+        base::NamedThread t("symbol-lists", [folder = cache_folder, done = std::move(done), running,
+                                             fetch = std::move(fetch)]() mutable {
+            sync_symbol_lists(folder, std::move(done), running, fetch);
+        });
+        t.detach();
+    } catch (const std::system_error&) {
+        running->store(false);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace orv::data

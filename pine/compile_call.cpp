@@ -236,15 +236,7 @@ const std::vector<std::string_view>* input_params(const std::string& name) {
     return nullptr;
 }
 
-std::string option_text(const Value& v) {
-    switch (v.tag) {
-        case ValueTag::Bool: return v.flag ? "1" : "0";
-        case ValueTag::Int: return float_to_string(double(v.i));
-        case ValueTag::Float: return float_to_string(v.f);
-        case ValueTag::String: return std::string(v.text());
-        default: return "NaN";
-    }
-}
+std::string option_text(const Value& v) { return value_to_text(v); }
 
 std::int64_t int_of(const Value& v, std::int64_t fallback) {
     switch (v.tag) {

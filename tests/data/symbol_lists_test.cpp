@@ -185,3 +185,27 @@ TEST(SymbolListSync, ShutDownCacheEndsWithoutFetching) {
 }
 
 }  // namespace
+
+TEST(SymbolListSync, RefreshOnlyWhenStaleAndNotRunning) {
+    TestServer server;  // answers 404 to everything: the run fails without touching the network
+    TempDir dir;
+    auto running = std::make_shared<std::atomic<bool>>(false);
+    SymbolListFetch fetch;
+    fetch.hosts = ExchangeHosts::all_at(server.base_url());
+    orv::base::ManualClock clock(1'718'000'000'000);
+    {
+        auto h = orv::data::bar_cache_for(dir.path());
+        ASSERT_TRUE(h.has_value());
+        ASSERT_TRUE(run_cache_operation(*h, [](CacheDb& db) { return set_cache_meta(db, kSymbolListsAtKey, "1717999000000"); }));
+    }
+    auto [tx, rx] = orv::base::make_channel<SymbolListsDone>();
+    // Synchronised 1,000 s ago: fresh for a day, stale for 10 minutes.
+    EXPECT_FALSE(refresh_symbol_lists(dir.path(), 86'400'000, tx, running, fetch, clock));
+    EXPECT_FALSE(running->load());
+    running->store(true);
+    EXPECT_FALSE(refresh_symbol_lists(dir.path(), 600'000, tx, running, fetch, clock));  // a run is under way
+    running->store(false);
+    EXPECT_TRUE(refresh_symbol_lists(dir.path(), 600'000, tx, running, fetch, clock));
+    for (int i = 0; i < 500 && running->load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(running->load());
+}
