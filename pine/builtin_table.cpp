@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "pine/builtin_names.hpp"
+#include "pine/natives/handlers.hpp"
 #include "pine/symbol_context.hpp"
 
 namespace orv::pine {
@@ -163,7 +164,9 @@ void add_group(std::vector<NativeEntry>& out, const std::vector<detail::BuiltinN
         e.has_state = f.find('S') != std::string_view::npos;
         e.is_pure = f.find('P') != std::string_view::npos;
         e.is_variable = f.find('V') != std::string_view::npos;
-        e.handler = handler_for(e.name);
+        // The built-in modules' handlers first; the value-only ones here fill the rest.
+        e.handler = find_native_handler(e.name);
+        if (!e.handler) e.handler = handler_for(e.name);
         out.push_back(std::move(e));
     }
 }

@@ -18,7 +18,15 @@ if(orv_fuzz_ok)
   # The interpreter needs the strategy engine and request.security; the fuzzer only compiles.
   list(FILTER pine_srcs EXCLUDE REGEX "/(run|exec)\\.cpp$")
   file(GLOB pine_hdrs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/pine/*.hpp)
-  set(fuzz_srcs ${PROJECT_SOURCE_DIR}/tests/fuzz/pine_parse_fuzz.cpp ${pine_srcs})
+  # The compiler folds pure built-ins through their handlers, so the built-in
+  # modules and the little they use of the lower components come along.
+  file(GLOB pine_native_srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/pine/natives/*.cpp)
+  list(FILTER pine_native_srcs EXCLUDE REGEX "/security\\.cpp$")
+  file(GLOB pine_native_hdrs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/pine/natives/*.hpp)
+  list(APPEND pine_hdrs ${pine_native_hdrs})
+  set(fuzz_srcs ${PROJECT_SOURCE_DIR}/tests/fuzz/pine_parse_fuzz.cpp ${pine_srcs} ${pine_native_srcs}
+      ${PROJECT_SOURCE_DIR}/series/ta.cpp ${PROJECT_SOURCE_DIR}/base/text.cpp ${PROJECT_SOURCE_DIR}/base/text_case.cpp
+      ${PROJECT_SOURCE_DIR}/engine/broker.cpp ${PROJECT_SOURCE_DIR}/engine/strategy_calls.cpp)
   set(fuzz_bin ${CMAKE_BINARY_DIR}/tests/pine_parse_fuzzer.bin)
   add_custom_command(
     OUTPUT ${fuzz_bin}

@@ -550,7 +550,7 @@ TEST(PineCompile, FoldingAndOperators) {
     auto lazy6 = compile("//@version=6\nindicator(\"A\")\nx = close > 1 or false");
     EXPECT_EQ(first_value(*lazy6).kind, ExprKind::Or);
     EXPECT_TRUE(first_value(*lazy6).lazy);
-    auto rep = compile("indicator(\"A\")\nx = str.repeat(\"a\", 2000000)");
+    auto rep = compile("indicator(\"A\")\nx = str.repeat(\"abcdefghijk\", 100000)");
     EXPECT_EQ(first_value(*rep).kind, ExprKind::NativeCall);
     auto iff = compile("indicator(\"A\")\nx = if true\n    1\nelse\n    2");
     EXPECT_EQ(first_value(*iff).kind, ExprKind::IfExpr);

@@ -1,0 +1,56 @@
+// Per-bar cost of the Pine built-ins that scripts call most: a ta average
+// through its call-site state, a calendar field with a zone text, and a
+// format string.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "pine/natives/calendar.hpp"
+#include "pine/natives/format.hpp"
+#include "pine/natives/ta.hpp"
+
+namespace {
+
+using namespace orv::pine;
+
+void BM_TaSmaCall(benchmark::State& state) {
+    const auto length = state.range(0);
+    std::optional<TaSlot> slot;
+    std::vector<Value> args = {Value::floating(0), Value::integer(length)};
+    double x = 100;
+    for (auto _ : state) {
+        x += 0.5;
+        args[0].f = x;
+        benchmark::DoNotOptimize(ta_call(TaFn::Sma, slot, args, TaBar{}));
+    }
+}
+BENCHMARK(BM_TaSmaCall)->Arg(14)->Arg(200);
+
+void BM_SeriesSma(benchmark::State& state) {
+    auto s = orv::series::sma_new(std::size_t(state.range(0)));
+    double x = 100;
+    for (auto _ : state) {
+        x += 0.5;
+        benchmark::DoNotOptimize(orv::series::sma_update(s, x));
+    }
+}
+BENCHMARK(BM_SeriesSma)->Arg(14)->Arg(200);
+
+void BM_HourInZone(benchmark::State& state) {
+    const Value zone = Value::string("America/New_York");
+    std::int64_t t = 1'705'329'000'000;
+    for (auto _ : state) {
+        t += 3'600'000;
+        benchmark::DoNotOptimize(calendar_field(CalendarField::Hour, Value::integer(t), zone, t, TimeZone::utc()));
+    }
+}
+BENCHMARK(BM_HourInZone);
+
+void BM_FormatString(benchmark::State& state) {
+    const std::vector<Value> args = {Value::floating(1234.5678), Value::integer(1'705'314'600'000)};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(expand_format_string("close {0,number,#.##} at {1,date,HH:mm}", args, 0.01));
+}
+BENCHMARK(BM_FormatString);
+
+}  // namespace

@@ -1,0 +1,27 @@
+// The core built-ins: na replacement, casts between kinds, runtime.error and
+// the frequency text of alert().
+#pragma once
+
+#include <string>
+
+#include "pine/error.hpp"
+#include "pine/value.hpp"
+
+namespace orv::pine {
+
+Value nz(const Value& source, const Value& replacement);
+// `held` is the call site's last non-na value (na before the first).
+Value fixnan(Value& held, const Value& source);
+
+Value cast_int(const Value& x);
+Value cast_float(const Value& x);
+Value cast_bool(const Value& x);
+Value cast_string(const Value& x);
+
+// Always an error: the message text, or "Error." for a message that is not a string.
+PineError runtime_error(const Value& message);
+
+// The frequency argument of alert() without its "alert.freq_" prefix.
+std::string alert_frequency(const Value& freq);
+
+}  // namespace orv::pine

@@ -1,0 +1,187 @@
+#include "pine/natives/math.hpp"
+
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+
+#include "pine/natives/args.hpp"
+
+namespace orv::pine {
+
+namespace {
+
+// bool 1/0, int, float; none for na, NaN and every other kind.
+std::optional<double> unary_input(const Value& v) {
+    switch (v.tag) {
+        case ValueTag::Bool: return v.flag ? 1.0 : 0.0;
+        case ValueTag::Int: return double(v.i);
+        case ValueTag::Float:
+            if (std::isnan(v.f)) return std::nullopt;
+            return v.f;
+        default: return std::nullopt;
+    }
+}
+
+template <double (*F)(double)>
+Value float_fn(const Value& v) {
+    auto x = unary_input(v);
+    return x ? Value::floating(F(*x)) : Value::na();
+}
+
+double deg(double x) { return x * 57.29577951308232; }
+double rad(double x) { return x * 0.017453292519943295; }
+double sign(double x) { return x < 0 ? -1.0 : x > 0 ? 1.0 : 0.0; }
+double d_acos(double x) { return std::acos(x); }
+double d_asin(double x) { return std::asin(x); }
+double d_atan(double x) { return std::atan(x); }
+double d_cos(double x) { return std::cos(x); }
+double d_sin(double x) { return std::sin(x); }
+double d_tan(double x) { return std::tan(x); }
+double d_exp(double x) { return std::exp(x); }
+double d_log(double x) { return std::log(x); }
+double d_log10(double x) { return std::log10(x); }
+double d_sqrt(double x) { return std::sqrt(x); }
+
+Value m_abs(const Value& v) {
+    if (v.tag == ValueTag::Int) return Value::integer(v.i < 0 ? std::int64_t(0 - std::uint64_t(v.i)) : v.i);
+    return float_fn<std::fabs>(v);
+}
+
+// Ceiling or floor as an int; na when the result is infinite.
+template <bool Ceil>
+Value m_round_dir(const Value& v) {
+    auto x = unary_input(v);
+    if (!x) return Value::na();
+    const double r = Ceil ? std::ceil(*x) : std::floor(*x);
+    auto i = truncate_saturating(r);
+    return i ? Value::integer(*i) : Value::na();
+}
+
+std::int64_t saturate(double x) {
+    if (std::isnan(x)) return 0;
+    if (x >= 9.2233720368547758e18) return std::numeric_limits<std::int64_t>::max();
+    if (x <= -9.2233720368547758e18) return std::numeric_limits<std::int64_t>::min();
+    return std::int64_t(x);
+}
+
+template <bool Max>
+Value extreme(std::span<const Value> args) {
+    if (args.empty()) return Value::na();
+    bool all_int = true;
+    for (const auto& v : args) {
+        if (is_na(v)) return Value::na();
+        if (v.tag != ValueTag::Int) all_int = false;
+    }
+    double best = arg_float(args[0]);
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const double x = arg_float(args[i]);
+        if (Max ? x > best : x < best) best = x;
+    }
+    if (all_int) {
+        // Exact for ints beyond 2^53: compare the ints themselves.
+        std::int64_t b = args[0].i;
+        for (const auto& v : args)
+            if (Max ? v.i > b : v.i < b) b = v.i;
+        return Value::integer(b);
+    }
+    return Value::floating(best);
+}
+
+}  // namespace
+
+MathUnaryFn math_unary(std::string_view name) {
+    static const std::unordered_map<std::string_view, MathUnaryFn> fns = {
+        {"math.abs", m_abs},
+        {"math.acos", float_fn<d_acos>},
+        {"math.asin", float_fn<d_asin>},
+        {"math.atan", float_fn<d_atan>},
+        {"math.cos", float_fn<d_cos>},
+        {"math.sin", float_fn<d_sin>},
+        {"math.tan", float_fn<d_tan>},
+        {"math.exp", float_fn<d_exp>},
+        {"math.log", float_fn<d_log>},
+        {"math.log10", float_fn<d_log10>},
+        {"math.sqrt", float_fn<d_sqrt>},
+        {"math.todegrees", float_fn<deg>},
+        {"math.toradians", float_fn<rad>},
+        {"math.sign", float_fn<sign>},
+        {"math.ceil", m_round_dir<true>},
+        {"math.floor", m_round_dir<false>},
+    };
+    auto it = fns.find(name);
+    return it == fns.end() ? nullptr : it->second;
+}
+
+Value math_round(const Value& number, const Value& precision) {
+    auto x = unary_input(number);
+    if (!x) return Value::na();
+    std::optional<std::int64_t> p;
+    switch (precision.tag) {
+        case ValueTag::Bool: p = precision.flag ? 1 : 0; break;
+        case ValueTag::Int: p = precision.i; break;
+        case ValueTag::Float: p = truncate_saturating(precision.f); break;
+        default: break;
+    }
+    if (!p) return Value::integer(saturate(std::floor(*x + 0.5)));
+    const double m = std::pow(10.0, double(*p));
+    return Value::floating(std::floor(*x * m + 0.5) / m);
+}
+
+Value math_pow(const Value& base, const Value& exponent) {
+    const double b = arg_float(base), e = arg_float(exponent);
+    if (std::isnan(b) || std::isnan(e)) return Value::na();
+    return Value::floating(std::pow(b, e));
+}
+
+Value math_max(std::span<const Value> args) { return extreme<true>(args); }
+Value math_min(std::span<const Value> args) { return extreme<false>(args); }
+
+Value math_avg(std::span<const Value> args) {
+    if (args.empty()) return Value::na();
+    double sum = 0.0;
+    for (const auto& v : args) {
+        if (is_na(v)) return Value::na();
+        sum += arg_float(v);
+    }
+    return Value::floating(sum / double(args.size()));
+}
+
+Value math_round_to_mintick(const Value& number, double mintick) {
+    auto x = unary_input(number);
+    if (!x) return Value::na();
+    return Value::floating(std::floor(*x / mintick + 0.5) * mintick);
+}
+
+PineResult<Value> math_sum(std::optional<MathSumState>& state, const Value& source, const Value& length) {
+    auto n = arg_length(length);
+    if (!n) return pine_fail(n.error());
+    if (!state || state->length != *n) state = MathSumState{*n, series::sum_new(std::size_t(*n))};
+    return Value::floating(series::sum_update(state->sum, arg_float(source)));
+}
+
+Value math_random(std::uint64_t& state, const Value& min, const Value& max, const Value& seed,
+                  std::uint64_t step_serial) {
+    if (state == 0) {
+        std::optional<std::int64_t> s;
+        switch (seed.tag) {
+            case ValueTag::Bool: s = seed.flag ? 1 : 0; break;
+            case ValueTag::Int: s = seed.i; break;
+            case ValueTag::Float: s = truncate_saturating(seed.f); break;
+            default: break;
+        }
+        const std::uint64_t base = s ? std::uint64_t(*s) : 0x9E3779B97F4A7C15ull ^ step_serial;
+        state = base | 1u;
+    }
+    std::uint64_t x = state;
+    x ^= x >> 12;
+    x ^= x << 25;
+    x ^= x >> 27;
+    state = x;
+    const double u = double((x * 0x2545F4914F6CDD1Dull) >> 11) * 0x1.0p-53;
+    double lo = arg_float(min), hi = arg_float(max);
+    if (std::isnan(lo)) lo = 0.0;
+    if (std::isnan(hi)) hi = 1.0;
+    return Value::floating(lo + (hi - lo) * u);
+}
+
+}  // namespace orv::pine

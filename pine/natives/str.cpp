@@ -1,0 +1,189 @@
+#include "pine/natives/str.hpp"
+
+#include <cmath>
+
+#include "base/text.hpp"
+#include "pine/natives/args.hpp"
+#include "pine/natives/format.hpp"
+#include "pine/natives/time_text.hpp"
+
+namespace orv::pine {
+
+namespace {
+
+// A needle that is not a string is one U+0000 character: it matches nothing in ordinary text.
+constexpr std::string_view kNoNeedle{"\0", 1};
+
+std::string_view text_of(const Value& v) { return arg_text_or(v, {}); }
+std::string_view needle_of(const Value& v) { return arg_text_or(v, kNoNeedle); }
+
+// Byte offset of the code point numbered `index`, or the text's size.
+std::size_t byte_of_char(std::string_view s, std::int64_t index) {
+    std::size_t pos = 0;
+    for (std::int64_t i = 0; i < index && pos < s.size(); ++i) base::next_code_point(s, pos);
+    return pos;
+}
+
+std::int64_t clamp(std::int64_t x, std::int64_t lo, std::int64_t hi) { return x < lo ? lo : x > hi ? hi : x; }
+
+}  // namespace
+
+Value str_tostring(const Value& value, const Value& format, double mintick) {
+    std::optional<std::string_view> pattern;
+    if (format.tag == ValueTag::String) pattern = format.text();
+    return Value::string(value_to_string(value, pattern, mintick));
+}
+
+Value str_tonumber(const Value& text) {
+    if (text.tag != ValueTag::String) return Value::na();
+    const std::string_view s = base::trim(text.text());
+    if (s.empty()) return Value::na();
+    std::string_view body = s;
+    bool neg = false;
+    if (body[0] == '+' || body[0] == '-') {
+        neg = body[0] == '-';
+        body.remove_prefix(1);
+    }
+    std::string lower;
+    for (char c : body) lower += char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (lower == "inf" || lower == "infinity") return Value::floating(neg ? -INFINITY : INFINITY);
+    if (lower == "nan") return Value::floating(std::nan(""));
+    // Digits with an optional fraction and exponent; hexadecimal and the like are refused.
+    std::size_t i = 0, digits = 0;
+    while (i < body.size() && body[i] >= '0' && body[i] <= '9') ++i, ++digits;
+    if (i < body.size() && body[i] == '.') {
+        ++i;
+        while (i < body.size() && body[i] >= '0' && body[i] <= '9') ++i, ++digits;
+    }
+    if (digits == 0) return Value::na();
+    if (i < body.size() && (body[i] == 'e' || body[i] == 'E')) {
+        ++i;
+        if (i < body.size() && (body[i] == '+' || body[i] == '-')) ++i;
+        std::size_t exp_digits = 0;
+        while (i < body.size() && body[i] >= '0' && body[i] <= '9') ++i, ++exp_digits;
+        if (exp_digits == 0) return Value::na();
+    }
+    if (i != body.size()) return Value::na();
+    const std::string plain(body);
+    const double v = std::strtod(plain.c_str(), nullptr);
+    return Value::floating(neg ? -v : v);
+}
+
+Value str_format(std::span<const Value> args, double mintick) {
+    if (args.empty()) return Value::string("");
+    return Value::string(expand_format_string(text_of(args[0]), args.subspan(1), mintick));
+}
+
+Value str_length(const Value& text) {
+    if (text.tag != ValueTag::String) return Value::na();
+    std::int64_t n = 0;
+    for (unsigned char c : text.text())
+        if ((c & 0xC0) != 0x80) ++n;
+    return Value::integer(n);
+}
+
+Value str_contains(const Value& source, const Value& needle) {
+    return Value::boolean(text_of(source).find(needle_of(needle)) != std::string_view::npos);
+}
+
+Value str_startswith(const Value& source, const Value& needle) {
+    return Value::boolean(text_of(source).starts_with(needle_of(needle)));
+}
+
+Value str_endswith(const Value& source, const Value& needle) {
+    return Value::boolean(text_of(source).ends_with(needle_of(needle)));
+}
+
+Value str_pos(const Value& source, const Value& needle) {
+    const std::string_view s = text_of(source);
+    const std::size_t at = s.find(needle_of(needle));
+    if (at == std::string_view::npos) return Value::na();
+    return Value::integer(std::int64_t(base::count_code_points(s.substr(0, at))));
+}
+
+Value str_replace(const Value& source, const Value& target, const Value& replacement, const Value& occurrence) {
+    const std::string_view s = text_of(source), t = text_of(target), r = text_of(replacement);
+    std::int64_t wanted = arg_int_or(occurrence, 0);
+    if (wanted < 0) wanted = 0;
+    if (t.empty()) return Value::string(std::string(s));
+    std::size_t at = s.find(t);
+    for (std::int64_t k = 0; at != std::string_view::npos && k < wanted; ++k) at = s.find(t, at + t.size());
+    if (at == std::string_view::npos) return Value::string(std::string(s));
+    std::string out(s.substr(0, at));
+    out += r;
+    out += s.substr(at + t.size());
+    return Value::string(std::move(out));
+}
+
+Value str_replace_all(const Value& source, const Value& target, const Value& replacement) {
+    const std::string_view s = text_of(source), t = text_of(target), r = text_of(replacement);
+    if (t.empty()) return Value::string(std::string(s));
+    std::string out;
+    std::size_t pos = 0;
+    for (std::size_t at = s.find(t); at != std::string_view::npos; at = s.find(t, pos)) {
+        out += s.substr(pos, at - pos);
+        out += r;
+        pos = at + t.size();
+    }
+    out += s.substr(pos);
+    return Value::string(std::move(out));
+}
+
+Value str_lower(const Value& source) { return Value::string(base::to_lower(text_of(source))); }
+Value str_upper(const Value& source) { return Value::string(base::to_upper(text_of(source))); }
+Value str_trim(const Value& source) { return Value::string(std::string(base::trim(text_of(source)))); }
+
+Value str_substring(const Value& source, const Value& begin, const Value& end) {
+    const std::string_view s = text_of(source);
+    const std::int64_t n = std::int64_t(base::count_code_points(s));
+    auto read = [](const Value& v, std::int64_t d) -> std::int64_t {
+        switch (v.tag) {
+            case ValueTag::Int: return v.i;
+            case ValueTag::Float: return truncate_saturating(v.f).value_or(d);
+            case ValueTag::Bool: return v.flag ? 1 : 0;
+            default: return d;
+        }
+    };
+    const std::int64_t b = clamp(read(begin, 0), 0, n);
+    const std::int64_t e = clamp(read(end, n), b, n);
+    const std::size_t from = byte_of_char(s, b);
+    const std::size_t to = from + byte_of_char(s.substr(from), e - b);
+    return Value::string(std::string(s.substr(from, to - from)));
+}
+
+PineResult<Value> str_repeat(const Value& source, const Value& count, const Value& separator) {
+    const std::string_view s = text_of(source), sep = text_of(separator);
+    std::int64_t n = 0;
+    switch (count.tag) {
+        case ValueTag::Int: n = count.i; break;
+        case ValueTag::Float: n = truncate_saturating(count.f).value_or(0); break;
+        case ValueTag::Bool: n = count.flag ? 1 : 0; break;
+        default: break;
+    }
+    n = clamp(n, 0, 100'000);
+    const unsigned __int128 size = (unsigned __int128)(n) * (s.size() + sep.size());
+    if (size > 1'000'000) return pine_fail("str.repeat would make a string over a million characters.", 0);
+    std::string out;
+    out.reserve(std::size_t(size));
+    for (std::int64_t i = 0; i < n; ++i) {
+        if (i) out += sep;
+        out += s;
+    }
+    return Value::string(std::move(out));
+}
+
+Value str_format_time(const Value& time, const Value& format, const Value& timezone, const TimeZone& script_zone) {
+    std::optional<std::int64_t> t;
+    switch (time.tag) {
+        case ValueTag::Int: t = time.i; break;
+        case ValueTag::Bool: t = time.flag ? 1 : 0; break;
+        case ValueTag::Float: t = truncate_saturating(time.f); break;
+        default: break;
+    }
+    if (!t) return Value::na();
+    const TimeZone zone = zone_arg_or(timezone, script_zone);
+    const std::string_view pattern = arg_text_or(format, "yyyy-MM-dd'T'HH:mm:ssZ");
+    return Value::string(format_time_text(*t, pattern, zone));
+}
+
+}  // namespace orv::pine

@@ -1,0 +1,336 @@
+#include "pine/natives/strategy.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+
+#include "engine/strategy_calls.hpp"
+#include "pine/natives/args.hpp"
+
+namespace orv::pine {
+
+namespace {
+
+using engine::Broker;
+using engine::BrokerOrder;
+using engine::OrderKind;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// In the order of kStrategyBuiltins.
+enum class Op : std::uint8_t {
+    Entry, Order, Exit, Close, CloseAll, Cancel, CancelAll, AllowEntryIn, DefaultEntryQty,
+    // Variables.
+    PositionSize, PositionAvgPrice, PositionEntryName, Equity, InitialCapital, NetProfit, NetProfitPercent,
+    OpenProfit, OpenProfitPercent, GrossProfit, GrossLoss, ClosedTrades, OpenTrades, WinTrades, LossTrades,
+    EvenTrades, MaxDrawdown, MaxRunup, MaxHeldAll, MaxHeldLong, MaxHeldShort, AvgTrade, AvgWinningTrade,
+    AvgLosingTrade, AvgTradePercent, FirstIndex,
+    // Closed-trade accessors.
+    CtEntryPrice, CtExitPrice, CtEntryBar, CtExitBar, CtEntryTime, CtExitTime, CtEntryId, CtExitId,
+    CtEntryComment, CtExitComment, CtProfit, CtProfitPercent, CtCommission, CtSize, CtMaxRunup, CtMaxDrawdown,
+    CtMaxRunupPercent, CtMaxDrawdownPercent,
+    // Open-trade accessors.
+    OtEntryPrice, OtEntryBar, OtEntryTime, OtEntryId, OtEntryComment, OtSize, OtProfit, OtProfitPercent,
+    OtCommission, OtMaxRunup, OtMaxDrawdown,
+};
+
+const std::unordered_map<std::string_view, Op>& ops() {
+    static const std::unordered_map<std::string_view, Op> m = [] {
+        std::unordered_map<std::string_view, Op> m;
+        for (std::size_t i = 0; i < kStrategyBuiltins.size(); ++i) m[kStrategyBuiltins[i]] = Op(i);
+        return m;
+    }();
+    return m;
+}
+
+Value fl(double x) { return Value::floating(x); }
+Value str(const std::string& s) { return Value::string(s); }
+
+std::string text_arg(std::span<const Value> args, std::size_t i) { return std::string(arg_text_or(arg_at(args, i), {})); }
+
+std::optional<double> price_arg(std::span<const Value> args, std::size_t i) {
+    const double x = arg_float(arg_at(args, i));
+    if (std::isnan(x)) return std::nullopt;
+    return x;
+}
+
+std::optional<double> qty_arg(std::span<const Value> args, std::size_t i) {
+    const double x = arg_float(arg_at(args, i));
+    if (!(x > 0)) return std::nullopt;
+    return x;
+}
+
+double qty_percent_arg(std::span<const Value> args, std::size_t i) {
+    const double x = arg_float(arg_at(args, i));
+    return std::isnan(x) ? 100.0 : std::clamp(x, 0.0, 100.0);
+}
+
+// Only the bool false suppresses a call.
+bool suppressed(const Value& when) { return when.tag == ValueTag::Bool && !when.flag; }
+
+bool immediately_arg(const Value& v) {
+    switch (v.tag) {
+        case ValueTag::Na: return false;
+        case ValueTag::Bool: return v.flag;
+        case ValueTag::Int: return v.i != 0;
+        case ValueTag::Float: return v.f != 0.0 && !std::isnan(v.f);
+        default: return true;
+    }
+}
+
+std::string comment_or_id(std::string comment, const std::string& id) { return comment.empty() ? id : comment; }
+
+PineResult<Value> gate_error() { return pine_fail(std::string(kStrategyGateError), 0); }
+
+double side(bool long_) { return long_ ? 1.0 : -1.0; }
+
+double open_profit(const Broker& b, double close) {
+    double sum = 0.0;
+    for (const auto& e : b.entries) sum += (close - e.entry_price) * e.size * side(e.long_);
+    return sum;
+}
+
+template <class F>
+Value mean_over(const std::vector<engine::ClosedTrade>& trades, F&& value_of, bool (*keep)(double)) {
+    double sum = 0.0;
+    std::size_t n = 0;
+    for (const auto& t : trades) {
+        if (!keep(t.profit)) continue;
+        sum += value_of(t);
+        ++n;
+    }
+    return n == 0 ? fl(kNaN) : fl(sum / double(n));
+}
+
+PineResult<Value> place_entry(Broker& b, Op op, std::span<const Value> args, bool long_) {
+    const std::string id = text_arg(args, 0);
+    BrokerOrder order = engine::new_broker_order(id, op == Op::Entry ? OrderKind::Entry : OrderKind::Order, long_);
+    order.qty = qty_arg(args, 2);
+    order.limit = price_arg(args, 3);
+    order.stop = price_arg(args, 4);
+    order.oca_name = text_arg(args, 5);
+    const std::string_view oca = arg_text_or(arg_at(args, 6), {});
+    order.oca_type = oca == "strategy.oca.cancel"   ? engine::OcaType::Cancel
+                     : oca == "strategy.oca.reduce" ? engine::OcaType::Reduce
+                                                    : engine::OcaType::None;
+    order.comment = comment_or_id(text_arg(args, 7), id);
+    engine::resolve_order_qty(b, std::move(order));
+    return Value::na();
+}
+
+PineResult<Value> place_exit(Broker& b, std::span<const Value> args) {
+    const std::string id = text_arg(args, 0);
+    BrokerOrder order = engine::new_broker_order(id, OrderKind::Exit, true);
+    order.from_entry = text_arg(args, 1);
+    order.qty = qty_arg(args, 2);
+    order.qty_percent = qty_percent_arg(args, 3);
+    order.profit = price_arg(args, 4);
+    order.limit = price_arg(args, 5);
+    order.loss = price_arg(args, 6);
+    order.stop = price_arg(args, 7);
+    order.trail_price = price_arg(args, 8);
+    order.trail_points = price_arg(args, 9);
+    order.trail_offset = price_arg(args, 10);
+    order.oca_name = text_arg(args, 11);
+    order.comment = comment_or_id(text_arg(args, 12), id);
+    order.comment_profit = text_arg(args, 13);
+    order.comment_loss = text_arg(args, 14);
+    order.comment_trailing = text_arg(args, 15);
+    const bool trailing = order.trail_offset && (order.trail_price || order.trail_points);
+    // An exit without any level could never fire.
+    if (!order.profit && !order.limit && !order.loss && !order.stop && !trailing) return Value::na();
+    engine::place_exit(b, std::move(order));
+    return Value::na();
+}
+
+template <class T>
+const T* nth(const std::vector<T>& list, const Value& trade_num) {
+    const std::int64_t k = arg_int_or(trade_num, -1);
+    if (k < 0 || std::uint64_t(k) >= list.size()) return nullptr;
+    return &list[std::size_t(k)];
+}
+
+Value closed_trade_value(Op op, const engine::ClosedTrade& t) {
+    const double entry_value = t.entry_price * t.size;
+    switch (op) {
+        case Op::CtEntryPrice: return fl(t.entry_price);
+        case Op::CtExitPrice: return fl(t.exit_price);
+        case Op::CtEntryBar: return Value::integer(std::int64_t(t.entry_bar_index));
+        case Op::CtExitBar: return Value::integer(std::int64_t(t.exit_bar_index));
+        case Op::CtEntryTime: return Value::integer(t.entry_time);
+        case Op::CtExitTime: return Value::integer(t.exit_time);
+        case Op::CtEntryId: return str(t.entry_id);
+        case Op::CtExitId: return str(t.exit_id);
+        case Op::CtEntryComment: return str(t.entry_comment);
+        case Op::CtExitComment: return str(t.exit_comment);
+        case Op::CtProfit: return fl(t.profit);
+        case Op::CtProfitPercent: return fl(entry_value == 0.0 ? kNaN : t.profit / entry_value * 100.0);
+        case Op::CtCommission: return fl(t.commission);
+        case Op::CtSize: return fl(t.size * side(t.long_));
+        case Op::CtMaxRunup: return fl(t.max_runup);
+        case Op::CtMaxDrawdown: return fl(std::fabs(t.max_drawdown));
+        case Op::CtMaxRunupPercent: return fl(t.max_runup / entry_value * 100.0);
+        case Op::CtMaxDrawdownPercent: return fl(std::fabs(t.max_drawdown) / entry_value * 100.0);
+        default: return Value::na();
+    }
+}
+
+Value open_trade_value(Op op, const engine::OpenEntry& e, double close) {
+    const double s = side(e.long_);
+    const double best = e.long_ ? e.highest : e.lowest;
+    const double worst = e.long_ ? e.lowest : e.highest;
+    switch (op) {
+        case Op::OtEntryPrice: return fl(e.entry_price);
+        case Op::OtEntryBar: return Value::integer(std::int64_t(e.entry_bar_index));
+        case Op::OtEntryTime: return Value::integer(e.entry_time);
+        case Op::OtEntryId: return str(e.entry_id);
+        case Op::OtEntryComment: return str(e.entry_comment);
+        case Op::OtSize: return fl(e.size * s);
+        case Op::OtProfit: return fl((close - e.entry_price) * e.size * s - e.commission);
+        case Op::OtProfitPercent: return fl((close / e.entry_price - 1.0) * 100.0 * s);
+        case Op::OtCommission: return fl(e.commission);
+        case Op::OtMaxRunup: return fl(std::max(0.0, (best - e.entry_price) * e.size * s));
+        case Op::OtMaxDrawdown: return fl(std::max(0.0, -(worst - e.entry_price) * e.size * s));
+        default: return Value::na();
+    }
+}
+
+Value read_out(Op op, const Broker& b, std::span<const Value> args, double close) {
+    const auto& trades = b.closed_trades;
+    auto count_if = [&](bool (*keep)(double)) {
+        std::int64_t n = 0;
+        for (const auto& t : trades) n += keep(t.profit) ? 1 : 0;
+        return Value::integer(n);
+    };
+    static constexpr auto win = [](double p) { return p > 0; };
+    static constexpr auto loss = [](double p) { return p < 0; };
+    static constexpr auto even = [](double p) { return p == 0; };
+    static constexpr auto all = [](double) { return true; };
+    switch (op) {
+        case Op::PositionSize: {
+            double sum = 0.0;
+            for (const auto& e : b.entries) sum += e.size * side(e.long_);
+            return fl(sum);
+        }
+        case Op::PositionAvgPrice: {
+            if (b.entries.empty()) return fl(kNaN);
+            double qty = 0.0, cost = 0.0;
+            for (const auto& e : b.entries) {
+                qty += e.size;
+                cost += e.size * e.entry_price;
+            }
+            return fl(cost / qty);
+        }
+        case Op::PositionEntryName: return str(b.entries.empty() ? std::string() : b.entries.back().entry_id);
+        case Op::Equity: return fl(b.props.initial_capital + b.net_profit + open_profit(b, close));
+        case Op::InitialCapital: return fl(b.props.initial_capital);
+        case Op::NetProfit: return fl(b.net_profit);
+        case Op::NetProfitPercent: return fl(b.net_profit / b.props.initial_capital * 100.0);
+        case Op::OpenProfit: return fl(b.entries.empty() ? 0.0 : open_profit(b, close));
+        case Op::OpenProfitPercent: {
+            double cost = 0.0;
+            for (const auto& e : b.entries) cost += e.size * e.entry_price;
+            return fl(cost == 0.0 ? 0.0 : open_profit(b, close) / cost * 100.0);
+        }
+        case Op::GrossProfit:
+        case Op::GrossLoss: {
+            double sum = 0.0;
+            for (const auto& t : trades)
+                if (op == Op::GrossProfit ? t.profit > 0 : t.profit < 0) sum += t.profit;
+            return fl(op == Op::GrossProfit ? sum : -sum);
+        }
+        case Op::ClosedTrades: return Value::integer(std::int64_t(trades.size()));
+        case Op::OpenTrades: return Value::integer(std::int64_t(b.entries.size()));
+        case Op::WinTrades: return count_if(win);
+        case Op::LossTrades: return count_if(loss);
+        case Op::EvenTrades: return count_if(even);
+        case Op::MaxDrawdown: return fl(b.max_drawdown);
+        case Op::MaxRunup: return fl(b.max_runup);
+        case Op::MaxHeldAll:
+        case Op::MaxHeldLong:
+        case Op::MaxHeldShort: {
+            double most = 0.0;
+            for (double p : b.position) {
+                const double v = op == Op::MaxHeldAll ? std::fabs(p) : op == Op::MaxHeldLong ? p : -p;
+                most = std::max(most, v);
+            }
+            return fl(most);
+        }
+        case Op::AvgTrade: return mean_over(trades, [](const auto& t) { return t.profit; }, all);
+        case Op::AvgWinningTrade: return mean_over(trades, [](const auto& t) { return t.profit; }, win);
+        case Op::AvgLosingTrade: return mean_over(trades, [](const auto& t) { return t.profit; }, loss);
+        case Op::AvgTradePercent:
+            return mean_over(trades, [](const auto& t) { return t.profit / (t.entry_price * t.size) * 100.0; }, all);
+        default: break;
+    }
+    if (op >= Op::CtEntryPrice && op <= Op::CtMaxDrawdownPercent) {
+        const auto* t = nth(trades, arg_at(args, 0));
+        return t ? closed_trade_value(op, *t) : Value::na();
+    }
+    const auto* e = nth(b.entries, arg_at(args, 0));
+    return e ? open_trade_value(op, *e, close) : Value::na();
+}
+
+}  // namespace
+
+bool is_strategy_builtin(std::string_view name) { return ops().contains(name); }
+
+PineResult<Value> strategy_call(std::string_view name, engine::Broker* broker, std::span<const Value> args,
+                                double close) {
+    auto it = ops().find(name);
+    if (it == ops().end()) return Value::na();
+    const Op op = it->second;
+    switch (op) {
+        case Op::Entry:
+        case Op::Order: {
+            if (suppressed(arg_at(args, 10))) return Value::na();
+            const Value& dir = arg_at(args, 1);
+            std::optional<bool> long_;
+            if (dir.tag == ValueTag::Bool) long_ = dir.flag;
+            else if (dir.tag == ValueTag::String && dir.text() == "long") long_ = true;
+            else if (dir.tag == ValueTag::String && dir.text() == "short") long_ = false;
+            if (!long_) return pine_fail("The direction must be strategy.long or strategy.short.", 0);
+            if (!broker) return gate_error();
+            return place_entry(*broker, op, args, *long_);
+        }
+        case Op::Exit:
+            if (suppressed(arg_at(args, 21))) return Value::na();
+            if (!broker) return gate_error();
+            return place_exit(*broker, args);
+        case Op::Close:
+            if (suppressed(arg_at(args, 7))) return Value::na();
+            if (!broker) return gate_error();
+            engine::place_close(*broker, text_arg(args, 0), qty_percent_arg(args, 3), qty_arg(args, 2),
+                                text_arg(args, 1), immediately_arg(arg_at(args, 5)));
+            return Value::na();
+        case Op::CloseAll:
+            if (suppressed(arg_at(args, 4))) return Value::na();
+            if (!broker) return gate_error();
+            engine::place_close_all(*broker, text_arg(args, 0), immediately_arg(arg_at(args, 2)));
+            return Value::na();
+        case Op::Cancel:
+            if (suppressed(arg_at(args, 1))) return Value::na();
+            if (!broker) return gate_error();
+            engine::cancel_order_by_id(*broker, arg_text_or(arg_at(args, 0), {}));
+            return Value::na();
+        case Op::CancelAll:
+            if (suppressed(arg_at(args, 0))) return Value::na();
+            if (!broker) return gate_error();
+            engine::cancel_all_orders(*broker);
+            return Value::na();
+        case Op::AllowEntryIn:
+            if (!broker) return gate_error();
+            broker->props.allow_entry_in = engine::allowed_direction_from_text(arg_text_or(arg_at(args, 0), {}));
+            return Value::na();
+        case Op::DefaultEntryQty:
+            if (!broker) return gate_error();
+            return fl(engine::default_order_size(*broker, arg_float(arg_at(args, 0))));
+        case Op::FirstIndex: return Value::integer(0);
+        default:
+            if (!broker) return gate_error();
+            return read_out(op, *broker, args, close);
+    }
+}
+
+}  // namespace orv::pine

@@ -1,0 +1,102 @@
+// Time zones, civil dates, calendar periods and timeframe steps as the Pine
+// built-ins see them: instants are ms since 1970 UTC, zones are UTC, a fixed
+// offset or an IANA zone, and local times convert back by the compatible rule.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/timeframe.hpp"
+#include "pine/error.hpp"
+#include "pine/value.hpp"
+
+namespace date {
+class time_zone;
+}
+
+namespace orv::pine {
+
+// The calendar's range: every civil date stays inside the years -9999 ... 9999.
+inline constexpr std::int64_t kMinInstant = -377'705'023'201'000;
+inline constexpr std::int64_t kMaxInstant = 253'402'207'200'000;
+inline constexpr std::int32_t kMaxFixedOffset = 93'599;  // seconds, under 26 hours
+
+constexpr bool in_instant_range(std::int64_t t) { return t >= kMinInstant && t <= kMaxInstant; }
+
+// UTC when neither an IANA zone nor an offset is set.
+struct TimeZone {
+    const date::time_zone* iana = nullptr;
+    std::int32_t fixed_seconds = 0;
+
+    static TimeZone utc() { return {}; }
+    static TimeZone fixed(std::int32_t seconds) { return {nullptr, seconds}; }
+    static TimeZone named(const date::time_zone* z) { return {z, 0}; }
+    friend bool operator==(const TimeZone&, const TimeZone&) = default;
+};
+
+// An IANA zone by its name; none when the database does not hold it.
+const date::time_zone* find_iana_zone(std::string_view name);
+// The script zone: the symbol's exchange zone, UTC when unknown.
+TimeZone zone_or_utc(const date::time_zone* z);
+
+// A script's zone argument: an IANA name, "UTC"/"GMT", or "UTC+5:30" style offsets.
+std::optional<TimeZone> parse_timezone_arg(std::string_view text);
+
+// Offset of the zone at an instant, in seconds; none outside the database's reach.
+std::optional<std::int32_t> offset_at(const TimeZone& zone, std::int64_t t);
+// The zone's abbreviation at an instant ("EST", "CEST"); "UTC" or "+0530" style for
+// the other zones.
+std::string zone_abbreviation(const TimeZone& zone, std::int64_t t);
+
+// Proleptic Gregorian day numbers (0 = 1970-01-01).
+std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d);
+struct CivilDate {
+    std::int64_t year = 1970;
+    unsigned month = 1, day = 1;
+};
+CivilDate civil_from_days(std::int64_t days);
+unsigned days_in_month(std::int64_t year, unsigned month);
+// ISO weekday of a day number: 1 Monday ... 7 Sunday.
+unsigned iso_weekday(std::int64_t days);
+
+struct CivilTime {
+    std::int64_t year = 1970;
+    unsigned month = 1, day = 1, hour = 0, minute = 0, second = 0, millisecond = 0;
+    std::int64_t days = 0;        // local day number
+    std::int32_t offset = 0;      // seconds east of UTC in force at the instant
+};
+// Local date and time of an instant; none outside the instant range.
+std::optional<CivilTime> civil_time_at(const TimeZone& zone, std::int64_t t);
+// A local time (ms since local 1970-01-01 00:00) to an instant: a time in a gap is
+// read with the offset before the jump, a repeated time takes the earlier instant.
+// None when the result lies outside the instant range.
+std::optional<std::int64_t> local_to_instant(const TimeZone& zone, std::int64_t local_ms);
+
+// ISO 8601 week number 1 ... 53 of a local day number.
+unsigned iso_week_number(std::int64_t days);
+
+std::int64_t period_start(std::uint32_t count, core::TimeUnit unit, std::int64_t t, const TimeZone& zone);
+std::int64_t add_timeframe(std::uint32_t count, core::TimeUnit unit, std::int64_t t, const TimeZone& zone);
+std::string timeframe_text(std::uint32_t count, core::TimeUnit unit, std::uint8_t version);
+
+// Whether the bar opening at t lies in a Pine session text ("0930-1600:23456").
+bool in_session(std::string_view session, std::int64_t t, const TimeZone& zone);
+
+// The error for a timeframe text that does not parse: "<text>" isn't a timeframe.
+std::string not_a_timeframe(std::string_view text);
+
+// `bars_back` of time()/time_close(): truncated, never negative.
+std::int64_t bars_back_arg(const Value& v);
+// The body of time()/time_close() once the bar `bars_back` back is known: its open
+// time t, the call's arguments (timeframe, session, timezone, bars_back), the chart
+// timeframe and the script zone.
+PineResult<Value> bar_time_at(std::int64_t t, const std::vector<Value>& args, core::Timeframe chart,
+                              const TimeZone& script_zone, bool is_close);
+
+// The zone a built-in's zone argument names, else the script zone.
+TimeZone zone_arg_or(const Value& v, const TimeZone& script_zone);
+
+}  // namespace orv::pine
