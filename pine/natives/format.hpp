@@ -1,6 +1,5 @@
-// Numbers and values written as text: Pine number patterns ("#,##0.00",
-// "format.percent"), the display text of any value, format strings with
-// "{0,number,#.##}" placeholders, and the lines of the script log.
+// Format strings with "{0,number,#.##}" and "{0,date,HH:mm}" placeholders, and
+// the lines of the script log. Values and numbers are written by value.hpp.
 #pragma once
 
 #include <cstdint>
@@ -16,14 +15,6 @@
 namespace orv::pine {
 
 inline constexpr std::size_t kMaxLogLines = 500;
-
-// A number by a Pine number pattern or a format constant's name; NaN gives "NaN".
-std::string format_number(double x, std::string_view pattern);
-// floor(x / tick + 0.5) * tick, written with as many decimals as the tick has.
-std::string format_mintick(double x, double mintick);
-
-// The display text of a value. With a pattern, ints and floats are written by it.
-std::string value_to_string(const Value& v, std::optional<std::string_view> pattern, double mintick);
 
 std::string expand_format_string(std::string_view format, std::span<const Value> args, double mintick);
 

@@ -3,6 +3,8 @@
 #include "pine/natives/handlers.hpp"
 
 #include <array>
+#include <limits>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 
@@ -14,9 +16,12 @@
 #include "pine/natives/format.hpp"
 #include "pine/natives/math.hpp"
 #include "pine/natives/str.hpp"
+#include "pine/natives/strategy.hpp"
+#include "pine/natives/ta.hpp"
 #include "pine/natives/syminfo.hpp"
 #include "pine/natives/time.hpp"
 #include "pine/natives/timeframe.hpp"
+#include "pine/strategy_broker.hpp"
 #include "pine/symbol_context.hpp"
 
 namespace orv::pine {
@@ -40,12 +45,45 @@ double mintick(const SymbolContext& c) {
     return t > 0 ? t : 0.01;
 }
 
-std::size_t bars_held(const SymbolContext& c) { return c.bars.size(); }
+std::size_t bars_held(const SymbolContext& c) { return c.bar_len(); }
 
 // The bar n places back from the newest (n below bars_held).
-const PineBar& bar_back(const SymbolContext& c, std::size_t n) { return c.bars[c.bars.size() - 1 - n]; }
+const PineBar& bar_back(const SymbolContext& c, std::size_t n) { return c.bar_back(n); }
 
-std::int64_t bar_time(const SymbolContext& c) { return c.bars.empty() ? 0 : bar_back(c, 0).time; }
+std::int64_t bar_time(const SymbolContext& c) { return c.bar_len() == 0 ? 0 : c.bar_back(0).time; }
+
+engine::Broker* broker_of(SymbolContext& c) { return c.broker ? &c.broker->broker : nullptr; }
+
+// A built-in's own state in its call-site cell, made on first use.
+template <class Cell>
+Cell& cell_of(Value& state) {
+    if (auto* cell = dynamic_cast<Cell*>(state.state_object())) return *cell;
+    state = Value::builtin_state(std::make_unique<Cell>(), 0);
+    return static_cast<Cell&>(*state.state_object());
+}
+
+void collect_value_ids(const Value& v, std::vector<std::uint32_t>& out) {
+    if (v.tag == ValueTag::Object) out.push_back(v.small);
+    for (const Value& e : v.items()) collect_value_ids(e, out);
+}
+
+struct TaCell final : BuiltinState {
+    std::optional<TaSlot> slot;
+    std::unique_ptr<BuiltinState> clone() const override { return std::make_unique<TaCell>(*this); }
+    // ta.valuewhen and ta.change remember whole values, objects among them.
+    void collect_ids(std::vector<std::uint32_t>& out) const override {
+        if (!slot) return;
+        if (const auto* w = std::get_if<TaValueWhen>(&slot->state))
+            for (const Value& v : w->values) collect_value_ids(v, out);
+        if (const auto* ch = std::get_if<TaChange>(&slot->state))
+            for (const Value& v : ch->past) collect_value_ids(v, out);
+    }
+};
+
+struct SumCell final : BuiltinState {
+    std::optional<MathSumState> sum;
+    std::unique_ptr<BuiltinState> clone() const override { return std::make_unique<SumCell>(*this); }
+};
 
 const Value& arg(const Args& a, std::size_t i) { return arg_at(a, i); }
 
@@ -65,6 +103,23 @@ Out h_runtime_error(SymbolContext&, const Args& a, Value&) { return pine_fail(ru
 Out h_no_effect(SymbolContext&, const Args&, Value&) { return Value::na(); }
 Out h_timestamp(SymbolContext& c, const Args& a, Value&) { return timestamp(a, script_zone(c)); }
 
+template <std::size_t Level>
+Out h_log(SymbolContext& c, const Args& a, Value&) {
+    static constexpr std::string_view kLevels[] = {"info", "warning", "error"};
+    append_log_line(c.logs, log_line(bar_time(c), kLevels[Level], log_message(a, mintick(c)), script_zone(c)));
+    return Value::na();
+}
+
+Out h_alert(SymbolContext& c, const Args& a, Value&) {
+    ScriptAlertEvent e;
+    e.message = std::string(arg_text_or(arg(a, 0), {}));
+    e.frequency = alert_frequency(arg(a, 1));
+    e.bar_index = std::uint64_t(c.bar_index);
+    e.bar_time = bar_time(c);
+    c.alerts.push_back(std::move(e));
+    return Value::na();
+}
+
 // ---- Math -------------------------------------------------------------------
 
 constexpr std::array<std::string_view, 16> kMathUnary = {
@@ -81,6 +136,9 @@ Out h_math_pow(SymbolContext&, const Args& a, Value&) { return math_pow(arg(a, 0
 Out h_math_max(SymbolContext&, const Args& a, Value&) { return math_max(a); }
 Out h_math_min(SymbolContext&, const Args& a, Value&) { return math_min(a); }
 Out h_math_avg(SymbolContext&, const Args& a, Value&) { return math_avg(a); }
+Out h_math_sum(SymbolContext&, const Args& a, Value& state) {
+    return math_sum(cell_of<SumCell>(state).sum, arg(a, 0), arg(a, 1));
+}
 Out h_math_round_to_mintick(SymbolContext& c, const Args& a, Value&) {
     return math_round_to_mintick(arg(a, 0), mintick(c));
 }
@@ -137,6 +195,53 @@ Out h_bar_time(SymbolContext& c, const Args& a, Value&) {
 
 Out h_timenow(SymbolContext&, const Args&, Value&) { return timenow(); }
 Out h_time_tradingday(SymbolContext& c, const Args&, Value&) { return time_tradingday(bar_time(c), script_zone(c)); }
+
+// ---- Bar state and sessions --------------------------------------------------
+
+constexpr std::array<std::string_view, 16> kBarState = {
+    "barstate.isfirst",   "barstate.islast",           "barstate.ishistory",    "barstate.isrealtime",
+    "barstate.isnew",     "barstate.isconfirmed",      "barstate.islastconfirmedhistory", "last_bar_index",
+    "last_bar_time",      "session.isfirstbar",        "session.isfirstbar_regular", "session.islastbar",
+    "session.islastbar_regular", "session.ismarket",   "session.ispremarket",   "session.ispostmarket"};
+
+template <std::size_t I>
+Out h_bar_state(SymbolContext& c, const Args&, Value&) {
+    const BarState s{std::uint64_t(c.bar_index), c.bar_count, c.forming, c.replay, c.new_session, bar_time(c)};
+    return bar_state_value(kBarState[I], s);
+}
+
+// ---- Technical analysis and strategies -----------------------------------------
+
+TaBar ta_bar(const SymbolContext& c) {
+    TaBar b;
+    if (c.bar_len() > 0) {
+        const PineBar& x = c.bar_back(0);
+        b.open = x.open;
+        b.high = x.high;
+        b.low = x.low;
+        b.close = x.close;
+        b.volume = x.volume;
+    }
+    b.bar_index = std::uint64_t(c.bar_index);
+    b.new_session = c.new_session;
+    return b;
+}
+
+template <TaFn F>
+Out h_ta(SymbolContext& c, const Args& a, Value& state) {
+    if constexpr (F == TaFn::Iii || F == TaFn::Wvad) {
+        std::optional<TaSlot> none;  // these two keep no state
+        return ta_call(F, none, a, ta_bar(c));
+    } else {
+        return ta_call(F, cell_of<TaCell>(state).slot, a, ta_bar(c));
+    }
+}
+
+template <std::size_t I>
+Out h_strategy(SymbolContext& c, const Args& a, Value&) {
+    const double close = c.bar_len() > 0 ? c.bar_back(0).close : std::numeric_limits<double>::quiet_NaN();
+    return strategy_call(kStrategyBuiltins[I], broker_of(c), a, close);
+}
 
 // ---- Symbol information and tickers -----------------------------------------
 
@@ -225,6 +330,21 @@ struct SyminfoH {
     static Out fn(SymbolContext& c, const Args& a, Value& s) { return h_syminfo<I>(c, a, s); }
 };
 template <std::size_t I>
+struct BarStateH {
+    static Out fn(SymbolContext& c, const Args& a, Value& s) { return h_bar_state<I>(c, a, s); }
+};
+template <std::size_t I>
+struct StrategyH {
+    static Out fn(SymbolContext& c, const Args& a, Value& s) { return h_strategy<I>(c, a, s); }
+};
+
+// Every ta.* member by its name.
+template <std::size_t... I>
+void add_ta(Map& m, std::index_sequence<I...>) {
+    ((m[ta_name(TaFn(I))] = &h_ta<TaFn(I)>), ...);
+}
+
+template <std::size_t I>
 struct TimeframeTestH {
     static Out fn(SymbolContext& c, const Args& a, Value& s) { return h_timeframe_test<I>(c, a, s); }
 };
@@ -246,6 +366,11 @@ const Map& handlers() {
             {"strategy.risk.max_intraday_filled_orders", h_no_effect},
             {"strategy.risk.max_position_size", h_no_effect},
             {"timestamp", h_timestamp},
+            {"log.info", h_log<0>},
+            {"log.warning", h_log<1>},
+            {"log.error", h_log<2>},
+            {"alert", h_alert},
+            {"math.sum", h_math_sum},
             {"math.round", h_math_round},
             {"math.pow", h_math_pow},
             {"math.max", h_math_max},
@@ -297,6 +422,10 @@ const Map& handlers() {
         add_indexed<kSyminfo.size(), SyminfoH>(m, kSyminfo, std::make_index_sequence<kSyminfo.size()>());
         add_indexed<kTimeframeTests.size(), TimeframeTestH>(m, kTimeframeTests,
                                                             std::make_index_sequence<kTimeframeTests.size()>());
+        add_indexed<kBarState.size(), BarStateH>(m, kBarState, std::make_index_sequence<kBarState.size()>());
+        add_indexed<kStrategyBuiltins.size(), StrategyH>(m, kStrategyBuiltins,
+                                                         std::make_index_sequence<kStrategyBuiltins.size()>());
+        add_ta(m, std::make_index_sequence<std::size_t(TaFn::PercentileNearestRank) + 1>());
         return m;
     }();
     return m;

@@ -7,55 +7,6 @@
 namespace orv::pine {
 namespace {
 
-TEST(PineFormat, NumberPatterns) {
-    struct Case {
-        double x;
-        const char* pattern;
-        const char* text;
-    };
-    const Case cases[] = {
-        {1234.5678, "#,###.###", "1,234.568"},
-        {1234.5678, "#,##0.00", "1,234.57"},
-        {1234567.0, "#,###", "1,234,567"},
-        {0.1234, "#,###%", "12%"},
-        {0.12345, "percent", "12.35%"},
-        {0.12345, "format.percent", "12.35%"},
-        {1234567.0, "format.volume", "1.235M"},
-        {1.5, "#.##", "1.5"},
-        {0.5, "#.##", "0.5"},
-        {-0.001, "#.##", "0"},
-        {-1234.5, "#,##0.00", "-1,234.50"},
-        {7.0, "000", "007"},
-        {123.0, "#,###", "123"},
-        {std::nan(""), "#.##", "NaN"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(format_number(c.x, c.pattern), c.text) << c.pattern;
-}
-
-TEST(PineFormat, ValueTexts) {
-    struct Case {
-        Value v;
-        std::optional<std::string_view> pattern;
-        const char* text;
-    };
-    const Case cases[] = {
-        {Value::na(), std::nullopt, "NaN"},
-        {Value::boolean(true), "#.##", "true"},
-        {Value::integer(-42), std::nullopt, "-42"},
-        {Value::floating(2.5), std::nullopt, "2.5"},
-        {Value::color(0xFF8000C0u), "#.##", "#FF8000C0"},
-        {Value::string("héllo"), std::nullopt, "héllo"},
-        {Value::make_tuple({Value::integer(1), Value::string("a"), Value::na()}), std::nullopt, "[1, a, NaN]"},
-        {Value::object(3), std::nullopt, "object"},
-        {Value::floating(1.23456), "format.mintick", "1.23"},
-        {Value::integer(3), "format.mintick", "3.00"},
-        {Value::floating(1.23456), "#.#", "1.2"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(value_to_string(c.v, c.pattern, 0.01), c.text);
-    EXPECT_EQ(format_mintick(10.37, 0.25), "10.25");
-    EXPECT_EQ(format_mintick(10.1, 1.0), "10");
-}
-
 TEST(PineFormat, FormatStrings) {
     const std::vector<Value> args = {Value::floating(1234.5678), Value::string("a"),
                                      Value::integer(1'705'314'600'000)};

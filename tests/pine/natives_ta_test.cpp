@@ -204,10 +204,7 @@ TEST(PineTa, LengthsAndShapes) {
 namespace orv::pine {
 namespace {
 
-std::span<const Value> items(const Value& v) {
-    if (v.tag != ValueTag::Tuple || !v.tuple) return {};
-    return *v.tuple;
-}
+std::span<const Value> items(const Value& v) { return v.items(); }
 
 // One call site fed with bars (high, low, close, volume) and per-call arguments.
 struct Feed {
