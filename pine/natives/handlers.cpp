@@ -146,9 +146,7 @@ Out h_math_random(SymbolContext& c, const Args& a, Value& state) {
     std::uint64_t s = state.tag == ValueTag::RandomState ? std::uint64_t(state.i) : 0;
     // The step serial is not in the context; the bar index seeds an unseeded call instead.
     Value r = math_random(s, arg(a, 0), arg(a, 1), arg(a, 2), std::uint64_t(c.bar_index));
-    state = Value{};
-    state.tag = ValueTag::RandomState;
-    state.i = std::int64_t(s);
+    state = Value::random_state(s);
     return r;
 }
 
@@ -304,11 +302,7 @@ Out h_timeframe_change(SymbolContext& c, const Args& a, Value& state) {
     std::optional<std::int64_t> previous;
     if (state.tag == ValueTag::TimeState) previous = state.i;
     auto r = timeframe_change(previous, arg(a, 0), c.chart_timeframe, bar_time(c), script_zone(c));
-    if (r && previous) {
-        state = Value{};
-        state.tag = ValueTag::TimeState;
-        state.i = *previous;
-    }
+    if (r && previous) state = Value::time_state(*previous);
     return r;
 }
 
