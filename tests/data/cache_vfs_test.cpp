@@ -464,4 +464,55 @@ TEST(CacheVfs, KilledWithoutCheckpointKeepsEveryCommit) {
     }
 }
 
+// Two processes append to the same log in turn, each frame chained from one
+// the other wrote; both are killed, and every commit of both is there.
+TEST(CacheVfs, TwoWritersKilledKeepEveryCommit) {
+    TempDir dir;
+    constexpr int kRounds = 12;
+    auto bars_of = [](int who, int round) {
+        return minute_bars(300 + 41 * round, kStart + round * 500'000LL, 10 * who + round);
+    };
+    auto writer = [&](int who) {
+        return [&, who] {
+            auto* h = open_forever(dir.path());
+            if (!h || !exec(*h, "PRAGMA wal_autocheckpoint = 0")) return false;
+            for (int round = 0; round < kRounds; ++round) {
+                auto bars = bars_of(who, round);
+                // Both write into one series as well, so pages change hands.
+                if (!write_bars(*h, "W:" + std::to_string(who), k1m, bars)) return false;
+                for (auto& b : bars) b.time += who;
+                if (!write_bars(*h, "W:SHARED", k1m, bars)) return false;
+            }
+            return true;
+        };
+    };
+    {
+        Crasher a(writer(0));
+        Crasher b(writer(1));
+        ASSERT_EQ(a.receive(), 'd');
+        ASSERT_EQ(b.receive(), 'd');
+    }
+    ASSERT_GT(fs::file_size(dir / "bars.db-wal"), 0u);
+
+    std::map<std::string, std::map<std::int64_t, Bar>> expected;
+    for (int who = 0; who < 2; ++who)
+        for (int round = 0; round < kRounds; ++round)
+            for (auto b : bars_of(who, round)) {
+                expected["W:" + std::to_string(who)][b.time] = b;
+                b.time += who;
+                expected["W:SHARED"][b.time] = b;
+            }
+    BarCacheRegistry registry;
+    auto h = registry.open(dir.path());
+    ASSERT_TRUE(h.has_value()) << h.error().message;
+    for (const auto& [sym, bars] : expected) {
+        SCOPED_TRACE(sym);
+        auto got = read_latest_bars(*h, sym, k1m, 100'000);
+        ASSERT_TRUE(got.has_value()) << got.error().message;
+        ASSERT_EQ(got->size(), bars.size());
+        std::size_t i = 0;
+        for (const auto& [t, b] : bars) ASSERT_TRUE(same_bar((*got)[i++], b)) << "bar at " << t;
+    }
+}
+
 }  // namespace
