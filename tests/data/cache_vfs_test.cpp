@@ -186,6 +186,20 @@ TEST(CacheVfs, ChecksumSeesEveryByte) {
     }
 }
 
+// Every page of a closed cache file holds the checksum of the rest of it.
+void expect_every_page_sealed(const fs::path& path) {
+    const auto db = read_file(path);
+    ASSERT_GE(db.size(), 100u);
+    EXPECT_EQ(db[20], kPageChecksumBytes);
+    const int n = page_size_of(db);
+    ASSERT_EQ(db.size() % std::size_t(n), 0u);
+    for (std::size_t at = 0; at < db.size(); at += std::size_t(n)) {
+        std::uint64_t stored = 0;
+        for (int i = 7; i >= 0; --i) stored = stored << 8 | db[at + std::size_t(n) - 8 + std::size_t(i)];
+        ASSERT_EQ(page_checksum(&db[at], std::size_t(n - 8)), stored) << "page " << at / std::size_t(n) + 1;
+    }
+}
+
 TEST(CacheVfs, NewFilesCarryAChecksumOnEveryPage) {
     TempDir dir;
     const auto bars = minute_bars(20'000, kStart, 100);
@@ -196,16 +210,7 @@ TEST(CacheVfs, NewFilesCarryAChecksumOnEveryPage) {
         ASSERT_TRUE(write_bars(*h, "A:B", k1m, bars).has_value());
     }
     ASSERT_FALSE(fs::exists(dir / "bars.db-wal"));  // checkpointed at close
-    const auto db = read_file(dir / "bars.db");
-    ASSERT_GE(db.size(), 100u);
-    EXPECT_EQ(db[20], kPageChecksumBytes);
-    const int n = page_size_of(db);
-    ASSERT_EQ(db.size() % std::size_t(n), 0u);
-    for (std::size_t at = 0; at < db.size(); at += std::size_t(n)) {
-        std::uint64_t stored = 0;
-        for (int i = 7; i >= 0; --i) stored = stored << 8 | db[at + std::size_t(n) - 8 + std::size_t(i)];
-        ASSERT_EQ(page_checksum(&db[at], std::size_t(n - 8)), stored) << "page " << at / std::size_t(n) + 1;
-    }
+    expect_every_page_sealed(dir / "bars.db");
     BarCacheRegistry registry;
     auto h = registry.open(dir.path());
     ASSERT_TRUE(h.has_value());
@@ -213,6 +218,32 @@ TEST(CacheVfs, NewFilesCarryAChecksumOnEveryPage) {
     ASSERT_TRUE(got.has_value()) << got.error().message;
     ASSERT_EQ(got->size(), bars.size());
     EXPECT_TRUE(same_bar(got->front(), bars.front()) && same_bar(got->back(), bars.back()));
+}
+
+// Compacting the file (as clearing the cache does) rewrites every page; the
+// copies carry checksums too.
+TEST(CacheVfs, CompactedFilesKeepTheirChecksums) {
+    TempDir dir;
+    const auto kept = minute_bars(5'000, kStart, 60);
+    {
+        BarCacheRegistry registry;
+        auto h = registry.open(dir.path());
+        ASSERT_TRUE(h.has_value()) << h.error().message;
+        ASSERT_TRUE(write_bars(*h, "GONE:X", k1m, minute_bars(20'000, kStart, 100)).has_value());
+        ASSERT_TRUE(write_bars(*h, "KEPT:X", k1m, kept).has_value());
+        ASSERT_TRUE(delete_bar_series(*h, "GONE:X", k1m).has_value());
+        ASSERT_TRUE(exec(*h, "VACUUM").has_value());
+        auto got = read_latest_bars(*h, "KEPT:X", k1m, 40'000);
+        ASSERT_TRUE(got.has_value()) << got.error().message;
+        EXPECT_EQ(got->size(), kept.size());
+    }
+    expect_every_page_sealed(dir / "bars.db");
+    BarCacheRegistry registry;
+    auto h = registry.open(dir.path());
+    ASSERT_TRUE(h.has_value());
+    auto got = read_latest_bars(*h, "KEPT:X", k1m, 40'000);
+    ASSERT_TRUE(got.has_value()) << got.error().message;
+    EXPECT_EQ(got->size(), kept.size());
 }
 
 // A file made before checksums (no reserved bytes) opens, reads and takes
