@@ -117,6 +117,23 @@ int fault(sqlite3_int64 at, bool wal) {
     return SQLITE_IOERR_DATA;
 }
 
+bool ensure_scratch(CheckedFile* f, int n) {
+    if (f->scratch_size >= n) return true;
+    delete[] f->scratch;
+    f->scratch = new (std::nothrow) unsigned char[std::size_t(n)];
+    f->scratch_size = f->scratch ? n : 0;
+    return f->scratch != nullptr;
+}
+
+// One flipped bit in the reserve byte must not turn the checks off: our
+// page 1 still matches its checksum with the reserve put back.
+bool sealed_before_reserve_lost(CheckedFile* f, const unsigned char* data, int n) {
+    if (!page_sized(n) || !ensure_scratch(f, n)) return false;
+    std::memcpy(f->scratch, data, std::size_t(n));
+    f->scratch[kReserveOffset] = kPageChecksumBytes;
+    return checksum_ok(f->scratch, n);
+}
+
 // Page 1 names the reserve. Bar cache files reserve our 8 bytes or, made
 // before checksums, none; anything else, or a reserve that changes under an
 // open file, is damage.
@@ -125,6 +142,7 @@ bool note_first_page_read(CheckedFile* db, const unsigned char* data, int n) {
     const int reserve = data[kReserveOffset];
     if (reserve != 0 && reserve != kPageChecksumBytes) return false;
     if (db->reserve >= 0 && db->reserve != reserve) return false;
+    if (reserve == 0 && sealed_before_reserve_lost(db, data, n)) return false;
     db->reserve = reserve;
     return true;
 }
@@ -135,12 +153,7 @@ void note_first_page_written(CheckedFile* db, const unsigned char* data, int n) 
 
 // A copy of the page with its checksum filled in; SQLite's own buffer is left alone.
 const unsigned char* sealed_copy(CheckedFile* f, const unsigned char* data, int n) {
-    if (f->scratch_size < n) {
-        delete[] f->scratch;
-        f->scratch = new (std::nothrow) unsigned char[std::size_t(n)];
-        f->scratch_size = f->scratch ? n : 0;
-        if (!f->scratch) return nullptr;
-    }
+    if (!ensure_scratch(f, n)) return nullptr;
     std::memcpy(f->scratch, data, std::size_t(n - kPageChecksumBytes));
     store64(f->scratch + n - kPageChecksumBytes, page_checksum(data, std::size_t(n - kPageChecksumBytes)));
     return f->scratch;

@@ -348,6 +348,28 @@ TEST(CacheVfs, RandomBytesInADatabasePage) {
     }
 }
 
+// One bit flipped in the header's reserve byte (8 becomes 0) would make the
+// file look as if it was made before checksums; it is damage all the same.
+TEST(CacheVfs, AFlippedReserveBitIsDamage) {
+    TempDir dir;
+    const auto written = minute_bars(5'000, kStart, 100);
+    {
+        BarCacheRegistry registry;
+        auto h = registry.open(dir.path());
+        ASSERT_TRUE(h && write_bars(*h, "A:B", k1m, written).has_value());
+    }
+    {
+        std::fstream f(dir / "bars.db", std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(20);
+        f.put(char(kPageChecksumBytes ^ 8));
+    }
+    BarCacheRegistry registry;
+    auto got = read_answered(registry, dir.path(), "A:B", written);
+    ASSERT_TRUE(got.has_value()) << got.error().message;
+    EXPECT_TRUE(got->empty());
+    EXPECT_TRUE(fs::exists(dir / "bars.db.broken"));
+}
+
 // The same inside a page of the write-ahead log while another user still
 // holds the cache open (the log lives as long as it does).
 TEST(CacheVfs, RandomBytesInALogPage) {
