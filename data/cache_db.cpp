@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "base/text.hpp"
+#include "data/cache_vfs.hpp"
 
 namespace orv::data {
 
@@ -35,7 +36,9 @@ const char* type_name(int type) {
 }  // namespace
 
 bool is_damage(const CacheError& e) {
-    return e.kind == CacheError::Kind::Sqlite && (e.code == SQLITE_CORRUPT || e.code == SQLITE_NOTADB);
+    if (e.kind != CacheError::Kind::Sqlite) return false;
+    return e.code == SQLITE_CORRUPT || e.code == SQLITE_NOTADB ||
+           (e.code == SQLITE_IOERR && e.extended_code == SQLITE_IOERR_DATA);
 }
 
 CacheError cache_io_error(const std::error_code& ec) {
@@ -153,13 +156,17 @@ CacheResult<CacheDb> CacheDb::open(const std::filesystem::path& path) {
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(name.c_str(), &db,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+                             cache_vfs_name());
     if (rc != SQLITE_OK) {
         CacheError e = error_of(db, rc);
         sqlite3_close(db);
         return std::unexpected(std::move(e));
     }
     sqlite3_extended_result_codes(db, 1);
+    // A new file gets room for the page checksums; on an existing one this
+    // changes nothing and its header decides.
+    int reserve = kPageChecksumBytes;
+    sqlite3_file_control(db, "main", SQLITE_FCNTL_RESERVE_BYTES, &reserve);
     return CacheDb(db);
 }
 

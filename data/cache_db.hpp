@@ -34,7 +34,8 @@ using CacheResult = std::expected<T, CacheError>;
 inline constexpr std::string_view kShuttingDownText = "cache is shutting down";
 inline constexpr std::string_view kWaitingText = "waiting for other bar cache connections to close";
 
-// A damaged file: "database disk image is malformed" or "file is not a database".
+// A damaged file: "database disk image is malformed", "file is not a database",
+// or a page whose checksum no longer matches (SQLITE_IOERR_DATA).
 bool is_damage(const CacheError& e);
 CacheError cache_io_error(const std::error_code& ec);
 CacheError cache_shutting_down();

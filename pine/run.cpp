@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "base/json_value.hpp"
+#include "core/markets.hpp"
 #include "engine/props.hpp"
 #include "pine/compile_context.hpp"
 #include "pine/strategy_broker.hpp"
@@ -376,6 +377,13 @@ std::unique_ptr<PineRuntime> pine_runtime_new(std::shared_ptr<const CompiledScri
     request_depth(program->body, depth);
     for (const UserFunction& fn : program->functions) request_depth(fn.body, depth);
     rt->ctx = new_symbol_context(program->env, program->version, depth);
+    {
+        static const core::AssetClass kinds[] = {core::AssetClass::Crypto, core::AssetClass::Stock,
+                                                 core::AssetClass::Fund,   core::AssetClass::Index,
+                                                 core::AssetClass::Forex,  core::AssetClass::Futures};
+        const std::uint8_t kind = rt->ctx.market_kind < 6 ? rt->ctx.market_kind : 1;
+        rt->ctx.market_id = std::uint8_t(core::market_of_exchange(rt->ctx.exchange, kinds[kind]));
+    }
     for (std::size_t k = 0; k < kDrawingKinds; ++k) {
         rt->ctx.drawing_limits[k] = program->drawing_limits[k];
         rt->ctx.heap.limits[k] = std::uint64_t(std::max<std::int64_t>(1, program->drawing_limits[k]));
