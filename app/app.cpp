@@ -6,6 +6,7 @@
 #include "app/format.hpp"
 #include "base/diag.hpp"
 #include "core/settings.hpp"
+#include "data/provider_secrets.hpp"
 #include "platform/process.hpp"
 #include "platform/relaunch.hpp"
 
@@ -31,14 +32,29 @@ App::App(CreationContext& context, Arrangement arrangement_in, core::Workspace w
     apply_style(theme.theme);
     auto number_style = core::get_setting(workspace, "number_style");
     load_number_styles(number_style && *number_style ? **number_style : std::string_view());
-    // Not yet built here, wired in as their parts land: the data hub and its
-    // credentials, the settings, the layout with its charts, watchlists, paper
-    // accounts, custom indices, alerts, agent chats, the scripts-folder watch,
-    // the what's-new check and the start-up notices.
+    // The data hub reads the provider secrets on its own thread; the plain
+    // provider settings are read here, except in demo mode or headless.
+    std::optional<data::ProviderSettings> provider_settings;
+    if (!demo && !headless()) provider_settings = data::load_provider_settings(workspace);
+    hub = data::start_data_hub(workspace.dir / "cache", demo, &wake_window, std::move(provider_settings));
+    // Not yet built here, wired in as their parts land: the settings, the layout
+    // with its charts, watchlists, paper accounts, custom indices, alerts, agent
+    // chats, the scripts-folder watch, the what's-new check and the start-up notices.
+}
+
+void App::dispatch_hub_events() {
+    if (!hub) return;
+    // No panel consumes market data yet: charts, watchlists and the other
+    // views take their events here as they land.
+    (void)data::drain_hub_events(hub->events);
 }
 
 void App::update(WindowFrame& frame) {
-    if (!frame_wrapper_.run([&] { frame_body(*this, frame); })) recover_from_panic();
+    if (!frame_wrapper_.run([&] {
+            dispatch_hub_events();
+            frame_body(*this, frame);
+        }))
+        recover_from_panic();
 }
 
 void App::recover_from_panic() {

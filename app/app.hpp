@@ -7,6 +7,7 @@
 #include "app/theme.hpp"
 #include "app/window.hpp"
 #include "core/workspace.hpp"
+#include "data/hub.hpp"
 #include "platform/lock_file.hpp"
 
 #include <filesystem>
@@ -33,6 +34,8 @@ public:
     std::vector<std::string> launch_args;
 
     core::Workspace workspace;
+    // The market-data hub: requests go out here, its events come back here.
+    std::optional<data::HubHandles> hub;
     Arrangement arrangement;
     ThemeState theme;
     bool demo_mode = false;
@@ -46,6 +49,9 @@ public:
     // What each frame draws; the panels plug in behind it.
     using FrameBody = void (*)(App& app, WindowFrame& frame);
     FrameBody frame_body;
+
+    // Takes every waiting hub event without blocking and hands it on.
+    void dispatch_hub_events();
 
     // Switches the theme with its fade and saves the choice in the workspace.
     void apply_theme(UiContext& ui, std::string_view name);

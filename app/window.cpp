@@ -17,9 +17,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <atomic>
 #include <thread>
 
 namespace orv::app {
+
+namespace {
+// Set while a window exists, so wakes from worker threads never reach GLFW before or after it.
+std::atomic<bool> g_window_open{false};
+}  // namespace
 
 namespace {
 
@@ -88,6 +94,7 @@ struct GlfwSession {
     bool ok = false;
     GLFWwindow* window = nullptr;
     ~GlfwSession() {
+        g_window_open.store(false);
         if (window) glfwDestroyWindow(window);
         if (ok) glfwTerminate();
     }
@@ -245,6 +252,7 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Render
     if (!created) return std::unexpected(created.error());
     std::unique_ptr<WindowApp> app = std::move(*created);
     app->setup();
+    g_window_open.store(true);
 
     const TestControls test = TestControls::from_environment();
     long frames = 0;
@@ -318,6 +326,10 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Render
     app->on_exit();
     app.reset();
     return {};
+}
+
+void wake_window() {
+    if (g_window_open.load()) glfwPostEmptyEvent();
 }
 
 }  // namespace orv::app

@@ -80,6 +80,10 @@ RgbaImage window_icon();
 // a displayable text. Direct3D does not exist here and always fails.
 std::expected<void, std::string> run_window(const WindowOptions& options, Renderer renderer, const AppCreator& creator);
 
+// Wakes the window's event loop for a repaint; callable from any thread (the
+// workers call it after sending a result). Does nothing without a window.
+void wake_window();
+
 // Dear ImGui's input events that a frozen window drops: everything the user
 // types, points or clicks; modifier changes, focus and the like pass.
 void freeze_raw_input(ImGuiContext* context);
