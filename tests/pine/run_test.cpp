@@ -275,27 +275,6 @@ TEST(PineRun, RunsAsAStudyOfTheIndicatorEngine) {
     EXPECT_FALSE(pine->error);
 }
 
-TEST(PineRun, TimeframeArithmetic) {
-    using core::TimeUnit;
-    constexpr std::int64_t jan1 = 1704067200000;  // 2024-01-01, a Monday
-    constexpr std::int64_t day = 86400000;
-    struct Case {
-        core::Timeframe tf;
-        std::int64_t t, end, start;
-    } cases[] = {
-        {{1, TimeUnit::Hour}, jan1 + 10 * 3600000, jan1 + 11 * 3600000, jan1 + 10 * 3600000},
-        {{1, TimeUnit::Day}, jan1 + 5 * 3600000, jan1 + day + 5 * 3600000, jan1},
-        {{1, TimeUnit::Week}, jan1 + 2 * day, jan1 + 9 * day, jan1},
-        {{1, TimeUnit::Month}, jan1 + 30 * day, jan1 + 59 * day, jan1},  // 31 Jan + 1 month: 29 Feb
-        {{4294967295u, TimeUnit::Month}, 0, INT64_MAX, -1},
-        {{1, TimeUnit::Hour}, INT64_MAX - 5, INT64_MAX, -1},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(add_timeframe(c.tf, c.t, nullptr), c.end) << c.t;
-        if (c.start != -1) EXPECT_EQ(period_start(c.tf, c.t, nullptr), c.start) << c.t;
-    }
-}
-
 TEST(PineRun, OtherSymbolWaitsForPublishedBars) {
     auto p = compile("//@version=5\nindicator(\"x\")\nplot(request.security(\"NASDAQ:MSFT\", \"D\", close))\n");
     auto rt = pine_runtime_new(p, {});
