@@ -1,7 +1,5 @@
 #include "pine/run.hpp"
 
-#include <date/tz.h>
-
 #include <chrono>
 #include <cmath>
 #include <limits>
