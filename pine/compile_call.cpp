@@ -241,7 +241,7 @@ std::string option_text(const Value& v) { return value_to_text(v); }
 std::int64_t int_of(const Value& v, std::int64_t fallback) {
     switch (v.tag) {
         case ValueTag::Int: return v.i;
-        case ValueTag::Float: return std::isfinite(v.f) ? saturating_trunc(v.f) : fallback;
+        case ValueTag::Float: return std::isfinite(v.f) ? saturating_int(v.f) : fallback;
         case ValueTag::Bool: return v.flag ? 1 : 0;
         default: return fallback;
     }

@@ -156,6 +156,5 @@ std::vector<std::uint32_t> apply_transp_to_palette(const std::vector<std::uint32
 R<PlotOffset> compile_plot_offset(CompileContext& ctx, const Expr& e);
 float text_size_constant(const std::optional<std::string>& text);
 std::string plot_title_or_default(const std::optional<std::string>& text);
-std::int64_t saturating_trunc(double x);
 
 }  // namespace orv::pine::detail

@@ -404,7 +404,7 @@ std::uint64_t history_depth(const Value& v) {
     switch (v.tag) {
         case ValueTag::Int: return v.i < 0 ? 0 : std::uint64_t(v.i);
         case ValueTag::Float: {
-            auto t = saturating_trunc(v.f);
+            auto t = saturating_int(v.f);
             return t < 0 ? 0 : std::uint64_t(t);
         }
         case ValueTag::Bool: return v.flag ? 1 : 0;
@@ -413,7 +413,7 @@ std::uint64_t history_depth(const Value& v) {
 }
 
 bool negative_depth(const Value& v) {
-    return (v.tag == ValueTag::Int && v.i < 0) || (v.tag == ValueTag::Float && saturating_trunc(v.f) < 0);
+    return (v.tag == ValueTag::Int && v.i < 0) || (v.tag == ValueTag::Float && saturating_int(v.f) < 0);
 }
 
 ExprPtr history_node(ExprKind k, ExprPtr offset) {

@@ -9,13 +9,6 @@ namespace orv::pine::detail {
 
 // ---- Argument readers -----------------------------------------------------------------
 
-std::int64_t saturating_trunc(double x) {
-    if (std::isnan(x)) return 0;
-    if (x >= 9.2233720368547758e18) return std::numeric_limits<std::int64_t>::max();
-    if (x <= -9.2233720368547758e18) return std::numeric_limits<std::int64_t>::min();
-    return std::int64_t(x);
-}
-
 R<Matched> call_arg_by_name(const std::string& callee, const std::vector<std::string_view>& params,
                             const std::vector<AstArg>& args, std::uint32_t line) {
     static constexpr std::string_view dropped[] = {
@@ -85,7 +78,7 @@ std::optional<std::int64_t> const_as_int(const Value& v) {
         case ValueTag::Int: return v.i;
         case ValueTag::Float:
             if (!std::isfinite(v.f)) return std::nullopt;
-            return saturating_trunc(v.f);
+            return saturating_int(v.f);
         default: return std::nullopt;
     }
 }
@@ -182,7 +175,7 @@ std::optional<Linear> linear_input_form(const CompileContext& ctx, const Expr& e
             const Value& v = e.value;
             if (v.tag == ValueTag::Bool) return Linear{0, false, 0, v.flag ? 1 : 0};
             if (v.tag == ValueTag::Int) return Linear{0, false, 0, v.i};
-            if (v.tag == ValueTag::Float && std::isfinite(v.f)) return Linear{0, false, 0, saturating_trunc(v.f)};
+            if (v.tag == ValueTag::Float && std::isfinite(v.f)) return Linear{0, false, 0, saturating_int(v.f)};
             return std::nullopt;
         }
         case ExprKind::FrameVar:
@@ -243,7 +236,7 @@ R<PlotOffset> compile_plot_offset(CompileContext& ctx, const Expr& e) {
     if (auto v = const_eval(ctx, e)) {
         if (v->tag == ValueTag::Bool) off.constant = v->flag ? 1 : 0;
         else if (v->tag == ValueTag::Int) off.constant = v->i;
-        else if (v->tag == ValueTag::Float && std::isfinite(v->f)) off.constant = saturating_trunc(v->f);
+        else if (v->tag == ValueTag::Float && std::isfinite(v->f)) off.constant = saturating_int(v->f);
         else return fail(ctx, "A plot's offset must be a constant or an input (plus or minus a constant).");
         return off;
     }
@@ -593,7 +586,7 @@ R<OutputResult> compile_alert(CompileContext& ctx, const std::vector<AstArg>& ar
 std::int64_t drawing_limit(const Value& v, std::int64_t max) {
     std::optional<std::int64_t> n;
     if (v.tag == ValueTag::Int) n = v.i;
-    else if (v.tag == ValueTag::Float && std::isfinite(v.f)) n = saturating_trunc(v.f);
+    else if (v.tag == ValueTag::Float && std::isfinite(v.f)) n = saturating_int(v.f);
     else if (v.tag == ValueTag::Bool) n = v.flag ? 1 : 0;
     if (!n) return 50;
     return std::min(max, std::max<std::int64_t>(1, *n));

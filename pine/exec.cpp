@@ -78,7 +78,7 @@ Value field_of_bar(const PineRuntime& rt, const PineBar& b, std::uint8_t code, s
         case 7: return Value::floating((((b.open + b.high) + b.low) + b.close) * 0.25);
         case 8: return Value::floating((((b.high + b.low) + b.close) + b.close) * 0.25);
         case 9: return Value::integer(b.time);
-        case 10: return Value::integer(add_timeframe(rt.ctx.chart_timeframe, b.time, rt.ctx.zone));
+        case 10: return Value::integer(add_timeframe(rt.ctx.chart_timeframe.count, rt.ctx.chart_timeframe.unit, b.time, rt.ctx.zone));
         case 11: return Value::integer(std::int64_t(std::uint64_t(rt.ctx.bar_index) - n));
         default: return Value::na();
     }

@@ -1,7 +1,5 @@
 #include "pine/run.hpp"
 
-#include <date/tz.h>
-
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -14,93 +12,6 @@
 #include "series/civil_date.hpp"
 
 namespace orv::pine {
-
-namespace {
-
-constexpr std::uint32_t kNoColor = 0xFFFFFF00u;
-
-std::int64_t zone_offset_ms(const date::time_zone* zone, std::int64_t t) {
-    if (!zone) return 0;
-    try {
-        auto info = zone->get_info(date::sys_time<std::chrono::milliseconds>(std::chrono::milliseconds(t)));
-        return std::int64_t(info.offset.count()) * 1000;
-    } catch (const std::exception&) {
-        return 0;
-    }
-}
-
-// Local wall time (as ms) back to an instant, the earlier one when ambiguous.
-std::int64_t local_to_instant(const date::time_zone* zone, std::int64_t local) {
-    if (!zone) return local;
-    std::int64_t guess = local - zone_offset_ms(zone, local);
-    std::int64_t off = zone_offset_ms(zone, guess);
-    std::int64_t t = local - off;
-    if (zone_offset_ms(zone, t) != off) t = local - zone_offset_ms(zone, t);
-    return t;
-}
-
-std::int64_t floor_div(std::int64_t a, std::int64_t b) {
-    std::int64_t q = a / b;
-    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
-}
-
-}  // namespace
-
-std::int64_t add_timeframe(core::Timeframe tf, std::int64_t t, const date::time_zone* zone) {
-    using core::TimeUnit;
-    if (tf.unit == TimeUnit::Second || tf.unit == TimeUnit::Minute || tf.unit == TimeUnit::Hour ||
-        !series::has_civil_date(t)) {
-        // Times outside the calendar's range saturate rather than overflow.
-        std::int64_t r = 0;
-        if (__builtin_add_overflow(t, nominal_length_ms(tf), &r)) return std::numeric_limits<std::int64_t>::max();
-        return r;
-    }
-    const std::int64_t local = t + zone_offset_ms(zone, t);
-    if (tf.unit == TimeUnit::Day || tf.unit == TimeUnit::Week) {
-        std::int64_t r = 0;
-        if (__builtin_add_overflow(local, nominal_length_ms(tf), &r) || !series::has_civil_date(r))
-            return std::numeric_limits<std::int64_t>::max();
-        return local_to_instant(zone, r);
-    }
-    const std::int64_t days = series::floor_days(local);
-    const std::int64_t in_day = local - days * 86'400'000;
-    series::CivilDate d = series::civil_from_days(days);
-    std::int64_t months = std::int64_t(d.year) * 12 + (d.month - 1) + tf.count;
-    const std::int64_t y = floor_div(months, 12);
-    if (y > 9999) return std::numeric_limits<std::int64_t>::max();
-    const unsigned m = unsigned(months - y * 12) + 1;
-    static const unsigned lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    unsigned last = lengths[m - 1] + (m == 2 && series::is_leap_year(y) ? 1 : 0);
-    const unsigned day = d.day > last ? last : d.day;
-    return local_to_instant(zone, series::days_from_civil(y, m, day) * 86'400'000 + in_day);
-}
-
-std::int64_t period_start(core::Timeframe tf, std::int64_t t, const date::time_zone* zone) {
-    using core::TimeUnit;
-    if (tf.unit == TimeUnit::Second || tf.unit == TimeUnit::Minute || tf.unit == TimeUnit::Hour ||
-        !series::has_civil_date(t)) {
-        const std::int64_t len = nominal_length_ms(tf);
-        const std::int64_t q = floor_div(t, len);
-        std::int64_t r = 0;
-        return __builtin_mul_overflow(q, len, &r) ? t : r;
-    }
-    const std::int64_t local = t + zone_offset_ms(zone, t);
-    std::int64_t days = series::floor_days(local);
-    if (tf.unit == TimeUnit::Day) {
-        days = floor_div(days, tf.count) * tf.count;
-    } else if (tf.unit == TimeUnit::Week) {
-        days -= series::weekday_monday0(days);
-        const std::int64_t weeks = floor_div(days - 4, 7 * std::int64_t(tf.count)) * 7 * std::int64_t(tf.count);
-        days = weeks + 4;  // 1970-01-05 was a Monday
-    } else {
-        series::CivilDate d = series::civil_from_days(days);
-        std::int64_t months = std::int64_t(d.year) * 12 + (d.month - 1);
-        months = floor_div(months, tf.count) * tf.count;
-        const std::int64_t y = floor_div(months, 12);
-        days = series::days_from_civil(y, unsigned(months - y * 12) + 1, 1);
-    }
-    return local_to_instant(zone, days * 86'400'000);
-}
 
 std::string run_error_text(const RunError& e) {
     if (e.line == 0) return e.message;
@@ -133,6 +44,7 @@ void PineRuntime::step(const series::BarCtx& b, series::StepOutputs& out) {
     if (error) return;
     ctx.push_bar(PineBar{b.bar.time, b.bar.open, b.bar.high, b.bar.low, b.bar.close, b.bar.volume});
     ++serial;
+    ctx.serial = serial;
     ctx.bar_index = std::int64_t(b.index);
     ctx.bar_count = b.count;
     ctx.forming = b.forming;
@@ -140,7 +52,7 @@ void PineRuntime::step(const series::BarCtx& b, series::StepOutputs& out) {
     ctx.new_session = b.new_session;
     ctx.chart_timeframe = core::Timeframe{b.tf_count, b.tf_unit};
     if (b.replay)
-        ctx.close_time = add_timeframe(ctx.chart_timeframe, b.bar.time, ctx.zone);
+        ctx.close_time = add_timeframe(b.tf_count, b.tf_unit, b.bar.time, ctx.zone);
     else
         ctx.close_time.reset();
     loop_iterations = 0;
@@ -483,20 +395,6 @@ std::string utc_text(std::int64_t ms, bool fraction) {
     return out + "Z";
 }
 
-std::string interval_text(core::Timeframe tf) {
-    using core::TimeUnit;
-    const std::string n = std::to_string(tf.count);
-    switch (tf.unit) {
-        case TimeUnit::Second: return n + "S";
-        case TimeUnit::Minute: return n;
-        case TimeUnit::Hour: return std::to_string(std::uint64_t(tf.count) * 60);
-        case TimeUnit::Day: return tf.count == 1 ? "D" : n + "D";
-        case TimeUnit::Week: return tf.count == 1 ? "W" : n + "W";
-        case TimeUnit::Month: return tf.count == 1 ? "M" : n + "M";
-    }
-    return n;
-}
-
 }  // namespace
 
 std::string render_alert_message(const PineRuntime& rt, std::string_view message) {
@@ -519,7 +417,7 @@ std::string render_alert_message(const PineRuntime& rt, std::string_view message
     replace_all(s, "{{volume}}", float_to_string(bar.volume));
     replace_all(s, "{{ticker}}", colon_last == std::string::npos ? ticker_id : ticker_id.substr(colon_last + 1));
     replace_all(s, "{{exchange}}", colon_first == std::string::npos ? std::string() : ticker_id.substr(0, colon_first));
-    replace_all(s, "{{interval}}", interval_text(rt.ctx.chart_timeframe));
+    replace_all(s, "{{interval}}", timeframe_text(rt.ctx.chart_timeframe.count, rt.ctx.chart_timeframe.unit, 5));
     replace_all(s, "{{time}}", utc_text(bar.time, false));
     replace_all(s, "{{timenow}}", utc_text(now, true));
     return s;

@@ -85,17 +85,6 @@ std::string run_error_text(const RunError& e);
 // The placeholders of an alert condition's message filled in for the newest bar.
 std::string render_alert_message(const PineRuntime& rt, std::string_view message);
 
-// count x unit length, saturating (a count may be as large as 2^32 - 1).
-inline std::int64_t nominal_length_ms(core::Timeframe tf) {
-    std::int64_t r = 0;
-    return __builtin_mul_overflow(std::int64_t(tf.count), core::unit_ms(tf.unit), &r) ? INT64_MAX : r;
-}
-
-// The close of a bar that opened at `t` on timeframe `tf`, in the zone (null: UTC).
-std::int64_t add_timeframe(core::Timeframe tf, std::int64_t t, const date::time_zone* zone);
-// The start of the period of timeframe `tf` that holds `t`.
-std::int64_t period_start(core::Timeframe tf, std::int64_t t, const date::time_zone* zone);
-
 namespace detail {
 // The interpreter (exec.cpp); used by the bar step and request.security.
 Flow exec_stmts(PineRuntime& rt, const Block& block, PineFrame& frame, PineFrame* outer, Value& out);

@@ -1,7 +1,5 @@
 #include "pine/symbol_context.hpp"
 
-#include <date/tz.h>
-
 #include "pine/compile.hpp"
 
 namespace orv::pine {
@@ -15,22 +13,11 @@ std::uint8_t market_kind_of_type(const std::string& t) {
     return 1;
 }
 
-namespace {
-const date::time_zone* find_zone(const std::string& name) {
-    if (name.empty()) return nullptr;
-    try {
-        return date::locate_zone(name);
-    } catch (const std::exception&) {
-        return nullptr;
-    }
-}
-}  // namespace
-
 SymbolContext new_symbol_context(std::shared_ptr<const CompileEnv> env, std::uint8_t version,
                                  std::uint64_t bar_count) {
     SymbolContext ctx;
     if (env) {
-        ctx.zone = find_zone(env->symbol.timezone);
+        ctx.zone = zone_or_utc(find_iana_zone(env->symbol.timezone));
         auto colon = env->symbol.ticker_id.find(':');
         ctx.exchange = colon == std::string::npos ? std::string() : env->symbol.ticker_id.substr(0, colon);
         ctx.market_kind = market_kind_of_type(env->symbol.type);

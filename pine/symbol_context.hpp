@@ -11,10 +11,7 @@
 
 #include "core/timeframe.hpp"
 #include "pine/heap.hpp"
-
-namespace date {
-class time_zone;
-}
+#include "pine/natives/time.hpp"
 
 namespace orv::pine {
 
@@ -54,7 +51,7 @@ struct PublishedBars;
 
 struct SymbolContext {
     std::shared_ptr<const CompileEnv> env;
-    const date::time_zone* zone = nullptr;  // none when the name is unknown
+    TimeZone zone;                          // the exchange zone, UTC when its name is unknown
     std::string exchange;                   // ticker id before its first ':'
     std::uint8_t market_kind = 1;
     std::uint8_t market_id = 0;  // filled from the exchange calendars by the runtime
@@ -70,6 +67,7 @@ struct SymbolContext {
     std::vector<std::uint32_t> fill_colors;
     std::shared_ptr<StrategyBroker> broker;  // strategies only
     std::int64_t bar_index = 0;
+    std::uint32_t serial = 0;  // the runtime's step serial
     bool realtime = false;
 
     // Running state of the interpreter that the built-ins share.

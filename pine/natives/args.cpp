@@ -12,39 +12,22 @@ const Value& na_value() {
     return na;
 }
 
-double arg_float(const Value& v) {
-    switch (v.tag) {
-        case ValueTag::Bool: return v.flag ? 1.0 : 0.0;
-        case ValueTag::Int: return double(v.i);
-        case ValueTag::Float: return v.f;
-        default: return std::numeric_limits<double>::quiet_NaN();
-    }
-}
-
 std::optional<std::int64_t> truncate_saturating(double x) {
     if (!std::isfinite(x)) return std::nullopt;
-    if (x >= 9.2233720368547758e18) return std::numeric_limits<std::int64_t>::max();
-    if (x <= -9.2233720368547758e18) return std::numeric_limits<std::int64_t>::min();
-    return std::int64_t(x);
+    return saturating_int(x);
 }
 
-std::int64_t arg_int_or(const Value& v, std::int64_t d) {
+std::optional<std::int64_t> arg_int(const Value& v) {
     switch (v.tag) {
         case ValueTag::Bool: return v.flag ? 1 : 0;
         case ValueTag::Int: return v.i;
-        case ValueTag::Float: return truncate_saturating(v.f).value_or(d);
-        default: return d;
+        case ValueTag::Float: return truncate_saturating(v.f);
+        default: return std::nullopt;
     }
 }
 
 PineResult<std::int64_t> arg_length(const Value& v) {
-    std::optional<std::int64_t> n;
-    switch (v.tag) {
-        case ValueTag::Bool: n = v.flag ? 1 : 0; break;
-        case ValueTag::Int: n = v.i; break;
-        case ValueTag::Float: n = truncate_saturating(v.f); break;
-        default: break;
-    }
+    const std::optional<std::int64_t> n = arg_int(v);
     if (!n) return pine_fail("The length is na.", 0);
     if (*n <= 0) return pine_fail("The length must be greater than 0 (got " + std::to_string(*n) + ").", 0);
     return *n;

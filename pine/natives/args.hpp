@@ -20,9 +20,11 @@ inline const Value& arg_at(std::span<const Value> args, std::size_t i) {
 }
 
 // bool 1/0, int converted, float as is; every other kind NaN.
-double arg_float(const Value& v);
-// bool 1/0, int as is, finite float truncated and saturated; otherwise d.
-std::int64_t arg_int_or(const Value& v, std::int64_t d);
+inline double arg_float(const Value& v) { return numeric_view(v); }
+// bool 1/0, int as is, finite float truncated and saturated; none for anything else.
+std::optional<std::int64_t> arg_int(const Value& v);
+// arg_int, or d where it gives none.
+inline std::int64_t arg_int_or(const Value& v, std::int64_t d) { return arg_int(v).value_or(d); }
 // The length of a windowed built-in, or "The length is na." /
 // "The length must be greater than 0 (got <n>).".
 PineResult<std::int64_t> arg_length(const Value& v);

@@ -4,35 +4,16 @@
 #include <limits>
 
 #include "base/text.hpp"
+#include "pine/natives/args.hpp"
 #include "pine/natives/time_text.hpp"
 
 namespace orv::pine {
 
 namespace {
 
-double number_of(const Value& v) {
-    switch (v.tag) {
-        case ValueTag::Bool: return v.flag ? 1.0 : 0.0;
-        case ValueTag::Int: return double(v.i);
-        case ValueTag::Float: return v.f;
-        default: return std::numeric_limits<double>::quiet_NaN();
-    }
-}
-
 std::string date_of(const Value& v, std::string_view pattern) {
-    std::int64_t t = 0;
-    switch (v.tag) {
-        case ValueTag::Bool: t = v.flag ? 1 : 0; break;
-        case ValueTag::Int: t = v.i; break;
-        case ValueTag::Float:
-            if (!std::isfinite(v.f)) return "NaN";
-            if (v.f >= 9.2233720368547758e18) t = std::numeric_limits<std::int64_t>::max();
-            else if (v.f <= -9.2233720368547758e18) t = std::numeric_limits<std::int64_t>::min();
-            else t = std::int64_t(v.f);
-            break;
-        default: return "NaN";
-    }
-    return format_time_text(t, pattern, TimeZone::utc());
+    const std::optional<std::int64_t> t = arg_int(v);
+    return t ? format_time_text(*t, pattern, TimeZone::utc()) : "NaN";
 }
 
 // One or more digits after an optional '+', fitting 64 bits unsigned.
@@ -75,7 +56,7 @@ std::string placeholder_text(std::string_view inside, std::span<const Value> arg
     }
     type = base::trim(type);
     if (type == "number") {
-        const double x = number_of(v);
+        const double x = arg_float(v);
         if (!has_style) return format_number(x, "#,###.###");
         if (style == "integer") return format_number(x, "#,###");
         if (style == "percent") return format_number(x, "#,###%");

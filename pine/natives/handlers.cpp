@@ -33,8 +33,6 @@ using Out = NativeResult;
 
 // ---- What the handlers read of the running script --------------------------
 
-TimeZone script_zone(const SymbolContext& c) { return zone_or_utc(c.zone); }
-
 const ScriptSymbol& symbol(const SymbolContext& c) {
     static const ScriptSymbol none;
     return c.env ? c.env->symbol : none;
@@ -101,12 +99,12 @@ Out h_string(SymbolContext& c, const Args& a, Value&) {
 }
 Out h_runtime_error(SymbolContext&, const Args& a, Value&) { return pine_fail(runtime_error(arg(a, 0))); }
 Out h_no_effect(SymbolContext&, const Args&, Value&) { return Value::na(); }
-Out h_timestamp(SymbolContext& c, const Args& a, Value&) { return timestamp(a, script_zone(c)); }
+Out h_timestamp(SymbolContext& c, const Args& a, Value&) { return timestamp(a, c.zone); }
 
 template <std::size_t Level>
 Out h_log(SymbolContext& c, const Args& a, Value&) {
     static constexpr std::string_view kLevels[] = {"info", "warning", "error"};
-    append_log_line(c.logs, log_line(bar_time(c), kLevels[Level], log_message(a, mintick(c)), script_zone(c)));
+    append_log_line(c.logs, log_line(bar_time(c), kLevels[Level], log_message(a, mintick(c)), c.zone));
     return Value::na();
 }
 
@@ -144,8 +142,7 @@ Out h_math_round_to_mintick(SymbolContext& c, const Args& a, Value&) {
 }
 Out h_math_random(SymbolContext& c, const Args& a, Value& state) {
     std::uint64_t s = state.tag == ValueTag::RandomState ? std::uint64_t(state.i) : 0;
-    // The step serial is not in the context; the bar index seeds an unseeded call instead.
-    Value r = math_random(s, arg(a, 0), arg(a, 1), arg(a, 2), std::uint64_t(c.bar_index));
+    Value r = math_random(s, arg(a, 0), arg(a, 1), arg(a, 2), c.serial);
     state = Value::random_state(s);
     return r;
 }
@@ -170,7 +167,7 @@ Out h_str_trim(SymbolContext&, const Args& a, Value&) { return str_trim(arg(a, 0
 Out h_str_substring(SymbolContext&, const Args& a, Value&) { return str_substring(arg(a, 0), arg(a, 1), arg(a, 2)); }
 Out h_str_repeat(SymbolContext&, const Args& a, Value&) { return str_repeat(arg(a, 0), arg(a, 1), arg(a, 2)); }
 Out h_str_format_time(SymbolContext& c, const Args& a, Value&) {
-    return str_format_time(arg(a, 0), arg(a, 1), arg(a, 2), script_zone(c));
+    return str_format_time(arg(a, 0), arg(a, 1), arg(a, 2), c.zone);
 }
 
 Out h_color_from_gradient(SymbolContext&, const Args& a, Value&) {
@@ -181,18 +178,18 @@ Out h_color_from_gradient(SymbolContext&, const Args& a, Value&) {
 
 template <CalendarField F>
 Out h_calendar(SymbolContext& c, const Args& a, Value&) {
-    return calendar_field(F, arg(a, 0), arg(a, 1), bar_time(c), script_zone(c));
+    return calendar_field(F, arg(a, 0), arg(a, 1), bar_time(c), c.zone);
 }
 
 template <bool IsClose>
 Out h_bar_time(SymbolContext& c, const Args& a, Value&) {
     const std::int64_t back = bars_back_arg(arg(a, 3));
     if (std::uint64_t(back) >= bars_held(c)) return Value::na();
-    return bar_time_at(bar_back(c, std::size_t(back)).time, a, c.chart_timeframe, script_zone(c), IsClose);
+    return bar_time_at(bar_back(c, std::size_t(back)).time, a, c.chart_timeframe, c.zone, IsClose);
 }
 
 Out h_timenow(SymbolContext&, const Args&, Value&) { return timenow(); }
-Out h_time_tradingday(SymbolContext& c, const Args&, Value&) { return time_tradingday(bar_time(c), script_zone(c)); }
+Out h_time_tradingday(SymbolContext& c, const Args&, Value&) { return time_tradingday(bar_time(c), c.zone); }
 
 // ---- Bar state and sessions --------------------------------------------------
 
@@ -301,7 +298,7 @@ Out h_timeframe_from_seconds(SymbolContext& c, const Args& a, Value&) {
 Out h_timeframe_change(SymbolContext& c, const Args& a, Value& state) {
     std::optional<std::int64_t> previous;
     if (state.tag == ValueTag::TimeState) previous = state.i;
-    auto r = timeframe_change(previous, arg(a, 0), c.chart_timeframe, bar_time(c), script_zone(c));
+    auto r = timeframe_change(previous, arg(a, 0), c.chart_timeframe, bar_time(c), c.zone);
     if (r && previous) state = Value::time_state(*previous);
     return r;
 }

@@ -57,13 +57,6 @@ Value m_round_dir(const Value& v) {
     return i ? Value::integer(*i) : Value::na();
 }
 
-std::int64_t saturate(double x) {
-    if (std::isnan(x)) return 0;
-    if (x >= 9.2233720368547758e18) return std::numeric_limits<std::int64_t>::max();
-    if (x <= -9.2233720368547758e18) return std::numeric_limits<std::int64_t>::min();
-    return std::int64_t(x);
-}
-
 template <bool Max>
 Value extreme(std::span<const Value> args) {
     if (args.empty()) return Value::na();
@@ -115,14 +108,8 @@ MathUnaryFn math_unary(std::string_view name) {
 Value math_round(const Value& number, const Value& precision) {
     auto x = unary_input(number);
     if (!x) return Value::na();
-    std::optional<std::int64_t> p;
-    switch (precision.tag) {
-        case ValueTag::Bool: p = precision.flag ? 1 : 0; break;
-        case ValueTag::Int: p = precision.i; break;
-        case ValueTag::Float: p = truncate_saturating(precision.f); break;
-        default: break;
-    }
-    if (!p) return Value::integer(saturate(std::floor(*x + 0.5)));
+    const std::optional<std::int64_t> p = arg_int(precision);
+    if (!p) return Value::integer(saturating_int(std::floor(*x + 0.5)));
     const double m = std::pow(10.0, double(*p));
     return Value::floating(std::floor(*x * m + 0.5) / m);
 }
@@ -162,13 +149,7 @@ PineResult<Value> math_sum(std::optional<MathSumState>& state, const Value& sour
 Value math_random(std::uint64_t& state, const Value& min, const Value& max, const Value& seed,
                   std::uint64_t step_serial) {
     if (state == 0) {
-        std::optional<std::int64_t> s;
-        switch (seed.tag) {
-            case ValueTag::Bool: s = seed.flag ? 1 : 0; break;
-            case ValueTag::Int: s = seed.i; break;
-            case ValueTag::Float: s = truncate_saturating(seed.f); break;
-            default: break;
-        }
+        const std::optional<std::int64_t> s = arg_int(seed);
         const std::uint64_t base = s ? std::uint64_t(*s) : 0x9E3779B97F4A7C15ull ^ step_serial;
         state = base | 1u;
     }

@@ -5,18 +5,11 @@
 #include <cmath>
 #include <limits>
 
+#include "pine/natives/args.hpp"
+
 namespace orv::pine {
 
 namespace {
-
-double as_number(const Value& v) {
-    switch (v.tag) {
-        case ValueTag::Bool: return v.flag ? 1.0 : 0.0;
-        case ValueTag::Int: return double(v.i);
-        case ValueTag::Float: return v.f;
-        default: return std::numeric_limits<double>::quiet_NaN();
-    }
-}
 
 // IEEE 754 total order for non-NaN doubles: -0.0 before +0.0.
 std::weak_ordering total_order(double a, double b) {
@@ -35,7 +28,7 @@ std::weak_ordering compare_values(const Value& a, const Value& b) {
         const int c = a.text().compare(b.text());  // char_traits<char> compares as unsigned bytes
         return c < 0 ? std::weak_ordering::less : c > 0 ? std::weak_ordering::greater : std::weak_ordering::equivalent;
     }
-    const double x = as_number(a), y = as_number(b);
+    const double x = arg_float(a), y = arg_float(b);
     if (std::isnan(x)) return std::isnan(y) ? std::weak_ordering::equivalent : std::weak_ordering::greater;
     if (std::isnan(y)) return std::weak_ordering::less;
     if (a.tag == ValueTag::Int && b.tag == ValueTag::Int)

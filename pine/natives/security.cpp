@@ -34,6 +34,12 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
+// count x unit length, months as 30 days, saturating (a count may be as large as 2^32 - 1).
+std::int64_t nominal_length_ms(core::Timeframe tf) {
+    std::int64_t r = 0;
+    return __builtin_mul_overflow(std::int64_t(tf.count), core::unit_ms(tf.unit), &r) ? INT64_MAX : r;
+}
+
 std::string_view trim(std::string_view s) {
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
@@ -124,8 +130,10 @@ core::Market market_of(std::string_view ticker, std::uint8_t kind) {
 
 // The end of a higher-timeframe period: its nominal end, or for days, weeks
 // and months the latest session close of the market inside the period.
-std::int64_t htf_period_end(core::Timeframe tf, std::int64_t start, const date::time_zone* zone, core::Market m) {
-    const std::int64_t end = add_timeframe(tf, start, zone);
+std::int64_t htf_period_end(core::Timeframe tf, std::int64_t start, const TimeZone& zone, core::Market m) {
+    std::int64_t end = add_timeframe(tf.count, tf.unit, start, zone);
+    // A period that reaches past the calendar never ends.
+    if (end <= start) end = INT64_MAX;
     if (tf.unit != core::TimeUnit::Day && tf.unit != core::TimeUnit::Week && tf.unit != core::TimeUnit::Month)
         return end;
     if (!core::session_close_between(m, start, end)) return end;
@@ -190,8 +198,8 @@ Flow higher_timeframe(PineRuntime& rt, const SecurityRequest& req, PineFrame& fr
     bool lookahead = false, gaps = false;
     if (Flow f = read_flags(rt, req, frame, outer, lookahead, gaps); f != Flow::Normal) return f;
     const PineBar b = chart_newest(rt);
-    const std::int64_t p = period_start(tf, b.time, rt.ctx.zone);
-    const std::int64_t chart_end = add_timeframe(rt.ctx.chart_timeframe, b.time, rt.ctx.zone);
+    const std::int64_t p = period_start(tf.count, tf.unit, b.time, rt.ctx.zone);
+    const std::int64_t chart_end = add_timeframe(rt.ctx.chart_timeframe.count, rt.ctx.chart_timeframe.unit, b.time, rt.ctx.zone);
     auto c = take_context(frame, req, tf_text, tf);
     bool closed = false, opened = false;
     if (c->open_bar && c->period_start != p) {
@@ -261,7 +269,7 @@ Flow published(PineRuntime& rt, const SecurityRequest& req, PineFrame& frame, Pi
         if (Flow f = read_flags(rt, req, frame, outer, lookahead, gaps); f != Flow::Normal) return f;
     }
     const std::int64_t t0 = rt.ctx.bar_len() > 0 ? rt.ctx.bar_back(0).time : 0;
-    std::int64_t chart_end = add_timeframe(rt.ctx.chart_timeframe, t0, rt.ctx.zone);
+    std::int64_t chart_end = add_timeframe(rt.ctx.chart_timeframe.count, rt.ctx.chart_timeframe.unit, t0, rt.ctx.zone);
     if (rt.ctx.close_time && *rt.ctx.close_time < chart_end) chart_end = *rt.ctx.close_time;
     const core::Market market = market_of(ticker, ticker == chart_ticker ? rt.ctx.market_kind : std::uint8_t(1));
     auto c = take_context(frame, req, tf_text, tf);

@@ -69,16 +69,6 @@ double qty_percent_arg(std::span<const Value> args, std::size_t i) {
 // Only the bool false suppresses a call.
 bool suppressed(const Value& when) { return when.tag == ValueTag::Bool && !when.flag; }
 
-bool immediately_arg(const Value& v) {
-    switch (v.tag) {
-        case ValueTag::Na: return false;
-        case ValueTag::Bool: return v.flag;
-        case ValueTag::Int: return v.i != 0;
-        case ValueTag::Float: return v.f != 0.0 && !std::isnan(v.f);
-        default: return true;
-    }
-}
-
 std::string comment_or_id(std::string comment, const std::string& id) { return comment.empty() ? id : comment; }
 
 PineResult<Value> gate_error() { return pine_fail(std::string(kStrategyGateError), 0); }
@@ -302,12 +292,12 @@ PineResult<Value> strategy_call(std::string_view name, engine::Broker* broker, s
             if (suppressed(arg_at(args, 7))) return Value::na();
             if (!broker) return gate_error();
             engine::place_close(*broker, text_arg(args, 0), qty_percent_arg(args, 3), qty_arg(args, 2),
-                                text_arg(args, 1), immediately_arg(arg_at(args, 5)));
+                                text_arg(args, 1), truth(arg_at(args, 5)));
             return Value::na();
         case Op::CloseAll:
             if (suppressed(arg_at(args, 4))) return Value::na();
             if (!broker) return gate_error();
-            engine::place_close_all(*broker, text_arg(args, 0), immediately_arg(arg_at(args, 2)));
+            engine::place_close_all(*broker, text_arg(args, 0), truth(arg_at(args, 2)));
             return Value::na();
         case Op::Cancel:
             if (suppressed(arg_at(args, 1))) return Value::na();

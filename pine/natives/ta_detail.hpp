@@ -9,15 +9,7 @@
 namespace orv::pine::detail {
 
 // A flag argument: na or absent gives the default, other non-numbers true.
-inline bool arg_flag(const Value& v, bool d) {
-    switch (v.tag) {
-        case ValueTag::Na: return d;
-        case ValueTag::Bool: return v.flag;
-        case ValueTag::Int: return v.i != 0;
-        case ValueTag::Float: return v.f != 0.0 && !std::isnan(v.f);
-        default: return true;
-    }
-}
+inline bool arg_flag(const Value& v, bool d) { return v.tag == ValueTag::Na ? d : truth(v); }
 
 // Finds or rebuilds the call site's state for this key.
 template <class S, class Make>

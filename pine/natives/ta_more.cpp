@@ -223,11 +223,7 @@ PineResult<Value> ta_call_more(TaFn fn, std::optional<TaSlot>& slot, std::span<c
             auto& s = state_for<TaKeltner>(slot, std::uint64_t(*n), [&] {
                 return TaKeltner{series::ema_new(len), series::ema_new(len), kNaN};
             });
-            const Value& use = arg_at(args, 3);
-            bool use_tr = true;
-            if (use.tag == ValueTag::Float) use_tr = use.f != 0.0 && !std::isnan(use.f);
-            else if (use.tag == ValueTag::Int) use_tr = use.i != 0;
-            else if (use.tag == ValueTag::Bool) use_tr = use.flag;
+            const bool use_tr = arg_flag(arg_at(args, 3), true);
             const double p = s.prev_close;
             const double tr = std::isnan(p) ? kNaN : max_skipping_nan({h - l, std::fabs(h - p), std::fabs(l - p)});
             s.prev_close = c;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "base/text.hpp"
+#include "pine/natives/args.hpp"
 #include "pine/timeframe_text.hpp"
 
 namespace orv::pine {
@@ -271,8 +272,10 @@ std::int64_t period_start(std::uint32_t count, core::TimeUnit unit, std::int64_t
 
 std::int64_t add_timeframe(std::uint32_t count, core::TimeUnit unit, std::int64_t t, const TimeZone& zone) {
     if (unit != core::TimeUnit::Month) {
-        // Wrapping arithmetic: a sum beyond the 64-bit range must not be undefined.
-        return std::int64_t(std::uint64_t(t) + std::uint64_t(count) * std::uint64_t(core::unit_ms(unit)));
+        // count x length stays below 2^62; only the sum can overflow, and it saturates
+        // rather than wrapping round to a time long past.
+        std::int64_t r = 0;
+        return __builtin_add_overflow(t, std::int64_t(count) * core::unit_ms(unit), &r) ? INT64_MAX : r;
     }
     if (!in_instant_range(t) || count > 239'976) return t;
     auto c = civil_time_at(zone, t);
@@ -343,18 +346,7 @@ std::string not_a_timeframe(std::string_view text) {
 }
 
 std::int64_t bars_back_arg(const Value& v) {
-    std::int64_t n = 0;
-    switch (v.tag) {
-        case ValueTag::Int: n = v.i; break;
-        case ValueTag::Bool: n = v.flag ? 1 : 0; break;
-        case ValueTag::Float:
-            if (std::isnan(v.f) || std::isinf(v.f)) n = 0;
-            else if (v.f >= 9.2233720368547758e18) n = INT64_MAX;
-            else if (v.f <= -9.2233720368547758e18) n = INT64_MIN;
-            else n = std::int64_t(v.f);
-            break;
-        default: break;
-    }
+    const std::int64_t n = arg_int(v).value_or(0);
     return n < 0 ? 0 : n;
 }
 

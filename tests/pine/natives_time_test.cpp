@@ -121,6 +121,10 @@ TEST(PineTimeZone, PeriodStarts) {
         {1, TimeUnit::Day, 1'725'768'000'000 + 5 * kH, santiago, 1'725'768'000'000},
         {1, TimeUnit::Day, 1'710'527'400'000, ny(), 1'710'475'200'000},
         {1, TimeUnit::Minute, kMaxInstant + 5, TimeZone::utc(), kMaxInstant + 5},
+        {1, TimeUnit::Hour, INT64_MIN, TimeZone::utc(), INT64_MIN},
+        {4'294'967'295u, TimeUnit::Hour, k2024, TimeZone::utc(), 0},
+        {4'294'967'295u, TimeUnit::Day, -kDay, TimeZone::utc(), -4'294'967'295 * kDay},
+        {4'294'967'295u, TimeUnit::Month, k2024, TimeZone::utc(), -62'167'219'200'000},  // 0000-01-01
     };
     for (const auto& c : cases)
         EXPECT_EQ(period_start(c.count, c.unit, c.t, c.zone), c.expected)
@@ -128,12 +132,33 @@ TEST(PineTimeZone, PeriodStarts) {
 }
 
 TEST(PineTimeZone, AddingTimeframes) {
-    // 2024-01-31 10:00 New York plus one month is 2024-02-29 10:00 there.
-    EXPECT_EQ(add_timeframe(1, TimeUnit::Month, 1'706'713'200'000, ny()), 1'709'218'800'000);
     const std::int64_t before_dst = 1'709'996'400'000;  // 2024-03-09 10:00 New York
-    EXPECT_EQ(add_timeframe(1, TimeUnit::Day, before_dst, ny()), before_dst + kDay);
-    EXPECT_EQ(add_timeframe(239'977, TimeUnit::Month, 0, TimeZone::utc()), 0);
-    EXPECT_EQ(add_timeframe(12, TimeUnit::Month, 0, TimeZone::utc()), 31'536'000'000);
+    struct Case {
+        std::uint32_t count;
+        TimeUnit unit;
+        std::int64_t t;
+        TimeZone zone;
+        std::int64_t expected;
+    };
+    const Case cases[] = {
+        // 2024-01-31 10:00 New York plus one month is 2024-02-29 10:00 there.
+        {1, TimeUnit::Month, 1'706'713'200'000, ny(), 1'709'218'800'000},
+        {1, TimeUnit::Day, before_dst, ny(), before_dst + kDay},
+        {1, TimeUnit::Week, k2024 + 2 * kDay, TimeZone::utc(), k2024 + 9 * kDay},
+        {12, TimeUnit::Month, 0, TimeZone::utc(), 31'536'000'000},
+        // Beyond the calendar's span a month step keeps the instant.
+        {239'977, TimeUnit::Month, 0, TimeZone::utc(), 0},
+        {4'294'967'295u, TimeUnit::Month, 0, TimeZone::utc(), 0},
+        {1, TimeUnit::Month, kMaxInstant + 1, TimeZone::utc(), kMaxInstant + 1},
+        // Fixed lengths saturate instead of wrapping round to a time long past.
+        {1, TimeUnit::Hour, INT64_MAX - 5, TimeZone::utc(), INT64_MAX},
+        {4'294'967'295u, TimeUnit::Week, 7'000'000'000'000'000'000, TimeZone::utc(), INT64_MAX},
+        {4'294'967'295u, TimeUnit::Week, 0, TimeZone::utc(), 2'597'596'220'016'000'000},
+        {1, TimeUnit::Second, INT64_MIN, TimeZone::utc(), INT64_MIN + 1000},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(add_timeframe(c.count, c.unit, c.t, c.zone), c.expected)
+            << c.count << " " << int(c.unit) << " " << c.t;
 }
 
 TEST(PineTimeZone, TimeframeTexts) {

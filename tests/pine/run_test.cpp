@@ -5,6 +5,7 @@
 #include "pine/strategy_broker.hpp"
 
 #include "pine/compile.hpp"
+#include "pine/natives/math.hpp"
 #include "pine/natives/security.hpp"
 #include "pine/run.hpp"
 
@@ -136,6 +137,27 @@ TEST(PineRun, AlertConditionRendersItsMessage) {
     EXPECT_EQ(rt->ctx.alerts[0].title, "Up");
     EXPECT_EQ(rt->ctx.alerts[0].frequency, "once_per_bar");
     EXPECT_EQ(rt->ctx.alerts[0].bar_index, 2u);
+}
+
+TEST(PineRun, IntervalPlaceholderWritesTheChartTimeframe) {
+    // The placeholder keeps the short forms whatever the script's own version.
+    auto p = compile("//@version=6\nindicator(\"x\")\nalertcondition(true, \"A\", \"{{interval}}\")\n");
+    struct Case {
+        std::uint32_t count;
+        core::TimeUnit unit;
+        const char* text;
+    } cases[] = {
+        {1, core::TimeUnit::Day, "D"},    {2, core::TimeUnit::Day, "2D"},   {1, core::TimeUnit::Hour, "60"},
+        {4, core::TimeUnit::Hour, "240"}, {30, core::TimeUnit::Second, "30S"}, {1, core::TimeUnit::Month, "M"},
+    };
+    for (const auto& c : cases) {
+        auto rt = pine_runtime_new(p, {});
+        series::StepOutputs row;
+        row.resize(0, 0);
+        rt->step(series::BarCtx{0, 1, bar(0, 1), c.count, c.unit, false, false, false}, row);
+        ASSERT_EQ(rt->ctx.alerts.size(), 1u) << c.text;
+        EXPECT_EQ(rt->ctx.alerts[0].message, c.text);
+    }
 }
 
 TEST(PineRun, MethodCallErrors) {
@@ -275,27 +297,6 @@ TEST(PineRun, RunsAsAStudyOfTheIndicatorEngine) {
     EXPECT_FALSE(pine->error);
 }
 
-TEST(PineRun, TimeframeArithmetic) {
-    using core::TimeUnit;
-    constexpr std::int64_t jan1 = 1704067200000;  // 2024-01-01, a Monday
-    constexpr std::int64_t day = 86400000;
-    struct Case {
-        core::Timeframe tf;
-        std::int64_t t, end, start;
-    } cases[] = {
-        {{1, TimeUnit::Hour}, jan1 + 10 * 3600000, jan1 + 11 * 3600000, jan1 + 10 * 3600000},
-        {{1, TimeUnit::Day}, jan1 + 5 * 3600000, jan1 + day + 5 * 3600000, jan1},
-        {{1, TimeUnit::Week}, jan1 + 2 * day, jan1 + 9 * day, jan1},
-        {{1, TimeUnit::Month}, jan1 + 30 * day, jan1 + 59 * day, jan1},  // 31 Jan + 1 month: 29 Feb
-        {{4294967295u, TimeUnit::Month}, 0, INT64_MAX, -1},
-        {{1, TimeUnit::Hour}, INT64_MAX - 5, INT64_MAX, -1},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(add_timeframe(c.tf, c.t, nullptr), c.end) << c.t;
-        if (c.start != -1) EXPECT_EQ(period_start(c.tf, c.t, nullptr), c.start) << c.t;
-    }
-}
-
 TEST(PineRun, OtherSymbolWaitsForPublishedBars) {
     auto p = compile("//@version=5\nindicator(\"x\")\nplot(request.security(\"NASDAQ:MSFT\", \"D\", close))\n");
     auto rt = pine_runtime_new(p, {});
@@ -345,6 +346,24 @@ TEST(PineRun, LowerTimeframeGivesTheBarsInsideTheChartBar) {
     ASSERT_EQ(pair.items().size(), 2u);
     EXPECT_EQ(rt->ctx.heap.get_as<PineArray>(pair.items()[0])->items.size(), 2u);
     EXPECT_EQ(rt->ctx.heap.get_as<PineArray>(pair.items()[1])->items[1].f, 13.0);
+}
+
+TEST(PineRun, PeriodBeyondTheCalendarNeverCloses) {
+    // A month count past the calendar's span gives one period that never ends, so the
+    // request has no completed value rather than the forming one of every bar.
+    auto p = compile("//@version=5\nindicator(\"x\")\nplot(request.security(syminfo.tickerid, \"4294967295M\", close))\n");
+    auto rt = pine_runtime_new(p, {});
+    for (double v : run_plot(*rt, 4)) EXPECT_TRUE(std::isnan(v)) << v;
+    EXPECT_FALSE(rt->error);
+}
+
+TEST(PineRun, UnseededRandomStartsFromTheStepSerial) {
+    // A call site first reached on the fourth step (serial 4, bar index 3) seeds with 4.
+    auto p = compile("//@version=5\nindicator(\"x\")\nplot(bar_index >= 3 ? math.random() : na)\n");
+    auto rt = pine_runtime_new(p, {});
+    const std::vector<double> out = run_plot(*rt, 4);
+    std::uint64_t state = 0;
+    EXPECT_EQ(out[3], math_random(state, Value::na(), Value::na(), Value::na(), 4).f);
 }
 
 TEST(PineRun, BadTimeframeTextFails) {

@@ -36,7 +36,7 @@ TEST(PineSymbolContext, StartingState) {
         SymbolContext ctx = new_symbol_context(env(c.ticker, c.type, c.tz), 5, 0);
         EXPECT_EQ(ctx.exchange, c.exchange) << c.ticker;
         EXPECT_EQ(ctx.market_kind, c.kind) << c.ticker;
-        EXPECT_EQ(ctx.zone != nullptr, c.zone) << c.ticker;
+        EXPECT_EQ(ctx.zone.iana != nullptr, c.zone) << c.ticker;
         EXPECT_EQ(ctx.bar_capacity, 1u);
         EXPECT_TRUE(ctx.bars.empty());
         EXPECT_FALSE(ctx.broker);
