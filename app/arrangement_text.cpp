@@ -94,6 +94,17 @@ public:
         return pos_ == s_.size();
     }
 
+    // Items up to `close`, separated by commas, a trailing comma allowed;
+    // the opening bracket is already taken.
+    template <class Item>
+    bool items_until(char close, Item&& item) {
+        while (!eat(close)) {
+            if (!item()) return false;
+            if (!eat(',')) return expect(close);
+        }
+        return true;
+    }
+
     template <class E>
     bool read_enum(E& out) {
         std::string_view name;
@@ -187,18 +198,16 @@ public:
     bool read_pairs(std::vector<std::pair<Group, DrawTool>>& out) {
         out.clear();
         if (!expect('[') || !enter()) return false;
-        while (!eat(']')) {
+        bool ok = items_until(']', [&] {
             std::pair<Group, DrawTool> p;
             if (!expect('(') || !enter() || !read_enum(p.first) || !expect(',') || !read_enum(p.second)) return false;
             eat(',');
             if (!expect(')')) return false;
             leave();
             out.push_back(p);
-            if (!eat(',')) {
-                if (!expect(']')) return false;
-                break;
-            }
-        }
+            return true;
+        });
+        if (!ok) return false;
         leave();
         return true;
     }
@@ -219,15 +228,11 @@ public:
             bool map = c == '{';
             ++pos_;
             if (!enter()) return false;
-            char close = map ? '}' : ']';
-            while (!eat(close)) {
+            bool ok = items_until(map ? '}' : ']', [&] {
                 if (!skip_value()) return false;
-                if (map && (!expect(':') || !skip_value())) return false;
-                if (!eat(',')) {
-                    if (!expect(close)) return false;
-                    break;
-                }
-            }
+                return !map || (expect(':') && skip_value());
+            });
+            if (!ok) return false;
             leave();
             return true;
         }
@@ -258,21 +263,14 @@ public:
     // `name: value` fields, separated by commas.
     bool skip_fields() {
         if (!enter()) return false;
-        while (!eat(')')) {
+        bool ok = items_until(')', [&] {
             std::size_t save = pos_;
             std::string_view name;
-            if (peek() >= 0 && is_ident_start(s_[pos_]) && ident(name) && eat(':')) {
-                if (!skip_value()) return false;
-            } else {
-                pos_ = save;
-                if (!error_.empty()) return false;
-                if (!skip_value()) return false;
-            }
-            if (!eat(',')) {
-                if (!expect(')')) return false;
-                break;
-            }
-        }
+            if (peek() >= 0 && is_ident_start(s_[pos_]) && ident(name) && eat(':')) return skip_value();
+            pos_ = save;
+            return error_.empty() && skip_value();
+        });
+        if (!ok) return false;
         leave();
         return true;
     }
@@ -364,26 +362,17 @@ base::Result<Arrangement> read_arrangement(std::string_view text) {
     }
     if (!r.expect('(') || !r.enter()) return failed();
     std::uint32_t seen = 0;
-    while (!r.eat(')')) {
+    bool ok = r.items_until(')', [&] {
         std::string_view key;
-        if (!r.ident(key) || !r.expect(':')) return failed();
+        if (!r.ident(key) || !r.expect(':')) return false;
         std::size_t i = 0;
         while (i < std::size(field_names) && field_names[i] != key) ++i;
-        if (i == std::size(field_names)) {
-            if (!r.skip_value()) return failed();
-        } else {
-            if (seen >> i & 1) {
-                r.fail(fmt::format("duplicate field `{}`", key));
-                return failed();
-            }
-            seen |= 1u << i;
-            if (!read_field(r, i, a)) return failed();
-        }
-        if (!r.eat(',')) {
-            if (!r.expect(')')) return failed();
-            break;
-        }
-    }
+        if (i == std::size(field_names)) return r.skip_value();
+        if (seen >> i & 1) return r.fail(fmt::format("duplicate field `{}`", key));
+        seen |= 1u << i;
+        return read_field(r, i, a);
+    });
+    if (!ok) return failed();
     if (!r.at_end()) {
         r.fail("trailing characters");
         return failed();
