@@ -141,10 +141,9 @@ bool Reader::enter_array() {
 
 bool Reader::enter_object() { return enter_array(); }
 
-bool Reader::next_element(bool& first, bool& more) {
-    if (failed_) return false;
+bool Reader::before_item(bool& first, bool& more, char close, std::string_view eof_message) {
     int c = peek();
-    if (c == ']') {
+    if (c == close) {
         more = false;
         return true;
     }
@@ -152,15 +151,20 @@ bool Reader::next_element(bool& first, bool& more) {
         ++pos_;
         c = peek();
     } else if (c >= 0) {
-        if (!first) return fail_next("expected `,` or `]`");
+        if (!first) return fail_next(fmt::format("expected `,` or `{}`", close));
     } else {
-        return fail_next("EOF while parsing a list");
+        return fail_next(std::string(eof_message));
     }
     first = false;
-    if (c == ']') return fail_next("trailing comma");
+    if (c == close) return fail_next("trailing comma");
     if (c < 0) return fail_next("EOF while parsing a value");
     more = true;
     return true;
+}
+
+bool Reader::next_element(bool& first, bool& more) {
+    if (failed_) return false;
+    return before_item(first, more, ']', "EOF while parsing a list");
 }
 
 bool Reader::end_array() {
@@ -182,26 +186,9 @@ bool Reader::end_array() {
 
 bool Reader::next_key(bool& first, bool& more, std::string_view& key) {
     if (failed_) return false;
-    int c = peek();
-    if (c == '}') {
-        more = false;
-        return true;
-    }
-    if (c == ',' && !first) {
-        ++pos_;
-        c = peek();
-    } else if (c >= 0) {
-        if (!first) return fail_next("expected `,` or `}`");
-    } else {
-        return fail_next("EOF while parsing an object");
-    }
-    first = false;
-    if (c == '"') {
-        more = true;
-        return parse_string(key);
-    }
-    if (c == '}') return fail_next("trailing comma");
-    if (c < 0) return fail_next("EOF while parsing a value");
+    if (!before_item(first, more, '}', "EOF while parsing an object")) return false;
+    if (!more) return true;
+    if (peek() == '"') return parse_string(key);
     return fail_next("key must be a string");
 }
 
