@@ -282,6 +282,7 @@ private:
     std::string error_;
 };
 
+// The fields in the order they are written.
 constexpr std::string_view field_names[] = {"widget",        "widget_w",      "tab",           "panel_h",
                                             "tool",          "group_tools",   "magnet",        "stay_drawing",
                                             "lock_drawings", "hide_drawings", "panel_max",     "toolbar",
@@ -305,45 +306,48 @@ bool read_field(TextReader& r, std::size_t index, Arrangement& a) {
     }
 }
 
+void write_field(std::string& out, std::size_t index, const Arrangement& a) {
+    switch (index) {
+        case 0: return write_option(out, a.widget);
+        case 1: return write_f32(out, a.widget_w);
+        case 2: return write_option(out, a.tab);
+        case 3: return write_f32(out, a.panel_h);
+        case 4: return write_name(out, a.tool);
+        case 5:
+            out += '[';
+            for (std::size_t i = 0; i < a.group_tools.size(); ++i) {
+                if (i) out += ',';
+                out += '(';
+                write_name(out, a.group_tools[i].first);
+                out += ',';
+                write_name(out, a.group_tools[i].second);
+                out += ')';
+            }
+            out += ']';
+            return;
+        case 6: return write_bool(out, a.magnet);
+        case 7: return write_bool(out, a.stay_drawing);
+        case 8: return write_bool(out, a.lock_drawings);
+        case 9: return write_bool(out, a.hide_drawings);
+        case 10: return write_bool(out, a.panel_max);
+        case 11: return write_bool(out, a.toolbar);
+        default: return write_bool(out, a.overview);
+    }
+}
+
 }  // namespace
 
 std::span<const std::string_view> variant_names(Widget) { return widget_names; }
 std::span<const std::string_view> variant_names(BottomTab) { return bottom_tab_names; }
 
 std::string arrangement_to_text(const Arrangement& a) {
-    std::string out = "(widget:";
-    write_option(out, a.widget);
-    out += ",widget_w:";
-    write_f32(out, a.widget_w);
-    out += ",tab:";
-    write_option(out, a.tab);
-    out += ",panel_h:";
-    write_f32(out, a.panel_h);
-    out += ",tool:";
-    write_name(out, a.tool);
-    out += ",group_tools:[";
-    for (std::size_t i = 0; i < a.group_tools.size(); ++i) {
-        if (i) out += ',';
-        out += '(';
-        write_name(out, a.group_tools[i].first);
-        out += ',';
-        write_name(out, a.group_tools[i].second);
-        out += ')';
+    std::string out;
+    for (std::size_t i = 0; i < std::size(field_names); ++i) {
+        out += i ? ',' : '(';
+        out += field_names[i];
+        out += ':';
+        write_field(out, i, a);
     }
-    out += "],magnet:";
-    write_bool(out, a.magnet);
-    out += ",stay_drawing:";
-    write_bool(out, a.stay_drawing);
-    out += ",lock_drawings:";
-    write_bool(out, a.lock_drawings);
-    out += ",hide_drawings:";
-    write_bool(out, a.hide_drawings);
-    out += ",panel_max:";
-    write_bool(out, a.panel_max);
-    out += ",toolbar:";
-    write_bool(out, a.toolbar);
-    out += ",overview:";
-    write_bool(out, a.overview);
     out += ')';
     return out;
 }
