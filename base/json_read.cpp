@@ -674,25 +674,19 @@ bool read_json(Reader& r, double& v) { return r.read_f64(v); }
 bool read_json(Reader& r, float& v) { return r.read_f32(v); }
 bool read_json(Reader& r, std::string& v) { return r.read_string(v); }
 
-bool read_f64_or(Reader& r, double& v, double if_null) {
+template <class F>
+static bool read_float_or(Reader& r, F& v, F if_null) {
     bool was_null = false;
     if (!r.take_null(was_null)) return false;
     if (was_null) {
         v = if_null;
         return true;
     }
-    return r.read_f64(v);
+    return read_json(r, v);
 }
 
-bool read_f32_or(Reader& r, float& v, float if_null) {
-    bool was_null = false;
-    if (!r.take_null(was_null)) return false;
-    if (was_null) {
-        v = if_null;
-        return true;
-    }
-    return r.read_f32(v);
-}
+bool read_f64_or(Reader& r, double& v, double if_null) { return read_float_or(r, v, if_null); }
+bool read_f32_or(Reader& r, float& v, float if_null) { return read_float_or(r, v, if_null); }
 
 bool fail_array_length(Reader& r, std::size_t got, std::size_t n) {
     return r.fail(fmt::format("invalid length {}, expected an array of length {}", got, n));
