@@ -122,12 +122,16 @@ bool Reader::parse_ident(std::string_view rest) {
     return true;
 }
 
+bool Reader::parse_literal(char first) {
+    ++pos_;
+    return parse_ident(first == 'n' ? "ull" : first == 't' ? "rue" : "alse");
+}
+
 bool Reader::take_null(bool& was_null) {
     if (failed_) return false;
     was_null = false;
     if (peek() != 'n') return true;
-    ++pos_;
-    if (!parse_ident("ull")) return false;
+    if (!parse_literal('n')) return false;
     was_null = true;
     return true;
 }
@@ -420,19 +424,10 @@ bool Reader::invalid_type(std::string_view expected) {
     switch (c) {
         case -1: return fail_next("EOF while parsing a value");
         case 'n':
-            ++pos_;
-            if (!parse_ident("ull")) return false;
-            found = "null";
-            break;
         case 't':
-            ++pos_;
-            if (!parse_ident("rue")) return false;
-            found = "boolean `true`";
-            break;
         case 'f':
-            ++pos_;
-            if (!parse_ident("alse")) return false;
-            found = "boolean `false`";
+            if (!parse_literal(char(c))) return false;
+            found = c == 'n' ? "null" : c == 't' ? "boolean `true`" : "boolean `false`";
             break;
         case '"': {
             std::string_view s;
@@ -469,16 +464,9 @@ bool Reader::skip_value(bool counted) {
         switch (c) {
             case -1: return fail_next("EOF while parsing a value");
             case 'n':
-                ++pos_;
-                if (!parse_ident("ull")) return false;
-                break;
             case 't':
-                ++pos_;
-                if (!parse_ident("rue")) return false;
-                break;
             case 'f':
-                ++pos_;
-                if (!parse_ident("alse")) return false;
+                if (!parse_literal(char(c))) return false;
                 break;
             case '"': {
                 std::string_view s;
@@ -545,15 +533,9 @@ bool capture_value(Reader& r, std::string_view& text) {
 bool Reader::read_bool(bool& v) {
     if (failed_) return false;
     int c = peek();
-    if (c == 't') {
-        ++pos_;
-        v = true;
-        return parse_ident("rue");
-    }
-    if (c == 'f') {
-        ++pos_;
-        v = false;
-        return parse_ident("alse");
+    if (c == 't' || c == 'f') {
+        v = c == 't';
+        return parse_literal(char(c));
     }
     return invalid_type("a boolean");
 }
@@ -633,10 +615,7 @@ bool Reader::read_string(std::string& v) {
 
 bool Reader::read_unit() {
     if (failed_) return false;
-    if (peek() == 'n') {
-        ++pos_;
-        return parse_ident("ull");
-    }
+    if (peek() == 'n') return parse_literal('n');
     return invalid_type("unit");
 }
 

@@ -116,6 +116,8 @@ private:
     bool parse_number(Number& n);
     bool parse_string(std::string_view& out);
     bool parse_ident(std::string_view rest);
+    // `null`, `true` or `false`, whose first letter peek() has shown.
+    bool parse_literal(char first);
     // Takes the comma before the next item of a list or an object; `more`
     // is false when `close` ends the container instead.
     bool before_item(bool& first, bool& more, char close, std::string_view eof_message);
