@@ -84,6 +84,15 @@ void append_float(std::string& out, F v, int lo, int hi) {
     else append_scientific(out, d);
 }
 
+template <class F>
+std::string display(F v) {
+    if (std::isnan(v)) return "NaN";
+    if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
+    std::string out;
+    append_fixed(out, shortest_digits(v));
+    return out;
+}
+
 const char hex_digits[] = "0123456789abcdef";
 
 }  // namespace
@@ -91,21 +100,8 @@ const char hex_digits[] = "0123456789abcdef";
 void append_f64(std::string& out, double v) { append_float(out, v, -5, 15); }
 void append_f32(std::string& out, float v) { append_float(out, v, -6, 12); }
 
-std::string display_float(double v) {
-    std::string out;
-    if (std::isnan(v)) return "NaN";
-    if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
-    append_fixed(out, shortest_digits(v));
-    return out;
-}
-
-std::string display_float32(float v) {
-    std::string out;
-    if (std::isnan(v)) return "NaN";
-    if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
-    append_fixed(out, shortest_digits(v));
-    return out;
-}
+std::string display_float(double v) { return display(v); }
+std::string display_float32(float v) { return display(v); }
 
 void append_string(std::string& out, std::string_view s) {
     out += '"';
