@@ -137,6 +137,14 @@ Symbol make(std::string_view id, std::string_view description, AssetClass kind, 
     return s;
 }
 
+template <class Row, std::size_t N, class ToSymbol>
+std::vector<Symbol> symbols_from(const Row (&rows)[N], ToSymbol to_symbol) {
+    std::vector<Symbol> out;
+    out.reserve(N);
+    for (const auto& r : rows) out.push_back(to_symbol(r));
+    return out;
+}
+
 }  // namespace
 
 std::span<const WorldIndex> world_index_table() { return world_rows; }
@@ -168,35 +176,26 @@ Symbol catalogue_symbol_info(std::string_view id, std::string_view description, 
 }
 
 std::vector<Symbol> commodity_futures() {
-    std::vector<Symbol> out;
-    out.reserve(std::size(futures_rows));
-    for (const auto& r : futures_rows) {
-        out.push_back(futures_symbol_info(r.id, r.description, AssetClass::Commodity, r.currency, r.tick));
-    }
-    return out;
+    return symbols_from(futures_rows, [](const FuturesRow& r) {
+        return futures_symbol_info(r.id, r.description, AssetClass::Commodity, r.currency, r.tick);
+    });
 }
 
 std::vector<Symbol> spot_commodities() {
-    std::vector<Symbol> out;
-    out.reserve(std::size(spot_rows));
-    for (const auto& r : spot_rows) out.push_back(spot_commodity_symbol(r.ticker, r.description, r.tick));
-    return out;
+    return symbols_from(spot_rows,
+                        [](const SpotRow& r) { return spot_commodity_symbol(r.ticker, r.description, r.tick); });
 }
 
 std::vector<Symbol> world_index_symbols() {
-    std::vector<Symbol> out;
-    out.reserve(std::size(world_rows));
-    for (const auto& r : world_rows) out.push_back(make(r.id, r.name, AssetClass::Index, r.currency, r.tick_size, r.zone));
-    return out;
+    return symbols_from(world_rows, [](const WorldIndex& r) {
+        return make(r.id, r.name, AssetClass::Index, r.currency, r.tick_size, r.zone);
+    });
 }
 
 std::vector<Symbol> popular_symbols() {
-    std::vector<Symbol> out;
-    out.reserve(std::size(popular_rows));
-    for (const auto& r : popular_rows) {
-        out.push_back(catalogue_symbol_info(r.id, r.description, r.kind, r.currency, r.tick));
-    }
-    return out;
+    return symbols_from(popular_rows, [](const PopularRow& r) {
+        return catalogue_symbol_info(r.id, r.description, r.kind, r.currency, r.tick);
+    });
 }
 
 std::optional<std::string_view> commodity_icon_keyword(const Symbol& symbol) {
