@@ -19,65 +19,48 @@ constexpr Rgba rgb(std::uint32_t x) { return (x << 8) | 0xFFu; }
 // A colour from its #RRGGBBAA digits.
 constexpr Rgba rgba(std::uint32_t x) { return x; }
 
-inline InputSpec int_input(std::string key, std::string title, std::int64_t def, std::int64_t min = 1,
-                           std::int64_t max = 5000) {
+// The parts every input has; the typed builders below add their limits.
+inline InputSpec input_spec(InputKind kind, std::string key, std::string title, InputValue def) {
     InputSpec s;
-    s.kind = InputKind::Int;
-    s.int_min = min;
-    s.int_max = max;
-    s.default_value = def;
+    s.kind = kind;
+    s.default_value = std::move(def);
     s.key = std::move(key);
     s.title = std::move(title);
+    return s;
+}
+
+inline InputSpec int_input(std::string key, std::string title, std::int64_t def, std::int64_t min = 1,
+                           std::int64_t max = 5000) {
+    InputSpec s = input_spec(InputKind::Int, std::move(key), std::move(title), def);
+    s.int_min = min;
+    s.int_max = max;
     return s;
 }
 
 inline InputSpec float_input(std::string key, std::string title, double def, double min, double max, double step) {
-    InputSpec s;
-    s.kind = InputKind::Float;
+    InputSpec s = input_spec(InputKind::Float, std::move(key), std::move(title), def);
     s.float_min = min;
     s.float_max = max;
     s.step_size = step;
-    s.default_value = def;
-    s.key = std::move(key);
-    s.title = std::move(title);
     return s;
 }
 
 inline InputSpec bool_input(std::string key, std::string title, bool def) {
-    InputSpec s;
-    s.kind = InputKind::Bool;
-    s.default_value = def;
-    s.key = std::move(key);
-    s.title = std::move(title);
-    return s;
+    return input_spec(InputKind::Bool, std::move(key), std::move(title), def);
 }
 
 inline InputSpec source_input(std::string key, std::string title, std::string def = "close") {
-    InputSpec s;
-    s.kind = InputKind::Source;
-    s.default_value = std::move(def);
-    s.key = std::move(key);
-    s.title = std::move(title);
-    return s;
+    return input_spec(InputKind::Source, std::move(key), std::move(title), std::move(def));
 }
 
 inline InputSpec choice_input(std::string key, std::string title, std::string def, std::vector<std::string> options) {
-    InputSpec s;
-    s.kind = InputKind::Choice;
+    InputSpec s = input_spec(InputKind::Choice, std::move(key), std::move(title), std::move(def));
     s.options = std::move(options);
-    s.default_value = std::move(def);
-    s.key = std::move(key);
-    s.title = std::move(title);
     return s;
 }
 
 inline InputSpec color_input(std::string key, std::string title, std::string def) {
-    InputSpec s;
-    s.kind = InputKind::Color;
-    s.default_value = std::move(def);
-    s.key = std::move(key);
-    s.title = std::move(title);
-    return s;
+    return input_spec(InputKind::Color, std::move(key), std::move(title), std::move(def));
 }
 
 inline InputSpec grouped(InputSpec s, std::string group) {
