@@ -59,6 +59,13 @@ void append_fixed(std::string& out, const Digits& d) {
     }
 }
 
+template <class I>
+void append_integer(std::string& out, I v) {
+    char buf[24];
+    auto res = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, res.ptr);
+}
+
 void append_scientific(std::string& out, const Digits& d) {
     if (d.negative) out += '-';
     out += d.digits[0];
@@ -68,9 +75,7 @@ void append_scientific(std::string& out, const Digits& d) {
     }
     out += 'e';
     out += d.exp < 0 ? '-' : '+';
-    char buf[8];
-    auto res = std::to_chars(buf, buf + sizeof buf, std::abs(d.exp));
-    out.append(buf, res.ptr);
+    append_integer(out, std::abs(d.exp));
 }
 
 template <class F>
@@ -177,16 +182,12 @@ void Writer::boolean(bool v) {
 
 void Writer::uint(std::uint64_t v) {
     before_value();
-    char buf[24];
-    auto res = std::to_chars(buf, buf + sizeof buf, v);
-    out_.append(buf, res.ptr);
+    append_integer(out_, v);
 }
 
 void Writer::sint(std::int64_t v) {
     before_value();
-    char buf[24];
-    auto res = std::to_chars(buf, buf + sizeof buf, v);
-    out_.append(buf, res.ptr);
+    append_integer(out_, v);
 }
 
 void Writer::f64(double v) {
