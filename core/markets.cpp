@@ -63,14 +63,6 @@ constexpr Info info_of(Market m) {
     return {"UTC", "", ""};
 }
 
-const date::time_zone* find_zone(std::string_view name) {
-    try {
-        return date::locate_zone(name);
-    } catch (const std::exception&) {
-        return nullptr;
-    }
-}
-
 }  // namespace
 
 Market market_of_exchange(std::string_view code, AssetClass kind) {
@@ -97,6 +89,16 @@ Market market_of_symbol(const Symbol& symbol) { return market_of_symbol_id(symbo
 std::string_view market_zone_name(Market m) { return info_of(m).zone; }
 std::string_view market_city(Market m) { return info_of(m).city; }
 std::string_view market_exchange_name(Market m) { return info_of(m).exchange; }
+
+const date::time_zone* find_zone(std::string_view name) {
+    // An empty name is never a zone; answering early spares a thrown look-up.
+    if (name.empty()) return nullptr;
+    try {
+        return date::locate_zone(name);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
 
 const date::time_zone* zone_or_utc(std::string_view name) {
     if (const auto* z = find_zone(name)) return z;

@@ -46,6 +46,8 @@ Market market_of_symbol_id(std::string_view id, AssetClass kind);
 std::string_view market_zone_name(Market m);
 // The zone from the time-zone database; UTC when the database lacks it.
 const date::time_zone* market_time_zone(Market m);
+// A zone by its IANA name; null when the name is empty or the database lacks it.
+const date::time_zone* find_zone(std::string_view name);
 // A zone by name, UTC when unknown (nullptr only when the database has no UTC either).
 const date::time_zone* zone_or_utc(std::string_view name);
 

@@ -1,6 +1,7 @@
 #include "data/chart_session.hpp"
 
 #include "base/thread.hpp"
+#include "core/markets.hpp"
 #include "core/symbol_text.hpp"
 #include "data/builder.hpp"
 #include "data/cache_schema.hpp"
@@ -35,15 +36,6 @@ std::uint64_t scaled_count(Timeframe chart, Timeframe base, std::uint64_t per_ra
 
 void status(ChartSession& s, std::uint64_t code, std::optional<std::string> text = std::nullopt) {
     emit_hub_event(s.sink, ev::ChartStatus{code, std::move(text), s.session_id});
-}
-
-const date::time_zone* zone_named(const std::string& name) {
-    if (name.empty()) return nullptr;
-    try {
-        return date::locate_zone(name);
-    } catch (...) {
-        return nullptr;
-    }
 }
 
 bool event_exchange(std::string_view ex) {
@@ -372,7 +364,7 @@ void chart_load_job(const HubContext& ctx, std::uint64_t session_id, ChartSpec s
         return;
     }
     s.base_timeframe = *base;
-    s.zone = zone_named(s.symbol.timezone);
+    s.zone = core::find_zone(s.symbol.timezone);
     const std::string_view id = s.symbol.id;
     if (!ctx.demo && !s.tastytrade && !(id.size() >= 7 && id.starts_with("CUSTOM:"))) {
         if (auto h = bar_cache_for(ctx.cache_folder)) s.cache = std::move(*h);

@@ -1,6 +1,7 @@
 #include "data/history.hpp"
 
 #include "base/clock.hpp"
+#include "core/markets.hpp"
 #include "core/symbol_text.hpp"
 #include "data/bar_cache.hpp"
 #include "data/builder.hpp"
@@ -8,9 +9,8 @@
 #include "data/http.hpp"
 #include "data/resample.hpp"
 
-#include <date/tz.h>
-
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <set>
 #include <shared_mutex>
@@ -49,15 +49,6 @@ void merge_fetched(std::vector<Bar>& list, const std::vector<Bar>& fetched) {
                                        [](const Bar& x, std::int64_t t) { return x.time < t; });
             if (it != list.end() && it->time == b.time) *it = b;
         }
-    }
-}
-
-const date::time_zone* zone_of(const std::string& name) {
-    if (name.empty()) return nullptr;
-    try {
-        return date::locate_zone(name);
-    } catch (...) {
-        return nullptr;
     }
 }
 
@@ -165,7 +156,7 @@ Fetched<std::vector<Bar>> load_history(const std::filesystem::path& cache_folder
     merge_fetched(list, got);
 
     if (!(base->count == tf.count && base->unit == tf.unit))
-        list = resample_bars(list, tf.count, tf.unit, zone_of(symbol.timezone));
+        list = resample_bars(list, tf.count, tf.unit, core::find_zone(symbol.timezone));
 
     if (list.size() > count) list.erase(list.begin(), list.end() - static_cast<std::ptrdiff_t>(count));
     return list;

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "series/civil_date.hpp"
+
 namespace orv::data {
 
 namespace {
@@ -12,8 +14,6 @@ using core::TimeUnit;
 
 constexpr std::int64_t kDayMs = 86'400'000;
 constexpr std::int64_t kWeekMs = 604'800'000;
-constexpr std::int64_t kCalendarMin = -377'705'023'201'000;
-constexpr std::int64_t kCalendarMax = 253'402'207'200'000;
 
 constexpr std::int64_t floor_div(std::int64_t a, std::int64_t b) {
     std::int64_t q = a / b;
@@ -41,7 +41,7 @@ public:
     explicit DayNumbers(const date::time_zone* zone) : zone_(zone) {}
 
     std::int64_t of(std::int64_t t) {
-        if (!zone_ || t < kCalendarMin || t > kCalendarMax) return floor_div(t, kDayMs);
+        if (!zone_ || t < series::kMinDatedMs || t > series::kMaxDatedMs) return floor_div(t, kDayMs);
         if (!(t >= begin_ && t < end_)) {
             using std::chrono::milliseconds;
             date::sys_time<milliseconds> instant{milliseconds(t)};
@@ -57,8 +57,8 @@ private:
     static std::int64_t to_ms(date::sys_seconds s) {
         // The zone database marks open-ended periods with extreme instants.
         auto secs = s.time_since_epoch().count();
-        if (secs > kCalendarMax / 1000) return INT64_MAX;
-        if (secs < kCalendarMin / 1000) return INT64_MIN;
+        if (secs > series::kMaxDatedMs / 1000) return INT64_MAX;
+        if (secs < series::kMinDatedMs / 1000) return INT64_MIN;
         return secs * 1000;
     }
 

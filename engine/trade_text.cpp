@@ -2,6 +2,7 @@
 #include "engine/trade_text.hpp"
 
 #include "base/text.hpp"
+#include "core/markets.hpp"
 #include "series/civil_date.hpp"
 
 #include <date/tz.h>
@@ -18,7 +19,7 @@ const date::time_zone* zone_named(std::string_view name) {
     thread_local std::string last_name;
     thread_local const date::time_zone* last_zone = nullptr;
     if (last_zone && name == last_name) return last_zone;
-    const date::time_zone* zone = series::find_zone(name);
+    const date::time_zone* zone = core::find_zone(name);
     if (zone) {
         last_name.assign(name);
         last_zone = zone;

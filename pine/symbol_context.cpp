@@ -1,5 +1,6 @@
 #include "pine/symbol_context.hpp"
 
+#include "core/markets.hpp"
 #include "pine/compile.hpp"
 
 namespace orv::pine {
@@ -17,7 +18,7 @@ SymbolContext new_symbol_context(std::shared_ptr<const CompileEnv> env, std::uin
                                  std::uint64_t bar_count) {
     SymbolContext ctx;
     if (env) {
-        ctx.zone = zone_or_utc(find_iana_zone(env->symbol.timezone));
+        ctx.zone = zone_or_utc(core::find_zone(env->symbol.timezone));
         auto colon = env->symbol.ticker_id.find(':');
         ctx.exchange = colon == std::string::npos ? std::string() : env->symbol.ticker_id.substr(0, colon);
         ctx.market_kind = market_kind_of_type(env->symbol.type);

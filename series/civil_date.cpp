@@ -2,17 +2,7 @@
 
 #include <date/tz.h>
 
-#include <string>
-
 namespace orv::series {
-
-const date::time_zone* find_zone(std::string_view name) {
-    try {
-        return date::locate_zone(std::string(name));
-    } catch (const std::exception&) {
-        return nullptr;
-    }
-}
 
 std::optional<std::int64_t> ZoneOffsets::offset_at(std::int64_t seconds) {
     if (zone_ == nullptr) return 0;

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <string_view>
 
 namespace date {
 class time_zone;
@@ -58,9 +57,6 @@ constexpr unsigned weekday_monday0(std::int64_t days) {
 }
 
 constexpr bool is_leap_year(std::int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-// The zone named by an IANA name, or null (meaning UTC) when the database lacks it.
-const date::time_zone* find_zone(std::string_view name);
 
 // Offsets of one zone with the last looked-up period cached, so walking a
 // series in time order costs one database look-up per transition.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/markets.hpp"
 #include "series/builtins/common.hpp"
 #include "series/civil_date.hpp"
 
@@ -14,7 +15,7 @@ using namespace rows;
 std::vector<std::uint8_t> new_day_flags(const Bar* bars, std::size_t count, TimeUnit unit, std::string_view zone) {
     std::vector<std::uint8_t> flags(count, 1);
     if (!(unit == TimeUnit::Second || unit == TimeUnit::Minute || unit == TimeUnit::Hour)) return flags;
-    ZoneOffsets offsets(find_zone(zone));
+    ZoneOffsets offsets(core::find_zone(zone));
     std::optional<CivilDate> prev;
     bool have_prev_bar = false;
     for (std::size_t i = 0; i < count; ++i) {
@@ -105,7 +106,7 @@ std::optional<VolumeProfile> volume_profile_rows(const Bar* bars, std::size_t co
 std::vector<SeasonalCurve> seasonality_curves(const Bar* bars, std::size_t count, std::string_view zone,
                                               std::size_t years) {
     std::vector<SeasonalCurve> curves;
-    ZoneOffsets offsets(find_zone(zone));
+    ZoneOffsets offsets(core::find_zone(zone));
     double base = 0.0;
     std::optional<CivilDate> last_day;
     for (std::size_t i = 0; i < count; ++i) {

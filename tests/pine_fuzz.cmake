@@ -26,7 +26,8 @@ if(orv_fuzz_ok)
   list(APPEND pine_hdrs ${pine_native_hdrs})
   set(fuzz_srcs ${PROJECT_SOURCE_DIR}/tests/fuzz/pine_parse_fuzz.cpp ${pine_srcs} ${pine_native_srcs}
       ${PROJECT_SOURCE_DIR}/series/ta.cpp ${PROJECT_SOURCE_DIR}/base/text.cpp ${PROJECT_SOURCE_DIR}/base/text_case.cpp
-      ${PROJECT_SOURCE_DIR}/engine/broker.cpp ${PROJECT_SOURCE_DIR}/engine/strategy_calls.cpp)
+      ${PROJECT_SOURCE_DIR}/engine/broker.cpp ${PROJECT_SOURCE_DIR}/engine/strategy_calls.cpp
+      ${PROJECT_SOURCE_DIR}/core/markets.cpp)
   set(fuzz_bin ${CMAKE_BINARY_DIR}/tests/pine_parse_fuzzer.bin)
   add_custom_command(
     OUTPUT ${fuzz_bin}

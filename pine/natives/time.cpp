@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "base/text.hpp"
+#include "core/markets.hpp"
 #include "pine/natives/args.hpp"
 #include "pine/timeframe_text.hpp"
 
@@ -27,7 +28,7 @@ std::int64_t floor_mod(std::int64_t a, std::int64_t b) { return a - floor_div(a,
 constexpr std::int64_t kLocalSlackMs = 3 * kDayMs;
 
 bool local_in_reach(std::int64_t local_ms) {
-    return local_ms >= kMinInstant - kLocalSlackMs && local_ms <= kMaxInstant + kLocalSlackMs;
+    return local_ms >= series::kMinDatedMs - kLocalSlackMs && local_ms <= series::kMaxDatedMs + kLocalSlackMs;
 }
 
 // A whole decimal integer with an optional sign and nothing else.
@@ -49,15 +50,6 @@ std::optional<std::int64_t> parse_signed(std::string_view s) {
 std::int64_t local_midnight_ms(std::int64_t days) { return days * kDayMs; }
 
 }  // namespace
-
-const date::time_zone* find_iana_zone(std::string_view name) {
-    if (name.empty()) return nullptr;
-    try {
-        return date::locate_zone(std::string(name));
-    } catch (const std::exception&) {
-        return nullptr;
-    }
-}
 
 TimeZone zone_or_utc(const date::time_zone* z) { return z ? TimeZone::named(z) : TimeZone::utc(); }
 
@@ -84,7 +76,7 @@ std::optional<TimeZone> parse_timezone_arg(std::string_view text) {
 namespace {
 
 std::optional<TimeZone> parse_timezone_text(std::string_view t) {
-    if (const auto* z = find_iana_zone(t)) return TimeZone::named(z);
+    if (const auto* z = core::find_zone(t)) return TimeZone::named(z);
     if (t.size() < 3 || !(t.starts_with("GMT") || t.starts_with("UTC"))) return std::nullopt;
     std::string_view rest = t.substr(3);
     if (rest.empty()) return TimeZone::utc();
@@ -146,47 +138,21 @@ std::string zone_abbreviation(const TimeZone& zone, std::int64_t t) {
     return out;
 }
 
-std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const std::int64_t yoe = y - era * 400;
-    const std::int64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
-CivilDate civil_from_days(std::int64_t z) {
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const std::int64_t doe = z - era * 146097;
-    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const std::int64_t mp = (5 * doy + 2) / 153;
-    const unsigned d = unsigned(doy - (153 * mp + 2) / 5 + 1);
-    const unsigned m = unsigned(mp < 10 ? mp + 3 : mp - 9);
-    return {yoe + era * 400 + (m <= 2), m, d};
-}
-
 unsigned days_in_month(std::int64_t year, unsigned month) {
     static constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month == 2) {
-        const bool leap = floor_mod(year, 4) == 0 && (floor_mod(year, 100) != 0 || floor_mod(year, 400) == 0);
-        return leap ? 29 : 28;
-    }
+    if (month == 2) return series::is_leap_year(year) ? 29 : 28;
     return kDays[month - 1];
 }
 
-unsigned iso_weekday(std::int64_t days) { return unsigned(floor_mod(days + 3, 7)) + 1; }
-
 std::optional<CivilTime> civil_time_at(const TimeZone& zone, std::int64_t t) {
-    if (!in_instant_range(t)) return std::nullopt;
+    if (!series::has_civil_date(t)) return std::nullopt;
     auto off = offset_at(zone, t);
     if (!off) return std::nullopt;
     const std::int64_t local = t + std::int64_t(*off) * 1000;
     CivilTime c;
     c.days = floor_div(local, kDayMs);
     const std::int64_t in_day = local - c.days * kDayMs;
-    const CivilDate d = civil_from_days(c.days);
+    const series::CivilDate d = series::civil_from_days(c.days);
     c.year = d.year;
     c.month = d.month;
     c.day = d.day;
@@ -212,14 +178,14 @@ std::optional<std::int64_t> local_to_instant(const TimeZone& zone, std::int64_t 
         }
     }
     const std::int64_t t = local_ms - offset * 1000;
-    if (!in_instant_range(t)) return std::nullopt;
+    if (!series::has_civil_date(t)) return std::nullopt;
     return t;
 }
 
 unsigned iso_week_number(std::int64_t days) {
-    const CivilDate d = civil_from_days(days);
+    const series::CivilDate d = series::civil_from_days(days);
     auto week_one = [](std::int64_t y) {
-        const std::int64_t jan4 = days_from_civil(y, 1, 4);
+        const std::int64_t jan4 = series::days_from_civil(y, 1, 4);
         return jan4 - (iso_weekday(jan4) - 1);
     };
     std::int64_t base = week_one(d.year);
@@ -234,7 +200,7 @@ unsigned iso_week_number(std::int64_t days) {
 
 std::int64_t period_start(std::uint32_t count, core::TimeUnit unit, std::int64_t t, const TimeZone& zone) {
     using core::TimeUnit;
-    if (!in_instant_range(t)) return t;
+    if (!series::has_civil_date(t)) return t;
     auto civil = civil_time_at(zone, t);
     if (!civil) return t;
     const std::int64_t offset_ms = std::int64_t(civil->offset) * 1000;
@@ -263,7 +229,7 @@ std::int64_t period_start(std::uint32_t count, core::TimeUnit unit, std::int64_t
             const std::int64_t y = floor_div(k2, 12);
             const unsigned m = unsigned(floor_mod(k2, 12)) + 1;
             if (y < -9999 || y > 9999) return t;
-            auto start = local_to_instant(zone, local_midnight_ms(days_from_civil(y, m, 1)));
+            auto start = local_to_instant(zone, local_midnight_ms(series::days_from_civil(y, m, 1)));
             return start ? *start : t;
         }
     }
@@ -277,7 +243,7 @@ std::int64_t add_timeframe(std::uint32_t count, core::TimeUnit unit, std::int64_
         std::int64_t r = 0;
         return __builtin_add_overflow(t, std::int64_t(count) * core::unit_ms(unit), &r) ? INT64_MAX : r;
     }
-    if (!in_instant_range(t) || count > 239'976) return t;
+    if (!series::has_civil_date(t) || count > 239'976) return t;
     auto c = civil_time_at(zone, t);
     if (!c) return t;
     const std::int64_t k = c->year * 12 + (c->month - 1) + std::int64_t(count);
@@ -287,7 +253,7 @@ std::int64_t add_timeframe(std::uint32_t count, core::TimeUnit unit, std::int64_
     const unsigned d = std::min(c->day, days_in_month(y, m));
     const std::int64_t time_of_day =
         ((std::int64_t(c->hour) * 60 + c->minute) * 60 + c->second) * 1000 + c->millisecond;
-    auto out = local_to_instant(zone, days_from_civil(y, m, d) * kDayMs + time_of_day);
+    auto out = local_to_instant(zone, series::days_from_civil(y, m, d) * kDayMs + time_of_day);
     return out ? *out : t;
 }
 

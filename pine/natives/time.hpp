@@ -11,6 +11,7 @@
 
 #include "core/timeframe.hpp"
 #include "pine/error.hpp"
+#include "series/civil_date.hpp"
 #include "pine/value.hpp"
 
 namespace date {
@@ -19,12 +20,7 @@ class time_zone;
 
 namespace orv::pine {
 
-// The calendar's range: every civil date stays inside the years -9999 ... 9999.
-inline constexpr std::int64_t kMinInstant = -377'705'023'201'000;
-inline constexpr std::int64_t kMaxInstant = 253'402'207'200'000;
 inline constexpr std::int32_t kMaxFixedOffset = 93'599;  // seconds, under 26 hours
-
-constexpr bool in_instant_range(std::int64_t t) { return t >= kMinInstant && t <= kMaxInstant; }
 
 // UTC when neither an IANA zone nor an offset is set.
 struct TimeZone {
@@ -37,8 +33,6 @@ struct TimeZone {
     friend bool operator==(const TimeZone&, const TimeZone&) = default;
 };
 
-// An IANA zone by its name; none when the database does not hold it.
-const date::time_zone* find_iana_zone(std::string_view name);
 // The script zone: the symbol's exchange zone, UTC when unknown.
 TimeZone zone_or_utc(const date::time_zone* z);
 
@@ -51,16 +45,10 @@ std::optional<std::int32_t> offset_at(const TimeZone& zone, std::int64_t t);
 // the other zones.
 std::string zone_abbreviation(const TimeZone& zone, std::int64_t t);
 
-// Proleptic Gregorian day numbers (0 = 1970-01-01).
-std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d);
-struct CivilDate {
-    std::int64_t year = 1970;
-    unsigned month = 1, day = 1;
-};
-CivilDate civil_from_days(std::int64_t days);
+// Days in a month (1 ... 12) of a proleptic Gregorian year.
 unsigned days_in_month(std::int64_t year, unsigned month);
 // ISO weekday of a day number: 1 Monday ... 7 Sunday.
-unsigned iso_weekday(std::int64_t days);
+constexpr unsigned iso_weekday(std::int64_t days) { return series::weekday_monday0(days) + 1; }
 
 struct CivilTime {
     std::int64_t year = 1970;
@@ -68,11 +56,11 @@ struct CivilTime {
     std::int64_t days = 0;        // local day number
     std::int32_t offset = 0;      // seconds east of UTC in force at the instant
 };
-// Local date and time of an instant; none outside the instant range.
+// Local date and time of an instant; none outside series::has_civil_date.
 std::optional<CivilTime> civil_time_at(const TimeZone& zone, std::int64_t t);
 // A local time (ms since local 1970-01-01 00:00) to an instant: a time in a gap is
 // read with the offset before the jump, a repeated time takes the earlier instant.
-// None when the result lies outside the instant range.
+// None when the result lies outside the dated range.
 std::optional<std::int64_t> local_to_instant(const TimeZone& zone, std::int64_t local_ms);
 
 // ISO 8601 week number 1 ... 53 of a local day number.

@@ -175,7 +175,7 @@ bool valid(const Fields& f) {
 }
 
 std::int64_t local_ms(const Fields& f) {
-    return days_from_civil(f.year, f.month, f.day) * 86'400'000 +
+    return series::days_from_civil(f.year, f.month, f.day) * 86'400'000 +
            ((std::int64_t(f.hour) * 60 + f.minute) * 60 + f.second) * 1000 + f.millisecond;
 }
 
@@ -305,7 +305,7 @@ std::optional<std::int64_t> parse_date_text(std::string_view text, const TimeZon
                         }
                         if (off && r.done()) {
                             const std::int64_t t = local_ms(f) - std::int64_t(*off) * 1000;
-                            if (in_instant_range(t)) return t;
+                            if (series::has_civil_date(t)) return t;
                         }
                     }
                 }
@@ -318,7 +318,7 @@ std::optional<std::int64_t> parse_date_text(std::string_view text, const TimeZon
         std::optional<std::int32_t> off;
         if (read_format(s, fmt, f, off) && off && valid(f)) {
             const std::int64_t t = local_ms(f) - std::int64_t(*off) * 1000;
-            if (in_instant_range(t)) return t;
+            if (series::has_civil_date(t)) return t;
         }
     }
     for (std::string_view fmt : {"%d %b %Y %H:%M", "%d %b %Y"}) {

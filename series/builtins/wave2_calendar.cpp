@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 
+#include "core/markets.hpp"
 #include "series/builtins/common.hpp"
 #include "series/builtins/wave2.hpp"
 #include "series/civil_date.hpp"
@@ -205,9 +206,9 @@ std::unique_ptr<Study> volume_24h_factory(const Inputs&) { return std::make_uniq
 
 std::unique_ptr<Study> sessions_factory(const Inputs&) {
     std::vector<TradingSession> s;
-    s.push_back(TradingSession{ZoneOffsets(find_zone("Asia/Tokyo")), 540, 900, rgba(0xF2364514)});
-    s.push_back(TradingSession{ZoneOffsets(find_zone("Europe/London")), 480, 990, rgba(0x2962FF14)});
-    s.push_back(TradingSession{ZoneOffsets(find_zone("America/New_York")), 570, 960, rgba(0x08998114)});
+    s.push_back(TradingSession{ZoneOffsets(core::find_zone("Asia/Tokyo")), 540, 900, rgba(0xF2364514)});
+    s.push_back(TradingSession{ZoneOffsets(core::find_zone("Europe/London")), 480, 990, rgba(0x2962FF14)});
+    s.push_back(TradingSession{ZoneOffsets(core::find_zone("America/New_York")), 570, 960, rgba(0x08998114)});
     return std::make_unique<SessionsStudy>(std::move(s));
 }
 

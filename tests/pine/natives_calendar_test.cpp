@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "core/markets.hpp"
 #include "pine/natives/calendar.hpp"
 #include "pine/natives/syminfo.hpp"
 #include "pine/natives/timeframe.hpp"
@@ -24,7 +25,7 @@ std::optional<std::int64_t> int_of(const Value& v) {
 
 TEST(PineCalendar, Fields) {
     const std::int64_t bar = 1'705'329'000'000;  // 2024-01-15 09:30 New York, 14:30 UTC
-    const TimeZone ny = TimeZone::named(find_iana_zone("America/New_York"));
+    const TimeZone ny = TimeZone::named(core::find_zone("America/New_York"));
     using CF = CalendarField;
     struct Case {
         CF field;
@@ -63,7 +64,7 @@ TEST(PineCalendar, Fields) {
 }
 
 TEST(PineCalendar, Timestamps) {
-    const TimeZone ny = TimeZone::named(find_iana_zone("America/New_York"));
+    const TimeZone ny = TimeZone::named(core::find_zone("America/New_York"));
     const TimeZone utc = TimeZone::utc();
     struct Case {
         std::vector<Value> args;

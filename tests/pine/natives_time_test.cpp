@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "core/markets.hpp"
+
 namespace orv::pine {
 namespace {
 
@@ -14,7 +16,7 @@ constexpr std::int64_t kH = 3'600'000;
 constexpr std::int64_t kDay = 86'400'000;
 constexpr std::int64_t k2024 = 1'704'067'200'000;  // 2024-01-01T00:00Z
 
-TimeZone ny() { return TimeZone::named(find_iana_zone("America/New_York")); }
+TimeZone ny() { return TimeZone::named(core::find_zone("America/New_York")); }
 
 TEST(PineTimeZone, ParsesZoneArguments) {
     struct Case {
@@ -62,7 +64,7 @@ TEST(PineTimeZone, CivilTimesAndWeeks) {
         {1'609'459'200'000, 2021, 1, 1, 0, 0, 0, 53, 5},      // 2021-01-01
         {1'798'675'200'000, 2026, 12, 31, 0, 0, 0, 53, 4},    // 2026-12-31
         {1'735'516'800'000, 2024, 12, 30, 0, 0, 0, 1, 1},     // 2024-12-30
-        {kMaxInstant, 9999, 12, 30, 22, 0, 0, 52, 4},
+        {series::kMaxDatedMs, 9999, 12, 30, 22, 0, 0, 52, 4},
     };
     for (const auto& c : cases) {
         auto ct = civil_time_at(TimeZone::utc(), c.t);
@@ -76,14 +78,25 @@ TEST(PineTimeZone, CivilTimesAndWeeks) {
         EXPECT_EQ(iso_week_number(ct->days), c.week) << c.t;
         EXPECT_EQ(iso_weekday(ct->days), c.weekday) << c.t;
     }
-    EXPECT_FALSE(civil_time_at(TimeZone::utc(), kMaxInstant + 1));
-    EXPECT_FALSE(civil_time_at(TimeZone::utc(), kMinInstant - 1));
-    auto low = civil_time_at(TimeZone::utc(), kMinInstant);
+    EXPECT_FALSE(civil_time_at(TimeZone::utc(), series::kMaxDatedMs + 1));
+    EXPECT_FALSE(civil_time_at(TimeZone::utc(), series::kMinDatedMs - 1));
+    auto low = civil_time_at(TimeZone::utc(), series::kMinDatedMs);
     ASSERT_TRUE(low);
     EXPECT_EQ(low->year, -9999);
     // The calendar reaches its ends in an IANA zone too.
-    EXPECT_TRUE(civil_time_at(ny(), kMinInstant));
-    EXPECT_TRUE(civil_time_at(ny(), kMaxInstant));
+    EXPECT_TRUE(civil_time_at(ny(), series::kMinDatedMs));
+    EXPECT_TRUE(civil_time_at(ny(), series::kMaxDatedMs));
+}
+
+TEST(PineTimeZone, DaysInMonth) {
+    struct Case {
+        std::int64_t year;
+        unsigned month, days;
+    };
+    const Case cases[] = {{2024, 2, 29}, {2023, 2, 28}, {1900, 2, 28}, {2000, 2, 29}, {0, 2, 29},
+                          {-1, 2, 28},   {-4, 2, 29},   {-100, 2, 28}, {-400, 2, 29}, {-9999, 12, 31},
+                          {9999, 4, 30}, {2024, 1, 31}};
+    for (const Case& c : cases) EXPECT_EQ(days_in_month(c.year, c.month), c.days) << c.year << "-" << c.month;
 }
 
 TEST(PineTimeZone, LocalTimesInGapsAndOverlaps) {
@@ -94,12 +107,12 @@ TEST(PineTimeZone, LocalTimesInGapsAndOverlaps) {
     // 2024-11-03 01:30 occurs twice: the earlier (EDT, -04:00) instant is taken.
     const std::int64_t overlap_local = 1'730'597'400'000;  // 2024-11-03T01:30 as local ms
     EXPECT_EQ(local_to_instant(z, overlap_local), overlap_local + 4 * kH);
-    EXPECT_FALSE(local_to_instant(TimeZone::utc(), kMaxInstant + kDay));
+    EXPECT_FALSE(local_to_instant(TimeZone::utc(), series::kMaxDatedMs + kDay));
 }
 
 TEST(PineTimeZone, PeriodStarts) {
     const TimeZone ist = *parse_timezone_arg("UTC+5:30");
-    const TimeZone santiago = TimeZone::named(find_iana_zone("America/Santiago"));
+    const TimeZone santiago = TimeZone::named(core::find_zone("America/Santiago"));
     struct Case {
         std::uint32_t count;
         TimeUnit unit;
@@ -120,7 +133,7 @@ TEST(PineTimeZone, PeriodStarts) {
         // Local midnight of 2024-09-08 does not exist in Santiago: the day starts at 01:00 -03.
         {1, TimeUnit::Day, 1'725'768'000'000 + 5 * kH, santiago, 1'725'768'000'000},
         {1, TimeUnit::Day, 1'710'527'400'000, ny(), 1'710'475'200'000},
-        {1, TimeUnit::Minute, kMaxInstant + 5, TimeZone::utc(), kMaxInstant + 5},
+        {1, TimeUnit::Minute, series::kMaxDatedMs + 5, TimeZone::utc(), series::kMaxDatedMs + 5},
         {1, TimeUnit::Hour, INT64_MIN, TimeZone::utc(), INT64_MIN},
         {4'294'967'295u, TimeUnit::Hour, k2024, TimeZone::utc(), 0},
         {4'294'967'295u, TimeUnit::Day, -kDay, TimeZone::utc(), -4'294'967'295 * kDay},
@@ -149,7 +162,7 @@ TEST(PineTimeZone, AddingTimeframes) {
         // Beyond the calendar's span a month step keeps the instant.
         {239'977, TimeUnit::Month, 0, TimeZone::utc(), 0},
         {4'294'967'295u, TimeUnit::Month, 0, TimeZone::utc(), 0},
-        {1, TimeUnit::Month, kMaxInstant + 1, TimeZone::utc(), kMaxInstant + 1},
+        {1, TimeUnit::Month, series::kMaxDatedMs + 1, TimeZone::utc(), series::kMaxDatedMs + 1},
         // Fixed lengths saturate instead of wrapping round to a time long past.
         {1, TimeUnit::Hour, INT64_MAX - 5, TimeZone::utc(), INT64_MAX},
         {4'294'967'295u, TimeUnit::Week, 7'000'000'000'000'000'000, TimeZone::utc(), INT64_MAX},
@@ -238,7 +251,7 @@ namespace {
 TEST(PineTimeText, FormatsPatterns) {
     const std::int64_t t = 1'709'622'489'123;  // 2024-03-05T07:08:09.123Z, a Tuesday
     const TimeZone utc = TimeZone::utc();
-    const TimeZone ny = TimeZone::named(find_iana_zone("America/New_York"));
+    const TimeZone ny = TimeZone::named(core::find_zone("America/New_York"));
     struct Case {
         std::int64_t t;
         const char* pattern;
@@ -262,7 +275,7 @@ TEST(PineTimeText, FormatsPatterns) {
         {t, "'unclosed HH", utc, "unclosed HH"},
         {t, "yyyyy G Dk", utc, "02024 G Dk"},
         {t, "h a", TimeZone::fixed(5 * 3600), "12 PM"},
-        {kMaxInstant + 1, "yyyy", utc, "NaN"},
+        {series::kMaxDatedMs + 1, "yyyy", utc, "NaN"},
         {-30'000'000'000'000, "yyyy", utc, "1019"},
         {-62'198'755'200'000, "yyyy yy", utc, "-0001 -01"},
     };
@@ -270,7 +283,7 @@ TEST(PineTimeText, FormatsPatterns) {
 }
 
 TEST(PineTimeText, ParsesDateTexts) {
-    const TimeZone ny = TimeZone::named(find_iana_zone("America/New_York"));
+    const TimeZone ny = TimeZone::named(core::find_zone("America/New_York"));
     struct Case {
         const char* text;
         std::optional<std::int64_t> t;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "core/markets.hpp"
 #include "pine/natives/args.hpp"
 #include "pine/natives/core.hpp"
 #include "pine/natives/math.hpp"
@@ -237,7 +238,7 @@ TEST(PineStr, Members) {
         {str_format(std::vector<Value>{S("{0} and {1}"), I(1), S("a")}, 0.01), S("1 and a")},
         {str_format(std::vector<Value>{I(5), I(1)}, 0.01), S("")},
         {str_format_time(NA, NA, NA, TimeZone::utc()), NA},
-        {str_format_time(I(1'705'330'800'000), NA, NA, TimeZone::named(find_iana_zone("America/New_York"))),
+        {str_format_time(I(1'705'330'800'000), NA, NA, TimeZone::named(core::find_zone("America/New_York"))),
          S("2024-01-15T10:00:00-0500")},
         {str_format_time(I(1'705'330'800'000), S("HH:mm"), S("UTC+1"), TimeZone::utc()), S("16:00")},
     };

@@ -1,0 +1,69 @@
+// Day numbers of proleptic Gregorian dates across the whole dated range.
+#include "series/civil_date.hpp"
+
+#include <gtest/gtest.h>
+
+namespace orv::series {
+namespace {
+
+TEST(CivilDate, DayNumbersBothWays) {
+    struct Case {
+        std::int32_t year;
+        std::uint32_t month, day;
+        std::int64_t days;
+        unsigned weekday;  // Monday = 0
+    };
+    const Case cases[] = {
+        {1970, 1, 1, 0, 3},
+        {1969, 12, 31, -1, 2},
+        {2000, 2, 29, 11016, 1},
+        {2000, 3, 1, 11017, 2},
+        {1900, 3, 1, -25508, 3},
+        {0, 2, 29, -719469, 1},  // year 0 is a leap year
+        {0, 3, 1, -719468, 2},
+        {0, 1, 1, -719528, 5},
+        {-1, 12, 31, -719529, 4},
+        {-100, 3, 1, -755993, 3},
+        {-400, 2, 29, -865566, 1},
+        {-4713, 11, 24, -2440588, 0},
+        {-9999, 1, 1, -4371587, 0},
+        {9999, 12, 31, 2932896, 4},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(days_from_civil(c.year, c.month, c.day), c.days) << c.year << "-" << c.month << "-" << c.day;
+        EXPECT_EQ(civil_from_days(c.days), (CivilDate{c.year, c.month, c.day})) << c.days;
+        EXPECT_EQ(weekday_monday0(c.days), c.weekday) << c.days;
+    }
+}
+
+TEST(CivilDate, EveryDayOfTheDatedRangeRoundTrips) {
+    const std::int64_t first = floor_days(kMinDatedMs);
+    const std::int64_t last = floor_days(kMaxDatedMs);
+    CivilDate prev = civil_from_days(first - 1);
+    for (std::int64_t d = first; d <= last; ++d) {
+        const CivilDate c = civil_from_days(d);
+        ASSERT_EQ(days_from_civil(c.year, c.month, c.day), d);
+        // Each day follows the one before: the next day of the month, or the 1st.
+        const bool next_day = c.year == prev.year && c.month == prev.month && c.day == prev.day + 1;
+        ASSERT_TRUE(next_day || c.day == 1) << d;
+        prev = c;
+    }
+}
+
+TEST(CivilDate, LeapYearsAndFloorDays) {
+    struct Case {
+        std::int64_t year;
+        bool leap;
+    };
+    const Case years[] = {{2000, true}, {1900, false}, {2024, true}, {0, true},
+                          {-1, false}, {-4, true},   {-100, false}, {-400, true}};
+    for (const Case& c : years) EXPECT_EQ(is_leap_year(c.year), c.leap) << c.year;
+    struct Floor {
+        std::int64_t ms, days;
+    };
+    const Floor floors[] = {{0, 0}, {86'399'999, 0}, {86'400'000, 1}, {-1, -1}, {-86'400'000, -1}, {-86'400'001, -2}};
+    for (const Floor& f : floors) EXPECT_EQ(floor_days(f.ms), f.days) << f.ms;
+}
+
+}  // namespace
+}  // namespace orv::series
