@@ -9,30 +9,13 @@
 #include "pine/compile.hpp"
 #include "pine/run.hpp"
 
+#include "bench/bench_bars.hpp"
+
 namespace {
 
 using orv::series::Bar;
 
-std::vector<Bar> random_walk(std::size_t n) {
-    std::vector<Bar> bars;
-    bars.reserve(n);
-    std::uint64_t state = 0x9E3779B97F4A7C15ull;
-    auto next = [&state] {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return double(state % 2001) / 1000.0 - 1.0;
-    };
-    double price = 100;
-    for (std::size_t i = 0; i < n; ++i) {
-        const double open = price;
-        const double close = std::max(1.0, open + next());
-        bars.push_back(Bar{std::int64_t(i) * 60'000, open, std::max(open, close) + 0.5,
-                           std::min(open, close) - 0.5, close, 1000});
-        price = close;
-    }
-    return bars;
-}
+using orv::bench::random_walk;
 
 constexpr const char* kSmaCross = R"(//@version=5
 indicator("SMA cross", overlay = true)

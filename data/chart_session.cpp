@@ -339,11 +339,8 @@ void chart_load_job(const HubContext& ctx, std::uint64_t session_id, ChartSpec s
     s.clock = ctx.clock;
 
     const bool routed = chart_uses_tastytrade(spec, tastytrade.client, ctx.demo);
-    auto source_for = ctx.source_for ? ctx.source_for : [](const core::Symbol& sym, bool demo) {
-        return data_source_for(sym, demo);
-    };
     if (ctx.demo) {
-        s.source = source_for(s.symbol, true);
+        s.source = data_source_for(s.symbol, true);
     } else if (routed && !tastytrade.client) {
         status(s, ev::ChartStatus::Error, std::string("Enable Tastytrade in Settings \u2192 Data providers to load this chart."));
         return;
@@ -353,7 +350,7 @@ void chart_load_job(const HubContext& ctx, std::uint64_t session_id, ChartSpec s
         status(s, ev::ChartStatus::Error, std::string("Tastytrade charts aren't available in this version."));
         return;
     } else {
-        s.source = source_for(s.symbol, false);
+        s.source = data_source_for(s.symbol, false);
     }
     s.cache_key = s.symbol.id;
 

@@ -36,8 +36,6 @@ struct HubContext {
     HubEventSink sink;
     std::filesystem::path cache_folder;
     const base::Clock* clock = &base::system_clock();
-    // Tests hand in their own source; otherwise the factory chooses.
-    std::function<SourcePtr(const core::Symbol&, bool demo)> source_for;
 };
 
 // What the hub knows about tastytrade when it starts a session.

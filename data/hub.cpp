@@ -46,7 +46,7 @@ constexpr const char* kNotAvailable = "This data isn't available in this version
 class Hub {
 public:
     Hub(std::filesystem::path folder, bool demo, HubEventSink sink, const base::Clock* clock)
-        : ctx_{demo, std::move(sink), std::move(folder), clock, {}} {}
+        : ctx_{demo, std::move(sink), std::move(folder), clock} {}
 
     void start_workers(base::Receiver<HistoryJob>& history_rx) {
         for (int i = 0; i < 4; ++i) {

@@ -141,8 +141,8 @@ TEST(ChartSession, ReconnectWaitsGrowAndPagesComeFromTheSource) {
     std::vector<std::int64_t> stream_starts;
     for (int i = 0; i < 5; ++i) fake->streams.push_back({{}, FetchError::failed("dropped"), 0ms, false});
     auto [etx, erx] = base::make_channel<HubEvent>();
-    HubContext ctx{false, HubEventSink{etx, nullptr, nullptr}, {}, &clock,
-                   [&](const core::Symbol&, bool) -> SourcePtr { return fake; }};
+    set_source_factory([&](const core::Symbol&, bool) -> SourcePtr { return fake; });
+    HubContext ctx{false, HubEventSink{etx, nullptr, nullptr}, {}, &clock};
     auto gate = std::make_shared<SessionGate>();
     auto [ctl_tx, ctl_rx] = base::make_channel<SessionControl>();
     ctl_tx.send({SessionControl::Kind::Older, 42});
@@ -154,6 +154,7 @@ TEST(ChartSession, ReconnectWaitsGrowAndPagesComeFromTheSource) {
     auto t_at_fifth = clock.mono();
     gate->close();
     job.join();
+    set_source_factory({});
     auto got = drain_hub_events(erx);
     EXPECT_EQ(std::chrono::duration_cast<std::chrono::seconds>(t_at_fifth.time_since_epoch()).count(),
               1 + 2 + 4 + 8 + 16);

@@ -1,0 +1,34 @@
+// Made-up minute bars for benchmarks: a deterministic random walk with wicks.
+#pragma once
+
+#include "series/bar.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace orv::bench {
+
+inline std::vector<series::Bar> random_walk(std::size_t n) {
+    std::vector<series::Bar> bars;
+    bars.reserve(n);
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return double(state % 2001) / 1000.0 - 1.0;  // -1 .. 1
+    };
+    double price = 100;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double open = price;
+        const double close = std::max(1.0, open + next());
+        const double high = std::max(open, close) + (next() + 1) * 0.5;
+        const double low = std::max(0.5, std::min(open, close) - (next() + 1) * 0.5);
+        bars.push_back(series::Bar{std::int64_t(i) * 60'000, open, high, low, close, 1000});
+        price = close;
+    }
+    return bars;
+}
+
+}  // namespace orv::bench
