@@ -2,10 +2,14 @@
 
 #include "app/imgui_painter.hpp"
 #include "app/ui_style.hpp"
+#include "app/chart_slots.hpp"
 #include "app/desktop.hpp"
 #include "app/format.hpp"
 #include "base/diag.hpp"
+#include "base/clock.hpp"
+#include "core/catalogues.hpp"
 #include "core/settings.hpp"
+#include "series/builtins/ma.hpp"
 #include "data/provider_secrets.hpp"
 #include "platform/process.hpp"
 #include "platform/relaunch.hpp"
@@ -37,9 +41,21 @@ App::App(CreationContext& context, Arrangement arrangement_in, core::Workspace w
     std::optional<data::ProviderSettings> provider_settings;
     if (!demo && !headless()) provider_settings = data::load_provider_settings(workspace);
     hub = data::start_data_hub(workspace.dir / "cache", demo, &wake_window, std::move(provider_settings));
+    active_slot.chart = start_chart();
     // Not yet built here, wired in as their parts land: the settings, the layout
     // with its charts, watchlists, paper accounts, custom indices, alerts, agent
     // chats, the scripts-folder watch, the what's-new check and the start-up notices.
+}
+
+// The chart the window opens with: the first starter symbol at one hour, with
+// the volume study.
+Chart start_chart() {
+    const auto symbols = core::popular_symbols();
+    Chart chart = new_chart(1, symbols.empty() ? core::Symbol{} : symbols.front(), 1, core::TimeUnit::Hour);
+    if (const series::BuiltinEntry* volume = series::find_builtin("volume"))
+        add_study(chart, series::create_study(*volume, series::default_inputs(volume->inputs)), StudyLook{},
+                  std::nullopt, true);
+    return chart;
 }
 
 void App::dispatch_hub_events() {
@@ -82,6 +98,7 @@ void App::apply_theme(UiContext& ui, std::string_view name) {
 }
 
 void app_frame_update(App& app, WindowFrame& frame) {
+    run_strategy_testers(app, base::system_clock().now_ms());
     ThemeState& theme = app.theme;
     const bool demo_mode = app.demo_mode;
     if (theme.theme_fading) {

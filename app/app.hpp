@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/arrangement_text.hpp"
+#include "app/chart_slot.hpp"
 #include "app/frame_wrapper.hpp"
 #include "app/theme.hpp"
 #include "app/window.hpp"
@@ -41,6 +42,12 @@ public:
     bool demo_mode = false;
     bool restart = false;
 
+    // The active chart with what travels beside it, and the layout's other
+    // charts; the entry at `active_chart_index` stays empty.
+    ChartSlot active_slot;
+    std::vector<std::optional<ChartSlot>> chart_slots{1};
+    std::uint64_t active_chart_index = 0;
+
     // Open pieces of the interface that a broken frame closes.
     std::optional<std::string> modal;
     std::optional<std::string> study_menu;
@@ -74,6 +81,8 @@ struct BackgroundDecision {
 bool start_background_process(const BackgroundDecision& d);
 // The background process's arguments: it watches this workspace, in demo mode when the window was.
 std::vector<std::string> background_process_args(const std::filesystem::path& folder, bool demo);
+
+Chart start_chart();
 
 // The frame as it stands: the theme fade and the window's furniture.
 void app_frame_update(App& app, WindowFrame& frame);

@@ -201,19 +201,23 @@ bool is_market_open_at(Market m, std::int64_t t) {
     return m == Market::UnitedStates && us_extended_phase(t) != ExtendedPhase::Outside;
 }
 
-bool session_close_between(Market m, std::int64_t t0, std::int64_t t1) {
-    if (!has_dated_sessions(m)) return false;
+std::optional<std::int64_t> last_session_close_between(Market m, std::int64_t t0, std::int64_t t1) {
+    if (!has_dated_sessions(m)) return std::nullopt;
     const auto* zone = market_time_zone(m);
     const auto d0 = market_day_of_instant(zone, t0);
     const auto d1 = t1 == INT64_MIN ? std::nullopt : market_day_of_instant(zone, t1 - 1);
-    if (!d0 || !d1) return false;
+    if (!d0 || !d1) return std::nullopt;
     CivilDate day = *d1;
     for (int i = 0; i < 400; ++i) {
-        if (const auto s = session_of_date(m, day); s && t0 < s->close && s->close <= t1) return true;
-        if (day <= *d0) return false;
+        if (const auto s = session_of_date(m, day); s && t0 < s->close && s->close <= t1) return s->close;
+        if (day <= *d0) return std::nullopt;
         day = add_days(day, -1);
     }
-    return false;
+    return std::nullopt;
+}
+
+bool session_close_between(Market m, std::int64_t t0, std::int64_t t1) {
+    return last_session_close_between(m, t0, t1).has_value();
 }
 
 bool session_ended_between(Market m, std::int64_t t0, std::int64_t t1) {

@@ -45,6 +45,8 @@ bool is_market_open_at(Market m, std::int64_t t);
 ExtendedPhase us_extended_phase(std::int64_t t);
 // A session close lies in (t0, t1].
 bool session_close_between(Market m, std::int64_t t0, std::int64_t t1);
+// The latest session close in (t0, t1], when there is one.
+std::optional<std::int64_t> last_session_close_between(Market m, std::int64_t t0, std::int64_t t1);
 // Trading (for the U.S. the after-hours phase) ended in (t0, t1].
 bool session_ended_between(Market m, std::int64_t t0, std::int64_t t1);
 // The open time of the daily bar of the trading day `t` belongs to (local date at 00:00 UTC).

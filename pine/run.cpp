@@ -38,6 +38,10 @@ PineRuntime::PineRuntime(const PineRuntime& o)
     if (o.ctx.broker) ctx.broker = std::make_shared<StrategyBroker>(*o.ctx.broker);
 }
 
+const engine::Broker* PineRuntime::strategy_broker() const {
+    return ctx.broker ? &ctx.broker->broker : nullptr;
+}
+
 std::unique_ptr<series::Study> PineRuntime::clone_box() const { return std::make_unique<PineRuntime>(*this); }
 
 void PineRuntime::step(const series::BarCtx& b, series::StepOutputs& out) {

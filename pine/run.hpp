@@ -12,6 +12,7 @@
 #include "pine/compile.hpp"
 #include "pine/frame.hpp"
 #include "pine/symbol_context.hpp"
+#include "engine/strategy_study.hpp"
 #include "series/study.hpp"
 
 namespace orv::pine {
@@ -33,7 +34,7 @@ enum class Flow : std::uint8_t { Normal, Break, Continue, Error };
 // The strategy broker that a strategy's context holds.
 struct StrategyBroker;
 
-class PineRuntime final : public series::Study {
+class PineRuntime final : public series::Study, public engine::StrategyStudy {
 public:
     std::shared_ptr<const CompiledScript> program;
     std::shared_ptr<const std::vector<Value>> input_values;
@@ -59,6 +60,8 @@ public:
     std::unique_ptr<series::Study> clone_box() const override;
     void step(const series::BarCtx& bar, series::StepOutputs& out) override;
     series::Study* as_any() override { return this; }
+    // The strategy tester reads the broker through the study.
+    const engine::Broker* strategy_broker() const override;
     void emit_drawings(std::optional<series::DrawingOutput>& out) const override;
 
     // Sets the error text of a stop; always gives Flow::Error.

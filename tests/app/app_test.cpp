@@ -1,4 +1,6 @@
 #include "app/app.hpp"
+#include "app/chart_slots.hpp"
+#include "series/builtins/ma.hpp"
 #include "app/diagnostics.hpp"
 #include "app/lock_files.hpp"
 #include "app/main.hpp"
@@ -164,6 +166,95 @@ TEST_F(AppFixture, ThemeSwitchIsSavedInTheWorkspace) {
     auto reopened = create(nullptr);
     EXPECT_EQ(reopened->theme.theme.name, "Nord");
     EXPECT_FALSE(reopened->theme.theme_fading);
+}
+
+}  // namespace
+}  // namespace orv::app
+
+namespace orv::app {
+namespace {
+
+ChartScript replayed_strategy(std::uint64_t study_id) {
+    ChartScript s;
+    s.path = "trend.py";
+    s.study_id = study_id;
+    s.kind_text = "strategy";
+    s.props = base::json::Value::object();
+    s.last_output = Output{};
+    base::json::Value entry = base::json::Value::object();
+    entry.set("bar", std::uint64_t(1));
+    entry.set("type", "entry");
+    entry.set("id", "T");
+    s.last_output->intents.push(std::move(entry));
+    s.output_count = 1;
+    return s;
+}
+
+// A chart of old closed daily bars with one Python strategy on it.
+ChartSlot slot_with_strategy(std::string id) {
+    core::Symbol symbol;
+    symbol.id = std::move(id);
+    symbol.kind = core::AssetClass::Crypto;
+    ChartSlot slot;
+    slot.chart = new_chart(0, symbol, 1, core::TimeUnit::Day);
+    for (int i = 0; i < 5; ++i) slot.chart.bars.push_back(Bar{i * 86'400'000LL, 10, 11, 9, 10, 1});
+    const auto* sma = series::find_builtin("sma");
+    const auto study = add_study(slot.chart, series::create_study(*sma, series::default_inputs(sma->inputs)), {},
+                                 std::nullopt, true);
+    slot.scripts.push_back(replayed_strategy(study));
+    return slot;
+}
+
+TEST_F(AppFixture, StartsWithTheStarterChart) {
+    auto app = create(nullptr);
+    const Chart& c = app->active_slot.chart;
+    EXPECT_EQ(c.symbol.id, "BINANCE:BTCUSDT");
+    EXPECT_EQ(c.tf, (core::Timeframe{1, core::TimeUnit::Hour}));
+    EXPECT_EQ(c.request_id, 1u);
+    ASSERT_EQ(c.studies.size(), 1u);
+    EXPECT_EQ(c.studies[0].instance.entry->id, "volume");
+}
+
+TEST_F(AppFixture, TheTesterRunsOnEveryChartOfTheLayout) {
+    auto app = create(nullptr);
+    app->active_slot = slot_with_strategy("BINANCE:AAA");
+    app->chart_slots.clear();
+    app->chart_slots.resize(3);
+    app->chart_slots[0] = slot_with_strategy("BINANCE:BBB");
+    app->active_chart_index = 1;
+    app->chart_slots[2] = slot_with_strategy("BINANCE:CCC");
+    app->chart_slots[2]->scripts.clear();  // a chart without strategies
+
+    run_strategy_testers(*app, 1'000'000'000'000);
+    EXPECT_EQ(app->active_slot.chart.symbol.id, "BINANCE:AAA");
+    EXPECT_EQ(app->active_slot.strategy_state.runs.size(), 1u);
+    ASSERT_TRUE(app->chart_slots[0]);
+    EXPECT_EQ(app->chart_slots[0]->chart.symbol.id, "BINANCE:BBB");
+    EXPECT_EQ(app->chart_slots[0]->strategy_state.runs.size(), 1u);
+    EXPECT_TRUE(app->chart_slots[0]->chart.strategy_marks);
+    EXPECT_FALSE(app->chart_slots[1]);
+    EXPECT_TRUE(app->chart_slots[2]->strategy_state.runs.empty());
+}
+
+TEST_F(AppFixture, AFailingLayoutOperationPutsTheChartsBack) {
+    auto app = create(nullptr);
+    app->active_slot = slot_with_strategy("BINANCE:AAA");
+    app->chart_slots.clear();
+    app->chart_slots.resize(2);
+    app->chart_slots[1] = slot_with_strategy("BINANCE:BBB");
+    std::string seen;
+    EXPECT_THROW(with_chart_at(*app, 1,
+                               [&](App& a) {
+                                   seen = a.active_slot.chart.symbol.id;
+                                   EXPECT_FALSE(a.chart_slots[1]);  // out of the list while it is active
+                                   base::panic("broken operation");
+                               }),
+                 base::Fault);
+    EXPECT_EQ(seen, "BINANCE:BBB");
+    EXPECT_EQ(app->active_slot.chart.symbol.id, "BINANCE:AAA");
+    ASSERT_TRUE(app->chart_slots[1]);
+    EXPECT_EQ(app->chart_slots[1]->chart.symbol.id, "BINANCE:BBB");
+    EXPECT_FALSE(app->chart_slots[0]);
 }
 
 }  // namespace

@@ -1,0 +1,21 @@
+// A chart of the layout together with everything the application keeps beside
+// it, so that it all travels with the chart when slots are exchanged.
+#pragma once
+
+#include "app/chart/chart.hpp"
+#include "app/chart/chart_script.hpp"
+#include "app/strategy.hpp"
+
+#include <cstdint>
+#include <vector>
+
+namespace orv::app {
+
+struct ChartSlot {
+    Chart chart;
+    StrategyTesterState strategy_state;
+    std::vector<ChartScript> scripts;
+    std::uint64_t drawings_saved_revision = 0;
+};
+
+}  // namespace orv::app
