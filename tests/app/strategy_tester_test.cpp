@@ -271,6 +271,14 @@ TEST(StrategyTester, PythonStrategyUsesItsPropertiesAndTheSymbolsSizing) {
     ASSERT_EQ(b.entries.size(), 1u);
     // 250 in cash at the close of 101 it was placed on, floored to the 0.001 step.
     EXPECT_DOUBLE_EQ(b.entries[0].size, 2.475);
+
+    // A description without strategy properties runs on the defaults.
+    scripts[0].props = Value();
+    ++scripts[0].output_count;
+    run_script_strategy(c, tester, scripts, at(kNow));
+    ASSERT_EQ(tester.runs.size(), 1u);
+    EXPECT_EQ(tester.runs[0].broker.props.initial_capital, engine::StrategyProps{}.initial_capital);
+    EXPECT_EQ(tester.runs[0].broker.entries.at(0).size, 1.0);
 }
 
 TEST(StrategyTester, FormingBarRecordsWaitUntilTheBarCloses) {
