@@ -45,7 +45,7 @@ public:
     // The active chart with what travels beside it, and the layout's other
     // charts; the entry at `active_chart_index` stays empty.
     ChartSlot active_slot;
-    std::vector<std::optional<ChartSlot>> chart_slots{1};
+    std::vector<std::optional<ChartSlot>> chart_slots = std::vector<std::optional<ChartSlot>>(1);
     std::uint64_t active_chart_index = 0;
 
     // Open pieces of the interface that a broken frame closes.

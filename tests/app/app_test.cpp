@@ -213,6 +213,8 @@ TEST_F(AppFixture, StartsWithTheStarterChart) {
     EXPECT_EQ(c.request_id, 1u);
     ASSERT_EQ(c.studies.size(), 1u);
     EXPECT_EQ(c.studies[0].instance.entry->id, "volume");
+    ASSERT_EQ(app->chart_slots.size(), 1u);  // a one-chart layout: its entry is the active slot
+    EXPECT_FALSE(app->chart_slots[0]);
 }
 
 TEST_F(AppFixture, TheTesterRunsOnEveryChartOfTheLayout) {
