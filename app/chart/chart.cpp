@@ -3,7 +3,6 @@
 #include "app/chart/chart.hpp"
 
 #include "core/markets.hpp"
-#include "engine/strategy_run.hpp"
 
 #include <date/tz.h>
 

@@ -75,7 +75,7 @@ struct ExtendedQuote {
     double price = 0;
     double regular_close = 0;
     std::int64_t time_ms = 0;
-    std::uint8_t phase = 2;  // 2: no extended-hours quote
+    core::ExtendedPhase phase = core::ExtendedPhase::Outside;  // Outside: no extended-hours quote
 };
 
 struct FundingInfo {

@@ -92,15 +92,13 @@ struct ScriptWorker {
     base::Receiver<PythonEvent> events;
 };
 
-inline constexpr std::size_t kMaxScriptLog = 8000;
-
 struct ChartScript {
     ScriptLang language = ScriptLang::Python;
     std::string path;  // relative to the scripts folder; also the script's id
     std::optional<std::uint64_t> study_id;
     std::optional<std::string> error;
     std::optional<std::string> compile_error;  // shown before run-time errors
-    std::string log;
+    std::string log;  // at most 8,000 bytes
     std::string kind_text;  // "indicator", "strategy" or "library"
     base::json::Value props;  // declared strategy properties; null when none
     std::optional<SavedStudy> pending_restore;
