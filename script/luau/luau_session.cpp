@@ -1,0 +1,525 @@
+// A Luau script session on the Lua 5.1 state: the sandbox with its memory
+// limit and deadline, the host functions, the per-bar wrapper and the
+// `state` hand-over.
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <vector>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
+#include <fmt/format.h>
+
+#include "script/color.hpp"
+#include "script/host.hpp"
+#include "script/luau/luau_maker.hpp"
+#include "script/luau/luau_stdlib.hpp"
+#include "script/luau/luau_values.hpp"
+#include "script/luau/translate.hpp"
+
+namespace orv::script::luau {
+
+namespace {
+
+constexpr std::string_view kNoOnBar = "Define the function that runs on every bar: function on_bar(bar) … end";
+constexpr int kHookInstructions = 1000;
+
+// Everything the C callbacks reach through the state's allocator data.
+struct StateData {
+    std::size_t used = 0;
+    std::size_t limit = kEngineMemoryLimit;
+    Deadline deadline;
+    std::string chunk;
+};
+
+void* limited_alloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
+    auto* d = static_cast<StateData*>(ud);
+    if (nsize == 0) {
+        std::free(ptr);
+        d->used -= osize;
+        return nullptr;
+    }
+    if (nsize > osize && d->used + (nsize - osize) > d->limit) return nullptr;
+    void* p = std::realloc(ptr, nsize);
+    if (!p) return nullptr;
+    d->used = d->used - osize + nsize;
+    return p;
+}
+
+StateData& data_of(lua_State* L) {
+    void* ud = nullptr;
+    lua_getallocf(L, &ud);
+    return *static_cast<StateData*>(ud);
+}
+
+void interrupt_hook(lua_State* L, lua_Debug*) {
+    StateData& d = data_of(L);
+    if (!d.deadline.passed()) return;
+    int line = -1;
+    lua_Debug ar;
+    for (int level = 0; level < 4 && line < 0; ++level) {
+        if (!lua_getstack(L, level, &ar)) break;
+        if (lua_getinfo(L, "l", &ar) && ar.currentline >= 0) line = ar.currentline;
+    }
+    if (line >= 0) lua_pushfstring(L, "%s:%d: %s", d.chunk.c_str(), line, kTooLong.data());
+    else lua_pushstring(L, kTooLong.data());
+    lua_error(L);
+}
+
+int traceback_handler(lua_State* L) {
+    if (!lua_isstring(L, 1)) return 1;
+    luaL_Buffer b;
+    luaL_buffinit(L, &b);
+    lua_pushvalue(L, 1);
+    luaL_addvalue(&b);
+    luaL_addstring(&b, "\nstack traceback:");
+    lua_Debug ar;
+    for (int level = 1; level < 24 && lua_getstack(L, level, &ar); ++level) {
+        lua_getinfo(L, "Sln", &ar);
+        lua_pushfstring(L, "\n\t%s:%d: in %s", ar.short_src, ar.currentline, ar.name ? ar.name : "?");
+        luaL_addvalue(&b);
+    }
+    luaL_pushresult(&b);
+    return 1;
+}
+
+// Host function records; the session owns them and outlives the Lua state's use of them.
+struct HostFn {
+    std::string name;
+    HostCell* cell = nullptr;
+    int row = -1;
+};
+
+thread_local std::string t_pending;
+
+// The C entry points raise only from frames without C++ objects: the message
+// is parked in t_pending and raised after every object is gone.
+int raise_pending(lua_State* L) {
+    lua_pushlstring(L, t_pending.data(), t_pending.size());
+    return lua_error(L);
+}
+
+double number_arg(lua_State* L, int i) {
+    switch (lua_type(L, i)) {
+        case LUA_TNUMBER: return lua_tonumber(L, i);
+        case LUA_TBOOLEAN: return lua_toboolean(L, i) ? 1.0 : 0.0;
+        default: return std::nan("");
+    }
+}
+
+// Returns the count of results pushed, -1 for t_pending, -2 for an engine error on the stack.
+int host_fn_impl(lua_State* L, const HostFn& fn, int first_arg) {
+    ScriptValue result;
+    {
+        ValueBudget budget;
+        ScriptList args;
+        const int top = lua_gettop(L);
+        for (int i = first_arg; i <= top; ++i) args.push_back(luau_to_script_value(L, i, 0, budget));
+        if (budget.exceeded) {
+            t_pending = kValueTooLarge;
+            return -1;
+        }
+        HostResult r = host_call(*fn.cell, fn.name, args);
+        if (!r) {
+            t_pending = std::move(r.error());
+            return -1;
+        }
+        result = std::move(*r);
+    }
+    if (!push_script_value(L, result)) return -2;
+    return 1;
+}
+
+int luau_host_fn(lua_State* L) {
+    lua_checkstack(L, 8);
+    const auto* fn = static_cast<const HostFn*>(lua_touserdata(L, lua_upvalueindex(1)));
+    int r = host_fn_impl(L, *fn, 1);
+    if (r == -1) return raise_pending(L);
+    if (r == -2) return lua_error(L);
+    return r;
+}
+
+int luau_strategy_call_fn(lua_State* L) {
+    lua_checkstack(L, 8);
+    const auto* fn = static_cast<const HostFn*>(lua_touserdata(L, lua_upvalueindex(1)));
+    int r = host_fn_impl(L, *fn, 2);  // the table itself is the first argument
+    if (r == -1) return raise_pending(L);
+    if (r == -2) return lua_error(L);
+    return r;
+}
+
+int plot_impl(lua_State* L, const HostFn& fn) {
+    HostCell& cell = *fn.cell;
+    HostState* state = nullptr;
+    {
+        auto lock = cell.lock();
+        if (auto* bar = std::get_if<PhaseBar>(&cell.phase())) state = bar->state;
+    }
+    if (!state) {
+        t_pending = "plot() goes inside on_bar, called on every bar.";
+        return -1;
+    }
+    if (state->collecting_plots) {
+        ValueBudget budget;
+        ScriptList args;
+        for (int i = 1; i <= 3; ++i) args.push_back(luau_to_script_value(L, i, 0, budget));
+        if (budget.exceeded) {
+            t_pending = kValueTooLarge;
+            return -1;
+        }
+        auto lock = cell.lock();
+        HostResult r = host_dispatch(*state, "plot", args);
+        if (!r) {
+            t_pending = std::move(r.error());
+            return -1;
+        }
+        return 0;
+    }
+    const double value = number_arg(L, 1);
+    std::optional<std::uint32_t> color;
+    if (lua_type(L, 3) == LUA_TTABLE) {
+        lua_pushliteral(L, "color");
+        lua_rawget(L, 3);
+        if (lua_type(L, -1) == LUA_TSTRING) {
+            std::size_t len = 0;
+            const char* s = lua_tolstring(L, -1, &len);
+            color = parse_script_color(std::string_view(s, len));
+        }
+        lua_pop(L, 1);
+    }
+    auto lock = cell.lock();
+    if (auto err = host_plot(*state, value, color)) {
+        t_pending = std::move(*err);
+        return -1;
+    }
+    return 0;
+}
+
+int luau_plot_fn(lua_State* L) {
+    lua_checkstack(L, 8);
+    const auto* fn = static_cast<const HostFn*>(lua_touserdata(L, lua_upvalueindex(1)));
+    int r = plot_impl(L, *fn);
+    if (r == -1) return raise_pending(L);
+    return 0;
+}
+
+int ta_impl(lua_State* L, const HostFn& fn, TaResult& out) {
+    double a[5];
+    for (int i = 0; i < 5; ++i) a[i] = number_arg(L, i + 1);
+    HostCell& cell = *fn.cell;
+    auto lock = cell.lock();
+    auto* bar = std::get_if<PhaseBar>(&cell.phase());
+    if (!bar) {
+        t_pending = fmt::format("{}() goes inside on_bar, not at the top of the script.", fn.name);
+        return -1;
+    }
+    out = host_ta(*bar->state, std::size_t(fn.row), a);
+    if (out.kind == TaResult::Kind::Error) {
+        t_pending = std::move(out.error);
+        return -1;
+    }
+    return 0;
+}
+
+int luau_ta_fn(lua_State* L) {
+    lua_checkstack(L, 8);
+    const auto* fn = static_cast<const HostFn*>(lua_touserdata(L, lua_upvalueindex(1)));
+    double v[3];
+    bool is_bool = false, b = false, tuple = false;
+    {
+        TaResult r;
+        if (ta_impl(L, *fn, r) < 0) goto raise;
+        v[0] = r.v[0], v[1] = r.v[1], v[2] = r.v[2];
+        is_bool = r.kind == TaResult::Kind::Bool;
+        tuple = r.kind == TaResult::Kind::Tuple;
+        b = r.b;
+    }
+    if (kTaTable[std::size_t(fn->row)].results == 3) {
+        if (is_bool) {
+            lua_pushnumber(L, b ? 1 : 0);
+            lua_pushnumber(L, std::nan(""));
+            lua_pushnumber(L, std::nan(""));
+        } else {
+            lua_pushnumber(L, v[0]);
+            lua_pushnumber(L, tuple ? v[1] : std::nan(""));
+            lua_pushnumber(L, tuple ? v[2] : std::nan(""));
+        }
+        return 3;
+    }
+    if (is_bool) lua_pushboolean(L, b);
+    else lua_pushnumber(L, v[0]);
+    return 1;
+raise:
+    return raise_pending(L);
+}
+
+int luau_missing_member_fn(lua_State* L) {
+    lua_checkstack(L, 8);
+    {
+        ValueBudget budget;
+        ScriptValue key = luau_to_script_value(L, 2, 0, budget);
+        t_pending = fmt::format("{}.{} doesn't exist.", lua_tostring(L, lua_upvalueindex(1)), script_value_text(key));
+    }
+    return raise_pending(L);
+}
+
+int luau_strategy_index_fn(lua_State* L) {
+    lua_checkstack(L, 8);
+    {
+        ValueBudget budget;
+        ScriptValue key = luau_to_script_value(L, 2, 0, budget);
+        t_pending = fmt::format("strategy.{} doesn't exist.", script_value_text(key));
+    }
+    return raise_pending(L);
+}
+
+int luau_print_fn(lua_State* L) {
+    lua_checkstack(L, 8);
+    const auto* fn = static_cast<const HostFn*>(lua_touserdata(L, lua_upvalueindex(1)));
+    int r = host_fn_impl(L, *fn, 1);
+    if (r == -1) return raise_pending(L);
+    if (r == -2) return lua_error(L);
+    return 0;
+}
+
+constexpr const char* kWrapper =
+    "local bar = {}\n"
+    "return function(a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13)\n"
+    "  bar.time = a0; bar.open = a1; bar.high = a2; bar.low = a3; bar.close = a4; bar.volume = a5; "
+    "bar.hl2 = a6; bar.hlc3 = a7; bar.ohlc4 = a8; bar.hlcc4 = a9; bar.index = a10; bar.is_last = a11; "
+    "bar.is_forming = a12; bar.is_new_session = a13; \n"
+    "  on_bar(bar)\n"
+    "  return type(state) ~= \"table\" or next(state) ~= nil\n"
+    "end";
+
+// What the protected set-up reads; only pointers and plain data.
+struct SetupCtx {
+    std::vector<HostFn*> generic;  // in install order, with their names
+    HostFn* strategy = nullptr;
+    HostFn* plot = nullptr;
+    HostFn* print = nullptr;
+    std::vector<HostFn*> ta;
+    const ScriptValue* syminfo = nullptr;
+};
+
+void set_global_path(lua_State* L, const char* dotted, int value_idx) {
+    const char* dot = std::strchr(dotted, '.');
+    value_idx = lua_gettop(L) + value_idx + 1;  // a negative index, fixed before pushes
+    if (!dot) {
+        lua_pushvalue(L, value_idx);
+        lua_setfield(L, LUA_GLOBALSINDEX, dotted);
+        return;
+    }
+    lua_pushlstring(L, dotted, std::size_t(dot - dotted));
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushlstring(L, dotted, std::size_t(dot - dotted));
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_GLOBALSINDEX);
+    }
+    lua_pushvalue(L, value_idx);
+    lua_setfield(L, -2, dot + 1);
+    lua_pop(L, 1);
+}
+
+int protected_setup(lua_State* L) {
+    auto* ctx = static_cast<SetupCtx*>(lua_touserdata(L, 1));
+    open_luau_libraries(L);
+    for (HostFn* fn : ctx->generic) {
+        lua_pushlightuserdata(L, fn);
+        lua_pushcclosure(L, luau_host_fn, 1);
+        set_global_path(L, fn->name.c_str(), -1);
+        lua_pop(L, 1);
+    }
+    // strategy: a callable table
+    lua_getglobal(L, "strategy");
+    lua_newtable(L);  // its metatable
+    lua_pushlightuserdata(L, ctx->strategy);
+    lua_pushcclosure(L, luau_strategy_call_fn, 1);
+    lua_setfield(L, -2, "__call");
+    lua_pushcfunction(L, luau_strategy_index_fn);
+    lua_setfield(L, -2, "__index");
+    lua_setmetatable(L, -2);
+    lua_pushliteral(L, "long");
+    lua_setfield(L, -2, "long");
+    lua_pushliteral(L, "short");
+    lua_setfield(L, -2, "short");
+    lua_pop(L, 1);
+    // ta
+    lua_newtable(L);
+    for (HostFn* fn : ctx->ta) {
+        lua_pushlightuserdata(L, fn);
+        lua_pushcclosure(L, luau_ta_fn, 1);
+        lua_setfield(L, -2, fn->name.c_str() + 3);
+    }
+    lua_pushlightuserdata(L, ctx->plot);
+    lua_pushcclosure(L, luau_plot_fn, 1);
+    lua_setglobal(L, "plot");
+    lua_setglobal(L, "ta");
+    lua_pushlightuserdata(L, ctx->print);
+    lua_pushcclosure(L, luau_print_fn, 1);
+    lua_setglobal(L, "print");
+    for (const char* table : {"ta", "input", "color"}) {
+        lua_getglobal(L, table);
+        lua_newtable(L);
+        lua_pushstring(L, table);
+        lua_pushcclosure(L, luau_missing_member_fn, 1);
+        lua_setfield(L, -2, "__index");
+        lua_setmetatable(L, -2);
+        lua_pop(L, 1);
+    }
+    lua_getglobal(L, "color");
+    for (const auto& c : kNamedColors) {
+        char text[10];
+        std::snprintf(text, sizeof text, "#%06XFF", c.rgb);
+        lua_pushstring(L, text);
+        lua_setfield(L, -2, std::string(c.name).c_str());
+    }
+    lua_pop(L, 1);
+    lua_pushnumber(L, std::nan(""));
+    lua_setglobal(L, "NaN");
+    lua_newtable(L);
+    lua_setglobal(L, "state");
+    return 0;
+}
+
+class LuauSession final : public ScriptEngine {
+public:
+    ~LuauSession() override {
+        if (L_) lua_close(L_);
+    }
+
+    ScriptResult<void> setup(std::string_view source, std::string_view name, std::shared_ptr<HostCell> host,
+                             const ScriptSymbol& symbol) {
+        data_.chunk = std::string(name);
+        host_ = std::move(host);
+        auto translated = translate_luau(source);
+        if (!translated) return std::unexpected(std::move(translated.error()));
+        L_ = lua_newstate(limited_alloc, &data_);
+        if (!L_) return std::unexpected(ScriptError{"Couldn't start Luau: the state could not be created", 0});
+        SetupCtx ctx;
+        auto make = [&](std::string n, int row = -1) {
+            fns_.push_back(std::make_unique<HostFn>(HostFn{std::move(n), host_.get(), row}));
+            return fns_.back().get();
+        };
+        for (auto n : kBarFunctionNames)
+            if (n != "plot") ctx.generic.push_back(make(std::string(n)));
+        for (auto n : kTopLevelFunctionNames)
+            if (n != "strategy") ctx.generic.push_back(make(std::string(n)));
+        ctx.strategy = make("strategy");
+        ctx.plot = make("plot");
+        ctx.print = make("print");
+        for (std::size_t r = 0; r < kTaRows; ++r) ctx.ta.push_back(make(fmt::format("ta.{}", kTaTable[r].name), int(r)));
+        if (lua_cpcall(L_, protected_setup, &ctx) != 0) {
+            std::string why = lua_isstring(L_, -1) ? lua_tostring(L_, -1) : "unknown error";
+            return std::unexpected(ScriptError{fmt::format("Couldn't start Luau: {}", why), 0});
+        }
+        if (!push_script_value(L_, build_syminfo(symbol))) {
+            std::string why = lua_isstring(L_, -1) ? lua_tostring(L_, -1) : "unknown error";
+            return std::unexpected(ScriptError{fmt::format("Couldn't start Luau: {}", why), 0});
+        }
+        lua_setglobal(L_, "syminfo");
+        lua_sethook(L_, interrupt_hook, LUA_MASKCOUNT, kHookInstructions);
+        data_.deadline.arm(engine_budgets().load_ns);
+        lua_pushcfunction(L_, traceback_handler);
+        const int handler = lua_gettop(L_);
+        const std::string chunk = "=" + data_.chunk;
+        int status = luaL_loadbuffer(L_, translated->data(), translated->size(), chunk.c_str());
+        if (status == 0) status = lua_pcall(L_, 0, 0, handler);
+        if (status != 0) return std::unexpected(luau_error_text(L_, status, data_.chunk));
+        lua_getglobal(L_, "on_bar");
+        const bool has_on_bar = lua_isfunction(L_, -1);
+        lua_pop(L_, 1);
+        if (!has_on_bar) return std::unexpected(ScriptError{std::string(kNoOnBar), 0});
+        status = luaL_loadbuffer(L_, kWrapper, std::strlen(kWrapper), "=orvantis");
+        if (status == 0) status = lua_pcall(L_, 0, 1, handler);
+        if (status != 0) return std::unexpected(luau_error_text(L_, status, data_.chunk));
+        wrapper_ = luaL_ref(L_, LUA_REGISTRYINDEX);
+        lua_settop(L_, 0);
+        return {};
+    }
+
+    ScriptResult<void> run_bar(const ScriptBar& bar) override {
+        data_.deadline.arm(engine_budgets().bar_ns);
+        const int top = lua_gettop(L_);
+        if (!lua_checkstack(L_, 18)) return std::unexpected(ScriptError{std::string(kTooMuchMemory), 0});
+        lua_pushcfunction(L_, traceback_handler);
+        const int handler = top + 1;
+        lua_rawgeti(L_, LUA_REGISTRYINDEX, wrapper_);
+        const double nums[11] = {bar.time, bar.open,  bar.high, bar.low,   bar.close, bar.volume,
+                                 bar.hl2,  bar.hlc3, bar.ohlc4, bar.hlcc4, bar.index};
+        for (double d : nums) lua_pushnumber(L_, d);
+        lua_pushboolean(L_, bar.is_last);
+        lua_pushboolean(L_, bar.is_forming);
+        lua_pushboolean(L_, bar.is_new_session);
+        const int status = lua_pcall(L_, 14, LUA_MULTRET, handler);
+        if (status != 0) {
+            ScriptError e = luau_error_text(L_, status, data_.chunk);
+            lua_settop(L_, top);
+            return std::unexpected(std::move(e));
+        }
+        state_nonempty_ = lua_gettop(L_) > handler ? lua_toboolean(L_, handler + 1) != 0 : false;
+        lua_settop(L_, top);
+        return {};
+    }
+
+    ScriptResult<ScriptValue> get_state() override {
+        if (!state_nonempty_) return ScriptValue(ScriptMap{});
+        const int top = lua_gettop(L_);
+        if (!lua_checkstack(L_, 120)) return std::unexpected(ScriptError{std::string(kTooMuchMemory), 0});
+        lua_pushliteral(L_, "state");
+        lua_rawget(L_, LUA_GLOBALSINDEX);
+        ValueBudget budget;
+        ScriptValue v = luau_to_script_value(L_, -1, 0, budget);
+        lua_settop(L_, top);
+        if (budget.exceeded) return std::unexpected(ScriptError{std::string(kValueTooLarge), 0});
+        return v;
+    }
+
+    ScriptResult<void> set_state(const ScriptValue& value) override {
+        const int top = lua_gettop(L_);
+        const ScriptValue empty(ScriptMap{});
+        if (!push_script_value(L_, value.is_null() ? empty : value)) {
+            ScriptError e = luau_error_text(L_, LUA_ERRMEM, data_.chunk);
+            lua_settop(L_, top);
+            return std::unexpected(std::move(e));
+        }
+        lua_pushliteral(L_, "state");
+        lua_insert(L_, -2);
+        lua_rawset(L_, LUA_GLOBALSINDEX);
+        lua_settop(L_, top);
+        return {};
+    }
+
+private:
+    StateData data_;
+    lua_State* L_ = nullptr;
+    std::shared_ptr<HostCell> host_;
+    std::vector<std::unique_ptr<HostFn>> fns_;
+    int wrapper_ = LUA_NOREF;
+    bool state_nonempty_ = false;
+};
+
+class LuauMaker final : public EngineMaker {
+public:
+    std::string_view language() const override { return "luau"; }
+    ScriptResult<std::unique_ptr<ScriptEngine>> make(std::string_view source, std::string_view name,
+                                                     std::shared_ptr<HostCell> host,
+                                                     const ScriptSymbol& symbol) const override {
+        auto s = std::make_unique<LuauSession>();
+        if (auto r = s->setup(source, name, std::move(host), symbol); !r) return std::unexpected(std::move(r.error()));
+        return std::unique_ptr<ScriptEngine>(std::move(s));
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<const EngineMaker> make_luau_maker() { return std::make_shared<const LuauMaker>(); }
+
+}  // namespace orv::script::luau
