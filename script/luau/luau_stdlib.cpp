@@ -46,7 +46,7 @@ rawlen = function(v)
   if t ~= "table" and t ~= "string" then error("table or string expected", 2) end
   return #v
 end
-collectgarbage = function(opt)
+_G.collectgarbage = function(opt)
   if opt == nil or opt == "count" then return collectgarbage("count") end
   error("collectgarbage must be called with 'count' or no arguments", 2)
 end
@@ -290,11 +290,12 @@ utf8 = {
   end,
 }
 
-os = { clock = os.clock, date = os.date, difftime = os.difftime, time = os.time }
+_G.os = { clock = os.clock, date = os.date, difftime = os.difftime, time = os.time }
 
 local getinfo, traceback = debug.getinfo, debug.traceback
-debug = {
+_G.debug = {
   traceback = function(msg, level)
+    if msg == nil then msg = "" end
     return traceback(msg, (level or 1) + 1)
   end,
   info = function(a, b, c)

@@ -333,6 +333,7 @@ public:
         funcs_.push_back({true, {}});
         block();
         if (!failed_ && cur().kind != T::Eof) error(fmt::format("Expected <eof>, got {}", describe(cur())));
+        pad(t_.back().line);
         return std::move(out_);
     }
     bool failed() const { return failed_; }
