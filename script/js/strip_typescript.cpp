@@ -452,6 +452,14 @@ private:
                 }
                 return;
             }
+            // A `this` parameter only types the function's receiver.
+            if (w == "this" && is(p_ + 1, ":") && stack_.back().ctx == Ctx::Paren && p_ > 0 && is(p_ - 1, "(")) {
+                std::size_t e = skip_type(p_ + 2);
+                if (is(e, ",")) ++e;
+                blank(p_, e);
+                p_ = e;
+                return;
+            }
             if ((w == "as" || w == "satisfies") && prev_ends_expression()) {
                 std::size_t e = is(p_ + 1, "const") ? p_ + 2 : skip_type(p_ + 1);
                 blank(p_, e);

@@ -131,7 +131,7 @@ const fastLen: number = input.int("Fast", 5)
 const slowLen = input.int("Slow", 12) as number
 function onBar(bar: { close: number }): void {
   const fast: number = ta.sma(bar.close, fastLen)
-  const slow = <number>ta.sma(bar.close, slowLen)
+  const slow = ta.sma(bar.close, slowLen) as number
   plot(fast!, "Fast")
   plot(slow, "Slow")
   if (ta.crossover(fast, slow)) strategy.entry("L", strategy.long)
@@ -150,7 +150,6 @@ TEST(ScriptEngines, TaMatchesTheIndicatorEngineAndStrategiesAgree) {
     }
     std::optional<std::size_t> trades;
     for (const auto& s : kSmaScripts) {
-        if (s.kind == kTs) continue;  // TypeScript's `<number>` cast below is checked separately
         SCOPED_TRACE(s.kind);
         ScriptRun run = run_script(s.kind, s.source, "sma.script", bars);
         ASSERT_FALSE(run.error) << run.error->text();
@@ -176,7 +175,6 @@ TEST(ScriptEngines, TaMatchesTheIndicatorEngineAndStrategiesAgree) {
 TEST(ScriptEngines, InputValuesReachTheScript) {
     auto bars = test::make_bars(30);
     for (const auto& s : kSmaScripts) {
-        if (s.kind == kTs) continue;
         ScriptRun run = run_script(s.kind, s.source, "sma.script", bars, ScriptMap{{"fast", 3.0}});
         ASSERT_FALSE(run.error) << run.error->text();
         EXPECT_FALSE(std::isnan(run.plots[2][0]));  // length 3 is full on the third bar
