@@ -1,6 +1,8 @@
 #include "script/color.hpp"
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cmath>
 #include <expected>
 
@@ -18,12 +20,6 @@ const std::array<NamedColor, 17> kNamedColors = {{
 }};
 
 namespace {
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 bool is_space(unsigned char c) { return c == ' ' || (c >= 9 && c <= 13); }
 }  // namespace
 
@@ -34,11 +30,9 @@ std::optional<std::uint32_t> parse_script_color(std::string_view t) {
     if (t[0] == '#') {
         if (t.size() != 7 && t.size() != 9) return std::nullopt;
         std::uint32_t v = 0;
-        for (std::size_t i = 1; i < t.size(); ++i) {
-            int d = hex_digit(t[i]);
-            if (d < 0) return std::nullopt;
-            v = (v << 4) | std::uint32_t(d);
-        }
+        if (!std::isxdigit(static_cast<unsigned char>(t[1]))) return std::nullopt;
+        auto [end, ec] = std::from_chars(t.data() + 1, t.data() + t.size(), v, 16);
+        if (ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
         return t.size() == 7 ? (v << 8) | 0xFF : v;
     }
     for (const auto& c : kNamedColors)

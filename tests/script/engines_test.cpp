@@ -197,6 +197,21 @@ TEST(ScriptEngines, HistoryAndStateKeepBetweenBars) {
     }
 }
 
+// One engine stepped bar by bar by hand, its host state declaring plots.
+struct BarEngine {
+    std::shared_ptr<HostCell> cell = std::make_shared<HostCell>();
+    EngineSlot slot;
+    HostState st = host_state_new({}, std::nullopt, {});
+    BarEngine(int kind, const char* source) {
+        auto made = script_engine_maker(kind)->make(source, "bar.script", cell, {});
+        EXPECT_TRUE(made) << made.error().text();
+        if (made) slot.engine = std::move(*made);
+        auto lock = cell->lock();
+        cell->phase() = PhaseIdle{};
+        st.collecting_plots = true;
+    }
+};
+
 TEST(ScriptEngines, DeadlineEndsABarAndTheNextBarRunsAgain) {
     test::ShortBudgets budgets;
     const LangSource scripts[] = {
@@ -205,27 +220,18 @@ TEST(ScriptEngines, DeadlineEndsABarAndTheNextBarRunsAgain) {
     };
     for (const auto& s : scripts) {
         SCOPED_TRACE(s.kind);
-        auto cell = std::make_shared<HostCell>();
-        auto made = script_engine_maker(s.kind)->make(s.source, "loop.script", cell, {});
-        ASSERT_TRUE(made) << made.error().text();
-        EngineSlot slot;
-        slot.engine = std::move(*made);
-        {
-            auto lock = cell->lock();
-            cell->phase() = PhaseIdle{};
-        }
-        HostState st = host_state_new({}, std::nullopt, {});
-        st.collecting_plots = true;
+        BarEngine e(s.kind, s.source);
+        ASSERT_TRUE(e.slot.engine);
         auto bars = test::make_bars(2);
-        host_push_bar(st, bars[0], 0, 2);
-        auto r = inproc_run_bar(slot, *cell, st);
+        host_push_bar(e.st, bars[0], 0, 2);
+        auto r = inproc_run_bar(e.slot, *e.cell, e.st);
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error().message, kTooLong);
         // QuickJS places the check of an empty loop on the statement that encloses it.
         if (s.kind == kLuau) EXPECT_EQ(r.error().line, 3u);
         else EXPECT_NE(r.error().line, 0u);
-        host_push_bar(st, bars[1], 1, 2);
-        EXPECT_TRUE(inproc_run_bar(slot, *cell, st));
+        host_push_bar(e.st, bars[1], 1, 2);
+        EXPECT_TRUE(inproc_run_bar(e.slot, *e.cell, e.st));
     }
 }
 
@@ -248,23 +254,14 @@ TEST(ScriptEngines, MemoryLimitEndsTheScriptAndALaterBarRuns) {
     auto bars = test::make_bars(2);
     for (const auto& s : scripts) {
         SCOPED_TRACE(s.kind);
-        auto cell = std::make_shared<HostCell>();
-        auto made = script_engine_maker(s.kind)->make(s.source, "mem.script", cell, {});
-        ASSERT_TRUE(made) << made.error().text();
-        EngineSlot slot;
-        slot.engine = std::move(*made);
-        {
-            auto lock = cell->lock();
-            cell->phase() = PhaseIdle{};
-        }
-        HostState st = host_state_new({}, std::nullopt, {});
-        st.collecting_plots = true;
-        host_push_bar(st, bars[0], 0, 2);
-        auto r = inproc_run_bar(slot, *cell, st);
+        BarEngine e(s.kind, s.source);
+        ASSERT_TRUE(e.slot.engine);
+        host_push_bar(e.st, bars[0], 0, 2);
+        auto r = inproc_run_bar(e.slot, *e.cell, e.st);
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error().message, kTooMuchMemory);
-        host_push_bar(st, bars[1], 1, 2);
-        EXPECT_TRUE(inproc_run_bar(slot, *cell, st)) << "the session stays usable";
+        host_push_bar(e.st, bars[1], 1, 2);
+        EXPECT_TRUE(inproc_run_bar(e.slot, *e.cell, e.st)) << "the session stays usable";
     }
 }
 
