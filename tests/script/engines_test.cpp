@@ -279,3 +279,58 @@ TEST(ScriptEngines, JsRefusesANulCharacter) {
 }
 }  // namespace
 }  // namespace orv::script
+
+namespace orv::script {
+namespace {
+
+// Counts the hand-overs an engine receives.
+class CountingEngine final : public ScriptEngine {
+public:
+    CountingEngine(std::unique_ptr<ScriptEngine> inner, int& sets) : inner_(std::move(inner)), sets_(sets) {}
+    ScriptResult<void> run_bar(const ScriptBar& b) override { return inner_->run_bar(b); }
+    ScriptResult<ScriptValue> get_state() override { return inner_->get_state(); }
+    ScriptResult<void> set_state(const ScriptValue& v) override {
+        ++sets_;
+        return inner_->set_state(v);
+    }
+
+private:
+    std::unique_ptr<ScriptEngine> inner_;
+    int& sets_;
+};
+
+TEST(ScriptEngines, AStudyAndItsCloneKeepTheirOwnState) {
+    for (auto [kind, src] : {std::pair{2, "function on_bar(bar)\n  state.n = (state.n or 0) + 1\n  plot(state.n)\nend\n"},
+                             std::pair{3, "function onBar(bar) {\n  state.n = (state.n || 0) + 1\n  plot(state.n)\n}\n"}}) {
+        auto cell = std::make_shared<HostCell>();
+        auto made = script_engine_maker(kind)->make(src, "clone.script", cell, {});
+        ASSERT_TRUE(made);
+        {
+            auto lock = cell->lock();
+            cell->phase() = PhaseIdle{};
+        }
+        int sets = 0;
+        EngineSlot slot;
+        slot.engine = std::make_unique<CountingEngine>(std::move(*made), sets);
+        HostState a = host_state_new({}, std::nullopt, {}), b = host_state_new({}, std::nullopt, {});
+        a.collecting_plots = b.collecting_plots = true;
+        auto bars = test::make_bars(4);
+        auto step = [&](HostState& s, std::size_t i) {
+            host_push_bar(s, bars[i], i, bars.size());
+            EXPECT_TRUE(inproc_run_bar(slot, *cell, s));
+            return s.plot_values[0];
+        };
+        EXPECT_EQ(step(a, 0), 1);
+        EXPECT_EQ(step(a, 1), 2);  // two bars of one study in a row: no hand-over
+        EXPECT_EQ(sets, 0);
+        EXPECT_EQ(step(b, 0), 1);  // the clone starts from its own (empty) state
+        EXPECT_EQ(sets, 1);
+        EXPECT_EQ(step(a, 2), 3);
+        EXPECT_EQ(sets, 2);
+        EXPECT_EQ(step(b, 1), 2);
+        EXPECT_EQ(sets, 3);
+    }
+}
+
+}  // namespace
+}  // namespace orv::script

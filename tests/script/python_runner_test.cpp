@@ -354,7 +354,7 @@ TEST(PythonRunner, OnlyTheNewestWaitingJobRuns) {
     EXPECT_EQ(c.bar_count, 4u);
 }
 
-TEST(PythonRunner, NoInterpreterSendsOneFailure) {
+TEST(PythonRunner, AnInterpreterThatCannotStartIsReported) {
     // ORVANTIS_PYTHON naming nothing that starts: every pass reports it.
     ::setenv("ORVANTIS_PYTHON", "/nonexistent/python-for-test", 1);
     {
