@@ -120,8 +120,7 @@ std::string input_key(std::string_view title) {
             c = u_tolower(c);
             char buf[4];
             std::int32_t len = 0;
-            UBool err = false;
-            U8_APPEND(buf, len, 4, c, err);
+            U8_APPEND_UNSAFE(buf, len, c);  // a code point from U8_NEXT always fits in 4 bytes
             out.append(buf, std::size_t(len));
         } else {
             out += '_';
