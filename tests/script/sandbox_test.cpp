@@ -118,6 +118,8 @@ TEST(Sandbox, StateRoundTrips) {
         {2, "state = {10, 20, 30, x = 1}", ScriptValue(ScriptList{10.0, 20.0, 30.0})},
         {2, "state = {[2] = 'b', [5] = 'e'}", ScriptValue(ScriptMap{{"2", "b"}, {"5", "e"}})},
         {2, "state = {[1.5] = true}", ScriptValue(ScriptMap{{"1.5", true}})},
+        {2, "state = 'a\\255b'", ScriptValue("a\xEF\xBF\xBD" "b")},
+        {2, "state = {[true] = 1, [7] = 2}", ScriptValue(ScriptMap{{"7", 2.0}})},
         {3, "state = 5", ScriptValue(5.0)},
         {3, "state = {b: 1, a: 2}", ScriptValue(ScriptMap{{"a", 2.0}, {"b", 1.0}})},
         {3, "state = {f() {}, n: 1}", ScriptValue(ScriptMap{{"f", ScriptValue()}, {"n", 1.0}})},
@@ -153,23 +155,28 @@ TEST(Sandbox, StateRoundTrips) {
 }
 
 TEST(Sandbox, ASelfReferencingStateIsCutAtDepth33) {
-    auto cell = std::make_shared<HostCell>();
-    auto made = script_engine_maker(2)->make("function on_bar(bar)\n  state.self = state\nend\n", "cyc.luau", cell, {});
-    ASSERT_TRUE(made);
-    {
-        auto lock = cell->lock();
-        cell->phase() = PhaseIdle{};
+    for (auto [kind, src] : {std::pair{2, "function on_bar(bar)\n  state.self = state\nend\n"},
+                             std::pair{3, "function onBar(bar) {\n  state.self = state\n}\n"}}) {
+        auto cell = std::make_shared<HostCell>();
+        auto made = script_engine_maker(kind)->make(src, "cyc.script", cell, {});
+        ASSERT_TRUE(made);
+        {
+            auto lock = cell->lock();
+            cell->phase() = PhaseIdle{};
+        }
+        ASSERT_TRUE((*made)->run_bar({}));
+        auto v = (*made)->get_state();
+        ASSERT_TRUE(v);
+        int depth = 0;
+        const ScriptValue* p = &*v;
+        while (p && p->is_map()) {
+            p = p->get("self");
+            ++depth;
+        }
+        EXPECT_EQ(depth, 33);
+        ASSERT_TRUE(p);
+        EXPECT_TRUE(p->is_null());  // the innermost keeps the key, without a value
     }
-    ASSERT_TRUE((*made)->run_bar({}));
-    auto v = (*made)->get_state();
-    ASSERT_TRUE(v);
-    int depth = 0;
-    const ScriptValue* p = &*v;
-    while (p->is_map()) {
-        p = p->get("self");
-        ++depth;
-    }
-    EXPECT_EQ(depth, 33);
 }
 
 }  // namespace
