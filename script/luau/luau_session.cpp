@@ -27,6 +27,10 @@ namespace {
 
 constexpr std::string_view kNoOnBar = "Define the function that runs on every bar: function on_bar(bar) … end";
 constexpr int kHookInstructions = 1000;
+// Converting a value 33 levels deep takes two stack slots a level; the C
+// entry points reserve them before any C++ object exists, because a failed
+// reservation unwinds with longjmp.
+constexpr int kStackForValues = 128;
 
 // Everything the C callbacks reach through the state's allocator data.
 struct StateData {
@@ -135,7 +139,7 @@ int host_fn_impl(lua_State* L, const HostFn& fn, int first_arg) {
 }
 
 int luau_host_fn(lua_State* L) {
-    lua_checkstack(L, 8);
+    lua_checkstack(L, kStackForValues);
     const auto* fn = static_cast<const HostFn*>(lua_touserdata(L, lua_upvalueindex(1)));
     int r = host_fn_impl(L, *fn, 1);
     if (r == -1) return raise_pending(L);
@@ -144,7 +148,7 @@ int luau_host_fn(lua_State* L) {
 }
 
 int luau_strategy_call_fn(lua_State* L) {
-    lua_checkstack(L, 8);
+    lua_checkstack(L, kStackForValues);
     const auto* fn = static_cast<const HostFn*>(lua_touserdata(L, lua_upvalueindex(1)));
     int r = host_fn_impl(L, *fn, 2);  // the table itself is the first argument
     if (r == -1) return raise_pending(L);
@@ -200,7 +204,7 @@ int plot_impl(lua_State* L, const HostFn& fn) {
 }
 
 int luau_plot_fn(lua_State* L) {
-    lua_checkstack(L, 8);
+    lua_checkstack(L, kStackForValues);
     const auto* fn = static_cast<const HostFn*>(lua_touserdata(L, lua_upvalueindex(1)));
     int r = plot_impl(L, *fn);
     if (r == -1) return raise_pending(L);
@@ -226,7 +230,7 @@ int ta_impl(lua_State* L, const HostFn& fn, TaResult& out) {
 }
 
 int luau_ta_fn(lua_State* L) {
-    lua_checkstack(L, 8);
+    lua_checkstack(L, kStackForValues);
     const auto* fn = static_cast<const HostFn*>(lua_touserdata(L, lua_upvalueindex(1)));
     double v[3];
     bool is_bool = false, b = false, tuple = false;
@@ -258,7 +262,7 @@ raise:
 }
 
 int luau_missing_member_fn(lua_State* L) {
-    lua_checkstack(L, 8);
+    lua_checkstack(L, kStackForValues);
     {
         ValueBudget budget;
         ScriptValue key = luau_to_script_value(L, 2, 0, budget);
@@ -268,7 +272,7 @@ int luau_missing_member_fn(lua_State* L) {
 }
 
 int luau_strategy_index_fn(lua_State* L) {
-    lua_checkstack(L, 8);
+    lua_checkstack(L, kStackForValues);
     {
         ValueBudget budget;
         ScriptValue key = luau_to_script_value(L, 2, 0, budget);
@@ -278,7 +282,7 @@ int luau_strategy_index_fn(lua_State* L) {
 }
 
 int luau_print_fn(lua_State* L) {
-    lua_checkstack(L, 8);
+    lua_checkstack(L, kStackForValues);
     const auto* fn = static_cast<const HostFn*>(lua_touserdata(L, lua_upvalueindex(1)));
     int r = host_fn_impl(L, *fn, 1);
     if (r == -1) return raise_pending(L);
@@ -472,7 +476,7 @@ public:
     ScriptResult<ScriptValue> get_state() override {
         if (!state_nonempty_) return ScriptValue(ScriptMap{});
         const int top = lua_gettop(L_);
-        if (!lua_checkstack(L_, 120)) return std::unexpected(ScriptError{std::string(kTooMuchMemory), 0});
+        if (!lua_checkstack(L_, kStackForValues)) return std::unexpected(ScriptError{std::string(kTooMuchMemory), 0});
         lua_pushliteral(L_, "state");
         lua_rawget(L_, LUA_GLOBALSINDEX);
         ValueBudget budget;

@@ -181,3 +181,16 @@ TEST(Sandbox, ASelfReferencingStateIsCutAtDepth33) {
 
 }  // namespace
 }  // namespace orv::script
+
+namespace orv::script {
+namespace {
+TEST(Sandbox, DeepValuesPassToTheHost) {
+    auto bars = test::make_bars(1);
+    ScriptRun run = run_script(2,
+                               "function on_bar(bar)\n  local t = {}\n  for i = 1, 200 do t = {t, x = {t}} end\n"
+                               "  log(t)\n  log(t)\n  local ok = pcall(ta.nope)\nend\n",
+                               "deep.luau", bars);
+    EXPECT_FALSE(run.error) << run.error->text();
+}
+}  // namespace
+}  // namespace orv::script
