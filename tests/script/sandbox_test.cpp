@@ -188,7 +188,7 @@ TEST(Sandbox, DeepValuesPassToTheHost) {
     auto bars = test::make_bars(1);
     ScriptRun run = run_script(2,
                                "function on_bar(bar)\n  local t = {}\n  for i = 1, 200 do t = {t, x = {t}} end\n"
-                               "  log(t)\n  log(t)\n  local ok = pcall(ta.nope)\nend\n",
+                               "  log(t)\n  log(t)\n  local ok = pcall(function() return ta.nope end)\nend\n",
                                "deep.luau", bars);
     EXPECT_FALSE(run.error) << run.error->text();
 }
