@@ -333,7 +333,8 @@ def compute(bars):
 
 TEST(PythonRunner, ScriptErrorsAndMissingComputeAreReported) {
     if (!have_python()) GTEST_SKIP() << "python3 is not installed";
-    RunnerHarness h("from orvantis import *\nindicator('x')\n");
+    // The earlier package name reaches the same kit.
+    RunnerHarness h("from emberlane import *\nindicator('x')\n");
     h.send(shared_bars(2), 1);
     h.expect<python_event::Described>();
     auto f = h.expect<python_event::Failed>();
