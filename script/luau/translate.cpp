@@ -706,12 +706,21 @@ private:
         static constexpr std::string_view compound[] = {"+=", "-=", "*=", "/=", "//=", "%=", "^=", "..="};
         for (auto op : compound)
             if (is_op(op)) {
-                std::string target = out_.substr(start);
-                for (char& c : target)
-                    if (c == '\n') c = ' ';
-                std::size_t a = target.find_first_not_of(' ');
-                target = a == std::string::npos ? std::string() : target.substr(a);
+                const Suffix last = last_;
                 std::string bin(op.substr(0, op.size() - 1));
+                std::string target;
+                if (last.kind != Suffix::None) {
+                    // t[k] op= v evaluates t and k once: both go to locals first.
+                    std::string object = flatten(out_.substr(start, last.at - start));
+                    std::string key = last.kind == Suffix::Field ? last.key
+                                                                 : flatten(out_.substr(last.key_begin, last.key_end - last.key_begin));
+                    erase_from(start);
+                    raw(fmt::format("do local __orv_o, __orv_k = {}, {}", object, key));
+                    raw("__orv_o[__orv_k]");
+                    target = "__orv_o[__orv_k]";
+                } else {
+                    target = flatten(out_.substr(start));
+                }
                 pad(cur().line);
                 skip();
                 raw("=");
@@ -729,6 +738,7 @@ private:
                     expr();
                     raw(")");
                 }
+                if (last.kind != Suffix::None) raw("end");
                 return;
             }
         if (!call) error("Incomplete statement: expected assignment or a function call", line);
@@ -917,24 +927,33 @@ private:
             return error(fmt::format("Expected identifier when parsing expression, got {}", describe(cur())));
         }
         call = false;
+        last_ = {};
         while (!failed_) {
             if (is_op(".")) {
                 call = false;
+                const std::size_t at = out_.size();
                 take();
-                name_token("field access");
+                std::string name = name_token("field access");
+                last_ = {Suffix::Field, at, quote(name), 0, 0};
             } else if (is_op("[")) {
                 call = false;
+                const std::size_t at = out_.size();
                 take();
+                const std::size_t key_begin = out_.size();
                 expr();
+                const std::size_t key_end = out_.size();
                 expect("]", "index");
+                last_ = {Suffix::Index, at, {}, key_begin, key_end};
             } else if (is_op(":")) {
                 take();
                 name_token("method call");
                 funcargs();
                 call = true;
+                last_ = {};
             } else if (is_op("(") || is_op("{") || cur().kind == T::String || cur().kind == T::InterpSimple) {
                 funcargs();
                 call = true;
+                last_ = {};
             } else {
                 break;
             }
@@ -955,6 +974,28 @@ private:
         }
     }
 
+    // The last suffix of the expression just read, for compound assignment.
+    struct Suffix {
+        enum Kind : std::uint8_t { None, Field, Index } kind = None;
+        std::size_t at = 0;  // buffer offset where the suffix starts
+        std::string key;     // a field's name as a literal
+        std::size_t key_begin = 0, key_end = 0;  // an index expression's text
+    };
+    static std::string flatten(std::string text) {
+        for (char& c : text)
+            if (c == '\n') c = ' ';
+        std::size_t a = text.find_first_not_of(' ');
+        return a == std::string::npos ? std::string() : text.substr(a);
+    }
+    // Drops output from `pos` on; the line count follows.
+    void erase_from(std::size_t pos) {
+        while (pos < out_.size() && (out_[pos] == '\n' || out_[pos] == ' ')) ++pos;  // keep the padding
+        for (std::size_t i = pos; i < out_.size(); ++i)
+            if (out_[i] == '\n') --out_line_;
+        out_.erase(pos);
+    }
+
+    Suffix last_;
     std::vector<Token> t_;
     std::size_t p_ = 0;
     std::string out_;

@@ -24,6 +24,7 @@ const SyntaxCase kSyntax[] = {
     {"type alias and export", "type P = {x: number, y: (number) -> string}\n  export type Q<T> = {T} | nil\n  r = 3", 3},
     {"type assertion", "local v = (5 :: any) :: number\n  r = v + 1", 6},
     {"compound assignment", "local x = 10\n  x += 5\n  x -= 1\n  x *= 2\n  x /= 4\n  x ^= 2\n  x %= 5\n  r = x", std::fmod(std::pow(7.0, 2), 5)},
+    {"compound evaluates its target once", "local n = 0\n  local function k() n += 1 return 'a' end\n  local t = {a = 1}\n  t[k()] += 10\n  local u = {t}\n  u[1].a //= 2\n  r = n * 100 + t.a", 100 + 5},
     {"compound on fields", "local t = {a = {b = 1}}\n  t.a.b += 41\n  t['a'].b ..= ''\n  r = tonumber(t.a.b)", 42},
     {"floor division", "local q = 7 // 2\n  local w = -7 // 2\n  local z = 9\n  z //= 4\n  r = q * 100 + w * 10 + z", 300 - 40 + 2},
     {"floor division precedence", "r = 1 + 7 // 2 * 3", 1 + 9},
@@ -94,5 +95,16 @@ TEST(LuauTranslation, SyntaxErrorsNameTheirLine) {
     }
 }
 
+}  // namespace
+}  // namespace orv::script
+
+namespace orv::script {
+namespace {
+TEST(LuauTranslation, CompoundAssignmentErrorsNameItsLine) {
+    auto bars = test::make_bars(1);
+    ScriptRun run = run_script(2, "local t = {}\n\nfunction on_bar(bar)\n\n  t.x.y += 1\nend\n", "c.luau", bars);
+    ASSERT_TRUE(run.error);
+    EXPECT_EQ(run.error->line, 5u) << run.error->text();
+}
 }  // namespace
 }  // namespace orv::script
