@@ -308,6 +308,7 @@ struct SetupCtx {
     HostFn* print = nullptr;
     std::vector<HostFn*> ta;
     const ScriptValue* syminfo = nullptr;
+    int handler_ref = LUA_NOREF;
 };
 
 void set_global_path(lua_State* L, const char* dotted, int value_idx) {
@@ -390,6 +391,116 @@ int protected_setup(lua_State* L) {
     lua_setglobal(L, "NaN");
     lua_newtable(L);
     lua_setglobal(L, "state");
+    push_script_value_raw(L, *ctx->syminfo);
+    lua_setglobal(L, "syminfo");
+    lua_pushcfunction(L, traceback_handler);
+    ctx->handler_ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    // Keys the engine reads later exist from here on, so reading them allocates nothing.
+    lua_pushliteral(L, "on_bar");
+    lua_pushliteral(L, "orv.out");
+    lua_pop(L, 2);
+    return 0;
+}
+
+// Everything below runs inside lua_cpcall: a Lua state that has used up its
+// memory raises on the next allocation, and outside protected mode that
+// would end the program. The contexts hold only plain data and pointers to
+// the caller's objects.
+struct LoadCtx {
+    const std::string* source = nullptr;
+    const std::string* chunk = nullptr;
+    int handler_ref = LUA_NOREF;
+    int status = 0;
+    bool no_on_bar = false;
+    int wrapper_ref = LUA_NOREF;
+    std::string* error = nullptr;
+};
+
+void take_error(lua_State* L, std::string* out) {
+    if (lua_type(L, -1) == LUA_TSTRING) {
+        std::size_t len = 0;
+        const char* s = lua_tolstring(L, -1, &len);
+        out->assign(s, len);
+    } else {
+        *out = "(error object is not a string)";
+    }
+}
+
+int protected_load(lua_State* L) {
+    auto* c = static_cast<LoadCtx*>(lua_touserdata(L, 1));
+    lua_rawgeti(L, LUA_REGISTRYINDEX, c->handler_ref);
+    const int handler = lua_gettop(L);
+    c->status = luaL_loadbuffer(L, c->source->data(), c->source->size(), c->chunk->c_str());
+    if (c->status == 0) c->status = lua_pcall(L, 0, 0, handler);
+    if (c->status != 0) {
+        take_error(L, c->error);
+        return 0;
+    }
+    lua_getglobal(L, "on_bar");
+    c->no_on_bar = !lua_isfunction(L, -1);
+    lua_pop(L, 1);
+    if (c->no_on_bar) return 0;
+    c->status = luaL_loadbuffer(L, kWrapper, std::strlen(kWrapper), "=orvantis");
+    if (c->status == 0) c->status = lua_pcall(L, 0, 1, handler);
+    if (c->status != 0) {
+        take_error(L, c->error);
+        return 0;
+    }
+    c->wrapper_ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    return 0;
+}
+
+struct RunCtx {
+    const ScriptBar* bar = nullptr;
+    int handler_ref = LUA_NOREF;
+    int wrapper_ref = LUA_NOREF;
+    int status = 0;
+    bool nonempty = false;
+    std::string* error = nullptr;
+};
+
+int protected_run(lua_State* L) {
+    auto* c = static_cast<RunCtx*>(lua_touserdata(L, 1));
+    lua_checkstack(L, 20);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, c->handler_ref);
+    const int handler = lua_gettop(L);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, c->wrapper_ref);
+    const ScriptBar& b = *c->bar;
+    const double nums[11] = {b.time, b.open, b.high, b.low, b.close, b.volume, b.hl2, b.hlc3, b.ohlc4, b.hlcc4, b.index};
+    for (double d : nums) lua_pushnumber(L, d);
+    lua_pushboolean(L, b.is_last);
+    lua_pushboolean(L, b.is_forming);
+    lua_pushboolean(L, b.is_new_session);
+    c->status = lua_pcall(L, 14, LUA_MULTRET, handler);
+    if (c->status != 0) {
+        take_error(L, c->error);
+        return 0;
+    }
+    c->nonempty = lua_gettop(L) > handler ? lua_toboolean(L, handler + 1) != 0 : false;
+    return 0;
+}
+
+struct StateCtx {
+    ScriptValue* out = nullptr;        // get
+    ValueBudget* budget = nullptr;
+    const ScriptValue* in = nullptr;   // set
+};
+
+int protected_get_state(lua_State* L) {
+    auto* c = static_cast<StateCtx*>(lua_touserdata(L, 1));
+    lua_checkstack(L, kStackForValues);
+    lua_pushliteral(L, "state");
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    *c->out = luau_to_script_value(L, -1, 0, *c->budget);
+    return 0;
+}
+
+int protected_set_state(lua_State* L) {
+    auto* c = static_cast<StateCtx*>(lua_touserdata(L, 1));
+    lua_pushliteral(L, "state");
+    if (c->in->is_null()) lua_newtable(L);
+    else push_script_value_raw(L, *c->in);
+    lua_rawset(L, LUA_GLOBALSINDEX);
     return 0;
 }
 
@@ -420,84 +531,62 @@ public:
         ctx.plot = make("plot");
         ctx.print = make("print");
         for (std::size_t r = 0; r < kTaRows; ++r) ctx.ta.push_back(make(fmt::format("ta.{}", kTaTable[r].name), int(r)));
+        const ScriptValue syminfo = build_syminfo(symbol);
+        ctx.syminfo = &syminfo;
         if (lua_cpcall(L_, protected_setup, &ctx) != 0) {
             std::string why = lua_isstring(L_, -1) ? lua_tostring(L_, -1) : "unknown error";
             return std::unexpected(ScriptError{fmt::format("Couldn't start Luau: {}", why), 0});
         }
-        if (!push_script_value(L_, build_syminfo(symbol))) {
-            std::string why = lua_isstring(L_, -1) ? lua_tostring(L_, -1) : "unknown error";
-            return std::unexpected(ScriptError{fmt::format("Couldn't start Luau: {}", why), 0});
-        }
-        lua_setglobal(L_, "syminfo");
+        handler_ref_ = ctx.handler_ref;
         lua_sethook(L_, interrupt_hook, LUA_MASKCOUNT, kHookInstructions);
         data_.deadline.arm(engine_budgets().load_ns);
-        lua_pushcfunction(L_, traceback_handler);
-        const int handler = lua_gettop(L_);
         const std::string chunk = "=" + data_.chunk;
-        int status = luaL_loadbuffer(L_, translated->data(), translated->size(), chunk.c_str());
-        if (status == 0) status = lua_pcall(L_, 0, 0, handler);
-        if (status != 0) return std::unexpected(luau_error_text(L_, status, data_.chunk));
-        lua_getglobal(L_, "on_bar");
-        const bool has_on_bar = lua_isfunction(L_, -1);
-        lua_pop(L_, 1);
-        if (!has_on_bar) return std::unexpected(ScriptError{std::string(kNoOnBar), 0});
-        status = luaL_loadbuffer(L_, kWrapper, std::strlen(kWrapper), "=orvantis");
-        if (status == 0) status = lua_pcall(L_, 0, 1, handler);
-        if (status != 0) return std::unexpected(luau_error_text(L_, status, data_.chunk));
-        wrapper_ = luaL_ref(L_, LUA_REGISTRYINDEX);
-        lua_settop(L_, 0);
+        std::string error;
+        LoadCtx load{&*translated, &chunk, handler_ref_, 0, false, LUA_NOREF, &error};
+        if (lua_cpcall(L_, protected_load, &load) != 0) return std::unexpected(luau_error_text(L_, LUA_ERRMEM, data_.chunk));
+        if (load.status != 0) return std::unexpected(luau_error_text(error, load.status == LUA_ERRMEM, data_.chunk));
+        if (load.no_on_bar) return std::unexpected(ScriptError{std::string(kNoOnBar), 0});
+        wrapper_ = load.wrapper_ref;
         return {};
     }
 
     ScriptResult<void> run_bar(const ScriptBar& bar) override {
         data_.deadline.arm(engine_budgets().bar_ns);
+        std::string error;
+        RunCtx run{&bar, handler_ref_, wrapper_, 0, false, &error};
         const int top = lua_gettop(L_);
-        if (!lua_checkstack(L_, 18)) return std::unexpected(ScriptError{std::string(kTooMuchMemory), 0});
-        lua_pushcfunction(L_, traceback_handler);
-        const int handler = top + 1;
-        lua_rawgeti(L_, LUA_REGISTRYINDEX, wrapper_);
-        const double nums[11] = {bar.time, bar.open,  bar.high, bar.low,   bar.close, bar.volume,
-                                 bar.hl2,  bar.hlc3, bar.ohlc4, bar.hlcc4, bar.index};
-        for (double d : nums) lua_pushnumber(L_, d);
-        lua_pushboolean(L_, bar.is_last);
-        lua_pushboolean(L_, bar.is_forming);
-        lua_pushboolean(L_, bar.is_new_session);
-        const int status = lua_pcall(L_, 14, LUA_MULTRET, handler);
-        if (status != 0) {
-            ScriptError e = luau_error_text(L_, status, data_.chunk);
+        const int outer = lua_cpcall(L_, protected_run, &run);
+        if (outer != 0) {
             lua_settop(L_, top);
-            return std::unexpected(std::move(e));
+            return std::unexpected(ScriptError{std::string(kTooMuchMemory), 0});
         }
-        state_nonempty_ = lua_gettop(L_) > handler ? lua_toboolean(L_, handler + 1) != 0 : false;
-        lua_settop(L_, top);
+        if (run.status != 0) return std::unexpected(luau_error_text(error, run.status == LUA_ERRMEM, data_.chunk));
+        state_nonempty_ = run.nonempty;
         return {};
     }
 
     ScriptResult<ScriptValue> get_state() override {
         if (!state_nonempty_) return ScriptValue(ScriptMap{});
-        const int top = lua_gettop(L_);
-        if (!lua_checkstack(L_, kStackForValues)) return std::unexpected(ScriptError{std::string(kTooMuchMemory), 0});
-        lua_pushliteral(L_, "state");
-        lua_rawget(L_, LUA_GLOBALSINDEX);
+        ScriptValue v;
         ValueBudget budget;
-        ScriptValue v = luau_to_script_value(L_, -1, 0, budget);
-        lua_settop(L_, top);
+        StateCtx c{&v, &budget, nullptr};
+        const int top = lua_gettop(L_);
+        if (lua_cpcall(L_, protected_get_state, &c) != 0) {
+            lua_settop(L_, top);
+            return std::unexpected(ScriptError{std::string(kTooMuchMemory), 0});
+        }
         if (budget.exceeded) return std::unexpected(ScriptError{std::string(kValueTooLarge), 0});
         return v;
     }
 
     ScriptResult<void> set_state(const ScriptValue& value) override {
+        StateCtx c{nullptr, nullptr, &value};
         const int top = lua_gettop(L_);
-        const ScriptValue empty(ScriptMap{});
-        if (!push_script_value(L_, value.is_null() ? empty : value)) {
+        if (lua_cpcall(L_, protected_set_state, &c) != 0) {
             ScriptError e = luau_error_text(L_, LUA_ERRMEM, data_.chunk);
             lua_settop(L_, top);
             return std::unexpected(std::move(e));
         }
-        lua_pushliteral(L_, "state");
-        lua_insert(L_, -2);
-        lua_rawset(L_, LUA_GLOBALSINDEX);
-        lua_settop(L_, top);
         return {};
     }
 
@@ -507,6 +596,7 @@ private:
     std::shared_ptr<HostCell> host_;
     std::vector<std::unique_ptr<HostFn>> fns_;
     int wrapper_ = LUA_NOREF;
+    int handler_ref_ = LUA_NOREF;
     bool state_nonempty_ = false;
 };
 

@@ -117,6 +117,12 @@ void push_raw(lua_State* L, const ScriptValue& v) {
     }
 }
 
+}  // namespace
+
+void push_script_value_raw(lua_State* L, const ScriptValue& v) { push_raw(L, v); }
+
+namespace {
+
 int push_protected(lua_State* L) {
     const auto* v = static_cast<const ScriptValue*>(lua_touserdata(L, 1));
     push_raw(L, *v);

@@ -15,6 +15,10 @@ namespace orv::script::luau {
 // past the budget `budget.exceeded` is set and the result is incomplete.
 ScriptValue luau_to_script_value(lua_State* L, int idx, int depth, ValueBudget& budget);
 
+// Pushes the converted value; only for code already running in protected
+// mode (an allocation failure raises).
+void push_script_value_raw(lua_State* L, const ScriptValue& v);
+
 // Pushes the converted value in protected mode: true on success (one value
 // pushed), false with the engine's error message pushed instead.
 bool push_script_value(lua_State* L, const ScriptValue& v);

@@ -334,3 +334,27 @@ TEST(ScriptEngines, AStudyAndItsCloneKeepTheirOwnState) {
 
 }  // namespace
 }  // namespace orv::script
+
+namespace orv::script {
+namespace {
+
+// A script that fills its memory and swallows the error keeps running near
+// the limit; every later step of the engine must fail cleanly, never abort.
+TEST(ScriptEngines, AStateFullToTheLimitFailsCleanly) {
+    auto bars = test::make_bars(3);
+    const LangSource scripts[] = {
+        {kLuau, "big = {}\npcall(function() for i = 1, 1e9 do big[i] = string.rep(i .. 'x', 2e5) end end)\n"
+                "function on_bar(bar)\n  state.x = {1, 2, 3}\n  plot(#big)\nend\n"},
+        {kJs, "var big = []\ntry { for (let i = 0; i < 1e9; i++) big.push((i + 'x').repeat(2e5)) } catch (e) {}\n"
+              "function onBar(bar) {\n  state.x = [1, 2, 3]\n  plot(big.length)\n}\n"},
+    };
+    for (const auto& s : scripts) {
+        SCOPED_TRACE(s.kind);
+        ScriptRun run = run_script(s.kind, s.source, "full.script", bars);
+        if (run.error) EXPECT_EQ(run.error->message, kTooMuchMemory);
+        else EXPECT_GT(run.plots.back()[0], 100);
+    }
+}
+
+}  // namespace
+}  // namespace orv::script
