@@ -275,6 +275,9 @@ public:
     }
 
     ScriptResult<void> run_bar(const ScriptBar& bar) override {
+        // The stack limit is measured from the calling thread's stack, and a
+        // session may be stepped by another thread than the one that made it.
+        JS_UpdateStackTop(rt_);
         deadline_.arm(engine_budgets().bar_ns);
         JSValue global = JS_GetGlobalObject(ctx_);
         JSValue f = JS_GetProperty(ctx_, global, entry_atom_);
@@ -321,6 +324,7 @@ public:
     }
 
     ScriptResult<ScriptValue> get_state() override {
+        JS_UpdateStackTop(rt_);
         JSValue global = JS_GetGlobalObject(ctx_);
         JSValue st = JS_GetProperty(ctx_, global, state_atom_);
         JS_FreeValue(ctx_, global);
@@ -346,6 +350,7 @@ public:
     }
 
     ScriptResult<void> set_state(const ScriptValue& value) override {
+        JS_UpdateStackTop(rt_);
         JSValue v = value.is_null() ? JS_NewObject(ctx_) : script_value_to_js(ctx_, value);
         if (JS_IsException(v)) return std::unexpected(js_error_text(ctx_, name_, "The state could not be restored."));
         JSValue global = JS_GetGlobalObject(ctx_);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 #include "script/runner.hpp"
 #include "series/ta.hpp"
@@ -353,6 +354,28 @@ TEST(ScriptEngines, AStateFullToTheLimitFailsCleanly) {
         ScriptRun run = run_script(s.kind, s.source, "full.script", bars);
         if (run.error) EXPECT_EQ(run.error->message, kTooMuchMemory);
         else EXPECT_GT(run.plots.back()[0], 100);
+    }
+}
+
+}  // namespace
+}  // namespace orv::script
+
+namespace orv::script {
+namespace {
+
+// An engine made on one thread and stepped on another keeps its limits.
+TEST(ScriptEngines, AnEngineMovesBetweenThreads) {
+    for (auto [kind, src] : {std::pair{3, "function onBar(bar) {\n  function f(n) { return n == 0 ? 0 : 1 + f(n - 1) }\n  plot(f(500))\n  f(1e7)\n}\n"},
+                             std::pair{2, "function on_bar(bar)\n  local function f(n) if n == 0 then return 0 end return 1 + f(n - 1) end\n  plot(f(500))\n  f(1e7)\nend\n"}}) {
+        SCOPED_TRACE(kind);
+        BarEngine e(kind, src);
+        ASSERT_TRUE(e.slot.engine);
+        auto bars = test::make_bars(1);
+        host_push_bar(e.st, bars[0], 0, 1);
+        ScriptResult<void> r;
+        std::thread([&] { r = inproc_run_bar(e.slot, *e.cell, e.st); }).join();
+        ASSERT_FALSE(r);  // the deep recursion ends in the engine's own error, not a crash
+        EXPECT_EQ(r.error().line, 2u) << r.error().text();
     }
 }
 
