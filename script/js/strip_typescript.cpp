@@ -466,6 +466,14 @@ private:
                 p_ = e;
                 return;
             }
+            // Type arguments of a call: f<T>(x), new Map<string, number>().
+            if (is(p_ + 1, "<") && !is_keyword_before_expression(w)) {
+                if (std::size_t e = call_type_arguments_end(p_ + 1)) {
+                    blank(p_ + 1, e);
+                    p_ = e;
+                    return;
+                }
+            }
             if (stack_.back().ctx == Ctx::Class) {
                 static constexpr std::string_view mods[] = {"public", "private", "protected", "readonly",
                                                             "abstract", "override", "declare"};
@@ -600,6 +608,27 @@ private:
             }
         }
         ++p_;
+    }
+
+    // The end of `<...>` when it holds only type syntax and a call follows;
+    // 0 otherwise (then `<` is a comparison).
+    std::size_t call_type_arguments_end(std::size_t k) const {
+        int depth = 0;
+        for (std::size_t n = 0; n < 256 && t_[k].kind != Tok::End; ++k, ++n) {
+            const Token& t = t_[k];
+            if (t.kind == Tok::Name || t.kind == Tok::String || t.kind == Tok::Number) continue;
+            if (t.kind != Tok::Punct) return 0;
+            std::string_view o = t.text;
+            if (o == "<") {
+                ++depth;
+            } else if (o == ">") {
+                if (--depth == 0) return is(k + 1, "(") ? k + 1 : 0;
+            } else if (!(o == "," || o == "." || o == "[" || o == "]" || o == "|" || o == "&" || o == "{" || o == "}" ||
+                         o == ":" || o == ";" || o == "?" || o == "(" || o == ")" || o == "=>")) {
+                return 0;
+            }
+        }
+        return 0;
     }
 
     std::size_t skip_return_type(std::size_t k) {

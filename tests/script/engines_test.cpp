@@ -229,8 +229,11 @@ TEST(ScriptEngines, DeadlineEndsABarAndTheNextBarRunsAgain) {
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error().message, kTooLong);
         // QuickJS places the check of an empty loop on the statement that encloses it.
-        if (s.kind == kLuau) EXPECT_EQ(r.error().line, 3u);
-        else EXPECT_NE(r.error().line, 0u);
+        if (s.kind == kLuau) {
+            EXPECT_EQ(r.error().line, 3u);
+        } else {
+            EXPECT_NE(r.error().line, 0u);
+        }
         host_push_bar(e.st, bars[1], 1, 2);
         EXPECT_TRUE(inproc_run_bar(e.slot, *e.cell, e.st));
     }
@@ -352,8 +355,11 @@ TEST(ScriptEngines, AStateFullToTheLimitFailsCleanly) {
     for (const auto& s : scripts) {
         SCOPED_TRACE(s.kind);
         ScriptRun run = run_script(s.kind, s.source, "full.script", bars);
-        if (run.error) EXPECT_EQ(run.error->message, kTooMuchMemory);
-        else EXPECT_GT(run.plots.back()[0], 100);
+        if (run.error) {
+            EXPECT_EQ(run.error->message, kTooMuchMemory);
+        } else {
+            EXPECT_GT(run.plots.back()[0], 100);
+        }
     }
 }
 

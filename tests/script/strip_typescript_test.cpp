@@ -52,6 +52,10 @@ const StripCase kCases[] = {
     {"function k(this: void) {}", "functionk(){}"},
     {"function k2(this: Window, a: number) {}", "functionk2(a){}"},
     {"abstract class Q { }", "classQ{}"},
+    {"const m = new Map<string, number[]>()", "constm=newMap()"},
+    {"const v = pick<{a: number}, 'a'>(o, 'a')", "constv=pick(o,'a')"},
+    {"for (let i = 0; i < n; i++) { if (a > b) f(i) }", "for(leti=0;i<n;i++){if(a>b)f(i)}"},
+    {"const c = a < b && b > (d)", "constc=a<b&&b>(d)"},
 };
 
 TEST(StripTypeScript, ErasesTypesInPlace) {
@@ -61,8 +65,11 @@ TEST(StripTypeScript, ErasesTypesInPlace) {
         ASSERT_TRUE(r) << r.error().text();
         EXPECT_EQ(compact(*r), c.js) << *r;
         ASSERT_EQ(r->size(), std::string_view(c.ts).size());
-        for (std::size_t i = 0; i < r->size(); ++i)
-            if (c.ts[i] == '\n') EXPECT_EQ((*r)[i], '\n');
+        for (std::size_t i = 0; i < r->size(); ++i) {
+            if (c.ts[i] == '\n') {
+                EXPECT_EQ((*r)[i], '\n');
+            }
+        }
     }
 }
 
