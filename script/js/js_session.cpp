@@ -14,6 +14,7 @@
 
 #include "script/color.hpp"
 #include "script/host.hpp"
+#include "script/js/js_host_fns.hpp"
 #include "script/js/js_maker.hpp"
 #include "script/js/js_values.hpp"
 #include "script/js/strip_typescript.hpp"
@@ -24,150 +25,10 @@ namespace {
 
 constexpr std::size_t kStackLimit = 1'048'576;
 constexpr std::string_view kNoEntry = "Define the function that runs on every bar: function onBar(bar) { … }";
-constexpr std::string_view kPlotOutside = "plot() goes inside onBar, called on every bar.";
-
-// The generic host functions, by the magic number their function objects carry.
-struct HostNames {
-    std::vector<std::string> names;
-    HostNames() {
-        for (auto n : kBarFunctionNames) names.emplace_back(n);
-        for (auto n : kTopLevelFunctionNames) names.emplace_back(n);
-    }
-};
-const HostNames& host_names() {
-    static const HostNames n;
-    return n;
-}
-int host_name_index(std::string_view name) {
-    const auto& n = host_names().names;
-    for (std::size_t i = 0; i < n.size(); ++i)
-        if (n[i] == name) return int(i);
-    return -1;
-}
 
 constexpr const char* kBarFields[14] = {"time",  "open",  "high",  "low",   "close",   "volume",  "hl2",
                                         "hlc3",  "ohlc4", "hlcc4", "index", "is_last", "is_forming",
                                         "is_new_session"};
-
-struct SessionData {
-    std::shared_ptr<HostCell> host;
-};
-
-SessionData& session_of(JSContext* ctx) { return *static_cast<SessionData*>(JS_GetContextOpaque(ctx)); }
-
-JSValue throw_text(JSContext* ctx, std::string_view text) {
-    JSValue e = JS_NewError(ctx);
-    if (JS_IsException(e)) return e;
-    JS_SetPropertyStr(ctx, e, "message", JS_NewStringLen(ctx, text.data(), text.size()));
-    return JS_Throw(ctx, e);
-}
-
-ScriptList convert_args(JSContext* ctx, int argc, JSValueConst* argv, bool& too_large) {
-    ValueBudget budget;
-    ScriptList args;
-    args.reserve(std::size_t(argc));
-    for (int i = 0; i < argc; ++i) args.push_back(js_value_to_script(ctx, argv[i], 0, budget));
-    too_large = budget.exceeded;
-    return args;
-}
-
-JSValue js_host_fn(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, int magic, JSValueConst*) {
-    bool too_large = false;
-    ScriptList args = convert_args(ctx, argc, argv, too_large);
-    if (too_large) return throw_text(ctx, kValueTooLarge);
-    HostResult r = host_call(*session_of(ctx).host, host_names().names[std::size_t(magic)], args);
-    if (!r) return throw_text(ctx, r.error());
-    return script_value_to_js(ctx, *r);
-}
-
-double js_number_arg(JSValueConst v) {
-    const int tag = JS_VALUE_GET_NORM_TAG(v);
-    if (tag == JS_TAG_INT) return JS_VALUE_GET_INT(v);
-    if (tag == JS_TAG_FLOAT64) return JS_VALUE_GET_FLOAT64(v);
-    if (tag == JS_TAG_BOOL) return JS_VALUE_GET_BOOL(v) ? 1.0 : 0.0;
-    return std::nan("");
-}
-
-JSValue js_ta_fn(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, int row, JSValueConst*) {
-    double a[5];
-    for (int i = 0; i < 5; ++i) a[i] = i < argc ? js_number_arg(argv[i]) : std::nan("");
-    TaResult r;
-    {
-        HostCell& cell = *session_of(ctx).host;
-        auto lock = cell.lock();
-        if (auto* bar = std::get_if<PhaseBar>(&cell.phase())) {
-            r = host_ta(*bar->state, std::size_t(row), a);
-        } else {
-            r.kind = TaResult::Kind::Error;
-            r.error = fmt::format("ta.{}() goes inside on_bar, not at the top of the script.", kTaTable[std::size_t(row)].name);
-        }
-    }
-    switch (r.kind) {
-        case TaResult::Kind::Number: return JS_NewFloat64(ctx, r.v[0]);
-        case TaResult::Kind::Bool: return JS_NewBool(ctx, r.b);
-        case TaResult::Kind::Error: return throw_text(ctx, r.error);
-        case TaResult::Kind::Tuple: {
-            JSValue arr = JS_NewArray(ctx);
-            if (JS_IsException(arr)) return arr;
-            for (std::uint32_t i = 0; i < r.count; ++i)
-                if (JS_SetPropertyUint32(ctx, arr, i, JS_NewFloat64(ctx, r.v[i])) < 0) {
-                    JS_FreeValue(ctx, arr);
-                    return JS_EXCEPTION;
-                }
-            return arr;
-        }
-    }
-    return JS_UNDEFINED;
-}
-
-JSValue js_plot_fn(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, int, JSValueConst*) {
-    HostCell& cell = *session_of(ctx).host;
-    HostState* state = nullptr;
-    bool collecting = false;
-    {
-        auto lock = cell.lock();
-        if (auto* bar = std::get_if<PhaseBar>(&cell.phase())) {
-            state = bar->state;
-            collecting = state->collecting_plots;
-        }
-    }
-    if (!state) return throw_text(ctx, kPlotOutside);
-    if (collecting) {
-        bool too_large = false;
-        ScriptList args = convert_args(ctx, argc, argv, too_large);
-        if (too_large) return throw_text(ctx, kValueTooLarge);
-        HostResult r;
-        {
-            auto lock = cell.lock();
-            r = host_dispatch(*state, "plot", args);
-        }
-        if (!r) return throw_text(ctx, r.error());
-        return JS_UNDEFINED;
-    }
-    const double value = argc > 0 ? js_number_arg(argv[0]) : std::nan("");
-    std::optional<std::uint32_t> color;
-    if (argc >= 3 && JS_IsObject(argv[2])) {
-        JSValue c = JS_GetPropertyStr(ctx, argv[2], "color");
-        if (JS_IsException(c)) JS_FreeValue(ctx, JS_GetException(ctx));
-        else if (JS_IsString(c)) {
-            std::size_t len = 0;
-            if (const char* s = JS_ToCStringLen(ctx, &len, c)) {
-                color = parse_script_color(std::string_view(s, len));
-                JS_FreeCString(ctx, s);
-            } else {
-                JS_FreeValue(ctx, JS_GetException(ctx));
-            }
-        }
-        JS_FreeValue(ctx, c);
-    }
-    std::optional<std::string> err;
-    {
-        auto lock = cell.lock();
-        err = host_plot(*state, value, color);
-    }
-    if (err) return throw_text(ctx, *err);
-    return JS_UNDEFINED;
-}
 
 // The runtime's allocator: the memory limit, and a mark when an allocation
 // was refused, so that a failure in the wake of the limit reads as the memory
@@ -399,7 +260,7 @@ private:
             JS_FreeValue(ctx_, global);
             return r;
         };
-        for (const auto& n : host_names().names) {
+        for (const auto& n : host_function_names()) {
             if (n == "plot" || n == "strategy" || n.starts_with("strategy.")) continue;
             if (auto r = set_path(global, n, host_fn(n)); !r) return done(r);
         }
