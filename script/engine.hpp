@@ -45,6 +45,7 @@ struct ScriptSymbol {
     std::string type;  // "crypto", "stock", "fund", "index", "forex" or "futures"
     std::string timezone;
     double mintick = 0.01;
+    double min_qty = 0;  // the smallest tradable quantity; 0 when unknown (not part of `syminfo`)
 };
 
 // The seven `syminfo` entries in their fixed order.

@@ -7,26 +7,86 @@
 namespace orv::script {
 
 namespace {
+
 std::atomic<std::uint64_t> g_generation{0};
 std::uint64_t next_generation() { return ++g_generation; }
+
+// Takes what the top level declared out of the cell and leaves it idle.
+ScriptDeclaration take_declaration(HostCell& cell) {
+    auto lock = cell.lock();
+    ScriptDeclaration d;
+    if (auto* top = std::get_if<PhaseTopLevel>(&cell.phase())) d = std::move(top->declaration);
+    cell.phase() = PhaseIdle{};
+    return d;
+}
+
+// The bars of the check run: an hourly random walk from 100.
+std::vector<series::Bar> generated_bars() {
+    std::vector<series::Bar> bars;
+    bars.reserve(60);
+    std::uint64_t x = 0x2545F4914F6CDD1DULL;
+    double open = 100.0;
+    for (std::size_t i = 0; i < 60; ++i) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        const double close = std::max(open * (1 + 0.01 * (double(x % 2000) / 1000.0 - 1)), 1.0);
+        bars.push_back({std::int64_t(1'700'000'000'000LL + std::int64_t(i) * 3'600'000), open,
+                        std::max(open, close) * 1.004, std::min(open, close) * 0.996, close, 1000.0 + double(x % 500)});
+        open = close;
+    }
+    return bars;
+}
+
 }  // namespace
 
-ScriptResult<ScriptSession> inproc_session_start(int kind, std::string_view source, std::string_view name,
-                                                 const ScriptSymbol& symbol, ScriptMap input_values) {
-    auto cell = std::make_shared<HostCell>(std::move(input_values));
-    auto maker = script_engine_maker(kind);
+std::optional<engine::StrategyProps> session_strategy_props(const ScriptSession& s) {
+    if (!s.strategy_options) return std::nullopt;
+    const double step = s.symbol.min_qty > 0                                  ? s.symbol.min_qty
+                        : (s.symbol.type == "forex" || s.symbol.type == "crypto") ? 0.0
+                                                                                  : 1.0;
+    return engine::strategy_props_from_declaration(*s.strategy_options, s.symbol.mintick, step);
+}
+
+ScriptResult<ScriptSession> inproc_session_start(std::shared_ptr<const EngineMaker> maker, std::string_view source,
+                                                 std::string_view name, ScriptSymbol symbol) {
+    auto cell = std::make_shared<HostCell>();
     auto made = maker->make(source, name, cell, symbol);
     if (!made) return std::unexpected(std::move(made.error()));
+    ScriptDeclaration decl = take_declaration(*cell);
+    if (!decl.declared)
+        return std::unexpected(ScriptError{"Start the script with indicator(\"Name\") or strategy(\"Name\").", 1});
     ScriptSession s;
-    s.cell = cell;
-    s.engine = std::make_shared<EngineSlot>();
-    s.engine->engine = std::move(*made);
+    s.symbol = std::move(symbol);
+    if (decl.strategy) s.strategy_options = decl.strategy_options.is_object() ? decl.strategy_options : base::json::Value::object();
+    s.maker = std::move(maker);
+    s.source = std::make_shared<const std::string>(source);
+    s.name = std::make_shared<const std::string>(name);
     {
-        auto lock = cell->lock();
-        s.declaration = std::move(std::get<PhaseTopLevel>(cell->phase()).declaration);
-        cell->phase() = PhaseIdle{};
+        EngineSlot slot;
+        slot.engine = std::move(*made);
+        HostState st = host_state_new(decl.plots, session_strategy_props(s), s.symbol);
+        st.collecting_plots = true;
+        const auto bars = generated_bars();
+        for (std::size_t i = 0; i < bars.size(); ++i) {
+            host_push_bar(st, bars[i], i, bars.size(), false, i == 0);
+            if (auto r = inproc_run_bar(slot, *cell, st); !r) return std::unexpected(std::move(r.error()));
+            if (st.broker) engine::broker_fill_on_close(*st.broker, bars[i]);
+        }
+        decl.plots = st.plots;
     }
+    s.declaration = std::make_shared<const ScriptDeclaration>(std::move(decl));
     return s;
+}
+
+InprocStudy inproc_study_new(const ScriptSession& s, ScriptMap input_values) {
+    InprocStudy study{std::nullopt, std::make_shared<HostCell>(std::move(input_values)), std::make_shared<EngineSlot>(),
+                      host_state_new(s.declaration->plots, session_strategy_props(s), s.symbol)};
+    auto made = s.maker->make(*s.source, *s.name, study.cell, s.symbol);
+    if (made) study.engine->engine = std::move(*made);
+    else study.error = std::move(made.error());
+    take_declaration(*study.cell);  // the study works from the session's declaration
+    return study;
 }
 
 void host_push_bar(HostState& s, const series::Bar& bar, std::uint64_t index, std::uint64_t count, bool forming,
@@ -86,16 +146,37 @@ ScriptResult<void> inproc_run_bar(EngineSlot& slot, HostCell& cell, HostState& s
     return {};
 }
 
+ScriptResult<void> inproc_study_step(InprocStudy& study, const series::Bar& bar, std::uint64_t index,
+                                     std::uint64_t count, bool forming, bool new_session) {
+    if (study.error) return std::unexpected(*study.error);
+    try {
+        host_push_bar(study.state, bar, index, count, forming, new_session);
+        auto r = inproc_run_bar(*study.engine, *study.cell, study.state);
+        if (!r) return r;
+        if (study.state.broker) engine::broker_fill_on_close(*study.state.broker, bar);
+        return {};
+    } catch (...) {
+        {
+            auto lock = study.cell->lock();
+            study.cell->phase() = PhaseIdle{};
+        }
+        return std::unexpected(ScriptError{"The script crashed.", 0});
+    }
+}
+
 ScriptRun run_script(int kind, std::string_view source, std::string_view name, std::span<const series::Bar> bars,
                      ScriptMap input_values) {
     ScriptRun run;
-    ScriptSymbol sym{"TEST:ABC", "ABC", "Test symbol", "USD", "stock", "UTC", 0.01};
-    auto session = inproc_session_start(kind, source, name, sym, std::move(input_values));
-    if (!session) {
-        run.error = session.error();
+    ScriptSymbol sym{"TEST:ABC", "ABC", "Test symbol", "USD", "stock", "UTC", 0.01, 0};
+    auto cell = std::make_shared<HostCell>(std::move(input_values));
+    auto made = script_engine_maker(kind)->make(source, name, cell, sym);
+    if (!made) {
+        run.error = made.error();
         return run;
     }
-    run.declaration = session->declaration;
+    run.declaration = take_declaration(*cell);
+    EngineSlot slot;
+    slot.engine = std::move(*made);
     std::optional<engine::StrategyProps> props;
     if (run.declaration.strategy)
         props = engine::strategy_props_from_declaration(run.declaration.strategy_options, 0.01, 0);
@@ -104,7 +185,7 @@ ScriptRun run_script(int kind, std::string_view source, std::string_view name, s
     run.plots.reserve(bars.size());
     for (std::size_t i = 0; i < bars.size(); ++i) {
         host_push_bar(s, bars[i], i, bars.size());
-        auto r = inproc_run_bar(*session->engine, *session->cell, s);
+        auto r = inproc_run_bar(slot, *cell, s);
         if (!r) {
             run.error = r.error();
             run.error_bar = i;
