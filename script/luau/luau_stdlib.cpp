@@ -16,10 +16,22 @@ namespace {
 // leaves behind is the script's library surface.
 constexpr const char kPrelude[] = R"LUA(
 local debug, type, pairs, next, select, setmetatable, getmetatable, rawget, error, tostring, collectgarbage, unpack = ...
+local _G = _G
 local math, string, table, coroutine, os = math, string, table, coroutine, os
 local floor = math.floor
 
-__orv_tostring = tostring
+-- Numbers read as Luau writes them: the shortest text that reads back the same.
+local plain_tostring, format, tonumber = tostring, string.format, tonumber
+_G.tostring = function(v)
+  if type(v) == "number" and v == v and v ~= 1 / 0 and v ~= -1 / 0 then
+    for digits = 14, 17 do
+      local text = format("%." .. digits .. "g", v)
+      if tonumber(text) == v then return text end
+    end
+  end
+  return plain_tostring(v)
+end
+__orv_tostring = _G.tostring
 __orv_idiv = function(a, b) return floor(a / b) end
 __orv_iter = function(t, ...)
   if type(t) == "table" then

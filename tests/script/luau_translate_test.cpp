@@ -45,6 +45,7 @@ const SyntaxCase kSyntax[] = {
     {"attributes", "@native\n  local function f() return 2 end\n  r = f()", 2},
     {"varargs in if expression", "local function f(...) return if select('#', ...) > 1 then (select(2, ...)) else 0 end\n  r = f(1, 9)", 9},
     {"luau libraries", "r = math.clamp(5, 0, 3) + math.sign(-2) + math.round(2.5) + #string.split('a,b,c', ',') + table.find({4, 5}, 5) + bit32.band(12, 10) + utf8.len('é')", 3 - 1 + 3 + 3 + 2 + 8 + 1},
+    {"numbers as text", "r = if `{0.1 + 0.2}|{2^53}|{1.5}|{3}` == '0.30000000000000004|9007199254740992|1.5|3' then 1 else 0", 1},
     {"typeof", "r = if typeof(1) == 'number' and typeof({}) == 'table' then 1 else 0", 1},
 };
 
