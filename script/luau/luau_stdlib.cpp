@@ -1,5 +1,7 @@
 #include "script/luau/luau_stdlib.hpp"
 
+#include "script/luau/luau_buffer_vector.hpp"
+
 #include <initializer_list>
 
 extern "C" {
@@ -46,9 +48,10 @@ __orv_iter = function(t, ...)
   return t, ...
 end
 
+local raw_getmetatable = debug.getmetatable
 typeof = function(v)
   if type(v) == "userdata" then
-    local mt = getmetatable(v)
+    local mt = raw_getmetatable(v)
     if type(mt) == "table" and type(rawget(mt, "__type")) == "string" then return rawget(mt, "__type") end
   end
   return type(v)
@@ -342,6 +345,7 @@ int open_luau_libraries(lua_State* L) {
         lua_pushstring(L, "");
         lua_call(L, 1, 0);
     }
+    open_buffer_and_vector(L);
     if (luaL_loadbuffer(L, kPrelude, sizeof(kPrelude) - 1, "=orvantis") != 0) return lua_error(L);
     lua_getglobal(L, "debug");
     for (const char* name : {"type", "pairs", "next", "select", "setmetatable", "getmetatable", "rawget", "error",

@@ -46,6 +46,8 @@ const SyntaxCase kSyntax[] = {
     {"varargs in if expression", "local function f(...) return if select('#', ...) > 1 then (select(2, ...)) else 0 end\n  r = f(1, 9)", 9},
     {"luau libraries", "r = math.clamp(5, 0, 3) + math.sign(-2) + math.round(2.5) + #string.split('a,b,c', ',') + table.find({4, 5}, 5) + bit32.band(12, 10) + utf8.len('é')", 3 - 1 + 3 + 3 + 2 + 8 + 1},
     {"numbers as text", "r = if `{0.1 + 0.2}|{2^53}|{1.5}|{3}` == '0.30000000000000004|9007199254740992|1.5|3' then 1 else 0", 1},
+    {"buffer", "local b = buffer.create(8)\n  buffer.writef64(b, 0, 2.5)\n  buffer.writeu8(b, 0, 300)\n  r = if typeof(b) == 'buffer' and buffer.len(b) == 8 and buffer.readu8(b, 0) == 44 and not pcall(buffer.readu32, b, 6) then 1 else 0", 1},
+    {"vector", "local v = vector.create(1, 2, 2)\n  local w = (v + vector.one) * 2\n  r = if typeof(v) == 'vector' and vector.magnitude(v) == 3 and w.x == 4 and w == vector.create(4, 6, 6) and vector.dot(v, v) == 9 then 1 else 0", 1},
     {"typeof", "r = if typeof(1) == 'number' and typeof({}) == 'table' then 1 else 0", 1},
 };
 
