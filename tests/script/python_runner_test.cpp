@@ -170,6 +170,8 @@ public:
         return std::get<T>(*e);
     }
 
+    const fs::path& script_path() const { return script_path_; }
+
     std::vector<std::string> logs;
     orv::test::TempDir dir_;
 
@@ -353,6 +355,20 @@ TEST(PythonRunner, OnlyTheNewestWaitingJobRuns) {
     auto c = h.expect<python_event::Computed>();
     EXPECT_EQ(c.seq, 3u);
     EXPECT_EQ(c.bar_count, 4u);
+}
+
+TEST(PythonRunner, ASavedScriptIsDescribedAndRunAgain) {
+    if (!have_python()) GTEST_SKIP() << "python3 is not installed";
+    RunnerHarness h("from orvantis import *\nindicator('one')\ndef compute(bars):\n    plot(1)\n");
+    h.send(shared_bars(3), 4);
+    EXPECT_EQ(h.expect<python_event::Described>().meta.name, "one");
+    h.expect<python_event::Computed>();
+    write_file(h.script_path(), "from orvantis import *\nindicator('two')\ndef compute(bars):\n    plot(2)\n");
+    fs::last_write_time(h.script_path(), fs::file_time_type::clock::now() + 1h);
+    EXPECT_EQ(h.expect<python_event::Described>().meta.name, "two");
+    auto c = h.expect<python_event::Computed>();
+    EXPECT_EQ(c.seq, 4u);  // the last job, run again
+    EXPECT_EQ(c.out.plots[0].values[0], 2.0);
 }
 
 TEST(PythonRunner, AnInterpreterThatCannotStartIsReported) {
