@@ -104,6 +104,8 @@ public:
         rt_ = JS_NewRuntime2(&kMallocFunctions, &memory_);
         if (!rt_) return fail_start("the runtime could not be created");
         JS_SetMaxStackSize(rt_, kStackLimit);
+        // Atomics.wait would block the thread past any deadline.
+        JS_SetCanBlock(rt_, false);
         JS_SetInterruptHandler(rt_, js_interrupt, &deadline_);
         ctx_ = JS_NewContext(rt_);
         if (!ctx_) return fail_start("the context could not be created");

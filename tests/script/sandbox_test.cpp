@@ -75,6 +75,10 @@ TEST(Sandbox, JavaScriptHasNoHostObjects) {
     }
     ScriptRun run = run_script(3, "let failed = false\nimport('fs').catch(() => {})\nfunction onBar(bar) {}\n", "import.js", bars);
     EXPECT_FALSE(run.error) << run.error->text();
+    // Nothing may block the thread past the deadline.
+    run = run_script(3, "Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0)\nfunction onBar(bar) {}\n", "wait.js", bars);
+    ASSERT_TRUE(run.error);
+    EXPECT_EQ(run.error->line, 1u);
 }
 
 // A state that shares one table many times, or claims a huge length, ends in
