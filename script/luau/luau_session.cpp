@@ -58,17 +58,7 @@ StateData& data_of(lua_State* L) {
 }
 
 void interrupt_hook(lua_State* L, lua_Debug*) {
-    StateData& d = data_of(L);
-    if (!d.deadline.passed()) return;
-    int line = -1;
-    lua_Debug ar;
-    for (int level = 0; level < 4 && line < 0; ++level) {
-        if (!lua_getstack(L, level, &ar)) break;
-        if (lua_getinfo(L, "l", &ar) && ar.currentline >= 0) line = ar.currentline;
-    }
-    if (line >= 0) lua_pushfstring(L, "%s:%d: %s", d.chunk.c_str(), line, kTooLong.data());
-    else lua_pushstring(L, kTooLong.data());
-    lua_error(L);
+    if (luau_deadline_passed(L)) luau_raise_too_long(L);
 }
 
 int traceback_handler(lua_State* L) {
@@ -411,6 +401,21 @@ public:
 };
 
 }  // namespace
+
+bool luau_deadline_passed(lua_State* L) { return data_of(L).deadline.passed(); }
+
+int luau_raise_too_long(lua_State* L) {
+    StateData& d = data_of(L);
+    int line = -1;
+    lua_Debug ar;
+    for (int level = 0; level < 4 && line < 0; ++level) {
+        if (!lua_getstack(L, level, &ar)) break;
+        if (lua_getinfo(L, "l", &ar) && ar.currentline >= 0) line = ar.currentline;
+    }
+    if (line >= 0) lua_pushfstring(L, "%s:%d: %s", d.chunk.c_str(), line, kTooLong.data());
+    else lua_pushstring(L, kTooLong.data());
+    return lua_error(L);
+}
 
 std::shared_ptr<const EngineMaker> make_luau_maker() { return std::make_shared<const LuauMaker>(); }
 

@@ -1,6 +1,7 @@
 #include "script/luau/luau_stdlib.hpp"
 
 #include "script/luau/luau_buffer_vector.hpp"
+#include "script/luau/luau_patterns.hpp"
 
 #include <initializer_list>
 
@@ -346,6 +347,9 @@ int open_luau_libraries(lua_State* L) {
         lua_call(L, 1, 0);
     }
     open_buffer_and_vector(L);
+    lua_getglobal(L, "string");
+    install_pattern_functions(L);
+    lua_pop(L, 1);
     if (luaL_loadbuffer(L, kPrelude, sizeof(kPrelude) - 1, "=orvantis") != 0) return lua_error(L);
     lua_getglobal(L, "debug");
     for (const char* name : {"type", "pairs", "next", "select", "setmetatable", "getmetatable", "rawget", "error",
