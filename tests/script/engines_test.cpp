@@ -51,6 +51,12 @@ const EngineCase kCases[] = {
     {"luau input in on_bar", kLuau, "function on_bar(bar)\n  input.int('x', 1)\nend\n", 1,
      "Line 2: input.int() goes at the top of the script, not inside on_bar."},
     {"luau missing ta member", kLuau, "function on_bar(bar)\n  ta.nope(1)\nend\n", 1, "Line 2: ta.nope doesn't exist."},
+    {"luau missing input member", kLuau, "local x = input.text\nfunction on_bar(bar) end\n", 1, "Line 1: input.text doesn't exist."},
+    {"luau missing color member", kLuau, "\nlocal c = color.pink\nfunction on_bar(bar) end\n", 1, "Line 2: color.pink doesn't exist."},
+    {"luau colour members", kLuau, "assert(color.blue == '#2196F3FF' and color.teal == '#089981FF' and strategy.long == 'long')\n"
+     "assert(color.new(color.red, 50) == '#FF525280')\nfunction on_bar(bar) end\n", 1, nullptr},
+    {"js colour members", kJs, "if (color.red !== '#FF5252FF' || typeof strategy.entry !== 'function' || Object.keys(ta).length !== 33) throw new Error('x')\n"
+     "function onBar(bar) {}\n", 1, nullptr},
     {"luau missing strategy member", kLuau, "local x = strategy.nope\nfunction on_bar(bar) end\n", 1,
      "Line 1: strategy.nope doesn't exist."},
     {"luau no on_bar", kLuau, "indicator('x')\n", 1, "Define the function that runs on every bar: function on_bar(bar) … end"},
