@@ -49,7 +49,6 @@ std::uint32_t alpha_from(const ScriptValue* t) {
     tr = std::clamp(tr, 0.0, 100.0);
     return std::uint32_t(std::round((100.0 - tr) / 100.0 * 255.0));
 }
-const ScriptValue* arg(const ScriptList& a, std::size_t i) { return i < a.size() ? &a[i] : nullptr; }
 }  // namespace
 
 std::expected<ScriptValue, std::string> color_function(std::string_view name, const ScriptList& args) {

@@ -36,11 +36,6 @@ HostState host_state_new(std::vector<ScriptPlot> plots, const std::optional<engi
 
 namespace {
 
-const ScriptValue* arg(const ScriptList& a, std::size_t i) { return i < a.size() ? &a[i] : nullptr; }
-const ScriptValue* option(const ScriptList& a, std::size_t i, std::string_view key) {
-    const ScriptValue* o = arg(a, i);
-    return o ? o->get(key) : nullptr;
-}
 bool truthy_option(const ScriptValue* v) {
     if (!v) return false;
     switch (v->tag()) {
@@ -72,13 +67,13 @@ HostResult declare(PhaseTopLevel& top, std::string_view name, const ScriptList& 
     d.strategy = name == "strategy";
     const ScriptValue* title = arg(args, 0);
     d.name = title && title->is_string() ? title->as_string() : "My script";
-    const ScriptValue* st = option(args, 1, "shorttitle");
+    const ScriptValue* st = arg_member(args, 1, "shorttitle");
     d.short_name = st && st->is_string() ? st->as_string() : d.name;
-    const ScriptValue* ov = option(args, 1, "overlay");
+    const ScriptValue* ov = arg_member(args, 1, "overlay");
     if (truthy_option(ov)) d.overlay = true;
     else if (d.strategy) d.overlay = ov && ov->is_bool() ? ov->as_bool() : true;
     else d.overlay = false;
-    const ScriptValue* pr = option(args, 1, "precision");
+    const ScriptValue* pr = arg_member(args, 1, "precision");
     if (pr && (pr->is_bool() || (pr->is_number() && !std::isnan(pr->as_number())))) {
         d.precision_given = true;
         d.precision = std::uint8_t(std::trunc(std::clamp(script_number(pr), 0.0, 12.0)));
@@ -97,11 +92,11 @@ HostResult add_level(PhaseTopLevel& top, const ScriptList& args) {
     const ScriptValue* t = arg(args, 0);
     l.title = t && t->is_string() ? t->as_string() : "Level";
     l.price = script_number(arg(args, 1));
-    const ScriptValue* c = option(args, 2, "color");
+    const ScriptValue* c = arg_member(args, 2, "color");
     std::optional<std::uint32_t> col;
     if (c && c->is_string()) col = parse_script_color(c->as_string());
     l.color = col ? *col : 0x787B86FFu;
-    const ScriptValue* s = option(args, 2, "style");
+    const ScriptValue* s = arg_member(args, 2, "style");
     l.style = 1;
     if (s && s->is_string()) l.style = s->as_string() == "solid" ? 0 : s->as_string() == "dotted" ? 2 : 1;
     top.declaration.levels.push_back(std::move(l));
@@ -145,15 +140,15 @@ HostResult add_input(PhaseTopLevel& top, std::string_view kind, const ScriptList
         in.kind = InputKind::Int;
         in.default_value = double(saturate_i64(script_number(def)));
         if (def && !def->is_number() && !def->is_bool()) in.default_value = 0.0;
-        double mn = script_number(option(args, 2, "min")), mx = script_number(option(args, 2, "max"));
+        double mn = script_number(arg_member(args, 2, "min")), mx = script_number(arg_member(args, 2, "max"));
         in.min = std::isnan(mn) ? -1e9 : double(saturate_i64(mn));
         in.max = std::isnan(mx) ? 1e9 : double(saturate_i64(mx));
     } else if (kind == "float") {
         in.kind = InputKind::Float;
         double v = script_number(def);
         in.default_value = std::isnan(v) ? 0.0 : v;
-        double mn = script_number(option(args, 2, "min")), mx = script_number(option(args, 2, "max")),
-               st = script_number(option(args, 2, "step"));
+        double mn = script_number(arg_member(args, 2, "min")), mx = script_number(arg_member(args, 2, "max")),
+               st = script_number(arg_member(args, 2, "step"));
         in.min = std::isnan(mn) ? -1e15 : mn;
         in.max = std::isnan(mx) ? 1e15 : mx;
         in.step = std::isnan(st) ? 0.1 : st;
@@ -162,7 +157,7 @@ HostResult add_input(PhaseTopLevel& top, std::string_view kind, const ScriptList
         in.default_value = truthy_option(def);
     } else if (kind == "string") {
         in.default_value = def && def->is_string() ? def->as_string() : std::string();
-        if (const ScriptValue* o = option(args, 2, "options"); o && o->is_list())
+        if (const ScriptValue* o = arg_member(args, 2, "options"); o && o->is_list())
             for (const auto& e : o->as_list())
                 if (e.is_string()) in.options.push_back(e.as_string());
         in.kind = in.options.empty() ? InputKind::Text : InputKind::TextOptions;
@@ -178,7 +173,7 @@ HostResult add_input(PhaseTopLevel& top, std::string_view kind, const ScriptList
         if (def && def->is_string()) c = parse_script_color(def->as_string());
         in.default_value = color_text(c ? *c : 0x2962FFFFu);
     }
-    const ScriptValue* g = option(args, 2, "group");
+    const ScriptValue* g = arg_member(args, 2, "group");
     if (g && g->is_string()) in.group = g->as_string();
     std::string base = input_key(in.title);
     std::string key = base;

@@ -12,11 +12,6 @@ namespace orv::script {
 
 namespace {
 
-const ScriptValue* arg(const ScriptList& a, std::size_t i) { return i < a.size() ? &a[i] : nullptr; }
-const ScriptValue* opt(const ScriptList& a, std::size_t i, std::string_view key) {
-    const ScriptValue* o = arg(a, i);
-    return o ? o->get(key) : nullptr;
-}
 std::string text_arg(const ScriptValue* v) { return v && v->is_string() ? v->as_string() : std::string(); }
 std::optional<double> price_opt(const ScriptValue* v) {
     double d = script_number(v);
@@ -60,12 +55,12 @@ HostResult host_strategy(HostState& s, std::string_view rest, const ScriptList& 
         if (!s.broker) return std::unexpected(kNeedsStrategy);
         std::string id = text_arg(arg(args, 0));
         auto o = engine::new_broker_order(id, rest == "entry" ? OrderKind::Entry : OrderKind::Order, long_);
-        o.qty = qty_opt(opt(args, 2, "qty"));
-        o.limit = price_opt(opt(args, 2, "limit"));
-        o.stop = price_opt(opt(args, 2, "stop"));
-        o.comment = comment_or(opt(args, 2, "comment"), id);
-        o.oca_name = text_arg(opt(args, 2, "oca_name"));
-        std::string oca = text_arg(opt(args, 2, "oca_type"));
+        o.qty = qty_opt(arg_member(args, 2, "qty"));
+        o.limit = price_opt(arg_member(args, 2, "limit"));
+        o.stop = price_opt(arg_member(args, 2, "stop"));
+        o.comment = comment_or(arg_member(args, 2, "comment"), id);
+        o.oca_name = text_arg(arg_member(args, 2, "oca_name"));
+        std::string oca = text_arg(arg_member(args, 2, "oca_type"));
         o.oca_type = oca == "cancel" ? engine::OcaType::Cancel : oca == "reduce" ? engine::OcaType::Reduce : engine::OcaType::None;
         engine::resolve_order_qty(*s.broker, std::move(o));
         return ScriptValue();
@@ -74,17 +69,17 @@ HostResult host_strategy(HostState& s, std::string_view rest, const ScriptList& 
         std::string id = text_arg(arg(args, 0));
         auto o = engine::new_broker_order(id, OrderKind::Exit, true);
         o.from_entry = text_arg(arg(args, 1));
-        o.qty = qty_opt(opt(args, 2, "qty"));
-        o.qty_percent = qty_percent(opt(args, 2, "qty_percent"));
-        o.limit = price_opt(opt(args, 2, "limit"));
-        o.stop = price_opt(opt(args, 2, "stop"));
-        o.profit = price_opt(opt(args, 2, "profit"));
-        o.loss = price_opt(opt(args, 2, "loss"));
-        o.trail_price = price_opt(opt(args, 2, "trail_price"));
-        o.trail_points = price_opt(opt(args, 2, "trail_points"));
-        o.trail_offset = price_opt(opt(args, 2, "trail_offset"));
-        o.comment = comment_or(opt(args, 2, "comment"), id);
-        o.oca_name = text_arg(opt(args, 2, "oca_name"));
+        o.qty = qty_opt(arg_member(args, 2, "qty"));
+        o.qty_percent = qty_percent(arg_member(args, 2, "qty_percent"));
+        o.limit = price_opt(arg_member(args, 2, "limit"));
+        o.stop = price_opt(arg_member(args, 2, "stop"));
+        o.profit = price_opt(arg_member(args, 2, "profit"));
+        o.loss = price_opt(arg_member(args, 2, "loss"));
+        o.trail_price = price_opt(arg_member(args, 2, "trail_price"));
+        o.trail_points = price_opt(arg_member(args, 2, "trail_points"));
+        o.trail_offset = price_opt(arg_member(args, 2, "trail_offset"));
+        o.comment = comment_or(arg_member(args, 2, "comment"), id);
+        o.oca_name = text_arg(arg_member(args, 2, "oca_name"));
         if (!s.broker) return std::unexpected(kNeedsStrategy);
         const bool trailing = o.trail_offset && (o.trail_price || o.trail_points);
         if (!o.profit && !o.limit && !o.loss && !o.stop && !trailing) return ScriptValue();
@@ -101,13 +96,13 @@ HostResult host_strategy(HostState& s, std::string_view rest, const ScriptList& 
     }
     engine::Broker& b = *s.broker;
     if (rest == "close") {
-        engine::place_close(b, text_arg(arg(args, 0)), qty_percent(opt(args, 1, "qty_percent")),
-                            qty_opt(opt(args, 1, "qty")), text_arg(opt(args, 1, "comment")),
-                            truthy(opt(args, 1, "immediately")));
+        engine::place_close(b, text_arg(arg(args, 0)), qty_percent(arg_member(args, 1, "qty_percent")),
+                            qty_opt(arg_member(args, 1, "qty")), text_arg(arg_member(args, 1, "comment")),
+                            truthy(arg_member(args, 1, "immediately")));
         return ScriptValue();
     }
     if (rest == "close_all") {
-        engine::place_close_all(b, text_arg(opt(args, 0, "comment")), truthy(opt(args, 0, "immediately")));
+        engine::place_close_all(b, text_arg(arg_member(args, 0, "comment")), truthy(arg_member(args, 0, "immediately")));
         return ScriptValue();
     }
     if (rest == "cancel") {

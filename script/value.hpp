@@ -89,4 +89,12 @@ void sort_map_by_key(ScriptMap& m);
 // Bytes as UTF-8, each invalid sequence replaced by U+FFFD.
 std::string utf8_sanitize(std::string_view bytes);
 
+// Host-function arguments: the i-th one, or null past the end; a member of
+// the i-th one when it is a map.
+inline const ScriptValue* arg(const ScriptList& a, std::size_t i) { return i < a.size() ? &a[i] : nullptr; }
+inline const ScriptValue* arg_member(const ScriptList& a, std::size_t i, std::string_view key) {
+    const ScriptValue* o = arg(a, i);
+    return o ? o->get(key) : nullptr;
+}
+
 }  // namespace orv::script
