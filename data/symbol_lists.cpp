@@ -2,10 +2,12 @@
 
 #include "base/thread.hpp"
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <optional>
 
+#include "base/diag.hpp"
 #include "base/text.hpp"
 #include "data/cache_schema.hpp"
 #include "data/exchange_lists.hpp"
@@ -44,6 +46,14 @@ Fetched<std::vector<Symbol>> unexpected_list(const char* text) {
     return std::unexpected(FetchError::failed(text));
 }
 
+// The list's usable rows; the refused ones are counted in the diagnostics trail.
+std::vector<Symbol> kept_rows(std::string_view exchange, ParsedSymbols parsed) {
+    if (parsed.refused > 0)
+        base::note_action(fmt::format("{} symbol list: {} instruments with an unusable tick size or lot step left out",
+                                      exchange, parsed.refused));
+    return std::move(parsed.symbols);
+}
+
 }  // namespace
 
 std::string_view list_source_name(ListSource source) {
@@ -77,7 +87,7 @@ Fetched<std::vector<Symbol>> binance_symbol_list(const SymbolListFetch& fetch) {
     if (!reply) return std::unexpected(reply.error());
     const json* symbols = array_member(*reply, "symbols");
     if (!symbols) return unexpected_list("Binance: unexpected symbol list");
-    return parse_binance_symbols(*symbols);
+    return kept_rows("Binance", parse_binance_symbols(*symbols));
 }
 
 Fetched<std::vector<Symbol>> fetch_symbol_list(ListSource source, const SymbolListFetch& fetch) {
@@ -89,27 +99,27 @@ Fetched<std::vector<Symbol>> fetch_symbol_list(ListSource source, const SymbolLi
             if (!reply) return std::unexpected(reply.error());
             const json* list = bybit_list(*reply);
             if (!list) return unexpected_list("Bybit: unexpected symbol list");
-            return parse_bybit_spot(*list);
+            return kept_rows("Bybit", parse_bybit_spot(*list));
         }
         case ListSource::Okx: {
             auto reply = okx_get(fetch.agent, hosts.okx, "/api/v5/public/instruments?instType=SPOT");
             if (!reply) return std::unexpected(reply.error());
             const json* data = array_member(*reply, "data");
             if (!data) return unexpected_list("OKX: unexpected symbol list");
-            return parse_okx_spot(*data);
+            return kept_rows("OKX", parse_okx_spot(*data));
         }
         case ListSource::Coinbase: {
             auto reply = data_http_get(fetch.agent, hosts.coinbase + "/products");
             if (!reply) return std::unexpected(reply.error());
             if (!reply->is_array()) return unexpected_list("Coinbase: unexpected symbol list");
-            return parse_coinbase_products(*reply);
+            return kept_rows("Coinbase", parse_coinbase_products(*reply));
         }
         case ListSource::Kraken: {
             auto reply = data_http_get(fetch.agent, hosts.kraken + "/0/public/AssetPairs");
             if (!reply) return std::unexpected(reply.error());
             const json* result = member(*reply, "result");
             if (!result || !result->is_object()) return unexpected_list("Kraken: unexpected symbol list");
-            return parse_kraken_asset_pairs(*result);
+            return kept_rows("Kraken", parse_kraken_asset_pairs(*result));
         }
         case ListSource::BinancePerp: {
             auto reply =
@@ -117,7 +127,7 @@ Fetched<std::vector<Symbol>> fetch_symbol_list(ListSource source, const SymbolLi
             if (!reply) return std::unexpected(reply.error());
             const json* symbols = array_member(*reply, "symbols");
             if (!symbols) return unexpected_list("Binance: unexpected futures list");
-            return parse_binance_perpetuals(*symbols);
+            return kept_rows("Binance futures", parse_binance_perpetuals(*symbols));
         }
         case ListSource::BybitPerp: {
             auto reply =
@@ -125,14 +135,14 @@ Fetched<std::vector<Symbol>> fetch_symbol_list(ListSource source, const SymbolLi
             if (!reply) return std::unexpected(reply.error());
             const json* list = bybit_list(*reply);
             if (!list) return unexpected_list("Bybit: unexpected futures list");
-            return parse_bybit_linear(*list);
+            return kept_rows("Bybit futures", parse_bybit_linear(*list));
         }
         case ListSource::OkxPerp: {
             auto reply = okx_get(fetch.agent, hosts.okx, "/api/v5/public/instruments?instType=SWAP");
             if (!reply) return std::unexpected(reply.error());
             const json* data = array_member(*reply, "data");
             if (!data) return unexpected_list("OKX: unexpected futures list");
-            return parse_okx_swaps(*data);
+            return kept_rows("OKX futures", parse_okx_swaps(*data));
         }
     }
     return unexpected_list("unknown symbol list");
