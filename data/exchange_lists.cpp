@@ -67,14 +67,8 @@ bool text_is(const json& obj, const char* key, std::string_view value) {
 double tick_or_default(const Increment& v) { return v.state == Increment::Usable ? v.value : kDefaultTick; }
 double step_or_zero(const Increment& v) { return v.state == Increment::Usable ? v.value : 0.0; }
 
-// What one element of a list came to: a symbol, nothing (not traded, not
-// ours), or refused for an unusable tick size or lot step.
-struct Row {
-    std::optional<Symbol> symbol;
-    bool refused = false;
-};
-Row refused_row() { return {std::nullopt, true}; }
-Row skipped_row() { return {}; }
+ListRow refused_row() { return {std::nullopt, true}; }
+ListRow skipped_row() { return {}; }
 
 Symbol crypto(std::string id, std::string_view base, std::string_view quote, double tick, double lot,
               bool perpetual) {
@@ -100,11 +94,6 @@ const json* first_filter(const json& filters, std::string_view type) {
     return nullptr;
 }
 
-void add_row(ParsedSymbols& out, Row row) {
-    if (row.refused) ++out.refused;
-    else if (row.symbol) out.symbols.push_back(std::move(*row.symbol));
-}
-
 template <class Parse>
 ParsedSymbols parse_all(const json& list, Parse parse) {
     ParsedSymbols out;
@@ -114,7 +103,7 @@ ParsedSymbols parse_all(const json& list, Parse parse) {
     return out;
 }
 
-Row bybit_element(const json& e, bool linear) {
+ListRow bybit_element(const json& e, bool linear) {
     if (!e.is_object() || !text_is(e, "status", "Trading")) return skipped_row();
     if (linear && !text_is(e, "contractType", "LinearPerpetual")) return skipped_row();
     const std::string* symbol = text_field(e, "symbol");
@@ -132,7 +121,7 @@ Row bybit_element(const json& e, bool linear) {
 
 // One Binance `symbols` element: the first PRICE_FILTER's tick (0 is a
 // disabled filter) and the first LOT_SIZE's step.
-Row binance_element(const json& e) {
+ListRow binance_element(const json& e) {
     if (!e.is_object()) return skipped_row();
     const std::string* symbol = text_field(e, "symbol");
     const std::string* base = text_field(e, "baseAsset");
@@ -213,97 +202,95 @@ std::optional<double> parse_binance_filters(const json& e) {
     return step.value;
 }
 
-ParsedSymbols parse_binance_symbols(const json& symbols) { return parse_all(symbols, binance_element); }
-
-ParsedSymbols parse_binance_perpetuals(const json& symbols) {
-    return parse_all(symbols, [](const json& e) -> Row {
-        if (!e.is_object() || !text_is(e, "contractType", "PERPETUAL") || !text_is(e, "status", "TRADING"))
-            return skipped_row();
-        Row row = binance_element(e);
-        if (row.symbol) {
-            row.symbol->id += ".P";
-            row.symbol->description += " Perpetual";
-        }
-        return row;
-    });
+void add_row(ParsedSymbols& out, ListRow row) {
+    if (row.refused) ++out.refused;
+    else if (row.symbol) out.symbols.push_back(std::move(*row.symbol));
 }
 
-ParsedSymbols parse_bybit_spot(const json& list) {
-    return parse_all(list, [](const json& e) { return bybit_element(e, false); });
+ListRow binance_spot_row(const json& e) { return binance_element(e); }
+
+ListRow binance_perpetual_row(const json& e) {
+    if (!e.is_object() || !text_is(e, "contractType", "PERPETUAL") || !text_is(e, "status", "TRADING"))
+        return skipped_row();
+    ListRow row = binance_element(e);
+    if (row.symbol) {
+        row.symbol->id += ".P";
+        row.symbol->description += " Perpetual";
+    }
+    return row;
 }
 
-ParsedSymbols parse_bybit_linear(const json& list) {
-    return parse_all(list, [](const json& e) { return bybit_element(e, true); });
+ListRow bybit_spot_row(const json& e) { return bybit_element(e, false); }
+ListRow bybit_linear_row(const json& e) { return bybit_element(e, true); }
+
+ListRow okx_spot_row(const json& e) {
+    if (!e.is_object() || !text_is(e, "state", "live")) return skipped_row();
+    const std::string* base = text_field(e, "baseCcy");
+    const std::string* quote = text_field(e, "quoteCcy");
+    if (!base || !quote) return skipped_row();
+    Increment tick = increment_field(e, "tickSz", false);
+    if (tick.state == Increment::Unusable) return refused_row();
+    return {crypto("OKX:" + *base + *quote, *base, *quote, tick_or_default(tick), 0, false)};
 }
 
-ParsedSymbols parse_okx_spot(const json& data) {
-    return parse_all(data, [](const json& e) -> Row {
-        if (!e.is_object() || !text_is(e, "state", "live")) return skipped_row();
-        const std::string* base = text_field(e, "baseCcy");
-        const std::string* quote = text_field(e, "quoteCcy");
-        if (!base || !quote) return skipped_row();
-        Increment tick = increment_field(e, "tickSz", false);
-        if (tick.state == Increment::Unusable) return refused_row();
-        return {crypto("OKX:" + *base + *quote, *base, *quote, tick_or_default(tick), 0, false)};
-    });
+ListRow okx_swap_row(const json& e) {
+    if (!e.is_object() || !text_is(e, "state", "live")) return skipped_row();
+    const std::string* uly = text_field(e, "uly");
+    if (!uly) return skipped_row();
+    auto dash = uly->find('-');
+    if (dash == std::string::npos) return skipped_row();
+    std::string base = uly->substr(0, dash), quote = uly->substr(dash + 1);
+    if (quote != "USDT" && quote != "USDC") return skipped_row();
+    Increment tick = increment_field(e, "tickSz", false);
+    if (tick.state == Increment::Unusable) return refused_row();
+    return {crypto("OKX:" + base + quote, base, quote, tick_or_default(tick), 0, true)};
 }
 
-ParsedSymbols parse_okx_swaps(const json& data) {
-    return parse_all(data, [](const json& e) -> Row {
-        if (!e.is_object() || !text_is(e, "state", "live")) return skipped_row();
-        const std::string* uly = text_field(e, "uly");
-        if (!uly) return skipped_row();
-        auto dash = uly->find('-');
-        if (dash == std::string::npos) return skipped_row();
-        std::string base = uly->substr(0, dash), quote = uly->substr(dash + 1);
-        if (quote != "USDT" && quote != "USDC") return skipped_row();
-        Increment tick = increment_field(e, "tickSz", false);
-        if (tick.state == Increment::Unusable) return refused_row();
-        return {crypto("OKX:" + base + quote, base, quote, tick_or_default(tick), 0, true)};
-    });
+ListRow coinbase_row(const json& e) {
+    if (!e.is_object() || !text_is(e, "status", "online")) return skipped_row();
+    if (auto d = e.find("trading_disabled"); d != e.end() && d->is_boolean() && d->get<bool>()) return skipped_row();
+    const std::string* base = text_field(e, "base_currency");
+    const std::string* quote = text_field(e, "quote_currency");
+    if (!base || !quote) return skipped_row();
+    Increment tick = increment_field(e, "quote_increment", false);
+    if (tick.state == Increment::Unusable) return refused_row();
+    return {crypto("COINBASE:" + *base + *quote, *base, *quote, tick_or_default(tick), 0, false)};
 }
 
-ParsedSymbols parse_coinbase_products(const json& products) {
-    return parse_all(products, [](const json& e) -> Row {
-        if (!e.is_object() || !text_is(e, "status", "online")) return skipped_row();
-        if (auto d = e.find("trading_disabled"); d != e.end() && d->is_boolean() && d->get<bool>())
-            return skipped_row();
-        const std::string* base = text_field(e, "base_currency");
-        const std::string* quote = text_field(e, "quote_currency");
-        if (!base || !quote) return skipped_row();
-        Increment tick = increment_field(e, "quote_increment", false);
-        if (tick.state == Increment::Unusable) return refused_row();
-        return {crypto("COINBASE:" + *base + *quote, *base, *quote, tick_or_default(tick), 0, false)};
-    });
+ListRow kraken_pair_row(const json& e) {
+    if (!e.is_object()) return skipped_row();
+    if (const std::string* status = text_field(e, "status"))
+        if (*status != "online" && *status != "limit_only" && *status != "post_only") return skipped_row();
+    const std::string* wsname = text_field(e, "wsname");
+    if (!wsname) return skipped_row();
+    auto slash = wsname->find('/');
+    if (slash == std::string::npos) return skipped_row();
+    std::string base = wsname->substr(0, slash), quote = wsname->substr(slash + 1);
+    if (base == "XBT") base = "BTC";
+    // Whole decimal counts only; any other form keeps the default two.
+    int decimals = 2;
+    if (auto d = e.find("pair_decimals"); d != e.end() && d->is_number_integer()) {
+        const bool in_range = d->is_number_unsigned()
+                                  ? d->get<std::uint64_t>() <= kMostPairDecimals
+                                  : d->get<std::int64_t>() >= 0 && d->get<std::int64_t>() <= kMostPairDecimals;
+        if (!in_range) return refused_row();
+        decimals = int(d->get<std::int64_t>());
+    }
+    return {crypto("KRAKEN:" + base + quote, base, quote, std::pow(10.0, -double(decimals)), 0, false)};
 }
+
+ParsedSymbols parse_binance_symbols(const json& symbols) { return parse_all(symbols, binance_spot_row); }
+ParsedSymbols parse_binance_perpetuals(const json& symbols) { return parse_all(symbols, binance_perpetual_row); }
+ParsedSymbols parse_bybit_spot(const json& list) { return parse_all(list, bybit_spot_row); }
+ParsedSymbols parse_bybit_linear(const json& list) { return parse_all(list, bybit_linear_row); }
+ParsedSymbols parse_okx_spot(const json& data) { return parse_all(data, okx_spot_row); }
+ParsedSymbols parse_okx_swaps(const json& data) { return parse_all(data, okx_swap_row); }
+ParsedSymbols parse_coinbase_products(const json& products) { return parse_all(products, coinbase_row); }
 
 ParsedSymbols parse_kraken_asset_pairs(const json& result) {
     ParsedSymbols out;
     if (!result.is_object()) return out;
-    for (const json& e : result) {
-        if (!e.is_object()) continue;
-        if (const std::string* status = text_field(e, "status"))
-            if (*status != "online" && *status != "limit_only" && *status != "post_only") continue;
-        const std::string* wsname = text_field(e, "wsname");
-        if (!wsname) continue;
-        auto slash = wsname->find('/');
-        if (slash == std::string::npos) continue;
-        std::string base = wsname->substr(0, slash), quote = wsname->substr(slash + 1);
-        if (base == "XBT") base = "BTC";
-        // Whole decimal counts only; any other form keeps the default two.
-        int decimals = 2;
-        if (auto d = e.find("pair_decimals"); d != e.end() && d->is_number_integer()) {
-            const bool in_range = d->is_number_unsigned() ? d->get<std::uint64_t>() <= kMostPairDecimals
-                                                          : d->get<std::int64_t>() >= 0 &&
-                                                                d->get<std::int64_t>() <= kMostPairDecimals;
-            if (!in_range) {
-                ++out.refused;
-                continue;
-            }
-            decimals = int(d->get<std::int64_t>());
-        }
-        out.symbols.push_back(crypto("KRAKEN:" + base + quote, base, quote, std::pow(10.0, -double(decimals)), 0, false));
-    }
+    for (const json& e : result) add_row(out, kraken_pair_row(e));
     return out;
 }
 

@@ -26,6 +26,24 @@ struct ParsedSymbols {
     std::size_t refused = 0;  // rows left out for an infinite, zero, negative, tiny or huge increment
 };
 
+// What one element of an instrument list comes to: a symbol, nothing (not
+// traded, not ours), or refused for an unusable tick size or lot step.
+struct ListRow {
+    std::optional<core::Symbol> symbol;
+    bool refused = false;
+};
+void add_row(ParsedSymbols& out, ListRow row);
+
+// One element of each list, for readers that take a long list one element at a time.
+ListRow binance_spot_row(const nlohmann::json& element);
+ListRow binance_perpetual_row(const nlohmann::json& element);
+ListRow bybit_spot_row(const nlohmann::json& element);
+ListRow bybit_linear_row(const nlohmann::json& element);
+ListRow okx_spot_row(const nlohmann::json& element);
+ListRow okx_swap_row(const nlohmann::json& element);
+ListRow coinbase_row(const nlohmann::json& element);
+ListRow kraken_pair_row(const nlohmann::json& element);  // a value of Kraken's `result` object
+
 // Whole lists, elements in reply order; a list that is not an array gives nothing.
 ParsedSymbols parse_binance_perpetuals(const nlohmann::json& symbols);
 ParsedSymbols parse_bybit_spot(const nlohmann::json& list);
