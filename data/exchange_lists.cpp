@@ -87,20 +87,19 @@ Symbol crypto(std::string id, std::string_view base, std::string_view quote, dou
     return s;
 }
 
+// A spot or perpetual row whose only increment is the tick size in `tick_key`.
+ListRow row_with_tick(const json& e, const char* tick_key, std::string id, std::string_view base,
+                      std::string_view quote, bool perpetual) {
+    Increment tick = increment_field(e, tick_key, false);
+    if (tick.state == Increment::Unusable) return refused_row();
+    return {crypto(std::move(id), base, quote, tick_or_default(tick), 0, perpetual)};
+}
+
 // The first filter object of that type, if any.
 const json* first_filter(const json& filters, std::string_view type) {
     for (const json& f : filters)
         if (f.is_object() && text_is(f, "filterType", type)) return &f;
     return nullptr;
-}
-
-template <class Parse>
-ParsedSymbols parse_all(const json& list, Parse parse) {
-    ParsedSymbols out;
-    if (!list.is_array()) return out;
-    out.symbols.reserve(list.size());
-    for (const json& element : list) add_row(out, parse(element));
-    return out;
 }
 
 ListRow bybit_element(const json& e, bool linear) {
@@ -228,9 +227,7 @@ ListRow okx_spot_row(const json& e) {
     const std::string* base = text_field(e, "baseCcy");
     const std::string* quote = text_field(e, "quoteCcy");
     if (!base || !quote) return skipped_row();
-    Increment tick = increment_field(e, "tickSz", false);
-    if (tick.state == Increment::Unusable) return refused_row();
-    return {crypto("OKX:" + *base + *quote, *base, *quote, tick_or_default(tick), 0, false)};
+    return row_with_tick(e, "tickSz", "OKX:" + *base + *quote, *base, *quote, false);
 }
 
 ListRow okx_swap_row(const json& e) {
@@ -241,9 +238,7 @@ ListRow okx_swap_row(const json& e) {
     if (dash == std::string::npos) return skipped_row();
     std::string base = uly->substr(0, dash), quote = uly->substr(dash + 1);
     if (quote != "USDT" && quote != "USDC") return skipped_row();
-    Increment tick = increment_field(e, "tickSz", false);
-    if (tick.state == Increment::Unusable) return refused_row();
-    return {crypto("OKX:" + base + quote, base, quote, tick_or_default(tick), 0, true)};
+    return row_with_tick(e, "tickSz", "OKX:" + base + quote, base, quote, true);
 }
 
 ListRow coinbase_row(const json& e) {
@@ -252,9 +247,7 @@ ListRow coinbase_row(const json& e) {
     const std::string* base = text_field(e, "base_currency");
     const std::string* quote = text_field(e, "quote_currency");
     if (!base || !quote) return skipped_row();
-    Increment tick = increment_field(e, "quote_increment", false);
-    if (tick.state == Increment::Unusable) return refused_row();
-    return {crypto("COINBASE:" + *base + *quote, *base, *quote, tick_or_default(tick), 0, false)};
+    return row_with_tick(e, "quote_increment", "COINBASE:" + *base + *quote, *base, *quote, false);
 }
 
 ListRow kraken_pair_row(const json& e) {
@@ -279,18 +272,11 @@ ListRow kraken_pair_row(const json& e) {
     return {crypto("KRAKEN:" + base + quote, base, quote, std::pow(10.0, -double(decimals)), 0, false)};
 }
 
-ParsedSymbols parse_binance_symbols(const json& symbols) { return parse_all(symbols, binance_spot_row); }
-ParsedSymbols parse_binance_perpetuals(const json& symbols) { return parse_all(symbols, binance_perpetual_row); }
-ParsedSymbols parse_bybit_spot(const json& list) { return parse_all(list, bybit_spot_row); }
-ParsedSymbols parse_bybit_linear(const json& list) { return parse_all(list, bybit_linear_row); }
-ParsedSymbols parse_okx_spot(const json& data) { return parse_all(data, okx_spot_row); }
-ParsedSymbols parse_okx_swaps(const json& data) { return parse_all(data, okx_swap_row); }
-ParsedSymbols parse_coinbase_products(const json& products) { return parse_all(products, coinbase_row); }
-
-ParsedSymbols parse_kraken_asset_pairs(const json& result) {
+ParsedSymbols parse_list(const json& list, ListShape shape, ListRow (*row)(const json&)) {
     ParsedSymbols out;
-    if (!result.is_object()) return out;
-    for (const json& e : result) add_row(out, kraken_pair_row(e));
+    if (shape == ListShape::Array ? !list.is_array() : !list.is_object()) return out;
+    out.symbols.reserve(list.size());
+    for (const json& element : list) add_row(out, row(element));
     return out;
 }
 

@@ -13,6 +13,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "core/symbol.hpp"
+#include "data/reply_json.hpp"
 
 namespace orv::data {
 
@@ -44,17 +45,9 @@ ListRow okx_swap_row(const nlohmann::json& element);
 ListRow coinbase_row(const nlohmann::json& element);
 ListRow kraken_pair_row(const nlohmann::json& element);  // a value of Kraken's `result` object
 
-// Whole lists, elements in reply order; a list that is not an array gives nothing.
-ParsedSymbols parse_binance_perpetuals(const nlohmann::json& symbols);
-ParsedSymbols parse_bybit_spot(const nlohmann::json& list);
-ParsedSymbols parse_bybit_linear(const nlohmann::json& list);
-ParsedSymbols parse_okx_spot(const nlohmann::json& data);
-ParsedSymbols parse_okx_swaps(const nlohmann::json& data);
-ParsedSymbols parse_coinbase_products(const nlohmann::json& products);
-// The values of Kraken's `result` object; its keys are ignored.
-ParsedSymbols parse_kraken_asset_pairs(const nlohmann::json& result);
-// Every element of a Binance `symbols` array that parses.
-ParsedSymbols parse_binance_symbols(const nlohmann::json& symbols);
+// Every element of `list` (an array's elements, an object's member values) in
+// order through `row`; a list of the other shape gives nothing.
+ParsedSymbols parse_list(const nlohmann::json& list, ListShape shape, ListRow (*row)(const nlohmann::json&));
 
 struct TickerRow {
     std::string base;  // the ticker's symbol without "USDT", as the exchange spells it
