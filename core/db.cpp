@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <fmt/format.h>
 #include <optional>
 #include <system_error>
@@ -291,11 +292,16 @@ namespace fs = std::filesystem;
 
 StorageError io_error(const std::error_code& ec) { return StorageError::io(ec.value(), ec.message()); }
 
+// How long a new database may stay empty while the process that created it
+// (the window or the alert process, starting together) writes its first page.
+constexpr auto kNewDatabaseGrace = std::chrono::seconds(10);
+
 // A zero-length orvantis.db (a crash while it was being created, a copy that
 // failed) holds no workspace, yet SQLite would quietly start a new one in it.
-// It is moved aside under the first free name, with an empty journal beside it,
-// so a fresh database starts and the user is told where the old file went.
-// A non-empty journal may still hold the pages: then the file is left to SQLite.
+// It is moved aside under the first free name (an empty journal beside it is
+// removed), so a fresh database starts and the user is told where the old file
+// went. A non-empty journal may still hold the pages, and a file only just
+// made is another process's new database: both are left to SQLite.
 StorageResult<std::optional<std::string>> set_aside_empty_db(const fs::path& dir) {
     const fs::path file = dir / workspace_db_name;
     std::error_code ec;
@@ -304,12 +310,14 @@ StorageResult<std::optional<std::string>> set_aside_empty_db(const fs::path& dir
     const auto size = fs::file_size(file, ec);
     if (ec) return std::unexpected(io_error(ec));
     if (size != 0) return std::nullopt;
+    const auto written = fs::last_write_time(file, ec);
+    if (ec) return std::unexpected(io_error(ec));
+    if (fs::file_time_type::clock::now() - written < kNewDatabaseGrace) return std::nullopt;
     const fs::path wal = dir / (std::string(workspace_db_name) + "-wal");
     if (fs::exists(wal, ec) && fs::file_size(wal, ec) != 0) return std::nullopt;
 
     std::string aside = std::string(workspace_db_name) + ".empty";
-    for (int n = 1; fs::exists(dir / aside, ec) || fs::exists(dir / (aside + "-wal"), ec); ++n)
-        aside = fmt::format("{}.empty.{}", workspace_db_name, n);
+    for (int n = 1; fs::exists(dir / aside, ec); ++n) aside = fmt::format("{}.empty.{}", workspace_db_name, n);
     if (ec) return std::unexpected(io_error(ec));
     fs::rename(file, dir / aside, ec);
     if (ec) return std::unexpected(io_error(ec));

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -234,6 +235,7 @@ TEST(WorkspaceDb, EmptyFileIsSetAsideAndANewWorkspaceStarts) {
         for (const auto& name : c.already) std::ofstream(tmp / name) << "earlier";
         std::ofstream(tmp / "orvantis.db").close();
         std::ofstream(tmp / "orvantis.db-wal").close();
+        fs::last_write_time(tmp / "orvantis.db", fs::file_time_type::clock::now() - std::chrono::hours(1));
 
         auto ws = load_workspace(tmp.path());
         ASSERT_TRUE(ws.has_value()) << ws.error().text();
@@ -245,6 +247,16 @@ TEST(WorkspaceDb, EmptyFileIsSetAsideAndANewWorkspaceStarts) {
         for (const auto& name : c.already) EXPECT_EQ(read_bytes(tmp / name), "earlier");
         EXPECT_EQ(*read_user_version(ws->db), 4);
     }
+}
+
+TEST(WorkspaceDb, AnEmptyFileJustMadeIsAnotherProcesssNewDatabase) {
+    test::TempDir tmp;
+    std::ofstream(tmp / "orvantis.db").close();
+    auto ws = load_workspace(tmp.path());
+    ASSERT_TRUE(ws.has_value()) << ws.error().text();
+    EXPECT_EQ(ws->notice, "");
+    EXPECT_FALSE(fs::exists(tmp / "orvantis.db.empty"));
+    EXPECT_EQ(*read_user_version(ws->db), 4);
 }
 
 TEST(WorkspaceDb, ExistingDatabaseBringsNoNotice) {
