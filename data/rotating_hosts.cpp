@@ -11,20 +11,54 @@ std::mutex g_bases_lock;
 std::vector<std::string> g_spot_bases{"https://data-api.binance.vision", "https://api.binance.com"};
 }  // namespace
 
-std::expected<nlohmann::json, FetchError> get_rotating_hosts(const HttpAgent& agent, std::span<const std::string> bases,
-                                                             std::atomic<unsigned>& remembered, std::string_view path) {
+namespace {
+
+template <class T, class Get>
+std::expected<T, FetchError> rotate(std::span<const std::string> bases, std::atomic<unsigned>& remembered,
+                                    std::string_view path, Get get) {
     if (bases.empty()) return std::unexpected(FetchError::unreachable());
     const unsigned start = remembered.load() % bases.size();
-    std::expected<nlohmann::json, FetchError> last = std::unexpected(FetchError::unreachable());
+    std::expected<T, FetchError> last = std::unexpected(FetchError::unreachable());
     for (std::size_t i = 0; i < bases.size(); ++i) {
         unsigned at = static_cast<unsigned>((start + i) % bases.size());
-        last = data_http_get(agent, bases[at] + std::string(path));
+        last = get(bases[at] + std::string(path));
         if (last) {
             remembered.store(at);
             return last;
         }
     }
     return last;
+}
+
+template <class T, class Get>
+std::expected<T, FetchError> rotate_okx(std::span<const std::string> bases, std::string_view path, Get get) {
+    if (bases.empty()) return std::unexpected(FetchError::unreachable());
+    const unsigned start = okx_index().load() % bases.size();
+    std::expected<T, FetchError> last = std::unexpected(FetchError::unreachable());
+    for (std::size_t i = 0; i < bases.size(); ++i) {
+        unsigned at = static_cast<unsigned>((start + i) % bases.size());
+        last = get(bases[at] + std::string(path));
+        if (last || last.error().kind != FetchError::Kind::Unreachable) {
+            okx_index().store(at);
+            return last;
+        }
+    }
+    return last;
+}
+
+}  // namespace
+
+std::expected<nlohmann::json, FetchError> get_rotating_hosts(const HttpAgent& agent, std::span<const std::string> bases,
+                                                             std::atomic<unsigned>& remembered, std::string_view path) {
+    return rotate<nlohmann::json>(bases, remembered, path, [&](const std::string& url) { return data_http_get(agent, url); });
+}
+
+std::expected<std::string, FetchError> get_rotating_hosts_text(const HttpAgent& agent,
+                                                               std::span<const std::string> bases,
+                                                               std::atomic<unsigned>& remembered,
+                                                               std::string_view path) {
+    return rotate<std::string>(bases, remembered, path,
+                               [&](const std::string& url) { return data_http_get_text(agent, url); });
 }
 
 std::atomic<unsigned>& okx_index() {
@@ -34,18 +68,12 @@ std::atomic<unsigned>& okx_index() {
 
 std::expected<nlohmann::json, FetchError> okx_get(const HttpAgent& agent, std::span<const std::string> bases,
                                                   std::string_view path) {
-    if (bases.empty()) return std::unexpected(FetchError::unreachable());
-    const unsigned start = okx_index().load() % bases.size();
-    std::expected<nlohmann::json, FetchError> last = std::unexpected(FetchError::unreachable());
-    for (std::size_t i = 0; i < bases.size(); ++i) {
-        unsigned at = static_cast<unsigned>((start + i) % bases.size());
-        last = data_http_get(agent, bases[at] + std::string(path));
-        if (last || last.error().kind != FetchError::Kind::Unreachable) {
-            okx_index().store(at);
-            return last;
-        }
-    }
-    return last;
+    return rotate_okx<nlohmann::json>(bases, path, [&](const std::string& url) { return data_http_get(agent, url); });
+}
+
+std::expected<std::string, FetchError> okx_get_text(const HttpAgent& agent, std::span<const std::string> bases,
+                                                    std::string_view path) {
+    return rotate_okx<std::string>(bases, path, [&](const std::string& url) { return data_http_get_text(agent, url); });
 }
 
 std::vector<std::string> binance_spot_bases() {
