@@ -1,6 +1,9 @@
 #include "data/rotating_hosts.hpp"
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
+
+#include <optional>
 
 #include <mutex>
 
@@ -14,17 +17,30 @@ std::vector<std::string> g_spot_bases{"https://data-api.binance.vision", "https:
 std::expected<nlohmann::json, FetchError> get_rotating_hosts(const HttpAgent& agent, std::span<const std::string> bases,
                                                              std::atomic<unsigned>& remembered, std::string_view path) {
     if (bases.empty()) return std::unexpected(FetchError::unreachable());
-    const unsigned start = remembered.load() % bases.size();
-    std::expected<nlohmann::json, FetchError> last = std::unexpected(FetchError::unreachable());
+    const unsigned start = remembered.load(std::memory_order_relaxed) % bases.size();
+    std::optional<FetchError> kept;  // the last failure that has a text
     for (std::size_t i = 0; i < bases.size(); ++i) {
-        unsigned at = static_cast<unsigned>((start + i) % bases.size());
-        last = data_http_get(agent, bases[at] + std::string(path));
-        if (last) {
-            remembered.store(at);
-            return last;
+        const unsigned at = static_cast<unsigned>((start + i) % bases.size());
+        auto reply = classify_data_reply(agent, bases[at] + std::string(path), false);
+        if (reply) {
+            remembered.store(at, std::memory_order_relaxed);
+            return std::move(*reply);
+        }
+        const ReplyError& e = reply.error();
+        switch (e.kind) {
+            case ReplyError::Kind::HttpStatus: {
+                auto failure = FetchError::failed(fmt::format("The data service answered with an error ({}).", e.status));
+                // A request the service calls wrong is wrong on every host.
+                if (e.status == 400 || e.status == 404) return std::unexpected(std::move(failure));
+                kept = std::move(failure);
+                break;
+            }
+            case ReplyError::Kind::OtherFailure: kept = FetchError::failed(e.text); break;
+            case ReplyError::Kind::TimedOut:
+            case ReplyError::Kind::NetworkFailed: break;
         }
     }
-    return last;
+    return std::unexpected(kept ? std::move(*kept) : FetchError::unreachable());
 }
 
 std::atomic<unsigned>& okx_index() {
