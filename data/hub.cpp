@@ -7,6 +7,7 @@
 #include "data/history.hpp"
 #include "data/lot_size.hpp"
 #include "data/provider_secrets.hpp"
+#include "data/providers/crypto/depth.hpp"
 
 #include <atomic>
 
@@ -194,7 +195,11 @@ private:
         emit_hub_event(ctx_.sink, ev::Fundamentals{r.symbol.id, nullptr, std::string(kNotAvailable), r.request_id});
     }
     void on(req::LoadOrderBook&& r) {
-        emit_hub_event(ctx_.sink, ev::OrderBook{nullptr, std::string(kNotAvailable), r.request_id});
+        try {
+            base::NamedThread t("data-depth", [r = std::move(r), demo = ctx_.demo, sink = ctx_.sink] { depth_job(r, demo, sink); });
+            t.detach();
+        } catch (const std::system_error&) {
+        }
     }
     void on(req::LoadMovers&& r) { emit_hub_event(ctx_.sink, ev::Movers{nullptr, std::string(kNotAvailable), r.request_id}); }
     void on(req::LoadNews&& r) { emit_hub_event(ctx_.sink, ev::News{nullptr, std::string(kNotAvailable), r.request_id}); }
