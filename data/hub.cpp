@@ -7,7 +7,9 @@
 #include "data/history.hpp"
 #include "data/lot_size.hpp"
 #include "data/provider_secrets.hpp"
+#include "data/providers/crypto/day_prices.hpp"
 #include "data/providers/crypto/depth.hpp"
+#include "data/providers/crypto/funding.hpp"
 
 #include <atomic>
 
@@ -207,10 +209,19 @@ private:
         emit_hub_event(ctx_.sink, ev::MarketOverview{nullptr, std::string(kNotAvailable), r.request_id, r.market});
     }
     void on(req::LoadDayPrices&& r) {
-        emit_hub_event(ctx_.sink, ev::DayPrices{r.request_id, nullptr, std::string(kNotAvailable), r.market});
+        try {
+            base::NamedThread t("data-overview", [r = std::move(r), demo = ctx_.demo, sink = ctx_.sink] { day_prices_job(r, demo, sink); });
+            t.detach();
+        } catch (const std::system_error&) {
+        }
     }
     void on(req::LoadFundingRate&& r) {
-        emit_hub_event(ctx_.sink, ev::FundingRate{r.symbol.id, 0, 0, std::string(kNotAvailable)});
+        try {
+            base::NamedThread t("data-funding",
+                                [s = std::move(r.symbol), demo = ctx_.demo, sink = ctx_.sink] { funding_rate_job(s, demo, sink); });
+            t.detach();
+        } catch (const std::system_error&) {
+        }
     }
 
     HubContext ctx_;
