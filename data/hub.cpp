@@ -7,6 +7,7 @@
 #include "data/history.hpp"
 #include "data/lot_size.hpp"
 #include "data/provider_secrets.hpp"
+#include "data/watch_quotes.hpp"
 #include "data/providers/crypto/day_prices.hpp"
 #include "data/providers/crypto/depth.hpp"
 #include "data/providers/crypto/funding.hpp"
@@ -72,6 +73,11 @@ public:
 
     void shutdown() {
         history_ = {};
+        if (watch_.running) {
+            watch_.running->gate->close();
+            watch_.running->control.send(SessionControl{SessionControl::Kind::Stop, 0});
+            watch_.running.reset();
+        }
         specs_.clear();
         sessions_.clear();
     }
@@ -158,7 +164,13 @@ private:
         stop_session(r.session_id);
         specs_.erase(r.session_id);
     }
-    void on(req::WatchQuotes&&) {}
+    void on(req::WatchQuotes&& r) {
+        watch_.symbols = std::move(r.symbols);
+        watch_.watchlist_count = r.watchlist_count;
+        spawn_quote_watch(watch_, ctx_.demo, ctx_.sink, tastytrade_feed(), false);
+    }
+    // The tastytrade watchlist feed, when the hub has a tastytrade client.
+    const TastytradeQuoteFeed* tastytrade_feed() const { return nullptr; }
     void on(req::SearchSymbols&& r) { emit_hub_event(ctx_.sink, ev::SearchResults{{}, r.request_id, true}); }
     void on(req::SetCredentials&& r) {
         if (ctx_.demo) return;
@@ -169,6 +181,7 @@ private:
         bool tastytrade_changed = n.tastytrade != creds_.tastytrade;
         creds_ = n;
         store_credentials(n);
+        if (tastytrade_changed) spawn_quote_watch(watch_, ctx_.demo, ctx_.sink, tastytrade_feed(), true);
         if (!chart_providers_changed && !tastytrade_changed) return;
         bool new_client = creds_.tastytrade.has_value();
         for (const auto& [id, spec] : specs_) {
@@ -229,6 +242,7 @@ private:
     std::map<std::uint64_t, SessionHandle> sessions_;
     std::map<std::uint64_t, ChartSpec> specs_;
     ProviderCredentials creds_;
+    QuoteWatchState watch_;
 };
 
 }  // namespace
