@@ -8,6 +8,7 @@
 #include "data/lot_size.hpp"
 #include "data/provider_secrets.hpp"
 #include "data/watch_quotes.hpp"
+#include "data/watch_quotes_batch.hpp"
 #include "data/providers/crypto/day_prices.hpp"
 #include "data/providers/crypto/depth.hpp"
 #include "data/providers/crypto/funding.hpp"
@@ -202,7 +203,15 @@ private:
             start_session(id, spec);
         }
     }
-    void on(req::PeekQuotes&& r) { emit_hub_event(ctx_.sink, ev::PeekedQuotes{{}, r.request_id}); }
+    void on(req::PeekQuotes&& r) {
+        try {
+            base::NamedThread t("data-peek", [r = std::move(r), demo = ctx_.demo, sink = ctx_.sink] {
+                quote_batch_job(r.symbols, r.request_id, demo, sink);
+            });
+            t.detach();
+        } catch (const std::system_error&) {
+        }
+    }
     void on(req::LoadHistory&& r) {
         history_.send(HistoryJob{std::move(r.symbol), r.timeframe, r.request_id, r.count});
     }
