@@ -7,6 +7,7 @@
 #include "data/history.hpp"
 #include "data/lot_size.hpp"
 #include "data/provider_secrets.hpp"
+#include "data/tastytrade/quotes.hpp"
 #include "data/watch_quotes.hpp"
 #include "data/watch_quotes_batch.hpp"
 #include "data/providers/crypto/day_prices.hpp"
@@ -171,7 +172,22 @@ private:
         spawn_quote_watch(watch_, ctx_.demo, ctx_.sink, tastytrade_feed(), false);
     }
     // The tastytrade watchlist feed, when the hub has a tastytrade client.
-    const TastytradeQuoteFeed* tastytrade_feed() const { return nullptr; }
+    const TastytradeQuoteFeed* tastytrade_feed() const { return tastytrade_feed_ ? &*tastytrade_feed_ : nullptr; }
+    // A new client and connection count for changed tastytrade credentials; none without them.
+    void rebuild_tastytrade() {
+        tastytrade_feed_.reset();
+        if (!creds_.tastytrade || ctx_.demo) return;
+        const auto& t = *creds_.tastytrade;
+        auto client = std::make_shared<tastytrade::TastytradeClient>(
+            std::string(t.sandbox ? tastytrade::kSandboxUrl : tastytrade::kProductionUrl), t.client_secret, t.refresh_token);
+        auto count = std::make_shared<tastytrade::DxlinkConnectionCount>();
+        tastytrade_feed_ = [client, count](std::vector<core::Symbol> symbols, std::shared_ptr<SessionGate> gate,
+                                           QuoteSender quotes) {
+            std::vector<std::string> ids;
+            for (const auto& s : symbols) ids.push_back(s.id);
+            tastytrade::tastytrade_watchlist_thread(std::move(ids), std::move(gate), std::move(quotes), client, count);
+        };
+    }
     void on(req::SearchSymbols&& r) { emit_hub_event(ctx_.sink, ev::SearchResults{{}, r.request_id, true}); }
     void on(req::SetCredentials&& r) {
         if (ctx_.demo) return;
@@ -182,7 +198,10 @@ private:
         bool tastytrade_changed = n.tastytrade != creds_.tastytrade;
         creds_ = n;
         store_credentials(n);
-        if (tastytrade_changed) spawn_quote_watch(watch_, ctx_.demo, ctx_.sink, tastytrade_feed(), true);
+        if (tastytrade_changed) {
+            rebuild_tastytrade();
+            spawn_quote_watch(watch_, ctx_.demo, ctx_.sink, tastytrade_feed(), true);
+        }
         if (!chart_providers_changed && !tastytrade_changed) return;
         bool new_client = creds_.tastytrade.has_value();
         for (const auto& [id, spec] : specs_) {
@@ -252,6 +271,7 @@ private:
     std::map<std::uint64_t, ChartSpec> specs_;
     ProviderCredentials creds_;
     QuoteWatchState watch_;
+    std::optional<TastytradeQuoteFeed> tastytrade_feed_;
 };
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <thread>
 
@@ -43,7 +44,7 @@ public:
         : sink_(std::move(sink)), expressions_(std::move(expressions)) {}
 
     void send(const std::string& id, double last, double prev_close) {
-        emit_hub_event(sink_, ev::Quote{id, last, prev_close});
+        emit_hub_event(sink_, ev::Quote{id, last, prev_close, std::nullopt});
         quotes_[id] = {last, prev_close};
         for (const Expression& e : expressions_) {
             const auto& terms = e.parsed.symbols;
@@ -58,7 +59,7 @@ public:
             }
             if (lasts_.size() != terms.size()) continue;
             emit_hub_event(sink_, ev::Quote{e.id, eval_expression(e.parsed.root, lasts_),
-                                            eval_expression(e.parsed.root, prevs_)});
+                                            eval_expression(e.parsed.root, prevs_), std::nullopt});
         }
     }
 
@@ -130,7 +131,7 @@ void snapshot_loop(std::vector<core::Symbol> symbols, std::shared_ptr<SessionGat
     for (;;) {
         for (const core::Symbol& s : symbols) {
             if (!gate->open()) return;
-            if (auto q = config.snapshot(s)) quotes.send(WatchQuote{s.id, q->first, q->second});
+            if (auto q = config.snapshot(s)) quotes.send(WatchQuote{s.id, q->first, q->second, std::nullopt});
         }
         const auto until = std::chrono::steady_clock::now() + config.snapshot_every;
         while (std::chrono::steady_clock::now() < until) {
@@ -179,7 +180,10 @@ void watch_quotes_job(WatchInputs in) {
 
     // Quotes from the feed threads; false once a Stop arrived.
     auto step = [&]() {
-        while (auto q = feed_rx.try_recv()) quotes.send(q->symbol_id, q->last, q->prev_close);
+        while (auto q = feed_rx.try_recv()) {
+            if (q->error) emit_hub_event(in.sink, ev::Quote{q->symbol_id, std::nan(""), 0, q->error});
+            else quotes.send(q->symbol_id, q->last, q->prev_close);
+        }
         while (auto m = in.control.try_recv())
             if (is_stop(m)) return false;
         return in.gate->open();

@@ -20,6 +20,7 @@ struct WatchQuote {
     std::string symbol_id;
     double last = 0;
     double prev_close = 0;  // 0: missing
+    std::optional<std::string> error;  // the feed could not resolve the symbol
 };
 using QuoteSender = base::Sender<WatchQuote>;
 

@@ -43,6 +43,7 @@ protected:
         c.ws.handshake_timeout = std::chrono::milliseconds(1000);
         c.ws.read_wait = std::chrono::milliseconds(30);
         c.clock = &clock;
+        c.ws.clock = &clock;
         return c;
     }
 

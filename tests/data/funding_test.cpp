@@ -61,7 +61,9 @@ TEST_F(Funding, ExchangesPathsAndFields) {
         server.clear_requests();
         server.enqueue(Reply::json(c.body));
         auto r = fetch_funding_rate(sym(c.id), false, config());
-        if (!c.target.empty()) EXPECT_EQ(targets().at(0), c.target);
+        if (!c.target.empty()) {
+            EXPECT_EQ(targets().at(0), c.target);
+        }
         if (c.answer) {
             ASSERT_TRUE(r) << c.body;
             EXPECT_EQ(r->rate, c.answer->rate);
