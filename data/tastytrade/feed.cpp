@@ -57,24 +57,295 @@ bool candle_is_sane(double open, double high, double low, double close, double v
     return low > 0 && low <= std::min(open, close) && high >= std::max(open, close) && volume >= 0;
 }
 
-std::optional<CandleEvent> read_candle_event(const std::array<const json*, 9>& v, std::string_view candle_symbol) {
-    if (!v[0] || !v[0]->is_string() || v[0]->get_ref<const std::string&>() != candle_symbol) return std::nullopt;
-    if (!v[1] || !v[1]->is_number_integer()) return std::nullopt;
-    if (!v[1]->is_number_unsigned() && v[1]->get<std::int64_t>() < 0) return std::nullopt;
-    const std::uint64_t eflags = v[1]->is_number_unsigned() ? v[1]->get<std::uint64_t>()
-                                                           : static_cast<std::uint64_t>(v[1]->get<std::int64_t>());
-    auto index = signed_integer(v[2]);
-    auto time = signed_integer(v[3]);
-    if (!index || !time || *time < kMinTime || *time > kMaxTime) return std::nullopt;
-    CandleEvent e{std::nullopt, *index, *time, eflags};
+namespace {
+
+// The four questions a candle event asks of each of its values, for values
+// held as parsed JSON and for values scanned straight from the text.
+bool text_equals(const json* v, std::string_view want) {
+    return v && v->is_string() && v->get_ref<const std::string&>() == want;
+}
+std::optional<std::uint64_t> flags_of(const json* v) {
+    if (!v || !v->is_number_integer()) return std::nullopt;
+    if (v->is_number_unsigned()) return v->get<std::uint64_t>();
+    const auto i = v->get<std::int64_t>();
+    if (i < 0) return std::nullopt;
+    return static_cast<std::uint64_t>(i);
+}
+std::optional<std::int64_t> int_of(const json* v) { return signed_integer(v); }
+std::optional<double> number_of(const json* v) {
+    if (!v || !v->is_number()) return std::nullopt;
+    return v->get<double>();
+}
+
+template <class V>
+std::optional<CandleEvent> candle_from(const std::array<V, 9>& v, std::string_view candle_symbol) {
+    if (!text_equals(v[0], candle_symbol)) return std::nullopt;
+    auto eflags = flags_of(v[1]);
+    auto index = int_of(v[2]);
+    auto time = int_of(v[3]);
+    if (!eflags || !index || !time || *time < kMinTime || *time > kMaxTime) return std::nullopt;
+    CandleEvent e{std::nullopt, *index, *time, *eflags};
     double p[5];
     for (int i = 0; i < 5; ++i) {
-        const json* x = v[static_cast<std::size_t>(4 + i)];
-        if (!x || !x->is_number()) return e;
-        p[i] = x->get<double>();
+        auto x = number_of(v[static_cast<std::size_t>(4 + i)]);
+        if (!x) return e;
+        p[i] = *x;
     }
     if (candle_is_sane(p[0], p[1], p[2], p[3], p[4])) e.bar = Bar{*time, p[0], p[1], p[2], p[3], p[4]};
     return e;
+}
+
+}  // namespace
+
+namespace {
+
+// One value scanned from the text: enough of it to answer a candle's questions.
+struct Scanned {
+    enum class Kind : std::uint8_t { Text, Signed, Unsigned, Float, Other };
+    Kind kind = Kind::Other;
+    std::string_view raw;  // Text: between the quotes, escapes as written
+    bool escaped = false;
+    std::int64_t i = 0;
+    std::uint64_t u = 0;
+    double d = 0;
+};
+
+bool text_equals(const Scanned* v, std::string_view want) {
+    if (!v || v->kind != Scanned::Kind::Text) return false;
+    if (!v->escaped) return v->raw == want;
+    json decoded = json::parse("\"" + std::string(v->raw) + "\"", nullptr, false);
+    return decoded.is_string() && decoded.get_ref<const std::string&>() == want;
+}
+std::optional<std::uint64_t> flags_of(const Scanned* v) {
+    if (v && v->kind == Scanned::Kind::Unsigned) return v->u;
+    if (v && v->kind == Scanned::Kind::Signed && v->i >= 0) return static_cast<std::uint64_t>(v->i);
+    return std::nullopt;
+}
+std::optional<std::int64_t> int_of(const Scanned* v) {
+    if (v && v->kind == Scanned::Kind::Signed) return v->i;
+    if (v && v->kind == Scanned::Kind::Unsigned && v->u <= static_cast<std::uint64_t>(INT64_MAX))
+        return static_cast<std::int64_t>(v->u);
+    return std::nullopt;
+}
+std::optional<double> number_of(const Scanned* v) {
+    if (!v) return std::nullopt;
+    switch (v->kind) {
+        case Scanned::Kind::Signed: return static_cast<double>(v->i);
+        case Scanned::Kind::Unsigned: return static_cast<double>(v->u);
+        case Scanned::Kind::Float: return v->d;
+        default: return std::nullopt;
+    }
+}
+
+// A forward scanner over JSON text; any malformed input makes it fail.
+class Scanner {
+public:
+    explicit Scanner(std::string_view s) : s_(s) {}
+    bool ok() const { return ok_; }
+    bool fail() { return ok_ = false; }
+    int peek() {
+        while (p_ < s_.size() && (s_[p_] == ' ' || s_[p_] == '\t' || s_[p_] == '\n' || s_[p_] == '\r')) ++p_;
+        return p_ < s_.size() ? static_cast<unsigned char>(s_[p_]) : -1;
+    }
+    bool take(char c) {
+        if (peek() != c) return false;
+        ++p_;
+        return true;
+    }
+    bool at_end() { return peek() == -1; }
+
+    bool text(std::string_view& raw, bool& escaped) {
+        if (!take('"')) return fail();
+        const std::size_t start = p_;
+        escaped = false;
+        while (p_ < s_.size()) {
+            const char c = s_[p_];
+            if (c == '"') {
+                raw = s_.substr(start, p_ - start);
+                ++p_;
+                return true;
+            }
+            if (static_cast<unsigned char>(c) < 0x20) return fail();
+            if (c == '\\') {
+                escaped = true;
+                p_ += 2;
+                continue;
+            }
+            ++p_;
+        }
+        return fail();
+    }
+
+    // One value; arrays and objects are skipped whole and count as Other.
+    bool value(Scanned& v) {
+        v = Scanned{};
+        const int c = peek();
+        if (c == '"') {
+            v.kind = Scanned::Kind::Text;
+            return text(v.raw, v.escaped);
+        }
+        if (c == '-' || (c >= '0' && c <= '9')) return number(v);
+        if (c == '[' || c == '{') return skip_nested();
+        for (std::string_view lit : {"true", "false", "null"})
+            if (s_.substr(p_, lit.size()) == lit) {
+                p_ += lit.size();
+                return true;
+            }
+        return fail();
+    }
+
+private:
+    bool number(Scanned& v) {
+        const std::size_t start = p_;
+        if (s_[p_] == '-') ++p_;
+        if (p_ >= s_.size() || s_[p_] < '0' || s_[p_] > '9') return fail();
+        if (s_[p_] == '0' && p_ + 1 < s_.size() && s_[p_ + 1] >= '0' && s_[p_ + 1] <= '9') return fail();
+        bool integral = true;
+        while (p_ < s_.size()) {
+            const char c = s_[p_];
+            if (c >= '0' && c <= '9') {
+            } else if (c == '.' || c == 'e' || c == 'E' || c == '+' || (c == '-' && p_ > start)) {
+                integral = false;
+            } else {
+                break;
+            }
+            ++p_;
+        }
+        const char* first = s_.data() + start;
+        const char* last = s_.data() + p_;
+        if (integral) {
+            if (*first != '-') {
+                auto [ptr, ec] = std::from_chars(first, last, v.u);
+                if (ec == std::errc() && ptr == last) {
+                    if (v.u <= static_cast<std::uint64_t>(INT64_MAX)) {
+                        v.kind = Scanned::Kind::Signed;
+                        v.i = static_cast<std::int64_t>(v.u);
+                    } else {
+                        v.kind = Scanned::Kind::Unsigned;
+                    }
+                    return true;
+                }
+            } else {
+                auto [ptr, ec] = std::from_chars(first, last, v.i);
+                if (ec == std::errc() && ptr == last) {
+                    v.kind = Scanned::Kind::Signed;
+                    return true;
+                }
+            }
+        }
+        auto [ptr, ec] = std::from_chars(first, last, v.d);
+        if (ec != std::errc() || ptr != last) return fail();
+        v.kind = Scanned::Kind::Float;
+        return true;
+    }
+
+    bool skip_nested() {
+        const bool object = s_[p_] == '{';
+        ++p_;
+        const char close = object ? '}' : ']';
+        if (take(close)) return true;
+        Scanned inner;
+        for (;;) {
+            if (object) {
+                std::string_view key;
+                bool esc = false;
+                if (!text(key, esc) || !take(':')) return fail();
+            }
+            if (!value(inner)) return false;
+            if (take(close)) return true;
+            if (!take(',')) return fail();
+        }
+    }
+
+    std::string_view s_;
+    std::size_t p_ = 0;
+    bool ok_ = true;
+};
+
+// The pairs of a COMPACT "data" array.
+Fetched<void> scan_compact(Scanner& sc, const CandleLayout& layout, std::string_view candle_symbol,
+                           std::vector<CandleEvent>& out) {
+    if (!sc.take('[')) return unexpected();
+    std::vector<Scanned> group(std::max<std::size_t>(layout.count, 1));
+    std::array<const Scanned*, 9> picked{};
+    std::size_t elements = 0;
+    if (sc.take(']')) return {};
+    for (;;) {
+        Scanned type;
+        if (!sc.value(type)) return unexpected();
+        ++elements;
+        if (sc.take(']')) break;  // an odd count: checked below
+        if (!sc.take(',')) return unexpected();
+        const bool candle = type.kind == Scanned::Kind::Text && text_equals(&type, "Candle");
+        if (!candle) {
+            Scanned skipped;
+            if (!sc.value(skipped)) return unexpected();
+        } else {
+            if (!sc.take('[')) return unexpected();
+            std::size_t filled = 0;
+            if (!sc.take(']')) {
+                for (;;) {
+                    if (!sc.value(group[filled])) return unexpected();
+                    if (++filled == layout.count) {
+                        for (std::size_t k = 0; k < 9; ++k) picked[k] = &group[layout.at[k]];
+                        if (auto e = candle_from(picked, candle_symbol)) out.push_back(*e);
+                        filled = 0;
+                    }
+                    if (sc.take(']')) break;
+                    if (!sc.take(',')) return unexpected();
+                }
+            }
+            if (filled != 0) return unexpected();
+        }
+        ++elements;
+        if (sc.take(']')) break;
+        if (!sc.take(',')) return unexpected();
+    }
+    if (elements % 2 != 0) return unexpected();
+    return {};
+}
+
+}  // namespace
+
+Fetched<void> parse_feed_data_text(const CandleLayout& layout, std::string_view message, std::string_view candle_symbol,
+                                   std::vector<CandleEvent>& out) {
+    if (layout.kind != CandleLayout::Kind::Compact || layout.count == 0) {
+        json m = json::parse(message, nullptr, false);
+        if (!m.is_object()) return unexpected();
+        auto data = m.find("data");
+        return parse_feed_data(layout, data == m.end() ? json() : *data, candle_symbol, out);
+    }
+    const std::size_t start = out.size();
+    Scanner sc(message);
+    bool seen = false;
+    auto failed = [&] {
+        out.resize(start);
+        return unexpected();
+    };
+    if (!sc.take('{')) return failed();
+    if (!sc.take('}')) {
+        for (;;) {
+            std::string_view key;
+            bool esc = false;
+            if (!sc.text(key, esc) || !sc.take(':')) return failed();
+            if (key == "data" && !esc && !seen) {
+                seen = true;
+                if (!scan_compact(sc, layout, candle_symbol, out)) return failed();
+                if (out.size() - start > kMaxEvents) return failed();
+            } else {
+                Scanned skipped;
+                if (!sc.value(skipped)) return failed();
+            }
+            if (sc.take('}')) break;
+            if (!sc.take(',')) return failed();
+        }
+    }
+    if (!sc.ok() || !sc.at_end() || !seen) return failed();
+    return {};
+}
+
+std::optional<CandleEvent> read_candle_event(const std::array<const json*, 9>& v, std::string_view candle_symbol) {
+    return candle_from(v, candle_symbol);
 }
 
 Fetched<void> parse_feed_data(const CandleLayout& layout, const json& data, std::string_view candle_symbol,

@@ -44,6 +44,10 @@ Fetched<CandleLayout> read_feed_config(const nlohmann::json& message, const Cand
 // The Candle events of a FEED_DATA's "data" for the subscribed symbol, appended to `out`.
 Fetched<void> parse_feed_data(const CandleLayout& layout, const nlohmann::json& data, std::string_view candle_symbol,
                               std::vector<CandleEvent>& out);
+// `parse_feed_data` of a whole FEED_DATA message given as its text: COMPACT
+// data is read straight from the text, without building a JSON tree.
+Fetched<void> parse_feed_data_text(const CandleLayout& layout, std::string_view message, std::string_view candle_symbol,
+                                   std::vector<CandleEvent>& out);
 // The nine values eventSymbol ... volume, each possibly absent.
 std::optional<CandleEvent> read_candle_event(const std::array<const nlohmann::json*, 9>& values,
                                              std::string_view candle_symbol);

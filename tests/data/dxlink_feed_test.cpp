@@ -70,6 +70,52 @@ TEST(DxlinkFeed, CompactDataWithAShiftedOrder) {
     EXPECT_FALSE(parse_feed_data(layout, json::object(), kSym, out));
 }
 
+TEST(DxlinkFeed, TextReaderAgreesWithTheTreeReader) {
+    const CandleLayout layout{Kind::Compact, 10, {1, 2, 3, 4, 5, 6, 7, 8, 9}};
+    auto values = [](std::vector<json> rows) {
+        json v = json::array();
+        for (auto& r : rows)
+            for (auto& x : r) v.push_back(x);
+        return v;
+    };
+    const json good = values({event_values(1, 1'700'000'000'000), event_values(2, 1'700'000'060'000, "NaN"),
+                              event_values(3, 1'700'000'120'000, 10, 0x0C)});
+    const std::string odd_types = R"({"type":"FEED_DATA","channel":3,"data":["Quote",[1,{"a":[2,"]"]}],"Candle",)" +
+                                  good.dump() + "]}";
+    const std::string cases[] = {
+        json{{"type", "FEED_DATA"}, {"channel", 3}, {"data", {"Candle", good}}}.dump(),
+        odd_types,
+        json{{"data", {"Candle", values({json::array({"Candle", "AAPL{=5m,tho=false}", 0, -1, 1.7e12, 1, 1, 1, 1, 1}),
+                                         json::array({"Candle", "AAPL{=5m,tho=false}", 18446744073709551615ull, 9223372036854775807LL,
+                                                      7'258'118'400'000LL, 1, 1, 1, 1, 1})})}}}
+            .dump(),
+        json{{"data", {"Candle", json::array({1, 2, 3})}}}.dump(),
+        json{{"data", {"Candle"}}}.dump(),
+        json{{"data", json::object()}}.dump(),
+        R"({"data":["Candle",[]]})",
+        R"({"data":["Candle",[1,2,3]] trailing})",
+        R"({"data":["Candle",["AAPL{=5m,tho=false}",0,1,1700000000000,10,12,9,11,100,"x"]]})",
+    };
+    for (const auto& text : cases) {
+        std::vector<CandleEvent> tree, scanned;
+        json m = json::parse(text, nullptr, false);
+        auto a = m.is_object() ? parse_feed_data(layout, m.contains("data") ? m["data"] : json(), kSym, tree)
+                               : Fetched<void>(std::unexpected(unexpected_message()));
+        auto b = parse_feed_data_text(layout, text, kSym, scanned);
+        ASSERT_EQ(a.has_value(), b.has_value()) << text;
+        ASSERT_EQ(tree.size(), scanned.size()) << text;
+        for (std::size_t i = 0; i < tree.size(); ++i) {
+            EXPECT_EQ(tree[i].index, scanned[i].index);
+            EXPECT_EQ(tree[i].time, scanned[i].time);
+            EXPECT_EQ(tree[i].flags, scanned[i].flags);
+            EXPECT_EQ(tree[i].bar.has_value(), scanned[i].bar.has_value());
+            if (tree[i].bar && scanned[i].bar) {
+                EXPECT_EQ(tree[i].bar->close, scanned[i].bar->close);
+            }
+        }
+    }
+}
+
 TEST(DxlinkFeed, CandleEventChecks) {
     struct Case { json sym; json flags; json index; json time; json open; bool kept; bool bar; };
     const Case cases[] = {
