@@ -7,6 +7,7 @@
 #include "data/history.hpp"
 #include "data/lot_size.hpp"
 #include "data/provider_secrets.hpp"
+#include "data/tastytrade/charts.hpp"
 #include "data/tastytrade/quotes.hpp"
 #include "data/watch_quotes.hpp"
 #include "data/watch_quotes_batch.hpp"
@@ -128,7 +129,19 @@ private:
 
     TastytradeInfo tastytrade_info() const {
         if (!creds_.tastytrade) return {};
-        return {true, creds_.tastytrade->sandbox};
+        TastytradeInfo info{true, creds_.tastytrade->sandbox, {}};
+        if (tastytrade_client_)
+            info.make_source = [client = tastytrade_client_, count = tastytrade_count_, stream = tastytrade_stream_,
+                                sandbox = creds_.tastytrade->sandbox](bool extended_hours) -> SourcePtr {
+                auto ctx = std::make_shared<tastytrade::TastytradeChartContext>();
+                ctx->client = client;
+                ctx->count = count;
+                ctx->stream = stream;
+                ctx->sandbox = sandbox;
+                ctx->extended_hours = extended_hours;
+                return std::make_shared<tastytrade::TastytradeSource>(std::move(ctx));
+            };
+        return info;
     }
 
     void start_session(std::uint64_t id, const ChartSpec& spec) {
@@ -176,11 +189,17 @@ private:
     // A new client and connection count for changed tastytrade credentials; none without them.
     void rebuild_tastytrade() {
         tastytrade_feed_.reset();
+        tastytrade_client_.reset();
+        tastytrade_count_.reset();
+        tastytrade_stream_.reset();
         if (!creds_.tastytrade || ctx_.demo) return;
         const auto& t = *creds_.tastytrade;
         auto client = std::make_shared<tastytrade::TastytradeClient>(
             std::string(t.sandbox ? tastytrade::kSandboxUrl : tastytrade::kProductionUrl), t.client_secret, t.refresh_token);
         auto count = std::make_shared<tastytrade::DxlinkConnectionCount>();
+        tastytrade_client_ = client;
+        tastytrade_count_ = count;
+        tastytrade_stream_ = std::make_shared<tastytrade::CandleStreamHandle>();
         tastytrade_feed_ = [client, count](std::vector<core::Symbol> symbols, std::shared_ptr<SessionGate> gate,
                                            QuoteSender quotes) {
             std::vector<std::string> ids;
@@ -272,6 +291,9 @@ private:
     ProviderCredentials creds_;
     QuoteWatchState watch_;
     std::optional<TastytradeQuoteFeed> tastytrade_feed_;
+    std::shared_ptr<tastytrade::TastytradeClient> tastytrade_client_;
+    std::shared_ptr<tastytrade::DxlinkConnectionCount> tastytrade_count_;
+    std::shared_ptr<tastytrade::CandleStreamHandle> tastytrade_stream_;
 };
 
 }  // namespace
