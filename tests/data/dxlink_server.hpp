@@ -20,7 +20,8 @@ struct DxlinkScript {
     nlohmann::json keepalive_timeout = 60;
     std::string channel_service = "FEED";
     std::vector<std::string> before_setup_reply;  // sent first, before the SETUP reply
-    std::vector<std::string> after_subscription;  // sent once the client subscribed
+    // Sent once the client subscribed; "$CH" stands for the channel it subscribed on.
+    std::vector<std::string> after_subscription;
     std::chrono::milliseconds stay{3000};        // then keeps reading this long
 };
 
@@ -50,7 +51,12 @@ public:
                 } else if (type == "CHANNEL_REQUEST") {
                     send({{"type", "CHANNEL_OPENED"}, {"channel", m["channel"]}, {"service", script_.channel_service}});
                 } else if (type == "FEED_SUBSCRIPTION") {
-                    for (const auto& t : script_.after_subscription) ws.send_text(t);
+                    const std::string ch = m["channel"].dump();
+                    for (std::string t : script_.after_subscription) {
+                        for (auto at = t.find("\"$CH\""); at != std::string::npos; at = t.find("\"$CH\""))
+                            t.replace(at, 5, ch);
+                        ws.send_text(t);
+                    }
                 }
             }
         };
