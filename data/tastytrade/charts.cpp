@@ -1,5 +1,6 @@
 #include "data/tastytrade/charts.hpp"
 
+#include "data/providers/crypto/crypto_common.hpp"
 #include "data/tastytrade/feed.hpp"
 #include "data/tastytrade/quotes.hpp"
 
@@ -406,7 +407,7 @@ Fetched<std::vector<Bar>> TastytradeSource::before(const core::Symbol& s, core::
     const std::int64_t from = to < std::numeric_limits<std::int64_t>::min() + window ? std::numeric_limits<std::int64_t>::min()
                                                                                     : to - window;
     auto bars = tastytrade_history_job(*ctx_, s, tf, from, to);
-    if (bars && bars->size() > count) bars->erase(bars->begin(), bars->end() - static_cast<std::ptrdiff_t>(count));
+    if (bars) crypto::keep_newest(*bars, count);
     return bars;
 }
 

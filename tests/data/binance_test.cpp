@@ -16,6 +16,7 @@ using core::Timeframe;
 using core::TimeUnit;
 using nlohmann::json;
 using test::Reply;
+using test::sym;
 using test::WsStep;
 
 constexpr std::int64_t kMin = 60'000;
@@ -46,11 +47,6 @@ protected:
         binance_spot_index() = 0;
         binance_futures_index() = 0;
         binance_stream_index() = 0;
-    }
-    core::Symbol sym(std::string id) const {
-        core::Symbol s;
-        s.id = std::move(id);
-        return s;
     }
 };
 

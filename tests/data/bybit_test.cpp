@@ -14,11 +14,7 @@ using nlohmann::json;
 using test::Reply;
 using test::WsStep;
 
-core::Symbol sym(std::string id) {
-    core::Symbol s;
-    s.id = std::move(id);
-    return s;
-}
+using test::sym;
 
 std::string kline_reply(std::initializer_list<std::int64_t> newest_first) {
     json list = json::array();

@@ -16,11 +16,7 @@ using test::WsStep;
 
 constexpr std::int64_t kMin = 60'000;
 
-core::Symbol sym(std::string id) {
-    core::Symbol s;
-    s.id = std::move(id);
-    return s;
-}
+using test::sym;
 
 TEST(CoinbaseNames, ProductIdsGranularityRows) {
     EXPECT_EQ(coinbase_product_id("COINBASE:BTCUSD"), "BTC-USD");

@@ -58,6 +58,14 @@ protected:
     TestServer server{TestCertificates::shared()};
 };
 
+inline core::Symbol sym(std::string id, core::AssetClass kind = core::AssetClass::Crypto, double tick = 0.01) {
+    core::Symbol s;
+    s.id = std::move(id);
+    s.kind = kind;
+    s.tick_size = tick;
+    return s;
+}
+
 // A sink that records the updates and stops after `stop_after` bars (or after `max_calls` calls).
 struct RecordingSink {
     std::vector<data::Bar> bars;

@@ -14,12 +14,7 @@ namespace {
 using nlohmann::json;
 using test::Reply;
 
-core::Symbol sym(std::string id, double tick = 0.01) {
-    core::Symbol s;
-    s.id = std::move(id);
-    s.tick_size = tick;
-    return s;
-}
+using test::sym;
 
 TEST(DepthRows, ReadBookRow) {
     struct Case { const char* row; std::optional<BookLevel> level; };

@@ -14,6 +14,14 @@
 
 namespace orv::test {
 
+// The tastytrade REST answers every DXLink test needs: an access token, and a
+// quote token whose address is the server's own "/realtime".
+inline void route_tastytrade_tokens(TestServer& server) {
+    server.route("/oauth/token", Reply::json(R"({"access_token":"tok","expires_in":900})"));
+    const std::string url = "wss://127.0.0.1:" + std::to_string(server.port()) + "/realtime";
+    server.route("/api-quote-tokens", Reply::json(nlohmann::json{{"data", {{"token", "qt"}, {"dxlink-url", url}}}}.dump()));
+}
+
 struct DxlinkScript {
     bool authorized_first = false;     // AUTH_STATE AUTHORIZED before any AUTH
     bool refuse_token = false;         // AUTH_STATE UNAUTHORIZED after AUTH

@@ -14,11 +14,7 @@ using nlohmann::json;
 using test::Reply;
 using test::WsStep;
 
-core::Symbol sym(std::string id) {
-    core::Symbol s;
-    s.id = std::move(id);
-    return s;
-}
+using test::sym;
 
 std::string ohlc_reply(std::int64_t first_s, int n, std::int64_t step_s) {
     json rows = json::array();

@@ -16,11 +16,7 @@ using nlohmann::json;
 using test::Reply;
 using test::WsStep;
 
-core::Symbol sym(std::string id) {
-    core::Symbol s;
-    s.id = std::move(id);
-    return s;
-}
+using test::sym;
 
 std::string candles(std::vector<std::int64_t> newest_first) {
     json data = json::array();

@@ -17,12 +17,7 @@ using core::TimeUnit;
 using nlohmann::json;
 using test::Reply;
 
-core::Symbol sym(std::string id, core::AssetClass kind) {
-    core::Symbol s;
-    s.id = std::move(id);
-    s.kind = kind;
-    return s;
-}
+using test::sym;
 
 constexpr std::int64_t kMin = 60'000;
 
@@ -48,9 +43,7 @@ class TastytradeCharts : public test::CryptoExchange {
 protected:
     void SetUp() override {
         CryptoExchange::SetUp();
-        server.route("/oauth/token", Reply::json(R"({"access_token":"tok","expires_in":900})"));
-        server.route("/api-quote-tokens",
-                     Reply::json(json{{"data", {{"token", "qt"}, {"dxlink-url", "wss://127.0.0.1:" + std::to_string(server.port()) + "/realtime"}}}}.dump()));
+        test::route_tastytrade_tokens(server);
         server.route("/instruments/equities/SPY", Reply::json(R"({"data":{"streamer-symbol":"SPY"}})"));
         HttpAgentConfig a;
         a.request_timeout = 2000ms;

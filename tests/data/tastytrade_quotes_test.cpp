@@ -31,9 +31,7 @@ class TastytradeQuotes : public test::CryptoExchange {
 protected:
     void SetUp() override {
         CryptoExchange::SetUp();
-        server.route("/oauth/token", Reply::json(R"({"access_token":"tok","expires_in":900})"));
-        server.route("/api-quote-tokens",
-                     Reply::json(json{{"data", {{"token", "qt"}, {"dxlink-url", "wss://127.0.0.1:" + std::to_string(server.port()) + "/realtime"}}}}.dump()));
+        test::route_tastytrade_tokens(server);
         server.route("/instruments/equities/AAPL", Reply::json(R"({"data":{"streamer-symbol":"AAPL"}})"));
         server.route("/instruments/equities/MSFT", Reply::status_only(404));
         HttpAgentConfig a;

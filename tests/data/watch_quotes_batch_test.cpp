@@ -12,11 +12,7 @@ namespace {
 
 using test::Reply;
 
-core::Symbol sym(std::string id) {
-    core::Symbol s;
-    s.id = std::move(id);
-    return s;
-}
+using test::sym;
 
 class QuoteBatch : public test::CryptoExchange {
 protected:

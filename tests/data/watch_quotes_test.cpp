@@ -14,12 +14,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::WsStep;
 
-core::Symbol sym(std::string id, core::AssetClass kind = core::AssetClass::Crypto) {
-    core::Symbol s;
-    s.id = std::move(id);
-    s.kind = kind;
-    return s;
-}
+using test::sym;
 
 TEST(WatchQuoteNames, BinanceTickerMessages) {
     auto t = parse_binance_ticker(R"({"stream":"btcusdt@kline_1d","data":{"k":{"s":"BTCUSDT","c":"43250.5","o":42000}}})");

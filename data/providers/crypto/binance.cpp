@@ -183,7 +183,7 @@ Fetched<std::vector<Bar>> BinanceSource::before(const core::Symbol& s, Timeframe
         acc = std::move(*page);
         if (got != kPage) break;
     }
-    if (acc.size() > count) acc.erase(acc.begin(), acc.end() - static_cast<std::ptrdiff_t>(count));
+    keep_newest(acc, count);
     return acc;
 }
 

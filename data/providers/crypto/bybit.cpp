@@ -129,15 +129,7 @@ Fetched<std::vector<Bar>> BybitSource::kline(std::string_view symbol_id, Timefra
 }
 
 Fetched<std::vector<Bar>> BybitSource::latest(const core::Symbol& s, Timeframe tf, std::uint64_t count) const {
-    auto bars = kline(s.id, tf, "");
-    if (!bars) return bars;
-    if (!bars->empty() && bars->size() < count) {
-        auto older = before(s, tf, bars->front().time, count - bars->size());
-        if (!older) return older;
-        older->insert(older->end(), bars->begin(), bars->end());
-        return older;
-    }
-    return bars;
+    return with_older(kline(s.id, tf, ""), count, [&](std::int64_t t, std::uint64_t n) { return before(s, tf, t, n); });
 }
 
 Fetched<std::vector<Bar>> BybitSource::since(const core::Symbol& s, Timeframe tf, std::int64_t t_ms) const {
@@ -158,24 +150,9 @@ Fetched<std::vector<Bar>> BybitSource::since(const core::Symbol& s, Timeframe tf
 
 Fetched<std::vector<Bar>> BybitSource::before(const core::Symbol& s, Timeframe tf, std::int64_t t_ms,
                                               std::uint64_t count) const {
-    std::vector<Bar> acc;
-    if (count == 0) return acc;
-    std::int64_t end = t_ms;
-    for (int page_no = 0; page_no < config_.max_pages; ++page_no) {
-        end -= 1;
-        auto page = kline(s.id, tf, fmt::format("&end={}", end));
-        if (!page) return page;
-        std::vector<Bar> kept;
-        for (const Bar& b : *page)
-            if (b.time <= end) kept.push_back(b);
-        if (kept.empty()) break;
-        end = kept.front().time;
-        kept.insert(kept.end(), acc.begin(), acc.end());
-        acc = std::move(kept);
-        if (acc.size() >= count) break;
-    }
-    if (acc.size() > count) acc.erase(acc.begin(), acc.end() - static_cast<std::ptrdiff_t>(count));
-    return acc;
+    if (count == 0) return std::vector<Bar>{};
+    return page_backwards(t_ms, count, config_.max_pages,
+                          [&](std::int64_t boundary) { return kline(s.id, tf, fmt::format("&end={}", boundary - 1)); });
 }
 
 Fetched<void> BybitSource::stream(const core::Symbol& s, Timeframe tf, const StreamSink& sink) const {

@@ -168,22 +168,10 @@ Fetched<std::vector<Bar>> CoinbaseSource::since(const core::Symbol& s, Timeframe
 
 Fetched<std::vector<Bar>> CoinbaseSource::before(const core::Symbol& s, Timeframe tf, std::int64_t t_ms,
                                                  std::uint64_t count) const {
-    std::vector<Bar> gathered;
-    if (count == 0) return gathered;
+    if (count == 0) return std::vector<Bar>{};
     const std::int64_t back = 299 * bar_ms(tf);
-    std::int64_t boundary = t_ms;
-    for (int page_no = 0; gathered.size() < count && page_no < config_.max_pages; ++page_no) {
-        const std::int64_t end = boundary - 1;
-        auto page = candles(s.id, tf, end - back, end);
-        if (!page) return page;
-        std::erase_if(*page, [&](const Bar& b) { return b.time > end; });
-        if (page->empty()) break;
-        boundary = page->front().time;
-        page->insert(page->end(), gathered.begin(), gathered.end());
-        gathered = std::move(*page);
-    }
-    if (gathered.size() > count) gathered.erase(gathered.begin(), gathered.end() - static_cast<std::ptrdiff_t>(count));
-    return gathered;
+    return page_backwards(t_ms, count, config_.max_pages,
+                          [&](std::int64_t boundary) { return candles(s.id, tf, boundary - 1 - back, boundary - 1); });
 }
 
 Fetched<void> CoinbaseSource::stream(const core::Symbol& s, Timeframe tf, const StreamSink& sink) const {

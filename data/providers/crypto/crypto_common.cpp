@@ -165,6 +165,34 @@ std::vector<core::Timeframe> timeframe_list(std::span<const std::string_view> te
     return out;
 }
 
+void keep_newest(std::vector<Bar>& bars, std::uint64_t count) {
+    if (bars.size() > count) bars.erase(bars.begin(), bars.end() - static_cast<std::ptrdiff_t>(count));
+}
+
+Fetched<std::vector<Bar>> page_backwards(std::int64_t before, std::uint64_t count, int max_pages, const BackwardPage& page) {
+    std::vector<Bar> gathered;
+    std::int64_t boundary = before;
+    for (int page_no = 0; gathered.size() < count && page_no < max_pages; ++page_no) {
+        auto bars = page(boundary);
+        if (!bars) return bars;
+        std::erase_if(*bars, [&](const Bar& b) { return b.time >= boundary; });
+        if (bars->empty()) break;
+        boundary = bars->front().time;
+        bars->insert(bars->end(), gathered.begin(), gathered.end());
+        gathered = std::move(*bars);
+    }
+    keep_newest(gathered, count);
+    return gathered;
+}
+
+Fetched<std::vector<Bar>> with_older(Fetched<std::vector<Bar>> first, std::uint64_t count, const OlderBars& older) {
+    if (!first || first->empty() || first->size() >= count) return first;
+    auto bars = older(first->front().time, count - first->size());
+    if (!bars) return bars;
+    bars->insert(bars->end(), first->begin(), first->end());
+    return bars;
+}
+
 Fetched<void> run_bar_stream(WsConnection& connection, const StreamPlan& plan, const StreamParser& parse,
                              const StreamSink& sink, const base::Clock& clock) {
     if (plan.subscribe && !send_ws_text(connection, *plan.subscribe)) return std::unexpected(FetchError::unreachable());

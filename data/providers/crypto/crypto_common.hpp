@@ -86,6 +86,19 @@ FetchError no_bars(std::string_view exchange, core::Timeframe tf);
 // The texts that parse, in order.
 std::vector<core::Timeframe> timeframe_list(std::span<const std::string_view> texts);
 
+// Drops the oldest bars until at most `count` remain.
+void keep_newest(std::vector<Bar>& bars, std::uint64_t count);
+// Pages backwards from `before`: `page(boundary)` gives one request's bars,
+// of which those opening before the boundary are kept and put in front; the
+// oldest kept bar becomes the next boundary. Stops at `count` bars, an empty
+// page or `max_pages` requests; the newest `count` bars are returned.
+using BackwardPage = std::function<Fetched<std::vector<Bar>>(std::int64_t boundary)>;
+Fetched<std::vector<Bar>> page_backwards(std::int64_t before, std::uint64_t count, int max_pages, const BackwardPage& page);
+// A first page of the newest bars, with older bars from `before` put in front
+// when it holds fewer than `count` (a first page of `count` or more stays whole).
+using OlderBars = std::function<Fetched<std::vector<Bar>>(std::int64_t before, std::uint64_t count)>;
+Fetched<std::vector<Bar>> with_older(Fetched<std::vector<Bar>> first, std::uint64_t count, const OlderBars& older);
+
 // Parses one stream text into bars (none: a message that carries no candle).
 using StreamParser = std::function<void(std::string_view text, std::vector<Bar>& out)>;
 

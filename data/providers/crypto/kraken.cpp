@@ -116,7 +116,7 @@ Fetched<std::vector<Bar>> KrakenSource::ohlc(std::string_view symbol_id, Timefra
 
 Fetched<std::vector<Bar>> KrakenSource::latest(const core::Symbol& s, Timeframe tf, std::uint64_t count) const {
     auto bars = ohlc(s.id, tf, std::nullopt);
-    if (bars && bars->size() > count) bars->erase(bars->begin(), bars->end() - static_cast<std::ptrdiff_t>(count));
+    if (bars) keep_newest(*bars, count);
     return bars;
 }
 

@@ -113,15 +113,7 @@ Fetched<std::vector<Bar>> OkxSource::candles(std::string_view symbol_id, Timefra
 }
 
 Fetched<std::vector<Bar>> OkxSource::latest(const core::Symbol& s, Timeframe tf, std::uint64_t count) const {
-    auto bars = candles(s.id, tf, false, 0);
-    if (!bars) return bars;
-    if (!bars->empty() && bars->size() < count) {
-        auto older = before(s, tf, bars->front().time, count - bars->size());
-        if (!older) return older;
-        older->insert(older->end(), bars->begin(), bars->end());
-        return older;
-    }
-    return bars;
+    return with_older(candles(s.id, tf, false, 0), count, [&](std::int64_t t, std::uint64_t n) { return before(s, tf, t, n); });
 }
 
 Fetched<std::vector<Bar>> OkxSource::since(const core::Symbol& s, Timeframe tf, std::int64_t t_ms) const {
@@ -141,20 +133,9 @@ Fetched<std::vector<Bar>> OkxSource::since(const core::Symbol& s, Timeframe tf, 
 
 Fetched<std::vector<Bar>> OkxSource::before(const core::Symbol& s, Timeframe tf, std::int64_t t_ms,
                                             std::uint64_t count) const {
-    std::vector<Bar> gathered;
-    if (count == 0) return gathered;
-    std::int64_t boundary = t_ms;
-    for (int page_no = 0; gathered.size() < count && page_no < config_.max_pages; ++page_no) {
-        auto page = candles(s.id, tf, true, boundary);
-        if (!page) return page;
-        std::erase_if(*page, [&](const Bar& b) { return b.time >= boundary; });
-        if (page->empty()) break;
-        boundary = page->front().time;
-        page->insert(page->end(), gathered.begin(), gathered.end());
-        gathered = std::move(*page);
-    }
-    if (gathered.size() > count) gathered.erase(gathered.begin(), gathered.end() - static_cast<std::ptrdiff_t>(count));
-    return gathered;
+    if (count == 0) return std::vector<Bar>{};
+    return page_backwards(t_ms, count, config_.max_pages,
+                          [&](std::int64_t boundary) { return candles(s.id, tf, true, boundary); });
 }
 
 Fetched<void> OkxSource::stream(const core::Symbol& s, Timeframe tf, const StreamSink& sink) const {
