@@ -128,6 +128,38 @@ TEST_F(WatchQuotes, LiveBinanceStreamSnapshotsAndFormulas) {
     EXPECT_EQ(reqs[0].target, "/stream?streams=btcusdt@kline_1d/ethusdt@kline_1d");
 }
 
+TEST_F(WatchQuotes, ABinanceStreamThatFailsIsRetriedWithGrowingPauses) {
+    std::mutex m;
+    std::vector<std::int64_t> attempts;  // manual-clock ms of each connection
+    server.on_websocket("/stream", [&](test::WsConnection& ws) {
+        {
+            std::lock_guard lock(m);
+            attempts.push_back(clock.now_ms());
+        }
+        ws.drop();
+    });
+    auto c = cfg();
+    c.crypto.clock = &clock;  // the pauses run on the manual clock
+    c.crypto.ws.clock = &clock;
+    c.slice = 200ms;
+    watch.symbols = {sym("BINANCE:BTCUSDT")};
+    watch.watchlist_count = 1;
+    spawn_quote_watch(watch, false, sink, nullptr, false, c);
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    for (;;) {
+        {
+            std::lock_guard lock(m);
+            if (attempts.size() >= 8 || std::chrono::steady_clock::now() > until) break;
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    stop();
+    std::lock_guard lock(m);
+    ASSERT_GE(attempts.size(), 8u);
+    const std::int64_t want[] = {1'000, 2'000, 4'000, 8'000, 16'000, 30'000, 30'000};
+    for (std::size_t i = 0; i < 7; ++i) EXPECT_EQ(attempts[i + 1] - attempts[i], want[i]) << i;
+}
+
 TEST_F(WatchQuotes, TastytradeSetIsAnnouncedOnlyWhenItChanges) {
     TastytradeQuoteFeed feed = [](std::vector<core::Symbol>, std::shared_ptr<SessionGate>, QuoteSender) {};
     const std::vector<core::Symbol> list{sym("NASDAQ:AAPL", core::AssetClass::Stock), sym("NASDAQ:MSFT", core::AssetClass::Stock)};
