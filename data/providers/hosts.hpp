@@ -8,6 +8,7 @@
 namespace orv::data {
 
 struct ProviderHosts {
+    std::string yahoo_cookie_page = "https://fc.yahoo.com";
     std::string nasdaq = "https://api.nasdaq.com";
     std::string alpaca_data = "https://data.alpaca.markets";
     std::string alpaca_stream = "wss://stream.data.alpaca.markets";
