@@ -105,7 +105,9 @@ TEST_F(ChartEarnings, OneFailingSourceNeverStopsTheOthers) {
         } else {
             EXPECT_TRUE(rows->empty()) << c.name;
         }
-        if (c.id[1] == 'S') EXPECT_EQ(count("/api/company/TCS/earnings-surprise"), 0u) << c.name;
+        if (c.id[1] == 'S') {
+            EXPECT_EQ(count("/api/company/TCS/earnings-surprise"), 0u) << c.name;
+        }
     }
 }
 
