@@ -19,6 +19,7 @@ struct OandaConfig {
     bool live = false;
     std::string rest_base;    // empty: the practice or live REST host by `live`
     std::string stream_base;  // empty: the practice or live stream host by `live`
+    std::chrono::milliseconds stall_timeout{30'000};  // a stream that delivers nothing this long has failed
 };
 
 // Longest line of the pricing stream; OANDA's price lines are a few hundred bytes.

@@ -56,7 +56,7 @@ Fetched<void> OandaSource::stream(const core::Symbol& symbol, core::Timeframe tf
 
     HttpAgentConfig c = agent_.config();
     c.request_timeout = std::chrono::milliseconds(0);
-    c.stall_timeout = std::chrono::seconds(30);
+    c.stall_timeout = config_.stall_timeout;
     const HttpAgent agent(std::move(c));
     HttpRequest req;
     req.url = fmt::format("{}/v3/accounts/{}/pricing/stream?instruments={}", config_.stream_base,
