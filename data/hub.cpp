@@ -8,6 +8,7 @@
 #include "data/lot_size.hpp"
 #include "data/provider_secrets.hpp"
 #include "data/providers/fundamentals.hpp"
+#include "data/providers/quote_poller.hpp"
 
 #include <atomic>
 
@@ -84,6 +85,7 @@ public:
     void shutdown() {
         history_ = {};
         fundamentals_ = {};
+        stop_watch();
         specs_.clear();
         sessions_.clear();
     }
@@ -170,7 +172,31 @@ private:
         stop_session(r.session_id);
         specs_.erase(r.session_id);
     }
-    void on(req::WatchQuotes&&) {}
+    void stop_watch() {
+        if (watch_gate_) watch_gate_->close();
+        if (watch_stop_) watch_stop_->store(true);
+        watch_gate_.reset();
+        watch_stop_.reset();
+    }
+    void on(req::WatchQuotes&& r) {
+        stop_watch();
+        if (r.symbols.empty()) return;
+        auto gate = std::make_shared<SessionGate>();
+        auto stop = std::make_shared<std::atomic<bool>>(false);
+        HubEventSink sink = ctx_.sink;
+        sink.gate = gate;
+        try {
+            base::NamedThread t("data-quotes", [symbols = std::move(r.symbols), folder = ctx_.cache_folder,
+                                                demo = ctx_.demo, sink = std::move(sink), stop]() mutable {
+                watch_quotes_job(std::move(symbols), folder, demo, std::move(sink), std::move(stop));
+            });
+            t.detach();
+            watch_gate_ = std::move(gate);
+            watch_stop_ = std::move(stop);
+        } catch (const std::system_error&) {
+            // No watch runs until the next request.
+        }
+    }
     void on(req::SearchSymbols&& r) { emit_hub_event(ctx_.sink, ev::SearchResults{{}, r.request_id, true}); }
     void on(req::SetCredentials&& r) {
         if (ctx_.demo) return;
@@ -228,6 +254,8 @@ private:
     HubContext ctx_;
     base::Sender<HistoryJob> history_;
     base::Sender<FundamentalsRequest> fundamentals_;
+    std::shared_ptr<SessionGate> watch_gate_;
+    std::shared_ptr<std::atomic<bool>> watch_stop_;
     std::map<std::uint64_t, SessionHandle> sessions_;
     std::map<std::uint64_t, ChartSpec> specs_;
     ProviderCredentials creds_;
