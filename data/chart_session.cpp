@@ -329,13 +329,13 @@ bool apply_live_candles(ChartSession& s, bool& first_update, bool& stopped, Stre
                 s.bars.insert(s.bars.end(), list.begin(), list.end());
                 send_chart_bars(s);
                 s.live.history_ms = s.clock->now_ms();
-                s.live.phase = 1;
+                s.live.phase = LivePhase::HistoryReceived;
             }
             if (s.bars.empty()) status(s, ev::ChartStatus::Error, std::string("Waiting for Tastytrade candles\u2026"));
             else status(s, ev::ChartStatus::Ready);
             if (auto note = s.source->source_note(s.symbol)) s.live.note = *note;
             else s.live.note.reset();
-            s.live.connection = 1;
+            s.live.connection = LiveConnection::Receiving;
             emit_hub_event(s.sink, ev::ChartStreamState{s.live, s.session_id});
             first_update = !s.bars.empty();
             break;

@@ -7,6 +7,7 @@
 #include "core/symbol.hpp"
 #include "core/timeframe.hpp"
 #include "data/credentials.hpp"
+#include "data/chart_feed.hpp"
 #include "data/earnings.hpp"
 #include "data/scopes.hpp"
 #include "series/bar.hpp"
@@ -70,21 +71,6 @@ using HubRequest = std::variant<req::OpenChart, req::LoadMoreHistory, req::LoadO
                                 req::LoadNews, req::LoadMarketOverview, req::LoadDayPrices, req::LoadFundingRate>;
 
 // ---- events ---------------------------------------------------------------
-
-struct LiveStatus {
-    std::uint64_t phase = 2;  // 0 waiting for history, 1 history received, 2 not a streamed-history session
-    std::int64_t history_ms = 0;
-    std::optional<std::int64_t> live_ms;
-    std::shared_ptr<const std::string> note;
-    bool past_last = false;
-    std::uint8_t connection = 0;  // 0 connecting, 1 receiving, 2 reconnecting
-};
-
-struct ChartEventsData {
-    std::vector<std::pair<std::int64_t, double>> dividends;  // (time, amount)
-    std::vector<std::pair<std::int64_t, double>> splits;     // (time, ratio)
-    std::vector<EarningsRow> earnings;
-};
 
 namespace ev {
 struct ChartReset { std::uint64_t session_id = 0; };
