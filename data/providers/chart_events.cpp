@@ -3,7 +3,7 @@
 #include "core/markets.hpp"
 #include "core/sessions.hpp"
 #include "core/symbol_text.hpp"
-#include "data/hub.hpp"
+#include "data/chart_feed.hpp"
 #include "data/providers/hosts.hpp"
 #include "data/providers/json_lenient.hpp"
 #include "data/providers/request.hpp"

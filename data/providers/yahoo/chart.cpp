@@ -4,7 +4,7 @@
 #include "core/markets.hpp"
 #include "core/sessions.hpp"
 #include "core/symbol_text.hpp"
-#include "data/hub.hpp"
+#include "data/chart_feed.hpp"
 #include "data/providers/request.hpp"
 #include "data/providers/yahoo/ticker.hpp"
 #include "data/resample.hpp"
