@@ -56,9 +56,19 @@ QuotePollState::~QuotePollState() {
     for (auto& [id, flag] : streams) flag->store(true);
 }
 
-void send_quote_update(QuoteSink& sink, const std::string& symbol_id, double price, double prev_close) {
+namespace {
+
+// Records the pair and sends it on; the caller sends the expressions' quotes.
+void deliver(QuoteSink& sink, const std::string& symbol_id, double price, double prev_close) {
     sink.last_quotes.insert_or_assign(symbol_id, std::pair{price, prev_close});
-    emit_hub_event(sink.events, ev::Quote{symbol_id, price, prev_close});
+    if (sink.forward) sink.forward(symbol_id, price, prev_close);
+    else emit_hub_event(sink.events, ev::Quote{symbol_id, price, prev_close});
+}
+
+}  // namespace
+
+void send_quote_update(QuoteSink& sink, const std::string& symbol_id, double price, double prev_close) {
+    deliver(sink, symbol_id, price, prev_close);
     send_expression_quotes(sink, {symbol_id});
 }
 
@@ -205,8 +215,7 @@ void yahoo_quote_poller(QuotePollState& st) {
         for (const core::Symbol* s : due_yahoo_symbols(st.watched, st.last_fetch_ms, now_ms)) {
             st.last_fetch_ms.insert_or_assign(s->id, now_ms);
             if (auto q = yahoo_chart_quote(st.agent, *s)) {
-                st.sink.last_quotes.insert_or_assign(s->id, *q);
-                emit_hub_event(st.sink.events, ev::Quote{s->id, q->first, q->second});
+                deliver(st.sink, s->id, q->first, q->second);
                 updated.push_back(s->id);
             }
             extended_without_answer(st.sink, *s, now_ms);
@@ -216,8 +225,7 @@ void yahoo_quote_poller(QuotePollState& st) {
 
     std::vector<std::string> streamed_ids;
     while (auto q = st.stream_rx.try_recv()) {
-        st.sink.last_quotes.insert_or_assign(q->symbol_id, std::pair{q->price, q->prev_close});
-        emit_hub_event(st.sink.events, ev::Quote{q->symbol_id, q->price, q->prev_close});
+        deliver(st.sink, q->symbol_id, q->price, q->prev_close);
         streamed_ids.push_back(q->symbol_id);
     }
     send_expression_quotes(st.sink, streamed_ids);
@@ -240,6 +248,16 @@ void yahoo_quote_poller(QuotePollState& st) {
     for (const core::Symbol& s : st.watched) {
         if (streamed(s) || uses_yahoo_quotes(s)) continue;
         if (auto q = daily_snapshot_quote(s)) send_quote_update(st.sink, s.id, q->first, q->second);
+    }
+}
+
+void yahoo_poll_loop(std::vector<core::Symbol> symbols, QuoteSink sink, const std::function<bool()>& stopped) {
+    QuotePollState st(data_http_agent());
+    st.watched = std::move(symbols);
+    st.sink = std::move(sink);
+    while (!stopped()) {
+        yahoo_quote_poller(st);
+        base::system_clock().sleep_for(std::chrono::milliseconds(200));
     }
 }
 
@@ -286,10 +304,7 @@ void watch_quotes_job(std::vector<core::Symbol> symbols, const std::filesystem::
         }
         return;
     }
-    while (!stop->load()) {
-        yahoo_quote_poller(st);
-        base::system_clock().sleep_for(std::chrono::milliseconds(200));
-    }
+    yahoo_poll_loop(std::move(st.watched), std::move(st.sink), [&] { return stop->load(); });
 }
 
 }  // namespace orv::data

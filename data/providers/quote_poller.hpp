@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -35,6 +36,9 @@ struct WatchedExpression {
 
 struct QuoteSink {
     HubEventSink events;
+    // When set, quotes go here instead of out as `Quote` events (a watch that
+    // computes its expressions itself takes them); extended quotes still go to `events`.
+    std::function<void(const std::string& symbol_id, double price, double prev_close)> forward;
     std::map<std::string, std::pair<double, double>, std::less<>> last_quotes;
     std::vector<WatchedExpression> expressions;
 };
@@ -73,6 +77,9 @@ std::optional<std::pair<double, double>> yahoo_chart_quote(const HttpAgent& agen
 // The body of one "quote-stream" thread.
 void quote_refresh_loop(core::Symbol symbol, std::shared_ptr<std::atomic<bool>> stop, base::Sender<StreamQuote> out,
                         const base::Clock& clock);
+
+// Polls `symbols` until `stopped` answers true: one cycle every 200 ms.
+void yahoo_poll_loop(std::vector<core::Symbol> symbols, QuoteSink sink, const std::function<bool()>& stopped);
 
 // The body of the "data-quotes" thread: replaces unlisted crypto symbols,
 // then quotes the list (one pass in demo mode) until `stop` is set.
