@@ -10,10 +10,6 @@ namespace orv::data {
 
 namespace {
 
-bool intraday(core::TimeUnit u) {
-    return u == core::TimeUnit::Second || u == core::TimeUnit::Minute || u == core::TimeUnit::Hour;
-}
-
 std::int64_t floor_div(std::int64_t a, std::int64_t b) {
     std::int64_t q = a / b;
     return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
@@ -27,7 +23,7 @@ BarBuilder bar_builder_new(std::uint32_t count, core::TimeUnit unit, const date:
     b.count = count == 0 ? 1 : count;
     b.unit = unit;
     b.zone = zone;
-    if (current && intraday(unit)) {
+    if (current && intraday_unit(unit)) {
         std::int64_t len = std::int64_t(b.count) * core::unit_ms(unit);
         std::int64_t local = current->time + utc_offset_ms(current->time, zone);
         b.anchor = ((local % len) + len) % len;
@@ -37,7 +33,7 @@ BarBuilder bar_builder_new(std::uint32_t count, core::TimeUnit unit, const date:
 }
 
 std::int64_t bar_bucket_start(const BarBuilder& b, std::int64_t t) {
-    if (intraday(b.unit)) {
+    if (intraday_unit(b.unit)) {
         std::int64_t len = std::int64_t(b.count) * core::unit_ms(b.unit);
         std::int64_t o = utc_offset_ms(t, b.zone);
         return b.anchor + len * floor_div(t + o - b.anchor, len) - o;

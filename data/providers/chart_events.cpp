@@ -6,6 +6,7 @@
 #include "data/chart_feed.hpp"
 #include "data/providers/hosts.hpp"
 #include "data/providers/json_lenient.hpp"
+#include "data/providers/json_walk.hpp"
 #include "data/providers/request.hpp"
 #include "data/providers/yahoo/chart.hpp"
 #include "data/providers/yahoo/session.hpp"
@@ -23,21 +24,10 @@ namespace {
 
 constexpr std::size_t kMaxEventsBody = 10u * 1024 * 1024;
 
-const json* member(const json* o, const char* key) {
-    if (o == nullptr || !o->is_object()) return nullptr;
-    auto it = o->find(key);
-    return it == o->end() ? nullptr : &*it;
-}
+using json_walk::first_element;
+using json_walk::member;
 
-const json* first_element(const json* a) {
-    if (a == nullptr || !a->is_array() || a->empty()) return nullptr;
-    return &(*a)[0];
-}
-
-std::optional<double> number(const json& v) {
-    if (!v.is_number()) return std::nullopt;
-    return v.get<double>();
-}
+std::optional<double> number(const json& v) { return json_walk::number_of(&v); }
 
 std::optional<json> parse_body(const std::string& body) {
     if (body.size() > kMaxEventsBody) return std::nullopt;
@@ -113,12 +103,11 @@ Fetched<std::vector<EarningsRow>> next_report(const HttpAgent& agent, const std:
     if (!reply) return std::unexpected(std::move(reply.error()));
     const json* e = member(member(first_element(member(member(&*reply, "quoteSummary"), "result")), "calendarEvents"),
                            "earnings");
-    const json* raw = member(first_element(member(e, "earningsDate")), "raw");
+    auto raw = json_walk::int64_of(member(first_element(member(e, "earningsDate")), "raw"));
     std::vector<EarningsRow> out;
-    if (raw == nullptr || !raw->is_number_integer()) return out;
-    if (raw->is_number_unsigned() && raw->get<std::uint64_t>() > std::uint64_t(INT64_MAX)) return out;
+    if (!raw) return out;
     EarningsRow row;
-    row.date = local_day_stamp(instant_from_seconds(raw->get<std::int64_t>()), zone);
+    row.date = local_day_stamp(instant_from_seconds(*raw), zone);
     if (row.date + 86'400'000 < agent.clock().now_ms()) return out;
     if (const json* est = member(member(e, "earningsAverage"), "raw")) row.estimate = number(*est);
     out.push_back(row);

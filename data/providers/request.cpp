@@ -148,6 +148,14 @@ std::string percent_encode(std::string_view text) {
     return out;
 }
 
+std::vector<core::Timeframe> parse_timeframe_list(std::initializer_list<std::string_view> texts) {
+    std::vector<core::Timeframe> out;
+    out.reserve(texts.size());
+    for (std::string_view t : texts)
+        if (auto tf = core::parse_timeframe_text(t)) out.push_back(*tf);
+    return out;
+}
+
 FetchError no_bars_error(std::string_view provider, core::Timeframe tf) {
     return FetchError::failed(fmt::format("{} has no {} bars", provider, core::format_timeframe(tf)));
 }

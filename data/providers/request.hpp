@@ -7,6 +7,8 @@
 #include "data/source.hpp"
 
 #include <cstdint>
+#include <initializer_list>
+#include <vector>
 #include <optional>
 #include <span>
 #include <string>
@@ -43,8 +45,16 @@ std::int64_t local_day_stamp(std::int64_t ms, const date::time_zone* zone);
 // Every byte but A-Z, a-z, 0-9 and "-._~" as "%XX" (upper-case hex).
 std::string percent_encode(std::string_view text);
 
+// The timeframes of interval texts, in order ("1m", "1h", "1D").
+std::vector<core::Timeframe> parse_timeframe_list(std::initializer_list<std::string_view> texts);
+
 // "<Provider> has no <count><unit letter> bars".
 FetchError no_bars_error(std::string_view provider, core::Timeframe tf);
+
+// Seconds, minutes and hours: bars that keep their real start instant.
+constexpr bool intraday_unit(core::TimeUnit u) {
+    return u == core::TimeUnit::Second || u == core::TimeUnit::Minute || u == core::TimeUnit::Hour;
+}
 
 // Whether a Yahoo timestamp (whole seconds) lies in 1900-01-01 .. 2200-01-01.
 constexpr bool valid_yahoo_seconds(std::int64_t s) { return s >= -2'208'988'800 && s <= 7'258'118'400; }

@@ -4,6 +4,7 @@
 
 #include "base/clock.hpp"
 #include "data/http.hpp"
+#include "data/hub.hpp"
 #include "data/providers/hosts.hpp"
 #include "data/source.hpp"
 
@@ -57,9 +58,25 @@ protected:
         return s;
     }
 
+    // Requests the server got for that path.
+    std::size_t count(std::string_view path) const {
+        std::size_t n = 0;
+        for (const auto& r : server.requests()) n += r.path() == path;
+        return n;
+    }
+
     base::ManualClock clock{kNow};
     test::TestServer server;
 };
+
+// The events of one kind, in order.
+template <class E>
+std::vector<E> events_of(const std::vector<HubEvent>& events) {
+    std::vector<E> out;
+    for (const auto& e : events)
+        if (auto* x = std::get_if<E>(&e)) out.push_back(*x);
+    return out;
+}
 
 // Collects what a stream hands over; stops after `max_items` items.
 struct SinkLog {

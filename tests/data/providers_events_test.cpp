@@ -33,11 +33,6 @@ protected:
         yahoo_session_clear();
         ProviderTest::TearDown();
     }
-    std::size_t count(std::string_view path) const {
-        std::size_t n = 0;
-        for (const auto& r : server.requests()) n += r.path() == path;
-        return n;
-    }
 };
 
 // ---- earnings ---------------------------------------------------------------------------

@@ -11,14 +11,6 @@ namespace {
 
 using test::Reply;
 
-template <class E>
-std::vector<E> of(const std::vector<HubEvent>& events) {
-    std::vector<E> out;
-    for (const auto& e : events)
-        if (auto* x = std::get_if<E>(&e)) out.push_back(*x);
-    return out;
-}
-
 nlohmann::json daily_reply(nlohmann::json meta, std::vector<std::int64_t> ts, std::vector<double> closes) {
     meta["dataGranularity"] = "1d";
     nlohmann::json q = {{"open", closes}, {"high", closes}, {"low", closes}, {"close", closes}, {"volume", closes}};
@@ -102,7 +94,7 @@ TEST_F(QuotePolling, CycleQuotesYahooSymbolsOncePerSecondAndTheirExpressions) {
     st.last_stream_cycle = clock.mono();  // no snapshot stage here
     yahoo_quote_poller(st);
     yahoo_quote_poller(st);
-    auto quotes = of<ev::Quote>(drain_hub_events(erx));
+    auto quotes = events_of<ev::Quote>(drain_hub_events(erx));
     ASSERT_EQ(quotes.size(), 3u);
     EXPECT_EQ(quotes[0].symbol_id, "NYSE:XYZ");
     EXPECT_EQ(quotes[2].symbol_id, "NYSE:XYZ/NYSE:ABC");
@@ -118,7 +110,7 @@ TEST(QuoteWatch, DemoPassQuotesEverySymbolAndExpressionLocally) {
     symbols[0].id = "NASDAQ:AAPL";
     symbols[1].id = "NASDAQ:AAPL*2";
     watch_quotes_job(symbols, {}, true, HubEventSink{etx, nullptr, nullptr}, stop);
-    auto quotes = of<ev::Quote>(drain_hub_events(erx));
+    auto quotes = events_of<ev::Quote>(drain_hub_events(erx));
     ASSERT_EQ(quotes.size(), 2u);
     EXPECT_EQ(quotes[1].symbol_id, "NASDAQ:AAPL*2");
     EXPECT_DOUBLE_EQ(quotes[1].last, quotes[0].last * 2);

@@ -58,11 +58,6 @@ protected:
         ProviderTest::TearDown();
     }
     UpstoxSource source() { return UpstoxSource(UpstoxConfig{"up-token", server.base_url(), server.base_url()}, agent()); }
-    std::size_t count(std::string_view path) const {
-        std::size_t n = 0;
-        for (const auto& r : server.requests()) n += r.path() == path;
-        return n;
-    }
 };
 
 TEST_F(Upstox, IndexKeysNeedNoList) {

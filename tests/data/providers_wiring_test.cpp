@@ -16,12 +16,25 @@ using namespace std::chrono_literals;
 using test::Reply;
 using test::fixture_reply;
 
-template <class E>
-std::vector<E> of(const std::vector<HubEvent>& events) {
-    std::vector<E> out;
-    for (const auto& e : events)
-        if (auto* x = std::get_if<E>(&e)) out.push_back(*x);
-    return out;
+// Runs one chart session until it sends its corporate events (or 10 s pass), then stops it.
+std::vector<HubEvent> run_chart_until_events(HubContext ctx, const core::Symbol& s) {
+    auto [etx, erx] = base::make_channel<HubEvent>();
+    ctx.sink = HubEventSink{etx, nullptr, nullptr};
+    auto gate = std::make_shared<SessionGate>();
+    auto [ctl_tx, ctl_rx] = base::make_channel<SessionControl>();
+    std::thread job([&, rx = std::move(ctl_rx)]() mutable {
+        chart_load_job(ctx, 9, ChartSpec{s, *core::parse_timeframe_text("1D"), false, false}, {}, gate, std::move(rx));
+    });
+    std::vector<HubEvent> got;
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (events_of<ev::ChartEvents>(got).empty() && std::chrono::steady_clock::now() < until) {
+        auto more = drain_hub_events(erx);
+        got.insert(got.end(), more.begin(), more.end());
+        std::this_thread::sleep_for(10ms);
+    }
+    gate->close();
+    job.join();
+    return got;
 }
 
 class ChartWiring : public ProviderTest {
@@ -42,35 +55,18 @@ TEST_F(ChartWiring, AYahooChartLoadsWithItsEvents) {
     server.route("/v8/finance/chart/XYZ", fixture_reply("providers/yahoo/chart_daily_split.http"));
     server.set_default(Reply::status_only(500));  // the earnings sources are down
     test::TempDir cache;
-    auto [etx, erx] = base::make_channel<HubEvent>();
-    HubContext ctx{false, HubEventSink{etx, nullptr, nullptr}, cache.path(), &base::system_clock()};
-    auto gate = std::make_shared<SessionGate>();
-    auto [ctl_tx, ctl_rx] = base::make_channel<SessionControl>();
-    core::Symbol s = symbol("NYSE:XYZ");
-    s.kind = core::AssetClass::Stock;
-    std::thread job([&, rx = std::move(ctl_rx)]() mutable {
-        chart_load_job(ctx, 9, ChartSpec{s, *core::parse_timeframe_text("1D"), false, false}, {}, gate, std::move(rx));
-    });
-    std::vector<HubEvent> got;
-    const auto until = std::chrono::steady_clock::now() + 10s;
-    while (of<ev::ChartEvents>(got).empty() && std::chrono::steady_clock::now() < until) {
-        auto more = drain_hub_events(erx);
-        got.insert(got.end(), more.begin(), more.end());
-        std::this_thread::sleep_for(10ms);
-    }
-    gate->close();
-    job.join();
+    auto got = run_chart_until_events(HubContext{false, {}, cache.path(), &base::system_clock()}, symbol("NYSE:XYZ"));
 
-    auto bars = of<ev::ChartBars>(got);
+    auto bars = events_of<ev::ChartBars>(got);
     ASSERT_FALSE(bars.empty());
     ASSERT_EQ(bars.back().bars.size(), 5u);
     EXPECT_DOUBLE_EQ(bars.back().bars[0].close, 50.25) << "the split jump is repaired";
-    auto events = of<ev::ChartEvents>(got);
+    auto events = events_of<ev::ChartEvents>(got);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].events.dividends.size(), 1u);
     EXPECT_EQ(events[0].events.splits.size(), 1u);
     EXPECT_TRUE(events[0].events.earnings.empty());
-    for (const auto& st : of<ev::ChartStatus>(got)) EXPECT_NE(st.code, ev::ChartStatus::Error) << *st.text;
+    for (const auto& st : events_of<ev::ChartStatus>(got)) EXPECT_NE(st.code, ev::ChartStatus::Error) << *st.text;
     bool asked_events = false;
     for (const auto& r : server.requests()) asked_events = asked_events || r.query().find("events=div%7Csplit") != std::string::npos;
     EXPECT_TRUE(asked_events);
@@ -78,24 +74,8 @@ TEST_F(ChartWiring, AYahooChartLoadsWithItsEvents) {
 
 // In demo mode nothing leaves the machine, earnings included.
 TEST_F(ChartWiring, DemoModeAsksNobody) {
-    auto [etx, erx] = base::make_channel<HubEvent>();
-    HubContext ctx{true, HubEventSink{etx, nullptr, nullptr}, {}, &base::system_clock()};
-    auto gate = std::make_shared<SessionGate>();
-    auto [ctl_tx, ctl_rx] = base::make_channel<SessionControl>();
-    core::Symbol s = symbol("NASDAQ:AAPL");
-    std::thread job([&, rx = std::move(ctl_rx)]() mutable {
-        chart_load_job(ctx, 3, ChartSpec{s, *core::parse_timeframe_text("1D"), false, false}, {}, gate, std::move(rx));
-    });
-    std::vector<HubEvent> got;
-    const auto until = std::chrono::steady_clock::now() + 10s;
-    while (of<ev::ChartEvents>(got).empty() && std::chrono::steady_clock::now() < until) {
-        auto more = drain_hub_events(erx);
-        got.insert(got.end(), more.begin(), more.end());
-        std::this_thread::sleep_for(10ms);
-    }
-    gate->close();
-    job.join();
-    EXPECT_FALSE(of<ev::ChartEvents>(got).empty());
+    auto got = run_chart_until_events(HubContext{true, {}, {}, &base::system_clock()}, symbol("NASDAQ:AAPL"));
+    EXPECT_FALSE(events_of<ev::ChartEvents>(got).empty());
     EXPECT_EQ(server.request_count(), 0u);
 }
 

@@ -19,8 +19,6 @@ namespace {
 
 constexpr std::string_view kEarliest = "2016-01-01T00:00:00Z";
 
-bool calendar_unit(TimeUnit u) { return u == TimeUnit::Day || u == TimeUnit::Week || u == TimeUnit::Month; }
-
 }  // namespace
 
 std::optional<std::string> alpaca_timeframe(Timeframe tf) {
@@ -65,10 +63,7 @@ std::optional<Bar> parse_alpaca_bar(const json& e, bool daily, const date::time_
 }
 
 std::vector<Timeframe> AlpacaSource::timeframes() const {
-    std::vector<Timeframe> out;
-    for (std::string_view t : {"1m", "5m", "15m", "30m", "1h", "4h", "1D", "1W", "1M"})
-        if (auto tf = core::parse_timeframe_text(t)) out.push_back(*tf);
-    return out;
+    return parse_timeframe_list({"1m", "5m", "15m", "30m", "1h", "4h", "1D", "1W", "1M"});
 }
 
 Fetched<AlpacaPage> AlpacaSource::bars(const core::Symbol& symbol, Timeframe tf, std::string_view extra) const {
@@ -88,7 +83,7 @@ Fetched<AlpacaPage> AlpacaSource::bars(const core::Symbol& symbol, Timeframe tf,
     }
     AlpacaPage page;
     const date::time_zone* zone = core::find_zone(symbol.timezone);
-    const bool daily = calendar_unit(tf.unit);
+    const bool daily = !intraday_unit(tf.unit);
     if (reply->is_object()) {
         auto list = reply->find("bars");
         if (list != reply->end() && list->is_array()) {

@@ -4,6 +4,7 @@
 #include "core/markets.hpp"
 #include "core/symbol_text.hpp"
 #include "data/providers/bar_grid.hpp"
+#include "data/providers/json_walk.hpp"
 #include "data/providers/request.hpp"
 
 #include <date/date.h>
@@ -29,8 +30,6 @@ std::map<std::string, std::string, std::less<>> g_conids;
 constexpr std::string_view kNoGateway =
     "Can't reach the IBKR gateway. Start the Client Portal gateway and log in, then try again.";
 
-bool calendar_unit(TimeUnit u) { return u == TimeUnit::Day || u == TimeUnit::Week || u == TimeUnit::Month; }
-
 std::optional<std::string> conid_text(const json& v) {
     if (v.is_string()) return v.get<std::string>();
     if (v.is_number_unsigned()) return std::to_string(v.get<std::uint64_t>());
@@ -45,10 +44,9 @@ std::optional<std::string> conid_text(const json& v) {
 
 std::optional<Bar> history_row(const json& row, bool daily, const date::time_zone* zone) {
     if (!row.is_object()) return std::nullopt;
-    auto t = row.find("t");
-    if (t == row.end() || !t->is_number_integer()) return std::nullopt;
-    if (t->is_number_unsigned() && t->get<std::uint64_t>() > std::uint64_t(INT64_MAX)) return std::nullopt;
-    std::int64_t ms = t->get<std::int64_t>();
+    auto t = json_walk::int64_of(json_walk::member(&row, "t"));
+    if (!t) return std::nullopt;
+    const std::int64_t ms = *t;
     if (ms < -2'208'988'800'000 || ms > 7'258'118'400'000) return std::nullopt;
     double p[4];
     const char* keys[4] = {"o", "h", "l", "c"};
@@ -142,10 +140,7 @@ std::string ibkr_period(Timeframe tf, std::uint64_t count) {
 }
 
 std::vector<Timeframe> IbkrSource::timeframes() const {
-    std::vector<Timeframe> out;
-    for (std::string_view t : {"1m", "2m", "3m", "5m", "15m", "30m", "1h", "2h", "4h", "1D", "1W", "1M"})
-        if (auto tf = core::parse_timeframe_text(t)) out.push_back(*tf);
-    return out;
+    return parse_timeframe_list({"1m", "2m", "3m", "5m", "15m", "30m", "1h", "2h", "4h", "1D", "1W", "1M"});
 }
 
 Fetched<json> IbkrSource::get(std::string_view path) const {
@@ -200,7 +195,7 @@ Fetched<std::vector<Bar>> IbkrSource::history(const core::Symbol& symbol, Timefr
         return std::unexpected(FetchError::failed(fmt::format("IBKR: {}", err->get<std::string>())));
     auto data = reply->find("data");
     if (data == reply->end() || !data->is_array()) return out;
-    const bool daily = calendar_unit(tf.unit);
+    const bool daily = !intraday_unit(tf.unit);
     for (const json& row : *data)
         if (auto b = history_row(row, daily, zone)) out.push_back(*b);
     std::stable_sort(out.begin(), out.end(), [](const Bar& a, const Bar& b) { return a.time < b.time; });

@@ -103,11 +103,8 @@ std::optional<Bar> parse_oanda_candle(const json& e) {
 }
 
 std::vector<Timeframe> OandaSource::timeframes() const {
-    std::vector<Timeframe> out;
-    for (std::string_view t : {"5s", "15s", "30s", "1m", "5m", "15m", "30m", "1h", "2h", "4h", "6h", "8h", "12h", "1D",
-                               "1W", "1M"})
-        if (auto tf = core::parse_timeframe_text(t)) out.push_back(*tf);
-    return out;
+    return parse_timeframe_list({"5s", "15s", "30s", "1m", "5m", "15m", "30m", "1h", "2h", "4h", "6h", "8h", "12h", "1D",
+                               "1W", "1M"});
 }
 
 Fetched<std::vector<Bar>> OandaSource::candles(const core::Symbol& symbol, Timeframe tf, std::string_view suffix) const {

@@ -64,8 +64,6 @@ std::optional<PathUnit> path_unit(Timeframe tf) {
     return std::nullopt;
 }
 
-bool calendar_unit(TimeUnit u) { return u == TimeUnit::Day || u == TimeUnit::Week || u == TimeUnit::Month; }
-
 std::optional<double> price_of(const json& v) { return json_f64_lenient(v); }
 
 void sort_unique(std::vector<Bar>& bars) {
@@ -120,10 +118,7 @@ UpstoxSource::UpstoxSource(UpstoxConfig config, HttpAgent agent) : config_(std::
 }
 
 std::vector<Timeframe> UpstoxSource::timeframes() const {
-    std::vector<Timeframe> out;
-    for (std::string_view t : {"1m", "3m", "5m", "15m", "30m", "1h", "2h", "4h", "1D", "1W", "1M"})
-        if (auto tf = core::parse_timeframe_text(t)) out.push_back(*tf);
-    return out;
+    return parse_timeframe_list({"1m", "3m", "5m", "15m", "30m", "1h", "2h", "4h", "1D", "1W", "1M"});
 }
 
 Fetched<json> UpstoxSource::get_json(const std::string& url) const {
@@ -138,7 +133,7 @@ Fetched<std::vector<Bar>> UpstoxSource::candles(const std::string& key, Timefram
     auto reply = get_json(fmt::format("{}/v3/historical-candle/{}/{}/{}/{}/{}", config_.api_base, percent_encode(key),
                                       pu->unit, pu->interval, upstox_date_text(to_ms), upstox_date_text(from_ms)));
     if (!reply) return std::unexpected(std::move(reply.error()));
-    return parse_upstox_candles(*reply, calendar_unit(tf.unit));
+    return parse_upstox_candles(*reply, !intraday_unit(tf.unit));
 }
 
 Fetched<std::vector<Bar>> UpstoxSource::intraday(const std::string& key, Timeframe tf) const {
@@ -148,7 +143,7 @@ Fetched<std::vector<Bar>> UpstoxSource::intraday(const std::string& key, Timefra
     auto reply = get_json(fmt::format("{}/v3/historical-candle/intraday/{}/{}/{}", config_.api_base,
                                       percent_encode(key), pu->unit, pu->interval));
     if (!reply) return std::unexpected(std::move(reply.error()));
-    return parse_upstox_candles(*reply, calendar_unit(tf.unit));
+    return parse_upstox_candles(*reply, !intraday_unit(tf.unit));
 }
 
 Fetched<std::vector<Bar>> UpstoxSource::history(const std::string& key, Timeframe tf, std::int64_t end_ms,

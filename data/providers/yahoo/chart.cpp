@@ -5,6 +5,7 @@
 #include "core/sessions.hpp"
 #include "core/symbol_text.hpp"
 #include "data/chart_feed.hpp"
+#include "data/providers/json_walk.hpp"
 #include "data/providers/request.hpp"
 #include "data/providers/yahoo/ticker.hpp"
 #include "data/resample.hpp"
@@ -25,40 +26,15 @@ using nlohmann::json;
 
 namespace {
 
-bool intraday(TimeUnit u) { return u == TimeUnit::Second || u == TimeUnit::Minute || u == TimeUnit::Hour; }
-
-const json* member(const json* o, const char* key) {
-    if (o == nullptr || !o->is_object()) return nullptr;
-    auto it = o->find(key);
-    return it == o->end() ? nullptr : &*it;
-}
-
-const json* first_element(const json* a) {
-    if (a == nullptr || !a->is_array() || a->empty()) return nullptr;
-    return &(*a)[0];
-}
-
-// A JSON integer that fits a signed 64-bit number.
-std::optional<std::int64_t> json_int(const json* v) {
-    if (v == nullptr) return std::nullopt;
-    if (v->is_number_unsigned()) {
-        auto u = v->get<std::uint64_t>();
-        if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
-        return static_cast<std::int64_t>(u);
-    }
-    if (v->is_number_integer()) return v->get<std::int64_t>();
-    return std::nullopt;
-}
+using json_walk::first_element;
+using json_walk::member;
+constexpr auto json_int = json_walk::int64_of;
+constexpr auto json_num = json_walk::number_of;
 
 std::optional<std::int64_t> valid_seconds(const json* v) {
     auto s = json_int(v);
     if (!s || !valid_yahoo_seconds(*s)) return std::nullopt;
     return s;
-}
-
-std::optional<double> json_num(const json* v) {
-    if (v == nullptr || !v->is_number()) return std::nullopt;
-    return v->get<double>();
 }
 
 const date::time_zone* reply_zone(const json* meta) {
@@ -101,7 +77,7 @@ void fold_close(Bar& p, double c) {
 
 // Yahoo may end intraday data with a flat bar made from the current quote.
 void drop_quote_bar(std::vector<Bar>& bars, Timeframe tf, const YahooMeta& m, bool include_prepost) {
-    if (!intraday(tf.unit) || bars.size() < 2 || !m.regular_market_time) return;
+    if (!intraday_unit(tf.unit) || bars.size() < 2 || !m.regular_market_time) return;
     const Bar l = bars.back();
     Bar& p = bars[bars.size() - 2];
     if (l.time != *m.regular_market_time * 1000) return;
@@ -308,10 +284,7 @@ std::optional<std::vector<Bar>> repair_split_jumps(std::span<const Bar> bars, co
 // --- the source -------------------------------------------------------------------
 
 std::vector<Timeframe> YahooSource::timeframes() const {
-    std::vector<Timeframe> out;
-    for (std::string_view t : {"1m", "2m", "5m", "15m", "30m", "90m", "1h", "1D", "1W", "1M"})
-        if (auto tf = core::parse_timeframe_text(t)) out.push_back(*tf);
-    return out;
+    return parse_timeframe_list({"1m", "2m", "5m", "15m", "30m", "90m", "1h", "1D", "1W", "1M"});
 }
 
 Fetched<YahooChart> YahooSource::fetch_chart(const core::Symbol& symbol, Timeframe tf, std::string_view range) const {
@@ -343,7 +316,7 @@ Fetched<YahooChart> YahooSource::fetch_since(const core::Symbol& symbol, Timefra
     const std::int64_t age = agent_.clock().now_ms() - since_ms;
     std::string_view range = yahoo_latest_range(tf).value_or("max");
     if (age > -86'400'000) {
-        if (intraday(tf.unit) && age < 432'000'000) range = "5d";
+        if (intraday_unit(tf.unit) && age < 432'000'000) range = "5d";
         else if (age <= 2'246'399'999) range = "1mo";
     }
     auto chart = fetch_chart(symbol, tf, range);

@@ -8,6 +8,7 @@
 #include "core/sessions.hpp"
 #include "core/symbol_text.hpp"
 #include "data/providers/bar_grid.hpp"
+#include "data/providers/request.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -21,8 +22,6 @@ namespace {
 constexpr auto kPollEvery = std::chrono::seconds(30);
 constexpr auto kTick = std::chrono::milliseconds(250);
 constexpr std::int64_t kQuoteMaxAgeMs = 600'000;
-
-bool intraday(TimeUnit u) { return u == TimeUnit::Second || u == TimeUnit::Minute || u == TimeUnit::Hour; }
 
 std::int64_t cursor_start(core::Timeframe tf, std::int64_t now) {
     if (tf.unit == TimeUnit::Month) return now - 172'800'000;
@@ -75,7 +74,7 @@ std::optional<Bar> quote_bar(QuoteBar& live, const YahooChart& chart, core::Time
 Fetched<void> YahooSource::stream(const core::Symbol& symbol, core::Timeframe tf, const StreamSink& sink) const {
     const base::Clock& clock = agent_.clock();
     const std::string_view ex = core::symbol_exchange(symbol.id);
-    const bool indian_intraday = (ex == "NSE" || ex == "BSE") && intraday(tf.unit);
+    const bool indian_intraday = (ex == "NSE" || ex == "BSE") && intraday_unit(tf.unit);
     auto last_poll = clock.mono();
     std::int64_t cursor = cursor_start(tf, clock.now_ms());
     QuoteBar live;
