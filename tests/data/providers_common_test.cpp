@@ -138,6 +138,18 @@ TEST_F(ProviderRequests, KeyedJsonGetWordsEveryFailure) {
     EXPECT_EQ(server.requests().at(0).target.find("secret"), std::string::npos);
 }
 
+TEST_F(ProviderRequests, ACompressedReplyIsBoundedOnceDecompressed) {
+    Reply big = Reply::json("[\"" + std::string(4 * 1024 * 1024, 'x') + "\"]");
+    big.gzip = true;  // a few kilobytes on the wire
+    server.route("/big", big);
+    HttpAgentConfig c = agent().config();
+    c.max_body_bytes = 1024 * 1024;
+    auto r = provider_json_get(HttpAgent(c), server.url("/big"), {});
+    EXPECT_FALSE(r);
+    c.max_body_bytes = 8 * 1024 * 1024;
+    EXPECT_TRUE(provider_json_get(HttpAgent(c), server.url("/big"), {}));
+}
+
 TEST_F(ProviderRequests, ATimedOutRequestIsUnreachable) {
     server.enqueue("/slow", [] { Reply r = Reply::json("{}"); r.delay = std::chrono::milliseconds(3000); return r; }());
     auto r = provider_json_get(agent(), server.url("/slow"), {});
