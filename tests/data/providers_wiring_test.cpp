@@ -1,5 +1,6 @@
 #include "data/chart_session.hpp"
 #include "data/credentials.hpp"
+#include "data/providers/fundamentals.hpp"
 #include "data/providers/yahoo/session.hpp"
 
 #include <gtest/gtest.h>
@@ -77,6 +78,31 @@ TEST_F(ChartWiring, DemoModeAsksNobody) {
     auto got = run_chart_until_events(HubContext{true, {}, {}, &base::system_clock()}, symbol("NASDAQ:AAPL"));
     EXPECT_FALSE(events_of<ev::ChartEvents>(got).empty());
     EXPECT_EQ(server.request_count(), 0u);
+}
+
+// The hub hands fundamentals requests to its "data-fundamentals" worker.
+TEST(HubFundamentals, RequestsAreAnsweredByTheWorker) {
+    auto [req_tx, req_rx] = base::make_channel<HubRequest>();
+    auto [etx, erx] = base::make_channel<HubEvent>();
+    std::thread hub([rx = std::move(req_rx), sink = HubEventSink{etx, nullptr, nullptr}]() mutable {
+        run_hub_loop({}, true, std::move(rx), std::move(sink), std::nullopt);
+    });
+    core::Symbol s;
+    s.id = "NASDAQ:AAPL";
+    s.currency = "USD";
+    req_tx.send(req::LoadFundamentals{s, 41});
+    std::vector<ev::Fundamentals> got;
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    while (got.empty() && std::chrono::steady_clock::now() < until) {
+        got = events_of<ev::Fundamentals>(drain_hub_events(erx));
+        std::this_thread::sleep_for(5ms);
+    }
+    req_tx = {};
+    hub.join();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].request_id, 41u);
+    ASSERT_TRUE(got[0].data);
+    EXPECT_EQ(got[0].data->currency, "USD");
 }
 
 }  // namespace
