@@ -4,7 +4,6 @@
 #include "app/ui/style.hpp"
 #include "app/chart_slots.hpp"
 #include "app/chart/mod/data_events.hpp"
-#include "app/hub_events.hpp"
 #include "app/main/desktop.hpp"
 #include "app/format.hpp"
 #include "base/diag.hpp"
@@ -61,7 +60,8 @@ Chart start_chart() {
     return chart;
 }
 
-void App::dispatch_hub_events() { apply_hub_events(*this); }
+// The hub's events, then the charts' closes into the live quotes.
+void App::dispatch_hub_events() { (void)sync_chart_closes_to_quotes(*this); }
 
 void App::update(WindowFrame& frame) {
     if (!frame_wrapper_.run([&] {

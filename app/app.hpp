@@ -6,6 +6,7 @@
 #include "app/chart_slot.hpp"
 #include "app/frame_wrapper.hpp"
 #include "app/hub_events_state.hpp"
+#include "app/strategy/props_cache.hpp"
 #include "app/theme.hpp"
 #include "app/main/window.hpp"
 #include "core/workspace.hpp"
@@ -50,6 +51,8 @@ public:
     std::uint64_t active_chart_index = 0;
     // Live quotes and the answers the hub-event router keeps for their panels.
     HubEventsState hub_state;
+    // Saved strategy-property overrides, read once per script.
+    StrategyPropsCache strategy_props;
 
     // Open pieces of the interface that a broken frame closes.
     std::optional<std::string> modal;
