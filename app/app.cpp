@@ -3,7 +3,6 @@
 #include "app/ui/imgui_painter.hpp"
 #include "app/ui/style.hpp"
 #include "app/chart_slots.hpp"
-#include "app/chart/mod/data_events.hpp"
 #include "app/main/desktop.hpp"
 #include "app/format.hpp"
 #include "base/diag.hpp"
@@ -43,7 +42,6 @@ App::App(CreationContext& context, Arrangement arrangement_in, core::Workspace w
     if (!demo && !headless()) provider_settings = data::load_provider_settings(workspace);
     hub = data::start_data_hub(workspace.dir / "cache", demo, &wake_window, std::move(provider_settings));
     active_slot.chart = start_chart();
-    request_chart_data(hub->requests, active_slot.chart);
     // Not yet built here, wired in as their parts land: the settings, the layout
     // with its charts, watchlists, paper accounts, custom indices, alerts, agent
     // chats, the scripts-folder watch, the what's-new check and the start-up notices.
@@ -60,8 +58,12 @@ Chart start_chart() {
     return chart;
 }
 
-// The hub's events, then the charts' closes into the live quotes.
-void App::dispatch_hub_events() { (void)sync_chart_closes_to_quotes(*this); }
+// Charts not yet asked for open their data sessions; then the hub's events
+// and the charts' closes into the live quotes.
+void App::dispatch_hub_events() {
+    open_chart_sessions(*this);
+    (void)sync_chart_closes_to_quotes(*this);
+}
 
 void App::update(WindowFrame& frame) {
     if (!frame_wrapper_.run([&] {

@@ -3,6 +3,7 @@
 #include "app/chart_slots.hpp"
 
 #include "app/app.hpp"
+#include "app/chart/mod/data_events.hpp"
 #include "app/hub_events.hpp"
 #include "app/strategy/props_cache.hpp"
 
@@ -45,6 +46,18 @@ void run_strategy_testers(App& app, std::int64_t now_ms) {
     step(app);
     for (std::uint64_t i = 0; i < app.chart_slots.size(); ++i)
         if (i != app.active_chart_index) with_chart_at(app, i, step);
+}
+
+void open_chart_sessions(App& app) {
+    if (!app.hub) return;
+    auto open = [&](ChartSlot& slot) {
+        if (slot.data_requested || slot.chart.request_id == 0) return;
+        request_chart_data(app.hub->requests, slot.chart);
+        slot.data_requested = true;
+    };
+    open(app.active_slot);
+    for (std::uint64_t i = 0; i < app.chart_slots.size(); ++i)
+        if (i != app.active_chart_index && app.chart_slots[i]) open(*app.chart_slots[i]);
 }
 
 std::vector<QuoteUpdate> chart_closes_into_quotes(std::span<Chart* const> charts, HubEventsState& state) {

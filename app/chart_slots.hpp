@@ -26,6 +26,10 @@ void with_chart_at(App& app, std::uint64_t index, const std::function<void(App&)
 // The strategy tester over the layout: the active chart, then every other one.
 void run_strategy_testers(App& app, std::int64_t now_ms);
 
+// Opens the data session of every chart not yet asked for (the start chart
+// on the first frame, so that building the application starts no thread).
+void open_chart_sessions(App& app);
+
 // A chart close that moved a live quote.
 struct QuoteUpdate {
     std::string symbol_id;

@@ -254,6 +254,7 @@ TEST(HubEvents, DemoSessionFillsTheChartAndKeepsItLive) {
     for (const StudyEntry& s : chart.studies)
         EXPECT_EQ(s.instance.outputs.values[0].size(), chart.bars.size());
     EXPECT_EQ(chart.status.kind, ChartStatus::Kind::Live);
+    data::send_hub_request(hub.requests, data::req::CloseChart{chart.request_id});
 }
 
 }  // namespace

@@ -28,15 +28,16 @@ const date::time_zone* local_zone() {
     }
 }
 
-bool pane_in_use(const Chart& chart, std::uint64_t pane) {
+
+}  // namespace
+
+bool chart_pane_in_use(const Chart& chart, std::uint64_t pane) {
     for (const auto& s : chart.studies)
         if (s.pane == pane) return true;
     for (const auto& c : chart.compares)
         if (c.mode == CompareMode::Pane && c.pane == pane) return true;
     return false;
 }
-
-}  // namespace
 
 Chart new_chart(std::uint64_t request_id, core::Symbol symbol, std::uint32_t count, core::TimeUnit unit) {
     Chart chart;
@@ -102,7 +103,7 @@ void remove_study(Chart& chart, std::uint64_t id) {
     if (it == chart.studies.end()) return;
     const std::uint64_t pane = it->pane;
     chart.studies.erase(it);
-    if (pane != 0 && !pane_in_use(chart, pane))
+    if (pane != 0 && !chart_pane_in_use(chart, pane))
         std::erase_if(chart.panes, [&](const Pane& p) { return p.id == pane; });
     ++chart.revision;
 }

@@ -179,6 +179,8 @@ std::uint8_t chart_price_decimals(const Chart& chart);
 // given pane, else a new one); others go to the main pane. Returns the id.
 std::uint64_t add_study(Chart& chart, series::StudyInstance instance, StudyLook look,
                         std::optional<std::uint64_t> pane, bool visible);
+// Whether a study or a compare in its own pane is drawn in the pane.
+bool chart_pane_in_use(const Chart& chart, std::uint64_t pane);
 // Removes the study and a pane no remaining study or compare uses.
 void remove_study(Chart& chart, std::uint64_t id);
 StudyEntry* find_study(Chart& chart, std::uint64_t id);

@@ -11,14 +11,6 @@
 namespace orv::app {
 namespace {
 
-bool pane_in_use(const Chart& chart, std::uint64_t pane) {
-    for (const auto& s : chart.studies)
-        if (s.pane == pane) return true;
-    for (const auto& c : chart.compares)
-        if (c.mode == CompareMode::Pane && c.pane == pane) return true;
-    return false;
-}
-
 bool has_pane(const Chart& chart, std::uint64_t id) {
     return std::ranges::any_of(chart.panes, [&](const Pane& p) { return p.id == id; });
 }
@@ -110,7 +102,7 @@ bool apply_study_template(Chart& chart, std::string_view template_json) {
     auto parsed = read_study_template(template_json);
     if (!parsed) return false;
     chart.studies.clear();
-    std::erase_if(chart.panes, [&](const Pane& p) { return p.id != 0 && !pane_in_use(chart, p.id); });
+    std::erase_if(chart.panes, [&](const Pane& p) { return p.id != 0 && !chart_pane_in_use(chart, p.id); });
     for (const Pane& p : parsed->panes) {
         if (p.id == 0) {
             chart.panes.front().weight = p.weight;
@@ -122,7 +114,7 @@ bool apply_study_template(Chart& chart, std::string_view template_json) {
         chart.next_id = std::max(chart.next_id, p.id + 1);
     }
     for (const SavedStudy& s : parsed->studies) add_saved_study(chart, s);
-    std::erase_if(chart.panes, [&](const Pane& p) { return p.id != 0 && !pane_in_use(chart, p.id); });
+    std::erase_if(chart.panes, [&](const Pane& p) { return p.id != 0 && !chart_pane_in_use(chart, p.id); });
     ++chart.revision;
     return true;
 }
