@@ -3,6 +3,7 @@
 #include "app/chart_slots.hpp"
 
 #include "app/app.hpp"
+#include "app/chart/mod/chart_state.hpp"
 #include "app/chart/mod/data_events.hpp"
 #include "app/hub_events.hpp"
 #include "app/strategy/props_cache.hpp"
@@ -58,6 +59,29 @@ void open_chart_sessions(App& app) {
     open(app.active_slot);
     for (std::uint64_t i = 0; i < app.chart_slots.size(); ++i)
         if (i != app.active_chart_index && app.chart_slots[i]) open(*app.chart_slots[i]);
+}
+
+void reload_chart(Chart& chart, core::Symbol symbol, core::Timeframe tf, const base::Sender<data::HubRequest>& hub) {
+    if (chart.request_id != 0) data::send_hub_request(hub, data::req::CloseChart{chart.request_id});
+    for (const ChartCompare& c : chart.compares)
+        if (c.request_id != 0) data::send_hub_request(hub, data::req::CloseChart{c.request_id});
+    reinit_chart_symbol(chart, std::move(symbol), tf.count, tf.unit);
+    chart.request_id = data::next_session_id();
+    request_chart_data(hub, chart);
+    for (ChartCompare& c : chart.compares) {
+        c.request_id = data::next_session_id();
+        data::send_hub_request(hub, open_chart_request(c.symbol, chart.tf, c.request_id, false));
+    }
+}
+
+void set_chart_symbol(App& app, core::Symbol symbol, std::uint32_t count, core::TimeUnit unit) {
+    if (!app.hub) return;
+    Chart& chart = app.active_slot.chart;
+    reload_chart(chart, std::move(symbol), core::Timeframe{count, unit}, app.hub->requests);
+    app.active_slot.data_requested = true;
+    const auto ext = app.hub_state.extended_quotes.find(chart.symbol.id);
+    if (ext != app.hub_state.extended_quotes.end()) chart.ext_quote = ext->second;
+    else chart.ext_quote.reset();
 }
 
 std::vector<QuoteUpdate> chart_closes_into_quotes(std::span<Chart* const> charts, HubEventsState& state) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/hub_events_state.hpp"
+#include "data/hub.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -29,6 +30,13 @@ void run_strategy_testers(App& app, std::int64_t now_ms);
 // Opens the data session of every chart not yet asked for (the start chart
 // on the first frame, so that building the application starts no thread).
 void open_chart_sessions(App& app);
+
+// Loads another symbol or interval into the active chart: the old sessions
+// close, the chart is re-initialised and it and its compares are requested
+// again under new request ids.
+void set_chart_symbol(App& app, core::Symbol symbol, std::uint32_t count, core::TimeUnit unit);
+// The same on one chart with its own hub channel.
+void reload_chart(Chart& chart, core::Symbol symbol, core::Timeframe tf, const base::Sender<data::HubRequest>& hub);
 
 // A chart close that moved a live quote.
 struct QuoteUpdate {
