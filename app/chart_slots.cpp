@@ -4,6 +4,8 @@
 
 #include "app/app.hpp"
 #include "app/chart/mod/chart_state.hpp"
+#include "app/chart/mod/compares.hpp"
+#include "app/chart/mod/studies.hpp"
 #include "app/chart/mod/data_events.hpp"
 #include "app/hub_events.hpp"
 #include "app/strategy/props_cache.hpp"
@@ -82,6 +84,28 @@ void set_chart_symbol(App& app, core::Symbol symbol, std::uint32_t count, core::
     const auto ext = app.hub_state.extended_quotes.find(chart.symbol.id);
     if (ext != app.hub_state.extended_quotes.end()) chart.ext_quote = ext->second;
     else chart.ext_quote.reset();
+}
+
+std::uint64_t add_study_with_defaults(App& app, const series::BuiltinEntry& entry) {
+    return add_study_with_defaults(app.active_slot.chart, entry, app.workspace.indicator_defaults);
+}
+
+void apply_study_template(App& app, std::string_view name) {
+    const auto kind = app.workspace.templates.find("indicators");
+    if (kind == app.workspace.templates.end()) return;
+    for (const core::TemplateEntry& t : kind->second)
+        if (t.name == name) {
+            apply_study_template(app.active_slot.chart, t.json);
+            return;
+        }
+}
+
+void chart_add_compare(App& app, core::Symbol symbol, CompareMode mode) {
+    if (app.hub) chart_add_compare(app.active_slot.chart, std::move(symbol), mode, app.hub->requests);
+}
+
+void remove_compare(App& app, std::size_t index) {
+    if (app.hub) remove_compare(app.active_slot.chart, index, app.hub->requests);
 }
 
 std::vector<QuoteUpdate> chart_closes_into_quotes(std::span<Chart* const> charts, HubEventsState& state) {

@@ -5,7 +5,9 @@
 #pragma once
 
 #include "app/hub_events_state.hpp"
+#include "app/chart/mod/saved.hpp"
 #include "data/hub.hpp"
+#include "series/study.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -37,6 +39,14 @@ void open_chart_sessions(App& app);
 void set_chart_symbol(App& app, core::Symbol symbol, std::uint32_t count, core::TimeUnit unit);
 // The same on one chart with its own hub channel.
 void reload_chart(Chart& chart, core::Symbol symbol, core::Timeframe tf, const base::Sender<data::HubRequest>& hub);
+
+// The operations on the active chart that need the application: the user's
+// study defaults and templates from the workspace, and the hub for compares.
+std::uint64_t add_study_with_defaults(App& app, const series::BuiltinEntry& entry);
+// Nothing happens when no indicator template has the name or it doesn't read.
+void apply_study_template(App& app, std::string_view name);
+void chart_add_compare(App& app, core::Symbol symbol, CompareMode mode);
+void remove_compare(App& app, std::size_t index);
 
 // A chart close that moved a live quote.
 struct QuoteUpdate {

@@ -139,3 +139,30 @@ TEST(ChartDrawings, PendingDeletionOfAnUnknownIdStillCounts) {
 
 }  // namespace
 }  // namespace orv::app
+
+#include "app/chart/mod/drawing_defaults.hpp"
+#include "app/chart/mod/drawing_doc.hpp"
+#include "core/workspace.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace orv::app {
+namespace {
+
+TEST(ChartDrawings, DefaultStyleIsStoredUnderTheToolsName) {
+    orv::test::TempDir dir;
+    auto ws = core::load_workspace(dir.path());
+    ASSERT_TRUE(ws);
+    DrawStyleDefaults defaults;
+    DrawStyle style;
+    style.width = 4;
+    save_drawing_style_default(*ws, defaults, DrawTool::TrendLine, style);
+    ASSERT_TRUE(defaults.contains(DrawTool::TrendLine));
+    EXPECT_EQ(defaults[DrawTool::TrendLine].width, 4);
+    const auto& rows = ws->templates["drawing"];
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].name, "TrendLine");
+    EXPECT_EQ(read_draw_style(rows[0].json)->width, 4);
+}
+
+}  // namespace
+}  // namespace orv::app

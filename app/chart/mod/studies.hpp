@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -25,8 +25,8 @@ StudyLook default_study_look(const series::BuiltinEntry& entry);
 // The look refreshed from the entry, keeping the given colours where they still fit.
 StudyLook merge_study_look(const StudyLook& look, const series::BuiltinEntry& entry);
 
-// The user's saved defaults as JSON text by catalogue id.
-using StudyDefaultsMap = std::unordered_map<std::string, std::string>;
+// The user's saved defaults as JSON text by catalogue id (the workspace's `indicator_defaults`).
+using StudyDefaultsMap = std::map<std::string, std::string>;
 
 // The saved defaults of an entry, or the catalogue's when none parse.
 std::pair<series::Inputs, StudyLook> load_study_defaults(const StudyDefaultsMap& defaults,
