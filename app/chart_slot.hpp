@@ -16,6 +16,8 @@ struct ChartSlot {
     StrategyTesterState strategy_state;
     std::vector<ChartScript> scripts;
     std::uint64_t drawings_saved_revision = 0;
+    // The chart's data session was asked for under its current request id.
+    bool data_requested = false;
 };
 
 }  // namespace orv::app
