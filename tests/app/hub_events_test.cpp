@@ -105,7 +105,7 @@ TEST(HubEvents, QuotesFoldIntoQualifyingCharts) {
         if (k.watched) f.state.quote_watch_set.insert("BINANCE:BTCUSDT");
         if (k.replay_running) f.active.replay = ReplayState{{}, {}, {}, 0, 0, false, true};
         f.now_ms = kT0 + 9 * kHour + k.now_offset;
-        f.send(ev::Quote{"BINANCE:BTCUSDT", k.price, 99.0});
+        f.send(ev::Quote{"BINANCE:BTCUSDT", k.price, 99.0, std::nullopt});
         f.run();
         const auto& last = f.active.bars.back();
         EXPECT_EQ(last.close != 109.0, k.folded) << k.name;
