@@ -1,0 +1,69 @@
+#include "app/chart/ui/scale_buttons.hpp"
+
+#include "app/chart/ui/colors.hpp"
+#include "app/chart/ui/primitives.hpp"
+#include "app/ui/input.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string_view>
+
+namespace orv::app {
+
+namespace {
+struct ButtonText {
+    std::string_view label;
+    std::string_view tooltip;
+};
+constexpr std::array<ButtonText, 3> kButtons{{
+    {"A", "Auto (fits data to screen)"},
+    {"L", "Log scale"},
+    {"%", "Percent scale"},
+}};
+}  // namespace
+
+std::array<Rect, 3> scale_button_rects(Rect cell) {
+    const float d = std::min((cell.width() - 8.0f) / 3.0f, 22.0f);
+    const Vec2 c = cell.center();
+    std::array<Rect, 3> out{};
+    for (int i = 0; i < 3; ++i) {
+        const float l = c.x - 1.5f * d + float(i) * d;
+        out[std::size_t(i)] = Rect{{l + 1.5f, c.y - 9.0f}, {l + d - 1.5f, c.y + 9.0f}};
+    }
+    return out;
+}
+
+Rgba scale_button_selected_fill(const ThemePalette& p) {
+    const Rgba accent = p[kAccent];
+    if (!p.dark) {
+        auto ch = [](std::uint8_t a) { return std::uint8_t(std::lround(0.13 * a + 221.85)); };
+        return Rgba{ch(accent.r), ch(accent.g), ch(accent.b), 255};
+    }
+    const Rgba bg = p[kBackground];
+    const Rgba base{std::uint8_t(std::lround(bg.r * 0.7)), std::uint8_t(std::lround(bg.g * 0.7)),
+                    std::uint8_t(std::lround(bg.b * 0.7)), std::uint8_t(std::lround(bg.a * 0.7 + 76.5))};
+    return mix_colours(base, accent, 0.19f);
+}
+
+std::optional<ScaleButton> scale_mode_buttons(Painter& painter, const ThemePalette& palette, const ChartColors& colors,
+                                              Rect cell, WidgetId salt, ScaleModes modes, bool interactive) {
+    const std::array<bool, 3> selected{modes.automatic, modes.log, modes.percent};
+    const auto rects = scale_button_rects(cell);
+    const Rgba hover_fill = scale_colour(palette[kStrongText], palette.dark ? 0.075f : 0.06f);
+    const FontSpec font{FontFamily::Medium, 11.0f};
+    std::optional<ScaleButton> pressed;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const Response r = interact(rects[i], salt + WidgetId(i + 1), interactive ? Sense::Click : Sense::Hover, interactive);
+        const bool hovered = interactive && r.hovered;
+        if (selected[i]) painter.rect_filled(rects[i], scale_button_selected_fill(palette), 4.0f);
+        else if (hovered) painter.rect_filled(rects[i], hover_fill, 4.0f);
+        const Rgba text = selected[i] ? palette[kAccent] : hovered ? colors.text_strong : colors.scale_text;
+        paint_text_at(painter, rects[i].center(), 0.5f, 0.5f, font, text, kButtons[i].label);
+        if (hovered) hover_text(r, kButtons[i].tooltip);
+        if (interactive && r.clicked) pressed = ScaleButton(i);
+    }
+    return pressed;
+}
+
+}  // namespace orv::app
