@@ -199,17 +199,22 @@ std::vector<PaneAction> chart_pane(App& app, UiContext& ui, Painter& painter, Re
             hover_text(r, kOwnScaleTip);
         }
     }
-    const Rect corner{{frame.plot.max.x, frame.plot.max.y}, {frame.plot.max.x + frame.axis_width, area.max.y}};
-    const ScaleModes main_modes{!chart.panes.empty() && chart.panes.front().scale.autoscale, chart.log, chart.percent};
-    if (auto b = scale_mode_buttons(painter, palette, colors, corner, chart_id("axis-main", chart), main_modes, interactive))
-        press_main_scale_button(chart, *b);
-    for (const OwnScaleAxis& a : frame.own_axes) {
-        if (a.compare >= chart.compares.size()) continue;
-        const ChartCompare& c = chart.compares[a.compare];
-        const Rect cell{{a.left, frame.plot.max.y}, {a.right, area.max.y}};
-        if (auto b = scale_mode_buttons(painter, palette, colors, cell, chart_id("axis-own", chart, int(a.compare)),
-                                        {c.scale.autoscale, c.log, c.pct}, interactive))
-            press_own_scale_button(chart, a.compare, *b);
+    // The corner cells' buttons: sensed here, painted over the axes at the end.
+    struct CornerCell {
+        Rect cell;
+        std::optional<std::size_t> compare;  // none: the main axis
+        std::optional<ScaleButton> hovered;
+    };
+    std::vector<CornerCell> corners;
+    corners.push_back({{{frame.plot.max.x, frame.plot.max.y}, {frame.plot.max.x + frame.axis_width, area.max.y}}, {}, {}});
+    for (const OwnScaleAxis& a : frame.own_axes) corners.push_back({{{a.left, frame.plot.max.y}, {a.right, area.max.y}}, a.compare, {}});
+    for (CornerCell& c : corners) {
+        const WidgetId salt = c.compare ? chart_id("axis-own", chart, int(*c.compare)) : chart_id("axis-main", chart);
+        const ScaleButtonsInput in = scale_mode_buttons_input(c.cell, salt, interactive);
+        c.hovered = in.hovered;
+        if (!in.pressed) continue;
+        if (c.compare) press_own_scale_button(chart, *c.compare, *in.pressed);
+        else press_main_scale_button(chart, *in.pressed);
     }
 
     // The time axis: drag to zoom, double-click to reset; the reset of any double-click happens here.
@@ -244,6 +249,15 @@ std::vector<PaneAction> chart_pane(App& app, UiContext& ui, Painter& painter, Re
     PaneBuffers buffers;
     paint_chart_pane(painter, buffers, chart, state, frame, colors, palette, interactive ? pointer : std::nullopt,
                      now_ms);
+    for (const CornerCell& c : corners) {
+        ScaleModes modes{!chart.panes.empty() && chart.panes.front().scale.autoscale, chart.log, chart.percent};
+        if (c.compare) {
+            if (*c.compare >= chart.compares.size()) continue;
+            const ChartCompare& cmp = chart.compares[*c.compare];
+            modes = {cmp.scale.autoscale, cmp.log, cmp.pct};
+        }
+        paint_scale_mode_buttons(painter, palette, colors, c.cell, modes, c.hovered);
+    }
     return actions;
 }
 

@@ -46,24 +46,34 @@ Rgba scale_button_selected_fill(const ThemePalette& p) {
     return mix_colours(base, accent, 0.19f);
 }
 
-std::optional<ScaleButton> scale_mode_buttons(Painter& painter, const ThemePalette& palette, const ChartColors& colors,
-                                              Rect cell, WidgetId salt, ScaleModes modes, bool interactive) {
+ScaleButtonsInput scale_mode_buttons_input(Rect cell, WidgetId salt, bool interactive) {
+    ScaleButtonsInput in;
+    const auto rects = scale_button_rects(cell);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const Response r = interact(rects[i], salt + WidgetId(i + 1), interactive ? Sense::Click : Sense::Hover, interactive);
+        if (!interactive) continue;
+        if (r.hovered) {
+            in.hovered = ScaleButton(i);
+            hover_text(r, kButtons[i].tooltip);
+        }
+        if (r.clicked) in.pressed = ScaleButton(i);
+    }
+    return in;
+}
+
+void paint_scale_mode_buttons(Painter& painter, const ThemePalette& palette, const ChartColors& colors, Rect cell,
+                              ScaleModes modes, std::optional<ScaleButton> hovered) {
     const std::array<bool, 3> selected{modes.automatic, modes.log, modes.percent};
     const auto rects = scale_button_rects(cell);
     const Rgba hover_fill = scale_colour(palette[kStrongText], palette.dark ? 0.075f : 0.06f);
     const FontSpec font{FontFamily::Medium, 11.0f};
-    std::optional<ScaleButton> pressed;
     for (std::size_t i = 0; i < 3; ++i) {
-        const Response r = interact(rects[i], salt + WidgetId(i + 1), interactive ? Sense::Click : Sense::Hover, interactive);
-        const bool hovered = interactive && r.hovered;
+        const bool is_hovered = hovered == ScaleButton(i);
         if (selected[i]) painter.rect_filled(rects[i], scale_button_selected_fill(palette), 4.0f);
-        else if (hovered) painter.rect_filled(rects[i], hover_fill, 4.0f);
-        const Rgba text = selected[i] ? palette[kAccent] : hovered ? colors.text_strong : colors.scale_text;
+        else if (is_hovered) painter.rect_filled(rects[i], hover_fill, 4.0f);
+        const Rgba text = selected[i] ? palette[kAccent] : is_hovered ? colors.text_strong : colors.scale_text;
         paint_text_at(painter, rects[i].center(), 0.5f, 0.5f, font, text, kButtons[i].label);
-        if (hovered) hover_text(r, kButtons[i].tooltip);
-        if (interactive && r.clicked) pressed = ScaleButton(i);
     }
-    return pressed;
 }
 
 }  // namespace orv::app

@@ -23,8 +23,15 @@ struct ScaleModes {
 std::array<Rect, 3> scale_button_rects(Rect cell);
 Rgba scale_button_selected_fill(const ThemePalette& palette);
 
-// Paints the buttons and returns the one pressed this frame, if any.
-std::optional<ScaleButton> scale_mode_buttons(Painter& painter, const ThemePalette& palette, const ChartColors& colors,
-                                              Rect cell, WidgetId salt, ScaleModes modes, bool interactive);
+struct ScaleButtonsInput {
+    std::optional<ScaleButton> hovered;
+    std::optional<ScaleButton> pressed;
+};
+
+// The buttons' interaction this frame (nothing while the chart takes no input).
+ScaleButtonsInput scale_mode_buttons_input(Rect cell, WidgetId salt, bool interactive);
+// Fills for the selected and the hovered button, the labels and the hover text.
+void paint_scale_mode_buttons(Painter& painter, const ThemePalette& palette, const ChartColors& colors, Rect cell,
+                              ScaleModes modes, std::optional<ScaleButton> hovered);
 
 }  // namespace orv::app
