@@ -107,6 +107,18 @@ std::optional<std::size_t> last_bar_at_or_before(std::span<const Bar> bars, std:
     return std::size_t(it - bars.begin()) - 1;
 }
 
+std::optional<std::size_t> BarCursor::at(std::int64_t t) {
+    if (!found_ || bars_[k_].time > t) {
+        const auto k = last_bar_at_or_before(bars_, t);
+        if (!k) return std::nullopt;
+        k_ = *k;
+        found_ = true;
+        return k_;
+    }
+    while (k_ + 1 < bars_.size() && bars_[k_ + 1].time <= t) ++k_;
+    return k_;
+}
+
 PercentBase compare_percent_base(std::span<const Bar> bars, const ChartCompare& compare, std::size_t index) {
     if (!compare.pct || index >= bars.size()) return {};
     const auto usable = compare_usable_bars(compare);

@@ -55,6 +55,19 @@ std::span<const Bar> compare_usable_bars(const ChartCompare& compare);
 // The index of the last bar with time at or before t, if any.
 std::optional<std::size_t> last_bar_at_or_before(std::span<const Bar> bars, std::int64_t t);
 
+// The last bar at or before each of a run of rising times: one binary search,
+// then steps forward, so walking the visible bars costs no search per bar.
+class BarCursor {
+public:
+    explicit BarCursor(std::span<const Bar> bars) : bars_(bars) {}
+    std::optional<std::size_t> at(std::int64_t t);
+
+private:
+    std::span<const Bar> bars_;
+    std::size_t k_ = 0;
+    bool found_ = false;
+};
+
 // Columns of the per-bar colours (0: none) over the visible bars, one mesh.
 void paint_bar_background_columns(Painter& painter, Mesh& mesh, std::span<const series::Color> colours,
                                   const BarView& view, std::size_t first, std::size_t last, float top, float bottom);

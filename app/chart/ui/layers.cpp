@@ -54,8 +54,9 @@ void paint_compare_lines(Painter& painter, PaintScratch& s, const Chart& chart, 
         const ChartCompare& c = chart.compares[a.compare];
         const auto usable = compare_usable_bars(c);
         const PriceToY ay(a.window());
+        BarCursor cursor(usable);
         for (std::size_t i = frame.first; i <= frame.last; ++i) {
-            const auto k = last_bar_at_or_before(usable, chart.bars[i].time);
+            const auto k = cursor.at(chart.bars[i].time);
             if (!k) continue;
             s.points.push_back({frame.view.index_to_x(double(i)), ay(usable[*k].close)});
         }
@@ -179,8 +180,9 @@ void paint_study_panes(Painter& painter, PaintScratch& s, const Chart& chart, co
                 const auto usable = compare_usable_bars(c);
                 const float w = std::max(0.7f * frame.view.bar_spacing, 1.0f);
                 std::optional<std::size_t> drawn;
+                BarCursor cursor(usable);
                 for (std::size_t i = frame.first; i <= frame.last; ++i) {
-                    const auto k = last_bar_at_or_before(usable, chart.bars[i].time);
+                    const auto k = cursor.at(chart.bars[i].time);
                     if (!k || k == drawn) continue;
                     drawn = k;
                     const Bar& b = usable[*k];

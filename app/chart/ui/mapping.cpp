@@ -33,11 +33,6 @@ PriceToY::PriceToY(const ScaleWindow& w) : bottom_(w.bottom), pixels_(double(w.b
     }
 }
 
-float PriceToY::operator()(double v) const {
-    const double x = log_ ? log_floor(v) : v;
-    const double y = bottom_ - pixels_ * ((x - lo_) / span_);
-    return float(std::clamp(y, -kMaxScreenY, kMaxScreenY));
-}
 
 std::string format_pane_value(const PaneValueFormat& f, double value) {
     if (f.kind == 0) return format_value_by_kind(Decimals{f.decimals}, value);
@@ -108,7 +103,9 @@ Vec2 PaneMapping::time_price_to_screen(std::int64_t t, double price) const {
 std::uint8_t tick_decimals(double tick) {
     double x = tick;
     for (std::uint8_t k = 0; k < 10; ++k) {
-        if (std::fabs(x - std::round(x)) <= 1e-9) return k;
+        // NaN and infinite ticks stop at once; a tick below the tolerance is not whole at 0.
+        const double whole = std::round(x);
+        if (!(std::fabs(x - whole) > 1e-9) && (whole != 0.0 || x == 0.0)) return k;
         x *= 10.0;
     }
     return 10;

@@ -47,7 +47,11 @@ struct ScaleWindow {
 class PriceToY {
 public:
     explicit PriceToY(const ScaleWindow& w);
-    float operator()(double v) const;
+    float operator()(double v) const {
+        const double x = log_ ? std::log(v > 1e-12 ? v : 1e-12) : v;
+        const double y = bottom_ - pixels_ * ((x - lo_) / span_);
+        return float(y < -kMaxScreenY ? -kMaxScreenY : y > kMaxScreenY ? kMaxScreenY : y);
+    }
 
 private:
     double lo_, span_, bottom_, pixels_;

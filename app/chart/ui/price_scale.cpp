@@ -144,8 +144,9 @@ void compute_pane_ranges(Chart& chart, PaneFrame& frame, std::int64_t now_ms) {
             for (const ChartCompare& c : chart.compares) {
                 if (!c.visible || c.mode != CompareMode::Pane || c.pane != id) continue;
                 const auto usable = compare_usable_bars(c);
+                BarCursor cursor(usable);
                 for (std::size_t i = first; i <= last; ++i) {
-                    const auto k = last_bar_at_or_before(usable, bars[i].time);
+                    const auto k = cursor.at(bars[i].time);
                     if (!k) continue;
                     span.add(usable[*k].high);
                     span.add(usable[*k].low);
@@ -195,8 +196,9 @@ void compute_own_scale_ranges(Chart& chart, PaneFrame& frame) {
             ValueSpan span;
             if (frame.has_bars) {
                 const auto usable = compare_usable_bars(c);
+                BarCursor cursor(usable);
                 for (std::size_t i = frame.first; i <= frame.last; ++i) {
-                    const auto k = last_bar_at_or_before(usable, chart.bars[i].time);
+                    const auto k = cursor.at(chart.bars[i].time);
                     if (!k) continue;
                     const double v = usable[*k].close;
                     if (c.log) {

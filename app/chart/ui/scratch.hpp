@@ -5,7 +5,6 @@
 #include "app/ui/painter.hpp"
 
 #include <cstddef>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -17,7 +16,7 @@ struct PaintScratch {
     std::vector<Vec2> points;
     std::vector<Vec2> points2;
     std::vector<std::pair<std::size_t, double>> pairs;
-    std::unordered_map<std::size_t, float> by_position;
+    std::vector<float> by_position;  // a y per bar position of a range, NaN where none
     std::vector<double> ticks;
     std::vector<std::pair<std::size_t, bool>> runs;  // start in points2, a flag per run
 };

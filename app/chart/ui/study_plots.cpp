@@ -89,10 +89,10 @@ void paint_fills(Ctx& c) {
         const std::size_t from = c.first > 0 ? c.first - 1 : 0;
         const std::size_t to = c.last + 1 + std::size_t(std::max<std::int64_t>(off_a, 0));
         auto& by = c.s.by_position;
-        by.clear();
+        by.assign(to - from + 1, std::nanf(""));
         PlotPoint pt;
         PlotPoints pb(c.study, spec.second, from, to);
-        while (pb.next(pt)) by[pt.position] = c.py(pt.value);
+        while (pb.next(pt)) by[pt.position - from] = c.py(pt.value);
         Mesh& mesh = c.s.mesh;
         mesh.clear();
         PlotPoints pa(c.study, spec.first, from, to);
@@ -100,12 +100,12 @@ void paint_fills(Ctx& c) {
         PlotPoint prev;
         while (pa.next(pt)) {
             if (have && pt.position == prev.position + 1) {
-                auto b0 = by.find(prev.position), b1 = by.find(pt.position);
-                if (b0 != by.end() && b1 != by.end()) {
+                const float b0 = by[prev.position - from], b1 = by[pt.position - from];
+                if (!std::isnan(b0) && !std::isnan(b1)) {
                     const std::int64_t at = std::max<std::int64_t>(std::int64_t(prev.position) - off_a, 0);
-                    paint_split_at_crossing(mesh, c.view.index_to_x(double(prev.position)), c.py(prev.value),
-                                            b0->second, c.view.index_to_x(double(pt.position)), c.py(pt.value),
-                                            b1->second, fill_colour(c.study, k, std::size_t(at)));
+                    paint_split_at_crossing(mesh, c.view.index_to_x(double(prev.position)), c.py(prev.value), b0,
+                                            c.view.index_to_x(double(pt.position)), c.py(pt.value), b1,
+                                            fill_colour(c.study, k, std::size_t(at)));
                 }
             }
             prev = pt;

@@ -46,7 +46,29 @@ struct PlotPoint {
 class PlotPoints {
 public:
     PlotPoints(const StudyEntry& study, std::size_t plot, std::size_t from, std::size_t to);
-    bool next(PlotPoint& out);
+    bool next(PlotPoint& out) {
+        if (!values_) return false;
+        const std::int64_t n = std::int64_t(values_->size());
+        for (; pos_ <= end_; ++pos_) {
+            const std::int64_t j = pos_ - offset_;
+            if (j < 0) continue;
+            if (j >= n) {
+                if (offset_ >= 0) break;  // only later positions remain, all past the data
+                continue;
+            }
+            const double v = (*values_)[std::size_t(j)];
+            if (!std::isfinite(v)) continue;
+            out.position = std::size_t(pos_);
+            out.value = v;
+            out.colour = PointColour{};
+            if (direct_ && std::size_t(j) < direct_->size()) out.colour.direct = (*direct_)[std::size_t(j)];
+            if (out.colour.direct == 0 && slots_ && std::size_t(j) < slots_->size())
+                out.colour.slot = (*slots_)[std::size_t(j)];
+            ++pos_;
+            return true;
+        }
+        return false;
+    }
 
 private:
     const std::vector<double>* values_ = nullptr;
