@@ -5,6 +5,7 @@
 #include "app/ui/imgui_painter.hpp"
 #include "app/ui/style.hpp"
 #include "app/chart_slots.hpp"
+#include "app/chart/mod/data_events.hpp"
 #include "app/main/desktop.hpp"
 #include "app/format.hpp"
 #include "base/diag.hpp"
@@ -44,6 +45,7 @@ App::App(CreationContext& context, Arrangement arrangement_in, core::Workspace w
     if (!demo && !headless()) provider_settings = data::load_provider_settings(workspace);
     hub = data::start_data_hub(workspace.dir / "cache", demo, &wake_window, std::move(provider_settings));
     active_slot.chart = start_chart();
+    request_chart_data(hub->requests, active_slot.chart);
     // Not yet built here, wired in as their parts land: the settings, the layout
     // with its charts, watchlists, paper accounts, custom indices, alerts, agent
     // chats, the scripts-folder watch, the what's-new check and the start-up notices.
@@ -53,19 +55,15 @@ App::App(CreationContext& context, Arrangement arrangement_in, core::Workspace w
 // the volume study.
 Chart start_chart() {
     const auto symbols = core::popular_symbols();
-    Chart chart = new_chart(1, symbols.empty() ? core::Symbol{} : symbols.front(), 1, core::TimeUnit::Hour);
+    Chart chart = new_chart(data::next_session_id(), symbols.empty() ? core::Symbol{} : symbols.front(), 1, core::TimeUnit::Hour);
     if (const series::BuiltinEntry* volume = series::find_builtin("volume"))
         add_study(chart, series::create_study(*volume, series::default_inputs(volume->inputs)), StudyLook{},
                   std::nullopt, true);
     return chart;
 }
 
-void App::dispatch_hub_events() {
-    if (!hub) return;
-    // No panel consumes market data yet: charts, watchlists and the other
-    // views take their events here as they land.
-    (void)data::drain_hub_events(hub->events);
-}
+// The hub's events, then the charts' closes into the live quotes.
+void App::dispatch_hub_events() { (void)sync_chart_closes_to_quotes(*this); }
 
 void App::update(WindowFrame& frame) {
     if (!frame_wrapper_.run([&] {

@@ -1,7 +1,10 @@
-// Chart slot exchange and the layout-wide strategy tester step.
+// Chart slot exchange, the layout-wide strategy tester step, chart closes
+// into the live quotes and the latest price of a symbol.
 #include "app/chart_slots.hpp"
 
 #include "app/app.hpp"
+#include "app/hub_events.hpp"
+#include "app/strategy/props_cache.hpp"
 
 #include <utility>
 
@@ -32,7 +35,9 @@ void with_chart_at(App& app, std::uint64_t index, const std::function<void(App&)
 void run_strategy_testers(App& app, std::int64_t now_ms) {
     TesterContext context;
     context.now_ms = now_ms;
-    context.load_props = [&app](std::string_view id) { return load_strategy_props(app.workspace, id); };
+    context.load_props = [&app](std::string_view id) {
+        return cached_strategy_props(app.strategy_props, app.workspace, id);
+    };
     auto step = [&](App& a) {
         ChartSlot& slot = a.active_slot;
         run_script_strategy(slot.chart, slot.strategy_state, slot.scripts, context);
@@ -40,6 +45,49 @@ void run_strategy_testers(App& app, std::int64_t now_ms) {
     step(app);
     for (std::uint64_t i = 0; i < app.chart_slots.size(); ++i)
         if (i != app.active_chart_index) with_chart_at(app, i, step);
+}
+
+std::vector<QuoteUpdate> chart_closes_into_quotes(std::span<Chart* const> charts, HubEventsState& state) {
+    std::vector<QuoteUpdate> updates;
+    if (state.live_quotes.empty()) return updates;
+    for (const Chart* chart : charts) {
+        if (chart->status.kind == ChartStatus::Kind::Loading) continue;
+        if (!state.quoted_symbols.empty() && state.quoted_symbols.contains(chart->symbol.id)) continue;
+        // In a replay past its start pick the bars end at the replay position.
+        if (chart->replay && !chart->replay->picking_start) continue;
+        if (chart->bars.empty()) continue;
+        const double close = chart->bars.back().close;
+        const auto it = state.live_quotes.find(chart->symbol.id);
+        if (it == state.live_quotes.end() || it->second.last == close) continue;
+        it->second.last = close;
+        updates.push_back(QuoteUpdate{chart->symbol.id, close, it->second.prev_close});
+    }
+    return updates;
+}
+
+std::vector<QuoteUpdate> sync_chart_closes_to_quotes(App& app) {
+    apply_hub_events(app);
+    if (app.demo_mode) return {};
+    const std::vector<Chart*> charts = charts_in_order(app);
+    // The quote rows and the per-symbol live entries take these once their panels exist.
+    return chart_closes_into_quotes(charts, app.hub_state);
+}
+
+std::optional<double> latest_price(const Chart& active, const HubEventsState& state, std::string_view symbol_id) {
+    if (symbol_id == active.symbol.id) {
+        if (!active.replay || !active.replay->layout) {
+            if (active.bars.empty()) return std::nullopt;
+            return active.bars.back().close;
+        }
+        if (!active.replay->full_bars.empty()) return active.replay->full_bars.back().close;
+    }
+    const auto it = state.live_quotes.find(std::string(symbol_id));
+    if (it == state.live_quotes.end()) return std::nullopt;
+    return it->second.last;
+}
+
+std::optional<double> latest_price(const App& app, std::string_view symbol_id) {
+    return latest_price(app.active_slot.chart, app.hub_state, symbol_id);
 }
 
 }  // namespace orv::app
