@@ -49,8 +49,8 @@ bool has_text(const RecordingPainter& p, std::string_view t) {
     return std::find(all.begin(), all.end(), t) != all.end();
 }
 
-const Rgba kUp = premultiply(0x089981FF);
-const Rgba kDown = premultiply(0xF23645FF);
+const Rgba kUp = premultiplied(0x089981FF);
+const Rgba kDown = premultiplied(0xF23645FF);
 
 struct SeriesPaint {
     RecordingPainter painter;
@@ -104,7 +104,7 @@ TEST(MainSeries, HollowCandlesTakeTheirBorderFromTheReferencePrice) {
     p.paint(chart, 1, 1);
     const auto bodies = rects_of(*p.painter.of_kind(Kind::Mesh)[1]);
     ASSERT_EQ(bodies.size(), 4u);  // four border edges, no fill
-    for (const auto& r : bodies) EXPECT_EQ(r.c, premultiply(chart.style.down_border));
+    for (const auto& r : bodies) EXPECT_EQ(r.c, premultiplied(chart.style.down_border));
 }
 
 TEST(MainSeries, StudyBarColoursOverrideCandlesOnlyFromShownMainPaneStudies) {
@@ -116,7 +116,7 @@ TEST(MainSeries, StudyBarColoursOverrideCandlesOnlyFromShownMainPaneStudies) {
     p.paint(chart, 0, 1);
     auto bodies = rects_of(*p.painter.of_kind(Kind::Mesh)[1]);
     EXPECT_EQ(bodies[0].c, kUp);
-    EXPECT_EQ(bodies[1].c, premultiply(0xFFEB3BFF));
+    EXPECT_EQ(bodies[1].c, premultiplied(0xFFEB3BFF));
     chart.studies[0].pane = 3;  // in a sub-pane it does not colour bars
     SeriesPaint q;
     q.paint(chart, 0, 1);
@@ -150,7 +150,7 @@ TEST(MainSeries, LineTypesAreOnePolyline) {
         const auto lines = p.painter.of_kind(Kind::Polyline);
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0]->points.size(), c.points);
-        EXPECT_EQ(lines[0]->colour, premultiply(chart.style.line_color));
+        EXPECT_EQ(lines[0]->colour, premultiplied(chart.style.line_color));
         EXPECT_EQ(p.painter.of_kind(Kind::CircleFilled).size(), c.circles);
         EXPECT_EQ(p.painter.of_kind(Kind::Mesh).size(), c.meshes);
         if (c.meshes) EXPECT_EQ(p.painter.shapes().front().kind, Kind::Mesh);  // the fill under the line
@@ -164,8 +164,8 @@ TEST(MainSeries, BaselineSplitsAtItsLevelAndAboveOneHundredSitsAtTheTop) {
     p.paint(chart, 0, 2);  // level 50: the middle, price 100
     const auto lines = p.painter.of_kind(Kind::Polyline);
     ASSERT_EQ(lines.size(), 3u);  // below, above, below
-    EXPECT_EQ(lines[0]->colour, premultiply(chart.style.baseline_down));
-    EXPECT_EQ(lines[1]->colour, premultiply(chart.style.baseline_up));
+    EXPECT_EQ(lines[0]->colour, premultiplied(chart.style.baseline_down));
+    EXPECT_EQ(lines[1]->colour, premultiplied(chart.style.baseline_up));
     EXPECT_FLOAT_EQ(lines[1]->points.front().y, 100.0f);
     EXPECT_EQ(p.painter.shapes().front().kind, Kind::Mesh);
     chart.style.baseline_level = 200;
@@ -224,7 +224,7 @@ TEST(StudyPlots, ColourChangesKeepTheLineJoinedAndLineBrGapsBreakIt) {
     auto paths = p.painter.of_kind(Kind::Polyline);
     ASSERT_EQ(paths.size(), 2u);
     EXPECT_EQ(paths[0]->points.back(), paths[1]->points.front());
-    EXPECT_EQ(paths[1]->colour, premultiply(0xFF9800FF));
+    EXPECT_EQ(paths[1]->colour, premultiplied(0xFF9800FF));
 
     TestStudy br({{10, 20, nan, 40, 50}}, PlotStyle::LineBr);
     PlotPaint q;

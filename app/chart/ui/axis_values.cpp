@@ -137,7 +137,7 @@ void paint_bar_background_columns(Painter& painter, Mesh& mesh, std::span<const 
     for (std::size_t i = first; i <= end; ++i) {
         if (colours[i] == 0) continue;
         const float x = float(double(view.right_x) - (view.right_bar - double(i)) * double(view.bar_spacing));
-        mesh_fill_rect(mesh, x - half, top, x + half, bottom, premultiply(colours[i]));
+        mesh_fill_rect(mesh, x - half, top, x + half, bottom, premultiplied(colours[i]));
     }
     flush_mesh(painter, mesh);
 }

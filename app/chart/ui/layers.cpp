@@ -47,7 +47,7 @@ void paint_compare_lines(Painter& painter, PaintScratch& s, const Chart& chart, 
         if (!c.visible || c.mode != CompareMode::Percent) continue;
         compare_points_in_view(chart, c, frame.first, frame.last, s.pairs);
         for (const auto& [j, v] : s.pairs) s.points.push_back({frame.view.index_to_x(double(j)), py(v)});
-        paint_polyline(painter, s.points, 2.0f, premultiply(c.color));
+        paint_polyline(painter, s.points, 2.0f, premultiplied(c.color));
     }
     for (const OwnScaleAxis& a : frame.own_axes) {
         if (a.compare >= chart.compares.size()) continue;
@@ -60,7 +60,7 @@ void paint_compare_lines(Painter& painter, PaintScratch& s, const Chart& chart, 
             if (!k) continue;
             s.points.push_back({frame.view.index_to_x(double(i)), ay(usable[*k].close)});
         }
-        paint_polyline(painter, s.points, 2.0f, premultiply(c.color));
+        paint_polyline(painter, s.points, 2.0f, premultiplied(c.color));
     }
 }
 
@@ -174,7 +174,7 @@ void paint_study_panes(Painter& painter, PaintScratch& s, const Chart& chart, co
                                              frame.last, pane.rect.min.y, pane.rect.max.y);
             }
             const PriceToY py(pane.scale);
-            const Rgba up = premultiply(chart.style.up_body), down = premultiply(chart.style.down_body);
+            const Rgba up = premultiplied(chart.style.up_body), down = premultiplied(chart.style.down_body);
             for (const ChartCompare& c : chart.compares) {
                 if (!c.visible || c.mode != CompareMode::Pane || c.pane != pane.id) continue;
                 const auto usable = compare_usable_bars(c);

@@ -142,7 +142,7 @@ void price_axis_badges(Painter& painter, const Chart& chart, const PaneFrame& fr
         if (main && !bars.empty()) {
             const Bar& last = bars.back();
             const double ref = st.color_on_prev_close && bars.size() >= 2 ? bars[bars.size() - 2].close : last.open;
-            const Rgba fill = premultiply(last.close >= ref ? st.up_body : st.down_body);
+            const Rgba fill = premultiplied(last.close >= ref ? st.up_body : st.down_body);
             const float y = pane.scale.price_to_y(last.close);
             if (st.last_price_line && y >= pane.rect.min.y && y <= pane.rect.max.y) {
                 const float ys = snap_to_pixel(y, frame.pixels_per_point);
@@ -183,10 +183,14 @@ void price_axis_badges(Painter& painter, const Chart& chart, const PaneFrame& fr
                     if (!look.visible || look.style == PlotStyle::Hidden || study_plot_offset(s, p) != 0) continue;
                     const auto& vals = s.instance.outputs.values[p];
                     if (n >= vals.size() || !std::isfinite(vals[n])) continue;
-                    PointColour pc;
+                    PlotPoint pc;
                     const auto& o = s.instance.outputs;
-                    if (p < o.plot_colors.size() && n < o.plot_colors[p].size()) pc.direct = o.plot_colors[p][n];
-                    if (pc.direct == 0 && p < o.plot_flags.size() && n < o.plot_flags[p].size()) pc.slot = o.plot_flags[p][n];
+                    if (p < o.plot_colors.size() && n < o.plot_colors[p].size() && o.plot_colors[p][n] != 0) {
+                        pc.is_explicit = true;
+                        pc.color = o.plot_colors[p][n];
+                    } else if (p < o.plot_flags.size() && n < o.plot_flags[p].size()) {
+                        pc.color_index = o.plot_flags[p][n];
+                    }
                     Rgba fill = point_colour(look, pc);
                     if (fill.a > 0 && fill.a < 255) {
                         auto un = [&](std::uint8_t c) { return std::uint8_t(std::min(255, int(c) * 255 / int(fill.a))); };
@@ -201,7 +205,7 @@ void price_axis_badges(Painter& painter, const Chart& chart, const PaneFrame& fr
             const auto usable = compare_usable_bars(c);
             if (usable.empty()) continue;
             const double v = usable.back().close;
-            badges.push_back({fixed(v, tick_decimals(c.symbol.tick_size)), pane.scale.price_to_y(v), premultiply(c.color),
+            badges.push_back({fixed(v, tick_decimals(c.symbol.tick_size)), pane.scale.price_to_y(v), premultiplied(c.color),
                               std::nullopt});
         }
         stack_price_badges(badges, pane.rect.min.y, pane.rect.max.y, slots);
@@ -225,7 +229,7 @@ void paint_own_scale_badges(Painter& painter, const Chart& chart, const PaneFram
         const double v = usable.back().close;
         const float y = a.window().price_to_y(v);
         if (!(y >= a.main_top && y <= a.main_bottom)) continue;
-        const Rgba fill = premultiply(c.color);
+        const Rgba fill = premultiplied(c.color);
         painter.rect_filled({{a.left + 1.0f, y - 9.0f}, {a.right - 1.0f, y + 9.0f}}, fill, 3.0f);
         const PercentBase pb = compare_percent_base(chart.bars, c, frame.first);
         const std::string text = format_percent_change(pb.in_percent, pb.base, v, tick_decimals(c.symbol.tick_size));

@@ -46,7 +46,7 @@ void mesh_fill_area_gradient(Mesh& mesh, std::span<const Vec2> points, float bas
     const bool flat = top == bottom;
     auto at = [&](float y) {
         if (flat) return top;
-        return mix_colours(top, bottom, std::clamp((y - top_y) / span, 0.0f, 1.0f));
+        return chart_mix(top, bottom, std::clamp((y - top_y) / span, 0.0f, 1.0f));
     };
     for (std::size_t i = 0; i + 1 < points.size(); ++i) {
         const Vec2 a = points[i], b = points[i + 1];

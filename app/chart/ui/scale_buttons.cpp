@@ -43,7 +43,7 @@ Rgba scale_button_selected_fill(const ThemePalette& p) {
     const Rgba bg = p[kBackground];
     const Rgba base{std::uint8_t(std::lround(bg.r * 0.7)), std::uint8_t(std::lround(bg.g * 0.7)),
                     std::uint8_t(std::lround(bg.b * 0.7)), std::uint8_t(std::lround(bg.a * 0.7 + 76.5))};
-    return mix_colours(base, accent, 0.19f);
+    return chart_mix(base, accent, 0.19f);
 }
 
 ScaleButtonsInput scale_mode_buttons_input(Rect cell, WidgetId salt, bool interactive) {

@@ -24,12 +24,12 @@ LevelView level_view(const StudyEntry& s, std::size_t k) {
     LevelView v;
     if (k < s.look.hlines.size()) {
         const HLineLook& h = s.look.hlines[k];
-        return {h.value, premultiply(h.color), float(h.width), h.style, h.visible};
+        return {h.value, premultiplied(h.color), float(h.width), h.style, h.visible};
     }
     const series::BuiltinEntry* e = s.instance.entry;
     if (e && k < e->levels.size()) {
         const series::LevelSpec& l = e->levels[k];
-        return {l.value, premultiply(l.color), float(l.width), l.style, l.visible};
+        return {l.value, premultiplied(l.color), float(l.width), l.style, l.visible};
     }
     return v;
 }
@@ -42,17 +42,17 @@ std::size_t level_count(const StudyEntry& s) {
 Rgba fill_colour(const StudyEntry& s, std::size_t fill, std::size_t position) {
     const auto& o = s.instance.outputs;
     if (fill < o.fill_colors.size() && position < o.fill_colors[fill].size() && o.fill_colors[fill][position] != 0)
-        return premultiply(o.fill_colors[fill][position]);
+        return premultiplied(o.fill_colors[fill][position]);
     std::uint8_t slot = 0;
     if (fill < o.fill_flags.size() && position < o.fill_flags[fill].size()) slot = o.fill_flags[fill][position];
     if (fill < s.look.fills.size() && !s.look.fills[fill].colors.empty()) {
         const auto& c = s.look.fills[fill].colors;
-        return premultiply(c[slot < c.size() ? slot : 0]);
+        return premultiplied(c[slot < c.size() ? slot : 0]);
     }
     const series::BuiltinEntry* e = s.instance.entry;
     if (e && fill < e->fills.size() && !e->fills[fill].colors.empty()) {
         const auto& c = e->fills[fill].colors;
-        return premultiply(c[slot < c.size() ? slot : 0].color);
+        return premultiplied(c[slot < c.size() ? slot : 0].color);
     }
     return Rgba{41, 98, 255, 40};
 }
@@ -92,19 +92,19 @@ void paint_fills(Ctx& c) {
         by.assign(to - from + 1, std::nanf(""));
         PlotPoint pt;
         PlotPoints pb(c.study, spec.second, from, to);
-        while (pb.next(pt)) by[pt.position - from] = c.py(pt.value);
+        while (pb.next(pt)) by[pt.bar - from] = c.py(pt.value);
         Mesh& mesh = c.s.mesh;
         mesh.clear();
         PlotPoints pa(c.study, spec.first, from, to);
         bool have = false;
         PlotPoint prev;
         while (pa.next(pt)) {
-            if (have && pt.position == prev.position + 1) {
-                const float b0 = by[prev.position - from], b1 = by[pt.position - from];
+            if (have && pt.bar == prev.bar + 1) {
+                const float b0 = by[prev.bar - from], b1 = by[pt.bar - from];
                 if (!std::isnan(b0) && !std::isnan(b1)) {
-                    const std::int64_t at = std::max<std::int64_t>(std::int64_t(prev.position) - off_a, 0);
-                    paint_split_at_crossing(mesh, c.view.index_to_x(double(prev.position)), c.py(prev.value), b0,
-                                            c.view.index_to_x(double(pt.position)), c.py(pt.value), b1,
+                    const std::int64_t at = std::max<std::int64_t>(std::int64_t(prev.bar) - off_a, 0);
+                    paint_split_at_crossing(mesh, c.view.index_to_x(double(prev.bar)), c.py(prev.value), b0,
+                                            c.view.index_to_x(double(pt.bar)), c.py(pt.value), b1,
                                             fill_colour(c.study, k, std::size_t(at)));
                 }
             }
@@ -136,26 +136,26 @@ void paint_lines(Ctx& c, std::size_t p, const PlotView& look, PlotStyle style, s
     pts.clear();
     PlotPoints points(c.study, p, c.first, to);
     PlotPoint pt;
-    PointColour run_colour{};
+    PlotPoint run_colour{};
     std::size_t prev_pos = 0;
     bool any = false;
     while (points.next(pt)) {
-        const Vec2 v{c.view.index_to_x(double(pt.position)), c.py(pt.value)};
+        const Vec2 v{c.view.index_to_x(double(pt.bar)), c.py(pt.value)};
         if (pts.empty()) {
-            run_colour = pt.colour;
+            run_colour = pt;
         } else {
             // A new colour starts a new path at the shared point; a LineBr gap starts afresh.
-            const bool gap = style == PlotStyle::LineBr && pt.position != prev_pos + 1;
-            if (gap || !(pt.colour == run_colour)) {
+            const bool gap = style == PlotStyle::LineBr && pt.bar != prev_pos + 1;
+            if (gap || !same_colour_source(pt, run_colour)) {
                 const Vec2 joint = pts.back();
                 paint_polyline(c.painter, pts, width, point_colour(look, run_colour));
                 if (!gap) pts.push_back(joint);
-                run_colour = pt.colour;
+                run_colour = pt;
             }
             if (style == PlotStyle::StepLine && !pts.empty()) pts.push_back({v.x, pts.back().y});
         }
         pts.push_back(v);
-        prev_pos = pt.position;
+        prev_pos = pt.bar;
         any = true;
     }
     if (any) paint_polyline(c.painter, pts, width, point_colour(look, run_colour));
@@ -174,10 +174,10 @@ void paint_bars_style(Ctx& c, std::size_t p, const PlotView& look, PlotStyle sty
     PlotPoints points(c.study, p, c.first, to);
     PlotPoint pt;
     while (points.next(pt)) {
-        const float x = snap_to_pixel(c.view.index_to_x(double(pt.position)), c.ppp);
+        const float x = snap_to_pixel(c.view.index_to_x(double(pt.bar)), c.ppp);
         const float y = c.py(pt.value);
         const float top = std::min(y, by), bottom = std::max(std::max(y, by), top + c.px);
-        mesh_fill_rect(mesh, x - w * 0.5f, top, x + w * 0.5f, bottom, point_colour(look, pt.colour));
+        mesh_fill_rect(mesh, x - w * 0.5f, top, x + w * 0.5f, bottom, point_colour(look, pt));
     }
     flush_mesh(c.painter, mesh);
 }
@@ -190,8 +190,8 @@ void paint_area(Ctx& c, std::size_t p, const PlotView& look, std::size_t to, dou
     PlotPoint pt;
     Rgba colour{};
     while (points.next(pt)) {
-        if (pts.empty()) colour = point_colour(look, pt.colour);
-        pts.push_back({c.view.index_to_x(double(pt.position)), c.py(pt.value)});
+        if (pts.empty()) colour = point_colour(look, pt);
+        pts.push_back({c.view.index_to_x(double(pt.bar)), c.py(pt.value)});
     }
     const Rgba fill = scale_colour(colour, 0.35f);
     c.s.mesh.clear();
@@ -205,8 +205,8 @@ void paint_marks(Ctx& c, std::size_t p, const PlotView& look, PlotStyle style, s
     PlotPoint pt;
     const float wd = std::max(float(look.width), 1.0f);
     while (points.next(pt)) {
-        const Vec2 v{c.view.index_to_x(double(pt.position)), c.py(pt.value)};
-        const Rgba col = point_colour(look, pt.colour);
+        const Vec2 v{c.view.index_to_x(double(pt.bar)), c.py(pt.value)};
+        const Rgba col = point_colour(look, pt);
         if (style == PlotStyle::Circles) {
             c.painter.circle_filled(v, wd + 1.0f, col);
         } else {
@@ -232,11 +232,11 @@ void paint_ohlc_plot(Ctx& c, std::size_t p, const PlotView& look, PlotStyle styl
     PlotPoints points(c.study, p, c.first, to);
     PlotPoint pt;
     while (points.next(pt)) {
-        const std::int64_t j = std::int64_t(pt.position) - off;
+        const std::int64_t j = std::int64_t(pt.bar) - off;
         const double h = value_at(c.study, p + 1, j), l = value_at(c.study, p + 2, j), cl = value_at(c.study, p + 3, j);
         if (!std::isfinite(h) || !std::isfinite(l) || !std::isfinite(cl)) continue;
-        const Rgba col = point_colour(look, pt.colour);
-        const float x = snap_to_pixel(c.view.index_to_x(double(pt.position)), c.ppp);
+        const Rgba col = point_colour(look, pt);
+        const float x = snap_to_pixel(c.view.index_to_x(double(pt.bar)), c.ppp);
         const float yh = c.py(h), yl = c.py(l), yo = c.py(pt.value), yc = c.py(cl);
         mesh_fill_rect(mesh, x - stem * 0.5f, std::min(yh, yl), x + stem * 0.5f, std::max(yh, yl), col);
         if (style == PlotStyle::Candle) {
@@ -263,10 +263,10 @@ void paint_shapes(Ctx& c, std::size_t p, const PlotView& look, std::size_t to) {
     PlotPoints points(c.study, p, c.first, to);
     PlotPoint pt;
     while (points.next(pt)) {
-        const std::int64_t anchor = std::int64_t(pt.position) - off;
+        const std::int64_t anchor = std::int64_t(pt.bar) - off;
         if (anchor < 0 || std::size_t(anchor) >= c.bars.size()) continue;
         const Bar& bar = c.bars[std::size_t(anchor)];
-        const float x = c.view.index_to_x(double(pt.position));
+        const float x = c.view.index_to_x(double(pt.bar));
         float y = 0.0f;
         switch (mark.location) {
             case L::AboveBar: y = c.py(bar.high) - 4.0f - h; break;
@@ -275,7 +275,7 @@ void paint_shapes(Ctx& c, std::size_t p, const PlotView& look, std::size_t to) {
             case L::Bottom: y = c.rect.max.y - 4.0f - h; break;
             case L::Absolute: y = c.py(pt.value); break;
         }
-        const Rgba col = point_colour(look, pt.colour);
+        const Rgba col = point_colour(look, pt);
         bool trailing_text = true;
         switch (mark.mark) {
             case K::TriangleUp: case K::ArrowUp: {

@@ -46,22 +46,22 @@ std::int64_t study_plot_offset(const StudyEntry& study, std::size_t plot) {
 
 PlotPoints::PlotPoints(const StudyEntry& study, std::size_t plot, std::size_t from, std::size_t to) {
     const auto& o = study.instance.outputs;
-    if (plot >= o.values.size()) return;
-    values_ = &o.values[plot];
-    if (plot < o.plot_flags.size()) slots_ = &o.plot_flags[plot];
-    if (plot < o.plot_colors.size()) direct_ = &o.plot_colors[plot];
-    offset_ = study_plot_offset(study, plot);
-    pos_ = std::int64_t(from);
-    end_ = std::int64_t(to);
+    if (plot >= o.values.size() || to < from) return;
+    PlotSource src;
+    src.values = o.values[plot];
+    if (plot < o.plot_flags.size()) src.colors = o.plot_flags[plot];
+    if (plot < o.plot_colors.size()) src.explicit_colors = o.plot_colors[plot];
+    src.start = study_plot_offset(study, plot);
+    src.usable = src.values.size();
+    source_ = src;
+    range_ = PlotRange{from, to, false};
 }
 
-
-Rgba point_colour(const PlotView& look, PointColour c) {
-    if (c.direct != 0) return premultiply(c.direct);
-    if (!look.colors.empty()) return premultiply(look.colors[c.slot < look.colors.size() ? c.slot : 0]);
+Rgba point_colour(const PlotView& look, const PlotPoint& p) {
+    if (p.is_explicit || !look.colors.empty()) return plot_point_color(look.colors, p);
     if (look.spec_colors && !look.spec_colors->empty()) {
         const auto& slots = *look.spec_colors;
-        return premultiply(slots[c.slot < slots.size() ? c.slot : 0].color);
+        return premultiplied(slots[p.color_index < slots.size() ? p.color_index : 0].color);
     }
     return Rgba{41, 98, 255, 255};
 }
