@@ -61,7 +61,8 @@ int main(int argc, char** argv) {
     } else {
         if (w != 1440 || h != 900) fail("window is " + std::to_string(w) + "x" + std::to_string(h) + ", not 1440x900");
         const orv::app::Rgba bg = orv::app::theme_by_name("Orvantis Dark")[orv::app::kBackground];
-        for (auto [x, y] : {std::pair{w / 2, h / 2}, {w - 4, h - 4}, {4, h - 4}}) {
+        // Corners of the time axis and the scale cell: the chart paints nothing else there.
+        for (auto [x, y] : {std::pair{w - 4, h - 4}, {4, h - 4}}) {
             const unsigned char* p = px + (static_cast<std::size_t>(y) * w + x) * 4;
             if (p[0] != bg.r || p[1] != bg.g || p[2] != bg.b)
                 fail("pixel " + std::to_string(x) + "," + std::to_string(y) + " is not the theme background");
