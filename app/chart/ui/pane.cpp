@@ -2,6 +2,8 @@
 
 #include "app/app.hpp"
 #include "app/chart/mod/chart.hpp"
+#include "app/chart/mod/data_events.hpp"
+#include "app/motion.hpp"
 #include "app/chart/ui/colors.hpp"
 #include "app/chart/ui/crosshair.hpp"
 #include "app/chart/ui/layers.hpp"
@@ -124,14 +126,42 @@ void paint_chart_pane(Painter& painter, PaneBuffers& b, const Chart& chart, Char
     painter.pop_clip();
 }
 
+std::optional<double> step_replay(Chart& chart, std::chrono::steady_clock::time_point now) {
+    if (!chart.replay || chart.replay->full_bars.empty() || !chart.replay->playing) return std::nullopt;
+    ReplayState& r = *chart.replay;
+    const auto interval = replay_speed_interval(std::min<std::size_t>(r.speed, 5));
+    if (r.last_step == Instant{} || now - r.last_step >= interval) {
+        r.last_step = now;
+        if (r.layout || r.picking_start || r.cursor >= r.full_bars.size()) {
+            r.playing = false;
+            return std::nullopt;
+        }
+        const Bar bar = r.full_bars[r.cursor++];
+        ++chart.data_version;
+        apply_live_bar(chart, bar);
+    }
+    if (!chart.replay || !chart.replay->playing) return std::nullopt;
+    const auto left = interval - (now - chart.replay->last_step);
+    return std::max(0.0, std::chrono::duration<double>(left).count());
+}
+
 std::vector<PaneAction> chart_pane(App& app, UiContext& ui, Painter& painter, Rect area) {
+    PaneContext context{app.theme.theme};
+    context.interactive = !app.modal && !app.study_menu && !app.compare_menu;
+    context.several_charts = app.chart_slots.size() > 1;
+    context.now_ms = base::system_clock().now_ms();
+    context.now = std::chrono::steady_clock::now();
+    return chart_pane_view(ui, painter, area, app.active_slot.chart, app.active_slot.ui, context);
+}
+
+std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect area, Chart& chart, ChartUiState& state,
+                                        const PaneContext& context) {
     std::vector<PaneAction> actions;
-    Chart& chart = app.active_slot.chart;
-    ChartUiState& state = app.active_slot.ui;
-    const ThemePalette& palette = app.theme.theme;
-    const bool interactive = !app.modal && !app.study_menu && !app.compare_menu;
-    const bool several_charts = app.chart_slots.size() > 1;
-    const std::int64_t now_ms = base::system_clock().now_ms();
+    const ThemePalette& palette = context.palette;
+    const bool interactive = context.interactive;
+    const bool several_charts = context.several_charts;
+    const std::int64_t now_ms = context.now_ms;
+    if (const auto wait = step_replay(chart, context.now)) ui.request_repaint_after(*wait);
     const ChartColors colors = chart_colors(chart.style, palette);
     const float ppp = pixels_per_point();
 

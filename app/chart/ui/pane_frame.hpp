@@ -9,6 +9,7 @@
 #include "app/chart/ui/scratch.hpp"
 #include "app/chart/ui/time_axis.hpp"
 
+#include <chrono>
 #include <optional>
 #include <vector>
 
@@ -17,6 +18,7 @@ namespace orv::app {
 struct Chart;
 struct ChartColors;
 struct ThemePalette;
+class UiContext;
 
 // Axes, plot, date fit, visible bars, older-history request, pane and own-scale ranges.
 PaneFrame compute_pane_frame(Chart& chart, const Painter& painter, Rect area, float pixels_per_point,
@@ -32,6 +34,23 @@ struct PaneBuffers {
     std::vector<TimeLabel> time_labels;
     std::vector<std::vector<PriceTick>> ticks;
 };
+
+// What the caller hands one chart pane besides the chart.
+struct PaneContext {
+    const ThemePalette& palette;
+    bool interactive = true;      // no modal, menu or pop-up is open
+    bool several_charts = false;  // the layout shows more than one chart
+    std::int64_t now_ms = 0;
+    std::chrono::steady_clock::time_point now{};
+};
+
+// One frame of one chart: replay step, geometry, interaction, painting.
+std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect area, Chart& chart, ChartUiState& state,
+                                        const PaneContext& context);
+
+// Advances a playing single-chart replay by at most one bar; returns the
+// seconds until the next step while it keeps playing.
+std::optional<double> step_replay(Chart& chart, std::chrono::steady_clock::time_point now);
 
 void paint_chart_pane(Painter& painter, PaneBuffers& buffers, const Chart& chart, ChartUiState& state,
                       const PaneFrame& frame, const ChartColors& colors, const ThemePalette& palette,
