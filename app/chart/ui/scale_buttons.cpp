@@ -2,6 +2,7 @@
 
 #include "app/chart/ui/colors.hpp"
 #include "app/chart/ui/primitives.hpp"
+#include "app/chart/ui/small_painters.hpp"
 #include "app/ui/input.hpp"
 
 #include <algorithm>
@@ -34,17 +35,6 @@ std::array<Rect, 3> scale_button_rects(Rect cell) {
     return out;
 }
 
-Rgba scale_button_selected_fill(const ThemePalette& p) {
-    const Rgba accent = p[kAccent];
-    if (!p.dark) {
-        auto ch = [](std::uint8_t a) { return std::uint8_t(std::lround(0.13 * a + 221.85)); };
-        return Rgba{ch(accent.r), ch(accent.g), ch(accent.b), 255};
-    }
-    const Rgba bg = p[kBackground];
-    const Rgba base{std::uint8_t(std::lround(bg.r * 0.7)), std::uint8_t(std::lround(bg.g * 0.7)),
-                    std::uint8_t(std::lround(bg.b * 0.7)), std::uint8_t(std::lround(bg.a * 0.7 + 76.5))};
-    return chart_mix(base, accent, 0.19f);
-}
 
 ScaleButtonsInput scale_mode_buttons_input(Rect cell, WidgetId salt, bool interactive) {
     ScaleButtonsInput in;
@@ -65,11 +55,11 @@ void paint_scale_mode_buttons(Painter& painter, const ThemePalette& palette, con
                               ScaleModes modes, std::optional<ScaleButton> hovered) {
     const std::array<bool, 3> selected{modes.automatic, modes.log, modes.percent};
     const auto rects = scale_button_rects(cell);
-    const Rgba hover_fill = scale_colour(palette[kStrongText], palette.dark ? 0.075f : 0.06f);
+    const Rgba hover_fill = hover_button_fill(palette);
     const FontSpec font{FontFamily::Medium, 11.0f};
     for (std::size_t i = 0; i < 3; ++i) {
         const bool is_hovered = hovered == ScaleButton(i);
-        if (selected[i]) painter.rect_filled(rects[i], scale_button_selected_fill(palette), 4.0f);
+        if (selected[i]) painter.rect_filled(rects[i], selected_button_fill(palette), 4.0f);
         else if (is_hovered) painter.rect_filled(rects[i], hover_fill, 4.0f);
         const Rgba text = selected[i] ? palette[kAccent] : is_hovered ? colors.text_strong : colors.scale_text;
         paint_text_at(painter, rects[i].center(), 0.5f, 0.5f, font, text, kButtons[i].label);

@@ -21,7 +21,6 @@ struct ScaleModes {
 // The three button rectangles of a corner cell: slots of min((w - 8) / 3, 22)
 // centred in the cell, each narrowed by 1.5 a side, 18 high.
 std::array<Rect, 3> scale_button_rects(Rect cell);
-Rgba scale_button_selected_fill(const ThemePalette& palette);
 
 struct ScaleButtonsInput {
     std::optional<ScaleButton> hovered;
