@@ -145,3 +145,35 @@ TEST(PaneMapping, ScreenPointsRoundTripThroughTimeAndPrice) {
 
 }  // namespace
 }  // namespace orv::app
+
+#include "app/chart/ui/anchors.hpp"
+
+namespace orv::app {
+namespace {
+
+TEST(DrawingAnchor, TheMagnetPullsToANearPriceOfTheBarUnderThePointer) {
+    Chart chart = testing::chart_with({testing::bar_at(0, 100, 110, 90, 105), testing::bar_at(60'000, 110, 120, 100, 118)},
+                                      core::TimeUnit::Minute);
+    const BarView view{3.0, 300.0f, 100.0f};  // bar 1 at x 100, bar 0 at x 0
+    const ScaleWindow scale{80.0, 130.0, 0.0f, 500.0f, false};  // 10 points per unit of price
+    const Rect rect{{0, 0}, {300, 500}};
+    struct Case {
+        Vec2 pointer;
+        bool magnet;
+        std::int64_t time;
+        double price;
+    } cases[] = {
+        {{100.0f, scale.price_to_y(104.0)}, true, 60'000, 104.0},   // 40 points from the low, 60 from the open
+        {{100.0f, scale.price_to_y(102.0)}, true, 60'000, 100.0},   // 20 points from the low
+        {{100.0f, scale.price_to_y(102.0)}, false, 60'000, 102.0},
+        {{250.0f, scale.price_to_y(118.0)}, true, 120'000 + 60'000, 118.0},  // beyond the last bar: no bar to snap to
+    };
+    for (const Case& c : cases) {
+        const auto [t, p] = pointer_to_drawing_anchor(chart, view, scale, rect, c.pointer, c.magnet);
+        EXPECT_EQ(t, c.time);
+        EXPECT_NEAR(p, c.price, 1e-6);
+    }
+}
+
+}  // namespace
+}  // namespace orv::app
