@@ -53,7 +53,7 @@ void frame_at(benchmark::State& state, float spacing) {
     for (auto _ : state) {
         painter.clear();
         actions.clear();
-        PaneFrame frame = compute_pane_frame(chart, painter, Rect{{0, 0}, {1440, 856}}, 1.0f, 0, actions);
+        PaneFrame frame = compute_pane_frame(chart, ui, painter, Rect{{0, 0}, {1440, 856}}, 1.0f, 0, actions);
         settle_pane_frame(chart, frame);
         paint_chart_pane(painter, buffers, chart, ui, frame, chart_colors(chart.style, palette), palette,
                          Vec2{700.0f, 400.0f}, 0);

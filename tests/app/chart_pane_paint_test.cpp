@@ -339,6 +339,34 @@ TEST(ChartLayers, ExtendedHoursShadeUsStockBarsBeforeTheOpenAndFromTheClose) {
     EXPECT_TRUE(runs.empty());
 }
 
+TEST(ChartLayers, SeasonalityDrawsEachYearWithItsLabelAndTheMonthNames) {
+    std::vector<series::SeasonalCurve> curves(2);
+    curves[0].year = 2024;
+    curves[0].points = {{0.0, 0.0}, {1.0, 10.0}};  // ends at the right edge: label to the left
+    curves[1].year = 2025;
+    curves[1].points = {{0.0, 0.0}, {0.5, -5.0}};
+    PaneLayout pane;
+    pane.rect = Rect{{0, 300}, {500, 500}};
+    pane.scale = ScaleWindow{-10.0, 20.0, 300.0f, 500.0f, false};
+    RecordingPainter p;
+    PaintScratch scratch;
+    const ChartColors colors = chart_colors(ChartStyle{}, theme_by_name("Orvantis Dark"));
+    paint_seasonality(p, scratch, curves, pane, colors);
+    const auto lines = p.of_kind(Kind::Polyline);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_FLOAT_EQ(lines[0]->width, 1.25f);
+    EXPECT_FLOAT_EQ(lines[1]->width, 2.0f);
+    EXPECT_EQ(lines[1]->colour, premultiplied(0x2962FFFF));  // the newest year takes the first colour
+    EXPECT_EQ(lines[0]->colour, premultiplied(0xFF9800FF));
+    const auto all = texts(p);
+    EXPECT_EQ(std::count(all.begin(), all.end(), "Jan"), 1);
+    EXPECT_EQ(std::count(all.begin(), all.end(), "Dec"), 1);
+    for (const Shape* t : p.of_kind(Kind::Text)) {
+        if (t->text == "2024") EXPECT_LT(t->rect.max.x, 492.0f + 0.01f);  // right-aligned left of its end
+        if (t->text == "2025") EXPECT_GT(t->rect.min.x, 250.0f);
+    }
+}
+
 // A whole pane painted on an 800 x 600 cell.
 struct PanePaint {
     RecordingPainter painter;
@@ -347,7 +375,7 @@ struct PanePaint {
     PaneFrame frame;
     void paint(Chart& chart, std::optional<Vec2> pointer, std::int64_t now_ms = 0) {
         std::vector<PaneAction> actions;
-        frame = compute_pane_frame(chart, painter, Rect{{0, 0}, {800, 600}}, 1.0f, now_ms, actions);
+        frame = compute_pane_frame(chart, state, painter, Rect{{0, 0}, {800, 600}}, 1.0f, now_ms, actions);
         settle_pane_frame(chart, frame);
         const ThemePalette palette = theme_by_name("Orvantis Dark");
         paint_chart_pane(painter, buffers, chart, state, frame, chart_colors(chart.style, palette), palette, pointer,

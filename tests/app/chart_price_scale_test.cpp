@@ -1,6 +1,7 @@
 #include "app/chart/ui/price_scale.hpp"
 
 #include "app/chart/mod/chart.hpp"
+#include "app/chart/mod/plot_values.hpp"
 #include "app/ui/painter.hpp"
 #include "chart_pane_fixture.hpp"
 
@@ -104,7 +105,8 @@ TEST(PriceScale, ButtonsSwitchModesAndCountTheSavedChanges) {
 PaneFrame frame_of(Chart& chart) {
     RecordingPainter painter;
     PaneFrame f = layout_chart_pane(chart, painter, Rect{{0, 0}, {800, 600}}, 1.0f);
-    compute_pane_ranges(chart, f, 0);
+    YearCurveCache curves;
+    compute_pane_ranges(chart, f, 0, curves);
     compute_own_scale_ranges(chart, f);
     return f;
 }

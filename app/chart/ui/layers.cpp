@@ -1,6 +1,7 @@
 #include "app/chart/ui/layers.hpp"
 
 #include "app/chart/mod/chart.hpp"
+#include "app/chart/mod/plot_values.hpp"
 #include "app/chart/ui/axis_values.hpp"
 #include "app/chart/ui/colors.hpp"
 #include "app/chart/ui/main_series.hpp"
@@ -161,8 +162,36 @@ void paint_main_pane_layers(Painter& painter, PaintScratch& s, const Chart& char
     painter.pop_clip();
 }
 
+void paint_seasonality(Painter& painter, PaintScratch& s, const std::vector<series::SeasonalCurve>& curves,
+                       const PaneLayout& pane, const ChartColors& colors) {
+    static constexpr series::Color kYearColours[10] = {0x2962FFFF, 0xFF9800FF, 0x089981FF, 0xF23645FF, 0x9C27B0FF,
+                                                      0x00BCD4FF, 0x795548FF, 0xE91E63FF, 0x607D8BFF, 0x4CAF50FF};
+    static constexpr std::string_view kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const float left = pane.rect.min.x + 8.0f, width = pane.rect.width() - 16.0f;
+    const PriceToY py(pane.scale);
+    const std::size_t n = curves.size();
+    const FontSpec year_font{FontFamily::Medium, 11.0f};
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto& curve = curves[i];
+        if (curve.points.empty()) continue;
+        const Rgba colour = premultiplied(kYearColours[(n - 1 - i) % 10]);
+        const float w = i + 1 == n ? 2.0f : 1.25f;
+        for (const auto& [f, v] : curve.points) s.points.push_back({left + float(f) * width, py(v)});
+        const Vec2 end = s.points.back();
+        paint_polyline(painter, s.points, w, colour);
+        const std::string year = fmt::format("{}", curve.year);
+        if (end.x + 36.0f < pane.rect.max.x) paint_text_at(painter, {end.x + 4.0f, end.y}, 0.0f, 0.5f, year_font, colour, year);
+        else paint_text_at(painter, {end.x - 4.0f, end.y - 9.0f}, 1.0f, 0.5f, year_font, colour, year);
+    }
+    const FontSpec month_font{FontFamily::Proportional, 10.5f};
+    for (int k = 0; k < 12; ++k)
+        paint_text_at(painter, {left + (float(k) + 0.5f) / 12.0f * width, pane.rect.max.y - 4.0f}, 0.5f, 1.0f,
+                      month_font, colors.text_weak, kMonths[k]);
+}
+
 void paint_study_panes(Painter& painter, PaintScratch& s, const Chart& chart, const PaneFrame& frame,
-                       const ChartColors& colors) {
+                       const ChartColors& colors, YearCurveCache& year_curves) {
     const core::TimeUnit unit = chart.tf.unit;
     for (std::size_t pi = 1; pi < frame.panes.size(); ++pi) {
         const PaneLayout& pane = frame.panes[pi];
@@ -195,11 +224,16 @@ void paint_study_panes(Painter& painter, PaintScratch& s, const Chart& chart, co
                 }
                 flush_mesh(painter, s.mesh);
             }
-            for (const StudyEntry& st : chart.studies) {
-                if (st.pane != pane.id || !study_shows(st, unit)) continue;
+        }
+        for (const StudyEntry& st : chart.studies) {
+            if (st.pane != pane.id || !study_shows(st, unit)) continue;
+            if (is_seasonality(st)) {
+                paint_seasonality(painter, s, cached_year_curves(year_curves, chart, seasonality_years(st)), pane, colors);
+                continue;
+            }
+            if (frame.has_bars)
                 paint_study_plots(painter, s, chart.bars, st, pane.scale, frame.view, frame.first, frame.last,
                                   frame.pixels_per_point, pane.rect);
-            }
         }
         painter.pop_clip();
         const float y = snap_to_pixel(pane.rect.min.y, frame.pixels_per_point);

@@ -8,6 +8,7 @@
 #include "app/chart/ui/price_axis.hpp"
 #include "app/chart/ui/scratch.hpp"
 #include "app/chart/ui/time_axis.hpp"
+#include "series/profile.hpp"
 
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@ namespace orv::app {
 struct Chart;
 struct ChartColors;
 struct ThemePalette;
+struct YearCurveCache;
 
 // "AAPL, 1D": the ticker and the interval.
 std::string watermark_text(const Chart& chart);
@@ -35,6 +37,9 @@ void paint_main_pane_layers(Painter& painter, PaintScratch& scratch, const Chart
                             const std::vector<TimeLabel>& time_labels,
                             const std::vector<std::vector<PriceTick>>& ticks);
 void paint_study_panes(Painter& painter, PaintScratch& scratch, const Chart& chart, const PaneFrame& frame,
-                       const ChartColors& colors);
+                       const ChartColors& colors, YearCurveCache& year_curves);
+// The year curves and month names of the seasonality study in its pane.
+void paint_seasonality(Painter& painter, PaintScratch& scratch, const std::vector<series::SeasonalCurve>& curves,
+                       const PaneLayout& pane, const ChartColors& colors);
 
 }  // namespace orv::app

@@ -59,12 +59,12 @@ void move_divider(Chart& chart, const PaneFrame& frame, std::size_t lower, float
 
 }  // namespace
 
-PaneFrame compute_pane_frame(Chart& chart, const Painter& painter, Rect area, float pixels_per_point,
-                             std::int64_t now_ms, std::vector<PaneAction>& actions) {
+PaneFrame compute_pane_frame(Chart& chart, ChartUiState& state, const Painter& painter, Rect area,
+                             float pixels_per_point, std::int64_t now_ms, std::vector<PaneAction>& actions) {
     PaneFrame frame = layout_chart_pane(chart, painter, area, pixels_per_point);
     if (fit_date_range(chart, frame.plot.width(), now_ms)) place_visible_bars(chart, frame);
     if (take_older_history_request(chart, frame.plot.width())) actions.push_back({PaneActionKind::LoadOlderHistory});
-    compute_pane_ranges(chart, frame, now_ms);
+    compute_pane_ranges(chart, frame, now_ms, state.year_curves);
     compute_own_scale_ranges(chart, frame);
     return frame;
 }
@@ -106,7 +106,7 @@ void paint_chart_pane(Painter& painter, PaneBuffers& b, const Chart& chart, Char
         price_axis_ticks(frame.panes[i], market, b.scratch.ticks, b.ticks[i]);
 
     paint_main_pane_layers(painter, b.scratch, chart, frame, colors, palette, b.time_labels, b.ticks);
-    paint_study_panes(painter, b.scratch, chart, frame, colors);
+    paint_study_panes(painter, b.scratch, chart, frame, colors, state.year_curves);
     if (!frame.panes.empty()) {
         const Rect m = frame.main().rect;
         state.main_pane_rect = {m.min.x, m.min.y, m.max.x, m.max.y};
@@ -165,7 +165,7 @@ std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect ar
     const ChartColors colors = chart_colors(chart.style, palette);
     const float ppp = pixels_per_point();
 
-    PaneFrame frame = compute_pane_frame(chart, painter, area, ppp, now_ms, actions);
+    PaneFrame frame = compute_pane_frame(chart, state, painter, area, ppp, now_ms, actions);
     const std::optional<Vec2> pointer = pointer_known() ? std::optional<Vec2>(pointer_position()) : std::nullopt;
     const Sense sense = interactive ? Sense::ClickAndDrag : Sense::Hover;
     const double view_before = chart.right_bar;

@@ -21,8 +21,8 @@ struct ThemePalette;
 class UiContext;
 
 // Axes, plot, date fit, visible bars, older-history request, pane and own-scale ranges.
-PaneFrame compute_pane_frame(Chart& chart, const Painter& painter, Rect area, float pixels_per_point,
-                             std::int64_t now_ms, std::vector<PaneAction>& actions);
+PaneFrame compute_pane_frame(Chart& chart, ChartUiState& state, const Painter& painter, Rect area,
+                             float pixels_per_point, std::int64_t now_ms, std::vector<PaneAction>& actions);
 
 // The limits of the view after interaction, the visible bars again and the manual ranges.
 void settle_pane_frame(Chart& chart, PaneFrame& frame);

@@ -2,6 +2,8 @@
 // slot and written only by the chart pane.
 #pragma once
 
+#include "app/chart/mod/plot_values.hpp"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -24,6 +26,7 @@ struct ChartUiState {
     std::optional<std::int64_t> synced_time;         // another chart's hovered time
     std::optional<std::int64_t> hovered_time;        // the time under the crosshair
     std::array<float, 4> main_pane_rect{};           // left, top, right, bottom of the last frame
+    YearCurveCache year_curves;                      // of the seasonality study
 };
 
 }  // namespace orv::app

@@ -1,6 +1,7 @@
 #include "app/chart/ui/price_scale.hpp"
 
 #include "app/chart/mod/chart.hpp"
+#include "app/chart/mod/plot_values.hpp"
 #include "app/chart/ui/axis_values.hpp"
 #include "app/chart/ui/study_view.hpp"
 #include "core/markets.hpp"
@@ -113,7 +114,7 @@ void gather_study(const StudyEntry& s, std::size_t first, std::size_t last, bool
 
 }  // namespace
 
-void compute_pane_ranges(Chart& chart, PaneFrame& frame, std::int64_t now_ms) {
+void compute_pane_ranges(Chart& chart, PaneFrame& frame, std::int64_t now_ms, YearCurveCache& year_curves) {
     const auto& bars = chart.bars;
     const bool bars_in_view = frame.has_bars;
     const std::size_t first = frame.first, last = frame.last;
@@ -160,6 +161,10 @@ void compute_pane_ranges(Chart& chart, PaneFrame& frame, std::int64_t now_ms) {
                 layout.value_kind = std::uint8_t(s.instance.entry->value_format);
                 layout.own_decimals = s.instance.entry->decimals;
                 format_set = true;
+            }
+            if (is_seasonality(s)) {
+                for (const auto& curve : cached_year_curves(year_curves, chart, seasonality_years(s)))
+                    for (const auto& [x, v] : curve.points) span.add(v);
             }
             if (bars_in_view) gather_study(s, first, last, !main, span);
         }

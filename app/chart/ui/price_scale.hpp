@@ -14,6 +14,7 @@ namespace orv::app {
 struct Chart;
 struct ChartCompare;
 struct PaneScale;
+struct YearCurveCache;
 
 // Values gathered for one pane's range.
 struct ValueSpan {
@@ -44,7 +45,7 @@ void compare_points_in_view(const Chart& chart, const ChartCompare& compare, std
 
 // Every pane's range, percent fields and value format, and each automatic
 // pane's stored range; then the ranges of own-scale compares.
-void compute_pane_ranges(Chart& chart, PaneFrame& frame, std::int64_t now_ms);
+void compute_pane_ranges(Chart& chart, PaneFrame& frame, std::int64_t now_ms, YearCurveCache& year_curves);
 void compute_own_scale_ranges(Chart& chart, PaneFrame& frame);
 // Manual ranges set during this frame's interaction go into the layouts.
 void copy_manual_ranges(const Chart& chart, PaneFrame& frame);

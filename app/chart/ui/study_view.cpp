@@ -2,6 +2,9 @@
 
 #include "app/chart/ui/colors.hpp"
 
+#include <algorithm>
+#include <variant>
+
 namespace orv::app {
 
 bool study_shows(const StudyEntry& study, core::TimeUnit unit) {
@@ -14,6 +17,20 @@ bool in_bottom_band(const StudyEntry& study) {
 
 bool is_overlay(const StudyEntry& study) {
     return !study.instance.entry || study.instance.entry->placement == series::Placement::PricePane;
+}
+
+bool is_seasonality(const StudyEntry& study) {
+    return study.instance.entry && study.instance.entry->id == "seasonality";
+}
+
+std::uint64_t seasonality_years(const StudyEntry& study) {
+    std::int64_t years = 0;
+    const auto& values = study.instance.inputs.values;
+    if (auto it = values.find("years"); it != values.end()) {
+        if (const auto* i = std::get_if<std::int64_t>(&it->second)) years = *i;
+        else if (const auto* f = std::get_if<double>(&it->second)) years = series::truncate_to_int(*f);
+    }
+    return std::uint64_t(std::max<std::int64_t>(years, 1));
 }
 
 std::size_t plot_count(const StudyEntry& study) { return study.instance.outputs.values.size(); }

@@ -18,6 +18,9 @@ bool study_shows(const StudyEntry& study, core::TimeUnit unit);
 // Catalogue placement: drawn in the lowest fifth of the main pane with its own scale.
 bool in_bottom_band(const StudyEntry& study);
 bool is_overlay(const StudyEntry& study);
+bool is_seasonality(const StudyEntry& study);
+// The seasonality study's "years" input (an integer, or a float truncated), at least 1.
+std::uint64_t seasonality_years(const StudyEntry& study);
 
 struct PlotView {
     std::span<const series::Color> colors;                   // the saved look's slots
