@@ -126,6 +126,29 @@ TEST(PriceScale, MainPaneFitsTheVisibleHighsAndLowsOrClosesByChartType) {
     EXPECT_DOUBLE_EQ(f.main().scale.hi, 2.0);
 }
 
+TEST(PriceScale, ScriptDrawingsInViewWidenTheRange) {
+    Chart chart = chart_with({bar_at(0, 10, 15, 5, 12), bar_at(60'000, 12, 20, 8, 9)}, core::TimeUnit::Minute);
+    auto drawings = std::make_shared<series::DrawingOutput>();
+    series::DrawnLabel label;
+    label.x = 1;
+    label.y = 40.0;
+    label.text = "a\nb\nc";
+    drawings->labels.push_back(label);
+    series::DrawnLine line;
+    line.x1 = 0;
+    line.y1 = 1.0;
+    line.x2 = 500;  // far right of the view: this end does not count
+    line.y2 = 900.0;
+    drawings->lines.push_back(line);
+    StudyEntry study;
+    study.instance.drawings = drawings;
+    chart.studies.push_back(std::move(study));
+    const PaneFrame f = frame_of(chart);
+    const double grow = std::min((3.0 * 16.0 + 20.0) / double(f.main().rect.height()), 0.3);
+    EXPECT_NEAR(f.main().scale.lo, 1.0 - (0.08 + grow) * 39.0, 1e-9);
+    EXPECT_NEAR(f.main().scale.hi, 40.0 + (0.10 + grow) * 39.0, 1e-9);
+}
+
 TEST(PriceScale, ComparesInTheirOwnPaneStayOutOfTheMainRange) {
     Chart chart = chart_with({bar_at(0, 10, 15, 5, 12), bar_at(60'000, 12, 20, 8, 9)}, core::TimeUnit::Minute);
     chart.panes.push_back(Pane{9, 1.0f, {}});

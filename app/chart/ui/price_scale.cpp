@@ -95,6 +95,42 @@ bool ext_price_counts(const Chart& chart, std::int64_t now_ms) {
            now_ms - q.time_ms < 600'000;
 }
 
+// A script drawing's x as a fractional bar index: times interpolate between
+// bars and extrapolate with the interval of the last two bars.
+double drawing_x(std::span<const Bar> bars, series::XLoc loc, std::int64_t x) {
+    if (loc == series::XLoc::BarIndex) return double(x);
+    const std::int64_t step =
+        bars.size() >= 2 ? std::max<std::int64_t>(bars.back().time - bars[bars.size() - 2].time, 1) : 60'000;
+    return time_to_bar_index(bars, step, x);
+}
+
+std::uint64_t text_lines(const std::string& text) {
+    return std::max<std::uint64_t>(1, std::uint64_t(std::count(text.begin(), text.end(), '\n')) + 1);
+}
+
+void gather_drawings(const series::DrawingOutput& d, std::span<const Bar> bars, std::size_t first, std::size_t last,
+                     ValueSpan& span) {
+    const double lo = double(first) - 0.5, hi = double(last) + 0.5;
+    auto in = [&](series::XLoc loc, std::int64_t x) {
+        const double i = drawing_x(bars, loc, x);
+        return i >= lo && i <= hi;
+    };
+    for (const series::DrawnLabel& l : d.labels) {
+        if (!in(l.xloc, l.x)) continue;
+        if (l.yloc == "price") span.add(l.y);
+        span.label_lines = std::max(span.label_lines, text_lines(l.text));
+    }
+    for (const series::DrawnLine& l : d.lines) {
+        if (in(l.xloc, l.x1)) span.add(l.y1);
+        if (in(l.xloc, l.x2)) span.add(l.y2);
+    }
+    for (const series::DrawnBox& b : d.boxes) {
+        if (!in(b.xloc, b.left) && !in(b.xloc, b.right)) continue;
+        span.add(b.top);
+        span.add(b.bottom);
+    }
+}
+
 void gather_study(const StudyEntry& s, std::size_t first, std::size_t last, bool sub_pane, ValueSpan& span) {
     PlotPoint pt;
     for (std::size_t p = 0; p < plot_count(s); ++p) {
@@ -166,6 +202,7 @@ void compute_pane_ranges(Chart& chart, PaneFrame& frame, std::int64_t now_ms, Ye
                 for (const auto& curve : cached_year_curves(year_curves, chart, seasonality_years(s)))
                     for (const auto& [x, v] : curve.points) span.add(v);
             }
+            if (bars_in_view && s.instance.drawings) gather_drawings(*s.instance.drawings, bars, first, last, span);
             if (bars_in_view) gather_study(s, first, last, !main, span);
         }
         const bool log = main && chart.log;
