@@ -5,21 +5,16 @@
 #include "app/chart/mod/saved.hpp"
 #include "app/theme.hpp"
 
+#include "demo_run.hpp"
+
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
-
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -61,28 +56,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: chart_window_check <orvantis>\n");
         return 2;
     }
-    char tmpl[] = "/tmp/orvantis-chart-XXXXXX";
-    if (!::mkdtemp(tmpl)) return 2;
-    fs::path dir(tmpl);
-    fs::path shot = dir / "shot.png";
-    ::setenv("ORVANTIS_HEADLESS", "", 1);
-    ::setenv("ORVANTIS_DATA_DIR", (dir / "data").c_str(), 1);
-    ::setenv("ORVANTIS_EXIT_AFTER_FRAMES", "40", 1);
-    ::setenv("ORVANTIS_SCREENSHOT", shot.c_str(), 1);
-    ::unsetenv("ORVANTIS_RENDERER");
-
-    std::string program = argv[1];
-    std::vector<char*> args{program.data(), const_cast<char*>("--demo"), nullptr};
-    pid_t pid = 0;
-    if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, args.data(), environ) != 0) return 2;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+    const auto run = orv::tools::run_demo(argv[1], 40, "/tmp/orvantis-chart-XXXXXX");
+    if (!run) return 2;
+    const fs::path dir = run->dir;
+    const fs::path shot = run->shot;
     int failures = 0;
     auto fail = [&](const std::string& what) {
         std::fprintf(stderr, "chart_window_check: %s\n", what.c_str());
         ++failures;
     };
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail("orvantis did not exit with status 0");
+    if (!run->exited_cleanly) fail("orvantis did not exit with status 0");
 
     Image img;
     int n = 0;
