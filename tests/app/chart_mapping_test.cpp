@@ -177,3 +177,33 @@ TEST(DrawingAnchor, TheMagnetPullsToANearPriceOfTheBarUnderThePointer) {
 
 }  // namespace
 }  // namespace orv::app
+
+#include "app/chart/ui/axis_values.hpp"
+
+namespace orv::app {
+namespace {
+
+TEST(ComparePoints, ACompareShowsItsLastCloseAtOrBeforeEachMainBar) {
+    std::vector<Bar> main{bar_at(1000, 0, 0, 0, 10), bar_at(2000, 0, 0, 0, 11), bar_at(3000, 0, 0, 0, 12)};
+    ChartCompare c;
+    c.bars = {bar_at(1500, 0, 0, 0, 50), bar_at(2500, 0, 0, 0, 60), bar_at(2900, 0, 0, 0, 70)};
+    const BarView view{3.0, 300.0f, 100.0f};
+    const ScaleWindow scale{0.0, 100.0, 0.0f, 100.0f, false};
+    EXPECT_FALSE(compare_point_at_bar(c, main, view, scale, 0));  // before the compare's first bar
+    const auto p = compare_point_at_bar(c, main, view, scale, 1);
+    ASSERT_TRUE(p);
+    EXPECT_FLOAT_EQ(p->x, 100.0f);
+    EXPECT_FLOAT_EQ(p->y, 50.0f);
+    EXPECT_FLOAT_EQ(compare_point_at_bar(c, main, view, scale, 2)->y, 30.0f);
+    c.cut = 2600;  // a replay cut hides the later bar
+    EXPECT_FLOAT_EQ(compare_point_at_bar(c, main, view, scale, 2)->y, 40.0f);
+    EXPECT_FALSE(compare_point_at_bar(c, main, view, scale, 7));
+
+    EXPECT_EQ(compare_value_at_bar(c, main, false, std::nullopt, 0.0, 2)->second, 60.0);
+    EXPECT_DOUBLE_EQ(compare_value_at_bar(c, main, true, 50.0, 11.0, 2)->second, 60.0 * 11.0 / 50.0);
+    EXPECT_FALSE(compare_value_at_bar(c, main, true, 0.0, 11.0, 2));
+    EXPECT_FALSE(compare_value_at_bar(c, main, true, std::nullopt, 11.0, 2));
+}
+
+}  // namespace
+}  // namespace orv::app

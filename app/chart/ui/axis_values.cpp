@@ -107,6 +107,31 @@ std::optional<std::size_t> last_bar_at_or_before(std::span<const Bar> bars, std:
     return std::size_t(it - bars.begin()) - 1;
 }
 
+std::optional<Vec2> compare_point_at_bar(const ChartCompare& compare, std::span<const Bar> bars, const BarView& view,
+                                         const ScaleWindow& scale, std::size_t n) {
+    if (n >= bars.size()) return std::nullopt;
+    const auto usable = compare_usable_bars(compare);
+    const auto k = last_bar_at_or_before(usable, bars[n].time);
+    if (!k) return std::nullopt;
+    return Vec2{view.index_to_x(double(n)), scale.price_to_y(usable[*k].close)};
+}
+
+std::optional<std::pair<std::size_t, double>> compare_value_at_bar(const ChartCompare& compare,
+                                                                   std::span<const Bar> bars, bool percent_scale,
+                                                                   std::optional<double> compare_base,
+                                                                   double main_base, std::size_t n) {
+    if (n >= bars.size()) return std::nullopt;
+    const auto usable = compare_usable_bars(compare);
+    const auto k = last_bar_at_or_before(usable, bars[n].time);
+    if (!k) return std::nullopt;
+    double v = usable[*k].close;
+    if (percent_scale) {
+        if (!compare_base || *compare_base == 0.0) return std::nullopt;
+        v = v * main_base / *compare_base;
+    }
+    return std::pair{n, v};
+}
+
 std::optional<std::size_t> BarCursor::at(std::int64_t t) {
     if (!found_ || bars_[k_].time > t) {
         const auto k = last_bar_at_or_before(bars_, t);

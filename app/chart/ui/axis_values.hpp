@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace date {
@@ -54,6 +55,17 @@ PercentBase compare_percent_base(std::span<const Bar> bars, const ChartCompare& 
 std::span<const Bar> compare_usable_bars(const ChartCompare& compare);
 // The index of the last bar with time at or before t, if any.
 std::optional<std::size_t> last_bar_at_or_before(std::span<const Bar> bars, std::int64_t t);
+
+// A compared symbol at main bar n: drawn at that bar's x with the close of its
+// last usable bar at or before the bar's time; none before its first bar.
+std::optional<Vec2> compare_point_at_bar(const ChartCompare& compare, std::span<const Bar> bars, const BarView& view,
+                                         const ScaleWindow& scale, std::size_t n);
+// Its value there, rescaled to the main series (close x main_base / compare_base)
+// when the chart shows percent; none without a usable base.
+std::optional<std::pair<std::size_t, double>> compare_value_at_bar(const ChartCompare& compare,
+                                                                   std::span<const Bar> bars, bool percent_scale,
+                                                                   std::optional<double> compare_base,
+                                                                   double main_base, std::size_t n);
 
 // The last bar at or before each of a run of rising times: one binary search,
 // then steps forward, so walking the visible bars costs no search per bar.
