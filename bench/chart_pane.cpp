@@ -40,7 +40,7 @@ Chart bench_chart() {
     return chart;
 }
 
-void frame_at(benchmark::State& state, float spacing) {
+void frame_at(benchmark::State& state, float spacing, float width) {
     Chart chart = bench_chart();
     chart.bar_spacing = spacing;
     chart.right_bar = double(chart.bars.size()) + 5.0;
@@ -53,18 +53,21 @@ void frame_at(benchmark::State& state, float spacing) {
     for (auto _ : state) {
         painter.clear();
         actions.clear();
-        PaneFrame frame = compute_pane_frame(chart, ui, painter, Rect{{0, 0}, {1440, 856}}, 1.0f, 0, actions);
+        PaneFrame frame = compute_pane_frame(chart, ui, painter, Rect{{0, 0}, {width, 856}}, 1.0f, 0, actions);
         settle_pane_frame(chart, frame);
         paint_chart_pane(painter, buffers, chart, ui, frame, chart_colors(chart.style, palette), palette,
                          Vec2{700.0f, 400.0f}, 0);
         shapes = painter.shapes().size();
+        state.counters["visible_bars"] = double(frame.last - frame.first + 1);
         benchmark::DoNotOptimize(shapes);
     }
     state.counters["shapes"] = double(shapes);
 }
 
-void BM_ChartPaneFrameMinSpacing(benchmark::State& state) { frame_at(state, 0.4f); }
-void BM_ChartPaneFrameDefaultSpacing(benchmark::State& state) { frame_at(state, 8.0f); }
+// A 1,000-point plot shows 2,500 bars at the smallest spacing; the full window about 3,450.
+void BM_ChartPaneFrameMinSpacing(benchmark::State& state) { frame_at(state, 0.4f, 1122.0f); }
+void BM_ChartPaneFrameMinSpacingFullWindow(benchmark::State& state) { frame_at(state, 0.4f, 1440.0f); }
+void BM_ChartPaneFrameDefaultSpacing(benchmark::State& state) { frame_at(state, 8.0f, 1440.0f); }
 
 void BM_SelectTimeLabels10k(benchmark::State& state) {
     const auto bars = orv::bench::random_walk(100'000);
@@ -80,5 +83,6 @@ void BM_SelectTimeLabels10k(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_ChartPaneFrameMinSpacing)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChartPaneFrameMinSpacingFullWindow)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ChartPaneFrameDefaultSpacing)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SelectTimeLabels10k)->Unit(benchmark::kMicrosecond);
