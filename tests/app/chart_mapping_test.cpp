@@ -207,3 +207,50 @@ TEST(ComparePoints, ACompareShowsItsLastCloseAtOrBeforeEachMainBar) {
 
 }  // namespace
 }  // namespace orv::app
+
+#include "app/chart/ui/pane_state.hpp"
+
+namespace orv::app {
+namespace {
+
+TEST(CommitDrawing, TheNewDrawingIsSelectedAppendedAndUndoable) {
+    Chart chart = testing::chart_with(testing::bars_from_closes({10, 12, 11, 15}, 1000, 1000));
+    ChartUiState state;
+    Drawing line;
+    line.id = 7;
+    line.pts = {{1000, 10.0}, {3000, 12.0}};
+    state.drawing_in_progress = line;
+    state.placement_clicks = 2;
+    commit_drawing(chart, state);
+    ASSERT_EQ(chart.drawings.size(), 1u);
+    EXPECT_EQ(state.selected_drawing, std::optional<std::uint64_t>(7));
+    EXPECT_EQ(chart.drawings_revision, 1u);
+    EXPECT_EQ(chart.undo.size(), 1u);
+    EXPECT_TRUE(state.tool_finished);
+    EXPECT_EQ(state.placement_clicks, 0u);
+    EXPECT_FALSE(state.drawing_in_progress);
+}
+
+TEST(CommitDrawing, ABarsPatternCapturesItsBarsOrIsDiscarded) {
+    Chart chart = testing::chart_with(testing::bars_from_closes({10, 12, 11, 15}, 1000, 1000));
+    ChartUiState state;
+    Drawing pattern;
+    pattern.id = 3;
+    pattern.tool = DrawTool::BarsPattern;
+    pattern.pts = {{3500, 0.0}, {1500, 0.0}};  // bars at 2000 and 3000
+    state.drawing_in_progress = pattern;
+    commit_drawing(chart, state);
+    ASSERT_EQ(chart.drawings.size(), 1u);
+    const Drawing& d = chart.drawings[0];
+    ASSERT_EQ(d.bars_pattern.size(), 2u);
+    EXPECT_EQ(d.pts, (std::vector<Anchor>{{2000, 10.0}}));  // the first captured bar's time and open
+    EXPECT_DOUBLE_EQ(d.bars_pattern[1].close, 1.0);
+    pattern.pts = {{10'000, 0.0}, {20'000, 0.0}};  // no bars in the span
+    state.drawing_in_progress = pattern;
+    commit_drawing(chart, state);
+    EXPECT_EQ(chart.drawings.size(), 1u);
+    EXPECT_EQ(chart.undo.size(), 1u);  // no snapshot for the discarded one
+}
+
+}  // namespace
+}  // namespace orv::app

@@ -2,6 +2,7 @@
 // slot and written only by the chart pane.
 #pragma once
 
+#include "app/chart/mod/drawing.hpp"
 #include "app/chart/mod/plot_values.hpp"
 
 #include <array>
@@ -17,6 +18,9 @@ struct ZoomBox {
 };
 
 struct ChartUiState {
+    std::optional<std::uint64_t> selected_drawing;
+    std::optional<Drawing> drawing_in_progress;
+    std::uint64_t placement_clicks = 0;
     ZoomBox zoom_box;
     bool tool_finished = false;
     std::optional<std::size_t> legend_bar;           // the bar the legend describes
