@@ -435,6 +435,53 @@ TEST(ChartPanePaint, CrosshairReadsOutPriceAndTimeAndPublishesTheHoveredTime) {
     EXPECT_FALSE(s.state.hovered_time);
 }
 
+TEST(ChartPanePaint, OwnScaleComparesGetTheirColumnLineAndBadge) {
+    Chart chart = hourly_chart(50);
+    ChartCompare c;
+    c.mode = CompareMode::Scale;
+    c.color = 0x9C27B0FF;
+    c.symbol = testing::test_symbol("NYSE:IBM", 0.5);
+    c.bars = bars_from_closes(std::vector<double>(50, 250.0), chart.bars.front().time, 3'600'000);
+    c.bars.back().close = 251.5;
+    chart.compares.push_back(c);
+    PanePaint p;
+    p.paint(chart, Vec2{300.0f, 200.0f});
+    ASSERT_EQ(p.frame.own_axes.size(), 1u);
+    const OwnScaleAxis& a = p.frame.own_axes[0];
+    EXPECT_FLOAT_EQ(a.left, p.frame.price_axis_left() + p.frame.axis_width);
+    EXPECT_TRUE(has_text(p.painter, "251.5"));  // its last close with its own tick's decimals
+    bool line = false;
+    for (const Shape* l : p.painter.of_kind(Kind::Polyline))
+        if (l->colour == premultiplied(0x9C27B0FF) && l->points.size() > 10) line = true;
+    EXPECT_TRUE(line);
+    // The pointer in the main pane reads out the compare's value on its own axis too.
+    std::size_t readouts = 0;
+    for (const Shape* r : p.painter.of_kind(Kind::RectFilled))
+        if (r->colour == chart_colors(chart.style, theme_by_name("Orvantis Dark")).crosshair_label) ++readouts;
+    EXPECT_EQ(readouts, 3u);  // the main price, the compare's value and the time
+}
+
+TEST(ChartPanePaint, PercentModeLabelsTheMainAxisInPercent) {
+    Chart chart = hourly_chart(50);
+    chart.percent = true;
+    PanePaint p;
+    p.paint(chart, std::nullopt);
+    EXPECT_TRUE(p.frame.main().percent);
+    EXPECT_TRUE(has_text(p.painter, "0%") || has_text(p.painter, "0.0%"));
+}
+
+TEST(ChartPanePaint, LargeNumbersFollowTheMarketsGrouping) {
+    PaneValueFormat f;
+    f.kind = 2;
+    f.market = MarketGroup::India;
+    EXPECT_EQ(format_pane_value(f, 2.5e7), format_large_number(2.5e7, MarketGroup::India));
+    f.kind = 1;
+    f.own_decimals = 3;
+    EXPECT_EQ(format_pane_value(f, 2.5), "2.500");
+    f.kind = 0;
+    EXPECT_EQ(format_pane_value(f, std::nan("")), "\u2014");
+}
+
 TEST(ChartPanePaint, MonthlyChartsShowNoTimeBeyondTheLastBar) {
     Chart chart = hourly_chart(20);
     chart.tf = core::Timeframe{1, core::TimeUnit::Month};
