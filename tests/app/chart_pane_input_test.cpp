@@ -40,6 +40,8 @@ struct PaneInput : ::testing::Test {
     }
     void TearDown() override { ImGui::DestroyContext(ctx); }
 
+    bool replay_pick = false;
+
     std::vector<PaneAction> frame(const std::function<void(ImGuiIO&)>& input) {
         ImGuiIO& io = ImGui::GetIO();
         input(io);
@@ -51,6 +53,7 @@ struct PaneInput : ::testing::Test {
         ImGui::Begin("host", nullptr, ImGuiWindowFlags_NoDecoration);
         painter.clear();
         PaneContext context{palette};
+        context.layout_replay_pick = replay_pick;
         auto actions = chart_pane_view(ui, painter, Rect{{0, 0}, {800, 600}}, chart, state, context);
         ImGui::End();
         ImGui::Render();
@@ -92,6 +95,18 @@ TEST_F(PaneInput, RightClickAsksForTheChartSettings) {
     auto actions = frame([](ImGuiIO& io) { io.AddMouseButtonEvent(1, false); });
     ASSERT_EQ(actions.size(), 1u);
     EXPECT_EQ(actions[0].kind, PaneActionKind::ChartSettings);
+}
+
+TEST_F(PaneInput, WhileTheLayoutReplayWaitsAClickPicksTheBarUnderThePointer) {
+    replay_pick = true;
+    const PaneFrame f = layout_chart_pane(chart, painter, Rect{{0, 0}, {800, 600}}, 1.0f);
+    const float x = f.view.index_to_x(230.0) + 2.0f;
+    move(x, 200);
+    button(0, true);
+    auto actions = frame([](ImGuiIO& io) { io.AddMouseButtonEvent(0, false); });
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_EQ(actions[0].kind, PaneActionKind::LayoutReplayStart);
+    EXPECT_EQ(std::int64_t(actions[0].arg), chart.bars[230].time);
 }
 
 TEST_F(PaneInput, DoubleClickResetsTheView) {

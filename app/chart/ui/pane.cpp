@@ -187,12 +187,17 @@ std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect ar
             }
         }
     }
+    if (context.layout_replay_pick && plot.clicked && !alt_click && pointer && !chart.bars.empty()) {
+        const double idx = std::round(frame.view.x_to_index(pointer->x));
+        if (idx >= 0.0 && idx < double(chart.bars.size()))
+            actions.push_back({PaneActionKind::LayoutReplayStart, std::uint64_t(chart.bars[std::size_t(idx)].time)});
+    }
     if (plot.secondary_clicked) actions.push_back({PaneActionKind::ChartSettings});
     if (interactive && plot.hovered && pointer) {
         const Vec2 scroll = scroll_delta();
         wheel_view(chart, frame.plot.max.x, pointer->x, scroll.x, scroll.y, 1.0f);
     }
-    if (plot.double_clicked && !alt_click) reset = true;
+    if (plot.double_clicked && !alt_click && !context.layout_replay_pick) reset = true;
 
     // The main price scale and the own-scale compare axes.
     const Rect scale_rect{{frame.plot.max.x, frame.plot.min.y}, {frame.plot.max.x + frame.axis_width, frame.plot.max.y}};

@@ -40,6 +40,7 @@ struct PaneContext {
     const ThemePalette& palette;
     bool interactive = true;      // no modal, menu or pop-up is open
     bool several_charts = false;  // the layout shows more than one chart
+    bool layout_replay_pick = false;  // the layout replay waits for its start bar
     std::int64_t now_ms = 0;
     std::chrono::steady_clock::time_point now{};
 };
