@@ -77,6 +77,11 @@ Vec2 pointer_position() {
     return {p.x, p.y};
 }
 
+Vec2 press_position() {
+    const ImVec2 p = ImGui::GetIO().MouseClickedPos[0];
+    return {p.x, p.y};
+}
+
 bool pointer_known() { return ImGui::IsMousePosValid(); }
 
 Vec2 scroll_delta() {
