@@ -41,6 +41,7 @@ struct PaneInput : ::testing::Test {
     void TearDown() override { ImGui::DestroyContext(ctx); }
 
     bool replay_pick = false;
+    DrawTool tool = DrawTool::Cross;
 
     std::vector<PaneAction> frame(const std::function<void(ImGuiIO&)>& input) {
         ImGuiIO& io = ImGui::GetIO();
@@ -54,6 +55,7 @@ struct PaneInput : ::testing::Test {
         painter.clear();
         PaneContext context{palette};
         context.layout_replay_pick = replay_pick;
+        context.tool = tool;
         auto actions = chart_pane_view(ui, painter, Rect{{0, 0}, {800, 600}}, chart, state, context);
         ImGui::End();
         ImGui::Render();
@@ -107,6 +109,21 @@ TEST_F(PaneInput, WhileTheLayoutReplayWaitsAClickPicksTheBarUnderThePointer) {
     ASSERT_EQ(actions.size(), 1u);
     EXPECT_EQ(actions[0].kind, PaneActionKind::LayoutReplayStart);
     EXPECT_EQ(std::int64_t(actions[0].arg), chart.bars[230].time);
+}
+
+TEST_F(PaneInput, TheZoomToolFitsTheBoxedBarsAndFinishes) {
+    tool = DrawTool::Zoom;
+    const double right = chart.right_bar;
+    move(300, 200);
+    button(0, true);
+    move(310, 200);
+    move(460, 200);
+    EXPECT_DOUBLE_EQ(chart.right_bar, right);  // the box does not pan
+    button(0, false);
+    EXPECT_TRUE(state.tool_finished);
+    EXPECT_FALSE(state.zoom_box.active);
+    const float plot_width = layout_chart_pane(chart, painter, Rect{{0, 0}, {800, 600}}, 1.0f).plot.width();
+    EXPECT_NEAR(chart.bar_spacing, plot_width / (160.0f / 8.0f), 1e-3);
 }
 
 TEST_F(PaneInput, DoubleClickResetsTheView) {

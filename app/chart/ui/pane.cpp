@@ -157,6 +157,7 @@ std::vector<PaneAction> chart_pane(App& app, UiContext& ui, Painter& painter, Re
 std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect area, Chart& chart, ChartUiState& state,
                                         const PaneContext& context) {
     std::vector<PaneAction> actions;
+    state.tool_finished = false;
     const ThemePalette& palette = context.palette;
     const bool interactive = context.interactive;
     const bool several_charts = context.several_charts;
@@ -176,7 +177,19 @@ std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect ar
     const Response plot = interact(frame.plot, chart_id("chart-plot", chart), sense, interactive);
     const bool alt_click = several_charts && plot.clicked && alt_only_held();
     if (alt_click) actions.push_back({PaneActionKind::ToggleGrid});
-    if (plot.dragged) {
+    // The zoom tool's box, with the pointer in the main pane: it takes the drag from panning.
+    const bool zoom_tool = context.tool == DrawTool::Zoom;
+    if (zoom_tool && plot.drag_started && !frame.panes.empty()) {
+        const Vec2 press = press_position();
+        if (press.y <= frame.main().rect.max.y) state.zoom_box = ZoomBox{true, press.x, press.y};
+    }
+    const bool boxing = state.zoom_box.active;
+    if (boxing && plot.drag_stopped) {
+        if (pointer) zoom_to_box(chart, frame.plot.max.x, frame.plot.width(), state.zoom_box.start_x, pointer->x);
+        state.zoom_box.active = false;
+        state.tool_finished = true;
+    }
+    if (plot.dragged && !boxing) {
         pan_view(chart, plot.drag_delta.x);
         if (plot.drag_delta.y != 0.0f && pointer) {
             for (std::size_t i = 0; i < frame.panes.size() && i < chart.panes.size(); ++i) {
@@ -197,7 +210,7 @@ std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect ar
         const Vec2 scroll = scroll_delta();
         wheel_view(chart, frame.plot.max.x, pointer->x, scroll.x, scroll.y, 1.0f);
     }
-    if (plot.double_clicked && !alt_click && !context.layout_replay_pick) reset = true;
+    if (plot.double_clicked && !alt_click && !context.layout_replay_pick && context.tool == DrawTool::Cross) reset = true;
 
     // The main price scale and the own-scale compare axes.
     const Rect scale_rect{{frame.plot.max.x, frame.plot.min.y}, {frame.plot.max.x + frame.axis_width, frame.plot.max.y}};

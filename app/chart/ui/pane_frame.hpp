@@ -3,6 +3,7 @@
 // in its order. The entry runs the interaction between them.
 #pragma once
 
+#include "app/chart/mod/drawing.hpp"
 #include "app/chart/ui/frame.hpp"
 #include "app/chart/ui/pane.hpp"
 #include "app/chart/ui/price_axis.hpp"
@@ -41,6 +42,7 @@ struct PaneContext {
     bool interactive = true;      // no modal, menu or pop-up is open
     bool several_charts = false;  // the layout shows more than one chart
     bool layout_replay_pick = false;  // the layout replay waits for its start bar
+    DrawTool tool = DrawTool::Cross;  // the drawing toolbar's current tool
     std::int64_t now_ms = 0;
     std::chrono::steady_clock::time_point now{};
 };
