@@ -126,6 +126,23 @@ TEST_F(PaneInput, TheZoomToolFitsTheBoxedBarsAndFinishes) {
     EXPECT_NEAR(chart.bar_spacing, plot_width / (160.0f / 8.0f), 1e-3);
 }
 
+TEST_F(PaneInput, DraggingADividerMovesWeightUntilTheFloor) {
+    chart.panes.push_back(Pane{5, 1.0f, {}});
+    const PaneFrame f = layout_chart_pane(chart, painter, Rect{{0, 0}, {800, 600}}, 1.0f);
+    const float divider = f.panes[1].rect.min.y;
+    const std::uint64_t revision = chart.revision;
+    move(300, divider);
+    button(0, true);
+    move(300, divider + 10.0f);
+    move(300, divider + 30.0f);
+    EXPECT_GT(chart.panes[0].weight, 3.0f);  // dragging down enlarges the upper pane
+    EXPECT_NEAR(chart.panes[0].weight + chart.panes[1].weight, 4.0f, 1e-5);
+    EXPECT_GT(chart.revision, revision);
+    move(300, 595);  // far down: the lower pane stops at 0.1
+    button(0, false);
+    EXPECT_NEAR(chart.panes[1].weight, 0.1f, 1e-5);
+}
+
 TEST_F(PaneInput, DoubleClickResetsTheView) {
     chart.bar_spacing = 20.0f;
     chart.panes.front().scale.autoscale = false;

@@ -482,6 +482,37 @@ TEST(ChartPanePaint, LargeNumbersFollowTheMarketsGrouping) {
     EXPECT_EQ(format_pane_value(f, std::nan("")), "\u2014");
 }
 
+TEST(ChartPanePaint, CandlesAreClippedToTheMainPane) {
+    Chart chart = hourly_chart(50);
+    chart.panes.push_back(Pane{5, 1.0f, {}});
+    PanePaint p;
+    p.paint(chart, std::nullopt);
+    const Rect main = p.frame.main().rect;
+    // The last clip opened before the candle meshes is the main pane's rectangle.
+    std::optional<Rect> clip;
+    bool candles = false;
+    for (const Shape& s : p.painter.shapes()) {
+        if (s.kind == Kind::Clip) clip = s.rect;
+        if (s.kind == Kind::Mesh && !candles) {
+            candles = true;
+            ASSERT_TRUE(clip);
+            EXPECT_EQ(*clip, main);
+        }
+    }
+    EXPECT_TRUE(candles);
+    EXPECT_LT(main.max.y, p.frame.plot.max.y);  // the second pane lies below it
+}
+
+TEST(ChartPanePaint, PanesStackByWeightAndTheLastEndsAtThePlotBottom) {
+    const float weights[] = {3.0f, 1.0f, 0.01f};
+    float tops[3], bottoms[3];
+    stack_panes(weights, 10.0f, 413.3f, tops, bottoms);
+    EXPECT_FLOAT_EQ(tops[0], 10.0f);
+    EXPECT_FLOAT_EQ(bottoms[2], 413.3f);
+    EXPECT_FLOAT_EQ(tops[1], bottoms[0]);
+    EXPECT_NEAR(bottoms[0] - tops[0], 403.3f * 3.0f / 4.05f, 1e-3);  // the tiny weight counts as 0.05
+}
+
 TEST(ChartPanePaint, MonthlyChartsShowNoTimeBeyondTheLastBar) {
     Chart chart = hourly_chart(20);
     chart.tf = core::Timeframe{1, core::TimeUnit::Month};

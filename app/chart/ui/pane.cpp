@@ -173,6 +173,14 @@ std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect ar
     const float spacing_before = chart.bar_spacing;
     bool reset = false;
 
+    std::vector<Response> dividers;
+    for (std::size_t i = 1; i < frame.panes.size(); ++i) {
+        const float top = frame.panes[i].rect.min.y;
+        dividers.push_back(interact({{area.min.x, top - 3.0f}, {area.max.x, top + 3.0f}},
+                                    chart_id("chart-divider", chart, int(i)), interactive ? Sense::Drag : Sense::Hover,
+                                    interactive));
+    }
+
     // The plot: grid toggle, pan, chart settings, wheel zoom and the double-click reset.
     const Response plot = interact(frame.plot, chart_id("chart-plot", chart), sense, interactive);
     const bool alt_click = several_charts && plot.clicked && alt_only_held();
@@ -278,14 +286,12 @@ std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect ar
         ui.request_repaint();
     }
 
-    // Pane dividers.
-    for (std::size_t i = 1; i < frame.panes.size(); ++i) {
-        const float top = frame.panes[i].rect.min.y;
-        const Response r = interact({{area.min.x, top - 3.0f}, {area.max.x, top + 3.0f}},
-                                    chart_id("chart-divider", chart, int(i)), interactive ? Sense::Drag : Sense::Hover,
-                                    interactive);
-        if (r.drag_started) state.divider_drag = i;
-        if (r.dragged && state.divider_drag == i) move_divider(chart, frame, i, r.drag_delta.y);
+    // Pane dividers (sensed before the plot they overlap, applied after the axes).
+    for (std::size_t i = 0; i < dividers.size(); ++i) {
+        const Response& r = dividers[i];
+        const std::size_t lower = i + 1;
+        if (r.drag_started) state.divider_drag = lower;
+        if (r.dragged && state.divider_drag == lower) move_divider(chart, frame, lower, r.drag_delta.y);
         if (r.drag_stopped) state.divider_drag.reset();
         if (r.hovered || r.dragged) set_cursor(Cursor::ResizeVertical);
     }
