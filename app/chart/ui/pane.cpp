@@ -300,7 +300,10 @@ std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect ar
     if (chart.right_bar != view_before || chart.bar_spacing != spacing_before) ui.request_repaint();
     if (shows_countdown(chart)) ui.request_repaint_after(1.0);
 
-    PaneBuffers buffers;
+    // The painting buffers live in the interface memory so a frame reuses the last one's.
+    const WidgetId buffers_id = chart_id("chart-buffers", chart);
+    PaneBuffers* kept = ui.memory().find<PaneBuffers>(buffers_id);
+    PaneBuffers& buffers = kept ? *kept : ui.memory().put(buffers_id, PaneBuffers{});
     paint_chart_pane(painter, buffers, chart, state, frame, colors, palette, interactive ? pointer : std::nullopt,
                      now_ms);
     for (const CornerCell& c : corners) {
