@@ -56,6 +56,12 @@ bool takes_quote(const Chart& chart, double price, std::int64_t now_ms) {
 
 void on_quote(HubTargets& t, ev::Quote& q) {
     HubEventsState& s = *t.state;
+    if (q.error) {
+        // No price came with it: nothing to fold or show but the reason.
+        s.quote_errors[q.symbol_id] = std::move(*q.error);
+        return;
+    }
+    s.quote_errors.erase(q.symbol_id);
     if (!t.demo && !s.quote_watch_set.contains(q.symbol_id)) {
         for (Chart* chart : t.charts) {
             if (chart->symbol.id != q.symbol_id || !takes_quote(*chart, q.last, t.now_ms)) continue;

@@ -40,6 +40,8 @@ struct HubEventsState {
     // Quotes by symbol id; a symbol with hub quotes never takes chart closes.
     std::unordered_map<std::string, LiveQuote> live_quotes;
     std::unordered_map<std::string, Instant> quote_times;
+    // Symbols the quote feed couldn't resolve, with the reason; a price clears it.
+    std::unordered_map<std::string, std::string> quote_errors;
     std::unordered_set<std::string> quoted_symbols;
     // The newest quote-watch set: its symbols' quotes are not folded into charts.
     std::set<std::string> quote_watch_set;

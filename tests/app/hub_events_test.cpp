@@ -105,7 +105,7 @@ TEST(HubEvents, QuotesFoldIntoQualifyingCharts) {
         if (k.watched) f.state.quote_watch_set.insert("BINANCE:BTCUSDT");
         if (k.replay_running) f.active.replay = ReplayState{{}, {}, {}, 0, 0, false, true};
         f.now_ms = kT0 + 9 * kHour + k.now_offset;
-        f.send(ev::Quote{"BINANCE:BTCUSDT", k.price, 99.0});
+        f.send(ev::Quote{"BINANCE:BTCUSDT", k.price, 99.0, std::nullopt});
         f.run();
         const auto& last = f.active.bars.back();
         EXPECT_EQ(last.close != 109.0, k.folded) << k.name;
@@ -119,6 +119,21 @@ TEST(HubEvents, QuotesFoldIntoQualifyingCharts) {
         EXPECT_TRUE(f.state.quote_times.contains("BINANCE:BTCUSDT")) << k.name;
         EXPECT_EQ(f.state.quoted_symbols.contains("BINANCE:BTCUSDT"), !k.demo) << k.name;
     }
+}
+
+TEST(HubEvents, AnUnresolvedQuoteKeepsItsReasonAndNoPrice) {
+    Fixture f;
+    apply_chart_data_event(f.active, ev::ChartBars{hourly(kT0, {100, 101}), 1, false});
+    f.now_ms = kT0 + kHour + 1;
+    f.send(ev::Quote{"BINANCE:BTCUSDT", 0, 0, std::string("Unknown symbol")});
+    f.run();
+    EXPECT_EQ(f.state.quote_errors.at("BINANCE:BTCUSDT"), "Unknown symbol");
+    EXPECT_FALSE(f.state.live_quotes.contains("BINANCE:BTCUSDT"));
+    EXPECT_EQ(f.active.bars.back().close, 101.0);
+    f.send(ev::Quote{"BINANCE:BTCUSDT", 105, 100, std::nullopt});
+    f.run();
+    EXPECT_FALSE(f.state.quote_errors.contains("BINANCE:BTCUSDT"));
+    EXPECT_EQ(f.active.bars.back().close, 105.0);
 }
 
 TEST(HubEvents, MonthlyQuoteWindowIsThirtyOneDays) {

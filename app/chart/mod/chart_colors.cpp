@@ -7,11 +7,6 @@
 namespace orv::app {
 namespace {
 
-std::uint8_t scale_channel(std::uint32_t c, std::uint32_t a) {
-    const std::uint32_t t = c * a;
-    return std::uint8_t((t + 128 + ((t + 128) >> 8)) >> 8);
-}
-
 std::uint8_t mix_channel(std::uint8_t a, std::uint8_t b, float t) {
     const float v = float(a) + (float(b) - float(a)) * t;
     return std::uint8_t(std::clamp(std::round(v), 0.0f, 255.0f));
@@ -20,14 +15,6 @@ std::uint8_t mix_channel(std::uint8_t a, std::uint8_t b, float t) {
 Rgba override_or(const std::optional<Color>& c, Rgba fallback) { return c ? premultiplied(*c) : fallback; }
 
 }  // namespace
-
-Rgba premultiplied(Color color) {
-    const std::uint32_t r = series::color_red(color), g = series::color_green(color), b = series::color_blue(color);
-    const std::uint32_t a = series::color_alpha(color);
-    if (a == 255) return Rgba{std::uint8_t(r), std::uint8_t(g), std::uint8_t(b), 255};
-    if (a == 0) return Rgba{0, 0, 0, 0};
-    return Rgba{scale_channel(r, a), scale_channel(g, a), scale_channel(b, a), std::uint8_t(a)};
-}
 
 Rgba chart_mix(Rgba a, Rgba b, float t) {
     return Rgba{mix_channel(a.r, b.r, t), mix_channel(a.g, b.g, t), mix_channel(a.b, b.b, t), mix_channel(a.a, b.a, t)};

@@ -23,10 +23,6 @@ struct ChartColors {
     friend bool operator==(const ChartColors&, const ChartColors&) = default;
 };
 
-// An unmultiplied 0xRRGGBBAA colour as the painter's premultiplied colour:
-// alpha 0 is fully transparent, alpha 255 the colour itself.
-Rgba premultiplied(Color color);
-
 // a + (b - a) * t per premultiplied channel, rounded half away from zero.
 Rgba chart_mix(Rgba a, Rgba b, float t);
 
