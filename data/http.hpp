@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -40,6 +41,10 @@ struct HttpAgentConfig {
     bool verify_tls = true;
     std::vector<std::string> headers;  // "Name: value", sent with every request
     std::size_t max_body_bytes = kMaxReplyBytes;
+    bool follow_redirects = true;  // requests without headers of their own only
+    // With `verify_tls` off: connect only to loopback addresses, whatever a name resolves to.
+    bool loopback_only = false;
+    std::chrono::milliseconds stall_timeout{0};  // a body that delivers nothing this long fails; 0: none
     const base::Clock* clock = nullptr;  // null: the system clock
 };
 
@@ -103,6 +108,20 @@ struct HttpResponse {
 // full is a failure (a 4xx or 5xx whose body broke off is still `HttpStatus`).
 // Does not touch the last-success time.
 std::expected<HttpResponse, ReplyError> http_perform(const HttpAgent& agent, const HttpRequest& request);
+
+// A request whose body is handed to `on_data` as it arrives (not kept), with
+// `on_tick` called about every 250 ms while the transfer runs; either
+// answering false ends the transfer, which then reads as success. An error
+// status is `HttpStatus` and its body is not handed over.
+struct HttpStreamHooks {
+    std::function<bool(std::string_view)> on_data;
+    std::function<bool()> on_tick;
+};
+std::expected<std::uint16_t, ReplyError> http_stream(const HttpAgent& agent, const HttpRequest& request,
+                                                     const HttpStreamHooks& hooks);
+
+// The host of a URL as the HTTP client reads it (lower case, IPv6 without brackets); empty when unreadable.
+std::string client_url_host(std::string_view url);
 
 // A GET whose 4xx or 5xx answer is `HttpStatus`; the body, read in full,
 // records the last-success time. `first_attempt` uses the agent's first-attempt limit.

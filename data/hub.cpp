@@ -14,6 +14,8 @@
 #include "data/providers/crypto/day_prices.hpp"
 #include "data/providers/crypto/depth.hpp"
 #include "data/providers/crypto/funding.hpp"
+#include "data/providers/fundamentals.hpp"
+#include "data/providers/quote_poller.hpp"
 
 #include <atomic>
 
@@ -70,17 +72,33 @@ public:
 
     void set_history(base::Sender<HistoryJob> tx) { history_ = std::move(tx); }
 
+    void start_fundamentals() {
+        auto [tx, rx] = base::make_channel<FundamentalsRequest>();
+        try {
+            base::NamedThread t("data-fundamentals", [rx = std::move(rx), sink = ctx_.sink, demo = ctx_.demo]() mutable {
+                fundamentals_job(std::move(rx), std::move(sink), demo);
+            });
+            t.detach();
+            fundamentals_ = std::move(tx);
+        } catch (const std::system_error&) {
+            // Without the worker, requests are answered at once with the reason.
+        }
+    }
+
     void handle(HubRequest&& request) {
         std::visit([this](auto&& r) { on(std::move(r)); }, std::move(request));
     }
 
     void shutdown() {
         history_ = {};
+        fundamentals_ = {};
         if (watch_.running) {
             watch_.running->gate->close();
             watch_.running->control.send(SessionControl{SessionControl::Kind::Stop, 0});
             watch_.running.reset();
         }
+        // Feed threads must not outlive the libraries they use at exit.
+        wait_for_quote_watch(watch_, std::chrono::seconds(2));
         specs_.clear();
         sessions_.clear();
     }
@@ -254,7 +272,9 @@ private:
         history_.send(HistoryJob{std::move(r.symbol), r.timeframe, r.request_id, r.count});
     }
     void on(req::LoadFundamentals&& r) {
-        emit_hub_event(ctx_.sink, ev::Fundamentals{r.symbol.id, nullptr, std::string(kNotAvailable), r.request_id});
+        std::string id = r.symbol.id;
+        if (!fundamentals_.send(FundamentalsRequest{std::move(r.symbol), r.request_id}))
+            emit_hub_event(ctx_.sink, ev::Fundamentals{std::move(id), nullptr, std::string(kNotAvailable), r.request_id});
     }
     void on(req::LoadOrderBook&& r) {
         try {
@@ -286,6 +306,7 @@ private:
 
     HubContext ctx_;
     base::Sender<HistoryJob> history_;
+    base::Sender<FundamentalsRequest> fundamentals_;
     std::map<std::uint64_t, SessionHandle> sessions_;
     std::map<std::uint64_t, ChartSpec> specs_;
     ProviderCredentials creds_;
@@ -304,6 +325,7 @@ void run_hub_loop(const std::filesystem::path& cache_folder, bool demo, base::Re
     auto [history_tx, history_rx] = base::make_channel<HistoryJob>();
     hub.start_workers(history_rx);
     hub.set_history(std::move(history_tx));
+    hub.start_fundamentals();
     if (initial) hub.handle(req::SetCredentials{std::move(*initial)});
     while (auto r = requests.recv()) hub.handle(std::move(*r));
     hub.shutdown();

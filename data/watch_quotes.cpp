@@ -1,5 +1,7 @@
 #include "data/watch_quotes.hpp"
 
+#include "data/providers/quote_routing.hpp"
+
 #include "base/thread.hpp"
 #include "core/markets.hpp"
 #include "core/sessions.hpp"
@@ -151,9 +153,21 @@ struct WatchInputs {
     std::optional<TastytradeQuoteFeed> tastytrade;
     std::set<std::string> tastytrade_ids;
     QuoteWatchConfig config;
+    std::shared_ptr<std::atomic<int>> live;  // counts this watch's threads
+};
+
+// Counts a thread from its start to its end.
+struct LiveThread {
+    std::shared_ptr<std::atomic<int>> live;
+    explicit LiveThread(std::shared_ptr<std::atomic<int>> l) : live(std::move(l)) {}
+    LiveThread(LiveThread&& o) noexcept = default;
+    ~LiveThread() {
+        if (live) live->fetch_sub(1);
+    }
 };
 
 void watch_quotes_job(WatchInputs in) {
+    if (!in.live) in.live = std::make_shared<std::atomic<int>>(0);
     const base::Clock& clock = *in.config.crypto.clock;
     Lists lists = build_lists(in.symbols, in.demo, in.tastytrade_ids);
     QuoteSink quotes(in.sink, std::move(lists.expressions));
@@ -161,8 +175,12 @@ void watch_quotes_job(WatchInputs in) {
 
     auto [feed_tx, feed_rx] = base::make_channel<WatchQuote>();
     auto start_thread = [&](std::string name, auto body) {
+        in.live->fetch_add(1);
+        LiveThread counted(in.live);
         try {
-            base::NamedThread t(std::move(name), std::move(body));
+            base::NamedThread t(std::move(name), [body = std::move(body), counted = std::move(counted)]() mutable {
+                body();
+            });
             t.detach();
         } catch (const std::system_error&) {
             // A feed that cannot start leaves its symbols without quotes.
@@ -260,17 +278,6 @@ std::optional<BinanceTicker> parse_binance_ticker(std::string_view text) {
     return BinanceTicker{s->get<std::string>(), *price, *prev};
 }
 
-std::optional<std::pair<double, double>> daily_snapshot_quote(const core::Symbol& symbol) {
-    auto source = data_source_for(symbol, false);
-    auto served = source->timeframes();
-    const core::Timeframe day{1, core::TimeUnit::Day};
-    if (std::find(served.begin(), served.end(), day) == served.end()) return std::nullopt;
-    auto bars = source->latest(symbol, day, 2);
-    if (!bars || bars->empty()) return std::nullopt;
-    const double prev = bars->size() >= 2 ? (*bars)[bars->size() - 2].close : 0.0;
-    return std::pair{bars->back().close, prev};
-}
-
 void spawn_quote_watch(QuoteWatchState& watch, bool demo, const HubEventSink& sink, const TastytradeQuoteFeed* tastytrade,
                        bool restarted, const QuoteWatchConfig& config) {
     if (watch.running) {
@@ -308,13 +315,27 @@ void spawn_quote_watch(QuoteWatchState& watch, bool demo, const HubEventSink& si
     in.tastytrade_ids = std::move(ids);
     in.config = config;
     if (!in.config.snapshot) in.config.snapshot = daily_snapshot_quote;
+    in.live = watch.live;
+    watch.live->fetch_add(1);
+    LiveThread counted(watch.live);
     try {
-        base::NamedThread t("data-quotes", [in = std::move(in)]() mutable { watch_quotes_job(std::move(in)); });
+        base::NamedThread t("data-quotes", [in = std::move(in), counted = std::move(counted)]() mutable {
+            watch_quotes_job(std::move(in));
+        });
         t.detach();
     } catch (const std::system_error&) {
         return;
     }
     watch.running = SessionHandle{std::move(tx), std::move(gate)};
+}
+
+bool wait_for_quote_watch(const QuoteWatchState& watch, std::chrono::milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (watch.live->load() > 0) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
 }
 
 }  // namespace orv::data

@@ -1,3 +1,4 @@
+#include "data/providers/json_walk.hpp"
 #include "data/tastytrade/auth.hpp"
 
 #include "data/providers/crypto/crypto_common.hpp"
@@ -20,11 +21,7 @@ bool visible_ascii(std::string_view s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= 0x21 && c <= 0x7E; });
 }
 
-const json* member(const json& v, const char* name) {
-    if (!v.is_object()) return nullptr;
-    auto it = v.find(name);
-    return it == v.end() ? nullptr : &*it;
-}
+using json_walk::member;
 
 }  // namespace
 

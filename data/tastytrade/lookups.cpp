@@ -1,3 +1,4 @@
+#include "data/providers/json_walk.hpp"
 #include "data/tastytrade/lookups.hpp"
 
 #include "data/providers/crypto/crypto_common.hpp"
@@ -17,11 +18,7 @@ namespace {
 constexpr unsigned kMaxLookups = 4;
 constexpr std::size_t kMaxCached = 256;
 
-const json* member(const json& v, const char* name) {
-    if (!v.is_object()) return nullptr;
-    auto it = v.find(name);
-    return it == v.end() ? nullptr : &*it;
-}
+using json_walk::member;
 
 bool is_true(const json* v, bool want) { return v && v->is_boolean() && v->get<bool>() == want; }
 

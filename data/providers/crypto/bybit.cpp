@@ -1,3 +1,4 @@
+#include "data/providers/json_walk.hpp"
 #include "data/providers/crypto/bybit.hpp"
 
 #include <fmt/format.h>
@@ -13,11 +14,7 @@ using nlohmann::json;
 
 namespace {
 
-const json* member(const json& v, const char* name) {
-    if (!v.is_object()) return nullptr;
-    auto it = v.find(name);
-    return it == v.end() ? nullptr : &*it;
-}
+using json_walk::member;
 
 // Window of one since-request: 1000 bars (31 days a month).
 std::int64_t window_ms(Timeframe tf) {

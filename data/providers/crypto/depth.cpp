@@ -1,3 +1,4 @@
+#include "data/providers/json_walk.hpp"
 #include "data/providers/crypto/depth.hpp"
 
 #include "core/symbol_text.hpp"
@@ -29,11 +30,7 @@ constexpr double kDemoSizes[33] = {
     6.308494265743475,  7.281609627388248, 7.98674857206431,
 };
 
-const json* member(const json& v, const char* name) {
-    if (!v.is_object()) return nullptr;
-    auto it = v.find(name);
-    return it == v.end() ? nullptr : &*it;
-}
+using json_walk::member;
 
 std::optional<double> book_number(const json& v) {
     if (v.is_number()) return v.get<double>();
