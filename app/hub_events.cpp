@@ -182,7 +182,7 @@ void route_hub_event(HubTargets& t, data::HubEvent event) {
                 route_chart_event(t, std::move(e));
             } else if constexpr (std::is_same_v<T, ev::OlderBarsDone>) {
                 // Kept for the layout replay's start, which waits for older candles.
-                s.older_loads.push_back(std::move(e));
+                s.older_loads.insert_or_assign(e.session_id, std::move(e));
             } else if constexpr (std::is_same_v<T, ev::Quote>) {
                 on_quote(t, e);
             } else if constexpr (std::is_same_v<T, ev::WatchedSymbols>) {

@@ -73,7 +73,8 @@ struct HubEventsState {
     std::optional<data::ev::OrderBook> order_book;
     std::map<std::string, data::ev::Fundamentals> fundamentals;
     std::map<std::uint64_t, data::ev::History> history_results;
-    std::vector<data::ev::OlderBarsDone> older_loads;
+    // The newest older-candle answer of each chart session.
+    std::map<std::uint64_t, data::ev::OlderBarsDone> older_loads;
 };
 
 }  // namespace orv::app
