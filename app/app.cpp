@@ -1,5 +1,7 @@
 #include "app/app.hpp"
 
+#include "app/chart/ui/pane.hpp"
+
 #include "app/ui/imgui_painter.hpp"
 #include "app/ui/style.hpp"
 #include "app/chart_slots.hpp"
@@ -128,6 +130,7 @@ void app_frame_update(App& app, WindowFrame& frame) {
         painter.rect_filled(badge, fade(p[kAccent], 0.18f), 6.0f);
         painter.text({badge.min.x + 8.0f, badge.min.y + (badge.height() - size.y) * 0.5f}, small, p[kAccent], "DEMO");
     }
+    apply_pane_actions(app, chart_pane(app, frame.ui, painter, Rect{{top.min.x, top.max.y}, {top.max.x, vp->WorkPos.y + vp->WorkSize.y}}));
     ImGui::End();
 }
 
