@@ -134,10 +134,13 @@ void on_overview(HubTargets& t, ev::MarketOverview& o) {
     s.overview_in_flight.erase(it);
     if (o.error) {
         s.overview_errors[o.market] = *o.error;
+        s.overview_failed_at[o.market] = t.now;
         return;
     }
     s.overview_errors.erase(o.market);
     s.overview_data[o.market] = std::move(o.data);
+    s.overview_prices_asked_at[o.market] = t.now;
+    s.overview_answered_at[o.market] = t.now;
     s.overview_prices_in_flight.erase(o.market);
 }
 
@@ -146,7 +149,9 @@ void on_day_prices(HubTargets& t, ev::DayPrices& d) {
     const auto it = s.overview_prices_in_flight.find(d.market);
     if (it == s.overview_prices_in_flight.end() || it->second != d.request_id) return;
     s.overview_prices_in_flight.erase(it);
-    if (d.prices) s.day_prices[d.market] = std::move(d.prices);
+    if (!d.prices || !s.overview_data.contains(d.market)) return;
+    s.day_prices[d.market] = std::move(d.prices);
+    s.overview_answered_at[d.market] = t.now;
 }
 
 void on_peeked_quotes(HubTargets& t, ev::PeekedQuotes& q) {

@@ -69,6 +69,9 @@ struct HubEventsState {
     std::optional<data::ev::News> news;
     std::map<data::MarketScope, std::shared_ptr<const data::OverviewData>> overview_data;
     std::map<data::MarketScope, std::string> overview_errors;
+    std::map<data::MarketScope, Instant> overview_failed_at;
+    std::map<data::MarketScope, Instant> overview_answered_at;
+    std::map<data::MarketScope, Instant> overview_prices_asked_at;
     std::map<data::MarketScope, std::shared_ptr<const data::DayPriceMap>> day_prices;
     std::optional<data::ev::OrderBook> order_book;
     std::map<std::string, data::ev::Fundamentals> fundamentals;

@@ -230,6 +230,7 @@ TEST(HubEvents, AnswersAreKeptOnlyForTheirNewestRequest) {
     EXPECT_TRUE(f.state.news);
     EXPECT_FALSE(f.state.order_book);
     EXPECT_EQ(f.state.overview_errors.at(data::MarketScope::Us), "down");
+    EXPECT_TRUE(f.state.overview_failed_at.contains(data::MarketScope::Us));
     EXPECT_TRUE(f.state.overview_in_flight.empty());
     EXPECT_TRUE(f.state.overview_prices_in_flight.empty());
     EXPECT_TRUE(f.state.search_quotes.empty());
