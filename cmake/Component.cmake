@@ -51,7 +51,7 @@ function(orv_tests name)
   # Test files share helper names freely, so they are not batched; the
   # test framework and standard headers are precompiled once instead.
   target_precompile_headers(test_${name} REUSE_FROM orv_test_pch)
-  target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} orv_test_support GTest::gtest_main GTest::gmock)
+  target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} orv_test_support orv_test_main GTest::gmock)
   target_compile_options(test_${name} PRIVATE ${ORV_WARN} -pthread)
   gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
