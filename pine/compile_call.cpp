@@ -1,6 +1,7 @@
 // Call compilation: user functions with overloads, constructors of user
 // types, built-ins with their argument rules, method calls, inputs and
 // requests for other symbols and timeframes.
+#include <cassert>
 #include <cmath>
 
 #include "pine/compile_context.hpp"
@@ -443,6 +444,77 @@ R<ExprPtr> compile_input(CompileContext& ctx, const std::string& name, const std
 
 // ---- Requests ----------------------------------------------------------------------------
 
+namespace {
+
+// Whether a request's sub-program names only slots, states, call sites and
+// request sites of its own frame: it runs in a frame of its own, so any other
+// reference would read whatever that frame holds at that position.
+[[maybe_unused]] bool owns_slots(const Expr& e, const FrameLayout& f);
+
+bool owns_slots(const Block& b, const FrameLayout& f) {
+    for (const StmtEntry& entry : b) {
+        const Stmt& s = entry.stmt;
+        switch (s.kind) {
+            case StmtKind::Declare:
+            case StmtKind::VarDeclare:
+            case StmtKind::Reassign:
+            case StmtKind::ForRange:
+                if (s.slot >= f.slot_count) return false;
+                break;
+            case StmtKind::ForEach:
+                if (s.slot >= f.slot_count || (s.index_flag && s.index_slot >= f.slot_count)) return false;
+                break;
+            case StmtKind::TupleDeclare:
+                for (const auto& t : s.targets)
+                    if (t.bound && t.slot >= f.slot_count) return false;
+                break;
+            default: break;
+        }
+        for (const ExprPtr* x : {&s.value, &s.a, &s.b, &s.c, &s.color})
+            if (*x && !owns_slots(**x, f)) return false;
+        if (!owns_slots(s.body, f)) return false;
+    }
+    return true;
+}
+
+bool owns_slots(const Expr& e, const FrameLayout& f) {
+    switch (e.kind) {
+        case ExprKind::GlobalVar:
+        case ExprKind::GlobalVarHistory: return false;
+        case ExprKind::FrameVar:
+        case ExprKind::FrameVarHistory:
+        case ExprKind::ExprHistory:
+            if (e.slot >= f.slot_count) return false;
+            break;
+        case ExprKind::NativeCall:
+            if (e.state_slot != kNoStateSlot && e.state_slot >= f.state_count) return false;
+            break;
+        case ExprKind::UserCall:
+            if (e.call_site >= f.call_sites.size()) return false;
+            break;
+        case ExprKind::DynamicMethodCall:
+            for (const auto& c : e.candidates)
+                if (c.call_site >= f.call_sites.size()) return false;
+            break;
+        case ExprKind::SecurityCall: {
+            const SecurityRequest& r = *e.security;
+            if (r.site >= f.request_count) return false;
+            for (const ExprPtr* x : {&r.symbol, &r.timeframe, &r.gaps, &r.lookahead})
+                if (*x && !owns_slots(**x, f)) return false;
+            return !r.expression || owns_slots(*r.expression, r.layout);
+        }
+        default: break;
+    }
+    for (const auto& a : e.args)
+        if (a && !owns_slots(*a, f)) return false;
+    if (e.receiver && !owns_slots(*e.receiver, f)) return false;
+    for (const auto& b : e.branches)
+        if ((b.condition && !owns_slots(*b.condition, f)) || !owns_slots(b.body, f)) return false;
+    return !e.else_block || owns_slots(*e.else_block, f);
+}
+
+}  // namespace
+
 R<ExprPtr> compile_security(CompileContext& ctx, const std::string& name, const std::vector<AstArg>& args) {
     bool lower = name == "request.security_lower_tf";
     static const std::vector<std::string_view> sec = {"symbol", "timeframe", "expression", "gaps", "lookahead",
@@ -501,6 +573,7 @@ R<ExprPtr> compile_security(CompileContext& ctx, const std::string& name, const 
     ctx.frames.pop_back();
     if (!expr) return expr;
     req->expression = std::move(*expr);
+    assert(owns_slots(*req->expression, req->layout));
     req->site = std::uint16_t(ctx.frame().request_count);
     ++ctx.frame().request_count;
     auto e = Expr::make(ExprKind::SecurityCall);

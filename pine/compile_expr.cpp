@@ -105,10 +105,11 @@ Value negate(const Value& v) {
     return Value::na();
 }
 
-const Expr* var_definition(const CompileContext& ctx, const Expr& e) {
+// `frame` is the frame the expression was compiled in: its FrameVar nodes
+// name slots of that frame, its GlobalVar nodes slots of the script's frame.
+const Expr* var_definition(const CompileContext& ctx, const Expr& e, std::uint64_t frame) {
     if (ctx.const_defs.empty()) return nullptr;
-    std::uint64_t frame = e.kind == ExprKind::GlobalVar ? 0 : ctx.last_frame();
-    auto it = ctx.const_defs.find({frame, e.slot});
+    auto it = ctx.const_defs.find({e.kind == ExprKind::GlobalVar ? 0 : frame, e.slot});
     return it == ctx.const_defs.end() ? nullptr : it->second.get();
 }
 
@@ -119,22 +120,24 @@ namespace {
 // pathological script cannot exhaust the stack.
 constexpr int kMaxFollow = 200;
 
-std::optional<Value> const_eval_at(const CompileContext& ctx, const Expr& e, int depth);
+std::optional<Value> const_eval_at(const CompileContext& ctx, const Expr& e, std::uint64_t frame, int depth);
 }  // namespace
 
-std::optional<Value> const_eval(const CompileContext& ctx, const Expr& e) { return const_eval_at(ctx, e, 0); }
+std::optional<Value> const_eval(const CompileContext& ctx, const Expr& e) {
+    return const_eval_at(ctx, e, ctx.last_frame(), 0);
+}
 
 namespace {
-std::optional<Value> const_eval_at(const CompileContext& ctx, const Expr& e, int depth) {
+std::optional<Value> const_eval_at(const CompileContext& ctx, const Expr& e, std::uint64_t frame, int depth) {
     if (depth > kMaxFollow) return std::nullopt;
-    auto const_eval = [&](const CompileContext& c, const Expr& x) { return const_eval_at(c, x, depth + 1); };
+    auto const_eval = [&](const CompileContext& c, const Expr& x) { return const_eval_at(c, x, frame, depth + 1); };
     switch (e.kind) {
         case ExprKind::Literal: return e.value;
         case ExprKind::FrameVar:
         case ExprKind::GlobalVar: {
-            const Expr* def = var_definition(ctx, e);
+            const Expr* def = var_definition(ctx, e, frame);
             if (!def) return std::nullopt;
-            return const_eval(ctx, *def);
+            return const_eval_at(ctx, *def, e.kind == ExprKind::GlobalVar ? 0 : frame, depth + 1);
         }
         case ExprKind::InputRef: return input_const_value(ctx.inputs, e.number);
         case ExprKind::Neg: {
@@ -298,6 +301,54 @@ bool is_enum_prefix_name(const std::string& n) {
 
 }  // namespace
 
+namespace {
+
+ExprPtr constant_for_request(const CompileContext& ctx, VarKey key, int depth);
+
+// A copy of a constant definition compiled in `frame` in which every variable
+// it reads is replaced by that variable's own definition, so the copy reads
+// no slot at all. Input references stay: they read the study's input values.
+ExprPtr copy_without_slots(const CompileContext& ctx, const Expr& e, std::uint64_t frame, int depth) {
+    switch (e.kind) {
+        case ExprKind::Literal:
+        case ExprKind::InputRef:
+        case ExprKind::SourceInput:
+        case ExprKind::BarField: return clone_expr(e);
+        case ExprKind::FrameVar:
+        case ExprKind::GlobalVar:
+            return constant_for_request(ctx, {e.kind == ExprKind::GlobalVar ? 0 : frame, e.slot}, depth + 1);
+        case ExprKind::Conditional: {
+            // A constant condition keeps only the branch it picks; the other
+            // one may read anything.
+            if (auto c = const_eval_at(ctx, *e.args[0], frame, depth + 1))
+                return copy_without_slots(ctx, *e.args[truth(*c) ? 1 : 2], frame, depth + 1);
+            [[fallthrough]];
+        }
+        case ExprKind::Neg:
+        case ExprKind::Not:
+        case ExprKind::BinaryOp: {
+            auto out = Expr::make(e.kind);
+            out->code = e.code;
+            for (const auto& a : e.args) {
+                auto c = copy_without_slots(ctx, *a, frame, depth + 1);
+                if (!c) return nullptr;
+                out->args.push_back(std::move(c));
+            }
+            return out;
+        }
+        default: return nullptr;
+    }
+}
+
+ExprPtr constant_for_request(const CompileContext& ctx, VarKey key, int depth) {
+    if (depth > kMaxFollow) return nullptr;
+    auto it = ctx.const_defs.find(key);
+    if (it == ctx.const_defs.end()) return nullptr;
+    return copy_without_slots(ctx, *it->second, key.first, depth);
+}
+
+}  // namespace
+
 R<ExprPtr> resolve_name(CompileContext& ctx, const std::string& name) {
     if (auto b = lookup_binding(ctx, name)) {
         if (b->kind != kBindVariable) return fail(ctx, "\"" + name + "\" is a plot; use it in fill().");
@@ -305,10 +356,10 @@ R<ExprPtr> resolve_name(CompileContext& ctx, const std::string& name) {
             ctx.request_boundaries.empty() || b->frame >= ctx.request_boundaries.back();
         if (!outside_request) {
             VarKey key{b->frame, b->number};
-            if (auto it = ctx.const_defs.find(key); it != ctx.const_defs.end()) {
-                // A constant's value, so the request never reads a slot of a frame it does not own.
-                if (auto v = const_eval(ctx, *it->second)) return Expr::literal(std::move(*v));
-                return clone_expr(*it->second);
+            if (ctx.const_defs.count(key)) {
+                if (auto copy = constant_for_request(ctx, key, 0)) return copy;
+                return fail(ctx, "request.security() can't use \"" + name +
+                                     "\" here: its value is built from variables the request can't read.");
             }
             if (auto it = ctx.parsed_defs.find(key); it != ctx.parsed_defs.end()) {
                 for (const auto& k : ctx.recompute)

@@ -375,5 +375,39 @@ TEST(PineRun, BadTimeframeTextFails) {
     EXPECT_EQ(rt->error->message, "\"abc\" isn't a timeframe.");
 }
 
+TEST(PineRun, RequestReadsConstantsBuiltFromOtherVariables) {
+    // Each script's request reads a variable whose constant value is built from
+    // another variable; the request runs in its own frame and must get the value,
+    // not whatever its own frame holds at that slot. Bar closes are 1, 2, 3, ...
+    struct Case {
+        const char* body;
+        series::Inputs inputs;
+        std::vector<double> want;
+    };
+    const Case cases[] = {
+        {"len = input.int(2, \"Length\")\nn = len\nplot(request.security(syminfo.tickerid, \"\", close * n))\n",
+         {}, {2, 4, 6, 8}},
+        {"len = input.int(2, \"Length\")\nn = len\nplot(request.security(syminfo.tickerid, \"\", close * n))\n",
+         series::Inputs{{{"length", std::int64_t(3)}}}, {3, 6, 9, 12}},
+        {"a = 5\nb = a * 2\nplot(request.security(syminfo.tickerid, \"\", (close * b)[1]))\n", {},
+         {std::nan(""), 10, 20, 30}},
+        {"f() =>\n    a = 5\n    b = a - 1\n    request.security(syminfo.tickerid, \"\", close * b)\nplot(f())\n", {},
+         {4, 8, 12, 16}},
+        {"a = 2\nb = a > 1 ? a * 3 : close\nc = -b\nplot(request.security(syminfo.tickerid, \"\", close + c))\n", {},
+         {-5, -4, -3, -2}},
+    };
+    for (const auto& c : cases) {
+        auto p = compile(std::string("//@version=5\nindicator(\"x\")\n") + c.body);
+        ASSERT_TRUE(p) << c.body;
+        auto rt = pine_runtime_new(p, c.inputs);
+        auto v = run_plot(*rt, 4);
+        EXPECT_FALSE(rt->error) << c.body;
+        for (std::size_t i = 0; i < c.want.size(); ++i) {
+            if (std::isnan(c.want[i])) EXPECT_TRUE(std::isnan(v[i])) << c.body << " bar " << i;
+            else EXPECT_EQ(v[i], c.want[i]) << c.body << " bar " << i;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace orv::pine
