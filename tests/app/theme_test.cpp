@@ -1,6 +1,6 @@
 #include "app/app.hpp"
 #include "app/theme.hpp"
-#include "app/ui_style.hpp"
+#include "app/ui/style.hpp"
 #include "base/diag.hpp"
 #include "tests/support/temp_dir.hpp"
 
