@@ -154,7 +154,7 @@ std::optional<Value> const_eval_at(const CompileContext& ctx, const Expr& e, std
             auto l = const_eval(ctx, *e.args[0]);
             auto r = const_eval(ctx, *e.args[1]);
             if (!l || !r) return std::nullopt;
-            return binary_op(e.code, *l, *r);
+            return binary_op(e.code, *l, *r, ctx.version);
         }
         case ExprKind::Conditional: {
             auto c = const_eval(ctx, *e.args[0]);
@@ -633,7 +633,7 @@ R<ExprPtr> compile_expr(CompileContext& ctx, const AstExpr& e) {
                     if (b.i == -1) return Expr::literal(Value::integer(std::int64_t(0 - std::uint64_t(a.i))));
                     return Expr::literal(Value::integer(a.i / b.i));
                 }
-                return Expr::literal(binary_op(code, a, b));
+                return Expr::literal(binary_op(code, a, b, ctx.version));
             }
             auto n = Expr::make(ExprKind::BinaryOp);
             n->code = code;

@@ -722,7 +722,7 @@ Flow eval_expr(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* oute
                 out = Value::floating(e.code == 0 ? a + b : e.code == 1 ? a - b : a * b);
                 return Flow::Normal;
             }
-            out = binary_op(e.code, *l, *r);
+            out = binary_op(e.code, *l, *r, rt.ctx.version);
             return Flow::Normal;
         }
         case ExprKind::And:

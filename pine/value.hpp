@@ -146,7 +146,9 @@ std::string value_to_text(const Value& v);
 bool values_equal(const Value& a, const Value& b);
 
 // Operator codes: + 0, - 1, * 2, / 3, % 4, == 5, != 6, < 7, <= 8, > 9, >= 10.
-Value binary_op(std::uint8_t code, const Value& left, const Value& right);
+// A comparison with an na operand is never true: false from version 6 on,
+// na below it (which a condition reads as false).
+Value binary_op(std::uint8_t code, const Value& left, const Value& right, std::uint8_t version = 6);
 
 // Float to int truncating toward zero, saturating; NaN gives 0.
 std::int64_t saturating_int(double x);

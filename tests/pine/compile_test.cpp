@@ -533,8 +533,10 @@ TEST(PineCompile, FoldingAndOperators) {
         {"barmerge.gaps_on", 5, "true"},
         {"5[3]", 5, "int 5"},
         {"1 == 1.0", 5, "true"},
-        {"na == na", 5, "false"},
-        {"na != na", 5, "true"},
+        {"na == na", 5, "na"},
+        {"na != na", 5, "na"},
+        {"na != na", 6, "false"},
+        {"1.0 != na", 6, "false"},
         {"\"B\" < \"a\"", 5, "true"},
         {"-9223372036854775807 - 2", 5, "int 9223372036854775807"},
     };

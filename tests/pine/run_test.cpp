@@ -409,5 +409,31 @@ TEST(PineRun, RequestReadsConstantsBuiltFromOtherVariables) {
     }
 }
 
+TEST(PineRun, ComparisonWithNaIsNeverTrue) {
+    // During the average's warm-up s is na: no comparison with it holds, in
+    // version 6 (false) as in version 5 (na, which picks the else branch).
+    struct Case {
+        const char* version;
+        const char* expr;
+        std::vector<double> want;
+    };
+    const Case cases[] = {
+        {"6", "s != 0.0 ? 1 : 0", {0, 0, 1, 1}},
+        {"5", "s != 0.0 ? 1 : 0", {0, 0, 1, 1}},
+        {"6", "s == s ? 1 : 0", {0, 0, 1, 1}},
+        {"5", "not (s != 0.0) ? 1 : 0", {1, 1, 0, 0}},
+        {"6", "na(s != 0.0) ? 1 : 0", {0, 0, 0, 0}},
+        {"5", "na(s != 0.0) ? 1 : 0", {1, 1, 0, 0}},
+        {"6", "s < 100 or s >= 100 ? 1 : 0", {0, 0, 1, 1}},
+    };
+    for (const auto& c : cases) {
+        auto src = std::string("//@version=") + c.version + "\nindicator(\"x\")\ns = ta.sma(close, 3)\nplot(" + c.expr + ")\n";
+        auto p = compile(src);
+        ASSERT_TRUE(p) << src;
+        auto rt = pine_runtime_new(p, {});
+        EXPECT_EQ(run_plot(*rt, 4), c.want) << c.version << ": " << c.expr;
+    }
+}
+
 }  // namespace
 }  // namespace orv::pine
