@@ -1,6 +1,7 @@
 // Call compilation: user functions with overloads, constructors of user
 // types, built-ins with their argument rules, method calls, inputs and
 // requests for other symbols and timeframes.
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 
@@ -170,6 +171,12 @@ R<ExprPtr> compile_builtin(CompileContext& ctx, const NativeEntry& entry, const 
         auto v = compile_expr(ctx, *m[i]);
         if (!v) return v;
         compiled.push_back(std::move(*v));
+    }
+    if ((name == "time" || name == "time_close") && compiled.size() > 3 && m[3]) {
+        // bars_back reads the time of a past bar: the bar ring must hold it. An
+        // input can be changed after compiling, so only a literal is exact.
+        auto n = compiled[3]->kind == ExprKind::Literal ? const_as_int(compiled[3]->value) : std::nullopt;
+        raise_bar_history(ctx, n ? std::uint64_t(std::clamp<std::int64_t>(*n, 0, kUnboundedHistory)) : kUnboundedHistory);
     }
     return fold_pure_call(ctx, entry, std::move(compiled));
 }

@@ -116,6 +116,8 @@ R<ExprPtr> compile_expr(CompileContext& ctx, const AstExpr& e);
 R<ExprPtr> resolve_name(CompileContext& ctx, const std::string& name);
 R<ExprPtr> compile_field_access(CompileContext& ctx, const std::string& object, const std::string& field);
 R<Unit> check_field_name(const CompileContext& ctx, const std::string& field);
+// The bar ring keeps at least n past bars (in the request being compiled, if any).
+void raise_bar_history(CompileContext& ctx, std::uint64_t n);
 R<ExprPtr> compile_var_ref(CompileContext& ctx, const AstExpr& target, const AstExpr& offset);
 R<ExprPtr> bind_call_frame(CompileContext& ctx, ExprPtr receiver, const std::string& method,
                            const std::vector<const AstArg*>& args);

@@ -445,11 +445,12 @@ R<ExprPtr> compile_field_access(CompileContext& ctx, const std::string& object, 
 
 // ---- History and method calls --------------------------------------------------------
 
-namespace {
 void raise_bar_history(CompileContext& ctx, std::uint64_t n) {
     std::uint64_t& req = ctx.request_depth > 0 ? ctx.request_bar_history : ctx.bar_history;
     req = std::max(req, n + 1);
 }
+
+namespace {
 
 std::uint64_t history_depth(const Value& v) {
     switch (v.tag) {
