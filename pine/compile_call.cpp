@@ -280,6 +280,20 @@ std::string input_key_from_title(const std::string& title) {
 
 }  // namespace
 
+namespace {
+
+// An argument the compiler settles while compiling: a literal, or any
+// expression that constant folding reduces to a constant (constant
+// variables, operators over them, timestamp() of constants).
+R<std::optional<Value>> settle_constant(CompileContext& ctx, const AstExpr& a) {
+    auto v = compile_expr(ctx, a);
+    if (!v) return pine_fail(v.error());
+    if ((*v)->kind == ExprKind::Literal) return std::optional<Value>((*v)->value);
+    return const_eval(ctx, **v);
+}
+
+}  // namespace
+
 R<ExprPtr> compile_input(CompileContext& ctx, const std::string& name, const std::vector<AstArg>& args) {
     const auto* params = input_params(name);
     if (!params) return fail(ctx, "Unknown input type \"" + name + "\".");
@@ -293,11 +307,10 @@ R<ExprPtr> compile_input(CompileContext& ctx, const std::string& name, const std
     auto input_arg_const = [&](std::string_view p) -> R<std::optional<Value>> {
         const AstExpr* a = arg_of(p);
         if (!a) return std::optional<Value>();
-        auto v = compile_expr(ctx, *a);
+        auto v = settle_constant(ctx, *a);
         if (!v) return pine_fail(v.error());
-        if ((*v)->kind != ExprKind::Literal)
-            return fail(ctx, "The input's \"" + std::string(p) + "\" must be a constant.");
-        return std::optional<Value>((*v)->value);
+        if (!*v) return fail(ctx, "The input's \"" + std::string(p) + "\" must be a constant.");
+        return v;
     };
     ScriptInput in;
     std::optional<std::string> title;
@@ -320,10 +333,10 @@ R<ExprPtr> compile_input(CompileContext& ctx, const std::string& name, const std
             return fail(ctx, "Input options go in square brackets: options = [\"A\", \"B\"].");
         options.emplace();
         for (const auto& item : o->items) {
-            auto v = compile_expr(ctx, *item);
+            auto v = settle_constant(ctx, *item);
             if (!v) return pine_fail(v.error());
-            if ((*v)->kind != ExprKind::Literal) return fail(ctx, "Input options must be constants.");
-            options->push_back((*v)->value);
+            if (!*v) return fail(ctx, "Input options must be constants.");
+            options->push_back(std::move(**v));
         }
     }
     const AstExpr* def = arg_of("defval");
@@ -359,10 +372,10 @@ R<ExprPtr> compile_input(CompileContext& ctx, const std::string& name, const std
         in.constraint.kind = InputConstraint::Kind::Source;
         in.default_value = source_name;
     } else {
-        auto dv = compile_expr(ctx, *def);
+        auto dv = settle_constant(ctx, *def);
         if (!dv) return pine_fail(dv.error());
-        if ((*dv)->kind != ExprKind::Literal) return fail(ctx, "An input's default value must be a constant.");
-        const Value& v = (*dv)->value;
+        if (!*dv) return fail(ctx, "An input's default value must be a constant.");
+        const Value& v = **dv;
         enum class Form { Int, Float, Bool, Color, String } form = Form::String;
         if (name == "input.int" || name == "input.time") form = Form::Int;
         else if (name == "input.float" || name == "input.price") form = Form::Float;

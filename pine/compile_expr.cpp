@@ -116,6 +116,23 @@ const Expr* var_definition(const CompileContext& ctx, const Expr& e, std::uint64
 }  // namespace
 
 namespace {
+
+// Pure built-ins, and timestamp(), whose value from constant arguments is
+// fixed once the script's time zone is (the compile environment gives it).
+bool folds_when_constant(const NativeEntry* entry) {
+    return entry && entry->handler && !entry->has_state && (entry->is_pure || entry->name == "timestamp");
+}
+
+// Runs a built-in once on a throwaway context; an error leaves the call to run time.
+std::optional<Value> run_at_compile_time(const CompileContext& ctx, const NativeEntry& entry,
+                                         const std::vector<Value>& values) {
+    SymbolContext sc = new_symbol_context(ctx.env, ctx.version, 1);
+    Value state = Value::absent();
+    auto r = entry.handler(sc, values, state);
+    if (!r) return std::nullopt;
+    return std::move(*r);
+}
+
 // Chains of constant variables are followed only this deep, so that a
 // pathological script cannot exhaust the stack.
 constexpr int kMaxFollow = 200;
@@ -160,6 +177,17 @@ std::optional<Value> const_eval_at(const CompileContext& ctx, const Expr& e, std
             auto c = const_eval(ctx, *e.args[0]);
             if (!c) return std::nullopt;
             return const_eval(ctx, *e.args[truth(*c) ? 1 : 2]);
+        }
+        case ExprKind::NativeCall: {
+            if (!folds_when_constant(e.native)) return std::nullopt;
+            std::vector<Value> values;
+            values.reserve(e.args.size());
+            for (const auto& a : e.args) {
+                auto v = const_eval(ctx, *a);
+                if (!v) return std::nullopt;
+                values.push_back(std::move(*v));
+            }
+            return run_at_compile_time(ctx, *e.native, values);
         }
         default: return std::nullopt;
     }
@@ -324,11 +352,15 @@ ExprPtr copy_without_slots(const CompileContext& ctx, const Expr& e, std::uint64
                 return copy_without_slots(ctx, *e.args[truth(*c) ? 1 : 2], frame, depth + 1);
             [[fallthrough]];
         }
+        case ExprKind::NativeCall:
+            if (!folds_when_constant(e.native)) return nullptr;
+            [[fallthrough]];
         case ExprKind::Neg:
         case ExprKind::Not:
         case ExprKind::BinaryOp: {
             auto out = Expr::make(e.kind);
             out->code = e.code;
+            out->native = e.native;
             for (const auto& a : e.args) {
                 auto c = copy_without_slots(ctx, *a, frame, depth + 1);
                 if (!c) return nullptr;

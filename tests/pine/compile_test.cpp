@@ -85,7 +85,8 @@ TEST(PineCompile, ErrorsAndAcceptance) {
         {"indicator(\"A\")\nf(x = ta.sma(close, 9)) => x", "Line 2: A parameter's default value must be a constant."},
         {"indicator(\"A\")\nif true\n    f() => 1", "Line 3: Functions can only be declared at the top level of the script."},
         {"indicator(\"A\")\nx = input.title(1)", "Line 2: Unknown input type \"input.title\"."},
-        {"indicator(\"A\")\nt = \"x\"\nx = input.int(1, t)", "Line 3: The input's \"title\" must be a constant."},
+        {"indicator(\"A\")\nt = close > 1 ? \"x\" : \"y\"\nx = input.int(1, t)",
+         "Line 3: The input's \"title\" must be a constant."},
         {"indicator(\"A\")\nx = input.string(\"a\", options = \"a\")", "Line 2: Input options go in square brackets: options = [\"A\", \"B\"]."},
         {"indicator(\"A\")\nx = input.string(\"a\", options = [close])", "Line 2: Input options must be constants."},
         {"indicator(\"A\")\nx = input.int()", "Line 2: input.int() needs a default value."},
@@ -802,6 +803,24 @@ TEST(PineCompile, LibraryImports) {
     nested.libraries.push_back({"A", "library(\"A\")\nx = 1\nimport u/B/1\n"});
     EXPECT_EQ(outcome("indicator(\"A\")\nimport u/A/1", nested),
               "Line 3: In the library \"B\" (line 12): Unknown name \"nosuch\".");
+}
+
+TEST(PineCompile, InputArgumentsFromConstantVariables) {
+    // Titles, groups, options and defaults may come from any expression that
+    // folds to a constant, timestamp() of constants among them.
+    auto r = compile("indicator(\"A\")\ng = \"Core\"\nconst string t = \"Len\"\nLEN = 14\n"
+                     "a = input.int(LEN, t, group = g)\n"
+                     "b = input.string(\"x\", \"Mode\", options = [str.upper(\"x\"), \"y\"])\n"
+                     "c = input.time(timestamp(\"1 Jan 2020 00:00\"), \"Start\")\n");
+    ASSERT_TRUE(r) << pine_error_fmt(r.error());
+    const auto& in = r->script->inputs;
+    ASSERT_EQ(in.size(), 3u);
+    EXPECT_EQ(in[0].title, "Len");
+    EXPECT_EQ(in[0].group, std::optional<std::string>("Core"));
+    EXPECT_EQ(in[0].default_value, series::InputValue(std::int64_t(14)));
+    EXPECT_EQ(in[1].constraint.options, (std::vector<std::string>{"X", "y"}));
+    // Midnight in the symbol's zone (New York, UTC-5 in January).
+    EXPECT_EQ(in[2].default_value, series::InputValue(std::int64_t(1577854800000)));
 }
 
 TEST(PineBuiltinTable, NamesFlagsAndCounts) {
