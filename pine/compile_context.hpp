@@ -127,6 +127,12 @@ R<ExprPtr> compile_security(CompileContext& ctx, const std::string& callee, cons
 
 // Constants and folding.
 std::optional<Value> const_eval(const CompileContext& ctx, const Expr& e);
+// A copy of a constant expression that reads no variable slot (variables are
+// replaced by their constant definitions); none when it can't be made.
+ExprPtr constant_without_slots(const CompileContext& ctx, const Expr& e);
+// Evaluates such a copy with the study's input values.
+std::optional<Value> eval_over_inputs(const Expr& e, const std::vector<Value>& inputs,
+                                      const std::shared_ptr<const CompileEnv>& env, std::uint8_t version);
 ExprPtr fold_pure_call(CompileContext& ctx, const NativeEntry& entry, std::vector<ExprPtr> args);
 void collect_expr_colors(const CompileContext& ctx, const Expr& e, std::vector<std::uint32_t>& out);
 std::uint8_t operator_code(std::string_view text);
@@ -156,6 +162,7 @@ struct ColorArg {
 R<ColorArg> compile_color_arg(CompileContext& ctx, const AstExpr* arg, std::uint32_t default_color);
 std::vector<std::uint32_t> apply_transp_to_palette(const std::vector<std::uint32_t>& palette, const Value& transp);
 R<PlotOffset> compile_plot_offset(CompileContext& ctx, const Expr& e);
+std::optional<std::int64_t> offset_value(const Value& v);
 float text_size_constant(const std::optional<std::string>& text);
 std::string plot_title_or_default(const std::optional<std::string>& text);
 

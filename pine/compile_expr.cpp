@@ -381,6 +381,57 @@ ExprPtr constant_for_request(const CompileContext& ctx, VarKey key, int depth) {
 
 }  // namespace
 
+ExprPtr constant_without_slots(const CompileContext& ctx, const Expr& e) {
+    return copy_without_slots(ctx, e, ctx.last_frame(), 0);
+}
+
+std::optional<Value> eval_over_inputs(const Expr& e, const std::vector<Value>& inputs,
+                                      const std::shared_ptr<const CompileEnv>& env, std::uint8_t version) {
+    auto sub = [&](const Expr& x) { return eval_over_inputs(x, inputs, env, version); };
+    switch (e.kind) {
+        case ExprKind::Literal: return e.value;
+        case ExprKind::InputRef:
+            if (e.number < inputs.size()) return inputs[e.number];
+            return std::nullopt;
+        case ExprKind::Neg: {
+            auto v = sub(*e.args[0]);
+            if (!v) return v;
+            return negate(*v);
+        }
+        case ExprKind::Not: {
+            auto v = sub(*e.args[0]);
+            if (!v) return v;
+            return Value::boolean(!truth(*v));
+        }
+        case ExprKind::BinaryOp: {
+            auto l = sub(*e.args[0]);
+            auto r = sub(*e.args[1]);
+            if (!l || !r) return std::nullopt;
+            return binary_op(e.code, *l, *r, version);
+        }
+        case ExprKind::Conditional: {
+            auto c = sub(*e.args[0]);
+            if (!c) return std::nullopt;
+            return sub(*e.args[truth(*c) ? 1 : 2]);
+        }
+        case ExprKind::NativeCall: {
+            if (!folds_when_constant(e.native)) return std::nullopt;
+            std::vector<Value> values;
+            for (const auto& a : e.args) {
+                auto v = sub(*a);
+                if (!v) return std::nullopt;
+                values.push_back(std::move(*v));
+            }
+            SymbolContext sc = new_symbol_context(env, version, 1);
+            Value state = Value::absent();
+            auto r = e.native->handler(sc, values, state);
+            if (!r) return std::nullopt;
+            return std::move(*r);
+        }
+        default: return std::nullopt;
+    }
+}
+
 R<ExprPtr> resolve_name(CompileContext& ctx, const std::string& name) {
     if (auto b = lookup_binding(ctx, name)) {
         if (b->kind != kBindVariable) return fail(ctx, "\"" + name + "\" is a plot; use it in fill().");

@@ -266,6 +266,8 @@ base::json::Value props_json(const DeclProps& props) {
 
 }  // namespace
 
+Value script_input_value(const ScriptInput& in, const series::Inputs& inputs) { return input_value(in, inputs); }
+
 std::string input_value_text(const ScriptInput& in, const series::Inputs& inputs) {
     const series::InputValue* g = given(in, inputs);
     const series::InputValue& v = g ? *g : in.default_value;

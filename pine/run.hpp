@@ -78,6 +78,8 @@ std::unique_ptr<PineRuntime> pine_runtime_new(std::shared_ptr<const CompiledScri
 series::SharedFactory pine_study_factory(std::shared_ptr<const CompiledScript> program);
 // The text of an input's current value.
 std::string input_value_text(const ScriptInput& input, const series::Inputs& inputs);
+// The value a script input has with these study inputs (its default when absent).
+Value script_input_value(const ScriptInput& input, const series::Inputs& inputs);
 // A compiled script whose declaration properties carry the user's saved ones.
 std::shared_ptr<const CompiledScript> program_with_strategy_overrides(std::shared_ptr<const CompiledScript> program,
                                                                       const DeclProps& overrides);

@@ -137,7 +137,12 @@ struct InputOffset {
     std::int64_t factor = 1;
     std::int64_t base = 0;
 };
-using PlotOffset = std::variant<std::int64_t, InputOffset>;
+// offset = a function of the study's input values (a script's simple int
+// expression over several inputs).
+struct ComputedOffset {
+    std::shared_ptr<const std::function<std::int64_t(const Inputs&)>> of;
+};
+using PlotOffset = std::variant<std::int64_t, InputOffset, ComputedOffset>;
 
 enum class PlotStyle : std::uint8_t {
     Line = 0, LineBr, StepLine, Histogram, Columns, Area, Circles, Cross, Shape, Candle, OhlcBar, Hidden

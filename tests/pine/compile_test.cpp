@@ -399,7 +399,7 @@ TEST(PineCompile, StudyDescriptionUsesCatalogueRecords) {
     EXPECT_EQ(e.decimals, 3);
     EXPECT_EQ(e.placement, 1);  // not an overlay: a pane of its own
     EXPECT_EQ(e.category, 3);
-    EXPECT_FALSE(e.shared_factory);
+    EXPECT_TRUE(e.shared_factory);
 
     struct InputCase {
         se::InputKind kind;
@@ -465,12 +465,12 @@ TEST(PineCompile, StudyDescriptionUsesCatalogueRecords) {
     EXPECT_EQ(e.fills[1].title, "Band");
     EXPECT_EQ(e.fills[1].colors, (std::vector<se::ColorSlot>{{"Color", 0xFF5252FF}}));
 
-    // The placeholder factory computes nothing; the offset follows the input.
+    // The description's own factory runs the script; the offset follows the input.
     se::Inputs user;
     se::set_study_input(user, "len", std::int64_t{5});
     se::StudyInstance inst = se::create_study(e, user);
     ASSERT_TRUE(inst.state);
-    EXPECT_TRUE(dynamic_cast<se::EmptyStudy*>(inst.state.get()));
+    EXPECT_FALSE(dynamic_cast<se::EmptyStudy*>(inst.state.get()));
     EXPECT_EQ(inst.outputs.values.size(), 4u);
     EXPECT_EQ(inst.outputs.fill_flags.size(), 2u);
     EXPECT_EQ(se::plot_offset(e.plots, 0, inst.inputs), -3);

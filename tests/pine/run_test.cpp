@@ -435,5 +435,28 @@ TEST(PineRun, ComparisonWithNaIsNeverTrue) {
     }
 }
 
+TEST(PineRun, DescriptionTakesInputExpressionsAndMakesWorkingStudies) {
+    // An hline at an input times 100, a plot offset from a simple int of two
+    // inputs, and a description that computes without being handed a factory.
+    CompileEnv env;
+    env.symbol.ticker_id = "NASDAQ:AAPL";
+    auto compiled = compile_script(
+        "//@version=5\nindicator(\"x\")\nlvl = input.float(0.6, \"Level\")\nhline(lvl * 100.0, \"L\")\n"
+        "a = input.int(2, \"A\")\nb = input.int(3, \"B\")\nn = math.max(a, b) + 1\nplot(close, \"c\", offset = -n)\n",
+        "t", env);
+    ASSERT_TRUE(compiled) << pine_error_fmt(compiled.error());
+    const series::BuiltinEntry& entry = *compiled->study;
+    ASSERT_EQ(entry.levels.size(), 1u);
+    EXPECT_EQ(entry.levels[0].value, 60.0);
+    EXPECT_EQ(series::plot_offset(entry.plots, 0, series::Inputs{}), -4);
+    EXPECT_EQ(series::plot_offset(entry.plots, 0, series::Inputs{{{"a", std::int64_t(7)}}}), -8);
+    series::StudyInstance inst = series::create_study(entry, series::Inputs{});
+    std::vector<series::Bar> bars;
+    for (int i = 0; i < 3; ++i) bars.push_back(bar(i, 10 + i));
+    series::compute_study(inst, bars.data(), 3, nullptr, 0, 1, core::TimeUnit::Day);
+    ASSERT_EQ(inst.outputs.values.size(), 1u);
+    EXPECT_EQ(inst.outputs.values[0], (std::vector<double>{10, 11, 12}));
+}
+
 }  // namespace
 }  // namespace orv::pine
