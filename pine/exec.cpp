@@ -153,8 +153,8 @@ Flow call_user_function(PineRuntime& rt, std::uint16_t index, std::uint16_t site
                         PineFrame& frame, PineFrame* outer, Value& out) {
     const UserFunction& fn = rt.program->functions[index];
     if (rt.depth >= kCallDepthLimit)
-        return rt.fail("Functions call each other too deeply (more than " + std::to_string(kCallDepthLimit) +
-                       " levels). Is the recursion endless?");
+        return rt.fail("Function calls are nested too deeply (more than " + std::to_string(kCallDepthLimit) +
+                       " levels).");
     std::unique_ptr<PineFrame> child = std::move(frame.children[site]);
     if (!child) child = std::make_unique<PineFrame>(new_frame(fn.layout));
     const std::size_t n = std::min(args.size(), child->slots.size());

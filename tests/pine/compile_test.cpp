@@ -823,6 +823,17 @@ TEST(PineCompile, InputArgumentsFromConstantVariables) {
     EXPECT_EQ(in[2].default_value, series::InputValue(std::int64_t(1577854800000)));
 }
 
+TEST(PineCompile, InvisibleCharactersAreNamedInMessages) {
+    using namespace std::string_literals;
+    const std::pair<std::string, std::string> cases[] = {
+        {"indicator(\"A\")\nx = 1 \0 2"s, "Line 2: Unexpected character U+0000."},
+        {"indicator(\"A\")\nx = 1 \x01 2"s, "Line 2: Unexpected character U+0001."},
+        {"indicator(\"A\")\nx = \"a\0b\" + y"s, "Line 2: Unknown name \"y\"."},
+    };
+    for (const auto& [src, want] : cases) EXPECT_EQ(outcome(src), want);
+    EXPECT_EQ(pine_error_fmt(PineError{"Bad \"a\0b\"."s, 3}), "Line 3: Bad \"aU+0000b\".");
+}
+
 TEST(PineBuiltinTable, NamesFlagsAndCounts) {
     EXPECT_EQ(native_table_size(), 460u);
     const NativeEntry* sma = native_lookup("ta.sma");

@@ -215,7 +215,7 @@ TEST(PineRun, EndlessRecursionEndsTheScriptWithAnError) {
     run_plot(*rt, 1);
     ASSERT_TRUE(rt->error);
     EXPECT_EQ(run_error_text(*rt->error),
-              "Line 6: Functions call each other too deeply (more than 400 levels). Is the recursion endless?");
+              "Line 6: Function calls are nested too deeply (more than 400 levels).");
 }
 
 TEST(PineRun, DrawingSnapshotFollowsTheQueues) {
