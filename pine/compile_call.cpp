@@ -83,9 +83,12 @@ R<ExprPtr> compile_user_call(CompileContext& ctx, const std::string& name, const
             }
         if (!found) return fail(ctx, "No version of " + name + "() takes these arguments.");
     }
-    const UserFunction& fn = ctx.functions[chosen];
-    auto bound = call_arg_by_name(fn.name, views(fn.params), args, ctx.line);
+    auto bound = call_arg_by_name(ctx.functions[chosen].name, views(ctx.functions[chosen].params), args, ctx.line);
     if (!bound) return pine_fail(bound.error());
+    auto own = compile_function_for_call(ctx, chosen, *bound);
+    if (!own) return pine_fail(own.error());
+    chosen = *own;
+    const UserFunction& fn = ctx.functions[chosen];
     auto call = Expr::make(ExprKind::UserCall);
     for (std::size_t i = 0; i < fn.params.size(); ++i) {
         const AstExpr* a = (*bound)[i];

@@ -80,6 +80,18 @@ struct CompileContext {
     std::map<VarKey, std::vector<std::uint32_t>> palettes;
     std::map<VarKey, std::string> declared_types;
     std::vector<VarKey> recompute;
+    // The scopes a parsed definition is compiled in when it differs from the
+    // scopes at hand: a parameter's argument, compiled as at its call site.
+    std::map<VarKey, std::vector<Scope>> def_scopes;
+
+    // A function whose body makes a request is compiled again at each call
+    // site (by function number), where the request can recompute the call's
+    // argument expressions on its own symbol and timeframe.
+    struct PerCallSite {
+        std::vector<AstParam> params;
+        AstBlock body;
+    };
+    std::unordered_map<std::uint16_t, PerCallSite> per_call_site;
 
     std::uint64_t last_frame() const { return frames.size() - 1; }
     FrameLayout& frame() { return frames.back(); }
@@ -107,6 +119,10 @@ bool has_user_function(const CompileContext& ctx, const std::string& name);
 R<Block> compile_block(CompileContext& ctx, const AstBlock& block);
 R<std::optional<Stmt>> compile_stmt(CompileContext& ctx, const AstStmt& stmt);
 R<Block> compile_scoped_block(CompileContext& ctx, const AstBlock& block);
+// The function's body compiled once more for one call site: each parameter
+// can be recomputed inside a request from the argument written there.
+R<std::uint16_t> compile_function_for_call(CompileContext& ctx, std::uint16_t function,
+                                           const std::vector<const AstExpr*>& args);
 R<Unit> compile_function_decl(CompileContext& ctx, const std::string& name, const std::vector<AstParam>& params,
                               const AstBlock& body, bool is_method);
 R<Unit> import_library(CompileContext& ctx, const std::string& path, const std::string& alias);

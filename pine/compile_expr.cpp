@@ -450,7 +450,15 @@ R<ExprPtr> resolve_name(CompileContext& ctx, const std::string& name) {
                 if (ctx.recompute.size() >= 32) return fail(ctx, "This is nested too deeply.");
                 ctx.recompute.push_back(key);
                 auto copy = clone_expr(*it->second);
+                // A parameter's argument is read with the names of its call site.
+                std::optional<std::vector<Scope>> outer_scopes;
+                if (auto sc = ctx.def_scopes.find(key); sc != ctx.def_scopes.end()) {
+                    outer_scopes = std::move(ctx.scopes);
+                    ctx.scopes = sc->second;
+                    push_scope(ctx);
+                }
                 auto r = compile_expr(ctx, *copy);
+                if (outer_scopes) ctx.scopes = std::move(*outer_scopes);
                 ctx.recompute.pop_back();
                 return r;
             }
