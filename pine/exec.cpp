@@ -139,11 +139,30 @@ void record_plot_color(PineRuntime& rt, std::uint16_t plot, const Value& c) {
 Flow count_iteration(PineRuntime& rt) {
     if (++rt.loop_iterations > kLoopLimit)
         return rt.fail("A loop ran more than " + std::to_string(kLoopLimit) + " times on one bar. Is it endless?");
+    if ((rt.loop_iterations & 0xFFF) == 0 && rt.over_time()) return rt.fail(rt.time_limit_text());
     return Flow::Normal;
 }
 
+// The bytes a value adds to a text it is joined to with +.
+std::uint64_t text_bytes(const Value& v) {
+    if (v.tag == ValueTag::String) return v.len;
+    return v.tag == ValueTag::Bool ? 1 : 24;  // numbers print in at most 24 characters; na as NaN
+}
+
+Flow string_too_long(PineRuntime& rt) { return rt.fail("A string can't be longer than 10,000,000 bytes."); }
+
+// For s := s + x and s += x: the expression x, whose text may be appended.
+const Expr* appended_text(const Stmt& s) {
+    if (s.code == 0) return s.value.get();
+    if (s.code != 255 || s.value->kind != ExprKind::BinaryOp || s.value->code != 0) return nullptr;
+    const Expr& left = *s.value->args[0];
+    return left.kind == ExprKind::FrameVar && left.slot == s.slot ? s.value->args[1].get() : nullptr;
+}
+
 Flow heap_guard(PineRuntime& rt) {
-    if (heap_bytes(rt.ctx.heap) > kHeapByteLimit) return rt.fail("The script keeps more than 512 MB of objects.");
+    // Within a bar the count includes the bar's garbage, which only the
+    // collection at the bar's end can tell apart: it gets as much again.
+    if (heap_bytes(rt.ctx.heap) > 2 * kHeapByteLimit) return rt.fail("The script keeps more than 512 MB of objects.");
     return Flow::Normal;
 }
 
@@ -353,6 +372,10 @@ Flow loop_items(PineRuntime& rt, const Value& coll, std::vector<Item>& items, bo
 // Runs a loop body; tells the loop whether to stop.
 enum class Pass : std::uint8_t { Next, Leave, Stop };
 inline Pass run_body(PineRuntime& rt, const Block& body, PineFrame& frame, PineFrame* outer, Value& last, Flow& f) {
+    // The previous pass's value is let go before this pass runs, so that
+    // s := s + x can grow a text that only its variable holds; a pass that
+    // ends early gives no value of its own.
+    last = Value::na();
     Value v;
     f = exec_stmts(rt, body, frame, outer, v);
     switch (f) {
@@ -482,6 +505,26 @@ Flow exec_stmt(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* oute
         }
         case StmtKind::Reassign: {
             Value v;
+            if (const Expr* more = appended_text(s)) {
+                if (Flow f = eval_expr(rt, *more, frame, outer, v); f != Flow::Normal) return f;
+                Value& held = frame.slots[s.slot];
+                if (held.tag == ValueTag::String) {
+                    if (text_bytes(held) + text_bytes(v) > kStringByteLimit) return string_too_long(rt);
+                    // s := s + x grows the text in place when nothing else holds it.
+                    Value cur = std::move(held);
+                    if (!cur.append_in_place(v.tag == ValueTag::String ? v.text() : std::string_view(value_to_text(v))))
+                        cur = binary_op(0, cur, v, rt.ctx.version);
+                    out = cur;
+                    assign_slot(rt, frame, s.slot, std::move(cur));
+                    return Flow::Normal;
+                }
+                if (v.tag == ValueTag::String && text_bytes(held) + text_bytes(v) > kStringByteLimit)
+                    return string_too_long(rt);
+                v = binary_op(0, held, v, rt.ctx.version);
+                out = v;
+                assign_slot(rt, frame, s.slot, std::move(v));
+                return Flow::Normal;
+            }
             if (Flow f = eval_expr(rt, *s.value, frame, outer, v); f != Flow::Normal) return f;
             if (s.code != 255) v = binary_op(s.code, frame.slots[s.slot], v);
             out = v;
@@ -604,7 +647,8 @@ Flow exec_stmt(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* oute
                 ev.frequency = "once_per_bar";
                 ev.bar_index = std::uint64_t(rt.ctx.bar_index);
                 ev.bar_time = rt.ctx.bar_len() > 0 ? rt.ctx.bar_back(0).time : 0;
-                rt.ctx.alerts.push_back(std::move(ev));
+                if (!queue_alert(rt.ctx, std::move(ev), kPendingAlertBytes))
+                    return rt.fail("The script's pending alerts take more than 64 MB.");
             }
             return Flow::Normal;
         }
@@ -722,6 +766,9 @@ Flow eval_expr(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* oute
                 out = Value::floating(e.code == 0 ? a + b : e.code == 1 ? a - b : a * b);
                 return Flow::Normal;
             }
+            if (e.code == 0 && (l->tag == ValueTag::String || r->tag == ValueTag::String) &&
+                text_bytes(*l) + text_bytes(*r) > kStringByteLimit)
+                return string_too_long(rt);
             out = binary_op(e.code, *l, *r, rt.ctx.version);
             return Flow::Normal;
         }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <new>
 
 #include "base/json_value.hpp"
 #include "core/markets.hpp"
@@ -44,8 +45,37 @@ const engine::Broker* PineRuntime::strategy_broker() const {
 
 std::unique_ptr<series::Study> PineRuntime::clone_box() const { return std::make_unique<PineRuntime>(*this); }
 
+namespace {
+std::int64_t steady_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+}  // namespace
+
+bool PineRuntime::over_time() const {
+    return calc_spent_ns + (steady_ns() - step_started_ns) > time_limit_ms * 1'000'000;
+}
+
+std::string PineRuntime::time_limit_text() const {
+    const double seconds = double(time_limit_ms) / 1000.0;
+    return "The script took longer than " + float_to_string(seconds) + (seconds == 1.0 ? " second" : " seconds") +
+           " to calculate.";
+}
+
 void PineRuntime::step(const series::BarCtx& b, series::StepOutputs& out) {
     if (error) return;
+    // The first bar starts a full calculation, which shares one time budget;
+    // once it has reached the last bar, each later bar has the whole budget.
+    if (b.index == 0) caught_up = false;
+    if (b.index == 0 || caught_up) calc_spent_ns = 0;
+    step_started_ns = steady_ns();
+    run_step(b, out);
+    calc_spent_ns += steady_ns() - step_started_ns;
+    if (!error && calc_spent_ns > time_limit_ms * 1'000'000) error = RunError{time_limit_text(), 0};
+    if (b.index + 1 >= b.count) caught_up = true;
+}
+
+void PineRuntime::run_step(const series::BarCtx& b, series::StepOutputs& out) {
     ctx.push_bar(PineBar{b.bar.time, b.bar.open, b.bar.high, b.bar.low, b.bar.close, b.bar.volume});
     ++serial;
     ctx.serial = serial;
@@ -71,7 +101,14 @@ void PineRuntime::step(const series::BarCtx& b, series::StepOutputs& out) {
     if (ctx.broker) engine::broker_process_bar(ctx.broker->broker, b.index, b.bar);
 
     Value result;
-    const Flow f = detail::exec_stmts(*this, program->body, main, nullptr, result);
+    Flow f = Flow::Normal;
+    try {
+        f = detail::exec_stmts(*this, program->body, main, nullptr, result);
+    } catch (const std::bad_alloc&) {
+        // Running out of memory ends this script, never the program.
+        fault = "The script ran out of memory.";
+        f = Flow::Error;
+    }
     if (f == Flow::Error) {
         error = RunError{std::move(fault), line};
         return;
@@ -82,7 +119,8 @@ void PineRuntime::step(const series::BarCtx& b, series::StepOutputs& out) {
     }
     if (ctx.broker) engine::broker_fill_on_close(ctx.broker->broker, b.bar);
     detail::commit_history(main, serial);
-    if (heap_should_collect(ctx.heap)) {
+    // Over the limit, garbage is collected first, so only what the script keeps counts.
+    if (heap_should_collect(ctx.heap) || heap_bytes(ctx.heap) > kHeapByteLimit) {
         std::vector<std::uint32_t> roots;
         detail::collect_heap_roots(main, roots);
         heap_collect(ctx.heap, roots);

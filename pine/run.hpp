@@ -21,6 +21,11 @@ namespace orv::pine {
 constexpr std::uint64_t kLoopLimit = 5'000'000;     // loop passes per bar, all loops together
 constexpr std::uint32_t kCallDepthLimit = 400;       // nested user-function calls
 constexpr std::uint64_t kHeapByteLimit = 512ull << 20;  // objects of one script
+constexpr std::uint64_t kStringByteLimit = 10'000'000;  // one string
+constexpr std::uint64_t kPendingAlertBytes = 64ull << 20;  // alerts raised and not yet taken
+// Wall time of a full calculation (every bar up to the last), and afterwards
+// of any one bar, so that no script can freeze the window.
+constexpr std::int64_t kCalcTimeLimitMs = 5'000;
 
 struct RunError {
     std::string message;
@@ -46,6 +51,10 @@ public:
     std::uint32_t serial = 0;          // step serial, stamps assigned slots
     std::uint32_t line = 0;            // source line of the running statement
     std::uint64_t loop_iterations = 0; // this bar
+    std::int64_t time_limit_ms = kCalcTimeLimitMs;
+    std::int64_t calc_spent_ns = 0;     // stepping time of the calculation so far
+    std::int64_t step_started_ns = 0;   // steady clock at the start of this step
+    bool caught_up = false;             // the full calculation has reached the last bar
     std::uint32_t depth = 0;           // nested user-function calls
     std::string fault;                 // the error text of a stop in flight
     std::uint32_t bg_color = 0;        // this bar's background and bar colours
@@ -59,6 +68,7 @@ public:
 
     std::unique_ptr<series::Study> clone_box() const override;
     void step(const series::BarCtx& bar, series::StepOutputs& out) override;
+    void run_step(const series::BarCtx& bar, series::StepOutputs& out);
     series::Study* as_any() override { return this; }
     // The strategy tester reads the broker through the study.
     const engine::Broker* strategy_broker() const override;
@@ -69,6 +79,9 @@ public:
         fault = std::move(text);
         return Flow::Error;
     }
+    // Whether the calculation has used up its wall time.
+    bool over_time() const;
+    std::string time_limit_text() const;
 };
 
 // Builds a runtime from a compiled script and a study's input values.

@@ -29,4 +29,13 @@ SymbolContext new_symbol_context(std::shared_ptr<const CompileEnv> env, std::uin
     return ctx;
 }
 
+bool queue_alert(SymbolContext& ctx, ScriptAlertEvent event, std::uint64_t budget) {
+    const std::uint64_t bytes =
+        sizeof(ScriptAlertEvent) + event.message.capacity() + event.title.capacity() + event.frequency.capacity();
+    if (ctx.alert_bytes + bytes > budget) return false;
+    ctx.alert_bytes += bytes;
+    ctx.alerts.push_back(std::move(event));
+    return true;
+}
+
 }  // namespace orv::pine

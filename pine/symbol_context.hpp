@@ -80,6 +80,7 @@ struct SymbolContext {
     bool replay = false;
     bool new_session = false;
     std::vector<ScriptAlertEvent> alerts;
+    std::uint64_t alert_bytes = 0;  // memory the pending alerts hold
     std::vector<std::string> logs;
     std::vector<SeriesRequest> requests;
     std::shared_ptr<PublishedBars> published;
@@ -99,6 +100,10 @@ struct SymbolContext {
         bar_head = bar_head + 1 == bars.size() ? 0 : bar_head + 1;
     }
 };
+
+// Queues an alert unless the pending alerts would hold more than `budget`
+// bytes; false when refused.
+bool queue_alert(SymbolContext& ctx, ScriptAlertEvent event, std::uint64_t budget);
 
 SymbolContext new_symbol_context(std::shared_ptr<const CompileEnv> env, std::uint8_t version,
                                  std::uint64_t bar_count);

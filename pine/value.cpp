@@ -42,6 +42,14 @@ std::uint64_t Value::share_count() const {
     return 0;
 }
 
+bool Value::append_in_place(std::string_view more) {
+    if (tag != ValueTag::String || text_block->refs.load(std::memory_order_acquire) != 1) return false;
+    auto* block = const_cast<TextBlock*>(text_block);
+    block->text.append(more);
+    len = block->text.size();
+    return true;
+}
+
 void Value::retain() {
     switch (tag) {
         case ValueTag::String: const_cast<TextBlock*>(text_block)->refs.fetch_add(1, std::memory_order_relaxed); break;

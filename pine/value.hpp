@@ -116,6 +116,9 @@ struct Value {
     bool same_block(const Value& o) const { return tag == o.tag && i == o.i; }
     // The text block's share count (strings and tuples), for tests and diagnostics.
     std::uint64_t share_count() const;
+    // Appends to a string whose text block nobody else holds; false (and
+    // nothing changed) for any other value.
+    bool append_in_place(std::string_view more);
 
 private:
     void retain();

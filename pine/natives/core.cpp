@@ -6,6 +6,7 @@
 #include "pine/natives/format.hpp"
 #include "pine/natives/builtin_families.hpp"
 #include "pine/natives/handler_support.hpp"
+#include "pine/run.hpp"
 
 namespace orv::pine {
 
@@ -99,7 +100,8 @@ Out h_alert(SymbolContext& c, const Args& a, Value&) {
     e.frequency = alert_frequency(arg(a, 1));
     e.bar_index = std::uint64_t(c.bar_index);
     e.bar_time = current_bar_time(c);
-    c.alerts.push_back(std::move(e));
+    if (!queue_alert(c, std::move(e), kPendingAlertBytes))
+        return pine_fail("The script's pending alerts take more than 64 MB.", 0);
     return Value::na();
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 
 #include "pine/strategy_broker.hpp"
@@ -456,6 +457,50 @@ TEST(PineRun, DescriptionTakesInputExpressionsAndMakesWorkingStudies) {
     series::compute_study(inst, bars.data(), 3, nullptr, 0, 1, core::TimeUnit::Day);
     ASSERT_EQ(inst.outputs.values.size(), 1u);
     EXPECT_EQ(inst.outputs.values[0], (std::vector<double>{10, 11, 12}));
+}
+
+TEST(PineRun, ScriptsStayWithinTheirMemoryAndTime) {
+    // Runaway strings and alerts end the script with its own message, and an
+    // appended text grows in place (300,000 appends in well under a second).
+    struct Case {
+        const char* body;
+        const char* error;  // empty: no error
+        double first_plot;
+    };
+    const Case cases[] = {
+        {"var s = \"x\"\nif barstate.isfirst\n    for i = 1 to 40\n        s := s + s\nplot(str.length(s))\n",
+         "Line 6: A string can't be longer than 10,000,000 bytes.", std::nan("")},
+        {"var s = \"x\"\nif barstate.isfirst\n    for i = 1 to 40\n        s += s\nplot(str.length(s))\n",
+         "Line 6: A string can't be longer than 10,000,000 bytes.", std::nan("")},
+        {"var s = \"\"\nif barstate.isfirst\n    for i = 1 to 300000\n        s := s + \"x\"\nplot(str.length(s))\n", "",
+         300000},
+        {"for i = 1 to 1000000\n    alert(\"a\")\nplot(close)\n",
+         "Line 4: The script's pending alerts take more than 64 MB.", std::nan("")},
+    };
+    for (const auto& c : cases) {
+        auto p = compile(std::string("//@version=5\nindicator(\"x\")\n") + c.body);
+        ASSERT_TRUE(p) << c.body;
+        auto rt = pine_runtime_new(p, {});
+        const auto started = std::chrono::steady_clock::now();
+        auto v = run_plot(*rt, 2);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2)) << c.body;
+        if (*c.error) {
+            ASSERT_TRUE(rt->error) << c.body;
+            EXPECT_EQ(run_error_text(*rt->error), c.error);
+        } else {
+            EXPECT_FALSE(rt->error) << c.body;
+            EXPECT_EQ(v[0], c.first_plot) << c.body;
+        }
+    }
+}
+
+TEST(PineRun, CalculationStopsAtItsTimeLimit) {
+    auto p = compile("//@version=5\nindicator(\"x\")\nx = 0\nfor i = 1 to 4000000\n    x += 1\nplot(x)\n");
+    auto rt = pine_runtime_new(p, {});
+    rt->time_limit_ms = 20;
+    run_plot(*rt, 3);
+    ASSERT_TRUE(rt->error);
+    EXPECT_EQ(rt->error->message, "The script took longer than 0.02 seconds to calculate.");
 }
 
 }  // namespace
