@@ -369,6 +369,19 @@ series::SharedFactory pine_study_factory(std::shared_ptr<const CompiledScript> p
         });
 }
 
+DeclProps strategy_overrides_from_saved(const base::json::Value& saved) {
+    DeclProps out;
+    if (!saved.is_object()) return out;
+    for (const auto& [key, v] : saved.as_object()) {
+        if (v.is_bool()) out.set(key, v.as_bool());
+        else if (v.is_unsigned() && v.as_unsigned() <= std::uint64_t(INT64_MAX)) out.set(key, std::int64_t(v.as_unsigned()));
+        else if (v.is_signed()) out.set(key, v.as_signed());
+        else if (v.is_number()) out.set(key, v.as_double());
+        else if (v.is_string()) out.set(key, v.as_string());
+    }
+    return out;
+}
+
 std::shared_ptr<const CompiledScript> program_with_strategy_overrides(std::shared_ptr<const CompiledScript> program,
                                                                       const DeclProps& overrides) {
     if (overrides.entries.empty()) return program;

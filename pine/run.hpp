@@ -15,6 +15,10 @@
 #include "engine/strategy_study.hpp"
 #include "series/study.hpp"
 
+namespace orv::base::json {
+class Value;
+}  // namespace orv::base::json
+
 namespace orv::pine {
 
 // Limits that protect the program from runaway scripts.
@@ -96,6 +100,10 @@ Value script_input_value(const ScriptInput& input, const series::Inputs& inputs)
 // A compiled script whose declaration properties carry the user's saved ones.
 std::shared_ptr<const CompiledScript> program_with_strategy_overrides(std::shared_ptr<const CompiledScript> program,
                                                                       const DeclProps& overrides);
+// The strategy properties saved for a script (the JSON object of its
+// "strategy_props:" setting) as declaration properties: numbers, flags and
+// texts by key; anything else is left out.
+DeclProps strategy_overrides_from_saved(const base::json::Value& saved);
 
 // "Line <n>: <message>", or the message alone.
 std::string run_error_text(const RunError& e);

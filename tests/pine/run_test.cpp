@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "base/json_value.hpp"
 #include "pine/strategy_broker.hpp"
 
 #include "pine/compile.hpp"
@@ -501,6 +502,21 @@ TEST(PineRun, CalculationStopsAtItsTimeLimit) {
     run_plot(*rt, 3);
     ASSERT_TRUE(rt->error);
     EXPECT_EQ(rt->error->message, "The script took longer than 0.02 seconds to calculate.");
+}
+
+TEST(PineRun, SavedStrategyPropertiesOverrideTheDeclaration) {
+    auto p = compile("//@version=5\nstrategy(\"s\", initial_capital = 1000, commission_value = 0.1)\nplot(close)\n");
+    auto saved = base::json::parse_value(
+        "{\"initial_capital\": 25000, \"commission_value\": 0.5, \"process_orders_on_close\": true, "
+        "\"currency\": \"EUR\", \"bad\": [1]}");
+    ASSERT_TRUE(saved);
+    DeclProps o = strategy_overrides_from_saved(*saved);
+    EXPECT_EQ(o.entries.size(), 4u);  // the array is left out
+    auto q = program_with_strategy_overrides(p, o);
+    auto rt = pine_runtime_new(q, {});
+    ASSERT_TRUE(rt->ctx.broker);
+    EXPECT_EQ(rt->ctx.broker->broker.props.initial_capital, 25000);
+    EXPECT_TRUE(strategy_overrides_from_saved(base::json::Value()).entries.empty());
 }
 
 }  // namespace
