@@ -162,7 +162,7 @@ const Expr* appended_text(const Stmt& s) {
 Flow heap_guard(PineRuntime& rt) {
     // Within a bar the count includes the bar's garbage, which only the
     // collection at the bar's end can tell apart: it gets as much again.
-    if (heap_bytes(rt.ctx.heap) > 2 * kHeapByteLimit) return rt.fail("The script keeps more than 512 MB of objects.");
+    if (script_memory_bytes(rt.ctx) > 2 * rt.ctx.memory_limit) return rt.fail(std::string(kMemoryLimitText));
     return Flow::Normal;
 }
 
@@ -647,8 +647,7 @@ Flow exec_stmt(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* oute
                 ev.frequency = "once_per_bar";
                 ev.bar_index = std::uint64_t(rt.ctx.bar_index);
                 ev.bar_time = rt.ctx.bar_len() > 0 ? rt.ctx.bar_back(0).time : 0;
-                if (!queue_alert(rt.ctx, std::move(ev), kPendingAlertBytes))
-                    return rt.fail("The script's pending alerts take more than 64 MB.");
+                if (!queue_alert(rt.ctx, std::move(ev))) return rt.fail(std::string(kMemoryLimitText));
             }
             return Flow::Normal;
         }

@@ -6,7 +6,6 @@
 #include "pine/natives/format.hpp"
 #include "pine/natives/builtin_families.hpp"
 #include "pine/natives/handler_support.hpp"
-#include "pine/run.hpp"
 
 namespace orv::pine {
 
@@ -90,7 +89,8 @@ Out h_runtime_error(SymbolContext&, const Args& a, Value&) { return pine_fail(ru
 template <std::size_t Level>
 Out h_log(SymbolContext& c, const Args& a, Value&) {
     static constexpr std::string_view kLevels[] = {"info", "warning", "error"};
-    append_log_line(c.logs, log_line(current_bar_time(c), kLevels[Level], log_message(a, script_mintick(c)), c.zone));
+    keep_log_line(c, log_line(current_bar_time(c), kLevels[Level], log_message(a, script_mintick(c)), c.zone));
+    if (script_memory_bytes(c) > c.memory_limit) return pine_fail(std::string(kMemoryLimitText), 0);
     return Value::na();
 }
 
@@ -100,8 +100,7 @@ Out h_alert(SymbolContext& c, const Args& a, Value&) {
     e.frequency = alert_frequency(arg(a, 1));
     e.bar_index = std::uint64_t(c.bar_index);
     e.bar_time = current_bar_time(c);
-    if (!queue_alert(c, std::move(e), kPendingAlertBytes))
-        return pine_fail("The script's pending alerts take more than 64 MB.", 0);
+    if (!queue_alert(c, std::move(e))) return pine_fail(std::string(kMemoryLimitText), 0);
     return Value::na();
 }
 

@@ -475,13 +475,16 @@ TEST(PineRun, ScriptsStayWithinTheirMemoryAndTime) {
          "Line 6: A string can't be longer than 10,000,000 bytes.", std::nan("")},
         {"var s = \"\"\nif barstate.isfirst\n    for i = 1 to 300000\n        s := s + \"x\"\nplot(str.length(s))\n", "",
          300000},
-        {"for i = 1 to 1000000\n    alert(\"a\")\nplot(close)\n",
-         "Line 4: The script's pending alerts take more than 64 MB.", std::nan("")},
+        {"for i = 1 to 1000000\n    alert(\"a\")\nplot(close)\n", "Line 4: The script uses more than 512 MB of memory.",
+         std::nan("")},
+        {"for i = 1 to 1000\n    log.info(str.repeat(\"x\", 10000))\nplot(close)\n",
+         "Line 4: The script uses more than 512 MB of memory.", std::nan("")},
     };
     for (const auto& c : cases) {
         auto p = compile(std::string("//@version=5\nindicator(\"x\")\n") + c.body);
         ASSERT_TRUE(p) << c.body;
         auto rt = pine_runtime_new(p, {});
+        rt->ctx.memory_limit = 4ull << 20;  // the budget, scaled down for the test
         const auto started = std::chrono::steady_clock::now();
         auto v = run_plot(*rt, 2);
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2)) << c.body;
