@@ -506,6 +506,7 @@ Flow exec_stmt(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* oute
         case StmtKind::Reassign: {
             Value v;
             if (const Expr* more = appended_text(s)) {
+                out = Value::na();  // the previous statement's value may share the text
                 if (Flow f = eval_expr(rt, *more, frame, outer, v); f != Flow::Normal) return f;
                 Value& held = frame.slots[s.slot];
                 if (held.tag == ValueTag::String) {
