@@ -165,20 +165,20 @@ PineResult<Value> ta_average_call(TaFn fn, std::optional<TaSlot>& slot, std::spa
 
 BuiltinRows ta_average_builtins() {
     static const BuiltinRow rows[] = {
-    ta_row<TaFn::Sma>("source,length", kState),
-    ta_row<TaFn::Ema>("source,length", kState),
-    ta_row<TaFn::Rma>("source,length", kState),
-    ta_row<TaFn::Wma>("source,length", kState),
-    ta_row<TaFn::Vwma>("source,length", kState),
-    ta_row<TaFn::Hma>("source,length", kState),
-    ta_row<TaFn::Alma>("series,length,offset,sigma,floor", kState),
-    ta_row<TaFn::Swma>("source", kState),
-    ta_row<TaFn::Linreg>("source,length,offset", kState),
-    ta_row<TaFn::Vwap>("source,anchor,stdev_mult", kStateVariable),
-    ta_row<TaFn::Bb>("series,length,mult", kState),
-    ta_row<TaFn::Bbw>("series,length,mult", kState),
-    ta_row<TaFn::Kc>("series,length,mult,useTrueRange", kState),
-    ta_row<TaFn::Kcw>("series,length,mult,useTrueRange", kState),
+    ta_row<TaFn::Sma, &detail::ta_average_call>("source,length", kState),
+    ta_row<TaFn::Ema, &detail::ta_average_call>("source,length", kState),
+    ta_row<TaFn::Rma, &detail::ta_average_call>("source,length", kState),
+    ta_row<TaFn::Wma, &detail::ta_average_call>("source,length", kState),
+    ta_row<TaFn::Vwma, &detail::ta_average_call>("source,length", kState),
+    ta_row<TaFn::Hma, &detail::ta_average_call>("source,length", kState),
+    ta_row<TaFn::Alma, &detail::ta_average_call>("series,length,offset,sigma,floor", kState),
+    ta_row<TaFn::Swma, &detail::ta_average_call>("source", kState),
+    ta_row<TaFn::Linreg, &detail::ta_average_call>("source,length,offset", kState),
+    ta_row<TaFn::Vwap, &detail::ta_average_call>("source,anchor,stdev_mult", kStateVariable),
+    ta_row<TaFn::Bb, &detail::ta_average_call>("series,length,mult", kState),
+    ta_row<TaFn::Bbw, &detail::ta_average_call>("series,length,mult", kState),
+    ta_row<TaFn::Kc, &detail::ta_average_call>("series,length,mult,useTrueRange", kState),
+    ta_row<TaFn::Kcw, &detail::ta_average_call>("series,length,mult,useTrueRange", kState),
     };
     return rows;
 }

@@ -87,20 +87,21 @@ inline TaBar ta_bar(const SymbolContext& c) {
     return b;
 }
 
-template <TaFn F>
+// A member's handler calls its family's dispatch directly.
+template <TaFn F, TaFamilyCall Family>
 NativeResult ta_handler(SymbolContext& c, const std::vector<Value>& a, Value& state) {
     if constexpr (F == TaFn::Iii || F == TaFn::Wvad) {
         std::optional<TaSlot> none;  // these two keep no state
-        return ta_call(F, none, a, ta_bar(c));
+        return Family(F, none, a, ta_bar(c));
     } else {
-        return ta_call(F, handler_support::cell_of<TaCell>(state).slot, a, ta_bar(c));
+        return Family(F, handler_support::cell_of<TaCell>(state).slot, a, ta_bar(c));
     }
 }
 
 // A family table's row for one member: its Pine name comes from the member.
-template <TaFn F>
+template <TaFn F, TaFamilyCall Family>
 constexpr BuiltinRow ta_row(std::string_view params, BuiltinFlags flags) {
-    return BuiltinRow{ta_name(F), params, flags, &ta_handler<F>};
+    return BuiltinRow{ta_name(F), params, flags, &ta_handler<F, Family>};
 }
 
 }  // namespace orv::pine::detail

@@ -145,16 +145,16 @@ PineResult<Value> ta_oscillator_call(TaFn fn, std::optional<TaSlot>& slot, std::
 
 BuiltinRows ta_oscillator_builtins() {
     static const BuiltinRow rows[] = {
-    ta_row<TaFn::Rsi>("source,length", kState),
-    ta_row<TaFn::Stoch>("source,high,low,length", kState),
-    ta_row<TaFn::Cci>("source,length", kState),
-    ta_row<TaFn::Cmo>("series,length", kState),
-    ta_row<TaFn::Mfi>("series,length", kState),
-    ta_row<TaFn::Mom>("source,length", kState),
-    ta_row<TaFn::Roc>("source,length", kState),
-    ta_row<TaFn::Macd>("source,fastlen,slowlen,siglen", kState),
-    ta_row<TaFn::Tsi>("source,short_length,long_length", kState),
-    ta_row<TaFn::Wpr>("length", kState),
+    ta_row<TaFn::Rsi, &detail::ta_oscillator_call>("source,length", kState),
+    ta_row<TaFn::Stoch, &detail::ta_oscillator_call>("source,high,low,length", kState),
+    ta_row<TaFn::Cci, &detail::ta_oscillator_call>("source,length", kState),
+    ta_row<TaFn::Cmo, &detail::ta_oscillator_call>("series,length", kState),
+    ta_row<TaFn::Mfi, &detail::ta_oscillator_call>("series,length", kState),
+    ta_row<TaFn::Mom, &detail::ta_oscillator_call>("source,length", kState),
+    ta_row<TaFn::Roc, &detail::ta_oscillator_call>("source,length", kState),
+    ta_row<TaFn::Macd, &detail::ta_oscillator_call>("source,fastlen,slowlen,siglen", kState),
+    ta_row<TaFn::Tsi, &detail::ta_oscillator_call>("source,short_length,long_length", kState),
+    ta_row<TaFn::Wpr, &detail::ta_oscillator_call>("length", kState),
     };
     return rows;
 }

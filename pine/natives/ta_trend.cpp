@@ -108,18 +108,18 @@ PineResult<Value> ta_trend_call(TaFn fn, std::optional<TaSlot>& slot, std::span<
 
 BuiltinRows ta_trend_builtins() {
     static const BuiltinRow rows[] = {
-    ta_row<TaFn::Tr>("handle_na", kStateVariable),
-    ta_row<TaFn::Atr>("length", kState),
-    ta_row<TaFn::Dmi>("diLength,adxSmoothing", kState),
-    ta_row<TaFn::Sar>("start,inc,max", kState),
-    ta_row<TaFn::Supertrend>("factor,atrPeriod", kState),
-    ta_row<TaFn::Stdev>("source,length,biased", kState),
-    ta_row<TaFn::Variance>("source,length,biased", kState),
-    ta_row<TaFn::Dev>("source,length", kState),
-    ta_row<TaFn::Highest>("source,length", kState),
-    ta_row<TaFn::Lowest>("source,length", kState),
-    ta_row<TaFn::HighestBars>("source,length", kState),
-    ta_row<TaFn::LowestBars>("source,length", kState),
+    ta_row<TaFn::Tr, &detail::ta_trend_call>("handle_na", kStateVariable),
+    ta_row<TaFn::Atr, &detail::ta_trend_call>("length", kState),
+    ta_row<TaFn::Dmi, &detail::ta_trend_call>("diLength,adxSmoothing", kState),
+    ta_row<TaFn::Sar, &detail::ta_trend_call>("start,inc,max", kState),
+    ta_row<TaFn::Supertrend, &detail::ta_trend_call>("factor,atrPeriod", kState),
+    ta_row<TaFn::Stdev, &detail::ta_trend_call>("source,length,biased", kState),
+    ta_row<TaFn::Variance, &detail::ta_trend_call>("source,length,biased", kState),
+    ta_row<TaFn::Dev, &detail::ta_trend_call>("source,length", kState),
+    ta_row<TaFn::Highest, &detail::ta_trend_call>("source,length", kState),
+    ta_row<TaFn::Lowest, &detail::ta_trend_call>("source,length", kState),
+    ta_row<TaFn::HighestBars, &detail::ta_trend_call>("source,length", kState),
+    ta_row<TaFn::LowestBars, &detail::ta_trend_call>("source,length", kState),
     };
     return rows;
 }
