@@ -136,10 +136,18 @@ void record_plot_color(PineRuntime& rt, std::uint16_t plot, const Value& c) {
     rt.ctx.plot_colors[plot] = kNoColor;
 }
 
-Flow count_iteration(PineRuntime& rt) {
-    if (++rt.loop_iterations > kLoopLimit)
-        return rt.fail("A loop ran more than " + std::to_string(kLoopLimit) + " times on one bar. Is it endless?");
-    if ((rt.loop_iterations & 0xFFF) == 0 && rt.over_time()) return rt.fail(rt.time_limit_text());
+[[gnu::noinline]] Flow too_many_iterations(PineRuntime& rt) {
+    return rt.fail("A loop ran more than " + std::to_string(kLoopLimit) + " times on one bar. Is it endless?");
+}
+
+[[gnu::noinline]] Flow check_time(PineRuntime& rt) {
+    return rt.over_time() ? rt.fail(rt.time_limit_text()) : Flow::Normal;
+}
+
+// Counts one loop pass; the clock is read only every 4096 passes.
+inline Flow count_iteration(PineRuntime& rt) {
+    if (++rt.loop_iterations > kLoopLimit) return too_many_iterations(rt);
+    if ((rt.loop_iterations & 0xFFF) == 0) return check_time(rt);
     return Flow::Normal;
 }
 
@@ -372,10 +380,9 @@ Flow loop_items(PineRuntime& rt, const Value& coll, std::vector<Item>& items, bo
 // Runs a loop body; tells the loop whether to stop.
 enum class Pass : std::uint8_t { Next, Leave, Stop };
 inline Pass run_body(PineRuntime& rt, const Block& body, PineFrame& frame, PineFrame* outer, Value& last, Flow& f) {
-    // The previous pass's value is let go before this pass runs, so that
-    // s := s + x can grow a text that only its variable holds; a pass that
-    // ends early gives no value of its own.
-    last = Value::na();
+    // A text kept from the previous pass is let go before this pass runs, so
+    // that s := s + x can grow a text only its variable holds.
+    if (last.tag >= ValueTag::String) last = Value::na();
     Value v;
     f = exec_stmts(rt, body, frame, outer, v);
     switch (f) {
@@ -505,28 +512,27 @@ Flow exec_stmt(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* oute
         }
         case StmtKind::Reassign: {
             Value v;
-            if (const Expr* more = appended_text(s)) {
+            const Expr* more = frame.slots[s.slot].tag == ValueTag::String ? appended_text(s) : nullptr;
+            if (more) {
                 out = Value::na();  // the previous statement's value may share the text
                 if (Flow f = eval_expr(rt, *more, frame, outer, v); f != Flow::Normal) return f;
-                Value& held = frame.slots[s.slot];
-                if (held.tag == ValueTag::String) {
-                    if (text_bytes(held) + text_bytes(v) > kStringByteLimit) return string_too_long(rt);
+                Value cur = std::move(frame.slots[s.slot]);
+                if (cur.tag == ValueTag::String) {
+                    if (text_bytes(cur) + text_bytes(v) > kStringByteLimit) return string_too_long(rt);
                     // s := s + x grows the text in place when nothing else holds it.
-                    Value cur = std::move(held);
                     if (!cur.append_in_place(v.tag == ValueTag::String ? v.text() : std::string_view(value_to_text(v))))
                         cur = binary_op(0, cur, v, rt.ctx.version);
-                    out = cur;
-                    assign_slot(rt, frame, s.slot, std::move(cur));
-                    return Flow::Normal;
+                } else {
+                    cur = binary_op(0, cur, v, rt.ctx.version);
                 }
-                if (v.tag == ValueTag::String && text_bytes(held) + text_bytes(v) > kStringByteLimit)
-                    return string_too_long(rt);
-                v = binary_op(0, held, v, rt.ctx.version);
-                out = v;
-                assign_slot(rt, frame, s.slot, std::move(v));
+                out = cur;
+                assign_slot(rt, frame, s.slot, std::move(cur));
                 return Flow::Normal;
             }
             if (Flow f = eval_expr(rt, *s.value, frame, outer, v); f != Flow::Normal) return f;
+            if (s.code == 0 && v.tag == ValueTag::String &&
+                text_bytes(frame.slots[s.slot]) + text_bytes(v) > kStringByteLimit)
+                return string_too_long(rt);
             if (s.code != 255) v = binary_op(s.code, frame.slots[s.slot], v);
             out = v;
             assign_slot(rt, frame, s.slot, std::move(v));

@@ -52,8 +52,10 @@ std::int64_t steady_ns() {
 }
 }  // namespace
 
-bool PineRuntime::over_time() const {
-    return calc_spent_ns + (steady_ns() - step_started_ns) > time_limit_ms * 1'000'000;
+bool PineRuntime::over_time() {
+    const std::int64_t now = steady_ns();
+    if (step_started_ns == 0) step_started_ns = now;  // an untimed step: from its first check on
+    return calc_spent_ns + (now - step_started_ns) > time_limit_ms * 1'000'000;
 }
 
 std::string PineRuntime::time_limit_text() const {
@@ -65,14 +67,22 @@ std::string PineRuntime::time_limit_text() const {
 void PineRuntime::step(const series::BarCtx& b, series::StepOutputs& out) {
     if (error) return;
     // The first bar starts a full calculation, which shares one time budget;
-    // once it has reached the last bar, each later bar has the whole budget.
+    // once it has reached the last bars, each later bar has the whole budget.
+    // While catching up, one step in 16 is timed and stands for the others,
+    // which keeps the clock off the per-bar path.
     if (b.index == 0) caught_up = false;
     if (b.index == 0 || caught_up) calc_spent_ns = 0;
-    step_started_ns = steady_ns();
+    const bool timed = caught_up || (++steps_seen & 15) == 0;
+    step_started_ns = timed ? steady_ns() : 0;
     run_step(b, out);
-    calc_spent_ns += steady_ns() - step_started_ns;
+    if (timed) {
+        const std::int64_t spent = steady_ns() - step_started_ns;
+        calc_spent_ns += caught_up ? spent : spent * 16;
+    }
     if (!error && calc_spent_ns > time_limit_ms * 1'000'000) error = RunError{time_limit_text(), 0};
-    if (b.index + 1 >= b.count) caught_up = true;
+    // The last bar may be a forming one that only copies step, so the bar
+    // before it ends the full calculation too.
+    if (b.index + 2 >= b.count) caught_up = true;
 }
 
 void PineRuntime::run_step(const series::BarCtx& b, series::StepOutputs& out) {

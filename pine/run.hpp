@@ -55,7 +55,8 @@ public:
     std::uint64_t loop_iterations = 0; // this bar
     std::int64_t time_limit_ms = kCalcTimeLimitMs;
     std::int64_t calc_spent_ns = 0;     // stepping time of the calculation so far
-    std::int64_t step_started_ns = 0;   // steady clock at the start of this step
+    std::int64_t step_started_ns = 0;   // steady clock at the start of this step; 0 when not read
+    std::uint64_t steps_seen = 0;
     bool caught_up = false;             // the full calculation has reached the last bar
     std::uint32_t depth = 0;           // nested user-function calls
     std::string fault;                 // the error text of a stop in flight
@@ -82,7 +83,7 @@ public:
         return Flow::Error;
     }
     // Whether the calculation has used up its wall time.
-    bool over_time() const;
+    bool over_time();
     std::string time_limit_text() const;
 };
 
