@@ -110,19 +110,19 @@ Out h_timestamp(SymbolContext& c, const Args& a, Value&) { return timestamp(a, c
 
 BuiltinRows calendar_builtins() {
     static const BuiltinRow rows[] = {
-    {"timestamp", "*", kNoFlags, h_timestamp},
-    {"year", "time,timezone", kVariable, h_calendar<CalendarField::Year>},
-    {"month", "time,timezone", kVariable, h_calendar<CalendarField::Month>},
-    {"dayofmonth", "time,timezone", kVariable, h_calendar<CalendarField::DayOfMonth>},
-    {"dayofweek", "time,timezone", kVariable, h_calendar<CalendarField::DayOfWeek>},
-    {"weekofyear", "time,timezone", kVariable, h_calendar<CalendarField::WeekOfYear>},
-    {"hour", "time,timezone", kVariable, h_calendar<CalendarField::Hour>},
-    {"minute", "time,timezone", kVariable, h_calendar<CalendarField::Minute>},
-    {"second", "time,timezone", kVariable, h_calendar<CalendarField::Second>},
-    {"time", "timeframe,session,timezone,bars_back", kNoFlags, h_bar_time<false>},
-    {"time_close", "timeframe,session,timezone,bars_back", kNoFlags, h_bar_time<true>},
-    {"timenow", "", kVariable, h_timenow},
-    {"time_tradingday", "", kVariable, h_time_tradingday},
+        {"timestamp", "*", kNoFlags, h_timestamp},
+        {"year", "time,timezone", kVariable, h_calendar<CalendarField::Year>},
+        {"month", "time,timezone", kVariable, h_calendar<CalendarField::Month>},
+        {"dayofmonth", "time,timezone", kVariable, h_calendar<CalendarField::DayOfMonth>},
+        {"dayofweek", "time,timezone", kVariable, h_calendar<CalendarField::DayOfWeek>},
+        {"weekofyear", "time,timezone", kVariable, h_calendar<CalendarField::WeekOfYear>},
+        {"hour", "time,timezone", kVariable, h_calendar<CalendarField::Hour>},
+        {"minute", "time,timezone", kVariable, h_calendar<CalendarField::Minute>},
+        {"second", "time,timezone", kVariable, h_calendar<CalendarField::Second>},
+        {"time", "timeframe,session,timezone,bars_back", kNoFlags, h_bar_time<false>},
+        {"time_close", "timeframe,session,timezone,bars_back", kNoFlags, h_bar_time<true>},
+        {"timenow", "", kVariable, h_timenow},
+        {"time_tradingday", "", kVariable, h_time_tradingday},
     };
     return rows;
 }

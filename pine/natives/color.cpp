@@ -83,13 +83,13 @@ Out h_color_from_gradient(SymbolContext&, const Args& a, Value&) {
 
 BuiltinRows color_builtins() {
     static const BuiltinRow rows[] = {
-    {"color.new", "color,transp", kPure, h_color_new},
-    {"color.rgb", "red,green,blue,transp", kPure, h_color_rgb},
-    {"color.r", "color", kPure, h_color_byte<24>},
-    {"color.g", "color", kPure, h_color_byte<16>},
-    {"color.b", "color", kPure, h_color_byte<8>},
-    {"color.t", "color", kPure, h_color_t},
-    {"color.from_gradient", "value,bottom_value,top_value,bottom_color,top_color", kPure, h_color_from_gradient},
+        {"color.new", "color,transp", kPure, h_color_new},
+        {"color.rgb", "red,green,blue,transp", kPure, h_color_rgb},
+        {"color.r", "color", kPure, h_color_byte<24>},
+        {"color.g", "color", kPure, h_color_byte<16>},
+        {"color.b", "color", kPure, h_color_byte<8>},
+        {"color.t", "color", kPure, h_color_t},
+        {"color.from_gradient", "value,bottom_value,top_value,bottom_color,top_color", kPure, h_color_from_gradient},
     };
     return rows;
 }

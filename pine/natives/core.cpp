@@ -115,20 +115,20 @@ NativeResult builtin_no_effect(SymbolContext&, const std::vector<Value>&, Value&
 
 BuiltinRows core_builtins() {
     static const BuiltinRow rows[] = {
-    {"na", "x", kPure, h_na},
-    {"nz", "source,replacement", kPure, h_nz},
-    {"fixnan", "source", kState, h_fixnan},
-    {"int", "x", kPure, h_int},
-    {"float", "x", kPure, h_float},
-    {"bool", "x", kPure, h_bool},
-    {"string", "x", kPure, h_string},
-    {"color", "x", kPure, builtin_first_argument},
-    {"runtime.error", "message", kNoFlags, h_runtime_error},
-    {"log.info", "*", kNoFlags, h_log<0>},
-    {"log.warning", "*", kNoFlags, h_log<1>},
-    {"log.error", "*", kNoFlags, h_log<2>},
-    {"alert", "message,freq", kNoFlags, h_alert},
-    {"max_bars_back", "var,num", kNoFlags, builtin_no_effect},
+        {"na", "x", kPure, h_na},
+        {"nz", "source,replacement", kPure, h_nz},
+        {"fixnan", "source", kState, h_fixnan},
+        {"int", "x", kPure, h_int},
+        {"float", "x", kPure, h_float},
+        {"bool", "x", kPure, h_bool},
+        {"string", "x", kPure, h_string},
+        {"color", "x", kPure, builtin_first_argument},
+        {"runtime.error", "message", kNoFlags, h_runtime_error},
+        {"log.info", "*", kNoFlags, h_log<0>},
+        {"log.warning", "*", kNoFlags, h_log<1>},
+        {"log.error", "*", kNoFlags, h_log<2>},
+        {"alert", "message,freq", kNoFlags, h_alert},
+        {"max_bars_back", "var,num", kNoFlags, builtin_no_effect},
     };
     return rows;
 }

@@ -219,22 +219,22 @@ Out h_str_format_time(SymbolContext& c, const Args& a, Value&) {
 
 BuiltinRows str_builtins() {
     static const BuiltinRow rows[] = {
-    {"str.tostring", "value,format", kNoFlags, h_str_tostring},
-    {"str.tonumber", "string", kPure, h_str_tonumber},
-    {"str.format", "*", kNoFlags, h_str_format},
-    {"str.length", "string", kPure, h_str_length},
-    {"str.contains", "source,str", kPure, h_str_contains},
-    {"str.startswith", "source,str", kPure, h_str_startswith},
-    {"str.endswith", "source,str", kPure, h_str_endswith},
-    {"str.pos", "source,str", kPure, h_str_pos},
-    {"str.replace", "source,target,replacement,occurrence", kPure, h_str_replace},
-    {"str.replace_all", "source,target,replacement", kPure, h_str_replace_all},
-    {"str.lower", "source", kPure, h_str_lower},
-    {"str.upper", "source", kPure, h_str_upper},
-    {"str.trim", "source", kPure, h_str_trim},
-    {"str.substring", "source,begin_pos,end_pos", kPure, h_str_substring},
-    {"str.repeat", "source,repeat,separator", kPure, h_str_repeat},
-    {"str.format_time", "time,format,timezone", kNoFlags, h_str_format_time},
+        {"str.tostring", "value,format", kNoFlags, h_str_tostring},
+        {"str.tonumber", "string", kPure, h_str_tonumber},
+        {"str.format", "*", kNoFlags, h_str_format},
+        {"str.length", "string", kPure, h_str_length},
+        {"str.contains", "source,str", kPure, h_str_contains},
+        {"str.startswith", "source,str", kPure, h_str_startswith},
+        {"str.endswith", "source,str", kPure, h_str_endswith},
+        {"str.pos", "source,str", kPure, h_str_pos},
+        {"str.replace", "source,target,replacement,occurrence", kPure, h_str_replace},
+        {"str.replace_all", "source,target,replacement", kPure, h_str_replace_all},
+        {"str.lower", "source", kPure, h_str_lower},
+        {"str.upper", "source", kPure, h_str_upper},
+        {"str.trim", "source", kPure, h_str_trim},
+        {"str.substring", "source,begin_pos,end_pos", kPure, h_str_substring},
+        {"str.repeat", "source,repeat,separator", kPure, h_str_repeat},
+        {"str.format_time", "time,format,timezone", kNoFlags, h_str_format_time},
     };
     return rows;
 }

@@ -12,13 +12,11 @@ namespace {
 using detail::arg_flag;
 using detail::call_site_window;
 using detail::float_tuple3;
+using detail::fl;
+using detail::sz;
 using detail::state_for;
 using detail::ta_row;
 using series::kNaN;
-
-Value fl(double x) { return Value::floating(x); }
-
-std::size_t sz(std::int64_t n) { return std::size_t(n); }
 
 // The Gaussian weights of ta.alma are allocated whole; longer lengths are refused.
 constexpr std::int64_t kMaxAlmaLength = 10'000'000;
@@ -165,20 +163,20 @@ PineResult<Value> ta_average_call(TaFn fn, std::optional<TaSlot>& slot, std::spa
 
 BuiltinRows ta_average_builtins() {
     static const BuiltinRow rows[] = {
-    ta_row<TaFn::Sma, &detail::ta_average_call>("source,length", kState),
-    ta_row<TaFn::Ema, &detail::ta_average_call>("source,length", kState),
-    ta_row<TaFn::Rma, &detail::ta_average_call>("source,length", kState),
-    ta_row<TaFn::Wma, &detail::ta_average_call>("source,length", kState),
-    ta_row<TaFn::Vwma, &detail::ta_average_call>("source,length", kState),
-    ta_row<TaFn::Hma, &detail::ta_average_call>("source,length", kState),
-    ta_row<TaFn::Alma, &detail::ta_average_call>("series,length,offset,sigma,floor", kState),
-    ta_row<TaFn::Swma, &detail::ta_average_call>("source", kState),
-    ta_row<TaFn::Linreg, &detail::ta_average_call>("source,length,offset", kState),
-    ta_row<TaFn::Vwap, &detail::ta_average_call>("source,anchor,stdev_mult", kStateVariable),
-    ta_row<TaFn::Bb, &detail::ta_average_call>("series,length,mult", kState),
-    ta_row<TaFn::Bbw, &detail::ta_average_call>("series,length,mult", kState),
-    ta_row<TaFn::Kc, &detail::ta_average_call>("series,length,mult,useTrueRange", kState),
-    ta_row<TaFn::Kcw, &detail::ta_average_call>("series,length,mult,useTrueRange", kState),
+        ta_row<TaFn::Sma, &detail::ta_average_call>("source,length", kState),
+        ta_row<TaFn::Ema, &detail::ta_average_call>("source,length", kState),
+        ta_row<TaFn::Rma, &detail::ta_average_call>("source,length", kState),
+        ta_row<TaFn::Wma, &detail::ta_average_call>("source,length", kState),
+        ta_row<TaFn::Vwma, &detail::ta_average_call>("source,length", kState),
+        ta_row<TaFn::Hma, &detail::ta_average_call>("source,length", kState),
+        ta_row<TaFn::Alma, &detail::ta_average_call>("series,length,offset,sigma,floor", kState),
+        ta_row<TaFn::Swma, &detail::ta_average_call>("source", kState),
+        ta_row<TaFn::Linreg, &detail::ta_average_call>("source,length,offset", kState),
+        ta_row<TaFn::Vwap, &detail::ta_average_call>("source,anchor,stdev_mult", kStateVariable),
+        ta_row<TaFn::Bb, &detail::ta_average_call>("series,length,mult", kState),
+        ta_row<TaFn::Bbw, &detail::ta_average_call>("series,length,mult", kState),
+        ta_row<TaFn::Kc, &detail::ta_average_call>("series,length,mult,useTrueRange", kState),
+        ta_row<TaFn::Kcw, &detail::ta_average_call>("series,length,mult,useTrueRange", kState),
     };
     return rows;
 }

@@ -41,6 +41,11 @@ inline PineResult<std::int64_t> first_bad_length(std::span<const Value> args, st
     return 0;
 }
 
+inline Value fl(double x) { return Value::floating(x); }
+// A checked length as a count, and as a state-key part.
+inline std::size_t sz(std::int64_t n) { return std::size_t(n); }
+inline double ulen(std::int64_t n) { return double(std::uint64_t(n)); }
+
 inline Value float_tuple3(double a, double b, double c) {
     return Value::make_tuple({Value::floating(a), Value::floating(b), Value::floating(c)});
 }

@@ -15,11 +15,10 @@ namespace {
 using detail::arg_flag;
 using detail::call_site_window;
 using detail::float_tuple3;
+using detail::fl;
 using detail::state_for;
 using detail::ta_row;
 using series::kNaN;
-
-Value fl(double x) { return Value::floating(x); }
 
 // Sorted ascending without the NaN values, -0 before +0.
 std::vector<double> sorted_numbers(std::vector<double> v) {
@@ -316,35 +315,35 @@ PineResult<Value> ta_other_call(TaFn fn, std::optional<TaSlot>& slot, std::span<
 
 BuiltinRows ta_other_builtins() {
     static const BuiltinRow rows[] = {
-    ta_row<TaFn::Change, &detail::ta_other_call>("source,length", kState),
-    ta_row<TaFn::Crossover, &detail::ta_other_call>("source1,source2", kState),
-    ta_row<TaFn::Crossunder, &detail::ta_other_call>("source1,source2", kState),
-    ta_row<TaFn::Cross, &detail::ta_other_call>("source1,source2", kState),
-    ta_row<TaFn::Cum, &detail::ta_other_call>("source", kState),
-    ta_row<TaFn::Obv, &detail::ta_other_call>("", kStateVariable),
-    ta_row<TaFn::Accdist, &detail::ta_other_call>("", kStateVariable),
-    ta_row<TaFn::Pvt, &detail::ta_other_call>("", kStateVariable),
-    ta_row<TaFn::Wad, &detail::ta_other_call>("", kStateVariable),
-    ta_row<TaFn::Iii, &detail::ta_other_call>("", kVariable),
-    ta_row<TaFn::Wvad, &detail::ta_other_call>("", kVariable),
-    ta_row<TaFn::Nvi, &detail::ta_other_call>("", kStateVariable),
-    ta_row<TaFn::Pvi, &detail::ta_other_call>("", kStateVariable),
-    ta_row<TaFn::Rising, &detail::ta_other_call>("source,length", kState),
-    ta_row<TaFn::Falling, &detail::ta_other_call>("source,length", kState),
-    ta_row<TaFn::Barssince, &detail::ta_other_call>("condition", kState),
-    ta_row<TaFn::Valuewhen, &detail::ta_other_call>("condition,source,occurrence", kState),
-    ta_row<TaFn::Pivothigh, &detail::ta_other_call>("source,leftbars,rightbars", kState),
-    ta_row<TaFn::Pivotlow, &detail::ta_other_call>("source,leftbars,rightbars", kState),
-    ta_row<TaFn::Percentrank, &detail::ta_other_call>("source,length", kState),
-    ta_row<TaFn::Median, &detail::ta_other_call>("source,length", kState),
-    ta_row<TaFn::Mode, &detail::ta_other_call>("source,length", kState),
-    ta_row<TaFn::Range, &detail::ta_other_call>("source,length", kState),
-    ta_row<TaFn::Correlation, &detail::ta_other_call>("source1,source2,length", kState),
-    ta_row<TaFn::Cog, &detail::ta_other_call>("source,length", kState),
-    ta_row<TaFn::PercentileLinear, &detail::ta_other_call>("source,length,percentage", kState),
-    ta_row<TaFn::PercentileNearestRank, &detail::ta_other_call>("source,length,percentage", kState),
-    ta_row<TaFn::Max, &detail::ta_other_call>("source", kState),
-    ta_row<TaFn::Min, &detail::ta_other_call>("source", kState),
+        ta_row<TaFn::Change, &detail::ta_other_call>("source,length", kState),
+        ta_row<TaFn::Crossover, &detail::ta_other_call>("source1,source2", kState),
+        ta_row<TaFn::Crossunder, &detail::ta_other_call>("source1,source2", kState),
+        ta_row<TaFn::Cross, &detail::ta_other_call>("source1,source2", kState),
+        ta_row<TaFn::Cum, &detail::ta_other_call>("source", kState),
+        ta_row<TaFn::Obv, &detail::ta_other_call>("", kStateVariable),
+        ta_row<TaFn::Accdist, &detail::ta_other_call>("", kStateVariable),
+        ta_row<TaFn::Pvt, &detail::ta_other_call>("", kStateVariable),
+        ta_row<TaFn::Wad, &detail::ta_other_call>("", kStateVariable),
+        ta_row<TaFn::Iii, &detail::ta_other_call>("", kVariable),
+        ta_row<TaFn::Wvad, &detail::ta_other_call>("", kVariable),
+        ta_row<TaFn::Nvi, &detail::ta_other_call>("", kStateVariable),
+        ta_row<TaFn::Pvi, &detail::ta_other_call>("", kStateVariable),
+        ta_row<TaFn::Rising, &detail::ta_other_call>("source,length", kState),
+        ta_row<TaFn::Falling, &detail::ta_other_call>("source,length", kState),
+        ta_row<TaFn::Barssince, &detail::ta_other_call>("condition", kState),
+        ta_row<TaFn::Valuewhen, &detail::ta_other_call>("condition,source,occurrence", kState),
+        ta_row<TaFn::Pivothigh, &detail::ta_other_call>("source,leftbars,rightbars", kState),
+        ta_row<TaFn::Pivotlow, &detail::ta_other_call>("source,leftbars,rightbars", kState),
+        ta_row<TaFn::Percentrank, &detail::ta_other_call>("source,length", kState),
+        ta_row<TaFn::Median, &detail::ta_other_call>("source,length", kState),
+        ta_row<TaFn::Mode, &detail::ta_other_call>("source,length", kState),
+        ta_row<TaFn::Range, &detail::ta_other_call>("source,length", kState),
+        ta_row<TaFn::Correlation, &detail::ta_other_call>("source1,source2,length", kState),
+        ta_row<TaFn::Cog, &detail::ta_other_call>("source,length", kState),
+        ta_row<TaFn::PercentileLinear, &detail::ta_other_call>("source,length,percentage", kState),
+        ta_row<TaFn::PercentileNearestRank, &detail::ta_other_call>("source,length,percentage", kState),
+        ta_row<TaFn::Max, &detail::ta_other_call>("source", kState),
+        ta_row<TaFn::Min, &detail::ta_other_call>("source", kState),
     };
     return rows;
 }

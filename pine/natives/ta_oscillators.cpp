@@ -13,15 +13,12 @@ using detail::arg_flag;
 using detail::call_site_window;
 using detail::first_bad_length;
 using detail::float_tuple3;
+using detail::fl;
+using detail::ulen;
+using detail::sz;
 using detail::state_for;
 using detail::ta_row;
 using series::kNaN;
-
-Value fl(double x) { return Value::floating(x); }
-
-std::size_t sz(std::int64_t n) { return std::size_t(n); }
-
-double ulen(std::int64_t n) { return double(std::uint64_t(n)); }
 
 // The newest value and the one `back` pushes before it, when the window holds both.
 std::optional<std::pair<double, double>> newest_and_past(const series::RollingWindow& w, std::size_t back) {
@@ -145,16 +142,16 @@ PineResult<Value> ta_oscillator_call(TaFn fn, std::optional<TaSlot>& slot, std::
 
 BuiltinRows ta_oscillator_builtins() {
     static const BuiltinRow rows[] = {
-    ta_row<TaFn::Rsi, &detail::ta_oscillator_call>("source,length", kState),
-    ta_row<TaFn::Stoch, &detail::ta_oscillator_call>("source,high,low,length", kState),
-    ta_row<TaFn::Cci, &detail::ta_oscillator_call>("source,length", kState),
-    ta_row<TaFn::Cmo, &detail::ta_oscillator_call>("series,length", kState),
-    ta_row<TaFn::Mfi, &detail::ta_oscillator_call>("series,length", kState),
-    ta_row<TaFn::Mom, &detail::ta_oscillator_call>("source,length", kState),
-    ta_row<TaFn::Roc, &detail::ta_oscillator_call>("source,length", kState),
-    ta_row<TaFn::Macd, &detail::ta_oscillator_call>("source,fastlen,slowlen,siglen", kState),
-    ta_row<TaFn::Tsi, &detail::ta_oscillator_call>("source,short_length,long_length", kState),
-    ta_row<TaFn::Wpr, &detail::ta_oscillator_call>("length", kState),
+        ta_row<TaFn::Rsi, &detail::ta_oscillator_call>("source,length", kState),
+        ta_row<TaFn::Stoch, &detail::ta_oscillator_call>("source,high,low,length", kState),
+        ta_row<TaFn::Cci, &detail::ta_oscillator_call>("source,length", kState),
+        ta_row<TaFn::Cmo, &detail::ta_oscillator_call>("series,length", kState),
+        ta_row<TaFn::Mfi, &detail::ta_oscillator_call>("series,length", kState),
+        ta_row<TaFn::Mom, &detail::ta_oscillator_call>("source,length", kState),
+        ta_row<TaFn::Roc, &detail::ta_oscillator_call>("source,length", kState),
+        ta_row<TaFn::Macd, &detail::ta_oscillator_call>("source,fastlen,slowlen,siglen", kState),
+        ta_row<TaFn::Tsi, &detail::ta_oscillator_call>("source,short_length,long_length", kState),
+        ta_row<TaFn::Wpr, &detail::ta_oscillator_call>("length", kState),
     };
     return rows;
 }

@@ -13,15 +13,12 @@ using detail::arg_flag;
 using detail::call_site_window;
 using detail::first_bad_length;
 using detail::float_tuple3;
+using detail::fl;
+using detail::ulen;
+using detail::sz;
 using detail::state_for;
 using detail::ta_row;
 using series::kNaN;
-
-Value fl(double x) { return Value::floating(x); }
-
-std::size_t sz(std::int64_t n) { return std::size_t(n); }
-
-double ulen(std::int64_t n) { return double(std::uint64_t(n)); }
 
 }  // namespace
 
@@ -108,18 +105,18 @@ PineResult<Value> ta_trend_call(TaFn fn, std::optional<TaSlot>& slot, std::span<
 
 BuiltinRows ta_trend_builtins() {
     static const BuiltinRow rows[] = {
-    ta_row<TaFn::Tr, &detail::ta_trend_call>("handle_na", kStateVariable),
-    ta_row<TaFn::Atr, &detail::ta_trend_call>("length", kState),
-    ta_row<TaFn::Dmi, &detail::ta_trend_call>("diLength,adxSmoothing", kState),
-    ta_row<TaFn::Sar, &detail::ta_trend_call>("start,inc,max", kState),
-    ta_row<TaFn::Supertrend, &detail::ta_trend_call>("factor,atrPeriod", kState),
-    ta_row<TaFn::Stdev, &detail::ta_trend_call>("source,length,biased", kState),
-    ta_row<TaFn::Variance, &detail::ta_trend_call>("source,length,biased", kState),
-    ta_row<TaFn::Dev, &detail::ta_trend_call>("source,length", kState),
-    ta_row<TaFn::Highest, &detail::ta_trend_call>("source,length", kState),
-    ta_row<TaFn::Lowest, &detail::ta_trend_call>("source,length", kState),
-    ta_row<TaFn::HighestBars, &detail::ta_trend_call>("source,length", kState),
-    ta_row<TaFn::LowestBars, &detail::ta_trend_call>("source,length", kState),
+        ta_row<TaFn::Tr, &detail::ta_trend_call>("handle_na", kStateVariable),
+        ta_row<TaFn::Atr, &detail::ta_trend_call>("length", kState),
+        ta_row<TaFn::Dmi, &detail::ta_trend_call>("diLength,adxSmoothing", kState),
+        ta_row<TaFn::Sar, &detail::ta_trend_call>("start,inc,max", kState),
+        ta_row<TaFn::Supertrend, &detail::ta_trend_call>("factor,atrPeriod", kState),
+        ta_row<TaFn::Stdev, &detail::ta_trend_call>("source,length,biased", kState),
+        ta_row<TaFn::Variance, &detail::ta_trend_call>("source,length,biased", kState),
+        ta_row<TaFn::Dev, &detail::ta_trend_call>("source,length", kState),
+        ta_row<TaFn::Highest, &detail::ta_trend_call>("source,length", kState),
+        ta_row<TaFn::Lowest, &detail::ta_trend_call>("source,length", kState),
+        ta_row<TaFn::HighestBars, &detail::ta_trend_call>("source,length", kState),
+        ta_row<TaFn::LowestBars, &detail::ta_trend_call>("source,length", kState),
     };
     return rows;
 }

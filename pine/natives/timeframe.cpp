@@ -103,20 +103,20 @@ Out h_timeframe_change(SymbolContext& c, const Args& a, Value& state) {
 
 BuiltinRows timeframe_builtins() {
     static const BuiltinRow rows[] = {
-    {"timeframe.period", "", kVariable, h_timeframe_period},
-    {"timeframe.main_period", "", kVariable, h_timeframe_period},
-    {"timeframe.multiplier", "", kVariable, h_timeframe_multiplier},
-    {"timeframe.isintraday", "", kVariable, h_timeframe_test<"timeframe.isintraday">},
-    {"timeframe.isdaily", "", kVariable, h_timeframe_test<"timeframe.isdaily">},
-    {"timeframe.isweekly", "", kVariable, h_timeframe_test<"timeframe.isweekly">},
-    {"timeframe.ismonthly", "", kVariable, h_timeframe_test<"timeframe.ismonthly">},
-    {"timeframe.isdwm", "", kVariable, h_timeframe_test<"timeframe.isdwm">},
-    {"timeframe.isseconds", "", kVariable, h_timeframe_test<"timeframe.isseconds">},
-    {"timeframe.isminutes", "", kVariable, h_timeframe_test<"timeframe.isminutes">},
-    {"timeframe.isticks", "", kVariable, h_timeframe_test<"timeframe.isticks">},
-    {"timeframe.in_seconds", "timeframe", kNoFlags, h_timeframe_in_seconds},
-    {"timeframe.from_seconds", "seconds", kNoFlags, h_timeframe_from_seconds},
-    {"timeframe.change", "timeframe", kState, h_timeframe_change},
+        {"timeframe.period", "", kVariable, h_timeframe_period},
+        {"timeframe.main_period", "", kVariable, h_timeframe_period},
+        {"timeframe.multiplier", "", kVariable, h_timeframe_multiplier},
+        {"timeframe.isintraday", "", kVariable, h_timeframe_test<"timeframe.isintraday">},
+        {"timeframe.isdaily", "", kVariable, h_timeframe_test<"timeframe.isdaily">},
+        {"timeframe.isweekly", "", kVariable, h_timeframe_test<"timeframe.isweekly">},
+        {"timeframe.ismonthly", "", kVariable, h_timeframe_test<"timeframe.ismonthly">},
+        {"timeframe.isdwm", "", kVariable, h_timeframe_test<"timeframe.isdwm">},
+        {"timeframe.isseconds", "", kVariable, h_timeframe_test<"timeframe.isseconds">},
+        {"timeframe.isminutes", "", kVariable, h_timeframe_test<"timeframe.isminutes">},
+        {"timeframe.isticks", "", kVariable, h_timeframe_test<"timeframe.isticks">},
+        {"timeframe.in_seconds", "timeframe", kNoFlags, h_timeframe_in_seconds},
+        {"timeframe.from_seconds", "seconds", kNoFlags, h_timeframe_from_seconds},
+        {"timeframe.change", "timeframe", kState, h_timeframe_change},
     };
     return rows;
 }
