@@ -20,6 +20,10 @@ constexpr std::uint16_t kBindVariable = 0;
 constexpr std::uint16_t kBindPlot = 1;
 constexpr std::uint16_t kBindHLine = 2;
 
+constexpr std::uint8_t kFromTuple = 1;
+constexpr std::uint8_t kLoopVariable = 2;
+constexpr std::uint8_t kParameter = 3;
+
 struct Binding {
     std::uint16_t kind = kBindVariable;
     std::uint16_t number = 0;
@@ -83,6 +87,9 @@ struct CompileContext {
     // The scopes a parsed definition is compiled in when it differs from the
     // scopes at hand: a parameter's argument, compiled as at its call site.
     std::map<VarKey, std::vector<Scope>> def_scopes;
+    // Why a variable has no definition a request could compile again, where
+    // the reason is not := or var: a tuple name, a loop variable or a parameter.
+    std::map<VarKey, std::uint8_t> undefined_reasons;
 
     // A function whose body makes a request is compiled again at each call
     // site (by function number), where the request can recompute the call's

@@ -462,9 +462,14 @@ R<ExprPtr> resolve_name(CompileContext& ctx, const std::string& name) {
                 ctx.recompute.pop_back();
                 return r;
             }
-            return fail(ctx, "request.security() can't recompute \"" + name +
-                                 "\" on another timeframe because it changes with := or var. Put the calculation "
-                                 "in a function and call that inside request.security().");
+            std::string why = "it changes with := or var";
+            if (auto r = ctx.undefined_reasons.find(key); r != ctx.undefined_reasons.end()) {
+                if (r->second == kFromTuple) why = "it comes from a tuple";
+                else if (r->second == kLoopVariable) why = "it is a loop variable";
+                else if (r->second == kParameter) why = "it is a parameter of a method";
+            }
+            return fail(ctx, "request.security() can't recompute \"" + name + "\" on another timeframe because " + why +
+                                 ". Put the calculation in a function and call that inside request.security().");
         }
         if (b->frame == ctx.last_frame()) {
             auto e = Expr::make(ExprKind::FrameVar);

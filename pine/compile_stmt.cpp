@@ -52,6 +52,7 @@ R<std::optional<Stmt>> compile_decl(CompileContext& ctx, const AstStmt& s) {
             }
             std::uint16_t slot = alloc_slot(ctx);
             bind_local_name(ctx, n, Binding{kBindVariable, slot, ctx.last_frame()});
+            ctx.undefined_reasons[{ctx.last_frame(), slot}] = kFromTuple;
             st.targets.push_back(TupleTarget{1, slot});
         }
         return std::optional<Stmt>(std::move(st));
@@ -214,6 +215,7 @@ R<std::optional<Stmt>> compile_stmt(CompileContext& ctx, const AstStmt& s) {
             auto body = loop_body(ctx, s.body, [&] {
                 counter = alloc_slot(ctx);
                 bind_local_name(ctx, s.name, Binding{kBindVariable, counter, ctx.last_frame()});
+                ctx.undefined_reasons[{ctx.last_frame(), counter}] = kLoopVariable;
             });
             if (!body) return pine_fail(body.error());
             Stmt st;
@@ -233,9 +235,11 @@ R<std::optional<Stmt>> compile_stmt(CompileContext& ctx, const AstStmt& s) {
                 if (s.index) {
                     index_slot = alloc_slot(ctx);
                     bind_local_name(ctx, *s.index, Binding{kBindVariable, index_slot, ctx.last_frame()});
+                    ctx.undefined_reasons[{ctx.last_frame(), index_slot}] = kLoopVariable;
                 }
                 item_slot = alloc_slot(ctx);
                 bind_local_name(ctx, s.name, Binding{kBindVariable, item_slot, ctx.last_frame()});
+                ctx.undefined_reasons[{ctx.last_frame(), item_slot}] = kLoopVariable;
             });
             if (!body) return pine_fail(body.error());
             Stmt st;
@@ -314,6 +318,7 @@ R<std::uint16_t> compile_function_for_call(CompileContext& ctx, std::uint16_t fu
         std::erase_if(ctx.const_defs, [&](const auto& kv) { return kv.first.first >= frame; });
         std::erase_if(ctx.parsed_defs, [&](const auto& kv) { return kv.first.first >= frame; });
         std::erase_if(ctx.def_scopes, [&](const auto& kv) { return kv.first.first >= frame; });
+        std::erase_if(ctx.undefined_reasons, [&](const auto& kv) { return kv.first.first >= frame; });
     };
     forget_frame();
     // The body sees the script's names and its own, as where it was declared.
@@ -377,6 +382,7 @@ R<Unit> compile_function_decl(CompileContext& ctx, const std::string& name, cons
             std::uint16_t slot = alloc_slot(ctx);
             if (p.type) ctx.declared_types[{frame, slot}] = *p.type;
             bind_local_name(ctx, p.name, Binding{kBindVariable, slot, frame});
+            ctx.undefined_reasons[{frame, slot}] = kParameter;
         }
         auto saved_consts = std::move(ctx.const_defs);
         auto saved_parsed = std::move(ctx.parsed_defs);
@@ -385,6 +391,7 @@ R<Unit> compile_function_decl(CompileContext& ctx, const std::string& name, cons
         auto compiled = compile_block(ctx, body);
         ctx.const_defs = std::move(saved_consts);
         ctx.parsed_defs = std::move(saved_parsed);
+        std::erase_if(ctx.undefined_reasons, [&](const auto& kv) { return kv.first.first >= frame; });
         pop_scope(ctx);
         fn.layout = std::move(ctx.frames.back());
         ctx.frames.pop_back();

@@ -834,6 +834,26 @@ TEST(PineCompile, InvisibleCharactersAreNamedInMessages) {
     EXPECT_EQ(pine_error_fmt(PineError{"Bad \"a\0b\"."s, 3}), "Line 3: Bad \"aU+0000b\".");
 }
 
+TEST(PineCompile, RequestsSayWhyAVariableCantBeRecomputed) {
+    const std::string rest = " on another timeframe because ";
+    const std::string tail = ". Put the calculation in a function and call that inside request.security().";
+    const std::pair<const char*, std::string> cases[] = {
+        {"indicator(\"A\")\nf(series float v, simple string tf) => request.security(syminfo.tickerid, tf, v)\n"
+         "plot(f(close, \"5\"))",
+         "ok"},
+        {"indicator(\"A\")\nvar acc = 0.0\nacc += close\nplot(request.security(syminfo.tickerid, \"D\", acc))",
+         "Line 4: request.security() can't recompute \"acc\"" + rest + "it changes with := or var" + tail},
+        {"indicator(\"A\")\n[a, b] = [close, open]\nplot(request.security(syminfo.tickerid, \"D\", a))",
+         "Line 3: request.security() can't recompute \"a\"" + rest + "it comes from a tuple" + tail},
+        {"indicator(\"A\")\nfor i = 0 to 2\n    x = request.security(syminfo.tickerid, \"D\", close * i)",
+         "Line 3: request.security() can't recompute \"i\"" + rest + "it is a loop variable" + tail},
+        {"indicator(\"A\")\ntype P\n    float v\nmethod m(P p, float k) => request.security(syminfo.tickerid, \"D\", "
+         "close * k)",
+         "Line 4: request.security() can't recompute \"k\"" + rest + "it is a parameter of a method" + tail},
+    };
+    for (const auto& [src, want] : cases) EXPECT_EQ(outcome(src), want) << src;
+}
+
 TEST(PineBuiltinTable, NamesFlagsAndCounts) {
     EXPECT_EQ(native_table_size(), 460u);
     const NativeEntry* sma = native_lookup("ta.sma");
