@@ -216,10 +216,10 @@ std::unique_ptr<series::BuiltinEntry> study_description(const std::shared_ptr<co
     entry->factory = empty_study;
     // The description alone makes working studies: its instances run the script.
     entry->shared_factory = pine_study_factory(script);
-    entry->value_format = s.format_kind;
+    entry->value_format = series::ValueFormat(s.format_kind);
     entry->decimals = s.decimals;
-    entry->placement = s.overlay ? 0 : 1;
-    entry->category = 3;
+    entry->placement = s.overlay ? series::Placement::PricePane : series::Placement::OwnPane;
+    entry->category = series::StudyCategory::Oscillators;
     return entry;
 }
 

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/chart/mod/drawing_doc.hpp"
+#include "app/chart/mod/drawing.hpp"
 #include "base/error.hpp"
 
 namespace orv::app {

@@ -73,7 +73,7 @@ std::uint8_t chart_price_decimals(const Chart& chart) {
 std::uint64_t add_study(Chart& chart, series::StudyInstance instance, StudyLook look,
                         std::optional<std::uint64_t> pane, bool visible) {
     std::uint64_t pane_id = 0;
-    if (instance.entry && instance.entry->placement == 1) {
+    if (instance.entry && instance.entry->placement == series::Placement::OwnPane) {
         if (pane && *pane != 0) {
             pane_id = *pane;
             const bool exists = std::ranges::any_of(chart.panes, [&](const Pane& p) { return p.id == pane_id; });

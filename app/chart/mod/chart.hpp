@@ -4,11 +4,12 @@
 // tester attach to it. Owned by its slot, touched only on the interface thread.
 #pragma once
 
-#include "app/chart/mod/drawing_doc.hpp"
+#include "app/chart/mod/drawing.hpp"
 #include "app/chart/mod/saved.hpp"
+#include "core/sessions.hpp"
 #include "core/symbol.hpp"
 #include "core/timeframe.hpp"
-#include "data/hub.hpp"
+#include "data/chart_feed.hpp"
 #include "series/bar.hpp"
 #include "series/study.hpp"
 

@@ -15,23 +15,20 @@
 #include <vector>
 
 #include "base/error.hpp"
-#include "base/json_read.hpp"
 #include "core/symbol.hpp"
 #include "core/timeframe.hpp"
+#include "series/color.hpp"
 #include "series/inputs.hpp"
+#include "series/study_styles.hpp"
 
 namespace orv::app {
 
-// 0xRRGGBBAA, channels not premultiplied; written as a decimal integer.
-using Color = std::uint32_t;
+// Written as a decimal integer.
+using series::Color;
+// The study records' own styles: a saved look names the same values.
+using series::LineStyle;
+using series::PlotStyle;
 
-enum class LineStyle : std::uint8_t { Solid, Dashed, Dotted };
-enum class PlotStyle : std::uint8_t {
-    Line, LineBr, StepLine, Histogram, Columns, Area, Circles, Cross, Shape, Candle, OhlcBar, Hidden
-};
-
-std::span<const std::string_view> variant_names(LineStyle);
-std::span<const std::string_view> variant_names(PlotStyle);
 std::optional<LineStyle> parse_line_style(std::string_view name);
 std::optional<PlotStyle> parse_plot_style(std::string_view name);
 
@@ -192,63 +189,5 @@ struct ChartState {
     bool percent = false;
     friend bool operator==(const ChartState&, const ChartState&) = default;
 };
-
-// ---------------------------------------------------------------------------
-// Value readers and writers (found by argument type).
-
-bool read_json(base::json::Reader& r, PlotLook& v);
-bool read_json(base::json::Reader& r, HLineLook& v);
-bool read_json(base::json::Reader& r, FillLook& v);
-bool read_json(base::json::Reader& r, StudyLook& v);
-bool read_json(base::json::Reader& r, SavedStudy& v);
-bool read_json(base::json::Reader& r, TzMode& v);
-bool read_json(base::json::Reader& r, ChartStyle& v);
-bool read_json(base::json::Reader& r, PaneScale& v);
-bool read_json(base::json::Reader& r, Pane& v);
-bool read_json(base::json::Reader& r, SavedCompare& v);
-bool read_json(base::json::Reader& r, ChartState& v);
-
-void write_json(base::json::Writer& w, const PlotLook& v);
-void write_json(base::json::Writer& w, const HLineLook& v);
-void write_json(base::json::Writer& w, const FillLook& v);
-void write_json(base::json::Writer& w, const StudyLook& v);
-void write_json(base::json::Writer& w, const SavedStudy& v);
-void write_json(base::json::Writer& w, const TzMode& v);
-void write_json(base::json::Writer& w, const ChartStyle& v);
-void write_json(base::json::Writer& w, const PaneScale& v);
-void write_json(base::json::Writer& w, const Pane& v);
-void write_json(base::json::Writer& w, const SavedCompare& v);
-void write_json(base::json::Writer& w, const ChartState& v);
-
-// Member writers: each writes its key and value into the open object.
-void studies_to_json(base::json::Writer& w, const std::vector<SavedStudy>& studies);  // "studies"
-void panes_to_json(base::json::Writer& w, const std::vector<Pane>& panes);            // "panes"
-void study_look_to_json(base::json::Writer& w, const StudyLook& look);                // "look"
-void line_style_to_json(base::json::Writer& w, std::string_view key, LineStyle style);
-
-// The `studies` array and one look, inside a document being read.
-bool read_saved_study(base::json::Reader& r, std::vector<SavedStudy>& studies);
-bool read_study_look(base::json::Reader& r, StudyLook& look);
-
-// Whole documents: a chart template is one `ChartStyle`.
-std::string chart_style_to_json(const ChartStyle& style);
-base::Result<ChartStyle> read_chart_style(std::string_view text);
-std::string chart_state_to_json(const ChartState& chart);
-base::Result<ChartState> read_chart_state(std::string_view text);
-
-// Whether a study with this look shows on a chart of this interval unit.
-bool shown_on(const Intervals& intervals, core::TimeUnit unit);
-
-// A stored look applied over the study's current default look: plots and
-// fills are taken where their colour count still matches, levels are taken
-// whole, and precision, intervals and labels_on_scale always come from the
-// stored look. Stored entries beyond the study's counts are dropped.
-StudyLook merge_study_look(const StudyLook& stored, const StudyLook& defaults);
-
-// Where a compared symbol goes: its `mode`, or for documents without one
-// `Scale` when `overlay` is set and `Percent` otherwise.
-CompareMode compare_placement(const SavedCompare& c);
-// Saved panes are used only when the list starts with the price pane (id 0).
-bool saved_panes_usable(const std::vector<Pane>& panes);
 
 }  // namespace orv::app

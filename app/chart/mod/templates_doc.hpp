@@ -1,32 +1,17 @@
-// Indicator templates (a named set of studies with their panes) and study
-// defaults (the inputs and look a study is added with).
+// The JSON forms of the records in "app/chart/mod/templates.hpp".
 #pragma once
 
-#include <cstdint>
+#include "app/chart/mod/templates.hpp"
+#include "app/chart/mod/saved_doc.hpp"
+#include "base/error.hpp"
+#include "base/json_read.hpp"
+
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "app/chart/mod/saved.hpp"
-#include "base/error.hpp"
-#include "series/inputs.hpp"
-
 namespace orv::app {
 
-// The json of a template of kind "indicators".
-struct StudyTemplate {
-    std::uint32_t version = 1;
-    std::vector<SavedStudy> studies;
-    std::vector<Pane> panes;  // the price pane (id 0) included
-    friend bool operator==(const StudyTemplate&, const StudyTemplate&) = default;
-};
-
-// The json of an `indicator_defaults` row.
-struct StudyDefault {
-    series::Inputs inputs;
-    StudyLook look;
-    friend bool operator==(const StudyDefault&, const StudyDefault&) = default;
-};
 
 bool read_json(base::json::Reader& r, StudyTemplate& v);
 bool read_json(base::json::Reader& r, StudyDefault& v);

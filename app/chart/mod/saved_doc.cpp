@@ -1,5 +1,5 @@
 // The saved form of one chart.
-#include "app/chart/mod/saved.hpp"
+#include "app/chart/mod/saved_doc.hpp"
 
 #include <algorithm>
 #include <limits>
@@ -13,9 +13,6 @@ namespace {
 
 using namespace base::json;
 
-constexpr std::string_view line_style_names[] = {"Solid", "Dashed", "Dotted"};
-constexpr std::string_view plot_style_names[] = {"Line",    "LineBr", "StepLine", "Histogram", "Columns", "Area",
-                                                 "Circles", "Cross",  "Shape",    "Candle",    "OhlcBar", "Hidden"};
 constexpr std::string_view chart_type_names[] = {"Candles",  "HollowCandles", "Bars",      "HeikinAshi", "Line",
                                                  "LineMarkers", "StepLine",   "Area",      "Baseline",   "Columns",
                                                  "HighLow",  "Renko",         "LineBreak", "Kagi",       "PointFigure"};
@@ -191,8 +188,6 @@ constexpr Record<ChartState> chart_state_record{"struct ChartState", chart_state
 
 }  // namespace
 
-std::span<const std::string_view> variant_names(LineStyle) { return line_style_names; }
-std::span<const std::string_view> variant_names(PlotStyle) { return plot_style_names; }
 std::span<const std::string_view> variant_names(ChartType) { return chart_type_names; }
 std::span<const std::string_view> variant_names(CompareMode) { return compare_mode_names; }
 
