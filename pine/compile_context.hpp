@@ -97,6 +97,7 @@ struct CompileContext {
     struct PerCallSite {
         std::vector<AstParam> params;
         AstBlock body;
+        std::optional<std::string> library_alias;  // the library that declared it, if any
     };
     std::unordered_map<std::uint16_t, PerCallSite> per_call_site;
 

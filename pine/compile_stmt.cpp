@@ -1,5 +1,7 @@
 // Statement compilation: declarations and slots, reassignments, loops, user
 // types and enums, user functions and methods, and library imports.
+#include <utility>
+
 #include "pine/compile_context.hpp"
 #include "pine/embedded_libraries.hpp"
 #include "pine/parser.hpp"
@@ -338,9 +340,13 @@ R<std::uint16_t> compile_function_for_call(CompileContext& ctx, std::uint16_t fu
         }
     }
     const std::uint32_t saved_depth = ctx.block_depth;
+    const std::uint32_t saved_line = ctx.line;
+    auto saved_alias = std::exchange(ctx.library_alias, later.library_alias);
     ctx.block_depth = 0;
     auto compiled = compile_block(ctx, later.body);
     ctx.block_depth = saved_depth;
+    ctx.library_alias = std::move(saved_alias);
+    if (compiled) ctx.line = saved_line;
     ctx.scopes = std::move(saved_scopes);
     forget_frame();
     fn.layout = std::move(ctx.frames.back());
@@ -410,6 +416,7 @@ R<Unit> compile_function_decl(CompileContext& ctx, const std::string& name, cons
         for (const auto& p : params)
             later.params.push_back(AstParam{p.name, p.default_value ? clone_expr(*p.default_value) : nullptr, p.type});
         for (const auto& st : body) later.body.push_back(clone_stmt(st));
+        later.library_alias = ctx.library_alias;
         ctx.per_call_site.emplace(number, std::move(later));
     }
     if (is_method) {

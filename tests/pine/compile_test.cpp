@@ -852,6 +852,11 @@ TEST(PineCompile, RequestsSayWhyAVariableCantBeRecomputed) {
          "Line 4: request.security() can't recompute \"k\"" + rest + "it is a parameter of a method" + tail},
     };
     for (const auto& [src, want] : cases) EXPECT_EQ(outcome(src), want) << src;
+    // A library's function that requests its parameter compiles at the importing call site.
+    auto env = env_for();
+    env.libraries.push_back({"Lib", "library(\"Lib\")\nenum E\n    a = \"A\"\n"
+                                    "export f(float v) => request.security(syminfo.tickerid, \"D\", v) + (E.a == \"A\" ? 0 : 1)\n"});
+    EXPECT_EQ(outcome("indicator(\"A\")\nimport u/Lib/1 as L\nplot(L.f(close * 2))", env), "ok");
 }
 
 TEST(PineBuiltinTable, NamesFlagsAndCounts) {
