@@ -7,6 +7,10 @@
 
 #include "engine/strategy_calls.hpp"
 #include "pine/natives/args.hpp"
+#include "pine/natives/builtin_families.hpp"
+#include "pine/natives/core.hpp"
+#include "pine/natives/handler_support.hpp"
+#include "pine/strategy_broker.hpp"
 
 namespace orv::pine {
 
@@ -321,6 +325,95 @@ PineResult<Value> strategy_call(std::string_view name, engine::Broker* broker, s
             if (!broker) return gate_error();
             return read_out(op, *broker, args, close);
     }
+}
+
+namespace {
+
+using namespace handler_support;
+
+template <BuiltinName N>
+Out h_strategy(SymbolContext& c, const Args& a, Value&) {
+    const double close = c.bar_len() > 0 ? c.bar_back(0).close : std::numeric_limits<double>::quiet_NaN();
+    return strategy_call(N.view(), c.broker ? &c.broker->broker : nullptr, a, close);
+}
+
+}  // namespace
+
+BuiltinRows strategy_builtins() {
+    static const BuiltinRow rows[] = {
+        {"strategy.entry", "id,direction,qty,limit,stop,oca_name,oca_type,comment,alert_message,disable_alert,when", kNoFlags, h_strategy<"strategy.entry">},
+        {"strategy.order", "id,direction,qty,limit,stop,oca_name,oca_type,comment,alert_message,disable_alert,when", kNoFlags, h_strategy<"strategy.order">},
+        {"strategy.exit", "id,from_entry,qty,qty_percent,profit,limit,loss,stop,trail_price,trail_points,trail_offset,oca_name,comment,comment_profit,comment_loss,comment_trailing,alert_message,alert_profit,alert_loss,alert_trailing,disable_alert,when", kNoFlags, h_strategy<"strategy.exit">},
+        {"strategy.close", "id,comment,qty,qty_percent,alert_message,immediately,disable_alert,when", kNoFlags, h_strategy<"strategy.close">},
+        {"strategy.close_all", "comment,alert_message,immediately,disable_alert,when", kNoFlags, h_strategy<"strategy.close_all">},
+        {"strategy.cancel", "id,when", kNoFlags, h_strategy<"strategy.cancel">},
+        {"strategy.cancel_all", "when", kNoFlags, h_strategy<"strategy.cancel_all">},
+        {"strategy.risk.allow_entry_in", "value", kNoFlags, h_strategy<"strategy.risk.allow_entry_in">},
+        {"strategy.risk.max_drawdown", "value,type,alert_message", kNoFlags, builtin_no_effect},
+        {"strategy.risk.max_intraday_loss", "value,type,alert_message", kNoFlags, builtin_no_effect},
+        {"strategy.risk.max_cons_loss_days", "count,alert_message", kNoFlags, builtin_no_effect},
+        {"strategy.risk.max_intraday_filled_orders", "count,alert_message", kNoFlags, builtin_no_effect},
+        {"strategy.risk.max_position_size", "contracts", kNoFlags, builtin_no_effect},
+        {"strategy.convert_to_account", "value", kNoFlags, builtin_first_argument},
+        {"strategy.convert_to_symbol", "value", kNoFlags, builtin_first_argument},
+        {"strategy.default_entry_qty", "fill_price", kNoFlags, h_strategy<"strategy.default_entry_qty">},
+        {"strategy.position_size", "", kVariable, h_strategy<"strategy.position_size">},
+        {"strategy.position_avg_price", "", kVariable, h_strategy<"strategy.position_avg_price">},
+        {"strategy.position_entry_name", "", kVariable, h_strategy<"strategy.position_entry_name">},
+        {"strategy.equity", "", kVariable, h_strategy<"strategy.equity">},
+        {"strategy.initial_capital", "", kVariable, h_strategy<"strategy.initial_capital">},
+        {"strategy.netprofit", "", kVariable, h_strategy<"strategy.netprofit">},
+        {"strategy.netprofit_percent", "", kVariable, h_strategy<"strategy.netprofit_percent">},
+        {"strategy.openprofit", "", kVariable, h_strategy<"strategy.openprofit">},
+        {"strategy.openprofit_percent", "", kVariable, h_strategy<"strategy.openprofit_percent">},
+        {"strategy.grossprofit", "", kVariable, h_strategy<"strategy.grossprofit">},
+        {"strategy.grossloss", "", kVariable, h_strategy<"strategy.grossloss">},
+        {"strategy.closedtrades", "", kVariable, h_strategy<"strategy.closedtrades">},
+        {"strategy.opentrades", "", kVariable, h_strategy<"strategy.opentrades">},
+        {"strategy.wintrades", "", kVariable, h_strategy<"strategy.wintrades">},
+        {"strategy.losstrades", "", kVariable, h_strategy<"strategy.losstrades">},
+        {"strategy.eventrades", "", kVariable, h_strategy<"strategy.eventrades">},
+        {"strategy.max_drawdown", "", kVariable, h_strategy<"strategy.max_drawdown">},
+        {"strategy.max_runup", "", kVariable, h_strategy<"strategy.max_runup">},
+        {"strategy.max_contracts_held_all", "", kVariable, h_strategy<"strategy.max_contracts_held_all">},
+        {"strategy.max_contracts_held_long", "", kVariable, h_strategy<"strategy.max_contracts_held_long">},
+        {"strategy.max_contracts_held_short", "", kVariable, h_strategy<"strategy.max_contracts_held_short">},
+        {"strategy.avg_trade", "", kVariable, h_strategy<"strategy.avg_trade">},
+        {"strategy.avg_winning_trade", "", kVariable, h_strategy<"strategy.avg_winning_trade">},
+        {"strategy.avg_losing_trade", "", kVariable, h_strategy<"strategy.avg_losing_trade">},
+        {"strategy.avg_trade_percent", "", kVariable, h_strategy<"strategy.avg_trade_percent">},
+        {"strategy.closedtrades.entry_price", "trade_num", kNoFlags, h_strategy<"strategy.closedtrades.entry_price">},
+        {"strategy.closedtrades.exit_price", "trade_num", kNoFlags, h_strategy<"strategy.closedtrades.exit_price">},
+        {"strategy.closedtrades.entry_bar_index", "trade_num", kNoFlags, h_strategy<"strategy.closedtrades.entry_bar_index">},
+        {"strategy.closedtrades.exit_bar_index", "trade_num", kNoFlags, h_strategy<"strategy.closedtrades.exit_bar_index">},
+        {"strategy.closedtrades.entry_time", "trade_num", kNoFlags, h_strategy<"strategy.closedtrades.entry_time">},
+        {"strategy.closedtrades.exit_time", "trade_num", kNoFlags, h_strategy<"strategy.closedtrades.exit_time">},
+        {"strategy.closedtrades.entry_id", "trade_num", kNoFlags, h_strategy<"strategy.closedtrades.entry_id">},
+        {"strategy.closedtrades.exit_id", "trade_num", kNoFlags, h_strategy<"strategy.closedtrades.exit_id">},
+        {"strategy.closedtrades.entry_comment", "trade_num", kNoFlags, h_strategy<"strategy.closedtrades.entry_comment">},
+        {"strategy.closedtrades.exit_comment", "trade_num", kNoFlags, h_strategy<"strategy.closedtrades.exit_comment">},
+        {"strategy.closedtrades.profit", "trade_num", kNoFlags, h_strategy<"strategy.closedtrades.profit">},
+        {"strategy.closedtrades.profit_percent", "trade_num", kNoFlags, h_strategy<"strategy.closedtrades.profit_percent">},
+        {"strategy.closedtrades.commission", "trade_num", kNoFlags, h_strategy<"strategy.closedtrades.commission">},
+        {"strategy.closedtrades.size", "trade_num", kNoFlags, h_strategy<"strategy.closedtrades.size">},
+        {"strategy.closedtrades.max_runup", "trade_num", kNoFlags, h_strategy<"strategy.closedtrades.max_runup">},
+        {"strategy.closedtrades.max_drawdown", "trade_num", kNoFlags, h_strategy<"strategy.closedtrades.max_drawdown">},
+        {"strategy.closedtrades.max_runup_percent", "trade_num", kNoFlags, h_strategy<"strategy.closedtrades.max_runup_percent">},
+        {"strategy.closedtrades.max_drawdown_percent", "trade_num", kNoFlags, h_strategy<"strategy.closedtrades.max_drawdown_percent">},
+        {"strategy.closedtrades.first_index", "", kVariable, h_strategy<"strategy.closedtrades.first_index">},
+        {"strategy.opentrades.entry_price", "trade_num", kNoFlags, h_strategy<"strategy.opentrades.entry_price">},
+        {"strategy.opentrades.entry_bar_index", "trade_num", kNoFlags, h_strategy<"strategy.opentrades.entry_bar_index">},
+        {"strategy.opentrades.entry_time", "trade_num", kNoFlags, h_strategy<"strategy.opentrades.entry_time">},
+        {"strategy.opentrades.entry_id", "trade_num", kNoFlags, h_strategy<"strategy.opentrades.entry_id">},
+        {"strategy.opentrades.entry_comment", "trade_num", kNoFlags, h_strategy<"strategy.opentrades.entry_comment">},
+        {"strategy.opentrades.size", "trade_num", kNoFlags, h_strategy<"strategy.opentrades.size">},
+        {"strategy.opentrades.profit", "trade_num", kNoFlags, h_strategy<"strategy.opentrades.profit">},
+        {"strategy.opentrades.profit_percent", "trade_num", kNoFlags, h_strategy<"strategy.opentrades.profit_percent">},
+        {"strategy.opentrades.commission", "trade_num", kNoFlags, h_strategy<"strategy.opentrades.commission">},
+        {"strategy.opentrades.max_runup", "trade_num", kNoFlags, h_strategy<"strategy.opentrades.max_runup">},
+        {"strategy.opentrades.max_drawdown", "trade_num", kNoFlags, h_strategy<"strategy.opentrades.max_drawdown">},
+    };
+    return rows;
 }
 
 }  // namespace orv::pine
