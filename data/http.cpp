@@ -15,6 +15,8 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "data/reply_json.hpp"
+
 #include <fmt/format.h>
 
 namespace orv::data {
@@ -406,15 +408,29 @@ std::expected<std::string, ReplyError> http_get_text(const HttpAgent& agent, std
     return std::move(reply->body);
 }
 
+namespace {
+
+ReplyError unexpected_reply(std::string_view why) {
+    return ReplyError::other(fmt::format("Unexpected reply from the data service: {}", why));
+}
+
+}  // namespace
+
 std::expected<nlohmann::json, ReplyError> classify_data_reply(const HttpAgent& agent, std::string_view url,
                                                               bool first_attempt) {
     auto body = http_get_text(agent, url, first_attempt);
     if (!body) return std::unexpected(std::move(body.error()));
-    try {
-        return nlohmann::json::parse(*body);
-    } catch (const nlohmann::json::exception& e) {
-        return std::unexpected(ReplyError::other(fmt::format("Unexpected reply from the data service: {}", e.what())));
-    }
+    auto tree = parse_reply_json(*body);
+    if (!tree) return std::unexpected(unexpected_reply(tree.error()));
+    return std::move(*tree);
+}
+
+std::expected<std::string, ReplyError> classify_data_reply_text(const HttpAgent& agent, std::string_view url,
+                                                                bool first_attempt) {
+    auto body = http_get_text(agent, url, first_attempt);
+    if (!body) return std::unexpected(std::move(body.error()));
+    if (auto ok = check_reply_json(*body); !ok) return std::unexpected(unexpected_reply(ok.error()));
+    return body;
 }
 
 // --- the shared JSON GET -----------------------------------------------------------
@@ -446,11 +462,15 @@ FetchError plain_failure(const ReplyError& e) {
 
 }  // namespace
 
-std::expected<nlohmann::json, FetchError> data_http_get(const HttpAgent& agent, std::string_view url) {
+namespace {
+
+// The shared GET with `classify` reading each attempt's reply.
+template <class T, class Classify>
+std::expected<T, FetchError> data_get_with(const HttpAgent& agent, std::string_view url, Classify classify) {
     const auto bases = yahoo_bases();
     std::optional<std::string> path = yahoo_path(url, bases);
     if (!path) {
-        auto reply = classify_data_reply(agent, url, false);
+        auto reply = classify(agent, url, false);
         if (!reply) return std::unexpected(plain_failure(reply.error()));
         return std::move(*reply);
     }
@@ -459,7 +479,7 @@ std::expected<nlohmann::json, FetchError> data_http_get(const HttpAgent& agent, 
     ReplyError last;
     for (unsigned i = 0; i < 2; ++i) {
         unsigned index = (start + i) % 2;
-        auto reply = classify_data_reply(agent, bases[index] + *path, i == 0);
+        auto reply = classify(agent, bases[index] + *path, i == 0);
         if (reply) {
             g_yahoo_index.store(index);
             return std::move(*reply);
@@ -488,6 +508,16 @@ std::expected<nlohmann::json, FetchError> data_http_get(const HttpAgent& agent, 
             break;
     }
     return std::unexpected(FetchError::failed(last.text));
+}
+
+}  // namespace
+
+std::expected<nlohmann::json, FetchError> data_http_get(const HttpAgent& agent, std::string_view url) {
+    return data_get_with<nlohmann::json>(agent, url, classify_data_reply);
+}
+
+std::expected<std::string, FetchError> data_http_get_text(const HttpAgent& agent, std::string_view url) {
+    return data_get_with<std::string>(agent, url, classify_data_reply_text);
 }
 
 // --- process-wide state --------------------------------------------------------------

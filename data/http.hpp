@@ -127,12 +127,19 @@ std::string client_url_host(std::string_view url);
 // records the last-success time. `first_attempt` uses the agent's first-attempt limit.
 std::expected<std::string, ReplyError> http_get_text(const HttpAgent& agent, std::string_view url,
                                                      bool first_attempt = false);
-// `http_get_text`, then the body parsed as one JSON document.
+// `http_get_text`, then the body parsed as one JSON document (within the
+// memory budget of `parse_reply_json`).
 std::expected<nlohmann::json, ReplyError> classify_data_reply(const HttpAgent& agent, std::string_view url,
                                                               bool first_attempt);
+// `http_get_text`, with the body checked to be one JSON document but not built:
+// for replies read with `for_each_reply_element`.
+std::expected<std::string, ReplyError> classify_data_reply_text(const HttpAgent& agent, std::string_view url,
+                                                                bool first_attempt);
 // The shared JSON GET: one attempt for most services, both Yahoo hosts in
 // turn for Yahoo URLs; failures come back as the user's texts.
 std::expected<nlohmann::json, FetchError> data_http_get(const HttpAgent& agent, std::string_view url);
+// The same GET giving the checked reply text, for replies that can be large.
+std::expected<std::string, FetchError> data_http_get_text(const HttpAgent& agent, std::string_view url);
 
 // Time of the last data reply read in full (ms since 1970 UTC); 0 before any.
 std::int64_t last_data_success_ms();

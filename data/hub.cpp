@@ -8,7 +8,13 @@
 #include "data/lot_size.hpp"
 #include "data/provider_secrets.hpp"
 #include "data/providers/fundamentals.hpp"
-#include "data/providers/quote_poller.hpp"
+#include "data/tastytrade/charts.hpp"
+#include "data/tastytrade/quotes.hpp"
+#include "data/watch_quotes.hpp"
+#include "data/watch_quotes_batch.hpp"
+#include "data/providers/crypto/day_prices.hpp"
+#include "data/providers/crypto/depth.hpp"
+#include "data/providers/crypto/funding.hpp"
 
 #include <atomic>
 
@@ -85,7 +91,11 @@ public:
     void shutdown() {
         history_ = {};
         fundamentals_ = {};
-        stop_watch();
+        if (watch_.running) {
+            watch_.running->gate->close();
+            watch_.running->control.send(SessionControl{SessionControl::Kind::Stop, 0});
+            watch_.running.reset();
+        }
         specs_.clear();
         sessions_.clear();
     }
@@ -134,7 +144,19 @@ private:
 
     TastytradeInfo tastytrade_info() const {
         if (!creds_.tastytrade) return {};
-        return {true, creds_.tastytrade->sandbox};
+        TastytradeInfo info{true, creds_.tastytrade->sandbox, {}};
+        if (tastytrade_client_)
+            info.make_source = [client = tastytrade_client_, count = tastytrade_count_, stream = tastytrade_stream_,
+                                sandbox = creds_.tastytrade->sandbox](bool extended_hours) -> SourcePtr {
+                auto ctx = std::make_shared<tastytrade::TastytradeChartContext>();
+                ctx->client = client;
+                ctx->count = count;
+                ctx->stream = stream;
+                ctx->sandbox = sandbox;
+                ctx->extended_hours = extended_hours;
+                return std::make_shared<tastytrade::TastytradeSource>(std::move(ctx));
+            };
+        return info;
     }
 
     void start_session(std::uint64_t id, const ChartSpec& spec) {
@@ -172,30 +194,33 @@ private:
         stop_session(r.session_id);
         specs_.erase(r.session_id);
     }
-    void stop_watch() {
-        if (watch_gate_) watch_gate_->close();
-        if (watch_stop_) watch_stop_->store(true);
-        watch_gate_.reset();
-        watch_stop_.reset();
-    }
     void on(req::WatchQuotes&& r) {
-        stop_watch();
-        if (r.symbols.empty()) return;
-        auto gate = std::make_shared<SessionGate>();
-        auto stop = std::make_shared<std::atomic<bool>>(false);
-        HubEventSink sink = ctx_.sink;
-        sink.gate = gate;
-        try {
-            base::NamedThread t("data-quotes", [symbols = std::move(r.symbols), folder = ctx_.cache_folder,
-                                                demo = ctx_.demo, sink = std::move(sink), stop]() mutable {
-                watch_quotes_job(std::move(symbols), folder, demo, std::move(sink), std::move(stop));
-            });
-            t.detach();
-            watch_gate_ = std::move(gate);
-            watch_stop_ = std::move(stop);
-        } catch (const std::system_error&) {
-            // No watch runs until the next request.
-        }
+        watch_.symbols = std::move(r.symbols);
+        watch_.watchlist_count = r.watchlist_count;
+        spawn_quote_watch(watch_, ctx_.demo, ctx_.sink, tastytrade_feed(), false);
+    }
+    // The tastytrade watchlist feed, when the hub has a tastytrade client.
+    const TastytradeQuoteFeed* tastytrade_feed() const { return tastytrade_feed_ ? &*tastytrade_feed_ : nullptr; }
+    // A new client and connection count for changed tastytrade credentials; none without them.
+    void rebuild_tastytrade() {
+        tastytrade_feed_.reset();
+        tastytrade_client_.reset();
+        tastytrade_count_.reset();
+        tastytrade_stream_.reset();
+        if (!creds_.tastytrade || ctx_.demo) return;
+        const auto& t = *creds_.tastytrade;
+        auto client = std::make_shared<tastytrade::TastytradeClient>(
+            std::string(t.sandbox ? tastytrade::kSandboxUrl : tastytrade::kProductionUrl), t.client_secret, t.refresh_token);
+        auto count = std::make_shared<tastytrade::DxlinkConnectionCount>();
+        tastytrade_client_ = client;
+        tastytrade_count_ = count;
+        tastytrade_stream_ = std::make_shared<tastytrade::CandleStreamHandle>();
+        tastytrade_feed_ = [client, count](std::vector<core::Symbol> symbols, std::shared_ptr<SessionGate> gate,
+                                           QuoteSender quotes) {
+            std::vector<std::string> ids;
+            for (const auto& s : symbols) ids.push_back(s.id);
+            tastytrade::tastytrade_watchlist_thread(std::move(ids), std::move(gate), std::move(quotes), client, count);
+        };
     }
     void on(req::SearchSymbols&& r) { emit_hub_event(ctx_.sink, ev::SearchResults{{}, r.request_id, true}); }
     void on(req::SetCredentials&& r) {
@@ -207,6 +232,10 @@ private:
         bool tastytrade_changed = n.tastytrade != creds_.tastytrade;
         creds_ = n;
         store_credentials(n);
+        if (tastytrade_changed) {
+            rebuild_tastytrade();
+            spawn_quote_watch(watch_, ctx_.demo, ctx_.sink, tastytrade_feed(), true);
+        }
         if (!chart_providers_changed && !tastytrade_changed) return;
         bool new_client = creds_.tastytrade.has_value();
         for (const auto& [id, spec] : specs_) {
@@ -227,7 +256,15 @@ private:
             start_session(id, spec);
         }
     }
-    void on(req::PeekQuotes&& r) { emit_hub_event(ctx_.sink, ev::PeekedQuotes{{}, r.request_id}); }
+    void on(req::PeekQuotes&& r) {
+        try {
+            base::NamedThread t("data-peek", [r = std::move(r), demo = ctx_.demo, sink = ctx_.sink] {
+                quote_batch_job(r.symbols, r.request_id, demo, sink);
+            });
+            t.detach();
+        } catch (const std::system_error&) {
+        }
+    }
     void on(req::LoadHistory&& r) {
         history_.send(HistoryJob{std::move(r.symbol), r.timeframe, r.request_id, r.count});
     }
@@ -237,7 +274,11 @@ private:
             emit_hub_event(ctx_.sink, ev::Fundamentals{std::move(id), nullptr, std::string(kNotAvailable), r.request_id});
     }
     void on(req::LoadOrderBook&& r) {
-        emit_hub_event(ctx_.sink, ev::OrderBook{nullptr, std::string(kNotAvailable), r.request_id});
+        try {
+            base::NamedThread t("data-depth", [r = std::move(r), demo = ctx_.demo, sink = ctx_.sink] { depth_job(r, demo, sink); });
+            t.detach();
+        } catch (const std::system_error&) {
+        }
     }
     void on(req::LoadMovers&& r) { emit_hub_event(ctx_.sink, ev::Movers{nullptr, std::string(kNotAvailable), r.request_id}); }
     void on(req::LoadNews&& r) { emit_hub_event(ctx_.sink, ev::News{nullptr, std::string(kNotAvailable), r.request_id}); }
@@ -245,20 +286,32 @@ private:
         emit_hub_event(ctx_.sink, ev::MarketOverview{nullptr, std::string(kNotAvailable), r.request_id, r.market});
     }
     void on(req::LoadDayPrices&& r) {
-        emit_hub_event(ctx_.sink, ev::DayPrices{r.request_id, nullptr, std::string(kNotAvailable), r.market});
+        try {
+            base::NamedThread t("data-overview", [r = std::move(r), demo = ctx_.demo, sink = ctx_.sink] { day_prices_job(r, demo, sink); });
+            t.detach();
+        } catch (const std::system_error&) {
+        }
     }
     void on(req::LoadFundingRate&& r) {
-        emit_hub_event(ctx_.sink, ev::FundingRate{r.symbol.id, 0, 0, std::string(kNotAvailable)});
+        try {
+            base::NamedThread t("data-funding",
+                                [s = std::move(r.symbol), demo = ctx_.demo, sink = ctx_.sink] { funding_rate_job(s, demo, sink); });
+            t.detach();
+        } catch (const std::system_error&) {
+        }
     }
 
     HubContext ctx_;
     base::Sender<HistoryJob> history_;
     base::Sender<FundamentalsRequest> fundamentals_;
-    std::shared_ptr<SessionGate> watch_gate_;
-    std::shared_ptr<std::atomic<bool>> watch_stop_;
     std::map<std::uint64_t, SessionHandle> sessions_;
     std::map<std::uint64_t, ChartSpec> specs_;
     ProviderCredentials creds_;
+    QuoteWatchState watch_;
+    std::optional<TastytradeQuoteFeed> tastytrade_feed_;
+    std::shared_ptr<tastytrade::TastytradeClient> tastytrade_client_;
+    std::shared_ptr<tastytrade::DxlinkConnectionCount> tastytrade_count_;
+    std::shared_ptr<tastytrade::CandleStreamHandle> tastytrade_stream_;
 };
 
 }  // namespace

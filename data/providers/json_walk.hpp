@@ -16,6 +16,8 @@ inline const nlohmann::json* member(const nlohmann::json* o, const char* key) {
     return it == o->end() ? nullptr : &*it;
 }
 
+inline const nlohmann::json* member(const nlohmann::json& o, const char* key) { return member(&o, key); }
+
 inline const nlohmann::json* first_element(const nlohmann::json* a) {
     if (a == nullptr || !a->is_array() || a->empty()) return nullptr;
     return &(*a)[0];

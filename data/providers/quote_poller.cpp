@@ -5,8 +5,6 @@
 #include "core/sessions.hpp"
 #include "core/symbol_text.hpp"
 #include "data/builder.hpp"
-#include "data/demo.hpp"
-#include "data/expr_source.hpp"
 #include "data/providers/quote_routing.hpp"
 #include "data/providers/request.hpp"
 #include "data/providers/yahoo/chart.hpp"
@@ -62,7 +60,7 @@ namespace {
 void deliver(QuoteSink& sink, const std::string& symbol_id, double price, double prev_close) {
     sink.last_quotes.insert_or_assign(symbol_id, std::pair{price, prev_close});
     if (sink.forward) sink.forward(symbol_id, price, prev_close);
-    else emit_hub_event(sink.events, ev::Quote{symbol_id, price, prev_close});
+    else emit_hub_event(sink.events, ev::Quote{symbol_id, price, prev_close, std::nullopt});
 }
 
 }  // namespace
@@ -95,7 +93,7 @@ void send_expression_quotes(QuoteSink& sink, const std::vector<std::string>& upd
         }
         if (!complete) continue;
         const double prev = zero_prev ? 0.0 : eval_expression(e.expression.root, prevs);
-        emit_hub_event(sink.events, ev::Quote{e.symbol_id, eval_expression(e.expression.root, prices), prev});
+        emit_hub_event(sink.events, ev::Quote{e.symbol_id, eval_expression(e.expression.root, prices), prev, std::nullopt});
     }
 }
 
@@ -251,60 +249,16 @@ void yahoo_quote_poller(QuotePollState& st) {
     }
 }
 
-void yahoo_poll_loop(std::vector<core::Symbol> symbols, QuoteSink sink, const std::function<bool()>& stopped) {
+void yahoo_poll_loop(std::vector<core::Symbol> symbols, HubEventSink sink, QuoteForward forward,
+                     const std::function<bool()>& stopped) {
     QuotePollState st(data_http_agent());
     st.watched = std::move(symbols);
-    st.sink = std::move(sink);
+    st.sink.events = std::move(sink);
+    st.sink.forward = std::move(forward);
     while (!stopped()) {
         yahoo_quote_poller(st);
         base::system_clock().sleep_for(std::chrono::milliseconds(200));
     }
-}
-
-void watch_quotes_job(std::vector<core::Symbol> symbols, const std::filesystem::path& cache_folder, bool demo,
-                      HubEventSink sink, std::shared_ptr<std::atomic<bool>> stop) {
-    symbols = publish_symbol_details(std::move(symbols), cache_folder, demo, sink);
-    QuotePollState st(data_http_agent());
-    st.sink.events = std::move(sink);
-    for (const core::Symbol& s : symbols) {
-        if (!demo && core::symbol_exchange(s.id) == "TASTYTRADE") continue;  // the tastytrade feed serves these
-        std::string formula = s.id;
-        if (auto segments = lookup_index_formulas(s.id); segments && !segments->empty()) formula = segments->back().formula;
-        auto parsed = is_symbol_expression(formula) ? parse_expression(formula) : std::nullopt;
-        if (parsed) {
-            for (const std::string& term : parsed->symbols) {
-                bool known = std::any_of(st.watched.begin(), st.watched.end(), [&](const core::Symbol& w) { return w.id == term; });
-                if (known) continue;
-                core::Symbol t;
-                t.id = term;
-                t.timezone = std::string(exchange_time_zone(term));
-                t.kind = term.starts_with("BINANCE:") ? core::AssetClass::Crypto : core::AssetClass::Stock;
-                st.watched.push_back(std::move(t));
-            }
-            std::vector<std::string> members = parsed->symbols;
-            st.sink.expressions.push_back(WatchedExpression{s.id, std::move(*parsed), std::move(members)});
-            continue;
-        }
-        bool known = std::any_of(st.watched.begin(), st.watched.end(), [&](const core::Symbol& w) { return w.id == s.id; });
-        if (!known) st.watched.push_back(s);
-    }
-    if (demo) {
-        const std::int64_t now_ms = base::system_clock().now_ms();
-        for (const core::Symbol& s : st.watched) {
-            auto [last, prev] = demo_quote(s, now_ms);
-            send_quote_update(st.sink, s.id, last, prev);
-            if (!us_share(s)) continue;
-            const double frac = last - std::trunc(last);
-            const double ext = last * (1 + 0.03 * (frac - 0.5));
-            const core::ExtendedPhase phase = core::us_extended_phase(now_ms);
-            const bool shown = (phase == core::ExtendedPhase::PreMarket || phase == core::ExtendedPhase::AfterHours) &&
-                               std::isfinite(last) && last > 0 && std::isfinite(ext) && ext > 0;
-            emit_hub_event(st.sink.events,
-                           ev::ExtendedQuote{s.id, ext, last, now_ms, shown ? phase : core::ExtendedPhase::Outside});
-        }
-        return;
-    }
-    yahoo_poll_loop(std::move(st.watched), std::move(st.sink), [&] { return stop->load(); });
 }
 
 }  // namespace orv::data

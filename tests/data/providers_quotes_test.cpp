@@ -103,18 +103,5 @@ TEST_F(QuotePolling, CycleQuotesYahooSymbolsOncePerSecondAndTheirExpressions) {
     EXPECT_EQ(server.request_count(), 2u) << "the second cycle came within the second";
 }
 
-TEST(QuoteWatch, DemoPassQuotesEverySymbolAndExpressionLocally) {
-    auto [etx, erx] = base::make_channel<HubEvent>();
-    auto stop = std::make_shared<std::atomic<bool>>(false);
-    std::vector<core::Symbol> symbols(2);
-    symbols[0].id = "NASDAQ:AAPL";
-    symbols[1].id = "NASDAQ:AAPL*2";
-    watch_quotes_job(symbols, {}, true, HubEventSink{etx, nullptr, nullptr}, stop);
-    auto quotes = events_of<ev::Quote>(drain_hub_events(erx));
-    ASSERT_EQ(quotes.size(), 2u);
-    EXPECT_EQ(quotes[1].symbol_id, "NASDAQ:AAPL*2");
-    EXPECT_DOUBLE_EQ(quotes[1].last, quotes[0].last * 2);
-}
-
 }  // namespace
 }  // namespace orv::data
