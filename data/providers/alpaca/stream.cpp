@@ -17,7 +17,7 @@ using nlohmann::json;
 
 namespace {
 
-struct Trade {
+struct AlpacaTrade {
     std::int64_t time;
     double price;
     double size;
@@ -56,7 +56,7 @@ Fetched<void> AlpacaSource::stream(const core::Symbol& symbol, core::Timeframe t
         return std::unexpected(FetchError::unreachable());
 
     WsKeepalive keepalive = WsKeepalive::starting_now(agent_.clock());
-    std::vector<Trade> trades;
+    std::vector<AlpacaTrade> trades;
     for (;;) {
         auto read = read_ws_text(*conn, keepalive);
         if (!read) return std::unexpected(std::move(read.error()));
@@ -81,7 +81,7 @@ Fetched<void> AlpacaSource::stream(const core::Symbol& symbol, core::Timeframe t
                         !s->is_number())
                         continue;
                     auto ms = rfc3339_to_ms(t->get_ref<const std::string&>());
-                    if (ms) trades.push_back(Trade{*ms, p->get<double>(), s->get<double>()});
+                    if (ms) trades.push_back(AlpacaTrade{*ms, p->get<double>(), s->get<double>()});
                 }
             }
         }
@@ -90,7 +90,7 @@ Fetched<void> AlpacaSource::stream(const core::Symbol& symbol, core::Timeframe t
             StreamItem idle = StreamItem::idle();
             declined = !sink(idle);
         }
-        for (const Trade& t : trades) {
+        for (const AlpacaTrade& t : trades) {
             fold_live_price(bar, bar_bucket_start(grid, t.time), t.price, t.size);
             if (!bar) continue;
             StreamItem item = StreamItem::update(*bar);
