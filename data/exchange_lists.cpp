@@ -70,7 +70,7 @@ double step_or_zero(const Increment& v) { return v.state == Increment::Usable ? 
 ListRow refused_row() { return {std::nullopt, true}; }
 ListRow skipped_row() { return {}; }
 
-Symbol crypto(std::string id, std::string_view base, std::string_view quote, double tick, double lot,
+Symbol crypto_row(std::string id, std::string_view base, std::string_view quote, double tick, double lot,
               bool perpetual) {
     Symbol s;
     s.id = std::move(id);
@@ -92,7 +92,7 @@ ListRow row_with_tick(const json& e, const char* tick_key, std::string id, std::
                       std::string_view quote, bool perpetual) {
     Increment tick = increment_field(e, tick_key, false);
     if (tick.state == Increment::Unusable) return refused_row();
-    return {crypto(std::move(id), base, quote, tick_or_default(tick), 0, perpetual)};
+    return {crypto_row(std::move(id), base, quote, tick_or_default(tick), 0, perpetual)};
 }
 
 // The first filter object of that type, if any.
@@ -115,7 +115,7 @@ ListRow bybit_element(const json& e, bool linear) {
         if (auto lf = e.find("lotSizeFilter"); lf != e.end() && lf->is_object())
             lot = increment_field(*lf, "qtyStep", true);
     if (tick.state == Increment::Unusable || lot.state == Increment::Unusable) return refused_row();
-    return {crypto("BYBIT:" + *symbol, *base, *quote, tick_or_default(tick), step_or_zero(lot), linear)};
+    return {crypto_row("BYBIT:" + *symbol, *base, *quote, tick_or_default(tick), step_or_zero(lot), linear)};
 }
 
 // One Binance `symbols` element: the first PRICE_FILTER's tick (0 is a
@@ -131,7 +131,7 @@ ListRow binance_element(const json& e) {
     if (const json* pf = first_filter(*filters, "PRICE_FILTER")) tick = increment_field(*pf, "tickSize", true);
     if (const json* lf = first_filter(*filters, "LOT_SIZE")) lot = increment_field(*lf, "stepSize", true);
     if (tick.state == Increment::Unusable || lot.state == Increment::Unusable) return refused_row();
-    return {crypto("BINANCE:" + *symbol, *base, *quote, tick_or_default(tick), step_or_zero(lot), false)};
+    return {crypto_row("BINANCE:" + *symbol, *base, *quote, tick_or_default(tick), step_or_zero(lot), false)};
 }
 
 using base::ascii_upper;
@@ -264,7 +264,7 @@ ListRow kraken_pair_row(const json& e) {
         if (!in_range) return refused_row();
         decimals = int(d->get<std::int64_t>());
     }
-    return {crypto("KRAKEN:" + base + quote, base, quote, std::pow(10.0, -double(decimals)), 0, false)};
+    return {crypto_row("KRAKEN:" + base + quote, base, quote, std::pow(10.0, -double(decimals)), 0, false)};
 }
 
 ParsedSymbols parse_list(const json& list, ListShape shape, ListRow (*row)(const json&)) {

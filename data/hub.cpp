@@ -7,7 +7,6 @@
 #include "data/history.hpp"
 #include "data/lot_size.hpp"
 #include "data/provider_secrets.hpp"
-#include "data/providers/fundamentals.hpp"
 #include "data/tastytrade/charts.hpp"
 #include "data/tastytrade/quotes.hpp"
 #include "data/watch_quotes.hpp"
@@ -15,6 +14,7 @@
 #include "data/providers/crypto/day_prices.hpp"
 #include "data/providers/crypto/depth.hpp"
 #include "data/providers/crypto/funding.hpp"
+#include "data/providers/fundamentals.hpp"
 
 #include <atomic>
 
@@ -96,6 +96,8 @@ public:
             watch_.running->control.send(SessionControl{SessionControl::Kind::Stop, 0});
             watch_.running.reset();
         }
+        // Feed threads must not outlive the libraries they use at exit.
+        wait_for_quote_watch(watch_, std::chrono::seconds(2));
         specs_.clear();
         sessions_.clear();
     }

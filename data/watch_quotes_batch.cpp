@@ -1,5 +1,7 @@
 #include "data/watch_quotes_batch.hpp"
 
+#include "data/providers/quote_routing.hpp"
+
 #include "core/symbol_text.hpp"
 #include "data/demo.hpp"
 #include "data/expr.hpp"

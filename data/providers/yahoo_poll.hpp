@@ -4,7 +4,9 @@
 
 #include "data/hub.hpp"
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,8 +15,9 @@ namespace orv::data {
 using QuoteForward = std::function<void(const std::string& symbol_id, double price, double prev_close)>;
 
 // Polls `symbols` until `stopped` answers true, one cycle every 200 ms; every
-// quote goes to `forward`, extended-hours quotes out through `sink`.
+// quote goes to `forward`, extended-hours quotes out through `sink`. The
+// "quote-stream" threads it starts are counted in `live` while they run.
 void yahoo_poll_loop(std::vector<core::Symbol> symbols, HubEventSink sink, QuoteForward forward,
-                     const std::function<bool()>& stopped);
+                     const std::function<bool()>& stopped, std::shared_ptr<std::atomic<int>> live = nullptr);
 
 }  // namespace orv::data

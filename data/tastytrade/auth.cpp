@@ -1,3 +1,4 @@
+#include "data/providers/json_walk.hpp"
 #include "data/tastytrade/auth.hpp"
 #include "data/providers/json_walk.hpp"
 

@@ -1,3 +1,4 @@
+#include "data/watch_quotes.hpp"
 #include "data/builder.hpp"
 #include "data/credentials.hpp"
 #include "data/demo.hpp"

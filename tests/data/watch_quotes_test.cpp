@@ -55,6 +55,7 @@ protected:
             watch.running->control.send(SessionControl{SessionControl::Kind::Stop, 0});
             watch.running.reset();
         }
+        EXPECT_TRUE(wait_for_quote_watch(watch, std::chrono::seconds(5)));
     }
     QuoteWatchConfig cfg() {
         QuoteWatchConfig c;
