@@ -40,7 +40,7 @@ R<Matched> call_arg_by_name(const std::string& callee, const std::vector<std::st
 }
 
 namespace {
-constexpr int kMaxFollow = 200;  // as in constant evaluation: bounded chains
+constexpr int kMaxOutputFollow = 200;  // as in constant evaluation: bounded chains
 Value ir_const_value_at(const CompileContext& ctx, const Expr& e, int depth);
 }  // namespace
 
@@ -48,7 +48,7 @@ Value ir_const_value(const CompileContext& ctx, const Expr& e) { return ir_const
 
 namespace {
 Value ir_const_value_at(const CompileContext& ctx, const Expr& e, int depth) {
-    if (depth > kMaxFollow) return Value::absent();
+    if (depth > kMaxOutputFollow) return Value::absent();
     auto ir_const_value = [&](const CompileContext& c, const Expr& x) { return ir_const_value_at(c, x, depth + 1); };
     switch (e.kind) {
         case ExprKind::Literal: return e.value;
@@ -170,7 +170,7 @@ struct Linear {
 };
 
 std::optional<Linear> linear_input_form(const CompileContext& ctx, const Expr& e, int depth = 0) {
-    if (depth > kMaxFollow) return std::nullopt;
+    if (depth > kMaxOutputFollow) return std::nullopt;
     auto linear_input_form = [&](const CompileContext& c, const Expr& x) {
         return detail::linear_input_form(c, x, depth + 1);
     };

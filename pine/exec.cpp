@@ -7,13 +7,14 @@
 #include "pine/builtin_table.hpp"
 #include "pine/natives/security.hpp"
 #include "pine/run.hpp"
+#include "series/ta.hpp"
 
 namespace orv::pine::detail {
 
 namespace {
 
 constexpr std::uint32_t kNoColor = 0xFFFFFF00u;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using series::kNaN;
 
 // An argument list borrowed from the runtime's pool for one call.
 class ArgList {

@@ -6,6 +6,7 @@
 #include "core/markets.hpp"
 #include "core/sessions.hpp"
 #include "pine/timeframe_text.hpp"
+#include "series/ta.hpp"
 
 namespace orv::pine {
 
@@ -32,7 +33,7 @@ namespace detail {
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using series::kNaN;
 
 // count x unit length, months as 30 days, saturating (a count may be as large as 2^32 - 1).
 std::int64_t nominal_length_ms(core::Timeframe tf) {

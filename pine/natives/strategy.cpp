@@ -11,6 +11,7 @@
 #include "pine/natives/core.hpp"
 #include "pine/natives/handler_support.hpp"
 #include "pine/strategy_broker.hpp"
+#include "series/ta.hpp"
 
 namespace orv::pine {
 
@@ -20,7 +21,7 @@ using engine::Broker;
 using engine::BrokerOrder;
 using engine::OrderKind;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using series::kNaN;
 
 // In the order of kStrategyBuiltins.
 enum class Op : std::uint8_t {
@@ -48,7 +49,7 @@ const std::unordered_map<std::string_view, Op>& ops() {
     return m;
 }
 
-Value fl(double x) { return Value::floating(x); }
+Value float_value(double x) { return Value::floating(x); }
 Value str(const std::string& s) { return Value::string(s); }
 
 std::string text_arg(std::span<const Value> args, std::size_t i) { return std::string(arg_text_or(arg_at(args, i), {})); }
@@ -94,7 +95,7 @@ Value mean_over(const std::vector<engine::ClosedTrade>& trades, F&& value_of, bo
         sum += value_of(t);
         ++n;
     }
-    return n == 0 ? fl(kNaN) : fl(sum / double(n));
+    return n == 0 ? float_value(kNaN) : float_value(sum / double(n));
 }
 
 PineResult<Value> place_entry(Broker& b, Op op, std::span<const Value> args, bool long_) {
@@ -148,8 +149,8 @@ const T* nth(const std::vector<T>& list, const Value& trade_num) {
 Value closed_trade_value(Op op, const engine::ClosedTrade& t) {
     const double entry_value = t.entry_price * t.size;
     switch (op) {
-        case Op::CtEntryPrice: return fl(t.entry_price);
-        case Op::CtExitPrice: return fl(t.exit_price);
+        case Op::CtEntryPrice: return float_value(t.entry_price);
+        case Op::CtExitPrice: return float_value(t.exit_price);
         case Op::CtEntryBar: return Value::integer(std::int64_t(t.entry_bar_index));
         case Op::CtExitBar: return Value::integer(std::int64_t(t.exit_bar_index));
         case Op::CtEntryTime: return Value::integer(t.entry_time);
@@ -158,14 +159,14 @@ Value closed_trade_value(Op op, const engine::ClosedTrade& t) {
         case Op::CtExitId: return str(t.exit_id);
         case Op::CtEntryComment: return str(t.entry_comment);
         case Op::CtExitComment: return str(t.exit_comment);
-        case Op::CtProfit: return fl(t.profit);
-        case Op::CtProfitPercent: return fl(entry_value == 0.0 ? kNaN : t.profit / entry_value * 100.0);
-        case Op::CtCommission: return fl(t.commission);
-        case Op::CtSize: return fl(t.size * side(t.long_));
-        case Op::CtMaxRunup: return fl(t.max_runup);
-        case Op::CtMaxDrawdown: return fl(std::fabs(t.max_drawdown));
-        case Op::CtMaxRunupPercent: return fl(t.max_runup / entry_value * 100.0);
-        case Op::CtMaxDrawdownPercent: return fl(std::fabs(t.max_drawdown) / entry_value * 100.0);
+        case Op::CtProfit: return float_value(t.profit);
+        case Op::CtProfitPercent: return float_value(entry_value == 0.0 ? kNaN : t.profit / entry_value * 100.0);
+        case Op::CtCommission: return float_value(t.commission);
+        case Op::CtSize: return float_value(t.size * side(t.long_));
+        case Op::CtMaxRunup: return float_value(t.max_runup);
+        case Op::CtMaxDrawdown: return float_value(std::fabs(t.max_drawdown));
+        case Op::CtMaxRunupPercent: return float_value(t.max_runup / entry_value * 100.0);
+        case Op::CtMaxDrawdownPercent: return float_value(std::fabs(t.max_drawdown) / entry_value * 100.0);
         default: return Value::na();
     }
 }
@@ -175,17 +176,17 @@ Value open_trade_value(Op op, const engine::OpenEntry& e, double close) {
     const double best = e.long_ ? e.highest : e.lowest;
     const double worst = e.long_ ? e.lowest : e.highest;
     switch (op) {
-        case Op::OtEntryPrice: return fl(e.entry_price);
+        case Op::OtEntryPrice: return float_value(e.entry_price);
         case Op::OtEntryBar: return Value::integer(std::int64_t(e.entry_bar_index));
         case Op::OtEntryTime: return Value::integer(e.entry_time);
         case Op::OtEntryId: return str(e.entry_id);
         case Op::OtEntryComment: return str(e.entry_comment);
-        case Op::OtSize: return fl(e.size * s);
-        case Op::OtProfit: return fl((close - e.entry_price) * e.size * s - e.commission);
-        case Op::OtProfitPercent: return fl((close / e.entry_price - 1.0) * 100.0 * s);
-        case Op::OtCommission: return fl(e.commission);
-        case Op::OtMaxRunup: return fl(std::max(0.0, (best - e.entry_price) * e.size * s));
-        case Op::OtMaxDrawdown: return fl(std::max(0.0, -(worst - e.entry_price) * e.size * s));
+        case Op::OtSize: return float_value(e.size * s);
+        case Op::OtProfit: return float_value((close - e.entry_price) * e.size * s - e.commission);
+        case Op::OtProfitPercent: return float_value((close / e.entry_price - 1.0) * 100.0 * s);
+        case Op::OtCommission: return float_value(e.commission);
+        case Op::OtMaxRunup: return float_value(std::max(0.0, (best - e.entry_price) * e.size * s));
+        case Op::OtMaxDrawdown: return float_value(std::max(0.0, -(worst - e.entry_price) * e.size * s));
         default: return Value::na();
     }
 }
@@ -205,42 +206,42 @@ Value read_out(Op op, const Broker& b, std::span<const Value> args, double close
         case Op::PositionSize: {
             double sum = 0.0;
             for (const auto& e : b.entries) sum += e.size * side(e.long_);
-            return fl(sum);
+            return float_value(sum);
         }
         case Op::PositionAvgPrice: {
-            if (b.entries.empty()) return fl(kNaN);
+            if (b.entries.empty()) return float_value(kNaN);
             double qty = 0.0, cost = 0.0;
             for (const auto& e : b.entries) {
                 qty += e.size;
                 cost += e.size * e.entry_price;
             }
-            return fl(cost / qty);
+            return float_value(cost / qty);
         }
         case Op::PositionEntryName: return str(b.entries.empty() ? std::string() : b.entries.back().entry_id);
-        case Op::Equity: return fl(b.props.initial_capital + b.net_profit + open_profit(b, close));
-        case Op::InitialCapital: return fl(b.props.initial_capital);
-        case Op::NetProfit: return fl(b.net_profit);
-        case Op::NetProfitPercent: return fl(b.net_profit / b.props.initial_capital * 100.0);
-        case Op::OpenProfit: return fl(b.entries.empty() ? 0.0 : open_profit(b, close));
+        case Op::Equity: return float_value(b.props.initial_capital + b.net_profit + open_profit(b, close));
+        case Op::InitialCapital: return float_value(b.props.initial_capital);
+        case Op::NetProfit: return float_value(b.net_profit);
+        case Op::NetProfitPercent: return float_value(b.net_profit / b.props.initial_capital * 100.0);
+        case Op::OpenProfit: return float_value(b.entries.empty() ? 0.0 : open_profit(b, close));
         case Op::OpenProfitPercent: {
             double cost = 0.0;
             for (const auto& e : b.entries) cost += e.size * e.entry_price;
-            return fl(cost == 0.0 ? 0.0 : open_profit(b, close) / cost * 100.0);
+            return float_value(cost == 0.0 ? 0.0 : open_profit(b, close) / cost * 100.0);
         }
         case Op::GrossProfit:
         case Op::GrossLoss: {
             double sum = 0.0;
             for (const auto& t : trades)
                 if (op == Op::GrossProfit ? t.profit > 0 : t.profit < 0) sum += t.profit;
-            return fl(op == Op::GrossProfit ? sum : -sum);
+            return float_value(op == Op::GrossProfit ? sum : -sum);
         }
         case Op::ClosedTrades: return Value::integer(std::int64_t(trades.size()));
         case Op::OpenTrades: return Value::integer(std::int64_t(b.entries.size()));
         case Op::WinTrades: return count_if(win);
         case Op::LossTrades: return count_if(loss);
         case Op::EvenTrades: return count_if(even);
-        case Op::MaxDrawdown: return fl(b.max_drawdown);
-        case Op::MaxRunup: return fl(b.max_runup);
+        case Op::MaxDrawdown: return float_value(b.max_drawdown);
+        case Op::MaxRunup: return float_value(b.max_runup);
         case Op::MaxHeldAll:
         case Op::MaxHeldLong:
         case Op::MaxHeldShort: {
@@ -249,7 +250,7 @@ Value read_out(Op op, const Broker& b, std::span<const Value> args, double close
                 const double v = op == Op::MaxHeldAll ? std::fabs(p) : op == Op::MaxHeldLong ? p : -p;
                 most = std::max(most, v);
             }
-            return fl(most);
+            return float_value(most);
         }
         case Op::AvgTrade: return mean_over(trades, [](const auto& t) { return t.profit; }, all);
         case Op::AvgWinningTrade: return mean_over(trades, [](const auto& t) { return t.profit; }, win);
@@ -319,7 +320,7 @@ PineResult<Value> strategy_call(std::string_view name, engine::Broker* broker, s
             return Value::na();
         case Op::DefaultEntryQty:
             if (!broker) return gate_error();
-            return fl(engine::default_order_size(*broker, arg_float(arg_at(args, 0))));
+            return float_value(engine::default_order_size(*broker, arg_float(arg_at(args, 0))));
         case Op::FirstIndex: return Value::integer(0);
         default:
             if (!broker) return gate_error();
