@@ -12,11 +12,14 @@
 #include "platform/lock_file.hpp"
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace orv::app {
+
+struct ChartScriptsState;
 
 class App final : public WindowApp {
 public:
@@ -47,6 +50,7 @@ public:
     ChartSlot active_slot;
     std::vector<std::optional<ChartSlot>> chart_slots = std::vector<std::optional<ChartSlot>>(1);
     std::uint64_t active_chart_index = 0;
+    std::shared_ptr<ChartScriptsState> chart_scripts;  // the scripts on charts (app/scripting)
 
     // Open pieces of the interface that a broken frame closes.
     std::optional<std::string> modal;

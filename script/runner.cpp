@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/props.hpp"
+#include "script/study.hpp"
 
 namespace orv::script {
 
@@ -75,6 +76,7 @@ ScriptResult<ScriptSession> inproc_session_start(std::shared_ptr<const EngineMak
         }
         decl.plots = st.plots;
     }
+    s.study_entry = script_study_entry(decl, s.maker->language(), *s.name);
     s.declaration = std::make_shared<const ScriptDeclaration>(std::move(decl));
     return s;
 }
@@ -132,6 +134,9 @@ ScriptResult<void> inproc_run_bar(EngineSlot& slot, HostCell& cell, HostState& s
         auto lock = cell.lock();
         cell.phase() = PhaseBar{&s};
     }
+    // Until the run succeeds the engine's `state` may be half changed: no saved
+    // state carries this number, so whoever runs next restores its own first.
+    slot.generation = next_generation();
     auto r = slot.engine->run_bar(b);
     {
         auto lock = cell.lock();

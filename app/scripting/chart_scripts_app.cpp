@@ -1,0 +1,63 @@
+#include "app/scripting/chart_scripts_app.hpp"
+
+#include "app/app.hpp"
+#include "app/scripting/chart_scripts.hpp"
+#include "app/scripting/scripts_folder.hpp"
+#include "app/ui/context.hpp"
+#include "base/diag.hpp"
+#include "core/settings.hpp"
+#include "platform/folders.hpp"
+
+namespace orv::app {
+
+std::shared_ptr<ChartScriptsState> make_chart_scripts(App& app) {
+    auto st = std::make_shared<ChartScriptsState>();
+    auto folder_setting = core::get_setting(app.workspace, "scripts_folder");
+    st->folder = scripts_folder_path(app.workspace.dir,
+                                     folder_setting && *folder_setting ? **folder_setting : std::optional<std::string>());
+    auto held = core::get_setting(app.workspace, kPythonHeldKey);
+    st->held = parse_python_held(held ? *held : std::nullopt, !held.has_value());
+    st->python_dir = platform::user_config_folder() / "python";
+    st->repaint = std::make_shared<const std::function<void()>>(&wake_window);
+    core::Workspace* ws = &app.workspace;
+    st->load_props = [ws](std::string_view path) -> base::json::Value {
+        auto text = core::get_setting(*ws, "strategy_props:" + std::string(path));
+        if (!text || !*text) return {};
+        auto v = base::json::parse_value(**text);
+        return v ? *v : base::json::Value();
+    };
+    return st;
+}
+
+void run_chart_scripts(App& app, WindowFrame& frame) {
+    if (!app.chart_scripts) return;
+    ChartSlot& slot = app.active_slot;
+    ChartScriptsFrame out = update_chart_scripts(*app.chart_scripts, slot.chart, slot.scripts);
+    if (out.repaint_soon) frame.ui.request_repaint_after(0.5);
+    if (!app.hub) return;
+    for (const auto& f : out.fetches) {
+        core::Symbol symbol = slot.chart.symbol.id == f.key.symbol
+                                  ? slot.chart.symbol
+                                  : core::Symbol{f.key.symbol, f.key.symbol, core::AssetClass::Stock, "USD", 0.01, 0.0, "UTC"};
+        app.hub->requests.send(
+            data::req::LoadHistory{std::move(symbol), core::Timeframe{f.key.count, f.key.unit}, f.request_id, f.count});
+    }
+}
+
+bool add_chart_script(App& app, std::string_view path) {
+    if (!app.chart_scripts) return false;
+    ChartSlot& slot = app.active_slot;
+    return start_chart_script(*app.chart_scripts, slot.chart, slot.scripts, path).has_value();
+}
+
+bool on_script_history(App& app, const data::ev::History& reply) {
+    if (!app.chart_scripts) return false;
+    if (reply.error) {
+        if (reply.request_id >= kSecurityIdBase && reply.request_id < kSecurityIdEnd)
+            base::write_log_line("WARN", "couldn't load " + reply.symbol_id + " for a script: " + *reply.error);
+        return app.chart_scripts->security.on_reply(reply.request_id, nullptr);
+    }
+    return app.chart_scripts->security.on_reply(reply.request_id, &reply.bars);
+}
+
+}  // namespace orv::app
