@@ -6,6 +6,7 @@
 #include <memory>
 #include <string_view>
 
+#include "engine/strategy_study.hpp"
 #include "script/runner.hpp"
 #include "series/study.hpp"
 
@@ -17,12 +18,13 @@ std::shared_ptr<const series::BuiltinEntry> script_study_entry(const ScriptDecla
 
 // The chart's view of an `InprocStudy`. Its copies (the forming bar) share the
 // engine and hand the script's `state` over by generation.
-class InprocStudyBox final : public series::Study {
+class InprocStudyBox final : public series::Study, public engine::StrategyStudy {
 public:
     explicit InprocStudyBox(InprocStudy study) : study(std::move(study)) {}
     std::unique_ptr<series::Study> clone_box() const override;
     void step(const series::BarCtx& ctx, series::StepOutputs& out) override;
     series::Study* as_any() override { return this; }
+    const engine::Broker* strategy_broker() const override { return study.state.broker ? &*study.state.broker : nullptr; }
 
     InprocStudy study;
 };

@@ -25,7 +25,7 @@ const PineLibraries& LibraryScanner::poll(const std::filesystem::path& folder) {
         running_.reset();
     }
     if (!running_) {
-        if (background_) running_ = std::async(std::launch::async, [folder] { return read_pine_libraries(folder); });
+        if (background) running_ = std::async(std::launch::async, [folder] { return read_pine_libraries(folder); });
         else current_ = read_pine_libraries(folder);
     }
     return current_;

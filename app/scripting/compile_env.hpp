@@ -23,8 +23,10 @@ using PineLibraries = std::vector<std::pair<std::string, std::string>>;  // (nam
 // back the newest finished read and starts the next one when none runs.
 class LibraryScanner {
 public:
-    explicit LibraryScanner(bool background = true) : background_(background) {}
+    LibraryScanner() = default;
     ~LibraryScanner();
+    // Off: reads happen inside `poll` (tests).
+    bool background = true;
     // The newest libraries read; starts a new read of `folder` if none is running.
     const PineLibraries& poll(const std::filesystem::path& folder);
     // Waits for a read in flight (tests and shutdown).
@@ -32,7 +34,6 @@ public:
     const PineLibraries& current() const { return current_; }
 
 private:
-    bool background_;
     PineLibraries current_;
     std::optional<std::future<PineLibraries>> running_;
 };
