@@ -100,6 +100,8 @@ void host_push_bar(HostState& s, const series::Bar& bar, std::uint64_t index, st
     s.forming = forming;
     s.new_session = new_session;
     s.ta_calls = 0;
+    s.ta_unkeyed = 0;
+    s.ta_seen.clear();
     s.plot_calls = 0;
     for (auto& v : s.plot_values) v = std::nan("");
     for (auto& c : s.plot_colors) c = 0;

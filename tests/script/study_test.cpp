@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "script/study.hpp"
+#include "series/ta.hpp"
 #include "tests/script/script_support.hpp"
 
 namespace orv::script {
@@ -96,6 +97,57 @@ TEST(ScriptStudy, EntriesDescribeTheScriptAndGoWithTheirLastUser) {
         EXPECT_FALSE(watch.expired());
     }
     EXPECT_TRUE(watch.expired()) << "a reloaded script's entry is reclaimed";
+}
+
+}  // namespace
+}  // namespace orv::script
+
+namespace orv::script {
+namespace {
+
+// A ta call skipped in a branch never hands its state to another call: each
+// place in the source keeps its own, in Luau, JavaScript and TypeScript.
+TEST(ScriptStudy, TaCallsKeepTheStateOfTheirOwnPlace) {
+    struct Case {
+        int kind;
+        const char* src;
+    };
+    const Case cases[] = {
+        {2, "indicator('x')\nfunction on_bar(bar)\n  local a = 0/0\n"
+            "  if bar.index % 2 == 0 then\n    a = ta.sma(bar.close, 3)\n  end\n"
+            "  local b = ta.sma(bar.close, 3)\n  plot(a, 'A')\n  plot(b, 'B')\nend\n"},
+        {3, "indicator('x')\nfunction onBar(bar) {\n  let a = NaN\n"
+            "  if (bar.index % 2 == 0) a = ta.sma(bar.close, 3)\n"
+            "  const b = ta . sma (bar.close, 3)\n  plot(a, 'A')\n  plot(b, 'B')\n}\n"},
+        {4, "indicator('x')\nfunction onBar(bar: any): void {\n  let a: number = NaN\n"
+            "  if (bar.index % 2 == 0) a = ta.sma(bar.close, 3) /* ta.sma( */\n"
+            "  const s = 'ta.sma(' + `${ta.sma(bar.close, 3)}`\n  const b = Number(s.slice(7))\n"
+            "  plot(a, 'A')\n  plot(b, 'B')\n}\n"},
+    };
+    auto bars = test::make_bars(12);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        auto s = inproc_session_start(script_engine_maker(c.kind), c.src, "k.script", stock());
+        ASSERT_TRUE(s) << s.error().text();
+        auto study = session_factory_call(*s, {});
+        auto every = series::sma_new(3), even = series::sma_new(3);
+        for (std::uint64_t i = 0; i < bars.size(); ++i) {
+            series::StepOutputs out;
+            out.resize(2, 0);
+            out.reset();
+            study->step(series::BarCtx{i, bars.size(), bars[i], 1, core::TimeUnit::Hour, false, false, false}, out);
+            auto* box = dynamic_cast<InprocStudyBox*>(study->as_any());
+            ASSERT_FALSE(box->study.error) << box->study.error->text();
+            const double want_b = series::sma_update(every, bars[i].close);
+            const double b = out.values[1];
+            EXPECT_TRUE(b == want_b || (std::isnan(b) && std::isnan(want_b))) << i << ": " << b;
+            if (i % 2 == 0) {
+                const double want_a = series::sma_update(even, bars[i].close);
+                const double a = out.values[0];
+                EXPECT_TRUE(a == want_a || (std::isnan(a) && std::isnan(want_a))) << i << ": " << a;
+            }
+        }
+    }
 }
 
 }  // namespace
