@@ -68,6 +68,9 @@ ChartScriptsFrame update_chart_scripts(ChartScriptsState& st, Chart& chart, std:
 // Appends to a script's log, keeping the newest 8,000 bytes from a character start.
 void append_script_log(std::string& log, std::string_view text);
 
+// The input values a Python script's description gives by default.
+series::Inputs python_default_inputs(const Meta& meta);
+
 // Python: a worker's computed output applied as the record's study.
 void apply_python_output(Chart& chart, ChartScript& script, const Meta& meta, const script::python::Output& out);
 

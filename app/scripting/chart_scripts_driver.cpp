@@ -143,6 +143,9 @@ void worker_exchange(Chart& chart, ChartScript& s, ScriptClock now, ChartScripts
         if (StudyEntry* st = find_study(chart, *s.study_id)) current = st->instance.inputs;
     } else if (s.pending_restore) {
         current = s.pending_restore->inputs;
+    } else if (s.description) {
+        // Before the first study: the described defaults, which the study will start with.
+        current = python_default_inputs(*s.description);
     }
     const bool changed = !s.sent_inputs || inputs_differ(*s.sent_inputs, current);
     const bool due = !s.requested_at || now - *s.requested_at > std::chrono::milliseconds(500);

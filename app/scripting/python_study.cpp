@@ -101,6 +101,12 @@ std::shared_ptr<const series::BuiltinEntry> python_entry(const ChartScript& scri
 
 }  // namespace
 
+series::Inputs python_default_inputs(const Meta& meta) {
+    std::vector<series::InputSpec> specs;
+    for (const auto& d : meta.inputs) specs.push_back(input_spec(d));
+    return series::default_inputs(specs);
+}
+
 void apply_python_output(Chart& chart, ChartScript& script, const Meta& meta, const script::python::Output& out) {
     const std::string sig = signature_of(meta, out);
     StudyEntry* study = script.study_id ? find_study(chart, *script.study_id) : nullptr;
