@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "app/scripting/scripts_folder.hpp"
+#include "app/scripting/study_maker.hpp"
 #include "pine/natives/security.hpp"
 #include "pine/run.hpp"
 #include "script/study.hpp"
@@ -104,13 +105,6 @@ series::Inputs study_inputs(Chart& chart, const ChartScript& script, const std::
     return {};
 }
 
-base::json::Value merged_props(const base::json::Value& declared, const base::json::Value& overrides) {
-    base::json::Value out = declared.is_object() ? declared : base::json::Value::object();
-    if (overrides.is_object())
-        for (const auto& [k, v] : overrides.as_object()) out.set(k, v);
-    return out;
-}
-
 }  // namespace
 
 void load_chart_script(ChartScriptsState& st, Chart& chart, ChartScript& script) {
@@ -150,13 +144,7 @@ void load_chart_script(ChartScriptsState& st, Chart& chart, ChartScript& script)
         script.kind_text = strategy ? "strategy" : "indicator";
         script.props = base::json::Value();
         if (strategy && overrides.is_object() && !overrides.as_object().empty()) {
-            pine::DeclProps o;
-            for (const auto& [k, v] : overrides.as_object()) {
-                if (v.is_string()) o.set(k, v.as_string());
-                else if (v.is_bool()) o.set(k, v.as_bool());
-                else if (v.is_number()) o.set(k, v.as_double());
-            }
-            program = pine::program_with_strategy_overrides(program, o);
+            program = pine::program_with_strategy_overrides(program, decl_props_of(overrides));
         }
         entry = std::shared_ptr<const series::BuiltinEntry>(std::move(out->study));
         // Runtimes read other symbols' bars from the application's store.
@@ -176,7 +164,7 @@ void load_chart_script(ChartScriptsState& st, Chart& chart, ChartScript& script)
         }
         script.kind_text = session->strategy_options ? "strategy" : "indicator";
         script.props = session->strategy_options ? *session->strategy_options : base::json::Value();
-        if (session->strategy_options) session->strategy_options = merged_props(*session->strategy_options, overrides);
+        if (session->strategy_options) session->strategy_options = effective_strategy_props(*session->strategy_options, overrides);
         entry = session->study_entry;
         factory = script::session_factory(std::move(*session));
     }
