@@ -5,6 +5,7 @@
 
 #include "app/chart/mod/chart.hpp"
 #include "app/chart/mod/chart_script.hpp"
+#include "app/pywatch.hpp"
 #include "app/scripting/compile_env.hpp"
 #include "app/scripting/python_held.hpp"
 #include "app/scripting/security_cache.hpp"
@@ -35,6 +36,8 @@ struct ChartScriptsState {
     // Posts the held notice (title, body).
     std::function<void(std::string_view, std::string_view)> notice;
     bool start_workers = true;
+    // Until the Python safety notice has been shown once.
+    std::unique_ptr<PyWatch> pywatch;
 };
 
 // What one frame of a chart asks of the application.

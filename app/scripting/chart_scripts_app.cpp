@@ -26,6 +26,9 @@ std::shared_ptr<ChartScriptsState> make_chart_scripts(App& app) {
         auto v = base::json::parse_value(**text);
         return v ? *v : base::json::Value();
     };
+    const auto config = platform::user_config_folder();
+    st->pywatch = watch_scripts_folder_at_start(st->folder, config.empty() ? config : config / kPythonNoticeMarker,
+                                                &wake_window);
     return st;
 }
 
@@ -34,6 +37,10 @@ void run_chart_scripts(App& app, WindowFrame& frame) {
     ChartSlot& slot = app.active_slot;
     ChartScriptsFrame out = update_chart_scripts(*app.chart_scripts, slot.chart, slot.scripts);
     if (out.repaint_soon) frame.ui.request_repaint_after(0.5);
+    if (pywatch_poll(app.chart_scripts->pywatch, app.chart_scripts->folder, app.modal.has_value(), &wake_window)) {
+        app.modal = std::string(kPythonNoticeModal);
+        frame.ui.request_repaint();
+    }
     if (!app.hub) return;
     for (const auto& f : out.fetches) {
         core::Symbol symbol = slot.chart.symbol.id == f.key.symbol
