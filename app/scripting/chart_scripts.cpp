@@ -86,15 +86,7 @@ void place_study(Chart& chart, ChartScript& script, series::StudyInstance inst, 
         }
         remove_study(chart, *script.study_id);
     }
-    StudyLook look;
-    std::optional<std::uint64_t> pane;
-    bool visible = true;
-    if (restore) {
-        look = restore->look;
-        pane = restore->pane;
-        visible = restore->visible;
-    }
-    script.study_id = add_study(chart, std::move(inst), std::move(look), pane, visible);
+    script.study_id = add_script_study(chart, std::move(inst), restore);
 }
 
 series::Inputs study_inputs(Chart& chart, const ChartScript& script, const std::optional<SavedStudy>& restore,
@@ -106,6 +98,11 @@ series::Inputs study_inputs(Chart& chart, const ChartScript& script, const std::
 }
 
 }  // namespace
+
+std::uint64_t add_script_study(Chart& chart, series::StudyInstance inst, const std::optional<SavedStudy>& saved) {
+    if (!saved) return add_study(chart, std::move(inst), StudyLook{}, std::nullopt, true);
+    return add_study(chart, std::move(inst), saved->look, saved->pane, saved->visible);
+}
 
 void load_chart_script(ChartScriptsState& st, Chart& chart, ChartScript& script) {
     const fs::path file = st.folder / script.path;
@@ -232,14 +229,17 @@ std::optional<std::size_t> start_chart_script(ChartScriptsState& st, Chart& char
 }
 
 void start_pending_scripts(ChartScriptsState& st, Chart& chart, std::vector<ChartScript>& scripts) {
+    if (chart.pending_scripts.empty()) return;
     auto pending = std::move(chart.pending_scripts);
     chart.pending_scripts.clear();
     for (auto& saved : pending) {
         const auto colon = saved.id.find(':');
-        if (colon == std::string::npos) continue;
-        const std::string path = saved.id.substr(colon + 1);
+        const std::string path = colon == std::string::npos ? std::string() : saved.id.substr(colon + 1);
         const auto lang = chart_script_language(path);
-        if (!lang || saved.id.substr(0, colon) != script_language_id(*lang)) continue;
+        if (!lang || saved.id.substr(0, colon) != script_language_id(*lang)) {
+            chart.pending_scripts.push_back(std::move(saved));  // not a script: left for its owner
+            continue;
+        }
         start_chart_script(st, chart, scripts, path, std::move(saved));
     }
 }

@@ -68,6 +68,10 @@ void refresh_script_status(Chart& chart, ChartScript& script);
 // One frame for one chart.
 ChartScriptsFrame update_chart_scripts(ChartScriptsState& st, Chart& chart, std::vector<ChartScript>& scripts);
 
+// Adds a script's study to the chart with the saved look, pane and visibility
+// (the entry's defaults without them); returns its id.
+std::uint64_t add_script_study(Chart& chart, series::StudyInstance inst, const std::optional<SavedStudy>& saved);
+
 // Appends to a script's log, keeping the newest 8,000 bytes from a character start.
 void append_script_log(std::string& log, std::string_view text);
 

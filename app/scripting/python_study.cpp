@@ -116,22 +116,16 @@ void apply_python_output(Chart& chart, ChartScript& script, const Meta& meta, co
                                 : script.pending_restore ? script.pending_restore->inputs
                                                          : series::default_inputs(entry->inputs);
         auto inst = series::create_study(*entry, inputs, {}, true);
-        StudyLook look;
-        std::optional<std::uint64_t> pane;
-        bool visible = true;
+        std::optional<SavedStudy> place;
         if (study) {
-            look = study->look;
-            pane = study->pane;
-            visible = study->visible;
+            place = SavedStudy{"", {}, study->look, study->visible, study->pane};
             remove_study(chart, *script.study_id);
-        } else if (script.pending_restore) {
-            look = script.pending_restore->look;
-            pane = script.pending_restore->pane;
-            visible = script.pending_restore->visible;
+        } else {
+            place = std::move(script.pending_restore);
             script.pending_restore.reset();
         }
         script.entry = entry;
-        script.study_id = add_study(chart, std::move(inst), std::move(look), pane, visible);
+        script.study_id = add_script_study(chart, std::move(inst), place);
         script.signature = sig;
         study = find_study(chart, *script.study_id);
     }

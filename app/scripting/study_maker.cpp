@@ -28,9 +28,12 @@ pine::DeclProps decl_props_of(const base::json::Value& props) {
     return o;
 }
 
+namespace {
+using MakerFn = std::function<std::expected<MadeStudy, std::string>(const core::Symbol&, const base::json::Value&)>;
+}  // namespace
+
 StudyMaker pine_study_maker(std::string source, std::string name, base::json::Value saved, PineLibraries libraries) {
-    return std::make_shared<const std::function<std::expected<MadeStudy, std::string>(const core::Symbol&,
-                                                                                      const base::json::Value&)>>(
+    return std::make_shared<const MakerFn>(
         [source = std::move(source), name = std::move(name), saved = std::move(saved),
          libraries = std::move(libraries)](const core::Symbol& symbol,
                                            const base::json::Value& extra) -> std::expected<MadeStudy, std::string> {
@@ -52,8 +55,7 @@ StudyMaker pine_study_maker(std::string source, std::string name, base::json::Va
 }
 
 StudyMaker inproc_study_maker(std::string source, std::string name, base::json::Value saved, int kind) {
-    return std::make_shared<const std::function<std::expected<MadeStudy, std::string>(const core::Symbol&,
-                                                                                      const base::json::Value&)>>(
+    return std::make_shared<const MakerFn>(
         [source = std::move(source), name = std::move(name), saved = std::move(saved),
          maker = script::script_engine_maker(kind)](const core::Symbol& symbol,
                                                     const base::json::Value& extra) -> std::expected<MadeStudy, std::string> {
