@@ -1,5 +1,7 @@
 #include "app/app.hpp"
 
+#include "app/chart/ui/pane.hpp"
+
 #include "app/ui/imgui_painter.hpp"
 #include "app/ui/style.hpp"
 #include "app/chart_slots.hpp"
@@ -54,19 +56,18 @@ App::App(CreationContext& context, Arrangement arrangement_in, core::Workspace w
 // the volume study.
 Chart start_chart() {
     const auto symbols = core::popular_symbols();
-    Chart chart = new_chart(1, symbols.empty() ? core::Symbol{} : symbols.front(), 1, core::TimeUnit::Hour);
+    Chart chart = new_chart(data::next_session_id(), symbols.empty() ? core::Symbol{} : symbols.front(), 1, core::TimeUnit::Hour);
     if (const series::BuiltinEntry* volume = series::find_builtin("volume"))
         add_study(chart, series::create_study(*volume, series::default_inputs(volume->inputs)), StudyLook{},
                   std::nullopt, true);
     return chart;
 }
 
+// Charts not yet asked for open their data sessions; then the hub's events
+// and the charts' closes into the live quotes.
 void App::dispatch_hub_events() {
-    if (!hub) return;
-    // No panel consumes market data yet: charts, watchlists and the other
-    // views take their events here as they land.
-    for (const auto& event : data::drain_hub_events(hub->events))
-        if (const auto* history = std::get_if<data::ev::History>(&event)) on_script_history(*this, *history);
+    open_chart_sessions(*this);
+    (void)sync_chart_closes_to_quotes(*this);
 }
 
 void App::update(WindowFrame& frame) {
@@ -133,6 +134,7 @@ void app_frame_update(App& app, WindowFrame& frame) {
         painter.rect_filled(badge, fade(p[kAccent], 0.18f), 6.0f);
         painter.text({badge.min.x + 8.0f, badge.min.y + (badge.height() - size.y) * 0.5f}, small, p[kAccent], "DEMO");
     }
+    apply_pane_actions(app, chart_pane(app, frame.ui, painter, Rect{{top.min.x, top.max.y}, {top.max.x, vp->WorkPos.y + vp->WorkSize.y}}));
     ImGui::End();
 }
 

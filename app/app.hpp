@@ -5,6 +5,8 @@
 #include "app/main/arrangement_text.hpp"
 #include "app/chart_slot.hpp"
 #include "app/frame_wrapper.hpp"
+#include "app/hub_events_state.hpp"
+#include "app/strategy/props_cache.hpp"
 #include "app/theme.hpp"
 #include "app/main/window.hpp"
 #include "core/workspace.hpp"
@@ -51,6 +53,10 @@ public:
     std::vector<std::optional<ChartSlot>> chart_slots = std::vector<std::optional<ChartSlot>>(1);
     std::uint64_t active_chart_index = 0;
     std::shared_ptr<ChartScriptsState> chart_scripts;  // the scripts on charts (app/scripting)
+    // Live quotes and the answers the hub-event router keeps for their panels.
+    HubEventsState hub_state;
+    // Saved strategy-property overrides, read once per script.
+    StrategyPropsCache strategy_props;
 
     // Open pieces of the interface that a broken frame closes.
     std::optional<std::string> modal;

@@ -34,6 +34,12 @@ std::shared_ptr<ChartScriptsState> make_chart_scripts(App& app) {
 
 void run_chart_scripts(App& app, WindowFrame& frame) {
     if (!app.chart_scripts) return;
+    // Replies to the scripts' other-symbol requests, by their id range.
+    auto& results = app.hub_state.history_results;
+    for (auto it = results.lower_bound(kSecurityIdBase); it != results.end() && it->first < kSecurityIdEnd;) {
+        on_script_history(app, it->second);
+        it = results.erase(it);
+    }
     ChartSlot& slot = app.active_slot;
     ChartScriptsFrame out = update_chart_scripts(*app.chart_scripts, slot.chart, slot.scripts);
     if (out.repaint_soon) frame.ui.request_repaint_after(0.5);

@@ -37,7 +37,7 @@ struct AppFixture : ::testing::Test {
 
     std::unique_ptr<App> create(WindowStore* store) {
         CreationContext context{ui, fonts, store};
-        auto made = create_app(context, slot, dir.path(), false);
+        auto made = create_app(context, slot, dir.path(), true);  // demo data: no test reaches the network
         EXPECT_TRUE(made) << (made ? "" : made.error());
         return std::unique_ptr<App>(static_cast<App*>(made->release()));
     }
@@ -210,7 +210,9 @@ TEST_F(AppFixture, StartsWithTheStarterChart) {
     const Chart& c = app->active_slot.chart;
     EXPECT_EQ(c.symbol.id, "BINANCE:BTCUSDT");
     EXPECT_EQ(c.tf, (core::Timeframe{1, core::TimeUnit::Hour}));
-    EXPECT_EQ(c.request_id, 1u);
+    // From the session counter shared with compares (1 in a fresh process), so no two sessions share an id.
+    EXPECT_NE(c.request_id, 0u);
+    EXPECT_GT(data::next_session_id(), c.request_id);
     ASSERT_EQ(c.studies.size(), 1u);
     EXPECT_EQ(c.studies[0].instance.entry->id, "volume");
     ASSERT_EQ(app->chart_slots.size(), 1u);  // a one-chart layout: its entry is the active slot
