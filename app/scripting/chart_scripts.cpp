@@ -7,6 +7,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "app/chart/mod/studies.hpp"
 #include "app/scripting/scripts_folder.hpp"
 #include "app/scripting/study_maker.hpp"
 #include "pine/natives/security.hpp"
@@ -77,10 +78,8 @@ void place_study(Chart& chart, ChartScript& script, series::StudyInstance inst, 
             old && old->instance.entry && inst.entry &&
             (old->instance.entry->placement == series::Placement::OwnPane) ==
                 (inst.entry->placement == series::Placement::OwnPane)) {
-            inst.replay = chart.replay && chart.replay->layout.has_value();
-            series::compute_study(inst, chart.bars.data(), chart.bars.size(), chart.day_flags.data(),
-                                  chart.day_flags.size(), chart.tf.count, chart.tf.unit);
-            old->instance = std::move(inst);
+            // The chart keeps id, pane and visibility, and merges the look with the new entry.
+            update_script_study(chart, *script.study_id, std::move(inst));
             ++chart.revision;
             return;
         }
@@ -100,7 +99,10 @@ series::Inputs study_inputs(Chart& chart, const ChartScript& script, const std::
 }  // namespace
 
 std::uint64_t add_script_study(Chart& chart, series::StudyInstance inst, const std::optional<SavedStudy>& saved) {
-    if (!saved) return add_study(chart, std::move(inst), StudyLook{}, std::nullopt, true);
+    if (!saved) {
+        StudyLook look = inst.entry ? default_study_look(*inst.entry) : StudyLook{};
+        return add_study(chart, std::move(inst), std::move(look), std::nullopt, true);
+    }
     return add_study(chart, std::move(inst), saved->look, saved->pane, saved->visible);
 }
 
@@ -171,9 +173,10 @@ void load_chart_script(ChartScriptsState& st, Chart& chart, ChartScript& script)
     script.pending_restore.reset();
     const series::Inputs inputs = study_inputs(chart, script, restore, *entry);
     auto inst = series::create_study(*entry, inputs, factory);
+    // The old entry stays alive until its study has been replaced.
+    place_study(chart, script, std::move(inst), std::move(restore));
     script.program = program;
     script.entry = entry;
-    place_study(chart, script, std::move(inst), std::move(restore));
     refresh_script_status(chart, script);
 }
 

@@ -40,20 +40,25 @@ void run_chart_scripts(App& app, WindowFrame& frame) {
         on_script_history(app, it->second);
         it = results.erase(it);
     }
-    ChartSlot& slot = app.active_slot;
-    ChartScriptsFrame out = update_chart_scripts(*app.chart_scripts, slot.chart, slot.scripts);
-    if (out.repaint_soon) frame.ui.request_repaint_after(0.5);
+    // The active chart, then every other chart of the layout with its own scripts.
+    std::vector<ChartSlot*> slots{&app.active_slot};
+    for (std::uint64_t i = 0; i < app.chart_slots.size(); ++i)
+        if (i != app.active_chart_index && app.chart_slots[i]) slots.push_back(&*app.chart_slots[i]);
+    for (ChartSlot* slot : slots) {
+        ChartScriptsFrame out = update_chart_scripts(*app.chart_scripts, slot->chart, slot->scripts);
+        if (out.repaint_soon) frame.ui.request_repaint_after(0.5);
+        if (!app.hub) continue;
+        for (const auto& f : out.fetches) {
+            core::Symbol symbol = slot->chart.symbol.id == f.key.symbol
+                                      ? slot->chart.symbol
+                                      : core::Symbol{f.key.symbol, f.key.symbol, core::AssetClass::Stock, "USD", 0.01, 0.0, "UTC"};
+            app.hub->requests.send(data::req::LoadHistory{std::move(symbol), core::Timeframe{f.key.count, f.key.unit},
+                                                          f.request_id, f.count});
+        }
+    }
     if (pywatch_poll(app.chart_scripts->pywatch, app.chart_scripts->folder, app.modal.has_value(), &wake_window)) {
         app.modal = std::string(kPythonNoticeModal);
         frame.ui.request_repaint();
-    }
-    if (!app.hub) return;
-    for (const auto& f : out.fetches) {
-        core::Symbol symbol = slot.chart.symbol.id == f.key.symbol
-                                  ? slot.chart.symbol
-                                  : core::Symbol{f.key.symbol, f.key.symbol, core::AssetClass::Stock, "USD", 0.01, 0.0, "UTC"};
-        app.hub->requests.send(
-            data::req::LoadHistory{std::move(symbol), core::Timeframe{f.key.count, f.key.unit}, f.request_id, f.count});
     }
 }
 
