@@ -20,6 +20,9 @@ std::shared_ptr<ChartScriptsState> make_chart_scripts(App& app) {
     st->held = parse_python_held(held ? *held : std::nullopt, !held.has_value());
     st->python_dir = platform::user_config_folder() / "python";
     st->repaint = std::make_shared<const std::function<void()>>(&wake_window);
+    st->notice = [](std::string_view title, std::string_view body) {
+        base::write_log_line("NOTE", std::string(title) + ": " + std::string(body));
+    };
     core::Workspace* ws = &app.workspace;
     st->load_props = [ws](std::string_view path) -> base::json::Value {
         auto text = core::get_setting(*ws, "strategy_props:" + std::string(path));
@@ -67,6 +70,14 @@ bool add_chart_script(App& app, std::string_view path) {
     if (!app.chart_scripts) return false;
     ChartSlot& slot = app.active_slot;
     return start_chart_script(*app.chart_scripts, slot.chart, slot.scripts, path).has_value();
+}
+
+void trust_chart_python_script(App& app, std::string_view path) {
+    if (!app.chart_scripts) return;
+    ChartSlot& slot = app.active_slot;
+    trust_python_script(*app.chart_scripts, slot.chart, slot.scripts, path, [&](const std::string& text) {
+        (void)core::put_setting(app.workspace, kPythonHeldKey, text);  // a failed write only keeps it held next time
+    });
 }
 
 bool on_script_history(App& app, const data::ev::History& reply) {

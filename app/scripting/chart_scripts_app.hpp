@@ -22,6 +22,8 @@ std::shared_ptr<ChartScriptsState> make_chart_scripts(App& app);
 void run_chart_scripts(App& app, WindowFrame& frame);
 // Puts the script at `path` (relative to the scripts folder) on the active chart.
 bool add_chart_script(App& app, std::string_view path);
+// The Script Editor's Run on a held Python script: the script may run from now on.
+void trust_chart_python_script(App& app, std::string_view path);
 // A history reply; true when it answered an other-symbol request of a script.
 bool on_script_history(App& app, const data::ev::History& reply);
 

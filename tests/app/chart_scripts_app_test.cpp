@@ -7,6 +7,7 @@
 #include "app/scripting/chart_scripts.hpp"
 #include "app/scripting/chart_scripts_app.hpp"
 #include "base/diag.hpp"
+#include "core/settings.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -94,6 +95,23 @@ TEST_F(ScriptsAppFixture, ScriptsOfTheSavedChartLoadAtStart) {
     const ChartScript& s = app->active_slot.scripts[0];
     ASSERT_TRUE(s.study_id);
     EXPECT_EQ(find_study(app->active_slot.chart, *s.study_id)->instance.entry->id, "luau:mine/close.luau");
+    app->on_exit();
+}
+
+TEST_F(ScriptsAppFixture, AnImportedPythonScriptWaitsForRun) {
+    const std::string body = "from orvantis import *\nindicator('P')\n";
+    std::ofstream(dir / "scripts" / "p.py") << body;
+    ASSERT_TRUE(core::put_setting(*slot, "python_held", "[\"" + sha256_hex(body) + "\"]"));
+    auto app = create();
+    app->chart_scripts->start_workers = false;
+    ASSERT_TRUE(add_chart_script(*app, "p.py"));
+    EXPECT_EQ(app->active_slot.scripts.back().error, std::string(kHeldScriptError));
+    trust_chart_python_script(*app, "p.py");
+    ASSERT_EQ(app->active_slot.scripts.size(), 1u);
+    EXPECT_FALSE(app->active_slot.scripts[0].error);
+    auto stored = core::get_setting(app->workspace, "python_held");
+    ASSERT_TRUE(stored && *stored);
+    EXPECT_EQ(**stored, "[]");
     app->on_exit();
 }
 
