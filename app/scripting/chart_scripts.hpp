@@ -44,6 +44,7 @@ struct ChartScriptsState {
 struct ChartScriptsFrame {
     std::vector<SecurityFetch> fetches;  // history requests to send
     bool repaint_soon = false;           // a repaint in 500 ms
+    bool file_check_due = false;         // file-backed scripts: a frame again just after a second
 };
 
 inline constexpr std::string_view kLibraryRefused = "This is a library: import it from another script.";

@@ -51,6 +51,8 @@ void run_chart_scripts(App& app, WindowFrame& frame) {
     for (ChartSlot* slot : slots) {
         ChartScriptsFrame out = update_chart_scripts(*app.chart_scripts, slot->chart, slot->scripts);
         if (out.repaint_soon) frame.ui.request_repaint_after(0.5);
+        // An idle window still checks the script files, so an edit shows within a second or so.
+        if (out.file_check_due) frame.ui.request_repaint_after(1.05);
         if (!app.hub) continue;
         for (const auto& f : out.fetches) {
             core::Symbol symbol = slot->chart.symbol.id == f.key.symbol

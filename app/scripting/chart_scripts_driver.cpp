@@ -176,7 +176,10 @@ ChartScriptsFrame update_chart_scripts(ChartScriptsState& st, Chart& chart, std:
     const std::size_t n = scripts.size();
     for (std::size_t i = 0; i < n; ++i) {
         if (scripts[i].language == ScriptLang::Python) worker_exchange(chart, scripts[i], now, out);
-        else file_check(st, chart, scripts[i], now);
+        else {
+            file_check(st, chart, scripts[i], now);
+            out.file_check_due = true;
+        }
     }
     return out;
 }
