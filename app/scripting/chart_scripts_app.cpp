@@ -6,6 +6,7 @@
 #include "app/ui/context.hpp"
 #include "base/diag.hpp"
 #include "core/settings.hpp"
+#include "core/symbol_text.hpp"
 #include "platform/folders.hpp"
 
 namespace orv::app {
@@ -55,9 +56,8 @@ void run_chart_scripts(App& app, WindowFrame& frame) {
         if (out.file_check_due) frame.ui.request_repaint_after(1.05);
         if (!app.hub) continue;
         for (const auto& f : out.fetches) {
-            core::Symbol symbol = slot->chart.symbol.id == f.key.symbol
-                                      ? slot->chart.symbol
-                                      : core::Symbol{f.key.symbol, f.key.symbol, core::AssetClass::Stock, "USD", 0.01, 0.0, "UTC"};
+            core::Symbol symbol = slot->chart.symbol.id == f.key.symbol ? slot->chart.symbol
+                                                                        : core::default_symbol_info(f.key.symbol);
             app.hub->requests.send(data::req::LoadHistory{std::move(symbol), core::Timeframe{f.key.count, f.key.unit},
                                                           f.request_id, f.count});
         }
