@@ -1,5 +1,7 @@
 #include "app/scripting/chart_scripts_app.hpp"
 
+#include <cctype>
+
 #include "app/app.hpp"
 #include "app/scripting/chart_scripts.hpp"
 #include "app/scripting/scripts_folder.hpp"
@@ -56,8 +58,10 @@ void run_chart_scripts(App& app, WindowFrame& frame) {
         if (out.file_check_due) frame.ui.request_repaint_after(1.05);
         if (!app.hub) continue;
         for (const auto& f : out.fetches) {
-            core::Symbol symbol = slot->chart.symbol.id == f.key.symbol ? slot->chart.symbol
-                                                                        : core::default_symbol_info(f.key.symbol);
+            std::string_view id = f.key.symbol;  // the hub is asked for the trimmed id
+            while (!id.empty() && std::isspace(static_cast<unsigned char>(id.front()))) id.remove_prefix(1);
+            while (!id.empty() && std::isspace(static_cast<unsigned char>(id.back()))) id.remove_suffix(1);
+            core::Symbol symbol = slot->chart.symbol.id == id ? slot->chart.symbol : core::default_symbol_info(id);
             app.hub->requests.send(data::req::LoadHistory{std::move(symbol), core::Timeframe{f.key.count, f.key.unit},
                                                           f.request_id, f.count});
         }

@@ -1,6 +1,5 @@
 // The per-frame driver of a chart's scripts.
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 #include "app/scripting/chart_scripts.hpp"
@@ -58,12 +57,8 @@ void run_security(ChartScriptsState& st, Chart& chart, std::vector<ChartScript>&
         auto* rt = state ? dynamic_cast<pine::PineRuntime*>(state->as_any()) : nullptr;
         if (!rt || rt->ctx.requests.empty()) continue;
         SecurityWanted w{s.id, {}};
-        for (const auto& r : rt->ctx.requests) {
-            std::string_view t = r.ticker;
-            while (!t.empty() && std::isspace(static_cast<unsigned char>(t.front()))) t.remove_prefix(1);
-            while (!t.empty() && std::isspace(static_cast<unsigned char>(t.back()))) t.remove_suffix(1);
-            if (!t.empty()) w.pairs.push_back({std::string(t), r.count, r.unit});
-        }
+        // Kept as the script wrote them: the runtime looks its bars up by that text.
+        for (const auto& r : rt->ctx.requests) w.pairs.push_back({r.ticker, r.count, r.unit});
         wanted.push_back(std::move(w));
     }
     const bool keep_alive = std::ranges::any_of(scripts, [](const ChartScript& s) { return s.program != nullptr; });
