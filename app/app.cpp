@@ -1,9 +1,9 @@
 #include "app/app.hpp"
 
-#include "app/imgui_painter.hpp"
-#include "app/ui_style.hpp"
+#include "app/ui/imgui_painter.hpp"
+#include "app/ui/style.hpp"
 #include "app/chart_slots.hpp"
-#include "app/desktop.hpp"
+#include "app/main/desktop.hpp"
 #include "app/format.hpp"
 #include "base/diag.hpp"
 #include "base/clock.hpp"

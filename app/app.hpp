@@ -2,11 +2,11 @@
 // window calls (frame, save, exit, clear colour, raw input).
 #pragma once
 
-#include "app/arrangement_text.hpp"
+#include "app/main/arrangement_text.hpp"
 #include "app/chart_slot.hpp"
 #include "app/frame_wrapper.hpp"
 #include "app/theme.hpp"
-#include "app/window.hpp"
+#include "app/main/window.hpp"
 #include "core/workspace.hpp"
 #include "data/hub.hpp"
 #include "platform/lock_file.hpp"

@@ -2,9 +2,9 @@
 // it, so that it all travels with the chart when slots are exchanged.
 #pragma once
 
-#include "app/chart/chart.hpp"
-#include "app/chart/chart_script.hpp"
-#include "app/strategy.hpp"
+#include "app/chart/mod/chart.hpp"
+#include "app/chart/mod/chart_script.hpp"
+#include "app/strategy/tester.hpp"
 
 #include <cstdint>
 #include <vector>

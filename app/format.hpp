@@ -2,7 +2,7 @@
 // bar times, and the shortening of labels that do not fit their space.
 #pragma once
 
-#include "app/painter.hpp"
+#include "app/ui/painter.hpp"
 #include "core/symbol.hpp"
 #include "core/timeframe.hpp"
 

@@ -1,6 +1,6 @@
 #include "app/frame_wrapper.hpp"
 
-#include "app/diagnostics.hpp"
+#include "app/main/diagnostics.hpp"
 #include "base/diag.hpp"
 #include "base/fault.hpp"
 

@@ -2,7 +2,7 @@
 // towards its target with a cubic ease-out, keeping its state per widget.
 #pragma once
 
-#include "app/ui_context.hpp"
+#include "app/ui/context.hpp"
 
 #include <array>
 #include <chrono>

@@ -2,7 +2,7 @@
 // theme fade step, and painting through the recorder.
 #include "app/format.hpp"
 #include "app/motion.hpp"
-#include "app/onboarding_widgets.hpp"
+#include "app/onboarding/widgets.hpp"
 #include "app/theme.hpp"
 
 #include <benchmark/benchmark.h>

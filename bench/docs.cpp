@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/chart/drawing_doc.hpp"
-#include "app/layouts_doc.hpp"
+#include "app/chart/mod/drawing_doc.hpp"
+#include "app/layouts/layouts_doc.hpp"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The strategy tester's per-frame cost on a chart: an unchanged chart (the key
 // check only) and a recomputation that replays a Python strategy's 10,000
 // order records over 100,000 bars and computes its report.
-#include "app/chart/chart.hpp"
-#include "app/chart/chart_script.hpp"
-#include "app/strategy.hpp"
+#include "app/chart/mod/chart.hpp"
+#include "app/chart/mod/chart_script.hpp"
+#include "app/strategy/tester.hpp"
 #include "series/builtins/ma.hpp"
 
 #include <benchmark/benchmark.h>

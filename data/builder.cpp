@@ -5,6 +5,7 @@
 #include "data/demo.hpp"
 #include "data/expr.hpp"
 #include "data/expr_source.hpp"
+#include "data/providers/crypto/crypto_sources.hpp"
 
 #include <algorithm>
 #include <set>
@@ -94,6 +95,7 @@ SourcePtr data_source_for(const core::Symbol& symbol, bool demo) {
     }
     if (demo) return std::make_shared<DemoSource>();
 
+    if (auto source = crypto_source_for(symbol)) return source;
     const ProviderCredentials creds = current_credentials();
     if (exchange == "OKX") return not_available("OKX");
     if (exchange == "NSE" || exchange == "BSE") return not_available(creds.upstox_token ? "Upstox" : "Yahoo");

@@ -308,13 +308,13 @@ bool apply_live_candles(ChartSession& s, bool& first_update, bool& stopped, Stre
                 s.bars.insert(s.bars.end(), list.begin(), list.end());
                 send_chart_bars(s);
                 s.live.history_ms = s.clock->now_ms();
-                s.live.phase = 1;
+                s.live.phase = LivePhase::HistoryReceived;
             }
             if (s.bars.empty()) status(s, ev::ChartStatus::Error, std::string("Waiting for Tastytrade candles\u2026"));
             else status(s, ev::ChartStatus::Ready);
             if (auto note = s.source->source_note(s.symbol)) s.live.note = *note;
             else s.live.note.reset();
-            s.live.connection = 1;
+            s.live.connection = LiveConnection::Receiving;
             emit_hub_event(s.sink, ev::ChartStreamState{s.live, s.session_id});
             first_update = !s.bars.empty();
             break;
@@ -345,10 +345,13 @@ void chart_load_job(const HubContext& ctx, std::uint64_t session_id, ChartSpec s
         status(s, ev::ChartStatus::Error, std::string("Enable Tastytrade in Settings \u2192 Data providers to load this chart."));
         return;
     } else if (routed) {
-        // The tastytrade chart source is a provider of its own; until it is
-        // part of the program such charts say so instead of loading.
-        status(s, ev::ChartStatus::Error, std::string("Tastytrade charts aren't available in this version."));
-        return;
+        if (!tastytrade.make_source) {
+            status(s, ev::ChartStatus::Error, std::string("Tastytrade charts aren't available in this version."));
+            return;
+        }
+        // History arrives through the stream's snapshot batches.
+        s.source = tastytrade.make_source(spec.extended_hours);
+        s.tastytrade = true;
     } else {
         s.source = data_source_for(s.symbol, false);
     }
@@ -379,7 +382,12 @@ void chart_load_job(const HubContext& ctx, std::uint64_t session_id, ChartSpec s
         bool stopped = false;
         StreamSink sink = [&](StreamItem& item) { return apply_live_candles(s, first_update, stopped, item); };
         const auto started = s.clock->mono();
-        auto result = s.source->stream(s.symbol, s.base_timeframe, sink);
+        const std::int64_t since =
+            s.bars.empty() ? s.clock->now_ms() - static_cast<std::int64_t>(load_count(s.timeframe, s.base_timeframe)) *
+                                                     s.base_timeframe.length_ms()
+                           : s.bars.back().time;
+        auto result = s.tastytrade ? s.source->stream_from(s.symbol, s.base_timeframe, since, sink)
+                                   : s.source->stream(s.symbol, s.base_timeframe, sink);
         const auto ended = s.clock->mono();
         if (stopped || !s.gate->open()) {
             if (!s.bars.empty() && s.cache)

@@ -7,6 +7,13 @@
 #include "data/history.hpp"
 #include "data/lot_size.hpp"
 #include "data/provider_secrets.hpp"
+#include "data/tastytrade/charts.hpp"
+#include "data/tastytrade/quotes.hpp"
+#include "data/watch_quotes.hpp"
+#include "data/watch_quotes_batch.hpp"
+#include "data/providers/crypto/day_prices.hpp"
+#include "data/providers/crypto/depth.hpp"
+#include "data/providers/crypto/funding.hpp"
 
 #include <atomic>
 
@@ -69,6 +76,11 @@ public:
 
     void shutdown() {
         history_ = {};
+        if (watch_.running) {
+            watch_.running->gate->close();
+            watch_.running->control.send(SessionControl{SessionControl::Kind::Stop, 0});
+            watch_.running.reset();
+        }
         specs_.clear();
         sessions_.clear();
     }
@@ -117,7 +129,19 @@ private:
 
     TastytradeInfo tastytrade_info() const {
         if (!creds_.tastytrade) return {};
-        return {true, creds_.tastytrade->sandbox};
+        TastytradeInfo info{true, creds_.tastytrade->sandbox, {}};
+        if (tastytrade_client_)
+            info.make_source = [client = tastytrade_client_, count = tastytrade_count_, stream = tastytrade_stream_,
+                                sandbox = creds_.tastytrade->sandbox](bool extended_hours) -> SourcePtr {
+                auto ctx = std::make_shared<tastytrade::TastytradeChartContext>();
+                ctx->client = client;
+                ctx->count = count;
+                ctx->stream = stream;
+                ctx->sandbox = sandbox;
+                ctx->extended_hours = extended_hours;
+                return std::make_shared<tastytrade::TastytradeSource>(std::move(ctx));
+            };
+        return info;
     }
 
     void start_session(std::uint64_t id, const ChartSpec& spec) {
@@ -155,7 +179,34 @@ private:
         stop_session(r.session_id);
         specs_.erase(r.session_id);
     }
-    void on(req::WatchQuotes&&) {}
+    void on(req::WatchQuotes&& r) {
+        watch_.symbols = std::move(r.symbols);
+        watch_.watchlist_count = r.watchlist_count;
+        spawn_quote_watch(watch_, ctx_.demo, ctx_.sink, tastytrade_feed(), false);
+    }
+    // The tastytrade watchlist feed, when the hub has a tastytrade client.
+    const TastytradeQuoteFeed* tastytrade_feed() const { return tastytrade_feed_ ? &*tastytrade_feed_ : nullptr; }
+    // A new client and connection count for changed tastytrade credentials; none without them.
+    void rebuild_tastytrade() {
+        tastytrade_feed_.reset();
+        tastytrade_client_.reset();
+        tastytrade_count_.reset();
+        tastytrade_stream_.reset();
+        if (!creds_.tastytrade || ctx_.demo) return;
+        const auto& t = *creds_.tastytrade;
+        auto client = std::make_shared<tastytrade::TastytradeClient>(
+            std::string(t.sandbox ? tastytrade::kSandboxUrl : tastytrade::kProductionUrl), t.client_secret, t.refresh_token);
+        auto count = std::make_shared<tastytrade::DxlinkConnectionCount>();
+        tastytrade_client_ = client;
+        tastytrade_count_ = count;
+        tastytrade_stream_ = std::make_shared<tastytrade::CandleStreamHandle>();
+        tastytrade_feed_ = [client, count](std::vector<core::Symbol> symbols, std::shared_ptr<SessionGate> gate,
+                                           QuoteSender quotes) {
+            std::vector<std::string> ids;
+            for (const auto& s : symbols) ids.push_back(s.id);
+            tastytrade::tastytrade_watchlist_thread(std::move(ids), std::move(gate), std::move(quotes), client, count);
+        };
+    }
     void on(req::SearchSymbols&& r) { emit_hub_event(ctx_.sink, ev::SearchResults{{}, r.request_id, true}); }
     void on(req::SetCredentials&& r) {
         if (ctx_.demo) return;
@@ -166,6 +217,10 @@ private:
         bool tastytrade_changed = n.tastytrade != creds_.tastytrade;
         creds_ = n;
         store_credentials(n);
+        if (tastytrade_changed) {
+            rebuild_tastytrade();
+            spawn_quote_watch(watch_, ctx_.demo, ctx_.sink, tastytrade_feed(), true);
+        }
         if (!chart_providers_changed && !tastytrade_changed) return;
         bool new_client = creds_.tastytrade.has_value();
         for (const auto& [id, spec] : specs_) {
@@ -186,7 +241,15 @@ private:
             start_session(id, spec);
         }
     }
-    void on(req::PeekQuotes&& r) { emit_hub_event(ctx_.sink, ev::PeekedQuotes{{}, r.request_id}); }
+    void on(req::PeekQuotes&& r) {
+        try {
+            base::NamedThread t("data-peek", [r = std::move(r), demo = ctx_.demo, sink = ctx_.sink] {
+                quote_batch_job(r.symbols, r.request_id, demo, sink);
+            });
+            t.detach();
+        } catch (const std::system_error&) {
+        }
+    }
     void on(req::LoadHistory&& r) {
         history_.send(HistoryJob{std::move(r.symbol), r.timeframe, r.request_id, r.count});
     }
@@ -194,7 +257,11 @@ private:
         emit_hub_event(ctx_.sink, ev::Fundamentals{r.symbol.id, nullptr, std::string(kNotAvailable), r.request_id});
     }
     void on(req::LoadOrderBook&& r) {
-        emit_hub_event(ctx_.sink, ev::OrderBook{nullptr, std::string(kNotAvailable), r.request_id});
+        try {
+            base::NamedThread t("data-depth", [r = std::move(r), demo = ctx_.demo, sink = ctx_.sink] { depth_job(r, demo, sink); });
+            t.detach();
+        } catch (const std::system_error&) {
+        }
     }
     void on(req::LoadMovers&& r) { emit_hub_event(ctx_.sink, ev::Movers{nullptr, std::string(kNotAvailable), r.request_id}); }
     void on(req::LoadNews&& r) { emit_hub_event(ctx_.sink, ev::News{nullptr, std::string(kNotAvailable), r.request_id}); }
@@ -202,10 +269,19 @@ private:
         emit_hub_event(ctx_.sink, ev::MarketOverview{nullptr, std::string(kNotAvailable), r.request_id, r.market});
     }
     void on(req::LoadDayPrices&& r) {
-        emit_hub_event(ctx_.sink, ev::DayPrices{r.request_id, nullptr, std::string(kNotAvailable), r.market});
+        try {
+            base::NamedThread t("data-overview", [r = std::move(r), demo = ctx_.demo, sink = ctx_.sink] { day_prices_job(r, demo, sink); });
+            t.detach();
+        } catch (const std::system_error&) {
+        }
     }
     void on(req::LoadFundingRate&& r) {
-        emit_hub_event(ctx_.sink, ev::FundingRate{r.symbol.id, 0, 0, std::string(kNotAvailable)});
+        try {
+            base::NamedThread t("data-funding",
+                                [s = std::move(r.symbol), demo = ctx_.demo, sink = ctx_.sink] { funding_rate_job(s, demo, sink); });
+            t.detach();
+        } catch (const std::system_error&) {
+        }
     }
 
     HubContext ctx_;
@@ -213,6 +289,11 @@ private:
     std::map<std::uint64_t, SessionHandle> sessions_;
     std::map<std::uint64_t, ChartSpec> specs_;
     ProviderCredentials creds_;
+    QuoteWatchState watch_;
+    std::optional<TastytradeQuoteFeed> tastytrade_feed_;
+    std::shared_ptr<tastytrade::TastytradeClient> tastytrade_client_;
+    std::shared_ptr<tastytrade::DxlinkConnectionCount> tastytrade_count_;
+    std::shared_ptr<tastytrade::CandleStreamHandle> tastytrade_stream_;
 };
 
 }  // namespace

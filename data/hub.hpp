@@ -7,6 +7,7 @@
 #include "core/symbol.hpp"
 #include "core/timeframe.hpp"
 #include "data/credentials.hpp"
+#include "data/chart_feed.hpp"
 #include "data/earnings.hpp"
 #include "data/scopes.hpp"
 #include "series/bar.hpp"
@@ -71,21 +72,6 @@ using HubRequest = std::variant<req::OpenChart, req::LoadMoreHistory, req::LoadO
 
 // ---- events ---------------------------------------------------------------
 
-struct LiveStatus {
-    std::uint64_t phase = 2;  // 0 waiting for history, 1 history received, 2 not a streamed-history session
-    std::int64_t history_ms = 0;
-    std::optional<std::int64_t> live_ms;
-    std::shared_ptr<const std::string> note;
-    bool past_last = false;
-    std::uint8_t connection = 0;  // 0 connecting, 1 receiving, 2 reconnecting
-};
-
-struct ChartEventsData {
-    std::vector<std::pair<std::int64_t, double>> dividends;  // (time, amount)
-    std::vector<std::pair<std::int64_t, double>> splits;     // (time, ratio)
-    std::vector<EarningsRow> earnings;
-};
-
 namespace ev {
 struct ChartReset { std::uint64_t session_id = 0; };
 struct ChartOpened { std::uint64_t session_id = 0; std::uint8_t tastytrade = 255; };
@@ -99,7 +85,12 @@ struct ChartStatus {
     std::optional<std::string> text;
     std::uint64_t session_id = 0;
 };
-struct Quote { std::string symbol_id; double last = 0; double prev_close = 0; };
+struct Quote {
+    std::string symbol_id;
+    double last = 0;
+    double prev_close = 0;
+    std::optional<std::string> error;  // the feed could not resolve the symbol: no price, and why
+};
 struct WatchedSymbols { std::set<std::string> symbol_ids; bool restarted = false; };
 struct FundingRate { std::string symbol_id; double rate = 0; std::int64_t next_funding_ms = 0; std::optional<std::string> error; };
 struct SymbolDetails { core::Symbol held; core::Symbol found; };

@@ -1,6 +1,9 @@
 #include "data/rotating_hosts.hpp"
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
+
+#include <optional>
 
 #include <mutex>
 
@@ -48,9 +51,35 @@ std::expected<T, FetchError> rotate_okx(std::span<const std::string> bases, std:
 
 }  // namespace
 
+// JSON replies tell a wrong request (the same on every host) from a host
+// that failed, and keep the failure that has a text.
 std::expected<nlohmann::json, FetchError> get_rotating_hosts(const HttpAgent& agent, std::span<const std::string> bases,
                                                              std::atomic<unsigned>& remembered, std::string_view path) {
-    return rotate<nlohmann::json>(bases, remembered, path, [&](const std::string& url) { return data_http_get(agent, url); });
+    if (bases.empty()) return std::unexpected(FetchError::unreachable());
+    const unsigned start = remembered.load(std::memory_order_relaxed) % bases.size();
+    std::optional<FetchError> kept;  // the last failure that has a text
+    for (std::size_t i = 0; i < bases.size(); ++i) {
+        const unsigned at = static_cast<unsigned>((start + i) % bases.size());
+        auto reply = classify_data_reply(agent, bases[at] + std::string(path), false);
+        if (reply) {
+            remembered.store(at, std::memory_order_relaxed);
+            return std::move(*reply);
+        }
+        const ReplyError& e = reply.error();
+        switch (e.kind) {
+            case ReplyError::Kind::HttpStatus: {
+                auto failure = FetchError::failed(fmt::format("The data service answered with an error ({}).", e.status));
+                // A request the service calls wrong is wrong on every host.
+                if (e.status == 400 || e.status == 404) return std::unexpected(std::move(failure));
+                kept = std::move(failure);
+                break;
+            }
+            case ReplyError::Kind::OtherFailure: kept = FetchError::failed(e.text); break;
+            case ReplyError::Kind::TimedOut:
+            case ReplyError::Kind::NetworkFailed: break;
+        }
+    }
+    return std::unexpected(kept ? std::move(*kept) : FetchError::unreachable());
 }
 
 std::expected<std::string, FetchError> get_rotating_hosts_text(const HttpAgent& agent,

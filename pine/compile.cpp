@@ -199,10 +199,10 @@ std::unique_ptr<series::BuiltinEntry> study_description(const CompiledScript& s,
         entry->fills.push_back(series::FillSpec{std::uint8_t(f.between_hlines ? 1 : 0), f.first, f.second,
                                                 palette_labels(f.palette), f.title, f.visible});
     entry->factory = empty_study;
-    entry->value_format = s.format_kind;
+    entry->value_format = series::ValueFormat(s.format_kind);
     entry->decimals = s.decimals;
-    entry->placement = s.overlay ? 0 : 1;
-    entry->category = 3;
+    entry->placement = s.overlay ? series::Placement::PricePane : series::Placement::OwnPane;
+    entry->category = series::StudyCategory::Oscillators;
     return entry;
 }
 

@@ -2,13 +2,15 @@
 // linefills and polylines. The drawing built-ins and the Pine runtime fill them.
 #pragma once
 
+#include "series/color.hpp"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace orv::series {
 
-using Rgba = std::uint32_t;  // red in the most significant byte, alpha in the least
+using Rgba = Color;  // the packed colour, under the name the drawing records use
 
 // Where an x coordinate points: a bar index or a bar open time in ms.
 enum class XLoc : std::uint8_t { BarIndex = 0, BarTime = 1 };

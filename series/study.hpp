@@ -17,6 +17,7 @@
 #include "series/bar.hpp"
 #include "series/drawing_output.hpp"
 #include "series/inputs.hpp"
+#include "series/study_styles.hpp"
 
 namespace orv::series {
 
@@ -139,9 +140,6 @@ struct InputOffset {
 };
 using PlotOffset = std::variant<std::int64_t, InputOffset>;
 
-enum class PlotStyle : std::uint8_t {
-    Line = 0, LineBr, StepLine, Histogram, Columns, Area, Circles, Cross, Shape, Candle, OhlcBar, Hidden
-};
 
 struct PlotSpec {
     std::vector<ColorSlot> colors;
@@ -154,7 +152,6 @@ struct PlotSpec {
     std::uint8_t width = 1;
 };
 
-enum class LineStyle : std::uint8_t { Solid = 0, Dashed = 1, Dotted = 2 };
 
 struct LevelSpec {
     std::string title;
@@ -178,6 +175,15 @@ using StudyFactory = std::unique_ptr<Study> (*)(const Inputs&);
 // The factory a compiled script shares between its instances.
 using SharedFactory = std::shared_ptr<const std::function<std::unique_ptr<Study>(const Inputs&)>>;
 
+// How the legend and the scale print a study's values.
+enum class ValueFormat : std::uint8_t { Price = 0, Fixed = 1, Compact = 2 };
+// Where a new instance goes; only OwnPane honours a pane the caller names.
+enum class Placement : std::uint8_t { PricePane = 0, OwnPane = 1, OwnScale = 2 };
+// The indicator picker's categories, in its order.
+enum class StudyCategory : std::uint8_t {
+    MovingAverages = 0, BandsAndChannels = 1, Trend = 2, Oscillators = 3, Volatility = 4, Volume = 5
+};
+
 struct BuiltinEntry {
     std::vector<InputSpec> inputs;
     std::vector<PlotSpec> plots;
@@ -187,10 +193,10 @@ struct BuiltinEntry {
     std::string name;
     std::string short_name;
     StudyFactory factory = nullptr;
-    std::uint8_t value_format = 0;  // 0 price, 1 fixed decimals, 2 compact volume
-    std::uint8_t decimals = 0;
-    std::uint8_t placement = 0;     // 0 price pane, 1 own pane, 2 price pane with own scale
-    std::uint8_t category = 0;      // picker category
+    ValueFormat value_format = ValueFormat::Price;
+    std::uint8_t decimals = 0;  // for ValueFormat::Fixed
+    Placement placement = Placement::PricePane;
+    StudyCategory category = StudyCategory::MovingAverages;
     // A compiled script's own factory, shared by its instances; empty for
     // catalogue rows. Instances use it when the caller gives none.
     SharedFactory shared_factory;

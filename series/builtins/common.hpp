@@ -128,26 +128,27 @@ inline FillSpec fill_levels(std::size_t a, std::size_t b, Rgba color, std::strin
 
 inline BuiltinEntry row(std::string id, std::string name, std::string short_name, StudyFactory factory,
                         std::uint8_t value_format, std::uint8_t decimals, std::uint8_t placement,
-                        std::uint8_t category) {
+                        StudyCategory category) {
     BuiltinEntry e;
     e.id = std::move(id);
     e.name = std::move(name);
     e.short_name = std::move(short_name);
     e.factory = factory;
-    e.value_format = value_format;
+    // The rows give the stored numbers, as the catalogue table lists them.
+    e.value_format = ValueFormat(value_format);
     e.decimals = decimals;
-    e.placement = placement;
+    e.placement = Placement(placement);
     e.category = category;
     return e;
 }
 
 // Picker categories.
-inline constexpr std::uint8_t kMovingAverages = 0;
-inline constexpr std::uint8_t kBands = 1;
-inline constexpr std::uint8_t kTrend = 2;
-inline constexpr std::uint8_t kOscillators = 3;
-inline constexpr std::uint8_t kVolatility = 4;
-inline constexpr std::uint8_t kVolume = 5;
+inline constexpr StudyCategory kMovingAverages = StudyCategory::MovingAverages;
+inline constexpr StudyCategory kBands = StudyCategory::BandsAndChannels;
+inline constexpr StudyCategory kTrend = StudyCategory::Trend;
+inline constexpr StudyCategory kOscillators = StudyCategory::Oscillators;
+inline constexpr StudyCategory kVolatility = StudyCategory::Volatility;
+inline constexpr StudyCategory kVolume = StudyCategory::Volume;
 
 }  // namespace orv::series::rows
 

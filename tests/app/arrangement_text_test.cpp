@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "app/arrangement_text.hpp"
+#include "app/main/arrangement_text.hpp"
 
 namespace orv::app {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "app/chart/saved.hpp"
+#include "app/chart/mod/saved_doc.hpp"
 #include "base/json_write.hpp"
 #include "doc_test_util.hpp"
 

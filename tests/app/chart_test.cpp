@@ -1,4 +1,4 @@
-#include "app/chart/chart.hpp"
+#include "app/chart/mod/chart.hpp"
 
 #include "core/markets.hpp"
 #include "series/builtins/ma.hpp"

@@ -1,6 +1,6 @@
-#include "app/command_line.hpp"
-#include "app/diagnostics.hpp"
-#include "app/window_store.hpp"
+#include "app/main/command_line.hpp"
+#include "app/main/diagnostics.hpp"
+#include "app/main/window_store.hpp"
 #include "tests/app/run_program.hpp"
 #include "tests/support/temp_dir.hpp"
 

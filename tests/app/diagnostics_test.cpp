@@ -1,4 +1,4 @@
-#include "app/diagnostics.hpp"
+#include "app/main/diagnostics.hpp"
 #include "app/frame_wrapper.hpp"
 #include "base/diag.hpp"
 #include "base/fault.hpp"

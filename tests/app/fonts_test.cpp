@@ -1,5 +1,5 @@
-#include "app/fonts.hpp"
-#include "app/icons.hpp"
+#include "app/ui/fonts.hpp"
+#include "app/ui/icons.hpp"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -72,7 +72,7 @@ TEST(Fonts, NamedIconsExistInTheIconFont) {
 }  // namespace
 }  // namespace orv::app
 
-#include "app/font_atlas.hpp"
+#include "app/ui/font_atlas.hpp"
 
 #include <imgui.h>
 

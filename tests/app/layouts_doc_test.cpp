@@ -1,7 +1,7 @@
 // Saved layouts, with the fall-back to a single chart.
 #include <gtest/gtest.h>
 
-#include "app/layouts_doc.hpp"
+#include "app/layouts/layouts_doc.hpp"
 #include "doc_test_util.hpp"
 
 namespace orv::app {

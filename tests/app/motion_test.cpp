@@ -1,6 +1,6 @@
 #include "app/motion.hpp"
-#include "app/painter.hpp"
-#include "app/ui_memory.hpp"
+#include "app/ui/painter.hpp"
+#include "app/ui/memory.hpp"
 #include "base/fault.hpp"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/onboarding_widgets.hpp"
+#include "app/onboarding/widgets.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "app/strategy.hpp"
+#include "app/strategy/tester.hpp"
 
-#include "app/chart/chart.hpp"
-#include "app/chart/chart_script.hpp"
+#include "app/chart/mod/chart.hpp"
+#include "app/chart/mod/chart_script.hpp"
 #include "core/settings.hpp"
 #include "core/workspace.hpp"
 #include "pine/compile.hpp"

@@ -1,7 +1,7 @@
 // Indicator templates and study defaults.
 #include <gtest/gtest.h>
 
-#include "app/templates_doc.hpp"
+#include "app/chart/mod/templates_doc.hpp"
 #include "doc_test_util.hpp"
 
 namespace orv::app {

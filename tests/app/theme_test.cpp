@@ -1,6 +1,6 @@
 #include "app/app.hpp"
 #include "app/theme.hpp"
-#include "app/ui_style.hpp"
+#include "app/ui/style.hpp"
 #include "base/diag.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -197,6 +197,25 @@ TEST(Theme, FailedSaveGoesToTheRecentActions) {
     std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(log.find("Recent actions:\n"), std::string::npos);
     EXPECT_NE(log.find("s  couldn't save theme: disk full\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace orv::app
+
+namespace orv::app {
+namespace {
+
+// A stored colour reaches the painter premultiplied: half-transparent white
+// paints as half-strength white, an opaque colour unchanged, a clear one as nothing.
+TEST(Theme, StoredColoursArePremultipliedForThePainter) {
+    struct Case { std::uint32_t stored; Rgba painted; };
+    const Case cases[] = {
+        {0xFFFFFFFF, Rgba{255, 255, 255, 255}},
+        {0xFFFFFF80, Rgba{128, 128, 128, 128}},
+        {0x2962FFFF, Rgba{0x29, 0x62, 0xFF, 255}},
+        {0xFF000000, Rgba{0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(premultiplied(c.stored), c.painted) << std::hex << c.stored;
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
-#include "app/font_atlas.hpp"
-#include "app/imgui_painter.hpp"
-#include "app/ui_input.hpp"
-#include "app/ui_style.hpp"
-#include "app/window.hpp"
+#include "app/ui/font_atlas.hpp"
+#include "app/ui/imgui_painter.hpp"
+#include "app/ui/input.hpp"
+#include "app/ui/style.hpp"
+#include "app/main/window.hpp"
 
 #include <imgui_internal.h>
 

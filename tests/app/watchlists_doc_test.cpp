@@ -1,7 +1,7 @@
 // Stored watchlist entries.
 #include <gtest/gtest.h>
 
-#include "app/watchlists_doc.hpp"
+#include "app/watchlists/watchlists_doc.hpp"
 #include "doc_test_util.hpp"
 
 namespace orv::app {

@@ -1,4 +1,4 @@
-#include "app/window_store.hpp"
+#include "app/main/window_store.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>

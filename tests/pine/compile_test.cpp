@@ -178,9 +178,9 @@ TEST(PineCompile, DeclarationSettings) {
     ASSERT_TRUE(t);
     EXPECT_EQ(std::get<std::string>(*t->script->props.find("timeframe")), "60");
     EXPECT_TRUE(t->script->overlay);
-    EXPECT_EQ(t->study->placement, 0);  // an overlay joins the price pane
+    EXPECT_EQ(t->study->placement, series::Placement::PricePane);  // an overlay joins the price pane
     EXPECT_EQ(t->study->short_name, "A");
-    EXPECT_EQ(t->study->category, 3);
+    EXPECT_EQ(t->study->category, series::StudyCategory::Oscillators);
 }
 
 TEST(PineCompile, PlotDeclarations) {
@@ -394,10 +394,10 @@ TEST(PineCompile, StudyDescriptionUsesCatalogueRecords) {
     EXPECT_EQ(e.id, "pine:test");
     EXPECT_EQ(e.name, "Desc");
     EXPECT_EQ(e.short_name, "D");
-    EXPECT_EQ(e.value_format, 1);
+    EXPECT_EQ(e.value_format, series::ValueFormat::Fixed);
     EXPECT_EQ(e.decimals, 3);
-    EXPECT_EQ(e.placement, 1);  // not an overlay: a pane of its own
-    EXPECT_EQ(e.category, 3);
+    EXPECT_EQ(e.placement, series::Placement::OwnPane);  // not an overlay: a pane of its own
+    EXPECT_EQ(e.category, series::StudyCategory::Oscillators);
     EXPECT_FALSE(e.shared_factory);
 
     struct InputCase {

@@ -211,7 +211,7 @@ TEST(Catalog, SharedRowShapes) {
     EXPECT_EQ(std::get<std::string>(vpvr->inputs[7].default_value), "#2962FF4D");
 
     const BuiltinEntry* volume = find_builtin("volume");
-    EXPECT_EQ(volume->placement, 2);
+    EXPECT_EQ(volume->placement, Placement::OwnScale);
     EXPECT_EQ(volume->plots[0].colors[1].title, "Falling");
     const BuiltinEntry* piv = find_builtin("pivots_hl");
     ASSERT_TRUE(piv->plots[0].shape.has_value());

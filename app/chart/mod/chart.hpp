@@ -1,0 +1,190 @@
+// The live model of one chart: one symbol at one interval, its bars, the
+// studies over them, panes, compares, drawings with their undo history, the
+// view position and what the data hub, replay, scripts and the strategy
+// tester attach to it. Owned by its slot, touched only on the interface thread.
+#pragma once
+
+#include "app/chart/mod/drawing.hpp"
+#include "app/chart/mod/saved.hpp"
+#include "core/sessions.hpp"
+#include "core/symbol.hpp"
+#include "core/timeframe.hpp"
+#include "data/chart_feed.hpp"
+#include "series/bar.hpp"
+#include "series/study.hpp"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace date {
+class time_zone;
+}
+
+namespace orv::engine {
+struct StrategyMarks;
+}
+
+namespace orv::app {
+
+using series::Bar;
+using Instant = std::chrono::steady_clock::time_point;
+
+struct StudyEntry {
+    series::StudyInstance instance;
+    StudyLook look;
+    std::uint64_t id = 0;
+    std::uint64_t pane = 0;  // 0: the main pane
+    bool visible = true;
+};
+
+// The data session's last reported state; Warning and Error carry a text.
+struct ChartStatus {
+    enum class Kind : std::uint8_t { Loading = 0, Live = 1, Warning = 2, Error = 3 };
+    Kind kind = Kind::Loading;
+    std::string text;
+    friend bool operator==(const ChartStatus&, const ChartStatus&) = default;
+};
+
+struct ChartCompare {
+    std::optional<std::int64_t> cut;  // during a layout replay: bars up to this time only
+    ChartStatus status;
+    core::Symbol symbol;
+    std::vector<Bar> bars;
+    PaneScale scale;
+    std::uint64_t request_id = 0;  // 0 before its first request
+    std::uint64_t pane = 0;        // its own pane in mode Pane, else 0
+    Color color = 0;
+    bool log = false;
+    bool pct = false;
+    bool visible = true;
+    CompareMode mode = CompareMode::Percent;
+};
+
+// Present while the chart's candles come from a broker's streaming feed.
+struct BrokerFeed {
+    std::uint8_t kind = 0;
+    std::optional<data::LiveStatus> details;  // of the latest feed event
+};
+
+struct ExtendedQuote {
+    double price = 0;
+    double regular_close = 0;
+    std::int64_t time_ms = 0;
+    core::ExtendedPhase phase = core::ExtendedPhase::Outside;  // Outside: no extended-hours quote
+};
+
+struct FundingInfo {
+    std::string symbol_id;
+    double rate = 0;
+    std::int64_t next_funding_ms = 0;
+};
+
+// What a layout replay hands one of its charts.
+struct LayoutReplayShare {
+    std::vector<Bar> bars;
+    std::int64_t bar_ms = 0;
+    std::int64_t clock_ms = 0;
+};
+
+struct ReplayState {
+    std::vector<Bar> full_bars;  // set aside while replay shows part of them
+    std::optional<LayoutReplayShare> layout;
+    Instant last_step{};
+    std::size_t cursor = 0;
+    std::uint8_t speed = 0;  // 0 to 5
+    bool picking_start = false;
+    bool playing = false;
+};
+
+struct Chart {
+    // Identity and interval.
+    core::Symbol symbol;
+    core::Timeframe tf;
+    std::uint64_t request_id = 0;  // the chart's data session at the hub
+    ChartStyle style;
+    const date::time_zone* exchange_zone = nullptr;
+    const date::time_zone* display_zone = nullptr;
+    // Identity of this chart for as long as it lives (pick results, marks).
+    std::uint64_t identity = 0;
+
+    // Bars: as delivered, and as displayed and computed on.
+    std::vector<Bar> raw_bars;
+    std::vector<Bar> bars;
+    std::vector<std::uint8_t> day_flags;  // 1 where a new trading day starts
+    std::string transform_key;
+    double transform_param = 0.0;
+    std::optional<Bar> last_price;
+    std::optional<Instant> last_price_changed_at;
+    bool no_older_history = false;
+    bool older_history_requested = false;
+
+    // Studies, panes and compares.
+    std::vector<StudyEntry> studies;
+    std::vector<SavedStudy> pending_scripts;
+    std::unordered_map<std::uint64_t, std::string> script_errors;
+    std::vector<Pane> panes;
+    std::uint64_t next_id = 1;  // study and pane ids both come from here
+    std::vector<ChartCompare> compares;
+
+    // Drawings and their undo history (whole-list snapshots).
+    std::vector<Drawing> drawings;
+    std::vector<std::vector<Drawing>> undo;
+    std::vector<std::vector<Drawing>> redo;
+    std::uint64_t drawings_revision = 0;
+
+    // Attached by the hub and by other parts of the program.
+    ChartStatus status;
+    std::optional<BrokerFeed> broker_feed;
+    std::optional<ExtendedQuote> ext_quote;
+    std::optional<data::ChartEventsData> corporate_events;
+    std::optional<FundingInfo> funding;
+    std::optional<std::pair<std::string, Instant>> funding_asked;
+    // Replaced whole by the strategy tester; painters may still hold the old one.
+    std::shared_ptr<const engine::StrategyMarks> strategy_marks;
+    std::optional<ReplayState> replay;
+    std::optional<std::int64_t> pending_range_days;
+
+    // View and flags.
+    double right_bar = 6.0;
+    float bar_spacing = 8.0f;
+    bool legend_collapsed = false;
+    bool log = false;
+    bool percent = false;
+    bool adj = false;
+    bool ext = false;
+    // Change counters; they only ever grow, by one per change.
+    std::uint64_t revision = 0;      // what the saved layout holds changed
+    std::uint64_t data_version = 0;  // the working bars may have changed
+};
+
+inline constexpr std::size_t kMaxDrawingUndo = 100;
+
+Chart new_chart(std::uint64_t request_id, core::Symbol symbol, std::uint32_t count, core::TimeUnit unit);
+
+// Sets the display zone from the style's time zone choice.
+void resolve_chart_time_zone(Chart& chart);
+
+std::uint8_t chart_price_decimals(const Chart& chart);
+
+// Studies. A study whose catalogue entry wants its own pane gets one (the
+// given pane, else a new one); others go to the main pane. Returns the id.
+std::uint64_t add_study(Chart& chart, series::StudyInstance instance, StudyLook look,
+                        std::optional<std::uint64_t> pane, bool visible);
+// Removes the study and a pane no remaining study or compare uses.
+void remove_study(Chart& chart, std::uint64_t id);
+StudyEntry* find_study(Chart& chart, std::uint64_t id);
+
+// Drawings.
+void push_drawings_undo(Chart& chart);
+void undo_drawings(Chart& chart);
+void redo_drawings(Chart& chart);
+// Replaces the list as loaded from the store: no counter changes, no history.
+void set_chart_drawings(Chart& chart, std::vector<Drawing> drawings);
+
+}  // namespace orv::app

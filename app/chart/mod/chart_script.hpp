@@ -1,0 +1,123 @@
+// One script the user put on a chart, with its load and run state, and the
+// two messages exchanged with a Python script's worker.
+#pragma once
+
+#include "app/chart/mod/saved.hpp"
+#include "base/channel.hpp"
+#include "base/json_value.hpp"
+#include "series/bar.hpp"
+#include "series/inputs.hpp"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace orv::pine {
+struct CompiledScript;
+}
+namespace orv::series {
+struct BuiltinEntry;
+}
+
+namespace orv::app {
+
+// Stored as its ordinal in one byte.
+enum class ScriptLang : std::uint8_t { Python = 0, Pine = 1, Luau = 2, JavaScript = 3, TypeScript = 4 };
+
+// A Python script's description and output, as the worker decodes them.
+struct InputDesc {
+    std::string id;
+    std::string title;
+    std::string type;
+    base::json::Value default_value;
+    std::optional<double> min;
+    std::optional<double> max;
+    std::optional<double> step;
+    std::vector<std::string> options;
+};
+
+struct Meta {
+    std::string name;
+    std::string short_name;
+    bool overlay = false;
+    std::string kind;
+    base::json::Value props;
+    std::optional<std::uint8_t> precision;
+    std::vector<InputDesc> inputs;
+};
+
+struct PlotOut {
+    std::string title;
+    std::vector<std::optional<double>> values;  // one per bar sent
+    std::string color;
+    std::uint8_t width = 1;
+    std::string style;
+};
+
+struct HLineOut {
+    std::string title;
+    double value = 0;
+    std::string color;
+    std::string style;
+};
+
+struct Output {
+    std::vector<PlotOut> plots;
+    std::vector<HLineOut> hlines;
+    base::json::Value intents = base::json::Value::array();  // the strategy's order records
+};
+
+namespace python_event {
+struct Described { Meta meta; };
+struct Ran { Meta meta; Output output; std::uint64_t seq = 0; };
+struct Failed { std::string error; };
+struct Logged { std::string text; };
+}  // namespace python_event
+using PythonEvent = std::variant<python_event::Described, python_event::Ran, python_event::Failed,
+                                 python_event::Logged>;
+
+struct PythonRun {
+    base::json::Value inputs = base::json::Value::object();
+    std::uint64_t seq = 0;
+    std::shared_ptr<const std::vector<series::Bar>> bars;
+};
+
+struct ScriptWorker {
+    base::Sender<PythonRun> requests;
+    base::Receiver<PythonEvent> events;
+};
+
+struct ChartScript {
+    ScriptLang language = ScriptLang::Python;
+    std::string path;  // relative to the scripts folder; also the script's id
+    std::optional<std::uint64_t> study_id;
+    std::optional<std::string> error;
+    std::optional<std::string> compile_error;  // shown before run-time errors
+    std::string log;  // at most 8,000 bytes
+    std::string kind_text;  // "indicator", "strategy" or "library"
+    base::json::Value props;  // declared strategy properties; null when none
+    std::optional<SavedStudy> pending_restore;
+    std::shared_ptr<const pine::CompiledScript> program;
+    std::shared_ptr<const series::BuiltinEntry> entry;
+    std::string env_key;
+    std::optional<std::filesystem::file_time_type> modified;
+    std::optional<std::chrono::steady_clock::time_point> checked_at;
+    std::optional<ScriptWorker> worker;
+    std::uint64_t request_seq = 0;
+    std::uint64_t sent_seq = 0;
+    std::optional<series::Inputs> sent_inputs;
+    std::optional<std::chrono::steady_clock::time_point> requested_at;
+    std::optional<std::uint64_t> requested_revision;
+    bool busy = false;
+    std::optional<Meta> description;
+    std::string signature;
+    std::optional<Output> last_output;
+    std::uint64_t output_count = 0;  // outputs applied so far
+};
+
+}  // namespace orv::app

@@ -1,0 +1,50 @@
+// The JSON forms of the records in "app/chart/mod/drawing.hpp".
+#pragma once
+
+#include "app/chart/mod/drawing.hpp"
+#include "app/chart/mod/saved_doc.hpp"
+#include "base/error.hpp"
+#include "base/json_read.hpp"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orv::app {
+
+
+bool read_json(base::json::Reader& r, DrawStyle& v);
+bool read_json(base::json::Reader& r, Anchor& v);
+bool read_json(base::json::Reader& r, ChartTable& v);
+bool read_json(base::json::Reader& r, ImageData& v);
+bool read_json(base::json::Reader& r, ReferenceLink& v);
+bool read_json(base::json::Reader& r, PatternBar& v);
+bool read_json(base::json::Reader& r, Drawing& v);
+void write_json(base::json::Writer& w, const DrawStyle& v);
+void write_json(base::json::Writer& w, const Anchor& v);
+void write_json(base::json::Writer& w, const ChartTable& v);
+void write_json(base::json::Writer& w, const ImageData& v);
+void write_json(base::json::Writer& w, const ReferenceLink& v);
+void write_json(base::json::Writer& w, const PatternBar& v);
+void write_json(base::json::Writer& w, const Drawing& v);
+
+// Record readers by their own names.
+inline bool read_anchor(base::json::Reader& r, Anchor& v) { return read_json(r, v); }
+inline bool read_chart_table(base::json::Reader& r, ChartTable& v) { return read_json(r, v); }
+inline bool read_image_data(base::json::Reader& r, ImageData& v) { return read_json(r, v); }
+inline bool read_reference_link(base::json::Reader& r, ReferenceLink& v) { return read_json(r, v); }
+inline bool read_pattern_bar(base::json::Reader& r, PatternBar& v) { return read_json(r, v); }
+
+// A tool's default style is one `DrawStyle` document.
+std::string draw_style_to_json(const DrawStyle& style);
+base::Result<DrawStyle> read_draw_style(std::string_view text);
+
+// A symbol's drawings: one compact JSON array of drawing records.
+std::string drawings_to_json(const std::vector<Drawing>& drawings);
+base::Result<std::vector<Drawing>> read_drawings(std::string_view text);
+
+// An image's bytes as stored, and back (none when the text is not base64).
+ImageData make_image_data(std::string name, std::string_view bytes);
+std::optional<std::string> image_bytes(const ImageData& image);
+
+}  // namespace orv::app

@@ -1,0 +1,183 @@
+#include "app/main/main.hpp"
+
+#include "app/app.hpp"
+#include "app/main/command_line.hpp"
+#include "app/main/desktop.hpp"
+#include "app/main/diagnostics.hpp"
+#include "app/main/lock_files.hpp"
+#include "base/diag.hpp"
+#include "core/workspace.hpp"
+#include "data/bar_cache.hpp"
+#include "data/cache_lock.hpp"
+#include "platform/process.hpp"
+
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+namespace orv::app {
+
+namespace {
+
+std::mutex g_stdout_mutex;
+
+void print_stdout(const std::string& text) {
+    std::lock_guard lock(g_stdout_mutex);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+// Steps of the start that other parts of the program provide. Until they are
+// built, each is a no-op here:
+//  - run_allow_firewall: the transfer listener's firewall rule (device transfer)
+//  - run_alert_daemon (alerts; shutdown_bar_caches follows it when it returns 0)
+//  - import_is_pending / apply_pending_import (workspace export and import)
+//  - daily_backup_thread (backups)
+int run_allow_firewall(const std::string& /*executable*/) { return 1; }
+
+int run_alert_daemon(const std::filesystem::path& /*folder*/, bool /*demo*/) {
+    std::fputs("orvantis: watching alerts without a window is not available in this build\n", stderr);
+    return 1;
+}
+
+// The daily backup thread, when backups exist: started unnamed and never joined.
+void start_daily_backup(const std::filesystem::path& /*folder*/) {}
+
+void note_cache_corruption() { base::note_action("downloaded bar cache: structural corruption detected"); }
+
+std::string workspace_failure_text(const std::filesystem::path& folder, const std::string& error) {
+    std::string text = fmt::format("Couldn't open your Orvantis workspace in {}:\n{}\n\nNothing in it has been changed.",
+                                   folder.string(), error);
+    std::error_code ec;
+    auto backups = folder / "backups";
+    if (std::filesystem::is_directory(backups, ec))
+        text += fmt::format(
+            "\n\nThe last week's backups are in {}. To start from one, move orvantis.db out of the workspace "
+            "folder, open Orvantis, then Settings \u2192 Export and import \u2192 From a file.",
+            backups.string());
+    return text;
+}
+
+}  // namespace
+
+void apply_staged_import(const std::filesystem::path& folder, const StagedImport& hooks, const base::Clock& clock) {
+    if (!hooks.is_pending || !hooks.is_pending(folder)) return;
+    auto start = clock.mono();
+    for (;;) {
+        if (auto lock = acquire_app_lock(folder, clock)) {
+            if (hooks.apply) hooks.apply(folder);
+            return;  // the lock closes here; the window takes its own later
+        }
+        if (clock.mono() - start > std::chrono::seconds(10)) {
+            base::write_log_line("IMPORT", "another window has the workspace open; the import waits");
+            return;
+        }
+        clock.sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+std::vector<Renderer> renderer_order(const char* env_value) {
+    std::string_view v = env_value ? env_value : "";
+    if (env_value && v == "gl33") return {Renderer::OpenGl};
+    if (env_value && v == "dx12") return {Renderer::Direct3D};
+    return {Renderer::OpenGl, Renderer::Direct3D};
+}
+
+void open_window(const WindowOptions& options, const std::vector<Renderer>& order, const AppCreator& creator) {
+    std::expected<void, std::string> result;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        result = run_window(options, order[i], creator);
+        if (result) return;
+        if (i + 1 < order.size())
+            base::write_log_line("RENDERER", fmt::format("OpenGL failed to start ({}); retrying with Direct3D", result.error()));
+    }
+    fatal_startup_error(fmt::format(
+        "Orvantis couldn't open its window:\n{}\n\nThis usually means the graphics driver is missing or out of date.",
+        result.error()));
+}
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && args[0] == "--allow-firewall") {
+        std::string exe = platform::current_executable();
+        if (exe.empty()) return 1;
+        return run_allow_firewall(exe) == 0 ? 0 : 1;
+    }
+
+    auto parsed = parse_command_line(args, std::getenv("ORVANTIS_DEMO") != nullptr);
+    if (auto* print = std::get_if<PrintText>(&parsed)) {
+        print_stdout(print->text);
+        return 0;
+    }
+    if (auto* unknown = std::get_if<UnknownOption>(&parsed)) {
+        std::fprintf(stderr, "orvantis: unknown option %s (try --help)\n", unknown->arg.c_str());
+        return 2;
+    }
+    const StartOptions options = std::get<StartOptions>(parsed);
+
+    const std::filesystem::path folder = choose_workspace_folder(options, core::data_dir());
+    if (is_earlier_product_workspace(folder))
+        fatal_startup_error("Choose a separate workspace for Orvantis. Use Settings \u2192 Export and import to bring "
+                            "in an Emberlane workspace export.");
+
+    base::mark_process_start();
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    rotate_log(folder);
+    base::set_log_path(folder / kLogName);
+    install_panic_log_hook();
+    start_stall_watchdog();
+    data::set_corruption_hook(&note_cache_corruption);
+
+    if (options.daemon) {
+        int status = run_alert_daemon(folder, options.demo);
+        if (status == 0) data::shutdown_bar_caches();
+        return status;
+    }
+
+    apply_staged_import(folder, StagedImport{});
+
+    auto workspace = core::load_workspace(folder);
+    if (!workspace) fatal_startup_error(workspace_failure_text(folder, workspace.error().text()));
+    if (!options.demo && !headless()) start_daily_backup(folder);
+    // The workspace waits here for the application creator, which takes it.
+    std::optional<core::Workspace> slot = std::move(*workspace);
+
+    WindowOptions window;
+    window.icon = window_icon();
+    window.persistence_file = folder / kWindowStoreName;
+    window.typeface = slot->app_settings.font;
+
+    const bool demo = options.demo;
+    AppCreator creator = [&](CreationContext& context) {
+        auto app = create_app(context, slot, folder, demo);
+        if (app) static_cast<App&>(**app).launch_args = args;
+        return app;
+    };
+    open_window(window, renderer_order(std::getenv("ORVANTIS_RENDERER")), creator);
+    data::shutdown_bar_caches();
+    return 0;
+}
+
+std::expected<std::unique_ptr<WindowApp>, std::string> create_app(CreationContext& context,
+                                                                  std::optional<core::Workspace>& slot,
+                                                                  const std::filesystem::path& folder, bool demo) {
+    std::optional<core::Workspace> ws = std::exchange(slot, std::nullopt);
+    if (!ws) {
+        // A second window attempt: the first one consumed the workspace.
+        auto again = core::load_workspace(folder);
+        if (!again) return std::unexpected(again.error().text());
+        ws = std::move(*again);
+    }
+    std::optional<std::string> stored;
+    if (context.store) stored = context.store->get("layout");
+    Arrangement arrangement = arrangement_or_default(stored ? std::optional<std::string_view>(*stored) : std::nullopt);
+    auto lock = acquire_app_lock(ws->dir);
+    auto app = std::make_unique<App>(context, std::move(arrangement), std::move(*ws), demo);
+    app->app_lock = std::move(lock);
+    return app;
+}
+
+}  // namespace orv::app

@@ -1,0 +1,335 @@
+#include "app/main/window.hpp"
+
+#include "base/diag.hpp"
+
+#include <GLFW/glfw3.h>
+#include <GL/gl.h>
+#include <fmt/format.h>
+#include <imgui.h>
+#include <imgui_impl_glfw.h>
+#include <imgui_impl_opengl3.h>
+#include <imgui_internal.h>
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <atomic>
+#include <thread>
+
+namespace orv::app {
+
+namespace {
+// Set while a window exists, so wakes from worker threads never reach GLFW before or after it.
+std::atomic<bool> g_window_open{false};
+}  // namespace
+
+namespace {
+
+std::string g_glfw_error;
+
+void on_glfw_error(int code, const char* text) { g_glfw_error = fmt::format("{} (GLFW error {:#x})", text ? text : "", code); }
+
+std::string glfw_error_or(std::string fallback) { return g_glfw_error.empty() ? fallback : g_glfw_error; }
+
+// Test-only controls (used by tests/tools/window_check.cpp): stop after a
+// number of frames and save the last one as a PNG picture.
+struct TestControls {
+    long exit_after_frames = 0;
+    const char* screenshot = nullptr;
+    static TestControls from_environment() {
+        TestControls t;
+        if (const char* n = std::getenv("ORVANTIS_EXIT_AFTER_FRAMES")) t.exit_after_frames = std::strtol(n, nullptr, 10);
+        t.screenshot = std::getenv("ORVANTIS_SCREENSHOT");
+        return t;
+    }
+};
+
+bool save_screenshot(const char* path, int width, int height) {
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    stbi_flip_vertically_on_write(1);
+    return stbi_write_png(path, width, height, 4, pixels.data(), width * 4) != 0;
+}
+
+void load_ui_memory(WindowStore* store) {
+    if (!store) return;
+    if (auto ini = store->get("imgui")) ImGui::LoadIniSettingsFromMemory(ini->data(), ini->size());
+}
+
+void save_all(WindowApp& app, WindowStore* store) {
+    if (!store) return;
+    app.save(*store);
+    if (app.persist_ui_memory()) {
+        std::size_t size = 0;
+        const char* ini = ImGui::SaveIniSettingsToMemory(&size);
+        store->set("imgui", std::string(ini, size));
+    }
+    store->flush();
+}
+
+// Turns the window's pixel sizes and pointer positions into interface points.
+// Events the toolkit keeps for a later frame stay at the front of its queue
+// and were scaled already: only those from `first_new` on are.
+void scale_to_points(ImGuiIO& io, ImGuiContext* context, float scale, int first_new) {
+    io.DisplaySize.x /= scale;
+    io.DisplaySize.y /= scale;
+    io.DisplayFramebufferScale.x *= scale;
+    io.DisplayFramebufferScale.y *= scale;
+    auto& queue = context->InputEventsQueue;
+    for (int i = std::max(0, first_new); i < queue.Size; ++i) {
+        auto& e = queue[i];
+        if (e.Type != ImGuiInputEventType_MousePos || e.MousePos.PosX == -FLT_MAX) continue;
+        e.MousePos.PosX /= scale;
+        e.MousePos.PosY /= scale;
+    }
+}
+
+struct GlfwSession {
+    bool ok = false;
+    GLFWwindow* window = nullptr;
+    ~GlfwSession() {
+        g_window_open.store(false);
+        if (window) glfwDestroyWindow(window);
+        if (ok) glfwTerminate();
+    }
+};
+
+}  // namespace
+
+RgbaImage window_icon() {
+    // A dark rounded square with a rising green line: the program's mark.
+    constexpr int n = 512;
+    RgbaImage img{n, n, std::vector<std::uint8_t>(n * n * 4, 0)};
+    const float radius = 112.0f;
+    const std::array<std::pair<float, float>, 5> line{{{96, 372}, {196, 292}, {276, 332}, {356, 196}, {416, 140}}};
+    for (int y = 0; y < n; ++y) {
+        for (int x = 0; x < n; ++x) {
+            float px = x + 0.5f, py = y + 0.5f;
+            float dx = std::max({radius - px, 0.0f, px - (n - radius)});
+            float dy = std::max({radius - py, 0.0f, py - (n - radius)});
+            float outside = std::sqrt(dx * dx + dy * dy) - radius;
+            float cover = std::clamp(0.5f - outside, 0.0f, 1.0f);
+            if (cover <= 0.0f) continue;
+            float r = 13, g = 16, b = 22;
+            float d = 1e9f;
+            for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+                auto [ax, ay] = line[i];
+                auto [bx, by] = line[i + 1];
+                float vx = bx - ax, vy = by - ay;
+                float t = std::clamp(((px - ax) * vx + (py - ay) * vy) / (vx * vx + vy * vy), 0.0f, 1.0f);
+                float ex = px - (ax + t * vx), ey = py - (ay + t * vy);
+                d = std::min(d, std::sqrt(ex * ex + ey * ey));
+            }
+            float ink = std::clamp(22.0f - d, 0.0f, 1.0f);
+            r += ink * (47 - r), g += ink * (212 - g), b += ink * (138 - b);
+            std::uint8_t* p = &img.pixels[(static_cast<std::size_t>(y) * n + x) * 4];
+            p[0] = std::uint8_t(r), p[1] = std::uint8_t(g), p[2] = std::uint8_t(b), p[3] = std::uint8_t(cover * 255.0f);
+        }
+    }
+    return img;
+}
+
+void freeze_raw_input(ImGuiContext* context) {
+    if (!context) return;
+    auto& queue = context->InputEventsQueue;
+    int kept = 0;
+    for (int i = 0; i < queue.Size; ++i) {
+        const ImGuiInputEvent& e = queue[i];
+        bool drop = false;
+        switch (e.Type) {
+            case ImGuiInputEventType_MousePos:
+            case ImGuiInputEventType_MouseWheel:
+            case ImGuiInputEventType_MouseButton:
+            case ImGuiInputEventType_Text: drop = true; break;
+            case ImGuiInputEventType_Key: {
+                // Modifier changes pass; every other key is the user's typing.
+                ImGuiKey k = e.Key.Key;
+                bool modifier = (k & ImGuiMod_Mask_) != 0 || (k >= ImGuiKey_LeftCtrl && k <= ImGuiKey_RightSuper);
+                drop = !modifier;
+                break;
+            }
+            default: break;
+        }
+        if (!drop) queue[kept++] = e;
+    }
+    queue.resize(kept);
+    // The pointer leaves the window, so nothing shows hover.
+    ImGuiInputEvent gone{};
+    gone.Type = ImGuiInputEventType_MousePos;
+    gone.Source = ImGuiInputSource_Mouse;
+    gone.MousePos.PosX = -FLT_MAX;
+    gone.MousePos.PosY = -FLT_MAX;
+    gone.MousePos.MouseSource = ImGuiMouseSource_Mouse;
+    queue.push_back(gone);
+}
+
+std::expected<void, std::string> run_window(const WindowOptions& options, Renderer renderer, const AppCreator& creator) {
+    if (renderer == Renderer::Direct3D)
+        return std::unexpected(std::string("Direct3D is not available on this system (it exists only on Windows)"));
+
+    auto started = std::chrono::steady_clock::now();
+    // The fonts bake on a thread of their own while the window system starts;
+    // the toolkit context is made only after, so nothing of it is shared meanwhile.
+    FontAtlas fonts;
+    fonts.install(options.typeface);
+    std::thread font_baker([&fonts] { fonts.rebuild_if_needed(); });
+    struct JoinOnExit {
+        std::thread& t;
+        ~JoinOnExit() {
+            if (t.joinable()) t.join();
+        }
+    } join_fonts{font_baker};
+
+    g_glfw_error.clear();
+    glfwSetErrorCallback(&on_glfw_error);
+    GlfwSession session;
+    session.ok = glfwInit() == GLFW_TRUE;
+    if (!session.ok) return std::unexpected(glfw_error_or("the window system could not be initialised"));
+
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
+    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+    glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
+    glfwWindowHintString(GLFW_X11_CLASS_NAME, options.app_id.c_str());
+    glfwWindowHintString(GLFW_X11_INSTANCE_NAME, options.app_id.c_str());
+    glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_TRUE);  // sizes are logical points
+    session.window = glfwCreateWindow(options.width, options.height, options.title.c_str(), nullptr, nullptr);
+    if (!session.window) return std::unexpected(glfw_error_or("no OpenGL 3.3 window could be created"));
+    GLFWwindow* window = session.window;
+    // Where the window system counts in pixels (X11), points are scaled here:
+    // `ui_scale` pixels of the window per interface point.
+    float content_scale = 1.0f, unused = 1.0f;
+    glfwGetWindowContentScale(window, &content_scale, &unused);
+    content_scale = std::max(1.0f, content_scale);
+    int win_w = 0, win_h = 0, fb_w0 = 0, fb_h0 = 0;
+    glfwGetWindowSize(window, &win_w, &win_h);
+    glfwGetFramebufferSize(window, &fb_w0, &fb_h0);
+    const float fb_scale = win_w > 0 ? float(fb_w0) / float(win_w) : 1.0f;
+    const float ui_scale = std::max(1.0f, content_scale / std::max(1.0f, fb_scale));
+    glfwSetWindowSizeLimits(window, int(std::lround(options.min_width * ui_scale)),
+                            int(std::lround(options.min_height * ui_scale)), GLFW_DONT_CARE, GLFW_DONT_CARE);
+    if (options.icon.width > 0) {
+        GLFWimage image{options.icon.width, options.icon.height, const_cast<unsigned char*>(options.icon.pixels.data())};
+        glfwSetWindowIcon(window, 1, &image);
+    }
+    glfwMakeContextCurrent(window);
+    glfwSwapInterval(1);
+
+    font_baker.join();
+    fonts.set_density(content_scale);  // a sharper atlas follows at the first frame when needed
+    IMGUI_CHECKVERSION();
+    ImGuiContext* context = ImGui::CreateContext(fonts.atlas());
+    struct ContextGuard {
+        ImGuiContext* c;
+        bool glfw = false, gl = false;
+        ~ContextGuard() {
+            if (gl) ImGui_ImplOpenGL3_Shutdown();
+            if (glfw) ImGui_ImplGlfw_Shutdown();
+            ImGui::DestroyContext(c);
+        }
+    } guard{context};
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;  // the toolkit's memory lives in the window store
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+    guard.glfw = ImGui_ImplGlfw_InitForOpenGL(window, true);
+    guard.gl = ImGui_ImplOpenGL3_Init("#version 330 core");
+    if (!guard.glfw || !guard.gl) return std::unexpected(std::string("the OpenGL renderer could not be set up"));
+
+    std::unique_ptr<WindowStore> store;
+    if (!options.persistence_file.empty()) store = std::make_unique<WindowStore>(options.persistence_file);
+    load_ui_memory(store.get());
+
+    io.FontDefault = fonts.get("proportional", 13.5f);
+    UiContext ui;
+    CreationContext creation{ui, fonts, store.get()};
+    auto created = creator(creation);
+    if (!created) return std::unexpected(created.error());
+    std::unique_ptr<WindowApp> app = std::move(*created);
+    app->setup();
+    g_window_open.store(true);
+
+    const TestControls test = TestControls::from_environment();
+    long frames = 0;
+    int quiet_frames_left = 3;
+    int kept_events = 0;  // a few frames after any input let the toolkit settle
+    auto last_save = std::chrono::steady_clock::now();
+    while (!glfwWindowShouldClose(window)) {
+        double now = glfwGetTime();
+        if (quiet_frames_left > 0 || test.exit_after_frames > 0) {
+            glfwPollEvents();
+        } else {
+            double due = ui.next_repaint_at();
+            auto until_save = app->auto_save_interval() - (std::chrono::steady_clock::now() - last_save);
+            double wait = std::min(due - now, std::chrono::duration<double>(until_save).count());
+            if (wait > 0.0) glfwWaitEventsTimeout(wait);
+            else glfwPollEvents();
+        }
+        if (context->InputEventsQueue.Size > 0) quiet_frames_left = 3;
+
+        if (fonts.rebuild_if_needed()) {
+            ImGui_ImplOpenGL3_DestroyFontsTexture();
+            ImGui_ImplOpenGL3_CreateFontsTexture();
+            io.FontDefault = fonts.get("proportional", 13.5f);
+        }
+        ImGui_ImplOpenGL3_NewFrame();
+        ImGui_ImplGlfw_NewFrame();
+        if (ui_scale > 1.0f) scale_to_points(io, context, ui_scale, kept_events);
+        RawInput raw{context};
+        app->raw_input_hook(raw);
+        ImGui::NewFrame();
+        kept_events = context->InputEventsQueue.Size;
+        ui.begin_frame(glfwGetTime());
+        WindowFrame frame{ui, fonts, io.DisplaySize.x, io.DisplaySize.y};
+        app->update(frame);
+        if (frame.close_requested) glfwSetWindowShouldClose(window, GLFW_TRUE);
+        ImGui::Render();
+
+        int fb_w = 0, fb_h = 0;
+        glfwGetFramebufferSize(window, &fb_w, &fb_h);
+        glViewport(0, 0, fb_w, fb_h);
+        auto clear = app->clear_color();
+        glClearColor(clear[0], clear[1], clear[2], clear[3]);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        ui.end_frame();
+        ++frames;
+        if (frames == 1) {
+            auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+            auto since_start = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                                     base::process_start());
+            base::note_action(fmt::format("first frame {} ms after start ({} ms after the window began)",
+                                          since_start.count(), ms.count()));
+            if (test.exit_after_frames > 0)
+                std::fprintf(stderr, "orvantis: first frame %lld ms after start\n", static_cast<long long>(since_start.count()));
+        }
+        if (test.exit_after_frames > 0 && frames >= test.exit_after_frames) {
+            if (test.screenshot && !save_screenshot(test.screenshot, fb_w, fb_h))
+                std::fprintf(stderr, "orvantis: couldn't write %s\n", test.screenshot);
+            glfwSetWindowShouldClose(window, GLFW_TRUE);
+        }
+        glfwSwapBuffers(window);
+        if (quiet_frames_left > 0) --quiet_frames_left;
+        if (ui.repaint_requested()) quiet_frames_left = std::max(quiet_frames_left, 1);
+
+        if (std::chrono::steady_clock::now() - last_save >= app->auto_save_interval()) {
+            save_all(*app, store.get());
+            last_save = std::chrono::steady_clock::now();
+        }
+    }
+    save_all(*app, store.get());
+    app->on_exit();
+    app.reset();
+    return {};
+}
+
+void wake_window() {
+    if (g_window_open.load()) glfwPostEmptyEvent();
+}
+
+}  // namespace orv::app

@@ -1,4 +1,0 @@
-// Process entry: everything lives in orv::app::main.
-#include "app/main.hpp"
-
-int main(int argc, char** argv) { return orv::app::main(argc, argv); }

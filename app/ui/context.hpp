@@ -1,0 +1,38 @@
+// What every widget of a frame shares: the frame's input time, the per-widget
+// memory and the repaint requests that decide when the next frame is drawn.
+#pragma once
+
+#include "app/ui/memory.hpp"
+
+#include <algorithm>
+#include <limits>
+
+namespace orv::app {
+
+class UiContext {
+public:
+    // Starts a frame at `now` (seconds of the interface's clock).
+    void begin_frame(double now) {
+        now_ = now;
+        repaint_now_ = false;
+        repaint_at_ = std::numeric_limits<double>::infinity();
+    }
+    void end_frame() { memory_.end_frame(); }
+
+    double now() const { return now_; }
+    UiMemory& memory() { return memory_; }
+
+    void request_repaint() { repaint_now_ = true; }
+    void request_repaint_after(double seconds) { repaint_at_ = std::min(repaint_at_, now_ + std::max(0.0, seconds)); }
+    bool repaint_requested() const { return repaint_now_; }
+    // When the next frame is due without new input (infinity: not before input arrives).
+    double next_repaint_at() const { return repaint_now_ ? now_ : repaint_at_; }
+
+private:
+    double now_ = 0.0;
+    bool repaint_now_ = false;
+    double repaint_at_ = std::numeric_limits<double>::infinity();
+    UiMemory memory_;
+};
+
+}  // namespace orv::app

@@ -1,0 +1,128 @@
+#include "app/ui/font_atlas.hpp"
+
+#include "app/ui/icons.hpp"
+
+#include <imgui.h>
+#include <misc/freetype/imgui_freetype.h>
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace orv::app {
+
+namespace {
+
+int size_key(float size) { return static_cast<int>(std::lround(size * 100.0f)); }
+
+// Latin text, general punctuation (dashes, ellipsis, middle dot), arrows, the
+// minus sign and the euro sign.
+const ImWchar kTextRanges[] = {0x0020, 0x00FF, 0x0131, 0x0131, 0x0152, 0x0153, 0x2000, 0x206F,
+                               0x20AC, 0x20AC, 0x2190, 0x21FF, 0x2212, 0x2212, 0};
+// Only the glyphs the interface names are baked; rasterising all 1,500 icons
+// at every size would cost far more than the rest of the atlas.
+const ImWchar* icon_ranges() {
+    static const std::vector<ImWchar> ranges = [] {
+        std::vector<ImWchar> r;
+        for (char32_t cp : icon::kInterfaceIcons) {
+            r.push_back(ImWchar(cp));
+            r.push_back(ImWchar(cp));
+        }
+        r.push_back(0);
+        return r;
+    }();
+    return ranges.data();
+}
+
+}  // namespace
+
+FontAtlas::FontAtlas() : atlas_(std::make_unique<ImFontAtlas>()) {}
+
+FontAtlas::~FontAtlas() = default;
+
+void FontAtlas::install(std::string_view typeface) {
+    FontDefinitions defs = font_definitions_for(typeface);
+    if (defs == defs_) return;
+    defs_ = std::move(defs);
+    typeface_ = std::string(typeface);
+    // The sizes the style uses are always baked.
+    // The style's sizes and the ones most widgets use are baked up front; any
+    // other size costs one rebuild of the atlas when it is first asked for.
+    for (auto [family, size] : {std::pair{"proportional", 11.5f}, {"proportional", 13.5f}, {"medium", 12.5f},
+                                {"medium", 13.0f}, {"medium", 13.5f}, {"semibold", 15.0f}, {"semibold", 22.0f},
+                                {"monospace", 13.0f}})
+        wanted_[{family, size_key(size)}] = true;
+    dirty_ = true;
+}
+
+void FontAtlas::set_density(float density) {
+    if (std::fabs(density - density_) < 0.01f) return;
+    density_ = density;
+    dirty_ = true;
+}
+
+ImFont* FontAtlas::get(std::string_view family, float size) {
+    Key key{std::string(family), size_key(size)};
+    if (auto it = baked_.find(key); it != baked_.end()) return it->second;
+    if (!defs_.families.contains(family)) key.first = "proportional";
+    if (auto it = baked_.find(key); it != baked_.end()) return it->second;
+    if (!wanted_.contains(key)) {
+        wanted_[key] = true;
+        dirty_ = true;
+    }
+    ImFont* best = nullptr;
+    int best_diff = 0;
+    for (const auto& [k, font] : baked_) {
+        int diff = std::abs(k.second - key.second) + (k.first == key.first ? 0 : 100000);
+        if (!best || diff < best_diff) best = font, best_diff = diff;
+    }
+    return best ? best : ImGui::GetFont();  // only before the first build
+}
+
+bool FontAtlas::rebuild_if_needed() {
+    if (!dirty_) return false;
+    dirty_ = false;
+    ImFontAtlas* atlas = atlas_.get();
+    atlas->Clear();
+    baked_.clear();
+    atlas->AddFontDefault();  // keeps the toolkit's own default first
+    for (const auto& [key, _] : wanted_) {
+        auto fam = defs_.families.find(key.first);
+        if (fam == defs_.families.end()) continue;
+        float px = float(key.second) / 100.0f;
+        // FreeType is asked for whole pixel heights only: a 13.5-point face is
+        // baked as 27 with half the rasteriser density, which rasterises it at
+        // exactly 13.5, and the font is scaled back by a half where it is used.
+        float k = 1.0f;
+        if (std::fabs(px - std::round(px)) > 0.001f) k = std::fabs(px * 2 - std::round(px * 2)) < 0.001f ? 2.0f : 4.0f;
+        float baked_px = std::round(px * k);
+        ImFont* primary = nullptr;
+        for (std::size_t i = 0; i < fam->second.size(); ++i) {
+            const std::string& data_name = fam->second[i];
+            auto data = defs_.font_data.find(data_name);
+            if (data == defs_.font_data.end()) continue;
+            auto bytes = font_file_bytes(data->second);
+            if (bytes.empty()) continue;
+            ImFontConfig cfg;
+            cfg.FontDataOwnedByAtlas = false;
+            cfg.MergeMode = primary != nullptr;
+            cfg.OversampleH = 1;
+            cfg.PixelSnapH = false;
+            cfg.RasterizerDensity = density_ / k;
+            bool icons = data_name == "phosphor";
+            if (icons) cfg.GlyphMinAdvanceX = baked_px;  // icons line up like a grid
+            std::snprintf(cfg.Name, sizeof cfg.Name, "%s %.2f", data_name.c_str(), double(px));
+            ImFont* f = atlas->AddFontFromMemoryTTF(const_cast<std::uint8_t*>(bytes.data()), int(bytes.size()), baked_px,
+                                                    &cfg, icons ? icon_ranges() : kTextRanges);
+            if (!primary) primary = f;
+        }
+        if (primary) {
+            primary->Scale = 1.0f / k;
+            baked_[key] = primary;
+        }
+    }
+    atlas->Build();
+    return true;
+}
+
+}  // namespace orv::app

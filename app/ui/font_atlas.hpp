@@ -1,0 +1,55 @@
+// Bakes the installed font families into Dear ImGui's atlas, one font per
+// (family, size) that the interface asks for. A size asked for the first time
+// is drawn with the nearest baked one for that frame and baked before the next.
+#pragma once
+
+#include "app/ui/fonts.hpp"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+
+struct ImFont;
+struct ImFontAtlas;
+
+namespace orv::app {
+
+class FontAtlas {
+public:
+    FontAtlas();
+    ~FontAtlas();
+    FontAtlas(const FontAtlas&) = delete;
+    FontAtlas& operator=(const FontAtlas&) = delete;
+
+    // The toolkit atlas these fonts live in; the toolkit context shares it.
+    ImFontAtlas* atlas() { return atlas_.get(); }
+
+    // Installs a font set from the next frame on; the same set again changes nothing.
+    void install(std::string_view typeface);
+    // The baked font, or the closest one while the size waits to be baked.
+    ImFont* get(std::string_view family, float size);
+    ImFont* get(FontSpec spec) { return get(family_name(spec.family), spec.size); }
+    // Pixels per point of the display: glyphs are rasterised that much finer.
+    void set_density(float density);
+
+    // Called between frames: rebuilds the atlas when something new was asked
+    // for. Returns true when the caller must upload the atlas texture again.
+    // Needs no toolkit context, so the first build can run on another thread
+    // while the window opens.
+    bool rebuild_if_needed();
+    std::size_t baked_count() const { return baked_.size(); }
+    const FontDefinitions& definitions() const { return defs_; }
+
+private:
+    using Key = std::pair<std::string, int>;  // family, size in 1/100 points
+    std::unique_ptr<ImFontAtlas> atlas_;
+    FontDefinitions defs_;
+    std::string typeface_;
+    std::map<Key, ImFont*> baked_;
+    std::map<Key, bool> wanted_;
+    bool dirty_ = true;
+    float density_ = 1.0f;
+};
+
+}  // namespace orv::app

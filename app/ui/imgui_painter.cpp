@@ -1,0 +1,97 @@
+#include "app/ui/imgui_painter.hpp"
+
+#include "app/ui/font_atlas.hpp"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace orv::app {
+
+namespace {
+ImVec2 iv(Vec2 v) { return {v.x, v.y}; }
+}  // namespace
+
+std::uint32_t to_imgui_colour(Rgba c) {
+    if (c.a == 0) return 0;
+    auto un = [&](std::uint8_t ch) {
+        return static_cast<std::uint32_t>(std::min(255, (int(ch) * 255 + c.a / 2) / int(c.a)));
+    };
+    return IM_COL32(un(c.r), un(c.g), un(c.b), c.a);
+}
+
+namespace {
+ImDrawList* list_for(Layer layer) {
+    switch (layer) {
+        case Layer::Background: return ImGui::GetBackgroundDrawList();
+        case Layer::Window: return ImGui::GetWindowDrawList();
+        case Layer::Foreground: return ImGui::GetForegroundDrawList();
+    }
+    return ImGui::GetWindowDrawList();
+}
+}  // namespace
+
+ImGuiPainter::ImGuiPainter(Layer layer, FontAtlas& fonts) : list_(list_for(layer)), fonts_(fonts) {}
+
+void ImGuiPainter::rect_filled(Rect r, Rgba c, float rounding) {
+    list_->AddRectFilled(iv(r.min), iv(r.max), to_imgui_colour(c), rounding);
+}
+
+void ImGuiPainter::rect_stroke(Rect r, Rgba c, float rounding, float width) {
+    // Dear ImGui centres strokes on the path; move it inside by half the width.
+    float h = width * 0.5f;
+    list_->AddRect({r.min.x + h, r.min.y + h}, {r.max.x - h, r.max.y - h}, to_imgui_colour(c),
+                   std::max(0.0f, rounding - h), 0, width);
+}
+
+void ImGuiPainter::line(Vec2 a, Vec2 b, Rgba c, float width) {
+    list_->AddLine(iv(a), iv(b), to_imgui_colour(c), width);
+}
+
+void ImGuiPainter::polyline(std::span<const Vec2> points, Rgba c, float width, bool closed) {
+    static_assert(sizeof(Vec2) == sizeof(ImVec2));
+    list_->AddPolyline(reinterpret_cast<const ImVec2*>(points.data()), int(points.size()), to_imgui_colour(c),
+                       closed ? ImDrawFlags_Closed : ImDrawFlags_None, width);
+}
+
+void ImGuiPainter::convex_filled(std::span<const Vec2> points, Rgba c) {
+    list_->AddConvexPolyFilled(reinterpret_cast<const ImVec2*>(points.data()), int(points.size()), to_imgui_colour(c));
+}
+
+void ImGuiPainter::circle_filled(Vec2 centre, float radius, Rgba c) {
+    list_->AddCircleFilled(iv(centre), radius, to_imgui_colour(c));
+}
+
+void ImGuiPainter::circle_stroke(Vec2 centre, float radius, Rgba c, float width) {
+    list_->AddCircle(iv(centre), radius, to_imgui_colour(c), 0, width);
+}
+
+void ImGuiPainter::shadow(Rect r, float rounding, float blur, Rgba c) {
+    // Dear ImGui 1.90 has no blurred shapes: approximate with a few widening,
+    // fading rounded rectangles.
+    constexpr int kSteps = 6;
+    for (int i = kSteps; i >= 1; --i) {
+        float grow = blur * 0.5f * float(i) / kSteps;
+        Rgba layer = fade(c, 1.0f / kSteps);
+        Rect g = r.expanded(grow);
+        list_->AddRectFilled(iv(g.min), iv(g.max), to_imgui_colour(layer), rounding + grow);
+    }
+}
+
+void ImGuiPainter::text(Vec2 pos, FontSpec font, Rgba c, std::string_view text) {
+    ImFont* f = fonts_.get(font);
+    list_->AddText(f, font.size, iv(pos), to_imgui_colour(c), text.data(), text.data() + text.size());
+}
+
+Vec2 ImGuiPainter::text_size(FontSpec font, std::string_view text) const {
+    ImFont* f = fonts_.get(font);
+    ImVec2 s = f->CalcTextSizeA(font.size, FLT_MAX, 0.0f, text.data(), text.data() + text.size());
+    return {s.x, s.y};
+}
+
+void ImGuiPainter::push_clip(Rect r) { list_->PushClipRect(iv(r.min), iv(r.max), true); }
+
+void ImGuiPainter::pop_clip() { list_->PopClipRect(); }
+
+}  // namespace orv::app

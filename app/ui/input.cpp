@@ -1,0 +1,82 @@
+#include "app/ui/input.hpp"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <string>
+
+namespace orv::app {
+
+WidgetId widget_id(std::string_view text) { return ImGui::GetID(text.data(), text.data() + text.size()); }
+
+WidgetId widget_id(std::string_view text, int index) {
+    ImGui::PushID(index);
+    WidgetId id = widget_id(text);
+    ImGui::PopID();
+    return id;
+}
+
+Response interact(Rect rect, WidgetId id, Sense sense, bool enabled) {
+    Response r;
+    r.id = id;
+    r.rect = rect;
+    ImRect bb({rect.min.x, rect.min.y}, {rect.max.x, rect.max.y});
+    if (!ImGui::ItemAdd(bb, id, nullptr, enabled ? ImGuiItemFlags_None : ImGuiItemFlags_Disabled)) return r;
+    if (sense == Sense::Hover || !enabled) {
+        r.hovered = ImGui::ItemHoverable(bb, id, ImGuiItemFlags_None);
+        return r;
+    }
+    bool hovered = false, held = false;
+    ImGuiButtonFlags flags = ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight;
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    // A release clears the active widget and its button, so note the button first.
+    const int button_before = g.ActiveId == id ? g.ActiveIdMouseButton : -1;
+    bool pressed = ImGui::ButtonBehavior(bb, id, &hovered, &held, flags);
+    const int button = g.ActiveId == id ? g.ActiveIdMouseButton : button_before;
+    r.hovered = hovered;
+    r.held = held && button == 0;
+    r.clicked = pressed && button != 1;  // the primary button, or the keyboard's activation
+    r.secondary_clicked = pressed && button == 1;
+    r.double_clicked = hovered && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left);
+    if (sense == Sense::Drag || sense == Sense::ClickAndDrag) {
+        // Whether a drag was under way last frame lives in the window's own
+        // per-widget storage, under a key derived from the widget id.
+        bool* dragging = ImGui::GetStateStorage()->GetBoolRef(ImHashStr("drag", 0, id), false);
+        bool was = *dragging;
+        bool now = r.held && ImGui::IsMouseDragging(ImGuiMouseButton_Left, 3.0f);
+        *dragging = now;
+        r.drag_started = now && !was;
+        r.dragged = now;
+        r.drag_stopped = was && !now;
+        if (now) r.drag_delta = {g.IO.MouseDelta.x, g.IO.MouseDelta.y};
+        if (r.dragged || r.drag_stopped) r.clicked = false;  // a drag is not a click
+    }
+    return r;
+}
+
+void set_cursor(Cursor cursor) {
+    switch (cursor) {
+        case Cursor::Default: ImGui::SetMouseCursor(ImGuiMouseCursor_Arrow); break;
+        case Cursor::PointingHand: ImGui::SetMouseCursor(ImGuiMouseCursor_Hand); break;
+        case Cursor::ResizeHorizontal: ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW); break;
+        case Cursor::ResizeVertical: ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeNS); break;
+        case Cursor::Text: ImGui::SetMouseCursor(ImGuiMouseCursor_TextInput); break;
+        case Cursor::Grab: ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeAll); break;
+    }
+}
+
+void hover_text(const Response& response, std::string_view text) {
+    if (!response.hovered || text.empty()) return;
+    ImGui::BeginTooltip();
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    ImGui::EndTooltip();
+}
+
+Vec2 pointer_position() {
+    ImVec2 p = ImGui::GetIO().MousePos;
+    return {p.x, p.y};
+}
+
+double input_time() { return ImGui::GetTime(); }
+
+}  // namespace orv::app

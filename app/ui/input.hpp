@@ -1,0 +1,48 @@
+// How a widget learns what the user does with it: one call per widget gives
+// its response (hover, press, click, drag) for a rectangle under a widget id,
+// plus the pointer's look and hover texts. Panels never call the toolkit's
+// input functions themselves.
+#pragma once
+
+#include "app/ui/painter.hpp"
+#include "app/ui/memory.hpp"
+
+#include <string_view>
+
+namespace orv::app {
+
+enum class Sense : std::uint8_t { Hover, Click, Drag, ClickAndDrag };
+enum class Cursor : std::uint8_t { Default, PointingHand, ResizeHorizontal, ResizeVertical, Text, Grab };
+
+struct Response {
+    WidgetId id = 0;
+    Rect rect{};
+    bool hovered = false;
+    bool held = false;              // the primary button is down on it
+    bool clicked = false;           // a primary click or the keyboard's activation
+    bool secondary_clicked = false;
+    bool double_clicked = false;
+    bool drag_started = false;
+    bool dragged = false;
+    bool drag_stopped = false;
+    Vec2 drag_delta{};              // pointer movement this frame while dragged
+};
+
+// An id within the current window's id scope.
+WidgetId widget_id(std::string_view text);
+WidgetId widget_id(std::string_view text, int index);
+
+// Registers the rectangle as a widget of this frame and reads its interaction.
+// A disabled widget can be hovered but never pressed.
+Response interact(Rect rect, WidgetId id, Sense sense, bool enabled = true);
+
+// The pointer's look for this frame.
+void set_cursor(Cursor cursor);
+// The hover text of a widget: shown when the response is hovered and the text is not empty.
+void hover_text(const Response& response, std::string_view text);
+
+Vec2 pointer_position();
+// The seconds of the interface's clock for this frame.
+double input_time();
+
+}  // namespace orv::app

@@ -1,0 +1,13 @@
+#!/bin/sh
+# Interface headers stay light: only the saved forms (*_doc.hpp) read JSON,
+# and no header pulls in the App record or the toolkit. Every panel header
+# is included by many files, so one heavy include costs the whole build.
+cd "$1/app" || exit 2
+bad=$(grep -rnE '#include +["<](app/app\.hpp|imgui\.h|imgui_internal\.h|base/json_read\.hpp|nlohmann/)' --include='*.hpp' . |
+      grep -vE '^\./([a-z_/]+_doc\.hpp):[0-9]+:#include +"base/json_read\.hpp"')
+if [ -n "$bad" ]; then
+    echo "heavy includes in interface headers:"
+    echo "$bad"
+    exit 1
+fi
+echo "interface headers are light"
