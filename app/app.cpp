@@ -1,6 +1,6 @@
 #include "app/app.hpp"
 
-#include "app/ui/imgui_painter.hpp"
+#include "app/frame.hpp"
 #include "app/ui/style.hpp"
 #include "app/chart_slots.hpp"
 #include "app/main/desktop.hpp"
@@ -95,40 +95,6 @@ void App::apply_theme(UiContext& ui, std::string_view name) {
         return saved ? std::string() : saved.error().text();
     };
     orv::app::apply_theme(theme, ui.now(), name, hooks);
-}
-
-void app_frame_update(App& app, WindowFrame& frame) {
-    run_strategy_testers(app, base::system_clock().now_ms());
-    ThemeState& theme = app.theme;
-    const bool demo_mode = app.demo_mode;
-    if (theme.theme_fading) {
-        step_theme_fade(theme, frame.ui.now(), [&] { frame.ui.request_repaint(); });
-        apply_style(theme.theme);
-    }
-    // The panels plug in here, in their order: top bar, icon rail, sidebar,
-    // bottom panel, chart toolbar, drawing toolbar, chart grid, dialogs.
-    ImGuiViewport* vp = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(vp->WorkPos);
-    ImGui::SetNextWindowSize(vp->WorkSize);
-    ImGui::Begin("##main", nullptr,
-                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoBackground |
-                     ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus);
-    ImGuiPainter painter(Layer::Background, frame.fonts);
-    const ThemePalette& p = theme.theme;
-    Rect top{{vp->WorkPos.x, vp->WorkPos.y}, {vp->WorkPos.x + vp->WorkSize.x, vp->WorkPos.y + 44.0f}};
-    painter.rect_filled(top, p[kPanel], 0.0f);
-    painter.line({top.min.x, top.max.y - 0.5f}, {top.max.x, top.max.y - 0.5f}, p[kBorder], 1.0f);
-    FontSpec title{FontFamily::Semibold, 15.0f};
-    painter.text({top.min.x + 16.0f, top.min.y + 13.0f}, title, p[kStrongText], "Orvantis");
-    if (demo_mode) {
-        FontSpec small{FontFamily::Medium, 12.5f};
-        float x = top.min.x + 28.0f + painter.text_size(title, "Orvantis").x;
-        Vec2 size = painter.text_size(small, "DEMO");
-        Rect badge{{x, top.min.y + 12.0f}, {x + size.x + 16.0f, top.min.y + 32.0f}};
-        painter.rect_filled(badge, fade(p[kAccent], 0.18f), 6.0f);
-        painter.text({badge.min.x + 8.0f, badge.min.y + (badge.height() - size.y) * 0.5f}, small, p[kAccent], "DEMO");
-    }
-    ImGui::End();
 }
 
 void App::save(WindowStore& store) {

@@ -7,6 +7,7 @@
 #include "app/frame_wrapper.hpp"
 #include "app/theme.hpp"
 #include "app/main/window.hpp"
+#include "app/onboarding/onboarding_state.hpp"
 #include "core/workspace.hpp"
 #include "data/hub.hpp"
 #include "platform/lock_file.hpp"
@@ -48,6 +49,8 @@ public:
     std::vector<std::optional<ChartSlot>> chart_slots = std::vector<std::optional<ChartSlot>>(1);
     std::uint64_t active_chart_index = 0;
 
+    OnboardingState onboarding;
+
     // Open pieces of the interface that a broken frame closes.
     std::optional<std::string> modal;
     std::optional<std::string> study_menu;
@@ -83,9 +86,6 @@ bool start_background_process(const BackgroundDecision& d);
 std::vector<std::string> background_process_args(const std::filesystem::path& folder, bool demo);
 
 Chart start_chart();
-
-// The frame as it stands: the theme fade and the window's furniture.
-void app_frame_update(App& app, WindowFrame& frame);
 
 // The clear colour of a palette: its window background, channel / 255.
 std::array<float, 4> clear_color_of(const ThemePalette& palette);

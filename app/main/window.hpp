@@ -6,6 +6,7 @@
 #include "app/ui/font_atlas.hpp"
 #include "app/ui/context.hpp"
 #include "app/main/window_store.hpp"
+#include "app/snapshot/png.hpp"
 
 #include <array>
 #include <chrono>
@@ -28,6 +29,10 @@ struct WindowFrame {
     float width = 0.0f;  // the window's inner size in points
     float height = 0.0f;
     bool close_requested = false;
+    // Set by the application to have the window read this frame's pixels; the
+    // picture arrives in `screenshot` of the next frame.
+    bool screenshot_wanted = false;
+    const RgbaImage* screenshot = nullptr;
 };
 
 // The raw input of a frame is the toolkit's own event queue; the hook works on it.
@@ -57,11 +62,6 @@ struct CreationContext {
 using AppCreator = std::function<std::expected<std::unique_ptr<WindowApp>, std::string>(CreationContext&)>;
 
 enum class Renderer : std::uint8_t { OpenGl, Direct3D };
-
-struct RgbaImage {
-    int width = 0, height = 0;
-    std::vector<std::uint8_t> pixels;  // 8-bit RGBA rows
-};
 
 struct WindowOptions {
     std::string title = "Orvantis";

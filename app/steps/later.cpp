@@ -1,0 +1,30 @@
+// Frame steps of features the program does not have yet: each keeps its place
+// in the frame's order and does nothing.
+#include "app/steps/steps.hpp"
+
+namespace orv::app {
+
+void scroll_fade_step(App&, WindowFrame&) {}
+void logo_intake_step(App&, WindowFrame&) {}
+void still_content_step(App&, WindowFrame&) {}
+void replay_load_step(App&, WindowFrame&) {}
+void layout_replay_step(App&, WindowFrame&) {}
+void chart_scripts_step(App&, WindowFrame&) {}
+void python_notice_step(App&, WindowFrame&) {}
+void paper_trading_step(App&, WindowFrame&) {}
+void funding_rates_step(App&, WindowFrame&) {}
+void background_charts_step(App&, WindowFrame&) {}
+void screener_step(App&, WindowFrame&) {}
+void custom_indices_step(App&, WindowFrame&) {}
+void strategy_lab_step(App&, WindowFrame&) {}
+void alerts_step(App&, WindowFrame&) {}
+void agent_tools_step(App&, WindowFrame&) {}
+void market_overview_step(App&, WindowFrame&) {}
+void global_keys_step(App&, WindowFrame&) {}
+void drawing_bar_step(App&, WindowFrame&) {}
+void modal_step(App&, WindowFrame&) {}
+void toasts_step(App&, WindowFrame&) {}
+void snapshot_step(App&, WindowFrame&) {}
+void end_of_frame_step(App&, WindowFrame&) {}
+
+}  // namespace orv::app
