@@ -1,6 +1,9 @@
 #include "app/app.hpp"
 
+#include "app/active_symbol.hpp"
 #include "app/frame.hpp"
+#include "app/startup.hpp"
+#include "app/startup_later.hpp"
 #include "app/ui/style.hpp"
 #include "app/chart_slots.hpp"
 #include "app/main/desktop.hpp"
@@ -26,36 +29,60 @@ std::array<float, 4> clear_color_of(const ThemePalette& palette) {
     return {float(c.r) / 255.0f, float(c.g) / 255.0f, float(c.b) / 255.0f, float(c.a) / 255.0f};
 }
 
+// Construction, in its fixed order. Nothing stored can stop it: every setting
+// that is absent or does not read leaves its member at the default.
 App::App(CreationContext& context, Arrangement arrangement_in, core::Workspace workspace_in, bool demo)
-    : workspace(std::move(workspace_in)),
-      arrangement(std::move(arrangement_in)),
-      theme(ThemeState::starting_with(workspace.app_settings.theme)),
-      demo_mode(demo),
-      frame_body(&app_frame_update) {
+    : workspace(std::move(workspace_in)), demo_mode(demo), frame_body(&app_frame_update) {
+    const bool no_window_extras = headless();
+    const char* still = std::getenv("ORVANTIS_STILL");
+    // Look: fonts, then the theme and the toolkit style made from it.
     context.fonts.install(workspace.app_settings.font);
+    theme = ThemeState::starting_with(workspace.app_settings.theme);
     apply_style(theme.theme);
-    auto number_style = core::get_setting(workspace, "number_style");
-    load_number_styles(number_style && *number_style ? **number_style : std::string_view());
-    // The data hub reads the provider secrets on its own thread; the plain
-    // provider settings are read here, except in demo mode or headless.
+    // The data hub, with the plain provider settings outside demo mode and headless runs.
     std::optional<data::ProviderSettings> provider_settings;
-    if (!demo && !headless()) provider_settings = data::load_provider_settings(workspace);
+    if (!demo && !no_window_extras) provider_settings = data::load_provider_settings(workspace);
     hub = data::start_data_hub(workspace.dir / "cache", demo, &wake_window, std::move(provider_settings));
+    folders = folder_settings(workspace);
+    logos = make_logo_store(workspace, demo);
+    const LayoutChoice chosen = choose_layout(workspace);
+    layout.id = chosen.id;
+    layout.name = chosen.name;
     active_slot.chart = start_chart();
-    // Not yet built here, wired in as their parts land: the settings, the layout
-    // with its charts, watchlists, paper accounts, custom indices, alerts, agent
-    // chats, the scripts-folder watch, the what's-new check and the start-up notices.
-}
-
-// The chart the window opens with: the first starter symbol at one hour, with
-// the volume study.
-Chart start_chart() {
-    const auto symbols = core::popular_symbols();
-    Chart chart = new_chart(1, symbols.empty() ? core::Symbol{} : symbols.front(), 1, core::TimeUnit::Hour);
-    if (const series::BuiltinEntry* volume = series::find_builtin("volume"))
-        add_study(chart, series::create_study(*volume, series::default_inputs(volume->inputs)), StudyLook{},
-                  std::nullopt, true);
-    return chart;
+    apply_default_chart_template(workspace, active_slot.chart);
+    add_volume_study(active_slot.chart);
+    watchlists = load_watchlists(workspace);
+    load_paper_accounts(*this);
+    load_alerts(*this);
+    load_custom_indices(*this);
+    load_market_overview(*this);
+    auto number_style = read_setting(workspace, "number_style");
+    load_number_styles(number_style ? std::string_view(*number_style) : std::string_view());
+    arrangement = std::move(arrangement_in);
+    bottom.shown_tab = arrangement.tab.value_or(BottomTab::Editor);
+    drawing_styles = default_drawing_styles(workspace);
+    const bool layout_applied = chosen.state.has_value();
+    if (layout_applied) apply_layout(*this, *chosen.state);
+    else {
+        load_active_chart_drawings(*this);
+        note_active_symbol(*this);
+    }
+    if (!layout_applied) layout.saved_rev = revision_sum(*this);
+    onboarding = first_run_decision(workspace, layout_applied, still, no_window_extras);
+    start_python_notice_watch(*this);
+    const bool may_show_news = !still && !demo && !no_window_extras;
+    if (auto releases = whats_new_releases(workspace, may_show_news);
+        !releases.empty() && onboarding.phase == OnboardingPhase::Done)
+        modal = ModalDialog{.kind = DialogKind::WhatsNew, .releases = std::move(releases)};
+    refresh_watchlist_quotes(*this);
+    alerts_while_closed_notice(*this);
+    remove_transfer_files(*this);
+    import_result_notice(*this);
+    continue_construction(*this, still);
+    if (auto palette = still_theme(still)) {
+        theme = ThemeState{*palette, *palette, *palette, 0.0, false};
+        apply_style(theme.theme);
+    }
 }
 
 void App::dispatch_hub_events() {

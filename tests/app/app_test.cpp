@@ -100,7 +100,7 @@ TEST_F(AppFixture, BrokenFramesAreSurvivedAndCloseWhatWasOpen) {
     auto app = create(nullptr);
     app->frame_body = &panicking_frame;
     for (int n = 1; n <= 4; ++n) {
-        app->modal = "symbol search";
+        app->modal = ModalDialog{};
         app->study_menu = "rsi";
         app->arrangement.widget_w = 444.0f;
         app->arrangement.group_tools = {{Group::Lines, DrawTool::Ray}};
@@ -134,6 +134,7 @@ TEST_F(AppFixture, TheToolkitFinishesAFrameThatPanickedHalfWay) {
         frames.end_frame();
     }
     app->frame_body = &app_frame_update;
+    app->onboarding.phase = OnboardingPhase::Done;  // the normal window, not the first-run screen
     frames.app_frame(*app);
     EXPECT_EQ(app->frames().panic_count(), 2u);
     EXPECT_GT(ImGui::GetDrawData()->TotalVtxCount, 0);  // the next frame paints as usual
@@ -197,7 +198,13 @@ TEST_F(AppFixture, StartsWithTheStarterChart) {
     const Chart& c = app->active_slot.chart;
     EXPECT_EQ(c.symbol.id, "BINANCE:BTCUSDT");
     EXPECT_EQ(c.tf, (core::Timeframe{1, core::TimeUnit::Hour}));
-    EXPECT_EQ(c.request_id, 1u);
+    EXPECT_NE(c.request_id, 0u);  // its data session is open
+    EXPECT_EQ(app->layout.id, 1);
+    EXPECT_EQ(app->layout.name, "Untitled");
+    ASSERT_EQ(app->watchlists.lists.size(), 1u);
+    EXPECT_EQ(app->watchlists.lists[0].name, "Watchlist");
+    EXPECT_EQ(app->watchlists.lists[0].id, 1);
+    EXPECT_EQ(app->watchlists.lists[0].items.size(), 12u);
     ASSERT_EQ(c.studies.size(), 1u);
     EXPECT_EQ(c.studies[0].instance.entry->id, "volume");
     ASSERT_EQ(app->chart_slots.size(), 1u);  // a one-chart layout: its entry is the active slot

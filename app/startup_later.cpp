@@ -1,0 +1,30 @@
+#include "app/startup_later.hpp"
+
+#include "app/app.hpp"
+
+#include <string_view>
+
+namespace orv::app {
+
+void load_paper_accounts(App&) {}
+void load_alerts(App&) {}
+void load_custom_indices(App&) {}
+void load_market_overview(App&) {}
+void apply_layout(App&, const LayoutState&) {}
+void start_python_notice_watch(App&) {}
+void refresh_watchlist_quotes(App&) {}
+void remove_transfer_files(App&) {}
+
+void continue_construction(App& app, const char* still) {
+    if (!still) return;
+    std::string_view rest = still;
+    while (!rest.empty()) {
+        const auto comma = rest.find(',');
+        const std::string_view opt = rest.substr(0, comma);
+        if (opt.starts_with("menu:")) app.shell.menu_request = std::string(opt.substr(5));
+        if (comma == std::string_view::npos) break;
+        rest.remove_prefix(comma + 1);
+    }
+}
+
+}  // namespace orv::app
