@@ -21,6 +21,7 @@ bool intraday(core::TimeUnit unit) {
 // The chart starts afresh for a symbol and interval: data, status and view go;
 // studies, compares, panes, drawings and style stay.
 void restart_chart(Chart& chart, core::Symbol symbol, core::Timeframe tf) {
+    chart.exchange_zone = core::zone_or_utc(symbol.timezone);
     chart.symbol = std::move(symbol);
     chart.tf = tf;
     chart.raw_bars.clear();

@@ -3,7 +3,7 @@
 #include "app/active_symbol.hpp"
 #include "app/frame.hpp"
 #include "app/startup.hpp"
-#include "app/startup_later.hpp"
+#include "app/later.hpp"
 #include "app/ui/style.hpp"
 #include "app/chart_slots.hpp"
 #include "app/main/desktop.hpp"

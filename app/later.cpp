@@ -1,4 +1,4 @@
-#include "app/startup_later.hpp"
+#include "app/later.hpp"
 
 #include "app/app.hpp"
 
@@ -14,6 +14,17 @@ void apply_layout(App&, const LayoutState&) {}
 void start_python_notice_watch(App&) {}
 void refresh_watchlist_quotes(App&) {}
 void remove_transfer_files(App&) {}
+
+void apply_study_template(App&, std::string_view) {}
+void layout_replay_start_ui(App&, MenuBody&) {}
+void layouts_menu(App&, MenuBody&) {}
+void window_charts_options(App&, MenuBody&) {}
+
+void stop_replay(App& app) {
+    Chart& chart = app.active_slot.chart;
+    if (chart.replay && !chart.replay->full_bars.empty()) chart.bars = std::move(chart.replay->full_bars);
+    chart.replay.reset();
+}
 
 void continue_construction(App& app, const char* still) {
     if (!still) return;

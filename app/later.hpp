@@ -1,0 +1,32 @@
+// Operations of features that join the application later: construction steps
+// that keep their place in the order and leave their member at its default,
+// and chart and layout operations the shell's controls already call.
+#pragma once
+
+#include <string_view>
+
+namespace orv::app {
+
+class App;
+struct LayoutState;
+struct MenuBody;
+
+void load_paper_accounts(App& app);
+void load_alerts(App& app);
+void load_custom_indices(App& app);
+void load_market_overview(App& app);
+void apply_layout(App& app, const LayoutState& state);
+void start_python_notice_watch(App& app);
+void refresh_watchlist_quotes(App& app);
+void remove_transfer_files(App& app);
+// Chart and layout operations behind the top bar's controls.
+void apply_study_template(App& app, std::string_view name);
+void stop_replay(App& app);
+void layout_replay_start_ui(App& app, MenuBody& menu);
+void layouts_menu(App& app, MenuBody& menu);
+void window_charts_options(App& app, MenuBody& menu);
+
+// The second half of construction: the still-picture staging among others.
+void continue_construction(App& app, const char* still);
+
+}  // namespace orv::app
