@@ -93,11 +93,12 @@ void App::dispatch_hub_events() {
 }
 
 void App::update(WindowFrame& frame) {
-    if (!frame_wrapper_.run([&] {
-            dispatch_hub_events();
-            frame_body(*this, frame);
-        }))
-        recover_from_panic();
+    shell.fullscreen = frame.fullscreen;
+    if (!frame_wrapper_.run([&] { frame_body(*this, frame); })) recover_from_panic();
+    if (shell.toggle_fullscreen) {
+        frame.toggle_fullscreen = true;
+        shell.toggle_fullscreen = false;
+    }
 }
 
 void App::recover_from_panic() {

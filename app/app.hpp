@@ -7,6 +7,7 @@
 #include "app/bottom/bottom_state.hpp"
 #include "app/chart_slot.hpp"
 #include "app/dialogs/modal_state.hpp"
+#include "app/folders_state.hpp"
 #include "app/frame_wrapper.hpp"
 #include "app/lab/lab_setup.hpp"
 #include "app/layouts/current_layout.hpp"
@@ -31,12 +32,6 @@
 #include <vector>
 
 namespace orv::app {
-
-// The user's own folders for scripts and snapshots; none: the workspace's.
-struct FolderOverrides {
-    std::optional<std::filesystem::path> scripts;
-    std::optional<std::filesystem::path> snapshots;
-};
 
 class App final : public WindowApp {
 public:

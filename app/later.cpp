@@ -19,6 +19,8 @@ void apply_study_template(App&, std::string_view) {}
 void layout_replay_start_ui(App&, MenuBody&) {}
 void layouts_menu(App&, MenuBody&) {}
 void window_charts_options(App&, MenuBody&) {}
+void delete_selected_drawing(App&) {}
+void autosave_layout(App&) {}
 
 void stop_replay(App& app) {
     Chart& chart = app.active_slot.chart;

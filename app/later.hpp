@@ -25,6 +25,9 @@ void stop_replay(App& app);
 void layout_replay_start_ui(App& app, MenuBody& menu);
 void layouts_menu(App& app, MenuBody& menu);
 void window_charts_options(App& app, MenuBody& menu);
+void delete_selected_drawing(App& app);
+// The layout and the active chart's drawings, when they changed.
+void autosave_layout(App& app);
 
 // The second half of construction: the still-picture staging among others.
 void continue_construction(App& app, const char* still);

@@ -1,5 +1,7 @@
 #include "app/startup.hpp"
 
+#include "app/app.hpp"
+
 #include "app/chart/mod/drawing_doc.hpp"
 #include "app/chart/mod/saved_doc.hpp"
 #include "app/layouts/layouts_doc.hpp"

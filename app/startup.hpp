@@ -3,7 +3,17 @@
 // member's default for anything absent or damaged.
 #pragma once
 
-#include "app/app.hpp"
+#include "app/chart/mod/chart.hpp"
+#include "app/folders_state.hpp"
+#include "app/layouts/layout.hpp"
+#include "app/logos/logo_state.hpp"
+#include "app/onboarding/onboarding_state.hpp"
+#include "app/theme.hpp"
+#include "app/watchlists/watchlists_state.hpp"
+#include "core/workspace.hpp"
+
+#include <map>
+#include <span>
 
 #include <cstdint>
 #include <optional>
@@ -12,6 +22,8 @@
 #include <vector>
 
 namespace orv::app {
+
+class App;
 
 // A setting's stored text; a database failure counts as absent.
 std::optional<std::string> read_setting(core::Workspace& ws, std::string_view key);

@@ -230,6 +230,45 @@ std::expected<void, std::string> open_native_window(NativeWindow& w, const Windo
     return {};
 }
 
+// Textures in OpenGL: linear filtering, clamped edges, no mip-maps.
+class GlTextures final : public TextureStore {
+public:
+    std::uint64_t create(int width, int height, const std::uint8_t* pixels) override {
+        GLuint tex = 0;
+        glGenTextures(1, &tex);
+        if (tex == 0) return 0;
+        glBindTexture(GL_TEXTURE_2D, tex);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+        return tex;
+    }
+    void release(std::uint64_t texture) override {
+        const GLuint tex = static_cast<GLuint>(texture);
+        glDeleteTextures(1, &tex);
+    }
+};
+
+// Full screen on the window's monitor, or back to the size it had before.
+void flip_fullscreen(GLFWwindow* window) {
+    static int saved_x = 0, saved_y = 0, saved_w = 1440, saved_h = 900;
+    if (GLFWmonitor* on = glfwGetWindowMonitor(window)) {
+        (void)on;
+        glfwSetWindowMonitor(window, nullptr, saved_x, saved_y, saved_w, saved_h, GLFW_DONT_CARE);
+        return;
+    }
+    GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+    if (!monitor) return;
+    const GLFWvidmode* mode = glfwGetVideoMode(monitor);
+    if (!mode) return;
+    glfwGetWindowPos(window, &saved_x, &saved_y);
+    glfwGetWindowSize(window, &saved_w, &saved_h);
+    glfwSetWindowMonitor(window, monitor, 0, 0, mode->width, mode->height, mode->refreshRate);
+}
+
 // What the loop carries from one frame to the next.
 struct LoopState {
     long frames = 0;
@@ -272,9 +311,14 @@ std::pair<int, int> draw_frame(NativeWindow& w, WindowApp& app, UiContext& ui, F
     ImGui::NewFrame();
     loop.kept_events = w.context->InputEventsQueue.Size;
     ui.begin_frame(glfwGetTime());
+    static GlTextures textures;
     WindowFrame frame{ui, fonts, io.DisplaySize.x, io.DisplaySize.y};
     frame.screenshot = loop.screenshot ? &*loop.screenshot : nullptr;
+    frame.textures = &textures;
+    frame.pixels_per_point = io.DisplayFramebufferScale.x;
+    frame.fullscreen = glfwGetWindowMonitor(w.window) != nullptr;
     app.update(frame);
+    if (frame.toggle_fullscreen) flip_fullscreen(w.window);
     loop.screenshot.reset();
     loop.screenshot_wanted = frame.screenshot_wanted;
     if (frame.close_requested) glfwSetWindowShouldClose(w.window, GLFW_TRUE);

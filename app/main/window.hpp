@@ -22,6 +22,16 @@ struct ImGuiContext;
 
 namespace orv::app {
 
+// Textures the interface draws from, made on the interface thread.
+class TextureStore {
+public:
+    virtual ~TextureStore() = default;
+    // Uploads premultiplied RGBA pixels (width x height x 4 bytes) with linear
+    // filtering and clamped edges; 0 when it could not be made.
+    virtual std::uint64_t create(int width, int height, const std::uint8_t* pixels) = 0;
+    virtual void release(std::uint64_t texture) = 0;
+};
+
 // One frame as the application sees it.
 struct WindowFrame {
     UiContext& ui;
@@ -33,6 +43,11 @@ struct WindowFrame {
     // picture arrives in `screenshot` of the next frame.
     bool screenshot_wanted = false;
     const RgbaImage* screenshot = nullptr;
+    TextureStore* textures = nullptr;  // none in tests without a renderer
+    float pixels_per_point = 1.0f;
+    // The window's full-screen state, and the application's wish to flip it.
+    bool fullscreen = false;
+    bool toggle_fullscreen = false;
 };
 
 // The raw input of a frame is the toolkit's own event queue; the hook works on it.

@@ -29,6 +29,10 @@ struct OnboardingState {
     int step = 0;
     bool requested = false;
     std::map<std::string, std::vector<double>> sparklines;  // symbol id -> daily closes, at most 45
+    // When the chart behind the picked card became ready (seconds), during the exit.
+    std::optional<double> ready_at;
+    // Why finishing failed; shown on the screen.
+    std::string error;
     struct Card {
         float min_x = 0, min_y = 0, max_x = 0, max_y = 0;
         bool valid = false;

@@ -4,8 +4,6 @@
 
 namespace orv::app {
 
-void scroll_fade_step(App&, WindowFrame&) {}
-void logo_intake_step(App&, WindowFrame&) {}
 void still_content_step(App&, WindowFrame&) {}
 void replay_load_step(App&, WindowFrame&) {}
 void layout_replay_step(App&, WindowFrame&) {}
@@ -20,11 +18,7 @@ void strategy_lab_step(App&, WindowFrame&) {}
 void alerts_step(App&, WindowFrame&) {}
 void agent_tools_step(App&, WindowFrame&) {}
 void market_overview_step(App&, WindowFrame&) {}
-void global_keys_step(App&, WindowFrame&) {}
 void drawing_bar_step(App&, WindowFrame&) {}
-void modal_step(App&, WindowFrame&) {}
-void toasts_step(App&, WindowFrame&) {}
-void snapshot_step(App&, WindowFrame&) {}
-void end_of_frame_step(App&, WindowFrame&) {}
+
 
 }  // namespace orv::app
