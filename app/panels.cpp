@@ -27,7 +27,7 @@ PanelGeometry panel_geometry(const PanelInputs& in) {
         g.h_open = std::max(H - 44.0f - 32.0f - 5.0f, 140.0f);
     } else {
         g.h_open = std::max(H - 44.0f - 32.0f - 32.0f - 5.0f - 180.0f, 140.0f);
-        if (!in.maximized && !(in.bottom_height >= g.h_open)) g.h_open = in.bottom_height;
+        if (!in.maximized && in.bottom_height < g.h_open) g.h_open = in.bottom_height;  // NaN is never smaller
     }
     float top = 0.0f, bottom = H, left = 0.0f, right = W;
     g.top_bar = {{0, 0}, {W, 44.0f}};
