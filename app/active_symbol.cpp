@@ -2,6 +2,7 @@
 
 #include "app/app.hpp"
 #include "app/chart_slots.hpp"
+#include "app/drawings_store.hpp"
 #include "app/chart/mod/drawing_doc.hpp"
 #include "base/diag.hpp"
 #include "core/markets.hpp"
@@ -63,13 +64,17 @@ void load_stored_drawings(App& app, Chart& chart) {
 
 }  // namespace
 
-void load_active_chart_drawings(App& app) { load_stored_drawings(app, app.active_slot.chart); }
+void load_active_chart_drawings(App& app) {
+    load_stored_drawings(app, app.active_slot.chart);
+    app.active_slot.drawings_saved_revision = app.active_slot.chart.drawings_revision;
+}
 
 void set_chart_symbol(App& app, core::Symbol symbol) {
     base::note_action("symbol " + symbol.id);
+    drawings_store_write(app, true);
     Chart& chart = app.active_slot.chart;
     restart_chart(chart, std::move(symbol), chart.tf);
-    load_stored_drawings(app, chart);
+    load_active_chart_drawings(app);
     note_active_symbol(app);
 }
 

@@ -21,6 +21,9 @@ void layouts_menu(App&, MenuBody&) {}
 void window_charts_options(App&, MenuBody&) {}
 void delete_selected_drawing(App&) {}
 void autosave_layout(App&) {}
+void save_layout_now(App&) {}
+void save_paper_accounts(App&) {}
+void sync_alert_specs(App&) {}
 
 void stop_replay(App& app) {
     Chart& chart = app.active_slot.chart;

@@ -28,6 +28,9 @@ void window_charts_options(App& app, MenuBody& menu);
 void delete_selected_drawing(App& app);
 // The layout and the active chart's drawings, when they changed.
 void autosave_layout(App& app);
+void save_layout_now(App& app);
+void save_paper_accounts(App& app);
+void sync_alert_specs(App& app);
 
 // The second half of construction: the still-picture staging among others.
 void continue_construction(App& app, const char* still);
