@@ -1,6 +1,9 @@
 #include "app/favorites.hpp"
 
+#include "app/chart/mod/saved_doc.hpp"
 #include "base/diag.hpp"
+#include "base/json_write.hpp"
+#include "series/inputs_doc.hpp"
 #include "core/settings.hpp"
 
 #include <algorithm>
@@ -45,6 +48,18 @@ void toggle_favorite_interval(core::Workspace& ws, core::Timeframe tf) {
     if (auto it = std::find(keys.begin(), keys.end(), key); it != keys.end()) keys.erase(it);
     else keys.push_back(key);
     replace_or_note(ws, "interval", keys);
+}
+
+void save_study_defaults(core::Workspace& ws, std::string_view study_id, const series::Inputs& inputs,
+                         const StudyLook& look) {
+    std::string json;
+    base::json::Writer w(json);
+    w.begin_object();
+    series::inputs_to_json(w, inputs);
+    study_look_to_json(w, look);
+    w.end_object();
+    if (auto saved = core::put_indicator_default(ws, study_id, std::string_view(json)); !saved)
+        base::note_action("couldn't save default: " + saved.error().text());
 }
 
 }  // namespace orv::app

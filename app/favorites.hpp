@@ -12,7 +12,13 @@ namespace orv::core {
 struct Workspace;
 }
 
+namespace orv::series {
+struct Inputs;
+}
+
 namespace orv::app {
+
+struct StudyLook;
 
 void toggle_favorite(core::Workspace& ws, std::string_view kind, std::string_view key);
 
@@ -21,5 +27,9 @@ void toggle_favorite(core::Workspace& ws, std::string_view kind, std::string_vie
 std::vector<core::Timeframe> favorite_intervals(const core::Workspace& ws);
 // Stars or unstars an interval in the favourites (the defaults stand in when none are stored).
 void toggle_favorite_interval(core::Workspace& ws, core::Timeframe tf);
+
+// Stores the inputs and look as the defaults of every new study of that id.
+void save_study_defaults(core::Workspace& ws, std::string_view study_id, const series::Inputs& inputs,
+                         const StudyLook& look);
 
 }  // namespace orv::app

@@ -1,6 +1,7 @@
 #include "app/bottom/bottom_panel.hpp"
 
 #include "app/app.hpp"
+#include "app/bottom/tab_headers.hpp"
 #include "app/ui/icons.hpp"
 
 #include <imgui.h>
@@ -12,11 +13,19 @@ namespace orv::app {
 
 namespace {
 
-// The tab views: each tab's own module draws into its region.
-void draw_tab_view(App&, PanelEnv& env, BottomTab tab, Rect region) {
-    const std::string_view label = kBottomTabLabels[static_cast<std::size_t>(tab)];
-    const FontSpec f{FontFamily::Semibold, 13.0f};
-    env.painter.text(region.min, f, env.palette[kWeakText], label);
+// The tab views: each tab's own module draws into its region below the
+// header rows the host owns.
+void draw_tab_view(App& app, PanelEnv& env, BottomTab tab, Rect region) {
+    const Rect header{region.min, {region.max.x, region.min.y + 32.0f}};
+    switch (tab) {
+        case BottomTab::Seasonality: seasonality_view_switch(env, app.bottom.seasonality_view, header); break;
+        case BottomTab::Lab: lab_tab_header(env, app.lab.mode, {}, std::nullopt, header); break;
+        default: {
+            const std::string_view label = kBottomTabLabels[static_cast<std::size_t>(tab)];
+            const FontSpec f{FontFamily::Semibold, 13.0f};
+            env.painter.text(region.min, f, env.palette[kWeakText], label);
+        }
+    }
 }
 
 }  // namespace
