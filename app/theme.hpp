@@ -17,6 +17,15 @@ struct Rgba {
     friend constexpr bool operator==(const Rgba&, const Rgba&) = default;
 };
 
+// The painter's colour of a stored one (series::Color, 0xRRGGBBAA straight):
+// the one place where stored colours become premultiplied.
+constexpr Rgba premultiplied(std::uint32_t rrggbbaa) {
+    const unsigned a = rrggbbaa & 0xFF;
+    auto channel = [a](unsigned c) { return std::uint8_t((c * a + 127) / 255); };
+    return Rgba{channel(rrggbbaa >> 24), channel((rrggbbaa >> 16) & 0xFF), channel((rrggbbaa >> 8) & 0xFF),
+                std::uint8_t(a)};
+}
+
 constexpr Rgba rgb(std::uint32_t hex) {
     return Rgba{std::uint8_t(hex >> 16), std::uint8_t(hex >> 8), std::uint8_t(hex), 255};
 }

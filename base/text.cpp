@@ -89,6 +89,13 @@ std::string to_lower(std::string_view s) {
     return to_utf8(u.toLower(icu::Locale::getRoot()));
 }
 
+std::string ascii_upper(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
 std::string to_upper(std::string_view s) {
     auto u = icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
     return to_utf8(u.toUpper(icu::Locale::getRoot()));

@@ -18,6 +18,8 @@ bool is_valid_utf8(std::string_view s);
 // Full Unicode case mapping (one character may become several: "ß" -> "SS").
 std::string to_lower(std::string_view s);
 std::string to_upper(std::string_view s);
+// a-z only: symbol and exchange codes, which must not change length or meaning by locale.
+std::string ascii_upper(std::string_view s);
 
 // Strips characters with the Unicode White_Space property from both ends.
 std::string_view trim(std::string_view s);

@@ -1,3 +1,14 @@
+# Unity builds: a component's sources compile in batches, so the heavy
+# standard and library headers are parsed once per batch instead of once per
+# file. Names in anonymous namespaces must therefore be unique per component.
+# The Pine component is not batched yet: its built-in tables are being split.
+option(ORV_UNITY "Compile components and tests in batches" ON)
+function(orv_unity target)
+  if(ORV_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
+endfunction()
+
 # One static library per component folder. Sources are found by glob so that
 # a new module is one new pair of files and no edit here.
 function(orv_component name)
@@ -11,30 +22,36 @@ function(orv_component name)
     set(srcs ${stub})
   endif()
   add_library(orv_${name} STATIC ${srcs})
+  if(NOT name STREQUAL "pine")
+    orv_unity(orv_${name})
+  endif()
   target_include_directories(orv_${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(orv_${name} PUBLIC ${ARG_DEPS})
   target_compile_options(orv_${name} PRIVATE ${ORV_WARN})
 endfunction()
 
 # One test executable per component folder under tests/.
-function(orv_tests name)
-  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/orv_test_paths.h CONTENT
+# The folders reach the tests through a generated header (part of the tests'
+# precompiled header) rather than -D: ccache's base_dir rewrites absolute
+# paths on the command line, and the tests must see the real folders.
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/orv_test_paths.h CONTENT
 "#pragma once
 #define ORV_FIXTURES \"${PROJECT_SOURCE_DIR}/tests/fixtures\"
 #define ORV_SOURCE_DIR \"${PROJECT_SOURCE_DIR}\"
 #define ORV_BINARY_DIR \"${PROJECT_BINARY_DIR}\"
 ")
+
+function(orv_tests name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
   if(NOT srcs)
     return()
   endif()
   add_executable(test_${name} ${srcs})
+  # Test files share helper names freely, so they are not batched; the
+  # test framework and standard headers are precompiled once instead.
+  target_precompile_headers(test_${name} REUSE_FROM orv_test_pch)
   target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} orv_test_support GTest::gtest_main GTest::gmock)
-  target_compile_options(test_${name} PRIVATE ${ORV_WARN})
-  # The folders reach the tests through a generated header rather than -D:
-  # ccache's base_dir rewrites absolute paths on the command line, and the
-  # tests must see the real folders whatever directory they run from.
-  target_compile_options(test_${name} PRIVATE -include ${PROJECT_BINARY_DIR}/orv_test_paths.h)
+  target_compile_options(test_${name} PRIVATE ${ORV_WARN} -pthread)
   gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()

@@ -90,12 +90,7 @@ std::optional<Symbol> bybit_element(const json& e, bool linear) {
     return crypto("BYBIT:" + *symbol, *base, *quote, tick_or_default(tick), step_or_zero(lot), linear);
 }
 
-std::string ascii_upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return out;
-}
+using base::ascii_upper;
 
 constexpr std::array<std::string_view, 30> kStablecoins = {
     "USDT", "USDC", "USDE",  "DAI",  "FDUSD", "USDS", "PYUSD", "TUSD", "USDD", "USD1",

@@ -34,12 +34,7 @@ ExpressionToken token(ExpressionToken::Kind k) {
     return t;
 }
 
-std::string ascii_upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
+using base::ascii_upper;
 
 class Parser {
 public:

@@ -1,5 +1,6 @@
 // Broker state, order placement and the per-bar walk along the intrabar path.
 #include "engine/broker.hpp"
+#include "series/ta.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +11,7 @@ namespace orv::engine {
 namespace {
 
 constexpr double kNothing = 1e-12;  // a quantity at or below this counts as nothing
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using series::kNaN;
 
 double dir_of(bool is_long) { return is_long ? 1.0 : -1.0; }
 

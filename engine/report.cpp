@@ -4,6 +4,7 @@
 #include "engine/report.hpp"
 
 #include "series/civil_date.hpp"
+#include "series/ta.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +13,7 @@
 namespace orv::engine {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using series::kNaN;
 constexpr double kRiskFree = 0.0016666666666666668;  // per month
 
 double mean_or_zero(double sum, std::uint64_t count) {

@@ -29,14 +29,33 @@ if(orv_fuzz_ok)
       ${PROJECT_SOURCE_DIR}/engine/broker.cpp ${PROJECT_SOURCE_DIR}/engine/strategy_calls.cpp
       ${PROJECT_SOURCE_DIR}/core/markets.cpp)
   set(fuzz_bin ${CMAKE_BINARY_DIR}/tests/pine_parse_fuzzer.bin)
+  # One compile step per source so that the build runs them side by side
+  # (one clang call for all of them was the longest step of the build).
+  set(fuzz_flags -std=c++2b -O1 -g1 -fsanitize=fuzzer-no-link,address,undefined
+      -fno-sanitize-recover=undefined -ffp-contract=off -DUSE_OS_TZDB=1 -DHAS_REMOTE_API=0
+      -I${PROJECT_SOURCE_DIR})
+  set(fuzz_launcher)
+  if(ORV_CCACHE)
+    set(fuzz_launcher ${ORV_CCACHE})
+  endif()
+  set(fuzz_objs)
+  foreach(src ${fuzz_srcs})
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
+    string(REPLACE "/" "_" obj_name ${rel})
+    set(obj ${CMAKE_BINARY_DIR}/tests/fuzz_obj/${obj_name}.o)
+    add_custom_command(
+      OUTPUT ${obj}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/tests/fuzz_obj
+      COMMAND ${fuzz_launcher} ${ORV_CLANGXX} ${fuzz_flags} -c ${src} -o ${obj}
+      DEPENDS ${src} ${pine_hdrs}
+      COMMENT "Compiling ${rel} for the Pine fuzzer")
+    list(APPEND fuzz_objs ${obj})
+  endforeach()
   add_custom_command(
     OUTPUT ${fuzz_bin}
-    COMMAND ${ORV_CLANGXX} -std=c++2b -O1 -g -fsanitize=fuzzer,address,undefined
-            -fno-sanitize-recover=undefined -ffp-contract=off
-            -DUSE_OS_TZDB=1 -DHAS_REMOTE_API=0
-            -I${PROJECT_SOURCE_DIR} ${fuzz_srcs} -licuuc ${DATE_TZ_LIBRARY} -o ${fuzz_bin}
-    DEPENDS ${fuzz_srcs} ${pine_hdrs}
-    COMMENT "Building the Pine fuzzer with clang")
+    COMMAND ${ORV_CLANGXX} -fsanitize=fuzzer,address,undefined ${fuzz_objs} -licuuc ${DATE_TZ_LIBRARY} -o ${fuzz_bin}
+    DEPENDS ${fuzz_objs}
+    COMMENT "Linking the Pine fuzzer")
   add_custom_target(pine_parse_fuzz ALL DEPENDS ${fuzz_bin})
   set(fuzz_work ${CMAKE_BINARY_DIR}/tests/pine_fuzz_corpus)
   add_test(NAME pine_parse_fuzz

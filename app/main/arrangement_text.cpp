@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "base/json_read.hpp"
+#include "base/struct_text.hpp"
 #include "base/json_write.hpp"
 
 namespace orv::app {
@@ -17,8 +18,6 @@ constexpr std::string_view widget_names[] = {"Watchlist", "Alerts", "ObjectTree"
                                              "Calendar",  "News",   "Notifications", "Claude"};
 constexpr std::string_view bottom_tab_names[] = {"Screener", "Seasonality", "Indices", "Editor",
                                                  "Report",   "Lab",         "Paper",   "AlertLog"};
-
-constexpr int max_depth = 128;
 
 void write_f32(std::string& out, float v) {
     if (std::isnan(v)) out += std::signbit(v) ? "-NaN" : "NaN";
@@ -43,244 +42,22 @@ void write_option(std::string& out, const std::optional<E>& v) {
 
 void write_bool(std::string& out, bool v) { out += v ? "true" : "false"; }
 
-bool is_ident_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-bool is_ident_char(char c) { return is_ident_start(c) || (c >= '0' && c <= '9'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// A reader of the structured text: whatever the writer produces plus the
-// tolerances listed in the header, and nothing else.
-class TextReader {
-public:
-    explicit TextReader(std::string_view text) : s_(text) {}
-
-    const std::string& error() const { return error_; }
-
-    bool fail(std::string_view what) {
-        if (error_.empty()) error_ = fmt::format("{} at byte {}", what, pos_);
-        return false;
-    }
-
-    void ws() {
-        while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\t' || s_[pos_] == '\n' || s_[pos_] == '\r')) ++pos_;
-    }
-
-    int peek() {
-        ws();
-        return pos_ < s_.size() ? static_cast<unsigned char>(s_[pos_]) : -1;
-    }
-
-    bool eat(char c) {
-        if (peek() != c) return false;
-        ++pos_;
+bool read_pairs(base::StructTextReader& r, std::vector<std::pair<Group, DrawTool>>& out) {
+    out.clear();
+    if (!r.expect('[') || !r.enter()) return false;
+    bool ok = r.items_until(']', [&] {
+        std::pair<Group, DrawTool> p;
+        if (!r.expect('(') || !r.enter() || !r.read_enum(p.first) || !r.expect(',') || !r.read_enum(p.second)) return false;
+        r.eat(',');
+        if (!r.expect(')')) return false;
+        r.leave();
+        out.push_back(p);
         return true;
-    }
-
-    bool expect(char c) { return eat(c) || fail(fmt::format("expected `{}`", c)); }
-
-    bool ident(std::string_view& out) {
-        ws();
-        std::size_t start = pos_;
-        if (pos_ >= s_.size() || !is_ident_start(s_[pos_])) return fail("expected an identifier");
-        while (pos_ < s_.size() && is_ident_char(s_[pos_])) ++pos_;
-        out = s_.substr(start, pos_ - start);
-        return true;
-    }
-
-    bool enter() { return ++depth_ <= max_depth || fail("exceeded the nesting limit"); }
-    void leave() { --depth_; }
-
-    bool at_end() {
-        ws();
-        return pos_ == s_.size();
-    }
-
-    // Items up to `close`, separated by commas, a trailing comma allowed;
-    // the opening bracket is already taken.
-    template <class Item>
-    bool items_until(char close, Item&& item) {
-        while (!eat(close)) {
-            if (!item()) return false;
-            if (!eat(',')) return expect(close);
-        }
-        return true;
-    }
-
-    template <class E>
-    bool read_enum(E& out) {
-        std::string_view name;
-        if (!ident(name)) return false;
-        auto e = base::json::enum_from_name<E>(name);
-        if (!e) return fail(fmt::format("unknown variant `{}`", name));
-        out = *e;
-        return true;
-    }
-
-    template <class E>
-    bool read_option(std::optional<E>& out) {
-        std::string_view name;
-        if (!ident(name)) return false;
-        if (name == "None") {
-            out.reset();
-            return true;
-        }
-        if (name != "Some") return fail("expected an option");
-        E e{};
-        if (!expect('(') || !enter() || !read_enum(e)) return false;
-        leave();
-        if (!expect(')')) return false;
-        out = e;
-        return true;
-    }
-
-    bool read_bool(bool& out) {
-        std::string_view name;
-        if (!ident(name)) return false;
-        if (name == "true") out = true;
-        else if (name == "false") out = false;
-        else return fail("expected a boolean");
-        return true;
-    }
-
-    bool read_f32(float& out) {
-        ws();
-        std::size_t start = pos_;
-        bool negative = false;
-        if (pos_ < s_.size() && (s_[pos_] == '+' || s_[pos_] == '-')) negative = s_[pos_++] == '-';
-        std::string_view rest = s_.substr(pos_);
-        if (rest.starts_with("inf")) {
-            pos_ += 3;
-            out = negative ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
-        } else if (rest.starts_with("NaN")) {
-            pos_ += 3;
-            out = std::copysign(std::numeric_limits<float>::quiet_NaN(), negative ? -1.0f : 1.0f);
-        } else {
-            std::string digits;
-            if (negative) digits += '-';
-            auto run = [&] {  // digits, with underscores after a digit ignored
-                std::size_t n = 0;
-                while (pos_ < s_.size() && (is_digit(s_[pos_]) || (s_[pos_] == '_' && n > 0))) {
-                    if (s_[pos_] != '_') digits += s_[pos_];
-                    ++pos_;
-                    ++n;
-                }
-                return n;
-            };
-            if (run() == 0) return fail("expected a float");
-            if (pos_ < s_.size() && s_[pos_] == '.') {
-                digits += '.';
-                ++pos_;
-                run();
-            }
-            if (pos_ < s_.size() && (s_[pos_] == 'e' || s_[pos_] == 'E')) {
-                digits += 'e';
-                ++pos_;
-                if (pos_ < s_.size() && (s_[pos_] == '+' || s_[pos_] == '-')) digits += s_[pos_++];
-                if (run() == 0) return fail("expected an exponent");
-            }
-            if (digits.back() == '.') digits += '0';
-            float v = 0;
-            auto res = std::from_chars(digits.data(), digits.data() + digits.size(), v);
-            if (res.ec == std::errc::result_out_of_range) {
-                // Beyond the float range: the magnitude decides between infinity and zero.
-                double d = 0;
-                std::from_chars(digits.data(), digits.data() + digits.size(), d);
-                v = static_cast<float>(d);
-            } else if (res.ec != std::errc{} || res.ptr != digits.data() + digits.size()) {
-                pos_ = start;
-                return fail("expected a float");
-            }
-            out = v;
-        }
-        if (s_.substr(pos_).starts_with("f32")) pos_ += 3;
-        return true;
-    }
-
-    bool read_pairs(std::vector<std::pair<Group, DrawTool>>& out) {
-        out.clear();
-        if (!expect('[') || !enter()) return false;
-        bool ok = items_until(']', [&] {
-            std::pair<Group, DrawTool> p;
-            if (!expect('(') || !enter() || !read_enum(p.first) || !expect(',') || !read_enum(p.second)) return false;
-            eat(',');
-            if (!expect(')')) return false;
-            leave();
-            out.push_back(p);
-            return true;
-        });
-        if (!ok) return false;
-        leave();
-        return true;
-    }
-
-    // Any well-formed value, dropped.
-    bool skip_value() {
-        int c = peek();
-        if (c < 0) return fail("expected a value");
-        if (c == '"' || c == '\'') {
-            char quote = char(c);
-            ++pos_;
-            while (pos_ < s_.size() && s_[pos_] != quote) pos_ += s_[pos_] == '\\' ? 2 : 1;
-            if (pos_ >= s_.size()) return fail("unterminated string");
-            ++pos_;
-            return true;
-        }
-        if (c == '[' || c == '{') {
-            bool map = c == '{';
-            ++pos_;
-            if (!enter()) return false;
-            bool ok = items_until(map ? '}' : ']', [&] {
-                if (!skip_value()) return false;
-                return !map || (expect(':') && skip_value());
-            });
-            if (!ok) return false;
-            leave();
-            return true;
-        }
-        if (c == '(') {
-            ++pos_;
-            return skip_fields();
-        }
-        if (is_digit(char(c)) || c == '+' || c == '-' || c == '.') {
-            ++pos_;
-            while (pos_ < s_.size()) {
-                char d = s_[pos_];
-                bool sign_after_e = (d == '+' || d == '-') && (s_[pos_ - 1] == 'e' || s_[pos_ - 1] == 'E');
-                if (!is_ident_char(d) && d != '.' && !sign_after_e) break;
-                ++pos_;
-            }
-            return true;
-        }
-        if (is_ident_start(char(c))) {
-            std::string_view name;
-            ident(name);
-            if (eat('(')) return skip_fields();
-            return true;
-        }
-        return fail("expected a value");
-    }
-
-    // The inside of "( ... )" after its opening parenthesis: values or
-    // `name: value` fields, separated by commas.
-    bool skip_fields() {
-        if (!enter()) return false;
-        bool ok = items_until(')', [&] {
-            std::size_t save = pos_;
-            std::string_view name;
-            if (peek() >= 0 && is_ident_start(s_[pos_]) && ident(name) && eat(':')) return skip_value();
-            pos_ = save;
-            return error_.empty() && skip_value();
-        });
-        if (!ok) return false;
-        leave();
-        return true;
-    }
-
-private:
-    std::string_view s_;
-    std::size_t pos_ = 0;
-    int depth_ = 0;
-    std::string error_;
-};
+    });
+    if (!ok) return false;
+    r.leave();
+    return true;
+}
 
 // The fields in the order they are written.
 constexpr std::string_view field_names[] = {"widget",        "widget_w",      "tab",           "panel_h",
@@ -288,14 +65,14 @@ constexpr std::string_view field_names[] = {"widget",        "widget_w",      "t
                                             "lock_drawings", "hide_drawings", "panel_max",     "toolbar",
                                             "overview"};
 
-bool read_field(TextReader& r, std::size_t index, Arrangement& a) {
+bool read_field(base::StructTextReader& r, std::size_t index, Arrangement& a) {
     switch (index) {
         case 0: return r.read_option(a.widget);
         case 1: return r.read_f32(a.widget_w);
         case 2: return r.read_option(a.tab);
         case 3: return r.read_f32(a.panel_h);
         case 4: return r.read_enum(a.tool);
-        case 5: return r.read_pairs(a.group_tools);
+        case 5: return read_pairs(r, a.group_tools);
         case 6: return r.read_bool(a.magnet);
         case 7: return r.read_bool(a.stay_drawing);
         case 8: return r.read_bool(a.lock_drawings);
@@ -353,7 +130,7 @@ std::string arrangement_to_text(const Arrangement& a) {
 }
 
 base::Result<Arrangement> read_arrangement(std::string_view text) {
-    TextReader r(text);
+    base::StructTextReader r(text);
     Arrangement a;
     auto failed = [&] { return base::fail(r.error()); };
     if (r.peek() != '(') {

@@ -201,3 +201,22 @@ TEST(Theme, FailedSaveGoesToTheRecentActions) {
 
 }  // namespace
 }  // namespace orv::app
+
+namespace orv::app {
+namespace {
+
+// A stored colour reaches the painter premultiplied: half-transparent white
+// paints as half-strength white, an opaque colour unchanged, a clear one as nothing.
+TEST(Theme, StoredColoursArePremultipliedForThePainter) {
+    struct Case { std::uint32_t stored; Rgba painted; };
+    const Case cases[] = {
+        {0xFFFFFFFF, Rgba{255, 255, 255, 255}},
+        {0xFFFFFF80, Rgba{128, 128, 128, 128}},
+        {0x2962FFFF, Rgba{0x29, 0x62, 0xFF, 255}},
+        {0xFF000000, Rgba{0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(premultiplied(c.stored), c.painted) << std::hex << c.stored;
+}
+
+}  // namespace
+}  // namespace orv::app

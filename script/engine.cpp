@@ -1,0 +1,77 @@
+#include "script/engine.hpp"
+
+#include <chrono>
+#include <mutex>
+
+#include <fmt/format.h>
+
+#include "script/js/js_maker.hpp"
+#include "script/luau/luau_maker.hpp"
+
+namespace orv::script {
+
+std::string ScriptError::text() const {
+    if (line != 0) return fmt::format("Line {}: {}", line, message);
+    return message;
+}
+
+ScriptValue build_syminfo(const ScriptSymbol& s) {
+    ScriptMap m;
+    m.reserve(7);
+    m.emplace_back("tickerid", s.tickerid);
+    m.emplace_back("ticker", s.ticker);
+    m.emplace_back("description", s.description);
+    m.emplace_back("mintick", s.mintick > 0 ? s.mintick : 0.01);
+    m.emplace_back("currency", s.currency);
+    m.emplace_back("type", s.type);
+    m.emplace_back("timezone", s.timezone);
+    return ScriptValue(std::move(m));
+}
+
+std::size_t error_line_from_message(std::string_view text, std::string_view chunk) {
+    if (chunk.empty()) return 0;
+    std::size_t pos = 0;
+    while ((pos = text.find(chunk, pos)) != std::string_view::npos) {
+        std::size_t i = pos + chunk.size();
+        pos += 1;
+        if (i >= text.size() || text[i] != ':') continue;
+        ++i;
+        std::size_t start = i;
+        std::uint64_t value = 0;
+        bool overflow = false;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+            std::uint64_t d = std::uint64_t(text[i] - '0');
+            if (value > (UINT64_MAX - d) / 10) overflow = true;
+            else value = value * 10 + d;
+            ++i;
+        }
+        if (i == start || overflow) continue;
+        return std::size_t(value);
+    }
+    return 0;
+}
+
+std::uint64_t script_clock_now() {
+    static const auto base = std::chrono::steady_clock::now();
+    return std::uint64_t(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - base).count());
+}
+
+namespace {
+std::atomic<std::uint64_t> g_bar_ns{kBarBudgetNs};
+std::atomic<std::uint64_t> g_load_ns{kLoadBudgetNs};
+}  // namespace
+
+EngineBudgets engine_budgets() { return {g_bar_ns.load(), g_load_ns.load()}; }
+void set_engine_budgets(EngineBudgets b) {
+    g_bar_ns.store(b.bar_ns);
+    g_load_ns.store(b.load_ns);
+}
+
+std::shared_ptr<const EngineMaker> script_engine_maker(int kind) {
+    if (kind == 3) return js::make_js_maker(false);
+    if (kind == 4) return js::make_js_maker(true);
+    return luau::make_luau_maker();
+}
+
+}  // namespace orv::script

@@ -1,0 +1,1021 @@
+#include "script/luau/translate.hpp"
+
+#include <cctype>
+#include <cstdint>
+#include <vector>
+
+#include <fmt/format.h>
+
+namespace orv::script::luau {
+
+namespace {
+
+enum class T : std::uint8_t { Name, Number, String, InterpSimple, InterpBegin, InterpMid, InterpEnd, Op, Eof };
+
+struct Token {
+    T kind;
+    std::string text;  // Lua 5.1 text for literals; the source text otherwise
+    std::size_t line;
+};
+
+struct SyntaxError {
+    std::string message;
+    std::size_t line;
+};
+
+// A Luau string body (between its delimiters, escapes undone) as a Lua 5.1 literal.
+std::string quote(std::string_view bytes) {
+    std::string out = "\"";
+    for (unsigned char c : bytes) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += char(c);
+        } else if (c >= 0x20 && c < 0x7F) {
+            out += char(c);
+        } else {
+            out += fmt::format("\\{:03d}", c);
+        }
+    }
+    out += '"';
+    return out;
+}
+
+void append_utf8(std::string& out, std::uint32_t cp) {
+    if (cp < 0x80) out += char(cp);
+    else if (cp < 0x800) out += char(0xC0 | (cp >> 6)), out += char(0x80 | (cp & 0x3F));
+    else if (cp < 0x10000)
+        out += char(0xE0 | (cp >> 12)), out += char(0x80 | ((cp >> 6) & 0x3F)), out += char(0x80 | (cp & 0x3F));
+    else
+        out += char(0xF0 | (cp >> 18)), out += char(0x80 | ((cp >> 12) & 0x3F)),
+            out += char(0x80 | ((cp >> 6) & 0x3F)), out += char(0x80 | (cp & 0x3F));
+}
+
+class Lexer {
+public:
+    explicit Lexer(std::string_view s) : s_(s) {}
+
+    bool run(std::vector<Token>& out, SyntaxError& err) {
+        std::vector<int> interp;  // brace depth at each open interpolation
+        int brace = 0;
+        while (true) {
+            skip_space();
+            if (i_ >= s_.size()) break;
+            const std::size_t line = line_;
+            const char c = s_[i_];
+            if (std::isalpha((unsigned char)c) || c == '_') {
+                std::size_t b = i_;
+                while (i_ < s_.size() && (std::isalnum((unsigned char)s_[i_]) || s_[i_] == '_')) ++i_;
+                out.push_back({T::Name, std::string(s_.substr(b, i_ - b)), line});
+            } else if (std::isdigit((unsigned char)c) || (c == '.' && i_ + 1 < s_.size() && std::isdigit((unsigned char)s_[i_ + 1]))) {
+                out.push_back({T::Number, number(), line});
+            } else if (c == '"' || c == '\'') {
+                std::string body;
+                if (!quoted(c, body, err)) return false;
+                out.push_back({T::String, quote(body), line});
+            } else if (c == '[' && long_bracket_level() >= 0) {
+                std::string body;
+                if (!long_string(body, err)) return false;
+                out.push_back({T::String, quote(body), line});
+            } else if (c == '`' || (c == '}' && !interp.empty() && interp.back() == brace)) {
+                const bool begin = c == '`';
+                if (!begin) interp.pop_back();
+                ++i_;
+                std::string body;
+                bool opened = false;
+                while (true) {
+                    if (i_ >= s_.size() || s_[i_] == '\n') {
+                        err = {"Malformed interpolated string, did you forget to add a '`'?", line};
+                        return false;
+                    }
+                    char d = s_[i_];
+                    if (d == '`') {
+                        ++i_;
+                        break;
+                    }
+                    if (d == '{') {
+                        ++i_;
+                        opened = true;
+                        break;
+                    }
+                    if (d == '\\') {
+                        if (!escape(body, err)) return false;
+                        continue;
+                    }
+                    body += d;
+                    ++i_;
+                }
+                T kind = begin ? (opened ? T::InterpBegin : T::InterpSimple) : (opened ? T::InterpMid : T::InterpEnd);
+                if (opened) interp.push_back(brace);
+                out.push_back({kind, quote(body), line});
+            } else {
+                static constexpr std::string_view ops[] = {"...", "..=", "//=", "..", "==", "~=", "<=", ">=", "//",
+                                                           "+=",  "-=",  "*=",  "/=", "%=", "^=", "->", "::"};
+                std::size_t len = 1;
+                for (auto op : ops)
+                    if (s_.substr(i_, op.size()) == op) {
+                        len = op.size();
+                        break;
+                    }
+                if (len == 1) {
+                    if (c == '{') ++brace;
+                    if (c == '}') --brace;
+                    static constexpr std::string_view singles = "+-*/%^#&|~<>=(){}[];:,.?@!";
+                    if (singles.find(c) == std::string_view::npos) {
+                        err = {fmt::format("Unexpected character '{}'", std::string(1, c)), line};
+                        return false;
+                    }
+                }
+                out.push_back({T::Op, std::string(s_.substr(i_, len)), line});
+                i_ += len;
+            }
+        }
+        out.push_back({T::Eof, "<eof>", line_});
+        return true;
+    }
+
+private:
+    void skip_space() {
+        while (i_ < s_.size()) {
+            char c = s_[i_];
+            if (c == '\n') {
+                ++line_;
+                ++i_;
+            } else if (c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f') {
+                ++i_;
+            } else if (s_.substr(i_, 2) == "--") {
+                i_ += 2;
+                if (i_ < s_.size() && s_[i_] == '[' && long_bracket_level() >= 0) {
+                    std::string ignored;
+                    SyntaxError e;
+                    if (!long_string(ignored, e)) i_ = s_.size();
+                } else {
+                    while (i_ < s_.size() && s_[i_] != '\n') ++i_;
+                }
+            } else {
+                return;
+            }
+        }
+    }
+    int long_bracket_level() const {
+        std::size_t k = i_ + 1;
+        int level = 0;
+        while (k < s_.size() && s_[k] == '=') ++k, ++level;
+        return k < s_.size() && s_[k] == '[' ? level : -1;
+    }
+    bool long_string(std::string& body, SyntaxError& err) {
+        const std::size_t line = line_;
+        int level = long_bracket_level();
+        i_ += std::size_t(level) + 2;
+        if (i_ < s_.size() && s_[i_] == '\r') ++i_;
+        if (i_ < s_.size() && s_[i_] == '\n') ++i_, ++line_;
+        std::string close = "]" + std::string(std::size_t(level), '=') + "]";
+        std::size_t e = s_.find(close, i_);
+        if (e == std::string_view::npos) {
+            err = {"Malformed multi-line string, did you forget to close it?", line};
+            return false;
+        }
+        body.assign(s_.substr(i_, e - i_));
+        for (char ch : body)
+            if (ch == '\n') ++line_;
+        i_ = e + close.size();
+        return true;
+    }
+    bool escape(std::string& body, SyntaxError& err) {
+        ++i_;  // the backslash
+        if (i_ >= s_.size()) {
+            err = {"Malformed string", line_};
+            return false;
+        }
+        char e = s_[i_];
+        switch (e) {
+            case 'a': body += '\a'; ++i_; return true;
+            case 'b': body += '\b'; ++i_; return true;
+            case 'f': body += '\f'; ++i_; return true;
+            case 'n': body += '\n'; ++i_; return true;
+            case 'r': body += '\r'; ++i_; return true;
+            case 't': body += '\t'; ++i_; return true;
+            case 'v': body += '\v'; ++i_; return true;
+            case '\n': body += '\n'; ++i_; ++line_; return true;
+            case 'z':
+                ++i_;
+                while (i_ < s_.size() && std::isspace((unsigned char)s_[i_])) {
+                    if (s_[i_] == '\n') ++line_;
+                    ++i_;
+                }
+                return true;
+            case 'x': {
+                int v = 0;
+                for (int k = 0; k < 2; ++k) {
+                    ++i_;
+                    if (i_ >= s_.size() || !std::isxdigit((unsigned char)s_[i_])) {
+                        err = {"Invalid hexadecimal escape sequence", line_};
+                        return false;
+                    }
+                    v = v * 16 + (std::isdigit((unsigned char)s_[i_]) ? s_[i_] - '0' : (std::tolower(s_[i_]) - 'a' + 10));
+                }
+                ++i_;
+                body += char(v);
+                return true;
+            }
+            case 'u': {
+                ++i_;
+                if (i_ >= s_.size() || s_[i_] != '{') {
+                    err = {"Invalid unicode escape sequence", line_};
+                    return false;
+                }
+                ++i_;
+                std::uint32_t cp = 0;
+                std::size_t digits = 0;
+                while (i_ < s_.size() && std::isxdigit((unsigned char)s_[i_])) {
+                    cp = cp * 16 + std::uint32_t(std::isdigit((unsigned char)s_[i_]) ? s_[i_] - '0' : (std::tolower(s_[i_]) - 'a' + 10));
+                    ++i_;
+                    if (++digits > 8 || cp > 0x10FFFF) break;
+                }
+                if (i_ >= s_.size() || s_[i_] != '}' || digits == 0 || cp > 0x10FFFF) {
+                    err = {"Invalid unicode escape sequence", line_};
+                    return false;
+                }
+                ++i_;
+                append_utf8(body, cp);
+                return true;
+            }
+            default:
+                if (std::isdigit((unsigned char)e)) {
+                    int v = 0;
+                    for (int k = 0; k < 3 && i_ < s_.size() && std::isdigit((unsigned char)s_[i_]); ++k) v = v * 10 + (s_[i_++] - '0');
+                    if (v > 255) {
+                        err = {"Invalid decimal escape sequence", line_};
+                        return false;
+                    }
+                    body += char(v);
+                    return true;
+                }
+                body += e;  // \\ \" \' \` \{ and any other character stand for themselves
+                ++i_;
+                return true;
+        }
+    }
+    bool quoted(char q, std::string& body, SyntaxError& err) {
+        const std::size_t line = line_;
+        ++i_;
+        while (true) {
+            if (i_ >= s_.size() || s_[i_] == '\n') {
+                err = {"Malformed string, did you forget to close it?", line};
+                return false;
+            }
+            char c = s_[i_];
+            if (c == q) {
+                ++i_;
+                return true;
+            }
+            if (c == '\\') {
+                if (!escape(body, err)) return false;
+                continue;
+            }
+            body += c;
+            ++i_;
+        }
+    }
+    std::string number() {
+        std::size_t b = i_;
+        if (s_.substr(i_, 2) == "0x" || s_.substr(i_, 2) == "0X" || s_.substr(i_, 2) == "0b" || s_.substr(i_, 2) == "0B") {
+            const bool bin = s_[i_ + 1] == 'b' || s_[i_ + 1] == 'B';
+            i_ += 2;
+            std::string digits;
+            while (i_ < s_.size() && (std::isxdigit((unsigned char)s_[i_]) || s_[i_] == '_')) {
+                if (s_[i_] != '_') digits += s_[i_];
+                ++i_;
+            }
+            if (bin) {
+                double v = 0;
+                for (char d : digits) v = v * 2 + (d == '1' ? 1 : 0);
+                return fmt::format("{}", v);
+            }
+            return "0x" + digits;
+        }
+        std::string out;
+        while (i_ < s_.size()) {
+            char c = s_[i_];
+            if (std::isdigit((unsigned char)c) || c == '.') {
+                out += c;
+            } else if (c == '_') {
+            } else if ((c == 'e' || c == 'E')) {
+                out += c;
+                if (i_ + 1 < s_.size() && (s_[i_ + 1] == '+' || s_[i_ + 1] == '-')) out += s_[++i_];
+            } else {
+                break;
+            }
+            ++i_;
+        }
+        (void)b;
+        return out;
+    }
+
+    std::string_view s_;
+    std::size_t i_ = 0;
+    std::size_t line_ = 1;
+};
+
+enum Prio { kUnary = 8 };
+struct BinOp {
+    std::string_view op;
+    int left, right;
+};
+constexpr BinOp kBinOps[] = {{"+", 6, 6},  {"-", 6, 6},  {"*", 7, 7},  {"/", 7, 7},  {"%", 7, 7},  {"//", 7, 7},
+                             {"^", 10, 9}, {"..", 5, 4}, {"==", 3, 3}, {"<", 3, 3},  {"<=", 3, 3}, {"~=", 3, 3},
+                             {">", 3, 3},  {">=", 3, 3}, {"and", 2, 2}, {"or", 1, 1}};
+
+class Translator {
+public:
+    explicit Translator(std::vector<Token> toks) : t_(std::move(toks)) {}
+
+    std::string run() {
+        funcs_.push_back({true, {}});
+        block();
+        if (!failed_ && cur().kind != T::Eof) error(fmt::format("Expected <eof>, got {}", describe(cur())));
+        pad(t_.back().line);
+        return std::move(out_);
+    }
+    bool failed() const { return failed_; }
+    const SyntaxError& error_info() const { return err_; }
+
+private:
+    struct Loop {
+        std::size_t body_start = 0;
+        bool has_continue = false;
+        std::vector<std::size_t> breaks;  // buffer offsets of "do break end" for real breaks
+    };
+    struct Func {
+        bool vararg;
+        std::vector<Loop> loops;
+    };
+
+    const Token& cur() const { return t_[p_]; }
+    const Token& peek(std::size_t k = 1) const { return t_[std::min(p_ + k, t_.size() - 1)]; }
+    bool is_op(std::string_view o) const { return cur().kind == T::Op && cur().text == o; }
+    bool is_name(std::string_view n) const { return cur().kind == T::Name && cur().text == n; }
+    static bool keyword(const Token& t) {
+        static constexpr std::string_view kws[] = {"and", "break", "do", "else", "elseif", "end", "false", "for",
+                                                   "function", "if", "in", "local", "nil", "not", "or", "repeat",
+                                                   "return", "then", "true", "until", "while"};
+        if (t.kind != T::Name) return false;
+        for (auto k : kws)
+            if (k == t.text) return true;
+        return false;
+    }
+    static std::string describe(const Token& t) {
+        if (t.kind == T::Eof) return "<eof>";
+        return "'" + t.text + "'";
+    }
+
+    void error(std::string msg, std::size_t line = 0) {
+        if (failed_) return;
+        failed_ = true;
+        err_ = {std::move(msg), line ? line : cur().line};
+        p_ = t_.size() - 1;
+    }
+
+    // Output
+    void pad(std::size_t line) {
+        while (out_line_ < line) {
+            out_ += '\n';
+            ++out_line_;
+        }
+    }
+    void sep() {
+        if (!out_.empty() && out_.back() != '\n' && out_.back() != ' ') out_ += ' ';
+    }
+    void emit(const Token& t) {
+        pad(t.line);
+        sep();
+        out_ += t.text;
+    }
+    void raw(std::string_view s) {
+        sep();
+        out_ += s;
+    }
+    void take() {
+        emit(cur());
+        if (p_ + 1 < t_.size()) ++p_;
+    }
+    void skip() {
+        if (p_ + 1 < t_.size()) ++p_;
+    }
+    void expect(std::string_view what, std::string_view context, std::size_t open_line = 0) {
+        if ((cur().kind == T::Op || cur().kind == T::Name) && cur().text == what) {
+            take();
+            return;
+        }
+        if (open_line)
+            error(fmt::format("Expected '{}' (to close '{}' at line {}), got {}", what, context, open_line, describe(cur())));
+        else
+            error(fmt::format("Expected '{}' when parsing {}, got {}", what, context, describe(cur())));
+    }
+    std::string name_token(std::string_view context) {
+        if (cur().kind != T::Name || keyword(cur())) {
+            error(fmt::format("Expected identifier when parsing {}, got {}", context, describe(cur())));
+            return {};
+        }
+        std::string n = cur().text;
+        take();
+        return n;
+    }
+    // Inserts text at an earlier buffer offset (after any blanks there).
+    void insert_at(std::size_t pos, std::string_view text) {
+        while (pos < out_.size() && (out_[pos] == ' ' || out_[pos] == '\n')) ++pos;
+        out_.insert(pos, std::string(text) + " ");
+    }
+
+    // Types: skipped, never emitted.
+    void skip_balanced() {
+        int depth = 0;
+        while (cur().kind != T::Eof) {
+            if (cur().kind == T::Op) {
+                const std::string& o = cur().text;
+                if (o == "(" || o == "{" || o == "[" || o == "<") ++depth;
+                else if (o == ")" || o == "}" || o == "]" || o == ">") --depth;
+            }
+            skip();
+            if (depth <= 0) return;
+        }
+    }
+    void skip_type() {
+        while (is_op("|") || is_op("&")) skip();
+        skip_simple_type();
+        while (!failed_) {
+            if (is_op("?")) {
+                skip();
+            } else if (is_op("|") || is_op("&")) {
+                skip();
+                skip_simple_type();
+            } else {
+                break;
+            }
+        }
+    }
+    void skip_simple_type() {
+        const Token& t = cur();
+        if (t.kind == T::String || t.kind == T::InterpSimple) return skip();
+        if (is_op("(")) {
+            skip_balanced();
+            if (is_op("->")) {
+                skip();
+                skip_type();
+            }
+            return;
+        }
+        if (is_op("{")) return skip_balanced();
+        if (is_op("<")) {
+            skip_balanced();
+            if (is_op("(")) skip_balanced();
+            if (is_op("->")) {
+                skip();
+                skip_type();
+            }
+            return;
+        }
+        if (is_op("...")) {
+            skip();
+            return skip_type();
+        }
+        if (t.kind == T::Name) {
+            const bool is_typeof = t.text == "typeof";
+            skip();
+            if (is_typeof && is_op("(")) return skip_balanced();
+            while (is_op(".") && peek().kind == T::Name) skip(), skip();
+            if (is_op("<")) skip_balanced();
+            if (is_op("...")) skip();
+            return;
+        }
+        error(fmt::format("Expected type, got {}", describe(t)));
+    }
+    void skip_generics() {
+        if (is_op("<")) skip_balanced();
+    }
+
+    // Statements
+    bool block_end() const {
+        if (cur().kind == T::Eof) return true;
+        if (cur().kind != T::Name) return false;
+        const std::string& n = cur().text;
+        return n == "end" || n == "else" || n == "elseif" || n == "until";
+    }
+    void block() {
+        while (!failed_ && !block_end()) {
+            if (is_name("return")) {
+                take();
+                if (!block_end() && !is_op(";")) explist();
+                if (is_op(";")) take();
+                if (!block_end()) error(fmt::format("Expected <eof>, got {}", describe(cur())));
+                return;
+            }
+            statement();
+        }
+    }
+
+    void loop_body(std::string_view closer, std::string_view opener, std::size_t open_line) {
+        Func& f = funcs_.back();
+        f.loops.push_back({out_.size(), false, {}});
+        block();
+        Loop loop = std::move(funcs_.back().loops.back());
+        funcs_.back().loops.pop_back();
+        if (loop.has_continue) {
+            std::string flag = fmt::format("__orv_brk{}", ++flag_count_);
+            // Real breaks set the flag first; insert from the back so offsets hold.
+            for (auto it = loop.breaks.rbegin(); it != loop.breaks.rend(); ++it)
+                out_.insert(*it + 3, fmt::format("{} = true ", flag));
+            raw(fmt::format("until true if {} then break end", flag));
+            out_.insert(loop.body_start, fmt::format(" local {} = false repeat", flag));
+        }
+        if (!failed_) expect(closer, opener, open_line);
+    }
+
+    void statement() {
+        const Token& t = cur();
+        if (is_op(";")) return take();
+        if (is_op("@")) {  // attributes such as @native
+            skip();
+            if (cur().kind == T::Name) skip();
+            if (is_op("[")) skip_balanced();
+            return;
+        }
+        if (t.kind == T::Name) {
+            const std::string& w = t.text;
+            const std::size_t line = t.line;
+            if (w == "if") {
+                take();
+                expr();
+                expect("then", "if statement");
+                block();
+                while (is_name("elseif")) {
+                    take();
+                    expr();
+                    expect("then", "elseif clause");
+                    block();
+                }
+                if (is_name("else")) {
+                    take();
+                    block();
+                }
+                return expect("end", "if", line);
+            }
+            if (w == "while") {
+                take();
+                expr();
+                expect("do", "while loop");
+                return loop_body("end", "while", line);
+            }
+            if (w == "do") {
+                take();
+                block();
+                return expect("end", "do", line);
+            }
+            if (w == "repeat") {
+                take();
+                loop_body("until", "repeat", line);
+                return expr();
+            }
+            if (w == "for") {
+                take();
+                name_token("for loop");
+                if (is_op(":")) skip(), skip_type();
+                if (is_op("=")) {
+                    take();
+                    expr();
+                    expect(",", "for loop");
+                    expr();
+                    if (is_op(",")) take(), expr();
+                } else {
+                    while (is_op(",")) {
+                        take();
+                        name_token("for loop");
+                        if (is_op(":")) skip(), skip_type();
+                    }
+                    expect("in", "for loop");
+                    raw(kIterHelper);
+                    raw("(");
+                    explist();
+                    raw(")");
+                }
+                expect("do", "for loop");
+                return loop_body("end", "for", line);
+            }
+            if (w == "function") {
+                take();
+                name_token("function name");
+                bool method = false;
+                while (is_op(".") || is_op(":")) {
+                    method = is_op(":");
+                    take();
+                    name_token("function name");
+                    if (method) break;
+                }
+                return funcbody(line, method);
+            }
+            if (w == "local") {
+                take();
+                if (is_name("function")) {
+                    take();
+                    name_token("local function");
+                    return funcbody(line, false);
+                }
+                name_token("local declaration");
+                if (is_op(":")) skip(), skip_type();
+                while (is_op(",")) {
+                    take();
+                    name_token("local declaration");
+                    if (is_op(":")) skip(), skip_type();
+                }
+                if (is_op("=")) {
+                    take();
+                    explist();
+                }
+                return;
+            }
+            if (w == "break") {
+                skip();
+                auto& loops = funcs_.back().loops;
+                if (loops.empty()) return error("break statement must be inside a loop", line);
+                pad(line);
+                sep();
+                loops.back().breaks.push_back(out_.size());
+                out_ += "do break end";
+                return;
+            }
+            if (w == "continue" && continue_statement()) {
+                skip();
+                auto& loops = funcs_.back().loops;
+                if (loops.empty()) return error("continue statement must be inside a loop", line);
+                loops.back().has_continue = true;
+                pad(line);
+                raw("do break end");
+                return;
+            }
+            if ((w == "type" && peek().kind == T::Name && !keyword(peek()) && (peek(2).text == "=" || peek(2).text == "<")) ||
+                (w == "export" && peek().kind == T::Name && peek().text == "type")) {
+                if (w == "export") skip();
+                skip();
+                if (is_name("function")) {  // type functions run at check time only
+                    skip();
+                    skip();
+                    skip_balanced();
+                    int depth = 1;
+                    while (cur().kind != T::Eof && depth > 0) {
+                        if (cur().kind == T::Name && (cur().text == "function" || cur().text == "do" || cur().text == "then" || cur().text == "repeat")) ++depth;
+                        if (cur().kind == T::Name && (cur().text == "end" || cur().text == "until")) --depth;
+                        skip();
+                    }
+                    return;
+                }
+                skip();
+                skip_generics();
+                if (!is_op("=")) return error(fmt::format("Expected '=' when parsing type alias, got {}", describe(cur())));
+                skip();
+                return skip_type();
+            }
+        }
+        expression_statement();
+    }
+
+    bool continue_statement() const {
+        const Token& n = peek();
+        if (n.kind == T::Op) {
+            static constexpr std::string_view no[] = {"(", "=", ".", "[", ":", ",", "{", "+=", "-=", "*=", "/=",
+                                                      "//=", "%=", "^=", "..="};
+            for (auto o : no)
+                if (n.text == o) return false;
+        }
+        return n.kind != T::String && n.kind != T::InterpSimple && n.kind != T::InterpBegin;
+    }
+
+    void expression_statement() {
+        const std::size_t start = out_.size();
+        const std::size_t line = cur().line;
+        bool call = false;
+        suffixedexp(call);
+        if (failed_) return;
+        if (is_op("=") || is_op(",")) {
+            while (is_op(",")) {
+                take();
+                bool c2 = false;
+                suffixedexp(c2);
+            }
+            expect("=", "assignment");
+            return explist();
+        }
+        static constexpr std::string_view compound[] = {"+=", "-=", "*=", "/=", "//=", "%=", "^=", "..="};
+        for (auto op : compound)
+            if (is_op(op)) {
+                const Suffix last = last_;
+                std::string bin(op.substr(0, op.size() - 1));
+                std::string target;
+                if (last.kind != Suffix::None) {
+                    // t[k] op= v evaluates t and k once: both go to locals first.
+                    std::string object = flatten(out_.substr(start, last.at - start));
+                    std::string key = last.kind == Suffix::Field ? last.key
+                                                                 : flatten(out_.substr(last.key_begin, last.key_end - last.key_begin));
+                    erase_from(start);
+                    raw(fmt::format("do local __orv_o, __orv_k = {}, {}", object, key));
+                    raw("__orv_o[__orv_k]");
+                    target = "__orv_o[__orv_k]";
+                } else {
+                    target = flatten(out_.substr(start));
+                }
+                pad(cur().line);
+                skip();
+                raw("=");
+                if (bin == "//") {
+                    raw(kIdivHelper);
+                    raw("(");
+                    raw(target);
+                    raw(",");
+                    expr();
+                    raw(")");
+                } else {
+                    raw(target);
+                    raw(bin);
+                    raw("(");
+                    expr();
+                    raw(")");
+                }
+                if (last.kind != Suffix::None) raw("end");
+                return;
+            }
+        if (!call) error("Incomplete statement: expected assignment or a function call", line);
+    }
+
+    void funcbody(std::size_t line, bool method) {
+        (void)method;
+        skip_generics();
+        expect("(", "function");
+        bool vararg = false;
+        if (!is_op(")")) {
+            while (!failed_) {
+                if (is_op("...")) {
+                    vararg = true;
+                    take();
+                    if (is_op(":")) skip(), skip_type();
+                    break;
+                }
+                name_token("function parameter");
+                if (is_op(":")) skip(), skip_type();
+                if (!is_op(",")) break;
+                take();
+            }
+        }
+        expect(")", "function");
+        if (is_op(":")) skip(), skip_type();
+        funcs_.push_back({vararg, {}});
+        block();
+        funcs_.pop_back();
+        expect("end", "function", line);
+    }
+
+    // Expressions
+    void explist() {
+        expr();
+        while (is_op(",")) {
+            take();
+            expr();
+        }
+    }
+    void expr() { subexpr(0); }
+    const BinOp* binop() const {
+        const Token& t = cur();
+        if (t.kind != T::Op && !(t.kind == T::Name && (t.text == "and" || t.text == "or"))) return nullptr;
+        for (const auto& b : kBinOps)
+            if (b.op == t.text) return &b;
+        return nullptr;
+    }
+    void subexpr(int limit) {
+        const std::size_t start = out_.size();
+        if (is_name("not") || is_op("-") || is_op("#")) {
+            take();
+            subexpr(kUnary);
+        } else {
+            simpleexp();
+        }
+        while (!failed_) {
+            const BinOp* b = binop();
+            if (!b || b->left <= limit) break;
+            if (b->op == "//") {
+                pad(cur().line);
+                skip();
+                insert_at(start, std::string(kIdivHelper) + "(");
+                raw(",");
+                subexpr(b->right);
+                raw(")");
+            } else {
+                take();
+                subexpr(b->right);
+            }
+        }
+    }
+    void simpleexp() {
+        const Token& t = cur();
+        switch (t.kind) {
+            case T::Number:
+            case T::String:
+            case T::InterpSimple: take(); break;
+            case T::InterpBegin: interpolation(); break;
+            case T::Name:
+                if (t.text == "nil" || t.text == "true" || t.text == "false") {
+                    take();
+                } else if (t.text == "function") {
+                    std::size_t line = t.line;
+                    take();
+                    funcbody(line, false);
+                } else if (t.text == "if") {
+                    if_expression();
+                } else {
+                    bool call = false;
+                    suffixedexp(call);
+                }
+                break;
+            case T::Op:
+                if (t.text == "...") {
+                    if (!funcs_.back().vararg) return error("Cannot use '...' outside of a vararg function");
+                    take();
+                } else if (t.text == "{") {
+                    table();
+                } else {
+                    bool call = false;
+                    suffixedexp(call);
+                }
+                break;
+            default: error(fmt::format("Expected expression, got {}", describe(t)));
+        }
+        if (is_op("::")) {
+            skip();
+            skip_type();
+        }
+    }
+    void interpolation() {
+        raw("(");
+        take();  // the first literal piece
+        while (!failed_) {
+            raw("..");
+            raw(kToStringHelper);
+            raw("(");
+            expr();
+            raw(")");
+            raw("..");
+            if (cur().kind == T::InterpMid) {
+                take();
+                continue;
+            }
+            if (cur().kind == T::InterpEnd) {
+                take();
+                break;
+            }
+            error(fmt::format("Expected '}}' after interpolated expression, got {}", describe(cur())));
+        }
+        raw(")");
+    }
+    void if_expression() {
+        const bool va = funcs_.back().vararg;
+        raw(va ? "(function(...)" : "(function()");
+        take();  // if
+        expr();
+        expect("then", "if-then-else expression");
+        raw("return");
+        expr();
+        while (is_name("elseif")) {
+            take();
+            expr();
+            expect("then", "if-then-else expression");
+            raw("return");
+            expr();
+        }
+        if (!is_name("else")) return error(fmt::format("Expected 'else' when parsing if-then-else expression, got {}", describe(cur())));
+        take();
+        raw("return");
+        expr();
+        raw(va ? "end end)(...)" : "end end)()");
+    }
+    void table() {
+        const std::size_t line = cur().line;
+        take();
+        while (!failed_ && !is_op("}")) {
+            if (is_op("[")) {
+                take();
+                expr();
+                expect("]", "table field");
+                expect("=", "table field");
+                expr();
+            } else if (cur().kind == T::Name && !keyword(cur()) && peek().kind == T::Op && peek().text == "=") {
+                take();
+                take();
+                expr();
+            } else {
+                expr();
+            }
+            if (is_op(",") || is_op(";")) take();
+            else break;
+        }
+        expect("}", "table", line);
+    }
+    void suffixedexp(bool& call) {
+        if (cur().kind == T::Name && !keyword(cur())) {
+            take();
+        } else if (is_op("(")) {
+            const std::size_t line = cur().line;
+            take();
+            expr();
+            expect(")", "(", line);
+        } else {
+            return error(fmt::format("Expected identifier when parsing expression, got {}", describe(cur())));
+        }
+        call = false;
+        last_ = {};
+        while (!failed_) {
+            if (is_op(".")) {
+                call = false;
+                const std::size_t at = out_.size();
+                take();
+                std::string name = name_token("field access");
+                last_ = {Suffix::Field, at, quote(name), 0, 0};
+            } else if (is_op("[")) {
+                call = false;
+                const std::size_t at = out_.size();
+                take();
+                const std::size_t key_begin = out_.size();
+                expr();
+                const std::size_t key_end = out_.size();
+                expect("]", "index");
+                last_ = {Suffix::Index, at, {}, key_begin, key_end};
+            } else if (is_op(":")) {
+                take();
+                name_token("method call");
+                funcargs();
+                call = true;
+                last_ = {};
+            } else if (is_op("(") || is_op("{") || cur().kind == T::String || cur().kind == T::InterpSimple) {
+                funcargs();
+                call = true;
+                last_ = {};
+            } else {
+                break;
+            }
+        }
+    }
+    void funcargs() {
+        if (is_op("(")) {
+            const std::size_t line = cur().line;
+            take();
+            if (!is_op(")")) explist();
+            expect(")", "function call", line);
+        } else if (is_op("{")) {
+            table();
+        } else if (cur().kind == T::String || cur().kind == T::InterpSimple) {
+            take();
+        } else {
+            error(fmt::format("Expected function arguments, got {}", describe(cur())));
+        }
+    }
+
+    // The last suffix of the expression just read, for compound assignment.
+    struct Suffix {
+        enum Kind : std::uint8_t { None, Field, Index } kind = None;
+        std::size_t at = 0;  // buffer offset where the suffix starts
+        std::string key;     // a field's name as a literal
+        std::size_t key_begin = 0, key_end = 0;  // an index expression's text
+    };
+    static std::string flatten(std::string text) {
+        for (char& c : text)
+            if (c == '\n') c = ' ';
+        std::size_t a = text.find_first_not_of(' ');
+        return a == std::string::npos ? std::string() : text.substr(a);
+    }
+    // Drops output from `pos` on; the line count follows.
+    void erase_from(std::size_t pos) {
+        while (pos < out_.size() && (out_[pos] == '\n' || out_[pos] == ' ')) ++pos;  // keep the padding
+        for (std::size_t i = pos; i < out_.size(); ++i)
+            if (out_[i] == '\n') --out_line_;
+        out_.erase(pos);
+    }
+
+    Suffix last_;
+    std::vector<Token> t_;
+    std::size_t p_ = 0;
+    std::string out_;
+    std::size_t out_line_ = 1;
+    std::vector<Func> funcs_;
+    int flag_count_ = 0;
+    bool failed_ = false;
+    SyntaxError err_;
+};
+
+}  // namespace
+
+ScriptResult<std::string> translate_luau(std::string_view source) {
+    std::vector<Token> toks;
+    SyntaxError err;
+    if (!Lexer(source).run(toks, err)) return std::unexpected(ScriptError{err.message, err.line});
+    Translator tr(std::move(toks));
+    std::string out = tr.run();
+    if (tr.failed()) return std::unexpected(ScriptError{tr.error_info().message, tr.error_info().line});
+    return out;
+}
+
+}  // namespace orv::script::luau

@@ -1,0 +1,30 @@
+// Luau source to Lua 5.1 source. The Lua 5.1 virtual machine runs Luau
+// scripts; this layer turns Luau's syntax additions into plain Lua 5.1:
+// type annotations and type declarations are dropped, compound assignment
+// (`+=` and the rest) is expanded, `continue` becomes a break out of an inner
+// repeat block, if-expressions become immediately called functions, string
+// interpolation becomes concatenation with `tostring`, `//` becomes a floor,
+// generalised iteration (`for k, v in t do`) goes through an iterator helper,
+// and Luau's number and string escapes become Lua 5.1's.
+//
+// Every token of the output stands on the line of the source token it came
+// from, so the engine's line numbers are the script's.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "script/engine.hpp"
+
+namespace orv::script::luau {
+
+// Names of the helpers the output calls; the session installs them.
+inline constexpr std::string_view kIterHelper = "__orv_iter";
+inline constexpr std::string_view kToStringHelper = "__orv_tostring";
+inline constexpr std::string_view kIdivHelper = "__orv_idiv";
+
+// The translated chunk, or a syntax error with its line (the message has no
+// location prefix).
+ScriptResult<std::string> translate_luau(std::string_view source);
+
+}  // namespace orv::script::luau

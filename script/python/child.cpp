@@ -1,0 +1,181 @@
+#include "script/python/child.hpp"
+
+#include <cerrno>
+#include <utility>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace orv::script::python {
+
+namespace {
+
+// Moves a descriptor above the standard ones (a process started without
+// standard input may hand out 0 to 2), close-on-exec.
+int high_fd(int fd) {
+    if (fd < 0) return fd;
+    int moved = fcntl(fd, F_DUPFD_CLOEXEC, 10);
+    ::close(fd);
+    return moved;
+}
+
+std::vector<char*> argv_of(const std::string& program, const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    return argv;
+}
+
+}  // namespace
+
+bool program_answers_version(const std::string& program) {
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> args{"--version"};
+    auto argv = argv_of(program, args);
+    pid_t pid = -1;
+    int rc = posix_spawnp(&pid, program.c_str(), &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc != 0) return false;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::expected<ChildProcess, std::string> ChildProcess::start(const std::string& program,
+                                                             const std::vector<std::string>& args) {
+    int sv[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return std::unexpected(std::string(std::strerror(errno)));
+    int rp[2];
+    if (pipe2(rp, O_CLOEXEC) != 0) {
+        int e = errno;
+        ::close(sv[0]);
+        ::close(sv[1]);
+        return std::unexpected(std::string(std::strerror(e)));
+    }
+    const int parent_in = high_fd(sv[0]), child_in = high_fd(sv[1]);
+    const int parent_out = high_fd(rp[0]), child_out = high_fd(rp[1]);
+    auto close_fds = [&] {
+        for (int fd : {parent_in, child_in, parent_out, child_out})
+            if (fd >= 0) ::close(fd);
+    };
+    if (parent_in < 0 || child_in < 0 || parent_out < 0 || child_out < 0) {
+        close_fds();
+        return std::unexpected(std::string(parent_in < 0 || child_in < 0 ? "no stdin" : "no stdout"));
+    }
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, child_in, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&fa, child_out, 3);
+    auto argv = argv_of(program, args);
+    pid_t pid = -1;
+    int rc = posix_spawnp(&pid, program.c_str(), &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    ::close(child_in);
+    ::close(child_out);
+    if (rc != 0) {
+        ::close(parent_in);
+        ::close(parent_out);
+        return std::unexpected(std::string(std::strerror(rc)));
+    }
+    ChildProcess c;
+    c.pid_ = pid;
+    c.to_child_ = parent_in;
+    c.from_child_ = parent_out;
+    c.buffer_.reserve(8192);
+    return c;
+}
+
+ChildProcess::ChildProcess(ChildProcess&& o) noexcept { *this = std::move(o); }
+
+ChildProcess& ChildProcess::operator=(ChildProcess&& o) noexcept {
+    if (this != &o) {
+        close_all();
+        pid_ = std::exchange(o.pid_, -1);
+        to_child_ = std::exchange(o.to_child_, -1);
+        from_child_ = std::exchange(o.from_child_, -1);
+        buffer_ = std::move(o.buffer_);
+    }
+    return *this;
+}
+
+ChildProcess::~ChildProcess() { close_all(); }
+
+void ChildProcess::close_all() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        int status = 0;
+        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
+    }
+    if (to_child_ >= 0) ::close(to_child_);
+    if (from_child_ >= 0) ::close(from_child_);
+    pid_ = -1;
+    to_child_ = from_child_ = -1;
+}
+
+std::expected<void, std::string> ChildProcess::write_all(std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::send(to_child_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(std::string(std::strerror(errno)));
+        }
+        if (n == 0) return std::unexpected(std::string("the Python process accepted no input"));
+        bytes.remove_prefix(std::size_t(n));
+    }
+    return {};
+}
+
+std::expected<std::string, ChildProcess::ReadError> ChildProcess::read_line(
+    std::chrono::steady_clock::time_point deadline, std::size_t max_bytes, const std::function<bool()>& cancelled) {
+    std::string line;
+    std::size_t scanned = 0;
+    char chunk[8192];
+    while (true) {
+        // A whole line may already be buffered.
+        for (; scanned < buffer_.size(); ++scanned)
+            if (buffer_[scanned] == '\n') {
+                line.assign(buffer_.data(), scanned);
+                buffer_.erase(buffer_.begin(), buffer_.begin() + std::ptrdiff_t(scanned + 1));
+                return line;
+            }
+        if (buffer_.size() > max_bytes) return std::unexpected(ReadError{ReadFailure::TooLong, "a reply was too long"});
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) return std::unexpected(ReadError{ReadFailure::TimedOut, "no reply in time"});
+        if (cancelled && cancelled()) return std::unexpected(ReadError{ReadFailure::Cancelled, "cancelled"});
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
+        pollfd p{from_child_, POLLIN, 0};
+        int r = ::poll(&p, 1, int(std::min<long long>(left, 100)));
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(ReadError{ReadFailure::Error, std::strerror(errno)});
+        }
+        if (r == 0) continue;
+        ssize_t n = ::read(from_child_, chunk, sizeof chunk);
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN) continue;
+            return std::unexpected(ReadError{ReadFailure::Error, std::strerror(errno)});
+        }
+        if (n == 0) {
+            if (buffer_.empty()) return std::unexpected(ReadError{ReadFailure::Ended, "the Python process ended"});
+            line.assign(buffer_.begin(), buffer_.end());
+            buffer_.clear();
+            return line;
+        }
+        buffer_.insert(buffer_.end(), chunk, chunk + n);
+    }
+}
+
+}  // namespace orv::script::python

@@ -1,0 +1,56 @@
+// The Python runner's child process: requests go to its standard input, its
+// replies come back on a pipe of their own (file descriptor 3), and its
+// standard output and error go nowhere, so nothing a script prints or writes
+// to descriptor 1 can reach the replies. Started from an argument vector,
+// never through a shell.
+#pragma once
+
+#include <chrono>
+#include <expected>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+namespace orv::script::python {
+
+// Runs `program --version` with its output discarded; true when it exits with 0.
+bool program_answers_version(const std::string& program);
+
+class ChildProcess {
+public:
+    static std::expected<ChildProcess, std::string> start(const std::string& program,
+                                                          const std::vector<std::string>& args);
+    ChildProcess(ChildProcess&& o) noexcept;
+    ChildProcess& operator=(ChildProcess&& o) noexcept;
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+    // Kills the child and waits for it.
+    ~ChildProcess();
+
+    std::expected<void, std::string> write_all(std::string_view bytes);
+
+    enum class ReadFailure { Ended, TimedOut, TooLong, Cancelled, Error };
+    struct ReadError {
+        ReadFailure kind;
+        std::string text;
+    };
+    // One line (without its line feed). Gives up at `deadline`, past
+    // `max_bytes`, or as soon as `cancelled()` turns true (asked every 100 ms).
+    std::expected<std::string, ReadError> read_line(std::chrono::steady_clock::time_point deadline,
+                                                    std::size_t max_bytes, const std::function<bool()>& cancelled);
+
+    pid_t pid() const { return pid_; }
+
+private:
+    ChildProcess() = default;
+    void close_all();
+
+    pid_t pid_ = -1;
+    int to_child_ = -1;
+    int from_child_ = -1;
+    std::vector<char> buffer_;  // bytes read past the last line
+};
+
+}  // namespace orv::script::python

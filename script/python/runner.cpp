@@ -1,0 +1,223 @@
+#include "script/python/runner.hpp"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "base/thread.hpp"
+#include "script/python/kit_files.hpp"
+#include "script/value.hpp"
+
+namespace orv::script::python {
+
+namespace fs = std::filesystem;
+
+std::optional<std::string> find_python_interpreter() {
+    if (const char* env = std::getenv("ORVANTIS_PYTHON")) {
+        std::string v(env);
+        if (utf8_sanitize(v) == v) return v;
+    }
+    for (const char* name : {"python3", "python"})
+        if (program_answers_version(name)) return std::string(name);
+    return std::nullopt;
+}
+
+std::expected<void, std::string> install_kit(const fs::path& kit_dir) {
+    std::error_code ec;
+    fs::create_directories(kit_dir, ec);
+    if (ec) return std::unexpected(ec.message());
+    for (const auto& f : kit_files()) {
+        const fs::path path = kit_dir / f.name;
+        {
+            std::ifstream in(path, std::ios::binary);
+            if (in) {
+                std::ostringstream ss;
+                ss << in.rdbuf();
+                if (ss.str() == f.text) continue;
+            }
+        }
+        // Written beside and renamed over, so a runner importing the kit
+        // never sees half a file.
+        const fs::path tmp = kit_dir / fmt::format(".{}.{}.tmp", f.name, ::getpid());
+        {
+            std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+            out.write(f.text.data(), std::streamsize(f.text.size()));
+            if (!out) {
+                fs::remove(tmp, ec);
+                return std::unexpected(fmt::format("couldn't write {}", path.string()));
+            }
+        }
+        fs::rename(tmp, path, ec);
+        if (ec) {
+            std::error_code ignored;
+            fs::remove(tmp, ignored);
+            return std::unexpected(ec.message());
+        }
+    }
+    return {};
+}
+
+namespace {
+
+std::optional<fs::file_time_type> modified(const fs::path& p) {
+    std::error_code ec;
+    auto t = fs::last_write_time(p, ec);
+    if (ec) return std::nullopt;
+    return t;
+}
+
+class Runner {
+public:
+    Runner(const fs::path& script, const fs::path& python_dir, base::Receiver<PythonJob>& jobs,
+           const base::Sender<PythonEvent>& events, const RepaintCallback& repaint, RunnerTimes times)
+        : script_(script), python_dir_(python_dir), jobs_(jobs), events_(events), repaint_(repaint), times_(times) {}
+
+    void run() {
+        auto interpreter = find_python_interpreter();
+        if (!interpreter) {
+            send(python_event::Failed{"Python isn't installed (or isn't on the PATH). Install Python 3 to run Python scripts."});
+            return;
+        }
+        const fs::path kit = python_dir_ / "orvantis";
+        if (auto r = install_kit(kit); !r) {
+            send(python_event::Failed{fmt::format("Couldn't set up the Python SDK: {}", r.error())});
+            return;
+        }
+        interpreter_ = *interpreter;
+        runner_path_ = kit / "_runner.py";
+        last_modified_ = modified(script_);
+        while (pass()) {}
+    }
+
+private:
+    // One pass of the loop; false when the job channel is closed.
+    bool pass() {
+        std::optional<PythonJob> job;
+        auto status = jobs_.recv_for(times_.job_wait, job);
+        if (status == base::RecvStatus::Disconnected) return false;
+        if (job)
+            while (auto newer = jobs_.try_recv()) job = std::move(newer);
+        bool changed = false;
+        if (auto m = modified(script_); m != last_modified_) {
+            last_modified_ = m;
+            described_ = false;
+            changed = true;
+        }
+        if (!process_) {
+            auto started = ChildProcess::start(interpreter_, {"-u", runner_path_.string(), script_.string()});
+            if (!started) {
+                send(python_event::Failed{fmt::format("Couldn't start Python: {}", started.error())});
+                wait_or_close(times_.start_retry);
+                return !jobs_.disconnected();
+            }
+            process_.emplace(std::move(*started));
+        }
+        if (!described_) {
+            auto reply = exchange(describe_request());
+            if (!reply) {
+                if (reply.error().empty()) return false;  // the script was removed
+                send(python_event::Failed{fmt::format("Python stopped: {}", reply.error())});
+                process_.reset();
+                return true;
+            }
+            if (!reply->log.empty()) send(python_event::Log{reply->log});
+            if (reply->ok && reply->meta) {
+                send(python_event::Described{*reply->meta});
+                described_ = true;
+            } else {
+                send(python_event::Failed{reply->error ? *reply->error : "The script didn't load."});
+            }
+        }
+        if (!job && changed && last_job_) {
+            job = std::move(last_job_);
+            last_job_.reset();
+        }
+        if (!job) return true;
+        static const std::vector<series::Bar> kNoBars;
+        const auto& bars = job->bars ? *job->bars : kNoBars;
+        auto reply = exchange(run_request(job->inputs, bars));
+        if (!reply) {
+            if (reply.error().empty()) return false;
+            send(python_event::Failed{fmt::format("Python stopped: {}", reply.error())});
+            process_.reset();
+        } else {
+            if (!reply->log.empty()) send(python_event::Log{reply->log});
+            if (reply->ok && reply->meta && reply->out)
+                send(python_event::Computed{*reply->meta, std::move(*reply->out), job->seq, bars.size()});
+            else
+                send(python_event::Failed{reply->error ? *reply->error : "The script failed."});
+        }
+        last_job_ = std::move(job);
+        return true;
+    }
+
+    // The reply, or an error text; an empty text means the job channel closed
+    // while the child was busy (the child is ended then).
+    std::expected<Reply, std::string> exchange(const std::string& request) {
+        if (auto w = process_->write_all(request + "\n"); !w) return std::unexpected(w.error());
+        auto line = process_->read_line(std::chrono::steady_clock::now() + times_.reply_limit, times_.max_reply_bytes,
+                                        [this] { return jobs_.disconnected(); });
+        if (!line) {
+            using F = ChildProcess::ReadFailure;
+            switch (line.error().kind) {
+                case F::Cancelled: process_.reset(); return std::unexpected(std::string());
+                case F::TimedOut:
+                    return std::unexpected(fmt::format("the script took longer than {} seconds to answer",
+                                                       times_.reply_limit.count() / 1000.0));
+                case F::TooLong:
+                    return std::unexpected(fmt::format("a reply was longer than {} MiB", times_.max_reply_bytes >> 20));
+                default: return std::unexpected(line.error().text);
+            }
+        }
+        if (utf8_sanitize(*line) != *line) return std::unexpected(std::string("the reply was not valid UTF-8"));
+        return decode_reply(*line);
+    }
+
+    void wait_or_close(std::chrono::milliseconds d) {
+        const auto until = std::chrono::steady_clock::now() + d;
+        while (std::chrono::steady_clock::now() < until && !jobs_.disconnected())
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+
+    void send(PythonEvent e) {
+        if (events_.send(std::move(e)) && repaint_ && *repaint_) (*repaint_)();
+    }
+
+    fs::path script_;
+    fs::path python_dir_;
+    base::Receiver<PythonJob>& jobs_;
+    const base::Sender<PythonEvent>& events_;
+    const RepaintCallback& repaint_;
+    RunnerTimes times_;
+    std::string interpreter_;
+    fs::path runner_path_;
+    std::optional<ChildProcess> process_;
+    bool described_ = false;
+    std::optional<fs::file_time_type> last_modified_;
+    std::optional<PythonJob> last_job_;
+};
+
+}  // namespace
+
+void run_python(const fs::path& script, const fs::path& python_dir, base::Receiver<PythonJob>& jobs,
+                const base::Sender<PythonEvent>& events, const RepaintCallback& repaint, RunnerTimes times) {
+    Runner(script, python_dir, jobs, events, repaint, times).run();
+}
+
+void start_python_runner(base::Sender<PythonEvent> events, base::Receiver<PythonJob> jobs, fs::path script,
+                         fs::path python_dir, RepaintCallback repaint, RunnerTimes times) {
+    try {
+        base::NamedThread t("python", [events = std::move(events), jobs = std::move(jobs), script = std::move(script),
+                                       python_dir = std::move(python_dir), repaint = std::move(repaint), times]() mutable {
+            run_python(script, python_dir, jobs, events, repaint, times);
+        });
+        t.detach();
+    } catch (...) {
+        // A thread that can't start leaves the script without results; nothing more to do.
+    }
+}
+
+}  // namespace orv::script::python

@@ -1,0 +1,79 @@
+// The runner thread of one Python script on a chart: finds the interpreter,
+// installs the kit, keeps one child process running the kit's runner on the
+// script, and turns the interface's jobs into describe and run exchanges.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "base/channel.hpp"
+#include "base/json_value.hpp"
+#include "script/python/child.hpp"
+#include "script/python/protocol.hpp"
+#include "series/bar.hpp"
+
+namespace orv::script::python {
+
+struct PythonJob {
+    base::json::Value inputs = base::json::Value::object();
+    std::shared_ptr<const std::vector<series::Bar>> bars;
+    std::uint64_t seq = 0;
+};
+
+namespace python_event {
+struct Described {
+    Meta meta;
+};
+struct Computed {
+    Meta meta;
+    Output out;
+    std::uint64_t seq = 0;
+    std::uint64_t bar_count = 0;
+};
+struct Failed {
+    std::string text;
+};
+struct Log {
+    std::string text;
+};
+}  // namespace python_event
+using PythonEvent =
+    std::variant<python_event::Described, python_event::Computed, python_event::Failed, python_event::Log>;
+
+using RepaintCallback = std::shared_ptr<const std::function<void()>>;
+
+// Waits and limits of a runner; tests shorten them.
+struct RunnerTimes {
+    std::chrono::milliseconds job_wait{1000};
+    std::chrono::milliseconds start_retry{2000};
+    // A reply that takes longer ends the child like a failed exchange, so a
+    // script that never returns cannot hold its runner for ever.
+    std::chrono::milliseconds reply_limit{120'000};
+    std::size_t max_reply_bytes = 268'435'456;
+};
+
+// ORVANTIS_PYTHON (unchecked), else python3, else python when it answers --version.
+std::optional<std::string> find_python_interpreter();
+// Writes each kit file whose bytes differ from the shipped ones.
+std::expected<void, std::string> install_kit(const std::filesystem::path& kit_dir);
+
+// The thread body; returns when there is no interpreter, the kit can't be
+// installed, or the job channel is closed.
+void run_python(const std::filesystem::path& script, const std::filesystem::path& python_dir,
+                base::Receiver<PythonJob>& jobs, const base::Sender<PythonEvent>& events,
+                const RepaintCallback& repaint, RunnerTimes times = {});
+
+// Starts the detached thread named "python" running run_python.
+void start_python_runner(base::Sender<PythonEvent> events, base::Receiver<PythonJob> jobs,
+                         std::filesystem::path script, std::filesystem::path python_dir, RepaintCallback repaint,
+                         RunnerTimes times = {});
+
+}  // namespace orv::script::python

@@ -1,0 +1,205 @@
+#include "script/runner.hpp"
+
+#include <cmath>
+
+#include "engine/props.hpp"
+
+namespace orv::script {
+
+namespace {
+
+std::atomic<std::uint64_t> g_generation{0};
+std::uint64_t next_generation() { return ++g_generation; }
+
+// Takes what the top level declared out of the cell and leaves it idle.
+ScriptDeclaration take_declaration(HostCell& cell) {
+    auto lock = cell.lock();
+    ScriptDeclaration d;
+    if (auto* top = std::get_if<PhaseTopLevel>(&cell.phase())) d = std::move(top->declaration);
+    cell.phase() = PhaseIdle{};
+    return d;
+}
+
+// The bars of the check run: an hourly random walk from 100.
+std::vector<series::Bar> generated_bars() {
+    std::vector<series::Bar> bars;
+    bars.reserve(60);
+    std::uint64_t x = 0x2545F4914F6CDD1DULL;
+    double open = 100.0;
+    for (std::size_t i = 0; i < 60; ++i) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        const double close = std::max(open * (1 + 0.01 * (double(x % 2000) / 1000.0 - 1)), 1.0);
+        bars.push_back({std::int64_t(1'700'000'000'000LL + std::int64_t(i) * 3'600'000), open,
+                        std::max(open, close) * 1.004, std::min(open, close) * 0.996, close, 1000.0 + double(x % 500)});
+        open = close;
+    }
+    return bars;
+}
+
+}  // namespace
+
+std::optional<engine::StrategyProps> session_strategy_props(const ScriptSession& s) {
+    if (!s.strategy_options) return std::nullopt;
+    const double step = s.symbol.min_qty > 0                                  ? s.symbol.min_qty
+                        : (s.symbol.type == "forex" || s.symbol.type == "crypto") ? 0.0
+                                                                                  : 1.0;
+    return engine::strategy_props_from_declaration(*s.strategy_options, s.symbol.mintick, step);
+}
+
+ScriptResult<ScriptSession> inproc_session_start(std::shared_ptr<const EngineMaker> maker, std::string_view source,
+                                                 std::string_view name, ScriptSymbol symbol) {
+    auto cell = std::make_shared<HostCell>();
+    auto made = maker->make(source, name, cell, symbol);
+    if (!made) return std::unexpected(std::move(made.error()));
+    ScriptDeclaration decl = take_declaration(*cell);
+    if (!decl.declared)
+        return std::unexpected(ScriptError{"Start the script with indicator(\"Name\") or strategy(\"Name\").", 1});
+    ScriptSession s;
+    s.symbol = std::move(symbol);
+    if (decl.strategy) s.strategy_options = decl.strategy_options.is_object() ? decl.strategy_options : base::json::Value::object();
+    s.maker = std::move(maker);
+    s.source = std::make_shared<const std::string>(source);
+    s.name = std::make_shared<const std::string>(name);
+    {
+        EngineSlot slot;
+        slot.engine = std::move(*made);
+        HostState st = host_state_new(decl.plots, session_strategy_props(s), s.symbol);
+        st.collecting_plots = true;
+        const auto bars = generated_bars();
+        for (std::size_t i = 0; i < bars.size(); ++i) {
+            host_push_bar(st, bars[i], i, bars.size(), false, i == 0);
+            if (auto r = inproc_run_bar(slot, *cell, st); !r) return std::unexpected(std::move(r.error()));
+            if (st.broker) engine::broker_fill_on_close(*st.broker, bars[i]);
+        }
+        decl.plots = st.plots;
+    }
+    s.declaration = std::make_shared<const ScriptDeclaration>(std::move(decl));
+    return s;
+}
+
+InprocStudy inproc_study_new(const ScriptSession& s, ScriptMap input_values) {
+    InprocStudy study{std::nullopt, std::make_shared<HostCell>(std::move(input_values)), std::make_shared<EngineSlot>(),
+                      host_state_new(s.declaration->plots, session_strategy_props(s), s.symbol)};
+    auto made = s.maker->make(*s.source, *s.name, study.cell, s.symbol);
+    if (made) study.engine->engine = std::move(*made);
+    else study.error = std::move(made.error());
+    take_declaration(*study.cell);  // the study works from the session's declaration
+    return study;
+}
+
+void host_push_bar(HostState& s, const series::Bar& bar, std::uint64_t index, std::uint64_t count, bool forming,
+                   bool new_session) {
+    if (s.bars.size() >= kBarWindow) s.bars.pop_front();
+    s.bars.push_back(bar);
+    s.bar_index = index;
+    s.bar_count = count;
+    s.forming = forming;
+    s.new_session = new_session;
+    s.ta_calls = 0;
+    s.plot_calls = 0;
+    for (auto& v : s.plot_values) v = std::nan("");
+    for (auto& c : s.plot_colors) c = 0;
+    s.bgcolor = 0;
+    s.barcolor = 0;
+    if (s.broker) engine::broker_process_bar(*s.broker, index, bar);
+}
+
+ScriptResult<void> inproc_run_bar(EngineSlot& slot, HostCell& cell, HostState& s) {
+    std::lock_guard engine_lock(slot.lock);
+    if (slot.generation != s.state_generation) {
+        if (auto r = slot.engine->set_state(s.state); !r) return r;
+        slot.generation = s.state_generation;
+    }
+    ScriptBar b;
+    if (!s.bars.empty()) {
+        const auto& x = s.bars.back();
+        b.time = double(x.time), b.open = x.open, b.high = x.high, b.low = x.low, b.close = x.close;
+        b.volume = x.volume;
+    } else {
+        b.open = b.high = b.low = b.close = b.volume = std::nan("");
+    }
+    b.hl2 = (b.high + b.low) * 0.5;
+    b.hlc3 = (b.high + b.low + b.close) / 3.0;
+    b.ohlc4 = (b.open + b.high + b.low + b.close) * 0.25;
+    b.hlcc4 = (b.high + b.low + 2 * b.close) * 0.25;
+    b.index = double(s.bar_index);
+    b.is_last = s.bar_index + 1 == s.bar_count;
+    b.is_forming = s.forming;
+    b.is_new_session = s.new_session;
+    {
+        auto lock = cell.lock();
+        cell.phase() = PhaseBar{&s};
+    }
+    auto r = slot.engine->run_bar(b);
+    {
+        auto lock = cell.lock();
+        cell.phase() = PhaseIdle{};
+    }
+    if (!r) return r;
+    auto st = slot.engine->get_state();
+    if (!st) return std::unexpected(std::move(st.error()));
+    s.state = std::move(*st);
+    s.state_generation = next_generation();
+    slot.generation = s.state_generation;
+    return {};
+}
+
+ScriptResult<void> inproc_study_step(InprocStudy& study, const series::Bar& bar, std::uint64_t index,
+                                     std::uint64_t count, bool forming, bool new_session) {
+    if (study.error) return std::unexpected(*study.error);
+    try {
+        host_push_bar(study.state, bar, index, count, forming, new_session);
+        auto r = inproc_run_bar(*study.engine, *study.cell, study.state);
+        if (!r) return r;
+        if (study.state.broker) engine::broker_fill_on_close(*study.state.broker, bar);
+        return {};
+    } catch (...) {
+        {
+            auto lock = study.cell->lock();
+            study.cell->phase() = PhaseIdle{};
+        }
+        return std::unexpected(ScriptError{"The script crashed.", 0});
+    }
+}
+
+ScriptRun run_script(int kind, std::string_view source, std::string_view name, std::span<const series::Bar> bars,
+                     ScriptMap input_values) {
+    ScriptRun run;
+    ScriptSymbol sym{"TEST:ABC", "ABC", "Test symbol", "USD", "stock", "UTC", 0.01, 0};
+    auto cell = std::make_shared<HostCell>(std::move(input_values));
+    auto made = script_engine_maker(kind)->make(source, name, cell, sym);
+    if (!made) {
+        run.error = made.error();
+        return run;
+    }
+    run.declaration = take_declaration(*cell);
+    EngineSlot slot;
+    slot.engine = std::move(*made);
+    std::optional<engine::StrategyProps> props;
+    if (run.declaration.strategy)
+        props = engine::strategy_props_from_declaration(run.declaration.strategy_options, 0.01, 0);
+    HostState s = host_state_new({}, props, sym);
+    s.collecting_plots = true;
+    run.plots.reserve(bars.size());
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        host_push_bar(s, bars[i], i, bars.size());
+        auto r = inproc_run_bar(slot, *cell, s);
+        if (!r) {
+            run.error = r.error();
+            run.error_bar = i;
+            break;
+        }
+        if (s.broker) engine::broker_fill_on_close(*s.broker, bars[i]);
+        run.plots.push_back(s.plot_values);
+        // The first bar declares the plots; later bars only fill them.
+        s.collecting_plots = false;
+    }
+    run.declaration.plots = s.plots;
+    run.log = s.log_lines;
+    run.broker = std::move(s.broker);
+    return run;
+}
+
+}  // namespace orv::script

@@ -1,0 +1,1 @@
+// Anchors the test executables' shared precompiled header.

@@ -1,0 +1,386 @@
+// The Python runner against the real python3 with the shipped kit.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "script/python/child.hpp"
+#include "script/python/kit_files.hpp"
+#include "script/python/protocol.hpp"
+#include "script/python/runner.hpp"
+#include "series/ta.hpp"
+#include "tests/script/script_support.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace orv::script::python {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+void write_file(const fs::path& p, std::string_view text) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+TEST(PythonKit, EmbeddedTextsEqualTheAssets) {
+    for (const auto& f : kit_files())
+        EXPECT_EQ(f.text, read_file(fs::path(ORV_SOURCE_DIR) / "assets/python/orvantis" / f.name)) << f.name;
+}
+
+TEST(PythonKit, InstallWritesOnlyFilesThatDiffer) {
+    orv::test::TempDir dir;
+    const fs::path kit = dir / "python/orvantis";
+    ASSERT_TRUE(install_kit(kit));
+    for (const auto& f : kit_files()) EXPECT_EQ(read_file(kit / f.name), f.text);
+    const auto old_time = fs::file_time_type::clock::now() - 1h;
+    for (const auto& f : kit_files()) fs::last_write_time(kit / f.name, old_time);
+    std::string changed(kit_files()[1].text);
+    changed[0] = changed[0] == '"' ? '#' : '"';
+    write_file(kit / "ta.py", changed);
+    fs::last_write_time(kit / "ta.py", old_time);
+    ASSERT_TRUE(install_kit(kit));
+    EXPECT_EQ(fs::last_write_time(kit / "__init__.py"), old_time);
+    EXPECT_EQ(fs::last_write_time(kit / "_runner.py"), old_time);
+    EXPECT_NE(fs::last_write_time(kit / "ta.py"), old_time);
+    EXPECT_EQ(read_file(kit / "ta.py"), kit_files()[1].text);
+}
+
+struct DecodeCase {
+    const char* line;
+    const char* error;  // a part of the decoding error, or nullptr for success
+};
+const DecodeCase kDecode[] = {
+    {R"({"ok": true, "meta": {"name": "A"}, "log": ""})", nullptr},
+    {R"(  {"ok": false, "error": "x", "extra": [1, {"deep": null}]}  )", nullptr},
+    {R"({"meta": {"name": "A"}})", "missing field `ok`"},
+    {R"({"ok": true, "ok": false})", "duplicate field `ok`"},
+    {R"({"ok": true, "meta": {"name": "A", "precision": 300}})", "300"},
+    {R"({"ok": true, "meta": {"name": "A", "precision": 2.0}})", "2"},
+    {R"({"ok": true, "out": {"plots": [{"title": "p", "values": [1], "width": -1}]}})", "-1"},
+    {R"({"ok": true, "out": {"plots": [{"title": "p"}]}})", "missing field `values`"},
+    {R"({"ok": true, "out": {"hlines": [{"title": "h"}]}})", "missing field `value`"},
+    {R"({"ok": true, "meta": {"name": "A", "inputs": [{"id": "a", "title": "A", "type": "int"}]}})", "missing field `default`"},
+    {R"({"ok": true, "meta": {"name": "A", "inputs": [{"id": "a", "title": "A", "type": "string", "default": "x", "options": [1]}]}})", "invalid type"},
+    {R"({"ok": true} x)", "trailing characters"},
+    {R"(   )", "EOF"},
+    {R"({"ok": true, "meta": 5})", "struct Meta"},
+    // Non-finite numbers read as no value instead of failing the run.
+    {R"({"ok": true, "out": {"plots": [{"title": "p", "values": [NaN, Infinity, -Infinity, 2]}], "intents": [{"limit": NaN}]}})", nullptr},
+};
+
+TEST(PythonProtocol, RepliesDecodeStrictly) {
+    for (const auto& c : kDecode) {
+        SCOPED_TRACE(c.line);
+        auto r = decode_reply(c.line);
+        if (!c.error) {
+            EXPECT_TRUE(r) << r.error();
+        } else {
+            ASSERT_FALSE(r);
+            EXPECT_NE(r.error().find(c.error), std::string::npos) << r.error();
+            EXPECT_NE(r.error().find("line 1 column"), std::string::npos) << r.error();
+        }
+    }
+    auto r = decode_reply(kDecode[std::size(kDecode) - 1].line);
+    ASSERT_TRUE(r);
+    const auto& v = r->out->plots[0].values;
+    ASSERT_EQ(v.size(), 4u);
+    EXPECT_FALSE(v[0] || v[1] || v[2]);
+    EXPECT_EQ(v[3], 2.0);
+}
+
+TEST(PythonProtocol, RunRequestIsCompactWithNullForNonFinite) {
+    std::vector<series::Bar> bars{{1000, 1, 2, 0.5, 1.5, std::nan("")}};
+    EXPECT_EQ(run_request(base::json::Value::object(), bars),
+              R"({"bars":{"close":[1.5],"high":[2.0],"low":[0.5],"open":[1.0],"time":[1000],"volume":[null]},"cmd":"run","inputs":{}})");
+    EXPECT_EQ(describe_request(), R"({"cmd":"describe"})");
+}
+
+// A runner on its own thread with the channels the interface would hold.
+class RunnerHarness {
+public:
+    explicit RunnerHarness(std::string_view script, RunnerTimes times = fast_times()) {
+        script_path_ = dir_ / "script.py";
+        write_file(script_path_, script);
+        auto [jtx, jrx] = base::make_channel<PythonJob>();
+        auto [etx, erx] = base::make_channel<PythonEvent>();
+        jobs_ = std::move(jtx);
+        events_ = std::move(erx);
+        thread_ = std::thread([this, jrx = std::move(jrx), etx = std::move(etx), times]() mutable {
+            run_python(script_path_, dir_ / "python", jrx, etx, nullptr, times);
+            done_ = true;
+        });
+    }
+    ~RunnerHarness() {
+        close_jobs();
+        if (thread_.joinable()) thread_.join();
+    }
+    static RunnerTimes fast_times() {
+        RunnerTimes t;
+        t.job_wait = 100ms;
+        t.start_retry = 100ms;
+        t.reply_limit = 20s;
+        return t;
+    }
+
+    void send(std::shared_ptr<const std::vector<series::Bar>> bars, std::uint64_t seq,
+              base::json::Value inputs = base::json::Value::object()) {
+        jobs_->send(PythonJob{std::move(inputs), std::move(bars), seq});
+    }
+    void close_jobs() { jobs_.reset(); }
+    bool done() const { return done_; }
+
+    // The next event other than Log (logs are kept), waiting up to `limit`.
+    std::optional<PythonEvent> next(std::chrono::milliseconds limit = 20s) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < until) {
+            std::optional<PythonEvent> e;
+            if (events_.recv_for(50ms, e) == base::RecvStatus::Value) {
+                if (auto* l = std::get_if<python_event::Log>(&*e)) {
+                    logs.push_back(l->text);
+                    continue;
+                }
+                return e;
+            }
+        }
+        return std::nullopt;
+    }
+    template <class T>
+    T expect(std::chrono::milliseconds limit = 20s) {
+        auto e = next(limit);
+        if (!e) {
+            ADD_FAILURE() << "no event";
+            return T{};
+        }
+        if (auto* f = std::get_if<python_event::Failed>(&*e); f && !std::is_same_v<T, python_event::Failed>)
+            ADD_FAILURE() << "failed: " << f->text;
+        if (!std::holds_alternative<T>(*e)) {
+            ADD_FAILURE() << "unexpected event " << e->index();
+            return T{};
+        }
+        return std::get<T>(*e);
+    }
+
+    const fs::path& script_path() const { return script_path_; }
+
+    std::vector<std::string> logs;
+    orv::test::TempDir dir_;
+
+private:
+    fs::path script_path_;
+    std::optional<base::Sender<PythonJob>> jobs_;
+    base::Receiver<PythonEvent> events_;
+    std::thread thread_;
+    std::atomic<bool> done_{false};
+};
+
+bool have_python() {
+    static const bool ok = program_answers_version("python3");
+    return ok;
+}
+
+std::shared_ptr<const std::vector<series::Bar>> shared_bars(std::size_t n) {
+    return std::make_shared<const std::vector<series::Bar>>(orv::script::test::make_bars(n));
+}
+
+constexpr const char* kTaScript = R"PY(from orvantis import *
+indicator("TA check", overlay=False)
+length = input.int(14, "Length")
+def compute(bars):
+    c = bars.close
+    plot(ta.sma(c, length), "sma")
+    plot(ta.ema(c, length), "ema")
+    plot(ta.rma(c, length), "rma")
+    plot(ta.wma(c, length), "wma")
+    plot(ta.stdev(c, length), "stdev")
+    plot(ta.rsi(c, length), "rsi")
+    plot(ta.atr(bars, length), "atr")
+    plot(ta.highest(c, length), "highest")
+    plot(ta.lowest(c, length), "lowest")
+    plot(ta.vwma(c, bars.volume, length), "vwma")
+    m, s, h = ta.macd(c)
+    plot(m, "macd")
+    plot(s, "signal")
+    b, u, l = ta.bb(c, 20, 2.0)
+    plot(u, "upper")
+    plot(ta.cum(c), "cum")
+    fast, slow = ta.sma(c, 5), ta.sma(c, 12)
+    strategy.entry("L", strategy.long, when=ta.crossover(fast, slow))
+)PY";
+
+TEST(PythonRunner, KitTaMatchesTheIndicatorEngine) {
+    if (!have_python()) GTEST_SKIP() << "python3 is not installed";
+    RunnerHarness h(kTaScript);
+    auto bars = shared_bars(400);
+    h.send(bars, 7);
+    auto d = h.expect<python_event::Described>();
+    ASSERT_EQ(d.meta.inputs.size(), 1u);
+    EXPECT_EQ(d.meta.inputs[0].id, "length");
+    EXPECT_EQ(d.meta.name, "TA check");
+    auto c = h.expect<python_event::Computed>();
+    EXPECT_EQ(c.seq, 7u);
+    EXPECT_EQ(c.bar_count, 400u);
+    ASSERT_EQ(c.out.plots.size(), 14u);
+
+    using namespace orv::series;
+    auto sma = sma_new(14), sma20 = sma_new(20);
+    auto ema = ema_new(14), rma = rma_new(14), fast = ema_new(12), slow = ema_new(26), sig = ema_new(9);
+    auto wma = wma_new(14);
+    auto sd = stdev_new(14, true), sd20 = stdev_new(20, true);
+    auto rsi = rsi_new(14);
+    auto atr = atr_new(14);
+    auto hi = extreme_new(14, true), lo = extreme_new(14, false);
+    auto vw = vwma_new(14);
+    double cum = 0;
+    auto same = [](std::optional<double> got, double want) {
+        return got ? *got == want : std::isnan(want);
+    };
+    for (std::size_t i = 0; i < bars->size(); ++i) {
+        const auto& b = (*bars)[i];
+        double m = ema_update(fast, b.close) - ema_update(slow, b.close);
+        double s = ema_update(sig, m);
+        double basis = sma_update(sma20, b.close);
+        double upper = basis + 2.0 * std::sqrt(stdev_update(sd20, b.close));
+        cum += b.close;
+        const double want[14] = {sma_update(sma, b.close), ema_update(ema, b.close), ema_update(rma, b.close),
+                                 wma_update(wma, b.close), std::sqrt(stdev_update(sd, b.close)),
+                                 rsi_update(rsi, b.close), atr_update(atr, b.high, b.low, b.close),
+                                 extreme_update(hi, b.close).value, extreme_update(lo, b.close).value,
+                                 vwma_update(vw, b.close, b.volume), m, s, upper, cum};
+        for (std::size_t k = 0; k < 14; ++k)
+            EXPECT_TRUE(same(c.out.plots[k].values[i], want[k]))
+                << c.out.plots[k].title << " bar " << i << ": " << c.out.plots[k].values[i].value_or(-1) << " vs " << want[k];
+    }
+    EXPECT_FALSE(c.out.intents.empty());
+    EXPECT_EQ(c.out.intents[0].find("type")->as_string(), "entry");
+}
+
+TEST(PythonRunner, InputValuesAndPrintsReachTheirPlaces) {
+    if (!have_python()) GTEST_SKIP() << "python3 is not installed";
+    RunnerHarness h(R"PY(from orvantis import *
+import os
+n = input.int(3, "N")
+print("declared")
+def compute(bars):
+    os.write(1, b'{"ok": false, "error": "forged"}\n')
+    print('{"ok": false, "error": "also forged"}')
+    plot([n] * len(bars), "n")
+    plot([float("inf"), float("nan")], "odd")
+)PY");
+    auto bars = shared_bars(5);
+    base::json::Value inputs = base::json::Value::object();
+    inputs.set("n", 9);
+    h.send(bars, 1, inputs);
+    h.expect<python_event::Described>();
+    auto c = h.expect<python_event::Computed>();
+    ASSERT_EQ(c.out.plots.size(), 2u);
+    EXPECT_EQ(c.out.plots[0].values[4], 9.0);
+    EXPECT_FALSE(c.out.plots[1].values[3]);  // infinity arrives as no value
+    EXPECT_FALSE(c.out.plots[1].values[4]);
+    ASSERT_FALSE(h.logs.empty());
+    EXPECT_NE(h.logs.back().find("also forged"), std::string::npos);
+}
+
+TEST(PythonRunner, AScriptThatNeverReturnsIsStopped) {
+    if (!have_python()) GTEST_SKIP() << "python3 is not installed";
+    RunnerTimes t = RunnerHarness::fast_times();
+    t.reply_limit = 1500ms;
+    RunnerHarness h("from orvantis import *\ndef compute(bars):\n    while True:\n        pass\n", t);
+    h.send(shared_bars(3), 1);
+    h.expect<python_event::Described>();
+    auto f = h.expect<python_event::Failed>();
+    EXPECT_NE(f.text.find("Python stopped: "), std::string::npos) << f.text;
+    EXPECT_NE(f.text.find("1.5 seconds"), std::string::npos) << f.text;
+}
+
+TEST(PythonRunner, RemovingTheScriptEndsABusyChild) {
+    if (!have_python()) GTEST_SKIP() << "python3 is not installed";
+    RunnerHarness h("from orvantis import *\ndef compute(bars):\n    while True:\n        pass\n");
+    h.send(shared_bars(3), 1);
+    h.expect<python_event::Described>();
+    std::this_thread::sleep_for(200ms);  // the run request is in flight
+    const auto start = std::chrono::steady_clock::now();
+    h.close_jobs();
+    while (!h.done() && std::chrono::steady_clock::now() - start < 5s) std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(h.done());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+}
+
+TEST(PythonRunner, AChildThatDiesIsReportedAndReplaced) {
+    if (!have_python()) GTEST_SKIP() << "python3 is not installed";
+    RunnerHarness h(R"PY(from orvantis import *
+import os
+def compute(bars):
+    if len(bars) == 2:
+        os._exit(3)
+    plot(bars.close, "c")
+)PY");
+    h.send(shared_bars(2), 1);
+    h.expect<python_event::Described>();
+    auto f = h.expect<python_event::Failed>();
+    EXPECT_EQ(f.text, "Python stopped: the Python process ended");
+    h.send(shared_bars(4), 2);
+    auto c = h.expect<python_event::Computed>();
+    EXPECT_EQ(c.seq, 2u);
+}
+
+TEST(PythonRunner, ScriptErrorsAndMissingComputeAreReported) {
+    if (!have_python()) GTEST_SKIP() << "python3 is not installed";
+    // The earlier package name reaches the same kit.
+    RunnerHarness h("from emberlane import *\nindicator('x')\n");
+    h.send(shared_bars(2), 1);
+    h.expect<python_event::Described>();
+    auto f = h.expect<python_event::Failed>();
+    EXPECT_NE(f.text.find("The script needs a compute(bars) function."), std::string::npos) << f.text;
+}
+
+TEST(PythonRunner, OnlyTheNewestWaitingJobRuns) {
+    if (!have_python()) GTEST_SKIP() << "python3 is not installed";
+    RunnerTimes t = RunnerHarness::fast_times();
+    t.job_wait = 300ms;
+    RunnerHarness h("from orvantis import *\ndef compute(bars):\n    plot(bars.close)\n", t);
+    h.send(shared_bars(2), 1);
+    h.send(shared_bars(3), 2);
+    h.send(shared_bars(4), 3);
+    h.expect<python_event::Described>();
+    auto c = h.expect<python_event::Computed>();
+    EXPECT_EQ(c.seq, 3u);
+    EXPECT_EQ(c.bar_count, 4u);
+}
+
+TEST(PythonRunner, ASavedScriptIsDescribedAndRunAgain) {
+    if (!have_python()) GTEST_SKIP() << "python3 is not installed";
+    RunnerHarness h("from orvantis import *\nindicator('one')\ndef compute(bars):\n    plot(1)\n");
+    h.send(shared_bars(3), 4);
+    EXPECT_EQ(h.expect<python_event::Described>().meta.name, "one");
+    h.expect<python_event::Computed>();
+    write_file(h.script_path(), "from orvantis import *\nindicator('two')\ndef compute(bars):\n    plot(2)\n");
+    fs::last_write_time(h.script_path(), fs::file_time_type::clock::now() + 1h);
+    EXPECT_EQ(h.expect<python_event::Described>().meta.name, "two");
+    auto c = h.expect<python_event::Computed>();
+    EXPECT_EQ(c.seq, 4u);  // the last job, run again
+    EXPECT_EQ(c.out.plots[0].values[0], 2.0);
+}
+
+TEST(PythonRunner, AnInterpreterThatCannotStartIsReported) {
+    // ORVANTIS_PYTHON naming nothing that starts: every pass reports it.
+    ::setenv("ORVANTIS_PYTHON", "/nonexistent/python-for-test", 1);
+    {
+        RunnerHarness h("def compute(bars): pass\n");
+        auto f = h.expect<python_event::Failed>(5s);
+        EXPECT_NE(f.text.find("Couldn't start Python: "), std::string::npos) << f.text;
+    }
+    ::unsetenv("ORVANTIS_PYTHON");
+}
+
+}  // namespace
+}  // namespace orv::script::python

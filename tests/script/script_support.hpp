@@ -1,0 +1,36 @@
+// Bars and helpers shared by the script engine tests.
+#pragma once
+
+#include <cmath>
+#include <vector>
+
+#include "script/engine.hpp"
+#include "series/bar.hpp"
+
+namespace orv::script::test {
+
+// A smooth, deterministic price path with some noise.
+inline std::vector<series::Bar> make_bars(std::size_t n) {
+    std::vector<series::Bar> bars(n);
+    double price = 100;
+    for (std::size_t i = 0; i < n; ++i) {
+        double wave = std::sin(double(i) * 0.15) * 3 + std::cos(double(i) * 0.031) * 5;
+        double o = price;
+        double c = 100 + wave + double(i % 7) * 0.1;
+        bars[i] = {std::int64_t(1'700'000'000'000LL + std::int64_t(i) * 60'000), o, std::max(o, c) + 0.5,
+                   std::min(o, c) - 0.5, c, 1000 + double(i % 13) * 10};
+        price = c;
+    }
+    return bars;
+}
+
+// Short deadlines so the time-limit tests stay fast; restored afterwards.
+struct ShortBudgets {
+    EngineBudgets saved = engine_budgets();
+    explicit ShortBudgets(std::uint64_t bar_ns = 100'000'000, std::uint64_t load_ns = 200'000'000) {
+        set_engine_budgets({bar_ns, load_ns});
+    }
+    ~ShortBudgets() { set_engine_budgets(saved); }
+};
+
+}  // namespace orv::script::test
