@@ -27,17 +27,14 @@ constexpr WidgetId kSnapshotMenu = 0x7B10'0005;
 constexpr WidgetId kLayoutsMenu = 0x7B10'0006;
 constexpr WidgetId kGridMenu = 0x7B10'0007;
 
-// Opens the menu when the pending request names it, and clears the request.
-void take_menu_request(App& app, UiContext& ui, std::string_view name, WidgetId menu, Rect button) {
-    if (app.shell.menu_request != name) return;
-    app.shell.menu_request.reset();
-    open_menu(ui, menu, button);
-}
-
-void take_popup_request(App& app, UiContext& ui, std::string_view name, WidgetId menu, Rect button) {
-    if (app.shell.popup_request != name) return;
-    app.shell.popup_request.reset();
-    open_menu(ui, menu, button);
+// A button that drops a menu: a click toggles it, and a pending request that
+// names it (`request` holds it; other names stay for their owners) opens it.
+void menu_button(UiContext& ui, const Response& button, WidgetId menu, std::optional<std::string>* request = nullptr,
+                 std::string_view name = {}) {
+    if (button.clicked) toggle_menu(ui, menu, button.rect);
+    if (!request || *request != name) return;
+    request->reset();
+    open_menu(ui, menu, button.rect);
 }
 
 Response bar_button(WidgetEnv& w, BarCursor& row, std::string_view id, std::string_view icon, std::string_view label,
@@ -121,31 +118,16 @@ void top_bar(App& app, PanelEnv& env, bool compact, Rect area) {
             set_interval_in_layout(app, tf.count, tf.unit);
     }
     if (!active_listed) bar_button(rest, row, "tb-active-interval", "", core::format_timeframe(chart.tf), "", true);
-    {
-        const Vec2 size = toolbar_button_size(env.painter, icon::text(icon::kCaretDown), "");
-        const Rect r = row.take(size.x, size.y);
-        if (toolbar_button(rest, r, widget_id("tb-more"), icon::text(icon::kCaretDown), "", kMoreIntervalsTip, false)
-                .clicked)
-            toggle_menu(env.ui, kIntervalMenu, r);
-        take_menu_request(app, env.ui, "interval", kIntervalMenu, r);
-    }
+    menu_button(env.ui, bar_button(rest, row, "tb-more", icon::text(icon::kCaretDown), "", kMoreIntervalsTip, false),
+                kIntervalMenu, &app.shell.menu_request, "interval");
     separator(env, row);
 
-    {
-        Response type = chart_type_button(rest, row, chart.style.kind);
-        if (type.clicked) toggle_menu(env.ui, kChartTypeMenu, type.rect);
-        take_menu_request(app, env.ui, "type", kChartTypeMenu, type.rect);
-    }
+    menu_button(env.ui, chart_type_button(rest, row, chart.style.kind), kChartTypeMenu, &app.shell.menu_request,
+                "type");
     if (bar_button(rest, row, "tb-indicators", icon::text(icon::kFunction), "Indicators", kIndicatorsTip, false).clicked)
         open_indicator_picker(app);
-    {
-        const Vec2 size = toolbar_button_size(env.painter, icon::text(icon::kSquaresFour), "");
-        const Rect r = row.take(size.x, size.y);
-        if (toolbar_button(rest, r, widget_id("tb-templates"), icon::text(icon::kSquaresFour), "", kTemplatesTip, false)
-                .clicked)
-            toggle_menu(env.ui, kTemplatesMenu, r);
-        take_menu_request(app, env.ui, "templates", kTemplatesMenu, r);
-    }
+    menu_button(env.ui, bar_button(rest, row, "tb-templates", icon::text(icon::kSquaresFour), "", kTemplatesTip, false),
+                kTemplatesMenu, &app.shell.menu_request, "templates");
     // Pinned templates: favourites that name a saved indicator template.
     std::vector<std::string> saved;
     if (auto it = app.workspace.templates.find("indicators"); it != app.workspace.templates.end())
@@ -194,14 +176,8 @@ Rect shell_top_bar(App& app, PanelEnv& env, bool compact, Rect area) {
         if (shell.settings_page) shell.settings_page.reset();
         else toggle_settings_page(app, 0);
     }
-    {
-        const Vec2 size = toolbar_button_size(env.painter, icon::text(icon::kCamera), "");
-        const Rect r = row.take(size.x, size.y);
-        if (toolbar_button(w, r, widget_id("sh-snapshot"), icon::text(icon::kCamera), "", "Take a snapshot (Alt+S)",
-                           false)
-                .clicked)
-            toggle_menu(env.ui, kSnapshotMenu, r);
-    }
+    menu_button(env.ui, bar_button(w, row, "sh-snapshot", icon::text(icon::kCamera), "", "Take a snapshot (Alt+S)", false),
+                kSnapshotMenu);
     const std::string screen_icon = icon::text(shell.fullscreen ? icon::kCornersIn : icon::kCornersOut);
     if (bar_button(w, row, "sh-fullscreen", screen_icon, "", "Fullscreen mode (Shift F)", shell.fullscreen).clicked)
         shell.toggle_fullscreen = true;
@@ -209,20 +185,12 @@ Rect shell_top_bar(App& app, PanelEnv& env, bool compact, Rect area) {
     {
         const std::string icon_text = compact ? icon::text(icon::kFolderSimple) : "";
         const std::string label = compact ? "" : truncate_chars(app.layout.name, 18) + "  " + icon::text(icon::kCaretDown);
-        const Vec2 size = toolbar_button_size(env.painter, icon_text, label);
-        const Rect r = row.take(size.x, size.y);
-        if (toolbar_button(w, r, widget_id("sh-layout"), icon_text, label, "Layouts", false).clicked)
-            toggle_menu(env.ui, kLayoutsMenu, r);
-        take_popup_request(app, env.ui, "layout", kLayoutsMenu, r);
+        menu_button(env.ui, bar_button(w, row, "sh-layout", icon_text, label, "Layouts", false), kLayoutsMenu,
+                    &shell.popup_request, "layout");
     }
-    {
-        const Vec2 size = toolbar_button_size(env.painter, icon::text(icon::kLayout), "");
-        const Rect r = row.take(size.x, size.y);
-        if (toolbar_button(w, r, widget_id("sh-grid"), icon::text(icon::kLayout), "", "Select layout",
-                           app.chart_slots.size() >= 2)
-                .clicked)
-            toggle_menu(env.ui, kGridMenu, r);
-    }
+    menu_button(env.ui,
+                bar_button(w, row, "sh-grid", icon::text(icon::kLayout), "", "Select layout", app.chart_slots.size() >= 2),
+                kGridMenu);
     {
         const bool active = app.arrangement.overview && !shell.settings_page;
         const Rect r = row.take(30.0f, 30.0f);

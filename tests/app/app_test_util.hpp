@@ -46,4 +46,15 @@ inline std::vector<std::string> texts(const RecordingPainter& p) {
     return out;
 }
 
+// A click at `p`: the pointer moves there, presses and lets go, `draw` running each frame.
+template <class Draw>
+void click_at(test::HeadlessFrame& frames, Vec2 p, Draw&& draw) {
+    frames.pointer_at(p);
+    draw();
+    frames.button(0, true);
+    draw();
+    frames.button(0, false);
+    draw();
+}
+
 }  // namespace orv::app::testing_util

@@ -23,14 +23,7 @@ struct BottomStrip : ::testing::Test {
             bottom_tab_strip(*h.app, env, {{0, 600}, {1200, 632}});
         });
     }
-    void click_at(Vec2 p) {
-        h.frames.pointer_at(p);
-        draw();
-        h.frames.button(0, true);
-        draw();
-        h.frames.button(0, false);
-        draw();
-    }
+    void click_at(Vec2 p) { testing_util::click_at(h.frames, p, [&] { draw(); }); }
     void click(std::string_view text) {
         draw();
         auto r = text_rect(painter, text);

@@ -36,12 +36,7 @@ struct TopBar : ::testing::Test {
         draw();
         auto r = text_rect(painter, text);
         ASSERT_TRUE(r) << text;
-        h.frames.pointer_at(r->center());
-        draw();
-        h.frames.button(0, true);
-        draw();
-        h.frames.button(0, false);
-        draw();
+        testing_util::click_at(h.frames, r->center(), [&] { draw(); });
     }
     Rgba colour_of(std::string_view text) {
         for (const auto& s : painter.shapes())
