@@ -4,6 +4,7 @@
 #include "app/frame.hpp"
 #include "app/startup.hpp"
 #include "app/later.hpp"
+#include "app/save_now.hpp"
 #include "app/ui/style.hpp"
 #include "app/chart_slots.hpp"
 #include "app/main/desktop.hpp"
@@ -127,7 +128,6 @@ void App::apply_theme(UiContext& ui, std::string_view name) {
 
 void App::save(WindowStore& store) {
     store.set("layout", arrangement_to_text(arrangement));
-    // The current layout is autosaved here (forced) once layouts are part of the App.
 }
 
 bool start_background_process(const BackgroundDecision& d) {
@@ -143,19 +143,20 @@ std::vector<std::string> background_process_args(const std::filesystem::path& fo
 }
 
 void App::on_exit() {
-    // Not yet built here, in their places of the order: stopping running agents,
-    // then the forced saves of the layout and of every chart's drawings.
+    stop_agents(*this);
+    save_layout_now(*this);
+    save_all_drawings_now(*this);
     if (restart) {
         std::string exe = platform::current_executable();
         // A failed relaunch is silent: the window just does not come back.
         if (!exe.empty()) (void)platform::spawn_inheriting(exe, launch_args, {"ORVANTIS_STILL"});
     }
-    // Bringing the alert records up to date joins here with the alerts.
+    sync_alert_specs(*this);
     const bool held_lock = app_lock.has_value();
     app_lock.reset();  // releases orvantis-app.lock before a background process looks for it
     if (!held_lock) return;
     BackgroundDecision decision;
-    decision.any_active_alert = false;  // no alerts exist in this build yet
+    decision.any_active_alert = any_active_alert(*this);
     if (!decision.any_active_alert) return;
     auto setting = core::get_setting(workspace, "alerts_background");
     if (setting) decision.alerts_background_setting = *setting;

@@ -24,6 +24,8 @@ void autosave_layout(App&) {}
 void save_layout_now(App&) {}
 void save_paper_accounts(App&) {}
 void sync_alert_specs(App&) {}
+void stop_agents(App&) {}
+bool any_active_alert(const App&) { return false; }
 
 void stop_replay(App& app) {
     Chart& chart = app.active_slot.chart;

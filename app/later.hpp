@@ -31,6 +31,9 @@ void autosave_layout(App& app);
 void save_layout_now(App& app);
 void save_paper_accounts(App& app);
 void sync_alert_specs(App& app);
+// Shutting down: the running agents stop; whether any alert is active.
+void stop_agents(App& app);
+bool any_active_alert(const App& app);
 
 // The second half of construction: the still-picture staging among others.
 void continue_construction(App& app, const char* still);
