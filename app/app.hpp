@@ -17,6 +17,7 @@
 #include "app/notes/notes_state.hpp"
 #include "app/onboarding/onboarding_state.hpp"
 #include "app/screener/screen_setup.hpp"
+#include "app/scripting/python_watch_state.hpp"
 #include "app/shell/shell_state.hpp"
 #include "app/snapshot/snapshot_state.hpp"
 #include "app/theme.hpp"
@@ -72,6 +73,7 @@ public:
     LabSetup lab = lab_setup_default();
     LogoState logos;
     FolderOverrides folders;
+    std::optional<PythonWatch> python_watch;
 
     // Window arrangement and the shell around the charts.
     Arrangement arrangement;

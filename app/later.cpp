@@ -11,7 +11,6 @@ void load_alerts(App&) {}
 void load_custom_indices(App&) {}
 void load_market_overview(App&) {}
 void apply_layout(App&, const LayoutState&) {}
-void start_python_notice_watch(App&) {}
 void refresh_watchlist_quotes(App&) {}
 void remove_transfer_files(App&) {}
 

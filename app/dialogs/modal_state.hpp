@@ -15,6 +15,7 @@ enum class DialogKind : std::uint8_t {
     CreateAlert,
     SaveIndicatorTemplate,
     WhatsNew = 13,
+    PythonNotice = 16,
 };
 
 // Who a symbol search serves.

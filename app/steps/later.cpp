@@ -8,7 +8,6 @@ void still_content_step(App&, WindowFrame&) {}
 void replay_load_step(App&, WindowFrame&) {}
 void layout_replay_step(App&, WindowFrame&) {}
 void chart_scripts_step(App&, WindowFrame&) {}
-void python_notice_step(App&, WindowFrame&) {}
 void paper_trading_step(App&, WindowFrame&) {}
 void funding_rates_step(App&, WindowFrame&) {}
 void background_charts_step(App&, WindowFrame&) {}
