@@ -20,6 +20,7 @@
 #include "app/scripting/python_watch_state.hpp"
 #include "app/shell/shell_state.hpp"
 #include "app/snapshot/snapshot_state.hpp"
+#include "app/steps/still_state.hpp"
 #include "app/theme.hpp"
 #include "app/watchlists/watchlists_state.hpp"
 #include "core/workspace.hpp"
@@ -80,6 +81,7 @@ public:
     BottomPanelState bottom;
     ShellState shell;
     SnapshotState snapshot;
+    StillStaging still;
 
     // First run, notices and dialogs.
     OnboardingState onboarding;

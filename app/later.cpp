@@ -2,6 +2,7 @@
 
 #include "app/app.hpp"
 
+#include <string>
 #include <string_view>
 
 namespace orv::app {
@@ -26,6 +27,10 @@ void sync_alert_specs(App&) {}
 void stop_agents(App&) {}
 bool any_active_alert(const App&) { return false; }
 
+void stage_agent_prompt(App&, std::string) {}
+void start_replay_at(App&, std::size_t) {}
+void show_measure(App&, std::size_t, std::size_t) {}
+
 void stop_replay(App& app) {
     Chart& chart = app.active_slot.chart;
     if (chart.replay && !chart.replay->full_bars.empty()) chart.bars = std::move(chart.replay->full_bars);
@@ -39,6 +44,9 @@ void continue_construction(App& app, const char* still) {
         const auto comma = rest.find(',');
         const std::string_view opt = rest.substr(0, comma);
         if (opt.starts_with("menu:")) app.shell.menu_request = std::string(opt.substr(5));
+        if (opt.starts_with("claude:")) app.still.prompt = std::string(opt.substr(7));
+        if (opt == "replay:play") app.still.replay = true;
+        if (opt == "measure") app.still.measure = true;
         if (comma == std::string_view::npos) break;
         rest.remove_prefix(comma + 1);
     }

@@ -3,6 +3,8 @@
 // and chart and layout operations the shell's controls already call.
 #pragma once
 
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace orv::app {
@@ -22,6 +24,10 @@ void remove_transfer_files(App& app);
 // Chart and layout operations behind the top bar's controls.
 void apply_study_template(App& app, std::string_view name);
 void stop_replay(App& app);
+// Staged still content: the agent's composer, replay from a bar, the measure overlay between two bars.
+void stage_agent_prompt(App& app, std::string prompt);
+void start_replay_at(App& app, std::size_t bar);
+void show_measure(App& app, std::size_t from_bar, std::size_t to_bar);
 void layout_replay_start_ui(App& app, MenuBody& menu);
 void layouts_menu(App& app, MenuBody& menu);
 void window_charts_options(App& app, MenuBody& menu);

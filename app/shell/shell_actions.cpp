@@ -1,6 +1,7 @@
 #include "app/shell/shell_actions.hpp"
 
 #include "app/app.hpp"
+#include "app/later.hpp"
 
 namespace orv::app {
 
@@ -34,6 +35,20 @@ void open_indicator_picker(App& app) {
     d.category = it != app.workspace.favorites.end() && !it->second.empty() ? PickerCategory::Favorites
                                                                            : PickerCategory::AllIndicators;
     open_modal(app, std::move(d));
+}
+
+void toggle_chart_replay(App& app) {
+    Chart& chart = app.active_slot.chart;
+    if (!chart.replay) {
+        ReplayState picking;
+        picking.picking_start = true;
+        picking.speed = 2;
+        chart.replay = std::move(picking);
+    } else if (chart.replay->picking_start && chart.replay->full_bars.empty()) {
+        chart.replay.reset();
+    } else {
+        stop_replay(app);
+    }
 }
 
 }  // namespace orv::app

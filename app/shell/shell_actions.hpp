@@ -23,5 +23,8 @@ void request_window_screenshot(App& app, SnapshotTarget target);
 // The symbol search for the active chart (or for a comparison) with a query.
 void open_symbol_search(App& app, std::string_view query, bool compare);
 void open_indicator_picker(App& app);
+// The chart's replay button: a chart without replay starts picking its start
+// bar, a pick not yet made is cancelled, a running replay stops.
+void toggle_chart_replay(App& app);
 
 }  // namespace orv::app

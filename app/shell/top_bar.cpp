@@ -67,17 +67,7 @@ void replay_clicked(App& app, UiContext& ui, Rect button) {
         toggle_menu(ui, kReplayMenu, button);
         return;
     }
-    Chart& chart = app.active_slot.chart;
-    if (!chart.replay) {
-        ReplayState picking;
-        picking.picking_start = true;
-        picking.speed = 2;
-        chart.replay = std::move(picking);
-    } else if (chart.replay->picking_start && chart.replay->full_bars.empty()) {
-        chart.replay.reset();
-    } else {
-        stop_replay(app);
-    }
+    toggle_chart_replay(app);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 namespace orv::app {
 
-void still_content_step(App&, WindowFrame&) {}
 void replay_load_step(App&, WindowFrame&) {}
 void layout_replay_step(App&, WindowFrame&) {}
 void chart_scripts_step(App&, WindowFrame&) {}
