@@ -10,7 +10,7 @@
 #include "app/folders_state.hpp"
 #include "app/frame_wrapper.hpp"
 #include "app/lab/lab_setup.hpp"
-#include "app/layouts/current_layout.hpp"
+#include "app/layouts/current_layout_state.hpp"
 #include "app/logos/logo_state.hpp"
 #include "app/main/arrangement_text.hpp"
 #include "app/main/window.hpp"
