@@ -26,6 +26,7 @@ void save_paper_accounts(App&) {}
 void sync_alert_specs(App&) {}
 void stop_agents(App&) {}
 bool any_active_alert(const App&) { return false; }
+std::size_t alert_log_count(const App&) { return 0; }
 
 void stage_agent_prompt(App&, std::string) {}
 void start_replay_at(App&, std::size_t) {}

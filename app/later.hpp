@@ -40,6 +40,7 @@ void sync_alert_specs(App& app);
 // Shutting down: the running agents stop; whether any alert is active.
 void stop_agents(App& app);
 bool any_active_alert(const App& app);
+std::size_t alert_log_count(const App& app);
 
 // The second half of construction: the still-picture staging among others.
 void continue_construction(App& app, const char* still);

@@ -458,3 +458,31 @@ TEST(StillContent, EachStagedPieceWaitsForItsBars) {
 
 }  // namespace
 }  // namespace orv::app
+
+namespace orv::app {
+namespace {
+
+TEST(FirstRunExit, WithoutBarsTheCardWaitsThenTheFirstRunEnds) {
+    AppHarness h;
+    App& app = *h.app;
+    h.frames.set_frame_seconds(0.05);
+    h.frames.idle_frame();
+    OnboardingState& o = app.onboarding;
+    o.phase = OnboardingPhase::Shown;
+    o.closing = true;
+    o.closing_at = h.frames.now();
+    const double began = o.closing_at;
+    o.symbol = app.active_slot.chart.symbol;
+    app.active_slot.chart.bars.clear();
+    double done_at = 0.0;
+    for (int i = 0; i < 100 && o.phase != OnboardingPhase::Done; ++i) {
+        h.frames.app_frame(app);
+        done_at = h.frames.now() - began;
+    }
+    EXPECT_EQ(o.phase, OnboardingPhase::Done);
+    // Ready 1.95 s after closing began, done 1.2 s after that.
+    EXPECT_NEAR(done_at, 3.15, 0.06);
+}
+
+}  // namespace
+}  // namespace orv::app
