@@ -183,6 +183,17 @@ TEST(Snapshots, AnUnwritableFolderIsReported) {
     EXPECT_FALSE(h.app->notes.popups.back().note.body.empty());
 }
 
+TEST(Snapshots, ACopyThatCannotBeMadeIsNotReportedAsDone) {
+    AppHarness h;
+    h.app->snapshot.rect = {0, 0, 10, 10};
+    h.app->snapshot.request = SnapshotTarget::Clipboard;
+    bool wanted = false;
+    const RgbaImage shot = gradient(20, 20);
+    take_snapshot(*h.app, &shot, wanted, 1.0f);
+    ASSERT_FALSE(h.app->notes.popups.empty());
+    EXPECT_EQ(h.app->notes.popups.back().note.title, "Couldn't copy the snapshot");
+}
+
 TEST(Snapshots, TheAgentGetsAHalfSizePngInBase64) {
     AppHarness h;
     h.app->snapshot.rect = {0, 0, 10, 10};
