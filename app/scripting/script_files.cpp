@@ -75,15 +75,15 @@ std::string_view script_type_text(core::AssetClass kind) {
     return "";
 }
 
-ScriptSymbol script_symbol_info(const core::Symbol& s) {
-    ScriptSymbol out;
-    out.id = s.id;
+script::ScriptSymbol script_symbol_info(const core::Symbol& s) {
+    script::ScriptSymbol out;
+    out.tickerid = s.id;
     out.ticker = std::string(core::symbol_ticker(s.id));
     out.description = s.description;
     out.currency = s.currency;
     out.type = std::string(script_type_text(s.kind));
     out.timezone = s.timezone;
-    out.min_tick = s.tick_size > 0.0 ? s.tick_size : 0.01;
+    out.mintick = s.tick_size > 0.0 ? s.tick_size : 0.01;
     out.min_qty = s.min_qty;
     return out;
 }

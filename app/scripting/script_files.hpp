@@ -5,6 +5,7 @@
 
 #include "app/chart/mod/chart_script.hpp"
 #include "core/symbol.hpp"
+#include "script/engine.hpp"
 
 #include <filesystem>
 #include <optional>
@@ -30,18 +31,8 @@ ScriptsTree list_scripts_tree(const std::filesystem::path& folder);
 std::optional<std::string> free_script_path(const std::filesystem::path& folder, std::string_view sub,
                                             std::string_view name);
 
-struct ScriptSymbol {
-    std::string id;
-    std::string ticker;
-    std::string description;
-    std::string currency;
-    std::string type;
-    std::string timezone;
-    double min_tick = 0.01;
-    double min_qty = 0;
-};
 // "crypto", "stock", "fund", "index", "forex", "futures" (commodities too).
 std::string_view script_type_text(core::AssetClass kind);
-ScriptSymbol script_symbol_info(const core::Symbol& symbol);
+script::ScriptSymbol script_symbol_info(const core::Symbol& symbol);
 
 }  // namespace orv::app

@@ -42,11 +42,11 @@ TEST(ScriptFiles, SymbolInfoForScripts) {
     core::Symbol s{.id = "COMEX:GC1!", .description = "Gold", .kind = core::AssetClass::Commodity, .currency = "USD"};
     for (double tick : {0.0, -1.0, std::nan("")}) {
         s.tick_size = tick;
-        EXPECT_EQ(script_symbol_info(s).min_tick, 0.01) << tick;
+        EXPECT_EQ(script_symbol_info(s).mintick, 0.01) << tick;
     }
     s.tick_size = 0.25;
-    const ScriptSymbol info = script_symbol_info(s);
-    EXPECT_EQ(info.min_tick, 0.25);
+    const script::ScriptSymbol info = script_symbol_info(s);
+    EXPECT_EQ(info.mintick, 0.25);
     EXPECT_EQ(info.type, "futures");
     EXPECT_EQ(info.ticker, "GC1!");
 }
