@@ -53,3 +53,37 @@ TEST(ScriptFiles, SymbolInfoForScripts) {
 
 }  // namespace
 }  // namespace orv::app
+
+#include "app/scripting/pine_libraries.hpp"
+
+namespace orv::app {
+namespace {
+
+TEST(PineLibraries, OnlyLiteralTitlesOfLibraryCallsCount) {
+    struct Case {
+        std::string_view source;
+        std::optional<std::string> title;
+    };
+    const Case cases[] = {
+        {"//@version=5\nlibrary(\"Utils\")\nexport f(x) => x\n", "Utils"},
+        {"//@version=5\nlibrary(overlay = true, title = \"Named\")\n", "Named"},
+        {"//@version=5\n// library(\"InComment\")\nindicator(\"x\")\nplot(close)\n", std::nullopt},
+        {"//@version=5\nindicator(\"x\")\n", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(pine_library_title(c.source), c.title) << c.source;
+}
+
+TEST(PineLibraries, FilesOfTheTreeSortedByTitle) {
+    test::TempDir dir;
+    std::filesystem::create_directories(dir / "lib");
+    std::ofstream(dir / "lib" / "b.pine") << "//@version=5\nlibrary(\"Zeta\")\n";
+    std::ofstream(dir / "a.pine") << "//@version=5\nlibrary(\"Alpha\")\n";
+    std::ofstream(dir / "c.pine") << "//@version=5\nindicator(\"not a library\")\n";
+    const auto libs = list_pine_libraries(dir.path());
+    ASSERT_EQ(libs.size(), 2u);
+    EXPECT_EQ(libs[0].title, "Alpha");
+    EXPECT_EQ(libs[1].title, "Zeta");
+}
+
+}  // namespace
+}  // namespace orv::app
