@@ -1,3 +1,4 @@
+#include "app/scripting/pine_libraries.hpp"
 #include "app/scripting/script_files.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -53,8 +54,6 @@ TEST(ScriptFiles, SymbolInfoForScripts) {
 
 }  // namespace
 }  // namespace orv::app
-
-#include "app/scripting/pine_libraries.hpp"
 
 namespace orv::app {
 namespace {
