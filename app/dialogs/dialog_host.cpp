@@ -6,9 +6,11 @@
 #include "app/ui/font_atlas.hpp"
 #include "base/text.hpp"
 #include "core/catalogues.hpp"
+#include "core/symbol_text.hpp"
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -44,6 +46,10 @@ bool symbol_search(App& app, ModalDialog& d, FontAtlas& fonts) {
         if (query.empty() || base::to_lower(s.id).find(query) != std::string::npos ||
             base::to_lower(s.description).find(query) != std::string::npos)
             found.push_back(std::move(s));
+    // Tickers that start with the query come first.
+    std::stable_partition(found.begin(), found.end(), [&](const core::Symbol& s) {
+        return base::to_lower(core::symbol_ticker(s.id)).starts_with(query);
+    });
     std::optional<core::Symbol> picked;
     if (enter && !found.empty()) picked = found.front();
     ImGui::BeginChild("##symbol-results", {420.0f, 300.0f});
