@@ -2,6 +2,7 @@
 
 #include "app/app.hpp"
 #include "app/chart_slots.hpp"
+#include "app/chart/mod/chart_state.hpp"
 #include "app/drawings_store.hpp"
 #include "app/chart/mod/drawing_doc.hpp"
 #include "base/diag.hpp"
@@ -15,37 +16,6 @@ namespace {
 
 bool us_market(const core::Symbol& s) { return core::market_of_symbol(s) == core::Market::UnitedStates; }
 
-bool intraday(core::TimeUnit unit) {
-    return unit == core::TimeUnit::Second || unit == core::TimeUnit::Minute || unit == core::TimeUnit::Hour;
-}
-
-// The chart starts afresh for a symbol and interval: data, status and view go;
-// studies, compares, panes, drawings and style stay.
-void restart_chart(Chart& chart, core::Symbol symbol, core::Timeframe tf) {
-    chart.exchange_zone = core::zone_or_utc(symbol.timezone);
-    chart.symbol = std::move(symbol);
-    chart.tf = tf;
-    chart.raw_bars.clear();
-    chart.bars.clear();
-    chart.day_flags.clear();
-    chart.corporate_events.reset();
-    chart.status = ChartStatus{};
-    chart.broker_feed.reset();
-    chart.last_price.reset();
-    chart.last_price_changed_at.reset();
-    chart.no_older_history = false;
-    chart.older_history_requested = false;
-    chart.replay.reset();
-    chart.right_bar = 6.0;
-    for (ChartCompare& c : chart.compares) {
-        c.cut.reset();
-        c.bars.clear();
-        c.status = ChartStatus{};
-    }
-    for (Pane& p : chart.panes) p.scale = PaneScale{};
-    resolve_chart_time_zone(chart);
-    ++chart.data_version;
-}
 
 void send(App& app, data::HubRequest request) {
     if (app.hub) data::send_hub_request(app.hub->requests, std::move(request));
@@ -73,7 +43,8 @@ void set_chart_symbol(App& app, core::Symbol symbol) {
     base::note_action("symbol " + symbol.id);
     drawings_store_write(app, true);
     Chart& chart = app.active_slot.chart;
-    restart_chart(chart, std::move(symbol), chart.tf);
+    reinit_chart_symbol(chart, std::move(symbol), chart.tf.count, chart.tf.unit);
+    app.active_slot.ui = ChartUiState{};  // no selection, nothing half-placed, no gesture under way
     load_active_chart_drawings(app);
     note_active_symbol(app);
 }
@@ -81,7 +52,8 @@ void set_chart_symbol(App& app, core::Symbol symbol) {
 void note_active_symbol(App& app) {
     Chart& chart = app.active_slot.chart;
     ActiveSymbolState& s = app.symbols;
-    if (auto it = s.ext_quotes.find(chart.symbol.id); it != s.ext_quotes.end()) chart.ext_quote = it->second;
+    const auto& cached = app.hub_state.extended_quotes;
+    if (auto it = cached.find(chart.symbol.id); it != cached.end()) chart.ext_quote = it->second;
     else chart.ext_quote.reset();
 
     const bool us = us_market(chart.symbol);
@@ -90,12 +62,11 @@ void note_active_symbol(App& app) {
         s.recent_equities.push_back(chart.symbol);
         if (s.recent_equities.size() > kRecentEquities) s.recent_equities.erase(s.recent_equities.begin());
     }
-    if (std::find(s.quoted_ids.begin(), s.quoted_ids.end(), chart.symbol.id) == s.quoted_ids.end())
-        s.rebuild_quote_watch = true;
+    if (!app.hub_state.quoted_symbols.contains(chart.symbol.id)) s.rebuild_quote_watch = true;
 
     send(app, data::req::CloseChart{chart.request_id});
     chart.request_id = data::next_session_id();
-    const bool ext = chart.ext && intraday(chart.tf.unit) && us;
+    const bool ext = chart.ext && core::is_intraday(chart.tf.unit) && us;
     send(app, data::req::OpenChart{chart.symbol, chart.tf, chart.request_id, ext, true});
     for (ChartCompare& c : chart.compares) {
         if (c.request_id != 0) send(app, data::req::CloseChart{c.request_id});
@@ -103,6 +74,7 @@ void note_active_symbol(App& app) {
         c.bars.clear();
         send(app, data::req::OpenChart{c.symbol, chart.tf, c.request_id, false, true});
     }
+    app.active_slot.data_requested = true;
 }
 
 void set_chart_interval(App& app, std::uint32_t count, core::TimeUnit unit) {
@@ -110,7 +82,7 @@ void set_chart_interval(App& app, std::uint32_t count, core::TimeUnit unit) {
     const core::Timeframe tf{count, unit};
     if (chart.tf == tf) return;
     base::note_action("interval " + core::format_timeframe(tf));
-    restart_chart(chart, chart.symbol, tf);
+    reinit_chart_symbol(chart, chart.symbol, tf.count, tf.unit);
     note_active_symbol(app);
 }
 

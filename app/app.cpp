@@ -86,11 +86,11 @@ App::App(CreationContext& context, Arrangement arrangement_in, core::Workspace w
     }
 }
 
+// Charts not yet asked for open their data sessions; then the hub's events
+// and the charts' closes into the live quotes.
 void App::dispatch_hub_events() {
-    if (!hub) return;
-    // No panel consumes market data yet: charts, watchlists and the other
-    // views take their events here as they land.
-    (void)data::drain_hub_events(hub->events);
+    open_chart_sessions(*this);
+    (void)sync_chart_closes_to_quotes(*this);
 }
 
 void App::update(WindowFrame& frame) {

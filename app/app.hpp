@@ -9,10 +9,12 @@
 #include "app/dialogs/modal_state.hpp"
 #include "app/folders_state.hpp"
 #include "app/frame_wrapper.hpp"
+#include "app/hub_events_state.hpp"
 #include "app/lab/lab_setup.hpp"
 #include "app/layouts/current_layout_state.hpp"
 #include "app/logos/logo_state.hpp"
 #include "app/main/arrangement_text.hpp"
+#include "app/strategy/props_cache.hpp"
 #include "app/main/window.hpp"
 #include "app/notes/notes_state.hpp"
 #include "app/onboarding/onboarding_state.hpp"
@@ -63,10 +65,14 @@ public:
     std::vector<std::optional<ChartSlot>> chart_slots = std::vector<std::optional<ChartSlot>>(1);
     std::uint64_t active_chart_index = 0;
     CurrentLayout layout;
+    // Saved strategy-property overrides, read once per script.
+    StrategyPropsCache strategy_props;
 
     // Data hub: requests go out here, its events come back here.
     std::optional<data::HubHandles> hub;
     ActiveSymbolState symbols;
+    // Live quotes and the answers the hub-event router keeps for their panels.
+    HubEventsState hub_state;
 
     // Watchlists, panels with a saved setup, symbol logos and folders.
     WatchlistsState watchlists;

@@ -4,6 +4,7 @@
 
 #include "app/chart/mod/chart.hpp"
 #include "app/chart/mod/chart_script.hpp"
+#include "app/chart/ui/pane_state.hpp"
 #include "app/strategy/tester.hpp"
 
 #include <cstdint>
@@ -13,9 +14,12 @@ namespace orv::app {
 
 struct ChartSlot {
     Chart chart;
+    ChartUiState ui;  // the chart pane's state between frames
     StrategyTesterState strategy_state;
     std::vector<ChartScript> scripts;
     std::uint64_t drawings_saved_revision = 0;
+    // The chart's data session was asked for under its current request id.
+    bool data_requested = false;
 };
 
 }  // namespace orv::app

@@ -1,13 +1,26 @@
 // Running an operation on any chart of the layout: the chart is moved into the
-// active slot for the operation and moved back afterwards.
+// active slot for the operation and moved back afterwards. Also what the
+// application reads across all its charts: closes into live quotes, the
+// latest price of a symbol.
 #pragma once
+
+#include "app/hub_events_state.hpp"
+#include "app/chart/mod/saved.hpp"
+#include "data/hub.hpp"
+#include "series/study.hpp"
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace orv::app {
 
 class App;
+struct Chart;
 
 // Runs `op` with the chart at `index` in the active slot; the charts are put
 // back before a failure of `op` is passed on. An index without a chart is skipped.
@@ -15,5 +28,41 @@ void with_chart_at(App& app, std::uint64_t index, const std::function<void(App&)
 
 // The strategy tester over the layout: the active chart, then every other one.
 void run_strategy_testers(App& app, std::int64_t now_ms);
+
+// Opens the data session of every chart not yet asked for (the start chart
+// on the first frame, so that building the application starts no thread).
+void open_chart_sessions(App& app);
+
+// Loads another symbol or interval into a chart with its own hub channel: the
+// old sessions close, the chart is re-initialised and it and its compares are
+// requested again under new request ids.
+void reload_chart(Chart& chart, core::Symbol symbol, core::Timeframe tf, const base::Sender<data::HubRequest>& hub);
+
+// The operations on the active chart that need the application: the user's
+// study defaults and templates from the workspace, and the hub for compares.
+std::uint64_t add_study_with_defaults(App& app, const series::BuiltinEntry& entry);
+// Nothing happens when no indicator template has the name or it doesn't read.
+void apply_study_template(App& app, std::string_view name);
+void chart_add_compare(App& app, core::Symbol symbol, CompareMode mode);
+void remove_compare(App& app, std::size_t index);
+
+// A chart close that moved a live quote.
+struct QuoteUpdate {
+    std::string symbol_id;
+    double last = 0;
+    double prev_close = 0;
+    friend bool operator==(const QuoteUpdate&, const QuoteUpdate&) = default;
+};
+
+// Each chart's newest close into the live quotes of symbols the hub doesn't
+// quote; only existing entries change. Returns the changes in chart order.
+std::vector<QuoteUpdate> chart_closes_into_quotes(std::span<Chart* const> charts, HubEventsState& state);
+// Hub events first, then the chart closes (none in demo mode).
+std::vector<QuoteUpdate> sync_chart_closes_to_quotes(App& app);
+
+// The latest price of a symbol: the active chart's own close for its symbol,
+// else the live quote; none rather than a made-up price.
+std::optional<double> latest_price(const Chart& active, const HubEventsState& state, std::string_view symbol_id);
+std::optional<double> latest_price(const App& app, std::string_view symbol_id);
 
 }  // namespace orv::app

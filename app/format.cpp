@@ -104,9 +104,22 @@ std::string format_large_number(double x, MarketGroup group) {
     double a = std::fabs(x);
     if (a >= 1e10) {
         // Beyond a thousand crore the amount is shown in whole crore, grouped.
-        auto n = static_cast<std::uint64_t>(std::round(a / 1e7));
+        // Past the exact integers of a double the count is the value's own
+        // shortest digits padded with zeros: no integer type can overflow.
+        char buf[32];
+        auto r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific);
+        std::string_view sci(buf, static_cast<std::size_t>(r.ptr - buf));
+        const auto e = sci.find('e');
+        int exponent = 0;
+        std::from_chars(sci.data() + e + 1 + (sci[e + 1] == '+'), sci.data() + sci.size(), exponent);
+        std::string digits;
+        for (char c : sci.substr(0, e))
+            if (c != '.') digits += c;
+        const auto crore_digits = static_cast<std::size_t>(exponent - 6);
+        if (digits.size() <= crore_digits) digits.resize(crore_digits, '0');
+        else digits = std::to_string(static_cast<std::uint64_t>(std::round(a / 1e7)));  // below 1e17
         std::string out = x < 0 ? std::string(kMinusSign) : std::string();
-        return out + indian_grouping(std::to_string(n)) + "Cr";
+        return out + indian_grouping(digits) + "Cr";
     }
     if (a >= 1e7) return with_suffix(x / 1e7, "Cr");
     if (a >= 1e5) return with_suffix(x / 1e5, "L");

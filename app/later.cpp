@@ -15,7 +15,6 @@ void apply_layout(App&, const LayoutState&) {}
 void refresh_watchlist_quotes(App&) {}
 void remove_transfer_files(App&) {}
 
-void apply_study_template(App&, std::string_view) {}
 void layout_replay_start_ui(App&, MenuBody&) {}
 void layouts_menu(App&, MenuBody&) {}
 void window_charts_options(App&, MenuBody&) {}

@@ -22,7 +22,6 @@ void start_python_notice_watch(App& app);
 void refresh_watchlist_quotes(App& app);
 void remove_transfer_files(App& app);
 // Chart and layout operations behind the top bar's controls.
-void apply_study_template(App& app, std::string_view name);
 void stop_replay(App& app);
 // Staged still content: the agent's composer, replay from a bar, the measure overlay between two bars.
 void stage_agent_prompt(App& app, std::string prompt);

@@ -20,8 +20,12 @@ struct Rgba {
 // The painter's colour of a stored one (series::Color, 0xRRGGBBAA straight):
 // the one place where stored colours become premultiplied.
 constexpr Rgba premultiplied(std::uint32_t rrggbbaa) {
-    const unsigned a = rrggbbaa & 0xFF;
-    auto channel = [a](unsigned c) { return std::uint8_t((c * a + 127) / 255); };
+    const std::uint32_t a = rrggbbaa & 0xFF;
+    // c * a / 255 rounded to nearest, without a division.
+    auto channel = [a](std::uint32_t c) {
+        const std::uint32_t t = c * a;
+        return std::uint8_t((t + 128 + ((t + 128) >> 8)) >> 8);
+    };
     return Rgba{channel(rrggbbaa >> 24), channel((rrggbbaa >> 16) & 0xFF), channel((rrggbbaa >> 8) & 0xFF),
                 std::uint8_t(a)};
 }

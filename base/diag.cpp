@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -90,7 +91,7 @@ std::string format_log_entry(std::string_view tag, std::string_view text, std::s
     return fmt::format("==== {} \u00b7 orvantis {} \u00b7 {} ====\n{}\n{}\n", tag, kVersion, local_time, text, block);
 }
 
-void write_log_line(std::string_view tag, std::string_view text) {
+bool write_log_line(std::string_view tag, std::string_view text) {
     try {
         std::string trail;
         {
@@ -106,14 +107,23 @@ void write_log_line(std::string_view tag, std::string_view text) {
         if (::fcntl(2, F_GETFD) != -1) write_all(2, entry);
         if (const auto* p = log_path()) {
             int fd = ::open(p->c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-            if (fd >= 0) {
-                // One write keeps entries of concurrent writers whole.
-                (void)!::write(fd, entry.data(), entry.size());
-                ::close(fd);
+            if (fd < 0) return false;
+            // One write keeps entries of concurrent writers whole.
+            const ssize_t n = ::write(fd, entry.data(), entry.size());
+            const bool whole = n == static_cast<ssize_t>(entry.size());
+            if (!whole && n > 0) {
+                // A full disk took only part of the entry: take it back, so
+                // the file holds whole entries; standard error has it all.
+                struct stat st {};
+                if (::fstat(fd, &st) == 0 && st.st_size >= n) (void)!::ftruncate(fd, st.st_size - n);
             }
+            ::close(fd);
+            return whole;
         }
+        return false;
     } catch (...) {
         // The log must never take the program down.
+        return false;
     }
 }
 

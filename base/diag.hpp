@@ -25,8 +25,10 @@ void note_action(std::string_view text);
 
 // Writes one log entry (time stamp, tag, text, the recent-actions trail) to
 // standard error and, once the path is set, appends it to the log file with a
-// single write. Never fails and never throws; callable from any thread.
-void write_log_line(std::string_view tag, std::string_view text);
+// single write. True when the entry reached the log file whole; an entry the
+// file could take only in part (a full disk) is taken back out of it. Never
+// throws; callable from any thread.
+bool write_log_line(std::string_view tag, std::string_view text);
 
 // The entry text as written, for tests and for callers that show it.
 std::string format_log_entry(std::string_view tag, std::string_view text, std::string_view local_time,

@@ -341,7 +341,7 @@ bool Reader::parse_number(Number& n) {
     }
     const std::size_t int_end = pos_;
     bool is_float = false;
-    long exp_value = 0;
+    long long exp_value = 0;
     if (pos_ < text_.size() && text_[pos_] == '.') {
         ++pos_;
         is_float = true;
@@ -360,7 +360,8 @@ bool Reader::parse_number(Number& n) {
             return fail("invalid number");
         }
         while (pos_ < text_.size() && is_digit(text_[pos_])) {
-            if (exp_value < 100000) exp_value = exp_value * 10 + (text_[pos_] - '0');
+            // Capped far beyond any digit count a text can have.
+            if (exp_value < 1'000'000'000'000) exp_value = exp_value * 10 + (text_[pos_] - '0');
             ++pos_;
         }
         if (neg_exp) exp_value = -exp_value;
@@ -392,12 +393,20 @@ bool Reader::parse_number(Number& n) {
     double v = 0;
     auto res = std::from_chars(all.data(), all.data() + all.size(), v);
     if (res.ec == std::errc::result_out_of_range) {
-        // Tell overflow from underflow by the decimal exponent of the leading digit.
-        long lead = exp_value;
+        // Tell overflow from underflow by the decimal exponent of the leading
+        // nonzero digit, which may sit in the fraction ("0.5e309").
+        long long lead = exp_value;
         std::size_t k = 0;
         while (k < digits.size() && digits[k] == '0') ++k;
-        if (k < digits.size()) lead += long(digits.size() - k) - 1;
-        else lead = -1;
+        if (k < digits.size()) {
+            lead += static_cast<long long>(digits.size() - k) - 1;
+        } else if (text_[int_end] == '.') {
+            std::size_t f = int_end + 1;
+            while (f < text_.size() && text_[f] == '0') ++f;
+            lead -= static_cast<long long>(f - int_end);
+        } else {
+            lead = -1;
+        }
         if (lead > 0) return fail("number out of range");
         v = neg ? -0.0 : 0.0;
     } else if (res.ec != std::errc{} || !std::isfinite(v)) {

@@ -4,7 +4,9 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <fmt/format.h>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -47,9 +49,27 @@ Db::~Db() {
     if (handle_) sqlite3_close_v2(handle_);
 }
 
+namespace {
+
+// A full disk reaches SQLite as SQLITE_FULL or, from the shared-memory index
+// and some writes, as a plain "disk I/O error"; either way the user is told
+// the system's own words for it ("No space left on device").
+std::optional<StorageError> disk_full(sqlite3* handle, int code) {
+    const int errno_value = handle ? sqlite3_system_errno(handle) : 0;
+    const bool no_space = errno_value == ENOSPC || errno_value == EDQUOT;
+    if ((code & 0xFF) == SQLITE_FULL || ((code & 0xFF) == SQLITE_IOERR && no_space)) {
+        const int e = no_space ? errno_value : ENOSPC;
+        return StorageError::io(e, std::generic_category().message(e));
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 StorageError Db::last_error(int code) const {
     const char* msg = handle_ ? sqlite3_errmsg(handle_) : nullptr;
     const int ext = handle_ ? sqlite3_extended_errcode(handle_) : code;
+    if (auto full = disk_full(handle_, (ext & 0xFF) == (code & 0xFF) ? ext : code)) return *full;
     // The connection's message can be stale when the failure came from elsewhere.
     if (!msg || (ext & 0xFF) != (code & 0xFF)) return StorageError::database(code, sqlite3_errstr(code));
     return StorageError::database(ext, msg);
@@ -62,7 +82,9 @@ StorageResult<void> Db::exec(std::string_view sql) {
     if (rc != SQLITE_OK) {
         std::string msg = err ? err : sqlite3_errstr(rc);
         sqlite3_free(err);
-        return std::unexpected(StorageError::database(sqlite3_extended_errcode(handle_), std::move(msg)));
+        const int ext = sqlite3_extended_errcode(handle_);
+        if (auto full = disk_full(handle_, ext)) return std::unexpected(std::move(*full));
+        return std::unexpected(StorageError::database(ext, std::move(msg)));
     }
     return {};
 }
@@ -264,10 +286,71 @@ StorageResult<void> migrate_workspace_db(Db& db) {
     return {};
 }
 
-StorageResult<Db> open_workspace_db(const std::filesystem::path& dir) {
+namespace {
+
+namespace fs = std::filesystem;
+
+StorageError io_error(const std::error_code& ec) { return StorageError::io(ec.value(), ec.message()); }
+
+// How long a new database may stay empty while the process that created it
+// (the window or the alert process, starting together) writes its first page.
+constexpr auto kNewDatabaseGrace = std::chrono::seconds(10);
+
+// A zero-length orvantis.db (a crash while it was being created, a copy that
+// failed) holds no workspace, yet SQLite would quietly start a new one in it.
+// It is moved aside under the first free name (an empty journal beside it is
+// removed), so a fresh database starts and the user is told where the old file
+// went. A non-empty journal may still hold the pages, and a file only just
+// made is another process's new database: both are left to SQLite.
+StorageResult<std::optional<std::string>> set_aside_empty_db(const fs::path& dir) {
+    const fs::path file = dir / workspace_db_name;
+    std::error_code ec;
+    const auto status = fs::symlink_status(file, ec);
+    if (ec || !fs::is_regular_file(status)) return std::nullopt;  // missing: created below
+    const auto size = fs::file_size(file, ec);
+    if (ec) return std::unexpected(io_error(ec));
+    if (size != 0) return std::nullopt;
+    const auto written = fs::last_write_time(file, ec);
+    if (ec) return std::unexpected(io_error(ec));
+    if (fs::file_time_type::clock::now() - written < kNewDatabaseGrace) return std::nullopt;
+    const fs::path wal = dir / (std::string(workspace_db_name) + "-wal");
+    if (fs::exists(wal, ec) && fs::file_size(wal, ec) != 0) return std::nullopt;
+
+    std::string aside = std::string(workspace_db_name) + ".empty";
+    for (int n = 1; fs::exists(dir / aside, ec); ++n) aside = fmt::format("{}.empty.{}", workspace_db_name, n);
+    if (ec) return std::unexpected(io_error(ec));
+    fs::rename(file, dir / aside, ec);
+    if (ec) return std::unexpected(io_error(ec));
+    // What is left beside it belongs to no database now.
+    fs::remove(wal, ec);
+    fs::remove(dir / (std::string(workspace_db_name) + "-shm"), ec);
+    return fmt::format("The workspace database {} was an empty file, so Orvantis started a new workspace. "
+                       "The empty file was kept as {}.",
+                       (dir / workspace_db_name).string(), (dir / aside).string());
+}
+
+// SQLite notices most damage only when it reads the damaged page; a quick
+// check at the start (cheap at a workspace's size) refuses the file before a
+// later save fails half-way.
+StorageResult<void> quick_check(Db& db) {
+    auto stmt = Statement::prepare(db, "PRAGMA quick_check(1)");
+    if (!stmt) return std::unexpected(std::move(stmt.error()));
+    auto row = stmt->step();
+    if (!row) return std::unexpected(std::move(row.error()));
+    if (*row && stmt->column_text(0) == "ok") return {};
+    return std::unexpected(StorageError::database(SQLITE_CORRUPT, sqlite3_errstr(SQLITE_CORRUPT)));
+}
+
+}  // namespace
+
+StorageResult<Db> open_workspace_db(const std::filesystem::path& dir, std::string* notice) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) return std::unexpected(StorageError::io(ec.value(), ec.message()));
+
+    auto aside = set_aside_empty_db(dir);
+    if (!aside) return std::unexpected(std::move(aside.error()));
+    if (*aside && notice) *notice = std::move(**aside);
 
     const std::string file = (dir / workspace_db_name).string();
     sqlite3* handle = nullptr;
@@ -283,6 +366,7 @@ StorageResult<Db> open_workspace_db(const std::filesystem::path& dir) {
     // Check the version first: a newer database must stay exactly as it is,
     // and switching the journal mode would already rewrite its header.
     if (auto v = checked_version(db); !v) return std::unexpected(std::move(v.error()));
+    if (auto ok = quick_check(db); !ok) return std::unexpected(std::move(ok.error()));
 
     for (std::string_view pragma :
          {"PRAGMA journal_mode = WAL", "PRAGMA synchronous = NORMAL", "PRAGMA foreign_keys = ON"}) {

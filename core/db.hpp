@@ -114,7 +114,10 @@ inline constexpr std::string_view newer_workspace_message =
 
 // Opens `orvantis.db` in the folder (creating both when missing) with the
 // workspace's connection settings and brings its schema to the current version.
-StorageResult<Db> open_workspace_db(const std::filesystem::path& dir);
+// A damaged file is refused unchanged; an empty one is set aside and a new
+// database started, and `notice` (when given) receives the text telling the
+// user so. A full disk is an `Io` error with the system's text.
+StorageResult<Db> open_workspace_db(const std::filesystem::path& dir, std::string* notice = nullptr);
 
 // Applies the numbered schema steps the database has not had yet, each in its own transaction.
 StorageResult<void> migrate_workspace_db(Db& db);

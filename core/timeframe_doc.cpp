@@ -8,8 +8,18 @@ using namespace base::json;
 
 constexpr std::string_view time_unit_names[] = {"Second", "Minute", "Hour", "Day", "Week", "Month"};
 
+// A count of 0 would make every bar zero long; such a document is refused.
+bool read_count(Reader& r, Timeframe& tf) {
+    std::uint32_t count = 0;
+    if (!read_json(r, count)) return false;
+    if (count == 0) return r.fail("invalid value: integer `0`, expected a nonzero u32");
+    tf.count = count;
+    return true;
+}
+void write_count(Writer& w, const Timeframe& tf) { write_json(w, tf.count); }
+
 constexpr Field<Timeframe> timeframe_fields[] = {
-    field<&Timeframe::count>("count"),
+    {"count", &read_count, &write_count},
     field<&Timeframe::unit>("unit"),
 };
 constexpr Record<Timeframe> timeframe_record{"struct Timeframe", timeframe_fields};

@@ -124,9 +124,11 @@ R<void> read_documents(Workspace& ws) {
 }  // namespace
 
 StorageResult<Workspace> load_workspace(const std::filesystem::path& dir) {
-    auto db = open_workspace_db(dir);
+    std::string notice;
+    auto db = open_workspace_db(dir, &notice);
     if (!db) return std::unexpected(std::move(db.error()));
     Workspace ws;
+    ws.notice = std::move(notice);
     ws.dir = dir;
     ws.db = std::move(*db);
     // On failure `ws` and its connection are dropped here: no partial workspace.

@@ -54,6 +54,9 @@ struct Workspace {
     std::map<std::string, std::string> drawings;  // symbol id -> JSON
     std::map<std::string, std::string> indicator_defaults;  // study id -> JSON
     std::map<std::string, std::vector<std::string>> favorites;  // kind -> keys in order
+    // What the user must be told about the opening (an empty database file set
+    // aside); empty when there is nothing to tell.
+    std::string notice;
 };
 
 // The per-user data folder under which the default workspace lives (the XDG

@@ -5,6 +5,8 @@
 #include "data/demo.hpp"
 #include "data/expr.hpp"
 #include "data/expr_source.hpp"
+#include "data/providers/crypto/crypto_sources.hpp"
+#include "data/providers/sources.hpp"
 
 #include <algorithm>
 #include <set>
@@ -94,22 +96,19 @@ SourcePtr data_source_for(const core::Symbol& symbol, bool demo) {
     }
     if (demo) return std::make_shared<DemoSource>();
 
+    if (auto source = crypto_source_for(symbol)) return source;
     const ProviderCredentials creds = current_credentials();
     if (exchange == "OKX") return not_available("OKX");
-    if (exchange == "NSE" || exchange == "BSE") return not_available(creds.upstox_token ? "Upstox" : "Yahoo");
-    if (exchange == "IBKR") return not_available("Interactive Brokers");
-    if (exchange == "NYSE" || exchange == "AMEX" || exchange == "NASDAQ")
-        return not_available(creds.alpaca ? "Alpaca" : "Yahoo");
     if (exchange == "BYBIT") return not_available("Bybit");
     if (exchange == "OANDA") {
         if (!creds.oanda)
             return std::make_shared<UnavailableSource>(
                 "Add your OANDA API token in Settings \u2192 Data providers to see OANDA prices.");
-        return not_available("OANDA");
     }
     if (exchange == "KRAKEN") return not_available("Kraken");
     if (exchange == "BINANCE") return not_available("Binance");
     if (exchange == "COINBASE") return not_available("Coinbase");
+    if (auto source = stock_provider_source(exchange, creds)) return source;
     return not_available("Yahoo");
 }
 

@@ -8,6 +8,9 @@
 #include "data/cached_bars.hpp"
 #include "data/demo.hpp"
 #include "data/history.hpp"
+#include "data/providers/chart_events.hpp"
+#include "data/providers/quote_routing.hpp"
+#include "data/providers/yahoo/chart.hpp"
 #include "data/resample.hpp"
 
 #include <algorithm>
@@ -103,14 +106,30 @@ void serve_page(ChartSession& s, const SessionControl& msg) {
     answer(std::nullopt);
 }
 
+// The session's bars with unadjusted split jumps repaired, when any was.
+std::optional<std::vector<Bar>> repaired_bars(const ChartSession& s) {
+    if (s.splits.empty()) return std::nullopt;
+    // Daily and longer bars carry their local date as a UTC midnight already.
+    return repair_split_jumps(s.bars, s.splits, intraday(s.base_timeframe) ? s.zone : nullptr);
+}
+
 void chart_events_once(ChartSession& s, const HubContext& ctx) {
     const std::string_view ex = core::symbol_exchange(s.symbol.id);
     bool stock_or_fund = s.symbol.kind == core::AssetClass::Stock || s.symbol.kind == core::AssetClass::Fund;
     if (!stock_or_fund || !event_exchange(ex)) return;
     ChartEventsData data;
-    if (wants_earnings(s.symbol) && ctx.demo) data.earnings = demo_earnings(s.symbol.id, s.clock->now_ms());
-    // Outside demo mode dividends, splits and earnings come from the Yahoo
-    // provider, which plugs in here when it exists.
+    if (ctx.demo) {
+        if (wants_earnings(s.symbol)) data.earnings = demo_earnings(s.symbol.id, s.clock->now_ms());
+    } else {
+        if (auto found = yahoo_chart_events(data_http_agent(), s.symbol.id)) data = std::move(*found);
+        if (wants_earnings(s.symbol)) {
+            if (auto rows = fetch_chart_events(s.symbol)) data.earnings = std::move(*rows);
+        }
+        if (!data.splits.empty()) {
+            s.splits = data.splits;
+            if (repaired_bars(s)) send_chart_bars(s);
+        }
+    }
     if (data.dividends.empty() && data.splits.empty() && data.earnings.empty()) return;
     emit_hub_event(s.sink, ev::ChartEvents{std::move(data), s.session_id});
 }
@@ -193,8 +212,10 @@ bool chart_uses_tastytrade(const ChartSpec& spec, bool client_present, bool demo
 
 void send_chart_bars(ChartSession& s) {
     std::vector<Bar> out;
-    if (same(s.timeframe, s.base_timeframe)) out = s.bars;
-    else out = resample_bars(s.bars, s.timeframe.count, s.timeframe.unit, s.zone);
+    auto repaired = repaired_bars(s);
+    const std::vector<Bar>& series = repaired ? *repaired : s.bars;
+    if (same(s.timeframe, s.base_timeframe)) out = series;
+    else out = resample_bars(series, s.timeframe.count, s.timeframe.unit, s.zone);
     emit_hub_event(s.sink, ev::ChartBars{std::move(out), s.session_id, s.exhausted});
 }
 
@@ -333,26 +354,34 @@ void chart_load_job(const HubContext& ctx, std::uint64_t session_id, ChartSpec s
     s.sink.gate = gate;
     s.gate = std::move(gate);
     s.control = std::move(control);
-    s.symbol = spec.symbol;
+    s.symbol = publish_symbol_details({spec.symbol}, ctx.cache_folder, ctx.demo, s.sink).front();
     s.timeframe = spec.timeframe;
     s.session_id = session_id;
     s.clock = ctx.clock;
 
     const bool routed = chart_uses_tastytrade(spec, tastytrade.client, ctx.demo);
+    bool extended = false;
     if (ctx.demo) {
         s.source = data_source_for(s.symbol, true);
     } else if (routed && !tastytrade.client) {
         status(s, ev::ChartStatus::Error, std::string("Enable Tastytrade in Settings \u2192 Data providers to load this chart."));
         return;
     } else if (routed) {
-        // The tastytrade chart source is a provider of its own; until it is
-        // part of the program such charts say so instead of loading.
-        status(s, ev::ChartStatus::Error, std::string("Tastytrade charts aren't available in this version."));
-        return;
+        if (!tastytrade.make_source) {
+            status(s, ev::ChartStatus::Error, std::string("Tastytrade charts aren't available in this version."));
+            return;
+        }
+        // History arrives through the stream's snapshot batches.
+        s.source = tastytrade.make_source(spec.extended_hours);
+        s.tastytrade = true;
+    } else if (spec.extended_hours && intraday(s.timeframe) &&
+               core::market_of_symbol(s.symbol) == core::Market::UnitedStates && uses_yahoo_quotes(s.symbol)) {
+        s.source = std::make_shared<YahooSource>(data_http_agent(), true);
+        extended = true;
     } else {
         s.source = data_source_for(s.symbol, false);
     }
-    s.cache_key = s.symbol.id;
+    s.cache_key = extended ? s.symbol.id + "#ext" : s.symbol.id;
 
     auto served = s.source->timeframes();
     auto base = pick_base_timeframe(s.timeframe, served);
@@ -379,7 +408,12 @@ void chart_load_job(const HubContext& ctx, std::uint64_t session_id, ChartSpec s
         bool stopped = false;
         StreamSink sink = [&](StreamItem& item) { return apply_live_candles(s, first_update, stopped, item); };
         const auto started = s.clock->mono();
-        auto result = s.source->stream(s.symbol, s.base_timeframe, sink);
+        const std::int64_t since =
+            s.bars.empty() ? s.clock->now_ms() - static_cast<std::int64_t>(load_count(s.timeframe, s.base_timeframe)) *
+                                                     s.base_timeframe.length_ms()
+                           : s.bars.back().time;
+        auto result = s.tastytrade ? s.source->stream_from(s.symbol, s.base_timeframe, since, sink)
+                                   : s.source->stream(s.symbol, s.base_timeframe, sink);
         const auto ended = s.clock->mono();
         if (stopped || !s.gate->open()) {
             if (!s.bars.empty() && s.cache)

@@ -42,6 +42,9 @@ struct HubContext {
 struct TastytradeInfo {
     bool client = false;  // credentials are configured
     bool sandbox = false;
+    // Makes a chart's tastytrade source from the hub's context (the argument
+    // is the chart's extended-hours flag); empty while no client exists.
+    std::function<SourcePtr(bool)> make_source;
 };
 
 bool chart_uses_tastytrade(const ChartSpec& spec, bool client_present, bool demo);

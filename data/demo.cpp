@@ -81,6 +81,7 @@ std::int64_t wall_now_ms() {
 }  // namespace
 
 std::vector<Bar> demo_bars(const Symbol& symbol, Timeframe tf, std::int64_t now_ms) {
+    if (!check_timeframe(tf)) return {};
     const std::int64_t e = bar_length(tf);
     const std::size_t n = bar_count(tf.unit);
     std::string seed_text = symbol.id + ":" + core::format_timeframe(tf);
@@ -158,10 +159,12 @@ std::vector<Timeframe> DemoSource::timeframes() const {
 }
 
 Fetched<std::vector<Bar>> DemoSource::latest(const Symbol& s, Timeframe tf, std::uint64_t count) const {
+    if (auto ok = check_timeframe(tf); !ok) return std::unexpected(ok.error());
     return demo_series(s, tf, count, now_ms_());
 }
 
 Fetched<std::vector<Bar>> DemoSource::since(const Symbol& s, Timeframe tf, std::int64_t t_ms) const {
+    if (auto ok = check_timeframe(tf); !ok) return std::unexpected(ok.error());
     auto bars = demo_series(s, tf, 5'000, now_ms_());
     std::erase_if(bars, [&](const Bar& b) { return b.time < t_ms; });
     return bars;
@@ -169,6 +172,7 @@ Fetched<std::vector<Bar>> DemoSource::since(const Symbol& s, Timeframe tf, std::
 
 Fetched<std::vector<Bar>> DemoSource::before(const Symbol& s, Timeframe tf, std::int64_t t_ms,
                                              std::uint64_t count) const {
+    if (auto ok = check_timeframe(tf); !ok) return std::unexpected(ok.error());
     auto all = demo_bars(s, tf, now_ms_());
     auto end = std::lower_bound(all.begin(), all.end(), t_ms, [](const Bar& b, std::int64_t t) { return b.time < t; });
     auto begin = end - std::min<std::ptrdiff_t>(end - all.begin(), static_cast<std::ptrdiff_t>(count));
@@ -176,6 +180,7 @@ Fetched<std::vector<Bar>> DemoSource::before(const Symbol& s, Timeframe tf, std:
 }
 
 Fetched<void> DemoSource::stream(const Symbol& s, Timeframe tf, const StreamSink& sink) const {
+    if (auto ok = check_timeframe(tf); !ok) return ok;
     XorShift rng{fnv1a("live:" + s.id) | 1};
     const std::int64_t e = bar_length(tf);
     const double tick = std::max(s.tick_size, 1e-8);

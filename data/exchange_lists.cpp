@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cmath>
-#include <limits>
 #include <string_view>
 
 #include "base/text.hpp"
@@ -18,6 +17,32 @@ using core::AssetClass;
 using core::Symbol;
 
 constexpr double kDefaultTick = 0.01;
+// Price and quantity increments outside this range are no real market's; the
+// charts, the order tickets and the symbol search would divide or round by them.
+constexpr double kSmallestIncrement = 1e-16;
+constexpr double kLargestIncrement = 1e9;
+constexpr int kMostPairDecimals = 16;
+
+bool usable_increment(double v) { return std::isfinite(v) && v >= kSmallestIncrement && v <= kLargestIncrement; }
+
+// A tick size or lot step as the exchange gave it.
+struct Increment {
+    enum State { Absent, Usable, Unusable } state = Absent;
+    double value = 0;
+};
+
+// A JSON number or a decimal text. With `zero_means_absent` a zero is the
+// exchange's "no increment" (Binance's disabled filters, lot steps of 0).
+Increment increment_field(const json& obj, const char* key, bool zero_means_absent) {
+    auto it = obj.find(key);
+    if (it == obj.end() || it->is_null()) return {};
+    std::optional<double> v;
+    if (it->is_number()) v = it->get<double>();
+    else if (it->is_string()) v = base::parse_number(it->get_ref<const std::string&>());
+    if (v && *v == 0 && zero_means_absent) return {};
+    if (!v || !usable_increment(*v)) return {Increment::Unusable, 0};
+    return {Increment::Usable, *v};
+}
 
 // A JSON string parsed as a decimal float, or a JSON number; anything else is missing.
 std::optional<double> number_field(const json& obj, const char* key) {
@@ -39,10 +64,13 @@ bool text_is(const json& obj, const char* key, std::string_view value) {
     return t && *t == value;
 }
 
-double tick_or_default(std::optional<double> v) { return v && *v > 0 ? *v : kDefaultTick; }
-double step_or_zero(std::optional<double> v) { return v && *v > 0 ? *v : 0.0; }
+double tick_or_default(const Increment& v) { return v.state == Increment::Usable ? v.value : kDefaultTick; }
+double step_or_zero(const Increment& v) { return v.state == Increment::Usable ? v.value : 0.0; }
 
-Symbol crypto(std::string id, std::string_view base, std::string_view quote, double tick, double lot,
+ListRow refused_row() { return {std::nullopt, true}; }
+ListRow skipped_row() { return {}; }
+
+Symbol crypto_row(std::string id, std::string_view base, std::string_view quote, double tick, double lot,
               bool perpetual) {
     Symbol s;
     s.id = std::move(id);
@@ -59,6 +87,14 @@ Symbol crypto(std::string id, std::string_view base, std::string_view quote, dou
     return s;
 }
 
+// A spot or perpetual row whose only increment is the tick size in `tick_key`.
+ListRow row_with_tick(const json& e, const char* tick_key, std::string id, std::string_view base,
+                      std::string_view quote, bool perpetual) {
+    Increment tick = increment_field(e, tick_key, false);
+    if (tick.state == Increment::Unusable) return refused_row();
+    return {crypto_row(std::move(id), base, quote, tick_or_default(tick), 0, perpetual)};
+}
+
 // The first filter object of that type, if any.
 const json* first_filter(const json& filters, std::string_view type) {
     for (const json& f : filters)
@@ -66,28 +102,36 @@ const json* first_filter(const json& filters, std::string_view type) {
     return nullptr;
 }
 
-template <class Parse>
-std::vector<Symbol> parse_all(const json& list, Parse parse) {
-    std::vector<Symbol> out;
-    if (!list.is_array()) return out;
-    out.reserve(list.size());
-    for (const json& element : list)
-        if (auto s = parse(element)) out.push_back(std::move(*s));
-    return out;
-}
-
-std::optional<Symbol> bybit_element(const json& e, bool linear) {
-    if (!e.is_object() || !text_is(e, "status", "Trading")) return std::nullopt;
-    if (linear && !text_is(e, "contractType", "LinearPerpetual")) return std::nullopt;
+ListRow bybit_element(const json& e, bool linear) {
+    if (!e.is_object() || !text_is(e, "status", "Trading")) return skipped_row();
+    if (linear && !text_is(e, "contractType", "LinearPerpetual")) return skipped_row();
     const std::string* symbol = text_field(e, "symbol");
     const std::string* base = text_field(e, "baseCoin");
     const std::string* quote = text_field(e, "quoteCoin");
-    if (!symbol || !base || !quote) return std::nullopt;
-    std::optional<double> tick, lot;
-    if (auto pf = e.find("priceFilter"); pf != e.end() && pf->is_object()) tick = number_field(*pf, "tickSize");
+    if (!symbol || !base || !quote) return skipped_row();
+    Increment tick, lot;
+    if (auto pf = e.find("priceFilter"); pf != e.end() && pf->is_object()) tick = increment_field(*pf, "tickSize", false);
     if (linear)
-        if (auto lf = e.find("lotSizeFilter"); lf != e.end() && lf->is_object()) lot = number_field(*lf, "qtyStep");
-    return crypto("BYBIT:" + *symbol, *base, *quote, tick_or_default(tick), step_or_zero(lot), linear);
+        if (auto lf = e.find("lotSizeFilter"); lf != e.end() && lf->is_object())
+            lot = increment_field(*lf, "qtyStep", true);
+    if (tick.state == Increment::Unusable || lot.state == Increment::Unusable) return refused_row();
+    return {crypto_row("BYBIT:" + *symbol, *base, *quote, tick_or_default(tick), step_or_zero(lot), linear)};
+}
+
+// One Binance `symbols` element: the first PRICE_FILTER's tick (0 is a
+// disabled filter) and the first LOT_SIZE's step.
+ListRow binance_element(const json& e) {
+    if (!e.is_object()) return skipped_row();
+    const std::string* symbol = text_field(e, "symbol");
+    const std::string* base = text_field(e, "baseAsset");
+    const std::string* quote = text_field(e, "quoteAsset");
+    auto filters = e.find("filters");
+    if (!symbol || !base || !quote || filters == e.end() || !filters->is_array()) return skipped_row();
+    Increment tick, lot;
+    if (const json* pf = first_filter(*filters, "PRICE_FILTER")) tick = increment_field(*pf, "tickSize", true);
+    if (const json* lf = first_filter(*filters, "LOT_SIZE")) lot = increment_field(*lf, "stepSize", true);
+    if (tick.state == Increment::Unusable || lot.state == Increment::Unusable) return refused_row();
+    return {crypto_row("BINANCE:" + *symbol, *base, *quote, tick_or_default(tick), step_or_zero(lot), false)};
 }
 
 using base::ascii_upper;
@@ -139,18 +183,7 @@ int exchange_rank(std::string_view id) {
 
 }  // namespace
 
-std::optional<Symbol> parse_binance_exchange_info(const json& e) {
-    if (!e.is_object()) return std::nullopt;
-    const std::string* symbol = text_field(e, "symbol");
-    const std::string* base = text_field(e, "baseAsset");
-    const std::string* quote = text_field(e, "quoteAsset");
-    auto filters = e.find("filters");
-    if (!symbol || !base || !quote || filters == e.end() || !filters->is_array()) return std::nullopt;
-    std::optional<double> tick;
-    if (const json* pf = first_filter(*filters, "PRICE_FILTER")) tick = number_field(*pf, "tickSize");
-    return crypto("BINANCE:" + *symbol, *base, *quote, tick_or_default(tick),
-                  step_or_zero(parse_binance_filters(e)), false);
-}
+std::optional<Symbol> parse_binance_exchange_info(const json& e) { return binance_element(e).symbol; }
 
 std::optional<double> parse_binance_filters(const json& e) {
     if (!e.is_object()) return std::nullopt;
@@ -158,97 +191,87 @@ std::optional<double> parse_binance_filters(const json& e) {
     if (filters == e.end() || !filters->is_array()) return std::nullopt;
     const json* lot = first_filter(*filters, "LOT_SIZE");
     if (!lot) return std::nullopt;
-    return number_field(*lot, "stepSize");
+    Increment step = increment_field(*lot, "stepSize", false);
+    if (step.state != Increment::Usable) return std::nullopt;
+    return step.value;
 }
 
-std::vector<Symbol> parse_binance_symbols(const json& symbols) {
-    return parse_all(symbols, [](const json& e) { return parse_binance_exchange_info(e); });
+void add_row(ParsedSymbols& out, ListRow row) {
+    if (row.refused) ++out.refused;
+    else if (row.symbol) out.symbols.push_back(std::move(*row.symbol));
 }
 
-std::vector<Symbol> parse_binance_perpetuals(const json& symbols) {
-    return parse_all(symbols, [](const json& e) -> std::optional<Symbol> {
-        if (!e.is_object() || !text_is(e, "contractType", "PERPETUAL") || !text_is(e, "status", "TRADING"))
-            return std::nullopt;
-        auto s = parse_binance_exchange_info(e);
-        if (s) {
-            s->id += ".P";
-            s->description += " Perpetual";
-        }
-        return s;
-    });
-}
+ListRow binance_spot_row(const json& e) { return binance_element(e); }
 
-std::vector<Symbol> parse_bybit_spot(const json& list) {
-    return parse_all(list, [](const json& e) { return bybit_element(e, false); });
-}
-
-std::vector<Symbol> parse_bybit_linear(const json& list) {
-    return parse_all(list, [](const json& e) { return bybit_element(e, true); });
-}
-
-std::vector<Symbol> parse_okx_spot(const json& data) {
-    return parse_all(data, [](const json& e) -> std::optional<Symbol> {
-        if (!e.is_object() || !text_is(e, "state", "live")) return std::nullopt;
-        const std::string* base = text_field(e, "baseCcy");
-        const std::string* quote = text_field(e, "quoteCcy");
-        if (!base || !quote) return std::nullopt;
-        return crypto("OKX:" + *base + *quote, *base, *quote, tick_or_default(number_field(e, "tickSz")), 0, false);
-    });
-}
-
-std::vector<Symbol> parse_okx_swaps(const json& data) {
-    return parse_all(data, [](const json& e) -> std::optional<Symbol> {
-        if (!e.is_object() || !text_is(e, "state", "live")) return std::nullopt;
-        const std::string* uly = text_field(e, "uly");
-        if (!uly) return std::nullopt;
-        auto dash = uly->find('-');
-        if (dash == std::string::npos) return std::nullopt;
-        std::string base = uly->substr(0, dash), quote = uly->substr(dash + 1);
-        if (quote != "USDT" && quote != "USDC") return std::nullopt;
-        return crypto("OKX:" + base + quote, base, quote, tick_or_default(number_field(e, "tickSz")), 0, true);
-    });
-}
-
-std::vector<Symbol> parse_coinbase_products(const json& products) {
-    return parse_all(products, [](const json& e) -> std::optional<Symbol> {
-        if (!e.is_object() || !text_is(e, "status", "online")) return std::nullopt;
-        if (auto d = e.find("trading_disabled"); d != e.end() && d->is_boolean() && d->get<bool>())
-            return std::nullopt;
-        const std::string* base = text_field(e, "base_currency");
-        const std::string* quote = text_field(e, "quote_currency");
-        if (!base || !quote) return std::nullopt;
-        return crypto("COINBASE:" + *base + *quote, *base, *quote,
-                      tick_or_default(number_field(e, "quote_increment")), 0, false);
-    });
-}
-
-std::vector<Symbol> parse_kraken_asset_pairs(const json& result) {
-    std::vector<Symbol> out;
-    if (!result.is_object()) return out;
-    for (const json& e : result) {
-        if (!e.is_object()) continue;
-        if (const std::string* status = text_field(e, "status"))
-            if (*status != "online" && *status != "limit_only" && *status != "post_only") continue;
-        const std::string* wsname = text_field(e, "wsname");
-        if (!wsname) continue;
-        auto slash = wsname->find('/');
-        if (slash == std::string::npos) continue;
-        std::string base = wsname->substr(0, slash), quote = wsname->substr(slash + 1);
-        if (base == "XBT") base = "BTC";
-        int decimals = 2;
-        if (auto d = e.find("pair_decimals"); d != e.end() && d->is_number_integer()) {
-            if (d->is_number_unsigned()) {
-                auto v = d->get<std::uint64_t>();
-                if (v <= std::uint64_t(std::numeric_limits<std::int32_t>::max())) decimals = int(v);
-            } else {
-                auto v = d->get<std::int64_t>();
-                if (v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max())
-                    decimals = int(v);
-            }
-        }
-        double tick = tick_or_default(std::pow(10.0, -double(decimals)));
-        out.push_back(crypto("KRAKEN:" + base + quote, base, quote, tick, 0, false));
+ListRow binance_perpetual_row(const json& e) {
+    if (!e.is_object() || !text_is(e, "contractType", "PERPETUAL") || !text_is(e, "status", "TRADING"))
+        return skipped_row();
+    ListRow row = binance_element(e);
+    if (row.symbol) {
+        row.symbol->id += ".P";
+        row.symbol->description += " Perpetual";
     }
+    return row;
+}
+
+ListRow bybit_spot_row(const json& e) { return bybit_element(e, false); }
+ListRow bybit_linear_row(const json& e) { return bybit_element(e, true); }
+
+ListRow okx_spot_row(const json& e) {
+    if (!e.is_object() || !text_is(e, "state", "live")) return skipped_row();
+    const std::string* base = text_field(e, "baseCcy");
+    const std::string* quote = text_field(e, "quoteCcy");
+    if (!base || !quote) return skipped_row();
+    return row_with_tick(e, "tickSz", "OKX:" + *base + *quote, *base, *quote, false);
+}
+
+ListRow okx_swap_row(const json& e) {
+    if (!e.is_object() || !text_is(e, "state", "live")) return skipped_row();
+    const std::string* uly = text_field(e, "uly");
+    if (!uly) return skipped_row();
+    auto dash = uly->find('-');
+    if (dash == std::string::npos) return skipped_row();
+    std::string base = uly->substr(0, dash), quote = uly->substr(dash + 1);
+    if (quote != "USDT" && quote != "USDC") return skipped_row();
+    return row_with_tick(e, "tickSz", "OKX:" + base + quote, base, quote, true);
+}
+
+ListRow coinbase_row(const json& e) {
+    if (!e.is_object() || !text_is(e, "status", "online")) return skipped_row();
+    if (auto d = e.find("trading_disabled"); d != e.end() && d->is_boolean() && d->get<bool>()) return skipped_row();
+    const std::string* base = text_field(e, "base_currency");
+    const std::string* quote = text_field(e, "quote_currency");
+    if (!base || !quote) return skipped_row();
+    return row_with_tick(e, "quote_increment", "COINBASE:" + *base + *quote, *base, *quote, false);
+}
+
+ListRow kraken_pair_row(const json& e) {
+    if (!e.is_object()) return skipped_row();
+    if (const std::string* status = text_field(e, "status"))
+        if (*status != "online" && *status != "limit_only" && *status != "post_only") return skipped_row();
+    const std::string* wsname = text_field(e, "wsname");
+    if (!wsname) return skipped_row();
+    auto slash = wsname->find('/');
+    if (slash == std::string::npos) return skipped_row();
+    std::string base = wsname->substr(0, slash), quote = wsname->substr(slash + 1);
+    if (base == "XBT") base = "BTC";
+    // Whole decimal counts only; any other form keeps the default two.
+    int decimals = 2;
+    if (auto d = e.find("pair_decimals"); d != e.end() && d->is_number_integer()) {
+        const bool in_range = d->is_number_unsigned()
+                                  ? d->get<std::uint64_t>() <= kMostPairDecimals
+                                  : d->get<std::int64_t>() >= 0 && d->get<std::int64_t>() <= kMostPairDecimals;
+        if (!in_range) return refused_row();
+        decimals = int(d->get<std::int64_t>());
+    }
+    return {crypto_row("KRAKEN:" + base + quote, base, quote, std::pow(10.0, -double(decimals)), 0, false)};
+}
+
+ParsedSymbols parse_list(const json& list, ListShape shape, ListRow (*row)(const json&)) {
+    ParsedSymbols out;
+    if (shape == ListShape::Array ? !list.is_array() : !list.is_object()) return out;
+    out.symbols.reserve(list.size());
+    for (const json& element : list) add_row(out, row(element));
     return out;
 }
 

@@ -1,6 +1,7 @@
 // Reading the exchanges' instrument lists into symbol records, Binance's
 // 24-hour tickers into usable crypto rows, and the preferred spot listing of
-// each crypto base asset. Every parser skips what it cannot use, silently.
+// each crypto base asset. Rows that are not traded are skipped silently; rows
+// whose tick size or lot step no market could have are refused and counted.
 #pragma once
 
 #include <optional>
@@ -12,25 +13,41 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "core/symbol.hpp"
+#include "data/reply_json.hpp"
 
 namespace orv::data {
 
 // One element of a Binance `symbols` array (spot or USD-M futures).
 std::optional<core::Symbol> parse_binance_exchange_info(const nlohmann::json& element);
-// Its LOT_SIZE step, when it names one.
+// Its LOT_SIZE step, when it names a usable one.
 std::optional<double> parse_binance_filters(const nlohmann::json& element);
 
-// Whole lists, elements in reply order; a list that is not an array gives nothing.
-std::vector<core::Symbol> parse_binance_perpetuals(const nlohmann::json& symbols);
-std::vector<core::Symbol> parse_bybit_spot(const nlohmann::json& list);
-std::vector<core::Symbol> parse_bybit_linear(const nlohmann::json& list);
-std::vector<core::Symbol> parse_okx_spot(const nlohmann::json& data);
-std::vector<core::Symbol> parse_okx_swaps(const nlohmann::json& data);
-std::vector<core::Symbol> parse_coinbase_products(const nlohmann::json& products);
-// The values of Kraken's `result` object; its keys are ignored.
-std::vector<core::Symbol> parse_kraken_asset_pairs(const nlohmann::json& result);
-// Every element of a Binance `symbols` array that parses.
-std::vector<core::Symbol> parse_binance_symbols(const nlohmann::json& symbols);
+struct ParsedSymbols {
+    std::vector<core::Symbol> symbols;
+    std::size_t refused = 0;  // rows left out for an infinite, zero, negative, tiny or huge increment
+};
+
+// What one element of an instrument list comes to: a symbol, nothing (not
+// traded, not ours), or refused for an unusable tick size or lot step.
+struct ListRow {
+    std::optional<core::Symbol> symbol;
+    bool refused = false;
+};
+void add_row(ParsedSymbols& out, ListRow row);
+
+// One element of each list, for readers that take a long list one element at a time.
+ListRow binance_spot_row(const nlohmann::json& element);
+ListRow binance_perpetual_row(const nlohmann::json& element);
+ListRow bybit_spot_row(const nlohmann::json& element);
+ListRow bybit_linear_row(const nlohmann::json& element);
+ListRow okx_spot_row(const nlohmann::json& element);
+ListRow okx_swap_row(const nlohmann::json& element);
+ListRow coinbase_row(const nlohmann::json& element);
+ListRow kraken_pair_row(const nlohmann::json& element);  // a value of Kraken's `result` object
+
+// Every element of `list` (an array's elements, an object's member values) in
+// order through `row`; a list of the other shape gives nothing.
+ParsedSymbols parse_list(const nlohmann::json& list, ListShape shape, ListRow (*row)(const nlohmann::json&));
 
 struct TickerRow {
     std::string base;  // the ticker's symbol without "USDT", as the exchange spells it

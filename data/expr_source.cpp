@@ -157,6 +157,7 @@ Fetched<std::vector<Bar>> ExpressionSource::fetch_all(Fetch&& fetch) const {
 }
 
 Fetched<std::vector<Bar>> ExpressionSource::latest(const Symbol&, Timeframe tf, std::uint64_t count) const {
+    if (auto ok = check_timeframe(tf); !ok) return std::unexpected(ok.error());
     auto folder = history_folder();
     return fetch_all([&](const ExpressionComponent& c) -> Fetched<std::vector<Bar>> {
         if (folder) return load_history(*folder, demo_, c.symbol, tf, count);
@@ -165,11 +166,13 @@ Fetched<std::vector<Bar>> ExpressionSource::latest(const Symbol&, Timeframe tf, 
 }
 
 Fetched<std::vector<Bar>> ExpressionSource::since(const Symbol&, Timeframe tf, std::int64_t t_ms) const {
+    if (auto ok = check_timeframe(tf); !ok) return std::unexpected(ok.error());
     return fetch_all([&](const ExpressionComponent& c) { return c.source->since(c.symbol, tf, t_ms); });
 }
 
 Fetched<std::vector<Bar>> ExpressionSource::before(const Symbol&, Timeframe tf, std::int64_t t_ms,
                                                    std::uint64_t count) const {
+    if (auto ok = check_timeframe(tf); !ok) return std::unexpected(ok.error());
     return fetch_all([&](const ExpressionComponent& c) { return c.source->before(c.symbol, tf, t_ms, count); });
 }
 
@@ -254,6 +257,7 @@ void run_component_stream(std::size_t index, const ExpressionComponent& componen
 }  // namespace
 
 Fetched<void> ExpressionSource::stream(const Symbol&, Timeframe tf, const StreamSink& sink) const {
+    if (auto ok = check_timeframe(tf); !ok) return ok;
     const ExpressionSegment& seg = segments_.back();
     const std::size_t n = components_.size();
     std::atomic<bool> stop{false};

@@ -5,11 +5,17 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <atomic>
 #include <cctype>
 #include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
+
+#include "data/reply_json.hpp"
 
 #include <fmt/format.h>
 
@@ -65,6 +71,9 @@ CURLcode add_extra_roots(CURL*, void* ssl_ctx, void* user) {
 
 // What one transfer collected through the callbacks.
 struct Transfer {
+    const HttpStreamHooks* hooks = nullptr;  // a streamed body goes here instead of `body`
+    bool stopped = false;                    // a hook asked to end the transfer
+    std::chrono::steady_clock::time_point next_tick;
     std::size_t cap = 0;
     bool follows_redirects = false;
     bool over_cap = false;
@@ -101,12 +110,47 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     std::size_t n = size * count;
+    if (t->hooks != nullptr) {
+        if (t->status >= 400) return 0;  // the status is the answer; its body is not read
+        if (t->hooks->on_data && !t->hooks->on_data(std::string_view(data, n))) {
+            t->stopped = true;
+            return 0;
+        }
+        return n;
+    }
     if (t->body.size() + n > t->cap) {
         t->over_cap = true;
         return 0;  // aborts the transfer
     }
     t->body.append(data, n);
     return n;
+}
+
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto* t = static_cast<Transfer*>(user);
+    auto now = std::chrono::steady_clock::now();
+    if (now < t->next_tick) return 0;
+    t->next_tick = now + std::chrono::milliseconds(250);
+    if (t->hooks->on_tick && !t->hooks->on_tick()) {
+        t->stopped = true;
+        return 1;
+    }
+    return 0;
+}
+
+// Refuses every address outside loopback for connections that skip certificate checks.
+curl_socket_t open_loopback_socket(void*, curlsocktype purpose, curl_sockaddr* addr) {
+    if (purpose != CURLSOCKTYPE_IPCXN) return CURL_SOCKET_BAD;
+    bool loopback = false;
+    if (addr->family == AF_INET) {
+        const auto* in = reinterpret_cast<const sockaddr_in*>(&addr->addr);
+        loopback = (ntohl(in->sin_addr.s_addr) >> 24) == 127;
+    } else if (addr->family == AF_INET6) {
+        const auto* in6 = reinterpret_cast<const sockaddr_in6*>(&addr->addr);
+        loopback = IN6_IS_ADDR_LOOPBACK(&in6->sin6_addr);
+    }
+    if (!loopback) return CURL_SOCKET_BAD;
+    return ::socket(addr->family, addr->socktype, addr->protocol);
 }
 
 ReplyError classify_curl_failure(CURLcode rc, const char* errbuf) {
@@ -189,9 +233,30 @@ HttpAgent gateway_http_agent(std::string_view gateway_url) {
     c.connect_timeout = std::chrono::milliseconds(0);
     c.user_agent.clear();
     // The gateway serves a self-signed certificate on the user's own machine;
-    // anything beyond loopback keeps full verification.
-    c.verify_tls = !is_loopback_host(url_host(gateway_url));
+    // anything beyond loopback keeps full verification. The host is read as the
+    // client reads it, and such a connection may only reach a loopback address.
+    c.verify_tls = !is_loopback_host(client_url_host(gateway_url));
+    c.loopback_only = !c.verify_tls;
+    c.follow_redirects = false;  // never carried off the machine by a redirect
     return HttpAgent(std::move(c));
+}
+
+std::string client_url_host(std::string_view url) {
+    CURLU* u = curl_url();
+    if (u == nullptr) return {};
+    std::string out;
+    std::string text(url);
+    if (curl_url_set(u, CURLUPART_URL, text.c_str(), CURLU_DEFAULT_SCHEME | CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
+        char* host = nullptr;
+        if (curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK && host != nullptr) {
+            out = host;
+            curl_free(host);
+        }
+    }
+    curl_url_cleanup(u);
+    if (out.size() >= 2 && out.front() == '[' && out.back() == ']') out = out.substr(1, out.size() - 2);
+    for (char& ch : out) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return out;
 }
 
 std::string trim_gateway_url(std::string_view url) {
@@ -222,13 +287,17 @@ std::string HttpResponse::header(std::string_view name) const {
 
 // --- one request -----------------------------------------------------------------
 
-std::expected<HttpResponse, ReplyError> http_perform(const HttpAgent& agent, const HttpRequest& request) {
+namespace {
+
+std::expected<HttpResponse, ReplyError> perform(const HttpAgent& agent, const HttpRequest& request,
+                                                const HttpStreamHooks* hooks, bool& stopped) {
     const HttpAgentConfig& cfg = agent.config();
     HttpAgent::Pool& pool = agent.pool();
     CURL* h = pool.take();
     if (h == nullptr) return std::unexpected(ReplyError::other("The HTTP client could not start."));
 
     Transfer t;
+    t.hooks = hooks;
     t.cap = cfg.max_body_bytes;
     char errbuf[CURL_ERROR_SIZE] = {};
     std::shared_ptr<const std::string> roots = extra_roots();
@@ -245,7 +314,7 @@ std::expected<HttpResponse, ReplyError> http_perform(const HttpAgent& agent, con
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     // Redirects never downgrade to plain HTTP, and requests that carry their
     // own headers (keys, tokens) are not sent on to wherever a redirect points.
-    t.follows_redirects = headers == nullptr;
+    t.follows_redirects = headers == nullptr && cfg.follow_redirects;
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, t.follows_redirects ? 1L : 0L);
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http,https");
@@ -256,6 +325,17 @@ std::expected<HttpResponse, ReplyError> http_perform(const HttpAgent& agent, con
     curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(cfg.max_body_bytes));
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, cfg.verify_tls ? 1L : 0L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, cfg.verify_tls ? 2L : 0L);
+    if (!cfg.verify_tls && cfg.loopback_only) curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, open_loopback_socket);
+    if (hooks != nullptr) {
+        t.next_tick = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
+        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, on_progress);
+        curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
+    }
+    if (cfg.stall_timeout.count() > 0) {
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>((cfg.stall_timeout.count() + 999) / 1000));
+    }
     if (roots && cfg.verify_tls) {
         curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, add_extra_roots);
         curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, roots.get());
@@ -278,13 +358,14 @@ std::expected<HttpResponse, ReplyError> http_perform(const HttpAgent& agent, con
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
 
     CURLcode rc = curl_easy_perform(h);
+    stopped = t.stopped;
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
     curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, nullptr);
     curl_slist_free_all(headers);
     pool.give_back(h);
 
-    if (rc == CURLE_OK) {
+    if (rc == CURLE_OK || (t.stopped && t.status < 400)) {
         HttpResponse r;
         r.status = static_cast<std::uint16_t>(t.status);
         r.headers = std::move(t.headers);
@@ -299,6 +380,22 @@ std::expected<HttpResponse, ReplyError> http_perform(const HttpAgent& agent, con
     return std::unexpected(classify_curl_failure(rc, errbuf));
 }
 
+}  // namespace
+
+std::expected<HttpResponse, ReplyError> http_perform(const HttpAgent& agent, const HttpRequest& request) {
+    bool stopped = false;
+    return perform(agent, request, nullptr, stopped);
+}
+
+std::expected<std::uint16_t, ReplyError> http_stream(const HttpAgent& agent, const HttpRequest& request,
+                                                     const HttpStreamHooks& hooks) {
+    bool stopped = false;
+    auto reply = perform(agent, request, &hooks, stopped);
+    if (!reply) return std::unexpected(std::move(reply.error()));
+    if (reply->status >= 400) return std::unexpected(ReplyError::http_status(reply->status));
+    return reply->status;
+}
+
 std::expected<std::string, ReplyError> http_get_text(const HttpAgent& agent, std::string_view url,
                                                      bool first_attempt) {
     HttpRequest req;
@@ -311,15 +408,29 @@ std::expected<std::string, ReplyError> http_get_text(const HttpAgent& agent, std
     return std::move(reply->body);
 }
 
+namespace {
+
+ReplyError unexpected_reply(std::string_view why) {
+    return ReplyError::other(fmt::format("Unexpected reply from the data service: {}", why));
+}
+
+}  // namespace
+
 std::expected<nlohmann::json, ReplyError> classify_data_reply(const HttpAgent& agent, std::string_view url,
                                                               bool first_attempt) {
     auto body = http_get_text(agent, url, first_attempt);
     if (!body) return std::unexpected(std::move(body.error()));
-    try {
-        return nlohmann::json::parse(*body);
-    } catch (const nlohmann::json::exception& e) {
-        return std::unexpected(ReplyError::other(fmt::format("Unexpected reply from the data service: {}", e.what())));
-    }
+    auto tree = parse_reply_json(*body);
+    if (!tree) return std::unexpected(unexpected_reply(tree.error()));
+    return std::move(*tree);
+}
+
+std::expected<std::string, ReplyError> classify_data_reply_text(const HttpAgent& agent, std::string_view url,
+                                                                bool first_attempt) {
+    auto body = http_get_text(agent, url, first_attempt);
+    if (!body) return std::unexpected(std::move(body.error()));
+    if (auto ok = check_reply_json(*body); !ok) return std::unexpected(unexpected_reply(ok.error()));
+    return body;
 }
 
 // --- the shared JSON GET -----------------------------------------------------------
@@ -351,11 +462,15 @@ FetchError plain_failure(const ReplyError& e) {
 
 }  // namespace
 
-std::expected<nlohmann::json, FetchError> data_http_get(const HttpAgent& agent, std::string_view url) {
+namespace {
+
+// The shared GET with `classify` reading each attempt's reply.
+template <class T, class Classify>
+std::expected<T, FetchError> data_get_with(const HttpAgent& agent, std::string_view url, Classify classify) {
     const auto bases = yahoo_bases();
     std::optional<std::string> path = yahoo_path(url, bases);
     if (!path) {
-        auto reply = classify_data_reply(agent, url, false);
+        auto reply = classify(agent, url, false);
         if (!reply) return std::unexpected(plain_failure(reply.error()));
         return std::move(*reply);
     }
@@ -364,7 +479,7 @@ std::expected<nlohmann::json, FetchError> data_http_get(const HttpAgent& agent, 
     ReplyError last;
     for (unsigned i = 0; i < 2; ++i) {
         unsigned index = (start + i) % 2;
-        auto reply = classify_data_reply(agent, bases[index] + *path, i == 0);
+        auto reply = classify(agent, bases[index] + *path, i == 0);
         if (reply) {
             g_yahoo_index.store(index);
             return std::move(*reply);
@@ -393,6 +508,16 @@ std::expected<nlohmann::json, FetchError> data_http_get(const HttpAgent& agent, 
             break;
     }
     return std::unexpected(FetchError::failed(last.text));
+}
+
+}  // namespace
+
+std::expected<nlohmann::json, FetchError> data_http_get(const HttpAgent& agent, std::string_view url) {
+    return data_get_with<nlohmann::json>(agent, url, classify_data_reply);
+}
+
+std::expected<std::string, FetchError> data_http_get_text(const HttpAgent& agent, std::string_view url) {
+    return data_get_with<std::string>(agent, url, classify_data_reply_text);
 }
 
 // --- process-wide state --------------------------------------------------------------

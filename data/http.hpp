@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -40,6 +41,10 @@ struct HttpAgentConfig {
     bool verify_tls = true;
     std::vector<std::string> headers;  // "Name: value", sent with every request
     std::size_t max_body_bytes = kMaxReplyBytes;
+    bool follow_redirects = true;  // requests without headers of their own only
+    // With `verify_tls` off: connect only to loopback addresses, whatever a name resolves to.
+    bool loopback_only = false;
+    std::chrono::milliseconds stall_timeout{0};  // a body that delivers nothing this long fails; 0: none
     const base::Clock* clock = nullptr;  // null: the system clock
 };
 
@@ -104,16 +109,37 @@ struct HttpResponse {
 // Does not touch the last-success time.
 std::expected<HttpResponse, ReplyError> http_perform(const HttpAgent& agent, const HttpRequest& request);
 
+// A request whose body is handed to `on_data` as it arrives (not kept), with
+// `on_tick` called about every 250 ms while the transfer runs; either
+// answering false ends the transfer, which then reads as success. An error
+// status is `HttpStatus` and its body is not handed over.
+struct HttpStreamHooks {
+    std::function<bool(std::string_view)> on_data;
+    std::function<bool()> on_tick;
+};
+std::expected<std::uint16_t, ReplyError> http_stream(const HttpAgent& agent, const HttpRequest& request,
+                                                     const HttpStreamHooks& hooks);
+
+// The host of a URL as the HTTP client reads it (lower case, IPv6 without brackets); empty when unreadable.
+std::string client_url_host(std::string_view url);
+
 // A GET whose 4xx or 5xx answer is `HttpStatus`; the body, read in full,
 // records the last-success time. `first_attempt` uses the agent's first-attempt limit.
 std::expected<std::string, ReplyError> http_get_text(const HttpAgent& agent, std::string_view url,
                                                      bool first_attempt = false);
-// `http_get_text`, then the body parsed as one JSON document.
+// `http_get_text`, then the body parsed as one JSON document (within the
+// memory budget of `parse_reply_json`).
 std::expected<nlohmann::json, ReplyError> classify_data_reply(const HttpAgent& agent, std::string_view url,
                                                               bool first_attempt);
+// `http_get_text`, with the body checked to be one JSON document but not built:
+// for replies read with `for_each_reply_element`.
+std::expected<std::string, ReplyError> classify_data_reply_text(const HttpAgent& agent, std::string_view url,
+                                                                bool first_attempt);
 // The shared JSON GET: one attempt for most services, both Yahoo hosts in
 // turn for Yahoo URLs; failures come back as the user's texts.
 std::expected<nlohmann::json, FetchError> data_http_get(const HttpAgent& agent, std::string_view url);
+// The same GET giving the checked reply text, for replies that can be large.
+std::expected<std::string, FetchError> data_http_get_text(const HttpAgent& agent, std::string_view url);
 
 // Time of the last data reply read in full (ms since 1970 UTC); 0 before any.
 std::int64_t last_data_success_ms();

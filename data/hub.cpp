@@ -7,6 +7,15 @@
 #include "data/history.hpp"
 #include "data/lot_size.hpp"
 #include "data/provider_secrets.hpp"
+#include "data/tastytrade/charts.hpp"
+#include "data/tastytrade/quotes.hpp"
+#include "data/watch_quotes.hpp"
+#include "data/watch_quotes_batch.hpp"
+#include "data/providers/crypto/day_prices.hpp"
+#include "data/providers/crypto/depth.hpp"
+#include "data/providers/crypto/funding.hpp"
+#include "data/providers/fundamentals.hpp"
+#include "data/providers/quote_poller.hpp"
 
 #include <atomic>
 
@@ -63,12 +72,33 @@ public:
 
     void set_history(base::Sender<HistoryJob> tx) { history_ = std::move(tx); }
 
+    void start_fundamentals() {
+        auto [tx, rx] = base::make_channel<FundamentalsRequest>();
+        try {
+            base::NamedThread t("data-fundamentals", [rx = std::move(rx), sink = ctx_.sink, demo = ctx_.demo]() mutable {
+                fundamentals_job(std::move(rx), std::move(sink), demo);
+            });
+            t.detach();
+            fundamentals_ = std::move(tx);
+        } catch (const std::system_error&) {
+            // Without the worker, requests are answered at once with the reason.
+        }
+    }
+
     void handle(HubRequest&& request) {
         std::visit([this](auto&& r) { on(std::move(r)); }, std::move(request));
     }
 
     void shutdown() {
         history_ = {};
+        fundamentals_ = {};
+        if (watch_.running) {
+            watch_.running->gate->close();
+            watch_.running->control.send(SessionControl{SessionControl::Kind::Stop, 0});
+            watch_.running.reset();
+        }
+        // Feed threads must not outlive the libraries they use at exit.
+        wait_for_quote_watch(watch_, std::chrono::seconds(2));
         specs_.clear();
         sessions_.clear();
     }
@@ -117,7 +147,19 @@ private:
 
     TastytradeInfo tastytrade_info() const {
         if (!creds_.tastytrade) return {};
-        return {true, creds_.tastytrade->sandbox};
+        TastytradeInfo info{true, creds_.tastytrade->sandbox, {}};
+        if (tastytrade_client_)
+            info.make_source = [client = tastytrade_client_, count = tastytrade_count_, stream = tastytrade_stream_,
+                                sandbox = creds_.tastytrade->sandbox](bool extended_hours) -> SourcePtr {
+                auto ctx = std::make_shared<tastytrade::TastytradeChartContext>();
+                ctx->client = client;
+                ctx->count = count;
+                ctx->stream = stream;
+                ctx->sandbox = sandbox;
+                ctx->extended_hours = extended_hours;
+                return std::make_shared<tastytrade::TastytradeSource>(std::move(ctx));
+            };
+        return info;
     }
 
     void start_session(std::uint64_t id, const ChartSpec& spec) {
@@ -155,7 +197,34 @@ private:
         stop_session(r.session_id);
         specs_.erase(r.session_id);
     }
-    void on(req::WatchQuotes&&) {}
+    void on(req::WatchQuotes&& r) {
+        watch_.symbols = std::move(r.symbols);
+        watch_.watchlist_count = r.watchlist_count;
+        spawn_quote_watch(watch_, ctx_.demo, ctx_.sink, tastytrade_feed(), false);
+    }
+    // The tastytrade watchlist feed, when the hub has a tastytrade client.
+    const TastytradeQuoteFeed* tastytrade_feed() const { return tastytrade_feed_ ? &*tastytrade_feed_ : nullptr; }
+    // A new client and connection count for changed tastytrade credentials; none without them.
+    void rebuild_tastytrade() {
+        tastytrade_feed_.reset();
+        tastytrade_client_.reset();
+        tastytrade_count_.reset();
+        tastytrade_stream_.reset();
+        if (!creds_.tastytrade || ctx_.demo) return;
+        const auto& t = *creds_.tastytrade;
+        auto client = std::make_shared<tastytrade::TastytradeClient>(
+            std::string(t.sandbox ? tastytrade::kSandboxUrl : tastytrade::kProductionUrl), t.client_secret, t.refresh_token);
+        auto count = std::make_shared<tastytrade::DxlinkConnectionCount>();
+        tastytrade_client_ = client;
+        tastytrade_count_ = count;
+        tastytrade_stream_ = std::make_shared<tastytrade::CandleStreamHandle>();
+        tastytrade_feed_ = [client, count](std::vector<core::Symbol> symbols, std::shared_ptr<SessionGate> gate,
+                                           QuoteSender quotes) {
+            std::vector<std::string> ids;
+            for (const auto& s : symbols) ids.push_back(s.id);
+            tastytrade::tastytrade_watchlist_thread(std::move(ids), std::move(gate), std::move(quotes), client, count);
+        };
+    }
     void on(req::SearchSymbols&& r) { emit_hub_event(ctx_.sink, ev::SearchResults{{}, r.request_id, true}); }
     void on(req::SetCredentials&& r) {
         if (ctx_.demo) return;
@@ -166,6 +235,10 @@ private:
         bool tastytrade_changed = n.tastytrade != creds_.tastytrade;
         creds_ = n;
         store_credentials(n);
+        if (tastytrade_changed) {
+            rebuild_tastytrade();
+            spawn_quote_watch(watch_, ctx_.demo, ctx_.sink, tastytrade_feed(), true);
+        }
         if (!chart_providers_changed && !tastytrade_changed) return;
         bool new_client = creds_.tastytrade.has_value();
         for (const auto& [id, spec] : specs_) {
@@ -186,15 +259,29 @@ private:
             start_session(id, spec);
         }
     }
-    void on(req::PeekQuotes&& r) { emit_hub_event(ctx_.sink, ev::PeekedQuotes{{}, r.request_id}); }
+    void on(req::PeekQuotes&& r) {
+        try {
+            base::NamedThread t("data-peek", [r = std::move(r), demo = ctx_.demo, sink = ctx_.sink] {
+                quote_batch_job(r.symbols, r.request_id, demo, sink);
+            });
+            t.detach();
+        } catch (const std::system_error&) {
+        }
+    }
     void on(req::LoadHistory&& r) {
         history_.send(HistoryJob{std::move(r.symbol), r.timeframe, r.request_id, r.count});
     }
     void on(req::LoadFundamentals&& r) {
-        emit_hub_event(ctx_.sink, ev::Fundamentals{r.symbol.id, nullptr, std::string(kNotAvailable), r.request_id});
+        std::string id = r.symbol.id;
+        if (!fundamentals_.send(FundamentalsRequest{std::move(r.symbol), r.request_id}))
+            emit_hub_event(ctx_.sink, ev::Fundamentals{std::move(id), nullptr, std::string(kNotAvailable), r.request_id});
     }
     void on(req::LoadOrderBook&& r) {
-        emit_hub_event(ctx_.sink, ev::OrderBook{nullptr, std::string(kNotAvailable), r.request_id});
+        try {
+            base::NamedThread t("data-depth", [r = std::move(r), demo = ctx_.demo, sink = ctx_.sink] { depth_job(r, demo, sink); });
+            t.detach();
+        } catch (const std::system_error&) {
+        }
     }
     void on(req::LoadMovers&& r) { emit_hub_event(ctx_.sink, ev::Movers{nullptr, std::string(kNotAvailable), r.request_id}); }
     void on(req::LoadNews&& r) { emit_hub_event(ctx_.sink, ev::News{nullptr, std::string(kNotAvailable), r.request_id}); }
@@ -202,17 +289,32 @@ private:
         emit_hub_event(ctx_.sink, ev::MarketOverview{nullptr, std::string(kNotAvailable), r.request_id, r.market});
     }
     void on(req::LoadDayPrices&& r) {
-        emit_hub_event(ctx_.sink, ev::DayPrices{r.request_id, nullptr, std::string(kNotAvailable), r.market});
+        try {
+            base::NamedThread t("data-overview", [r = std::move(r), demo = ctx_.demo, sink = ctx_.sink] { day_prices_job(r, demo, sink); });
+            t.detach();
+        } catch (const std::system_error&) {
+        }
     }
     void on(req::LoadFundingRate&& r) {
-        emit_hub_event(ctx_.sink, ev::FundingRate{r.symbol.id, 0, 0, std::string(kNotAvailable)});
+        try {
+            base::NamedThread t("data-funding",
+                                [s = std::move(r.symbol), demo = ctx_.demo, sink = ctx_.sink] { funding_rate_job(s, demo, sink); });
+            t.detach();
+        } catch (const std::system_error&) {
+        }
     }
 
     HubContext ctx_;
     base::Sender<HistoryJob> history_;
+    base::Sender<FundamentalsRequest> fundamentals_;
     std::map<std::uint64_t, SessionHandle> sessions_;
     std::map<std::uint64_t, ChartSpec> specs_;
     ProviderCredentials creds_;
+    QuoteWatchState watch_;
+    std::optional<TastytradeQuoteFeed> tastytrade_feed_;
+    std::shared_ptr<tastytrade::TastytradeClient> tastytrade_client_;
+    std::shared_ptr<tastytrade::DxlinkConnectionCount> tastytrade_count_;
+    std::shared_ptr<tastytrade::CandleStreamHandle> tastytrade_stream_;
 };
 
 }  // namespace
@@ -223,6 +325,7 @@ void run_hub_loop(const std::filesystem::path& cache_folder, bool demo, base::Re
     auto [history_tx, history_rx] = base::make_channel<HistoryJob>();
     hub.start_workers(history_rx);
     hub.set_history(std::move(history_tx));
+    hub.start_fundamentals();
     if (initial) hub.handle(req::SetCredentials{std::move(*initial)});
     while (auto r = requests.recv()) hub.handle(std::move(*r));
     hub.shutdown();

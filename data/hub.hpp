@@ -85,7 +85,12 @@ struct ChartStatus {
     std::optional<std::string> text;
     std::uint64_t session_id = 0;
 };
-struct Quote { std::string symbol_id; double last = 0; double prev_close = 0; };
+struct Quote {
+    std::string symbol_id;
+    double last = 0;
+    double prev_close = 0;
+    std::optional<std::string> error;  // the feed could not resolve the symbol: no price, and why
+};
 struct WatchedSymbols { std::set<std::string> symbol_ids; bool restarted = false; };
 struct FundingRate { std::string symbol_id; double rate = 0; std::int64_t next_funding_ms = 0; std::optional<std::string> error; };
 struct SymbolDetails { core::Symbol held; core::Symbol found; };

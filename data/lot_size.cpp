@@ -1,5 +1,6 @@
 #include "data/lot_size.hpp"
 
+#include "base/percent_encoding.hpp"
 #include "core/symbol_text.hpp"
 #include "data/exchange_lists.hpp"
 #include "data/rotating_hosts.hpp"
@@ -15,7 +16,8 @@ bool wants_lot_size(const core::Symbol& symbol, bool demo) {
 void lot_size_job(const HubEventSink& sink, const std::string& ticker, std::uint64_t session_id) {
     HttpAgent agent = data_http_agent();
     auto bases = binance_spot_bases();
-    auto reply = get_rotating_hosts(agent, bases, binance_spot_index(), "/api/v3/exchangeInfo?symbol=" + ticker);
+    auto reply = get_rotating_hosts(agent, bases, binance_spot_index(),
+                                    "/api/v3/exchangeInfo?symbol=" + base::percent_encode(ticker));
     if (!reply || !reply->is_object()) return;
     auto it = reply->find("symbols");
     if (it == reply->end() || !it->is_array() || it->empty()) return;

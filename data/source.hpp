@@ -32,6 +32,13 @@ struct FetchError {
 template <class T>
 using Fetched = std::expected<T, FetchError>;
 
+// A timeframe of no units (only a hand-edited document holds one) has no bars
+// and no bar length to divide time by; sources refuse it before any arithmetic.
+inline Fetched<void> check_timeframe(core::Timeframe tf) {
+    if (tf.count == 0) return std::unexpected(FetchError::failed("A timeframe needs a count of at least 1."));
+    return {};
+}
+
 struct StreamItem {
     enum class Kind : std::uint8_t { Update = 0, Batch = 1, Idle = 2 };
     Kind kind = Kind::Idle;

@@ -2,13 +2,17 @@
 
 #include "base/thread.hpp"
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <optional>
 
+#include "base/diag.hpp"
 #include "base/text.hpp"
 #include "data/cache_schema.hpp"
 #include "data/exchange_lists.hpp"
+#include "data/reply_json.hpp"
 #include "data/rotating_hosts.hpp"
 #include "data/symbol_dir.hpp"
 
@@ -22,26 +26,46 @@ using core::Symbol;
 // The futures list has one base; its remembered index is kept all the same.
 std::atomic<unsigned> g_binance_futures_index{0};
 
-const json* member(const json& reply, const char* key) {
-    if (!reply.is_object()) return nullptr;
-    auto it = reply.find(key);
-    return it == reply.end() ? nullptr : &*it;
-}
-
-// `result`, then its `list` array.
-const json* bybit_list(const json& reply) {
-    const json* result = member(reply, "result");
-    const json* list = result ? member(*result, "list") : nullptr;
-    return list && list->is_array() ? list : nullptr;
-}
-
-const json* array_member(const json& reply, const char* key) {
-    const json* m = member(reply, key);
-    return m && m->is_array() ? m : nullptr;
-}
-
 Fetched<std::vector<Symbol>> unexpected_list(const char* text) {
     return std::unexpected(FetchError::failed(text));
+}
+
+// The list's usable rows; the refused ones are counted in the diagnostics trail.
+std::vector<Symbol> kept_rows(std::string_view exchange, ParsedSymbols parsed) {
+    if (parsed.refused > 0)
+        base::note_action(fmt::format("{} symbol list: {} instruments with an unusable tick size or lot step left out",
+                                      exchange, parsed.refused));
+    return std::move(parsed.symbols);
+}
+
+// Reads the list at `path` of a reply one element at a time: instrument lists
+// run to megabytes, and a tree of the whole reply would take several times that.
+Fetched<std::vector<Symbol>> read_list(const Fetched<std::string>& reply, std::string_view exchange,
+                                       std::initializer_list<std::string_view> path, ListRow (*row)(const json&),
+                                       const char* unexpected) {
+    if (!reply) return std::unexpected(reply.error());
+    ParsedSymbols parsed;
+    auto found = for_each_reply_element(*reply, path, ListShape::Array,
+                                        [&](std::string_view, json&& element) { add_row(parsed, row(element)); });
+    if (!found || !*found) return unexpected_list(unexpected);
+    return kept_rows(exchange, std::move(parsed));
+}
+
+// Kraken's pairs are the values of the `result` object, taken in key order
+// (the last of a repeated key), as a parsed tree of the reply keeps them.
+Fetched<std::vector<Symbol>> read_kraken_pairs(const Fetched<std::string>& reply) {
+    if (!reply) return std::unexpected(reply.error());
+    std::vector<std::pair<std::string, ListRow>> rows;
+    auto found = for_each_reply_element(*reply, {"result"}, ListShape::Object,
+                                        [&](std::string_view key, json&& element) {
+                                            rows.emplace_back(std::string(key), kraken_pair_row(element));
+                                        });
+    if (!found || !*found) return unexpected_list("Kraken: unexpected symbol list");
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    ParsedSymbols parsed;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (i + 1 == rows.size() || rows[i + 1].first != rows[i].first) add_row(parsed, std::move(rows[i].second));
+    return kept_rows("Kraken", std::move(parsed));
 }
 
 }  // namespace
@@ -72,68 +96,37 @@ ExchangeHosts ExchangeHosts::all_at(const std::string& base) {
 }
 
 Fetched<std::vector<Symbol>> binance_symbol_list(const SymbolListFetch& fetch) {
-    auto reply = get_rotating_hosts(fetch.agent, fetch.hosts.binance_spot, binance_spot_index(),
-                                    "/api/v3/exchangeInfo?symbolStatus=TRADING");
-    if (!reply) return std::unexpected(reply.error());
-    const json* symbols = array_member(*reply, "symbols");
-    if (!symbols) return unexpected_list("Binance: unexpected symbol list");
-    return parse_binance_symbols(*symbols);
+    return read_list(get_rotating_hosts_text(fetch.agent, fetch.hosts.binance_spot, binance_spot_index(),
+                                             "/api/v3/exchangeInfo?symbolStatus=TRADING"),
+                     "Binance", {"symbols"}, binance_spot_row, "Binance: unexpected symbol list");
 }
 
 Fetched<std::vector<Symbol>> fetch_symbol_list(ListSource source, const SymbolListFetch& fetch) {
     const ExchangeHosts& hosts = fetch.hosts;
     switch (source) {
         case ListSource::Binance: return binance_symbol_list(fetch);
-        case ListSource::Bybit: {
-            auto reply = data_http_get(fetch.agent, hosts.bybit + "/v5/market/instruments-info?category=spot");
-            if (!reply) return std::unexpected(reply.error());
-            const json* list = bybit_list(*reply);
-            if (!list) return unexpected_list("Bybit: unexpected symbol list");
-            return parse_bybit_spot(*list);
-        }
-        case ListSource::Okx: {
-            auto reply = okx_get(fetch.agent, hosts.okx, "/api/v5/public/instruments?instType=SPOT");
-            if (!reply) return std::unexpected(reply.error());
-            const json* data = array_member(*reply, "data");
-            if (!data) return unexpected_list("OKX: unexpected symbol list");
-            return parse_okx_spot(*data);
-        }
-        case ListSource::Coinbase: {
-            auto reply = data_http_get(fetch.agent, hosts.coinbase + "/products");
-            if (!reply) return std::unexpected(reply.error());
-            if (!reply->is_array()) return unexpected_list("Coinbase: unexpected symbol list");
-            return parse_coinbase_products(*reply);
-        }
-        case ListSource::Kraken: {
-            auto reply = data_http_get(fetch.agent, hosts.kraken + "/0/public/AssetPairs");
-            if (!reply) return std::unexpected(reply.error());
-            const json* result = member(*reply, "result");
-            if (!result || !result->is_object()) return unexpected_list("Kraken: unexpected symbol list");
-            return parse_kraken_asset_pairs(*result);
-        }
-        case ListSource::BinancePerp: {
-            auto reply =
-                get_rotating_hosts(fetch.agent, hosts.binance_futures, g_binance_futures_index, "/fapi/v1/exchangeInfo");
-            if (!reply) return std::unexpected(reply.error());
-            const json* symbols = array_member(*reply, "symbols");
-            if (!symbols) return unexpected_list("Binance: unexpected futures list");
-            return parse_binance_perpetuals(*symbols);
-        }
-        case ListSource::BybitPerp: {
-            auto reply =
-                data_http_get(fetch.agent, hosts.bybit + "/v5/market/instruments-info?category=linear&limit=1000");
-            if (!reply) return std::unexpected(reply.error());
-            const json* list = bybit_list(*reply);
-            if (!list) return unexpected_list("Bybit: unexpected futures list");
-            return parse_bybit_linear(*list);
-        }
-        case ListSource::OkxPerp: {
-            auto reply = okx_get(fetch.agent, hosts.okx, "/api/v5/public/instruments?instType=SWAP");
-            if (!reply) return std::unexpected(reply.error());
-            const json* data = array_member(*reply, "data");
-            if (!data) return unexpected_list("OKX: unexpected futures list");
-            return parse_okx_swaps(*data);
-        }
+        case ListSource::Bybit:
+            return read_list(data_http_get_text(fetch.agent, hosts.bybit + "/v5/market/instruments-info?category=spot"),
+                             "Bybit", {"result", "list"}, bybit_spot_row, "Bybit: unexpected symbol list");
+        case ListSource::Okx:
+            return read_list(okx_get_text(fetch.agent, hosts.okx, "/api/v5/public/instruments?instType=SPOT"), "OKX",
+                             {"data"}, okx_spot_row, "OKX: unexpected symbol list");
+        case ListSource::Coinbase:
+            return read_list(data_http_get_text(fetch.agent, hosts.coinbase + "/products"), "Coinbase", {},
+                             coinbase_row, "Coinbase: unexpected symbol list");
+        case ListSource::Kraken:
+            return read_kraken_pairs(data_http_get_text(fetch.agent, hosts.kraken + "/0/public/AssetPairs"));
+        case ListSource::BinancePerp:
+            return read_list(
+                get_rotating_hosts_text(fetch.agent, hosts.binance_futures, g_binance_futures_index, "/fapi/v1/exchangeInfo"),
+                "Binance futures", {"symbols"}, binance_perpetual_row, "Binance: unexpected futures list");
+        case ListSource::BybitPerp:
+            return read_list(
+                data_http_get_text(fetch.agent, hosts.bybit + "/v5/market/instruments-info?category=linear&limit=1000"),
+                "Bybit futures", {"result", "list"}, bybit_linear_row, "Bybit: unexpected futures list");
+        case ListSource::OkxPerp:
+            return read_list(okx_get_text(fetch.agent, hosts.okx, "/api/v5/public/instruments?instType=SWAP"),
+                             "OKX futures", {"data"}, okx_swap_row, "OKX: unexpected futures list");
     }
     return unexpected_list("unknown symbol list");
 }

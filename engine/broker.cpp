@@ -408,10 +408,12 @@ void broker_process_bar(Broker& b, std::uint64_t bar_index, const Bar& bar) {
     // Resting orders (price orders and exit brackets) stay in `pending` and
     // wait for their level; immediate ones (market and close orders) are taken
     // out and fill at the open. Both keep the placing order.
+    // Without an opening price (a gap in the data) they wait for the next bar's.
     auto& immediate = b.scratch_orders;
-    take_out(b.pending, immediate, [](const BrokerOrder& o) {
-        return o.kind == OrderKind::Close || (o.kind != OrderKind::Exit && !o.limit && !o.stop);
-    });
+    if (std::isfinite(bar.open))
+        take_out(b.pending, immediate, [](const BrokerOrder& o) {
+            return o.kind == OrderKind::Close || (o.kind != OrderKind::Exit && !o.limit && !o.stop);
+        });
     for (const auto& o : immediate) {
         const double filled = broker_fill_order(b, o, bar.open);
         apply_oca_after_fill(o, filled, b.pending);
@@ -442,7 +444,7 @@ void broker_fill_on_close(Broker& b, const Bar& bar) {
         return on_close || o.immediately;
     };
     auto& due = b.scratch_orders;
-    take_out(b.pending, due, is_due);
+    if (std::isfinite(bar.close)) take_out(b.pending, due, is_due);
     for (const auto& o : due) {
         const double filled = broker_fill_order(b, o, bar.close);
         apply_oca_after_fill(o, filled, b.pending);

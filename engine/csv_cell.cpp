@@ -44,8 +44,12 @@ bool reads_as_number(std::string_view text) {
 
 std::string csv_cell_guard(std::string_view text) {
     std::string out;
-    const bool risky = !text.empty() && (text[0] == '+' || text[0] == '-' || text[0] == '=' ||
-                                         text[0] == '@' || text[0] == '\t' || text[0] == '\r');
+    // Spreadsheets skip leading blanks before they look for a formula sign.
+    const std::size_t first = text.find_first_not_of(" \t\r\n\v\f");
+    const bool blank_start = !text.empty() && (text[0] == '\t' || text[0] == '\r');
+    const bool sign_start = first != std::string_view::npos &&
+                            (text[first] == '+' || text[first] == '-' || text[first] == '=' || text[first] == '@');
+    const bool risky = blank_start || sign_start;
     if (risky && !reads_as_number(text)) out += '\'';
     out += text;
     if (out.find_first_of("\n\",") == std::string::npos) return out;

@@ -490,6 +490,17 @@ double sar_update(SarState& s, double high, double low, double close) {
     const double high2 = window_get(s.highs, 2);
     const double low1 = window_get(s.lows, 1);
     const double low2 = window_get(s.lows, 2);
+    // The SAR never enters the previous two bars' range: below their lows in a
+    // rising trend, above their highs in a falling one.
+    auto clamp_to_previous_bars = [&] {
+        if (s.rising) {
+            s.sar = nan_min(s.sar, low1);
+            if (k >= 2) s.sar = nan_min(s.sar, low2);
+        } else {
+            s.sar = nan_max(s.sar, high1);
+            if (k >= 2) s.sar = nan_max(s.sar, high2);
+        }
+    };
     if (k == 1) {
         const double prev_close = window_get(s.closes, 1);
         if (close > prev_close) {
@@ -518,7 +529,9 @@ double sar_update(SarState& s, double high, double low, double close) {
             }
         }
     } else {
+        // Wilder's order: the clamped SAR is the level a bar must cross to reverse.
         s.sar = (s.extreme - s.sar) * s.accel + s.sar;
+        clamp_to_previous_bars();
         if (s.rising) {
             if (low < s.sar) {
                 s.rising = false;
@@ -541,13 +554,7 @@ double sar_update(SarState& s, double high, double low, double close) {
             }
         }
     }
-    if (s.rising) {
-        s.sar = nan_min(s.sar, low1);
-        if (k >= 2) s.sar = nan_min(s.sar, low2);
-    } else {
-        s.sar = nan_max(s.sar, high1);
-        if (k >= 2) s.sar = nan_max(s.sar, high2);
-    }
+    clamp_to_previous_bars();
     return s.sar;
 }
 

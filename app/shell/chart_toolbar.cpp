@@ -2,6 +2,7 @@
 
 #include "app/active_symbol.hpp"
 #include "app/app.hpp"
+#include "app/chart/mod/zone_list.hpp"
 #include "app/shell/menu_popup.hpp"
 #include "app/shell/menus.hpp"
 #include "app/ui/context.hpp"
@@ -30,9 +31,6 @@ bool pill(PanelEnv& env, WidgetEnv& w, BarCursor& row, std::string_view id, std:
 
 void separator(PanelEnv& env, BarCursor& row) { paint_bar_separator(env.painter, env.palette, row.take(9.0f, 22.0f)); }
 
-bool intraday(core::TimeUnit u) {
-    return u == core::TimeUnit::Second || u == core::TimeUnit::Minute || u == core::TimeUnit::Hour;
-}
 
 std::string time_zone_label(const TzMode& tz) {
     switch (tz.kind) {
@@ -60,15 +58,8 @@ std::string chart_clock_label(const Chart& chart, std::int64_t now_ms, int* seco
     const auto since_midnight = local - std::chrono::floor<date::days>(local);
     const auto hms = date::hh_mm_ss<std::chrono::milliseconds>(since_midnight);
     if (second_of_minute) *second_of_minute = static_cast<int>(hms.seconds().count());
-    std::string offset = "UTC";
-    const long minutes = static_cast<long>(info.offset.count() / 60);
-    if (minutes != 0) {
-        offset += minutes > 0 ? "+" : "\u2212";
-        const long m = std::abs(minutes);
-        offset += std::to_string(m / 60);
-        if (m % 60) offset += fmt::format(":{:02}", m % 60);
-    }
-    return fmt::format("{:02}:{:02}  {}", hms.hours().count(), hms.minutes().count(), offset);
+    return fmt::format("{:02}:{:02}  {}", hms.hours().count(), hms.minutes().count(),
+                       zone_offset_text(info.offset.count()));
 }
 
 Rect chart_bottom_toolbar(App& app, PanelEnv& env, bool wide, Rect area) {
@@ -92,7 +83,7 @@ Rect chart_bottom_toolbar(App& app, PanelEnv& env, bool wide, Rect area) {
         ++chart.data_version;
         ++chart.revision;
     }
-    if (intraday(chart.tf.unit) && core::market_of_symbol(chart.symbol) == core::Market::UnitedStates &&
+    if (core::is_intraday(chart.tf.unit) && core::market_of_symbol(chart.symbol) == core::Market::UnitedStates &&
         pill(env, w, row, "ct-ext", "EXT", chart.ext, "Extended trading hours")) {
         chart.ext = !chart.ext;
         chart.bars.clear();

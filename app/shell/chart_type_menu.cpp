@@ -1,4 +1,5 @@
 #include "app/app.hpp"
+#include "app/chart/mod/chart_state.hpp"
 #include "app/shell/chart_type_icon.hpp"
 #include "app/shell/menu_popup.hpp"
 #include "app/shell/menus.hpp"
@@ -46,11 +47,9 @@ void chart_type_menu(App& app, MenuBody& menu) {
         paint_chart_type_icon(w.painter, {{c.x - 9.0f, c.y - 9.0f}, {c.x + 9.0f, c.y + 9.0f}}, t.type,
                               selected ? w.palette[kAccent] : w.palette[kWeakText]);
         if (resp.clicked) {
-            if (!selected) {
-                chart.style.kind = t.type;
-                ++chart.revision;
-                ++chart.data_version;
-            }
+            ChartStyle style = chart.style;
+            style.kind = t.type;
+            set_chart_style(chart, std::move(style));
             menu.close = true;
         }
     }

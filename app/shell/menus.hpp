@@ -23,9 +23,5 @@ void indicator_templates_menu(App& app, MenuBody& menu);
 void snapshot_menu_actions(App& app, MenuBody& menu);
 // The chart's time zone: exchange, UTC, local or a named zone.
 void chart_time_zone_menu(App& app, MenuBody& menu);
-// Whether any of the texts, lower-cased, contains the query (which the caller
-// lower-cases); an empty query matches everything.
-bool text_matches_query(std::string_view query, std::string_view text1, std::string_view text2,
-                        std::string_view text3);
 
 }  // namespace orv::app

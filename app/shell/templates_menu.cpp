@@ -1,5 +1,6 @@
 #include "app/app.hpp"
 #include "app/favorites.hpp"
+#include "app/chart_slots.hpp"
 #include "app/later.hpp"
 #include "app/shell/menu_popup.hpp"
 #include "app/shell/menus.hpp"

@@ -1,46 +1,31 @@
 #include "app/app.hpp"
+#include "app/chart/mod/chart_state.hpp"
+#include "app/chart/mod/zone_list.hpp"
 #include "app/shell/menu_popup.hpp"
 #include "app/shell/menus.hpp"
 #include "app/ui/context.hpp"
+#include "base/clock.hpp"
 #include "base/text.hpp"
 
+#include <date/tz.h>
 #include <imgui.h>
 
 #include <array>
 
 namespace orv::app {
 
-bool text_matches_query(std::string_view query, std::string_view text1, std::string_view text2,
-                        std::string_view text3) {
-    if (query.empty()) return true;
-    for (std::string_view t : {text1, text2, text3})
-        if (base::to_lower(t).find(query) != std::string::npos) return true;
-    return false;
-}
-
 namespace {
 
 constexpr WidgetId kZoneQuery = 0x7B20'0002;
 using ZoneQuery = std::array<char, 48>;
 
-struct ZoneRow {
-    TzMode value;
-    std::string_view label;
-    std::string_view zone;  // the IANA name, searched too
-};
-
-const ZoneRow kRows[] = {
-    {TzMode{TzMode::Kind::Exchange, ""}, "Exchange", ""},
-    {TzMode{TzMode::Kind::Utc, ""}, "UTC", ""},
-    {TzMode{TzMode::Kind::Local, ""}, "Local", ""},
-    {TzMode{TzMode::Kind::Zone, "America/New_York"}, "New York", "America/New_York"},
-    {TzMode{TzMode::Kind::Zone, "America/Chicago"}, "Chicago", "America/Chicago"},
-    {TzMode{TzMode::Kind::Zone, "Europe/London"}, "London", "Europe/London"},
-    {TzMode{TzMode::Kind::Zone, "Europe/Berlin"}, "Berlin", "Europe/Berlin"},
-    {TzMode{TzMode::Kind::Zone, "Asia/Kolkata"}, "Kolkata", "Asia/Kolkata"},
-    {TzMode{TzMode::Kind::Zone, "Asia/Tokyo"}, "Tokyo", "Asia/Tokyo"},
-    {TzMode{TzMode::Kind::Zone, "Australia/Sydney"}, "Sydney", "Australia/Sydney"},
-};
+const date::time_zone* computer_zone() {
+    try {
+        return date::current_zone();
+    } catch (...) {
+        return nullptr;  // the computer's zone is unknown: its row shows UTC
+    }
+}
 
 }  // namespace
 
@@ -53,24 +38,26 @@ void chart_time_zone_menu(App& app, MenuBody& menu) {
     ImGui::SetCursorScreenPos({field.min.x, field.min.y});
     ImGui::SetNextItemWidth(field.width());
     ImGui::InputTextWithHint("##zone-search", "Search", query->data(), query->size());
-    const std::string lowered = base::to_lower(query->data());
+    const std::string lowered = base::to_lower(base::trim(query->data()));
     TzMode working = chart.style.timezone;
+    const ZoneRows rows =
+        time_zone_rows(lowered, chart.exchange_zone, computer_zone(), working, base::system_clock().now_ms());
     bool changed = false;
-    for (std::size_t i = 0; i < std::size(kRows); ++i) {
-        const ZoneRow& row = kRows[i];
-        if (!text_matches_query(lowered, row.label, "", row.zone)) continue;
-        const bool selected = row.value == working;
-        if (!menu_item(w, menu.row(kMenuRowHeight), widget_id("tz-row", int(i)), "", row.label, "", selected).clicked)
-            continue;
+    int index = 0;
+    auto draw = [&](const ZoneRow& row) {
+        const Response r = menu_item(w, menu.row(kMenuRowHeight), widget_id("tz-row", index++), "", row.label,
+                                     row.secondary, row.selected);
+        if (!r.clicked) return;
         menu.close = true;
-        if (selected) continue;
-        working = row.value;
-        changed = true;
-    }
+        changed = choose_zone_row(working, row) || changed;
+    };
+    for (const ZoneRow& row : rows.fixed) draw(row);
+    if (rows.separator()) paint_menu_separator(w.painter, w.palette, menu.row(9.0f));
+    for (const ZoneRow& row : rows.named) draw(row);
     if (!changed) return;
-    chart.style.timezone = std::move(working);
-    resolve_chart_time_zone(chart);
-    ++chart.revision;
+    ChartStyle style = chart.style;
+    style.timezone = std::move(working);
+    set_chart_style(chart, std::move(style));
 }
 
 }  // namespace orv::app

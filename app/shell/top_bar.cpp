@@ -3,6 +3,7 @@
 #include "app/active_symbol.hpp"
 #include "app/app.hpp"
 #include "app/favorites.hpp"
+#include "app/chart_slots.hpp"
 #include "app/later.hpp"
 #include "app/shell/chart_type_icon.hpp"
 #include "app/shell/menus.hpp"

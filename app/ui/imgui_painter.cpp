@@ -3,6 +3,7 @@
 #include "app/ui/font_atlas.hpp"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <vector>
@@ -65,6 +66,41 @@ void ImGuiPainter::circle_filled(Vec2 centre, float radius, Rgba c) {
 
 void ImGuiPainter::circle_stroke(Vec2 centre, float radius, Rgba c, float width) {
     list_->AddCircle(iv(centre), radius, to_imgui_colour(c), 0, width);
+}
+
+void ImGuiPainter::mesh(const Mesh& m) {
+    // Dear ImGui's indices are 16-bit: the triangles go out in runs whose
+    // vertices span fewer than 65,536 entries (each run gets its own offset).
+    constexpr std::uint32_t kSpan = 60000;
+    const ImVec2 uv = list_->_Data->TexUvWhitePixel;
+    const std::size_t tris = m.indices.size() / 3;
+    std::size_t t = 0;
+    while (t < tris) {
+        std::uint32_t lo = UINT32_MAX, hi = 0;
+        std::size_t end = t;
+        for (; end < tris; ++end) {
+            const std::uint32_t* tri = &m.indices[end * 3];
+            std::uint32_t a = std::min({tri[0], tri[1], tri[2]}), b = std::max({tri[0], tri[1], tri[2]});
+            if (b >= m.vertices.size()) break;
+            std::uint32_t nlo = std::min(lo, a), nhi = std::max(hi, b);
+            if (nhi - nlo >= kSpan) break;
+            lo = nlo;
+            hi = nhi;
+        }
+        if (end == t) {  // a triangle that cannot be drawn (bad index or too wide)
+            ++t;
+            continue;
+        }
+        const int vtx = int(hi - lo + 1), idx = int((end - t) * 3);
+        list_->PrimReserve(idx, vtx);
+        const ImDrawIdx base = ImDrawIdx(list_->_VtxCurrentIdx);
+        for (std::uint32_t v = lo; v <= hi; ++v) {
+            const MeshVertex& mv = m.vertices[v];
+            list_->PrimWriteVtx({mv.pos.x, mv.pos.y}, uv, to_imgui_colour(mv.colour));
+        }
+        for (std::size_t i = t * 3; i < end * 3; ++i) list_->PrimWriteIdx(ImDrawIdx(base + (m.indices[i] - lo)));
+        t = end;
+    }
 }
 
 void ImGuiPainter::shadow(Rect r, float rounding, float blur, Rgba c) {

@@ -27,6 +27,7 @@ public:
     void convex_filled(std::span<const Vec2> points, Rgba c) override;
     void circle_filled(Vec2 centre, float radius, Rgba c) override;
     void circle_stroke(Vec2 centre, float radius, Rgba c, float width) override;
+    void mesh(const Mesh& mesh) override;
     void shadow(Rect r, float rounding, float blur, Rgba c) override;
     void text(Vec2 pos, FontSpec font, Rgba c, std::string_view text) override;
     Vec2 text_size(FontSpec font, std::string_view text) const override;

@@ -77,6 +77,29 @@ Vec2 pointer_position() {
     return {p.x, p.y};
 }
 
+Vec2 press_position() {
+    const ImVec2 p = ImGui::GetIO().MouseClickedPos[0];
+    return {p.x, p.y};
+}
+
+bool pointer_known() { return ImGui::IsMousePosValid(); }
+
+Vec2 scroll_delta() {
+    constexpr float kPointsPerNotch = 50.0f;
+    const ImGuiIO& io = ImGui::GetIO();
+    return {io.MouseWheelH * kPointsPerNotch, io.MouseWheel * kPointsPerNotch};
+}
+
+bool alt_only_held() {
+    const ImGuiIO& io = ImGui::GetIO();
+    return io.KeyAlt && !io.KeyCtrl && !io.KeyShift && !io.KeySuper;
+}
+
+float pixels_per_point() {
+    const float s = ImGui::GetIO().DisplayFramebufferScale.x;
+    return s > 0.0f ? s : 1.0f;
+}
+
 double input_time() { return ImGui::GetTime(); }
 
 }  // namespace orv::app

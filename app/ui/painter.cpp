@@ -58,6 +58,19 @@ void RecordingPainter::circle_stroke(Vec2 centre, float radius, Rgba c, float wi
     shapes_.push_back(shape(Kind::CircleStroke, circle_box(centre, radius), c, 0.0f, width));
 }
 
+void RecordingPainter::mesh(const Mesh& m) {
+    if (m.empty()) return;
+    Shape s = shape(Kind::Mesh, {}, {});
+    s.points.reserve(m.vertices.size());
+    s.colours.reserve(m.vertices.size());
+    for (const MeshVertex& v : m.vertices) {
+        s.points.push_back(v.pos);
+        s.colours.push_back(v.colour);
+    }
+    s.indices = m.indices;
+    shapes_.push_back(std::move(s));
+}
+
 void RecordingPainter::shadow(Rect r, float rounding, float blur, Rgba c) {
     shapes_.push_back(shape(Kind::Shadow, r, c, rounding, blur));
 }

@@ -5,6 +5,7 @@
 
 #include "app/theme.hpp"
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -28,6 +29,24 @@ struct Rect {
     friend constexpr bool operator==(const Rect&, const Rect&) = default;
 };
 
+// Triangles with a colour per vertex, handed to the painter as one shape:
+// the chart paints thousands of candles or columns this way. Indices refer to
+// the mesh's own vertices, three per triangle.
+struct MeshVertex {
+    Vec2 pos;
+    Rgba colour;
+};
+
+struct Mesh {
+    std::vector<MeshVertex> vertices;
+    std::vector<std::uint32_t> indices;
+    bool empty() const { return indices.empty(); }
+    void clear() {
+        vertices.clear();
+        indices.clear();
+    }
+};
+
 // The font families every panel can ask for (the interface fonts install them).
 enum class FontFamily : std::uint8_t { Proportional, Medium, Semibold, Display, Monospace };
 
@@ -49,6 +68,7 @@ public:
     virtual void convex_filled(std::span<const Vec2> points, Rgba colour) = 0;
     virtual void circle_filled(Vec2 centre, float radius, Rgba colour) = 0;
     virtual void circle_stroke(Vec2 centre, float radius, Rgba colour, float width) = 0;
+    virtual void mesh(const Mesh& mesh) = 0;
     // A soft shadow under a rounded rectangle.
     virtual void shadow(Rect r, float rounding, float blur, Rgba colour) = 0;
     // Text with its top-left corner at `pos`.
@@ -62,12 +82,14 @@ public:
 // Keeps every painted shape, in order.
 class RecordingPainter final : public Painter {
 public:
-    enum class Kind : std::uint8_t { RectFilled, RectStroke, Line, Polyline, ConvexFilled, CircleFilled, CircleStroke, Shadow, Text, Clip, Unclip };
+    enum class Kind : std::uint8_t { RectFilled, RectStroke, Line, Polyline, ConvexFilled, CircleFilled, CircleStroke, Mesh, Shadow, Text, Clip, Unclip };
 
     struct Shape {
         Kind kind;
         Rect rect{};               // rectangles, shadows, clips; circles: centre +- radius
-        std::vector<Vec2> points;  // lines and polygons
+        std::vector<Vec2> points;  // lines and polygons; a mesh's vertex positions
+        std::vector<Rgba> colours;           // a mesh's vertex colours
+        std::vector<std::uint32_t> indices;  // a mesh's triangles
         Rgba colour{};
         float rounding = 0.0f;
         float width = 0.0f;        // stroke width; the blur of a shadow
@@ -86,6 +108,7 @@ public:
     void convex_filled(std::span<const Vec2> points, Rgba c) override;
     void circle_filled(Vec2 centre, float radius, Rgba c) override;
     void circle_stroke(Vec2 centre, float radius, Rgba c, float width) override;
+    void mesh(const Mesh& mesh) override;
     void shadow(Rect r, float rounding, float blur, Rgba c) override;
     void text(Vec2 pos, FontSpec font, Rgba c, std::string_view text) override;
     Vec2 text_size(FontSpec font, std::string_view text) const override;

@@ -91,8 +91,9 @@ public:
         if (!std::isnan(r) && roc_.push_count > n_) {
             std::size_t k = 0;
             std::size_t i = 0;
+            // Connors' percent rank counts only the earlier values strictly below.
             roc_.for_each_newest(n_ + 1, [&](double v) {
-                if (i > 0 && v <= r) ++k;
+                if (i > 0 && v < r) ++k;
                 ++i;
             });
             rank = 100.0 * double(k) / double(n_);

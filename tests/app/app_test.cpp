@@ -34,7 +34,7 @@ struct AppFixture : ::testing::Test {
     }
     std::unique_ptr<App> create(WindowStore* store) {
         CreationContext context{frames.ui(), frames.fonts(), store};
-        auto made = create_app(context, slot, dir.path(), false);
+        auto made = create_app(context, slot, dir.path(), true);  // demo data: no test reaches the network
         EXPECT_TRUE(made) << (made ? "" : made.error());
         return std::unique_ptr<App>(static_cast<App*>(made->release()));
     }
@@ -198,7 +198,9 @@ TEST_F(AppFixture, StartsWithTheStarterChart) {
     const Chart& c = app->active_slot.chart;
     EXPECT_EQ(c.symbol.id, "BINANCE:BTCUSDT");
     EXPECT_EQ(c.tf, (core::Timeframe{1, core::TimeUnit::Hour}));
-    EXPECT_NE(c.request_id, 0u);  // its data session is open
+    // From the session counter shared with compares, so no two sessions share an id.
+    EXPECT_NE(c.request_id, 0u);
+    EXPECT_GT(data::next_session_id(), c.request_id);
     EXPECT_EQ(app->layout.id, 1);
     EXPECT_EQ(app->layout.name, "Untitled");
     ASSERT_EQ(app->watchlists.lists.size(), 1u);

@@ -5,6 +5,7 @@
 #include "app/app.hpp"
 #include "app/main/main.hpp"
 #include "base/diag.hpp"
+#include "data/bar_cache.hpp"
 #include "tests/support/headless_frame.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -29,6 +30,12 @@ struct AppHarness {
         EXPECT_TRUE(made) << (made ? "" : made.error());
         app.reset(static_cast<App*>(made->release()));
         app->onboarding.phase = OnboardingPhase::Done;  // the normal window
+    }
+    // The application goes first, then the bar caches close, while the
+    // workspace folder still exists.
+    ~AppHarness() {
+        app.reset();
+        data::shutdown_bar_caches();
     }
 };
 

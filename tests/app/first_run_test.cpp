@@ -72,6 +72,7 @@ TEST(FirstRunExit, WithoutBarsTheCardWaitsThenTheFirstRunEnds) {
     const double began = o.closing_at;
     o.symbol = app.active_slot.chart.symbol;
     app.active_slot.chart.bars.clear();
+    app.hub.reset();  // no network, no bars
     double done_at = 0.0;
     for (int i = 0; i < 100 && o.phase != OnboardingPhase::Done; ++i) {
         h.frames.app_frame(app);

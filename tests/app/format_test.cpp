@@ -84,6 +84,11 @@ TEST(Format, CompactAndLarge) {
         {format_large_number(1.2345e12, MarketGroup::Ordinary), "1,23,450Cr"},
         {format_large_number(-5e5, MarketGroup::Ordinary), "-5L"},
         {format_large_number(12.345, MarketGroup::Ordinary), "12.35"},
+        // Past the range of a 64-bit count of crore the digits still hold.
+        {format_large_number(1e30, MarketGroup::Ordinary), "1,00,00,00,00,00,00,00,00,00,00,000Cr"},
+        {format_large_number(-2.5e27, MarketGroup::Ordinary), "\u221225,00,00,00,00,00,00,00,00,000Cr"},
+        {format_large_number(1.2345678901234567e26, MarketGroup::Ordinary), "1,23,45,67,89,01,23,45,68,000Cr"},
+        {format_large_number(1.2345678901234567e22, MarketGroup::Ordinary), "1,23,45,67,89,01,23,457Cr"},
         {format_value_by_kind(Large{MarketGroup::Ordinary}, 1e5), "1L"},
     });
     set_number_style(MarketGroup::Ordinary, false);

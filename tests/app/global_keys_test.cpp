@@ -42,7 +42,7 @@ TEST_F(GlobalKeys, EachShortcutDoesItsOneThing) {
          [](App& a) { return a.arrangement.tool == DrawTool::RegressionTrend; }},
         {"Alt Shift R", ImGuiKey_R, ImGuiMod_Alt | ImGuiMod_Shift,
          [](App& a) { return a.arrangement.tool == DrawTool::Rectangle; }},
-        {"Alt R", ImGuiKey_R, ImGuiMod_Alt, [](App& a) { return a.active_slot.chart.right_bar == 55.0; }},
+        {"Alt R", ImGuiKey_R, ImGuiMod_Alt, [](App& a) { return a.active_slot.chart.right_bar == 55.0; }},  // 50 bars
         {"Escape", ImGuiKey_Escape, 0, [](App& a) { return a.arrangement.tool == DrawTool::Cross; }},
         {"Right arrow", ImGuiKey_RightArrow, 0, [](App& a) { return a.active_slot.chart.right_bar == 7.0; }},
         {"Alt Right arrow", ImGuiKey_RightArrow, ImGuiMod_Alt, [](App& a) { return a.active_slot.chart.right_bar == 6.0; }},
@@ -55,6 +55,7 @@ TEST_F(GlobalKeys, EachShortcutDoesItsOneThing) {
         for (int i = 0; i < 50; ++i) chart.bars.push_back(Bar{i * 3'600'000LL, 10, 11, 9, 10, 1});
         chart.right_bar = 6.0;
         fresh.app->arrangement.tool = DrawTool::Brush;
+        fresh.app->hub.reset();  // no bars arrive behind the test's back
         fresh.frames.idle_frame();
         fresh.frames.key_press(c.key, c.mods);
         fresh.frames.app_frame(*fresh.app);

@@ -224,16 +224,3 @@ TEST_F(MenuBodies, DeletingAStarredTemplateAlsoUnpinsIt) {
 
 }  // namespace
 }  // namespace orv::app
-
-namespace orv::app {
-namespace {
-
-TEST(TimeZoneSearch, TheQueryIsNotLoweredButTheTextsAre) {
-    EXPECT_TRUE(text_matches_query("", "", "", ""));
-    EXPECT_TRUE(text_matches_query("new", "Tokyo", "", "America/New_York"));
-    EXPECT_FALSE(text_matches_query("New", "Tokyo", "", "America/New_York"));
-    EXPECT_FALSE(text_matches_query("x", "", "", ""));
-}
-
-}  // namespace
-}  // namespace orv::app

@@ -188,6 +188,8 @@ TEST(JsonRead, RecordsThatFail) {
         {R"({"count":-x})", "invalid number at line 1 column 11"},
         {R"({"count":1.})", "invalid number at line 1 column 12"},
         {R"({"count":1,"shade":"Dark","level":1e400})", "number out of range at line 1 column 39"},
+        {R"({"count":1,"shade":"Dark","level":0.5e309})", "number out of range at line 1 column 41"},
+        {R"({"count":1,"shade":"Dark","level":-0.0001e313})", "number out of range at line 1 column 45"},
         {R"({"count":nul})", "expected ident at line 1 column 13"},
         {R"({"count":1,"shade":"Da)", "EOF while parsing a string at line 1 column 22"},
         {R"({"count":1,"shade":"D\qrk"})", "invalid escape at line 1 column 23"},
@@ -230,6 +232,14 @@ TEST(JsonRead, FloatsRoundTrip) {
         auto back = from_json<float>(text);
         ASSERT_TRUE(back) << text;
         EXPECT_EQ(*back, f) << text;
+    }
+}
+
+TEST(JsonRead, TooSmallNumbersReadAsZero) {
+    for (const char* text : {"1e-400", "0.5e-330", "-0.00001e-320", "0.0e999", "0e400"}) {
+        auto v = from_json<double>(text);
+        ASSERT_TRUE(v) << text;
+        EXPECT_EQ(*v, 0.0) << text;
     }
 }
 

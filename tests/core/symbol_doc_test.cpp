@@ -77,7 +77,11 @@ TEST(TimeframeDoc, DocumentsThatReadAndFail) {
         {R"({"count":4,"unit":"Hour"})", Timeframe{4, TimeUnit::Hour}, ""},
         {R"({"unit":"Hour","count":4,"label":"4h"})", Timeframe{4, TimeUnit::Hour}, ""},
         {R"([1,"Month"])", Timeframe{1, TimeUnit::Month}, ""},
-        {R"({"count":0,"unit":{"Second":null}})", Timeframe{0, TimeUnit::Second}, ""},
+        {R"({"count":1,"unit":{"Second":null}})", Timeframe{1, TimeUnit::Second}, ""},
+        // No bar is zero units long.
+        {R"({"count":0,"unit":{"Second":null}})", std::nullopt,
+         "invalid value: integer `0`, expected a nonzero u32 at line 1 column 10"},
+        {R"([0,"Minute"])", std::nullopt, "invalid value: integer `0`, expected a nonzero u32 at line 1 column 2"},
         {"", std::nullopt, "EOF while parsing a value at line 1 column 0"},
         {"   ", std::nullopt, "EOF while parsing a value at line 1 column 3"},
         {"{}", std::nullopt, "missing field `count` at line 1 column 2"},

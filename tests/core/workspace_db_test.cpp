@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -165,6 +172,174 @@ TEST(WorkspaceDb, FileThatIsNotADatabase) {
     EXPECT_EQ(db.error().kind, StorageErrorKind::Database);
     EXPECT_EQ(db.error().text(), "database: file is not a database");
     EXPECT_EQ(read_bytes(file), junk);
+}
+
+// Overwrites one page of the file with bytes no b-tree page has.
+void damage_page(const fs::path& file, std::int64_t page, std::int64_t page_size) {
+    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp((page - 1) * page_size);
+    const std::string junk(static_cast<std::size_t>(page_size), '\xA5');
+    f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+}
+
+TEST(WorkspaceDb, DamagedPageIsRefusedAtTheStartAndLeftUnchanged) {
+    struct Case {
+        const char* what;
+        const char* page_of;  // the object whose root page is damaged
+    } cases[] = {
+        {"an index page", "alert_log_time"},
+        {"a table page", "watchlists"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir tmp;
+        const fs::path file = tmp / "orvantis.db";
+        { ASSERT_TRUE(open_workspace_db(tmp.path()).has_value()); }
+        std::int64_t root = 0, page_size = 0;
+        {
+            Raw raw(file);
+            raw.exec("INSERT INTO alert_log (alert_id, time, json) VALUES (1, 5, '{}'), (2, 3, '{}');"
+                     "INSERT INTO watchlists (pos, name, json) VALUES (0, 'Main', '[]');"
+                     "INSERT INTO settings VALUES ('theme', 'Paper');");
+            root = std::stoll(raw.one(std::string("SELECT rootpage FROM sqlite_master WHERE name = '") + c.page_of + "'"));
+            page_size = std::stoll(raw.one("PRAGMA page_size"));
+            raw.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        }
+        damage_page(file, root, page_size);
+        const std::string before = read_bytes(file);
+
+        auto db = open_workspace_db(tmp.path());
+        ASSERT_FALSE(db.has_value());
+        EXPECT_EQ(db.error().kind, StorageErrorKind::Database);
+        EXPECT_EQ(db.error().text(), "database: database disk image is malformed");
+        auto ws = load_workspace(tmp.path());
+        ASSERT_FALSE(ws.has_value());
+        EXPECT_EQ(ws.error().text(), "database: database disk image is malformed");
+        EXPECT_EQ(read_bytes(file), before);
+    }
+}
+
+TEST(WorkspaceDb, EmptyFileIsSetAsideAndANewWorkspaceStarts) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> already;  // names taken beside it
+        const char* kept_as;
+    } cases[] = {
+        {"first", {}, "orvantis.db.empty"},
+        {"an earlier one kept", {"orvantis.db.empty"}, "orvantis.db.empty.1"},
+        {"two earlier ones kept", {"orvantis.db.empty", "orvantis.db.empty.1"}, "orvantis.db.empty.2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir tmp;
+        for (const auto& name : c.already) std::ofstream(tmp / name) << "earlier";
+        std::ofstream(tmp / "orvantis.db").close();
+        std::ofstream(tmp / "orvantis.db-wal").close();
+        fs::last_write_time(tmp / "orvantis.db", fs::file_time_type::clock::now() - std::chrono::hours(1));
+
+        auto ws = load_workspace(tmp.path());
+        ASSERT_TRUE(ws.has_value()) << ws.error().text();
+        EXPECT_EQ(ws->notice, "The workspace database " + (tmp / "orvantis.db").string() +
+                                  " was an empty file, so Orvantis started a new workspace. The empty file was kept as " +
+                                  (tmp / c.kept_as).string() + ".");
+        ASSERT_TRUE(fs::exists(tmp / c.kept_as));
+        EXPECT_EQ(fs::file_size(tmp / c.kept_as), 0u);
+        for (const auto& name : c.already) EXPECT_EQ(read_bytes(tmp / name), "earlier");
+        EXPECT_EQ(*read_user_version(ws->db), 4);
+    }
+}
+
+TEST(WorkspaceDb, AnEmptyFileJustMadeIsAnotherProcesssNewDatabase) {
+    test::TempDir tmp;
+    std::ofstream(tmp / "orvantis.db").close();
+    auto ws = load_workspace(tmp.path());
+    ASSERT_TRUE(ws.has_value()) << ws.error().text();
+    EXPECT_EQ(ws->notice, "");
+    EXPECT_FALSE(fs::exists(tmp / "orvantis.db.empty"));
+    EXPECT_EQ(*read_user_version(ws->db), 4);
+}
+
+TEST(WorkspaceDb, ExistingDatabaseBringsNoNotice) {
+    test::TempDir tmp;
+    { ASSERT_TRUE(load_workspace(tmp.path()).has_value()); }  // a new file is not an empty one
+    auto ws = load_workspace(tmp.path());
+    ASSERT_TRUE(ws.has_value());
+    EXPECT_EQ(ws->notice, "");
+    EXPECT_FALSE(fs::exists(tmp / "orvantis.db.empty"));
+}
+
+// Runs `body` in a child process that sees a 512 KiB file system mounted on
+// `dir` in a mount namespace of its own, and gives back what it printed; absent
+// when this machine lets no process mount one.
+template <class Body>
+std::optional<std::string> on_small_disk(const fs::path& dir, Body body) {
+    int fds[2];
+    if (::pipe(fds) != 0) return std::nullopt;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        auto say = [&](const std::string& text) { (void)!::write(fds[1], text.data(), text.size()); };
+        const uid_t uid = ::getuid();
+        const gid_t gid = ::getgid();
+        bool isolated = ::unshare(CLONE_NEWNS) == 0;
+        if (!isolated && ::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0) {
+            std::ofstream("/proc/self/setgroups") << "deny";
+            std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
+            std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
+            isolated = true;
+        }
+        if (!isolated || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=512k") != 0)
+            ::_exit(3);
+        say(body());
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string out;
+    char buf[512];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return out;
+}
+
+// Fills the file system that holds `dir` to the last byte.
+void fill_disk(const fs::path& dir) {
+    std::FILE* f = std::fopen((dir / "filler").c_str(), "wb");
+    const std::string block(4096, 'x');
+    while (std::fwrite(block.data(), 1, block.size(), f) == block.size()) {
+    }
+    std::fclose(f);
+    for (int i = 0; i < 64; ++i) std::ofstream(dir / ("tail" + std::to_string(i))) << 'x';
+}
+
+TEST(WorkspaceDb, FullDiskIsNamedAsSuch) {
+    struct Case {
+        const char* what;
+        bool existing;  // a workspace made before the disk filled up
+    } cases[] = {
+        {"new workspace", false},
+        {"existing workspace", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir tmp;
+        auto got = on_small_disk(tmp.path(), [&] {
+            if (c.existing) {
+                auto ws = load_workspace(tmp.path());
+                if (!ws) return "setup: " + ws.error().text();
+            }
+            fill_disk(tmp.path());
+            auto ws = load_workspace(tmp.path());
+            if (ws) return std::string("opened");
+            return std::to_string(static_cast<int>(ws.error().kind)) + ":" + ws.error().text();
+        });
+        if (!got) GTEST_SKIP() << "no process here may mount a small file system";
+        EXPECT_EQ(*got, std::to_string(static_cast<int>(StorageErrorKind::Io)) + ":" +
+                            std::generic_category().message(ENOSPC));
+    }
 }
 
 TEST(WorkspaceDb, FolderThatCannotBeCreatedIsAnIoError) {

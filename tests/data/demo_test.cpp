@@ -46,6 +46,19 @@ TEST(DemoSource, StartPricesAndCounts) {
     }
 }
 
+TEST(DemoSource, ZeroCountTimeframeIsRefusedNotDividedBy) {
+    DemoSource src([] { return kNow; }, [](int) {});
+    const Symbol s = sym("NASDAQ:AAPL");
+    for (TimeUnit unit : {TimeUnit::Second, TimeUnit::Minute, TimeUnit::Day}) {
+        const Timeframe tf{0, unit};
+        EXPECT_TRUE(demo_bars(s, tf, kNow).empty());
+        EXPECT_FALSE(src.latest(s, tf, 10));
+        EXPECT_FALSE(src.since(s, tf, 0));
+        EXPECT_FALSE(src.before(s, tf, kNow, 10));
+        EXPECT_FALSE(src.stream(s, tf, [](StreamItem&) { return false; }));
+    }
+}
+
 TEST(DemoSource, SameHistoryEveryCallAndShiftedAfterRollover) {
     auto s = sym("NASDAQ:AAPL");
     Timeframe tf{1, TimeUnit::Hour};

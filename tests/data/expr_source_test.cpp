@@ -35,6 +35,18 @@ TEST(ExpressionSource, AlignsBarsAndCarriesCloses) {
     EXPECT_EQ((*r)[2].volume, 0.0);
 }
 
+TEST(ExpressionSource, DemoComponentsRefuseAZeroCountTimeframe) {
+    auto src = build_expression_source({{std::numeric_limits<std::int64_t>::min(), "NASDAQ:AAPL/NASDAQ:MSFT"}}, true);
+    ASSERT_TRUE(src);
+    const core::Timeframe tf{0, core::TimeUnit::Minute};
+    auto latest = src->latest({}, tf, 10);
+    ASSERT_FALSE(latest);
+    EXPECT_EQ(latest.error().kind, FetchError::Kind::Failed);
+    EXPECT_FALSE(src->since({}, tf, 0));
+    EXPECT_FALSE(src->before({}, tf, 0, 10));
+    EXPECT_FALSE(src->stream({}, tf, [](StreamItem&) { return false; }));
+}
+
 TEST(ExpressionSource, SegmentsSwitchAtTheirStart) {
     std::vector<ExpressionSegment> segs;
     auto p1 = parse_expression("A");

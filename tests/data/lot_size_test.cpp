@@ -43,6 +43,16 @@ TEST(LotSize, StepFromTheLotSizeFilter) {
     }
 }
 
+TEST(LotSize, TickerIsOneEncodedQueryValue) {
+    test::TestServer server;
+    server.route("/api/v3/exchangeInfo", test::Reply::json(R"({"symbols":[]})"));
+    set_binance_spot_bases({server.base_url()});
+    auto [tx, rx] = base::make_channel<HubEvent>();
+    lot_size_job(HubEventSink{tx, nullptr, nullptr}, "BTC&x=1#frag", 7);
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].target, "/api/v3/exchangeInfo?symbol=BTC%26x%3D1%23frag");
+}
+
 TEST(LotSize, SecondHostAnswersAndIsRememberedNext) {
     test::TestServer good;
     good.route("/api/v3/exchangeInfo",

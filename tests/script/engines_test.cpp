@@ -262,6 +262,9 @@ TEST(ScriptEngines, MemoryLimitEndsTheScriptAndALaterBarRuns) {
         {kJs, "function onBar(bar) {\n  if (bar.index == 0) {\n    const t = []\n    for (let i = 0; i < 1e9; i++) t.push('x'.repeat(1e6) + i)\n  }\n  plot(1)\n}\n"},
     };
     auto bars = test::make_bars(2);
+    // Filling the memory takes longer than a bar's time on a busy machine:
+    // the time limit must not be the one that ends these bars.
+    test::ShortBudgets long_bars(30'000'000'000ULL, 30'000'000'000ULL);
     for (const auto& s : scripts) {
         SCOPED_TRACE(s.kind);
         BarEngine e(s.kind, s.source);

@@ -37,12 +37,28 @@ TEST(Wave2Rows, VolumeFlow) {
     EXPECT_EQ(cho.outputs.values[0][2], 0.0);  // total never becomes NaN
 }
 
+TEST(Wave2Rows, ConnorsRsiRankCountsOnlyValuesStrictlyBelow) {
+    // Rank length 2: closes 8, 10 (+25%), 12.5 (+25%), 12.5 (0%), 15.625 (+25%).
+    // On the last bar the earlier two changes are 0% (below) and +25% (a tie): rank 50.
+    const auto bars = close_bars({8.0, 10.0, 12.5, 12.5, 15.625});
+    const auto crsi = run_study("crsi", inputs({{"lenroc", std::int64_t{2}}}), bars);
+    RsiState price = rsi_new(3), streak = rsi_new(2);
+    const double streaks[] = {-1, 1, 2, 0, 1};
+    double rsi1 = 0, rsi2 = 0;
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        rsi1 = rsi_update(price, bars[i].close);
+        rsi2 = rsi_update(streak, streaks[i]);
+    }
+    EXPECT_NEAR(crsi.outputs.values[0][4], (rsi1 + rsi2 + 50.0) / 3.0, 1e-12);
+}
+
 TEST(Wave2Rows, ConnorsRsiOverAFlatSeries) {
     const auto flat = close_bars(std::vector<double>(104, 10.0));
     const auto crsi = run_study("crsi", {}, flat);
     EXPECT_EQ(orv::test::first_value(crsi.outputs.values[0]), 100);
-    EXPECT_NEAR(crsi.outputs.values[0][100], (100.0 + 100.0 + 99.0) / 3.0, 1e-12);
-    EXPECT_NEAR(crsi.outputs.values[0][101], 100.0, 1e-12);
+    // Every rate of change ties with the current one, and ties are not below it: rank 0.
+    EXPECT_NEAR(crsi.outputs.values[0][100], (100.0 + 100.0 + 0.0) / 3.0, 1e-12);
+    EXPECT_NEAR(crsi.outputs.values[0][101], (100.0 + 100.0 + 0.0) / 3.0, 1e-12);
 }
 
 TEST(Wave2Rows, MomentumOscillators) {

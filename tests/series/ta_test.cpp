@@ -187,6 +187,40 @@ TEST(IndicatorStates, AtrMfiSarSupertrend) {
     EXPECT_EQ(r.direction, 1.0);
 }
 
+TEST(IndicatorStates, SarReversesOnlyWhenABarCrossesTheClampedSar) {
+    struct Ohlc {
+        double o, h, l, c;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Ohlc> bars;
+        std::vector<double> want;  // NaN for na
+    };
+    const double na = std::nan("");
+    const Case cases[] = {
+        {"short run: the same in either order",
+         {{10, 10.2, 9.8, 10}, {10, 10.6, 10, 10.5}, {10.5, 10.5, 10, 10.2}, {10.2, 10.2, 9.8, 9.9}, {9.9, 10.2, 9.7, 10.2}},
+         {na, 9.8, 9.8, 10.6, 10.584}},
+        // Rising with the factor at 0.12 by the eighth bar; the dip bar's low (11.0)
+        // then caps the SAR, and the next bar (low 11.2) stays above the capped
+        // 11.0 although it is below the uncapped 11.4747: no reversal.
+        {"a dip caps the SAR below the next bar",
+         {{10, 10.2, 9.6, 9.8}, {9.8, 10.4, 9.7, 10.3}, {10.3, 11, 10.2, 10.9}, {10.9, 12, 10.8, 11.9},
+          {11.9, 13, 11.8, 12.9}, {12.9, 14, 12.8, 13.9}, {13.9, 15, 13.8, 14.9}, {14.9, 14.9, 11.0, 11.5},
+          {11.5, 12, 11.2, 11.8}, {11.8, 12.5, 11.5, 12.4}},
+         {na, 9.6, 9.6, 9.656, 9.79664, 10.0529088, 10.44761792, 10.9939037696, 11.0, 11.0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SarState s = sar_new(0.02, 0.02, 0.2);
+        for (std::size_t i = 0; i < c.bars.size(); ++i) {
+            const double got = sar_update(s, c.bars[i].h, c.bars[i].l, c.bars[i].c);
+            if (std::isnan(c.want[i])) EXPECT_TRUE(std::isnan(got)) << i;
+            else EXPECT_NEAR(got, c.want[i], 1e-9) << i;
+        }
+    }
+}
+
 TEST(IndicatorStates, DmiFirstValues) {
     DmiState s = dmi_new(3, 2);
     long first_di = -1, first_adx = -1;

@@ -239,7 +239,7 @@ Reply load_reply(const std::filesystem::path& file) {
 }
 
 std::filesystem::path fixtures_dir() {
-    return ORV_FIXTURES;
+    return std::filesystem::path(ORV_FIXTURES);
 }
 
 Reply fixture_reply(std::string_view relative_path) { return load_reply(fixtures_dir() / relative_path); }

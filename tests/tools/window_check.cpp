@@ -8,21 +8,16 @@
 // frame as a PNG picture.
 #include "app/theme.hpp"
 
+#include "demo_run.hpp"
+
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
-
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <vector>
-
-extern char** environ;
 
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
@@ -30,28 +25,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: window_check <orvantis>\n");
         return 2;
     }
-    char tmpl[] = "/tmp/orvantis-window-XXXXXX";
-    if (!::mkdtemp(tmpl)) return 2;
-    fs::path dir(tmpl);
-    fs::path shot = dir / "shot.png";
-    ::setenv("ORVANTIS_HEADLESS", "", 1);
-    ::setenv("ORVANTIS_DATA_DIR", (dir / "data").c_str(), 1);
-    ::setenv("ORVANTIS_EXIT_AFTER_FRAMES", "6", 1);
-    ::setenv("ORVANTIS_SCREENSHOT", shot.c_str(), 1);
-    ::unsetenv("ORVANTIS_RENDERER");
-
-    std::string program = argv[1];
-    std::vector<char*> args{program.data(), const_cast<char*>("--demo"), nullptr};
-    pid_t pid = 0;
-    if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, args.data(), environ) != 0) return 2;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+    const auto run = orv::tools::run_demo(argv[1], 6, "/tmp/orvantis-window-XXXXXX");
+    if (!run) return 2;
+    const fs::path dir = run->dir;
+    const fs::path shot = run->shot;
     int failures = 0;
     auto fail = [&](const std::string& what) {
         std::fprintf(stderr, "window_check: %s\n", what.c_str());
         ++failures;
     };
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail("orvantis did not exit with status 0");
+    if (!run->exited_cleanly) fail("orvantis did not exit with status 0");
     if (!fs::is_directory(dir / "data-demo")) fail("demo mode did not use its own folder data-demo");
     if (fs::exists(dir / "data")) fail("demo mode touched the ordinary workspace folder");
 

@@ -2,6 +2,7 @@
 // drawing history.
 #include "app/chart/mod/chart.hpp"
 
+#include "app/chart/mod/studies.hpp"
 #include "core/markets.hpp"
 
 #include <date/tz.h>
@@ -27,15 +28,16 @@ const date::time_zone* local_zone() {
     }
 }
 
-bool pane_in_use(const Chart& chart, std::uint64_t pane) {
+
+}  // namespace
+
+bool chart_pane_in_use(const Chart& chart, std::uint64_t pane) {
     for (const auto& s : chart.studies)
         if (s.pane == pane) return true;
     for (const auto& c : chart.compares)
         if (c.mode == CompareMode::Pane && c.pane == pane) return true;
     return false;
 }
-
-}  // namespace
 
 Chart new_chart(std::uint64_t request_id, core::Symbol symbol, std::uint32_t count, core::TimeUnit unit) {
     Chart chart;
@@ -90,6 +92,7 @@ std::uint64_t add_study(Chart& chart, series::StudyInstance instance, StudyLook 
     instance.replay = chart.replay && chart.replay->layout.has_value();
     series::compute_study(instance, chart.bars.data(), chart.bars.size(), chart.day_flags.data(),
                           chart.day_flags.size(), chart.tf.count, chart.tf.unit);
+    if (instance.entry) look = merge_study_look(look, *instance.entry);
     chart.studies.push_back(StudyEntry{std::move(instance), std::move(look), id, pane_id, visible});
     ++chart.revision;
     return id;
@@ -100,7 +103,7 @@ void remove_study(Chart& chart, std::uint64_t id) {
     if (it == chart.studies.end()) return;
     const std::uint64_t pane = it->pane;
     chart.studies.erase(it);
-    if (pane != 0 && !pane_in_use(chart, pane))
+    if (pane != 0 && !chart_pane_in_use(chart, pane))
         std::erase_if(chart.panes, [&](const Pane& p) { return p.id == pane; });
     ++chart.revision;
 }
@@ -136,6 +139,23 @@ void set_chart_drawings(Chart& chart, std::vector<Drawing> drawings) {
     chart.drawings = std::move(drawings);
     chart.undo.clear();
     chart.redo.clear();
+    for (const Drawing& d : chart.drawings) chart.next_drawing_id = std::max(chart.next_drawing_id, d.id + 1);
+}
+
+std::uint64_t new_drawing_id(Chart& chart) {
+    // Drawings put on the list by other means (the agent's tools) count too.
+    std::uint64_t id = chart.next_drawing_id;
+    for (const Drawing& d : chart.drawings) id = std::max(id, d.id + 1);
+    chart.next_drawing_id = id + 1;
+    return id;
+}
+
+void delete_pending_drawing(Chart& chart, std::optional<std::uint64_t>& pending) {
+    const std::optional<std::uint64_t> id = std::exchange(pending, std::nullopt);
+    if (!id) return;
+    push_drawings_undo(chart);
+    std::erase_if(chart.drawings, [&](const Drawing& d) { return d.id == *id; });
+    ++chart.drawings_revision;
 }
 
 }  // namespace orv::app

@@ -137,6 +137,9 @@ struct Chart {
     std::vector<std::vector<Drawing>> undo;
     std::vector<std::vector<Drawing>> redo;
     std::uint64_t drawings_revision = 0;
+    // Above every drawing id this chart has handed out or loaded: a deleted
+    // drawing's id is never given to a new one.
+    std::uint64_t next_drawing_id = 1;
 
     // Attached by the hub and by other parts of the program.
     ChartStatus status;
@@ -165,6 +168,9 @@ struct Chart {
 
 inline constexpr std::size_t kMaxDrawingUndo = 100;
 
+// The chart takes part in a replay of the whole layout.
+inline bool in_layout_replay(const Chart& chart) { return chart.replay && chart.replay->layout.has_value(); }
+
 Chart new_chart(std::uint64_t request_id, core::Symbol symbol, std::uint32_t count, core::TimeUnit unit);
 
 // Sets the display zone from the style's time zone choice.
@@ -176,6 +182,8 @@ std::uint8_t chart_price_decimals(const Chart& chart);
 // given pane, else a new one); others go to the main pane. Returns the id.
 std::uint64_t add_study(Chart& chart, series::StudyInstance instance, StudyLook look,
                         std::optional<std::uint64_t> pane, bool visible);
+// Whether a study or a compare in its own pane is drawn in the pane.
+bool chart_pane_in_use(const Chart& chart, std::uint64_t pane);
 // Removes the study and a pane no remaining study or compare uses.
 void remove_study(Chart& chart, std::uint64_t id);
 StudyEntry* find_study(Chart& chart, std::uint64_t id);
@@ -186,5 +194,10 @@ void undo_drawings(Chart& chart);
 void redo_drawings(Chart& chart);
 // Replaces the list as loaded from the store: no counter changes, no history.
 void set_chart_drawings(Chart& chart, std::vector<Drawing> drawings);
+// A fresh id for a new drawing on this chart, never one used before.
+std::uint64_t new_drawing_id(Chart& chart);
+// Takes the pending deletion (cleared either way); with one, a snapshot is
+// pushed, the drawings of that id removed and the revision bumped.
+void delete_pending_drawing(Chart& chart, std::optional<std::uint64_t>& pending);
 
 }  // namespace orv::app

@@ -1,0 +1,20 @@
+// A chart as a whole: its saved state, a change of symbol or interval, and a
+// change of style that rebuilds only what the new style makes stale.
+#pragma once
+
+#include "app/chart/mod/saved.hpp"
+
+#include <cstdint>
+
+namespace orv::app {
+
+struct Chart;
+
+ChartState chart_state_of(const Chart& chart);
+// Clears everything data-related for the new symbol and interval; studies,
+// compares, panes, drawings, style and flags stay. The caller requests the
+// new data under a new request id.
+void reinit_chart_symbol(Chart& chart, core::Symbol symbol, std::uint32_t count, core::TimeUnit unit);
+void set_chart_style(Chart& chart, ChartStyle style);
+
+}  // namespace orv::app

@@ -1,0 +1,271 @@
+// Chart data events and the bar operations they use.
+#include "app/chart/mod/data_events.hpp"
+
+#include "app/chart/mod/chart.hpp"
+#include "app/chart/mod/working_bars.hpp"
+#include "series/civil_date.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orv::app {
+namespace {
+
+using series::Bar;
+
+
+// A NaN never equals anything, so a NaN field always counts as changed.
+bool same_bar(const Bar& a, const Bar& b) {
+    return a.time == b.time && a.open == b.open && a.high == b.high && a.low == b.low && a.close == b.close &&
+           a.volume == b.volume;
+}
+
+void note_last_price(Chart& chart, const Bar& candidate) {
+    if (chart.last_price) {
+        if (candidate.time < chart.last_price->time) return;
+        if (candidate.time == chart.last_price->time && same_bar(candidate, *chart.last_price)) return;
+    }
+    chart.last_price = candidate;
+    chart.last_price_changed_at = std::chrono::steady_clock::now();
+}
+
+
+void rebuild_studies(Chart& chart) {
+    const bool replay = in_layout_replay(chart);
+    for (StudyEntry& s : chart.studies) {
+        s.instance.replay = replay;
+        series::rebuild_study(s.instance, chart.bars.data(), chart.bars.size(), chart.day_flags.data(),
+                              chart.day_flags.size(), chart.tf.count, chart.tf.unit);
+    }
+}
+
+void follow_right_edge(Chart& chart, double old_right, std::size_t old_len) {
+    if (old_right >= double(old_len) - 1.0) chart.right_bar = double(chart.bars.size()) - 1.0 + 6.0;
+}
+
+// History and live bars while a replay holds the visible bars back.
+bool divert_to_replay(Chart& chart, data::HubEvent& event) {
+    if (!chart.replay) return false;
+    ReplayState& replay = *chart.replay;
+    if (replay.picking_start && replay.full_bars.empty()) return false;
+    if (auto* history = std::get_if<data::ev::ChartBars>(&event)) {
+        if (replay.layout) {
+            replay.full_bars = history->bars;
+        } else {
+            const std::size_t c = replay.cursor;
+            const std::size_t prev = c == 0 ? 0 : c - 1;
+            std::optional<std::int64_t> t;
+            if (prev < replay.full_bars.size()) t = replay.full_bars[prev].time;
+            replay.full_bars = history->bars;
+            if (t) {
+                const auto it = std::upper_bound(replay.full_bars.begin(), replay.full_bars.end(), *t,
+                                                 [](std::int64_t v, const Bar& b) { return v < b.time; });
+                replay.cursor = std::size_t(it - replay.full_bars.begin());
+            } else {
+                replay.cursor = 0;
+            }
+        }
+        chart.no_older_history = history->exhausted;
+        return true;
+    }
+    if (auto* live = std::get_if<data::ev::LiveBar>(&event)) {
+        merge_bar(replay.full_bars, live->bar);
+        return true;
+    }
+    return false;
+}
+
+ChartStatus status_of(data::ev::ChartStatus& e) {
+    ChartStatus s;
+    switch (e.code) {
+        case data::ev::ChartStatus::Loading: s.kind = ChartStatus::Kind::Loading; break;
+        case data::ev::ChartStatus::Ready: s.kind = ChartStatus::Kind::Live; break;
+        case data::ev::ChartStatus::Warning: s.kind = ChartStatus::Kind::Warning; break;
+        default: s.kind = ChartStatus::Kind::Error; break;
+    }
+    if (e.text) s.text = std::move(*e.text);
+    return s;
+}
+
+}  // namespace
+
+MergeResult merge_bar(std::vector<Bar>& bars, const Bar& bar) {
+    if (!bars.empty()) {
+        if (bars.back().time == bar.time) {
+            bars.back() = bar;
+            return MergeResult::Replaced;
+        }
+        if (bars.back().time > bar.time) return MergeResult::Ignored;
+    }
+    bars.push_back(bar);
+    return MergeResult::Appended;
+}
+
+std::vector<std::uint8_t> chart_day_flags(std::span<const Bar> bars, core::TimeUnit unit, const date::time_zone* zone) {
+    std::vector<std::uint8_t> flags(bars.size(), 1);
+    if (!core::is_intraday(unit) || bars.empty()) return flags;
+    series::ZoneOffsets offsets(zone);
+    std::optional<series::CivilDate> prev = series::civil_date_in(offsets, bars[0].time);
+    for (std::size_t i = 1; i < bars.size(); ++i) {
+        std::optional<series::CivilDate> date = series::civil_date_in(offsets, bars[i].time);
+        flags[i] = date != prev ? 1 : 0;
+        prev = date;
+    }
+    return flags;
+}
+
+std::uint64_t chart_event_session(const data::HubEvent& event) {
+    return std::visit(
+        [](const auto& e) -> std::uint64_t {
+            if constexpr (requires { e.session_id; }) return e.session_id;
+            else return 0;
+        },
+        event);
+}
+
+void set_chart_bars(Chart& chart, std::vector<Bar> bars, bool no_older_history) {
+    std::size_t k = 0;
+    if (!bars.empty() && !chart.bars.empty()) {
+        const std::int64_t first = chart.bars.front().time;
+        const auto it = std::ranges::find_if(bars, [&](const Bar& b) { return b.time == first; });
+        if (it != bars.end()) k = std::size_t(it - bars.begin());
+    }
+    const double old_right = chart.right_bar;
+    const std::size_t old_len = chart.bars.size();
+    chart.raw_bars = std::move(bars);
+    chart.bars = build_adjusted_bars(chart);
+    chart.no_older_history = no_older_history;
+    chart.older_history_requested = false;
+    chart.day_flags = chart_day_flags(chart.bars, chart.tf.unit, chart.exchange_zone);
+    rebuild_studies(chart);
+    if (old_len == 0 || old_right >= double(old_len) - 1.0) chart.right_bar = double(chart.bars.size()) - 1.0 + 6.0;
+    else chart.right_bar += double(k);
+}
+
+void rebuild_chart_series(Chart& chart) {
+    const double old_right = chart.right_bar;
+    const std::size_t old_len = chart.bars.size();
+    chart.bars = build_adjusted_bars(chart);
+    chart.day_flags = chart_day_flags(chart.bars, chart.tf.unit, chart.exchange_zone);
+    rebuild_studies(chart);
+    ++chart.data_version;
+    follow_right_edge(chart, old_right, old_len);
+}
+
+void apply_live_bar(Chart& chart, const Bar& bar) {
+    const double old_right = chart.right_bar;
+    const std::size_t old_len = chart.bars.size();
+    if (merge_bar(chart.raw_bars, bar) == MergeResult::Ignored) return;
+    Bar working = bar;
+    switch (bar_transform_params(chart.style, {}).kind) {
+        case BarTransform::Kind::None: break;
+        case BarTransform::Kind::HeikinAshi: {
+            const auto& w = chart.bars;
+            double o = bar.open, c = bar.close;
+            if (!w.empty() && w.back().time != bar.time) o = w.back().open, c = w.back().close;
+            else if (w.size() >= 2 && w.back().time == bar.time) o = w[w.size() - 2].open, c = w[w.size() - 2].close;
+            working = heikin_ashi_bar(bar, o, c);
+            break;
+        }
+        default:
+            rebuild_chart_series(chart);
+            follow_right_edge(chart, old_right, old_len);
+            return;
+    }
+    const MergeResult merged = merge_bar(chart.bars, working);
+    if (merged == MergeResult::Ignored) return;
+    if (merged == MergeResult::Appended) {
+        std::uint8_t flag = 1;
+        if (chart.bars.size() >= 2 && core::is_intraday(chart.tf.unit)) {
+            series::ZoneOffsets offsets(chart.exchange_zone);
+            const auto prev = series::civil_date_in(offsets, chart.bars[chart.bars.size() - 2].time);
+            const auto now = series::civil_date_in(offsets, working.time);
+            flag = prev != now ? 1 : 0;
+        }
+        chart.day_flags.push_back(flag);
+        if (old_right >= double(old_len) - 1.0) chart.right_bar += 1.0;
+    }
+    for (StudyEntry& s : chart.studies)
+        series::compute_study(s.instance, chart.bars.data(), chart.bars.size(), chart.day_flags.data(),
+                              chart.day_flags.size(), chart.tf.count, chart.tf.unit);
+}
+
+void apply_chart_data_event(Chart& chart, data::HubEvent event) {
+    namespace ev = data::ev;
+    if (std::holds_alternative<ev::ChartReset>(event)) {
+        chart.broker_feed.reset();
+        chart.replay.reset();
+        for (ChartCompare& c : chart.compares) c.cut.reset();
+        chart.last_price.reset();
+        chart.last_price_changed_at.reset();
+        chart.corporate_events.reset();
+        chart.ext_quote.reset();
+        ++chart.data_version;
+        chart.status = ChartStatus{};
+        set_chart_bars(chart, {}, false);
+        return;
+    }
+    if (auto* opened = std::get_if<ev::ChartOpened>(&event)) {
+        if (opened->tastytrade == 255) chart.broker_feed.reset();
+        else chart.broker_feed = BrokerFeed{opened->tastytrade, std::nullopt};
+        return;
+    }
+    if (auto* stream = std::get_if<ev::ChartStreamState>(&event)) {
+        if (chart.broker_feed) chart.broker_feed->details = std::move(stream->stream);
+        return;
+    }
+    if (auto* history = std::get_if<ev::ChartBars>(&event)) {
+        if (!history->bars.empty()) note_last_price(chart, history->bars.back());
+    } else if (auto* live = std::get_if<ev::LiveBar>(&event)) {
+        note_last_price(chart, live->bar);
+    }
+    if (divert_to_replay(chart, event)) return;
+    if (auto* history = std::get_if<ev::ChartBars>(&event)) {
+        ++chart.data_version;
+        set_chart_bars(chart, std::move(history->bars), history->exhausted);
+    } else if (auto* live = std::get_if<ev::LiveBar>(&event)) {
+        ++chart.data_version;
+        apply_live_bar(chart, live->bar);
+    } else if (auto* status = std::get_if<ev::ChartStatus>(&event)) {
+        chart.status = status_of(*status);
+    } else if (auto* lot = std::get_if<ev::LotSize>(&event)) {
+        chart.symbol.min_qty = lot->step;
+        ++chart.revision;
+    } else if (auto* events = std::get_if<ev::ChartEvents>(&event)) {
+        chart.corporate_events = std::move(events->events);
+        if (chart.adj) rebuild_chart_series(chart);
+    }
+}
+
+void apply_compare_data_event(std::vector<ChartCompare>& compares, data::HubEvent event) {
+    namespace ev = data::ev;
+    const std::uint64_t id = chart_event_session(event);
+    const auto it = std::ranges::find_if(compares, [&](const ChartCompare& c) { return c.request_id == id; });
+    if (id == 0 || it == compares.end()) return;
+    ChartCompare& c = *it;
+    if (std::holds_alternative<ev::ChartReset>(event)) {
+        c.bars.clear();
+        c.status = ChartStatus{};
+    } else if (auto* history = std::get_if<ev::ChartBars>(&event)) {
+        c.bars = std::move(history->bars);
+    } else if (auto* live = std::get_if<ev::LiveBar>(&event)) {
+        merge_bar(c.bars, live->bar);
+    } else if (auto* status = std::get_if<ev::ChartStatus>(&event)) {
+        c.status = status_of(*status);
+    }
+}
+
+}  // namespace orv::app
+
+namespace orv::app {
+
+data::req::OpenChart open_chart_request(const core::Symbol& symbol, core::Timeframe tf, std::uint64_t session_id,
+                                        bool extended_hours) {
+    return data::req::OpenChart{symbol, tf, session_id, extended_hours, true};
+}
+
+void request_chart_data(const base::Sender<data::HubRequest>& hub, const Chart& chart) {
+    data::send_hub_request(hub, open_chart_request(chart.symbol, chart.tf, chart.request_id, chart.ext));
+}
+
+}  // namespace orv::app

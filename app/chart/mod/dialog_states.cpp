@@ -1,0 +1,43 @@
+// Dialog states of the chart and its studies.
+#include "app/chart/mod/dialog_states.hpp"
+
+#include "app/chart/mod/chart.hpp"
+
+namespace orv::app {
+
+ChartSettingsState chart_settings_dialog_state(const Chart& chart) {
+    return ChartSettingsState{chart.style, chart.style, 0};
+}
+
+std::optional<StudySettingsState> study_settings_dialog_state(std::span<const StudyEntry> studies, std::uint64_t id) {
+    for (const StudyEntry& s : studies) {
+        if (s.id != id) continue;
+        StudySettingsState state;
+        state.inputs = s.instance.inputs;
+        state.unedited_inputs = s.instance.inputs;
+        state.look = s.look;
+        state.unedited_look = s.look;
+        state.study_id = id;
+        state.no_inputs = !s.instance.entry || s.instance.entry->inputs.empty();
+        return state;
+    }
+    return std::nullopt;
+}
+
+bool rebuild_chart_studies(Chart& chart, const StudySettingsState& state) {
+    StudyEntry* study = find_study(chart, state.study_id);
+    // Nothing changed when the study has gone: the layout is not marked as edited.
+    if (!study || !study->instance.entry) return false;
+    series::StudyInstance rebuilt =
+        series::create_study(*study->instance.entry, state.inputs, study->instance.shared_factory,
+                             study->instance.no_compute);
+    rebuilt.replay = study->instance.replay;
+    study->instance = std::move(rebuilt);
+    series::compute_study(study->instance, chart.bars.data(), chart.bars.size(), chart.day_flags.data(),
+                          chart.day_flags.size(), chart.tf.count, chart.tf.unit);
+    ++chart.revision;
+    study->look = state.look;
+    return true;
+}
+
+}  // namespace orv::app

@@ -1,0 +1,66 @@
+// Plot values and the year-curve cache.
+#include "app/chart/mod/plot_values.hpp"
+
+#include "app/chart/mod/chart.hpp"
+#include "app/chart/mod/chart_colors.hpp"
+
+#include <date/tz.h>
+
+#include <cmath>
+
+namespace orv::app {
+
+std::optional<PlotPoint> plot_points_next(PlotRange& range, const PlotSource& source) {
+    while (!range.exhausted && range.next <= range.last) {
+        const std::uint64_t i = range.next;
+        if (i == range.last) range.exhausted = true;
+        else ++range.next;
+        const std::int64_t k = std::int64_t(i) - source.start;
+        if (k < 0 || std::uint64_t(k) >= source.usable || std::size_t(k) >= source.values.size()) continue;
+        const std::size_t at = std::size_t(k);
+        PlotPoint p;
+        p.bar = i;
+        p.value = source.values[at];
+        if (at < source.explicit_colors.size() && source.explicit_colors[at] != 0) {
+            p.is_explicit = true;
+            p.color = source.explicit_colors[at];
+        } else if (at < source.colors.size()) {
+            p.color_index = source.colors[at];
+        }
+        if (!std::isfinite(p.value)) continue;
+        return p;
+    }
+    range.exhausted = true;
+    return std::nullopt;
+}
+
+Rgba plot_point_color(std::span<const series::Color> table, const PlotPoint& point) {
+    if (point.is_explicit) return premultiplied(point.color);
+    if (table.empty()) return Rgba{0, 0, 0, 0};
+    return premultiplied(point.color_index < table.size() ? table[point.color_index] : table[0]);
+}
+
+void record_plot_value(std::uint64_t bar, const PlotSource& source, std::map<std::uint64_t, double>& values) {
+    const std::int64_t k = std::int64_t(bar) - source.start;
+    if (k < 0 || std::uint64_t(k) >= source.usable || std::size_t(k) >= source.values.size()) return;
+    const double v = source.values[std::size_t(k)];
+    if (std::isfinite(v)) values[bar] = v;
+}
+
+const std::vector<series::SeasonalCurve>& cached_year_curves(YearCurveCache& cache, const Chart& chart,
+                                                             std::uint64_t years) {
+    if (cache.valid && cache.data_version == chart.data_version && cache.bar_count == chart.bars.size() &&
+        cache.years == years)
+        return cache.curves;
+    const bool intraday = chart.tf.unit == core::TimeUnit::Second || chart.tf.unit == core::TimeUnit::Minute ||
+                          chart.tf.unit == core::TimeUnit::Hour;
+    const std::string zone = intraday && chart.exchange_zone ? std::string(chart.exchange_zone->name()) : "UTC";
+    cache.curves = series::seasonality_curves(chart.bars.data(), chart.bars.size(), zone, std::size_t(years));
+    cache.valid = true;
+    cache.data_version = chart.data_version;
+    cache.bar_count = chart.bars.size();
+    cache.years = years;
+    return cache.curves;
+}
+
+}  // namespace orv::app

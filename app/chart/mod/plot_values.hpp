@@ -1,0 +1,59 @@
+// Walking a study plot's values over a range of bars, their colours, and the
+// chart's cached seasonality year curves.
+#pragma once
+
+#include "app/theme.hpp"
+#include "series/color.hpp"
+#include "series/profile.hpp"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace orv::app {
+
+struct Chart;
+
+struct PlotSource {
+    std::span<const double> values;          // one per bar from `start`
+    std::span<const std::uint8_t> colors;    // colour index per value
+    std::int64_t start = 0;                  // bar index of values[0]
+    std::uint64_t usable = 0;                // at most values.size()
+    std::span<const series::Color> explicit_colors;  // 0: none for that bar
+};
+
+struct PlotRange {
+    std::uint64_t next = 0;
+    std::uint64_t last = 0;  // included
+    bool exhausted = false;
+};
+
+struct PlotPoint {
+    std::uint64_t bar = 0;
+    double value = 0;
+    bool is_explicit = false;
+    std::uint8_t color_index = 0;
+    series::Color color = 0;
+};
+
+// The next bar of the range with a finite value; none once the range is done.
+std::optional<PlotPoint> plot_points_next(PlotRange& range, const PlotSource& source);
+// The point's painter colour from the plot's colour table (at least one colour).
+Rgba plot_point_color(std::span<const series::Color> table, const PlotPoint& point);
+void record_plot_value(std::uint64_t bar, const PlotSource& source, std::map<std::uint64_t, double>& values);
+
+struct YearCurveCache {
+    bool valid = false;
+    std::uint64_t data_version = 0;
+    std::uint64_t bar_count = 0;
+    std::uint64_t years = 0;
+    std::vector<series::SeasonalCurve> curves;
+};
+
+// Recomputed only when the chart's data, bar count or the years wanted changed.
+const std::vector<series::SeasonalCurve>& cached_year_curves(YearCurveCache& cache, const Chart& chart,
+                                                             std::uint64_t years);
+
+}  // namespace orv::app

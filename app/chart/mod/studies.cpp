@@ -1,0 +1,121 @@
+// Study placement, defaults, saved studies and templates on a chart.
+#include "app/chart/mod/studies.hpp"
+
+#include "app/chart/mod/chart.hpp"
+#include "app/chart/mod/templates_doc.hpp"
+#include "base/diag.hpp"
+#include "series/builtins/ma.hpp"
+
+#include <algorithm>
+
+namespace orv::app {
+namespace {
+
+bool has_pane(const Chart& chart, std::uint64_t id) {
+    return std::ranges::any_of(chart.panes, [&](const Pane& p) { return p.id == id; });
+}
+
+
+void compute(Chart& chart, series::StudyInstance& instance) {
+    series::compute_study(instance, chart.bars.data(), chart.bars.size(), chart.day_flags.data(),
+                          chart.day_flags.size(), chart.tf.count, chart.tf.unit);
+}
+
+}  // namespace
+
+bool is_script_study_id(std::string_view id) {
+    for (std::string_view prefix : {"py:", "pine:", "luau:", "js:", "ts:"})
+        if (id.starts_with(prefix)) return true;
+    return false;
+}
+
+StudyLook default_study_look(const series::BuiltinEntry& entry) {
+    StudyLook look;
+    for (const auto& p : entry.plots) {
+        PlotLook plot;
+        for (const auto& slot : p.colors) plot.colors.push_back(slot.color);
+        plot.visible = p.visible;
+        plot.style = p.style;
+        plot.width = p.width;
+        look.plots.push_back(std::move(plot));
+    }
+    for (const auto& l : entry.levels) look.hlines.push_back(HLineLook{l.visible, l.value, l.color, l.style, l.width});
+    for (const auto& f : entry.fills) {
+        FillLook fill;
+        fill.visible = f.visible;
+        for (const auto& slot : f.colors) fill.colors.push_back(slot.color);
+        look.fills.push_back(std::move(fill));
+    }
+    return look;
+}
+
+StudyLook merge_study_look(const StudyLook& look, const series::BuiltinEntry& entry) {
+    return merge_study_look(look, default_study_look(entry));
+}
+
+std::pair<series::Inputs, StudyLook> load_study_defaults(const StudyDefaultsMap& defaults,
+                                                         const series::BuiltinEntry& entry) {
+    if (const auto it = defaults.find(entry.id); it != defaults.end()) {
+        if (auto saved = read_study_default(it->second))
+            return {series::resolve_inputs(saved->inputs, entry.inputs), merge_study_look(saved->look, entry)};
+    }
+    return {series::default_inputs(entry.inputs), default_study_look(entry)};
+}
+
+std::uint64_t add_study_with_defaults(Chart& chart, const series::BuiltinEntry& entry, const StudyDefaultsMap& defaults) {
+    base::note_action("add " + entry.id);
+    auto [inputs, look] = load_study_defaults(defaults, entry);
+    return add_study(chart, series::create_study(entry, inputs), std::move(look), std::nullopt, true);
+}
+
+void add_saved_study(Chart& chart, const SavedStudy& saved) {
+    if (is_script_study_id(saved.id)) {
+        chart.pending_scripts.push_back(saved);
+        return;
+    }
+    const series::BuiltinEntry* entry = series::find_builtin(saved.id);
+    if (!entry) return;
+    chart.next_id = std::max(chart.next_id, saved.pane + 1);
+    add_study(chart, series::create_study(*entry, saved.inputs), saved.look, saved.pane, saved.visible);
+}
+
+void update_script_study(Chart& chart, std::uint64_t id, series::StudyInstance instance) {
+    instance.replay = in_layout_replay(chart);
+    StudyEntry* entry = find_study(chart, id);
+    if (!entry) return;
+    compute(chart, instance);
+    if (instance.entry) entry->look = merge_study_look(entry->look, *instance.entry);
+    entry->instance = std::move(instance);
+}
+
+std::vector<SavedStudy> saved_studies_of(const std::vector<StudyEntry>& studies) {
+    std::vector<SavedStudy> out;
+    out.reserve(studies.size());
+    for (const StudyEntry& s : studies)
+        out.push_back(SavedStudy{s.instance.entry ? s.instance.entry->id : std::string(), s.instance.inputs, s.look,
+                                 s.visible, s.pane});
+    return out;
+}
+
+bool apply_study_template(Chart& chart, std::string_view template_json) {
+    auto parsed = read_study_template(template_json);
+    if (!parsed) return false;
+    chart.studies.clear();
+    std::erase_if(chart.panes, [&](const Pane& p) { return p.id != 0 && !chart_pane_in_use(chart, p.id); });
+    for (const Pane& p : parsed->panes) {
+        if (p.id == 0) {
+            chart.panes.front().weight = p.weight;
+            continue;
+        }
+        // A pane a compare keeps already has this id: its studies share it.
+        if (has_pane(chart, p.id)) continue;
+        chart.panes.push_back(p);
+        chart.next_id = std::max(chart.next_id, p.id + 1);
+    }
+    for (const SavedStudy& s : parsed->studies) add_saved_study(chart, s);
+    std::erase_if(chart.panes, [&](const Pane& p) { return p.id != 0 && !chart_pane_in_use(chart, p.id); });
+    ++chart.revision;
+    return true;
+}
+
+}  // namespace orv::app

@@ -1,0 +1,45 @@
+// Small time texts of the chart: UTC dates of corporate events, an instant in
+// a zone, and the legend's data-status text.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace date {
+class time_zone;
+}
+
+namespace orv::app {
+
+struct Chart;
+
+struct ZonedTime {
+    std::int64_t seconds = 0;      // since 1970
+    std::int32_t nanoseconds = 0;  // within the second, with the instant's sign
+    const date::time_zone* zone = nullptr;  // null: UTC
+    // The civil date and time of day in the zone.
+    std::int32_t year = 1970;
+    std::uint32_t month = 1, day = 1, hour = 0, minute = 0, second = 0;
+    std::int32_t offset_seconds = 0;  // from UTC at that instant
+};
+
+// "05 Mar 2024"; empty outside the dated range.
+std::string format_utc_date(std::int64_t ms);
+// None outside the dated range.
+std::optional<ZonedTime> zoned_time_of(const date::time_zone* zone, std::int64_t ms);
+// The zoned time with a strftime-like pattern (%Y %m %d %H %M %S %Z %b); "—" when absent.
+std::string format_zoned_time(const std::optional<ZonedTime>& time, const char* pattern = "%Y-%m-%d %H:%M:%S %Z");
+
+// When the chart last got its history and a stream update.
+struct DataStatus {
+    std::optional<std::chrono::system_clock::time_point> history_at;
+    std::optional<std::chrono::system_clock::time_point> stream_at;
+};
+
+// The data-status tooltip: receive times in the computer's zone, the newest
+// candle (of the set-aside bars during replay) in the chart's zone.
+std::string data_status_text(const date::time_zone* system_zone, const Chart& chart, const DataStatus& status);
+
+}  // namespace orv::app

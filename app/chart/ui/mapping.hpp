@@ -1,0 +1,108 @@
+// The mapping of one chart pane between the chart's world (bar indices, bar
+// times in ms, prices) and screen points. A small value, rebuilt whenever it
+// is needed and never kept across frames; it borrows the chart's bars.
+#pragma once
+
+#include "app/format.hpp"
+#include "app/ui/painter.hpp"
+#include "core/timeframe.hpp"
+#include "series/bar.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <utility>
+
+namespace orv::app {
+
+struct Chart;
+using series::Bar;
+
+// Horizontal placement: the fractional bar index at the plot's right edge.
+struct BarView {
+    double right_bar = 0.0;
+    float right_x = 0.0f;
+    float bar_spacing = 8.0f;
+
+    float index_to_x(double i) const { return right_x - float(double(bar_spacing) * (right_bar - i)); }
+    double x_to_index(float x) const { return right_bar - double((right_x - x) / bar_spacing); }
+};
+
+inline constexpr double kMaxScreenY = 1'000'000.0;
+
+// Vertical placement of prices in one pane.
+struct ScaleWindow {
+    double lo = 0.0;
+    double hi = 1.0;
+    float top = 0.0f;
+    float bottom = 1.0f;
+    bool log = false;
+
+    float price_to_y(double v) const;
+    double y_to_price(float y) const;
+};
+
+// `price_to_y` with the window's constants worked out once, for loops over bars.
+class PriceToY {
+public:
+    explicit PriceToY(const ScaleWindow& w);
+    float operator()(double v) const {
+        const double x = log_ ? std::log(v > 1e-12 ? v : 1e-12) : v;
+        const double y = bottom_ - pixels_ * ((x - lo_) / span_);
+        return float(y < -kMaxScreenY ? -kMaxScreenY : y > kMaxScreenY ? kMaxScreenY : y);
+    }
+
+private:
+    double lo_, span_, bottom_, pixels_;
+    bool log_;
+};
+
+// How a pane prints its values: kind 0 with the chart's decimals, 1 with its
+// own decimals, 2 and above as a large number in the market's grouping.
+struct PaneValueFormat {
+    std::uint64_t decimals = 2;
+    std::uint8_t kind = 0;
+    std::uint8_t own_decimals = 0;
+    MarketGroup market = MarketGroup::Ordinary;
+};
+
+std::string format_pane_value(const PaneValueFormat& format, double value);
+
+struct PaneMapping {
+    Rect rect;
+    std::uint8_t decimals = 2;
+    std::span<const Bar> bars;
+    std::int64_t interval_ms = 60'000;
+    BarView view;
+    ScaleWindow scale;
+
+    double time_to_bar_index(std::int64_t t) const;
+    std::int64_t bar_index_to_time(double i) const;
+    std::int64_t fractional_index_to_time(double i) const;
+    // The time of the nearest bar slot and the price under a point.
+    std::pair<std::int64_t, double> screen_to_time_price(Vec2 p) const;
+    // The exact, interpolated time and the price under a point.
+    std::pair<std::int64_t, double> screen_to_bar_price(Vec2 p) const;
+    Vec2 time_price_to_screen(std::int64_t t, double price) const;
+};
+
+// Double to ms: NaN gives 0, values beyond the range the extremes.
+std::int64_t saturate_ms(double v);
+// The length of one bar; any month interval counts 30 days.
+std::int64_t interval_ms_of(core::Timeframe tf);
+// The time of whole bar slot k, extrapolated by the interval outside the bars.
+std::int64_t slot_time(std::span<const Bar> bars, std::int64_t interval_ms, std::int64_t k);
+double time_to_bar_index(std::span<const Bar> bars, std::int64_t interval_ms, std::int64_t t);
+// Digits after the point a tick size needs: 0..9, 10 when none suffices.
+std::uint8_t tick_decimals(double tick);
+
+PaneMapping pane_mapping_for(const Chart& chart, BarView view, ScaleWindow scale, Rect rect);
+PaneValueFormat price_decimals_for(const Chart& chart, std::uint8_t kind, std::uint8_t own_decimals);
+
+// A coordinate on the physical pixel grid.
+inline float snap_to_pixel(float v, float pixels_per_point) {
+    return float(std::round(double(v) * pixels_per_point) / pixels_per_point);
+}
+
+}  // namespace orv::app

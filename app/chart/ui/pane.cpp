@@ -1,0 +1,335 @@
+#include "app/chart/ui/pane.hpp"
+
+#include "app/app.hpp"
+#include "app/chart/mod/chart.hpp"
+#include "app/chart/mod/data_events.hpp"
+#include "app/motion.hpp"
+#include "app/chart/ui/colors.hpp"
+#include "app/chart/ui/crosshair.hpp"
+#include "app/chart/ui/layers.hpp"
+#include "app/chart/ui/navigation.hpp"
+#include "app/chart/ui/pane_frame.hpp"
+#include "app/chart/ui/price_scale.hpp"
+#include "app/chart/ui/primitives.hpp"
+#include "app/chart/ui/scale_buttons.hpp"
+#include "app/ui/context.hpp"
+#include "app/ui/input.hpp"
+#include "base/clock.hpp"
+#include "data/hub.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace orv::app {
+
+namespace {
+
+constexpr std::string_view kScaleTip = "Drag to scale \u00b7 double-click to reset chart view";
+constexpr std::string_view kOwnScaleTip =
+    "Drag to scale \u00b7 double-click to reset chart view \u00b7 right-click for options";
+constexpr std::string_view kTimeTip = "Drag to zoom \u00b7 double-click to reset chart view";
+
+WidgetId chart_id(std::string_view text, const Chart& chart, int index = 0) {
+    return widget_id(fmt::format("{}#{}", text, chart.request_id), index);
+}
+
+std::optional<std::size_t> pane_at_y(const PaneFrame& frame, float y) {
+    for (std::size_t i = 0; i < frame.panes.size(); ++i)
+        if (y >= frame.panes[i].rect.min.y && y <= frame.panes[i].rect.max.y) return i;
+    return std::nullopt;
+}
+
+// Moves weight between the panes above and below a divider; neither falls below 0.1.
+void move_divider(Chart& chart, const PaneFrame& frame, std::size_t lower, float dy) {
+    if (lower == 0 || lower >= chart.panes.size()) return;
+    double total = 0.0;
+    for (const Pane& p : chart.panes) total += std::max(p.weight, 0.05f);
+    const double height = std::max(double(frame.plot.height()), 1.0);
+    Pane& up = chart.panes[lower - 1];
+    Pane& down = chart.panes[lower];
+    const double lo = 0.1 - double(up.weight), hi = double(down.weight) - 0.1;
+    if (lo > hi) return;  // both panes already at their floor together
+    const double transfer = std::clamp(double(dy) * total / height, lo, hi);
+    up.weight = float(double(up.weight) + transfer);
+    down.weight = float(double(down.weight) - transfer);
+    ++chart.revision;
+}
+
+}  // namespace
+
+PaneFrame compute_pane_frame(Chart& chart, ChartUiState& state, const Painter& painter, Rect area,
+                             float pixels_per_point, std::int64_t now_ms, std::vector<PaneAction>& actions) {
+    PaneFrame frame = layout_chart_pane(chart, painter, area, pixels_per_point);
+    if (fit_date_range(chart, frame.plot.width(), now_ms)) place_visible_bars(chart, frame);
+    if (take_older_history_request(chart, frame.plot.width())) actions.push_back({PaneActionKind::LoadOlderHistory});
+    compute_pane_ranges(chart, frame, now_ms, state.year_curves);
+    compute_own_scale_ranges(chart, frame);
+    return frame;
+}
+
+void settle_pane_frame(Chart& chart, PaneFrame& frame) {
+    clamp_view(chart, frame.plot.width());
+    place_visible_bars(chart, frame);
+    copy_manual_ranges(chart, frame);
+}
+
+void paint_chart_pane(Painter& painter, PaneBuffers& b, const Chart& chart, ChartUiState& state, const PaneFrame& frame,
+                      const ChartColors& colors, const ThemePalette& palette, std::optional<Vec2> pointer,
+                      std::int64_t now_ms) {
+    painter.push_clip(frame.area);
+    if (colors.gradient) {
+        Mesh& m = b.scratch.mesh;
+        m.clear();
+        const Rect r = frame.area;
+        const auto base = std::uint32_t(m.vertices.size());
+        m.vertices.push_back({r.min, colors.background});
+        m.vertices.push_back({{r.max.x, r.min.y}, colors.background});
+        m.vertices.push_back({{r.min.x, r.max.y}, *colors.gradient});
+        m.vertices.push_back({r.max, *colors.gradient});
+        for (std::uint32_t i : {0u, 1u, 2u, 2u, 1u, 3u}) m.indices.push_back(base + i);
+        flush_mesh(painter, m);
+    } else {
+        painter.rect_filled(frame.area, colors.background, 0.0f);
+    }
+    painter.pop_clip();
+
+    if (frame.has_bars)
+        select_time_labels(chart.bars, frame.first, frame.last, frame.view.bar_spacing, chart.tf.unit,
+                           chart.display_zone, b.label_scratch, b.time_labels);
+    else
+        b.time_labels.clear();
+    b.ticks.resize(frame.panes.size());
+    const MarketGroup market = number_style_group(chart.symbol);
+    for (std::size_t i = 0; i < frame.panes.size(); ++i)
+        price_axis_ticks(frame.panes[i], market, b.scratch.ticks, b.ticks[i]);
+
+    paint_main_pane_layers(painter, b.scratch, chart, frame, colors, palette, b.time_labels, b.ticks);
+    paint_study_panes(painter, b.scratch, chart, frame, colors, state.year_curves);
+    if (!frame.panes.empty()) {
+        const Rect m = frame.main().rect;
+        state.main_pane_rect = {m.min.x, m.min.y, m.max.x, m.max.y};
+    }
+
+    painter.push_clip(frame.area);
+    paint_axis_borders(painter, frame.plot, frame.area, frame.area.max.y, frame.pixels_per_point, colors.axis_line);
+    paint_price_tick_labels(painter, frame, b.ticks, colors);
+    paint_own_scale_axes(painter, chart, frame, colors, b.scratch.ticks);
+    paint_time_labels(painter, b.time_labels, frame.view, frame.plot, frame.time_axis, frame.axis_font, colors.scale_text);
+    price_axis_badges(painter, chart, frame, palette, now_ms);
+    paint_own_scale_badges(painter, chart, frame);
+    paint_crosshair(painter, chart, frame, colors, pointer, state);
+    if (chart.bars.empty() && !chart.status.text.empty())
+        paint_text_at(painter, frame.plot.center(), 0.5f, 0.5f, FontSpec{FontFamily::Medium, 13.0f}, colors.text_weak,
+                      chart.status.text);
+    painter.pop_clip();
+}
+
+std::optional<double> step_replay(Chart& chart, std::chrono::steady_clock::time_point now) {
+    if (!chart.replay || chart.replay->full_bars.empty() || !chart.replay->playing) return std::nullopt;
+    ReplayState& r = *chart.replay;
+    const auto interval = replay_speed_interval(std::min<std::size_t>(r.speed, 5));
+    if (r.last_step == Instant{} || now - r.last_step >= interval) {
+        r.last_step = now;
+        if (r.layout || r.picking_start || r.cursor >= r.full_bars.size()) {
+            r.playing = false;
+            return std::nullopt;
+        }
+        const Bar bar = r.full_bars[r.cursor++];
+        ++chart.data_version;
+        apply_live_bar(chart, bar);
+    }
+    if (!chart.replay || !chart.replay->playing) return std::nullopt;
+    const auto left = interval - (now - chart.replay->last_step);
+    return std::max(0.0, std::chrono::duration<double>(left).count());
+}
+
+std::vector<PaneAction> chart_pane(App& app, UiContext& ui, Painter& painter, Rect area) {
+    PaneContext context{app.theme.theme};
+    context.interactive = !app.modal && !app.study_menu && !app.compare_menu;
+    context.several_charts = app.chart_slots.size() > 1;
+    context.now_ms = base::system_clock().now_ms();
+    context.now = std::chrono::steady_clock::now();
+    return chart_pane_view(ui, painter, area, app.active_slot.chart, app.active_slot.ui, context);
+}
+
+std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect area, Chart& chart, ChartUiState& state,
+                                        const PaneContext& context) {
+    std::vector<PaneAction> actions;
+    state.tool_finished = false;
+    const ThemePalette& palette = context.palette;
+    const bool interactive = context.interactive;
+    const bool several_charts = context.several_charts;
+    const std::int64_t now_ms = context.now_ms;
+    if (const auto wait = step_replay(chart, context.now)) ui.request_repaint_after(*wait);
+    const ChartColors colors = chart_colors(chart.style, palette);
+    const float ppp = pixels_per_point();
+
+    PaneFrame frame = compute_pane_frame(chart, state, painter, area, ppp, now_ms, actions);
+    const std::optional<Vec2> pointer = pointer_known() ? std::optional<Vec2>(pointer_position()) : std::nullopt;
+    const Sense sense = interactive ? Sense::ClickAndDrag : Sense::Hover;
+    const double view_before = chart.right_bar;
+    const float spacing_before = chart.bar_spacing;
+    bool reset = false;
+
+    std::vector<Response> dividers;
+    for (std::size_t i = 1; i < frame.panes.size(); ++i) {
+        const float top = frame.panes[i].rect.min.y;
+        dividers.push_back(interact({{area.min.x, top - 3.0f}, {area.max.x, top + 3.0f}},
+                                    chart_id("chart-divider", chart, int(i)), interactive ? Sense::Drag : Sense::Hover,
+                                    interactive));
+    }
+
+    // The plot: grid toggle, pan, chart settings, wheel zoom and the double-click reset.
+    const Response plot = interact(frame.plot, chart_id("chart-plot", chart), sense, interactive);
+    const bool alt_click = several_charts && plot.clicked && alt_only_held();
+    if (alt_click) actions.push_back({PaneActionKind::ToggleGrid});
+    // The zoom tool's box, with the pointer in the main pane: it takes the drag from panning.
+    const bool zoom_tool = context.tool == DrawTool::Zoom;
+    if (zoom_tool && plot.drag_started && !frame.panes.empty()) {
+        const Vec2 press = press_position();
+        if (press.y <= frame.main().rect.max.y) state.zoom_box = ZoomBox{true, press.x, press.y};
+    }
+    const bool boxing = state.zoom_box.active;
+    if (boxing && plot.drag_stopped) {
+        if (pointer) zoom_to_box(chart, frame.plot.max.x, frame.plot.width(), state.zoom_box.start_x, pointer->x);
+        state.zoom_box.active = false;
+        state.tool_finished = true;
+    }
+    if (plot.dragged && !boxing) {
+        pan_view(chart, plot.drag_delta.x);
+        if (plot.drag_delta.y != 0.0f && pointer) {
+            for (std::size_t i = 0; i < frame.panes.size() && i < chart.panes.size(); ++i) {
+                const Rect r = frame.panes[i].rect;
+                if (pointer->y < r.min.y || pointer->y > r.max.y) continue;
+                pan_range(chart.panes[i].scale, frame.panes[i].scale, plot.drag_delta.y);
+                break;
+            }
+        }
+    }
+    if (context.layout_replay_pick && plot.clicked && !alt_click && pointer && !chart.bars.empty()) {
+        const double idx = std::round(frame.view.x_to_index(pointer->x));
+        if (idx >= 0.0 && idx < double(chart.bars.size()))
+            actions.push_back({PaneActionKind::LayoutReplayStart, std::uint64_t(chart.bars[std::size_t(idx)].time)});
+    }
+    if (plot.secondary_clicked) actions.push_back({PaneActionKind::ChartSettings});
+    if (interactive && plot.hovered && pointer) {
+        const Vec2 scroll = scroll_delta();
+        wheel_view(chart, frame.plot.max.x, pointer->x, scroll.x, scroll.y, 1.0f);
+    }
+    if (plot.double_clicked && !alt_click && !context.layout_replay_pick && context.tool == DrawTool::Cross) reset = true;
+
+    // The main price scale and the own-scale compare axes.
+    const Rect scale_rect{{frame.plot.max.x, frame.plot.min.y}, {frame.plot.max.x + frame.axis_width, frame.plot.max.y}};
+    const Response scale = interact(scale_rect, chart_id("chart-scale", chart), sense, interactive);
+    if (scale.drag_started && pointer) state.price_scale_drag = pane_at_y(frame, pointer->y);
+    if (scale.dragged && state.price_scale_drag && *state.price_scale_drag < chart.panes.size()) {
+        const std::size_t i = *state.price_scale_drag;
+        PaneScale& s = chart.panes[i].scale;
+        s.lo = frame.panes[i].scale.lo;
+        s.hi = frame.panes[i].scale.hi;
+        scale_range_about_centre(s.lo, s.hi, scale_drag_factor(scale.drag_delta.y), i == 0 && chart.log);
+        s.autoscale = false;
+    }
+    if (scale.drag_stopped) state.price_scale_drag.reset();
+    if (scale.double_clicked) reset = true;
+    if (scale.hovered) {
+        set_cursor(Cursor::ResizeVertical);
+        hover_text(scale, kScaleTip);
+    }
+    for (const OwnScaleAxis& a : frame.own_axes) {
+        const Response r = interact({{a.left, a.top}, {a.right, a.bottom}}, chart_id("own-scale", chart, int(a.compare)),
+                                    sense, interactive);
+        if (a.compare >= chart.compares.size()) continue;
+        ChartCompare& c = chart.compares[a.compare];
+        if (r.dragged) {
+            scale_range_about_centre(c.scale.lo, c.scale.hi, scale_drag_factor(r.drag_delta.y), c.log);
+            c.scale.autoscale = false;
+        }
+        if (r.double_clicked) reset = true;
+        if (r.secondary_clicked && pointer)
+            actions.push_back({PaneActionKind::CompareMenu, a.compare, 0.0, *pointer});
+        if (r.hovered) {
+            set_cursor(Cursor::ResizeVertical);
+            hover_text(r, kOwnScaleTip);
+        }
+    }
+    // The corner cells' buttons: sensed here, painted over the axes at the end.
+    struct CornerCell {
+        Rect cell;
+        std::optional<std::size_t> compare;  // none: the main axis
+        std::optional<ScaleButton> hovered;
+    };
+    std::vector<CornerCell> corners;
+    corners.push_back({{{frame.plot.max.x, frame.plot.max.y}, {frame.plot.max.x + frame.axis_width, area.max.y}}, {}, {}});
+    for (const OwnScaleAxis& a : frame.own_axes) corners.push_back({{{a.left, frame.plot.max.y}, {a.right, area.max.y}}, a.compare, {}});
+    for (CornerCell& c : corners) {
+        const WidgetId salt = c.compare ? chart_id("axis-own", chart, int(*c.compare)) : chart_id("axis-main", chart);
+        const ScaleButtonsInput in = scale_mode_buttons_input(c.cell, salt, interactive);
+        c.hovered = in.hovered;
+        if (!in.pressed) continue;
+        if (c.compare) press_own_scale_button(chart, *c.compare, *in.pressed);
+        else press_main_scale_button(chart, *in.pressed);
+    }
+
+    // The time axis: drag to zoom, double-click to reset; the reset of any double-click happens here.
+    const Response time = interact(frame.time_axis, chart_id("chart-time", chart), sense, interactive);
+    if (time.dragged) time_axis_zoom(chart, time.drag_delta.x);
+    if (time.double_clicked) reset = true;
+    if (time.hovered) {
+        set_cursor(Cursor::ResizeHorizontal);
+        hover_text(time, kTimeTip);
+    }
+    if (reset) {
+        reset_view(chart);
+        ui.request_repaint();
+    }
+
+    // Pane dividers (sensed before the plot they overlap, applied after the axes).
+    for (std::size_t i = 0; i < dividers.size(); ++i) {
+        const Response& r = dividers[i];
+        const std::size_t lower = i + 1;
+        if (r.drag_started) state.divider_drag = lower;
+        if (r.dragged && state.divider_drag == lower) move_divider(chart, frame, lower, r.drag_delta.y);
+        if (r.drag_stopped) state.divider_drag.reset();
+        if (r.hovered || r.dragged) set_cursor(Cursor::ResizeVertical);
+    }
+
+    settle_pane_frame(chart, frame);
+    if (chart.right_bar != view_before || chart.bar_spacing != spacing_before) ui.request_repaint();
+    if (shows_countdown(chart)) ui.request_repaint_after(1.0);
+
+    // The painting buffers live in the interface memory so a frame reuses the last one's.
+    const WidgetId buffers_id = chart_id("chart-buffers", chart);
+    PaneBuffers* kept = ui.memory().find<PaneBuffers>(buffers_id);
+    PaneBuffers& buffers = kept ? *kept : ui.memory().put(buffers_id, PaneBuffers{});
+    paint_chart_pane(painter, buffers, chart, state, frame, colors, palette, interactive ? pointer : std::nullopt,
+                     now_ms);
+    for (const CornerCell& c : corners) {
+        ScaleModes modes{!chart.panes.empty() && chart.panes.front().scale.autoscale, chart.log, chart.percent};
+        if (c.compare) {
+            if (*c.compare >= chart.compares.size()) continue;
+            const ChartCompare& cmp = chart.compares[*c.compare];
+            modes = {cmp.scale.autoscale, cmp.log, cmp.pct};
+        }
+        paint_scale_mode_buttons(painter, palette, colors, c.cell, modes, c.hovered);
+    }
+    return actions;
+}
+
+void apply_pane_actions(App& app, const std::vector<PaneAction>& actions) {
+    for (const PaneAction& a : actions) {
+        switch (a.kind) {
+            case PaneActionKind::LoadOlderHistory:
+                if (app.hub) app.hub->requests.send(data::req::LoadMoreHistory{app.active_slot.chart.request_id});
+                break;
+            default:
+                // Dialogs, menus, paper trading and the chart grid take their
+                // requests here as those parts join the window.
+                break;
+        }
+    }
+}
+
+}  // namespace orv::app

@@ -1,0 +1,44 @@
+// The chart pane: draws and operates the active chart for one frame and hands
+// back what concerns the rest of the application as a list of actions, which
+// `apply_pane_actions` carries out right after.
+#pragma once
+
+#include "app/chart/ui/pane_state.hpp"
+#include "app/ui/painter.hpp"
+
+#include <cstdint>
+#include <vector>
+
+namespace orv::app {
+
+class App;
+class UiContext;
+
+enum class PaneActionKind : std::uint64_t {
+    OpenStudySettings = 0,
+    RemoveStudy = 1,
+    StudyMenu = 2,
+    OpenStudySource = 3,
+    CompareMenu = 4,
+    LoadOlderHistory = 5,
+    ChartSettings = 6,
+    RemoveCompare = 7,
+    MovePaperOrder = 8,
+    CancelPaperOrder = 9,
+    ClosePaperPosition = 10,
+    LayoutReplayStart = 11,
+    ToggleGrid = 12,
+};
+
+struct PaneAction {
+    PaneActionKind kind = PaneActionKind::LoadOlderHistory;
+    std::uint64_t arg = 0;  // a study id, compare index, order id or time
+    double value = 0.0;
+    Vec2 pos{};             // a pointer position where the request carries one
+    friend bool operator==(const PaneAction&, const PaneAction&) = default;
+};
+
+std::vector<PaneAction> chart_pane(App& app, UiContext& ui, Painter& painter, Rect area);
+void apply_pane_actions(App& app, const std::vector<PaneAction>& actions);
+
+}  // namespace orv::app

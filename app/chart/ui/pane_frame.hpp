@@ -1,0 +1,62 @@
+// The chart pane's two halves without the toolkit: the frame's geometry and
+// ranges (which may ask for older history), and the painting of everything
+// in its order. The entry runs the interaction between them.
+#pragma once
+
+#include "app/chart/mod/drawing.hpp"
+#include "app/chart/ui/frame.hpp"
+#include "app/chart/ui/pane.hpp"
+#include "app/chart/ui/price_axis.hpp"
+#include "app/chart/ui/scratch.hpp"
+#include "app/chart/ui/time_axis.hpp"
+
+#include <chrono>
+#include <optional>
+#include <vector>
+
+namespace orv::app {
+
+struct Chart;
+struct ChartColors;
+struct ThemePalette;
+class UiContext;
+
+// Axes, plot, date fit, visible bars, older-history request, pane and own-scale ranges.
+PaneFrame compute_pane_frame(Chart& chart, ChartUiState& state, const Painter& painter, Rect area,
+                             float pixels_per_point, std::int64_t now_ms, std::vector<PaneAction>& actions);
+
+// The limits of the view after interaction, the visible bars again and the manual ranges.
+void settle_pane_frame(Chart& chart, PaneFrame& frame);
+
+// Buffers of the painting half, kept by the caller from frame to frame.
+struct PaneBuffers {
+    PaintScratch scratch;
+    TimeLabelScratch label_scratch;
+    std::vector<TimeLabel> time_labels;
+    std::vector<std::vector<PriceTick>> ticks;
+};
+
+// What the caller hands one chart pane besides the chart.
+struct PaneContext {
+    const ThemePalette& palette;
+    bool interactive = true;      // no modal, menu or pop-up is open
+    bool several_charts = false;  // the layout shows more than one chart
+    bool layout_replay_pick = false;  // the layout replay waits for its start bar
+    DrawTool tool = DrawTool::Cross;  // the drawing toolbar's current tool
+    std::int64_t now_ms = 0;
+    std::chrono::steady_clock::time_point now{};
+};
+
+// One frame of one chart: replay step, geometry, interaction, painting.
+std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect area, Chart& chart, ChartUiState& state,
+                                        const PaneContext& context);
+
+// Advances a playing single-chart replay by at most one bar; returns the
+// seconds until the next step while it keeps playing.
+std::optional<double> step_replay(Chart& chart, std::chrono::steady_clock::time_point now);
+
+void paint_chart_pane(Painter& painter, PaneBuffers& buffers, const Chart& chart, ChartUiState& state,
+                      const PaneFrame& frame, const ChartColors& colors, const ThemePalette& palette,
+                      std::optional<Vec2> pointer, std::int64_t now_ms);
+
+}  // namespace orv::app

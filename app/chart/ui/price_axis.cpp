@@ -1,0 +1,240 @@
+#include "app/chart/ui/price_axis.hpp"
+
+#include "app/chart/mod/chart.hpp"
+#include "app/chart/ui/axis_values.hpp"
+#include "app/chart/ui/colors.hpp"
+#include "app/chart/ui/primitives.hpp"
+#include "app/chart/ui/study_view.hpp"
+#include "core/markets.hpp"
+#include "core/sessions.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace orv::app {
+
+namespace {
+
+std::string fixed(double v, int decimals) {
+    return std::isfinite(v) ? fmt::format("{:.{}f}", v, decimals) : std::string(kMissing);
+}
+
+double snap_zero(double v, double step) { return std::fabs(v) < step * 1e-6 ? 0.0 : v; }
+
+FontSpec badge_font(const Chart& chart) { return {FontFamily::Medium, float(chart.style.scale_font) - 0.5f}; }
+
+bool replaying(const Chart& chart) {
+    return chart.replay && !chart.replay->full_bars.empty() && !chart.replay->picking_start;
+}
+
+}  // namespace
+
+void price_axis_ticks(const PaneLayout& pane, MarketGroup market, std::vector<double>& values,
+                      std::vector<PriceTick>& out) {
+    out.clear();
+    const double lo = pane.scale.lo, hi = pane.scale.hi;
+    const float height = pane.rect.height();
+    if (pane.percent && pane.percent_base > 0.0) {
+        const double b = pane.percent_base;
+        const double step = nice_axis_ticks((lo / b - 1.0) * 100.0, (hi / b - 1.0) * 100.0, height, 48.0f, values);
+        const int n = value_decimals(step);
+        for (double v : values) {
+            const double p = snap_zero(v, step);
+            out.push_back({b * (1.0 + p / 100.0), std::isfinite(p) ? fmt::format("{:.{}f}%", p, n) : std::string(kMissing)});
+        }
+        return;
+    }
+    const double step = pane.scale.log ? log_axis_ticks(lo, hi, height, values) : nice_axis_ticks(lo, hi, height, 48.0f, values);
+    const int n = value_decimals(step);
+    for (double v : values) {
+        const double p = snap_zero(v, step);
+        out.push_back({p, pane.value_kind >= 2 ? format_large_number(p, market) : fixed(p, n)});
+    }
+}
+
+void stack_price_badges(const std::vector<PriceBadge>& badges, float pane_top, float pane_bottom,
+                        std::vector<BadgeSlot>& out) {
+    out.clear();
+    for (std::size_t i = 0; i < badges.size(); ++i) {
+        const float y = badges[i].y;
+        if (!(y >= pane_top - 1.0f && y <= pane_bottom + 1.0f)) continue;
+        out.push_back({y - 9.0f, badges[i].countdown ? 34.0f : 18.0f, i});
+    }
+    std::stable_sort(out.begin(), out.end(), [](const BadgeSlot& a, const BadgeSlot& b) { return a.top < b.top; });
+    for (std::size_t i = 1; i < out.size(); ++i)
+        out[i].top = std::max(out[i].top, out[i - 1].top + out[i - 1].height + 1.0f);
+    if (!out.empty() && out.back().top + out.back().height > pane_bottom) {
+        out.back().top = pane_bottom - out.back().height;
+        for (std::size_t i = out.size() - 1; i-- > 0;)
+            out[i].top = std::min(out[i].top, out[i + 1].top - 1.0f - out[i].height);
+    }
+    for (BadgeSlot& s : out) s.top = std::max(s.top, pane_top);
+}
+
+std::string countdown_text(std::int64_t remaining_ms) {
+    const std::int64_t s = std::max<std::int64_t>(remaining_ms / 1000, 0);
+    const std::int64_t d = s / 86400, h = s / 3600 % 24, m = s / 60 % 60, sec = s % 60;
+    if (remaining_ms >= 86'400'000) return fmt::format("{}d {:02}:{:02}", d, h, m);
+    if (h > 0) return fmt::format("{:02}:{:02}:{:02}", h, m, sec);
+    return fmt::format("{:02}:{:02}", m, sec);
+}
+
+bool shows_countdown(const Chart& chart) {
+    const ChartType k = chart.style.kind;
+    return chart.style.countdown && chart.status.kind != ChartStatus::Kind::Loading &&
+           k != ChartType::Renko && k != ChartType::LineBreak && k != ChartType::Kagi && k != ChartType::PointFigure &&
+           chart.tf.unit != core::TimeUnit::Month;
+}
+
+void paint_price_tick_labels(Painter& painter, const PaneFrame& frame, const std::vector<std::vector<PriceTick>>& ticks,
+                             const ChartColors& colors) {
+    for (std::size_t i = 0; i < frame.panes.size() && i < ticks.size(); ++i) {
+        const PaneLayout& p = frame.panes[i];
+        for (const PriceTick& t : ticks[i]) {
+            const float y = p.scale.price_to_y(t.price);
+            if (!(y > p.rect.min.y + 6.0f && y < p.rect.max.y - 6.0f)) continue;
+            paint_text_at(painter, {frame.price_axis_left() + 8.0f, y}, 0.0f, 0.5f, frame.axis_font, colors.scale_text,
+                          t.label);
+        }
+    }
+}
+
+void paint_own_scale_axes(Painter& painter, const Chart& chart, const PaneFrame& frame, const ChartColors& colors,
+                          std::vector<double>& values) {
+    for (const OwnScaleAxis& a : frame.own_axes) {
+        if (a.compare >= chart.compares.size()) continue;
+        const float x = snap_to_pixel(a.left, frame.pixels_per_point);
+        painter.line({x, a.top}, {x, a.bottom}, colors.axis_line, 1.0f);
+        const float h0 = a.main_bottom - a.main_top;
+        const double step = a.log ? log_axis_ticks(a.lo, a.hi, h0, values) : nice_axis_ticks(a.lo, a.hi, h0, 48.0f, values);
+        const PercentBase pb = compare_percent_base(chart.bars, chart.compares[a.compare], frame.first);
+        const ScaleWindow w = a.window();
+        const int n = value_decimals(step);
+        for (double v : values) {
+            const float y = w.price_to_y(v);
+            if (!(y > a.main_top + 6.0f && y < a.main_bottom - 6.0f)) continue;
+            const std::string label = format_percent_change(pb.in_percent, pb.base, v, std::uint16_t(n));
+            paint_text_at(painter, {a.left + 8.0f, y}, 0.0f, 0.5f, frame.axis_font, colors.scale_text, label);
+        }
+    }
+}
+
+void price_axis_badges(Painter& painter, const Chart& chart, const PaneFrame& frame, const ThemePalette& palette,
+                       std::int64_t now_ms) {
+    const auto& bars = chart.bars;
+    const ChartStyle& st = chart.style;
+    const int decimals = chart_price_decimals(chart);
+    const FontSpec font = badge_font(chart);
+    const FontSpec countdown_font{FontFamily::Proportional, 11.5f};
+    std::vector<PriceBadge> badges;
+    std::vector<BadgeSlot> slots;
+    const float left = frame.price_axis_left();
+    for (std::size_t pi = 0; pi < frame.panes.size(); ++pi) {
+        const PaneLayout& pane = frame.panes[pi];
+        const bool main = pi == 0;
+        badges.clear();
+        auto price_text = [&](double v) {
+            if (pane.percent && pane.percent_base > 0.0) return format_percent_change(true, pane.percent_base, v, 2);
+            return fixed(v, decimals);
+        };
+        if (main && !bars.empty()) {
+            const Bar& last = bars.back();
+            const double ref = st.color_on_prev_close && bars.size() >= 2 ? bars[bars.size() - 2].close : last.open;
+            const Rgba fill = premultiplied(last.close >= ref ? st.up_body : st.down_body);
+            const float y = pane.scale.price_to_y(last.close);
+            if (st.last_price_line && y >= pane.rect.min.y && y <= pane.rect.max.y) {
+                const float ys = snap_to_pixel(y, frame.pixels_per_point);
+                for (float x = pane.rect.min.x; x < pane.rect.max.x; x += 4.0f) painter.circle_filled({x, ys}, 0.6f, fill);
+            }
+            if (st.last_price_label) {
+                PriceBadge b{price_text(last.close), y, fill, std::nullopt};
+                if (shows_countdown(chart))
+                    b.countdown = countdown_text(last.time + chart.tf.length_ms() - now_ms);
+                badges.push_back(std::move(b));
+            }
+            const bool shown_as_bars = chart.ext && chart.tf.unit <= core::TimeUnit::Hour &&
+                                       core::market_of_symbol(chart.symbol) == core::Market::UnitedStates;
+            if (chart.ext_quote && !chart.broker_feed && !replaying(chart) && !shown_as_bars) {
+                const ExtendedQuote& q = *chart.ext_quote;
+                if (q.phase != core::ExtendedPhase::Outside && q.phase == core::us_extended_phase(now_ms) &&
+                    now_ms - q.time_ms < 600'000) {
+                    const Rgba ext_fill = q.phase == core::ExtendedPhase::AfterHours ? Rgba{76, 141, 246, 255} : palette[kWarning];
+                    const float ey = pane.scale.price_to_y(q.price);
+                    if (st.ext_price_line && ey >= pane.rect.min.y && ey <= pane.rect.max.y) {
+                        const float ys = snap_to_pixel(ey, frame.pixels_per_point);
+                        for (float x = pane.rect.min.x; x < pane.rect.max.x; x += 4.0f) painter.circle_filled({x, ys}, 0.6f, ext_fill);
+                    }
+                    if (st.ext_price_label) badges.push_back({price_text(q.price), ey, ext_fill, std::nullopt});
+                }
+            }
+        }
+        if (st.study_labels && !bars.empty()) {
+            const std::size_t n = bars.size() - 1;
+            for (const StudyEntry& s : chart.studies) {
+                if (s.pane != pane.id || !study_shows(s, chart.tf.unit) || !s.look.labels_on_scale || in_bottom_band(s))
+                    continue;
+                const auto* entry = s.instance.entry;
+                PaneValueFormat f = price_decimals_for(chart, entry ? std::uint8_t(entry->value_format) : 0,
+                                                       entry ? entry->decimals : 0);
+                for (std::size_t p = 0; p < plot_count(s); ++p) {
+                    const PlotView look = plot_view(s, p);
+                    if (!look.visible || look.style == PlotStyle::Hidden || study_plot_offset(s, p) != 0) continue;
+                    const auto& vals = s.instance.outputs.values[p];
+                    if (n >= vals.size() || !std::isfinite(vals[n])) continue;
+                    PlotPoint pc;
+                    const auto& o = s.instance.outputs;
+                    if (p < o.plot_colors.size() && n < o.plot_colors[p].size() && o.plot_colors[p][n] != 0) {
+                        pc.is_explicit = true;
+                        pc.color = o.plot_colors[p][n];
+                    } else if (p < o.plot_flags.size() && n < o.plot_flags[p].size()) {
+                        pc.color_index = o.plot_flags[p][n];
+                    }
+                    Rgba fill = point_colour(look, pc);
+                    if (fill.a > 0 && fill.a < 255) {
+                        auto un = [&](std::uint8_t c) { return std::uint8_t(std::min(255, int(c) * 255 / int(fill.a))); };
+                        fill = Rgba{un(fill.r), un(fill.g), un(fill.b), 255};
+                    }
+                    badges.push_back({format_pane_value(f, vals[n]), pane.scale.price_to_y(vals[n]), fill, std::nullopt});
+                }
+            }
+        }
+        for (const ChartCompare& c : chart.compares) {
+            if (!c.visible || c.mode != CompareMode::Pane || c.pane != pane.id) continue;
+            const auto usable = compare_usable_bars(c);
+            if (usable.empty()) continue;
+            const double v = usable.back().close;
+            badges.push_back({fixed(v, tick_decimals(c.symbol.tick_size)), pane.scale.price_to_y(v), premultiplied(c.color),
+                              std::nullopt});
+        }
+        stack_price_badges(badges, pane.rect.min.y, pane.rect.max.y, slots);
+        for (const BadgeSlot& s : slots) {
+            const PriceBadge& b = badges[s.badge];
+            painter.rect_filled({{left + 1.0f, s.top}, {left + frame.axis_width - 1.0f, s.top + s.height}}, b.fill, 3.0f);
+            const Rgba text = text_on_fill(b.fill);
+            paint_text_at(painter, {left + 8.0f, s.top + 9.0f}, 0.0f, 0.5f, font, text, b.text);
+            if (b.countdown) paint_text_at(painter, {left + 8.0f, s.top + 24.0f}, 0.0f, 0.5f, countdown_font, text, *b.countdown);
+        }
+    }
+}
+
+void paint_own_scale_badges(Painter& painter, const Chart& chart, const PaneFrame& frame) {
+    const FontSpec font = badge_font(chart);
+    for (const OwnScaleAxis& a : frame.own_axes) {
+        if (a.compare >= chart.compares.size()) continue;
+        const ChartCompare& c = chart.compares[a.compare];
+        const auto usable = compare_usable_bars(c);
+        if (usable.empty()) continue;
+        const double v = usable.back().close;
+        const float y = a.window().price_to_y(v);
+        if (!(y >= a.main_top && y <= a.main_bottom)) continue;
+        const Rgba fill = premultiplied(c.color);
+        painter.rect_filled({{a.left + 1.0f, y - 9.0f}, {a.right - 1.0f, y + 9.0f}}, fill, 3.0f);
+        const PercentBase pb = compare_percent_base(chart.bars, c, frame.first);
+        const std::string text = format_percent_change(pb.in_percent, pb.base, v, tick_decimals(c.symbol.tick_size));
+        paint_text_at(painter, {a.left + 8.0f, y}, 0.0f, 0.5f, font, text_on_fill(fill), text);
+    }
+}
+
+}  // namespace orv::app

@@ -1,0 +1,61 @@
+// The price axes: tick values and labels of each pane (linear, log, percent),
+// the own-scale compare axes, and the value badges (last price with its
+// countdown, extended-hours price, study and compare values) stacked so that
+// they never overlap.
+#pragma once
+
+#include "app/chart/ui/frame.hpp"
+#include "app/format.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orv::app {
+
+struct Chart;
+struct ChartColors;
+struct PaintScratch;
+struct ThemePalette;
+
+struct PriceTick {
+    double price = 0.0;
+    std::string label;
+};
+
+void price_axis_ticks(const PaneLayout& pane, MarketGroup market, std::vector<double>& scratch,
+                      std::vector<PriceTick>& out);
+
+struct PriceBadge {
+    std::string text;
+    float y = 0.0f;
+    Rgba fill{};
+    std::optional<std::string> countdown;
+};
+
+struct BadgeSlot {
+    float top = 0.0f;
+    float height = 18.0f;
+    std::size_t badge = 0;
+};
+
+// Badges within a point of the pane, 18 high (34 with a countdown), pushed
+// apart downwards, then upwards from the pane bottom, never above the top.
+void stack_price_badges(const std::vector<PriceBadge>& badges, float pane_top, float pane_bottom,
+                        std::vector<BadgeSlot>& out);
+
+// Time left until the bar closes: "1d 01:01", "01:02:05", "00:59"; never negative.
+std::string countdown_text(std::int64_t remaining_ms);
+// Whether the last-price badge counts down (and the pane repaints every second).
+bool shows_countdown(const Chart& chart);
+
+void paint_price_tick_labels(Painter& painter, const PaneFrame& frame, const std::vector<std::vector<PriceTick>>& ticks,
+                             const ChartColors& colors);
+void paint_own_scale_axes(Painter& painter, const Chart& chart, const PaneFrame& frame, const ChartColors& colors,
+                          std::vector<double>& scratch);
+void price_axis_badges(Painter& painter, const Chart& chart, const PaneFrame& frame, const ThemePalette& palette,
+                       std::int64_t now_ms);
+void paint_own_scale_badges(Painter& painter, const Chart& chart, const PaneFrame& frame);
+
+}  // namespace orv::app

@@ -1,0 +1,117 @@
+#include "app/chart/ui/primitives.hpp"
+
+#include "app/chart/ui/colors.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orv::app {
+
+void mesh_fill_rect(Mesh& mesh, float min_x, float min_y, float max_x, float max_y, Rgba colour) {
+    if (colour.a == 0 || !(min_x < max_x) || !(min_y < max_y)) return;
+    const auto base = std::uint32_t(mesh.vertices.size());
+    mesh.vertices.push_back({{min_x, min_y}, colour});
+    mesh.vertices.push_back({{max_x, min_y}, colour});
+    mesh.vertices.push_back({{min_x, max_y}, colour});
+    mesh.vertices.push_back({{max_x, max_y}, colour});
+    for (std::uint32_t i : {0u, 1u, 2u, 2u, 1u, 3u}) mesh.indices.push_back(base + i);
+}
+
+void mesh_add_triangle(Mesh& mesh, Vec2 a, Vec2 b, Vec2 c, Rgba colour) {
+    const auto base = std::uint32_t(mesh.vertices.size());
+    mesh.vertices.push_back({a, colour});
+    mesh.vertices.push_back({b, colour});
+    mesh.vertices.push_back({c, colour});
+    for (std::uint32_t i : {0u, 1u, 2u}) mesh.indices.push_back(base + i);
+}
+
+void paint_split_at_crossing(Mesh& mesh, float x0, float y0, float base0, float x1, float y1, float base1,
+                             Rgba colour) {
+    const float d0 = y0 - base0, d1 = y1 - base1;
+    if (d0 * d1 < 0.0f) {
+        const float t = d0 / (d0 - d1);
+        const Vec2 c{x0 + (x1 - x0) * t, y0 + (y1 - y0) * t};
+        mesh_add_triangle(mesh, {x0, y0}, c, {x0, base0}, colour);
+        mesh_add_triangle(mesh, c, {x1, y1}, {x1, base1}, colour);
+        return;
+    }
+    mesh_add_triangle(mesh, {x0, y0}, {x1, y1}, {x1, base1}, colour);
+    mesh_add_triangle(mesh, {x0, y0}, {x1, base1}, {x0, base0}, colour);
+}
+
+void mesh_fill_area_gradient(Mesh& mesh, std::span<const Vec2> points, float base_y, Rgba top, Rgba bottom,
+                             float top_y) {
+    if (points.size() < 2) return;
+    const float span = std::max(base_y - top_y, 1.0f);
+    const bool flat = top == bottom;
+    auto at = [&](float y) {
+        if (flat) return top;
+        return chart_mix(top, bottom, std::clamp((y - top_y) / span, 0.0f, 1.0f));
+    };
+    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+        const Vec2 a = points[i], b = points[i + 1];
+        const auto base = std::uint32_t(mesh.vertices.size());
+        mesh.vertices.push_back({a, at(a.y)});
+        mesh.vertices.push_back({b, at(b.y)});
+        mesh.vertices.push_back({{b.x, base_y}, bottom});
+        mesh.vertices.push_back({{a.x, base_y}, bottom});
+        for (std::uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) mesh.indices.push_back(base + k);
+    }
+}
+
+void flush_mesh(Painter& painter, Mesh& mesh) {
+    if (!mesh.empty()) painter.mesh(mesh);
+    mesh.clear();
+}
+
+namespace {
+
+// Dashes or dots along a straight segment from `a` towards `b`.
+void styled_segment(Painter& painter, Vec2 a, Vec2 b, float width, Rgba colour, LineStyle style) {
+    const float dx = b.x - a.x, dy = b.y - a.y;
+    const float len = std::sqrt(dx * dx + dy * dy);
+    if (style == LineStyle::Solid) {
+        painter.line(a, b, colour, width);
+        return;
+    }
+    if (!(len > 0.0f)) return;
+    const float ux = dx / len, uy = dy / len;
+    if (style == LineStyle::Dashed) {
+        for (float s = 0.0f; s < len; s += 10.0f) {
+            const float e = std::min(s + 6.0f, len);
+            painter.line({a.x + ux * s, a.y + uy * s}, {a.x + ux * e, a.y + uy * e}, colour, width);
+        }
+        return;
+    }
+    for (float s = 0.0f; s < len; s += 4.0f) painter.circle_filled({a.x + ux * s, a.y + uy * s}, 0.6f * width, colour);
+}
+
+LineStyle effective(LineStyle s) { return s == LineStyle::Solid || s == LineStyle::Dashed ? s : LineStyle::Dotted; }
+
+}  // namespace
+
+void paint_dashed_segment(Painter& painter, float x0, float x1, float y, float width, Rgba colour, LineStyle style) {
+    styled_segment(painter, {x0, y}, {x1, y}, width, colour, effective(style));
+}
+
+void paint_dashed_vertical(Painter& painter, float x, float y0, float y1, float width, Rgba colour, LineStyle style) {
+    styled_segment(painter, {x, y0}, {x, y1}, width, colour, effective(style));
+}
+
+void paint_polyline(Painter& painter, std::vector<Vec2>& points, float width, Rgba colour) {
+    if (points.size() >= 2) painter.polyline(points, colour, width, false);
+    else if (points.size() == 1) painter.circle_filled(points.front(), 0.8f * std::max(width, 1.0f), colour);
+    points.clear();
+}
+
+void paint_label_box(Painter& painter, Rect rect, std::string_view text, Rgba fill, FontSpec font) {
+    painter.rect_filled(rect, fill, 3.0f);
+    paint_text_at(painter, rect.center(), 0.5f, 0.5f, font, text_on_fill(fill), text);
+}
+
+void paint_text_at(Painter& painter, Vec2 at, float ax, float ay, FontSpec font, Rgba colour, std::string_view text) {
+    const Vec2 size = painter.text_size(font, text);
+    painter.text({at.x - size.x * ax, at.y - size.y * ay}, font, colour, text);
+}
+
+}  // namespace orv::app

@@ -1,0 +1,24 @@
+// Buffers the painters of one chart pane frame reuse, so that a frame grows
+// them once instead of allocating per bar, per plot or per series.
+#pragma once
+
+#include "app/ui/painter.hpp"
+
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+namespace orv::app {
+
+struct PaintScratch {
+    Mesh mesh;
+    Mesh mesh2;
+    std::vector<Vec2> points;
+    std::vector<Vec2> points2;
+    std::vector<std::pair<std::size_t, double>> pairs;
+    std::vector<float> by_position;  // a y per bar position of a range, NaN where none
+    std::vector<double> ticks;
+    std::vector<std::pair<std::size_t, bool>> runs;  // start in points2, a flag per run
+};
+
+}  // namespace orv::app

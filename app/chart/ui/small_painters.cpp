@@ -1,0 +1,84 @@
+#include "app/chart/ui/small_painters.hpp"
+
+#include "app/chart/ui/colors.hpp"
+#include "app/chart/ui/primitives.hpp"
+#include "app/motion.hpp"
+#include "app/theme.hpp"
+#include "app/ui/input.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace orv::app {
+
+namespace {
+constexpr FontSpec kButtonFont{FontFamily::Medium, 12.5f};
+}
+
+Rgba selected_button_fill(const ThemePalette& p) {
+    const Rgba accent = p[kAccent];
+    auto r = [](double v) { return std::uint8_t(std::clamp(std::lround(v), 0L, 255L)); };
+    if (!p.dark) return Rgba{r(accent.r * 0.13 + 221.85), r(accent.g * 0.13 + 221.85), r(accent.b * 0.13 + 221.85), 255};
+    const Rgba bg = p[kBackground];
+    const double base[4] = {std::round(bg.r * 0.7), std::round(bg.g * 0.7), std::round(bg.b * 0.7),
+                            std::round(bg.a * 0.7 + 76.5)};
+    return Rgba{r(base[0] * 0.81 + accent.r * 0.19), r(base[1] * 0.81 + accent.g * 0.19),
+                r(base[2] * 0.81 + accent.b * 0.19), r(base[3] * 0.81 + accent.a * 0.19)};
+}
+
+Rgba hover_button_fill(const ThemePalette& p) { return scale_colour(p[kStrongText], p.dark ? 0.075f : 0.06f); }
+
+std::string overlay_button_text(std::string_view icon, std::optional<std::string_view> label) {
+    if (!label) return std::string(icon);
+    return fmt::format("{}  {}", icon, *label);
+}
+
+float overlay_button_width(const Painter& painter, std::string_view icon, std::optional<std::string_view> label) {
+    return painter.text_size(kButtonFont, overlay_button_text(icon, label)).x + 18.0f;
+}
+
+bool overlay_button(float& cursor_x, Vec2 origin, UiContext& ui, Painter& painter, const ThemePalette& palette,
+                    std::string_view icon, std::optional<std::string_view> label, std::string_view hover,
+                    bool active, std::string_view id) {
+    const std::string text = overlay_button_text(icon, label);
+    const float w = painter.text_size(kButtonFont, text).x;
+    const Rect r{{cursor_x, origin.y + 5.0f}, {cursor_x + w + 16.0f, origin.y + 31.0f}};
+    cursor_x = r.max.x + 2.0f;
+    const WidgetId wid = widget_id(fmt::format("{}#{}#{}", id, std::int64_t(origin.x), std::int64_t(origin.y)));
+    const Response resp = interact(r, wid, Sense::Click);
+    const float t = std::clamp(animate_value(ui, wid, resp.hovered ? 1.0f : 0.0f, 0.12f), 0.0f, 1.0f);
+    painter.rect_filled(r, scale_colour(hover_button_fill(palette), t), 6.0f);
+    if (active) painter.rect_filled(r, selected_button_fill(palette), 6.0f);
+    if (resp.hovered) set_cursor(Cursor::PointingHand);
+    paint_text_at(painter, r.center(), 0.5f, 0.5f, kButtonFont, active ? palette[kAccent] : palette[kStrongText], text);
+    hover_text(resp, hover);
+    return resp.clicked;
+}
+
+bool legend_icon_button(float& cursor_x, float row_y, std::string_view icon, std::string_view hover,
+                        std::string_view id, WidgetId salt, const ThemePalette& palette, const ChartColors& colors,
+                        Painter& painter) {
+    const Rect r{{cursor_x, row_y - 2.0f}, {cursor_x + 20.0f, row_y + 16.0f}};
+    cursor_x += 22.0f;
+    const Response resp = interact(r, widget_id(id) ^ salt, Sense::Click);
+    if (resp.hovered) painter.rect_filled(r, hover_button_fill(palette), 4.0f);
+    paint_text_at(painter, r.center(), 0.5f, 0.5f, FontSpec{FontFamily::Proportional, 13.0f}, colors.text_weak, icon);
+    hover_text(resp, hover);
+    return resp.clicked;
+}
+
+void paint_arrow(Painter& painter, float width, Rgba colour, Vec2 tail, Vec2 tip) {
+    const float dx = tip.x - tail.x, dy = tip.y - tail.y;
+    const float len = std::sqrt(dx * dx + dy * dy);
+    if (!(len >= 8.0f)) return;
+    painter.line(tail, tip, colour, width);
+    const Vec2 u{dx / len, dy / len};
+    const Vec2 p{-4.0f * u.y, 4.0f * u.x};
+    const Vec2 back{tip.x - 6.0f * u.x, tip.y - 6.0f * u.y};
+    painter.line(tip, {back.x + p.x, back.y + p.y}, colour, width);
+    painter.line(tip, {back.x - p.x, back.y - p.y}, colour, width);
+}
+
+}  // namespace orv::app

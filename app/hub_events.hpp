@@ -1,0 +1,36 @@
+// The one place that drains the data hub's events: each kind is routed by
+// kind and request id to the module that owns it.
+#pragma once
+
+#include "app/hub_events_state.hpp"
+#include "data/hub.hpp"
+
+#include <cstdint>
+#include <vector>
+
+namespace orv::app {
+
+class App;
+
+// What the router may touch: the charts in routing order (the active chart
+// first, then the layout's other charts), the router's state and the clocks.
+struct HubTargets {
+    std::vector<Chart*> charts;
+    HubEventsState* state = nullptr;
+    bool demo = false;
+    std::int64_t now_ms = 0;
+    Instant now{};
+};
+
+void route_hub_event(HubTargets& targets, data::HubEvent event);
+
+// Drains the hub's channel without blocking and routes every event, in order.
+void apply_hub_events(App& app);
+
+// The charts of the application in routing order.
+std::vector<Chart*> charts_in_order(App& app);
+
+// Bar length in ms of an interval as the quote folding counts it (a month is 31 days).
+std::int64_t quote_bar_length_ms(core::Timeframe tf);
+
+}  // namespace orv::app

@@ -1,0 +1,64 @@
+// The chart model's bar paths: building the working bars with dividends, one
+// live bar through a chart with 20 studies, and a full history with 10.
+#include "app/chart/mod/chart.hpp"
+#include "app/chart/mod/data_events.hpp"
+#include "app/chart/mod/working_bars.hpp"
+#include "series/builtins/ma.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include "bench/bench_bars.hpp"
+
+namespace {
+
+using namespace orv;
+
+constexpr const char* kStudies[] = {"sma",  "ema", "rsi",  "macd", "bb",   "atr", "stoch", "cci", "wma", "obv",
+                                    "vwma", "adx", "dema", "tema", "hma",  "roc", "mom",   "mfi", "kc",  "willr"};
+
+app::Chart chart_with(std::size_t studies) {
+    core::Symbol symbol;
+    symbol.id = "BINANCE:BTCUSDT";
+    symbol.timezone = "UTC";
+    app::Chart chart = app::new_chart(1, symbol, 1, core::TimeUnit::Minute);
+    std::size_t added = 0;
+    for (std::size_t i = 0; added < studies; ++i) {
+        const series::BuiltinEntry* e = series::find_builtin(kStudies[i % std::size(kStudies)]);
+        if (!e) continue;
+        app::add_study(chart, series::create_study(*e, series::default_inputs(e->inputs)), {}, std::nullopt, true);
+        ++added;
+    }
+    return chart;
+}
+
+void BM_BuildAdjustedBars(benchmark::State& state) {
+    app::Chart chart = chart_with(0);
+    chart.raw_bars = bench::random_walk(100'000);
+    chart.adj = true;
+    chart.corporate_events = data::ChartEventsData{};
+    for (int i = 1; i <= 50; ++i) chart.corporate_events->dividends.push_back({std::int64_t(i) * 2'000 * 60'000, 0.05});
+    for (auto _ : state) benchmark::DoNotOptimize(app::build_adjusted_bars(chart));
+}
+BENCHMARK(BM_BuildAdjustedBars)->Unit(benchmark::kMillisecond);
+
+void BM_LiveBarWith20Studies(benchmark::State& state) {
+    app::Chart chart = chart_with(20);
+    app::set_chart_bars(chart, bench::random_walk(100'000), false);
+    series::Bar bar = chart.raw_bars.back();
+    double step = 0.01;
+    for (auto _ : state) {
+        bar.close += step;
+        step = -step;
+        app::apply_chart_data_event(chart, data::ev::LiveBar{bar, 1});
+    }
+}
+BENCHMARK(BM_LiveBarWith20Studies)->Unit(benchmark::kMicrosecond);
+
+void BM_HistoryWith10Studies(benchmark::State& state) {
+    app::Chart chart = chart_with(10);
+    const std::vector<series::Bar> bars = bench::random_walk(100'000);
+    for (auto _ : state) app::apply_chart_data_event(chart, data::ev::ChartBars{bars, 1, false});
+}
+BENCHMARK(BM_HistoryWith10Studies)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,341 @@
+#include "data/watch_quotes.hpp"
+
+#include "data/providers/quote_routing.hpp"
+
+#include "base/thread.hpp"
+#include "core/markets.hpp"
+#include "core/sessions.hpp"
+#include "core/symbol_text.hpp"
+#include "data/builder.hpp"
+#include "data/demo.hpp"
+#include "data/expr.hpp"
+#include "data/expr_source.hpp"
+#include "data/providers/crypto/binance.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <thread>
+
+namespace orv::data {
+
+using nlohmann::json;
+
+namespace {
+
+struct Expression {
+    std::string id;
+    ParsedExpression parsed;
+};
+
+struct Lists {
+    std::vector<core::Symbol> plain;
+    std::vector<Expression> expressions;
+    std::vector<core::Symbol> binance;  // spot pairs on the combined stream
+    std::vector<core::Symbol> polled;   // the rest of `plain`
+};
+
+bool is_stop(const std::optional<SessionControl>& m) { return m && m->kind == SessionControl::Kind::Stop; }
+
+// Sends quotes, and the quote of every formula whose terms all have one.
+class QuoteSink {
+public:
+    QuoteSink(HubEventSink sink, std::vector<Expression> expressions)
+        : sink_(std::move(sink)), expressions_(std::move(expressions)) {}
+
+    void send(const std::string& id, double last, double prev_close) {
+        emit_hub_event(sink_, ev::Quote{id, last, prev_close, std::nullopt});
+        quotes_[id] = {last, prev_close};
+        for (const Expression& e : expressions_) {
+            const auto& terms = e.parsed.symbols;
+            if (std::find(terms.begin(), terms.end(), id) == terms.end()) continue;
+            lasts_.clear();
+            prevs_.clear();
+            for (const auto& t : terms) {
+                auto it = quotes_.find(t);
+                if (it == quotes_.end()) break;
+                lasts_.push_back(it->second.first);
+                prevs_.push_back(it->second.second);
+            }
+            if (lasts_.size() != terms.size()) continue;
+            emit_hub_event(sink_, ev::Quote{e.id, eval_expression(e.parsed.root, lasts_),
+                                            eval_expression(e.parsed.root, prevs_), std::nullopt});
+        }
+    }
+
+private:
+    HubEventSink sink_;
+    std::vector<Expression> expressions_;
+    std::map<std::string, std::pair<double, double>> quotes_;
+    std::vector<double> lasts_, prevs_;
+};
+
+core::Symbol term_record(const std::string& term) {
+    core::Symbol s;
+    s.id = term;
+    s.timezone = std::string(exchange_time_zone(term));
+    s.tick_size = 0.01;
+    s.kind = term.starts_with("BINANCE:") ? core::AssetClass::Crypto : core::AssetClass::Stock;
+    return s;
+}
+
+Lists build_lists(const std::vector<core::Symbol>& symbols, bool demo, const std::set<std::string>& tastytrade_ids) {
+    Lists l;
+    auto has_plain = [&](const std::string& id) {
+        return std::any_of(l.plain.begin(), l.plain.end(), [&](const core::Symbol& s) { return s.id == id; });
+    };
+    for (const core::Symbol& s : symbols) {
+        if (!demo && core::symbol_exchange(s.id) == "TASTYTRADE") continue;
+        std::string formula = s.id;
+        if (auto segments = lookup_index_formulas(s.id); segments && !segments->empty()) formula = segments->back().formula;
+        // "TASTYTRADE:/ES" names a futures root, not a division.
+        const bool tastytrade = core::symbol_exchange(s.id) == "TASTYTRADE";
+        auto parsed = tastytrade ? std::nullopt : parse_expression(formula);
+        if (parsed && is_symbol_expression(formula)) {
+            for (const auto& term : parsed->symbols)
+                if (!has_plain(term)) l.plain.push_back(term_record(term));
+            l.expressions.push_back({s.id, std::move(*parsed)});
+            continue;
+        }
+        if (!has_plain(s.id)) l.plain.push_back(s);
+    }
+    if (!demo)
+        std::erase_if(l.plain, [&](const core::Symbol& s) {
+            return core::symbol_exchange(s.id) == "TASTYTRADE" || tastytrade_ids.contains(s.id);
+        });
+    for (const core::Symbol& s : l.plain) {
+        const bool binance = s.id.starts_with("BINANCE:") && !core::symbol_ticker(s.id).ends_with(".P");
+        (binance ? l.binance : l.polled).push_back(s);
+    }
+    return l;
+}
+
+void demo_pass(const Lists& lists, QuoteSink& quotes, const HubEventSink& sink, std::int64_t now_ms) {
+    for (const core::Symbol& s : lists.plain) {
+        auto [last, prev] = demo_quote(s, now_ms);
+        quotes.send(s.id, last, prev);
+        const bool share = s.kind == core::AssetClass::Stock || s.kind == core::AssetClass::Fund;
+        if (core::market_of_symbol(s) != core::Market::UnitedStates || !share) continue;
+        const double frac = last - std::trunc(last);
+        const double ext = last * (1 + 0.03 * (frac - 0.5));
+        auto phase = core::us_extended_phase(now_ms);
+        const bool shown = (phase == ExtendedPhase::PreMarket || phase == ExtendedPhase::AfterHours) &&
+                           std::isfinite(last) && last > 0 && std::isfinite(ext) && ext > 0;
+        emit_hub_event(sink, ev::ExtendedQuote{s.id, ext, last, now_ms, shown ? phase : ExtendedPhase::Outside});
+    }
+}
+
+// Polls the snapshot quotes of `symbols` until the gate closes.
+void snapshot_loop(std::vector<core::Symbol> symbols, std::shared_ptr<SessionGate> gate, QuoteSender quotes,
+                   QuoteWatchConfig config) {
+    for (;;) {
+        for (const core::Symbol& s : symbols) {
+            if (!gate->open()) return;
+            if (auto q = config.snapshot(s)) quotes.send(WatchQuote{s.id, q->first, q->second, std::nullopt});
+        }
+        const auto until = std::chrono::steady_clock::now() + config.snapshot_every;
+        while (std::chrono::steady_clock::now() < until) {
+            if (!gate->open()) return;
+            std::this_thread::sleep_for(config.slice);
+        }
+    }
+}
+
+struct WatchInputs {
+    HubEventSink sink;
+    base::Receiver<SessionControl> control;
+    std::shared_ptr<SessionGate> gate;
+    std::vector<core::Symbol> symbols;
+    bool demo = false;
+    std::vector<core::Symbol> tastytrade_symbols;
+    std::optional<TastytradeQuoteFeed> tastytrade;
+    std::set<std::string> tastytrade_ids;
+    QuoteWatchConfig config;
+    std::shared_ptr<std::atomic<int>> live;  // counts this watch's threads
+};
+
+// Counts a thread from its start to its end.
+struct LiveThread {
+    std::shared_ptr<std::atomic<int>> live;
+    explicit LiveThread(std::shared_ptr<std::atomic<int>> l) : live(std::move(l)) {}
+    LiveThread(LiveThread&& o) noexcept = default;
+    ~LiveThread() {
+        if (live) live->fetch_sub(1);
+    }
+};
+
+void watch_quotes_job(WatchInputs in) {
+    if (!in.live) in.live = std::make_shared<std::atomic<int>>(0);
+    const base::Clock& clock = *in.config.crypto.clock;
+    Lists lists = build_lists(in.symbols, in.demo, in.tastytrade_ids);
+    QuoteSink quotes(in.sink, std::move(lists.expressions));
+    if (in.demo) return demo_pass(lists, quotes, in.sink, clock.now_ms());
+
+    auto [feed_tx, feed_rx] = base::make_channel<WatchQuote>();
+    auto start_thread = [&](std::string name, auto body) {
+        in.live->fetch_add(1);
+        LiveThread counted(in.live);
+        try {
+            base::NamedThread t(std::move(name), [body = std::move(body), counted = std::move(counted)]() mutable {
+                body();
+            });
+            t.detach();
+        } catch (const std::system_error&) {
+            // A feed that cannot start leaves its symbols without quotes.
+        }
+    };
+    if (in.tastytrade && !in.tastytrade_symbols.empty())
+        start_thread("data-tastytrade-watchlist",
+                     [feed = *in.tastytrade, symbols = in.tastytrade_symbols, gate = in.gate, tx = feed_tx] {
+                         feed(symbols, gate, tx);
+                     });
+    if (!lists.polled.empty() && in.config.snapshot)
+        start_thread("quote-stream", [symbols = lists.polled, gate = in.gate, tx = feed_tx, cfg = in.config] {
+            snapshot_loop(symbols, gate, tx, cfg);
+        });
+
+    // Quotes from the feed threads; false once a Stop arrived.
+    auto step = [&]() {
+        while (auto q = feed_rx.try_recv()) {
+            if (q->error) emit_hub_event(in.sink, ev::Quote{q->symbol_id, std::nan(""), 0, q->error});
+            else quotes.send(q->symbol_id, q->last, q->prev_close);
+        }
+        while (auto m = in.control.try_recv())
+            if (is_stop(m)) return false;
+        return in.gate->open();
+    };
+    auto wait = [&](std::chrono::milliseconds d) {
+        const auto until = clock.mono() + d;
+        while (clock.mono() < until) {
+            if (!step()) return false;
+            clock.sleep_for(in.config.slice);
+        }
+        return true;
+    };
+
+    if (lists.binance.empty()) {
+        while (wait(std::chrono::milliseconds(2'000))) {
+        }
+        return;
+    }
+    std::string path = "/stream?streams=";
+    for (std::size_t i = 0; i < lists.binance.size(); ++i) {
+        std::string name = crypto::url_escape(std::string(core::symbol_ticker(lists.binance[i].id)));
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        path += (i ? "/" : "") + name + "@kline_1d";
+    }
+    std::chrono::milliseconds backoff{1'000};
+    for (;;) {
+        const auto started = clock.mono();
+        bool stop = false;
+        if (auto c = crypto::binance_ws_connect(in.config.crypto, path)) {
+            WsKeepalive keepalive = WsKeepalive::starting_now(clock);
+            for (;;) {
+                auto r = read_ws_text(*c, keepalive);
+                if (!r) break;
+                if (r->kind == WsRead::Kind::Text)
+                    if (auto t = parse_binance_ticker(r->text)) quotes.send("BINANCE:" + t->ticker, t->price, t->prev_close);
+                if (!step()) {
+                    stop = true;
+                    close_websocket(*c);
+                    break;
+                }
+            }
+        }
+        if (stop) return;
+        if (clock.mono() - started > std::chrono::seconds(60)) backoff = std::chrono::milliseconds(1'000);
+        if (!wait(backoff)) return;
+        backoff = std::min(backoff, std::chrono::milliseconds(15'000)) * 2;
+    }
+}
+
+}  // namespace
+
+bool tastytrade_routed(const core::Symbol& symbol, std::size_t index, std::uint64_t watchlist_count) {
+    if (index >= watchlist_count) return false;
+    const std::string_view ex = core::symbol_exchange(symbol.id);
+    if (ex == "TASTYTRADE") return true;
+    const bool share = symbol.kind == core::AssetClass::Stock || symbol.kind == core::AssetClass::Fund;
+    return share && (ex == "NYSE" || ex == "NASDAQ" || ex == "AMEX");
+}
+
+std::optional<BinanceTicker> parse_binance_ticker(std::string_view text) {
+    json v = json::parse(text, nullptr, false);
+    if (!v.is_object()) return std::nullopt;
+    auto data = v.find("data");
+    if (data == v.end() || !data->is_object()) return std::nullopt;
+    auto k = data->find("k");
+    if (k == data->end() || !k->is_object()) return std::nullopt;
+    auto s = k->find("s");
+    auto c = k->find("c");
+    auto o = k->find("o");
+    if (s == k->end() || !s->is_string() || c == k->end() || o == k->end()) return std::nullopt;
+    auto price = crypto::lenient_number(*c);
+    auto prev = crypto::lenient_number(*o);
+    if (!price || !prev) return std::nullopt;
+    return BinanceTicker{s->get<std::string>(), *price, *prev};
+}
+
+void spawn_quote_watch(QuoteWatchState& watch, bool demo, const HubEventSink& sink, const TastytradeQuoteFeed* tastytrade,
+                       bool restarted, const QuoteWatchConfig& config) {
+    if (watch.running) {
+        watch.running->gate->close();
+        watch.running->control.send(SessionControl{SessionControl::Kind::Stop, 0});
+        watch.running.reset();
+    }
+    std::vector<core::Symbol> routed;
+    std::set<std::string> ids;
+    if (tastytrade && !demo) {
+        for (std::size_t i = 0; i < watch.symbols.size(); ++i)
+            if (tastytrade_routed(watch.symbols[i], i, watch.watchlist_count)) {
+                routed.push_back(watch.symbols[i]);
+                ids.insert(watch.symbols[i].id);
+            }
+    }
+    const bool changed = ids != watch.tastytrade_ids;
+    if (changed || (restarted && !ids.empty())) {
+        watch.tastytrade_ids = ids;
+        emit_hub_event(sink, ev::WatchedSymbols{ids, restarted});
+    }
+    if (watch.symbols.empty()) return;
+
+    auto [tx, rx] = base::make_channel<SessionControl>();
+    auto gate = std::make_shared<SessionGate>();
+    WatchInputs in;
+    in.sink = sink;
+    in.sink.gate = gate;
+    in.control = std::move(rx);
+    in.gate = gate;
+    in.symbols = watch.symbols;
+    in.demo = demo;
+    in.tastytrade_symbols = std::move(routed);
+    if (tastytrade && !in.tastytrade_symbols.empty()) in.tastytrade = *tastytrade;
+    in.tastytrade_ids = std::move(ids);
+    in.config = config;
+    if (!in.config.snapshot) in.config.snapshot = daily_snapshot_quote;
+    in.live = watch.live;
+    watch.live->fetch_add(1);
+    LiveThread counted(watch.live);
+    try {
+        base::NamedThread t("data-quotes", [in = std::move(in), counted = std::move(counted)]() mutable {
+            watch_quotes_job(std::move(in));
+        });
+        t.detach();
+    } catch (const std::system_error&) {
+        return;
+    }
+    watch.running = SessionHandle{std::move(tx), std::move(gate)};
+}
+
+bool wait_for_quote_watch(const QuoteWatchState& watch, std::chrono::milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (watch.live->load() > 0) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+}  // namespace orv::data

@@ -1,0 +1,74 @@
+// Live quotes for the shown watchlist and whatever else the interface wants
+// quoted: one replaceable watch on a "data-quotes" thread. Binance spot pairs
+// share one combined stream of daily candles, formulas are quoted from their
+// terms, tastytrade-routed stocks come from the tastytrade feed, and every
+// other symbol from a daily snapshot of its source.
+#pragma once
+
+#include "base/channel.hpp"
+#include "data/chart_session.hpp"
+#include "data/hub.hpp"
+#include "data/providers/crypto/crypto_common.hpp"
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <functional>
+#include <set>
+
+namespace orv::data {
+
+// One quote from a feed thread to the watch.
+struct WatchQuote {
+    std::string symbol_id;
+    double last = 0;
+    double prev_close = 0;  // 0: missing
+    std::optional<std::string> error;  // the feed could not resolve the symbol
+};
+using QuoteSender = base::Sender<WatchQuote>;
+
+// Runs the tastytrade watchlist feed for these symbols until the gate closes.
+using TastytradeQuoteFeed =
+    std::function<void(std::vector<core::Symbol> symbols, std::shared_ptr<SessionGate> gate, QuoteSender quotes)>;
+
+struct QuoteWatchConfig {
+    crypto::CryptoConfig crypto;  // the Binance stream hosts and the clock
+    // A symbol's (last, previous close) from its daily bars; none when unavailable.
+    std::function<std::optional<std::pair<double, double>>(const core::Symbol&)> snapshot;
+    std::chrono::milliseconds snapshot_every{30'000};
+    std::chrono::milliseconds slice{200};  // one sleep of a wait
+};
+
+// The hub's quote-watch state, owned by the hub thread.
+struct QuoteWatchState {
+    std::vector<core::Symbol> symbols;
+    std::uint64_t watchlist_count = 0;
+    std::optional<SessionHandle> running;
+    std::set<std::string> tastytrade_ids;  // the set last announced
+    // Threads of watches started so far that have not ended yet; a stopped
+    // watch's threads finish on their own, and shutdown waits for them.
+    std::shared_ptr<std::atomic<int>> live = std::make_shared<std::atomic<int>>(0);
+};
+
+// Waits (at most `limit`) until every thread of the stopped watches has
+// ended; false when some are still running.
+bool wait_for_quote_watch(const QuoteWatchState& watch, std::chrono::milliseconds limit);
+
+// Whether entry `index` of a watch is served by tastytrade (when a client exists).
+bool tastytrade_routed(const core::Symbol& symbol, std::size_t index, std::uint64_t watchlist_count);
+
+// Stops the running watch, announces a changed tastytrade set and starts the
+// new watch (none for an empty list). Runs on the hub thread.
+void spawn_quote_watch(QuoteWatchState& watch, bool demo, const HubEventSink& sink, const TastytradeQuoteFeed* tastytrade,
+                       bool restarted, const QuoteWatchConfig& config = {});
+
+// The Binance combined-stream message's (ticker, price, previous close).
+struct BinanceTicker {
+    std::string ticker;
+    double price = 0;
+    double prev_close = 0;
+};
+std::optional<BinanceTicker> parse_binance_ticker(std::string_view text);
+
+
+}  // namespace orv::data

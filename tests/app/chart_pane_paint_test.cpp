@@ -1,0 +1,555 @@
+// What the chart pane paints, read back from the recording painter: which
+// candles in which colours, lines, plots, labels and readouts, in which order.
+#include "app/chart/ui/colors.hpp"
+#include "app/chart/ui/crosshair.hpp"
+#include "app/chart/ui/layers.hpp"
+#include "app/chart/ui/main_series.hpp"
+#include "app/chart/ui/pane_frame.hpp"
+#include "app/chart/ui/study_plots.hpp"
+
+#include "app/theme.hpp"
+#include "chart_pane_fixture.hpp"
+#include "core/markets.hpp"
+#include "series/builtins/ma.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace orv::app {
+namespace {
+
+using testing::bar_at;
+using testing::bars_from_closes;
+using testing::chart_with;
+using Kind = RecordingPainter::Kind;
+using Shape = RecordingPainter::Shape;
+
+// The rectangles of a mesh (four vertices each), as (left, top, right, bottom, colour).
+struct MeshRect {
+    float l, t, r, b;
+    Rgba c;
+};
+std::vector<MeshRect> rects_of(const Shape& mesh) {
+    std::vector<MeshRect> out;
+    for (std::size_t i = 0; i + 3 < mesh.points.size(); i += 4)
+        out.push_back({mesh.points[i].x, mesh.points[i].y, mesh.points[i + 3].x, mesh.points[i + 3].y, mesh.colours[i]});
+    return out;
+}
+
+std::vector<std::string> texts(const RecordingPainter& p) {
+    std::vector<std::string> out;
+    for (const Shape* s : p.of_kind(Kind::Text)) out.push_back(s->text);
+    return out;
+}
+
+bool has_text(const RecordingPainter& p, std::string_view t) {
+    const auto all = texts(p);
+    return std::find(all.begin(), all.end(), t) != all.end();
+}
+
+const Rgba kUp = premultiplied(0x089981FF);
+const Rgba kDown = premultiplied(0xF23645FF);
+
+struct SeriesPaint {
+    RecordingPainter painter;
+    PaintScratch scratch;
+    void paint(const Chart& chart, std::size_t first, std::size_t last, float spacing = 10.0f, Rect rect = {{0, 0}, {400, 200}}) {
+        const BarView view{double(chart.bars.size()) - 1.0, 380.0f, spacing};
+        const ScaleWindow scale{0.0, 200.0, rect.min.y, rect.max.y, false};
+        paint_main_series(painter, scratch, chart, scale, view, first, last, 1.0f, rect);
+    }
+};
+
+TEST(MainSeries, CandlesAreTwoMeshesWicksFirstInTheUpAndDownColours) {
+    Chart chart = chart_with({bar_at(0, 100, 120, 90, 110), bar_at(1, 110, 115, 80, 90), bar_at(2, 90, 130, 85, 125),
+                              bar_at(3, 125, 126, 100, 101)});
+    SeriesPaint p;
+    p.paint(chart, 1, 3);  // bar 0 is out of view
+    const auto meshes = p.painter.of_kind(Kind::Mesh);
+    ASSERT_EQ(meshes.size(), 2u);
+    const auto wicks = rects_of(*meshes[0]);
+    const auto bodies = rects_of(*meshes[1]);
+    ASSERT_EQ(wicks.size(), 3u);
+    ASSERT_EQ(bodies.size(), 3u);  // borders equal the bodies' colours: none
+    EXPECT_EQ(bodies[0].c, kDown);
+    EXPECT_EQ(bodies[1].c, kUp);
+    EXPECT_EQ(bodies[2].c, kDown);
+    EXPECT_EQ(wicks[1].c, kUp);
+    EXPECT_FLOAT_EQ(bodies[1].r - bodies[1].l, 8.0f);  // 0.8 x spacing
+    EXPECT_LT(bodies[0].l, bodies[1].l);             // oldest on the left
+}
+
+TEST(MainSeries, DojiKeepsAOnePixelBodyAndNarrowBarsLoseTheirBorders) {
+    Chart chart = chart_with({bar_at(0, 100, 110, 90, 100), bar_at(1, 100, 110, 90, 105)});
+    chart.style.kind = ChartType::HollowCandles;
+    SeriesPaint p;
+    p.paint(chart, 0, 1, 2.5f);
+    const auto meshes = p.painter.of_kind(Kind::Mesh);
+    ASSERT_EQ(meshes.size(), 2u);
+    const auto wicks = rects_of(*meshes[0]);
+    const auto bodies = rects_of(*meshes[1]);
+    ASSERT_EQ(bodies.size(), 1u);  // the hollow up candle has no fill and, this narrow, no border
+    EXPECT_FLOAT_EQ(bodies[0].b - bodies[0].t, 1.0f);
+    EXPECT_FLOAT_EQ(bodies[0].r - bodies[0].l, 2.5f);
+    EXPECT_FLOAT_EQ(wicks[0].r - wicks[0].l, 1.0f);
+}
+
+TEST(MainSeries, HollowCandlesTakeTheirBorderFromTheReferencePrice) {
+    Chart chart = chart_with({bar_at(0, 100, 130, 90, 120), bar_at(1, 100, 118, 95, 110)});
+    chart.style.kind = ChartType::HollowCandles;
+    chart.style.color_on_prev_close = true;  // 110 < 120: a down candle, hollow as close > open
+    SeriesPaint p;
+    p.paint(chart, 1, 1);
+    const auto bodies = rects_of(*p.painter.of_kind(Kind::Mesh)[1]);
+    ASSERT_EQ(bodies.size(), 4u);  // four border edges, no fill
+    for (const auto& r : bodies) EXPECT_EQ(r.c, premultiplied(chart.style.down_border));
+}
+
+TEST(MainSeries, StudyBarColoursOverrideCandlesOnlyFromShownMainPaneStudies) {
+    Chart chart = chart_with({bar_at(0, 100, 120, 90, 110), bar_at(1, 110, 115, 80, 90)});
+    StudyEntry s;
+    s.instance.outputs.bar_colors = {0, 0xFFEB3BFF};
+    chart.studies.push_back(std::move(s));
+    SeriesPaint p;
+    p.paint(chart, 0, 1);
+    auto bodies = rects_of(*p.painter.of_kind(Kind::Mesh)[1]);
+    EXPECT_EQ(bodies[0].c, kUp);
+    EXPECT_EQ(bodies[1].c, premultiplied(0xFFEB3BFF));
+    chart.studies[0].pane = 3;  // in a sub-pane it does not colour bars
+    SeriesPaint q;
+    q.paint(chart, 0, 1);
+    EXPECT_EQ(rects_of(*q.painter.of_kind(Kind::Mesh)[1])[1].c, kDown);
+}
+
+TEST(MainSeries, BricksHaveNoWicks) {
+    Chart chart = chart_with({bar_at(0, 100, 120, 90, 110), bar_at(1, 110, 115, 80, 90)});
+    chart.style.kind = ChartType::Renko;
+    SeriesPaint p;
+    p.paint(chart, 0, 1);
+    const auto meshes = p.painter.of_kind(Kind::Mesh);
+    ASSERT_EQ(meshes.size(), 1u);  // bodies only
+}
+
+TEST(MainSeries, LineTypesAreOnePolyline) {
+    Chart chart = chart_with(bars_from_closes({100, 110, 105, 120}, 0, 1));
+    struct Case {
+        ChartType kind;
+        std::size_t points, circles, meshes;
+        float spacing;
+    } cases[] = {
+        {ChartType::Line, 4, 0, 0, 10.0f},       {ChartType::StepLine, 7, 0, 0, 10.0f},
+        {ChartType::LineMarkers, 4, 4, 0, 10.0f}, {ChartType::LineMarkers, 4, 0, 0, 2.0f},
+        {ChartType::Area, 4, 0, 1, 10.0f},
+    };
+    for (const Case& c : cases) {
+        chart.style.kind = c.kind;
+        SeriesPaint p;
+        p.paint(chart, 0, 3, c.spacing);
+        const auto lines = p.painter.of_kind(Kind::Polyline);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0]->points.size(), c.points);
+        EXPECT_EQ(lines[0]->colour, premultiplied(chart.style.line_color));
+        EXPECT_EQ(p.painter.of_kind(Kind::CircleFilled).size(), c.circles);
+        EXPECT_EQ(p.painter.of_kind(Kind::Mesh).size(), c.meshes);
+        if (c.meshes) EXPECT_EQ(p.painter.shapes().front().kind, Kind::Mesh);  // the fill under the line
+    }
+}
+
+TEST(MainSeries, BaselineSplitsAtItsLevelAndAboveOneHundredSitsAtTheTop) {
+    Chart chart = chart_with(bars_from_closes({50, 150, 60}, 0, 1));
+    chart.style.kind = ChartType::Baseline;
+    SeriesPaint p;
+    p.paint(chart, 0, 2);  // level 50: the middle, price 100
+    const auto lines = p.painter.of_kind(Kind::Polyline);
+    ASSERT_EQ(lines.size(), 3u);  // below, above, below
+    EXPECT_EQ(lines[0]->colour, premultiplied(chart.style.baseline_down));
+    EXPECT_EQ(lines[1]->colour, premultiplied(chart.style.baseline_up));
+    EXPECT_FLOAT_EQ(lines[1]->points.front().y, 100.0f);
+    EXPECT_EQ(p.painter.shapes().front().kind, Kind::Mesh);
+    chart.style.baseline_level = 200;
+    SeriesPaint q;
+    q.paint(chart, 0, 2);
+    EXPECT_FLOAT_EQ(q.painter.of_kind(Kind::CircleFilled).front()->rect.center().y, 0.0f);
+}
+
+TEST(MainSeries, HighLowLabelsAppearFromASpacingOf38) {
+    Chart chart = chart_with({bar_at(0, 100, 120, 90, 110)});
+    chart.style.kind = ChartType::HighLow;
+    SeriesPaint narrow;
+    narrow.paint(chart, 0, 0, 37.0f);
+    EXPECT_TRUE(narrow.painter.of_kind(Kind::Text).empty());
+    SeriesPaint wide;
+    wide.paint(chart, 0, 0, 38.0f);
+    EXPECT_TRUE(has_text(wide.painter, "120.00"));
+    EXPECT_TRUE(has_text(wide.painter, "90.00"));
+}
+
+// A study with one entry row of plots whose values are given per bar.
+struct TestStudy {
+    series::BuiltinEntry entry;
+    StudyEntry study;
+    explicit TestStudy(std::vector<std::vector<double>> values, PlotStyle style = PlotStyle::Line) {
+        entry.id = "test";
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            series::PlotSpec spec;
+            spec.style = style;
+            spec.width = 2;
+            spec.colors = {{"a", 0x2962FFFF}, {"b", 0xFF9800FF}};
+            entry.plots.push_back(spec);
+        }
+        study.instance.outputs.values = std::move(values);
+        study.instance.entry = &entry;
+    }
+};
+
+struct PlotPaint {
+    RecordingPainter painter;
+    PaintScratch scratch;
+    void paint(const StudyEntry& s, std::size_t bars, Rect rect = {{0, 0}, {400, 200}}) {
+        std::vector<Bar> none(bars);
+        const BarView view{double(bars) + 5.0, 380.0f, 10.0f};
+        const ScaleWindow scale{0.0, 100.0, rect.min.y, rect.max.y, false};
+        paint_study_plots(painter, scratch, none, s, scale, view, 0, bars - 1, 1.0f, rect);
+    }
+};
+
+TEST(StudyPlots, ColourChangesKeepTheLineJoinedAndLineBrGapsBreakIt) {
+    const double nan = std::nan("");
+    TestStudy line({{10, 20, 30, 40}});
+    line.study.instance.outputs.plot_flags = {{0, 0, 1, 1}};
+    PlotPaint p;
+    p.paint(line.study, 4);
+    auto paths = p.painter.of_kind(Kind::Polyline);
+    ASSERT_EQ(paths.size(), 2u);
+    EXPECT_EQ(paths[0]->points.back(), paths[1]->points.front());
+    EXPECT_EQ(paths[1]->colour, premultiplied(0xFF9800FF));
+
+    TestStudy br({{10, 20, nan, 40, 50}}, PlotStyle::LineBr);
+    PlotPaint q;
+    q.paint(br.study, 5);
+    paths = q.painter.of_kind(Kind::Polyline);
+    ASSERT_EQ(paths.size(), 2u);  // two separate lines around the missing value
+    EXPECT_EQ(paths[0]->points.size(), 2u);
+    EXPECT_EQ(paths[1]->points.size(), 2u);
+    EXPECT_NE(paths[0]->points.back(), paths[1]->points.front());
+    TestStudy joined({{10, 20, nan, 40, 50}}, PlotStyle::Line);
+    PlotPaint r;
+    r.paint(joined.study, 5);
+    ASSERT_EQ(r.painter.of_kind(Kind::Polyline).size(), 1u);
+    EXPECT_EQ(r.painter.of_kind(Kind::Polyline)[0]->points.size(), 4u);
+}
+
+TEST(StudyPlots, ALoneValueIsADot) {
+    const double nan = std::nan("");
+    TestStudy one({{nan, 20, nan}});
+    PlotPaint p;
+    p.paint(one.study, 3);
+    const auto dots = p.painter.of_kind(Kind::CircleFilled);
+    ASSERT_EQ(dots.size(), 1u);
+    EXPECT_NEAR(dots[0]->rect.width(), 2.0f * 0.8f * 2.0f, 1e-3);
+}
+
+TEST(StudyPlots, HistogramsStartAtTheirBaseKeptInsideThePane) {
+    TestStudy hist({{50, 60}}, PlotStyle::Histogram);
+    hist.entry.plots[0].base = 500.0;  // above the pane
+    PlotPaint p;
+    p.paint(hist.study, 2);
+    const auto rects = rects_of(*p.painter.of_kind(Kind::Mesh)[0]);
+    ASSERT_EQ(rects.size(), 2u);
+    EXPECT_FLOAT_EQ(rects[0].t, 0.0f);
+    TestStudy flat({{0, 0}}, PlotStyle::Columns);
+    PlotPaint q;
+    q.paint(flat.study, 2);
+    EXPECT_FLOAT_EQ(rects_of(*q.painter.of_kind(Kind::Mesh)[0])[0].b - rects_of(*q.painter.of_kind(Kind::Mesh)[0])[0].t, 1.0f);
+}
+
+TEST(StudyPlots, OffsetPlotsRunPastTheLastBar) {
+    TestStudy shifted({{10, 20, 30, 40}});
+    shifted.entry.plots[0].offset = std::int64_t{3};
+    PlotPaint p;
+    p.paint(shifted.study, 4);
+    const auto paths = p.painter.of_kind(Kind::Polyline);
+    ASSERT_EQ(paths.size(), 1u);
+    ASSERT_EQ(paths[0]->points.size(), 4u);
+    const BarView view{9.0, 380.0f, 10.0f};
+    EXPECT_FLOAT_EQ(paths[0]->points.back().x, view.index_to_x(6.0));
+}
+
+TEST(StudyPlots, FillsSkipBarsWhereEitherPlotHasNoValue) {
+    const double nan = std::nan("");
+    TestStudy band({{60, 70, 80, 90}, {40, nan, 50, 60}});
+    series::FillSpec fill;
+    fill.first = 0;
+    fill.second = 1;
+    fill.colors = {{"f", 0x2962FF40}};
+    band.entry.fills.push_back(fill);
+    PlotPaint p;
+    p.paint(band.study, 4);
+    const Shape& mesh = *p.painter.of_kind(Kind::Mesh)[0];
+    EXPECT_EQ(mesh.indices.size(), 6u);  // only bars 2 and 3 have both: one quad of two triangles
+    EXPECT_EQ(p.painter.shapes().front().kind, Kind::Mesh);  // fills under the lines
+}
+
+TEST(StudyPlots, LabelShapesPickTheirTextColourByLuma) {
+    TestStudy marks({{50}}, PlotStyle::Shape);
+    marks.entry.plots[0].shape = series::ShapeMark{"B", 13.0f, series::ShapeKind::LabelUp, series::ShapeLocation::Absolute};
+    marks.entry.plots[0].colors = {{"light", 0xFFEB3BFF}};
+    PlotPaint p;
+    p.paint(marks.study, 1);
+    ASSERT_EQ(p.painter.of_kind(Kind::Text).size(), 1u);
+    EXPECT_EQ(p.painter.of_kind(Kind::Text)[0]->colour, kDarkText);
+    marks.entry.plots[0].colors = {{"dark", 0x2962FFFF}};
+    PlotPaint q;
+    q.paint(marks.study, 1);
+    EXPECT_EQ(q.painter.of_kind(Kind::Text)[0]->colour, (Rgba{255, 255, 255, 255}));
+}
+
+TEST(ChartLayers, WatermarkTextAndSize) {
+    Chart chart = chart_with({});
+    chart.tf = core::Timeframe{1, core::TimeUnit::Day};
+    EXPECT_EQ(watermark_text(chart), "AAPL, 1D");
+    EXPECT_FLOAT_EQ(watermark_size(600.0f), 50.0f);
+    EXPECT_FLOAT_EQ(watermark_size(120.0f), 18.0f);
+    EXPECT_FLOAT_EQ(watermark_size(1200.0f), 56.0f);
+}
+
+TEST(ChartLayers, ExtendedHoursShadeUsStockBarsBeforeTheOpenAndFromTheClose) {
+    // 2026-03-04 (EST, UTC-5): 09:25, 09:30, 15:55, 16:00 and 16:05 New York time.
+    const std::int64_t day = 20'516LL * 86'400'000;
+    auto ny = [&](int h, int m) { return day + (h + 5) * 3'600'000LL + m * 60'000LL; };
+    std::vector<Bar> bars{bar_at(ny(9, 20), 1, 1, 1, 1), bar_at(ny(9, 25), 1, 1, 1, 1), bar_at(ny(9, 30), 1, 1, 1, 1),
+                          bar_at(ny(15, 55), 1, 1, 1, 1), bar_at(ny(16, 0), 1, 1, 1, 1), bar_at(ny(16, 5), 1, 1, 1, 1)};
+    Chart chart = chart_with(bars, core::TimeUnit::Minute, 5);
+    chart.symbol = testing::test_symbol("NASDAQ:AAPL");
+    chart.ext = true;
+    ASSERT_EQ(core::market_of_symbol(chart.symbol), core::Market::UnitedStates);
+    std::vector<ExtendedRun> runs;
+    extended_hours_runs(chart, 0, 5, runs);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].first, 0u);
+    EXPECT_EQ(runs[0].last, 1u);
+    EXPECT_FALSE(runs[0].after_hours);
+    EXPECT_EQ(runs[1].first, 4u);
+    EXPECT_EQ(runs[1].last, 5u);
+    EXPECT_TRUE(runs[1].after_hours);
+    chart.tf = core::Timeframe{1, core::TimeUnit::Day};
+    extended_hours_runs(chart, 0, 5, runs);
+    EXPECT_TRUE(runs.empty());
+}
+
+TEST(ChartLayers, SeasonalityDrawsEachYearWithItsLabelAndTheMonthNames) {
+    std::vector<series::SeasonalCurve> curves(2);
+    curves[0].year = 2024;
+    curves[0].points = {{0.0, 0.0}, {1.0, 10.0}};  // ends at the right edge: label to the left
+    curves[1].year = 2025;
+    curves[1].points = {{0.0, 0.0}, {0.5, -5.0}};
+    PaneLayout pane;
+    pane.rect = Rect{{0, 300}, {500, 500}};
+    pane.scale = ScaleWindow{-10.0, 20.0, 300.0f, 500.0f, false};
+    RecordingPainter p;
+    PaintScratch scratch;
+    const ChartColors colors = chart_colors(ChartStyle{}, theme_by_name("Orvantis Dark"));
+    paint_seasonality(p, scratch, curves, pane, colors);
+    const auto lines = p.of_kind(Kind::Polyline);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_FLOAT_EQ(lines[0]->width, 1.25f);
+    EXPECT_FLOAT_EQ(lines[1]->width, 2.0f);
+    EXPECT_EQ(lines[1]->colour, premultiplied(0x2962FFFF));  // the newest year takes the first colour
+    EXPECT_EQ(lines[0]->colour, premultiplied(0xFF9800FF));
+    const auto all = texts(p);
+    EXPECT_EQ(std::count(all.begin(), all.end(), "Jan"), 1);
+    EXPECT_EQ(std::count(all.begin(), all.end(), "Dec"), 1);
+    for (const Shape* t : p.of_kind(Kind::Text)) {
+        if (t->text == "2024") EXPECT_LT(t->rect.max.x, 492.0f + 0.01f);  // right-aligned left of its end
+        if (t->text == "2025") EXPECT_GT(t->rect.min.x, 250.0f);
+    }
+}
+
+// A whole pane painted on an 800 x 600 cell.
+struct PanePaint {
+    RecordingPainter painter;
+    PaneBuffers buffers;
+    ChartUiState state;
+    PaneFrame frame;
+    void paint(Chart& chart, std::optional<Vec2> pointer, std::int64_t now_ms = 0) {
+        std::vector<PaneAction> actions;
+        frame = compute_pane_frame(chart, state, painter, Rect{{0, 0}, {800, 600}}, 1.0f, now_ms, actions);
+        settle_pane_frame(chart, frame);
+        const ThemePalette palette = theme_by_name("Orvantis Dark");
+        paint_chart_pane(painter, buffers, chart, state, frame, chart_colors(chart.style, palette), palette, pointer,
+                         now_ms);
+    }
+};
+
+Chart hourly_chart(std::size_t n) {
+    std::vector<double> closes;
+    for (std::size_t i = 0; i < n; ++i) closes.push_back(100.0 + double(i % 7));
+    return chart_with(bars_from_closes(closes, 20'440LL * 86'400'000, 3'600'000));
+}
+
+TEST(ChartPanePaint, BackgroundThenContentsThenAxesAndTheLastPriceBadge) {
+    Chart chart = hourly_chart(50);
+    PanePaint p;
+    p.paint(chart, std::nullopt);
+    const auto& shapes = p.painter.shapes();
+    ASSERT_GT(shapes.size(), 3u);
+    EXPECT_EQ(shapes[1].kind, Kind::RectFilled);  // the background, inside the cell's clip
+    EXPECT_EQ(shapes[1].rect, (Rect{{0, 0}, {800, 600}}));
+    EXPECT_TRUE(has_text(p.painter, "AAPL, 1h"));
+    EXPECT_TRUE(has_text(p.painter, "100.00"));  // the last close on its badge
+    bool axis_label = false;
+    for (const Shape* t : p.painter.of_kind(Kind::Text))
+        if (t->rect.min.x >= p.frame.price_axis_left()) axis_label = true;
+    EXPECT_TRUE(axis_label);
+    // Only visible bars are painted: 50 bodies at most, and the candles' clip is the main pane.
+    std::size_t bodies = 0;
+    for (const Shape* m : p.painter.of_kind(Kind::Mesh)) bodies = std::max(bodies, rects_of(*m).size());
+    EXPECT_LE(bodies, 50u);
+    EXPECT_FALSE(p.state.hovered_time);
+    EXPECT_EQ(p.state.legend_bar, std::optional<std::size_t>(49));
+}
+
+TEST(ChartPanePaint, CrosshairReadsOutPriceAndTimeAndPublishesTheHoveredTime) {
+    Chart chart = hourly_chart(50);
+    PanePaint p;
+    p.paint(chart, std::nullopt);
+    const float x = p.frame.view.index_to_x(40.0);
+    PanePaint q;
+    q.paint(chart, Vec2{x + 2.0f, 300.0f});
+    EXPECT_EQ(q.state.hovered_time, chart.bars[40].time);
+    EXPECT_EQ(q.state.legend_bar, std::optional<std::size_t>(40));
+    EXPECT_TRUE(has_text(q.painter, format_bar_time(chart.bars[40].time, core::TimeUnit::Hour, chart.display_zone)));
+
+    // Right of the last bar on an hourly chart: extrapolated by one hour per bar.
+    const float beyond = p.frame.view.index_to_x(52.0);
+    PanePaint r;
+    r.paint(chart, Vec2{beyond, 300.0f});
+    EXPECT_EQ(r.state.hovered_time, chart.bars[49].time + 3 * 3'600'000LL);
+    EXPECT_EQ(r.state.legend_bar, std::optional<std::size_t>(49));
+
+    // Over the price axis: no crosshair and no hovered time.
+    PanePaint s;
+    s.paint(chart, Vec2{p.frame.price_axis_left() + 10.0f, 300.0f});
+    EXPECT_FALSE(s.state.hovered_time);
+}
+
+TEST(ChartPanePaint, OwnScaleComparesGetTheirColumnLineAndBadge) {
+    Chart chart = hourly_chart(50);
+    ChartCompare c;
+    c.mode = CompareMode::Scale;
+    c.color = 0x9C27B0FF;
+    c.symbol = testing::test_symbol("NYSE:IBM", 0.5);
+    c.bars = bars_from_closes(std::vector<double>(50, 250.0), chart.bars.front().time, 3'600'000);
+    c.bars.back().close = 251.5;
+    chart.compares.push_back(c);
+    PanePaint p;
+    p.paint(chart, Vec2{300.0f, 200.0f});
+    ASSERT_EQ(p.frame.own_axes.size(), 1u);
+    const OwnScaleAxis& a = p.frame.own_axes[0];
+    EXPECT_FLOAT_EQ(a.left, p.frame.price_axis_left() + p.frame.axis_width);
+    EXPECT_TRUE(has_text(p.painter, "251.5"));  // its last close with its own tick's decimals
+    bool line = false;
+    for (const Shape* l : p.painter.of_kind(Kind::Polyline))
+        if (l->colour == premultiplied(0x9C27B0FF) && l->points.size() > 10) line = true;
+    EXPECT_TRUE(line);
+    // The pointer in the main pane reads out the compare's value on its own axis too.
+    std::size_t readouts = 0;
+    for (const Shape* r : p.painter.of_kind(Kind::RectFilled))
+        if (r->colour == chart_colors(chart.style, theme_by_name("Orvantis Dark")).crosshair_label) ++readouts;
+    EXPECT_EQ(readouts, 3u);  // the main price, the compare's value and the time
+}
+
+TEST(ChartPanePaint, PercentModeLabelsTheMainAxisInPercent) {
+    Chart chart = hourly_chart(50);
+    chart.percent = true;
+    PanePaint p;
+    p.paint(chart, std::nullopt);
+    EXPECT_TRUE(p.frame.main().percent);
+    EXPECT_TRUE(has_text(p.painter, "0%") || has_text(p.painter, "0.0%"));
+}
+
+TEST(ChartPanePaint, LargeNumbersFollowTheMarketsGrouping) {
+    PaneValueFormat f;
+    f.kind = 2;
+    f.market = MarketGroup::India;
+    EXPECT_EQ(format_pane_value(f, 2.5e7), format_large_number(2.5e7, MarketGroup::India));
+    f.kind = 1;
+    f.own_decimals = 3;
+    EXPECT_EQ(format_pane_value(f, 2.5), "2.500");
+    f.kind = 0;
+    EXPECT_EQ(format_pane_value(f, std::nan("")), "\u2014");
+}
+
+TEST(ChartPanePaint, CandlesAreClippedToTheMainPane) {
+    Chart chart = hourly_chart(50);
+    chart.panes.push_back(Pane{5, 1.0f, {}});
+    PanePaint p;
+    p.paint(chart, std::nullopt);
+    const Rect main = p.frame.main().rect;
+    // The last clip opened before the candle meshes is the main pane's rectangle.
+    std::optional<Rect> clip;
+    bool candles = false;
+    for (const Shape& s : p.painter.shapes()) {
+        if (s.kind == Kind::Clip) clip = s.rect;
+        if (s.kind == Kind::Mesh && !candles) {
+            candles = true;
+            ASSERT_TRUE(clip);
+            EXPECT_EQ(*clip, main);
+        }
+    }
+    EXPECT_TRUE(candles);
+    EXPECT_LT(main.max.y, p.frame.plot.max.y);  // the second pane lies below it
+}
+
+TEST(ChartPanePaint, PanesStackByWeightAndTheLastEndsAtThePlotBottom) {
+    const float weights[] = {3.0f, 1.0f, 0.01f};
+    float tops[3], bottoms[3];
+    stack_panes(weights, 10.0f, 413.3f, tops, bottoms);
+    EXPECT_FLOAT_EQ(tops[0], 10.0f);
+    EXPECT_FLOAT_EQ(bottoms[2], 413.3f);
+    EXPECT_FLOAT_EQ(tops[1], bottoms[0]);
+    EXPECT_NEAR(bottoms[0] - tops[0], 403.3f * 3.0f / 4.05f, 1e-3);  // the tiny weight counts as 0.05
+}
+
+TEST(ChartPanePaint, MonthlyChartsShowNoTimeBeyondTheLastBar) {
+    Chart chart = hourly_chart(20);
+    chart.tf = core::Timeframe{1, core::TimeUnit::Month};
+    EXPECT_FALSE(crosshair_time(chart, 21.0));
+    EXPECT_EQ(crosshair_time(chart, 3.0), chart.bars[3].time);
+    EXPECT_FALSE(crosshair_time(chart, -1.0));
+}
+
+TEST(ChartPanePaint, AnEmptyChartStillHasItsAxesAndAPriceReadout) {
+    Chart chart = chart_with({});
+    PanePaint p;
+    p.paint(chart, Vec2{300.0f, 300.0f});
+    EXPECT_TRUE(has_text(p.painter, "0.5"));  // a tick of the range [0, 1]
+    EXPECT_GE(p.frame.axis_width, 56.0f);
+    EXPECT_FALSE(p.state.hovered_time);
+    EXPECT_FALSE(p.state.legend_bar);
+    EXPECT_TRUE(p.painter.of_kind(Kind::Mesh).empty());
+}
+
+TEST(ChartPanePaint, VolumeFillsTheLowestFifthOfTheMainPane) {
+    Chart chart = hourly_chart(50);
+    const series::BuiltinEntry* volume = series::find_builtin("volume");
+    ASSERT_NE(volume, nullptr);
+    add_study(chart, series::create_study(*volume, series::default_inputs(volume->inputs)), StudyLook{}, std::nullopt,
+              true);
+    PanePaint p;
+    p.paint(chart, std::nullopt);
+    const Rect main = p.frame.main().rect;
+    bool band = false;
+    for (const Shape* m : p.painter.of_kind(Kind::Mesh)) {
+        const auto rs = rects_of(*m);
+        if (rs.empty() || rs.front().b != main.max.y) continue;
+        band = true;
+        for (const auto& r : rs) EXPECT_GE(r.t, main.max.y - 0.2f * main.height() - 0.01f);
+    }
+    EXPECT_TRUE(band);
+}
+
+}  // namespace
+}  // namespace orv::app

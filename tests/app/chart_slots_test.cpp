@@ -1,0 +1,116 @@
+#include "app/chart_slots.hpp"
+
+#include "app/chart/mod/data_events.hpp"
+#include "tests/app/chart_test_util.hpp"
+
+#include <gtest/gtest.h>
+
+namespace orv::app {
+namespace {
+
+using test::hourly;
+using test::symbol_of;
+
+constexpr std::int64_t kT0 = 1'709'582'400'000;
+
+Chart chart_of(std::string id, double last_close) {
+    Chart c = new_chart(1, symbol_of(std::move(id)), 1, core::TimeUnit::Hour);
+    set_chart_bars(c, hourly(kT0, {1, 2, last_close}), false);
+    c.status.kind = ChartStatus::Kind::Live;
+    return c;
+}
+
+TEST(ChartCloses, OnlyExistingUnquotedEntriesMove) {
+    struct Case {
+        const char* name;
+        void (*setup)(Chart&, HubEventsState&);
+        bool moved;
+    } cases[] = {
+        {"a new close", [](Chart&, HubEventsState&) {}, true},
+        {"still loading", [](Chart& c, HubEventsState&) { c.status.kind = ChartStatus::Kind::Loading; }, false},
+        {"hub quotes the symbol", [](Chart&, HubEventsState& s) { s.quoted_symbols.insert("X:A"); }, false},
+        {"no entry", [](Chart&, HubEventsState& s) { s.live_quotes.clear(); s.live_quotes["X:B"] = {1, 1}; }, false},
+        {"same price", [](Chart&, HubEventsState& s) { s.live_quotes["X:A"].last = 50; }, false},
+        {"replay running", [](Chart& c, HubEventsState&) { c.replay = ReplayState{}; }, false},
+        {"replay picking its start",
+         [](Chart& c, HubEventsState&) {
+             c.replay = ReplayState{};
+             c.replay->picking_start = true;
+         },
+         true},
+    };
+    for (const auto& k : cases) {
+        Chart c = chart_of("X:A", 50);
+        HubEventsState state;
+        state.live_quotes["X:A"] = LiveQuote{40, 38};
+        k.setup(c, state);
+        Chart* charts[] = {&c};
+        const auto updates = chart_closes_into_quotes(charts, state);
+        EXPECT_EQ(updates.size(), k.moved ? 1u : 0u) << k.name;
+        if (k.moved) {
+            EXPECT_EQ(updates[0], (QuoteUpdate{"X:A", 50, 38})) << k.name;
+            EXPECT_EQ(state.live_quotes["X:A"].last, 50.0) << k.name;
+        }
+    }
+}
+
+TEST(ChartCloses, TheLaterChartOfASymbolWins) {
+    Chart a = chart_of("X:A", 50), b = chart_of("X:A", 50), c = chart_of("X:A", 51);
+    HubEventsState state;
+    state.live_quotes["X:A"] = LiveQuote{40, 38};
+    Chart* charts[] = {&a, &b, &c};
+    const auto updates = chart_closes_into_quotes(charts, state);
+    ASSERT_EQ(updates.size(), 2u);
+    EXPECT_EQ(state.live_quotes["X:A"].last, 51.0);
+}
+
+TEST(LatestPrice, ActiveChartThenLiveQuotes) {
+    HubEventsState state;
+    state.live_quotes["X:A"] = LiveQuote{77, 70};
+    state.live_quotes["X:B"] = LiveQuote{5, 4};
+    Chart empty = new_chart(1, symbol_of("X:A"), 1, core::TimeUnit::Hour);
+    EXPECT_EQ(latest_price(empty, state, "X:A"), std::nullopt);  // no bars: not the quote either
+    EXPECT_EQ(latest_price(empty, state, "X:B"), 5.0);
+    EXPECT_EQ(latest_price(empty, state, "X:C"), std::nullopt);
+
+    Chart c = chart_of("X:A", 50);
+    EXPECT_EQ(latest_price(c, state, "X:A"), 50.0);
+    // An ordinary replay: the close at the replay position.
+    c.replay = ReplayState{};
+    c.replay->full_bars = hourly(kT0, {1, 2, 50, 60});
+    EXPECT_EQ(latest_price(c, state, "X:A"), 50.0);
+    // A layout replay: the newest bar set aside, or the live quote when there is none.
+    c.replay->layout = LayoutReplayShare{};
+    EXPECT_EQ(latest_price(c, state, "X:A"), 60.0);
+    c.replay->full_bars.clear();
+    EXPECT_EQ(latest_price(c, state, "X:A"), 77.0);
+}
+
+TEST(ChartReload, OldSessionsCloseAndNewOnesOpen) {
+    Chart c = chart_of("X:A", 50);
+    c.compares.resize(1);
+    c.compares[0].symbol = symbol_of("X:B");
+    c.compares[0].request_id = 41;
+    c.request_id = 1000;
+    auto [tx, rx] = base::make_channel<data::HubRequest>();
+    reload_chart(c, symbol_of("X:C"), {5, core::TimeUnit::Minute}, tx);
+    std::vector<data::HubRequest> sent;
+    while (auto r = rx.try_recv()) sent.push_back(std::move(*r));
+    ASSERT_EQ(sent.size(), 4u);
+    EXPECT_EQ(std::get<data::req::CloseChart>(sent[0]).session_id, 1000u);
+    EXPECT_EQ(std::get<data::req::CloseChart>(sent[1]).session_id, 41u);
+    const auto& open = std::get<data::req::OpenChart>(sent[2]);
+    EXPECT_EQ(open.symbol.id, "X:C");
+    EXPECT_EQ(open.session_id, c.request_id);
+    EXPECT_EQ(open.timeframe, (core::Timeframe{5, core::TimeUnit::Minute}));
+    const auto& compare = std::get<data::req::OpenChart>(sent[3]);
+    EXPECT_EQ(compare.symbol.id, "X:B");
+    EXPECT_EQ(compare.session_id, c.compares[0].request_id);
+    EXPECT_NE(c.request_id, 1000u);
+    EXPECT_NE(c.compares[0].request_id, 41u);
+    EXPECT_NE(c.compares[0].request_id, c.request_id);
+    EXPECT_TRUE(c.bars.empty());
+}
+
+}  // namespace
+}  // namespace orv::app

@@ -1,0 +1,168 @@
+#include "app/chart/mod/chart_state.hpp"
+
+#include "app/chart/mod/chart.hpp"
+#include "app/chart/mod/data_events.hpp"
+#include "tests/app/chart_test_util.hpp"
+
+#include <date/tz.h>
+#include <gtest/gtest.h>
+
+namespace orv::app {
+namespace {
+
+using test::hourly;
+using test::study_of;
+using test::symbol_of;
+
+constexpr std::int64_t kT0 = 1'709'582'400'000;
+
+Chart loaded_chart() {
+    Chart c = new_chart(1, symbol_of("NYSE:IBM", 0.01, "America/New_York"), 1, core::TimeUnit::Hour);
+    add_study(c, study_of("sma"), {}, std::nullopt, true);
+    std::vector<double> closes;
+    for (int i = 0; i < 30; ++i) closes.push_back(100 + (i % 7));
+    set_chart_bars(c, hourly(kT0, closes), false);
+    return c;
+}
+
+TEST(ChartState, StyleChangesRebuildOnlyWhatIsStale) {
+    struct Case {
+        const char* name;
+        void (*edit)(ChartStyle&);
+        std::uint64_t revision;
+        std::uint64_t data_version;
+    } cases[] = {
+        {"equal style", [](ChartStyle&) {}, 0, 0},
+        {"up colour", [](ChartStyle& s) { s.up_body = 0x112233FF; }, 1, 0},
+        {"hollow candles", [](ChartStyle& s) { s.kind = ChartType::HollowCandles; }, 1, 0},
+        {"heikin ashi", [](ChartStyle& s) { s.kind = ChartType::HeikinAshi; }, 1, 1},
+        {"time zone", [](ChartStyle& s) { s.timezone = TzMode{TzMode::Kind::Utc, ""}; }, 1, 0},
+    };
+    for (const auto& k : cases) {
+        Chart c = loaded_chart();
+        const auto flags = c.day_flags;
+        const auto rev = c.revision, data = c.data_version;
+        ChartStyle style = c.style;
+        k.edit(style);
+        set_chart_style(c, style);
+        EXPECT_EQ(c.revision - rev, k.revision) << k.name;
+        EXPECT_EQ(c.data_version - data, k.data_version) << k.name;
+        EXPECT_EQ(c.day_flags, flags) << k.name;  // the exchange's days whatever the display zone
+    }
+    Chart c = loaded_chart();
+    ChartStyle style = c.style;
+    style.timezone = TzMode{TzMode::Kind::Utc, ""};
+    set_chart_style(c, style);
+    EXPECT_EQ(c.display_zone->name(), "UTC");
+    EXPECT_EQ(c.exchange_zone->name(), "America/New_York");
+}
+
+TEST(ChartState, SymbolChangeClearsTheDataAndKeepsTheRest) {
+    Chart c = loaded_chart();
+    c.compares.resize(1);
+    c.compares[0].bars = c.bars;
+    c.compares[0].request_id = 9;
+    c.panes[0].scale = PaneScale{false, 1, 2};
+    c.right_bar = 3;
+    c.drawings.resize(2);
+    const auto rev = c.revision;
+    reinit_chart_symbol(c, symbol_of("NASDAQ:MSFT", 0.01, "Europe/Berlin"), 4, core::TimeUnit::Hour);
+    EXPECT_TRUE(c.bars.empty() && c.raw_bars.empty() && c.day_flags.empty());
+    EXPECT_EQ(c.right_bar, 6.0);
+    EXPECT_TRUE(c.panes[0].scale.autoscale);
+    ASSERT_EQ(c.studies.size(), 1u);
+    EXPECT_TRUE(c.studies[0].instance.outputs.values[0].empty());
+    EXPECT_TRUE(c.compares[0].bars.empty());
+    EXPECT_EQ(c.compares[0].request_id, 9u);
+    EXPECT_EQ(c.drawings.size(), 2u);
+    EXPECT_EQ(c.exchange_zone->name(), "Europe/Berlin");
+    EXPECT_EQ(c.tf, (core::Timeframe{4, core::TimeUnit::Hour}));
+    EXPECT_EQ(c.revision, rev + 1);
+    EXPECT_EQ(c.status.kind, ChartStatus::Kind::Loading);
+}
+
+TEST(ChartState, SavedStateHoldsCompareModesAndNoPendingScripts) {
+    Chart c = loaded_chart();
+    c.compares.resize(2);
+    c.compares[0].mode = CompareMode::Scale;
+    c.compares[1].mode = CompareMode::Percent;
+    SavedStudy script;
+    script.id = "py:x.py";
+    c.pending_scripts.push_back(script);
+    c.log = true;
+    const ChartState s = chart_state_of(c);
+    EXPECT_TRUE(s.compares[0].overlay);
+    EXPECT_FALSE(s.compares[1].overlay);
+    EXPECT_EQ(s.compares[0].mode, CompareMode::Scale);
+    EXPECT_EQ(s.studies.size(), 1u);
+    EXPECT_TRUE(s.log);
+    EXPECT_EQ(s.panes, c.panes);
+    EXPECT_EQ(s.version, 1u);
+}
+
+TEST(ChartDrawings, NewIdsAreNeverReused) {
+    Chart c = new_chart(0, symbol_of("X:Y"), 1, core::TimeUnit::Day);
+    auto place = [&] {
+        push_drawings_undo(c);
+        Drawing d;
+        d.id = new_drawing_id(c);
+        c.drawings.push_back(d);
+        ++c.drawings_revision;
+        return d.id;
+    };
+    EXPECT_EQ(place(), 1u);
+    const auto second = place();
+    std::optional<std::uint64_t> pending = second;
+    delete_pending_drawing(c, pending);
+    EXPECT_FALSE(pending);
+    EXPECT_EQ(c.drawings.size(), 1u);
+    // The deleted drawing's id is not handed out again.
+    EXPECT_EQ(place(), 3u);
+    // Nor after loading a list with higher ids.
+    Drawing loaded;
+    loaded.id = 40;
+    set_chart_drawings(c, {loaded});
+    EXPECT_EQ(new_drawing_id(c), 41u);
+}
+
+TEST(ChartDrawings, PendingDeletionOfAnUnknownIdStillCounts) {
+    Chart c = new_chart(0, symbol_of("X:Y"), 1, core::TimeUnit::Day);
+    std::optional<std::uint64_t> none;
+    delete_pending_drawing(c, none);
+    EXPECT_EQ(c.drawings_revision, 0u);
+    EXPECT_TRUE(c.undo.empty());
+    std::optional<std::uint64_t> pending = 77;
+    delete_pending_drawing(c, pending);
+    EXPECT_EQ(c.drawings_revision, 1u);
+    EXPECT_EQ(c.undo.size(), 1u);
+}
+
+}  // namespace
+}  // namespace orv::app
+
+#include "app/chart/mod/drawing_defaults.hpp"
+#include "app/chart/mod/drawing_doc.hpp"
+#include "core/workspace.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace orv::app {
+namespace {
+
+TEST(ChartDrawings, DefaultStyleIsStoredUnderTheToolsName) {
+    orv::test::TempDir dir;
+    auto ws = core::load_workspace(dir.path());
+    ASSERT_TRUE(ws);
+    DrawStyleDefaults defaults;
+    DrawStyle style;
+    style.width = 4;
+    save_drawing_style_default(*ws, defaults, DrawTool::TrendLine, style);
+    ASSERT_TRUE(defaults.contains(DrawTool::TrendLine));
+    EXPECT_EQ(defaults[DrawTool::TrendLine].width, 4);
+    const auto& rows = ws->templates["drawing"];
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].name, "TrendLine");
+    EXPECT_EQ(read_draw_style(rows[0].json)->width, 4);
+}
+
+}  // namespace
+}  // namespace orv::app

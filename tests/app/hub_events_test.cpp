@@ -1,0 +1,261 @@
+#include "app/hub_events.hpp"
+
+#include "app/chart/mod/data_events.hpp"
+#include "tests/app/chart_test_util.hpp"
+#include "core/catalogues.hpp"
+#include "tests/support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <thread>
+
+namespace orv::app {
+namespace {
+
+using test::hourly;
+using test::symbol_of;
+namespace ev = data::ev;
+
+constexpr std::int64_t kHour = 3'600'000;
+constexpr std::int64_t kT0 = 1'709'582'400'000;
+
+// Two charts of a layout, each with a compare, and the router's state; the
+// events go through a real channel as the hub sends them.
+struct Fixture {
+    Chart active = new_chart(1, symbol_of("BINANCE:BTCUSDT"), 1, core::TimeUnit::Hour);
+    Chart other = new_chart(3, symbol_of("NASDAQ:AAPL"), 1, core::TimeUnit::Hour);
+    HubEventsState state;
+    std::pair<base::Sender<data::HubEvent>, base::Receiver<data::HubEvent>> channel =
+        base::make_channel<data::HubEvent>();
+    bool demo = false;
+    std::int64_t now_ms = kT0 + 9 * kHour + 60'000;
+
+    Fixture() {
+        active.compares.resize(1);
+        active.compares[0].request_id = 2;
+        active.compares[0].symbol = symbol_of("BINANCE:ETHUSDT");
+        other.compares.resize(1);
+        other.compares[0].request_id = 4;
+    }
+    void send(data::HubEvent e) { channel.first.send(std::move(e)); }
+    void run() {
+        HubTargets t{{&active, &other}, &state, demo, now_ms, std::chrono::steady_clock::now()};
+        for (auto& e : data::drain_hub_events(channel.second)) route_hub_event(t, std::move(e));
+    }
+};
+
+TEST(HubEvents, ChartEventsGoToTheChartOrCompareOwningTheSession) {
+    Fixture f;
+    f.send(ev::ChartBars{hourly(kT0, {1, 2, 3}), 1, false});
+    f.send(ev::ChartBars{hourly(kT0, {1, 2}), 2, false});
+    f.send(ev::ChartBars{hourly(kT0, {1, 2, 3, 4}), 3, false});
+    f.send(ev::ChartBars{hourly(kT0, {5}), 4, false});
+    f.send(ev::ChartBars{hourly(kT0, {5, 6, 7, 8, 9}), 77, false});  // nobody's: dropped
+    f.send(ev::ChartStatus{ev::ChartStatus::Ready, std::nullopt, 3});
+    f.send(ev::LotSize{1, 0.5});
+    f.send(ev::ChartEvents{{}, 3});
+    f.run();
+    EXPECT_EQ(f.active.bars.size(), 3u);
+    EXPECT_EQ(f.active.compares[0].bars.size(), 2u);
+    EXPECT_EQ(f.other.bars.size(), 4u);
+    EXPECT_EQ(f.other.compares[0].bars.size(), 1u);
+    EXPECT_EQ(f.other.status.kind, ChartStatus::Kind::Live);
+    EXPECT_EQ(f.active.symbol.min_qty, 0.5);
+    EXPECT_TRUE(f.other.corporate_events);
+}
+
+TEST(HubEvents, TwentyEventsAreAllHandledInOneFrame) {
+    Fixture f;
+    f.send(ev::ChartBars{hourly(kT0, {1}), 1, false});
+    for (int i = 1; i < 20; ++i) f.send(ev::LiveBar{series::Bar{kT0 + i * kHour, 1, 1, 1, 1, 1}, 1});
+    f.run();
+    EXPECT_EQ(f.active.bars.size(), 20u);
+}
+
+TEST(HubEvents, QuotesFoldIntoQualifyingCharts) {
+    struct Case {
+        const char* name;
+        double price;
+        bool demo;
+        bool watched;
+        std::int64_t now_offset;  // after the last bar's open
+        bool replay_running;
+        bool folded;
+    } cases[] = {
+        {"a new price", 150.0, false, false, 60'000, false, true},
+        {"equal to the close", 109.0, false, false, 60'000, false, false},
+        {"zero", 0.0, false, false, 60'000, false, false},
+        {"negative", -5.0, false, false, 60'000, false, false},
+        {"infinite", std::numeric_limits<double>::infinity(), false, false, 60'000, false, false},
+        {"NaN", std::nan(""), false, false, 60'000, false, false},
+        {"after the bar's period", 150.0, false, false, kHour, false, false},
+        {"demo mode", 150.0, true, false, 60'000, false, false},
+        {"watched symbol", 150.0, false, true, 60'000, false, false},
+        {"running replay", 150.0, false, false, 60'000, true, false},
+    };
+    for (const auto& k : cases) {
+        Fixture f;
+        f.demo = k.demo;
+        std::vector<double> closes;
+        for (int i = 0; i < 10; ++i) closes.push_back(100.0 + i);
+        apply_chart_data_event(f.active, ev::ChartBars{hourly(kT0, closes), 1, false});
+        if (k.watched) f.state.quote_watch_set.insert("BINANCE:BTCUSDT");
+        if (k.replay_running) f.active.replay = ReplayState{{}, {}, {}, 0, 0, false, true};
+        f.now_ms = kT0 + 9 * kHour + k.now_offset;
+        f.send(ev::Quote{"BINANCE:BTCUSDT", k.price, 99.0, std::nullopt});
+        f.run();
+        const auto& last = f.active.bars.back();
+        EXPECT_EQ(last.close != 109.0, k.folded) << k.name;
+        if (k.folded) {
+            EXPECT_EQ(last.time, kT0 + 9 * kHour) << k.name;
+            EXPECT_EQ(last.high, 150.0) << k.name;
+            EXPECT_EQ(f.active.bars.size(), 10u) << k.name;
+        }
+        // The quote itself is always kept.
+        ASSERT_TRUE(f.state.live_quotes.contains("BINANCE:BTCUSDT")) << k.name;
+        EXPECT_TRUE(f.state.quote_times.contains("BINANCE:BTCUSDT")) << k.name;
+        EXPECT_EQ(f.state.quoted_symbols.contains("BINANCE:BTCUSDT"), !k.demo) << k.name;
+    }
+}
+
+TEST(HubEvents, MonthlyQuoteWindowIsThirtyOneDays) {
+    EXPECT_EQ(quote_bar_length_ms({3, core::TimeUnit::Month}), 31 * 86'400'000LL);
+    EXPECT_EQ(quote_bar_length_ms({1, core::TimeUnit::Month}), 31 * 86'400'000LL);
+    EXPECT_EQ(quote_bar_length_ms({4, core::TimeUnit::Hour}), 4 * kHour);
+}
+
+TEST(HubEvents, WatchSetChangesForgetQuotes) {
+    struct Case {
+        bool restarted;
+        bool keeps_stayer;
+    } cases[] = {{false, true}, {true, false}};
+    for (const auto& k : cases) {
+        Fixture f;
+        f.state.quote_watch_set = {"A", "B"};
+        for (const char* s : {"A", "B", "C"}) f.state.live_quotes[s] = LiveQuote{1, 1};
+        f.send(ev::WatchedSymbols{{"B", "C"}, k.restarted});
+        f.run();
+        EXPECT_FALSE(f.state.live_quotes.contains("A"));  // left
+        EXPECT_FALSE(f.state.live_quotes.contains("C"));  // joined
+        EXPECT_EQ(f.state.live_quotes.contains("B"), k.keeps_stayer);
+        EXPECT_EQ(f.state.quote_watch_set, (std::set<std::string>{"B", "C"}));
+    }
+}
+
+TEST(HubEvents, SymbolEventsReachEveryChartOfTheSymbol) {
+    Fixture f;
+    f.other.symbol = f.active.symbol;
+    f.send(ev::FundingRate{"BINANCE:BTCUSDT", 0.0001, 123, std::nullopt});
+    f.send(ev::ExtendedQuote{"BINANCE:BTCUSDT", 10, 9, 5, core::ExtendedPhase::PreMarket});
+    f.run();
+    for (Chart* c : {&f.active, &f.other}) {
+        ASSERT_TRUE(c->funding);
+        EXPECT_EQ(c->funding->next_funding_ms, 123);
+        ASSERT_TRUE(c->ext_quote);
+        EXPECT_EQ(c->ext_quote->price, 10.0);
+    }
+    EXPECT_TRUE(f.state.extended_quotes.contains("BINANCE:BTCUSDT"));
+    f.send(ev::FundingRate{"BINANCE:BTCUSDT", 0, 0, std::string("down")});
+    f.send(ev::ExtendedQuote{"BINANCE:BTCUSDT", 0, 0, 0, core::ExtendedPhase::Outside});
+    f.run();
+    EXPECT_FALSE(f.active.funding);
+    EXPECT_FALSE(f.state.extended_quotes.contains("BINANCE:BTCUSDT"));
+    ASSERT_TRUE(f.active.ext_quote);  // the absent-quote phase is still set on the chart
+    EXPECT_EQ(f.active.ext_quote->phase, core::ExtendedPhase::Outside);
+}
+
+TEST(HubEvents, MovedSymbolIsTakenOverAndNoticedOnce) {
+    Fixture f;
+    core::Symbol held = symbol_of("NASDAQ:AAPL");
+    held.description = "Old Co";
+    core::Symbol found = symbol_of("NYSE:AAPL");
+    found.description = "New Co";
+    f.send(ev::SymbolDetails{held, found});
+    f.send(ev::SymbolDetails{held, found});
+    f.run();
+    EXPECT_EQ(f.other.symbol.id, "NYSE:AAPL");
+    ASSERT_EQ(f.state.notices.size(), 1u);
+    EXPECT_EQ(f.state.notices[0], (HubNotice{"NASDAQ no longer trades Old Co", "Showing NYSE's New Co instead."}));
+    EXPECT_EQ(f.state.symbol_moves.size(), 2u);
+}
+
+TEST(HubEvents, AnswersAreKeptOnlyForTheirNewestRequest) {
+    Fixture f;
+    f.state.search_request_id = 5;
+    f.state.movers_request_id = 6;
+    f.state.news_request_id = 7;
+    f.state.dom_request_id = 8;
+    f.state.overview_in_flight[data::MarketScope::Us] = 9;
+    f.state.overview_prices_in_flight[data::MarketScope::Crypto] = 10;
+    f.send(ev::SearchResults{{symbol_of("X:OLD")}, 4, true});
+    f.send(ev::SearchResults{{symbol_of("X:NEW")}, 5, false});
+    f.send(ev::SearchResults{{symbol_of("X:AGENT")}, kAgentSearchIdBase + 1, false});
+    f.send(ev::SearchResults{{symbol_of("X:AGENT")}, kAgentSearchIdBase + 2, true});
+    f.send(ev::Movers{nullptr, std::string("stale"), 1});
+    f.send(ev::Movers{nullptr, std::string("fresh"), 6});
+    f.send(ev::News{nullptr, std::string("n"), 7});
+    f.send(ev::OrderBook{nullptr, std::string("b"), 3});
+    f.send(ev::MarketOverview{nullptr, std::string("down"), 9, data::MarketScope::Us});
+    f.send(ev::MarketOverview{nullptr, std::string("again"), 9, data::MarketScope::Us});  // answered already
+    f.send(ev::DayPrices{10, nullptr, std::nullopt, data::MarketScope::Crypto});
+    f.send(ev::PeekedQuotes{{{"X:Q", 1, 2}}, 1});  // no search dialog: dropped
+    f.send(ev::History{{}, std::nullopt, "X:H", {1, core::TimeUnit::Day}, 11});
+    f.send(ev::Fundamentals{"X:F", nullptr, std::string("none"), 12});
+    f.send(ev::OlderBarsDone{std::string("failed"), 1, 0});
+    f.run();
+    ASSERT_TRUE(f.state.search_results);
+    EXPECT_EQ(f.state.search_results->symbols[0].id, "X:NEW");
+    EXPECT_EQ(f.state.agent_search_results.size(), 1u);
+    EXPECT_TRUE(f.state.agent_search_results.contains(kAgentSearchIdBase + 2));
+    ASSERT_TRUE(f.state.movers);
+    EXPECT_EQ(*f.state.movers->error, "fresh");
+    EXPECT_TRUE(f.state.news);
+    EXPECT_FALSE(f.state.order_book);
+    EXPECT_EQ(f.state.overview_errors.at(data::MarketScope::Us), "down");
+    EXPECT_TRUE(f.state.overview_in_flight.empty());
+    EXPECT_TRUE(f.state.overview_prices_in_flight.empty());
+    EXPECT_TRUE(f.state.search_quotes.empty());
+    EXPECT_TRUE(f.state.history_results.contains(11));
+    EXPECT_TRUE(f.state.fundamentals.contains("X:F"));
+    EXPECT_EQ(f.state.older_loads.size(), 1u);
+
+    f.state.search_dialog_open = true;
+    f.send(ev::PeekedQuotes{{{"X:Q", 1, 2}}, 1});
+    f.run();
+    EXPECT_EQ(f.state.search_quotes.at("X:Q"), (LiveQuote{1, 2}));
+}
+
+// The start chart's path end to end: the demo hub's chart session delivers
+// history and then live bars that move the last bar and the studies.
+TEST(HubEvents, DemoSessionFillsTheChartAndKeepsItLive) {
+    orv::test::TempDir dir;
+    data::HubHandles hub = data::start_data_hub(dir.path(), true, {});
+    Chart chart = new_chart(data::next_session_id(), core::popular_symbols().front(), 1, core::TimeUnit::Hour);
+    add_study(chart, test::study_of("volume"), {}, std::nullopt, true);
+    add_study(chart, test::study_of("sma"), {}, std::nullopt, true);
+    request_chart_data(hub.requests, chart);
+    HubEventsState state;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::uint64_t versions_after_history = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        HubTargets t{{&chart}, &state, true, 0, std::chrono::steady_clock::now()};
+        for (auto& e : data::drain_hub_events(hub.events)) route_hub_event(t, std::move(e));
+        if (!chart.bars.empty() && versions_after_history == 0) versions_after_history = chart.data_version;
+        if (versions_after_history && chart.data_version > versions_after_history) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(chart.symbol.id, "BINANCE:BTCUSDT");
+    ASSERT_GT(chart.bars.size(), 100u);
+    EXPECT_GT(chart.data_version, versions_after_history);
+    EXPECT_EQ(chart.day_flags.size(), chart.bars.size());
+    for (const StudyEntry& s : chart.studies)
+        EXPECT_EQ(s.instance.outputs.values[0].size(), chart.bars.size());
+    EXPECT_EQ(chart.status.kind, ChartStatus::Kind::Live);
+    data::send_hub_request(hub.requests, data::req::CloseChart{chart.request_id});
+}
+
+}  // namespace
+}  // namespace orv::app

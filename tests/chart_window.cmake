@@ -1,0 +1,8 @@
+# The demo chart under a virtual X display: candles in the up and down
+# colours and the axis labels on screen (tests/tools/chart_window_check.cpp).
+find_program(ORV_XVFB_RUN xvfb-run)
+if(ORV_XVFB_RUN)
+  add_test(NAME chart_window_demo_screenshot
+           COMMAND ${ORV_XVFB_RUN} -a -s "-screen 0 1440x900x24" $<TARGET_FILE:chart_window_check> $<TARGET_FILE:orvantis>)
+  set_tests_properties(chart_window_demo_screenshot PROPERTIES TIMEOUT 120)
+endif()

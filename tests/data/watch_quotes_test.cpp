@@ -1,0 +1,190 @@
+#include "data/watch_quotes.hpp"
+
+#include "data/providers/crypto/binance.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "tests/data/crypto_fixture.hpp"
+
+namespace orv::data {
+namespace {
+
+using namespace std::chrono_literals;
+using test::WsStep;
+
+using test::sym;
+
+TEST(WatchQuoteNames, BinanceTickerMessages) {
+    auto t = parse_binance_ticker(R"({"stream":"btcusdt@kline_1d","data":{"k":{"s":"BTCUSDT","c":"43250.5","o":42000}}})");
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->ticker, "BTCUSDT");
+    EXPECT_EQ(t->price, 43250.5);
+    EXPECT_EQ(t->prev_close, 42000);
+    EXPECT_FALSE(parse_binance_ticker(R"({"data":{"k":{"s":"BTCUSDT","c":"43250.5"}}})"));
+    EXPECT_FALSE(parse_binance_ticker(R"({"data":{"k":{"s":"BTCUSDT","c":"x","o":1}}})"));
+    EXPECT_FALSE(parse_binance_ticker("nope"));
+}
+
+TEST(WatchQuoteNames, TastytradeRouting) {
+    struct Case { core::Symbol s; std::size_t index; bool routed; };
+    const Case cases[] = {
+        {sym("NASDAQ:AAPL", core::AssetClass::Stock), 0, true},
+        {sym("NASDAQ:AAPL", core::AssetClass::Stock), 2, false},  // after the watchlist's entries
+        {sym("CME:ES1!", core::AssetClass::Futures), 0, false},
+        {sym("TASTYTRADE:/ES", core::AssetClass::Futures), 1, true},
+        {sym("BINANCE:BTCUSDT"), 0, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(tastytrade_routed(c.s, c.index, 2), c.routed) << c.s.id << " " << c.index;
+}
+
+class WatchQuotes : public test::CryptoExchange {
+protected:
+    void SetUp() override {
+        CryptoExchange::SetUp();
+        crypto::binance_stream_index() = 0;
+    }
+    void TearDown() override {
+        stop();
+        CryptoExchange::TearDown();
+    }
+    void stop() {
+        if (watch.running) {
+            watch.running->gate->close();
+            watch.running->control.send(SessionControl{SessionControl::Kind::Stop, 0});
+            watch.running.reset();
+        }
+        EXPECT_TRUE(wait_for_quote_watch(watch, std::chrono::seconds(5)));
+    }
+    QuoteWatchConfig cfg() {
+        QuoteWatchConfig c;
+        c.crypto = config();
+        c.crypto.clock = &base::system_clock();
+        c.crypto.ws.clock = &base::system_clock();
+        c.snapshot = [](const core::Symbol& s) -> std::optional<std::pair<double, double>> {
+            if (s.id == "BYBIT:SOLUSDT") return std::pair{150.0, 140.0};
+            return std::nullopt;
+        };
+        c.slice = 10ms;
+        return c;
+    }
+    // Quotes until `want` distinct ids have one (or 5 s passed).
+    std::map<std::string, ev::Quote> quotes_until(std::size_t want) {
+        std::map<std::string, ev::Quote> out;
+        const auto until = std::chrono::steady_clock::now() + 5s;
+        while (out.size() < want && std::chrono::steady_clock::now() < until) {
+            for (auto& e : drain_hub_events(rx))
+                if (auto* q = std::get_if<ev::Quote>(&e)) out[q->symbol_id] = *q;
+                else if (auto* w = std::get_if<ev::WatchedSymbols>(&e)) watched.push_back(*w);
+            std::this_thread::sleep_for(5ms);
+        }
+        return out;
+    }
+
+    base::Receiver<HubEvent> rx;
+    HubEventSink sink;
+    QuoteWatchState watch;
+    std::vector<ev::WatchedSymbols> watched;
+
+public:
+    WatchQuotes() {
+        auto [tx, r] = base::make_channel<HubEvent>();
+        rx = std::move(r);
+        sink = HubEventSink{std::move(tx), nullptr, nullptr};
+    }
+};
+
+TEST_F(WatchQuotes, DemoPassQuotesEverySymbolAndFormulaOnce) {
+    watch.symbols = {sym("BINANCE:BTCUSDT"), sym("TASTYTRADE:/ES", core::AssetClass::Futures),
+                     sym("BINANCE:BTCUSDT/BINANCE:ETHUSDT"), sym("BINANCE:BTCUSDT")};
+    watch.watchlist_count = 4;
+    spawn_quote_watch(watch, true, sink, nullptr, false, cfg());
+    auto q = quotes_until(4);
+    EXPECT_EQ(q.size(), 4u) << [&] { std::string s; for (auto& [k, v] : q) s += k + " "; return s; }();
+    EXPECT_TRUE(q.contains("TASTYTRADE:/ES"));
+    EXPECT_TRUE(q.contains("BINANCE:ETHUSDT"));
+    ASSERT_TRUE(q.contains("BINANCE:BTCUSDT/BINANCE:ETHUSDT"));
+    EXPECT_NEAR(q["BINANCE:BTCUSDT/BINANCE:ETHUSDT"].last, q["BINANCE:BTCUSDT"].last / q["BINANCE:ETHUSDT"].last, 1e-9);
+}
+
+TEST_F(WatchQuotes, LiveBinanceStreamSnapshotsAndFormulas) {
+    const std::string btc = R"({"stream":"btcusdt@kline_1d","data":{"k":{"s":"BTCUSDT","c":"43250.5","o":42000}}})";
+    const std::string eth = R"({"stream":"ethusdt@kline_1d","data":{"k":{"s":"ETHUSDT","c":"2000","o":"1900"}}})";
+    server.on_websocket("/stream", test::ws_script({WsStep::text(btc), WsStep::text(eth)}));
+    watch.symbols = {sym("BINANCE:BTCUSDT"), sym("BYBIT:SOLUSDT"), sym("BINANCE:BTCUSDT.P"),
+                     sym("BINANCE:BTCUSDT/BINANCE:ETHUSDT")};
+    watch.watchlist_count = 2;
+    spawn_quote_watch(watch, false, sink, nullptr, false, cfg());
+    auto q = quotes_until(4);
+    ASSERT_TRUE(q.contains("BINANCE:BTCUSDT"));
+    EXPECT_EQ(q["BINANCE:BTCUSDT"].last, 43250.5);
+    EXPECT_EQ(q["BINANCE:BTCUSDT"].prev_close, 42000);
+    ASSERT_TRUE(q.contains("BYBIT:SOLUSDT"));
+    EXPECT_EQ(q["BYBIT:SOLUSDT"].prev_close, 140);
+    ASSERT_TRUE(q.contains("BINANCE:BTCUSDT/BINANCE:ETHUSDT"));
+    EXPECT_NEAR(q["BINANCE:BTCUSDT/BINANCE:ETHUSDT"].last, 43250.5 / 2000, 1e-12);
+    auto reqs = server.requests();
+    ASSERT_GE(reqs.size(), 1u);
+    EXPECT_EQ(reqs[0].target, "/stream?streams=btcusdt@kline_1d/ethusdt@kline_1d");
+}
+
+TEST_F(WatchQuotes, ABinanceStreamThatFailsIsRetriedWithGrowingPauses) {
+    std::mutex m;
+    std::vector<std::int64_t> attempts;  // manual-clock ms of each connection
+    server.on_websocket("/stream", [&](test::WsConnection& ws) {
+        {
+            std::lock_guard lock(m);
+            attempts.push_back(clock.now_ms());
+        }
+        ws.drop();
+    });
+    auto c = cfg();
+    c.crypto.clock = &clock;  // the pauses run on the manual clock
+    c.crypto.ws.clock = &clock;
+    c.slice = 200ms;
+    watch.symbols = {sym("BINANCE:BTCUSDT")};
+    watch.watchlist_count = 1;
+    spawn_quote_watch(watch, false, sink, nullptr, false, c);
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    for (;;) {
+        {
+            std::lock_guard lock(m);
+            if (attempts.size() >= 8 || std::chrono::steady_clock::now() > until) break;
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    stop();
+    std::lock_guard lock(m);
+    ASSERT_GE(attempts.size(), 8u);
+    const std::int64_t want[] = {1'000, 2'000, 4'000, 8'000, 16'000, 30'000, 30'000};
+    for (std::size_t i = 0; i < 7; ++i) EXPECT_EQ(attempts[i + 1] - attempts[i], want[i]) << i;
+}
+
+TEST_F(WatchQuotes, TastytradeSetIsAnnouncedOnlyWhenItChanges) {
+    TastytradeQuoteFeed feed = [](std::vector<core::Symbol>, std::shared_ptr<SessionGate>, QuoteSender) {};
+    const std::vector<core::Symbol> list{sym("NASDAQ:AAPL", core::AssetClass::Stock), sym("NASDAQ:MSFT", core::AssetClass::Stock)};
+    watch.symbols = list;
+    watch.watchlist_count = 1;
+    auto c = cfg();
+    c.snapshot = [](const core::Symbol&) { return std::optional<std::pair<double, double>>{}; };
+    spawn_quote_watch(watch, false, sink, &feed, false, c);
+    spawn_quote_watch(watch, false, sink, &feed, false, c);
+    std::this_thread::sleep_for(50ms);
+    for (auto& e : drain_hub_events(rx))
+        if (auto* w = std::get_if<ev::WatchedSymbols>(&e)) watched.push_back(*w);
+    ASSERT_EQ(watched.size(), 1u);
+    EXPECT_EQ(watched[0].symbol_ids, (std::set<std::string>{"NASDAQ:AAPL"}));
+    spawn_quote_watch(watch, false, sink, &feed, true, c);  // a rebuilt client announces again
+    watch.symbols.clear();
+    spawn_quote_watch(watch, false, sink, &feed, false, c);  // and an empty watch empties the set
+    EXPECT_FALSE(watch.running);
+    for (auto& e : drain_hub_events(rx))
+        if (auto* w = std::get_if<ev::WatchedSymbols>(&e)) watched.push_back(*w);
+    ASSERT_EQ(watched.size(), 3u);
+    EXPECT_TRUE(watched[1].restarted);
+    EXPECT_TRUE(watched[2].symbol_ids.empty());
+}
+
+}  // namespace
+}  // namespace orv::data

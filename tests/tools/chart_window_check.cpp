@@ -1,0 +1,95 @@
+// Starts `orvantis --demo` under the display it is given (the test runs it
+// under Xvfb), lets the start chart load and checks the screenshot: rising and
+// falling candles in the style's up and down colours in the plot, and axis
+// labels in the price-axis column and the time-axis strip.
+#include "app/chart/mod/saved.hpp"
+#include "app/theme.hpp"
+
+#include "demo_run.hpp"
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb/stb_image.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+struct Image {
+    int w = 0, h = 0;
+    unsigned char* px = nullptr;
+    const unsigned char* at(int x, int y) const { return px + (static_cast<std::size_t>(y) * w + x) * 4; }
+};
+
+bool close_to(const unsigned char* p, orv::series::Color c, int tolerance) {
+    return std::abs(p[0] - int(c >> 24)) <= tolerance && std::abs(p[1] - int((c >> 16) & 255)) <= tolerance &&
+           std::abs(p[2] - int((c >> 8) & 255)) <= tolerance;
+}
+
+// Pixels clearly lighter than the dark background: text of the axes.
+int light_pixels(const Image& img, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const unsigned char* p = img.at(x, y);
+            if (p[0] > 110 && p[1] > 110 && p[2] > 110) ++n;
+        }
+    return n;
+}
+
+int pixels_of(const Image& img, orv::series::Color c, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (close_to(img.at(x, y), c, 6)) ++n;
+    return n;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    namespace fs = std::filesystem;
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: chart_window_check <orvantis>\n");
+        return 2;
+    }
+    const auto run = orv::tools::run_demo(argv[1], 40, "/tmp/orvantis-chart-XXXXXX");
+    if (!run) return 2;
+    const fs::path dir = run->dir;
+    const fs::path shot = run->shot;
+    int failures = 0;
+    auto fail = [&](const std::string& what) {
+        std::fprintf(stderr, "chart_window_check: %s\n", what.c_str());
+        ++failures;
+    };
+    if (!run->exited_cleanly) fail("orvantis did not exit with status 0");
+
+    Image img;
+    int n = 0;
+    img.px = stbi_load(shot.c_str(), &img.w, &img.h, &n, 4);
+    if (!img.px) {
+        fail("no screenshot was written");
+    } else {
+        const orv::app::ChartStyle style;
+        // The plot: under the top bar, left of the price axis, above the time axis.
+        const int plot_right = img.w - 140, plot_bottom = img.h - 30;
+        const int up = pixels_of(img, style.up_body, 0, 50, plot_right, plot_bottom);
+        const int down = pixels_of(img, style.down_body, 0, 50, plot_right, plot_bottom);
+        if (up < 300) fail("too few pixels in the up colour: " + std::to_string(up));
+        if (down < 300) fail("too few pixels in the down colour: " + std::to_string(down));
+        const int price_labels = light_pixels(img, img.w - 70, 50, img.w - 4, img.h - 40);
+        const int time_labels = light_pixels(img, 20, img.h - 26, plot_right, img.h - 2);
+        if (price_labels < 40) fail("no price-axis labels: " + std::to_string(price_labels));
+        if (time_labels < 40) fail("no time-axis labels: " + std::to_string(time_labels));
+        std::printf("chart_window_check: up %d, down %d, price labels %d, time labels %d pixels\n", up, down,
+                    price_labels, time_labels);
+        stbi_image_free(img.px);
+    }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    if (failures == 0) std::printf("chart_window_check: candles in both colours and both axes' labels are on screen\n");
+    return failures == 0 ? 0 : 1;
+}
