@@ -1,7 +1,7 @@
 // Starts `orvantis --demo` in a fresh workspace under the display it is given
 // (the test runs it under Xvfb), lets it draw a few frames, and checks the
-// screenshot it saved: the window's size, the theme's background under the
-// charts, the panel colour of the top bar and the bar's controls drawn on it.
+// screenshot it saved: the window's size, the theme's background in the
+// sidebar's card, the panel colour of the top bar and the bar's controls on it.
 //
 // Test-only controls of the program used here: ORVANTIS_EXIT_AFTER_FRAMES=<n>
 // closes the window after n frames, ORVANTIS_SCREENSHOT=<path> saves the last
@@ -49,7 +49,8 @@ int main(int argc, char** argv) {
             const unsigned char* p = px + (static_cast<std::size_t>(y) * w + x) * 4;
             return p[0] == c.r && p[1] == c.g && p[2] == c.b;
         };
-        if (!is(w / 2, h / 2, palette[orv::app::kBackground])) fail("the chart area is not the theme background");
+        // The sidebar's card, left of the 46-point icon rail, is empty.
+        if (!is(w - 46 - 150, h / 2, palette[orv::app::kBackground])) fail("the sidebar card is not the theme background");
         if (!is(w / 2, 40, palette[orv::app::kPanel])) fail("the top bar is not the panel colour");
         // The symbol search, compare and interval buttons draw text in the bar's left part.
         int inked = 0;
@@ -61,6 +62,6 @@ int main(int argc, char** argv) {
     }
     std::error_code ec;
     fs::remove_all(dir, ec);
-    if (failures == 0) std::printf("window_check: the window painted its top bar and chart area\n");
+    if (failures == 0) std::printf("window_check: the window painted its top bar and panels\n");
     return failures == 0 ? 0 : 1;
 }
