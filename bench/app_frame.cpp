@@ -10,7 +10,9 @@
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -51,7 +53,12 @@ void BM_AppFrameDemo(benchmark::State& state) {
             ImGui::Render();
             ui.end_frame();
         };
-        for (int i = 0; i < 20; ++i) frame();  // fonts baked, menus and animations settled
+        // Fonts baked, animations settled and the demo history on the chart.
+        for (int i = 0; i < 300 && (i < 20 || app->active_slot.chart.bars.empty()); ++i) {
+            frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        state.counters["bars"] = double(app->active_slot.chart.bars.size());
         state.counters["vertices"] = double(ImGui::GetDrawData()->TotalVtxCount);
         for (auto _ : state) frame();
     }
