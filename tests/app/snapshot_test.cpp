@@ -71,15 +71,20 @@ TEST(Snapshots, ASavedSnapshotIsAValidPngOfTheChartGrid) {
     EXPECT_EQ(std::filesystem::path(*note.action).parent_path(), h.dir / "snapshots");
 }
 
+// A snapshot of the window's top-left 10 x 10 points, taken at once from a gradient picture.
+void snap(App& app, SnapshotTarget target, int picture_size, float pixels_per_point) {
+    app.snapshot.rect = {0, 0, 10, 10};
+    app.snapshot.request = target;
+    bool wanted = false;
+    const RgbaImage shot = gradient(picture_size, picture_size);
+    take_snapshot(app, &shot, wanted, pixels_per_point);
+}
+
 TEST(Snapshots, AnUnwritableFolderIsReported) {
     AppHarness h;
     std::ofstream(h.dir / "blocker") << "x";
     h.app->folders.snapshots = h.dir / "blocker" / "inside";
-    h.app->snapshot.rect = {0, 0, 10, 10};
-    h.app->snapshot.request = SnapshotTarget::File;
-    bool wanted = false;
-    const RgbaImage shot = gradient(20, 20);
-    take_snapshot(*h.app, &shot, wanted, 1.0f);
+    snap(*h.app, SnapshotTarget::File, 20, 1.0f);
     ASSERT_FALSE(h.app->notes.popups.empty());
     EXPECT_EQ(h.app->notes.popups.back().note.title, "Couldn't save the snapshot");
     EXPECT_FALSE(h.app->notes.popups.back().note.body.empty());
@@ -87,22 +92,14 @@ TEST(Snapshots, AnUnwritableFolderIsReported) {
 
 TEST(Snapshots, ACopyThatCannotBeMadeIsNotReportedAsDone) {
     AppHarness h;
-    h.app->snapshot.rect = {0, 0, 10, 10};
-    h.app->snapshot.request = SnapshotTarget::Clipboard;
-    bool wanted = false;
-    const RgbaImage shot = gradient(20, 20);
-    take_snapshot(*h.app, &shot, wanted, 1.0f);
+    snap(*h.app, SnapshotTarget::Clipboard, 20, 1.0f);
     ASSERT_FALSE(h.app->notes.popups.empty());
     EXPECT_EQ(h.app->notes.popups.back().note.title, "Couldn't copy the snapshot");
 }
 
 TEST(Snapshots, TheAgentGetsAHalfSizePngInBase64) {
     AppHarness h;
-    h.app->snapshot.rect = {0, 0, 10, 10};
-    h.app->snapshot.request = SnapshotTarget::Agent;
-    bool wanted = false;
-    const RgbaImage shot = gradient(40, 40);
-    take_snapshot(*h.app, &shot, wanted, 1.5f);
+    snap(*h.app, SnapshotTarget::Agent, 40, 1.5f);
     EXPECT_TRUE(h.app->snapshot.for_agent.starts_with("iVBORw0KGgo"));  // the PNG signature
 }
 
