@@ -26,7 +26,6 @@ Rect intersect(Rect a, Rect b) {
     return {{std::max(a.min.x, b.min.x), std::max(a.min.y, b.min.y)}, {std::min(a.max.x, b.max.x), std::min(a.max.y, b.max.y)}};
 }
 
-bool intraday(core::TimeUnit u) { return u <= core::TimeUnit::Hour; }
 
 void paint_horizontal_grid(Painter& painter, const PaneFrame& frame, const std::vector<std::vector<PriceTick>>& ticks,
                            Rgba colour) {
@@ -90,7 +89,7 @@ float watermark_size(float pane_width) { return std::clamp(pane_width / 12.0f, 1
 void extended_hours_runs(const Chart& chart, std::size_t first, std::size_t last, std::vector<ExtendedRun>& out) {
     out.clear();
     const core::Market market = core::market_of_symbol(chart.symbol);
-    if (!chart.ext || !intraday(chart.tf.unit) || market != core::Market::UnitedStates || chart.bars.empty()) return;
+    if (!chart.ext || !core::is_intraday(chart.tf.unit) || market != core::Market::UnitedStates || chart.bars.empty()) return;
     if (first >= chart.bars.size()) return;
     last = std::min(last, chart.bars.size() - 1);
     series::ZoneOffsets zone(core::market_time_zone(market));
