@@ -18,8 +18,26 @@ inline constexpr char32_t kTrash = 0xE4A6;          // delete
 inline constexpr char32_t kWallet = 0xE68A;         // paper trading
 inline constexpr char32_t kRewind = 0xE6A8;         // replay
 
+// The chart legend's glyphs.
+inline constexpr char32_t kLegendCaretDown = 0xE136;
+inline constexpr char32_t kLegendCaretUp = 0xE13C;
+inline constexpr char32_t kLegendSun = 0xE472;
+inline constexpr char32_t kLegendMoon = 0xE330;
+inline constexpr char32_t kLegendWarningCircle = 0xE4E2;
+inline constexpr char32_t kLegendWifiSlash = 0xE4F2;
+inline constexpr char32_t kLegendInfo = 0xE2CE;
+inline constexpr char32_t kLegendEye = 0xE220;
+inline constexpr char32_t kLegendEyeSlash = 0xE224;
+inline constexpr char32_t kLegendGear = 0xE272;
+inline constexpr char32_t kLegendCode = 0xE1BC;
+inline constexpr char32_t kLegendRemove = 0xE4F6;
+inline constexpr char32_t kLegendMore = 0xE1FE;
+
 inline constexpr std::array kInterfaceIcons{
-    kWarningCircle, kArrowLeft, kCamera, kFloppyDisk, kStar, kTrash, kWallet, kRewind,
+    kWarningCircle,   kArrowLeft,      kCamera,          kFloppyDisk,  kStar,          kTrash,
+    kWallet,          kRewind,         kLegendCaretDown, kLegendCaretUp, kLegendSun,   kLegendMoon,
+    kLegendWarningCircle, kLegendWifiSlash, kLegendInfo, kLegendEye,   kLegendEyeSlash, kLegendGear,
+    kLegendCode,      kLegendRemove,   kLegendMore,
 };
 
 // The glyph as UTF-8 text.

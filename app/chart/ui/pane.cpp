@@ -2,11 +2,14 @@
 
 #include "app/app.hpp"
 #include "app/chart/mod/chart.hpp"
+#include "app/chart/mod/compares.hpp"
 #include "app/chart/mod/data_events.hpp"
 #include "app/motion.hpp"
 #include "app/chart/ui/colors.hpp"
+#include "app/chart/ui/corporate_events.hpp"
 #include "app/chart/ui/crosshair.hpp"
 #include "app/chart/ui/layers.hpp"
+#include "app/chart/ui/legend.hpp"
 #include "app/chart/ui/navigation.hpp"
 #include "app/chart/ui/pane_frame.hpp"
 #include "app/chart/ui/price_scale.hpp"
@@ -106,6 +109,7 @@ void paint_chart_pane(Painter& painter, PaneBuffers& b, const Chart& chart, Char
         price_axis_ticks(frame.panes[i], market, b.scratch.ticks, b.ticks[i]);
 
     paint_main_pane_layers(painter, b.scratch, chart, frame, colors, palette, b.time_labels, b.ticks);
+    if (const auto tip = paint_corporate_events(painter, chart, frame, pointer)) hover_text(Response{.hovered = true}, *tip);
     paint_study_panes(painter, b.scratch, chart, frame, colors, state.year_curves);
     if (!frame.panes.empty()) {
         const Rect m = frame.main().rect;
@@ -170,6 +174,9 @@ std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect ar
     const std::optional<Vec2> pointer = pointer_known() ? std::optional<Vec2>(pointer_position()) : std::nullopt;
     const Sense sense = interactive ? Sense::ClickAndDrag : Sense::Hover;
     const double view_before = chart.right_bar;
+    LegendInput legend{frame.panes, frame.area, state.legend_bar, interactive, now_ms, context.now};
+    LegendHits legend_hits;
+    sense_chart_legend(ui, painter, chart, colors, palette, legend, legend_hits, actions);
     const float spacing_before = chart.bar_spacing;
     bool reset = false;
 
@@ -306,6 +313,8 @@ std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect ar
     PaneBuffers& buffers = kept ? *kept : ui.memory().put(buffers_id, PaneBuffers{});
     paint_chart_pane(painter, buffers, chart, state, frame, colors, palette, interactive ? pointer : std::nullopt,
                      now_ms);
+    legend.bar = state.legend_bar;
+    chart_legend(ui, painter, chart, colors, palette, legend, legend_hits);
     for (const CornerCell& c : corners) {
         ScaleModes modes{!chart.panes.empty() && chart.panes.front().scale.autoscale, chart.log, chart.percent};
         if (c.compare) {
@@ -323,6 +332,10 @@ void apply_pane_actions(App& app, const std::vector<PaneAction>& actions) {
         switch (a.kind) {
             case PaneActionKind::LoadOlderHistory:
                 if (app.hub) app.hub->requests.send(data::req::LoadMoreHistory{app.active_slot.chart.request_id});
+                break;
+            case PaneActionKind::RemoveStudy: remove_study(app.active_slot.chart, a.arg); break;
+            case PaneActionKind::RemoveCompare:
+                if (app.hub) remove_compare(app.active_slot.chart, std::size_t(a.arg), app.hub->requests);
                 break;
             default:
                 // Dialogs, menus, paper trading and the chart grid take their
