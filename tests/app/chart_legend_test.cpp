@@ -402,3 +402,52 @@ TEST(LegendTexts, DataNoticeCases) {
 
 }  // namespace
 }  // namespace orv::app
+
+namespace orv::app {
+namespace {
+
+// Through the whole chart pane: the legend's buttons take their clicks from the plot.
+struct LegendInPane : Legend {
+    ChartUiState state;
+    std::vector<PaneAction> pane_frame(const std::function<void(ImGuiIO&)>& input) {
+        ImGuiIO& io = ImGui::GetIO();
+        input(io);
+        now += 1.0 / 60.0;
+        ui.begin_frame(now);
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos({0, 0});
+        ImGui::SetNextWindowSize({800, 600});
+        ImGui::Begin("host", nullptr, ImGuiWindowFlags_NoDecoration);
+        painter.clear();
+        PaneContext context{palette};
+        auto actions = chart_pane_view(ui, painter, Rect{{0, 0}, {800, 600}}, chart, state, context);
+        ImGui::End();
+        ImGui::Render();
+        ui.end_frame();
+        return actions;
+    }
+};
+
+TEST_F(LegendInPane, EyeAndRemoveButtonsActWithoutPanningTheChart) {
+    LegendStudy sma("sma", "SMA", 1);
+    const std::uint64_t id = sma.add_to(chart, {{1, 2, 3}});
+    const float row_y = 8.0f + 22.0f;
+    const float eye_x = 10.0f + painter.text_size(FontSpec{FontFamily::Medium, 12.5f}, "SMA").x + 8.0f + 10.0f;
+    pane_frame([&](ImGuiIO& io) { io.AddMousePosEvent(eye_x, row_y + 5); });
+    pane_frame([&](ImGuiIO& io) { io.AddMousePosEvent(eye_x, row_y + 5); });
+    const double view = chart.right_bar;
+    pane_frame([](ImGuiIO& io) { io.AddMouseButtonEvent(0, true); });
+    pane_frame([](ImGuiIO& io) { io.AddMouseButtonEvent(0, false); });
+    EXPECT_FALSE(chart.studies[0].visible);
+    EXPECT_EQ(chart.right_bar, view);
+    std::vector<PaneAction> actions;
+    pane_frame([&](ImGuiIO& io) { io.AddMousePosEvent(eye_x + 3 * 22, row_y + 5); });
+    pane_frame([](ImGuiIO& io) { io.AddMouseButtonEvent(0, true); });
+    actions = pane_frame([](ImGuiIO& io) { io.AddMouseButtonEvent(0, false); });
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_EQ(actions[0].kind, PaneActionKind::RemoveStudy);
+    EXPECT_EQ(actions[0].arg, id);
+}
+
+}  // namespace
+}  // namespace orv::app

@@ -115,12 +115,18 @@ std::optional<std::string> paint_corporate_events(Painter& painter, const Chart&
     const std::string_view exchange = core::symbol_exchange(chart.symbol.id);
     const bool indian = exchange == "NSE" || exchange == "BSE";
     const float y = main.rect.max.y - 13.0f;
+    // Daily and longer bars are stamped at 00:00 UTC of their date: their day
+    // is the UTC one (in the exchange's zone a western market's bar would fall
+    // on the day before, and every event one bar late).
+    const bool intraday = chart.tf.unit == core::TimeUnit::Second || chart.tf.unit == core::TimeUnit::Minute ||
+                          chart.tf.unit == core::TimeUnit::Hour;
+    const date::time_zone* event_zone = intraday ? chart.exchange_zone : nullptr;
     std::optional<std::string> tip;
     painter.push_clip({{std::max(main.rect.min.x, frame.area.min.x), std::max(main.rect.min.y, frame.area.min.y)},
                        {std::min(main.rect.max.x, frame.area.max.x), std::min(main.rect.max.y, frame.area.max.y)}});
 
     auto marker = [&](std::int64_t t, std::string_view letter, Rgba fill, auto text_of) {
-        const auto place = corporate_event_place(chart.bars, chart.exchange_zone, chart.tf, t);
+        const auto place = corporate_event_place(chart.bars, event_zone, chart.tf, t);
         if (!place) return;
         if (!place->beyond && (std::size_t(place->index) < frame.first || std::size_t(place->index) > frame.last))
             return;

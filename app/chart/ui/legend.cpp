@@ -15,6 +15,7 @@
 #include "core/sessions.hpp"
 #include "core/symbol_text.hpp"
 #include "data/credentials.hpp"
+#include "series/civil_date.hpp"
 #include "data/providers/quote_routing.hpp"
 
 #include <fmt/format.h>
@@ -40,16 +41,6 @@ constexpr Rgba kLegendMoonColour = premultiplied(0x4C8DF6FF);
 
 constexpr const char* kLegendWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 
-// Days since 1970-01-01 of a civil date.
-std::int64_t legend_days_from_civil(std::int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = unsigned(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + std::int64_t(doe) - 719468;
-}
-
 struct LegendMarketText {
     std::string text;
     Rgba dot;
@@ -63,7 +54,7 @@ std::optional<LegendMarketText> legend_market_text(const Chart& chart, const The
     LegendMarketText out{std::string(kLegendMarketClosed), palette[kFaintText]};
     if (s.kind == core::SessionState::Kind::OpensAt) {
         if (const auto t = zoned_time_of(chart.display_zone, s.opens_at)) {
-            const std::int64_t days = legend_days_from_civil(t->year, t->month, t->day);
+            const std::int64_t days = series::days_from_civil(t->year, t->month, t->day);
             const auto weekday = std::size_t(((days % 7) + 11) % 7);  // 1970-01-01 was a Thursday
             out.text += fmt::format(" \u00b7 opens {}", fmt::format("{} {:02}:{:02}", kLegendWeekdays[weekday], t->hour, t->minute));
         }

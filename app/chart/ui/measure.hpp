@@ -3,6 +3,7 @@
 // change, percent, ticks, bars, time span and traded volume.
 #pragma once
 
+#include "app/chart/ui/measure_state.hpp"
 #include "app/ui/painter.hpp"
 #include "series/bar.hpp"
 
@@ -14,15 +15,6 @@ namespace orv::app {
 
 struct Chart;
 struct PaneFrame;
-
-struct Measurement {
-    enum class Phase : std::uint8_t { Measuring = 0, Finished = 1, None = 2 };
-    std::int64_t t1 = 0;
-    double p1 = 0.0;
-    std::int64_t t2 = 0;
-    double p2 = 0.0;
-    Phase phase = Phase::None;
-};
 
 // "2d", "1d 5h", "23h 59m", "3h", "0m".
 std::string measure_span_text(std::int64_t ms);

@@ -10,6 +10,7 @@
 #include "app/chart/ui/crosshair.hpp"
 #include "app/chart/ui/layers.hpp"
 #include "app/chart/ui/legend.hpp"
+#include "app/chart/ui/measure.hpp"
 #include "app/chart/ui/navigation.hpp"
 #include "app/chart/ui/pane_frame.hpp"
 #include "app/chart/ui/price_scale.hpp"
@@ -119,6 +120,7 @@ void paint_chart_pane(Painter& painter, PaneBuffers& b, const Chart& chart, Char
     painter.push_clip(frame.area);
     paint_axis_borders(painter, frame.plot, frame.area, frame.area.max.y, frame.pixels_per_point, colors.axis_line);
     paint_price_tick_labels(painter, frame, b.ticks, colors);
+    paint_measure_axes(painter, chart, frame, state.measure);
     paint_own_scale_axes(painter, chart, frame, colors, b.scratch.ticks);
     paint_time_labels(painter, b.time_labels, frame.view, frame.plot, frame.time_axis, frame.axis_font, colors.scale_text);
     price_axis_badges(painter, chart, frame, palette, now_ms);
@@ -315,6 +317,7 @@ std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect ar
                      now_ms);
     legend.bar = state.legend_bar;
     chart_legend(ui, painter, chart, colors, palette, legend, legend_hits);
+    paint_measure_overlay(painter, chart, frame, state.measure);
     for (const CornerCell& c : corners) {
         ScaleModes modes{!chart.panes.empty() && chart.panes.front().scale.autoscale, chart.log, chart.percent};
         if (c.compare) {
