@@ -33,11 +33,21 @@ inline constexpr char32_t kLegendCode = 0xE1BC;
 inline constexpr char32_t kLegendRemove = 0xE4F6;
 inline constexpr char32_t kLegendMore = 0xE1FE;
 
+// The replay bar's and the newest-bar button's glyphs.
+inline constexpr char32_t kReplaySelect = 0xEAE0;
+inline constexpr char32_t kReplayPause = 0xE39E;
+inline constexpr char32_t kReplayPlay = 0xE3D0;
+inline constexpr char32_t kReplayStep = 0xE5A6;
+inline constexpr char32_t kReplaySpeed = 0xE628;
+inline constexpr char32_t kReplayLive = 0xE6A6;
+inline constexpr char32_t kNewestBar = 0xE12A;
+
 inline constexpr std::array kInterfaceIcons{
     kWarningCircle,   kArrowLeft,      kCamera,          kFloppyDisk,  kStar,          kTrash,
     kWallet,          kRewind,         kLegendCaretDown, kLegendCaretUp, kLegendSun,   kLegendMoon,
     kLegendWarningCircle, kLegendWifiSlash, kLegendInfo, kLegendEye,   kLegendEyeSlash, kLegendGear,
-    kLegendCode,      kLegendRemove,   kLegendMore,
+    kLegendCode,      kLegendRemove,   kLegendMore,      kReplaySelect,  kReplayPause,   kReplayPlay,
+    kReplayStep,      kReplaySpeed,    kReplayLive,      kNewestBar,
 };
 
 // The glyph as UTF-8 text.

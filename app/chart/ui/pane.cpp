@@ -14,6 +14,7 @@
 #include "app/chart/ui/navigation.hpp"
 #include "app/chart/ui/pane_frame.hpp"
 #include "app/chart/ui/price_scale.hpp"
+#include "app/chart/ui/replay_bar.hpp"
 #include "app/chart/ui/primitives.hpp"
 #include "app/chart/ui/scale_buttons.hpp"
 #include "app/ui/context.hpp"
@@ -179,6 +180,12 @@ std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect ar
     LegendInput legend{frame.panes, frame.area, state.legend_bar, interactive, now_ms, context.now};
     LegendHits legend_hits;
     sense_chart_legend(ui, painter, chart, colors, palette, legend, legend_hits, actions);
+    const ReplayBarPlace replay_place{frame.panes.empty() ? frame.plot : frame.main().rect, frame.plot.max.x, interactive};
+    ReplayBarHits replay_hits;
+    for (ReplayBarAction a : sense_replay_bar(ui, painter, chart, replay_place, replay_hits)) {
+        apply_replay_bar_action(chart, a);
+        ui.request_repaint();
+    }
     const float spacing_before = chart.bar_spacing;
     bool reset = false;
 
@@ -318,6 +325,7 @@ std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect ar
     legend.bar = state.legend_bar;
     chart_legend(ui, painter, chart, colors, palette, legend, legend_hits);
     paint_measure_overlay(painter, chart, frame, state.measure);
+    if (!frame.panes.empty()) paint_replay_bar(ui, painter, chart, palette, replay_place, replay_hits);
     for (const CornerCell& c : corners) {
         ScaleModes modes{!chart.panes.empty() && chart.panes.front().scale.autoscale, chart.log, chart.percent};
         if (c.compare) {

@@ -1,0 +1,45 @@
+// The floating control bar of a chart's bar replay (select a start bar, play
+// or pause, one bar forward, speed, back to real time, close) and the round
+// button that scrolls back to the newest bar. Sensed before the chart's plot,
+// so their clicks are theirs, and painted over the main pane afterwards.
+#pragma once
+
+#include "app/ui/painter.hpp"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace orv::app {
+
+struct Chart;
+struct ThemePalette;
+class UiContext;
+
+enum class ReplayBarAction : std::uint8_t { ToggleSelect, PlayPause, Step, Speed, RealTime, Close, Latest };
+
+struct ReplayBarPlace {
+    Rect main;           // the main pane
+    float plot_right = 0.0f;
+    bool interactive = true;
+};
+
+// What the sensing pass saw hovered, for the painting pass.
+struct ReplayBarHits {
+    std::vector<std::pair<std::uint64_t, bool>> hovered;
+};
+
+std::vector<ReplayBarAction> sense_replay_bar(UiContext& ui, const Painter& measure, const Chart& chart,
+                                              const ReplayBarPlace& place, ReplayBarHits& hits);
+void paint_replay_bar(UiContext& ui, Painter& painter, const Chart& chart, const ThemePalette& palette,
+                      const ReplayBarPlace& place, const ReplayBarHits& hits);
+void apply_replay_bar_action(Chart& chart, ReplayBarAction action);
+
+// "12 left"; never negative.
+std::string replay_remaining_text(const Chart& chart);
+// The speed's label, a stored index above 5 read as 5.
+const char* replay_speed_label(std::uint8_t speed);
+// Ends the replay: every bar back, the newest one in view.
+void end_chart_replay(Chart& chart);
+
+}  // namespace orv::app
