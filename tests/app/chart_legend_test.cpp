@@ -10,6 +10,7 @@
 #include "app/theme.hpp"
 #include "app/ui/context.hpp"
 #include "chart_pane_fixture.hpp"
+#include "headless_frame.hpp"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -54,50 +55,27 @@ struct LegendStudy {
     }
 };
 
-struct Legend : ::testing::Test {
-    ImGuiContext* ctx = ImGui::CreateContext();
-    UiContext ui;
+struct Legend : testing::HeadlessFrame {
     ThemePalette palette = theme_by_name("Orvantis Dark");
     Chart chart = chart_with({bar_at(0, 100, 102, 99, 101, 5000), bar_at(3'600'000, 101, 103, 100, 102, 7000),
                               bar_at(7'200'000, 102, 104, 98, 99, 9000)});
     std::vector<PaneLayout> panes{PaneLayout{0, false, 0.0, {}, Rect{{0, 0}, {700, 400}}}};
-    RecordingPainter painter;
     std::optional<std::size_t> bar = 2;
-    double now = 0.0;
 
     void SetUp() override {
-        ImGuiIO& io = ImGui::GetIO();
-        io.DisplaySize = {800, 600};
-        io.DeltaTime = 1.0f / 60.0f;
-        io.IniFilename = nullptr;
-        unsigned char* px;
-        int w, h;
-        io.Fonts->GetTexDataAsRGBA32(&px, &w, &h);
         chart.symbol = testing::test_symbol("ZZZ:ACME");
         chart.style.show_volume = false;
         frame([](ImGuiIO& io) { io.AddMousePosEvent(790, 590); });
     }
-    void TearDown() override { ImGui::DestroyContext(ctx); }
-
     std::vector<PaneAction> frame(const std::function<void(ImGuiIO&)>& input = [](ImGuiIO&) {}) {
-        ImGuiIO& io = ImGui::GetIO();
-        input(io);
-        now += 1.0 / 60.0;
-        ui.begin_frame(now);
-        ImGui::NewFrame();
-        ImGui::SetNextWindowPos({0, 0});
-        ImGui::SetNextWindowSize({800, 600});
-        ImGui::Begin("host", nullptr, ImGuiWindowFlags_NoDecoration);
-        painter.clear();
-        const ChartColors colors = chart_colors(chart.style, palette);
-        LegendInput in{panes, Rect{{0, 0}, {800, 600}}, bar, true, 1'700'000'000'000, {}};
-        LegendHits hits;
         std::vector<PaneAction> actions;
-        sense_chart_legend(ui, painter, chart, colors, palette, in, hits, actions);
-        chart_legend(ui, painter, chart, colors, palette, in, hits);
-        ImGui::End();
-        ImGui::Render();
-        ui.end_frame();
+        run_frame(input, [&] {
+            const ChartColors colors = chart_colors(chart.style, palette);
+            LegendInput in{panes, Rect{{0, 0}, {800, 600}}, bar, true, 1'700'000'000'000, {}};
+            LegendHits hits;
+            sense_chart_legend(ui, painter, chart, colors, palette, in, hits, actions);
+            chart_legend(ui, painter, chart, colors, palette, in, hits);
+        });
         return actions;
     }
     void move(float x, float y) {
@@ -410,20 +388,11 @@ namespace {
 struct LegendInPane : Legend {
     ChartUiState state;
     std::vector<PaneAction> pane_frame(const std::function<void(ImGuiIO&)>& input) {
-        ImGuiIO& io = ImGui::GetIO();
-        input(io);
-        now += 1.0 / 60.0;
-        ui.begin_frame(now);
-        ImGui::NewFrame();
-        ImGui::SetNextWindowPos({0, 0});
-        ImGui::SetNextWindowSize({800, 600});
-        ImGui::Begin("host", nullptr, ImGuiWindowFlags_NoDecoration);
-        painter.clear();
-        PaneContext context{palette};
-        auto actions = chart_pane_view(ui, painter, Rect{{0, 0}, {800, 600}}, chart, state, context);
-        ImGui::End();
-        ImGui::Render();
-        ui.end_frame();
+        std::vector<PaneAction> actions;
+        run_frame(input, [&] {
+            PaneContext context{palette};
+            actions = chart_pane_view(ui, painter, Rect{{0, 0}, {800, 600}}, chart, state, context);
+        });
         return actions;
     }
 };

@@ -5,6 +5,7 @@
 #include "app/theme.hpp"
 #include "app/ui/context.hpp"
 #include "chart_pane_fixture.hpp"
+#include "headless_frame.hpp"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -86,40 +87,17 @@ TEST(ReplayBar, RealTimeGivesEveryBarBackAndClosingWhilePickingDropsTheReplay) {
     EXPECT_EQ(picking.bars.size(), 3u);
 }
 
-struct ReplayBarUi : ::testing::Test {
-    ImGuiContext* ctx = ImGui::CreateContext();
-    UiContext ui;
+struct ReplayBarUi : testing::HeadlessFrame {
     ThemePalette palette = theme_by_name("Orvantis Dark");
-    RecordingPainter painter;
-    double now = 0.0;
     ReplayBarPlace place{Rect{{0, 0}, {700, 400}}, 700.0f, true};
 
-    void SetUp() override {
-        ImGuiIO& io = ImGui::GetIO();
-        io.DisplaySize = {800, 600};
-        io.DeltaTime = 1.0f / 60.0f;
-        io.IniFilename = nullptr;
-        unsigned char* px;
-        int w, h;
-        io.Fonts->GetTexDataAsRGBA32(&px, &w, &h);
-    }
-    void TearDown() override { ImGui::DestroyContext(ctx); }
-
     std::vector<ReplayBarAction> frame(Chart& chart, const std::function<void(ImGuiIO&)>& input = [](ImGuiIO&) {}) {
-        input(ImGui::GetIO());
-        now += 1.0 / 60.0;
-        ui.begin_frame(now);
-        ImGui::NewFrame();
-        ImGui::SetNextWindowPos({0, 0});
-        ImGui::SetNextWindowSize({800, 600});
-        ImGui::Begin("host", nullptr, ImGuiWindowFlags_NoDecoration);
-        painter.clear();
-        ReplayBarHits hits;
-        auto actions = sense_replay_bar(ui, painter, chart, place, hits);
-        paint_replay_bar(ui, painter, chart, palette, place, hits);
-        ImGui::End();
-        ImGui::Render();
-        ui.end_frame();
+        std::vector<ReplayBarAction> actions;
+        run_frame(input, [&] {
+            ReplayBarHits hits;
+            actions = sense_replay_bar(ui, painter, chart, place, hits);
+            paint_replay_bar(ui, painter, chart, palette, place, hits);
+        });
         return actions;
     }
     bool shows(std::string_view text) const {

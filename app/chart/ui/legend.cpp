@@ -80,27 +80,6 @@ std::string legend_extended_tip(const Chart& chart, const std::string& market) {
                        format_signed_percent(percent), market);
 }
 
-// Draws nothing; measures text as the real painter does.
-class LegendMeasuringPainter final : public Painter {
-public:
-    explicit LegendMeasuringPainter(const Painter& real) : real_(real) {}
-    void rect_filled(Rect, Rgba, float) override {}
-    void rect_stroke(Rect, Rgba, float, float) override {}
-    void line(Vec2, Vec2, Rgba, float) override {}
-    void polyline(std::span<const Vec2>, Rgba, float, bool) override {}
-    void convex_filled(std::span<const Vec2>, Rgba) override {}
-    void circle_filled(Vec2, float, Rgba) override {}
-    void circle_stroke(Vec2, float, Rgba, float) override {}
-    void mesh(const Mesh&) override {}
-    void shadow(Rect, float, float, Rgba) override {}
-    void text(Vec2, FontSpec, Rgba, std::string_view) override {}
-    Vec2 text_size(FontSpec font, std::string_view text) const override { return real_.text_size(font, text); }
-    void push_clip(Rect) override {}
-    void pop_clip() override {}
-
-private:
-    const Painter& real_;
-};
 
 
 }  // namespace
@@ -278,15 +257,13 @@ Response legend_sense(LegendCtx& c, Rect r, std::string_view id, Sense sense) {
     if (c.sensing) {
         const bool enabled = c.in.interactive || sense == Sense::Hover;
         const Response resp = interact(r, wid, enabled ? sense : Sense::Hover, enabled);
-        c.hits->items.push_back({wid, resp.hovered});
+        c.hits->note(wid, resp.hovered);
         return resp;
     }
     Response resp;
     resp.id = wid;
     resp.rect = r;
-    if (c.answers)
-        for (const LegendHit& h : c.answers->items)
-            if (h.id == wid) resp.hovered = h.hovered;
+    if (c.answers) resp.hovered = c.answers->hovered(wid);
     return resp;
 }
 
@@ -377,7 +354,7 @@ void sense_chart_legend(UiContext& ui, const Painter& measure, Chart& chart, con
                         std::vector<PaneAction>& actions) {
     hits.items.clear();
     if (in.panes.empty()) return;
-    LegendMeasuringPainter painter(measure);
+    MeasuringPainter painter(measure);
     LegendCtx c = legend_context(ui, painter, chart, colors, palette, in, actions);
     c.sensing = true;
     c.hits = &hits;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/chart/ui/pane.hpp"
+#include "app/chart/ui/sensing.hpp"
 #include "app/ui/painter.hpp"
 
 #include <chrono>
@@ -36,13 +37,7 @@ struct LegendInput {
 // What the legend's widgets answered this frame. The legend is sensed before
 // the chart's plot (so its buttons, not the plot, take their clicks) and
 // painted after the panes, from these answers.
-struct LegendHit {
-    std::uint64_t id = 0;
-    bool hovered = false;
-};
-struct LegendHits {
-    std::vector<LegendHit> items;
-};
+using LegendHits = SensedHovers;
 
 // Sensing: flips the collapse and visibility flags and appends the requests;
 // `measure` only measures text.

@@ -48,14 +48,13 @@ struct ReplayRun {
         const WidgetId wid = widget_id(id);
         if (sensing) {
             const Response resp = interact(r, wid, place.interactive ? Sense::Click : Sense::Hover, place.interactive);
-            hits->hovered.emplace_back(wid, resp.hovered);
+            hits->note(wid, resp.hovered);
             return resp;
         }
         Response resp;
         resp.id = wid;
         resp.rect = r;
-        for (const auto& [id_, hovered] : answers->hovered)
-            if (id_ == wid) resp.hovered = hovered;
+        resp.hovered = answers->hovered(wid);
         return resp;
     }
 
@@ -155,27 +154,6 @@ struct ReplayRun {
     }
 };
 
-// Draws nothing; measures as the real painter does.
-class ReplayMeasurePainter final : public Painter {
-public:
-    explicit ReplayMeasurePainter(const Painter& real) : real_(real) {}
-    void rect_filled(Rect, Rgba, float) override {}
-    void rect_stroke(Rect, Rgba, float, float) override {}
-    void line(Vec2, Vec2, Rgba, float) override {}
-    void polyline(std::span<const Vec2>, Rgba, float, bool) override {}
-    void convex_filled(std::span<const Vec2>, Rgba) override {}
-    void circle_filled(Vec2, float, Rgba) override {}
-    void circle_stroke(Vec2, float, Rgba, float) override {}
-    void mesh(const Mesh&) override {}
-    void shadow(Rect, float, float, Rgba) override {}
-    void text(Vec2, FontSpec, Rgba, std::string_view) override {}
-    Vec2 text_size(FontSpec font, std::string_view text) const override { return real_.text_size(font, text); }
-    void push_clip(Rect) override {}
-    void pop_clip() override {}
-
-private:
-    const Painter& real_;
-};
 
 }  // namespace
 
@@ -190,8 +168,8 @@ std::string replay_remaining_text(const Chart& chart) {
 
 std::vector<ReplayBarAction> sense_replay_bar(UiContext& ui, const Painter& measure, const Chart& chart,
                                               const ReplayBarPlace& place, ReplayBarHits& hits) {
-    hits.hovered.clear();
-    ReplayMeasurePainter painter(measure);
+    hits.items.clear();
+    MeasuringPainter painter(measure);
     ReplayRun run{ui, painter, chart, nullptr, place, true, &hits, nullptr, {}};
     run.run();
     return std::move(run.actions);

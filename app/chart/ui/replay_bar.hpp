@@ -4,6 +4,7 @@
 // so their clicks are theirs, and painted over the main pane afterwards.
 #pragma once
 
+#include "app/chart/ui/sensing.hpp"
 #include "app/ui/painter.hpp"
 
 #include <cstdint>
@@ -24,10 +25,7 @@ struct ReplayBarPlace {
     bool interactive = true;
 };
 
-// What the sensing pass saw hovered, for the painting pass.
-struct ReplayBarHits {
-    std::vector<std::pair<std::uint64_t, bool>> hovered;
-};
+using ReplayBarHits = SensedHovers;
 
 std::vector<ReplayBarAction> sense_replay_bar(UiContext& ui, const Painter& measure, const Chart& chart,
                                               const ReplayBarPlace& place, ReplayBarHits& hits);
