@@ -10,6 +10,8 @@
 #include "app/theme.hpp"
 #include "app/ui/context.hpp"
 #include "chart_pane_fixture.hpp"
+#include "core/calendar.hpp"
+#include "core/sessions.hpp"
 #include "headless_frame.hpp"
 
 #include <gtest/gtest.h>
@@ -375,6 +377,51 @@ TEST(LegendTexts, DataNoticeCases) {
         chart.last_price_changed_at.reset();
         if (c.stalled) chart.last_price_changed_at = t0 - *c.stalled;
         EXPECT_EQ(legend_data_notice(chart, 1'700'000'000'000, t0), c.notice) << c.status.text;
+    }
+}
+
+TEST(LegendTexts, IndiaListingNotes) {
+    const auto sessions = core::india_special_sessions();
+    ASSERT_FALSE(sessions.empty());
+    const core::SpecialSession& last = sessions.back();
+    const auto day = core::special_session_of_date(core::Market::India, last.date);
+    ASSERT_TRUE(day);
+    const std::int64_t opening = *core::market_local_time(core::Market::India, last.date, day->open);
+    const std::int64_t before = opening - 10 * 86'400'000;
+    const std::string name = day->name.empty() ? std::string("A special session") : std::string(day->name);
+    static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const std::string missing = "Yahoo's prices skip " + name + " on " + std::to_string(last.date.day) + " " +
+                                kMonths[last.date.month - 1] + " " + std::to_string(last.date.year) +
+                                ": it isn't on this chart.";
+    struct Case {
+        const char* what;
+        std::string id;
+        core::TimeUnit unit;
+        std::vector<Bar> bars;
+        std::int64_t now;
+        std::optional<std::string> note;
+    } cases[] = {
+        {"NSE daily with one bar", "NSE:ACME", core::TimeUnit::Day, {bar_at(before, 1, 1, 1, 1)}, opening + 400LL * 86'400'000,
+         std::nullopt},
+        {"BSE weekly with two bars", "BSE:ACME", core::TimeUnit::Week,
+         {bar_at(before, 1, 1, 1, 1), bar_at(before + 1, 1, 1, 1, 1)}, opening,
+         std::string("Yahoo has no daily history for this BSE listing. NSE:ACME has it.")},
+        {"missing 29 days ago", "NSE:ACME", core::TimeUnit::Minute, {bar_at(before, 1, 1, 1, 1)},
+         opening + 29LL * 86'400'000, missing},
+        {"missing 31 days ago", "NSE:ACME", core::TimeUnit::Minute, {bar_at(before, 1, 1, 1, 1)},
+         opening + 31LL * 86'400'000, std::nullopt},
+        {"began before the first bar", "NSE:ACME", core::TimeUnit::Minute, {bar_at(opening + 1, 1, 1, 1, 1)},
+         opening + 86'400'000, std::nullopt},
+        {"present on the chart", "NSE:ACME", core::TimeUnit::Minute,
+         {bar_at(before, 1, 1, 1, 1), bar_at(opening, 1, 1, 1, 1)}, opening + 86'400'000, std::nullopt},
+        {"not a stock exchange of India", "NASDAQ:ACME", core::TimeUnit::Minute, {bar_at(before, 1, 1, 1, 1)},
+         opening + 86'400'000, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        Chart chart = chart_with(c.bars, c.unit);
+        chart.symbol = testing::test_symbol(c.id);
+        EXPECT_EQ(india_listing_note(chart, c.now), c.note) << c.what;
     }
 }
 

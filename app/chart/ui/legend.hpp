@@ -58,6 +58,10 @@ std::string funding_rate_text(double rate);             // "+0.0100%"
 std::optional<std::string> legend_data_notice(const Chart& chart, std::int64_t now_ms,
                                               std::chrono::steady_clock::time_point now);
 
+// The note on an Indian listing's gaps in the free history: a BSE listing
+// without daily bars, or a recent special session missing from the chart.
+std::optional<std::string> india_listing_note(const Chart& chart, std::int64_t now_ms);
+
 // Study rows: whether the row offers the source button, and the error line shown.
 bool study_has_source(std::string_view entry_id);
 std::string study_error_line(std::string_view message);

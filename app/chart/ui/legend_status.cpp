@@ -9,6 +9,7 @@
 #include "app/format.hpp"
 #include "app/ui/context.hpp"
 #include "app/ui/input.hpp"
+#include "core/calendar.hpp"
 #include "core/markets.hpp"
 #include "core/sessions.hpp"
 #include "core/symbol_text.hpp"
@@ -105,15 +106,6 @@ float legend_feed_line(LegendCtx& c, Vec2 o, float y) {
     return y + h;
 }
 
-std::optional<std::string> legend_bse_note(const Chart& chart) {
-    if (chart.raw_bars.empty() || chart.symbol.kind != core::AssetClass::Stock) return std::nullopt;
-    if (core::symbol_exchange(chart.symbol.id) != "BSE") return std::nullopt;
-    const auto u = chart.tf.unit;
-    const bool daily = u == core::TimeUnit::Day || u == core::TimeUnit::Week || u == core::TimeUnit::Month;
-    if (!daily || chart.raw_bars.size() >= 3) return std::nullopt;
-    return fmt::format(fmt::runtime(kLegendBseNote), core::symbol_ticker(chart.symbol.id));
-}
-
 }  // namespace
 
 std::optional<std::string> legend_data_notice(const Chart& chart, std::int64_t now_ms,
@@ -139,6 +131,42 @@ std::optional<std::string> legend_data_notice(const Chart& chart, std::int64_t n
     return fmt::format("No new prices for {}", format_duration_short(std::uint64_t(elapsed)));
 }
 
+std::optional<std::string> india_listing_note(const Chart& chart, std::int64_t now_ms) {
+    const std::vector<Bar>& source = chart.raw_bars;
+    if (source.empty() || chart.symbol.kind != core::AssetClass::Stock) return std::nullopt;
+    const std::string_view exchange = core::symbol_exchange(chart.symbol.id);
+    if (exchange != "NSE" && exchange != "BSE") return std::nullopt;
+    const auto u = chart.tf.unit;
+    const bool daily = u == core::TimeUnit::Day;
+    if (exchange == "BSE" && (daily || u == core::TimeUnit::Week || u == core::TimeUnit::Month) && source.size() < 3)
+        return fmt::format(fmt::runtime(kLegendBseNote), core::symbol_ticker(chart.symbol.id));
+    if (u == core::TimeUnit::Week || u == core::TimeUnit::Month) return std::nullopt;
+    const auto sessions = core::india_special_sessions();
+    for (auto it = sessions.rbegin(); it != sessions.rend(); ++it) {
+        const auto day = core::special_session_of_date(core::Market::India, it->date);
+        if (!day) continue;
+        const auto opening = core::market_local_time(core::Market::India, it->date, day->open);
+        const auto closing = core::market_local_time(core::Market::India, it->date, day->close);
+        if (!opening || !closing) continue;
+        if (*opening > now_ms) continue;
+        // The newest session that has begun decides; one older than 30 days, or
+        // before the chart's history, is no news.
+        if (*opening < source.front().time || now_ms - *opening > 2'591'999'999) return std::nullopt;
+        const std::int64_t midnight = core::day_number(it->date) * 86'400'000;
+        const bool present = std::any_of(source.begin(), source.end(), [&](const Bar& b) {
+            return daily ? b.time == midnight : b.time >= *opening && b.time < *closing;
+        });
+        if (present) return std::nullopt;
+        static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+        const std::string date = fmt::format("{} {} {}", unsigned(it->date.day), kMonths[(it->date.month + 11) % 12],
+                                             it->date.year);
+        return fmt::format("Yahoo's prices skip {} on {}: it isn't on this chart.",
+                           day->name.empty() ? std::string_view("A special session") : day->name, date);
+    }
+    return std::nullopt;
+}
+
 float legend_status_lines(LegendCtx& c, Vec2 o, float y) {
     const Chart& chart = c.chart;
     if (!chart.legend_collapsed && chart.broker_feed) y = legend_feed_line(c, o, y);
@@ -153,7 +181,7 @@ float legend_status_lines(LegendCtx& c, Vec2 o, float y) {
         c.painter.text({o.x, y}, kLegendSmallFont, c.palette[kWarning], line);
         y += kLegendRowHeight;
     }
-    if (const auto note = legend_bse_note(chart)) {
+    if (const auto note = india_listing_note(chart, c.in.now_ms)) {
         const std::string line = fmt::format("{}  {}", legend_glyph::kInfo, *note);
         const float right = o.x + c.painter.text_size(kLegendSmallFont, line).x;
         paint_legend_pill(c, {{o.x - 6.0f, y - 3.0f}, {right + 6.0f, y + 17.0f}}, false);
