@@ -87,6 +87,33 @@ TEST(ReplayBar, RealTimeGivesEveryBarBackAndClosingWhilePickingDropsTheReplay) {
     EXPECT_EQ(picking.bars.size(), 3u);
 }
 
+TEST(ChartStatus, TextOfAChartWithoutBars) {
+    Chart chart = chart_with({});
+    struct Case {
+        ChartStatus status;
+        bool layout_replay;
+        std::string text;
+    } cases[] = {
+        {{ChartStatus::Kind::Loading, ""}, false, "Loading\u2026"},
+        {{ChartStatus::Kind::Error, "Symbol not found"}, false, "Symbol not found"},
+        {{ChartStatus::Kind::Warning, "No data from this source"}, false, "No data from this source"},
+        {{ChartStatus::Kind::Error, "Symbol not found"}, true, "No closed bars at this time"},
+    };
+    for (const Case& c : cases) {
+        chart.status = c.status;
+        chart.replay.reset();
+        if (c.layout_replay) {
+            chart.replay = ReplayState{};
+            chart.replay->layout = LayoutReplayShare{};
+        }
+        EXPECT_EQ(chart_status_text(chart), c.text);
+        RecordingPainter painter;
+        paint_chart_status(painter, chart, theme_by_name("Orvantis Dark"), Rect{{0, 0}, {400, 300}});
+        ASSERT_EQ(painter.of_kind(Kind::Text).size(), 1u);
+        EXPECT_FLOAT_EQ(painter.of_kind(Kind::Text)[0]->rect.center().y, 150.0f + 48.0f);
+    }
+}
+
 struct ReplayBarUi : testing::HeadlessFrame {
     ThemePalette palette = theme_by_name("Orvantis Dark");
     ReplayBarPlace place{Rect{{0, 0}, {700, 400}}, 700.0f, true};

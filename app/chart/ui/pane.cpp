@@ -127,9 +127,7 @@ void paint_chart_pane(Painter& painter, PaneBuffers& b, const Chart& chart, Char
     price_axis_badges(painter, chart, frame, palette, now_ms);
     paint_own_scale_badges(painter, chart, frame);
     paint_crosshair(painter, chart, frame, colors, pointer, state);
-    if (chart.bars.empty() && !chart.status.text.empty())
-        paint_text_at(painter, frame.plot.center(), 0.5f, 0.5f, FontSpec{FontFamily::Medium, 13.0f}, colors.text_weak,
-                      chart.status.text);
+    if (!frame.panes.empty()) paint_chart_status(painter, chart, palette, frame.main().rect);
     painter.pop_clip();
 }
 

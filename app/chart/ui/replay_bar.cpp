@@ -101,6 +101,7 @@ struct ReplayRun {
 
     void run() {
         const Chart& c = chart;
+        if (sensing && c.bars.empty() && c.status.kind == ChartStatus::Kind::Loading) ui.request_repaint_after(0.25);
         if (!c.bars.empty() && c.right_bar < double(c.bars.size()) - 1.0)
             icon_square({place.plot_right - 26.0f, place.main.max.y - 26.0f}, 28.0f, kReplayLatestIcon,
                         "Scroll to the most recent bar", fmt::format("chart-latest#{}", c.request_id),
@@ -156,6 +157,19 @@ struct ReplayRun {
 
 
 }  // namespace
+
+std::string chart_status_text(const Chart& chart) {
+    if (chart.replay && chart.replay->layout) return "No closed bars at this time";
+    const bool failed = chart.status.kind == ChartStatus::Kind::Error || chart.status.kind == ChartStatus::Kind::Warning;
+    if (failed && !chart.status.text.empty()) return chart.status.text;
+    return "Loading\u2026";
+}
+
+void paint_chart_status(Painter& painter, const Chart& chart, const ThemePalette& palette, Rect main) {
+    if (!chart.bars.empty()) return;
+    paint_text_at(painter, {main.center().x, main.center().y + 48.0f}, 0.5f, 0.5f, {FontFamily::Proportional, 13.0f},
+                  palette[kFaintText], chart_status_text(chart));
+}
 
 const char* replay_speed_label(std::uint8_t speed) { return kReplaySpeeds[std::min<std::size_t>(speed, 5)].label; }
 

@@ -33,6 +33,12 @@ void paint_replay_bar(UiContext& ui, Painter& painter, const Chart& chart, const
                       const ReplayBarPlace& place, const ReplayBarHits& hits);
 void apply_replay_bar_action(Chart& chart, ReplayBarAction action);
 
+// What a chart without bars says: loading, its error, or that a layout
+// replay's time lies before its first closed bar.
+std::string chart_status_text(const Chart& chart);
+// That text under the middle of the main pane, when the chart has no bars.
+void paint_chart_status(Painter& painter, const Chart& chart, const ThemePalette& palette, Rect main);
+
 // "12 left"; never negative.
 std::string replay_remaining_text(const Chart& chart);
 // The speed's label, a stored index above 5 read as 5.
