@@ -3,6 +3,9 @@
 #include "base/diag.hpp"
 #include "base/fault.hpp"
 
+#include <mutex>
+#include <condition_variable>
+#include <atomic>
 #include <pthread.h>
 
 #include <fmt/format.h>
@@ -21,18 +24,41 @@ void set_current_thread_name(std::string name) {
     t_name = std::move(name);
 }
 
+namespace {
+std::mutex g_detached_lock;
+std::condition_variable g_detached_changed;
+int g_detached_running = 0;
+}  // namespace
+
+struct NamedThread::State {
+    std::atomic<bool> failed{false};
+    bool detached = false;  // under g_detached_lock
+    bool finished = false;  // under g_detached_lock
+};
+
+namespace {
+thread_local NamedThread::State* t_state = nullptr;
+}  // namespace
+
 NamedThread::NamedThread(std::string name, std::move_only_function<void()> body)
-    : name_(std::move(name)), failed_(std::make_shared<bool>(false)) {
-    thread_ = std::thread([name = name_, failed = failed_, body = std::move(body)]() mutable {
+    : name_(std::move(name)), state_(std::make_shared<State>()) {
+    thread_ = std::thread([name = name_, state = state_, body = std::move(body)]() mutable {
         set_current_thread_name(name);
+        t_state = state.get();
         try {
             body();
         } catch (...) {
             auto caught = describe_current_exception();
-            *failed = true;
+            state->failed = true;
             // Faults were logged by the panic hook where they were thrown.
             if (caught.trace.empty())
                 write_log_line("PANIC", fmt::format("thread '{}' ended: {}", name, caught.message));
+        }
+        std::lock_guard lock(g_detached_lock);
+        state->finished = true;
+        if (state->detached) {
+            --g_detached_running;
+            g_detached_changed.notify_all();
         }
     });
 }
@@ -41,7 +67,7 @@ NamedThread& NamedThread::operator=(NamedThread&& o) noexcept {
     if (this != &o) {
         if (thread_.joinable()) thread_.join();
         name_ = std::move(o.name_);
-        failed_ = std::move(o.failed_);
+        state_ = std::move(o.state_);
         thread_ = std::move(o.thread_);
     }
     return *this;
@@ -53,11 +79,25 @@ NamedThread::~NamedThread() {
 
 bool NamedThread::join() {
     if (thread_.joinable()) thread_.join();
-    return !(failed_ && *failed_);
+    return !(state_ && state_->failed);
 }
 
 void NamedThread::detach() {
-    if (thread_.joinable()) thread_.detach();
+    if (!thread_.joinable()) return;
+    {
+        std::lock_guard lock(g_detached_lock);
+        if (!state_->finished) {
+            state_->detached = true;
+            ++g_detached_running;
+        }
+    }
+    thread_.detach();
+}
+
+bool wait_for_detached_threads(std::chrono::milliseconds limit) {
+    std::unique_lock lock(g_detached_lock);
+    const int self = t_state && t_state->detached && !t_state->finished ? 1 : 0;
+    return g_detached_changed.wait_for(lock, limit, [&] { return g_detached_running <= self; });
 }
 
 }  // namespace orv::base

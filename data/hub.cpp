@@ -15,7 +15,6 @@
 #include "data/providers/crypto/depth.hpp"
 #include "data/providers/crypto/funding.hpp"
 #include "data/providers/fundamentals.hpp"
-#include "data/providers/quote_poller.hpp"
 
 #include <atomic>
 
