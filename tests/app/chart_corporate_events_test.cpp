@@ -87,7 +87,9 @@ TEST(CorporateEvents, PlacementOnEachInterval) {
     for (const Case& c : cases) {
         const auto place = corporate_event_place(c.bars, nullptr, c.tf, c.t);
         ASSERT_EQ(place.has_value(), c.index.has_value()) << c.what;
-        if (place) EXPECT_NEAR(place->index, *c.index, 1e-9) << c.what;
+        if (place) {
+            EXPECT_NEAR(place->index, *c.index, 1e-9) << c.what;
+        }
     }
 }
 

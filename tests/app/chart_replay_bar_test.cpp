@@ -88,7 +88,6 @@ TEST(ReplayBar, RealTimeGivesEveryBarBackAndClosingWhilePickingDropsTheReplay) {
 }
 
 TEST(ChartStatus, TextOfAChartWithoutBars) {
-    Chart chart = chart_with({});
     struct Case {
         ChartStatus status;
         bool layout_replay;
@@ -100,12 +99,9 @@ TEST(ChartStatus, TextOfAChartWithoutBars) {
         {{ChartStatus::Kind::Error, "Symbol not found"}, true, "No closed bars at this time"},
     };
     for (const Case& c : cases) {
+        Chart chart = chart_with({});
         chart.status = c.status;
-        chart.replay.reset();
-        if (c.layout_replay) {
-            chart.replay = ReplayState{};
-            chart.replay->layout = LayoutReplayShare{};
-        }
+        if (c.layout_replay) chart.replay.emplace().layout.emplace();
         EXPECT_EQ(chart_status_text(chart), c.text);
         RecordingPainter painter;
         paint_chart_status(painter, chart, theme_by_name("Orvantis Dark"), Rect{{0, 0}, {400, 300}});
