@@ -2,6 +2,10 @@
 // control does to the chart's replay.
 #include "app/chart/ui/replay_bar.hpp"
 
+#include "app/chart/mod/chart_colors.hpp"
+#include "app/chart/ui/colors.hpp"
+#include "app/chart/ui/frame.hpp"
+#include "app/chart/ui/mapping.hpp"
 #include "app/theme.hpp"
 #include "app/ui/context.hpp"
 #include "chart_pane_fixture.hpp"
@@ -108,6 +112,29 @@ TEST(ChartStatus, TextOfAChartWithoutBars) {
         ASSERT_EQ(painter.of_kind(Kind::Text).size(), 1u);
         EXPECT_FLOAT_EQ(painter.of_kind(Kind::Text)[0]->rect.center().y, 150.0f + 48.0f);
     }
+}
+
+TEST(ReplayPick, ThePointerPicksTheNearestBarClampedToTheChart) {
+    Chart chart = chart_with(bars_from_closes(std::vector<double>(10, 1.0), 0, 60'000));
+    const BarView view{9.0, 500.0f, 10.0f};  // bar 9 at x 500, bar 0 at x 410
+    const std::pair<float, std::size_t> cases[] = {{500.0f, 9}, {700.0f, 9}, {456.0f, 5}, {300.0f, 0}, {-1e30f, 0}};
+    for (const auto& [x, want] : cases) EXPECT_EQ(replay_pick_bar(chart, view, x), want) << x;
+
+    PaneFrame frame;
+    frame.plot = {{0, 0}, {560, 300}};
+    frame.view = view;
+    RecordingPainter painter;
+    const ThemePalette palette = theme_by_name("Orvantis Dark");
+    const ChartColors colors = chart_colors(chart.style, palette);
+    paint_replay_pick(painter, chart, frame, colors, palette, Vec2{456.0f, 100.0f}, 1.0f);
+    const auto dim = painter.of_kind(Kind::RectFilled);
+    ASSERT_EQ(dim.size(), 1u);
+    EXPECT_EQ(dim[0]->rect, (Rect{{460, 0}, {560, 300}}));
+    EXPECT_EQ(dim[0]->colour, scale_colour(colors.background, 0.6f));
+    const auto line = painter.of_kind(Kind::Line);
+    ASSERT_EQ(line.size(), 1u);
+    EXPECT_EQ(line[0]->colour, palette[kAccent]);
+    EXPECT_FLOAT_EQ(line[0]->points[0].x, 460.0f);
 }
 
 struct ReplayBarUi : testing::HeadlessFrame {

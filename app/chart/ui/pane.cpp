@@ -223,9 +223,8 @@ std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect ar
         }
     }
     if (context.layout_replay_pick && plot.clicked && !alt_click && pointer && !chart.bars.empty()) {
-        const double idx = std::round(frame.view.x_to_index(pointer->x));
-        if (idx >= 0.0 && idx < double(chart.bars.size()))
-            actions.push_back({PaneActionKind::LayoutReplayStart, std::uint64_t(chart.bars[std::size_t(idx)].time)});
+        const std::size_t i = replay_pick_bar(chart, frame.view, pointer->x);
+        actions.push_back({PaneActionKind::LayoutReplayStart, std::uint64_t(chart.bars[i].time)});
     }
     if (plot.secondary_clicked) actions.push_back({PaneActionKind::ChartSettings});
     if (interactive && plot.hovered && pointer) {
@@ -320,6 +319,7 @@ std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect ar
     PaneBuffers& buffers = kept ? *kept : ui.memory().put(buffers_id, PaneBuffers{});
     paint_chart_pane(painter, buffers, chart, state, frame, colors, palette, interactive ? pointer : std::nullopt,
                      now_ms);
+    if (context.layout_replay_pick) paint_replay_pick(painter, chart, frame, colors, palette, pointer, ppp);
     legend.bar = state.legend_bar;
     chart_legend(ui, painter, chart, colors, palette, legend, legend_hits);
     paint_measure_overlay(painter, chart, frame, state.measure);

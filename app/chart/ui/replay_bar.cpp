@@ -2,6 +2,10 @@
 
 #include "app/chart/mod/chart.hpp"
 #include "app/chart/mod/data_events.hpp"
+#include "app/chart/mod/chart_colors.hpp"
+#include "app/chart/ui/colors.hpp"
+#include "app/chart/ui/frame.hpp"
+#include "app/chart/ui/mapping.hpp"
 #include "app/chart/ui/primitives.hpp"
 #include "app/chart/ui/small_painters.hpp"
 #include "app/motion.hpp"
@@ -12,6 +16,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace orv::app {
@@ -169,6 +174,26 @@ void paint_chart_status(Painter& painter, const Chart& chart, const ThemePalette
     if (!chart.bars.empty()) return;
     paint_text_at(painter, {main.center().x, main.center().y + 48.0f}, 0.5f, 0.5f, {FontFamily::Proportional, 13.0f},
                   palette[kFaintText], chart_status_text(chart));
+}
+
+std::size_t replay_pick_bar(const Chart& chart, const BarView& view, float x) {
+    const double idx = std::round(view.x_to_index(x));
+    if (!(idx > 0.0)) return 0;
+    return std::min(std::size_t(std::min(idx, 1e15)), chart.bars.size() - 1);
+}
+
+void paint_replay_pick(Painter& painter, const Chart& chart, const PaneFrame& frame, const ChartColors& colors,
+                       const ThemePalette& palette, std::optional<Vec2> pointer, float pixels_per_point) {
+    if (chart.bars.empty() || !pointer) return;
+    const std::size_t i = replay_pick_bar(chart, frame.view, pointer->x);
+    const float x = snap_to_pixel(frame.view.index_to_x(double(i)), pixels_per_point);
+    const Rect plot = frame.plot;
+    painter.push_clip(plot);
+    if (x < plot.max.x) painter.rect_filled({{x, plot.min.y}, plot.max}, scale_colour(colors.background, 0.6f), 0.0f);
+    painter.line({x, plot.min.y}, {x, plot.max.y}, palette[kAccent], 1.5f);
+    paint_text_at(painter, {x, plot.min.y + 14.0f}, 0.5f, 0.5f, {FontFamily::Medium, 16.0f}, palette[kAccent],
+                  kReplaySelectIcon);
+    painter.pop_clip();
 }
 
 const char* replay_speed_label(std::uint8_t speed) { return kReplaySpeeds[std::min<std::size_t>(speed, 5)].label; }

@@ -8,12 +8,16 @@
 #include "app/ui/painter.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace orv::app {
 
+struct BarView;
 struct Chart;
+struct ChartColors;
+struct PaneFrame;
 struct ThemePalette;
 class UiContext;
 
@@ -38,6 +42,14 @@ void apply_replay_bar_action(Chart& chart, ReplayBarAction action);
 std::string chart_status_text(const Chart& chart);
 // That text under the middle of the main pane, when the chart has no bars.
 void paint_chart_status(Painter& painter, const Chart& chart, const ThemePalette& palette, Rect main);
+
+// The bar a replay starts from when the pointer is at x: the nearest one,
+// clamped to the first and the last bar (the chart has bars).
+std::size_t replay_pick_bar(const Chart& chart, const BarView& view, float x);
+// While a replay start is picked: the bars that would be replayed dimmed, and
+// an accent line with the select-bar glyph at the bar under the pointer.
+void paint_replay_pick(Painter& painter, const Chart& chart, const PaneFrame& frame, const ChartColors& colors,
+                       const ThemePalette& palette, std::optional<Vec2> pointer, float pixels_per_point);
 
 // "12 left"; never negative.
 std::string replay_remaining_text(const Chart& chart);
