@@ -55,12 +55,39 @@ inline constexpr char32_t kNewspaper = 0xE344;
 inline constexpr char32_t kChatCircle = 0xE168;
 inline constexpr char32_t kRobot = 0xE762;
 
+// The chart legend's glyphs.
+inline constexpr char32_t kLegendCaretDown = 0xE136;
+inline constexpr char32_t kLegendCaretUp = 0xE13C;
+inline constexpr char32_t kLegendSun = 0xE472;
+inline constexpr char32_t kLegendMoon = 0xE330;
+inline constexpr char32_t kLegendWarningCircle = 0xE4E2;
+inline constexpr char32_t kLegendWifiSlash = 0xE4F2;
+inline constexpr char32_t kLegendInfo = 0xE2CE;
+inline constexpr char32_t kLegendEye = 0xE220;
+inline constexpr char32_t kLegendEyeSlash = 0xE224;
+inline constexpr char32_t kLegendGear = 0xE272;
+inline constexpr char32_t kLegendCode = 0xE1BC;
+inline constexpr char32_t kLegendRemove = 0xE4F6;
+inline constexpr char32_t kLegendMore = 0xE1FE;
+
+// The replay bar's and the newest-bar button's glyphs.
+inline constexpr char32_t kReplaySelect = 0xEAE0;
+inline constexpr char32_t kReplayPause = 0xE39E;
+inline constexpr char32_t kReplayPlay = 0xE3D0;
+inline constexpr char32_t kReplayStep = 0xE5A6;
+inline constexpr char32_t kReplaySpeed = 0xE628;
+inline constexpr char32_t kReplayLive = 0xE6A6;
+inline constexpr char32_t kNewestBar = 0xE12A;
+
 inline constexpr std::array kInterfaceIcons{
-    kWarningCircle, kArrowLeft, kCamera, kFloppyDisk, kStar, kTrash, kWallet, kRewind, kMagnifier, kPlusCircle,
-    kCaretDown, kCaretUp, kFunction, kSquaresFour, kUndo, kRedo, kGear, kCornersOut, kCornersIn, kFolderSimple,
-    kLayout, kRestore, kMaximize, kCaretDoubleRight, kCaretDoubleLeft, kSun, kMoon, kKeyboard, kChartLine, kTable,
-    kImportDone, kImportFailed, kListBullets, kBellSimple, kTreeStructure, kFire, kBookOpen, kCalendarBlank,
-    kNewspaper, kChatCircle, kRobot,
+    kWarningCircle, kArrowLeft, kCamera, kFloppyDisk, kStar, kTrash, kWallet, kRewind, kMagnifier,
+    kPlusCircle, kCaretDown, kCaretUp, kFunction, kSquaresFour, kUndo, kRedo, kGear, kCornersOut, kCornersIn,
+    kFolderSimple, kLayout, kRestore, kMaximize, kCaretDoubleRight, kCaretDoubleLeft, kSun, kMoon, kKeyboard,
+    kChartLine, kTable, kImportDone, kImportFailed, kListBullets, kBellSimple, kTreeStructure, kFire,
+    kBookOpen, kCalendarBlank, kNewspaper, kChatCircle, kRobot, kLegendCaretDown, kLegendCaretUp, kLegendSun,
+    kLegendMoon, kLegendWarningCircle, kLegendWifiSlash, kLegendInfo, kLegendEye, kLegendEyeSlash,
+    kLegendGear, kLegendCode, kLegendRemove, kLegendMore, kReplaySelect, kReplayPause, kReplayPlay,
+    kReplayStep, kReplaySpeed, kReplayLive, kNewestBar,
 };
 
 // The glyph as UTF-8 text.

@@ -2,6 +2,7 @@
 
 #include "app/chart/mod/chart.hpp"
 #include "app/chart/mod/plot_values.hpp"
+#include "app/chart/profile.hpp"
 #include "app/chart/ui/axis_values.hpp"
 #include "app/chart/ui/colors.hpp"
 #include "app/chart/ui/main_series.hpp"
@@ -152,6 +153,7 @@ void paint_main_pane_layers(Painter& painter, PaintScratch& s, const Chart& char
         paint_main_series(painter, s, chart, main.scale, frame.view, frame.first, frame.last, frame.pixels_per_point,
                           main.rect);
         paint_compare_lines(painter, s, chart, frame);
+        paint_profile_studies(painter, s.mesh, chart, frame);
         for (const StudyEntry& st : chart.studies) {
             if (st.pane != 0 || !study_shows(st, unit) || !is_overlay(st)) continue;
             paint_study_plots(painter, s, chart.bars, st, main.scale, frame.view, frame.first, frame.last,
