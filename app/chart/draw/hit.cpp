@@ -1,0 +1,193 @@
+#include "app/chart/draw/hit.hpp"
+
+#include "app/chart/draw/geometry.hpp"
+#include "app/chart/draw/text_box.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orv::app {
+
+namespace {
+
+bool near_extended(Vec2 p, Vec2 a, Vec2 b, const DrawStyle& s, Rect pane) {
+    const Segment seg = extended_segment(a, b, s.extend_left, s.extend_right, pane);
+    return near_segment(p, seg.a, seg.b);
+}
+
+bool rectangle_box_hit(Vec2 p, std::span<const Vec2> pts) { return pts.size() >= 2 && in_box(p, pts[0], pts[1]); }
+
+bool fib_extension_hit(const Drawing& d, const PaneMapping& m, Vec2 p, std::span<const Vec2> pts) {
+    const Vec2 a = pts[0], b = pts.size() == 2 ? pts[1] : pts[2];
+    if (!(std::min(a.x, b.x) <= p.x && p.x <= std::max(a.x, b.x))) return false;
+    if (d.pts.size() < 3) return std::min(pts[0].y, pts[1].y) - 4.0f <= p.y && p.y <= std::max(pts[0].y, pts[1].y) + 4.0f;
+    float lo = INFINITY, hi = -INFINITY;
+    for (const double r : kFibLevels) {
+        const float y = m.scale.price_to_y(d.pts[2].p + r * (d.pts[1].p - d.pts[0].p));
+        lo = std::min(lo, y);
+        hi = std::max(hi, y);
+    }
+    return lo <= p.y && p.y <= hi;
+}
+
+bool fib_channel_hit(const Drawing& d, Vec2 p, std::span<const Vec2> pts, Rect pane) {
+    const auto g = fib_channel_geometry(pts);
+    if (!g) return false;
+    for (const double r : kFibLevels) {
+        if (r != 0.0 && std::fabs(g->offset) < 0.001f) break;
+        const Vec2 off{0.0f, float(r) * g->offset};
+        if (near_extended(p, g->base.a + off, g->base.b + off, d.style, pane)) return true;
+    }
+    return false;
+}
+
+bool polyline_hit(const Drawing& d, const PaneMapping& m, Vec2 p, std::span<const Vec2> pts, DrawScratch& scratch) {
+    if (near_path(p, pts)) return true;
+    if (!d.closed) return false;
+    if (near_segment(p, pts.back(), pts.front())) return true;
+    if ((d.style.fill & 0xFF) == 0 || !point_in_polygon(p, pts)) return false;
+    return scratch.polygons.fill(d, m.scale.log, pts) != nullptr;
+}
+
+}  // namespace
+
+bool drawing_body_hit(const Drawing& d, const PaneMapping& m, Vec2 p, const Painter& text, DrawScratch& scratch) {
+    const std::vector<Vec2>& pts = scratch.points;
+    const std::size_t n = pts.size();
+    const Rect pane = m.rect;
+    const DrawStyle& s = d.style;
+    switch (d.tool) {
+        case DrawTool::TrendLine:
+        case DrawTool::Arrow:
+        case DrawTool::TrendAngle:
+        case DrawTool::InfoLine:
+            return n >= 2 && near_extended(p, pts[0], pts[1], s, pane);
+        case DrawTool::PositionForecast:
+            return n >= 2 && near_extended(p, pts[0], pts[1], DrawStyle{}, pane);
+        case DrawTool::Ray: return n >= 2 && near_segment(p, pts[0], ray_end(pts[0], pts[1], pane));
+        case DrawTool::ExtendedLine: {
+            if (n < 2) return false;
+            DrawStyle both = s;
+            both.extend_left = both.extend_right = true;
+            return near_extended(p, pts[0], pts[1], both, pane);
+        }
+        case DrawTool::HorizontalLine: return n >= 1 && std::fabs(p.y - pts[0].y) <= kBodyHitDistance;
+        case DrawTool::HorizontalRay:
+            return n >= 1 && std::fabs(p.y - pts[0].y) <= kBodyHitDistance && p.x >= pts[0].x - kBodyHitDistance;
+        case DrawTool::VerticalLine: return n >= 1 && std::fabs(p.x - pts[0].x) <= kBodyHitDistance;
+        case DrawTool::CrossLine:
+            return n >= 1 && (std::fabs(p.x - pts[0].x) <= kBodyHitDistance || std::fabs(p.y - pts[0].y) <= kBodyHitDistance);
+        case DrawTool::ParallelChannel: {
+            if (n < 3) return false;
+            const Vec2 off{0.0f, pts[2].y - pts[0].y};
+            const Vec2 quad[4] = {pts[0], pts[1], pts[1] + off, pts[0] + off};
+            return point_in_polygon(p, quad);
+        }
+        case DrawTool::Rectangle: case DrawTool::Ellipse: case DrawTool::PriceRange: case DrawTool::DateRange:
+        case DrawTool::DatePriceRange: case DrawTool::GannBox: case DrawTool::GannSquare:
+        case DrawTool::GannSquareFixed: case DrawTool::Table: case DrawTool::Image:
+            return rectangle_box_hit(p, pts);
+        case DrawTool::FibRetracement:
+            return n >= 2 && in_box(p, {pts[0].x, std::min(pts[0].y, pts[1].y) - 4.0f},
+                                    {pts[1].x, std::max(pts[0].y, pts[1].y) + 4.0f});
+        case DrawTool::FibExtension: return n >= 2 && fib_extension_hit(d, m, p, pts);
+        case DrawTool::FibChannel: return n >= 2 && fib_channel_hit(d, p, pts, pane);
+        case DrawTool::Path: case DrawTool::Brush: case DrawTool::ElliottImpulseWave:
+        case DrawTool::ElliottCorrectionWave: case DrawTool::ElliottTriangleWave: case DrawTool::ElliottWxy:
+        case DrawTool::ElliottTripleComboWave: case DrawTool::AbcdPattern: case DrawTool::XabcdPattern:
+            return n >= 2 && near_path(p, pts);
+        case DrawTool::ThreeDrivesPattern:
+            return n >= 2 && (near_path(p, pts) || (n >= 4 && near_segment(p, pts[1], pts[3])) ||
+                              (n >= 6 && near_segment(p, pts[3], pts[5])));
+        case DrawTool::CypherPattern: {
+            if (n < 2) return false;
+            if (near_path(p, pts)) return true;
+            if ((s.fill & 0xFF) == 0) return false;
+            return (n >= 3 && point_in_polygon(p, std::span(pts).subspan(0, 3))) ||
+                   (n >= 5 && point_in_polygon(p, std::span(pts).subspan(2, 3)));
+        }
+        case DrawTool::Highlighter: return n >= 2 && near_path(p, pts, kBodyHitDistance + float(s.width) * 0.5f);
+        case DrawTool::Polyline: return n >= 2 && polyline_hit(d, m, p, pts, scratch);
+        case DrawTool::Triangle: return n >= 3 && point_in_polygon(p, pts);
+        case DrawTool::Text:
+            // The box the painter lays out, not an estimate from the character count.
+            return n >= 1 && in_box(p, text_tool_box(text, d, pts[0]).min, text_tool_box(text, d, pts[0]).max);
+        case DrawTool::ArrowUp:
+        case DrawTool::ArrowDown: return n >= 1 && std::hypot(p.x - pts[0].x, p.y - pts[0].y) <= 16.0f;
+        case DrawTool::Pin:
+            return n >= 1 && pts[0].x - 12.0f <= p.x && p.x <= pts[0].x + 12.0f && pts[0].y - 20.0f <= p.y &&
+                   p.y <= pts[0].y + 2.0f;
+        case DrawTool::Icon: {
+            const float half = float(s.font) * 0.5f;
+            return n >= 1 && std::fabs(p.x - pts[0].x) <= half && std::fabs(p.y - pts[0].y) <= half;
+        }
+        case DrawTool::DisjointChannel: {
+            if (n < 2) return false;
+            const auto g = disjoint_channel_geometry(pts, s.extend_left, s.extend_right, pane);
+            if (!g) return near_segment(p, pts[0], pts[1]);
+            const Vec2 quad[4] = {g->first.a, g->first.b, g->second.b, g->second.a};
+            return near_segment(p, g->first.a, g->first.b) || near_segment(p, g->second.a, g->second.b) ||
+                   point_in_polygon(p, quad);
+        }
+        case DrawTool::FlatTopBottom: {
+            const auto g = flat_top_bottom_geometry(pts, s.extend_left, s.extend_right, pane);
+            if (!g) return false;
+            const Vec2 quad[4] = {g->first.a, g->first.b, g->second.b, g->second.a};
+            return near_segment(p, g->first.a, g->first.b) || near_segment(p, g->second.a, g->second.b) ||
+                   point_in_polygon(p, quad);
+        }
+        case DrawTool::HeadAndShoulders: {
+            if (near_path(p, pts)) return true;
+            const auto g = head_and_shoulders_geometry(pts, s.extend_left, s.extend_right, pane);
+            return g && near_segment(p, g->a, g->b);
+        }
+        case DrawTool::TrianglePattern: {
+            if (near_path(p, pts)) return true;
+            const auto g = triangle_pattern_geometry(pts);
+            return g && (near_segment(p, g->first.a, g->first.b) || near_segment(p, g->second.a, g->second.b));
+        }
+        case DrawTool::RotatedRectangle: {
+            if (n < 2) return false;
+            const auto g = rotated_rectangle_geometry(pts);
+            if (!g) return near_segment(p, pts[0], pts[1]);
+            if (point_in_polygon(p, *g)) return true;
+            for (std::size_t k = 0; k < 4; ++k)
+                if (near_segment(p, (*g)[k], (*g)[(k + 1) % 4])) return true;
+            return false;
+        }
+        case DrawTool::LongPosition:
+        case DrawTool::ShortPosition: {
+            if (d.pts.size() < 3) return false;
+            const float left = pts[0].x, right = std::max(left + 4.0f, pts[1].x);
+            const PriceToY py(m.scale);
+            const float ye = py(d.pts[0].p), yt = py(d.pts[1].p), ys = py(d.pts[2].p);
+            return left <= p.x && p.x <= right && std::min({ye, yt, ys}) <= p.y && p.y <= std::max({ye, yt, ys});
+        }
+        default:
+            // The kinds whose figure is not built yet are hit along the legs
+            // their painter draws in its place.
+            return n >= 2 && near_path(p, pts);
+    }
+}
+
+std::optional<DrawingHit> hit_test_drawing(std::span<const Drawing> drawings, const PaneMapping& mapping, Vec2 pointer,
+                                           const Painter& text, DrawScratch& scratch) {
+    for (auto it = drawings.rbegin(); it != drawings.rend(); ++it) {
+        const Drawing& d = *it;
+        if (d.hidden) continue;
+        drawing_screen_points(d, mapping, scratch.handles);
+        for (std::size_t i = 0; i < scratch.handles.size(); ++i) {
+            const Vec2 h = scratch.handles[i];
+            if (std::hypot(pointer.x - h.x, pointer.y - h.y) <= kHandleHitDistance)
+                return DrawingHit{HitPart::Handle, i, d.id, d.tool, d.locked};
+        }
+        if (d.tool == DrawTool::Cross || d.tool == DrawTool::Eraser || d.tool == DrawTool::Zoom ||
+            d.tool == DrawTool::Measure)
+            continue;
+        anchor_screen_points(d, mapping, scratch.points);
+        if (drawing_body_hit(d, mapping, pointer, text, scratch)) return DrawingHit{HitPart::Body, 0, d.id, d.tool, d.locked};
+    }
+    return std::nullopt;
+}
+
+}  // namespace orv::app
