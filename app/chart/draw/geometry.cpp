@@ -10,8 +10,20 @@ namespace {
 
 constexpr float kNearlyVertical = 0.001f;
 
+// The bar index of a time. Anchors sit on bar times, and on evenly spaced
+// bars the interval points straight at the bar: try that slot before the
+// binary search over the whole series (hundreds of anchors every frame).
+double anchor_index(const PaneMapping& m, std::int64_t t) {
+    const std::span<const Bar> bars = m.bars;
+    if (!bars.empty() && m.interval_ms > 0 && t > bars.front().time && t < bars.back().time) {
+        const std::int64_t guess = (t - bars.front().time) / m.interval_ms;
+        if (guess >= 0 && std::size_t(guess) < bars.size() && bars[std::size_t(guess)].time == t) return double(guess);
+    }
+    return m.time_to_bar_index(t);
+}
+
 Vec2 map_anchor(const Anchor& a, const PaneMapping& m) {
-    return {m.view.index_to_x(m.time_to_bar_index(a.t)), m.scale.price_to_y(a.p)};
+    return {m.view.index_to_x(anchor_index(m, a.t)), m.scale.price_to_y(a.p)};
 }
 
 }  // namespace
@@ -39,6 +51,16 @@ void anchor_screen_points(const Drawing& d, const PaneMapping& m, std::vector<Ve
             break;
         }
         default: break;
+    }
+}
+
+bool handles_are_anchors(DrawTool tool) {
+    switch (tool) {
+        case DrawTool::HorizontalLine: case DrawTool::VerticalLine: case DrawTool::Brush: case DrawTool::Highlighter:
+        case DrawTool::ParallelChannel: case DrawTool::FlatTopBottom: case DrawTool::LongPosition:
+        case DrawTool::ShortPosition: case DrawTool::RotatedRectangle:
+            return false;
+        default: return true;
     }
 }
 

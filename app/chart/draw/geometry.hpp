@@ -36,6 +36,8 @@ float length(Vec2 v);
 // Signpost (vertical post), GannSquareFixed (square in pixels) and Sector
 // (radius point level with the centre, at least a bar to its right).
 void anchor_screen_points(const Drawing& d, const PaneMapping& m, std::vector<Vec2>& out);
+// Whether a kind's handles are its anchor points as `anchor_screen_points` gives them.
+bool handles_are_anchors(DrawTool tool);
 // Where the selection handles sit (into `out`, cleared first).
 void drawing_screen_points(const Drawing& d, const PaneMapping& m, std::vector<Vec2>& out);
 

@@ -175,16 +175,18 @@ std::optional<DrawingHit> hit_test_drawing(std::span<const Drawing> drawings, co
     for (auto it = drawings.rbegin(); it != drawings.rend(); ++it) {
         const Drawing& d = *it;
         if (d.hidden) continue;
-        drawing_screen_points(d, mapping, scratch.handles);
-        for (std::size_t i = 0; i < scratch.handles.size(); ++i) {
-            const Vec2 h = scratch.handles[i];
+        anchor_screen_points(d, mapping, scratch.points);
+        const bool same = handles_are_anchors(d.tool);
+        if (!same) drawing_screen_points(d, mapping, scratch.handles);
+        const std::vector<Vec2>& handles = same ? scratch.points : scratch.handles;
+        for (std::size_t i = 0; i < handles.size(); ++i) {
+            const Vec2 h = handles[i];
             if (std::hypot(pointer.x - h.x, pointer.y - h.y) <= kHandleHitDistance)
                 return DrawingHit{HitPart::Handle, i, d.id, d.tool, d.locked};
         }
         if (d.tool == DrawTool::Cross || d.tool == DrawTool::Eraser || d.tool == DrawTool::Zoom ||
             d.tool == DrawTool::Measure)
             continue;
-        anchor_screen_points(d, mapping, scratch.points);
         if (drawing_body_hit(d, mapping, pointer, text, scratch)) return DrawingHit{HitPart::Body, 0, d.id, d.tool, d.locked};
     }
     return std::nullopt;

@@ -40,8 +40,9 @@ void paint_drawing_caption(const DrawPaint& p) {
 }
 
 void paint_drawing_handles(const DrawPaint& p) {
-    drawing_screen_points(p.drawing, p.mapping, p.scratch.handles);
-    for (const Vec2 h : p.scratch.handles) {
+    const bool same = handles_are_anchors(p.drawing.tool);
+    if (!same) drawing_screen_points(p.drawing, p.mapping, p.scratch.handles);
+    for (const Vec2 h : same ? p.points : p.scratch.handles) {
         p.painter.circle_filled(h, 5.0f, p.background);
         p.painter.circle_stroke(h, 5.0f, p.stroke.colour, 1.5f);
     }
