@@ -1,5 +1,7 @@
 #include "app/chart/draw/geometry.hpp"
 
+#include "app/chart/draw/figures.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -58,7 +60,8 @@ bool handles_are_anchors(DrawTool tool) {
     switch (tool) {
         case DrawTool::HorizontalLine: case DrawTool::VerticalLine: case DrawTool::Brush: case DrawTool::Highlighter:
         case DrawTool::ParallelChannel: case DrawTool::FlatTopBottom: case DrawTool::LongPosition:
-        case DrawTool::ShortPosition: case DrawTool::RotatedRectangle:
+        case DrawTool::ShortPosition: case DrawTool::RotatedRectangle: case DrawTool::AnchoredVwap:
+        case DrawTool::RegressionTrend:
             return false;
         default: return true;
     }
@@ -77,6 +80,21 @@ void drawing_screen_points(const Drawing& d, const PaneMapping& m, std::vector<V
             return;
         case DrawTool::Brush:
         case DrawTool::Highlighter: out.push_back(map_anchor(d.pts[0], m)); return;
+        case DrawTool::RegressionTrend:
+            if (const auto g = regression_trend_geometry(d, m)) {
+                out = {g->middle.a, g->middle.b};
+                return;
+            }
+            break;
+        case DrawTool::AnchoredVwap: {
+            // The line's first point: the anchor bar's typical price.
+            if (m.bars.empty()) return;
+            const double last = double(m.bars.size() - 1);
+            const double i = std::clamp(std::round(anchor_index(m, d.pts[0].t)), 0.0, last);
+            const Bar& b = m.bars[std::size_t(i)];
+            out.push_back({m.view.index_to_x(i), m.scale.price_to_y((b.high + b.low + b.close) / 3.0)});
+            return;
+        }
         case DrawTool::ParallelChannel:
             if (d.pts.size() >= 3) {
                 const Vec2 p0 = map_anchor(d.pts[0], m), p1 = map_anchor(d.pts[1], m);

@@ -1,10 +1,12 @@
 #include "app/chart/draw/hit.hpp"
 
+#include "app/chart/draw/figures.hpp"
 #include "app/chart/draw/geometry.hpp"
 #include "app/chart/draw/text_box.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace orv::app {
 
@@ -49,6 +51,95 @@ bool polyline_hit(const Drawing& d, const PaneMapping& m, Vec2 p, std::span<cons
     return scratch.polygons.fill(d, m.scale.log, pts) != nullptr;
 }
 
+bool label_box_hit(const Drawing& d, const PaneMapping& m, Vec2 p, const Painter& text) {
+    const auto label = info_line_label(d, m, text);
+    return label && in_box(p, label->box.min, label->box.max);
+}
+
+Segment fan_ray(Vec2 o, Vec2 d, Rect pane) {
+    if (std::fabs(d.x) < 0.001f) return {o, o + d};
+    const float edge = d.x > 0.0f ? pane.max.x : pane.min.x;
+    return {o, o + d * std::max((edge - o.x) / d.x, 1.0f)};
+}
+
+bool near_ray(Vec2 p, Vec2 o, Vec2 d, Rect pane) {
+    const Segment r = fan_ray(o, d, pane);
+    return near_segment(p, r.a, r.b);
+}
+
+bool fan_hit(const Drawing& d, Vec2 p, std::span<const Vec2> pts, Rect pane) {
+    const Vec2 o = pts[0];
+    if (d.tool == DrawTool::FibSpeedResistanceFan) {
+        const Vec2 dd = pts[1] - o;
+        if (near_ray(p, o, dd, pane)) return true;
+        if (!(std::fabs(dd.x) >= 0.001f && std::fabs(dd.y) >= 0.001f)) return false;
+        for (const double r : kFibLevels) {
+            if (!(r > 0.0 && r < 1.0)) continue;
+            if (near_ray(p, o, {dd.x, float(r) * dd.y}, pane) || near_ray(p, o, {float(r) * dd.x, dd.y}, pane)) return true;
+        }
+        return false;
+    }
+    const Vec2 p1 = pts[1], p2 = pts.size() > 2 ? pts[2] : pts[1];
+    for (const double r : {-1.0, -0.5, 0.0, 0.5, 1.0}) {
+        if (p1 == p2 && r != 0.0) continue;
+        const Vec2 q = p1 + (p2 - p1) * float((r + 1.0) / 2.0);
+        if (near_ray(p, o, q - o, pane)) return true;
+    }
+    return pts.size() >= 3 && near_segment(p, p1, p2);
+}
+
+bool circles_hit(const Drawing& d, Vec2 p, std::span<const Vec2> pts, DrawScratch& scratch) {
+    if (near_segment(p, pts[0], pts[1])) return true;
+    const bool arcs = d.tool == DrawTool::FibSpeedResistanceArcs;
+    const Vec2 c = arcs ? pts[1] : pts[0];
+    const float big_r = length(pts[1] - pts[0]);
+    if (!(big_r > 0.0f)) return false;
+    const float s = pts[0].y > pts[1].y ? 1.0f : -1.0f;
+    const float dist = length(p - c);
+    for (std::size_t i = 0; i <= kFibLevels.size(); ++i) {
+        const double r = i < kFibLevels.size() ? kFibLevels[i] : 4.618;
+        if (r <= 0.0) continue;
+        const float rho = float(r) * big_r;
+        if (!arcs) {
+            if (std::fabs(dist - rho) <= kBodyHitDistance) return true;
+            continue;
+        }
+        if ((p.y - c.y) * s < -kBodyHitDistance) continue;
+        if (dist < 0.99879545f * rho - kBodyHitDistance || dist > rho + kBodyHitDistance) continue;
+        arc_points(c, rho, std::numbers::pi * s, scratch.path);
+        if (near_path(p, scratch.path)) return true;
+    }
+    return false;
+}
+
+bool pitchfork_hit(const Drawing& d, Vec2 p, std::span<const Vec2> pts, Rect pane) {
+    if (point_in_polygon(p, pts.subspan(0, 3)) || near_segment(p, pts[1], pts[2])) return true;
+    const auto g = pitchfork_geometry(d.tool, pts, pane.min.x, pane.max.x);
+    return g && (near_segment(p, g->median.a, g->median.b) || near_segment(p, g->upper.a, g->upper.b) ||
+                 near_segment(p, g->lower.a, g->lower.b));
+}
+
+bool regression_hit(const Drawing& d, const PaneMapping& m, Vec2 p) {
+    const auto g = regression_trend_geometry(d, m);
+    if (!g) return false;
+    const Rect pane = m.rect;
+    const bool l = d.style.extend_left, r = d.style.extend_right;
+    const Segment mid = extended_segment(g->middle.a, g->middle.b, l, r, pane);
+    const Segment up = extended_segment(g->upper.a, g->upper.b, l, r, pane);
+    const Segment low = extended_segment(g->lower.a, g->lower.b, l, r, pane);
+    const Vec2 quad[4] = {up.a, up.b, low.b, low.a};
+    return point_in_polygon(p, quad) || near_segment(p, mid.a, mid.b) || near_segment(p, up.a, up.b) ||
+           near_segment(p, low.a, low.b);
+}
+
+bool time_lines_hit(const Drawing& d, const PaneMapping& m, Vec2 p, std::span<const Vec2> pts) {
+    std::vector<TimeLine> lines;
+    time_lines_geometry(d, m, lines);
+    for (const TimeLine& l : lines)
+        if (std::fabs(p.x - l.x) <= kBodyHitDistance) return true;
+    return d.tool == DrawTool::TrendBasedFibTime && near_path(p, pts);
+}
+
 }  // namespace
 
 bool drawing_body_hit(const Drawing& d, const PaneMapping& m, Vec2 p, const Painter& text, DrawScratch& scratch) {
@@ -60,10 +151,63 @@ bool drawing_body_hit(const Drawing& d, const PaneMapping& m, Vec2 p, const Pain
         case DrawTool::TrendLine:
         case DrawTool::Arrow:
         case DrawTool::TrendAngle:
-        case DrawTool::InfoLine:
             return n >= 2 && near_extended(p, pts[0], pts[1], s, pane);
+        case DrawTool::InfoLine:
+            return n >= 2 && (near_extended(p, pts[0], pts[1], s, pane) || label_box_hit(d, m, p, text));
         case DrawTool::PositionForecast:
-            return n >= 2 && near_extended(p, pts[0], pts[1], DrawStyle{}, pane);
+            return n >= 2 && (near_extended(p, pts[0], pts[1], DrawStyle{}, pane) || label_box_hit(d, m, p, text));
+        case DrawTool::Pitchfork: case DrawTool::SchiffPitchfork: case DrawTool::ModifiedSchiffPitchfork:
+        case DrawTool::InsidePitchfork:
+            return n >= 3 && pitchfork_hit(d, p, pts, pane);
+        case DrawTool::FibSpeedResistanceFan:
+        case DrawTool::Pitchfan: return n >= 2 && fan_hit(d, p, pts, pane);
+        case DrawTool::GannFan:
+            for (const GannFanLine& line : gann_fan_geometry(d, m))
+                if (near_path(p, line.points)) return true;
+            return false;
+        case DrawTool::FibCircles:
+        case DrawTool::FibSpeedResistanceArcs: return n >= 2 && circles_hit(d, p, pts, scratch);
+        case DrawTool::FibSpiral:
+            if (n < 2) return false;
+            if (near_segment(p, pts[0], pts[1])) return true;
+            fib_spiral_geometry(pts[0], pts[1], pane, s.counterclockwise, scratch.path);
+            return near_path(p, scratch.path);
+        case DrawTool::FibTimeZones: case DrawTool::TrendBasedFibTime: case DrawTool::CyclicLines:
+        case DrawTool::TimeCycles:
+            return time_lines_hit(d, m, p, pts);
+        case DrawTool::RegressionTrend: return regression_hit(d, m, p);
+        case DrawTool::Curve:
+        case DrawTool::DoubleCurve:
+            curve_geometry(d.tool, pts, scratch.path);
+            return near_path(p, scratch.path);
+        case DrawTool::SineLine:
+            sine_line_geometry(d, m, scratch.path);
+            return near_path(p, scratch.path);
+        case DrawTool::Arc:
+            arc_geometry(pts, scratch.path);
+            return near_path(p, scratch.path) ||
+                   ((s.fill & 0xFF) != 0 && scratch.path.size() > 2 && point_in_polygon(p, scratch.path));
+        case DrawTool::Circle: {
+            if (!circle_geometry(pts, scratch.path)) return false;
+            if ((s.fill & 0xFF) != 0 && point_in_polygon(p, scratch.path)) return true;
+            scratch.path.push_back(scratch.path.front());
+            return near_path(p, scratch.path);
+        }
+        case DrawTool::Sector: {
+            if (n < 2) return false;
+            if (!sector_geometry(pts, scratch.path)) return near_segment(p, pts[0], pts[1]);
+            if (near_path(p, scratch.path) || near_segment(p, scratch.path.back(), pts[0])) return true;
+            return (s.fill & 0xFF) != 0 && point_in_polygon(p, scratch.path);
+        }
+        case DrawTool::ArrowMarker: {
+            if (n < 2) return false;
+            if (near_segment(p, pts[0], pts[1])) return true;
+            const auto g = arrow_marker_geometry(pts[0], pts[1], float(s.width));
+            return g && (point_in_polygon(p, g->shaft) || point_in_polygon(p, g->head));
+        }
+        case DrawTool::AnchoredVwap:
+            anchored_vwap_geometry(d, m, scratch.path);
+            return near_path(p, scratch.path);
         case DrawTool::Ray: return n >= 2 && near_segment(p, pts[0], ray_end(pts[0], pts[1], pane));
         case DrawTool::ExtendedLine: {
             if (n < 2) return false;

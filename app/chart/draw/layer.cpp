@@ -1,5 +1,6 @@
 #include "app/chart/draw/layer.hpp"
 
+#include "app/chart/draw/figures.hpp"
 #include "app/chart/draw/hit.hpp"
 #include "app/chart/draw/placing.hpp"
 #include "app/chart/mod/chart.hpp"
@@ -174,8 +175,12 @@ void place(Chart& chart, ChartUiState& state, const PaneFrame& frame, const Pane
     d.pts.back() = a;
     ++state.placement_clicks;
     const int needed = tool == DrawTool::Curve || tool == DrawTool::DoubleCurve ? 2 : drawing_tool_points(tool);
-    if (needed > 0 && state.placement_clicks >= std::uint64_t(needed)) commit_drawing(chart, state);
-    else d.pts.push_back(a);
+    if (needed > 0 && state.placement_clicks >= std::uint64_t(needed)) {
+        complete_curve_anchors(d, m);
+        commit_drawing(chart, state);
+    } else {
+        d.pts.push_back(a);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Straight lines, rays, horizontal and vertical lines, the angle line, the
 // channels and the free-hand strokes.
+#include "app/chart/draw/figures.hpp"
 #include "app/chart/draw/geometry.hpp"
 #include "app/chart/draw/paint.hpp"
 #include "app/chart/draw/polygon.hpp"
@@ -78,7 +79,57 @@ void paint_polyline_tool(const DrawPaint& p) {
     std::vector<Vec2>& path = p.scratch.path;
     path.assign(p.points.begin(), p.points.end());
     if (d.closed) path.push_back(p.points.front());
-    p.styled_path(path);
+    stroke_clipped_path(p.painter, p.pane(), path, p.stroke, p.line());
+}
+
+void paint_info_label(const DrawPaint& p) {
+    const auto label = info_line_label(p.drawing, p.mapping, p.painter);
+    if (!label) return;
+    p.painter.rect_filled(label->box, p.stroke.colour, 4.0f);
+    paint_lines(p.painter, label->box.min + Vec2{6.0f, 3.0f}, kMeasureFont, Rgba{255, 255, 255, 255}, label->text);
+}
+
+void paint_pitchfork(const DrawPaint& p) {
+    const auto& pts = p.points;
+    const auto g = pitchfork_geometry(p.drawing.tool, pts, p.pane().min.x, p.pane().max.x);
+    if (!g) return;
+    p.styled(g->median.a, g->median.b);
+    p.styled(g->upper.a, g->upper.b);
+    p.styled(g->lower.a, g->lower.b);
+    if (pts.size() < 3) return;
+    const Rgba faded = fade_colour(p.stroke.colour, 0.7f);
+    p.painter.line(pts[1], pts[2], faded, 1.0f);
+    if (p.drawing.tool == DrawTool::InsidePitchfork) {
+        p.painter.line(pts[0], pts[1], faded, 1.0f);
+        p.painter.line((pts[0] + pts[1]) * 0.5f, pts[2], faded, 1.0f);
+    }
+}
+
+void paint_regression(const DrawPaint& p) {
+    const auto g = regression_trend_geometry(p.drawing, p.mapping);
+    if (!g) return;
+    const bool left = p.drawing.style.extend_left, right = p.drawing.style.extend_right;
+    const Segment mid = extended_segment(g->middle.a, g->middle.b, left, right, p.pane());
+    const Segment up = extended_segment(g->upper.a, g->upper.b, left, right, p.pane());
+    const Segment low = extended_segment(g->lower.a, g->lower.b, left, right, p.pane());
+    if (p.has_fill) {
+        const Vec2 quad[4] = {up.a, up.b, low.b, low.a};
+        p.painter.convex_filled(quad, p.fill);
+    }
+    p.styled(mid.a, mid.b);
+    p.styled(up.a, up.b);
+    p.styled(low.a, low.b);
+}
+
+void paint_curve(const DrawPaint& p) {
+    const auto& pts = p.points;
+    if (p.emphasised) {
+        const Rgba faded = fade_colour(p.stroke.colour, 0.45f);
+        if (pts.size() > 2) p.painter.line(pts[0], pts[2], faded, 1.0f);
+        if (pts.size() > 3) p.painter.line(pts[1], pts[3], faded, 1.0f);
+    }
+    curve_geometry(p.drawing.tool, pts, p.scratch.path);
+    stroke_clipped_path(p.painter, p.pane(), p.scratch.path, p.stroke, p.line());
 }
 
 }  // namespace
@@ -98,6 +149,7 @@ bool paint_line_body(const DrawPaint& p) {
             const Segment s = extended_segment(pts[0], pts[1], both || d.style.extend_left,
                                                both || d.style.extend_right, pane);
             p.styled(s.a, s.b);
+            if (d.tool == DrawTool::InfoLine) paint_info_label(p);
             if (d.tool == DrawTool::Arrow) {
                 const Vec2 dd = pts[1] - pts[0];
                 const float len = length(dd);
@@ -172,6 +224,20 @@ bool paint_line_body(const DrawPaint& p) {
         case DrawTool::Highlighter:
             if (n < 2) return false;
             p.painter.polyline(pts, p.stroke.colour, p.stroke.width, false);
+            return true;
+        case DrawTool::RegressionTrend: paint_regression(p); return true;
+        case DrawTool::Pitchfork:
+        case DrawTool::SchiffPitchfork:
+        case DrawTool::ModifiedSchiffPitchfork:
+        case DrawTool::InsidePitchfork: paint_pitchfork(p); return true;
+        case DrawTool::Curve:
+        case DrawTool::DoubleCurve:
+            if (n < 2) return false;
+            paint_curve(p);
+            return true;
+        case DrawTool::SineLine:
+            sine_line_geometry(d, p.mapping, p.scratch.path);
+            if (p.scratch.path.size() > 1) stroke_clipped_path(p.painter, pane, p.scratch.path, p.stroke, p.line());
             return true;
         case DrawTool::Polyline:
             if (n < 2) return false;

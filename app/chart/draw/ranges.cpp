@@ -1,4 +1,5 @@
 // The price, date and date-and-price ranges and the long and short positions.
+#include "app/chart/draw/figures.hpp"
 #include "app/chart/draw/geometry.hpp"
 #include "app/chart/draw/measure_text.hpp"
 #include "app/chart/draw/paint.hpp"
@@ -120,6 +121,28 @@ bool paint_range_body(const DrawPaint& p) {
             paint_range_measure(p);
             return true;
         }
+        case DrawTool::PositionForecast: {
+            if (p.points.size() < 2) return false;
+            const Segment s = extended_segment(p.points[0], p.points[1], false, false, p.pane());
+            p.styled(s.a, s.b);
+            if (const auto label = info_line_label(d, p.mapping, p.painter)) {
+                p.painter.rect_filled(label->box, p.stroke.colour, 4.0f);
+                paint_lines(p.painter, label->box.min + Vec2{6.0f, 3.0f}, kMeasureFont, kWhite, label->text);
+            }
+            p.painter.circle_filled(s.a, 3.0f, p.stroke.colour);
+            p.painter.circle_filled(s.b, 3.0f, p.stroke.colour);
+            return true;
+        }
+        case DrawTool::AnchoredVwap: {
+            if (d.pts.empty()) return false;
+            std::vector<Vec2>& line = p.scratch.path;
+            anchored_vwap_geometry(d, p.mapping, line);
+            if (line.size() >= 2) p.painter.polyline(line, p.stroke.colour, p.stroke.width, false);
+            if (!line.empty() && d.style.labels)
+                paint_anchored_label(p.painter, {line.back().x + 6.0f, line.back().y}, kAlignLeftCentre, "VWAP", kWhite,
+                                     p.stroke.colour);
+            return true;
+        }
         case DrawTool::LongPosition:
         case DrawTool::ShortPosition:
             if (d.pts.size() >= 3) paint_position(p);
@@ -128,6 +151,5 @@ bool paint_range_body(const DrawPaint& p) {
     }
 }
 
-bool paint_pattern_body(const DrawPaint&) { return false; }
 
 }  // namespace orv::app

@@ -1,4 +1,5 @@
 // Rectangles, ellipses, triangles, rotated rectangles, arrow marks and text.
+#include "app/chart/draw/figures.hpp"
 #include "app/chart/draw/geometry.hpp"
 #include "app/chart/draw/paint.hpp"
 #include "app/chart/draw/text_box.hpp"
@@ -103,6 +104,44 @@ bool paint_shape_body(const DrawPaint& p) {
             if (n < 1) return false;
             paint_arrow_mark(p, d.tool == DrawTool::ArrowUp ? -1.0f : 1.0f);
             return true;
+        case DrawTool::Circle: {
+            std::vector<Vec2>& ring = p.scratch.path;
+            if (!circle_geometry(pts, ring)) return true;
+            if (p.has_fill) p.painter.convex_filled(ring, p.fill);
+            ring.push_back(ring.front());
+            p.styled_path(ring);
+            return true;
+        }
+        case DrawTool::Arc: {
+            if (n < 2) return false;
+            std::vector<Vec2>& arc = p.scratch.path;
+            arc_geometry(pts, arc);
+            if (p.has_fill && arc.size() > 2) p.painter.convex_filled(arc, p.fill);
+            p.styled_path(arc);
+            return true;
+        }
+        case DrawTool::Sector: {
+            if (n < 2) return false;
+            std::vector<Vec2>& outline = p.scratch.path;
+            if (!sector_geometry(pts, outline)) {
+                p.styled(pts[0], pts[1]);
+                return true;
+            }
+            if (p.has_fill) p.painter.convex_filled(outline, p.fill);
+            outline.push_back(outline.front());
+            p.styled_path(outline);
+            return true;
+        }
+        case DrawTool::ArrowMarker: {
+            if (n < 2) return false;
+            if (const auto g = arrow_marker_geometry(pts[0], pts[1], p.stroke.width)) {
+                p.painter.convex_filled(g->shaft, p.stroke.colour);
+                p.painter.convex_filled(g->head, p.stroke.colour);
+            } else {
+                p.painter.circle_filled(pts[0], p.stroke.width, p.stroke.colour);
+            }
+            return true;
+        }
         case DrawTool::Text: {
             if (n < 1) return false;
             const Rect box = text_tool_box(p.painter, d, pts[0]);

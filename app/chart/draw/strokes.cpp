@@ -70,6 +70,75 @@ void stroke_styled_path(Painter& painter, Rect clip, std::span<const Vec2> path,
     for (std::size_t i = 1; i < path.size(); ++i) stroke_styled_polyline(painter, clip, path[i - 1], path[i], stroke, style);
 }
 
+namespace {
+
+// Dashes of 7 on and 5 off, or dots every 4, continuing along the run.
+void paint_dashed_run(Painter& painter, std::span<const Vec2> run, DrawStroke stroke, bool dotted) {
+    if (run.size() < 2) return;
+    const float step = dotted ? 4.0f : 12.0f;
+    float along = 0.0f;  // distance from the run's start to the segment's start
+    for (std::size_t i = 1; i < run.size(); ++i) {
+        const Vec2 a = run[i - 1], b = run[i];
+        const float len = std::hypot(b.x - a.x, b.y - a.y);
+        if (!(len > 0.0f)) continue;
+        const Vec2 u{(b.x - a.x) / len, (b.y - a.y) / len};
+        // The first pattern start at or after this segment's start.
+        float d = std::ceil(along / step) * step - along;
+        if (!dotted) {
+            // A dash begun on the previous segment goes on here.
+            const float into = along - std::floor(along / step) * step;
+            if (into > 0.0f && into < 7.0f) {
+                const float e = std::min(7.0f - into, len);
+                painter.line(a, {a.x + u.x * e, a.y + u.y * e}, stroke.colour, stroke.width);
+            }
+        }
+        for (; d < len; d += step) {
+            const Vec2 s{a.x + u.x * d, a.y + u.y * d};
+            if (dotted) {
+                painter.circle_filled(s, 0.6f * stroke.width, stroke.colour);
+            } else {
+                const float e = std::min(d + 7.0f, len);
+                painter.line(s, {a.x + u.x * e, a.y + u.y * e}, stroke.colour, stroke.width);
+            }
+        }
+        along += len;
+    }
+}
+
+}  // namespace
+
+void stroke_clipped_path(Painter& painter, Rect clip, std::span<const Vec2> path, DrawStroke stroke,
+                         series::LineStyle style) {
+    if (path.size() < 2) return;
+    if (style == series::LineStyle::Solid) {
+        if (stroke.width > 0.0f && stroke.colour != Rgba{0, 0, 0, 0}) painter.polyline(path, stroke.colour, stroke.width, false);
+        return;
+    }
+    const bool dotted = style != series::LineStyle::Dashed;
+    const double grow = stroke.width;
+    std::vector<Vec2> run;
+    for (std::size_t i = 1; i < path.size(); ++i) {
+        const Vec2 p = path[i - 1], q = path[i];
+        double t0 = 0.0, t1 = 1.0;
+        const double dx = double(q.x) - p.x, dy = double(q.y) - p.y;
+        const bool kept = clip_axis(p.x, dx, clip.min.x - grow, clip.max.x + grow, t0, t1) &&
+                          clip_axis(p.y, dy, clip.min.y - grow, clip.max.y + grow, t0, t1) && t0 <= t1;
+        if (!kept) {
+            paint_dashed_run(painter, run, stroke, dotted);
+            run.clear();
+            continue;
+        }
+        const Vec2 a{float(p.x + t0 * dx), float(p.y + t0 * dy)}, b{float(p.x + t1 * dx), float(p.y + t1 * dy)};
+        if (run.empty() || !(run.back() == a)) {
+            paint_dashed_run(painter, run, stroke, dotted);
+            run.clear();
+            run.push_back(a);
+        }
+        run.push_back(b);
+    }
+    paint_dashed_run(painter, run, stroke, dotted);
+}
+
 void stroke_dashed(Painter& painter, Vec2 a, Vec2 b, float on, float off, DrawStroke stroke) {
     const float len = std::hypot(b.x - a.x, b.y - a.y);
     if (!(len > 0.0f) || !std::isfinite(len)) return;

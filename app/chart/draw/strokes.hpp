@@ -37,6 +37,11 @@ void stroke_styled_polyline(Painter& painter, Rect clip, Vec2 a, Vec2 b, DrawStr
 // Every segment of an open path in the line style.
 void stroke_styled_path(Painter& painter, Rect clip, std::span<const Vec2> path, DrawStroke stroke,
                         series::LineStyle style);
+// A path in a line style with the dash pattern running on along it; only the
+// parts inside the clip (grown by the width) are dashed, each visible run
+// starting its pattern afresh.
+void stroke_clipped_path(Painter& painter, Rect clip, std::span<const Vec2> path, DrawStroke stroke,
+                         series::LineStyle style);
 // A dashed segment with its own on and off lengths (guides, middle lines).
 void stroke_dashed(Painter& painter, Vec2 a, Vec2 b, float on, float off, DrawStroke stroke);
 
