@@ -284,6 +284,38 @@ void paint_time_lines(const DrawPaint& p) {
     }
 }
 
+void paint_wedge(const DrawPaint& p) {
+    const auto w = fib_wedge_geometry(p.points);
+    if (!w) {
+        p.styled(p.points[0], p.points[1]);
+        return;
+    }
+    std::vector<Vec2>& arc = p.scratch.path;
+    if (p.has_fill) {
+        // A fan of triangles from the centre: the slice may open wider than a half turn.
+        wedge_arc_points(*w, w->radius, arc);
+        Mesh mesh;
+        mesh.vertices.push_back({w->centre, p.fill});
+        for (const Vec2 v : arc) mesh.vertices.push_back({v, p.fill});
+        for (std::uint32_t k = 1; k + 1 < mesh.vertices.size(); ++k) mesh.indices.insert(mesh.indices.end(), {0u, k, k + 1});
+        p.painter.mesh(mesh);
+    }
+    p.styled(w->centre, w->first);
+    p.styled(w->centre, w->far);
+    std::optional<Vec2> last_label;
+    for (std::size_t i = 0; i <= kFibLevels.size(); ++i) {
+        const double v = i < kFibLevels.size() ? kFibLevels[i] : 4.618;
+        if (v <= 0.0) continue;
+        wedge_arc_points(*w, float(v) * w->radius, arc);
+        stroke_clipped_path(p.painter, p.pane(), arc, p.stroke, p.line());
+        if (!p.drawing.style.labels) continue;
+        const Vec2 end = arc.back();
+        if (!p.pane().contains(end) || (last_label && length(end - *last_label) < 18.0f)) continue;
+        paint_anchored_label(p.painter, end, kAlignCentreCentre, level_value_text(v), p.stroke.colour, p.background);
+        last_label = end;
+    }
+}
+
 void paint_spiral(const DrawPaint& p) {
     fib_spiral_geometry(p.points[0], p.points[1], p.pane(), p.drawing.style.counterclockwise, p.scratch.path);
     if (p.scratch.path.size() < 2) return;
@@ -323,6 +355,10 @@ bool paint_fib_body(const DrawPaint& p) {
             paint_gann_box(p);
             return true;
         case DrawTool::GannFan: paint_gann_fan(p); return true;
+        case DrawTool::FibWedge:
+            if (p.points.size() < 2) return false;
+            paint_wedge(p);
+            return true;
         case DrawTool::FibTimeZones:
         case DrawTool::TrendBasedFibTime:
         case DrawTool::CyclicLines:

@@ -373,6 +373,26 @@ std::optional<RegressionLines> regression_trend_geometry(const Drawing& d, const
     return RegressionLines{seg(0.0), seg(w), seg(-w)};
 }
 
+std::optional<Wedge> fib_wedge_geometry(std::span<const Vec2> pts) {
+    if (pts.size() < 3) return std::nullopt;
+    const Vec2 c = pts[0], d = pts[1] - c, f = pts[2] - c;
+    const float ld = std::hypot(d.x, d.y), lf = std::hypot(f.x, f.y);
+    if (!(ld > kEpsilon) || !(lf > kEpsilon) || !std::isfinite(ld) || !std::isfinite(lf)) return std::nullopt;
+    const Vec2 u = d * (1.0f / ld), v = f * (1.0f / lf);
+    const float sweep = std::atan2(u.x * v.y - u.y * v.x, u.x * v.x + u.y * v.y);
+    if (!(std::fabs(sweep) > kEpsilon)) return std::nullopt;
+    return Wedge{c, pts[1], c + v * std::max(ld, lf), std::atan2(u.y, u.x), sweep, ld};
+}
+
+void wedge_arc_points(const Wedge& w, float r, std::vector<Vec2>& out) {
+    out.clear();
+    for (int k = 0; k <= 32; ++k) {
+        const double a = k == 32 ? w.start + w.sweep : w.start + (k * 0.03125) * w.sweep;
+        out.push_back({float(std::fma(double(r), std::cos(a), double(w.centre.x))),
+                       float(std::fma(double(r), std::sin(a), double(w.centre.y)))});
+    }
+}
+
 void time_lines_geometry(const Drawing& d, const PaneMapping& m, std::vector<TimeLine>& out) {
     out.clear();
     if (m.bars.empty()) return;

@@ -73,6 +73,15 @@ struct RegressionLines {
 };
 std::optional<RegressionLines> regression_trend_geometry(const Drawing& d, const PaneMapping& m);
 
+struct Wedge {
+    Vec2 centre, first, far;  // the first ray ends at `first`, the second at `far`
+    double start = 0, sweep = 0;
+    float radius = 0;  // |first - centre|
+};
+std::optional<Wedge> fib_wedge_geometry(std::span<const Vec2> pts);
+// 33 points of the wedge's arc at radius r, from the first ray to the second.
+void wedge_arc_points(const Wedge& w, float r, std::vector<Vec2>& out);
+
 struct TimeLine {
     double ratio = 0;
     float x = 0;

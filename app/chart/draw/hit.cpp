@@ -1,7 +1,10 @@
 #include "app/chart/draw/hit.hpp"
 
+#include "app/chart/draw/candles.hpp"
 #include "app/chart/draw/figures.hpp"
 #include "app/chart/draw/geometry.hpp"
+#include "app/chart/draw/labels.hpp"
+#include "app/chart/draw/profile.hpp"
 #include "app/chart/draw/text_box.hpp"
 
 #include <algorithm>
@@ -140,6 +143,40 @@ bool time_lines_hit(const Drawing& d, const PaneMapping& m, Vec2 p, std::span<co
     return d.tool == DrawTool::TrendBasedFibTime && near_path(p, pts);
 }
 
+bool wedge_hit(const Drawing& d, Vec2 p, std::span<const Vec2> pts, DrawScratch& scratch) {
+    const auto w = fib_wedge_geometry(pts);
+    if (!w) return near_segment(p, pts[0], pts[1]);
+    if (near_segment(p, w->centre, w->first) || near_segment(p, w->centre, w->far)) return true;
+    std::vector<Vec2>& arc = scratch.path;
+    if ((d.style.fill & 0xFF) != 0) {
+        wedge_arc_points(*w, w->radius, arc);
+        arc.insert(arc.begin(), w->centre);
+        if (point_in_polygon(p, arc)) return true;
+    }
+    for (const double r : kFibLevels) {
+        if (!(r > 0.0 && r <= 1.0)) continue;
+        wedge_arc_points(*w, float(r) * w->radius, arc);
+        if (near_path(p, arc)) return true;
+    }
+    return false;
+}
+
+// Only the candles within 7 px of the pointer's x are generated.
+bool candles_hit(const Drawing& d, const PaneMapping& m, Vec2 p, std::optional<CandleRun> run) {
+    if (!run) return false;
+    const double a = (m.view.x_to_index(p.x - kBodyHitDistance) - run->first_index) / run->step;
+    const double b = (m.view.x_to_index(p.x + kBodyHitDistance) - run->first_index) / run->step;
+    const double lo = std::max(std::ceil(std::min(a, b)), 0.0), hi = std::min(std::floor(std::max(a, b)), double(run->count) - 1.0);
+    for (double k = lo; k <= hi; ++k) {
+        const CandleGeometry c = run_candle(*run, d, m, std::size_t(k));
+        if (in_box(p, {c.x - c.half_width - kBodyHitDistance, c.body_top - kBodyHitDistance},
+                   {c.x + c.half_width + kBodyHitDistance, c.body_bottom + kBodyHitDistance}) ||
+            near_segment(p, {c.x, c.high}, {c.x, c.low}))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool drawing_body_hit(const Drawing& d, const PaneMapping& m, Vec2 p, const Painter& text, DrawScratch& scratch) {
@@ -167,6 +204,16 @@ bool drawing_body_hit(const Drawing& d, const PaneMapping& m, Vec2 p, const Pain
             return false;
         case DrawTool::FibCircles:
         case DrawTool::FibSpeedResistanceArcs: return n >= 2 && circles_hit(d, p, pts, scratch);
+        case DrawTool::FixedRangeVolumeProfile:
+        case DrawTool::AnchoredVolumeProfile: {
+            const auto range = range_volume_profile_geometry(d, m);
+            if (!range) return false;
+            const auto [top, bottom] = profile_y_span(*range, m.scale);
+            return range->left <= p.x && p.x <= range->right && top <= p.y && p.y <= bottom;
+        }
+        case DrawTool::BarsPattern: return candles_hit(d, m, p, bars_pattern_geometry(d, m));
+        case DrawTool::GhostFeed: return candles_hit(d, m, p, ghost_feed_geometry(d, m));
+        case DrawTool::FibWedge: return n >= 2 && wedge_hit(d, p, pts, scratch);
         case DrawTool::FibSpiral:
             if (n < 2) return false;
             if (near_segment(p, pts[0], pts[1])) return true;
@@ -256,6 +303,18 @@ bool drawing_body_hit(const Drawing& d, const PaneMapping& m, Vec2 p, const Pain
         case DrawTool::Text:
             // The box the painter lays out, not an estimate from the character count.
             return n >= 1 && in_box(p, text_tool_box(text, d, pts[0]).min, text_tool_box(text, d, pts[0]).max);
+        case DrawTool::PriceLabel: case DrawTool::Note: case DrawTool::Comment: case DrawTool::SocialPost: {
+            const auto label = drawing_label_layout(d, m, text);
+            return label && in_box(p, label->box.min, label->box.max);
+        }
+        case DrawTool::PriceNote: case DrawTool::Callout: case DrawTool::Signpost: {
+            if (n < 2) return false;
+            const auto label = drawing_label_layout(d, m, text);
+            if (!label) return near_segment(p, pts[0], pts[1]);
+            const Vec2 nearest{std::clamp(pts[0].x, label->box.min.x, label->box.max.x),
+                               std::clamp(pts[0].y, label->box.min.y, label->box.max.y)};
+            return in_box(p, label->box.min, label->box.max) || near_segment(p, pts[0], nearest);
+        }
         case DrawTool::ArrowUp:
         case DrawTool::ArrowDown: return n >= 1 && std::hypot(p.x - pts[0].x, p.y - pts[0].y) <= 16.0f;
         case DrawTool::Pin:

@@ -1,8 +1,10 @@
 // The price, date and date-and-price ranges and the long and short positions.
+#include "app/chart/draw/candles.hpp"
 #include "app/chart/draw/figures.hpp"
 #include "app/chart/draw/geometry.hpp"
 #include "app/chart/draw/measure_text.hpp"
 #include "app/chart/draw/paint.hpp"
+#include "app/chart/draw/profile.hpp"
 #include "app/format.hpp"
 
 #include <fmt/format.h>
@@ -133,6 +135,34 @@ bool paint_range_body(const DrawPaint& p) {
             p.painter.circle_filled(s.b, 3.0f, p.stroke.colour);
             return true;
         }
+        case DrawTool::BarsPattern: {
+            if (const auto run = bars_pattern_geometry(d, p.mapping)) {
+                paint_candle_run(p.painter, *run, d, p.mapping, p.stroke);
+            } else if (d.bars_pattern.empty()) {
+                // Before capture: the stretch of bars the pattern will copy.
+                const auto source = bars_pattern_source(d, p.mapping.bars);
+                if (!source.empty()) {
+                    const float half = p.mapping.view.bar_spacing / 2.0f;
+                    const float l = p.mapping.view.index_to_x(p.mapping.time_to_bar_index(source.front().time)) - half;
+                    const float r = p.mapping.view.index_to_x(p.mapping.time_to_bar_index(source.back().time)) + half;
+                    p.painter.rect_filled({{l, p.pane().min.y}, {r, p.pane().max.y}}, fade_colour(p.stroke.colour, 0.18f), 0.0f);
+                }
+            }
+            return true;
+        }
+        case DrawTool::FixedRangeVolumeProfile:
+        case DrawTool::AnchoredVolumeProfile: {
+            if (d.pts.empty()) return false;
+            if (const auto range = range_volume_profile_geometry(d, p.mapping)) {
+                paint_profile_drawing(p.painter, *range, p.mapping.scale);
+                const auto [top, bottom] = profile_y_span(*range, p.mapping.scale);
+                p.painter.rect_stroke({{range->left, top}, {range->right, bottom}}, fade_colour(p.stroke.colour, 0.5f), 0.0f, 1.0f);
+            }
+            return true;
+        }
+        case DrawTool::GhostFeed:
+            if (const auto run = ghost_feed_geometry(d, p.mapping)) paint_candle_run(p.painter, *run, d, p.mapping, p.stroke);
+            return true;
         case DrawTool::AnchoredVwap: {
             if (d.pts.empty()) return false;
             std::vector<Vec2>& line = p.scratch.path;

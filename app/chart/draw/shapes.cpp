@@ -1,6 +1,7 @@
 // Rectangles, ellipses, triangles, rotated rectangles, arrow marks and text.
 #include "app/chart/draw/figures.hpp"
 #include "app/chart/draw/geometry.hpp"
+#include "app/chart/draw/labels.hpp"
 #include "app/chart/draw/paint.hpp"
 #include "app/chart/draw/text_box.hpp"
 
@@ -20,6 +21,9 @@ Rect text_tool_box(const Painter& painter, const Drawing& d, Vec2 anchor) {
 }
 
 namespace {
+
+// The pin glyph of the icon font.
+constexpr std::string_view kPinGlyph = "\ue3e2";
 
 Rect box_of(Vec2 a, Vec2 b) { return {{std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)}}; }
 
@@ -65,6 +69,42 @@ void paint_arrow_mark(const DrawPaint& p, float dir) {
     if (!p.drawing.text.empty())
         paint_aligned_text(p.painter, {x, y - 26.0f * dir}, kAlignCentreCentre, {FontFamily::Medium, 12.0f},
                            p.stroke.colour, p.drawing.text);
+}
+
+Vec2 nearest_in_box(Vec2 p, Rect box) {
+    return {std::clamp(p.x, box.min.x, box.max.x), std::clamp(p.y, box.min.y, box.max.y)};
+}
+
+void paint_text_bearing(const DrawPaint& p) {
+    const Drawing& d = p.drawing;
+    const auto& pts = p.points;
+    const auto label = drawing_label_layout(d, p.mapping, p.painter);
+    if (d.tool != DrawTool::PriceLabel && pts.size() >= 2) {
+        p.styled(pts[0], label ? nearest_in_box(pts[0], label->box) : pts[1]);
+        p.painter.circle_filled(pts[0], 3.0f, p.stroke.colour);
+    }
+    if (!label) return;
+    switch (d.tool) {
+        case DrawTool::PriceLabel:
+            p.painter.circle_filled(label->point, 3.0f, p.stroke.colour);
+            p.painter.rect_filled(label->box, p.stroke.colour, 4.0f);
+            paint_label_text(p.painter, *label, Rgba{255, 255, 255, 255});
+            return;
+        case DrawTool::Note:
+        case DrawTool::SocialPost: p.painter.circle_filled(label->point, 3.0f, p.stroke.colour); break;
+        case DrawTool::Comment:
+            if (!label->box.contains(label->point)) {
+                const Vec2 n = nearest_in_box(label->point, label->box);
+                const Vec2 tail[3] = {label->point, n + Vec2{0.0f, 4.0f}, n - Vec2{0.0f, 4.0f}};
+                p.painter.convex_filled(tail, p.fill);
+                p.painter.polyline(tail, p.stroke.colour, p.stroke.width, true);
+            }
+            break;
+        default: break;
+    }
+    p.painter.rect_filled(label->box, p.fill, 4.0f);
+    p.painter.rect_stroke(label->box, p.stroke.colour, 4.0f, p.stroke.width);
+    paint_label_text(p.painter, *label, Rgba{255, 255, 255, 255});
 }
 
 }  // namespace
@@ -142,6 +182,25 @@ bool paint_shape_body(const DrawPaint& p) {
             }
             return true;
         }
+        case DrawTool::PriceLabel: case DrawTool::PriceNote: case DrawTool::Callout: case DrawTool::Signpost:
+        case DrawTool::Note: case DrawTool::Comment: case DrawTool::SocialPost:
+            paint_text_bearing(p);
+            return true;
+        case DrawTool::Pin:
+            if (n < 1) return false;
+            paint_aligned_text(p.painter, pts[0], kAlignCentreBottom, {FontFamily::Proportional, 20.0f}, p.stroke.colour,
+                               kPinGlyph);
+            return true;
+        case DrawTool::Table:
+            if (n < 2) return false;
+            paint_table_drawing(p.painter, p.pane(), d, box_of(pts[0], pts[1]), p.stroke, p.fill);
+            return true;
+        case DrawTool::Image:
+            if (n < 2) return false;
+            // The picture itself is painted by the chart images module; here
+            // its frame while it is selected or hovered.
+            if (p.emphasised) p.painter.rect_stroke(box_of(pts[0], pts[1]), p.stroke.colour, 0.0f, p.stroke.width);
+            return true;
         case DrawTool::Text: {
             if (n < 1) return false;
             const Rect box = text_tool_box(p.painter, d, pts[0]);
