@@ -1,5 +1,5 @@
 // The drawings of one chart pane on a 100,000-bar chart: painting 500
-// drawings of mixed kinds in one frame, and one hit test against them with
+// drawings of all 86 placeable kinds in turn in one frame, and one hit test against them with
 // the pointer over none (the whole list is walked).
 #include "app/chart/draw/hit.hpp"
 #include "app/chart/draw/paint.hpp"
@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <vector>
 
 namespace {
 
@@ -50,12 +51,9 @@ struct Scene {
             hi = std::max(hi, bars[i].high);
         }
         mapping.scale = ScaleWindow{lo, hi, 0.0f, 800.0f, false};
-        constexpr std::array kinds = {DrawTool::TrendLine,      DrawTool::Ray,            DrawTool::ExtendedLine,
-                                      DrawTool::HorizontalLine, DrawTool::VerticalLine,   DrawTool::ParallelChannel,
-                                      DrawTool::FibRetracement, DrawTool::Rectangle,      DrawTool::Text,
-                                      DrawTool::PriceRange,     DrawTool::LongPosition,   DrawTool::Polyline,
-                                      DrawTool::Path,           DrawTool::TrendAngle,     DrawTool::Ellipse,
-                                      DrawTool::ElliottImpulseWave};
+        // Every kind a user places, in turn.
+        std::vector<DrawTool> kinds;
+        for (std::size_t k = 4; k < draw_tool_count; ++k) kinds.push_back(DrawTool(k));
         for (std::size_t k = 0; k < 500; ++k) {
             Drawing d;
             d.id = k + 1;
@@ -67,7 +65,8 @@ struct Scene {
                 d.pts.push_back({b.time, j % 2 ? b.high : b.low});
             }
             if (d.tool == DrawTool::Polyline) d.closed = true;
-            if (d.tool == DrawTool::Text) d.text = "Resistance";
+            if (d.tool == DrawTool::Text || d.tool == DrawTool::Note || d.tool == DrawTool::Callout) d.text = "Resistance";
+            if (d.tool == DrawTool::BarsPattern) d.bars_pattern.assign(20, PatternBar{0, 2, -2, 1});
             if (d.tool == DrawTool::TrendLine && k % 2) d.style.extend_right = true;
             drawings.push_back(std::move(d));
         }

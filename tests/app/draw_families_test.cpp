@@ -223,6 +223,8 @@ TEST_F(DrawFamilies, HitAreasOfComputedFigures) {
          {400, 210}, true, "filled circle inside"},
         {drawing_of(DrawTool::Sector, {at(100, 200), at(300, 200), at(100, 50)}), {100, 100}, true, "sector radius"},
         {drawing_of(DrawTool::ArrowMarker, {at(100, 200), at(300, 200)}), {290, 204}, true, "arrow head"},
+        {drawing_of(DrawTool::SineLine, {at(100, 100), at(150, 200)}), {400, 102}, true, "sine crest three periods on"},
+        {drawing_of(DrawTool::SineLine, {at(100, 100), at(150, 200)}), {400, 150}, false, "sine between crests"},
         {drawing_of(DrawTool::InfoLine, {{10 * kMinute, 100}, {25 * kMinute, 105}}), {175, 310}, true, "info label box"},
     };
     for (const Case& c : cases) EXPECT_EQ(body(c.d, c.p), c.want) << c.what;

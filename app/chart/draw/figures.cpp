@@ -291,7 +291,7 @@ bool sector_geometry(std::span<const Vec2> pts, std::vector<Vec2>& out) {
     return true;
 }
 
-void sine_line_geometry(const Drawing& d, const PaneMapping& m, std::vector<Vec2>& out) {
+void sine_line_geometry(const Drawing& d, const PaneMapping& m, std::vector<Vec2>& out, float from_x, float to_x) {
     out.clear();
     if (d.pts.size() < 2 || m.bars.empty()) return;
     const Anchor e = d.pts[0].t <= d.pts[1].t ? d.pts[0] : d.pts[1];
@@ -308,14 +308,18 @@ void sine_line_geometry(const Drawing& d, const PaneMapping& m, std::vector<Vec2
         out = {{u, y}, {r, y}};
         return;
     }
+    const PriceToY py(m.scale);
     const double step = std::min(std::max(period / 48.0, 1.0), 6.0);
     const int n = std::clamp(int(std::ceil((r - u) / step)), 1, 4096);
-    for (int k = 0; k <= n; ++k) {
+    const double per_sample = double(r - u) / double(n);
+    const int k_from = std::max(0, int(std::floor(std::max(double(from_x - u) / per_sample, -1.0))) - 1);
+    const int k_to = std::min(n, int(std::ceil(std::min(double(to_x - u) / per_sample, double(n) + 1.0))) + 1);
+    for (int k = k_from; k <= k_to; ++k) {
         const float f = float(k) / float(n);
         const float x = k == n ? r : f * r + (1.0f - f) * u;
         double phase = std::fmod((m.view.x_to_index(x) - ie) / half, 2.0);
         if (phase < 0.0) phase += 2.0;
-        out.push_back({x, m.scale.price_to_y(mid + amplitude * std::cos(std::numbers::pi * phase))});
+        out.push_back({x, py(mid + amplitude * std::cos(std::numbers::pi * phase))});
     }
 }
 

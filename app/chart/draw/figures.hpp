@@ -7,6 +7,7 @@
 #include "app/chart/draw/geometry.hpp"
 
 #include <array>
+#include <cmath>
 #include <optional>
 #include <span>
 #include <string>
@@ -66,7 +67,10 @@ void ellipse_points(Vec2 c, float rx, float ry, std::vector<Vec2>& out);
 void arc_points(Vec2 c, float r, double sweep, std::vector<Vec2>& out);
 void arc_geometry(std::span<const Vec2> pts, std::vector<Vec2>& out);
 bool sector_geometry(std::span<const Vec2> pts, std::vector<Vec2>& out);
-void sine_line_geometry(const Drawing& d, const PaneMapping& m, std::vector<Vec2>& out);
+// The wave, or with a window only its samples from just before `from_x` to
+// just after `to_x` (the hit test looks near the pointer only).
+void sine_line_geometry(const Drawing& d, const PaneMapping& m, std::vector<Vec2>& out, float from_x = -INFINITY,
+                        float to_x = INFINITY);
 void fib_spiral_geometry(Vec2 p0, Vec2 p1, Rect pane, bool counterclockwise, std::vector<Vec2>& out);
 struct RegressionLines {
     Segment middle, upper, lower;

@@ -225,16 +225,20 @@ std::optional<FibChannelBase> fib_channel_geometry(std::span<const Vec2> pts) {
 }
 
 bool near_segment(Vec2 p, Vec2 a, Vec2 b, float tolerance) {
+    // Squared distances: the hit test runs over every segment of every
+    // drawing on each hover, and a square root per segment shows.
+    if (p.x < std::min(a.x, b.x) - tolerance || p.x > std::max(a.x, b.x) + tolerance ||
+        p.y < std::min(a.y, b.y) - tolerance || p.y > std::max(a.y, b.y) + tolerance)
+        return false;
     const Vec2 d = b - a;
     const float len2 = d.x * d.x + d.y * d.y;
-    float dist;
-    if (len2 < 1e-6f) {
-        dist = std::hypot(p.x - a.x, p.y - a.y);
-    } else {
-        const float t = std::clamp(((p.x - a.x) * d.x + (p.y - a.y) * d.y) / len2, 0.0f, 1.0f);
-        dist = std::hypot(p.x - (a.x + t * d.x), p.y - (a.y + t * d.y));
+    float dx = p.x - a.x, dy = p.y - a.y;
+    if (len2 >= 1e-6f) {
+        const float t = std::clamp((dx * d.x + dy * d.y) / len2, 0.0f, 1.0f);
+        dx = p.x - (a.x + t * d.x);
+        dy = p.y - (a.y + t * d.y);
     }
-    return dist <= tolerance;
+    return dx * dx + dy * dy <= tolerance * tolerance;
 }
 
 bool near_path(Vec2 p, std::span<const Vec2> path, float tolerance) {

@@ -206,6 +206,8 @@ bool drawing_body_hit(const Drawing& d, const PaneMapping& m, Vec2 p, const Pain
         case DrawTool::FibSpeedResistanceArcs: return n >= 2 && circles_hit(d, p, pts, scratch);
         case DrawTool::FixedRangeVolumeProfile:
         case DrawTool::AnchoredVolumeProfile: {
+            const auto extent = range_volume_profile_extent(d, m);
+            if (!extent || p.x < extent->first || p.x > extent->second) return false;
             const auto range = range_volume_profile_geometry(d, m);
             if (!range) return false;
             const auto [top, bottom] = profile_y_span(*range, m.scale);
@@ -228,7 +230,7 @@ bool drawing_body_hit(const Drawing& d, const PaneMapping& m, Vec2 p, const Pain
             curve_geometry(d.tool, pts, scratch.path);
             return near_path(p, scratch.path);
         case DrawTool::SineLine:
-            sine_line_geometry(d, m, scratch.path);
+            sine_line_geometry(d, m, scratch.path, p.x - kBodyHitDistance, p.x + kBodyHitDistance);
             return near_path(p, scratch.path);
         case DrawTool::Arc:
             arc_geometry(pts, scratch.path);

@@ -16,6 +16,8 @@ struct ProfileRange {
     float left = 0, right = 0;
 };
 std::optional<ProfileRange> range_volume_profile_geometry(const Drawing& d, const PaneMapping& m);
+// The profile's horizontal extent alone, without counting its volume.
+std::optional<std::pair<float, float>> range_volume_profile_extent(const Drawing& d, const PaneMapping& m);
 void paint_profile_drawing(Painter& painter, const ProfileRange& range, const ScaleWindow& scale);
 // The top and bottom y of the profile's rows.
 std::pair<float, float> profile_y_span(const ProfileRange& range, const ScaleWindow& scale);
