@@ -17,31 +17,7 @@ namespace {
 using namespace draw_test;
 using Kind = RecordingPainter::Kind;
 
-struct DrawFamilies : ::testing::Test {
-    std::vector<Bar> bars = minute_bars();
-    PaneMapping mapping = pane_of(bars);
-    RecordingPainter painter;
-    DrawScratch scratch;
-
-    void paint(const Drawing& d, bool emphasised = false) {
-        painter.clear();
-        paint_drawings(painter, scratch, d, mapping, emphasised, Rgba{19, 23, 34, 255});
-    }
-    std::vector<std::string> texts() const {
-        std::vector<std::string> out;
-        for (const auto* s : painter.of_kind(Kind::Text)) out.push_back(s->text);
-        return out;
-    }
-    bool shows(std::string_view t) const {
-        const auto all = texts();
-        return std::find(all.begin(), all.end(), t) != all.end();
-    }
-    std::size_t count(Kind k) const { return painter.of_kind(k).size(); }
-    bool body(const Drawing& d, Vec2 p) {
-        const auto h = hit_test_drawing(std::vector<Drawing>{d}, mapping, p, painter, scratch);
-        return h && h->part == HitPart::Body;
-    }
-};
+struct DrawFamilies : DrawFixture {};
 
 Drawing priced(DrawTool tool, std::initializer_list<double> prices, std::int64_t bar_step = 5) {
     Drawing d = drawing_of(tool, {});
@@ -88,7 +64,8 @@ TEST_F(DrawFamilies, GannBoxesLabelTheirLevels) {
     for (const char* t : {"0", "0.25", "0.382", "0.5", "0.618", "0.75", "1"}) EXPECT_TRUE(shows(t)) << t;
     paint(drawing_of(DrawTool::GannSquareFixed, {at(100, 300), at(400, 100)}));
     for (const char* t : {"0", "1", "2", "3", "4", "5"}) EXPECT_TRUE(shows(t)) << t;
-    EXPECT_FALSE(std::any_of(texts().begin(), texts().end(), [](const std::string& t) { return t.find("bars") != t.npos; }));
+    const auto shown = texts();
+    EXPECT_FALSE(std::any_of(shown.begin(), shown.end(), [](const std::string& t) { return t.find("bars") != t.npos; }));
     paint(drawing_of(DrawTool::GannSquare, {{10 * kMinute, 100}, {30 * kMinute, 110}}));
     EXPECT_TRUE(shows("20 bars \u00b7 0.500000 / bar"));
     Drawing flat = drawing_of(DrawTool::GannSquare, {{10 * kMinute, 100}, {10 * kMinute, 110}});

@@ -20,14 +20,28 @@ void expect_point(Vec2 got, Vec2 want) {
     EXPECT_NEAR(got.y, want.y, 1e-3f);
 }
 
-TEST(DrawGeometry, AnchorCorrectionsPerTool) {
+struct PointsCase {
+    DrawTool tool;
+    std::vector<Anchor> pts;
+    std::vector<Vec2> want;
+};
+
+void expect_points_per_tool(std::span<const PointsCase> cases,
+                            void (*points)(const Drawing&, const PaneMapping&, std::vector<Vec2>&)) {
     const auto bars = minute_bars();
     const PaneMapping m = pane_of(bars);
-    struct Case {
-        DrawTool tool;
-        std::vector<Anchor> pts;
-        std::vector<Vec2> want;
-    } cases[] = {
+    std::vector<Vec2> out;
+    for (const PointsCase& c : cases) {
+        Drawing d = drawing_of(c.tool, {});
+        d.pts = c.pts;
+        points(d, m, out);
+        ASSERT_EQ(out.size(), c.want.size()) << draw_tool_name(c.tool);
+        for (std::size_t i = 0; i < out.size(); ++i) expect_point(out[i], c.want[i]);
+    }
+}
+
+TEST(DrawGeometry, AnchorCorrectionsPerTool) {
+    const PointsCase cases[] = {
         {DrawTool::TrendLine, {at(100, 100), at(160, 130)}, {{100, 100}, {160, 130}}},
         {DrawTool::Signpost, {at(100, 100), at(160, 30)}, {{100, 100}, {100, 30}}},
         {DrawTool::GannSquareFixed, {at(100, 100), at(160, 130)}, {{100, 100}, {160, 160}}},
@@ -37,24 +51,11 @@ TEST(DrawGeometry, AnchorCorrectionsPerTool) {
         {DrawTool::Sector, {at(100, 100), at(50, 130)}, {{100, 100}, {110, 100}}},
         {DrawTool::Sector, {at(100, 100), at(150, 130), at(40, 20)}, {{100, 100}, {150, 100}, {100, 20}}},
     };
-    std::vector<Vec2> out;
-    for (const Case& c : cases) {
-        Drawing d = drawing_of(c.tool, {});
-        d.pts = c.pts;
-        anchor_screen_points(d, m, out);
-        ASSERT_EQ(out.size(), c.want.size()) << draw_tool_name(c.tool);
-        for (std::size_t i = 0; i < out.size(); ++i) expect_point(out[i], c.want[i]);
-    }
+    expect_points_per_tool(cases, anchor_screen_points);
 }
 
 TEST(DrawGeometry, HandlePointsPerTool) {
-    const auto bars = minute_bars();
-    const PaneMapping m = pane_of(bars);
-    struct Case {
-        DrawTool tool;
-        std::vector<Anchor> pts;
-        std::vector<Vec2> want;
-    } cases[] = {
+    const PointsCase cases[] = {
         {DrawTool::HorizontalLine, {at(100, 100)}, {{400, 100}}},
         {DrawTool::VerticalLine, {at(100, 100)}, {{100, 200}}},
         // The third handle sits on the parallel side above the base's middle; its time plays no part.
@@ -68,14 +69,7 @@ TEST(DrawGeometry, HandlePointsPerTool) {
         {DrawTool::RotatedRectangle, {at(100, 100), at(100, 100), at(150, 160)}, {{100, 100}, {100, 100}, {150, 160}}},
         {DrawTool::TrendLine, {}, {}},
     };
-    std::vector<Vec2> out;
-    for (const Case& c : cases) {
-        Drawing d = drawing_of(c.tool, {});
-        d.pts = c.pts;
-        drawing_screen_points(d, m, out);
-        ASSERT_EQ(out.size(), c.want.size()) << draw_tool_name(c.tool);
-        for (std::size_t i = 0; i < out.size(); ++i) expect_point(out[i], c.want[i]);
-    }
+    expect_points_per_tool(cases, drawing_screen_points);
 }
 
 TEST(DrawGeometry, AHorizontalLineFarOffTheScaleKeepsItsHandleAtTheClamp) {

@@ -10,20 +10,7 @@ namespace {
 
 using namespace draw_test;
 
-struct DrawHitTest : ::testing::Test {
-    std::vector<Bar> bars = minute_bars();
-    PaneMapping mapping = pane_of(bars);
-    RecordingPainter text;
-    DrawScratch scratch;
-
-    std::optional<DrawingHit> hit(const std::vector<Drawing>& drawings, Vec2 p) {
-        return hit_test_drawing(drawings, mapping, p, text, scratch);
-    }
-    bool body(const Drawing& d, Vec2 p) {
-        const auto h = hit({d}, p);
-        return h && h->part == HitPart::Body;
-    }
-};
+struct DrawHitTest : DrawFixture {};
 
 TEST_F(DrawHitTest, TopmostFirstAndHandlesBeforeBodies) {
     std::vector<Drawing> ds = {drawing_of(DrawTool::Rectangle, {at(100, 100), at(300, 300)}, 1),
@@ -121,7 +108,7 @@ TEST_F(DrawHitTest, ClosedPolylineFillIsHitOnlyWhenVisible) {
 TEST_F(DrawHitTest, TheTextIsHitWhereItIsLaidOut) {
     Drawing d = drawing_of(DrawTool::Text, {at(100, 200)});
     d.text = std::string(30, 'w');  // far wider than a character-count estimate of short texts
-    const Vec2 size = text.text_size({FontFamily::Medium, 14.0f}, d.text);
+    const Vec2 size = painter.text_size({FontFamily::Medium, 14.0f}, d.text);
     EXPECT_TRUE(body(d, {100 + size.x - 1.0f, 195}));
     EXPECT_FALSE(body(d, {100 + size.x + 2.0f, 195}));
     EXPECT_FALSE(body(d, {150, 203}));  // below the text's baseline box

@@ -16,23 +16,8 @@ namespace {
 using namespace draw_test;
 using Kind = RecordingPainter::Kind;
 
-struct DrawLabels : ::testing::Test {
-    std::vector<Bar> bars = minute_bars();
-    PaneMapping mapping = pane_of(bars);
-    RecordingPainter painter;
-    DrawScratch scratch;
-
-    void paint(const Drawing& d) {
-        painter.clear();
-        paint_drawings(painter, scratch, d, mapping, false, Rgba{19, 23, 34, 255});
-    }
-    bool shows(std::string_view t) const {
-        const auto all = painter.of_kind(Kind::Text);
-        return std::any_of(all.begin(), all.end(), [&](auto* s) { return s->text == t; });
-    }
-    std::optional<DrawingHit> hit(const Drawing& d, Vec2 p) {
-        return hit_test_drawing(std::vector<Drawing>{d}, mapping, p, painter, scratch);
-    }
+struct DrawLabels : DrawFixture {
+    std::optional<DrawingHit> hit(const Drawing& d, Vec2 p) { return DrawFixture::hit({d}, p); }
 };
 
 TEST_F(DrawLabels, LabelTextsByKind) {

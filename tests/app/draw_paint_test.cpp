@@ -13,30 +13,9 @@ namespace {
 
 using namespace draw_test;
 using Kind = RecordingPainter::Kind;
-constexpr Rgba kBackground{19, 23, 34, 255};
 constexpr Rgba kBlue{41, 98, 255, 255};
 
-struct DrawPaintTest : ::testing::Test {
-    std::vector<Bar> bars = minute_bars();
-    PaneMapping mapping = pane_of(bars);
-    RecordingPainter painter;
-    DrawScratch scratch;
-
-    void paint(const Drawing& d, bool emphasised = false) {
-        painter.clear();
-        paint_drawings(painter, scratch, d, mapping, emphasised, kBackground);
-    }
-    std::vector<std::string> texts() const {
-        std::vector<std::string> out;
-        for (const auto* s : painter.of_kind(Kind::Text)) out.push_back(s->text);
-        return out;
-    }
-    const RecordingPainter::Shape* text_shape(std::string_view t) const {
-        for (const auto* s : painter.of_kind(Kind::Text))
-            if (s->text == t) return s;
-        return nullptr;
-    }
-};
+struct DrawPaintTest : DrawFixture {};
 
 TEST_F(DrawPaintTest, StrokeColourAndWidthFromTheStyle) {
     struct Case {

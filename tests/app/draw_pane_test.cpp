@@ -5,67 +5,15 @@
 
 #include "app/chart/draw/geometry.hpp"
 #include "app/chart/ui/anchors.hpp"
-#include "app/theme.hpp"
-#include "app/ui/context.hpp"
-#include "chart_pane_fixture.hpp"
-
-#include <gtest/gtest.h>
-#include <imgui.h>
-
-#include <functional>
+#include "pane_input_fixture.hpp"
 
 namespace orv::app {
 namespace {
 
-using testing::bars_from_closes;
-using testing::chart_with;
 using Kind = RecordingPainter::Kind;
 
-struct DrawPane : ::testing::Test {
-    ImGuiContext* ctx = ImGui::CreateContext();
-    UiContext ui;
-    ThemePalette palette = theme_by_name("Orvantis Dark");
-    Chart chart = chart_with(bars_from_closes(std::vector<double>(300, 100.0), 0, 60'000), core::TimeUnit::Minute);
-    ChartUiState state;
-    RecordingPainter painter;
-    DrawTool tool = DrawTool::Cross;
-    double now = 0.0;
-
-    void SetUp() override {
-        ImGuiIO& io = ImGui::GetIO();
-        io.DisplaySize = {800, 600};
-        io.DeltaTime = 1.0f / 60.0f;
-        io.IniFilename = nullptr;
-        unsigned char* px;
-        int w, h;
-        io.Fonts->GetTexDataAsRGBA32(&px, &w, &h);
-        chart.right_bar = 250.0;
-        move(5, 5);
-    }
-    void TearDown() override { ImGui::DestroyContext(ctx); }
-
-    void frame(const std::function<void(ImGuiIO&)>& input) {
-        input(ImGui::GetIO());
-        now += 1.0 / 60.0;
-        ui.begin_frame(now);
-        ImGui::NewFrame();
-        ImGui::SetNextWindowPos({0, 0});
-        ImGui::SetNextWindowSize({800, 600});
-        ImGui::Begin("host", nullptr, ImGuiWindowFlags_NoDecoration);
-        painter.clear();
-        PaneContext context{palette};
-        context.tool = tool;
-        chart_pane_view(ui, painter, Rect{{0, 0}, {800, 600}}, chart, state, context);
-        ImGui::End();
-        ImGui::Render();
-        ui.end_frame();
-    }
-    void move(float x, float y) {
-        frame([&](ImGuiIO& io) { io.AddMousePosEvent(x, y); });
-    }
-    void button(bool down) {
-        frame([&](ImGuiIO& io) { io.AddMouseButtonEvent(0, down); });
-    }
+struct DrawPane : testing::PaneInputFixture {
+    void button(bool down) { PaneInputFixture::button(0, down); }
     void drag(Vec2 from, Vec2 to) {
         move(from.x, from.y);
         button(true);

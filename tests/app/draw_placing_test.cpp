@@ -10,10 +10,7 @@ namespace {
 
 using namespace draw_test;
 
-struct DrawPlacingTest : ::testing::Test {
-    std::vector<Bar> bars = minute_bars();
-    PaneMapping mapping = pane_of(bars);
-};
+struct DrawPlacingTest : DrawFixture {};
 
 TEST_F(DrawPlacingTest, InitialAnchorsPerTool) {
     struct Case {

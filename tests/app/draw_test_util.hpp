@@ -2,10 +2,17 @@
 // prices 0 to 400 over y 400 to 0 (y = 400 - price), pane 0..800 x 0..400.
 #pragma once
 
+#include "app/chart/draw/hit.hpp"
+#include "app/chart/draw/paint.hpp"
 #include "app/chart/mod/drawing.hpp"
 #include "app/chart/ui/mapping.hpp"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <initializer_list>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace orv::app::draw_test {
@@ -40,5 +47,40 @@ inline Drawing drawing_of(DrawTool tool, std::initializer_list<Anchor> pts, std:
     d.style.fill = 0x2962FF00;  // no fill unless a test asks for one
     return d;
 }
+
+// That pane with a recording painter: paints drawings, lists their texts and
+// asks the hit test.
+struct DrawFixture : ::testing::Test {
+    std::vector<Bar> bars = minute_bars();
+    PaneMapping mapping = pane_of(bars);
+    RecordingPainter painter;
+    DrawScratch scratch;
+
+    static constexpr Rgba kBackground{19, 23, 34, 255};
+
+    void paint(const Drawing& d, bool emphasised = false) {
+        painter.clear();
+        paint_drawings(painter, scratch, d, mapping, emphasised, kBackground);
+    }
+    std::vector<std::string> texts() const {
+        std::vector<std::string> out;
+        for (const auto* s : painter.of_kind(RecordingPainter::Kind::Text)) out.push_back(s->text);
+        return out;
+    }
+    const RecordingPainter::Shape* text_shape(std::string_view t) const {
+        for (const auto* s : painter.of_kind(RecordingPainter::Kind::Text))
+            if (s->text == t) return s;
+        return nullptr;
+    }
+    bool shows(std::string_view t) const { return text_shape(t) != nullptr; }
+    std::size_t count(RecordingPainter::Kind k) const { return painter.of_kind(k).size(); }
+    std::optional<DrawingHit> hit(const std::vector<Drawing>& drawings, Vec2 p) {
+        return hit_test_drawing(drawings, mapping, p, painter, scratch);
+    }
+    bool body(const Drawing& d, Vec2 p) {
+        const auto h = hit({d}, p);
+        return h && h->part == HitPart::Body;
+    }
+};
 
 }  // namespace orv::app::draw_test
