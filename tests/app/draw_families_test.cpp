@@ -178,16 +178,7 @@ TEST_F(DrawFamilies, TimeLinesAndCycles) {
 }
 
 TEST_F(DrawFamilies, HitAreasOfComputedFigures) {
-    auto with = [](Drawing d, auto change) {
-        change(d);
-        return d;
-    };
-    struct Case {
-        Drawing d;
-        Vec2 p;
-        bool want;
-        const char* what;
-    } cases[] = {
+    const BodyCase cases[] = {
         {drawing_of(DrawTool::FibCircles, {at(400, 200), at(500, 200)}), {400, 200 + 461.8f + 4.0f}, true, "4 px outside 4.618"},
         {drawing_of(DrawTool::FibCircles, {at(400, 200), at(500, 200)}), {400, 330}, false, "between circles"},
         {drawing_of(DrawTool::FibSpeedResistanceFan, {at(100, 200), at(200, 200)}), {500, 200}, true, "flat fan's trend ray"},
@@ -196,7 +187,7 @@ TEST_F(DrawFamilies, HitAreasOfComputedFigures) {
         {drawing_of(DrawTool::CyclicLines, {at(100, 100), at(150, 100)}), {253, 20}, true, "a cycle line"},
         {drawing_of(DrawTool::Circle, {at(400, 200), at(450, 200)}), {400, 252}, true, "circle ring"},
         {drawing_of(DrawTool::Circle, {at(400, 200), at(450, 200)}), {400, 210}, false, "transparent circle inside"},
-        {with(drawing_of(DrawTool::Circle, {at(400, 200), at(450, 200)}), [](Drawing& d) { d.style.fill = 0x2962FF33; }),
+        {changed(drawing_of(DrawTool::Circle, {at(400, 200), at(450, 200)}), [](Drawing& d) { d.style.fill = 0x2962FF33; }),
          {400, 210}, true, "filled circle inside"},
         {drawing_of(DrawTool::Sector, {at(100, 200), at(300, 200), at(100, 50)}), {100, 100}, true, "sector radius"},
         {drawing_of(DrawTool::ArrowMarker, {at(100, 200), at(300, 200)}), {290, 204}, true, "arrow head"},
@@ -204,7 +195,7 @@ TEST_F(DrawFamilies, HitAreasOfComputedFigures) {
         {drawing_of(DrawTool::SineLine, {at(100, 100), at(150, 200)}), {400, 150}, false, "sine between crests"},
         {drawing_of(DrawTool::InfoLine, {{10 * kMinute, 100}, {25 * kMinute, 105}}), {175, 310}, true, "info label box"},
     };
-    for (const Case& c : cases) EXPECT_EQ(body(c.d, c.p), c.want) << c.what;
+    expect_bodies(cases);
 }
 
 TEST_F(DrawFamilies, AnAnchoredVwapOnAnEmptyChartHasNoHandle) {

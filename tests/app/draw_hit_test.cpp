@@ -58,20 +58,11 @@ TEST_F(DrawHitTest, HiddenNeverLockedReported) {
 }
 
 TEST_F(DrawHitTest, BodiesByKind) {
-    auto with = [](Drawing d, auto change) {
-        change(d);
-        return d;
-    };
-    struct Case {
-        Drawing d;
-        Vec2 p;
-        bool want;
-        const char* what;
-    } cases[] = {
+    const BodyCase cases[] = {
         {drawing_of(DrawTool::TrendLine, {at(100, 100), at(200, 200)}), {250, 250}, false, "short line"},
-        {with(drawing_of(DrawTool::TrendLine, {at(100, 100), at(200, 200)}), [](Drawing& d) { d.style.extend_right = true; }),
+        {changed(drawing_of(DrawTool::TrendLine, {at(100, 100), at(200, 200)}), [](Drawing& d) { d.style.extend_right = true; }),
          {250, 250}, true, "extended right"},
-        {with(drawing_of(DrawTool::TrendLine, {at(100, 100), at(100, 200)}), [](Drawing& d) { d.style.extend_left = true; }),
+        {changed(drawing_of(DrawTool::TrendLine, {at(100, 100), at(100, 200)}), [](Drawing& d) { d.style.extend_left = true; }),
          {100, 390}, true, "vertical extended"},
         {drawing_of(DrawTool::Ray, {at(300, 100), at(200, 100)}), {100, 100}, true, "ray leftwards, left part"},
         {drawing_of(DrawTool::Ray, {at(300, 100), at(200, 100)}), {400, 100}, false, "ray leftwards, right part"},
@@ -92,7 +83,7 @@ TEST_F(DrawHitTest, BodiesByKind) {
                     {at(100, 300), at(150, 200), at(200, 250), at(250, 150), at(300, 200), at(350, 100), at(400, 300)}),
          {200, 175}, true, "three drives connector"},
     };
-    for (const Case& c : cases) EXPECT_EQ(body(c.d, c.p), c.want) << c.what;
+    expect_bodies(cases);
 }
 
 TEST_F(DrawHitTest, ClosedPolylineFillIsHitOnlyWhenVisible) {

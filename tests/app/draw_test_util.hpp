@@ -48,6 +48,21 @@ inline Drawing drawing_of(DrawTool tool, std::initializer_list<Anchor> pts, std:
     return d;
 }
 
+// A drawing changed by `f`, for tables of cases.
+template <class F>
+Drawing changed(Drawing d, F f) {
+    f(d);
+    return d;
+}
+
+// Whether the pointer at `p` hits the drawing's body.
+struct BodyCase {
+    Drawing d;
+    Vec2 p;
+    bool want;
+    const char* what;
+};
+
 // That pane with a recording painter: paints drawings, lists their texts and
 // asks the hit test.
 struct DrawFixture : ::testing::Test {
@@ -80,6 +95,9 @@ struct DrawFixture : ::testing::Test {
     bool body(const Drawing& d, Vec2 p) {
         const auto h = hit({d}, p);
         return h && h->part == HitPart::Body;
+    }
+    void expect_bodies(std::span<const BodyCase> cases) {
+        for (const BodyCase& c : cases) EXPECT_EQ(body(c.d, c.p), c.want) << c.what;
     }
 };
 
