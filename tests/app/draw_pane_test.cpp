@@ -7,6 +7,8 @@
 #include "app/chart/ui/anchors.hpp"
 #include "pane_input_fixture.hpp"
 
+#include <algorithm>
+
 namespace orv::app {
 namespace {
 
@@ -129,6 +131,26 @@ TEST_F(DrawPane, AHorizontalLineIsPlacedByOneClick) {
     ASSERT_EQ(chart.drawings.size(), 1u);
     EXPECT_EQ(chart.drawings[0].pts.size(), 1u);
     EXPECT_NEAR(screen(chart.drawings[0].pts[0]).y, 200.0f, 0.5f);
+}
+
+TEST_F(DrawPane, HoveringAPinShowsItsNote) {
+    Drawing pin;
+    pin.id = 4;
+    pin.tool = DrawTool::Pin;
+    pin.pts = {anchor_at({300, 200})};
+    pin.text = "earnings";
+    chart.drawings.push_back(pin);
+    move(600, 100);
+    const auto shown = [&] {
+        const auto t = painter.of_kind(Kind::Text);
+        return std::any_of(t.begin(), t.end(), [](auto* s) { return s->text == "earnings"; });
+    };
+    EXPECT_FALSE(shown());
+    const Vec2 at = screen(chart.drawings[0].pts[0]);
+    move(at.x, at.y - 10.0f);
+    move(at.x, at.y - 10.0f);
+    EXPECT_EQ(state.hovered_drawing, 4u);
+    EXPECT_TRUE(shown());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "app/chart/draw/figures.hpp"
 #include "app/chart/draw/hit.hpp"
+#include "app/chart/draw/labels.hpp"
 #include "app/chart/draw/placing.hpp"
 #include "app/chart/mod/chart.hpp"
 #include "app/chart/ui/anchors.hpp"
@@ -195,6 +196,17 @@ void paint_drawings_layer(Painter& painter, DrawScratch& scratch, const Chart& c
         paint_drawings(painter, scratch, d, m, emphasised, pane_background);
     }
     if (state.drawing_in_progress) paint_drawings(painter, scratch, *state.drawing_in_progress, m, true, pane_background);
+    // A hovered pin shows its note as a card.
+    for (const Drawing& d : chart.drawings) {
+        if (d.id != state.hovered_drawing || d.tool != DrawTool::Pin || d.hidden) continue;
+        if (d.text.find_first_not_of(" \t\r\n") == std::string::npos) break;
+        if (const auto card = drawing_label_layout(d, m, painter)) {
+            painter.rect_filled(card->box, premultiplied(d.style.fill), 4.0f);
+            painter.rect_stroke(card->box, premultiplied(d.style.color), 4.0f, 1.0f);
+            paint_label_text(painter, *card, Rgba{255, 255, 255, 255});
+        }
+        break;
+    }
     painter.pop_clip();
 }
 
