@@ -4,6 +4,7 @@
 #include "app/chart/draw/hit.hpp"
 #include "app/chart/draw/labels.hpp"
 #include "app/chart/draw/paint.hpp"
+#include "app/ui/icons.hpp"
 #include "draw_test_util.hpp"
 
 #include <gtest/gtest.h>
@@ -131,6 +132,20 @@ TEST_F(DrawLabels, AProfileToolIsHitInsideItsRange) {
     EXPECT_EQ(painter.of_kind(Kind::Mesh).size(), 1u);
     EXPECT_TRUE(hit(profile, {200, 400 - 203}));
     EXPECT_FALSE(hit(profile, {400, 400 - 203}));
+}
+
+TEST_F(DrawLabels, IconsAndPinsShowTheirGlyphs) {
+    Drawing flag = drawing_of(DrawTool::Icon, {at(300, 200)});
+    flag.style.icon = DrawIcon::Flag;
+    paint(flag);
+    const auto* glyph = text_shape(icon::text(0xE244));
+    ASSERT_NE(glyph, nullptr);
+    EXPECT_FLOAT_EQ(glyph->rect.center().x, 300.0f);
+    EXPECT_FLOAT_EQ(glyph->rect.center().y, 200.0f);
+    paint(drawing_of(DrawTool::Pin, {at(300, 200)}));
+    const auto* pin = text_shape(icon::text(icon::kPushPin));
+    ASSERT_NE(pin, nullptr);
+    EXPECT_FLOAT_EQ(pin->rect.max.y, 200.0f);  // standing on its anchor
 }
 
 }  // namespace

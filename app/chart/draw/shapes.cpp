@@ -4,6 +4,7 @@
 #include "app/chart/draw/labels.hpp"
 #include "app/chart/draw/paint.hpp"
 #include "app/chart/draw/text_box.hpp"
+#include "app/ui/icons.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -21,9 +22,6 @@ Rect text_tool_box(const Painter& painter, const Drawing& d, Vec2 anchor) {
 }
 
 namespace {
-
-// The pin glyph of the icon font.
-constexpr std::string_view kPinGlyph = "\ue3e2";
 
 Rect box_of(Vec2 a, Vec2 b) { return {{std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)}}; }
 
@@ -189,8 +187,15 @@ bool paint_shape_body(const DrawPaint& p) {
         case DrawTool::Pin:
             if (n < 1) return false;
             paint_aligned_text(p.painter, pts[0], kAlignCentreBottom, {FontFamily::Proportional, 20.0f}, p.stroke.colour,
-                               kPinGlyph);
+                               icon::text(icon::kPushPin));
             return true;
+        case DrawTool::Icon: {
+            if (n < 1) return false;
+            const std::size_t which = std::min<std::size_t>(std::size_t(d.style.icon), icon::kDrawingIcons.size() - 1);
+            paint_aligned_text(p.painter, pts[0], kAlignCentreCentre, {FontFamily::Proportional, float(d.style.font)},
+                               p.stroke.colour, icon::text(icon::kDrawingIcons[which]));
+            return true;
+        }
         case DrawTool::Table:
             if (n < 2) return false;
             paint_table_drawing(p.painter, p.pane(), d, box_of(pts[0], pts[1]), p.stroke, p.fill);
