@@ -153,5 +153,31 @@ TEST_F(DrawPane, HoveringAPinShowsItsNote) {
     EXPECT_TRUE(shown());
 }
 
+TEST_F(DrawPane, TheBrushFollowsTheDragAndFinishesOnRelease) {
+    tool = DrawTool::Brush;
+    move(200, 200);
+    button(true);
+    for (int i = 1; i <= 6; ++i) move(200.0f + 20.0f * float(i), 200.0f + 10.0f * float(i));
+    button(false);
+    ASSERT_EQ(chart.drawings.size(), 1u);
+    EXPECT_EQ(chart.drawings[0].tool, DrawTool::Brush);
+    EXPECT_GE(chart.drawings[0].pts.size(), 5u);
+    EXPECT_TRUE(state.tool_finished);
+}
+
+TEST_F(DrawPane, AClickNearItsFirstPointClosesAPolyline) {
+    tool = DrawTool::Polyline;
+    const Vec2 corners[] = {{200, 150}, {400, 150}, {400, 300}, {202, 152}};
+    for (const Vec2 c : corners) {
+        move(c.x, c.y);
+        button(true);
+        button(false);
+        move(c.x, c.y + 40.0f);  // between clicks, so no double click
+    }
+    ASSERT_EQ(chart.drawings.size(), 1u);
+    EXPECT_TRUE(chart.drawings[0].closed);
+    EXPECT_EQ(chart.drawings[0].pts.size(), 3u);
+}
+
 }  // namespace
 }  // namespace orv::app

@@ -1,7 +1,6 @@
 #include "app/chart/draw/figures.hpp"
 
 #include "app/chart/draw/measure_text.hpp"
-#include "app/chart/draw/placing.hpp"
 #include "app/format.hpp"
 
 #include <fmt/format.h>
