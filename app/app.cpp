@@ -5,6 +5,8 @@
 #include "app/ui/imgui_painter.hpp"
 #include "app/ui/style.hpp"
 #include "app/chart_slots.hpp"
+#include "app/scripting/chart_scripts.hpp"
+#include "app/scripting/chart_scripts_app.hpp"
 #include "app/main/desktop.hpp"
 #include "app/format.hpp"
 #include "base/diag.hpp"
@@ -44,6 +46,7 @@ App::App(CreationContext& context, Arrangement arrangement_in, core::Workspace w
     if (!demo && !headless()) provider_settings = data::load_provider_settings(workspace);
     hub = data::start_data_hub(workspace.dir / "cache", demo, &wake_window, std::move(provider_settings));
     active_slot.chart = start_chart();
+    chart_scripts = make_chart_scripts(*this);
     // Not yet built here, wired in as their parts land: the settings, the layout
     // with its charts, watchlists, paper accounts, custom indices, alerts, agent
     // chats, the scripts-folder watch, the what's-new check and the start-up notices.
@@ -100,6 +103,7 @@ void App::apply_theme(UiContext& ui, std::string_view name) {
 }
 
 void app_frame_update(App& app, WindowFrame& frame) {
+    run_chart_scripts(app, frame);
     run_strategy_testers(app, base::system_clock().now_ms());
     ThemeState& theme = app.theme;
     const bool demo_mode = app.demo_mode;

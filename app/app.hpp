@@ -14,11 +14,14 @@
 #include "platform/lock_file.hpp"
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace orv::app {
+
+struct ChartScriptsState;
 
 class App final : public WindowApp {
 public:
@@ -49,6 +52,7 @@ public:
     ChartSlot active_slot;
     std::vector<std::optional<ChartSlot>> chart_slots = std::vector<std::optional<ChartSlot>>(1);
     std::uint64_t active_chart_index = 0;
+    std::shared_ptr<ChartScriptsState> chart_scripts;  // the scripts on charts (app/scripting)
     // Live quotes and the answers the hub-event router keeps for their panels.
     HubEventsState hub_state;
     // Saved strategy-property overrides, read once per script.

@@ -51,16 +51,25 @@ void run_strategy_testers(App& app, std::int64_t now_ms) {
         if (i != app.active_chart_index) with_chart_at(app, i, step);
 }
 
+void open_slot_sessions(ChartSlot& slot, const base::Sender<data::HubRequest>& hub) {
+    Chart& chart = slot.chart;
+    if (!slot.data_requested) {
+        if (chart.request_id == 0) chart.request_id = data::next_session_id();
+        request_chart_data(hub, chart);
+        slot.data_requested = true;
+    }
+    for (ChartCompare& c : chart.compares) {
+        if (c.request_id != 0) continue;
+        c.request_id = data::next_session_id();
+        data::send_hub_request(hub, open_chart_request(c.symbol, chart.tf, c.request_id, false));
+    }
+}
+
 void open_chart_sessions(App& app) {
     if (!app.hub) return;
-    auto open = [&](ChartSlot& slot) {
-        if (slot.data_requested || slot.chart.request_id == 0) return;
-        request_chart_data(app.hub->requests, slot.chart);
-        slot.data_requested = true;
-    };
-    open(app.active_slot);
+    open_slot_sessions(app.active_slot, app.hub->requests);
     for (std::uint64_t i = 0; i < app.chart_slots.size(); ++i)
-        if (i != app.active_chart_index && app.chart_slots[i]) open(*app.chart_slots[i]);
+        if (i != app.active_chart_index && app.chart_slots[i]) open_slot_sessions(*app.chart_slots[i], app.hub->requests);
 }
 
 void reload_chart(Chart& chart, core::Symbol symbol, core::Timeframe tf, const base::Sender<data::HubRequest>& hub) {

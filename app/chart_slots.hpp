@@ -21,6 +21,7 @@ namespace orv::app {
 
 class App;
 struct Chart;
+struct ChartSlot;
 
 // Runs `op` with the chart at `index` in the active slot; the charts are put
 // back before a failure of `op` is passed on. An index without a chart is skipped.
@@ -32,6 +33,9 @@ void run_strategy_testers(App& app, std::int64_t now_ms);
 // Opens the data session of every chart not yet asked for (the start chart
 // on the first frame, so that building the application starts no thread).
 void open_chart_sessions(App& app);
+// The same for one slot: a chart or compare restored without a session id
+// gets one from the shared counter.
+void open_slot_sessions(ChartSlot& slot, const base::Sender<data::HubRequest>& hub);
 
 // Loads another symbol or interval into the active chart: the old sessions
 // close, the chart is re-initialised and it and its compares are requested

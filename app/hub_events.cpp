@@ -56,6 +56,12 @@ bool takes_quote(const Chart& chart, double price, std::int64_t now_ms) {
 
 void on_quote(HubTargets& t, ev::Quote& q) {
     HubEventsState& s = *t.state;
+    if (q.error) {
+        // No price came with it: nothing to fold or show but the reason.
+        s.quote_errors[q.symbol_id] = std::move(*q.error);
+        return;
+    }
+    s.quote_errors.erase(q.symbol_id);
     if (!t.demo && !s.quote_watch_set.contains(q.symbol_id)) {
         for (Chart* chart : t.charts) {
             if (chart->symbol.id != q.symbol_id || !takes_quote(*chart, q.last, t.now_ms)) continue;
@@ -128,10 +134,13 @@ void on_overview(HubTargets& t, ev::MarketOverview& o) {
     s.overview_in_flight.erase(it);
     if (o.error) {
         s.overview_errors[o.market] = *o.error;
+        s.overview_failed_at[o.market] = t.now;
         return;
     }
     s.overview_errors.erase(o.market);
     s.overview_data[o.market] = std::move(o.data);
+    s.overview_prices_asked_at[o.market] = t.now;
+    s.overview_answered_at[o.market] = t.now;
     s.overview_prices_in_flight.erase(o.market);
 }
 
@@ -140,7 +149,9 @@ void on_day_prices(HubTargets& t, ev::DayPrices& d) {
     const auto it = s.overview_prices_in_flight.find(d.market);
     if (it == s.overview_prices_in_flight.end() || it->second != d.request_id) return;
     s.overview_prices_in_flight.erase(it);
-    if (d.prices) s.day_prices[d.market] = std::move(d.prices);
+    if (!d.prices || !s.overview_data.contains(d.market)) return;
+    s.day_prices[d.market] = std::move(d.prices);
+    s.overview_answered_at[d.market] = t.now;
 }
 
 void on_peeked_quotes(HubTargets& t, ev::PeekedQuotes& q) {
@@ -176,7 +187,7 @@ void route_hub_event(HubTargets& t, data::HubEvent event) {
                 route_chart_event(t, std::move(e));
             } else if constexpr (std::is_same_v<T, ev::OlderBarsDone>) {
                 // Kept for the layout replay's start, which waits for older candles.
-                s.older_loads.push_back(std::move(e));
+                s.older_loads.insert_or_assign(e.session_id, std::move(e));
             } else if constexpr (std::is_same_v<T, ev::Quote>) {
                 on_quote(t, e);
             } else if constexpr (std::is_same_v<T, ev::WatchedSymbols>) {

@@ -40,6 +40,8 @@ struct HubEventsState {
     // Quotes by symbol id; a symbol with hub quotes never takes chart closes.
     std::unordered_map<std::string, LiveQuote> live_quotes;
     std::unordered_map<std::string, Instant> quote_times;
+    // Symbols the quote feed couldn't resolve, with the reason; a price clears it.
+    std::unordered_map<std::string, std::string> quote_errors;
     std::unordered_set<std::string> quoted_symbols;
     // The newest quote-watch set: its symbols' quotes are not folded into charts.
     std::set<std::string> quote_watch_set;
@@ -67,11 +69,15 @@ struct HubEventsState {
     std::optional<data::ev::News> news;
     std::map<data::MarketScope, std::shared_ptr<const data::OverviewData>> overview_data;
     std::map<data::MarketScope, std::string> overview_errors;
+    std::map<data::MarketScope, Instant> overview_failed_at;
+    std::map<data::MarketScope, Instant> overview_answered_at;
+    std::map<data::MarketScope, Instant> overview_prices_asked_at;
     std::map<data::MarketScope, std::shared_ptr<const data::DayPriceMap>> day_prices;
     std::optional<data::ev::OrderBook> order_book;
     std::map<std::string, data::ev::Fundamentals> fundamentals;
     std::map<std::uint64_t, data::ev::History> history_results;
-    std::vector<data::ev::OlderBarsDone> older_loads;
+    // The newest older-candle answer of each chart session.
+    std::map<std::uint64_t, data::ev::OlderBarsDone> older_loads;
 };
 
 }  // namespace orv::app

@@ -3,6 +3,10 @@
 #include "base/diag.hpp"
 #include "base/fault.hpp"
 
+#include <mutex>
+#include <vector>
+#include <condition_variable>
+#include <atomic>
 #include <pthread.h>
 
 #include <fmt/format.h>
@@ -21,18 +25,45 @@ void set_current_thread_name(std::string name) {
     t_name = std::move(name);
 }
 
+namespace {
+std::mutex g_detached_lock;
+std::condition_variable g_detached_changed;
+int g_detached_running = 0;
+std::vector<const NamedThread::State*> g_detached;  // running detached threads
+}  // namespace
+
+struct NamedThread::State {
+    std::string name;
+    std::atomic<bool> failed{false};
+    bool detached = false;  // under g_detached_lock
+    bool finished = false;  // under g_detached_lock
+};
+
+namespace {
+thread_local NamedThread::State* t_state = nullptr;
+}  // namespace
+
 NamedThread::NamedThread(std::string name, std::move_only_function<void()> body)
-    : name_(std::move(name)), failed_(std::make_shared<bool>(false)) {
-    thread_ = std::thread([name = name_, failed = failed_, body = std::move(body)]() mutable {
+    : name_(std::move(name)), state_(std::make_shared<State>()) {
+    state_->name = name_;
+    thread_ = std::thread([name = name_, state = state_, body = std::move(body)]() mutable {
         set_current_thread_name(name);
+        t_state = state.get();
         try {
             body();
         } catch (...) {
             auto caught = describe_current_exception();
-            *failed = true;
+            state->failed = true;
             // Faults were logged by the panic hook where they were thrown.
             if (caught.trace.empty())
                 write_log_line("PANIC", fmt::format("thread '{}' ended: {}", name, caught.message));
+        }
+        std::lock_guard lock(g_detached_lock);
+        state->finished = true;
+        if (state->detached) {
+            --g_detached_running;
+            std::erase(g_detached, state.get());
+            g_detached_changed.notify_all();
         }
     });
 }
@@ -41,7 +72,7 @@ NamedThread& NamedThread::operator=(NamedThread&& o) noexcept {
     if (this != &o) {
         if (thread_.joinable()) thread_.join();
         name_ = std::move(o.name_);
-        failed_ = std::move(o.failed_);
+        state_ = std::move(o.state_);
         thread_ = std::move(o.thread_);
     }
     return *this;
@@ -53,11 +84,34 @@ NamedThread::~NamedThread() {
 
 bool NamedThread::join() {
     if (thread_.joinable()) thread_.join();
-    return !(failed_ && *failed_);
+    return !(state_ && state_->failed);
 }
 
 void NamedThread::detach() {
-    if (thread_.joinable()) thread_.detach();
+    if (!thread_.joinable()) return;
+    {
+        std::lock_guard lock(g_detached_lock);
+        if (!state_->finished) {
+            state_->detached = true;
+            ++g_detached_running;
+            g_detached.push_back(state_.get());
+        }
+    }
+    thread_.detach();
+}
+
+std::vector<std::string> running_detached_threads() {
+    std::lock_guard lock(g_detached_lock);
+    std::vector<std::string> names;
+    for (const auto* st : g_detached)
+        if (st != t_state) names.push_back(st->name);
+    return names;
+}
+
+bool wait_for_detached_threads(std::chrono::milliseconds limit) {
+    std::unique_lock lock(g_detached_lock);
+    const int self = t_state && t_state->detached && !t_state->finished ? 1 : 0;
+    return g_detached_changed.wait_for(lock, limit, [&] { return g_detached_running <= self; });
 }
 
 }  // namespace orv::base

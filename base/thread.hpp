@@ -2,11 +2,13 @@
 // name is also kept in the thread itself for the diagnostics log.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace orv::base {
 
@@ -30,10 +32,20 @@ public:
     bool joinable() const { return thread_.joinable(); }
     const std::string& name() const { return name_; }
 
+    struct State;
+
 private:
     std::string name_;
-    std::shared_ptr<bool> failed_;
+    std::shared_ptr<State> state_;
     std::thread thread_;
 };
+
+// Waits (at most `limit`) until every detached thread other than the caller
+// has ended; false when some still run. Workers are detached so that nothing
+// waits for them in the normal course, but at shutdown they must be gone
+// before the libraries they use are torn down.
+bool wait_for_detached_threads(std::chrono::milliseconds limit);
+// The names of the detached threads still running, the caller left out.
+std::vector<std::string> running_detached_threads();
 
 }  // namespace orv::base

@@ -51,6 +51,7 @@ void BM_LiveBarWith20Studies(benchmark::State& state) {
         step = -step;
         app::apply_chart_data_event(chart, data::ev::LiveBar{bar, 1});
     }
+    state.counters["studies"] = double(chart.studies.size());
 }
 BENCHMARK(BM_LiveBarWith20Studies)->Unit(benchmark::kMicrosecond);
 

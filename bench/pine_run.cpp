@@ -1,6 +1,7 @@
 // The Pine interpreter over 100,000 bars: an SMA-cross script with two plots
 // (averages kept with running sums and history references, since ta.sma is a
-// built-in of its own), and a script with a 50-pass loop on every bar.
+// built-in of its own), a script with a 50-pass loop on every bar, and one
+// that appends to a text on every bar (grown in place, not copied).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -40,6 +41,13 @@ for i = 0 to 49
 plot(s, "Sum")
 )";
 
+constexpr const char* kAppend = R"(//@version=5
+indicator("Append")
+var s = ""
+s := s + "abc"
+plot(barstate.islast ? str.length(s) : na, "Length")
+)";
+
 void run_script(benchmark::State& state, const char* source) {
     const auto bars = random_walk(100'000);
     orv::pine::CompileEnv env;
@@ -69,8 +77,10 @@ void run_script(benchmark::State& state, const char* source) {
 
 void BM_PineSmaCross(benchmark::State& state) { run_script(state, kSmaCross); }
 void BM_PineLoop50(benchmark::State& state) { run_script(state, kLoop); }
+void BM_PineStringAppend(benchmark::State& state) { run_script(state, kAppend); }
 
 }  // namespace
 
 BENCHMARK(BM_PineSmaCross)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PineLoop50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PineStringAppend)->Unit(benchmark::kMillisecond);

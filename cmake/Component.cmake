@@ -1,7 +1,6 @@
 # Unity builds: a component's sources compile in batches, so the heavy
 # standard and library headers are parsed once per batch instead of once per
 # file. Names in anonymous namespaces must therefore be unique per component.
-# The Pine component is not batched yet: its built-in tables are being split.
 option(ORV_UNITY "Compile components and tests in batches" ON)
 function(orv_unity target)
   if(ORV_UNITY)
@@ -22,9 +21,7 @@ function(orv_component name)
     set(srcs ${stub})
   endif()
   add_library(orv_${name} STATIC ${srcs})
-  if(NOT name STREQUAL "pine")
-    orv_unity(orv_${name})
-  endif()
+  orv_unity(orv_${name})
   target_include_directories(orv_${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(orv_${name} PUBLIC ${ARG_DEPS})
   target_compile_options(orv_${name} PRIVATE ${ORV_WARN})
@@ -51,7 +48,7 @@ function(orv_tests name)
   # Test files share helper names freely, so they are not batched; the
   # test framework and standard headers are precompiled once instead.
   target_precompile_headers(test_${name} REUSE_FROM orv_test_pch)
-  target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} orv_test_support GTest::gtest_main GTest::gmock)
+  target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} orv_test_support orv_test_main GTest::gmock)
   target_compile_options(test_${name} PRIVATE ${ORV_WARN} -pthread)
   gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()

@@ -11,6 +11,7 @@
 #include "data/expr.hpp"
 #include "data/expr_source.hpp"
 #include "data/providers/crypto/binance.hpp"
+#include "data/providers/yahoo_poll.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -191,10 +192,22 @@ void watch_quotes_job(WatchInputs in) {
                      [feed = *in.tastytrade, symbols = in.tastytrade_symbols, gate = in.gate, tx = feed_tx] {
                          feed(symbols, gate, tx);
                      });
-    if (!lists.polled.empty() && in.config.snapshot)
+    if (!lists.polled.empty() && in.config.snapshot) {
         start_thread("quote-stream", [symbols = lists.polled, gate = in.gate, tx = feed_tx, cfg = in.config] {
             snapshot_loop(symbols, gate, tx, cfg);
         });
+    } else if (!lists.polled.empty()) {
+        // Yahoo by its due rule, quote streams and daily snapshots.
+        start_thread("data-quotes-poll",
+                     [symbols = lists.polled, gate = in.gate, sink = in.sink, tx = feed_tx, live = in.live] {
+                         yahoo_poll_loop(
+                             symbols, sink,
+                             [&tx](const std::string& id, double last, double prev) {
+                                 tx.send(WatchQuote{id, last, prev, std::nullopt});
+                             },
+                             [&gate] { return !gate->open(); }, live);
+                     });
+    }
 
     // Quotes from the feed threads; false once a Stop arrived.
     auto step = [&]() {
@@ -314,7 +327,6 @@ void spawn_quote_watch(QuoteWatchState& watch, bool demo, const HubEventSink& si
     if (tastytrade && !in.tastytrade_symbols.empty()) in.tastytrade = *tastytrade;
     in.tastytrade_ids = std::move(ids);
     in.config = config;
-    if (!in.config.snapshot) in.config.snapshot = daily_snapshot_quote;
     in.live = watch.live;
     watch.live->fetch_add(1);
     LiveThread counted(watch.live);

@@ -9,6 +9,7 @@
 #include "data/chart_session.hpp"
 #include "data/hub.hpp"
 #include "data/providers/crypto/crypto_common.hpp"
+#include "data/providers/quote_routing.hpp"
 
 #include <atomic>
 #include <chrono>

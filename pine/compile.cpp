@@ -7,6 +7,7 @@
 
 #include "pine/compile_context.hpp"
 #include "pine/parser.hpp"
+#include "pine/run.hpp"
 #include "pine/unicode.hpp"
 
 namespace orv::pine {
@@ -152,7 +153,19 @@ series::InputKind spec_kind(InputConstraint::Kind kind) {
 
 // Shape and location codes share the catalogue's numbering (12 is plotchar's
 // own character); style codes likewise.
-series::PlotSpec plot_spec(const PlotDecl& p) {
+// The offset as the study's inputs make it: the expression with their values.
+series::ComputedOffset computed_offset(const std::shared_ptr<const CompiledScript>& script, const PlotOffset& off) {
+    auto fn = [script, expr = off.computed, fallback = off.constant](const series::Inputs& inputs) {
+        std::vector<Value> values;
+        values.reserve(script->inputs.size());
+        for (const ScriptInput& in : script->inputs) values.push_back(script_input_value(in, inputs));
+        auto v = detail::eval_over_inputs(*expr, values, script->env, script->version);
+        return v ? detail::offset_value(*v).value_or(fallback) : fallback;
+    };
+    return series::ComputedOffset{std::make_shared<const std::function<std::int64_t(const series::Inputs&)>>(fn)};
+}
+
+series::PlotSpec plot_spec(const std::shared_ptr<const CompiledScript>& script, const PlotDecl& p) {
     series::PlotSpec spec;
     spec.colors = palette_labels(p.palette);
     if (p.shape)
@@ -160,6 +173,7 @@ series::PlotSpec plot_spec(const PlotDecl& p) {
                                        series::ShapeLocation(p.shape->location)};
     spec.title = p.title;
     if (p.offset.from_input) spec.offset = series::InputOffset{p.offset.input_key, p.offset.factor, p.offset.base};
+    else if (p.offset.computed) spec.offset = computed_offset(script, p.offset);
     else spec.offset = p.offset.constant;
     spec.base = p.histbase;
     spec.visible = p.visible;
@@ -170,8 +184,9 @@ series::PlotSpec plot_spec(const PlotDecl& p) {
 
 std::unique_ptr<series::Study> empty_study(const series::Inputs&) { return std::make_unique<series::EmptyStudy>(); }
 
-std::unique_ptr<series::BuiltinEntry> study_description(const CompiledScript& s, std::string_view name,
-                                                        const std::vector<HLineDecl>& hlines) {
+std::unique_ptr<series::BuiltinEntry> study_description(const std::shared_ptr<const CompiledScript>& script,
+                                                        std::string_view name, const std::vector<HLineDecl>& hlines) {
+    const CompiledScript& s = *script;
     auto entry = std::make_unique<series::BuiltinEntry>();
     entry->id = "pine:" + std::string(name);
     entry->name = s.title;
@@ -191,7 +206,7 @@ std::unique_ptr<series::BuiltinEntry> study_description(const CompiledScript& s,
         spec.group = in.group;
         entry->inputs.push_back(std::move(spec));
     }
-    for (const auto& p : s.plots) entry->plots.push_back(plot_spec(p));
+    for (const auto& p : s.plots) entry->plots.push_back(plot_spec(script, p));
     for (const auto& h : hlines)
         entry->levels.push_back(
             series::LevelSpec{h.title, h.price, h.color, h.width, series::LineStyle(h.style), h.visible});
@@ -199,6 +214,8 @@ std::unique_ptr<series::BuiltinEntry> study_description(const CompiledScript& s,
         entry->fills.push_back(series::FillSpec{std::uint8_t(f.between_hlines ? 1 : 0), f.first, f.second,
                                                 palette_labels(f.palette), f.title, f.visible});
     entry->factory = empty_study;
+    // The description alone makes working studies: its instances run the script.
+    entry->shared_factory = pine_study_factory(script);
     entry->value_format = series::ValueFormat(s.format_kind);
     entry->decimals = s.decimals;
     entry->placement = s.overlay ? series::Placement::PricePane : series::Placement::OwnPane;
@@ -241,7 +258,7 @@ PineResult<CompileOutput> compile_script(std::string_view source, std::string_vi
     script->bar_history = ctx.bar_history;
     script->props = std::move(ctx.props);
     script->env = ctx.env;
-    auto study = study_description(*script, name, ctx.hlines);
+    auto study = study_description(script, name, ctx.hlines);
     return CompileOutput{std::move(script), std::move(study)};
 }
 

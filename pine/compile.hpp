@@ -77,13 +77,17 @@ struct ScriptInput {
 
 // ---- Outputs ---------------------------------------------------------------
 
-// A plot offset: a constant, or factor x (the input's value) + base.
+// A plot offset: a constant, factor x (the input's value) + base, or an
+// expression over inputs.
 struct PlotOffset {
     bool from_input = false;
     std::int64_t constant = 0;
     std::string input_key;
     std::int64_t factor = 0;
     std::int64_t base = 0;
+    // Any other simple int: an expression over literals and inputs only;
+    // `constant` then holds its value with the inputs' defaults.
+    std::shared_ptr<const Expr> computed;
 };
 
 struct PlotShape {

@@ -1,6 +1,8 @@
 // Call compilation: user functions with overloads, constructors of user
 // types, built-ins with their argument rules, method calls, inputs and
 // requests for other symbols and timeframes.
+#include <algorithm>
+#include <cassert>
 #include <cmath>
 
 #include "pine/compile_context.hpp"
@@ -81,9 +83,12 @@ R<ExprPtr> compile_user_call(CompileContext& ctx, const std::string& name, const
             }
         if (!found) return fail(ctx, "No version of " + name + "() takes these arguments.");
     }
-    const UserFunction& fn = ctx.functions[chosen];
-    auto bound = call_arg_by_name(fn.name, views(fn.params), args, ctx.line);
+    auto bound = call_arg_by_name(ctx.functions[chosen].name, views(ctx.functions[chosen].params), args, ctx.line);
     if (!bound) return pine_fail(bound.error());
+    auto own = compile_function_for_call(ctx, chosen, *bound);
+    if (!own) return pine_fail(own.error());
+    chosen = *own;
+    const UserFunction& fn = ctx.functions[chosen];
     auto call = Expr::make(ExprKind::UserCall);
     for (std::size_t i = 0; i < fn.params.size(); ++i) {
         const AstExpr* a = (*bound)[i];
@@ -169,6 +174,12 @@ R<ExprPtr> compile_builtin(CompileContext& ctx, const NativeEntry& entry, const 
         auto v = compile_expr(ctx, *m[i]);
         if (!v) return v;
         compiled.push_back(std::move(*v));
+    }
+    if ((name == "time" || name == "time_close") && compiled.size() > 3 && m[3]) {
+        // bars_back reads the time of a past bar: the bar ring must hold it. An
+        // input can be changed after compiling, so only a literal is exact.
+        auto n = compiled[3]->kind == ExprKind::Literal ? const_as_int(compiled[3]->value) : std::nullopt;
+        raise_bar_history(ctx, n ? std::uint64_t(std::clamp<std::int64_t>(*n, 0, kUnboundedHistory)) : kUnboundedHistory);
     }
     return fold_pure_call(ctx, entry, std::move(compiled));
 }
@@ -272,6 +283,20 @@ std::string input_key_from_title(const std::string& title) {
 
 }  // namespace
 
+namespace {
+
+// An argument the compiler settles while compiling: a literal, or any
+// expression that constant folding reduces to a constant (constant
+// variables, operators over them, timestamp() of constants).
+R<std::optional<Value>> settle_constant(CompileContext& ctx, const AstExpr& a) {
+    auto v = compile_expr(ctx, a);
+    if (!v) return pine_fail(v.error());
+    if ((*v)->kind == ExprKind::Literal) return std::optional<Value>((*v)->value);
+    return const_eval(ctx, **v);
+}
+
+}  // namespace
+
 R<ExprPtr> compile_input(CompileContext& ctx, const std::string& name, const std::vector<AstArg>& args) {
     const auto* params = input_params(name);
     if (!params) return fail(ctx, "Unknown input type \"" + name + "\".");
@@ -285,11 +310,10 @@ R<ExprPtr> compile_input(CompileContext& ctx, const std::string& name, const std
     auto input_arg_const = [&](std::string_view p) -> R<std::optional<Value>> {
         const AstExpr* a = arg_of(p);
         if (!a) return std::optional<Value>();
-        auto v = compile_expr(ctx, *a);
+        auto v = settle_constant(ctx, *a);
         if (!v) return pine_fail(v.error());
-        if ((*v)->kind != ExprKind::Literal)
-            return fail(ctx, "The input's \"" + std::string(p) + "\" must be a constant.");
-        return std::optional<Value>((*v)->value);
+        if (!*v) return fail(ctx, "The input's \"" + std::string(p) + "\" must be a constant.");
+        return v;
     };
     ScriptInput in;
     std::optional<std::string> title;
@@ -312,10 +336,10 @@ R<ExprPtr> compile_input(CompileContext& ctx, const std::string& name, const std
             return fail(ctx, "Input options go in square brackets: options = [\"A\", \"B\"].");
         options.emplace();
         for (const auto& item : o->items) {
-            auto v = compile_expr(ctx, *item);
+            auto v = settle_constant(ctx, *item);
             if (!v) return pine_fail(v.error());
-            if ((*v)->kind != ExprKind::Literal) return fail(ctx, "Input options must be constants.");
-            options->push_back((*v)->value);
+            if (!*v) return fail(ctx, "Input options must be constants.");
+            options->push_back(std::move(**v));
         }
     }
     const AstExpr* def = arg_of("defval");
@@ -351,10 +375,10 @@ R<ExprPtr> compile_input(CompileContext& ctx, const std::string& name, const std
         in.constraint.kind = InputConstraint::Kind::Source;
         in.default_value = source_name;
     } else {
-        auto dv = compile_expr(ctx, *def);
+        auto dv = settle_constant(ctx, *def);
         if (!dv) return pine_fail(dv.error());
-        if ((*dv)->kind != ExprKind::Literal) return fail(ctx, "An input's default value must be a constant.");
-        const Value& v = (*dv)->value;
+        if (!*dv) return fail(ctx, "An input's default value must be a constant.");
+        const Value& v = **dv;
         enum class Form { Int, Float, Bool, Color, String } form = Form::String;
         if (name == "input.int" || name == "input.time") form = Form::Int;
         else if (name == "input.float" || name == "input.price") form = Form::Float;
@@ -443,6 +467,77 @@ R<ExprPtr> compile_input(CompileContext& ctx, const std::string& name, const std
 
 // ---- Requests ----------------------------------------------------------------------------
 
+namespace {
+
+// Whether a request's sub-program names only slots, states, call sites and
+// request sites of its own frame: it runs in a frame of its own, so any other
+// reference would read whatever that frame holds at that position.
+[[maybe_unused]] bool owns_slots(const Expr& e, const FrameLayout& f);
+
+bool owns_slots(const Block& b, const FrameLayout& f) {
+    for (const StmtEntry& entry : b) {
+        const Stmt& s = entry.stmt;
+        switch (s.kind) {
+            case StmtKind::Declare:
+            case StmtKind::VarDeclare:
+            case StmtKind::Reassign:
+            case StmtKind::ForRange:
+                if (s.slot >= f.slot_count) return false;
+                break;
+            case StmtKind::ForEach:
+                if (s.slot >= f.slot_count || (s.index_flag && s.index_slot >= f.slot_count)) return false;
+                break;
+            case StmtKind::TupleDeclare:
+                for (const auto& t : s.targets)
+                    if (t.bound && t.slot >= f.slot_count) return false;
+                break;
+            default: break;
+        }
+        for (const ExprPtr* x : {&s.value, &s.a, &s.b, &s.c, &s.color})
+            if (*x && !owns_slots(**x, f)) return false;
+        if (!owns_slots(s.body, f)) return false;
+    }
+    return true;
+}
+
+bool owns_slots(const Expr& e, const FrameLayout& f) {
+    switch (e.kind) {
+        case ExprKind::GlobalVar:
+        case ExprKind::GlobalVarHistory: return false;
+        case ExprKind::FrameVar:
+        case ExprKind::FrameVarHistory:
+        case ExprKind::ExprHistory:
+            if (e.slot >= f.slot_count) return false;
+            break;
+        case ExprKind::NativeCall:
+            if (e.state_slot != kNoStateSlot && e.state_slot >= f.state_count) return false;
+            break;
+        case ExprKind::UserCall:
+            if (e.call_site >= f.call_sites.size()) return false;
+            break;
+        case ExprKind::DynamicMethodCall:
+            for (const auto& c : e.candidates)
+                if (c.call_site >= f.call_sites.size()) return false;
+            break;
+        case ExprKind::SecurityCall: {
+            const SecurityRequest& r = *e.security;
+            if (r.site >= f.request_count) return false;
+            for (const ExprPtr* x : {&r.symbol, &r.timeframe, &r.gaps, &r.lookahead})
+                if (*x && !owns_slots(**x, f)) return false;
+            return !r.expression || owns_slots(*r.expression, r.layout);
+        }
+        default: break;
+    }
+    for (const auto& a : e.args)
+        if (a && !owns_slots(*a, f)) return false;
+    if (e.receiver && !owns_slots(*e.receiver, f)) return false;
+    for (const auto& b : e.branches)
+        if ((b.condition && !owns_slots(*b.condition, f)) || !owns_slots(b.body, f)) return false;
+    return !e.else_block || owns_slots(*e.else_block, f);
+}
+
+}  // namespace
+
 R<ExprPtr> compile_security(CompileContext& ctx, const std::string& name, const std::vector<AstArg>& args) {
     bool lower = name == "request.security_lower_tf";
     static const std::vector<std::string_view> sec = {"symbol", "timeframe", "expression", "gaps", "lookahead",
@@ -501,6 +596,7 @@ R<ExprPtr> compile_security(CompileContext& ctx, const std::string& name, const 
     ctx.frames.pop_back();
     if (!expr) return expr;
     req->expression = std::move(*expr);
+    assert(owns_slots(*req->expression, req->layout));
     req->site = std::uint16_t(ctx.frame().request_count);
     ++ctx.frame().request_count;
     auto e = Expr::make(ExprKind::SecurityCall);

@@ -20,6 +20,10 @@ constexpr std::uint16_t kBindVariable = 0;
 constexpr std::uint16_t kBindPlot = 1;
 constexpr std::uint16_t kBindHLine = 2;
 
+constexpr std::uint8_t kFromTuple = 1;
+constexpr std::uint8_t kLoopVariable = 2;
+constexpr std::uint8_t kParameter = 3;
+
 struct Binding {
     std::uint16_t kind = kBindVariable;
     std::uint16_t number = 0;
@@ -80,6 +84,22 @@ struct CompileContext {
     std::map<VarKey, std::vector<std::uint32_t>> palettes;
     std::map<VarKey, std::string> declared_types;
     std::vector<VarKey> recompute;
+    // The scopes a parsed definition is compiled in when it differs from the
+    // scopes at hand: a parameter's argument, compiled as at its call site.
+    std::map<VarKey, std::vector<Scope>> def_scopes;
+    // Why a variable has no definition a request could compile again, where
+    // the reason is not := or var: a tuple name, a loop variable or a parameter.
+    std::map<VarKey, std::uint8_t> undefined_reasons;
+
+    // A function whose body makes a request is compiled again at each call
+    // site (by function number), where the request can recompute the call's
+    // argument expressions on its own symbol and timeframe.
+    struct PerCallSite {
+        std::vector<AstParam> params;
+        AstBlock body;
+        std::optional<std::string> library_alias;  // the library that declared it, if any
+    };
+    std::unordered_map<std::uint16_t, PerCallSite> per_call_site;
 
     std::uint64_t last_frame() const { return frames.size() - 1; }
     FrameLayout& frame() { return frames.back(); }
@@ -107,6 +127,10 @@ bool has_user_function(const CompileContext& ctx, const std::string& name);
 R<Block> compile_block(CompileContext& ctx, const AstBlock& block);
 R<std::optional<Stmt>> compile_stmt(CompileContext& ctx, const AstStmt& stmt);
 R<Block> compile_scoped_block(CompileContext& ctx, const AstBlock& block);
+// The function's body compiled once more for one call site: each parameter
+// can be recomputed inside a request from the argument written there.
+R<std::uint16_t> compile_function_for_call(CompileContext& ctx, std::uint16_t function,
+                                           const std::vector<const AstExpr*>& args);
 R<Unit> compile_function_decl(CompileContext& ctx, const std::string& name, const std::vector<AstParam>& params,
                               const AstBlock& body, bool is_method);
 R<Unit> import_library(CompileContext& ctx, const std::string& path, const std::string& alias);
@@ -116,6 +140,8 @@ R<ExprPtr> compile_expr(CompileContext& ctx, const AstExpr& e);
 R<ExprPtr> resolve_name(CompileContext& ctx, const std::string& name);
 R<ExprPtr> compile_field_access(CompileContext& ctx, const std::string& object, const std::string& field);
 R<Unit> check_field_name(const CompileContext& ctx, const std::string& field);
+// The bar ring keeps at least n past bars (in the request being compiled, if any).
+void raise_bar_history(CompileContext& ctx, std::uint64_t n);
 R<ExprPtr> compile_var_ref(CompileContext& ctx, const AstExpr& target, const AstExpr& offset);
 R<ExprPtr> bind_call_frame(CompileContext& ctx, ExprPtr receiver, const std::string& method,
                            const std::vector<const AstArg*>& args);
@@ -125,6 +151,12 @@ R<ExprPtr> compile_security(CompileContext& ctx, const std::string& callee, cons
 
 // Constants and folding.
 std::optional<Value> const_eval(const CompileContext& ctx, const Expr& e);
+// A copy of a constant expression that reads no variable slot (variables are
+// replaced by their constant definitions); none when it can't be made.
+ExprPtr constant_without_slots(const CompileContext& ctx, const Expr& e);
+// Evaluates such a copy with the study's input values.
+std::optional<Value> eval_over_inputs(const Expr& e, const std::vector<Value>& inputs,
+                                      const std::shared_ptr<const CompileEnv>& env, std::uint8_t version);
 ExprPtr fold_pure_call(CompileContext& ctx, const NativeEntry& entry, std::vector<ExprPtr> args);
 void collect_expr_colors(const CompileContext& ctx, const Expr& e, std::vector<std::uint32_t>& out);
 std::uint8_t operator_code(std::string_view text);
@@ -154,6 +186,7 @@ struct ColorArg {
 R<ColorArg> compile_color_arg(CompileContext& ctx, const AstExpr* arg, std::uint32_t default_color);
 std::vector<std::uint32_t> apply_transp_to_palette(const std::vector<std::uint32_t>& palette, const Value& transp);
 R<PlotOffset> compile_plot_offset(CompileContext& ctx, const Expr& e);
+std::optional<std::int64_t> offset_value(const Value& v);
 float text_size_constant(const std::optional<std::string>& text);
 std::string plot_title_or_default(const std::optional<std::string>& text);
 

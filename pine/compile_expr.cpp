@@ -105,36 +105,56 @@ Value negate(const Value& v) {
     return Value::na();
 }
 
-const Expr* var_definition(const CompileContext& ctx, const Expr& e) {
+// `frame` is the frame the expression was compiled in: its FrameVar nodes
+// name slots of that frame, its GlobalVar nodes slots of the script's frame.
+const Expr* var_definition(const CompileContext& ctx, const Expr& e, std::uint64_t frame) {
     if (ctx.const_defs.empty()) return nullptr;
-    std::uint64_t frame = e.kind == ExprKind::GlobalVar ? 0 : ctx.last_frame();
-    auto it = ctx.const_defs.find({frame, e.slot});
+    auto it = ctx.const_defs.find({e.kind == ExprKind::GlobalVar ? 0 : frame, e.slot});
     return it == ctx.const_defs.end() ? nullptr : it->second.get();
 }
 
 }  // namespace
 
 namespace {
+
+// Pure built-ins, and timestamp(), whose value from constant arguments is
+// fixed once the script's time zone is (the compile environment gives it).
+bool folds_when_constant(const NativeEntry* entry) {
+    return entry && entry->handler && !entry->has_state && (entry->is_pure || entry->name == "timestamp");
+}
+
+// Runs a built-in once on a throwaway context; an error leaves the call to run time.
+std::optional<Value> run_at_compile_time(const CompileContext& ctx, const NativeEntry& entry,
+                                         const std::vector<Value>& values) {
+    SymbolContext sc = new_symbol_context(ctx.env, ctx.version, 1);
+    Value state = Value::absent();
+    auto r = entry.handler(sc, values, state);
+    if (!r) return std::nullopt;
+    return std::move(*r);
+}
+
 // Chains of constant variables are followed only this deep, so that a
 // pathological script cannot exhaust the stack.
 constexpr int kMaxFollow = 200;
 
-std::optional<Value> const_eval_at(const CompileContext& ctx, const Expr& e, int depth);
+std::optional<Value> const_eval_at(const CompileContext& ctx, const Expr& e, std::uint64_t frame, int depth);
 }  // namespace
 
-std::optional<Value> const_eval(const CompileContext& ctx, const Expr& e) { return const_eval_at(ctx, e, 0); }
+std::optional<Value> const_eval(const CompileContext& ctx, const Expr& e) {
+    return const_eval_at(ctx, e, ctx.last_frame(), 0);
+}
 
 namespace {
-std::optional<Value> const_eval_at(const CompileContext& ctx, const Expr& e, int depth) {
+std::optional<Value> const_eval_at(const CompileContext& ctx, const Expr& e, std::uint64_t frame, int depth) {
     if (depth > kMaxFollow) return std::nullopt;
-    auto const_eval = [&](const CompileContext& c, const Expr& x) { return const_eval_at(c, x, depth + 1); };
+    auto const_eval = [&](const CompileContext& c, const Expr& x) { return const_eval_at(c, x, frame, depth + 1); };
     switch (e.kind) {
         case ExprKind::Literal: return e.value;
         case ExprKind::FrameVar:
         case ExprKind::GlobalVar: {
-            const Expr* def = var_definition(ctx, e);
+            const Expr* def = var_definition(ctx, e, frame);
             if (!def) return std::nullopt;
-            return const_eval(ctx, *def);
+            return const_eval_at(ctx, *def, e.kind == ExprKind::GlobalVar ? 0 : frame, depth + 1);
         }
         case ExprKind::InputRef: return input_const_value(ctx.inputs, e.number);
         case ExprKind::Neg: {
@@ -151,12 +171,23 @@ std::optional<Value> const_eval_at(const CompileContext& ctx, const Expr& e, int
             auto l = const_eval(ctx, *e.args[0]);
             auto r = const_eval(ctx, *e.args[1]);
             if (!l || !r) return std::nullopt;
-            return binary_op(e.code, *l, *r);
+            return binary_op(e.code, *l, *r, ctx.version);
         }
         case ExprKind::Conditional: {
             auto c = const_eval(ctx, *e.args[0]);
             if (!c) return std::nullopt;
             return const_eval(ctx, *e.args[truth(*c) ? 1 : 2]);
+        }
+        case ExprKind::NativeCall: {
+            if (!folds_when_constant(e.native)) return std::nullopt;
+            std::vector<Value> values;
+            values.reserve(e.args.size());
+            for (const auto& a : e.args) {
+                auto v = const_eval(ctx, *a);
+                if (!v) return std::nullopt;
+                values.push_back(std::move(*v));
+            }
+            return run_at_compile_time(ctx, *e.native, values);
         }
         default: return std::nullopt;
     }
@@ -298,6 +329,109 @@ bool is_enum_prefix_name(const std::string& n) {
 
 }  // namespace
 
+namespace {
+
+ExprPtr constant_for_request(const CompileContext& ctx, VarKey key, int depth);
+
+// A copy of a constant definition compiled in `frame` in which every variable
+// it reads is replaced by that variable's own definition, so the copy reads
+// no slot at all. Input references stay: they read the study's input values.
+ExprPtr copy_without_slots(const CompileContext& ctx, const Expr& e, std::uint64_t frame, int depth) {
+    switch (e.kind) {
+        case ExprKind::Literal:
+        case ExprKind::InputRef:
+        case ExprKind::SourceInput:
+        case ExprKind::BarField: return clone_expr(e);
+        case ExprKind::FrameVar:
+        case ExprKind::GlobalVar:
+            return constant_for_request(ctx, {e.kind == ExprKind::GlobalVar ? 0 : frame, e.slot}, depth + 1);
+        case ExprKind::Conditional: {
+            // A constant condition keeps only the branch it picks; the other
+            // one may read anything.
+            if (auto c = const_eval_at(ctx, *e.args[0], frame, depth + 1))
+                return copy_without_slots(ctx, *e.args[truth(*c) ? 1 : 2], frame, depth + 1);
+            [[fallthrough]];
+        }
+        case ExprKind::NativeCall:
+            if (!folds_when_constant(e.native)) return nullptr;
+            [[fallthrough]];
+        case ExprKind::Neg:
+        case ExprKind::Not:
+        case ExprKind::BinaryOp: {
+            auto out = Expr::make(e.kind);
+            out->code = e.code;
+            out->native = e.native;
+            for (const auto& a : e.args) {
+                auto c = copy_without_slots(ctx, *a, frame, depth + 1);
+                if (!c) return nullptr;
+                out->args.push_back(std::move(c));
+            }
+            return out;
+        }
+        default: return nullptr;
+    }
+}
+
+ExprPtr constant_for_request(const CompileContext& ctx, VarKey key, int depth) {
+    if (depth > kMaxFollow) return nullptr;
+    auto it = ctx.const_defs.find(key);
+    if (it == ctx.const_defs.end()) return nullptr;
+    return copy_without_slots(ctx, *it->second, key.first, depth);
+}
+
+}  // namespace
+
+ExprPtr constant_without_slots(const CompileContext& ctx, const Expr& e) {
+    return copy_without_slots(ctx, e, ctx.last_frame(), 0);
+}
+
+std::optional<Value> eval_over_inputs(const Expr& e, const std::vector<Value>& inputs,
+                                      const std::shared_ptr<const CompileEnv>& env, std::uint8_t version) {
+    auto sub = [&](const Expr& x) { return eval_over_inputs(x, inputs, env, version); };
+    switch (e.kind) {
+        case ExprKind::Literal: return e.value;
+        case ExprKind::InputRef:
+            if (e.number < inputs.size()) return inputs[e.number];
+            return std::nullopt;
+        case ExprKind::Neg: {
+            auto v = sub(*e.args[0]);
+            if (!v) return v;
+            return negate(*v);
+        }
+        case ExprKind::Not: {
+            auto v = sub(*e.args[0]);
+            if (!v) return v;
+            return Value::boolean(!truth(*v));
+        }
+        case ExprKind::BinaryOp: {
+            auto l = sub(*e.args[0]);
+            auto r = sub(*e.args[1]);
+            if (!l || !r) return std::nullopt;
+            return binary_op(e.code, *l, *r, version);
+        }
+        case ExprKind::Conditional: {
+            auto c = sub(*e.args[0]);
+            if (!c) return std::nullopt;
+            return sub(*e.args[truth(*c) ? 1 : 2]);
+        }
+        case ExprKind::NativeCall: {
+            if (!folds_when_constant(e.native)) return std::nullopt;
+            std::vector<Value> values;
+            for (const auto& a : e.args) {
+                auto v = sub(*a);
+                if (!v) return std::nullopt;
+                values.push_back(std::move(*v));
+            }
+            SymbolContext sc = new_symbol_context(env, version, 1);
+            Value state = Value::absent();
+            auto r = e.native->handler(sc, values, state);
+            if (!r) return std::nullopt;
+            return std::move(*r);
+        }
+        default: return std::nullopt;
+    }
+}
+
 R<ExprPtr> resolve_name(CompileContext& ctx, const std::string& name) {
     if (auto b = lookup_binding(ctx, name)) {
         if (b->kind != kBindVariable) return fail(ctx, "\"" + name + "\" is a plot; use it in fill().");
@@ -305,10 +439,10 @@ R<ExprPtr> resolve_name(CompileContext& ctx, const std::string& name) {
             ctx.request_boundaries.empty() || b->frame >= ctx.request_boundaries.back();
         if (!outside_request) {
             VarKey key{b->frame, b->number};
-            if (auto it = ctx.const_defs.find(key); it != ctx.const_defs.end()) {
-                // A constant's value, so the request never reads a slot of a frame it does not own.
-                if (auto v = const_eval(ctx, *it->second)) return Expr::literal(std::move(*v));
-                return clone_expr(*it->second);
+            if (ctx.const_defs.count(key)) {
+                if (auto copy = constant_for_request(ctx, key, 0)) return copy;
+                return fail(ctx, "request.security() can't use \"" + name +
+                                     "\" here: its value is built from variables the request can't read.");
             }
             if (auto it = ctx.parsed_defs.find(key); it != ctx.parsed_defs.end()) {
                 for (const auto& k : ctx.recompute)
@@ -316,13 +450,26 @@ R<ExprPtr> resolve_name(CompileContext& ctx, const std::string& name) {
                 if (ctx.recompute.size() >= 32) return fail(ctx, "This is nested too deeply.");
                 ctx.recompute.push_back(key);
                 auto copy = clone_expr(*it->second);
+                // A parameter's argument is read with the names of its call site.
+                std::optional<std::vector<Scope>> outer_scopes;
+                if (auto sc = ctx.def_scopes.find(key); sc != ctx.def_scopes.end()) {
+                    outer_scopes = std::move(ctx.scopes);
+                    ctx.scopes = sc->second;
+                    push_scope(ctx);
+                }
                 auto r = compile_expr(ctx, *copy);
+                if (outer_scopes) ctx.scopes = std::move(*outer_scopes);
                 ctx.recompute.pop_back();
                 return r;
             }
-            return fail(ctx, "request.security() can't recompute \"" + name +
-                                 "\" on another timeframe because it changes with := or var. Put the calculation "
-                                 "in a function and call that inside request.security().");
+            std::string why = "it changes with := or var";
+            if (auto r = ctx.undefined_reasons.find(key); r != ctx.undefined_reasons.end()) {
+                if (r->second == kFromTuple) why = "it comes from a tuple";
+                else if (r->second == kLoopVariable) why = "it is a loop variable";
+                else if (r->second == kParameter) why = "it is a parameter of a method";
+            }
+            return fail(ctx, "request.security() can't recompute \"" + name + "\" on another timeframe because " + why +
+                                 ". Put the calculation in a function and call that inside request.security().");
         }
         if (b->frame == ctx.last_frame()) {
             auto e = Expr::make(ExprKind::FrameVar);
@@ -394,11 +541,12 @@ R<ExprPtr> compile_field_access(CompileContext& ctx, const std::string& object, 
 
 // ---- History and method calls --------------------------------------------------------
 
-namespace {
 void raise_bar_history(CompileContext& ctx, std::uint64_t n) {
     std::uint64_t& req = ctx.request_depth > 0 ? ctx.request_bar_history : ctx.bar_history;
     req = std::max(req, n + 1);
 }
+
+namespace {
 
 std::uint64_t history_depth(const Value& v) {
     switch (v.tag) {
@@ -582,7 +730,7 @@ R<ExprPtr> compile_expr(CompileContext& ctx, const AstExpr& e) {
                     if (b.i == -1) return Expr::literal(Value::integer(std::int64_t(0 - std::uint64_t(a.i))));
                     return Expr::literal(Value::integer(a.i / b.i));
                 }
-                return Expr::literal(binary_op(code, a, b));
+                return Expr::literal(binary_op(code, a, b, ctx.version));
             }
             auto n = Expr::make(ExprKind::BinaryOp);
             n->code = code;

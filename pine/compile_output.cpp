@@ -40,7 +40,7 @@ R<Matched> call_arg_by_name(const std::string& callee, const std::vector<std::st
 }
 
 namespace {
-constexpr int kMaxFollow = 200;  // as in constant evaluation: bounded chains
+constexpr int kMaxOutputFollow = 200;  // as in constant evaluation: bounded chains
 Value ir_const_value_at(const CompileContext& ctx, const Expr& e, int depth);
 }  // namespace
 
@@ -48,7 +48,7 @@ Value ir_const_value(const CompileContext& ctx, const Expr& e) { return ir_const
 
 namespace {
 Value ir_const_value_at(const CompileContext& ctx, const Expr& e, int depth) {
-    if (depth > kMaxFollow) return Value::absent();
+    if (depth > kMaxOutputFollow) return Value::absent();
     auto ir_const_value = [&](const CompileContext& c, const Expr& x) { return ir_const_value_at(c, x, depth + 1); };
     switch (e.kind) {
         case ExprKind::Literal: return e.value;
@@ -67,7 +67,11 @@ Value ir_const_value_at(const CompileContext& ctx, const Expr& e, int depth) {
             if (v.tag == ValueTag::Float) return Value::floating(-v.f);
             return Value::na();
         }
-        default: return Value::absent();
+        default:
+            // Operators and pure calls over constants and inputs (an hline at
+            // an input times 100, say) fold like any constant.
+            if (auto v = const_eval(ctx, e)) return *v;
+            return Value::absent();
     }
 }
 }  // namespace
@@ -166,7 +170,7 @@ struct Linear {
 };
 
 std::optional<Linear> linear_input_form(const CompileContext& ctx, const Expr& e, int depth = 0) {
-    if (depth > kMaxFollow) return std::nullopt;
+    if (depth > kMaxOutputFollow) return std::nullopt;
     auto linear_input_form = [&](const CompileContext& c, const Expr& x) {
         return detail::linear_input_form(c, x, depth + 1);
     };
@@ -220,6 +224,13 @@ std::optional<Linear> linear_input_form(const CompileContext& ctx, const Expr& e
 
 }  // namespace
 
+std::optional<std::int64_t> offset_value(const Value& v) {
+    if (v.tag == ValueTag::Bool) return v.flag ? 1 : 0;
+    if (v.tag == ValueTag::Int) return v.i;
+    if (v.tag == ValueTag::Float && std::isfinite(v.f)) return saturating_int(v.f);
+    return std::nullopt;
+}
+
 R<PlotOffset> compile_plot_offset(CompileContext& ctx, const Expr& e) {
     PlotOffset off;
     if (auto lin = linear_input_form(ctx, e)) {
@@ -232,6 +243,13 @@ R<PlotOffset> compile_plot_offset(CompileContext& ctx, const Expr& e) {
         off.factor = lin->factor;
         off.base = lin->constant;
         return off;
+    }
+    if (auto copy = constant_without_slots(ctx, e)) {
+        if (auto v = const_eval(ctx, *copy); v && offset_value(*v)) {
+            off.constant = *offset_value(*v);
+            off.computed = std::shared_ptr<const Expr>(std::move(copy));
+            return off;
+        }
     }
     if (auto v = const_eval(ctx, e)) {
         if (v->tag == ValueTag::Bool) off.constant = v->flag ? 1 : 0;

@@ -1,5 +1,7 @@
 // Statement compilation: declarations and slots, reassignments, loops, user
 // types and enums, user functions and methods, and library imports.
+#include <utility>
+
 #include "pine/compile_context.hpp"
 #include "pine/embedded_libraries.hpp"
 #include "pine/parser.hpp"
@@ -52,6 +54,7 @@ R<std::optional<Stmt>> compile_decl(CompileContext& ctx, const AstStmt& s) {
             }
             std::uint16_t slot = alloc_slot(ctx);
             bind_local_name(ctx, n, Binding{kBindVariable, slot, ctx.last_frame()});
+            ctx.undefined_reasons[{ctx.last_frame(), slot}] = kFromTuple;
             st.targets.push_back(TupleTarget{1, slot});
         }
         return std::optional<Stmt>(std::move(st));
@@ -214,6 +217,7 @@ R<std::optional<Stmt>> compile_stmt(CompileContext& ctx, const AstStmt& s) {
             auto body = loop_body(ctx, s.body, [&] {
                 counter = alloc_slot(ctx);
                 bind_local_name(ctx, s.name, Binding{kBindVariable, counter, ctx.last_frame()});
+                ctx.undefined_reasons[{ctx.last_frame(), counter}] = kLoopVariable;
             });
             if (!body) return pine_fail(body.error());
             Stmt st;
@@ -233,9 +237,11 @@ R<std::optional<Stmt>> compile_stmt(CompileContext& ctx, const AstStmt& s) {
                 if (s.index) {
                     index_slot = alloc_slot(ctx);
                     bind_local_name(ctx, *s.index, Binding{kBindVariable, index_slot, ctx.last_frame()});
+                    ctx.undefined_reasons[{ctx.last_frame(), index_slot}] = kLoopVariable;
                 }
                 item_slot = alloc_slot(ctx);
                 bind_local_name(ctx, s.name, Binding{kBindVariable, item_slot, ctx.last_frame()});
+                ctx.undefined_reasons[{ctx.last_frame(), item_slot}] = kLoopVariable;
             });
             if (!body) return pine_fail(body.error());
             Stmt st;
@@ -282,6 +288,76 @@ R<std::optional<Stmt>> compile_stmt(CompileContext& ctx, const AstStmt& s) {
 
 // ---- User functions ---------------------------------------------------------------
 
+namespace {
+
+// Whether a function body calls request.security() or one of its kin.
+bool makes_request(const AstBlock& body) {
+    for (const auto& st : body) {
+        const std::string text = ast_to_string(st);
+        for (std::string_view call : {"(call request.security", "(call security"})
+            if (text.find(call) != std::string::npos) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+R<std::uint16_t> compile_function_for_call(CompileContext& ctx, std::uint16_t function,
+                                           const std::vector<const AstExpr*>& args) {
+    const auto found = ctx.per_call_site.find(function);
+    if (found == ctx.per_call_site.end()) return function;
+    const CompileContext::PerCallSite& later = found->second;
+    const std::vector<Scope> caller_scopes = ctx.scopes;
+    UserFunction fn;
+    const UserFunction& decl = ctx.functions[function];
+    fn.name = decl.name;
+    fn.params = decl.params;
+    fn.param_types = decl.param_types;
+    for (const auto& d : decl.defaults) fn.defaults.push_back(d ? clone_expr(*d) : nullptr);
+    ctx.frames.emplace_back();
+    const std::uint64_t frame = ctx.last_frame();
+    auto forget_frame = [&] {
+        std::erase_if(ctx.const_defs, [&](const auto& kv) { return kv.first.first >= frame; });
+        std::erase_if(ctx.parsed_defs, [&](const auto& kv) { return kv.first.first >= frame; });
+        std::erase_if(ctx.def_scopes, [&](const auto& kv) { return kv.first.first >= frame; });
+        std::erase_if(ctx.undefined_reasons, [&](const auto& kv) { return kv.first.first >= frame; });
+    };
+    forget_frame();
+    // The body sees the script's names and its own, as where it was declared.
+    std::vector<Scope> saved_scopes = std::move(ctx.scopes);
+    ctx.scopes.assign(saved_scopes.begin(), saved_scopes.begin() + std::min<std::size_t>(1, saved_scopes.size()));
+    push_scope(ctx);
+    for (std::size_t i = 0; i < later.params.size(); ++i) {
+        const AstParam& p = later.params[i];
+        std::uint16_t slot = alloc_slot(ctx);
+        if (p.type) ctx.declared_types[{frame, slot}] = *p.type;
+        bind_local_name(ctx, p.name, Binding{kBindVariable, slot, frame});
+        const AstExpr* written = i < args.size() ? args[i] : nullptr;
+        if (!written) written = p.default_value.get();
+        if (written) {
+            ctx.parsed_defs[{frame, slot}] = clone_expr(*written);
+            ctx.def_scopes[{frame, slot}] = caller_scopes;
+        }
+    }
+    const std::uint32_t saved_depth = ctx.block_depth;
+    const std::uint32_t saved_line = ctx.line;
+    auto saved_alias = std::exchange(ctx.library_alias, later.library_alias);
+    ctx.block_depth = 0;
+    auto compiled = compile_block(ctx, later.body);
+    ctx.block_depth = saved_depth;
+    ctx.library_alias = std::move(saved_alias);
+    if (compiled) ctx.line = saved_line;
+    ctx.scopes = std::move(saved_scopes);
+    forget_frame();
+    fn.layout = std::move(ctx.frames.back());
+    ctx.frames.pop_back();
+    if (!compiled) return pine_fail(compiled.error());
+    fn.body = std::move(*compiled);
+    auto number = std::uint16_t(ctx.functions.size());
+    ctx.functions.push_back(std::move(fn));
+    return number;
+}
+
 R<Unit> compile_function_decl(CompileContext& ctx, const std::string& name, const std::vector<AstParam>& params,
                               const AstBlock& body, bool is_method) {
     if (ctx.frames.size() > 1 || ctx.block_depth > 0)
@@ -303,26 +379,31 @@ R<Unit> compile_function_decl(CompileContext& ctx, const std::string& name, cons
         if (!ok) return fail(ctx, "A parameter's default value must be a constant.");
         fn.defaults.push_back(std::move(*d));
     }
-    ctx.frames.emplace_back();
-    push_scope(ctx);
-    std::uint64_t frame = ctx.last_frame();
-    for (const auto& p : params) {
-        std::uint16_t slot = alloc_slot(ctx);
-        if (p.type) ctx.declared_types[{frame, slot}] = *p.type;
-        bind_local_name(ctx, p.name, Binding{kBindVariable, slot, frame});
+    const bool per_call_site = !is_method && makes_request(body);
+    if (!per_call_site) {
+        ctx.frames.emplace_back();
+        push_scope(ctx);
+        std::uint64_t frame = ctx.last_frame();
+        for (const auto& p : params) {
+            std::uint16_t slot = alloc_slot(ctx);
+            if (p.type) ctx.declared_types[{frame, slot}] = *p.type;
+            bind_local_name(ctx, p.name, Binding{kBindVariable, slot, frame});
+            ctx.undefined_reasons[{frame, slot}] = kParameter;
+        }
+        auto saved_consts = std::move(ctx.const_defs);
+        auto saved_parsed = std::move(ctx.parsed_defs);
+        ctx.const_defs.clear();
+        ctx.parsed_defs.clear();
+        auto compiled = compile_block(ctx, body);
+        ctx.const_defs = std::move(saved_consts);
+        ctx.parsed_defs = std::move(saved_parsed);
+        std::erase_if(ctx.undefined_reasons, [&](const auto& kv) { return kv.first.first >= frame; });
+        pop_scope(ctx);
+        fn.layout = std::move(ctx.frames.back());
+        ctx.frames.pop_back();
+        if (!compiled) return pine_fail(compiled.error());
+        fn.body = std::move(*compiled);
     }
-    auto saved_consts = std::move(ctx.const_defs);
-    auto saved_parsed = std::move(ctx.parsed_defs);
-    ctx.const_defs.clear();
-    ctx.parsed_defs.clear();
-    auto compiled = compile_block(ctx, body);
-    ctx.const_defs = std::move(saved_consts);
-    ctx.parsed_defs = std::move(saved_parsed);
-    pop_scope(ctx);
-    fn.layout = std::move(ctx.frames.back());
-    ctx.frames.pop_back();
-    if (!compiled) return pine_fail(compiled.error());
-    fn.body = std::move(*compiled);
     std::optional<std::string> receiver;
     if (is_method && !params.empty() && params[0].type && !params[0].type->empty()) {
         if (auto t = find_user_type(ctx, *params[0].type)) receiver = ctx.types[*t].name;
@@ -330,6 +411,14 @@ R<Unit> compile_function_decl(CompileContext& ctx, const std::string& name, cons
     }
     auto number = std::uint16_t(ctx.functions.size());
     ctx.functions.push_back(std::move(fn));
+    if (per_call_site) {
+        CompileContext::PerCallSite later;
+        for (const auto& p : params)
+            later.params.push_back(AstParam{p.name, p.default_value ? clone_expr(*p.default_value) : nullptr, p.type});
+        for (const auto& st : body) later.body.push_back(clone_stmt(st));
+        later.library_alias = ctx.library_alias;
+        ctx.per_call_site.emplace(number, std::move(later));
+    }
     if (is_method) {
         ctx.methods[name].emplace_back(number, receiver);
     } else {

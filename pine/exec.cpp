@@ -7,13 +7,14 @@
 #include "pine/builtin_table.hpp"
 #include "pine/natives/security.hpp"
 #include "pine/run.hpp"
+#include "series/ta.hpp"
 
 namespace orv::pine::detail {
 
 namespace {
 
 constexpr std::uint32_t kNoColor = 0xFFFFFF00u;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using series::kNaN;
 
 // An argument list borrowed from the runtime's pool for one call.
 class ArgList {
@@ -136,14 +137,41 @@ void record_plot_color(PineRuntime& rt, std::uint16_t plot, const Value& c) {
     rt.ctx.plot_colors[plot] = kNoColor;
 }
 
-Flow count_iteration(PineRuntime& rt) {
-    if (++rt.loop_iterations > kLoopLimit)
-        return rt.fail("A loop ran more than " + std::to_string(kLoopLimit) + " times on one bar. Is it endless?");
+[[gnu::noinline]] Flow too_many_iterations(PineRuntime& rt) {
+    return rt.fail("A loop ran more than " + std::to_string(kLoopLimit) + " times on one bar. Is it endless?");
+}
+
+[[gnu::noinline]] Flow check_time(PineRuntime& rt) {
+    return rt.over_time() ? rt.fail(rt.time_limit_text()) : Flow::Normal;
+}
+
+// Counts one loop pass; the clock is read only every 4096 passes.
+inline Flow count_iteration(PineRuntime& rt) {
+    if (++rt.loop_iterations > kLoopLimit) return too_many_iterations(rt);
+    if ((rt.loop_iterations & 0xFFF) == 0) return check_time(rt);
     return Flow::Normal;
 }
 
+// The bytes a value adds to a text it is joined to with +.
+std::uint64_t text_bytes(const Value& v) {
+    if (v.tag == ValueTag::String) return v.len;
+    return v.tag == ValueTag::Bool ? 1 : 24;  // numbers print in at most 24 characters; na as NaN
+}
+
+Flow string_too_long(PineRuntime& rt) { return rt.fail("A string can't be longer than 10,000,000 bytes."); }
+
+// For s := s + x and s += x: the expression x, whose text may be appended.
+const Expr* appended_text(const Stmt& s) {
+    if (s.code == 0) return s.value.get();
+    if (s.code != 255 || s.value->kind != ExprKind::BinaryOp || s.value->code != 0) return nullptr;
+    const Expr& left = *s.value->args[0];
+    return left.kind == ExprKind::FrameVar && left.slot == s.slot ? s.value->args[1].get() : nullptr;
+}
+
 Flow heap_guard(PineRuntime& rt) {
-    if (heap_bytes(rt.ctx.heap) > kHeapByteLimit) return rt.fail("The script keeps more than 512 MB of objects.");
+    // Within a bar the count includes the bar's garbage, which only the
+    // collection at the bar's end can tell apart: it gets as much again.
+    if (script_memory_bytes(rt.ctx) > 2 * rt.ctx.memory_limit) return rt.fail(std::string(kMemoryLimitText));
     return Flow::Normal;
 }
 
@@ -153,8 +181,8 @@ Flow call_user_function(PineRuntime& rt, std::uint16_t index, std::uint16_t site
                         PineFrame& frame, PineFrame* outer, Value& out) {
     const UserFunction& fn = rt.program->functions[index];
     if (rt.depth >= kCallDepthLimit)
-        return rt.fail("Functions call each other too deeply (more than " + std::to_string(kCallDepthLimit) +
-                       " levels). Is the recursion endless?");
+        return rt.fail("Function calls are nested too deeply (more than " + std::to_string(kCallDepthLimit) +
+                       " levels).");
     std::unique_ptr<PineFrame> child = std::move(frame.children[site]);
     if (!child) child = std::make_unique<PineFrame>(new_frame(fn.layout));
     const std::size_t n = std::min(args.size(), child->slots.size());
@@ -353,6 +381,9 @@ Flow loop_items(PineRuntime& rt, const Value& coll, std::vector<Item>& items, bo
 // Runs a loop body; tells the loop whether to stop.
 enum class Pass : std::uint8_t { Next, Leave, Stop };
 inline Pass run_body(PineRuntime& rt, const Block& body, PineFrame& frame, PineFrame* outer, Value& last, Flow& f) {
+    // A text kept from the previous pass is let go before this pass runs, so
+    // that s := s + x can grow a text only its variable holds.
+    if (last.tag >= ValueTag::String) last = Value::na();
     Value v;
     f = exec_stmts(rt, body, frame, outer, v);
     switch (f) {
@@ -482,7 +513,27 @@ Flow exec_stmt(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* oute
         }
         case StmtKind::Reassign: {
             Value v;
+            const Expr* more = frame.slots[s.slot].tag == ValueTag::String ? appended_text(s) : nullptr;
+            if (more) {
+                out = Value::na();  // the previous statement's value may share the text
+                if (Flow f = eval_expr(rt, *more, frame, outer, v); f != Flow::Normal) return f;
+                Value cur = std::move(frame.slots[s.slot]);
+                if (cur.tag == ValueTag::String) {
+                    if (text_bytes(cur) + text_bytes(v) > kStringByteLimit) return string_too_long(rt);
+                    // s := s + x grows the text in place when nothing else holds it.
+                    if (!cur.append_in_place(v.tag == ValueTag::String ? v.text() : std::string_view(value_to_text(v))))
+                        cur = binary_op(0, cur, v, rt.ctx.version);
+                } else {
+                    cur = binary_op(0, cur, v, rt.ctx.version);
+                }
+                out = cur;
+                assign_slot(rt, frame, s.slot, std::move(cur));
+                return Flow::Normal;
+            }
             if (Flow f = eval_expr(rt, *s.value, frame, outer, v); f != Flow::Normal) return f;
+            if (s.code == 0 && v.tag == ValueTag::String &&
+                text_bytes(frame.slots[s.slot]) + text_bytes(v) > kStringByteLimit)
+                return string_too_long(rt);
             if (s.code != 255) v = binary_op(s.code, frame.slots[s.slot], v);
             out = v;
             assign_slot(rt, frame, s.slot, std::move(v));
@@ -604,7 +655,7 @@ Flow exec_stmt(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* oute
                 ev.frequency = "once_per_bar";
                 ev.bar_index = std::uint64_t(rt.ctx.bar_index);
                 ev.bar_time = rt.ctx.bar_len() > 0 ? rt.ctx.bar_back(0).time : 0;
-                rt.ctx.alerts.push_back(std::move(ev));
+                if (!queue_alert(rt.ctx, std::move(ev))) return rt.fail(std::string(kMemoryLimitText));
             }
             return Flow::Normal;
         }
@@ -722,7 +773,10 @@ Flow eval_expr(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* oute
                 out = Value::floating(e.code == 0 ? a + b : e.code == 1 ? a - b : a * b);
                 return Flow::Normal;
             }
-            out = binary_op(e.code, *l, *r);
+            if (e.code == 0 && (l->tag == ValueTag::String || r->tag == ValueTag::String) &&
+                text_bytes(*l) + text_bytes(*r) > kStringByteLimit)
+                return string_too_long(rt);
+            out = binary_op(e.code, *l, *r, rt.ctx.version);
             return Flow::Normal;
         }
         case ExprKind::And:

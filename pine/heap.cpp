@@ -119,15 +119,26 @@ HeapObject heap_copy_object(const HeapObject& o) { return o; }
 
 // ---- allocation and drawings --------------------------------------------------
 
+namespace {
+// What a list of values holds: its reserved cells and the texts it alone keeps.
+std::uint64_t values_bytes(const std::vector<Value>& values) {
+    std::uint64_t bytes = values.capacity() * sizeof(Value);
+    for (const Value& v : values)
+        if (v.tag == ValueTag::String && v.share_count() == 1) bytes += sizeof(TextBlock) + v.len;
+    return bytes;
+}
+}  // namespace
+
 std::uint64_t heap_object_bytes(const HeapObject& o) {
     constexpr std::uint64_t base = 64;
     return std::visit(
         [](const auto& x) -> std::uint64_t {
             using T = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<T, PineArray>) return base + x.items.size() * sizeof(Value);
-            else if constexpr (std::is_same_v<T, PineMap>) return base + x.keys.size() * (2 * sizeof(Value) + 64);
-            else if constexpr (std::is_same_v<T, PineMatrix>) return base + x.items.size() * sizeof(Value);
-            else if constexpr (std::is_same_v<T, PineObject>) return base + x.fields.size() * sizeof(Value);
+            if constexpr (std::is_same_v<T, PineArray>) return base + values_bytes(x.items);
+            else if constexpr (std::is_same_v<T, PineMap>)
+                return base + values_bytes(x.keys) + values_bytes(x.values) + x.keys.size() * 64;
+            else if constexpr (std::is_same_v<T, PineMatrix>) return base + values_bytes(x.items);
+            else if constexpr (std::is_same_v<T, PineObject>) return base + values_bytes(x.fields);
             else if constexpr (std::is_same_v<T, PineTable>) return base + x.table.cells.size() * 128;
             else if constexpr (std::is_same_v<T, series::DrawnPolyline>) return base + x.points.size() * 16;
             else return base + sizeof(T);

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <charconv>
+#include <cstdio>
 #include <string_view>
 
 #include "pine/unicode.hpp"
@@ -130,6 +131,12 @@ struct LineLexer {
                 }
             }
             if (!matched) {
+                if (c < 0x20 || (c >= 0x7F && c < 0xA0)) {
+                    // An invisible character is named by its code, never copied into the text.
+                    char code[16];
+                    std::snprintf(code, sizeof code, "U+%04X", unsigned(c));
+                    return pine_fail(std::string("Unexpected character ") + code + ".", line);
+                }
                 std::string shown;
                 detail::append_utf8(shown, c);  // a malformed byte shows as U+FFFD
                 return pine_fail("Unexpected character '" + shown + "'.", line);

@@ -446,6 +446,31 @@ PineResult<AstExprPtr> parse_nested_expr(Cursor& c) { return guarded_expr(c); }
 
 // A type text such as "float", "array<float>", "map<string,int>" or "lib.T";
 // none (and the cursor unmoved) when the tokens are not a type followed by a name.
+// One type: a dotted name, with generic arguments only after the collection
+// types that take them, so that "a < b and c > d" stays a comparison.
+bool read_type(Cursor& c, std::string& text, int depth) {
+    if (depth > 8 || !c.plain_name()) return false;
+    std::string name = c.peek()->text;
+    ++c.pos;
+    while (c.peek_punct(".") && c.plain_name(1)) {
+        name += "." + c.peek(1)->text;
+        c.pos += 2;
+    }
+    text += name;
+    if ((name != "array" && name != "matrix" && name != "map") || !c.eat_punct("<")) return true;
+    text += "<";
+    for (;;) {
+        if (!read_type(c, text, depth + 1)) return false;
+        if (c.eat_punct(",")) {
+            text += ",";
+            continue;
+        }
+        if (!c.eat_punct(">")) return false;
+        text += ">";
+        return true;
+    }
+}
+
 std::optional<std::string> parse_type_annotation(Cursor& c) {
     std::size_t start = c.pos;
     auto fail = [&]() -> std::optional<std::string> {
@@ -453,33 +478,9 @@ std::optional<std::string> parse_type_annotation(Cursor& c) {
         return std::nullopt;
     };
     while ((c.peek_name("const") || c.peek_name("series") || c.peek_name("simple")) && c.plain_name(1)) ++c.pos;
-    if (!c.plain_name()) return fail();
-    std::string text = c.peek()->text;
-    ++c.pos;
-    while (c.peek_punct(".") && c.plain_name(1)) {
-        text += "." + c.peek(1)->text;
-        c.pos += 2;
-    }
-    if (c.peek_punct("<")) {
-        ++c.pos;
-        text += "<";
-        int depth = 1;
-        while (depth > 0) {
-            const Token* t = c.peek();
-            if (!t) return fail();
-            if (t->kind == TokenKind::Name) text += t->text;
-            else if (t->is_punct(",")) text += ",";
-            else if (t->is_punct("<")) {
-                text += "<";
-                ++depth;
-            } else if (t->is_punct(">")) {
-                text += ">";
-                --depth;
-            } else
-                return fail();
-            ++c.pos;
-        }
-    } else if (c.peek_punct("[") && c.peek_punct("]", 1)) {
+    std::string text;
+    if (!read_type(c, text, 0)) return fail();
+    if (text.find('<') == std::string::npos && c.peek_punct("[") && c.peek_punct("]", 1)) {
         c.pos += 2;
         text = "array<" + text + ">";
     }
@@ -491,6 +492,23 @@ bool is_assign_op(const Token* t) {
     if (!t || t->kind != TokenKind::Punct) return false;
     const auto& s = t->text;
     return s == ":=" || s == "+=" || s == "-=" || s == "*=" || s == "/=" || s == "%=";
+}
+
+// A variable or field name (a.b.c) followed by an assignment operator: the
+// name, with the cursor left on the operator; otherwise none and the cursor
+// unmoved. Every place that takes an assignment reads its target here.
+std::optional<std::string> assign_target(Cursor& c) {
+    if (!c.peek() || c.peek()->kind != TokenKind::Name) return std::nullopt;
+    const std::size_t save = c.pos;
+    std::string target = c.peek()->text;
+    ++c.pos;
+    while (c.peek_punct(".") && c.peek(1) && c.peek(1)->kind == TokenKind::Name) {
+        target += "." + c.peek(1)->text;
+        c.pos += 2;
+    }
+    if (is_assign_op(c.peek())) return target;
+    c.pos = save;
+    return std::nullopt;
 }
 
 PineResult<AstStmt> parse_type_decl(Lines& ls, std::uint32_t level, std::string name, std::uint32_t line) {
@@ -742,13 +760,7 @@ PineResult<AstStmt> parse_stmt(Lines& ls, const SourceLine& sl, std::uint32_t le
         c.pos = save;
     } else if (c.peek() && c.peek()->kind == TokenKind::Name) {
         std::size_t save = c.pos;
-        std::string target = c.peek()->text;
-        ++c.pos;
-        while (c.peek_punct(".") && c.peek(1) && c.peek(1)->kind == TokenKind::Name) {
-            target += "." + c.peek(1)->text;
-            c.pos += 2;
-        }
-        if (is_assign_op(c.peek()) && q == DeclQualifier::None && !type) {
+        if (auto target = q == DeclQualifier::None && !type ? assign_target(c) : std::nullopt) {
             AstStmt s;
             s.kind = AstStmtKind::Assign;
             s.line = sl.line;
@@ -756,11 +768,13 @@ PineResult<AstStmt> parse_stmt(Lines& ls, const SourceLine& sl, std::uint32_t le
             ++c.pos;
             auto v = parse_block_stmt(ls, c, level);
             if (!v) return pine_fail(v.error());
-            s.names.push_back(std::move(target));
+            s.names.push_back(std::move(*target));
             s.value = std::move(*v);
             return s;
         }
-        if (c.peek_punct("=") && target.find('.') == std::string::npos) {
+        std::string target = c.peek()->text;
+        ++c.pos;
+        if (c.peek_punct("=")) {
             ++c.pos;
             auto v = parse_block_stmt(ls, c, level);
             if (!v) return pine_fail(v.error());
@@ -839,11 +853,11 @@ PineResult<AstExprPtr> parse_switch(Lines& ls, Cursor& c, std::uint32_t level) {
             if (!n.enter()) return pine_fail(kTooDeep, ac.line);
             AstStmt s;
             s.line = al->line;
-            if (ac.peek()->kind == TokenKind::Name && is_assign_op(ac.peek(1))) {
+            if (auto target = assign_target(ac)) {
                 s.kind = AstStmtKind::Assign;
-                s.names.push_back(ac.peek()->text);
-                s.op = ac.peek(1)->text;
-                ac.pos += 2;
+                s.names.push_back(std::move(*target));
+                s.op = ac.peek()->text;
+                ++ac.pos;
             } else {
                 s.kind = AstStmtKind::ExprStmt;
             }

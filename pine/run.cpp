@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <new>
 
 #include "base/json_value.hpp"
 #include "core/markets.hpp"
@@ -44,8 +45,47 @@ const engine::Broker* PineRuntime::strategy_broker() const {
 
 std::unique_ptr<series::Study> PineRuntime::clone_box() const { return std::make_unique<PineRuntime>(*this); }
 
+namespace {
+std::int64_t steady_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+}  // namespace
+
+bool PineRuntime::over_time() {
+    const std::int64_t now = steady_ns();
+    if (step_started_ns == 0) step_started_ns = now;  // an untimed step: from its first check on
+    return calc_spent_ns + (now - step_started_ns) > time_limit_ms * 1'000'000;
+}
+
+std::string PineRuntime::time_limit_text() const {
+    const double seconds = double(time_limit_ms) / 1000.0;
+    return "The script took longer than " + float_to_string(seconds) + (seconds == 1.0 ? " second" : " seconds") +
+           " to calculate.";
+}
+
 void PineRuntime::step(const series::BarCtx& b, series::StepOutputs& out) {
     if (error) return;
+    // The first bar starts a full calculation, which shares one time budget;
+    // once it has reached the last bars, each later bar has the whole budget.
+    // While catching up, one step in 16 is timed and stands for the others,
+    // which keeps the clock off the per-bar path.
+    if (b.index == 0) caught_up = false;
+    if (b.index == 0 || caught_up) calc_spent_ns = 0;
+    const bool timed = caught_up || (++steps_seen & 15) == 0;
+    step_started_ns = timed ? steady_ns() : 0;
+    run_step(b, out);
+    if (timed) {
+        const std::int64_t spent = steady_ns() - step_started_ns;
+        calc_spent_ns += caught_up ? spent : spent * 16;
+    }
+    if (!error && calc_spent_ns > time_limit_ms * 1'000'000) error = RunError{time_limit_text(), 0};
+    // The last bar may be a forming one that only copies step, so the bar
+    // before it ends the full calculation too.
+    if (b.index + 2 >= b.count) caught_up = true;
+}
+
+void PineRuntime::run_step(const series::BarCtx& b, series::StepOutputs& out) {
     ctx.push_bar(PineBar{b.bar.time, b.bar.open, b.bar.high, b.bar.low, b.bar.close, b.bar.volume});
     ++serial;
     ctx.serial = serial;
@@ -71,7 +111,14 @@ void PineRuntime::step(const series::BarCtx& b, series::StepOutputs& out) {
     if (ctx.broker) engine::broker_process_bar(ctx.broker->broker, b.index, b.bar);
 
     Value result;
-    const Flow f = detail::exec_stmts(*this, program->body, main, nullptr, result);
+    Flow f = Flow::Normal;
+    try {
+        f = detail::exec_stmts(*this, program->body, main, nullptr, result);
+    } catch (const std::bad_alloc&) {
+        // Running out of memory ends this script, never the program.
+        fault = "The script ran out of memory.";
+        f = Flow::Error;
+    }
     if (f == Flow::Error) {
         error = RunError{std::move(fault), line};
         return;
@@ -82,13 +129,14 @@ void PineRuntime::step(const series::BarCtx& b, series::StepOutputs& out) {
     }
     if (ctx.broker) engine::broker_fill_on_close(ctx.broker->broker, b.bar);
     detail::commit_history(main, serial);
-    if (heap_should_collect(ctx.heap)) {
+    // Over the limit, garbage is collected first, so only what the script keeps counts.
+    if (heap_should_collect(ctx.heap) || script_memory_bytes(ctx) > ctx.memory_limit) {
         std::vector<std::uint32_t> roots;
         detail::collect_heap_roots(main, roots);
         heap_collect(ctx.heap, roots);
     }
-    if (heap_bytes(ctx.heap) > kHeapByteLimit) {
-        error = RunError{"The script keeps more than 512 MB of objects.", line};
+    if (script_memory_bytes(ctx) > ctx.memory_limit) {
+        error = RunError{std::string(kMemoryLimitText), line};
         return;
     }
 
@@ -266,6 +314,8 @@ base::json::Value props_json(const DeclProps& props) {
 
 }  // namespace
 
+Value script_input_value(const ScriptInput& in, const series::Inputs& inputs) { return input_value(in, inputs); }
+
 std::string input_value_text(const ScriptInput& in, const series::Inputs& inputs) {
     const series::InputValue* g = given(in, inputs);
     const series::InputValue& v = g ? *g : in.default_value;
@@ -327,6 +377,19 @@ series::SharedFactory pine_study_factory(std::shared_ptr<const CompiledScript> p
         [program = std::move(program)](const series::Inputs& inputs) -> std::unique_ptr<series::Study> {
             return pine_runtime_new(program, inputs);
         });
+}
+
+DeclProps strategy_overrides_from_saved(const base::json::Value& saved) {
+    DeclProps out;
+    if (!saved.is_object()) return out;
+    for (const auto& [key, v] : saved.as_object()) {
+        if (v.is_bool()) out.set(key, v.as_bool());
+        else if (v.is_unsigned() && v.as_unsigned() <= std::uint64_t(INT64_MAX)) out.set(key, std::int64_t(v.as_unsigned()));
+        else if (v.is_signed()) out.set(key, v.as_signed());
+        else if (v.is_number()) out.set(key, v.as_double());
+        else if (v.is_string()) out.set(key, v.as_string());
+    }
+    return out;
 }
 
 std::shared_ptr<const CompiledScript> program_with_strategy_overrides(std::shared_ptr<const CompiledScript> program,

@@ -15,12 +15,19 @@
 #include "engine/strategy_study.hpp"
 #include "series/study.hpp"
 
+namespace orv::base::json {
+class Value;
+}  // namespace orv::base::json
+
 namespace orv::pine {
 
 // Limits that protect the program from runaway scripts.
 constexpr std::uint64_t kLoopLimit = 5'000'000;     // loop passes per bar, all loops together
 constexpr std::uint32_t kCallDepthLimit = 400;       // nested user-function calls
-constexpr std::uint64_t kHeapByteLimit = 512ull << 20;  // objects of one script
+constexpr std::uint64_t kStringByteLimit = 10'000'000;  // one string (the memory budget is the context's)
+// Wall time of a full calculation (every bar up to the last), and afterwards
+// of any one bar, so that no script can freeze the window.
+constexpr std::int64_t kCalcTimeLimitMs = 5'000;
 
 struct RunError {
     std::string message;
@@ -46,6 +53,11 @@ public:
     std::uint32_t serial = 0;          // step serial, stamps assigned slots
     std::uint32_t line = 0;            // source line of the running statement
     std::uint64_t loop_iterations = 0; // this bar
+    std::int64_t time_limit_ms = kCalcTimeLimitMs;
+    std::int64_t calc_spent_ns = 0;     // stepping time of the calculation so far
+    std::int64_t step_started_ns = 0;   // steady clock at the start of this step; 0 when not read
+    std::uint64_t steps_seen = 0;
+    bool caught_up = false;             // the full calculation has reached the last bar
     std::uint32_t depth = 0;           // nested user-function calls
     std::string fault;                 // the error text of a stop in flight
     std::uint32_t bg_color = 0;        // this bar's background and bar colours
@@ -59,6 +71,7 @@ public:
 
     std::unique_ptr<series::Study> clone_box() const override;
     void step(const series::BarCtx& bar, series::StepOutputs& out) override;
+    void run_step(const series::BarCtx& bar, series::StepOutputs& out);
     series::Study* as_any() override { return this; }
     // The strategy tester reads the broker through the study.
     const engine::Broker* strategy_broker() const override;
@@ -69,6 +82,9 @@ public:
         fault = std::move(text);
         return Flow::Error;
     }
+    // Whether the calculation has used up its wall time.
+    bool over_time();
+    std::string time_limit_text() const;
 };
 
 // Builds a runtime from a compiled script and a study's input values.
@@ -78,9 +94,15 @@ std::unique_ptr<PineRuntime> pine_runtime_new(std::shared_ptr<const CompiledScri
 series::SharedFactory pine_study_factory(std::shared_ptr<const CompiledScript> program);
 // The text of an input's current value.
 std::string input_value_text(const ScriptInput& input, const series::Inputs& inputs);
+// The value a script input has with these study inputs (its default when absent).
+Value script_input_value(const ScriptInput& input, const series::Inputs& inputs);
 // A compiled script whose declaration properties carry the user's saved ones.
 std::shared_ptr<const CompiledScript> program_with_strategy_overrides(std::shared_ptr<const CompiledScript> program,
                                                                       const DeclProps& overrides);
+// The strategy properties saved for a script (the JSON object of its
+// "strategy_props:" setting) as declaration properties: numbers, flags and
+// texts by key; anything else is left out.
+DeclProps strategy_overrides_from_saved(const base::json::Value& saved);
 
 // "Line <n>: <message>", or the message alone.
 std::string run_error_text(const RunError& e);

@@ -1,5 +1,7 @@
 #include "pine/symbol_context.hpp"
 
+#include "pine/natives/format.hpp"
+
 #include "core/markets.hpp"
 #include "pine/compile.hpp"
 
@@ -27,6 +29,31 @@ SymbolContext new_symbol_context(std::shared_ptr<const CompileEnv> env, std::uin
     ctx.version = version;
     ctx.bar_capacity = bar_count == 0 ? 1 : std::size_t(bar_count);
     return ctx;
+}
+
+std::uint64_t script_memory_bytes(const SymbolContext& ctx) {
+    return heap_bytes(ctx.heap) + ctx.alert_bytes + ctx.log_bytes;
+}
+
+bool queue_alert(SymbolContext& ctx, ScriptAlertEvent event) {
+    const std::uint64_t bytes =
+        sizeof(ScriptAlertEvent) + event.message.capacity() + event.title.capacity() + event.frequency.capacity();
+    if (script_memory_bytes(ctx) + bytes > ctx.memory_limit) return false;
+    ctx.alert_bytes += bytes;
+    ctx.alerts.push_back(std::move(event));
+    return true;
+}
+
+void keep_log_line(SymbolContext& ctx, std::string line) {
+    auto held = [](const std::vector<std::string>& log) {
+        std::uint64_t n = 0;
+        for (const auto& l : log) n += sizeof(std::string) + l.capacity();
+        return n;
+    };
+    // Only the oldest line or so is dropped per call, so recounting the few
+    // hundred kept lines is cheap next to formatting the line itself.
+    append_log_line(ctx.logs, std::move(line));
+    ctx.log_bytes = held(ctx.logs);
 }
 
 }  // namespace orv::pine

@@ -80,6 +80,11 @@ struct SymbolContext {
     bool replay = false;
     bool new_session = false;
     std::vector<ScriptAlertEvent> alerts;
+    // One memory budget covers everything the script can make: objects (the
+    // heap's count), pending alerts and log lines.
+    std::uint64_t memory_limit = 512ull << 20;
+    std::uint64_t alert_bytes = 0;  // memory the pending alerts hold
+    std::uint64_t log_bytes = 0;    // memory the kept log lines hold
     std::vector<std::string> logs;
     std::vector<SeriesRequest> requests;
     std::shared_ptr<PublishedBars> published;
@@ -99,6 +104,15 @@ struct SymbolContext {
         bar_head = bar_head + 1 == bars.size() ? 0 : bar_head + 1;
     }
 };
+
+// The memory the script holds against its budget.
+std::uint64_t script_memory_bytes(const SymbolContext& ctx);
+// Queues an alert unless it would take the script over its memory budget;
+// false when refused.
+bool queue_alert(SymbolContext& ctx, ScriptAlertEvent event);
+// Keeps a log line (the newest lines only) and counts what the log holds.
+void keep_log_line(SymbolContext& ctx, std::string line);
+inline constexpr std::string_view kMemoryLimitText = "The script uses more than 512 MB of memory.";
 
 SymbolContext new_symbol_context(std::shared_ptr<const CompileEnv> env, std::uint8_t version,
                                  std::uint64_t bar_count);

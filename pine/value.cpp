@@ -42,6 +42,14 @@ std::uint64_t Value::share_count() const {
     return 0;
 }
 
+bool Value::append_in_place(std::string_view more) {
+    if (tag != ValueTag::String || text_block->refs.load(std::memory_order_acquire) != 1) return false;
+    auto* block = const_cast<TextBlock*>(text_block);
+    block->text.append(more);
+    len = block->text.size();
+    return true;
+}
+
 void Value::retain() {
     switch (tag) {
         case ValueTag::String: const_cast<TextBlock*>(text_block)->refs.fetch_add(1, std::memory_order_relaxed); break;
@@ -314,7 +322,7 @@ bool values_equal(const Value& a, const Value& b) {
     return false;
 }
 
-Value binary_op(std::uint8_t code, const Value& l, const Value& r) {
+Value binary_op(std::uint8_t code, const Value& l, const Value& r, std::uint8_t version) {
     if (code == 0 && (l.tag == ValueTag::String || r.tag == ValueTag::String))
         return Value::string(value_to_text(l) + value_to_text(r));
     if (code <= 4) {
@@ -342,11 +350,9 @@ Value binary_op(std::uint8_t code, const Value& l, const Value& r) {
             default: return Value::floating(b == 0.0 ? std::numeric_limits<double>::quiet_NaN() : std::fmod(a, b));
         }
     }
+    if (is_na(l) || is_na(r)) return version >= 6 ? Value::boolean(false) : Value::na();
     if (code == 5) return Value::boolean(values_equal(l, r));
-    if (code == 6) {
-        if (l.tag == ValueTag::Na || r.tag == ValueTag::Na) return Value::boolean(true);
-        return Value::boolean(!values_equal(l, r));
-    }
+    if (code == 6) return Value::boolean(!values_equal(l, r));
     bool result = false;
     if (l.tag == ValueTag::String && r.tag == ValueTag::String) {
         int c = l.text().compare(r.text());  // char_traits<char> compares as unsigned bytes

@@ -116,6 +116,9 @@ struct Value {
     bool same_block(const Value& o) const { return tag == o.tag && i == o.i; }
     // The text block's share count (strings and tuples), for tests and diagnostics.
     std::uint64_t share_count() const;
+    // Appends to a string whose text block nobody else holds; false (and
+    // nothing changed) for any other value.
+    bool append_in_place(std::string_view more);
 
 private:
     void retain();
@@ -146,7 +149,9 @@ std::string value_to_text(const Value& v);
 bool values_equal(const Value& a, const Value& b);
 
 // Operator codes: + 0, - 1, * 2, / 3, % 4, == 5, != 6, < 7, <= 8, > 9, >= 10.
-Value binary_op(std::uint8_t code, const Value& left, const Value& right);
+// A comparison with an na operand is never true: false from version 6 on,
+// na below it (which a condition reads as false).
+Value binary_op(std::uint8_t code, const Value& left, const Value& right, std::uint8_t version = 6);
 
 // Float to int truncating toward zero, saturating; NaN gives 0.
 std::int64_t saturating_int(double x);

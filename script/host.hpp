@@ -82,6 +82,8 @@ struct HostState {
     ScriptSymbol symbol;
     ScriptValue state = ScriptValue(ScriptMap{});
     std::uint64_t ta_calls = 0;
+    std::uint64_t ta_unkeyed = 0;  // calls of this bar whose place is unknown
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> ta_seen;  // calls per place this bar
     std::uint64_t plot_calls = 0;
     std::uint64_t bar_index = 0;
     std::uint64_t bar_count = 0;

@@ -138,16 +138,32 @@ TaResult error(std::string e) {
 
 }  // namespace
 
-TaResult host_ta(HostState& hs, std::size_t row, const double a[5]) {
+TaResult host_ta(HostState& hs, std::size_t row, const double a[5], std::uint64_t place) {
     if (row >= kTaRows) return error("ta function out of range.");
     const TaRow& info = kTaTable[row];
     const std::size_t s = info.series;
     auto param = [&](std::size_t i) { return s + i < 5 ? a[s + i] : kNaN; };
     const double p1 = param(0), p2 = param(1), p3 = row == Stoch ? kNaN : param(2);
     const std::uint64_t k = hs.ta_calls++;
+    std::uint64_t key = 0;
+    std::uint32_t occurrence = 0;
+    if (place != 0) {
+        key = ((place & (kTaUnkeyed - 1)) << 6 | row) & (kTaUnkeyed - 1);
+        auto seen = std::ranges::find_if(hs.ta_seen, [&](const auto& e) { return e.first == key; });
+        if (seen == hs.ta_seen.end()) hs.ta_seen.emplace_back(key, 1);
+        else occurrence = seen->second++;
+    } else {
+        key = kTaUnkeyed | hs.ta_unkeyed++;
+    }
+    auto matches = [&](const TaSite& t) { return t.key == key && t.occurrence == occurrence; };
     TaSite* site = nullptr;
-    if (k < hs.ta_sites.size()) {
+    if (k < hs.ta_sites.size() && matches(hs.ta_sites[std::size_t(k)])) {
         site = &hs.ta_sites[std::size_t(k)];
+    } else {
+        auto it = std::ranges::find_if(hs.ta_sites, matches);
+        if (it != hs.ta_sites.end()) site = &*it;
+    }
+    if (site) {
         if (site->row != row)
             return error(fmt::format(
                 "ta.{} ran where ta.{} ran on earlier bars. Call ta functions on every bar, in the same order "
@@ -159,13 +175,11 @@ TaResult host_ta(HostState& hs, std::size_t row, const double a[5]) {
             site->state = std::move(*st);
             site->p1 = p1, site->p2 = p2, site->p3 = p3;
         }
-    } else if (k == hs.ta_sites.size()) {
+    } else {
         auto st = ta_state_new(row, p1, p2, p3);
         if (!st) return error(std::move(st.error()));
-        hs.ta_sites.push_back(TaSite{std::move(*st), std::uint8_t(row), p1, p2, p3});
+        hs.ta_sites.push_back(TaSite{std::move(*st), std::uint8_t(row), p1, p2, p3, key, occurrence});
         site = &hs.ta_sites.back();
-    } else {
-        return error(fmt::format("ta.{} was called after a failed ta call on this bar.", info.name));
     }
     const double x = a[0];
     double high = kNaN, low = kNaN, close = kNaN, volume = kNaN;

@@ -42,11 +42,19 @@ using TaState = std::variant<series::SmaState, series::EmaState, series::WmaStat
                              series::DmiState, series::SarState, series::SupertrendState, TaVwap, TaCross,
                              TaMacd, TaBb, TaPrev, TaFixnan>;
 
+// A call site: the place in the source (with the function's row) and the
+// how-manieth call from that place within a bar, so a call skipped in a branch
+// never takes over another call's state. Calls whose place the engine cannot
+// tell (a ta function called through another name) are keyed by their order
+// among such calls.
 struct TaSite {
     TaState state;
     std::uint8_t row = 0;
     double p1 = 0, p2 = 0, p3 = 0;
+    std::uint64_t key = 0;
+    std::uint32_t occurrence = 0;
 };
+inline constexpr std::uint64_t kTaUnkeyed = std::uint64_t(1) << 63;
 
 struct TaResult {
     enum class Kind : std::uint8_t { Number, Tuple, Bool, Error } kind = Kind::Number;
@@ -58,6 +66,6 @@ struct TaResult {
 
 struct HostState;
 // One ta call of the bar: row 0..32 and five numbers (NaN for missing ones).
-TaResult host_ta(HostState& state, std::size_t row, const double args[5]);
+TaResult host_ta(HostState& state, std::size_t row, const double args[5], std::uint64_t place = 0);
 
 }  // namespace orv::script

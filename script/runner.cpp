@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/props.hpp"
+#include "script/study.hpp"
 
 namespace orv::script {
 
@@ -75,6 +76,7 @@ ScriptResult<ScriptSession> inproc_session_start(std::shared_ptr<const EngineMak
         }
         decl.plots = st.plots;
     }
+    s.study_entry = script_study_entry(decl, s.maker->language(), *s.name);
     s.declaration = std::make_shared<const ScriptDeclaration>(std::move(decl));
     return s;
 }
@@ -98,6 +100,8 @@ void host_push_bar(HostState& s, const series::Bar& bar, std::uint64_t index, st
     s.forming = forming;
     s.new_session = new_session;
     s.ta_calls = 0;
+    s.ta_unkeyed = 0;
+    s.ta_seen.clear();
     s.plot_calls = 0;
     for (auto& v : s.plot_values) v = std::nan("");
     for (auto& c : s.plot_colors) c = 0;
@@ -132,6 +136,9 @@ ScriptResult<void> inproc_run_bar(EngineSlot& slot, HostCell& cell, HostState& s
         auto lock = cell.lock();
         cell.phase() = PhaseBar{&s};
     }
+    // Until the run succeeds the engine's `state` may be half changed: no saved
+    // state carries this number, so whoever runs next restores its own first.
+    slot.generation = next_generation();
     auto r = slot.engine->run_bar(b);
     {
         auto lock = cell.lock();

@@ -15,6 +15,10 @@
 #include "script/engine.hpp"
 #include "script/host.hpp"
 
+namespace orv::series {
+struct BuiltinEntry;
+}
+
 namespace orv::script {
 
 // An engine and the generation of the state it last produced or received.
@@ -32,6 +36,9 @@ struct ScriptSession {
     std::shared_ptr<const std::string> source;
     std::shared_ptr<const std::string> name;
     std::shared_ptr<const ScriptDeclaration> declaration;  // with the plots of the check run
+    // Describes the script like a built-in indicator; shared with every study
+    // made from the session, so it goes when the last of them goes.
+    std::shared_ptr<const series::BuiltinEntry> study_entry;
 };
 
 ScriptResult<ScriptSession> inproc_session_start(std::shared_ptr<const EngineMaker> maker, std::string_view source,

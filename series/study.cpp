@@ -328,6 +328,7 @@ void set_study_input(Inputs& inputs, std::string_view key, InputValue value) {
 std::int64_t plot_offset(const std::vector<PlotSpec>& plots, std::size_t index, const Inputs& inputs) {
     const PlotOffset& off = plots.at(index).offset;
     if (const auto* fixed = std::get_if<std::int64_t>(&off)) return *fixed;
+    if (const auto* computed = std::get_if<ComputedOffset>(&off)) return computed->of ? (*computed->of)(inputs) : 0;
     const auto& by_input = std::get<InputOffset>(off);
     std::int64_t v = 0;
     if (const InputValue* iv = find_value(inputs, by_input.key)) {

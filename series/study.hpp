@@ -138,7 +138,12 @@ struct InputOffset {
     std::int64_t factor = 1;
     std::int64_t base = 0;
 };
-using PlotOffset = std::variant<std::int64_t, InputOffset>;
+// offset = a function of the study's input values (a script's simple int
+// expression over several inputs).
+struct ComputedOffset {
+    std::shared_ptr<const std::function<std::int64_t(const Inputs&)>> of;
+};
+using PlotOffset = std::variant<std::int64_t, InputOffset, ComputedOffset>;
 
 
 struct PlotSpec {

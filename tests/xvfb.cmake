@@ -3,7 +3,7 @@
 find_program(ORV_XVFB_RUN xvfb-run)
 if(ORV_XVFB_RUN AND TARGET gl_smoke)
   add_test(NAME gl_smoke
-           COMMAND ${ORV_XVFB_RUN} -a -s "-screen 0 640x480x24" $<TARGET_FILE:gl_smoke>)
+           COMMAND ${ORV_XVFB_RUN} -a -s "-screen 0 640x480x24" ${ORV_GL_TEST_PREFIX} $<TARGET_FILE:gl_smoke>)
   set_tests_properties(gl_smoke PROPERTIES TIMEOUT 120 ENVIRONMENT "LIBGL_ALWAYS_SOFTWARE=1")
 else()
   message(STATUS "xvfb-run not found: the headless window check is skipped")

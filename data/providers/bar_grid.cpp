@@ -10,7 +10,7 @@ namespace orv::data {
 
 namespace {
 
-std::int64_t floor_div(std::int64_t a, std::int64_t b) {
+std::int64_t grid_floor_div(std::int64_t a, std::int64_t b) {
     std::int64_t q = a / b;
     return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
 }
@@ -36,7 +36,7 @@ std::int64_t bar_bucket_start(const BarBuilder& b, std::int64_t t) {
     if (intraday_unit(b.unit)) {
         std::int64_t len = std::int64_t(b.count) * core::unit_ms(b.unit);
         std::int64_t o = utc_offset_ms(t, b.zone);
-        return b.anchor + len * floor_div(t + o - b.anchor, len) - o;
+        return b.anchor + len * grid_floor_div(t + o - b.anchor, len) - o;
     }
     return timeframe_bucket_start(local_day_stamp(t, b.zone), b.count, b.unit);
 }

@@ -6,8 +6,6 @@
 #include "core/sessions.hpp"
 #include "core/symbol_text.hpp"
 #include "data/builder.hpp"
-#include "data/demo.hpp"
-#include "data/expr_source.hpp"
 #include "data/providers/quote_routing.hpp"
 #include "data/providers/request.hpp"
 #include "data/providers/yahoo/chart.hpp"
@@ -237,13 +235,16 @@ void yahoo_quote_poller(QuotePollState& st) {
         if (!streamed(s) || st.streams.contains(s.id)) continue;
         auto flag = std::make_shared<std::atomic<bool>>(false);
         st.streams.emplace(s.id, flag);
+        if (st.live) st.live->fetch_add(1);
         try {
-            base::NamedThread t("quote-stream", [s, flag, tx = st.stream_tx, clock = st.clock] {
+            base::NamedThread t("quote-stream", [s, flag, tx = st.stream_tx, clock = st.clock, live = st.live] {
                 quote_refresh_loop(s, flag, tx, *clock);
+                if (live) live->fetch_sub(1);
             });
             t.detach();
         } catch (const std::system_error&) {
             // The entry stays: this symbol gets no stream quotes until the watch is replaced.
+            if (st.live) st.live->fetch_sub(1);
         }
     }
     for (const core::Symbol& s : st.watched) {
@@ -252,60 +253,17 @@ void yahoo_quote_poller(QuotePollState& st) {
     }
 }
 
-void yahoo_poll_loop(std::vector<core::Symbol> symbols, QuoteSink sink, const std::function<bool()>& stopped) {
+void yahoo_poll_loop(std::vector<core::Symbol> symbols, HubEventSink sink, QuoteForward forward,
+                     const std::function<bool()>& stopped, std::shared_ptr<std::atomic<int>> live) {
     QuotePollState st(data_http_agent());
+    st.live = std::move(live);
     st.watched = std::move(symbols);
-    st.sink = std::move(sink);
+    st.sink.events = std::move(sink);
+    st.sink.forward = std::move(forward);
     while (!stopped()) {
         yahoo_quote_poller(st);
         base::system_clock().sleep_for(std::chrono::milliseconds(200));
     }
-}
-
-void watch_quotes_job(std::vector<core::Symbol> symbols, const std::filesystem::path& cache_folder, bool demo,
-                      HubEventSink sink, std::shared_ptr<std::atomic<bool>> stop) {
-    symbols = publish_symbol_details(std::move(symbols), cache_folder, demo, sink);
-    QuotePollState st(data_http_agent());
-    st.sink.events = std::move(sink);
-    for (const core::Symbol& s : symbols) {
-        if (!demo && core::symbol_exchange(s.id) == "TASTYTRADE") continue;  // the tastytrade feed serves these
-        std::string formula = s.id;
-        if (auto segments = lookup_index_formulas(s.id); segments && !segments->empty()) formula = segments->back().formula;
-        auto parsed = is_symbol_expression(formula) ? parse_expression(formula) : std::nullopt;
-        if (parsed) {
-            for (const std::string& term : parsed->symbols) {
-                bool known = std::any_of(st.watched.begin(), st.watched.end(), [&](const core::Symbol& w) { return w.id == term; });
-                if (known) continue;
-                core::Symbol t;
-                t.id = term;
-                t.timezone = std::string(exchange_time_zone(term));
-                t.kind = term.starts_with("BINANCE:") ? core::AssetClass::Crypto : core::AssetClass::Stock;
-                st.watched.push_back(std::move(t));
-            }
-            std::vector<std::string> members = parsed->symbols;
-            st.sink.expressions.push_back(WatchedExpression{s.id, std::move(*parsed), std::move(members)});
-            continue;
-        }
-        bool known = std::any_of(st.watched.begin(), st.watched.end(), [&](const core::Symbol& w) { return w.id == s.id; });
-        if (!known) st.watched.push_back(s);
-    }
-    if (demo) {
-        const std::int64_t now_ms = base::system_clock().now_ms();
-        for (const core::Symbol& s : st.watched) {
-            auto [last, prev] = demo_quote(s, now_ms);
-            send_quote_update(st.sink, s.id, last, prev);
-            if (!us_share(s)) continue;
-            const double frac = last - std::trunc(last);
-            const double ext = last * (1 + 0.03 * (frac - 0.5));
-            const core::ExtendedPhase phase = core::us_extended_phase(now_ms);
-            const bool shown = (phase == core::ExtendedPhase::PreMarket || phase == core::ExtendedPhase::AfterHours) &&
-                               std::isfinite(last) && last > 0 && std::isfinite(ext) && ext > 0;
-            emit_hub_event(st.sink.events,
-                           ev::ExtendedQuote{s.id, ext, last, now_ms, shown ? phase : core::ExtendedPhase::Outside});
-        }
-        return;
-    }
-    yahoo_poll_loop(std::move(st.watched), std::move(st.sink), [&] { return stop->load(); });
 }
 
 }  // namespace orv::data

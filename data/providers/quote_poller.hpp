@@ -9,6 +9,7 @@
 #include "data/expr.hpp"
 #include "data/http.hpp"
 #include "data/hub.hpp"
+#include "data/providers/yahoo_poll.hpp"
 
 #include <atomic>
 #include <chrono>
@@ -38,7 +39,7 @@ struct QuoteSink {
     HubEventSink events;
     // When set, quotes go here instead of out as `Quote` events (a watch that
     // computes its expressions itself takes them); extended quotes still go to `events`.
-    std::function<void(const std::string& symbol_id, double price, double prev_close)> forward;
+    QuoteForward forward;
     std::map<std::string, std::pair<double, double>, std::less<>> last_quotes;
     std::vector<WatchedExpression> expressions;
 };
@@ -56,6 +57,7 @@ struct QuotePollState {
     std::map<std::string, std::shared_ptr<std::atomic<bool>>, std::less<>> streams;
     std::optional<Instant> last_stream_cycle;
     const base::Clock* clock = &base::system_clock();
+    std::shared_ptr<std::atomic<int>> live;  // counts the running "quote-stream" threads, when given
 
     explicit QuotePollState(HttpAgent a);
     ~QuotePollState();  // stops every "quote-stream" thread
@@ -78,12 +80,5 @@ std::optional<std::pair<double, double>> yahoo_chart_quote(const HttpAgent& agen
 void quote_refresh_loop(core::Symbol symbol, std::shared_ptr<std::atomic<bool>> stop, base::Sender<StreamQuote> out,
                         const base::Clock& clock);
 
-// Polls `symbols` until `stopped` answers true: one cycle every 200 ms.
-void yahoo_poll_loop(std::vector<core::Symbol> symbols, QuoteSink sink, const std::function<bool()>& stopped);
-
-// The body of the "data-quotes" thread: replaces unlisted crypto symbols,
-// then quotes the list (one pass in demo mode) until `stop` is set.
-void watch_quotes_job(std::vector<core::Symbol> symbols, const std::filesystem::path& cache_folder, bool demo,
-                      HubEventSink sink, std::shared_ptr<std::atomic<bool>> stop);
 
 }  // namespace orv::data

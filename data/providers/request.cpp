@@ -17,7 +17,7 @@ namespace {
 constexpr std::int64_t kMinInstant = -377'705'023'201'000;
 constexpr std::int64_t kMaxInstant = 253'402'207'200'000;
 
-bool digits(std::string_view s, std::size_t at, std::size_t n, int& out) {
+bool read_digits(std::string_view s, std::size_t at, std::size_t n, int& out) {
     if (at + n > s.size()) return false;
     out = 0;
     for (std::size_t i = at; i < at + n; ++i) {
@@ -72,11 +72,11 @@ std::string format_rfc3339_utc(std::int64_t ms) {
 
 std::optional<std::int64_t> rfc3339_to_ms(std::string_view t) {
     int y, mo, d, h, mi, se;
-    if (!digits(t, 0, 4, y) || t.size() < 19 || t[4] != '-' || !digits(t, 5, 2, mo) || t[7] != '-' ||
-        !digits(t, 8, 2, d))
+    if (!read_digits(t, 0, 4, y) || t.size() < 19 || t[4] != '-' || !read_digits(t, 5, 2, mo) || t[7] != '-' ||
+        !read_digits(t, 8, 2, d))
         return std::nullopt;
     if (t[10] != 'T' && t[10] != 't' && t[10] != ' ') return std::nullopt;
-    if (!digits(t, 11, 2, h) || t[13] != ':' || !digits(t, 14, 2, mi) || t[16] != ':' || !digits(t, 17, 2, se))
+    if (!read_digits(t, 11, 2, h) || t[13] != ':' || !read_digits(t, 14, 2, mi) || t[16] != ':' || !read_digits(t, 17, 2, se))
         return std::nullopt;
     std::size_t i = 19;
     std::int64_t frac_ms = 0;
@@ -97,7 +97,7 @@ std::optional<std::int64_t> rfc3339_to_ms(std::string_view t) {
         ++i;
     } else if (t[i] == '+' || t[i] == '-') {
         int oh, om;
-        if (!digits(t, i + 1, 2, oh) || i + 3 >= t.size() || t[i + 3] != ':' || !digits(t, i + 4, 2, om))
+        if (!read_digits(t, i + 1, 2, oh) || i + 3 >= t.size() || t[i + 3] != ':' || !read_digits(t, i + 4, 2, om))
             return std::nullopt;
         if (oh > 23 || om > 59) return std::nullopt;
         offset_s = (oh * 3600 + om * 60) * (t[i] == '-' ? -1 : 1);

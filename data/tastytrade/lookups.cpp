@@ -1,5 +1,6 @@
 #include "data/providers/json_walk.hpp"
 #include "data/tastytrade/lookups.hpp"
+#include "data/providers/json_walk.hpp"
 
 #include "data/providers/crypto/crypto_common.hpp"
 

@@ -5,6 +5,9 @@
 
 #include "pine/natives/args.hpp"
 #include "pine/natives/time_text.hpp"
+#include "pine/natives/builtin_families.hpp"
+#include "pine/natives/handler_support.hpp"
+#include "pine/natives/time.hpp"
 
 namespace orv::pine {
 
@@ -81,6 +84,47 @@ PineResult<Value> timestamp(std::span<const Value> args, const TimeZone& script_
         return pine_fail("timestamp() is outside the supported dates.", 0);
     auto t = local_to_instant(zone, std::int64_t(local));
     return t ? Value::integer(*t) : Value::na();
+}
+
+namespace {
+
+using namespace handler_support;
+
+template <CalendarField F>
+Out h_calendar(SymbolContext& c, const Args& a, Value&) {
+    return calendar_field(F, arg(a, 0), arg(a, 1), current_bar_time(c), c.zone);
+}
+
+template <bool IsClose>
+Out h_bar_time(SymbolContext& c, const Args& a, Value&) {
+    const std::int64_t back = bars_back_arg(arg(a, 3));
+    if (std::uint64_t(back) >= c.bar_len()) return Value::na();
+    return bar_time_at(c.bar_back(std::size_t(back)).time, a, c.chart_timeframe, c.zone, IsClose);
+}
+
+Out h_timenow(SymbolContext&, const Args&, Value&) { return timenow(); }
+Out h_time_tradingday(SymbolContext& c, const Args&, Value&) { return time_tradingday(current_bar_time(c), c.zone); }
+Out h_timestamp(SymbolContext& c, const Args& a, Value&) { return timestamp(a, c.zone); }
+
+}  // namespace
+
+BuiltinRows calendar_builtins() {
+    static const BuiltinRow rows[] = {
+        {"timestamp", "*", kNoFlags, h_timestamp},
+        {"year", "time,timezone", kVariable, h_calendar<CalendarField::Year>},
+        {"month", "time,timezone", kVariable, h_calendar<CalendarField::Month>},
+        {"dayofmonth", "time,timezone", kVariable, h_calendar<CalendarField::DayOfMonth>},
+        {"dayofweek", "time,timezone", kVariable, h_calendar<CalendarField::DayOfWeek>},
+        {"weekofyear", "time,timezone", kVariable, h_calendar<CalendarField::WeekOfYear>},
+        {"hour", "time,timezone", kVariable, h_calendar<CalendarField::Hour>},
+        {"minute", "time,timezone", kVariable, h_calendar<CalendarField::Minute>},
+        {"second", "time,timezone", kVariable, h_calendar<CalendarField::Second>},
+        {"time", "timeframe,session,timezone,bars_back", kNoFlags, h_bar_time<false>},
+        {"time_close", "timeframe,session,timezone,bars_back", kNoFlags, h_bar_time<true>},
+        {"timenow", "", kVariable, h_timenow},
+        {"time_tradingday", "", kVariable, h_time_tradingday},
+    };
+    return rows;
 }
 
 }  // namespace orv::pine

@@ -4,6 +4,8 @@
 
 #include "pine/natives/args.hpp"
 #include "pine/natives/format.hpp"
+#include "pine/natives/builtin_families.hpp"
+#include "pine/natives/handler_support.hpp"
 
 namespace orv::pine {
 
@@ -65,6 +67,70 @@ std::string alert_frequency(const Value& freq) {
     std::string_view f = arg_text_or(freq, "alert.freq_once_per_bar");
     while (f.starts_with("alert.freq_")) f.remove_prefix(11);
     return std::string(f);
+}
+
+namespace {
+
+using namespace handler_support;
+
+Out h_na(SymbolContext&, const Args& a, Value&) { return Value::boolean(is_na(arg(a, 0))); }
+Out h_nz(SymbolContext&, const Args& a, Value&) { return nz(arg(a, 0), arg(a, 1)); }
+Out h_fixnan(SymbolContext&, const Args& a, Value& state) { return fixnan(state, arg(a, 0)); }
+Out h_int(SymbolContext&, const Args& a, Value&) { return cast_int(arg(a, 0)); }
+Out h_float(SymbolContext&, const Args& a, Value&) { return cast_float(arg(a, 0)); }
+Out h_bool(SymbolContext&, const Args& a, Value&) { return cast_bool(arg(a, 0)); }
+Out h_string(SymbolContext& c, const Args& a, Value&) {
+    const Value& x = arg(a, 0);
+    if (x.tag == ValueTag::String) return x;
+    return Value::string(value_to_string(x, std::nullopt, script_mintick(c)));
+}
+Out h_runtime_error(SymbolContext&, const Args& a, Value&) { return pine_fail(runtime_error(arg(a, 0))); }
+
+template <std::size_t Level>
+Out h_log(SymbolContext& c, const Args& a, Value&) {
+    static constexpr std::string_view kLevels[] = {"info", "warning", "error"};
+    keep_log_line(c, log_line(current_bar_time(c), kLevels[Level], log_message(a, script_mintick(c)), c.zone));
+    if (script_memory_bytes(c) > c.memory_limit) return pine_fail(std::string(kMemoryLimitText), 0);
+    return Value::na();
+}
+
+Out h_alert(SymbolContext& c, const Args& a, Value&) {
+    ScriptAlertEvent e;
+    e.message = std::string(arg_text_or(arg(a, 0), {}));
+    e.frequency = alert_frequency(arg(a, 1));
+    e.bar_index = std::uint64_t(c.bar_index);
+    e.bar_time = current_bar_time(c);
+    if (!queue_alert(c, std::move(e))) return pine_fail(std::string(kMemoryLimitText), 0);
+    return Value::na();
+}
+
+}  // namespace
+
+NativeResult builtin_first_argument(SymbolContext&, const std::vector<Value>& a, Value&) {
+    const Value& v = handler_support::arg(a, 0);
+    return v.is_absent() ? Value::na() : v;
+}
+
+NativeResult builtin_no_effect(SymbolContext&, const std::vector<Value>&, Value&) { return Value::na(); }
+
+BuiltinRows core_builtins() {
+    static const BuiltinRow rows[] = {
+        {"na", "x", kPure, h_na},
+        {"nz", "source,replacement", kPure, h_nz},
+        {"fixnan", "source", kState, h_fixnan},
+        {"int", "x", kPure, h_int},
+        {"float", "x", kPure, h_float},
+        {"bool", "x", kPure, h_bool},
+        {"string", "x", kPure, h_string},
+        {"color", "x", kPure, builtin_first_argument},
+        {"runtime.error", "message", kNoFlags, h_runtime_error},
+        {"log.info", "*", kNoFlags, h_log<0>},
+        {"log.warning", "*", kNoFlags, h_log<1>},
+        {"log.error", "*", kNoFlags, h_log<2>},
+        {"alert", "message,freq", kNoFlags, h_alert},
+        {"max_bars_back", "var,num", kNoFlags, builtin_no_effect},
+    };
+    return rows;
 }
 
 }  // namespace orv::pine

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "pine/builtin_table.hpp"
 #include "pine/error.hpp"
 #include "pine/value.hpp"
 
@@ -23,5 +25,10 @@ PineError runtime_error(const Value& message);
 
 // The frequency argument of alert() without its "alert.freq_" prefix.
 std::string alert_frequency(const Value& freq);
+
+// Handlers that several names share, so that they always answer alike: the
+// first argument unchanged (na when there is none), and nothing done (na).
+NativeResult builtin_first_argument(SymbolContext&, const std::vector<Value>& args, Value& state);
+NativeResult builtin_no_effect(SymbolContext&, const std::vector<Value>& args, Value& state);
 
 }  // namespace orv::pine

@@ -5,6 +5,8 @@
 #include <unordered_map>
 
 #include "pine/natives/args.hpp"
+#include "pine/natives/builtin_families.hpp"
+#include "pine/natives/handler_support.hpp"
 
 namespace orv::pine {
 
@@ -163,6 +165,70 @@ Value math_random(std::uint64_t& state, const Value& min, const Value& max, cons
     if (std::isnan(lo)) lo = 0.0;
     if (std::isnan(hi)) hi = 1.0;
     return Value::floating(lo + (hi - lo) * u);
+}
+
+namespace {
+
+using namespace handler_support;
+
+struct SumCell final : BuiltinState {
+    std::optional<MathSumState> sum;
+    std::unique_ptr<BuiltinState> clone() const override { return std::make_unique<SumCell>(*this); }
+};
+
+template <BuiltinName N>
+Out h_math_unary(SymbolContext&, const Args& a, Value&) {
+    static const MathUnaryFn fn = math_unary(N.view());
+    return fn(arg(a, 0));
+}
+Out h_math_round(SymbolContext&, const Args& a, Value&) { return math_round(arg(a, 0), arg(a, 1)); }
+Out h_math_pow(SymbolContext&, const Args& a, Value&) { return math_pow(arg(a, 0), arg(a, 1)); }
+Out h_math_max(SymbolContext&, const Args& a, Value&) { return math_max(a); }
+Out h_math_min(SymbolContext&, const Args& a, Value&) { return math_min(a); }
+Out h_math_avg(SymbolContext&, const Args& a, Value&) { return math_avg(a); }
+Out h_math_sum(SymbolContext&, const Args& a, Value& state) {
+    return math_sum(cell_of<SumCell>(state).sum, arg(a, 0), arg(a, 1));
+}
+Out h_math_round_to_mintick(SymbolContext& c, const Args& a, Value&) {
+    return math_round_to_mintick(arg(a, 0), script_mintick(c));
+}
+Out h_math_random(SymbolContext& c, const Args& a, Value& state) {
+    std::uint64_t s = state.tag == ValueTag::RandomState ? std::uint64_t(state.i) : 0;
+    Value r = math_random(s, arg(a, 0), arg(a, 1), arg(a, 2), c.serial);
+    state = Value::random_state(s);
+    return r;
+}
+
+}  // namespace
+
+BuiltinRows math_builtins() {
+    static const BuiltinRow rows[] = {
+        {"math.abs", "number", kPure, h_math_unary<"math.abs">},
+        {"math.acos", "angle", kPure, h_math_unary<"math.acos">},
+        {"math.asin", "angle", kPure, h_math_unary<"math.asin">},
+        {"math.atan", "angle", kPure, h_math_unary<"math.atan">},
+        {"math.cos", "angle", kPure, h_math_unary<"math.cos">},
+        {"math.sin", "angle", kPure, h_math_unary<"math.sin">},
+        {"math.tan", "angle", kPure, h_math_unary<"math.tan">},
+        {"math.exp", "number", kPure, h_math_unary<"math.exp">},
+        {"math.log", "number", kPure, h_math_unary<"math.log">},
+        {"math.log10", "number", kPure, h_math_unary<"math.log10">},
+        {"math.sqrt", "number", kPure, h_math_unary<"math.sqrt">},
+        {"math.todegrees", "radians", kPure, h_math_unary<"math.todegrees">},
+        {"math.toradians", "degrees", kPure, h_math_unary<"math.toradians">},
+        {"math.sign", "number", kPure, h_math_unary<"math.sign">},
+        {"math.ceil", "number", kPure, h_math_unary<"math.ceil">},
+        {"math.floor", "number", kPure, h_math_unary<"math.floor">},
+        {"math.round", "number,precision", kPure, h_math_round},
+        {"math.round_to_mintick", "number", kNoFlags, h_math_round_to_mintick},
+        {"math.pow", "base,exponent", kPure, h_math_pow},
+        {"math.max", "*", kPure, h_math_max},
+        {"math.min", "*", kPure, h_math_min},
+        {"math.avg", "*", kPure, h_math_avg},
+        {"math.sum", "source,length", kState, h_math_sum},
+        {"math.random", "min,max,seed", kState, h_math_random},
+    };
+    return rows;
 }
 
 }  // namespace orv::pine

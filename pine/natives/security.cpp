@@ -6,6 +6,7 @@
 #include "core/markets.hpp"
 #include "core/sessions.hpp"
 #include "pine/timeframe_text.hpp"
+#include "series/ta.hpp"
 
 namespace orv::pine {
 
@@ -32,7 +33,7 @@ namespace detail {
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using series::kNaN;
 
 // count x unit length, months as 30 days, saturating (a count may be as large as 2^32 - 1).
 std::int64_t nominal_length_ms(core::Timeframe tf) {
@@ -201,6 +202,13 @@ Flow higher_timeframe(PineRuntime& rt, const SecurityRequest& req, PineFrame& fr
     const std::int64_t p = period_start(tf.count, tf.unit, b.time, rt.ctx.zone);
     const std::int64_t chart_end = add_timeframe(rt.ctx.chart_timeframe.count, rt.ctx.chart_timeframe.unit, b.time, rt.ctx.zone);
     auto c = take_context(frame, req, tf_text, tf);
+    if (!c->open_bar && c->bar_count > 0 && c->period_start == p) {
+        // A bar after the period's last session close (post-market, a weekend
+        // day) belongs to the period already closed: it opens no new one.
+        out = gaps ? Value::na() : c->last;
+        frame.requests[req.site] = std::move(c);
+        return Flow::Normal;
+    }
     bool closed = false, opened = false;
     if (c->open_bar && c->period_start != p) {
         if (Flow f = eval_commit(rt, req, *c, outer); f != Flow::Normal) return f;

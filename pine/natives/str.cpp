@@ -6,6 +6,8 @@
 #include "pine/natives/args.hpp"
 #include "pine/natives/format.hpp"
 #include "pine/natives/time_text.hpp"
+#include "pine/natives/builtin_families.hpp"
+#include "pine/natives/handler_support.hpp"
 
 namespace orv::pine {
 
@@ -184,6 +186,57 @@ Value str_format_time(const Value& time, const Value& format, const Value& timez
     const TimeZone zone = zone_arg_or(timezone, script_zone);
     const std::string_view pattern = arg_text_or(format, "yyyy-MM-dd'T'HH:mm:ssZ");
     return Value::string(format_time_text(*t, pattern, zone));
+}
+
+namespace {
+
+using namespace handler_support;
+
+Out h_str_tostring(SymbolContext& c, const Args& a, Value&) {
+    return str_tostring(arg(a, 0), arg(a, 1), script_mintick(c));
+}
+Out h_str_tonumber(SymbolContext&, const Args& a, Value&) { return str_tonumber(arg(a, 0)); }
+Out h_str_format(SymbolContext& c, const Args& a, Value&) { return str_format(a, script_mintick(c)); }
+Out h_str_length(SymbolContext&, const Args& a, Value&) { return str_length(arg(a, 0)); }
+Out h_str_contains(SymbolContext&, const Args& a, Value&) { return str_contains(arg(a, 0), arg(a, 1)); }
+Out h_str_startswith(SymbolContext&, const Args& a, Value&) { return str_startswith(arg(a, 0), arg(a, 1)); }
+Out h_str_endswith(SymbolContext&, const Args& a, Value&) { return str_endswith(arg(a, 0), arg(a, 1)); }
+Out h_str_pos(SymbolContext&, const Args& a, Value&) { return str_pos(arg(a, 0), arg(a, 1)); }
+Out h_str_replace(SymbolContext&, const Args& a, Value&) {
+    return str_replace(arg(a, 0), arg(a, 1), arg(a, 2), arg(a, 3));
+}
+Out h_str_replace_all(SymbolContext&, const Args& a, Value&) { return str_replace_all(arg(a, 0), arg(a, 1), arg(a, 2)); }
+Out h_str_lower(SymbolContext&, const Args& a, Value&) { return str_lower(arg(a, 0)); }
+Out h_str_upper(SymbolContext&, const Args& a, Value&) { return str_upper(arg(a, 0)); }
+Out h_str_trim(SymbolContext&, const Args& a, Value&) { return str_trim(arg(a, 0)); }
+Out h_str_substring(SymbolContext&, const Args& a, Value&) { return str_substring(arg(a, 0), arg(a, 1), arg(a, 2)); }
+Out h_str_repeat(SymbolContext&, const Args& a, Value&) { return str_repeat(arg(a, 0), arg(a, 1), arg(a, 2)); }
+Out h_str_format_time(SymbolContext& c, const Args& a, Value&) {
+    return str_format_time(arg(a, 0), arg(a, 1), arg(a, 2), c.zone);
+}
+
+}  // namespace
+
+BuiltinRows str_builtins() {
+    static const BuiltinRow rows[] = {
+        {"str.tostring", "value,format", kNoFlags, h_str_tostring},
+        {"str.tonumber", "string", kPure, h_str_tonumber},
+        {"str.format", "*", kNoFlags, h_str_format},
+        {"str.length", "string", kPure, h_str_length},
+        {"str.contains", "source,str", kPure, h_str_contains},
+        {"str.startswith", "source,str", kPure, h_str_startswith},
+        {"str.endswith", "source,str", kPure, h_str_endswith},
+        {"str.pos", "source,str", kPure, h_str_pos},
+        {"str.replace", "source,target,replacement,occurrence", kPure, h_str_replace},
+        {"str.replace_all", "source,target,replacement", kPure, h_str_replace_all},
+        {"str.lower", "source", kPure, h_str_lower},
+        {"str.upper", "source", kPure, h_str_upper},
+        {"str.trim", "source", kPure, h_str_trim},
+        {"str.substring", "source,begin_pos,end_pos", kPure, h_str_substring},
+        {"str.repeat", "source,repeat,separator", kPure, h_str_repeat},
+        {"str.format_time", "time,format,timezone", kNoFlags, h_str_format_time},
+    };
+    return rows;
 }
 
 }  // namespace orv::pine

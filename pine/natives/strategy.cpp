@@ -7,6 +7,11 @@
 
 #include "engine/strategy_calls.hpp"
 #include "pine/natives/args.hpp"
+#include "pine/natives/builtin_families.hpp"
+#include "pine/natives/core.hpp"
+#include "pine/natives/handler_support.hpp"
+#include "pine/strategy_broker.hpp"
+#include "series/ta.hpp"
 
 namespace orv::pine {
 
@@ -16,7 +21,7 @@ using engine::Broker;
 using engine::BrokerOrder;
 using engine::OrderKind;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using series::kNaN;
 
 // In the order of kStrategyBuiltins.
 enum class Op : std::uint8_t {
@@ -44,7 +49,7 @@ const std::unordered_map<std::string_view, Op>& ops() {
     return m;
 }
 
-Value fl(double x) { return Value::floating(x); }
+Value float_value(double x) { return Value::floating(x); }
 Value str(const std::string& s) { return Value::string(s); }
 
 std::string text_arg(std::span<const Value> args, std::size_t i) { return std::string(arg_text_or(arg_at(args, i), {})); }
@@ -90,7 +95,7 @@ Value mean_over(const std::vector<engine::ClosedTrade>& trades, F&& value_of, bo
         sum += value_of(t);
         ++n;
     }
-    return n == 0 ? fl(kNaN) : fl(sum / double(n));
+    return n == 0 ? float_value(kNaN) : float_value(sum / double(n));
 }
 
 PineResult<Value> place_entry(Broker& b, Op op, std::span<const Value> args, bool long_) {
@@ -144,8 +149,8 @@ const T* nth(const std::vector<T>& list, const Value& trade_num) {
 Value closed_trade_value(Op op, const engine::ClosedTrade& t) {
     const double entry_value = t.entry_price * t.size;
     switch (op) {
-        case Op::CtEntryPrice: return fl(t.entry_price);
-        case Op::CtExitPrice: return fl(t.exit_price);
+        case Op::CtEntryPrice: return float_value(t.entry_price);
+        case Op::CtExitPrice: return float_value(t.exit_price);
         case Op::CtEntryBar: return Value::integer(std::int64_t(t.entry_bar_index));
         case Op::CtExitBar: return Value::integer(std::int64_t(t.exit_bar_index));
         case Op::CtEntryTime: return Value::integer(t.entry_time);
@@ -154,14 +159,14 @@ Value closed_trade_value(Op op, const engine::ClosedTrade& t) {
         case Op::CtExitId: return str(t.exit_id);
         case Op::CtEntryComment: return str(t.entry_comment);
         case Op::CtExitComment: return str(t.exit_comment);
-        case Op::CtProfit: return fl(t.profit);
-        case Op::CtProfitPercent: return fl(entry_value == 0.0 ? kNaN : t.profit / entry_value * 100.0);
-        case Op::CtCommission: return fl(t.commission);
-        case Op::CtSize: return fl(t.size * side(t.long_));
-        case Op::CtMaxRunup: return fl(t.max_runup);
-        case Op::CtMaxDrawdown: return fl(std::fabs(t.max_drawdown));
-        case Op::CtMaxRunupPercent: return fl(t.max_runup / entry_value * 100.0);
-        case Op::CtMaxDrawdownPercent: return fl(std::fabs(t.max_drawdown) / entry_value * 100.0);
+        case Op::CtProfit: return float_value(t.profit);
+        case Op::CtProfitPercent: return float_value(entry_value == 0.0 ? kNaN : t.profit / entry_value * 100.0);
+        case Op::CtCommission: return float_value(t.commission);
+        case Op::CtSize: return float_value(t.size * side(t.long_));
+        case Op::CtMaxRunup: return float_value(t.max_runup);
+        case Op::CtMaxDrawdown: return float_value(std::fabs(t.max_drawdown));
+        case Op::CtMaxRunupPercent: return float_value(t.max_runup / entry_value * 100.0);
+        case Op::CtMaxDrawdownPercent: return float_value(std::fabs(t.max_drawdown) / entry_value * 100.0);
         default: return Value::na();
     }
 }
@@ -171,17 +176,17 @@ Value open_trade_value(Op op, const engine::OpenEntry& e, double close) {
     const double best = e.long_ ? e.highest : e.lowest;
     const double worst = e.long_ ? e.lowest : e.highest;
     switch (op) {
-        case Op::OtEntryPrice: return fl(e.entry_price);
+        case Op::OtEntryPrice: return float_value(e.entry_price);
         case Op::OtEntryBar: return Value::integer(std::int64_t(e.entry_bar_index));
         case Op::OtEntryTime: return Value::integer(e.entry_time);
         case Op::OtEntryId: return str(e.entry_id);
         case Op::OtEntryComment: return str(e.entry_comment);
-        case Op::OtSize: return fl(e.size * s);
-        case Op::OtProfit: return fl((close - e.entry_price) * e.size * s - e.commission);
-        case Op::OtProfitPercent: return fl((close / e.entry_price - 1.0) * 100.0 * s);
-        case Op::OtCommission: return fl(e.commission);
-        case Op::OtMaxRunup: return fl(std::max(0.0, (best - e.entry_price) * e.size * s));
-        case Op::OtMaxDrawdown: return fl(std::max(0.0, -(worst - e.entry_price) * e.size * s));
+        case Op::OtSize: return float_value(e.size * s);
+        case Op::OtProfit: return float_value((close - e.entry_price) * e.size * s - e.commission);
+        case Op::OtProfitPercent: return float_value((close / e.entry_price - 1.0) * 100.0 * s);
+        case Op::OtCommission: return float_value(e.commission);
+        case Op::OtMaxRunup: return float_value(std::max(0.0, (best - e.entry_price) * e.size * s));
+        case Op::OtMaxDrawdown: return float_value(std::max(0.0, -(worst - e.entry_price) * e.size * s));
         default: return Value::na();
     }
 }
@@ -201,42 +206,42 @@ Value read_out(Op op, const Broker& b, std::span<const Value> args, double close
         case Op::PositionSize: {
             double sum = 0.0;
             for (const auto& e : b.entries) sum += e.size * side(e.long_);
-            return fl(sum);
+            return float_value(sum);
         }
         case Op::PositionAvgPrice: {
-            if (b.entries.empty()) return fl(kNaN);
+            if (b.entries.empty()) return float_value(kNaN);
             double qty = 0.0, cost = 0.0;
             for (const auto& e : b.entries) {
                 qty += e.size;
                 cost += e.size * e.entry_price;
             }
-            return fl(cost / qty);
+            return float_value(cost / qty);
         }
         case Op::PositionEntryName: return str(b.entries.empty() ? std::string() : b.entries.back().entry_id);
-        case Op::Equity: return fl(b.props.initial_capital + b.net_profit + open_profit(b, close));
-        case Op::InitialCapital: return fl(b.props.initial_capital);
-        case Op::NetProfit: return fl(b.net_profit);
-        case Op::NetProfitPercent: return fl(b.net_profit / b.props.initial_capital * 100.0);
-        case Op::OpenProfit: return fl(b.entries.empty() ? 0.0 : open_profit(b, close));
+        case Op::Equity: return float_value(b.props.initial_capital + b.net_profit + open_profit(b, close));
+        case Op::InitialCapital: return float_value(b.props.initial_capital);
+        case Op::NetProfit: return float_value(b.net_profit);
+        case Op::NetProfitPercent: return float_value(b.net_profit / b.props.initial_capital * 100.0);
+        case Op::OpenProfit: return float_value(b.entries.empty() ? 0.0 : open_profit(b, close));
         case Op::OpenProfitPercent: {
             double cost = 0.0;
             for (const auto& e : b.entries) cost += e.size * e.entry_price;
-            return fl(cost == 0.0 ? 0.0 : open_profit(b, close) / cost * 100.0);
+            return float_value(cost == 0.0 ? 0.0 : open_profit(b, close) / cost * 100.0);
         }
         case Op::GrossProfit:
         case Op::GrossLoss: {
             double sum = 0.0;
             for (const auto& t : trades)
                 if (op == Op::GrossProfit ? t.profit > 0 : t.profit < 0) sum += t.profit;
-            return fl(op == Op::GrossProfit ? sum : -sum);
+            return float_value(op == Op::GrossProfit ? sum : -sum);
         }
         case Op::ClosedTrades: return Value::integer(std::int64_t(trades.size()));
         case Op::OpenTrades: return Value::integer(std::int64_t(b.entries.size()));
         case Op::WinTrades: return count_if(win);
         case Op::LossTrades: return count_if(loss);
         case Op::EvenTrades: return count_if(even);
-        case Op::MaxDrawdown: return fl(b.max_drawdown);
-        case Op::MaxRunup: return fl(b.max_runup);
+        case Op::MaxDrawdown: return float_value(b.max_drawdown);
+        case Op::MaxRunup: return float_value(b.max_runup);
         case Op::MaxHeldAll:
         case Op::MaxHeldLong:
         case Op::MaxHeldShort: {
@@ -245,7 +250,7 @@ Value read_out(Op op, const Broker& b, std::span<const Value> args, double close
                 const double v = op == Op::MaxHeldAll ? std::fabs(p) : op == Op::MaxHeldLong ? p : -p;
                 most = std::max(most, v);
             }
-            return fl(most);
+            return float_value(most);
         }
         case Op::AvgTrade: return mean_over(trades, [](const auto& t) { return t.profit; }, all);
         case Op::AvgWinningTrade: return mean_over(trades, [](const auto& t) { return t.profit; }, win);
@@ -315,12 +320,101 @@ PineResult<Value> strategy_call(std::string_view name, engine::Broker* broker, s
             return Value::na();
         case Op::DefaultEntryQty:
             if (!broker) return gate_error();
-            return fl(engine::default_order_size(*broker, arg_float(arg_at(args, 0))));
+            return float_value(engine::default_order_size(*broker, arg_float(arg_at(args, 0))));
         case Op::FirstIndex: return Value::integer(0);
         default:
             if (!broker) return gate_error();
             return read_out(op, *broker, args, close);
     }
+}
+
+namespace {
+
+using namespace handler_support;
+
+template <BuiltinName N>
+Out h_strategy(SymbolContext& c, const Args& a, Value&) {
+    const double close = c.bar_len() > 0 ? c.bar_back(0).close : std::numeric_limits<double>::quiet_NaN();
+    return strategy_call(N.view(), c.broker ? &c.broker->broker : nullptr, a, close);
+}
+
+}  // namespace
+
+BuiltinRows strategy_builtins() {
+    static const BuiltinRow rows[] = {
+        {"strategy.entry", "id,direction,qty,limit,stop,oca_name,oca_type,comment,alert_message,disable_alert,when", kNoFlags, h_strategy<"strategy.entry">},
+        {"strategy.order", "id,direction,qty,limit,stop,oca_name,oca_type,comment,alert_message,disable_alert,when", kNoFlags, h_strategy<"strategy.order">},
+        {"strategy.exit", "id,from_entry,qty,qty_percent,profit,limit,loss,stop,trail_price,trail_points,trail_offset,oca_name,comment,comment_profit,comment_loss,comment_trailing,alert_message,alert_profit,alert_loss,alert_trailing,disable_alert,when", kNoFlags, h_strategy<"strategy.exit">},
+        {"strategy.close", "id,comment,qty,qty_percent,alert_message,immediately,disable_alert,when", kNoFlags, h_strategy<"strategy.close">},
+        {"strategy.close_all", "comment,alert_message,immediately,disable_alert,when", kNoFlags, h_strategy<"strategy.close_all">},
+        {"strategy.cancel", "id,when", kNoFlags, h_strategy<"strategy.cancel">},
+        {"strategy.cancel_all", "when", kNoFlags, h_strategy<"strategy.cancel_all">},
+        {"strategy.risk.allow_entry_in", "value", kNoFlags, h_strategy<"strategy.risk.allow_entry_in">},
+        {"strategy.risk.max_drawdown", "value,type,alert_message", kNoFlags, builtin_no_effect},
+        {"strategy.risk.max_intraday_loss", "value,type,alert_message", kNoFlags, builtin_no_effect},
+        {"strategy.risk.max_cons_loss_days", "count,alert_message", kNoFlags, builtin_no_effect},
+        {"strategy.risk.max_intraday_filled_orders", "count,alert_message", kNoFlags, builtin_no_effect},
+        {"strategy.risk.max_position_size", "contracts", kNoFlags, builtin_no_effect},
+        {"strategy.convert_to_account", "value", kNoFlags, builtin_first_argument},
+        {"strategy.convert_to_symbol", "value", kNoFlags, builtin_first_argument},
+        {"strategy.default_entry_qty", "fill_price", kNoFlags, h_strategy<"strategy.default_entry_qty">},
+        {"strategy.position_size", "", kVariable, h_strategy<"strategy.position_size">},
+        {"strategy.position_avg_price", "", kVariable, h_strategy<"strategy.position_avg_price">},
+        {"strategy.position_entry_name", "", kVariable, h_strategy<"strategy.position_entry_name">},
+        {"strategy.equity", "", kVariable, h_strategy<"strategy.equity">},
+        {"strategy.initial_capital", "", kVariable, h_strategy<"strategy.initial_capital">},
+        {"strategy.netprofit", "", kVariable, h_strategy<"strategy.netprofit">},
+        {"strategy.netprofit_percent", "", kVariable, h_strategy<"strategy.netprofit_percent">},
+        {"strategy.openprofit", "", kVariable, h_strategy<"strategy.openprofit">},
+        {"strategy.openprofit_percent", "", kVariable, h_strategy<"strategy.openprofit_percent">},
+        {"strategy.grossprofit", "", kVariable, h_strategy<"strategy.grossprofit">},
+        {"strategy.grossloss", "", kVariable, h_strategy<"strategy.grossloss">},
+        {"strategy.closedtrades", "", kVariable, h_strategy<"strategy.closedtrades">},
+        {"strategy.opentrades", "", kVariable, h_strategy<"strategy.opentrades">},
+        {"strategy.wintrades", "", kVariable, h_strategy<"strategy.wintrades">},
+        {"strategy.losstrades", "", kVariable, h_strategy<"strategy.losstrades">},
+        {"strategy.eventrades", "", kVariable, h_strategy<"strategy.eventrades">},
+        {"strategy.max_drawdown", "", kVariable, h_strategy<"strategy.max_drawdown">},
+        {"strategy.max_runup", "", kVariable, h_strategy<"strategy.max_runup">},
+        {"strategy.max_contracts_held_all", "", kVariable, h_strategy<"strategy.max_contracts_held_all">},
+        {"strategy.max_contracts_held_long", "", kVariable, h_strategy<"strategy.max_contracts_held_long">},
+        {"strategy.max_contracts_held_short", "", kVariable, h_strategy<"strategy.max_contracts_held_short">},
+        {"strategy.avg_trade", "", kVariable, h_strategy<"strategy.avg_trade">},
+        {"strategy.avg_winning_trade", "", kVariable, h_strategy<"strategy.avg_winning_trade">},
+        {"strategy.avg_losing_trade", "", kVariable, h_strategy<"strategy.avg_losing_trade">},
+        {"strategy.avg_trade_percent", "", kVariable, h_strategy<"strategy.avg_trade_percent">},
+        {"strategy.closedtrades.entry_price", "trade_num", kNoFlags, h_strategy<"strategy.closedtrades.entry_price">},
+        {"strategy.closedtrades.exit_price", "trade_num", kNoFlags, h_strategy<"strategy.closedtrades.exit_price">},
+        {"strategy.closedtrades.entry_bar_index", "trade_num", kNoFlags, h_strategy<"strategy.closedtrades.entry_bar_index">},
+        {"strategy.closedtrades.exit_bar_index", "trade_num", kNoFlags, h_strategy<"strategy.closedtrades.exit_bar_index">},
+        {"strategy.closedtrades.entry_time", "trade_num", kNoFlags, h_strategy<"strategy.closedtrades.entry_time">},
+        {"strategy.closedtrades.exit_time", "trade_num", kNoFlags, h_strategy<"strategy.closedtrades.exit_time">},
+        {"strategy.closedtrades.entry_id", "trade_num", kNoFlags, h_strategy<"strategy.closedtrades.entry_id">},
+        {"strategy.closedtrades.exit_id", "trade_num", kNoFlags, h_strategy<"strategy.closedtrades.exit_id">},
+        {"strategy.closedtrades.entry_comment", "trade_num", kNoFlags, h_strategy<"strategy.closedtrades.entry_comment">},
+        {"strategy.closedtrades.exit_comment", "trade_num", kNoFlags, h_strategy<"strategy.closedtrades.exit_comment">},
+        {"strategy.closedtrades.profit", "trade_num", kNoFlags, h_strategy<"strategy.closedtrades.profit">},
+        {"strategy.closedtrades.profit_percent", "trade_num", kNoFlags, h_strategy<"strategy.closedtrades.profit_percent">},
+        {"strategy.closedtrades.commission", "trade_num", kNoFlags, h_strategy<"strategy.closedtrades.commission">},
+        {"strategy.closedtrades.size", "trade_num", kNoFlags, h_strategy<"strategy.closedtrades.size">},
+        {"strategy.closedtrades.max_runup", "trade_num", kNoFlags, h_strategy<"strategy.closedtrades.max_runup">},
+        {"strategy.closedtrades.max_drawdown", "trade_num", kNoFlags, h_strategy<"strategy.closedtrades.max_drawdown">},
+        {"strategy.closedtrades.max_runup_percent", "trade_num", kNoFlags, h_strategy<"strategy.closedtrades.max_runup_percent">},
+        {"strategy.closedtrades.max_drawdown_percent", "trade_num", kNoFlags, h_strategy<"strategy.closedtrades.max_drawdown_percent">},
+        {"strategy.closedtrades.first_index", "", kVariable, h_strategy<"strategy.closedtrades.first_index">},
+        {"strategy.opentrades.entry_price", "trade_num", kNoFlags, h_strategy<"strategy.opentrades.entry_price">},
+        {"strategy.opentrades.entry_bar_index", "trade_num", kNoFlags, h_strategy<"strategy.opentrades.entry_bar_index">},
+        {"strategy.opentrades.entry_time", "trade_num", kNoFlags, h_strategy<"strategy.opentrades.entry_time">},
+        {"strategy.opentrades.entry_id", "trade_num", kNoFlags, h_strategy<"strategy.opentrades.entry_id">},
+        {"strategy.opentrades.entry_comment", "trade_num", kNoFlags, h_strategy<"strategy.opentrades.entry_comment">},
+        {"strategy.opentrades.size", "trade_num", kNoFlags, h_strategy<"strategy.opentrades.size">},
+        {"strategy.opentrades.profit", "trade_num", kNoFlags, h_strategy<"strategy.opentrades.profit">},
+        {"strategy.opentrades.profit_percent", "trade_num", kNoFlags, h_strategy<"strategy.opentrades.profit_percent">},
+        {"strategy.opentrades.commission", "trade_num", kNoFlags, h_strategy<"strategy.opentrades.commission">},
+        {"strategy.opentrades.max_runup", "trade_num", kNoFlags, h_strategy<"strategy.opentrades.max_runup">},
+        {"strategy.opentrades.max_drawdown", "trade_num", kNoFlags, h_strategy<"strategy.opentrades.max_drawdown">},
+    };
+    return rows;
 }
 
 }  // namespace orv::pine

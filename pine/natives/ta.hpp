@@ -100,7 +100,7 @@ inline constexpr std::array<std::string_view, 65> kTaBuiltins = {
 
 // The ta.* member by its Pine name; none for other names.
 std::optional<TaFn> ta_fn(std::string_view name);
-inline std::string_view ta_name(TaFn fn) { return kTaBuiltins[std::size_t(fn)]; }
+constexpr std::string_view ta_name(TaFn fn) { return kTaBuiltins[std::size_t(fn)]; }
 
 // The current bar as the ta built-ins read it; NaN fields when the runtime holds no bar.
 // `bar_index` and `new_session` serve ta.vwap's reset.

@@ -1,7 +1,8 @@
-// ta.* members over several bar fields or tuples (trend, bands, volume
-// indicators) and over the call site's window (conditions, pivots, statistics).
+// The other ta.* members: changes, crosses, running totals and extremes,
+// volume indicators, conditions, pivots and window statistics.
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <limits>
 
 #include "pine/natives/args.hpp"
@@ -14,12 +15,10 @@ namespace {
 using detail::arg_flag;
 using detail::call_site_window;
 using detail::float_tuple3;
+using detail::fl;
 using detail::state_for;
+using detail::ta_row;
 using series::kNaN;
-
-Value fl(double x) { return Value::floating(x); }
-
-double ulen(std::int64_t n) { return double(std::uint64_t(n)); }
 
 // Sorted ascending without the NaN values, -0 before +0.
 std::vector<double> sorted_numbers(std::vector<double> v) {
@@ -48,33 +47,34 @@ double nearest_rank_of_list(std::vector<double> values, double p) {
     return v[index];
 }
 
-// The greatest (or least) held value of a window, NaN values skipped.
-double window_extreme(const series::RollingWindow& w, bool is_max) {
-    double best = kNaN;
-    w.for_each_newest(w.len, [&](double v) {
-        if (std::isnan(v)) return;
-        if (std::isnan(best) || (is_max ? v > best : v < best)) best = v;
-    });
-    return best;
-}
-
-// Max of the operands that are numbers.
-double max_skipping_nan(std::initializer_list<double> xs) {
-    double best = kNaN;
-    for (double x : xs)
-        if (!std::isnan(x) && (std::isnan(best) || x > best)) best = x;
-    return best;
-}
-
-PineResult<std::int64_t> first_bad_length(std::span<const Value> args, std::initializer_list<std::size_t> at,
-                                          std::int64_t* out) {
-    std::size_t k = 0;
-    for (std::size_t i : at) {
-        auto n = arg_length(arg_at(args, i));
-        if (!n) return pine_fail(n.error());
-        out[k++] = *n;
+Value change_of(std::deque<Value>& past, const Value& x, std::int64_t length) {
+    past.push_back(x);
+    const std::size_t keep = length == INT64_MAX ? past.size() : std::size_t(length) + 1;
+    while (past.size() > keep) past.pop_front();
+    if (std::uint64_t(past.size()) <= std::uint64_t(length)) return x.tag == ValueTag::Bool ? Value::boolean(false) : Value::na();
+    const Value& old = past.front();
+    auto num = [](const Value& v) { return arg_float(v); };
+    switch (x.tag) {
+        case ValueTag::Bool:
+            if (old.tag == ValueTag::Bool) return Value::boolean(x.flag != old.flag);
+            return fl((x.flag ? 1.0 : 0.0) - num(old));
+        case ValueTag::Int:
+            if (old.tag == ValueTag::Int) return Value::integer(std::int64_t(std::uint64_t(x.i) - std::uint64_t(old.i)));
+            return fl(double(x.i) - num(old));
+        case ValueTag::Float: return fl(x.f - num(old));
+        default: return Value::na();
     }
-    return 0;
+}
+
+std::int64_t change_length(const Value& v) {
+    std::int64_t n = 1;
+    switch (v.tag) {
+        case ValueTag::Float: n = truncate_saturating(v.f).value_or(1); break;
+        case ValueTag::Int: n = v.i; break;
+        case ValueTag::Bool: n = v.flag ? 1 : 0; break;
+        default: break;
+    }
+    return n < 0 ? 0 : n;
 }
 
 std::int64_t count_arg(const Value& v) {
@@ -113,142 +113,38 @@ double mode_of(std::vector<double> values) {
 
 namespace detail {
 
-PineResult<Value> ta_call_more(TaFn fn, std::optional<TaSlot>& slot, std::span<const Value> args, const TaBar& bar) {
+PineResult<Value> ta_other_call(TaFn fn, std::optional<TaSlot>& slot, std::span<const Value> args, const TaBar& bar) {
     const double x = arg_float(arg_at(args, 0));
     const double h = bar.high, l = bar.low, c = bar.close, v = bar.volume, o = bar.open;
     switch (fn) {
-        case TaFn::Dmi: {
-            std::int64_t n[2];
-            if (auto e = first_bad_length(args, {0, 1}, n); !e) return pine_fail(e.error());
-            auto& s = state_for<series::DmiState>(slot, state_key({ulen(n[0]), ulen(n[1])}),
-                                                  [&] { return series::dmi_new(std::size_t(n[0]), std::size_t(n[1])); });
-            const series::Dmi d = series::dmi_update(s, h, l, c);
-            return float_tuple3(d.plus_di, d.minus_di, d.adx);
+        case TaFn::Change: {
+            const std::int64_t n = change_length(arg_at(args, 1));
+            auto& s = state_for<TaChange>(slot, std::uint64_t(n), [] { return TaChange{}; });
+            return change_of(s.past, arg_at(args, 0), n);
         }
-        case TaFn::Sar: {
-            const double start = x, inc = arg_float(arg_at(args, 1)), max = arg_float(arg_at(args, 2));
-            auto& s = state_for<series::SarState>(slot, state_key({start, inc, max}),
-                                                  [&] { return series::sar_new(start, inc, max); });
-            return fl(series::sar_update(s, h, l, c));
+        case TaFn::Crossover:
+        case TaFn::Crossunder:
+        case TaFn::Cross: {
+            auto& s = state_for<TaCross>(slot, 0, [] { return TaCross{}; });
+            const double a = x, b = arg_float(arg_at(args, 1));
+            const bool over = a > b && s.prev_a <= s.prev_b;
+            const bool under = a < b && s.prev_a >= s.prev_b;
+            s.prev_a = a;
+            s.prev_b = b;
+            if (fn == TaFn::Crossover) return Value::boolean(over);
+            if (fn == TaFn::Crossunder) return Value::boolean(under);
+            return Value::boolean(over || under);
         }
-        case TaFn::Supertrend: {
-            const double factor = x;
-            auto n = arg_length(arg_at(args, 1));
-            if (!n) return pine_fail(n.error());
-            auto& s = state_for<series::SupertrendState>(slot, state_key({factor, ulen(*n)}),
-                                                         [&] { return series::supertrend_new(std::size_t(*n), factor); });
-            const series::Supertrend st = series::supertrend_update(s, h, l, c);
-            return Value::make_tuple({fl(st.value), Value::integer(std::int64_t(st.direction))});
-        }
-        case TaFn::Vwap: {
-            auto& s = state_for<TaVwap>(slot, 0, [] { return TaVwap{}; });
-            const Value& anchor = arg_at(args, 1);
-            const bool reset = bar.bar_index == 0 || (anchor.tag == ValueTag::Na ? bar.new_session : arg_flag(anchor, false));
-            if (reset) s = TaVwap{};
-            if (!std::isnan(x) && !std::isnan(v)) {
-                s.volume += v;
-                s.volume_price += x * v;
-                s.volume_price2 += (x * x) * v;
-            }
-            const double vwap = s.volume == 0.0 ? kNaN : s.volume_price / s.volume;
-            const double m = arg_float(arg_at(args, 2));
-            if (std::isnan(m)) return fl(vwap);
-            double var = s.volume_price2 / s.volume - vwap * vwap;
-            if (std::isnan(var) || var < 0.0) var = 0.0;
-            const double dev = std::sqrt(var) * m;
-            return float_tuple3(vwap, vwap + dev, vwap - dev);
+        case TaFn::Cum: {
+            auto& s = state_for<TaTotal>(slot, 0, [] { return TaTotal{}; });
+            if (!std::isnan(x)) s.total += x;
+            return fl(s.total);
         }
         case TaFn::Max:
         case TaFn::Min: {
             auto& s = state_for<TaAccumulator>(slot, 0, [] { return TaAccumulator{}; });
             if (!std::isnan(x) && (std::isnan(s.total) || (fn == TaFn::Max ? x > s.total : x < s.total))) s.total = x;
             return fl(s.total);
-        }
-        case TaFn::Macd: {
-            std::int64_t n[3];
-            if (auto e = first_bad_length(args, {1, 2, 3}, n); !e) return pine_fail(e.error());
-            auto& s = state_for<TaMacd>(slot, state_key({ulen(n[0]), ulen(n[1]), ulen(n[2])}), [&] {
-                return TaMacd{series::ema_new(std::size_t(n[0])), series::ema_new(std::size_t(n[1])),
-                              series::ema_new(std::size_t(n[2]))};
-            });
-            const double macd = series::ema_update(s.fast, x) - series::ema_update(s.slow, x);
-            const double signal = series::ema_update(s.signal, macd);
-            return float_tuple3(macd, signal, macd - signal);
-        }
-        case TaFn::Tsi: {
-            std::int64_t n[2];
-            if (auto e = first_bad_length(args, {1, 2}, n); !e) return pine_fail(e.error());
-            const auto short_len = std::size_t(n[0]), long_len = std::size_t(n[1]);
-            auto& s = state_for<TaTsi>(slot, state_key({ulen(n[0]), ulen(n[1])}), [&] {
-                return TaTsi{kNaN, series::ema_new(long_len), series::ema_new(short_len), series::ema_new(long_len),
-                             series::ema_new(short_len)};
-            });
-            const double m = x - s.prev;
-            s.prev = x;
-            const double num = series::ema_update(s.b, series::ema_update(s.a, m));
-            const double den = series::ema_update(s.d, series::ema_update(s.c, std::fabs(m)));
-            return fl(den == 0.0 ? kNaN : num / den);
-        }
-        case TaFn::Bb:
-        case TaFn::Bbw: {
-            auto n = arg_length(arg_at(args, 1));
-            if (!n) return pine_fail(n.error());
-            const auto len = std::size_t(*n);
-            auto& s = state_for<TaBands>(slot, std::uint64_t(*n), [&] {
-                return TaBands{series::window_new(len), series::window_new(len)};
-            });
-            series::window_push(s.mean, x);
-            series::window_push(s.dev, x);
-            const double basis = series::window_mean(s.mean, len);
-            double var = kNaN;
-            if (s.dev.len >= len) {
-                double sum = -0.0;
-                s.dev.for_each_newest(len, [&](double y) {
-                    double d = y - basis;
-                    if (std::fabs(d) <= 1e-10) d = 0.0;
-                    sum += d * d;
-                });
-                var = sum / double(len);
-            }
-            const double dev = arg_float(arg_at(args, 2)) * std::sqrt(var);
-            const double upper = basis + dev, lower = basis - dev;
-            if (fn == TaFn::Bb) return float_tuple3(basis, upper, lower);
-            return fl(basis == 0.0 ? kNaN : (upper - lower) / basis);
-        }
-        case TaFn::Kc:
-        case TaFn::Kcw: {
-            auto n = arg_length(arg_at(args, 1));
-            if (!n) return pine_fail(n.error());
-            const auto len = std::size_t(*n);
-            auto& s = state_for<TaKeltner>(slot, std::uint64_t(*n), [&] {
-                return TaKeltner{series::ema_new(len), series::ema_new(len), kNaN};
-            });
-            const bool use_tr = arg_flag(arg_at(args, 3), true);
-            const double p = s.prev_close;
-            const double tr = std::isnan(p) ? kNaN : max_skipping_nan({h - l, std::fabs(h - p), std::fabs(l - p)});
-            s.prev_close = c;
-            const double range = use_tr ? tr : h - l;
-            const double basis = series::ema_update(s.basis, x);
-            const double avg = series::ema_update(s.range, range);
-            const double mult = arg_float(arg_at(args, 2));
-            const double upper = basis + mult * avg, lower = basis - mult * avg;
-            if (fn == TaFn::Kc) return float_tuple3(basis, upper, lower);
-            return fl(basis == 0.0 ? kNaN : (upper - lower) / basis);
-        }
-        case TaFn::Wpr: {
-            auto n = arg_length(arg_at(args, 0));
-            if (!n) return pine_fail(n.error());
-            const auto len = std::size_t(*n);
-            auto& s = state_for<TaTwoWindows>(slot, std::uint64_t(*n), [&] {
-                return TaTwoWindows{series::window_new(len), series::window_new(len)};
-            });
-            series::window_push(s.a, h);
-            series::window_push(s.b, l);
-            if (s.a.len < len) return fl(kNaN);
-            const double hh = window_extreme(s.a, true), ll = window_extreme(s.b, false);
-            const double span = hh - ll;
-            if (span == 0.0 || std::isnan(span)) return fl(kNaN);
-            return fl(100.0 * (c - hh) / span);
         }
         case TaFn::Obv: case TaFn::Accdist: case TaFn::Pvt: case TaFn::Wad: case TaFn::Nvi: case TaFn::Pvi: {
             const bool index = fn == TaFn::Nvi || fn == TaFn::Pvi;
@@ -416,5 +312,40 @@ PineResult<Value> ta_call_more(TaFn fn, std::optional<TaSlot>& slot, std::span<c
 }
 
 }  // namespace detail
+
+BuiltinRows ta_other_builtins() {
+    static const BuiltinRow rows[] = {
+        ta_row<TaFn::Change, &detail::ta_other_call>("source,length", kState),
+        ta_row<TaFn::Crossover, &detail::ta_other_call>("source1,source2", kState),
+        ta_row<TaFn::Crossunder, &detail::ta_other_call>("source1,source2", kState),
+        ta_row<TaFn::Cross, &detail::ta_other_call>("source1,source2", kState),
+        ta_row<TaFn::Cum, &detail::ta_other_call>("source", kState),
+        ta_row<TaFn::Obv, &detail::ta_other_call>("", kStateVariable),
+        ta_row<TaFn::Accdist, &detail::ta_other_call>("", kStateVariable),
+        ta_row<TaFn::Pvt, &detail::ta_other_call>("", kStateVariable),
+        ta_row<TaFn::Wad, &detail::ta_other_call>("", kStateVariable),
+        ta_row<TaFn::Iii, &detail::ta_other_call>("", kVariable),
+        ta_row<TaFn::Wvad, &detail::ta_other_call>("", kVariable),
+        ta_row<TaFn::Nvi, &detail::ta_other_call>("", kStateVariable),
+        ta_row<TaFn::Pvi, &detail::ta_other_call>("", kStateVariable),
+        ta_row<TaFn::Rising, &detail::ta_other_call>("source,length", kState),
+        ta_row<TaFn::Falling, &detail::ta_other_call>("source,length", kState),
+        ta_row<TaFn::Barssince, &detail::ta_other_call>("condition", kState),
+        ta_row<TaFn::Valuewhen, &detail::ta_other_call>("condition,source,occurrence", kState),
+        ta_row<TaFn::Pivothigh, &detail::ta_other_call>("source,leftbars,rightbars", kState),
+        ta_row<TaFn::Pivotlow, &detail::ta_other_call>("source,leftbars,rightbars", kState),
+        ta_row<TaFn::Percentrank, &detail::ta_other_call>("source,length", kState),
+        ta_row<TaFn::Median, &detail::ta_other_call>("source,length", kState),
+        ta_row<TaFn::Mode, &detail::ta_other_call>("source,length", kState),
+        ta_row<TaFn::Range, &detail::ta_other_call>("source,length", kState),
+        ta_row<TaFn::Correlation, &detail::ta_other_call>("source1,source2,length", kState),
+        ta_row<TaFn::Cog, &detail::ta_other_call>("source,length", kState),
+        ta_row<TaFn::PercentileLinear, &detail::ta_other_call>("source,length,percentage", kState),
+        ta_row<TaFn::PercentileNearestRank, &detail::ta_other_call>("source,length,percentage", kState),
+        ta_row<TaFn::Max, &detail::ta_other_call>("source", kState),
+        ta_row<TaFn::Min, &detail::ta_other_call>("source", kState),
+    };
+    return rows;
+}
 
 }  // namespace orv::pine

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "pine/timeframe_text.hpp"
+#include "pine/natives/builtin_families.hpp"
+#include "pine/natives/handler_support.hpp"
 
 namespace orv::pine {
 
@@ -71,6 +73,52 @@ PineResult<Value> timeframe_change(std::optional<std::int64_t>& previous, const 
     const bool changed = previous && *previous != start;
     previous = start;
     return Value::boolean(changed);
+}
+
+namespace {
+
+using namespace handler_support;
+
+template <BuiltinName N>
+Out h_timeframe_test(SymbolContext& c, const Args&, Value&) {
+    return Value::boolean(timeframe_unit_test(N.view(), c.chart_timeframe).value_or(false));
+}
+Out h_timeframe_period(SymbolContext& c, const Args&, Value&) { return timeframe_period(c.chart_timeframe, c.version); }
+Out h_timeframe_multiplier(SymbolContext& c, const Args&, Value&) { return timeframe_multiplier(c.chart_timeframe); }
+Out h_timeframe_in_seconds(SymbolContext& c, const Args& a, Value&) {
+    return timeframe_in_seconds(arg(a, 0), c.chart_timeframe);
+}
+Out h_timeframe_from_seconds(SymbolContext& c, const Args& a, Value&) {
+    return timeframe_from_seconds(arg(a, 0), c.version);
+}
+Out h_timeframe_change(SymbolContext& c, const Args& a, Value& state) {
+    std::optional<std::int64_t> previous;
+    if (state.tag == ValueTag::TimeState) previous = state.i;
+    auto r = timeframe_change(previous, arg(a, 0), c.chart_timeframe, current_bar_time(c), c.zone);
+    if (r && previous) state = Value::time_state(*previous);
+    return r;
+}
+
+}  // namespace
+
+BuiltinRows timeframe_builtins() {
+    static const BuiltinRow rows[] = {
+        {"timeframe.period", "", kVariable, h_timeframe_period},
+        {"timeframe.main_period", "", kVariable, h_timeframe_period},
+        {"timeframe.multiplier", "", kVariable, h_timeframe_multiplier},
+        {"timeframe.isintraday", "", kVariable, h_timeframe_test<"timeframe.isintraday">},
+        {"timeframe.isdaily", "", kVariable, h_timeframe_test<"timeframe.isdaily">},
+        {"timeframe.isweekly", "", kVariable, h_timeframe_test<"timeframe.isweekly">},
+        {"timeframe.ismonthly", "", kVariable, h_timeframe_test<"timeframe.ismonthly">},
+        {"timeframe.isdwm", "", kVariable, h_timeframe_test<"timeframe.isdwm">},
+        {"timeframe.isseconds", "", kVariable, h_timeframe_test<"timeframe.isseconds">},
+        {"timeframe.isminutes", "", kVariable, h_timeframe_test<"timeframe.isminutes">},
+        {"timeframe.isticks", "", kVariable, h_timeframe_test<"timeframe.isticks">},
+        {"timeframe.in_seconds", "timeframe", kNoFlags, h_timeframe_in_seconds},
+        {"timeframe.from_seconds", "seconds", kNoFlags, h_timeframe_from_seconds},
+        {"timeframe.change", "timeframe", kState, h_timeframe_change},
+    };
+    return rows;
 }
 
 }  // namespace orv::pine

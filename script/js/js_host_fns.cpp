@@ -69,7 +69,7 @@ double js_number_arg(JSValueConst v) {
 }
 }  // namespace
 
-JSValue js_ta_fn(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, int row, JSValueConst*) {
+JSValue js_ta_fn(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int row, JSValueConst*) {
     double a[5];
     for (int i = 0; i < 5; ++i) a[i] = i < argc ? js_number_arg(argv[i]) : std::nan("");
     TaResult r;
@@ -77,7 +77,10 @@ JSValue js_ta_fn(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, int
         HostCell& cell = *session_of(ctx).host;
         auto lock = cell.lock();
         if (auto* bar = std::get_if<PhaseBar>(&cell.phase())) {
-            r = host_ta(*bar->state, std::size_t(row), a);
+            // The call's place, passed as `this` by the rewritten source (ta_sites.hpp).
+            const std::uint64_t place =
+                JS_VALUE_GET_TAG(this_val) == JS_TAG_INT && JS_VALUE_GET_INT(this_val) > 0 ? std::uint64_t(JS_VALUE_GET_INT(this_val)) : 0;
+            r = host_ta(*bar->state, std::size_t(row), a, place);
         } else {
             r.kind = TaResult::Kind::Error;
             r.error = fmt::format("ta.{}() goes inside on_bar, not at the top of the script.", kTaTable[std::size_t(row)].name);

@@ -18,6 +18,7 @@
 #include "script/js/js_maker.hpp"
 #include "script/js/js_values.hpp"
 #include "script/js/strip_typescript.hpp"
+#include "script/js/ta_sites.hpp"
 
 namespace orv::script::js {
 
@@ -114,7 +115,7 @@ public:
         if (auto r = install_globals(symbol); !r) return r;
         if (source.find('\0') != std::string_view::npos || name_.find('\0') != std::string::npos)
             return std::unexpected(ScriptError{"The script's text contains a NUL character, which JavaScript can't read.", 0});
-        std::string text(source);
+        std::string text = mark_ta_call_sites(source);
         JSValue r = JS_Eval(ctx_, text.c_str(), text.size(), name_.c_str(), JS_EVAL_TYPE_GLOBAL);
         if (JS_IsException(r)) return std::unexpected(error_text());
         JS_FreeValue(ctx_, r);

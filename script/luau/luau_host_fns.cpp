@@ -115,7 +115,12 @@ int ta_impl(lua_State* L, const HostFn& fn, TaResult& out) {
         t_pending = fmt::format("{}() goes inside on_bar, not at the top of the script.", fn.name);
         return -1;
     }
-    out = host_ta(*bar->state, std::size_t(fn.row), a);
+    // The calling line keys the call's state, so a call skipped in a branch
+    // cannot take over another call's.
+    std::uint64_t place = 0;
+    lua_Debug ar;
+    if (lua_getstack(L, 1, &ar) && lua_getinfo(L, "l", &ar) && ar.currentline > 0) place = std::uint64_t(ar.currentline);
+    out = host_ta(*bar->state, std::size_t(fn.row), a, place);
     if (out.kind == TaResult::Kind::Error) {
         t_pending = std::move(out.error);
         return -1;

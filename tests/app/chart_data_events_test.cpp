@@ -99,7 +99,9 @@ TEST(ChartDataEvents, LiveBarsMergeAndMoveTheRightEdge) {
             EXPECT_EQ(c.bars.back().close, 109.0) << k.name;
         } else {
             EXPECT_EQ(c.bars.back().close, 200.0) << k.name;
-            if (!std::isnan(before.back())) EXPECT_NE(after.back(), before.back()) << k.name;
+            if (!std::isnan(before.back())) {
+                EXPECT_NE(after.back(), before.back()) << k.name;
+            }
         }
     }
 }
@@ -124,7 +126,9 @@ TEST(ChartDataEvents, StudiesFollowLiveBarsAsAFullRebuildWould) {
     const auto& b = fresh.studies[0].instance.outputs.values[0];
     ASSERT_EQ(a.size(), b.size());
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (!std::isnan(b[i])) EXPECT_DOUBLE_EQ(a[i], b[i]) << i;
+        if (!std::isnan(b[i])) {
+            EXPECT_DOUBLE_EQ(a[i], b[i]) << i;
+        }
 }
 
 TEST(ChartDataEvents, OlderHistoryInFrontKeepsTheView) {
@@ -171,7 +175,7 @@ TEST(ChartDataEvents, StatusMinQtyFeedAndCorporateEvents) {
     apply_chart_data_event(c, ev::ChartOpened{5, 1});
     ASSERT_TRUE(c.broker_feed);
     EXPECT_EQ(c.broker_feed->kind, 1);
-    apply_chart_data_event(c, ev::ChartStreamState{data::LiveStatus{data::LivePhase::HistoryReceived}, 5});
+    apply_chart_data_event(c, ev::ChartStreamState{data::LiveStatus{data::LivePhase::HistoryReceived, 0, std::nullopt, nullptr}, 5});
     ASSERT_TRUE(c.broker_feed->details);
     apply_chart_data_event(c, ev::ChartOpened{5, 255});
     EXPECT_FALSE(c.broker_feed);

@@ -1,5 +1,7 @@
 #include "app/chart_slots.hpp"
 
+#include "app/chart_slot.hpp"
+
 #include "app/chart/mod/data_events.hpp"
 #include "tests/app/chart_test_util.hpp"
 
@@ -84,6 +86,27 @@ TEST(LatestPrice, ActiveChartThenLiveQuotes) {
     EXPECT_EQ(latest_price(c, state, "X:A"), 60.0);
     c.replay->full_bars.clear();
     EXPECT_EQ(latest_price(c, state, "X:A"), 77.0);
+}
+
+TEST(ChartSessions, RestoredChartsAndComparesAreAskedForOnce) {
+    ChartSlot slot;
+    slot.chart = new_chart(0, symbol_of("X:A"), 1, core::TimeUnit::Hour);
+    slot.chart.compares.resize(2);
+    slot.chart.compares[0].symbol = symbol_of("X:B");
+    slot.chart.compares[1].symbol = symbol_of("X:C");
+    slot.chart.compares[1].request_id = 77;  // already has its session
+    auto [tx, rx] = base::make_channel<data::HubRequest>();
+    open_slot_sessions(slot, tx);
+    open_slot_sessions(slot, tx);
+    std::vector<data::req::OpenChart> sent;
+    while (auto r = rx.try_recv()) sent.push_back(std::get<data::req::OpenChart>(*r));
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_NE(slot.chart.request_id, 0u);
+    EXPECT_EQ(sent[0].session_id, slot.chart.request_id);
+    EXPECT_EQ(sent[0].symbol.id, "X:A");
+    EXPECT_EQ(sent[1].symbol.id, "X:B");
+    EXPECT_EQ(sent[1].session_id, slot.chart.compares[0].request_id);
+    EXPECT_NE(slot.chart.compares[0].request_id, slot.chart.request_id);
 }
 
 TEST(ChartReload, OldSessionsCloseAndNewOnesOpen) {

@@ -121,6 +121,21 @@ TEST(HubEvents, QuotesFoldIntoQualifyingCharts) {
     }
 }
 
+TEST(HubEvents, AnUnresolvedQuoteKeepsItsReasonAndNoPrice) {
+    Fixture f;
+    apply_chart_data_event(f.active, ev::ChartBars{hourly(kT0, {100, 101}), 1, false});
+    f.now_ms = kT0 + kHour + 1;
+    f.send(ev::Quote{"BINANCE:BTCUSDT", 0, 0, std::string("Unknown symbol")});
+    f.run();
+    EXPECT_EQ(f.state.quote_errors.at("BINANCE:BTCUSDT"), "Unknown symbol");
+    EXPECT_FALSE(f.state.live_quotes.contains("BINANCE:BTCUSDT"));
+    EXPECT_EQ(f.active.bars.back().close, 101.0);
+    f.send(ev::Quote{"BINANCE:BTCUSDT", 105, 100, std::nullopt});
+    f.run();
+    EXPECT_FALSE(f.state.quote_errors.contains("BINANCE:BTCUSDT"));
+    EXPECT_EQ(f.active.bars.back().close, 105.0);
+}
+
 TEST(HubEvents, MonthlyQuoteWindowIsThirtyOneDays) {
     EXPECT_EQ(quote_bar_length_ms({3, core::TimeUnit::Month}), 31 * 86'400'000LL);
     EXPECT_EQ(quote_bar_length_ms({1, core::TimeUnit::Month}), 31 * 86'400'000LL);
@@ -215,6 +230,7 @@ TEST(HubEvents, AnswersAreKeptOnlyForTheirNewestRequest) {
     EXPECT_TRUE(f.state.news);
     EXPECT_FALSE(f.state.order_book);
     EXPECT_EQ(f.state.overview_errors.at(data::MarketScope::Us), "down");
+    EXPECT_TRUE(f.state.overview_failed_at.contains(data::MarketScope::Us));
     EXPECT_TRUE(f.state.overview_in_flight.empty());
     EXPECT_TRUE(f.state.overview_prices_in_flight.empty());
     EXPECT_TRUE(f.state.search_quotes.empty());

@@ -41,7 +41,9 @@ void expect_elements(const std::vector<Bar>& got, const std::vector<Element>& wa
         EXPECT_DOUBLE_EQ(got[i].high, std::max(want[i].open, want[i].close)) << name << " #" << i;
         EXPECT_DOUBLE_EQ(got[i].low, std::min(want[i].open, want[i].close)) << name << " #" << i;
         EXPECT_DOUBLE_EQ(got[i].volume, want[i].volume) << name << " #" << i;
-        if (i > 0) EXPECT_GT(got[i].time, got[i - 1].time) << name << " #" << i;
+        if (i > 0) {
+            EXPECT_GT(got[i].time, got[i - 1].time) << name << " #" << i;
+        }
     }
 }
 

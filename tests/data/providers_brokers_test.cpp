@@ -217,6 +217,8 @@ TEST_F(Oanda, ErrorTexts) {
     EXPECT_EQ(r.error().text, "OANDA: Invalid value specified for 'instrument'");
     server.route("/v3/instruments/EUR_USD/candles", Reply::status_only(401));
     EXPECT_EQ(source().latest(symbol("OANDA:EURUSD"), tf("1m"), 10).error().text, kRefusedKeyText);
+    (void)source().latest(symbol("OANDA:EUR/USD?x"), tf("1m"), 10);
+    EXPECT_EQ(server.requests().back().path(), "/v3/instruments/EUR%2FUSD%3Fx/candles") << "the instrument is encoded";
 }
 
 constexpr const char* kStreamPath = "/v3/accounts/101-001/pricing/stream";

@@ -103,17 +103,18 @@ TEST_F(QuotePolling, CycleQuotesYahooSymbolsOncePerSecondAndTheirExpressions) {
     EXPECT_EQ(server.request_count(), 2u) << "the second cycle came within the second";
 }
 
-TEST(QuoteWatch, DemoPassQuotesEverySymbolAndExpressionLocally) {
+TEST_F(QuotePolling, PollLoopForwardsQuotesToTheWatch) {
+    server.route("/v8/finance/chart/XYZ",
+                 Reply::json(daily_reply({{"regularMarketPrice", 12.0}}, {1'717'767'000, 1'718'026'200}, {10, 11}).dump()));
     auto [etx, erx] = base::make_channel<HubEvent>();
-    auto stop = std::make_shared<std::atomic<bool>>(false);
-    std::vector<core::Symbol> symbols(2);
-    symbols[0].id = "NASDAQ:AAPL";
-    symbols[1].id = "NASDAQ:AAPL*2";
-    watch_quotes_job(symbols, {}, true, HubEventSink{etx, nullptr, nullptr}, stop);
-    auto quotes = events_of<ev::Quote>(drain_hub_events(erx));
-    ASSERT_EQ(quotes.size(), 2u);
-    EXPECT_EQ(quotes[1].symbol_id, "NASDAQ:AAPL*2");
-    EXPECT_DOUBLE_EQ(quotes[1].last, quotes[0].last * 2);
+    std::vector<std::pair<std::string, double>> got;
+    int cycles = 0;
+    yahoo_poll_loop({symbol("NYSE:XYZ")}, HubEventSink{etx, nullptr, nullptr},
+                    [&](const std::string& id, double last, double) { got.emplace_back(id, last); },
+                    [&] { return cycles++ > 0; });
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0], std::make_pair(std::string("NYSE:XYZ"), 12.0));
+    EXPECT_TRUE(events_of<ev::Quote>(drain_hub_events(erx)).empty()) << "the watch sends the quotes itself";
 }
 
 }  // namespace

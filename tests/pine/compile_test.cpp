@@ -85,7 +85,8 @@ TEST(PineCompile, ErrorsAndAcceptance) {
         {"indicator(\"A\")\nf(x = ta.sma(close, 9)) => x", "Line 2: A parameter's default value must be a constant."},
         {"indicator(\"A\")\nif true\n    f() => 1", "Line 3: Functions can only be declared at the top level of the script."},
         {"indicator(\"A\")\nx = input.title(1)", "Line 2: Unknown input type \"input.title\"."},
-        {"indicator(\"A\")\nt = \"x\"\nx = input.int(1, t)", "Line 3: The input's \"title\" must be a constant."},
+        {"indicator(\"A\")\nt = close > 1 ? \"x\" : \"y\"\nx = input.int(1, t)",
+         "Line 3: The input's \"title\" must be a constant."},
         {"indicator(\"A\")\nx = input.string(\"a\", options = \"a\")", "Line 2: Input options go in square brackets: options = [\"A\", \"B\"]."},
         {"indicator(\"A\")\nx = input.string(\"a\", options = [close])", "Line 2: Input options must be constants."},
         {"indicator(\"A\")\nx = input.int()", "Line 2: input.int() needs a default value."},
@@ -398,7 +399,7 @@ TEST(PineCompile, StudyDescriptionUsesCatalogueRecords) {
     EXPECT_EQ(e.decimals, 3);
     EXPECT_EQ(e.placement, series::Placement::OwnPane);  // not an overlay: a pane of its own
     EXPECT_EQ(e.category, series::StudyCategory::Oscillators);
-    EXPECT_FALSE(e.shared_factory);
+    EXPECT_TRUE(e.shared_factory);
 
     struct InputCase {
         se::InputKind kind;
@@ -464,12 +465,12 @@ TEST(PineCompile, StudyDescriptionUsesCatalogueRecords) {
     EXPECT_EQ(e.fills[1].title, "Band");
     EXPECT_EQ(e.fills[1].colors, (std::vector<se::ColorSlot>{{"Color", 0xFF5252FF}}));
 
-    // The placeholder factory computes nothing; the offset follows the input.
+    // The description's own factory runs the script; the offset follows the input.
     se::Inputs user;
     se::set_study_input(user, "len", std::int64_t{5});
     se::StudyInstance inst = se::create_study(e, user);
     ASSERT_TRUE(inst.state);
-    EXPECT_TRUE(dynamic_cast<se::EmptyStudy*>(inst.state.get()));
+    EXPECT_FALSE(dynamic_cast<se::EmptyStudy*>(inst.state.get()));
     EXPECT_EQ(inst.outputs.values.size(), 4u);
     EXPECT_EQ(inst.outputs.fill_flags.size(), 2u);
     EXPECT_EQ(se::plot_offset(e.plots, 0, inst.inputs), -3);
@@ -533,8 +534,10 @@ TEST(PineCompile, FoldingAndOperators) {
         {"barmerge.gaps_on", 5, "true"},
         {"5[3]", 5, "int 5"},
         {"1 == 1.0", 5, "true"},
-        {"na == na", 5, "false"},
-        {"na != na", 5, "true"},
+        {"na == na", 5, "na"},
+        {"na != na", 5, "na"},
+        {"na != na", 6, "false"},
+        {"1.0 != na", 6, "false"},
         {"\"B\" < \"a\"", 5, "true"},
         {"-9223372036854775807 - 2", 5, "int 9223372036854775807"},
     };
@@ -800,6 +803,60 @@ TEST(PineCompile, LibraryImports) {
     nested.libraries.push_back({"A", "library(\"A\")\nx = 1\nimport u/B/1\n"});
     EXPECT_EQ(outcome("indicator(\"A\")\nimport u/A/1", nested),
               "Line 3: In the library \"B\" (line 12): Unknown name \"nosuch\".");
+}
+
+TEST(PineCompile, InputArgumentsFromConstantVariables) {
+    // Titles, groups, options and defaults may come from any expression that
+    // folds to a constant, timestamp() of constants among them.
+    auto r = compile("indicator(\"A\")\ng = \"Core\"\nconst string t = \"Len\"\nLEN = 14\n"
+                     "a = input.int(LEN, t, group = g)\n"
+                     "b = input.string(\"x\", \"Mode\", options = [str.upper(\"x\"), \"y\"])\n"
+                     "c = input.time(timestamp(\"1 Jan 2020 00:00\"), \"Start\")\n");
+    ASSERT_TRUE(r) << pine_error_fmt(r.error());
+    const auto& in = r->script->inputs;
+    ASSERT_EQ(in.size(), 3u);
+    EXPECT_EQ(in[0].title, "Len");
+    EXPECT_EQ(in[0].group, std::optional<std::string>("Core"));
+    EXPECT_EQ(in[0].default_value, series::InputValue(std::int64_t(14)));
+    EXPECT_EQ(in[1].constraint.options, (std::vector<std::string>{"X", "y"}));
+    // Midnight in the symbol's zone (New York, UTC-5 in January).
+    EXPECT_EQ(in[2].default_value, series::InputValue(std::int64_t(1577854800000)));
+}
+
+TEST(PineCompile, InvisibleCharactersAreNamedInMessages) {
+    using namespace std::string_literals;
+    const std::pair<std::string, std::string> cases[] = {
+        {"indicator(\"A\")\nx = 1 \0 2"s, "Line 2: Unexpected character U+0000."},
+        {"indicator(\"A\")\nx = 1 \x01 2"s, "Line 2: Unexpected character U+0001."},
+        {"indicator(\"A\")\nx = \"a\0b\" + y"s, "Line 2: Unknown name \"y\"."},
+    };
+    for (const auto& [src, want] : cases) EXPECT_EQ(outcome(src), want);
+    EXPECT_EQ(pine_error_fmt(PineError{"Bad \"a\0b\"."s, 3}), "Line 3: Bad \"aU+0000b\".");
+}
+
+TEST(PineCompile, RequestsSayWhyAVariableCantBeRecomputed) {
+    const std::string rest = " on another timeframe because ";
+    const std::string tail = ". Put the calculation in a function and call that inside request.security().";
+    const std::pair<const char*, std::string> cases[] = {
+        {"indicator(\"A\")\nf(series float v, simple string tf) => request.security(syminfo.tickerid, tf, v)\n"
+         "plot(f(close, \"5\"))",
+         "ok"},
+        {"indicator(\"A\")\nvar acc = 0.0\nacc += close\nplot(request.security(syminfo.tickerid, \"D\", acc))",
+         "Line 4: request.security() can't recompute \"acc\"" + rest + "it changes with := or var" + tail},
+        {"indicator(\"A\")\n[a, b] = [close, open]\nplot(request.security(syminfo.tickerid, \"D\", a))",
+         "Line 3: request.security() can't recompute \"a\"" + rest + "it comes from a tuple" + tail},
+        {"indicator(\"A\")\nfor i = 0 to 2\n    x = request.security(syminfo.tickerid, \"D\", close * i)",
+         "Line 3: request.security() can't recompute \"i\"" + rest + "it is a loop variable" + tail},
+        {"indicator(\"A\")\ntype P\n    float v\nmethod m(P p, float k) => request.security(syminfo.tickerid, \"D\", "
+         "close * k)",
+         "Line 4: request.security() can't recompute \"k\"" + rest + "it is a parameter of a method" + tail},
+    };
+    for (const auto& [src, want] : cases) EXPECT_EQ(outcome(src), want) << src;
+    // A library's function that requests its parameter compiles at the importing call site.
+    auto env = env_for();
+    env.libraries.push_back({"Lib", "library(\"Lib\")\nenum E\n    a = \"A\"\n"
+                                    "export f(float v) => request.security(syminfo.tickerid, \"D\", v) + (E.a == \"A\" ? 0 : 1)\n"});
+    EXPECT_EQ(outcome("indicator(\"A\")\nimport u/Lib/1 as L\nplot(L.f(close * 2))", env), "ok");
 }
 
 TEST(PineBuiltinTable, NamesFlagsAndCounts) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 
+#include "base/json_value.hpp"
 #include "pine/strategy_broker.hpp"
 
 #include "pine/compile.hpp"
@@ -215,7 +217,7 @@ TEST(PineRun, EndlessRecursionEndsTheScriptWithAnError) {
     run_plot(*rt, 1);
     ASSERT_TRUE(rt->error);
     EXPECT_EQ(run_error_text(*rt->error),
-              "Line 6: Functions call each other too deeply (more than 400 levels). Is the recursion endless?");
+              "Line 6: Function calls are nested too deeply (more than 400 levels).");
 }
 
 TEST(PineRun, DrawingSnapshotFollowsTheQueues) {
@@ -373,6 +375,151 @@ TEST(PineRun, BadTimeframeTextFails) {
     run_plot(*rt, 1);
     ASSERT_TRUE(rt->error);
     EXPECT_EQ(rt->error->message, "\"abc\" isn't a timeframe.");
+}
+
+TEST(PineRun, RequestReadsConstantsBuiltFromOtherVariables) {
+    // Each script's request reads a variable whose constant value is built from
+    // another variable; the request runs in its own frame and must get the value,
+    // not whatever its own frame holds at that slot. Bar closes are 1, 2, 3, ...
+    struct Case {
+        const char* body;
+        series::Inputs inputs;
+        std::vector<double> want;
+    };
+    const Case cases[] = {
+        {"len = input.int(2, \"Length\")\nn = len\nplot(request.security(syminfo.tickerid, \"\", close * n))\n",
+         {}, {2, 4, 6, 8}},
+        {"len = input.int(2, \"Length\")\nn = len\nplot(request.security(syminfo.tickerid, \"\", close * n))\n",
+         series::Inputs{{{"length", std::int64_t(3)}}}, {3, 6, 9, 12}},
+        {"a = 5\nb = a * 2\nplot(request.security(syminfo.tickerid, \"\", (close * b)[1]))\n", {},
+         {std::nan(""), 10, 20, 30}},
+        {"f() =>\n    a = 5\n    b = a - 1\n    request.security(syminfo.tickerid, \"\", close * b)\nplot(f())\n", {},
+         {4, 8, 12, 16}},
+        {"a = 2\nb = a > 1 ? a * 3 : close\nc = -b\nplot(request.security(syminfo.tickerid, \"\", close + c))\n", {},
+         {-5, -4, -3, -2}},
+    };
+    for (const auto& c : cases) {
+        auto p = compile(std::string("//@version=5\nindicator(\"x\")\n") + c.body);
+        ASSERT_TRUE(p) << c.body;
+        auto rt = pine_runtime_new(p, c.inputs);
+        auto v = run_plot(*rt, 4);
+        EXPECT_FALSE(rt->error) << c.body;
+        for (std::size_t i = 0; i < c.want.size(); ++i) {
+            if (std::isnan(c.want[i])) EXPECT_TRUE(std::isnan(v[i])) << c.body << " bar " << i;
+            else EXPECT_EQ(v[i], c.want[i]) << c.body << " bar " << i;
+        }
+    }
+}
+
+TEST(PineRun, ComparisonWithNaIsNeverTrue) {
+    // During the average's warm-up s is na: no comparison with it holds, in
+    // version 6 (false) as in version 5 (na, which picks the else branch).
+    struct Case {
+        const char* version;
+        const char* expr;
+        std::vector<double> want;
+    };
+    const Case cases[] = {
+        {"6", "s != 0.0 ? 1 : 0", {0, 0, 1, 1}},
+        {"5", "s != 0.0 ? 1 : 0", {0, 0, 1, 1}},
+        {"6", "s == s ? 1 : 0", {0, 0, 1, 1}},
+        {"5", "not (s != 0.0) ? 1 : 0", {1, 1, 0, 0}},
+        {"6", "na(s != 0.0) ? 1 : 0", {0, 0, 0, 0}},
+        {"5", "na(s != 0.0) ? 1 : 0", {1, 1, 0, 0}},
+        {"6", "s < 100 or s >= 100 ? 1 : 0", {0, 0, 1, 1}},
+    };
+    for (const auto& c : cases) {
+        auto src = std::string("//@version=") + c.version + "\nindicator(\"x\")\ns = ta.sma(close, 3)\nplot(" + c.expr + ")\n";
+        auto p = compile(src);
+        ASSERT_TRUE(p) << src;
+        auto rt = pine_runtime_new(p, {});
+        EXPECT_EQ(run_plot(*rt, 4), c.want) << c.version << ": " << c.expr;
+    }
+}
+
+TEST(PineRun, DescriptionTakesInputExpressionsAndMakesWorkingStudies) {
+    // An hline at an input times 100, a plot offset from a simple int of two
+    // inputs, and a description that computes without being handed a factory.
+    CompileEnv env;
+    env.symbol.ticker_id = "NASDAQ:AAPL";
+    auto compiled = compile_script(
+        "//@version=5\nindicator(\"x\")\nlvl = input.float(0.6, \"Level\")\nhline(lvl * 100.0, \"L\")\n"
+        "a = input.int(2, \"A\")\nb = input.int(3, \"B\")\nn = math.max(a, b) + 1\nplot(close, \"c\", offset = -n)\n",
+        "t", env);
+    ASSERT_TRUE(compiled) << pine_error_fmt(compiled.error());
+    const series::BuiltinEntry& entry = *compiled->study;
+    ASSERT_EQ(entry.levels.size(), 1u);
+    EXPECT_EQ(entry.levels[0].value, 60.0);
+    EXPECT_EQ(series::plot_offset(entry.plots, 0, series::Inputs{}), -4);
+    EXPECT_EQ(series::plot_offset(entry.plots, 0, series::Inputs{{{"a", std::int64_t(7)}}}), -8);
+    series::StudyInstance inst = series::create_study(entry, series::Inputs{});
+    std::vector<series::Bar> bars;
+    for (int i = 0; i < 3; ++i) bars.push_back(bar(i, 10 + i));
+    series::compute_study(inst, bars.data(), 3, nullptr, 0, 1, core::TimeUnit::Day);
+    ASSERT_EQ(inst.outputs.values.size(), 1u);
+    EXPECT_EQ(inst.outputs.values[0], (std::vector<double>{10, 11, 12}));
+}
+
+TEST(PineRun, ScriptsStayWithinTheirMemoryAndTime) {
+    // Runaway strings and alerts end the script with its own message, and an
+    // appended text grows in place (300,000 appends in well under a second).
+    struct Case {
+        const char* body;
+        const char* error;  // empty: no error
+        double first_plot;
+    };
+    const Case cases[] = {
+        {"var s = \"x\"\nif barstate.isfirst\n    for i = 1 to 40\n        s := s + s\nplot(str.length(s))\n",
+         "Line 6: A string can't be longer than 10,000,000 bytes.", std::nan("")},
+        {"var s = \"x\"\nif barstate.isfirst\n    for i = 1 to 40\n        s += s\nplot(str.length(s))\n",
+         "Line 6: A string can't be longer than 10,000,000 bytes.", std::nan("")},
+        {"var s = \"\"\nif barstate.isfirst\n    for i = 1 to 300000\n        s := s + \"x\"\nplot(str.length(s))\n", "",
+         300000},
+        {"for i = 1 to 1000000\n    alert(\"a\")\nplot(close)\n", "Line 4: The script uses more than 512 MB of memory.",
+         std::nan("")},
+        {"for i = 1 to 1000\n    log.info(str.repeat(\"x\", 10000))\nplot(close)\n",
+         "Line 4: The script uses more than 512 MB of memory.", std::nan("")},
+    };
+    for (const auto& c : cases) {
+        auto p = compile(std::string("//@version=5\nindicator(\"x\")\n") + c.body);
+        ASSERT_TRUE(p) << c.body;
+        auto rt = pine_runtime_new(p, {});
+        rt->ctx.memory_limit = 4ull << 20;  // the budget, scaled down for the test
+        const auto started = std::chrono::steady_clock::now();
+        auto v = run_plot(*rt, 2);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2)) << c.body;
+        if (*c.error) {
+            ASSERT_TRUE(rt->error) << c.body;
+            EXPECT_EQ(run_error_text(*rt->error), c.error);
+        } else {
+            EXPECT_FALSE(rt->error) << c.body;
+            EXPECT_EQ(v[0], c.first_plot) << c.body;
+        }
+    }
+}
+
+TEST(PineRun, CalculationStopsAtItsTimeLimit) {
+    auto p = compile("//@version=5\nindicator(\"x\")\nx = 0\nfor i = 1 to 4000000\n    x += 1\nplot(x)\n");
+    auto rt = pine_runtime_new(p, {});
+    rt->time_limit_ms = 20;
+    run_plot(*rt, 3);
+    ASSERT_TRUE(rt->error);
+    EXPECT_EQ(rt->error->message, "The script took longer than 0.02 seconds to calculate.");
+}
+
+TEST(PineRun, SavedStrategyPropertiesOverrideTheDeclaration) {
+    auto p = compile("//@version=5\nstrategy(\"s\", initial_capital = 1000, commission_value = 0.1)\nplot(close)\n");
+    auto saved = base::json::parse_value(
+        "{\"initial_capital\": 25000, \"commission_value\": 0.5, \"process_orders_on_close\": true, "
+        "\"currency\": \"EUR\", \"bad\": [1]}");
+    ASSERT_TRUE(saved);
+    DeclProps o = strategy_overrides_from_saved(*saved);
+    EXPECT_EQ(o.entries.size(), 4u);  // the array is left out
+    auto q = program_with_strategy_overrides(p, o);
+    auto rt = pine_runtime_new(q, {});
+    ASSERT_TRUE(rt->ctx.broker);
+    EXPECT_EQ(rt->ctx.broker->broker.props.initial_capital, 25000);
+    EXPECT_TRUE(strategy_overrides_from_saved(base::json::Value()).entries.empty());
 }
 
 }  // namespace

@@ -69,8 +69,9 @@ const EngineCase kCases[] = {
      "Line 2: indicator() or strategy() can only be called once, at the top."},
     {"plot count grows", kLuau, "function on_bar(bar)\n  plot(1)\n  if bar.index > 1 then plot(2) end\nend\n", 4,
      "Line 3: plot() was called more times on this bar than on the first bars. Call plot() on every bar, outside if-blocks (plot NaN to show nothing)."},
-    {"ta site moved", kJs, "function onBar(bar) {\n  if (bar.index == 2) ta.ema(bar.close, 3)\n  ta.sma(bar.close, 3)\n}\n", 4,
-     "Line 2: ta.ema ran where ta.sma ran on earlier bars. Call ta functions on every bar, in the same order (not inside if-blocks): store the result in a local first."},
+    // Called through another name, a ta function has no known place: its calls go by order.
+    {"ta site moved", kJs, "const t = ta\nfunction onBar(bar) {\n  if (bar.index == 2) t.ema(bar.close, 3)\n  t.sma(bar.close, 3)\n}\n", 4,
+     "Line 3: ta.ema ran where ta.sma ran on earlier bars. Call ta functions on every bar, in the same order (not inside if-blocks): store the result in a local first."},
     {"ta length", kLuau, "function on_bar(bar)\n  ta.sma(bar.close)\nend\n", 1, "Line 2: ta.sma needs a length of at least 1."},
     {"strategy in indicator", kLuau, "indicator('i')\nfunction on_bar(bar)\n  strategy.entry('L', strategy.long)\nend\n", 1,
      "Line 3: strategy.* needs strategy(…) instead of indicator(…) at the top."},

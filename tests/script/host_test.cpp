@@ -142,16 +142,16 @@ TEST(ScriptHost, TaSitesFollowTheCallOrder) {
     st.bars.push_back({0, 1, 2, 0, 1, 5});
     const double a[5] = {1, 14, NAN, NAN, NAN};
     EXPECT_EQ(host_ta(st, 0, a).kind, TaResult::Kind::Number);
-    st.ta_calls = 0;
+    st.ta_calls = st.ta_unkeyed = 0;
     const double b[5] = {1, 20, NAN, NAN, NAN};
     EXPECT_EQ(host_ta(st, 0, b).kind, TaResult::Kind::Number);  // a new length rebuilds the state
     EXPECT_EQ(st.ta_sites[0].p1, 20);
-    st.ta_calls = 0;
+    st.ta_calls = st.ta_unkeyed = 0;
     auto r = host_ta(st, 1, b);
     EXPECT_EQ(r.kind, TaResult::Kind::Error);
     const double none[5] = {NAN, NAN, NAN, NAN, NAN};
     EXPECT_EQ(host_ta(st, 15, none).error, "ta.rsi needs a length of at least 1.");
-    st.ta_calls = 0;
+    st.ta_calls = st.ta_unkeyed = 0;
     st.ta_sites.clear();
     const double prev[5] = {7, -1, NAN, NAN, NAN};
     EXPECT_EQ(host_ta(st, 31, prev).error, "ta.prev needs a length of at least 1.");

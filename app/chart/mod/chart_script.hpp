@@ -5,6 +5,7 @@
 #include "app/chart/mod/saved.hpp"
 #include "base/channel.hpp"
 #include "base/json_value.hpp"
+#include "script/python/runner.hpp"
 #include "series/bar.hpp"
 #include "series/inputs.hpp"
 
@@ -14,7 +15,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 namespace orv::pine {
@@ -29,63 +29,22 @@ namespace orv::app {
 // Stored as its ordinal in one byte.
 enum class ScriptLang : std::uint8_t { Python = 0, Pine = 1, Luau = 2, JavaScript = 3, TypeScript = 4 };
 
-// A Python script's description and output, as the worker decodes them.
-struct InputDesc {
-    std::string id;
-    std::string title;
-    std::string type;
-    base::json::Value default_value;
-    std::optional<double> min;
-    std::optional<double> max;
-    std::optional<double> step;
-    std::vector<std::string> options;
-};
+// A Python script's description and plots as the runner decodes them.
+using InputDesc = script::python::InputDesc;
+using Meta = script::python::Meta;
+using PlotOut = script::python::PlotOut;
+using HLineOut = script::python::HLineOut;
 
-struct Meta {
-    std::string name;
-    std::string short_name;
-    bool overlay = false;
-    std::string kind;
-    base::json::Value props;
-    std::optional<std::uint8_t> precision;
-    std::vector<InputDesc> inputs;
-};
-
-struct PlotOut {
-    std::string title;
-    std::vector<std::optional<double>> values;  // one per bar sent
-    std::string color;
-    std::uint8_t width = 1;
-    std::string style;
-};
-
-struct HLineOut {
-    std::string title;
-    double value = 0;
-    std::string color;
-    std::string style;
-};
-
+// An applied output; the strategy tester reads `intents` as one JSON list.
 struct Output {
     std::vector<PlotOut> plots;
     std::vector<HLineOut> hlines;
     base::json::Value intents = base::json::Value::array();  // the strategy's order records
 };
 
-namespace python_event {
-struct Described { Meta meta; };
-struct Ran { Meta meta; Output output; std::uint64_t seq = 0; };
-struct Failed { std::string error; };
-struct Logged { std::string text; };
-}  // namespace python_event
-using PythonEvent = std::variant<python_event::Described, python_event::Ran, python_event::Failed,
-                                 python_event::Logged>;
-
-struct PythonRun {
-    base::json::Value inputs = base::json::Value::object();
-    std::uint64_t seq = 0;
-    std::shared_ptr<const std::vector<series::Bar>> bars;
-};
+// The worker's messages: runs asked for, and its described/computed/failed/log events.
+using PythonRun = script::python::PythonJob;
+using PythonEvent = script::python::PythonEvent;
 
 struct ScriptWorker {
     base::Sender<PythonRun> requests;
@@ -98,6 +57,7 @@ struct ChartScript {
     std::optional<std::uint64_t> study_id;
     std::optional<std::string> error;
     std::optional<std::string> compile_error;  // shown before run-time errors
+    std::optional<std::string> request_error;  // other-symbol requests refused past their cap
     std::string log;  // at most 8,000 bytes
     std::string kind_text;  // "indicator", "strategy" or "library"
     base::json::Value props;  // declared strategy properties; null when none

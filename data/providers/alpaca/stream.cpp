@@ -1,10 +1,106 @@
-// The live side of the Alpaca source.
+// The live side of the Alpaca source: the trades of one ticker from Alpaca's
+// market-data stream, folded into the bar of the chart's timeframe.
 #include "data/providers/alpaca/bars.hpp"
+
+#include "core/markets.hpp"
+#include "core/symbol_text.hpp"
+#include "data/providers/bar_grid.hpp"
+#include "data/providers/request.hpp"
+#include "data/ws_connection.hpp"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 namespace orv::data {
 
-Fetched<void> AlpacaSource::stream(const core::Symbol&, core::Timeframe, const StreamSink&) const {
-    return std::unexpected(FetchError::failed("Alpaca live updates aren't available in this version."));
+using nlohmann::json;
+
+namespace {
+
+struct AlpacaTrade {
+    std::int64_t time;
+    double price;
+    double size;
+};
+
+// "wss://host[:port]" as host and port (443 unless given).
+std::pair<std::string, std::uint16_t> stream_endpoint(std::string_view base) {
+    if (auto scheme = base.find("://"); scheme != std::string_view::npos) base.remove_prefix(scheme + 3);
+    base = base.substr(0, base.find('/'));
+    std::uint16_t port = 443;
+    if (auto colon = base.rfind(':'); colon != std::string_view::npos && base.find(']', colon) == std::string_view::npos) {
+        port = static_cast<std::uint16_t>(std::strtoul(std::string(base.substr(colon + 1)).c_str(), nullptr, 10));
+        base = base.substr(0, colon);
+    }
+    if (base.starts_with('[') && base.ends_with(']')) base = base.substr(1, base.size() - 2);
+    return {std::string(base), port};
+}
+
+}  // namespace
+
+Fetched<void> AlpacaSource::stream(const core::Symbol& symbol, core::Timeframe tf, const StreamSink& sink) const {
+    auto seed = latest(symbol, tf, 1);
+    if (!seed) return std::unexpected(std::move(seed.error()));
+    std::optional<Bar> bar;
+    if (!seed->empty()) bar = seed->back();
+    const BarBuilder grid = bar_builder_new(tf.count, tf.unit, core::find_zone(symbol.timezone), bar);
+
+    const auto [host, port] = stream_endpoint(config_.stream_base);
+    WsOptions options;
+    options.clock = &agent_.clock();
+    auto conn = connect_websocket(host, port, config_.sip ? "/v2/sip" : "/v2/iex", options);
+    if (!conn) return std::unexpected(std::move(conn.error()));
+    const json auth = {{"action", "auth"}, {"key", config_.key_id}, {"secret", config_.secret}};
+    const json subscribe = {{"action", "subscribe"}, {"trades", {std::string(core::symbol_ticker(symbol.id))}}};
+    if (!send_ws_text(*conn, auth.dump()) || !send_ws_text(*conn, subscribe.dump()))
+        return std::unexpected(FetchError::unreachable());
+
+    WsKeepalive keepalive = WsKeepalive::starting_now(agent_.clock());
+    std::vector<AlpacaTrade> trades;
+    for (;;) {
+        auto read = read_ws_text(*conn, keepalive);
+        if (!read) return std::unexpected(std::move(read.error()));
+        trades.clear();
+        if (read->kind == WsRead::Kind::Text) {
+            json message = json::parse(read->text, nullptr, false);
+            if (message.is_array()) {
+                for (const json& e : message) {
+                    if (!e.is_object()) continue;
+                    auto type = e.find("T");
+                    if (type == e.end() || !type->is_string()) continue;
+                    if (*type == "error") {
+                        auto msg = e.find("msg");
+                        std::string text = msg != e.end() && msg->is_string() ? msg->get<std::string>() : "stream error";
+                        return std::unexpected(FetchError::failed(fmt::format("Alpaca: {}", text)));
+                    }
+                    if (*type != "t") continue;
+                    auto t = e.find("t");
+                    auto p = e.find("p");
+                    auto s = e.find("s");
+                    if (t == e.end() || !t->is_string() || p == e.end() || !p->is_number() || s == e.end() ||
+                        !s->is_number())
+                        continue;
+                    auto ms = rfc3339_to_ms(t->get_ref<const std::string&>());
+                    if (ms) trades.push_back(AlpacaTrade{*ms, p->get<double>(), s->get<double>()});
+                }
+            }
+        }
+        bool declined = false;
+        if (trades.empty()) {
+            StreamItem idle = StreamItem::idle();
+            declined = !sink(idle);
+        }
+        for (const AlpacaTrade& t : trades) {
+            fold_live_price(bar, bar_bucket_start(grid, t.time), t.price, t.size);
+            if (!bar) continue;
+            StreamItem item = StreamItem::update(*bar);
+            if (!sink(item)) declined = true;
+        }
+        if (declined) {
+            close_websocket(*conn);
+            return {};
+        }
+    }
 }
 
 }  // namespace orv::data

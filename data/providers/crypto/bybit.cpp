@@ -1,5 +1,6 @@
 #include "data/providers/json_walk.hpp"
 #include "data/providers/crypto/bybit.hpp"
+#include "data/providers/json_walk.hpp"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>

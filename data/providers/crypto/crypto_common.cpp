@@ -1,6 +1,9 @@
 #include "data/providers/crypto/crypto_common.hpp"
 
 #include "core/symbol_text.hpp"
+#include "data/providers/json_lenient.hpp"
+#include "data/providers/json_walk.hpp"
+#include "data/providers/request.hpp"
 
 #include <date/date.h>
 #include <fmt/format.h>
@@ -24,29 +27,9 @@ std::string too_much_history_text(std::string_view exchange) {
                        exchange);
 }
 
-std::optional<double> lenient_number(const nlohmann::json& v) {
-    if (v.is_number()) return v.get<double>();
-    if (!v.is_string()) return std::nullopt;
-    const std::string& s = v.get_ref<const std::string&>();
-    if (s.empty()) return std::nullopt;
-    double out = 0;
-    const char* first = s.data();
-    const char* last = first + s.size();
-    if (*first == '+') return std::nullopt;  // from_chars takes no sign of its own but '-'
-    auto [ptr, ec] = std::from_chars(first, last, out);
-    if (ec != std::errc() || ptr != last) return std::nullopt;
-    return out;
-}
+std::optional<double> lenient_number(const nlohmann::json& v) { return json_f64_lenient(v); }
 
-std::optional<std::int64_t> json_i64(const nlohmann::json& v) {
-    if (v.is_number_integer() && !v.is_number_unsigned()) return v.get<std::int64_t>();
-    if (v.is_number_unsigned()) {
-        const auto u = v.get<std::uint64_t>();
-        if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
-        return static_cast<std::int64_t>(u);
-    }
-    return std::nullopt;
-}
+std::optional<std::int64_t> json_i64(const nlohmann::json& v) { return json_walk::int64_of(&v); }
 
 std::int64_t saturate_i64(double v) {
     if (std::isnan(v)) return 0;
@@ -56,66 +39,13 @@ std::int64_t saturate_i64(double v) {
 }
 
 std::optional<std::pair<std::string, std::string>> split_quote(std::string_view t) {
-    if (t.size() <= 3) return std::nullopt;
-    static constexpr std::string_view kLong[] = {"USDT", "USDC", "FDUSD", "BUSD"};
-    static constexpr std::string_view kShort[] = {"DAI", "USD", "EUR", "GBP", "JPY", "BTC", "ETH", "TRY"};
-    for (auto q : kLong)
-        if (t.size() > q.size() && t.ends_with(q)) return std::pair{std::string(t.substr(0, t.size() - q.size())), std::string(q)};
-    for (auto q : kShort)
-        if (t.size() > q.size() && t.ends_with(q)) return std::pair{std::string(t.substr(0, t.size() - q.size())), std::string(q)};
-    return std::nullopt;
+    auto split = split_quote_currency(t);
+    if (!split) return std::nullopt;
+    return std::pair{std::string(split->first), std::string(split->second)};
 }
 
-namespace {
-bool digits(std::string_view s, std::size_t at, std::size_t n, int& out) {
-    if (at + n > s.size()) return false;
-    out = 0;
-    for (std::size_t i = at; i < at + n; ++i) {
-        if (s[i] < '0' || s[i] > '9') return false;
-        out = out * 10 + (s[i] - '0');
-    }
-    return true;
-}
-}  // namespace
 
-std::optional<std::int64_t> rfc3339_ms(std::string_view s) {
-    int y, mo, d, h, mi, se;
-    if (!digits(s, 0, 4, y) || s.size() < 19 || s[4] != '-' || !digits(s, 5, 2, mo) || s[7] != '-' ||
-        !digits(s, 8, 2, d) || (s[10] != 'T' && s[10] != 't' && s[10] != ' ') || !digits(s, 11, 2, h) ||
-        s[13] != ':' || !digits(s, 14, 2, mi) || s[16] != ':' || !digits(s, 17, 2, se))
-        return std::nullopt;
-    if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || se > 60) return std::nullopt;
-    std::size_t at = 19;
-    std::int64_t frac_ms = 0;
-    if (at < s.size() && s[at] == '.') {
-        ++at;
-        std::size_t start = at;
-        int scale = 100;
-        while (at < s.size() && s[at] >= '0' && s[at] <= '9') {
-            frac_ms += (s[at] - '0') * scale;
-            scale /= 10;
-            ++at;
-        }
-        if (at == start) return std::nullopt;
-    }
-    std::int64_t offset_ms = 0;
-    if (at < s.size() && (s[at] == 'Z' || s[at] == 'z')) {
-        ++at;
-    } else if (at < s.size() && (s[at] == '+' || s[at] == '-')) {
-        int oh, om;
-        if (!digits(s, at + 1, 2, oh) || at + 3 >= s.size() || s[at + 3] != ':' || !digits(s, at + 4, 2, om))
-            return std::nullopt;
-        offset_ms = (oh * 3600 + om * 60) * 1000LL * (s[at] == '-' ? -1 : 1);
-        at += 6;
-    } else {
-        return std::nullopt;
-    }
-    if (at != s.size()) return std::nullopt;
-    const date::year_month_day ymd{date::year{y}, date::month{static_cast<unsigned>(mo)}, date::day{static_cast<unsigned>(d)}};
-    if (!ymd.ok()) return std::nullopt;
-    const std::int64_t days = date::sys_days(ymd).time_since_epoch().count();
-    return (days * 86'400 + h * 3600 + mi * 60 + se) * 1000 + frac_ms - offset_ms;
-}
+std::optional<std::int64_t> rfc3339_ms(std::string_view s) { return rfc3339_to_ms(s); }
 
 std::string rfc3339_utc(std::int64_t ms) {
     const std::int64_t secs = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
@@ -127,23 +57,7 @@ std::string rfc3339_utc(std::int64_t ms) {
                        rest / 60 % 60, rest % 60);
 }
 
-std::string url_escape(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) {
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                           c == '.' || c == '_' || c == '~';
-        if (plain) {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out.push_back('%');
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 15]);
-        }
-    }
-    return out;
-}
+std::string url_escape(std::string_view text) { return percent_encode(text); }
 
 bool is_perpetual(std::string_view ticker) { return ticker.size() >= 2 && ticker.ends_with(".P"); }
 
@@ -154,9 +68,7 @@ std::string strip_perpetual(std::string_view ticker) {
 
 std::string bare_ticker(std::string_view symbol_id) { return strip_perpetual(core::symbol_ticker(symbol_id)); }
 
-FetchError no_bars(std::string_view exchange, core::Timeframe tf) {
-    return FetchError::failed(fmt::format("{} has no {}{} bars", exchange, tf.count, core::unit_letter(tf.unit)));
-}
+FetchError no_bars(std::string_view exchange, core::Timeframe tf) { return no_bars_error(exchange, tf); }
 
 std::vector<core::Timeframe> timeframe_list(std::span<const std::string_view> texts) {
     std::vector<core::Timeframe> out;

@@ -1,5 +1,6 @@
 #include "data/providers/json_walk.hpp"
 #include "data/providers/crypto/depth.hpp"
+#include "data/providers/json_walk.hpp"
 
 #include "core/symbol_text.hpp"
 #include "data/history.hpp"

@@ -17,7 +17,7 @@ using core::TimeUnit;
 using nlohmann::json;
 
 namespace {
-constexpr std::uint64_t kPage = 5'000;
+constexpr std::uint64_t kOandaPage = 5'000;
 }
 
 OandaSource::OandaSource(OandaConfig config, HttpAgent agent) : config_(std::move(config)), agent_(std::move(agent)) {
@@ -130,20 +130,20 @@ Fetched<std::vector<Bar>> OandaSource::candles(const core::Symbol& symbol, Timef
 }
 
 Fetched<std::vector<Bar>> OandaSource::latest(const core::Symbol& symbol, Timeframe tf, std::uint64_t count) const {
-    return candles(symbol, tf, fmt::format("&count={}", std::clamp<std::uint64_t>(count, 1, kPage)));
+    return candles(symbol, tf, fmt::format("&count={}", std::clamp<std::uint64_t>(count, 1, kOandaPage)));
 }
 
 Fetched<std::vector<Bar>> OandaSource::since(const core::Symbol& symbol, Timeframe tf, std::int64_t t_ms) const {
     std::vector<Bar> out;
     std::int64_t from = t_ms;
     for (;;) {
-        auto page = candles(symbol, tf, fmt::format("&from={}&count={}", format_rfc3339_utc(from), kPage));
+        auto page = candles(symbol, tf, fmt::format("&from={}&count={}", format_rfc3339_utc(from), kOandaPage));
         if (!page) return std::unexpected(std::move(page.error()));
         const std::size_t before_page = out.size();
         for (const Bar& b : *page)
             if (out.empty() || b.time > out.back().time) out.push_back(b);
         // A full page that adds nothing new would ask for the same page again.
-        if (out.empty() || page->size() < kPage || out.size() == before_page) break;
+        if (out.empty() || page->size() < kOandaPage || out.size() == before_page) break;
         from = out.back().time + 1;
     }
     return out;
@@ -156,7 +156,7 @@ Fetched<std::vector<Bar>> OandaSource::before(const core::Symbol& symbol, Timefr
     std::int64_t end = t_ms;
     while (out.size() < count) {
         auto page = candles(symbol, tf,
-                            fmt::format("&to={}&count={}", format_rfc3339_utc(end + 999), std::min(count, kPage)));
+                            fmt::format("&to={}&count={}", format_rfc3339_utc(end + 999), std::min(count, kOandaPage)));
         if (!page) return std::unexpected(std::move(page.error()));
         std::vector<Bar> taken;
         for (const Bar& b : *page)

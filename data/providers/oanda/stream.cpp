@@ -18,7 +18,7 @@ namespace {
 
 constexpr std::string_view kRefusedToken = "OANDA refused the token. Check it in Settings \u2192 Data providers.";
 
-struct Price {
+struct OandaPrice {
     double mid;
     std::int64_t time;
 };
@@ -31,7 +31,7 @@ std::optional<double> first_price(const json& o, const char* side) {
     return json_f64_lenient(*p);
 }
 
-std::optional<Price> read_price(std::string_view line) {
+std::optional<OandaPrice> read_price(std::string_view line) {
     json o = json::parse(line, nullptr, false);
     if (!o.is_object()) return std::nullopt;
     auto type = o.find("type");
@@ -42,7 +42,7 @@ std::optional<Price> read_price(std::string_view line) {
     if (!bid || !ask || time == o.end() || !time->is_string()) return std::nullopt;
     auto t = rfc3339_to_ms(time->get_ref<const std::string&>());
     if (!t) return std::nullopt;
-    return Price{(*bid + *ask) * 0.5, *t};
+    return OandaPrice{(*bid + *ask) * 0.5, *t};
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ constexpr std::int64_t kYear2000 = 946'684'800'000;
 
 const date::time_zone* kolkata() { return core::zone_or_utc("Asia/Kolkata"); }
 
-std::int64_t window_ms(Timeframe tf) {
+std::int64_t upstox_window_ms(Timeframe tf) {
     switch (tf.unit) {
         case TimeUnit::Minute: return tf.count <= 15 ? 28 * kDay : 88 * kDay;
         case TimeUnit::Hour: return 88 * kDay;
@@ -151,7 +151,7 @@ Fetched<std::vector<Bar>> UpstoxSource::history(const std::string& key, Timefram
     std::vector<Bar> list;
     int empty_windows = 0;
     std::int64_t to = end_ms;
-    const std::int64_t window = window_ms(tf);
+    const std::int64_t window = upstox_window_ms(tf);
     while (list.size() < count && empty_windows <= 3) {
         to -= 1;
         if (to <= kYear2000) break;
@@ -206,7 +206,7 @@ Fetched<std::vector<Bar>> UpstoxSource::since(const core::Symbol& symbol, Timefr
     auto key = instrument_key(symbol.id);
     if (!key) return std::unexpected(std::move(key.error()));
     const std::int64_t now = agent_.clock().now_ms();
-    const std::int64_t window = window_ms(tf);
+    const std::int64_t window = upstox_window_ms(tf);
     std::vector<Bar> out;
     for (std::int64_t start = t_ms; start <= now; start += window) {
         auto got = candles(*key, tf, start, start + window - 1);

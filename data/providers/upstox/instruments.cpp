@@ -40,7 +40,7 @@ constexpr std::string_view kExchanges[2] = {"NSE", "BSE"};
 constexpr std::string_view kUnreadable = "Upstox: couldn't read the instrument list.";
 
 // Collects (symbol id, key) of the equity entries of one list without building the document.
-class ListReader : public nlohmann::json_sax<json> {
+class InstrumentListReader : public nlohmann::json_sax<json> {
 public:
     std::vector<std::pair<std::string, std::string>> entries;
 
@@ -115,7 +115,7 @@ Fetched<std::vector<std::pair<std::string, std::string>>> load_list(const HttpAg
     if (!reply || reply->status >= 400) return std::unexpected(FetchError::unreachable());
     auto text = gunzip_bounded(reply->body, kUpstoxMaxListText);
     if (!text) return std::unexpected(FetchError::failed(std::string(kUnreadable)));
-    ListReader reader;
+    InstrumentListReader reader;
     if (!json::sax_parse(*text, &reader)) return std::unexpected(FetchError::failed(std::string(kUnreadable)));
     return std::move(reader.entries);
 }

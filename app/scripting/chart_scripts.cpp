@@ -1,0 +1,272 @@
+#include "app/scripting/chart_scripts.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "app/chart/mod/studies.hpp"
+#include "app/scripting/scripts_folder.hpp"
+#include "app/scripting/study_maker.hpp"
+#include "pine/natives/security.hpp"
+#include "pine/run.hpp"
+#include "script/study.hpp"
+
+namespace orv::app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr auto kFileCheckSpacing = std::chrono::seconds(1);
+constexpr auto kRunSpacing = std::chrono::milliseconds(500);
+constexpr std::size_t kLogLimit = 8000;
+
+std::optional<fs::file_time_type> modified_time(const fs::path& p) {
+    std::error_code ec;
+    auto t = fs::last_write_time(p, ec);
+    if (ec) return std::nullopt;
+    return t;
+}
+
+std::expected<std::string, std::string> read_text(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    if (!in) return std::unexpected(std::string(std::strerror(errno)));
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::unexpected(std::string("read error"));
+    return text;
+}
+
+std::string path_stem(std::string_view path) {
+    const auto dot = path.rfind('.');
+    return std::string(dot == std::string_view::npos ? path : path.substr(0, dot));
+}
+
+// A never-compiled script's place on the chart, where the legend shows its error.
+void add_placeholder(Chart& chart, ChartScript& script) {
+    auto entry = std::make_shared<series::BuiltinEntry>();
+    entry->id = std::string(script_language_id(script.language)) + ":" + script.path;
+    entry->name = path_stem(script.path);
+    entry->short_name = entry->name;
+    entry->factory = [](const series::Inputs&) -> std::unique_ptr<series::Study> {
+        return std::make_unique<series::EmptyStudy>();
+    };
+    entry->category = series::StudyCategory::Oscillators;
+    script.entry = entry;
+    auto inst = series::create_study(*entry, {}, {}, true);
+    std::optional<std::uint64_t> pane;
+    bool visible = true;
+    if (script.pending_restore) {
+        pane = script.pending_restore->pane;
+        visible = script.pending_restore->visible;
+    }
+    script.study_id = add_study(chart, std::move(inst), StudyLook{}, pane, visible);
+}
+
+void set_error(ChartScript& script, std::string text) {
+    script.compile_error = text;
+    script.error = std::move(text);
+}
+
+// Puts a new instance where the record's study was, keeping id, pane, look and
+// visibility when the pane kind agrees.
+void place_study(Chart& chart, ChartScript& script, series::StudyInstance inst, std::optional<SavedStudy> restore) {
+    if (script.study_id) {
+        if (StudyEntry* old = find_study(chart, *script.study_id);
+            old && old->instance.entry && inst.entry &&
+            (old->instance.entry->placement == series::Placement::OwnPane) ==
+                (inst.entry->placement == series::Placement::OwnPane)) {
+            // The chart keeps id, pane and visibility, and merges the look with the new entry.
+            update_script_study(chart, *script.study_id, std::move(inst));
+            ++chart.revision;
+            return;
+        }
+        remove_study(chart, *script.study_id);
+    }
+    script.study_id = add_script_study(chart, std::move(inst), restore);
+}
+
+series::Inputs study_inputs(Chart& chart, const ChartScript& script, const std::optional<SavedStudy>& restore,
+                            const series::BuiltinEntry& entry) {
+    if (restore) return restore->inputs;
+    if (!script.study_id) return series::default_inputs(entry.inputs);
+    if (StudyEntry* s = find_study(chart, *script.study_id)) return s->instance.inputs;
+    return {};
+}
+
+}  // namespace
+
+std::uint64_t add_script_study(Chart& chart, series::StudyInstance inst, const std::optional<SavedStudy>& saved) {
+    if (!saved) {
+        StudyLook look = inst.entry ? default_study_look(*inst.entry) : StudyLook{};
+        return add_study(chart, std::move(inst), std::move(look), std::nullopt, true);
+    }
+    return add_study(chart, std::move(inst), saved->look, saved->pane, saved->visible);
+}
+
+void load_chart_script(ChartScriptsState& st, Chart& chart, ChartScript& script) {
+    const fs::path file = st.folder / script.path;
+    const pine::CompileEnv env = pine_compile_env(chart.symbol, st.libraries.current());
+    script.modified = modified_time(file);
+    script.env_key = compile_env_key(env);
+    script.checked_at = st.now();
+    auto text = script_path_inside(st.folder, script.path)
+                    ? read_text(file)
+                    : std::expected<std::string, std::string>(std::unexpected(std::string("outside the scripts folder")));
+    if (!text) {
+        set_error(script, "Couldn't read " + script.path + ": " + text.error());
+        if (!script.study_id) add_placeholder(chart, script);
+        return;
+    }
+    std::shared_ptr<const series::BuiltinEntry> entry;
+    series::SharedFactory factory;
+    std::shared_ptr<const pine::CompiledScript> program;
+    base::json::Value overrides =
+        st.load_props ? st.load_props(script.path) : base::json::Value();
+    if (script.language == ScriptLang::Pine) {
+        auto out = pine::compile_script(*text, script.path, env);
+        if (!out) {
+            set_error(script, pine::pine_error_fmt(out.error()));
+            if (!script.study_id) add_placeholder(chart, script);
+            return;
+        }
+        if (out->script->decl_kind == pine::kDeclLibrary) {
+            script.kind_text = "library";
+            set_error(script, std::string(kLibraryRefused));
+            if (!script.study_id) add_placeholder(chart, script);
+            return;
+        }
+        program = out->script;
+        const bool strategy = program->decl_kind == pine::kDeclStrategy;
+        script.kind_text = strategy ? "strategy" : "indicator";
+        script.props = base::json::Value();
+        if (strategy && overrides.is_object() && !overrides.as_object().empty()) {
+            program = pine::program_with_strategy_overrides(program, decl_props_of(overrides));
+        }
+        entry = std::shared_ptr<const series::BuiltinEntry>(std::move(out->study));
+        // Runtimes read other symbols' bars from the application's store.
+        factory = std::make_shared<const std::function<std::unique_ptr<series::Study>(const series::Inputs&)>>(
+            [program, store = st.security.store()](const series::Inputs& inputs) -> std::unique_ptr<series::Study> {
+                auto rt = pine::pine_runtime_new(program, inputs);
+                rt->ctx.published = store;
+                return rt;
+            });
+    } else {
+        auto session = script::inproc_session_start(script::script_engine_maker(int(script.language)), *text,
+                                                    script.path, script_symbol_of(chart.symbol));
+        if (!session) {
+            set_error(script, session.error().text());
+            if (!script.study_id) add_placeholder(chart, script);
+            return;
+        }
+        script.kind_text = session->strategy_options ? "strategy" : "indicator";
+        script.props = session->strategy_options ? *session->strategy_options : base::json::Value();
+        if (session->strategy_options) session->strategy_options = effective_strategy_props(*session->strategy_options, overrides);
+        entry = session->study_entry;
+        factory = script::session_factory(std::move(*session));
+    }
+    script.compile_error.reset();
+    script.error.reset();
+    std::optional<SavedStudy> restore = std::move(script.pending_restore);
+    script.pending_restore.reset();
+    const series::Inputs inputs = study_inputs(chart, script, restore, *entry);
+    auto inst = series::create_study(*entry, inputs, factory);
+    // The old entry stays alive until its study has been replaced.
+    place_study(chart, script, std::move(inst), std::move(restore));
+    script.program = program;
+    script.entry = entry;
+    refresh_script_status(chart, script);
+}
+
+void refresh_script_status(Chart& chart, ChartScript& script) {
+    if (script.compile_error) {
+        script.error = script.compile_error;
+        return;
+    }
+    if (script.language == ScriptLang::Python || !script.study_id) return;
+    StudyEntry* s = find_study(chart, *script.study_id);
+    if (!s) return;
+    series::Study* state = s->instance.current_state();
+    series::Study* any = state ? state->as_any() : nullptr;
+    script.error.reset();
+    if (auto* rt = dynamic_cast<pine::PineRuntime*>(any)) {
+        if (rt->error) script.error = pine::run_error_text(*rt->error);
+        script.log.clear();
+        for (const auto& line : rt->ctx.logs) append_script_log(script.log, line + "\n");
+    } else if (auto* box = dynamic_cast<script::InprocStudyBox*>(any)) {
+        if (box->study.error) script.error = box->study.error->text();
+        script.log.clear();
+        for (const auto& line : box->study.state.log_lines) append_script_log(script.log, line + "\n");
+    }
+    if (!script.error && script.request_error) script.error = script.request_error;
+}
+
+std::optional<std::size_t> start_chart_script(ChartScriptsState& st, Chart& chart, std::vector<ChartScript>& scripts,
+                                              std::string_view path, std::optional<SavedStudy> restore) {
+    const auto lang = chart_script_language(path);
+    if (!lang || !script_path_inside(st.folder, path)) return std::nullopt;
+    ChartScript rec;
+    rec.language = *lang;
+    rec.path = std::string(path);
+    rec.pending_restore = std::move(restore);
+    if (*lang == ScriptLang::Python) {
+        const bool held = python_script_held(st.held, file_digest(st.folder / path), st.trusted_this_run);
+        if (held) {
+            rec.error = std::string(kHeldScriptError);
+            if (st.notice) st.notice(kHeldNoticeTitle, held_notice_body(path));
+        } else if (st.start_workers) {
+            auto [req_tx, req_rx] = base::make_channel<PythonRun>();
+            auto [ev_tx, ev_rx] = base::make_channel<PythonEvent>();
+            script::python::start_python_runner(std::move(ev_tx), std::move(req_rx), st.folder / path, st.python_dir,
+                                                st.repaint);
+            rec.worker = ScriptWorker{std::move(req_tx), std::move(ev_rx)};
+        }
+        scripts.push_back(std::move(rec));
+        return scripts.size() - 1;
+    }
+    scripts.push_back(std::move(rec));
+    load_chart_script(st, chart, scripts.back());
+    return scripts.size() - 1;
+}
+
+void start_pending_scripts(ChartScriptsState& st, Chart& chart, std::vector<ChartScript>& scripts) {
+    if (chart.pending_scripts.empty()) return;
+    auto pending = std::move(chart.pending_scripts);
+    chart.pending_scripts.clear();
+    for (auto& saved : pending) {
+        const auto colon = saved.id.find(':');
+        const std::string path = colon == std::string::npos ? std::string() : saved.id.substr(colon + 1);
+        const auto lang = chart_script_language(path);
+        if (!lang || saved.id.substr(0, colon) != script_language_id(*lang)) {
+            chart.pending_scripts.push_back(std::move(saved));  // not a script: left for its owner
+            continue;
+        }
+        start_chart_script(st, chart, scripts, path, std::move(saved));
+    }
+}
+
+void trust_python_script(ChartScriptsState& st, Chart& chart, std::vector<ChartScript>& scripts,
+                         std::string_view path, const std::function<void(const std::string&)>& write_held) {
+    if (auto digest = file_digest(st.folder / path)) {
+        if (st.held.unreadable) {
+            // The stored list is kept as it is: only this run trusts the script.
+            st.trusted_this_run.push_back(*digest);
+        } else {
+            std::erase(st.held.digests, *digest);
+            if (write_held) write_held(python_held_text(st.held.digests));
+        }
+    }
+    auto it = std::ranges::find_if(scripts, [&](const ChartScript& s) { return s.path == path; });
+    if (it != scripts.end() && it->worker) return;
+    std::optional<SavedStudy> restore;
+    if (it != scripts.end()) {
+        restore = std::move(it->pending_restore);
+        if (it->study_id) remove_study(chart, *it->study_id);
+        scripts.erase(it);
+    }
+    start_chart_script(st, chart, scripts, path, std::move(restore));
+}
+
+}  // namespace orv::app

@@ -1,0 +1,85 @@
+// The scripts on a chart: starting them, loading them from the scripts folder,
+// the per-frame driver that reloads them when their file or environment
+// changes, and the exchange with Python scripts' workers.
+#pragma once
+
+#include "app/chart/mod/chart.hpp"
+#include "app/chart/mod/chart_script.hpp"
+#include "app/pywatch.hpp"
+#include "app/scripting/compile_env.hpp"
+#include "app/scripting/python_held.hpp"
+#include "app/scripting/security_cache.hpp"
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orv::app {
+
+using ScriptClock = std::chrono::steady_clock::time_point;
+
+// Application-wide state of the chart scripts.
+struct ChartScriptsState {
+    std::filesystem::path folder;      // the scripts folder
+    std::filesystem::path python_dir;  // where the Python kit is installed
+    SecurityCache security;
+    LibraryScanner libraries;
+    PythonHeld held;
+    std::vector<std::string> trusted_this_run;  // trusted while the held list was unreadable
+    script::python::RepaintCallback repaint;
+    std::function<ScriptClock()> now = [] { return std::chrono::steady_clock::now(); };
+    // The saved strategy-property overrides of a script path (JSON object or null).
+    std::function<base::json::Value(std::string_view)> load_props;
+    // Posts the held notice (title, body).
+    std::function<void(std::string_view, std::string_view)> notice;
+    bool start_workers = true;
+    // Until the Python safety notice has been shown once.
+    std::unique_ptr<PyWatch> pywatch;
+};
+
+// What one frame of a chart asks of the application.
+struct ChartScriptsFrame {
+    std::vector<SecurityFetch> fetches;  // history requests to send
+    bool repaint_soon = false;           // a repaint in 500 ms
+    bool file_check_due = false;         // file-backed scripts: a frame again just after a second
+};
+
+inline constexpr std::string_view kLibraryRefused = "This is a library: import it from another script.";
+inline constexpr std::string_view kWorkerGone = "The Python worker stopped. Start the script again.";
+
+// Adds a record for the script at `path` (relative to the scripts folder) and
+// loads it, or starts its worker; nothing for a path outside the folder or of
+// no script language. Returns the record's position.
+std::optional<std::size_t> start_chart_script(ChartScriptsState& st, Chart& chart, std::vector<ChartScript>& scripts,
+                                              std::string_view path, std::optional<SavedStudy> restore = {});
+// Starts the scripts the chart's saved state brought in ("pine:", "luau:", ... ids).
+void start_pending_scripts(ChartScriptsState& st, Chart& chart, std::vector<ChartScript>& scripts);
+// Lets a held Python script run; `write_held` stores the list that remains.
+void trust_python_script(ChartScriptsState& st, Chart& chart, std::vector<ChartScript>& scripts,
+                         std::string_view path, const std::function<void(const std::string&)>& write_held);
+
+// Loads one record's script again (file, compile, study on the chart).
+void load_chart_script(ChartScriptsState& st, Chart& chart, ChartScript& script);
+// Copies the running study's error and log into the record.
+void refresh_script_status(Chart& chart, ChartScript& script);
+
+// One frame for one chart.
+ChartScriptsFrame update_chart_scripts(ChartScriptsState& st, Chart& chart, std::vector<ChartScript>& scripts);
+
+// Adds a script's study to the chart with the saved look, pane and visibility
+// (the entry's defaults without them); returns its id.
+std::uint64_t add_script_study(Chart& chart, series::StudyInstance inst, const std::optional<SavedStudy>& saved);
+
+// Appends to a script's log, keeping the newest 8,000 bytes from a character start.
+void append_script_log(std::string& log, std::string_view text);
+
+// The input values a Python script's description gives by default.
+series::Inputs python_default_inputs(const Meta& meta);
+
+// Python: a worker's computed output applied as the record's study.
+void apply_python_output(Chart& chart, ChartScript& script, const Meta& meta, const script::python::Output& out);
+
+}  // namespace orv::app

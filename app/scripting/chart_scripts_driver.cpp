@@ -1,0 +1,188 @@
+// The per-frame driver of a chart's scripts.
+#include <algorithm>
+#include <cmath>
+
+#include "app/scripting/chart_scripts.hpp"
+#include "pine/run.hpp"
+
+namespace orv::app {
+
+namespace fs = std::filesystem;
+
+void append_script_log(std::string& log, std::string_view text) {
+    log += text;
+    constexpr std::size_t kLimit = 8000;
+    if (log.size() <= kLimit) return;
+    std::size_t cut = log.size() - kLimit;
+    while (cut < log.size() && (static_cast<unsigned char>(log[cut]) & 0xC0) == 0x80) ++cut;
+    log.erase(0, cut);
+}
+
+namespace {
+
+bool inputs_differ(const series::Inputs& a, const series::Inputs& b) {
+    if (a.values.size() != b.values.size()) return true;
+    auto i = a.values.begin();
+    auto j = b.values.begin();
+    for (; i != a.values.end(); ++i, ++j) {
+        if (i->first != j->first || i->second.index() != j->second.index()) return true;
+        if (const double* x = std::get_if<double>(&i->second)) {
+            if (!(*x == std::get<double>(j->second))) return true;
+        } else if (i->second != j->second) {
+            return true;
+        }
+    }
+    return false;
+}
+
+base::json::Value inputs_json(const series::Inputs& in) {
+    base::json::Value o = base::json::Value::object();
+    for (const auto& [k, v] : in.values) {
+        std::visit(
+            [&](const auto& x) {
+                using T = std::decay_t<decltype(x)>;
+                if constexpr (std::is_same_v<T, double>) o.set(k, std::isfinite(x) ? base::json::Value(x) : base::json::Value());
+                else o.set(k, base::json::Value(x));
+            },
+            v);
+    }
+    return o;
+}
+
+// Other symbols' bars for the chart's Pine studies.
+void run_security(ChartScriptsState& st, Chart& chart, std::vector<ChartScript>& scripts, ChartScriptsFrame& out) {
+    std::vector<SecurityWanted> wanted;
+    for (auto& s : chart.studies) {
+        series::Study* state = s.instance.current_state();
+        auto* rt = state ? dynamic_cast<pine::PineRuntime*>(state->as_any()) : nullptr;
+        if (!rt || rt->ctx.requests.empty()) continue;
+        SecurityWanted w{s.id, {}};
+        // Kept as the script wrote them: the runtime looks its bars up by that text.
+        for (const auto& r : rt->ctx.requests) w.pairs.push_back({r.ticker, r.count, r.unit});
+        wanted.push_back(std::move(w));
+    }
+    const bool keep_alive = std::ranges::any_of(scripts, [](const ChartScript& s) { return s.program != nullptr; });
+    if (wanted.empty() && !keep_alive && st.security.size() == 0) return;
+    const std::int64_t first = chart.bars.empty() ? 0 : chart.bars.front().time;
+    const std::int64_t last = chart.bars.empty() ? 0 : chart.bars.back().time;
+    auto r = st.security.step(wanted, keep_alive, st.now(), 0);
+    for (auto& f : r.fetches) {
+        f.count = security_bars_wanted(first, last, f.key.count, f.key.unit);
+        out.fetches.push_back(std::move(f));
+    }
+    for (auto& s : scripts) s.request_error.reset();
+    for (const auto& [study, text] : r.refused)
+        for (auto& s : scripts)
+            if (s.study_id == study) s.request_error = text;
+}
+
+void file_check(ChartScriptsState& st, Chart& chart, ChartScript& s, ScriptClock now) {
+    if (s.checked_at && now - *s.checked_at <= std::chrono::seconds(1)) {
+        refresh_script_status(chart, s);
+        return;
+    }
+    s.checked_at = now;
+    std::error_code ec;
+    std::optional<fs::file_time_type> modified;
+    if (auto t = fs::last_write_time(st.folder / s.path, ec); !ec) modified = t;
+    const std::string key = compile_env_key(pine_compile_env(chart.symbol, st.libraries.poll(st.folder)));
+    if (modified == s.modified && key == s.env_key) {
+        refresh_script_status(chart, s);
+        return;
+    }
+    load_chart_script(st, chart, s);
+}
+
+void ask_run(ChartScript& s, const Chart& chart, const series::Inputs& inputs, ScriptClock now) {
+    if (s.worker) {
+        ++s.request_seq;
+        PythonRun run;
+        run.inputs = inputs_json(inputs);
+        run.seq = s.request_seq;
+        run.bars = std::make_shared<const std::vector<series::Bar>>(chart.bars);
+        s.worker->requests.send(std::move(run));
+        s.sent_seq = s.request_seq;
+    }
+    s.requested_revision = chart.data_version;
+    s.sent_inputs = inputs;
+    s.requested_at = now;
+    s.busy = true;
+}
+
+void worker_exchange(Chart& chart, ChartScript& s, ScriptClock now, ChartScriptsFrame& out) {
+    namespace ev = script::python::python_event;
+    if (s.worker) {
+        std::vector<PythonEvent> events;
+        while (auto e = s.worker->events.try_recv()) events.push_back(std::move(*e));
+        for (auto& e : events) {
+            if (auto* d = std::get_if<ev::Described>(&e)) {
+                s.error.reset();
+                s.kind_text = d->meta.kind;
+                s.props = d->meta.props;
+                s.description = d->meta;
+                s.requested_revision.reset();
+            } else if (auto* c = std::get_if<ev::Computed>(&e)) {
+                if (c->seq == s.sent_seq) s.busy = false;
+                apply_python_output(chart, s, c->meta, c->out);
+            } else if (auto* f = std::get_if<ev::Failed>(&e)) {
+                s.busy = false;
+                s.error = f->text;
+            } else if (auto* l = std::get_if<ev::Log>(&e)) {
+                append_script_log(s.log, l->text);
+            }
+        }
+        // A worker that could not start or has died sends nothing more: say so
+        // rather than staying busy for ever.
+        if (events.empty() && s.worker->events.disconnected()) {
+            s.busy = false;
+            if (!s.error) s.error = std::string(kWorkerGone);
+            s.worker.reset();
+        }
+    }
+    series::Inputs current;
+    if (s.study_id) {
+        if (StudyEntry* st = find_study(chart, *s.study_id)) current = st->instance.inputs;
+    } else if (s.pending_restore) {
+        current = s.pending_restore->inputs;
+    } else if (s.description) {
+        // Before the first study: the described defaults, which the study will start with.
+        current = python_default_inputs(*s.description);
+    }
+    const bool changed = !s.sent_inputs || inputs_differ(*s.sent_inputs, current);
+    const bool due = !s.requested_at || now - *s.requested_at > std::chrono::milliseconds(500);
+    if (chart.bars.empty() || !s.description) {
+        if (s.requested_revision != chart.data_version && !due) out.repaint_soon = true;
+        return;
+    }
+    if (changed) return ask_run(s, chart, current, now);
+    if (s.requested_revision == chart.data_version) return;
+    if (!due) {
+        out.repaint_soon = true;
+        return;
+    }
+    if (s.busy) return;
+    ask_run(s, chart, current, now);
+}
+
+}  // namespace
+
+ChartScriptsFrame update_chart_scripts(ChartScriptsState& st, Chart& chart, std::vector<ChartScript>& scripts) {
+    ChartScriptsFrame out;
+    start_pending_scripts(st, chart, scripts);
+    run_security(st, chart, scripts, out);
+    chart.script_errors.clear();
+    for (const auto& s : scripts)
+        if (s.study_id && s.error) chart.script_errors.emplace(*s.study_id, *s.error);
+    const ScriptClock now = st.now();
+    const std::size_t n = scripts.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (scripts[i].language == ScriptLang::Python) worker_exchange(chart, scripts[i], now, out);
+        else {
+            file_check(st, chart, scripts[i], now);
+            out.file_check_due = true;
+        }
+    }
+    return out;
+}
+
+}  // namespace orv::app

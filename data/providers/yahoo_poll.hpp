@@ -1,0 +1,23 @@
+// The polling side of the quote watch: Yahoo symbols by their due rule,
+// quote streams for exchanges with live sources, daily snapshots for the rest.
+#pragma once
+
+#include "data/hub.hpp"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace orv::data {
+
+using QuoteForward = std::function<void(const std::string& symbol_id, double price, double prev_close)>;
+
+// Polls `symbols` until `stopped` answers true, one cycle every 200 ms; every
+// quote goes to `forward`, extended-hours quotes out through `sink`. The
+// "quote-stream" threads it starts are counted in `live` while they run.
+void yahoo_poll_loop(std::vector<core::Symbol> symbols, HubEventSink sink, QuoteForward forward,
+                     const std::function<bool()>& stopped, std::shared_ptr<std::atomic<int>> live = nullptr);
+
+}  // namespace orv::data

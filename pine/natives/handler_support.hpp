@@ -1,0 +1,40 @@
+// What the built-in handlers read of the running script, shared by the
+// family tables: the symbol, its tick, the current bar and the call-site cell.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "pine/compile.hpp"
+#include "pine/natives/args.hpp"
+#include "pine/natives/builtin_row.hpp"
+#include "pine/symbol_context.hpp"
+
+namespace orv::pine::handler_support {
+
+using Args = std::vector<Value>;
+using Out = NativeResult;
+
+inline const Value& arg(const Args& a, std::size_t i) { return arg_at(a, i); }
+
+inline const ScriptSymbol& script_symbol(const SymbolContext& c) {
+    static const ScriptSymbol none;
+    return c.env ? c.env->symbol : none;
+}
+
+inline double script_mintick(const SymbolContext& c) {
+    const double t = script_symbol(c).mintick;
+    return t > 0 ? t : 0.01;
+}
+
+inline std::int64_t current_bar_time(const SymbolContext& c) { return c.bar_len() == 0 ? 0 : c.bar_back(0).time; }
+
+// A built-in's own state in its call-site cell, made on first use.
+template <class Cell>
+Cell& cell_of(Value& state) {
+    if (auto* cell = dynamic_cast<Cell*>(state.state_object())) return *cell;
+    state = Value::builtin_state(std::make_unique<Cell>(), 0);
+    return static_cast<Cell&>(*state.state_object());
+}
+
+}  // namespace orv::pine::handler_support

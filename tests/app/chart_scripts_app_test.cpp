@@ -1,0 +1,119 @@
+// The chart scripts inside the application: a script file of the workspace's
+// scripts folder put on the demo chart through the shell's call, and scripts
+// named in the chart's saved state loaded by the driver.
+#include "app/app.hpp"
+#include "app/main/diagnostics.hpp"
+#include "app/main/main.hpp"
+#include "app/scripting/chart_scripts.hpp"
+#include "app/scripting/chart_scripts_app.hpp"
+#include "base/diag.hpp"
+#include "core/settings.hpp"
+#include "tests/support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <fstream>
+
+namespace orv::app {
+namespace {
+
+struct ScriptsAppFixture : ::testing::Test {
+    test::TempDir dir;
+    ImGuiContext* imgui = ImGui::CreateContext();
+    UiContext ui;
+    FontAtlas fonts;
+    std::optional<core::Workspace> slot;
+
+    void SetUp() override {
+        ImGui::GetIO().IniFilename = nullptr;
+        base::set_log_path(dir / "log");
+        auto ws = core::load_workspace(dir.path());
+        ASSERT_TRUE(ws) << ws.error().text();
+        slot = std::move(*ws);
+        std::filesystem::create_directories(dir / "scripts" / "mine");
+        std::ofstream(dir / "scripts" / "mine" / "close.luau")
+            << "indicator('Close')\nfunction on_bar(bar)\n  plot(bar.close, 'Close')\nend\n";
+        std::ofstream(dir / "scripts" / "broken.pine") << "//@version=5\nindicator(\"B\")\nplot(close +)\n";
+    }
+    void TearDown() override { ImGui::DestroyContext(imgui); }
+
+    std::unique_ptr<App> create() {
+        CreationContext context{ui, fonts, nullptr};
+        auto made = create_app(context, slot, dir.path(), true);
+        EXPECT_TRUE(made) << (made ? "" : made.error());
+        return std::unique_ptr<App>(static_cast<App*>(made->release()));
+    }
+};
+
+TEST_F(ScriptsAppFixture, AScriptFileGoesOnTheDemoChart) {
+    auto app = create();
+    ASSERT_TRUE(app->chart_scripts);
+    EXPECT_EQ(app->chart_scripts->folder, dir / "scripts");
+    struct Case {
+        const char* path;
+        bool added;
+        const char* error_start;
+    };
+    const Case cases[] = {
+        {"mine/close.luau", true, nullptr},
+        {"broken.pine", true, "Line 3:"},
+        {"missing.js", true, "Couldn't read missing.js:"},
+        {"../outside.luau", false, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::size_t before = app->active_slot.scripts.size();
+        EXPECT_EQ(add_chart_script(*app, c.path), c.added);
+        if (!c.added) {
+            EXPECT_EQ(app->active_slot.scripts.size(), before);
+            continue;
+        }
+        const ChartScript& s = app->active_slot.scripts.back();
+        ASSERT_TRUE(s.study_id);
+        ASSERT_NE(find_study(app->active_slot.chart, *s.study_id), nullptr);
+        if (c.error_start) {
+            ASSERT_TRUE(s.error);
+            EXPECT_TRUE(s.error->starts_with(c.error_start)) << *s.error;
+        } else {
+            EXPECT_FALSE(s.error) << *s.error;
+        }
+    }
+    // The legend finds the errors by study id after the driver's frame.
+    update_chart_scripts(*app->chart_scripts, app->active_slot.chart, app->active_slot.scripts);
+    EXPECT_EQ(app->active_slot.chart.script_errors.size(), 2u);
+    app->on_exit();
+}
+
+TEST_F(ScriptsAppFixture, ScriptsOfTheSavedChartLoadAtStart) {
+    auto app = create();
+    SavedStudy saved;
+    saved.id = "luau:mine/close.luau";
+    app->active_slot.chart.pending_scripts.push_back(saved);
+    update_chart_scripts(*app->chart_scripts, app->active_slot.chart, app->active_slot.scripts);
+    ASSERT_EQ(app->active_slot.scripts.size(), 1u);
+    const ChartScript& s = app->active_slot.scripts[0];
+    ASSERT_TRUE(s.study_id);
+    EXPECT_EQ(find_study(app->active_slot.chart, *s.study_id)->instance.entry->id, "luau:mine/close.luau");
+    app->on_exit();
+}
+
+TEST_F(ScriptsAppFixture, AnImportedPythonScriptWaitsForRun) {
+    const std::string body = "from orvantis import *\nindicator('P')\n";
+    std::ofstream(dir / "scripts" / "p.py") << body;
+    ASSERT_TRUE(core::put_setting(*slot, "python_held", "[\"" + sha256_hex(body) + "\"]"));
+    auto app = create();
+    app->chart_scripts->start_workers = false;
+    ASSERT_TRUE(add_chart_script(*app, "p.py"));
+    EXPECT_EQ(app->active_slot.scripts.back().error, std::string(kHeldScriptError));
+    trust_chart_python_script(*app, "p.py");
+    ASSERT_EQ(app->active_slot.scripts.size(), 1u);
+    EXPECT_FALSE(app->active_slot.scripts[0].error);
+    auto stored = core::get_setting(app->workspace, "python_held");
+    ASSERT_TRUE(stored && *stored);
+    EXPECT_EQ(**stored, "[]");
+    app->on_exit();
+}
+
+}  // namespace
+}  // namespace orv::app

@@ -1,0 +1,17 @@
+// The tests' entry point: GoogleTest's, plus a wait at the end for the
+// detached worker threads the tests started, so that none of them is still
+// inside a library while the process tears that library down.
+#include "base/thread.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    const int rc = RUN_ALL_TESTS();
+    if (!orv::base::wait_for_detached_threads(std::chrono::seconds(10)))
+        std::fprintf(stderr, "worker threads were still running 10 s after the tests\n");
+    return rc;
+}
