@@ -17,6 +17,10 @@ inline constexpr char32_t kStar = 0xE46A;           // outline star
 inline constexpr char32_t kTrash = 0xE4A6;          // delete
 inline constexpr char32_t kWallet = 0xE68A;         // paper trading
 inline constexpr char32_t kRewind = 0xE6A8;         // replay
+inline constexpr char32_t kPushPin = 0xE3E2;        // the pin drawing
+// The icons of the icon drawing, in the order of DrawIcon.
+inline constexpr std::array<char32_t, 16> kDrawingIcons{0xE46A, 0xE244, 0xE47C, 0xE184, 0xE4E2, 0xE2DE, 0xE242, 0xE2A8,
+                                                        0xE0CE, 0xE0EA, 0xE1EC, 0xE436, 0xE4AE, 0xE4AC, 0xE2CE, 0xE4F6};
 
 // The shell's bars and menus.
 inline constexpr char32_t kMagnifier = 0xE30C;
@@ -88,6 +92,7 @@ inline constexpr std::array kInterfaceIcons{
     kLegendMoon, kLegendWarningCircle, kLegendWifiSlash, kLegendInfo, kLegendEye, kLegendEyeSlash,
     kLegendGear, kLegendCode, kLegendRemove, kLegendMore, kReplaySelect, kReplayPause, kReplayPlay,
     kReplayStep, kReplaySpeed, kReplayLive, kNewestBar,
+    kPushPin, kDrawingIcons[1], kDrawingIcons[2], kDrawingIcons[3], kDrawingIcons[4], kDrawingIcons[5], kDrawingIcons[6], kDrawingIcons[7], kDrawingIcons[8], kDrawingIcons[9], kDrawingIcons[10], kDrawingIcons[11], kDrawingIcons[12], kDrawingIcons[13], kDrawingIcons[14], kDrawingIcons[15],
 };
 
 // The glyph as UTF-8 text.

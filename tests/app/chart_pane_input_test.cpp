@@ -2,9 +2,7 @@
 // the gestures a user makes and what they change or ask for.
 #include "app/chart/ui/pane_frame.hpp"
 
-#include "app/theme.hpp"
-#include "app/ui/context.hpp"
-#include "chart_pane_fixture.hpp"
+#include "pane_input_fixture.hpp"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -18,57 +16,7 @@ namespace {
 using testing::bars_from_closes;
 using testing::chart_with;
 
-struct PaneInput : ::testing::Test {
-    ImGuiContext* ctx = ImGui::CreateContext();
-    UiContext ui;
-    ThemePalette palette = theme_by_name("Orvantis Dark");
-    Chart chart = chart_with(bars_from_closes(std::vector<double>(300, 100.0), 0, 60'000), core::TimeUnit::Minute);
-    ChartUiState state;
-    RecordingPainter painter;
-    double now = 0.0;
-
-    void SetUp() override {
-        ImGuiIO& io = ImGui::GetIO();
-        io.DisplaySize = {800, 600};
-        io.DeltaTime = 1.0f / 60.0f;
-        io.IniFilename = nullptr;
-        unsigned char* px;
-        int w, h;
-        io.Fonts->GetTexDataAsRGBA32(&px, &w, &h);
-        chart.right_bar = 250.0;
-        frame([](ImGuiIO& io) { io.AddMousePosEvent(5, 5); });
-    }
-    void TearDown() override { ImGui::DestroyContext(ctx); }
-
-    bool replay_pick = false;
-    DrawTool tool = DrawTool::Cross;
-
-    std::vector<PaneAction> frame(const std::function<void(ImGuiIO&)>& input) {
-        ImGuiIO& io = ImGui::GetIO();
-        input(io);
-        now += 1.0 / 60.0;
-        ui.begin_frame(now);
-        ImGui::NewFrame();
-        ImGui::SetNextWindowPos({0, 0});
-        ImGui::SetNextWindowSize({800, 600});
-        ImGui::Begin("host", nullptr, ImGuiWindowFlags_NoDecoration);
-        painter.clear();
-        PaneContext context{palette};
-        context.layout_replay_pick = replay_pick;
-        context.tool = tool;
-        auto actions = chart_pane_view(ui, painter, Rect{{0, 0}, {800, 600}}, chart, state, context);
-        ImGui::End();
-        ImGui::Render();
-        ui.end_frame();
-        return actions;
-    }
-    void move(float x, float y) {
-        frame([&](ImGuiIO& io) { io.AddMousePosEvent(x, y); });
-    }
-    void button(int b, bool down) {
-        frame([&](ImGuiIO& io) { io.AddMouseButtonEvent(b, down); });
-    }
-};
+using PaneInput = testing::PaneInputFixture;
 
 TEST_F(PaneInput, DraggingThePlotMovesTheBarsWithThePointer) {
     move(400, 300);

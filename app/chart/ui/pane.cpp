@@ -4,6 +4,7 @@
 #include "app/chart/mod/chart.hpp"
 #include "app/chart/mod/compares.hpp"
 #include "app/chart/mod/data_events.hpp"
+#include "app/chart/draw/layer.hpp"
 #include "app/motion.hpp"
 #include "app/chart/ui/colors.hpp"
 #include "app/chart/ui/corporate_events.hpp"
@@ -113,6 +114,7 @@ void paint_chart_pane(Painter& painter, PaneBuffers& b, const Chart& chart, Char
     paint_main_pane_layers(painter, b.scratch, chart, frame, colors, palette, b.time_labels, b.ticks);
     if (const auto tip = paint_corporate_events(painter, chart, frame, pointer)) hover_text(Response{.hovered = true}, *tip);
     paint_study_panes(painter, b.scratch, chart, frame, colors, state.year_curves);
+    paint_drawings_layer(painter, b.drawings, chart, state, frame, colors.background);
     if (!frame.panes.empty()) {
         const Rect m = frame.main().rect;
         state.main_pane_rect = {m.min.x, m.min.y, m.max.x, m.max.y};
@@ -195,10 +197,26 @@ std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect ar
                                     interactive));
     }
 
+    // The painting buffers live in the interface memory so a frame reuses the last one's.
+    const WidgetId buffers_id = chart_id("chart-buffers", chart);
+    PaneBuffers* kept = ui.memory().find<PaneBuffers>(buffers_id);
+    PaneBuffers& buffers = kept ? *kept : ui.memory().put(buffers_id, PaneBuffers{});
+
     // The plot: grid toggle, pan, chart settings, wheel zoom and the double-click reset.
     const Response plot = interact(frame.plot, chart_id("chart-plot", chart), sense, interactive);
     const bool alt_click = several_charts && plot.clicked && alt_only_held();
     if (alt_click) actions.push_back({PaneActionKind::ToggleGrid});
+    // Drawings: hover, select, move, erase and place; a drawing tool keeps the pointer from panning.
+    DrawingOutcome drawing;
+    if (interactive && !alt_click && !context.layout_replay_pick && context.tool != DrawTool::Zoom &&
+        !chart.bars.empty()) {
+        const DrawingPointer in{pointer, pointer && plot.drag_started ? press_position() : pointer.value_or(Vec2{}),
+                                plot.clicked, plot.double_clicked, plot.drag_started, plot.dragged, plot.drag_stopped};
+        drawing = drawing_interaction(chart, state, frame, painter, buffers.drawings, in,
+                                      {context.tool, context.tool_style, context.magnet, context.lock_drawings});
+        if (drawing.cursor == DrawingCursor::Grab) set_cursor(Cursor::Grab);
+        else if (drawing.cursor == DrawingCursor::Move) set_cursor(Cursor::PointingHand);
+    }
     // The zoom tool's box, with the pointer in the main pane: it takes the drag from panning.
     const bool zoom_tool = context.tool == DrawTool::Zoom;
     if (zoom_tool && plot.drag_started && !frame.panes.empty()) {
@@ -211,7 +229,7 @@ std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect ar
         state.zoom_box.active = false;
         state.tool_finished = true;
     }
-    if (plot.dragged && !boxing) {
+    if (plot.dragged && !boxing && !drawing.taken) {
         pan_view(chart, plot.drag_delta.x);
         if (plot.drag_delta.y != 0.0f && pointer) {
             for (std::size_t i = 0; i < frame.panes.size() && i < chart.panes.size(); ++i) {
@@ -313,10 +331,6 @@ std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect ar
     if (chart.right_bar != view_before || chart.bar_spacing != spacing_before) ui.request_repaint();
     if (shows_countdown(chart)) ui.request_repaint_after(1.0);
 
-    // The painting buffers live in the interface memory so a frame reuses the last one's.
-    const WidgetId buffers_id = chart_id("chart-buffers", chart);
-    PaneBuffers* kept = ui.memory().find<PaneBuffers>(buffers_id);
-    PaneBuffers& buffers = kept ? *kept : ui.memory().put(buffers_id, PaneBuffers{});
     paint_chart_pane(painter, buffers, chart, state, frame, colors, palette, interactive ? pointer : std::nullopt,
                      now_ms);
     if (context.layout_replay_pick) paint_replay_pick(painter, chart, frame, colors, palette, pointer, ppp);

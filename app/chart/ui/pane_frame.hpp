@@ -3,6 +3,7 @@
 // in its order. The entry runs the interaction between them.
 #pragma once
 
+#include "app/chart/draw/paint.hpp"
 #include "app/chart/mod/drawing.hpp"
 #include "app/chart/ui/frame.hpp"
 #include "app/chart/ui/pane.hpp"
@@ -34,6 +35,7 @@ struct PaneBuffers {
     TimeLabelScratch label_scratch;
     std::vector<TimeLabel> time_labels;
     std::vector<std::vector<PriceTick>> ticks;
+    DrawScratch drawings;
 };
 
 // What the caller hands one chart pane besides the chart.
@@ -43,6 +45,9 @@ struct PaneContext {
     bool several_charts = false;  // the layout shows more than one chart
     bool layout_replay_pick = false;  // the layout replay waits for its start bar
     DrawTool tool = DrawTool::Cross;  // the drawing toolbar's current tool
+    DrawStyle tool_style{};           // the current tool's default style
+    bool magnet = false;              // anchors snap to the nearest bar price
+    bool lock_drawings = false;       // every drawing of the chart is locked
     std::int64_t now_ms = 0;
     std::chrono::steady_clock::time_point now{};
 };

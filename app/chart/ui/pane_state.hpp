@@ -2,6 +2,7 @@
 // slot and written only by the chart pane.
 #pragma once
 
+#include "app/chart/draw/drag_state.hpp"
 #include "app/chart/mod/drawing.hpp"
 #include "app/chart/mod/plot_values.hpp"
 #include "app/chart/ui/measure_state.hpp"
@@ -22,6 +23,8 @@ struct ChartUiState {
     std::optional<std::uint64_t> selected_drawing;
     std::optional<Drawing> drawing_in_progress;
     std::uint64_t placement_clicks = 0;
+    std::optional<std::uint64_t> hovered_drawing;   // the drawing under the pointer
+    std::optional<DrawingDrag> drawing_drag;         // a drawing being moved
     ZoomBox zoom_box;
     bool tool_finished = false;
     std::optional<std::size_t> legend_bar;           // the bar the legend describes

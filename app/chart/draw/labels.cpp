@@ -1,0 +1,156 @@
+#include "app/chart/draw/labels.hpp"
+
+#include "app/format.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orv::app {
+
+namespace {
+
+std::string_view trimmed(std::string_view s) {
+    const auto b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string_view::npos) return {};
+    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
+}
+
+std::string_view tool_label(DrawTool tool) {
+    switch (tool) {
+        case DrawTool::Callout: return "Callout";
+        case DrawTool::Signpost: return "Signpost";
+        case DrawTool::Note: return "Note";
+        case DrawTool::Pin: return "Pin";
+        case DrawTool::Comment: return "Comment";
+        default: return {};
+    }
+}
+
+// Greedy wrapping at spaces; a word wider than the width stands on its own line.
+void wrap_into(const Painter& painter, FontSpec font, std::string_view text, float width, std::vector<std::string>& out) {
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t nl = text.find('\n', start);
+        const std::string_view para = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+        if (width <= 0.0f) {
+            out.emplace_back(para);
+        } else {
+            std::string line;
+            std::size_t i = 0;
+            while (i <= para.size()) {
+                const std::size_t sp = para.find(' ', i);
+                const std::string_view word = para.substr(i, sp == std::string_view::npos ? std::string_view::npos : sp - i);
+                const std::string candidate = line.empty() ? std::string(word) : line + " " + std::string(word);
+                if (!line.empty() && painter.text_size(font, candidate).x > width) {
+                    out.push_back(std::move(line));
+                    line = std::string(word);
+                } else {
+                    line = candidate;
+                }
+                if (sp == std::string_view::npos) break;
+                i = sp + 1;
+            }
+            out.push_back(std::move(line));
+        }
+        if (nl == std::string_view::npos) break;
+        start = nl + 1;
+    }
+}
+
+}  // namespace
+
+std::optional<DrawingLabel> drawing_label_layout(const Drawing& d, const PaneMapping& m, const Painter& painter) {
+    if (d.pts.empty()) return std::nullopt;
+    const bool second = d.tool == DrawTool::PriceNote || d.tool == DrawTool::Callout || d.tool == DrawTool::Signpost;
+    if (second && d.pts.size() < 2) return std::nullopt;
+    const Anchor& at = d.pts[second ? 1 : 0];
+    const Vec2 label = m.time_price_to_screen(at.t, at.p);
+    const float x_first = m.view.index_to_x(m.time_to_bar_index(d.pts[0].t));
+    const Rect pane = m.rect;
+    const float ref_x = d.tool == DrawTool::Signpost ? x_first : label.x;
+    if (!(ref_x >= pane.min.x && ref_x <= pane.max.x && label.y >= pane.min.y && label.y <= pane.max.y)) return std::nullopt;
+
+    const std::string_view text = trimmed(d.text);
+    std::string shown;
+    const std::string price = format_decimals(d.pts[0].p, m.decimals);
+    switch (d.tool) {
+        case DrawTool::PriceNote: shown = text.empty() ? price : price + "\n" + std::string(text); break;
+        case DrawTool::Callout: case DrawTool::Signpost: case DrawTool::Note: case DrawTool::Pin: case DrawTool::Comment:
+            shown = text.empty() ? std::string(tool_label(d.tool)) : std::string(text);
+            break;
+        case DrawTool::SocialPost: {
+            const std::string caption = d.reference ? std::string(post_kind_caption(d.reference->kind)) + " \u00b7 " + d.reference->title
+                                                    : std::string(kNoLinkCaption);
+            shown = text.empty() ? caption : caption + "\n" + std::string(text);
+            break;
+        }
+        default: shown = price; break;
+    }
+    DrawingLabel out;
+    out.font = {FontFamily::Medium, float(d.style.font)};
+    const bool wraps = d.tool != DrawTool::PriceLabel;
+    wrap_into(painter, out.font, shown, wraps ? std::min(std::max(pane.width() - 12.0f, 1.0f), 240.0f) : 0.0f, out.lines);
+    Vec2 size{};
+    for (const std::string& l : out.lines) {
+        const Vec2 s = painter.text_size(out.font, l);
+        size.x = std::max(size.x, s.x);
+        size.y += s.y;
+    }
+    size = {size.x + 12.0f, size.y + 6.0f};
+    float left, top;
+    if (d.tool == DrawTool::Signpost) {
+        left = std::max(std::min(x_first - size.x / 2.0f, pane.max.x - size.x), pane.min.x);
+        const float foot = m.scale.price_to_y(d.pts[0].p);
+        top = label.y <= foot ? label.y - size.y - 4.0f : label.y + 4.0f;
+        out.point = {x_first, label.y};
+    } else {
+        const float gap = d.tool == DrawTool::Pin || d.tool == DrawTool::Comment ? 12.0f : 5.0f;
+        left = pane.max.x >= label.x + gap + size.x ? label.x + gap : std::max(label.x - gap - size.x, pane.min.x);
+        top = std::max(std::min(label.y - size.y / 2.0f, pane.max.y - size.y), pane.min.y);
+        out.point = label;
+    }
+    out.box = {{left, top}, {left + size.x, top + size.y}};
+    return out;
+}
+
+void paint_label_text(Painter& painter, const DrawingLabel& label, Rgba colour) {
+    Vec2 at{label.box.min.x + 6.0f, label.box.min.y + 3.0f};
+    for (const std::string& line : label.lines) {
+        painter.text(at, label.font, colour, line);
+        at.y += painter.text_size(label.font, line).y;
+    }
+}
+
+void paint_table_drawing(Painter& painter, Rect clip, const Drawing& d, Rect r, DrawStroke stroke, Rgba fill) {
+    if (!(r.max.x > r.min.x && r.max.y > r.min.y)) return;
+    if (r.max.x < clip.min.x || r.min.x > clip.max.x || r.max.y < clip.min.y || r.min.y > clip.max.y) return;
+    std::size_t rows = 2, cols = 2;
+    if (d.table) {
+        const auto& t = d.table->rows;
+        rows = t.empty() ? 1 : std::min<std::size_t>(t.size(), 8);
+        cols = t.empty() || t.front().empty() ? 1 : std::min<std::size_t>(t.front().size(), 8);
+    }
+    painter.rect_filled(r, fill, 0.0f);
+    auto y_at = [&](std::size_t i) { return (1.0f - float(i) / float(rows)) * r.min.y + float(i) / float(rows) * r.max.y; };
+    auto x_at = [&](std::size_t j) { return (1.0f - float(j) / float(cols)) * r.min.x + float(j) / float(cols) * r.max.x; };
+    for (std::size_t i = 0; i <= rows; ++i) stroke_styled_polyline(painter, clip, {r.min.x, y_at(i)}, {r.max.x, y_at(i)}, stroke, d.style.line);
+    for (std::size_t j = 0; j <= cols; ++j) stroke_styled_polyline(painter, clip, {x_at(j), r.min.y}, {x_at(j), r.max.y}, stroke, d.style.line);
+    if (!d.table) return;
+    const FontSpec font{FontFamily::Proportional, float(d.style.font)};
+    for (std::size_t i = 0; i < rows && i < d.table->rows.size(); ++i) {
+        const auto& row = d.table->rows[i];
+        const float top = y_at(i) + 3.0f, bottom = y_at(i + 1) - 3.0f;
+        for (std::size_t j = 0; j < cols && j < row.size(); ++j) {
+            if (row[j].empty()) continue;
+            const float left = x_at(j) + 3.0f, right = x_at(j + 1) - 3.0f;
+            if (!(bottom > top && right > left)) continue;
+            const Rect cell{{std::max(left, clip.min.x), std::max(top, clip.min.y)}, {std::min(right, clip.max.x), std::min(bottom, clip.max.y)}};
+            if (!(cell.max.x > cell.min.x && cell.max.y > cell.min.y)) continue;
+            painter.push_clip(cell);
+            paint_aligned_text(painter, {left, (top + bottom) / 2.0f}, kAlignLeftCentre, font, Rgba{255, 255, 255, 255}, row[j]);
+            painter.pop_clip();
+        }
+    }
+}
+
+}  // namespace orv::app

@@ -1,0 +1,233 @@
+#include "app/chart/draw/layer.hpp"
+
+#include "app/chart/draw/figures.hpp"
+#include "app/chart/draw/hit.hpp"
+#include "app/chart/draw/labels.hpp"
+#include "app/chart/draw/placing.hpp"
+#include "app/chart/mod/chart.hpp"
+#include "app/chart/ui/anchors.hpp"
+#include "app/chart/ui/frame.hpp"
+#include "app/chart/ui/pane_state.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orv::app {
+
+namespace {
+
+Rect clip_of(const PaneFrame& frame) {
+    const Rect a = frame.main().rect, b = frame.area;
+    return {{std::max(a.min.x, b.min.x), std::max(a.min.y, b.min.y)}, {std::min(a.max.x, b.max.x), std::min(a.max.y, b.max.y)}};
+}
+
+PaneMapping main_mapping(const Chart& chart, const PaneFrame& frame) {
+    return pane_mapping_for(chart, frame.view, frame.main().scale, frame.main().rect);
+}
+
+bool is_cursor_tool(DrawTool t) { return t == DrawTool::Cross || t == DrawTool::Eraser || t == DrawTool::Zoom || t == DrawTool::Measure; }
+
+Drawing* find_drawing(Chart& chart, std::uint64_t id) {
+    for (Drawing& d : chart.drawings)
+        if (d.id == id) return &d;
+    return nullptr;
+}
+
+ChartPoint free_anchor(const Chart& chart, const PaneFrame& frame, const PaneMapping& m, Vec2 at, bool bar_exact,
+                       bool magnet) {
+    if (bar_exact) {
+        const auto [t, p] = m.screen_to_bar_price(at);
+        return {t, p};
+    }
+    const auto [t, p] = pointer_to_drawing_anchor(chart, frame.view, frame.main().scale, frame.main().rect, at, magnet);
+    return {t, p};
+}
+
+void run_drag(Chart& chart, ChartUiState& state, const PaneFrame& frame, const PaneMapping& m, const DrawingPointer& in,
+              bool magnet) {
+    DrawingDrag& drag = *state.drawing_drag;
+    if (in.dragged && in.pointer) {
+        const bool exact = drag.tool == DrawTool::Highlighter ||
+                           ((drag.tool == DrawTool::Curve || drag.tool == DrawTool::DoubleCurve) && drag.target.handle &&
+                            *drag.target.handle >= 2);
+        const ChartPoint now = free_anchor(chart, frame, m, *in.pointer, exact, magnet && drag.target.handle.has_value());
+        if (Drawing* d = find_drawing(chart, drag.id)) {
+            drag_drawing(*d, drag.target, drag.last, now, m);
+            ++chart.drawings_revision;
+        }
+        drag.last = now;
+    }
+    if (in.drag_stopped) state.drawing_drag.reset();
+}
+
+void select_and_move(Chart& chart, ChartUiState& state, const PaneFrame& frame, const Painter& text,
+                     DrawScratch& scratch, const PaneMapping& m, const DrawingPointer& in, const DrawingSettings& s,
+                     DrawingOutcome& out) {
+    const Rect main = frame.main().rect;
+    state.hovered_drawing.reset();
+    if (in.pointer && main.contains(*in.pointer)) {
+        if (const auto hit = hit_test_drawing(chart.drawings, m, *in.pointer, text, scratch)) {
+            state.hovered_drawing = hit->id;
+            out.cursor = hit->locked || s.lock_all ? DrawingCursor::Plain
+                         : hit->part == HitPart::Handle ? DrawingCursor::Grab
+                                                        : DrawingCursor::Move;
+        }
+    }
+    if (in.clicked && in.pointer) {
+        const auto hit = hit_test_drawing(chart.drawings, m, *in.pointer, text, scratch);
+        if (s.tool == DrawTool::Eraser) {
+            if (hit) {
+                push_drawings_undo(chart);
+                std::erase_if(chart.drawings, [&](const Drawing& d) { return d.id == hit->id; });
+                ++chart.drawings_revision;
+                if (state.selected_drawing == hit->id) state.selected_drawing.reset();
+                out.taken = true;
+            }
+        } else {
+            state.selected_drawing = hit ? std::optional(hit->id) : std::nullopt;
+        }
+    }
+    if (in.drag_started && s.tool == DrawTool::Cross) {
+        const auto hit = hit_test_drawing(chart.drawings, m, in.press, text, scratch);
+        if (hit && !hit->locked && !s.lock_all) {
+            const bool exact = hit->tool == DrawTool::Highlighter;
+            push_drawings_undo(chart);
+            state.selected_drawing = hit->id;
+            DragTarget target;
+            if (hit->part == HitPart::Handle) target.handle = hit->handle;
+            state.drawing_drag = DrawingDrag{hit->id, hit->tool, target, free_anchor(chart, frame, m, in.press, exact, false)};
+        }
+    }
+    if (state.drawing_drag) {
+        out.taken = true;
+        run_drag(chart, state, frame, m, in, s.magnet);
+    }
+}
+
+void place(Chart& chart, ChartUiState& state, const PaneFrame& frame, const PaneMapping& m, const DrawingPointer& in,
+           const DrawingSettings& s) {
+    const DrawTool tool = s.tool;
+    const PaneLayout& pane = frame.main();
+    const double span = std::fabs(pane.scale.y_to_price(pane.rect.min.y) - pane.scale.y_to_price(pane.rect.max.y));
+    auto anchor_at = [&](Vec2 at) {
+        const auto [t, p] = pointer_to_drawing_anchor(chart, frame.view, pane.scale, pane.rect, at, s.magnet);
+        return Anchor{t, p};
+    };
+    auto start = [&](Anchor a) {
+        state.drawing_in_progress = initial_drawing_points(new_drawing_id(chart), tool, a.t, a.p, s.style, m, span);
+        state.placement_clicks = 1;
+    };
+    std::optional<Drawing>& progress = state.drawing_in_progress;
+    if (progress && progress->tool != tool) {
+        progress.reset();
+        state.placement_clicks = 0;
+    }
+
+    if (tool == DrawTool::Brush || tool == DrawTool::Highlighter) {
+        auto freehand_at = [&](Vec2 at) {
+            if (tool == DrawTool::Brush) return anchor_at(at);
+            const auto [t, p] = m.screen_to_bar_price(at);
+            return Anchor{t, p};
+        };
+        if (in.drag_started) start(freehand_at(in.press));
+        if (progress && (in.dragged || in.drag_stopped) && in.pointer) {
+            const Anchor a = freehand_at(*in.pointer);
+            const Anchor last = progress->pts.back();
+            if (!(a.t == last.t && std::fabs(a.p - last.p) <= 0.002 * span)) progress->pts.push_back(a);
+        }
+        if (progress && in.drag_stopped) commit_drawing(chart, state);
+        return;
+    }
+
+    if (progress && in.pointer && pane.rect.contains(*in.pointer)) progress->pts.back() = anchor_at(*in.pointer);
+    if (progress && in.double_clicked &&
+        (tool == DrawTool::Path || (tool == DrawTool::Polyline && state.placement_clicks >= 3))) {
+        auto& pts = progress->pts;
+        pts.resize(std::max<std::size_t>(pts.size() >= 2 ? pts.size() - 2 : pts.size(), std::min<std::size_t>(2, pts.size())));
+        commit_drawing(chart, state);
+        return;
+    }
+    std::optional<Vec2> at;
+    bool release = false;
+    if (in.clicked) at = in.pointer;
+    else if (in.drag_started) at = in.press;
+    else if (in.drag_stopped && progress) {
+        at = in.pointer;
+        release = true;
+    }
+    if (!at) return;
+    const Anchor a = anchor_at(*at);
+    if (!progress) {
+        start(a);
+        if (drawing_tool_points(tool) == 1) commit_drawing(chart, state);
+        return;
+    }
+    Drawing& d = *progress;
+    if (tool == DrawTool::Polyline && state.placement_clicks >= 3 && in.clicked) {
+        const Vec2 first = m.time_price_to_screen(d.pts[0].t, d.pts[0].p);
+        if (std::hypot(at->x - first.x, at->y - first.y) <= 8.0f) {
+            d.pts.resize(std::min<std::size_t>(d.pts.size(), state.placement_clicks));
+            d.closed = true;
+            commit_drawing(chart, state);
+            return;
+        }
+    }
+    if (release && d.pts.size() >= 2 && d.pts[d.pts.size() - 2] == a) return;
+    d.pts.back() = a;
+    ++state.placement_clicks;
+    const int needed = tool == DrawTool::Curve || tool == DrawTool::DoubleCurve ? 2 : drawing_tool_points(tool);
+    if (needed > 0 && state.placement_clicks >= std::uint64_t(needed)) {
+        complete_curve_anchors(d, m);
+        commit_drawing(chart, state);
+    } else {
+        d.pts.push_back(a);
+    }
+}
+
+}  // namespace
+
+void paint_drawings_layer(Painter& painter, DrawScratch& scratch, const Chart& chart, const ChartUiState& state,
+                          const PaneFrame& frame, Rgba pane_background) {
+    if (frame.panes.empty() || (chart.drawings.empty() && !state.drawing_in_progress)) return;
+    const PaneMapping m = main_mapping(chart, frame);
+    painter.push_clip(clip_of(frame));
+    for (const Drawing& d : chart.drawings) {
+        const bool emphasised = state.selected_drawing == d.id || state.hovered_drawing == d.id;
+        paint_drawings(painter, scratch, d, m, emphasised, pane_background);
+    }
+    if (state.drawing_in_progress) paint_drawings(painter, scratch, *state.drawing_in_progress, m, true, pane_background);
+    // A hovered pin shows its note as a card.
+    for (const Drawing& d : chart.drawings) {
+        if (d.id != state.hovered_drawing || d.tool != DrawTool::Pin || d.hidden) continue;
+        if (d.text.find_first_not_of(" \t\r\n") == std::string::npos) break;
+        if (const auto card = drawing_label_layout(d, m, painter)) {
+            painter.rect_filled(card->box, premultiplied(d.style.fill), 4.0f);
+            painter.rect_stroke(card->box, premultiplied(d.style.color), 4.0f, 1.0f);
+            paint_label_text(painter, *card, Rgba{255, 255, 255, 255});
+        }
+        break;
+    }
+    painter.pop_clip();
+}
+
+DrawingOutcome drawing_interaction(Chart& chart, ChartUiState& state, const PaneFrame& frame, const Painter& text,
+                                   DrawScratch& scratch, const DrawingPointer& in, const DrawingSettings& s) {
+    DrawingOutcome out;
+    if (frame.panes.empty()) return out;
+    const PaneMapping m = main_mapping(chart, frame);
+    if (!is_cursor_tool(s.tool)) {
+        state.hovered_drawing.reset();
+        state.drawing_drag.reset();
+        if (!chart.bars.empty()) place(chart, state, frame, m, in, s);
+        out.taken = true;
+        return out;
+    }
+    if (state.drawing_in_progress) {
+        state.drawing_in_progress.reset();
+        state.placement_clicks = 0;
+    }
+    if (s.tool == DrawTool::Cross || s.tool == DrawTool::Eraser) select_and_move(chart, state, frame, text, scratch, m, in, s, out);
+    return out;
+}
+
+}  // namespace orv::app

@@ -1,0 +1,119 @@
+// The drawings of one chart pane on a 100,000-bar chart: painting 500
+// drawings of all 86 placeable kinds in turn in one frame, and one hit test against them with
+// the pointer over none (the whole list is walked).
+#include "app/chart/draw/hit.hpp"
+#include "app/chart/draw/paint.hpp"
+#include "bench_bars.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <vector>
+
+namespace {
+
+using namespace orv::app;
+
+// Takes shapes without keeping them, so the figures are the drawings' own cost.
+class CountingPainter final : public Painter {
+public:
+    std::size_t shapes = 0;
+    void rect_filled(Rect, Rgba, float) override { ++shapes; }
+    void rect_stroke(Rect, Rgba, float, float) override { ++shapes; }
+    void line(Vec2, Vec2, Rgba, float) override { ++shapes; }
+    void polyline(std::span<const Vec2>, Rgba, float, bool) override { ++shapes; }
+    void convex_filled(std::span<const Vec2>, Rgba) override { ++shapes; }
+    void circle_filled(Vec2, float, Rgba) override { ++shapes; }
+    void circle_stroke(Vec2, float, Rgba, float) override { ++shapes; }
+    void mesh(const Mesh&) override { ++shapes; }
+    void shadow(Rect, float, float, Rgba) override { ++shapes; }
+    void text(Vec2, FontSpec, Rgba, std::string_view) override { ++shapes; }
+    Vec2 text_size(FontSpec font, std::string_view text) const override {
+        return {0.55f * font.size * float(text.size()), font.size};
+    }
+    void push_clip(Rect) override {}
+    void pop_clip() override {}
+};
+
+struct Scene {
+    std::vector<Bar> bars = orv::bench::random_walk(100'000);
+    PaneMapping mapping;
+    std::vector<Drawing> drawings;
+
+    Scene() {
+        mapping.rect = {{0, 0}, {1600, 800}};
+        mapping.bars = bars;
+        mapping.interval_ms = bars[1].time - bars[0].time;
+        mapping.view = BarView{double(bars.size()) + 5.0, 1600.0f, 6.0f};
+        double lo = 1e300, hi = -1e300;
+        for (std::size_t i = bars.size() - 300; i < bars.size(); ++i) {
+            lo = std::min(lo, bars[i].low);
+            hi = std::max(hi, bars[i].high);
+        }
+        mapping.scale = ScaleWindow{lo, hi, 0.0f, 800.0f, false};
+        // Every kind a user places, in turn.
+        std::vector<DrawTool> kinds;
+        for (std::size_t k = 4; k < draw_tool_count; ++k) kinds.push_back(DrawTool(k));
+        for (std::size_t k = 0; k < 500; ++k) {
+            Drawing d;
+            d.id = k + 1;
+            d.tool = kinds[k % kinds.size()];
+            d.style.line = orv::series::LineStyle(k % 3);
+            const std::size_t first = bars.size() - 260 + (k * 37) % 200;
+            for (std::size_t j = 0; j < 5; ++j) {
+                const Bar& b = bars[std::min(first + j * 12, bars.size() - 1)];
+                d.pts.push_back({b.time, j % 2 ? b.high : b.low});
+            }
+            if (d.tool == DrawTool::Polyline) d.closed = true;
+            if (d.tool == DrawTool::Text || d.tool == DrawTool::Note || d.tool == DrawTool::Callout) d.text = "Resistance";
+            if (d.tool == DrawTool::BarsPattern) d.bars_pattern.assign(20, PatternBar{0, 2, -2, 1});
+            if (d.tool == DrawTool::TrendLine && k % 2) d.style.extend_right = true;
+            drawings.push_back(std::move(d));
+        }
+    }
+};
+
+void BM_PaintDrawings500(benchmark::State& state) {
+    Scene scene;
+    CountingPainter painter;
+    DrawScratch scratch;
+    for (auto _ : state) {
+        painter.shapes = 0;
+        for (const Drawing& d : scene.drawings)
+            paint_drawings(painter, scratch, d, scene.mapping, d.id == 7, Rgba{19, 23, 34, 255});
+        benchmark::DoNotOptimize(painter.shapes);
+    }
+    state.counters["shapes"] = double(painter.shapes);
+}
+BENCHMARK(BM_PaintDrawings500)->Unit(benchmark::kMicrosecond);
+
+void BM_PaintDrawings500Recorded(benchmark::State& state) {
+    Scene scene;
+    RecordingPainter painter;
+    DrawScratch scratch;
+    for (auto _ : state) {
+        painter.clear();
+        for (const Drawing& d : scene.drawings)
+            paint_drawings(painter, scratch, d, scene.mapping, d.id == 7, Rgba{19, 23, 34, 255});
+        benchmark::DoNotOptimize(painter.shapes().size());
+    }
+}
+BENCHMARK(BM_PaintDrawings500Recorded)->Unit(benchmark::kMicrosecond);
+
+void BM_HitTest500(benchmark::State& state) {
+    Scene scene;
+    CountingPainter text;
+    DrawScratch scratch;
+    // Top left of the pane, away from every drawing: the walk visits all 500.
+    const Vec2 pointer{5.0f, 5.0f};
+    std::size_t hits = 0;
+    for (auto _ : state) {
+        const auto hit = hit_test_drawing(scene.drawings, scene.mapping, pointer, text, scratch);
+        hits += hit.has_value();
+        benchmark::DoNotOptimize(hit);
+    }
+    state.counters["hits"] = double(hits);
+}
+BENCHMARK(BM_HitTest500)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

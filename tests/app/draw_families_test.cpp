@@ -1,0 +1,213 @@
+// The computed families on the recording painter: pitchforks, fans, Gann
+// boxes and squares, circles, time lines, patterns and Elliott waves,
+// curves, arcs, sectors, markers, the information and forecast labels.
+#include "app/chart/draw/figures.hpp"
+#include "app/chart/draw/hit.hpp"
+#include "app/chart/draw/measure_text.hpp"
+#include "app/chart/draw/paint.hpp"
+#include "draw_test_util.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace orv::app {
+namespace {
+
+using namespace draw_test;
+using Kind = RecordingPainter::Kind;
+
+struct DrawFamilies : DrawFixture {};
+
+Drawing priced(DrawTool tool, std::initializer_list<double> prices, std::int64_t bar_step = 5) {
+    Drawing d = drawing_of(tool, {});
+    std::int64_t bar = 10;
+    for (const double p : prices) {
+        d.pts.push_back({bar * kMinute, p});
+        bar += bar_step;
+    }
+    return d;
+}
+
+TEST_F(DrawFamilies, PitchforksPaintTheirLinesAndGuides) {
+    struct Case {
+        DrawTool tool;
+        std::size_t lines;
+    } cases[] = {{DrawTool::Pitchfork, 4}, {DrawTool::SchiffPitchfork, 4}, {DrawTool::ModifiedSchiffPitchfork, 4},
+                 {DrawTool::InsidePitchfork, 6}};
+    for (const Case& c : cases) {
+        paint(drawing_of(c.tool, {at(100, 200), at(200, 100), at(200, 300)}));
+        EXPECT_EQ(count(Kind::Line), c.lines) << draw_tool_name(c.tool);
+    }
+    const auto g = pitchfork_geometry(DrawTool::Pitchfork, std::vector<Vec2>{{100, 200}, {200, 100}, {200, 300}}, 0, 800);
+    ASSERT_TRUE(g);
+    EXPECT_FLOAT_EQ(g->median.b.x, 810.0f);
+    EXPECT_FLOAT_EQ(g->median.b.y, 200.0f);
+}
+
+TEST_F(DrawFamilies, FansCountTheirRays) {
+    Drawing fan = drawing_of(DrawTool::FibSpeedResistanceFan, {at(100, 300), at(200, 200)});
+    fan.style.labels = false;
+    paint(fan);
+    EXPECT_EQ(count(Kind::Line), 11u);
+    Drawing pitchfan = drawing_of(DrawTool::Pitchfan, {at(100, 300), at(200, 200)});
+    pitchfan.style.labels = false;
+    paint(pitchfan);
+    EXPECT_EQ(count(Kind::Line), 1u);
+    pitchfan.pts.push_back(at(200, 300));
+    paint(pitchfan);
+    EXPECT_EQ(count(Kind::Line), 6u);  // the guide and five rays
+}
+
+TEST_F(DrawFamilies, GannBoxesLabelTheirLevels) {
+    paint(drawing_of(DrawTool::GannBox, {at(100, 300), at(400, 100)}));
+    for (const char* t : {"0", "0.25", "0.382", "0.5", "0.618", "0.75", "1"}) EXPECT_TRUE(shows(t)) << t;
+    paint(drawing_of(DrawTool::GannSquareFixed, {at(100, 300), at(400, 100)}));
+    for (const char* t : {"0", "1", "2", "3", "4", "5"}) EXPECT_TRUE(shows(t)) << t;
+    const auto shown = texts();
+    EXPECT_FALSE(std::any_of(shown.begin(), shown.end(), [](const std::string& t) { return t.find("bars") != t.npos; }));
+    paint(drawing_of(DrawTool::GannSquare, {{10 * kMinute, 100}, {30 * kMinute, 110}}));
+    EXPECT_TRUE(shows("20 bars \u00b7 0.500000 / bar"));
+    Drawing flat = drawing_of(DrawTool::GannSquare, {{10 * kMinute, 100}, {10 * kMinute, 110}});
+    paint(flat);
+    EXPECT_FALSE(shows("0 bars \u00b7 inf / bar"));
+}
+
+TEST_F(DrawFamilies, FibExtensionLevelsFromTheThirdAnchor) {
+    paint(priced(DrawTool::FibExtension, {100, 200, 150}));
+    EXPECT_TRUE(shows("0.618 (211.80)"));
+    EXPECT_TRUE(shows("4.236 (573.60)"));
+}
+
+TEST_F(DrawFamilies, PatternLegsLettersAndRatios) {
+    struct Case {
+        DrawTool tool;
+        std::vector<double> prices;
+        std::vector<std::string> shown, hidden;
+    } cases[] = {
+        {DrawTool::ElliottImpulseWave, {100, 120, 110, 130}, {"1", "2", "3"}, {"4", "5"}},
+        {DrawTool::ElliottWxy, {100, 120, 110, 130}, {"W", "X", "Y"}, {}},
+        {DrawTool::AbcdPattern, {100, 120, 110, 130}, {"A", "B", "C", "D", "BC/AB 0.500", "CD/BC 2.000", "CD/AB 1.000"}, {}},
+        {DrawTool::XabcdPattern,
+         {100, 120, 110, 118, 105},
+         {"X", "AB/XA 0.500", "BC/AB 0.800", "CD/BC 1.625", "AD/XA 0.750"},
+         {}},
+        {DrawTool::CypherPattern, {100, 120, 110, 130}, {"X"}, {"AB/XA 0.500"}},
+        {DrawTool::ThreeDrivesPattern, {100, 120, 110, 130, 115}, {"Drive 2 2.000"}, {"Drive 3"}},
+        {DrawTool::HeadAndShoulders, {100, 120, 110, 130, 110, 120, 100}, {"LS", "Head", "RS"}, {}},
+        {DrawTool::TrianglePattern, {100, 130, 105, 125}, {"A", "B", "C", "D"}, {}},
+    };
+    for (const Case& c : cases) {
+        Drawing d = drawing_of(c.tool, {});
+        std::int64_t bar = 10;
+        for (const double p : c.prices) d.pts.push_back({(bar += 5) * kMinute, p});
+        paint(d);
+        for (const auto& t : c.shown) EXPECT_TRUE(shows(t)) << draw_tool_name(c.tool) << " " << t;
+        for (const auto& t : c.hidden) EXPECT_FALSE(shows(t)) << draw_tool_name(c.tool) << " " << t;
+        d.style.labels = false;
+        paint(d);
+        EXPECT_TRUE(texts().empty()) << draw_tool_name(c.tool);
+        EXPECT_GE(count(Kind::Line), c.prices.size() - 1) << draw_tool_name(c.tool);
+    }
+}
+
+TEST_F(DrawFamilies, AnInverseHeadAndShouldersLabelsBelow) {
+    Drawing d = drawing_of(DrawTool::HeadAndShoulders, {});
+    const double prices[] = {130, 110, 120, 100, 120, 110, 130};
+    for (int i = 0; i < 7; ++i) d.pts.push_back({(10 + 5 * i) * kMinute, prices[i]});
+    paint(d);
+    const auto t = painter.of_kind(Kind::Text);
+    const auto head = std::find_if(t.begin(), t.end(), [](auto* s) { return s->text == "Head"; });
+    ASSERT_NE(head, t.end());
+    EXPECT_FLOAT_EQ((*head)->rect.min.y, 400.0f - 100.0f + 7.0f);
+}
+
+TEST_F(DrawFamilies, CurvesArcsSectorsCirclesAndMarkers) {
+    std::vector<Vec2> out;
+    curve_geometry(DrawTool::Curve, std::vector<Vec2>{{100, 200}, {300, 200}}, out);
+    ASSERT_EQ(out.size(), 65u);
+    EXPECT_LT(out[32].y, 200.0f);  // a chord drawn left to right bends upwards
+
+    arc_geometry(std::vector<Vec2>{{0, 0}, {100, 0}, {50, 0}}, out);
+    EXPECT_EQ(out, (std::vector<Vec2>{{0, 0}, {50, 0}, {100, 0}}));
+    arc_geometry(std::vector<Vec2>{{0, 0}, {100, 0}, {50, 50}}, out);
+    ASSERT_EQ(out.size(), 65u);
+    EXPECT_EQ(out[32], (Vec2{50, 50}));
+    EXPECT_EQ(out[64], (Vec2{100, 0}));
+
+    EXPECT_FALSE(circle_geometry(std::vector<Vec2>{{10, 10}, {10, 10}}, out));
+    EXPECT_FALSE(sector_geometry(std::vector<Vec2>{{100, 100}, {200, 100}, {300, 100}}, out));
+    ASSERT_TRUE(sector_geometry(std::vector<Vec2>{{100, 100}, {200, 100}, {100, 0}}, out));
+    EXPECT_NEAR(out.back().x, 100.0f, 1e-3f);
+    EXPECT_NEAR(out.back().y, 0.0f, 1e-3f);
+
+    Drawing marker = drawing_of(DrawTool::ArrowMarker, {at(100, 100), at(100, 100)});
+    paint(marker);
+    const auto dots = painter.of_kind(Kind::CircleFilled);
+    ASSERT_EQ(dots.size(), 1u);
+    EXPECT_FLOAT_EQ(dots[0]->rect.width(), 4.0f);  // a dot as wide as its stroke
+    marker.pts[1] = at(200, 100);
+    paint(marker);
+    EXPECT_EQ(count(Kind::ConvexFilled), 2u);
+}
+
+TEST_F(DrawFamilies, MeasurementLabels) {
+    paint(drawing_of(DrawTool::InfoLine, {{10 * kMinute, 100}, {25 * kMinute, 105}}));
+    EXPECT_TRUE(shows("+5.00 (+5.00%) \u00b7 15 bars"));
+    paint(drawing_of(DrawTool::PositionForecast, {{10 * kMinute, 100}, {25 * kMinute, 105}}));
+    EXPECT_TRUE(shows("Entry 100.00 \u2192 Target 105.00"));
+    EXPECT_TRUE(shows("+5.00 (+5.00%) \u00b7 15 bars \u00b7 15m"));
+    EXPECT_EQ(span_duration_text(0, 90 * kMinute), "1h 30m");
+    EXPECT_EQ(span_duration_text(25 * 60 * kMinute, 0), "1d 1h");
+    EXPECT_EQ(span_duration_text(0, 59'000), "0m");
+}
+
+TEST_F(DrawFamilies, TimeLinesAndCycles) {
+    std::vector<TimeLine> lines;
+    time_lines_geometry(drawing_of(DrawTool::FibTimeZones, {at(100, 100), at(110, 100)}), mapping, lines);
+    ASSERT_GE(lines.size(), 8u);
+    EXPECT_FLOAT_EQ(lines[5].x, 180.0f);  // 5 units of one bar
+    time_lines_geometry(drawing_of(DrawTool::CyclicLines, {at(100, 100), at(150, 100)}), mapping, lines);
+    ASSERT_EQ(lines.size(), 15u);  // 100, 150 … 800
+    EXPECT_FLOAT_EQ(lines[1].x - lines[0].x, 50.0f);
+    Drawing zones = drawing_of(DrawTool::FibTimeZones, {at(100, 100), at(110, 100)});
+    paint(zones);
+    EXPECT_TRUE(shows("0"));
+    EXPECT_TRUE(shows("2"));
+    EXPECT_FALSE(shows("1"));  // 10 px from the 0 label
+}
+
+TEST_F(DrawFamilies, HitAreasOfComputedFigures) {
+    const BodyCase cases[] = {
+        {drawing_of(DrawTool::FibCircles, {at(400, 200), at(500, 200)}), {400, 200 + 461.8f + 4.0f}, true, "4 px outside 4.618"},
+        {drawing_of(DrawTool::FibCircles, {at(400, 200), at(500, 200)}), {400, 330}, false, "between circles"},
+        {drawing_of(DrawTool::FibSpeedResistanceFan, {at(100, 200), at(200, 200)}), {500, 200}, true, "flat fan's trend ray"},
+        {drawing_of(DrawTool::FibSpeedResistanceFan, {at(100, 200), at(200, 200)}), {500, 150}, false, "flat fan only"},
+        {drawing_of(DrawTool::Pitchfork, {at(100, 200), at(200, 100), at(200, 300)}), {130, 200}, true, "inside the handle"},
+        {drawing_of(DrawTool::CyclicLines, {at(100, 100), at(150, 100)}), {253, 20}, true, "a cycle line"},
+        {drawing_of(DrawTool::Circle, {at(400, 200), at(450, 200)}), {400, 252}, true, "circle ring"},
+        {drawing_of(DrawTool::Circle, {at(400, 200), at(450, 200)}), {400, 210}, false, "transparent circle inside"},
+        {changed(drawing_of(DrawTool::Circle, {at(400, 200), at(450, 200)}), [](Drawing& d) { d.style.fill = 0x2962FF33; }),
+         {400, 210}, true, "filled circle inside"},
+        {drawing_of(DrawTool::Sector, {at(100, 200), at(300, 200), at(100, 50)}), {100, 100}, true, "sector radius"},
+        {drawing_of(DrawTool::ArrowMarker, {at(100, 200), at(300, 200)}), {290, 204}, true, "arrow head"},
+        {drawing_of(DrawTool::SineLine, {at(100, 100), at(150, 200)}), {400, 102}, true, "sine crest three periods on"},
+        {drawing_of(DrawTool::SineLine, {at(100, 100), at(150, 200)}), {400, 150}, false, "sine between crests"},
+        {drawing_of(DrawTool::InfoLine, {{10 * kMinute, 100}, {25 * kMinute, 105}}), {175, 310}, true, "info label box"},
+    };
+    expect_bodies(cases);
+}
+
+TEST_F(DrawFamilies, AnAnchoredVwapOnAnEmptyChartHasNoHandle) {
+    PaneMapping empty = mapping;
+    empty.bars = {};
+    std::vector<Vec2> handles;
+    drawing_screen_points(drawing_of(DrawTool::AnchoredVwap, {at(100, 100)}), empty, handles);
+    EXPECT_TRUE(handles.empty());
+    drawing_screen_points(drawing_of(DrawTool::AnchoredVwap, {at(100, 100)}), mapping, handles);
+    ASSERT_EQ(handles.size(), 1u);
+    EXPECT_FLOAT_EQ(handles[0].y, 400.0f - (210.0f + 190.0f + 205.0f) / 3.0f);
+}
+
+}  // namespace
+}  // namespace orv::app

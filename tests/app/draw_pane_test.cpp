@@ -1,0 +1,183 @@
+// Drawings in the chart pane driven by scripted pointer input: hovering
+// shows a drawing's handles, dragging moves a handle or the whole drawing
+// instead of panning, a drawing tool places a new drawing.
+#include "app/chart/ui/pane_frame.hpp"
+
+#include "app/chart/draw/geometry.hpp"
+#include "app/chart/ui/anchors.hpp"
+#include "pane_input_fixture.hpp"
+
+#include <algorithm>
+
+namespace orv::app {
+namespace {
+
+using Kind = RecordingPainter::Kind;
+
+struct DrawPane : testing::PaneInputFixture {
+    void button(bool down) { PaneInputFixture::button(0, down); }
+    void drag(Vec2 from, Vec2 to) {
+        move(from.x, from.y);
+        button(true);
+        move(from.x + (to.x - from.x) * 0.25f, from.y + (to.y - from.y) * 0.25f);
+        move(to.x, to.y);
+        button(false);
+    }
+    PaneMapping mapping() {
+        std::vector<PaneAction> actions;
+        ChartUiState scratch = state;
+        const PaneFrame f = compute_pane_frame(chart, scratch, painter, Rect{{0, 0}, {800, 600}}, 1.0f, 0, actions);
+        return pane_mapping_for(chart, f.view, f.main().scale, f.main().rect);
+    }
+    Anchor anchor_at(Vec2 p) {
+        const auto [t, price] = mapping().screen_to_time_price(p);
+        return {t, price};
+    }
+    void add_line(Vec2 a, Vec2 b, bool locked = false) {
+        Drawing d;
+        d.id = 1;
+        d.tool = DrawTool::TrendLine;
+        d.pts = {anchor_at(a), anchor_at(b)};
+        d.locked = locked;
+        chart.drawings.push_back(d);
+    }
+    Vec2 screen(const Anchor& a) { return mapping().time_price_to_screen(a.t, a.p); }
+};
+
+TEST_F(DrawPane, HoveringALineShowsItsHandles) {
+    add_line({200, 150}, {400, 250});
+    move(600, 100);
+    EXPECT_FALSE(state.hovered_drawing);
+    EXPECT_TRUE(painter.of_kind(Kind::CircleStroke).empty());
+    const Vec2 mid = (screen(chart.drawings[0].pts[0]) + screen(chart.drawings[0].pts[1])) * 0.5f;
+    move(mid.x, mid.y + 3.0f);
+    move(mid.x, mid.y + 3.0f);
+    EXPECT_EQ(state.hovered_drawing, 1u);
+    EXPECT_EQ(painter.of_kind(Kind::CircleStroke).size(), 2u);
+}
+
+TEST_F(DrawPane, DraggingAHandleMovesThatAnchorOnly) {
+    add_line({200, 150}, {400, 250});
+    const double right_bar = chart.right_bar;
+    const Anchor second = chart.drawings[0].pts[1];
+    const Vec2 from = screen(chart.drawings[0].pts[0]);
+    drag(from, {from.x + 50.0f, from.y + 40.0f});
+    EXPECT_EQ(chart.right_bar, right_bar);  // no panning
+    EXPECT_EQ(chart.drawings[0].pts[1], second);
+    const Vec2 now_at = screen(chart.drawings[0].pts[0]);
+    EXPECT_NEAR(now_at.x, from.x + 50.0f, 8.0f);  // the nearest bar slot
+    EXPECT_NEAR(now_at.y, from.y + 40.0f, 0.5f);
+    EXPECT_EQ(state.selected_drawing, 1u);
+    EXPECT_FALSE(state.drawing_drag);
+    EXPECT_EQ(chart.undo.size(), 1u);
+}
+
+TEST_F(DrawPane, DraggingTheBodyMovesTheWholeLine) {
+    add_line({200, 150}, {400, 250});
+    const Vec2 a0 = screen(chart.drawings[0].pts[0]), b0 = screen(chart.drawings[0].pts[1]);
+    const Vec2 mid = (a0 + b0) * 0.5f;
+    drag(mid, {mid.x - 80.0f, mid.y + 30.0f});
+    const Vec2 a1 = screen(chart.drawings[0].pts[0]), b1 = screen(chart.drawings[0].pts[1]);
+    EXPECT_NEAR(a1.x - a0.x, -80.0f, 8.0f);
+    EXPECT_NEAR(b1.x - b0.x, a1.x - a0.x, 1e-3f);
+    EXPECT_NEAR(a1.y - a0.y, 30.0f, 0.5f);
+    EXPECT_NEAR(b1.y - b0.y, 30.0f, 0.5f);
+}
+
+TEST_F(DrawPane, ALockedDrawingIsNotMovedAndThePlotPans) {
+    add_line({200, 150}, {400, 250}, true);
+    const auto before = chart.drawings[0].pts;
+    const Vec2 mid = (screen(before[0]) + screen(before[1])) * 0.5f;
+    const double right_bar = chart.right_bar;
+    drag(mid, {mid.x - 80.0f, mid.y});
+    EXPECT_EQ(chart.drawings[0].pts, before);
+    EXPECT_NE(chart.right_bar, right_bar);
+}
+
+TEST_F(DrawPane, ClickingSelectsAndClickingElsewhereClears) {
+    add_line({200, 150}, {400, 250});
+    const Vec2 mid = (screen(chart.drawings[0].pts[0]) + screen(chart.drawings[0].pts[1])) * 0.5f;
+    move(mid.x, mid.y);
+    button(true);
+    button(false);
+    EXPECT_EQ(state.selected_drawing, 1u);
+    move(650, 80);
+    button(true);
+    button(false);
+    EXPECT_FALSE(state.selected_drawing);
+}
+
+TEST_F(DrawPane, TheTrendLineToolPlacesByPressDragAndRelease) {
+    tool = DrawTool::TrendLine;
+    const double right_bar = chart.right_bar;
+    drag({200, 150}, {400, 250});
+    ASSERT_EQ(chart.drawings.size(), 1u);
+    const Drawing& d = chart.drawings[0];
+    EXPECT_EQ(d.tool, DrawTool::TrendLine);
+    ASSERT_EQ(d.pts.size(), 2u);
+    EXPECT_NEAR(screen(d.pts[0]).y, 150.0f, 0.5f);
+    EXPECT_NEAR(screen(d.pts[1]).y, 250.0f, 0.5f);
+    EXPECT_TRUE(state.tool_finished);
+    EXPECT_EQ(state.selected_drawing, d.id);
+    EXPECT_EQ(chart.right_bar, right_bar);
+    EXPECT_FALSE(state.drawing_in_progress);
+}
+
+TEST_F(DrawPane, AHorizontalLineIsPlacedByOneClick) {
+    tool = DrawTool::HorizontalLine;
+    move(300, 200);
+    button(true);
+    button(false);
+    ASSERT_EQ(chart.drawings.size(), 1u);
+    EXPECT_EQ(chart.drawings[0].pts.size(), 1u);
+    EXPECT_NEAR(screen(chart.drawings[0].pts[0]).y, 200.0f, 0.5f);
+}
+
+TEST_F(DrawPane, HoveringAPinShowsItsNote) {
+    Drawing pin;
+    pin.id = 4;
+    pin.tool = DrawTool::Pin;
+    pin.pts = {anchor_at({300, 200})};
+    pin.text = "earnings";
+    chart.drawings.push_back(pin);
+    move(600, 100);
+    const auto shown = [&] {
+        const auto t = painter.of_kind(Kind::Text);
+        return std::any_of(t.begin(), t.end(), [](auto* s) { return s->text == "earnings"; });
+    };
+    EXPECT_FALSE(shown());
+    const Vec2 at = screen(chart.drawings[0].pts[0]);
+    move(at.x, at.y - 10.0f);
+    move(at.x, at.y - 10.0f);
+    EXPECT_EQ(state.hovered_drawing, 4u);
+    EXPECT_TRUE(shown());
+}
+
+TEST_F(DrawPane, TheBrushFollowsTheDragAndFinishesOnRelease) {
+    tool = DrawTool::Brush;
+    move(200, 200);
+    button(true);
+    for (int i = 1; i <= 6; ++i) move(200.0f + 20.0f * float(i), 200.0f + 10.0f * float(i));
+    button(false);
+    ASSERT_EQ(chart.drawings.size(), 1u);
+    EXPECT_EQ(chart.drawings[0].tool, DrawTool::Brush);
+    EXPECT_GE(chart.drawings[0].pts.size(), 5u);
+    EXPECT_TRUE(state.tool_finished);
+}
+
+TEST_F(DrawPane, AClickNearItsFirstPointClosesAPolyline) {
+    tool = DrawTool::Polyline;
+    const Vec2 corners[] = {{200, 150}, {400, 150}, {400, 300}, {202, 152}};
+    for (const Vec2 c : corners) {
+        move(c.x, c.y);
+        button(true);
+        button(false);
+        move(c.x, c.y + 40.0f);  // between clicks, so no double click
+    }
+    ASSERT_EQ(chart.drawings.size(), 1u);
+    EXPECT_TRUE(chart.drawings[0].closed);
+    EXPECT_EQ(chart.drawings[0].pts.size(), 3u);
+}
+
+}  // namespace
+}  // namespace orv::app
