@@ -32,14 +32,6 @@ std::string button_text(std::string_view icon, std::string_view label) {
     return s;
 }
 
-float hover_amount(WidgetUi& ui, const Response& r, bool hovered) {
-    return animate_value(ui.ctx(), derived_id(r.id, "hover"), hovered ? 1.0f : 0.0f, kHoverSeconds);
-}
-
-void pointing_hand_if(bool hovered) {
-    if (hovered) set_cursor(Cursor::PointingHand);
-}
-
 void paint_pill_button(Painter& painter, const ThemePalette& palette, Rect rect, std::string_view label, bool selected,
                        float h) {
     const Rect inner{{rect.min.x + 2.0f, rect.min.y}, {rect.max.x - 2.0f, rect.max.y}};
@@ -52,8 +44,7 @@ void paint_pill_button(Painter& painter, const ThemePalette& palette, Rect rect,
 Response pill_button(WidgetUi& ui, const ThemePalette& palette, std::string_view label, bool selected) {
     const Vec2 size = ui.painter().text_size(kPillFont, label);
     const Rect rect = ui.allocate({size.x + 16.0f, 26.0f});
-    Response r = interact(ui.clipped(rect), ui.id(label), Sense::Click);
-    r.rect = rect;
+    Response r = interact_at(ui, rect, ui.id(label), Sense::Click);
     const float h = hover_amount(ui, r, r.hovered);
     if (ui.visible(rect)) paint_pill_button(ui.painter(), palette, rect, label, selected, h);
     pointing_hand_if(r.hovered);
@@ -72,8 +63,7 @@ Response toolbar_button(WidgetUi& ui, const ThemePalette& palette, std::string_v
     const std::string text = button_text(icon, label);
     const Vec2 size = ui.painter().text_size(kButtonFont, text);
     const Rect rect = ui.allocate({std::max(size.x + 16.0f, 30.0f), 30.0f});
-    Response r = interact(ui.clipped(rect), ui.id(text), Sense::Click);
-    r.rect = rect;
+    Response r = interact_at(ui, rect, ui.id(text), Sense::Click);
     const float h = hover_amount(ui, r, r.hovered);
     if (ui.visible(rect)) paint_toolbar_button(ui.painter(), palette, rect, text, active, h);
     pointing_hand_if(r.hovered);
@@ -127,9 +117,7 @@ Response action_button(WidgetUi& ui, const ThemePalette& palette, ActionKind kin
     const std::string text = button_text(icon, label);
     const Vec2 size = ui.painter().text_size(kButtonFont, text);
     const Rect rect = ui.allocate({std::max(size.x + 28.0f, 72.0f), 32.0f});
-    Response r = interact(ui.clipped(rect), ui.id(text), enabled ? Sense::Click : Sense::Hover, enabled);
-    r.rect = rect;
-    if (!enabled) r.clicked = false;
+    Response r = interact_at(ui, rect, ui.id(text), enabled ? Sense::Click : Sense::Hover, enabled);
     const float h = hover_amount(ui, r, r.hovered && enabled);
     if (ui.visible(rect)) paint_action_button(ui.painter(), palette, rect, kind, enabled, text, h);
     pointing_hand_if(r.hovered && enabled);

@@ -2,8 +2,7 @@
 // an optional icon glyph, and dialog push buttons.
 #pragma once
 
-#include "app/ui/input.hpp"
-#include "app/widgets/widget_ui.hpp"
+#include "app/widgets/widget_input.hpp"
 
 #include <string>
 #include <string_view>
@@ -40,8 +39,5 @@ struct ActionColours {
 };
 ActionColours action_button_colours(const ThemePalette& palette, ActionKind kind, bool enabled, float h);
 
-// Shared by every widget: the hover animation of a response and its pointing hand.
-float hover_amount(WidgetUi& ui, const Response& r, bool hovered);
-void pointing_hand_if(bool hovered);
 
 }  // namespace orv::app

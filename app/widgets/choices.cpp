@@ -2,7 +2,7 @@
 
 #include "app/motion.hpp"
 #include "app/ui/style.hpp"
-#include "app/widgets/buttons.hpp"
+#include "app/widgets/widget_input.hpp"
 #include "app/widgets/colour_rules.hpp"
 
 #include <algorithm>
@@ -57,8 +57,7 @@ Response choice_chip(WidgetUi& ui, const ThemePalette& palette, bool selected, s
     const float w = std::max({full.x + 42.0f, ui.available_width() - 6.0f, 60.0f});
     const Vec2 row = ui.painter().text_size(body_font(), chip_label_row(label));
     const Rect rect = ui.allocate({w, std::max(row.y + 12.0f, 30.0f)});
-    Response r = interact(ui.clipped(rect), ui.id(label), Sense::Click);
-    r.rect = rect;
+    Response r = interact_at(ui, rect, ui.id(label), Sense::Click);
     const float h = hover_amount(ui, r, r.hovered);
     if (ui.visible(rect)) paint_choice_chip(ui.painter(), palette, rect, selected, label, h);
     pointing_hand_if(r.hovered);
@@ -80,8 +79,7 @@ Response choice_option_place(WidgetUi& ui, std::string_view label) {
     const Rect rect = ui.allocate({ls.x + 25.0f, std::max(ls.y, 24.0f)});
     std::string key("option:");
     key += label;
-    Response r = interact(ui.clipped(rect), ui.id(key), Sense::Click);
-    r.rect = rect;
+    Response r = interact_at(ui, rect, ui.id(key), Sense::Click);
     return r;
 }
 
@@ -120,8 +118,7 @@ ChangeResponse check_box(WidgetUi& ui, const ThemePalette& palette, bool& flag, 
     const Rect rect = ui.allocate(size);
     std::string key("check:");
     key += id_salt.empty() ? label : id_salt;
-    ChangeResponse r{interact(ui.clipped(rect), ui.id(key), Sense::Click)};
-    r.rect = rect;
+    ChangeResponse r{interact_at(ui, rect, ui.id(key), Sense::Click)};
     if (r.clicked) {
         flag = !flag;
         r.changed = true;

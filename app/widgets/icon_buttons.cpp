@@ -1,7 +1,7 @@
 #include "app/widgets/icon_buttons.hpp"
 
 #include "app/motion.hpp"
-#include "app/widgets/buttons.hpp"
+#include "app/widgets/widget_input.hpp"
 #include "app/widgets/colour_rules.hpp"
 
 #include <algorithm>
@@ -24,8 +24,7 @@ Response icon_button(WidgetUi& ui, const ThemePalette& palette, std::string_view
     const Rect rect = ui.allocate({size, size});
     std::string key(glyph);
     key += tooltip;
-    Response r = interact(ui.clipped(rect), ui.id(key), Sense::Click);
-    r.rect = rect;
+    Response r = interact_at(ui, rect, ui.id(key), Sense::Click);
     const float h = hover_amount(ui, r, r.hovered);
     const float s = animate_value(ui.ctx(), derived_id(r.id, "selected"), selected ? 1.0f : 0.0f, kHoverSeconds);
     if (ui.visible(rect)) paint_icon_button(ui.painter(), palette, rect, glyph, h, s);
@@ -50,8 +49,7 @@ Response refresh_button(WidgetUi& ui, const ThemePalette& palette, std::string_v
     const Rect rect = ui.allocate({kRefreshSide, kRefreshSide});
     std::string key("refresh");
     key += tooltip;
-    Response r = interact(ui.clipped(rect), ui.id(key), Sense::Click);
-    r.rect = rect;
+    Response r = interact_at(ui, rect, ui.id(key), Sense::Click);
     const float h = hover_amount(ui, r, r.hovered && !busy);
     if (busy) ui.ctx().request_repaint();
     if (ui.visible(rect))
@@ -82,8 +80,7 @@ Response header_icon_button(WidgetUi& ui, const ThemePalette& palette, bool acti
     const Rect rect = ui.allocate({size, size});
     std::string key("map");
     key += tooltip;
-    Response r = interact(ui.clipped(rect), ui.id(key), Sense::Click);
-    r.rect = rect;
+    Response r = interact_at(ui, rect, ui.id(key), Sense::Click);
     const float h = hover_amount(ui, r, r.hovered);
     if (ui.visible(rect)) paint_header_icon_button(ui.painter(), palette, rect, active, h);
     pointing_hand_if(r.hovered);

@@ -1,6 +1,6 @@
 #include "app/widgets/menu_rows.hpp"
 
-#include "app/widgets/buttons.hpp"
+#include "app/widgets/widget_input.hpp"
 #include "app/widgets/colour_rules.hpp"
 
 #include <algorithm>
@@ -39,9 +39,7 @@ Response menu_item(WidgetUi& ui, const ThemePalette& palette, const MenuItem& it
     const Rect rect = ui.allocate({std::max(ui.available_width(), 120.0f), 32.0f});
     std::string key("menu:");
     key += item.label;
-    Response r = interact(ui.clipped(rect), ui.id(key), item.enabled ? Sense::Click : Sense::Hover, item.enabled);
-    r.rect = rect;
-    if (!item.enabled) r.clicked = false;
+    Response r = interact_at(ui, rect, ui.id(key), item.enabled ? Sense::Click : Sense::Hover, item.enabled);
     const float h = hover_amount(ui, r, r.hovered && item.enabled);
     if (ui.visible(rect)) paint_menu_item(ui.painter(), palette, rect, item, h);
     pointing_hand_if(r.hovered && item.enabled);

@@ -2,6 +2,7 @@
 
 #include "app/motion.hpp"
 #include "app/ui/style.hpp"
+#include "app/widgets/widget_input.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -71,8 +72,7 @@ Response percent_slider_row(WidgetUi& ui, const ThemePalette& palette, std::int3
     ui.begin_row(ui.interaction_height);
     const float slider_width = std::max(ui.available_width() - 6.0f - widest - ui.spacing, 40.0f);
     const Rect slider = ui.allocate({slider_width, 16.0f});
-    Response r = interact(ui.clipped(slider), ui.id("percent-slider"), Sense::ClickAndDrag);
-    r.rect = slider;
+    Response r = interact_at(ui, slider, ui.id("percent-slider"), Sense::ClickAndDrag);
     if (r.held || r.dragged || r.clicked) {
         const std::int32_t v = slider_value_at(slider, pointer_position().x, range);
         if (v != value) value = v;
