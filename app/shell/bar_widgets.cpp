@@ -13,7 +13,7 @@ namespace orv::app {
 namespace {
 
 const FontSpec kToolbarFont{FontFamily::Medium, 13.0f};
-const FontSpec kPillFont{FontFamily::Medium, 12.5f};
+const FontSpec kBarPillFont{FontFamily::Medium, 12.5f};
 const FontSpec kMenuFont{FontFamily::Proportional, 13.5f};
 
 float hover_of(WidgetEnv& env, const Response& r) {
@@ -51,19 +51,6 @@ Rect BarCursor::rest() const {
                          : Rect{{std::min(area.max.x, x + (started ? gap : 0.0f)), area.min.y}, area.max};
 }
 
-Rgba hover_wash(const ThemePalette& p, float h) {
-    return fade(fade(p[kStrongText], p.dark ? 0.075f : 0.06f), std::clamp(h, 0.0f, 1.0f));
-}
-
-Rgba selected_fill(const ThemePalette& p) {
-    return p.dark ? mix(mix(p[kBackground], rgb(0), 0.3f), p[kAccent], 0.19f) : mix(rgb(0xFFFFFF), p[kAccent], 0.13f);
-}
-
-Rgba text_ramp(const ThemePalette& p, float h) { return mix(p[kWeakText], p[kStrongText], std::clamp(h, 0.0f, 1.0f)); }
-Rgba floor_ramp(const ThemePalette& p, float h) {
-    return mix(p[kWeakText], p[kStrongText], std::clamp(std::max(h, 0.35f), 0.0f, 1.0f));
-}
-
 Vec2 toolbar_button_size(const Painter& painter, std::string_view icon, std::string_view label) {
     const Vec2 s = painter.text_size(kToolbarFont, icon_and_label(icon, label));
     return {std::max(s.x + 16.0f, 30.0f), 30.0f};
@@ -81,7 +68,7 @@ Response toolbar_button(WidgetEnv& env, Rect r, WidgetId id, std::string_view ic
 }
 
 Vec2 pill_button_size(const Painter& painter, std::string_view label) {
-    return {painter.text_size(kPillFont, label).x + 16.0f, 26.0f};
+    return {painter.text_size(kBarPillFont, label).x + 16.0f, 26.0f};
 }
 
 Response pill_button(WidgetEnv& env, Rect r, WidgetId id, std::string_view label, bool selected,
@@ -91,7 +78,7 @@ Response pill_button(WidgetEnv& env, Rect r, WidgetId id, std::string_view label
     const Rect inner{{r.min.x + 2.0f, r.min.y}, {r.max.x - 2.0f, r.max.y}};
     env.painter.rect_filled(inner, hover_wash(env.palette, h), 6.0f);
     if (selected) env.painter.rect_filled(inner, selected_fill(env.palette), 6.0f);
-    text_centred(env.painter, r, kPillFont, dimmed(env, selected ? env.palette[kAccent] : text_ramp(env.palette, h)),
+    text_centred(env.painter, r, kBarPillFont, dimmed(env, selected ? env.palette[kAccent] : text_ramp(env.palette, h)),
                  label);
     hover_text(resp, tooltip);
     return resp;

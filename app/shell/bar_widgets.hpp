@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/ui/input.hpp"
+#include "app/widgets/colour_rules.hpp"
 #include "app/ui/painter.hpp"
 
 #include <string_view>
@@ -35,11 +36,7 @@ struct BarCursor {
     Rect rest() const;
 };
 
-// Colour rules shared by the widgets.
-Rgba hover_wash(const ThemePalette& p, float h);
-Rgba selected_fill(const ThemePalette& p);
-Rgba text_ramp(const ThemePalette& p, float h);
-Rgba floor_ramp(const ThemePalette& p, float h);
+// Colour rules shared by the widgets: app/widgets/colour_rules.hpp.
 
 Vec2 toolbar_button_size(const Painter& painter, std::string_view icon, std::string_view label);
 Response toolbar_button(WidgetEnv& env, Rect r, WidgetId id, std::string_view icon, std::string_view label,

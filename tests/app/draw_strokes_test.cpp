@@ -61,7 +61,7 @@ TEST(DrawStrokes, DotsOutsideAndSolidLines) {
 TEST(DrawStrokes, AnchoredLabelBoxes) {
     RecordingPainter p;
     const std::string text = "abcd";
-    const Vec2 ts = p.text_size(kPillFont, text);
+    const Vec2 ts = p.text_size(kDrawPillFont, text);
     const Rect box = paint_anchored_label(p, {100, 50}, kAlignRightBottom, text, kBlue, Rgba{0, 0, 0, 255});
     EXPECT_EQ(box.max, (Vec2{100, 50}));
     EXPECT_FLOAT_EQ(box.width(), ts.x + 12.0f);

@@ -173,12 +173,12 @@ void paint_rounded_rect(Painter& painter, Rect box, std::string_view text, FontS
 
 Rect paint_anchored_label(Painter& painter, Vec2 at, std::uint16_t align, std::string_view text, Rgba text_colour,
                           Rgba background) {
-    const Vec2 ts = painter.text_size(kPillFont, text);
+    const Vec2 ts = painter.text_size(kDrawPillFont, text);
     const Vec2 size{ts.x + 12.0f, ts.y + 6.0f};
     const Vec2 corner = aligned_corner(at, size, align);
     const Rect box{corner, {corner.x + size.x, corner.y + size.y}};
     painter.rect_filled(box, background, 4.0f);
-    if (!text.empty()) painter.text({corner.x + 6.0f, corner.y + 3.0f}, kPillFont, text_colour, text);
+    if (!text.empty()) painter.text({corner.x + 6.0f, corner.y + 3.0f}, kDrawPillFont, text_colour, text);
     return box;
 }
 

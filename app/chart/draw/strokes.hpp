@@ -66,6 +66,6 @@ std::string level_value_text(double v);
 std::string drawing_price_text(double price, std::uint64_t decimals);
 
 inline constexpr FontSpec kLevelLabelFont{FontFamily::Proportional, 11.0f};
-inline constexpr FontSpec kPillFont{FontFamily::Medium, 12.0f};
+inline constexpr FontSpec kDrawPillFont{FontFamily::Medium, 12.0f};
 
 }  // namespace orv::app
