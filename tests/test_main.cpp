@@ -11,7 +11,10 @@
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     const int rc = RUN_ALL_TESTS();
-    if (!orv::base::wait_for_detached_threads(std::chrono::seconds(10)))
-        std::fprintf(stderr, "worker threads were still running 10 s after the tests\n");
+    if (!orv::base::wait_for_detached_threads(std::chrono::seconds(10))) {
+        std::fprintf(stderr, "worker threads were still running 10 s after the tests:");
+        for (const auto& name : orv::base::running_detached_threads()) std::fprintf(stderr, " %s", name.c_str());
+        std::fprintf(stderr, "\n");
+    }
     return rc;
 }

@@ -83,6 +83,7 @@ std::atomic<bool> g_watchdog_stop{false};
 void stop_stall_watchdog() { g_watchdog_stop = true; }
 
 void start_stall_watchdog() {
+    g_watchdog_stop = false;
     try {
         base::NamedThread watchdog("orvantis-watchdog", [] {
             StallWatch watch;

@@ -154,6 +154,8 @@ TEST_F(LogFixture, WatchdogThreadReportsAHungFrame) {
     std::string text = read_all(log);
     EXPECT_EQ(count_of(text, "==== UI STALLED \u00b7 "), 1u) << text;
     EXPECT_NE(text.find("A frame has been running for over 2s.\n"), std::string::npos);
+    stop_stall_watchdog();
+    EXPECT_TRUE(base::wait_for_detached_threads(std::chrono::seconds(2))) << "the watchdog ends when told";
 }
 
 }  // namespace

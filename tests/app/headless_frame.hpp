@@ -6,6 +6,8 @@
 #include "app/ui/painter.hpp"
 
 #include <gtest/gtest.h>
+#include "tests/support/headless_frame.hpp"
+
 #include <imgui.h>
 
 #include <functional>
@@ -19,13 +21,7 @@ struct HeadlessFrame : ::testing::Test {
     double now = 0.0;
 
     HeadlessFrame() {
-        ImGuiIO& io = ImGui::GetIO();
-        io.DisplaySize = {800, 600};
-        io.DeltaTime = 1.0f / 60.0f;
-        io.IniFilename = nullptr;
-        unsigned char* px;
-        int w, h;
-        io.Fonts->GetTexDataAsRGBA32(&px, &w, &h);
+        test::prepare_headless_io();
     }
     ~HeadlessFrame() override { ImGui::DestroyContext(ctx); }
 

@@ -8,6 +8,8 @@
 #include "chart_pane_fixture.hpp"
 
 #include <gtest/gtest.h>
+#include "tests/support/headless_frame.hpp"
+
 #include <imgui.h>
 
 #include <functional>
@@ -26,13 +28,7 @@ struct PaneInputFixture : ::testing::Test {
     DrawTool tool = DrawTool::Cross;
 
     void SetUp() override {
-        ImGuiIO& io = ImGui::GetIO();
-        io.DisplaySize = {800, 600};
-        io.DeltaTime = 1.0f / 60.0f;
-        io.IniFilename = nullptr;
-        unsigned char* px;
-        int w, h;
-        io.Fonts->GetTexDataAsRGBA32(&px, &w, &h);
+        test::prepare_headless_io();
         chart.right_bar = 250.0;
         frame([](ImGuiIO& io) { io.AddMousePosEvent(5, 5); });
     }

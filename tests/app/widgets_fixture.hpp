@@ -7,6 +7,8 @@
 #include "app/widgets/widget_ui.hpp"
 
 #include <gtest/gtest.h>
+#include "tests/support/headless_frame.hpp"
+
 #include <imgui.h>
 
 #include <algorithm>
@@ -33,13 +35,8 @@ struct WidgetFrames : ::testing::Test {
     Rect area{{20, 20}, {420, 580}};
 
     void SetUp() override {
+        test::prepare_headless_io();
         ImGuiIO& io = ImGui::GetIO();
-        io.DisplaySize = {800, 600};
-        io.DeltaTime = 1.0f / 60.0f;
-        io.IniFilename = nullptr;
-        unsigned char* px;
-        int w, h;
-        io.Fonts->GetTexDataAsRGBA32(&px, &w, &h);
         // The host window appears in the first frame; hovering works from the next.
         io.AddMousePosEvent(790, 590);
         ImGui::NewFrame();

@@ -16,6 +16,18 @@
 
 namespace orv::test {
 
+// The current ImGui context made ready to run frames without a window or a
+// real font atlas: a display of `size`, 60 frames a second, no settings file.
+inline void prepare_headless_io(app::Vec2 size = {800.0f, 600.0f}) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = {size.x, size.y};
+    io.DeltaTime = 1.0f / 60.0f;
+    io.IniFilename = nullptr;
+    unsigned char* px;
+    int w, h;
+    io.Fonts->GetTexDataAsRGBA32(&px, &w, &h);
+}
+
 class HeadlessFrame {
 public:
     explicit HeadlessFrame(app::Vec2 size = {1440.0f, 900.0f});
