@@ -184,14 +184,32 @@ TEST(Theme, InterruptedFadeContinuesFromTheShownBlend) {
     EXPECT_FALSE(state.theme_fading);
 }
 
+// A theme that could not be stored is not shown either: otherwise the next
+// appearance save, which writes the stored theme, would silently switch back.
+TEST(Theme, FailedSaveKeepsTheStoredTheme) {
+    auto state = ThemeState::starting_with("Orvantis Dark");
+    const ThemeState before = state;
+    Recorder r;
+    r.fail_with = "disk full";
+    EXPECT_EQ(apply_theme(state, 5.0, "Snow", r.hooks()), "disk full");
+    EXPECT_FALSE(state.theme_fading);
+    EXPECT_EQ(state.theme, before.theme);
+    EXPECT_EQ(state.theme_to, before.theme_to);
+    EXPECT_EQ(r.repaints, 0);
+    r.fail_with.clear();
+    EXPECT_EQ(apply_theme(state, 6.0, "Snow", r.hooks()), "");
+    EXPECT_TRUE(state.theme_fading);
+    EXPECT_EQ(state.theme_to.name, "Snow");
+    EXPECT_EQ(r.saved, (std::vector<std::string>{"Snow", "Snow"}));
+}
+
 TEST(Theme, FailedSaveGoesToTheRecentActions) {
     test::TempDir dir;
     base::set_log_path(dir / "log");
     auto state = ThemeState::starting_with("Orvantis Dark");
     Recorder r;
     r.fail_with = "disk full";
-    apply_theme(state, 0.0, "Snow", r.hooks());
-    EXPECT_TRUE(state.theme_fading);
+    EXPECT_EQ(apply_theme(state, 0.0, "Snow", r.hooks()), "disk full");
     base::write_log_line("TEST", "x");
     std::ifstream in(dir / "log");
     std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
