@@ -1,5 +1,6 @@
 #include "app/app.hpp"
 #include "app/theme.hpp"
+#include "app/ui/imgui_painter.hpp"
 #include "app/ui/style.hpp"
 #include "base/diag.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -99,6 +100,42 @@ TEST(Theme, StyleIsAPureOverwrite) {
         EXPECT_EQ(a.FrameRounding, 9.0f);
         EXPECT_EQ(a.ItemSpacing.x, 8.0f);
     }
+}
+
+// Scroll bars rest invisible and show in the foreground colour while used;
+// the sizes the toolkit's record holds come from the one table of metrics.
+TEST(Theme, StyleCarriesEveryMetric) {
+    const ThemePalette p = theme_by_name("Orvantis Dark");
+    ImGuiStyle st;
+    theme_style(p, st);
+    const Rgba fg = p[kStrongText];
+    struct Case {
+        ImGuiCol slot;
+        Rgba want;
+    } cases[] = {
+        {ImGuiCol_ScrollbarBg, fade(fg, 0.0f)},
+        {ImGuiCol_ScrollbarGrab, fade(fg, 0.0f)},
+        {ImGuiCol_ScrollbarGrabHovered, fg},
+        {ImGuiCol_ScrollbarGrabActive, fg},
+    };
+    for (const auto& c : cases) EXPECT_EQ(to_imgui_colour(c.want), ImGui::ColorConvertFloat4ToU32(st.Colors[c.slot])) << c.slot;
+    set_scroll_bar_colours(p, st, 1.0f);
+    EXPECT_EQ(ImGui::ColorConvertFloat4ToU32(st.Colors[ImGuiCol_ScrollbarBg]), to_imgui_colour(fade(fg, 0.7f)));
+    EXPECT_EQ(ImGui::ColorConvertFloat4ToU32(st.Colors[ImGuiCol_ScrollbarGrab]), to_imgui_colour(fg));
+    const StyleMetrics& m = kStyleMetrics;
+    EXPECT_EQ(m.slider_width, 170.0f);
+    EXPECT_EQ(m.slider_rail_height, 5.0f);
+    EXPECT_EQ(m.menu_margin, 6.0f);
+    EXPECT_EQ(m.animation_time, 0.18);
+    EXPECT_EQ(m.scroll_floating_allocated_width, 12.0f);
+    EXPECT_EQ(m.scroll_inner_margin, 4.0f);
+    EXPECT_EQ(m.scroll_outer_margin, 2.0f);
+    EXPECT_FALSE(m.selectable_labels);
+    EXPECT_EQ(st.ScrollbarSize, 6.0f);
+    EXPECT_EQ(st.GrabMinSize, 12.0f);
+    EXPECT_EQ(st.PopupRounding, 12.0f);
+    EXPECT_EQ(st.WindowPadding.x, 20.0f);
+    EXPECT_EQ(st.FramePadding.y, 6.0f);
 }
 
 TEST(Theme, ClearColourIsTheBackgroundWithoutGamma) {
