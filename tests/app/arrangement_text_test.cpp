@@ -6,6 +6,7 @@
 #include "app/main/arrangement_text.hpp"
 #include "app/main/window_store.hpp"
 #include "base/diag.hpp"
+#include "tests/support/file_text.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <fstream>
@@ -146,8 +147,7 @@ TEST(ArrangementText, UnreadableStoredTextIsKeptAsideAndLogged) {
         EXPECT_EQ(load_arrangement(sizes), want);
         EXPECT_FALSE(sizes.get("layout.bad"));
     }
-    std::ifstream in(dir / "log");
-    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string log = test::read_all(dir / "log");
     EXPECT_NE(log.find("==== WINDOW"), std::string::npos) << log;
     EXPECT_NE(log.find("layout couldn't be read ("), std::string::npos) << log;
     EXPECT_NE(log.find("its text is kept as layout.bad"), std::string::npos) << log;

@@ -3,6 +3,7 @@
 #include "base/diag.hpp"
 #include "base/fault.hpp"
 #include "base/thread.hpp"
+#include "tests/support/file_text.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -15,18 +16,10 @@
 namespace orv::app {
 namespace {
 
+using test::count_of;
+using test::read_all;
+
 using namespace std::chrono_literals;
-
-std::string read_all(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-std::size_t count_of(const std::string& text, const std::string& what) {
-    std::size_t n = 0;
-    for (auto pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + 1)) ++n;
-    return n;
-}
 
 // Each test runs in a process of its own, so each may set the log path once.
 struct LogFixture : ::testing::Test {

@@ -1,5 +1,6 @@
 #include "app/main/window_store.hpp"
 #include "base/diag.hpp"
+#include "tests/support/file_text.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -9,16 +10,8 @@
 namespace orv::app {
 namespace {
 
-std::string read_all(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-std::size_t count_of(const std::string& text, const std::string& what) {
-    std::size_t n = 0;
-    for (auto pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + 1)) ++n;
-    return n;
-}
+using test::count_of;
+using test::read_all;
 
 TEST(WindowStore, KeepsTextsByKeyAcrossRestarts) {
     test::TempDir dir;
