@@ -1,8 +1,10 @@
 #include "app/app.hpp"
 
-#include "app/chart/ui/pane.hpp"
-
-#include "app/ui/imgui_painter.hpp"
+#include "app/active_symbol.hpp"
+#include "app/frame.hpp"
+#include "app/startup.hpp"
+#include "app/later.hpp"
+#include "app/save_now.hpp"
 #include "app/ui/style.hpp"
 #include "app/chart_slots.hpp"
 #include "app/scripting/chart_scripts.hpp"
@@ -30,37 +32,61 @@ std::array<float, 4> clear_color_of(const ThemePalette& palette) {
     return {float(c.r) / 255.0f, float(c.g) / 255.0f, float(c.b) / 255.0f, float(c.a) / 255.0f};
 }
 
+// Construction, in its fixed order. Nothing stored can stop it: every setting
+// that is absent or does not read leaves its member at the default.
 App::App(CreationContext& context, Arrangement arrangement_in, core::Workspace workspace_in, bool demo)
-    : workspace(std::move(workspace_in)),
-      arrangement(std::move(arrangement_in)),
-      theme(ThemeState::starting_with(workspace.app_settings.theme)),
-      demo_mode(demo),
-      frame_body(&app_frame_update) {
+    : workspace(std::move(workspace_in)), demo_mode(demo), frame_body(&app_frame_update) {
+    const bool no_window_extras = headless();
+    const char* still = std::getenv("ORVANTIS_STILL");
+    // Look: fonts, then the theme and the toolkit style made from it.
     context.fonts.install(workspace.app_settings.font);
+    theme = ThemeState::starting_with(workspace.app_settings.theme);
     apply_style(theme.theme);
-    auto number_style = core::get_setting(workspace, "number_style");
-    load_number_styles(number_style && *number_style ? **number_style : std::string_view());
-    // The data hub reads the provider secrets on its own thread; the plain
-    // provider settings are read here, except in demo mode or headless.
+    // The data hub, with the plain provider settings outside demo mode and headless runs.
     std::optional<data::ProviderSettings> provider_settings;
-    if (!demo && !headless()) provider_settings = data::load_provider_settings(workspace);
+    if (!demo && !no_window_extras) provider_settings = data::load_provider_settings(workspace);
     hub = data::start_data_hub(workspace.dir / "cache", demo, &wake_window, std::move(provider_settings));
+    folders = folder_settings(workspace);
+    logos = make_logo_store(workspace, demo);
+    const LayoutChoice chosen = choose_layout(workspace);
+    layout.id = chosen.id;
+    layout.name = chosen.name;
     active_slot.chart = start_chart();
+    apply_default_chart_template(workspace, active_slot.chart);
+    add_volume_study(active_slot.chart);
+    watchlists = load_watchlists(workspace);
+    load_paper_accounts(*this);
+    load_alerts(*this);
+    load_custom_indices(*this);
+    load_market_overview(*this);
+    auto number_style = read_setting(workspace, "number_style");
+    load_number_styles(number_style ? std::string_view(*number_style) : std::string_view());
+    arrangement = std::move(arrangement_in);
+    bottom.shown_tab = arrangement.tab.value_or(BottomTab::Editor);
+    drawing_styles = default_drawing_styles(workspace);
+    const bool layout_applied = chosen.state.has_value();
+    if (layout_applied) apply_layout(*this, *chosen.state);
+    else {
+        load_active_chart_drawings(*this);
+        note_active_symbol(*this);
+    }
+    if (!layout_applied) layout.saved_rev = revision_sum(*this);
     chart_scripts = make_chart_scripts(*this);
-    // Not yet built here, wired in as their parts land: the settings, the layout
-    // with its charts, watchlists, paper accounts, custom indices, alerts, agent
-    // chats, the scripts-folder watch, the what's-new check and the start-up notices.
-}
-
-// The chart the window opens with: the first starter symbol at one hour, with
-// the volume study.
-Chart start_chart() {
-    const auto symbols = core::popular_symbols();
-    Chart chart = new_chart(data::next_session_id(), symbols.empty() ? core::Symbol{} : symbols.front(), 1, core::TimeUnit::Hour);
-    if (const series::BuiltinEntry* volume = series::find_builtin("volume"))
-        add_study(chart, series::create_study(*volume, series::default_inputs(volume->inputs)), StudyLook{},
-                  std::nullopt, true);
-    return chart;
+    onboarding = first_run_decision(workspace, layout_applied, still, no_window_extras);
+    start_python_notice_watch(*this);
+    const bool may_show_news = !still && !demo && !no_window_extras;
+    if (auto releases = whats_new_releases(workspace, may_show_news);
+        !releases.empty() && onboarding.phase == OnboardingPhase::Done)
+        modal = ModalDialog{.kind = DialogKind::WhatsNew, .releases = std::move(releases)};
+    refresh_watchlist_quotes(*this);
+    alerts_while_closed_notice(*this);
+    remove_transfer_files(*this);
+    import_result_notice(*this);
+    continue_construction(*this, still);
+    if (auto palette = still_theme(still)) {
+        theme = ThemeState{*palette, *palette, *palette, 0.0, false};
+        apply_style(theme.theme);
+    }
 }
 
 // Charts not yet asked for open their data sessions; then the hub's events
@@ -71,11 +97,12 @@ void App::dispatch_hub_events() {
 }
 
 void App::update(WindowFrame& frame) {
-    if (!frame_wrapper_.run([&] {
-            dispatch_hub_events();
-            frame_body(*this, frame);
-        }))
-        recover_from_panic();
+    shell.fullscreen = frame.fullscreen;
+    if (!frame_wrapper_.run([&] { frame_body(*this, frame); })) recover_from_panic();
+    if (shell.toggle_fullscreen) {
+        frame.toggle_fullscreen = true;
+        shell.toggle_fullscreen = false;
+    }
 }
 
 void App::recover_from_panic() {
@@ -102,45 +129,8 @@ void App::apply_theme(UiContext& ui, std::string_view name) {
     orv::app::apply_theme(theme, ui.now(), name, hooks);
 }
 
-void app_frame_update(App& app, WindowFrame& frame) {
-    run_chart_scripts(app, frame);
-    run_strategy_testers(app, base::system_clock().now_ms());
-    ThemeState& theme = app.theme;
-    const bool demo_mode = app.demo_mode;
-    if (theme.theme_fading) {
-        step_theme_fade(theme, frame.ui.now(), [&] { frame.ui.request_repaint(); });
-        apply_style(theme.theme);
-    }
-    // The panels plug in here, in their order: top bar, icon rail, sidebar,
-    // bottom panel, chart toolbar, drawing toolbar, chart grid, dialogs.
-    ImGuiViewport* vp = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(vp->WorkPos);
-    ImGui::SetNextWindowSize(vp->WorkSize);
-    ImGui::Begin("##main", nullptr,
-                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoBackground |
-                     ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus);
-    ImGuiPainter painter(Layer::Background, frame.fonts);
-    const ThemePalette& p = theme.theme;
-    Rect top{{vp->WorkPos.x, vp->WorkPos.y}, {vp->WorkPos.x + vp->WorkSize.x, vp->WorkPos.y + 44.0f}};
-    painter.rect_filled(top, p[kPanel], 0.0f);
-    painter.line({top.min.x, top.max.y - 0.5f}, {top.max.x, top.max.y - 0.5f}, p[kBorder], 1.0f);
-    FontSpec title{FontFamily::Semibold, 15.0f};
-    painter.text({top.min.x + 16.0f, top.min.y + 13.0f}, title, p[kStrongText], "Orvantis");
-    if (demo_mode) {
-        FontSpec small{FontFamily::Medium, 12.5f};
-        float x = top.min.x + 28.0f + painter.text_size(title, "Orvantis").x;
-        Vec2 size = painter.text_size(small, "DEMO");
-        Rect badge{{x, top.min.y + 12.0f}, {x + size.x + 16.0f, top.min.y + 32.0f}};
-        painter.rect_filled(badge, fade(p[kAccent], 0.18f), 6.0f);
-        painter.text({badge.min.x + 8.0f, badge.min.y + (badge.height() - size.y) * 0.5f}, small, p[kAccent], "DEMO");
-    }
-    apply_pane_actions(app, chart_pane(app, frame.ui, painter, Rect{{top.min.x, top.max.y}, {top.max.x, vp->WorkPos.y + vp->WorkSize.y}}));
-    ImGui::End();
-}
-
 void App::save(WindowStore& store) {
     store.set("layout", arrangement_to_text(arrangement));
-    // The current layout is autosaved here (forced) once layouts are part of the App.
 }
 
 bool start_background_process(const BackgroundDecision& d) {
@@ -156,19 +146,20 @@ std::vector<std::string> background_process_args(const std::filesystem::path& fo
 }
 
 void App::on_exit() {
-    // Not yet built here, in their places of the order: stopping running agents,
-    // then the forced saves of the layout and of every chart's drawings.
+    stop_agents(*this);
+    save_layout_now(*this);
+    save_all_drawings_now(*this);
     if (restart) {
         std::string exe = platform::current_executable();
         // A failed relaunch is silent: the window just does not come back.
         if (!exe.empty()) (void)platform::spawn_inheriting(exe, launch_args, {"ORVANTIS_STILL"});
     }
-    // Bringing the alert records up to date joins here with the alerts.
+    sync_alert_specs(*this);
     const bool held_lock = app_lock.has_value();
     app_lock.reset();  // releases orvantis-app.lock before a background process looks for it
     if (!held_lock) return;
     BackgroundDecision decision;
-    decision.any_active_alert = false;  // no alerts exist in this build yet
+    decision.any_active_alert = any_active_alert(*this);
     if (!decision.any_active_alert) return;
     auto setting = core::get_setting(workspace, "alerts_background");
     if (setting) decision.alerts_background_setting = *setting;

@@ -1,19 +1,36 @@
-// The application object the window drives: its state and the operations the
-// window calls (frame, save, exit, clear colour, raw input).
+// The application object the window drives: the state of the whole interface,
+// grouped by role, and the operations the window calls (frame, save, exit,
+// clear colour, raw input).
 #pragma once
 
-#include "app/main/arrangement_text.hpp"
+#include "app/active_symbol_state.hpp"
+#include "app/bottom/bottom_state.hpp"
 #include "app/chart_slot.hpp"
+#include "app/dialogs/modal_state.hpp"
+#include "app/folders_state.hpp"
 #include "app/frame_wrapper.hpp"
 #include "app/hub_events_state.hpp"
+#include "app/lab/lab_setup.hpp"
+#include "app/layouts/current_layout_state.hpp"
+#include "app/logos/logo_state.hpp"
+#include "app/main/arrangement_text.hpp"
 #include "app/strategy/props_cache.hpp"
-#include "app/theme.hpp"
 #include "app/main/window.hpp"
+#include "app/notes/notes_state.hpp"
+#include "app/onboarding/onboarding_state.hpp"
+#include "app/screener/screen_setup.hpp"
+#include "app/scripting/python_watch_state.hpp"
+#include "app/shell/shell_state.hpp"
+#include "app/snapshot/snapshot_state.hpp"
+#include "app/steps/still_state.hpp"
+#include "app/theme.hpp"
+#include "app/watchlists/watchlists_state.hpp"
 #include "core/workspace.hpp"
 #include "data/hub.hpp"
 #include "platform/lock_file.hpp"
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,7 +42,7 @@ struct ChartScriptsState;
 
 class App final : public WindowApp {
 public:
-    // Builds the application from the opened workspace: fonts, theme and style first.
+    // Builds the application from the opened workspace (see app.cpp for the steps).
     App(CreationContext& context, Arrangement arrangement, core::Workspace workspace, bool demo);
 
     void update(WindowFrame& frame) override;
@@ -34,36 +51,56 @@ public:
     std::array<float, 4> clear_color() const override;
     void raw_input_hook(RawInput& input) override;
 
-    // The lock on orvantis-app.lock while this window owns the workspace.
-    std::optional<platform::LockFile> app_lock;
-    // This process's arguments after the program name, for a relaunch.
-    std::vector<std::string> launch_args;
-
+    // Ownership and process.
+    std::optional<platform::LockFile> app_lock;  // orvantis-app.lock while this window owns the workspace
+    std::vector<std::string> launch_args;        // this process's arguments, for a relaunch
     core::Workspace workspace;
-    // The market-data hub: requests go out here, its events come back here.
-    std::optional<data::HubHandles> hub;
-    Arrangement arrangement;
-    ThemeState theme;
     bool demo_mode = false;
     bool restart = false;
 
-    // The active chart with what travels beside it, and the layout's other
-    // charts; the entry at `active_chart_index` stays empty.
+    // Theme and look.
+    ThemeState theme;
+    std::map<DrawTool, DrawStyle> drawing_styles;
+
+    // Charts and layout: the active chart with what travels beside it, and the
+    // layout's other charts; the entry at `active_chart_index` stays empty.
     ChartSlot active_slot;
     std::vector<std::optional<ChartSlot>> chart_slots = std::vector<std::optional<ChartSlot>>(1);
     std::uint64_t active_chart_index = 0;
     std::shared_ptr<ChartScriptsState> chart_scripts;  // the scripts on charts (app/scripting)
-    // Live quotes and the answers the hub-event router keeps for their panels.
-    HubEventsState hub_state;
+    CurrentLayout layout;
     // Saved strategy-property overrides, read once per script.
     StrategyPropsCache strategy_props;
 
-    // Open pieces of the interface that a broken frame closes.
-    std::optional<std::string> modal;
+    // Data hub: requests go out here, its events come back here.
+    std::optional<data::HubHandles> hub;
+    ActiveSymbolState symbols;
+    // Live quotes and the answers the hub-event router keeps for their panels.
+    HubEventsState hub_state;
+
+    // Watchlists, panels with a saved setup, symbol logos and folders.
+    WatchlistsState watchlists;
+    ScreenSetup screener = screen_setup_default();
+    LabSetup lab = lab_setup_default();
+    LogoState logos;
+    FolderOverrides folders;
+    std::optional<PythonWatch> python_watch;
+
+    // Window arrangement and the shell around the charts.
+    Arrangement arrangement;
+    BottomPanelState bottom;
+    ShellState shell;
+    SnapshotState snapshot;
+    StillStaging still;
+
+    // First run, notices and dialogs.
+    OnboardingState onboarding;
+    NotesState notes;
+    std::optional<ModalDialog> modal;
     std::optional<std::string> study_menu;
     std::optional<std::string> compare_menu;
 
-    // What each frame draws; the panels plug in behind it.
+    // What each frame draws (tests swap it).
     using FrameBody = void (*)(App& app, WindowFrame& frame);
     FrameBody frame_body;
 
@@ -91,11 +128,6 @@ struct BackgroundDecision {
 bool start_background_process(const BackgroundDecision& d);
 // The background process's arguments: it watches this workspace, in demo mode when the window was.
 std::vector<std::string> background_process_args(const std::filesystem::path& folder, bool demo);
-
-Chart start_chart();
-
-// The frame as it stands: the theme fade and the window's furniture.
-void app_frame_update(App& app, WindowFrame& frame);
 
 // The clear colour of a palette: its window background, channel / 255.
 std::array<float, 4> clear_color_of(const ThemePalette& palette);

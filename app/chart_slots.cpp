@@ -85,16 +85,6 @@ void reload_chart(Chart& chart, core::Symbol symbol, core::Timeframe tf, const b
     }
 }
 
-void set_chart_symbol(App& app, core::Symbol symbol, std::uint32_t count, core::TimeUnit unit) {
-    if (!app.hub) return;
-    Chart& chart = app.active_slot.chart;
-    reload_chart(chart, std::move(symbol), core::Timeframe{count, unit}, app.hub->requests);
-    app.active_slot.data_requested = true;
-    const auto ext = app.hub_state.extended_quotes.find(chart.symbol.id);
-    if (ext != app.hub_state.extended_quotes.end()) chart.ext_quote = ext->second;
-    else chart.ext_quote.reset();
-}
-
 std::uint64_t add_study_with_defaults(App& app, const series::BuiltinEntry& entry) {
     return add_study_with_defaults(app.active_slot.chart, entry, app.workspace.indicator_defaults);
 }

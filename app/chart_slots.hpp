@@ -37,11 +37,9 @@ void open_chart_sessions(App& app);
 // gets one from the shared counter.
 void open_slot_sessions(ChartSlot& slot, const base::Sender<data::HubRequest>& hub);
 
-// Loads another symbol or interval into the active chart: the old sessions
-// close, the chart is re-initialised and it and its compares are requested
-// again under new request ids.
-void set_chart_symbol(App& app, core::Symbol symbol, std::uint32_t count, core::TimeUnit unit);
-// The same on one chart with its own hub channel.
+// Loads another symbol or interval into a chart with its own hub channel: the
+// old sessions close, the chart is re-initialised and it and its compares are
+// requested again under new request ids.
 void reload_chart(Chart& chart, core::Symbol symbol, core::Timeframe tf, const base::Sender<data::HubRequest>& hub);
 
 // The operations on the active chart that need the application: the user's

@@ -72,8 +72,12 @@ bool is_python_path(const fs::path& p) {
 }
 
 bool folder_has_python_scripts(const fs::path& folder) {
-    for (const auto& f : walk_scripts_folder(folder).files)
-        if (f.ends_with(".py")) return true;
+    // Any .py file, whatever the case of its ending; links are never followed.
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->is_symlink(ec)) continue;
+        if (it->is_regular_file(ec) && is_python_path(it->path())) return true;
+    }
     return false;
 }
 

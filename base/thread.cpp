@@ -4,6 +4,7 @@
 #include "base/fault.hpp"
 
 #include <mutex>
+#include <vector>
 #include <condition_variable>
 #include <atomic>
 #include <pthread.h>
@@ -28,9 +29,11 @@ namespace {
 std::mutex g_detached_lock;
 std::condition_variable g_detached_changed;
 int g_detached_running = 0;
+std::vector<const NamedThread::State*> g_detached;  // running detached threads
 }  // namespace
 
 struct NamedThread::State {
+    std::string name;
     std::atomic<bool> failed{false};
     bool detached = false;  // under g_detached_lock
     bool finished = false;  // under g_detached_lock
@@ -42,6 +45,7 @@ thread_local NamedThread::State* t_state = nullptr;
 
 NamedThread::NamedThread(std::string name, std::move_only_function<void()> body)
     : name_(std::move(name)), state_(std::make_shared<State>()) {
+    state_->name = name_;
     thread_ = std::thread([name = name_, state = state_, body = std::move(body)]() mutable {
         set_current_thread_name(name);
         t_state = state.get();
@@ -59,6 +63,7 @@ NamedThread::NamedThread(std::string name, std::move_only_function<void()> body)
         state->finished = true;
         if (state->detached) {
             --g_detached_running;
+            std::erase(g_detached, state.get());
             g_detached_changed.notify_all();
         }
     });
@@ -90,9 +95,18 @@ void NamedThread::detach() {
         if (!state_->finished) {
             state_->detached = true;
             ++g_detached_running;
+            g_detached.push_back(state_.get());
         }
     }
     thread_.detach();
+}
+
+std::vector<std::string> running_detached_threads() {
+    std::lock_guard lock(g_detached_lock);
+    std::vector<std::string> names;
+    for (const auto* st : g_detached)
+        if (st != t_state) names.push_back(st->name);
+    return names;
 }
 
 bool wait_for_detached_threads(std::chrono::milliseconds limit) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace orv::base {
 
@@ -44,5 +45,7 @@ private:
 // waits for them in the normal course, but at shutdown they must be gone
 // before the libraries they use are torn down.
 bool wait_for_detached_threads(std::chrono::milliseconds limit);
+// The names of the detached threads still running, the caller left out.
+std::vector<std::string> running_detached_threads();
 
 }  // namespace orv::base

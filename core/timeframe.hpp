@@ -10,6 +10,9 @@ namespace orv::core {
 
 enum class TimeUnit : std::uint8_t { Second = 0, Minute = 1, Hour = 2, Day = 3, Week = 4, Month = 5 };
 
+// Seconds, minutes and hours: the units with bars inside a trading day.
+constexpr bool is_intraday(TimeUnit u) { return u <= TimeUnit::Hour; }
+
 // Length of one unit in milliseconds; a month counts as 30 days.
 constexpr std::int64_t unit_ms(TimeUnit u) {
     switch (u) {

@@ -99,7 +99,9 @@ public:
         // Feed threads must not outlive the libraries they use at exit.
         wait_for_quote_watch(watch_, std::chrono::seconds(2));
         specs_.clear();
-        sessions_.clear();
+        // Dropping a session's handle alone leaves its thread streaming for
+        // ever: each is told to stop.
+        while (!sessions_.empty()) stop_session(sessions_.begin()->first);
     }
 
 private:

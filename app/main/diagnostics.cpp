@@ -5,6 +5,7 @@
 #include "base/fault.hpp"
 #include "base/thread.hpp"
 
+#include <atomic>
 #include <fmt/format.h>
 #include <time.h>
 
@@ -75,11 +76,17 @@ bool StallWatch::check(std::uint64_t stamp, std::uint64_t now) {
     return true;
 }
 
+namespace {
+std::atomic<bool> g_watchdog_stop{false};
+}  // namespace
+
+void stop_stall_watchdog() { g_watchdog_stop = true; }
+
 void start_stall_watchdog() {
     try {
         base::NamedThread watchdog("orvantis-watchdog", [] {
             StallWatch watch;
-            for (;;) {
+            while (!g_watchdog_stop) {
                 sleep_at_least(std::chrono::milliseconds(500));
                 if (watch.check(frame_started_ms().load(std::memory_order_relaxed), stamp_now()))
                     base::write_log_line("UI STALLED", "A frame has been running for over 2s.");

@@ -38,5 +38,7 @@ inline constexpr std::uint64_t kStallMs = 2'001;
 
 // Starts the thread "orvantis-watchdog"; it runs until the process ends.
 void start_stall_watchdog();
+// Ends the watchdog at exit (within half a second).
+void stop_stall_watchdog();
 
 }  // namespace orv::app

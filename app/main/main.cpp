@@ -13,6 +13,7 @@
 #include "platform/process.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -160,8 +161,10 @@ int main(int argc, char** argv) {
     open_window(window, renderer_order(std::getenv("ORVANTIS_RENDERER")), creator);
     // The hub and its sessions end once the window has let go of them; they
     // must be gone before the bar caches close and the libraries unload.
+    stop_stall_watchdog();
     if (!base::wait_for_detached_threads(std::chrono::seconds(3)))
-        base::write_log_line("SHUTDOWN", "Some data workers were still running 3 seconds after the window closed.");
+        base::write_log_line("SHUTDOWN", fmt::format("Some workers were still running 3 seconds after the window closed: {}.",
+                                                     fmt::join(base::running_detached_threads(), ", ")));
     data::shutdown_bar_caches();
     return 0;
 }

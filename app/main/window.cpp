@@ -1,5 +1,6 @@
 #include "app/main/window.hpp"
 
+#include "app/main/window_hooks.hpp"
 #include "base/diag.hpp"
 
 #include <GLFW/glfw3.h>
@@ -10,14 +11,12 @@
 #include <imgui_impl_opengl3.h>
 #include <imgui_internal.h>
 
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <atomic>
+#include <optional>
+#include <utility>
 #include <thread>
 
 namespace orv::app {
@@ -35,26 +34,17 @@ void on_glfw_error(int code, const char* text) { g_glfw_error = fmt::format("{} 
 
 std::string glfw_error_or(std::string fallback) { return g_glfw_error.empty() ? fallback : g_glfw_error; }
 
-// Test-only controls (used by tests/tools/window_check.cpp): stop after a
-// number of frames and save the last one as a PNG picture.
-struct TestControls {
-    long exit_after_frames = 0;
-    const char* screenshot = nullptr;
-    static TestControls from_environment() {
-        TestControls t;
-        if (const char* n = std::getenv("ORVANTIS_EXIT_AFTER_FRAMES")) t.exit_after_frames = std::strtol(n, nullptr, 10);
-        t.screenshot = std::getenv("ORVANTIS_SCREENSHOT");
-        return t;
-    }
-};
-
-bool save_screenshot(const char* path, int width, int height) {
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
+// This frame's back buffer, top row first.
+RgbaImage read_back_buffer(int width, int height) {
+    RgbaImage image{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4)};
+    std::vector<std::uint8_t> rows(image.pixels.size());
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    stbi_flip_vertically_on_write(1);
-    return stbi_write_png(path, width, height, 4, pixels.data(), width * 4) != 0;
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    const std::size_t stride = static_cast<std::size_t>(width) * 4;
+    for (int y = 0; y < height; ++y)
+        std::copy_n(rows.data() + (height - 1 - y) * stride, stride, image.pixels.data() + y * stride);
+    return image;
 }
 
 void load_ui_memory(WindowStore* store) {
@@ -89,16 +79,6 @@ void scale_to_points(ImGuiIO& io, ImGuiContext* context, float scale, int first_
         e.MousePos.PosY /= scale;
     }
 }
-
-struct GlfwSession {
-    bool ok = false;
-    GLFWwindow* window = nullptr;
-    ~GlfwSession() {
-        g_window_open.store(false);
-        if (window) glfwDestroyWindow(window);
-        if (ok) glfwTerminate();
-    }
-};
 
 }  // namespace
 
@@ -169,15 +149,33 @@ void freeze_raw_input(ImGuiContext* context) {
     queue.push_back(gone);
 }
 
-std::expected<void, std::string> run_window(const WindowOptions& options, Renderer renderer, const AppCreator& creator) {
-    if (renderer == Renderer::Direct3D)
-        return std::unexpected(std::string("Direct3D is not available on this system (it exists only on Windows)"));
+namespace {
 
-    auto started = std::chrono::steady_clock::now();
-    // The fonts bake on a thread of their own while the window system starts;
-    // the toolkit context is made only after, so nothing of it is shared meanwhile.
-    FontAtlas fonts;
-    fonts.install(options.typeface);
+// The native window with its OpenGL renderer and the toolkit context, torn
+// down in the reverse order of their making.
+struct NativeWindow {
+    bool glfw_ok = false;
+    GLFWwindow* window = nullptr;
+    ImGuiContext* context = nullptr;
+    bool backend_glfw = false, backend_gl = false;
+    float ui_scale = 1.0f;  // pixels of the window per interface point, where the system counts in pixels (X11)
+
+    NativeWindow() = default;
+    NativeWindow(const NativeWindow&) = delete;
+    NativeWindow& operator=(const NativeWindow&) = delete;
+    ~NativeWindow() {
+        g_window_open.store(false);
+        if (backend_gl) ImGui_ImplOpenGL3_Shutdown();
+        if (backend_glfw) ImGui_ImplGlfw_Shutdown();
+        if (context) ImGui::DestroyContext(context);
+        if (window) glfwDestroyWindow(window);
+        if (glfw_ok) glfwTerminate();
+    }
+};
+
+// Window creation: the system window, its OpenGL 3.3 context and the
+// toolkit context on the fonts, which bake on a thread meanwhile.
+std::expected<void, std::string> open_native_window(NativeWindow& w, const WindowOptions& options, FontAtlas& fonts) {
     std::thread font_baker([&fonts] { fonts.rebuild_if_needed(); });
     struct JoinOnExit {
         std::thread& t;
@@ -188,9 +186,8 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Render
 
     g_glfw_error.clear();
     glfwSetErrorCallback(&on_glfw_error);
-    GlfwSession session;
-    session.ok = glfwInit() == GLFW_TRUE;
-    if (!session.ok) return std::unexpected(glfw_error_or("the window system could not be initialised"));
+    w.glfw_ok = glfwInit() == GLFW_TRUE;
+    if (!w.glfw_ok) return std::unexpected(glfw_error_or("the window system could not be initialised"));
 
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
@@ -199,11 +196,9 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Render
     glfwWindowHintString(GLFW_X11_CLASS_NAME, options.app_id.c_str());
     glfwWindowHintString(GLFW_X11_INSTANCE_NAME, options.app_id.c_str());
     glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_TRUE);  // sizes are logical points
-    session.window = glfwCreateWindow(options.width, options.height, options.title.c_str(), nullptr, nullptr);
-    if (!session.window) return std::unexpected(glfw_error_or("no OpenGL 3.3 window could be created"));
-    GLFWwindow* window = session.window;
-    // Where the window system counts in pixels (X11), points are scaled here:
-    // `ui_scale` pixels of the window per interface point.
+    w.window = glfwCreateWindow(options.width, options.height, options.title.c_str(), nullptr, nullptr);
+    if (!w.window) return std::unexpected(glfw_error_or("no OpenGL 3.3 window could be created"));
+    GLFWwindow* window = w.window;
     float content_scale = 1.0f, unused = 1.0f;
     glfwGetWindowContentScale(window, &content_scale, &unused);
     content_scale = std::max(1.0f, content_scale);
@@ -211,9 +206,9 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Render
     glfwGetWindowSize(window, &win_w, &win_h);
     glfwGetFramebufferSize(window, &fb_w0, &fb_h0);
     const float fb_scale = win_w > 0 ? float(fb_w0) / float(win_w) : 1.0f;
-    const float ui_scale = std::max(1.0f, content_scale / std::max(1.0f, fb_scale));
-    glfwSetWindowSizeLimits(window, int(std::lround(options.min_width * ui_scale)),
-                            int(std::lround(options.min_height * ui_scale)), GLFW_DONT_CARE, GLFW_DONT_CARE);
+    w.ui_scale = std::max(1.0f, content_scale / std::max(1.0f, fb_scale));
+    glfwSetWindowSizeLimits(window, int(std::lround(options.min_width * w.ui_scale)),
+                            int(std::lround(options.min_height * w.ui_scale)), GLFW_DONT_CARE, GLFW_DONT_CARE);
     if (options.icon.width > 0) {
         GLFWimage image{options.icon.width, options.icon.height, const_cast<unsigned char*>(options.icon.pixels.data())};
         glfwSetWindowIcon(window, 1, &image);
@@ -224,28 +219,151 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Render
     font_baker.join();
     fonts.set_density(content_scale);  // a sharper atlas follows at the first frame when needed
     IMGUI_CHECKVERSION();
-    ImGuiContext* context = ImGui::CreateContext(fonts.atlas());
-    struct ContextGuard {
-        ImGuiContext* c;
-        bool glfw = false, gl = false;
-        ~ContextGuard() {
-            if (gl) ImGui_ImplOpenGL3_Shutdown();
-            if (glfw) ImGui_ImplGlfw_Shutdown();
-            ImGui::DestroyContext(c);
-        }
-    } guard{context};
+    w.context = ImGui::CreateContext(fonts.atlas());
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;  // the toolkit's memory lives in the window store
     io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
-    guard.glfw = ImGui_ImplGlfw_InitForOpenGL(window, true);
-    guard.gl = ImGui_ImplOpenGL3_Init("#version 330 core");
-    if (!guard.glfw || !guard.gl) return std::unexpected(std::string("the OpenGL renderer could not be set up"));
+    w.backend_glfw = ImGui_ImplGlfw_InitForOpenGL(window, true);
+    w.backend_gl = ImGui_ImplOpenGL3_Init("#version 330 core");
+    if (!w.backend_glfw || !w.backend_gl) return std::unexpected(std::string("the OpenGL renderer could not be set up"));
+    io.FontDefault = fonts.get("proportional", 13.5f);
+    return {};
+}
+
+// Textures in OpenGL: linear filtering, clamped edges, no mip-maps.
+class GlTextures final : public TextureStore {
+public:
+    std::uint64_t create(int width, int height, const std::uint8_t* pixels) override {
+        GLuint tex = 0;
+        glGenTextures(1, &tex);
+        if (tex == 0) return 0;
+        glBindTexture(GL_TEXTURE_2D, tex);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+        return tex;
+    }
+    void release(std::uint64_t texture) override {
+        const GLuint tex = static_cast<GLuint>(texture);
+        glDeleteTextures(1, &tex);
+    }
+};
+
+// Full screen on the window's monitor, or back to the size it had before.
+void flip_fullscreen(GLFWwindow* window) {
+    static int saved_x = 0, saved_y = 0, saved_w = 1440, saved_h = 900;
+    if (GLFWmonitor* on = glfwGetWindowMonitor(window)) {
+        (void)on;
+        glfwSetWindowMonitor(window, nullptr, saved_x, saved_y, saved_w, saved_h, GLFW_DONT_CARE);
+        return;
+    }
+    GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+    if (!monitor) return;
+    const GLFWvidmode* mode = glfwGetVideoMode(monitor);
+    if (!mode) return;
+    glfwGetWindowPos(window, &saved_x, &saved_y);
+    glfwGetWindowSize(window, &saved_w, &saved_h);
+    glfwSetWindowMonitor(window, monitor, 0, 0, mode->width, mode->height, mode->refreshRate);
+}
+
+// What the loop carries from one frame to the next.
+struct LoopState {
+    long frames = 0;
+    int quiet_frames_left = 3;  // a few frames after any input let the toolkit settle
+    int kept_events = 0;
+    bool screenshot_wanted = false;
+    std::optional<RgbaImage> screenshot;
+};
+
+// Waits for input, a due repaint or the next save, whichever comes first.
+void wait_for_frame(WindowApp& app, UiContext& ui, const LoopState& loop, bool never_wait,
+                    std::chrono::steady_clock::time_point last_save) {
+    if (loop.quiet_frames_left > 0 || never_wait) {
+        glfwPollEvents();
+        return;
+    }
+    const double now = glfwGetTime();
+    const double due = ui.next_repaint_at();
+    const auto until_save = app.auto_save_interval() - (std::chrono::steady_clock::now() - last_save);
+    const double wait = std::min(due - now, std::chrono::duration<double>(until_save).count());
+    if (wait > 0.0) glfwWaitEventsTimeout(wait);
+    else glfwPollEvents();
+}
+
+// The frame body: input in, the application's update, the picture out.
+// Returns the framebuffer's size.
+std::pair<int, int> draw_frame(NativeWindow& w, WindowApp& app, UiContext& ui, FontAtlas& fonts, LoopState& loop) {
+    ImGuiIO& io = ImGui::GetIO();
+    if (w.context->InputEventsQueue.Size > 0) loop.quiet_frames_left = 3;
+    if (fonts.rebuild_if_needed()) {
+        ImGui_ImplOpenGL3_DestroyFontsTexture();
+        ImGui_ImplOpenGL3_CreateFontsTexture();
+        io.FontDefault = fonts.get("proportional", 13.5f);
+    }
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplGlfw_NewFrame();
+    if (w.ui_scale > 1.0f) scale_to_points(io, w.context, w.ui_scale, loop.kept_events);
+    RawInput raw{w.context};
+    app.raw_input_hook(raw);
+    ImGui::NewFrame();
+    loop.kept_events = w.context->InputEventsQueue.Size;
+    ui.begin_frame(glfwGetTime());
+    static GlTextures textures;
+    WindowFrame frame{ui, fonts, io.DisplaySize.x, io.DisplaySize.y};
+    frame.screenshot = loop.screenshot ? &*loop.screenshot : nullptr;
+    frame.textures = &textures;
+    frame.pixels_per_point = io.DisplayFramebufferScale.x;
+    frame.fullscreen = glfwGetWindowMonitor(w.window) != nullptr;
+    app.update(frame);
+    if (frame.toggle_fullscreen) flip_fullscreen(w.window);
+    loop.screenshot.reset();
+    loop.screenshot_wanted = frame.screenshot_wanted;
+    if (frame.close_requested) glfwSetWindowShouldClose(w.window, GLFW_TRUE);
+    ImGui::Render();
+
+    int fb_w = 0, fb_h = 0;
+    glfwGetFramebufferSize(w.window, &fb_w, &fb_h);
+    glViewport(0, 0, fb_w, fb_h);
+    const auto clear = app.clear_color();
+    glClearColor(clear[0], clear[1], clear[2], clear[3]);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    ui.end_frame();
+    if (loop.screenshot_wanted) loop.screenshot = read_back_buffer(fb_w, fb_h);
+    ++loop.frames;
+    return {fb_w, fb_h};
+}
+
+void note_first_frame(std::chrono::steady_clock::time_point started, const WindowTestHooks& test) {
+    const auto now = std::chrono::steady_clock::now();
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - started);
+    const auto since_start = std::chrono::duration_cast<std::chrono::milliseconds>(now - base::process_start());
+    base::note_action(fmt::format("first frame {} ms after start ({} ms after the window began)", since_start.count(),
+                                  ms.count()));
+    test.report_first_frame(since_start);
+}
+
+}  // namespace
+
+std::expected<void, std::string> run_window(const WindowOptions& options, Renderer renderer, const AppCreator& creator) {
+    if (renderer == Renderer::Direct3D)
+        return std::unexpected(std::string("Direct3D is not available on this system (it exists only on Windows)"));
+
+    const auto started = std::chrono::steady_clock::now();
+    // The fonts bake while the window system starts; the toolkit context is
+    // made only after, so nothing of it is shared meanwhile.
+    FontAtlas fonts;
+    fonts.install(options.typeface);
+    NativeWindow w;
+    if (auto opened = open_native_window(w, options, fonts); !opened) return std::unexpected(opened.error());
 
     std::unique_ptr<WindowStore> store;
     if (!options.persistence_file.empty()) store = std::make_unique<WindowStore>(options.persistence_file);
     load_ui_memory(store.get());
 
-    io.FontDefault = fonts.get("proportional", 13.5f);
     UiContext ui;
     CreationContext creation{ui, fonts, store.get()};
     auto created = creator(creation);
@@ -254,68 +372,18 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Render
     app->setup();
     g_window_open.store(true);
 
-    const TestControls test = TestControls::from_environment();
-    long frames = 0;
-    int quiet_frames_left = 3;
-    int kept_events = 0;  // a few frames after any input let the toolkit settle
+    const WindowTestHooks test = WindowTestHooks::from_environment();
+    LoopState loop;
     auto last_save = std::chrono::steady_clock::now();
-    while (!glfwWindowShouldClose(window)) {
-        double now = glfwGetTime();
-        if (quiet_frames_left > 0 || test.exit_after_frames > 0) {
-            glfwPollEvents();
-        } else {
-            double due = ui.next_repaint_at();
-            auto until_save = app->auto_save_interval() - (std::chrono::steady_clock::now() - last_save);
-            double wait = std::min(due - now, std::chrono::duration<double>(until_save).count());
-            if (wait > 0.0) glfwWaitEventsTimeout(wait);
-            else glfwPollEvents();
-        }
-        if (context->InputEventsQueue.Size > 0) quiet_frames_left = 3;
-
-        if (fonts.rebuild_if_needed()) {
-            ImGui_ImplOpenGL3_DestroyFontsTexture();
-            ImGui_ImplOpenGL3_CreateFontsTexture();
-            io.FontDefault = fonts.get("proportional", 13.5f);
-        }
-        ImGui_ImplOpenGL3_NewFrame();
-        ImGui_ImplGlfw_NewFrame();
-        if (ui_scale > 1.0f) scale_to_points(io, context, ui_scale, kept_events);
-        RawInput raw{context};
-        app->raw_input_hook(raw);
-        ImGui::NewFrame();
-        kept_events = context->InputEventsQueue.Size;
-        ui.begin_frame(glfwGetTime());
-        WindowFrame frame{ui, fonts, io.DisplaySize.x, io.DisplaySize.y};
-        app->update(frame);
-        if (frame.close_requested) glfwSetWindowShouldClose(window, GLFW_TRUE);
-        ImGui::Render();
-
-        int fb_w = 0, fb_h = 0;
-        glfwGetFramebufferSize(window, &fb_w, &fb_h);
-        glViewport(0, 0, fb_w, fb_h);
-        auto clear = app->clear_color();
-        glClearColor(clear[0], clear[1], clear[2], clear[3]);
-        glClear(GL_COLOR_BUFFER_BIT);
-        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-        ui.end_frame();
-        ++frames;
-        if (frames == 1) {
-            auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-            auto since_start = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                                     base::process_start());
-            base::note_action(fmt::format("first frame {} ms after start ({} ms after the window began)",
-                                          since_start.count(), ms.count()));
-            if (test.exit_after_frames > 0)
-                std::fprintf(stderr, "orvantis: first frame %lld ms after start\n", static_cast<long long>(since_start.count()));
-        }
-        if (test.exit_after_frames > 0 && frames >= test.exit_after_frames) {
-            if (test.screenshot && !save_screenshot(test.screenshot, fb_w, fb_h))
-                std::fprintf(stderr, "orvantis: couldn't write %s\n", test.screenshot);
-            glfwSetWindowShouldClose(window, GLFW_TRUE);
-        }
-        glfwSwapBuffers(window);
-        if (quiet_frames_left > 0) --quiet_frames_left;
-        if (ui.repaint_requested()) quiet_frames_left = std::max(quiet_frames_left, 1);
+    while (!glfwWindowShouldClose(w.window)) {
+        wait_for_frame(*app, ui, loop, test.active(), last_save);
+        const auto [fb_w, fb_h] = draw_frame(w, *app, ui, fonts, loop);
+        if (loop.frames == 1) note_first_frame(started, test);
+        if (test.after_frame(loop.frames, [&, fb_w = fb_w, fb_h = fb_h] { return read_back_buffer(fb_w, fb_h); }))
+            glfwSetWindowShouldClose(w.window, GLFW_TRUE);
+        glfwSwapBuffers(w.window);
+        if (loop.quiet_frames_left > 0) --loop.quiet_frames_left;
+        if (ui.repaint_requested() || loop.screenshot) loop.quiet_frames_left = std::max(loop.quiet_frames_left, 1);
 
         if (std::chrono::steady_clock::now() - last_save >= app->auto_save_interval()) {
             save_all(*app, store.get());

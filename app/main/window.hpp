@@ -6,6 +6,7 @@
 #include "app/ui/font_atlas.hpp"
 #include "app/ui/context.hpp"
 #include "app/main/window_store.hpp"
+#include "app/snapshot/png.hpp"
 
 #include <array>
 #include <chrono>
@@ -21,6 +22,16 @@ struct ImGuiContext;
 
 namespace orv::app {
 
+// Textures the interface draws from, made on the interface thread.
+class TextureStore {
+public:
+    virtual ~TextureStore() = default;
+    // Uploads premultiplied RGBA pixels (width x height x 4 bytes) with linear
+    // filtering and clamped edges; 0 when it could not be made.
+    virtual std::uint64_t create(int width, int height, const std::uint8_t* pixels) = 0;
+    virtual void release(std::uint64_t texture) = 0;
+};
+
 // One frame as the application sees it.
 struct WindowFrame {
     UiContext& ui;
@@ -28,6 +39,15 @@ struct WindowFrame {
     float width = 0.0f;  // the window's inner size in points
     float height = 0.0f;
     bool close_requested = false;
+    // Set by the application to have the window read this frame's pixels; the
+    // picture arrives in `screenshot` of the next frame.
+    bool screenshot_wanted = false;
+    const RgbaImage* screenshot = nullptr;
+    TextureStore* textures = nullptr;  // none in tests without a renderer
+    float pixels_per_point = 1.0f;
+    // The window's full-screen state, and the application's wish to flip it.
+    bool fullscreen = false;
+    bool toggle_fullscreen = false;
 };
 
 // The raw input of a frame is the toolkit's own event queue; the hook works on it.
@@ -57,11 +77,6 @@ struct CreationContext {
 using AppCreator = std::function<std::expected<std::unique_ptr<WindowApp>, std::string>(CreationContext&)>;
 
 enum class Renderer : std::uint8_t { OpenGl, Direct3D };
-
-struct RgbaImage {
-    int width = 0, height = 0;
-    std::vector<std::uint8_t> pixels;  // 8-bit RGBA rows
-};
 
 struct WindowOptions {
     std::string title = "Orvantis";

@@ -1,5 +1,7 @@
 #include "app/scripting/chart_scripts_app.hpp"
 
+#include "app/dialogs/modal_state.hpp"
+
 #include <cctype>
 
 #include "app/app.hpp"
@@ -67,7 +69,7 @@ void run_chart_scripts(App& app, WindowFrame& frame) {
         }
     }
     if (pywatch_poll(app.chart_scripts->pywatch, app.chart_scripts->folder, app.modal.has_value(), &wake_window)) {
-        app.modal = std::string(kPythonNoticeModal);
+        app.modal = ModalDialog{.kind = DialogKind::PythonNotice};
         frame.ui.request_repaint();
     }
 }

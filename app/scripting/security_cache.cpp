@@ -1,5 +1,6 @@
 #include "app/scripting/security_cache.hpp"
 
+#include <mutex>
 #include <algorithm>
 
 #include "pine/natives/security.hpp"

@@ -18,8 +18,76 @@ inline constexpr char32_t kTrash = 0xE4A6;          // delete
 inline constexpr char32_t kWallet = 0xE68A;         // paper trading
 inline constexpr char32_t kRewind = 0xE6A8;         // replay
 
+// The shell's bars and menus.
+inline constexpr char32_t kMagnifier = 0xE30C;
+inline constexpr char32_t kPlusCircle = 0xE3D6;
+inline constexpr char32_t kCaretDown = 0xE136;
+inline constexpr char32_t kCaretUp = 0xE13C;
+inline constexpr char32_t kFunction = 0xEBE4;
+inline constexpr char32_t kSquaresFour = 0xE464;
+inline constexpr char32_t kUndo = 0xE08A;
+inline constexpr char32_t kRedo = 0xE08C;
+inline constexpr char32_t kGear = 0xE272;
+inline constexpr char32_t kCornersOut = 0xE1D0;
+inline constexpr char32_t kCornersIn = 0xE1CE;
+inline constexpr char32_t kFolderSimple = 0xE25A;
+inline constexpr char32_t kLayout = 0xE6D6;
+inline constexpr char32_t kRestore = 0xE09E;
+inline constexpr char32_t kMaximize = 0xE0A6;
+inline constexpr char32_t kCaretDoubleRight = 0xE12A;
+inline constexpr char32_t kCaretDoubleLeft = 0xE128;
+inline constexpr char32_t kSun = 0xE472;
+inline constexpr char32_t kMoon = 0xE330;
+inline constexpr char32_t kKeyboard = 0xE2D8;
+inline constexpr char32_t kChartLine = 0xE154;
+inline constexpr char32_t kTable = 0xE476;
+inline constexpr char32_t kImportDone = 0xE184;
+inline constexpr char32_t kImportFailed = 0xE4E0;
+
+// The icon rail's sidebar widgets.
+inline constexpr char32_t kListBullets = 0xE2F2;
+inline constexpr char32_t kBellSimple = 0xE0D0;
+inline constexpr char32_t kTreeStructure = 0xE67C;
+inline constexpr char32_t kFire = 0xE242;
+inline constexpr char32_t kBookOpen = 0xE0E6;
+inline constexpr char32_t kCalendarBlank = 0xE10A;
+inline constexpr char32_t kNewspaper = 0xE344;
+inline constexpr char32_t kChatCircle = 0xE168;
+inline constexpr char32_t kRobot = 0xE762;
+
+// The chart legend's glyphs.
+inline constexpr char32_t kLegendCaretDown = 0xE136;
+inline constexpr char32_t kLegendCaretUp = 0xE13C;
+inline constexpr char32_t kLegendSun = 0xE472;
+inline constexpr char32_t kLegendMoon = 0xE330;
+inline constexpr char32_t kLegendWarningCircle = 0xE4E2;
+inline constexpr char32_t kLegendWifiSlash = 0xE4F2;
+inline constexpr char32_t kLegendInfo = 0xE2CE;
+inline constexpr char32_t kLegendEye = 0xE220;
+inline constexpr char32_t kLegendEyeSlash = 0xE224;
+inline constexpr char32_t kLegendGear = 0xE272;
+inline constexpr char32_t kLegendCode = 0xE1BC;
+inline constexpr char32_t kLegendRemove = 0xE4F6;
+inline constexpr char32_t kLegendMore = 0xE1FE;
+
+// The replay bar's and the newest-bar button's glyphs.
+inline constexpr char32_t kReplaySelect = 0xEAE0;
+inline constexpr char32_t kReplayPause = 0xE39E;
+inline constexpr char32_t kReplayPlay = 0xE3D0;
+inline constexpr char32_t kReplayStep = 0xE5A6;
+inline constexpr char32_t kReplaySpeed = 0xE628;
+inline constexpr char32_t kReplayLive = 0xE6A6;
+inline constexpr char32_t kNewestBar = 0xE12A;
+
 inline constexpr std::array kInterfaceIcons{
-    kWarningCircle, kArrowLeft, kCamera, kFloppyDisk, kStar, kTrash, kWallet, kRewind,
+    kWarningCircle, kArrowLeft, kCamera, kFloppyDisk, kStar, kTrash, kWallet, kRewind, kMagnifier,
+    kPlusCircle, kCaretDown, kCaretUp, kFunction, kSquaresFour, kUndo, kRedo, kGear, kCornersOut, kCornersIn,
+    kFolderSimple, kLayout, kRestore, kMaximize, kCaretDoubleRight, kCaretDoubleLeft, kSun, kMoon, kKeyboard,
+    kChartLine, kTable, kImportDone, kImportFailed, kListBullets, kBellSimple, kTreeStructure, kFire,
+    kBookOpen, kCalendarBlank, kNewspaper, kChatCircle, kRobot, kLegendCaretDown, kLegendCaretUp, kLegendSun,
+    kLegendMoon, kLegendWarningCircle, kLegendWifiSlash, kLegendInfo, kLegendEye, kLegendEyeSlash,
+    kLegendGear, kLegendCode, kLegendRemove, kLegendMore, kReplaySelect, kReplayPause, kReplayPlay,
+    kReplayStep, kReplaySpeed, kReplayLive, kNewestBar,
 };
 
 // The glyph as UTF-8 text.

@@ -6,6 +6,8 @@
 #include "app/main/main.hpp"
 #include "base/diag.hpp"
 #include "base/fault.hpp"
+#include "app/frame.hpp"
+#include "tests/support/headless_frame.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -20,23 +22,18 @@ namespace {
 // An application object as the window builds it, without a window.
 struct AppFixture : ::testing::Test {
     test::TempDir dir;
-    ImGuiContext* imgui = ImGui::CreateContext();
-    UiContext ui;
-    FontAtlas fonts;
+    test::HeadlessFrame frames{{800, 600}};
     std::optional<core::Workspace> slot;
 
     void SetUp() override {
-        ImGui::GetIO().IniFilename = nullptr;  // no interface memory file from tests
         base::set_log_path(dir / "log");
         install_panic_log_hook();
         auto ws = core::load_workspace(dir.path());
         ASSERT_TRUE(ws) << ws.error().text();
         slot = std::move(*ws);
     }
-    void TearDown() override { ImGui::DestroyContext(imgui); }
-
     std::unique_ptr<App> create(WindowStore* store) {
-        CreationContext context{ui, fonts, store};
+        CreationContext context{frames.ui(), frames.fonts(), store};
         auto made = create_app(context, slot, dir.path(), true);  // demo data: no test reaches the network
         EXPECT_TRUE(made) << (made ? "" : made.error());
         return std::unique_ptr<App>(static_cast<App*>(made->release()));
@@ -102,13 +99,12 @@ void panicking_frame(App&, WindowFrame&) { base::panic("a broken panel"); }
 TEST_F(AppFixture, BrokenFramesAreSurvivedAndCloseWhatWasOpen) {
     auto app = create(nullptr);
     app->frame_body = &panicking_frame;
-    WindowFrame frame{ui, fonts};
     for (int n = 1; n <= 4; ++n) {
-        app->modal = "symbol search";
+        app->modal = ModalDialog{};
         app->study_menu = "rsi";
         app->arrangement.widget_w = 444.0f;
         app->arrangement.group_tools = {{Group::Lines, DrawTool::Ray}};
-        app->update(frame);
+        frames.app_frame(*app);
         EXPECT_EQ(app->frames().panic_count(), std::uint32_t(n));
         EXPECT_FALSE(app->modal);
         EXPECT_FALSE(app->study_menu);
@@ -129,25 +125,17 @@ void panicking_inside_a_window(App&, WindowFrame&) {
 
 TEST_F(AppFixture, TheToolkitFinishesAFrameThatPanickedHalfWay) {
     auto app = create(nullptr);
-    ImGuiIO& io = ImGui::GetIO();
-    io.DisplaySize = {800, 600};
-    io.DeltaTime = 1.0f / 60.0f;
-    unsigned char* pixels;
-    int w, h;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-    fonts.rebuild_if_needed();
     app->frame_body = &panicking_inside_a_window;
-    WindowFrame frame{ui, fonts};
     for (int i = 0; i < 2; ++i) {
-        ImGui::NewFrame();
+        frames.begin_frame();
+        WindowFrame frame{frames.ui(), frames.fonts()};
         app->update(frame);
-        EXPECT_EQ(imgui->CurrentWindowStack.Size, 1);  // only the toolkit's own fallback window
-        ImGui::Render();
+        EXPECT_EQ(frames.context()->CurrentWindowStack.Size, 1);  // only the toolkit's own fallback window
+        frames.end_frame();
     }
     app->frame_body = &app_frame_update;
-    ImGui::NewFrame();
-    app->update(frame);
-    ImGui::Render();
+    app->onboarding.phase = OnboardingPhase::Done;  // the normal window, not the first-run screen
+    frames.app_frame(*app);
     EXPECT_EQ(app->frames().panic_count(), 2u);
     EXPECT_GT(ImGui::GetDrawData()->TotalVtxCount, 0);  // the next frame paints as usual
 }
@@ -155,7 +143,7 @@ TEST_F(AppFixture, TheToolkitFinishesAFrameThatPanickedHalfWay) {
 TEST_F(AppFixture, ThemeSwitchIsSavedInTheWorkspace) {
     auto app = create(nullptr);
     EXPECT_EQ(app->theme.theme.name, "Orvantis Dark");
-    app->apply_theme(ui, "Nord");
+    app->apply_theme(frames.ui(), "Nord");
     EXPECT_TRUE(app->theme.theme_fading);
     EXPECT_EQ(app->workspace.app_settings.theme, "Nord");
     app.reset();
@@ -210,9 +198,15 @@ TEST_F(AppFixture, StartsWithTheStarterChart) {
     const Chart& c = app->active_slot.chart;
     EXPECT_EQ(c.symbol.id, "BINANCE:BTCUSDT");
     EXPECT_EQ(c.tf, (core::Timeframe{1, core::TimeUnit::Hour}));
-    // From the session counter shared with compares (1 in a fresh process), so no two sessions share an id.
+    // From the session counter shared with compares, so no two sessions share an id.
     EXPECT_NE(c.request_id, 0u);
     EXPECT_GT(data::next_session_id(), c.request_id);
+    EXPECT_EQ(app->layout.id, 1);
+    EXPECT_EQ(app->layout.name, "Untitled");
+    ASSERT_EQ(app->watchlists.lists.size(), 1u);
+    EXPECT_EQ(app->watchlists.lists[0].name, "Watchlist");
+    EXPECT_EQ(app->watchlists.lists[0].id, 1);
+    EXPECT_EQ(app->watchlists.lists[0].items.size(), 12u);
     ASSERT_EQ(c.studies.size(), 1u);
     EXPECT_EQ(c.studies[0].instance.entry->id, "volume");
     ASSERT_EQ(app->chart_slots.size(), 1u);  // a one-chart layout: its entry is the active slot

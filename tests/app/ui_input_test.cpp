@@ -3,6 +3,7 @@
 #include "app/ui/input.hpp"
 #include "app/ui/style.hpp"
 #include "app/main/window.hpp"
+#include "tests/support/headless_frame.hpp"
 
 #include <imgui_internal.h>
 
@@ -14,79 +15,63 @@
 namespace orv::app {
 namespace {
 
-// Dear ImGui without a window: frames are driven by hand with made-up input.
+// One widget in a window-less frame, driven with made-up input.
 struct Headless : ::testing::Test {
-    ImGuiContext* ctx = ImGui::CreateContext();
-    void SetUp() override {
-        ImGuiIO& io = ImGui::GetIO();
-        io.DisplaySize = {800, 600};
-        io.DeltaTime = 1.0f / 60.0f;
-        io.IniFilename = nullptr;
-        unsigned char* px;
-        int w, h;
-        io.Fonts->GetTexDataAsRGBA32(&px, &w, &h);
-    }
-    void TearDown() override { ImGui::DestroyContext(ctx); }
+    test::HeadlessFrame ui{{800, 600}};
 
-    Response frame(const std::function<void(ImGuiIO&)>& input, Sense sense = Sense::Click, bool enabled = true) {
-        ImGuiIO& io = ImGui::GetIO();
-        input(io);
-        ImGui::NewFrame();
-        ImGui::SetNextWindowPos({0, 0});
-        ImGui::SetNextWindowSize({800, 600});
-        ImGui::Begin("host", nullptr, ImGuiWindowFlags_NoDecoration);
-        Response r = interact({{100, 100}, {200, 130}}, widget_id("button"), sense, enabled);
-        ImGui::End();
-        ImGui::Render();
-        return r;
+    Response frame(const std::function<void(test::HeadlessFrame&)>& input, Sense sense = Sense::Click,
+                   bool enabled = true) {
+        input(ui);
+        return ui.frame([&] { return interact({{100, 100}, {200, 130}}, widget_id("button"), sense, enabled); });
     }
 };
 
 TEST_F(Headless, ClickIsPressThenReleaseOverTheWidget) {
-    auto away = frame([](ImGuiIO& io) { io.AddMousePosEvent(10, 10); });
+    auto away = frame([](auto& in) { in.pointer_at({10, 10}); });
     EXPECT_FALSE(away.hovered);
-    auto over = frame([](ImGuiIO& io) { io.AddMousePosEvent(150, 115); });
+    auto over = frame([](auto& in) { in.pointer_at({150, 115}); });
     EXPECT_TRUE(over.hovered);
     EXPECT_FALSE(over.clicked);
-    auto down = frame([](ImGuiIO& io) { io.AddMouseButtonEvent(0, true); });
+    auto down = frame([](auto& in) { in.button(0, true); });
     EXPECT_TRUE(down.held);
     EXPECT_FALSE(down.clicked);
-    auto up = frame([](ImGuiIO& io) { io.AddMouseButtonEvent(0, false); });
+    auto up = frame([](auto& in) { in.button(0, false); });
     EXPECT_TRUE(up.clicked);
     EXPECT_FALSE(up.secondary_clicked);
-    auto right_down = frame([](ImGuiIO& io) { io.AddMouseButtonEvent(1, true); });
-    auto right_up = frame([](ImGuiIO& io) { io.AddMouseButtonEvent(1, false); });
+    auto right_down = frame([](auto& in) { in.button(1, true); });
+    auto right_up = frame([](auto& in) { in.button(1, false); });
     EXPECT_TRUE(right_up.secondary_clicked || right_down.secondary_clicked);
     EXPECT_FALSE(right_up.clicked);
 }
 
 TEST_F(Headless, DisabledWidgetIsNeverPressed) {
-    frame([](ImGuiIO& io) { io.AddMousePosEvent(10, 10); }, Sense::Click, false);
-    frame([](ImGuiIO& io) { io.AddMousePosEvent(150, 115); }, Sense::Click, false);
-    frame([](ImGuiIO& io) { io.AddMouseButtonEvent(0, true); }, Sense::Click, false);
-    auto up = frame([](ImGuiIO& io) { io.AddMouseButtonEvent(0, false); }, Sense::Click, false);
+    frame([](auto& in) { in.pointer_at({10, 10}); }, Sense::Click, false);
+    frame([](auto& in) { in.pointer_at({150, 115}); }, Sense::Click, false);
+    frame([](auto& in) { in.button(0, true); }, Sense::Click, false);
+    auto up = frame([](auto& in) { in.button(0, false); }, Sense::Click, false);
     EXPECT_FALSE(up.clicked);
     EXPECT_FALSE(up.held);
 }
 
 TEST_F(Headless, DragReportsStartMovementAndStop) {
-    frame([](ImGuiIO& io) { io.AddMousePosEvent(10, 10); }, Sense::Drag);  // the window appears
-    frame([](ImGuiIO& io) { io.AddMousePosEvent(150, 115); }, Sense::Drag);
-    frame([](ImGuiIO& io) { io.AddMouseButtonEvent(0, true); }, Sense::Drag);
-    auto start = frame([](ImGuiIO& io) { io.AddMousePosEvent(170, 118); }, Sense::Drag);
+    frame([](auto& in) { in.pointer_at({10, 10}); }, Sense::Drag);  // the window appears
+    frame([](auto& in) { in.pointer_at({150, 115}); }, Sense::Drag);
+    frame([](auto& in) { in.button(0, true); }, Sense::Drag);
+    auto start = frame([](auto& in) { in.pointer_at({170, 118}); }, Sense::Drag);
     EXPECT_TRUE(start.drag_started);
     EXPECT_TRUE(start.dragged);
-    auto move = frame([](ImGuiIO& io) { io.AddMousePosEvent(180, 120); }, Sense::Drag);
+    auto move = frame([](auto& in) { in.pointer_at({180, 120}); }, Sense::Drag);
     EXPECT_FALSE(move.drag_started);
     EXPECT_FLOAT_EQ(move.drag_delta.x, 10.0f);
     EXPECT_FLOAT_EQ(move.drag_delta.y, 2.0f);
-    auto stop = frame([](ImGuiIO& io) { io.AddMouseButtonEvent(0, false); }, Sense::Drag);
+    auto stop = frame([](auto& in) { in.button(0, false); }, Sense::Drag);
     EXPECT_TRUE(stop.drag_stopped);
     EXPECT_FALSE(stop.clicked);  // a drag is not a click
 }
 
 TEST_F(Headless, FrozenInputKeepsOnlyWhatTheUserDidNotDo) {
     ImGuiIO& io = ImGui::GetIO();
+    ImGuiContext* ctx = ui.context();
     auto kinds = [&] {
         std::vector<int> out;
         for (const auto& e : ctx->InputEventsQueue) out.push_back(e.Type);

@@ -1,6 +1,7 @@
 // Starts `orvantis --demo` in a fresh workspace under the display it is given
 // (the test runs it under Xvfb), lets it draw a few frames, and checks the
-// screenshot it saved: the window's size and the theme's background colour.
+// screenshot it saved: the window's size, the theme's background in the
+// sidebar's card, the panel colour of the top bar and the bar's controls on it.
 //
 // Test-only controls of the program used here: ORVANTIS_EXIT_AFTER_FRAMES=<n>
 // closes the window after n frames, ORVANTIS_SCREENSHOT=<path> saves the last
@@ -43,17 +44,24 @@ int main(int argc, char** argv) {
         fail("no screenshot was written");
     } else {
         if (w != 1440 || h != 900) fail("window is " + std::to_string(w) + "x" + std::to_string(h) + ", not 1440x900");
-        const orv::app::Rgba bg = orv::app::theme_by_name("Orvantis Dark")[orv::app::kBackground];
-        // Corners of the time axis and the scale cell: the chart paints nothing else there.
-        for (auto [x, y] : {std::pair{w - 4, h - 4}, {4, h - 4}}) {
+        const auto palette = orv::app::theme_by_name("Orvantis Dark");
+        auto is = [&](int x, int y, orv::app::Rgba c) {
             const unsigned char* p = px + (static_cast<std::size_t>(y) * w + x) * 4;
-            if (p[0] != bg.r || p[1] != bg.g || p[2] != bg.b)
-                fail("pixel " + std::to_string(x) + "," + std::to_string(y) + " is not the theme background");
-        }
+            return p[0] == c.r && p[1] == c.g && p[2] == c.b;
+        };
+        // The sidebar's card, left of the 46-point icon rail, is empty.
+        if (!is(w - 46 - 150, h / 2, palette[orv::app::kBackground])) fail("the sidebar card is not the theme background");
+        if (!is(w / 2, 40, palette[orv::app::kPanel])) fail("the top bar is not the panel colour");
+        // The symbol search, compare and interval buttons draw text in the bar's left part.
+        int inked = 0;
+        for (int y = 8; y < 36; ++y)
+            for (int x = 8; x < 360; ++x)
+                if (!is(x, y, palette[orv::app::kPanel])) ++inked;
+        if (inked < 200) fail("the top bar shows no controls");
         stbi_image_free(px);
     }
     std::error_code ec;
     fs::remove_all(dir, ec);
-    if (failures == 0) std::printf("window_check: the window painted the theme background\n");
+    if (failures == 0) std::printf("window_check: the window painted its top bar and panels\n");
     return failures == 0 ? 0 : 1;
 }

@@ -168,6 +168,9 @@ struct Chart {
 
 inline constexpr std::size_t kMaxDrawingUndo = 100;
 
+// The chart takes part in a replay of the whole layout.
+inline bool in_layout_replay(const Chart& chart) { return chart.replay && chart.replay->layout.has_value(); }
+
 Chart new_chart(std::uint64_t request_id, core::Symbol symbol, std::uint32_t count, core::TimeUnit unit);
 
 // Sets the display zone from the style's time zone choice.

@@ -13,9 +13,6 @@ namespace {
 
 using series::Bar;
 
-bool intraday(core::TimeUnit unit) {
-    return unit == core::TimeUnit::Second || unit == core::TimeUnit::Minute || unit == core::TimeUnit::Hour;
-}
 
 // A NaN never equals anything, so a NaN field always counts as changed.
 bool same_bar(const Bar& a, const Bar& b) {
@@ -32,10 +29,9 @@ void note_last_price(Chart& chart, const Bar& candidate) {
     chart.last_price_changed_at = std::chrono::steady_clock::now();
 }
 
-bool layout_replay(const Chart& chart) { return chart.replay && chart.replay->layout.has_value(); }
 
 void rebuild_studies(Chart& chart) {
-    const bool replay = layout_replay(chart);
+    const bool replay = in_layout_replay(chart);
     for (StudyEntry& s : chart.studies) {
         s.instance.replay = replay;
         series::rebuild_study(s.instance, chart.bars.data(), chart.bars.size(), chart.day_flags.data(),
@@ -107,7 +103,7 @@ MergeResult merge_bar(std::vector<Bar>& bars, const Bar& bar) {
 
 std::vector<std::uint8_t> chart_day_flags(std::span<const Bar> bars, core::TimeUnit unit, const date::time_zone* zone) {
     std::vector<std::uint8_t> flags(bars.size(), 1);
-    if (!intraday(unit) || bars.empty()) return flags;
+    if (!core::is_intraday(unit) || bars.empty()) return flags;
     series::ZoneOffsets offsets(zone);
     std::optional<series::CivilDate> prev = series::civil_date_in(offsets, bars[0].time);
     for (std::size_t i = 1; i < bars.size(); ++i) {
@@ -180,7 +176,7 @@ void apply_live_bar(Chart& chart, const Bar& bar) {
     if (merged == MergeResult::Ignored) return;
     if (merged == MergeResult::Appended) {
         std::uint8_t flag = 1;
-        if (chart.bars.size() >= 2 && intraday(chart.tf.unit)) {
+        if (chart.bars.size() >= 2 && core::is_intraday(chart.tf.unit)) {
             series::ZoneOffsets offsets(chart.exchange_zone);
             const auto prev = series::civil_date_in(offsets, chart.bars[chart.bars.size() - 2].time);
             const auto now = series::civil_date_in(offsets, working.time);

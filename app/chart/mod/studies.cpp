@@ -15,7 +15,6 @@ bool has_pane(const Chart& chart, std::uint64_t id) {
     return std::ranges::any_of(chart.panes, [&](const Pane& p) { return p.id == id; });
 }
 
-bool layout_replay(const Chart& chart) { return chart.replay && chart.replay->layout.has_value(); }
 
 void compute(Chart& chart, series::StudyInstance& instance) {
     series::compute_study(instance, chart.bars.data(), chart.bars.size(), chart.day_flags.data(),
@@ -81,7 +80,7 @@ void add_saved_study(Chart& chart, const SavedStudy& saved) {
 }
 
 void update_script_study(Chart& chart, std::uint64_t id, series::StudyInstance instance) {
-    instance.replay = layout_replay(chart);
+    instance.replay = in_layout_replay(chart);
     StudyEntry* entry = find_study(chart, id);
     if (!entry) return;
     compute(chart, instance);

@@ -2,6 +2,7 @@
 
 #include "app/chart/mod/chart.hpp"
 #include "app/chart/mod/plot_values.hpp"
+#include "app/chart/profile.hpp"
 #include "app/chart/ui/axis_values.hpp"
 #include "app/chart/ui/colors.hpp"
 #include "app/chart/ui/main_series.hpp"
@@ -26,7 +27,6 @@ Rect intersect(Rect a, Rect b) {
     return {{std::max(a.min.x, b.min.x), std::max(a.min.y, b.min.y)}, {std::min(a.max.x, b.max.x), std::min(a.max.y, b.max.y)}};
 }
 
-bool intraday(core::TimeUnit u) { return u <= core::TimeUnit::Hour; }
 
 void paint_horizontal_grid(Painter& painter, const PaneFrame& frame, const std::vector<std::vector<PriceTick>>& ticks,
                            Rgba colour) {
@@ -90,7 +90,7 @@ float watermark_size(float pane_width) { return std::clamp(pane_width / 12.0f, 1
 void extended_hours_runs(const Chart& chart, std::size_t first, std::size_t last, std::vector<ExtendedRun>& out) {
     out.clear();
     const core::Market market = core::market_of_symbol(chart.symbol);
-    if (!chart.ext || !intraday(chart.tf.unit) || market != core::Market::UnitedStates || chart.bars.empty()) return;
+    if (!chart.ext || !core::is_intraday(chart.tf.unit) || market != core::Market::UnitedStates || chart.bars.empty()) return;
     if (first >= chart.bars.size()) return;
     last = std::min(last, chart.bars.size() - 1);
     series::ZoneOffsets zone(core::market_time_zone(market));
@@ -153,6 +153,7 @@ void paint_main_pane_layers(Painter& painter, PaintScratch& s, const Chart& char
         paint_main_series(painter, s, chart, main.scale, frame.view, frame.first, frame.last, frame.pixels_per_point,
                           main.rect);
         paint_compare_lines(painter, s, chart, frame);
+        paint_profile_studies(painter, s.mesh, chart, frame);
         for (const StudyEntry& st : chart.studies) {
             if (st.pane != 0 || !study_shows(st, unit) || !is_overlay(st)) continue;
             paint_study_plots(painter, s, chart.bars, st, main.scale, frame.view, frame.first, frame.last,

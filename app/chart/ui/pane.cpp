@@ -2,14 +2,19 @@
 
 #include "app/app.hpp"
 #include "app/chart/mod/chart.hpp"
+#include "app/chart/mod/compares.hpp"
 #include "app/chart/mod/data_events.hpp"
 #include "app/motion.hpp"
 #include "app/chart/ui/colors.hpp"
+#include "app/chart/ui/corporate_events.hpp"
 #include "app/chart/ui/crosshair.hpp"
 #include "app/chart/ui/layers.hpp"
+#include "app/chart/ui/legend.hpp"
+#include "app/chart/ui/measure.hpp"
 #include "app/chart/ui/navigation.hpp"
 #include "app/chart/ui/pane_frame.hpp"
 #include "app/chart/ui/price_scale.hpp"
+#include "app/chart/ui/replay_bar.hpp"
 #include "app/chart/ui/primitives.hpp"
 #include "app/chart/ui/scale_buttons.hpp"
 #include "app/ui/context.hpp"
@@ -106,6 +111,7 @@ void paint_chart_pane(Painter& painter, PaneBuffers& b, const Chart& chart, Char
         price_axis_ticks(frame.panes[i], market, b.scratch.ticks, b.ticks[i]);
 
     paint_main_pane_layers(painter, b.scratch, chart, frame, colors, palette, b.time_labels, b.ticks);
+    if (const auto tip = paint_corporate_events(painter, chart, frame, pointer)) hover_text(Response{.hovered = true}, *tip);
     paint_study_panes(painter, b.scratch, chart, frame, colors, state.year_curves);
     if (!frame.panes.empty()) {
         const Rect m = frame.main().rect;
@@ -115,14 +121,13 @@ void paint_chart_pane(Painter& painter, PaneBuffers& b, const Chart& chart, Char
     painter.push_clip(frame.area);
     paint_axis_borders(painter, frame.plot, frame.area, frame.area.max.y, frame.pixels_per_point, colors.axis_line);
     paint_price_tick_labels(painter, frame, b.ticks, colors);
+    paint_measure_axes(painter, chart, frame, state.measure);
     paint_own_scale_axes(painter, chart, frame, colors, b.scratch.ticks);
     paint_time_labels(painter, b.time_labels, frame.view, frame.plot, frame.time_axis, frame.axis_font, colors.scale_text);
     price_axis_badges(painter, chart, frame, palette, now_ms);
     paint_own_scale_badges(painter, chart, frame);
     paint_crosshair(painter, chart, frame, colors, pointer, state);
-    if (chart.bars.empty() && !chart.status.text.empty())
-        paint_text_at(painter, frame.plot.center(), 0.5f, 0.5f, FontSpec{FontFamily::Medium, 13.0f}, colors.text_weak,
-                      chart.status.text);
+    if (!frame.panes.empty()) paint_chart_status(painter, chart, palette, frame.main().rect);
     painter.pop_clip();
 }
 
@@ -170,6 +175,15 @@ std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect ar
     const std::optional<Vec2> pointer = pointer_known() ? std::optional<Vec2>(pointer_position()) : std::nullopt;
     const Sense sense = interactive ? Sense::ClickAndDrag : Sense::Hover;
     const double view_before = chart.right_bar;
+    LegendInput legend{frame.panes, frame.area, state.legend_bar, interactive, now_ms, context.now};
+    LegendHits legend_hits;
+    sense_chart_legend(ui, painter, chart, colors, palette, legend, legend_hits, actions);
+    const ReplayBarPlace replay_place{frame.panes.empty() ? frame.plot : frame.main().rect, frame.plot.max.x, interactive};
+    ReplayBarHits replay_hits;
+    for (ReplayBarAction a : sense_replay_bar(ui, painter, chart, replay_place, replay_hits)) {
+        apply_replay_bar_action(chart, a);
+        ui.request_repaint();
+    }
     const float spacing_before = chart.bar_spacing;
     bool reset = false;
 
@@ -209,9 +223,8 @@ std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect ar
         }
     }
     if (context.layout_replay_pick && plot.clicked && !alt_click && pointer && !chart.bars.empty()) {
-        const double idx = std::round(frame.view.x_to_index(pointer->x));
-        if (idx >= 0.0 && idx < double(chart.bars.size()))
-            actions.push_back({PaneActionKind::LayoutReplayStart, std::uint64_t(chart.bars[std::size_t(idx)].time)});
+        const std::size_t i = replay_pick_bar(chart, frame.view, pointer->x);
+        actions.push_back({PaneActionKind::LayoutReplayStart, std::uint64_t(chart.bars[i].time)});
     }
     if (plot.secondary_clicked) actions.push_back({PaneActionKind::ChartSettings});
     if (interactive && plot.hovered && pointer) {
@@ -306,6 +319,11 @@ std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect ar
     PaneBuffers& buffers = kept ? *kept : ui.memory().put(buffers_id, PaneBuffers{});
     paint_chart_pane(painter, buffers, chart, state, frame, colors, palette, interactive ? pointer : std::nullopt,
                      now_ms);
+    if (context.layout_replay_pick) paint_replay_pick(painter, chart, frame, colors, palette, pointer, ppp);
+    legend.bar = state.legend_bar;
+    chart_legend(ui, painter, chart, colors, palette, legend, legend_hits);
+    paint_measure_overlay(painter, chart, frame, state.measure);
+    if (!frame.panes.empty()) paint_replay_bar(ui, painter, chart, palette, replay_place, replay_hits);
     for (const CornerCell& c : corners) {
         ScaleModes modes{!chart.panes.empty() && chart.panes.front().scale.autoscale, chart.log, chart.percent};
         if (c.compare) {
@@ -323,6 +341,10 @@ void apply_pane_actions(App& app, const std::vector<PaneAction>& actions) {
         switch (a.kind) {
             case PaneActionKind::LoadOlderHistory:
                 if (app.hub) app.hub->requests.send(data::req::LoadMoreHistory{app.active_slot.chart.request_id});
+                break;
+            case PaneActionKind::RemoveStudy: remove_study(app.active_slot.chart, a.arg); break;
+            case PaneActionKind::RemoveCompare:
+                if (app.hub) remove_compare(app.active_slot.chart, std::size_t(a.arg), app.hub->requests);
                 break;
             default:
                 // Dialogs, menus, paper trading and the chart grid take their

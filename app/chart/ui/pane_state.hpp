@@ -4,6 +4,7 @@
 
 #include "app/chart/mod/drawing.hpp"
 #include "app/chart/mod/plot_values.hpp"
+#include "app/chart/ui/measure_state.hpp"
 
 #include <array>
 #include <cstdint>
@@ -31,6 +32,7 @@ struct ChartUiState {
     std::optional<std::int64_t> hovered_time;        // the time under the crosshair
     std::array<float, 4> main_pane_rect{};           // left, top, right, bottom of the last frame
     YearCurveCache year_curves;                      // of the seasonality study
+    Measurement measure;                             // the measure tool's range
 };
 
 }  // namespace orv::app

@@ -75,9 +75,6 @@ bool shows_bars_as_close(ChartType kind) {
     }
 }
 
-bool intraday(core::TimeUnit u) {
-    return u == core::TimeUnit::Second || u == core::TimeUnit::Minute || u == core::TimeUnit::Hour;
-}
 
 bool replay_blocks_quotes(const Chart& chart) {
     return chart.replay && !chart.replay->full_bars.empty() && !chart.replay->picking_start;
@@ -88,7 +85,7 @@ bool replay_blocks_quotes(const Chart& chart) {
 bool ext_price_counts(const Chart& chart, std::int64_t now_ms) {
     if (!chart.ext_quote || !chart.style.ext_price_label || chart.broker_feed || replay_blocks_quotes(chart))
         return false;
-    if (chart.ext && intraday(chart.tf.unit) && core::market_of_symbol(chart.symbol) == core::Market::UnitedStates)
+    if (chart.ext && core::is_intraday(chart.tf.unit) && core::market_of_symbol(chart.symbol) == core::Market::UnitedStates)
         return false;
     const ExtendedQuote& q = *chart.ext_quote;
     return q.phase != core::ExtendedPhase::Outside && q.phase == core::us_extended_phase(now_ms) &&

@@ -1,0 +1,96 @@
+#include "app/active_symbol.hpp"
+
+#include "app/app.hpp"
+#include "app/chart_slots.hpp"
+#include "app/chart/mod/chart_state.hpp"
+#include "app/drawings_store.hpp"
+#include "app/chart/mod/drawing_doc.hpp"
+#include "base/diag.hpp"
+#include "core/markets.hpp"
+
+#include <algorithm>
+
+namespace orv::app {
+
+namespace {
+
+bool us_market(const core::Symbol& s) { return core::market_of_symbol(s) == core::Market::UnitedStates; }
+
+
+void send(App& app, data::HubRequest request) {
+    if (app.hub) data::send_hub_request(app.hub->requests, std::move(request));
+}
+
+// The drawings stored for the chart's symbol, or none.
+void load_stored_drawings(App& app, Chart& chart) {
+    auto it = app.workspace.drawings.find(chart.symbol.id);
+    if (it == app.workspace.drawings.end()) {
+        set_chart_drawings(chart, {});
+        return;
+    }
+    auto drawings = read_drawings(it->second);
+    set_chart_drawings(chart, drawings ? std::move(*drawings) : std::vector<Drawing>{});
+}
+
+}  // namespace
+
+void load_active_chart_drawings(App& app) {
+    load_stored_drawings(app, app.active_slot.chart);
+    app.active_slot.drawings_saved_revision = app.active_slot.chart.drawings_revision;
+}
+
+void set_chart_symbol(App& app, core::Symbol symbol) {
+    base::note_action("symbol " + symbol.id);
+    drawings_store_write(app, true);
+    Chart& chart = app.active_slot.chart;
+    reinit_chart_symbol(chart, std::move(symbol), chart.tf.count, chart.tf.unit);
+    app.active_slot.ui = ChartUiState{};  // no selection, nothing half-placed, no gesture under way
+    load_active_chart_drawings(app);
+    note_active_symbol(app);
+}
+
+void note_active_symbol(App& app) {
+    Chart& chart = app.active_slot.chart;
+    ActiveSymbolState& s = app.symbols;
+    const auto& cached = app.hub_state.extended_quotes;
+    if (auto it = cached.find(chart.symbol.id); it != cached.end()) chart.ext_quote = it->second;
+    else chart.ext_quote.reset();
+
+    const bool us = us_market(chart.symbol);
+    if (us && (chart.symbol.kind == core::AssetClass::Stock || chart.symbol.kind == core::AssetClass::Fund)) {
+        std::erase_if(s.recent_equities, [&](const core::Symbol& r) { return r.id == chart.symbol.id; });
+        s.recent_equities.push_back(chart.symbol);
+        if (s.recent_equities.size() > kRecentEquities) s.recent_equities.erase(s.recent_equities.begin());
+    }
+    if (!app.hub_state.quoted_symbols.contains(chart.symbol.id)) s.rebuild_quote_watch = true;
+
+    send(app, data::req::CloseChart{chart.request_id});
+    chart.request_id = data::next_session_id();
+    const bool ext = chart.ext && core::is_intraday(chart.tf.unit) && us;
+    send(app, data::req::OpenChart{chart.symbol, chart.tf, chart.request_id, ext, true});
+    for (ChartCompare& c : chart.compares) {
+        if (c.request_id != 0) send(app, data::req::CloseChart{c.request_id});
+        c.request_id = data::next_session_id();
+        c.bars.clear();
+        send(app, data::req::OpenChart{c.symbol, chart.tf, c.request_id, false, true});
+    }
+    app.active_slot.data_requested = true;
+}
+
+void set_chart_interval(App& app, std::uint32_t count, core::TimeUnit unit) {
+    Chart& chart = app.active_slot.chart;
+    const core::Timeframe tf{count, unit};
+    if (chart.tf == tf) return;
+    base::note_action("interval " + core::format_timeframe(tf));
+    reinit_chart_symbol(chart, chart.symbol, tf.count, tf.unit);
+    note_active_symbol(app);
+}
+
+void set_interval_in_layout(App& app, std::uint32_t count, core::TimeUnit unit) {
+    set_chart_interval(app, count, unit);
+    if (!app.layout.sync.interval) return;
+    for (std::uint64_t i = 0; i < app.chart_slots.size(); ++i)
+        if (i != app.active_chart_index) with_chart_at(app, i, [&](App& a) { set_chart_interval(a, count, unit); });
+}
+
+}  // namespace orv::app

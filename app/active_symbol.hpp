@@ -1,0 +1,33 @@
+// Keeping the active chart and the data hub in step: another symbol or
+// interval on the active chart, and the new data sessions that follow.
+#pragma once
+
+#include "core/symbol.hpp"
+#include "core/timeframe.hpp"
+
+#include <cstdint>
+
+namespace orv::app {
+
+class App;
+
+// Loads the symbol into the active chart: the drawings of the symbol left
+// are saved, the chart starts afresh at its interval, the new symbol's
+// drawings are loaded and new sessions are opened.
+void set_chart_symbol(App& app, core::Symbol symbol);
+
+// The drawings stored for the active chart's symbol.
+void load_active_chart_drawings(App& app);
+
+// After the active chart's symbol, interval or extended hours changed: the
+// cached extended-hours quote, the recent U.S. equities, the quote watch and
+// fresh hub sessions for the main series and every compare.
+void note_active_symbol(App& app);
+
+// Another interval on the active chart; nothing happens when it is the same.
+void set_chart_interval(App& app, std::uint32_t count, core::TimeUnit unit);
+// The interval on the active chart, or on every chart of the layout when
+// the layout keeps intervals in step.
+void set_interval_in_layout(App& app, std::uint32_t count, core::TimeUnit unit);
+
+}  // namespace orv::app

@@ -1,0 +1,56 @@
+#include "app/bottom/tab_headers.hpp"
+
+#include "app/motion.hpp"
+#include "app/ui/icons.hpp"
+
+#include <array>
+
+namespace orv::app {
+
+void seasonality_view_switch(PanelEnv& env, std::uint8_t& view, Rect area) {
+    const std::array<std::string, 2> labels{icon::text(icon::kChartLine), icon::text(icon::kTable)};
+    const FontSpec f{FontFamily::Medium, 12.5f};
+    float x = area.min.x;
+    const float top = area.center().y - 16.0f;
+    for (std::uint8_t i = 0; i < 2; ++i) {
+        const float width = env.painter.text_size(f, labels[i]).x + 24.0f;
+        const Rect r{{x, top}, {x + width, top + 32.0f}};
+        const Response resp = interact(r, widget_id("season-view", i), Sense::Click);
+        if (resp.hovered) set_cursor(Cursor::PointingHand);
+        const float h = animate_value(env.ui, resp.id ^ 0x68u, resp.hovered ? 1.0f : 0.0f, kHoverSeconds);
+        env.painter.rect_filled(r, hover_wash(env.palette, h), 7.0f);
+        if (view == i) env.painter.rect_filled(r, selected_fill(env.palette), 7.0f);
+        const Vec2 s = env.painter.text_size(f, labels[i]);
+        env.painter.text({r.center().x - s.x * 0.5f, r.center().y - s.y * 0.5f}, f,
+                         view == i ? env.palette[kAccent] : text_ramp(env.palette, h), labels[i]);
+        if (resp.clicked) view = i;
+        x += width;
+    }
+}
+
+Rect lab_tab_header(PanelEnv& env, LabMode& mode, const std::vector<LabRunTitle>& runs,
+                    std::optional<std::uint64_t> shown_run, Rect row) {
+    static constexpr std::array<std::string_view, 4> kModes{"Optimize", "Walk-forward", "Monte Carlo", "Portfolio"};
+    WidgetEnv w = env.widgets();
+    BarCursor bar(row, false, 2.0f);
+    for (std::size_t i = 0; i < kModes.size(); ++i) {
+        const Vec2 size = pill_button_size(env.painter, kModes[i]);
+        if (pill_button(w, bar.take(size.x, size.y), widget_id("lab-mode", int(i)), kModes[i],
+                        mode == static_cast<LabMode>(i))
+                .clicked)
+            mode = static_cast<LabMode>(i);
+    }
+    bar.space(10.0f);
+    if (!runs.empty() && row.width() > 760.0f) {
+        const LabRunTitle* run = &runs.front();
+        for (const auto& r : runs)
+            if (shown_run && r.id == *shown_run) run = &r;
+        const FontSpec f{FontFamily::Semibold, 13.0f};
+        const Vec2 s = env.painter.text_size(f, run->title);
+        const Rect r = bar.take(s.x, s.y);
+        env.painter.text(r.min, f, env.palette[kWeakText], run->title);
+    }
+    return bar.rest();
+}
+
+}  // namespace orv::app

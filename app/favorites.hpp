@@ -1,0 +1,35 @@
+// The user's favourites (intervals, indicators, indicator templates) and the
+// saved defaults of a study: written through the workspace at once; a failure
+// goes to the recent-actions trail and leaves the stored state as it was.
+#pragma once
+
+#include "core/timeframe.hpp"
+
+#include <string_view>
+#include <vector>
+
+namespace orv::core {
+struct Workspace;
+}
+
+namespace orv::series {
+struct Inputs;
+}
+
+namespace orv::app {
+
+struct StudyLook;
+
+void toggle_favorite(core::Workspace& ws, std::string_view kind, std::string_view key);
+
+// The favourite intervals that parse, shortest first with months last in their
+// stored order; the six defaults when none are stored.
+std::vector<core::Timeframe> favorite_intervals(const core::Workspace& ws);
+// Stars or unstars an interval in the favourites (the defaults stand in when none are stored).
+void toggle_favorite_interval(core::Workspace& ws, core::Timeframe tf);
+
+// Stores the inputs and look as the defaults of every new study of that id.
+void save_study_defaults(core::Workspace& ws, std::string_view study_id, const series::Inputs& inputs,
+                         const StudyLook& look);
+
+}  // namespace orv::app

@@ -1,0 +1,69 @@
+// The per-frame update: which steps run, and in which order.
+#include "app/frame.hpp"
+
+#include "app/app.hpp"
+#include "app/steps/steps.hpp"
+
+namespace orv::app {
+
+namespace {
+
+constexpr FrameStep kOpening[] = {
+    {"theme fade", &theme_fade_step},
+    {"scroll-bar fade", &scroll_fade_step},
+    {"logo images", &logo_intake_step},
+};
+
+constexpr FrameStep kFirstRunRoute[] = {
+    {"hub events", &hub_events_step},
+    {"first-run screen", &first_run_step},
+};
+
+constexpr FrameStep kNormalRoute[] = {
+    {"staged still content", &still_content_step},
+    {"hub events", &hub_events_step},
+    {"replay load", &replay_load_step},
+    {"layout replay", &layout_replay_step},
+    {"chart scripts", &chart_scripts_step},
+    {"python notice", &python_notice_step},
+    {"strategy tester", &strategy_tester_step},
+    {"paper trading", &paper_trading_step},
+    {"funding rates", &funding_rates_step},
+    {"background charts", &background_charts_step},
+    {"screener", &screener_step},
+    {"custom indices", &custom_indices_step},
+    {"strategy lab", &strategy_lab_step},
+    {"alerts", &alerts_step},
+    {"agent tools", &agent_tools_step},
+    {"market overview", &market_overview_step},
+    {"global keys", &global_keys_step},
+    {"panels", &panels_step},
+    {"drawing bar", &drawing_bar_step},
+    {"modal dialog", &modal_step},
+    {"toasts", &toasts_step},
+    {"snapshots", &snapshot_step},
+    {"end of frame", &end_of_frame_step},
+};
+
+void run_steps(std::span<const FrameStep> steps, App& app, WindowFrame& frame, std::vector<std::string_view>* trace) {
+    for (const FrameStep& step : steps) {
+        if (trace) trace->push_back(step.name);
+        step.run(app, frame);
+    }
+}
+
+}  // namespace
+
+std::span<const FrameStep> frame_opening_steps() { return kOpening; }
+std::span<const FrameStep> first_run_route_steps() { return kFirstRunRoute; }
+std::span<const FrameStep> normal_route_steps() { return kNormalRoute; }
+
+void run_frame(App& app, WindowFrame& frame, std::vector<std::string_view>* trace) {
+    run_steps(kOpening, app, frame, trace);
+    run_steps(first_run_route(app, frame.ui.now()) ? std::span<const FrameStep>(kFirstRunRoute) : kNormalRoute, app,
+              frame, trace);
+}
+
+void app_frame_update(App& app, WindowFrame& frame) { run_frame(app, frame, nullptr); }
+
+}  // namespace orv::app

@@ -1,0 +1,34 @@
+// The per-frame update as a table of contents: the steps every frame runs,
+// then one of two routes (the first-run screen, or the normal window), each
+// step one named call in its fixed order.
+#pragma once
+
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace orv::app {
+
+class App;
+struct WindowFrame;
+
+struct FrameStep {
+    std::string_view name;
+    void (*run)(App& app, WindowFrame& frame);
+};
+
+std::span<const FrameStep> frame_opening_steps();
+std::span<const FrameStep> first_run_route_steps();
+std::span<const FrameStep> normal_route_steps();
+
+// Whether this frame belongs to the first-run screen: it is up, or fading out
+// for 0.45 s after the user finished it.
+bool first_run_route(const App& app, double now);
+
+// One frame; `trace`, when given, receives the name of every step as it runs.
+void run_frame(App& app, WindowFrame& frame, std::vector<std::string_view>* trace);
+
+// The body of every frame of the main window.
+void app_frame_update(App& app, WindowFrame& frame);
+
+}  // namespace orv::app

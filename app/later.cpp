@@ -1,0 +1,55 @@
+#include "app/later.hpp"
+
+#include "app/app.hpp"
+
+#include <string>
+#include <string_view>
+
+namespace orv::app {
+
+void load_paper_accounts(App&) {}
+void load_alerts(App&) {}
+void load_custom_indices(App&) {}
+void load_market_overview(App&) {}
+void apply_layout(App&, const LayoutState&) {}
+void refresh_watchlist_quotes(App&) {}
+void remove_transfer_files(App&) {}
+
+void layout_replay_start_ui(App&, MenuBody&) {}
+void layouts_menu(App&, MenuBody&) {}
+void window_charts_options(App&, MenuBody&) {}
+void delete_selected_drawing(App&) {}
+void autosave_layout(App&) {}
+void save_layout_now(App&) {}
+void save_paper_accounts(App&) {}
+void sync_alert_specs(App&) {}
+void stop_agents(App&) {}
+bool any_active_alert(const App&) { return false; }
+std::size_t alert_log_count(const App&) { return 0; }
+
+void stage_agent_prompt(App&, std::string) {}
+void start_replay_at(App&, std::size_t) {}
+void show_measure(App&, std::size_t, std::size_t) {}
+
+void stop_replay(App& app) {
+    Chart& chart = app.active_slot.chart;
+    if (chart.replay && !chart.replay->full_bars.empty()) chart.bars = std::move(chart.replay->full_bars);
+    chart.replay.reset();
+}
+
+void continue_construction(App& app, const char* still) {
+    if (!still) return;
+    std::string_view rest = still;
+    while (!rest.empty()) {
+        const auto comma = rest.find(',');
+        const std::string_view opt = rest.substr(0, comma);
+        if (opt.starts_with("menu:")) app.shell.menu_request = std::string(opt.substr(5));
+        if (opt.starts_with("claude:")) app.still.prompt = std::string(opt.substr(7));
+        if (opt == "replay:play") app.still.replay = true;
+        if (opt == "measure") app.still.measure = true;
+        if (comma == std::string_view::npos) break;
+        rest.remove_prefix(comma + 1);
+    }
+}
+
+}  // namespace orv::app

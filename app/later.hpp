@@ -1,0 +1,47 @@
+// Operations of features that join the application later: construction steps
+// that keep their place in the order and leave their member at its default,
+// and chart and layout operations the shell's controls already call.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace orv::app {
+
+class App;
+struct LayoutState;
+struct MenuBody;
+
+void load_paper_accounts(App& app);
+void load_alerts(App& app);
+void load_custom_indices(App& app);
+void load_market_overview(App& app);
+void apply_layout(App& app, const LayoutState& state);
+void start_python_notice_watch(App& app);
+void refresh_watchlist_quotes(App& app);
+void remove_transfer_files(App& app);
+// Chart and layout operations behind the top bar's controls.
+void stop_replay(App& app);
+// Staged still content: the agent's composer, replay from a bar, the measure overlay between two bars.
+void stage_agent_prompt(App& app, std::string prompt);
+void start_replay_at(App& app, std::size_t bar);
+void show_measure(App& app, std::size_t from_bar, std::size_t to_bar);
+void layout_replay_start_ui(App& app, MenuBody& menu);
+void layouts_menu(App& app, MenuBody& menu);
+void window_charts_options(App& app, MenuBody& menu);
+void delete_selected_drawing(App& app);
+// The layout and the active chart's drawings, when they changed.
+void autosave_layout(App& app);
+void save_layout_now(App& app);
+void save_paper_accounts(App& app);
+void sync_alert_specs(App& app);
+// Shutting down: the running agents stop; whether any alert is active.
+void stop_agents(App& app);
+bool any_active_alert(const App& app);
+std::size_t alert_log_count(const App& app);
+
+// The second half of construction: the still-picture staging among others.
+void continue_construction(App& app, const char* still);
+
+}  // namespace orv::app

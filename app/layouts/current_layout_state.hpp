@@ -1,0 +1,23 @@
+// The layout the window shows: its id and name in the layouts table, what
+// its charts keep in step, its grid, and when it was last saved.
+#pragma once
+
+#include "app/layouts/layout.hpp"
+
+#include <cstdint>
+#include <string>
+
+namespace orv::app {
+
+struct CurrentLayout {
+    std::int64_t id = 1;
+    std::string name = "Untitled";
+    // The sum of every chart's revision at the last save; -1: never saved.
+    std::int64_t saved_rev = -1;
+    Sync sync;
+    LayoutGrid grid = LayoutGrid::One;
+    std::uint64_t active = 0;
+    std::uint64_t revision = 0;
+};
+
+}  // namespace orv::app

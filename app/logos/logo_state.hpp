@@ -1,0 +1,36 @@
+// Symbol logos as the interface holds them: the channel on which the logo
+// workers deliver decoded pictures, and the texture of every key seen.
+#pragma once
+
+#include "base/channel.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace orv::app {
+
+// A decoded logo: premultiplied RGBA, row by row; none when the key has no logo.
+struct LogoPicture {
+    std::uint32_t width = 0, height = 0;
+    std::vector<std::uint8_t> pixels;
+};
+struct LogoImage {
+    std::string key;
+    std::optional<LogoPicture> image;
+};
+
+using TextureId = std::uint64_t;
+
+struct LogoState {
+    std::optional<base::Sender<LogoImage>> sender;  // cloned into each logo worker
+    std::optional<base::Receiver<LogoImage>> images;
+    // Key -> texture; an empty value records that the key has no logo.
+    std::unordered_map<std::string, std::optional<TextureId>> textures;
+    bool enabled = true;
+    bool demo = false;
+};
+
+}  // namespace orv::app

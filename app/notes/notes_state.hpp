@@ -1,0 +1,46 @@
+// In-app notices: the list the notifications widget shows (newest first),
+// the pop-ups waiting at the bottom right, and the alert toasts at the top right.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orv::app {
+
+inline constexpr std::size_t kMaxNotices = 200;
+inline constexpr double kNotePopupSeconds = 5.0;
+inline constexpr double kAlertToastSeconds = 8.0;
+
+struct Notice {
+    std::string icon;  // one glyph of the icon font, as UTF-8
+    std::string title;
+    std::string body;
+    std::optional<std::string> action;  // a path the pop-up shows in the file explorer
+    std::int64_t time_ms = 0;
+};
+
+struct NotePopup {
+    Notice note;
+    std::chrono::steady_clock::time_point queued{};
+};
+
+struct AlertToast {
+    std::string title;
+    std::string message;
+    std::string detail;
+    std::uint64_t id = 0;
+    std::chrono::steady_clock::time_point raised{};
+};
+
+struct NotesState {
+    std::deque<Notice> list;          // newest first, at most kMaxNotices
+    std::vector<NotePopup> popups;    // oldest first
+    std::vector<AlertToast> toasts;   // oldest first
+    std::uint32_t unread = 0;
+};
+
+}  // namespace orv::app

@@ -1,0 +1,167 @@
+#include "app/panels.hpp"
+
+#include "app/app.hpp"
+#include "app/bottom/bottom_panel.hpp"
+#include "app/motion.hpp"
+#include "app/shell/chart_grid.hpp"
+#include "app/shell/chart_toolbar.hpp"
+#include "app/shell/icon_rail.hpp"
+#include "app/shell/top_bar.hpp"
+#include "app/ui/imgui_painter.hpp"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace orv::app {
+
+PanelGeometry panel_geometry(const PanelInputs& in) {
+    PanelGeometry g;
+    g.overview_only = !in.settings_open && in.overview_open;
+    g.bottom_full = in.tab_open && in.maximized;
+    g.bottom_hidden = in.settings_open ? g.bottom_full : in.overview_open;
+    const float H = in.window.y, W = in.window.x;
+    if (g.bottom_full) {
+        g.h_open = std::max(H - 44.0f - 32.0f - 5.0f, 140.0f);
+    } else {
+        g.h_open = std::max(H - 44.0f - 32.0f - 32.0f - 5.0f - 180.0f, 140.0f);
+        if (!in.maximized && in.bottom_height < g.h_open) g.h_open = in.bottom_height;  // NaN is never smaller
+    }
+    float top = 0.0f, bottom = H, left = 0.0f, right = W;
+    g.top_bar = {{0, 0}, {W, 44.0f}};
+    top = 44.0f;
+    g.icon_rail = {{right - kIconRailWidth, top}, {right, bottom}};
+    right -= kIconRailWidth;
+    if (in.s > 0.001f) {
+        const float w = in.sidebar_width * in.s;
+        g.sidebar = Rect{{right - w, top}, {right, bottom}};
+        right -= w;
+    }
+    g.sidebar_top_margin = g.bottom_full && !g.bottom_hidden ? 32.0f : 5.0f;
+    if (!g.bottom_hidden) {
+        const float h = g.h_open * in.b + kBottomStripHeight;
+        g.bottom = Rect{{left, bottom - h}, {right, bottom}};
+        bottom -= h;
+        if (!g.bottom_full) {
+            g.chart_toolbar = Rect{{left, bottom - kChartToolbarHeight}, {right, bottom}};
+            bottom -= kChartToolbarHeight;
+        }
+    }
+    if (in.d > 0.001f) {
+        const float w = kDrawingToolbarWidth * in.d;
+        g.drawing_toolbar = Rect{{left, top}, {left + w, bottom}};
+        left += w;
+    }
+    g.chart_grid = {{left, top}, {right, bottom}};
+    const float ml = std::clamp(std::round((1.0f - in.d) * 5.0f), -128.0f, 127.0f);
+    const float mr = in.sidebar_open ? 0.0f : 5.0f;
+    const float mb = g.bottom_hidden ? 5.0f : 0.0f;
+    g.chart_grid_inner = {{left + ml, top + 5.0f}, {right - mr, bottom - mb}};
+    return g;
+}
+
+void paint_card_outlines(Painter& painter, const ThemePalette& p, const std::vector<Rect>& cards) {
+    const Rgba border{static_cast<std::uint8_t>(std::min(255.0f, p[kBorder].r * 0.9f + 0.5f)),
+                      static_cast<std::uint8_t>(std::min(255.0f, p[kBorder].g * 0.9f + 0.5f)),
+                      static_cast<std::uint8_t>(std::min(255.0f, p[kBorder].b * 0.9f + 0.5f)),
+                      static_cast<std::uint8_t>(std::min(255.0f, p[kBorder].a * 0.9f + 0.5f))};
+    for (const Rect& r : cards) {
+        if (!(r.width() > 18.0f && r.height() > 18.0f)) continue;
+        // Each corner outside its quarter circle is painted over in the panel colour.
+        const Vec2 corners[4] = {r.min, {r.max.x, r.min.y}, r.max, {r.min.x, r.max.y}};
+        const Vec2 centres[4] = {{r.min.x + kCardRadius, r.min.y + kCardRadius},
+                                 {r.max.x - kCardRadius, r.min.y + kCardRadius},
+                                 {r.max.x - kCardRadius, r.max.y - kCardRadius},
+                                 {r.min.x + kCardRadius, r.max.y - kCardRadius}};
+        for (int c = 0; c < 4; ++c) {
+            const float start = std::numbers::pi_v<float> * (1.0f + 0.5f * float(c));
+            for (int i = 0; i < 10; ++i) {
+                const float a0 = start + float(i) * std::numbers::pi_v<float> / 20.0f;
+                const float a1 = a0 + std::numbers::pi_v<float> / 20.0f;
+                const Vec2 tri[3] = {corners[c],
+                                     {centres[c].x + kCardRadius * std::cos(a0), centres[c].y + kCardRadius * std::sin(a0)},
+                                     {centres[c].x + kCardRadius * std::cos(a1), centres[c].y + kCardRadius * std::sin(a1)}};
+                painter.convex_filled(tri, p[kPanel]);
+            }
+        }
+        painter.rect_stroke(r, border, kCardRadius, 1.0f);
+    }
+}
+
+namespace {
+
+constexpr WidgetId kSidebarSlide = 0x7B30'0001;
+constexpr WidgetId kBottomSlide = 0x7B30'0002;
+constexpr WidgetId kToolbarSlide = 0x7B30'0003;
+
+}  // namespace
+
+void layout_panels(App& app, WindowFrame& frame) {
+    UiContext& ui = frame.ui;
+    const ImGuiViewport* vp = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(vp->WorkPos);
+    ImGui::SetNextWindowSize(vp->WorkSize);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
+    ImGui::Begin("##main", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoBackground |
+                     ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
+                     ImGuiWindowFlags_NoScrollWithMouse);
+    ImGui::PopStyleVar();
+    ImGuiPainter painter(Layer::Window, frame.fonts);
+    PanelEnv env{ui, frame.fonts, painter, app.theme.theme, ui.now()};
+
+    const Arrangement& a = app.arrangement;
+    PanelInputs in;
+    in.window = {vp->WorkSize.x, vp->WorkSize.y};
+    in.sidebar_open = a.widget.has_value();
+    in.sidebar_width = a.widget_w;
+    in.tab_open = a.tab.has_value();
+    in.bottom_height = a.panel_h;
+    in.maximized = a.panel_max;
+    in.overview_open = a.overview;
+    in.settings_open = app.shell.settings_page.has_value();
+    const bool overview_only = !in.settings_open && in.overview_open;
+    in.s = animate_value(ui, kSidebarSlide, in.sidebar_open ? 1.0f : 0.0f, kSlideSeconds);
+    in.b = animate_value(ui, kBottomSlide, in.tab_open ? 1.0f : 0.0f, kSlideSeconds);
+    in.d = animate_value(ui, kToolbarSlide, a.toolbar && !overview_only ? 1.0f : 0.0f, kSlideSeconds);
+    const PanelGeometry g = panel_geometry(in);
+    const Vec2 origin{vp->WorkPos.x, vp->WorkPos.y};
+    auto at = [&](Rect r) { return r.translated(origin); };
+
+    std::vector<Rect> cards;
+    const ThemePalette& p = env.palette;
+    auto panel_fill = [&](Rect r) { painter.rect_filled(r, p[kPanel], 0.0f); };
+
+    panel_fill(at(g.top_bar));
+    top_bar_panel(app, env, at(g.top_bar));
+    panel_fill(at(g.icon_rail));
+    icon_rail_panel(app, env, at(g.icon_rail));
+    if (g.sidebar) {
+        const Rect r = at(*g.sidebar);
+        panel_fill(r);
+        const Rect body{{r.min.x + 5.0f, r.min.y + g.sidebar_top_margin}, {r.max.x, r.max.y - 5.0f}};
+        cards.push_back(body);
+        painter.rect_filled(body, p[kBackground], 0.0f);
+    }
+    if (g.bottom) {
+        const Rect r = at(*g.bottom);
+        panel_fill(r);
+        if (auto card = bottom_panel_ui(app, env, r, in.b, a.widget.has_value())) cards.push_back(*card);
+    }
+    if (g.chart_toolbar) {
+        panel_fill(at(*g.chart_toolbar));
+        chart_toolbar_panel(app, env, at(*g.chart_toolbar));
+    }
+    if (g.drawing_toolbar) panel_fill(at(*g.drawing_toolbar));
+    panel_fill(at(g.chart_grid));
+    const Rect grid = at(g.chart_grid_inner);
+    cards.push_back(grid);
+    app.snapshot.rect = {grid.min.x, grid.min.y, grid.max.x, grid.max.y};
+    chart_grid_panel(app, env, grid, g.overview_only);
+    paint_card_outlines(painter, p, cards);
+    ImGui::End();
+}
+
+}  // namespace orv::app

@@ -1,0 +1,54 @@
+// The window's layout: the seven panels in their fixed order (top bar, icon
+// rail, sidebar, bottom panel, chart toolbar, drawing toolbar, chart grid),
+// their sizes and slides, and the rounded outlines of the panels that read
+// as cards. Each panel is one entry called from here.
+#pragma once
+
+#include "app/ui/painter.hpp"
+
+#include <optional>
+#include <vector>
+
+namespace orv::app {
+
+class App;
+struct WindowFrame;
+
+inline constexpr float kIconRailWidth = 46.0f;
+inline constexpr float kBottomStripHeight = 32.0f;
+inline constexpr float kDrawingToolbarWidth = 48.0f;
+inline constexpr float kCardRadius = 9.0f;
+
+struct PanelInputs {
+    Vec2 window{};
+    bool sidebar_open = false;
+    float sidebar_width = 300.0f;
+    bool tab_open = false;
+    float bottom_height = 280.0f;
+    bool maximized = false;
+    bool overview_open = false;
+    bool settings_open = false;
+    // Animation values of the sidebar, the bottom panel and the drawing toolbar.
+    float s = 0.0f, b = 0.0f, d = 0.0f;
+};
+
+struct PanelGeometry {
+    bool overview_only = false;
+    bool bottom_full = false;
+    bool bottom_hidden = false;
+    float h_open = 0.0f;  // the bottom panel's open content height
+    Rect top_bar, icon_rail;
+    std::optional<Rect> sidebar, bottom, chart_toolbar, drawing_toolbar;
+    float sidebar_top_margin = 5.0f;
+    Rect chart_grid;        // the centre panel
+    Rect chart_grid_inner;  // inside its margins
+};
+
+PanelGeometry panel_geometry(const PanelInputs& in);
+
+// The rounded corners and outline of every card larger than 18 x 18.
+void paint_card_outlines(Painter& painter, const ThemePalette& palette, const std::vector<Rect>& cards);
+
+void layout_panels(App& app, WindowFrame& frame);
+
+}  // namespace orv::app

@@ -1,0 +1,22 @@
+// The watch on the scripts folder that leads to the one-time Python safety
+// notice: the folder, the marker file that ends the watch for good, and the
+// flags shared with the watcher.
+#pragma once
+
+#include "app/pywatch.hpp"
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+
+namespace orv::app {
+
+struct PythonWatch {
+    std::filesystem::path folder;
+    std::filesystem::path marker;
+    bool python_seen = false;
+    // Raised by the watcher when anything in the folder changes; taken by the frame.
+    std::shared_ptr<std::atomic<bool>> folder_changed = std::make_shared<std::atomic<bool>>(false);
+};
+
+}  // namespace orv::app

@@ -1,0 +1,38 @@
+// What every place handling user scripts shares: a script's language from its
+// file name, the scripts folder's tree, a free name for a new entry, and the
+// symbol information an in-process script receives.
+#pragma once
+
+#include "app/chart/mod/chart_script.hpp"
+#include "core/symbol.hpp"
+#include "script/engine.hpp"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orv::app {
+
+// By the name's ending, case counting: .py, .pine, .luau or .lua, .js, .ts.
+std::optional<ScriptLang> script_lang_from_path(std::string_view name);
+
+// Paths relative to the scripts folder, "/" between folder names.
+struct ScriptsTree {
+    std::vector<std::string> files;
+    std::vector<std::string> folders;
+};
+// Nine levels deep; hidden entries, "__pycache__", links to folders and files
+// of no script language are left out; each list sorted ignoring case.
+ScriptsTree list_scripts_tree(const std::filesystem::path& folder);
+
+// The relative path of `name` inside `sub` when nothing is there yet.
+std::optional<std::string> free_script_path(const std::filesystem::path& folder, std::string_view sub,
+                                            std::string_view name);
+
+// "crypto", "stock", "fund", "index", "forex", "futures" (commodities too).
+std::string_view script_type_text(core::AssetClass kind);
+script::ScriptSymbol script_symbol_info(const core::Symbol& symbol);
+
+}  // namespace orv::app

@@ -1,0 +1,147 @@
+#include "app/shell/chart_toolbar.hpp"
+
+#include "app/active_symbol.hpp"
+#include "app/app.hpp"
+#include "app/chart/mod/zone_list.hpp"
+#include "app/shell/menu_popup.hpp"
+#include "app/shell/menus.hpp"
+#include "app/ui/context.hpp"
+#include "app/ui/icons.hpp"
+#include "base/clock.hpp"
+#include "core/markets.hpp"
+
+#include <date/tz.h>
+#include <fmt/format.h>
+
+#include <chrono>
+
+namespace orv::app {
+
+namespace {
+
+constexpr WidgetId kTimeZoneMenu = 0x7B10'0010;
+
+bool pill(PanelEnv& env, WidgetEnv& w, BarCursor& row, std::string_view id, std::string_view label, bool selected,
+          std::string_view tip, Rect* rect = nullptr) {
+    const Vec2 size = pill_button_size(env.painter, label);
+    const Rect r = row.take(size.x, size.y);
+    if (rect) *rect = r;
+    return pill_button(w, r, widget_id(id), label, selected, tip).clicked;
+}
+
+void separator(PanelEnv& env, BarCursor& row) { paint_bar_separator(env.painter, env.palette, row.take(9.0f, 22.0f)); }
+
+
+std::string time_zone_label(const TzMode& tz) {
+    switch (tz.kind) {
+        case TzMode::Kind::Exchange: return "Exchange";
+        case TzMode::Kind::Utc: return "UTC";
+        case TzMode::Kind::Local: return "Local";
+        case TzMode::Kind::Zone: {
+            const auto slash = tz.zone.rfind('/');
+            std::string city = slash == std::string::npos ? tz.zone : tz.zone.substr(slash + 1);
+            for (char& c : city)
+                if (c == '_') c = ' ';
+            return city;
+        }
+    }
+    return "";
+}
+
+}  // namespace
+
+std::string chart_clock_label(const Chart& chart, std::int64_t now_ms, int* second_of_minute) {
+    const date::time_zone* zone = chart.display_zone ? chart.display_zone : core::zone_or_utc("UTC");
+    const auto instant = date::sys_time<std::chrono::milliseconds>(std::chrono::milliseconds(now_ms));
+    const auto info = zone->get_info(std::chrono::time_point_cast<std::chrono::seconds>(instant));
+    const auto local = instant + info.offset;
+    const auto since_midnight = local - std::chrono::floor<date::days>(local);
+    const auto hms = date::hh_mm_ss<std::chrono::milliseconds>(since_midnight);
+    if (second_of_minute) *second_of_minute = static_cast<int>(hms.seconds().count());
+    return fmt::format("{:02}:{:02}  {}", hms.hours().count(), hms.minutes().count(),
+                       zone_offset_text(info.offset.count()));
+}
+
+Rect chart_bottom_toolbar(App& app, PanelEnv& env, bool wide, Rect area) {
+    BarCursor row(area, true, 0.0f);
+    WidgetEnv w = env.widgets();
+    Chart& chart = app.active_slot.chart;
+    Pane* first = chart.panes.empty() ? nullptr : &chart.panes.front();
+
+    if (pill(env, w, row, "ct-auto", "auto", first && first->scale.autoscale, "Auto, fits data to screen (Alt U)") &&
+        first)
+        first->scale.autoscale = !first->scale.autoscale;
+    if (pill(env, w, row, "ct-log", "log", chart.log, "Log scale (Alt L)")) {
+        chart.log = !chart.log;
+        chart.percent = false;
+        if (first) first->scale.autoscale = true;
+        ++chart.revision;
+    }
+    if (chart.corporate_events && !chart.corporate_events->dividends.empty() &&
+        pill(env, w, row, "ct-adj", "ADJ", chart.adj, "Adjust prices for dividends")) {
+        chart.adj = !chart.adj;
+        ++chart.data_version;
+        ++chart.revision;
+    }
+    if (core::is_intraday(chart.tf.unit) && core::market_of_symbol(chart.symbol) == core::Market::UnitedStates &&
+        pill(env, w, row, "ct-ext", "EXT", chart.ext, "Extended trading hours")) {
+        chart.ext = !chart.ext;
+        chart.bars.clear();
+        chart.raw_bars.clear();
+        note_active_symbol(app);
+    }
+    if (pill(env, w, row, "ct-percent", "%", chart.percent, "Percent scale (Alt P)")) {
+        chart.percent = !chart.percent;
+        chart.log = false;
+    }
+    if (wide) {
+        separator(env, row);
+        int second = 0;
+        const std::string label = chart_clock_label(chart, base::system_clock().now_ms(), &second);
+        Rect r{};
+        if (pill(env, w, row, "ct-clock", label, false, time_zone_label(chart.style.timezone), &r))
+            toggle_menu(env.ui, kTimeZoneMenu, r);
+        if (app.shell.popup_request == std::optional<std::string>("timezone")) {
+            app.shell.popup_request.reset();
+            open_menu(env.ui, kTimeZoneMenu, r);
+        }
+        env.ui.request_repaint_after(60.0 - std::min(second, 59));
+    }
+    separator(env, row);
+    return row.rest();
+}
+
+void chart_range_bar(App& app, PanelEnv& env, Rect area) {
+    env.painter.push_clip(area);
+    BarCursor row(area, false, 0.0f);
+    WidgetEnv w = env.widgets();
+    const bool shown = app.arrangement.toolbar;
+    row.space(7.0f);
+    const std::string glyph = icon::text(shown ? icon::kCaretDoubleLeft : icon::kCaretDoubleRight);
+    if (icon_button(w, row.take(26.0f, 26.0f), widget_id("ct-drawing"), glyph,
+                    shown ? "Hide the drawing toolbar" : "Show the drawing toolbar", false)
+            .clicked)
+        app.arrangement.toolbar = !shown;
+    row.space(shown ? 7.0f : 11.0f);
+    for (std::size_t i = 0; i < kRangePresets.size(); ++i) {
+        const RangePreset& preset = kRangePresets[i];
+        const Vec2 size = pill_button_size(env.painter, preset.label);
+        if (!pill_button(w, row.take(size.x, size.y), widget_id("ct-range", int(i)), preset.label, false).clicked)
+            continue;
+        if (auto tf = core::parse_timeframe_text(preset.interval)) {
+            set_interval_in_layout(app, tf->count, tf->unit);
+            app.active_slot.chart.pending_range_days = preset.days;
+        }
+    }
+    env.painter.pop_clip();
+}
+
+void chart_toolbar_panel(App& app, PanelEnv& env, Rect area) {
+    const Rect inner{{area.min.x + 8.0f, area.min.y}, {area.max.x - 8.0f, area.max.y}};
+    const bool wide = inner.width() > kChartToolbarWideWidth;
+    chart_range_bar(app, env, chart_bottom_toolbar(app, env, wide, inner));
+    menu_popup(env.ui, env.fonts, env.palette, kTimeZoneMenu, 250.0f, false,
+               [&](MenuBody& m) { chart_time_zone_menu(app, m); });
+}
+
+}  // namespace orv::app

@@ -1,0 +1,65 @@
+#include "app/shell/icon_rail.hpp"
+
+#include "app/app.hpp"
+#include "app/shell/shell_actions.hpp"
+#include "app/ui/icons.hpp"
+
+namespace orv::app {
+
+namespace {
+
+struct RailEntry {
+    Widget widget;
+    char32_t glyph;
+    std::string_view tip;
+};
+
+constexpr RailEntry kRail[] = {
+    {Widget::Watchlist, icon::kListBullets, "Watchlist"},   {Widget::Alerts, icon::kBellSimple, "Alerts"},
+    {Widget::ObjectTree, icon::kTreeStructure, "Object tree"}, {Widget::Hotlists, icon::kFire, "Hotlists"},
+    {Widget::Dom, icon::kBookOpen, "Order book"},            {Widget::Calendar, icon::kCalendarBlank, "Calendar"},
+    {Widget::News, icon::kNewspaper, "News"},                {Widget::Notifications, icon::kChatCircle, "Notifications"},
+    {Widget::Claude, icon::kRobot, "Agent"},
+};
+
+constexpr float kRailButton = 34.0f;
+
+}  // namespace
+
+void icon_rail_panel(App& app, PanelEnv& env, Rect area) {
+    const Rect inner{{area.min.x, area.min.y + 6.0f}, {area.max.x, area.max.y - 6.0f}};
+    WidgetEnv w = env.widgets();
+    float y = inner.min.y;
+    const float x = inner.center().x - kRailButton * 0.5f;
+    for (std::size_t i = 0; i < std::size(kRail); ++i) {
+        const RailEntry& e = kRail[i];
+        const bool open = app.arrangement.widget == e.widget;
+        const Rect r{{x, y}, {x + kRailButton, y + kRailButton}};
+        if (icon_button(w, r, widget_id("rail", int(i)), icon::text(e.glyph), e.tip, open).clicked) {
+            if (open) app.arrangement.widget.reset();
+            else app.arrangement.widget = e.widget;
+        }
+        y += kRailButton + 4.0f;
+    }
+    rail_footer_buttons(app, env, inner);
+}
+
+void rail_footer_buttons(App& app, PanelEnv& env, Rect area) {
+    WidgetEnv w = env.widgets();
+    const float x = area.center().x - kRailButton * 0.5f;
+    float y = area.max.y - kRailButton;
+    const bool dark = env.palette.dark;
+    const Rect theme_r{{x, y}, {x + kRailButton, y + kRailButton}};
+    if (icon_button(w, theme_r, widget_id("rail-theme"), icon::text(dark ? icon::kSun : icon::kMoon),
+                    dark ? "Switch to light theme" : "Switch to dark theme", false)
+            .clicked)
+        app.apply_theme(env.ui, app.theme.theme_to.dark ? "Orvantis Light" : "Orvantis Dark");
+    y -= kRailButton + 4.0f;
+    const Rect keys_r{{x, y}, {x + kRailButton, y + kRailButton}};
+    if (icon_button(w, keys_r, widget_id("rail-keys"), icon::text(icon::kKeyboard), "Keyboard shortcuts",
+                    app.shell.settings_page == kShortcutsPage)
+            .clicked)
+        toggle_settings_page(app, kShortcutsPage);
+}
+
+}  // namespace orv::app

@@ -1,0 +1,98 @@
+#include "app/shell/menu_popup.hpp"
+
+#include "app/ui/context.hpp"
+#include "app/ui/imgui_painter.hpp"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <string>
+
+namespace orv::app {
+
+namespace {
+
+struct MenuRecord {
+    bool open = false;
+    Rect button{};
+    float height = 0.0f;
+};
+
+constexpr float kPad = 6.0f;
+
+}  // namespace
+
+Rect MenuBody::row(float height) {
+    if (any_row) y += row_gap;
+    any_row = true;
+    Rect r{{area.min.x, y}, {area.max.x, y + height}};
+    y += height;
+    return r;
+}
+
+bool menu_open(UiContext& ui, WidgetId button) {
+    const MenuRecord* m = ui.memory().find<MenuRecord>(button);
+    return m && m->open;
+}
+
+void open_menu(UiContext& ui, WidgetId button, Rect button_rect) {
+    MenuRecord* m = ui.memory().find<MenuRecord>(button);
+    const float height = m ? m->height : 0.0f;
+    ui.memory().put(button, MenuRecord{true, button_rect, height});
+}
+
+void close_menu(UiContext& ui, WidgetId button) {
+    if (MenuRecord* m = ui.memory().find<MenuRecord>(button)) m->open = false;
+}
+
+void toggle_menu(UiContext& ui, WidgetId button, Rect button_rect) {
+    if (menu_open(ui, button)) close_menu(ui, button);
+    else open_menu(ui, button, button_rect);
+}
+
+void menu_popup(UiContext& ui, FontAtlas& fonts, const ThemePalette& palette, WidgetId button, float width,
+                bool close_on_click, const std::function<void(MenuBody&)>& body) {
+    MenuRecord* rec = ui.memory().find<MenuRecord>(button);
+    if (!rec || !rec->open) return;
+    const Vec2 at{rec->button.min.x, rec->button.max.y + 4.0f};
+    const float outer_w = width + 2.0f * kPad;
+    ImGui::SetNextWindowPos({at.x, at.y});
+    ImGui::SetNextWindowSize({outer_w, std::max(rec->height, 8.0f)});
+    const std::string name = "##menu" + std::to_string(button);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+    ImGui::Begin(name.c_str(), nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoFocusOnAppearing);
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    list->ChannelsSplit(2);
+    list->ChannelsSetCurrent(1);
+    ImGuiPainter painter(list, fonts);
+    WidgetEnv env{ui, painter, palette};
+    MenuBody m{env, {{at.x + kPad, at.y + kPad}, {at.x + kPad + width, at.y + kPad}}, at.y + kPad};
+    body(m);
+    const float height = m.y - at.y + kPad;
+    list->ChannelsSetCurrent(0);
+    const Rect frame{at, {at.x + outer_w, at.y + height}};
+    painter.shadow(frame, 10.0f, 18.0f, palette.dark ? Rgba{0, 0, 0, 150} : Rgba{16, 24, 32, 26});
+    painter.rect_filled(frame, palette[kFloating], 10.0f);
+    painter.rect_stroke(frame, palette[kBorder], 10.0f, 1.0f);
+    list->ChannelsMerge();
+    ImGui::End();
+    ImGui::PopStyleVar(2);
+
+    // The body may have changed the record's table; look it up again.
+    rec = ui.memory().find<MenuRecord>(button);
+    if (!rec) return;
+    rec->height = height;
+    const ImGuiIO& io = ImGui::GetIO();
+    const Vec2 pointer{io.MousePos.x, io.MousePos.y};
+    const bool clicked = ImGui::IsMouseClicked(ImGuiMouseButton_Left) || ImGui::IsMouseClicked(ImGuiMouseButton_Right);
+    const bool inside = frame.contains(pointer);
+    if (m.close || ImGui::IsKeyPressed(ImGuiKey_Escape, false) ||
+        (clicked && !inside && !rec->button.contains(pointer)) ||
+        (close_on_click && inside && ImGui::IsMouseReleased(ImGuiMouseButton_Left)))
+        rec->open = false;
+}
+
+}  // namespace orv::app

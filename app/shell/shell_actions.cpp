@@ -1,0 +1,54 @@
+#include "app/shell/shell_actions.hpp"
+
+#include "app/app.hpp"
+#include "app/later.hpp"
+
+namespace orv::app {
+
+void open_modal(App& app, ModalDialog dialog) { app.modal = std::move(dialog); }
+
+void toggle_settings_page(App& app, std::uint8_t page) {
+    if (app.shell.settings_page == page) app.shell.settings_page.reset();
+    else app.shell.settings_page = page;
+}
+
+void open_market_overview(App& app, bool open) {
+    app.arrangement.overview = open;
+    if (open) app.shell.settings_page.reset();
+}
+
+void request_window_screenshot(App& app, SnapshotTarget target) { app.snapshot.request = target; }
+
+void open_symbol_search(App& app, std::string_view query, bool compare) {
+    ModalDialog d;
+    d.kind = DialogKind::SymbolSearch;
+    d.text = std::string(query);
+    d.purpose = compare ? SearchPurpose::Compare : SearchPurpose::OpenOnChart;
+    d.focus = true;
+    open_modal(app, std::move(d));
+}
+
+void open_indicator_picker(App& app) {
+    ModalDialog d;
+    d.kind = DialogKind::IndicatorPicker;
+    auto it = app.workspace.favorites.find("indicator");
+    d.category = it != app.workspace.favorites.end() && !it->second.empty() ? PickerCategory::Favorites
+                                                                           : PickerCategory::AllIndicators;
+    open_modal(app, std::move(d));
+}
+
+void toggle_chart_replay(App& app) {
+    Chart& chart = app.active_slot.chart;
+    if (!chart.replay) {
+        ReplayState picking;
+        picking.picking_start = true;
+        picking.speed = 2;
+        chart.replay = std::move(picking);
+    } else if (chart.replay->picking_start && chart.replay->full_bars.empty()) {
+        chart.replay.reset();
+    } else {
+        stop_replay(app);
+    }
+}
+
+}  // namespace orv::app

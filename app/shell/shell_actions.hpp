@@ -1,0 +1,30 @@
+// Window-level actions the bars, the keys and the menus share.
+#pragma once
+
+#include "app/snapshot/snapshot_state.hpp"
+
+#include <cstdint>
+#include <string_view>
+
+namespace orv::app {
+
+class App;
+struct ModalDialog;
+
+// Closes the dialog that is open and opens this one in its place.
+void open_modal(App& app, ModalDialog dialog);
+// Opens the settings window on the page, closes it when it shows that page,
+// switches pages otherwise.
+void toggle_settings_page(App& app, std::uint8_t page);
+// Shows the market map (closing the settings window) or hides it.
+void open_market_overview(App& app, bool open);
+// Asks the window for a picture of itself; the snapshot step takes it in.
+void request_window_screenshot(App& app, SnapshotTarget target);
+// The symbol search for the active chart (or for a comparison) with a query.
+void open_symbol_search(App& app, std::string_view query, bool compare);
+void open_indicator_picker(App& app);
+// The chart's replay button: a chart without replay starts picking its start
+// bar, a pick not yet made is cancelled, a running replay stops.
+void toggle_chart_replay(App& app);
+
+}  // namespace orv::app

@@ -1,0 +1,63 @@
+#include "app/app.hpp"
+#include "app/chart/mod/chart_state.hpp"
+#include "app/chart/mod/zone_list.hpp"
+#include "app/shell/menu_popup.hpp"
+#include "app/shell/menus.hpp"
+#include "app/ui/context.hpp"
+#include "base/clock.hpp"
+#include "base/text.hpp"
+
+#include <date/tz.h>
+#include <imgui.h>
+
+#include <array>
+
+namespace orv::app {
+
+namespace {
+
+constexpr WidgetId kZoneQuery = 0x7B20'0002;
+using ZoneQuery = std::array<char, 48>;
+
+const date::time_zone* computer_zone() {
+    try {
+        return date::current_zone();
+    } catch (...) {
+        return nullptr;  // the computer's zone is unknown: its row shows UTC
+    }
+}
+
+}  // namespace
+
+void chart_time_zone_menu(App& app, MenuBody& menu) {
+    WidgetEnv& w = menu.env;
+    Chart& chart = app.active_slot.chart;
+    ZoneQuery* query = w.ui.memory().find<ZoneQuery>(kZoneQuery);
+    if (!query) query = &w.ui.memory().put(kZoneQuery, ZoneQuery{});
+    const Rect field = menu.row(30.0f);
+    ImGui::SetCursorScreenPos({field.min.x, field.min.y});
+    ImGui::SetNextItemWidth(field.width());
+    ImGui::InputTextWithHint("##zone-search", "Search", query->data(), query->size());
+    const std::string lowered = base::to_lower(base::trim(query->data()));
+    TzMode working = chart.style.timezone;
+    const ZoneRows rows =
+        time_zone_rows(lowered, chart.exchange_zone, computer_zone(), working, base::system_clock().now_ms());
+    bool changed = false;
+    int index = 0;
+    auto draw = [&](const ZoneRow& row) {
+        const Response r = menu_item(w, menu.row(kMenuRowHeight), widget_id("tz-row", index++), "", row.label,
+                                     row.secondary, row.selected);
+        if (!r.clicked) return;
+        menu.close = true;
+        changed = choose_zone_row(working, row) || changed;
+    };
+    for (const ZoneRow& row : rows.fixed) draw(row);
+    if (rows.separator()) paint_menu_separator(w.painter, w.palette, menu.row(9.0f));
+    for (const ZoneRow& row : rows.named) draw(row);
+    if (!changed) return;
+    ChartStyle style = chart.style;
+    style.timezone = std::move(working);
+    set_chart_style(chart, std::move(style));
+}
+
+}  // namespace orv::app

@@ -1,0 +1,213 @@
+#include "app/shell/top_bar.hpp"
+
+#include "app/active_symbol.hpp"
+#include "app/app.hpp"
+#include "app/favorites.hpp"
+#include "app/chart_slots.hpp"
+#include "app/later.hpp"
+#include "app/shell/chart_type_icon.hpp"
+#include "app/shell/menus.hpp"
+#include "app/shell/menu_popup.hpp"
+#include "app/shell/shell_actions.hpp"
+#include "app/motion.hpp"
+#include "app/ui/context.hpp"
+#include "app/ui/icons.hpp"
+#include "core/symbol_text.hpp"
+
+#include <string>
+
+namespace orv::app {
+
+namespace {
+
+constexpr WidgetId kIntervalMenu = 0x7B10'0001;
+constexpr WidgetId kChartTypeMenu = 0x7B10'0002;
+constexpr WidgetId kTemplatesMenu = 0x7B10'0003;
+constexpr WidgetId kReplayMenu = 0x7B10'0004;
+constexpr WidgetId kSnapshotMenu = 0x7B10'0005;
+constexpr WidgetId kLayoutsMenu = 0x7B10'0006;
+constexpr WidgetId kGridMenu = 0x7B10'0007;
+
+// A button that drops a menu: a click toggles it, and a pending request that
+// names it (`request` holds it; other names stay for their owners) opens it.
+void menu_button(UiContext& ui, const Response& button, WidgetId menu, std::optional<std::string>* request = nullptr,
+                 std::string_view name = {}) {
+    if (button.clicked) toggle_menu(ui, menu, button.rect);
+    if (!request || *request != name) return;
+    request->reset();
+    open_menu(ui, menu, button.rect);
+}
+
+Response bar_button(WidgetEnv& w, BarCursor& row, std::string_view id, std::string_view icon, std::string_view label,
+                    std::string_view tip, bool active) {
+    const Vec2 size = toolbar_button_size(w.painter, icon, label);
+    return toolbar_button(w, row.take(size.x, size.y), widget_id(id), icon, label, tip, active);
+}
+
+void separator(PanelEnv& env, BarCursor& row) { paint_bar_separator(env.painter, env.palette, row.take(9.0f, 22.0f)); }
+
+// The chart type button: the active type's icon in a 30 x 30 button.
+Response chart_type_button(WidgetEnv& w, BarCursor& row, ChartType type) {
+    const Rect r = row.take(30.0f, 30.0f);
+    Response resp = interact(r, widget_id("tb-type"), Sense::Click, w.enabled);
+    if (resp.hovered && w.enabled) set_cursor(Cursor::PointingHand);
+    const float h = animate_value(w.ui, resp.id ^ 0x68u, resp.hovered && w.enabled ? 1.0f : 0.0f, kHoverSeconds);
+    w.painter.rect_filled(r, hover_wash(w.palette, h), 7.0f);
+    const Vec2 c = r.center();
+    Rgba colour = floor_ramp(w.palette, h);
+    if (!w.enabled) colour = fade(colour, 0.45f);
+    paint_chart_type_icon(w.painter, {{c.x - 8.5f, c.y - 8.5f}, {c.x + 8.5f, c.y + 8.5f}}, type, colour);
+    hover_text(resp, kBarsStyleTip);
+    return resp;
+}
+
+std::size_t layout_chart_count(const App& app) { return app.chart_slots.size(); }
+
+void replay_clicked(App& app, UiContext& ui, Rect button) {
+    if (layout_chart_count(app) >= 2) {
+        toggle_menu(ui, kReplayMenu, button);
+        return;
+    }
+    toggle_chart_replay(app);
+}
+
+}  // namespace
+
+WidgetId interval_menu_id() { return kIntervalMenu; }
+WidgetId chart_type_menu_id() { return kChartTypeMenu; }
+WidgetId templates_menu_id() { return kTemplatesMenu; }
+WidgetId replay_menu_id() { return kReplayMenu; }
+
+void top_bar(App& app, PanelEnv& env, bool compact, Rect area) {
+    env.painter.push_clip(area);
+    BarCursor row(area, false, 2.0f);
+    Chart& chart = app.active_slot.chart;
+    WidgetEnv w = env.widgets();
+
+    const std::string ticker(core::symbol_ticker(chart.symbol.id));
+    if (bar_button(w, row, "tb-symbol", icon::text(icon::kMagnifier), ticker, kSymbolSearchTip, false).clicked)
+        open_symbol_search(app, "", false);
+
+    // While the market map covers the charts, only the symbol search acts.
+    const bool disabled = app.arrangement.overview && !app.shell.settings_page;
+    WidgetEnv rest = env.widgets(!disabled);
+
+    if (bar_button(rest, row, "tb-compare", icon::text(icon::kPlusCircle), "", kCompareTip, false).clicked)
+        open_symbol_search(app, "", true);
+    separator(env, row);
+
+    const std::vector<core::Timeframe> favourites = favorite_intervals(app.workspace);
+    bool active_listed = false;
+    for (std::size_t i = 0; i < favourites.size(); ++i) {
+        const core::Timeframe tf = favourites[i];
+        const bool active = tf == chart.tf;
+        active_listed = active_listed || active;
+        const std::string label = core::format_timeframe(tf);
+        const Vec2 size = toolbar_button_size(env.painter, "", label);
+        if (toolbar_button(rest, row.take(size.x, size.y), widget_id("tb-interval", int(i)), "", label, "", active)
+                .clicked)
+            set_interval_in_layout(app, tf.count, tf.unit);
+    }
+    if (!active_listed) bar_button(rest, row, "tb-active-interval", "", core::format_timeframe(chart.tf), "", true);
+    menu_button(env.ui, bar_button(rest, row, "tb-more", icon::text(icon::kCaretDown), "", kMoreIntervalsTip, false),
+                kIntervalMenu, &app.shell.menu_request, "interval");
+    separator(env, row);
+
+    menu_button(env.ui, chart_type_button(rest, row, chart.style.kind), kChartTypeMenu, &app.shell.menu_request,
+                "type");
+    if (bar_button(rest, row, "tb-indicators", icon::text(icon::kFunction), "Indicators", kIndicatorsTip, false).clicked)
+        open_indicator_picker(app);
+    menu_button(env.ui, bar_button(rest, row, "tb-templates", icon::text(icon::kSquaresFour), "", kTemplatesTip, false),
+                kTemplatesMenu, &app.shell.menu_request, "templates");
+    // Pinned templates: favourites that name a saved indicator template.
+    std::vector<std::string> saved;
+    if (auto it = app.workspace.templates.find("indicators"); it != app.workspace.templates.end())
+        for (const auto& t : it->second) saved.push_back(t.name);
+    if (auto fav = app.workspace.favorites.find("indicator_template"); fav != app.workspace.favorites.end()) {
+        int i = 0;
+        for (const std::string& name : fav->second) {
+            if (std::find(saved.begin(), saved.end(), name) == saved.end()) continue;
+            const std::string label = truncate_chars(name, 16);
+            const Vec2 size = toolbar_button_size(env.painter, "", label);
+            if (toolbar_button(rest, row.take(size.x, size.y), widget_id("tb-pinned", i++), "", label, name, false)
+                    .clicked)
+                apply_study_template(app, name);
+        }
+    }
+    separator(env, row);
+
+    if (bar_button(rest, row, "tb-alert", icon::text(icon::kWarningCircle), compact ? "" : "Alert", kAlertTip, false)
+            .clicked)
+        open_modal(app, ModalDialog{.kind = DialogKind::CreateAlert});
+    {
+        const bool replaying = chart.replay.has_value();
+        const std::string label = compact ? "" : "Replay";
+        const Vec2 size = toolbar_button_size(env.painter, icon::text(icon::kRewind), label);
+        const Rect r = row.take(size.x, size.y);
+        if (toolbar_button(rest, r, widget_id("tb-replay"), icon::text(icon::kRewind), label, kReplayTip, replaying)
+                .clicked)
+            replay_clicked(app, env.ui, r);
+    }
+    separator(env, row);
+
+    WidgetEnv undo_env = env.widgets(!disabled && !chart.undo.empty());
+    if (bar_button(undo_env, row, "tb-undo", icon::text(icon::kUndo), "", kUndoTip, false).clicked) undo_drawings(chart);
+    WidgetEnv redo_env = env.widgets(!disabled && !chart.redo.empty());
+    if (bar_button(redo_env, row, "tb-redo", icon::text(icon::kRedo), "", kRedoTip, false).clicked) redo_drawings(chart);
+    env.painter.pop_clip();
+}
+
+Rect shell_top_bar(App& app, PanelEnv& env, bool compact, Rect area) {
+    BarCursor row(area, true, 2.0f);
+    WidgetEnv w = env.widgets();
+    ShellState& shell = app.shell;
+
+    if (bar_button(w, row, "sh-settings", icon::text(icon::kGear), "", "Settings", shell.settings_page.has_value())
+            .clicked) {
+        if (shell.settings_page) shell.settings_page.reset();
+        else toggle_settings_page(app, 0);
+    }
+    menu_button(env.ui, bar_button(w, row, "sh-snapshot", icon::text(icon::kCamera), "", "Take a snapshot (Alt+S)", false),
+                kSnapshotMenu);
+    const std::string screen_icon = icon::text(shell.fullscreen ? icon::kCornersIn : icon::kCornersOut);
+    if (bar_button(w, row, "sh-fullscreen", screen_icon, "", "Fullscreen mode (Shift F)", shell.fullscreen).clicked)
+        shell.toggle_fullscreen = true;
+    separator(env, row);
+    {
+        const std::string icon_text = compact ? icon::text(icon::kFolderSimple) : "";
+        const std::string label = compact ? "" : truncate_chars(app.layout.name, 18) + "  " + icon::text(icon::kCaretDown);
+        menu_button(env.ui, bar_button(w, row, "sh-layout", icon_text, label, "Layouts", false), kLayoutsMenu,
+                    &shell.popup_request, "layout");
+    }
+    menu_button(env.ui,
+                bar_button(w, row, "sh-grid", icon::text(icon::kLayout), "", "Select layout", app.chart_slots.size() >= 2),
+                kGridMenu);
+    {
+        const bool active = app.arrangement.overview && !shell.settings_page;
+        const Rect r = row.take(30.0f, 30.0f);
+        shell.overview_launch = std::array<float, 4>{r.min.x, r.min.y, r.max.x, r.max.y};
+        if (header_icon_button(w, r, widget_id("sh-overview"), active, "Market overview (Alt M)").clicked)
+            open_market_overview(app, !active);
+    }
+    separator(env, row);
+    return row.rest();
+}
+
+void top_bar_panel(App& app, PanelEnv& env, Rect area) {
+    const Rect inner{{area.min.x + 8.0f, area.min.y}, {area.max.x - 8.0f, area.max.y}};
+    const bool compact = inner.width() < kTopBarCompactWidth;
+    const Rect left = shell_top_bar(app, env, compact, inner);
+    top_bar(app, env, compact, left);
+
+    const ThemePalette& p = env.palette;
+    menu_popup(env.ui, env.fonts, p, kIntervalMenu, 196.0f, false, [&](MenuBody& m) { interval_menu(app, m); });
+    menu_popup(env.ui, env.fonts, p, kChartTypeMenu, 210.0f, true, [&](MenuBody& m) { chart_type_menu(app, m); });
+    menu_popup(env.ui, env.fonts, p, kTemplatesMenu, 250.0f, false,
+               [&](MenuBody& m) { indicator_templates_menu(app, m); });
+    menu_popup(env.ui, env.fonts, p, kReplayMenu, 220.0f, true, [&](MenuBody& m) { layout_replay_start_ui(app, m); });
+    menu_popup(env.ui, env.fonts, p, kSnapshotMenu, 220.0f, true, [&](MenuBody& m) { snapshot_menu_actions(app, m); });
+    menu_popup(env.ui, env.fonts, p, kLayoutsMenu, 250.0f, false, [&](MenuBody& m) { layouts_menu(app, m); });
+    menu_popup(env.ui, env.fonts, p, kGridMenu, 250.0f, false, [&](MenuBody& m) { window_charts_options(app, m); });
+}
+
+}  // namespace orv::app

@@ -1,0 +1,24 @@
+// PNG pictures of the window: encoding an RGBA image in memory and writing
+// it to a file without leaving a half-written file behind.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace orv::app {
+
+struct RgbaImage {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> pixels;  // 8-bit RGBA rows, top row first
+};
+
+// The image as PNG bytes; empty for an empty or inconsistent image.
+std::vector<std::uint8_t> encode_png(const RgbaImage& image);
+
+// Writes beside the target and renames, so a failure leaves no partial file.
+std::expected<void, std::string> write_png_file(const std::filesystem::path& path, const RgbaImage& image);
+
+}  // namespace orv::app

@@ -1,0 +1,38 @@
+// Snapshots of the chart grid: the window's picture is cropped to the grid
+// and saved as a PNG file, copied, or kept for the agent as base64 PNG.
+#pragma once
+
+#include "app/snapshot/png.hpp"
+#include "app/snapshot/snapshot_state.hpp"
+#include "core/timeframe.hpp"
+
+#include <array>
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orv::app {
+
+class App;
+
+// The user's snapshots folder, or "snapshots" in the workspace folder.
+std::filesystem::path snapshots_folder(const App& app);
+
+// "<ticker>_<interval>_<local time>.png", with characters that files cannot
+// carry in the ticker replaced by "-".
+std::string snapshot_file_name(std::string_view symbol_id, core::Timeframe tf, const std::tm& local_time);
+
+// The part of the picture under `rect` (points), at `pixels_per_point`; none
+// when nothing of it lies inside the picture.
+std::optional<RgbaImage> crop_to_points(const RgbaImage& image, const std::array<float, 4>& rect,
+                                        float pixels_per_point);
+// Scaled down by an integer factor, each pixel the average of its block.
+RgbaImage scale_down(const RgbaImage& image, int factor);
+
+// The snapshot step of the frame: asks the window for its picture while a
+// snapshot waits, and takes the picture in when it arrives.
+void take_snapshot(App& app, const RgbaImage* screenshot, bool& screenshot_wanted, float pixels_per_point);
+
+}  // namespace orv::app

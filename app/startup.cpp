@@ -1,0 +1,292 @@
+#include "app/startup.hpp"
+
+#include "app/app.hpp"
+
+#include "app/chart/mod/drawing_doc.hpp"
+#include "app/chart/mod/saved_doc.hpp"
+#include "app/layouts/layouts_doc.hpp"
+#include "app/notes/notes.hpp"
+#include "base/json_value.hpp"
+#include "core/catalogues.hpp"
+#include "core/settings.hpp"
+#include "series/builtins/ma.hpp"
+
+#include <charconv>
+#include <filesystem>
+
+namespace orv::app {
+
+std::optional<std::string> read_setting(core::Workspace& ws, std::string_view key) {
+    auto got = core::get_setting(ws, key);
+    if (!got) return std::nullopt;
+    return *got;
+}
+
+void write_setting_quietly(core::Workspace& ws, std::string_view key, std::string_view value) {
+    (void)core::put_setting(ws, key, value);
+}
+
+std::optional<std::int64_t> parse_i64_text(std::string_view text) {
+    const bool plus = text.starts_with('+');
+    if (plus) text.remove_prefix(1);
+    if (text.empty() || (plus && text.front() == '-')) return std::nullopt;
+    std::int64_t v = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return v;
+}
+
+std::optional<std::uint64_t> parse_u64_text(std::string_view text) {
+    if (text.starts_with('+')) text.remove_prefix(1);
+    if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
+    std::uint64_t v = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return v;
+}
+
+FolderOverrides folder_settings(core::Workspace& ws) {
+    FolderOverrides f;
+    auto folder = [&](std::string_view key) -> std::optional<std::filesystem::path> {
+        auto v = read_setting(ws, key);
+        if (!v || v->empty()) return std::nullopt;
+        return std::filesystem::path(*v);
+    };
+    f.scripts = folder("scripts_dir");
+    f.snapshots = folder("snapshots_dir");
+    return f;
+}
+
+LogoState make_logo_store(core::Workspace& ws, bool demo) {
+    LogoState logos;
+    auto [tx, rx] = base::make_channel<LogoImage>();
+    logos.sender = std::move(tx);
+    logos.images = std::move(rx);
+    logos.enabled = read_setting(ws, "symbol_logos") != std::optional<std::string>("off");
+    logos.demo = demo;
+    return logos;
+}
+
+LayoutChoice choose_layout(core::Workspace& ws) {
+    LayoutChoice c;
+    if (ws.layouts.empty()) return c;
+    const core::LayoutSummary* chosen = &ws.layouts.front();
+    if (auto text = read_setting(ws, "layout_id"))
+        if (auto id = parse_i64_text(*text))
+            for (const auto& l : ws.layouts)
+                if (l.id == *id) chosen = &l;
+    c.id = chosen->id;
+    c.name = chosen->name;
+    c.chosen = true;
+    if (auto json = core::load_layout(ws, c.id); json && *json)
+        if (auto state = read_layout(**json)) c.state = std::move(*state);
+    return c;
+}
+
+std::vector<core::Symbol> default_watchlist_items() {
+    auto symbols = core::popular_symbols();
+    if (symbols.size() > 12) symbols.resize(12);
+    return symbols;
+}
+
+Chart start_chart() {
+    const auto symbols = default_watchlist_items();
+    return new_chart(0, symbols.empty() ? core::Symbol{} : symbols.front(), 1, core::TimeUnit::Hour);
+}
+
+void apply_default_chart_template(const core::Workspace& ws, Chart& chart) {
+    auto it = ws.templates.find("chart");
+    if (it == ws.templates.end()) return;
+    for (const auto& t : it->second) {
+        if (!t.is_default) continue;
+        if (auto style = read_chart_style(t.json)) {
+            chart.style = std::move(*style);
+            resolve_chart_time_zone(chart);
+        }
+        return;  // later defaults are not looked at
+    }
+}
+
+void add_volume_study(Chart& chart) {
+    if (const series::BuiltinEntry* volume = series::find_builtin("volume"))
+        add_study(chart, series::create_study(*volume, series::default_inputs(volume->inputs)), StudyLook{},
+                  std::nullopt, true);
+}
+
+WatchlistsState load_watchlists(core::Workspace& ws) {
+    WatchlistsState w;
+    std::vector<WatchlistRow> rows;
+    for (const auto& r : ws.watchlists) rows.push_back({r.id, r.name, r.json});
+    LoadedWatchlists loaded = read_watchlist_items(rows);
+    w.lists = std::move(loaded.lists);
+    w.unreadable = std::move(loaded.unreadable);
+    if (w.lists.empty()) {
+        Watchlist list{1, "Watchlist", {}};
+        for (auto& s : default_watchlist_items()) list.items.emplace_back(std::move(s));
+        w.lists.push_back(std::move(list));
+    }
+    if (auto text = read_setting(ws, "watchlist_id"))
+        if (auto id = parse_i64_text(*text))
+            for (std::size_t i = 0; i < w.lists.size(); ++i)
+                if (w.lists[i].id == *id) {
+                    w.active = i;
+                    break;
+                }
+    return w;
+}
+
+std::map<DrawTool, DrawStyle> default_drawing_styles(const core::Workspace& ws) {
+    std::map<DrawTool, DrawStyle> styles;
+    auto it = ws.templates.find("drawing");
+    if (it == ws.templates.end()) return styles;
+    for (const auto& t : it->second) {
+        auto tool = parse_draw_tool(t.name);
+        if (!tool || *tool == DrawTool::Zoom || *tool == DrawTool::Measure) continue;
+        if (auto style = read_draw_style(t.json)) styles[*tool] = *style;
+    }
+    return styles;
+}
+
+std::int64_t revision_sum(const App& app) {
+    std::uint64_t sum = app.active_slot.chart.revision + app.layout.revision;
+    for (const auto& slot : app.chart_slots)
+        if (slot) sum += slot->chart.revision;
+    return static_cast<std::int64_t>(sum);
+}
+
+namespace {
+
+// The ORVANTIS_STILL options, as written, split at ",".
+std::vector<std::string_view> still_options(const char* still) {
+    std::vector<std::string_view> out;
+    std::string_view rest = still ? still : "";
+    while (true) {
+        const auto comma = rest.find(',');
+        out.push_back(rest.substr(0, comma));
+        if (comma == std::string_view::npos) break;
+        rest.remove_prefix(comma + 1);
+    }
+    return out;
+}
+
+std::optional<std::array<int, 3>> parse_version(std::string_view v) {
+    std::array<int, 3> parts{};
+    for (int i = 0; i < 3; ++i) {
+        const auto dot = v.find('.');
+        std::string_view part = i < 2 ? v.substr(0, dot) : v;
+        if (part.empty() || (i < 2 && dot == std::string_view::npos)) return std::nullopt;
+        auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), parts[i]);
+        if (ec != std::errc() || end != part.data() + part.size()) return std::nullopt;
+        if (i < 2) v.remove_prefix(dot + 1);
+    }
+    return parts;
+}
+
+constexpr std::string_view kReleases[] = {
+    "0.3.4",  "0.3.3",  "0.3.2",  "0.3.1",  "0.3.0", "0.2.15", "0.2.14", "0.2.13", "0.2.12", "0.2.11", "0.2.10",
+    "0.2.9",  "0.2.8",  "0.2.7",  "0.2.6",  "0.2.5", "0.2.4",  "0.2.3",  "0.2.2",  "0.2.1",  "0.2.0",
+};
+
+}  // namespace
+
+std::span<const std::string_view> release_versions() { return kReleases; }
+
+OnboardingState first_run_decision(core::Workspace& ws, bool layout_applied, const char* still, bool headless) {
+    OnboardingState o;  // hidden
+    if (still) {
+        for (std::string_view opt : still_options(still)) {
+            if (!opt.starts_with("onboarding")) continue;
+            std::string_view rest = opt.substr(10);
+            while (rest.starts_with(':')) rest.remove_prefix(1);
+            const std::uint64_t step = parse_u64_text(rest).value_or(0);
+            o.phase = OnboardingPhase::NotShown;
+            if (step >= 1) o.markets = {MarketChoice::Crypto, MarketChoice::UsMarkets, MarketChoice::IndianMarkets};
+            o.step = step >= 2 ? 2 : static_cast<int>(step);
+            if (step >= 2) {
+                auto starters = default_watchlist_items();
+                if (!starters.empty()) o.symbol = starters.front();
+            }
+            break;
+        }
+        return o;
+    }
+    if (headless) return o;
+    if (read_setting(ws, "onboarded")) return o;
+    if (!layout_applied && ws.watchlists.empty()) {
+        o.phase = OnboardingPhase::NotShown;
+        return o;
+    }
+    write_setting_quietly(ws, "onboarded", "1");
+    return o;
+}
+
+std::vector<std::string> whats_new_releases(core::Workspace& ws, bool may_show) {
+    std::vector<std::string> shown;
+    if (may_show) {
+        const auto seen = read_setting(ws, "seen_version");
+        const bool onboarded = read_setting(ws, "onboarded").has_value();
+        if (!seen) {
+            if (onboarded) shown.emplace_back(kRunningVersion);
+        } else if (auto seen_v = parse_version(*seen)) {
+            const auto running = *parse_version(kRunningVersion);
+            for (std::string_view r : kReleases) {
+                auto v = parse_version(r);
+                if (v && *v > *seen_v && *v <= running) shown.emplace_back(r);
+            }
+        }
+    }
+    if (read_setting(ws, "seen_version") != std::optional<std::string>(std::string(kRunningVersion)))
+        write_setting_quietly(ws, "seen_version", kRunningVersion);
+    return shown;
+}
+
+void alerts_while_closed_notice(App& app) {
+    auto text = read_setting(app.workspace, "alerts_fired_away");
+    if (!text) return;
+    auto count = parse_u64_text(*text);
+    if (!count || *count == 0) return;
+    write_setting_quietly(app.workspace, "alerts_fired_away", "0");
+    const std::string title = *count == 1 ? std::string("An alert fired while Orvantis was closed")
+                                          : std::to_string(*count) + " alerts fired while Orvantis was closed";
+    post_note(app.notes, 0xE006, title, "", std::nullopt, true);
+}
+
+void import_result_notice(App& app) {
+    auto text = read_setting(app.workspace, "import_result");
+    if (!text || text->empty()) return;
+    write_setting_quietly(app.workspace, "import_result", "");
+    auto value = base::json::parse_value(*text);
+    if (!value) return;
+    std::optional<std::string> error, backup;
+    auto text_of = [](const base::json::Value* v, std::optional<std::string>& out) {
+        if (!v || v->is_null()) return true;
+        if (!v->is_string()) return false;
+        out = v->as_string();
+        return true;
+    };
+    if (value->is_object()) {
+        if (!text_of(value->find("error"), error) || !text_of(value->find("backup"), backup)) return;
+    } else if (value->is_array() && value->as_array().size() == 2) {
+        if (!text_of(&value->as_array()[0], error) || !text_of(&value->as_array()[1], backup)) return;
+    } else {
+        return;
+    }
+    std::optional<std::string> action;
+    if (backup) {
+        const std::filesystem::path folder = std::filesystem::path(*backup).parent_path();
+        action = folder.empty() ? std::string(".") : folder.string();
+    }
+    if (!error) post_note(app.notes, 0xE184, "Import finished", "What was here is saved in the backups folder.", action, true);
+    else post_note(app.notes, 0xE4E0, "Couldn't import", *error, action, true);
+}
+
+std::optional<ThemePalette> still_theme(const char* still) {
+    if (!still) return std::nullopt;
+    for (std::string_view opt : still_options(still)) {
+        if (opt == "light") return theme_by_name("Orvantis Light");
+        if (opt.starts_with("theme:")) return theme_by_name(opt.substr(6));
+    }
+    return std::nullopt;
+}
+
+}  // namespace orv::app

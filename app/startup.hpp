@@ -1,0 +1,77 @@
+// The pieces of the application's construction that read the workspace:
+// each turns what is stored into a member's first value, and gives the
+// member's default for anything absent or damaged.
+#pragma once
+
+#include "app/chart/mod/chart.hpp"
+#include "app/folders_state.hpp"
+#include "app/layouts/layout.hpp"
+#include "app/logos/logo_state.hpp"
+#include "app/onboarding/onboarding_state.hpp"
+#include "app/theme.hpp"
+#include "app/watchlists/watchlists_state.hpp"
+#include "core/workspace.hpp"
+
+#include <map>
+#include <span>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orv::app {
+
+class App;
+
+// A setting's stored text; a database failure counts as absent.
+std::optional<std::string> read_setting(core::Workspace& ws, std::string_view key);
+// A bookkeeping write whose failure is ignored.
+void write_setting_quietly(core::Workspace& ws, std::string_view key, std::string_view value);
+
+// "+12", "-3", "7": an optional sign and digits only, within the signed 64-bit range.
+std::optional<std::int64_t> parse_i64_text(std::string_view text);
+// "+12", "7": an optional plus and digits only, within the unsigned 64-bit range.
+std::optional<std::uint64_t> parse_u64_text(std::string_view text);
+
+FolderOverrides folder_settings(core::Workspace& ws);
+LogoState make_logo_store(core::Workspace& ws, bool demo);
+
+struct LayoutChoice {
+    std::int64_t id = 1;
+    std::string name = "Untitled";
+    bool chosen = false;                 // the workspace has a saved layout
+    std::optional<LayoutState> state;    // it read
+};
+LayoutChoice choose_layout(core::Workspace& ws);
+
+// The chart the window opens with: the first starter symbol at one hour.
+Chart start_chart();
+// The first default template of kind "chart", when it reads, styles the chart.
+void apply_default_chart_template(const core::Workspace& ws, Chart& chart);
+void add_volume_study(Chart& chart);
+
+// The twelve symbols of a new watchlist.
+std::vector<core::Symbol> default_watchlist_items();
+WatchlistsState load_watchlists(core::Workspace& ws);
+
+std::map<DrawTool, DrawStyle> default_drawing_styles(const core::Workspace& ws);
+
+// The sum of every chart's revision and the layout's own.
+std::int64_t revision_sum(const App& app);
+
+// The start screens: first-run decision, what's new, notices, still-picture options.
+OnboardingState first_run_decision(core::Workspace& ws, bool layout_applied, const char* still, bool headless);
+// The versions whose notes to show, newest first; also records the running version.
+std::vector<std::string> whats_new_releases(core::Workspace& ws, bool may_show);
+void alerts_while_closed_notice(App& app);
+void import_result_notice(App& app);
+// The theme an ORVANTIS_STILL value asks for ("light" or "theme:<name>"), if any.
+std::optional<ThemePalette> still_theme(const char* still);
+
+inline constexpr std::string_view kRunningVersion = "0.3.4";
+// The releases with notes, newest first.
+std::span<const std::string_view> release_versions();
+
+}  // namespace orv::app

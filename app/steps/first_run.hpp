@@ -1,0 +1,29 @@
+// The first-run screen's frame: the card data asked for once, the fade-out
+// after the user finishes, and the screen's actions.
+#pragma once
+
+#include "app/onboarding/onboarding_state.hpp"
+
+#include <vector>
+
+namespace orv::app {
+
+class App;
+
+inline constexpr std::uint64_t kStarterHistoryIdBase = std::uint64_t(1) << 44;
+
+std::string_view market_watchlist_name(MarketChoice market);
+std::vector<core::Symbol> starter_symbols(MarketChoice market);
+
+// Moves the screen to a step; on the symbol step a picked symbol that is not
+// a starter of the picked markets gives way to the first market's first.
+void onboarding_move_to(App& app, int step);
+// Sends the card data of the symbol step (history of every starter, one quote watch).
+void request_starter_cards(App& app);
+// Finishing: remembers that the first run is done, then makes one watchlist
+// per picked market and opens the picked symbol. When "onboarded" cannot be
+// written nothing is changed and the error is kept for the screen to show,
+// so a later first run can never replace the user's lists.
+void finish_onboarding(App& app, double now);
+
+}  // namespace orv::app

@@ -1,0 +1,242 @@
+// The window's keyboard outside text fields: typing starts a symbol search
+// or an interval change, "/" opens the indicator picker, and fixed key
+// combinations act on the active chart, the drawing tools and the window.
+#include "app/app.hpp"
+#include "app/later.hpp"
+#include "app/shell/shell_actions.hpp"
+#include "app/steps/steps.hpp"
+#include "app/steps/tool_shortcuts.hpp"
+#include "base/text.hpp"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+#include <unicode/uchar.h>
+
+#include <string>
+#include <vector>
+
+namespace orv::app {
+
+namespace {
+
+struct KeyPress {
+    ImGuiKey key;
+    bool shift, ctrl, alt, super;
+};
+
+// This frame's typed texts and key presses, in order, with the modifiers
+// held at each press.
+struct FrameKeys {
+    std::vector<std::string> texts;
+    std::vector<KeyPress> presses;
+};
+
+bool is_modifier(ImGuiKey k) { return (k & ImGuiMod_Mask_) != 0 || (k >= ImGuiKey_LeftCtrl && k <= ImGuiKey_RightSuper); }
+
+FrameKeys frame_keys(ImGuiContext& g) {
+    const auto& trail = g.InputEventsTrail;
+    // The modifiers at the start of the frame: those held now, with this frame's changes undone.
+    ImGuiKeyChord mods = g.IO.KeyMods;
+    for (int i = trail.Size - 1; i >= 0; --i) {
+        const ImGuiInputEvent& e = trail[i];
+        if (e.Type == ImGuiInputEventType_Key && (e.Key.Key & ImGuiMod_Mask_))
+            mods = e.Key.Down ? (mods & ~e.Key.Key) : (mods | e.Key.Key);
+    }
+    FrameKeys out;
+    bool last_was_text = false;
+    for (const ImGuiInputEvent& e : trail) {
+        if (e.Type == ImGuiInputEventType_Text) {
+            if (!last_was_text) out.texts.emplace_back();
+            base::append_utf8(out.texts.back(), static_cast<char32_t>(e.Text.Char));
+            last_was_text = true;
+            continue;
+        }
+        last_was_text = false;
+        if (e.Type != ImGuiInputEventType_Key) continue;
+        if (e.Key.Key & ImGuiMod_Mask_) {
+            mods = e.Key.Down ? (mods | e.Key.Key) : (mods & ~e.Key.Key);
+            continue;
+        }
+        if (!e.Key.Down || is_modifier(e.Key.Key)) continue;
+        out.presses.push_back({e.Key.Key, (mods & ImGuiMod_Shift) != 0, (mods & ImGuiMod_Ctrl) != 0,
+                               (mods & ImGuiMod_Alt) != 0, (mods & ImGuiMod_Super) != 0});
+    }
+    // A key held down repeats: the toolkit's repeat counts as a further press.
+    for (ImGuiKey k : {ImGuiKey_LeftArrow, ImGuiKey_RightArrow, ImGuiKey_Backspace, ImGuiKey_Delete}) {
+        const ImGuiKeyData* d = ImGui::GetKeyData(k);
+        if (d->Down && d->DownDuration > 0.0f && ImGui::IsKeyPressed(k, true))
+            out.presses.push_back({k, (g.IO.KeyMods & ImGuiMod_Shift) != 0, (g.IO.KeyMods & ImGuiMod_Ctrl) != 0,
+                                   (g.IO.KeyMods & ImGuiMod_Alt) != 0, (g.IO.KeyMods & ImGuiMod_Super) != 0});
+    }
+    return out;
+}
+
+bool letters_and_digits(std::string_view text) {
+    if (text.empty()) return false;
+    std::size_t pos = 0;
+    while (pos < text.size())
+        if (!u_isalnum(static_cast<UChar32>(base::next_code_point(text, pos)))) return false;
+    return true;
+}
+
+// Takes one typed text; true when it opened something.
+bool take_text(App& app, const std::string& text) {
+    if (text == "/") {
+        open_indicator_picker(app);
+        return true;
+    }
+    if (!letters_and_digits(text)) return false;
+    if (text.front() >= '0' && text.front() <= '9') open_modal(app, ModalDialog{.kind = DialogKind::ChangeInterval, .text = text});
+    else open_symbol_search(app, base::to_upper(text), false);
+    return true;
+}
+
+std::string key_text(ImGuiKey k) {
+    if (k >= ImGuiKey_A && k <= ImGuiKey_Z) return std::string(1, char('A' + (k - ImGuiKey_A)));
+    if (k >= ImGuiKey_0 && k <= ImGuiKey_9) return std::string(1, char('0' + (k - ImGuiKey_0)));
+    if (k >= ImGuiKey_F1 && k <= ImGuiKey_F12) return "F" + std::to_string(1 + (k - ImGuiKey_F1));
+    switch (k) {
+        case ImGuiKey_Minus: return "-";
+        case ImGuiKey_Apostrophe: return "'";
+        case ImGuiKey_Comma: return ",";
+        case ImGuiKey_Period: return ".";
+        case ImGuiKey_Slash: return "/";
+        case ImGuiKey_Backslash: return "\\";
+        case ImGuiKey_Semicolon: return ";";
+        case ImGuiKey_Equal: return "=";
+        case ImGuiKey_LeftBracket: return "[";
+        case ImGuiKey_RightBracket: return "]";
+        case ImGuiKey_GraveAccent: return "`";
+        default: return ImGui::GetKeyName(k);
+    }
+}
+
+void select_drawing_tool(App& app, DrawTool tool) {
+    Arrangement& a = app.arrangement;
+    a.tool = tool;
+    const Group group = tool_group(tool);
+    std::erase_if(a.group_tools, [&](const auto& gt) { return gt.first == group; });
+    a.group_tools.emplace_back(group, tool);
+}
+
+void reset_view(Chart& chart) {
+    chart.right_bar = double(chart.bars.size()) - 1.0 + 6.0;
+    chart.bar_spacing = 8.0f;
+    chart.pending_range_days.reset();
+    for (Pane& p : chart.panes) p.scale.autoscale = true;
+    for (ChartCompare& c : chart.compares) c.scale.autoscale = true;
+}
+
+void add_symbol_to_watchlist(App& app) {
+    WatchlistsState& w = app.watchlists;
+    if (w.active >= w.lists.size()) return;
+    const core::Symbol& s = app.active_slot.chart.symbol;
+    auto& items = w.lists[w.active].items;
+    for (const auto& item : items)
+        if (const auto* sym = std::get_if<core::Symbol>(&item); sym && sym->id == s.id) return;
+    items.emplace_back(s);
+}
+
+// The fixed combinations; false when the key is not one of them.
+bool take_shortcut(App& app, const KeyPress& k, bool text_taken) {
+    Chart& chart = app.active_slot.chart;
+    Pane* first = chart.panes.empty() ? nullptr : &chart.panes.front();
+    const bool cmd = k.ctrl || k.super;
+    switch (k.key) {
+        case ImGuiKey_F:
+            // The F that Shift types wins: full screen flips only when no text was taken.
+            if (!k.shift || text_taken) return false;
+            app.shell.toggle_fullscreen = true;
+            return true;
+        case ImGuiKey_R:
+            if (!k.alt || k.shift) return false;
+            reset_view(chart);
+            return true;
+        case ImGuiKey_Escape:
+            select_drawing_tool(app, DrawTool::Cross);
+            return true;
+        case ImGuiKey_Backspace:
+        case ImGuiKey_Delete: delete_selected_drawing(app); return true;
+        case ImGuiKey_A:
+            if (!k.alt || k.shift) return false;
+            open_modal(app, ModalDialog{.kind = DialogKind::CreateAlert});
+            return true;
+        case ImGuiKey_H:
+            if (!k.alt || !cmd) return false;
+            app.arrangement.toolbar = !app.arrangement.toolbar;
+            return true;
+        case ImGuiKey_L:
+            if (!k.alt || k.shift || cmd) return false;
+            chart.log = !chart.log;
+            chart.percent = false;
+            if (first) first->scale.autoscale = true;
+            ++chart.revision;
+            return true;
+        case ImGuiKey_M:
+            if (!k.alt || k.shift || cmd) return false;
+            open_market_overview(app, !app.arrangement.overview || app.shell.settings_page.has_value());
+            return true;
+        case ImGuiKey_P:
+            if (!k.alt || k.shift || cmd) return false;
+            chart.percent = !chart.percent;
+            chart.log = false;
+            return true;
+        case ImGuiKey_S:
+            if (!k.alt || k.shift) return false;
+            request_window_screenshot(app, SnapshotTarget::File);
+            return true;
+        case ImGuiKey_U:
+            if (!k.alt || k.shift || cmd) return false;
+            if (first) first->scale.autoscale = !first->scale.autoscale;
+            return true;
+        case ImGuiKey_W:
+            if (!k.alt || k.shift || cmd) return false;
+            add_symbol_to_watchlist(app);
+            return true;
+        case ImGuiKey_Y:
+            if (!cmd) return false;
+            redo_drawings(chart);
+            return true;
+        case ImGuiKey_Z:
+            if (!cmd) return false;
+            if (k.shift) redo_drawings(chart);
+            else undo_drawings(chart);
+            return true;
+        default: return false;
+    }
+}
+
+void take_other_key(App& app, const KeyPress& k) {
+    if (k.alt && !(k.ctrl || k.super)) {
+        const std::string text = std::string("Alt ") + (k.shift ? "Shift " : "") + key_text(k.key);
+        if (auto tool = tool_for_shortcut(text)) select_drawing_tool(app, *tool);
+        return;
+    }
+    if (k.key == ImGuiKey_LeftArrow) app.active_slot.chart.right_bar -= 1.0;
+    else if (k.key == ImGuiKey_RightArrow) app.active_slot.chart.right_bar += 1.0;
+}
+
+}  // namespace
+
+void global_keys_step(App& app, WindowFrame&) {
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    if (app.modal) return;
+    if (g.IO.WantTextInput) return;
+    // The script editor's explorer keeps the keys for two frames after it was drawn.
+    if (app.shell.explorer_has_keys && ImGui::GetFrameCount() - static_cast<int>(app.shell.explorer_drawn_frame) < 2)
+        return;
+    const FrameKeys keys = frame_keys(g);
+    if (app.shell.settings_page) {
+        for (const KeyPress& k : keys.presses)
+            if (k.key == ImGuiKey_Escape) app.shell.settings_page.reset();
+        return;
+    }
+    bool text_taken = false;
+    const ImGuiKeyChord held = g.IO.KeyMods;
+    if (!(held & (ImGuiMod_Alt | ImGuiMod_Ctrl | ImGuiMod_Super)))
+        for (const std::string& text : keys.texts) text_taken = take_text(app, text) || text_taken;
+    for (const KeyPress& k : keys.presses)
+        if (!take_shortcut(app, k, text_taken)) take_other_key(app, k);
+}
+
+}  // namespace orv::app

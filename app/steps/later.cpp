@@ -1,0 +1,21 @@
+// Frame steps of features the program does not have yet: each keeps its place
+// in the frame's order and does nothing.
+#include "app/steps/steps.hpp"
+
+namespace orv::app {
+
+void replay_load_step(App&, WindowFrame&) {}
+void layout_replay_step(App&, WindowFrame&) {}
+void paper_trading_step(App&, WindowFrame&) {}
+void funding_rates_step(App&, WindowFrame&) {}
+void background_charts_step(App&, WindowFrame&) {}
+void screener_step(App&, WindowFrame&) {}
+void custom_indices_step(App&, WindowFrame&) {}
+void strategy_lab_step(App&, WindowFrame&) {}
+void alerts_step(App&, WindowFrame&) {}
+void agent_tools_step(App&, WindowFrame&) {}
+void market_overview_step(App&, WindowFrame&) {}
+void drawing_bar_step(App&, WindowFrame&) {}
+
+
+}  // namespace orv::app

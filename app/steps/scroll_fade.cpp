@@ -1,0 +1,47 @@
+// Scroll bars stay hidden until the user scrolls, show while scrolling and
+// for 0.8 s after, then fade out over 0.3 s.
+#include "app/app.hpp"
+#include "app/steps/scroll_fade.hpp"
+#include "app/steps/steps.hpp"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <limits>
+
+namespace orv::app {
+
+namespace {
+
+constexpr WidgetId kScrollFade = 0x7B40'0001;
+
+struct ScrollFade {
+    double last = -std::numeric_limits<double>::infinity();
+    float shown = 0.0f;
+};
+
+}  // namespace
+
+float scroll_bar_visibility(double now, double last_scroll) {
+    return static_cast<float>(1.0 - std::clamp((now - last_scroll - 0.8) / 0.3, 0.0, 1.0));
+}
+
+void scroll_fade_step(App&, WindowFrame& frame) {
+    UiContext& ui = frame.ui;
+    const double now = ui.now();
+    const ImGuiIO& io = ImGui::GetIO();
+    ScrollFade* f = ui.memory().find<ScrollFade>(kScrollFade);
+    ScrollFade state = f ? *f : ScrollFade{};
+    if (io.MouseWheel != 0.0f || io.MouseWheelH != 0.0f) state.last = now;
+    const float v = scroll_bar_visibility(now, state.last);
+    if (v > 0.0f || state.shown > 0.0f) {
+        if (v > 0.0f) ui.request_repaint();
+        ImGuiStyle& style = ImGui::GetStyle();
+        style.Colors[ImGuiCol_ScrollbarGrab].w = 0.6f * v;
+        style.Colors[ImGuiCol_ScrollbarBg].w = 0.4f * v;
+    }
+    state.shown = v;
+    ui.memory().put(kScrollFade, state);
+}
+
+}  // namespace orv::app

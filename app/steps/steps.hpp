@@ -1,0 +1,45 @@
+// The steps of a frame, in frame order. Each takes the whole application for
+// the frame and returns at once when it has nothing to do.
+#pragma once
+
+namespace orv::app {
+
+class App;
+struct WindowFrame;
+
+// Every frame.
+void theme_fade_step(App& app, WindowFrame& frame);
+void scroll_fade_step(App& app, WindowFrame& frame);
+void logo_intake_step(App& app, WindowFrame& frame);
+
+// Both routes.
+void hub_events_step(App& app, WindowFrame& frame);
+
+// The first-run screen.
+void first_run_step(App& app, WindowFrame& frame);
+
+// The normal window, in order.
+void still_content_step(App& app, WindowFrame& frame);
+void replay_load_step(App& app, WindowFrame& frame);
+void layout_replay_step(App& app, WindowFrame& frame);
+void chart_scripts_step(App& app, WindowFrame& frame);
+void python_notice_step(App& app, WindowFrame& frame);
+void strategy_tester_step(App& app, WindowFrame& frame);
+void paper_trading_step(App& app, WindowFrame& frame);
+void funding_rates_step(App& app, WindowFrame& frame);
+void background_charts_step(App& app, WindowFrame& frame);
+void screener_step(App& app, WindowFrame& frame);
+void custom_indices_step(App& app, WindowFrame& frame);
+void strategy_lab_step(App& app, WindowFrame& frame);
+void alerts_step(App& app, WindowFrame& frame);
+void agent_tools_step(App& app, WindowFrame& frame);
+void market_overview_step(App& app, WindowFrame& frame);
+void global_keys_step(App& app, WindowFrame& frame);
+void panels_step(App& app, WindowFrame& frame);
+void drawing_bar_step(App& app, WindowFrame& frame);
+void modal_step(App& app, WindowFrame& frame);
+void toasts_step(App& app, WindowFrame& frame);
+void snapshot_step(App& app, WindowFrame& frame);
+void end_of_frame_step(App& app, WindowFrame& frame);
+
+}  // namespace orv::app

@@ -1,0 +1,120 @@
+#include "app/steps/toasts.hpp"
+
+#include "app/app.hpp"
+#include "app/main/desktop.hpp"
+#include "app/steps/steps.hpp"
+#include "app/ui/font_atlas.hpp"
+#include "app/ui/icons.hpp"
+#include "app/ui/imgui_painter.hpp"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <string>
+
+namespace orv::app {
+
+double card_age(std::chrono::steady_clock::time_point now, std::chrono::steady_clock::time_point then) {
+    if (then > now) return 0.0;
+    return std::chrono::duration<double>(now - then).count();
+}
+
+float alert_toast_opacity(double age) { return static_cast<float>(std::clamp((kAlertToastSeconds - age) / 0.6, 0.0, 1.0)); }
+float note_popup_opacity(double age) { return static_cast<float>(std::clamp((kNotePopupSeconds - age) * 2.0, 0.0, 1.0)); }
+
+bool expire_note_popups(NotesState& notes, std::chrono::steady_clock::time_point now) {
+    std::erase_if(notes.popups, [&](const NotePopup& p) { return card_age(now, p.queued) >= kNotePopupSeconds; });
+    return !notes.popups.empty();
+}
+
+void expire_alert_toasts(NotesState& notes, std::chrono::steady_clock::time_point now) {
+    std::erase_if(notes.toasts, [&](const AlertToast& t) { return card_age(now, t.raised) >= kAlertToastSeconds; });
+}
+
+namespace {
+
+// One card: the header row (icon and title) and the body. Returns its height
+// and whether it was clicked.
+std::pair<float, bool> card(const std::string& name, Vec2 at, bool anchor_bottom, float opacity, FontAtlas& fonts,
+                            const ThemePalette& p, std::string_view icon_text, std::string_view title,
+                            std::string_view body) {
+    ImGui::SetNextWindowPos({at.x, at.y}, ImGuiCond_Always, {0.0f, anchor_bottom ? 1.0f : 0.0f});
+    ImGui::SetNextWindowSize({kToastWidth, 0.0f});
+    ImGui::PushStyleVar(ImGuiStyleVar_Alpha, opacity);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {14.0f, 10.0f});
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 10.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1.0f);
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, to_imgui_colour(p[kFloating]));
+    ImGui::PushStyleColor(ImGuiCol_Border, to_imgui_colour(p[kBorder]));
+    ImGui::Begin(name.c_str(), nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoFocusOnAppearing);
+    ImGui::PushFont(fonts.get("proportional", 15.0f));
+    ImGui::TextColored(ImGui::ColorConvertU32ToFloat4(to_imgui_colour(p[kAccent])), "%.*s", int(icon_text.size()),
+                       icon_text.data());
+    ImGui::PopFont();
+    ImGui::SameLine();
+    ImGui::PushFont(fonts.get("semibold", 13.0f));
+    ImGui::TextUnformatted(title.data(), title.data() + title.size());
+    ImGui::PopFont();
+    if (!body.empty()) {
+        ImGui::PushFont(fonts.get("proportional", 12.5f));
+        ImGui::PushStyleColor(ImGuiCol_Text, to_imgui_colour(p[kWeakText]));
+        ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + kToastWidth - 28.0f);
+        ImGui::TextUnformatted(body.data(), body.data() + body.size());
+        ImGui::PopTextWrapPos();
+        ImGui::PopStyleColor();
+        ImGui::PopFont();
+    }
+    const bool clicked = ImGui::IsWindowHovered() && ImGui::IsMouseClicked(ImGuiMouseButton_Left);
+    const float height = ImGui::GetWindowSize().y;
+    ImGui::End();
+    ImGui::PopStyleColor(2);
+    ImGui::PopStyleVar(4);
+    return {height, clicked};
+}
+
+}  // namespace
+
+void toasts_step(App& app, WindowFrame& frame) {
+    const auto now = std::chrono::steady_clock::now();
+    const ImGuiViewport* vp = ImGui::GetMainViewport();
+    const float right = vp->WorkPos.x + vp->WorkSize.x, top = vp->WorkPos.y, bottom = vp->WorkPos.y + vp->WorkSize.y;
+    const ThemePalette& p = app.theme.theme;
+    NotesState& notes = app.notes;
+
+    float y = top + 56.0f;
+    std::optional<std::size_t> clicked_toast;
+    for (std::size_t n = 0; n < 4 && n < notes.toasts.size(); ++n) {
+        const std::size_t i = notes.toasts.size() - 1 - n;
+        const AlertToast& t = notes.toasts[i];
+        const std::string name = "##toast" + std::to_string(i) + "-" + std::to_string(t.id);
+        auto [h, clicked] = card(name, {right - 360.0f, y}, false, alert_toast_opacity(card_age(now, t.raised)),
+                                 frame.fonts, p, icon::text(icon::kWarningCircle), t.title, t.message);
+        if (clicked) clicked_toast = i;
+        y += h + 8.0f;
+    }
+    if (clicked_toast) notes.toasts.erase(notes.toasts.begin() + std::ptrdiff_t(*clicked_toast));
+
+    if (notes.popups.empty()) return;
+    if (!expire_note_popups(notes, now)) return;
+    frame.ui.request_repaint_after(0.1);
+    y = bottom - 120.0f;
+    std::optional<std::size_t> clicked_note;
+    for (std::size_t n = 0; n < 3 && n < notes.popups.size(); ++n) {
+        const std::size_t i = notes.popups.size() - 1 - n;
+        const NotePopup& pop = notes.popups[i];
+        const std::string name = "##note-toast" + std::to_string(i) + "-" + std::to_string(pop.note.time_ms);
+        auto [h, clicked] = card(name, {right - 360.0f, y}, true, note_popup_opacity(card_age(now, pop.queued)),
+                                 frame.fonts, p, pop.note.icon, pop.note.title, pop.note.body);
+        if (clicked) clicked_note = i;
+        y -= h + 8.0f;
+    }
+    if (clicked_note) {
+        const std::optional<std::string> action = notes.popups[*clicked_note].note.action;
+        notes.popups.erase(notes.popups.begin() + std::ptrdiff_t(*clicked_note));
+        if (action) reveal_in_explorer(*action);
+    }
+}
+
+}  // namespace orv::app

@@ -1,0 +1,18 @@
+// The watchlists as the application holds them, and which one is shown.
+#pragma once
+
+#include "app/watchlists/watchlists_doc.hpp"
+
+#include <cstddef>
+#include <vector>
+
+namespace orv::app {
+
+struct WatchlistsState {
+    std::vector<Watchlist> lists;
+    std::size_t active = 0;
+    // Stored rows that did not read, written back unchanged.
+    std::vector<WatchlistRow> unreadable;
+};
+
+}  // namespace orv::app

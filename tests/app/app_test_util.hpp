@@ -1,0 +1,67 @@
+// An application object in a fresh workspace for interface tests, and what
+// a recording painter shows of it.
+#pragma once
+
+#include "app/app.hpp"
+#include "app/main/main.hpp"
+#include "base/diag.hpp"
+#include "data/bar_cache.hpp"
+#include "tests/support/headless_frame.hpp"
+#include "tests/support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string_view>
+
+namespace orv::app::testing_util {
+
+struct AppHarness {
+    test::TempDir dir;
+    test::HeadlessFrame frames{{1440, 900}};
+    std::unique_ptr<App> app;
+
+    explicit AppHarness(bool demo = true) {
+        base::set_log_path(dir / "log");
+        std::optional<core::Workspace> slot;
+        CreationContext context{frames.ui(), frames.fonts(), nullptr};
+        auto made = create_app(context, slot, dir.path(), demo);
+        EXPECT_TRUE(made) << (made ? "" : made.error());
+        app.reset(static_cast<App*>(made->release()));
+        app->onboarding.phase = OnboardingPhase::Done;  // the normal window
+    }
+    // The application goes first, then the bar caches close, while the
+    // workspace folder still exists.
+    ~AppHarness() {
+        app.reset();
+        data::shutdown_bar_caches();
+    }
+};
+
+// Where the painter drew `text` (the first time), as a rectangle.
+inline std::optional<Rect> text_rect(const RecordingPainter& p, std::string_view text) {
+    for (const auto& s : p.shapes())
+        if (s.kind == RecordingPainter::Kind::Text && s.text == text) return s.rect;
+    return std::nullopt;
+}
+
+inline std::vector<std::string> texts(const RecordingPainter& p) {
+    std::vector<std::string> out;
+    for (const auto& s : p.shapes())
+        if (s.kind == RecordingPainter::Kind::Text) out.push_back(s.text);
+    return out;
+}
+
+// A click at `p`: the pointer moves there, presses and lets go, `draw` running each frame.
+template <class Draw>
+void click_at(test::HeadlessFrame& frames, Vec2 p, Draw&& draw) {
+    frames.pointer_at(p);
+    draw();
+    frames.button(0, true);
+    draw();
+    frames.button(0, false);
+    draw();
+}
+
+}  // namespace orv::app::testing_util

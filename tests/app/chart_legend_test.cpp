@@ -1,0 +1,469 @@
+// The chart legend as a user sees it on the recording painter (texts, their
+// order and colours) and what its buttons do, in a window-less Dear ImGui.
+#include "app/chart/ui/legend.hpp"
+
+#include "app/chart/mod/chart_colors.hpp"
+#include "app/chart/mod/studies.hpp"
+#include "app/chart/ui/colors.hpp"
+#include "app/chart/ui/frame.hpp"
+#include "app/chart/ui/pane_frame.hpp"
+#include "app/theme.hpp"
+#include "app/ui/context.hpp"
+#include "chart_pane_fixture.hpp"
+#include "core/calendar.hpp"
+#include "core/sessions.hpp"
+#include "headless_frame.hpp"
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace orv::app {
+namespace {
+
+using testing::bar_at;
+using testing::chart_with;
+using Kind = RecordingPainter::Kind;
+using Shape = RecordingPainter::Shape;
+
+constexpr std::string_view kEye = "\xEE\x88\xA0";
+constexpr std::string_view kEyeSlash = "\xEE\x88\xA4";
+constexpr std::string_view kCode = "\xEE\x86\xBC";
+constexpr std::string_view kCaretDown = "\xEE\x84\xB6";
+constexpr std::string_view kWarning = "\xEE\x93\xA2";
+
+// A study whose plots hold the given values per bar.
+struct LegendStudy {
+    series::BuiltinEntry entry;
+    explicit LegendStudy(std::string id, std::string short_name, std::size_t plots) {
+        entry.id = std::move(id);
+        entry.short_name = std::move(short_name);
+        for (std::size_t i = 0; i < plots; ++i) {
+            series::PlotSpec spec;
+            spec.colors = {{"a", 0x2962FFFF}, {"b", 0xFF9800FF}};
+            entry.plots.push_back(spec);
+        }
+    }
+    std::uint64_t add_to(Chart& chart, std::vector<std::vector<double>> values, std::uint64_t pane = 0) {
+        series::StudyInstance inst;
+        inst.entry = &entry;
+        inst.outputs.values = std::move(values);
+        const std::uint64_t id = chart.next_id++;
+        chart.studies.push_back(StudyEntry{std::move(inst), default_study_look(entry), id, pane, true});
+        return id;
+    }
+};
+
+struct Legend : testing::HeadlessFrame {
+    ThemePalette palette = theme_by_name("Orvantis Dark");
+    Chart chart = chart_with({bar_at(0, 100, 102, 99, 101, 5000), bar_at(3'600'000, 101, 103, 100, 102, 7000),
+                              bar_at(7'200'000, 102, 104, 98, 99, 9000)});
+    std::vector<PaneLayout> panes{PaneLayout{0, false, 0.0, {}, Rect{{0, 0}, {700, 400}}}};
+    std::optional<std::size_t> bar = 2;
+
+    void SetUp() override {
+        chart.symbol = testing::test_symbol("ZZZ:ACME");
+        chart.style.show_volume = false;
+        frame([](ImGuiIO& io) { io.AddMousePosEvent(790, 590); });
+    }
+    std::vector<PaneAction> frame(const std::function<void(ImGuiIO&)>& input = [](ImGuiIO&) {}) {
+        std::vector<PaneAction> actions;
+        run_frame(input, [&] {
+            const ChartColors colors = chart_colors(chart.style, palette);
+            LegendInput in{panes, Rect{{0, 0}, {800, 600}}, bar, true, 1'700'000'000'000, {}};
+            LegendHits hits;
+            sense_chart_legend(ui, painter, chart, colors, palette, in, hits, actions);
+            chart_legend(ui, painter, chart, colors, palette, in, hits);
+        });
+        return actions;
+    }
+    void move(float x, float y) {
+        frame([&](ImGuiIO& io) { io.AddMousePosEvent(x, y); });
+    }
+    std::vector<PaneAction> click(float x, float y) {
+        move(x, y);
+        frame([](ImGuiIO& io) { io.AddMouseButtonEvent(0, true); });
+        return frame([](ImGuiIO& io) { io.AddMouseButtonEvent(0, false); });
+    }
+    std::vector<const Shape*> texts() const { return painter.of_kind(Kind::Text); }
+    std::vector<std::string> text_list() const {
+        std::vector<std::string> out;
+        for (const Shape* s : texts()) out.push_back(s->text);
+        return out;
+    }
+    const Shape* text(std::string_view t) const {
+        for (const Shape* s : texts())
+            if (s->text == t) return s;
+        return nullptr;
+    }
+};
+
+TEST_F(Legend, SymbolLineShowsTitleThenOhlcThenChangeInTheBarsColour) {
+    chart.style.show_volume = true;
+    frame();
+    const std::vector<std::string> want{"ACME \u00b7 1h \u00b7 ZZZ", "O", "102.00", "H", "104.00", "L", "98.00", "C",
+                                        "99.00", "-3.00 (-2.94%)", "Vol 9K"};
+    auto all = text_list();
+    ASSERT_GE(all.size(), want.size());
+    all.resize(want.size());
+    // Letters are painted beside their values; compare as sets of the line's order.
+    std::vector<std::string> sorted_all = all, sorted_want = want;
+    std::sort(sorted_all.begin(), sorted_all.end());
+    std::sort(sorted_want.begin(), sorted_want.end());
+    EXPECT_EQ(sorted_all, sorted_want);
+    const Rgba down = premultiplied(chart.style.down_body);
+    EXPECT_EQ(text("99.00")->colour, down);
+    EXPECT_EQ(text("-3.00 (-2.94%)")->colour, down);
+    EXPECT_EQ(text("ACME \u00b7 1h \u00b7 ZZZ")->font.family, FontFamily::Semibold);
+    EXPECT_LT(text("O")->rect.min.x, text("102.00")->rect.min.x);
+    EXPECT_LT(text("102.00")->rect.min.x, text("H")->rect.min.x);
+    EXPECT_LT(text("99.00")->rect.min.x, text("-3.00 (-2.94%)")->rect.min.x);
+    // The pill lies beneath the line: the first shape painted.
+    ASSERT_FALSE(painter.shapes().empty());
+    EXPECT_EQ(painter.of_kind(Kind::RectFilled).front()->rect.min.y, 8.0f - 3.0f);
+}
+
+TEST_F(Legend, BarChangeAndItsColourCases) {
+    struct Case {
+        std::vector<Bar> bars;
+        bool prev_close;
+        std::string change;
+        bool up;
+    } cases[] = {
+        {{bar_at(0, 100, 101, 99, 100), bar_at(1, 100, 101, 99, 100)}, false, "+0.00 (0.00%)", true},
+        {{bar_at(0, 100, 101, 99, NAN), bar_at(1, 100, 101, 99, 100.5)}, true, "\u2014 (\u2014)", false},
+        {{bar_at(0, 100, 101, 99, 100)}, false, "+0.00 (0.00%)", true},
+        {{bar_at(0, 100, 101, 99, 99), bar_at(1, 98, 101, 97, 100)}, false, "+1.00 (+1.01%)", true},
+    };
+    for (const Case& c : cases) {
+        chart.bars = c.bars;
+        chart.style.color_on_prev_close = c.prev_close;
+        bar = c.bars.size() - 1;
+        frame();
+        const Shape* s = text(c.change);
+        ASSERT_NE(s, nullptr) << c.change;
+        EXPECT_EQ(s->colour, premultiplied(c.up ? chart.style.up_body : chart.style.down_body)) << c.change;
+    }
+}
+
+TEST_F(Legend, OhlcOffHidesChangeAndVolumeWhateverTheirFlags) {
+    chart.style.show_ohlc = false;
+    chart.style.show_bar_change = true;
+    chart.style.show_volume = true;
+    frame();
+    EXPECT_EQ(text("O"), nullptr);
+    EXPECT_EQ(text("-3.00 (-2.94%)"), nullptr);
+    EXPECT_EQ(text("Vol 9K"), nullptr);
+}
+
+TEST_F(Legend, TitleOffKeepsTheFirstRowEmptyAndStudyRowsBelowIt) {
+    LegendStudy sma("sma", "SMA", 1);
+    sma.add_to(chart, {{1, 2, 3}});
+    chart.style.show_title = false;
+    frame();
+    EXPECT_EQ(text("ACME \u00b7 1h \u00b7 ZZZ"), nullptr);
+    const Shape* row = text("SMA");
+    ASSERT_NE(row, nullptr);
+    EXPECT_FLOAT_EQ(row->rect.min.y, 8.0f + 22.0f);
+}
+
+TEST_F(Legend, StudyRowsShowTitleAndValuesInPlotColours) {
+    LegendStudy macd("macd", "MACD", 2);
+    const std::uint64_t id = macd.add_to(chart, {{1, 2, 3.5}, {4, 5, 6.25}});
+    chart.studies[0].look.plots[1].colors = {0x00000000};  // fully transparent
+    frame();
+    const Shape* title = text("MACD");
+    ASSERT_NE(title, nullptr);
+    EXPECT_FLOAT_EQ(title->rect.min.y, 8.0f + 22.0f);
+    const Shape* first = text("3.50");
+    const Shape* second = text("6.25");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->colour, premultiplied(0x2962FFFF));
+    // A transparent plot colour reads in the palette's text colour, never black.
+    EXPECT_EQ(second->colour, palette[kStrongText]);
+    EXPECT_LT(title->rect.min.x, first->rect.min.x);
+    EXPECT_LT(first->rect.min.x, second->rect.min.x);
+    (void)id;
+}
+
+TEST_F(Legend, HiddenStudyKeepsItsFadedTitleWithoutValues) {
+    LegendStudy sma("sma", "SMA", 1);
+    sma.add_to(chart, {{1, 2, 3}});
+    chart.studies[0].visible = false;
+    frame();
+    const Shape* title = text("SMA");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->colour, scale_colour(chart_colors(chart.style, palette).text_strong, 0.45f));
+    EXPECT_EQ(text("3.00"), nullptr);
+}
+
+TEST_F(Legend, TitlesOffStartTheValuesEightRightOfTheOrigin) {
+    LegendStudy sma("sma", "SMA", 1);
+    sma.add_to(chart, {{1, 2, 3}});
+    chart.style.show_study_titles = false;
+    frame();
+    EXPECT_EQ(text("SMA"), nullptr);
+    ASSERT_NE(text("3.00"), nullptr);
+    EXPECT_FLOAT_EQ(text("3.00")->rect.min.x, 10.0f + 8.0f);
+}
+
+TEST_F(Legend, OffsetPlotBeforeItsFirstBarReadsMissingInItsFirstColour) {
+    LegendStudy shifted("sma", "SMA", 1);
+    shifted.entry.plots[0].offset = std::int64_t{3};
+    shifted.add_to(chart, {{1, 2, 3}});
+    bar = 1;
+    frame();
+    ASSERT_NE(text("\u2014"), nullptr);
+    EXPECT_EQ(text("\u2014")->colour, premultiplied(0x2962FFFF));
+}
+
+TEST_F(Legend, StudyErrorShowsItsLastNonBlankLineInTheDownColour) {
+    LegendStudy script("pine:abc", "My script", 1);
+    const std::uint64_t id = script.add_to(chart, {{1, 2, 3}});
+    chart.script_errors[id] = "Compile failed\n  line 3: bad token  \n\n\n";
+    frame();
+    const std::string line = std::string(kWarning) + "  line 3: bad token";
+    ASSERT_NE(text(line), nullptr);
+    EXPECT_EQ(text(line)->colour, palette[kDown]);
+}
+
+TEST_F(Legend, StudiesAreListedInTheirOwnPane) {
+    panes.push_back(PaneLayout{7, false, 0.0, {}, Rect{{0, 400}, {700, 600}}});
+    LegendStudy rsi("rsi", "RSI", 1);
+    rsi.add_to(chart, {{50, 60, 70}}, 7);
+    frame();
+    ASSERT_NE(text("RSI"), nullptr);
+    EXPECT_FLOAT_EQ(text("RSI")->rect.min.y, 408.0f);
+}
+
+TEST_F(Legend, HoveredStudyRowOffersItsButtonsAndTheyAct) {
+    LegendStudy rsi("rsi", "RSI", 1);
+    const std::uint64_t id = rsi.add_to(chart, {{50, 60, 70}});
+    const float row_y = 8.0f + 22.0f;
+    move(20, row_y + 5);
+    EXPECT_NE(text(kEye), nullptr);
+    EXPECT_NE(text(kCode), nullptr);  // rsi carries its source
+    const float buttons_x = 10.0f + painter.text_size(FontSpec{FontFamily::Medium, 12.5f}, "RSI").x + 8.0f;
+    // eye, gear, code, remove, more: 22 apart.
+    const std::uint64_t revision = chart.revision;
+    click(buttons_x + 10, row_y + 5);
+    EXPECT_FALSE(chart.studies[0].visible);
+    EXPECT_EQ(chart.revision, revision + 1);
+    move(buttons_x + 10, row_y + 5);
+    EXPECT_NE(text(kEyeSlash), nullptr);
+    auto actions = click(buttons_x + 22 + 10, row_y + 5);
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_EQ(actions[0].kind, PaneActionKind::OpenStudySettings);
+    EXPECT_EQ(actions[0].arg, id);
+    actions = click(buttons_x + 3 * 22 + 10, row_y + 5);
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_EQ(actions[0].kind, PaneActionKind::RemoveStudy);
+    actions = click(buttons_x + 4 * 22 + 10, row_y + 5);
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_EQ(actions[0].kind, PaneActionKind::StudyMenu);
+    EXPECT_EQ(actions[0].pos, (Vec2{buttons_x + 5 * 22, row_y + 20}));
+}
+
+TEST_F(Legend, TheToggleCollapsesToTheTitle) {
+    LegendStudy sma("sma", "SMA", 1);
+    sma.add_to(chart, {{1, 2, 3}});
+    const std::uint64_t revision = chart.revision;
+    click(15, 12);
+    EXPECT_TRUE(chart.legend_collapsed);
+    EXPECT_EQ(chart.revision, revision + 1);
+    EXPECT_NE(text("ACME \u00b7 1h \u00b7 ZZZ"), nullptr);
+    EXPECT_EQ(text("O"), nullptr);
+    EXPECT_EQ(text("SMA"), nullptr);
+    EXPECT_NE(text(kCaretDown), nullptr);
+}
+
+TEST_F(Legend, ComparedSymbolsShowTheirCloseAtTheShownBar) {
+    ChartCompare cmp;
+    cmp.symbol = testing::test_symbol("NASDAQ:MSFT", 0.25);
+    cmp.color = 0xFF9800FF;
+    cmp.bars = {bar_at(0, 1, 1, 1, 10.5), bar_at(3'600'000, 1, 1, 1, 11.25), bar_at(7'200'000, 1, 1, 1, 12)};
+    chart.compares.push_back(cmp);
+    ChartCompare loading;
+    loading.symbol = testing::test_symbol("NYSE:IBM");
+    loading.visible = false;
+    loading.color = 0x2962FFFF;
+    chart.compares.push_back(loading);
+    ChartCompare failed = loading;
+    failed.status = {ChartStatus::Kind::Error, "No data for IBM"};
+    chart.compares.push_back(failed);
+    bar = 1;
+    frame();
+    ASSERT_NE(text("MSFT"), nullptr);
+    ASSERT_NE(text("11.25"), nullptr);
+    EXPECT_EQ(text("11.25")->colour, premultiplied(0xFF9800FF));
+    EXPECT_NE(text("Loading\u2026"), nullptr);
+    EXPECT_NE(text("No data for IBM"), nullptr);
+    EXPECT_EQ(text("IBM")->colour, scale_colour(premultiplied(0x2962FFFF), 0.45f));
+    // During a replay the compare never shows a bar after its cut.
+    chart.compares[0].cut = 3'600'000;
+    bar = 2;
+    frame();
+    EXPECT_NE(text("11.25"), nullptr);
+    EXPECT_EQ(text("12.00"), nullptr);
+}
+
+TEST(LegendTexts, FundingCountdownAndRate) {
+    struct Case {
+        std::int64_t next, now;
+        std::string text;
+    } cases[] = {
+        {187 * 60'000 + 30'000, 0, "3h 07m"},
+        {0, 60'000, "0h 00m"},  // already passed
+        {59'999, 0, "0h 00m"},
+        {8 * 3'600'000, 0, "8h 00m"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(funding_countdown_text(c.next, c.now), c.text);
+    EXPECT_EQ(funding_rate_text(0.0001), "+0.0100%");
+    EXPECT_EQ(funding_rate_text(-0.00025), "-0.0250%");
+}
+
+TEST(LegendTexts, TitleDropsTheExchangeWithABrokerFeed) {
+    Chart chart = chart_with({}, core::TimeUnit::Minute, 15);
+    EXPECT_EQ(legend_title_text(chart), "AAPL \u00b7 15m \u00b7 NASDAQ");
+    chart.broker_feed = BrokerFeed{};
+    EXPECT_EQ(legend_title_text(chart), "AAPL \u00b7 15m");
+    const std::pair<core::TimeUnit, std::string> units[] = {
+        {core::TimeUnit::Second, "15s"}, {core::TimeUnit::Hour, "15h"}, {core::TimeUnit::Day, "15D"},
+        {core::TimeUnit::Week, "15W"},   {core::TimeUnit::Month, "15M"}};
+    for (const auto& [unit, text] : units) {
+        chart.tf.unit = unit;
+        EXPECT_EQ(legend_interval_text(chart), text);
+    }
+}
+
+TEST(LegendTexts, SourceButtonAndErrorLineAndCompareDecimals) {
+    const std::pair<std::string_view, bool> sources[] = {
+        {"pine:abc", true}, {"rsi", true}, {"woodies_cci", true}, {"vpvr", false}, {"volume", false}};
+    for (const auto& [id, want] : sources) EXPECT_EQ(study_has_source(id), want) << id;
+    const std::pair<std::string_view, std::string_view> errors[] = {
+        {"one\ntwo  \n\n", "two"}, {"  only  ", "only"}, {"\n \n", ""}, {"a\n  b\r\n", "b"}};
+    for (const auto& [message, want] : errors) EXPECT_EQ(study_error_line(message), want);
+    const std::pair<double, int> ticks[] = {{0.01, 2}, {1.0, 0}, {0.25, 2}, {0.0001, 4}, {0.5, 1}};
+    for (const auto& [tick, want] : ticks) EXPECT_EQ(compare_decimals(tick), want) << tick;
+}
+
+TEST(LegendTexts, DataNoticeCases) {
+    using namespace std::chrono;
+    const auto t0 = steady_clock::time_point(hours(1000));
+    Chart chart = chart_with({bar_at(0, 1, 1, 1, 1)});
+    chart.symbol = testing::test_symbol("ZZZ:ACME");  // no known market
+    struct Case {
+        ChartStatus status;
+        std::optional<seconds> stalled;
+        bool bars;
+        std::optional<std::string> notice;
+    } cases[] = {
+        {{ChartStatus::Kind::Error, ""}, std::nullopt, true, std::string()},
+        {{ChartStatus::Kind::Error, "Bad symbol"}, std::nullopt, false, std::string("Bad symbol")},
+        {{ChartStatus::Kind::Warning, "Unavailable"}, std::nullopt, true, std::string("Unavailable")},
+        {{ChartStatus::Kind::Warning, "Unavailable"}, std::nullopt, false, std::nullopt},
+        {{ChartStatus::Kind::Live, ""}, seconds(299), true, std::nullopt},
+        {{ChartStatus::Kind::Live, ""}, seconds(300), true, std::string("No new prices for 5 min")},
+        {{ChartStatus::Kind::Live, ""}, seconds(420), true, std::string("No new prices for 7 min")},
+        {{ChartStatus::Kind::Loading, ""}, seconds(900), true, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        chart.status = c.status;
+        chart.bars = c.bars ? std::vector<Bar>{bar_at(0, 1, 1, 1, 1)} : std::vector<Bar>{};
+        chart.last_price_changed_at.reset();
+        if (c.stalled) chart.last_price_changed_at = t0 - *c.stalled;
+        EXPECT_EQ(legend_data_notice(chart, 1'700'000'000'000, t0), c.notice) << c.status.text;
+    }
+}
+
+TEST(LegendTexts, IndiaListingNotes) {
+    const auto sessions = core::india_special_sessions();
+    ASSERT_FALSE(sessions.empty());
+    const core::SpecialSession& last = sessions.back();
+    const auto day = core::special_session_of_date(core::Market::India, last.date);
+    ASSERT_TRUE(day);
+    const std::int64_t opening = *core::market_local_time(core::Market::India, last.date, day->open);
+    const std::int64_t before = opening - 10 * 86'400'000;
+    const std::string name = day->name.empty() ? std::string("A special session") : std::string(day->name);
+    static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const std::string missing = "Yahoo's prices skip " + name + " on " + std::to_string(last.date.day) + " " +
+                                kMonths[last.date.month - 1] + " " + std::to_string(last.date.year) +
+                                ": it isn't on this chart.";
+    struct Case {
+        const char* what;
+        std::string id;
+        core::TimeUnit unit;
+        std::vector<Bar> bars;
+        std::int64_t now;
+        std::optional<std::string> note;
+    } cases[] = {
+        {"NSE daily with one bar", "NSE:ACME", core::TimeUnit::Day, {bar_at(before, 1, 1, 1, 1)}, opening + 400LL * 86'400'000,
+         std::nullopt},
+        {"BSE weekly with two bars", "BSE:ACME", core::TimeUnit::Week,
+         {bar_at(before, 1, 1, 1, 1), bar_at(before + 1, 1, 1, 1, 1)}, opening,
+         std::string("Yahoo has no daily history for this BSE listing. NSE:ACME has it.")},
+        {"missing 29 days ago", "NSE:ACME", core::TimeUnit::Minute, {bar_at(before, 1, 1, 1, 1)},
+         opening + 29LL * 86'400'000, missing},
+        {"missing 31 days ago", "NSE:ACME", core::TimeUnit::Minute, {bar_at(before, 1, 1, 1, 1)},
+         opening + 31LL * 86'400'000, std::nullopt},
+        {"began before the first bar", "NSE:ACME", core::TimeUnit::Minute, {bar_at(opening + 1, 1, 1, 1, 1)},
+         opening + 86'400'000, std::nullopt},
+        {"present on the chart", "NSE:ACME", core::TimeUnit::Minute,
+         {bar_at(before, 1, 1, 1, 1), bar_at(opening, 1, 1, 1, 1)}, opening + 86'400'000, std::nullopt},
+        {"not a stock exchange of India", "NASDAQ:ACME", core::TimeUnit::Minute, {bar_at(before, 1, 1, 1, 1)},
+         opening + 86'400'000, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        Chart chart = chart_with(c.bars, c.unit);
+        chart.symbol = testing::test_symbol(c.id);
+        EXPECT_EQ(india_listing_note(chart, c.now), c.note) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace orv::app
+
+namespace orv::app {
+namespace {
+
+// Through the whole chart pane: the legend's buttons take their clicks from the plot.
+struct LegendInPane : Legend {
+    ChartUiState state;
+    std::vector<PaneAction> pane_frame(const std::function<void(ImGuiIO&)>& input) {
+        std::vector<PaneAction> actions;
+        run_frame(input, [&] {
+            PaneContext context{palette};
+            actions = chart_pane_view(ui, painter, Rect{{0, 0}, {800, 600}}, chart, state, context);
+        });
+        return actions;
+    }
+};
+
+TEST_F(LegendInPane, EyeAndRemoveButtonsActWithoutPanningTheChart) {
+    LegendStudy sma("sma", "SMA", 1);
+    const std::uint64_t id = sma.add_to(chart, {{1, 2, 3}});
+    const float row_y = 8.0f + 22.0f;
+    const float eye_x = 10.0f + painter.text_size(FontSpec{FontFamily::Medium, 12.5f}, "SMA").x + 8.0f + 10.0f;
+    pane_frame([&](ImGuiIO& io) { io.AddMousePosEvent(eye_x, row_y + 5); });
+    pane_frame([&](ImGuiIO& io) { io.AddMousePosEvent(eye_x, row_y + 5); });
+    const double view = chart.right_bar;
+    pane_frame([](ImGuiIO& io) { io.AddMouseButtonEvent(0, true); });
+    pane_frame([](ImGuiIO& io) { io.AddMouseButtonEvent(0, false); });
+    EXPECT_FALSE(chart.studies[0].visible);
+    EXPECT_EQ(chart.right_bar, view);
+    std::vector<PaneAction> actions;
+    pane_frame([&](ImGuiIO& io) { io.AddMousePosEvent(eye_x + 3 * 22, row_y + 5); });
+    pane_frame([](ImGuiIO& io) { io.AddMouseButtonEvent(0, true); });
+    actions = pane_frame([](ImGuiIO& io) { io.AddMouseButtonEvent(0, false); });
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_EQ(actions[0].kind, PaneActionKind::RemoveStudy);
+    EXPECT_EQ(actions[0].arg, id);
+}
+
+}  // namespace
+}  // namespace orv::app

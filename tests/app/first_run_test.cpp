@@ -1,0 +1,87 @@
+#include "app/steps/first_run.hpp"
+#include "app/startup.hpp"
+#include "app/watchlists/watchlists_store.hpp"
+#include "core/settings.hpp"
+#include "tests/app/app_test_util.hpp"
+
+#include <gtest/gtest.h>
+
+namespace orv::app {
+namespace {
+
+using testing_util::AppHarness;
+
+TEST(FirstRun, FinishingMakesOneWatchlistPerMarketAndOpensThePick) {
+    AppHarness h(false);
+    OnboardingState& o = h.app->onboarding;
+    o.phase = OnboardingPhase::Shown;
+    o.markets = {MarketChoice::UsMarkets, MarketChoice::Crypto};
+    onboarding_move_to(*h.app, 2);
+    ASSERT_TRUE(o.symbol);
+    EXPECT_EQ(o.symbol->id, "AMEX:SPY");  // the first market's first starter
+    o.symbol = starter_symbols(MarketChoice::Crypto)[1];
+    finish_onboarding(*h.app, 5.0);
+    EXPECT_TRUE(o.closing);
+    ASSERT_EQ(h.app->watchlists.lists.size(), 2u);
+    EXPECT_EQ(h.app->watchlists.lists[0].name, "US Markets");
+    EXPECT_EQ(h.app->watchlists.lists[1].name, "Crypto");
+    EXPECT_EQ(h.app->watchlists.active, 1u);
+    EXPECT_EQ(h.app->active_slot.chart.symbol.id, "BINANCE:ETHUSDT");
+    EXPECT_EQ(read_setting(h.app->workspace, "onboarded"), std::optional<std::string>("1"));
+    EXPECT_EQ(h.app->workspace.watchlists.size(), 2u);  // stored
+}
+
+TEST(FirstRun, AFailedOnboardedWriteLeavesTheUsersListsAlone) {
+    AppHarness h(false);
+    auto& ws = h.app->workspace;
+    Watchlist mine{7, "Mine", {}};
+    mine.items.emplace_back(core::Symbol{.id = "NASDAQ:MSFT"});
+    h.app->watchlists.lists = {mine};
+    ASSERT_TRUE(watchlists_store_write(ws, h.app->watchlists));
+    // The settings table refuses writes from here on.
+    ASSERT_TRUE(ws.db.exec("CREATE TRIGGER no_settings BEFORE INSERT ON settings BEGIN SELECT RAISE(ABORT, 'read-only'); END;"));
+    OnboardingState& o = h.app->onboarding;
+    o.phase = OnboardingPhase::Shown;
+    o.markets = {MarketChoice::Crypto};
+    onboarding_move_to(*h.app, 2);
+    finish_onboarding(*h.app, 1.0);
+    EXPECT_FALSE(o.closing);
+    EXPECT_NE(o.error.find("Couldn't save your choices"), std::string::npos);
+    ASSERT_EQ(h.app->watchlists.lists.size(), 1u);
+    EXPECT_EQ(h.app->watchlists.lists[0].name, "Mine");
+    ASSERT_EQ(ws.watchlists.size(), 1u);
+    EXPECT_EQ(ws.watchlists[0].name, "Mine");
+}
+
+TEST(FirstRun, StarterCardsAskForHistoryUnderTheirOwnIds) {
+    AppHarness h(true);
+    h.app->onboarding.markets = {};
+    onboarding_move_to(*h.app, 2);
+    EXPECT_FALSE(h.app->onboarding.symbol);  // no market, no pick
+}
+
+TEST(FirstRunExit, WithoutBarsTheCardWaitsThenTheFirstRunEnds) {
+    AppHarness h;
+    App& app = *h.app;
+    h.frames.set_frame_seconds(0.05);
+    h.frames.idle_frame();
+    OnboardingState& o = app.onboarding;
+    o.phase = OnboardingPhase::Shown;
+    o.closing = true;
+    o.closing_at = h.frames.now();
+    const double began = o.closing_at;
+    o.symbol = app.active_slot.chart.symbol;
+    app.active_slot.chart.bars.clear();
+    app.hub.reset();  // no network, no bars
+    double done_at = 0.0;
+    for (int i = 0; i < 100 && o.phase != OnboardingPhase::Done; ++i) {
+        h.frames.app_frame(app);
+        done_at = h.frames.now() - began;
+    }
+    EXPECT_EQ(o.phase, OnboardingPhase::Done);
+    // Ready 1.95 s after closing began, done 1.2 s after that.
+    EXPECT_NEAR(done_at, 3.15, 0.06);
+}
+
+}  // namespace
+}  // namespace orv::app

@@ -1,0 +1,78 @@
+#include "app/panels.hpp"
+#include "tests/app/app_test_util.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace orv::app {
+namespace {
+
+using testing_util::AppHarness;
+
+TEST(Panels, BottomPanelHeightFollowsTheWindow) {
+    struct Case {
+        float window_h, panel_h;
+        bool maximized;
+        float h_open;
+    };
+    const Case cases[] = {
+        {600, 1000, false, 307}, {400, 1000, false, 140}, {600, 1000, true, 519}, {600, 200, false, 200},
+        {600, std::nanf(""), false, 307},
+    };
+    for (const Case& c : cases) {
+        PanelInputs in;
+        in.window = {1200, c.window_h};
+        in.tab_open = true;
+        in.maximized = c.maximized;
+        in.bottom_height = c.panel_h;
+        in.b = 1.0f;
+        EXPECT_FLOAT_EQ(panel_geometry(in).h_open, c.h_open) << c.window_h << " " << c.panel_h;
+    }
+}
+
+TEST(Panels, WhatIsShownFollowsTheOverviewAndTheSettings) {
+    PanelInputs in;
+    in.window = {1400, 900};
+    in.sidebar_open = false;
+    in.s = 0.0f;
+    in.d = 1.0f;
+    PanelGeometry g = panel_geometry(in);
+    EXPECT_FALSE(g.sidebar);
+    EXPECT_EQ(g.chart_grid.max.x - g.chart_grid_inner.max.x, 5.0f);  // right margin without a sidebar
+    ASSERT_TRUE(g.bottom);
+    EXPECT_EQ(g.bottom->height(), 32.0f);  // a closed panel keeps its tab strip
+    ASSERT_TRUE(g.chart_toolbar);
+    in.overview_open = true;
+    g = panel_geometry(in);
+    EXPECT_TRUE(g.overview_only);
+    EXPECT_FALSE(g.bottom);
+    EXPECT_FALSE(g.chart_toolbar);
+    EXPECT_EQ(g.chart_grid.max.y - g.chart_grid_inner.max.y, 5.0f);
+    in.overview_open = false;
+    in.tab_open = true;
+    in.maximized = true;
+    in.settings_open = true;
+    in.b = 1.0f;
+    g = panel_geometry(in);
+    EXPECT_FALSE(g.bottom);  // maximised behind the settings window
+    in.settings_open = false;
+    g = panel_geometry(in);
+    ASSERT_TRUE(g.bottom);
+    EXPECT_FALSE(g.chart_toolbar);
+    EXPECT_EQ(g.sidebar_top_margin, 32.0f);
+}
+
+TEST(Panels, CardsGetCornersOnlyAboveEighteenPoints) {
+    RecordingPainter p;
+    const ThemePalette pal = theme_by_name("Orvantis Dark");
+    paint_card_outlines(p, pal, {{{0, 0}, {18, 100}}, {{0, 0}, {100, 100}}});
+    const auto strokes = p.of_kind(RecordingPainter::Kind::RectStroke);
+    ASSERT_EQ(strokes.size(), 1u);
+    EXPECT_EQ(strokes[0]->rect, (Rect{{0, 0}, {100, 100}}));
+    EXPECT_EQ(strokes[0]->rounding, 9.0f);
+    for (const auto* fill : p.of_kind(RecordingPainter::Kind::ConvexFilled)) EXPECT_EQ(fill->colour, pal[kPanel]);
+}
+
+}  // namespace
+}  // namespace orv::app

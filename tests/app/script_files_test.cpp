@@ -1,0 +1,88 @@
+#include "app/scripting/pine_libraries.hpp"
+#include "app/scripting/script_files.hpp"
+#include "tests/support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+
+namespace orv::app {
+namespace {
+
+TEST(ScriptFiles, LanguageFromTheNamesEnding) {
+    struct Case {
+        std::string_view name;
+        std::optional<ScriptLang> lang;
+    };
+    const Case cases[] = {{"x.lua", ScriptLang::Luau}, {"x.luau", ScriptLang::Luau}, {"x.LUA", std::nullopt},
+                          {"x.pyc", std::nullopt},     {"ts", std::nullopt},          {".ts", ScriptLang::TypeScript},
+                          {".py", ScriptLang::Python}, {"a/b.pine", ScriptLang::Pine}, {"RSI.PY", std::nullopt},
+                          {"m.js", ScriptLang::JavaScript}};
+    for (const Case& c : cases) EXPECT_EQ(script_lang_from_path(c.name), c.lang) << c.name;
+}
+
+TEST(ScriptFiles, TheTreeListsScriptsSortedAndSkipsHiddenThings) {
+    test::TempDir dir;
+    namespace fs = std::filesystem;
+    for (auto f : {"B.pine", "a.pine", "C.pine", "notes.txt", ".hidden.pine", "lib/abc.py", "lib/ab.py",
+                   "__pycache__/x.py", ".git/y.py"}) {
+        fs::create_directories((dir / f).parent_path());
+        std::ofstream(dir / f) << "x";
+    }
+    fs::create_directories(dir / "old.py");
+    const ScriptsTree t = list_scripts_tree(dir.path());
+    EXPECT_EQ(t.files, (std::vector<std::string>{"a.pine", "B.pine", "C.pine", "lib/ab.py", "lib/abc.py"}));
+    EXPECT_EQ(t.folders, (std::vector<std::string>{"lib", "old.py"}));
+    EXPECT_EQ(free_script_path(dir.path(), "lib", "x.pine"), std::optional<std::string>("lib/x.pine"));
+    EXPECT_EQ(free_script_path(dir.path(), "lib", "ab.py"), std::nullopt);
+    EXPECT_EQ(free_script_path(dir.path(), "", "old.py"), std::nullopt);
+}
+
+TEST(ScriptFiles, SymbolInfoForScripts) {
+    core::Symbol s{.id = "COMEX:GC1!", .description = "Gold", .kind = core::AssetClass::Commodity, .currency = "USD"};
+    for (double tick : {0.0, -1.0, std::nan("")}) {
+        s.tick_size = tick;
+        EXPECT_EQ(script_symbol_info(s).mintick, 0.01) << tick;
+    }
+    s.tick_size = 0.25;
+    const script::ScriptSymbol info = script_symbol_info(s);
+    EXPECT_EQ(info.mintick, 0.25);
+    EXPECT_EQ(info.type, "futures");
+    EXPECT_EQ(info.ticker, "GC1!");
+}
+
+}  // namespace
+}  // namespace orv::app
+
+namespace orv::app {
+namespace {
+
+TEST(PineLibraries, OnlyLiteralTitlesOfLibraryCallsCount) {
+    struct Case {
+        std::string_view source;
+        std::optional<std::string> title;
+    };
+    const Case cases[] = {
+        {"//@version=5\nlibrary(\"Utils\")\nexport f(x) => x\n", "Utils"},
+        {"//@version=5\nlibrary(overlay = true, title = \"Named\")\n", "Named"},
+        {"//@version=5\n// library(\"InComment\")\nindicator(\"x\")\nplot(close)\n", std::nullopt},
+        {"//@version=5\nindicator(\"x\")\n", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(pine_library_title(c.source), c.title) << c.source;
+}
+
+TEST(PineLibraries, FilesOfTheTreeSortedByTitle) {
+    test::TempDir dir;
+    std::filesystem::create_directories(dir / "lib");
+    std::ofstream(dir / "lib" / "b.pine") << "//@version=5\nlibrary(\"Zeta\")\n";
+    std::ofstream(dir / "a.pine") << "//@version=5\nlibrary(\"Alpha\")\n";
+    std::ofstream(dir / "c.pine") << "//@version=5\nindicator(\"not a library\")\n";
+    const auto libs = list_pine_libraries(dir.path());
+    ASSERT_EQ(libs.size(), 2u);
+    EXPECT_EQ(libs[0].title, "Alpha");
+    EXPECT_EQ(libs[1].title, "Zeta");
+}
+
+}  // namespace
+}  // namespace orv::app

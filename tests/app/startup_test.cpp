@@ -1,0 +1,105 @@
+#include "app/startup.hpp"
+#include "core/settings.hpp"
+#include "tests/app/app_test_util.hpp"
+
+#include <gtest/gtest.h>
+
+namespace orv::app {
+namespace {
+
+using testing_util::AppHarness;
+
+TEST(Startup, NumberTextsOfLayoutAndWatchlistIds) {
+    struct Case {
+        std::string_view text;
+        std::optional<std::int64_t> value;
+    };
+    const Case cases[] = {{"12", 12}, {"+7", 7}, {"-3", -3}, {"-", std::nullopt}, {"12a", std::nullopt},
+                          {"", std::nullopt}, {"+-1", std::nullopt}, {"99999999999999999999", std::nullopt}};
+    for (const Case& c : cases) EXPECT_EQ(parse_i64_text(c.text), c.value) << c.text;
+}
+
+TEST(Startup, WhatsNewShowsTheReleasesSinceTheSeenOne) {
+    struct Case {
+        std::optional<std::string> seen;
+        bool onboarded;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {std::nullopt, false, {}},
+        {std::nullopt, true, {"0.3.4"}},
+        {"0.3.2", true, {"0.3.4", "0.3.3"}},
+        {"0.3.4", true, {}},
+        {"9.0.0", true, {}},
+        {"soon", true, {}},
+    };
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        auto ws = core::load_workspace(dir.path());
+        ASSERT_TRUE(ws);
+        if (c.seen) ASSERT_TRUE(core::put_setting(*ws, "seen_version", *c.seen));
+        if (c.onboarded) ASSERT_TRUE(core::put_setting(*ws, "onboarded", "1"));
+        EXPECT_EQ(whats_new_releases(*ws, true), c.shown) << c.seen.value_or("-");
+        EXPECT_EQ(read_setting(*ws, "seen_version"), std::optional<std::string>("0.3.4"));
+    }
+}
+
+TEST(Startup, FirstRunDecision) {
+    test::TempDir dir;
+    auto ws = core::load_workspace(dir.path());
+    ASSERT_TRUE(ws);
+    EXPECT_EQ(first_run_decision(*ws, false, nullptr, true).phase, OnboardingPhase::Done);  // headless
+    EXPECT_FALSE(read_setting(*ws, "onboarded"));
+    EXPECT_EQ(first_run_decision(*ws, false, nullptr, false).phase, OnboardingPhase::NotShown);
+    EXPECT_EQ(first_run_decision(*ws, true, nullptr, false).phase, OnboardingPhase::Done);
+    EXPECT_EQ(read_setting(*ws, "onboarded"), std::optional<std::string>("1"));
+    const OnboardingState still = first_run_decision(*ws, false, "onboarding:2,light", false);
+    EXPECT_EQ(still.phase, OnboardingPhase::NotShown);
+    EXPECT_EQ(still.step, 2);
+    EXPECT_EQ(still.markets.size(), 3u);
+    ASSERT_TRUE(still.symbol);
+    EXPECT_EQ(still.symbol->id, "BINANCE:BTCUSDT");
+    EXPECT_EQ(still_theme("onboarding:2,light")->name, "Orvantis Light");
+    EXPECT_FALSE(still_theme("Light, light"));
+}
+
+TEST(Startup, NoticesOfAlertsWhileClosedAndOfAnImport) {
+    AppHarness h;
+    auto& ws = h.app->workspace;
+    struct Case {
+        std::string fired;
+        std::string title;
+    };
+    const Case cases[] = {{"1", "An alert fired while Orvantis was closed"},
+                          {"2", "2 alerts fired while Orvantis was closed"},
+                          {"-1", ""},
+                          {"x", ""}};
+    for (const Case& c : cases) {
+        h.app->notes = {};
+        ASSERT_TRUE(core::put_setting(ws, "alerts_fired_away", c.fired));
+        alerts_while_closed_notice(*h.app);
+        if (c.title.empty()) {
+            EXPECT_TRUE(h.app->notes.list.empty()) << c.fired;
+            EXPECT_EQ(read_setting(ws, "alerts_fired_away"), std::optional<std::string>(c.fired));
+        } else {
+            ASSERT_EQ(h.app->notes.list.size(), 1u);
+            EXPECT_EQ(h.app->notes.list[0].title, c.title);
+            EXPECT_EQ(read_setting(ws, "alerts_fired_away"), std::optional<std::string>("0"));
+        }
+    }
+    h.app->notes = {};
+    ASSERT_TRUE(core::put_setting(ws, "import_result", R"({"backup":"/data/backups/before.zip"})"));
+    import_result_notice(*h.app);
+    ASSERT_EQ(h.app->notes.list.size(), 1u);
+    EXPECT_EQ(h.app->notes.list[0].title, "Import finished");
+    EXPECT_EQ(h.app->notes.list[0].action, std::optional<std::string>("/data/backups"));
+    EXPECT_EQ(read_setting(ws, "import_result"), std::optional<std::string>(""));
+    ASSERT_TRUE(core::put_setting(ws, "import_result", R"(["disk full", null])"));
+    import_result_notice(*h.app);
+    EXPECT_EQ(h.app->notes.list[0].title, "Couldn't import");
+    EXPECT_EQ(h.app->notes.list[0].body, "disk full");
+    EXPECT_FALSE(h.app->notes.list[0].action);
+}
+
+}  // namespace
+}  // namespace orv::app

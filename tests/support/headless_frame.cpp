@@ -1,0 +1,82 @@
+#include "tests/support/headless_frame.hpp"
+
+#include <imgui_internal.h>
+
+namespace orv::test {
+
+HeadlessFrame::HeadlessFrame(app::Vec2 size) : size_(size) {
+    fonts_.rebuild_if_needed();
+    context_ = ImGui::CreateContext(fonts_.atlas());
+    ImGui::SetCurrentContext(context_);
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;  // no interface memory file from tests
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+    io.DisplaySize = {size.x, size.y};
+    io.FontDefault = fonts_.get("proportional", 13.5f);
+}
+
+HeadlessFrame::~HeadlessFrame() {
+    if (ImGui::GetCurrentContext() == context_ && context_->WithinFrameScope) ImGui::EndFrame();
+    ImGui::DestroyContext(context_);
+}
+
+void HeadlessFrame::pointer_at(app::Vec2 p) { ImGui::GetIO().AddMousePosEvent(p.x, p.y); }
+void HeadlessFrame::pointer_away() { ImGui::GetIO().AddMousePosEvent(-FLT_MAX, -FLT_MAX); }
+void HeadlessFrame::button(int b, bool down) { ImGui::GetIO().AddMouseButtonEvent(b, down); }
+void HeadlessFrame::key(ImGuiKey k, bool down) { ImGui::GetIO().AddKeyEvent(k, down); }
+void HeadlessFrame::scroll(float dx, float dy) { ImGui::GetIO().AddMouseWheelEvent(dx, dy); }
+
+void HeadlessFrame::key_press(ImGuiKey k, ImGuiKeyChord modifiers) {
+    ImGuiIO& io = ImGui::GetIO();
+    for (ImGuiKey m : {ImGuiMod_Ctrl, ImGuiMod_Shift, ImGuiMod_Alt, ImGuiMod_Super})
+        if (modifiers & m) io.AddKeyEvent(m, true);
+    io.AddKeyEvent(k, true);
+    release_next_.emplace_back(k, modifiers);
+}
+
+void HeadlessFrame::type(std::string_view text) { ImGui::GetIO().AddInputCharactersUTF8(std::string(text).c_str()); }
+
+void HeadlessFrame::begin_frame() {
+    ImGui::SetCurrentContext(context_);
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = {size_.x, size_.y};
+    io.DeltaTime = static_cast<float>(frame_seconds_);
+    if (fonts_.rebuild_if_needed()) io.FontDefault = fonts_.get("proportional", 13.5f);
+    ImGui::NewFrame();
+    now_ += frame_seconds_;
+    ui_.begin_frame(now_);
+}
+
+void HeadlessFrame::end_frame() {
+    ImGui::Render();
+    ui_.end_frame();
+    // Keys pressed for one frame are let go before the next.
+    ImGuiIO& io = ImGui::GetIO();
+    for (auto [k, modifiers] : release_next_) {
+        io.AddKeyEvent(k, false);
+        for (ImGuiKey m : {ImGuiMod_Ctrl, ImGuiMod_Shift, ImGuiMod_Alt, ImGuiMod_Super})
+            if (modifiers & m) io.AddKeyEvent(m, false);
+    }
+    release_next_.clear();
+}
+
+void HeadlessFrame::begin_host() {
+    ImGui::SetNextWindowPos({0, 0});
+    ImGui::SetNextWindowSize({size_.x, size_.y});
+    ImGui::Begin("##headless", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBackground |
+                     ImGuiWindowFlags_NoBringToFrontOnFocus);
+}
+
+void HeadlessFrame::end_host() { ImGui::End(); }
+
+app::WindowFrame HeadlessFrame::app_frame(app::WindowApp& app, const app::RgbaImage* screenshot) {
+    begin_frame();
+    app::WindowFrame frame{ui_, fonts_, size_.x, size_.y};
+    frame.screenshot = screenshot;
+    app.update(frame);
+    end_frame();
+    return frame;
+}
+
+}  // namespace orv::test

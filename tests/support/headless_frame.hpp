@@ -1,0 +1,97 @@
+// Dear ImGui without a window: a test drives a panel, or the whole
+// application, frame by frame with scripted pointer and keys, and gets back
+// what the panel returned (its actions).
+#pragma once
+
+#include "app/main/window.hpp"
+#include "app/ui/context.hpp"
+#include "app/ui/font_atlas.hpp"
+#include "app/ui/painter.hpp"
+
+#include <imgui.h>
+
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+namespace orv::test {
+
+class HeadlessFrame {
+public:
+    explicit HeadlessFrame(app::Vec2 size = {1440.0f, 900.0f});
+    ~HeadlessFrame();
+    HeadlessFrame(const HeadlessFrame&) = delete;
+    HeadlessFrame& operator=(const HeadlessFrame&) = delete;
+
+    app::UiContext& ui() { return ui_; }
+    app::FontAtlas& fonts() { return fonts_; }
+    ImGuiContext* context() { return context_; }
+    app::Vec2 size() const { return size_; }
+    // Seconds of the interface clock of the last frame.
+    double now() const { return now_; }
+    // The time between frames (1/60 s unless changed).
+    void set_frame_seconds(double seconds) { frame_seconds_ = seconds; }
+
+    // Scripted input, taken by the next frame.
+    void pointer_at(app::Vec2 p);
+    void pointer_away();
+    void button(int button, bool down);
+    void key(ImGuiKey key, bool down);
+    // A key pressed with modifiers, released in the frame after.
+    void key_press(ImGuiKey key, ImGuiKeyChord modifiers = 0);
+    void type(std::string_view text);
+    void scroll(float dx, float dy);
+
+    // One frame: `body` runs inside a window that covers the whole display;
+    // its result is returned.
+    template <class Body>
+    auto frame(Body&& body) {
+        begin_frame();
+        begin_host();
+        if constexpr (std::is_void_v<decltype(body())>) {
+            body();
+            end_host();
+            end_frame();
+        } else {
+            auto result = body();
+            end_host();
+            end_frame();
+            return result;
+        }
+    }
+    // One frame with nothing drawn (lets queued input settle).
+    void idle_frame() { frame([] {}); }
+
+    // A click at `p`: the pointer moves there, presses and releases, one frame
+    // each; returns what `body` returned in the release frame.
+    template <class Body>
+    auto click(app::Vec2 p, Body&& body) {
+        pointer_at(p);
+        frame(body);
+        button(0, true);
+        frame(body);
+        button(0, false);
+        return frame(body);
+    }
+
+    // One frame of an application as the window runs it; the WindowFrame it
+    // got is returned (close request, screenshot wish).
+    app::WindowFrame app_frame(app::WindowApp& app, const app::RgbaImage* screenshot = nullptr);
+
+    void begin_frame();
+    void end_frame();
+
+private:
+    void begin_host();
+    void end_host();
+
+    app::FontAtlas fonts_;
+    ImGuiContext* context_ = nullptr;
+    app::UiContext ui_;
+    app::Vec2 size_;
+    double now_ = 0.0;
+    double frame_seconds_ = 1.0 / 60.0;
+    std::vector<std::pair<ImGuiKey, ImGuiKeyChord>> release_next_;
+};
+
+}  // namespace orv::test
