@@ -238,15 +238,34 @@ std::vector<std::size_t> char_starts(std::string_view text) {
     return starts;
 }
 
+// The longest prefix of at least `min_chars` characters that fits with "…",
+// found by halving: a prefix never lays out wider than a longer one, so the
+// fitting prefixes are exactly those up to some length, and a long text costs
+// a few dozen measurements instead of one per character.
 std::string shorten(const TextMeasure& font, float max_width, std::string_view text, std::size_t min_chars) {
     if (text_fits_width(font, max_width, text)) return std::string(text);
-    auto starts = char_starts(text);
-    for (std::size_t keep = starts.size(); keep-- > min_chars;) {
-        std::string candidate(text.substr(0, keep < starts.size() ? starts[keep] : text.size()));
+    const auto starts = char_starts(text);
+    std::string candidate;
+    candidate.reserve(text.size() + kEllipsis.size());
+    auto fits = [&](std::size_t keep) {
+        candidate.assign(text.substr(0, keep < starts.size() ? starts[keep] : text.size()));
         candidate += kEllipsis;
-        if (text_fits_width(font, max_width, candidate)) return candidate;
+        return text_fits_width(font, max_width, candidate);
+    };
+    if (starts.size() <= min_chars) return {};
+    // Search [lo, hi): lo - 1 is known to fit (or is below the minimum), hi is the first known not to.
+    std::size_t lo = min_chars;
+    std::size_t hi = starts.size();
+    if (fits(hi - 1)) return candidate;
+    hi -= 1;
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        if (fits(mid)) lo = mid + 1;
+        else hi = mid;
     }
-    return {};
+    if (lo == min_chars) return {};
+    fits(lo - 1);
+    return candidate;
 }
 
 }  // namespace

@@ -45,7 +45,9 @@ bool FrameWrapper::run(const std::function<void()>& body) {
         auto caught = base::describe_current_exception();
         // Our faults were logged with their stack where they were raised; other
         // exceptions have not been logged yet.
-        if (caught.trace.empty()) base::write_log_line("PANIC", "frame failed: " + caught.message);
+        if (!caught.fault)
+            base::write_log_line("PANIC",
+                                 fmt::format("frame failed: {}\nstack backtrace:\n{}", caught.message, caught.trace));
         ++panics_;
         base::write_log_line("RECOVERED", fmt::format("A frame panicked ({} so far).", panics_));
         return false;

@@ -91,7 +91,16 @@ ThemeState ThemeState::starting_with(std::string_view name) {
     return ThemeState{p, p, p, 0.0, false};
 }
 
-void apply_theme(ThemeState& state, double now, std::string_view name, const ThemeSwitchHooks& hooks) {
+std::string apply_theme(ThemeState& state, double now, std::string_view name, const ThemeSwitchHooks& hooks) {
+    // Saved first: a theme shown but not stored would be overwritten by the
+    // stored one at the next appearance save, or at the next start.
+    if (hooks.save) {
+        std::string error = hooks.save(name);
+        if (!error.empty()) {
+            base::note_action("couldn't save theme: " + error);
+            return error;
+        }
+    }
     ThemePalette palette = theme_by_name(name);
     if (palette.name != state.theme_to.name || state.theme_fading) {
         // Start from what is on screen, so an interrupted fade carries on smoothly.
@@ -101,10 +110,7 @@ void apply_theme(ThemeState& state, double now, std::string_view name, const The
         state.theme_fading = true;
         if (hooks.request_repaint) hooks.request_repaint();
     }
-    if (hooks.save) {
-        std::string error = hooks.save(name);
-        if (!error.empty()) base::note_action("couldn't save theme: " + error);
-    }
+    return {};
 }
 
 bool step_theme_fade(ThemeState& state, double now, const std::function<void()>& request_repaint) {

@@ -99,8 +99,10 @@ struct ThemeSwitchHooks {
     std::function<void()> request_repaint;
 };
 
-// Switches to the named theme with a fade and saves the choice.
-void apply_theme(ThemeState& state, double now, std::string_view name, const ThemeSwitchHooks& hooks);
+// Saves the choice and switches to the named theme with a fade. A failed save
+// switches nothing, so what is shown is what is stored; its text is returned
+// (empty = switched).
+std::string apply_theme(ThemeState& state, double now, std::string_view name, const ThemeSwitchHooks& hooks);
 
 // One frame of a running fade. Returns true when the fade ended in this step
 // (the caller then sets the toolkit's dark/light preference); asks for a

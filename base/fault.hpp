@@ -43,11 +43,14 @@ inline void ensure(bool ok, std::string_view what) {
     if (!ok) panic(std::string(what));
 }
 
-// Turns whatever a boundary caught into a one-line description and, for
-// faults, the trace. Call only inside a catch block.
+// Turns whatever a boundary caught into a one-line description and the
+// stack of its throw point (where that is no longer known, of the catch).
+// Call only inside a catch block.
 struct CaughtFault {
     std::string message;
     std::string trace;
+    // Our own fault: the panic hook has already seen (and logged) it.
+    bool fault = false;
 };
 CaughtFault describe_current_exception();
 

@@ -7,7 +7,10 @@
 
 #include "base/json_read.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +24,31 @@ inline constexpr int max_depth = 128;
 inline bool is_ident_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 inline bool is_ident_char(char c) { return is_ident_start(c) || (c >= '0' && c <= '9'); }
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// For a decimal number ("-12.5e40") that no float can hold: whether it lies
+// beyond the largest one rather than below the smallest, from the decimal
+// exponent of its leading digit.
+inline bool beyond_range_is_large(std::string_view number) {
+    const auto e = number.find_first_of("eE");
+    const std::string_view mantissa = number.substr(0, e);
+    long long exponent = 0;
+    if (e != std::string_view::npos) {
+        std::string_view text = number.substr(e + 1);
+        const bool minus = !text.empty() && text[0] == '-';
+        if (!text.empty() && (text[0] == '+' || text[0] == '-')) text.remove_prefix(1);
+        for (char c : text) {
+            exponent = exponent * 10 + (c - '0');
+            if (exponent > 1'000'000'000) break;  // far beyond any float either way
+        }
+        if (minus) exponent = -exponent;
+    }
+    const auto point = std::min(mantissa.find('.'), mantissa.size());
+    const auto lead = mantissa.find_first_of("123456789");
+    if (lead == std::string_view::npos) return false;
+    const long long lead_exponent =
+        lead < point ? static_cast<long long>(point - lead) - 1 : -static_cast<long long>(lead - point);
+    return lead_exponent + exponent > 0;
+}
 
 }  // namespace struct_text
 
@@ -157,9 +185,9 @@ public:
             auto res = std::from_chars(digits.data(), digits.data() + digits.size(), v);
             if (res.ec == std::errc::result_out_of_range) {
                 // Beyond the float range: the magnitude decides between infinity and zero.
-                double d = 0;
-                std::from_chars(digits.data(), digits.data() + digits.size(), d);
-                v = static_cast<float>(d);
+                v = std::copysign(struct_text::beyond_range_is_large(digits) ? std::numeric_limits<float>::infinity()
+                                                                              : 0.0f,
+                                  negative ? -1.0f : 1.0f);
             } else if (res.ec != std::errc{} || res.ptr != digits.data() + digits.size()) {
                 pos_ = start;
                 return fail("expected a float");

@@ -55,8 +55,9 @@ NamedThread::NamedThread(std::string name, std::move_only_function<void()> body)
             auto caught = describe_current_exception();
             state->failed = true;
             // Faults were logged by the panic hook where they were thrown.
-            if (caught.trace.empty())
-                write_log_line("PANIC", fmt::format("thread '{}' ended: {}", name, caught.message));
+            if (!caught.fault)
+                write_log_line("PANIC", fmt::format("thread '{}' ended: {}\nstack backtrace:\n{}", name,
+                                                    caught.message, caught.trace));
         }
         std::lock_guard lock(g_detached_lock);
         state->finished = true;

@@ -26,8 +26,9 @@ find_path(DATE_INCLUDE_DIR date/tz.h REQUIRED)
 find_library(DATE_TZ_LIBRARY NAMES date-tz REQUIRED)
 
 add_library(orv_deps_base INTERFACE)
+# libbacktrace (shipped with GCC) names stack frames from the debug tables.
 target_link_libraries(orv_deps_base INTERFACE fmt::fmt Threads::Threads
-  ICU::uc ICU::i18n ICU::data ${DATE_TZ_LIBRARY} ${CMAKE_DL_LIBS})
+  ICU::uc ICU::i18n ICU::data ${DATE_TZ_LIBRARY} ${CMAKE_DL_LIBS} backtrace)
 target_include_directories(orv_deps_base INTERFACE ${DATE_INCLUDE_DIR})
 target_compile_definitions(orv_deps_base INTERFACE USE_OS_TZDB=1 HAS_REMOTE_API=0)
 

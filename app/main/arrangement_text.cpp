@@ -7,9 +7,12 @@
 
 #include <fmt/format.h>
 
+#include "app/main/window_store.hpp"
+#include "base/diag.hpp"
 #include "base/json_read.hpp"
 #include "base/struct_text.hpp"
 #include "base/json_write.hpp"
+#include "base/unreadable.hpp"
 
 namespace orv::app {
 namespace {
@@ -65,12 +68,22 @@ constexpr std::string_view field_names[] = {"widget",        "widget_w",      "t
                                             "lock_drawings", "hide_drawings", "panel_max",     "toolbar",
                                             "overview"};
 
-bool read_field(base::StructTextReader& r, std::size_t index, Arrangement& a) {
+// A size in points; one no window can have (negative, infinite, not a
+// number, beyond the float range) leaves the field at its default.
+bool read_size(base::StructTextReader& r, std::string_view key, float& field, std::vector<std::string>* fallbacks) {
+    float v = 0;
+    if (!r.read_f32(v)) return false;
+    if (std::isfinite(v) && v >= 0) field = v;
+    else if (fallbacks) fallbacks->push_back(fmt::format("{} {} is out of range; {} is used", key, v, field));
+    return true;
+}
+
+bool read_field(base::StructTextReader& r, std::size_t index, Arrangement& a, std::vector<std::string>* fallbacks) {
     switch (index) {
         case 0: return r.read_option(a.widget);
-        case 1: return r.read_f32(a.widget_w);
+        case 1: return read_size(r, "widget_w", a.widget_w, fallbacks);
         case 2: return r.read_option(a.tab);
-        case 3: return r.read_f32(a.panel_h);
+        case 3: return read_size(r, "panel_h", a.panel_h, fallbacks);
         case 4: return r.read_enum(a.tool);
         case 5: return read_pairs(r, a.group_tools);
         case 6: return r.read_bool(a.magnet);
@@ -129,7 +142,7 @@ std::string arrangement_to_text(const Arrangement& a) {
     return out;
 }
 
-base::Result<Arrangement> read_arrangement(std::string_view text) {
+base::Result<Arrangement> read_arrangement(std::string_view text, std::vector<std::string>* fallbacks) {
     base::StructTextReader r(text);
     Arrangement a;
     auto failed = [&] { return base::fail(r.error()); };
@@ -151,7 +164,7 @@ base::Result<Arrangement> read_arrangement(std::string_view text) {
         if (i == std::size(field_names)) return r.skip_value();
         if (seen >> i & 1) return r.fail(fmt::format("duplicate field `{}`", key));
         seen |= 1u << i;
-        return read_field(r, i, a);
+        return read_field(r, i, a, fallbacks);
     });
     if (!ok) return failed();
     if (!r.at_end()) {
@@ -165,6 +178,22 @@ Arrangement arrangement_or_default(std::optional<std::string_view> text) {
     if (!text) return Arrangement{};
     auto a = read_arrangement(*text);
     return a ? std::move(*a) : Arrangement{};
+}
+
+Arrangement load_arrangement(WindowStore& store) {
+    const auto stored = store.get(kArrangementKey);
+    std::vector<std::string> fallbacks;
+    auto loaded = base::load_or(stored ? std::optional<std::string_view>(*stored) : std::nullopt,
+                                [&](std::string_view text) { return read_arrangement(text, &fallbacks); },
+                                Arrangement{});
+    for (const auto& f : fallbacks) base::write_log_line(kWindowLogTag, fmt::format("{}: {}", kArrangementKey, f));
+    if (loaded.unreadable) {
+        // Kept before anything is saved: the exit save writes the defaults under the key.
+        const auto aside = base::set_aside_key(kArrangementKey);
+        if (store.get(aside) != loaded.unreadable->text) store.set(aside, loaded.unreadable->text);
+        base::log_unreadable(kWindowLogTag, kArrangementKey, *loaded.unreadable);
+    }
+    return std::move(loaded.value);
 }
 
 }  // namespace orv::app

@@ -26,14 +26,20 @@ bool is_space_or_control(char32_t c) {
 
 bool headless() { return std::getenv("ORVANTIS_HEADLESS") != nullptr; }
 
-std::string startup_failure_text(const std::string& text) {
-    if (const auto* log = base::log_path()) return fmt::format("{}\n\nDetails are in {}", text, log->string());
+std::string startup_failure_text(const std::string& text, bool logged) {
+    const auto* log = base::log_path();
+    if (logged && log) return fmt::format("{}\n\nDetails are in {}", text, log->string());
     return text;
 }
 
+std::string log_startup_failure(const std::string& text) {
+    const bool logged = base::write_log_line("COULDN'T START", text);
+    return startup_failure_text(text, logged);
+}
+
 void fatal_startup_error(const std::string& text) {
-    base::write_log_line("COULDN'T START", text);
-    if (!headless()) platform::show_error_box("Orvantis couldn't start", startup_failure_text(text));
+    const std::string shown = log_startup_failure(text);
+    if (!headless()) platform::show_error_box("Orvantis couldn't start", shown);
     std::fflush(stdout);
     std::fflush(stderr);
     // At once: other threads (the watchdog) must not run into static destruction.

@@ -13,8 +13,11 @@ bool headless();
 
 // Logs "COULDN'T START", shows the message box unless headless, exits with 1.
 [[noreturn]] void fatal_startup_error(const std::string& text);
-// The message box text: the given text and, once the log has its place, where the details are.
-std::string startup_failure_text(const std::string& text);
+// The message box text: the given text and, when the entry reached the log
+// file (`logged`), where the details are.
+std::string startup_failure_text(const std::string& text, bool logged);
+// Writes the "COULDN'T START" entry and gives the message box text for it.
+std::string log_startup_failure(const std::string& text);
 
 // Only http and https links with something after the scheme and no white
 // space or control characters anywhere.

@@ -179,9 +179,7 @@ std::expected<std::unique_ptr<WindowApp>, std::string> create_app(CreationContex
         if (!again) return std::unexpected(again.error().text());
         ws = std::move(*again);
     }
-    std::optional<std::string> stored;
-    if (context.store) stored = context.store->get("layout");
-    Arrangement arrangement = arrangement_or_default(stored ? std::optional<std::string_view>(*stored) : std::nullopt);
+    Arrangement arrangement = context.store ? load_arrangement(*context.store) : Arrangement{};
     auto lock = acquire_app_lock(ws->dir);
     auto app = std::make_unique<App>(context, std::move(arrangement), std::move(*ws), demo);
     app->app_lock = std::move(lock);

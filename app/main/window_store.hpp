@@ -15,10 +15,14 @@
 namespace orv::app {
 
 inline constexpr const char* kWindowStoreName = "orvantis-window.json";
+// The diagnostics-log tag of the window store's fallbacks.
+inline constexpr std::string_view kWindowLogTag = "WINDOW";
 
 class WindowStore {
 public:
-    // Reads the file; a missing or unreadable file gives an empty store.
+    // Reads the file; a missing or unreadable file gives an empty store. An
+    // unreadable file is first kept beside it as "<name>.bad" and logged, and
+    // values that are not texts are written back as they were.
     explicit WindowStore(std::filesystem::path file);
     ~WindowStore();  // waits for the last write
     WindowStore(const WindowStore&) = delete;
@@ -31,11 +35,13 @@ public:
 
     const std::filesystem::path& file() const { return file_; }
 
-    static std::map<std::string, std::string, std::less<>> read_file(const std::filesystem::path& file);
-
 private:
+    using Values = std::map<std::string, std::string, std::less<>>;
+    void read_file();
+
     std::filesystem::path file_;
-    std::map<std::string, std::string, std::less<>> values_;
+    Values values_;
+    Values foreign_;  // values that are not texts, as JSON, kept as they were
     base::Sender<std::string> to_writer_;
     base::NamedThread writer_;
 };

@@ -3,6 +3,7 @@
 #include "app/app.hpp"
 #include "app/steps/scroll_fade.hpp"
 #include "app/steps/steps.hpp"
+#include "app/ui/style.hpp"
 
 #include <imgui.h>
 
@@ -26,7 +27,7 @@ float scroll_bar_visibility(double now, double last_scroll) {
     return static_cast<float>(1.0 - std::clamp((now - last_scroll - 0.8) / 0.3, 0.0, 1.0));
 }
 
-void scroll_fade_step(App&, WindowFrame& frame) {
+void scroll_fade_step(App& app, WindowFrame& frame) {
     UiContext& ui = frame.ui;
     const double now = ui.now();
     const ImGuiIO& io = ImGui::GetIO();
@@ -36,9 +37,7 @@ void scroll_fade_step(App&, WindowFrame& frame) {
     const float v = scroll_bar_visibility(now, state.last);
     if (v > 0.0f || state.shown > 0.0f) {
         if (v > 0.0f) ui.request_repaint();
-        ImGuiStyle& style = ImGui::GetStyle();
-        style.Colors[ImGuiCol_ScrollbarGrab].w = 0.6f * v;
-        style.Colors[ImGuiCol_ScrollbarBg].w = 0.4f * v;
+        set_scroll_bar_colours(app.theme.theme, ImGui::GetStyle(), v);
     }
     state.shown = v;
     ui.memory().put(kScrollFade, state);

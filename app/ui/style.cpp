@@ -4,6 +4,8 @@
 
 #include <imgui.h>
 
+#include <algorithm>
+
 namespace orv::app {
 
 namespace {
@@ -70,23 +72,24 @@ void theme_style(const ThemePalette& p, ImGuiStyle& st) {
     if (p.dark) ImGui::StyleColorsDark(&st);
     else ImGui::StyleColorsLight(&st);
 
-    st.ItemSpacing = {8, 8};
+    const StyleMetrics& m = kStyleMetrics;
+    st.ItemSpacing = {m.item_spacing, m.item_spacing};
     st.ItemInnerSpacing = {8, 6};
-    st.FramePadding = {12, 6};
-    st.WindowPadding = {20, 20};
-    st.PopupRounding = 12;
-    st.WindowRounding = 14;
-    st.ChildRounding = 9;
-    st.FrameRounding = 9;
-    st.GrabRounding = 9;
-    st.TabRounding = 9;
-    st.ScrollbarSize = 6;
-    st.ScrollbarRounding = 3;
-    st.GrabMinSize = 12;
+    st.FramePadding = {m.button_padding_x, m.button_padding_y};
+    st.WindowPadding = {m.window_margin, m.window_margin};
+    st.PopupRounding = m.menu_rounding;
+    st.WindowRounding = m.window_rounding;
+    st.ChildRounding = m.widget_rounding;
+    st.FrameRounding = m.widget_rounding;
+    st.GrabRounding = m.widget_rounding;
+    st.TabRounding = m.widget_rounding;
+    st.ScrollbarSize = m.scroll_bar_width;
+    st.ScrollbarRounding = m.scroll_bar_width * 0.5f;
+    st.GrabMinSize = m.scroll_handle_min_length;
     st.WindowBorderSize = 1;
     st.PopupBorderSize = 1;
     st.FrameBorderSize = 1;  // a frame around buttons
-    st.WindowMinSize = {24, 32};
+    st.WindowMinSize = {m.interact_width, m.interact_height};
     st.IndentSpacing = 20;
 
     auto& c = st.Colors;
@@ -104,10 +107,6 @@ void theme_style(const ThemePalette& p, ImGuiStyle& st) {
     c[ImGuiCol_TitleBgActive] = v4(p[kPanel]);
     c[ImGuiCol_TitleBgCollapsed] = v4(p[kPanel]);
     c[ImGuiCol_MenuBarBg] = v4(p[kPanel]);
-    c[ImGuiCol_ScrollbarBg] = v4(kClear);
-    c[ImGuiCol_ScrollbarGrab] = v4(fade(p[kStrongText], 0.25f));
-    c[ImGuiCol_ScrollbarGrabHovered] = v4(fade(p[kStrongText], 0.4f));
-    c[ImGuiCol_ScrollbarGrabActive] = v4(fade(p[kStrongText], 0.55f));
     c[ImGuiCol_CheckMark] = v4(p[kAccent]);
     c[ImGuiCol_SliderGrab] = v4(p[kAccent]);
     c[ImGuiCol_SliderGrabActive] = v4(p[kAccent]);
@@ -141,6 +140,20 @@ void theme_style(const ThemePalette& p, ImGuiStyle& st) {
     c[ImGuiCol_ModalWindowDimBg] = v4(fade(kBlack, p.dark ? 0.45f : 0.25f));
     c[ImGuiCol_PlotLines] = v4(p[kAccent]);
     c[ImGuiCol_PlotHistogram] = v4(p[kAccent]);
+    set_scroll_bar_colours(p, st, 0.0f);
+}
+
+void set_scroll_bar_colours(const ThemePalette& p, ImGuiStyle& st, float shown) {
+    const StyleMetrics& m = kStyleMetrics;
+    const float t = std::clamp(shown, 0.0f, 1.0f);
+    auto at = [t](const ScrollOpacity& o) { return o.dormant + (o.interacting - o.dormant) * t; };
+    auto& c = st.Colors;
+    const Rgba fg = p[kStrongText];
+    c[ImGuiCol_ScrollbarBg] = v4(fade(fg, at(m.scroll_background)));
+    c[ImGuiCol_ScrollbarGrab] = v4(fade(fg, at(m.scroll_handle)));
+    // The pointer on the bar or dragging it is interacting with it.
+    c[ImGuiCol_ScrollbarGrabHovered] = v4(fade(fg, m.scroll_handle.interacting));
+    c[ImGuiCol_ScrollbarGrabActive] = v4(fade(fg, m.scroll_handle.interacting));
 }
 
 void apply_style(const ThemePalette& p) { theme_style(p, ImGui::GetStyle()); }

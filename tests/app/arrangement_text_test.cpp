@@ -4,6 +4,12 @@
 #include <cmath>
 
 #include "app/main/arrangement_text.hpp"
+#include "app/main/window_store.hpp"
+#include "base/diag.hpp"
+#include "tests/support/file_text.hpp"
+#include "tests/support/temp_dir.hpp"
+
+#include <fstream>
 
 namespace orv::app {
 namespace {
@@ -57,11 +63,11 @@ TEST(ArrangementText, EntriesThatRead) {
         {"(widget:None)", with([](Arrangement& a) { a.widget.reset(); })},
         {"(toolbar:false,)", with([](Arrangement& a) { a.toolbar = false; })},
         {"(panel_h:2_80)", with([](Arrangement& a) { a.panel_h = 280.0f; })},
-        {"(panel_h:1e3f32, widget_w:-12.5E-1)", with([](Arrangement& a) {
+        {"(panel_h:1e3f32, widget_w:+12.5E-1)", with([](Arrangement& a) {
              a.panel_h = 1000.0f;
-             a.widget_w = -1.25f;
+             a.widget_w = 1.25f;
          })},
-        {"(widget_w:+inf)", with([](Arrangement& a) { a.widget_w = INFINITY; })},
+        {"(widget_w:+inf)", Arrangement{}},
         {"\n ( overview : true ,\r\n\t tab : Some ( Lab ) , magnet:true, tool:Icon )\n",
          with([](Arrangement& a) {
              a.overview = true;
@@ -81,12 +87,71 @@ TEST(ArrangementText, EntriesThatRead) {
         ASSERT_TRUE(got) << c.text << ": " << got.error().message;
         EXPECT_EQ(*got, c.want) << c.text;
     }
-    auto inf = read_arrangement("(widget_w:inf)");
-    ASSERT_TRUE(inf);
-    EXPECT_TRUE(std::isinf(inf->widget_w));
-    auto neg_nan = read_arrangement("(panel_h:-NaN)");
-    ASSERT_TRUE(neg_nan);
-    EXPECT_TRUE(std::isnan(neg_nan->panel_h) && std::signbit(neg_nan->panel_h));
+}
+
+// A size no window can have keeps that field's default; the rest of the record is read.
+TEST(ArrangementText, SizesOutOfRangeFallBackToTheFieldDefault) {
+    struct Case {
+        const char* text;
+        float widget_w;
+        float panel_h;
+        std::size_t fallbacks;
+    } cases[] = {
+        {"(widget_w:1e999,magnet:true)", 300.0f, 280.0f, 1},
+        {"(widget_w:1e39,magnet:true)", 300.0f, 280.0f, 1},
+        {"(widget_w:-5.0,magnet:true)", 300.0f, 280.0f, 1},
+        {"(widget_w:inf,panel_h:-inf,magnet:true)", 300.0f, 280.0f, 2},
+        {"(panel_h:NaN,magnet:true)", 300.0f, 280.0f, 1},
+        {"(panel_h:-NaN,widget_w:12.5,magnet:true)", 12.5f, 280.0f, 1},
+        {"(widget_w:1e-999,panel_h:0.0,magnet:true)", 0.0f, 0.0f, 0},
+        {"(widget_w:0.00000000000000000000000000000000000000000000000001e-10,magnet:true)", 0.0f, 280.0f, 0},
+        {"(widget_w:1000000000000000000000000000000000000000.0e-5,magnet:true)", 1e34f, 280.0f, 0},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> fallbacks;
+        auto got = read_arrangement(c.text, &fallbacks);
+        ASSERT_TRUE(got) << c.text << ": " << got.error().message;
+        EXPECT_EQ(got->widget_w, c.widget_w) << c.text;
+        EXPECT_EQ(got->panel_h, c.panel_h) << c.text;
+        EXPECT_TRUE(got->magnet) << c.text;
+        EXPECT_EQ(fallbacks.size(), c.fallbacks) << c.text;
+    }
+    std::vector<std::string> fallbacks;
+    ASSERT_TRUE(read_arrangement("(widget_w:-5.0)", &fallbacks));
+    EXPECT_EQ(fallbacks, std::vector<std::string>{"widget_w -5 is out of range; 300 is used"});
+}
+
+// An unreadable stored text is kept under "layout.bad" before the exit save
+// writes the defaults over it, and every fallback leaves a log line.
+TEST(ArrangementText, UnreadableStoredTextIsKeptAsideAndLogged) {
+    test::TempDir dir;
+    base::set_log_path(dir / "log");
+    {
+        std::ofstream(dir / kWindowStoreName) << R"json({"layout": "(magnet:true", "imgui": "x"})json";
+    }
+    {
+        WindowStore store(dir / kWindowStoreName);
+        EXPECT_EQ(load_arrangement(store), Arrangement{});
+        EXPECT_EQ(store.get("layout.bad"), "(magnet:true");
+        store.set("layout", arrangement_to_text(Arrangement{}));
+        store.flush();
+    }
+    {
+        WindowStore again(dir / kWindowStoreName);
+        EXPECT_EQ(again.get("layout.bad"), "(magnet:true");
+        EXPECT_EQ(again.get("imgui"), "x");
+        std::ofstream(dir / "other.json") << R"json({"layout": "(widget_w:-1.0,magnet:true)"})json";
+        WindowStore sizes(dir / "other.json");
+        Arrangement want;
+        want.magnet = true;
+        EXPECT_EQ(load_arrangement(sizes), want);
+        EXPECT_FALSE(sizes.get("layout.bad"));
+    }
+    const std::string log = test::read_all(dir / "log");
+    EXPECT_NE(log.find("==== WINDOW"), std::string::npos) << log;
+    EXPECT_NE(log.find("layout couldn't be read ("), std::string::npos) << log;
+    EXPECT_NE(log.find("its text is kept as layout.bad"), std::string::npos) << log;
+    EXPECT_NE(log.find("layout: widget_w -1 is out of range; 300 is used"), std::string::npos) << log;
 }
 
 TEST(ArrangementText, EntriesThatGiveTheDefaults) {

@@ -2,6 +2,7 @@
 #include "app/main/diagnostics.hpp"
 #include "app/main/window_store.hpp"
 #include "tests/app/run_program.hpp"
+#include "tests/support/file_text.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,9 @@
 
 namespace orv::app {
 namespace {
+
+using test::count_of;
+using test::read_all;
 
 namespace fs = std::filesystem;
 
@@ -170,17 +174,6 @@ TEST(CommandLine, LogIsRotatedOnlyPastOneMebibyte) {
         EXPECT_EQ(fs::file_size(ws / kOldLogName), c.rotated ? c.size : 5u) << c.size;
         EXPECT_EQ(fs::exists(ws / kLogName), !c.rotated) << c.size;
     }
-}
-
-std::string read_all(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-std::size_t count_of(const std::string& text, const std::string& what) {
-    std::size_t n = 0;
-    for (auto pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + 1)) ++n;
-    return n;
 }
 
 TEST(CommandLine, UnopenableWorkspaceEndsTheStartAndPointsToBackups) {

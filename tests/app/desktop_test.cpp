@@ -56,10 +56,20 @@ TEST(Desktop, HeadlessRunsOpenNothingButStillNoteRefusals) {
     EXPECT_EQ(log.find("couldn't open"), std::string::npos);
 }
 
-TEST(Desktop, FailureTextNamesTheLogOnceItsPlaceIsKnown) {
-    EXPECT_EQ(startup_failure_text("Broken."), "Broken.");
+TEST(Desktop, FailureTextNamesTheLogOnlyWhenTheEntryIsThere) {
+    EXPECT_EQ(startup_failure_text("Broken.", true), "Broken.");
     base::set_log_path("/w/orvantis-diagnostics.log");
-    EXPECT_EQ(startup_failure_text("Broken."), "Broken.\n\nDetails are in /w/orvantis-diagnostics.log");
+    EXPECT_EQ(startup_failure_text("Broken.", true), "Broken.\n\nDetails are in /w/orvantis-diagnostics.log");
+    EXPECT_EQ(startup_failure_text("Broken.", false), "Broken.");
+}
+
+// A log file that cannot be written (its folder is missing) is not named.
+TEST(Desktop, StartupFailureNamesTheLogOnlyWhenWritten) {
+    test::TempDir dir;
+    base::set_log_path(dir / "missing" / "log");
+    EXPECT_EQ(log_startup_failure("Broken."), "Broken.");
+    std::filesystem::create_directories(dir / "missing");
+    EXPECT_EQ(log_startup_failure("Broken."), "Broken.\n\nDetails are in " + (dir / "missing" / "log").string());
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 #include "base/diag.hpp"
 #include "base/fault.hpp"
 #include "base/thread.hpp"
+#include "tests/support/file_text.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <regex>
 #include <thread>
@@ -14,18 +16,10 @@
 namespace orv::app {
 namespace {
 
+using test::count_of;
+using test::read_all;
+
 using namespace std::chrono_literals;
-
-std::string read_all(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-std::size_t count_of(const std::string& text, const std::string& what) {
-    std::size_t n = 0;
-    for (auto pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + 1)) ++n;
-    return n;
-}
 
 // Each test runs in a process of its own, so each may set the log path once.
 struct LogFixture : ::testing::Test {
@@ -98,6 +92,26 @@ TEST_F(LogFixture, RecoveredFrameLeavesPanicThenRecoveredEntries) {
     }
     EXPECT_EQ(count_of(text, "==== RECOVERED \u00b7 "), 5u);
     EXPECT_NE(text.find("frame failed: vector"), std::string::npos);
+}
+
+[[gnu::noinline]] void reads_past_the_end(const std::vector<int>& values) { std::printf("%d", values.at(3)); }
+
+// An exception that is not our fault type is logged with the stack of its
+// throw point, by function name, both from a frame and from a worker.
+TEST_F(LogFixture, ForeignExceptionsAreLoggedWithTheirThrowStack) {
+    FrameWrapper frames;
+    EXPECT_FALSE(frames.run([] { reads_past_the_end({1, 2}); }));
+    base::NamedThread worker("data-fetch-3", [] { reads_past_the_end({}); });
+    EXPECT_FALSE(worker.join());
+    const std::string text = read_all(log);
+    for (const std::string head : {"frame failed: vector::_M_range_check", "thread 'data-fetch-3' ended: vector::_M_range_check"}) {
+        const auto at = text.find(head);
+        ASSERT_NE(at, std::string::npos) << text;
+        const auto trace = text.find("stack backtrace:\n  ", at);
+        ASSERT_NE(trace, std::string::npos) << text;
+        const auto end = text.find("====", trace);
+        EXPECT_NE(text.substr(trace, end - trace).find("reads_past_the_end"), std::string::npos) << text;
+    }
 }
 
 TEST(Diagnostics, FramePacing) {

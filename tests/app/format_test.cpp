@@ -4,6 +4,7 @@
 #include <date/tz.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -201,6 +202,27 @@ TEST(Format, TextFitting) {
     EXPECT_TRUE(text_fits_width(font, 0, ""));
     EXPECT_TRUE(text_fits_width(font, 30, "abc"));
     EXPECT_FALSE(text_fits_width(font, 29.9f, "abc"));
+}
+
+// A long label is shortened in a few measurements, not one per character:
+// a 50,000-character text took seconds when every prefix was tried.
+TEST(Format, EllipsizeLongTextIsFast) {
+    FixedWidth font;
+    std::string text;
+    for (int i = 0; i < 25'000; ++i) text += i % 2 ? "a" : "\u00e9";
+    std::string expected;
+    for (int i = 0; i < 1'234; ++i) expected += i % 2 ? "a" : "\u00e9";
+    expected += "\u2026";
+    for (int i = 0; i < 25'000; ++i) text += "b";
+    const auto start = std::chrono::steady_clock::now();
+    const auto shortened = ellipsize_text(font, 12'355, text);
+    const auto shortest = ellipsize_to_width(font, 15, text);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(shortened, expected);
+    EXPECT_EQ(shortest, "");
+    EXPECT_EQ(ellipsize_to_width(font, 20, text), "\u00e9\u2026");
+    EXPECT_EQ(ellipsize_text(font, 500'000, text), text);
+    EXPECT_LT(elapsed, std::chrono::milliseconds(200));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "app/app.hpp"
 #include "app/theme.hpp"
+#include "app/ui/imgui_painter.hpp"
 #include "app/ui/style.hpp"
 #include "base/diag.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -101,6 +102,42 @@ TEST(Theme, StyleIsAPureOverwrite) {
     }
 }
 
+// Scroll bars rest invisible and show in the foreground colour while used;
+// the sizes the toolkit's record holds come from the one table of metrics.
+TEST(Theme, StyleCarriesEveryMetric) {
+    const ThemePalette p = theme_by_name("Orvantis Dark");
+    ImGuiStyle st;
+    theme_style(p, st);
+    const Rgba fg = p[kStrongText];
+    struct Case {
+        ImGuiCol slot;
+        Rgba want;
+    } cases[] = {
+        {ImGuiCol_ScrollbarBg, fade(fg, 0.0f)},
+        {ImGuiCol_ScrollbarGrab, fade(fg, 0.0f)},
+        {ImGuiCol_ScrollbarGrabHovered, fg},
+        {ImGuiCol_ScrollbarGrabActive, fg},
+    };
+    for (const auto& c : cases) EXPECT_EQ(to_imgui_colour(c.want), ImGui::ColorConvertFloat4ToU32(st.Colors[c.slot])) << c.slot;
+    set_scroll_bar_colours(p, st, 1.0f);
+    EXPECT_EQ(ImGui::ColorConvertFloat4ToU32(st.Colors[ImGuiCol_ScrollbarBg]), to_imgui_colour(fade(fg, 0.7f)));
+    EXPECT_EQ(ImGui::ColorConvertFloat4ToU32(st.Colors[ImGuiCol_ScrollbarGrab]), to_imgui_colour(fg));
+    const StyleMetrics& m = kStyleMetrics;
+    EXPECT_EQ(m.slider_width, 170.0f);
+    EXPECT_EQ(m.slider_rail_height, 5.0f);
+    EXPECT_EQ(m.menu_margin, 6.0f);
+    EXPECT_EQ(m.animation_time, 0.18);
+    EXPECT_EQ(m.scroll_floating_allocated_width, 12.0f);
+    EXPECT_EQ(m.scroll_inner_margin, 4.0f);
+    EXPECT_EQ(m.scroll_outer_margin, 2.0f);
+    EXPECT_FALSE(m.selectable_labels);
+    EXPECT_EQ(st.ScrollbarSize, 6.0f);
+    EXPECT_EQ(st.GrabMinSize, 12.0f);
+    EXPECT_EQ(st.PopupRounding, 12.0f);
+    EXPECT_EQ(st.WindowPadding.x, 20.0f);
+    EXPECT_EQ(st.FramePadding.y, 6.0f);
+}
+
 TEST(Theme, ClearColourIsTheBackgroundWithoutGamma) {
     ThemePalette p = theme_by_name("Orvantis Dark");
     p.colours[kBackground] = Rgba{255, 0, 128, 255};
@@ -184,14 +221,32 @@ TEST(Theme, InterruptedFadeContinuesFromTheShownBlend) {
     EXPECT_FALSE(state.theme_fading);
 }
 
+// A theme that could not be stored is not shown either: otherwise the next
+// appearance save, which writes the stored theme, would silently switch back.
+TEST(Theme, FailedSaveKeepsTheStoredTheme) {
+    auto state = ThemeState::starting_with("Orvantis Dark");
+    const ThemeState before = state;
+    Recorder r;
+    r.fail_with = "disk full";
+    EXPECT_EQ(apply_theme(state, 5.0, "Snow", r.hooks()), "disk full");
+    EXPECT_FALSE(state.theme_fading);
+    EXPECT_EQ(state.theme, before.theme);
+    EXPECT_EQ(state.theme_to, before.theme_to);
+    EXPECT_EQ(r.repaints, 0);
+    r.fail_with.clear();
+    EXPECT_EQ(apply_theme(state, 6.0, "Snow", r.hooks()), "");
+    EXPECT_TRUE(state.theme_fading);
+    EXPECT_EQ(state.theme_to.name, "Snow");
+    EXPECT_EQ(r.saved, (std::vector<std::string>{"Snow", "Snow"}));
+}
+
 TEST(Theme, FailedSaveGoesToTheRecentActions) {
     test::TempDir dir;
     base::set_log_path(dir / "log");
     auto state = ThemeState::starting_with("Orvantis Dark");
     Recorder r;
     r.fail_with = "disk full";
-    apply_theme(state, 0.0, "Snow", r.hooks());
-    EXPECT_TRUE(state.theme_fading);
+    EXPECT_EQ(apply_theme(state, 0.0, "Snow", r.hooks()), "disk full");
     base::write_log_line("TEST", "x");
     std::ifstream in(dir / "log");
     std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

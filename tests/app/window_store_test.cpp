@@ -1,4 +1,6 @@
 #include "app/main/window_store.hpp"
+#include "base/diag.hpp"
+#include "tests/support/file_text.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -7,6 +9,9 @@
 
 namespace orv::app {
 namespace {
+
+using test::count_of;
+using test::read_all;
 
 TEST(WindowStore, KeepsTextsByKeyAcrossRestarts) {
     test::TempDir dir;
@@ -26,16 +31,55 @@ TEST(WindowStore, KeepsTextsByKeyAcrossRestarts) {
     EXPECT_FALSE(std::filesystem::exists(dir / (std::string(kWindowStoreName) + ".tmp")));
 }
 
-TEST(WindowStore, UnreadableFileStartsEmpty) {
-    const char* contents[] = {"", "not json", "[1,2]", "{\"layout\": 5}", "{\"layout\": \"x\""};
+// An unreadable file starts an empty store, but its text is kept beside it
+// before the exit save replaces it, and the log says so.
+TEST(WindowStore, UnreadableFileIsKeptAsideAndLogged) {
+    test::TempDir logs;
+    base::set_log_path(logs / "log");
+    const char* contents[] = {"", "not json", "[1,2]", "{\"layout\": \"x\"", "{\"layout\": \"(magnet:true)\", \"im"};
+    const auto aside = std::string(kWindowStoreName) + ".bad";
     for (const char* text : contents) {
         test::TempDir dir;
         std::ofstream(dir / kWindowStoreName) << text;
+        {
+            WindowStore store(dir / kWindowStoreName);
+            EXPECT_FALSE(store.get("layout")) << text;
+            store.set("layout", "(magnet:true)");
+            store.flush();
+        }
+        EXPECT_EQ(read_all(dir / aside), text);
+        WindowStore again(dir / kWindowStoreName);
+        EXPECT_EQ(again.get("layout"), "(magnet:true)") << text;
+    }
+    const std::string log = read_all(logs / "log");
+    EXPECT_EQ(count_of(log, "==== WINDOW"), std::size(contents)) << log;
+    EXPECT_NE(log.find(aside.substr(0, aside.size() - 4) + " couldn't be read ("), std::string::npos) << log;
+    EXPECT_NE(log.find("its text is kept as " + aside), std::string::npos) << log;
+}
+
+// Values that are not texts are not the store's, but are not dropped either.
+TEST(WindowStore, ValuesThatAreNotTextsAreWrittenBack) {
+    test::TempDir dir;
+    std::ofstream(dir / kWindowStoreName) << R"json({"layout": 5, "zoom": {"a": [1, 2]}, "imgui": "x"})json";
+    {
         WindowStore store(dir / kWindowStoreName);
-        EXPECT_FALSE(store.get("layout")) << text;
+        EXPECT_FALSE(store.get("layout"));
+        EXPECT_EQ(store.get("imgui"), "x");
+        store.set("imgui", "y");
+        store.flush();
+    }
+    const std::string text = read_all(dir / kWindowStoreName);
+    EXPECT_NE(text.find("\"layout\": 5"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"zoom\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"imgui\": \"y\""), std::string::npos) << text;
+    // A text set under such a key replaces the old value.
+    {
+        WindowStore store(dir / kWindowStoreName);
         store.set("layout", "(magnet:true)");
         store.flush();
     }
+    WindowStore again(dir / kWindowStoreName);
+    EXPECT_EQ(again.get("layout"), "(magnet:true)");
 }
 
 }  // namespace

@@ -6,6 +6,9 @@ namespace orv::base {
 namespace {
 
 [[gnu::noinline]] void throws_deep() { panic("index out of range"); }
+[[gnu::noinline]] void throws_foreign(int n) {
+    if (n > 0) throw std::runtime_error("boom");
+}
 
 TEST(Fault, CarriesMessageAndTraceOfThrowPoint) {
     try {
@@ -14,17 +17,20 @@ TEST(Fault, CarriesMessageAndTraceOfThrowPoint) {
     } catch (...) {
         auto caught = describe_current_exception();
         EXPECT_EQ(caught.message, "index out of range");
-        EXPECT_FALSE(caught.trace.empty());
+        EXPECT_TRUE(caught.fault);
+        EXPECT_NE(caught.trace.find("throws_deep"), std::string::npos) << caught.trace;
     }
 }
 
 TEST(Fault, DescribesForeignExceptions) {
     try {
-        throw std::runtime_error("boom");
+        throws_foreign(1);
     } catch (...) {
         auto caught = describe_current_exception();
         EXPECT_EQ(caught.message, "boom");
-        EXPECT_TRUE(caught.trace.empty());
+        EXPECT_FALSE(caught.fault);
+        // The stack of the throw point, with the thrower named.
+        EXPECT_NE(caught.trace.find("throws_foreign"), std::string::npos) << caught.trace;
     }
 }
 
