@@ -86,8 +86,14 @@ bool take_text(App& app, const std::string& text) {
         return true;
     }
     if (!letters_and_digits(text)) return false;
-    if (text.front() >= '0' && text.front() <= '9') open_modal(app, ModalDialog{.kind = DialogKind::ChangeInterval, .text = text});
-    else open_symbol_search(app, base::to_upper(text), false);
+    if (text.front() >= '0' && text.front() <= '9') {
+        ModalDialog d;
+        d.kind = DialogKind::ChangeInterval;
+        d.text = text;
+        open_modal(app, std::move(d));
+    } else {
+        open_symbol_search(app, base::to_upper(text), false);
+    }
     return true;
 }
 
@@ -159,7 +165,11 @@ bool take_shortcut(App& app, const KeyPress& k, bool text_taken) {
         case ImGuiKey_Delete: delete_selected_drawing(app); return true;
         case ImGuiKey_A:
             if (!k.alt || k.shift) return false;
-            open_modal(app, ModalDialog{.kind = DialogKind::CreateAlert});
+            {
+                ModalDialog d;
+                d.kind = DialogKind::CreateAlert;
+                open_modal(app, std::move(d));
+            }
             return true;
         case ImGuiKey_H:
             if (!k.alt || !cmd) return false;
