@@ -1,4 +1,6 @@
 #include "app/app.hpp"
+#include "app/ui/icons.hpp"
+#include "app/notes/notes.hpp"
 
 #include "app/active_symbol.hpp"
 #include "app/frame.hpp"
@@ -26,6 +28,11 @@
 #include <cstdlib>
 
 namespace orv::app {
+
+namespace {
+constexpr std::string_view kThemeNotSaved = "Couldn't save the theme";
+constexpr std::string_view kWorkspaceSetAside = "A new workspace was started";
+}  // namespace
 
 std::array<float, 4> clear_color_of(const ThemePalette& palette) {
     const Rgba& c = palette[kBackground];
@@ -76,12 +83,19 @@ App::App(CreationContext& context, Arrangement arrangement_in, core::Workspace w
     start_python_notice_watch(*this);
     const bool may_show_news = !still && !demo && !no_window_extras;
     if (auto releases = whats_new_releases(workspace, may_show_news);
-        !releases.empty() && onboarding.phase == OnboardingPhase::Done)
-        modal = ModalDialog{.kind = DialogKind::WhatsNew, .releases = std::move(releases)};
+        !releases.empty() && onboarding.phase == OnboardingPhase::Done) {
+        ModalDialog whats_new;
+        whats_new.kind = DialogKind::WhatsNew;
+        whats_new.releases = std::move(releases);
+        modal = std::move(whats_new);
+    }
     refresh_watchlist_quotes(*this);
     alerts_while_closed_notice(*this);
     remove_transfer_files(*this);
     import_result_notice(*this);
+    // A damaged or empty workspace file that was set aside is never a silent loss.
+    if (!workspace.notice.empty())
+        post_note(notes, icon::kWarningCircle, kWorkspaceSetAside, workspace.notice, std::nullopt, true);
     continue_construction(*this, still);
     if (auto palette = still_theme(still)) {
         theme = ThemeState{*palette, *palette, *palette, 0.0, false};
@@ -126,7 +140,9 @@ void App::apply_theme(UiContext& ui, std::string_view name) {
         auto saved = core::save_app_settings(workspace, settings);
         return saved ? std::string() : saved.error().text();
     };
-    orv::app::apply_theme(theme, ui.now(), name, hooks);
+    // A save that fails keeps the old theme on screen and on disk; the user is told why.
+    const std::string failed = orv::app::apply_theme(theme, ui.now(), name, hooks);
+    if (!failed.empty()) post_note(notes, icon::kWarningCircle, kThemeNotSaved, failed, std::nullopt, true);
 }
 
 void App::save(WindowStore& store) {

@@ -1,4 +1,5 @@
 #include "app/app.hpp"
+#include "data/bar_cache.hpp"
 #include "app/chart_slots.hpp"
 #include "series/builtins/ma.hpp"
 #include "app/main/diagnostics.hpp"
@@ -253,6 +254,36 @@ TEST_F(AppFixture, AFailingLayoutOperationPutsTheChartsBack) {
     ASSERT_TRUE(app->chart_slots[1]);
     EXPECT_EQ(app->chart_slots[1]->chart.symbol.id, "BINANCE:BBB");
     EXPECT_FALSE(app->chart_slots[0]);
+}
+
+}  // namespace
+}  // namespace orv::app
+
+namespace orv::app {
+namespace {
+
+// An empty workspace file left by a crash is set aside, and the window says
+// so in its notices instead of starting over silently.
+TEST(AppNotices, AnEmptyWorkspaceFileSetAsideIsAnnounced) {
+    test::TempDir dir;
+    test::HeadlessFrame frames{{800, 600}};
+    base::set_log_path(dir / "log");
+    const auto db = dir / "orvantis.db";
+    std::ofstream(db).close();
+    // Only a file that has stood empty for a while counts as left behind.
+    std::filesystem::last_write_time(db, std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5));
+    auto ws = core::load_workspace(dir.path());
+    ASSERT_TRUE(ws) << ws.error().text();
+    ASSERT_FALSE(ws->notice.empty());
+    std::optional<core::Workspace> slot = std::move(*ws);
+    CreationContext context{frames.ui(), frames.fonts(), nullptr};
+    auto made = create_app(context, slot, dir.path(), true);
+    ASSERT_TRUE(made) << made.error();
+    std::unique_ptr<App> app(static_cast<App*>(made->release()));
+    ASSERT_FALSE(app->notes.list.empty());
+    EXPECT_EQ(app->notes.list.front().title, "A new workspace was started");
+    EXPECT_NE(app->notes.list.front().body.find("orvantis.db.empty"), std::string::npos);
+    data::shutdown_bar_caches();
 }
 
 }  // namespace
