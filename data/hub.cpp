@@ -96,8 +96,6 @@ public:
             watch_.running->control.send(SessionControl{SessionControl::Kind::Stop, 0});
             watch_.running.reset();
         }
-        // Feed threads must not outlive the libraries they use at exit.
-        wait_for_quote_watch(watch_, std::chrono::seconds(2));
         specs_.clear();
         // Dropping a session's handle alone leaves its thread streaming for
         // ever: each is told to stop.

@@ -154,21 +154,9 @@ struct WatchInputs {
     std::optional<TastytradeQuoteFeed> tastytrade;
     std::set<std::string> tastytrade_ids;
     QuoteWatchConfig config;
-    std::shared_ptr<std::atomic<int>> live;  // counts this watch's threads
-};
-
-// Counts a thread from its start to its end.
-struct LiveThread {
-    std::shared_ptr<std::atomic<int>> live;
-    explicit LiveThread(std::shared_ptr<std::atomic<int>> l) : live(std::move(l)) {}
-    LiveThread(LiveThread&& o) noexcept = default;
-    ~LiveThread() {
-        if (live) live->fetch_sub(1);
-    }
 };
 
 void watch_quotes_job(WatchInputs in) {
-    if (!in.live) in.live = std::make_shared<std::atomic<int>>(0);
     const base::Clock& clock = *in.config.crypto.clock;
     Lists lists = build_lists(in.symbols, in.demo, in.tastytrade_ids);
     QuoteSink quotes(in.sink, std::move(lists.expressions));
@@ -176,12 +164,8 @@ void watch_quotes_job(WatchInputs in) {
 
     auto [feed_tx, feed_rx] = base::make_channel<WatchQuote>();
     auto start_thread = [&](std::string name, auto body) {
-        in.live->fetch_add(1);
-        LiveThread counted(in.live);
         try {
-            base::NamedThread t(std::move(name), [body = std::move(body), counted = std::move(counted)]() mutable {
-                body();
-            });
+            base::NamedThread t(std::move(name), std::move(body));
             t.detach();
         } catch (const std::system_error&) {
             // A feed that cannot start leaves its symbols without quotes.
@@ -199,13 +183,13 @@ void watch_quotes_job(WatchInputs in) {
     } else if (!lists.polled.empty()) {
         // Yahoo by its due rule, quote streams and daily snapshots.
         start_thread("data-quotes-poll",
-                     [symbols = lists.polled, gate = in.gate, sink = in.sink, tx = feed_tx, live = in.live] {
+                     [symbols = lists.polled, gate = in.gate, sink = in.sink, tx = feed_tx] {
                          yahoo_poll_loop(
                              symbols, sink,
                              [&tx](const std::string& id, double last, double prev) {
                                  tx.send(WatchQuote{id, last, prev, std::nullopt});
                              },
-                             [&gate] { return !gate->open(); }, live);
+                             [&gate] { return !gate->open(); });
                      });
     }
 
@@ -327,27 +311,13 @@ void spawn_quote_watch(QuoteWatchState& watch, bool demo, const HubEventSink& si
     if (tastytrade && !in.tastytrade_symbols.empty()) in.tastytrade = *tastytrade;
     in.tastytrade_ids = std::move(ids);
     in.config = config;
-    in.live = watch.live;
-    watch.live->fetch_add(1);
-    LiveThread counted(watch.live);
     try {
-        base::NamedThread t("data-quotes", [in = std::move(in), counted = std::move(counted)]() mutable {
-            watch_quotes_job(std::move(in));
-        });
+        base::NamedThread t("data-quotes", [in = std::move(in)]() mutable { watch_quotes_job(std::move(in)); });
         t.detach();
     } catch (const std::system_error&) {
         return;
     }
     watch.running = SessionHandle{std::move(tx), std::move(gate)};
-}
-
-bool wait_for_quote_watch(const QuoteWatchState& watch, std::chrono::milliseconds limit) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (watch.live->load() > 0) {
-        if (std::chrono::steady_clock::now() >= until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
 }
 
 }  // namespace orv::data

@@ -46,14 +46,8 @@ struct QuoteWatchState {
     std::uint64_t watchlist_count = 0;
     std::optional<SessionHandle> running;
     std::set<std::string> tastytrade_ids;  // the set last announced
-    // Threads of watches started so far that have not ended yet; a stopped
-    // watch's threads finish on their own, and shutdown waits for them.
-    std::shared_ptr<std::atomic<int>> live = std::make_shared<std::atomic<int>>(0);
 };
 
-// Waits (at most `limit`) until every thread of the stopped watches has
-// ended; false when some are still running.
-bool wait_for_quote_watch(const QuoteWatchState& watch, std::chrono::milliseconds limit);
 
 // Whether entry `index` of a watch is served by tastytrade (when a client exists).
 bool tastytrade_routed(const core::Symbol& symbol, std::size_t index, std::uint64_t watchlist_count);

@@ -235,16 +235,13 @@ void yahoo_quote_poller(QuotePollState& st) {
         if (!streamed(s) || st.streams.contains(s.id)) continue;
         auto flag = std::make_shared<std::atomic<bool>>(false);
         st.streams.emplace(s.id, flag);
-        if (st.live) st.live->fetch_add(1);
         try {
-            base::NamedThread t("quote-stream", [s, flag, tx = st.stream_tx, clock = st.clock, live = st.live] {
+            base::NamedThread t("quote-stream", [s, flag, tx = st.stream_tx, clock = st.clock] {
                 quote_refresh_loop(s, flag, tx, *clock);
-                if (live) live->fetch_sub(1);
             });
             t.detach();
         } catch (const std::system_error&) {
             // The entry stays: this symbol gets no stream quotes until the watch is replaced.
-            if (st.live) st.live->fetch_sub(1);
         }
     }
     for (const core::Symbol& s : st.watched) {
@@ -254,9 +251,8 @@ void yahoo_quote_poller(QuotePollState& st) {
 }
 
 void yahoo_poll_loop(std::vector<core::Symbol> symbols, HubEventSink sink, QuoteForward forward,
-                     const std::function<bool()>& stopped, std::shared_ptr<std::atomic<int>> live) {
+                     const std::function<bool()>& stopped) {
     QuotePollState st(data_http_agent());
-    st.live = std::move(live);
     st.watched = std::move(symbols);
     st.sink.events = std::move(sink);
     st.sink.forward = std::move(forward);

@@ -57,7 +57,6 @@ struct QuotePollState {
     std::map<std::string, std::shared_ptr<std::atomic<bool>>, std::less<>> streams;
     std::optional<Instant> last_stream_cycle;
     const base::Clock* clock = &base::system_clock();
-    std::shared_ptr<std::atomic<int>> live;  // counts the running "quote-stream" threads, when given
 
     explicit QuotePollState(HttpAgent a);
     ~QuotePollState();  // stops every "quote-stream" thread

@@ -15,9 +15,8 @@ namespace orv::data {
 using QuoteForward = std::function<void(const std::string& symbol_id, double price, double prev_close)>;
 
 // Polls `symbols` until `stopped` answers true, one cycle every 200 ms; every
-// quote goes to `forward`, extended-hours quotes out through `sink`. The
-// "quote-stream" threads it starts are counted in `live` while they run.
+// quote goes to `forward`, extended-hours quotes out through `sink`.
 void yahoo_poll_loop(std::vector<core::Symbol> symbols, HubEventSink sink, QuoteForward forward,
-                     const std::function<bool()>& stopped, std::shared_ptr<std::atomic<int>> live = nullptr);
+                     const std::function<bool()>& stopped);
 
 }  // namespace orv::data

@@ -1,3 +1,4 @@
+#include "base/thread.hpp"
 #include "data/watch_quotes.hpp"
 
 #include "data/providers/crypto/binance.hpp"
@@ -55,7 +56,8 @@ protected:
             watch.running->control.send(SessionControl{SessionControl::Kind::Stop, 0});
             watch.running.reset();
         }
-        EXPECT_TRUE(wait_for_quote_watch(watch, std::chrono::seconds(5)));
+        // The watch's threads end before the test's server and sink go.
+        EXPECT_TRUE(base::wait_for_detached_threads(std::chrono::seconds(5)));
     }
     QuoteWatchConfig cfg() {
         QuoteWatchConfig c;
