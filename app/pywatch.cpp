@@ -108,21 +108,4 @@ std::unique_ptr<PyWatch> watch_scripts_folder_at_start(const fs::path& folder, c
     return std::make_unique<PyWatch>(folder, marker, std::move(repaint));
 }
 
-bool pywatch_poll(std::unique_ptr<PyWatch>& watch, const fs::path& folder_now, bool modal_open,
-                  const std::function<void()>& repaint) {
-    if (!watch) return false;
-    if (folder_now != watch->folder()) {
-        const fs::path marker = watch->marker();
-        watch.reset();
-        watch = std::make_unique<PyWatch>(folder_now, marker, repaint);
-        return false;
-    }
-    if (!watch->has_python() || modal_open) return false;
-    std::error_code ec;
-    fs::create_directories(watch->marker().parent_path(), ec);
-    std::ofstream(watch->marker(), std::ios::binary | std::ios::trunc);
-    watch.reset();
-    return true;
-}
-
 }  // namespace orv::app

@@ -49,9 +49,5 @@ std::unique_ptr<PyWatch> watch_scripts_folder_at_start(const std::filesystem::pa
                                                        const std::filesystem::path& marker,
                                                        std::function<void()> repaint);
 
-// One frame: true when the notice should open now (the marker is then written
-// and the watch dropped). A changed folder moves the watch.
-bool pywatch_poll(std::unique_ptr<PyWatch>& watch, const std::filesystem::path& folder_now, bool modal_open,
-                  const std::function<void()>& repaint);
 
 }  // namespace orv::app

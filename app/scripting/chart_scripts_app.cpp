@@ -36,7 +36,7 @@ std::shared_ptr<ChartScriptsState> make_chart_scripts(App& app) {
         return v ? *v : base::json::Value();
     };
     const auto config = platform::user_config_folder();
-    st->pywatch = watch_scripts_folder_at_start(st->folder, config.empty() ? config : config / kPythonNoticeMarker,
+    st->pywatch = watch_scripts_folder_at_start(st->folder, config.empty() ? config : config / "orvantis" / kPythonNoticeMarker,
                                                 &wake_window);
     return st;
 }
@@ -68,10 +68,11 @@ void run_chart_scripts(App& app, WindowFrame& frame) {
                                                           f.request_id, f.count});
         }
     }
-    if (pywatch_poll(app.chart_scripts->pywatch, app.chart_scripts->folder, app.modal.has_value(), &wake_window)) {
-        app.modal = ModalDialog{.kind = DialogKind::PythonNotice};
-        frame.ui.request_repaint();
-    }
+    // The folder's watcher only reports that Python scripts appeared; the
+    // notice step opens the one notice, under its one marker file.
+    auto& pywatch = app.chart_scripts->pywatch;
+    if (pywatch && !app.python_watch) pywatch.reset();
+    else if (pywatch && pywatch->has_python()) app.python_watch->python_seen = true;
 }
 
 bool add_chart_script(App& app, std::string_view path) {
