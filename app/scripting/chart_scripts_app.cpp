@@ -1,4 +1,7 @@
 #include "app/scripting/chart_scripts_app.hpp"
+#include "app/strategy/props_cache.hpp"
+#include "app/ui/icons.hpp"
+#include "app/notes/notes.hpp"
 
 #include "app/dialogs/modal_state.hpp"
 
@@ -25,15 +28,14 @@ std::shared_ptr<ChartScriptsState> make_chart_scripts(App& app) {
     st->held = parse_python_held(held ? *held : std::nullopt, !held.has_value());
     st->python_dir = platform::user_config_folder() / "python";
     st->repaint = std::make_shared<const std::function<void()>>(&wake_window);
-    st->notice = [](std::string_view title, std::string_view body) {
-        base::write_log_line("NOTE", std::string(title) + ": " + std::string(body));
+    // The state lives inside the App, so the App outlives these callables.
+    App* owner = &app;
+    st->notice = [owner](std::string_view title, std::string_view body) {
+        post_note(owner->notes, icon::kWarningCircle, title, body, std::nullopt, true);
     };
-    core::Workspace* ws = &app.workspace;
-    st->load_props = [ws](std::string_view path) -> base::json::Value {
-        auto text = core::get_setting(*ws, "strategy_props:" + std::string(path));
-        if (!text || !*text) return {};
-        auto v = base::json::parse_value(**text);
-        return v ? *v : base::json::Value();
+    // The same in-memory overrides the strategy tester reads: one database read per script.
+    st->load_props = [owner](std::string_view path) -> base::json::Value {
+        return cached_strategy_props(owner->strategy_props, owner->workspace, path);
     };
     const auto config = platform::user_config_folder();
     st->pywatch = watch_scripts_folder_at_start(st->folder, config.empty() ? config : config / "orvantis" / kPythonNoticeMarker,
