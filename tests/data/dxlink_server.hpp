@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -35,10 +36,12 @@ struct DxlinkScript {
 
 class DxlinkServer {
 public:
-    explicit DxlinkServer(DxlinkScript script) : script_(std::move(script)) {}
+    explicit DxlinkServer(DxlinkScript script) : state_(std::make_shared<State>()) { state_->script = std::move(script); }
 
+    // The handler shares the server's state, so it may outlive this object.
     WsHandler handler() {
-        return [this](WsConnection& ws) {
+        return [st = state_](WsConnection& ws) {
+            const DxlinkScript& script_ = st->script;
             auto send = [&](const nlohmann::json& j) { ws.send_text(j.dump()); };
             const auto until = std::chrono::steady_clock::now() + script_.stay;
             while (!ws.closed() && !ws.server_stopping() && std::chrono::steady_clock::now() < until) {
@@ -46,8 +49,8 @@ public:
                 if (!f) continue;
                 auto m = nlohmann::json::parse(f->payload, nullptr, false);
                 {
-                    std::lock_guard lock(m_);
-                    received_.push_back(m);
+                    std::lock_guard lock(st->m);
+                    st->received.push_back(m);
                 }
                 const std::string type = m.value("type", "");
                 if (type == "SETUP") {
@@ -71,8 +74,8 @@ public:
     }
 
     std::vector<nlohmann::json> received() const {
-        std::lock_guard lock(m_);
-        return received_;
+        std::lock_guard lock(state_->m);
+        return state_->received;
     }
     std::vector<std::string> types() const {
         std::vector<std::string> out;
@@ -81,9 +84,12 @@ public:
     }
 
 private:
-    DxlinkScript script_;
-    mutable std::mutex m_;
-    std::vector<nlohmann::json> received_;
+    struct State {
+        DxlinkScript script;
+        std::mutex m;
+        std::vector<nlohmann::json> received;
+    };
+    std::shared_ptr<State> state_;
 };
 
 }  // namespace orv::test

@@ -48,7 +48,9 @@ TEST_F(Dxlink, HandshakePaths) {
         s.authorized_first = c.authorized_first;
         s.refuse_token = c.refuse;
         DxlinkServer dx(s);
-        auto conn = connect(dx);
+        test::TestServer own(test::TestCertificates::shared());
+        own.on_websocket("/realtime", dx.handler());
+        auto conn = dxlink_connect("wss://127.0.0.1:" + std::to_string(own.port()) + "/realtime", config().ws);
         ASSERT_TRUE(conn);
         auto r = dxlink_setup(*conn, "qt", always);
         if (c.refused) {
@@ -60,13 +62,10 @@ TEST_F(Dxlink, HandshakePaths) {
             EXPECT_TRUE(conn->authorized);
         }
         dxlink_close(*conn);
-        server.stop();
+        own.stop();
         EXPECT_EQ(dx.types(), c.sent);
-        auto setup = dx.received().at(0);
-        EXPECT_EQ(setup.dump(),
+        EXPECT_EQ(dx.received().at(0).dump(),
                   R"({"acceptKeepaliveTimeout":60,"channel":0,"keepaliveTimeout":60,"type":"SETUP","version":"0.1-orvantis/0.3.4"})");
-        server.~TestServer();
-        new (&server) test::TestServer(test::TestCertificates::shared());
     }
 }
 

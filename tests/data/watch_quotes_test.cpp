@@ -48,6 +48,16 @@ protected:
     }
     void TearDown() override {
         stop();
+        // The watch's thread holds the last copies of the sink: once they are
+        // gone it has ended and no longer reaches the fixture's clock or server.
+        sink = HubEventSink{};
+        const auto until = std::chrono::steady_clock::now() + 5s;
+        while (std::chrono::steady_clock::now() < until) {
+            (void)drain_hub_events(rx);
+            if (rx.disconnected()) break;
+            std::this_thread::sleep_for(5ms);
+        }
+        EXPECT_TRUE(rx.disconnected());
         CryptoExchange::TearDown();
     }
     void stop() {
@@ -157,6 +167,7 @@ TEST_F(WatchQuotes, ABinanceStreamThatFailsIsRetriedWithGrowingPauses) {
         std::this_thread::sleep_for(5ms);
     }
     stop();
+    server.stop();  // no handler may touch `attempts` from here on
     std::lock_guard lock(m);
     ASSERT_GE(attempts.size(), 8u);
     const std::int64_t want[] = {1'000, 2'000, 4'000, 8'000, 16'000, 30'000, 30'000};
