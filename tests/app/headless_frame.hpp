@@ -2,6 +2,8 @@
 // one 800 x 600 host window per frame, and a recording painter.
 #pragma once
 
+#include "tests/app/test_namespace.hpp"
+
 #include "app/ui/context.hpp"
 #include "app/ui/painter.hpp"
 
@@ -21,7 +23,7 @@ struct HeadlessFrame : ::testing::Test {
     double now = 0.0;
 
     HeadlessFrame() {
-        test::prepare_headless_io();
+        ::orv::test::prepare_headless_io();
     }
     ~HeadlessFrame() override { ImGui::DestroyContext(ctx); }
 

@@ -2,6 +2,8 @@
 // input: one 800 x 600 window, a 300-bar minute chart viewed up to bar 250.
 #pragma once
 
+#include "tests/app/test_namespace.hpp"
+
 #include "app/chart/ui/pane_frame.hpp"
 #include "app/theme.hpp"
 #include "app/ui/context.hpp"

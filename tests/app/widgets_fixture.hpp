@@ -2,6 +2,8 @@
 // with scripted pointer input, and the shapes land in a recording painter.
 #pragma once
 
+#include "tests/app/test_namespace.hpp"
+
 #include "app/ui/context.hpp"
 #include "app/ui/painter.hpp"
 #include "app/widgets/widget_ui.hpp"
