@@ -72,14 +72,14 @@ NativeResult nth_extreme(SymbolContext& c, const std::vector<Value>& a, bool lar
     return number_value(xs[std::size_t(nth)], int_valued(items));
 }
 
-NativeResult spread(SymbolContext& c, const std::vector<Value>& a, bool root) {
+NativeResult array_spread(SymbolContext& c, const std::vector<Value>& a, bool root) {
     auto arr = array_arg(c.heap, stats_param(a, 0));
     if (!arr) return pine_fail(std::move(arr.error()));
     const double v = variance_of(array_numbers((*arr)->items), biased_arg(stats_param(a, 1)));
     return Value::floating(root ? std::sqrt(v) : v);
 }
 
-NativeResult search(SymbolContext& c, const std::vector<Value>& a, bool from_end) {
+NativeResult array_search_from(SymbolContext& c, const std::vector<Value>& a, bool from_end) {
     auto arr = array_arg(c.heap, stats_param(a, 0));
     if (!arr) return pine_fail(std::move(arr.error()));
     const auto& items = (*arr)->items;
@@ -112,13 +112,13 @@ std::size_t last_not_greater(const std::vector<Value>& items, const Value& v) {
 }  // namespace
 
 NativeResult array_includes(SymbolContext& c, const std::vector<Value>& a, Value&) {
-    auto r = search(c, a, false);
+    auto r = array_search_from(c, a, false);
     if (!r) return r;
     return Value::boolean(r->i >= 0);
 }
 
-NativeResult array_indexof(SymbolContext& c, const std::vector<Value>& a, Value&) { return search(c, a, false); }
-NativeResult array_lastindexof(SymbolContext& c, const std::vector<Value>& a, Value&) { return search(c, a, true); }
+NativeResult array_indexof(SymbolContext& c, const std::vector<Value>& a, Value&) { return array_search_from(c, a, false); }
+NativeResult array_lastindexof(SymbolContext& c, const std::vector<Value>& a, Value&) { return array_search_from(c, a, true); }
 
 NativeResult array_sum(SymbolContext& c, const std::vector<Value>& a, Value&) {
     auto arr = array_arg(c.heap, stats_param(a, 0));
@@ -161,8 +161,8 @@ NativeResult array_mode(SymbolContext& c, const std::vector<Value>& a, Value&) {
     return Value::floating(mode_of(array_numbers((*arr)->items)));
 }
 
-NativeResult array_stdev(SymbolContext& c, const std::vector<Value>& a, Value&) { return spread(c, a, true); }
-NativeResult array_variance(SymbolContext& c, const std::vector<Value>& a, Value&) { return spread(c, a, false); }
+NativeResult array_stdev(SymbolContext& c, const std::vector<Value>& a, Value&) { return array_spread(c, a, true); }
+NativeResult array_variance(SymbolContext& c, const std::vector<Value>& a, Value&) { return array_spread(c, a, false); }
 
 NativeResult array_covariance(SymbolContext& c, const std::vector<Value>& a, Value&) {
     auto first = array_arg(c.heap, stats_param(a, 0));

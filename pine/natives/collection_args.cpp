@@ -13,13 +13,13 @@ namespace orv::pine {
 namespace {
 
 template <class T>
-T* live_object(PineHeap& heap, const Value& v) {
+T* live_collection_object(PineHeap& heap, const Value& v) {
     HeapObject* o = heap.get(v.small);
     return o ? std::get_if<T>(o) : nullptr;
 }
 
 // Orders float bit patterns so that comparing them follows the total order of floats.
-std::int64_t total_order_key(double x) {
+std::int64_t float_total_order_key(double x) {
     const auto bits = std::bit_cast<std::int64_t>(x);
     return bits < 0 ? std::numeric_limits<std::int64_t>::min() - bits - 1 : bits;
 }
@@ -28,21 +28,21 @@ std::int64_t total_order_key(double x) {
 
 PineResult<PineArray*> array_arg(PineHeap& heap, const Value& v) {
     if (v.tag == ValueTag::Na || v.is_absent()) return pine_fail("The array is na (create it with array.new first).", 0);
-    PineArray* a = v.tag == ValueTag::Object ? live_object<PineArray>(heap, v) : nullptr;
+    PineArray* a = v.tag == ValueTag::Object ? live_collection_object<PineArray>(heap, v) : nullptr;
     if (!a) return pine_fail("This isn't an array.", 0);
     return a;
 }
 
 PineResult<PineMap*> map_arg(PineHeap& heap, const Value& v) {
     if (v.tag != ValueTag::Object) return pine_fail("The map is na (create it with map.new first).", 0);
-    PineMap* m = live_object<PineMap>(heap, v);
+    PineMap* m = live_collection_object<PineMap>(heap, v);
     if (!m) return pine_fail("This isn't a map.", 0);
     return m;
 }
 
 PineResult<PineMatrix*> matrix_arg(PineHeap& heap, const Value& v) {
     if (v.tag != ValueTag::Object) return pine_fail("The matrix is na.", 0);
-    PineMatrix* m = live_object<PineMatrix>(heap, v);
+    PineMatrix* m = live_collection_object<PineMatrix>(heap, v);
     if (!m) return pine_fail("This isn't a matrix.", 0);
     return m;
 }
@@ -96,7 +96,7 @@ std::vector<double> array_numbers(std::span<const Value> items) {
 
 void sort_float_list(std::vector<double>& values, bool descending) {
     std::stable_sort(values.begin(), values.end(), [descending](double a, double b) {
-        return descending ? total_order_key(b) < total_order_key(a) : total_order_key(a) < total_order_key(b);
+        return descending ? float_total_order_key(b) < float_total_order_key(a) : float_total_order_key(a) < float_total_order_key(b);
     });
 }
 
@@ -107,6 +107,10 @@ double median_of(std::vector<double> values) {
     sort_float_list(values, false);
     const std::size_t n = values.size();
     return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) * 0.5;
+}
+
+std::string matrix_shape_text(std::uint64_t rows, std::uint64_t columns) {
+    return std::to_string(rows) + "\u00d7" + std::to_string(columns);
 }
 
 bool int_valued(std::span<const Value> items) {

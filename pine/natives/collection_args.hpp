@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "pine/error.hpp"
@@ -43,6 +44,9 @@ std::vector<double> array_numbers(std::span<const Value> items);
 double median_of(std::vector<double> values);
 // Sorts by the total order of floats (-0 before +0), stably.
 void sort_float_list(std::vector<double>& values, bool descending);
+
+// "<rows>×<columns>", as messages about matrix shapes write it.
+std::string matrix_shape_text(std::uint64_t rows, std::uint64_t columns);
 
 // Every item na or an int (an empty list counts).
 bool int_valued(std::span<const Value> items);

@@ -53,7 +53,25 @@ PineResult<std::uint64_t> removed_position(const Value& v, std::uint64_t count) 
     return index_arg(v, count);
 }
 
-std::string times_text(std::uint64_t r, std::uint64_t c) { return std::to_string(r) + "\u00d7" + std::to_string(c); }
+// Exchanges two rows (or two columns) element by element.
+NativeResult swap_matrix_lines(SymbolContext& c, const std::vector<Value>& a, bool rows) {
+    auto m = matrix_arg(c.heap, matrix_param(a, 0));
+    if (!m) return pine_fail(std::move(m.error()));
+    PineMatrix& mx = **m;
+    const std::uint64_t bound = rows ? mx.rows : mx.columns;
+    auto first = index_arg(matrix_param(a, 1), bound);
+    if (!first) return pine_fail(std::move(first.error()));
+    auto second = index_arg(matrix_param(a, 2), bound);
+    if (!second) return pine_fail(std::move(second.error()));
+    if (*first == *second) return Value::na();
+    const std::uint64_t count = rows ? mx.columns : mx.rows;
+    for (std::uint64_t k = 0; k < count; ++k) {
+        const std::uint64_t p = rows ? *first * mx.columns + k : k * mx.columns + *first;
+        const std::uint64_t q = rows ? *second * mx.columns + k : k * mx.columns + *second;
+        mx.items[p].swap(mx.items[q]);
+    }
+    return Value::na();
+}
 
 }  // namespace
 
@@ -273,7 +291,7 @@ NativeResult matrix_reshape(SymbolContext& c, const std::vector<Value>& a, Value
     PineMatrix& mx = **m;
     if (*rows * *columns != mx.items.size())
         return pine_fail("Can't reshape " + std::to_string(mx.items.size()) + " elements into " +
-                             times_text(*rows, *columns) + ".",
+                             matrix_shape_text(*rows, *columns) + ".",
                          0);
     mx.rows = *rows;
     mx.columns = *columns;
@@ -294,29 +312,11 @@ NativeResult matrix_submatrix(SymbolContext& c, const std::vector<Value>& a, Val
 }
 
 NativeResult matrix_swap_rows(SymbolContext& c, const std::vector<Value>& a, Value&) {
-    auto m = matrix_arg(c.heap, matrix_param(a, 0));
-    if (!m) return pine_fail(std::move(m.error()));
-    PineMatrix& mx = **m;
-    auto r1 = index_arg(matrix_param(a, 1), mx.rows);
-    if (!r1) return pine_fail(std::move(r1.error()));
-    auto r2 = index_arg(matrix_param(a, 2), mx.rows);
-    if (!r2) return pine_fail(std::move(r2.error()));
-    for (std::uint64_t k = 0; k < mx.columns && *r1 != *r2; ++k)
-        mx.items[*r1 * mx.columns + k].swap(mx.items[*r2 * mx.columns + k]);
-    return Value::na();
+    return swap_matrix_lines(c, a, true);
 }
 
 NativeResult matrix_swap_columns(SymbolContext& c, const std::vector<Value>& a, Value&) {
-    auto m = matrix_arg(c.heap, matrix_param(a, 0));
-    if (!m) return pine_fail(std::move(m.error()));
-    PineMatrix& mx = **m;
-    auto c1 = index_arg(matrix_param(a, 1), mx.columns);
-    if (!c1) return pine_fail(std::move(c1.error()));
-    auto c2 = index_arg(matrix_param(a, 2), mx.columns);
-    if (!c2) return pine_fail(std::move(c2.error()));
-    for (std::uint64_t r = 0; r < mx.rows && *c1 != *c2; ++r)
-        mx.items[r * mx.columns + *c1].swap(mx.items[r * mx.columns + *c2]);
-    return Value::na();
+    return swap_matrix_lines(c, a, false);
 }
 
 }  // namespace collection

@@ -25,9 +25,7 @@ constexpr std::uint64_t kProductElementLimit = 10'000'000;
 
 const Value& math_param(const std::vector<Value>& a, std::size_t i) { return arg_at(a, i); }
 
-std::string shape_text(const PineMatrix& m) {
-    return std::to_string(m.rows) + "\u00d7" + std::to_string(m.columns);
-}
+std::string shape_text(const PineMatrix& m) { return matrix_shape_text(m.rows, m.columns); }
 
 // The second operand of sum, diff and mult: a scalar, a matrix or (for mult) an array.
 struct Scalar {
