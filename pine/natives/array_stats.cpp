@@ -94,6 +94,44 @@ NativeResult array_search_from(SymbolContext& c, const std::vector<Value>& a, bo
     return Value::integer(-1);
 }
 
+// The positions of the items in their stably sorted order. Arrays of floats
+// and bools, or of ints, with na items among them, sort by one number each;
+// any other mix goes through compare_values item by item.
+std::vector<std::uint64_t> sorted_positions(const std::vector<Value>& items, bool descending) {
+    std::vector<std::uint64_t> positions(items.size());
+    for (std::size_t k = 0; k < positions.size(); ++k) positions[k] = k;
+    bool floats = true, ints = true;
+    for (const Value& v : items) {
+        floats = floats && (v.tag == ValueTag::Na || v.tag == ValueTag::Float || v.tag == ValueTag::Bool);
+        ints = ints && (v.tag == ValueTag::Na || v.tag == ValueTag::Int);
+    }
+    if (!floats && !ints) {
+        sort_indices_by_value(positions, items, descending);
+        return positions;
+    }
+    // NaN and na come after every number and are equal among themselves.
+    struct Keyed {
+        bool nan;
+        std::int64_t key;
+        std::uint64_t position;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(items.size());
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        const Value& v = items[k];
+        if (ints) keyed.push_back({v.tag == ValueTag::Na, v.tag == ValueTag::Int ? v.i : 0, k});
+        else {
+            const double x = value_number(v);
+            keyed.push_back({std::isnan(x), std::isnan(x) ? 0 : float_order_key(x), k});
+        }
+    }
+    auto less = [](const Keyed& x, const Keyed& y) { return x.nan != y.nan ? y.nan : x.key < y.key; };
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [&](const Keyed& x, const Keyed& y) { return descending ? less(y, x) : less(x, y); });
+    for (std::size_t k = 0; k < keyed.size(); ++k) positions[k] = keyed[k].position;
+    return positions;
+}
+
 bool item_greater(const Value& item, const Value& v) { return compare_values(item, v) > 0; }
 bool item_less(const Value& item, const Value& v) { return compare_values(item, v) < 0; }
 
@@ -241,9 +279,11 @@ NativeResult array_sort(SymbolContext& c, const std::vector<Value>& a, Value&) {
     auto arr = array_arg(c.heap, stats_param(a, 0));
     if (!arr) return pine_fail(std::move(arr.error()));
     auto& items = (*arr)->items;
-    std::stable_sort(items.begin(), items.end(), [descending](const Value& x, const Value& y) {
-        return descending ? compare_values(y, x) < 0 : compare_values(x, y) < 0;
-    });
+    const std::vector<std::uint64_t> order = sorted_positions(items, descending);
+    std::vector<Value> sorted;
+    sorted.reserve(items.size());
+    for (std::uint64_t p : order) sorted.push_back(std::move(items[p]));
+    items.swap(sorted);
     return Value::na();
 }
 
@@ -251,13 +291,10 @@ NativeResult array_sort_indices(SymbolContext& c, const std::vector<Value>& a, V
     const bool descending = is_descending_order(stats_param(a, 1));
     auto arr = array_arg(c.heap, stats_param(a, 0));
     if (!arr) return pine_fail(std::move(arr.error()));
-    const auto& items = (*arr)->items;
-    std::vector<std::uint64_t> positions(items.size());
-    for (std::size_t k = 0; k < positions.size(); ++k) positions[k] = k;
-    sort_indices_by_value(positions, items, descending);
+    const std::vector<std::uint64_t> order = sorted_positions((*arr)->items, descending);
     std::vector<Value> out;
-    out.reserve(positions.size());
-    for (std::uint64_t p : positions) out.push_back(Value::integer(std::int64_t(p)));
+    out.reserve(order.size());
+    for (std::uint64_t p : order) out.push_back(Value::integer(std::int64_t(p)));
     return new_array_value(c.heap, std::move(out));
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -16,12 +17,6 @@ template <class T>
 T* live_collection_object(PineHeap& heap, const Value& v) {
     HeapObject* o = heap.get(v.small);
     return o ? std::get_if<T>(o) : nullptr;
-}
-
-// Orders float bit patterns so that comparing them follows the total order of floats.
-std::int64_t float_total_order_key(double x) {
-    const auto bits = std::bit_cast<std::int64_t>(x);
-    return bits < 0 ? std::numeric_limits<std::int64_t>::min() - bits - 1 : bits;
 }
 
 }  // namespace
@@ -75,6 +70,11 @@ PineResult<std::uint64_t> dimension_arg(const Value& v) {
     return std::uint64_t(n);
 }
 
+std::int64_t float_order_key(double x) {
+    const auto bits = std::bit_cast<std::int64_t>(x);
+    return bits < 0 ? std::numeric_limits<std::int64_t>::min() - bits - 1 : bits;
+}
+
 double value_number(const Value& v) {
     switch (v.tag) {
         case ValueTag::Float: return v.f;
@@ -95,9 +95,15 @@ std::vector<double> array_numbers(std::span<const Value> items) {
 }
 
 void sort_float_list(std::vector<double>& values, bool descending) {
-    std::stable_sort(values.begin(), values.end(), [descending](double a, double b) {
-        return descending ? float_total_order_key(b) < float_total_order_key(a) : float_total_order_key(a) < float_total_order_key(b);
-    });
+    // Floats equal in the total order have one bit pattern, so an unstable sort of the keys is as good.
+    std::vector<std::int64_t> keys(values.size());
+    for (std::size_t k = 0; k < values.size(); ++k) keys[k] = float_order_key(values[k]);
+    if (descending) std::sort(keys.begin(), keys.end(), std::greater<>());
+    else std::sort(keys.begin(), keys.end());
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        const std::int64_t key = keys[k];
+        values[k] = std::bit_cast<double>(key < 0 ? std::numeric_limits<std::int64_t>::min() - key - 1 : key);
+    }
 }
 
 double median_of(std::vector<double> values) {

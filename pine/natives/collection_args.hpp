@@ -42,6 +42,8 @@ double value_number(const Value& v);
 std::vector<double> array_numbers(std::span<const Value> items);
 // The median of the values that aren't NaN; NaN when none is left.
 double median_of(std::vector<double> values);
+// A key whose integer order is the total order of floats (-0 before +0).
+std::int64_t float_order_key(double x);
 // Sorts by the total order of floats (-0 before +0), stably.
 void sort_float_list(std::vector<double>& values, bool descending);
 
