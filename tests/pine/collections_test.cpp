@@ -25,7 +25,6 @@ constexpr const char* kPrelude =
     "    matrix.add_row(m, array_id = array.from(a, b))\n"
     "    matrix.add_row(m, array_id = array.from(c, d))\n"
     "    m\n";
-constexpr int kPreludeLines = 7;
 
 struct ScriptRun {
     double value = kNaN;
