@@ -15,10 +15,10 @@
 namespace orv::pine {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kCollNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Shared by every script: a 2×2 matrix from four numbers.
-constexpr const char* kPrelude =
+constexpr const char* kCollectionPrelude =
     "//@version=5\nindicator(\"collections\")\n"
     "m2(a, b, c, d) =>\n"
     "    m = matrix.new<float>()\n"
@@ -26,14 +26,14 @@ constexpr const char* kPrelude =
     "    matrix.add_row(m, array_id = array.from(c, d))\n"
     "    m\n";
 
-struct ScriptRun {
-    double value = kNaN;
+struct CollectionRun {
+    double value = kCollNaN;
     std::string error;
 };
 
 // Runs `setup` and then plots `expr`, on one bar.
-ScriptRun run_one_bar(const std::string& setup, const std::string& expr) {
-    std::string src = kPrelude;
+CollectionRun run_collection_script(const std::string& setup, const std::string& expr) {
+    std::string src = kCollectionPrelude;
     src += setup;
     if (!setup.empty() && setup.back() != '\n') src += "\n";
     src += "plot(" + expr + ")\n";
@@ -42,40 +42,40 @@ ScriptRun run_one_bar(const std::string& setup, const std::string& expr) {
     env.symbol.timezone = "UTC";
     env.symbol.type = "crypto";
     auto compiled = compile_script(src, "t", env);
-    if (!compiled) return {kNaN, "compile: " + pine_error_fmt(compiled.error())};
+    if (!compiled) return {kCollNaN, "compile: " + pine_error_fmt(compiled.error())};
     auto rt = pine_runtime_new(compiled->script, {});
     const auto bars = orv::test::close_bars({1});
     series::StepOutputs row;
     row.resize(rt->program->plots.size(), rt->program->fills.size());
     row.reset();
     rt->step(series::BarCtx{0, 1, bars[0], 1, core::TimeUnit::Day, false, false, false}, row);
-    if (rt->error) return {kNaN, run_error_text(*rt->error)};
-    return {row.values.empty() ? kNaN : row.values[0], {}};
+    if (rt->error) return {kCollNaN, run_error_text(*rt->error)};
+    return {row.values.empty() ? kCollNaN : row.values[0], {}};
 }
 
-bool close_to(double got, double want) {
+bool collection_close(double got, double want) {
     if (std::isnan(want)) return std::isnan(got);
     if (std::isinf(want)) return got == want;
     return std::fabs(got - want) <= 1e-12 * std::max(1.0, std::fabs(want));
 }
 
-struct ValueCase {
+struct CollectionCase {
     const char* setup;
     const char* expr;
     double want;
 };
 
-void check_values(const ValueCase* cases, std::size_t n) {
+void check_collection_cases(const CollectionCase* cases, std::size_t n) {
     for (std::size_t k = 0; k < n; ++k) {
-        const ValueCase& c = cases[k];
-        const ScriptRun r = run_one_bar(c.setup, c.expr);
+        const CollectionCase& c = cases[k];
+        const CollectionRun r = run_collection_script(c.setup, c.expr);
         EXPECT_TRUE(r.error.empty()) << c.setup << " | " << c.expr << ": " << r.error;
-        EXPECT_TRUE(close_to(r.value, c.want)) << c.setup << " | " << c.expr << ": got " << r.value << ", want " << c.want;
+        EXPECT_TRUE(collection_close(r.value, c.want)) << c.setup << " | " << c.expr << ": got " << r.value << ", want " << c.want;
     }
 }
 
 TEST(PineCollections, ArraysMakeReadAndChange) {
-    const ValueCase cases[] = {
+    const CollectionCase cases[] = {
         {"a = array.new_float(3)", "array.size(a) * 10 + (na(array.get(a, 0)) ? 1 : 0)", 31},
         {"a = array.new_int(2, 7)", "array.get(a, 1) + array.size(a)", 9},
         {"a = array.new<float>(2.9)", "array.size(a)", 2},
@@ -102,45 +102,45 @@ TEST(PineCollections, ArraysMakeReadAndChange) {
         {"a = array.from(1, 2, 3)\narray.reverse(a)", "array.first(a)", 3},
         {"a = array.from(1, 2, 3)\nb = a\nb.push(4)", "a.size()", 4},
     };
-    check_values(cases, std::size(cases));
+    check_collection_cases(cases, std::size(cases));
 }
 
 TEST(PineCollections, ArraySearchStatisticsAndOrder) {
-    const ValueCase cases[] = {
+    const CollectionCase cases[] = {
         {"a = array.from(1, na)", "array.includes(a, na) ? 1 : 0", 1},
         {"a = array.from(1, 2)", "array.indexof(a, 2.0)", 1},
         {"a = array.from(2, 1, 2)", "array.lastindexof(a, 2) * 10 + array.indexof(a, 5)", 19},
         {"a = array.new<int>()", "array.sum(a)", 0},
         {"a = array.from(1, 2, na)", "array.sum(a)", 3},
         {"a = array.from(1.5, 2)", "array.sum(a)", 3.5},
-        {"a = array.from(na, na)", "array.avg(a)", kNaN},
+        {"a = array.from(na, na)", "array.avg(a)", kCollNaN},
         {"a = array.from(4)", "array.range(a)", 0},
         {"a = array.from(3, 1, 2)", "array.min(a)", 1},
         {"a = array.from(3, 1, 2)", "array.min(a, 1)", 2},
         {"a = array.from(3, 1, 2)", "array.max(a, 2)", 1},
-        {"a = array.from(3, 1, 2)", "array.min(a, 3)", kNaN},
+        {"a = array.from(3, 1, 2)", "array.min(a, 3)", kCollNaN},
         {"a = array.from(3, 1, 2)", "array.min(a, -5)", 1},
         {"a = array.from(1, 2, 3, 4)", "array.median(a)", 2.5},
-        {"a = array.new<float>()", "array.median(a)", kNaN},
+        {"a = array.new<float>()", "array.median(a)", kCollNaN},
         {"a = array.from(2, 1, 2, 1, 3)", "array.mode(a)", 1},
         {"a = array.from(2, 4)", "array.stdev(a)", 1},
         {"a = array.from(2, 4)", "array.stdev(a, false)", std::sqrt(2.0)},
         {"a = array.from(2, 4, na, 6)", "array.variance(a)", 8.0 / 3.0},
-        {"a = array.from(7)", "array.variance(a, false)", kNaN},
-        {"a = array.from(1, 2, 3)\nb = array.from(1, 2, 3, 4)", "array.covariance(a, b)", kNaN},
+        {"a = array.from(7)", "array.variance(a, false)", kCollNaN},
+        {"a = array.from(1, 2, 3)\nb = array.from(1, 2, 3, 4)", "array.covariance(a, b)", kCollNaN},
         {"a = array.from(1, 2, 3)\nb = array.from(2, 4, 9)", "array.covariance(a, b)", 7.0 / 3.0},
         {"a = array.from(10, 20, 30, 40)", "array.percentile_nearest_rank(a, 50)", 20},
         {"a = array.from(10, 20, 30, 40)", "array.percentile_nearest_rank(a, 0)", 10},
         {"a = array.from(10, 20, 30, 40)", "array.percentile_linear_interpolation(a, 50)", 25},
-        {"a = array.from(10, 20, 30, 40)", "array.percentile_linear_interpolation(a, na)", kNaN},
-        {"a = array.from(10, 20, 30, 40)", "array.percentile_nearest_rank(a, na)", kNaN},
+        {"a = array.from(10, 20, 30, 40)", "array.percentile_linear_interpolation(a, na)", kCollNaN},
+        {"a = array.from(10, 20, 30, 40)", "array.percentile_nearest_rank(a, na)", kCollNaN},
         {"a = array.from(1, 2, 3, 4)", "array.percentrank(a, 3)", 100},
         {"a = array.from(1, 2, 3, 4)", "array.percentrank(a, 0)", 0},
-        {"a = array.from(5)", "array.percentrank(a, 0)", kNaN},
+        {"a = array.from(5)", "array.percentrank(a, 0)", kCollNaN},
         {"s = array.standardize(array.from(1, 3))", "array.get(s, 0) * 10 + array.get(s, 1)", -9},
-        {"s = array.standardize(array.from(5, 5))", "array.get(s, 0)", kNaN},
+        {"s = array.standardize(array.from(5, 5))", "array.get(s, 0)", kCollNaN},
         {"s = array.abs(array.from(-2, -1.5, true))", "array.get(s, 0) + array.get(s, 1)", 3.5},
-        {"s = array.abs(array.from(-2, -1.5, true))", "array.get(s, 2)", kNaN},
+        {"s = array.abs(array.from(-2, -1.5, true))", "array.get(s, 2)", kCollNaN},
         {"a = array.from(1, na, 3)\narray.sort(a, order.descending)", "na(array.get(a, 0)) ? array.get(a, 1) : -1", 3},
         {"a = array.from(1, na, 3)\narray.sort(a)", "na(array.get(a, 2)) ? array.get(a, 0) : -1", 1},
         {"a = array.from(3, 1, 2)\narray.sort(a, -1.0)", "array.first(a)", 1},
@@ -172,22 +172,22 @@ TEST(PineCollections, ArraySearchStatisticsAndOrder) {
         {"a = array.from(na, 0)", "array.some(a) ? 1 : 0", 0},
         {"a = array.from(\"x\")", "array.some(a) ? 1 : 0", 1},
     };
-    check_values(cases, std::size(cases));
+    check_collection_cases(cases, std::size(cases));
 }
 
 TEST(PineCollections, Maps) {
-    const ValueCase cases[] = {
+    const CollectionCase cases[] = {
         {"m = map.new<float, string>()\nmap.put(m, 2, \"a\")", "map.get(m, 2.0) == \"a\" ? 1 : 0", 1},
         {"m = map.new<float, string>()\nmap.put(m, 2, \"a\")\nold = map.put(m, 2.0, \"b\")",
          "(old == \"a\" ? 10 : 0) + (map.get(m, 2) == \"b\" ? 1 : 0) + map.size(m) * 100", 111},
         {"m = map.new<float, int>()\nmap.put(m, 0.5, 7)", "map.get(m, 0.5)", 7},
-        {"m = map.new<float, int>()\nmap.put(m, 0.5, 7)", "map.get(m, 0.50000001)", kNaN},
+        {"m = map.new<float, int>()\nmap.put(m, 0.5, 7)", "map.get(m, 0.50000001)", kCollNaN},
         {"m = map.new<float, int>()\nmap.put(m, na, 1)", "map.get(m, na)", 1},
         {"m = map.new<string, int>()\nm.put(\"b\", 1)\nm.put(\"a\", 2)\nm.put(\"c\", 3)",
          "array.join(m.keys(), \",\") == \"b,a,c\" ? 1 : 0", 1},
         {"m = map.new<string, int>()\nm.put(\"b\", 1)\nm.put(\"a\", 2)\nm.put(\"c\", 3)\nm.remove(\"a\")\nm.put(\"a\", 0)",
          "array.join(m.keys(), \",\") + \"/\" + array.join(m.values(), \",\") == \"b,c,a/1,3,0\" ? 1 : 0", 1},
-        {"m = map.new<string, int>()\nm.put(\"b\", 1)", "map.remove(m, \"zz\")", kNaN},
+        {"m = map.new<string, int>()\nm.put(\"b\", 1)", "map.remove(m, \"zz\")", kCollNaN},
         {"m = map.new<string, int>()\nm.put(\"b\", 1)\nmap.remove(m, \"zz\")", "map.size(m) + (map.contains(m, \"b\") ? 10 : 0)", 11},
         {"m = map.new<string, int>()\nm.put(\"b\", 1)\nc = map.copy(m)\nc.put(\"x\", 2)\nc.put(\"b\", 5)",
          "m.size() * 10 + m.get(\"b\")", 11},
@@ -196,11 +196,11 @@ TEST(PineCollections, Maps) {
         {"m = map.new<string, int>()\nm.put(\"b\", 1)\nm.put_all(m)", "m.size()", 1},
         {"m = map.new<string, int>()\nm.put(\"b\", 1)\nm.clear()", "m.size()", 0},
     };
-    check_values(cases, std::size(cases));
+    check_collection_cases(cases, std::size(cases));
 }
 
 TEST(PineCollections, MatrixCreationAccessAndShape) {
-    const ValueCase cases[] = {
+    const CollectionCase cases[] = {
         {"m = matrix.new<float>()", "matrix.rows(m) * 10 + matrix.columns(m)", 0},
         {"m = matrix.new<int>(2.9, 3.2, 0)", "matrix.rows(m) * 10 + matrix.columns(m) + matrix.get(m, 1, 2)", 23},
         {"m = matrix.new<float>(na, 5)", "matrix.rows(m) * 10 + matrix.columns(m) + matrix.elements_count(m) * 100", 5},
@@ -242,13 +242,13 @@ TEST(PineCollections, MatrixCreationAccessAndShape) {
         {"m = m2(1, 2, 3, 4)\nmatrix.swap_columns(m, 0, 1)", "matrix.get(m, 0, 0) * 10 + matrix.get(m, 1, 1)", 23},
         {"m = m2(1, 2, 3, 4)\nc = matrix.copy(m)\nmatrix.set(c, 0, 0, 9)", "matrix.get(m, 0, 0)", 1},
     };
-    check_values(cases, std::size(cases));
+    check_collection_cases(cases, std::size(cases));
 }
 
 TEST(PineCollections, MatrixArithmeticAndStatistics) {
-    const ValueCase cases[] = {
-        {"m = m2(1, 2, 3, 4)", "matrix.get(matrix.sum(m), 0, 0)", kNaN},
-        {"m = m2(1, 2, 3, 4)", "matrix.get(matrix.sum(m, \"x\"), 1, 1)", kNaN},
+    const CollectionCase cases[] = {
+        {"m = m2(1, 2, 3, 4)", "matrix.get(matrix.sum(m), 0, 0)", kCollNaN},
+        {"m = m2(1, 2, 3, 4)", "matrix.get(matrix.sum(m, \"x\"), 1, 1)", kCollNaN},
         {"m = m2(1, 2, 3, 4)", "matrix.get(matrix.diff(m, 1), 1, 1)", 3},
         {"m = m2(1, 2, 3, 4)", "matrix.get(matrix.diff(m, true), 1, 0)", 2},
         {"m = m2(1, 2, 3, 4)", "matrix.get(matrix.sum(m, m2(10, 20, 30, 40)), 1, 0)", 33},
@@ -257,14 +257,14 @@ TEST(PineCollections, MatrixArithmeticAndStatistics) {
          "matrix.rows(p) * 10 + matrix.columns(p) + matrix.get(p, 1, 2)", 23},
         {"p = matrix.mult(m2(1, 2, 3, 4), m2(5, 6, 7, 8))", "matrix.get(p, 0, 0) * 1000 + matrix.get(p, 1, 1)", 19050},
         {"p = matrix.mult(m2(1, 2, 3, 4), 2)", "matrix.get(p, 1, 1)", 8},
-        {"m = matrix.new<float>(2, 2)", "matrix.avg(m)", kNaN},
-        {"m = matrix.new<float>(2, 2)", "matrix.min(m)", kNaN},
-        {"m = matrix.new<float>(2, 2)", "matrix.median(m)", kNaN},
+        {"m = matrix.new<float>(2, 2)", "matrix.avg(m)", kCollNaN},
+        {"m = matrix.new<float>(2, 2)", "matrix.min(m)", kCollNaN},
+        {"m = matrix.new<float>(2, 2)", "matrix.median(m)", kCollNaN},
         {"m = matrix.new<string>(1, 2, \"x\")\nmatrix.add_row(m, array_id = array.from(2, 4))", "matrix.avg(m)", 3},
         {"m = m2(4, 1, 3, 2)", "matrix.median(m) * 100 + matrix.max(m) * 10 + matrix.min(m)", 291},
         {"m = matrix.new<float>(2, 3, 1)\nmatrix.set(m, 1, 1, 5)", "matrix.trace(m)", 6},
         {"m = matrix.new<float>(0, 3)", "matrix.trace(m)", 0},
-        {"m = m2(1, na, 3, 4)\nmatrix.set(m, 1, 1, na)", "matrix.trace(m)", kNaN},
+        {"m = m2(1, na, 3, 4)\nmatrix.set(m, 1, 1, na)", "matrix.trace(m)", kCollNaN},
         {"m = matrix.new<float>()", "matrix.det(m)", 1},
         {"m = m2(0, 1, 1, 0)", "matrix.det(m)", -1},
         {"m = m2(1, 2, 2, 4)", "matrix.det(m)", 0},
@@ -275,7 +275,7 @@ TEST(PineCollections, MatrixArithmeticAndStatistics) {
         {"i = matrix.inv(m2(0, 1, 1, 0))", "matrix.get(i, 0, 0) * 1000 + matrix.get(i, 0, 1) * 100 + matrix.get(i, 1, 0) * 10 + matrix.get(i, 1, 1)", 110},
         {"i = matrix.inv(matrix.new<float>())", "matrix.rows(i) * 10 + matrix.columns(i)", 0},
     };
-    check_values(cases, std::size(cases));
+    check_collection_cases(cases, std::size(cases));
 }
 
 TEST(PineCollections, FailuresStopTheScriptWithTheirTexts) {
@@ -330,7 +330,7 @@ TEST(PineCollections, FailuresStopTheScriptWithTheirTexts) {
         {"matrix.reshape(na, 200000, 1)", "An array can have 0 to 100,000 items (asked for 200000)."},
     };
     for (const auto& c : cases) {
-        const ScriptRun r = run_one_bar(c.body, "0");
+        const CollectionRun r = run_collection_script(c.body, "0");
         EXPECT_NE(r.error.find(c.error), std::string::npos) << c.body << "\n got: " << r.error;
         EXPECT_EQ(r.error.rfind("Line ", 0), 0u) << c.body << "\n got: " << r.error;
     }
@@ -347,7 +347,7 @@ TEST(PineCollections, ResultKinds) {
     };
     auto arr = [&](std::vector<Value> items) { return new_array_value(ctx.heap, std::move(items)); };
     const Value I1 = Value::integer(1), I2 = Value::integer(2), I3 = Value::integer(3), NA = Value::na();
-    const Value nan = Value::floating(kNaN);
+    const Value nan = Value::floating(kCollNaN);
     struct Case {
         const char* name;
         std::vector<Value> args;
