@@ -10,12 +10,11 @@
 #include "pine/natives/collection_handlers.hpp"
 #include "pine/run.hpp"
 #include "pine/symbol_context.hpp"
+#include "tests/pine/value_makers.hpp"
 #include "tests/series/series_support.hpp"
 
 namespace orv::pine {
 namespace {
-
-constexpr double kCollNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Shared by every script: a 2×2 matrix from four numbers.
 constexpr const char* kCollectionPrelude =
@@ -27,7 +26,7 @@ constexpr const char* kCollectionPrelude =
     "    m\n";
 
 struct CollectionRun {
-    double value = kCollNaN;
+    double value = kNaN;
     std::string error;
 };
 
@@ -42,15 +41,15 @@ CollectionRun run_collection_script(const std::string& setup, const std::string&
     env.symbol.timezone = "UTC";
     env.symbol.type = "crypto";
     auto compiled = compile_script(src, "t", env);
-    if (!compiled) return {kCollNaN, "compile: " + pine_error_fmt(compiled.error())};
+    if (!compiled) return {kNaN, "compile: " + pine_error_fmt(compiled.error())};
     auto rt = pine_runtime_new(compiled->script, {});
     const auto bars = orv::test::close_bars({1});
     series::StepOutputs row;
     row.resize(rt->program->plots.size(), rt->program->fills.size());
     row.reset();
     rt->step(series::BarCtx{0, 1, bars[0], 1, core::TimeUnit::Day, false, false, false}, row);
-    if (rt->error) return {kCollNaN, run_error_text(*rt->error)};
-    return {row.values.empty() ? kCollNaN : row.values[0], {}};
+    if (rt->error) return {kNaN, run_error_text(*rt->error)};
+    return {row.values.empty() ? kNaN : row.values[0], {}};
 }
 
 bool collection_close(double got, double want) {
@@ -113,34 +112,34 @@ TEST(PineCollections, ArraySearchStatisticsAndOrder) {
         {"a = array.new<int>()", "array.sum(a)", 0},
         {"a = array.from(1, 2, na)", "array.sum(a)", 3},
         {"a = array.from(1.5, 2)", "array.sum(a)", 3.5},
-        {"a = array.from(na, na)", "array.avg(a)", kCollNaN},
+        {"a = array.from(na, na)", "array.avg(a)", kNaN},
         {"a = array.from(4)", "array.range(a)", 0},
         {"a = array.from(3, 1, 2)", "array.min(a)", 1},
         {"a = array.from(3, 1, 2)", "array.min(a, 1)", 2},
         {"a = array.from(3, 1, 2)", "array.max(a, 2)", 1},
-        {"a = array.from(3, 1, 2)", "array.min(a, 3)", kCollNaN},
+        {"a = array.from(3, 1, 2)", "array.min(a, 3)", kNaN},
         {"a = array.from(3, 1, 2)", "array.min(a, -5)", 1},
         {"a = array.from(1, 2, 3, 4)", "array.median(a)", 2.5},
-        {"a = array.new<float>()", "array.median(a)", kCollNaN},
+        {"a = array.new<float>()", "array.median(a)", kNaN},
         {"a = array.from(2, 1, 2, 1, 3)", "array.mode(a)", 1},
         {"a = array.from(2, 4)", "array.stdev(a)", 1},
         {"a = array.from(2, 4)", "array.stdev(a, false)", std::sqrt(2.0)},
         {"a = array.from(2, 4, na, 6)", "array.variance(a)", 8.0 / 3.0},
-        {"a = array.from(7)", "array.variance(a, false)", kCollNaN},
-        {"a = array.from(1, 2, 3)\nb = array.from(1, 2, 3, 4)", "array.covariance(a, b)", kCollNaN},
+        {"a = array.from(7)", "array.variance(a, false)", kNaN},
+        {"a = array.from(1, 2, 3)\nb = array.from(1, 2, 3, 4)", "array.covariance(a, b)", kNaN},
         {"a = array.from(1, 2, 3)\nb = array.from(2, 4, 9)", "array.covariance(a, b)", 7.0 / 3.0},
         {"a = array.from(10, 20, 30, 40)", "array.percentile_nearest_rank(a, 50)", 20},
         {"a = array.from(10, 20, 30, 40)", "array.percentile_nearest_rank(a, 0)", 10},
         {"a = array.from(10, 20, 30, 40)", "array.percentile_linear_interpolation(a, 50)", 25},
-        {"a = array.from(10, 20, 30, 40)", "array.percentile_linear_interpolation(a, na)", kCollNaN},
-        {"a = array.from(10, 20, 30, 40)", "array.percentile_nearest_rank(a, na)", kCollNaN},
+        {"a = array.from(10, 20, 30, 40)", "array.percentile_linear_interpolation(a, na)", kNaN},
+        {"a = array.from(10, 20, 30, 40)", "array.percentile_nearest_rank(a, na)", kNaN},
         {"a = array.from(1, 2, 3, 4)", "array.percentrank(a, 3)", 100},
         {"a = array.from(1, 2, 3, 4)", "array.percentrank(a, 0)", 0},
-        {"a = array.from(5)", "array.percentrank(a, 0)", kCollNaN},
+        {"a = array.from(5)", "array.percentrank(a, 0)", kNaN},
         {"s = array.standardize(array.from(1, 3))", "array.get(s, 0) * 10 + array.get(s, 1)", -9},
-        {"s = array.standardize(array.from(5, 5))", "array.get(s, 0)", kCollNaN},
+        {"s = array.standardize(array.from(5, 5))", "array.get(s, 0)", kNaN},
         {"s = array.abs(array.from(-2, -1.5, true))", "array.get(s, 0) + array.get(s, 1)", 3.5},
-        {"s = array.abs(array.from(-2, -1.5, true))", "array.get(s, 2)", kCollNaN},
+        {"s = array.abs(array.from(-2, -1.5, true))", "array.get(s, 2)", kNaN},
         {"a = array.from(1, na, 3)\narray.sort(a, order.descending)", "na(array.get(a, 0)) ? array.get(a, 1) : -1", 3},
         {"a = array.from(1, na, 3)\narray.sort(a)", "na(array.get(a, 2)) ? array.get(a, 0) : -1", 1},
         {"a = array.from(3, 1, 2)\narray.sort(a, -1.0)", "array.first(a)", 1},
@@ -181,13 +180,13 @@ TEST(PineCollections, Maps) {
         {"m = map.new<float, string>()\nmap.put(m, 2, \"a\")\nold = map.put(m, 2.0, \"b\")",
          "(old == \"a\" ? 10 : 0) + (map.get(m, 2) == \"b\" ? 1 : 0) + map.size(m) * 100", 111},
         {"m = map.new<float, int>()\nmap.put(m, 0.5, 7)", "map.get(m, 0.5)", 7},
-        {"m = map.new<float, int>()\nmap.put(m, 0.5, 7)", "map.get(m, 0.50000001)", kCollNaN},
+        {"m = map.new<float, int>()\nmap.put(m, 0.5, 7)", "map.get(m, 0.50000001)", kNaN},
         {"m = map.new<float, int>()\nmap.put(m, na, 1)", "map.get(m, na)", 1},
         {"m = map.new<string, int>()\nm.put(\"b\", 1)\nm.put(\"a\", 2)\nm.put(\"c\", 3)",
          "array.join(m.keys(), \",\") == \"b,a,c\" ? 1 : 0", 1},
         {"m = map.new<string, int>()\nm.put(\"b\", 1)\nm.put(\"a\", 2)\nm.put(\"c\", 3)\nm.remove(\"a\")\nm.put(\"a\", 0)",
          "array.join(m.keys(), \",\") + \"/\" + array.join(m.values(), \",\") == \"b,c,a/1,3,0\" ? 1 : 0", 1},
-        {"m = map.new<string, int>()\nm.put(\"b\", 1)", "map.remove(m, \"zz\")", kCollNaN},
+        {"m = map.new<string, int>()\nm.put(\"b\", 1)", "map.remove(m, \"zz\")", kNaN},
         {"m = map.new<string, int>()\nm.put(\"b\", 1)\nmap.remove(m, \"zz\")", "map.size(m) + (map.contains(m, \"b\") ? 10 : 0)", 11},
         {"m = map.new<string, int>()\nm.put(\"b\", 1)\nc = map.copy(m)\nc.put(\"x\", 2)\nc.put(\"b\", 5)",
          "m.size() * 10 + m.get(\"b\")", 11},
@@ -247,8 +246,8 @@ TEST(PineCollections, MatrixCreationAccessAndShape) {
 
 TEST(PineCollections, MatrixArithmeticAndStatistics) {
     const CollectionCase cases[] = {
-        {"m = m2(1, 2, 3, 4)", "matrix.get(matrix.sum(m), 0, 0)", kCollNaN},
-        {"m = m2(1, 2, 3, 4)", "matrix.get(matrix.sum(m, \"x\"), 1, 1)", kCollNaN},
+        {"m = m2(1, 2, 3, 4)", "matrix.get(matrix.sum(m), 0, 0)", kNaN},
+        {"m = m2(1, 2, 3, 4)", "matrix.get(matrix.sum(m, \"x\"), 1, 1)", kNaN},
         {"m = m2(1, 2, 3, 4)", "matrix.get(matrix.diff(m, 1), 1, 1)", 3},
         {"m = m2(1, 2, 3, 4)", "matrix.get(matrix.diff(m, true), 1, 0)", 2},
         {"m = m2(1, 2, 3, 4)", "matrix.get(matrix.sum(m, m2(10, 20, 30, 40)), 1, 0)", 33},
@@ -257,14 +256,14 @@ TEST(PineCollections, MatrixArithmeticAndStatistics) {
          "matrix.rows(p) * 10 + matrix.columns(p) + matrix.get(p, 1, 2)", 23},
         {"p = matrix.mult(m2(1, 2, 3, 4), m2(5, 6, 7, 8))", "matrix.get(p, 0, 0) * 1000 + matrix.get(p, 1, 1)", 19050},
         {"p = matrix.mult(m2(1, 2, 3, 4), 2)", "matrix.get(p, 1, 1)", 8},
-        {"m = matrix.new<float>(2, 2)", "matrix.avg(m)", kCollNaN},
-        {"m = matrix.new<float>(2, 2)", "matrix.min(m)", kCollNaN},
-        {"m = matrix.new<float>(2, 2)", "matrix.median(m)", kCollNaN},
+        {"m = matrix.new<float>(2, 2)", "matrix.avg(m)", kNaN},
+        {"m = matrix.new<float>(2, 2)", "matrix.min(m)", kNaN},
+        {"m = matrix.new<float>(2, 2)", "matrix.median(m)", kNaN},
         {"m = matrix.new<string>(1, 2, \"x\")\nmatrix.add_row(m, array_id = array.from(2, 4))", "matrix.avg(m)", 3},
         {"m = m2(4, 1, 3, 2)", "matrix.median(m) * 100 + matrix.max(m) * 10 + matrix.min(m)", 291},
         {"m = matrix.new<float>(2, 3, 1)\nmatrix.set(m, 1, 1, 5)", "matrix.trace(m)", 6},
         {"m = matrix.new<float>(0, 3)", "matrix.trace(m)", 0},
-        {"m = m2(1, na, 3, 4)\nmatrix.set(m, 1, 1, na)", "matrix.trace(m)", kCollNaN},
+        {"m = m2(1, na, 3, 4)\nmatrix.set(m, 1, 1, na)", "matrix.trace(m)", kNaN},
         {"m = matrix.new<float>()", "matrix.det(m)", 1},
         {"m = m2(0, 1, 1, 0)", "matrix.det(m)", -1},
         {"m = m2(1, 2, 2, 4)", "matrix.det(m)", 0},
@@ -346,8 +345,7 @@ TEST(PineCollections, ResultKinds) {
         return r ? *r : Value::na();
     };
     auto arr = [&](std::vector<Value> items) { return new_array_value(ctx.heap, std::move(items)); };
-    const Value I1 = Value::integer(1), I2 = Value::integer(2), I3 = Value::integer(3), NA = Value::na();
-    const Value nan = Value::floating(kCollNaN);
+    const Value nan = F(kNaN);
     struct Case {
         const char* name;
         std::vector<Value> args;
@@ -356,17 +354,17 @@ TEST(PineCollections, ResultKinds) {
     };
     const Case cases[] = {
         {"array.sum", {arr({})}, ValueTag::Int, 0},
-        {"array.sum", {arr({I1, I2, NA})}, ValueTag::Int, 3},
-        {"array.sum", {arr({I1, Value::floating(2)})}, ValueTag::Float, 3},
-        {"array.sum", {arr({Value::floating(1.5), I2})}, ValueTag::Float, 3.5},
-        {"array.min", {arr({I3, I1, I2})}, ValueTag::Int, 1},
-        {"array.min", {arr({Value::floating(3), I1, I2})}, ValueTag::Float, 1},
-        {"array.max", {arr({I3, I1, I2}), I1}, ValueTag::Int, 2},
-        {"array.indexof", {arr({I1, nan}), nan}, ValueTag::Int, 1},
-        {"array.includes", {arr({I1, NA}), NA}, ValueTag::Bool, 1},
-        {"array.includes", {arr({I1, nan}), NA}, ValueTag::Bool, 0},
-        {"array.range", {arr({I3, I1})}, ValueTag::Float, 2},
-        {"matrix.det", {new_matrix_value(ctx.heap, {I1, I2, I2, Value::integer(4)}, 2, 2)}, ValueTag::Float, 0},
+        {"array.sum", {arr({I(1), I(2), NA})}, ValueTag::Int, 3},
+        {"array.sum", {arr({I(1), F(2)})}, ValueTag::Float, 3},
+        {"array.sum", {arr({F(1.5), I(2)})}, ValueTag::Float, 3.5},
+        {"array.min", {arr({I(3), I(1), I(2)})}, ValueTag::Int, 1},
+        {"array.min", {arr({F(3), I(1), I(2)})}, ValueTag::Float, 1},
+        {"array.max", {arr({I(3), I(1), I(2)}), I(1)}, ValueTag::Int, 2},
+        {"array.indexof", {arr({I(1), nan}), nan}, ValueTag::Int, 1},
+        {"array.includes", {arr({I(1), NA}), NA}, ValueTag::Bool, 1},
+        {"array.includes", {arr({I(1), nan}), NA}, ValueTag::Bool, 0},
+        {"array.range", {arr({I(3), I(1)})}, ValueTag::Float, 2},
+        {"matrix.det", {new_matrix_value(ctx.heap, {I(1), I(2), I(2), I(4)}, 2, 2)}, ValueTag::Float, 0},
     };
     for (const auto& c : cases) {
         const Value v = call(c.name, c.args);
@@ -374,20 +372,20 @@ TEST(PineCollections, ResultKinds) {
         EXPECT_EQ(numeric_view(v), c.number) << c.name;
     }
     // Zeros keep their signs: a singular determinant is positive zero, sums over nothing negative zero.
-    const Value det = call("matrix.det", {new_matrix_value(ctx.heap, {I1, I2, I2, Value::integer(4)}, 2, 2)});
+    const Value det = call("matrix.det", {new_matrix_value(ctx.heap, {I(1), I(2), I(2), I(4)}, 2, 2)});
     EXPECT_FALSE(std::signbit(det.f));
     EXPECT_TRUE(std::signbit(call("matrix.trace", {new_matrix_value(ctx.heap, {}, 0, 3)}).f));
     const Value product = call("matrix.mult", {new_matrix_value(ctx.heap, {}, 2, 0), new_matrix_value(ctx.heap, {}, 0, 3)});
     const auto& cells = ctx.heap.get_as<PineMatrix>(product)->items;
     ASSERT_EQ(cells.size(), 6u);
     EXPECT_TRUE(std::signbit(cells[5].f));
-    EXPECT_TRUE(std::signbit(call("array.sum", {arr({Value::string("x")})}).f));
+    EXPECT_TRUE(std::signbit(call("array.sum", {arr({S("x")})}).f));
     // A key keeps the form it was first stored in; a label reference comes back as itself.
     const Value m = call("map.new", {});
-    call("map.put", {m, I2, Value::string("a")});
-    EXPECT_EQ(call("map.put", {m, Value::floating(2.0), Value::string("b")}).text(), "a");
-    call("map.put", {m, Value::object(7), I1});
-    EXPECT_EQ(call("map.get", {m, Value::integer(-8)}).i, 1);  // an object id shares its key with one negative int
+    call("map.put", {m, I(2), S("a")});
+    EXPECT_EQ(call("map.put", {m, F(2.0), S("b")}).text(), "a");
+    call("map.put", {m, Value::object(7), I(1)});
+    EXPECT_EQ(call("map.get", {m, I(-8)}).i, 1);  // an object id shares its key with one negative int
     const Value keys = call("map.keys", {m});
     const auto& items = ctx.heap.get_as<PineArray>(keys)->items;
     ASSERT_EQ(items.size(), 2u);
