@@ -53,6 +53,36 @@ PineResult<std::uint64_t> removed_position(const Value& v, std::uint64_t count) 
     return index_arg(v, count);
 }
 
+// Takes a row (or a column) out into a new array; the last one when the
+// position is na. A row is one contiguous run; a column is gathered in one pass.
+NativeResult remove_matrix_line(SymbolContext& c, const std::vector<Value>& a, bool row) {
+    auto m = matrix_arg(c.heap, matrix_param(a, 0));
+    if (!m) return pine_fail(std::move(m.error()));
+    PineMatrix& mx = **m;
+    const std::uint64_t count = row ? mx.rows : mx.columns;
+    if (count == 0) return pine_fail(row ? "The matrix has no rows." : "The matrix has no columns.", 0);
+    auto pos = removed_position(matrix_param(a, 1), count);
+    if (!pos) return pine_fail(std::move(pos.error()));
+    std::vector<Value> removed;
+    if (row) {
+        const auto first = mx.items.begin() + std::ptrdiff_t(*pos * mx.columns);
+        const auto last = first + std::ptrdiff_t(mx.columns);
+        removed.assign(std::make_move_iterator(first), std::make_move_iterator(last));
+        mx.items.erase(first, last);
+        --mx.rows;
+    } else {
+        std::vector<Value> rest;
+        removed.reserve(mx.rows);
+        rest.reserve(mx.rows * (mx.columns - 1));
+        for (std::uint64_t r = 0; r < mx.rows; ++r)
+            for (std::uint64_t k = 0; k < mx.columns; ++k)
+                (k == *pos ? removed : rest).push_back(std::move(mx.items[r * mx.columns + k]));
+        mx.items = std::move(rest);
+        --mx.columns;
+    }
+    return new_array_value(c.heap, std::move(removed));
+}
+
 // Exchanges two rows (or two columns) element by element.
 NativeResult swap_matrix_lines(SymbolContext& c, const std::vector<Value>& a, bool rows) {
     auto m = matrix_arg(c.heap, matrix_param(a, 0));
@@ -222,39 +252,11 @@ NativeResult matrix_add_col(SymbolContext& c, const std::vector<Value>& a, Value
 }
 
 NativeResult matrix_remove_row(SymbolContext& c, const std::vector<Value>& a, Value&) {
-    auto m = matrix_arg(c.heap, matrix_param(a, 0));
-    if (!m) return pine_fail(std::move(m.error()));
-    PineMatrix& mx = **m;
-    if (mx.rows == 0) return pine_fail("The matrix has no rows.", 0);
-    auto r = removed_position(matrix_param(a, 1), mx.rows);
-    if (!r) return pine_fail(std::move(r.error()));
-    const auto first = mx.items.begin() + std::ptrdiff_t(*r * mx.columns);
-    const auto last = first + std::ptrdiff_t(mx.columns);
-    std::vector<Value> row(std::make_move_iterator(first), std::make_move_iterator(last));
-    mx.items.erase(first, last);
-    --mx.rows;
-    return new_array_value(c.heap, std::move(row));
+    return remove_matrix_line(c, a, true);
 }
 
 NativeResult matrix_remove_col(SymbolContext& c, const std::vector<Value>& a, Value&) {
-    auto m = matrix_arg(c.heap, matrix_param(a, 0));
-    if (!m) return pine_fail(std::move(m.error()));
-    PineMatrix& mx = **m;
-    if (mx.columns == 0) return pine_fail("The matrix has no columns.", 0);
-    auto col = removed_position(matrix_param(a, 1), mx.columns);
-    if (!col) return pine_fail(std::move(col.error()));
-    std::vector<Value> column, rest;
-    column.reserve(mx.rows);
-    rest.reserve(mx.rows * (mx.columns - 1));
-    for (std::uint64_t r = 0; r < mx.rows; ++r) {
-        for (std::uint64_t k = 0; k < mx.columns; ++k) {
-            Value& v = mx.items[r * mx.columns + k];
-            (k == *col ? column : rest).push_back(std::move(v));
-        }
-    }
-    mx.items = std::move(rest);
-    --mx.columns;
-    return new_array_value(c.heap, std::move(column));
+    return remove_matrix_line(c, a, false);
 }
 
 NativeResult matrix_fill(SymbolContext& c, const std::vector<Value>& a, Value&) {
