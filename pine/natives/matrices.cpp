@@ -53,6 +53,18 @@ PineResult<std::uint64_t> removed_position(const Value& v, std::uint64_t count) 
     return index_arg(v, count);
 }
 
+// The element that the row and column arguments name (a bad row is reported first).
+PineResult<Value*> matrix_cell(PineHeap& heap, const std::vector<Value>& a) {
+    auto m = matrix_arg(heap, matrix_param(a, 0));
+    if (!m) return pine_fail(std::move(m.error()));
+    PineMatrix& mx = **m;
+    auto r = index_arg(matrix_param(a, 1), mx.rows);
+    if (!r) return pine_fail(std::move(r.error()));
+    auto col = index_arg(matrix_param(a, 2), mx.columns);
+    if (!col) return pine_fail(std::move(col.error()));
+    return &mx.items[*r * mx.columns + *col];
+}
+
 // Takes a row (or a column) out into a new array; the last one when the
 // position is na. A row is one contiguous run; a column is gathered in one pass.
 NativeResult remove_matrix_line(SymbolContext& c, const std::vector<Value>& a, bool row) {
@@ -146,23 +158,15 @@ NativeResult matrix_is_square(SymbolContext& c, const std::vector<Value>& a, Val
 }
 
 NativeResult matrix_get(SymbolContext& c, const std::vector<Value>& a, Value&) {
-    auto m = matrix_arg(c.heap, matrix_param(a, 0));
-    if (!m) return pine_fail(std::move(m.error()));
-    auto r = index_arg(matrix_param(a, 1), (*m)->rows);
-    if (!r) return pine_fail(std::move(r.error()));
-    auto col = index_arg(matrix_param(a, 2), (*m)->columns);
-    if (!col) return pine_fail(std::move(col.error()));
-    return (*m)->items[*r * (*m)->columns + *col];
+    auto cell = matrix_cell(c.heap, a);
+    if (!cell) return pine_fail(std::move(cell.error()));
+    return **cell;
 }
 
 NativeResult matrix_set(SymbolContext& c, const std::vector<Value>& a, Value&) {
-    auto m = matrix_arg(c.heap, matrix_param(a, 0));
-    if (!m) return pine_fail(std::move(m.error()));
-    auto r = index_arg(matrix_param(a, 1), (*m)->rows);
-    if (!r) return pine_fail(std::move(r.error()));
-    auto col = index_arg(matrix_param(a, 2), (*m)->columns);
-    if (!col) return pine_fail(std::move(col.error()));
-    (*m)->items[*r * (*m)->columns + *col] = matrix_param(a, 3);
+    auto cell = matrix_cell(c.heap, a);
+    if (!cell) return pine_fail(std::move(cell.error()));
+    **cell = matrix_param(a, 3);
     return Value::na();
 }
 
