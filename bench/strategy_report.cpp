@@ -1,0 +1,116 @@
+// The strategy tester after a property change and the report panel's frame:
+// a Python strategy of 10,000 trades over 100,000 bars re-run with new
+// properties, and one frame of the report panel with the list of trades open.
+#include "app/chart/mod/chart.hpp"
+#include "app/chart/mod/chart_script.hpp"
+#include "app/shell/panel_env.hpp"
+#include "app/strategy/report_panel.hpp"
+#include "app/strategy/tester.hpp"
+#include "app/ui/context.hpp"
+#include "app/ui/font_atlas.hpp"
+#include "app/ui/imgui_painter.hpp"
+#include "series/builtins/ma.hpp"
+
+#include <benchmark/benchmark.h>
+#include <imgui.h>
+
+#include "bench/bench_bars.hpp"
+
+namespace {
+
+using namespace orv;
+
+struct FlipStrategy {
+    app::Chart chart;
+    std::vector<app::ChartScript> scripts;
+    app::StrategyTesterState tester;
+    app::TesterContext context;
+    base::json::Value overrides = base::json::Value::object();
+};
+
+// Long and short in turn every 10 bars: 10,000 entries, each closing the one before.
+void make_flip_strategy(FlipStrategy& t) {
+    core::Symbol symbol;
+    symbol.id = "BINANCE:BTCUSDT";
+    symbol.kind = core::AssetClass::Crypto;
+    t.chart = app::new_chart(0, symbol, 1, core::TimeUnit::Minute);
+    t.chart.bars = bench::random_walk(100'000);
+    const auto* sma = series::find_builtin("sma");
+    const auto id = app::add_study(t.chart, series::create_study(*sma, series::default_inputs(sma->inputs)), {},
+                                   std::nullopt, true);
+    app::ChartScript script;
+    script.path = "flip.py";
+    script.study_id = id;
+    script.kind_text = "strategy";
+    script.props = base::json::Value::object();
+    script.last_output = app::Output{};
+    for (std::uint64_t bar = 0; bar < 100'000; bar += 10) {
+        base::json::Value intent = base::json::Value::object();
+        intent.set("bar", bar);
+        intent.set("type", "entry");
+        intent.set("id", (bar / 10) % 2 == 0 ? "Long" : "Short");
+        intent.set("long", (bar / 10) % 2 == 0);
+        script.last_output->intents.push(std::move(intent));
+    }
+    script.output_count = 1;
+    t.scripts.push_back(std::move(script));
+    t.context.now_ms = t.chart.bars.back().time + 86'400'000;
+    t.context.load_props = [&t](std::string_view) { return t.overrides; };
+    app::run_script_strategy(t.chart, t.tester, t.scripts, t.context);
+}
+
+void BM_RerunAfterPropertyChange(benchmark::State& state) {
+    FlipStrategy t;
+    make_flip_strategy(t);
+    double commission = 0.0;
+    for (auto _ : state) {
+        commission = commission == 0.0 ? 0.1 : 0.0;
+        t.overrides.set("commission_value", commission);
+        t.tester.run_key = {};  // what the properties dialog's re-run does for the chart
+        app::run_script_strategy(t.chart, t.tester, t.scripts, t.context);
+        benchmark::DoNotOptimize(t.tester.runs.data());
+    }
+    state.counters["trades"] = double(t.tester.runs.at(0).broker.closed_trades.size());
+}
+BENCHMARK(BM_RerunAfterPropertyChange)->Unit(benchmark::kMillisecond);
+
+void BM_ReportFrameWithTradeList(benchmark::State& state) {
+    FlipStrategy t;
+    make_flip_strategy(t);
+    t.tester.report_tab = app::ReportTab::ListOfTrades;
+    // The window's own fonts and painter, without a window.
+    app::FontAtlas fonts;
+    fonts.rebuild_if_needed();
+    ImGuiContext* context = ImGui::CreateContext(fonts.atlas());
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = {1440.0f, 900.0f};
+    io.DeltaTime = 1.0f / 60.0f;
+    io.IniFilename = nullptr;
+    io.FontDefault = fonts.get("proportional", 13.5f);
+    app::UiContext ui;
+    std::size_t vertices = 0;
+    const app::ThemePalette palette = app::theme_by_name("");
+    std::vector<app::ReportAction> actions;
+    double now = 0.0;
+    for (auto _ : state) {
+        now += 1.0 / 60.0;
+        ui.begin_frame(now);
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos({0, 0});
+        ImGui::SetNextWindowSize({1440, 900});
+        ImGui::Begin("host", nullptr, ImGuiWindowFlags_NoDecoration);
+        actions.clear();
+        app::ImGuiPainter painter(ImGui::GetWindowDrawList(), fonts);
+        app::PanelEnv env{ui, fonts, painter, palette, now};
+        app::draw_strategy_report(env, {{0, 560}, {1440, 900}}, t.chart, t.tester, actions);
+        vertices = std::size_t(ImGui::GetWindowDrawList()->VtxBuffer.Size);
+        ImGui::End();
+        ImGui::Render();
+        ui.end_frame();
+    }
+    state.counters["vertices"] = double(vertices);
+    ImGui::DestroyContext(context);
+}
+BENCHMARK(BM_ReportFrameWithTradeList)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
