@@ -63,6 +63,19 @@ TEST(StrategyTesterApp, APineStrategyOnTheDemoChartFillsTheReportAndRerunsWithNe
     EXPECT_NE(std::ranges::find(shown, "Swing"), shown.end());
     EXPECT_NE(std::ranges::find(shown, "Total P&L"), shown.end());
 
+    // Choosing a run stores it and makes the next frame rebuild the marks;
+    // the export writes the trade list to the workspace's exports folder.
+    const ReportAction choose_and_export[] = {{ReportAction::Kind::ChooseRun, ReportTab::Overview, run.id},
+                                              {ReportAction::Kind::Export}};
+    apply_report_actions(*h.app, choose_and_export);
+    EXPECT_EQ(slot.strategy_state.selected_run, run.id);
+    EXPECT_EQ(slot.strategy_state.run_key, engine::RunKey{});
+    const auto file = h.app->workspace.dir / "exports" / "Swing trades.csv";
+    EXPECT_EQ(slot.strategy_state.export_status, "Saved to " + file.string());
+    EXPECT_TRUE(std::filesystem::exists(file));
+    h.frames.app_frame(*h.app);
+    EXPECT_NE(slot.strategy_state.run_key, engine::RunKey{});
+
     // The settings button asks for the dialog with the declared and the current properties.
     base::json::Value overrides = base::json::Value::object();
     overrides.set("initial_capital", 5000.0);
