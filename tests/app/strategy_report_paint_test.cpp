@@ -84,6 +84,18 @@ std::vector<series::Bar> flat_bars(std::size_t n, double open0, double price) {
     return bars;
 }
 
+// A 600 x 300 chart area over the bars, amounts in USD, times in UTC.
+EquityChartInput chart_input(std::span<const series::Bar> bars, std::optional<Vec2> pointer = std::nullopt) {
+    EquityChartInput in;
+    in.area = {{0, 0}, {600, 300}};
+    in.capital = 1000;
+    in.bars = bars;
+    in.time_zone = "UTC";
+    in.suffix = "USD";
+    in.pointer = pointer;
+    return in;
+}
+
 TEST(EquityChart, SeriesFollowEquityBuyAndHoldAndDrawdown) {
     EquitySeries s;
     const auto bars = flat_bars(4, 100, 110);
@@ -106,13 +118,7 @@ TEST(EquityChart, FlatEquityLiesAtMidHeightWithoutDrawdown) {
     equity_series(equity, bars, 1000, s);
     RecordingPainter painter;
     Mesh mesh;
-    EquityChartInput in;
-    in.area = {{0, 0}, {600, 300}};
-    in.capital = 1000;
-    in.bars = bars;
-    in.time_zone = "UTC";
-    in.suffix = "USD";
-    paint_equity_chart(painter, palette, in, s, mesh);
+    paint_equity_chart(painter, palette, chart_input(bars), s, mesh);
     const float dd_top = 300.0f - std::min(0.22f * 300.0f, 70.0f);
     const float mid = (dd_top - 6.0f) / 2.0f;
     const auto lines = painter.of_kind(Kind::Polyline);
@@ -143,14 +149,7 @@ TEST(EquityChart, TheReadOutFlipsLeftNearTheRightEdge) {
         SCOPED_TRACE(c.pointer_x);
         RecordingPainter painter;
         Mesh mesh;
-        EquityChartInput in;
-        in.area = {{0, 0}, {600, 300}};
-        in.capital = 1000;
-        in.bars = bars;
-        in.time_zone = "UTC";
-        in.suffix = "USD";
-        in.pointer = Vec2{c.pointer_x, 100};
-        paint_equity_chart(painter, palette, in, s, mesh);
+        paint_equity_chart(painter, palette, chart_input(bars, Vec2{c.pointer_x, 100}), s, mesh);
         const auto circles = painter.of_kind(Kind::CircleFilled);
         ASSERT_EQ(circles.size(), 1u);
         const float x = circles[0]->rect.center().x;

@@ -351,6 +351,28 @@ TEST_F(ReportPanel, ClickingATabPillAsksForThatTab) {
     EXPECT_EQ(count_text("Saved to /tmp/x.csv"), 1u);
 }
 
+TEST_F(ReportPanel, TheChooserListsTheRunsAndPicksOne) {
+    tester.runs.push_back(run_with_trades(1, "Alpha", 7));
+    tester.runs.push_back(run_with_trades(1, "Beta", 9));
+    tester.selected_run = 42;  // gone: the first run is shown, the stored id stays
+    const Rect region{{0, 0}, {1200, 400}};
+    draw(region);
+    const auto shown = texts(painter);
+    const auto button = std::ranges::find_if(shown, [](const std::string& t) { return t.starts_with("Alpha"); });
+    ASSERT_NE(button, shown.end());
+    testing_util::click_at(frames, text_rect(painter, *button)->center(), [&] { draw(region); });
+    draw(region);  // the list opens below the 26-point button: 4 points down, 6 of padding, 30 a row
+    std::vector<ReportAction> seen;
+    testing_util::click_at(frames, {60.0f, 26.0f + 4.0f + 6.0f + 30.0f + 15.0f}, [&] {
+        draw(region);
+        seen.insert(seen.end(), actions.begin(), actions.end());
+    });
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].kind, ReportAction::Kind::ChooseRun);
+    EXPECT_EQ(seen[0].run_id, 9u);
+    EXPECT_EQ(tester.selected_run, 42u);
+}
+
 TEST_F(ReportPanel, OverviewLaysTheSixthTileOnASecondRow) {
     engine::test::Worked w;
     engine::StrategyRun run;
