@@ -50,7 +50,7 @@ void equity_series(std::span<const double> equity, std::span<const series::Bar> 
 }
 
 void paint_equity_chart(Painter& painter, const ThemePalette& palette, const EquityChartInput& in,
-                        const EquitySeries& s, Mesh& mesh) {
+                        EquitySeries& s, Mesh& mesh) {
     const std::size_t n = s.equity.size();
     if (n < 2) return;
     const float x0 = in.area.min.x, x1 = in.area.max.x, y0 = in.area.min.y, y1 = in.area.max.y;
@@ -96,7 +96,8 @@ void paint_equity_chart(Painter& painter, const ThemePalette& palette, const Equ
     }
     if (!mesh.empty()) painter.mesh(mesh);
 
-    std::vector<Vec2> points(n);
+    std::vector<Vec2>& points = s.points;
+    points.resize(n);
     for (std::size_t i = 0; i < n; ++i) points[i] = {x_of(i), y_of(s.buy_hold[i])};
     painter.polyline(points, faint, 1.0f, false);
     for (std::size_t i = 0; i < n; ++i) points[i] = {x_of(i), y_of(s.equity[i])};

@@ -17,6 +17,7 @@ struct EquitySeries {
     std::vector<double> buy_hold;
     std::vector<double> drawdown;
     double max_drawdown = 0.0;
+    std::vector<Vec2> points;  // the painter's buffer for the two lines
 };
 
 // n = the shorter of the equity list and the bars; empty below 2 values.
@@ -33,6 +34,6 @@ struct EquityChartInput {
 };
 
 void paint_equity_chart(Painter& painter, const ThemePalette& palette, const EquityChartInput& in,
-                        const EquitySeries& series, Mesh& scratch);
+                        EquitySeries& series, Mesh& scratch);
 
 }  // namespace orv::app

@@ -14,14 +14,14 @@ namespace orv::app {
 
 namespace {
 
-constexpr std::string_view kNoValue = "\xE2\x80\x94";  // U+2014
+constexpr std::string_view kReportNoValue = "\xE2\x80\x94";  // U+2014
 
-std::string grouped_or_dash(double v, int decimals) {
-    return std::isfinite(v) ? engine::format_signed_grouped(v, decimals) : std::string(kNoValue);
+std::string report_grouped_or_dash(double v, int decimals) {
+    return std::isfinite(v) ? engine::format_signed_grouped(v, decimals) : std::string(kReportNoValue);
 }
 
 // Builds one table's rows; every cell starts in strong text.
-struct RowsBuilder {
+struct ReportRowsBuilder {
     const ThemePalette& palette;
     std::string_view suffix;
     std::vector<ReportRow> rows;
@@ -63,7 +63,7 @@ Rgba report_sign_colour(const ThemePalette& palette, double value) {
 
 std::vector<ReportRow> performance_rows(const engine::StrategyReport& rep, std::string_view suffix,
                                         const ThemePalette& palette) {
-    RowsBuilder b{palette, suffix, {}};
+    ReportRowsBuilder b{palette, suffix, {}};
     b.rows.reserve(14);
     auto amount_and_percent = [&](double amount, double pct) {
         return b.money(amount) + "  " + engine::format_percent(pct);
@@ -83,7 +83,7 @@ std::vector<ReportRow> performance_rows(const engine::StrategyReport& rep, std::
     }
     b.per_side("Gross profit", rep, [&](const engine::TradeStats& s) { return b.money(s.gross_profit); });
     b.per_side("Gross loss", rep, [&](const engine::TradeStats& s) { return b.money(s.gross_loss); });
-    b.per_side("Profit factor", rep, [](const engine::TradeStats& s) { return grouped_or_dash(s.profit_factor, 2); });
+    b.per_side("Profit factor", rep, [](const engine::TradeStats& s) { return report_grouped_or_dash(s.profit_factor, 2); });
     b.per_side("Commission paid", rep, [&](const engine::TradeStats& s) { return b.money(s.commission); });
     b.per_side("Expected payoff", rep, [&](const engine::TradeStats& s) { return b.money(s.avg_trade); });
     b.all_only("Buy & hold return", amount_and_percent(rep.buy_hold_pnl, rep.buy_hold_pct), b.strong());
@@ -92,13 +92,13 @@ std::vector<ReportRow> performance_rows(const engine::StrategyReport& rep, std::
                b.strong());
     b.all_only("Max equity drawdown", amount_and_percent(rep.max_drawdown_intrabar, rep.max_drawdown_intrabar_pct),
                b.strong());
-    b.per_side("Max contracts held", rep, [](const engine::TradeStats& s) { return grouped_or_dash(s.max_contracts, 2); });
+    b.per_side("Max contracts held", rep, [](const engine::TradeStats& s) { return report_grouped_or_dash(s.max_contracts, 2); });
     return std::move(b.rows);
 }
 
 std::vector<ReportRow> trades_analysis_rows(const engine::StrategyReport& rep, std::string_view suffix,
                                             const ThemePalette& palette) {
-    RowsBuilder b{palette, suffix, {}};
+    ReportRowsBuilder b{palette, suffix, {}};
     b.rows.reserve(18);
     auto count = [](std::uint64_t n) { return fmt::format("{}", n); };
     auto money = [&](double engine::TradeStats::*field) {
@@ -108,7 +108,7 @@ std::vector<ReportRow> trades_analysis_rows(const engine::StrategyReport& rep, s
         return [field](const engine::TradeStats& s) { return engine::format_percent(s.*field); };
     };
     auto grouped = [](double engine::TradeStats::*field, int d) {
-        return [field, d](const engine::TradeStats& s) { return grouped_or_dash(s.*field, d); };
+        return [field, d](const engine::TradeStats& s) { return report_grouped_or_dash(s.*field, d); };
     };
     b.per_side("Total trades", rep, [&](const engine::TradeStats& s) { return count(s.total_trades); });
     b.all_only("Total open trades", count(rep.open_trades), b.strong());
@@ -133,21 +133,21 @@ std::vector<ReportRow> trades_analysis_rows(const engine::StrategyReport& rep, s
 
 std::vector<ReportRow> ratio_rows(const engine::StrategyReport& rep, std::string_view suffix,
                                   const ThemePalette& palette) {
-    RowsBuilder b{palette, suffix, {}};
+    ReportRowsBuilder b{palette, suffix, {}};
     b.rows.reserve(17);
-    b.value("Sharpe ratio", grouped_or_dash(rep.sharpe, 3));
-    b.value("Sortino ratio", grouped_or_dash(rep.sortino, 3));
-    b.value("Profit factor", grouped_or_dash(rep.all.profit_factor, 3));
+    b.value("Sharpe ratio", report_grouped_or_dash(rep.sharpe, 3));
+    b.value("Sortino ratio", report_grouped_or_dash(rep.sortino, 3));
+    b.value("Profit factor", report_grouped_or_dash(rep.all.profit_factor, 3));
     b.value("CAGR", engine::format_percent(rep.cagr));
     b.value("Return on initial capital", engine::format_percent(rep.return_on_capital));
     b.value("Account size required", b.money(rep.account_size_required));
     b.value("Return on account size required", engine::format_percent(rep.return_on_account_size));
     b.value("Net profit as % of largest loss", engine::format_percent(rep.net_profit_pct_of_largest_loss));
-    b.value("Return of max drawdown", grouped_or_dash(rep.return_of_max_drawdown, 2));
+    b.value("Return of max drawdown", report_grouped_or_dash(rep.return_of_max_drawdown, 2));
     b.value("Avg equity drawdown", b.money(rep.avg_drawdown));
-    b.value("Avg drawdown duration (bars)", grouped_or_dash(rep.avg_drawdown_bars, 0));
+    b.value("Avg drawdown duration (bars)", report_grouped_or_dash(rep.avg_drawdown_bars, 0));
     b.value("Avg equity run-up", b.money(rep.avg_runup));
-    b.value("Avg run-up duration (bars)", grouped_or_dash(rep.avg_runup_bars, 0));
+    b.value("Avg run-up duration (bars)", report_grouped_or_dash(rep.avg_runup_bars, 0));
     b.value("Avg margin used", b.money(rep.avg_margin_used));
     b.value("Max margin used", b.money(rep.max_margin_used));
     b.value("Margin efficiency", engine::format_percent(rep.margin_efficiency));
@@ -157,14 +157,14 @@ std::vector<ReportRow> ratio_rows(const engine::StrategyReport& rep, std::string
 
 std::vector<ReportRow> properties_rows(const engine::StrategyProps& props, const ReportChartFacts& chart,
                                        std::string_view suffix, const ThemePalette& palette) {
-    RowsBuilder b{palette, suffix, {}};
+    ReportRowsBuilder b{palette, suffix, {}};
     b.rows.reserve(12);
     b.value("Symbol", std::string(chart.symbol_id));
     b.value("Timeframe", fmt::format("{}{}", chart.interval.count, core::unit_letter(chart.interval.unit)));
     b.value("Trading range",
-            chart.bars.empty() ? std::string(kNoValue)
+            chart.bars.empty() ? std::string(kReportNoValue)
                                : engine::format_trade_time(chart.bars.front().time, chart.time_zone) + " " +
-                                     std::string(kNoValue) + " " +
+                                     std::string(kReportNoValue) + " " +
                                      engine::format_trade_time(chart.bars.back().time, chart.time_zone));
     b.value("Bars", fmt::format("{}", chart.bars.size()));
     b.value("Initial capital", b.money(props.initial_capital));
@@ -172,18 +172,18 @@ std::vector<ReportRow> properties_rows(const engine::StrategyProps& props, const
     switch (props.default_qty_type) {
         case engine::QtyType::Fixed: b.value("Order size", engine::format_qty(q) + " contracts"); break;
         case engine::QtyType::Cash: b.value("Order size", b.money(q)); break;
-        case engine::QtyType::PercentOfEquity: b.value("Order size", grouped_or_dash(q, 2) + "% of equity"); break;
+        case engine::QtyType::PercentOfEquity: b.value("Order size", report_grouped_or_dash(q, 2) + "% of equity"); break;
     }
     b.value("Pyramiding", fmt::format("{} orders", props.pyramiding == 0 ? 1u : props.pyramiding));
     const double c = props.commission_value;
     switch (props.commission_type) {
-        case engine::CommissionType::Percent: b.value("Commission", grouped_or_dash(c, 4) + "%"); break;
+        case engine::CommissionType::Percent: b.value("Commission", report_grouped_or_dash(c, 4) + "%"); break;
         case engine::CommissionType::CashPerContract: b.value("Commission", b.money(c) + " per contract"); break;
         case engine::CommissionType::CashPerOrder: b.value("Commission", b.money(c) + " per order"); break;
     }
     b.value("Slippage", fmt::format("{} ticks", props.slippage));
-    b.value("Margin for long positions", grouped_or_dash(props.margin_long, 0) + "%");
-    b.value("Margin for short positions", grouped_or_dash(props.margin_short, 0) + "%");
+    b.value("Margin for long positions", report_grouped_or_dash(props.margin_long, 0) + "%");
+    b.value("Margin for short positions", report_grouped_or_dash(props.margin_short, 0) + "%");
     b.value("Fill orders on bar close", props.process_orders_on_close ? "On" : "Off");
     return std::move(b.rows);
 }
@@ -202,7 +202,7 @@ std::vector<OverviewTile> overview_tiles(const engine::StrategyReport& rep, std:
     tiles.push_back({"Total trades", fmt::format("{}", all.total_trades), {}, strong});
     tiles.push_back({"Profitable trades", engine::format_percent(all.percent_profitable),
                      fmt::format("{}/{}", all.winners, all.total_trades), strong});
-    tiles.push_back({"Profit factor", grouped_or_dash(all.profit_factor, 3), {}, strong});
+    tiles.push_back({"Profit factor", report_grouped_or_dash(all.profit_factor, 3), {}, strong});
     if (rep.open_trades > 0)
         tiles.push_back({"Open P&L", engine::format_money_with_suffix(rep.open_pnl, suffix), {},
                          report_sign_colour(palette, rep.open_pnl)});

@@ -9,7 +9,7 @@ namespace orv::app {
 
 namespace {
 
-struct ScrollMemory {
+struct ScrollAreaMemory {
     float offset = 0.0f;
 };
 
@@ -36,7 +36,7 @@ ScrollView scroll_area(UiContext& ui, WidgetId id, Rect view, float content, Scr
     const bool vertical = axis == ScrollAxis::Vertical;
     const float length = vertical ? view.height() : view.width();
     ScrollView out{view, 0.0f, std::max(0.0f, content - length), {}, false};
-    ScrollMemory* memory = ui.memory().find<ScrollMemory>(id);
+    ScrollAreaMemory* memory = ui.memory().find<ScrollAreaMemory>(id);
     float offset = memory ? memory->offset : 0.0f;
     // Hover without claiming it, so the rows inside still get their own.
     if (interact(view, 0, Sense::Hover).hovered) {
@@ -54,7 +54,7 @@ ScrollView scroll_area(UiContext& ui, WidgetId id, Rect view, float content, Scr
     }
     out.offset = std::clamp(offset, 0.0f, out.max_offset);
     out.handle = scroll_handle_rect(view, content, out.offset, axis);
-    ui.memory().put(id, ScrollMemory{out.offset});
+    ui.memory().put(id, ScrollAreaMemory{out.offset});
     return out;
 }
 

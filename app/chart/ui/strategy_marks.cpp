@@ -51,7 +51,7 @@ void paint_marks_dashes(Painter& painter, Vec2 a, Vec2 b, float dash, float gap,
     }
 }
 
-MarkStack& stack_of(std::vector<MarkStack>& stacks, std::uint64_t bar, bool buy) {
+MarkStack& mark_stack_of(std::vector<MarkStack>& stacks, std::uint64_t bar, bool buy) {
     for (auto it = stacks.rbegin(); it != stacks.rend(); ++it)
         if (it->bar == bar && it->buy == buy) return *it;
     return stacks.push_back({bar, buy, 0.0f}), stacks.back();
@@ -87,7 +87,7 @@ void paint_strategy_marks(Painter& painter, const engine::StrategyMarks& marks, 
         if (!labels) continue;
         const Vec2 size = painter.text_size(font, m.text);
         const float box_h = size.y + 4.0f;
-        MarkStack& stack = stack_of(stacks, m.bar_index, m.buy);
+        MarkStack& stack = mark_stack_of(stacks, m.bar_index, m.buy);
         const series::Bar& bar = bars[m.bar_index];
         const float top = m.buy ? y_of(bar.low) + 10.0f + stack.taken : y_of(bar.high) - 10.0f - box_h - stack.taken;
         stack.taken += box_h + 2.0f;
