@@ -101,10 +101,11 @@ void BM_RerunAfterPropertyChange(benchmark::State& state) {
 }
 BENCHMARK(BM_RerunAfterPropertyChange)->Unit(benchmark::kMillisecond);
 
-void BM_ReportFrameWithTradeList(benchmark::State& state) {
+// Frames of the report panel on the tab given, in a 1440 x 340 region.
+void report_frames(benchmark::State& state, app::ReportTab tab) {
     TesterChart t = make_chart();
     app::run_script_strategy(t.chart, t.tester, t.scripts, t.context);
-    t.tester.report_tab = app::ReportTab::ListOfTrades;
+    t.tester.report_tab = tab;
     // The window's own fonts and painter, without a window.
     app::FontAtlas fonts;
     fonts.rebuild_if_needed();
@@ -138,6 +139,12 @@ void BM_ReportFrameWithTradeList(benchmark::State& state) {
     state.counters["vertices"] = double(vertices);
     ImGui::DestroyContext(context);
 }
+
+void BM_ReportFrameWithTradeList(benchmark::State& state) { report_frames(state, app::ReportTab::ListOfTrades); }
 BENCHMARK(BM_ReportFrameWithTradeList)->Unit(benchmark::kMicrosecond);
+
+// The Overview's equity chart draws all 100,000 bars every frame.
+void BM_ReportFrameOverview(benchmark::State& state) { report_frames(state, app::ReportTab::Overview); }
+BENCHMARK(BM_ReportFrameOverview)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -27,6 +27,28 @@ void equity_label(Painter& painter, Vec2 at, Rgba colour, std::string_view text)
 
 }  // namespace
 
+void equity_drawn_indices(std::span<const double> values, std::size_t columns, std::vector<std::uint32_t>& out) {
+    out.clear();
+    const std::size_t n = values.size();
+    if (n <= 4 * std::max<std::size_t>(columns, 1)) {
+        for (std::size_t i = 0; i < n; ++i) out.push_back(std::uint32_t(i));
+        return;
+    }
+    for (std::size_t c = 0; c < columns; ++c) {
+        const std::size_t a = c * n / columns, b = (c + 1) * n / columns;
+        if (a >= b) continue;
+        std::size_t lo = a, hi = a;
+        for (std::size_t i = a; i < b; ++i) {
+            if (std::isnan(values[i])) continue;
+            if (std::isnan(values[lo]) || values[i] < values[lo]) lo = i;
+            if (std::isnan(values[hi]) || values[i] > values[hi]) hi = i;
+        }
+        std::size_t picks[4]{a, std::min(lo, hi), std::max(lo, hi), b - 1};
+        for (std::size_t k = 0; k < 4; ++k)
+            if (out.empty() || out.back() < picks[k]) out.push_back(std::uint32_t(picks[k]));
+    }
+}
+
 void equity_series(std::span<const double> equity, std::span<const series::Bar> bars, double capital,
                    EquitySeries& out) {
     const std::size_t n = std::min(equity.size(), bars.size());
@@ -87,27 +109,36 @@ void paint_equity_chart(Painter& painter, const ThemePalette& palette, const Equ
     const float y_cap = y_of(in.capital);
     painter.line({x0, y_cap}, {plot_right, y_cap}, fade(faint, 0.5f), 1.0f);
 
+    // A long history is drawn through the values that shape it on screen:
+    // per point of width its first, lowest, highest and last value.
+    const auto columns = std::size_t(std::max(1.0f, std::ceil(plot_w)));
+    std::vector<Vec2>& points = s.points;
+    equity_drawn_indices(s.buy_hold, columns, s.shown);
+    points.clear();
+    for (std::uint32_t i : s.shown) points.push_back({x_of(i), y_of(s.buy_hold[i])});
+    const std::size_t buy_hold_points = points.size();
+
+    equity_drawn_indices(s.equity, columns, s.shown);
     mesh.clear();
     const Rgba up_fill = fade(palette[kUp], 0.12f), down_fill = fade(down, 0.12f);
-    for (std::size_t i = 0; i + 1 < n; ++i) {
-        const float xa = x_of(i), xb = x_of(i + 1);
-        equity_quad(mesh, {xa, y_of(s.equity[i])}, {xb, y_of(s.equity[i + 1])}, {xb, y_cap}, {xa, y_cap},
+    for (std::size_t k = 0; k + 1 < s.shown.size(); ++k) {
+        const std::uint32_t i = s.shown[k], j = s.shown[k + 1];
+        const float xa = x_of(i), xb = x_of(j);
+        equity_quad(mesh, {xa, y_of(s.equity[i])}, {xb, y_of(s.equity[j])}, {xb, y_cap}, {xa, y_cap},
                     s.equity[i] >= in.capital ? up_fill : down_fill);
     }
     if (!mesh.empty()) painter.mesh(mesh);
-
-    std::vector<Vec2>& points = s.points;
-    points.resize(n);
-    for (std::size_t i = 0; i < n; ++i) points[i] = {x_of(i), y_of(s.buy_hold[i])};
-    painter.polyline(points, faint, 1.0f, false);
-    for (std::size_t i = 0; i < n; ++i) points[i] = {x_of(i), y_of(s.equity[i])};
+    painter.polyline(std::span<const Vec2>(points.data(), buy_hold_points), faint, 1.0f, false);
+    points.clear();
+    for (std::uint32_t i : s.shown) points.push_back({x_of(i), y_of(s.equity[i])});
     painter.polyline(points, accent, 1.6f, false);
 
     if (s.max_drawdown > 0) {
         mesh.clear();
         const float w = std::max(plot_w / float(n), 1.0f);
         const Rgba bar = fade(down, 0.55f);
-        for (std::size_t i = 0; i < n; ++i) {
+        equity_drawn_indices(s.drawdown, columns, s.shown);
+        for (std::uint32_t i : s.shown) {
             if (!(s.drawdown[i] > 0)) continue;
             const float x = x_of(i);
             const float bottom = dd_top + float(s.drawdown[i] / s.max_drawdown) * (y1 - dd_top);

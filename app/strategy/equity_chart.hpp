@@ -5,6 +5,7 @@
 #include "app/ui/painter.hpp"
 #include "series/bar.hpp"
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -18,7 +19,14 @@ struct EquitySeries {
     std::vector<double> drawdown;
     double max_drawdown = 0.0;
     std::vector<Vec2> points;  // the painter's buffer for the two lines
+    std::vector<std::uint32_t> shown;  // the indices drawn of one series
 };
+
+// The indices of `values` worth drawing across `columns` screen columns:
+// all of them when there are at most four per column, else per column its
+// first, lowest, highest and last value in index order, which draws the same
+// line as all of them.
+void equity_drawn_indices(std::span<const double> values, std::size_t columns, std::vector<std::uint32_t>& out);
 
 // n = the shorter of the equity list and the bars; empty below 2 values.
 void equity_series(std::span<const double> equity, std::span<const series::Bar> bars, double capital,

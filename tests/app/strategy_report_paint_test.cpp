@@ -110,6 +110,26 @@ TEST(EquityChart, SeriesFollowEquityBuyAndHoldAndDrawdown) {
     EXPECT_TRUE(s.equity.empty());
 }
 
+TEST(EquityChart, LongHistoriesKeepTheirShapePerColumn) {
+    std::vector<double> values(1000);
+    for (std::size_t i = 0; i < values.size(); ++i) values[i] = double((i * 37) % 101);
+    values[503] = -5;    // the lowest value
+    values[504] = 500;   // the highest, in the same column
+    values[10] = std::nan("");
+    std::vector<std::uint32_t> shown;
+    equity_drawn_indices(values, 100, shown);
+    EXPECT_LE(shown.size(), 400u);
+    EXPECT_TRUE(std::ranges::is_sorted(shown));
+    EXPECT_EQ(std::ranges::adjacent_find(shown), shown.end());
+    EXPECT_EQ(shown.front(), 0u);
+    EXPECT_EQ(shown.back(), 999u);
+    EXPECT_NE(std::ranges::find(shown, 503u), shown.end());
+    EXPECT_NE(std::ranges::find(shown, 504u), shown.end());
+    // Few values for the columns: every one is drawn.
+    equity_drawn_indices(std::span<const double>(values.data(), 400), 100, shown);
+    EXPECT_EQ(shown.size(), 400u);
+}
+
 TEST(EquityChart, FlatEquityLiesAtMidHeightWithoutDrawdown) {
     const ThemePalette palette = theme_by_name("");
     const auto bars = flat_bars(5, 0, 50);  // a zero first open: buy-and-hold stays at the capital
