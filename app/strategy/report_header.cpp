@@ -45,7 +45,7 @@ void strategy_chooser_list(MenuBody& body, const StrategyTesterState& tester, st
     body.env.painter.pop_clip();
 }
 
-void report_header_actions(PanelEnv& env, BarCursor& right, const StrategyTesterState& tester, bool narrow,
+void report_header_actions(PanelEnv& env, RowCursor& right, const StrategyTesterState& tester, bool narrow,
                            std::vector<ReportAction>& actions) {
     WidgetEnv w = env.widgets();
     const auto button = [&](std::string_view id, char32_t glyph, std::string_view label, std::string_view tip) {
@@ -77,7 +77,7 @@ void report_header_row(PanelEnv& env, Rect row, const StrategyTesterState& teste
     const engine::StrategyRun* run = shown_run(tester);
     if (!run) return;
     WidgetEnv w = env.widgets();
-    BarCursor left(row, false, 2.0f);
+    RowCursor left(row, false, 2.0f);
     if (tester.runs.size() == 1) {
         if (!narrow) {
             const Vec2 size = env.painter.text_size(kRunNameFont, run->name);
@@ -103,7 +103,7 @@ void report_header_row(PanelEnv& env, Rect row, const StrategyTesterState& teste
                 .clicked)
             actions.push_back({ReportAction::Kind::SelectTab, tab});
     }
-    BarCursor right(left.rest(), true, 2.0f);
+    RowCursor right(left.rest(), true, 2.0f);
     report_header_actions(env, right, tester, narrow, actions);
 }
 

@@ -45,8 +45,16 @@ struct ReportRowsBuilder {
     // One value of each of the All, Long and Short statistics.
     template <class Text>
     void per_side(std::string_view label, const engine::StrategyReport& rep, Text&& text) {
-        ReportRow& r = row(label);
-        for (const engine::TradeStats* s : {&rep.all, &rep.long_, &rep.short_}) cell(r, text(*s));
+        const engine::TradeStats* sides[3]{&rep.all, &rep.long_, &rep.short_};
+        const auto cells = report_text_cells([&](int side) { return text(*sides[side]); }, palette);
+        row(label).cells.assign(cells.begin(), cells.end());
+    }
+    // Money, or two grouped decimals, of each of the All, Long and Short statistics.
+    void per_side_number(std::string_view label, const engine::StrategyReport& rep, double engine::TradeStats::*field,
+                         bool money) {
+        const engine::TradeStats* sides[3]{&rep.all, &rep.long_, &rep.short_};
+        const auto cells = report_number_cells([&](int side) { return sides[side]->*field; }, money, suffix, palette);
+        row(label).cells.assign(cells.begin(), cells.end());
     }
     void value(std::string_view label, std::string text) { cell(row(label), std::move(text)); }
 };
@@ -81,18 +89,18 @@ std::vector<ReportRow> performance_rows(const engine::StrategyReport& rep, std::
             b.cell(r, engine::format_percent(s->net_profit / rep.initial_capital * 100.0),
                    report_sign_colour(palette, s->net_profit));
     }
-    b.per_side("Gross profit", rep, [&](const engine::TradeStats& s) { return b.money(s.gross_profit); });
-    b.per_side("Gross loss", rep, [&](const engine::TradeStats& s) { return b.money(s.gross_loss); });
-    b.per_side("Profit factor", rep, [](const engine::TradeStats& s) { return report_grouped_or_dash(s.profit_factor, 2); });
-    b.per_side("Commission paid", rep, [&](const engine::TradeStats& s) { return b.money(s.commission); });
-    b.per_side("Expected payoff", rep, [&](const engine::TradeStats& s) { return b.money(s.avg_trade); });
+    b.per_side_number("Gross profit", rep, &engine::TradeStats::gross_profit, true);
+    b.per_side_number("Gross loss", rep, &engine::TradeStats::gross_loss, true);
+    b.per_side_number("Profit factor", rep, &engine::TradeStats::profit_factor, false);
+    b.per_side_number("Commission paid", rep, &engine::TradeStats::commission, true);
+    b.per_side_number("Expected payoff", rep, &engine::TradeStats::avg_trade, true);
     b.all_only("Buy & hold return", amount_and_percent(rep.buy_hold_pnl, rep.buy_hold_pct), b.strong());
     b.all_only("Strategy outperformance", b.money(rep.outperformance), report_sign_colour(palette, rep.outperformance));
     b.all_only("Max equity run-up", amount_and_percent(rep.max_runup_intrabar, rep.max_runup_intrabar_pct),
                b.strong());
     b.all_only("Max equity drawdown", amount_and_percent(rep.max_drawdown_intrabar, rep.max_drawdown_intrabar_pct),
                b.strong());
-    b.per_side("Max contracts held", rep, [](const engine::TradeStats& s) { return report_grouped_or_dash(s.max_contracts, 2); });
+    b.per_side_number("Max contracts held", rep, &engine::TradeStats::max_contracts, false);
     return std::move(b.rows);
 }
 
@@ -101,9 +109,6 @@ std::vector<ReportRow> trades_analysis_rows(const engine::StrategyReport& rep, s
     ReportRowsBuilder b{palette, suffix, {}};
     b.rows.reserve(18);
     auto count = [](std::uint64_t n) { return fmt::format("{}", n); };
-    auto money = [&](double engine::TradeStats::*field) {
-        return [&b, field](const engine::TradeStats& s) { return b.money(s.*field); };
-    };
     auto percent = [](double engine::TradeStats::*field) {
         return [field](const engine::TradeStats& s) { return engine::format_percent(s.*field); };
     };
@@ -116,14 +121,14 @@ std::vector<ReportRow> trades_analysis_rows(const engine::StrategyReport& rep, s
     b.per_side("Losing trades", rep, [&](const engine::TradeStats& s) { return count(s.losers); });
     b.per_side("Even trades", rep, [&](const engine::TradeStats& s) { return count(s.even); });
     b.per_side("Percent profitable", rep, percent(&engine::TradeStats::percent_profitable));
-    b.per_side("Avg P&L", rep, money(&engine::TradeStats::avg_trade));
+    b.per_side_number("Avg P&L", rep, &engine::TradeStats::avg_trade, true);
     b.per_side("Avg P&L %", rep, percent(&engine::TradeStats::avg_trade_pct));
-    b.per_side("Avg winning trade", rep, money(&engine::TradeStats::avg_win));
-    b.per_side("Avg losing trade", rep, money(&engine::TradeStats::avg_loss));
+    b.per_side_number("Avg winning trade", rep, &engine::TradeStats::avg_win, true);
+    b.per_side_number("Avg losing trade", rep, &engine::TradeStats::avg_loss, true);
     b.per_side("Ratio avg win / avg loss", rep, grouped(&engine::TradeStats::win_loss_ratio, 3));
-    b.per_side("Largest winning trade", rep, money(&engine::TradeStats::largest_win));
+    b.per_side_number("Largest winning trade", rep, &engine::TradeStats::largest_win, true);
     b.per_side("Largest winning trade, % of gross profit", rep, percent(&engine::TradeStats::largest_win_pct_of_gross));
-    b.per_side("Largest losing trade", rep, money(&engine::TradeStats::largest_loss));
+    b.per_side_number("Largest losing trade", rep, &engine::TradeStats::largest_loss, true);
     b.per_side("Largest losing trade, % of gross loss", rep, percent(&engine::TradeStats::largest_loss_pct_of_gross));
     b.per_side("Avg # bars in trades", rep, grouped(&engine::TradeStats::avg_bars, 0));
     b.per_side("Avg # bars in winning trades", rep, grouped(&engine::TradeStats::avg_bars_win, 0));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/theme.hpp"
+#include "app/widgets/panel_display.hpp"
 #include "core/timeframe.hpp"
 #include "series/bar.hpp"
 
@@ -19,11 +20,6 @@ struct ClosedTrade;
 }  // namespace orv::engine
 
 namespace orv::app {
-
-struct ReportCell {
-    std::string text;
-    Rgba colour;
-};
 
 struct ReportRow {
     std::string label;
