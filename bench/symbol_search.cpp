@@ -1,6 +1,7 @@
 // Scoring and ranking the symbol search's whole catalogue for one query: the
 // built-in instruments plus 50,000 exchange-list rows, as the search server
-// does on every keystroke.
+// does on every keystroke (the first answer: hits by position, the shown
+// entries copied out).
 #include "data/search_catalog.hpp"
 #include "data/search_match.hpp"
 
@@ -40,11 +41,12 @@ void search_catalogue(benchmark::State& state, const char* query) {
     static const std::vector<Symbol> catalogue = big_catalogue();
     std::size_t matched = 0;
     for (auto _ : state) {
-        std::vector<orv::data::ScoredMatch> matches;
-        for (const auto& s : catalogue)
-            if (auto score = orv::data::match_score(s, query)) matches.push_back({*score, s});
-        matched = matches.size();
-        auto ranked = orv::data::rank_matches(std::move(matches));
+        std::vector<orv::data::CatalogueHit> hits;
+        for (std::size_t i = 0; i < catalogue.size(); ++i)
+            if (auto score = orv::data::match_score(catalogue[i], query))
+                hits.push_back({*score, static_cast<std::uint32_t>(i)});
+        matched = hits.size();
+        auto ranked = orv::data::rank_catalogue_hits(hits, catalogue);
         benchmark::DoNotOptimize(ranked);
     }
     state.counters["entries"] = static_cast<double>(catalogue.size());

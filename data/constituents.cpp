@@ -54,6 +54,19 @@ std::string_view mapped_sector(std::span<const SectorName> table, std::string_vi
     return name;
 }
 
+core::Symbol listed_stock(std::string id, const std::string& name, std::string_view currency, double tick,
+                          std::string_view zone) {
+    core::Symbol s;
+    s.id = std::move(id);
+    s.description = name;
+    s.kind = core::AssetClass::Stock;
+    s.currency = std::string(currency);
+    s.tick_size = tick;
+    s.min_qty = 0;
+    s.timezone = std::string(zone);
+    return s;
+}
+
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
     return base::ascii_upper(a) == base::ascii_upper(b);
 }
@@ -169,27 +182,12 @@ std::string_view gics_sector_name(std::string_view gics_sector) { return mapped_
 std::string_view nse_industry_sector(std::string_view industry) { return mapped_sector(kNseIndustries, industry); }
 
 core::Symbol constituent_symbol(const Constituent& c, std::string_view exchange) {
-    core::Symbol s;
-    s.id = std::string(exchange.empty() ? std::string_view("NYSE") : exchange) + ":" + c.symbol;
-    s.description = c.name;
-    s.kind = core::AssetClass::Stock;
-    s.currency = "USD";
-    s.tick_size = 0.01;
-    s.min_qty = 0;
-    s.timezone = "America/New_York";
-    return s;
+    std::string id = std::string(exchange.empty() ? std::string_view("NYSE") : exchange) + ":" + c.symbol;
+    return listed_stock(std::move(id), c.name, "USD", 0.01, "America/New_York");
 }
 
 core::Symbol nse_constituent_symbol(const Constituent& c) {
-    core::Symbol s;
-    s.id = "NSE:" + c.symbol;
-    s.description = c.name;
-    s.kind = core::AssetClass::Stock;
-    s.currency = "INR";
-    s.tick_size = 0.05;
-    s.min_qty = 0;
-    s.timezone = "Asia/Kolkata";
-    return s;
+    return listed_stock("NSE:" + c.symbol, c.name, "INR", 0.05, "Asia/Kolkata");
 }
 
 }  // namespace orv::data

@@ -11,6 +11,7 @@
 #include "base/thread.hpp"
 #include "core/catalogues.hpp"
 #include "data/exchange_lists.hpp"
+#include "data/expr.hpp"
 #include "data/http.hpp"
 #include "data/providers/yahoo/ticker.hpp"
 #include "data/rotating_hosts.hpp"
@@ -54,14 +55,6 @@ std::string yahoo_chart_id(const std::string& s, const std::optional<std::string
         if (auto id = builtin_future_id(s)) return *id;
     }
     return "YAHOO:" + s;
-}
-
-std::string_view zone_of_chart_id(std::string_view id) {
-    auto colon = id.find(':');
-    std::string_view ex = colon == std::string_view::npos ? id : id.substr(0, colon);
-    if (ex == "NASDAQ" || ex == "NYSE" || ex == "AMEX") return "America/New_York";
-    if (ex == "NSE" || ex == "BSE") return "Asia/Kolkata";
-    return "UTC";
 }
 
 core::AssetClass kind_of_quote_type(std::string_view type) {
@@ -109,7 +102,7 @@ std::optional<core::Symbol> parse_yahoo_quote(const json& quote) {
 
     core::Symbol out;
     out.id = yahoo_chart_id(s, exchange);
-    out.timezone = std::string(zone_of_chart_id(out.id));
+    out.timezone = std::string(exchange_time_zone(out.id));
     if (auto l = quote.find("longname"); l != quote.end() && l->is_string()) out.description = l->get<std::string>();
     else if (auto n = quote.find("shortname"); n != quote.end() && n->is_string()) out.description = n->get<std::string>();
     else out.description = s;

@@ -64,14 +64,35 @@ void upper_into(std::string& out, std::string_view s) {
     }
 }
 
+constexpr bool ascii_alnum(unsigned char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
 void alnum_into(std::string& out, std::string_view s) {
     out.clear();
     std::size_t pos = 0;
     while (pos < s.size()) {
+        const auto c = static_cast<unsigned char>(s[pos]);
+        if (c < 0x80) {
+            if (ascii_alnum(c)) out.push_back(static_cast<char>(c));
+            ++pos;
+            continue;
+        }
         std::size_t start = pos;
         char32_t cp = base::next_code_point(s, pos);
         if (is_alnum_cp(cp)) out.append(s.substr(start, pos - start));
     }
+}
+
+// The upper-case form of a ticker: the text itself when it already is one.
+std::string_view upper_view(std::string& buffer, std::string_view s) {
+    bool plain = std::all_of(s.begin(), s.end(), [](char c) {
+        auto u = static_cast<unsigned char>(c);
+        return u < 0x80 && !(u >= 'a' && u <= 'z');
+    });
+    if (plain) return s;
+    upper_into(buffer, s);
+    return buffer;
 }
 
 // The code point that ends just before byte `pos` of a well-formed text.
@@ -168,6 +189,50 @@ bool near_word(const std::vector<char32_t>& w, const std::vector<char32_t>& q, u
     return false;
 }
 
+enum class AlnumHit : std::uint8_t { None, Inside, AtStart };
+
+// Whether the letters and digits of `hay` hold `needle` (letters and digits
+// only, not empty), and whether at their start. ASCII texts are walked in
+// place; others go through `buffer`.
+AlnumHit alnum_find(std::string_view hay, std::string_view needle, std::string& buffer) {
+    if (!is_ascii(hay)) {
+        alnum_into(buffer, hay);
+        auto at = buffer.find(needle);
+        if (at == std::string::npos) return AlnumHit::None;
+        return at == 0 ? AlnumHit::AtStart : AlnumHit::Inside;
+    }
+    std::size_t first = 0;
+    while (first < hay.size() && !ascii_alnum(static_cast<unsigned char>(hay[first]))) ++first;
+    for (std::size_t i = hay.find(needle[0], first); i != std::string_view::npos; i = hay.find(needle[0], i + 1)) {
+        std::size_t j = i, k = 0;
+        while (k < needle.size() && j < hay.size()) {
+            const auto c = static_cast<unsigned char>(hay[j]);
+            if (!ascii_alnum(c)) {
+                ++j;
+                continue;
+            }
+            if (hay[j] != needle[k]) break;
+            ++j;
+            ++k;
+        }
+        // The leftmost occurrence decides: one at the start would be it.
+        if (k == needle.size()) return i == first ? AlnumHit::AtStart : AlnumHit::Inside;
+    }
+    return AlnumHit::None;
+}
+
+// How many letters of the query (A to Z) do not occur in the word at all.
+unsigned missing_letters(std::string_view word, std::string_view q) {
+    std::uint32_t present = 0;
+    for (char c : word)
+        if (c >= 'A' && c <= 'Z') present |= 1u << (c - 'A');
+    unsigned missing = 0;
+    for (char c : q)
+        if (c >= 'A' && c <= 'Z' && !(present & (1u << (c - 'A')))) ++missing;
+        else if (c >= 'a' && c <= 'z' && !(present & (1u << (c - 'a')))) ++missing;
+    return missing;
+}
+
 }  // namespace
 
 std::string alnum_only(std::string_view text) {
@@ -208,12 +273,12 @@ bool is_near_word(std::string_view word, std::string_view query, unsigned limit)
 
 std::optional<std::uint32_t> match_score(const core::Symbol& symbol, std::string_view q) {
     // Reused per thread: the search runs this for every catalogue entry.
-    thread_local std::string t, d, nt, nd, nq, ex;
-    upper_into(t, core::symbol_ticker(symbol.id));
+    thread_local std::string t_buf, d, nt, nd, nq, ex;
+    const std::string_view t = upper_view(t_buf, core::symbol_ticker(symbol.id));
     if (t == q) return 0;
-    if (std::string_view(t).starts_with(q)) {
+    if (t.starts_with(q)) {
         if (symbol.id.starts_with("BINANCE:")) {
-            std::string_view rest = std::string_view(t).substr(q.size());
+            std::string_view rest = t.substr(q.size());
             for (const auto& r : kBinanceQuotes)
                 if (r.quote == rest) return r.score;
         }
@@ -224,20 +289,24 @@ std::optional<std::uint32_t> match_score(const core::Symbol& symbol, std::string
         if (auto s = alias_score(symbol, d, q)) return s;
     if (std::string_view(d).starts_with(q)) return 50;
     if (starts_a_word(d, q)) return 55;
-    if (t.find(q) != std::string::npos) return 70;
+    if (t.find(q) != std::string_view::npos) return 70;
     if (d.find(q) != std::string::npos) return 90;
 
-    alnum_into(nt, t);
-    alnum_into(nd, d);
     alnum_into(nq, q);
-    if (!nq.empty() && (nt.find(nq) != std::string::npos || nd.find(nq) != std::string::npos))
-        return std::string_view(nt).starts_with(nq) || std::string_view(nd).starts_with(nq) ? 92 : 95;
+    if (!nq.empty()) {
+        const AlnumHit in_t = alnum_find(t, nq, nt);
+        const AlnumHit in_d = alnum_find(d, nq, nd);
+        if (in_t != AlnumHit::None || in_d != AlnumHit::None)
+            return in_t == AlnumHit::AtStart || in_d == AlnumHit::AtStart ? 92 : 95;
+    }
 
     // Several words are only possible with white space in the query.
     bool spaced = !is_ascii(q) || std::any_of(q.begin(), q.end(), [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
     if (spaced) {
         auto words = query_words(q);
         if (words.size() >= 2) {
+            alnum_into(nt, t);
+            alnum_into(nd, d);
             upper_into(ex, core::symbol_exchange(symbol.id));
             bool all = true, in_ticker = false;
             for (const auto& w : words) {
@@ -258,17 +327,31 @@ std::optional<std::uint32_t> match_score(const core::Symbol& symbol, std::string
         const unsigned limit = q.size() >= 7 ? 2 : 1;
         thread_local std::vector<char32_t> qc, wc;
         decode_into(qc, q);
-        if (near_word(decode_into(wc, nt), qc, limit)) return 97;
+        auto near = [&](std::string_view word) {
+            // Each letter of the query missing from the word costs an edit:
+            // most words are ruled out without computing a distance.
+            if (word.size() + limit < q.size() || missing_letters(word, q) > limit) return false;
+            return near_word(decode_into(wc, word), qc, limit);
+        };
+        alnum_into(nt, t);
+        if (near(nt)) return 97;
         // Each maximal run of letters and digits of the description.
         std::size_t pos = 0, run_start = 0;
         while (true) {
             std::size_t at = pos;
             bool end = pos >= d.size();
-            bool alnum = !end && is_alnum_cp(base::next_code_point(d, pos));
+            bool alnum = false;
+            if (!end) {
+                const auto c = static_cast<unsigned char>(d[pos]);
+                if (c < 0x80) {
+                    alnum = ascii_alnum(c);
+                    ++pos;
+                } else {
+                    alnum = is_alnum_cp(base::next_code_point(d, pos));
+                }
+            }
             if (alnum) continue;
-            if (at - run_start >= 4 &&
-                near_word(decode_into(wc, std::string_view(d).substr(run_start, at - run_start)), qc, limit))
-                return 99;
+            if (at - run_start >= 4 && near(std::string_view(d).substr(run_start, at - run_start))) return 99;
             if (end) break;
             run_start = pos;
         }
@@ -286,18 +369,57 @@ std::uint8_t exchange_rank(std::string_view exchange) {
     return 9;
 }
 
+namespace {
+
+struct RankKey {
+    std::uint32_t score;
+    std::uint32_t rank;
+    std::size_t length;
+    std::size_t pos;  // the list position keeps ties in their order
+};
+
+// The positions of the first entries in display order; `at(i)` gives entry
+// i's score and symbol. Only the keys are sorted, and only the shown part.
+template <class At>
+std::vector<std::size_t> display_order(std::size_t n, At at) {
+    std::vector<RankKey> keys;
+    keys.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        auto [score, symbol] = at(i);
+        keys.push_back({score, exchange_rank(core::symbol_exchange(symbol->id)), symbol->id.size(), i});
+    }
+    const std::size_t shown = std::min(n, kMaxSearchResults);
+    std::partial_sort(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(shown), keys.end(),
+                      [](const RankKey& a, const RankKey& b) {
+                          if (a.score != b.score) return a.score < b.score;
+                          if (a.rank != b.rank) return a.rank < b.rank;
+                          if (a.length != b.length) return a.length < b.length;
+                          return a.pos < b.pos;
+                      });
+    std::vector<std::size_t> order(shown);
+    for (std::size_t i = 0; i < shown; ++i) order[i] = keys[i].pos;
+    return order;
+}
+
+}  // namespace
+
 std::vector<core::Symbol> rank_matches(std::vector<ScoredMatch> matches) {
-    std::stable_sort(matches.begin(), matches.end(), [](const ScoredMatch& a, const ScoredMatch& b) {
-        if (a.score != b.score) return a.score < b.score;
-        auto ra = exchange_rank(core::symbol_exchange(a.symbol.id));
-        auto rb = exchange_rank(core::symbol_exchange(b.symbol.id));
-        if (ra != rb) return ra < rb;
-        return a.symbol.id.size() < b.symbol.id.size();
+    auto order = display_order(matches.size(), [&](std::size_t i) {
+        return std::pair{matches[i].score, &matches[i].symbol};
     });
     std::vector<core::Symbol> out;
-    const std::size_t n = std::min(matches.size(), kMaxSearchResults);
-    out.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) out.push_back(std::move(matches[i].symbol));
+    out.reserve(order.size());
+    for (std::size_t i : order) out.push_back(std::move(matches[i].symbol));
+    return out;
+}
+
+std::vector<core::Symbol> rank_catalogue_hits(std::span<const CatalogueHit> hits, std::span<const core::Symbol> catalogue) {
+    auto order = display_order(hits.size(), [&](std::size_t i) {
+        return std::pair{hits[i].score, &catalogue[hits[i].index]};
+    });
+    std::vector<core::Symbol> out;
+    out.reserve(order.size());
+    for (std::size_t i : order) out.push_back(catalogue[hits[i].index]);
     return out;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,15 @@ std::optional<std::uint32_t> match_score(const core::Symbol& symbol, std::string
 
 // Stable order by score, exchange rank and id length; the first 60.
 std::vector<core::Symbol> rank_matches(std::vector<ScoredMatch> matches);
+
+// A match found in a catalogue, by its position there: scoring a whole
+// catalogue copies only the entries that are shown.
+struct CatalogueHit {
+    std::uint32_t score = 0;
+    std::uint32_t index = 0;
+};
+// `rank_matches` of the hits, copying the shown entries out of `catalogue`.
+std::vector<core::Symbol> rank_catalogue_hits(std::span<const CatalogueHit> hits, std::span<const core::Symbol> catalogue);
 inline constexpr std::size_t kMaxSearchResults = 60;
 
 // 0 for Binance up to 9 for an exchange the search does not prefer.

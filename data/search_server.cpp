@@ -110,11 +110,12 @@ void SearchServer::handle_one(const SearchRequest& request) {
 }
 
 std::optional<std::string> SearchServer::binance_candidate(const std::string& text,
-                                                           const std::vector<ScoredMatch>& matches) const {
+                                                           const std::vector<CatalogueHit>& hits) const {
     if (text.size() < 2 || text.size() > 20 || !ascii_alnum_text(text)) return std::nullopt;
-    for (const auto& m : matches)
-        if (m.symbol.kind == core::AssetClass::Crypto && core::symbol_ticker(m.symbol.id).starts_with(text))
-            return std::nullopt;
+    for (const auto& h : hits) {
+        const auto& s = catalog_[h.index];
+        if (s.kind == core::AssetClass::Crypto && core::symbol_ticker(s.id).starts_with(text)) return std::nullopt;
+    }
     std::string_view t = text;
     bool own_quote = ((t.ends_with("USDT") || t.ends_with("USDC")) && t.size() >= 5) ||
                      (t.ends_with("FDUSD") && t.size() >= 6) ||
@@ -144,27 +145,40 @@ void SearchServer::catalogue_search(const SearchRequest& request) {
     }
 
     const bool oanda = oanda_configured();
-    std::vector<ScoredMatch> matches;
-    for (const auto& s : catalog_) {
+    std::vector<CatalogueHit> hits;
+    for (std::size_t i = 0; i < catalog_.size(); ++i) {
+        const auto& s = catalog_[i];
         std::string_view ex = core::symbol_exchange(s.id);
         if (prefix && ex != *prefix) continue;
         if (!oanda && ex == "OANDA") continue;
-        if (auto score = match_score(s, text)) matches.push_back({*score, s});
+        if (auto score = match_score(s, text)) hits.push_back({*score, static_cast<std::uint32_t>(i)});
     }
+    auto materialise = [&] {
+        std::vector<ScoredMatch> matches;
+        matches.reserve(hits.size() + 1);
+        for (const auto& h : hits) matches.push_back({h.score, catalog_[h.index]});
+        return matches;
+    };
     if (prefix && (*prefix == "IBKR" || *prefix == "OANDA")) {
-        bool listed = std::any_of(matches.begin(), matches.end(),
-                                  [&](const ScoredMatch& m) { return core::symbol_ticker(m.symbol.id) == text; });
-        if (!listed) matches.push_back({0, broker_symbol(*prefix, text)});
+        bool listed = std::any_of(hits.begin(), hits.end(),
+                                  [&](const CatalogueHit& h) { return core::symbol_ticker(catalog_[h.index].id) == text; });
+        if (!listed) {
+            auto matches = materialise();
+            matches.push_back({0, broker_symbol(*prefix, text)});
+            answer_(rank_matches(std::move(matches)), request.request_id, true);
+            return;
+        }
     }
 
     std::optional<std::string> candidate;
-    if (!config_.demo && (!prefix || *prefix == "BINANCE")) candidate = binance_candidate(text, matches);
+    if (!config_.demo && (!prefix || *prefix == "BINANCE")) candidate = binance_candidate(text, hits);
     bool remote = false;
     if (!config_.demo) remote = prefix ? (*prefix == "BINANCE" && candidate.has_value()) : true;
 
-    answer_(rank_matches(matches), request.request_id, !remote);
+    answer_(rank_catalogue_hits(hits, catalog_), request.request_id, !remote);
     if (!remote) return;
 
+    std::vector<ScoredMatch> matches = materialise();
     RemoteSearchJob job;
     job.reply = outcome_tx_;
     if (candidate) job.candidates.push_back(std::move(*candidate));

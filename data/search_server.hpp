@@ -72,7 +72,7 @@ public:
 private:
     void handle_one(const SearchRequest& request);
     void catalogue_search(const SearchRequest& request);
-    std::optional<std::string> binance_candidate(const std::string& text, const std::vector<ScoredMatch>& matches) const;
+    std::optional<std::string> binance_candidate(const std::string& text, const std::vector<CatalogueHit>& hits) const;
     void start_job(RemoteSearchJob job, bool interactive);
     void refresh(std::int64_t max_age_ms);
     bool oanda_configured() const;

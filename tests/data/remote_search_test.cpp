@@ -108,7 +108,9 @@ TEST_F(RemoteSearch, YahooFailuresAndEmptyReplies) {
         server.route("/v1/finance/search", c.reply);
         auto out = run({}, "ABC");
         EXPECT_EQ(out.yahoo.has_value(), c.present);
-        if (out.yahoo) EXPECT_TRUE(out.yahoo->empty());
+        if (out.yahoo) {
+            EXPECT_TRUE(out.yahoo->empty());
+        }
         EXPECT_EQ(out.matches.size(), 1u);  // the local matches still come back
     }
 }
