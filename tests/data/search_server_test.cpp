@@ -26,6 +26,14 @@ struct Answer {
     }
 };
 
+core::Symbol listed(std::string id, std::string description, core::AssetClass kind = core::AssetClass::Stock) {
+    core::Symbol s;
+    s.id = std::move(id);
+    s.description = std::move(description);
+    s.kind = kind;
+    return s;
+}
+
 class SearchServerTest : public ::testing::Test {
 protected:
     std::unique_ptr<SearchServer> make(bool demo = false) {
@@ -162,11 +170,7 @@ TEST_F(SearchServerTest, LookupsExtendTheCatalogueAndFailuresAreRemembered) {
     search(*server, 1, "pepe");
     ASSERT_EQ(jobs.size(), 1u);
     auto outcome = outcome_of(jobs[0]);
-    core::Symbol pepe;
-    pepe.id = "BINANCE:PEPEUSDT";
-    pepe.description = "PEPE / USDT";
-    pepe.kind = core::AssetClass::Crypto;
-    outcome.lookups[0].instrument = pepe;
+    outcome.lookups[0].instrument = listed("BINANCE:PEPEUSDT", "PEPE / USDT", core::AssetClass::Crypto);
     server->handle_outcome(std::move(outcome));
     ASSERT_EQ(answers.size(), 2u);
     EXPECT_TRUE(answers[1].complete);
@@ -201,15 +205,9 @@ TEST_F(SearchServerTest, YahooResultsMergeOnceAndUnmatchedRankAt80) {
     search(*server, 1, "apple");
     ASSERT_EQ(jobs.size(), 1u);
     auto outcome = outcome_of(jobs[0]);
-    core::Symbol dup;
-    dup.id = "NASDAQ:AAPL";
-    dup.description = "Apple from Yahoo";
-    core::Symbol other;
-    other.id = "YAHOO:ZZZ";
-    other.description = "Unrelated";
-    core::Symbol fund;
-    fund.id = "YAHOO:APLE";
-    fund.description = "Apple Hospitality";
+    const core::Symbol dup = listed("NASDAQ:AAPL", "Apple from Yahoo");
+    const core::Symbol other = listed("YAHOO:ZZZ", "Unrelated");
+    const core::Symbol fund = listed("YAHOO:APLE", "Apple Hospitality");
     outcome.yahoo = std::vector<core::Symbol>{dup, other, fund, other};
     server->handle_outcome(std::move(outcome));
     const auto& last = answers.back();
@@ -320,10 +318,7 @@ TEST_F(SearchServerTest, RefreshChecksAndCatalogueRebuilds) {
     const std::size_t built = server->catalog().size();
     search(*server, 1, "pepe");
     auto outcome = outcome_of(jobs.back());
-    core::Symbol pepe;
-    pepe.id = "BINANCE:PEPEUSDT";
-    pepe.kind = core::AssetClass::Crypto;
-    outcome.lookups[0].instrument = pepe;
+    outcome.lookups[0].instrument = listed("BINANCE:PEPEUSDT", "", core::AssetClass::Crypto);
     server->handle_outcome(std::move(outcome));
     EXPECT_EQ(server->catalog().size(), built + 1);
     server->lists_updated_sender().send({});

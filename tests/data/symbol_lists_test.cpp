@@ -236,6 +236,8 @@ TEST(SymbolListSync, StaleExactlyAfterTheAllowedAge) {
         {"1718000000000", t + 40 * 60'000, 1'800'000, true},   // 40 minutes old after a lookup: refreshed
         {"1718000000000", t + 20 * 60'000, 1'800'000, false},  // 20 minutes old: not
         {"1718000000000", t - 5'000, 1'800'000, false},        // a stamp in the future counts as fresh
+        {"-9223372036854775808", t, 86'400'000, true},  // an age past 64 bits is stale, not negative
+        {"9223372036854775808", t, 86'400'000, true},   // outside 64 bits: unreadable
         {nullptr, t, 86'400'000, true},
     };
     for (const auto& c : cases) {
