@@ -4,7 +4,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <thread>
+
 #include "data/rotating_hosts.hpp"
+#include "data/search_server.hpp"
+#include "tests/support/temp_dir.hpp"
 #include "tests/data/provider_fixture.hpp"
 
 namespace orv::data {
@@ -165,6 +170,59 @@ TEST(RemoteSearchText, StripTickerSuffix) {
     EXPECT_EQ(strip_ticker_suffix("RELIANCE.NS", ".NS"), "RELIANCE");
     EXPECT_EQ(strip_ticker_suffix("RELIANCE.ns", ".NS"), "RELIANCE.ns");
     EXPECT_EQ(strip_ticker_suffix("EURUSD", "=X"), "EURUSD");
+}
+
+}  // namespace
+}  // namespace orv::data
+
+namespace orv::data {
+namespace {
+
+// The server's thread, its real remote jobs and the loopback services together.
+TEST_F(RemoteSearch, ServerCompletesATypedSearchFromTheServices) {
+    server.route("/v1/finance/search", fixture_reply("providers/yahoo/search_mixed.http"));
+    server.route("/api/v3/exchangeInfo", fixture_reply("providers/binance/exchange_info_invalid.http"));
+    test::TempDir dir;
+    struct Got {
+        std::vector<core::Symbol> symbols;
+        std::uint64_t id;
+        bool complete;
+    };
+    auto [ans_tx, ans_rx] = base::make_channel<Got>();
+    SearchServerConfig config;
+    config.folder = dir.path();
+    config.refresh = [](std::int64_t) {};
+    auto [req_tx, req_rx] = base::make_channel<SearchRequest>();
+    std::thread thread([&, rx = std::move(req_rx), config = std::move(config), ans_tx]() mutable {
+        SearchServer s(std::move(config), [&ans_tx](std::vector<core::Symbol> symbols, std::uint64_t id, bool complete) {
+            ans_tx.send({std::move(symbols), id, complete});
+        });
+        s.run(rx);
+    });
+    req_tx.send({5, "reliance"});
+    std::vector<Got> got;
+    while (got.size() < 2) {
+        std::optional<Got> g;
+        if (ans_rx.recv_for(std::chrono::seconds(10), g) != base::RecvStatus::Value) break;
+        got.push_back(std::move(*g));
+    }
+    req_tx = {};
+    thread.join();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_FALSE(got[0].complete);
+    EXPECT_TRUE(got[1].complete);
+    EXPECT_EQ(got[1].id, 5u);
+    ASSERT_FALSE(got[1].symbols.empty());
+    EXPECT_EQ(got[1].symbols[0].id, "NSE:RELIANCE");
+    EXPECT_EQ(got[1].symbols[0].description, "Reliance Industries");  // the catalogue's record, listed once
+    auto has = [&](std::string_view id) {
+        return std::any_of(got[1].symbols.begin(), got[1].symbols.end(), [&](const auto& s) { return s.id == id; });
+    };
+    EXPECT_TRUE(has("BSE:RELIANCE"));
+    EXPECT_TRUE(has("FX:EURUSD"));  // Yahoo's answer without a match of its own, at 80
+    EXPECT_EQ(count("/api/v3/exchangeInfo"), 1u);  // RELIANCEUSDT, not listed
+    auto reqs = server.requests();
+    EXPECT_TRUE(std::any_of(reqs.begin(), reqs.end(), [](const auto& r) { return r.query() == "symbol=RELIANCEUSDT"; }));
 }
 
 }  // namespace
