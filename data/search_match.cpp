@@ -233,6 +233,33 @@ unsigned missing_letters(std::string_view word, std::string_view q) {
     return missing;
 }
 
+// What match_score derives from the query alone, kept per thread for the
+// query last seen: the search scores a whole catalogue against one query.
+struct QueryForms {
+    std::string q;
+    std::string nq;              // alnum_only(q)
+    bool alias_possible = false;  // some coin name could take the query
+    bool spaced = false;          // may hold several words
+    bool letters = false;         // only ASCII letters
+};
+
+const QueryForms& forms_of(std::string_view q) {
+    thread_local QueryForms f;
+    thread_local bool filled = false;
+    if (filled && f.q == q) return f;
+    filled = true;
+    f.q.assign(q);
+    alnum_into(f.nq, q);
+    f.alias_possible = false;
+    for (const auto& c : kCoinNames) {
+        std::string n = alnum_only(c.name);
+        if (c.name.starts_with(q) || std::string_view(n).starts_with(f.nq)) f.alias_possible = true;
+    }
+    f.spaced = !is_ascii(q) || std::any_of(q.begin(), q.end(), [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
+    f.letters = ascii_letters_only(q);
+    return f;
+}
+
 }  // namespace
 
 std::string alnum_only(std::string_view text) {
@@ -273,7 +300,9 @@ bool is_near_word(std::string_view word, std::string_view query, unsigned limit)
 
 std::optional<std::uint32_t> match_score(const core::Symbol& symbol, std::string_view q) {
     // Reused per thread: the search runs this for every catalogue entry.
-    thread_local std::string t_buf, d, nt, nd, nq, ex;
+    thread_local std::string t_buf, d, nt, nd, ex;
+    const QueryForms& forms = forms_of(q);
+    const std::string& nq = forms.nq;
     const std::string_view t = upper_view(t_buf, core::symbol_ticker(symbol.id));
     if (t == q) return 0;
     if (t.starts_with(q)) {
@@ -285,14 +314,13 @@ std::optional<std::uint32_t> match_score(const core::Symbol& symbol, std::string
         return static_cast<std::uint32_t>(20 + t.size() - q.size());
     }
     upper_into(d, symbol.description);
-    if (q.size() >= 3 && symbol.kind == core::AssetClass::Crypto)
+    if (q.size() >= 3 && forms.alias_possible && symbol.kind == core::AssetClass::Crypto)
         if (auto s = alias_score(symbol, d, q)) return s;
     if (std::string_view(d).starts_with(q)) return 50;
     if (starts_a_word(d, q)) return 55;
     if (t.find(q) != std::string_view::npos) return 70;
     if (d.find(q) != std::string::npos) return 90;
 
-    alnum_into(nq, q);
     if (!nq.empty()) {
         const AlnumHit in_t = alnum_find(t, nq, nt);
         const AlnumHit in_d = alnum_find(d, nq, nd);
@@ -301,8 +329,7 @@ std::optional<std::uint32_t> match_score(const core::Symbol& symbol, std::string
     }
 
     // Several words are only possible with white space in the query.
-    bool spaced = !is_ascii(q) || std::any_of(q.begin(), q.end(), [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
-    if (spaced) {
+    if (forms.spaced) {
         auto words = query_words(q);
         if (words.size() >= 2) {
             alnum_into(nt, t);
@@ -323,7 +350,7 @@ std::optional<std::uint32_t> match_score(const core::Symbol& symbol, std::string
         }
     }
 
-    if (q.size() >= 4 && ascii_letters_only(q)) {
+    if (q.size() >= 4 && forms.letters) {
         const unsigned limit = q.size() >= 7 ? 2 : 1;
         thread_local std::vector<char32_t> qc, wc;
         decode_into(qc, q);
