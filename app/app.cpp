@@ -1,4 +1,5 @@
 #include "app/app.hpp"
+#include "app/drawings_store.hpp"
 #include "app/ui/icons.hpp"
 #include "app/notes/notes.hpp"
 
@@ -74,7 +75,7 @@ App::App(CreationContext& context, Arrangement arrangement_in, core::Workspace w
     const bool layout_applied = chosen.state.has_value();
     if (layout_applied) apply_layout(*this, *chosen.state);
     else {
-        load_active_chart_drawings(*this);
+        drawings_store_read(*this);
         note_active_symbol(*this);
     }
     if (!layout_applied) layout.saved_rev = revision_sum(*this);

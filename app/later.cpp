@@ -18,7 +18,7 @@ void remove_transfer_files(App&) {}
 void layout_replay_start_ui(App&, MenuBody&) {}
 void layouts_menu(App&, MenuBody&) {}
 void window_charts_options(App&, MenuBody&) {}
-void delete_selected_drawing(App&) {}
+void request_chart_image(App&, std::uint64_t) {}
 void autosave_layout(App&) {}
 void save_layout_now(App&) {}
 void save_paper_accounts(App&) {}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -30,7 +31,8 @@ void show_measure(App& app, std::size_t from_bar, std::size_t to_bar);
 void layout_replay_start_ui(App& app, MenuBody& menu);
 void layouts_menu(App& app, MenuBody& menu);
 void window_charts_options(App& app, MenuBody& menu);
-void delete_selected_drawing(App& app);
+// Starts choosing a picture for the active chart's image drawing.
+void request_chart_image(App& app, std::uint64_t drawing_id);
 // The layout and the active chart's drawings, when they changed.
 void autosave_layout(App& app);
 void save_layout_now(App& app);

@@ -242,9 +242,9 @@ TEST(CommitDrawing, ABarsPatternCapturesItsBarsOrIsDiscarded) {
     commit_drawing(chart, state);
     ASSERT_EQ(chart.drawings.size(), 1u);
     const Drawing& d = chart.drawings[0];
-    ASSERT_EQ(d.bars_pattern.size(), 2u);
+    ASSERT_EQ(pattern_bars(d).size(), 2u);
     EXPECT_EQ(d.pts, (std::vector<Anchor>{{2000, 10.0}}));  // the first captured bar's time and open
-    EXPECT_DOUBLE_EQ(d.bars_pattern[1].close, 1.0);
+    EXPECT_DOUBLE_EQ(pattern_bars(d)[1].close, 1.0);
     pattern.pts = {{10'000, 0.0}, {20'000, 0.0}};  // no bars in the span
     state.drawing_in_progress = pattern;
     commit_drawing(chart, state);

@@ -26,6 +26,7 @@ struct PaneInputFixture : ::testing::Test {
     double now = 0.0;
     bool replay_pick = false;
     DrawTool tool = DrawTool::Cross;
+    bool hide = false;
 
     void SetUp() override {
         test::prepare_headless_io();
@@ -47,6 +48,7 @@ struct PaneInputFixture : ::testing::Test {
         PaneContext context{palette};
         context.layout_replay_pick = replay_pick;
         context.tool = tool;
+        context.hide_drawings = hide;
         auto actions = chart_pane_view(ui, painter, Rect{{0, 0}, {800, 600}}, chart, state, context);
         ImGui::End();
         ImGui::Render();

@@ -51,7 +51,7 @@ bool capture_bars_pattern(Drawing& drawing, std::span<const Bar> bars) {
     captured.reserve(std::size_t(to - from));
     for (auto it = from; it != to; ++it)
         captured.push_back({it->open - base, it->high - base, it->low - base, it->close - base});
-    drawing.bars_pattern = std::move(captured);
+    drawing.bars_pattern = std::make_shared<const std::vector<PatternBar>>(std::move(captured));
     drawing.pts = {Anchor{from->time, base}};
     return true;
 }
