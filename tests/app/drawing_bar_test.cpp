@@ -158,7 +158,8 @@ struct DrawingBarRowTest : ::testing::Test {
     AppHarness h;
     RecordingPainter painter;
 
-    std::vector<std::string> row_texts(Drawing d) {
+    // One frame of the bar on `d`; its edits are written back, as the frame step commits them.
+    std::vector<std::string> row_texts(Drawing& d) {
         painter.clear();
         h.frames.frame([&] {
             DrawingBarContext ctx;
@@ -168,9 +169,11 @@ struct DrawingBarRowTest : ::testing::Test {
             ctx.bar_key = 77;
             DrawingBarRow row{h.frames.ui(), h.frames.fonts(), painter, {100, 100}, 26.0f};
             drawing_properties_editor(row, ctx);
+            d = ctx.working_copy;
         });
         return testing_util::texts(painter);
     }
+    std::vector<std::string> row_texts(Drawing&& d) { return row_texts(d); }
 };
 
 TEST_F(DrawingBarRowTest, ATrendLineShowsItsControlsInOrder) {
@@ -200,6 +203,22 @@ TEST_F(DrawingBarRowTest, KindsWithoutStrokeOrWidth) {
     EXPECT_NE(std::find(rect.begin(), rect.end(), icon::text(icon::kLockSimple)), rect.end());
     const auto image = row_texts(made(1, DrawTool::Image));
     EXPECT_EQ(image[1], "Choose image");
+}
+
+TEST_F(DrawingBarRowTest, EditCellsGivesATableItsGrid) {
+    Drawing table = made(1, DrawTool::Table);
+    row_texts(table);
+    const auto button = testing_util::text_rect(painter, "Edit cells");
+    ASSERT_TRUE(button);
+    h.frames.pointer_at(button->center());
+    row_texts(table);
+    h.frames.button(0, true);
+    row_texts(table);
+    h.frames.button(0, false);
+    row_texts(table);
+    row_texts(table);
+    ASSERT_TRUE(table.table);
+    EXPECT_EQ(table.table->rows, (std::vector<std::vector<std::string>>{{"", ""}, {"", ""}}));
 }
 
 }  // namespace
