@@ -66,7 +66,8 @@ struct Scene {
             }
             if (d.tool == DrawTool::Polyline) d.closed = true;
             if (d.tool == DrawTool::Text || d.tool == DrawTool::Note || d.tool == DrawTool::Callout) d.text = "Resistance";
-            if (d.tool == DrawTool::BarsPattern) d.bars_pattern.assign(20, PatternBar{0, 2, -2, 1});
+            if (d.tool == DrawTool::BarsPattern)
+                d.bars_pattern = std::make_shared<const std::vector<PatternBar>>(20, PatternBar{0, 2, -2, 1});
             if (d.tool == DrawTool::TrendLine && k % 2) d.style.extend_right = true;
             drawings.push_back(std::move(d));
         }
