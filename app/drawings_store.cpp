@@ -49,7 +49,7 @@ void drawings_store_read(App& app) {
     std::vector<Drawing> list;
     if (auto it = app.workspace.drawings.find(slot.chart.symbol.id); it != app.workspace.drawings.end()) {
         // A stored list that doesn't read stays in the table untouched until the user draws on the symbol.
-        if (auto read = read_drawings(it->second)) list = std::move(*read);
+        if (auto read = drawings_from_json(it->second)) list = std::move(*read);
     }
     set_chart_drawings(slot.chart, std::move(list));
     slot.drawings_saved_revision = slot.chart.drawings_revision;

@@ -189,7 +189,7 @@ TEST(DrawingDoc, WrittenFormLeavesOutAbsentParts) {
                         R"({"open":0.0,"high":1.0,"low":-1.0,"close":0.5},)"),
               std::string::npos)
         << text;
-    auto back = read_drawings(text);
+    auto back = drawings_from_json(text);
     ASSERT_TRUE(back) << back.error().message;
     ASSERT_EQ(back->size(), 2u);
     EXPECT_EQ((*back)[0], d);
@@ -200,16 +200,16 @@ TEST(DrawingDoc, WrittenFormLeavesOutAbsentParts) {
 
 TEST(DrawingDoc, ListsThatReadAndFail) {
     std::string style = default_style_text;
-    auto ok = read_drawings(R"([[1,"Rectangle",[[0,1],[5,2]],)" + style + R"(,"txt",true,false,false,null,null,null,[]]])");
+    auto ok = drawings_from_json(R"([[1,"Rectangle",[[0,1],[5,2]],)" + style + R"(,"txt",true,false,false,null,null,null,[]]])");
     ASSERT_TRUE(ok) << ok.error().message;
     ASSERT_EQ(ok->size(), 1u);
     EXPECT_EQ((*ok)[0].tool, DrawTool::Rectangle);
     EXPECT_TRUE((*ok)[0].locked);
     EXPECT_FALSE((*ok)[0].table);
-    auto minimal = read_drawings(R"([[1,"Cross",[],{}]])");
+    auto minimal = drawings_from_json(R"([[1,"Cross",[],{}]])");
     ASSERT_TRUE(minimal);
     EXPECT_EQ((*minimal)[0].style, DrawStyle{});
-    auto nulls = read_drawings(R"([{"id":1,"tool":"Text","pts":[],"style":{},"table":null,"image":null}])");
+    auto nulls = drawings_from_json(R"([{"id":1,"tool":"Text","pts":[],"style":{},"table":null,"image":null}])");
     ASSERT_TRUE(nulls);
     EXPECT_FALSE((*nulls)[0].table);
 
@@ -227,7 +227,7 @@ TEST(DrawingDoc, ListsThatReadAndFail) {
         {"", "EOF while parsing a value"},
     };
     for (const auto& c : cases) {
-        std::string msg = message_of(read_drawings(c.text));
+        std::string msg = message_of(drawings_from_json(c.text));
         if (*c.message) EXPECT_EQ(msg, c.message) << c.text;
         else EXPECT_EQ(msg.rfind("unknown variant `Crosshair`", 0), 0u) << msg;
     }
@@ -238,7 +238,7 @@ TEST(DrawingDoc, NonFinitePricesStillReadBack) {
     d.pts = {{0, std::nan("")}, {1, INFINITY}};
     std::string text = drawings_to_json({d});
     EXPECT_NE(text.find(R"("pts":[{"t":0,"p":null},{"t":1,"p":null}])"), std::string::npos);
-    auto back = read_drawings(text);
+    auto back = drawings_from_json(text);
     ASSERT_TRUE(back) << back.error().message;
     EXPECT_TRUE(std::isnan((*back)[0].pts[0].p));
     EXPECT_TRUE(std::isnan((*back)[0].pts[1].p));

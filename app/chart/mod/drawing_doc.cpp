@@ -226,7 +226,7 @@ std::string draw_style_to_json(const DrawStyle& style) { return to_json(style); 
 base::Result<DrawStyle> read_draw_style(std::string_view text) { return from_json<DrawStyle>(text); }
 
 std::string drawings_to_json(const std::vector<Drawing>& drawings) { return to_json(drawings); }
-base::Result<std::vector<Drawing>> read_drawings(std::string_view text) {
+base::Result<std::vector<Drawing>> drawings_from_json(std::string_view text) {
     return from_json<std::vector<Drawing>>(text);
 }
 
