@@ -231,6 +231,21 @@ TEST(CommitDrawing, TheNewDrawingIsSelectedAppendedAndUndoable) {
     EXPECT_FALSE(state.drawing_in_progress);
 }
 
+TEST(CommitDrawing, ADrawingWithAPriceThatIsNotFiniteIsNotKept) {
+    Chart chart = testing::chart_with(testing::bars_from_closes({10, 12, 11, 15}, 1000, 1000));
+    ChartUiState state;
+    for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+        Drawing line;
+        line.id = 7;
+        line.pts = {{1000, 10.0}, {3000, bad}};
+        state.drawing_in_progress = line;
+        commit_drawing(chart, state);
+        EXPECT_TRUE(chart.drawings.empty());
+        EXPECT_TRUE(chart.undo.empty());
+        EXPECT_FALSE(state.tool_finished);
+    }
+}
+
 TEST(CommitDrawing, ABarsPatternCapturesItsBarsOrIsDiscarded) {
     Chart chart = testing::chart_with(testing::bars_from_closes({10, 12, 11, 15}, 1000, 1000));
     ChartUiState state;

@@ -52,11 +52,13 @@ void run_drag(Chart& chart, ChartUiState& state, const PaneFrame& frame, const P
                            ((drag.tool == DrawTool::Curve || drag.tool == DrawTool::DoubleCurve) && drag.target.handle &&
                             *drag.target.handle >= 2);
         const ChartPoint now = free_anchor(chart, frame, m, *in.pointer, exact, magnet && drag.target.handle.has_value());
-        if (Drawing* d = find_drawing(chart, drag.id)) {
+        // A pointer beyond what the scale can read moves nothing.
+        Drawing* d = std::isfinite(now.p) ? find_drawing(chart, drag.id) : nullptr;
+        if (d) {
             drag_drawing(*d, drag.target, drag.last, now, m);
             ++chart.drawings_revision;
         }
-        drag.last = now;
+        if (std::isfinite(now.p)) drag.last = now;
     }
     if (in.drag_stopped) state.drawing_drag.reset();
 }

@@ -61,6 +61,9 @@ void commit_drawing(Chart& chart, ChartUiState& state) {
     state.drawing_in_progress.reset();
     state.placement_clicks = 0;
     if (!drawing) return;
+    // The stored form has no number for a price that isn't finite; such a drawing is never kept.
+    if (std::any_of(drawing->pts.begin(), drawing->pts.end(), [](const Anchor& a) { return !std::isfinite(a.p); }))
+        return;
     if (drawing->tool == DrawTool::BarsPattern && !capture_bars_pattern(*drawing, chart.bars)) return;
     if (drawing->tool == DrawTool::Signpost && drawing->pts.size() > 1) drawing->pts[1].t = drawing->pts[0].t;
     push_drawings_undo(chart);
