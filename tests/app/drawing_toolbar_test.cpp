@@ -3,10 +3,12 @@
 #include "app/chart/drawing_ui/select_tool.hpp"
 #include "app/chart/drawing_ui/toolbar.hpp"
 #include "app/chart/mod/drawing_tools.hpp"
+#include "app/shell/chart_grid.hpp"
 #include "app/shell/menu_popup.hpp"
 #include "app/shell/panel_env.hpp"
 #include "app/ui/icons.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "tests/app/chart_pane_fixture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -196,6 +198,40 @@ TEST_F(Toolbar, TheRemoveMenuCountsAndClearsDrawingsWithUndo) {
     undo_drawings(chart);
     EXPECT_EQ(chart.drawings.size(), 1u);
     popup([&](MenuBody& m) { remove_objects_menu(chart, m); });
+}
+
+struct ToolHandBack : Toolbar {
+    void grid_frame() {
+        h.frames.frame([&] {
+            PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, h.app->theme.theme, 0.0};
+            chart_grid_panel(*h.app, env, {{60, 50}, {1000, 700}}, false);
+        });
+    }
+    void click_chart(Vec2 p) {
+        h.frames.pointer_at(p);
+        grid_frame();
+        h.frames.button(0, true);
+        grid_frame();
+        h.frames.button(0, false);
+        grid_frame();
+    }
+};
+
+TEST_F(ToolHandBack, AFinishedDrawingHandsThePointerBackUnlessTheUserStaysInDrawingMode) {
+    Chart& chart = h.app->active_slot.chart;
+    chart.bars = testing::bars_from_closes(std::vector<double>(200, 100.0), 0, 3'600'000);
+    chart.right_bar = 190.0;
+    h.app->hub.reset();  // nothing replaces the bars
+    select_drawing_tool(*h.app, DrawTool::HorizontalLine);
+    click_chart({400, 300});
+    ASSERT_EQ(chart.drawings.size(), 1u);
+    EXPECT_EQ(a.tool, DrawTool::Cross);
+    EXPECT_EQ(remembered_tool(a.group_tools, ToolGroup::Lines), DrawTool::HorizontalLine);
+    a.stay_drawing = true;
+    select_drawing_tool(*h.app, DrawTool::HorizontalLine);
+    click_chart({400, 400});
+    EXPECT_EQ(chart.drawings.size(), 2u);
+    EXPECT_EQ(a.tool, DrawTool::HorizontalLine);
 }
 
 }  // namespace
