@@ -194,6 +194,20 @@ TEST_F(DrawPane, MeasureByThreeClicksEndsTheTool) {
     EXPECT_TRUE(chart.drawings.empty());
 }
 
+TEST_F(DrawPane, TheEraserRemovesAClickedDrawingAndDoesNotPan) {
+    add_line({200, 150}, {400, 250});
+    tool = DrawTool::Eraser;
+    const double right_bar = chart.right_bar;
+    drag({600, 300}, {500, 320});
+    EXPECT_EQ(chart.right_bar, right_bar);
+    const Vec2 mid = (screen(chart.drawings[0].pts[0]) + screen(chart.drawings[0].pts[1])) * 0.5f;
+    move(mid.x, mid.y);
+    button(true);
+    button(false);
+    EXPECT_TRUE(chart.drawings.empty());
+    EXPECT_EQ(chart.undo.size(), 1u);
+}
+
 TEST_F(DrawPane, HiddenDrawingsAreNeitherHoveredNorSelected) {
     add_line({200, 150}, {400, 250});
     hide = true;

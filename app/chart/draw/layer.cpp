@@ -101,6 +101,8 @@ void select_and_move(Chart& chart, ChartUiState& state, const PaneFrame& frame, 
             }
         }
     }
+    // The eraser keeps a drag to itself: the chart doesn't pan under it.
+    if (s.tool == DrawTool::Eraser && (in.drag_started || in.dragged || in.drag_stopped)) out.taken = true;
     if (in.drag_started && s.tool == DrawTool::Cross) {
         const auto hit = hit_at(in.press);
         if (hit && !hit->locked && !s.lock_all) {
