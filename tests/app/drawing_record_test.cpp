@@ -164,5 +164,44 @@ TEST(DrawingStoredForm, OptionalStyleKeysAndFlags) {
     EXPECT_NE(drawings_to_json({poly}).find(R"("hidden":false,"closed":true})"), std::string::npos);
 }
 
+TEST(DrawingStoredForm, TheFactoryTrendLineIsWrittenExactly) {
+    Drawing d;
+    d.id = 1;
+    d.tool = DrawTool::TrendLine;
+    d.pts = {{1'700'000'000'000, 100.5}};
+    EXPECT_EQ(drawings_to_json({d}),
+              R"([{"id":1,"tool":"TrendLine","pts":[{"t":1700000000000,"p":100.5}],"style":{"color":694353919,)"
+              R"("width":2,"line":"Solid","fill":694353715,"extend_left":false,"extend_right":false,"font":14,)"
+              R"("labels":true},"text":"","locked":false,"hidden":false}])");
+}
+
+TEST(DrawingStoredForm, WholeArraysThatReadAndThatDoNot) {
+    const std::string good = R"({"id":1,"tool":"Ray","pts":[{"t":5,"p":100}],"style":{}})";
+    std::string ten_and_one_bad = "[";
+    for (int i = 0; i < 10; ++i) ten_and_one_bad += good + ",";
+    ten_and_one_bad += R"({"id":2,"tool":"Laser","pts":[],"style":{}}])";
+    struct Case {
+        std::string text;
+        bool reads;
+    };
+    const Case cases[] = {
+        {"[" + good + "]", true},
+        {ten_and_one_bad, false},
+        {R"([{"id":1,"tool":"Ray","pts":[],"style":{"width":256}}])", false},
+        {R"([{"id":1,"tool":"Ray","pts":[],"style":{"color":-1}}])", false},
+        {R"([{"id":1,"tool":"Ray","pts":[{"t":1.0,"p":1}],"style":{}}])", false},
+        {R"([{"id":1,"tool":"Ray","id":2,"pts":[],"style":{}}])", false},
+        {R"([{"id":1,"tool":"Ray","pts":[],"style":{"line":"Wavy"}}])", false},
+        {"[" + good + "] x", false},
+        {R"([{"id":1,"tool":"Ray","pts":[],"style":{},"later":{"a":[1]}}])", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(drawings_from_json(c.text).has_value(), c.reads) << c.text;
+    const auto read = drawings_from_json("[" + good + "]");
+    ASSERT_TRUE(read);
+    EXPECT_EQ((*read)[0].pts[0].p, 100.0);
+    EXPECT_EQ((*read)[0].style, DrawStyle{});
+    EXPECT_EQ((*read)[0].text, "");
+}
+
 }  // namespace
 }  // namespace orv::app
