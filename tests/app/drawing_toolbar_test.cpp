@@ -236,3 +236,58 @@ TEST_F(ToolHandBack, AFinishedDrawingHandsThePointerBackUnlessTheUserStaysInDraw
 
 }  // namespace
 }  // namespace orv::app
+
+namespace orv::app {
+namespace {
+
+// The whole window, frame by frame: a tool chosen on the toolbar places a
+// drawing on the chart, the Delete key removes it and undo brings it back.
+struct DrawingInTheWindow : ::testing::Test {
+    testing_util::AppHarness h;
+
+    void frame() { h.frames.app_frame(*h.app); }
+    void click(Vec2 p) {
+        h.frames.pointer_at(p);
+        frame();
+        h.frames.button(0, true);
+        frame();
+        h.frames.button(0, false);
+        frame();
+    }
+};
+
+TEST_F(DrawingInTheWindow, ChooseDrawSelectDeleteUndo) {
+    Chart& chart = h.app->active_slot.chart;
+    h.app->hub.reset();  // nothing replaces the bars
+    chart.bars = testing::bars_from_closes(std::vector<double>(200, 100.0), 0, 3'600'000);
+    for (std::size_t i = 0; i < chart.bars.size(); ++i) chart.bars[i].close = 100.0 + double(i % 7);
+    chart.right_bar = 190.0;
+    h.app->arrangement.widget.reset();
+    frame();
+    click({24.0f, 44.0f + 6.0f + 38.0f + 18.0f});  // the Lines group's button
+    ASSERT_EQ(h.app->arrangement.tool, DrawTool::TrendLine);
+    click({500, 300});
+    h.frames.pointer_at({700, 400});
+    frame();
+    click({700, 400});
+    ASSERT_EQ(chart.drawings.size(), 1u);
+    EXPECT_EQ(chart.drawings[0].tool, DrawTool::TrendLine);
+    EXPECT_EQ(h.app->arrangement.tool, DrawTool::Cross);
+    EXPECT_EQ(h.app->active_slot.ui.selected_drawing, chart.drawings[0].id);
+    frame();  // the drawing bar shows for the selection
+    h.frames.key_press(ImGuiKey_Delete);
+    frame();
+    frame();
+    EXPECT_TRUE(chart.drawings.empty());
+    EXPECT_FALSE(h.app->active_slot.ui.selected_drawing);
+    h.frames.key_press(ImGuiKey_Z, ImGuiMod_Ctrl);
+    frame();
+    frame();
+    EXPECT_EQ(chart.drawings.size(), 1u);
+    // The end of the frame wrote the list for the symbol.
+    frame();
+    EXPECT_TRUE(h.app->workspace.drawings.contains(chart.symbol.id));
+}
+
+}  // namespace
+}  // namespace orv::app
