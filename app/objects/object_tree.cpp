@@ -10,6 +10,7 @@
 #include "base/text.hpp"
 #include "core/symbol_text.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace orv::app {
@@ -34,6 +35,13 @@ struct TreeLayout {
     PanelEnv& env;
     Rect area;
     float y;
+    Rect visible;  // rows scrolled out of it take no clicks
+
+    // A row partly scrolled out is shown but reacts only to a pointer inside the panel.
+    bool reacts(Rect r) const {
+        return r.max.y > visible.min.y && r.min.y < visible.max.y &&
+               (!pointer_known() || visible.contains(pointer_position()));
+    }
 
     Rect row(float height) {
         const Rect r{{area.min.x, y}, {area.max.x, y + height}};
@@ -41,10 +49,10 @@ struct TreeLayout {
         return r;
     }
     void text(Rect r, FontSpec font, Rgba colour, std::string_view s, std::string_view hover = {}) {
-        const std::string shown = ellipsize_text(PainterTextMeasure(env.painter, font), r.width(), s);
-        const Vec2 size = env.painter.text_size(font, shown);
-        env.painter.text({r.min.x, r.center().y - size.y * 0.5f}, font, colour, shown);
-        if (!hover.empty() && shown != s) {
+        const std::string fitted = ellipsize_text(PainterTextMeasure(env.painter, font), r.width(), s);
+        const Vec2 size = env.painter.text_size(font, fitted);
+        env.painter.text({r.min.x, r.center().y - size.y * 0.5f}, font, colour, fitted);
+        if (!hover.empty() && fitted != s && reacts(r)) {
             const Response resp = interact(r, widget_id(hover), Sense::Hover);
             hover_text(resp, hover);
         }
@@ -66,7 +74,7 @@ bool row_button(TreeLayout& t, float& right, Rect row, std::string_view name, st
     const Rect r{{right - kButton, row.center().y - kButton * 0.5f}, {right, row.center().y + kButton * 0.5f}};
     right -= kButton + 2.0f;
     WidgetEnv w = t.env.widgets();
-    return icon_button(w, r, widget_id(name, int(id)), icon::text(glyph), tip, false).clicked;
+    return icon_button(w, r, widget_id(name, int(id)), icon::text(glyph), tip, false).clicked && t.reacts(r);
 }
 
 void study_rows(App& app, TreeLayout& t, ObjectTreeRequests& req) {
@@ -109,7 +117,7 @@ void drawing_rows(App& app, TreeLayout& t, ObjectTreeRequests& req) {
                icon::text(drawing_tool_icon(d.tool)) + "  " + std::string(drawing_tool_label(d.tool)));
         const Response click = interact(label, widget_id("ot-drawing", int(d.id)), Sense::Click);
         if (click.hovered) set_cursor(Cursor::PointingHand);
-        if (click.clicked) req.select_drawing = d.id;
+        if (click.clicked && t.reacts(label)) req.select_drawing = d.id;
     }
     if (req.drawings_changed) ++chart.drawings_revision;
     if (req.select_drawing) state.selected_drawing = req.select_drawing;
@@ -196,7 +204,13 @@ void object_tree_panel(App& app, PanelEnv& env, Rect area) {
     const Chart& chart = app.active_slot.chart;
     const ThemePalette& p = env.palette;
     env.painter.push_clip(area);
-    TreeLayout t{env, {{area.min.x + 10.0f, area.min.y}, {area.max.x - 10.0f, area.max.y}}, area.min.y + 8.0f};
+    // The panel scrolls with the wheel when its rows don't fit.
+    const WidgetId scroll_id = widget_id("ot-scroll");
+    const float* kept = env.ui.memory().find<float>(scroll_id);
+    float scroll = kept ? *kept : 0.0f;
+    if (pointer_known() && area.contains(pointer_position())) scroll -= scroll_delta().y;
+    TreeLayout t{env, {{area.min.x + 10.0f, area.min.y}, {area.max.x - 10.0f, area.max.y}},
+                 area.min.y + 8.0f - std::max(scroll, 0.0f), area};
     t.text(t.row(20.0f), kHeadingFont, p[kFaintText], kObjectTreeHeading);
     const std::string sub = std::string(core::symbol_ticker(chart.symbol.id)) + " \u00B7 " +
                             std::to_string(chart.tf.count) + core::unit_letter(chart.tf.unit);
@@ -218,6 +232,8 @@ void object_tree_panel(App& app, PanelEnv& env, Rect area) {
     t.row(12.0f);
     t.text(t.row(20.0f), kHeadingFont, p[kFaintText], kDataWindowHeading);
     data_window(app, t);
+    const float content = t.y + std::max(scroll, 0.0f) - area.min.y + 8.0f;
+    env.ui.memory().put(scroll_id, std::clamp(scroll, 0.0f, std::max(0.0f, content - area.height())));
     env.painter.pop_clip();
 }
 

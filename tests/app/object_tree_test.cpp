@@ -109,6 +109,22 @@ TEST_F(ObjectTree, LockingADrawingRaisesTheRevisionWithoutAnUndoStep) {
     EXPECT_TRUE(chart.undo.empty());
 }
 
+TEST_F(ObjectTree, ManyRowsScrollWithTheWheelAndRowsOutOfSightTakeNoClicks) {
+    chart.studies.clear();
+    for (std::uint64_t id = 1; id <= 60; ++id) add(id);
+    h.frames.pointer_at({1100, 400});
+    draw();
+    const float before = testing_util::text_rect(painter, "OBJECT TREE")->min.y;
+    h.frames.scroll(0.0f, -300.0f);
+    draw();
+    draw();
+    const float after = testing_util::text_rect(painter, "OBJECT TREE")->min.y;
+    EXPECT_LT(after, before - 100.0f);
+    // A click where the heading's rows went, above the panel, selects nothing.
+    click({1100, 45});
+    EXPECT_FALSE(h.app->active_slot.ui.selected_drawing);
+}
+
 TEST_F(ObjectTree, TheDataWindowShowsTheHoveredBar) {
     chart.bars = {Bar{.time = 0, .open = 1, .high = 2, .low = 0.5, .close = 1.5, .volume = 10},
                   Bar{.time = 60'000, .open = 1.5, .high = 2, .low = 1, .close = 1.8, .volume = 20}};
