@@ -6,6 +6,9 @@
 #include "app/chart/drawing_ui/post_link.hpp"
 #include "app/chart/mod/drawing_tools.hpp"
 #include "app/ui/icons.hpp"
+
+#include <imgui.h>
+#include <imgui_internal.h>
 #include "tests/app/app_test_util.hpp"
 
 #include <gtest/gtest.h>
@@ -219,6 +222,48 @@ TEST_F(DrawingBarRowTest, EditCellsGivesATableItsGrid) {
     row_texts(table);
     ASSERT_TRUE(table.table);
     EXPECT_EQ(table.table->rows, (std::vector<std::vector<std::string>>{{"", ""}, {"", ""}}));
+}
+
+}  // namespace
+}  // namespace orv::app
+
+namespace orv::app {
+namespace {
+
+struct ShowDrawingBar : ::testing::Test {
+    testing_util::AppHarness h;
+    Chart& chart = h.app->active_slot.chart;
+    ChartUiState& ui = h.app->active_slot.ui;
+    bool shown = false;
+
+    void frame() {
+        h.frames.frame([&] {
+            WindowFrame wf{h.frames.ui(), h.frames.fonts(), 1440.0f, 900.0f};
+            show_drawing_bar(*h.app, wf);
+            shown = ImGui::FindWindowByName(kDrawingBarId.data()) &&
+                    ImGui::FindWindowByName(kDrawingBarId.data())->Active;
+        });
+    }
+};
+
+TEST_F(ShowDrawingBar, ShownForASelectedDrawingOnlyAndNeverUnderAModalDialog) {
+    chart.drawings = {made(4, DrawTool::TrendLine)};
+    frame();
+    EXPECT_FALSE(shown);
+    ui.selected_drawing = 4;
+    frame();
+    EXPECT_TRUE(shown);
+    h.app->modal = ModalDialog{};
+    frame();
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(ui.selected_drawing, 4u);  // the selection stays under the dialog
+    h.app->modal.reset();
+    chart.drawings.clear();  // undone away
+    frame();
+    EXPECT_FALSE(shown);
+    EXPECT_FALSE(ui.selected_drawing);
+    EXPECT_EQ(chart.drawings_revision, 0u);  // nothing was committed on the way
+    EXPECT_TRUE(chart.undo.empty());
 }
 
 }  // namespace
