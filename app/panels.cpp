@@ -159,7 +159,10 @@ void layout_panels(App& app, WindowFrame& frame) {
     }
     if (g.drawing_toolbar) {
         panel_fill(at(*g.drawing_toolbar));
-        drawing_toolbar(app, env, at(*g.drawing_toolbar));
+        // The toolbar fades with its slide.
+        PanelEnv faded = env;
+        for (Rgba& c : faded.palette.colours) c = fade(c, std::min(in.d, 1.0f));
+        drawing_toolbar(app, faded, at(*g.drawing_toolbar));
     }
     panel_fill(at(g.chart_grid));
     const Rect grid = at(g.chart_grid_inner);
