@@ -80,8 +80,13 @@ void onboarding_exit_transition(App& app, WindowFrame& frame) {
 
 void end_of_frame_step(App& app, WindowFrame& frame) {
     // The layout's other charts first (each from the active place), then the active one after the autosave.
-    for (std::uint64_t i = 0; i < app.chart_slots.size(); ++i)
-        if (i != app.active_chart_index) with_chart_at(app, i, [](App& a) { drawings_store_write(a, false); });
+    // Only a chart whose drawings changed is swapped into the active place for the write.
+    for (std::uint64_t i = 0; i < app.chart_slots.size(); ++i) {
+        const auto& slot = app.chart_slots[i];
+        if (i == app.active_chart_index || !slot || slot->chart.drawings_revision == slot->drawings_saved_revision)
+            continue;
+        with_chart_at(app, i, [](App& a) { drawings_store_write(a, false); });
+    }
     autosave_layout(app);
     drawings_store_write(app, false);
     onboarding_exit_transition(app, frame);
