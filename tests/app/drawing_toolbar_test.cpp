@@ -208,12 +208,7 @@ struct ToolHandBack : Toolbar {
         });
     }
     void click_chart(Vec2 p) {
-        h.frames.pointer_at(p);
-        grid_frame();
-        h.frames.button(0, true);
-        grid_frame();
-        h.frames.button(0, false);
-        grid_frame();
+        testing_util::click_at(h.frames, p, [&] { grid_frame(); });
     }
 };
 
@@ -247,12 +242,7 @@ struct DrawingInTheWindow : ::testing::Test {
 
     void frame() { h.frames.app_frame(*h.app); }
     void click(Vec2 p) {
-        h.frames.pointer_at(p);
-        frame();
-        h.frames.button(0, true);
-        frame();
-        h.frames.button(0, false);
-        frame();
+        testing_util::click_at(h.frames, p, [&] { frame(); });
     }
 };
 

@@ -41,12 +41,7 @@ struct ObjectTree : ::testing::Test {
         });
     }
     void click(Vec2 p) {
-        h.frames.pointer_at(p);
-        draw();
-        h.frames.button(0, true);
-        draw();
-        h.frames.button(0, false);
-        draw();
+        testing_util::click_at(h.frames, p, [&] { draw(); });
     }
     void add(std::uint64_t id) {
         Drawing d;
