@@ -13,7 +13,7 @@ constexpr std::string_view kDeleteDrawings = "DELETE FROM drawings WHERE symbol 
 constexpr std::string_view kUpsertDrawings =
     "INSERT INTO drawings (symbol, json) VALUES (?1, ?2) ON CONFLICT(symbol) DO UPDATE SET json = excluded.json";
 
-core::StorageResult<void> run_statement(core::Workspace& ws, std::string_view sql, const std::string& symbol,
+core::StorageResult<void> drawings_statement(core::Workspace& ws, std::string_view sql, const std::string& symbol,
                                  const std::string* json) {
     auto stmt = core::Statement::prepare(ws.db, sql);
     if (!stmt) return std::unexpected(stmt.error());
@@ -22,7 +22,7 @@ core::StorageResult<void> run_statement(core::Workspace& ws, std::string_view sq
     return stmt->run();
 }
 
-bool settling(const App& app, std::chrono::steady_clock::time_point now) {
+bool drawings_settling(const App& app, std::chrono::steady_clock::time_point now) {
     if (!app.active_slot.ui.selected_drawing) return false;
     const auto& saved = app.layout.saved_at;
     return saved && now - *saved < kSettleAfterLayoutSave;
@@ -30,7 +30,7 @@ bool settling(const App& app, std::chrono::steady_clock::time_point now) {
 
 // The other charts of the layout that show the same symbol get the list;
 // one already equal keeps its undo history.
-void share_with_other_charts(App& app) {
+void share_drawings_with_other_charts(App& app) {
     const Chart& chart = app.active_slot.chart;
     for (std::size_t i = 0; i < app.chart_slots.size(); ++i) {
         if (i == app.active_chart_index || !app.chart_slots[i]) continue;
@@ -60,23 +60,23 @@ void drawings_store_write(App& app, bool forced) { drawings_store_write(app, for
 void drawings_store_write(App& app, bool forced, std::chrono::steady_clock::time_point now) {
     ChartSlot& slot = app.active_slot;
     if (slot.chart.drawings_revision == slot.drawings_saved_revision) return;
-    if (!forced && settling(app, now)) return;
+    if (!forced && drawings_settling(app, now)) return;
     const std::string& symbol = slot.chart.symbol.id;
     if (slot.chart.drawings.empty()) {
-        if (auto done = run_statement(app.workspace, kDeleteDrawings, symbol, nullptr); done)
+        if (auto done = drawings_statement(app.workspace, kDeleteDrawings, symbol, nullptr); done)
             app.workspace.drawings.erase(symbol);
         else
             base::note_action("couldn't save drawings: " + done.error().text());
     } else {
         std::string json = drawings_to_json(slot.chart.drawings);
-        if (auto done = run_statement(app.workspace, kUpsertDrawings, symbol, &json); done)
+        if (auto done = drawings_statement(app.workspace, kUpsertDrawings, symbol, &json); done)
             app.workspace.drawings.insert_or_assign(symbol, std::move(json));
         else
             base::note_action("couldn't save drawings: " + done.error().text());
     }
     // A failed write is not retried until the list changes again.
     slot.drawings_saved_revision = slot.chart.drawings_revision;
-    share_with_other_charts(app);
+    share_drawings_with_other_charts(app);
 }
 
 }  // namespace orv::app

@@ -21,14 +21,14 @@ constexpr std::string_view kObjectTreeHeading = "OBJECT TREE";
 constexpr std::string_view kDataWindowHeading = "DATA WINDOW";
 constexpr std::string_view kNothingYet = "Nothing on the chart yet";
 constexpr std::string_view kMovePointer = "Move the pointer over the chart.";
-constexpr std::string_view kRemoveTip = "Remove";
-constexpr std::string_view kSettingsTip = "Settings";
-constexpr FontSpec kHeadingFont{FontFamily::Semibold, 11.0f};
-constexpr FontSpec kSubheadingFont{FontFamily::Medium, 13.0f};
-constexpr FontSpec kRowFont{FontFamily::Proportional, 13.0f};
-constexpr FontSpec kStudyTitleFont{FontFamily::Medium, 12.5f};
-constexpr float kRow = 26.0f;
-constexpr float kButton = 24.0f;
+constexpr std::string_view kTreeRemoveTip = "Remove";
+constexpr std::string_view kTreeSettingsTip = "Settings";
+constexpr FontSpec kTreeHeadingFont{FontFamily::Semibold, 11.0f};
+constexpr FontSpec kTreeSubheadingFont{FontFamily::Medium, 13.0f};
+constexpr FontSpec kTreeRowFont{FontFamily::Proportional, 13.0f};
+constexpr FontSpec kTreeStudyTitleFont{FontFamily::Medium, 12.5f};
+constexpr float kTreeRow = 26.0f;
+constexpr float kTreeButton = 24.0f;
 
 // The panel's surface: rows from the top of its area.
 struct TreeLayout {
@@ -59,7 +59,7 @@ struct TreeLayout {
     }
 };
 
-std::string study_title_of(const StudyEntry& s) {
+std::string tree_study_title(const StudyEntry& s) {
     const series::BuiltinEntry* entry = s.instance.entry;
     if (!entry) return {};
     std::string title = entry->short_name;
@@ -69,51 +69,51 @@ std::string study_title_of(const StudyEntry& s) {
 }
 
 // A glyph button of a row, placed from the right edge leftwards.
-bool row_button(TreeLayout& t, float& right, Rect row, std::string_view name, std::uint64_t id, char32_t glyph,
+bool tree_row_button(TreeLayout& t, float& right, Rect row, std::string_view name, std::uint64_t id, char32_t glyph,
                 std::string_view tip) {
-    const Rect r{{right - kButton, row.center().y - kButton * 0.5f}, {right, row.center().y + kButton * 0.5f}};
-    right -= kButton + 2.0f;
+    const Rect r{{right - kTreeButton, row.center().y - kTreeButton * 0.5f}, {right, row.center().y + kTreeButton * 0.5f}};
+    right -= kTreeButton + 2.0f;
     WidgetEnv w = t.env.widgets();
     return icon_button(w, r, widget_id(name, int(id)), icon::text(glyph), tip, false).clicked && t.reacts(r);
 }
 
-void study_rows(App& app, TreeLayout& t, ObjectTreeRequests& req) {
+void tree_study_rows(App& app, TreeLayout& t, ObjectTreeRequests& req) {
     Chart& chart = app.active_slot.chart;
     const ThemePalette& p = t.env.palette;
     for (StudyEntry& s : chart.studies) {
-        const Rect row = t.row(kRow);
+        const Rect row = t.row(kTreeRow);
         float right = row.max.x;
-        if (row_button(t, right, row, "ot-study-remove", s.id, icon::kX, kRemoveTip)) req.remove_study = s.id;
-        if (row_button(t, right, row, "ot-study-settings", s.id, icon::kGear, kSettingsTip)) req.study_settings = s.id;
-        if (row_button(t, right, row, "ot-study-eye", s.id, s.visible ? icon::kEye : icon::kEyeSlash, {}))
+        if (tree_row_button(t, right, row, "ot-study-remove", s.id, icon::kX, kTreeRemoveTip)) req.remove_study = s.id;
+        if (tree_row_button(t, right, row, "ot-study-settings", s.id, icon::kGear, kTreeSettingsTip)) req.study_settings = s.id;
+        if (tree_row_button(t, right, row, "ot-study-eye", s.id, s.visible ? icon::kEye : icon::kEyeSlash, {}))
             s.visible = !s.visible;
-        const std::string title = study_title_of(s);
-        t.text({row.min, {right - 4.0f, row.max.y}}, kRowFont, p[kStrongText],
+        const std::string title = tree_study_title(s);
+        t.text({row.min, {right - 4.0f, row.max.y}}, kTreeRowFont, p[kStrongText],
                icon::text(icon::kFunction) + "  " + title, title);
     }
     if (req.remove_study) remove_study(chart, *req.remove_study);
     if (req.study_settings) apply_pane_actions(app, {{PaneActionKind::OpenStudySettings, *req.study_settings}});
 }
 
-void drawing_rows(App& app, TreeLayout& t, ObjectTreeRequests& req) {
+void tree_drawing_rows(App& app, TreeLayout& t, ObjectTreeRequests& req) {
     Chart& chart = app.active_slot.chart;
     ChartUiState& state = app.active_slot.ui;
     const ThemePalette& p = t.env.palette;
     for (Drawing& d : chart.drawings) {
-        const Rect row = t.row(kRow);
+        const Rect row = t.row(kTreeRow);
         float right = row.max.x;
-        if (row_button(t, right, row, "ot-drawing-remove", d.id, icon::kX, kRemoveTip)) req.remove_drawing = d.id;
-        if (row_button(t, right, row, "ot-drawing-lock", d.id, d.locked ? icon::kLockSimple : icon::kLockSimpleOpen, {})) {
+        if (tree_row_button(t, right, row, "ot-drawing-remove", d.id, icon::kX, kTreeRemoveTip)) req.remove_drawing = d.id;
+        if (tree_row_button(t, right, row, "ot-drawing-lock", d.id, d.locked ? icon::kLockSimple : icon::kLockSimpleOpen, {})) {
             d.locked = !d.locked;
             req.drawings_changed = true;
         }
-        if (row_button(t, right, row, "ot-drawing-eye", d.id, d.hidden ? icon::kEyeSlash : icon::kEye, {})) {
+        if (tree_row_button(t, right, row, "ot-drawing-eye", d.id, d.hidden ? icon::kEyeSlash : icon::kEye, {})) {
             d.hidden = !d.hidden;
             req.drawings_changed = true;
         }
         const Rect label{row.min, {right - 4.0f, row.max.y}};
         const bool selected = state.selected_drawing == d.id;
-        t.text(label, kRowFont, selected ? p[kAccent] : p[kStrongText],
+        t.text(label, kTreeRowFont, selected ? p[kAccent] : p[kStrongText],
                icon::text(drawing_tool_icon(d.tool)) + "  " + std::string(drawing_tool_label(d.tool)));
         const Response click = interact(label, widget_id("ot-drawing", int(d.id)), Sense::Click);
         if (click.hovered) set_cursor(Cursor::PointingHand);
@@ -128,40 +128,40 @@ void drawing_rows(App& app, TreeLayout& t, ObjectTreeRequests& req) {
     }
 }
 
-void value_row(TreeLayout& t, std::string_view name, const std::string& value) {
+void tree_value_row(TreeLayout& t, std::string_view name, const std::string& value) {
     const ThemePalette& p = t.env.palette;
     const Rect row = t.row(22.0f);
-    const Vec2 size = t.env.painter.text_size(kRowFont, value);
-    t.env.painter.text({row.max.x - size.x, row.center().y - size.y * 0.5f}, kRowFont, p[kStrongText], value);
-    t.text({row.min, {row.max.x - size.x - 8.0f, row.max.y}}, kRowFont, p[kWeakText], name, name);
+    const Vec2 size = t.env.painter.text_size(kTreeRowFont, value);
+    t.env.painter.text({row.max.x - size.x, row.center().y - size.y * 0.5f}, kTreeRowFont, p[kStrongText], value);
+    t.text({row.min, {row.max.x - size.x - 8.0f, row.max.y}}, kTreeRowFont, p[kWeakText], name, name);
 }
 
-std::string price_text(double v, int decimals) {
+std::string tree_price_text(double v, int decimals) {
     return std::isfinite(v) ? base::fixed_number(v, decimals) : std::string(kMissing);
 }
 
-void data_window(App& app, TreeLayout& t) {
+void tree_data_window(App& app, TreeLayout& t) {
     const Chart& chart = app.active_slot.chart;
     const std::optional<std::size_t> hovered = app.active_slot.ui.hovered_bar;
     if (!hovered || *hovered >= chart.bars.size()) {
-        t.text(t.row(22.0f), kRowFont, t.env.palette[kFaintText], kMovePointer);
+        t.text(t.row(22.0f), kTreeRowFont, t.env.palette[kFaintText], kMovePointer);
         return;
     }
     const std::size_t i = *hovered;
     const int decimals = chart_price_decimals(chart);
     const MarketGroup market = number_style_group(chart.symbol);
     const Bar& bar = chart.bars[i];
-    value_row(t, "Date", format_bar_time(bar.time, chart.tf.unit, chart.display_zone));
-    value_row(t, "Open", price_text(bar.open, decimals));
-    value_row(t, "High", price_text(bar.high, decimals));
-    value_row(t, "Low", price_text(bar.low, decimals));
-    value_row(t, "Close", price_text(bar.close, decimals));
-    if (i > 0) value_row(t, "Change", data_window_change(bar.close, chart.bars[i - 1].close, decimals));
-    value_row(t, "Volume", std::isfinite(bar.volume) ? format_large_number(bar.volume, market) : std::string(kMissing));
+    tree_value_row(t, "Date", format_bar_time(bar.time, chart.tf.unit, chart.display_zone));
+    tree_value_row(t, "Open", tree_price_text(bar.open, decimals));
+    tree_value_row(t, "High", tree_price_text(bar.high, decimals));
+    tree_value_row(t, "Low", tree_price_text(bar.low, decimals));
+    tree_value_row(t, "Close", tree_price_text(bar.close, decimals));
+    if (i > 0) tree_value_row(t, "Change", data_window_change(bar.close, chart.bars[i - 1].close, decimals));
+    tree_value_row(t, "Volume", std::isfinite(bar.volume) ? format_large_number(bar.volume, market) : std::string(kMissing));
     for (const StudyEntry& s : chart.studies) {
         t.row(4.0f);
-        const std::string title = study_title_of(s);
-        t.text(t.row(20.0f), kStudyTitleFont, t.env.palette[kStrongText], title, title);
+        const std::string title = tree_study_title(s);
+        t.text(t.row(20.0f), kTreeStudyTitleFont, t.env.palette[kStrongText], title, title);
         const series::BuiltinEntry* entry = s.instance.entry;
         if (!entry) continue;
         for (std::size_t k = 0; k < entry->plots.size(); ++k) {
@@ -179,7 +179,7 @@ void data_window(App& app, TreeLayout& t) {
                     case series::ValueFormat::Compact: text = format_large_number(v, market); break;
                 }
             }
-            value_row(t, entry->plots[k].title, text);
+            tree_value_row(t, entry->plots[k].title, text);
         }
     }
 }
@@ -211,10 +211,10 @@ void object_tree_panel(App& app, PanelEnv& env, Rect area) {
     if (pointer_known() && area.contains(pointer_position())) scroll -= scroll_delta().y;
     TreeLayout t{env, {{area.min.x + 10.0f, area.min.y}, {area.max.x - 10.0f, area.max.y}},
                  area.min.y + 8.0f - std::max(scroll, 0.0f), area};
-    t.text(t.row(20.0f), kHeadingFont, p[kFaintText], kObjectTreeHeading);
+    t.text(t.row(20.0f), kTreeHeadingFont, p[kFaintText], kObjectTreeHeading);
     const std::string sub = std::string(core::symbol_ticker(chart.symbol.id)) + " \u00B7 " +
                             std::to_string(chart.tf.count) + core::unit_letter(chart.tf.unit);
-    t.text(t.row(22.0f), kSubheadingFont, p[kStrongText], sub);
+    t.text(t.row(22.0f), kTreeSubheadingFont, p[kStrongText], sub);
     if (chart.studies.empty() && chart.drawings.empty()) {
         const Rect icon_row = t.row(44.0f);
         const std::string glyph = icon::text(icon::kStack);
@@ -227,11 +227,11 @@ void object_tree_panel(App& app, PanelEnv& env, Rect area) {
                          kNothingYet);
     }
     ObjectTreeRequests req;
-    study_rows(app, t, req);
-    drawing_rows(app, t, req);
+    tree_study_rows(app, t, req);
+    tree_drawing_rows(app, t, req);
     t.row(12.0f);
-    t.text(t.row(20.0f), kHeadingFont, p[kFaintText], kDataWindowHeading);
-    data_window(app, t);
+    t.text(t.row(20.0f), kTreeHeadingFont, p[kFaintText], kDataWindowHeading);
+    tree_data_window(app, t);
     const float content = t.y + std::max(scroll, 0.0f) - area.min.y + 8.0f;
     env.ui.memory().put(scroll_id, std::clamp(scroll, 0.0f, std::max(0.0f, content - area.height())));
     env.painter.pop_clip();

@@ -9,7 +9,7 @@ namespace orv::app {
 
 namespace {
 
-constexpr float kPickerWidth = 236.0f;
+constexpr float kSwatchPickerWidth = 236.0f;
 
 }  // namespace
 
@@ -21,7 +21,7 @@ bool color_swatch_button(UiContext& ui, FontAtlas& fonts, Painter& painter, cons
     painter.rect_stroke(rect, r.hovered ? palette[kWeakText] : palette[kBorder], 6.0f, 1.0f);
     if (r.clicked) toggle_menu(ui, id, rect);
     bool changed = false;
-    menu_popup(ui, fonts, palette, id, kPickerWidth, false, [&](MenuBody& m) {
+    menu_popup(ui, fonts, palette, id, kSwatchPickerWidth, false, [&](MenuBody& m) {
         WidgetUi w(m.env.ui, m.env.painter, {{m.area.min.x, m.y}, {m.area.max.x, m.y + 2000.0f}}, derived_id(id, "picker"));
         changed = color_gradient_picker(w, palette, colour);
         m.space(w.cursor().y - m.y);

@@ -12,7 +12,7 @@ namespace {
 using Phase = Measurement::Phase;
 
 // (time, price) under a point, the price pulled to the bar under it with the magnet.
-std::pair<std::int64_t, double> measure_point(const PaneMapping& m, Vec2 at, bool magnet) {
+std::pair<std::int64_t, double> measuring_point(const PaneMapping& m, Vec2 at, bool magnet) {
     auto [t, p] = m.screen_to_time_price(at);
     if (!magnet) return {t, p};
     const double index = std::round(m.view.x_to_index(at.x));
@@ -21,12 +21,12 @@ std::pair<std::int64_t, double> measure_point(const PaneMapping& m, Vec2 at, boo
     return {t, magnet_snap_price(bar, p, m.scale, at.y)};
 }
 
-void set_start(Measurement& m, std::pair<std::int64_t, double> at) {
+void measuring_start(Measurement& m, std::pair<std::int64_t, double> at) {
     m.t1 = m.t2 = at.first;
     m.p1 = m.p2 = at.second;
 }
 
-void set_end(Measurement& m, std::pair<std::int64_t, double> at) {
+void measuring_end(Measurement& m, std::pair<std::int64_t, double> at) {
     m.t2 = at.first;
     m.p2 = at.second;
 }
@@ -40,9 +40,9 @@ bool measurement_takes_pointer(const Measurement& m, bool measure_tool, bool cro
 
 bool step_measurement(Measurement& m, const PaneMapping& mapping, const DrawingPointer& in, const MeasureInput& opt) {
     if (m.phase == Phase::Measuring && in.pointer && mapping.rect.contains(*in.pointer))
-        set_end(m, measure_point(mapping, *in.pointer, opt.magnet));
+        measuring_end(m, measuring_point(mapping, *in.pointer, opt.magnet));
     if (in.drag_started) {
-        set_start(m, measure_point(mapping, in.press, opt.magnet));
+        measuring_start(m, measuring_point(mapping, in.press, opt.magnet));
         m.phase = Phase::Measuring;
         return false;
     }
@@ -53,14 +53,14 @@ bool step_measurement(Measurement& m, const PaneMapping& mapping, const DrawingP
     if (!in.clicked || !in.pointer) return false;
     switch (m.phase) {
         case Phase::Measuring:
-            set_end(m, measure_point(mapping, *in.pointer, opt.magnet));
+            measuring_end(m, measuring_point(mapping, *in.pointer, opt.magnet));
             m.phase = Phase::Finished;
             return false;
         case Phase::Finished:
             m.phase = Phase::None;
             return opt.measure_tool;
         case Phase::None:
-            set_start(m, measure_point(mapping, *in.pointer, opt.magnet));
+            measuring_start(m, measuring_point(mapping, *in.pointer, opt.magnet));
             m.phase = Phase::Measuring;
             return false;
     }

@@ -11,35 +11,35 @@ namespace {
 using T = DrawTool;
 
 template <std::size_t N>
-bool listed(DrawTool t, const DrawTool (&list)[N]) {
+bool bar_kind_listed(DrawTool t, const DrawTool (&list)[N]) {
     return std::find(std::begin(list), std::end(list), t) != std::end(list);
 }
 
-constexpr DrawTool kFillKinds[] = {
+constexpr DrawTool kBarFillKinds[] = {
     T::ParallelChannel, T::Triangle,   T::PriceRange, T::DateRange,  T::DatePriceRange,  T::Rectangle,
     T::Ellipse,         T::RegressionTrend, T::PriceNote, T::DisjointChannel, T::FlatTopBottom, T::RotatedRectangle,
     T::Callout,         T::GannBox,    T::CypherPattern, T::GannSquare, T::FibWedge,     T::TimeCycles,
     T::Arc,             T::Polyline,   T::Circle,     T::Signpost,   T::GannSquareFixed, T::Sector,
     T::Note,            T::Pin,        T::Comment,    T::Table,      T::SocialPost};
-constexpr DrawTool kNoStrokeKinds[] = {T::PriceLabel, T::Highlighter, T::BarsPattern, T::FibCircles,
+constexpr DrawTool kBarNoStrokeKinds[] = {T::PriceLabel, T::Highlighter, T::BarsPattern, T::FibCircles,
                                        T::FibSpeedResistanceArcs, T::FibSpiral, T::GhostFeed, T::ArrowMarker,
                                        T::Icon, T::Image};
-constexpr std::uint8_t kWidths[] = {1, 2, 3, 4};
-constexpr std::uint8_t kHighlighterWidths[] = {4, 8, 12, 16, 20, 24};
+constexpr std::uint8_t kBarWidths[] = {1, 2, 3, 4};
+constexpr std::uint8_t kBarHighlighterWidths[] = {4, 8, 12, 16, 20, 24};
 
-constexpr std::string_view kExtendRight = "Extend right";
-constexpr std::string_view kExtendLinesRight = "Extend lines right";
+constexpr std::string_view kBarExtendRight = "Extend right";
+constexpr std::string_view kBarExtendLinesRight = "Extend lines right";
 
 }  // namespace
 
 bool bar_shows_colour(DrawTool tool) { return tool != T::Image; }
-bool bar_shows_fill(DrawTool tool) { return listed(tool, kFillKinds); }
+bool bar_shows_fill(DrawTool tool) { return bar_kind_listed(tool, kBarFillKinds); }
 bool bar_shows_width(DrawTool tool) { return tool != T::PriceLabel && tool != T::Icon && tool != T::Image; }
-bool bar_shows_stroke(DrawTool tool) { return !listed(tool, kNoStrokeKinds); }
+bool bar_shows_stroke(DrawTool tool) { return !bar_kind_listed(tool, kBarNoStrokeKinds); }
 
 std::span<const std::uint8_t> bar_width_choices(DrawTool tool) {
-    if (tool == T::Highlighter) return kHighlighterWidths;
-    return kWidths;
+    if (tool == T::Highlighter) return kBarHighlighterWidths;
+    return kBarWidths;
 }
 
 std::string_view bar_text_hint(DrawTool tool) {
@@ -63,12 +63,12 @@ BarToggles bar_toggles(DrawTool tool) {
                                                 T::GannSquareFixed};
     switch (tool) {
         case T::TrendLine: case T::Arrow: case T::RegressionTrend: case T::DisjointChannel: case T::FlatTopBottom:
-            return {true, kExtendRight, {}};
-        case T::InfoLine: return {true, kExtendRight, "Measurements"};
-        case T::FibChannel: return {true, kExtendRight, "Level labels"};
-        case T::HeadAndShoulders: return {true, kExtendRight, "Pattern labels"};
-        case T::TrendAngle: return {true, kExtendRight, "Angle in degrees"};
-        case T::FibRetracement: case T::FibExtension: return {false, kExtendLinesRight, "Price labels"};
+            return {true, kBarExtendRight, {}};
+        case T::InfoLine: return {true, kBarExtendRight, "Measurements"};
+        case T::FibChannel: return {true, kBarExtendRight, "Level labels"};
+        case T::HeadAndShoulders: return {true, kBarExtendRight, "Pattern labels"};
+        case T::TrendAngle: return {true, kBarExtendRight, "Angle in degrees"};
+        case T::FibRetracement: case T::FibExtension: return {false, kBarExtendLinesRight, "Price labels"};
         case T::HorizontalLine: case T::HorizontalRay: return {false, {}, "Price labels"};
         case T::ElliottImpulseWave: return {false, {}, "Wave numbers"};
         case T::ElliottCorrectionWave: case T::ElliottTriangleWave: case T::ElliottWxy: case T::ElliottTripleComboWave:
@@ -80,7 +80,7 @@ BarToggles bar_toggles(DrawTool tool) {
         case T::GannFan: return {false, {}, "Ratio labels"};
         default: break;
     }
-    if (listed(tool, level_labels)) return {false, {}, "Level labels"};
+    if (bar_kind_listed(tool, level_labels)) return {false, {}, "Level labels"};
     return {};
 }
 

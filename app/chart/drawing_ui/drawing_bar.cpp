@@ -28,17 +28,17 @@ namespace orv::app {
 
 namespace {
 
-constexpr float kControl = 26.0f;
-constexpr float kMenuMaxWidth = 320.0f;
-constexpr FontSpec kKindFont{FontFamily::Medium, 12.5f};
-constexpr FontSpec kControlFont{FontFamily::Proportional, 13.0f};
-constexpr std::string_view kLockTip = "Lock";
-constexpr std::string_view kSaveStyleTip = "Use this style for new drawings of this kind";
-constexpr std::string_view kRemoveTip = "Remove (Delete)";
-constexpr std::string_view kCounterclockwiseTip = "Counterclockwise";
-constexpr std::string_view kExtendLeftTip = "Extend left";
-constexpr std::string_view kIconSizeTip = "Icon size";
-constexpr std::string_view kTransparencyTip = "Image transparency";
+constexpr float kBarControl = 26.0f;
+constexpr float kBarMenuMaxWidth = 320.0f;
+constexpr FontSpec kBarKindFont{FontFamily::Medium, 12.5f};
+constexpr FontSpec kBarControlFont{FontFamily::Proportional, 13.0f};
+constexpr std::string_view kBarLockTip = "Lock";
+constexpr std::string_view kBarSaveStyleTip = "Use this style for new drawings of this kind";
+constexpr std::string_view kBarRemoveTip = "Remove (Delete)";
+constexpr std::string_view kBarCounterclockwiseTip = "Counterclockwise";
+constexpr std::string_view kBarExtendLeftTip = "Extend left";
+constexpr std::string_view kBarIconSizeTip = "Icon size";
+constexpr std::string_view kBarTransparencyTip = "Image transparency";
 constexpr std::string_view kEditCells = "Edit cells";
 constexpr std::string_view kChooseImage = "Choose image";
 constexpr std::string_view kReplaceImage = "Replace image";
@@ -47,8 +47,8 @@ constexpr std::string_view kLinkHint = "X or TradingView URL";
 constexpr std::string_view kLinkRefused = "Use a public post or idea URL";
 constexpr std::string_view kCaptionHint = "Caption";
 constexpr std::string_view kOpenSource = "Open source";
-constexpr std::string_view kLineNames[] = {"Solid", "Dashed", "Dotted"};
-constexpr std::size_t kMaxLinkBytes = 2048;
+constexpr std::string_view kBarLineNames[] = {"Solid", "Dashed", "Dotted"};
+constexpr std::size_t kBarMaxLinkBytes = 2048;
 
 WidgetId bar_id(const DrawingBarContext& c, std::string_view what) { return derived_id(WidgetId(c.bar_key), what); }
 
@@ -57,59 +57,59 @@ struct PendingLink {
     std::string text;
 };
 
-void hover_item_text(std::string_view text) {
+void bar_hover_text(std::string_view text) {
     if (ImGui::IsItemHovered()) hover_text(Response{.hovered = true}, text);
 }
 
-void separator(DrawingBarRow& row, const ThemePalette& p) { paint_bar_separator(row.painter, p, row.take(9.0f, 22.0f)); }
+void bar_separator(DrawingBarRow& row, const ThemePalette& p) { paint_bar_separator(row.painter, p, row.take(9.0f, 22.0f)); }
 
-void kind_label(DrawingBarRow& row, const DrawingBarContext& c) {
+void bar_kind_label(DrawingBarRow& row, const DrawingBarContext& c) {
     const std::string_view label = drawing_tool_label(c.drawing_kind);
-    const Vec2 size = row.painter.text_size(kKindFont, label);
+    const Vec2 size = row.painter.text_size(kBarKindFont, label);
     const Rect r = row.take(size.x, size.y);
-    row.painter.text(r.min, kKindFont, c.palette[kWeakText], label);
+    row.painter.text(r.min, kBarKindFont, c.palette[kWeakText], label);
 }
 
-bool toggle(DrawingBarRow& row, const DrawingBarContext& c, std::string_view name, char32_t glyph,
+bool bar_toggle(DrawingBarRow& row, const DrawingBarContext& c, std::string_view name, char32_t glyph,
             std::string_view tip, bool& flag) {
     WidgetEnv env{row.ui, row.painter, c.palette};
-    if (!icon_button(env, row.take(kControl, kControl), bar_id(c, name), icon::text(glyph), tip, flag).clicked)
+    if (!icon_button(env, row.take(kBarControl, kBarControl), bar_id(c, name), icon::text(glyph), tip, flag).clicked)
         return false;
     flag = !flag;
     return true;
 }
 
-bool plain_button(DrawingBarRow& row, const DrawingBarContext& c, std::string_view name, char32_t glyph,
+bool bar_plain_button(DrawingBarRow& row, const DrawingBarContext& c, std::string_view name, char32_t glyph,
                   std::string_view tip) {
     WidgetEnv env{row.ui, row.painter, c.palette};
-    return icon_button(env, row.take(kControl, kControl), bar_id(c, name), icon::text(glyph), tip, false).clicked;
+    return icon_button(env, row.take(kBarControl, kBarControl), bar_id(c, name), icon::text(glyph), tip, false).clicked;
 }
 
 // A drop-down: a box with the current value and a caret; its list opens under it.
 template <class Body>
-void drop_down(DrawingBarRow& row, const DrawingBarContext& c, std::string_view name, float width,
+void bar_drop_down(DrawingBarRow& row, const DrawingBarContext& c, std::string_view name, float width,
                std::string_view shown, Body&& body) {
-    const Rect r = row.take(width, kControl);
+    const Rect r = row.take(width, kBarControl);
     const WidgetId id = bar_id(c, name);
     const Response resp = interact(r, id, Sense::Click);
     const ThemePalette& p = c.palette;
     const bool open = menu_open(row.ui, id);
     row.painter.rect_filled(r, resp.hovered || open ? p[kFloating] : p[kPanel], 6.0f);
     row.painter.rect_stroke(r, p[kBorder], 6.0f, 1.0f);
-    const Vec2 ts = row.painter.text_size(kControlFont, shown);
-    row.painter.text({r.min.x + 7.0f, r.center().y - ts.y * 0.5f}, kControlFont, p[kStrongText], shown);
+    const Vec2 ts = row.painter.text_size(kBarControlFont, shown);
+    row.painter.text({r.min.x + 7.0f, r.center().y - ts.y * 0.5f}, kBarControlFont, p[kStrongText], shown);
     const std::string caret = icon::text(open ? icon::kCaretUp : icon::kCaretDown);
     const FontSpec caret_font{FontFamily::Proportional, 12.0f};
     const Vec2 cs = row.painter.text_size(caret_font, caret);
     row.painter.text({r.max.x - 10.0f - cs.x * 0.5f, r.center().y - cs.y * 0.5f}, caret_font, p[kStrongText], caret);
     if (resp.hovered) set_cursor(Cursor::PointingHand);
     if (resp.clicked) toggle_menu(row.ui, id, r);
-    menu_popup(row.ui, row.fonts, p, id, std::clamp(width + 60.0f, 120.0f, kMenuMaxWidth), true, body);
+    menu_popup(row.ui, row.fonts, p, id, std::clamp(width + 60.0f, 120.0f, kBarMenuMaxWidth), true, body);
 }
 
-void width_list(DrawingBarRow& row, DrawingBarContext& c) {
+void bar_width_list(DrawingBarRow& row, DrawingBarContext& c) {
     DrawStyle& s = c.working_copy.style;
-    drop_down(row, c, "width", 50.0f, std::to_string(s.width) + "px", [&](MenuBody& m) {
+    bar_drop_down(row, c, "width", 50.0f, std::to_string(s.width) + "px", [&](MenuBody& m) {
         for (std::uint8_t w : bar_width_choices(c.drawing_kind))
             if (menu_item(m.env, m.row(kMenuRowHeight), bar_id(c, "width" + std::to_string(w)), {},
                           std::to_string(w) + "px", {}, s.width == w)
@@ -118,50 +118,50 @@ void width_list(DrawingBarRow& row, DrawingBarContext& c) {
     });
 }
 
-void stroke_list(DrawingBarRow& row, DrawingBarContext& c) {
+void bar_stroke_list(DrawingBarRow& row, DrawingBarContext& c) {
     DrawStyle& s = c.working_copy.style;
     const auto current = std::min<std::size_t>(std::size_t(s.line), 2);
-    drop_down(row, c, "stroke", 70.0f, kLineNames[current], [&](MenuBody& m) {
+    bar_drop_down(row, c, "stroke", 70.0f, kBarLineNames[current], [&](MenuBody& m) {
         for (std::size_t i = 0; i < 3; ++i)
-            if (menu_item(m.env, m.row(kMenuRowHeight), bar_id(c, kLineNames[i]), {}, kLineNames[i], {}, current == i)
+            if (menu_item(m.env, m.row(kMenuRowHeight), bar_id(c, kBarLineNames[i]), {}, kBarLineNames[i], {}, current == i)
                     .clicked)
                 s.line = static_cast<LineStyle>(i);
     });
 }
 
-std::string icon_face(DrawIcon icon) {
+std::string bar_icon_face(DrawIcon icon) {
     const DrawIconInfo info = draw_icon_info(icon);
     return icon::text(info.glyph) + " " + std::string(info.label);
 }
 
-void icon_list(DrawingBarRow& row, DrawingBarContext& c) {
+void bar_icon_list(DrawingBarRow& row, DrawingBarContext& c) {
     DrawStyle& s = c.working_copy.style;
-    drop_down(row, c, "icon", 90.0f, icon_face(s.icon), [&](MenuBody& m) {
+    bar_drop_down(row, c, "icon", 90.0f, bar_icon_face(s.icon), [&](MenuBody& m) {
         for (int i = 0; i < 16; ++i) {
             const auto icon = static_cast<DrawIcon>(i);
-            if (menu_item(m.env, m.row(kMenuRowHeight), bar_id(c, "icon" + std::to_string(i)), {}, icon_face(icon), {},
+            if (menu_item(m.env, m.row(kMenuRowHeight), bar_id(c, "icon" + std::to_string(i)), {}, bar_icon_face(icon), {},
                           s.icon == icon)
                     .clicked &&
                 s.icon != icon)
                 s.icon = icon;
         }
     });
-    const Rect r = row.take(64.0f, kControl);
+    const Rect r = row.take(64.0f, kBarControl);
     ImGui::SetCursorScreenPos({r.min.x, r.min.y});
     ImGui::SetNextItemWidth(r.width());
     int size = s.font;
     if (ImGui::DragInt("##icon-size", &size, 0.2f, 12, 64, "%dpx", ImGuiSliderFlags_AlwaysClamp))
         s.font = std::uint8_t(std::clamp(size, 12, 64));
-    hover_item_text(kIconSizeTip);
+    bar_hover_text(kBarIconSizeTip);
 }
 
-void text_entry(DrawingBarRow& row, DrawingBarContext& c, std::string_view hint) {
-    const Rect r = row.take(140.0f, kControl);
+void bar_text_entry(DrawingBarRow& row, DrawingBarContext& c, std::string_view hint) {
+    const Rect r = row.take(140.0f, kBarControl);
     ImGui::SetCursorScreenPos({r.min.x, r.min.y});
     text_field("##text", std::string(hint).c_str(), c.working_copy.text, r.width());
 }
 
-void cell_editor(DrawingBarContext& c, MenuBody& m) {
+void bar_cell_editor(DrawingBarContext& c, MenuBody& m) {
     std::optional<ChartTable>& table = c.working_copy.table;
     give_default_table(table);
     auto [rows, columns] = chart_table_shape(table);
@@ -185,16 +185,16 @@ void cell_editor(DrawingBarContext& c, MenuBody& m) {
     m.space(size.y);
 }
 
-void cells_button(DrawingBarRow& row, DrawingBarContext& c) {
+void bar_cells_button(DrawingBarRow& row, DrawingBarContext& c) {
     WidgetEnv env{row.ui, row.painter, c.palette};
     const Vec2 size = pill_button_size(row.painter, kEditCells);
     const Rect r = row.take(size.x, size.y);
     const WidgetId id = bar_id(c, "cells");
     if (pill_button(env, r, id, kEditCells, menu_open(row.ui, id)).clicked) toggle_menu(row.ui, id, r);
-    menu_popup(row.ui, row.fonts, c.palette, id, 410.0f, false, [&](MenuBody& m) { cell_editor(c, m); });
+    menu_popup(row.ui, row.fonts, c.palette, id, 410.0f, false, [&](MenuBody& m) { bar_cell_editor(c, m); });
 }
 
-void picture(DrawingBarRow& row, DrawingBarContext& c) {
+void bar_picture(DrawingBarRow& row, DrawingBarContext& c) {
     const auto& image = c.working_copy.image;
     const std::string_view label = c.image_busy ? kLoadingImage : image ? kReplaceImage : kChooseImage;
     WidgetEnv env{row.ui, row.painter, c.palette, !c.image_busy};
@@ -203,26 +203,26 @@ void picture(DrawingBarRow& row, DrawingBarContext& c) {
                                    image ? std::string_view(image->name) : std::string_view{});
     if (r.clicked && !c.image_busy) c.choose_image = true;
     if (!image) return;
-    const Rect t = row.take(60.0f, kControl);
+    const Rect t = row.take(60.0f, kBarControl);
     ImGui::SetCursorScreenPos({t.min.x, t.min.y});
     ImGui::SetNextItemWidth(t.width());
     DrawStyle& s = c.working_copy.style;
     int transparency = image_transparency(s.fill);
     if (ImGui::DragInt("##transparency", &transparency, 0.3f, 0, 100, "%d%%", ImGuiSliderFlags_AlwaysClamp))
         s.fill = image_fill_for_transparency(transparency);
-    hover_item_text(kTransparencyTip);
+    bar_hover_text(kBarTransparencyTip);
 }
 
-void post_link(DrawingBarRow& row, DrawingBarContext& c) {
+void bar_post_link(DrawingBarRow& row, DrawingBarContext& c) {
     Drawing& d = c.working_copy;
     UiMemory& memory = row.ui.memory();
     const WidgetId key = derived_id(WidgetId(c.bar_key ^ (c.drawings_revision * 0x9E3779B97F4A7C15ull)), "post-link");
     const PendingLink* pending = memory.find<PendingLink>(key);
     std::string field = pending ? pending->text : d.reference ? d.reference->url : std::string{};
-    const Rect r = row.take(190.0f, kControl);
+    const Rect r = row.take(190.0f, kBarControl);
     ImGui::SetCursorScreenPos({r.min.x, r.min.y});
     bool valid = !pending;
-    if (text_field("##link", std::string(kLinkHint).c_str(), field, r.width(), kMaxLinkBytes)) {
+    if (text_field("##link", std::string(kLinkHint).c_str(), field, r.width(), kBarMaxLinkBytes)) {
         if (auto link = parse_social_post_url(field)) {
             d.reference = std::move(*link);
             memory.forget<PendingLink>(key);
@@ -237,11 +237,11 @@ void post_link(DrawingBarRow& row, DrawingBarContext& c) {
         }
     }
     if (!valid) {
-        const Vec2 size = row.painter.text_size(kControlFont, kLinkRefused);
+        const Vec2 size = row.painter.text_size(kBarControlFont, kLinkRefused);
         const Rect h = row.take(size.x, size.y);
-        row.painter.text(h.min, kControlFont, c.palette[kDown], kLinkRefused);
+        row.painter.text(h.min, kBarControlFont, c.palette[kDown], kLinkRefused);
     }
-    const Rect cap = row.take(120.0f, kControl);
+    const Rect cap = row.take(120.0f, kBarControl);
     ImGui::SetCursorScreenPos({cap.min.x, cap.min.y});
     text_field("##caption", std::string(kCaptionHint).c_str(), d.text, cap.width());
     WidgetEnv env{row.ui, row.painter, c.palette, valid && d.reference.has_value()};
@@ -250,12 +250,12 @@ void post_link(DrawingBarRow& row, DrawingBarContext& c) {
         if (auto checked = parse_social_post_url(d.reference->url)) open_link(checked->url);
 }
 
-void extend_and_labels(DrawingBarRow& row, DrawingBarContext& c) {
+void bar_extend_and_labels(DrawingBarRow& row, DrawingBarContext& c) {
     const BarToggles t = bar_toggles(c.drawing_kind);
     DrawStyle& s = c.working_copy.style;
-    if (t.extend_left) toggle(row, c, "extend-left", icon::kArrowLineLeft, kExtendLeftTip, s.extend_left);
-    if (!t.extend_right.empty()) toggle(row, c, "extend-right", icon::kArrowLineRight, t.extend_right, s.extend_right);
-    if (!t.labels.empty()) toggle(row, c, "labels", icon::kTag, t.labels, s.labels);
+    if (t.extend_left) bar_toggle(row, c, "extend-left", icon::kArrowLineLeft, kBarExtendLeftTip, s.extend_left);
+    if (!t.extend_right.empty()) bar_toggle(row, c, "extend-right", icon::kArrowLineRight, t.extend_right, s.extend_right);
+    if (!t.labels.empty()) bar_toggle(row, c, "labels", icon::kTag, t.labels, s.labels);
 }
 
 }  // namespace
@@ -271,29 +271,29 @@ Rect DrawingBarRow::take(float width, float item_height) {
 void drawing_properties_editor(DrawingBarRow& row, DrawingBarContext& c) {
     const DrawTool kind = c.drawing_kind;
     DrawStyle& s = c.working_copy.style;
-    kind_label(row, c);
-    separator(row, c.palette);
+    bar_kind_label(row, c);
+    bar_separator(row, c.palette);
     if (bar_shows_colour(kind))
-        color_swatch_button(row.ui, row.fonts, row.painter, c.palette, row.take(kControl, kControl),
+        color_swatch_button(row.ui, row.fonts, row.painter, c.palette, row.take(kBarControl, kBarControl),
                             bar_id(c, "colour"), s.color);
     if (bar_shows_fill(kind))
-        color_swatch_button(row.ui, row.fonts, row.painter, c.palette, row.take(kControl, kControl), bar_id(c, "fill"),
+        color_swatch_button(row.ui, row.fonts, row.painter, c.palette, row.take(kBarControl, kBarControl), bar_id(c, "fill"),
                             s.fill);
-    if (bar_shows_width(kind)) width_list(row, c);
-    if (bar_shows_stroke(kind)) stroke_list(row, c);
+    if (bar_shows_width(kind)) bar_width_list(row, c);
+    if (bar_shows_stroke(kind)) bar_stroke_list(row, c);
     if (kind == DrawTool::FibSpiral)
-        toggle(row, c, "direction", icon::kArrowCounterClockwise, kCounterclockwiseTip, s.counterclockwise);
-    if (const std::string_view hint = bar_text_hint(kind); !hint.empty()) text_entry(row, c, hint);
-    if (kind == DrawTool::Icon) icon_list(row, c);
-    if (kind == DrawTool::Table) cells_button(row, c);
-    if (kind == DrawTool::Image) picture(row, c);
-    if (kind == DrawTool::SocialPost) post_link(row, c);
-    extend_and_labels(row, c);
-    separator(row, c.palette);
-    toggle(row, c, "lock", c.working_copy.locked ? icon::kLockSimple : icon::kLockSimpleOpen, kLockTip,
+        bar_toggle(row, c, "direction", icon::kArrowCounterClockwise, kBarCounterclockwiseTip, s.counterclockwise);
+    if (const std::string_view hint = bar_text_hint(kind); !hint.empty()) bar_text_entry(row, c, hint);
+    if (kind == DrawTool::Icon) bar_icon_list(row, c);
+    if (kind == DrawTool::Table) bar_cells_button(row, c);
+    if (kind == DrawTool::Image) bar_picture(row, c);
+    if (kind == DrawTool::SocialPost) bar_post_link(row, c);
+    bar_extend_and_labels(row, c);
+    bar_separator(row, c.palette);
+    bar_toggle(row, c, "lock", c.working_copy.locked ? icon::kLockSimple : icon::kLockSimpleOpen, kBarLockTip,
            c.working_copy.locked);
-    if (plain_button(row, c, "save-style", icon::kStar, kSaveStyleTip)) c.save_style = true;
-    if (plain_button(row, c, "remove", icon::kTrash, kRemoveTip)) c.remove_drawing = true;
+    if (bar_plain_button(row, c, "save-style", icon::kStar, kBarSaveStyleTip)) c.save_style = true;
+    if (bar_plain_button(row, c, "remove", icon::kTrash, kBarRemoveTip)) c.remove_drawing = true;
 }
 
 void show_drawing_bar(App& app, WindowFrame& frame) {
@@ -360,7 +360,7 @@ void show_drawing_bar(App& app, WindowFrame& frame) {
     if (ctx.save_style)
         save_drawing_style_default(app.workspace, app.drawing_styles, ctx.drawing_kind, ctx.working_copy.style);
     commit_drawing_edit(chart, app.drawing_bar.last_drawing_edit, unchanged, ctx.working_copy, ui.now());
-    // Choosing a picture needs the desktop's file dialog; a headless run never opens one.
+    // Choosing a bar_picture needs the desktop's file dialog; a headless run never opens one.
     if (ctx.choose_image && !std::getenv("ORVANTIS_HEADLESS")) request_chart_image(app, unchanged.id);
 }
 

@@ -19,47 +19,47 @@ namespace orv::app {
 
 namespace {
 
-constexpr std::string_view kGroupTitles[] = {"Cursors",  "Trend line tools", "Gann and Fibonacci tools",
+constexpr std::string_view kToolGroupTitles[] = {"Cursors",  "Trend line tools", "Gann and Fibonacci tools",
                                              "Patterns", "Forecasting and measurement tools",
                                              "Geometric shapes", "Annotation tools", "Icons"};
-constexpr std::string_view kMeasureTip = "Measure (or Shift+drag)";
-constexpr std::string_view kZoomTip = "Zoom in (drag a range)";
-constexpr std::string_view kMagnetTip = "Magnet mode: snap to open, high, low, close";
-constexpr std::string_view kStayTip = "Stay in drawing mode";
-constexpr std::string_view kLockTip = "Lock all drawings";
-constexpr std::string_view kHideTip = "Hide all drawings (Ctrl Alt H)";
-constexpr std::string_view kRemoveTip = "Remove drawings or indicators";
+constexpr std::string_view kToolbarMeasureTip = "Measure (or Shift+drag)";
+constexpr std::string_view kToolbarZoomTip = "Zoom in (drag a range)";
+constexpr std::string_view kToolbarMagnetTip = "Magnet mode: snap to open, high, low, close";
+constexpr std::string_view kToolbarStayTip = "Stay in drawing mode";
+constexpr std::string_view kToolbarLockTip = "Lock all drawings";
+constexpr std::string_view kToolbarHideTip = "Hide all drawings (Ctrl Alt H)";
+constexpr std::string_view kToolbarRemoveTip = "Remove drawings or indicators";
 
-constexpr float kItemGap = 2.0f;
-constexpr float kIconGridButton = 26.0f;
+constexpr float kToolbarGap = 2.0f;
+constexpr float kToolbarIconButton = 26.0f;
 
-WidgetId group_popup_id(ToolGroup g) { return widget_id("dt-group-popup", int(g)); }
-WidgetId remove_menu_id() { return widget_id("dt-remove-menu"); }
+WidgetId toolbar_popup_id(ToolGroup g) { return widget_id("dt-group-popup", int(g)); }
+WidgetId toolbar_remove_menu_id() { return widget_id("dt-remove-menu"); }
 
-std::string plural_count(std::string_view what, std::size_t n) {
+std::string remove_count_text(std::string_view what, std::size_t n) {
     return "Remove " + std::to_string(n) + " " + std::string(what) + (n == 1 ? "" : "s");
 }
 
 // The bottom-right corner zone of a group button opens its pop-up.
-bool in_corner_zone(Rect r, std::optional<Vec2> pointer) {
+bool in_group_corner_zone(Rect r, std::optional<Vec2> pointer) {
     if (!pointer) return false;
     return pointer->x >= r.max.x - 11.0f && pointer->x <= r.max.x + 2.0f && pointer->y >= r.max.y - 11.0f &&
            pointer->y <= r.max.y + 2.0f;
 }
 
-void separator(Painter& painter, const ThemePalette& p, float left, float& y) {
+void toolbar_separator(Painter& painter, const ThemePalette& p, float left, float& y) {
     const float mid = y + 4.5f;
     painter.line({left + 6.0f, mid}, {left + 48.0f - 6.0f, mid}, p[kBorder], 1.0f);
-    y += 9.0f + kItemGap;
+    y += 9.0f + kToolbarGap;
 }
 
-std::optional<Vec2> pointer_of_frame() {
+std::optional<Vec2> toolbar_pointer() {
     const ImGuiIO& io = ImGui::GetIO();
     if (!ImGui::IsMousePosValid(&io.MousePos)) return std::nullopt;
     return Vec2{io.MousePos.x, io.MousePos.y};
 }
 
-void group_button(App& app, PanelEnv& env, WidgetEnv& w, ToolGroup g, Rect r) {
+void toolbar_group_button(App& app, PanelEnv& env, WidgetEnv& w, ToolGroup g, Rect r) {
     Arrangement& a = app.arrangement;
     const DrawTool tool = remembered_tool(a.group_tools, g);
     const std::string tip = std::string(drawing_tool_label(tool)) + " (" + std::string(tool_group_title(g)) + ")";
@@ -69,20 +69,20 @@ void group_button(App& app, PanelEnv& env, WidgetEnv& w, ToolGroup g, Rect r) {
     const FontSpec font{FontFamily::Proportional, 8.0f};
     const Vec2 s = env.painter.text_size(font, caret);
     env.painter.text({r.max.x - 4.5f - s.x * 0.5f, r.max.y - 4.5f - s.y * 0.5f}, font, env.palette[kFaintText], caret);
-    const bool corner = in_corner_zone(r, pointer_of_frame());
+    const bool corner = in_group_corner_zone(r, toolbar_pointer());
     if (resp.clicked && !corner) select_drawing_tool(app, tool);
-    if (resp.secondary_clicked || (resp.clicked && corner)) toggle_menu_beside(env.ui, group_popup_id(g), r);
+    if (resp.secondary_clicked || (resp.clicked && corner)) toggle_menu_beside(env.ui, toolbar_popup_id(g), r);
 }
 
-void icon_grid(App& app, MenuBody& menu) {
+void toolbar_icon_grid(App& app, MenuBody& menu) {
     DrawStyle style = new_drawing_style(app.drawing_styles, DrawTool::Icon);
     for (int row = 0; row < 2; ++row) {
-        const Rect line = menu.row(kIconGridButton);
+        const Rect line = menu.row(kToolbarIconButton);
         for (int col = 0; col < 8; ++col) {
             const auto icon = static_cast<DrawIcon>(row * 8 + col);
             const DrawIconInfo info = draw_icon_info(icon);
-            const float x = line.min.x + float(col) * (kIconGridButton + kItemGap);
-            const Rect r{{x, line.min.y}, {x + kIconGridButton, line.max.y}};
+            const float x = line.min.x + float(col) * (kToolbarIconButton + kToolbarGap);
+            const Rect r{{x, line.min.y}, {x + kToolbarIconButton, line.max.y}};
             if (!icon_button(menu.env, r, widget_id("dt-icon", row * 8 + col), icon::text(info.glyph), info.label,
                              style.icon == icon)
                      .clicked)
@@ -99,7 +99,7 @@ void icon_grid(App& app, MenuBody& menu) {
 
 std::string_view tool_group_title(ToolGroup group) {
     const auto i = static_cast<std::size_t>(group);
-    return i < std::size(kGroupTitles) ? kGroupTitles[i] : kGroupTitles[0];
+    return i < std::size(kToolGroupTitles) ? kToolGroupTitles[i] : kToolGroupTitles[0];
 }
 
 void drawing_tool_group_popup(App& app, MenuBody& menu, ToolGroup group) {
@@ -120,14 +120,14 @@ void drawing_tool_group_popup(App& app, MenuBody& menu, ToolGroup group) {
     }
     if (group != ToolGroup::Icons) return;
     paint_menu_separator(menu.env.painter, menu.env.palette, menu.row(9.0f));
-    icon_grid(app, menu);
+    toolbar_icon_grid(app, menu);
 }
 
 void remove_objects_menu(Chart& chart, MenuBody& menu) {
     const std::size_t drawings = chart.drawings.size(), studies = chart.studies.size();
     WidgetEnv drawings_env{menu.env.ui, menu.env.painter, menu.env.palette, drawings != 0};
     if (menu_item(drawings_env, menu.row(kMenuRowHeight), widget_id("dt-remove-drawings"),
-                  icon::text(icon::kPencilSimpleSlash), plural_count("drawing", drawings), {}, false)
+                  icon::text(icon::kPencilSimpleSlash), remove_count_text("drawing", drawings), {}, false)
             .clicked &&
         drawings != 0) {
         push_drawings_undo(chart);
@@ -137,7 +137,7 @@ void remove_objects_menu(Chart& chart, MenuBody& menu) {
     }
     WidgetEnv studies_env{menu.env.ui, menu.env.painter, menu.env.palette, studies != 0};
     if (menu_item(studies_env, menu.row(kMenuRowHeight), widget_id("dt-remove-studies"), icon::text(icon::kFunction),
-                  plural_count("indicator", studies), {}, false)
+                  remove_count_text("indicator", studies), {}, false)
             .clicked &&
         studies != 0) {
         std::vector<std::uint64_t> ids;
@@ -155,45 +155,45 @@ void drawing_toolbar(App& app, PanelEnv& env, Rect area) {
     float y = area.min.y + 6.0f;
     auto next = [&] {
         const Rect r{{x, y}, {x + kDrawingToolButton, y + kDrawingToolButton}};
-        y += kDrawingToolButton + kItemGap;
+        y += kDrawingToolButton + kToolbarGap;
         return r;
     };
     env.painter.push_clip(area);
-    for (int g = 0; g < 8; ++g) group_button(app, env, w, static_cast<ToolGroup>(g), next());
-    separator(env.painter, env.palette, left, y);
-    if (icon_button(w, next(), widget_id("dt-measure"), icon::text(drawing_tool_icon(DrawTool::Measure)), kMeasureTip,
+    for (int g = 0; g < 8; ++g) toolbar_group_button(app, env, w, static_cast<ToolGroup>(g), next());
+    toolbar_separator(env.painter, env.palette, left, y);
+    if (icon_button(w, next(), widget_id("dt-measure"), icon::text(drawing_tool_icon(DrawTool::Measure)), kToolbarMeasureTip,
                     a.tool == DrawTool::Measure)
             .clicked)
         select_drawing_tool(app, DrawTool::Measure);
-    if (icon_button(w, next(), widget_id("dt-zoom"), icon::text(drawing_tool_icon(DrawTool::Zoom)), kZoomTip,
+    if (icon_button(w, next(), widget_id("dt-zoom"), icon::text(drawing_tool_icon(DrawTool::Zoom)), kToolbarZoomTip,
                     a.tool == DrawTool::Zoom)
             .clicked)
         select_drawing_tool(app, DrawTool::Zoom);
-    separator(env.painter, env.palette, left, y);
-    if (icon_button(w, next(), widget_id("dt-magnet"), icon::text(icon::kMagnet), kMagnetTip, a.magnet).clicked)
+    toolbar_separator(env.painter, env.palette, left, y);
+    if (icon_button(w, next(), widget_id("dt-magnet"), icon::text(icon::kMagnet), kToolbarMagnetTip, a.magnet).clicked)
         a.magnet = !a.magnet;
-    if (icon_button(w, next(), widget_id("dt-stay"), icon::text(icon::kPencilSimple), kStayTip, a.stay_drawing).clicked)
+    if (icon_button(w, next(), widget_id("dt-stay"), icon::text(icon::kPencilSimple), kToolbarStayTip, a.stay_drawing).clicked)
         a.stay_drawing = !a.stay_drawing;
     if (icon_button(w, next(), widget_id("dt-lock"),
-                    icon::text(a.lock_drawings ? icon::kLockSimple : icon::kLockSimpleOpen), kLockTip, a.lock_drawings)
+                    icon::text(a.lock_drawings ? icon::kLockSimple : icon::kLockSimpleOpen), kToolbarLockTip, a.lock_drawings)
             .clicked)
         a.lock_drawings = !a.lock_drawings;
     if (icon_button(w, next(), widget_id("dt-hide"), icon::text(a.hide_drawings ? icon::kEyeSlash : icon::kEye),
-                    kHideTip, a.hide_drawings)
+                    kToolbarHideTip, a.hide_drawings)
             .clicked)
         a.hide_drawings = !a.hide_drawings;
-    separator(env.painter, env.palette, left, y);
+    toolbar_separator(env.painter, env.palette, left, y);
     const Rect remove = next();
-    if (icon_button(w, remove, widget_id("dt-remove"), icon::text(icon::kTrash), kRemoveTip, false).clicked)
-        toggle_menu_beside(env.ui, remove_menu_id(), remove);
+    if (icon_button(w, remove, widget_id("dt-remove"), icon::text(icon::kTrash), kToolbarRemoveTip, false).clicked)
+        toggle_menu_beside(env.ui, toolbar_remove_menu_id(), remove);
     env.painter.pop_clip();
 
     for (int g = 0; g < 8; ++g) {
         const auto group = static_cast<ToolGroup>(g);
-        menu_popup(env.ui, env.fonts, env.palette, group_popup_id(group), 230.0f, true,
+        menu_popup(env.ui, env.fonts, env.palette, toolbar_popup_id(group), 230.0f, true,
                    [&](MenuBody& m) { drawing_tool_group_popup(app, m, group); });
     }
-    menu_popup(env.ui, env.fonts, env.palette, remove_menu_id(), 220.0f, false,
+    menu_popup(env.ui, env.fonts, env.palette, toolbar_remove_menu_id(), 220.0f, false,
                [&](MenuBody& m) { remove_objects_menu(app.active_slot.chart, m); });
 }
 

@@ -8,14 +8,14 @@ namespace orv::app {
 
 namespace {
 
-struct ToolRow {
+struct DrawToolRow {
     std::string_view label;
     std::int8_t points;
     char32_t glyph;
 };
 
 // In `DrawTool` order.
-constexpr ToolRow kToolRows[] = {
+constexpr DrawToolRow kDrawToolRows[] = {
     {"Cross", 0, 0xE1D8},
     {"Eraser", 0, 0xE21E},
     {"Zoom in", 0, 0xE310},
@@ -107,34 +107,34 @@ constexpr ToolRow kToolRows[] = {
     {"Image", 2, 0xE2CA},
     {"X Posts and Ideas", 1, 0xE2E6},
 };
-static_assert(std::size(kToolRows) == draw_tool_count);
+static_assert(std::size(kDrawToolRows) == draw_tool_count);
 
-constexpr DrawIconInfo kIconRows[] = {
+constexpr DrawIconInfo kDrawIconRows[] = {
     {0xE46A, "Star"},     {0xE244, "Flag"},     {0xE47C, "Target"},   {0xE184, "Check"},
     {0xE4E2, "Warning"},  {0xE2DE, "Lightning"}, {0xE242, "Fire"},    {0xE2A8, "Heart"},
     {0xE0CE, "Bell"},     {0xE0EA, "Bookmark"}, {0xE1EC, "Diamond"},  {0xE436, "Smiley"},
     {0xE4AE, "Trend up"}, {0xE4AC, "Trend down"}, {0xE2CE, "Info"},   {0xE4F6, "Cross"},
 };
 
-const ToolRow& row_of(DrawTool tool) {
+const DrawToolRow& draw_tool_row(DrawTool tool) {
     const auto i = static_cast<std::size_t>(tool);
-    return kToolRows[i < std::size(kToolRows) ? i : 0];
+    return kDrawToolRows[i < std::size(kDrawToolRows) ? i : 0];
 }
 
 template <std::size_t N>
-bool one_of(DrawTool t, const DrawTool (&list)[N]) {
+bool draw_tool_one_of(DrawTool t, const DrawTool (&list)[N]) {
     return std::find(std::begin(list), std::end(list), t) != std::end(list);
 }
 
 }  // namespace
 
-std::string_view drawing_tool_label(DrawTool tool) { return row_of(tool).label; }
-std::int64_t drawing_tool_points(DrawTool tool) { return row_of(tool).points; }
-char32_t drawing_tool_icon(DrawTool tool) { return row_of(tool).glyph; }
+std::string_view drawing_tool_label(DrawTool tool) { return draw_tool_row(tool).label; }
+std::int64_t drawing_tool_points(DrawTool tool) { return draw_tool_row(tool).points; }
+char32_t drawing_tool_icon(DrawTool tool) { return draw_tool_row(tool).glyph; }
 
 DrawIconInfo draw_icon_info(DrawIcon icon) {
     const auto i = static_cast<std::size_t>(icon);
-    return kIconRows[i < std::size(kIconRows) ? i : 0];
+    return kDrawIconRows[i < std::size(kDrawIconRows) ? i : 0];
 }
 
 std::string reference_link_label(const std::optional<ReferenceLink>& link) {
@@ -157,18 +157,18 @@ DrawStyle default_drawing_style(DrawTool tool) {
                                           T::GannSquare, T::Circle, T::GannSquareFixed, T::Sector};
     static constexpr T notes[] = {T::PriceNote, T::Callout, T::Signpost, T::Note, T::Pin, T::Comment, T::Table,
                                   T::SocialPost};
-    if (one_of(tool, thin)) s.width = 1;
-    else if (one_of(tool, fib_grey)) s.color = 0x787B86FF, s.width = 1;
+    if (draw_tool_one_of(tool, thin)) s.width = 1;
+    else if (draw_tool_one_of(tool, fib_grey)) s.color = 0x787B86FF, s.width = 1;
     else if (tool == T::TimeCycles) s.color = 0x787B86FF, s.fill = 0x2962FF1A, s.width = 1;
-    else if (one_of(tool, red)) s.color = 0xF23645FF;
+    else if (draw_tool_one_of(tool, red)) s.color = 0xF23645FF;
     else if (tool == T::ArrowUp) s.color = 0x089981FF;
     else if (tool == T::AnchoredVwap) s.color = 0x1E88E5FF;
     else if (tool == T::Brush) s.color = 0x00BCD4FF;
     else if (tool == T::Highlighter) s.color = 0xE8AB2457, s.width = 12;
     else if (tool == T::BarsPattern) s.color = 0xAB68E9FF, s.width = 1;
     else if (tool == T::GhostFeed) s.color = 0xAB68E999, s.width = 1;
-    else if (one_of(tool, purple_shapes)) s.color = 0x9C27B0FF, s.fill = 0x9C27B033;
-    else if (one_of(tool, notes)) s.width = 1, s.fill = 0x26354FFF;
+    else if (draw_tool_one_of(tool, purple_shapes)) s.color = 0x9C27B0FF, s.fill = 0x9C27B033;
+    else if (draw_tool_one_of(tool, notes)) s.width = 1, s.fill = 0x26354FFF;
     else if (tool == T::PositionForecast) s.line = LineStyle::Dashed;
     else if (tool == T::Icon) s.font = 24;
     else if (tool == T::Image) s.fill = 0xFFFFFFFF;
