@@ -6,14 +6,7 @@
 
 namespace orv::pine {
 
-std::optional<std::int64_t> drawing_x_arg(const Value& v) {
-    switch (v.tag) {
-        case ValueTag::Bool: return v.flag ? 1 : 0;
-        case ValueTag::Int: return v.i;
-        case ValueTag::Float: return truncate_saturating(v.f);
-        default: return std::nullopt;
-    }
-}
+std::optional<std::int64_t> drawing_x_arg(const Value& v) { return arg_int(v); }
 
 double drawing_price_arg(const Value& v) { return numeric_view(v); }
 
@@ -30,15 +23,7 @@ series::XLoc drawing_xloc_arg(const Value& v) {
     return v.tag == ValueTag::String && v.text() == "xloc.bar_time" ? series::XLoc::BarTime : series::XLoc::BarIndex;
 }
 
-bool drawing_flag_arg(const Value& v) {
-    switch (v.tag) {
-        case ValueTag::Na: return false;
-        case ValueTag::Bool: return v.flag;
-        case ValueTag::Int: return v.i != 0;
-        case ValueTag::Float: return v.f != 0.0 && !std::isnan(v.f);
-        default: return true;
-    }
-}
+bool drawing_flag_arg(const Value& v) { return truth(v); }
 
 std::string text_arg(const Value& v, std::string_view prefix, std::string_view fallback) {
     if (v.tag == ValueTag::String) {
@@ -58,7 +43,7 @@ std::string display_text_arg(const Value& v) {
 
 namespace {
 // A point's index or time field: unreadable values count 0.
-std::int64_t point_coordinate(const Value& v) { return drawing_x_arg(v).value_or(0); }
+std::int64_t chart_point_coordinate(const Value& v) { return drawing_x_arg(v).value_or(0); }
 }  // namespace
 
 std::optional<ChartPoint> chart_point_arg(const PineHeap& heap, const Value& v) {
@@ -66,7 +51,7 @@ std::optional<ChartPoint> chart_point_arg(const PineHeap& heap, const Value& v) 
     const HeapObject* o = heap.get(v.small);
     const auto* p = o ? std::get_if<PineObject>(o) : nullptr;
     if (!p || p->type != kChartPointType || p->fields.size() < 3) return std::nullopt;
-    return ChartPoint{point_coordinate(p->fields[0]), point_coordinate(p->fields[1]),
+    return ChartPoint{chart_point_coordinate(p->fields[0]), chart_point_coordinate(p->fields[1]),
                       drawing_price_arg(p->fields[2])};
 }
 

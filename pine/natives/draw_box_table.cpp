@@ -10,18 +10,8 @@ namespace orv::pine::draw {
 
 Out box_new(SymbolContext& c, const Args& in, Value&) {
     std::vector<Value> moved;
-    const bool point_form =
-        in.size() >= 2 && chart_point_arg(c.heap, in[0]) && chart_point_arg(c.heap, in[1]);
-    if (point_form) {
-        const ChartPoint p1 = *chart_point_arg(c.heap, in[0]), p2 = *chart_point_arg(c.heap, in[1]);
-        moved = normalize_point_args(in, 2, 4);
-        if (moved.size() < 4) moved.resize(4);
-        const series::XLoc loc = drawing_xloc_arg(draw_arg(moved, 8));
-        moved[0] = Value::integer(p1.x(loc));
-        moved[1] = Value::floating(p1.price);
-        moved[2] = Value::integer(p2.x(loc));
-        moved[3] = Value::floating(p2.price);
-    }
+    const bool point_form = points_lead(c.heap, in, 2);
+    if (point_form) moved = point_form_args(c.heap, in, 2, 8);
     const Args& a = point_form ? moved : in;
     const auto left = drawing_x_arg(draw_arg(a, 0));
     if (!left) return pine_fail(std::string(kDrawingXNaText), 0);

@@ -2,6 +2,7 @@
 // shapes every drawing kind shares: the setter of one field, delete, copy and all.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "pine/builtin_table.hpp"
@@ -42,16 +43,22 @@ Out drawing_all(SymbolContext& c, const Args&, Value&) {
     return drawings_of_kind(c.heap, K);
 }
 
+// A deep copy of the live object a value names, or none.
+std::optional<HeapObject> copy_of_live(const PineHeap& heap, const Value& id);
+
 // A deep copy of any live object, entered in the list of kind K.
 template <DrawingKind K>
 Out drawing_copy(SymbolContext& c, const Args& a, Value&) {
-    const Value& id = draw_arg(a, 0);
-    if (id.tag != ValueTag::Object) return Value::na();
-    const HeapObject* o = c.heap.get(id.small);
-    if (!o) return Value::na();
-    HeapObject copy = heap_copy_object(*o);
-    return Value::object(heap_add_drawing(c.heap, K, std::move(copy)));
+    auto copy = copy_of_live(c.heap, draw_arg(a, 0));
+    return copy ? Value::object(heap_add_drawing(c.heap, K, std::move(*copy))) : Value::na();
 }
+
+// Whether the first n arguments are chart.points: the point form of a call.
+bool points_lead(const PineHeap& heap, const Args& a, std::size_t n);
+// The coordinate form's argument list of a point-form call: the n leading
+// points' x values (by the xloc at `xloc_at` of the moved list) and prices
+// written into the first 2n places.
+std::vector<Value> point_form_args(const PineHeap& heap, const Args& a, std::size_t n, std::size_t xloc_at);
 
 Out chart_point_new(SymbolContext& c, const Args& a, Value&);
 Out chart_point_from_index(SymbolContext& c, const Args& a, Value&);

@@ -4,17 +4,13 @@
 
 namespace orv::pine::draw {
 
-namespace {
-
-// The coordinate form's argument list of a call, with the points of the point
-// form written into the first places; `points` points at the start.
-std::vector<Value> label_line_args(const PineHeap& heap, const Args& a, std::size_t points, std::size_t xloc_at) {
+std::vector<Value> point_form_args(const PineHeap& heap, const Args& a, std::size_t n, std::size_t xloc_at) {
     ChartPoint p[2];
-    for (std::size_t k = 0; k < points; ++k) p[k] = *chart_point_arg(heap, a[k]);
-    std::vector<Value> out = normalize_point_args(a, points, points * 2);
-    if (out.size() < points * 2) out.resize(points * 2);
+    for (std::size_t k = 0; k < n; ++k) p[k] = *chart_point_arg(heap, a[k]);
+    std::vector<Value> out = normalize_point_args(a, n, n * 2);
+    if (out.size() < n * 2) out.resize(n * 2);
     const series::XLoc loc = drawing_xloc_arg(draw_arg(out, xloc_at));
-    for (std::size_t k = 0; k < points; ++k) {
+    for (std::size_t k = 0; k < n; ++k) {
         out[k * 2] = Value::integer(p[k].x(loc));
         out[k * 2 + 1] = Value::floating(p[k].price);
     }
@@ -28,12 +24,10 @@ bool points_lead(const PineHeap& heap, const Args& a, std::size_t n) {
     return true;
 }
 
-}  // namespace
-
 Out label_new(SymbolContext& c, const Args& in, Value&) {
     std::vector<Value> moved;
     const bool point_form = points_lead(c.heap, in, 1);
-    if (point_form) moved = label_line_args(c.heap, in, 1, 3);
+    if (point_form) moved = point_form_args(c.heap, in, 1, 3);
     const Args& a = point_form ? moved : in;
     const auto x = drawing_x_arg(draw_arg(a, 0));
     if (!x) return pine_fail(std::string(kDrawingXNaText), 0);
@@ -65,7 +59,7 @@ Out label_set_point(SymbolContext& c, const Args& a, Value&) {
 Out line_new(SymbolContext& c, const Args& in, Value&) {
     std::vector<Value> moved;
     const bool point_form = points_lead(c.heap, in, 2);
-    if (point_form) moved = label_line_args(c.heap, in, 2, 4);
+    if (point_form) moved = point_form_args(c.heap, in, 2, 4);
     const Args& a = point_form ? moved : in;
     const auto x1 = drawing_x_arg(draw_arg(a, 0));
     if (!x1) return pine_fail(std::string(kDrawingXNaText), 0);

@@ -29,13 +29,16 @@ Out chart_point_now(SymbolContext& c, const Args& a, Value&) {
     return new_chart_point(c.heap, Value::integer(c.bar_index), Value::integer(time), std::move(price));
 }
 
+std::optional<HeapObject> copy_of_live(const PineHeap& heap, const Value& id) {
+    if (id.tag != ValueTag::Object) return std::nullopt;
+    const HeapObject* o = heap.get(id.small);
+    if (!o) return std::nullopt;
+    return heap_copy_object(*o);
+}
+
 Out chart_point_copy(SymbolContext& c, const Args& a, Value&) {
-    const Value& id = draw_arg(a, 0);
-    if (id.tag != ValueTag::Object) return Value::na();
-    const HeapObject* o = c.heap.get(id.small);
-    if (!o) return Value::na();
-    HeapObject copy = heap_copy_object(*o);
-    return Value::object(heap_alloc(c.heap, std::move(copy)));
+    auto copy = copy_of_live(c.heap, draw_arg(a, 0));
+    return copy ? Value::object(heap_alloc(c.heap, std::move(*copy))) : Value::na();
 }
 
 }  // namespace orv::pine::draw

@@ -32,12 +32,12 @@ void paint_script_outputs(Painter& painter, const series::DrawingOutput& output,
 
 // Pixels of a Pine size text ("tiny" ... "huge", "auto" or a number).
 float text_size_pixels(std::string_view size);
-inline constexpr Rect kAnywhere{{-1e7f, -1e7f}, {1e7f, 1e7f}};
+inline constexpr Rect kScriptPathAnywhere{{-1e7f, -1e7f}, {1e7f, 1e7f}};
 
 // An open path in a Pine line style: "dashed", "dotted", anything else solid.
 // Dashes and dots are laid only inside `within`.
 void stroke_script_path(Painter& painter, std::span<const Vec2> points, float width, Rgba colour,
-                        std::string_view style, Rect within = kAnywhere);
+                        std::string_view style, Rect within = kScriptPathAnywhere);
 // A filled arrow head at `tip`, pointing away from `from`.
 void paint_arrow_head(Painter& painter, Vec2 tip, Vec2 from, float width, Rgba colour);
 // The visible ends of a segment under a Pine extend text.
