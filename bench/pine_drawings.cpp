@@ -1,12 +1,16 @@
 // A script at its drawing limits: it keeps 500 labels, 500 lines and 100
 // boxes while running over 100,000 bars; then one paint frame of what it left,
-// on a painter that only measures text, so the figure is the painter's own work.
+// on a painter that only measures text (the painter's own work) and on the
+// toolkit's draw list (with its tessellation and text layout).
 #include <benchmark/benchmark.h>
+#include <imgui.h>
 
 #include <cstdint>
 #include <vector>
 
 #include "app/chart/scripted/script_outputs.hpp"
+#include "app/ui/font_atlas.hpp"
+#include "app/ui/imgui_painter.hpp"
 #include "pine/compile.hpp"
 #include "pine/run.hpp"
 
@@ -74,39 +78,82 @@ public:
     void pop_clip() override {}
 };
 
-void paint_frame(benchmark::State& state, double bar_spacing) {
-    const auto bars = orv::bench::random_walk(100'000);
-    auto rt = run_drawings(bars, state);
-    if (!rt) return;
+struct PaintSetup {
+    std::vector<Bar> bars;
     std::optional<orv::series::DrawingOutput> drawn;
-    rt->emit_drawings(drawn);
-    if (!drawn) return state.SkipWithError("no drawings");
-    // A 1,400 x 800 pane showing the newest bars, scaled to their prices.
-    const orv::app::Rect pane{{0, 0}, {1400, 800}};
-    const orv::app::BarView view{double(bars.size() - 1), 1380.0f, float(bar_spacing)};
+    orv::app::Rect pane{{0, 0}, {1400, 800}};
+    orv::app::BarView view;
+    orv::app::ScaleWindow scale;
+};
+
+// The script's drawings and a 1,400 x 800 pane showing the newest bars, scaled to their prices.
+bool paint_setup(benchmark::State& state, double bar_spacing, PaintSetup& s) {
+    s.bars = orv::bench::random_walk(100'000);
+    auto rt = run_drawings(s.bars, state);
+    if (!rt) return false;
+    rt->emit_drawings(s.drawn);
+    if (!s.drawn) {
+        state.SkipWithError("no drawings");
+        return false;
+    }
+    s.view = orv::app::BarView{double(s.bars.size() - 1), 1380.0f, float(bar_spacing)};
     double lo = 1e300, hi = -1e300;
     const std::size_t shown = std::size_t(1400.0 / bar_spacing) + 1;
-    for (std::size_t i = bars.size() - std::min(shown, bars.size()); i < bars.size(); ++i) {
-        lo = std::min(lo, bars[i].low);
-        hi = std::max(hi, bars[i].high);
+    for (std::size_t i = s.bars.size() - std::min(shown, s.bars.size()); i < s.bars.size(); ++i) {
+        lo = std::min(lo, s.bars[i].low);
+        hi = std::max(hi, s.bars[i].high);
     }
-    const orv::app::ScaleWindow scale{lo, hi, 0.0f, 800.0f, false};
+    s.scale = orv::app::ScaleWindow{lo, hi, 0.0f, 800.0f, false};
+    return true;
+}
+
+void paint_frame(benchmark::State& state, double bar_spacing) {
+    PaintSetup s;
+    if (!paint_setup(state, bar_spacing, s)) return;
     orv::app::ScriptPaintScratch scratch;
     MeasuringPainter painter;
     for (auto _ : state) {
         painter.shapes = 0;
-        orv::app::paint_script_outputs(painter, *drawn, bars, view, scale, pane, scratch);
+        orv::app::paint_script_outputs(painter, *s.drawn, s.bars, s.view, s.scale, s.pane, scratch);
         benchmark::DoNotOptimize(painter.shapes);
     }
     state.counters["shapes"] = double(painter.shapes);
 }
 
+// The same frame into the toolkit's foreground draw list, between a bare
+// new frame and its render (no windows).
+void paint_frame_imgui(benchmark::State& state, double bar_spacing) {
+    PaintSetup s;
+    if (!paint_setup(state, bar_spacing, s)) return;
+    orv::app::FontAtlas fonts;
+    fonts.rebuild_if_needed();
+    ImGuiContext* ctx = ImGui::CreateContext(fonts.atlas());
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.DisplaySize = {1440, 900};
+    io.DeltaTime = 1.0f / 144.0f;
+    orv::app::ScriptPaintScratch scratch;
+    auto frame = [&] {
+        if (fonts.rebuild_if_needed()) io.FontDefault = fonts.get("proportional", 13.5f);
+        ImGui::NewFrame();
+        orv::app::ImGuiPainter painter(orv::app::Layer::Foreground, fonts);
+        orv::app::paint_script_outputs(painter, *s.drawn, s.bars, s.view, s.scale, s.pane, scratch);
+        ImGui::Render();
+    };
+    for (int i = 0; i < 3; ++i) frame();  // fonts baked at the sizes the drawings use
+    for (auto _ : state) frame();
+    state.counters["vertices"] = double(ImGui::GetDrawData()->TotalVtxCount);
+    ImGui::DestroyContext(ctx);
+}
+
 // Every one of the 500 bars that hold drawings on screen, and a zoomed-in view.
 void BM_ScriptOutputsPaintAllVisible(benchmark::State& state) { paint_frame(state, 2.0); }
 void BM_ScriptOutputsPaintZoomedIn(benchmark::State& state) { paint_frame(state, 12.0); }
+void BM_ScriptOutputsPaintAllVisibleImGui(benchmark::State& state) { paint_frame_imgui(state, 2.0); }
 
 }  // namespace
 
 BENCHMARK(BM_PineDrawingsRun)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScriptOutputsPaintAllVisible)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScriptOutputsPaintZoomedIn)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScriptOutputsPaintAllVisibleImGui)->Unit(benchmark::kMicrosecond);
