@@ -299,6 +299,40 @@ TEST(ScriptOutputs, TablesPlaceAndMerge) {
     }
 }
 
+TEST(ScriptOutputs, RepeatedMergesPaintAsOne) {
+    // A script that merges the same range on every bar stores one merge per bar.
+    const auto bars = flat_bars();
+    series::DrawnTable t = grid(2, 1);
+    t.cells[0].text = "a";
+    t.cells[1].text = "b";
+    series::DrawingOutput once, repeated;
+    t.merges.push_back({0, 0, 1, 0});
+    once.tables.push_back(t);
+    t.merges.assign(100'000, series::DrawnCellMerge{0, 0, 1, 0});
+    repeated.tables.push_back(t);
+    Painted a, b;
+    a.run(once, bars);
+    b.run(repeated, bars);
+    ASSERT_EQ(a.painter.shapes().size(), b.painter.shapes().size());
+    EXPECT_EQ(b.painter.of_kind(Kind::Text).size(), 1u);
+}
+
+TEST(ScriptOutputs, DashesStayNearThePane) {
+    // A steep dashed line extended both ways runs a million pixels off the
+    // pane; only the part near the pane gets dashes.
+    const auto bars = flat_bars();
+    series::DrawingOutput d;
+    d.lines.push_back(line(90, 0, 91, 100000));
+    d.lines.back().extend = "both";
+    d.lines.back().style = "dashed";
+    Painted p;
+    p.run(d, bars);
+    const auto dashes = p.painter.of_kind(Kind::Line);
+    EXPECT_GT(dashes.size(), 40u);
+    EXPECT_LT(dashes.size(), 60u);  // 600 px of pane height at 12 px a dash and gap
+    for (const auto* s : dashes) EXPECT_TRUE(kPane.expanded(6.0f).contains(s->points[0]));
+}
+
 TEST(ScriptOutputs, BoxesAndTheirText) {
     const auto bars = flat_bars();
     {

@@ -272,6 +272,14 @@ TEST(PineDrawings, PolylinesCopyTheirPoints) {
     EXPECT_EQ(heap.queues[std::size_t(DrawingKind::Polyline)].size(), 2u);
 }
 
+TEST(PineDrawings, EveryDrawingBuiltInHasAHandler) {
+    static constexpr std::string_view families[] = {"chart.point.", "label.", "line.", "box.",
+                                                     "table.", "linefill.", "polyline."};
+    for (const NativeEntry& e : native_entries())
+        for (std::string_view f : families)
+            if (e.name.starts_with(f)) EXPECT_TRUE(e.handler) << e.name;
+}
+
 TEST(PineDrawings, SnapshotPadsTablesToTheirGrid) {
     auto p = compile_script("//@version=5\nindicator(\"d\")\nplot(close)\n", "t", CompileEnv{});
     ASSERT_TRUE(p);
