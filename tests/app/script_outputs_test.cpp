@@ -15,26 +15,26 @@ namespace {
 using Kind = RecordingPainter::Kind;
 
 // 100 daily bars, high = close + 1, low = close - 1, close 50.
-std::vector<Bar> flat_bars() {
+std::vector<Bar> script_paint_bars() {
     std::vector<Bar> bars;
     for (std::int64_t i = 0; i < 100; ++i) bars.push_back(Bar{i * 86'400'000, 50, 51, 49, 50, 0});
     return bars;
 }
 
 // x = 800 - 8 (99 - i); y = 600 - 6 price.
-const BarView kView{99.0, 800.0f, 8.0f};
-const ScaleWindow kScale{0.0, 100.0, 0.0f, 600.0f, false};
-const Rect kPane{{0, 0}, {800, 600}};
+const BarView kScriptView{99.0, 800.0f, 8.0f};
+const ScaleWindow kScriptScale{0.0, 100.0, 0.0f, 600.0f, false};
+const Rect kScriptPane{{0, 0}, {800, 600}};
 
-struct Painted {
+struct ScriptPainted {
     RecordingPainter painter;
     ScriptPaintScratch scratch;
     void run(const series::DrawingOutput& d, const std::vector<Bar>& bars) {
-        paint_script_outputs(painter, d, bars, kView, kScale, kPane, scratch);
+        paint_script_outputs(painter, d, bars, kScriptView, kScriptScale, kScriptPane, scratch);
     }
 };
 
-series::DrawnLine line(std::int64_t x1, double y1, std::int64_t x2, double y2) {
+series::DrawnLine script_line(std::int64_t x1, double y1, std::int64_t x2, double y2) {
     series::DrawnLine l;
     l.x1 = x1, l.y1 = y1, l.x2 = x2, l.y2 = y2;
     l.color = 0xFF0000FF;
@@ -73,33 +73,33 @@ TEST(ScriptOutputs, ExtendingSegments) {
 }
 
 TEST(ScriptOutputs, LinesStylesAndHeads) {
-    const auto bars = flat_bars();
+    const auto bars = script_paint_bars();
     {
-        Painted p;
+        ScriptPainted p;
         p.run(series::DrawingOutput{}, bars);
         EXPECT_TRUE(p.painter.shapes().empty());
     }
     {
-        Painted p;  // na price: nothing, arrow heads included
+        ScriptPainted p;  // na price: nothing, arrow heads included
         series::DrawingOutput d;
-        d.lines.push_back(line(90, NAN, 95, 10));
+        d.lines.push_back(script_line(90, NAN, 95, 10));
         d.lines.back().style = "arrow_both";
         p.run(d, bars);
         EXPECT_TRUE(p.painter.shapes().empty());
     }
     {
-        Painted p;  // transparent: nothing whatever the style
+        ScriptPainted p;  // transparent: nothing whatever the style
         series::DrawingOutput d;
-        d.lines.push_back(line(90, 10, 95, 10));
+        d.lines.push_back(script_line(90, 10, 95, 10));
         d.lines.back().color = 0xFF000000;
         d.lines.back().style = "dashed";
         p.run(d, bars);
         EXPECT_TRUE(p.painter.of_kind(Kind::Line).empty());
     }
     {
-        Painted p;  // arrow_right with extend both: one head, at the second point
+        ScriptPainted p;  // arrow_right with extend both: one head, at the second point
         series::DrawingOutput d;
-        d.lines.push_back(line(90, 10, 95, 10));
+        d.lines.push_back(script_line(90, 10, 95, 10));
         d.lines.back().style = "arrow_right";
         d.lines.back().extend = "both";
         p.run(d, bars);
@@ -110,18 +110,18 @@ TEST(ScriptOutputs, LinesStylesAndHeads) {
         EXPECT_EQ(heads[0]->points[0], (Vec2{768.0f, 540.0f}));
     }
     {
-        Painted p;  // an unknown six-letter style draws solid without heads
+        ScriptPainted p;  // an unknown six-letter style draws solid without heads
         series::DrawingOutput d;
-        d.lines.push_back(line(90, 10, 95, 10));
+        d.lines.push_back(script_line(90, 10, 95, 10));
         d.lines.back().style = "zigzag";
         p.run(d, bars);
         EXPECT_EQ(p.painter.of_kind(Kind::Polyline).size(), 1u);
         EXPECT_TRUE(p.painter.of_kind(Kind::ConvexFilled).empty());
     }
     for (const auto& [width, radius] : {std::pair{1.0, 1.0f}, std::pair{5.0, 3.0f}}) {
-        Painted p;  // dotted: a dot every 4 px from the first point
+        ScriptPainted p;  // dotted: a dot every 4 px from the first point
         series::DrawingOutput d;
-        d.lines.push_back(line(90, 10, 95, 10));  // 40 px long
+        d.lines.push_back(script_line(90, 10, 95, 10));  // 40 px long
         d.lines.back().style = "dotted";
         d.lines.back().width = width;
         p.run(d, bars);
@@ -132,9 +132,9 @@ TEST(ScriptOutputs, LinesStylesAndHeads) {
         EXPECT_FLOAT_EQ(dots[0]->rect.width(), 2 * radius);
     }
     {
-        Painted p;  // dashed: 7 px dashes, 5 px gaps
+        ScriptPainted p;  // dashed: 7 px dashes, 5 px gaps
         series::DrawingOutput d;
-        d.lines.push_back(line(90, 10, 95, 10));
+        d.lines.push_back(script_line(90, 10, 95, 10));
         d.lines.back().style = "dashed";
         p.run(d, bars);
         const auto dashes = p.painter.of_kind(Kind::Line);
@@ -147,17 +147,17 @@ TEST(ScriptOutputs, LinesStylesAndHeads) {
 }
 
 TEST(ScriptOutputs, OrderOfKinds) {
-    const auto bars = flat_bars();
+    const auto bars = script_paint_bars();
     series::DrawingOutput d;
     series::DrawnLabel l;
     l.x = 95, l.y = 50, l.text = "L";
     d.labels.push_back(l);
-    d.lines.push_back(line(90, 10, 95, 10));
+    d.lines.push_back(script_line(90, 10, 95, 10));
     series::DrawnBox b;
     b.left = 90, b.right = 95, b.top = 60, b.bottom = 40, b.bgcolor = 0x00FF00FF;
     d.boxes.push_back(b);
-    d.linefills.push_back({line(90, 10, 95, 10), line(90, 20, 95, 20), 0x0000FF80});
-    Painted p;
+    d.linefills.push_back({script_line(90, 10, 95, 10), script_line(90, 20, 95, 20), 0x0000FF80});
+    ScriptPainted p;
     p.run(d, bars);
     std::vector<Kind> kinds;
     for (const auto& s : p.painter.shapes())
@@ -169,7 +169,7 @@ TEST(ScriptOutputs, OrderOfKinds) {
 }
 
 TEST(ScriptOutputs, LabelsAtBars) {
-    const auto bars = flat_bars();  // high 51: y 294; low 49: y 306
+    const auto bars = script_paint_bars();  // high 51: y 294; low 49: y 306
     struct Case {
         const char* style;
         const char* yloc;
@@ -190,7 +190,7 @@ TEST(ScriptOutputs, LabelsAtBars) {
         series::DrawnLabel l;
         l.x = c.x, l.yloc = c.yloc, l.style = c.style, l.color = 0x2196F3FF;
         d.labels.push_back(l);
-        Painted p;
+        ScriptPainted p;
         p.run(d, bars);
         const auto shapes = p.painter.of_kind(c.kind);
         if (!c.painted) {
@@ -211,18 +211,18 @@ TEST(ScriptOutputs, LabelsAtBars) {
     series::DrawnLabel l;
     l.x = 40, l.y = 50, l.text = "far";
     d.labels.push_back(l);
-    Painted p;
+    ScriptPainted p;
     p.run(d, bars);
     EXPECT_EQ(p.painter.of_kind(Kind::Text).size(), 1u);
 }
 
 TEST(ScriptOutputs, BubbleMeasuresItsText) {
-    const auto bars = flat_bars();
+    const auto bars = script_paint_bars();
     series::DrawingOutput d;
     series::DrawnLabel l;
     l.x = 95, l.y = 50, l.text = "abcd", l.textalign = "right";
     d.labels.push_back(l);
-    Painted p;
+    ScriptPainted p;
     p.run(d, bars);
     const Vec2 text = p.painter.text_size(FontSpec{FontFamily::Medium, 12}, "abcd");
     const auto bubble = p.painter.of_kind(Kind::RectFilled)[0]->rect;
@@ -232,7 +232,7 @@ TEST(ScriptOutputs, BubbleMeasuresItsText) {
     EXPECT_NEAR(bubble.max.x - (t->rect.min.x + text.x), 6.0f, 1e-3);
 }
 
-series::DrawnTable grid(std::uint64_t cols, std::uint64_t rows) {
+series::DrawnTable script_table(std::uint64_t cols, std::uint64_t rows) {
     series::DrawnTable t;
     t.columns = cols, t.rows = rows;
     t.cells.resize(cols * rows);
@@ -240,11 +240,11 @@ series::DrawnTable grid(std::uint64_t cols, std::uint64_t rows) {
 }
 
 TEST(ScriptOutputs, TablesPlaceAndMerge) {
-    const auto bars = flat_bars();
+    const auto bars = script_paint_bars();
     {
-        Painted p;  // empty cells measure 0 x 0: nothing at all
+        ScriptPainted p;  // empty cells measure 0 x 0: nothing at all
         series::DrawingOutput d;
-        d.tables.push_back(grid(2, 2));
+        d.tables.push_back(script_table(2, 2));
         d.tables.back().bgcolor = 0xFFFFFFFF;
         p.run(d, bars);
         EXPECT_TRUE(p.painter.shapes().empty());
@@ -256,9 +256,9 @@ TEST(ScriptOutputs, TablesPlaceAndMerge) {
     const Case places[] = {{"bottom_center", {300, 540}}, {"top_left", {10, 10}}, {"middle", {590, 10}},
                            {"middle_right", {590, 275}}};
     for (const auto& c : places) {
-        Painted p;  // one cell of 25% x 50 px: the table is 200 x 50
+        ScriptPainted p;  // one cell of 25% x 50 px: the table is 200 x 50
         series::DrawingOutput d;
-        d.tables.push_back(grid(1, 1));
+        d.tables.push_back(script_table(1, 1));
         d.tables.back().position = c.position;
         d.tables.back().cells[0].width = 25;
         d.tables.back().cells[0].height = 50.0 / 6.0;
@@ -269,9 +269,9 @@ TEST(ScriptOutputs, TablesPlaceAndMerge) {
         EXPECT_NEAR(bg.width(), 200.0f, 1e-3) << c.position;
     }
     {
-        Painted p;  // a merge across two columns: one wide cell, only column 0 widened
+        ScriptPainted p;  // a merge across two columns: one wide cell, only column 0 widened
         series::DrawingOutput d;
-        series::DrawnTable t = grid(2, 2);
+        series::DrawnTable t = script_table(2, 2);
         t.cells[0].text = "wide text";
         t.cells[1].text = "hidden";
         t.cells[3].text = "x";
@@ -301,8 +301,8 @@ TEST(ScriptOutputs, TablesPlaceAndMerge) {
 
 TEST(ScriptOutputs, RepeatedMergesPaintAsOne) {
     // A script that merges the same range on every bar stores one merge per bar.
-    const auto bars = flat_bars();
-    series::DrawnTable t = grid(2, 1);
+    const auto bars = script_paint_bars();
+    series::DrawnTable t = script_table(2, 1);
     t.cells[0].text = "a";
     t.cells[1].text = "b";
     series::DrawingOutput once, repeated;
@@ -310,7 +310,7 @@ TEST(ScriptOutputs, RepeatedMergesPaintAsOne) {
     once.tables.push_back(t);
     t.merges.assign(100'000, series::DrawnCellMerge{0, 0, 1, 0});
     repeated.tables.push_back(t);
-    Painted a, b;
+    ScriptPainted a, b;
     a.run(once, bars);
     b.run(repeated, bars);
     ASSERT_EQ(a.painter.shapes().size(), b.painter.shapes().size());
@@ -320,23 +320,23 @@ TEST(ScriptOutputs, RepeatedMergesPaintAsOne) {
 TEST(ScriptOutputs, DashesStayNearThePane) {
     // A steep dashed line extended both ways runs a million pixels off the
     // pane; only the part near the pane gets dashes.
-    const auto bars = flat_bars();
+    const auto bars = script_paint_bars();
     series::DrawingOutput d;
-    d.lines.push_back(line(90, 0, 91, 100000));
+    d.lines.push_back(script_line(90, 0, 91, 100000));
     d.lines.back().extend = "both";
     d.lines.back().style = "dashed";
-    Painted p;
+    ScriptPainted p;
     p.run(d, bars);
     const auto dashes = p.painter.of_kind(Kind::Line);
     EXPECT_GT(dashes.size(), 40u);
     EXPECT_LT(dashes.size(), 60u);  // 600 px of pane height at 12 px a dash and gap
-    for (const auto* s : dashes) EXPECT_TRUE(kPane.expanded(6.0f).contains(s->points[0]));
+    for (const auto* s : dashes) EXPECT_TRUE(kScriptPane.expanded(6.0f).contains(s->points[0]));
 }
 
 TEST(ScriptOutputs, BoxesAndTheirText) {
-    const auto bars = flat_bars();
+    const auto bars = script_paint_bars();
     {
-        Painted p;
+        ScriptPainted p;
         series::DrawingOutput d;
         series::DrawnBox b;
         b.left = 90, b.right = 95, b.top = NAN, b.bottom = 10;
@@ -346,7 +346,7 @@ TEST(ScriptOutputs, BoxesAndTheirText) {
     }
     const std::pair<double, float> sizes[] = {{20.0 / 6.0, 8.0f}, {40.0 / 6.0, 12.0f}, {60.0 / 6.0, 14.0f}};
     for (const auto& [height, px] : sizes) {
-        Painted p;
+        ScriptPainted p;
         series::DrawingOutput d;
         series::DrawnBox b;
         b.left = 90, b.right = 95, b.top = 50 + height, b.bottom = 50, b.text = "t";
@@ -358,7 +358,7 @@ TEST(ScriptOutputs, BoxesAndTheirText) {
         EXPECT_EQ(p.painter.of_kind(Kind::Clip).size(), 1u);
     }
     {
-        Painted p;  // extend left with left right of right: the named side moves
+        ScriptPainted p;  // extend left with left right of right: the named side moves
         series::DrawingOutput d;
         series::DrawnBox b;
         b.left = 95, b.right = 90, b.top = 20, b.bottom = 10, b.extend = "left", b.border_width = 0;
@@ -372,7 +372,7 @@ TEST(ScriptOutputs, BoxesAndTheirText) {
 }
 
 TEST(ScriptOutputs, Polylines) {
-    const auto bars = flat_bars();
+    const auto bars = script_paint_bars();
     struct Case {
         bool curved, closed;
         std::size_t points;
@@ -386,7 +386,7 @@ TEST(ScriptOutputs, Polylines) {
         pl.points = {{90, 10}, {92, 30}, {95, 10}};
         pl.curved = c.curved, pl.closed = c.closed, pl.line_color = 0xFF0000FF, pl.fill_color = 0x00FF0080;
         d.polylines.push_back(pl);
-        Painted p;
+        ScriptPainted p;
         p.run(d, bars);
         const auto path = p.painter.of_kind(Kind::Polyline);
         ASSERT_EQ(path.size(), 1u);
@@ -398,25 +398,25 @@ TEST(ScriptOutputs, Polylines) {
     pl.points = {{90, NAN}, {92, 30}, {95, NAN}};
     pl.line_color = 0xFF0000FF;
     d.polylines.push_back(pl);
-    Painted p;
+    ScriptPainted p;
     p.run(d, bars);
     EXPECT_TRUE(p.painter.shapes().empty());
 }
 
 TEST(ScriptOutputs, RecordsOutsideThePaneAreLeftOut) {
-    const auto bars = flat_bars();
+    const auto bars = script_paint_bars();
     series::DrawingOutput d;
-    d.lines.push_back(line(-200, 10, -195, 10));  // far left of the view
-    d.lines.push_back(line(-200, 10, -195, 10));
+    d.lines.push_back(script_line(-200, 10, -195, 10));  // far left of the view
+    d.lines.push_back(script_line(-200, 10, -195, 10));
     d.lines.back().extend = "both";             // extended across the pane: kept
-    d.lines.push_back(line(90, 500, 95, 500));  // far above the scale
+    d.lines.push_back(script_line(90, 500, 95, 500));  // far above the scale
     series::DrawnBox far;
     far.left = -200, far.right = -198, far.top = 20, far.bottom = 10;
     d.boxes.push_back(far);
     series::DrawnLabel gone;
     gone.x = -1000, gone.y = 50, gone.text = "gone";
     d.labels.push_back(gone);
-    Painted p;
+    ScriptPainted p;
     p.run(d, bars);
     EXPECT_EQ(p.painter.of_kind(Kind::Polyline).size(), 1u);
     EXPECT_TRUE(p.painter.of_kind(Kind::RectFilled).empty());
@@ -424,14 +424,14 @@ TEST(ScriptOutputs, RecordsOutsideThePaneAreLeftOut) {
 }
 
 TEST(ScriptOutputs, NoKindPaintsMoreThanAScriptCanKeep) {
-    const auto bars = flat_bars();
+    const auto bars = script_paint_bars();
     series::DrawingOutput d;
     for (int i = 0; i < 700; ++i) {
         series::DrawnLabel l;
         l.x = 95, l.y = 50, l.style = "none", l.text = std::to_string(i);
         d.labels.push_back(l);
     }
-    Painted p;
+    ScriptPainted p;
     p.run(d, bars);
     const auto texts = p.painter.of_kind(Kind::Text);
     ASSERT_EQ(texts.size(), 500u);

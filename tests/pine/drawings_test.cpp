@@ -13,20 +13,20 @@
 namespace orv::pine {
 namespace {
 
-struct Ran {
+struct DrawRun {
     series::DrawingOutput output;
     std::string drawings;  // the snapshot in its text form
     std::string error;
     std::vector<double> plot;  // the first plot, bar by bar
 };
 
-Ran run_script(const std::string& body, std::size_t bars_count = 3, const std::string& decl = "indicator(\"d\")") {
+DrawRun run_drawing_script(const std::string& body, std::size_t bars_count = 3, const std::string& decl = "indicator(\"d\")") {
     CompileEnv env;
     env.symbol.ticker_id = "TEST:DEMO";
     env.symbol.timezone = "UTC";
     env.symbol.type = "crypto";
     auto compiled = compile_script("//@version=5\n" + decl + "\n" + body, "t", env);
-    Ran out;
+    DrawRun out;
     if (!compiled) {
         out.error = "compile: " + pine_error_fmt(compiled.error());
         return out;
@@ -52,14 +52,14 @@ Ran run_script(const std::string& body, std::size_t bars_count = 3, const std::s
     return out;
 }
 
-struct SnapshotCase {
+struct DrawSnapshotCase {
     const char* name;
     const char* body;
     const char* drawings;
 };
 
 TEST(PineDrawings, SnapshotsOfScripts) {
-    const SnapshotCase cases[] = {
+    const DrawSnapshotCase cases[] = {
         {"label defaults", "if barstate.islast\n    label.new(bar_index, high)\n",
          "label (2, 102) xloc=index yloc=price style=label_down size=normal textalign=center color=#2196F3FF "
          "textcolor=#363A45FF text=\"\" tooltip=\"\"\n"},
@@ -141,13 +141,13 @@ TEST(PineDrawings, SnapshotsOfScripts) {
          "text_size=auto text_color=#363A45FF halign=center valign=center\n"},
     };
     for (const auto& c : cases) {
-        const Ran r = run_script(c.body);
+        const DrawRun r = run_drawing_script(c.body);
         EXPECT_EQ(r.error, "") << c.name;
         EXPECT_EQ(r.drawings, c.drawings) << c.name;
     }
 }
 
-struct LimitCase {
+struct DrawLimitCase {
     const char* name;
     const char* decl;
     const char* body;
@@ -157,7 +157,7 @@ struct LimitCase {
 };
 
 TEST(PineDrawings, ListsKeepTheirLimits) {
-    const LimitCase cases[] = {
+    const DrawLimitCase cases[] = {
         {"51st label frees the first", "indicator(\"d\")",
          "if barstate.islast\n    first = label.new(0, 0)\n    for i = 1 to 50\n        label.new(i, 0)\n    "
          "label.delete(first)\n",
@@ -191,7 +191,7 @@ TEST(PineDrawings, ListsKeepTheirLimits) {
          nullptr, 0, 0, 3, 0, 0, 7},
     };
     for (const auto& c : cases) {
-        const Ran r = run_script(c.body, 3, c.decl);
+        const DrawRun r = run_drawing_script(c.body, 3, c.decl);
         EXPECT_EQ(r.error, "") << c.name;
         EXPECT_EQ(r.output.labels.size(), c.labels) << c.name;
         EXPECT_EQ(r.output.lines.size(), c.lines) << c.name;
@@ -204,18 +204,18 @@ TEST(PineDrawings, ListsKeepTheirLimits) {
         }
     }
     // The first label was pushed out, so the oldest left is the second.
-    const Ran r = run_script(cases[0].body);
+    const DrawRun r = run_drawing_script(cases[0].body);
     ASSERT_FALSE(r.output.labels.empty());
     EXPECT_EQ(r.output.labels.front().x, 1);
 }
 
-struct ErrorCase {
+struct DrawErrorCase {
     const char* body;
     const char* error;
 };
 
 TEST(PineDrawings, FailuresStopTheScript) {
-    const ErrorCase cases[] = {
+    const DrawErrorCase cases[] = {
         {"label.new(na, close)\n", "Line 3: A drawing's x coordinate is na."},
         {"line.new(chart.point.now(), 5, 10, 20)\n", "Line 3: A drawing's x coordinate is na."},
         {"box.new(0, 1, na, 0)\n", "Line 3: A drawing's x coordinate is na."},
@@ -226,14 +226,14 @@ TEST(PineDrawings, FailuresStopTheScript) {
          "Line 4: Cell (-1, 0) is outside the table (2 columns \u00D7 2 rows)."},
         {"polyline.new(label.new(0, 0))\n", "Line 3: polyline.new needs an array of chart.point."},
     };
-    for (const auto& c : cases) EXPECT_EQ(run_script(c.body, 1).error, c.error) << c.body;
+    for (const auto& c : cases) EXPECT_EQ(run_drawing_script(c.body, 1).error, c.error) << c.body;
     // Silent cases: no error and nothing made.
     const char* silent[] = {"table.cell(na, 5, 5, \"x\")\n", "table.cell(box.new(0, 1, 1, 0), 5, 5, \"x\")\n",
                             "polyline.new(na)\n", "linefill.set_color(na, na)\n", "label.copy(na)\n"};
-    for (const char* body : silent) EXPECT_EQ(run_script(body, 1).error, "") << body;
+    for (const char* body : silent) EXPECT_EQ(run_drawing_script(body, 1).error, "") << body;
 }
 
-NativeResult call(PineRuntime& rt, std::string_view name, std::vector<Value> args) {
+NativeResult call_drawing_native(PineRuntime& rt, std::string_view name, std::vector<Value> args) {
     const NativeEntry* e = native_lookup(name);
     EXPECT_TRUE(e && e->handler) << name;
     Value state;
@@ -251,7 +251,7 @@ TEST(PineDrawings, PolylinesCopyTheirPoints) {
     PineArray mixed;
     mixed.items = {point(0, 1), Value::integer(5), point(1, 2), Value::na(), point(2, 3)};
     const Value arr = Value::object(heap_alloc(heap, std::move(mixed)));
-    auto made = call(*rt, "polyline.new", {arr, Value::integer(2), Value::floating(0.0), Value::string("xloc.bar_time")});
+    auto made = call_drawing_native(*rt, "polyline.new", {arr, Value::integer(2), Value::floating(0.0), Value::string("xloc.bar_time")});
     ASSERT_TRUE(made);
     const auto* pl = heap.get_as<series::DrawnPolyline>(*made);
     ASSERT_TRUE(pl);
@@ -264,9 +264,9 @@ TEST(PineDrawings, PolylinesCopyTheirPoints) {
     PineArray full;
     for (int i = 0; i < 10'000; ++i) full.items.push_back(point(i, 1));
     const Value ten_thousand = Value::object(heap_alloc(heap, std::move(full)));
-    EXPECT_TRUE(call(*rt, "polyline.new", {ten_thousand}));
+    EXPECT_TRUE(call_drawing_native(*rt, "polyline.new", {ten_thousand}));
     heap.get_as<PineArray>(ten_thousand)->items.push_back(point(10'000, 1));
-    const auto over = call(*rt, "polyline.new", {ten_thousand});
+    const auto over = call_drawing_native(*rt, "polyline.new", {ten_thousand});
     ASSERT_FALSE(over);
     EXPECT_EQ(over.error().message, "A polyline can have at most 10,000 points.");
     EXPECT_EQ(heap.queues[std::size_t(DrawingKind::Polyline)].size(), 2u);
