@@ -7,7 +7,8 @@
 
 namespace orv::pine {
 
-namespace {
+// Named rather than anonymous: the component builds in batches.
+namespace snapshot_text {
 
 std::string quoted(const std::string& s) {
     std::string out = "\"";
@@ -49,9 +50,10 @@ std::string line_text(const series::DrawnLine& l) {
 
 bool empty_cell(const series::DrawnTableCell& c) { return c == series::DrawnTableCell{}; }
 
-}  // namespace
+}  // namespace snapshot_text
 
 std::string drawing_output_text(const series::DrawingOutput& d) {
+    using namespace snapshot_text;
     std::string out;
     for (const auto& l : d.labels)
         out += join({"label", point(l.x, l.y), std::string("xloc=") + xloc(l.xloc), "yloc=" + l.yloc,
