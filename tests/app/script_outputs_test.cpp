@@ -3,6 +3,10 @@
 // because they lie outside the pane or beyond what a script can keep.
 #include "app/chart/scripted/script_outputs.hpp"
 
+#include "app/chart/mod/chart.hpp"
+#include "app/chart/ui/study_plots.hpp"
+#include "pine/compile.hpp"
+#include "pine/run.hpp"
 #include "series/drawing_output.hpp"
 
 #include <gtest/gtest.h>
@@ -437,6 +441,40 @@ TEST(ScriptOutputs, NoKindPaintsMoreThanAScriptCanKeep) {
     ASSERT_EQ(texts.size(), 500u);
     EXPECT_EQ(texts.front()->text, "200");  // the newest are kept
     EXPECT_EQ(texts.back()->text, "699");
+}
+
+TEST(ScriptOutputs, APineStudyPaintsItsDrawingsAfterItsPlots) {
+    auto compiled = pine::compile_script(
+        "//@version=5\nindicator(\"D\", overlay = true)\n"
+        "if barstate.islast\n"
+        "    label.new(bar_index, high, \"hello\")\n"
+        "    box.new(bar_index - 5, 52, bar_index, 48, bgcolor = color.red)\n"
+        "    line.new(bar_index - 5, 40, bar_index, 45)\n"
+        "    t = table.new(position.top_left, 1, 1)\n"
+        "    table.cell(t, 0, 0, \"cell\")\n"
+        "plot(close)\n",
+        "d", pine::CompileEnv{});
+    ASSERT_TRUE(compiled) << pine::pine_error_fmt(compiled.error());
+    const auto bars = script_paint_bars();
+    StudyEntry study;
+    study.instance = series::create_study(*compiled->study, {}, pine::pine_study_factory(compiled->script));
+    series::compute_study(study.instance, bars.data(), bars.size(), nullptr, 0, 1, core::TimeUnit::Day);
+    ASSERT_TRUE(study.instance.drawings);
+    RecordingPainter painter;
+    PaintScratch scratch;
+    paint_study_plots(painter, scratch, bars, study, kScriptScale, kScriptView, 0, bars.size() - 1, 1.0f,
+                      kScriptPane);
+    std::vector<std::string> texts;
+    for (const auto* t : painter.of_kind(Kind::Text)) texts.push_back(t->text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"hello", "cell"}));
+    // The plot's path comes first, then the box's border, then the line.
+    const auto paths = painter.of_kind(Kind::Polyline);
+    ASSERT_EQ(paths.size(), 3u);
+    EXPECT_EQ(paths[1]->points.size(), 5u);
+    EXPECT_EQ(paths[2]->points[0], (Vec2{760.0f, 360.0f}));
+    bool red_box = false;
+    for (const auto* r : painter.of_kind(Kind::RectFilled)) red_box = red_box || r->colour == premultiplied(0xFF5252FF);
+    EXPECT_TRUE(red_box);
 }
 
 }  // namespace
