@@ -58,7 +58,7 @@ void wrap_text(const Painter& painter, FontSpec font, std::string_view text, flo
 bool line_visible(const ScriptFrame& f, const series::DrawnLine& l);
 void paint_script_line(Painter& painter, const ScriptFrame& f, const series::DrawnLine& l);
 bool linefill_visible(const ScriptFrame& f, const series::DrawnLinefill& l);
-void paint_script_linefill(Painter& painter, const ScriptFrame& f, const series::DrawnLinefill& l);
+void paint_script_linefill(Painter& painter, const ScriptFrame& f, const series::DrawnLinefill& l, Mesh& mesh);
 bool label_visible(const ScriptFrame& f, const series::DrawnLabel& l);
 void paint_script_label(Painter& painter, const ScriptFrame& f, const series::DrawnLabel& l);
 bool box_visible(const ScriptFrame& f, const series::DrawnBox& b);

@@ -21,6 +21,7 @@ struct ScriptPaintScratch {
     std::vector<std::uint32_t> visible;  // positions of the records of one kind that lie in the pane
     std::vector<Vec2> points;
     std::vector<Vec2> curve;
+    Mesh mesh;
     std::vector<std::uint8_t> covered;     // a table's cells that a merge covers
     std::vector<std::int32_t> first_merge;  // the first merge starting at each cell, or -1
 };
