@@ -2,6 +2,7 @@
 // picked starter card into the chart area after the first-run screen.
 #include "app/app.hpp"
 #include "app/chart_slots.hpp"
+#include "app/layouts/layout_store.hpp"
 #include "app/drawings_store.hpp"
 #include "app/later.hpp"
 #include "app/steps/steps.hpp"
@@ -87,7 +88,7 @@ void end_of_frame_step(App& app, WindowFrame& frame) {
             continue;
         with_chart_at(app, i, [](App& a) { drawings_store_write(a, false); });
     }
-    autosave_layout(app);
+    autosave_layout(app, false);
     drawings_store_write(app, false);
     onboarding_exit_transition(app, frame);
 }
