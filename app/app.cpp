@@ -1,7 +1,7 @@
 #include "app/app.hpp"
+#include "app/drawings_store.hpp"
 #include "app/layouts/layout_store.hpp"
 #include "app/multi/layout_ops.hpp"
-#include "app/drawings_store.hpp"
 #include "app/ui/icons.hpp"
 #include "app/notes/notes.hpp"
 
