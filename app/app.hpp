@@ -6,6 +6,7 @@
 #include "app/active_symbol_state.hpp"
 #include "app/bottom/bottom_state.hpp"
 #include "app/chart_slot.hpp"
+#include "app/dialogs/dialogs_state.hpp"
 #include "app/dialogs/modal_state.hpp"
 #include "app/folders_state.hpp"
 #include "app/frame_wrapper.hpp"
@@ -97,8 +98,7 @@ public:
     OnboardingState onboarding;
     NotesState notes;
     std::optional<ModalDialog> modal;
-    std::optional<std::string> study_menu;
-    std::optional<std::string> compare_menu;
+    DialogsState dialogs;
 
     // What each frame draws (tests swap it).
     using FrameBody = void (*)(App& app, WindowFrame& frame);

@@ -1,3 +1,10 @@
+#include "app/chart/mod/chart_state.hpp"
+#include "app/chart/mod/dialog_states.hpp"
+#include "app/chart_slots.hpp"
+#include "app/dialogs/dialog_host.hpp"
+#include "app/dialogs/openers.hpp"
+#include "app/dialogs/symbol/symbol_choice.hpp"
+#include "series/builtins/ma.hpp"
 #include "tests/app/app_test_util.hpp"
 
 #include <gtest/gtest.h>
@@ -8,29 +15,243 @@ namespace {
 
 using testing_util::AppHarness;
 
-TEST(DialogHost, TypingASymbolAndEnterOpensItOnTheChart) {
+// An application whose hub requests wait in a channel nobody reads: the test
+// answers the searches itself.
+struct Dialogs : ::testing::Test {
     AppHarness h;
-    h.frames.idle_frame();
-    h.frames.type("eth");
-    h.frames.app_frame(*h.app);
+    base::Receiver<data::HubRequest> requests;
+    base::Sender<data::HubEvent> events;
+    Dialogs() {
+        auto [req_tx, req_rx] = base::make_channel<data::HubRequest>();
+        auto [ev_tx, ev_rx] = base::make_channel<data::HubEvent>();
+        requests = std::move(req_rx);
+        events = std::move(ev_tx);
+        h.app->hub = data::HubHandles{std::move(req_tx), std::move(ev_rx)};
+    }
+
+    SymbolDialog& search() { return *dialog_state<SymbolDialog>(*h.app->modal); }
+    void frame() { h.frames.app_frame(*h.app); }
+    void answer(std::vector<core::Symbol> symbols, std::uint64_t serial, bool final) {
+        h.app->hub_state.search_results = data::ev::SearchResults{std::move(symbols), serial, final};
+    }
+};
+
+core::Symbol sym(std::string id, std::string description, core::AssetClass kind = core::AssetClass::Crypto) {
+    core::Symbol s;
+    s.id = std::move(id);
+    s.description = std::move(description);
+    s.kind = kind;
+    return s;
+}
+
+TEST_F(Dialogs, TypingALetterSearchesAtOnceAndEnterWaitsForTheFinalAnswer) {
+    frame();
+    h.frames.type("e");
+    frame();  // the typed letter opens the search
     ASSERT_TRUE(h.app->modal);
-    EXPECT_EQ(h.app->modal->text, "ETH");
-    h.frames.app_frame(*h.app);  // the dialog's field takes the keyboard
+    EXPECT_EQ(h.app->modal->kind, DialogKind::SymbolSearch);
+    EXPECT_EQ(search().query, "E");
+    frame();
+    const std::uint64_t serial = search().serial;
+    EXPECT_GT(serial, 0u);
+    EXPECT_EQ(h.app->hub_state.search_request_id, serial);
+
+    h.frames.type("th");
+    frame();
+    EXPECT_EQ(search().query, "ETH");  // shown in capitals
+    const std::uint64_t latest = search().serial;
+    EXPECT_GT(latest, serial);
+
+    // An answer to the older search is dropped; Enter waits for the newest one.
+    answer({sym("BINANCE:BTCUSDT", "Bitcoin / TetherUS")}, serial, true);
     h.frames.key_press(ImGuiKey_Enter);
-    h.frames.app_frame(*h.app);
-    h.frames.app_frame(*h.app);
+    frame();
+    ASSERT_TRUE(h.app->modal);
+    EXPECT_TRUE(search().enter_pending);
+    EXPECT_EQ(h.app->active_slot.chart.symbol.id, "BINANCE:BTCUSDT");
+
+    answer({sym("BINANCE:ETHUSDT", "Ethereum / TetherUS"), sym("COINBASE:ETH", "Ether")}, latest, true);
+    frame();
+    EXPECT_FALSE(h.app->modal);
+    // The exact ticker ranks first; the choice opens on the chart and heads the recent symbols.
+    EXPECT_EQ(h.app->active_slot.chart.symbol.id, "COINBASE:ETH");
+    EXPECT_EQ(recent_symbols_list(*h.app).front().id, "COINBASE:ETH");
+}
+
+TEST_F(Dialogs, EnterChoosesOneSecondAfterAPartialAnswer) {
+    open_symbol_search_dialog(*h.app, "ETH", SymbolTarget::OpenOnChart);
+    frame();
+    const std::uint64_t serial = search().serial;
+    answer({sym("BINANCE:ETHUSDT", "Ethereum")}, serial, false);
+    h.frames.key_press(ImGuiKey_Enter);
+    frame();
+    ASSERT_TRUE(h.app->modal);  // not final yet
+    h.frames.set_frame_seconds(0.6);
+    frame();
+    ASSERT_TRUE(h.app->modal);
+    frame();
     EXPECT_FALSE(h.app->modal);
     EXPECT_EQ(h.app->active_slot.chart.symbol.id, "BINANCE:ETHUSDT");
 }
 
-TEST(DialogHost, EscapeDismissesTheDialog) {
-    AppHarness h;
-    h.app->modal = ModalDialog{.kind = DialogKind::CreateAlert};
-    h.frames.app_frame(*h.app);
-    h.frames.key_press(ImGuiKey_Escape);
-    h.frames.app_frame(*h.app);
-    h.frames.app_frame(*h.app);
+TEST_F(Dialogs, TabCyclesTheAssetFilterBothWays) {
+    open_symbol_search_dialog(*h.app, "", SymbolTarget::OpenOnChart);
+    frame();
+    search().selected = 3;
+    h.frames.key_press(ImGuiKey_Tab);
+    frame();
+    EXPECT_EQ(search().filter, 0);  // Crypto
+    EXPECT_EQ(search().selected, 0u);
+    frame();
+    h.frames.key_press(ImGuiKey_Tab, ImGuiMod_Shift);
+    frame();
+    frame();
+    frame();
+    EXPECT_EQ(search().filter, kFilterAll);
+    h.frames.key_press(ImGuiKey_Tab, ImGuiMod_Shift);
+    frame();
+    frame();
+    frame();
+    EXPECT_EQ(search().filter, 6);  // Commodities
+}
+
+TEST_F(Dialogs, ChoosingForAComparisonAddsACompare) {
+    open_symbol_search_dialog(*h.app, "SOL", SymbolTarget::CompareNewPane);
+    frame();
+    answer({sym("BINANCE:SOLUSDT", "Solana")}, search().serial, true);
+    frame();
+    h.frames.key_press(ImGuiKey_Enter);
+    frame();
     EXPECT_FALSE(h.app->modal);
+    ASSERT_EQ(h.app->active_slot.chart.compares.size(), 1u);
+    EXPECT_EQ(h.app->active_slot.chart.compares[0].symbol.id, "BINANCE:SOLUSDT");
+    EXPECT_EQ(h.app->active_slot.chart.compares[0].mode, CompareMode::Pane);
+}
+
+TEST_F(Dialogs, TypingADigitChangesTheInterval) {
+    frame();
+    h.frames.type("4");
+    frame();
+    ASSERT_TRUE(h.app->modal);
+    EXPECT_EQ(dialog_state<ChangeIntervalState>(*h.app->modal)->text, "4");
+    frame();
+    h.frames.type("h");
+    frame();
+    EXPECT_EQ(dialog_state<ChangeIntervalState>(*h.app->modal)->text, "4h");
+    h.frames.key_press(ImGuiKey_Enter);
+    frame();
+    EXPECT_FALSE(h.app->modal);
+    EXPECT_EQ(h.app->active_slot.chart.tf, (core::Timeframe{4, core::TimeUnit::Hour}));
+}
+
+TEST_F(Dialogs, EscapeOnChartSettingsPutsTheOldStyleBack) {
+    const ChartStyle before = h.app->active_slot.chart.style;
+    open_chart_settings(*h.app);
+    frame();
+    // A live edit, as a page makes it.
+    auto& state = *dialog_state<ChartSettingsState>(*h.app->modal);
+    state.working_style.kind = ChartType::Line;
+    set_chart_style(h.app->active_slot.chart, state.working_style);
+    frame();
+    EXPECT_EQ(h.app->active_slot.chart.style.kind, ChartType::Line);
+    h.frames.key_press(ImGuiKey_Escape);
+    frame();
+    EXPECT_FALSE(h.app->modal);
+    EXPECT_EQ(h.app->active_slot.chart.style, before);
+}
+
+TEST_F(Dialogs, EscapeOnStudySettingsRestoresTheStudyAndAReplacedDialogKeepsItsEdits) {
+    const auto* entry = series::find_builtin("sma");
+    ASSERT_TRUE(entry);
+    const std::uint64_t id = add_study_with_defaults(*h.app, *entry);
+    const series::Inputs initial = find_study(h.app->active_slot.chart, id)->instance.inputs;
+    open_study_settings(*h.app, id);
+    ASSERT_TRUE(h.app->modal);
+    EXPECT_EQ(dialog_state<StudySettingsState>(*h.app->modal)->tab, 0);
+    frame();
+    auto edit = [&] {
+        auto& s = *dialog_state<StudySettingsState>(*h.app->modal);
+        s.working_inputs.values["length"] = std::int64_t(3);
+        s.working_look.precision = 2;
+        rebuild_chart_studies(h.app->active_slot.chart, s);
+    };
+    edit();
+    EXPECT_NE(find_study(h.app->active_slot.chart, id)->instance.inputs, initial);
+    h.frames.key_press(ImGuiKey_Escape);
+    frame();
+    EXPECT_FALSE(h.app->modal);
+    EXPECT_EQ(find_study(h.app->active_slot.chart, id)->instance.inputs, initial);
+    EXPECT_FALSE(find_study(h.app->active_slot.chart, id)->look.precision);
+
+    // Another dialog opening in its place keeps the live edits.
+    open_study_settings(*h.app, id);
+    frame();
+    edit();
+    open_chart_settings(*h.app);
+    frame();
+    EXPECT_EQ(find_study(h.app->active_slot.chart, id)->look.precision, 2);
+}
+
+TEST_F(Dialogs, StudySettingsCloseWhenTheirStudyIsGone) {
+    const std::uint64_t id = add_study_with_defaults(*h.app, *series::find_builtin("ema"));
+    open_study_settings(*h.app, id);
+    frame();
+    remove_study(h.app->active_slot.chart, id);
+    const auto rev = h.app->active_slot.chart.revision;
+    frame();
+    EXPECT_FALSE(h.app->modal);
+    EXPECT_EQ(h.app->active_slot.chart.revision, rev);  // closed without a revert
+    open_study_settings(*h.app, 9999);
+    EXPECT_FALSE(h.app->modal);
+}
+
+TEST_F(Dialogs, ABackdropClickClosesAndAClickInsideDoesNot) {
+    open_python_notice(*h.app);
+    frame();
+    test::HeadlessFrame& f = h.frames;
+    auto click = [&](Vec2 p) {
+        f.pointer_at(p);
+        frame();
+        f.button(0, true);
+        frame();
+        f.button(0, false);
+        frame();
+    };
+    click({720.0f, 450.0f});  // the middle of the dialog
+    EXPECT_TRUE(h.app->modal);
+    click({20.0f, 880.0f});
+    EXPECT_FALSE(h.app->modal);
+}
+
+TEST(DialogTitles, FollowTheDialogAndItsTarget) {
+    AppHarness h;
+    struct Case {
+        ModalDialog dialog;
+        std::string title;
+        float width;
+    };
+    SymbolDialog compare;
+    compare.target = SymbolTarget::CompareNewScale;
+    SymbolDialog watch;
+    watch.target = SymbolTarget::AddToWatchlist;
+    StrategyPropsForm props;
+    props.script_name = "Trend";
+    Case cases[] = {
+        {{DialogKind::SymbolSearch, SymbolDialog{}}, "Symbol search", 700},
+        {{DialogKind::SymbolSearch, compare}, "Compare symbol", 700},
+        {{DialogKind::SymbolSearch, watch}, "Add to watchlist", 700},
+        {{DialogKind::SaveTemplate, SaveTemplateState{"", false}}, "Save chart template", 380},
+        {{DialogKind::StrategyProperties, props}, "Trend \u2014 properties", 440},
+        {{DialogKind::WhatsNew, WhatsNewState{{"0.3.4", "0.3.3"}}}, "0.3.4", 460},
+        {{DialogKind::WhatsNew, WhatsNewState{}}, "0.3.4", 460},
+        {{DialogKind::PaperAccount, PaperAccountForm{.is_new = false}}, "Account settings", 400},
+        {{DialogKind::ClearPriceCache, {}}, "Clear the price cache?", 400},
+        {{DialogKind::GoToDate, GoToDateState{}}, "Go to date", 302},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(dialog_title(c.dialog, *h.app), c.title);
+        EXPECT_EQ(dialog_content_width(c.dialog.kind), c.width) << c.title;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,93 @@
+#include "app/dialogs/openers.hpp"
+
+#include "app/app.hpp"
+#include "app/chart/mod/dialog_states.hpp"
+#include "app/strategy/props_cache.hpp"
+#include "base/text.hpp"
+#include "core/catalogues.hpp"
+#include "data/symbol_dir.hpp"
+#include "engine/props.hpp"
+
+#include <algorithm>
+
+namespace orv::app {
+
+void open_dialog(App& app, ModalDialog dialog) { app.modal = std::move(dialog); }
+
+SymbolDialog new_symbol_search(std::string_view text) {
+    SymbolDialog d;
+    d.query = std::string(text);
+    d.cursor = base::count_code_points(d.query);
+    d.results = core::popular_symbols();
+    return d;
+}
+
+void open_symbol_search_dialog(App& app, std::string_view text, SymbolTarget target) {
+    SymbolDialog d = new_symbol_search(text);
+    d.target = target;
+    d.serial = d.final_serial = d.partial_serial = app.dialogs.last_search_serial;
+    app.hub_state.search_quotes.clear();
+    app.hub_state.search_results.reset();
+    open_dialog(app, {DialogKind::SymbolSearch, std::move(d)});
+}
+
+void open_indicators_dialog(App& app) {
+    IndicatorPicker p;
+    const auto it = app.workspace.favorites.find("indicator");
+    p.category = it != app.workspace.favorites.end() && !it->second.empty() ? PickerCategory::Favorites
+                                                                            : PickerCategory::BuiltIns;
+    open_dialog(app, {DialogKind::Indicators, std::move(p)});
+}
+
+void open_study_settings(App& app, std::uint64_t study_id) {
+    auto state = study_settings_dialog_state(app.active_slot.chart.studies, study_id);
+    if (!state) return;
+    open_dialog(app, {DialogKind::StudySettings, std::move(*state)});
+}
+
+void open_chart_settings(App& app) {
+    open_dialog(app, {DialogKind::ChartSettings, chart_settings_dialog_state(app.active_slot.chart)});
+}
+
+void open_save_template(App& app, bool indicator) {
+    open_dialog(app, {DialogKind::SaveTemplate, SaveTemplateState{"", indicator}});
+}
+
+void open_change_interval(App& app, std::string_view text) {
+    open_dialog(app, {DialogKind::ChangeInterval, ChangeIntervalState{std::string(text)}});
+}
+
+void open_whats_new(App& app, std::vector<std::string> releases) {
+    open_dialog(app, {DialogKind::WhatsNew, WhatsNewState{std::move(releases)}});
+}
+
+void open_strategy_properties(App& app, std::string_view script_id, std::string_view script_name) {
+    const auto& scripts = app.active_slot.scripts;
+    const auto it = std::ranges::find_if(scripts, [&](const ChartScript& s) { return s.path == script_id; });
+    const base::json::Value declaration =
+        it != scripts.end() && it->props.is_object() ? it->props : base::json::Value::object();
+    const Chart& chart = app.active_slot.chart;
+    const std::string kind(data::asset_class_text(chart.symbol.kind));
+    const base::json::Value& overrides = cached_strategy_props(app.strategy_props, app.workspace, script_id);
+    StrategyPropsForm form;
+    form.script_id = std::string(script_id);
+    form.script_name = script_name.empty() ? std::string(script_id) : std::string(script_name);
+    form.declared = engine::strategy_props_for_symbol(declaration, base::json::Value::object(), chart.symbol.tick_size,
+                                                      chart.symbol.min_qty, kind);
+    form.edited = engine::strategy_props_for_symbol(declaration, overrides, chart.symbol.tick_size,
+                                                    chart.symbol.min_qty, kind);
+    open_dialog(app, {DialogKind::StrategyProperties, std::move(form)});
+}
+
+void open_alert_dialog(App& app) { open_dialog(app, {DialogKind::AlertEditor, AlertDialogFrame{}}); }
+
+void open_paper_account_dialog(App& app, bool is_new) {
+    PaperAccountForm form;
+    form.is_new = is_new;
+    open_dialog(app, {DialogKind::PaperAccount, std::move(form)});
+}
+
+void open_clear_price_cache(App& app) { open_dialog(app, {DialogKind::ClearPriceCache, {}}); }
+void open_python_notice(App& app) { open_dialog(app, {DialogKind::PythonNotice, {}}); }
+
+}  // namespace orv::app
