@@ -11,6 +11,10 @@ namespace date {
 class time_zone;
 }
 
+namespace orv::core {
+struct Workspace;
+}
+
 namespace orv::app {
 
 struct DialogEnv;
@@ -21,6 +25,10 @@ std::vector<std::string_view> symbol_page_rows(const ChartStyle& style);
 
 // The "Symbol" page; true when a row changed the style.
 bool chart_symbol_page(DialogEnv& env, ChartStyle& style, const date::time_zone* exchange_zone);
+
+// One transaction: every chart template loses its default mark, and the
+// named one gets it unless it had it. False, and nothing changes, on an error.
+bool set_default_chart_template(core::Workspace& ws, std::string_view name, bool was_default);
 
 // The label of a chart template row: the name, and "  (default)" for the default one.
 std::string chart_template_label(std::string_view name, bool is_default);

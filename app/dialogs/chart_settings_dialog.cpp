@@ -107,8 +107,8 @@ bool canvas_page(DialogEnv& env, ChartStyle& s) {
     return changed;
 }
 
-// One transaction: every chart template loses its default mark, and the
-// chosen one gets it unless it had it. False, and nothing changes, on an error.
+}  // namespace
+
 bool set_default_chart_template(core::Workspace& ws, std::string_view name, bool was_default) {
     auto tx = core::Transaction::begin(ws.db);
     if (!tx) return false;
@@ -123,6 +123,8 @@ bool set_default_chart_template(core::Workspace& ws, std::string_view name, bool
     ++ws.revision;
     return true;
 }
+
+namespace {
 
 // The "Template" drop-down; true when it changed the working style.
 bool template_menu(DialogEnv& env, App& app, ChartStyle& working, bool& replaced) {

@@ -269,9 +269,10 @@ void show_modal_dialogs(App& app, WindowFrame& frame) {
     list->ChannelsSetCurrent(0);
     {
         ImGuiPainter chrome(list, frame.fonts);
-        chrome.push_clip(Rect{{pos.x - 2.0f, pos.y - 2.0f}, {pos.x + size.x + 2.0f, pos.y + size.y + 2.0f}});
+        // The chrome reaches the frame's edge, outside the content's clip.
+        list->PushClipRect({pos.x - 2.0f, pos.y - 2.0f}, {pos.x + size.x + 2.0f, pos.y + size.y + 2.0f}, false);
         paint_top_gradient(chrome, p, Rect{{pos.x, pos.y}, {pos.x + size.x, pos.y + size.y}});
-        chrome.pop_clip();
+        list->PopClipRect();
     }
     list->ChannelsMerge();
     const bool escape = ImGui::IsKeyPressed(ImGuiKey_Escape, false) && !ds.popup_was_open &&

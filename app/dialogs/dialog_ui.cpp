@@ -70,9 +70,10 @@ void dialog_rule(DialogEnv& env) {
     const ImVec2 p = cursor_screen();
     const float width = ImGui::GetContentRegionAvail().x;
     ImGuiPainter painter(ImGui::GetWindowDrawList(), env.fonts);
-    painter.push_clip(Rect{{p.x - 22.0f, p.y - 1.0f}, {p.x + width + 22.0f, p.y + 2.0f}});
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    list->PushClipRect({p.x - 22.0f, p.y - 1.0f}, {p.x + width + 22.0f, p.y + 2.0f}, false);
     painter.rect_filled(Rect{{p.x - 22.0f, p.y}, {p.x + width + 22.0f, p.y + 1.0f}}, env.palette[kBorder], 0.0f);
-    painter.pop_clip();
+    list->PopClipRect();
     ImGui::Dummy({width, 1.0f});
     dialog_space(14.0f);
 }
@@ -89,7 +90,7 @@ bool dialog_button(DialogEnv& env, ActionKind kind, bool enabled, std::string_vi
 
 float dialog_button_width(DialogEnv& env, std::string_view label) {
     ImGuiPainter painter(ImGui::GetWindowDrawList(), env.fonts);
-    return painter.text_size(kButtonFont, label).x + 28.0f;
+    return std::max(painter.text_size(kButtonFont, label).x + 28.0f, 72.0f);
 }
 
 void push_right(float width) {

@@ -145,7 +145,9 @@ std::vector<const series::BuiltinEntry*> picker_entries(std::string_view query, 
 bool indicators_body(IndicatorPicker& picker, App& app, DialogEnv& env) {
     const bool focus = !picker.focused;
     picker.focused = true;
-    text_field("picker-search", std::string("     Search"), picker.query, -1.0f, focus);
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, {34.0f, 8.0f});
+    text_field("picker-search", "Search", picker.query, -1.0f, focus);
+    ImGui::PopStyleVar();
     {
         ImGuiPainter painter(ImGui::GetWindowDrawList(), env.fonts);
         const ImVec2 mn = ImGui::GetItemRectMin(), mx = ImGui::GetItemRectMax();

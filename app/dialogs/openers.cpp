@@ -2,6 +2,8 @@
 
 #include "app/app.hpp"
 #include "app/chart/mod/dialog_states.hpp"
+#include "app/chart_slots.hpp"
+#include "series/builtins/ma.hpp"
 #include "app/strategy/props_cache.hpp"
 #include "base/text.hpp"
 #include "core/catalogues.hpp"
@@ -89,5 +91,25 @@ void open_paper_account_dialog(App& app, bool is_new) {
 
 void open_clear_price_cache(App& app) { open_dialog(app, {DialogKind::ClearPriceCache, {}}); }
 void open_python_notice(App& app) { open_dialog(app, {DialogKind::PythonNotice, {}}); }
+
+void open_still_dialog(App& app, std::string_view name) {
+    if (name == "symbol") open_symbol_search_dialog(app, "", SymbolTarget::OpenOnChart);
+    else if (name == "compare") open_symbol_search_dialog(app, "", SymbolTarget::CompareSameScale);
+    else if (name == "indicators") open_indicators_dialog(app);
+    else if (name == "study") {
+        if (const series::BuiltinEntry* rsi = series::find_builtin("rsi"))
+            open_study_settings(app, add_study_with_defaults(app, *rsi));
+    } else if (name == "chart") open_chart_settings(app);
+    else if (name == "interval") open_change_interval(app, "4");
+    else if (name == "template") open_save_template(app, true);
+    else if (name == "date") open_go_to_date(app, "UTC");
+    else if (name == "strategy") open_strategy_properties(app, "example.pine", "Example strategy");
+    else if (name == "python") open_python_notice(app);
+    else if (name == "cache") open_clear_price_cache(app);
+    else if (name == "whats-new") open_whats_new(app, {"0.3.4", "0.3.3"});
+    else if (name == "paper") open_paper_account_dialog(app, true);
+    else if (name == "alert") open_alert_dialog(app);
+    else if (name == "providers") open_dialog(app, {DialogKind::DataProviders, ProviderDialogFrame{}});
+}
 
 }  // namespace orv::app

@@ -256,3 +256,84 @@ TEST(DialogTitles, FollowTheDialogAndItsTarget) {
 
 }  // namespace
 }  // namespace orv::app
+
+namespace orv::app {
+namespace {
+
+TEST_F(Dialogs, SavingAnIndicatorTemplateTrimsTheNameAndReplaces) {
+    open_save_template(*h.app, true);
+    frame();
+    frame();  // the field has the keyboard
+    h.frames.type("  Swing ");
+    frame();
+    EXPECT_EQ(dialog_state<SaveTemplateState>(*h.app->modal)->name, "  Swing ");
+    h.frames.key_press(ImGuiKey_Enter);
+    frame();
+    EXPECT_FALSE(h.app->modal);
+    const auto& rows = h.app->workspace.templates["indicators"];
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].name, "Swing");
+    // The same name again replaces the row.
+    open_save_template(*h.app, true);
+    frame();
+    frame();
+    h.frames.type("Swing");
+    frame();
+    h.frames.key_press(ImGuiKey_Enter);
+    frame();
+    EXPECT_EQ(h.app->workspace.templates["indicators"].size(), 1u);
+    // A blank name saves nothing.
+    open_save_template(*h.app, false);
+    frame();
+    frame();
+    h.frames.type("   ");
+    frame();
+    h.frames.key_press(ImGuiKey_Enter);
+    frame();
+    EXPECT_TRUE(h.app->workspace.templates["chart"].empty());
+}
+
+TEST_F(Dialogs, ChoosingAFoundRowInAFormulaCompletesTheTermThenOpensTheFormula) {
+    open_symbol_search_dialog(*h.app, "BTCUSDT/ETH", SymbolTarget::OpenOnChart);
+    frame();
+    EXPECT_EQ(search().serial, h.app->hub_state.search_request_id);
+    answer({sym("BINANCE:ETHUSDT", "Ethereum / TetherUS")}, search().serial, true);
+    frame();
+    h.frames.key_press(ImGuiKey_Enter);
+    frame();
+    ASSERT_TRUE(h.app->modal);
+    EXPECT_EQ(search().query, "BTCUSDT/BINANCE:ETHUSDT");
+    frame();
+    frame();
+    EXPECT_EQ(search().cursor, search().query.size());
+    answer({sym("BINANCE:ETHUSDT", "Ethereum / TetherUS")}, search().serial, true);
+    frame();
+    EXPECT_EQ(search().selected, 0u);
+    h.frames.key_press(ImGuiKey_Enter);
+    frame();
+    EXPECT_FALSE(h.app->modal);
+    EXPECT_EQ(h.app->active_slot.chart.symbol.kind, core::AssetClass::Index);
+    EXPECT_NE(h.app->active_slot.chart.symbol.id.find('/'), std::string::npos);
+}
+
+TEST_F(Dialogs, ShiftEnterTogglesTheActiveWatchlist) {
+    ASSERT_LT(h.app->watchlists.active, h.app->watchlists.lists.size());
+    open_symbol_search_dialog(*h.app, "ZZ", SymbolTarget::OpenOnChart);
+    frame();
+    answer({sym("TEST:ZZ", "Zed")}, search().serial, true);
+    frame();
+    h.frames.key_press(ImGuiKey_Enter, ImGuiMod_Shift);
+    frame();
+    frame();
+    frame();
+    EXPECT_TRUE(active_watchlist_has(*h.app, "TEST:ZZ"));
+    ASSERT_TRUE(h.app->modal);  // the dialog stays open
+    h.frames.key_press(ImGuiKey_Enter, ImGuiMod_Shift);
+    frame();
+    frame();
+    frame();
+    EXPECT_FALSE(active_watchlist_has(*h.app, "TEST:ZZ"));
+}
+
+}  // namespace
+}  // namespace orv::app

@@ -7,6 +7,7 @@
 #include "app/dialogs/study/study_tabs.hpp"
 #include "app/dialogs/symbol/symbol_results.hpp"
 #include "app/dialogs/symbol/symbol_rows.hpp"
+#include "engine/props.hpp"
 #include "series/builtins/ma.hpp"
 
 #include <gtest/gtest.h>
@@ -267,6 +268,48 @@ TEST(ChartSettings, SymbolPageRowsFollowTheChartType) {
 TEST(StrategyProps, StoredTextIsEmptyWithoutOverrides) {
     EXPECT_EQ(strategy_props_text(base::json::Value::object()), "");
     EXPECT_EQ(strategy_props_text(base::json::Value()), "");
+}
+
+}  // namespace
+}  // namespace orv::app
+
+#include "app/dialogs/strategy_props/strategy_props.hpp"
+#include "core/settings.hpp"
+#include "tests/app/app_test_util.hpp"
+
+namespace orv::app {
+namespace {
+
+TEST(ChartTemplates, OneDefaultAtATime) {
+    testing_util::AppHarness h;
+    core::Workspace& ws = h.app->workspace;
+    ASSERT_TRUE(core::save_template(ws, "chart", "A", "{}"));
+    ASSERT_TRUE(core::save_template(ws, "chart", "B", "{}"));
+    auto defaults = [&] {
+        std::vector<std::string> marked;
+        for (const auto& row : ws.templates["chart"])
+            if (row.is_default) marked.push_back(row.name);
+        return marked;
+    };
+    ASSERT_TRUE(set_default_chart_template(ws, "A", false));
+    EXPECT_EQ(defaults(), std::vector<std::string>{"A"});
+    ASSERT_TRUE(set_default_chart_template(ws, "B", false));
+    EXPECT_EQ(defaults(), std::vector<std::string>{"B"});
+    ASSERT_TRUE(set_default_chart_template(ws, "B", true));
+    EXPECT_TRUE(defaults().empty());
+}
+
+TEST(StrategyProps, ApplyStoresOnlyTheDifference) {
+    testing_util::AppHarness h;
+    engine::StrategyProps declared;
+    declared.pyramiding = 1;
+    engine::StrategyProps edited = declared;
+    edited.default_qty_type = engine::QtyType::Cash;
+    apply_strategy_props(*h.app, "s.pine", engine::save_strategy_props_diff(edited, declared));
+    EXPECT_EQ(core::get_setting(h.app->workspace, "strategy_props:s.pine").value(),
+              std::optional<std::string>("{\"default_qty_type\":\"cash\"}"));
+    apply_strategy_props(*h.app, "s.pine", engine::save_strategy_props_diff(declared, declared));
+    EXPECT_EQ(core::get_setting(h.app->workspace, "strategy_props:s.pine").value(), std::optional<std::string>(""));
 }
 
 }  // namespace
