@@ -337,3 +337,53 @@ TEST_F(Dialogs, ShiftEnterTogglesTheActiveWatchlist) {
 
 }  // namespace
 }  // namespace orv::app
+
+#include <imgui_internal.h>
+
+namespace orv::app {
+namespace {
+
+// The top-left corner of the window whose name holds `part`, as last drawn.
+std::optional<Vec2> window_corner(std::string_view part) {
+    for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
+        if (std::string_view(w->Name).find(part) != std::string_view::npos && w->WasActive)
+            return Vec2{w->Pos.x, w->Pos.y};
+    return std::nullopt;
+}
+
+TEST_F(Dialogs, ClickingAnIndicatorAddsItAndThePickerStaysOpen) {
+    frame();
+    h.frames.type("/");
+    frame();
+    ASSERT_TRUE(h.app->modal);
+    ASSERT_EQ(h.app->modal->kind, DialogKind::Indicators);
+    frame();
+    const auto list = window_corner("picker-list");
+    ASSERT_TRUE(list);
+    const std::size_t before = h.app->active_slot.chart.studies.size();
+    auto click = [&](Vec2 p) {
+        h.frames.pointer_at(p);
+        frame();
+        h.frames.button(0, true);
+        frame();
+        h.frames.button(0, false);
+        frame();
+    };
+    click({list->x + 120.0f, list->y + 16.0f});  // the first row's name
+    EXPECT_EQ(h.app->active_slot.chart.studies.size(), before + 1);
+    EXPECT_TRUE(h.app->modal);
+    click({list->x + 16.0f, list->y + 16.0f});  // its star: a favourite, no study
+    EXPECT_EQ(h.app->active_slot.chart.studies.size(), before + 1);
+    EXPECT_EQ(h.app->workspace.favorites["indicator"].size(), 1u);
+}
+
+TEST_F(Dialogs, EveryBuiltInCanBeAdded) {
+    for (const series::BuiltinEntry& e : series::builtin_catalog()) {
+        const std::size_t before = h.app->active_slot.chart.studies.size();
+        add_study_with_defaults(*h.app, e);
+        EXPECT_EQ(h.app->active_slot.chart.studies.size(), before + 1) << e.id;
+    }
+}
+
+}  // namespace
+}  // namespace orv::app
