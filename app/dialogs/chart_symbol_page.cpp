@@ -2,6 +2,7 @@
 // belong to it, then precision and time zone.
 #include "app/dialogs/chart_settings.hpp"
 
+#include "app/chart/mod/chart_type_names.hpp"
 #include "app/chart/mod/zone_list.hpp"
 #include "app/dialogs/dialog_ui.hpp"
 #include "app/widgets/choices.hpp"
@@ -19,27 +20,9 @@ namespace orv::app {
 
 namespace {
 
-// The type list in the order it shows.
-constexpr std::array<std::pair<ChartType, std::string_view>, 15> kTypeChoices = {{
-    {ChartType::Bars, "Bars"},
-    {ChartType::Candles, "Candles"},
-    {ChartType::HollowCandles, "Hollow candles"},
-    {ChartType::Columns, "Columns"},
-    {ChartType::Line, "Line"},
-    {ChartType::LineMarkers, "Line with markers"},
-    {ChartType::StepLine, "Step line"},
-    {ChartType::Area, "Area"},
-    {ChartType::Baseline, "Baseline"},
-    {ChartType::HighLow, "High-low"},
-    {ChartType::HeikinAshi, "Heikin Ashi"},
-    {ChartType::Renko, "Renko"},
-    {ChartType::LineBreak, "Line break"},
-    {ChartType::Kagi, "Kagi"},
-    {ChartType::PointFigure, "Point & figure"},
-}};
 
 std::string_view type_name(ChartType t) {
-    for (const auto& [k, n] : kTypeChoices)
+    for (const auto& [k, n] : kChartTypeNames)
         if (k == t) return n;
     return "Candles";
 }
@@ -145,13 +128,13 @@ bool chart_symbol_page(DialogEnv& env, ChartStyle& s, const date::time_zone* exc
             form_label(env, row);
             std::vector<std::string> names;
             std::optional<std::size_t> current;
-            for (std::size_t i = 0; i < kTypeChoices.size(); ++i) {
-                names.emplace_back(kTypeChoices[i].second);
-                if (kTypeChoices[i].first == s.kind) current = i;
+            for (std::size_t i = 0; i < kChartTypeNames.size(); ++i) {
+                names.emplace_back(kChartTypeNames[i].label);
+                if (kChartTypeNames[i].type == s.kind) current = i;
             }
             if (auto chosen = drop_down(env, "chart-type", 160.0f, type_name(s.kind), names, current))
-                if (kTypeChoices[*chosen].first != s.kind) {
-                    s.kind = kTypeChoices[*chosen].first;
+                if (kChartTypeNames[*chosen].type != s.kind) {
+                    s.kind = kChartTypeNames[*chosen].type;
                     changed = true;
                 }
         } else if (row == "Line") {

@@ -7,6 +7,8 @@
 #include "series/builtins/ma.hpp"
 #include "tests/app/app_test_util.hpp"
 
+#include "tests/app/dialog_test_util.hpp"
+
 #include <gtest/gtest.h>
 #include <imgui.h>
 
@@ -36,13 +38,7 @@ struct Dialogs : ::testing::Test {
     }
 };
 
-core::Symbol sym(std::string id, std::string description, core::AssetClass kind = core::AssetClass::Crypto) {
-    core::Symbol s;
-    s.id = std::move(id);
-    s.description = std::move(description);
-    s.kind = kind;
-    return s;
-}
+using testing_util::test_symbol;
 
 TEST_F(Dialogs, TypingALetterSearchesAtOnceAndEnterWaitsForTheFinalAnswer) {
     frame();
@@ -63,14 +59,14 @@ TEST_F(Dialogs, TypingALetterSearchesAtOnceAndEnterWaitsForTheFinalAnswer) {
     EXPECT_GT(latest, serial);
 
     // An answer to the older search is dropped; Enter waits for the newest one.
-    answer({sym("BINANCE:BTCUSDT", "Bitcoin / TetherUS")}, serial, true);
+    answer({test_symbol("BINANCE:BTCUSDT", "Bitcoin / TetherUS")}, serial, true);
     h.frames.key_press(ImGuiKey_Enter);
     frame();
     ASSERT_TRUE(h.app->modal);
     EXPECT_TRUE(search().enter_pending);
     EXPECT_EQ(h.app->active_slot.chart.symbol.id, "BINANCE:BTCUSDT");
 
-    answer({sym("BINANCE:ETHUSDT", "Ethereum / TetherUS"), sym("COINBASE:ETH", "Ether")}, latest, true);
+    answer({test_symbol("BINANCE:ETHUSDT", "Ethereum / TetherUS"), test_symbol("COINBASE:ETH", "Ether")}, latest, true);
     frame();
     EXPECT_FALSE(h.app->modal);
     // The exact ticker ranks first; the choice opens on the chart and heads the recent symbols.
@@ -82,7 +78,7 @@ TEST_F(Dialogs, EnterChoosesOneSecondAfterAPartialAnswer) {
     open_symbol_search_dialog(*h.app, "ETH", SymbolTarget::OpenOnChart);
     frame();
     const std::uint64_t serial = search().serial;
-    answer({sym("BINANCE:ETHUSDT", "Ethereum")}, serial, false);
+    answer({test_symbol("BINANCE:ETHUSDT", "Ethereum")}, serial, false);
     h.frames.key_press(ImGuiKey_Enter);
     frame();
     ASSERT_TRUE(h.app->modal);  // not final yet
@@ -118,7 +114,7 @@ TEST_F(Dialogs, TabCyclesTheAssetFilterBothWays) {
 TEST_F(Dialogs, ChoosingForAComparisonAddsACompare) {
     open_symbol_search_dialog(*h.app, "SOL", SymbolTarget::CompareNewPane);
     frame();
-    answer({sym("BINANCE:SOLUSDT", "Solana")}, search().serial, true);
+    answer({test_symbol("BINANCE:SOLUSDT", "Solana")}, search().serial, true);
     frame();
     h.frames.key_press(ImGuiKey_Enter);
     frame();
@@ -297,7 +293,7 @@ TEST_F(Dialogs, ChoosingAFoundRowInAFormulaCompletesTheTermThenOpensTheFormula) 
     open_symbol_search_dialog(*h.app, "BTCUSDT/ETH", SymbolTarget::OpenOnChart);
     frame();
     EXPECT_EQ(search().serial, h.app->hub_state.search_request_id);
-    answer({sym("BINANCE:ETHUSDT", "Ethereum / TetherUS")}, search().serial, true);
+    answer({test_symbol("BINANCE:ETHUSDT", "Ethereum / TetherUS")}, search().serial, true);
     frame();
     h.frames.key_press(ImGuiKey_Enter);
     frame();
@@ -306,7 +302,7 @@ TEST_F(Dialogs, ChoosingAFoundRowInAFormulaCompletesTheTermThenOpensTheFormula) 
     frame();
     frame();
     EXPECT_EQ(search().cursor, search().query.size());
-    answer({sym("BINANCE:ETHUSDT", "Ethereum / TetherUS")}, search().serial, true);
+    answer({test_symbol("BINANCE:ETHUSDT", "Ethereum / TetherUS")}, search().serial, true);
     frame();
     EXPECT_EQ(search().selected, 0u);
     h.frames.key_press(ImGuiKey_Enter);
@@ -320,7 +316,7 @@ TEST_F(Dialogs, ShiftEnterTogglesTheActiveWatchlist) {
     ASSERT_LT(h.app->watchlists.active, h.app->watchlists.lists.size());
     open_symbol_search_dialog(*h.app, "ZZ", SymbolTarget::OpenOnChart);
     frame();
-    answer({sym("TEST:ZZ", "Zed")}, search().serial, true);
+    answer({test_symbol("TEST:ZZ", "Zed")}, search().serial, true);
     frame();
     h.frames.key_press(ImGuiKey_Enter, ImGuiMod_Shift);
     frame();

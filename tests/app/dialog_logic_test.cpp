@@ -10,18 +10,14 @@
 #include "engine/props.hpp"
 #include "series/builtins/ma.hpp"
 
+#include "tests/app/dialog_test_util.hpp"
+
 #include <gtest/gtest.h>
 
 namespace orv::app {
 namespace {
 
-core::Symbol sym(std::string id, std::string description, core::AssetClass kind = core::AssetClass::Crypto) {
-    core::Symbol s;
-    s.id = std::move(id);
-    s.description = std::move(description);
-    s.kind = kind;
-    return s;
-}
+using testing_util::test_symbol;
 
 TEST(SymbolQuery, TheTermUnderTheCursorAndFormulaContext) {
     struct Case {
@@ -62,19 +58,19 @@ TEST(SymbolQuery, ResultRanks) {
         int rank;
     };
     const Case cases[] = {
-        {sym("NASDAQ:AAPL", "Apple"), 0},
-        {sym("XETRA:AAPL", "Apple (Xetra)"), 0},  // exact ticker even when unknown
-        {sym("BATS:AAPLX", "Apple shares"), 1},
-        {sym("OTC:XYZ", "AAPL tracker"), 1},      // description starts with the query
-        {sym("NYSE:AAPLW", "Apple warrants"), 2}, // unknown: 2 even when the ticker starts with it
+        {test_symbol("NASDAQ:AAPL", "Apple"), 0},
+        {test_symbol("XETRA:AAPL", "Apple (Xetra)"), 0},  // exact ticker even when unknown
+        {test_symbol("BATS:AAPLX", "Apple shares"), 1},
+        {test_symbol("OTC:XYZ", "AAPL tracker"), 1},      // description starts with the query
+        {test_symbol("NYSE:AAPLW", "Apple warrants"), 2}, // unknown: 2 even when the ticker starts with it
     };
     for (const Case& c : cases) EXPECT_EQ(result_rank("AAPL", known, c.s), c.rank) << c.s.id;
 }
 
 TEST(SymbolQuery, RowsComeFromRecentSymbolsWhileTheQueryIsEmpty) {
     SymbolDialog d;
-    d.results = {sym("A:ONE", "one", core::AssetClass::Crypto), sym("A:TWO", "two", core::AssetClass::Stock)};
-    const std::vector<core::Symbol> recent = {sym("R:BTC", "btc"), sym("R:SPY", "spy", core::AssetClass::Fund)};
+    d.results = {test_symbol("A:ONE", "one", core::AssetClass::Crypto), test_symbol("A:TWO", "two", core::AssetClass::Stock)};
+    const std::vector<core::Symbol> recent = {test_symbol("R:BTC", "btc"), test_symbol("R:SPY", "spy", core::AssetClass::Fund)};
     auto rows = build_result_rows(d, {}, std::nullopt, recent, {});
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].symbol.id, "R:BTC");
@@ -86,9 +82,9 @@ TEST(SymbolQuery, RowsComeFromRecentSymbolsWhileTheQueryIsEmpty) {
     // In formula context formulas are left out and every row inserts.
     d.filter = kFilterAll;
     d.query = "BTC/E";
-    d.results = {sym("X:ETH", "eth"), sym("BTC/ETH", "formula")};
+    d.results = {test_symbol("X:ETH", "eth"), test_symbol("BTC/ETH", "formula")};
     const QueryTerm t = query_term(d.query, 5);
-    rows = build_result_rows(d, t, sym("BTC/E", "BTC / E"), recent, {});
+    rows = build_result_rows(d, t, test_symbol("BTC/E", "BTC / E"), recent, {});
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].kind, ResultRow::Kind::Formula);
     EXPECT_TRUE(rows[1].insert);
@@ -114,9 +110,9 @@ TEST(SymbolQuery, PriceDecimalsKindLabelsAndChange) {
     EXPECT_EQ(quote_price_decimals(0.00001, 1.1), 5);
     EXPECT_EQ(quote_price_decimals(0.01, 0.5), 4);
     EXPECT_EQ(quote_price_decimals(1.0, 250.0), 2);
-    EXPECT_EQ(symbol_kind_label(sym("BINANCE:BTCUSDT.P", "")), "perpetual");
-    EXPECT_EQ(symbol_kind_label(sym("OANDA:XAUUSD", "", core::AssetClass::Commodity)), "spot");
-    EXPECT_EQ(symbol_kind_label(sym("COMEX:GC1!", "", core::AssetClass::Commodity)), "futures");
+    EXPECT_EQ(symbol_kind_label(test_symbol("BINANCE:BTCUSDT.P", "")), "perpetual");
+    EXPECT_EQ(symbol_kind_label(test_symbol("OANDA:XAUUSD", "", core::AssetClass::Commodity)), "spot");
+    EXPECT_EQ(symbol_kind_label(test_symbol("COMEX:GC1!", "", core::AssetClass::Commodity)), "futures");
     EXPECT_EQ(change_text(101.0, 100.0), "+1.00%");
     EXPECT_EQ(change_text(100.0, 100.0), "0.00%");
     EXPECT_EQ(change_text(99.0, 100.0), "-1.00%");
@@ -127,11 +123,11 @@ TEST(SymbolQuery, FilterCyclingAndRecentSymbols) {
     EXPECT_EQ(cycle_asset_filter(kFilterAll, -1), 6);
     EXPECT_EQ(cycle_asset_filter(6, 1), kFilterAll);
     std::vector<core::Symbol> list;
-    for (int i = 0; i < 41; ++i) list = push_recent_symbol(std::move(list), sym("X:" + std::to_string(i), ""));
+    for (int i = 0; i < 41; ++i) list = push_recent_symbol(std::move(list), test_symbol("X:" + std::to_string(i), ""));
     ASSERT_EQ(list.size(), 40u);
     EXPECT_EQ(list.front().id, "X:40");
     EXPECT_EQ(list.back().id, "X:1");
-    list = push_recent_symbol(std::move(list), sym("X:20", ""));
+    list = push_recent_symbol(std::move(list), test_symbol("X:20", ""));
     EXPECT_EQ(list.front().id, "X:20");
     EXPECT_EQ(list.size(), 40u);
     EXPECT_EQ(read_recent_symbols(recent_symbols_json(list)), list);
