@@ -161,10 +161,20 @@ bool dialog_check(DialogEnv& env, std::string_view id, bool& value, std::string_
 bool drag_double(std::string_view id, double& value, double speed, double min, double max, int decimals,
                  std::string_view suffix, float width) {
     ImGui::SetNextItemWidth(width > 0.0f ? width : -1.0f);
-    const std::string format = "%." + std::to_string(std::clamp(decimals, 0, 9)) + "f" + std::string(suffix);
     double v = std::isfinite(value) ? value : min;
+    // At most `decimals`: trailing zeros are not shown.
+    int shown = 0;
+    const int most = std::clamp(decimals, 0, 9);
+    for (double scale = 1.0; shown < most && std::fabs(v * scale - std::round(v * scale)) > 1e-9 * std::max(1.0, std::fabs(v * scale));
+         scale *= 10.0)
+        ++shown;
+    std::string format = "%." + std::to_string(shown) + "f";
+    for (char c : suffix) format += c == '%' ? std::string("%%") : std::string(1, c);
     const bool changed = ImGui::DragScalar(imgui_id(id).c_str(), ImGuiDataType_Double, &v, float(speed), &min, &max,
-                                           format.c_str(), ImGuiSliderFlags_AlwaysClamp);
+                                           format.c_str(),
+                                           // Whole numbers drag in whole steps; others keep every digit.
+                                           ImGuiSliderFlags_AlwaysClamp |
+                                               (most > 0 ? ImGuiSliderFlags_NoRoundToFormat : ImGuiSliderFlags_None));
     if (changed) value = std::clamp(v, min, max);
     return changed;
 }

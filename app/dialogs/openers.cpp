@@ -96,9 +96,11 @@ void open_still_dialog(App& app, std::string_view name) {
     if (name == "symbol") open_symbol_search_dialog(app, "", SymbolTarget::OpenOnChart);
     else if (name == "compare") open_symbol_search_dialog(app, "", SymbolTarget::CompareSameScale);
     else if (name == "indicators") open_indicators_dialog(app);
-    else if (name == "study") {
-        if (const series::BuiltinEntry* rsi = series::find_builtin("rsi"))
-            open_study_settings(app, add_study_with_defaults(app, *rsi));
+    else if (name == "study" || name == "study-style") {
+        if (const series::BuiltinEntry* bb = series::find_builtin(name == "study" ? "rsi" : "bb"))
+            open_study_settings(app, add_study_with_defaults(app, *bb));
+        if (auto* s = app.modal ? dialog_state<StudySettingsState>(*app.modal) : nullptr; s && name == "study-style")
+            s->tab = 1;
     } else if (name == "chart") open_chart_settings(app);
     else if (name == "interval") open_change_interval(app, "4");
     else if (name == "template") open_save_template(app, true);

@@ -383,3 +383,23 @@ TEST_F(Dialogs, EveryBuiltInCanBeAdded) {
 
 }  // namespace
 }  // namespace orv::app
+
+namespace orv::app {
+namespace {
+
+TEST_F(Dialogs, ALateAnswerForAnEarlierDialogNeverFillsANewOne) {
+    open_symbol_search_dialog(*h.app, "AAA", SymbolTarget::OpenOnChart);
+    frame();
+    const std::uint64_t first = search().serial;
+    h.app->modal.reset();
+    open_symbol_search_dialog(*h.app, "BBB", SymbolTarget::OpenOnChart);
+    frame();
+    EXPECT_GT(search().serial, first);
+    answer({test_symbol("X:AAA", "old")}, first, true);
+    frame();
+    EXPECT_NE(search().final_serial, first);
+    for (const core::Symbol& s : search().results) EXPECT_NE(s.id, "X:AAA");
+}
+
+}  // namespace
+}  // namespace orv::app

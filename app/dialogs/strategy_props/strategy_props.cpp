@@ -27,7 +27,7 @@ void whole_row(DialogEnv& env, std::string_view label, std::uint32_t& field, dou
                double speed, std::string_view suffix) {
     form_label(env, label);
     double copy = shown;
-    drag_double(label, copy, speed, min, max, 6, suffix);
+    drag_double(label, copy, speed, min, max, 0, suffix);
     field = std::uint32_t(std::trunc(std::clamp(copy, 0.0, 4294967295.0)));
 }
 
