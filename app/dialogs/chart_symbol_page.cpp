@@ -5,6 +5,8 @@
 #include "app/chart/mod/chart_type_names.hpp"
 #include "app/chart/mod/zone_list.hpp"
 #include "app/dialogs/dialog_ui.hpp"
+#include "app/ui/context.hpp"
+#include "app/ui/input.hpp"
 #include "app/widgets/choices.hpp"
 #include "app/widgets/widget_ui.hpp"
 #include "base/clock.hpp"
@@ -57,6 +59,10 @@ bool drag_row_u(DialogEnv& env, std::string_view label, std::uint32_t value, std
     return changed;
 }
 
+struct TzSearchText {
+    std::string text;
+};
+
 bool timezone_row(DialogEnv& env, TzMode& tz, const date::time_zone* exchange_zone) {
     form_label(env, "Timezone");
     const ZoneRows rows = time_zone_rows("", exchange_zone, date::current_zone(), tz, base::system_clock().now_ms());
@@ -73,8 +79,15 @@ bool timezone_row(DialogEnv& env, TzMode& tz, const date::time_zone* exchange_zo
     bool changed = false;
     ImGui::SetNextWindowSize({250.0f, 0.0f});
     if (ImGui::BeginPopup(popup)) {
-        ImGui::BeginChild("##tz-list", {0.0f, 340.0f});
-        const ZoneRows& all = rows;
+        // The search text lives with the pop-up's other per-widget memory.
+        const WidgetId query_id = widget_id("chart-tz-query");
+        TzSearchText text = env.ui.memory().find<TzSearchText>(query_id) ? *env.ui.memory().find<TzSearchText>(query_id)
+                                                                          : TzSearchText{};
+        text_field("chart-tz-search", "Search", text.text, -1.0f, ImGui::IsWindowAppearing());
+        const ZoneRows all = time_zone_rows(base::to_lower(base::trim(text.text)), exchange_zone, date::current_zone(),
+                                            tz, base::system_clock().now_ms());
+        env.ui.memory().put(query_id, std::move(text));
+        ImGui::BeginChild("##tz-list", {0.0f, std::min(340.0f, 28.0f * float(all.fixed.size() + all.named.size()) + 8.0f)});
         auto draw = [&](const ZoneRow& row) {
             if (ImGui::Selectable(row.label.c_str(), row.selected)) changed = choose_zone_row(tz, row) || changed;
         };

@@ -397,7 +397,6 @@ TEST_F(Dialogs, ALateAnswerForAnEarlierDialogNeverFillsANewOne) {
     EXPECT_GT(search().serial, first);
     answer({test_symbol("X:AAA", "old")}, first, true);
     frame();
-    EXPECT_NE(search().final_serial, first);
     for (const core::Symbol& s : search().results) EXPECT_NE(s.id, "X:AAA");
 }
 

@@ -234,7 +234,7 @@ bool symbol_search_body(SymbolDialog& d, App& app, DialogEnv& env) {
         const std::vector<core::Symbol> known = core::popular_symbols();
         formula_symbol = data::resolve_symbol_expression(d.query, known);
     }
-    const std::vector<core::Symbol> recent = recent_symbols_list(app);
+    const std::vector<core::Symbol>& recent = recent_symbols_list(app);
     const std::vector<ResultRow> rows =
         build_result_rows(d, term, formula_symbol, recent, base::trim(d.query).empty() ? std::unordered_set<std::string>{}
                                                                                        : known_symbol_ids(app));
