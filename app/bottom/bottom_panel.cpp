@@ -53,7 +53,7 @@ float dragged_panel_height(float panel_h, float present_height, float window_hei
 void bottom_tab_strip(App& app, PanelEnv& env, Rect strip) {
     WidgetEnv w = env.widgets();
     Arrangement& a = app.arrangement;
-    BarCursor right(strip, true, 2.0f);
+    RowCursor right(strip, true, 2.0f);
     {
         const bool open = a.tab.has_value();
         if (icon_button(w, right.take(26.0f, 26.0f), widget_id("bt-collapse"),
@@ -73,7 +73,7 @@ void bottom_tab_strip(App& app, PanelEnv& env, Rect strip) {
     }
     const Rect rest = right.rest();
     env.painter.push_clip(rest);
-    BarCursor row(rest, false, 2.0f);
+    RowCursor row(rest, false, 2.0f);
     for (std::size_t i = 0; i < kBottomTabLabels.size(); ++i) {
         const BottomTab tab = static_cast<BottomTab>(i);
         const Vec2 size = pill_button_size(env.painter, kBottomTabLabels[i]);
