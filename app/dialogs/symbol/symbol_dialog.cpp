@@ -11,6 +11,7 @@
 #include "app/dialogs/symbol/symbol_rows.hpp"
 #include "app/ui/context.hpp"
 #include "app/ui/input.hpp"
+#include "app/widgets/panel_display.hpp"
 #include "app/widgets/segmented.hpp"
 #include "app/widgets/widget_ui.hpp"
 #include "base/text.hpp"
@@ -163,14 +164,11 @@ void send_search(SymbolDialog& d, App& app, const QueryTerm& t) {
 
 void peek_quotes(SymbolDialog& d, App& app, const std::vector<ResultRow>& rows, double now) {
     if (d.partial_serial != d.serial || !(now - d.last_peek > 0.25)) return;
-    std::vector<core::Symbol> wanted;
-    std::size_t found = 0;
-    for (const ResultRow& r : rows) {
-        if (r.kind == ResultRow::Kind::Formula) continue;
-        if (++found > 14) break;
-        if (d.peeked.contains(r.symbol.id) || app.hub_state.live_quotes.contains(r.symbol.id)) continue;
-        wanted.push_back(r.symbol);
-    }
+    std::vector<const core::Symbol*> found;
+    for (const ResultRow& r : rows)
+        if (r.kind == ResultRow::Kind::Found) found.push_back(&r.symbol);
+    std::vector<core::Symbol> wanted = quote_peek_candidates(
+        found, d.peeked, [&](std::string_view id) { return app.hub_state.live_quotes.contains(std::string(id)); });
     if (wanted.empty()) return;
     d.last_peek = now;
     for (const core::Symbol& s : wanted) d.peeked.insert(s.id);

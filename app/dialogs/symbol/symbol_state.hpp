@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
-#include <set>
+#include <unordered_set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -33,7 +33,7 @@ struct SymbolDialog {
     std::vector<core::Symbol> results;
     std::optional<std::string> last_key;
     std::unordered_map<std::string, std::pair<double, double>> quotes;  // last price, previous close
-    std::set<std::string> peeked;
+    std::unordered_set<std::string> peeked;
     std::uint64_t serial = 0;
     std::uint64_t final_serial = 0;
     std::uint64_t partial_serial = 0;
