@@ -11,11 +11,21 @@
 
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 namespace orv::app {
 namespace {
 
 using testing_util::AppHarness;
+
+// The top-left corner of the window whose name holds `part`, as last drawn.
+std::optional<Vec2> window_corner(std::string_view part) {
+    for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
+        if (std::string_view(w->Name).find(part) != std::string_view::npos && w->WasActive)
+            return Vec2{w->Pos.x, w->Pos.y};
+    return std::nullopt;
+}
+
 
 // An application whose hub requests wait in a channel nobody reads: the test
 // answers the searches itself.
@@ -334,18 +344,9 @@ TEST_F(Dialogs, ShiftEnterTogglesTheActiveWatchlist) {
 }  // namespace
 }  // namespace orv::app
 
-#include <imgui_internal.h>
 
 namespace orv::app {
 namespace {
-
-// The top-left corner of the window whose name holds `part`, as last drawn.
-std::optional<Vec2> window_corner(std::string_view part) {
-    for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
-        if (std::string_view(w->Name).find(part) != std::string_view::npos && w->WasActive)
-            return Vec2{w->Pos.x, w->Pos.y};
-    return std::nullopt;
-}
 
 TEST_F(Dialogs, ClickingAnIndicatorAddsItAndThePickerStaysOpen) {
     frame();
@@ -398,6 +399,48 @@ TEST_F(Dialogs, ALateAnswerForAnEarlierDialogNeverFillsANewOne) {
     answer({test_symbol("X:AAA", "old")}, first, true);
     frame();
     for (const core::Symbol& s : search().results) EXPECT_NE(s.id, "X:AAA");
+}
+
+}  // namespace
+}  // namespace orv::app
+
+namespace orv::app {
+namespace {
+
+TEST_F(Dialogs, TheHeaderCloseButtonClosesAndRevertsChartSettings) {
+    const ChartStyle before = h.app->active_slot.chart.style;
+    open_chart_settings(*h.app);
+    frame();
+    auto& state = *dialog_state<ChartSettingsState>(*h.app->modal);
+    state.working_style.show_volume = !before.show_volume;
+    set_chart_style(h.app->active_slot.chart, state.working_style);
+    frame();
+    const auto frame_corner = window_corner("##modal");
+    ASSERT_TRUE(frame_corner);
+    // The close glyph sits at the right end of the header row, inside the 22 margin.
+    const Vec2 close{frame_corner->x + 22.0f + dialog_content_width(DialogKind::ChartSettings) - 14.0f,
+                     frame_corner->y + 22.0f + 14.0f};
+    h.frames.pointer_at(close);
+    frame();
+    h.frames.button(0, true);
+    frame();
+    h.frames.button(0, false);
+    frame();
+    EXPECT_FALSE(h.app->modal);
+    EXPECT_EQ(h.app->active_slot.chart.style, before);
+}
+
+TEST_F(Dialogs, EscapeWhileAPopUpWasOpenClosesOnlyThePopUp) {
+    open_clear_price_cache(*h.app);
+    frame();
+    h.app->dialogs.popup_was_open = true;  // a drop-down was open in the last frame
+    h.frames.key_press(ImGuiKey_Escape);
+    frame();
+    EXPECT_TRUE(h.app->modal);
+    frame();  // the key comes up
+    h.frames.key_press(ImGuiKey_Escape);
+    frame();
+    EXPECT_FALSE(h.app->modal);
 }
 
 }  // namespace
