@@ -172,13 +172,24 @@ bool template_menu(DialogEnv& env, App& app, ChartStyle& working, bool& replaced
                     ImGui::CloseCurrentPopup();
                 }
             }
+            // The star (filled while the row is the default) and the bin, from the right edge leftwards.
             ImGui::SameLine(x0 + 250.0f - 76.0f);
-            if (ImGui::SmallButton(row.is_default ? "\u2605" : "\u2606"))
-                (void)set_default_chart_template(app.workspace, row.name, row.is_default);
-            if (ImGui::IsItemHovered()) ImGui::SetTooltip(row.is_default ? "Stop using as default" : "Use for new charts");
-            ImGui::SameLine();
-            if (ImGui::SmallButton(std::string(kBinGlyph).c_str())) (void)core::delete_template(app.workspace, "chart", row.name);
-            if (ImGui::IsItemHovered()) ImGui::SetTooltip("Delete");
+            bool star = false, bin = false;
+            place_widget(env, "tpl-star", [&](WidgetUi& w) {
+                const Response r = icon_button(w, env.palette, kStarGlyph,
+                                               row.is_default ? "Stop using as default" : "Use for new charts",
+                                               row.is_default, 24.0f);
+                star = r.clicked;
+                return r.rect;
+            });
+            ImGui::SameLine(0.0f, 4.0f);
+            place_widget(env, "tpl-bin", [&](WidgetUi& w) {
+                const Response r = icon_button(w, env.palette, kBinGlyph, "Delete", false, 24.0f);
+                bin = r.clicked;
+                return r.rect;
+            });
+            if (star) (void)set_default_chart_template(app.workspace, row.name, row.is_default);
+            else if (bin) (void)core::delete_template(app.workspace, "chart", row.name);
             ImGui::PopID();
         }
     }
