@@ -99,6 +99,13 @@ TEST_F(TopBar, CompareOpensTheSearchForAComparison) {
     EXPECT_EQ(dialog_state<SymbolDialog>(*h.app->modal)->target, SymbolTarget::CompareSameScale);
 }
 
+TEST_F(TopBar, IndicatorsOpensThePicker) {
+    click(with_icon(icon::kFunction, "Indicators"));
+    ASSERT_TRUE(h.app->modal);
+    EXPECT_EQ(h.app->modal->kind, DialogKind::Indicators);
+    EXPECT_EQ(dialog_state<IndicatorPicker>(*h.app->modal)->category, PickerCategory::BuiltIns);
+}
+
 TEST_F(TopBar, ReplayPicksAStartThenCancels) {
     click(with_icon(icon::kRewind, "Replay"));
     ASSERT_TRUE(h.app->active_slot.chart.replay);
