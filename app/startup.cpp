@@ -80,8 +80,10 @@ LayoutChoice choose_layout(core::Workspace& ws) {
     c.id = chosen->id;
     c.name = chosen->name;
     c.chosen = true;
-    if (auto json = core::load_layout(ws, c.id); json && *json)
+    if (auto json = core::load_layout(ws, c.id); json && *json) {
         if (auto state = read_layout(**json)) c.state = std::move(*state);
+        else c.unreadable = std::pair{**json, state.error().message};
+    }
     return c;
 }
 

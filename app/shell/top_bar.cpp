@@ -182,7 +182,7 @@ Rect shell_top_bar(App& app, PanelEnv& env, bool compact, Rect area) {
     }
     menu_button(env.ui,
                 bar_button(w, row, "sh-grid", icon::text(icon::kLayout), "", "Select layout", app.chart_slots.size() >= 2),
-                kGridMenu);
+                kGridMenu, &shell.popup_request, "grid");
     {
         const bool active = app.arrangement.overview && !shell.settings_page;
         const Rect r = row.take(30.0f, 30.0f);
