@@ -93,11 +93,4 @@ void set_interval_in_layout(App& app, std::uint32_t count, core::TimeUnit unit) 
         if (i != app.active_chart_index) with_chart_at(app, i, [&](App& a) { set_chart_interval(a, count, unit); });
 }
 
-void set_symbol_in_layout(App& app, const core::Symbol& symbol) {
-    set_chart_symbol(app, symbol);
-    if (!app.layout.sync.symbol) return;
-    for (std::uint64_t i = 0; i < app.chart_slots.size(); ++i)
-        if (i != app.active_chart_index) with_chart_at(app, i, [&](App& a) { set_chart_symbol(a, symbol); });
-}
-
 }  // namespace orv::app

@@ -16,10 +16,6 @@ class App;
 // drawings are loaded and new sessions are opened.
 void set_chart_symbol(App& app, core::Symbol symbol);
 
-// The symbol on the active chart, and on every chart of the layout when the
-// layout keeps symbols in step.
-void set_symbol_in_layout(App& app, const core::Symbol& symbol);
-
 // The drawings stored for the active chart's symbol.
 void load_active_chart_drawings(App& app);
 

@@ -73,8 +73,6 @@ public:
     CurrentLayout layout;
     // Saved strategy-property overrides, read once per script.
     StrategyPropsCache strategy_props;
-    // The strategy tester's request to open the strategy properties dialog.
-    std::optional<StrategySettingsRequest> strategy_settings;
 
     // Data hub: requests go out here, its events come back here.
     std::optional<data::HubHandles> hub;

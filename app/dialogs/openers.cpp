@@ -4,11 +4,8 @@
 #include "app/chart/mod/dialog_states.hpp"
 #include "app/chart_slots.hpp"
 #include "series/builtins/ma.hpp"
-#include "app/strategy/props_cache.hpp"
 #include "base/text.hpp"
 #include "core/catalogues.hpp"
-#include "data/symbol_dir.hpp"
-#include "engine/props.hpp"
 
 #include <algorithm>
 
@@ -63,24 +60,6 @@ void open_whats_new(App& app, std::vector<std::string> releases) {
     open_dialog(app, {DialogKind::WhatsNew, WhatsNewState{std::move(releases)}});
 }
 
-void open_strategy_properties(App& app, std::string_view script_id, std::string_view script_name) {
-    const auto& scripts = app.active_slot.scripts;
-    const auto it = std::ranges::find_if(scripts, [&](const ChartScript& s) { return s.path == script_id; });
-    const base::json::Value declaration =
-        it != scripts.end() && it->props.is_object() ? it->props : base::json::Value::object();
-    const Chart& chart = app.active_slot.chart;
-    const std::string kind(data::asset_class_text(chart.symbol.kind));
-    const base::json::Value& overrides = cached_strategy_props(app.strategy_props, app.workspace, script_id);
-    StrategyPropsForm form;
-    form.script_id = std::string(script_id);
-    form.script_name = script_name.empty() ? std::string(script_id) : std::string(script_name);
-    form.declared = engine::strategy_props_for_symbol(declaration, base::json::Value::object(), chart.symbol.tick_size,
-                                                      chart.symbol.min_qty, kind);
-    form.edited = engine::strategy_props_for_symbol(declaration, overrides, chart.symbol.tick_size,
-                                                    chart.symbol.min_qty, kind);
-    open_dialog(app, {DialogKind::StrategyProperties, std::move(form)});
-}
-
 void open_alert_dialog(App& app) { open_dialog(app, {DialogKind::AlertEditor, AlertDialogFrame{}}); }
 
 void open_paper_account_dialog(App& app, bool is_new) {
@@ -94,6 +73,7 @@ void open_python_notice(App& app) { open_dialog(app, {DialogKind::PythonNotice, 
 
 void open_still_dialog(App& app, std::string_view name) {
     if (name == "symbol") open_symbol_search_dialog(app, "", SymbolTarget::OpenOnChart);
+    else if (name.starts_with("symbol=")) open_symbol_search_dialog(app, name.substr(7), SymbolTarget::OpenOnChart);
     else if (name == "compare") open_symbol_search_dialog(app, "", SymbolTarget::CompareSameScale);
     else if (name == "indicators") open_indicators_dialog(app);
     else if (name == "study" || name == "study-style") {
@@ -105,7 +85,8 @@ void open_still_dialog(App& app, std::string_view name) {
     else if (name == "interval") open_change_interval(app, "4");
     else if (name == "template") open_save_template(app, true);
     else if (name == "date") open_go_to_date(app, "UTC");
-    else if (name == "strategy") open_strategy_properties(app, "example.pine", "Example strategy");
+    else if (name == "strategy")
+        open_dialog(app, {DialogKind::StrategyProperties, StrategyPropsForm{"example.pine", "Example strategy", {}, {}}});
     else if (name == "python") open_python_notice(app);
     else if (name == "cache") open_clear_price_cache(app);
     else if (name == "whats-new") open_whats_new(app, {"0.3.4", "0.3.3"});

@@ -26,13 +26,12 @@ void open_save_template(App& app, bool indicator);
 void open_change_interval(App& app, std::string_view text);
 void open_go_to_date(App& app, std::string_view zone);
 void open_whats_new(App& app, std::vector<std::string> releases);
-void open_strategy_properties(App& app, std::string_view script_id, std::string_view script_name);
 void open_alert_dialog(App& app);
 void open_paper_account_dialog(App& app, bool is_new);
 void open_clear_price_cache(App& app);
 void open_python_notice(App& app);
 
-// A still picture's dialog by name ("symbol", "compare", "indicators",
+// A still picture's dialog by name ("symbol", "symbol=<query>", "compare", "indicators",
 // "study", "chart", "interval", "template", "date", "strategy", "python",
 // "cache", "whats-new", "paper", "alert", "providers"); other names open nothing.
 void open_still_dialog(App& app, std::string_view name);

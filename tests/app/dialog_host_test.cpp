@@ -4,6 +4,7 @@
 #include "app/dialogs/dialog_host.hpp"
 #include "app/dialogs/openers.hpp"
 #include "app/dialogs/symbol/symbol_choice.hpp"
+#include "core/symbol_text.hpp"
 #include "series/builtins/ma.hpp"
 #include "tests/app/app_test_util.hpp"
 
@@ -12,6 +13,9 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
+
+#include <chrono>
+#include <thread>
 
 namespace orv::app {
 namespace {
@@ -441,6 +445,30 @@ TEST_F(Dialogs, EscapeWhileAPopUpWasOpenClosesOnlyThePopUp) {
     h.frames.key_press(ImGuiKey_Escape);
     frame();
     EXPECT_FALSE(h.app->modal);
+}
+
+}  // namespace
+}  // namespace orv::app
+
+namespace orv::app {
+namespace {
+
+TEST(DialogsWithTheHub, TypingASymbolAndEnterOpensItOnTheChart) {
+    AppHarness h;
+    h.frames.idle_frame();
+    h.frames.type("eth");
+    h.frames.app_frame(*h.app);
+    ASSERT_TRUE(h.app->modal);
+    EXPECT_EQ(dialog_state<SymbolDialog>(*h.app->modal)->query, "ETH");
+    h.frames.app_frame(*h.app);
+    h.frames.key_press(ImGuiKey_Enter);
+    // Enter waits for the search server's answer.
+    for (int i = 0; i < 300 && h.app->modal; ++i) {
+        h.frames.app_frame(*h.app);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_FALSE(h.app->modal);
+    EXPECT_EQ(core::symbol_ticker(h.app->active_slot.chart.symbol.id).substr(0, 3), "ETH");
 }
 
 }  // namespace

@@ -4,10 +4,9 @@
 #include "app/dialogs/strategy_props/strategy_props.hpp"
 
 #include "app/app.hpp"
-#include "app/chart_slots.hpp"
 #include "app/dialogs/dialog_bodies.hpp"
 #include "app/dialogs/dialog_ui.hpp"
-#include "app/scripting/chart_scripts.hpp"
+#include "app/strategy/settings_request.hpp"
 #include "app/strategy/props_cache.hpp"
 #include "core/settings.hpp"
 #include "engine/props.hpp"
@@ -50,14 +49,7 @@ void apply_strategy_props(App& app, std::string_view script_id, const base::json
     if (core::put_setting(app.workspace, key, text))
         app.strategy_props.by_script.insert_or_assign(std::string(script_id),
                                                       text.empty() ? base::json::Value::object() : json);
-    if (!app.chart_scripts) return;
-    const std::uint64_t n = std::max<std::uint64_t>(app.chart_slots.size(), 1);
-    for (std::uint64_t i = 0; i < n; ++i)
-        with_chart_at(app, i, [&](App& a) {
-            for (ChartScript& s : a.active_slot.scripts)
-                if (s.path == script_id && s.language != ScriptLang::Python)
-                    load_chart_script(*a.chart_scripts, a.active_slot.chart, s);
-        });
+    rerun_strategy_scripts(app, script_id);
 }
 
 bool strategy_props_body(StrategyPropsForm& f, App& app, DialogEnv& env) {
