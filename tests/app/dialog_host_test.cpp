@@ -473,3 +473,31 @@ TEST(DialogsWithTheHub, TypingASymbolAndEnterOpensItOnTheChart) {
 
 }  // namespace
 }  // namespace orv::app
+
+namespace orv::app {
+namespace {
+
+TEST_F(Dialogs, AStudyWithoutInputsOpensOnTheStyleTab) {
+    const auto& catalog = series::builtin_catalog();
+    const auto it = std::ranges::find_if(catalog, [](const series::BuiltinEntry& e) { return e.inputs.empty(); });
+    ASSERT_NE(it, catalog.end());
+    open_study_settings(*h.app, add_study_with_defaults(*h.app, *it));
+    ASSERT_TRUE(h.app->modal);
+    EXPECT_EQ(dialog_state<StudySettingsState>(*h.app->modal)->tab, 1);
+    frame();
+    EXPECT_TRUE(h.app->modal);
+}
+
+TEST_F(Dialogs, EnterWithAnIntervalThatDoesNotReadDoesNothing) {
+    const core::Timeframe before = h.app->active_slot.chart.tf;
+    open_change_interval(*h.app, "0");
+    frame();
+    frame();
+    h.frames.key_press(ImGuiKey_Enter);
+    frame();
+    EXPECT_TRUE(h.app->modal);
+    EXPECT_EQ(h.app->active_slot.chart.tf, before);
+}
+
+}  // namespace
+}  // namespace orv::app
