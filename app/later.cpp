@@ -19,7 +19,7 @@ void refresh_watchlist_quotes(App&) {}
 void remove_transfer_files(App&) {}
 
 void layout_replay_start_ui(App&, MenuBody&) {}
-void delete_selected_drawing(App&) {}
+void request_chart_image(App&, std::uint64_t) {}
 void save_paper_accounts(App&) {}
 void sync_alert_specs(App&) {}
 void stop_agents(App&) {}
@@ -50,6 +50,7 @@ void continue_construction(App& app, const char* still) {
         if (opt.starts_with("claude:")) app.still.prompt = std::string(opt.substr(7));
         if (opt == "replay:play") app.still.replay = true;
         if (opt == "measure") app.still.measure = true;
+        if (opt.starts_with("script:")) app.still.script = std::string(opt.substr(7));
         if (opt.starts_with("dialog:")) open_still_dialog(app, opt.substr(7));
         if (comma == std::string_view::npos) break;
         rest.remove_prefix(comma + 1);

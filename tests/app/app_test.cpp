@@ -104,7 +104,7 @@ TEST_F(AppFixture, BrokenFramesAreSurvivedAndCloseWhatWasOpen) {
         app->modal = ModalDialog{};
         app->dialogs.study_menu = StudyMenuRequest{7};
         app->arrangement.widget_w = 444.0f;
-        app->arrangement.group_tools = {{Group::Lines, DrawTool::Ray}};
+        app->arrangement.group_tools = {{ToolGroup::Lines, DrawTool::Ray}};
         frames.app_frame(*app);
         EXPECT_EQ(app->frames().panic_count(), std::uint32_t(n));
         EXPECT_FALSE(app->modal);
