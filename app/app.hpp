@@ -7,6 +7,7 @@
 #include "app/bottom/bottom_state.hpp"
 #include "app/chart_slot.hpp"
 #include "app/dialogs/modal_state.hpp"
+#include "app/editor/editor_state.hpp"
 #include "app/folders_state.hpp"
 #include "app/frame_wrapper.hpp"
 #include "app/hub_events_state.hpp"
@@ -89,6 +90,7 @@ public:
     // Window arrangement and the shell around the charts.
     Arrangement arrangement;
     BottomPanelState bottom;
+    EditorState editor;  // the script editor's documents and explorer (app/editor)
     ShellState shell;
     SnapshotState snapshot;
     StillStaging still;
