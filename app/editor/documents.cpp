@@ -40,7 +40,7 @@ void open_script_in_editor(App& app, std::string_view path) {
     doc.name = std::string(path_name(path));
     doc.lang = *lang;
     e.status_text.clear();
-    if (!script_path_inside(folder, path)) {
+    if (!inside_scripts_folder(folder, path)) {
         doc.unreadable = true;
         e.status_text = fmt::format("Couldn't read {}: it is outside the scripts folder.", path);
     } else if (auto text = read_script_text(folder / path)) {
@@ -89,7 +89,7 @@ bool save_editor_script(App& app) {
     EditorDoc* doc = active_editor_doc(e);
     if (!doc || doc->read_only) return false;
     const auto folder = editor_scripts_folder(app);
-    if (!script_path_inside(folder, doc->path)) {
+    if (!inside_scripts_folder(folder, doc->path)) {
         e.status_text = "Couldn't save: the file lies outside the scripts folder.";
         return false;
     }
@@ -148,7 +148,7 @@ void check_editor_files_on_disk(App& app, double now) {
     const auto folder = editor_scripts_folder(app);
     std::vector<std::string> reloaded;
     for (EditorDoc& doc : e.docs) {
-        if (doc.read_only || !script_path_inside(folder, doc.path)) continue;
+        if (doc.read_only || !inside_scripts_folder(folder, doc.path)) continue;
         const auto full = folder / doc.path;
         const auto t = file_modified_time(full);
         if (!t || (doc.modified && *doc.modified == *t)) continue;

@@ -54,7 +54,7 @@ void move_script_entry(App& app, std::string_view path, std::string_view folder)
     const auto scripts = editor_scripts_folder(app);
     const std::string target = join_script_path(folder, path_name(path));
     if (target == path || path_parent(path) == folder) return;
-    if (!script_path_inside(scripts, path) || !script_path_inside(scripts, folder)) return;
+    if (path.empty() || !inside_scripts_folder(scripts, path) || !inside_scripts_folder(scripts, folder)) return;
     // A folder never moves into itself.
     if (rebase_script_path(path, path, folder)) return;
     if (chart_uses_path(app.active_slot.scripts, path)) {
@@ -86,7 +86,7 @@ void commit_script_rename(App& app, std::string_view typed) {
     if (t.empty() || t.find('/') != std::string::npos || t.find('\\') != std::string::npos || t.starts_with('.'))
         return;
     const auto scripts = editor_scripts_folder(app);
-    if (!script_path_inside(scripts, old)) return;
+    if (old.empty() || !inside_scripts_folder(scripts, old)) return;
     std::error_code ec;
     const bool is_folder = std::filesystem::symlink_status(scripts / old, ec).type() ==
                            std::filesystem::file_type::directory;
@@ -114,7 +114,7 @@ void commit_script_rename(App& app, std::string_view typed) {
 void delete_script_file(App& app, std::string_view path) {
     EditorState& e = app.editor;
     const auto scripts = editor_scripts_folder(app);
-    if (!script_path_inside(scripts, path)) return;
+    if (path.empty() || !inside_scripts_folder(scripts, path)) return;
     std::error_code ec;
     if (std::filesystem::is_directory(std::filesystem::symlink_status(scripts / path, ec))) return;
     if (!std::filesystem::remove(scripts / path, ec) || ec) return;
@@ -128,7 +128,7 @@ void delete_script_file(App& app, std::string_view path) {
 void delete_script_folder(App& app, std::string_view f) {
     EditorState& e = app.editor;
     const auto scripts = editor_scripts_folder(app);
-    if (f.empty() || !script_path_inside(scripts, f)) return;
+    if (f.empty() || !inside_scripts_folder(scripts, f)) return;
     std::error_code ec;
     std::filesystem::directory_iterator it(scripts / f, ec);
     if (ec || it != std::filesystem::directory_iterator()) {
@@ -150,7 +150,7 @@ void copy_script_entry(App& app, std::string_view p, std::string_view target, bo
     const auto lang = editor_lang_of(p);
     if (!lang) return;
     const auto scripts = editor_scripts_folder(app);
-    if (!script_path_inside(scripts, p) || !script_path_inside(scripts, target)) return;
+    if (!inside_scripts_folder(scripts, p) || !inside_scripts_folder(scripts, target)) return;
     const std::string_view ext = editor_language(*lang).extension;
     const std::string_view name = path_name(p);
     std::string stem(name.ends_with(ext) ? name.substr(0, name.size() - ext.size()) : name);

@@ -111,7 +111,7 @@ void copy_builtin_to_scripts(App& app) {
     const EditorDoc* doc = active_editor_doc(e);
     if (!doc) return;
     const auto folder = editor_scripts_folder(app);
-    if (!script_path_inside(folder, e.current_folder)) e.current_folder.clear();
+    if (!inside_scripts_folder(folder, e.current_folder)) e.current_folder.clear();
     const std::string path = free_script_name(folder, e.current_folder, doc->name, ".pine");
     std::error_code ec;
     std::filesystem::create_directories(folder / e.current_folder, ec);
@@ -127,7 +127,7 @@ void copy_builtin_to_scripts(App& app) {
 void create_new_script(App& app, std::uint8_t lang) {
     EditorState& e = app.editor;
     const auto folder = editor_scripts_folder(app);
-    if (!script_path_inside(folder, e.current_folder)) e.current_folder.clear();
+    if (!inside_scripts_folder(folder, e.current_folder)) e.current_folder.clear();
     std::error_code ec;
     std::filesystem::create_directories(folder / e.current_folder, ec);
     const std::string path = free_script_name(folder, e.current_folder, "Untitled", editor_language(lang).extension);
@@ -139,7 +139,7 @@ void create_new_script(App& app, std::uint8_t lang) {
 void create_script_folder(App& app, std::string_view parent) {
     EditorState& e = app.editor;
     const auto folder = editor_scripts_folder(app);
-    if (!script_path_inside(folder, parent)) return;
+    if (!inside_scripts_folder(folder, parent)) return;
     const std::string path = free_script_name(folder, parent, "New folder", "");
     std::error_code ec;
     std::filesystem::create_directories(folder / path, ec);

@@ -21,6 +21,10 @@ std::string join_script_path(std::string_view folder, std::string_view name);
 std::string free_script_name(const std::filesystem::path& scripts, std::string_view sub, std::string_view stem,
                              std::string_view ext);
 
+// Whether a relative path names a place inside the scripts folder (the empty
+// path is the folder itself): no "..", no absolute path, no link on the way.
+bool inside_scripts_folder(const std::filesystem::path& scripts, std::string_view rel);
+
 // `to` when `path` equals `from`; `to` + "/" + the rest when it lies inside
 // `from`; none otherwise.
 std::optional<std::string> rebase_script_path(std::string_view from, std::string_view to, std::string_view path);
