@@ -119,12 +119,15 @@ struct EditorState {
     std::optional<float> code_scroll_request;
     // The last disk check, in seconds of the interface clock.
     double disk_checked_at = -1e9;
-    // This frame's script files, listed by the host.
+    // The scripts folder's listing, taken with the disk check or after a change.
+    bool tree_stale = true;
     std::vector<std::string> script_files;
     std::vector<std::string> script_folders;
     // A new-script or more menu open in the explorer or the panel.
     std::uint8_t open_menu = 0;
     std::optional<std::string> context_menu;  // "s:<path>" script, "f:<path>" folder
+    std::optional<std::string> drag_path;     // a script row being dragged
+    bool rename_focus = false;                // the rename field takes the keyboard once
 };
 
 // The active document, or null when none is.

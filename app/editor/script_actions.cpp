@@ -134,6 +134,8 @@ void create_new_script(App& app, std::uint8_t lang) {
     if (!write_script_atomically(folder / path, new_script_template(lang))) return;
     open_script_in_editor(app, path);
     e.rename = std::pair{path, std::string(path_name(path))};
+    e.rename_focus = true;
+    e.tree_stale = true;
 }
 
 void create_script_folder(App& app, std::string_view parent) {
@@ -150,6 +152,8 @@ void create_script_folder(App& app, std::string_view parent) {
     if (!parent.empty()) e.expanded_folders.insert(std::string(parent));
     e.scripts_open = true;
     e.rename = std::pair{path, std::string(path_name(path))};
+    e.rename_focus = true;
+    e.tree_stale = true;
 }
 
 void open_study_script_in_editor(App& app, std::uint64_t study_id) {
