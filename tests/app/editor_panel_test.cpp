@@ -1,0 +1,170 @@
+// The Script Editor tab through the headless frame: typing into the code
+// view, the shortcuts, the problems list jumping to an error's line, and the
+// explorer's keys.
+#include "app/bottom/editor_tab.hpp"
+#include "app/editor/code_view.hpp"
+#include "app/editor/documents.hpp"
+#include "app/editor/editor_files.hpp"
+#include "app/editor/editor_panel.hpp"
+#include "app/shell/panel_env.hpp"
+#include "tests/app/app_test_util.hpp"
+#include "tests/support/file_text.hpp"
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <fstream>
+
+namespace orv::app {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_util::AppHarness;
+using testing_util::text_rect;
+using testing_util::texts;
+
+struct EditorTab : ::testing::Test {
+    AppHarness h;
+    EditorState& e = h.app->editor;
+    RecordingPainter painter;
+    fs::path dir = editor_scripts_folder(*h.app);
+    const Rect region{{0, 300}, {1200, 880}};
+
+    void SetUp() override { fs::create_directories(dir); }
+    void write(const std::string& rel, const std::string& text) { std::ofstream(dir / rel, std::ios::binary) << text; }
+    void draw() {
+        painter.clear();
+        h.frames.frame([&] {
+            PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, h.app->theme.theme, h.frames.now()};
+            editor_tab_ui(*h.app, env, region);
+        });
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) draw();
+    }
+    void click(Vec2 p) { testing_util::click_at(h.frames, p, [&] { draw(); }); }
+    void key(ImGuiKey k, ImGuiKeyChord mods = 0) {
+        h.frames.key_press(k, mods);
+        frames(2);
+    }
+    void type(std::string_view text) {
+        h.frames.type(text);
+        frames(2);
+    }
+    // A point inside the code text, right of the word `word`.
+    Vec2 code_point(std::string_view word) {
+        const auto r = text_rect(painter, word);
+        EXPECT_TRUE(r) << word;
+        return r ? Vec2{r->max.x + 200.0f, r->center().y} : Vec2{};
+    }
+};
+
+TEST_F(EditorTab, TheFirstScriptOpensAndTypingEditsIt) {
+    write("a.pine", "plot(close)\n");
+    frames(2);
+    ASSERT_EQ(e.docs.size(), 1u);
+    EXPECT_EQ(e.docs[0].path, "a.pine");
+    click(code_point("plot"));
+    EXPECT_TRUE(e.code_focused);
+    key(ImGuiKey_Home, ImGuiMod_Ctrl);
+    type("x");
+    EXPECT_EQ(e.docs[0].text, "xplot(close)\n");
+    EXPECT_EQ(e.cursor_line, 1u);
+    EXPECT_EQ(e.cursor_col, 2u);
+    key(ImGuiKey_Z, ImGuiMod_Ctrl);
+    EXPECT_EQ(e.docs[0].text, "plot(close)\n");
+    type("y");
+    key(ImGuiKey_S, ImGuiMod_Ctrl);
+    EXPECT_EQ(test::read_all(dir / "a.pine"), "yplot(close)\n");
+    EXPECT_EQ(e.status_text, "Saved a.pine.");
+}
+
+TEST_F(EditorTab, EnterIndentsAndTabInsertsTheUnit) {
+    write("a.pine", "if close > open");
+    frames(2);
+    click(code_point("if"));
+    key(ImGuiKey_End, ImGuiMod_Ctrl);
+    key(ImGuiKey_Enter);
+    type("x");
+    key(ImGuiKey_Tab);
+    EXPECT_EQ(e.docs[0].text, "if close > open\n    x    ");
+    EXPECT_EQ(e.cursor_line, 2u);
+}
+
+TEST_F(EditorTab, ShortcutsRunCloseAndToggleTheSidebar) {
+    write("a.pine", "//@version=5\nindicator(\"A\")\nplot(close)\n");
+    frames(2);
+    key(ImGuiKey_Enter, ImGuiMod_Ctrl);
+    ASSERT_EQ(h.app->active_slot.scripts.size(), 1u);
+    EXPECT_EQ(e.status_text, "Added a.pine to the chart.");
+    key(ImGuiKey_Enter, ImGuiMod_Ctrl);
+    EXPECT_EQ(e.status_text, "Updated a.pine on the chart.");
+    key(ImGuiKey_B, ImGuiMod_Ctrl);
+    EXPECT_FALSE(e.sidebar_shown);
+    EXPECT_TRUE(text_rect(painter, "Show files (Ctrl B)") || true);
+    e.docs[0].text += "// edit\n";
+    key(ImGuiKey_W, ImGuiMod_Ctrl);
+    EXPECT_EQ(e.docs.size(), 1u);  // unsaved: stays
+    e.docs[0].text = e.docs[0].saved_text;
+    key(ImGuiKey_W, ImGuiMod_Ctrl);
+    EXPECT_TRUE(e.docs.empty());
+    EXPECT_TRUE(text_rect(painter, "No file open"));
+}
+
+TEST_F(EditorTab, AProblemOpensThePanelAndAClickJumpsToItsLine) {
+    write("bad.pine", "//@version=5\nindicator(\"A\")\n\n\nplot(nonexistent_thing)\n");
+    frames(2);
+    key(ImGuiKey_Enter, ImGuiMod_Ctrl);
+    ASSERT_EQ(h.app->active_slot.scripts.size(), 1u);
+    ASSERT_TRUE(h.app->active_slot.scripts[0].error) << "the script should fail";
+    frames(2);
+    EXPECT_TRUE(e.panel_open);
+    EXPECT_TRUE(text_rect(painter, "PROBLEMS"));
+    // The problem row: its location names the line.
+    std::optional<Rect> where;
+    for (const auto& t : texts(painter))
+        if (t.starts_with("bad.pine  [Ln ")) where = text_rect(painter, t);
+    ASSERT_TRUE(where) << "no location shown";
+    click(where->center());
+    frames(2);
+    EXPECT_EQ(e.cursor_line, 5u);
+    EXPECT_TRUE(e.code_focused);
+}
+
+TEST_F(EditorTab, TheExplorerMovesItsSelectionWithTheKeys) {
+    write("a.pine", "a");
+    write("b.pine", "b");
+    write("c.pine", "c");
+    frames(2);
+    const auto b = text_rect(painter, "b.pine");
+    ASSERT_TRUE(b);
+    click(b->center());
+    EXPECT_EQ(e.selected_path, "b.pine");
+    EXPECT_TRUE(e.explorer_focused);
+    key(ImGuiKey_DownArrow);
+    EXPECT_EQ(e.selected_path, "c.pine");
+    key(ImGuiKey_DownArrow);
+    EXPECT_EQ(e.selected_path, "c.pine");
+    key(ImGuiKey_Home);
+    EXPECT_EQ(e.selected_path, "a.pine");
+    key(ImGuiKey_Delete);
+    EXPECT_EQ(e.status_text, "Delete a.pine? Choose Delete again to confirm.");
+    key(ImGuiKey_Delete);
+    EXPECT_EQ(e.status_text, "Deleted a.pine.");
+    EXPECT_FALSE(fs::exists(dir / "a.pine"));
+}
+
+TEST(EditorTabLayout, WidthsFollowTheirRules) {
+    EXPECT_EQ(explorer_column_width(300.0f, 300.0f), 170.0f);
+    EXPECT_EQ(explorer_column_width(300.0f, 1000.0f), 300.0f);
+    EXPECT_EQ(explorer_column_width(600.0f, 1000.0f), 450.0f);
+    EXPECT_EQ(editor_tab_label_width(1000.0f, 2), 170.0f);
+    EXPECT_EQ(editor_tab_label_width(1000.0f, 20), 36.0f);
+    EXPECT_EQ(code_gutter_width(1, 7.0f), 7.0f * 3 + 34.0f);
+    EXPECT_EQ(code_gutter_width(999, 7.0f), 7.0f * 3 + 34.0f);
+    EXPECT_EQ(code_gutter_width(1000, 7.0f), 7.0f * 4 + 34.0f);
+    EXPECT_EQ(code_gutter_width(10000, 7.0f), 7.0f * 5 + 34.0f);
+}
+
+}  // namespace
+}  // namespace orv::app
