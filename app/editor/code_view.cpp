@@ -7,6 +7,7 @@
 #include "app/editor/highlight.hpp"
 #include "app/editor/languages.hpp"
 #include "app/editor/outline.hpp"
+#include "app/ui/context.hpp"
 #include "app/ui/input.hpp"
 #include "app/ui/keys.hpp"
 #include "app/widgets/widget_ui.hpp"
@@ -40,7 +41,17 @@ void refresh_text_cache(EditorDoc& doc) {
     v.highlighted_lang = doc.lang;
     highlight_code_into(doc.text, doc.lang, v.runs);
     compute_line_starts(doc.text, v.line_starts);
+    ++v.text_version;
 }
+
+// The minimap's word rectangles, made again only when the text, the place or the colours change.
+struct MinimapCache {
+    std::uint64_t version = ~std::uint64_t{0};
+    const void* doc = nullptr;
+    Rect rect{};
+    CodePalette colours{};
+    Mesh mesh;
+};
 
 float snap32(float x) { return std::round(x * 32.0f) / 32.0f; }
 
@@ -62,22 +73,28 @@ void clamp_scroll(CodeViewState& v, const CodeGeometry& g, std::size_t lines, fl
     v.scroll_x = std::clamp(v.scroll_x, 0.0f, std::max(0.0f, widest - view_w + 2.0f * g.char_w));
 }
 
-void paint_minimap(Painter& painter, const ThemePalette& theme, const CodePalette& cp, const EditorDoc& doc, Rect mm,
-                   const CodeGeometry& g, bool hot) {
+void build_minimap(Mesh& mesh, const CodePalette& cp, const EditorDoc& doc, Rect mm) {
     const CodeViewState& v = doc.view;
-    painter.line({mm.min.x + 0.5f, mm.min.y}, {mm.min.x + 0.5f, mm.max.y}, scaled_colour(cp[kCodeBorderDim], 0.6f),
-                 1.0f);
+    mesh.clear();
     const std::size_t lines = v.line_starts.size();
     const float mrow = std::min(mm.height() / float(lines), 2.6f);
     const float h = std::max(1.0f, 0.7f * mrow);
     const float x0 = mm.min.x + 8.0f, right = mm.max.x - 4.0f;
-    Mesh mesh;
     const std::string_view text = doc.text;
     std::size_t row = 0, col = 0;
+    // Rows thinner than a point share a pixel row: the first line that lands on
+    // one stands for the others, so a long script costs a few thousand rectangles.
+    float last_y = -1e9f;
+    std::size_t drawn_row = ~std::size_t{0};
     auto add_rect = [&](std::size_t c0, std::size_t c1, Rgba colour) {
         const float a = x0 + float(c0) * 1.1f, b = std::min(x0 + float(c1) * 1.1f, right);
         if (b <= a) return;
         const float y = mm.min.y + 4.0f + float(row) * mrow;
+        if (row != drawn_row) {
+            if (mrow < 1.0f && std::floor(y) == std::floor(last_y)) return;
+            drawn_row = row;
+            last_y = y;
+        }
         const auto base = static_cast<std::uint32_t>(mesh.vertices.size());
         mesh.vertices.push_back({{a, y}, colour});
         mesh.vertices.push_back({{b, y}, colour});
@@ -110,7 +127,26 @@ void paint_minimap(Painter& painter, const ThemePalette& theme, const CodePalett
         }
         if (word_from) add_rect(*word_from, col, colour);
     }
-    if (!mesh.empty()) painter.mesh(mesh);
+}
+
+void paint_minimap(UiContext& ui, WidgetId id, Painter& painter, const ThemePalette& theme, const CodePalette& cp,
+                   const EditorDoc& doc, Rect mm, const CodeGeometry& g, bool hot) {
+    const CodeViewState& v = doc.view;
+    painter.line({mm.min.x + 0.5f, mm.min.y}, {mm.min.x + 0.5f, mm.max.y}, scaled_colour(cp[kCodeBorderDim], 0.6f),
+                 1.0f);
+    const std::size_t lines = v.line_starts.size();
+    const float mrow = std::min(mm.height() / float(lines), 2.6f);
+    MinimapCache* cache = ui.memory().find<MinimapCache>(id);
+    if (!cache) cache = &ui.memory().put(id, MinimapCache{});
+    if (cache->version != v.text_version || cache->doc != &doc || !(cache->rect == mm) ||
+        cache->colours.colours != cp.colours) {
+        build_minimap(cache->mesh, cp, doc, mm);
+        cache->version = v.text_version;
+        cache->doc = &doc;
+        cache->rect = mm;
+        cache->colours = cp;
+    }
+    if (!cache->mesh.empty()) painter.mesh(cache->mesh);
     const float vis = g.area.height() / std::max(g.row_h, 1.0f);
     const float top = mm.min.y + 4.0f + v.scroll_y / std::max(g.row_h, 1.0f) * mrow;
     painter.rect_filled({{mm.min.x + 1.0f, top}, {mm.max.x, top + vis * mrow}},
@@ -348,7 +384,7 @@ void code_view(EditorState& editor, EditorDoc& doc, const CodeViewFrame& f) {
         const Response mr = interact(mm, widget_id("code-minimap"), Sense::ClickAndDrag);
         painter.push_clip(mm);
         painter.rect_filled(mm, cp[kCodeSurface0], 0.0f);
-        paint_minimap(painter, f.theme, cp, doc, mm, g, mr.hovered || mr.dragged);
+        paint_minimap(f.ui, mr.id, painter, f.theme, cp, doc, mm, g, mr.hovered || mr.dragged);
         painter.pop_clip();
         if (mr.held || mr.dragged) {
             const float mrow = std::min(mm.height() / float(lines), 2.6f);

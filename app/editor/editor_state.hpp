@@ -45,6 +45,7 @@ struct CodeViewState {
     std::uint8_t highlighted_lang = 255;
     std::vector<CodeRun> runs;
     std::vector<std::uint32_t> line_starts;
+    std::uint64_t text_version = 0;  // grows whenever the cache above is remade
 };
 
 struct EditorDoc {

@@ -25,7 +25,7 @@ void text_right_at(Painter& painter, FontSpec font, Rgba colour, float x, float 
 }
 
 bool editor_menu_entry(MenuBody& m, std::string_view key, char32_t glyph, std::string_view label,
-                       std::string_view secondary, std::optional<Rgba> colour) {
+                       std::string_view secondary, std::optional<Rgba> colour, std::string_view tooltip) {
     const Rect r = m.row(kMenuRowHeight);
     const Response resp = interact(r, widget_id(key), Sense::Click);
     const float h = animate_value(m.env.ui, resp.id ^ 0x6D65u, resp.hovered ? 1.0f : 0.0f, kHoverSeconds);
@@ -37,6 +37,7 @@ bool editor_menu_entry(MenuBody& m, std::string_view key, char32_t glyph, std::s
     item.colour = colour;
     paint_menu_item(m.env.painter, m.env.palette, r, item, h);
     if (resp.hovered) set_cursor(Cursor::PointingHand);
+    hover_text(resp, tooltip);
     return resp.clicked;
 }
 

@@ -114,7 +114,8 @@ void editor_more_menu(MenuBody& m, App& app) {
         save_editor_script(app);
         m.close = true;
     }
-    if (editor_menu_entry(m, "more-open", 0xE5DE, "Open in your editor")) {
+    if (editor_menu_entry(m, "more-open", 0xE5DE, "Open in your editor", {}, std::nullopt,
+                          "The chart reloads when you save there")) {
         open_in_text_editor(editor_scripts_folder(app) / path);
         m.close = true;
     }

@@ -5,6 +5,7 @@
 #include "app/editor/editor_files.hpp"
 #include "app/editor/entry_ops.hpp"
 #include "app/editor/explorer_tree.hpp"
+#include "app/editor/open_in_text_editor.hpp"
 #include "app/editor/script_actions.hpp"
 #include "app/editor/script_paths.hpp"
 #include "tests/app/app_test_util.hpp"
@@ -293,6 +294,29 @@ TEST(EditorTree, RowsAreFoldersFirstThenFiles) {
     explorer_tree_rows("", 0, files, folders, {"a/b"}, rows);
     EXPECT_EQ(rows.size(), 4u);  // a collapsed hides a/b's rows
     EXPECT_EQ(filtered_script_rows(files, "x.").size(), 2u);
+}
+
+}  // namespace
+}  // namespace orv::app
+
+namespace orv::app {
+namespace {
+
+TEST(EditorOpenElsewhere, TheTextHandlerIsTakenFromTheMimeList) {
+    struct Case {
+        std::string_view list;
+        std::optional<std::string> entry;
+    };
+    const Case cases[] = {
+        {"[Default Applications]\ntext/plain=org.gnome.TextEditor.desktop;gedit.desktop;\n",
+         "org.gnome.TextEditor.desktop"},
+        {"[Added Associations]\ntext/plain=kate.desktop\n[Default Applications]\ntext/x-python=python.desktop\n",
+         "kate.desktop"},
+        {"[Default Applications]\ntext/x-python=idle.desktop\n", std::nullopt},
+        {"[Default Applications]\ntext/plain=../evil.desktop\n", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(mime_default_entry(c.list, "text/plain"), c.entry) << c.list;
 }
 
 }  // namespace
