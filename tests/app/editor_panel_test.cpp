@@ -154,6 +154,25 @@ TEST_F(EditorTab, TheExplorerMovesItsSelectionWithTheKeys) {
     EXPECT_FALSE(fs::exists(dir / "a.pine"));
 }
 
+TEST_F(EditorTab, SavingUpdatesTheScriptOnTheChart) {
+    write("a.pine", "//@version=5\nindicator(\"A\")\nplot(close, \"One\")\n");
+    frames(2);
+    key(ImGuiKey_Enter, ImGuiMod_Ctrl);
+    ASSERT_EQ(h.app->active_slot.scripts.size(), 1u);
+    auto plot_title = [&]() -> std::string {
+        const auto& rec = h.app->active_slot.scripts[0];
+        for (const auto& st : h.app->active_slot.chart.studies)
+            if (rec.study_id == st.id && st.instance.entry && !st.instance.entry->plots.empty())
+                return st.instance.entry->plots[0].title;
+        return "";
+    };
+    EXPECT_EQ(plot_title(), "One");
+    e.docs[0].text = "//@version=5\nindicator(\"A\")\nplot(close, \"Two\")\n";
+    key(ImGuiKey_S, ImGuiMod_Ctrl);
+    EXPECT_EQ(e.status_text, "Saved a.pine.");
+    EXPECT_EQ(plot_title(), "Two");
+}
+
 TEST(EditorTabLayout, WidthsFollowTheirRules) {
     EXPECT_EQ(explorer_column_width(300.0f, 300.0f), 170.0f);
     EXPECT_EQ(explorer_column_width(300.0f, 1000.0f), 300.0f);
