@@ -129,6 +129,7 @@ struct EditorState {
     std::optional<std::string> context_menu;  // "s:<path>" script, "f:<path>" folder
     std::optional<std::string> drag_path;     // a script row being dragged
     bool rename_focus = false;                // the rename field takes the keyboard once
+    bool rename_was_active = false;           // it has held the keyboard since (losing it commits)
 };
 
 // The active document, or null when none is.

@@ -180,7 +180,6 @@ void editor_explorer(App& app, PanelEnv& env, Rect R) {
     }
     if (icon_button(w, take(), widget_id("explorer-new-folder"), glyph_text(0xE258), "New folder", false).clicked) {
         create_script_folder(app, e.current_folder);
-        e.rename_focus = true;
         e.tree_stale = true;
     }
     const Rect new_r = take();

@@ -49,6 +49,7 @@ void apply_explorer_frame(App& app, ExplorerFrame& out) {
         case ExplorerActionKind::StartRename:
             e.rename = std::pair{text, std::string(path_name(text))};
             e.rename_focus = true;
+    e.rename_was_active = false;
             break;
         case ExplorerActionKind::OpenExternally:
             if (inside_scripts_folder(scripts, text)) open_in_text_editor(scripts / text);

@@ -93,11 +93,13 @@ void rename_row(App& app, PanelEnv& env, Rect row, float x, bool folder, Explore
     ImGui::PopStyleVar();
     ImGui::PopItemWidth();
     e.rename->second = buf;
-    const bool had_focus = !e.rename_focus;
-    e.rename_focus = false;
+    if (active) {
+        e.rename_focus = false;
+        e.rename_was_active = true;
+    }
     if (ImGui::IsKeyPressed(ImGuiKey_Escape, false)) out.action = {ExplorerActionKind::CancelRename, {}};
     else if (ImGui::IsKeyPressed(ImGuiKey_Enter, false) || ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, false) ||
-             (had_focus && !active))
+             (e.rename_was_active && !active))
         out.action = {ExplorerActionKind::CommitRename, e.rename->second};
 }
 

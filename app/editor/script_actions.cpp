@@ -135,6 +135,7 @@ void create_new_script(App& app, std::uint8_t lang) {
     open_script_in_editor(app, path);
     e.rename = std::pair{path, std::string(path_name(path))};
     e.rename_focus = true;
+    e.rename_was_active = false;
     e.tree_stale = true;
 }
 
@@ -153,6 +154,7 @@ void create_script_folder(App& app, std::string_view parent) {
     e.scripts_open = true;
     e.rename = std::pair{path, std::string(path_name(path))};
     e.rename_focus = true;
+    e.rename_was_active = false;
     e.tree_stale = true;
 }
 

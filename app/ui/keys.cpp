@@ -152,7 +152,7 @@ void release_keyboard(WidgetId id) {
 
 bool keyboard_held_elsewhere(WidgetId id) {
     ImGuiContext& g = *ImGui::GetCurrentContext();
-    return g.ActiveId != 0 && g.ActiveId != id && (g.IO.WantTextInput || g.ActiveIdUsingAllKeyboardKeys);
+    return g.ActiveId != 0 && g.ActiveId != id;
 }
 
 bool shift_held() { return ImGui::GetIO().KeyShift; }

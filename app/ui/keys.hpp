@@ -44,7 +44,7 @@ void set_clipboard_text(std::string_view text);
 // every frame the widget holds the focus; `release` gives it up.
 void claim_keyboard(WidgetId id);
 void release_keyboard(WidgetId id);
-// Whether another widget (a text field of the toolkit, say) holds the keyboard.
+// Whether another widget (a text field of the toolkit, a pressed button) is active.
 bool keyboard_held_elsewhere(WidgetId id);
 // Shift is held now.
 bool shift_held();

@@ -173,6 +173,24 @@ TEST_F(EditorTab, SavingUpdatesTheScriptOnTheChart) {
     EXPECT_EQ(plot_title(), "Two");
 }
 
+TEST_F(EditorTab, F2RenamesInPlace) {
+    write("a.pine", "a");
+    frames(2);
+    const auto a = text_rect(painter, "a.pine");
+    ASSERT_TRUE(a);
+    click({a->center().x, a->center().y});
+    key(ImGuiKey_F2);
+    ASSERT_TRUE(e.rename);
+    frames(3);
+    ASSERT_TRUE(e.rename) << "the field must not commit before it was used";
+    for (int i = 0; i < 6; ++i) key(ImGuiKey_Backspace);
+    type("fast");
+    key(ImGuiKey_Enter);
+    EXPECT_FALSE(e.rename);
+    EXPECT_TRUE(fs::exists(dir / "fast.pine"));
+    EXPECT_EQ(e.docs.at(0).path, "fast.pine");
+}
+
 TEST(EditorTabLayout, WidthsFollowTheirRules) {
     EXPECT_EQ(explorer_column_width(300.0f, 300.0f), 170.0f);
     EXPECT_EQ(explorer_column_width(300.0f, 1000.0f), 300.0f);

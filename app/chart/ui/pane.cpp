@@ -3,6 +3,7 @@
 #include "app/app.hpp"
 #include "app/chart/mod/chart.hpp"
 #include "app/chart/mod/compares.hpp"
+#include "app/editor/script_actions.hpp"
 #include "app/chart/mod/data_events.hpp"
 #include "app/chart/draw/layer.hpp"
 #include "app/motion.hpp"
@@ -357,6 +358,7 @@ void apply_pane_actions(App& app, const std::vector<PaneAction>& actions) {
                 if (app.hub) app.hub->requests.send(data::req::LoadMoreHistory{app.active_slot.chart.request_id});
                 break;
             case PaneActionKind::RemoveStudy: remove_study(app.active_slot.chart, a.arg); break;
+            case PaneActionKind::OpenStudySource: open_study_script_in_editor(app, a.arg); break;
             case PaneActionKind::RemoveCompare:
                 if (app.hub) remove_compare(app.active_slot.chart, std::size_t(a.arg), app.hub->requests);
                 break;
