@@ -8,6 +8,8 @@
 #include "app/editor/open_in_text_editor.hpp"
 #include "app/editor/script_actions.hpp"
 #include "app/editor/script_paths.hpp"
+#include "app/scripting/chart_scripts.hpp"
+#include "app/scripting/python_held.hpp"
 #include "tests/app/app_test_util.hpp"
 #include "tests/support/file_text.hpp"
 
@@ -178,6 +180,30 @@ TEST_F(EditorFiles, ClosingAndDeletingAskTheirOwnConfirmations) {
     request_close_editor_tab(e, 0);
     EXPECT_TRUE(e.docs.size() == 1u && e.docs[0].path == "b.pine");
     EXPECT_EQ(e.pending_delete, "a.pine");
+}
+
+TEST_F(EditorFiles, AHeldPythonScriptRunsOnlyOnTheSecondPress) {
+    const std::string body = "from orvantis import *\nindicator('P')\n";
+    write("p.py", body);
+    write("q.py", body + "# q\n");
+    h.app->chart_scripts->start_workers = false;
+    h.app->chart_scripts->held.digests = {sha256_hex(body), sha256_hex(body + "# q\n")};
+    open_script_in_editor(*h.app, "p.py");
+    run_script_from_editor(*h.app);
+    EXPECT_EQ(e.status_text,
+              "p.py was imported, and Python has full access to this computer. Press Run again if you trust it.");
+    EXPECT_TRUE(h.app->active_slot.scripts.empty());
+    // Run on another held script in between starts its own question.
+    open_script_in_editor(*h.app, "q.py");
+    run_script_from_editor(*h.app);
+    EXPECT_EQ(e.pending_trust, "q.py");
+    open_script_in_editor(*h.app, "p.py");
+    run_script_from_editor(*h.app);
+    EXPECT_TRUE(h.app->active_slot.scripts.empty());
+    run_script_from_editor(*h.app);
+    EXPECT_EQ(e.status_text, "Added p.py to the chart.");
+    ASSERT_EQ(h.app->active_slot.scripts.size(), 1u);
+    EXPECT_EQ(h.app->active_slot.scripts[0].path, "p.py");
 }
 
 TEST_F(EditorFiles, CloseKeepsTheRightTabActive) {
