@@ -61,29 +61,27 @@ void replace_selection(EditorDoc& doc, std::string_view text, double now, bool t
     v.wanted_x.reset();
 }
 
-void undo_code_edit(EditorDoc& doc) {
+namespace {
+
+// Steps back (or forward): the current text goes on the other history.
+void step_history(EditorDoc& doc, std::vector<CodeViewState::Snapshot>& from,
+                  std::vector<CodeViewState::Snapshot>& to) {
     CodeViewState& v = doc.view;
-    if (v.undo.empty()) return;
-    v.redo.push_back({doc.text, v.cursor, v.anchor});
-    CodeViewState::Snapshot s = std::move(v.undo.back());
-    v.undo.pop_back();
+    if (from.empty()) return;
+    to.push_back({doc.text, v.cursor, v.anchor});
+    CodeViewState::Snapshot s = std::move(from.back());
+    from.pop_back();
     doc.text = std::move(s.text);
     v.cursor = std::min(s.cursor, doc.text.size());
     v.anchor = std::min(s.anchor, doc.text.size());
     v.last_edit_at = -1.0;
 }
 
-void redo_code_edit(EditorDoc& doc) {
-    CodeViewState& v = doc.view;
-    if (v.redo.empty()) return;
-    v.undo.push_back({doc.text, v.cursor, v.anchor});
-    CodeViewState::Snapshot s = std::move(v.redo.back());
-    v.redo.pop_back();
-    doc.text = std::move(s.text);
-    v.cursor = std::min(s.cursor, doc.text.size());
-    v.anchor = std::min(s.anchor, doc.text.size());
-    v.last_edit_at = -1.0;
-}
+}  // namespace
+
+void undo_code_edit(EditorDoc& doc) { step_history(doc, doc.view.undo, doc.view.redo); }
+
+void redo_code_edit(EditorDoc& doc) { step_history(doc, doc.view.redo, doc.view.undo); }
 
 CodeEditOutcome apply_code_keys(EditorDoc& doc, std::span<KeyEvent> events, double now, std::size_t page_rows) {
     CodeEditOutcome out;

@@ -140,6 +140,8 @@ void set_clipboard_text(std::string_view text) { ImGui::SetClipboardText(std::st
 void claim_keyboard(WidgetId id) {
     ImGuiContext& g = *ImGui::GetCurrentContext();
     if (g.ActiveId != id) ImGui::SetActiveID(id, ImGui::GetCurrentWindow());
+    // Other widgets stay hoverable and clickable while this one holds the keys.
+    g.ActiveIdAllowOverlap = true;
     ImGui::KeepAliveID(id);
     ImGui::SetActiveIdUsingAllKeyboardKeys();
     g.WantTextInputNextFrame = 1;

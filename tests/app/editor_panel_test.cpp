@@ -79,6 +79,21 @@ TEST_F(EditorTab, TheFirstScriptOpensAndTypingEditsIt) {
     EXPECT_EQ(e.status_text, "Saved a.pine.");
 }
 
+TEST_F(EditorTab, OtherWidgetsStayClickableWhileTheCodeViewHoldsTheKeys) {
+    write("a.pine", "plot(close)\n");
+    write("b.pine", "plot(open)\n");
+    frames(2);
+    click(code_point("plot"));
+    ASSERT_TRUE(e.code_focused);
+    frames(2);
+    const auto b = text_rect(painter, "b.pine");
+    ASSERT_TRUE(b);
+    click(b->center());
+    EXPECT_FALSE(e.code_focused);
+    ASSERT_EQ(e.docs.size(), 2u);
+    EXPECT_EQ(e.docs[e.active_doc].path, "b.pine");
+}
+
 TEST_F(EditorTab, EnterIndentsAndTabInsertsTheUnit) {
     write("a.pine", "if close > open");
     frames(2);
