@@ -56,15 +56,15 @@ void open_script_in_editor(App& app, std::string_view path) {
     e.active_doc = e.docs.size() - 1;
 }
 
-void open_builtin_source(App& app, std::string_view id) {
+bool open_builtin_source(App& app, std::string_view id) {
     EditorState& e = app.editor;
     const std::string path = std::string(kBuiltinPrefix) + std::string(id);
     if (auto i = find_doc(e, path)) {
         e.active_doc = *i;
-        return;
+        return true;
     }
     const auto source = builtin_pine_source(id);
-    if (!source) return;
+    if (!source) return false;
     EditorDoc doc;
     doc.path = path;
     doc.name = builtin_display_name(id).value_or(std::string(id));
@@ -75,6 +75,7 @@ void open_builtin_source(App& app, std::string_view id) {
     e.docs.push_back(std::move(doc));
     e.active_doc = e.docs.size() - 1;
     e.status_text.clear();
+    return true;
 }
 
 void reload_chart_scripts_of(App& app, std::string_view path) {

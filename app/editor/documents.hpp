@@ -12,7 +12,8 @@ namespace orv::app {
 class App;
 
 void open_script_in_editor(App& app, std::string_view path);
-void open_builtin_source(App& app, std::string_view id);
+// False when the built-in carries no source.
+bool open_builtin_source(App& app, std::string_view id);
 // True when the file was written.
 bool save_editor_script(App& app);
 void close_editor_tab(EditorState& editor, std::uint64_t index);

@@ -1,6 +1,7 @@
 #include "app/editor/script_actions.hpp"
 
 #include "app/app.hpp"
+#include "app/editor/builtin_sources.hpp"
 #include "app/editor/documents.hpp"
 #include "app/editor/editor_files.hpp"
 #include "app/editor/languages.hpp"
@@ -172,8 +173,9 @@ void open_study_script_in_editor(App& app, std::uint64_t study_id) {
             const std::string& id = st.instance.entry->id;
             if (const std::size_t colon = id.find(':'); colon != std::string::npos)
                 open_script_in_editor(app, std::string_view(id).substr(colon + 1));
-            else
-                open_builtin_source(app, id);
+            else if (!open_builtin_source(app, id))
+                app.editor.status_text =
+                    fmt::format("The source of {} isn't included.", builtin_display_name(id).value_or(id));
             break;
         }
     app.editor.editor_ready = true;

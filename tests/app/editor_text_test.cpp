@@ -1,6 +1,8 @@
 // The editor's text readers and commands on small fixtures: highlighting per
 // language, the four editing commands, the outline and error lines.
+#include "app/editor/builtin_sources.hpp"
 #include "app/editor/code_palette.hpp"
+#include "pine/compile.hpp"
 #include "app/editor/edit_commands.hpp"
 #include "app/editor/highlight.hpp"
 #include "app/editor/languages.hpp"
@@ -186,6 +188,26 @@ TEST(EditorOutline, ErrorLines) {
         {"", "a", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(error_line_in_output(c.text, c.needle), c.line) << c.text;
+}
+
+}  // namespace
+}  // namespace orv::app
+
+namespace orv::app {
+namespace {
+
+TEST(EditorBuiltins, EverySourceCompilesAndIsInTheCatalogue) {
+    std::string previous;
+    for (const BuiltinSource& s : builtin_pine_sources()) {
+        EXPECT_LT(previous, std::string(s.id)) << "the table keeps the ids in order";
+        previous = s.id;
+        pine::CompileEnv env;
+        env.symbol.ticker_id = "NASDAQ:AAPL";
+        env.symbol.type = "stock";
+        auto r = pine::compile_script(s.source, s.id, env);
+        EXPECT_TRUE(r.has_value()) << s.id << ": " << (r ? std::string() : pine::pine_error_fmt(r.error()));
+        EXPECT_TRUE(builtin_display_name(s.id)) << s.id;
+    }
 }
 
 }  // namespace
