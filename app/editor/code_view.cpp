@@ -182,6 +182,31 @@ void code_view(EditorState& editor, EditorDoc& doc, const CodeViewFrame& f) {
     const float view_h = g.area.height() - 2.0f * kMarginTop;
     const std::size_t page_rows = std::max<std::size_t>(1, std::size_t(view_h / g.row_h) - 1);
 
+    // The scroll bar along the text's right edge, registered before the text so it wins the pointer.
+    struct {
+        bool shown = false, hot = false;
+        Rect thumb{};
+    } bar;
+    {
+        const float content_h = float(v.line_starts.size()) * g.row_h + 2.0f * kMarginTop;
+        if (content_h > g.area.height()) {
+            const Rect track{{g.area.max.x - 10.0f, g.area.min.y}, {g.area.max.x - 2.0f, g.area.max.y}};
+            const float thumb_h = std::max(24.0f, track.height() * g.area.height() / content_h);
+            const float travel = track.height() - thumb_h;
+            const float max_scroll = content_h - g.area.height();
+            const Response sb = interact(track, derived_id(id, "scroll-bar"), Sense::ClickAndDrag);
+            if (sb.dragged && travel > 0.0f)
+                v.scroll_y = std::clamp(v.scroll_y + sb.drag_delta.y * max_scroll / travel, 0.0f, max_scroll);
+            else if (sb.clicked && travel > 0.0f)
+                v.scroll_y = std::clamp((pointer_position().y - track.min.y - thumb_h * 0.5f) / travel * max_scroll,
+                                        0.0f, max_scroll);
+            const float thumb_y = track.min.y + travel * std::clamp(v.scroll_y / max_scroll, 0.0f, 1.0f);
+            bar.shown = true;
+            bar.hot = sb.hovered || sb.dragged;
+            bar.thumb = {{track.min.x, thumb_y}, {track.max.x, thumb_y + thumb_h}};
+        }
+    }
+
     // Pointer: place the cursor, select by dragging, double-click a word, scroll.
     const Rect text_rect{{g.area.min.x + g.gutter - 6.0f, g.area.min.y}, g.area.max};
     const Response r = interact(text_rect, id, Sense::ClickAndDrag);
@@ -377,6 +402,8 @@ void code_view(EditorState& editor, EditorDoc& doc, const CodeViewFrame& f) {
         f.ui.request_repaint_after(0.5 - std::fmod(since, 0.5));
     }
     painter.pop_clip();
+
+    if (bar.shown) painter.rect_filled(bar.thumb, scaled_colour(f.theme[kStrongText], bar.hot ? 0.3f : 0.15f), 4.0f);
 
     // Minimap: click or drag to scroll there.
     if (g.minimap) {
