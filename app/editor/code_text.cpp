@@ -110,19 +110,6 @@ std::size_t offset_at_column(std::string_view text, std::size_t from, std::size_
     return to;
 }
 
-CursorPos cursor_position(std::string_view text, std::size_t offset) {
-    offset = std::min(offset, text.size());
-    CursorPos c;
-    std::size_t line_start = 0;
-    for (std::size_t i = 0; i < offset; ++i)
-        if (text[i] == '\n') {
-            ++c.line;
-            line_start = i + 1;
-        }
-    c.column = 1 + base::count_code_points(text.substr(line_start, offset - line_start));
-    return c;
-}
-
 std::size_t offset_of_line(std::string_view text, std::uint64_t line) {
     std::size_t pos = 0;
     for (std::uint64_t i = 0; i < line; ++i) {

@@ -30,11 +30,6 @@ std::size_t visual_columns(std::string_view text, std::size_t from, std::size_t 
 // The offset in [from, to] whose visual column is nearest to `column`.
 std::size_t offset_at_column(std::string_view text, std::size_t from, std::size_t to, double column);
 
-// 1-based line and column (in characters) of the cursor.
-struct CursorPos {
-    std::uint64_t line = 1, column = 1;
-};
-CursorPos cursor_position(std::string_view text, std::size_t offset);
 // The offset of the first character of 0-based line `line`; the text's end past the last line.
 std::size_t offset_of_line(std::string_view text, std::uint64_t line);
 

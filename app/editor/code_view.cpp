@@ -11,6 +11,7 @@
 #include "app/ui/input.hpp"
 #include "app/ui/keys.hpp"
 #include "app/widgets/widget_ui.hpp"
+#include "base/text.hpp"
 
 #include <fmt/format.h>
 
@@ -292,9 +293,9 @@ void code_view(EditorState& editor, EditorDoc& doc, const CodeViewFrame& f) {
     g.text_left = g.area.min.x + g.gutter + kMarginX - v.scroll_x;
     g.text_top = g.area.min.y + kMarginTop - v.scroll_y;
 
-    const CursorPos pos = cursor_position(doc.text, v.cursor);
-    editor.cursor_line = pos.line;
-    editor.cursor_col = pos.column;
+    editor.cursor_line = cursor_line + 1;
+    editor.cursor_col =
+        1 + base::count_code_points(std::string_view(doc.text).substr(v.line_starts[cursor_line], v.cursor - v.line_starts[cursor_line]));
 
     // Paint: the rows in view only.
     painter.push_clip(g.area);

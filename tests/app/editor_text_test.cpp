@@ -2,6 +2,7 @@
 // language, the four editing commands, the outline and error lines.
 #include "app/editor/builtin_sources.hpp"
 #include "app/editor/code_palette.hpp"
+#include "app/editor/code_text.hpp"
 #include "pine/compile.hpp"
 #include "app/editor/edit_commands.hpp"
 #include "app/editor/highlight.hpp"
@@ -208,6 +209,35 @@ TEST(EditorBuiltins, EverySourceCompilesAndIsInTheCatalogue) {
         EXPECT_TRUE(r.has_value()) << s.id << ": " << (r ? std::string() : pine::pine_error_fmt(r.error()));
         EXPECT_TRUE(builtin_display_name(s.id)) << s.id;
     }
+}
+
+}  // namespace
+}  // namespace orv::app
+
+namespace orv::app {
+namespace {
+
+TEST(EditorCodeText, PositionsWordsAndColumns) {
+    const std::string t = "ab cd\n\tx = 1\n\nlast";
+    std::vector<std::uint32_t> starts;
+    compute_line_starts(t, starts);
+    EXPECT_EQ(starts, (std::vector<std::uint32_t>{0, 6, 13, 14}));
+    EXPECT_EQ(line_of_offset(starts, 7), 1u);
+    EXPECT_EQ(line_end(t, starts, 1), 12u);
+    EXPECT_EQ(next_word(t, 0), 2u);
+    EXPECT_EQ(next_word(t, 2), 5u);
+    EXPECT_EQ(prev_word(t, 5), 3u);
+    EXPECT_EQ(word_at(t, 4), (std::pair<std::size_t, std::size_t>{3, 5}));
+    // A tab is four columns wide: column 4 is the "x" after it.
+    EXPECT_EQ(visual_columns(t, 6, 8), 5u);
+    EXPECT_EQ(offset_at_column(t, 6, 12, 4.0), 7u);
+    EXPECT_EQ(offset_at_column(t, 6, 12, 1.0), 6u);
+    EXPECT_EQ(offset_at_column(t, 6, 12, 99.0), 12u);
+    EXPECT_EQ(offset_of_line(t, 0), 0u);
+    EXPECT_EQ(offset_of_line(t, 3), 14u);
+    EXPECT_EQ(offset_of_line(t, 9), t.size());
+    EXPECT_EQ(next_char("é", 0), 2u);
+    EXPECT_EQ(prev_char("é", 2), 0u);
 }
 
 }  // namespace
