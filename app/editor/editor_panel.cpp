@@ -154,9 +154,19 @@ void lower_panel(App& app, PanelEnv& env, Rect area, const EditorDoc& doc) {
     in.document_path = doc.path;
     in.document_name = doc.name;
     in.output = output;
+    // Each tab keeps its own scroll position.
+    struct PanelScroll {
+        float y = 0.0f;
+    };
+    const WidgetId scroll_id = widget_id("panel", e.panel_tab);
+    PanelScroll* scroll = env.ui.memory().find<PanelScroll>(scroll_id);
+    if (!scroll) scroll = &env.ui.memory().put(scroll_id, PanelScroll{});
+    if (body.contains(pointer_position())) scroll->y -= scroll_delta().y;
+    float content = 0.0f;
     p.push_clip(body);
-    const auto jump = problems_view(env.ui, p, t, body, in);
+    const auto jump = problems_view(env.ui, p, t, body, scroll->y, in, content);
     p.pop_clip();
+    scroll->y = std::clamp(scroll->y, 0.0f, std::max(0.0f, content + 8.0f - body.height()));
     if (jump) {
         if (EditorDoc* active = active_editor_doc(e)) active->goto_line = *jump == 0 ? 0 : *jump - 1;
     }

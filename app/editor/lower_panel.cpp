@@ -43,9 +43,15 @@ std::optional<std::uint64_t> diagnostic_line(std::string_view message, std::stri
 }
 
 std::optional<std::uint64_t> problems_view(UiContext&, Painter& painter, const ThemePalette& theme, Rect area,
-                                           const ProblemsViewInput& in) {
+                                           float scroll, const ProblemsViewInput& in, float& content_height) {
     const FontSpec body{FontFamily::Proportional, 12.5f};
-    float y = area.min.y + 6.0f;
+    float y = area.min.y + 6.0f - scroll;
+    struct HeightOnReturn {
+        float& out;
+        const float& y;
+        float top;
+        ~HeightOnReturn() { out = y - top; }
+    } height_on_return{content_height, y, area.min.y - scroll};
     auto label = [&](Rgba colour, std::string_view text) {
         for (std::string_view line : message_lines(text)) {
             const float h = painter.text_size(body, "M").y;
@@ -72,7 +78,8 @@ std::optional<std::uint64_t> problems_view(UiContext&, Painter& painter, const T
             }
         const std::string_view first = shown < lines.size() ? lines[shown] : std::string_view(message);
         const Rect row{{area.min.x, y}, {area.max.x, y + 22.0f}};
-        const Response r = interact(row, widget_id("problem-row", int(i)), Sense::Click);
+        const bool row_visible = row.max.y > area.min.y && row.min.y < area.max.y;
+        const Response r = row_visible ? interact(row, widget_id("problem-row", int(i)), Sense::Click) : Response{};
         if (r.hovered) {
             painter.rect_filled(row, editor_hover_fill(theme), 4.0f);
             set_cursor(Cursor::PointingHand);

@@ -28,9 +28,11 @@ struct ProblemsViewInput {
     std::string_view output;
 };
 
-// Draws the body into `area`; the 1-based line of a clicked problem, when it names one.
+// Draws the body into `area` from its top `scroll` points down; the 1-based
+// line of a clicked problem, when it names one. `content_height` receives the
+// height of what was laid out.
 std::optional<std::uint64_t> problems_view(UiContext& ui, Painter& painter, const ThemePalette& theme, Rect area,
-                                           const ProblemsViewInput& in);
+                                           float scroll, const ProblemsViewInput& in, float& content_height);
 // The line a diagnostic names, preferring a line of it that holds the path.
 std::optional<std::uint64_t> diagnostic_line(std::string_view message, std::string_view path);
 

@@ -6,6 +6,7 @@
 #include "app/editor/documents.hpp"
 #include "app/editor/editor_files.hpp"
 #include "app/editor/editor_panel.hpp"
+#include "app/editor/lower_panel.hpp"
 #include "app/shell/panel_env.hpp"
 #include "tests/app/app_test_util.hpp"
 #include "tests/support/file_text.hpp"
@@ -204,6 +205,40 @@ TEST_F(EditorTab, F2RenamesInPlace) {
     EXPECT_FALSE(e.rename);
     EXPECT_TRUE(fs::exists(dir / "fast.pine"));
     EXPECT_EQ(e.docs.at(0).path, "fast.pine");
+}
+
+TEST(EditorProblems, WhatThePanelShows) {
+    struct Case {
+        bool built_in, on_chart;
+        std::vector<std::string> diagnostics;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {false, false, {}, {"No problems found. Ctrl Enter saves the script and puts it on the chart."}},
+        {false, true, {}, {"No problems. Running on the chart."}},
+        {true, false, {}, {"Built-in source, read-only. Make a copy to change and run it."}},
+        {false, true, {"Line 12: bad thing"}, {"Line 12: bad thing", "a.pine  [Ln 12]"}},
+        {false, true, {"\nTraceback\n  File a.pine, line 3\nboom"}, {"Traceback", "a.pine  [Ln 3]", "  File a.pine, line 3", "boom"}},
+        {false, true, {"no line here"}, {"no line here", "a.pine  "}},
+    };
+    test::HeadlessFrame frames;
+    for (const Case& c : cases) {
+        RecordingPainter painter;
+        ProblemsViewInput in;
+        in.built_in = c.built_in;
+        in.on_chart = c.on_chart;
+        in.diagnostics = c.diagnostics;
+        in.document_path = "a.pine";
+        in.document_name = "a.pine";
+        ThemePalette theme = theme_by_name("Orvantis Dark");
+        float height = 0.0f;
+        frames.frame([&] { problems_view(frames.ui(), painter, theme, {{0, 0}, {600, 90}}, 0.0f, in, height); });
+        std::vector<std::string> shown;
+        for (const auto& t : texts(painter))
+            if (t.size() > 3) shown.push_back(t);  // the icon glyph is left out
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_GT(height, 0.0f);
+    }
 }
 
 TEST(EditorTabLayout, WidthsFollowTheirRules) {
