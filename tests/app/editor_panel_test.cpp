@@ -8,6 +8,7 @@
 #include "app/editor/editor_panel.hpp"
 #include "app/editor/lower_panel.hpp"
 #include "app/shell/panel_env.hpp"
+#include "app/ui/icons.hpp"
 #include "tests/app/app_test_util.hpp"
 #include "tests/support/file_text.hpp"
 
@@ -239,6 +240,41 @@ TEST(EditorProblems, WhatThePanelShows) {
         EXPECT_EQ(shown, c.shown);
         EXPECT_GT(height, 0.0f);
     }
+}
+
+TEST_F(EditorTab, TabsThatDoNotFitAreLeftOutAndAnUnsavedOneAsksBeforeClosing) {
+    for (const char* n : {"first.pine", "second.pine", "third.pine"}) {
+        write(n, "x");
+        open_script_in_editor(*h.app, n);
+    }
+    e.editor_ready = true;
+    e.docs[0].text = "changed";
+    auto draw_strip = [&](float width) {
+        painter.clear();
+        h.frames.frame([&] {
+            PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, h.app->theme.theme, h.frames.now()};
+            editor_tabs(*h.app, env, {{0, 0}, {width, 36}});
+        });
+    };
+    auto tabs_drawn = [&] {
+        const std::string pine_mark = icon::text(0xE6DC);
+        const auto all = texts(painter);
+        return std::count(all.begin(), all.end(), pine_mark);
+    };
+    draw_strip(1000.0f);
+    EXPECT_EQ(tabs_drawn(), 3);
+    draw_strip(260.0f);  // labels shrink to 36 points: two tabs of 107 fit, the third is left out
+    EXPECT_EQ(tabs_drawn(), 2);
+    // The unsaved tab shows its dot; the close button asks first.
+    draw_strip(1000.0f);
+    const auto first = text_rect(painter, "first.pine");
+    ASSERT_TRUE(first);
+    const Vec2 close_at{first->max.x + 71.0f - 35.0f - 16.0f, 18.0f};
+    testing_util::click_at(h.frames, close_at, [&] { draw_strip(1000.0f); });
+    EXPECT_EQ(e.docs.size(), 3u);
+    EXPECT_EQ(e.status_text, "first.pine has unsaved changes: close again to discard them.");
+    testing_util::click_at(h.frames, close_at, [&] { draw_strip(1000.0f); });
+    EXPECT_EQ(e.docs.size(), 2u);
 }
 
 TEST(EditorTabLayout, WidthsFollowTheirRules) {
