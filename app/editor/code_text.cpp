@@ -38,6 +38,16 @@ std::size_t next_char(std::string_view text, std::size_t pos) {
     return pos;
 }
 
+std::size_t leading_space_bytes(std::string_view line) {
+    std::size_t pos = 0;
+    while (pos < line.size()) {
+        std::size_t next = pos;
+        if (!base::is_white_space(base::next_code_point(line, next))) break;
+        pos = next;
+    }
+    return pos;
+}
+
 std::size_t prev_char(std::string_view text, std::size_t pos) {
     if (pos == 0) return 0;
     --pos;

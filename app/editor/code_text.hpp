@@ -19,6 +19,8 @@ std::size_t line_of_offset(const std::vector<std::uint32_t>& starts, std::size_t
 std::size_t line_end(std::string_view text, const std::vector<std::uint32_t>& starts, std::size_t line);
 
 std::size_t next_char(std::string_view text, std::size_t pos);
+// Bytes of leading Unicode white space.
+std::size_t leading_space_bytes(std::string_view line);
 std::size_t prev_char(std::string_view text, std::size_t pos);
 std::size_t next_word(std::string_view text, std::size_t pos);
 std::size_t prev_word(std::string_view text, std::size_t pos);

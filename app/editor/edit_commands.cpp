@@ -1,5 +1,6 @@
 #include "app/editor/edit_commands.hpp"
 
+#include "app/editor/code_text.hpp"
 #include "app/editor/languages.hpp"
 #include "base/text.hpp"
 
@@ -54,17 +55,6 @@ TextSelection replace_block(std::string& text, LineBlock b, const std::vector<st
 }
 
 bool is_blank(std::string_view line) { return base::trim(line).empty(); }
-
-// Bytes of leading white space (Unicode white space).
-std::size_t leading_space_bytes(std::string_view line) {
-    std::size_t pos = 0;
-    while (pos < line.size()) {
-        std::size_t next = pos;
-        if (!base::is_white_space(base::next_code_point(line, next))) break;
-        pos = next;
-    }
-    return pos;
-}
 
 std::string indent_unit(std::uint8_t lang) { return std::string(editor_language(lang).indent, ' '); }
 

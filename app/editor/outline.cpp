@@ -1,5 +1,6 @@
 #include "app/editor/outline.hpp"
 
+#include "app/editor/code_text.hpp"
 #include "app/editor/highlight.hpp"
 #include "app/editor/languages.hpp"
 #include "base/text.hpp"
@@ -12,15 +13,7 @@ namespace {
 
 bool outline_ident_char(char32_t c) { return c == '_' || code_word_char(c) || (c >= '0' && c <= '9'); }
 
-std::string_view skip_space(std::string_view s) {
-    std::size_t pos = 0;
-    while (pos < s.size()) {
-        std::size_t next = pos;
-        if (!base::is_white_space(base::next_code_point(s, next))) break;
-        pos = next;
-    }
-    return s.substr(pos);
-}
+std::string_view skip_space(std::string_view s) { return s.substr(leading_space_bytes(s)); }
 
 // The identifier at the start of s (after white space) and what follows it.
 std::string_view ident_at(std::string_view s, std::string_view* rest = nullptr) {
