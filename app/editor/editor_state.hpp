@@ -113,6 +113,7 @@ struct EditorState {
     bool filter_shown = false;
     std::optional<std::string> selected_path;
     bool explorer_focused = false;
+    bool reveal_selection = false;  // the keys moved the selection: scroll it into view
     std::optional<std::pair<std::string, bool>> explorer_clipboard;  // path, cut
     bool outline_open = true;
     // The code view holds the keyboard.

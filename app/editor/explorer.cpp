@@ -218,6 +218,7 @@ void editor_explorer(App& app, PanelEnv& env, Rect R) {
     p.push_clip(list);
     scripts_explorer_lists(app, env, list, scroll->list, filter, out, content);
     p.pop_clip();
+    if (out.reveal_by) scroll->list += *out.reveal_by;
     scroll_with_wheel(scroll->list, list, content);
     p.line({R.min.x, R.max.y - h + 0.5f}, {R.max.x, R.max.y - h + 0.5f}, cp[kCodeBorderDim], 1.0f);
 

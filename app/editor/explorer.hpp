@@ -32,6 +32,7 @@ struct ExplorerFrame {
     std::optional<std::string> open_request;
     std::vector<VisibleRow> visible;
     std::optional<std::uint64_t> outline_jump;
+    std::optional<float> reveal_by;  // scroll the list by this much to show the selected row
 };
 
 // The lists inside the scroll area; `filter` is trimmed and lower-cased.

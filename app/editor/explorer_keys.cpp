@@ -53,7 +53,10 @@ void explorer_keys(App& app, UiContext& ui, ExplorerFrame& out) {
     std::optional<std::size_t> sel;
     for (std::size_t i = 0; i < n; ++i)
         if (e.selected_path == rows[i].path) sel = i;
-    auto select = [&](std::size_t i) { e.selected_path = rows[i].path; };
+    auto select = [&](std::size_t i) {
+        e.selected_path = rows[i].path;
+        e.reveal_selection = true;
+    };
     for (KeyEvent& k : frame_key_events(ui)) {
         if (k.taken || !explorer_takes(k)) continue;
         k.taken = true;

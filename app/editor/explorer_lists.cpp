@@ -185,6 +185,11 @@ void scripts_explorer_lists(App& app, PanelEnv& env, Rect area, float scroll, st
                 continue;
             }
             out.visible.push_back({row.path, row.folder});
+            if (e.reveal_selection && e.selected_path == row.path) {
+                e.reveal_selection = false;
+                if (r.min.y < area.min.y) out.reveal_by = r.min.y - area.min.y;
+                else if (r.max.y > area.max.y) out.reveal_by = r.max.y - area.max.y;
+            }
             if (!visible(r)) continue;
             const Response resp = interact(r, widget_id(fmt::format("row\x1f{}", row.path)), Sense::ClickAndDrag);
             if (resp.hovered) set_cursor(Cursor::PointingHand);
