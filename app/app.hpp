@@ -6,6 +6,7 @@
 #include "app/active_symbol_state.hpp"
 #include "app/bottom/bottom_state.hpp"
 #include "app/chart_slot.hpp"
+#include "app/chart/drawing_ui/drawing_bar_state.hpp"
 #include "app/dialogs/modal_state.hpp"
 #include "app/editor/editor_state.hpp"
 #include "app/folders_state.hpp"
@@ -16,6 +17,7 @@
 #include "app/logos/logo_state.hpp"
 #include "app/main/arrangement_text.hpp"
 #include "app/strategy/props_cache.hpp"
+#include "app/strategy/settings_request.hpp"
 #include "app/main/window.hpp"
 #include "app/notes/notes_state.hpp"
 #include "app/onboarding/onboarding_state.hpp"
@@ -62,6 +64,7 @@ public:
     // Theme and look.
     ThemeState theme;
     std::map<DrawTool, DrawStyle> drawing_styles;
+    DrawingBarState drawing_bar;
 
     // Charts and layout: the active chart with what travels beside it, and the
     // layout's other charts; the entry at `active_chart_index` stays empty.
@@ -72,6 +75,8 @@ public:
     CurrentLayout layout;
     // Saved strategy-property overrides, read once per script.
     StrategyPropsCache strategy_props;
+    // The strategy tester's request to open the strategy properties dialog.
+    std::optional<StrategySettingsRequest> strategy_settings;
 
     // Data hub: requests go out here, its events come back here.
     std::optional<data::HubHandles> hub;

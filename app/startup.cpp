@@ -1,7 +1,10 @@
 #include "app/startup.hpp"
 
+#include "app/widgets/list_helpers.hpp"
+
 #include "app/app.hpp"
 
+#include "app/chart/mod/drawing_defaults.hpp"
 #include "app/chart/mod/drawing_doc.hpp"
 #include "app/chart/mod/saved_doc.hpp"
 #include "app/layouts/layouts_doc.hpp"
@@ -78,8 +81,10 @@ LayoutChoice choose_layout(core::Workspace& ws) {
     c.id = chosen->id;
     c.name = chosen->name;
     c.chosen = true;
-    if (auto json = core::load_layout(ws, c.id); json && *json)
+    if (auto json = core::load_layout(ws, c.id); json && *json) {
         if (auto state = read_layout(**json)) c.state = std::move(*state);
+        else c.unreadable = std::pair{**json, state.error().message};
+    }
     return c;
 }
 
@@ -140,8 +145,8 @@ std::map<DrawTool, DrawStyle> default_drawing_styles(const core::Workspace& ws) 
     auto it = ws.templates.find("drawing");
     if (it == ws.templates.end()) return styles;
     for (const auto& t : it->second) {
-        auto tool = parse_draw_tool(t.name);
-        if (!tool || *tool == DrawTool::Zoom || *tool == DrawTool::Measure) continue;
+        const auto tool = drawing_default_row_tool(t.name);
+        if (!tool) continue;
         if (auto style = read_draw_style(t.json)) styles[*tool] = *style;
     }
     return styles;
@@ -167,19 +172,6 @@ std::vector<std::string_view> still_options(const char* still) {
         rest.remove_prefix(comma + 1);
     }
     return out;
-}
-
-std::optional<std::array<int, 3>> parse_version(std::string_view v) {
-    std::array<int, 3> parts{};
-    for (int i = 0; i < 3; ++i) {
-        const auto dot = v.find('.');
-        std::string_view part = i < 2 ? v.substr(0, dot) : v;
-        if (part.empty() || (i < 2 && dot == std::string_view::npos)) return std::nullopt;
-        auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), parts[i]);
-        if (ec != std::errc() || end != part.data() + part.size()) return std::nullopt;
-        if (i < 2) v.remove_prefix(dot + 1);
-    }
-    return parts;
 }
 
 constexpr std::string_view kReleases[] = {

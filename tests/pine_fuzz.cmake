@@ -29,8 +29,6 @@ if(orv_fuzz_ok)
       ${PROJECT_SOURCE_DIR}/engine/broker.cpp ${PROJECT_SOURCE_DIR}/engine/strategy_calls.cpp
       ${PROJECT_SOURCE_DIR}/core/markets.cpp)
   set(fuzz_bin ${CMAKE_BINARY_DIR}/tests/pine_parse_fuzzer.bin)
-  # One compile step per source so that the build runs them side by side
-  # (one clang call for all of them was the longest step of the build).
   set(fuzz_flags -std=c++2b -O1 -g1 -fsanitize=fuzzer-no-link,address,undefined
       -fno-sanitize-recover=undefined -ffp-contract=off -DUSE_OS_TZDB=1 -DHAS_REMOTE_API=0
       -I${PROJECT_SOURCE_DIR})
@@ -38,18 +36,34 @@ if(orv_fuzz_ok)
   if(ORV_CCACHE)
     set(fuzz_launcher ${ORV_CCACHE})
   endif()
+  # Eight sources per compile step, as the libraries are batched: most of a
+  # step is parsing the same headers.
   set(fuzz_objs)
+  set(batch)
+  set(batch_no 0)
+  list(LENGTH fuzz_srcs n_srcs)
+  set(i 0)
   foreach(src ${fuzz_srcs})
-    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
-    string(REPLACE "/" "_" obj_name ${rel})
-    set(obj ${CMAKE_BINARY_DIR}/tests/fuzz_obj/${obj_name}.o)
-    add_custom_command(
-      OUTPUT ${obj}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/tests/fuzz_obj
-      COMMAND ${fuzz_launcher} ${ORV_CLANGXX} ${fuzz_flags} -c ${src} -o ${obj}
-      DEPENDS ${src} ${pine_hdrs}
-      COMMENT "Compiling ${rel} for the Pine fuzzer")
-    list(APPEND fuzz_objs ${obj})
+    list(APPEND batch ${src})
+    math(EXPR i "${i} + 1")
+    list(LENGTH batch n_batch)
+    if(n_batch EQUAL 8 OR i EQUAL n_srcs)
+      set(unity ${CMAKE_BINARY_DIR}/tests/fuzz_obj/fuzz_batch_${batch_no}.cpp)
+      set(text "")
+      foreach(b ${batch})
+        string(APPEND text "#include \"${b}\"\n")
+      endforeach()
+      file(CONFIGURE OUTPUT ${unity} CONTENT "${text}")
+      set(obj ${CMAKE_BINARY_DIR}/tests/fuzz_obj/fuzz_batch_${batch_no}.o)
+      add_custom_command(
+        OUTPUT ${obj}
+        COMMAND ${fuzz_launcher} ${ORV_CLANGXX} ${fuzz_flags} -c ${unity} -o ${obj}
+        DEPENDS ${batch} ${pine_hdrs}
+        COMMENT "Compiling batch ${batch_no} of the Pine fuzzer")
+      list(APPEND fuzz_objs ${obj})
+      set(batch)
+      math(EXPR batch_no "${batch_no} + 1")
+    endif()
   endforeach()
   add_custom_command(
     OUTPUT ${fuzz_bin}

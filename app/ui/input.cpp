@@ -82,6 +82,8 @@ Vec2 press_position() {
     return {p.x, p.y};
 }
 
+bool primary_pressed_now() { return ImGui::IsMouseClicked(ImGuiMouseButton_Left); }
+
 bool pointer_known() { return ImGui::IsMousePosValid(); }
 
 Vec2 scroll_delta() {
@@ -94,6 +96,8 @@ bool alt_only_held() {
     const ImGuiIO& io = ImGui::GetIO();
     return io.KeyAlt && !io.KeyCtrl && !io.KeyShift && !io.KeySuper;
 }
+
+bool shift_held() { return ImGui::GetIO().KeyShift; }
 
 float pixels_per_point() {
     const float s = ImGui::GetIO().DisplayFramebufferScale.x;

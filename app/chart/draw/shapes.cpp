@@ -203,8 +203,8 @@ bool paint_shape_body(const DrawPaint& p) {
         case DrawTool::Image:
             if (n < 2) return false;
             // The picture itself is painted by the chart images module; here
-            // its frame while it is selected or hovered.
-            if (p.emphasised) p.painter.rect_stroke(box_of(pts[0], pts[1]), p.stroke.colour, 0.0f, p.stroke.width);
+            // its frame, so that a drawing without a picture can be found.
+            p.painter.rect_stroke(box_of(pts[0], pts[1]), p.stroke.colour, 0.0f, p.emphasised ? p.stroke.width : 1.0f);
             return true;
         case DrawTool::Text: {
             if (n < 1) return false;
