@@ -66,7 +66,11 @@ void read_frame_events(std::vector<KeyEvent>& out) {
     bool last_text = false;
     for (const ImGuiInputEvent& e : trail) {
         if (e.Type == ImGuiInputEventType_Text) {
-            if (!last_text || out.empty()) out.push_back(KeyEvent{true});
+            if (!last_text || out.empty()) {
+                KeyEvent typed;
+                typed.text_event = true;
+                out.push_back(std::move(typed));
+            }
             base::append_utf8(out.back().text, static_cast<char32_t>(e.Text.Char));
             last_text = true;
             continue;
@@ -156,8 +160,6 @@ bool keyboard_held_elsewhere(WidgetId id) {
     ImGuiContext& g = *ImGui::GetCurrentContext();
     return g.ActiveId != 0 && g.ActiveId != id;
 }
-
-bool shift_held() { return ImGui::GetIO().KeyShift; }
 
 bool pointer_clicked(int button) { return ImGui::IsMouseClicked(button); }
 

@@ -46,8 +46,6 @@ void claim_keyboard(WidgetId id);
 void release_keyboard(WidgetId id);
 // Whether another widget (a text field of the toolkit, a pressed button) is active.
 bool keyboard_held_elsewhere(WidgetId id);
-// Shift is held now.
-bool shift_held();
 // Button `button` (0 primary, 1 secondary, 2 middle) went down this frame.
 bool pointer_clicked(int button);
 // A pointer button went down this frame.
