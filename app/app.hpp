@@ -9,6 +9,7 @@
 #include "app/chart/drawing_ui/drawing_bar_state.hpp"
 #include "app/dialogs/dialogs_state.hpp"
 #include "app/dialogs/modal_state.hpp"
+#include "app/editor/editor_state.hpp"
 #include "app/folders_state.hpp"
 #include "app/frame_wrapper.hpp"
 #include "app/hub_events_state.hpp"
@@ -93,6 +94,7 @@ public:
     // Window arrangement and the shell around the charts.
     Arrangement arrangement;
     BottomPanelState bottom;
+    EditorState editor;  // the script editor's documents and explorer (app/editor)
     ShellState shell;
     SnapshotState snapshot;
     StillStaging still;

@@ -1,6 +1,7 @@
 #include "app/bottom/bottom_panel.hpp"
 
 #include "app/app.hpp"
+#include "app/bottom/editor_tab.hpp"
 #include "app/bottom/tab_headers.hpp"
 #include "app/later.hpp"
 #include "app/strategy/report_panel.hpp"
@@ -30,6 +31,7 @@ void draw_tab_view(App& app, PanelEnv& env, BottomTab tab, Rect region) {
             env.painter.text(region.min, f, env.palette[kStrongText], count);
             break;
         }
+        case BottomTab::Editor: editor_tab_ui(app, env, region); break;
         case BottomTab::Paper: {
             // The account summary's column, then a 17-point gap with a line through it.
             const float x = region.min.x + 250.0f + 8.5f;

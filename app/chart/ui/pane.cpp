@@ -3,6 +3,7 @@
 #include "app/app.hpp"
 #include "app/chart/mod/chart.hpp"
 #include "app/chart/mod/compares.hpp"
+#include "app/editor/script_actions.hpp"
 #include "app/chart/mod/data_events.hpp"
 #include "app/dialogs/openers.hpp"
 #include "app/chart/draw/layer.hpp"
@@ -376,6 +377,7 @@ void apply_pane_actions(App& app, const std::vector<PaneAction>& actions) {
             case PaneActionKind::CompareMenu:
                 app.dialogs.compare_menu = CompareMenuRequest{std::size_t(a.arg), a.pos.x, a.pos.y};
                 break;
+            case PaneActionKind::OpenStudySource: open_study_script_in_editor(app, a.arg); break;
             case PaneActionKind::RemoveCompare:
                 if (app.hub) remove_compare(app.active_slot.chart, std::size_t(a.arg), app.hub->requests);
                 break;
