@@ -31,6 +31,7 @@ public:
     Vec2 text_size(FontSpec font, std::string_view text) const override {
         return {0.55f * font.size * float(text.size()), font.size};
     }
+    void image(Rect, std::uint64_t, Rgba) override {}
     void push_clip(Rect) override {}
     void pop_clip() override {}
 };

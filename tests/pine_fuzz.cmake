@@ -1,17 +1,7 @@
 # Fuzzes the Pine lexer, parser and compiler with libFuzzer for a bounded time. The
 # fuzzer needs clang; where clang or its fuzzer runtime is missing the test
 # is left out with a note.
-find_program(ORV_CLANGXX NAMES clang++ clang++-14)
-set(orv_fuzz_ok FALSE)
-if(ORV_CLANGXX)
-  set(probe ${CMAKE_BINARY_DIR}/fuzz_probe.cpp)
-  file(WRITE ${probe} "#include <cstdint>\n#include <cstddef>\nextern \"C\" int LLVMFuzzerTestOneInput(const uint8_t*, size_t) { return 0; }\n")
-  execute_process(COMMAND ${ORV_CLANGXX} -fsanitize=fuzzer,address ${probe} -o ${CMAKE_BINARY_DIR}/fuzz_probe
-                  RESULT_VARIABLE probe_rc OUTPUT_QUIET ERROR_QUIET)
-  if(probe_rc EQUAL 0)
-    set(orv_fuzz_ok TRUE)
-  endif()
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/fuzz_probe.cmake)
 
 if(orv_fuzz_ok)
   file(GLOB pine_srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/pine/*.cpp)

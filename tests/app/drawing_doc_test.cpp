@@ -177,7 +177,7 @@ TEST(DrawingDoc, WrittenFormLeavesOutAbsentParts) {
     full.locked = true;
     full.closed = true;
     full.table = ChartTable{{{"a"}}};
-    full.image = make_image_data("pic.png", std::string("\x89PNG", 4));
+    full.image = std::make_shared<const ImageData>(make_image_data("pic.png", std::string("\x89PNG", 4)));
     full.reference = ReferenceLink{"https://x.com/a/status/1", "t", PostKind::Post};
     full.bars_pattern = {{0, 1, -1, 0.5}, {0.5, 2, 0, 1}, {1, 1.5, 0.25, 1.25}};
     std::string text = drawings_to_json({d, full});
@@ -192,7 +192,7 @@ TEST(DrawingDoc, WrittenFormLeavesOutAbsentParts) {
     EXPECT_EQ((*back)[0], d);
     EXPECT_EQ((*back)[1], full);
     EXPECT_EQ(drawings_to_json(*back), text);
-    EXPECT_EQ(image_bytes((*back)[1].image.value()), std::string("\x89PNG", 4));
+    EXPECT_EQ(image_bytes(*(*back)[1].image), std::string("\x89PNG", 4));
 }
 
 TEST(DrawingDoc, ListsThatReadAndFail) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -77,11 +78,21 @@ struct ChartTable {
     friend bool operator==(const ChartTable&, const ChartTable&) = default;
 };
 
+// A picture's decoding and texture state in memory (chart/media); never stored.
+struct ImageCell;
+std::shared_ptr<ImageCell> make_image_cell();
+
 // The picture of an image drawing, kept inside the drawing.
 struct ImageData {
     std::string name;     // file name without folders
     std::string encoded;  // the file's bytes in padded standard base64
-    friend bool operator==(const ImageData&, const ImageData&) = default;
+    // Starts idle: a picture is decoded when first shown. Every holder of
+    // this picture shares it, so it is decoded and uploaded once.
+    std::shared_ptr<ImageCell> cell = make_image_cell();
+    // The stored fields only.
+    friend bool operator==(const ImageData& a, const ImageData& b) {
+        return a.name == b.name && a.encoded == b.encoded;
+    }
 };
 
 enum class PostKind : std::uint8_t { Post, Idea };
@@ -115,10 +126,13 @@ struct Drawing {
     bool hidden = false;
     bool closed = false;                       // written only when true
     std::optional<ChartTable> table;           // written only when present
-    std::optional<ImageData> image;            // written only when present
+    std::shared_ptr<const ImageData> image;                     // written only when present
     std::optional<ReferenceLink> reference;    // written only when present
     std::vector<PatternBar> bars_pattern;      // written only when not empty
-    friend bool operator==(const Drawing&, const Drawing&) = default;
 };
+
+// Field by field; the shared picture compares by content.
+bool drawing_eq(const Drawing& a, const Drawing& b);
+inline bool operator==(const Drawing& a, const Drawing& b) { return drawing_eq(a, b); }
 
 }  // namespace orv::app

@@ -157,6 +157,16 @@ bool no_image(const Drawing& x) { return !x.image; }
 bool no_reference(const Drawing& x) { return !x.reference; }
 bool no_pattern(const Drawing& x) { return x.bars_pattern.empty(); }
 
+// The shared parts: null reads as none, a value is made once and shared.
+template <class V, std::shared_ptr<const V> Drawing::*M>
+bool read_shared(Reader& r, Drawing& x) {
+    std::optional<V> value;
+    if (!read_json(r, value)) return false;
+    if (value) x.*M = std::make_shared<const V>(std::move(*value));
+    else (x.*M).reset();
+    return true;
+}
+
 // Present parts are written as the record itself, never as null.
 template <auto M>
 void write_present(Writer& w, const Drawing& x) {
@@ -173,7 +183,7 @@ constexpr Field<Drawing> drawing_fields[] = {
     field<&Drawing::hidden>("hidden", Need::Default),
     field<&Drawing::closed>("closed", Need::Default, not_closed),
     {"table", detail::read_member<&Drawing::table>, write_present<&Drawing::table>, Need::Default, no_table},
-    {"image", detail::read_member<&Drawing::image>, write_present<&Drawing::image>, Need::Default, no_image},
+    {"image", read_shared<ImageData, &Drawing::image>, write_present<&Drawing::image>, Need::Default, no_image},
     {"reference", detail::read_member<&Drawing::reference>, write_present<&Drawing::reference>, Need::Default,
      no_reference},
     field<&Drawing::bars_pattern>("bars_pattern", Need::Default, no_pattern),

@@ -50,6 +50,7 @@ struct PaneContext {
     bool lock_drawings = false;       // every drawing of the chart is locked
     std::int64_t now_ms = 0;
     std::chrono::steady_clock::time_point now{};
+    ChartImageHost* images = nullptr;  // pictures of Image drawings; none: placeholders only
 };
 
 // One frame of one chart: replay step, geometry, interaction, painting.
