@@ -1,6 +1,6 @@
 #include "app/chart/media/file_dialog.hpp"
 
-#include "platform/captured_run.hpp"
+#include "platform/process.hpp"
 
 #include <cerrno>
 
