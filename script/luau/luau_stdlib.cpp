@@ -1,7 +1,9 @@
 #include "script/luau/luau_stdlib.hpp"
 
 #include "script/luau/luau_buffer_vector.hpp"
+#include "script/luau/luau_noise.hpp"
 #include "script/luau/luau_patterns.hpp"
+#include "script/luau/luau_string_pack.hpp"
 
 #include <initializer_list>
 
@@ -349,6 +351,10 @@ int open_luau_libraries(lua_State* L) {
     open_buffer_and_vector(L);
     lua_getglobal(L, "string");
     install_pattern_functions(L);
+    install_pack_functions(L);
+    lua_pop(L, 1);
+    lua_getglobal(L, "math");
+    install_noise_function(L);
     lua_pop(L, 1);
     if (luaL_loadbuffer(L, kPrelude, sizeof(kPrelude) - 1, "=orvantis") != 0) return lua_error(L);
     lua_getglobal(L, "debug");

@@ -49,6 +49,20 @@ const SyntaxCase kSyntax[] = {
     {"buffer", "local b = buffer.create(8)\n  buffer.writef64(b, 0, 2.5)\n  buffer.writeu8(b, 0, 300)\n  r = if typeof(b) == 'buffer' and buffer.len(b) == 8 and buffer.readu8(b, 0) == 44 and not pcall(buffer.readu32, b, 6) then 1 else 0", 1},
     {"vector", "local v = vector.create(1, 2, 2)\n  local w = (v + vector.one) * 2\n  r = if typeof(v) == 'vector' and vector.magnitude(v) == 3 and w.x == 4 and w == vector.create(4, 6, 6) and vector.dot(v, v) == 9 then 1 else 0", 1},
     {"typeof", "r = if typeof(1) == 'number' and typeof({}) == 'table' then 1 else 0", 1},
+    {"string.pack round trip",
+     "local f = '<i4 >H z s1 d'\n  local s = string.pack(f, -2, 258, 'ab', 'xyz', 0.1)\n"
+     "  local a, b, c, d, e, nxt = string.unpack(f, s)\n"
+     "  r = if #s == 4 + 2 + 3 + 4 + 8 and a == -2 and b == 258 and c == 'ab' and d == 'xyz' and e == 0.1 and nxt == #s + 1"
+     " and string.sub(s, 1, 6) == '\\254\\255\\255\\255\\1\\2' then 1 else 0", 1},
+    {"string.pack sizes and alignment",
+     "r = string.packsize('i4 d') * 100 + string.packsize('!8 i4 d') + select(2, string.unpack('>I3', '\\0\\0\\1\\9', 2)) * 1000", 1200 + 16 + 5000},
+    {"string.pack refusals",
+     "r = if not pcall(string.pack, 'i1', 200) and not pcall(string.pack, 'B', -1) and not pcall(string.packsize, 's')"
+     " and not pcall(string.unpack, 'i4', 'ab') and not pcall(string.pack, 'q', 1) and not pcall(string.unpack, 'z', 'ab')"
+     " and not pcall(string.unpack, 'b', 'a', 3) and not pcall(string.pack, 'i17', 1) then 1 else 0", 1},
+    {"math.noise",
+     "r = if math.noise(1, 2, 3) == 0 and math.noise(-4) == 0 and math.noise(0.37, 1.41, 2.7) ~= 0 and math.noise(0.25, 0.5) == math.noise(0.25, 0.5, 0)"
+     " and math.abs(math.noise(0.37, 1.41, 2.7)) <= 1 then 1 else 0", 1},
 };
 
 TEST(LuauTranslation, EachAdditionRuns) {
