@@ -87,14 +87,16 @@ int plot_impl(lua_State* L, const HostFn& fn) {
     const double value = number_arg(L, 1);
     std::optional<std::uint32_t> color;
     if (lua_type(L, 3) == LUA_TTABLE) {
+        const bool frozen = push_frozen_entries(L, 3);
+        const int options = frozen ? lua_gettop(L) : 3;
         lua_pushliteral(L, "color");
-        lua_rawget(L, 3);
+        lua_rawget(L, options);
         if (lua_type(L, -1) == LUA_TSTRING) {
             std::size_t len = 0;
             const char* s = lua_tolstring(L, -1, &len);
             color = parse_script_color(std::string_view(s, len));
         }
-        lua_pop(L, 1);
+        lua_pop(L, frozen ? 2 : 1);
     }
     auto lock = cell.lock();
     if (auto err = host_plot(*state, value, color)) {

@@ -33,6 +33,24 @@ std::string string_at(lua_State* L, int idx) {
 
 }  // namespace
 
+bool push_frozen_entries(lua_State* L, int idx) {
+    if (!lua_checkstack(L, 3)) return false;
+    idx = idx < 0 && idx > LUA_REGISTRYINDEX ? lua_gettop(L) + idx + 1 : idx;
+    lua_getfield(L, LUA_REGISTRYINDEX, "orv.frozen");  // an interned key: no allocation
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return false;
+    }
+    lua_pushvalue(L, idx);
+    lua_rawget(L, -2);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 2);
+        return false;
+    }
+    lua_remove(L, -2);
+    return true;
+}
+
 ScriptValue luau_to_script_value(lua_State* L, int idx, int depth, ValueBudget& budget) {
     if (depth >= 33 || !budget.charge(kValueNodeCost)) return ScriptValue();
     idx = idx < 0 && idx > LUA_REGISTRYINDEX ? lua_gettop(L) + idx + 1 : idx;
@@ -47,6 +65,11 @@ ScriptValue luau_to_script_value(lua_State* L, int idx, int depth, ValueBudget& 
         }
         case LUA_TTABLE: break;
         default: return ScriptValue();
+    }
+    if (push_frozen_entries(L, idx)) {
+        ScriptValue entries = luau_to_script_value(L, -1, depth, budget);
+        lua_pop(L, 1);
+        return entries;
     }
     const std::size_t n = lua_objlen(L, idx);
     if (n > 0) {

@@ -60,6 +60,24 @@ const SyntaxCase kSyntax[] = {
      "r = if not pcall(string.pack, 'i1', 200) and not pcall(string.pack, 'B', -1) and not pcall(string.packsize, 's')"
      " and not pcall(string.unpack, 'i4', 'ab') and not pcall(string.pack, 'q', 1) and not pcall(string.unpack, 'z', 'ab')"
      " and not pcall(string.unpack, 'b', 'a', 3) and not pcall(string.pack, 'i17', 1) then 1 else 0", 1},
+    {"table.freeze refuses every write",
+     "local t = table.freeze({1, 2, 3, x = 'a'})\n"
+     "  local refused = not pcall(function() t[1] = 5 end) and not pcall(function() t.y = 1 end)"
+     " and not pcall(table.insert, t, 4) and not pcall(table.remove, t) and not pcall(table.sort, t)"
+     " and not pcall(table.clear, t) and not pcall(rawset, t, 'z', 1) and not pcall(setmetatable, t, {})\n"
+     "  local s = 0\n  for _, v in ipairs(t) do s += v end\n  for k in pairs(t) do if k == 'x' then s += 100 end end\n"
+     "  for _, v in t do if v == 'a' then s += 1000 end end\n"
+     "  local c = table.clone(t)\n  c[1] = 9\n"
+     "  r = if refused and #t == 3 and t[2] == 2 and t.x == 'a' and rawget(t, 1) == 1 and next(t) ~= nil"
+     " and table.isfrozen(t) and not table.isfrozen(c) and c[1] == 9 and #c == 3 and table.concat(t, ',') == '1,2,3'"
+     " and select('#', unpack(t)) == 3 and table.find(t, 3) == 3 and rawlen(t) == 3 then s else -1", 1106},
+    {"table.freeze keeps the metatable and refuses what Luau refuses",
+     "local mt = {__index = function(_, k) return k .. '!' end, __tostring = function() return 'T' end}\n"
+     "  local t = table.freeze(setmetatable({a = 1}, mt))\n"
+     "  local _, e = pcall(function() t.q = 1 end)\n"
+     "  r = if getmetatable(t) == mt and t.a == 1 and t.b == 'b!' and tostring(t) == 'T' and not pcall(table.freeze, t)"
+     " and not pcall(table.freeze, setmetatable({}, {__metatable = 'locked'})) and not pcall(table.freeze, 5)"
+     " and string.find(e, '^syntax.luau:4: attempt to modify a readonly table$') and #'abc' == 3 then 1 else 0", 1},
     {"math.noise",
      "r = if math.noise(1, 2, 3) == 0 and math.noise(-4) == 0 and math.noise(0.37, 1.41, 2.7) ~= 0 and math.noise(0.25, 0.5) == math.noise(0.25, 0.5, 0)"
      " and math.abs(math.noise(0.37, 1.41, 2.7)) <= 1 then 1 else 0", 1},
