@@ -10,6 +10,7 @@ extern "C" {
 #include <fmt/format.h>
 
 #include "script/color.hpp"
+#include "script/luau/luau_integer.hpp"
 #include "script/luau/luau_values.hpp"
 
 namespace orv::script::luau {
@@ -29,6 +30,10 @@ double number_arg(lua_State* L, int i) {
     switch (lua_type(L, i)) {
         case LUA_TNUMBER: return lua_tonumber(L, i);
         case LUA_TBOOLEAN: return lua_toboolean(L, i) ? 1.0 : 0.0;
+        case LUA_TUSERDATA: {
+            std::int64_t v = 0;
+            return to_integer64(L, i, v) ? double(v) : std::nan("");
+        }
         default: return std::nan("");
     }
 }

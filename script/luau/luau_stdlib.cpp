@@ -1,6 +1,7 @@
 #include "script/luau/luau_stdlib.hpp"
 
 #include "script/luau/luau_buffer_vector.hpp"
+#include "script/luau/luau_integer.hpp"
 #include "script/luau/luau_noise.hpp"
 #include "script/luau/luau_patterns.hpp"
 #include "script/luau/luau_string_pack.hpp"
@@ -422,6 +423,7 @@ int open_luau_libraries(lua_State* L) {
         lua_call(L, 1, 0);
     }
     open_buffer_and_vector(L);
+    open_integer_library(L);
     lua_getglobal(L, "string");
     install_pattern_functions(L);
     install_pack_functions(L);

@@ -1,5 +1,7 @@
 #include "script/luau/luau_values.hpp"
 
+#include "script/luau/luau_integer.hpp"
+
 extern "C" {
 #include <lauxlib.h>
 #include <lua.h>
@@ -64,6 +66,10 @@ ScriptValue luau_to_script_value(lua_State* L, int idx, int depth, ValueBudget& 
             return ScriptValue(string_at(L, idx));
         }
         case LUA_TTABLE: break;
+        case LUA_TUSERDATA: {
+            std::int64_t v = 0;
+            return to_integer64(L, idx, v) ? ScriptValue(double(v)) : ScriptValue();
+        }
         default: return ScriptValue();
     }
     if (push_frozen_entries(L, idx)) {
@@ -96,6 +102,12 @@ ScriptValue luau_to_script_value(lua_State* L, int idx, int depth, ValueBudget& 
         switch (lua_type(L, -2)) {
             case LUA_TSTRING: key = string_at(L, -2); break;
             case LUA_TNUMBER: key = key_text(lua_tonumber(L, -2)); break;
+            case LUA_TUSERDATA: {
+                std::int64_t v = 0;
+                keep = to_integer64(L, -2, v);
+                if (keep) key = fmt::format("{}", v);
+                break;
+            }
             default: keep = false;
         }
         if (keep && budget.charge(key.size() + kValueNodeCost))

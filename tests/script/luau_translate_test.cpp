@@ -78,6 +78,20 @@ const SyntaxCase kSyntax[] = {
      "  r = if getmetatable(t) == mt and t.a == 1 and t.b == 'b!' and tostring(t) == 'T' and not pcall(table.freeze, t)"
      " and not pcall(table.freeze, setmetatable({}, {__metatable = 'locked'})) and not pcall(table.freeze, 5)"
      " and string.find(e, '^syntax.luau:4: attempt to modify a readonly table$') and #'abc' == 3 then 1 else 0", 1},
+    {"integer library",
+     "local i = integer.create\n  local big = integer.add(i(2^53), i(1))\n"
+     "  r = if typeof(big) == 'integer' and big == integer.fromstring('9007199254740993') and tostring(big) == '9007199254740993'"
+     " and i(1.5) == nil and integer.tonumber(integer.idiv(i(-7), i(2))) == -4 and integer.tonumber(integer.mod(i(-7), i(2))) == 1"
+     " and integer.tonumber(integer.rem(i(-7), i(2))) == -1 and not pcall(integer.div, big, i(0))"
+     " and not pcall(integer.div, integer.minsigned, i(-1)) and integer.add(integer.maxsigned, i(1)) == integer.minsigned"
+     " and integer.lt(i(-1), i(0)) and integer.ugt(i(-1), i(0)) and i(3) < i(4) and i(4) <= i(4)"
+     " and integer.tonumber(integer.countlz(i(1))) == 63 and integer.tonumber(integer.extract(i(0xF0), i(4), i(4))) == 15"
+     " and integer.replace(i(0), i(3), i(8), i(2)) == i(768) and integer.fromstring('ff', 16) == i(255)"
+     " and integer.fromstring('9223372036854775808') == nil and integer.fromstring('-9223372036854775808') == integer.minsigned"
+     " and ({[i(5)] = 'x'})[i(5)] == 'x' and not pcall(integer.add, 1, 2) and integer.bswap(i(1)) == integer.lshift(i(1), i(56))"
+     " and integer.arshift(i(-8), i(1)) == i(-4) and integer.rshift(i(-1), i(63)) == i(1) and integer.lrotate(i(1), i(65)) == i(2)"
+     " and integer.clamp(i(9), i(0), i(5)) == i(5) and integer.btest(i(6), i(2)) then 1 else 0", 1},
+    {"integer reaches the host as a number", "r = integer.create(7)", 7},
     {"math.noise",
      "r = if math.noise(1, 2, 3) == 0 and math.noise(-4) == 0 and math.noise(0.37, 1.41, 2.7) ~= 0 and math.noise(0.25, 0.5) == math.noise(0.25, 0.5, 0)"
      " and math.abs(math.noise(0.37, 1.41, 2.7)) <= 1 then 1 else 0", 1},

@@ -125,6 +125,8 @@ TEST(Sandbox, StateRoundTrips) {
         {2, "state = 'a\\255b'", ScriptValue("a\xEF\xBF\xBD" "b")},
         {2, "state = {[true] = 1, [7] = 2}", ScriptValue(ScriptMap{{"7", 2.0}})},
         {2, "state = table.freeze({10, 20})", ScriptValue(ScriptList{10.0, 20.0})},
+        {2, "state = {n = integer.create(3), [integer.create(-9)] = true}",
+         ScriptValue(ScriptMap{{"-9", true}, {"n", 3.0}})},
         {2, "state = {levels = table.freeze({x = 1})}", ScriptValue(ScriptMap{{"levels", ScriptMap{{"x", 1.0}}}})},
         {3, "state = 5", ScriptValue(5.0)},
         {3, "state = {b: 1, a: 2}", ScriptValue(ScriptMap{{"a", 2.0}, {"b", 1.0}})},
