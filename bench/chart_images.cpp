@@ -7,6 +7,7 @@
 #include "app/chart/media/image_painter.hpp"
 #include "app/main/window.hpp"
 #include "app/snapshot/png.hpp"
+#include "counting_painter.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -84,32 +85,13 @@ struct NullTextures final : TextureStore {
     void release(std::uint64_t) override {}
 };
 
-class ImageCountingPainter final : public Painter {
-public:
-    std::size_t shapes = 0;
-    void rect_filled(Rect, Rgba, float) override { ++shapes; }
-    void rect_stroke(Rect, Rgba, float, float) override { ++shapes; }
-    void line(Vec2, Vec2, Rgba, float) override { ++shapes; }
-    void polyline(std::span<const Vec2>, Rgba, float, bool) override { ++shapes; }
-    void convex_filled(std::span<const Vec2>, Rgba) override { ++shapes; }
-    void circle_filled(Vec2, float, Rgba) override { ++shapes; }
-    void circle_stroke(Vec2, float, Rgba, float) override { ++shapes; }
-    void mesh(const Mesh&) override { ++shapes; }
-    void shadow(Rect, float, float, Rgba) override { ++shapes; }
-    void text(Vec2, FontSpec, Rgba, std::string_view) override { ++shapes; }
-    Vec2 text_size(FontSpec, std::string_view t) const override { return {7.0f * float(t.size()), 13.0f}; }
-    void image(Rect, std::uint64_t, Rgba) override { ++shapes; }
-    void push_clip(Rect) override {}
-    void pop_clip() override {}
-};
-
 // A shown picture: one lock, one textured rectangle and the outline.
 void BM_PaintShownImage(benchmark::State& state) {
     NullTextures textures;
     ChartImageHost host;
     host.textures = &textures;
     const auto image = make_decoded_image("p.png", "", DecodedPicture{4, 4, std::vector<std::uint8_t>(64, 255)});
-    ImageCountingPainter painter;
+    orv::bench::CountingPainter painter;
     const ImagePaintInput in{{{100, 100}, {400, 300}}, {{0, 0}, {1200, 800}}, 200, {2.5f, Rgba{41, 98, 255, 255}}, true};
     paint_image_drawing(painter, image, in, host);  // uploads once
     for (auto _ : state) paint_image_drawing(painter, image, in, host);
