@@ -1,4 +1,6 @@
 #include "app/app.hpp"
+#include "app/layouts/layout_store.hpp"
+#include "app/multi/layout_ops.hpp"
 #include "app/ui/icons.hpp"
 #include "app/notes/notes.hpp"
 
@@ -82,6 +84,12 @@ App::App(CreationContext& context, Arrangement arrangement_in, core::Workspace w
         note_active_symbol(*this);
     }
     if (!layout_applied) layout.saved_rev = revision_sum(*this);
+    // A stored layout that did not read is kept and the window continues in a
+    // new one, so the default chart never overwrites it.
+    if (chosen.unreadable) {
+        keep_unreadable_layout(*this, chosen.id, chosen.unreadable->first, chosen.unreadable->second);
+        layout.id = next_layout_id(*this);
+    }
     chart_scripts = make_chart_scripts(*this);
     onboarding = first_run_decision(workspace, layout_applied, still, no_window_extras);
     start_python_notice_watch(*this);
@@ -151,6 +159,7 @@ void App::apply_theme(UiContext& ui, std::string_view name) {
 
 void App::save(WindowStore& store) {
     store.set("layout", arrangement_to_text(arrangement));
+    autosave_layout(*this, true);
 }
 
 bool start_background_process(const BackgroundDecision& d) {

@@ -16,6 +16,7 @@
 #include "app/logos/logo_state.hpp"
 #include "app/main/arrangement_text.hpp"
 #include "app/strategy/props_cache.hpp"
+#include "app/strategy/settings_request.hpp"
 #include "app/main/window.hpp"
 #include "app/notes/notes_state.hpp"
 #include "app/onboarding/onboarding_state.hpp"
@@ -74,6 +75,8 @@ public:
     ChartImagesState chart_images;
     // Saved strategy-property overrides, read once per script.
     StrategyPropsCache strategy_props;
+    // The strategy tester's request to open the strategy properties dialog.
+    std::optional<StrategySettingsRequest> strategy_settings;
 
     // Data hub: requests go out here, its events come back here.
     std::optional<data::HubHandles> hub;

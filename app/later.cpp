@@ -1,6 +1,8 @@
 #include "app/later.hpp"
 
 #include "app/app.hpp"
+#include "app/multi/layout_ops.hpp"
+#include "base/text.hpp"
 
 #include <string>
 #include <string_view>
@@ -11,16 +13,11 @@ void load_paper_accounts(App&) {}
 void load_alerts(App&) {}
 void load_custom_indices(App&) {}
 void load_market_overview(App&) {}
-void apply_layout(App&, const LayoutState&) {}
 void refresh_watchlist_quotes(App&) {}
 void remove_transfer_files(App&) {}
 
 void layout_replay_start_ui(App&, MenuBody&) {}
-void layouts_menu(App&, MenuBody&) {}
-void window_charts_options(App&, MenuBody&) {}
 void delete_selected_drawing(App&) {}
-void autosave_layout(App&) {}
-void save_layout_now(App&) {}
 void save_paper_accounts(App&) {}
 void sync_alert_specs(App&) {}
 void stop_agents(App&) {}
@@ -44,6 +41,10 @@ void continue_construction(App& app, const char* still) {
         const auto comma = rest.find(',');
         const std::string_view opt = rest.substr(0, comma);
         if (opt.starts_with("menu:")) app.shell.menu_request = std::string(opt.substr(5));
+        if (opt.starts_with("popup:")) app.shell.popup_request = std::string(opt.substr(6));
+        if (opt.starts_with("grid:"))
+            if (auto n = base::parse_integer(opt.substr(5)); n && *n >= 0 && *n <= int(LayoutGrid::Eight))
+                set_layout_grid(app, LayoutGrid(*n));
         if (opt.starts_with("claude:")) app.still.prompt = std::string(opt.substr(7));
         if (opt == "replay:play") app.still.replay = true;
         if (opt == "measure") app.still.measure = true;

@@ -17,7 +17,6 @@ void load_paper_accounts(App& app);
 void load_alerts(App& app);
 void load_custom_indices(App& app);
 void load_market_overview(App& app);
-void apply_layout(App& app, const LayoutState& state);
 void start_python_notice_watch(App& app);
 void refresh_watchlist_quotes(App& app);
 void remove_transfer_files(App& app);
@@ -28,12 +27,7 @@ void stage_agent_prompt(App& app, std::string prompt);
 void start_replay_at(App& app, std::size_t bar);
 void show_measure(App& app, std::size_t from_bar, std::size_t to_bar);
 void layout_replay_start_ui(App& app, MenuBody& menu);
-void layouts_menu(App& app, MenuBody& menu);
-void window_charts_options(App& app, MenuBody& menu);
 void delete_selected_drawing(App& app);
-// The layout and the active chart's drawings, when they changed.
-void autosave_layout(App& app);
-void save_layout_now(App& app);
 void save_paper_accounts(App& app);
 void sync_alert_specs(App& app);
 // Shutting down: the running agents stop; whether any alert is active.

@@ -1,5 +1,7 @@
 #include "app/startup.hpp"
 
+#include "app/widgets/list_helpers.hpp"
+
 #include "app/app.hpp"
 
 #include "app/chart/mod/drawing_doc.hpp"
@@ -78,8 +80,10 @@ LayoutChoice choose_layout(core::Workspace& ws) {
     c.id = chosen->id;
     c.name = chosen->name;
     c.chosen = true;
-    if (auto json = core::load_layout(ws, c.id); json && *json)
+    if (auto json = core::load_layout(ws, c.id); json && *json) {
         if (auto state = read_layout(**json)) c.state = std::move(*state);
+        else c.unreadable = std::pair{**json, state.error().message};
+    }
     return c;
 }
 
@@ -167,19 +171,6 @@ std::vector<std::string_view> still_options(const char* still) {
         rest.remove_prefix(comma + 1);
     }
     return out;
-}
-
-std::optional<std::array<int, 3>> parse_version(std::string_view v) {
-    std::array<int, 3> parts{};
-    for (int i = 0; i < 3; ++i) {
-        const auto dot = v.find('.');
-        std::string_view part = i < 2 ? v.substr(0, dot) : v;
-        if (part.empty() || (i < 2 && dot == std::string_view::npos)) return std::nullopt;
-        auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), parts[i]);
-        if (ec != std::errc() || end != part.data() + part.size()) return std::nullopt;
-        if (i < 2) v.remove_prefix(dot + 1);
-    }
-    return parts;
 }
 
 constexpr std::string_view kReleases[] = {

@@ -43,6 +43,8 @@ struct LayoutChoice {
     std::string name = "Untitled";
     bool chosen = false;                 // the workspace has a saved layout
     std::optional<LayoutState> state;    // it read
+    // The stored text and why it did not read, when it did not.
+    std::optional<std::pair<std::string, std::string>> unreadable;
 };
 LayoutChoice choose_layout(core::Workspace& ws);
 

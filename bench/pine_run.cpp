@@ -1,7 +1,9 @@
 // The Pine interpreter over 100,000 bars: an SMA-cross script with two plots
 // (averages kept with running sums and history references, since ta.sma is a
 // built-in of its own), a script with a 50-pass loop on every bar, and one
-// that appends to a text on every bar (grown in place, not copied).
+// that appends to a text on every bar (grown in place, not copied), and the
+// collections: a rolling window of 100 closes in an array with its statistics
+// and a sort on every bar, a map of counts, and a 4×4 determinant and inverse.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -48,6 +50,35 @@ s := s + "abc"
 plot(barstate.islast ? str.length(s) : na, "Length")
 )";
 
+constexpr const char* kRollingArray = R"(//@version=5
+indicator("Rolling array")
+var w = array.new_float()
+w.push(close)
+if w.size() > 100
+    w.shift()
+s = w.copy()
+s.sort()
+plot(w.median() + w.stdev() + w.percentile_linear_interpolation(90) + s.first(), "Stats")
+)";
+
+constexpr const char* kCountMap = R"(//@version=5
+indicator("Count map")
+var counts = map.new<int, int>()
+k = int(close * 10)
+counts.put(k, nz(counts.get(k)) + 1)
+plot(counts.size(), "Keys")
+)";
+
+constexpr const char* kMatrix = R"(//@version=5
+indicator("Matrix")
+m = matrix.new<float>(4, 4, 0)
+for i = 0 to 3
+    for j = 0 to 3
+        m.set(i, j, i == j ? close : close[i + j])
+inv = m.inv()
+plot(m.det() + (na(inv) ? 0 : inv.get(0, 0)), "Det")
+)";
+
 void run_script(benchmark::State& state, const char* source) {
     const auto bars = random_walk(100'000);
     orv::pine::CompileEnv env;
@@ -78,9 +109,15 @@ void run_script(benchmark::State& state, const char* source) {
 void BM_PineSmaCross(benchmark::State& state) { run_script(state, kSmaCross); }
 void BM_PineLoop50(benchmark::State& state) { run_script(state, kLoop); }
 void BM_PineStringAppend(benchmark::State& state) { run_script(state, kAppend); }
+void BM_PineRollingArray(benchmark::State& state) { run_script(state, kRollingArray); }
+void BM_PineCountMap(benchmark::State& state) { run_script(state, kCountMap); }
+void BM_PineMatrix4(benchmark::State& state) { run_script(state, kMatrix); }
 
 }  // namespace
 
 BENCHMARK(BM_PineSmaCross)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PineLoop50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PineStringAppend)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PineRollingArray)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PineCountMap)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PineMatrix4)->Unit(benchmark::kMillisecond);

@@ -45,8 +45,17 @@ function(orv_tests name)
     return()
   endif()
   add_executable(test_${name} ${srcs})
-  # Test files share helper names freely, so they are not batched; the
-  # test framework and standard headers are precompiled once instead.
+  # Batched like the components: a test file costs mostly the headers it
+  # parses, so eight files per batch build several times faster. Helpers in
+  # anonymous namespaces must therefore be unique per test executable; a file
+  # that cannot be batched is listed in ORV_TEST_UNITY_SKIP.
+  orv_unity(test_${name})
+  foreach(src ${srcs})
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${src})
+    if(rel IN_LIST ORV_TEST_UNITY_SKIP)
+      set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
   target_precompile_headers(test_${name} REUSE_FROM orv_test_pch)
   target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} orv_test_support orv_test_main GTest::gmock)
   target_compile_options(test_${name} PRIVATE ${ORV_WARN} -pthread)

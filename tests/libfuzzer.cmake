@@ -17,7 +17,8 @@ endif()
 # orv_libfuzzer(NAME <name> LABEL <text> SOURCES <files> DEPENDS <headers>
 #               FLAGS <extra compile flags> LINK <extra link arguments>
 #               RUN <fuzzer arguments> CORPUS <seed folders>)
-# One compile step per source so that the build runs them side by side.
+# Eight sources per compile step, as the libraries are batched: most of a
+# step is parsing the same headers.
 function(orv_libfuzzer)
   cmake_parse_arguments(F "" "NAME;LABEL" "SOURCES;DEPENDS;FLAGS;LINK;RUN;CORPUS" ${ARGN})
   set(bin ${CMAKE_BINARY_DIR}/tests/${F_NAME}er.bin)
@@ -28,17 +29,31 @@ function(orv_libfuzzer)
     set(launcher ${ORV_CCACHE})
   endif()
   set(objs)
+  set(batch)
+  set(batch_no 0)
+  list(LENGTH F_SOURCES n_srcs)
+  set(i 0)
   foreach(src ${F_SOURCES})
-    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
-    string(REPLACE "/" "_" obj_name ${rel})
-    set(obj ${CMAKE_BINARY_DIR}/tests/fuzz_obj/${obj_name}.o)
-    add_custom_command(
-      OUTPUT ${obj}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/tests/fuzz_obj
-      COMMAND ${launcher} ${ORV_CLANGXX} ${flags} -c ${src} -o ${obj}
-      DEPENDS ${src} ${F_DEPENDS}
-      COMMENT "Compiling ${rel} for the ${F_LABEL} fuzzer")
-    list(APPEND objs ${obj})
+    list(APPEND batch ${src})
+    math(EXPR i "${i} + 1")
+    list(LENGTH batch n_batch)
+    if(n_batch EQUAL 8 OR i EQUAL n_srcs)
+      set(unity ${CMAKE_BINARY_DIR}/tests/fuzz_obj/${F_NAME}_batch_${batch_no}.cpp)
+      set(text "")
+      foreach(b ${batch})
+        string(APPEND text "#include \"${b}\"\n")
+      endforeach()
+      file(CONFIGURE OUTPUT ${unity} CONTENT "${text}")
+      set(obj ${CMAKE_BINARY_DIR}/tests/fuzz_obj/${F_NAME}_batch_${batch_no}.o)
+      add_custom_command(
+        OUTPUT ${obj}
+        COMMAND ${launcher} ${ORV_CLANGXX} ${flags} -c ${unity} -o ${obj}
+        DEPENDS ${batch} ${F_DEPENDS}
+        COMMENT "Compiling batch ${batch_no} of the ${F_LABEL} fuzzer")
+      list(APPEND objs ${obj})
+      set(batch)
+      math(EXPR batch_no "${batch_no} + 1")
+    endif()
   endforeach()
   add_custom_command(
     OUTPUT ${bin}

@@ -3,6 +3,7 @@
 #include "app/app.hpp"
 #include "app/bottom/tab_headers.hpp"
 #include "app/later.hpp"
+#include "app/strategy/report_panel.hpp"
 #include "app/ui/icons.hpp"
 
 #include <fmt/format.h>
@@ -22,6 +23,7 @@ void draw_tab_view(App& app, PanelEnv& env, BottomTab tab, Rect region) {
     switch (tab) {
         case BottomTab::Seasonality: seasonality_view_switch(env, app.bottom.seasonality_view, header); break;
         case BottomTab::Lab: lab_tab_header(env, app.lab.mode, {}, std::nullopt, header); break;
+        case BottomTab::Report: strategy_report_panel(app, env, region); break;
         case BottomTab::AlertLog: {
             const std::string count = fmt::format("{} alerts fired", alert_log_count(app));
             const FontSpec f{FontFamily::Proportional, 13.5f};
@@ -53,7 +55,7 @@ float dragged_panel_height(float panel_h, float present_height, float window_hei
 void bottom_tab_strip(App& app, PanelEnv& env, Rect strip) {
     WidgetEnv w = env.widgets();
     Arrangement& a = app.arrangement;
-    BarCursor right(strip, true, 2.0f);
+    RowCursor right(strip, true, 2.0f);
     {
         const bool open = a.tab.has_value();
         if (icon_button(w, right.take(26.0f, 26.0f), widget_id("bt-collapse"),
@@ -73,7 +75,7 @@ void bottom_tab_strip(App& app, PanelEnv& env, Rect strip) {
     }
     const Rect rest = right.rest();
     env.painter.push_clip(rest);
-    BarCursor row(rest, false, 2.0f);
+    RowCursor row(rest, false, 2.0f);
     for (std::size_t i = 0; i < kBottomTabLabels.size(); ++i) {
         const BottomTab tab = static_cast<BottomTab>(i);
         const Vec2 size = pill_button_size(env.painter, kBottomTabLabels[i]);

@@ -32,7 +32,7 @@ Rect lab_tab_header(PanelEnv& env, LabMode& mode, const std::vector<LabRunTitle>
                     std::optional<std::uint64_t> shown_run, Rect row) {
     static constexpr std::array<std::string_view, 4> kModes{"Optimize", "Walk-forward", "Monte Carlo", "Portfolio"};
     WidgetEnv w = env.widgets();
-    BarCursor bar(row, false, 2.0f);
+    RowCursor bar(row, false, 2.0f);
     for (std::size_t i = 0; i < kModes.size(); ++i) {
         const Vec2 size = pill_button_size(env.painter, kModes[i]);
         if (pill_button(w, bar.take(size.x, size.y), widget_id("lab-mode", int(i)), kModes[i],

@@ -4,8 +4,11 @@
 
 #include "app/layouts/layout.hpp"
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace orv::app {
 
@@ -18,6 +21,13 @@ struct CurrentLayout {
     LayoutGrid grid = LayoutGrid::One;
     std::uint64_t active = 0;
     std::uint64_t revision = 0;
+    // The active chart fills the chart area instead of the grid.
+    bool maximized = false;
+    // The right-edge time and span (ms) view sync last applied.
+    std::optional<std::pair<std::int64_t, std::int64_t>> last_synced_view;
+    // The automatic save's last attempt, and whether the last write failed.
+    std::chrono::steady_clock::time_point last_autosave_at = std::chrono::steady_clock::now();
+    bool save_failed = false;
 };
 
 }  // namespace orv::app

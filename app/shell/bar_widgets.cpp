@@ -35,7 +35,7 @@ std::string icon_and_label(std::string_view icon, std::string_view label) {
 
 }  // namespace
 
-Rect BarCursor::take(float width, float height) {
+Rect RowCursor::take(float width, float height) {
     if (started) x += right_to_left ? -gap : gap;
     started = true;
     const float top = area.center().y - height * 0.5f;
@@ -44,9 +44,9 @@ Rect BarCursor::take(float width, float height) {
     return r;
 }
 
-void BarCursor::space(float width) { x += right_to_left ? -width : width; }
+void RowCursor::space(float width) { x += right_to_left ? -width : width; }
 
-Rect BarCursor::rest() const {
+Rect RowCursor::rest() const {
     return right_to_left ? Rect{area.min, {std::max(area.min.x, x - (started ? gap : 0.0f)), area.max.y}}
                          : Rect{{std::min(area.max.x, x + (started ? gap : 0.0f)), area.min.y}, area.max};
 }

@@ -22,14 +22,14 @@ struct WidgetEnv {
 };
 
 // A row that hands out rectangles along one direction, items vertically centred.
-struct BarCursor {
+struct RowCursor {
     Rect area;
     bool right_to_left = false;
     float gap = 2.0f;
     float x = 0.0f;  // the next free edge
     bool started = false;
 
-    BarCursor(Rect a, bool rtl, float g) : area(a), right_to_left(rtl), gap(g), x(rtl ? a.max.x : a.min.x) {}
+    RowCursor(Rect a, bool rtl, float g) : area(a), right_to_left(rtl), gap(g), x(rtl ? a.max.x : a.min.x) {}
     Rect take(float width, float height);
     void space(float width);
     // What is left, on the side the cursor has not reached.

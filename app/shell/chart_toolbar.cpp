@@ -21,7 +21,7 @@ namespace {
 
 constexpr WidgetId kTimeZoneMenu = 0x7B10'0010;
 
-bool pill(PanelEnv& env, WidgetEnv& w, BarCursor& row, std::string_view id, std::string_view label, bool selected,
+bool pill(PanelEnv& env, WidgetEnv& w, RowCursor& row, std::string_view id, std::string_view label, bool selected,
           std::string_view tip, Rect* rect = nullptr) {
     const Vec2 size = pill_button_size(env.painter, label);
     const Rect r = row.take(size.x, size.y);
@@ -29,7 +29,7 @@ bool pill(PanelEnv& env, WidgetEnv& w, BarCursor& row, std::string_view id, std:
     return pill_button(w, r, widget_id(id), label, selected, tip).clicked;
 }
 
-void separator(PanelEnv& env, BarCursor& row) { paint_bar_separator(env.painter, env.palette, row.take(9.0f, 22.0f)); }
+void separator(PanelEnv& env, RowCursor& row) { paint_bar_separator(env.painter, env.palette, row.take(9.0f, 22.0f)); }
 
 
 std::string time_zone_label(const TzMode& tz) {
@@ -63,7 +63,7 @@ std::string chart_clock_label(const Chart& chart, std::int64_t now_ms, int* seco
 }
 
 Rect chart_bottom_toolbar(App& app, PanelEnv& env, bool wide, Rect area) {
-    BarCursor row(area, true, 0.0f);
+    RowCursor row(area, true, 0.0f);
     WidgetEnv w = env.widgets();
     Chart& chart = app.active_slot.chart;
     Pane* first = chart.panes.empty() ? nullptr : &chart.panes.front();
@@ -113,7 +113,7 @@ Rect chart_bottom_toolbar(App& app, PanelEnv& env, bool wide, Rect area) {
 
 void chart_range_bar(App& app, PanelEnv& env, Rect area) {
     env.painter.push_clip(area);
-    BarCursor row(area, false, 0.0f);
+    RowCursor row(area, false, 0.0f);
     WidgetEnv w = env.widgets();
     const bool shown = app.arrangement.toolbar;
     row.space(7.0f);

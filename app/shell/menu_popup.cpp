@@ -54,8 +54,12 @@ void menu_popup(UiContext& ui, FontAtlas& fonts, const ThemePalette& palette, Wi
                 bool close_on_click, const std::function<void(MenuBody&)>& body) {
     MenuRecord* rec = ui.memory().find<MenuRecord>(button);
     if (!rec || !rec->open) return;
-    const Vec2 at{rec->button.min.x, rec->button.max.y + 4.0f};
     const float outer_w = width + 2.0f * kPad;
+    // A menu of a button near the right edge opens leftwards, inside the window.
+    const float display_w = ImGui::GetIO().DisplaySize.x;
+    const float left = display_w > 0.0f ? std::max(0.0f, std::min(rec->button.min.x, display_w - outer_w - 4.0f))
+                                        : rec->button.min.x;
+    const Vec2 at{left, rec->button.max.y + 4.0f};
     ImGui::SetNextWindowPos({at.x, at.y});
     ImGui::SetNextWindowSize({outer_w, std::max(rec->height, 8.0f)});
     const std::string name = "##menu" + std::to_string(button);

@@ -38,16 +38,16 @@ void menu_button(UiContext& ui, const Response& button, WidgetId menu, std::opti
     open_menu(ui, menu, button.rect);
 }
 
-Response bar_button(WidgetEnv& w, BarCursor& row, std::string_view id, std::string_view icon, std::string_view label,
+Response bar_button(WidgetEnv& w, RowCursor& row, std::string_view id, std::string_view icon, std::string_view label,
                     std::string_view tip, bool active) {
     const Vec2 size = toolbar_button_size(w.painter, icon, label);
     return toolbar_button(w, row.take(size.x, size.y), widget_id(id), icon, label, tip, active);
 }
 
-void separator(PanelEnv& env, BarCursor& row) { paint_bar_separator(env.painter, env.palette, row.take(9.0f, 22.0f)); }
+void separator(PanelEnv& env, RowCursor& row) { paint_bar_separator(env.painter, env.palette, row.take(9.0f, 22.0f)); }
 
 // The chart type button: the active type's icon in a 30 x 30 button.
-Response chart_type_button(WidgetEnv& w, BarCursor& row, ChartType type) {
+Response chart_type_button(WidgetEnv& w, RowCursor& row, ChartType type) {
     const Rect r = row.take(30.0f, 30.0f);
     Response resp = interact(r, widget_id("tb-type"), Sense::Click, w.enabled);
     if (resp.hovered && w.enabled) set_cursor(Cursor::PointingHand);
@@ -80,7 +80,7 @@ WidgetId replay_menu_id() { return kReplayMenu; }
 
 void top_bar(App& app, PanelEnv& env, bool compact, Rect area) {
     env.painter.push_clip(area);
-    BarCursor row(area, false, 2.0f);
+    RowCursor row(area, false, 2.0f);
     Chart& chart = app.active_slot.chart;
     WidgetEnv w = env.widgets();
 
@@ -158,7 +158,7 @@ void top_bar(App& app, PanelEnv& env, bool compact, Rect area) {
 }
 
 Rect shell_top_bar(App& app, PanelEnv& env, bool compact, Rect area) {
-    BarCursor row(area, true, 2.0f);
+    RowCursor row(area, true, 2.0f);
     WidgetEnv w = env.widgets();
     ShellState& shell = app.shell;
 
@@ -181,7 +181,7 @@ Rect shell_top_bar(App& app, PanelEnv& env, bool compact, Rect area) {
     }
     menu_button(env.ui,
                 bar_button(w, row, "sh-grid", icon::text(icon::kLayout), "", "Select layout", app.chart_slots.size() >= 2),
-                kGridMenu);
+                kGridMenu, &shell.popup_request, "grid");
     {
         const bool active = app.arrangement.overview && !shell.settings_page;
         const Rect r = row.take(30.0f, 30.0f);

@@ -1,6 +1,7 @@
 // The end of a frame: the layout and drawing saves, and the move of the
 // picked starter card into the chart area after the first-run screen.
 #include "app/app.hpp"
+#include "app/layouts/layout_store.hpp"
 #include "app/drawings_store.hpp"
 #include "app/later.hpp"
 #include "app/steps/steps.hpp"
@@ -78,7 +79,7 @@ void onboarding_exit_transition(App& app, WindowFrame& frame) {
 }  // namespace
 
 void end_of_frame_step(App& app, WindowFrame& frame) {
-    autosave_layout(app);
+    autosave_layout(app, false);
     drawings_store_write(app, false);
     onboarding_exit_transition(app, frame);
 }

@@ -82,6 +82,9 @@ inline constexpr char32_t kReplayStep = 0xE5A6;
 inline constexpr char32_t kReplaySpeed = 0xE628;
 inline constexpr char32_t kReplayLive = 0xE6A6;
 inline constexpr char32_t kNewestBar = 0xE12A;
+// The layouts menu.
+inline constexpr char32_t kCopy = 0xE1CA;
+inline constexpr char32_t kFilePlus = 0xE236;
 
 inline constexpr std::array kInterfaceIcons{
     kWarningCircle, kArrowLeft, kCamera, kFloppyDisk, kStar, kTrash, kWallet, kRewind, kMagnifier,
@@ -91,7 +94,7 @@ inline constexpr std::array kInterfaceIcons{
     kBookOpen, kCalendarBlank, kNewspaper, kChatCircle, kRobot, kLegendCaretDown, kLegendCaretUp, kLegendSun,
     kLegendMoon, kLegendWarningCircle, kLegendWifiSlash, kLegendInfo, kLegendEye, kLegendEyeSlash,
     kLegendGear, kLegendCode, kLegendRemove, kLegendMore, kReplaySelect, kReplayPause, kReplayPlay,
-    kReplayStep, kReplaySpeed, kReplayLive, kNewestBar,
+    kReplayStep, kReplaySpeed, kReplayLive, kNewestBar, kCopy, kFilePlus,
     kPushPin, kDrawingIcons[1], kDrawingIcons[2], kDrawingIcons[3], kDrawingIcons[4], kDrawingIcons[5], kDrawingIcons[6], kDrawingIcons[7], kDrawingIcons[8], kDrawingIcons[9], kDrawingIcons[10], kDrawingIcons[11], kDrawingIcons[12], kDrawingIcons[13], kDrawingIcons[14], kDrawingIcons[15],
 };
 

@@ -82,6 +82,8 @@ Vec2 press_position() {
     return {p.x, p.y};
 }
 
+bool primary_pressed_now() { return ImGui::IsMouseClicked(ImGuiMouseButton_Left); }
+
 bool pointer_known() { return ImGui::IsMousePosValid(); }
 
 Vec2 scroll_delta() {

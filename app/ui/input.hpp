@@ -44,6 +44,8 @@ void hover_text(const Response& response, std::string_view text);
 Vec2 pointer_position();
 // Where the primary button was last pressed (the start of a drag).
 Vec2 press_position();
+// Whether the primary button went down in this frame, whatever it was over.
+bool primary_pressed_now();
 // Whether the pointer is over the window at a known place.
 bool pointer_known();
 // This frame's scroll in points (about 50 per wheel notch; up and left are positive).

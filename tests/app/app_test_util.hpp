@@ -2,6 +2,8 @@
 // a recording painter shows of it.
 #pragma once
 
+#include "tests/app/test_namespace.hpp"
+
 #include "app/app.hpp"
 #include "app/main/main.hpp"
 #include "base/diag.hpp"

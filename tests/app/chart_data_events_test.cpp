@@ -17,7 +17,7 @@ namespace ev = data::ev;
 
 constexpr std::int64_t kHour = 3'600'000;
 // 2024-03-04 20:00 UTC: four hours before midnight.
-constexpr std::int64_t kT0 = 1'709'582'400'000;
+using test::kT0;
 
 Chart chart_with_history(std::size_t n, core::TimeUnit unit = core::TimeUnit::Hour) {
     Chart c = new_chart(5, symbol_of("BINANCE:BTCUSDT"), 1, unit);

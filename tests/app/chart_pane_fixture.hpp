@@ -2,7 +2,10 @@
 // made from a list of closes or explicit bars.
 #pragma once
 
+#include "tests/app/test_namespace.hpp"
+
 #include "app/chart/mod/chart.hpp"
+#include "app/ui/painter.hpp"
 
 #include <cstdint>
 #include <string>
@@ -42,6 +45,24 @@ inline Chart chart_with(std::vector<Bar> bars, core::TimeUnit unit = core::TimeU
     c.status.kind = ChartStatus::Kind::Live;
     c.right_bar = double(c.bars.size()) - 1.0 + 6.0;
     return c;
+}
+
+// The rectangles of a mesh (four vertices each), as (left, top, right, bottom, colour).
+struct MeshRect {
+    float l, t, r, b;
+    Rgba c;
+};
+inline std::vector<MeshRect> mesh_rects(const RecordingPainter::Shape& mesh) {
+    std::vector<MeshRect> out;
+    for (std::size_t i = 0; i + 3 < mesh.points.size(); i += 4)
+        out.push_back({mesh.points[i].x, mesh.points[i].y, mesh.points[i + 3].x, mesh.points[i + 3].y, mesh.colours[i]});
+    return out;
+}
+inline std::vector<MeshRect> mesh_rects(const RecordingPainter& p) {
+    std::vector<MeshRect> out;
+    for (const auto* m : p.of_kind(RecordingPainter::Kind::Mesh))
+        for (const auto& r : mesh_rects(*m)) out.push_back(r);
+    return out;
 }
 
 }  // namespace orv::app::testing

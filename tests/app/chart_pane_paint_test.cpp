@@ -26,17 +26,8 @@ using testing::chart_with;
 using Kind = RecordingPainter::Kind;
 using Shape = RecordingPainter::Shape;
 
-// The rectangles of a mesh (four vertices each), as (left, top, right, bottom, colour).
-struct MeshRect {
-    float l, t, r, b;
-    Rgba c;
-};
-std::vector<MeshRect> rects_of(const Shape& mesh) {
-    std::vector<MeshRect> out;
-    for (std::size_t i = 0; i + 3 < mesh.points.size(); i += 4)
-        out.push_back({mesh.points[i].x, mesh.points[i].y, mesh.points[i + 3].x, mesh.points[i + 3].y, mesh.colours[i]});
-    return out;
-}
+using testing::MeshRect;
+using testing::mesh_rects;
 
 std::vector<std::string> texts(const RecordingPainter& p) {
     std::vector<std::string> out;
@@ -69,8 +60,8 @@ TEST(MainSeries, CandlesAreTwoMeshesWicksFirstInTheUpAndDownColours) {
     p.paint(chart, 1, 3);  // bar 0 is out of view
     const auto meshes = p.painter.of_kind(Kind::Mesh);
     ASSERT_EQ(meshes.size(), 2u);
-    const auto wicks = rects_of(*meshes[0]);
-    const auto bodies = rects_of(*meshes[1]);
+    const auto wicks = mesh_rects(*meshes[0]);
+    const auto bodies = mesh_rects(*meshes[1]);
     ASSERT_EQ(wicks.size(), 3u);
     ASSERT_EQ(bodies.size(), 3u);  // borders equal the bodies' colours: none
     EXPECT_EQ(bodies[0].c, kDown);
@@ -88,8 +79,8 @@ TEST(MainSeries, DojiKeepsAOnePixelBodyAndNarrowBarsLoseTheirBorders) {
     p.paint(chart, 0, 1, 2.5f);
     const auto meshes = p.painter.of_kind(Kind::Mesh);
     ASSERT_EQ(meshes.size(), 2u);
-    const auto wicks = rects_of(*meshes[0]);
-    const auto bodies = rects_of(*meshes[1]);
+    const auto wicks = mesh_rects(*meshes[0]);
+    const auto bodies = mesh_rects(*meshes[1]);
     ASSERT_EQ(bodies.size(), 1u);  // the hollow up candle has no fill and, this narrow, no border
     EXPECT_FLOAT_EQ(bodies[0].b - bodies[0].t, 1.0f);
     EXPECT_FLOAT_EQ(bodies[0].r - bodies[0].l, 2.5f);
@@ -102,7 +93,7 @@ TEST(MainSeries, HollowCandlesTakeTheirBorderFromTheReferencePrice) {
     chart.style.color_on_prev_close = true;  // 110 < 120: a down candle, hollow as close > open
     SeriesPaint p;
     p.paint(chart, 1, 1);
-    const auto bodies = rects_of(*p.painter.of_kind(Kind::Mesh)[1]);
+    const auto bodies = mesh_rects(*p.painter.of_kind(Kind::Mesh)[1]);
     ASSERT_EQ(bodies.size(), 4u);  // four border edges, no fill
     for (const auto& r : bodies) EXPECT_EQ(r.c, premultiplied(chart.style.down_border));
 }
@@ -114,13 +105,13 @@ TEST(MainSeries, StudyBarColoursOverrideCandlesOnlyFromShownMainPaneStudies) {
     chart.studies.push_back(std::move(s));
     SeriesPaint p;
     p.paint(chart, 0, 1);
-    auto bodies = rects_of(*p.painter.of_kind(Kind::Mesh)[1]);
+    auto bodies = mesh_rects(*p.painter.of_kind(Kind::Mesh)[1]);
     EXPECT_EQ(bodies[0].c, kUp);
     EXPECT_EQ(bodies[1].c, premultiplied(0xFFEB3BFF));
     chart.studies[0].pane = 3;  // in a sub-pane it does not colour bars
     SeriesPaint q;
     q.paint(chart, 0, 1);
-    EXPECT_EQ(rects_of(*q.painter.of_kind(Kind::Mesh)[1])[1].c, kDown);
+    EXPECT_EQ(mesh_rects(*q.painter.of_kind(Kind::Mesh)[1])[1].c, kDown);
 }
 
 TEST(MainSeries, BricksHaveNoWicks) {
@@ -256,13 +247,13 @@ TEST(StudyPlots, HistogramsStartAtTheirBaseKeptInsideThePane) {
     hist.entry.plots[0].base = 500.0;  // above the pane
     PlotPaint p;
     p.paint(hist.study, 2);
-    const auto rects = rects_of(*p.painter.of_kind(Kind::Mesh)[0]);
+    const auto rects = mesh_rects(*p.painter.of_kind(Kind::Mesh)[0]);
     ASSERT_EQ(rects.size(), 2u);
     EXPECT_FLOAT_EQ(rects[0].t, 0.0f);
     TestStudy flat({{0, 0}}, PlotStyle::Columns);
     PlotPaint q;
     q.paint(flat.study, 2);
-    EXPECT_FLOAT_EQ(rects_of(*q.painter.of_kind(Kind::Mesh)[0])[0].b - rects_of(*q.painter.of_kind(Kind::Mesh)[0])[0].t, 1.0f);
+    EXPECT_FLOAT_EQ(mesh_rects(*q.painter.of_kind(Kind::Mesh)[0])[0].b - mesh_rects(*q.painter.of_kind(Kind::Mesh)[0])[0].t, 1.0f);
 }
 
 TEST(StudyPlots, OffsetPlotsRunPastTheLastBar) {
@@ -405,7 +396,7 @@ TEST(ChartPanePaint, BackgroundThenContentsThenAxesAndTheLastPriceBadge) {
     EXPECT_TRUE(axis_label);
     // Only visible bars are painted: 50 bodies at most, and the candles' clip is the main pane.
     std::size_t bodies = 0;
-    for (const Shape* m : p.painter.of_kind(Kind::Mesh)) bodies = std::max(bodies, rects_of(*m).size());
+    for (const Shape* m : p.painter.of_kind(Kind::Mesh)) bodies = std::max(bodies, mesh_rects(*m).size());
     EXPECT_LE(bodies, 50u);
     EXPECT_FALSE(p.state.hovered_time);
     EXPECT_EQ(p.state.legend_bar, std::optional<std::size_t>(49));
@@ -543,7 +534,7 @@ TEST(ChartPanePaint, VolumeFillsTheLowestFifthOfTheMainPane) {
     const Rect main = p.frame.main().rect;
     bool band = false;
     for (const Shape* m : p.painter.of_kind(Kind::Mesh)) {
-        const auto rs = rects_of(*m);
+        const auto rs = mesh_rects(*m);
         if (rs.empty() || rs.front().b != main.max.y) continue;
         band = true;
         for (const auto& r : rs) EXPECT_GE(r.t, main.max.y - 0.2f * main.height() - 0.01f);

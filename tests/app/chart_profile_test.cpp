@@ -17,17 +17,8 @@ namespace {
 using testing::bar_at;
 using Kind = RecordingPainter::Kind;
 
-struct MeshRect {
-    float l, t, r, b;
-    Rgba c;
-};
-std::vector<MeshRect> mesh_rects(const RecordingPainter& p) {
-    std::vector<MeshRect> out;
-    for (const auto* m : p.of_kind(Kind::Mesh))
-        for (std::size_t i = 0; i + 3 < m->points.size(); i += 4)
-            out.push_back({m->points[i].x, m->points[i].y, m->points[i + 3].x, m->points[i + 3].y, m->colours[i]});
-    return out;
-}
+using testing::MeshRect;
+using testing::mesh_rects;
 
 series::VolumeProfile two_rows(double up0, double down0, double up1, double down1) {
     series::VolumeProfile p;

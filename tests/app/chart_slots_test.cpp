@@ -13,7 +13,7 @@ namespace {
 using test::hourly;
 using test::symbol_of;
 
-constexpr std::int64_t kT0 = 1'709'582'400'000;
+using test::kT0;
 
 Chart chart_of(std::string id, double last_close) {
     Chart c = new_chart(1, symbol_of(std::move(id)), 1, core::TimeUnit::Hour);

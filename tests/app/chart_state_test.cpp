@@ -14,7 +14,7 @@ using test::hourly;
 using test::study_of;
 using test::symbol_of;
 
-constexpr std::int64_t kT0 = 1'709'582'400'000;
+using test::kT0;
 
 Chart loaded_chart() {
     Chart c = new_chart(1, symbol_of("NYSE:IBM", 0.01, "America/New_York"), 1, core::TimeUnit::Hour);

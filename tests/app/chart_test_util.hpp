@@ -1,6 +1,8 @@
 // Small fixtures shared by the chart model tests.
 #pragma once
 
+#include "tests/app/test_namespace.hpp"
+
 #include "app/chart/mod/chart.hpp"
 #include "series/builtins/ma.hpp"
 
@@ -10,6 +12,9 @@
 #include <vector>
 
 namespace orv::app::test {
+
+// 2024-03-04 20:00 UTC, the first bar of the hourly fixtures.
+inline constexpr std::int64_t kT0 = 1'709'582'400'000;
 
 inline core::Symbol symbol_of(std::string id, double tick = 0.01, std::string zone = "UTC") {
     core::Symbol s;

@@ -13,7 +13,6 @@ namespace {
 
 using namespace draw_test;
 using Kind = RecordingPainter::Kind;
-constexpr Rgba kBlue{41, 98, 255, 255};
 
 struct DrawPaintTest : DrawFixture {};
 

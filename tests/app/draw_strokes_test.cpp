@@ -1,6 +1,7 @@
 // Styled strokes keep their dash pattern where the whole segment puts it,
 // however the pane cuts the segment; label pills sit by their alignment.
 #include "app/chart/draw/strokes.hpp"
+#include "draw_test_util.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,7 @@ namespace orv::app {
 namespace {
 
 using Kind = RecordingPainter::Kind;
-constexpr Rgba kBlue{41, 98, 255, 255};
+using draw_test::kBlue;
 
 std::vector<std::pair<float, float>> dash_spans(const RecordingPainter& p) {
     std::vector<std::pair<float, float>> out;

@@ -17,6 +17,8 @@
 
 namespace orv::app::draw_test {
 
+inline constexpr Rgba kBlue{41, 98, 255, 255};
+
 inline constexpr std::int64_t kMinute = 60'000;
 
 inline std::vector<Bar> minute_bars(std::size_t n = 100) {

@@ -2,6 +2,8 @@
 // one 800 x 600 host window per frame, and a recording painter.
 #pragma once
 
+#include "tests/app/test_namespace.hpp"
+
 #include "app/ui/context.hpp"
 #include "app/ui/painter.hpp"
 
@@ -15,30 +17,17 @@
 namespace orv::app::testing {
 
 struct HeadlessFrame : ::testing::Test {
-    ImGuiContext* ctx = ImGui::CreateContext();
-    UiContext ui;
+    ::orv::test::HeadlessFrame frames{{800.0f, 600.0f}, ::orv::test::HeadlessFrame::Fonts::Stub};
+    UiContext& ui = frames.ui();
     RecordingPainter painter;
-    double now = 0.0;
-
-    HeadlessFrame() {
-        test::prepare_headless_io();
-    }
-    ~HeadlessFrame() override { ImGui::DestroyContext(ctx); }
 
     // Feeds the input, then runs `body` inside the host window with a cleared painter.
     void run_frame(const std::function<void(ImGuiIO&)>& input, const std::function<void()>& body) {
         input(ImGui::GetIO());
-        now += 1.0 / 60.0;
-        ui.begin_frame(now);
-        ImGui::NewFrame();
-        ImGui::SetNextWindowPos({0, 0});
-        ImGui::SetNextWindowSize({800, 600});
-        ImGui::Begin("host", nullptr, ImGuiWindowFlags_NoDecoration);
-        painter.clear();
-        body();
-        ImGui::End();
-        ImGui::Render();
-        ui.end_frame();
+        frames.frame([&] {
+            painter.clear();
+            body();
+        });
     }
 };
 

@@ -20,7 +20,7 @@ using test::symbol_of;
 namespace ev = data::ev;
 
 constexpr std::int64_t kHour = 3'600'000;
-constexpr std::int64_t kT0 = 1'709'582'400'000;
+using test::kT0;
 
 // Two charts of a layout, each with a compare, and the router's state; the
 // events go through a real channel as the hub sends them.

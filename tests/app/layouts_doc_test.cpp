@@ -7,7 +7,7 @@
 namespace orv::app {
 namespace {
 
-using test::message_of;
+using ::orv::test::message_of;
 
 const std::string sym = R"({"id":"NASDAQ:AAPL","description":"Apple","kind":"Stock","currency":"USD","tick_size":0.01})";
 const std::string chart = R"({"version":1,"symbol":)" + sym + R"(,"tf":{"count":1,"unit":"Day"}})";

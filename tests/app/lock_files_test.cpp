@@ -55,7 +55,7 @@ private:
 };
 
 TEST(LockFiles, FirstUseCreatesTheEmptyLockFile) {
-    test::TempDir dir;
+    ::orv::test::TempDir dir;
     EXPECT_FALSE(lock_is_held(dir.path(), kAlertsLockName));
     auto lock = acquire_app_lock(dir.path());
     ASSERT_TRUE(lock);
@@ -68,7 +68,7 @@ TEST(LockFiles, FirstUseCreatesTheEmptyLockFile) {
 }
 
 TEST(LockFiles, SecondWindowGetsNothingAtOnce) {
-    test::TempDir dir;
+    ::orv::test::TempDir dir;
     LockHolder first(dir.path(), kAppLockName);
     ASSERT_TRUE(first.held());
     EXPECT_TRUE(lock_is_held(dir.path(), kAppLockName));
@@ -82,7 +82,7 @@ TEST(LockFiles, SecondWindowGetsNothingAtOnce) {
 }
 
 TEST(LockFiles, WindowWaitsForTheBackgroundProcessToHandOver) {
-    test::TempDir dir;
+    ::orv::test::TempDir dir;
     LockHolder daemon(dir.path(), kAlertsLockName, 500ms);
     ASSERT_TRUE(daemon.held());
     auto t0 = Clock::now();
@@ -94,7 +94,7 @@ TEST(LockFiles, WindowWaitsForTheBackgroundProcessToHandOver) {
 }
 
 TEST(LockFiles, WindowStopsWaitingAfterOneAndAHalfSeconds) {
-    test::TempDir dir;
+    ::orv::test::TempDir dir;
     LockHolder daemon(dir.path(), kAlertsLockName);
     ASSERT_TRUE(daemon.held());
     auto t0 = Clock::now();
@@ -108,7 +108,7 @@ TEST(LockFiles, WindowStopsWaitingAfterOneAndAHalfSeconds) {
 }
 
 TEST(LockFiles, StagedImportWaitsForTheWindowThenGivesUp) {
-    test::TempDir dir;
+    ::orv::test::TempDir dir;
     base::set_log_path(dir / "log");
     LockHolder window(dir.path(), kAppLockName);
     ASSERT_TRUE(window.held());

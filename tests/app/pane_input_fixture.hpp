@@ -2,6 +2,8 @@
 // input: one 800 x 600 window, a 300-bar minute chart viewed up to bar 250.
 #pragma once
 
+#include "tests/app/test_namespace.hpp"
+
 #include "app/chart/ui/pane_frame.hpp"
 #include "app/theme.hpp"
 #include "app/ui/context.hpp"
@@ -17,41 +19,29 @@
 namespace orv::app::testing {
 
 struct PaneInputFixture : ::testing::Test {
-    ImGuiContext* ctx = ImGui::CreateContext();
-    UiContext ui;
+    ::orv::test::HeadlessFrame frames{{800.0f, 600.0f}, ::orv::test::HeadlessFrame::Fonts::Stub};
+    UiContext& ui = frames.ui();
     ThemePalette palette = theme_by_name("Orvantis Dark");
     Chart chart = chart_with(bars_from_closes(std::vector<double>(300, 100.0), 0, 60'000), core::TimeUnit::Minute);
     ChartUiState state;
     RecordingPainter painter;
-    double now = 0.0;
     bool replay_pick = false;
     DrawTool tool = DrawTool::Cross;
 
     void SetUp() override {
-        test::prepare_headless_io();
         chart.right_bar = 250.0;
         frame([](ImGuiIO& io) { io.AddMousePosEvent(5, 5); });
     }
-    void TearDown() override { ImGui::DestroyContext(ctx); }
 
     std::vector<PaneAction> frame(const std::function<void(ImGuiIO&)>& input) {
-        ImGuiIO& io = ImGui::GetIO();
-        input(io);
-        now += 1.0 / 60.0;
-        ui.begin_frame(now);
-        ImGui::NewFrame();
-        ImGui::SetNextWindowPos({0, 0});
-        ImGui::SetNextWindowSize({800, 600});
-        ImGui::Begin("host", nullptr, ImGuiWindowFlags_NoDecoration);
-        painter.clear();
-        PaneContext context{palette};
-        context.layout_replay_pick = replay_pick;
-        context.tool = tool;
-        auto actions = chart_pane_view(ui, painter, Rect{{0, 0}, {800, 600}}, chart, state, context);
-        ImGui::End();
-        ImGui::Render();
-        ui.end_frame();
-        return actions;
+        input(ImGui::GetIO());
+        return frames.frame([&] {
+            painter.clear();
+            PaneContext context{palette};
+            context.layout_replay_pick = replay_pick;
+            context.tool = tool;
+            return chart_pane_view(ui, painter, Rect{{0, 0}, {800, 600}}, chart, state, context);
+        });
     }
     void move(float x, float y) {
         frame([&](ImGuiIO& io) { io.AddMousePosEvent(x, y); });

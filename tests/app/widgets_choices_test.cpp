@@ -14,7 +14,7 @@ using testing_widgets::light_palette;
 using testing_widgets::WidgetFrames;
 using Kind = RecordingPainter::Kind;
 
-enum class LineStyle : std::uint8_t { Solid, Dashed, Dotted };
+enum class PickedStyle : std::uint8_t { Solid, Dashed, Dotted };
 
 struct ChoiceFrames : WidgetFrames {};
 
@@ -44,12 +44,12 @@ TEST_F(ChoiceFrames, ChipWidthFollowsTheMenuOrTheLabel) {
 
 TEST_F(ChoiceFrames, ChoiceValueAssignsOnlyWhenDifferent) {
     const ThemePalette& p = dark_palette();
-    LineStyle style = LineStyle::Solid;
-    auto dashed = [&](WidgetUi& u) { return choice_value(u, p, style, LineStyle::Dashed, "Dashed"); };
+    PickedStyle style = PickedStyle::Solid;
+    auto dashed = [&](WidgetUi& u) { return choice_value(u, p, style, PickedStyle::Dashed, "Dashed"); };
     ChangeResponse r = click_at({60, 35}, dashed);
     EXPECT_TRUE(r.clicked);
     EXPECT_TRUE(r.changed);
-    EXPECT_EQ(style, LineStyle::Dashed);
+    EXPECT_EQ(style, PickedStyle::Dashed);
     r = click_at({60, 35}, dashed);
     EXPECT_TRUE(r.clicked);
     EXPECT_FALSE(r.changed);
@@ -70,12 +70,12 @@ TEST_F(ChoiceFrames, TextOptionalAndDefaultInstances) {
     EXPECT_TRUE(click_at({60, 35}, other).changed);
     EXPECT_EQ(font, "Mono");
 
-    std::optional<LineStyle> maybe;
-    auto dotted = [&](WidgetUi& u) { return choice_value(u, p, maybe, LineStyle::Dotted, "Dotted"); };
+    std::optional<PickedStyle> maybe;
+    auto dotted = [&](WidgetUi& u) { return choice_value(u, p, maybe, PickedStyle::Dotted, "Dotted"); };
     frame(dotted);
     EXPECT_EQ(text_shape(kCheckGlyph), nullptr);  // empty is not selected
     EXPECT_TRUE(click_at({60, 35}, dotted).changed);
-    EXPECT_EQ(maybe, LineStyle::Dotted);
+    EXPECT_EQ(maybe, PickedStyle::Dotted);
 
     bool custom = true;
     auto def = [&](WidgetUi& u) { return choice_default(u, p, custom); };

@@ -2,6 +2,8 @@
 // with scripted pointer input, and the shapes land in a recording painter.
 #pragma once
 
+#include "tests/app/test_namespace.hpp"
+
 #include "app/ui/context.hpp"
 #include "app/ui/painter.hpp"
 #include "app/widgets/widget_ui.hpp"
@@ -28,47 +30,29 @@ inline const ThemePalette& light_palette() {
 }
 
 struct WidgetFrames : ::testing::Test {
-    ImGuiContext* imgui = ImGui::CreateContext();
-    UiContext ui;
+    ::orv::test::HeadlessFrame frames{{800.0f, 600.0f}, ::orv::test::HeadlessFrame::Fonts::Stub};
+    UiContext& ui = frames.ui();
     RecordingPainter painter;
-    double now = 1.0;
     Rect area{{20, 20}, {420, 580}};
+    double next_seconds_ = 1.0 / 60.0;
 
     void SetUp() override {
-        test::prepare_headless_io();
-        ImGuiIO& io = ImGui::GetIO();
         // The host window appears in the first frame; hovering works from the next.
-        io.AddMousePosEvent(790, 590);
-        ImGui::NewFrame();
-        ImGui::SetNextWindowPos({0, 0});
-        ImGui::SetNextWindowSize({800, 600});
-        ImGui::Begin("host", nullptr, ImGuiWindowFlags_NoDecoration);
-        ImGui::End();
-        ImGui::Render();
+        move_to({790, 590});
+        frames.idle_frame();
     }
-    void TearDown() override { ImGui::DestroyContext(imgui); }
 
-    // One frame: `body` lays its widgets out on a fresh surface over `area`.
+    // One frame: `body` lays its widgets out on a fresh surface over `area`;
+    // `seconds` pass before the next frame.
     template <class F>
     auto frame(F&& body, double seconds = 1.0 / 60.0) {
-        ImGui::NewFrame();
-        ImGui::SetNextWindowPos({0, 0});
-        ImGui::SetNextWindowSize({800, 600});
-        ImGui::Begin("host", nullptr, ImGuiWindowFlags_NoDecoration);
-        painter.clear();
-        ui.begin_frame(now);
-        WidgetUi wui(ui, painter, area, 7);
-        struct End {
-            WidgetFrames* f;
-            double s;
-            ~End() {
-                ImGui::End();
-                ImGui::Render();
-                f->ui.end_frame();
-                f->now += s;
-            }
-        } end{this, seconds};
-        return body(wui);
+        frames.set_frame_seconds(next_seconds_);
+        next_seconds_ = seconds;
+        return frames.frame([&] {
+            painter.clear();
+            WidgetUi wui(ui, painter, area, 7);
+            return body(wui);
+        });
     }
 
     void move_to(Vec2 p) { ImGui::GetIO().AddMousePosEvent(p.x, p.y); }

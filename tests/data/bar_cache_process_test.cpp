@@ -13,9 +13,12 @@
 
 #include "data/bar_cache.hpp"
 #include "data/cached_bars.hpp"
+#include "tests/data/cache_bars.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace {
+
+using orv::test::k1m;
 
 using namespace orv::data;
 using orv::core::Timeframe;
@@ -25,9 +28,8 @@ using orv::series::Bar;
 using orv::test::TempDir;
 namespace fs = std::filesystem;
 
-constexpr Timeframe k1m{1, TimeUnit::Minute};
 
-std::vector<Bar> minute_bars(int n, std::int64_t start, double base) {
+std::vector<Bar> ramp_bars(int n, std::int64_t start, double base) {
     std::vector<Bar> out;
     for (int i = 0; i < n; ++i) {
         double p = base + (i % 500) * 0.5;
@@ -107,8 +109,8 @@ private:
     int to_ = -1, from_ = -1;
 };
 
-const std::vector<Bar> kChildBars = minute_bars(3'000, 1'600'000'000'000, 50);
-const std::vector<Bar> kParentBars = minute_bars(2'000, 1'600'000'000'000, 70);
+const std::vector<Bar> kChildBars = ramp_bars(3'000, 1'600'000'000'000, 50);
+const std::vector<Bar> kParentBars = ramp_bars(2'000, 1'600'000'000'000, 70);
 
 TEST(BarCacheProcesses, BothAttachedAtOnce) {
     TempDir dir;
@@ -185,8 +187,8 @@ TEST(BarCacheProcesses, OneCrashesWhileAttached) {
 // WAL is then lost. The cache may come back older, or empty, but never wrong.
 TEST(BarCacheProcesses, MissingWalAfterACrash) {
     TempDir dir;
-    const auto first = minute_bars(5'000, 1'600'000'000'000, 10);
-    auto second = minute_bars(5'000, 1'600'000'000'000 + 5'000 * 60'000LL, 20);
+    const auto first = ramp_bars(5'000, 1'600'000'000'000, 10);
+    auto second = ramp_bars(5'000, 1'600'000'000'000 + 5'000 * 60'000LL, 20);
     for (auto& b : second) b.close += 1000;  // later bars differ from anything in the first batch
     Peer child([&](const Link& link) {
         BarCacheRegistry registry;
@@ -242,7 +244,7 @@ TEST(BarCacheProcesses, DamageFoundByOneWhileTheOtherIsAttached) {
     BarCacheRegistry registry;
     auto h = registry.open(dir.path());
     ASSERT_TRUE(h.has_value());
-    const auto bars = minute_bars(30'000, 1'600'000'000'000, 100);
+    const auto bars = ramp_bars(30'000, 1'600'000'000'000, 100);
     ASSERT_TRUE(write_bars(*h, "P:X", k1m, bars).has_value());
     ASSERT_TRUE(run_cache_operation(*h, [](CacheDb& db) { return db.exec("PRAGMA wal_checkpoint(TRUNCATE)"); }));
     {

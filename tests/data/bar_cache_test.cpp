@@ -13,9 +13,14 @@
 
 #include "data/cached_bars.hpp"
 #include "data/cache_schema.hpp"
+#include "tests/data/cache_bars.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace {
+
+using orv::test::expect_no_wrong_bars;
+using orv::test::k1m;
+using orv::test::minute_bars;
 
 using namespace orv::data;
 using orv::core::Timeframe;
@@ -24,36 +29,8 @@ using orv::series::Bar;
 using orv::test::TempDir;
 namespace fs = std::filesystem;
 
-constexpr Timeframe k1m{1, TimeUnit::Minute};
 
-std::vector<Bar> minute_bars(int n, double base = 100) {
-    std::vector<Bar> out;
-    out.reserve(n);
-    for (int i = 0; i < n; ++i) {
-        double p = base + (i % 977) * 0.25;
-        out.push_back(Bar{1'600'000'000'000 + i * 60'000LL, p, p + 1, p - 1, p + 0.5, 10.0 + i});
-    }
-    return out;
-}
 
-// A read may fail or come back empty after damage, but every bar it does
-// return must be one that was written, unchanged.
-void expect_no_wrong_bars(const CacheResult<std::vector<Bar>>& got, const std::vector<Bar>& written) {
-    if (!got) return;
-    std::map<std::int64_t, const Bar*> by_time;
-    for (const auto& b : written) by_time[b.time] = &b;
-    std::int64_t last = INT64_MIN;
-    for (const auto& b : *got) {
-        ASSERT_GT(b.time, last);
-        last = b.time;
-        auto it = by_time.find(b.time);
-        ASSERT_NE(it, by_time.end()) << "a bar that was never written: " << b.time;
-        const Bar& w = *it->second;
-        ASSERT_TRUE(b.open == w.open && b.high == w.high && b.low == w.low && b.close == w.close &&
-                    b.volume == w.volume)
-            << "changed bar at " << b.time;
-    }
-}
 
 bool there(const fs::path& p) { return fs::exists(p); }
 

@@ -18,9 +18,14 @@
 
 #include "data/bar_cache.hpp"
 #include "data/cached_bars.hpp"
+#include "tests/data/cache_bars.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace {
+
+using orv::test::expect_no_wrong_bars;
+using orv::test::k1m;
+using orv::test::minute_bars;
 
 using namespace orv::data;
 using orv::core::Timeframe;
@@ -29,35 +34,14 @@ using orv::series::Bar;
 using orv::test::TempDir;
 namespace fs = std::filesystem;
 
-constexpr Timeframe k1m{1, TimeUnit::Minute};
 constexpr std::int64_t kStart = 1'600'000'000'000;
 
-std::vector<Bar> minute_bars(int n, std::int64_t start, double base) {
-    std::vector<Bar> out;
-    out.reserve(n);
-    for (int i = 0; i < n; ++i) {
-        double p = base + (i % 977) * 0.25;
-        out.push_back(Bar{start + i * 60'000LL, p, p + 1, p - 1, p + 0.5, 10.0 + i});
-    }
-    return out;
-}
 
 bool same_bar(const Bar& a, const Bar& b) {
     return a.time == b.time && a.open == b.open && a.high == b.high && a.low == b.low && a.close == b.close &&
            a.volume == b.volume;
 }
 
-// Every bar an answer holds must be one that was written, unchanged.
-void expect_no_wrong_bars(const CacheResult<std::vector<Bar>>& got, const std::vector<Bar>& written) {
-    if (!got) return;
-    std::map<std::int64_t, const Bar*> by_time;
-    for (const auto& b : written) by_time[b.time] = &b;
-    for (const auto& b : *got) {
-        auto it = by_time.find(b.time);
-        ASSERT_NE(it, by_time.end()) << "a bar that was never written: " << b.time;
-        ASSERT_TRUE(same_bar(b, *it->second)) << "changed bar at " << b.time;
-    }
-}
 
 std::vector<unsigned char> read_file(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);

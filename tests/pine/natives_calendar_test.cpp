@@ -1,6 +1,8 @@
 // Calendar, timeframe, bar-state and symbol built-ins over plain values.
 #include <gtest/gtest.h>
 
+#include "tests/pine/value_makers.hpp"
+
 #include <optional>
 
 #include "core/markets.hpp"
@@ -12,10 +14,6 @@ namespace orv::pine {
 namespace {
 
 using core::TimeUnit;
-Value I(std::int64_t x) { return Value::integer(x); }
-Value F(double x) { return Value::floating(x); }
-Value S(const char* s) { return Value::string(s); }
-const Value NA = Value::na();
 constexpr std::int64_t kH = 3'600'000;
 
 std::optional<std::int64_t> int_of(const Value& v) {

@@ -12,7 +12,7 @@
 namespace orv::pine {
 namespace {
 
-std::shared_ptr<const CompiledScript> compile(const std::string& src) {
+std::shared_ptr<const CompiledScript> compile_demo(const std::string& src) {
     CompileEnv env;
     env.symbol.ticker_id = "TEST:DEMO";
     env.symbol.timezone = "UTC";
@@ -37,7 +37,7 @@ std::vector<std::vector<double>> run(PineRuntime& rt, const std::vector<series::
 
 TEST(PineScripts, TaAveragesMatchTheBuiltInStudies) {
     const auto bars = orv::test::wandering_bars(250);
-    auto p = compile(
+    auto p = compile_demo(
         "//@version=5\nindicator(\"x\")\nplot(ta.sma(close, 14))\nplot(ta.ema(close, 10))\nplot(ta.rsi(close, 14))\n"
         "plot(ta.atr(14))\nplot(ta.wma(close, 9))\n");
     auto rt = pine_runtime_new(p, {});
@@ -64,7 +64,7 @@ TEST(PineScripts, TaAveragesMatchTheBuiltInStudies) {
 
 TEST(PineScripts, CallSitesKeepTheirOwnState) {
     const auto bars = orv::test::close_bars({1, 2, 3, 4, 5, 6});
-    auto p = compile(
+    auto p = compile_demo(
         "//@version=5\nindicator(\"x\")\n"
         "f(x) => ta.sma(x, 2)\n"
         "plot(ta.sma(close, 2))\n"
@@ -106,7 +106,7 @@ TEST(PineScripts, FailuresStopTheScriptWithTheirTexts) {
         {"x = str.repeat(\"abcdefghijk\", 100000)", "Line 3: str.repeat would make a string over a million characters."},
     };
     for (const auto& c : cases) {
-        auto p = compile(std::string("//@version=5\nindicator(\"x\")\n") + c.body + "\n");
+        auto p = compile_demo(std::string("//@version=5\nindicator(\"x\")\n") + c.body + "\n");
         ASSERT_TRUE(p) << c.body;
         auto rt = pine_runtime_new(p, {});
         run(*rt, bars);
@@ -117,7 +117,7 @@ TEST(PineScripts, FailuresStopTheScriptWithTheirTexts) {
 
 TEST(PineScripts, LogsAndAlerts) {
     const auto bars = orv::test::close_bars({1, 2, 3});
-    auto p = compile(
+    auto p = compile_demo(
         "//@version=5\nindicator(\"x\")\n"
         "log.info(\"close {0}\", close)\n"
         "if barstate.islast\n"

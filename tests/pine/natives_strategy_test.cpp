@@ -4,17 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/pine/value_makers.hpp"
+
 #include <cmath>
 #include <map>
 
 namespace orv::pine {
 namespace {
 
-Value S(const char* s) { return Value::string(s); }
-Value F(double x) { return Value::floating(x); }
-Value I(std::int64_t x) { return Value::integer(x); }
-Value B(bool b) { return Value::boolean(b); }
-const Value NA = Value::na();
 
 // Arguments by position; the others are na.
 std::vector<Value> at(std::map<std::size_t, Value> given) {

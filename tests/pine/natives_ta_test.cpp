@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/pine/value_makers.hpp"
+
 #include <cmath>
 #include <functional>
 
@@ -12,10 +14,6 @@
 namespace orv::pine {
 namespace {
 
-Value F(double x) { return Value::floating(x); }
-Value I(std::int64_t x) { return Value::integer(x); }
-const Value NA = Value::na();
-const double kNaN = std::nan("");
 
 TaBar bar_of(const series::Bar& b) { return TaBar{b.open, b.high, b.low, b.close, b.volume}; }
 

@@ -1,6 +1,8 @@
 // Core, math, text and ordering built-ins over plain values.
 #include <gtest/gtest.h>
 
+#include "tests/pine/value_makers.hpp"
+
 #include <cmath>
 #include <optional>
 
@@ -14,12 +16,6 @@
 namespace orv::pine {
 namespace {
 
-Value I(std::int64_t x) { return Value::integer(x); }
-Value F(double x) { return Value::floating(x); }
-Value S(const char* s) { return Value::string(s); }
-Value B(bool b) { return Value::boolean(b); }
-const Value NA = Value::na();
-const double kNaN = std::nan("");
 
 // Same kind and same content (NaN equals NaN).
 ::testing::AssertionResult same(const Value& a, const Value& b) {

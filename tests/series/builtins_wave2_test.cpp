@@ -10,16 +10,14 @@
 namespace {
 
 using namespace orv::series;
+using orv::test::kDay;
+using orv::test::kHour;
+using orv::test::utc_ms;
 using orv::test::close_bars;
 using orv::test::inputs;
 using orv::test::run_study;
 
-constexpr std::int64_t kHour = 3'600'000;
-constexpr std::int64_t kDay = 86'400'000;
 
-std::int64_t utc_ms(int y, unsigned m, unsigned d, int hour = 0, int minute = 0) {
-    return days_from_civil(y, m, d) * kDay + hour * kHour + std::int64_t(minute) * 60'000;
-}
 
 std::vector<double> ramp(int n, double start = 1.0, double step = 1.0) {
     std::vector<double> v;

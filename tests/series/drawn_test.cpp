@@ -10,10 +10,12 @@
 namespace {
 
 using namespace orv::series;
+using orv::test::kDay;
+using orv::test::kHour;
+using orv::test::utc_ms;
 using orv::test::inputs;
 using orv::test::run_study;
 
-constexpr std::int64_t kDay = 86'400'000;
 
 TEST(DrawnPrice, Formats) {
     struct Case {
@@ -135,7 +137,6 @@ TEST(FibRows, RetracementLevels) {
     EXPECT_EQ(bare.drawings->lines.size(), 1u);
 }
 
-std::int64_t utc(int y, unsigned m, unsigned d) { return days_from_civil(y, m, d) * kDay; }
 
 TEST(PivotRows, AutoTimeframeAndPeriods) {
     struct Case {
@@ -144,7 +145,7 @@ TEST(PivotRows, AutoTimeframeAndPeriods) {
         std::int64_t period_ms;  // spacing of the drawn periods
     };
     std::vector<Bar> bars;
-    for (int i = 0; i < 800; ++i) bars.push_back(Bar{utc(2023, 1, 2) + i * kDay, 10, 12, 8, 11, 1});
+    for (int i = 0; i < 800; ++i) bars.push_back(Bar{utc_ms(2023, 1, 2) + i * kDay, 10, 12, 8, 11, 1});
     const Case cases[] = {{15, TimeUnit::Minute, kDay}, {16, TimeUnit::Minute, 7 * kDay},
                           {1, TimeUnit::Hour, 7 * kDay}, {24, TimeUnit::Hour, 0}, {1, TimeUnit::Week, 0},
                           {1, TimeUnit::Month, 0}};
@@ -156,27 +157,27 @@ TEST(PivotRows, AutoTimeframeAndPeriods) {
         if (c.period_ms > 0) {
             EXPECT_EQ(line.x2 - line.x1, c.period_ms);
         } else {
-            EXPECT_EQ(line.x1, utc(2024, 1, 1));  // yearly periods
+            EXPECT_EQ(line.x1, utc_ms(2024, 1, 1));  // yearly periods
         }
     }
     // Weekly periods start on Monday; a Sunday bar belongs to the week before.
     const auto weekly = run_study("pivots_std", inputs({{"tf", std::string("Weekly")}, {"back", std::int64_t{1}}}),
-                                  std::vector<Bar>{Bar{utc(2024, 1, 7), 1, 2, 0, 1, 1}, Bar{utc(2024, 1, 8), 1, 2, 0, 1, 1}});
+                                  std::vector<Bar>{Bar{utc_ms(2024, 1, 7), 1, 2, 0, 1, 1}, Bar{utc_ms(2024, 1, 8), 1, 2, 0, 1, 1}});
     ASSERT_TRUE(weekly.drawings);
-    EXPECT_EQ(weekly.drawings->lines[0].x1, utc(2024, 1, 8));
+    EXPECT_EQ(weekly.drawings->lines[0].x1, utc_ms(2024, 1, 8));
     EXPECT_EQ(weekly.drawings->labels[0].text, "P (1)");
     const auto quarterly = run_study("pivots_std", inputs({{"tf", std::string("Quarterly")}}),
-                                     std::vector<Bar>{Bar{utc(2024, 3, 31), 1, 2, 0, 1, 1}, Bar{utc(2024, 4, 1), 1, 2, 0, 1, 1}});
-    EXPECT_EQ(quarterly.drawings->lines[0].x1, utc(2024, 4, 1));
-    EXPECT_EQ(quarterly.drawings->lines[0].x2, utc(2024, 7, 1));
+                                     std::vector<Bar>{Bar{utc_ms(2024, 3, 31), 1, 2, 0, 1, 1}, Bar{utc_ms(2024, 4, 1), 1, 2, 0, 1, 1}});
+    EXPECT_EQ(quarterly.drawings->lines[0].x1, utc_ms(2024, 4, 1));
+    EXPECT_EQ(quarterly.drawings->lines[0].x2, utc_ms(2024, 7, 1));
     // The first period draws nothing.
-    EXPECT_FALSE(run_study("pivots_std", {}, std::vector<Bar>{Bar{utc(2024, 1, 8), 1, 2, 0, 1, 1}}, 1, TimeUnit::Day)
+    EXPECT_FALSE(run_study("pivots_std", {}, std::vector<Bar>{Bar{utc_ms(2024, 1, 8), 1, 2, 0, 1, 1}}, 1, TimeUnit::Day)
                      .drawings);
 }
 
 TEST(PivotRows, LevelFormulas) {
     // Previous period: O 10, H 12, L 8, C 11; the next period opens at 13.
-    const std::vector<Bar> bars = {Bar{utc(2024, 1, 8), 10, 12, 8, 11, 1}, Bar{utc(2024, 1, 9), 13, 14, 12, 13, 1}};
+    const std::vector<Bar> bars = {Bar{utc_ms(2024, 1, 8), 10, 12, 8, 11, 1}, Bar{utc_ms(2024, 1, 9), 13, 14, 12, 13, 1}};
     struct Case {
         const char* type;
         std::size_t count;

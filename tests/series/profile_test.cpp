@@ -10,15 +10,15 @@
 namespace {
 
 using namespace orv::series;
+using orv::test::kDay;
+using orv::test::kHour;
+using orv::test::utc_ms;
 
-constexpr std::int64_t kHour = 3'600'000;
-constexpr std::int64_t kDay = 86'400'000;
 
-std::int64_t utc(int y, unsigned m, unsigned d, int h = 0) { return days_from_civil(y, m, d) * kDay + h * kHour; }
 
 TEST(NewDayFlags, FollowTheZoneMidnight) {
     std::vector<Bar> bars;
-    for (int h = 0; h < 8; ++h) bars.push_back(Bar{utc(2024, 1, 10, 2 + h), 1, 1, 1, 1, 1});
+    for (int h = 0; h < 8; ++h) bars.push_back(Bar{utc_ms(2024, 1, 10, 2 + h), 1, 1, 1, 1, 1});
     // 05:00 UTC is midnight in New York in winter.
     const auto ny = new_day_flags(bars.data(), bars.size(), TimeUnit::Hour, "America/New_York");
     EXPECT_EQ(ny, (std::vector<std::uint8_t>{1, 0, 0, 1, 0, 0, 0, 0}));
@@ -75,9 +75,9 @@ TEST(VolumeProfileRows, BinsAndValueArea) {
 TEST(Seasonality, CurvesKeepTheNewestYears) {
     std::vector<Bar> bars;
     for (int y = 2020; y <= 2023; ++y) {
-        bars.push_back(Bar{utc(y, 1, 1, 10), 100, 100, 100, 100, 1});
-        bars.push_back(Bar{utc(y, 1, 1, 20), 100, 110, 100, 110, 1});
-        bars.push_back(Bar{utc(y, 12, 31, 10), 100, 120, 100, 120, 1});
+        bars.push_back(Bar{utc_ms(y, 1, 1, 10), 100, 100, 100, 100, 1});
+        bars.push_back(Bar{utc_ms(y, 1, 1, 20), 100, 110, 100, 110, 1});
+        bars.push_back(Bar{utc_ms(y, 12, 31, 10), 100, 120, 100, 120, 1});
     }
     const auto one = seasonality_curves(bars.data(), bars.size(), "UTC", 0);
     ASSERT_EQ(one.size(), 1u);
@@ -94,10 +94,10 @@ TEST(Seasonality, CurvesKeepTheNewestYears) {
 
 TEST(Seasonality, MonthlyRows) {
     std::vector<Bar> bars;
-    bars.push_back(Bar{utc(2023, 3, 1), 100, 100, 100, 100, 1});
-    bars.push_back(Bar{utc(2023, 3, 31), 100, 110, 100, 110, 1});
-    bars.push_back(Bar{utc(2023, 4, 3), 110, 121, 110, 121, 1});
-    bars.push_back(Bar{utc(2024, 1, 3), 121, 121, 121, 133.1, 1});
+    bars.push_back(Bar{utc_ms(2023, 3, 1), 100, 100, 100, 100, 1});
+    bars.push_back(Bar{utc_ms(2023, 3, 31), 100, 110, 100, 110, 1});
+    bars.push_back(Bar{utc_ms(2023, 4, 3), 110, 121, 110, 121, 1});
+    bars.push_back(Bar{utc_ms(2024, 1, 3), 121, 121, 121, 133.1, 1});
     const auto rows = seasonality_rows(bars.data(), bars.size());
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].year, 2024);

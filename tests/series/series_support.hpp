@@ -11,11 +11,20 @@
 #include <vector>
 
 #include "series/bar.hpp"
+#include "series/civil_date.hpp"
 #include "series/builtins/ma.hpp"
 #include "series/profile.hpp"
 #include "series/study.hpp"
 
 namespace orv::test {
+
+inline constexpr std::int64_t kHour = 3'600'000;
+inline constexpr std::int64_t kDay = 86'400'000;
+
+// Milliseconds since the epoch of a UTC wall-clock time.
+inline std::int64_t utc_ms(int y, unsigned m, unsigned d, int hour = 0, int minute = 0) {
+    return series::days_from_civil(y, m, d) * kDay + hour * kHour + std::int64_t(minute) * 60'000;
+}
 
 // A deterministic wandering series with finite prices and volumes.
 inline std::vector<series::Bar> wandering_bars(std::size_t n, std::int64_t start_ms = 1704067200000,

@@ -4,15 +4,20 @@
 
 namespace orv::test {
 
-HeadlessFrame::HeadlessFrame(app::Vec2 size) : size_(size) {
-    fonts_.rebuild_if_needed();
-    context_ = ImGui::CreateContext(fonts_.atlas());
+HeadlessFrame::HeadlessFrame(app::Vec2 size, Fonts fonts) : size_(size), real_fonts_(fonts == Fonts::Real) {
+    if (real_fonts_) {
+        fonts_.rebuild_if_needed();
+        context_ = ImGui::CreateContext(fonts_.atlas());
+    } else {
+        context_ = ImGui::CreateContext();
+    }
     ImGui::SetCurrentContext(context_);
+    if (!real_fonts_) prepare_headless_io(size);
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;  // no interface memory file from tests
     io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
     io.DisplaySize = {size.x, size.y};
-    io.FontDefault = fonts_.get("proportional", 13.5f);
+    if (real_fonts_) io.FontDefault = fonts_.get("proportional", 13.5f);
 }
 
 HeadlessFrame::~HeadlessFrame() {
@@ -41,7 +46,7 @@ void HeadlessFrame::begin_frame() {
     ImGuiIO& io = ImGui::GetIO();
     io.DisplaySize = {size_.x, size_.y};
     io.DeltaTime = static_cast<float>(frame_seconds_);
-    if (fonts_.rebuild_if_needed()) io.FontDefault = fonts_.get("proportional", 13.5f);
+    if (real_fonts_ && fonts_.rebuild_if_needed()) io.FontDefault = fonts_.get("proportional", 13.5f);
     ImGui::NewFrame();
     now_ += frame_seconds_;
     ui_.begin_frame(now_);

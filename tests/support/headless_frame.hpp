@@ -30,7 +30,10 @@ inline void prepare_headless_io(app::Vec2 size = {800.0f, 600.0f}) {
 
 class HeadlessFrame {
 public:
-    explicit HeadlessFrame(app::Vec2 size = {1440.0f, 900.0f});
+    // Fonts::Stub: ImGui's own small atlas instead of the program's fonts, for
+    // tests that record shapes and never look at glyphs (much faster).
+    enum class Fonts { Real, Stub };
+    explicit HeadlessFrame(app::Vec2 size = {1440.0f, 900.0f}, Fonts fonts = Fonts::Real);
     ~HeadlessFrame();
     HeadlessFrame(const HeadlessFrame&) = delete;
     HeadlessFrame& operator=(const HeadlessFrame&) = delete;
@@ -92,10 +95,11 @@ public:
 
     void begin_frame();
     void end_frame();
-
-private:
+    // The window that covers the display, for tests that run their own frame body.
     void begin_host();
     void end_host();
+
+private:
 
     app::FontAtlas fonts_;
     ImGuiContext* context_ = nullptr;
@@ -103,6 +107,7 @@ private:
     app::Vec2 size_;
     double now_ = 0.0;
     double frame_seconds_ = 1.0 / 60.0;
+    bool real_fonts_ = true;
     std::vector<std::pair<ImGuiKey, ImGuiKeyChord>> release_next_;
 };
 

@@ -88,7 +88,7 @@ std::vector<GannFanLine> gann_fan_geometry(const Drawing& d, const PaneMapping& 
         if (!(hi > lo)) continue;
         const double s = di > 0 ? lo : hi, e = di > 0 ? hi : lo;
         GannFanLine line{label, {}};
-        price_segment_points(m.view.index_to_x(s), m.view.index_to_x(e), c * (s - i0) + p0, c * (e - i0) + p0, m.scale,
+        price_segment_points(m.view.index_to_x(s), m.view.index_to_x(e), std::fma(c, s - i0, p0), std::fma(c, e - i0, p0), m.scale,
                              line.points);
         lines.push_back(std::move(line));
     }

@@ -1,0 +1,155 @@
+#include "app/widgets/list_helpers.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+#include "base/json_value.hpp"
+#include "base/text.hpp"
+
+namespace orv::app {
+
+std::optional<std::size_t> watchlist_filter_step(std::span<const std::string> row_texts, std::size_t from,
+                                                 std::string_view filter) {
+    for (std::size_t i = from; i < row_texts.size(); ++i)
+        if (filter.empty() || base::to_lower(row_texts[i]).find(filter) != std::string::npos) return i;
+    return std::nullopt;
+}
+
+bool indicator_shown(const IndicatorEntryView& entry, std::string_view search, int category,
+                     const std::set<std::string, std::less<>>& favourite_ids) {
+    if (!search.empty())
+        return base::to_lower(entry.name).find(search) != std::string::npos ||
+               base::to_lower(entry.short_title).find(search) != std::string::npos;
+    if (category == kFavouritesCategory) return favourite_ids.contains(entry.id);
+    if ((category >= 0 && category <= 5) || category == 8) return entry.category == category;
+    return true;
+}
+
+float widest_label(std::span<const double> values, int decimals,
+                   const std::function<float(std::string_view text)>& measure) {
+    float widest = 0.0f;
+    for (double v : values) {
+        const float w = measure(base::fixed_number(v, decimals));
+        if (!std::isnan(w)) widest = std::max(widest, w);
+    }
+    return widest;
+}
+
+std::vector<std::string> comma_list(std::string_view text) {
+    std::vector<std::string> out;
+    while (true) {
+        const auto comma = text.find(',');
+        const std::string_view piece = base::trim(text.substr(0, comma));
+        if (!piece.empty()) out.emplace_back(piece);
+        if (comma == std::string_view::npos) break;
+        text.remove_prefix(comma + 1);
+    }
+    return out;
+}
+
+std::vector<std::string> name_words(std::string_view lower_name) {
+    static constexpr std::string_view kSkipped[] = {
+        "co",    "sa",     "ag",      "nv",      "se",      "inc",      "ltd",         "plc",
+        "the",   "etf",    "corp",    "fund",    "group",   "class",    "trust",       "shares",
+        "company", "limited", "holding", "holdings", "corporation", "incorporated"};
+    std::vector<std::string> out;
+    auto alnum = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); };
+    std::size_t i = 0;
+    while (i < lower_name.size()) {
+        while (i < lower_name.size() && !alnum(lower_name[i])) ++i;
+        std::size_t j = i;
+        while (j < lower_name.size() && alnum(lower_name[j])) ++j;
+        const std::string_view word = lower_name.substr(i, j - i);
+        if (!word.empty() &&
+            (word.size() > 12 || std::find(std::begin(kSkipped), std::end(kSkipped), word) == std::end(kSkipped)))
+            out.emplace_back(word);
+        i = j;
+    }
+    return out;
+}
+
+std::vector<std::string> logo_slugs(const std::vector<base::json::Value>& listing) {
+    std::vector<std::string> out;
+    for (const auto& entry : listing) {
+        if (!entry.is_object()) continue;
+        const auto* name = entry.find("name");
+        if (!name || !name->is_string()) continue;
+        const std::string_view n = name->as_string();
+        if (n.size() < 9 || !n.starts_with("/dist/") || !n.ends_with(".js")) continue;
+        const std::string_view slug = n.substr(6, n.size() - 9);
+        if (slug != "index") out.emplace_back(slug);
+    }
+    return out;
+}
+
+std::vector<std::string> missing_members(std::span<const std::string> members, const std::set<std::string>& known,
+                                         std::span<const std::string> off) {
+    std::vector<std::string> out;
+    for (const auto& m : members)
+        if (!known.contains(m) && std::find(off.begin(), off.end(), m) == off.end()) out.push_back(m);
+    return out;
+}
+
+const base::json::Value* first_visible_entry(std::span<const std::span<const base::json::Value>> parts) {
+    for (const auto& part : parts)
+        for (const auto& entry : part) {
+            const base::json::Value* hidden = entry.is_object() ? entry.find("hidden") : nullptr;
+            if (!(hidden && hidden->is_bool() && hidden->as_bool())) return &entry;
+        }
+    return nullptr;
+}
+
+std::optional<std::array<int, 3>> parse_version(std::string_view v) {
+    std::array<int, 3> parts{};
+    for (int i = 0; i < 3; ++i) {
+        const auto dot = v.find('.');
+        std::string_view part = i < 2 ? v.substr(0, dot) : v;
+        if (part.empty() || (i < 2 && dot == std::string_view::npos)) return std::nullopt;
+        auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), parts[i]);
+        if (ec != std::errc() || end != part.data() + part.size()) return std::nullopt;
+        if (i < 2) v.remove_prefix(dot + 1);
+    }
+    return parts;
+}
+
+std::optional<std::string_view> next_release_note(std::span<const std::string_view> versions,
+                                                  std::string_view last_seen, std::string_view running) {
+    const auto seen = parse_version(last_seen);
+    if (!seen) return std::nullopt;
+    const auto run = parse_version(running);
+    for (std::string_view entry : versions) {
+        const auto v = parse_version(entry);
+        if (v && *v > *seen && (!run || *v <= *run)) return entry;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::filesystem::path> find_agent_config_dir(const std::filesystem::path& folder,
+                                                           std::string_view prefix, AgentKind agent) {
+    namespace fs = std::filesystem;
+    static constexpr std::string_view kClaude[] = {".credentials.json", ".claude.json", "settings.json"};
+    static constexpr std::string_view kCodex[] = {"auth.json", "config.toml"};
+    const std::span<const std::string_view> files =
+        agent == AgentKind::ClaudeCode ? std::span<const std::string_view>(kClaude) : kCodex;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) return std::nullopt;
+    std::vector<fs::path> candidates;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec) break;
+        const std::string name = it->path().filename().string();
+        if (name.size() <= prefix.size() || !name.starts_with(prefix)) continue;
+        if (it->is_symlink(ec) || !it->is_directory(ec)) continue;
+        candidates.push_back(it->path());
+    }
+    // The listing order of a folder is the file system's; sorted, "first" means the same everywhere.
+    std::sort(candidates.begin(), candidates.end());
+    for (const auto& dir : candidates)
+        for (std::string_view f : files)
+            if (fs::exists(dir / f, ec)) return dir;
+    return std::nullopt;
+}
+
+}  // namespace orv::app

@@ -1,0 +1,77 @@
+// Walks over panel lists: filters, splits and one-shot searches shared by the
+// watchlist, the indicator picker, the seasonality table, the what's-new
+// check, symbol logos, custom indices, the first-run screen and the agent.
+// Lower-casing is full Unicode; containment is a substring test in which an
+// empty needle is always contained.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orv::base::json {
+class Value;
+}
+
+namespace orv::app {
+
+// The next position at or after `from` whose lower-cased text holds `filter` (lower case).
+std::optional<std::size_t> watchlist_filter_step(std::span<const std::string> row_texts, std::size_t from,
+                                                 std::string_view filter);
+
+// What the indicator picker reads of an entry.
+struct IndicatorEntryView {
+    std::string_view id;
+    std::string_view name;
+    std::string_view short_title;
+    int category = 0;
+};
+inline constexpr int kFavouritesCategory = 6;
+// Search text (lower case) first; without one, the category: favourites, one
+// of 0-5 and 8, or everything for 7 and above 8.
+bool indicator_shown(const IndicatorEntryView& entry, std::string_view search, int category,
+                     const std::set<std::string, std::less<>>& favourite_ids);
+
+// The widest of the values written with `decimals` decimals, as `measure` lays them out.
+float widest_label(std::span<const double> values, int decimals,
+                   const std::function<float(std::string_view text)>& measure);
+
+// The pieces between commas, trimmed, empty ones left out.
+std::vector<std::string> comma_list(std::string_view text);
+
+// The significant words of a lower-case company name: split at every
+// character that is not an ASCII letter or digit, legal-form and filler words
+// left out (words over 12 characters are always kept).
+std::vector<std::string> name_words(std::string_view lower_name);
+
+// SLUG of every listing object named "/dist/SLUG.js", "index" left out.
+std::vector<std::string> logo_slugs(const std::vector<base::json::Value>& listing);
+
+// Members that have no quote (not a key of `known`) and are not switched off.
+std::vector<std::string> missing_members(std::span<const std::string> members, const std::set<std::string>& known,
+                                         std::span<const std::string> off);
+
+// The first object whose "hidden" member is not the value true (anything
+// that is not an object counts as visible); the parts are searched in order.
+const base::json::Value* first_visible_entry(std::span<const std::span<const base::json::Value>> parts);
+
+// "major.minor.patch" as three numbers; nothing for any other text.
+std::optional<std::array<int, 3>> parse_version(std::string_view v);
+// The first version newer than `last_seen` and not newer than `running` (when it parses).
+std::optional<std::string_view> next_release_note(std::span<const std::string_view> versions,
+                                                  std::string_view last_seen, std::string_view running);
+
+enum class AgentKind : std::uint8_t { ClaudeCode, Codex };
+// The first real subfolder (not a link) of `folder` whose name starts with
+// `prefix`, is longer than it, and holds one of the agent's configuration files.
+std::optional<std::filesystem::path> find_agent_config_dir(const std::filesystem::path& folder,
+                                                           std::string_view prefix, AgentKind agent);
+
+}  // namespace orv::app

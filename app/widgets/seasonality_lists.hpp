@@ -1,0 +1,44 @@
+// Rows of the market overview and the seasonality chart turned into what is
+// requested or drawn: overview symbols, the years in a range, the labels at
+// the curves' ends and the average curve across years.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/theme.hpp"
+
+namespace orv::app {
+
+struct SeasonalPoint {
+    double x = 0.0;  // fraction of the year elapsed (day of the year / 365)
+    double y = 0.0;  // the year's change so far, percent
+};
+struct SeasonalYear {
+    std::int16_t year = 0;
+    std::vector<SeasonalPoint> points;  // in time order
+};
+struct SeasonalLabel {
+    std::string year;
+    std::string value;  // "+3.20%", "-1.05%", "0.00%", "—"
+    float y = 0.0f;
+    Rgba colour;
+    friend bool operator==(const SeasonalLabel&, const SeasonalLabel&) = default;
+};
+
+// The symbol ids of overview rows in order, empty ones left out.
+std::vector<std::string> overview_row_symbols(const std::vector<std::string>& row_symbols);
+
+// The series whose year lies in first..last, both included, in order.
+std::vector<const SeasonalYear*> seasonal_years_in_range(const std::vector<SeasonalYear>& years, int first, int last);
+
+// One label per series with points. A flat value range (minimum equal to
+// maximum) puts every label in the middle of the chart.
+std::vector<SeasonalLabel> seasonal_year_labels(const std::vector<SeasonalYear>& years, double minimum,
+                                                double maximum, float top, float bottom);
+
+// (x, mean) for each day of first_day..last_day (inclusive) that at least two years cover.
+std::vector<SeasonalPoint> seasonal_average(const std::vector<SeasonalYear>& years, int first_day, int last_day);
+
+}  // namespace orv::app

@@ -1,0 +1,71 @@
+#include "app/widgets/sort_orders.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include "core/symbol_text.hpp"
+
+namespace orv::app {
+
+namespace {
+
+// IEEE 754 totalOrder as a key: flipping the bits of negatives makes the
+// integer order match, NaNs by sign at the ends.
+std::int64_t total_order_key(double v) {
+    std::int64_t bits;
+    static_assert(sizeof bits == sizeof v);
+    __builtin_memcpy(&bits, &v, sizeof bits);
+    return bits < 0 ? bits ^ std::numeric_limits<std::int64_t>::max() : bits;
+}
+
+double number_at(const KeyedRowView& r, std::uint8_t key) {
+    if (!r.numbers) return std::numeric_limits<double>::quiet_NaN();
+    auto it = r.numbers->find(key);
+    return it == r.numbers->end() ? std::numeric_limits<double>::quiet_NaN() : it->second;
+}
+
+// Non-finite values below every finite one, equal among themselves.
+bool finite_ascending(double a, double b) {
+    const bool fa = std::isfinite(a), fb = std::isfinite(b);
+    if (!fa || !fb) return !fa && fb;
+    return a < b;
+}
+
+}  // namespace
+
+bool cmp_watchlist_rows(const WatchRowView& a, const WatchRowView& b, int column, const QuoteLookup& quotes,
+                        bool reverse) {
+    if (a.section || b.section) return false;
+    if (column == 0) {
+        const std::string_view ta = core::symbol_ticker(a.symbol_id), tb = core::symbol_ticker(b.symbol_id);
+        return reverse ? tb < ta : ta < tb;
+    }
+    auto value = [&](const WatchRowView& r) {
+        constexpr double kMissing = -std::numeric_limits<double>::infinity();
+        const auto q = quotes ? quotes(r.symbol_id) : std::nullopt;
+        if (!q) return kMissing;
+        if (column == 1) return q->last;
+        return q->previous_close == 0.0 ? kMissing : q->last / q->previous_close - 1.0;
+    };
+    const std::int64_t ka = total_order_key(value(a)), kb = total_order_key(value(b));
+    return reverse ? ka < kb : kb < ka;
+}
+
+bool cmp_index_rows(const KeyedRowView& a, const KeyedRowView& b, std::uint8_t column, bool by_number) {
+    if (column == kNameColumn && !by_number) return b.name < a.name;
+    if (column == kNameColumn) return finite_ascending(a.own, b.own);
+    return finite_ascending(number_at(a, column), number_at(b, column));
+}
+
+bool cmp_screener_rows(const KeyedRowView& a, const KeyedRowView& b, std::uint8_t column, bool reverse) {
+    const double x = number_at(a, column), y = number_at(b, column);
+    return reverse ? finite_ascending(y, x) : finite_ascending(x, y);
+}
+
+bool cmp_screener_change(const KeyedRowView& a, const KeyedRowView& b) {
+    const double x = number_at(a, kChangeColumn), y = number_at(b, kChangeColumn);
+    if (std::isnan(x) || std::isnan(y)) return !std::isnan(x) && std::isnan(y);
+    return x > y;
+}
+
+}  // namespace orv::app

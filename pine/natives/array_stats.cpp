@@ -1,0 +1,369 @@
+// The array built-ins that search, compute statistics, order and join. Only
+// array.sort changes its array; statistics work on a list of the numbers.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <string>
+
+#include "pine/natives/args.hpp"
+#include "pine/natives/collection_args.hpp"
+#include "pine/natives/collection_handlers.hpp"
+#include "pine/natives/order.hpp"
+#include "pine/natives/ta.hpp"
+#include "pine/symbol_context.hpp"
+
+namespace orv::pine::collection {
+
+namespace {
+
+constexpr double kStatsNaN = std::numeric_limits<double>::quiet_NaN();
+
+const Value& stats_param(const std::vector<Value>& a, std::size_t i) { return arg_at(a, i); }
+
+// Searching: NaN floats find each other and na finds na; otherwise values_equal.
+bool item_matches(const Value& item, const Value& v) {
+    if (item.tag == ValueTag::Na && v.tag == ValueTag::Na) return true;
+    if (item.tag == ValueTag::Float && v.tag == ValueTag::Float && std::isnan(item.f) && std::isnan(v.f)) return true;
+    return values_equal(item, v);
+}
+
+// The biased argument of the spread statistics: true unless a zero, a NaN or false.
+bool biased_arg(const Value& v) {
+    switch (v.tag) {
+        case ValueTag::Float: return !(v.f == 0 || std::isnan(v.f));
+        case ValueTag::Int: return v.i != 0;
+        case ValueTag::Bool: return v.flag;
+        default: return true;
+    }
+}
+
+double sum_in_order(const std::vector<double>& xs) {
+    double s = -0.0;
+    for (double x : xs) s += x;
+    return s;
+}
+
+double squared_deviations(const std::vector<double>& xs, double mean) {
+    double s = -0.0;
+    for (double x : xs) s += (x - mean) * (x - mean);
+    return s;
+}
+
+// Variance of the numbers, or NaN where the count doesn't allow one.
+double variance_of(const std::vector<double>& xs, bool biased) {
+    const std::size_t n = xs.size();
+    if (n == 0 || (n == 1 && !biased)) return kStatsNaN;
+    const double mean = sum_in_order(xs) / double(n);
+    return squared_deviations(xs, mean) / double(biased ? n : n - 1);
+}
+
+Value number_value(double x, bool as_int) { return as_int ? Value::integer(saturating_int(x)) : Value::floating(x); }
+
+// The nth number in sorted order (array.min, array.max).
+NativeResult nth_extreme(SymbolContext& c, const std::vector<Value>& a, bool largest) {
+    auto arr = array_arg(c.heap, stats_param(a, 0));
+    if (!arr) return pine_fail(std::move(arr.error()));
+    const auto& items = (*arr)->items;
+    std::vector<double> xs = array_numbers(items);
+    sort_float_list(xs, largest);
+    const std::int64_t nth = std::max<std::int64_t>(0, int_arg(stats_param(a, 1), 0));
+    if (std::uint64_t(nth) >= xs.size()) return Value::na();
+    return number_value(xs[std::size_t(nth)], int_valued(items));
+}
+
+NativeResult array_spread(SymbolContext& c, const std::vector<Value>& a, bool root) {
+    auto arr = array_arg(c.heap, stats_param(a, 0));
+    if (!arr) return pine_fail(std::move(arr.error()));
+    const double v = variance_of(array_numbers((*arr)->items), biased_arg(stats_param(a, 1)));
+    return Value::floating(root ? std::sqrt(v) : v);
+}
+
+NativeResult array_search_from(SymbolContext& c, const std::vector<Value>& a, bool from_end) {
+    auto arr = array_arg(c.heap, stats_param(a, 0));
+    if (!arr) return pine_fail(std::move(arr.error()));
+    const auto& items = (*arr)->items;
+    const Value& v = stats_param(a, 1);
+    if (from_end) {
+        for (std::size_t k = items.size(); k-- > 0;)
+            if (item_matches(items[k], v)) return Value::integer(std::int64_t(k));
+    } else {
+        for (std::size_t k = 0; k < items.size(); ++k)
+            if (item_matches(items[k], v)) return Value::integer(std::int64_t(k));
+    }
+    return Value::integer(-1);
+}
+
+// The positions of the items in their stably sorted order. Arrays of floats
+// and bools, or of ints, with na items among them, sort by one number each;
+// any other mix goes through compare_values item by item.
+std::vector<std::uint64_t> sorted_positions(const std::vector<Value>& items, bool descending) {
+    std::vector<std::uint64_t> positions(items.size());
+    for (std::size_t k = 0; k < positions.size(); ++k) positions[k] = k;
+    bool floats = true, ints = true;
+    for (const Value& v : items) {
+        floats = floats && (v.tag == ValueTag::Na || v.tag == ValueTag::Float || v.tag == ValueTag::Bool);
+        ints = ints && (v.tag == ValueTag::Na || v.tag == ValueTag::Int);
+    }
+    if (!floats && !ints) {
+        sort_indices_by_value(positions, items, descending);
+        return positions;
+    }
+    // NaN and na come after every number and are equal among themselves.
+    struct Keyed {
+        bool nan;
+        std::int64_t key;
+        std::uint64_t position;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(items.size());
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        const Value& v = items[k];
+        if (ints) keyed.push_back({v.tag == ValueTag::Na, v.tag == ValueTag::Int ? v.i : 0, k});
+        else {
+            const double x = value_number(v);
+            keyed.push_back({std::isnan(x), std::isnan(x) ? 0 : float_order_key(x), k});
+        }
+    }
+    auto less = [](const Keyed& x, const Keyed& y) { return x.nan != y.nan ? y.nan : x.key < y.key; };
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [&](const Keyed& x, const Keyed& y) { return descending ? less(y, x) : less(x, y); });
+    for (std::size_t k = 0; k < keyed.size(); ++k) positions[k] = keyed[k].position;
+    return positions;
+}
+
+bool item_greater(const Value& item, const Value& v) { return compare_values(item, v) > 0; }
+bool item_less(const Value& item, const Value& v) { return compare_values(item, v) < 0; }
+
+// The halving of array.binary_search: the last position whose item isn't
+// greater than the value, or 0 when every item is (the caller checks).
+std::size_t last_not_greater(const std::vector<Value>& items, const Value& v) {
+    std::size_t base = 0, size = items.size();
+    while (size > 1) {
+        const std::size_t half = size / 2, mid = base + half;
+        if (!item_greater(items[mid], v)) base = mid;
+        size -= half;
+    }
+    return base;
+}
+
+}  // namespace
+
+NativeResult array_includes(SymbolContext& c, const std::vector<Value>& a, Value&) {
+    auto r = array_search_from(c, a, false);
+    if (!r) return r;
+    return Value::boolean(r->i >= 0);
+}
+
+NativeResult array_indexof(SymbolContext& c, const std::vector<Value>& a, Value&) { return array_search_from(c, a, false); }
+NativeResult array_lastindexof(SymbolContext& c, const std::vector<Value>& a, Value&) { return array_search_from(c, a, true); }
+
+NativeResult array_sum(SymbolContext& c, const std::vector<Value>& a, Value&) {
+    auto arr = array_arg(c.heap, stats_param(a, 0));
+    if (!arr) return pine_fail(std::move(arr.error()));
+    const auto& items = (*arr)->items;
+    const double s = sum_in_order(array_numbers(items));
+    if (std::isnan(s)) return Value::na();
+    return number_value(s, int_valued(items) && s == std::trunc(s));
+}
+
+NativeResult array_avg(SymbolContext& c, const std::vector<Value>& a, Value&) {
+    auto arr = array_arg(c.heap, stats_param(a, 0));
+    if (!arr) return pine_fail(std::move(arr.error()));
+    const std::vector<double> xs = array_numbers((*arr)->items);
+    if (xs.empty()) return Value::na();
+    return Value::floating(sum_in_order(xs) / double(xs.size()));
+}
+
+NativeResult array_min(SymbolContext& c, const std::vector<Value>& a, Value&) { return nth_extreme(c, a, false); }
+NativeResult array_max(SymbolContext& c, const std::vector<Value>& a, Value&) { return nth_extreme(c, a, true); }
+
+NativeResult array_range(SymbolContext& c, const std::vector<Value>& a, Value&) {
+    auto arr = array_arg(c.heap, stats_param(a, 0));
+    if (!arr) return pine_fail(std::move(arr.error()));
+    const std::vector<double> xs = array_numbers((*arr)->items);
+    if (xs.empty()) return Value::na();
+    const auto [lo, hi] = std::minmax_element(xs.begin(), xs.end());
+    return Value::floating(*hi - *lo);
+}
+
+NativeResult array_median(SymbolContext& c, const std::vector<Value>& a, Value&) {
+    auto arr = array_arg(c.heap, stats_param(a, 0));
+    if (!arr) return pine_fail(std::move(arr.error()));
+    return Value::floating(median_of(array_numbers((*arr)->items)));
+}
+
+NativeResult array_mode(SymbolContext& c, const std::vector<Value>& a, Value&) {
+    auto arr = array_arg(c.heap, stats_param(a, 0));
+    if (!arr) return pine_fail(std::move(arr.error()));
+    return Value::floating(mode_of(array_numbers((*arr)->items)));
+}
+
+NativeResult array_stdev(SymbolContext& c, const std::vector<Value>& a, Value&) { return array_spread(c, a, true); }
+NativeResult array_variance(SymbolContext& c, const std::vector<Value>& a, Value&) { return array_spread(c, a, false); }
+
+NativeResult array_covariance(SymbolContext& c, const std::vector<Value>& a, Value&) {
+    auto first = array_arg(c.heap, stats_param(a, 0));
+    if (!first) return pine_fail(std::move(first.error()));
+    auto second = array_arg(c.heap, stats_param(a, 1));
+    if (!second) return pine_fail(std::move(second.error()));
+    const std::vector<double> x = array_numbers((*first)->items), y = array_numbers((*second)->items);
+    if (x.empty() || x.size() != y.size()) return Value::na();
+    const bool biased = biased_arg(stats_param(a, 2));
+    const double n = double(x.size());
+    const double mx = sum_in_order(x) / n, my = sum_in_order(y) / n;
+    double s = -0.0;
+    for (std::size_t k = 0; k < x.size(); ++k) s += (y[k] - my) * (x[k] - mx);
+    return Value::floating(s / (biased ? n : n - 1));
+}
+
+NativeResult array_percentile_linear_interpolation(SymbolContext& c, const std::vector<Value>& a, Value&) {
+    auto arr = array_arg(c.heap, stats_param(a, 0));
+    if (!arr) return pine_fail(std::move(arr.error()));
+    return Value::floating(percentile_linear(array_numbers((*arr)->items), value_number(stats_param(a, 1))));
+}
+
+NativeResult array_percentile_nearest_rank(SymbolContext& c, const std::vector<Value>& a, Value&) {
+    auto arr = array_arg(c.heap, stats_param(a, 0));
+    if (!arr) return pine_fail(std::move(arr.error()));
+    return Value::floating(percentile_nearest_rank(array_numbers((*arr)->items), value_number(stats_param(a, 1))));
+}
+
+NativeResult array_percentrank(SymbolContext& c, const std::vector<Value>& a, Value&) {
+    auto arr = array_arg(c.heap, stats_param(a, 0));
+    if (!arr) return pine_fail(std::move(arr.error()));
+    const auto& items = (*arr)->items;
+    auto i = index_arg(stats_param(a, 1), items.size());
+    if (!i) return pine_fail(std::move(i.error()));
+    const double x = value_number(items[*i]);
+    const std::vector<double> xs = array_numbers(items);
+    // An item that isn't a number has no rank among the numbers.
+    if (xs.size() < 2 || std::isnan(x)) return Value::na();
+    const auto k = std::count_if(xs.begin(), xs.end(), [x](double y) { return y <= x; });
+    return Value::floating(double(k - 1) * 100.0 / double(xs.size() - 1));
+}
+
+NativeResult array_standardize(SymbolContext& c, const std::vector<Value>& a, Value&) {
+    auto arr = array_arg(c.heap, stats_param(a, 0));
+    if (!arr) return pine_fail(std::move(arr.error()));
+    const auto& items = (*arr)->items;
+    const std::vector<double> xs = array_numbers(items);
+    const double mean = sum_in_order(xs) / double(xs.size());
+    const double sd = std::sqrt(squared_deviations(xs, mean) / double(xs.size()));
+    std::vector<Value> out;
+    out.reserve(items.size());
+    for (const Value& v : items) out.push_back(Value::floating((value_number(v) - mean) / sd));
+    return new_array_value(c.heap, std::move(out));
+}
+
+NativeResult array_abs(SymbolContext& c, const std::vector<Value>& a, Value&) {
+    auto arr = array_arg(c.heap, stats_param(a, 0));
+    if (!arr) return pine_fail(std::move(arr.error()));
+    const auto& items = (*arr)->items;
+    std::vector<Value> out;
+    out.reserve(items.size());
+    for (const Value& v : items) {
+        if (v.tag == ValueTag::Float) out.push_back(Value::floating(std::fabs(v.f)));
+        // The one int without a positive counterpart saturates.
+        else if (v.tag == ValueTag::Int)
+            out.push_back(Value::integer(v.i == std::numeric_limits<std::int64_t>::min()
+                                             ? std::numeric_limits<std::int64_t>::max()
+                                             : std::llabs(v.i)));
+        else out.push_back(Value::na());
+    }
+    return new_array_value(c.heap, std::move(out));
+}
+
+NativeResult array_sort(SymbolContext& c, const std::vector<Value>& a, Value&) {
+    const bool descending = is_descending_order(stats_param(a, 1));
+    auto arr = array_arg(c.heap, stats_param(a, 0));
+    if (!arr) return pine_fail(std::move(arr.error()));
+    auto& items = (*arr)->items;
+    const std::vector<std::uint64_t> order = sorted_positions(items, descending);
+    std::vector<Value> sorted;
+    sorted.reserve(items.size());
+    for (std::uint64_t p : order) sorted.push_back(std::move(items[p]));
+    items.swap(sorted);
+    return Value::na();
+}
+
+NativeResult array_sort_indices(SymbolContext& c, const std::vector<Value>& a, Value&) {
+    const bool descending = is_descending_order(stats_param(a, 1));
+    auto arr = array_arg(c.heap, stats_param(a, 0));
+    if (!arr) return pine_fail(std::move(arr.error()));
+    const std::vector<std::uint64_t> order = sorted_positions((*arr)->items, descending);
+    std::vector<Value> out;
+    out.reserve(order.size());
+    for (std::uint64_t p : order) out.push_back(Value::integer(std::int64_t(p)));
+    return new_array_value(c.heap, std::move(out));
+}
+
+NativeResult array_binary_search(SymbolContext& c, const std::vector<Value>& a, Value&) {
+    auto arr = array_arg(c.heap, stats_param(a, 0));
+    if (!arr) return pine_fail(std::move(arr.error()));
+    const auto& items = (*arr)->items;
+    const Value& v = stats_param(a, 1);
+    if (items.empty()) return Value::integer(-1);
+    const std::size_t base = last_not_greater(items, v);
+    return Value::integer(compare_values(items[base], v) == 0 ? std::int64_t(base) : -1);
+}
+
+NativeResult array_binary_search_leftmost(SymbolContext& c, const std::vector<Value>& a, Value&) {
+    auto arr = array_arg(c.heap, stats_param(a, 0));
+    if (!arr) return pine_fail(std::move(arr.error()));
+    const auto& items = (*arr)->items;
+    const Value& v = stats_param(a, 1);
+    std::size_t below = 0;  // how many items compare less than the value
+    if (!items.empty()) {
+        std::size_t base = 0, size = items.size();
+        while (size > 1) {
+            const std::size_t half = size / 2, mid = base + half;
+            if (item_less(items[mid], v)) base = mid;
+            size -= half;
+        }
+        below = base + (item_less(items[base], v) ? 1 : 0);
+    }
+    if (below < items.size() && item_matches(items[below], v)) return Value::integer(std::int64_t(below));
+    return Value::integer(std::int64_t(below) - 1);
+}
+
+NativeResult array_binary_search_rightmost(SymbolContext& c, const std::vector<Value>& a, Value&) {
+    auto arr = array_arg(c.heap, stats_param(a, 0));
+    if (!arr) return pine_fail(std::move(arr.error()));
+    const auto& items = (*arr)->items;
+    const Value& v = stats_param(a, 1);
+    if (items.empty()) return Value::integer(0);
+    const std::size_t base = last_not_greater(items, v);
+    const std::int64_t last = item_greater(items[base], v) ? std::int64_t(base) - 1 : std::int64_t(base);
+    if (last < 0) return Value::integer(0);
+    return Value::integer(item_matches(items[std::size_t(last)], v) ? last : last + 1);
+}
+
+NativeResult array_join(SymbolContext& c, const std::vector<Value>& a, Value&) {
+    auto arr = array_arg(c.heap, stats_param(a, 0));
+    if (!arr) return pine_fail(std::move(arr.error()));
+    const auto& items = (*arr)->items;
+    const std::string_view sep = arg_text_or(stats_param(a, 1), {});
+    std::string out;
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        if (k > 0) out += sep;
+        out += value_to_string(items[k]);
+    }
+    return Value::string(std::move(out));
+}
+
+NativeResult array_every(SymbolContext& c, const std::vector<Value>& a, Value&) {
+    auto arr = array_arg(c.heap, stats_param(a, 0));
+    if (!arr) return pine_fail(std::move(arr.error()));
+    const auto& items = (*arr)->items;
+    return Value::boolean(std::all_of(items.begin(), items.end(), [](const Value& v) { return truth(v); }));
+}
+
+NativeResult array_some(SymbolContext& c, const std::vector<Value>& a, Value&) {
+    auto arr = array_arg(c.heap, stats_param(a, 0));
+    if (!arr) return pine_fail(std::move(arr.error()));
+    const auto& items = (*arr)->items;
+    return Value::boolean(std::any_of(items.begin(), items.end(), [](const Value& v) { return truth(v); }));
+}
+
+}  // namespace orv::pine::collection

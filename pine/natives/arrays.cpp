@@ -1,0 +1,205 @@
+// The array built-ins that create, read and change arrays. Every check comes
+// before any change, and nothing reads an array after a new object is stored,
+// because storing may move the heap's objects.
+#include <algorithm>
+
+#include "pine/natives/args.hpp"
+#include "pine/natives/collection_args.hpp"
+#include "pine/natives/collection_handlers.hpp"
+#include "pine/symbol_context.hpp"
+
+namespace orv::pine {
+
+Value new_array_value(PineHeap& heap, std::vector<Value> items) {
+    return Value::object(heap_alloc(heap, PineArray{std::move(items)}));
+}
+
+namespace collection {
+
+namespace {
+
+const Value& array_param(const std::vector<Value>& a, std::size_t i) { return arg_at(a, i); }
+
+// Grown arrays count towards the script's memory the way new objects do.
+void note_added_items(PineHeap& heap, std::uint64_t count) { heap_note_growth(heap, count * sizeof(Value)); }
+
+// The half-open range [from, to) of array.slice and array.fill, clamped to 0..n.
+struct ItemRange {
+    std::uint64_t from = 0, to = 0;
+};
+ItemRange item_range(const Value& from_arg, const Value& to_arg, std::uint64_t n) {
+    const std::int64_t sn = std::int64_t(n);
+    const std::int64_t from = std::clamp<std::int64_t>(int_arg(from_arg, 0), 0, sn);
+    const std::int64_t to = std::clamp<std::int64_t>(int_arg(to_arg, sn), from, sn);
+    return {std::uint64_t(from), std::uint64_t(to)};
+}
+
+}  // namespace
+
+NativeResult array_new(SymbolContext& c, const std::vector<Value>& a, Value&) {
+    auto n = dimension_arg(array_param(a, 0));
+    if (!n) return pine_fail(std::move(n.error()));
+    return new_array_value(c.heap, std::vector<Value>(*n, array_param(a, 1)));
+}
+
+NativeResult array_from(SymbolContext& c, const std::vector<Value>& a, Value&) {
+    return new_array_value(c.heap, std::vector<Value>(a.begin(), a.end()));
+}
+
+NativeResult array_size(SymbolContext& c, const std::vector<Value>& a, Value&) {
+    auto arr = array_arg(c.heap, array_param(a, 0));
+    if (!arr) return pine_fail(std::move(arr.error()));
+    return Value::integer(std::int64_t((*arr)->items.size()));
+}
+
+NativeResult array_get(SymbolContext& c, const std::vector<Value>& a, Value&) {
+    auto arr = array_arg(c.heap, array_param(a, 0));
+    if (!arr) return pine_fail(std::move(arr.error()));
+    auto& items = (*arr)->items;
+    auto i = index_arg(array_param(a, 1), items.size());
+    if (!i) return pine_fail(std::move(i.error()));
+    return items[*i];
+}
+
+NativeResult array_set(SymbolContext& c, const std::vector<Value>& a, Value&) {
+    auto arr = array_arg(c.heap, array_param(a, 0));
+    if (!arr) return pine_fail(std::move(arr.error()));
+    auto& items = (*arr)->items;
+    auto i = index_arg(array_param(a, 1), items.size());
+    if (!i) return pine_fail(std::move(i.error()));
+    items[*i] = array_param(a, 2);
+    return Value::na();
+}
+
+NativeResult array_first(SymbolContext& c, const std::vector<Value>& a, Value&) {
+    auto arr = array_arg(c.heap, array_param(a, 0));
+    if (!arr) return pine_fail(std::move(arr.error()));
+    if ((*arr)->items.empty()) return pine_fail("The array is empty.", 0);
+    return (*arr)->items.front();
+}
+
+NativeResult array_last(SymbolContext& c, const std::vector<Value>& a, Value&) {
+    auto arr = array_arg(c.heap, array_param(a, 0));
+    if (!arr) return pine_fail(std::move(arr.error()));
+    if ((*arr)->items.empty()) return pine_fail("The array is empty.", 0);
+    return (*arr)->items.back();
+}
+
+NativeResult array_push(SymbolContext& c, const std::vector<Value>& a, Value&) {
+    auto arr = array_arg(c.heap, array_param(a, 0));
+    if (!arr) return pine_fail(std::move(arr.error()));
+    auto& items = (*arr)->items;
+    if (items.size() >= kCollectionItemLimit) return pine_fail("An array can't have more than 100,000 items.", 0);
+    items.push_back(array_param(a, 1));
+    note_added_items(c.heap, 1);
+    return Value::na();
+}
+
+NativeResult array_unshift(SymbolContext& c, const std::vector<Value>& a, Value&) {
+    auto arr = array_arg(c.heap, array_param(a, 0));
+    if (!arr) return pine_fail(std::move(arr.error()));
+    auto& items = (*arr)->items;
+    items.insert(items.begin(), array_param(a, 1));
+    note_added_items(c.heap, 1);
+    return Value::na();
+}
+
+NativeResult array_pop(SymbolContext& c, const std::vector<Value>& a, Value&) {
+    auto arr = array_arg(c.heap, array_param(a, 0));
+    if (!arr) return pine_fail(std::move(arr.error()));
+    auto& items = (*arr)->items;
+    if (items.empty()) return pine_fail("Can't pop from an empty array.", 0);
+    Value last = std::move(items.back());
+    items.pop_back();
+    return last;
+}
+
+NativeResult array_shift(SymbolContext& c, const std::vector<Value>& a, Value&) {
+    auto arr = array_arg(c.heap, array_param(a, 0));
+    if (!arr) return pine_fail(std::move(arr.error()));
+    auto& items = (*arr)->items;
+    if (items.empty()) return pine_fail("Can't shift an empty array.", 0);
+    Value first = std::move(items.front());
+    items.erase(items.begin());
+    return first;
+}
+
+NativeResult array_insert(SymbolContext& c, const std::vector<Value>& a, Value&) {
+    auto arr = array_arg(c.heap, array_param(a, 0));
+    if (!arr) return pine_fail(std::move(arr.error()));
+    auto& items = (*arr)->items;
+    auto i = index_number(array_param(a, 1));
+    if (!i) return pine_fail(std::move(i.error()));
+    const __int128 n = __int128(items.size());
+    const __int128 pos = *i < 0 ? __int128(*i) + n : __int128(*i);
+    if (pos < 0 || pos > n) return pine_fail(index_out_of_bounds(*i, items.size()), 0);
+    items.insert(items.begin() + std::ptrdiff_t(pos), array_param(a, 2));
+    note_added_items(c.heap, 1);
+    return Value::na();
+}
+
+NativeResult array_remove(SymbolContext& c, const std::vector<Value>& a, Value&) {
+    auto arr = array_arg(c.heap, array_param(a, 0));
+    if (!arr) return pine_fail(std::move(arr.error()));
+    auto& items = (*arr)->items;
+    auto i = index_arg(array_param(a, 1), items.size());
+    if (!i) return pine_fail(std::move(i.error()));
+    Value removed = std::move(items[*i]);
+    items.erase(items.begin() + std::ptrdiff_t(*i));
+    return removed;
+}
+
+NativeResult array_clear(SymbolContext& c, const std::vector<Value>& a, Value&) {
+    auto arr = array_arg(c.heap, array_param(a, 0));
+    if (!arr) return pine_fail(std::move(arr.error()));
+    (*arr)->items.clear();
+    return Value::na();
+}
+
+NativeResult array_concat(SymbolContext& c, const std::vector<Value>& a, Value&) {
+    auto second = array_arg(c.heap, array_param(a, 1));
+    if (!second) return pine_fail(std::move(second.error()));
+    std::vector<Value> added = (*second)->items;  // copied aside: concat(a, a) doubles a
+    auto first = array_arg(c.heap, array_param(a, 0));
+    if (!first) return pine_fail(std::move(first.error()));
+    auto& items = (*first)->items;
+    items.insert(items.end(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+    note_added_items(c.heap, added.size());
+    return array_param(a, 0);
+}
+
+NativeResult array_copy(SymbolContext& c, const std::vector<Value>& a, Value&) {
+    auto arr = array_arg(c.heap, array_param(a, 0));
+    if (!arr) return pine_fail(std::move(arr.error()));
+    std::vector<Value> items = (*arr)->items;
+    return new_array_value(c.heap, std::move(items));
+}
+
+NativeResult array_slice(SymbolContext& c, const std::vector<Value>& a, Value&) {
+    auto arr = array_arg(c.heap, array_param(a, 0));
+    if (!arr) return pine_fail(std::move(arr.error()));
+    const auto& items = (*arr)->items;
+    const ItemRange r = item_range(array_param(a, 1), array_param(a, 2), items.size());
+    std::vector<Value> part(items.begin() + std::ptrdiff_t(r.from), items.begin() + std::ptrdiff_t(r.to));
+    return new_array_value(c.heap, std::move(part));
+}
+
+NativeResult array_fill(SymbolContext& c, const std::vector<Value>& a, Value&) {
+    const Value& value = array_param(a, 1);
+    auto arr = array_arg(c.heap, array_param(a, 0));
+    if (!arr) return pine_fail(std::move(arr.error()));
+    auto& items = (*arr)->items;
+    const ItemRange r = item_range(array_param(a, 2), array_param(a, 3), items.size());
+    std::fill(items.begin() + std::ptrdiff_t(r.from), items.begin() + std::ptrdiff_t(r.to), value);
+    return Value::na();
+}
+
+NativeResult array_reverse(SymbolContext& c, const std::vector<Value>& a, Value&) {
+    auto arr = array_arg(c.heap, array_param(a, 0));
+    if (!arr) return pine_fail(std::move(arr.error()));
+    std::reverse((*arr)->items.begin(), (*arr)->items.end());
+    return Value::na();
+}
+
+}  // namespace collection
+}  // namespace orv::pine

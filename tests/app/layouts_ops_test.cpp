@@ -1,0 +1,269 @@
+// Several charts in one window: the grids' cells, changing the grid, applying
+// a saved layout, view sync, the layout store's automatic save and the
+// layouts menu's actions, on an application in a fresh demo workspace.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "app/chart/mod/chart_state.hpp"
+#include "app/layouts/layout_store.hpp"
+#include "app/layouts/layouts_doc.hpp"
+#include "app/multi/grid.hpp"
+#include "app/multi/layout_ops.hpp"
+#include "app/startup.hpp"
+#include "core/settings.hpp"
+#include "tests/app/app_test_util.hpp"
+
+namespace orv::app {
+namespace {
+
+using testing_util::AppHarness;
+using Clock = std::chrono::steady_clock;
+
+TEST(LayoutGrids, CellsCoverTheAreaInChartOrder) {
+    for (int g = 0; g <= int(LayoutGrid::Eight); ++g) {
+        const auto grid = LayoutGrid(g);
+        const auto cells = grid_cells(grid);
+        ASSERT_EQ(cells.size(), grid_chart_count(grid)) << g;
+        double area = 0;
+        for (const auto& c : cells) area += double(c.r - c.l) * double(c.b - c.t);
+        EXPECT_NEAR(area, 1.0, 1e-6) << g;
+    }
+    const auto big = grid_cells(LayoutGrid::BigLeftThree);
+    EXPECT_EQ(big[0].r, 0.5f);
+    EXPECT_EQ(big[3].t, 2.0f / 3.0f);
+
+    struct Case {
+        LayoutGrid grid;
+        Rect area;
+        std::vector<Rect> want;
+    };
+    const Case cases[] = {
+        {LayoutGrid::TwoCols, {{0, 0}, {101, 50}}, {{{0, 0}, {50.5f, 50}}, {{51.5f, 0}, {101, 50}}}},
+        {LayoutGrid::One, {{10.4f, 0}, {100, 50}}, {{{10, 0}, {100, 50}}}},
+        {LayoutGrid::TwoRows, {{0, 0}, {100, 100}}, {{{0, 0}, {100, 49.5f}}, {{0, 50.5f}, {100, 100}}}},
+    };
+    for (const Case& c : cases) {
+        const auto got = grid_cell_rects(c.grid, c.area);
+        ASSERT_EQ(got.size(), c.want.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].min.x, c.want[i].min.x);
+            EXPECT_EQ(got[i].min.y, c.want[i].min.y);
+            EXPECT_EQ(got[i].max.x, c.want[i].max.x);
+            EXPECT_EQ(got[i].max.y, c.want[i].max.y);
+        }
+    }
+}
+
+TEST(LayoutGrids, ChangingTheGridCopiesTheActiveChartAndDropsFromTheEnd) {
+    AppHarness h;
+    App& app = *h.app;
+    const std::string symbol = app.active_slot.chart.symbol.id;
+    const auto revision = app.layout.revision;
+    set_layout_grid(app, LayoutGrid::ThreeCols);
+    ASSERT_EQ(app.chart_slots.size(), 3u);
+    EXPECT_FALSE(app.chart_slots[0].has_value());  // the active chart's entry
+    for (std::size_t i = 1; i < 3; ++i) {
+        ASSERT_TRUE(app.chart_slots[i].has_value());
+        EXPECT_EQ(app.chart_slots[i]->chart.symbol.id, symbol);
+        EXPECT_EQ(app.chart_slots[i]->chart.studies.size(), app.active_slot.chart.studies.size());
+        EXPECT_NE(app.chart_slots[i]->chart.request_id, 0u);  // its own session
+    }
+    EXPECT_EQ(app.layout.revision, revision + 1);
+    set_layout_grid(app, LayoutGrid::ThreeCols);  // the same grid again: nothing
+    EXPECT_EQ(app.layout.revision, revision + 1);
+
+    set_active_chart(app, 2);
+    EXPECT_EQ(app.active_chart_index, 2u);
+    EXPECT_FALSE(app.chart_slots[2].has_value());
+    EXPECT_TRUE(app.chart_slots[0].has_value());
+    set_active_chart(app, 9);  // beyond the list: nothing
+    EXPECT_EQ(app.active_chart_index, 2u);
+
+    app.layout.maximized = true;
+    set_layout_grid(app, LayoutGrid::TwoCols);
+    EXPECT_EQ(app.chart_slots.size(), 2u);
+    EXPECT_EQ(app.active_chart_index, 0u);  // chart 2 went away, chart 0 is active
+    EXPECT_FALSE(app.layout.maximized);
+    const LayoutState saved = layout_state_of_app(app);
+    EXPECT_EQ(saved.charts.size(), 2u);
+    EXPECT_EQ(saved.grid, LayoutGrid::TwoCols);
+}
+
+TEST(LayoutGrids, ApplyingALayoutFitsItsChartsToTheGrid) {
+    AppHarness h;
+    App& app = *h.app;
+    LayoutState state = layout_state_of_app(app);
+    state.grid = LayoutGrid::Four;
+    state.active = 7;
+    state.charts.front().symbol.id = "BINANCE:ETHUSDT";
+    ChartState second = state.charts.front();
+    second.symbol.id = "BINANCE:SOLUSDT";
+    state.charts.push_back(second);
+    const auto revision = app.layout.revision;
+    apply_layout(app, state);
+    ASSERT_EQ(app.chart_slots.size(), 4u);
+    EXPECT_EQ(app.active_chart_index, 3u);  // the last cell when `active` is beyond the grid
+    EXPECT_EQ(app.active_slot.chart.symbol.id, "BINANCE:ETHUSDT");  // copies of the first chart fill the grid
+    EXPECT_EQ(app.chart_slots[1]->chart.symbol.id, "BINANCE:SOLUSDT");
+    EXPECT_EQ(app.layout.revision, revision + 1);
+
+    // A layout without charts keeps the chart on screen instead of failing.
+    LayoutState empty;
+    empty.charts.clear();
+    apply_layout(app, empty);
+    EXPECT_EQ(app.chart_slots.size(), 1u);
+    EXPECT_EQ(app.active_slot.chart.symbol.id, "BINANCE:ETHUSDT");
+}
+
+TEST(LayoutGrids, ChartFromStatePlacesComparesAndDropsUnusedPanes) {
+    ChartState s;
+    s.symbol.id = "X:A";
+    s.tf = {1, core::TimeUnit::Hour};
+    s.panes = {Pane{0, 3.0f, {}}, Pane{4, 1.0f, {}}};  // pane 4 has no user
+    SavedCompare pane_compare;
+    pane_compare.mode = CompareMode::Pane;
+    SavedCompare overlay;
+    overlay.overlay = true;
+    s.compares = {pane_compare, pane_compare, overlay};
+    const Chart c = chart_from_state(s);
+    ASSERT_EQ(c.compares.size(), 3u);
+    EXPECT_EQ(c.compares[0].pane, 5u);
+    EXPECT_EQ(c.compares[1].pane, 6u);
+    EXPECT_EQ(c.compares[2].mode, CompareMode::Scale);
+    EXPECT_EQ(c.compares[2].pane, 0u);
+    for (const Pane& p : c.panes) EXPECT_NE(p.id, 4u);
+    EXPECT_GE(c.next_id, 7u);
+    EXPECT_EQ(chart_from_state(ChartState{}).next_id, 1u);
+}
+
+std::vector<series::Bar> hourly_from(std::int64_t t0, int n, std::int64_t step = 3'600'000) {
+    std::vector<series::Bar> bars;
+    for (int i = 0; i < n; ++i) bars.push_back({t0 + i * step, 1, 1, 1, 1, 1});
+    return bars;
+}
+
+TEST(LayoutSync, SpansAndFollowers) {
+    Chart leader = new_chart(0, {}, 1, core::TimeUnit::Hour);
+    leader.bars = hourly_from(0, 10);
+    leader.right_bar = 9 + 2.5;
+    leader.bar_spacing = 80.0f;  // 800 points: ten bars
+    const auto span = visible_time_span(leader);
+    ASSERT_TRUE(span);
+    EXPECT_EQ(span->first, 9 * 3'600'000 + 9'000'000);
+    EXPECT_EQ(span->second, 10 * 3'600'000);
+    leader.tf = {1, core::TimeUnit::Month};
+    EXPECT_FALSE(visible_time_span(leader));
+
+    const auto bars = hourly_from(0, 3);
+    EXPECT_EQ(bar_index_at_time(bars, 3'600'000, 1'800'000), 0.5);
+    EXPECT_EQ(bar_index_at_time(bars, 3'600'000, -3'600'000), -1.0);
+    EXPECT_EQ(bar_index_at_time(bars, 3'600'000, 4 * 3'600'000), 4.0);
+
+    AppHarness h;
+    App& app = *h.app;
+    set_layout_grid(app, LayoutGrid::TwoCols);
+    app.active_slot.chart.bars = hourly_from(0, 100);
+    app.active_slot.chart.right_bar = 50;
+    app.chart_slots[1]->chart.bars = hourly_from(0, 100, 1'800'000);  // half-hour bars
+    app.chart_slots[1]->chart.tf = {30, core::TimeUnit::Minute};
+    const float spacing = app.chart_slots[1]->chart.bar_spacing;
+    app.layout.sync.time = true;
+    sync_views_from_chart(app, 0);
+    EXPECT_EQ(app.chart_slots[1]->chart.right_bar, 99.0 + 1.0);  // 50 h is beyond its last bar by one bar
+    EXPECT_EQ(app.chart_slots[1]->chart.bar_spacing, spacing);   // time only: the zoom stays
+    app.chart_slots[1]->chart.right_bar = 3;
+    sync_views_from_chart(app, 0);  // the same leader view: nothing is applied again
+    EXPECT_EQ(app.chart_slots[1]->chart.right_bar, 3.0);
+    app.layout.sync.date_range = true;
+    app.layout.last_synced_view.reset();
+    sync_views_from_chart(app, 0);
+    EXPECT_NE(app.chart_slots[1]->chart.bar_spacing, spacing);
+}
+
+TEST(LayoutStore, AutosaveThrottlesRetriesAndForces) {
+    AppHarness h;
+    App& app = *h.app;
+    const Clock::time_point t0 = Clock::now() + std::chrono::hours(1);
+    auto stored_count = [&] { return app.workspace.layouts.size(); };
+    app.layout.last_autosave_at = t0;
+    autosave_layout(app, false, t0 + std::chrono::seconds(5));
+    const std::size_t before = stored_count();  // nothing changed: nothing written
+    ++app.active_slot.chart.revision;
+    autosave_layout(app, false, t0 + std::chrono::milliseconds(5'500));  // 0.5 s after the last attempt
+    ASSERT_EQ(stored_count(), before + 1);  // the first attempt since a while: written at once
+    ++app.active_slot.chart.revision;
+    autosave_layout(app, false, t0 + std::chrono::milliseconds(6'000));
+    EXPECT_NE(app.layout.saved_rev, revision_sum(app));  // throttled
+    autosave_layout(app, true, t0 + std::chrono::milliseconds(6'100));
+    EXPECT_EQ(app.layout.saved_rev, revision_sum(app));  // forced
+
+    // A failed write is told once and retried, not dropped until the next change.
+    ASSERT_TRUE(app.workspace.db.exec("DROP TABLE layouts"));
+    ++app.active_slot.chart.revision;
+    const auto notes_before = app.notes.list.size();
+    autosave_layout(app, true, t0 + std::chrono::seconds(10));
+    EXPECT_TRUE(app.layout.save_failed);
+    EXPECT_EQ(app.notes.list.size(), notes_before + 1);
+    autosave_layout(app, false, t0 + std::chrono::seconds(13));
+    EXPECT_EQ(app.notes.list.size(), notes_before + 1);
+    EXPECT_TRUE(app.layout.save_failed);
+}
+
+TEST(LayoutStore, MenuActionsKeepIdsAndNames) {
+    AppHarness h;
+    App& app = *h.app;
+    app.layout.name = "Daily";
+    save_layout_now(app);
+    const std::int64_t first = app.layout.id;
+    ASSERT_TRUE(copy_layout(app));
+    EXPECT_EQ(app.layout.name, "Daily copy");
+    const std::int64_t copy = app.layout.id;
+    EXPECT_GT(copy, first);
+    ASSERT_TRUE(new_layout(app));
+    EXPECT_EQ(app.layout.name, "Layout 3");
+    const std::int64_t newest = app.layout.id;
+    EXPECT_FALSE(delete_layout(app, newest));  // never the current one
+    ASSERT_TRUE(open_layout(app, first));
+    EXPECT_EQ(app.layout.name, "Daily");
+    ASSERT_TRUE(delete_layout(app, newest));
+    ASSERT_TRUE(new_layout(app));
+    EXPECT_GT(app.layout.id, newest);  // a deleted layout's id is not given out again
+    EXPECT_FALSE(rename_layout(app, "   "));
+    EXPECT_TRUE(rename_layout(app, "  Weekly "));
+    EXPECT_EQ(app.layout.name, "Weekly");
+
+    // A stored document that does not read: kept aside, the user told, nothing changes.
+    ASSERT_TRUE(core::save_layout(app.workspace, 99, "Broken", "{not json"));
+    const std::int64_t current = app.layout.id;
+    EXPECT_FALSE(open_layout(app, 99));
+    EXPECT_EQ(app.layout.id, current);
+    EXPECT_EQ(read_setting(app.workspace, "layout_99.bad"), std::optional<std::string>("{not json"));
+}
+
+TEST(LayoutStore, AnUnreadableLayoutAtStartIsNeverOverwritten) {
+    test::TempDir dir;
+    {
+        auto ws = core::load_workspace(dir.path());
+        ASSERT_TRUE(ws);
+        ASSERT_TRUE(core::save_layout(*ws, 5, "Mine", "{\"version\": 2, \"charts\": 7}"));
+        ASSERT_TRUE(core::put_setting(*ws, "layout_id", "5"));
+    }
+    test::HeadlessFrame frames{{800, 600}};
+    std::optional<core::Workspace> slot;
+    CreationContext context{frames.ui(), frames.fonts(), nullptr};
+    auto made = create_app(context, slot, dir.path(), true);
+    ASSERT_TRUE(made);
+    std::unique_ptr<App> app(static_cast<App*>(made->release()));
+    EXPECT_NE(app->layout.id, 5);  // the window goes on in a new layout
+    ++app->active_slot.chart.revision;
+    autosave_layout(*app, true);
+    auto kept = core::load_layout(app->workspace, 5);
+    ASSERT_TRUE(kept && *kept);
+    EXPECT_EQ(**kept, "{\"version\": 2, \"charts\": 7}");
+    app.reset();
+    data::shutdown_bar_caches();
+}
+
+}  // namespace
+}  // namespace orv::app

@@ -1,0 +1,299 @@
+// The list, display and sort helpers panels share, on the examples their
+// callers rely on.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <numbers>
+
+#include "app/chart/mod/drawing.hpp"
+#include "app/theme.hpp"
+#include "app/widgets/agent_lists.hpp"
+#include "app/widgets/index_helpers.hpp"
+#include "app/widgets/list_helpers.hpp"
+#include "app/widgets/panel_display.hpp"
+#include "app/widgets/seasonality_lists.hpp"
+#include "app/widgets/sort_orders.hpp"
+#include "base/json_value.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace orv::app {
+namespace {
+
+using base::json::Value;
+constexpr double kHelperNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kHelperInf = std::numeric_limits<double>::infinity();
+
+Value model_entry(std::initializer_list<std::pair<const char*, Value>> members) {
+    auto v = Value::object();
+    for (const auto& [k, m] : members) v.set(k, m);
+    return v;
+}
+
+TEST(AgentLists, ModelChoicesKeepOrderAndLeaveOutEntriesWithoutAnId) {
+    const std::vector<Value> entries = {
+        model_entry({{"id", "gpt-5"}, {"displayName", "GPT-5"}}),
+        model_entry({{"displayName", "No id"}}),      // no id: left out, never offered
+        Value("a text, not an object"),              // left out
+        model_entry({{"id", "o3"}}),                 // name falls back to the id
+        model_entry({{"id", "o4"}, {"displayName", 4}}),
+        model_entry({{"id", "gpt-5"}, {"displayName", "Again"}}),  // duplicates stay
+    };
+    const std::vector<ModelChoice> want = {{"gpt-5", "GPT-5"}, {"o3", "o3"}, {"o4", "o4"}, {"gpt-5", "Again"}};
+    EXPECT_EQ(model_choice_list(entries), want);
+    EXPECT_TRUE(model_choice_list({}).empty());
+}
+
+TEST(AgentLists, ChatSearchReadsTitlesAndMessagesOnly) {
+    const std::vector<ChatView> chats = {
+        {"Empty chat", {}},
+        {"RSI ideas", {{ChatItemKind::User, "hello"}}},
+        {"Other", {{ChatItemKind::Tool, "rsi inside a tool call"}, {ChatItemKind::Assistant, "Try the MACD"}}},
+        {"Notes", {{ChatItemKind::Note, "rsi"}, {ChatItemKind::Attached, "rsi.pine"}}},
+    };
+    EXPECT_EQ(filter_chats(chats, ""), (std::vector<std::size_t>{1, 2, 3}));
+    EXPECT_EQ(filter_chats(chats, "rsi"), (std::vector<std::size_t>{1}));
+    EXPECT_EQ(filter_chats(chats, "macd"), (std::vector<std::size_t>{2}));
+}
+
+TEST(AgentLists, IdsSymbolsAndAnswerEntries) {
+    std::vector<Drawing> added(2);
+    added[0].id = 7;
+    added[1].id = 3;
+    EXPECT_EQ(added_drawing_ids(added), (std::vector<std::uint64_t>{7, 3}));
+    EXPECT_TRUE(added_drawing_ids({}).empty());
+    EXPECT_EQ(uppercase_symbol_list({"binance:btcusdt", "NASDAQ:AAPL", "straße"}),
+              (std::vector<std::string>{"BINANCE:BTCUSDT", "NASDAQ:AAPL", "STRASSE"}));
+
+    const auto scripts = script_error_entries({{true, "on.pine", "old error"}, {false, "bad.pine", "line 3: oops"},
+                                               {false, "fine.pine", std::nullopt}});
+    ASSERT_EQ(scripts.size(), 1u);
+    EXPECT_EQ(base::json::to_compact(scripts[0]), R"({"error":"line 3: oops","script_file":"bad.pine"})");
+    EXPECT_TRUE(screener_error_entries({{"A:B", std::nullopt}}).empty());
+    EXPECT_EQ(base::json::to_compact(screener_error_entries({{"A:B", "no data"}})[0]),
+              R"({"error":"no data","symbol":"A:B"})");
+
+    const auto values = plot_value_entries({"Short", "Long", "Gap"}, {{1.0, 2.0}, {1.23456, 2.5, 3.0}, {1.0, kHelperNaN}}, 2, 1);
+    ASSERT_EQ(values.size(), 3u);
+    EXPECT_EQ(values[0].second, Value("2.00"));  // at least two decimals
+    EXPECT_EQ(values[1].second, Value("2.50"));
+    EXPECT_TRUE(values[2].second.is_null());
+    EXPECT_EQ(plot_value_entries({"Short", "Long"}, {{1.0}, {1.0, 2.0}}, 2, 4).size(), 1u);  // too short: left out
+    EXPECT_EQ(plot_value_entries({"P"}, {{1.5}}, 1, 4)[0].second, Value("1.5000"));
+    EXPECT_TRUE(plot_value_entries({"P"}, {{1.5}}, 0, 2).empty());
+}
+
+TEST(PanelDisplay, ArcPointsRunCounterClockwiseOnScreen) {
+    const auto flat = trend_angle_arc_points(0.0f, {10, 20}, 5, 0, 12);
+    ASSERT_EQ(flat.size(), 13u);
+    for (auto p : flat) {
+        EXPECT_EQ(p.x, 15.0f);
+        EXPECT_EQ(p.y, 20.0f);
+    }
+    const auto quarter = trend_angle_arc_points(std::numbers::pi_v<float> / 2, {10, 20}, 5, 0, 12);
+    EXPECT_NEAR(quarter.back().x, 10.0f, 1e-5);
+    EXPECT_NEAR(quarter.back().y, 15.0f, 1e-5);  // above the centre
+    EXPECT_GT(trend_angle_arc_points(-1.0f, {10, 20}, 5, 12, 12)[0].y, 20.0f);
+    EXPECT_TRUE(trend_angle_arc_points(1.0f, {0, 0}, 1, 3, 2).empty());
+}
+
+TEST(PanelDisplay, ReportCellsAndQuotePeeks) {
+    const ThemePalette& p = theme_by_name("Orvantis Dark");
+    const auto money = report_number_cells([](int side) { return side == 0 ? 1234.5 : side == 1 ? kHelperInf : kHelperNaN; },
+                                           true, "USD", p);
+    EXPECT_EQ(money[0].text, "1,234.50 USD");
+    EXPECT_EQ(money[1].text, "\u2014");
+    EXPECT_EQ(money[2].text, "\u2014");
+    EXPECT_EQ(money[0].colour, p[kStrongText]);
+    const auto ratio = report_number_cells([](int side) { return side == 0 ? -1234.567 : kHelperNaN; }, false, "", p);
+    EXPECT_EQ(ratio[0].text, "\u22121,234.57");
+    EXPECT_EQ(ratio[1].text, "\u2014");
+    EXPECT_EQ(report_text_cells([](int) { return std::string(); }, p)[2].text, "");
+
+    std::vector<core::Symbol> symbols(20);
+    for (int i = 0; i < 20; ++i) symbols[i].id = "X:S" + std::to_string(i);
+    std::vector<const core::Symbol*> rows;
+    rows.push_back(nullptr);  // a row without a symbol does not count
+    for (const auto& s : symbols) rows.push_back(&s);
+    const std::unordered_set<std::string> asked = {"X:S5"};
+    auto has_quote = [](std::string_view id) { return id == "X:S0" || id == "X:S1" || id == "X:S2"; };
+    const auto peek = quote_peek_candidates(rows, asked, has_quote);
+    ASSERT_EQ(peek.size(), 10u);  // 14 looked at, 3 quoted, 1 asked
+    EXPECT_EQ(peek.front().id, "X:S3");
+    EXPECT_EQ(peek.back().id, "X:S13");
+}
+
+TEST(PanelDisplay, LinesAfterMarker) {
+    const std::string_view text = "first\r\nError: bad\r\n  at line 3\nlast\r";
+    EXPECT_EQ(lines_after_marker(text, "Error: bad", 0), "Error: bad");
+    EXPECT_EQ(lines_after_marker(text, "Error: bad", 1), "  at line 3");
+    EXPECT_EQ(lines_after_marker(text, "Error: bad", 2), "last\r");  // the last line keeps its "\r"
+    EXPECT_EQ(lines_after_marker(text, "Error: bad", 3), std::nullopt);
+    EXPECT_EQ(lines_after_marker(text, "missing", 0), std::nullopt);
+    EXPECT_EQ(lines_after_marker("a\nb\n", "b", 1), std::nullopt);
+}
+
+TEST(SeasonalityLists, LabelsColoursAndTheFlatRange) {
+    std::vector<SeasonalYear> years(11);
+    for (int i = 0; i < 11; ++i) years[i] = {std::int16_t(2014 + i), {{0.5, double(i) - 5.0}}};
+    years[3].points.clear();
+    const auto labels = seasonal_year_labels(years, -5.0, 5.0, 0.0f, 100.0f);
+    ASSERT_EQ(labels.size(), 10u);  // the year without points gets none
+    EXPECT_EQ(labels.front().colour, labels.back().colour);  // eleven years: first and last share
+    EXPECT_EQ(labels.back().colour, rgb(0x2962FF));
+    EXPECT_EQ(labels.back().value, "+5.00%");
+    EXPECT_EQ(labels.back().y, 0.0f);
+    EXPECT_EQ(labels.front().value, "-5.00%");
+    EXPECT_EQ(labels.front().y, 100.0f);
+    EXPECT_EQ(labels[4].value, "0.00%");
+
+    // A flat range: every label in the middle, never at infinity.
+    const auto flat = seasonal_year_labels({{2020, {{0.1, 2.0}}}, {2021, {{0.1, 2.0}}}}, 2.0, 2.0, 0.0f, 100.0f);
+    for (const auto& l : flat) EXPECT_EQ(l.y, 50.0f);
+    EXPECT_EQ(seasonal_year_labels({{2020, {{0.1, kHelperNaN}}}}, 0, 1, 0, 1)[0].value, "\u2014");
+}
+
+TEST(SeasonalityLists, YearsOverviewAndAverage) {
+    const std::vector<SeasonalYear> years = {{2019, {}}, {2020, {{10 / 365.0, 1.0}, {20 / 365.0, 3.0}}},
+                                             {2021, {{15 / 365.0, 5.0}, {30 / 365.0, 7.0}}}, {2022, {}}};
+    EXPECT_EQ(seasonal_years_in_range(years, 2020, 2022).size(), 3u);
+    EXPECT_EQ(overview_row_symbols({"A:B", "", "C:D"}), (std::vector<std::string>{"A:B", "C:D"}));
+    const auto avg = seasonal_average(years, 0, 40);
+    ASSERT_FALSE(avg.empty());
+    EXPECT_NEAR(avg.front().x, 15 / 365.0, 1e-12);  // days 15..20 are covered by both years
+    EXPECT_EQ(avg.front().y, 3.0);                   // (1 + 5) / 2
+    EXPECT_NEAR(avg.back().x, 20 / 365.0, 1e-12);
+    EXPECT_EQ(avg.back().y, 4.0);                    // (3 + 5) / 2
+}
+
+TEST(IndexHelpers, WeightsInIdOrderAndGroupBounds) {
+    EXPECT_EQ(index_weights({"B", "A"}, {{"A", 1.0}, {"B", 2.0}}), (std::vector<double>{2.0, 1.0}));
+    EXPECT_TRUE(index_weights({}, {{"A", 1.0}}).empty());
+    std::array<float, kIndexMetricColumns> lefts{};
+    for (std::size_t i = 0; i < lefts.size(); ++i) lefts[i] = 100.0f + 50.0f * float(i);
+    EXPECT_EQ(metric_group_bounds(lefts, 100.0f), (std::vector<float>{300.0f, 400.0f, 650.0f, 100.0f}));
+}
+
+TEST(ListHelpers, FiltersSplitsAndWords) {
+    const std::vector<std::string> rows = {"NASDAQ:AAPL", "BINANCE:BTCUSDT", "NYSE:IBM"};
+    EXPECT_EQ(watchlist_filter_step(rows, 0, ""), 0u);
+    EXPECT_EQ(watchlist_filter_step(rows, 0, "btc"), 1u);
+    EXPECT_EQ(watchlist_filter_step(rows, 2, "btc"), std::nullopt);
+
+    const std::set<std::string, std::less<>> favourites = {"rsi"};
+    const IndicatorEntryView rsi{"rsi", "Relative Strength Index", "RSI", 2}, sma{"sma", "Moving Average", "SMA", 0};
+    EXPECT_TRUE(indicator_shown(rsi, "rsi", 0, favourites));  // search wins over the category
+    EXPECT_FALSE(indicator_shown(sma, "rsi", 0, favourites));
+    EXPECT_TRUE(indicator_shown(rsi, "", kFavouritesCategory, favourites));
+    EXPECT_FALSE(indicator_shown(sma, "", kFavouritesCategory, favourites));
+    EXPECT_TRUE(indicator_shown(sma, "", 0, favourites));
+    EXPECT_FALSE(indicator_shown(rsi, "", 0, favourites));
+    EXPECT_TRUE(indicator_shown(rsi, "", 7, favourites));
+    EXPECT_TRUE(indicator_shown(rsi, "", 9, favourites));
+
+    EXPECT_EQ(comma_list(" a, ,b ,,c "), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(name_words("the coca-cola co"), (std::vector<std::string>{"coca", "cola"}));
+    EXPECT_TRUE(name_words("shares").empty());
+    EXPECT_EQ(name_words("incorporatedx corporation"), (std::vector<std::string>{"incorporatedx"}));
+
+    std::vector<Value> listing;
+    for (const char* n : {"/dist/index.js", "/dist/apple.js", "/dist/.js", "/lib/x.js", "/dist/a.css"})
+        listing.push_back(model_entry({{"name", n}}));
+    EXPECT_EQ(logo_slugs(listing), (std::vector<std::string>{"apple", ""}));
+
+    const std::vector<std::string> members = {"A", "B", "C"}, off = {"C"};
+    EXPECT_EQ(missing_members(members, {"A"}, off), (std::vector<std::string>{"B"}));
+    EXPECT_EQ(widest_label(std::vector<double>{1.5, 22.25, kHelperNaN}, 1,
+                           [](std::string_view t) { return t == "nan" ? std::nanf("") : float(t.size()); }),
+              4.0f);
+}
+
+TEST(ListHelpers, VisibleEntriesAndReleaseNotes) {
+    const std::vector<Value> first = {model_entry({{"hidden", true}})};
+    const std::vector<Value> second = {model_entry({{"hidden", "true"}, {"id", "x"}})};
+    const std::span<const Value> parts[] = {first, second};
+    const Value* v = first_visible_entry(parts);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(*v->find("id"), Value("x"));
+
+    const std::string_view versions[] = {"bad", "0.3.5", "0.3.3", "0.3.4"};
+    EXPECT_EQ(next_release_note(versions, "0.3.2", "0.3.4"), "0.3.3");
+    EXPECT_EQ(next_release_note(versions, "0.3.3", "0.3.4"), "0.3.4");
+    EXPECT_EQ(next_release_note(versions, "x.y", "0.3.4"), std::nullopt);
+    EXPECT_EQ(next_release_note(versions, "0.3.2", "dev"), "0.3.5");  // no running bound when it does not parse
+    EXPECT_EQ(parse_version("1.2"), std::nullopt);
+    EXPECT_EQ(parse_version("1.2.3"), (std::array<int, 3>{1, 2, 3}));
+}
+
+TEST(ListHelpers, AgentConfigFolder) {
+    namespace fs = std::filesystem;
+    test::TempDir dir;
+    const fs::path root = dir.path();
+    fs::create_directories(root / ".claude");              // exactly the prefix: ignored
+    std::ofstream(root / ".claude" / "settings.json") << "{}";
+    fs::create_directories(root / ".claude-work");
+    std::ofstream(root / ".claude-work" / "notes.txt") << "";  // no configuration file
+    fs::create_directories(root / "real" / ".claude-b");
+    std::ofstream(root / "real" / ".claude-b" / ".claude.json") << "{}";
+    fs::create_directory_symlink(root / "real" / ".claude-b", root / ".claude-a");  // a link: ignored
+    EXPECT_EQ(find_agent_config_dir(root, ".claude", AgentKind::ClaudeCode), std::nullopt);
+    fs::create_directories(root / ".claude-c");
+    std::ofstream(root / ".claude-c" / ".credentials.json") << "{}";
+    EXPECT_EQ(find_agent_config_dir(root, ".claude", AgentKind::ClaudeCode), root / ".claude-c");
+    EXPECT_EQ(find_agent_config_dir(root, ".claude", AgentKind::Codex), std::nullopt);
+}
+
+TEST(SortOrders, WatchlistColumnsKeepSectionsAndMissingPrices) {
+    auto quotes = [](std::string_view id) -> std::optional<QuotePair> {
+        if (id == "X:A") return QuotePair{10, 5};
+        if (id == "X:B") return QuotePair{20, 0};  // no change: counts as missing
+        return std::nullopt;
+    };
+    const WatchRowView a{false, "X:A"}, b{false, "X:B"}, c{false, "X:C"}, header{true, ""};
+    EXPECT_TRUE(cmp_watchlist_rows(a, b, 0, quotes, false));
+    EXPECT_TRUE(cmp_watchlist_rows(b, a, 0, quotes, true));
+    EXPECT_TRUE(cmp_watchlist_rows(b, a, 1, quotes, false));  // highest first
+    EXPECT_TRUE(cmp_watchlist_rows(a, c, 1, quotes, false));  // no price after every priced one
+    EXPECT_TRUE(cmp_watchlist_rows(c, a, 1, quotes, true));
+    EXPECT_TRUE(cmp_watchlist_rows(a, b, 2, quotes, false));
+    EXPECT_FALSE(cmp_watchlist_rows(header, a, 0, quotes, false));
+    EXPECT_FALSE(cmp_watchlist_rows(a, header, 0, quotes, false));
+}
+
+TEST(SortOrders, ScreenerChangeSortsNaNLastAndStable) {
+    std::vector<std::map<std::uint8_t, double>> numbers = {
+        {{kChangeColumn, 1.0}}, {{kChangeColumn, kHelperNaN}}, {}, {{kChangeColumn, 3.0}}, {{kChangeColumn, -2.0}}};
+    std::vector<KeyedRowView> rows;
+    const char* names[] = {"a", "nan", "none", "c", "d"};
+    for (std::size_t i = 0; i < numbers.size(); ++i) rows.push_back({names[i], &numbers[i], 0});
+    std::stable_sort(rows.begin(), rows.end(), cmp_screener_change);
+    std::vector<std::string_view> order;
+    for (const auto& r : rows) order.push_back(r.name);
+    EXPECT_EQ(order, (std::vector<std::string_view>{"c", "a", "d", "nan", "none"}));
+
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const auto& x, const auto& y) { return cmp_screener_rows(x, y, kChangeColumn, false); });
+    order.clear();
+    for (const auto& r : rows) order.push_back(r.name);
+    EXPECT_EQ(order, (std::vector<std::string_view>{"nan", "none", "d", "a", "c"}));
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const auto& x, const auto& y) { return cmp_screener_rows(x, y, kChangeColumn, true); });
+    order.clear();
+    for (const auto& r : rows) order.push_back(r.name);
+    EXPECT_EQ(order, (std::vector<std::string_view>{"c", "a", "d", "nan", "none"}));
+}
+
+TEST(SortOrders, IndexRows) {
+    const std::map<std::uint8_t, double> n1 = {{3, 1.0}}, n2 = {{3, kHelperInf}};
+    const KeyedRowView a{"Alpha", &n1, 2.0}, b{"Beta", &n2, 1.0};
+    EXPECT_TRUE(cmp_index_rows(b, a, kNameColumn, false));  // Z to A
+    EXPECT_TRUE(cmp_index_rows(b, a, kNameColumn, true));   // by own number
+    EXPECT_TRUE(cmp_index_rows(b, a, 3, false));            // non-finite below finite
+    EXPECT_FALSE(cmp_index_rows(a, b, 3, false));
+}
+
+}  // namespace
+}  // namespace orv::app
