@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 
 namespace orv::app {
@@ -132,6 +133,63 @@ TEST(ChartImagePick, TheDialogIsTheDesktopsOwnStartedWithAnArgumentVector) {
     EXPECT_EQ(zenity_open_args(d),
               (std::vector<std::string>{"--file-selection", "--title=Choose chart image",
                                         "--file-filter=PNG and JPEG images | *.png *.PNG *.jpg *.JPG *.jpeg *.JPEG"}));
+}
+
+// A stand-in for the desktop's chooser on PATH: prints what it is told to and
+// keeps its arguments, one a line.
+struct FakeChooserPath {
+    test::TempDir dir;
+    std::string saved = std::getenv("PATH") ? std::getenv("PATH") : "";
+    FakeChooserPath() { ::setenv("PATH", dir.path().c_str(), 1); }
+    ~FakeChooserPath() { ::setenv("PATH", saved.c_str(), 1); }
+    void install(const char* name, const std::string& prints, int exit_code) {
+        const auto path = dir / name;
+        std::ofstream script(path);
+        script << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << (dir / "args").string()
+               << "'\nprintf '%s' '" << prints << "'\nexit " << exit_code << "\n";
+        script.close();
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    }
+};
+
+TEST(ChartImagePick, TheChooserAnswersThroughItsOutputAndExitStatus) {
+    {
+        FakeChooserPath fake;
+        fake.install("zenity", "/home/me/a b; $(x).png\n", 0);
+        const DialogOutcome chosen = run_open_file_dialog(chart_image_dialog());
+        ASSERT_TRUE(chosen && *chosen);
+        EXPECT_EQ(**chosen, "/home/me/a b; $(x).png");  // one argument, never a shell's word
+        EXPECT_EQ(test::read_all(fake.dir / "args"),
+                  "--file-selection\n--title=Choose chart image\n"
+                  "--file-filter=PNG and JPEG images | *.png *.PNG *.jpg *.JPG *.jpeg *.JPEG\n");
+    }
+    {
+        FakeChooserPath fake;
+        fake.install("zenity", "", 1);
+        const DialogOutcome closed = run_open_file_dialog(chart_image_dialog());
+        ASSERT_TRUE(closed);
+        EXPECT_FALSE(*closed);
+    }
+    {
+        FakeChooserPath fake;
+        fake.install("kdialog", "/tmp/p.jpg\n", 0);  // no zenity: KDE's own
+        const DialogOutcome chosen = run_open_file_dialog(chart_image_dialog());
+        ASSERT_TRUE(chosen && *chosen);
+        EXPECT_EQ(**chosen, "/tmp/p.jpg");
+    }
+    {
+        FakeChooserPath fake;
+        fake.install("zenity", "", 5);
+        const DialogOutcome failed = run_open_file_dialog(chart_image_dialog());
+        ASSERT_FALSE(failed);
+        EXPECT_EQ(failed.error(), kFileChooserFailed);
+    }
+    {
+        FakeChooserPath fake;  // neither program
+        const DialogOutcome none = run_open_file_dialog(chart_image_dialog());
+        ASSERT_FALSE(none);
+        EXPECT_EQ(none.error(), kNoFileChooser);
+    }
 }
 
 // --- taking the result into the chart
