@@ -1,6 +1,7 @@
 #include "app/app.hpp"
 #include "app/layouts/layout_store.hpp"
 #include "app/multi/layout_ops.hpp"
+#include "app/drawings_store.hpp"
 #include "app/ui/icons.hpp"
 #include "app/notes/notes.hpp"
 
@@ -80,7 +81,7 @@ App::App(CreationContext& context, Arrangement arrangement_in, core::Workspace w
     const bool layout_applied = chosen.state.has_value();
     if (layout_applied) apply_layout(*this, *chosen.state);
     else {
-        load_active_chart_drawings(*this);
+        drawings_store_read(*this);
         note_active_symbol(*this);
     }
     if (!layout_applied) layout.saved_rev = revision_sum(*this);

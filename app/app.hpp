@@ -7,6 +7,7 @@
 #include "app/bottom/bottom_state.hpp"
 #include "app/chart/media/chart_images_state.hpp"
 #include "app/chart_slot.hpp"
+#include "app/chart/drawing_ui/drawing_bar_state.hpp"
 #include "app/dialogs/modal_state.hpp"
 #include "app/folders_state.hpp"
 #include "app/frame_wrapper.hpp"
@@ -63,6 +64,7 @@ public:
     // Theme and look.
     ThemeState theme;
     std::map<DrawTool, DrawStyle> drawing_styles;
+    DrawingBarState drawing_bar;
 
     // Charts and layout: the active chart with what travels beside it, and the
     // layout's other charts; the entry at `active_chart_index` stays empty.

@@ -17,7 +17,6 @@ void refresh_watchlist_quotes(App&) {}
 void remove_transfer_files(App&) {}
 
 void layout_replay_start_ui(App&, MenuBody&) {}
-void delete_selected_drawing(App&) {}
 void save_paper_accounts(App&) {}
 void sync_alert_specs(App&) {}
 void stop_agents(App&) {}
@@ -48,6 +47,7 @@ void continue_construction(App& app, const char* still) {
         if (opt.starts_with("claude:")) app.still.prompt = std::string(opt.substr(7));
         if (opt == "replay:play") app.still.replay = true;
         if (opt == "measure") app.still.measure = true;
+        if (opt.starts_with("script:")) app.still.script = std::string(opt.substr(7));
         if (comma == std::string_view::npos) break;
         rest.remove_prefix(comma + 1);
     }

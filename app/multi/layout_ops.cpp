@@ -33,7 +33,7 @@ void store_and_close_active(App& app) {
 }
 
 void load_and_open_active(App& app) {
-    load_active_chart_drawings(app);
+    drawings_store_read(app);
     note_active_symbol(app);
 }
 

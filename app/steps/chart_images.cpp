@@ -9,9 +9,8 @@ namespace orv::app {
 void chart_images_step(App& app, WindowFrame& frame) {
     app.chart_images.host.textures = frame.textures;
     if (!app.chart_images.pick) return;
-    // Every applied picture is an undo step of its own until the drawing
-    // bar's edit merging is shared with this step.
-    receive_picked_image(app.chart_images.pick, app.active_slot.chart, app.notes, false);
+    receive_picked_image(app.chart_images.pick, app.active_slot.chart, app.notes, app.drawing_bar.last_drawing_edit,
+                         frame.ui.now());
 }
 
 }  // namespace orv::app

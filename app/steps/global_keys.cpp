@@ -6,6 +6,8 @@
 #include "app/shell/shell_actions.hpp"
 #include "app/steps/steps.hpp"
 #include "app/steps/tool_shortcuts.hpp"
+#include "app/chart/drawing_ui/drawing_edit.hpp"
+#include "app/chart/drawing_ui/select_tool.hpp"
 #include "base/text.hpp"
 
 #include <imgui.h>
@@ -117,14 +119,6 @@ std::string key_text(ImGuiKey k) {
     }
 }
 
-void select_drawing_tool(App& app, DrawTool tool) {
-    Arrangement& a = app.arrangement;
-    a.tool = tool;
-    const Group group = tool_group(tool);
-    std::erase_if(a.group_tools, [&](const auto& gt) { return gt.first == group; });
-    a.group_tools.emplace_back(group, tool);
-}
-
 void reset_view(Chart& chart) {
     chart.right_bar = double(chart.bars.size()) - 1.0 + 6.0;
     chart.bar_spacing = 8.0f;
@@ -173,7 +167,7 @@ bool take_shortcut(App& app, const KeyPress& k, bool text_taken) {
             return true;
         case ImGuiKey_H:
             if (!k.alt || !cmd) return false;
-            app.arrangement.toolbar = !app.arrangement.toolbar;
+            app.arrangement.hide_drawings = !app.arrangement.hide_drawings;
             return true;
         case ImGuiKey_L:
             if (!k.alt || k.shift || cmd) return false;

@@ -86,6 +86,22 @@ inline constexpr char32_t kNewestBar = 0xE12A;
 inline constexpr char32_t kCopy = 0xE1CA;
 inline constexpr char32_t kFilePlus = 0xE236;
 
+// The drawing toolbar, the drawing bar and the object tree (the tools' own
+// glyphs come from their table and are baked beside these).
+inline constexpr char32_t kMagnet = 0xE680;
+inline constexpr char32_t kPencilSimple = 0xE3B4;
+inline constexpr char32_t kPencilSimpleSlash = 0xECF6;
+inline constexpr char32_t kLockSimple = 0xE308;
+inline constexpr char32_t kLockSimpleOpen = 0xE30A;
+inline constexpr char32_t kEye = 0xE220;
+inline constexpr char32_t kEyeSlash = 0xE224;
+inline constexpr char32_t kArrowCounterClockwise = 0xE038;
+inline constexpr char32_t kArrowLineLeft = 0xE062;
+inline constexpr char32_t kArrowLineRight = 0xE064;
+inline constexpr char32_t kTag = 0xE478;
+inline constexpr char32_t kStack = 0xE466;
+inline constexpr char32_t kX = 0xE4F6;
+
 inline constexpr std::array kInterfaceIcons{
     kWarningCircle, kArrowLeft, kCamera, kFloppyDisk, kStar, kTrash, kWallet, kRewind, kMagnifier,
     kPlusCircle, kCaretDown, kCaretUp, kFunction, kSquaresFour, kUndo, kRedo, kGear, kCornersOut, kCornersIn,
@@ -95,6 +111,8 @@ inline constexpr std::array kInterfaceIcons{
     kLegendMoon, kLegendWarningCircle, kLegendWifiSlash, kLegendInfo, kLegendEye, kLegendEyeSlash,
     kLegendGear, kLegendCode, kLegendRemove, kLegendMore, kReplaySelect, kReplayPause, kReplayPlay,
     kReplayStep, kReplaySpeed, kReplayLive, kNewestBar, kCopy, kFilePlus,
+    kMagnet, kPencilSimple, kPencilSimpleSlash, kLockSimple, kLockSimpleOpen, kArrowCounterClockwise,
+    kArrowLineLeft, kArrowLineRight, kTag, kStack,
     kPushPin, kDrawingIcons[1], kDrawingIcons[2], kDrawingIcons[3], kDrawingIcons[4], kDrawingIcons[5], kDrawingIcons[6], kDrawingIcons[7], kDrawingIcons[8], kDrawingIcons[9], kDrawingIcons[10], kDrawingIcons[11], kDrawingIcons[12], kDrawingIcons[13], kDrawingIcons[14], kDrawingIcons[15],
 };
 

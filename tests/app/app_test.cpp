@@ -104,7 +104,7 @@ TEST_F(AppFixture, BrokenFramesAreSurvivedAndCloseWhatWasOpen) {
         app->modal = ModalDialog{};
         app->study_menu = "rsi";
         app->arrangement.widget_w = 444.0f;
-        app->arrangement.group_tools = {{Group::Lines, DrawTool::Ray}};
+        app->arrangement.group_tools = {{ToolGroup::Lines, DrawTool::Ray}};
         frames.app_frame(*app);
         EXPECT_EQ(app->frames().panic_count(), std::uint32_t(n));
         EXPECT_FALSE(app->modal);

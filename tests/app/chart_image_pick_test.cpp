@@ -236,11 +236,12 @@ TEST(ChartImagePick, APictureIsTakenOnlyIntoTheUnchangedChartsImageDrawing) {
         const std::uint64_t revision = chart.drawings_revision;
         const std::size_t undo = chart.undo.size();
         NotesState notes;
-        EXPECT_FALSE(receive_picked_image(pick, chart, notes, false, {}));  // nothing yet
+        std::optional<LastDrawingEdit> last;
+        EXPECT_FALSE(receive_picked_image(pick, chart, notes, last, 10.0, {}));  // nothing yet
         EXPECT_TRUE(pick) << c.what;
         const auto picture = picked_picture();
         tx.send(picture);
-        EXPECT_EQ(receive_picked_image(pick, chart, notes, false, {}), c.applied) << c.what;
+        EXPECT_EQ(receive_picked_image(pick, chart, notes, last, 10.0, {}), c.applied) << c.what;
         EXPECT_FALSE(pick);
         if (c.applied) {
             EXPECT_EQ(chart.drawings[0].image, picture);
@@ -258,14 +259,31 @@ TEST(ChartImagePick, APictureIsTakenOnlyIntoTheUnchangedChartsImageDrawing) {
     }
 }
 
-TEST(ChartImagePick, AQuickSecondEditJoinsTheLastUndoStep) {
-    Chart chart = chart_with_image_drawing();
-    auto [tx, rx] = base::make_channel<PickResult>();
-    std::optional<ImagePick> pick = ImagePick{std::move(rx), {41, 9, 5}};
-    tx.send(picked_picture());
-    NotesState notes;
-    EXPECT_TRUE(receive_picked_image(pick, chart, notes, true, {}));
-    EXPECT_TRUE(chart.undo.empty());
+TEST(ChartImagePick, AnEditOfTheSameDrawingWithinASecondJoinsItsUndoStep) {
+    struct Case {
+        std::optional<LastDrawingEdit> last;
+        double now;
+        std::size_t undo_steps;
+    };
+    const Case cases[] = {
+        {LastDrawingEdit{5, 10.0}, 11.0, 0},  // one second exactly still joins
+        {LastDrawingEdit{5, 10.0}, 11.5, 1},
+        {LastDrawingEdit{6, 10.0}, 10.2, 1},  // another drawing
+        {std::nullopt, 10.0, 1},
+    };
+    for (const Case& c : cases) {
+        Chart chart = chart_with_image_drawing();
+        auto [tx, rx] = base::make_channel<PickResult>();
+        std::optional<ImagePick> pick = ImagePick{std::move(rx), {41, 9, 5}};
+        tx.send(picked_picture());
+        NotesState notes;
+        std::optional<LastDrawingEdit> last = c.last;
+        EXPECT_TRUE(receive_picked_image(pick, chart, notes, last, c.now, {}));
+        EXPECT_EQ(chart.undo.size(), c.undo_steps) << c.now;
+        ASSERT_TRUE(last);
+        EXPECT_EQ(last->id, 5u);
+        EXPECT_EQ(last->at, c.now);
+    }
 }
 
 struct NoticeCase {
@@ -289,7 +307,8 @@ TEST(ChartImagePick, FailuresBecomeNoticesAndAClosedDialogNothing) {
             if (c.sent) tx.send(*c.sent);
         }
         NotesState notes;
-        EXPECT_FALSE(receive_picked_image(pick, chart, notes, false, {}));
+        std::optional<LastDrawingEdit> last;
+        EXPECT_FALSE(receive_picked_image(pick, chart, notes, last, 10.0, {}));
         EXPECT_FALSE(pick);
         EXPECT_TRUE(chart.undo.empty());
         EXPECT_EQ(chart.drawings_revision, 9u);

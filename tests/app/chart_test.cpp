@@ -7,6 +7,8 @@
 #include <date/tz.h>
 #include <gtest/gtest.h>
 
+#include "tests/app/chart_test_util.hpp"
+
 namespace orv::app {
 namespace {
 

@@ -36,7 +36,7 @@ TEST_F(GlobalKeys, EachShortcutDoesItsOneThing) {
         {"Alt U", ImGuiKey_U, ImGuiMod_Alt, [](App& a) { return !a.active_slot.chart.panes[0].scale.autoscale; }},
         {"Alt M", ImGuiKey_M, ImGuiMod_Alt, [](App& a) { return a.arrangement.overview; }},
         {"Alt S", ImGuiKey_S, ImGuiMod_Alt, [](App& a) { return a.snapshot.request == SnapshotTarget::File; }},
-        {"Ctrl Alt H", ImGuiKey_H, ImGuiMod_Alt | ImGuiMod_Ctrl, [](App& a) { return !a.arrangement.toolbar; }},
+        {"Ctrl Alt H", ImGuiKey_H, ImGuiMod_Alt | ImGuiMod_Ctrl, [](App& a) { return a.arrangement.hide_drawings; }},
         {"Alt H", ImGuiKey_H, ImGuiMod_Alt, [](App& a) { return a.arrangement.tool == DrawTool::HorizontalLine; }},
         {"Alt Shift 1", ImGuiKey_1, ImGuiMod_Alt | ImGuiMod_Shift,
          [](App& a) { return a.arrangement.tool == DrawTool::RegressionTrend; }},

@@ -207,8 +207,10 @@ bool paint_shape_body(const DrawPaint& p) {
                 const ImagePaintInput in{box_of(pts[0], pts[1]), p.pane(), std::uint8_t(d.style.fill & 0xFF), p.stroke,
                                          p.emphasised};
                 paint_image_drawing(p.painter, d.image, in, *p.scratch.images);
-            } else if (p.emphasised) {
-                p.painter.rect_stroke(box_of(pts[0], pts[1]), p.stroke.colour, 0.0f, p.stroke.width);
+            } else {
+                // Without the picture service (tests, benchmarks) only the frame,
+                // so that a drawing without a picture can still be found.
+                p.painter.rect_stroke(box_of(pts[0], pts[1]), p.stroke.colour, 0.0f, p.emphasised ? p.stroke.width : 1.0f);
             }
             return true;
         case DrawTool::Text: {

@@ -1,6 +1,7 @@
 #include "app/chart/media/image_pick_apply.hpp"
 
 #include "app/app.hpp"
+#include "app/chart/drawing_ui/drawing_edit.hpp"
 #include "app/main/desktop.hpp"
 #include "app/ui/icons.hpp"
 
@@ -21,8 +22,8 @@ void post_image_notice(NotesState& notes, std::string_view title, std::string_vi
 
 }  // namespace
 
-bool receive_picked_image(std::optional<ImagePick>& pick, Chart& chart, NotesState& notes, bool merge_undo,
-                          NoteTimes times) {
+bool receive_picked_image(std::optional<ImagePick>& pick, Chart& chart, NotesState& notes,
+                          std::optional<LastDrawingEdit>& last_edit, double now, NoteTimes times) {
     if (!pick) return false;
     std::optional<PickResult> result = pick->results.try_recv();
     if (!result && !pick->results.disconnected()) return false;
@@ -44,13 +45,16 @@ bool receive_picked_image(std::optional<ImagePick>& pick, Chart& chart, NotesSta
         return false;
     }
     // The snapshot copies the list; the drawing found above stays where it is.
-    if (!merge_undo) push_drawings_undo(chart);
+    const bool merges =
+        last_edit && last_edit->id == target.drawing_id && now - last_edit->at <= kDrawingEditMergeSeconds;
+    if (!merges) push_drawings_undo(chart);
+    last_edit = LastDrawingEdit{target.drawing_id, now};
     drawing->image = std::move(*image);
     ++chart.drawings_revision;
     return true;
 }
 
-void start_chart_image_pick(App& app, std::uint64_t drawing_id) {
+void request_chart_image(App& app, std::uint64_t drawing_id) {
     if (headless()) return;
     Chart& chart = app.active_slot.chart;
     app.chart_images.pick.reset();

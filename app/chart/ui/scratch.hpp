@@ -2,6 +2,7 @@
 // them once instead of allocating per bar, per plot or per series.
 #pragma once
 
+#include "app/chart/scripted/script_outputs.hpp"
 #include "app/ui/painter.hpp"
 
 #include <cstddef>
@@ -28,6 +29,7 @@ struct PaintScratch {
     std::vector<double> ticks;
     std::vector<std::pair<std::size_t, bool>> runs;  // start in points2, a flag per run
     std::vector<MarkStack> mark_stacks;
+    ScriptPaintScratch script;
 };
 
 }  // namespace orv::app
