@@ -4,6 +4,8 @@
 // one quotient that does not fit, raise.
 #include "script/luau/luau_integer.hpp"
 
+#include "script/luau/luau_type_name.hpp"
+
 #include <algorithm>
 #include <bit>
 #include <climits>
@@ -332,10 +334,7 @@ bool to_integer64(lua_State* L, int idx, std::int64_t& out) {
 void open_integer_library(lua_State* L) {
     luaL_newmetatable(L, kIntegerMeta);
     luaL_register(L, nullptr, kIntegerMetaFns);
-    lua_pushliteral(L, "integer");
-    lua_setfield(L, -2, "__type");
-    lua_pushliteral(L, "The metatable is locked");
-    lua_setfield(L, -2, "__metatable");
+    lock_type_metatable(L, "integer");
     lua_pop(L, 1);
 
     lua_newtable(L);  // value -> integer, forgotten once no one holds the integer
