@@ -1,7 +1,7 @@
 #include "app/app.hpp"
+#include "app/drawings_store.hpp"
 #include "app/layouts/layout_store.hpp"
 #include "app/multi/layout_ops.hpp"
-#include "app/drawings_store.hpp"
 #include "app/ui/icons.hpp"
 #include "app/notes/notes.hpp"
 
@@ -97,10 +97,7 @@ App::App(CreationContext& context, Arrangement arrangement_in, core::Workspace w
     const bool may_show_news = !still && !demo && !no_window_extras;
     if (auto releases = whats_new_releases(workspace, may_show_news);
         !releases.empty() && onboarding.phase == OnboardingPhase::Done) {
-        ModalDialog whats_new;
-        whats_new.kind = DialogKind::WhatsNew;
-        whats_new.releases = std::move(releases);
-        modal = std::move(whats_new);
+        modal = ModalDialog{DialogKind::WhatsNew, WhatsNewState{std::move(releases)}};
     }
     refresh_watchlist_quotes(*this);
     alerts_while_closed_notice(*this);
@@ -137,8 +134,8 @@ void App::recover_from_panic() {
     // so the toolkit can finish the frame.
     if (ImGuiContext* g = ImGui::GetCurrentContext(); g && g->WithinFrameScope) ImGui::ErrorCheckEndFrameRecover(nullptr);
     modal.reset();
-    study_menu.reset();
-    compare_menu.reset();
+    dialogs.study_menu.reset();
+    dialogs.compare_menu.reset();
     // A broken frame may come from a broken arrangement: the first three put it
     // back to its defaults; after that the cause is elsewhere and it is kept.
     if (frame_wrapper_.panic_count() <= 3) arrangement = Arrangement{};

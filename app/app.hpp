@@ -8,6 +8,7 @@
 #include "app/chart/media/chart_images_state.hpp"
 #include "app/chart_slot.hpp"
 #include "app/chart/drawing_ui/drawing_bar_state.hpp"
+#include "app/dialogs/dialogs_state.hpp"
 #include "app/dialogs/modal_state.hpp"
 #include "app/folders_state.hpp"
 #include "app/frame_wrapper.hpp"
@@ -77,8 +78,6 @@ public:
     ChartImagesState chart_images;
     // Saved strategy-property overrides, read once per script.
     StrategyPropsCache strategy_props;
-    // The strategy tester's request to open the strategy properties dialog.
-    std::optional<StrategySettingsRequest> strategy_settings;
 
     // Data hub: requests go out here, its events come back here.
     std::optional<data::HubHandles> hub;
@@ -105,8 +104,7 @@ public:
     OnboardingState onboarding;
     NotesState notes;
     std::optional<ModalDialog> modal;
-    std::optional<std::string> study_menu;
-    std::optional<std::string> compare_menu;
+    DialogsState dialogs;
 
     // What each frame draws (tests swap it).
     using FrameBody = void (*)(App& app, WindowFrame& frame);

@@ -23,9 +23,8 @@ core::StorageResult<void> drawings_statement(core::Workspace& ws, std::string_vi
 }
 
 bool drawings_settling(const App& app, std::chrono::steady_clock::time_point now) {
-    if (!app.active_slot.ui.selected_drawing) return false;
-    const auto& saved = app.layout.saved_at;
-    return saved && now - *saved < kSettleAfterLayoutSave;
+    // An edit settles for 2 s after the layout's automatic save before its drawings are written.
+    return app.active_slot.ui.selected_drawing && now - app.layout.last_autosave_at < kSettleAfterLayoutSave;
 }
 
 // The other charts of the layout that show the same symbol get the list;

@@ -1,5 +1,7 @@
 #include "app/later.hpp"
 
+#include "app/dialogs/openers.hpp"
+
 #include "app/app.hpp"
 #include "app/multi/layout_ops.hpp"
 #include "base/text.hpp"
@@ -48,6 +50,7 @@ void continue_construction(App& app, const char* still) {
         if (opt == "replay:play") app.still.replay = true;
         if (opt == "measure") app.still.measure = true;
         if (opt.starts_with("script:")) app.still.script = std::string(opt.substr(7));
+        if (opt.starts_with("dialog:")) open_still_dialog(app, opt.substr(7));
         if (comma == std::string_view::npos) break;
         rest.remove_prefix(comma + 1);
     }

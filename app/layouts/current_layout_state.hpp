@@ -17,9 +17,6 @@ struct CurrentLayout {
     std::string name = "Untitled";
     // The sum of every chart's revision at the last save; -1: never saved.
     std::int64_t saved_rev = -1;
-    // When the layout was last written; a frame's drawings write waits 2 s
-    // after it while a drawing is selected, so that an edit settles first.
-    std::optional<std::chrono::steady_clock::time_point> saved_at;
     Sync sync;
     LayoutGrid grid = LayoutGrid::One;
     std::uint64_t active = 0;

@@ -131,7 +131,8 @@ void set_active_chart(App& app, std::uint64_t index) {
     ui.placement_clicks = 0;
     ui.drawing_drag.reset();
     ui.zoom_box = ZoomBox{};
-    app.study_menu.reset();
+    app.dialogs.study_menu.reset();
+    app.dialogs.compare_menu.reset();
     std::swap(*incoming, app.active_slot);
     app.chart_slots[app.active_chart_index] = std::move(incoming);
     app.active_chart_index = index;

@@ -2,6 +2,7 @@
 
 #include "app/app.hpp"
 #include "app/chart/mod/drawing_tools.hpp"
+#include "app/chart/mod/studies.hpp"
 #include "app/chart/ui/pane.hpp"
 #include "app/format.hpp"
 #include "app/shell/bar_widgets.hpp"
@@ -59,15 +60,6 @@ struct TreeLayout {
     }
 };
 
-std::string tree_study_title(const StudyEntry& s) {
-    const series::BuiltinEntry* entry = s.instance.entry;
-    if (!entry) return {};
-    std::string title = entry->short_name;
-    const std::string inputs = series::study_inputs_text(entry->inputs, s.instance.inputs);
-    if (!inputs.empty()) title += " " + inputs;
-    return title;
-}
-
 // A glyph button of a row, placed from the right edge leftwards.
 bool tree_row_button(TreeLayout& t, float& right, Rect row, std::string_view name, std::uint64_t id, char32_t glyph,
                 std::string_view tip) {
@@ -87,7 +79,7 @@ void tree_study_rows(App& app, TreeLayout& t, ObjectTreeRequests& req) {
         if (tree_row_button(t, right, row, "ot-study-settings", s.id, icon::kGear, kTreeSettingsTip)) req.study_settings = s.id;
         if (tree_row_button(t, right, row, "ot-study-eye", s.id, s.visible ? icon::kEye : icon::kEyeSlash, {}))
             s.visible = !s.visible;
-        const std::string title = tree_study_title(s);
+        const std::string title = study_title(s, true);
         t.text({row.min, {right - 4.0f, row.max.y}}, kTreeRowFont, p[kStrongText],
                icon::text(icon::kFunction) + "  " + title, title);
     }
@@ -160,7 +152,7 @@ void tree_data_window(App& app, TreeLayout& t) {
     tree_value_row(t, "Volume", std::isfinite(bar.volume) ? format_large_number(bar.volume, market) : std::string(kMissing));
     for (const StudyEntry& s : chart.studies) {
         t.row(4.0f);
-        const std::string title = tree_study_title(s);
+        const std::string title = study_title(s, true);
         t.text(t.row(20.0f), kTreeStudyTitleFont, t.env.palette[kStrongText], title, title);
         const series::BuiltinEntry* entry = s.instance.entry;
         if (!entry) continue;

@@ -1,8 +1,8 @@
 // The end of a frame: the layout and drawing saves, and the move of the
 // picked starter card into the chart area after the first-run screen.
 #include "app/app.hpp"
-#include "app/layouts/layout_store.hpp"
 #include "app/chart_slots.hpp"
+#include "app/layouts/layout_store.hpp"
 #include "app/drawings_store.hpp"
 #include "app/later.hpp"
 #include "app/steps/steps.hpp"

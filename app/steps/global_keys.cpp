@@ -3,6 +3,7 @@
 // combinations act on the active chart, the drawing tools and the window.
 #include "app/app.hpp"
 #include "app/later.hpp"
+#include "app/dialogs/openers.hpp"
 #include "app/shell/shell_actions.hpp"
 #include "app/steps/steps.hpp"
 #include "app/steps/tool_shortcuts.hpp"
@@ -89,10 +90,7 @@ bool take_text(App& app, const std::string& text) {
     }
     if (!letters_and_digits(text)) return false;
     if (text.front() >= '0' && text.front() <= '9') {
-        ModalDialog d;
-        d.kind = DialogKind::ChangeInterval;
-        d.text = text;
-        open_modal(app, std::move(d));
+        open_change_interval(app, text);
     } else {
         open_symbol_search(app, base::to_upper(text), false);
     }
@@ -159,11 +157,7 @@ bool take_shortcut(App& app, const KeyPress& k, bool text_taken) {
         case ImGuiKey_Delete: delete_selected_drawing(app); return true;
         case ImGuiKey_A:
             if (!k.alt || k.shift) return false;
-            {
-                ModalDialog d;
-                d.kind = DialogKind::CreateAlert;
-                open_modal(app, std::move(d));
-            }
+            open_alert_dialog(app);
             return true;
         case ImGuiKey_H:
             if (!k.alt || !cmd) return false;

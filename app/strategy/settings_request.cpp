@@ -2,6 +2,7 @@
 
 #include "app/app.hpp"
 #include "app/chart_slots.hpp"
+#include "app/dialogs/openers.hpp"
 #include "app/scripting/chart_scripts.hpp"
 #include "data/symbol_dir.hpp"
 #include "engine/props.hpp"
@@ -30,9 +31,8 @@ std::optional<StrategySettingsRequest> strategy_settings_request(const Chart& ch
 }
 
 void open_strategy_settings(App& app, StrategySettingsRequest request) {
-    // The properties dialog takes the request from here when it opens.
-    app.modal.reset();
-    app.strategy_settings = std::move(request);
+    StrategyPropsForm form{std::move(request.script_id), std::move(request.title), request.defaults, request.current};
+    open_dialog(app, {DialogKind::StrategyProperties, std::move(form)});
 }
 
 void rerun_strategy_scripts(App& app, std::string_view script_id) {

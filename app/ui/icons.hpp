@@ -102,7 +102,20 @@ inline constexpr char32_t kTag = 0xE478;
 inline constexpr char32_t kStack = 0xE466;
 inline constexpr char32_t kX = 0xE4F6;
 
+// The dialogs' glyphs: the picker's categories, insert, and the chart settings pages.
+inline constexpr char32_t kDialogMovingAverages = 0xEA9A;
+inline constexpr char32_t kDialogBands = 0xE536;
+inline constexpr char32_t kDialogOscillators = 0xE000;
+inline constexpr char32_t kDialogVolume = 0xE150;
+inline constexpr char32_t kDialogInsert = 0xE044;
+inline constexpr char32_t kDialogStatusLine = 0xE2F2;
+inline constexpr char32_t kDialogScales = 0xE1CE;
+inline constexpr char32_t kDialogCanvas = 0xE656;
+inline constexpr char32_t kDialogScale = 0xE2D8;
+
 inline constexpr std::array kInterfaceIcons{
+    kDialogMovingAverages, kDialogBands, kDialogOscillators, kDialogVolume, kDialogInsert, kDialogStatusLine,
+    kDialogScales, kDialogCanvas, kDialogScale,
     kWarningCircle, kArrowLeft, kCamera, kFloppyDisk, kStar, kTrash, kWallet, kRewind, kMagnifier,
     kPlusCircle, kCaretDown, kCaretUp, kFunction, kSquaresFour, kUndo, kRedo, kGear, kCornersOut, kCornersIn,
     kFolderSimple, kLayout, kRestore, kMaximize, kCaretDoubleRight, kCaretDoubleLeft, kSun, kMoon, kKeyboard,

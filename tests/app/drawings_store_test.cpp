@@ -74,7 +74,7 @@ TEST_F(DrawingsStore, WhileADrawingIsSelectedAFrameWriteWaitsTwoSecondsAfterTheL
     struct Case {
         const char* name;
         bool selected;
-        std::optional<double> saved_ago;  // seconds before now; negative: in the future
+        double saved_ago;  // seconds before now; negative: in the future
         bool forced;
         bool written;
     };
@@ -83,16 +83,14 @@ TEST_F(DrawingsStore, WhileADrawingIsSelectedAFrameWriteWaitsTwoSecondsAfterTheL
         {"selected, saved 1.9 s ago", true, 1.9, false, false},
         {"selected, saved 2 s ago", true, 2.0, false, true},
         {"selected, save time in the future", true, -1.0, false, false},
-        {"selected, never saved", true, std::nullopt, false, true},
         {"selected, forced", true, 0.1, true, true},
     };
     std::uint64_t id = 0;
     for (const Case& c : cases) {
         draw(++id);
         app->active_slot.ui.selected_drawing = c.selected ? std::optional<std::uint64_t>(1) : std::nullopt;
-        app->layout.saved_at.reset();
-        if (c.saved_ago)
-            app->layout.saved_at = t0 - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(*c.saved_ago));
+        app->layout.last_autosave_at =
+            t0 - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(c.saved_ago));
         app->workspace.drawings.erase(symbol());
         drawings_store_write(*app, c.forced, t0);
         EXPECT_EQ(app->workspace.drawings.contains(symbol()), c.written) << c.name;

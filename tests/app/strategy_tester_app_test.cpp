@@ -82,11 +82,13 @@ TEST(StrategyTesterApp, APineStrategyOnTheDemoChartFillsTheReportAndRerunsWithNe
     ASSERT_TRUE(store_strategy_props(h.app->strategy_props, h.app->workspace, "swing.pine", overrides));
     const ReportAction open[] = {{ReportAction::Kind::OpenSettings}};
     apply_report_actions(*h.app, open);
-    ASSERT_TRUE(h.app->strategy_settings);
-    EXPECT_EQ(h.app->strategy_settings->script_id, "swing.pine");
-    EXPECT_EQ(h.app->strategy_settings->title, "Swing");
-    EXPECT_DOUBLE_EQ(h.app->strategy_settings->defaults.initial_capital, 1000.0);
-    EXPECT_DOUBLE_EQ(h.app->strategy_settings->current.initial_capital, 5000.0);
+    ASSERT_TRUE(h.app->modal);
+    const StrategyPropsForm* form = dialog_state<StrategyPropsForm>(*h.app->modal);
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->script_id, "swing.pine");
+    EXPECT_EQ(form->script_name, "Swing");
+    EXPECT_DOUBLE_EQ(form->declared.initial_capital, 1000.0);
+    EXPECT_DOUBLE_EQ(form->edited.initial_capital, 5000.0);
 
     // The re-run recompiles the script with the new properties.
     rerun_strategy_scripts(*h.app, "swing.pine");

@@ -31,6 +31,7 @@ namespace {
 
 constexpr float kBarControl = 26.0f;
 constexpr float kBarMenuMaxWidth = 320.0f;
+constexpr float kBarIconRowHeight = 19.0f;
 constexpr FontSpec kBarKindFont{FontFamily::Medium, 12.5f};
 constexpr FontSpec kBarControlFont{FontFamily::Proportional, 13.0f};
 constexpr std::string_view kBarLockTip = "Lock";
@@ -140,7 +141,8 @@ void bar_icon_list(DrawingBarRow& row, DrawingBarContext& c) {
     bar_drop_down(row, c, "icon", 90.0f, bar_icon_face(s.icon), [&](MenuBody& m) {
         for (int i = 0; i < 16; ++i) {
             const auto icon = static_cast<DrawIcon>(i);
-            if (menu_item(m.env, m.row(kMenuRowHeight), bar_id(c, "icon" + std::to_string(i)), {}, bar_icon_face(icon), {},
+            // Sixteen rows kept within the list's 320 px.
+            if (menu_item(m.env, m.row(kBarIconRowHeight), bar_id(c, "icon" + std::to_string(i)), {}, bar_icon_face(icon), {},
                           s.icon == icon)
                     .clicked &&
                 s.icon != icon)

@@ -4,6 +4,7 @@
 #include "app/chart/mod/chart.hpp"
 #include "app/chart/mod/compares.hpp"
 #include "app/chart/mod/data_events.hpp"
+#include "app/dialogs/openers.hpp"
 #include "app/chart/draw/layer.hpp"
 #include "app/motion.hpp"
 #include "app/chart/ui/colors.hpp"
@@ -155,7 +156,7 @@ std::optional<double> step_replay(Chart& chart, std::chrono::steady_clock::time_
 
 std::vector<PaneAction> chart_pane(App& app, UiContext& ui, Painter& painter, Rect area) {
     PaneContext context{app.theme.theme};
-    context.interactive = !app.modal && !app.study_menu && !app.compare_menu;
+    context.interactive = !app.modal && !app.dialogs.study_menu && !app.dialogs.compare_menu;
     context.several_charts = app.chart_slots.size() > 1;
     const Arrangement& tools = app.arrangement;
     context.tool = tools.tool;
@@ -369,6 +370,14 @@ void apply_pane_actions(App& app, const std::vector<PaneAction>& actions) {
                 if (app.hub) app.hub->requests.send(data::req::LoadMoreHistory{app.active_slot.chart.request_id});
                 break;
             case PaneActionKind::RemoveStudy: remove_study(app.active_slot.chart, a.arg); break;
+            case PaneActionKind::OpenStudySettings: open_study_settings(app, a.arg); break;
+            case PaneActionKind::ChartSettings: open_chart_settings(app); break;
+            case PaneActionKind::StudyMenu:
+                app.dialogs.study_menu = StudyMenuRequest{a.arg, a.pos.x, a.pos.y};
+                break;
+            case PaneActionKind::CompareMenu:
+                app.dialogs.compare_menu = CompareMenuRequest{std::size_t(a.arg), a.pos.x, a.pos.y};
+                break;
             case PaneActionKind::RemoveCompare:
                 if (app.hub) remove_compare(app.active_slot.chart, std::size_t(a.arg), app.hub->requests);
                 break;
