@@ -58,6 +58,10 @@ App::App(CreationContext& context, Arrangement arrangement_in, core::Workspace w
     hub = data::start_data_hub(workspace.dir / "cache", demo, &wake_window, std::move(provider_settings));
     folders = folder_settings(workspace);
     logos = make_logo_store(workspace, demo);
+    chart_images.host.run_job = [jobs = chart_images.jobs.get()](std::function<void()> job) {
+        jobs->run(std::move(job));
+    };
+    chart_images.host.repaint = &wake_window;
     const LayoutChoice chosen = choose_layout(workspace);
     layout.id = chosen.id;
     layout.name = chosen.name;

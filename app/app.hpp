@@ -5,6 +5,7 @@
 
 #include "app/active_symbol_state.hpp"
 #include "app/bottom/bottom_state.hpp"
+#include "app/chart/media/chart_images_state.hpp"
 #include "app/chart_slot.hpp"
 #include "app/chart/drawing_ui/drawing_bar_state.hpp"
 #include "app/dialogs/dialogs_state.hpp"
@@ -74,6 +75,8 @@ public:
     std::uint64_t active_chart_index = 0;
     std::shared_ptr<ChartScriptsState> chart_scripts;  // the scripts on charts (app/scripting)
     CurrentLayout layout;
+    // Pictures of Image drawings: the pending pick and the decode pool.
+    ChartImagesState chart_images;
     // Saved strategy-property overrides, read once per script.
     StrategyPropsCache strategy_props;
 

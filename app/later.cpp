@@ -19,7 +19,6 @@ void refresh_watchlist_quotes(App&) {}
 void remove_transfer_files(App&) {}
 
 void layout_replay_start_ui(App&, MenuBody&) {}
-void request_chart_image(App&, std::uint64_t) {}
 void save_paper_accounts(App&) {}
 void sync_alert_specs(App&) {}
 void stop_agents(App&) {}

@@ -28,8 +28,6 @@ void stage_agent_prompt(App& app, std::string prompt);
 void start_replay_at(App& app, std::size_t bar);
 void show_measure(App& app, std::size_t from_bar, std::size_t to_bar);
 void layout_replay_start_ui(App& app, MenuBody& menu);
-// Starts choosing a picture for the active chart's image drawing.
-void request_chart_image(App& app, std::uint64_t drawing_id);
 void save_paper_accounts(App& app);
 void sync_alert_specs(App& app);
 // Shutting down: the running agents stop; whether any alert is active.

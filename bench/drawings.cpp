@@ -6,6 +6,7 @@
 #include "app/chart/draw/paint.hpp"
 #include "app/chart/mod/drawing_doc.hpp"
 #include "bench_bars.hpp"
+#include "counting_painter.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -16,26 +17,7 @@ namespace {
 
 using namespace orv::app;
 
-// Takes shapes without keeping them, so the figures are the drawings' own cost.
-class CountingPainter final : public Painter {
-public:
-    std::size_t shapes = 0;
-    void rect_filled(Rect, Rgba, float) override { ++shapes; }
-    void rect_stroke(Rect, Rgba, float, float) override { ++shapes; }
-    void line(Vec2, Vec2, Rgba, float) override { ++shapes; }
-    void polyline(std::span<const Vec2>, Rgba, float, bool) override { ++shapes; }
-    void convex_filled(std::span<const Vec2>, Rgba) override { ++shapes; }
-    void circle_filled(Vec2, float, Rgba) override { ++shapes; }
-    void circle_stroke(Vec2, float, Rgba, float) override { ++shapes; }
-    void mesh(const Mesh&) override { ++shapes; }
-    void shadow(Rect, float, float, Rgba) override { ++shapes; }
-    void text(Vec2, FontSpec, Rgba, std::string_view) override { ++shapes; }
-    Vec2 text_size(FontSpec font, std::string_view text) const override {
-        return {0.55f * font.size * float(text.size()), font.size};
-    }
-    void push_clip(Rect) override {}
-    void pop_clip() override {}
-};
+using orv::bench::CountingPainter;
 
 struct Scene {
     std::vector<Bar> bars = orv::bench::random_walk(100'000);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/chart/scripted/script_outputs.hpp"
+#include "counting_painter.hpp"
 #include "app/ui/font_atlas.hpp"
 #include "app/ui/imgui_painter.hpp"
 #include "pine/compile.hpp"
@@ -57,26 +58,8 @@ void BM_PineDrawingsRun(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * std::int64_t(bars.size()));
 }
 
-// Measures text as the recording painter does and paints nothing.
-class MeasuringPainter final : public orv::app::Painter {
-public:
-    std::size_t shapes = 0;
-    void rect_filled(orv::app::Rect, orv::app::Rgba, float) override { ++shapes; }
-    void rect_stroke(orv::app::Rect, orv::app::Rgba, float, float) override { ++shapes; }
-    void line(orv::app::Vec2, orv::app::Vec2, orv::app::Rgba, float) override { ++shapes; }
-    void polyline(std::span<const orv::app::Vec2>, orv::app::Rgba, float, bool) override { ++shapes; }
-    void convex_filled(std::span<const orv::app::Vec2>, orv::app::Rgba) override { ++shapes; }
-    void circle_filled(orv::app::Vec2, float, orv::app::Rgba) override { ++shapes; }
-    void circle_stroke(orv::app::Vec2, float, orv::app::Rgba, float) override { ++shapes; }
-    void mesh(const orv::app::Mesh&) override { ++shapes; }
-    void shadow(orv::app::Rect, float, float, orv::app::Rgba) override { ++shapes; }
-    void text(orv::app::Vec2, orv::app::FontSpec, orv::app::Rgba, std::string_view) override { ++shapes; }
-    orv::app::Vec2 text_size(orv::app::FontSpec font, std::string_view text) const override {
-        return {7.0f * font.size / 13.5f * float(text.size()), font.size};
-    }
-    void push_clip(orv::app::Rect) override {}
-    void pop_clip() override {}
-};
+// Counts shapes and measures text; paints nothing.
+using MeasuringPainter = orv::bench::CountingPainter;
 
 struct PaintSetup {
     std::vector<Bar> bars;

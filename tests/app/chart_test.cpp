@@ -2,6 +2,7 @@
 
 #include "core/markets.hpp"
 #include "series/builtins/ma.hpp"
+#include "tests/app/chart_test_util.hpp"
 
 #include <date/tz.h>
 #include <gtest/gtest.h>

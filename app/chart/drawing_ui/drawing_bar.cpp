@@ -5,6 +5,7 @@
 #include "app/chart/drawing_ui/bar_controls.hpp"
 #include "app/chart/drawing_ui/drawing_edit.hpp"
 #include "app/chart/drawing_ui/post_link.hpp"
+#include "app/chart/media/image_pick_apply.hpp"
 #include "app/chart/mod/drawing_defaults.hpp"
 #include "app/chart/mod/drawing_tools.hpp"
 #include "app/later.hpp"
@@ -316,6 +317,7 @@ void show_drawing_bar(App& app, WindowFrame& frame) {
     ctx.working_copy = drawing_clone(unchanged);
     ctx.bar_key = (app.active_chart_index + 1) * 0x9E3779B97F4A7C15ull ^ (unchanged.id * 0xC2B2AE3D27D4EB4Full);
     ctx.drawings_revision = chart.drawings_revision;
+    ctx.image_busy = chart_image_pick_pending(app);
 
     UiContext& ui = frame.ui;
     const auto& area = slot.ui.chart_rect;

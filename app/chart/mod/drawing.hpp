@@ -78,11 +78,21 @@ struct ChartTable {
     friend bool operator==(const ChartTable&, const ChartTable&) = default;
 };
 
+// A picture's decoding and texture state in memory (chart/media); never stored.
+struct ImageCell;
+std::shared_ptr<ImageCell> make_image_cell();
+
 // The picture of an image drawing, kept inside the drawing.
 struct ImageData {
     std::string name;     // file name without folders
     std::string encoded;  // the file's bytes in padded standard base64
-    friend bool operator==(const ImageData&, const ImageData&) = default;
+    // Starts idle: a picture is decoded when first shown. Every holder of
+    // this picture shares it, so it is decoded and uploaded once.
+    std::shared_ptr<ImageCell> cell = make_image_cell();
+    // The stored fields only.
+    friend bool operator==(const ImageData& a, const ImageData& b) {
+        return a.name == b.name && a.encoded == b.encoded;
+    }
 };
 
 enum class PostKind : std::uint8_t { Post, Idea };

@@ -167,6 +167,7 @@ std::vector<PaneAction> chart_pane(App& app, UiContext& ui, Painter& painter, Re
     context.hide_drawings = tools.hide_drawings;
     context.now_ms = base::system_clock().now_ms();
     context.now = std::chrono::steady_clock::now();
+    context.images = &app.chart_images.host;
     return chart_pane_view(ui, painter, area, app.active_slot.chart, app.active_slot.ui, context);
 }
 
@@ -211,6 +212,7 @@ std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect ar
     const WidgetId buffers_id = chart_id("chart-buffers", chart);
     PaneBuffers* kept = ui.memory().find<PaneBuffers>(buffers_id);
     PaneBuffers& buffers = kept ? *kept : ui.memory().put(buffers_id, PaneBuffers{});
+    buffers.drawings.images = context.images;
 
     // The plot: grid toggle, pan, chart settings, wheel zoom and the double-click reset.
     const Response plot = interact(frame.plot, chart_id("chart-plot", chart), sense, interactive);

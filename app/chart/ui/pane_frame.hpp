@@ -51,6 +51,7 @@ struct PaneContext {
     bool hide_drawings = false;       // drawings are neither painted nor hit
     std::int64_t now_ms = 0;
     std::chrono::steady_clock::time_point now{};
+    ChartImageHost* images = nullptr;  // pictures of Image drawings; none: placeholders only
 };
 
 // One frame of one chart: replay step, geometry, interaction, painting.
