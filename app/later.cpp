@@ -17,7 +17,6 @@ void load_market_overview(App&) {}
 void refresh_watchlist_quotes(App&) {}
 void remove_transfer_files(App&) {}
 
-void layout_replay_start_ui(App&, MenuBody&) {}
 void delete_selected_drawing(App&) {}
 void save_paper_accounts(App&) {}
 void sync_alert_specs(App&) {}

@@ -3,6 +3,8 @@
 #include "app/app.hpp"
 #include "app/chart/ui/pane.hpp"
 #include "app/chart_slots.hpp"
+#include "app/layout_replay/layout_replay.hpp"
+#include "app/layout_replay/layout_replay_bar.hpp"
 #include "app/multi/grid.hpp"
 #include "app/multi/layout_ops.hpp"
 
@@ -20,6 +22,12 @@ void paint_chart_cell(App& app, PanelEnv& env, Rect cell) {
 
 void chart_grid_panel(App& app, PanelEnv& env, Rect area, bool) {
     env.painter.rect_filled(area, env.palette[kBackground], 0.0f);
+    {
+        ReplayWake wake;
+        try_start_layout_replay(app, replay_clock_now(), wake);
+        if (wake.after) env.ui.request_repaint();
+    }
+    show_layout_replay_bar(app, env, area);
     const std::size_t charts = app.chart_slots.size();
     if (charts <= 1 || app.layout.maximized) {
         paint_chart_cell(app, env, area);

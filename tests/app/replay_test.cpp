@@ -155,7 +155,8 @@ TEST(LayoutReplay, OneClockForAOneAndAFiveMinuteChart) {
         EXPECT_EQ(t.five().compares[0].cut, kTen + step * kMin - 5 * kMin);
     }
     EXPECT_TRUE(t.five().studies.empty() || t.five().studies[0].instance.replay);
-    exit_layout_replay(app);
+    // Changing the grid ends the layout replay first: every chart shows its full series again.
+    set_layout_grid(app, LayoutGrid::ThreeCols);
     EXPECT_EQ(app.layout_replay.replay.mode, LayoutReplayMode::Off);
     EXPECT_EQ(t.one().bars.size(), 60u);
     EXPECT_EQ(t.five().bars.size(), 12u);
@@ -263,7 +264,7 @@ TEST(ReplayDateLoad, EveryFailureEndsTheLoadWithItsNotice) {
          "TEST could not load older candles. Rate limited."},
         {"the layout changed",
          [&](TwoCharts& t, ReplayWake& w) {
-             set_layout_grid(t.app, LayoutGrid::ThreeCols);
+             t.five().request_id += 1000;  // a new symbol gives the chart a new session
              poll_replay_date_load(t.app, {kFarFuture, t0}, w);
          },
          "The chart layout changed while loading the selected date."},

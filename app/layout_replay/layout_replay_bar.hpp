@@ -1,0 +1,15 @@
+// The floating bar over the chart grid while a layout replays: its controls
+// (play or pause, step, speed), the common time, the date start's progress,
+// "Go to date…" and "Exit".
+#pragma once
+
+#include "app/ui/painter.hpp"
+
+namespace orv::app {
+
+class App;
+struct PanelEnv;
+
+void show_layout_replay_bar(App& app, PanelEnv& env, Rect grid);
+
+}  // namespace orv::app
