@@ -41,6 +41,7 @@ constexpr WidgetId kBarWidthId = 0x6c72706c79626172ULL;  // the row's width last
 
 struct BarWidth {
     float width = 480.0f;
+    Rect frame{};  // where the bar was drawn last
 };
 
 struct ReplayBarRow {
@@ -154,11 +155,18 @@ void show_layout_replay_bar(App& app, PanelEnv& env, Rect grid) {
     list->ChannelsMerge();
     ImGui::End();
     ImGui::PopStyleVar(2);
+    width.frame = frame;
     if (std::abs(used - width.width) > 0.5f) {
         width.width = used;
         env.ui.request_repaint();
     }
     if (row.wake.after) env.ui.request_repaint();
+}
+
+bool layout_replay_bar_contains(const App& app, UiContext& ui, Vec2 point) {
+    if (app.layout_replay.replay.mode == LayoutReplayMode::Off || app.modal) return false;
+    const BarWidth* kept = ui.memory().find<BarWidth>(kBarWidthId);
+    return kept && kept->frame.contains(point);
 }
 
 }  // namespace orv::app

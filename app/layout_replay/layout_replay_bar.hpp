@@ -9,7 +9,10 @@ namespace orv::app {
 
 class App;
 struct PanelEnv;
+class UiContext;
 
 void show_layout_replay_bar(App& app, PanelEnv& env, Rect grid);
+// Whether the bar, shown this frame, lies under `point`: a press there is the bar's.
+bool layout_replay_bar_contains(const App& app, UiContext& ui, Vec2 point);
 
 }  // namespace orv::app

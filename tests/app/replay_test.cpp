@@ -10,7 +10,11 @@
 #include "app/chart/ui/replay_bar.hpp"
 #include "app/layout_replay/layout_replay.hpp"
 #include "app/layout_replay/replay_date_load.hpp"
+#include "app/layout_replay/layout_replay_bar.hpp"
+#include "app/multi/grid.hpp"
 #include "app/multi/layout_ops.hpp"
+#include "app/chart_slots.hpp"
+#include "app/shell/chart_grid.hpp"
 #include "app/shell/shell_actions.hpp"
 #include "chart_pane_fixture.hpp"
 #include "core/symbol_text.hpp"
@@ -351,6 +355,83 @@ TEST(ReplayDate, TypedDatesTheirDaysAndTheMonthGrid) {
     EXPECT_EQ(ny->next_day_start - ny->day_start, 23 * 3'600'000);
     EXPECT_EQ(replay_zone_name(york), "America/New_York");
     EXPECT_EQ(replay_zone_name(nullptr), "UTC");
+}
+
+}  // namespace
+}  // namespace orv::app
+
+namespace orv::app {
+namespace {
+
+// Four charts of one-minute bars in a 1000 x 800 area drawn through the chart grid.
+struct FourCharts : ::testing::Test {
+    AppHarness h;
+    App& app = *h.app;
+    RecordingPainter painter;
+    static constexpr Rect kArea{{0, 0}, {1000, 800}};
+
+    void SetUp() override {
+        set_layout_grid(app, LayoutGrid::Four);
+        for (std::uint64_t i = 0; i < 4; ++i)
+            with_chart_at(app, i, [](App& a) {
+                Chart& c = a.active_slot.chart;
+                c.tf = {1, core::TimeUnit::Minute};
+                set_chart_bars(c, bars_from_closes(std::vector<double>(300, 100.0), kTen, kMin), true);
+            });
+        app.layout.sync.crosshair = true;
+    }
+    void draw() {
+        painter.clear();
+        h.frames.frame([&] {
+            PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, app.theme.theme, 0.0};
+            chart_grid_panel(app, env, kArea, false);
+        });
+    }
+    std::optional<std::int64_t> synced_of(std::uint64_t i) {
+        std::optional<std::int64_t> t;
+        with_chart_at(app, i, [&](App& a) { t = a.active_slot.ui.synced_time; });
+        return t;
+    }
+};
+
+TEST_F(FourCharts, TheCrosshairOfTheChartUnderThePointerReachesTheOthersNextFrame) {
+    const auto cells = grid_cell_rects(LayoutGrid::Four, kArea);
+    h.frames.pointer_at({cells[2].center().x, cells[2].center().y});
+    draw();
+    draw();
+    ASSERT_TRUE(app.layout.shared_crosshair_time);
+    draw();
+    for (std::uint64_t i : {0, 1, 3}) EXPECT_EQ(synced_of(i), app.layout.shared_crosshair_time) << i;
+    EXPECT_FALSE(synced_of(2));  // the chart under the pointer draws its own
+
+    app.layout.sync.crosshair = false;  // still followed, but handed to no chart
+    draw();
+    EXPECT_TRUE(app.layout.shared_crosshair_time);
+    EXPECT_FALSE(synced_of(0));
+
+    app.layout.sync.crosshair = true;
+    h.frames.pointer_at({cells[0].max.x + 0.5f, cells[0].center().y});  // the gap between two cells
+    draw();
+    EXPECT_FALSE(app.layout.shared_crosshair_time);
+    draw();
+    EXPECT_FALSE(synced_of(1));
+}
+
+TEST_F(FourCharts, APressInAnotherCellMakesItsChartActiveUnlessTheReplayBarIsThere) {
+    const auto cells = grid_cell_rects(LayoutGrid::Four, kArea);
+    testing_util::click_at(h.frames, cells[3].center(), [&] { draw(); });
+    EXPECT_EQ(app.active_chart_index, 3u);
+
+    // The layout replay bar floats over the lower left cell.
+    begin_layout_replay(app);
+    ASSERT_EQ(app.layout_replay.replay.mode, LayoutReplayMode::Choosing);
+    draw();
+    draw();
+    const Vec2 on_bar{kArea.min.x + 30.0f, kArea.max.y - 74.0f + 18.0f};
+    ASSERT_TRUE(cells[2].contains(on_bar));
+    ASSERT_TRUE(layout_replay_bar_contains(app, h.frames.ui(), on_bar));
+    testing_util::click_at(h.frames, on_bar, [&] { draw(); });
+    EXPECT_EQ(app.active_chart_index, 3u);
 }
 
 }  // namespace
