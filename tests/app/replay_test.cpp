@@ -11,6 +11,7 @@
 #include "app/layout_replay/layout_replay.hpp"
 #include "app/layout_replay/replay_date_load.hpp"
 #include "app/layout_replay/layout_replay_bar.hpp"
+#include "app/motion.hpp"
 #include "app/multi/grid.hpp"
 #include "app/multi/layout_ops.hpp"
 #include "app/chart_slots.hpp"
