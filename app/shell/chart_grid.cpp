@@ -7,6 +7,7 @@
 #include "app/layout_replay/layout_replay_bar.hpp"
 #include "app/multi/grid.hpp"
 #include "app/multi/layout_ops.hpp"
+#include "app/multi/settings_frame.hpp"
 
 namespace orv::app {
 
@@ -27,6 +28,11 @@ void start_layout_replay_on_pick(App& app, PanelEnv& env) {
 }  // namespace
 
 void chart_grid_panel(App& app, PanelEnv& env, Rect area, bool) {
+    // The settings pages take the charts' place while they are open.
+    if (app.shell.settings_page) {
+        settings_view_frame(app, env, area, {});
+        return;
+    }
     const std::size_t charts = app.chart_slots.size();
     if (charts <= 1 || app.layout.maximized) {
         app.layout.shared_crosshair_time.reset();

@@ -3,6 +3,9 @@
 #include "app/favorites.hpp"
 #include "app/multi/agent_cli_cache.hpp"
 #include "app/multi/live_prices.hpp"
+#include "app/multi/settings_frame.hpp"
+#include "app/shell/panel_env.hpp"
+#include "tests/app/app_test_util.hpp"
 #include "app/multi/venue_label.hpp"
 #include "core/settings.hpp"
 #include "core/workspace.hpp"
@@ -114,6 +117,55 @@ TEST(VenueLabel, DisplayNamesOfKnownExchanges) {
         s.description = "Bitcoin";
         EXPECT_EQ(venue_label(s), std::make_pair(std::string(c.venue), std::string("Bitcoin"))) << c.id;
     }
+}
+
+}  // namespace
+}  // namespace orv::app
+
+namespace orv::app {
+namespace {
+
+TEST(SettingsFrame, StillOptionsAndColumnWidth) {
+    struct Case {
+        const char* still;
+        SettingsStillOptions want;
+    } cases[] = {
+        {nullptr, {}},
+        {"scroll:250", {false, 250.0f}},
+        {"scroll:x,scroll:120", {false, 120.0f}},
+        {"scroll-end", {true, std::nullopt}},
+        {" scroll-end", {}},
+        {"grid:2,scroll-end,scroll:7.5", {true, 7.5f}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(settings_still_options(c.still), c.want) << (c.still ? c.still : "unset");
+    EXPECT_EQ(settings_column_width(759.0f), 188.0f);
+    EXPECT_EQ(settings_column_width(760.0f), 220.0f);
+}
+
+TEST(SettingsFrame, TabsPickThePageAndCloseEndsTheSettings) {
+    testing_util::AppHarness h;
+    App& app = *h.app;
+    app.shell.settings_page = 0;
+    RecordingPainter painter;
+    std::vector<std::uint8_t> bodies;
+    auto draw = [&] {
+        painter.clear();
+        bodies.clear();
+        h.frames.frame([&] {
+            PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, app.theme.theme, 0.0};
+            settings_view_frame(app, env, {{0, 0}, {1000, 700}}, [&](std::uint8_t page, bool) { bodies.push_back(page); });
+        });
+    };
+    draw();
+    EXPECT_EQ(bodies, std::vector<std::uint8_t>{0});
+    const auto tab = testing_util::text_rect(painter, "Data providers");
+    ASSERT_TRUE(tab);
+    testing_util::click_at(h.frames, tab->center(), draw);
+    EXPECT_EQ(app.shell.settings_page, std::optional<std::uint8_t>(2));
+    draw();
+    EXPECT_TRUE(testing_util::text_rect(painter, "Settings"));
+    testing_util::click_at(h.frames, {1000.0f - 29.0f, 27.0f}, draw);
+    EXPECT_FALSE(app.shell.settings_page);
 }
 
 }  // namespace
