@@ -23,12 +23,6 @@ bool intraday_unit(core::TimeUnit u) {
     return u == core::TimeUnit::Second || u == core::TimeUnit::Minute || u == core::TimeUnit::Hour;
 }
 
-// The bars a chart offers for replay: its set-aside series while in a layout
-// replay, its source bars otherwise.
-const std::vector<series::Bar>& offered_bars(const Chart& chart) {
-    return in_layout_replay(chart) ? chart.replay->full_bars : chart.raw_bars;
-}
-
 std::chrono::nanoseconds step_interval(std::uint64_t speed_index) {
     return replay_speed_interval(std::size_t(std::min<std::uint64_t>(speed_index, kReplaySpeeds.size() - 1)));
 }
@@ -55,7 +49,7 @@ bool layout_ready_for_replay(const App& app) {
     if (app.chart_slots.size() < 2) return false;
     bool ready = true;
     for_each_layout_chart(app, [&](const Chart& c) {
-        if (!intraday_unit(c.tf.unit) || offered_bars(c).empty()) ready = false;
+        if (!intraday_unit(c.tf.unit) || replay_offered_bars(c).empty()) ready = false;
     });
     return ready;
 }
@@ -111,11 +105,9 @@ std::optional<std::int64_t> next_layout_replay_time(const App& app, std::int64_t
     for_each_layout_chart(app, [&](const Chart& c) {
         if (!in_layout_replay(c)) return;
         const LayoutReplayShare& s = *c.replay->layout;
-        const auto it = std::partition_point(s.bars.begin(), s.bars.end(), [&](const series::Bar& b) {
-            return replay_bar_close(b.time, s.bar_ms) <= t;
-        });
-        if (it == s.bars.end()) return;
-        const std::int64_t close = replay_bar_close(it->time, s.bar_ms);
+        const std::size_t i = bars_closed_by(s.bars, s.bar_ms, t);
+        if (i == s.bars.size()) return;
+        const std::int64_t close = replay_bar_close(s.bars[i].time, s.bar_ms);
         if (!best || close < *best) best = close;
     });
     return best;

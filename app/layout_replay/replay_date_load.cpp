@@ -25,10 +25,6 @@ constexpr std::string_view kNotReadyFirstText = "Load intraday history in every 
 constexpr std::string_view kLimitText =
     "Stopped loading older candles at the limit of {} requests or {} candles per chart. Choose a later date.";
 
-const std::vector<series::Bar>& load_bars(const Chart& chart) {
-    return in_layout_replay(chart) ? chart.replay->full_bars : chart.raw_bars;
-}
-
 std::string ticker_of(const Chart& chart) { return std::string(core::symbol_ticker(chart.symbol.id)); }
 
 std::vector<std::uint64_t> layout_chart_ids(const App& app) {
@@ -105,7 +101,7 @@ void poll_replay_date_load(App& app, const ReplayClock& clock, ReplayWake& wake)
     std::optional<std::int64_t> best;
     for_each_layout_chart(app, [&](const Chart& c) {
         if (failed) return;
-        const auto& bars = load_bars(c);
+        const auto& bars = replay_offered_bars(c);
         if (bars.empty()) {
             failed = fmt::format(fmt::runtime(kNoHistoryText), ticker_of(c), core::format_timeframe(c.tf));
             return;
@@ -121,11 +117,9 @@ void poll_replay_date_load(App& app, const ReplayClock& clock, ReplayWake& wake)
         }
         const auto bar_ms = replay_bar_ms(c.tf);
         if (!bar_ms) return;  // the layout was ready, so this does not happen; such a chart adds nothing
-        const auto it = std::partition_point(bars.begin(), bars.end(), [&](const series::Bar& b) {
-            return replay_bar_close(b.time, *bar_ms) <= load.day_start;
-        });
-        if (it == bars.end()) return;
-        const std::int64_t close = replay_bar_close(it->time, *bar_ms);
+        const std::size_t i = bars_closed_by(bars, *bar_ms, load.day_start);
+        if (i == bars.size()) return;
+        const std::int64_t close = replay_bar_close(bars[i].time, *bar_ms);
         if (close > clock.wall_ms) return;
         if (!best || close < *best) best = close;
     });

@@ -22,13 +22,6 @@ std::size_t opened_by(std::span<const Bar> bars, std::int64_t t) {
                        bars.begin());
 }
 
-// Bars whose close (open + bar length) is at or before `t`.
-std::size_t closed_by(std::span<const Bar> bars, std::int64_t bar_ms, std::int64_t t) {
-    return std::size_t(std::partition_point(bars.begin(), bars.end(),
-                                            [&](const Bar& b) { return replay_bar_close(b.time, bar_ms) <= t; }) -
-                       bars.begin());
-}
-
 void cut_compares(Chart& chart, std::optional<std::int64_t> cut) {
     for (ChartCompare& c : chart.compares) c.cut = cut;
 }
@@ -50,6 +43,16 @@ std::int64_t replay_bar_close(std::int64_t open_ms, std::int64_t bar_ms) {
     if (bar_ms > 0 && open_ms > std::numeric_limits<std::int64_t>::max() - bar_ms)
         return std::numeric_limits<std::int64_t>::max();
     return open_ms + bar_ms;
+}
+
+std::size_t bars_closed_by(std::span<const Bar> bars, std::int64_t bar_ms, std::int64_t t) {
+    return std::size_t(std::partition_point(bars.begin(), bars.end(),
+                                            [&](const Bar& b) { return replay_bar_close(b.time, bar_ms) <= t; }) -
+                       bars.begin());
+}
+
+const std::vector<Bar>& replay_offered_bars(const Chart& chart) {
+    return in_layout_replay(chart) ? chart.replay->full_bars : chart.raw_bars;
 }
 
 std::optional<std::int64_t> replay_bar_ms(core::Timeframe tf) {
@@ -112,12 +115,12 @@ bool closed_bars_for_replay(Chart& chart, std::int64_t chosen_ms, std::int64_t n
     if (!bar_ms) return false;
     // A chart in single-chart replay continues from the bars it showed.
     std::vector<Bar> base = in_layout_replay(chart) ? std::move(chart.replay->full_bars) : chart.raw_bars;
-    const std::size_t m = closed_by(base, *bar_ms, now_ms);
+    const std::size_t m = bars_closed_by(base, *bar_ms, now_ms);
     LayoutReplayShare share;
     share.bars.assign(base.begin(), base.begin() + std::ptrdiff_t(m));
     share.bar_ms = *bar_ms;
     share.clock_ms = chosen_ms;
-    const std::size_t k = closed_by(share.bars, *bar_ms, chosen_ms);
+    const std::size_t k = bars_closed_by(share.bars, *bar_ms, chosen_ms);
     ReplayState r;
     r.full_bars = std::move(base);
     r.cursor = k;
@@ -138,7 +141,7 @@ bool advance_chart_replay(Chart& chart, std::int64_t time_ms) {
     if (!in_layout_replay(chart)) return true;
     ReplayState& r = *chart.replay;
     LayoutReplayShare& share = *r.layout;
-    const std::size_t d = closed_by(share.bars, share.bar_ms, time_ms);
+    const std::size_t d = bars_closed_by(share.bars, share.bar_ms, time_ms);
     if (d < r.cursor) return false;
     const std::size_t from = r.cursor;
     r.cursor = d;

@@ -5,10 +5,13 @@
 #pragma once
 
 #include "core/timeframe.hpp"
+#include "series/bar.hpp"
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <vector>
 
 namespace orv::app {
 
@@ -39,5 +42,10 @@ bool advance_chart_replay(Chart& chart, std::int64_t time_ms);
 
 // Open time + bar length, saturating.
 std::int64_t replay_bar_close(std::int64_t open_ms, std::int64_t bar_ms);
+// How many leading bars have closed by `t` (the series is oldest first).
+std::size_t bars_closed_by(std::span<const series::Bar> bars, std::int64_t bar_ms, std::int64_t t);
+// The bars a chart offers a layout replay: its set-aside series while it
+// takes part in one, its source bars otherwise.
+const std::vector<series::Bar>& replay_offered_bars(const Chart& chart);
 
 }  // namespace orv::app
