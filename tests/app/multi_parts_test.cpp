@@ -3,6 +3,7 @@
 #include "app/favorites.hpp"
 #include "app/multi/agent_cli_cache.hpp"
 #include "app/multi/live_prices.hpp"
+#include "app/multi/pending_question.hpp"
 #include "app/multi/settings_frame.hpp"
 #include "app/shell/panel_env.hpp"
 #include "tests/app/app_test_util.hpp"
@@ -103,6 +104,24 @@ TEST(AgentCliCache, OneSearchPerProgramUntilCheckAgain) {
     forget_agent_cli(cache, true);
     agent_cli_location(cache, true, find);
     EXPECT_EQ(searches[1], 2);
+}
+
+TEST(PendingQuestion, OnlyAnUnansweredRequestOfTheShownActiveChat) {
+    using K = ChatItemKind;
+    const std::vector<AgentChatState> chats{
+        {"a", {{K::User, 0}, {K::Ask, 1}, {K::Ask, 0}}},
+        {"b", {{K::Ask, 2}, {K::Assistant, 0}}},
+    };
+    struct Case {
+        bool home;
+        std::optional<std::string> active;
+        bool want;
+    } cases[] = {
+        {false, "a", true}, {true, "a", false}, {false, "b", false}, {false, "zz", false}, {false, std::nullopt, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(active_chat_awaits_answer(c.home, c.active, chats), c.want) << c.active.value_or("none") << c.home;
+    EXPECT_FALSE(active_chat_awaits_answer(false, "a", {}));
 }
 
 TEST(VenueLabel, DisplayNamesOfKnownExchanges) {
