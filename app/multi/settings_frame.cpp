@@ -17,7 +17,8 @@ namespace orv::app {
 
 namespace {
 
-constexpr std::array<char32_t, 6> kSettingsPageIcons{0xE434, 0xE154, 0xE1DE, 0xE2D8, 0xE0A0, 0xE2CE};
+constexpr std::array<char32_t, 6> kSettingsPageIcons{icon::kSlidersPage, icon::kChartLine,  icon::kDatabasePage,
+                                                     icon::kKeyboard,    icon::kArrowsPage, icon::kLegendInfo};
 constexpr std::string_view kSettingsHeading = "Settings";
 constexpr std::string_view kSettingsCloseTip = "Close (Esc)";
 constexpr char32_t kSettingsCloseGlyph = 0xE4F6;

@@ -85,6 +85,10 @@ inline constexpr char32_t kNewestBar = 0xE12A;
 // The layouts menu.
 inline constexpr char32_t kCopy = 0xE1CA;
 inline constexpr char32_t kFilePlus = 0xE236;
+// The settings pages' tabs (the others share the chart, keyboard and info glyphs).
+inline constexpr char32_t kSlidersPage = 0xE434;
+inline constexpr char32_t kDatabasePage = 0xE1DE;
+inline constexpr char32_t kArrowsPage = 0xE0A0;
 
 inline constexpr std::array kInterfaceIcons{
     kWarningCircle, kArrowLeft, kCamera, kFloppyDisk, kStar, kTrash, kWallet, kRewind, kMagnifier,
@@ -94,7 +98,7 @@ inline constexpr std::array kInterfaceIcons{
     kBookOpen, kCalendarBlank, kNewspaper, kChatCircle, kRobot, kLegendCaretDown, kLegendCaretUp, kLegendSun,
     kLegendMoon, kLegendWarningCircle, kLegendWifiSlash, kLegendInfo, kLegendEye, kLegendEyeSlash,
     kLegendGear, kLegendCode, kLegendRemove, kLegendMore, kReplaySelect, kReplayPause, kReplayPlay,
-    kReplayStep, kReplaySpeed, kReplayLive, kNewestBar, kCopy, kFilePlus,
+    kReplayStep, kReplaySpeed, kReplayLive, kNewestBar, kCopy, kFilePlus, kSlidersPage, kDatabasePage, kArrowsPage,
     kPushPin, kDrawingIcons[1], kDrawingIcons[2], kDrawingIcons[3], kDrawingIcons[4], kDrawingIcons[5], kDrawingIcons[6], kDrawingIcons[7], kDrawingIcons[8], kDrawingIcons[9], kDrawingIcons[10], kDrawingIcons[11], kDrawingIcons[12], kDrawingIcons[13], kDrawingIcons[14], kDrawingIcons[15],
 };
 
