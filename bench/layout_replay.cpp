@@ -38,9 +38,12 @@ Chart layout_chart() {
     return chart;
 }
 
-void BM_FourChartAreaFrame(benchmark::State& state) {
+void four_chart_frame(benchmark::State& state, float spacing) {
     std::array<Chart, kLayoutCharts> charts;
-    for (Chart& c : charts) c = layout_chart();
+    for (Chart& c : charts) {
+        c = layout_chart();
+        c.bar_spacing = spacing;
+    }
     std::array<ChartUiState, kLayoutCharts> uis;
     std::array<PaneBuffers, kLayoutCharts> buffers;
     const ThemePalette palette = theme_by_name("Orvantis Dark");
@@ -60,6 +63,10 @@ void BM_FourChartAreaFrame(benchmark::State& state) {
     }
     state.counters["shapes"] = double(painter.shapes().size());
 }
+
+// The default bar spacing, and the smallest (about 1,300 bars in each cell).
+void BM_FourChartAreaFrame(benchmark::State& state) { four_chart_frame(state, 8.0f); }
+void BM_FourChartAreaFrameDense(benchmark::State& state) { four_chart_frame(state, 0.4f); }
 
 // Each chart starts 20,000 bars back; every iteration moves the clock one
 // minute, so each chart takes one bar through its five studies.
@@ -89,4 +96,5 @@ void BM_FourChartLayoutReplayStep(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_FourChartAreaFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FourChartAreaFrameDense)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FourChartLayoutReplayStep)->Unit(benchmark::kMicrosecond);
