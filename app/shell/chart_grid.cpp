@@ -58,7 +58,7 @@ void chart_grid_panel(App& app, PanelEnv& env, Rect area, bool) {
                 break;
             }
     // A press in another chart's cell makes it active before anything is painted.
-    if (hovered && *hovered != app.active_chart_index && primary_pressed_now() && !app.modal &&
+    if (hovered && *hovered != app.active_chart_index && any_button_pressed_now() && !app.modal &&
         !layout_replay_bar_contains(app, env.ui, at))
         set_active_chart(app, *hovered);
     const std::optional<std::int64_t> shared = app.layout.shared_crosshair_time;

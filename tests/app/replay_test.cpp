@@ -422,6 +422,15 @@ TEST_F(FourCharts, APressInAnotherCellMakesItsChartActiveUnlessTheReplayBarIsThe
     const auto cells = grid_cell_rects(LayoutGrid::Four, kArea);
     testing_util::click_at(h.frames, cells[3].center(), [&] { draw(); });
     EXPECT_EQ(app.active_chart_index, 3u);
+    // The secondary button activates as well.
+    h.frames.pointer_at(cells[1].center());
+    draw();
+    h.frames.button(1, true);
+    draw();
+    h.frames.button(1, false);
+    draw();
+    EXPECT_EQ(app.active_chart_index, 1u);
+    testing_util::click_at(h.frames, cells[3].center(), [&] { draw(); });
 
     // The layout replay bar floats over the lower left cell.
     begin_layout_replay(app);
