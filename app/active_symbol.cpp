@@ -4,7 +4,6 @@
 #include "app/chart_slots.hpp"
 #include "app/chart/mod/chart_state.hpp"
 #include "app/drawings_store.hpp"
-#include "app/chart/mod/drawing_doc.hpp"
 #include "base/diag.hpp"
 #include "core/markets.hpp"
 
@@ -21,23 +20,7 @@ void send(App& app, data::HubRequest request) {
     if (app.hub) data::send_hub_request(app.hub->requests, std::move(request));
 }
 
-// The drawings stored for the chart's symbol, or none.
-void load_stored_drawings(App& app, Chart& chart) {
-    auto it = app.workspace.drawings.find(chart.symbol.id);
-    if (it == app.workspace.drawings.end()) {
-        set_chart_drawings(chart, {});
-        return;
-    }
-    auto drawings = read_drawings(it->second);
-    set_chart_drawings(chart, drawings ? std::move(*drawings) : std::vector<Drawing>{});
-}
-
 }  // namespace
-
-void load_active_chart_drawings(App& app) {
-    load_stored_drawings(app, app.active_slot.chart);
-    app.active_slot.drawings_saved_revision = app.active_slot.chart.drawings_revision;
-}
 
 void set_chart_symbol(App& app, core::Symbol symbol) {
     base::note_action("symbol " + symbol.id);
@@ -45,7 +28,7 @@ void set_chart_symbol(App& app, core::Symbol symbol) {
     Chart& chart = app.active_slot.chart;
     reinit_chart_symbol(chart, std::move(symbol), chart.tf.count, chart.tf.unit);
     app.active_slot.ui = ChartUiState{};  // no selection, nothing half-placed, no gesture under way
-    load_active_chart_drawings(app);
+    drawings_store_read(app);
     note_active_symbol(app);
 }
 

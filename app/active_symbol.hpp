@@ -16,9 +16,6 @@ class App;
 // drawings are loaded and new sessions are opened.
 void set_chart_symbol(App& app, core::Symbol symbol);
 
-// The drawings stored for the active chart's symbol.
-void load_active_chart_drawings(App& app);
-
 // After the active chart's symbol, interval or extended hours changed: the
 // cached extended-hours quote, the recent U.S. equities, the quote watch and
 // fresh hub sessions for the main series and every compare.

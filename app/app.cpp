@@ -1,4 +1,5 @@
 #include "app/app.hpp"
+#include "app/drawings_store.hpp"
 #include "app/layouts/layout_store.hpp"
 #include "app/multi/layout_ops.hpp"
 #include "app/ui/icons.hpp"
@@ -57,6 +58,10 @@ App::App(CreationContext& context, Arrangement arrangement_in, core::Workspace w
     hub = data::start_data_hub(workspace.dir / "cache", demo, &wake_window, std::move(provider_settings));
     folders = folder_settings(workspace);
     logos = make_logo_store(workspace, demo);
+    chart_images.host.run_job = [jobs = chart_images.jobs.get()](std::function<void()> job) {
+        jobs->run(std::move(job));
+    };
+    chart_images.host.repaint = &wake_window;
     const LayoutChoice chosen = choose_layout(workspace);
     layout.id = chosen.id;
     layout.name = chosen.name;
@@ -76,7 +81,7 @@ App::App(CreationContext& context, Arrangement arrangement_in, core::Workspace w
     const bool layout_applied = chosen.state.has_value();
     if (layout_applied) apply_layout(*this, *chosen.state);
     else {
-        load_active_chart_drawings(*this);
+        drawings_store_read(*this);
         note_active_symbol(*this);
     }
     if (!layout_applied) layout.saved_rev = revision_sum(*this);
@@ -92,10 +97,7 @@ App::App(CreationContext& context, Arrangement arrangement_in, core::Workspace w
     const bool may_show_news = !still && !demo && !no_window_extras;
     if (auto releases = whats_new_releases(workspace, may_show_news);
         !releases.empty() && onboarding.phase == OnboardingPhase::Done) {
-        ModalDialog whats_new;
-        whats_new.kind = DialogKind::WhatsNew;
-        whats_new.releases = std::move(releases);
-        modal = std::move(whats_new);
+        modal = ModalDialog{DialogKind::WhatsNew, WhatsNewState{std::move(releases)}};
     }
     refresh_watchlist_quotes(*this);
     alerts_while_closed_notice(*this);
@@ -132,8 +134,8 @@ void App::recover_from_panic() {
     // so the toolkit can finish the frame.
     if (ImGuiContext* g = ImGui::GetCurrentContext(); g && g->WithinFrameScope) ImGui::ErrorCheckEndFrameRecover(nullptr);
     modal.reset();
-    study_menu.reset();
-    compare_menu.reset();
+    dialogs.study_menu.reset();
+    dialogs.compare_menu.reset();
     // A broken frame may come from a broken arrangement: the first three put it
     // back to its defaults; after that the cause is elsewhere and it is kept.
     if (frame_wrapper_.panic_count() <= 3) arrangement = Arrangement{};

@@ -5,8 +5,12 @@
 
 #include "app/active_symbol_state.hpp"
 #include "app/bottom/bottom_state.hpp"
+#include "app/chart/media/chart_images_state.hpp"
 #include "app/chart_slot.hpp"
+#include "app/chart/drawing_ui/drawing_bar_state.hpp"
+#include "app/dialogs/dialogs_state.hpp"
 #include "app/dialogs/modal_state.hpp"
+#include "app/editor/editor_state.hpp"
 #include "app/folders_state.hpp"
 #include "app/frame_wrapper.hpp"
 #include "app/hub_events_state.hpp"
@@ -16,6 +20,7 @@
 #include "app/logos/logo_state.hpp"
 #include "app/main/arrangement_text.hpp"
 #include "app/strategy/props_cache.hpp"
+#include "app/strategy/settings_request.hpp"
 #include "app/main/window.hpp"
 #include "app/notes/notes_state.hpp"
 #include "app/onboarding/onboarding_state.hpp"
@@ -62,6 +67,7 @@ public:
     // Theme and look.
     ThemeState theme;
     std::map<DrawTool, DrawStyle> drawing_styles;
+    DrawingBarState drawing_bar;
 
     // Charts and layout: the active chart with what travels beside it, and the
     // layout's other charts; the entry at `active_chart_index` stays empty.
@@ -71,6 +77,8 @@ public:
     std::shared_ptr<ChartScriptsState> chart_scripts;  // the scripts on charts (app/scripting)
     CurrentLayout layout;
     LayoutReplayState layout_replay;
+    // Pictures of Image drawings: the pending pick and the decode pool.
+    ChartImagesState chart_images;
     // Saved strategy-property overrides, read once per script.
     StrategyPropsCache strategy_props;
 
@@ -91,6 +99,7 @@ public:
     // Window arrangement and the shell around the charts.
     Arrangement arrangement;
     BottomPanelState bottom;
+    EditorState editor;  // the script editor's documents and explorer (app/editor)
     ShellState shell;
     SnapshotState snapshot;
     StillStaging still;
@@ -99,8 +108,7 @@ public:
     OnboardingState onboarding;
     NotesState notes;
     std::optional<ModalDialog> modal;
-    std::optional<std::string> study_menu;
-    std::optional<std::string> compare_menu;
+    DialogsState dialogs;
 
     // What each frame draws (tests swap it).
     using FrameBody = void (*)(App& app, WindowFrame& frame);

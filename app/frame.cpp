@@ -39,6 +39,8 @@ constexpr FrameStep kNormalRoute[] = {
     {"global keys", &global_keys_step},
     {"panels", &panels_step},
     {"drawing bar", &drawing_bar_step},
+    {"chart images", &chart_images_step},
+    {"chart menus", &chart_menus_step},
     {"modal dialog", &modal_step},
     {"toasts", &toasts_step},
     {"snapshots", &snapshot_step},

@@ -1,5 +1,7 @@
 #include "app/later.hpp"
 
+#include "app/dialogs/openers.hpp"
+
 #include "app/app.hpp"
 #include "app/chart/replay/chart_replay.hpp"
 #include "app/multi/layout_ops.hpp"
@@ -17,7 +19,6 @@ void load_market_overview(App&) {}
 void refresh_watchlist_quotes(App&) {}
 void remove_transfer_files(App&) {}
 
-void delete_selected_drawing(App&) {}
 void save_paper_accounts(App&) {}
 void sync_alert_specs(App&) {}
 void stop_agents(App&) {}
@@ -44,6 +45,8 @@ void continue_construction(App& app, const char* still) {
         if (opt.starts_with("claude:")) app.still.prompt = std::string(opt.substr(7));
         if (opt == "replay:play") app.still.replay = true;
         if (opt == "measure") app.still.measure = true;
+        if (opt.starts_with("script:")) app.still.script = std::string(opt.substr(7));
+        if (opt.starts_with("dialog:")) open_still_dialog(app, opt.substr(7));
         if (comma == std::string_view::npos) break;
         rest.remove_prefix(comma + 1);
     }

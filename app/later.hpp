@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -27,7 +28,6 @@ void stage_agent_prompt(App& app, std::string prompt);
 void start_replay_at(App& app, std::size_t bar);
 void show_measure(App& app, std::size_t from_bar, std::size_t to_bar);
 void layout_replay_start_ui(App& app, MenuBody& menu);
-void delete_selected_drawing(App& app);
 void save_paper_accounts(App& app);
 void sync_alert_specs(App& app);
 // Shutting down: the running agents stop; whether any alert is active.

@@ -2,7 +2,9 @@
 
 #include "app/app.hpp"
 #include "app/bottom/bottom_panel.hpp"
+#include "app/chart/drawing_ui/toolbar.hpp"
 #include "app/motion.hpp"
+#include "app/objects/object_tree.hpp"
 #include "app/shell/chart_grid.hpp"
 #include "app/shell/chart_toolbar.hpp"
 #include "app/shell/icon_rail.hpp"
@@ -144,6 +146,7 @@ void layout_panels(App& app, WindowFrame& frame) {
         const Rect body{{r.min.x + 5.0f, r.min.y + g.sidebar_top_margin}, {r.max.x, r.max.y - 5.0f}};
         cards.push_back(body);
         painter.rect_filled(body, p[kBackground], 0.0f);
+        if (a.widget == Widget::ObjectTree) object_tree_panel(app, env, body);
     }
     if (g.bottom) {
         const Rect r = at(*g.bottom);
@@ -154,7 +157,13 @@ void layout_panels(App& app, WindowFrame& frame) {
         panel_fill(at(*g.chart_toolbar));
         chart_toolbar_panel(app, env, at(*g.chart_toolbar));
     }
-    if (g.drawing_toolbar) panel_fill(at(*g.drawing_toolbar));
+    if (g.drawing_toolbar) {
+        panel_fill(at(*g.drawing_toolbar));
+        // The toolbar fades with its slide.
+        PanelEnv faded = env;
+        for (Rgba& c : faded.palette.colours) c = fade(c, std::min(in.d, 1.0f));
+        drawing_toolbar(app, faded, at(*g.drawing_toolbar));
+    }
     panel_fill(at(g.chart_grid));
     const Rect grid = at(g.chart_grid_inner);
     cards.push_back(grid);

@@ -4,6 +4,7 @@
 
 #include "app/app.hpp"
 
+#include "app/chart/mod/drawing_defaults.hpp"
 #include "app/chart/mod/drawing_doc.hpp"
 #include "app/chart/mod/saved_doc.hpp"
 #include "app/layouts/layouts_doc.hpp"
@@ -144,8 +145,8 @@ std::map<DrawTool, DrawStyle> default_drawing_styles(const core::Workspace& ws) 
     auto it = ws.templates.find("drawing");
     if (it == ws.templates.end()) return styles;
     for (const auto& t : it->second) {
-        auto tool = parse_draw_tool(t.name);
-        if (!tool || *tool == DrawTool::Zoom || *tool == DrawTool::Measure) continue;
+        const auto tool = drawing_default_row_tool(t.name);
+        if (!tool) continue;
         if (auto style = read_draw_style(t.json)) styles[*tool] = *style;
     }
     return styles;

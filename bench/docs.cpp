@@ -86,7 +86,7 @@ void BM_ReadLayoutAndDrawings(benchmark::State& state) {
         if (!l) state.SkipWithError("layout did not read");
         benchmark::DoNotOptimize(l);
         for (const auto& text : lists) {
-            auto d = read_drawings(text);
+            auto d = drawings_from_json(text);
             if (!d) state.SkipWithError("drawings did not read");
             benchmark::DoNotOptimize(d);
         }

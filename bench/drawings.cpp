@@ -1,9 +1,12 @@
 // The drawings of one chart pane on a 100,000-bar chart: painting 500
 // drawings of all 86 placeable kinds in turn in one frame, and one hit test against them with
-// the pointer over none (the whole list is walked).
+// the pointer over none (the whole list is walked); and what the store does
+// with the list: write it, read it back, compare it with another chart's copy.
 #include "app/chart/draw/hit.hpp"
 #include "app/chart/draw/paint.hpp"
+#include "app/chart/mod/drawing_doc.hpp"
 #include "bench_bars.hpp"
+#include "counting_painter.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -14,26 +17,7 @@ namespace {
 
 using namespace orv::app;
 
-// Takes shapes without keeping them, so the figures are the drawings' own cost.
-class CountingPainter final : public Painter {
-public:
-    std::size_t shapes = 0;
-    void rect_filled(Rect, Rgba, float) override { ++shapes; }
-    void rect_stroke(Rect, Rgba, float, float) override { ++shapes; }
-    void line(Vec2, Vec2, Rgba, float) override { ++shapes; }
-    void polyline(std::span<const Vec2>, Rgba, float, bool) override { ++shapes; }
-    void convex_filled(std::span<const Vec2>, Rgba) override { ++shapes; }
-    void circle_filled(Vec2, float, Rgba) override { ++shapes; }
-    void circle_stroke(Vec2, float, Rgba, float) override { ++shapes; }
-    void mesh(const Mesh&) override { ++shapes; }
-    void shadow(Rect, float, float, Rgba) override { ++shapes; }
-    void text(Vec2, FontSpec, Rgba, std::string_view) override { ++shapes; }
-    Vec2 text_size(FontSpec font, std::string_view text) const override {
-        return {0.55f * font.size * float(text.size()), font.size};
-    }
-    void push_clip(Rect) override {}
-    void pop_clip() override {}
-};
+using orv::bench::CountingPainter;
 
 struct Scene {
     std::vector<Bar> bars = orv::bench::random_walk(100'000);
@@ -66,7 +50,8 @@ struct Scene {
             }
             if (d.tool == DrawTool::Polyline) d.closed = true;
             if (d.tool == DrawTool::Text || d.tool == DrawTool::Note || d.tool == DrawTool::Callout) d.text = "Resistance";
-            if (d.tool == DrawTool::BarsPattern) d.bars_pattern.assign(20, PatternBar{0, 2, -2, 1});
+            if (d.tool == DrawTool::BarsPattern)
+                d.bars_pattern = std::make_shared<const std::vector<PatternBar>>(20, PatternBar{0, 2, -2, 1});
             if (d.tool == DrawTool::TrendLine && k % 2) d.style.extend_right = true;
             drawings.push_back(std::move(d));
         }
@@ -115,5 +100,36 @@ void BM_HitTest500(benchmark::State& state) {
     state.counters["hits"] = double(hits);
 }
 BENCHMARK(BM_HitTest500)->Unit(benchmark::kMicrosecond);
+
+void BM_DrawingsToJson500(benchmark::State& state) {
+    Scene scene;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string text = drawings_to_json(scene.drawings);
+        bytes = text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.counters["bytes"] = double(bytes);
+}
+BENCHMARK(BM_DrawingsToJson500)->Unit(benchmark::kMicrosecond);
+
+void BM_DrawingsFromJson500(benchmark::State& state) {
+    Scene scene;
+    const std::string text = drawings_to_json(scene.drawings);
+    for (auto _ : state) {
+        auto list = drawings_from_json(text);
+        benchmark::DoNotOptimize(list);
+    }
+}
+BENCHMARK(BM_DrawingsFromJson500)->Unit(benchmark::kMicrosecond);
+
+// Another chart of the symbol holding an equal copy: the whole list is compared.
+void BM_DrawingListsEqual500(benchmark::State& state) {
+    Scene scene;
+    std::vector<Drawing> copy;
+    for (const Drawing& d : scene.drawings) copy.push_back(drawing_clone(d));
+    for (auto _ : state) benchmark::DoNotOptimize(drawing_lists_eq(scene.drawings, copy));
+}
+BENCHMARK(BM_DrawingListsEqual500)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

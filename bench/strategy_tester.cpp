@@ -1,12 +1,22 @@
 // The strategy tester's per-frame cost on a chart: an unchanged chart (the key
-// check only) and a recomputation that replays a Python strategy's 10,000
-// order records over 100,000 bars and computes its report.
+// check only), a recomputation that replays a Python strategy's 10,000
+// order records over 100,000 bars and computes its report, the same after a
+// change of the strategy's properties, and one frame of the report panel
+// with the list of trades open.
 #include "app/chart/mod/chart.hpp"
 #include "app/chart/mod/chart_script.hpp"
+#include "app/shell/panel_env.hpp"
+#include "app/strategy/report_panel.hpp"
 #include "app/strategy/tester.hpp"
+#include "app/ui/context.hpp"
+#include "app/ui/font_atlas.hpp"
+#include "app/ui/imgui_painter.hpp"
 #include "series/builtins/ma.hpp"
 
 #include <benchmark/benchmark.h>
+#include <imgui.h>
+
+#include <memory>
 
 #include "bench/bench_bars.hpp"
 
@@ -19,6 +29,8 @@ struct TesterChart {
     std::vector<app::ChartScript> scripts;
     app::StrategyTesterState tester;
     app::TesterContext context;
+    // The saved overrides the tester reads for the script.
+    std::shared_ptr<base::json::Value> overrides = std::make_shared<base::json::Value>(base::json::Value::object());
 };
 
 TesterChart make_chart() {
@@ -49,7 +61,7 @@ TesterChart make_chart() {
     t.scripts.push_back(std::move(script));
     // Long after the last bar: it has closed.
     t.context.now_ms = t.chart.bars.back().time + 86'400'000;
-    t.context.load_props = [](std::string_view) { return base::json::Value::object(); };
+    t.context.load_props = [overrides = t.overrides](std::string_view) { return *overrides; };
     return t;
 }
 
@@ -73,5 +85,66 @@ void BM_ReplayAndReport(benchmark::State& state) {
     state.counters["trades"] = double(t.tester.runs.at(0).broker.closed_trades.size());
 }
 BENCHMARK(BM_ReplayAndReport)->Unit(benchmark::kMillisecond);
+
+void BM_RerunAfterPropertyChange(benchmark::State& state) {
+    TesterChart t = make_chart();
+    app::run_script_strategy(t.chart, t.tester, t.scripts, t.context);
+    double commission = 0.0;
+    for (auto _ : state) {
+        commission = commission == 0.0 ? 0.1 : 0.0;
+        t.overrides->set("commission_value", commission);
+        t.tester.run_key = {};  // what the properties dialog's re-run does for the chart
+        app::run_script_strategy(t.chart, t.tester, t.scripts, t.context);
+        benchmark::DoNotOptimize(t.tester.runs.data());
+    }
+    state.counters["trades"] = double(t.tester.runs.at(0).broker.closed_trades.size());
+}
+BENCHMARK(BM_RerunAfterPropertyChange)->Unit(benchmark::kMillisecond);
+
+// Frames of the report panel on the tab given, in a 1440 x 340 region.
+void report_frames(benchmark::State& state, app::ReportTab tab) {
+    TesterChart t = make_chart();
+    app::run_script_strategy(t.chart, t.tester, t.scripts, t.context);
+    t.tester.report_tab = tab;
+    // The window's own fonts and painter, without a window.
+    app::FontAtlas fonts;
+    fonts.rebuild_if_needed();
+    ImGuiContext* context = ImGui::CreateContext(fonts.atlas());
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = {1440.0f, 900.0f};
+    io.DeltaTime = 1.0f / 60.0f;
+    io.IniFilename = nullptr;
+    io.FontDefault = fonts.get("proportional", 13.5f);
+    app::UiContext ui;
+    std::size_t vertices = 0;
+    const app::ThemePalette palette = app::theme_by_name("");
+    std::vector<app::ReportAction> actions;
+    double now = 0.0;
+    for (auto _ : state) {
+        now += 1.0 / 60.0;
+        ui.begin_frame(now);
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos({0, 0});
+        ImGui::SetNextWindowSize({1440, 900});
+        ImGui::Begin("host", nullptr, ImGuiWindowFlags_NoDecoration);
+        actions.clear();
+        app::ImGuiPainter painter(ImGui::GetWindowDrawList(), fonts);
+        app::PanelEnv env{ui, fonts, painter, palette, now};
+        app::draw_strategy_report(env, {{0, 560}, {1440, 900}}, t.chart, t.tester, actions);
+        vertices = std::size_t(ImGui::GetWindowDrawList()->VtxBuffer.Size);
+        ImGui::End();
+        ImGui::Render();
+        ui.end_frame();
+    }
+    state.counters["vertices"] = double(vertices);
+    ImGui::DestroyContext(context);
+}
+
+void BM_ReportFrameWithTradeList(benchmark::State& state) { report_frames(state, app::ReportTab::ListOfTrades); }
+BENCHMARK(BM_ReportFrameWithTradeList)->Unit(benchmark::kMicrosecond);
+
+// The Overview's equity chart draws all 100,000 bars every frame.
+void BM_ReportFrameOverview(benchmark::State& state) { report_frames(state, app::ReportTab::Overview); }
+BENCHMARK(BM_ReportFrameOverview)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "data/history.hpp"
 #include "data/lot_size.hpp"
 #include "data/provider_secrets.hpp"
+#include "data/search_server.hpp"
 #include "data/tastytrade/charts.hpp"
 #include "data/tastytrade/quotes.hpp"
 #include "data/watch_quotes.hpp"
@@ -71,6 +72,19 @@ public:
 
     void set_history(base::Sender<HistoryJob> tx) { history_ = std::move(tx); }
 
+    void start_search() {
+        auto [tx, rx] = base::make_channel<SearchRequest>();
+        try {
+            base::NamedThread t("data-search", [rx = std::move(rx), folder = ctx_.cache_folder, demo = ctx_.demo,
+                                                sink = ctx_.sink]() mutable { search_server(folder, demo, std::move(rx), sink); });
+            t.detach();
+            search_ = std::move(tx);
+        } catch (const std::system_error&) {
+            // Without the server every search is answered at once with nothing,
+            // and the hub goes on serving charts.
+        }
+    }
+
     void start_fundamentals() {
         auto [tx, rx] = base::make_channel<FundamentalsRequest>();
         try {
@@ -90,6 +104,7 @@ public:
 
     void shutdown() {
         history_ = {};
+        search_ = {};
         fundamentals_ = {};
         if (watch_.running) {
             watch_.running->gate->close();
@@ -224,7 +239,10 @@ private:
             tastytrade::tastytrade_watchlist_thread(std::move(ids), std::move(gate), std::move(quotes), client, count);
         };
     }
-    void on(req::SearchSymbols&& r) { emit_hub_event(ctx_.sink, ev::SearchResults{{}, r.request_id, true}); }
+    void on(req::SearchSymbols&& r) {
+        if (!search_.send(SearchRequest{r.request_id, std::move(r.query)}))
+            emit_hub_event(ctx_.sink, ev::SearchResults{{}, r.request_id, true});
+    }
     void on(req::SetCredentials&& r) {
         if (ctx_.demo) return;
         const ProviderCredentials& n = r.credentials;
@@ -305,6 +323,7 @@ private:
 
     HubContext ctx_;
     base::Sender<HistoryJob> history_;
+    base::Sender<SearchRequest> search_;
     base::Sender<FundamentalsRequest> fundamentals_;
     std::map<std::uint64_t, SessionHandle> sessions_;
     std::map<std::uint64_t, ChartSpec> specs_;
@@ -321,6 +340,7 @@ private:
 void run_hub_loop(const std::filesystem::path& cache_folder, bool demo, base::Receiver<HubRequest> requests,
                   HubEventSink sink, std::optional<ProviderCredentials> initial) {
     Hub hub(cache_folder, demo, std::move(sink), &base::system_clock());
+    hub.start_search();
     auto [history_tx, history_rx] = base::make_channel<HistoryJob>();
     hub.start_workers(history_rx);
     hub.set_history(std::move(history_tx));

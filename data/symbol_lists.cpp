@@ -164,29 +164,4 @@ void sync_symbol_lists(std::filesystem::path cache_folder, base::Sender<SymbolLi
     running->store(false);
 }
 
-bool refresh_symbol_lists(const std::filesystem::path& cache_folder, std::int64_t max_age_ms,
-                          base::Sender<SymbolListsDone> done, std::shared_ptr<std::atomic<bool>> running,
-                          SymbolListFetch fetch, const base::Clock& clock) {
-    // A missing, unreadable or unparsable stamp means the lists are stale.
-    if (auto cache = bar_cache_for(cache_folder)) {
-        auto stamp = run_cache_operation(*cache, [](CacheDb& db) { return get_cache_meta(db, kSymbolListsAtKey); });
-        if (stamp && *stamp) {
-            if (auto at = base::parse_integer(**stamp); at && clock.now_ms() - *at <= max_age_ms) return false;
-        }
-    }
-    bool expected = false;
-    if (!running->compare_exchange_strong(expected, true)) return false;
-    try {
-        base::NamedThread t("symbol-lists", [folder = cache_folder, done = std::move(done), running,
-                                             fetch = std::move(fetch)]() mutable {
-            sync_symbol_lists(folder, std::move(done), running, fetch);
-        });
-        t.detach();
-    } catch (const std::system_error&) {
-        running->store(false);
-        return false;
-    }
-    return true;
-}
-
 }  // namespace orv::data

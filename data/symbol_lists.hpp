@@ -62,11 +62,4 @@ void sync_symbol_lists(std::filesystem::path cache_folder, base::Sender<SymbolLi
                        BarCacheRegistry& registry = bar_cache_registry(),
                        const base::Clock& clock = base::system_clock());
 
-// Starts the "symbol-lists" thread unless the lists were synchronised within
-// `max_age_ms` (the stamp in the cache's meta table) or a run is under way.
-// True when a run was started.
-bool refresh_symbol_lists(const std::filesystem::path& cache_folder, std::int64_t max_age_ms,
-                          base::Sender<SymbolListsDone> done, std::shared_ptr<std::atomic<bool>> running,
-                          SymbolListFetch fetch = {}, const base::Clock& clock = base::system_clock());
-
 }  // namespace orv::data

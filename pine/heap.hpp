@@ -56,12 +56,10 @@ struct PineObject {
 };
 constexpr std::uint16_t kChartPointType = 0xFFFE;
 
-struct CellMerge {
-    std::int64_t start_column = 0, start_row = 0, end_column = 0, end_row = 0;
-};
+using CellMerge = series::DrawnCellMerge;
+// A table keeps its merges inside the drawn record, which the chart reads as is.
 struct PineTable {
     series::DrawnTable table;
-    std::vector<CellMerge> merges;
 };
 struct PineLinefill {
     std::uint32_t line1 = 0;

@@ -175,7 +175,12 @@ void PineRuntime::emit_drawings(std::optional<series::DrawingOutput>& out) const
         if (auto* x = std::get_if<series::DrawnBox>(&o)) d.boxes.push_back(*x);
     });
     each(DrawingKind::Table, [&](const HeapObject& o) {
-        if (auto* x = std::get_if<PineTable>(&o)) d.tables.push_back(table_copy(*x).table);
+        auto* x = std::get_if<PineTable>(&o);
+        if (!x) return;
+        d.tables.push_back(x->table);
+        // The chart reads the grid by position: exactly columns x rows cells.
+        series::DrawnTable& t = d.tables.back();
+        t.cells.resize(std::size_t(t.columns * t.rows));
     });
     each(DrawingKind::Linefill, [&](const HeapObject& o) {
         auto* x = std::get_if<PineLinefill>(&o);

@@ -62,22 +62,43 @@ struct DrawnBox {
     friend bool operator==(const DrawnBox&, const DrawnBox&) = default;
 };
 
-// One cell of a drawn table; the Pine runtime fills tables.
+// One cell of a drawn table. Width and height are percentages of the pane;
+// 0 sizes the cell to its text.
 struct DrawnTableCell {
-    std::int32_t column = 0;
-    std::int32_t row = 0;
     std::string text;
-    Rgba bgcolor = 0;
+    std::string text_halign;
+    std::string text_valign;
+    std::string text_size;
+    std::string tooltip;
+    double width = 0.0;
+    double height = 0.0;
     Rgba text_color = 0;
+    Rgba bgcolor = 0;
     friend bool operator==(const DrawnTableCell&, const DrawnTableCell&) = default;
 };
 
+// A merged range of cells, its top-left cell first; stored as the script gave it.
+struct DrawnCellMerge {
+    std::uint64_t start_column = 0;
+    std::uint64_t start_row = 0;
+    std::uint64_t end_column = 0;
+    std::uint64_t end_row = 0;
+    friend bool operator==(const DrawnCellMerge&, const DrawnCellMerge&) = default;
+};
+
+// A grid pinned to the pane: exactly columns x rows cells, row by row (cell
+// (c, r) is entry c + r * columns).
 struct DrawnTable {
     std::string position = "top_right";
-    std::int32_t columns = 0;
-    std::int32_t rows = 0;
-    Rgba bgcolor = 0;
+    std::uint64_t columns = 1;
+    std::uint64_t rows = 1;
     std::vector<DrawnTableCell> cells;
+    std::vector<DrawnCellMerge> merges;
+    Rgba bgcolor = 0;
+    Rgba frame_color = 0;
+    double frame_width = 0.0;
+    Rgba border_color = 0;
+    double border_width = 0.0;
     friend bool operator==(const DrawnTable&, const DrawnTable&) = default;
 };
 
@@ -96,6 +117,7 @@ struct DrawnPoint {
 
 struct DrawnPolyline {
     std::vector<DrawnPoint> points;
+    std::string line_style = "solid";
     bool curved = false;
     bool closed = false;
     Rgba line_color = 0;

@@ -1,8 +1,10 @@
 #include "app/bottom/bottom_panel.hpp"
 
 #include "app/app.hpp"
+#include "app/bottom/editor_tab.hpp"
 #include "app/bottom/tab_headers.hpp"
 #include "app/later.hpp"
+#include "app/strategy/report_panel.hpp"
 #include "app/ui/icons.hpp"
 
 #include <fmt/format.h>
@@ -22,12 +24,14 @@ void draw_tab_view(App& app, PanelEnv& env, BottomTab tab, Rect region) {
     switch (tab) {
         case BottomTab::Seasonality: seasonality_view_switch(env, app.bottom.seasonality_view, header); break;
         case BottomTab::Lab: lab_tab_header(env, app.lab.mode, {}, std::nullopt, header); break;
+        case BottomTab::Report: strategy_report_panel(app, env, region); break;
         case BottomTab::AlertLog: {
             const std::string count = fmt::format("{} alerts fired", alert_log_count(app));
             const FontSpec f{FontFamily::Proportional, 13.5f};
             env.painter.text(region.min, f, env.palette[kStrongText], count);
             break;
         }
+        case BottomTab::Editor: editor_tab_ui(app, env, region); break;
         case BottomTab::Paper: {
             // The account summary's column, then a 17-point gap with a line through it.
             const float x = region.min.x + 250.0f + 8.5f;

@@ -1,15 +1,24 @@
-// The dialogs the shell opens, drawn inside the modal frame. Each returns
-// true when it is finished and should close.
+// The modal dialog host: once per frame it takes the open dialog out of the
+// application, draws it over a dimmed window with the shared chrome, and
+// closes it, reverts it or puts it back.
 #pragma once
 
 #include "app/dialogs/modal_state.hpp"
 
+#include <string>
+
 namespace orv::app {
 
 class App;
-class FontAtlas;
-class UiContext;
+struct WindowFrame;
 
-bool show_modal_dialogs(App& app, ModalDialog& dialog, UiContext& ui, FontAtlas& fonts);
+void show_modal_dialogs(App& app, WindowFrame& frame);
+
+// The content width of a dialog kind (the custom index editor sets its own).
+float dialog_content_width(DialogKind kind);
+std::string dialog_title(const ModalDialog& dialog, const App& app);
+// What closing without the dialog's own button undoes: the live edits of
+// study settings and chart settings; other dialogs just drop their edits.
+void revert_dialog(ModalDialog& dialog, App& app);
 
 }  // namespace orv::app

@@ -1,37 +1,57 @@
-// The open modal dialog: one kind with the little state the shell hands it
-// when it opens. The dialog host draws it.
+// The open modal dialog: which of the fifteen dialogs it is, with the state
+// that dialog edits. Any part of the program opens a dialog by storing one in
+// `App.modal`; the dialog host draws it every frame.
 #pragma once
 
+#include "app/chart/mod/dialog_states.hpp"
+#include "app/dialogs/dialog_forms_state.hpp"
+#include "app/dialogs/indicator_picker_state.hpp"
+#include "app/dialogs/small_dialogs_state.hpp"
+#include "app/dialogs/strategy_props/strategy_props_state.hpp"
+#include "app/dialogs/symbol/symbol_state.hpp"
+
 #include <cstdint>
-#include <string>
-#include <vector>
+#include <variant>
 
 namespace orv::app {
 
+// In declaration order; the number is the dialog's place in that order.
 enum class DialogKind : std::uint8_t {
-    SymbolSearch,
-    IndicatorPicker,
-    ChangeInterval,
-    CreateAlert,
-    SaveIndicatorTemplate,
-    WhatsNew = 13,
-    PythonNotice = 16,
+    SymbolSearch = 0,
+    Indicators = 1,
+    StudySettings = 2,
+    ChartSettings = 3,
+    SaveTemplate = 4,
+    ChangeInterval = 5,
+    GoToDate = 6,
+    AlertEditor = 7,
+    DataProviders = 8,
+    StrategyProperties = 9,
+    PaperAccount = 10,
+    WhatsNew = 11,
+    Index = 12,
+    ClearPriceCache = 13,
+    PythonNotice = 14,
 };
 
-// Who a symbol search serves.
-enum class SearchPurpose : std::uint8_t { Compare = 0, OpenOnChart = 3 };
-
-// The indicator picker's first category.
-enum class PickerCategory : std::uint8_t { Favorites = 6, AllIndicators = 7 };
+using DialogPayload =
+    std::variant<std::monostate, SymbolDialog, IndicatorPicker, StudySettingsState, ChartSettingsState,
+                 SaveTemplateState, ChangeIntervalState, GoToDateState, AlertDialogFrame, ProviderDialogFrame,
+                 StrategyPropsForm, PaperAccountForm, WhatsNewState, IndexDialogFrame>;
 
 struct ModalDialog {
     DialogKind kind = DialogKind::SymbolSearch;
-    std::string text;  // the search query, the typed interval or the template name
-    SearchPurpose purpose = SearchPurpose::OpenOnChart;
-    PickerCategory category = PickerCategory::AllIndicators;
-    bool focus = false;
-    std::vector<std::string> releases;  // what's new: the versions to show, newest first
-    friend bool operator==(const ModalDialog&, const ModalDialog&) = default;
+    DialogPayload payload;
 };
+
+// The dialog's state when it is of that type; none otherwise.
+template <class T>
+T* dialog_state(ModalDialog& d) {
+    return std::get_if<T>(&d.payload);
+}
+template <class T>
+const T* dialog_state(const ModalDialog& d) {
+    return std::get_if<T>(&d.payload);
+}
 
 }  // namespace orv::app

@@ -2,6 +2,7 @@
 
 #include "app/app.hpp"
 #include "app/chart/mod/time_texts.hpp"
+#include "app/dialogs/openers.hpp"
 #include "app/layout_replay/layout_replay.hpp"
 #include "app/layout_replay/replay_date_load.hpp"
 #include "app/motion.hpp"
@@ -11,6 +12,7 @@
 #include "app/ui/icons.hpp"
 #include "app/ui/imgui_painter.hpp"
 
+#include <date/tz.h>
 #include <fmt/format.h>
 #include <imgui.h>
 
@@ -90,13 +92,9 @@ struct ReplayBarRow {
     void go_to_date() {
         LayoutReplay& r = app.layout_replay.replay;
         if (!button("lr-date", icon::text(icon::kCalendarBlank), kGoToDateLabel, kGoToDateTip)) return;
-        const Chart& active = app.active_slot.chart;
-        ReplayDateDialogRequest req{active.display_zone, clock.wall_ms};
-        if (r.mode == LayoutReplayMode::Active) {
-            req.month_of_ms = r.time;
-            r.next_step.reset();
-        }
-        app.layout_replay.date_dialog = req;
+        if (r.mode == LayoutReplayMode::Active) r.next_step.reset();
+        const date::time_zone* zone = app.active_slot.chart.display_zone;
+        open_go_to_date(app, zone ? std::string(zone->name()) : std::string("UTC"));
     }
 
     void run() {

@@ -7,10 +7,6 @@
 #include <optional>
 #include <vector>
 
-namespace date {
-class time_zone;
-}
-
 namespace orv::app {
 
 enum class LayoutReplayMode : std::uint8_t { Off, Choosing, Active };
@@ -44,16 +40,8 @@ struct OlderCandlesRequest {
     std::optional<std::chrono::steady_clock::time_point> deadline;  // absent: nothing outstanding
 };
 
-// The replay bar's wish to open the date dialog, taken by the dialog host:
-// the zone the days are taken in and a time in the month to show.
-struct ReplayDateDialogRequest {
-    const date::time_zone* zone = nullptr;  // null: UTC
-    std::int64_t month_of_ms = 0;
-};
-
 struct LayoutReplayState {
     LayoutReplay replay;
-    std::optional<ReplayDateDialogRequest> date_dialog;
     std::optional<ReplayDateLoad> date_load;
     OlderCandlesRequest older;
     std::uint64_t next_load_id = 1;

@@ -21,7 +21,6 @@ constexpr std::string_view kNoHistoryText = "{} {} has no history that reaches t
 constexpr std::string_view kOlderFailedText = "{} could not load older candles. {}";
 constexpr std::string_view kSourceChangedText = "The data provider changed while loading the selected date.";
 constexpr std::string_view kNoClosedText = "No closed candles are available after the selected date yet.";
-constexpr std::string_view kNotReadyFirstText = "Load intraday history in every chart first.";
 constexpr std::string_view kLimitText =
     "Stopped loading older candles at the limit of {} requests or {} candles per chart. Choose a later date.";
 
@@ -67,15 +66,6 @@ void request_replay_date_load(App& app, std::int64_t day_start_ms, std::int64_t 
     load.day_start = day_start_ms;
     load.next_day_start = next_day_start_ms;
     app.layout_replay.date_load = std::move(load);
-}
-
-bool start_replay_from_date(App& app, std::int64_t day_start_ms, std::int64_t next_day_start_ms) {
-    if (app.layout_replay.replay.mode != LayoutReplayMode::Off && layout_ready_for_replay(app)) {
-        request_replay_date_load(app, day_start_ms, next_day_start_ms);
-        return true;
-    }
-    replay_start_failed_toast(app, kNotReadyFirstText);
-    return false;
 }
 
 void cancel_replay_date_load(App& app) { app.layout_replay.date_load.reset(); }

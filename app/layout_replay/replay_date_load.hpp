@@ -24,10 +24,6 @@ inline constexpr std::chrono::seconds kReplayLoadTimeout{75};
 
 // Replaces any pending load by one for the layout's charts as they are now.
 void request_replay_date_load(App& app, std::int64_t day_start_ms, std::int64_t next_day_start_ms);
-// What the date dialog's start does: the load when layout replay is on and
-// the layout is ready, else the pending load is dropped and the user told
-// why. True when the load was made (the dialog closes).
-bool start_replay_from_date(App& app, std::int64_t day_start_ms, std::int64_t next_day_start_ms);
 void cancel_replay_date_load(App& app);
 void poll_replay_date_load(App& app, const ReplayClock& clock, ReplayWake& wake);
 void on_older_candles_reply(App& app, std::uint64_t chart_id, std::int64_t before_ms,

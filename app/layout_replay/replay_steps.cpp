@@ -20,6 +20,13 @@ void wake_frame(WindowFrame& frame, const ReplayWake& wake) {
 }  // namespace
 
 void replay_load_step(App& app, WindowFrame& frame) {
+    // The date dialog asks for a start through its request and reads whether a layout replay runs.
+    app.dialogs.layout_replay_running = app.layout_replay.replay.mode != LayoutReplayMode::Off;
+    if (app.dialogs.replay_start) {
+        const LayoutReplayStart start = std::move(*app.dialogs.replay_start);
+        app.dialogs.replay_start.reset();
+        request_replay_date_load(app, start.start_ms, start.end_ms);
+    }
     HubEventsState& hub = app.hub_state;
     for (auto& [session, done] : hub.older_loads) on_older_candles_reply(app, session, done.before_ms, done.error);
     hub.older_loads.clear();

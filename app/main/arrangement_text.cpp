@@ -45,11 +45,11 @@ void write_option(std::string& out, const std::optional<E>& v) {
 
 void write_bool(std::string& out, bool v) { out += v ? "true" : "false"; }
 
-bool read_pairs(base::StructTextReader& r, std::vector<std::pair<Group, DrawTool>>& out) {
+bool read_pairs(base::StructTextReader& r, std::vector<std::pair<ToolGroup, DrawTool>>& out) {
     out.clear();
     if (!r.expect('[') || !r.enter()) return false;
     bool ok = r.items_until(']', [&] {
-        std::pair<Group, DrawTool> p;
+        std::pair<ToolGroup, DrawTool> p;
         if (!r.expect('(') || !r.enter() || !r.read_enum(p.first) || !r.expect(',') || !r.read_enum(p.second)) return false;
         r.eat(',');
         if (!r.expect(')')) return false;

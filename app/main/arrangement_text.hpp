@@ -35,7 +35,7 @@ struct Arrangement {
     float panel_h = 280.0f;
     DrawTool tool = DrawTool::Cross;
     // The tool last chosen in each group, the most recent group last.
-    std::vector<std::pair<Group, DrawTool>> group_tools;
+    std::vector<std::pair<ToolGroup, DrawTool>> group_tools;
     bool magnet = false;
     bool stay_drawing = false;
     bool lock_drawings = false;

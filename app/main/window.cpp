@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <atomic>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <thread>
@@ -231,9 +232,12 @@ std::expected<void, std::string> open_native_window(NativeWindow& w, const Windo
 }
 
 // Textures in OpenGL: linear filtering, clamped edges, no mip-maps.
+// Releases may come from any thread (the last holder of a chart picture can
+// be a pool job); they are queued and carried out on the interface thread.
 class GlTextures final : public TextureStore {
 public:
     std::uint64_t create(int width, int height, const std::uint8_t* pixels) override {
+        release_pending();
         GLuint tex = 0;
         glGenTextures(1, &tex);
         if (tex == 0) return 0;
@@ -247,9 +251,22 @@ public:
         return tex;
     }
     void release(std::uint64_t texture) override {
-        const GLuint tex = static_cast<GLuint>(texture);
-        glDeleteTextures(1, &tex);
+        std::lock_guard lock(m_);
+        pending_.push_back(static_cast<GLuint>(texture));
     }
+    // On the interface thread, with the context current.
+    void release_pending() {
+        std::vector<GLuint> doomed;
+        {
+            std::lock_guard lock(m_);
+            doomed.swap(pending_);
+        }
+        if (!doomed.empty()) glDeleteTextures(GLsizei(doomed.size()), doomed.data());
+    }
+
+private:
+    std::mutex m_;
+    std::vector<GLuint> pending_;
 };
 
 // Full screen on the window's monitor, or back to the size it had before.
@@ -312,6 +329,7 @@ std::pair<int, int> draw_frame(NativeWindow& w, WindowApp& app, UiContext& ui, F
     loop.kept_events = w.context->InputEventsQueue.Size;
     ui.begin_frame(glfwGetTime());
     static GlTextures textures;
+    textures.release_pending();
     WindowFrame frame{ui, fonts, io.DisplaySize.x, io.DisplaySize.y};
     frame.screenshot = loop.screenshot ? &*loop.screenshot : nullptr;
     frame.textures = &textures;

@@ -29,6 +29,7 @@ public:
     // Uploads premultiplied RGBA pixels (width x height x 4 bytes) with linear
     // filtering and clamped edges; 0 when it could not be made.
     virtual std::uint64_t create(int width, int height, const std::uint8_t* pixels) = 0;
+    // Callable from any thread: the texture goes at the next frame.
     virtual void release(std::uint64_t texture) = 0;
 };
 

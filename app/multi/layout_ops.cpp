@@ -34,7 +34,7 @@ void store_and_close_active(App& app) {
 }
 
 void load_and_open_active(App& app) {
-    load_active_chart_drawings(app);
+    drawings_store_read(app);
     note_active_symbol(app);
 }
 
@@ -132,7 +132,8 @@ void set_active_chart(App& app, std::uint64_t index) {
     ui.placement_clicks = 0;
     ui.drawing_drag.reset();
     ui.zoom_box = ZoomBox{};
-    app.study_menu.reset();
+    app.dialogs.study_menu.reset();
+    app.dialogs.compare_menu.reset();
     std::swap(*incoming, app.active_slot);
     app.chart_slots[app.active_chart_index] = std::move(incoming);
     app.active_chart_index = index;

@@ -141,7 +141,9 @@ void load_chart_script(ChartScriptsState& st, Chart& chart, ChartScript& script)
         program = out->script;
         const bool strategy = program->decl_kind == pine::kDeclStrategy;
         script.kind_text = strategy ? "strategy" : "indicator";
-        script.props = base::json::Value();
+        // The declaration as written, before the user's overrides: the
+        // properties dialog compares against it.
+        script.props = strategy ? decl_props_json(program->props) : base::json::Value();
         if (strategy && overrides.is_object() && !overrides.as_object().empty()) {
             program = pine::program_with_strategy_overrides(program, decl_props_of(overrides));
         }

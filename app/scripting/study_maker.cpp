@@ -1,6 +1,8 @@
 #include "app/scripting/study_maker.hpp"
 
 #include <cstdint>
+#include <type_traits>
+#include <variant>
 
 #include "pine/natives/security.hpp"
 #include "pine/run.hpp"
@@ -12,6 +14,17 @@ base::json::Value effective_strategy_props(const base::json::Value& base, const 
     base::json::Value out = base.is_object() ? base : base::json::Value::object();
     if (over.is_object())
         for (const auto& [k, v] : over.as_object()) out.set(k, v);
+    return out;
+}
+
+base::json::Value decl_props_json(const pine::DeclProps& props) {
+    base::json::Value out = base::json::Value::object();
+    for (const auto& [key, value] : props.entries)
+        std::visit([&, &k = key](const auto& v) {
+            using V = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<V, std::monostate>) out.set(k, base::json::Value());
+            else out.set(k, base::json::Value(v));
+        }, value);
     return out;
 }
 

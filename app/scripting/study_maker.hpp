@@ -28,6 +28,8 @@ using StudyMaker =
 base::json::Value effective_strategy_props(const base::json::Value& base, const base::json::Value& over);
 // A JSON object of strategy properties as Pine declaration properties.
 pine::DeclProps decl_props_of(const base::json::Value& props);
+// The other way: a Pine declaration's properties as a JSON object.
+base::json::Value decl_props_json(const pine::DeclProps& props);
 
 // Pine: compiled per call against the libraries given here; request.security
 // finds no other symbols' bars.

@@ -17,6 +17,8 @@ void paint_chart_cell(App& app, PanelEnv& env, Rect cell) {
     env.painter.push_clip(cell);
     apply_pane_actions(app, chart_pane(app, env.ui, env.painter, cell));
     env.painter.pop_clip();
+    // A tool that did its work hands the pointer back, unless the user stays in drawing mode.
+    if (app.active_slot.ui.tool_finished && !app.arrangement.stay_drawing) app.arrangement.tool = DrawTool::Cross;
 }
 
 void start_layout_replay_on_pick(App& app, PanelEnv& env) {

@@ -1,44 +1,19 @@
 #include "app/app.hpp"
 #include "app/chart/mod/chart_state.hpp"
+#include "app/chart/mod/chart_type_names.hpp"
 #include "app/shell/chart_type_icon.hpp"
 #include "app/shell/menu_popup.hpp"
 #include "app/shell/menus.hpp"
 
 namespace orv::app {
 
-namespace {
-
-struct TypeRow {
-    ChartType type;
-    std::string_view label;
-};
-
-constexpr TypeRow kRows[] = {
-    {ChartType::Bars, "Bars"},
-    {ChartType::Candles, "Candles"},
-    {ChartType::HollowCandles, "Hollow candles"},
-    {ChartType::Columns, "Columns"},
-    {ChartType::Line, "Line"},
-    {ChartType::LineMarkers, "Line with markers"},
-    {ChartType::StepLine, "Step line"},
-    {ChartType::Area, "Area"},
-    {ChartType::Baseline, "Baseline"},
-    {ChartType::HighLow, "High-low"},
-    {ChartType::HeikinAshi, "Heikin Ashi"},
-    {ChartType::Renko, "Renko"},
-    {ChartType::LineBreak, "Line break"},
-    {ChartType::Kagi, "Kagi"},
-    {ChartType::PointFigure, "Point & figure"},
-};
-
-}  // namespace
 
 void chart_type_menu(App& app, MenuBody& menu) {
     WidgetEnv& w = menu.env;
     Chart& chart = app.active_slot.chart;
     const ChartType current = chart.style.kind;
-    for (std::size_t i = 0; i < std::size(kRows); ++i) {
-        const TypeRow& t = kRows[i];
+    for (std::size_t i = 0; i < kChartTypeNames.size(); ++i) {
+        const ChartTypeName& t = kChartTypeNames[i];
         if (t.type == ChartType::HeikinAshi) paint_menu_separator(w.painter, w.palette, menu.row(9.0f));
         const Rect r = menu.row(kMenuRowHeight);
         const bool selected = t.type == current;

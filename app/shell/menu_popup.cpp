@@ -16,6 +16,7 @@ struct MenuRecord {
     bool open = false;
     Rect button{};
     float height = 0.0f;
+    bool beside = false;  // opens to the right of its button instead of below
 };
 
 constexpr float kPad = 6.0f;
@@ -41,6 +42,15 @@ void open_menu(UiContext& ui, WidgetId button, Rect button_rect) {
     ui.memory().put(button, MenuRecord{true, button_rect, height});
 }
 
+void toggle_menu_beside(UiContext& ui, WidgetId button, Rect button_rect) {
+    if (menu_open(ui, button)) {
+        close_menu(ui, button);
+        return;
+    }
+    open_menu(ui, button, button_rect);
+    if (MenuRecord* m = ui.memory().find<MenuRecord>(button)) m->beside = true;
+}
+
 void close_menu(UiContext& ui, WidgetId button) {
     if (MenuRecord* m = ui.memory().find<MenuRecord>(button)) m->open = false;
 }
@@ -59,7 +69,7 @@ void menu_popup(UiContext& ui, FontAtlas& fonts, const ThemePalette& palette, Wi
     const float display_w = ImGui::GetIO().DisplaySize.x;
     const float left = display_w > 0.0f ? std::max(0.0f, std::min(rec->button.min.x, display_w - outer_w - 4.0f))
                                         : rec->button.min.x;
-    const Vec2 at{left, rec->button.max.y + 4.0f};
+    const Vec2 at = rec->beside ? Vec2{rec->button.max.x + 6.0f, rec->button.min.y} : Vec2{left, rec->button.max.y + 4.0f};
     ImGui::SetNextWindowPos({at.x, at.y});
     ImGui::SetNextWindowSize({outer_w, std::max(rec->height, 8.0f)});
     const std::string name = "##menu" + std::to_string(button);

@@ -28,6 +28,8 @@ bool menu_open(UiContext& ui, WidgetId button);
 // Opens the menu below `button_rect`, or closes it when it is open.
 void toggle_menu(UiContext& ui, WidgetId button, Rect button_rect);
 void open_menu(UiContext& ui, WidgetId button, Rect button_rect);
+// The same for a button of a vertical column: the menu opens to its right.
+void toggle_menu_beside(UiContext& ui, WidgetId button, Rect button_rect);
 void close_menu(UiContext& ui, WidgetId button);
 
 // Draws the menu while it is open. `close_on_click` closes it after any

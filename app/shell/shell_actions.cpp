@@ -2,6 +2,7 @@
 
 #include "app/app.hpp"
 #include "app/chart/replay/chart_replay.hpp"
+#include "app/dialogs/openers.hpp"
 #include "app/later.hpp"
 
 namespace orv::app {
@@ -21,22 +22,10 @@ void open_market_overview(App& app, bool open) {
 void request_window_screenshot(App& app, SnapshotTarget target) { app.snapshot.request = target; }
 
 void open_symbol_search(App& app, std::string_view query, bool compare) {
-    ModalDialog d;
-    d.kind = DialogKind::SymbolSearch;
-    d.text = std::string(query);
-    d.purpose = compare ? SearchPurpose::Compare : SearchPurpose::OpenOnChart;
-    d.focus = true;
-    open_modal(app, std::move(d));
+    open_symbol_search_dialog(app, query, compare ? SymbolTarget::CompareSameScale : SymbolTarget::OpenOnChart);
 }
 
-void open_indicator_picker(App& app) {
-    ModalDialog d;
-    d.kind = DialogKind::IndicatorPicker;
-    auto it = app.workspace.favorites.find("indicator");
-    d.category = it != app.workspace.favorites.end() && !it->second.empty() ? PickerCategory::Favorites
-                                                                           : PickerCategory::AllIndicators;
-    open_modal(app, std::move(d));
-}
+void open_indicator_picker(App& app) { open_indicators_dialog(app); }
 
 void toggle_chart_replay(App& app) { toggle_chart_replay(app.active_slot.chart); }
 

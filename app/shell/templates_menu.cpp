@@ -1,6 +1,7 @@
 #include "app/app.hpp"
 #include "app/favorites.hpp"
 #include "app/chart_slots.hpp"
+#include "app/dialogs/openers.hpp"
 #include "app/later.hpp"
 #include "app/shell/menu_popup.hpp"
 #include "app/shell/menus.hpp"
@@ -18,7 +19,7 @@ void indicator_templates_menu(App& app, MenuBody& menu) {
     if (menu_item(w, menu.row(kMenuRowHeight), widget_id("tm-save"), icon::text(icon::kFloppyDisk),
                   "Save indicator template", "", false)
             .clicked) {
-        open_modal(app, ModalDialog{.kind = DialogKind::SaveIndicatorTemplate, .focus = true});
+        open_save_template(app, true);
         menu.close = true;
     }
     std::vector<std::string> names;

@@ -4,6 +4,7 @@
 #include "app/app.hpp"
 #include "app/favorites.hpp"
 #include "app/chart_slots.hpp"
+#include "app/dialogs/openers.hpp"
 #include "app/later.hpp"
 #include "app/shell/chart_type_icon.hpp"
 #include "app/shell/menus.hpp"
@@ -138,7 +139,7 @@ void top_bar(App& app, PanelEnv& env, bool compact, Rect area) {
 
     if (bar_button(rest, row, "tb-alert", icon::text(icon::kWarningCircle), compact ? "" : "Alert", kAlertTip, false)
             .clicked)
-        open_modal(app, ModalDialog{.kind = DialogKind::CreateAlert});
+        open_alert_dialog(app);
     {
         const bool replaying = chart.replay.has_value() || app.layout_replay.replay.mode != LayoutReplayMode::Off;
         const std::string label = compact ? "" : "Replay";

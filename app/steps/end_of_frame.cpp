@@ -1,6 +1,7 @@
 // The end of a frame: the layout and drawing saves, and the move of the
 // picked starter card into the chart area after the first-run screen.
 #include "app/app.hpp"
+#include "app/chart_slots.hpp"
 #include "app/layouts/layout_store.hpp"
 #include "app/drawings_store.hpp"
 #include "app/later.hpp"
@@ -79,6 +80,14 @@ void onboarding_exit_transition(App& app, WindowFrame& frame) {
 }  // namespace
 
 void end_of_frame_step(App& app, WindowFrame& frame) {
+    // The layout's other charts first (each from the active place), then the active one after the autosave.
+    // Only a chart whose drawings changed is swapped into the active place for the write.
+    for (std::uint64_t i = 0; i < app.chart_slots.size(); ++i) {
+        const auto& slot = app.chart_slots[i];
+        if (i == app.active_chart_index || !slot || slot->chart.drawings_revision == slot->drawings_saved_revision)
+            continue;
+        with_chart_at(app, i, [](App& a) { drawings_store_write(a, false); });
+    }
     autosave_layout(app, false);
     drawings_store_write(app, false);
     onboarding_exit_transition(app, frame);

@@ -3,9 +3,12 @@
 // combinations act on the active chart, the drawing tools and the window.
 #include "app/app.hpp"
 #include "app/later.hpp"
+#include "app/dialogs/openers.hpp"
 #include "app/shell/shell_actions.hpp"
 #include "app/steps/steps.hpp"
 #include "app/steps/tool_shortcuts.hpp"
+#include "app/chart/drawing_ui/drawing_edit.hpp"
+#include "app/chart/drawing_ui/select_tool.hpp"
 #include "base/text.hpp"
 
 #include <imgui.h>
@@ -87,10 +90,7 @@ bool take_text(App& app, const std::string& text) {
     }
     if (!letters_and_digits(text)) return false;
     if (text.front() >= '0' && text.front() <= '9') {
-        ModalDialog d;
-        d.kind = DialogKind::ChangeInterval;
-        d.text = text;
-        open_modal(app, std::move(d));
+        open_change_interval(app, text);
     } else {
         open_symbol_search(app, base::to_upper(text), false);
     }
@@ -115,14 +115,6 @@ std::string key_text(ImGuiKey k) {
         case ImGuiKey_GraveAccent: return "`";
         default: return ImGui::GetKeyName(k);
     }
-}
-
-void select_drawing_tool(App& app, DrawTool tool) {
-    Arrangement& a = app.arrangement;
-    a.tool = tool;
-    const Group group = tool_group(tool);
-    std::erase_if(a.group_tools, [&](const auto& gt) { return gt.first == group; });
-    a.group_tools.emplace_back(group, tool);
 }
 
 void reset_view(Chart& chart) {
@@ -165,15 +157,11 @@ bool take_shortcut(App& app, const KeyPress& k, bool text_taken) {
         case ImGuiKey_Delete: delete_selected_drawing(app); return true;
         case ImGuiKey_A:
             if (!k.alt || k.shift) return false;
-            {
-                ModalDialog d;
-                d.kind = DialogKind::CreateAlert;
-                open_modal(app, std::move(d));
-            }
+            open_alert_dialog(app);
             return true;
         case ImGuiKey_H:
             if (!k.alt || !cmd) return false;
-            app.arrangement.toolbar = !app.arrangement.toolbar;
+            app.arrangement.hide_drawings = !app.arrangement.hide_drawings;
             return true;
         case ImGuiKey_L:
             if (!k.alt || k.shift || cmd) return false;

@@ -13,7 +13,6 @@ void strategy_lab_step(App&, WindowFrame&) {}
 void alerts_step(App&, WindowFrame&) {}
 void agent_tools_step(App&, WindowFrame&) {}
 void market_overview_step(App&, WindowFrame&) {}
-void drawing_bar_step(App&, WindowFrame&) {}
 
 
 }  // namespace orv::app

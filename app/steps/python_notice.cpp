@@ -1,6 +1,7 @@
 #include "app/steps/python_notice.hpp"
 
 #include "app/app.hpp"
+#include "app/dialogs/openers.hpp"
 #include "app/main/desktop.hpp"
 #include "app/steps/steps.hpp"
 #include "platform/folders.hpp"
@@ -45,7 +46,7 @@ void check_python_notice(App& app) {
     std::filesystem::create_directories(w.marker.parent_path(), ec);
     std::ofstream(w.marker).flush();
     app.python_watch.reset();
-    app.modal = ModalDialog{.kind = DialogKind::PythonNotice};
+    open_python_notice(app);
 }
 
 void python_notice_step(App& app, WindowFrame& frame) {

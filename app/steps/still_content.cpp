@@ -1,6 +1,7 @@
 // Staged still content, carried out once the active chart holds enough bars.
 #include "app/app.hpp"
 #include "app/later.hpp"
+#include "app/scripting/chart_scripts_app.hpp"
 #include "app/shell/shell_actions.hpp"
 #include "app/steps/steps.hpp"
 
@@ -12,6 +13,11 @@ void still_content_step(App& app, WindowFrame&) {
         std::string prompt = std::move(*app.still.prompt);
         app.still.prompt.reset();
         stage_agent_prompt(app, std::move(prompt));
+    }
+    if (n > 100 && app.still.script) {
+        const std::string path = std::move(*app.still.script);
+        app.still.script.reset();
+        add_chart_script(app, path);
     }
     if (app.still.replay && n >= 1201) {
         app.still.replay = false;

@@ -11,6 +11,7 @@ struct StillStaging {
     std::optional<std::string> prompt;  // "claude:<prompt>": more than 100 bars
     bool replay = false;                // "replay:play": at least 1,201 bars
     bool measure = false;               // "measure": at least 81 bars
+    std::optional<std::string> script;  // "script:<path in the scripts folder>": more than 100 bars
 };
 
 }  // namespace orv::app

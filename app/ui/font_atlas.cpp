@@ -1,5 +1,7 @@
 #include "app/ui/font_atlas.hpp"
 
+#include "app/chart/mod/drawing_tools.hpp"
+
 #include "app/ui/icons.hpp"
 
 #include <imgui.h>
@@ -25,6 +27,11 @@ const ImWchar* icon_ranges() {
     static const std::vector<ImWchar> ranges = [] {
         std::vector<ImWchar> r;
         for (char32_t cp : icon::kInterfaceIcons) {
+            r.push_back(ImWchar(cp));
+            r.push_back(ImWchar(cp));
+        }
+        for (std::size_t i = 0; i < draw_tool_count; ++i) {
+            const char32_t cp = drawing_tool_icon(static_cast<DrawTool>(i));
             r.push_back(ImWchar(cp));
             r.push_back(ImWchar(cp));
         }

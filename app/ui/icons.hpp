@@ -90,7 +90,41 @@ inline constexpr char32_t kSlidersPage = 0xE434;
 inline constexpr char32_t kDatabasePage = 0xE1DE;
 inline constexpr char32_t kArrowsPage = 0xE0A0;
 
+// The drawing toolbar, the drawing bar and the object tree (the tools' own
+// glyphs come from their table and are baked beside these).
+inline constexpr char32_t kMagnet = 0xE680;
+inline constexpr char32_t kPencilSimple = 0xE3B4;
+inline constexpr char32_t kPencilSimpleSlash = 0xECF6;
+inline constexpr char32_t kLockSimple = 0xE308;
+inline constexpr char32_t kLockSimpleOpen = 0xE30A;
+inline constexpr char32_t kEye = 0xE220;
+inline constexpr char32_t kEyeSlash = 0xE224;
+inline constexpr char32_t kArrowCounterClockwise = 0xE038;
+inline constexpr char32_t kArrowLineLeft = 0xE062;
+inline constexpr char32_t kArrowLineRight = 0xE064;
+inline constexpr char32_t kTag = 0xE478;
+inline constexpr char32_t kStack = 0xE466;
+inline constexpr char32_t kX = 0xE4F6;
+
+// The dialogs' glyphs: the picker's categories, insert, and the chart settings pages.
+inline constexpr char32_t kDialogMovingAverages = 0xEA9A;
+inline constexpr char32_t kDialogBands = 0xE536;
+inline constexpr char32_t kDialogOscillators = 0xE000;
+inline constexpr char32_t kDialogVolume = 0xE150;
+inline constexpr char32_t kDialogInsert = 0xE044;
+inline constexpr char32_t kDialogStatusLine = 0xE2F2;
+inline constexpr char32_t kDialogScales = 0xE1CE;
+inline constexpr char32_t kDialogCanvas = 0xE656;
+inline constexpr char32_t kDialogScale = 0xE2D8;
+// The script editor's glyphs.
+inline constexpr std::array<char32_t, 31> kEditorIcons{
+    0xEC24, 0xE1FE, 0xE1CA, 0xE3D0, 0xE1BC, 0xE13A, 0xE25A, 0xE1DA, 0xE308, 0xE4F6, 0xE136,
+    0xE13C, 0xE4F8, 0xE156, 0xE248, 0xE5DE, 0xE256, 0xE30C, 0xE258, 0xE236, 0xE3B4, 0xE4A6,
+    0xE434, 0xE860, 0xEC7C, 0xE6DC, 0xEB2C, 0xE330, 0xEB24, 0xEB26, 0xE1FE};
+
 inline constexpr std::array kInterfaceIcons{
+    kDialogMovingAverages, kDialogBands, kDialogOscillators, kDialogVolume, kDialogInsert, kDialogStatusLine,
+    kDialogScales, kDialogCanvas, kDialogScale,
     kWarningCircle, kArrowLeft, kCamera, kFloppyDisk, kStar, kTrash, kWallet, kRewind, kMagnifier,
     kPlusCircle, kCaretDown, kCaretUp, kFunction, kSquaresFour, kUndo, kRedo, kGear, kCornersOut, kCornersIn,
     kFolderSimple, kLayout, kRestore, kMaximize, kCaretDoubleRight, kCaretDoubleLeft, kSun, kMoon, kKeyboard,
@@ -99,7 +133,13 @@ inline constexpr std::array kInterfaceIcons{
     kLegendMoon, kLegendWarningCircle, kLegendWifiSlash, kLegendInfo, kLegendEye, kLegendEyeSlash,
     kLegendGear, kLegendCode, kLegendRemove, kLegendMore, kReplaySelect, kReplayPause, kReplayPlay,
     kReplayStep, kReplaySpeed, kReplayLive, kNewestBar, kCopy, kFilePlus, kSlidersPage, kDatabasePage, kArrowsPage,
+    kMagnet, kPencilSimple, kPencilSimpleSlash, kLockSimple, kLockSimpleOpen, kArrowCounterClockwise,
+    kArrowLineLeft, kArrowLineRight, kTag, kStack,
     kPushPin, kDrawingIcons[1], kDrawingIcons[2], kDrawingIcons[3], kDrawingIcons[4], kDrawingIcons[5], kDrawingIcons[6], kDrawingIcons[7], kDrawingIcons[8], kDrawingIcons[9], kDrawingIcons[10], kDrawingIcons[11], kDrawingIcons[12], kDrawingIcons[13], kDrawingIcons[14], kDrawingIcons[15],
+    kEditorIcons[0], kEditorIcons[1], kEditorIcons[2], kEditorIcons[4], kEditorIcons[5], kEditorIcons[7],
+    kEditorIcons[8], kEditorIcons[12], kEditorIcons[13], kEditorIcons[15], kEditorIcons[16], kEditorIcons[18],
+    kEditorIcons[19], kEditorIcons[20], kEditorIcons[22], kEditorIcons[23], kEditorIcons[24], kEditorIcons[25],
+    kEditorIcons[26], kEditorIcons[28], kEditorIcons[29],
 };
 
 // The glyph as UTF-8 text.

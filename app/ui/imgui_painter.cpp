@@ -2,6 +2,7 @@
 
 #include "app/ui/font_atlas.hpp"
 
+#include <GL/gl.h>
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -124,6 +125,20 @@ Vec2 ImGuiPainter::text_size(FontSpec font, std::string_view text) const {
     ImFont* f = fonts_.get(font);
     ImVec2 s = f->CalcTextSizeA(font.size, FLT_MAX, 0.0f, text.data(), text.data() + text.size());
     return {s.x, s.y};
+}
+
+namespace {
+// Textures hold premultiplied pixels: blend them as such, then let the
+// renderer restore its own state for the commands that follow.
+void blend_premultiplied(const ImDrawList*, const ImDrawCmd*) { glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA); }
+}  // namespace
+
+void ImGuiPainter::image(Rect r, std::uint64_t texture, Rgba tint) {
+    if (texture == 0 || tint.a == 0) return;
+    list_->AddCallback(blend_premultiplied, nullptr);
+    list_->AddImage(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture)), iv(r.min), iv(r.max),
+                    ImVec2(0.0f, 0.0f), ImVec2(1.0f, 1.0f), IM_COL32(tint.r, tint.g, tint.b, tint.a));
+    list_->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
 }
 
 void ImGuiPainter::push_clip(Rect r) { list_->PushClipRect(iv(r.min), iv(r.max), true); }

@@ -103,6 +103,8 @@ bool alt_only_held() {
     return io.KeyAlt && !io.KeyCtrl && !io.KeyShift && !io.KeySuper;
 }
 
+bool shift_held() { return ImGui::GetIO().KeyShift; }
+
 float pixels_per_point() {
     const float s = ImGui::GetIO().DisplayFramebufferScale.x;
     return s > 0.0f ? s : 1.0f;

@@ -54,6 +54,7 @@ bool pointer_known();
 Vec2 scroll_delta();
 // Whether Alt alone (no Ctrl, Shift or Command) is held.
 bool alt_only_held();
+bool shift_held();
 // Physical pixels per interface point.
 float pixels_per_point();
 // The seconds of the interface's clock for this frame.

@@ -86,6 +86,12 @@ Vec2 RecordingPainter::text_size(FontSpec font, std::string_view text) const {
     return {char_width_ * (font.size / 13.5f) * float(base::count_code_points(text)), font.size};
 }
 
+void RecordingPainter::image(Rect r, std::uint64_t texture, Rgba tint) {
+    Shape s = shape(Kind::Image, r, tint);
+    s.texture = texture;
+    shapes_.push_back(std::move(s));
+}
+
 void RecordingPainter::push_clip(Rect r) { shapes_.push_back(shape(Kind::Clip, r, {})); }
 
 void RecordingPainter::pop_clip() { shapes_.push_back(shape(Kind::Unclip, {}, {})); }

@@ -75,6 +75,10 @@ public:
     virtual void text(Vec2 pos, FontSpec font, Rgba colour, std::string_view text) = 0;
     virtual Vec2 text_size(FontSpec font, std::string_view text) const = 0;
 
+    // A texture (premultiplied RGBA, see TextureStore) stretched over `r`,
+    // whole, each pixel multiplied by the premultiplied `tint`.
+    virtual void image(Rect r, std::uint64_t texture, Rgba tint) = 0;
+
     virtual void push_clip(Rect r) = 0;
     virtual void pop_clip() = 0;
 };
@@ -82,7 +86,7 @@ public:
 // Keeps every painted shape, in order.
 class RecordingPainter final : public Painter {
 public:
-    enum class Kind : std::uint8_t { RectFilled, RectStroke, Line, Polyline, ConvexFilled, CircleFilled, CircleStroke, Mesh, Shadow, Text, Clip, Unclip };
+    enum class Kind : std::uint8_t { RectFilled, RectStroke, Line, Polyline, ConvexFilled, CircleFilled, CircleStroke, Mesh, Shadow, Text, Clip, Unclip, Image };
 
     struct Shape {
         Kind kind;
@@ -96,6 +100,7 @@ public:
         bool closed = false;
         FontSpec font{};
         std::string text;
+        std::uint64_t texture = 0;  // images
     };
 
     // Text is measured as `char_width` per character times size/13.5, one line high.
@@ -112,6 +117,7 @@ public:
     void shadow(Rect r, float rounding, float blur, Rgba c) override;
     void text(Vec2 pos, FontSpec font, Rgba c, std::string_view text) override;
     Vec2 text_size(FontSpec font, std::string_view text) const override;
+    void image(Rect r, std::uint64_t texture, Rgba tint) override;
     void push_clip(Rect r) override;
     void pop_clip() override;
 

@@ -1,5 +1,7 @@
 #include "script/luau/luau_buffer_vector.hpp"
 
+#include "script/luau/luau_type_name.hpp"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -306,20 +308,14 @@ const luaL_Reg kVectorMetaFns[] = {
 
 void open_buffer_and_vector(lua_State* L) {
     luaL_newmetatable(L, kBufferMeta);
-    lua_pushliteral(L, "buffer");
-    lua_setfield(L, -2, "__type");
-    lua_pushliteral(L, "The metatable is locked");
-    lua_setfield(L, -2, "__metatable");
+    lock_type_metatable(L, "buffer");
     lua_pop(L, 1);
     luaL_register(L, "buffer", kBufferFns);
     lua_pop(L, 1);
 
     luaL_newmetatable(L, kVectorMeta);
     luaL_register(L, nullptr, kVectorMetaFns);
-    lua_pushliteral(L, "vector");
-    lua_setfield(L, -2, "__type");
-    lua_pushliteral(L, "The metatable is locked");
-    lua_setfield(L, -2, "__metatable");
+    lock_type_metatable(L, "vector");
     lua_pop(L, 1);
     luaL_register(L, "vector", kVectorFns);
     push_vec(L, 0, 0, 0);

@@ -10,6 +10,7 @@ extern "C" {
 #include <fmt/format.h>
 
 #include "script/color.hpp"
+#include "script/luau/luau_integer.hpp"
 #include "script/luau/luau_values.hpp"
 
 namespace orv::script::luau {
@@ -29,6 +30,10 @@ double number_arg(lua_State* L, int i) {
     switch (lua_type(L, i)) {
         case LUA_TNUMBER: return lua_tonumber(L, i);
         case LUA_TBOOLEAN: return lua_toboolean(L, i) ? 1.0 : 0.0;
+        case LUA_TUSERDATA: {
+            std::int64_t v = 0;
+            return to_integer64(L, i, v) ? double(v) : std::nan("");
+        }
         default: return std::nan("");
     }
 }
@@ -87,14 +92,16 @@ int plot_impl(lua_State* L, const HostFn& fn) {
     const double value = number_arg(L, 1);
     std::optional<std::uint32_t> color;
     if (lua_type(L, 3) == LUA_TTABLE) {
+        const bool frozen = push_frozen_entries(L, 3);
+        const int options = frozen ? lua_gettop(L) : 3;
         lua_pushliteral(L, "color");
-        lua_rawget(L, 3);
+        lua_rawget(L, options);
         if (lua_type(L, -1) == LUA_TSTRING) {
             std::size_t len = 0;
             const char* s = lua_tolstring(L, -1, &len);
             color = parse_script_color(std::string_view(s, len));
         }
-        lua_pop(L, 1);
+        lua_pop(L, frozen ? 2 : 1);
     }
     auto lock = cell.lock();
     if (auto err = host_plot(*state, value, color)) {

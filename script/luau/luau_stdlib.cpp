@@ -1,7 +1,10 @@
 #include "script/luau/luau_stdlib.hpp"
 
 #include "script/luau/luau_buffer_vector.hpp"
+#include "script/luau/luau_integer.hpp"
+#include "script/luau/luau_noise.hpp"
 #include "script/luau/luau_patterns.hpp"
+#include "script/luau/luau_string_pack.hpp"
 
 #include <initializer_list>
 
@@ -49,6 +52,82 @@ __orv_iter = function(t, ...)
   return t, ...
 end
 
+-- A frozen table keeps no entries of its own: they move to a hidden store,
+-- reads reach them through __index and every write meets __newindex. The
+-- functions that look at tables raw are taught to look at the store.
+local frozen = setmetatable({}, {__mode = "k"})       -- table -> its entries
+local frozen_meta = setmetatable({}, {__mode = "k"})  -- table -> its own metatable, or false
+debug.getregistry()["orv.frozen"] = frozen
+local raw_setmetatable, raw_rawset, raw_rawget, raw_ipairs, raw_concat, raw_insert, raw_remove, raw_sort =
+  setmetatable, rawset, rawget, ipairs, table.concat, table.insert, table.remove, table.sort
+local function readonly() error("attempt to modify a readonly table", 2) end
+local function guard(t) if frozen[t] then error("attempt to modify a readonly table", 3) end end
+__orv_thaw = function(v) return frozen[v] or v end
+local thaw = __orv_thaw
+
+table.freeze = function(t)
+  if type(t) ~= "table" then error("invalid argument #1 to 'freeze' (table expected, got " .. type(t) .. ")", 2) end
+  if frozen[t] then error("invalid argument #1 to 'freeze' (table is already frozen)", 2) end
+  local mt = debug.getmetatable(t)
+  if mt ~= nil and rawget(mt, "__metatable") ~= nil then
+    error("invalid argument #1 to 'freeze' (table has a protected metatable)", 2)
+  end
+  local store = {}
+  for k, v in next, t do store[k] = v end
+  for k in next, store do raw_rawset(t, k, nil) end
+  local own = {}
+  if mt ~= nil then for k, v in next, mt do own[k] = v end end
+  local index = mt ~= nil and rawget(mt, "__index") or nil
+  if index == nil then
+    own.__index = store
+  else
+    own.__index = function(_, k)
+      local v = raw_rawget(store, k)
+      if v ~= nil then return v end
+      if type(index) == "function" then return index(t, k) end
+      return index[k]
+    end
+  end
+  own.__newindex = readonly
+  if own.__iter == nil then own.__iter = function() return next, store end end
+  raw_setmetatable(t, own)
+  frozen[t], frozen_meta[t] = store, mt or false
+  return t
+end
+table.isfrozen = function(t)
+  if type(t) ~= "table" then error("invalid argument #1 to 'isfrozen' (table expected, got " .. type(t) .. ")", 2) end
+  return frozen[t] ~= nil
+end
+_G.getmetatable = function(v)
+  local store = frozen[v]
+  if store == nil then return getmetatable(v) end
+  local mt = frozen_meta[v]
+  if not mt then return nil end
+  local shown = raw_rawget(mt, "__metatable")
+  if shown ~= nil then return shown end
+  return mt
+end
+_G.setmetatable = function(t, mt) guard(t); return setmetatable(t, mt) end
+_G.rawset = function(t, k, v) guard(t); return raw_rawset(t, k, v) end
+_G.rawget = function(t, k) return raw_rawget(thaw(t), k) end
+_G.next = function(t, k) return next(thaw(t), k) end
+_G.pairs = function(t)
+  local store = frozen[t]
+  if store ~= nil then return next, store, nil end
+  return pairs(t)
+end
+_G.ipairs = function(t) return raw_ipairs(thaw(t)) end
+_G.unpack = function(t, i, j) return unpack(thaw(t), i, j) end
+table.unpack = _G.unpack
+table.concat = function(t, ...) return raw_concat(thaw(t), ...) end
+table.insert = function(t, ...) guard(t); return raw_insert(t, ...) end
+table.remove = function(t, ...) guard(t); return raw_remove(t, ...) end
+table.sort = function(t, ...) guard(t); return raw_sort(t, ...) end
+table.getn = function(t) return #thaw(t) end
+table.maxn = nil
+local getmetatable, setmetatable, rawget, next, pairs, unpack =
+  _G.getmetatable, _G.setmetatable, _G.rawget, _G.next, _G.pairs, _G.unpack
+
 local raw_getmetatable = debug.getmetatable
 typeof = function(v)
   if type(v) == "userdata" then
@@ -60,7 +139,7 @@ end
 rawlen = function(v)
   local t = type(v)
   if t ~= "table" and t ~= "string" then error("table or string expected", 2) end
-  return #v
+  return #thaw(v)
 end
 _G.collectgarbage = function(opt)
   if opt == nil or opt == "count" then return collectgarbage("count") end
@@ -96,24 +175,23 @@ end
 string.dump = nil
 string.gfind = nil
 
-local frozen = setmetatable({}, {__mode = "k"})
 table.create = function(n, v)
   local t = {}
   if v ~= nil then for i = 1, n do t[i] = v end end
   return t
 end
 table.find = function(t, v, init)
+  t = thaw(t)
   for i = init or 1, #t do if t[i] == v then return i end end
   return nil
 end
-table.clear = function(t) for k in next, t do t[k] = nil end end
+table.clear = function(t) guard(t); for k in next, t do t[k] = nil end end
 table.clone = function(t)
   local c = {}
   for k, v in next, t do c[k] = v end
   return setmetatable(c, getmetatable(t))
 end
 table.pack = function(...) return {n = select("#", ...), ...} end
-table.unpack = unpack
 table.move = function(a1, f, e, t, a2)
   a2 = a2 or a1
   if e >= f then
@@ -125,8 +203,6 @@ table.move = function(a1, f, e, t, a2)
   end
   return a2
 end
-table.freeze = function(t) frozen[t] = true; return t end
-table.isfrozen = function(t) return frozen[t] == true end
 table.setn = nil
 
 coroutine.isyieldable = function() return coroutine.running() ~= nil end
@@ -347,8 +423,13 @@ int open_luau_libraries(lua_State* L) {
         lua_call(L, 1, 0);
     }
     open_buffer_and_vector(L);
+    open_integer_library(L);
     lua_getglobal(L, "string");
     install_pattern_functions(L);
+    install_pack_functions(L);
+    lua_pop(L, 1);
+    lua_getglobal(L, "math");
+    install_noise_function(L);
     lua_pop(L, 1);
     if (luaL_loadbuffer(L, kPrelude, sizeof(kPrelude) - 1, "=orvantis") != 0) return lua_error(L);
     lua_getglobal(L, "debug");

@@ -1,5 +1,7 @@
 #include "script/luau/luau_values.hpp"
 
+#include "script/luau/luau_integer.hpp"
+
 extern "C" {
 #include <lauxlib.h>
 #include <lua.h>
@@ -33,6 +35,24 @@ std::string string_at(lua_State* L, int idx) {
 
 }  // namespace
 
+bool push_frozen_entries(lua_State* L, int idx) {
+    if (!lua_checkstack(L, 3)) return false;
+    idx = idx < 0 && idx > LUA_REGISTRYINDEX ? lua_gettop(L) + idx + 1 : idx;
+    lua_getfield(L, LUA_REGISTRYINDEX, "orv.frozen");  // an interned key: no allocation
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return false;
+    }
+    lua_pushvalue(L, idx);
+    lua_rawget(L, -2);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 2);
+        return false;
+    }
+    lua_remove(L, -2);
+    return true;
+}
+
 ScriptValue luau_to_script_value(lua_State* L, int idx, int depth, ValueBudget& budget) {
     if (depth >= 33 || !budget.charge(kValueNodeCost)) return ScriptValue();
     idx = idx < 0 && idx > LUA_REGISTRYINDEX ? lua_gettop(L) + idx + 1 : idx;
@@ -46,7 +66,16 @@ ScriptValue luau_to_script_value(lua_State* L, int idx, int depth, ValueBudget& 
             return ScriptValue(string_at(L, idx));
         }
         case LUA_TTABLE: break;
+        case LUA_TUSERDATA: {
+            std::int64_t v = 0;
+            return to_integer64(L, idx, v) ? ScriptValue(double(v)) : ScriptValue();
+        }
         default: return ScriptValue();
+    }
+    if (push_frozen_entries(L, idx)) {
+        ScriptValue entries = luau_to_script_value(L, -1, depth, budget);
+        lua_pop(L, 1);
+        return entries;
     }
     const std::size_t n = lua_objlen(L, idx);
     if (n > 0) {
@@ -73,6 +102,12 @@ ScriptValue luau_to_script_value(lua_State* L, int idx, int depth, ValueBudget& 
         switch (lua_type(L, -2)) {
             case LUA_TSTRING: key = string_at(L, -2); break;
             case LUA_TNUMBER: key = key_text(lua_tonumber(L, -2)); break;
+            case LUA_TUSERDATA: {
+                std::int64_t v = 0;
+                keep = to_integer64(L, -2, v);
+                if (keep) key = fmt::format("{}", v);
+                break;
+            }
             default: keep = false;
         }
         if (keep && budget.charge(key.size() + kValueNodeCost))

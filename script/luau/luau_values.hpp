@@ -15,6 +15,10 @@ namespace orv::script::luau {
 // past the budget `budget.exceeded` is set and the result is incomplete.
 ScriptValue luau_to_script_value(lua_State* L, int idx, int depth, ValueBudget& budget);
 
+// A frozen table keeps its entries in a store of its own: pushes that store
+// and answers true, or pushes nothing. Never raises.
+bool push_frozen_entries(lua_State* L, int idx);
+
 // Pushes the converted value; only for code already running in protected
 // mode (an allocation failure raises).
 void push_script_value_raw(lua_State* L, const ScriptValue& v);

@@ -789,7 +789,14 @@ private:
     }
     void subexpr(int limit) {
         const std::size_t start = out_.size();
-        if (is_name("not") || is_op("-") || is_op("#")) {
+        if (is_op("#")) {
+            // A frozen table keeps its entries aside; its length is theirs.
+            take();
+            raw(kThawHelper);
+            raw("(");
+            subexpr(kUnary);
+            raw(")");
+        } else if (is_name("not") || is_op("-")) {
             take();
             subexpr(kUnary);
         } else {

@@ -5,7 +5,8 @@
 // repeat block, if-expressions become immediately called functions, string
 // interpolation becomes concatenation with `tostring`, `//` becomes a floor,
 // generalised iteration (`for k, v in t do`) goes through an iterator helper,
-// and Luau's number and string escapes become Lua 5.1's.
+// the length operator sees through frozen tables, and Luau's number and
+// string escapes become Lua 5.1's.
 //
 // Every token of the output stands on the line of the source token it came
 // from, so the engine's line numbers are the script's.
@@ -22,6 +23,7 @@ namespace orv::script::luau {
 inline constexpr std::string_view kIterHelper = "__orv_iter";
 inline constexpr std::string_view kToStringHelper = "__orv_tostring";
 inline constexpr std::string_view kIdivHelper = "__orv_idiv";
+inline constexpr std::string_view kThawHelper = "__orv_thaw";
 
 // The translated chunk, or a syntax error with its line (the message has no
 // location prefix).

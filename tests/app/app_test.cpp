@@ -102,13 +102,13 @@ TEST_F(AppFixture, BrokenFramesAreSurvivedAndCloseWhatWasOpen) {
     app->frame_body = &panicking_frame;
     for (int n = 1; n <= 4; ++n) {
         app->modal = ModalDialog{};
-        app->study_menu = "rsi";
+        app->dialogs.study_menu = StudyMenuRequest{7};
         app->arrangement.widget_w = 444.0f;
-        app->arrangement.group_tools = {{Group::Lines, DrawTool::Ray}};
+        app->arrangement.group_tools = {{ToolGroup::Lines, DrawTool::Ray}};
         frames.app_frame(*app);
         EXPECT_EQ(app->frames().panic_count(), std::uint32_t(n));
         EXPECT_FALSE(app->modal);
-        EXPECT_FALSE(app->study_menu);
+        EXPECT_FALSE(app->dialogs.study_menu);
         if (n <= 3) EXPECT_EQ(app->arrangement, Arrangement{}) << n;
         else EXPECT_EQ(app->arrangement.widget_w, 444.0f);
     }

@@ -27,7 +27,7 @@ Arrangement with(auto change) {
 
 TEST(ArrangementText, WrittenForm) {
     Arrangement a;
-    a.group_tools = {{Group::Lines, DrawTool::Ray}, {Group::Fib, DrawTool::FibChannel}};
+    a.group_tools = {{ToolGroup::Lines, DrawTool::Ray}, {ToolGroup::Fib, DrawTool::FibChannel}};
     EXPECT_EQ(arrangement_to_text(a), two_choices);
 
     struct Case {
@@ -56,7 +56,7 @@ TEST(ArrangementText, EntriesThatRead) {
         Arrangement want;
     } cases[] = {
         {two_choices, with([](Arrangement& a) {
-             a.group_tools = {{Group::Lines, DrawTool::Ray}, {Group::Fib, DrawTool::FibChannel}};
+             a.group_tools = {{ToolGroup::Lines, DrawTool::Ray}, {ToolGroup::Fib, DrawTool::FibChannel}};
          })},
         {"()", Arrangement{}},
         {"Arrangement ( )", Arrangement{}},
@@ -79,7 +79,7 @@ TEST(ArrangementText, EntriesThatRead) {
          with([](Arrangement& a) { a.stay_drawing = true; })},
         // A pair of another group and two pairs of one group stay as stored.
         {"(group_tools:[(Lines,Rectangle),(Lines,Ray,),])", with([](Arrangement& a) {
-             a.group_tools = {{Group::Lines, DrawTool::Rectangle}, {Group::Lines, DrawTool::Ray}};
+             a.group_tools = {{ToolGroup::Lines, DrawTool::Rectangle}, {ToolGroup::Lines, DrawTool::Ray}};
          })},
     };
     for (const auto& c : cases) {
@@ -186,7 +186,7 @@ TEST(ArrangementText, RoundTrip) {
     a.tab = BottomTab::Paper;
     a.panel_h = 0.35f;
     a.tool = DrawTool::FibWedge;
-    a.group_tools = {{Group::Icons, DrawTool::ArrowDown}, {Group::Fib, DrawTool::FibWedge}};
+    a.group_tools = {{ToolGroup::Icons, DrawTool::ArrowDown}, {ToolGroup::Fib, DrawTool::FibWedge}};
     a.magnet = a.stay_drawing = a.lock_drawings = a.hide_drawings = a.panel_max = a.overview = true;
     a.toolbar = false;
     std::string text = arrangement_to_text(a);

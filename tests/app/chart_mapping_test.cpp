@@ -231,6 +231,21 @@ TEST(CommitDrawing, TheNewDrawingIsSelectedAppendedAndUndoable) {
     EXPECT_FALSE(state.drawing_in_progress);
 }
 
+TEST(CommitDrawing, ADrawingWithAPriceThatIsNotFiniteIsNotKept) {
+    Chart chart = testing::chart_with(testing::bars_from_closes({10, 12, 11, 15}, 1000, 1000));
+    ChartUiState state;
+    for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+        Drawing line;
+        line.id = 7;
+        line.pts = {{1000, 10.0}, {3000, bad}};
+        state.drawing_in_progress = line;
+        commit_drawing(chart, state);
+        EXPECT_TRUE(chart.drawings.empty());
+        EXPECT_TRUE(chart.undo.empty());
+        EXPECT_FALSE(state.tool_finished);
+    }
+}
+
 TEST(CommitDrawing, ABarsPatternCapturesItsBarsOrIsDiscarded) {
     Chart chart = testing::chart_with(testing::bars_from_closes({10, 12, 11, 15}, 1000, 1000));
     ChartUiState state;
@@ -242,9 +257,9 @@ TEST(CommitDrawing, ABarsPatternCapturesItsBarsOrIsDiscarded) {
     commit_drawing(chart, state);
     ASSERT_EQ(chart.drawings.size(), 1u);
     const Drawing& d = chart.drawings[0];
-    ASSERT_EQ(d.bars_pattern.size(), 2u);
+    ASSERT_EQ(pattern_bars(d).size(), 2u);
     EXPECT_EQ(d.pts, (std::vector<Anchor>{{2000, 10.0}}));  // the first captured bar's time and open
-    EXPECT_DOUBLE_EQ(d.bars_pattern[1].close, 1.0);
+    EXPECT_DOUBLE_EQ(pattern_bars(d)[1].close, 1.0);
     pattern.pts = {{10'000, 0.0}, {20'000, 0.0}};  // no bars in the span
     state.drawing_in_progress = pattern;
     commit_drawing(chart, state);

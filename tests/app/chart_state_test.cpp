@@ -148,7 +148,7 @@ TEST(ChartDrawings, PendingDeletionOfAnUnknownIdStillCounts) {
 namespace orv::app {
 namespace {
 
-TEST(ChartDrawings, DefaultStyleIsStoredUnderTheToolsName) {
+TEST(ChartDrawings, DefaultStyleIsStoredUnderTheToolsNumber) {
     orv::test::TempDir dir;
     auto ws = core::load_workspace(dir.path());
     ASSERT_TRUE(ws);
@@ -160,7 +160,7 @@ TEST(ChartDrawings, DefaultStyleIsStoredUnderTheToolsName) {
     EXPECT_EQ(defaults[DrawTool::TrendLine].width, 4);
     const auto& rows = ws->templates["drawing"];
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].name, "TrendLine");
+    EXPECT_EQ(rows[0].name, "4");
     EXPECT_EQ(read_draw_style(rows[0].json)->width, 4);
 }
 

@@ -162,15 +162,21 @@ TEST(ChartStudies, SettingsDialogRebuildsTheStudy) {
     EXPECT_FALSE(study_settings_dialog_state(c.studies, 42));
     auto state = study_settings_dialog_state(c.studies, id);
     ASSERT_TRUE(state);
-    EXPECT_FALSE(state->no_inputs);
-    EXPECT_EQ(state->inputs, state->unedited_inputs);
-    state->inputs.values["length"] = std::int64_t(5);
-    state->look.precision = 1;
+    EXPECT_EQ(state->tab, 0);
+    EXPECT_EQ(state->working_inputs, state->initial_inputs);
+    state->working_inputs.values["length"] = std::int64_t(5);
+    state->working_look.precision = 1;
     const auto rev = c.revision;
     EXPECT_TRUE(rebuild_chart_studies(c, *state));
     EXPECT_EQ(c.revision, rev + 1);
     EXPECT_EQ(c.studies[0].look.precision, 1);
     EXPECT_DOUBLE_EQ(c.studies[0].instance.outputs.values[0][39], (45.0 + 46 + 47 + 48 + 49) / 5);
+
+    // Reverting puts the opening inputs and look back.
+    revert_study_settings(c, *state);
+    EXPECT_EQ(c.studies[0].instance.inputs, state->initial_inputs);
+    EXPECT_EQ(c.studies[0].look, state->initial_look);
+    EXPECT_EQ(c.revision, rev + 2);
 
     // A study that has gone leaves the chart and its revision alone.
     remove_study(c, id);
@@ -179,7 +185,8 @@ TEST(ChartStudies, SettingsDialogRebuildsTheStudy) {
     EXPECT_EQ(c.revision, rev2);
 
     const ChartSettingsState chart_state = chart_settings_dialog_state(c);
-    EXPECT_EQ(chart_state.edited, c.style);
+    EXPECT_EQ(chart_state.working_style, c.style);
+    EXPECT_EQ(chart_state.initial_style, c.style);
     EXPECT_EQ(chart_state.page, 0);
 }
 

@@ -2,9 +2,12 @@
 
 #include "core/markets.hpp"
 #include "series/builtins/ma.hpp"
+#include "tests/app/chart_test_util.hpp"
 
 #include <date/tz.h>
 #include <gtest/gtest.h>
+
+#include "tests/app/chart_test_util.hpp"
 
 namespace orv::app {
 namespace {
@@ -17,11 +20,7 @@ core::Symbol symbol_with(double tick, std::string timezone = "America/New_York")
     return s;
 }
 
-series::StudyInstance study_of(std::string_view id) {
-    const series::BuiltinEntry* entry = series::find_builtin(id);
-    EXPECT_NE(entry, nullptr) << id;
-    return series::create_study(*entry, series::default_inputs(entry->inputs));
-}
+using test::study_of;
 
 TEST(Chart, NewChartStartsWithOnePaneAndTheDefaultView) {
     Chart c = new_chart(7, symbol_with(0.01), 4, core::TimeUnit::Hour);

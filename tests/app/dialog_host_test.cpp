@@ -1,36 +1,502 @@
+#include "app/chart/mod/chart_state.hpp"
+#include "app/chart/mod/dialog_states.hpp"
+#include "app/chart_slots.hpp"
+#include "app/dialogs/dialog_host.hpp"
+#include "app/dialogs/openers.hpp"
+#include "app/dialogs/symbol/symbol_choice.hpp"
+#include "core/symbol_text.hpp"
+#include "series/builtins/ma.hpp"
 #include "tests/app/app_test_util.hpp"
+
+#include "tests/app/dialog_test_util.hpp"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
+
+#include <chrono>
+#include <thread>
 
 namespace orv::app {
 namespace {
 
 using testing_util::AppHarness;
 
-TEST(DialogHost, TypingASymbolAndEnterOpensItOnTheChart) {
+// The top-left corner of the window whose name holds `part`, as last drawn.
+std::optional<Vec2> window_corner(std::string_view part) {
+    for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
+        if (std::string_view(w->Name).find(part) != std::string_view::npos && w->WasActive)
+            return Vec2{w->Pos.x, w->Pos.y};
+    return std::nullopt;
+}
+
+
+// An application whose hub requests wait in a channel nobody reads: the test
+// answers the searches itself.
+struct Dialogs : ::testing::Test {
+    AppHarness h;
+    base::Receiver<data::HubRequest> requests;
+    base::Sender<data::HubEvent> events;
+    Dialogs() {
+        auto [req_tx, req_rx] = base::make_channel<data::HubRequest>();
+        auto [ev_tx, ev_rx] = base::make_channel<data::HubEvent>();
+        requests = std::move(req_rx);
+        events = std::move(ev_tx);
+        h.app->hub = data::HubHandles{std::move(req_tx), std::move(ev_rx)};
+    }
+
+    SymbolDialog& search() { return *dialog_state<SymbolDialog>(*h.app->modal); }
+    void frame() { h.frames.app_frame(*h.app); }
+    void answer(std::vector<core::Symbol> symbols, std::uint64_t serial, bool final) {
+        h.app->hub_state.search_results = data::ev::SearchResults{std::move(symbols), serial, final};
+    }
+};
+
+using testing_util::test_symbol;
+
+TEST_F(Dialogs, TypingALetterSearchesAtOnceAndEnterWaitsForTheFinalAnswer) {
+    frame();
+    h.frames.type("e");
+    frame();  // the typed letter opens the search
+    ASSERT_TRUE(h.app->modal);
+    EXPECT_EQ(h.app->modal->kind, DialogKind::SymbolSearch);
+    EXPECT_EQ(search().query, "E");
+    frame();
+    const std::uint64_t serial = search().serial;
+    EXPECT_GT(serial, 0u);
+    EXPECT_EQ(h.app->hub_state.search_request_id, serial);
+
+    h.frames.type("th");
+    frame();
+    EXPECT_EQ(search().query, "ETH");  // shown in capitals
+    const std::uint64_t latest = search().serial;
+    EXPECT_GT(latest, serial);
+
+    // An answer to the older search is dropped; Enter waits for the newest one.
+    answer({test_symbol("BINANCE:BTCUSDT", "Bitcoin / TetherUS")}, serial, true);
+    h.frames.key_press(ImGuiKey_Enter);
+    frame();
+    ASSERT_TRUE(h.app->modal);
+    EXPECT_TRUE(search().enter_pending);
+    EXPECT_EQ(h.app->active_slot.chart.symbol.id, "BINANCE:BTCUSDT");
+
+    answer({test_symbol("BINANCE:ETHUSDT", "Ethereum / TetherUS"), test_symbol("COINBASE:ETH", "Ether")}, latest, true);
+    frame();
+    EXPECT_FALSE(h.app->modal);
+    // The exact ticker ranks first; the choice opens on the chart and heads the recent symbols.
+    EXPECT_EQ(h.app->active_slot.chart.symbol.id, "COINBASE:ETH");
+    EXPECT_EQ(recent_symbols_list(*h.app).front().id, "COINBASE:ETH");
+}
+
+TEST_F(Dialogs, EnterChoosesOneSecondAfterAPartialAnswer) {
+    open_symbol_search_dialog(*h.app, "ETH", SymbolTarget::OpenOnChart);
+    frame();
+    const std::uint64_t serial = search().serial;
+    answer({test_symbol("BINANCE:ETHUSDT", "Ethereum")}, serial, false);
+    h.frames.key_press(ImGuiKey_Enter);
+    frame();
+    ASSERT_TRUE(h.app->modal);  // not final yet
+    h.frames.set_frame_seconds(0.6);
+    frame();
+    ASSERT_TRUE(h.app->modal);
+    frame();
+    EXPECT_FALSE(h.app->modal);
+    EXPECT_EQ(h.app->active_slot.chart.symbol.id, "BINANCE:ETHUSDT");
+}
+
+TEST_F(Dialogs, TabCyclesTheAssetFilterBothWays) {
+    open_symbol_search_dialog(*h.app, "", SymbolTarget::OpenOnChart);
+    frame();
+    search().selected = 3;
+    h.frames.key_press(ImGuiKey_Tab);
+    frame();
+    EXPECT_EQ(search().filter, 0);  // Crypto
+    EXPECT_EQ(search().selected, 0u);
+    frame();
+    h.frames.key_press(ImGuiKey_Tab, ImGuiMod_Shift);
+    frame();
+    frame();
+    frame();
+    EXPECT_EQ(search().filter, kFilterAll);
+    h.frames.key_press(ImGuiKey_Tab, ImGuiMod_Shift);
+    frame();
+    frame();
+    frame();
+    EXPECT_EQ(search().filter, 6);  // Commodities
+}
+
+TEST_F(Dialogs, ChoosingForAComparisonAddsACompare) {
+    open_symbol_search_dialog(*h.app, "SOL", SymbolTarget::CompareNewPane);
+    frame();
+    answer({test_symbol("BINANCE:SOLUSDT", "Solana")}, search().serial, true);
+    frame();
+    h.frames.key_press(ImGuiKey_Enter);
+    frame();
+    EXPECT_FALSE(h.app->modal);
+    ASSERT_EQ(h.app->active_slot.chart.compares.size(), 1u);
+    EXPECT_EQ(h.app->active_slot.chart.compares[0].symbol.id, "BINANCE:SOLUSDT");
+    EXPECT_EQ(h.app->active_slot.chart.compares[0].mode, CompareMode::Pane);
+}
+
+TEST_F(Dialogs, TypingADigitChangesTheInterval) {
+    frame();
+    h.frames.type("4");
+    frame();
+    ASSERT_TRUE(h.app->modal);
+    EXPECT_EQ(dialog_state<ChangeIntervalState>(*h.app->modal)->text, "4");
+    frame();
+    h.frames.type("h");
+    frame();
+    EXPECT_EQ(dialog_state<ChangeIntervalState>(*h.app->modal)->text, "4h");
+    h.frames.key_press(ImGuiKey_Enter);
+    frame();
+    EXPECT_FALSE(h.app->modal);
+    EXPECT_EQ(h.app->active_slot.chart.tf, (core::Timeframe{4, core::TimeUnit::Hour}));
+}
+
+TEST_F(Dialogs, EscapeOnChartSettingsPutsTheOldStyleBack) {
+    const ChartStyle before = h.app->active_slot.chart.style;
+    open_chart_settings(*h.app);
+    frame();
+    // A live edit, as a page makes it.
+    auto& state = *dialog_state<ChartSettingsState>(*h.app->modal);
+    state.working_style.kind = ChartType::Line;
+    set_chart_style(h.app->active_slot.chart, state.working_style);
+    frame();
+    EXPECT_EQ(h.app->active_slot.chart.style.kind, ChartType::Line);
+    h.frames.key_press(ImGuiKey_Escape);
+    frame();
+    EXPECT_FALSE(h.app->modal);
+    EXPECT_EQ(h.app->active_slot.chart.style, before);
+}
+
+TEST_F(Dialogs, EscapeOnStudySettingsRestoresTheStudyAndAReplacedDialogKeepsItsEdits) {
+    const auto* entry = series::find_builtin("sma");
+    ASSERT_TRUE(entry);
+    const std::uint64_t id = add_study_with_defaults(*h.app, *entry);
+    const series::Inputs initial = find_study(h.app->active_slot.chart, id)->instance.inputs;
+    open_study_settings(*h.app, id);
+    ASSERT_TRUE(h.app->modal);
+    EXPECT_EQ(dialog_state<StudySettingsState>(*h.app->modal)->tab, 0);
+    frame();
+    auto edit = [&] {
+        auto& s = *dialog_state<StudySettingsState>(*h.app->modal);
+        s.working_inputs.values["length"] = std::int64_t(3);
+        s.working_look.precision = 2;
+        rebuild_chart_studies(h.app->active_slot.chart, s);
+    };
+    edit();
+    EXPECT_NE(find_study(h.app->active_slot.chart, id)->instance.inputs, initial);
+    h.frames.key_press(ImGuiKey_Escape);
+    frame();
+    EXPECT_FALSE(h.app->modal);
+    EXPECT_EQ(find_study(h.app->active_slot.chart, id)->instance.inputs, initial);
+    EXPECT_FALSE(find_study(h.app->active_slot.chart, id)->look.precision);
+
+    // Another dialog opening in its place keeps the live edits.
+    open_study_settings(*h.app, id);
+    frame();
+    edit();
+    open_chart_settings(*h.app);
+    frame();
+    EXPECT_EQ(find_study(h.app->active_slot.chart, id)->look.precision, 2);
+}
+
+TEST_F(Dialogs, StudySettingsCloseWhenTheirStudyIsGone) {
+    const std::uint64_t id = add_study_with_defaults(*h.app, *series::find_builtin("ema"));
+    open_study_settings(*h.app, id);
+    frame();
+    remove_study(h.app->active_slot.chart, id);
+    const auto rev = h.app->active_slot.chart.revision;
+    frame();
+    EXPECT_FALSE(h.app->modal);
+    EXPECT_EQ(h.app->active_slot.chart.revision, rev);  // closed without a revert
+    open_study_settings(*h.app, 9999);
+    EXPECT_FALSE(h.app->modal);
+}
+
+TEST_F(Dialogs, ABackdropClickClosesAndAClickInsideDoesNot) {
+    open_python_notice(*h.app);
+    frame();
+    test::HeadlessFrame& f = h.frames;
+    auto click = [&](Vec2 p) {
+        f.pointer_at(p);
+        frame();
+        f.button(0, true);
+        frame();
+        f.button(0, false);
+        frame();
+    };
+    click({720.0f, 450.0f});  // the middle of the dialog
+    EXPECT_TRUE(h.app->modal);
+    click({20.0f, 880.0f});
+    EXPECT_FALSE(h.app->modal);
+}
+
+TEST(DialogTitles, FollowTheDialogAndItsTarget) {
+    AppHarness h;
+    struct Case {
+        ModalDialog dialog;
+        std::string title;
+        float width;
+    };
+    SymbolDialog compare;
+    compare.target = SymbolTarget::CompareNewScale;
+    SymbolDialog watch;
+    watch.target = SymbolTarget::AddToWatchlist;
+    StrategyPropsForm props;
+    props.script_name = "Trend";
+    Case cases[] = {
+        {{DialogKind::SymbolSearch, SymbolDialog{}}, "Symbol search", 700},
+        {{DialogKind::SymbolSearch, compare}, "Compare symbol", 700},
+        {{DialogKind::SymbolSearch, watch}, "Add to watchlist", 700},
+        {{DialogKind::SaveTemplate, SaveTemplateState{"", false}}, "Save chart template", 380},
+        {{DialogKind::StrategyProperties, props}, "Trend \u2014 properties", 440},
+        {{DialogKind::WhatsNew, WhatsNewState{{"0.3.4", "0.3.3"}}}, "0.3.4", 460},
+        {{DialogKind::WhatsNew, WhatsNewState{}}, "0.3.4", 460},
+        {{DialogKind::PaperAccount, PaperAccountForm{.is_new = false}}, "Account settings", 400},
+        {{DialogKind::ClearPriceCache, {}}, "Clear the price cache?", 400},
+        {{DialogKind::GoToDate, GoToDateState{}}, "Go to date", 302},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(dialog_title(c.dialog, *h.app), c.title);
+        EXPECT_EQ(dialog_content_width(c.dialog.kind), c.width) << c.title;
+    }
+}
+
+}  // namespace
+}  // namespace orv::app
+
+namespace orv::app {
+namespace {
+
+TEST_F(Dialogs, SavingAnIndicatorTemplateTrimsTheNameAndReplaces) {
+    open_save_template(*h.app, true);
+    frame();
+    frame();  // the field has the keyboard
+    h.frames.type("  Swing ");
+    frame();
+    EXPECT_EQ(dialog_state<SaveTemplateState>(*h.app->modal)->name, "  Swing ");
+    h.frames.key_press(ImGuiKey_Enter);
+    frame();
+    EXPECT_FALSE(h.app->modal);
+    const auto& rows = h.app->workspace.templates["indicators"];
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].name, "Swing");
+    // The same name again replaces the row.
+    open_save_template(*h.app, true);
+    frame();
+    frame();
+    h.frames.type("Swing");
+    frame();
+    h.frames.key_press(ImGuiKey_Enter);
+    frame();
+    EXPECT_EQ(h.app->workspace.templates["indicators"].size(), 1u);
+    // A blank name saves nothing.
+    open_save_template(*h.app, false);
+    frame();
+    frame();
+    h.frames.type("   ");
+    frame();
+    h.frames.key_press(ImGuiKey_Enter);
+    frame();
+    EXPECT_TRUE(h.app->workspace.templates["chart"].empty());
+}
+
+TEST_F(Dialogs, ChoosingAFoundRowInAFormulaCompletesTheTermThenOpensTheFormula) {
+    open_symbol_search_dialog(*h.app, "BTCUSDT/ETH", SymbolTarget::OpenOnChart);
+    frame();
+    EXPECT_EQ(search().serial, h.app->hub_state.search_request_id);
+    answer({test_symbol("BINANCE:ETHUSDT", "Ethereum / TetherUS")}, search().serial, true);
+    frame();
+    h.frames.key_press(ImGuiKey_Enter);
+    frame();
+    ASSERT_TRUE(h.app->modal);
+    EXPECT_EQ(search().query, "BTCUSDT/BINANCE:ETHUSDT");
+    frame();
+    frame();
+    EXPECT_EQ(search().cursor, search().query.size());
+    answer({test_symbol("BINANCE:ETHUSDT", "Ethereum / TetherUS")}, search().serial, true);
+    frame();
+    EXPECT_EQ(search().selected, 0u);
+    h.frames.key_press(ImGuiKey_Enter);
+    frame();
+    EXPECT_FALSE(h.app->modal);
+    EXPECT_EQ(h.app->active_slot.chart.symbol.kind, core::AssetClass::Index);
+    EXPECT_NE(h.app->active_slot.chart.symbol.id.find('/'), std::string::npos);
+}
+
+TEST_F(Dialogs, ShiftEnterTogglesTheActiveWatchlist) {
+    ASSERT_LT(h.app->watchlists.active, h.app->watchlists.lists.size());
+    open_symbol_search_dialog(*h.app, "ZZ", SymbolTarget::OpenOnChart);
+    frame();
+    answer({test_symbol("TEST:ZZ", "Zed")}, search().serial, true);
+    frame();
+    h.frames.key_press(ImGuiKey_Enter, ImGuiMod_Shift);
+    frame();
+    frame();
+    frame();
+    EXPECT_TRUE(active_watchlist_has(*h.app, "TEST:ZZ"));
+    ASSERT_TRUE(h.app->modal);  // the dialog stays open
+    h.frames.key_press(ImGuiKey_Enter, ImGuiMod_Shift);
+    frame();
+    frame();
+    frame();
+    EXPECT_FALSE(active_watchlist_has(*h.app, "TEST:ZZ"));
+}
+
+}  // namespace
+}  // namespace orv::app
+
+
+namespace orv::app {
+namespace {
+
+TEST_F(Dialogs, ClickingAnIndicatorAddsItAndThePickerStaysOpen) {
+    frame();
+    h.frames.type("/");
+    frame();
+    ASSERT_TRUE(h.app->modal);
+    ASSERT_EQ(h.app->modal->kind, DialogKind::Indicators);
+    frame();
+    const auto list = window_corner("picker-list");
+    ASSERT_TRUE(list);
+    const std::size_t before = h.app->active_slot.chart.studies.size();
+    auto click = [&](Vec2 p) {
+        h.frames.pointer_at(p);
+        frame();
+        h.frames.button(0, true);
+        frame();
+        h.frames.button(0, false);
+        frame();
+    };
+    click({list->x + 120.0f, list->y + 16.0f});  // the first row's name
+    EXPECT_EQ(h.app->active_slot.chart.studies.size(), before + 1);
+    EXPECT_TRUE(h.app->modal);
+    click({list->x + 16.0f, list->y + 16.0f});  // its star: a favourite, no study
+    EXPECT_EQ(h.app->active_slot.chart.studies.size(), before + 1);
+    EXPECT_EQ(h.app->workspace.favorites["indicator"].size(), 1u);
+}
+
+TEST_F(Dialogs, EveryBuiltInCanBeAdded) {
+    for (const series::BuiltinEntry& e : series::builtin_catalog()) {
+        const std::size_t before = h.app->active_slot.chart.studies.size();
+        add_study_with_defaults(*h.app, e);
+        EXPECT_EQ(h.app->active_slot.chart.studies.size(), before + 1) << e.id;
+    }
+}
+
+}  // namespace
+}  // namespace orv::app
+
+namespace orv::app {
+namespace {
+
+TEST_F(Dialogs, ALateAnswerForAnEarlierDialogNeverFillsANewOne) {
+    open_symbol_search_dialog(*h.app, "AAA", SymbolTarget::OpenOnChart);
+    frame();
+    const std::uint64_t first = search().serial;
+    h.app->modal.reset();
+    open_symbol_search_dialog(*h.app, "BBB", SymbolTarget::OpenOnChart);
+    frame();
+    EXPECT_GT(search().serial, first);
+    answer({test_symbol("X:AAA", "old")}, first, true);
+    frame();
+    for (const core::Symbol& s : search().results) EXPECT_NE(s.id, "X:AAA");
+}
+
+}  // namespace
+}  // namespace orv::app
+
+namespace orv::app {
+namespace {
+
+TEST_F(Dialogs, TheHeaderCloseButtonClosesAndRevertsChartSettings) {
+    const ChartStyle before = h.app->active_slot.chart.style;
+    open_chart_settings(*h.app);
+    frame();
+    auto& state = *dialog_state<ChartSettingsState>(*h.app->modal);
+    state.working_style.show_volume = !before.show_volume;
+    set_chart_style(h.app->active_slot.chart, state.working_style);
+    frame();
+    const auto frame_corner = window_corner("##modal");
+    ASSERT_TRUE(frame_corner);
+    // The close glyph sits at the right end of the header row, inside the 22 margin.
+    const Vec2 close{frame_corner->x + 22.0f + dialog_content_width(DialogKind::ChartSettings) - 14.0f,
+                     frame_corner->y + 22.0f + 14.0f};
+    h.frames.pointer_at(close);
+    frame();
+    h.frames.button(0, true);
+    frame();
+    h.frames.button(0, false);
+    frame();
+    EXPECT_FALSE(h.app->modal);
+    EXPECT_EQ(h.app->active_slot.chart.style, before);
+}
+
+TEST_F(Dialogs, EscapeWhileAPopUpWasOpenClosesOnlyThePopUp) {
+    open_clear_price_cache(*h.app);
+    frame();
+    h.app->dialogs.popup_was_open = true;  // a drop-down was open in the last frame
+    h.frames.key_press(ImGuiKey_Escape);
+    frame();
+    EXPECT_TRUE(h.app->modal);
+    frame();  // the key comes up
+    h.frames.key_press(ImGuiKey_Escape);
+    frame();
+    EXPECT_FALSE(h.app->modal);
+}
+
+}  // namespace
+}  // namespace orv::app
+
+namespace orv::app {
+namespace {
+
+TEST(DialogsWithTheHub, TypingASymbolAndEnterOpensItOnTheChart) {
     AppHarness h;
     h.frames.idle_frame();
     h.frames.type("eth");
     h.frames.app_frame(*h.app);
     ASSERT_TRUE(h.app->modal);
-    EXPECT_EQ(h.app->modal->text, "ETH");
-    h.frames.app_frame(*h.app);  // the dialog's field takes the keyboard
+    EXPECT_EQ(dialog_state<SymbolDialog>(*h.app->modal)->query, "ETH");
+    h.frames.app_frame(*h.app);
     h.frames.key_press(ImGuiKey_Enter);
-    h.frames.app_frame(*h.app);
-    h.frames.app_frame(*h.app);
+    // Enter waits for the search server's answer.
+    for (int i = 0; i < 300 && h.app->modal; ++i) {
+        h.frames.app_frame(*h.app);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     EXPECT_FALSE(h.app->modal);
-    EXPECT_EQ(h.app->active_slot.chart.symbol.id, "BINANCE:ETHUSDT");
+    EXPECT_EQ(core::symbol_ticker(h.app->active_slot.chart.symbol.id).substr(0, 3), "ETH");
 }
 
-TEST(DialogHost, EscapeDismissesTheDialog) {
-    AppHarness h;
-    h.app->modal = ModalDialog{.kind = DialogKind::CreateAlert};
-    h.frames.app_frame(*h.app);
-    h.frames.key_press(ImGuiKey_Escape);
-    h.frames.app_frame(*h.app);
-    h.frames.app_frame(*h.app);
-    EXPECT_FALSE(h.app->modal);
+}  // namespace
+}  // namespace orv::app
+
+namespace orv::app {
+namespace {
+
+TEST_F(Dialogs, AStudyWithoutInputsOpensOnTheStyleTab) {
+    const auto& catalog = series::builtin_catalog();
+    const auto it = std::ranges::find_if(catalog, [](const series::BuiltinEntry& e) { return e.inputs.empty(); });
+    ASSERT_NE(it, catalog.end());
+    open_study_settings(*h.app, add_study_with_defaults(*h.app, *it));
+    ASSERT_TRUE(h.app->modal);
+    EXPECT_EQ(dialog_state<StudySettingsState>(*h.app->modal)->tab, 1);
+    frame();
+    EXPECT_TRUE(h.app->modal);
+}
+
+TEST_F(Dialogs, EnterWithAnIntervalThatDoesNotReadDoesNothing) {
+    const core::Timeframe before = h.app->active_slot.chart.tf;
+    open_change_interval(*h.app, "0");
+    frame();
+    frame();
+    h.frames.key_press(ImGuiKey_Enter);
+    frame();
+    EXPECT_TRUE(h.app->modal);
+    EXPECT_EQ(h.app->active_slot.chart.tf, before);
 }
 
 }  // namespace

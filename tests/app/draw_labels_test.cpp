@@ -117,7 +117,7 @@ TEST_F(DrawLabels, BarsPatternBeforeAndAfterCapture) {
     EXPECT_FLOAT_EQ(band[0]->rect.min.x, 95.0f);  // half a bar beyond the first and last bar
     EXPECT_FLOAT_EQ(band[0]->rect.max.x, 145.0f);
     pattern.pts.resize(1);
-    pattern.bars_pattern = {{0, 10, -10, 5}, {5, 8, -2, 6}};
+    pattern.bars_pattern = std::make_shared<const std::vector<PatternBar>>(std::vector<PatternBar>{{0, 10, -10, 5}, {5, 8, -2, 6}});
     paint(pattern);
     EXPECT_EQ(painter.of_kind(Kind::Mesh).size(), 1u);
 }

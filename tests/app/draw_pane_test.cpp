@@ -133,24 +133,91 @@ TEST_F(DrawPane, AHorizontalLineIsPlacedByOneClick) {
     EXPECT_NEAR(screen(chart.drawings[0].pts[0]).y, 200.0f, 0.5f);
 }
 
-TEST_F(DrawPane, HoveringAPinShowsItsNote) {
+TEST_F(DrawPane, ClickingAPinOpensItsNoteAndASecondClickClosesIt) {
     Drawing pin;
     pin.id = 4;
     pin.tool = DrawTool::Pin;
     pin.pts = {anchor_at({300, 200})};
     pin.text = "earnings";
     chart.drawings.push_back(pin);
-    move(600, 100);
     const auto shown = [&] {
         const auto t = painter.of_kind(Kind::Text);
         return std::any_of(t.begin(), t.end(), [](auto* s) { return s->text == "earnings"; });
     };
-    EXPECT_FALSE(shown());
     const Vec2 at = screen(chart.drawings[0].pts[0]);
     move(at.x, at.y - 10.0f);
     move(at.x, at.y - 10.0f);
     EXPECT_EQ(state.hovered_drawing, 4u);
+    EXPECT_FALSE(shown());  // hovering alone opens nothing
+    button(true);
+    button(false);
+    move(at.x, at.y - 10.0f);
+    EXPECT_EQ(state.selected_drawing, 4u);
     EXPECT_TRUE(shown());
+    button(true);
+    button(false);
+    move(at.x, at.y - 10.0f);
+    EXPECT_FALSE(shown());
+}
+
+TEST_F(DrawPane, ASecondGannFanClickOnTheFirstBarIsIgnored) {
+    tool = DrawTool::GannFan;
+    move(300, 200);
+    button(true);
+    button(false);
+    move(300, 260);
+    button(true);
+    button(false);
+    EXPECT_TRUE(chart.drawings.empty());
+    ASSERT_TRUE(state.drawing_in_progress);
+    move(420, 260);
+    button(true);
+    button(false);
+    ASSERT_EQ(chart.drawings.size(), 1u);
+    EXPECT_NE(chart.drawings[0].pts[0].t, chart.drawings[0].pts[1].t);
+}
+
+TEST_F(DrawPane, MeasureByThreeClicksEndsTheTool) {
+    tool = DrawTool::Measure;
+    const Measurement::Phase expected[] = {Measurement::Phase::Measuring, Measurement::Phase::Finished,
+                                           Measurement::Phase::None};
+    const Vec2 clicks[] = {{200, 200}, {400, 300}, {500, 100}};
+    for (int i = 0; i < 3; ++i) {
+        move(clicks[i].x, clicks[i].y);
+        button(true);
+        button(false);
+        move(clicks[i].x, clicks[i].y + 30.0f);
+        EXPECT_EQ(state.measure.phase, expected[i]) << i;
+        if (i == 2) break;
+    }
+    EXPECT_NEAR(mapping().time_price_to_screen(state.measure.t2, state.measure.p2).y, 300.0f, 0.5f);
+    EXPECT_TRUE(chart.drawings.empty());
+}
+
+TEST_F(DrawPane, TheEraserRemovesAClickedDrawingAndDoesNotPan) {
+    add_line({200, 150}, {400, 250});
+    tool = DrawTool::Eraser;
+    const double right_bar = chart.right_bar;
+    drag({600, 300}, {500, 320});
+    EXPECT_EQ(chart.right_bar, right_bar);
+    const Vec2 mid = (screen(chart.drawings[0].pts[0]) + screen(chart.drawings[0].pts[1])) * 0.5f;
+    move(mid.x, mid.y);
+    button(true);
+    button(false);
+    EXPECT_TRUE(chart.drawings.empty());
+    EXPECT_EQ(chart.undo.size(), 1u);
+}
+
+TEST_F(DrawPane, HiddenDrawingsAreNeitherHoveredNorSelected) {
+    add_line({200, 150}, {400, 250});
+    hide = true;
+    const Vec2 mid = (screen(chart.drawings[0].pts[0]) + screen(chart.drawings[0].pts[1])) * 0.5f;
+    move(mid.x, mid.y);
+    move(mid.x, mid.y);
+    EXPECT_FALSE(state.hovered_drawing);
+    button(true);
+    button(false);
+    EXPECT_FALSE(state.selected_drawing);
 }
 
 TEST_F(DrawPane, TheBrushFollowsTheDragAndFinishesOnRelease) {

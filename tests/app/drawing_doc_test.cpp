@@ -37,22 +37,24 @@ TEST(DrawToolNames, EveryNameReadsBackToItsTool) {
 }
 
 TEST(DrawToolNames, GroupsHoldEveryToolOnce) {
-    const std::size_t sizes[] = {4, 14, 19, 16, 12, 11, 11, 3};
+    const std::size_t sizes[] = {2, 14, 19, 16, 12, 11, 11, 3};
     const DrawTool first[] = {DrawTool::Cross,        DrawTool::TrendLine, DrawTool::FibRetracement, DrawTool::Path,
                               DrawTool::LongPosition, DrawTool::Rectangle, DrawTool::Text,           DrawTool::Icon};
     std::size_t total = 0;
     for (std::size_t g = 0; g < 8; ++g) {
-        auto group = static_cast<Group>(g);
+        auto group = static_cast<ToolGroup>(g);
         auto tools = group_tools(group);
         EXPECT_EQ(tools.size(), sizes[g]) << g;
         EXPECT_EQ(tools.front(), first[g]) << g;
-        for (DrawTool t : tools) EXPECT_EQ(tool_group(t), group) << draw_tool_name(t);
+        for (DrawTool t : tools) EXPECT_EQ(drawing_tool_group(t), group) << draw_tool_name(t);
         total += tools.size();
     }
-    EXPECT_EQ(total, 90u);
-    EXPECT_EQ(tool_group(DrawTool::BarsPattern), Group::Forecast);
-    EXPECT_EQ(tool_group(DrawTool::ArrowUp), Group::Icons);
-    EXPECT_EQ(tool_group(DrawTool::GannSquareFixed), Group::Fib);
+    EXPECT_EQ(total, 88u);
+    EXPECT_EQ(drawing_tool_group(DrawTool::Zoom), ToolGroup::Cursors);
+    EXPECT_EQ(drawing_tool_group(DrawTool::Measure), ToolGroup::Cursors);
+    EXPECT_EQ(drawing_tool_group(DrawTool::BarsPattern), ToolGroup::Forecast);
+    EXPECT_EQ(drawing_tool_group(DrawTool::ArrowUp), ToolGroup::Icons);
+    EXPECT_EQ(drawing_tool_group(DrawTool::GannSquareFixed), ToolGroup::Fib);
 }
 
 constexpr const char* default_style_text =
@@ -177,36 +179,37 @@ TEST(DrawingDoc, WrittenFormLeavesOutAbsentParts) {
     full.locked = true;
     full.closed = true;
     full.table = ChartTable{{{"a"}}};
-    full.image = make_image_data("pic.png", std::string("\x89PNG", 4));
+    full.image = std::make_shared<const ImageData>(make_image_data("pic.png", std::string("\x89PNG", 4)));
     full.reference = ReferenceLink{"https://x.com/a/status/1", "t", PostKind::Post};
-    full.bars_pattern = {{0, 1, -1, 0.5}, {0.5, 2, 0, 1}, {1, 1.5, 0.25, 1.25}};
+    full.bars_pattern = std::make_shared<const std::vector<PatternBar>>(
+        std::vector<PatternBar>{{0, 1, -1, 0.5}, {0.5, 2, 0, 1}, {1, 1.5, 0.25, 1.25}});
     std::string text = drawings_to_json({d, full});
     EXPECT_NE(text.find(R"("hidden":false,"closed":true,"table":{"rows":[["a"]]},"image":{"name":"pic.png","encoded":"iVBORw=="},)"
                         R"("reference":{"url":"https://x.com/a/status/1","title":"t","kind":"Post"},"bars_pattern":[)"
                         R"({"open":0.0,"high":1.0,"low":-1.0,"close":0.5},)"),
               std::string::npos)
         << text;
-    auto back = read_drawings(text);
+    auto back = drawings_from_json(text);
     ASSERT_TRUE(back) << back.error().message;
     ASSERT_EQ(back->size(), 2u);
     EXPECT_EQ((*back)[0], d);
     EXPECT_EQ((*back)[1], full);
     EXPECT_EQ(drawings_to_json(*back), text);
-    EXPECT_EQ(image_bytes((*back)[1].image.value()), std::string("\x89PNG", 4));
+    EXPECT_EQ(image_bytes(*(*back)[1].image), std::string("\x89PNG", 4));
 }
 
 TEST(DrawingDoc, ListsThatReadAndFail) {
     std::string style = default_style_text;
-    auto ok = read_drawings(R"([[1,"Rectangle",[[0,1],[5,2]],)" + style + R"(,"txt",true,false,false,null,null,null,[]]])");
+    auto ok = drawings_from_json(R"([[1,"Rectangle",[[0,1],[5,2]],)" + style + R"(,"txt",true,false,false,null,null,null,[]]])");
     ASSERT_TRUE(ok) << ok.error().message;
     ASSERT_EQ(ok->size(), 1u);
     EXPECT_EQ((*ok)[0].tool, DrawTool::Rectangle);
     EXPECT_TRUE((*ok)[0].locked);
     EXPECT_FALSE((*ok)[0].table);
-    auto minimal = read_drawings(R"([[1,"Cross",[],{}]])");
+    auto minimal = drawings_from_json(R"([[1,"Cross",[],{}]])");
     ASSERT_TRUE(minimal);
     EXPECT_EQ((*minimal)[0].style, DrawStyle{});
-    auto nulls = read_drawings(R"([{"id":1,"tool":"Text","pts":[],"style":{},"table":null,"image":null}])");
+    auto nulls = drawings_from_json(R"([{"id":1,"tool":"Text","pts":[],"style":{},"table":null,"image":null}])");
     ASSERT_TRUE(nulls);
     EXPECT_FALSE((*nulls)[0].table);
 
@@ -224,7 +227,7 @@ TEST(DrawingDoc, ListsThatReadAndFail) {
         {"", "EOF while parsing a value"},
     };
     for (const auto& c : cases) {
-        std::string msg = message_of(read_drawings(c.text));
+        std::string msg = message_of(drawings_from_json(c.text));
         if (*c.message) EXPECT_EQ(msg, c.message) << c.text;
         else EXPECT_EQ(msg.rfind("unknown variant `Crosshair`", 0), 0u) << msg;
     }
@@ -235,7 +238,7 @@ TEST(DrawingDoc, NonFinitePricesStillReadBack) {
     d.pts = {{0, std::nan("")}, {1, INFINITY}};
     std::string text = drawings_to_json({d});
     EXPECT_NE(text.find(R"("pts":[{"t":0,"p":null},{"t":1,"p":null}])"), std::string::npos);
-    auto back = read_drawings(text);
+    auto back = drawings_from_json(text);
     ASSERT_TRUE(back) << back.error().message;
     EXPECT_TRUE(std::isnan((*back)[0].pts[0].p));
     EXPECT_TRUE(std::isnan((*back)[0].pts[1].p));

@@ -30,13 +30,13 @@ TEST_F(GlobalKeys, EachShortcutDoesItsOneThing) {
         std::function<bool(App&)> happened;
     };
     const Case cases[] = {
-        {"Alt A", ImGuiKey_A, ImGuiMod_Alt, [](App& a) { return a.modal && a.modal->kind == DialogKind::CreateAlert; }},
+        {"Alt A", ImGuiKey_A, ImGuiMod_Alt, [](App& a) { return a.modal && a.modal->kind == DialogKind::AlertEditor; }},
         {"Alt L", ImGuiKey_L, ImGuiMod_Alt, [](App& a) { return a.active_slot.chart.log && !a.active_slot.chart.percent; }},
         {"Alt P", ImGuiKey_P, ImGuiMod_Alt, [](App& a) { return a.active_slot.chart.percent; }},
         {"Alt U", ImGuiKey_U, ImGuiMod_Alt, [](App& a) { return !a.active_slot.chart.panes[0].scale.autoscale; }},
         {"Alt M", ImGuiKey_M, ImGuiMod_Alt, [](App& a) { return a.arrangement.overview; }},
         {"Alt S", ImGuiKey_S, ImGuiMod_Alt, [](App& a) { return a.snapshot.request == SnapshotTarget::File; }},
-        {"Ctrl Alt H", ImGuiKey_H, ImGuiMod_Alt | ImGuiMod_Ctrl, [](App& a) { return !a.arrangement.toolbar; }},
+        {"Ctrl Alt H", ImGuiKey_H, ImGuiMod_Alt | ImGuiMod_Ctrl, [](App& a) { return a.arrangement.hide_drawings; }},
         {"Alt H", ImGuiKey_H, ImGuiMod_Alt, [](App& a) { return a.arrangement.tool == DrawTool::HorizontalLine; }},
         {"Alt Shift 1", ImGuiKey_1, ImGuiMod_Alt | ImGuiMod_Shift,
          [](App& a) { return a.arrangement.tool == DrawTool::RegressionTrend; }},
@@ -75,7 +75,7 @@ TEST_F(GlobalKeys, ShiftFFlipsFullScreenOnlyWithoutTypedText) {
     EXPECT_FALSE(typed.toggle_fullscreen);
     ASSERT_TRUE(h.app->modal);
     EXPECT_EQ(h.app->modal->kind, DialogKind::SymbolSearch);
-    EXPECT_EQ(h.app->modal->text, "F");
+    EXPECT_EQ(dialog_state<SymbolDialog>(*h.app->modal)->query, "F");
 }
 
 TEST_F(GlobalKeys, TypingStartsASearchOrAnIntervalChange) {
@@ -88,7 +88,7 @@ TEST_F(GlobalKeys, TypingStartsASearchOrAnIntervalChange) {
         {"aapl", DialogKind::SymbolSearch, "AAPL"},
         {"\u00e9t", DialogKind::SymbolSearch, "\u00c9T"},
         {"15", DialogKind::ChangeInterval, "15"},
-        {"/", DialogKind::IndicatorPicker, ""},
+        {"/", DialogKind::Indicators, ""},
         {"-", std::nullopt, ""},
         {".", std::nullopt, ""},
     };
@@ -103,7 +103,10 @@ TEST_F(GlobalKeys, TypingStartsASearchOrAnIntervalChange) {
         }
         ASSERT_TRUE(h.app->modal) << c.typed;
         EXPECT_EQ(h.app->modal->kind, *c.kind) << c.typed;
-        EXPECT_EQ(h.app->modal->text, c.text) << c.typed;
+        std::string text;
+        if (const auto* s = dialog_state<SymbolDialog>(*h.app->modal)) text = s->query;
+        if (const auto* s = dialog_state<ChangeIntervalState>(*h.app->modal)) text = s->text;
+        EXPECT_EQ(text, c.text) << c.typed;
     }
 }
 

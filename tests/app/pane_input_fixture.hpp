@@ -27,6 +27,7 @@ struct PaneInputFixture : ::testing::Test {
     RecordingPainter painter;
     bool replay_pick = false;
     DrawTool tool = DrawTool::Cross;
+    bool hide = false;
 
     void SetUp() override {
         chart.right_bar = 250.0;
@@ -40,6 +41,7 @@ struct PaneInputFixture : ::testing::Test {
             PaneContext context{palette};
             context.layout_replay_pick = replay_pick;
             context.tool = tool;
+            context.hide_drawings = hide;
             return chart_pane_view(ui, painter, Rect{{0, 0}, {800, 600}}, chart, state, context);
         });
     }

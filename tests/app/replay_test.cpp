@@ -6,7 +6,6 @@
 #include "app/chart/mod/data_events.hpp"
 #include "app/chart/mod/studies.hpp"
 #include "app/chart/replay/chart_replay.hpp"
-#include "app/chart/replay/replay_date.hpp"
 #include "app/chart/ui/replay_bar.hpp"
 #include "app/layout_replay/layout_replay.hpp"
 #include "app/layout_replay/replay_date_load.hpp"
@@ -23,7 +22,6 @@
 #include "series/builtins/ma.hpp"
 #include "tests/app/app_test_util.hpp"
 
-#include <date/tz.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -232,7 +230,7 @@ TEST(ReplayDateLoad, AsksForOlderCandlesThenStarts) {
     const auto t0 = std::chrono::steady_clock::time_point{} + 1000s;
     const std::int64_t day = kTen - 10 * 3'600'000;  // 2024-03-04 00:00 UTC
     begin_layout_replay(app);
-    ASSERT_TRUE(start_replay_from_date(app, day, day + 86'400'000));
+    request_replay_date_load(app, day, day + 86'400'000);
     poll_replay_date_load(app, {kFarFuture, t0}, wake);
     ASSERT_TRUE(app.layout_replay.older.deadline);  // the first chart needs older candles
     EXPECT_EQ(app.layout_replay.older.chart_id, t.one().request_id);
@@ -306,7 +304,7 @@ TEST(ReplayDateLoad, EveryFailureEndsTheLoadWithItsNotice) {
         TwoCharts t;
         ReplayWake wake;
         begin_layout_replay(t.app);
-        ASSERT_TRUE(start_replay_from_date(t.app, day, day + 86'400'000)) << c.name;
+        request_replay_date_load(t.app, day, day + 86'400'000);
         c.act(t, wake);
         EXPECT_FALSE(t.app.layout_replay.date_load) << c.name;
         ASSERT_FALSE(t.app.notes.list.empty()) << c.name;
@@ -316,46 +314,6 @@ TEST(ReplayDateLoad, EveryFailureEndsTheLoadWithItsNotice) {
             body.replace(at, 4, core::symbol_ticker(t.one().symbol.id));
         EXPECT_EQ(t.app.notes.list.front().body, body) << c.name;
     }
-    // Without layout replay on, a date start is refused and says why.
-    TwoCharts t;
-    EXPECT_FALSE(start_replay_from_date(t.app, day, day + 86'400'000));
-    EXPECT_EQ(t.app.notes.list.front().body, "Load intraday history in every chart first.");
-}
-
-TEST(ReplayDate, TypedDatesTheirDaysAndTheMonthGrid) {
-    const std::int64_t now = kTen;  // 2024-03-04 10:00 UTC
-    struct Case {
-        const char* text;
-        bool valid;
-    } cases[] = {
-        {"2024-03-04", true},   // today
-        {"2024-03-05", false},  // tomorrow
-        {"2024-02-29", true},   {"2023-02-29", false}, {"2024-3-04", false},
-        {"", false},            {"2024-03-04x", false}, {"abcd-ef-gh", false},
-    };
-    for (const Case& c : cases) EXPECT_EQ(valid_replay_date(c.text, nullptr, now).has_value(), c.valid) << c.text;
-    const auto leap = parse_replay_date("2024-02-29");
-    ASSERT_TRUE(leap);
-    const auto month = replay_month_of(*leap);
-    EXPECT_EQ(replay_month_length(month), 29u);
-    EXPECT_EQ(replay_month_lead_cells(month), 3u);  // 1 February 2024 was a Thursday
-    EXPECT_EQ(replay_month_length({2100, 2, 1}), 28u);
-    EXPECT_EQ(replay_month_length({2000, 2, 1}), 29u);
-    EXPECT_EQ(replay_date_text(*leap), "2024-02-29");
-    EXPECT_EQ(replay_month_step({2024, 1, 1}, -1), (core::CivilDate{2023, 12, 1}));
-    EXPECT_EQ(replay_month_step({2024, 12, 1}, 1), (core::CivilDate{2025, 1, 1}));
-    EXPECT_FALSE(replay_month_step({9999, 12, 1}, 1));
-
-    const auto day = valid_replay_date("2024-03-04", nullptr, now);
-    ASSERT_TRUE(day);
-    EXPECT_EQ(day->day_start, kTen - 10 * 3'600'000);
-    EXPECT_EQ(day->next_day_start, day->day_start + 86'400'000);
-    const date::time_zone* york = date::locate_zone("America/New_York");
-    const auto ny = replay_day_bounds(york, {2024, 3, 10});  // the day clocks go forward: 23 hours
-    ASSERT_TRUE(ny);
-    EXPECT_EQ(ny->next_day_start - ny->day_start, 23 * 3'600'000);
-    EXPECT_EQ(replay_zone_name(york), "America/New_York");
-    EXPECT_EQ(replay_zone_name(nullptr), "UTC");
 }
 
 }  // namespace
@@ -430,6 +388,7 @@ TEST_F(FourCharts, APressInAnotherCellMakesItsChartActiveUnlessTheReplayBarIsThe
     h.frames.button(1, false);
     draw();
     EXPECT_EQ(app.active_chart_index, 1u);
+    app.modal.reset();  // the secondary click also asked for the chart's settings
     testing_util::click_at(h.frames, cells[3].center(), [&] { draw(); });
 
     // The layout replay bar floats over the lower left cell.

@@ -90,13 +90,20 @@ TEST_F(TopBar, TheMarketMapLeavesOnlyTheSymbolSearchWorking) {
     click(with_icon(icon::kMagnifier, "BTCUSDT"));
     ASSERT_TRUE(h.app->modal);
     EXPECT_EQ(h.app->modal->kind, DialogKind::SymbolSearch);
-    EXPECT_EQ(h.app->modal->purpose, SearchPurpose::OpenOnChart);
+    EXPECT_EQ(dialog_state<SymbolDialog>(*h.app->modal)->target, SymbolTarget::OpenOnChart);
 }
 
 TEST_F(TopBar, CompareOpensTheSearchForAComparison) {
     click(with_icon(icon::kPlusCircle, ""));
     ASSERT_TRUE(h.app->modal);
-    EXPECT_EQ(h.app->modal->purpose, SearchPurpose::Compare);
+    EXPECT_EQ(dialog_state<SymbolDialog>(*h.app->modal)->target, SymbolTarget::CompareSameScale);
+}
+
+TEST_F(TopBar, IndicatorsOpensThePicker) {
+    click(with_icon(icon::kFunction, "Indicators"));
+    ASSERT_TRUE(h.app->modal);
+    EXPECT_EQ(h.app->modal->kind, DialogKind::Indicators);
+    EXPECT_EQ(dialog_state<IndicatorPicker>(*h.app->modal)->category, PickerCategory::BuiltIns);
 }
 
 TEST_F(TopBar, ReplayPicksAStartThenCancels) {
@@ -203,10 +210,11 @@ TEST_F(MenuBodies, TemplatesMenuWithoutTemplatesOffersOnlyToSave) {
     draw(indicator_templates_menu, 250);
     EXPECT_EQ(texts(painter), (std::vector<std::string>{icon::text(icon::kFloppyDisk), "Save indicator template"}));
     EXPECT_TRUE(painter.of_kind(RecordingPainter::Kind::Line).empty());  // no separator
-    h.app->modal = ModalDialog{.kind = DialogKind::CreateAlert};
+    h.app->modal = ModalDialog{.kind = DialogKind::AlertEditor};
     EXPECT_TRUE(click(indicator_templates_menu, 250, text_rect(painter, "Save indicator template")->center()));
     ASSERT_TRUE(h.app->modal);
-    EXPECT_EQ(h.app->modal->kind, DialogKind::SaveIndicatorTemplate);  // it replaced the open dialog
+    EXPECT_EQ(h.app->modal->kind, DialogKind::SaveTemplate);  // it replaced the open dialog
+    EXPECT_TRUE(dialog_state<SaveTemplateState>(*h.app->modal)->indicator);
 }
 
 TEST_F(MenuBodies, DeletingAStarredTemplateAlsoUnpinsIt) {

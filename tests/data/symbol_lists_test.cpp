@@ -1,4 +1,5 @@
 #include "data/symbol_lists.hpp"
+#include "data/symbol_list_refresh.hpp"
 
 #include <gtest/gtest.h>
 
@@ -189,23 +190,69 @@ TEST(SymbolListSync, ShutDownCacheEndsWithoutFetching) {
 TEST(SymbolListSync, RefreshOnlyWhenStaleAndNotRunning) {
     TestServer server;  // answers 404 to everything: the run fails without touching the network
     TempDir dir;
-    auto running = std::make_shared<std::atomic<bool>>(false);
-    SymbolListFetch fetch;
-    fetch.hosts = ExchangeHosts::all_at(server.base_url());
-    orv::base::ManualClock clock(1'718'000'000'000);
-    {
-        auto h = orv::data::bar_cache_for(dir.path());
-        ASSERT_TRUE(h.has_value());
-        ASSERT_TRUE(run_cache_operation(*h, [](CacheDb& db) { return set_cache_meta(db, kSymbolListsAtKey, "1717999000000"); }));
-    }
+    SymbolListRefresh ctx;
+    ctx.folder = dir.path();
+    ctx.fetch.hosts = ExchangeHosts::all_at(server.base_url());
     auto [tx, rx] = orv::base::make_channel<SymbolListsDone>();
+    ctx.done = tx;
+    orv::base::ManualClock clock(1'718'000'000'000);
+    auto h = orv::data::bar_cache_for(dir.path());
+    ASSERT_TRUE(h.has_value());
+    ASSERT_TRUE(run_cache_operation(*h, [](CacheDb& db) { return set_cache_meta(db, kSymbolListsAtKey, "1717999000000"); }));
+    std::optional<BarCacheHandle> cache = *h;
     // Synchronised 1,000 s ago: fresh for a day, stale for 10 minutes.
-    EXPECT_FALSE(refresh_symbol_lists(dir.path(), 86'400'000, tx, running, fetch, clock));
-    EXPECT_FALSE(running->load());
-    running->store(true);
-    EXPECT_FALSE(refresh_symbol_lists(dir.path(), 600'000, tx, running, fetch, clock));  // a run is under way
-    running->store(false);
-    EXPECT_TRUE(refresh_symbol_lists(dir.path(), 600'000, tx, running, fetch, clock));
-    for (int i = 0; i < 500 && running->load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_FALSE(running->load());
+    EXPECT_FALSE(refresh_symbol_lists(ctx, cache, 86'400'000, clock));
+    EXPECT_FALSE(ctx.running->load());
+    ctx.running->store(true);
+    EXPECT_FALSE(refresh_symbol_lists(ctx, cache, 600'000, clock));  // a run is under way
+    ctx.running->store(false);
+    EXPECT_FALSE(refresh_symbol_lists(ctx, std::nullopt, 600'000, clock));  // no cache: nothing happens
+    SymbolListRefresh demo = ctx;
+    demo.demo = true;
+    EXPECT_FALSE(refresh_symbol_lists(demo, cache, 600'000, clock));
+    EXPECT_FALSE(ctx.running->load());
+    EXPECT_TRUE(refresh_symbol_lists(ctx, cache, 600'000, clock));
+    for (int i = 0; i < 500 && ctx.running->load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(ctx.running->load());
+}
+
+TEST(SymbolListSync, StaleExactlyAfterTheAllowedAge) {
+    TempDir dir;
+    auto h = orv::data::bar_cache_for(dir.path());
+    ASSERT_TRUE(h.has_value());
+    const std::int64_t t = 1'718'000'000'000;
+    struct Case {
+        const char* stored;  // nullptr: no row
+        std::int64_t now;
+        std::int64_t age;
+        bool starts;
+    } cases[] = {
+        {"1718000000000", t + 86'400'000, 86'400'000, false},  // exactly a day: still fresh
+        {"1718000000000", t + 86'400'001, 86'400'000, true},
+        {"+1718000000000", t + 1'000, 86'400'000, false},
+        {"", t, 86'400'000, true},
+        {"-", t, 86'400'000, true},
+        {"17e11", t, 86'400'000, true},
+        {"1718000000000", t + 40 * 60'000, 1'800'000, true},   // 40 minutes old after a lookup: refreshed
+        {"1718000000000", t + 20 * 60'000, 1'800'000, false},  // 20 minutes old: not
+        {"1718000000000", t - 5'000, 1'800'000, false},        // a stamp in the future counts as fresh
+        {"-9223372036854775808", t, 86'400'000, true},  // an age past 64 bits is stale, not negative
+        {"9223372036854775808", t, 86'400'000, true},   // outside 64 bits: unreadable
+        {nullptr, t, 86'400'000, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "(none)");
+        ASSERT_TRUE(run_cache_operation(*h, [&](CacheDb& db) -> CacheResult<void> {
+            if (!c.stored) {
+                auto st = db.prepare("DELETE FROM meta WHERE key = 'symbol_lists_at_v2'");
+                if (!st) return std::unexpected(st.error());
+                auto r = st->step();
+                if (!r) return std::unexpected(r.error());
+                return {};
+            }
+            return set_cache_meta(db, kSymbolListsAtKey, c.stored);
+        }));
+        orv::base::ManualClock clock(c.now);
+        EXPECT_EQ(symbol_lists_stale(*h, c.age, clock), c.starts);
+    }
 }

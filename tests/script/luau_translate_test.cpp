@@ -49,6 +49,52 @@ const SyntaxCase kSyntax[] = {
     {"buffer", "local b = buffer.create(8)\n  buffer.writef64(b, 0, 2.5)\n  buffer.writeu8(b, 0, 300)\n  r = if typeof(b) == 'buffer' and buffer.len(b) == 8 and buffer.readu8(b, 0) == 44 and not pcall(buffer.readu32, b, 6) then 1 else 0", 1},
     {"vector", "local v = vector.create(1, 2, 2)\n  local w = (v + vector.one) * 2\n  r = if typeof(v) == 'vector' and vector.magnitude(v) == 3 and w.x == 4 and w == vector.create(4, 6, 6) and vector.dot(v, v) == 9 then 1 else 0", 1},
     {"typeof", "r = if typeof(1) == 'number' and typeof({}) == 'table' then 1 else 0", 1},
+    {"string.pack round trip",
+     "local f = '<i4 >H z s1 d'\n  local s = string.pack(f, -2, 258, 'ab', 'xyz', 0.1)\n"
+     "  local a, b, c, d, e, nxt = string.unpack(f, s)\n"
+     "  r = if #s == 4 + 2 + 3 + 4 + 8 and a == -2 and b == 258 and c == 'ab' and d == 'xyz' and e == 0.1 and nxt == #s + 1"
+     " and string.sub(s, 1, 6) == '\\254\\255\\255\\255\\1\\2' then 1 else 0", 1},
+    {"string.pack sizes and alignment",
+     "r = string.packsize('i4 d') * 100 + string.packsize('!8 i4 d') + select(2, string.unpack('>I3', '\\0\\0\\1\\9', 2)) * 1000", 1200 + 16 + 5000},
+    {"string.pack refusals",
+     "r = if not pcall(string.pack, 'i1', 200) and not pcall(string.pack, 'B', -1) and not pcall(string.packsize, 's')"
+     " and not pcall(string.unpack, 'i4', 'ab') and not pcall(string.pack, 'q', 1) and not pcall(string.unpack, 'z', 'ab')"
+     " and not pcall(string.unpack, 'b', 'a', 3) and not pcall(string.pack, 'i17', 1) then 1 else 0", 1},
+    {"table.freeze refuses every write",
+     "local t = table.freeze({1, 2, 3, x = 'a'})\n"
+     "  local refused = not pcall(function() t[1] = 5 end) and not pcall(function() t.y = 1 end)"
+     " and not pcall(table.insert, t, 4) and not pcall(table.remove, t) and not pcall(table.sort, t)"
+     " and not pcall(table.clear, t) and not pcall(rawset, t, 'z', 1) and not pcall(setmetatable, t, {})\n"
+     "  local s = 0\n  for _, v in ipairs(t) do s += v end\n  for k in pairs(t) do if k == 'x' then s += 100 end end\n"
+     "  for _, v in t do if v == 'a' then s += 1000 end end\n"
+     "  local c = table.clone(t)\n  c[1] = 9\n"
+     "  r = if refused and #t == 3 and t[2] == 2 and t.x == 'a' and rawget(t, 1) == 1 and next(t) ~= nil"
+     " and table.isfrozen(t) and not table.isfrozen(c) and c[1] == 9 and #c == 3 and table.concat(t, ',') == '1,2,3'"
+     " and select('#', unpack(t)) == 3 and table.find(t, 3) == 3 and rawlen(t) == 3 then s else -1", 1106},
+    {"table.freeze keeps the metatable and refuses what Luau refuses",
+     "local mt = {__index = function(_, k) return k .. '!' end, __tostring = function() return 'T' end}\n"
+     "  local t = table.freeze(setmetatable({a = 1}, mt))\n"
+     "  local _, e = pcall(function() t.q = 1 end)\n"
+     "  r = if getmetatable(t) == mt and t.a == 1 and t.b == 'b!' and tostring(t) == 'T' and not pcall(table.freeze, t)"
+     " and not pcall(table.freeze, setmetatable({}, {__metatable = 'locked'})) and not pcall(table.freeze, 5)"
+     " and string.find(e, '^syntax.luau:4: attempt to modify a readonly table$') and #'abc' == 3 then 1 else 0", 1},
+    {"integer library",
+     "local i = integer.create\n  local big = integer.add(i(2^53), i(1))\n"
+     "  r = if typeof(big) == 'integer' and big == integer.fromstring('9007199254740993') and tostring(big) == '9007199254740993'"
+     " and i(1.5) == nil and integer.tonumber(integer.idiv(i(-7), i(2))) == -4 and integer.tonumber(integer.mod(i(-7), i(2))) == 1"
+     " and integer.tonumber(integer.rem(i(-7), i(2))) == -1 and not pcall(integer.div, big, i(0))"
+     " and not pcall(integer.div, integer.minsigned, i(-1)) and integer.add(integer.maxsigned, i(1)) == integer.minsigned"
+     " and integer.lt(i(-1), i(0)) and integer.ugt(i(-1), i(0)) and i(3) < i(4) and i(4) <= i(4)"
+     " and integer.tonumber(integer.countlz(i(1))) == 63 and integer.tonumber(integer.extract(i(0xF0), i(4), i(4))) == 15"
+     " and integer.replace(i(0), i(3), i(8), i(2)) == i(768) and integer.fromstring('ff', 16) == i(255)"
+     " and integer.fromstring('9223372036854775808') == nil and integer.fromstring('-9223372036854775808') == integer.minsigned"
+     " and ({[i(5)] = 'x'})[i(5)] == 'x' and not pcall(integer.add, 1, 2) and integer.bswap(i(1)) == integer.lshift(i(1), i(56))"
+     " and integer.arshift(i(-8), i(1)) == i(-4) and integer.rshift(i(-1), i(63)) == i(1) and integer.lrotate(i(1), i(65)) == i(2)"
+     " and integer.clamp(i(9), i(0), i(5)) == i(5) and integer.btest(i(6), i(2)) then 1 else 0", 1},
+    {"integer reaches the host as a number", "r = integer.create(7)", 7},
+    {"math.noise",
+     "r = if math.noise(1, 2, 3) == 0 and math.noise(-4) == 0 and math.noise(0.37, 1.41, 2.7) ~= 0 and math.noise(0.25, 0.5) == math.noise(0.25, 0.5, 0)"
+     " and math.abs(math.noise(0.37, 1.41, 2.7)) <= 1 then 1 else 0", 1},
 };
 
 TEST(LuauTranslation, EachAdditionRuns) {

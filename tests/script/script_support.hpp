@@ -9,6 +9,9 @@
 
 namespace orv::script::test {
 
+// A stock symbol with a cent tick, in UTC.
+inline ScriptSymbol stock() { return {"X:ABC", "ABC", "abc", "USD", "stock", "UTC", 0.01, 0}; }
+
 // A smooth, deterministic price path with some noise.
 inline std::vector<series::Bar> make_bars(std::size_t n) {
     std::vector<series::Bar> bars(n);

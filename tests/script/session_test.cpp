@@ -8,7 +8,7 @@
 namespace orv::script {
 namespace {
 
-ScriptSymbol stock() { return {"X:ABC", "ABC", "abc", "USD", "stock", "UTC", 0.01, 0}; }
+using test::stock;
 
 TEST(ScriptSession, StartChecksTheDeclarationAndRunsTheGeneratedBars) {
     struct Case {

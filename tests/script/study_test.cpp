@@ -11,7 +11,7 @@
 namespace orv::script {
 namespace {
 
-ScriptSymbol stock() { return {"X:ABC", "ABC", "abc", "USD", "stock", "UTC", 0.01, 0}; }
+using test::stock;
 
 series::StepOutputs one_plot() {
     series::StepOutputs o;

@@ -1,6 +1,6 @@
 // Compiles a Pine file, runs it over bars from a CSV file (time, open, high,
 // low, close, volume) and prints every plot as CSV, then a strategy's trades,
-// then the compile or run error if any.
+// then the drawings it left, then the compile or run error if any.
 //
 //   pine_run <script.pine> <bars.csv> [--tf 60|1D|...] [--symbol EX:TICKER] [--type stock] [--zone IANA]
 #include <cmath>
@@ -13,6 +13,7 @@
 
 #include "engine/trade_csv.hpp"
 #include "pine/compile.hpp"
+#include "pine/drawing_text.hpp"
 #include "pine/run.hpp"
 #include "pine/strategy_broker.hpp"
 #include "pine/timeframe_text.hpp"
@@ -109,6 +110,9 @@ int main(int argc, char** argv) {
         for (double v : out.values) std::cout << "," << (std::isnan(v) ? std::string() : pine::float_to_string(v));
         std::cout << "\n";
     }
+    std::optional<series::DrawingOutput> drawn;
+    rt->emit_drawings(drawn);
+    if (drawn && !drawn->empty()) std::cout << "drawings:\n" << pine::drawing_output_text(*drawn);
     for (const auto& a : rt->ctx.alerts) std::cout << "alert: " << a.bar_index << " " << a.message << "\n";
     if (rt->ctx.broker) {
         std::cout << "trades:\n" << engine::trades_to_csv(rt->ctx.broker->broker.closed_trades, "UTC");

@@ -39,11 +39,11 @@ PatternBar ghost_candle(std::size_t k, std::size_t n, double dp, double a) {
 }
 
 std::optional<CandleRun> bars_pattern_geometry(const Drawing& d, const PaneMapping& m) {
-    if (d.pts.empty() || d.bars_pattern.empty()) return std::nullopt;
+    if (d.pts.empty() || pattern_bars(d).empty()) return std::nullopt;
     CandleRun run;
     run.first_index = m.time_to_bar_index(d.pts[0].t);
     run.base = d.pts[0].p;
-    run.count = d.bars_pattern.size();
+    run.count = pattern_bars(d).size();
     run.half_width = std::max(0.32f * m.view.bar_spacing, 0.5f);
     visible_range(run, m);
     return run;
@@ -71,7 +71,7 @@ std::optional<CandleRun> ghost_feed_geometry(const Drawing& d, const PaneMapping
 
 CandleGeometry run_candle(const CandleRun& run, const Drawing& d, const PaneMapping& m, std::size_t k) {
     const float x = m.view.index_to_x(double(k) * run.step + run.first_index);
-    const PatternBar o = run.ghost ? ghost_candle(k, run.count, run.dp, run.amplitude) : d.bars_pattern[k];
+    const PatternBar o = run.ghost ? ghost_candle(k, run.count, run.dp, run.amplitude) : pattern_bars(d)[k];
     return candle_geometry(x, run.base, o, m.scale, run.half_width);
 }
 

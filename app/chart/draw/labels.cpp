@@ -1,5 +1,7 @@
 #include "app/chart/draw/labels.hpp"
 
+#include "app/chart/mod/drawing_tools.hpp"
+
 #include "app/format.hpp"
 
 #include <algorithm>
@@ -13,17 +15,6 @@ std::string_view trimmed(std::string_view s) {
     const auto b = s.find_first_not_of(" \t\r\n");
     if (b == std::string_view::npos) return {};
     return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
-}
-
-std::string_view tool_label(DrawTool tool) {
-    switch (tool) {
-        case DrawTool::Callout: return "Callout";
-        case DrawTool::Signpost: return "Signpost";
-        case DrawTool::Note: return "Note";
-        case DrawTool::Pin: return "Pin";
-        case DrawTool::Comment: return "Comment";
-        default: return {};
-    }
 }
 
 // Greedy wrapping at spaces; a word wider than the width stands on its own line.
@@ -76,11 +67,10 @@ std::optional<DrawingLabel> drawing_label_layout(const Drawing& d, const PaneMap
     switch (d.tool) {
         case DrawTool::PriceNote: shown = text.empty() ? price : price + "\n" + std::string(text); break;
         case DrawTool::Callout: case DrawTool::Signpost: case DrawTool::Note: case DrawTool::Pin: case DrawTool::Comment:
-            shown = text.empty() ? std::string(tool_label(d.tool)) : std::string(text);
+            shown = text.empty() ? std::string(drawing_tool_label(d.tool)) : std::string(text);
             break;
         case DrawTool::SocialPost: {
-            const std::string caption = d.reference ? std::string(post_kind_caption(d.reference->kind)) + " \u00b7 " + d.reference->title
-                                                    : std::string(kNoLinkCaption);
+            const std::string caption = reference_link_label(d.reference);
             shown = text.empty() ? caption : caption + "\n" + std::string(text);
             break;
         }

@@ -21,8 +21,6 @@ struct DrawingLabel {
     FontSpec font;
 };
 
-inline constexpr std::string_view kNoLinkCaption = "Add a public link";
-
 std::optional<DrawingLabel> drawing_label_layout(const Drawing& d, const PaneMapping& m, const Painter& text);
 void paint_label_text(Painter& painter, const DrawingLabel& label, Rgba colour);
 // The grid and the cell texts (at most 8 by 8) of a table drawing.

@@ -3,6 +3,7 @@
 #include "app/chart/draw/figures.hpp"
 #include "app/chart/draw/hit.hpp"
 #include "app/chart/draw/labels.hpp"
+#include "app/chart/draw/measuring.hpp"
 #include "app/chart/draw/placing.hpp"
 #include "app/chart/mod/chart.hpp"
 #include "app/chart/ui/anchors.hpp"
@@ -51,11 +52,13 @@ void run_drag(Chart& chart, ChartUiState& state, const PaneFrame& frame, const P
                            ((drag.tool == DrawTool::Curve || drag.tool == DrawTool::DoubleCurve) && drag.target.handle &&
                             *drag.target.handle >= 2);
         const ChartPoint now = free_anchor(chart, frame, m, *in.pointer, exact, magnet && drag.target.handle.has_value());
-        if (Drawing* d = find_drawing(chart, drag.id)) {
+        // A pointer beyond what the scale can read moves nothing.
+        Drawing* d = std::isfinite(now.p) ? find_drawing(chart, drag.id) : nullptr;
+        if (d) {
             drag_drawing(*d, drag.target, drag.last, now, m);
             ++chart.drawings_revision;
         }
-        drag.last = now;
+        if (std::isfinite(now.p)) drag.last = now;
     }
     if (in.drag_stopped) state.drawing_drag.reset();
 }
@@ -64,9 +67,14 @@ void select_and_move(Chart& chart, ChartUiState& state, const PaneFrame& frame, 
                      DrawScratch& scratch, const PaneMapping& m, const DrawingPointer& in, const DrawingSettings& s,
                      DrawingOutcome& out) {
     const Rect main = frame.main().rect;
+    // Hidden drawings are neither hovered nor hit.
+    auto hit_at = [&](Vec2 at) -> std::optional<DrawingHit> {
+        if (s.hide) return std::nullopt;
+        return hit_test_drawing(chart.drawings, m, at, text, scratch);
+    };
     state.hovered_drawing.reset();
     if (in.pointer && main.contains(*in.pointer)) {
-        if (const auto hit = hit_test_drawing(chart.drawings, m, *in.pointer, text, scratch)) {
+        if (const auto hit = hit_at(*in.pointer)) {
             state.hovered_drawing = hit->id;
             out.cursor = hit->locked || s.lock_all ? DrawingCursor::Plain
                          : hit->part == HitPart::Handle ? DrawingCursor::Grab
@@ -74,7 +82,7 @@ void select_and_move(Chart& chart, ChartUiState& state, const PaneFrame& frame, 
         }
     }
     if (in.clicked && in.pointer) {
-        const auto hit = hit_test_drawing(chart.drawings, m, *in.pointer, text, scratch);
+        const auto hit = hit_at(*in.pointer);
         if (s.tool == DrawTool::Eraser) {
             if (hit) {
                 push_drawings_undo(chart);
@@ -85,10 +93,18 @@ void select_and_move(Chart& chart, ChartUiState& state, const PaneFrame& frame, 
             }
         } else {
             state.selected_drawing = hit ? std::optional(hit->id) : std::nullopt;
+            if (hit) {
+                // A click on a pin opens its note; a second click on the same open pin closes it.
+                if (hit->tool == DrawTool::Pin)
+                    state.pin_open = state.last_clicked_drawing != hit->id || !state.pin_open;
+                state.last_clicked_drawing = hit->id;
+            }
         }
     }
+    // The eraser keeps a drag to itself: the chart doesn't pan under it.
+    if (s.tool == DrawTool::Eraser && (in.drag_started || in.dragged || in.drag_stopped)) out.taken = true;
     if (in.drag_started && s.tool == DrawTool::Cross) {
-        const auto hit = hit_test_drawing(chart.drawings, m, in.press, text, scratch);
+        const auto hit = hit_at(in.press);
         if (hit && !hit->locked && !s.lock_all) {
             const bool exact = hit->tool == DrawTool::Highlighter;
             push_drawings_undo(chart);
@@ -157,6 +173,8 @@ void place(Chart& chart, ChartUiState& state, const PaneFrame& frame, const Pane
     }
     if (!at) return;
     const Anchor a = anchor_at(*at);
+    // A Gann fan's second anchor can't share the first one's bar.
+    if (progress && tool == DrawTool::GannFan && !progress->pts.empty() && a.t == progress->pts.front().t) return;
     if (!progress) {
         start(a);
         if (drawing_tool_points(tool) == 1) commit_drawing(chart, state);
@@ -184,28 +202,41 @@ void place(Chart& chart, ChartUiState& state, const PaneFrame& frame, const Pane
     }
 }
 
+// The note of the selected pin, open after a click on it.
+void paint_open_pin_note(Painter& painter, const Chart& chart, const ChartUiState& state, const PaneMapping& m) {
+    if (chart.drawings.empty() || !state.selected_drawing || !state.pin_open ||
+        state.selected_drawing != state.last_clicked_drawing)
+        return;
+    const auto it = std::find_if(chart.drawings.begin(), chart.drawings.end(),
+                                 [&](const Drawing& d) { return d.id == *state.selected_drawing; });
+    if (it == chart.drawings.end() || it->tool != DrawTool::Pin || it->hidden || it->text.empty()) return;
+    if (const auto card = drawing_label_layout(*it, m, painter)) {
+        painter.rect_filled(card->box, premultiplied(it->style.fill), 4.0f);
+        painter.rect_stroke(card->box, premultiplied(it->style.color), 4.0f, float(it->style.width) + 0.5f);
+        paint_label_text(painter, *card, Rgba{255, 255, 255, 255});
+    }
+}
+
 }  // namespace
 
 void paint_drawings_layer(Painter& painter, DrawScratch& scratch, const Chart& chart, const ChartUiState& state,
-                          const PaneFrame& frame, Rgba pane_background) {
-    if (frame.panes.empty() || (chart.drawings.empty() && !state.drawing_in_progress)) return;
+                          const PaneFrame& frame, Rgba pane_background, bool hide_drawings,
+                          std::optional<Vec2> pointer) {
+    if (frame.panes.empty()) return;
     const PaneMapping m = main_mapping(chart, frame);
     painter.push_clip(clip_of(frame));
-    for (const Drawing& d : chart.drawings) {
-        const bool emphasised = state.selected_drawing == d.id || state.hovered_drawing == d.id;
-        paint_drawings(painter, scratch, d, m, emphasised, pane_background);
+    if (!hide_drawings) {
+        for (const Drawing& d : chart.drawings) {
+            const bool emphasised = state.selected_drawing == d.id || state.hovered_drawing == d.id;
+            paint_drawings(painter, scratch, d, m, emphasised, pane_background);
+        }
+        paint_open_pin_note(painter, chart, state, m);
     }
     if (state.drawing_in_progress) paint_drawings(painter, scratch, *state.drawing_in_progress, m, true, pane_background);
-    // A hovered pin shows its note as a card.
-    for (const Drawing& d : chart.drawings) {
-        if (d.id != state.hovered_drawing || d.tool != DrawTool::Pin || d.hidden) continue;
-        if (d.text.find_first_not_of(" \t\r\n") == std::string::npos) break;
-        if (const auto card = drawing_label_layout(d, m, painter)) {
-            painter.rect_filled(card->box, premultiplied(d.style.fill), 4.0f);
-            painter.rect_stroke(card->box, premultiplied(d.style.color), 4.0f, 1.0f);
-            paint_label_text(painter, *card, Rgba{255, 255, 255, 255});
-        }
-        break;
+    if (state.zoom_box.active && pointer) {
+        const Rect r = frame.main().rect;
+        const float x0 = std::min(state.zoom_box.start_x, pointer->x), x1 = std::max(state.zoom_box.start_x, pointer->x);
+        painter.rect_filled({{x0, r.min.y}, {x1, r.max.y}}, premultiplied(0x2962FF1E), 0.0f);
     }
     painter.pop_clip();
 }
@@ -215,6 +246,16 @@ DrawingOutcome drawing_interaction(Chart& chart, ChartUiState& state, const Pane
     DrawingOutcome out;
     if (frame.panes.empty()) return out;
     const PaneMapping m = main_mapping(chart, frame);
+    Measurement& measure = state.measure;
+    const bool measure_tool = s.tool == DrawTool::Measure, cross_tool = s.tool == DrawTool::Cross;
+    if (measurement_takes_pointer(measure, measure_tool, cross_tool, in.shift)) {
+        if (step_measurement(measure, m, in, {measure_tool, s.magnet})) state.tool_finished = true;
+        state.hovered_drawing.reset();
+        out.taken = true;
+        return out;
+    }
+    if (measure.phase != Measurement::Phase::None && (in.clicked || in.drag_started))
+        measure.phase = Measurement::Phase::None;
     if (!is_cursor_tool(s.tool)) {
         state.hovered_drawing.reset();
         state.drawing_drag.reset();

@@ -15,8 +15,11 @@ struct Chart;
 struct ChartUiState;
 struct PaneFrame;
 
+// The chart's drawings in list order (unless hidden), the open note of the
+// selected pin, the drawing being placed and the Zoom tool's band.
 void paint_drawings_layer(Painter& painter, DrawScratch& scratch, const Chart& chart, const ChartUiState& state,
-                          const PaneFrame& frame, Rgba pane_background);
+                          const PaneFrame& frame, Rgba pane_background, bool hide_drawings,
+                          std::optional<Vec2> pointer);
 
 // What the pane's plot reported this frame, toolkit-free.
 struct DrawingPointer {
@@ -27,6 +30,7 @@ struct DrawingPointer {
     bool drag_started = false;
     bool dragged = false;
     bool drag_stopped = false;
+    bool shift = false;
 };
 
 struct DrawingSettings {
@@ -34,6 +38,7 @@ struct DrawingSettings {
     DrawStyle style;              // the tool's default style
     bool magnet = false;
     bool lock_all = false;        // every drawing of the chart is locked
+    bool hide = false;            // drawings are neither shown nor hit
 };
 
 enum class DrawingCursor : std::uint8_t { None, Plain, Move, Grab };

@@ -12,12 +12,15 @@
 
 namespace orv::app {
 
+struct ChartImageHost;
+
 // Buffers reused from drawing to drawing and frame to frame.
 struct DrawScratch {
     std::vector<Vec2> points;
     std::vector<Vec2> handles;
     std::vector<Vec2> path;
     PolygonCache polygons;
+    ChartImageHost* images = nullptr;  // what Image drawings paint their pictures with
 };
 
 void paint_drawings(Painter& painter, DrawScratch& scratch, const Drawing& drawing, const PaneMapping& mapping,

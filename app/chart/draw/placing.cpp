@@ -4,36 +4,6 @@
 
 namespace orv::app {
 
-int drawing_tool_points(DrawTool tool) {
-    switch (tool) {
-        case DrawTool::Cross: case DrawTool::Eraser: case DrawTool::Zoom: case DrawTool::Measure:
-        case DrawTool::Brush: case DrawTool::Highlighter:
-            return 0;
-        case DrawTool::Path: case DrawTool::Polyline: return -1;
-        case DrawTool::HorizontalLine: case DrawTool::HorizontalRay: case DrawTool::VerticalLine:
-        case DrawTool::CrossLine: case DrawTool::Text: case DrawTool::ArrowUp: case DrawTool::ArrowDown:
-        case DrawTool::AnchoredVwap: case DrawTool::AnchoredVolumeProfile: case DrawTool::PriceLabel:
-        case DrawTool::LongPosition: case DrawTool::ShortPosition: case DrawTool::Note: case DrawTool::Pin:
-        case DrawTool::Comment: case DrawTool::Icon:
-            return 1;
-        case DrawTool::ParallelChannel: case DrawTool::FibExtension: case DrawTool::Pitchfork: case DrawTool::Triangle:
-        case DrawTool::FibChannel: case DrawTool::DisjointChannel: case DrawTool::FlatTopBottom:
-        case DrawTool::SchiffPitchfork: case DrawTool::ModifiedSchiffPitchfork: case DrawTool::InsidePitchfork:
-        case DrawTool::TrendBasedFibTime: case DrawTool::RotatedRectangle: case DrawTool::Pitchfan:
-        case DrawTool::FibWedge: case DrawTool::Curve: case DrawTool::Arc: case DrawTool::Sector:
-        case DrawTool::ElliottCorrectionWave:
-            return 3;
-        case DrawTool::AbcdPattern: case DrawTool::TrianglePattern: case DrawTool::DoubleCurve:
-        case DrawTool::ElliottTriangleWave:
-            return 4;
-        case DrawTool::XabcdPattern: case DrawTool::CypherPattern: return 5;
-        case DrawTool::ElliottImpulseWave: return 6;
-        case DrawTool::ThreeDrivesPattern: case DrawTool::HeadAndShoulders: case DrawTool::ElliottWxy: return 7;
-        case DrawTool::ElliottTripleComboWave: return 5;
-        default: return 2;
-    }
-}
-
 Drawing initial_drawing_points(std::uint64_t id, DrawTool tool, std::int64_t t, double p, const DrawStyle& style,
                                const PaneMapping& mapping, double price_span) {
     Drawing d;
@@ -51,7 +21,7 @@ Drawing initial_drawing_points(std::uint64_t id, DrawTool tool, std::int64_t t, 
     } else {
         d.pts = {{t, p}, {t, p}};
     }
-    if (tool == DrawTool::Table) d.table = ChartTable{{{"", ""}, {"", ""}}};
+    if (tool == DrawTool::Table) d.table = new_chart_table();
     return d;
 }
 

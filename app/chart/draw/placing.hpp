@@ -4,16 +4,13 @@
 
 #include "app/chart/draw/drag_state.hpp"
 #include "app/chart/mod/drawing.hpp"
+#include "app/chart/mod/drawing_tools.hpp"
 #include "app/chart/ui/mapping.hpp"
 
 #include <cstdint>
 #include <optional>
 
 namespace orv::app {
-
-// The anchors a tool needs: 0 for the cursors and free-hand tools, -1 for any
-// number (Path, Polyline), otherwise 1 to 7.
-int drawing_tool_points(DrawTool tool);
 
 // The new drawing at a click (t, p): one anchor for one-point tools, an
 // entry, target and stop for positions, otherwise two equal anchors.

@@ -138,7 +138,7 @@ bool paint_range_body(const DrawPaint& p) {
         case DrawTool::BarsPattern: {
             if (const auto run = bars_pattern_geometry(d, p.mapping)) {
                 paint_candle_run(p.painter, *run, d, p.mapping, p.stroke);
-            } else if (d.bars_pattern.empty()) {
+            } else if (pattern_bars(d).empty()) {
                 // Before capture: the stretch of bars the pattern will copy.
                 const auto source = bars_pattern_source(d, p.mapping.bars);
                 if (!source.empty()) {

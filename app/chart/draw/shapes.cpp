@@ -4,6 +4,7 @@
 #include "app/chart/draw/labels.hpp"
 #include "app/chart/draw/paint.hpp"
 #include "app/chart/draw/text_box.hpp"
+#include "app/chart/media/image_painter.hpp"
 #include "app/ui/icons.hpp"
 
 #include <algorithm>
@@ -202,9 +203,15 @@ bool paint_shape_body(const DrawPaint& p) {
             return true;
         case DrawTool::Image:
             if (n < 2) return false;
-            // The picture itself is painted by the chart images module; here
-            // its frame while it is selected or hovered.
-            if (p.emphasised) p.painter.rect_stroke(box_of(pts[0], pts[1]), p.stroke.colour, 0.0f, p.stroke.width);
+            if (p.scratch.images) {
+                const ImagePaintInput in{box_of(pts[0], pts[1]), p.pane(), std::uint8_t(d.style.fill & 0xFF), p.stroke,
+                                         p.emphasised};
+                paint_image_drawing(p.painter, d.image, in, *p.scratch.images);
+            } else {
+                // Without the picture service (tests, benchmarks) only the frame,
+                // so that a drawing without a picture can still be found.
+                p.painter.rect_stroke(box_of(pts[0], pts[1]), p.stroke.colour, 0.0f, p.emphasised ? p.stroke.width : 1.0f);
+            }
             return true;
         case DrawTool::Text: {
             if (n < 1) return false;

@@ -13,31 +13,44 @@ std::optional<StudySettingsState> study_settings_dialog_state(std::span<const St
     for (const StudyEntry& s : studies) {
         if (s.id != id) continue;
         StudySettingsState state;
-        state.inputs = s.instance.inputs;
-        state.unedited_inputs = s.instance.inputs;
-        state.look = s.look;
-        state.unedited_look = s.look;
+        state.working_inputs = s.instance.inputs;
+        state.initial_inputs = s.instance.inputs;
+        state.working_look = s.look;
+        state.initial_look = s.look;
         state.study_id = id;
-        state.no_inputs = !s.instance.entry || s.instance.entry->inputs.empty();
+        state.tab = !s.instance.entry || s.instance.entry->inputs.empty() ? 1 : 0;
         return state;
     }
     return std::nullopt;
 }
 
-bool rebuild_chart_studies(Chart& chart, const StudySettingsState& state) {
-    StudyEntry* study = find_study(chart, state.study_id);
+bool rebuild_study_inputs(Chart& chart, std::uint64_t id, const series::Inputs& inputs) {
+    StudyEntry* study = find_study(chart, id);
     // Nothing changed when the study has gone: the layout is not marked as edited.
     if (!study || !study->instance.entry) return false;
     series::StudyInstance rebuilt =
-        series::create_study(*study->instance.entry, state.inputs, study->instance.shared_factory,
+        series::create_study(*study->instance.entry, inputs, study->instance.shared_factory,
                              study->instance.no_compute);
     rebuilt.replay = study->instance.replay;
     study->instance = std::move(rebuilt);
     series::compute_study(study->instance, chart.bars.data(), chart.bars.size(), chart.day_flags.data(),
                           chart.day_flags.size(), chart.tf.count, chart.tf.unit);
     ++chart.revision;
-    study->look = state.look;
     return true;
+}
+
+bool rebuild_chart_studies(Chart& chart, const StudySettingsState& state) {
+    if (!rebuild_study_inputs(chart, state.study_id, state.working_inputs)) return false;
+    find_study(chart, state.study_id)->look = state.working_look;
+    return true;
+}
+
+void revert_study_settings(Chart& chart, const StudySettingsState& state) {
+    if (!rebuild_study_inputs(chart, state.study_id, state.initial_inputs)) {
+        ++chart.revision;
+        return;
+    }
+    find_study(chart, state.study_id)->look = state.initial_look;
 }
 
 }  // namespace orv::app

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -36,12 +37,12 @@ std::optional<DrawTool> parse_draw_tool(std::string_view name);
 std::string_view draw_tool_name(DrawTool tool);
 
 // The drawing toolbar's groups, in toolbar order.
-enum class Group : std::uint8_t { Cursors, Lines, Fib, Patterns, Forecast, Shapes, Text, Icons };
-std::span<const std::string_view> variant_names(Group);
-Group tool_group(DrawTool tool);
+enum class ToolGroup : std::uint8_t { Cursors, Lines, Fib, Patterns, Forecast, Shapes, Text, Icons };
+std::span<const std::string_view> variant_names(ToolGroup);
+ToolGroup drawing_tool_group(DrawTool tool);
 // The group's tools in the order the toolbar lists them; the first is shown
 // on the group's button until a tool of the group is chosen.
-std::span<const DrawTool> group_tools(Group group);
+std::span<const DrawTool> group_tools(ToolGroup group);
 
 enum class DrawIcon : std::uint8_t {
     Star, Flag, Target, Check, Warning, Lightning, Fire, Heart, Bell, Bookmark, Diamond, Smiley, TrendUp, TrendDown,
@@ -77,11 +78,21 @@ struct ChartTable {
     friend bool operator==(const ChartTable&, const ChartTable&) = default;
 };
 
+// A picture's decoding and texture state in memory (chart/media); never stored.
+struct ImageCell;
+std::shared_ptr<ImageCell> make_image_cell();
+
 // The picture of an image drawing, kept inside the drawing.
 struct ImageData {
     std::string name;     // file name without folders
     std::string encoded;  // the file's bytes in padded standard base64
-    friend bool operator==(const ImageData&, const ImageData&) = default;
+    // Starts idle: a picture is decoded when first shown. Every holder of
+    // this picture shares it, so it is decoded and uploaded once.
+    std::shared_ptr<ImageCell> cell = make_image_cell();
+    // The stored fields only.
+    friend bool operator==(const ImageData& a, const ImageData& b) {
+        return a.name == b.name && a.encoded == b.encoded;
+    }
 };
 
 enum class PostKind : std::uint8_t { Post, Idea };
@@ -115,10 +126,22 @@ struct Drawing {
     bool hidden = false;
     bool closed = false;                       // written only when true
     std::optional<ChartTable> table;           // written only when present
-    std::optional<ImageData> image;            // written only when present
-    std::optional<ReferenceLink> reference;    // written only when present
-    std::vector<PatternBar> bars_pattern;      // written only when not empty
-    friend bool operator==(const Drawing&, const Drawing&) = default;
+    // The picture and the copied bars never change once made: every copy of
+    // the record (undo snapshots, other charts) shares them.
+    std::shared_ptr<const ImageData> image;                     // written only when present
+    std::optional<ReferenceLink> reference;                     // written only when present
+    std::shared_ptr<const std::vector<PatternBar>> bars_pattern;  // written only when present
 };
+
+// Field by field; prices compare as numbers, so a NaN price never equals
+// anything and 0 equals -0. Shared parts compare by content.
+bool drawing_eq(const Drawing& a, const Drawing& b);
+inline bool operator==(const Drawing& a, const Drawing& b) { return drawing_eq(a, b); }
+// A full copy; the picture and the copied bars are shared, not duplicated.
+Drawing drawing_clone(const Drawing& d);
+// Whether two lists hold equal drawings in the same order.
+bool drawing_lists_eq(const std::vector<Drawing>& a, const std::vector<Drawing>& b);
+// The copied bars of a BarsPattern drawing; empty when there are none.
+std::span<const PatternBar> pattern_bars(const Drawing& d);
 
 }  // namespace orv::app

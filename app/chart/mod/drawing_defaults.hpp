@@ -1,10 +1,12 @@
 // The default style of each drawing tool: kept in memory for new drawings and
-// stored as templates of kind "drawing" named after the tool.
+// stored as templates of kind "drawing" named by the tool's number ("4" for
+// a trend line).
 #pragma once
 
-#include "app/chart/mod/drawing.hpp"
+#include "app/chart/mod/drawing_tools.hpp"
 
-#include <map>
+#include <optional>
+#include <string_view>
 
 namespace orv::core {
 struct Workspace;
@@ -12,10 +14,13 @@ struct Workspace;
 
 namespace orv::app {
 
-using DrawStyleDefaults = std::map<DrawTool, DrawStyle>;
-
 // Writes the style as the tool's default; the map changes only when the
 // write succeeded. A failure is silent, as the user keeps drawing either way.
+// The tool a saved default row belongs to: the exact decimal number of a
+// toolbar tool (not Zoom or Measure); rows written under the tool's stored
+// name by earlier versions are still taken.
+std::optional<DrawTool> drawing_default_row_tool(std::string_view name);
+
 void save_drawing_style_default(core::Workspace& workspace, DrawStyleDefaults& defaults, DrawTool tool,
                                 const DrawStyle& style);
 

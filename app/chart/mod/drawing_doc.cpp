@@ -30,7 +30,8 @@ static_assert(std::size(draw_tool_names) == draw_tool_count);
 
 constexpr std::string_view group_names[] = {"Cursors", "Lines", "Fib", "Patterns", "Forecast", "Shapes", "Text", "Icons"};
 
-constexpr DrawTool cursors_tools[] = {T::Cross, T::Eraser, T::Zoom, T::Measure};
+// Zoom and Measure have buttons of their own; they count as Cursors.
+constexpr DrawTool cursors_tools[] = {T::Cross, T::Eraser};
 constexpr DrawTool lines_tools[] = {T::TrendLine,      T::TrendAngle,      T::InfoLine,        T::Ray,
                                     T::ExtendedLine,   T::Arrow,           T::HorizontalLine,  T::HorizontalRay,
                                     T::VerticalLine,   T::CrossLine,       T::ParallelChannel, T::DisjointChannel,
@@ -63,9 +64,9 @@ constexpr std::span<const DrawTool> tools_by_group[] = {cursors_tools,  lines_to
                                                         forecast_tools, shapes_tools, text_tools, icons_tools};
 
 constexpr auto group_of_tool = [] {
-    std::array<Group, draw_tool_count> out{};
+    std::array<ToolGroup, draw_tool_count> out{};
     for (std::size_t g = 0; g < std::size(tools_by_group); ++g)
-        for (DrawTool t : tools_by_group[g]) out[static_cast<std::size_t>(t)] = static_cast<Group>(g);
+        for (DrawTool t : tools_by_group[g]) out[static_cast<std::size_t>(t)] = static_cast<ToolGroup>(g);
     return out;
 }();
 
@@ -155,7 +156,17 @@ bool not_closed(const Drawing& x) { return !x.closed; }
 bool no_table(const Drawing& x) { return !x.table; }
 bool no_image(const Drawing& x) { return !x.image; }
 bool no_reference(const Drawing& x) { return !x.reference; }
-bool no_pattern(const Drawing& x) { return x.bars_pattern.empty(); }
+bool no_pattern(const Drawing& x) { return !x.bars_pattern; }
+
+// The shared parts: null reads as none, a value is made once and shared.
+template <class V, std::shared_ptr<const V> Drawing::*M>
+bool read_shared(Reader& r, Drawing& x) {
+    std::optional<V> value;
+    if (!read_json(r, value)) return false;
+    if (value) x.*M = std::make_shared<const V>(std::move(*value));
+    else (x.*M).reset();
+    return true;
+}
 
 // Present parts are written as the record itself, never as null.
 template <auto M>
@@ -173,24 +184,25 @@ constexpr Field<Drawing> drawing_fields[] = {
     field<&Drawing::hidden>("hidden", Need::Default),
     field<&Drawing::closed>("closed", Need::Default, not_closed),
     {"table", detail::read_member<&Drawing::table>, write_present<&Drawing::table>, Need::Default, no_table},
-    {"image", detail::read_member<&Drawing::image>, write_present<&Drawing::image>, Need::Default, no_image},
+    {"image", read_shared<ImageData, &Drawing::image>, write_present<&Drawing::image>, Need::Default, no_image},
     {"reference", detail::read_member<&Drawing::reference>, write_present<&Drawing::reference>, Need::Default,
      no_reference},
-    field<&Drawing::bars_pattern>("bars_pattern", Need::Default, no_pattern),
+    {"bars_pattern", read_shared<std::vector<PatternBar>, &Drawing::bars_pattern>, write_present<&Drawing::bars_pattern>,
+     Need::Default, no_pattern},
 };
 constexpr Record<Drawing> drawing_record{"struct Drawing", drawing_fields};
 
 }  // namespace
 
 std::span<const std::string_view> variant_names(DrawTool) { return draw_tool_names; }
-std::span<const std::string_view> variant_names(Group) { return group_names; }
+std::span<const std::string_view> variant_names(ToolGroup) { return group_names; }
 std::span<const std::string_view> variant_names(DrawIcon) { return draw_icon_names; }
 std::span<const std::string_view> variant_names(PostKind) { return post_kind_names; }
 
 std::optional<DrawTool> parse_draw_tool(std::string_view name) { return enum_from_name<DrawTool>(name); }
 std::string_view draw_tool_name(DrawTool tool) { return enum_name(tool); }
-Group tool_group(DrawTool tool) { return group_of_tool[static_cast<std::size_t>(tool)]; }
-std::span<const DrawTool> group_tools(Group group) { return tools_by_group[static_cast<std::size_t>(group)]; }
+ToolGroup drawing_tool_group(DrawTool tool) { return group_of_tool[static_cast<std::size_t>(tool)]; }
+std::span<const DrawTool> group_tools(ToolGroup group) { return tools_by_group[static_cast<std::size_t>(group)]; }
 std::string_view draw_icon_display_name(DrawIcon icon) { return draw_icon_display_names[static_cast<std::size_t>(icon)]; }
 std::string_view post_kind_caption(PostKind kind) { return kind == PostKind::Post ? "X post" : "TradingView idea"; }
 
@@ -214,7 +226,7 @@ std::string draw_style_to_json(const DrawStyle& style) { return to_json(style); 
 base::Result<DrawStyle> read_draw_style(std::string_view text) { return from_json<DrawStyle>(text); }
 
 std::string drawings_to_json(const std::vector<Drawing>& drawings) { return to_json(drawings); }
-base::Result<std::vector<Drawing>> read_drawings(std::string_view text) {
+base::Result<std::vector<Drawing>> drawings_from_json(std::string_view text) {
     return from_json<std::vector<Drawing>>(text);
 }
 

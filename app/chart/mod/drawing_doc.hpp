@@ -41,7 +41,7 @@ base::Result<DrawStyle> read_draw_style(std::string_view text);
 
 // A symbol's drawings: one compact JSON array of drawing records.
 std::string drawings_to_json(const std::vector<Drawing>& drawings);
-base::Result<std::vector<Drawing>> read_drawings(std::string_view text);
+base::Result<std::vector<Drawing>> drawings_from_json(std::string_view text);
 
 // An image's bytes as stored, and back (none when the text is not base64).
 ImageData make_image_data(std::string name, std::string_view bytes);

@@ -88,6 +88,16 @@ void update_script_study(Chart& chart, std::uint64_t id, series::StudyInstance i
     entry->instance = std::move(instance);
 }
 
+std::string study_title(const StudyEntry& study, bool with_inputs) {
+    const series::BuiltinEntry* entry = study.instance.entry;
+    if (!entry) return {};
+    std::string title = entry->short_name;
+    if (!with_inputs) return title;
+    const std::string inputs = series::study_inputs_text(entry->inputs, study.instance.inputs);
+    if (!inputs.empty()) title += " " + inputs;
+    return title;
+}
+
 std::vector<SavedStudy> saved_studies_of(const std::vector<StudyEntry>& studies) {
     std::vector<SavedStudy> out;
     out.reserve(studies.size());

@@ -38,6 +38,8 @@ void add_saved_study(Chart& chart, const SavedStudy& saved);
 // A script's new results in place of the study's instance; id, pane and visibility stay.
 void update_script_study(Chart& chart, std::uint64_t id, series::StudyInstance instance);
 std::vector<SavedStudy> saved_studies_of(const std::vector<StudyEntry>& studies);
+// The study's short name, followed by its inputs ("RSI 14 close") when asked for.
+std::string study_title(const StudyEntry& study, bool with_inputs);
 // Replaces the studies and panes by an indicator template's (its JSON text);
 // false and no change when the text doesn't parse.
 bool apply_study_template(Chart& chart, std::string_view template_json);

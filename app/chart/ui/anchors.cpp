@@ -51,7 +51,7 @@ bool capture_bars_pattern(Drawing& drawing, std::span<const Bar> bars) {
     captured.reserve(std::size_t(to - from));
     for (auto it = from; it != to; ++it)
         captured.push_back({it->open - base, it->high - base, it->low - base, it->close - base});
-    drawing.bars_pattern = std::move(captured);
+    drawing.bars_pattern = std::make_shared<const std::vector<PatternBar>>(std::move(captured));
     drawing.pts = {Anchor{from->time, base}};
     return true;
 }
@@ -61,6 +61,9 @@ void commit_drawing(Chart& chart, ChartUiState& state) {
     state.drawing_in_progress.reset();
     state.placement_clicks = 0;
     if (!drawing) return;
+    // The stored form has no number for a price that isn't finite; such a drawing is never kept.
+    if (std::any_of(drawing->pts.begin(), drawing->pts.end(), [](const Anchor& a) { return !std::isfinite(a.p); }))
+        return;
     if (drawing->tool == DrawTool::BarsPattern && !capture_bars_pattern(*drawing, chart.bars)) return;
     if (drawing->tool == DrawTool::Signpost && drawing->pts.size() > 1) drawing->pts[1].t = drawing->pts[0].t;
     push_drawings_undo(chart);

@@ -30,6 +30,7 @@ void paint_crosshair(Painter& painter, const Chart& chart, const PaneFrame& fram
                        pointer->y <= plot.max.y;
     if (!shown) {
         state.hovered_time.reset();
+        state.hovered_bar.reset();
         state.legend_bar = bars.empty() ? std::nullopt : std::optional<std::size_t>(bars.size() - 1);
         if (!state.synced_time || bars.empty()) return;
         const double idx = std::round(time_to_bar_index(bars, chart.tf.unit == core::TimeUnit::Month
@@ -87,6 +88,8 @@ void paint_crosshair(Painter& painter, const Chart& chart, const PaneFrame& fram
                         font);
     }
     state.hovered_time = t;
+    state.hovered_bar.reset();
+    if (idx >= 0.0 && idx < double(bars.size())) state.hovered_bar = std::size_t(idx);
     if (idx >= 0.0 && idx < double(bars.size())) state.legend_bar = std::size_t(idx);
     else state.legend_bar = bars.empty() ? std::nullopt : std::optional<std::size_t>(bars.size() - 1);
 }

@@ -8,6 +8,7 @@
 #include "app/chart/ui/main_series.hpp"
 #include "app/chart/ui/price_scale.hpp"
 #include "app/chart/ui/primitives.hpp"
+#include "app/chart/ui/strategy_marks.hpp"
 #include "app/chart/ui/study_plots.hpp"
 #include "app/chart/ui/study_view.hpp"
 #include "core/markets.hpp"
@@ -158,6 +159,10 @@ void paint_main_pane_layers(Painter& painter, PaintScratch& s, const Chart& char
             if (st.pane != 0 || !study_shows(st, unit) || !is_overlay(st)) continue;
             paint_study_plots(painter, s, chart.bars, st, main.scale, frame.view, frame.first, frame.last,
                               frame.pixels_per_point, main.rect);
+        }
+        if (chart.strategy_marks) {
+            const MarksView where{&frame.view, &main.scale, main.rect, frame.plot.max.x, frame.first, frame.last};
+            paint_strategy_marks(painter, *chart.strategy_marks, chart.bars, where, s.mark_stacks);
         }
     }
     painter.pop_clip();

@@ -3,6 +3,7 @@
 #include "app/chart/ui/legend_parts.hpp"
 
 #include "app/chart/mod/chart.hpp"
+#include "app/chart/mod/studies.hpp"
 #include "app/chart/ui/colors.hpp"
 #include "app/chart/ui/frame.hpp"
 #include "app/chart/ui/mapping.hpp"
@@ -188,11 +189,7 @@ float legend_study_rows(LegendCtx& c, const PaneLayout& pane, Vec2 o, float y) {
         std::string title;
         float title_w = 0.0f, title_h = 0.0f;
         if (style.show_study_titles) {
-            title = entry ? entry->short_name : std::string();
-            if (style.show_study_inputs && entry) {
-                const std::string inputs = series::study_inputs_text(entry->inputs, study.instance.inputs);
-                if (!inputs.empty()) title += " " + inputs;
-            }
+            title = study_title(study, style.show_study_inputs);
             const float max_w = std::max(60.0f, pane.rect.max.x - o.x - 126.0f);
             title = ellipsize_text(PainterTextMeasure(p, kLegendFont), max_w, title);
             const Vec2 size = p.text_size(kLegendFont, title);

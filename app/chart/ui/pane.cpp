@@ -3,7 +3,9 @@
 #include "app/app.hpp"
 #include "app/chart/mod/chart.hpp"
 #include "app/chart/mod/compares.hpp"
+#include "app/editor/script_actions.hpp"
 #include "app/chart/mod/data_events.hpp"
+#include "app/dialogs/openers.hpp"
 #include "app/chart/draw/layer.hpp"
 #include "app/motion.hpp"
 #include "app/chart/ui/colors.hpp"
@@ -12,6 +14,7 @@
 #include "app/chart/ui/layers.hpp"
 #include "app/chart/ui/legend.hpp"
 #include "app/chart/ui/measure.hpp"
+#include "app/chart/mod/drawing_tools.hpp"
 #include "app/chart/ui/navigation.hpp"
 #include "app/chart/ui/pane_frame.hpp"
 #include "app/chart/ui/price_scale.hpp"
@@ -85,7 +88,7 @@ void settle_pane_frame(Chart& chart, PaneFrame& frame) {
 
 void paint_chart_pane(Painter& painter, PaneBuffers& b, const Chart& chart, ChartUiState& state, const PaneFrame& frame,
                       const ChartColors& colors, const ThemePalette& palette, std::optional<Vec2> pointer,
-                      std::int64_t now_ms) {
+                      std::int64_t now_ms, bool hide_drawings) {
     painter.push_clip(frame.area);
     if (colors.gradient) {
         Mesh& m = b.scratch.mesh;
@@ -116,7 +119,7 @@ void paint_chart_pane(Painter& painter, PaneBuffers& b, const Chart& chart, Char
     paint_main_pane_layers(painter, b.scratch, chart, frame, colors, palette, b.time_labels, b.ticks);
     if (const auto tip = paint_corporate_events(painter, chart, frame, pointer)) hover_text(Response{.hovered = true}, *tip);
     paint_study_panes(painter, b.scratch, chart, frame, colors, state.year_curves);
-    paint_drawings_layer(painter, b.drawings, chart, state, frame, colors.background);
+    paint_drawings_layer(painter, b.drawings, chart, state, frame, colors.background, hide_drawings, pointer);
     if (!frame.panes.empty()) {
         const Rect m = frame.main().rect;
         state.main_pane_rect = {m.min.x, m.min.y, m.max.x, m.max.y};
@@ -156,11 +159,18 @@ std::optional<double> step_replay(Chart& chart, std::chrono::steady_clock::time_
 
 std::vector<PaneAction> chart_pane(App& app, UiContext& ui, Painter& painter, Rect area) {
     PaneContext context{app.theme.theme};
-    context.interactive = !app.modal && !app.study_menu && !app.compare_menu;
+    context.interactive = !app.modal && !app.dialogs.study_menu && !app.dialogs.compare_menu;
     context.several_charts = app.chart_slots.size() > 1;
     context.layout_replay_pick = layout_replay_waits_for_pick(app);
+    const Arrangement& tools = app.arrangement;
+    context.tool = tools.tool;
+    context.tool_style = new_drawing_style(app.drawing_styles, tools.tool);
+    context.magnet = tools.magnet;
+    context.lock_drawings = tools.lock_drawings;
+    context.hide_drawings = tools.hide_drawings;
     context.now_ms = base::system_clock().now_ms();
     context.now = std::chrono::steady_clock::now();
+    context.images = &app.chart_images.host;
     return chart_pane_view(ui, painter, area, app.active_slot.chart, app.active_slot.ui, context);
 }
 
@@ -168,6 +178,7 @@ std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect ar
                                         const PaneContext& context) {
     std::vector<PaneAction> actions;
     state.tool_finished = false;
+    state.chart_rect = {area.min.x, area.min.y, area.max.x, area.max.y};
     const ThemePalette& palette = context.palette;
     const bool interactive = context.interactive;
     const bool several_charts = context.several_charts;
@@ -208,6 +219,7 @@ std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect ar
     const WidgetId buffers_id = chart_id("chart-buffers", chart);
     PaneBuffers* kept = ui.memory().find<PaneBuffers>(buffers_id);
     PaneBuffers& buffers = kept ? *kept : ui.memory().put(buffers_id, PaneBuffers{});
+    buffers.drawings.images = context.images;
 
     // The plot: grid toggle, pan, chart settings, wheel zoom and the double-click reset.
     const Response plot = interact(frame.plot, chart_id("chart-plot", chart), sense, interactive);
@@ -218,9 +230,11 @@ std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect ar
     if (interactive && !alt_click && !picking && context.tool != DrawTool::Zoom &&
         !chart.bars.empty()) {
         const DrawingPointer in{pointer, pointer && plot.drag_started ? press_position() : pointer.value_or(Vec2{}),
-                                plot.clicked, plot.double_clicked, plot.drag_started, plot.dragged, plot.drag_stopped};
+                                plot.clicked, plot.double_clicked, plot.drag_started, plot.dragged, plot.drag_stopped,
+                                shift_held()};
         drawing = drawing_interaction(chart, state, frame, painter, buffers.drawings, in,
-                                      {context.tool, context.tool_style, context.magnet, context.lock_drawings});
+                                      {context.tool, context.tool_style, context.magnet, context.lock_drawings,
+                                       context.hide_drawings});
         if (drawing.cursor == DrawingCursor::Grab) set_cursor(Cursor::Grab);
         else if (drawing.cursor == DrawingCursor::Move) set_cursor(Cursor::PointingHand);
     }
@@ -341,7 +355,7 @@ std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect ar
     if (shows_countdown(chart)) ui.request_repaint_after(1.0);
 
     paint_chart_pane(painter, buffers, chart, state, frame, colors, palette, interactive ? pointer : std::nullopt,
-                     now_ms);
+                     now_ms, context.hide_drawings);
     if (picking) paint_replay_pick(painter, chart, frame, colors, palette, pointer, ppp);
     legend.bar = state.legend_bar;
     chart_legend(ui, painter, chart, colors, palette, legend, legend_hits);
@@ -367,6 +381,15 @@ void apply_pane_actions(App& app, const std::vector<PaneAction>& actions) {
                 break;
             case PaneActionKind::RemoveStudy: remove_study(app.active_slot.chart, a.arg); break;
             case PaneActionKind::LayoutReplayStart: pick_layout_replay_candle(app, std::int64_t(a.arg)); break;
+            case PaneActionKind::OpenStudySettings: open_study_settings(app, a.arg); break;
+            case PaneActionKind::ChartSettings: open_chart_settings(app); break;
+            case PaneActionKind::StudyMenu:
+                app.dialogs.study_menu = StudyMenuRequest{a.arg, a.pos.x, a.pos.y};
+                break;
+            case PaneActionKind::CompareMenu:
+                app.dialogs.compare_menu = CompareMenuRequest{std::size_t(a.arg), a.pos.x, a.pos.y};
+                break;
+            case PaneActionKind::OpenStudySource: open_study_script_in_editor(app, a.arg); break;
             case PaneActionKind::RemoveCompare:
                 if (app.hub) remove_compare(app.active_slot.chart, std::size_t(a.arg), app.hub->requests);
                 break;

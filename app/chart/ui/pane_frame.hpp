@@ -48,8 +48,10 @@ struct PaneContext {
     DrawStyle tool_style{};           // the current tool's default style
     bool magnet = false;              // anchors snap to the nearest bar price
     bool lock_drawings = false;       // every drawing of the chart is locked
+    bool hide_drawings = false;       // drawings are neither painted nor hit
     std::int64_t now_ms = 0;
     std::chrono::steady_clock::time_point now{};
+    ChartImageHost* images = nullptr;  // pictures of Image drawings; none: placeholders only
 };
 
 // One frame of one chart: replay step, geometry, interaction, painting.
@@ -62,6 +64,6 @@ std::optional<double> step_replay(Chart& chart, std::chrono::steady_clock::time_
 
 void paint_chart_pane(Painter& painter, PaneBuffers& buffers, const Chart& chart, ChartUiState& state,
                       const PaneFrame& frame, const ChartColors& colors, const ThemePalette& palette,
-                      std::optional<Vec2> pointer, std::int64_t now_ms);
+                      std::optional<Vec2> pointer, std::int64_t now_ms, bool hide_drawings = false);
 
 }  // namespace orv::app

@@ -24,6 +24,8 @@ struct ChartUiState {
     std::optional<Drawing> drawing_in_progress;
     std::uint64_t placement_clicks = 0;
     std::optional<std::uint64_t> hovered_drawing;   // the drawing under the pointer
+    std::optional<std::uint64_t> last_clicked_drawing;
+    bool pin_open = false;                           // the last clicked pin shows its note
     std::optional<DrawingDrag> drawing_drag;         // a drawing being moved
     ZoomBox zoom_box;
     bool tool_finished = false;
@@ -33,7 +35,9 @@ struct ChartUiState {
     std::optional<std::size_t> divider_drag;         // index of the pane below the divider
     std::optional<std::int64_t> synced_time;         // another chart's hovered time
     std::optional<std::int64_t> hovered_time;        // the time under the crosshair
+    std::optional<std::size_t> hovered_bar;          // the bar under the crosshair, when there is one
     std::array<float, 4> main_pane_rect{};           // left, top, right, bottom of the last frame
+    std::array<float, 4> chart_rect{};               // the whole chart's area in the last frame
     YearCurveCache year_curves;                      // of the seasonality study
     Measurement measure;                             // the measure tool's range
 };

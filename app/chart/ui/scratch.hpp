@@ -2,13 +2,22 @@
 // them once instead of allocating per bar, per plot or per series.
 #pragma once
 
+#include "app/chart/scripted/script_outputs.hpp"
 #include "app/ui/painter.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
 namespace orv::app {
+
+// The strategy marks' label stacking: the height already taken per bar and side.
+struct MarkStack {
+    std::uint64_t bar = 0;
+    bool buy = false;
+    float taken = 0.0f;
+};
 
 struct PaintScratch {
     Mesh mesh;
@@ -19,6 +28,8 @@ struct PaintScratch {
     std::vector<float> by_position;  // a y per bar position of a range, NaN where none
     std::vector<double> ticks;
     std::vector<std::pair<std::size_t, bool>> runs;  // start in points2, a flag per run
+    std::vector<MarkStack> mark_stacks;
+    ScriptPaintScratch script;
 };
 
 }  // namespace orv::app

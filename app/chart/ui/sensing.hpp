@@ -27,6 +27,7 @@ public:
     void shadow(Rect, float, float, Rgba) override {}
     void text(Vec2, FontSpec, Rgba, std::string_view) override {}
     Vec2 text_size(FontSpec font, std::string_view text) const override { return real_.text_size(font, text); }
+    void image(Rect, std::uint64_t, Rgba) override {}
     void push_clip(Rect) override {}
     void pop_clip() override {}
 

@@ -358,6 +358,8 @@ void paint_study_plots(Painter& painter, PaintScratch& scratch, std::span<const 
             case PlotStyle::Hidden: break;
         }
     }
+    if (study.instance.drawings)
+        paint_script_outputs(painter, *study.instance.drawings, bars, view, scale, rect, scratch.script);
 }
 
 }  // namespace orv::app

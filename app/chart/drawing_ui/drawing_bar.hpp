@@ -1,0 +1,51 @@
+// The drawing bar: the floating row over the active chart that edits the
+// selected drawing. Each frame it edits a working copy; the frame step then
+// commits the copy when it differs, with one undo step per burst of edits.
+#pragma once
+
+#include "app/chart/mod/drawing.hpp"
+#include "app/ui/painter.hpp"
+
+#include <cstdint>
+
+namespace orv::app {
+
+class App;
+class FontAtlas;
+class UiContext;
+struct WindowFrame;
+
+struct DrawingBarContext {
+    DrawTool drawing_kind = DrawTool::Cross;  // from the unchanged copy
+    ThemePalette palette{};
+    Drawing working_copy;
+    std::uint64_t bar_key = 0;  // the chart and the drawing: keys the bar's widget memory
+    std::uint64_t drawings_revision = 0;
+    bool image_busy = false;
+    // Requests that need more than the drawing, carried out by the frame step.
+    bool choose_image = false;
+    bool save_style = false;
+    bool remove_drawing = false;
+};
+
+// Where the bar's controls go: a row that starts at `origin` and grows to the right.
+struct DrawingBarRow {
+    UiContext& ui;
+    FontAtlas& fonts;
+    Painter& painter;
+    Vec2 origin{};
+    float height = 26.0f;
+    float x = 0.0f;  // the next free x; the row's width once laid out
+
+    Rect take(float width, float item_height);
+};
+
+inline constexpr std::string_view kDrawingBarId = "drawing-bar";
+
+void drawing_properties_editor(DrawingBarRow& row, DrawingBarContext& ctx);
+
+// The frame step: shows the bar for the active chart's selected drawing and
+// applies its edits and requests.
+void show_drawing_bar(App& app, WindowFrame& frame);
+
+}  // namespace orv::app

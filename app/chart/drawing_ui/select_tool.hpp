@@ -1,0 +1,28 @@
+// Choosing a drawing tool: the one operation behind the toolbar, its pop-ups,
+// the icon grid and the tool shortcuts.
+#pragma once
+
+#include "app/chart/mod/drawing.hpp"
+
+#include <utility>
+#include <vector>
+
+namespace orv::app {
+
+class App;
+struct ChartUiState;
+
+// Makes `tool` current and the remembered tool of its group, and ends what
+// the active chart's pointer was in the middle of.
+void select_drawing_tool(App& app, DrawTool tool);
+
+// The remembered tools: at most one pair per group, the most recent last.
+void remember_group_tool(std::vector<std::pair<ToolGroup, DrawTool>>& remembered, DrawTool tool);
+// The group's remembered tool, else its first member.
+DrawTool remembered_tool(const std::vector<std::pair<ToolGroup, DrawTool>>& remembered, ToolGroup group);
+
+// A shown measurement is cleared first; otherwise a drawing being placed is
+// dropped; with neither, the selection goes.
+void end_drawing_interaction(ChartUiState& state);
+
+}  // namespace orv::app

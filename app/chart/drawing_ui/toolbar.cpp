@@ -1,0 +1,200 @@
+#include "app/chart/drawing_ui/toolbar.hpp"
+
+#include "app/app.hpp"
+#include "app/chart/drawing_ui/select_tool.hpp"
+#include "app/chart/mod/drawing_defaults.hpp"
+#include "app/chart/mod/drawing_tools.hpp"
+#include "app/shell/bar_widgets.hpp"
+#include "app/shell/menu_popup.hpp"
+#include "app/shell/panel_env.hpp"
+#include "app/steps/tool_shortcuts.hpp"
+#include "app/ui/icons.hpp"
+
+#include <imgui.h>
+
+#include <cctype>
+#include <string>
+
+namespace orv::app {
+
+namespace {
+
+constexpr std::string_view kToolGroupTitles[] = {"Cursors",  "Trend line tools", "Gann and Fibonacci tools",
+                                             "Patterns", "Forecasting and measurement tools",
+                                             "Geometric shapes", "Annotation tools", "Icons"};
+constexpr std::string_view kToolbarMeasureTip = "Measure (or Shift+drag)";
+constexpr std::string_view kToolbarZoomTip = "Zoom in (drag a range)";
+constexpr std::string_view kToolbarMagnetTip = "Magnet mode: snap to open, high, low, close";
+constexpr std::string_view kToolbarStayTip = "Stay in drawing mode";
+constexpr std::string_view kToolbarLockTip = "Lock all drawings";
+constexpr std::string_view kToolbarHideTip = "Hide all drawings (Ctrl Alt H)";
+constexpr std::string_view kToolbarRemoveTip = "Remove drawings or indicators";
+
+constexpr float kToolbarGap = 2.0f;
+constexpr float kToolbarIconButton = 26.0f;
+
+WidgetId toolbar_popup_id(ToolGroup g) { return widget_id("dt-group-popup", int(g)); }
+WidgetId toolbar_remove_menu_id() { return widget_id("dt-remove-menu"); }
+
+std::string remove_count_text(std::string_view what, std::size_t n) {
+    return "Remove " + std::to_string(n) + " " + std::string(what) + (n == 1 ? "" : "s");
+}
+
+// The bottom-right corner zone of a group button opens its pop-up.
+bool in_group_corner_zone(Rect r, std::optional<Vec2> pointer) {
+    if (!pointer) return false;
+    return pointer->x >= r.max.x - 11.0f && pointer->x <= r.max.x + 2.0f && pointer->y >= r.max.y - 11.0f &&
+           pointer->y <= r.max.y + 2.0f;
+}
+
+void toolbar_separator(Painter& painter, const ThemePalette& p, float left, float& y) {
+    const float mid = y + 4.5f;
+    painter.line({left + 6.0f, mid}, {left + 48.0f - 6.0f, mid}, p[kBorder], 1.0f);
+    y += 9.0f + kToolbarGap;
+}
+
+std::optional<Vec2> toolbar_pointer() {
+    const ImGuiIO& io = ImGui::GetIO();
+    if (!ImGui::IsMousePosValid(&io.MousePos)) return std::nullopt;
+    return Vec2{io.MousePos.x, io.MousePos.y};
+}
+
+void toolbar_group_button(App& app, PanelEnv& env, WidgetEnv& w, ToolGroup g, Rect r) {
+    Arrangement& a = app.arrangement;
+    const DrawTool tool = remembered_tool(a.group_tools, g);
+    const std::string tip = std::string(drawing_tool_label(tool)) + " (" + std::string(tool_group_title(g)) + ")";
+    const bool lit = drawing_tool_group(a.tool) == g && a.tool != DrawTool::Zoom && a.tool != DrawTool::DatePriceRange;
+    const Response resp = icon_button(w, r, widget_id("dt-group", int(g)), icon::text(drawing_tool_icon(tool)), tip, lit);
+    const std::string caret = icon::text(icon::kCaretDown);
+    const FontSpec font{FontFamily::Proportional, 8.0f};
+    const Vec2 s = env.painter.text_size(font, caret);
+    env.painter.text({r.max.x - 4.5f - s.x * 0.5f, r.max.y - 4.5f - s.y * 0.5f}, font, env.palette[kFaintText], caret);
+    const bool corner = in_group_corner_zone(r, toolbar_pointer());
+    if (resp.clicked && !corner) select_drawing_tool(app, tool);
+    if (resp.secondary_clicked || (resp.clicked && corner)) toggle_menu_beside(env.ui, toolbar_popup_id(g), r);
+}
+
+void toolbar_icon_grid(App& app, MenuBody& menu) {
+    DrawStyle style = new_drawing_style(app.drawing_styles, DrawTool::Icon);
+    for (int row = 0; row < 2; ++row) {
+        const Rect line = menu.row(kToolbarIconButton);
+        for (int col = 0; col < 8; ++col) {
+            const auto icon = static_cast<DrawIcon>(row * 8 + col);
+            const DrawIconInfo info = draw_icon_info(icon);
+            const float x = line.min.x + float(col) * (kToolbarIconButton + kToolbarGap);
+            const Rect r{{x, line.min.y}, {x + kToolbarIconButton, line.max.y}};
+            if (!icon_button(menu.env, r, widget_id("dt-icon", row * 8 + col), icon::text(info.glyph), info.label,
+                             style.icon == icon)
+                     .clicked)
+                continue;
+            style.icon = icon;
+            save_drawing_style_default(app.workspace, app.drawing_styles, DrawTool::Icon, style);
+            select_drawing_tool(app, DrawTool::Icon);
+            menu.close = true;
+        }
+    }
+}
+
+}  // namespace
+
+std::string_view tool_group_title(ToolGroup group) {
+    const auto i = static_cast<std::size_t>(group);
+    return i < std::size(kToolGroupTitles) ? kToolGroupTitles[i] : kToolGroupTitles[0];
+}
+
+void drawing_tool_group_popup(App& app, MenuBody& menu, ToolGroup group) {
+    std::string heading(tool_group_title(group));
+    for (char& c : heading) c = char(std::toupper(static_cast<unsigned char>(c)));
+    const Rect h = menu.row(24.0f);
+    const FontSpec font{FontFamily::Semibold, 11.0f};
+    menu.env.painter.text({h.min.x + 10.0f, h.center().y - menu.env.painter.text_size(font, heading).y * 0.5f}, font,
+                          menu.env.palette[kFaintText], heading);
+    for (DrawTool t : group_tools(group)) {
+        const Rect r = menu.row(kMenuRowHeight);
+        if (menu_item(menu.env, r, widget_id("dt-tool", int(t)), icon::text(drawing_tool_icon(t)), drawing_tool_label(t),
+                      drawing_tool_shortcut(t), app.arrangement.tool == t)
+                .clicked) {
+            select_drawing_tool(app, t);
+            menu.close = true;
+        }
+    }
+    if (group != ToolGroup::Icons) return;
+    paint_menu_separator(menu.env.painter, menu.env.palette, menu.row(9.0f));
+    toolbar_icon_grid(app, menu);
+}
+
+void remove_objects_menu(Chart& chart, MenuBody& menu) {
+    const std::size_t drawings = chart.drawings.size(), studies = chart.studies.size();
+    WidgetEnv drawings_env{menu.env.ui, menu.env.painter, menu.env.palette, drawings != 0};
+    if (menu_item(drawings_env, menu.row(kMenuRowHeight), widget_id("dt-remove-drawings"),
+                  icon::text(icon::kPencilSimpleSlash), remove_count_text("drawing", drawings), {}, false)
+            .clicked &&
+        drawings != 0) {
+        push_drawings_undo(chart);
+        chart.drawings.clear();
+        ++chart.drawings_revision;
+        menu.close = true;
+    }
+    WidgetEnv studies_env{menu.env.ui, menu.env.painter, menu.env.palette, studies != 0};
+    if (menu_item(studies_env, menu.row(kMenuRowHeight), widget_id("dt-remove-studies"), icon::text(icon::kFunction),
+                  remove_count_text("indicator", studies), {}, false)
+            .clicked &&
+        studies != 0) {
+        std::vector<std::uint64_t> ids;
+        for (const StudyEntry& s : chart.studies) ids.push_back(s.id);
+        for (std::uint64_t id : ids) remove_study(chart, id);
+        menu.close = true;
+    }
+}
+
+void drawing_toolbar(App& app, PanelEnv& env, Rect area) {
+    Arrangement& a = app.arrangement;
+    WidgetEnv w = env.widgets();
+    const float left = area.min.x;
+    const float x = left + (48.0f - kDrawingToolButton) * 0.5f;
+    float y = area.min.y + 6.0f;
+    auto next = [&] {
+        const Rect r{{x, y}, {x + kDrawingToolButton, y + kDrawingToolButton}};
+        y += kDrawingToolButton + kToolbarGap;
+        return r;
+    };
+    env.painter.push_clip(area);
+    for (int g = 0; g < 8; ++g) toolbar_group_button(app, env, w, static_cast<ToolGroup>(g), next());
+    toolbar_separator(env.painter, env.palette, left, y);
+    if (icon_button(w, next(), widget_id("dt-measure"), icon::text(drawing_tool_icon(DrawTool::Measure)), kToolbarMeasureTip,
+                    a.tool == DrawTool::Measure)
+            .clicked)
+        select_drawing_tool(app, DrawTool::Measure);
+    if (icon_button(w, next(), widget_id("dt-zoom"), icon::text(drawing_tool_icon(DrawTool::Zoom)), kToolbarZoomTip,
+                    a.tool == DrawTool::Zoom)
+            .clicked)
+        select_drawing_tool(app, DrawTool::Zoom);
+    toolbar_separator(env.painter, env.palette, left, y);
+    if (icon_button(w, next(), widget_id("dt-magnet"), icon::text(icon::kMagnet), kToolbarMagnetTip, a.magnet).clicked)
+        a.magnet = !a.magnet;
+    if (icon_button(w, next(), widget_id("dt-stay"), icon::text(icon::kPencilSimple), kToolbarStayTip, a.stay_drawing).clicked)
+        a.stay_drawing = !a.stay_drawing;
+    if (icon_button(w, next(), widget_id("dt-lock"),
+                    icon::text(a.lock_drawings ? icon::kLockSimple : icon::kLockSimpleOpen), kToolbarLockTip, a.lock_drawings)
+            .clicked)
+        a.lock_drawings = !a.lock_drawings;
+    if (icon_button(w, next(), widget_id("dt-hide"), icon::text(a.hide_drawings ? icon::kEyeSlash : icon::kEye),
+                    kToolbarHideTip, a.hide_drawings)
+            .clicked)
+        a.hide_drawings = !a.hide_drawings;
+    toolbar_separator(env.painter, env.palette, left, y);
+    const Rect remove = next();
+    if (icon_button(w, remove, widget_id("dt-remove"), icon::text(icon::kTrash), kToolbarRemoveTip, false).clicked)
+        toggle_menu_beside(env.ui, toolbar_remove_menu_id(), remove);
+    env.painter.pop_clip();
+
+    for (int g = 0; g < 8; ++g) {
+        const auto group = static_cast<ToolGroup>(g);
+        menu_popup(env.ui, env.fonts, env.palette, toolbar_popup_id(group), 230.0f, true,
+                   [&](MenuBody& m) { drawing_tool_group_popup(app, m, group); });
+    }
+    menu_popup(env.ui, env.fonts, env.palette, toolbar_remove_menu_id(), 220.0f, false,
+               [&](MenuBody& m) { remove_objects_menu(app.active_slot.chart, m); });
+}
+
+}  // namespace orv::app

@@ -1,0 +1,62 @@
+#include "app/chart/media/file_dialog.hpp"
+
+#include "platform/process.hpp"
+
+#include <cerrno>
+
+namespace orv::app {
+
+namespace {
+
+// Globs match case-sensitively; pictures named "IMG_1.JPG" must show too.
+std::string dialog_patterns(const OpenFileDialog& dialog) {
+    std::string out;
+    for (const std::string& ext : dialog.extensions) {
+        for (const bool upper : {false, true}) {
+            if (!out.empty()) out += ' ';
+            out += "*.";
+            for (char c : ext) out += upper && c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+        }
+    }
+    return out;
+}
+
+constexpr std::size_t kMaxChosenPath = 64 * 1024;
+
+enum class HelperStatus { Chosen, Closed, Missing, Failed };
+
+HelperStatus run_dialog_helper(const std::string& program, const std::vector<std::string>& args, std::string& path) {
+    auto run = platform::run_captured(program, args, kMaxChosenPath);
+    if (!run) return run.error().value() == ENOENT ? HelperStatus::Missing : HelperStatus::Failed;
+    if (run->exit_code == 1) return HelperStatus::Closed;
+    if (run->exit_code != 0) return HelperStatus::Failed;
+    path = std::move(run->output);
+    while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
+    return path.empty() ? HelperStatus::Closed : HelperStatus::Chosen;
+}
+
+}  // namespace
+
+std::vector<std::string> zenity_open_args(const OpenFileDialog& dialog) {
+    return {"--file-selection", "--title=" + dialog.title,
+            "--file-filter=" + dialog.filter_name + " | " + dialog_patterns(dialog)};
+}
+
+std::vector<std::string> kdialog_open_args(const OpenFileDialog& dialog) {
+    return {"--title", dialog.title, "--getopenfilename", ".", dialog_patterns(dialog) + "|" + dialog.filter_name};
+}
+
+DialogOutcome run_open_file_dialog(const OpenFileDialog& dialog) {
+    std::string path;
+    HelperStatus status = run_dialog_helper("zenity", zenity_open_args(dialog), path);
+    if (status == HelperStatus::Missing) status = run_dialog_helper("kdialog", kdialog_open_args(dialog), path);
+    switch (status) {
+        case HelperStatus::Chosen: return std::optional<std::string>(std::move(path));
+        case HelperStatus::Closed: return std::optional<std::string>();
+        case HelperStatus::Missing: return std::unexpected(std::string(kNoFileChooser));
+        case HelperStatus::Failed: break;
+    }
+    return std::unexpected(std::string(kFileChooserFailed));
+}
+
+}  // namespace orv::app

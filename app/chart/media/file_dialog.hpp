@@ -1,0 +1,35 @@
+// The desktop's own open-file dialog, run as a helper program (zenity, or
+// kdialog on KDE) so that nothing of a toolkit lives in our process.
+// Blocks the calling thread until the user is done: never call it on the
+// interface thread.
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orv::app {
+
+inline constexpr std::string_view kNoFileChooser =
+    "No file chooser was found on this desktop. Install zenity to choose an image.";
+inline constexpr std::string_view kFileChooserFailed = "The file chooser could not be opened.";
+
+struct OpenFileDialog {
+    std::string title;
+    std::string filter_name;
+    std::vector<std::string> extensions;  // without the dot
+};
+
+// The chosen path (bytes as the desktop gave them), none when the user
+// closed the dialog, or a sentence for the user when no dialog could run.
+using DialogOutcome = std::expected<std::optional<std::string>, std::string>;
+
+DialogOutcome run_open_file_dialog(const OpenFileDialog& dialog);
+
+// The helper programs' argument vectors (exposed for tests).
+std::vector<std::string> zenity_open_args(const OpenFileDialog& dialog);
+std::vector<std::string> kdialog_open_args(const OpenFileDialog& dialog);
+
+}  // namespace orv::app

@@ -1,0 +1,36 @@
+// The chart settings dialog's "Symbol" page and its chart template rows.
+#pragma once
+
+#include "app/chart/mod/saved.hpp"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace date {
+class time_zone;
+}
+
+namespace orv::core {
+struct Workspace;
+}
+
+namespace orv::app {
+
+struct DialogEnv;
+
+// The row labels the "Symbol" page shows for a chart type, headings included
+// (as "# Heading"), top to bottom.
+std::vector<std::string_view> symbol_page_rows(const ChartStyle& style);
+
+// The "Symbol" page; true when a row changed the style.
+bool chart_symbol_page(DialogEnv& env, ChartStyle& style, const date::time_zone* exchange_zone);
+
+// One transaction: every chart template loses its default mark, and the
+// named one gets it unless it had it. False, and nothing changes, on an error.
+bool set_default_chart_template(core::Workspace& ws, std::string_view name, bool was_default);
+
+// The label of a chart template row: the name, and "  (default)" for the default one.
+std::string chart_template_label(std::string_view name, bool is_default);
+
+}  // namespace orv::app

@@ -1,0 +1,96 @@
+#include "app/dialogs/color/exact_entry.hpp"
+
+#include "app/dialogs/dialog_ui.hpp"
+#include "app/ui/context.hpp"
+#include "app/ui/font_atlas.hpp"
+#include "app/ui/input.hpp"
+#include "app/widgets/colour_picker.hpp"
+
+#include <fmt/format.h>
+#include <imgui.h>
+
+namespace orv::app {
+
+namespace {
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The hex field's text, and the colour it was last filled from.
+struct ExactEntryText {
+    std::string text;
+    std::uint32_t filled_from = 0;
+};
+
+}  // namespace
+
+std::optional<RgbBytes> parse_exact_hex(std::string_view text) {
+    while (text.starts_with('#')) text.remove_prefix(1);
+    std::string digits(text);
+    if (digits.size() == 3) digits = {digits[0], digits[0], digits[1], digits[1], digits[2], digits[2]};
+    if (digits.size() != 6) return std::nullopt;
+    RgbBytes out{};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const int hi = hex_digit(digits[2 * i]), lo = hex_digit(digits[2 * i + 1]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        out[i] = std::uint8_t(hi * 16 + lo);
+    }
+    return out;
+}
+
+std::optional<std::uint32_t> apply_rgb_edit(std::uint32_t colour, const RgbBytes& rgb) {
+    const std::uint32_t next = (std::uint32_t(rgb[0]) << 24) | (std::uint32_t(rgb[1]) << 16) |
+                               (std::uint32_t(rgb[2]) << 8) | (colour & 0xFFu);
+    if (next == colour) return std::nullopt;
+    return next;
+}
+
+std::string hex6_text(std::uint32_t colour) { return fmt::format("{:06X}", colour >> 8); }
+
+bool color_exact_entry(DialogEnv& env, std::string_view id, std::uint32_t& colour) {
+    ImGui::PushID(std::string(id).c_str());
+    const WidgetId text_id = widget_id("exact-hex");
+    UiMemory& memory = env.ui.memory();
+    ExactEntryText* kept = memory.find<ExactEntryText>(text_id);
+    ExactEntryText entry = kept ? *kept : ExactEntryText{hex6_text(colour), colour};
+    std::optional<RgbBytes> pending;
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {6.0f, 6.0f});
+    bool active = false;
+    if (text_field("exact-hex-field", "", entry.text, 86.0f, false)) pending = parse_exact_hex(entry.text);
+    active = ImGui::IsItemActive();
+    const RgbBytes shown = pending ? *pending
+                                   : RgbBytes{std::uint8_t(colour >> 24), std::uint8_t(colour >> 16),
+                                              std::uint8_t(colour >> 8)};
+    static constexpr const char* kChannels[] = {"R", "G", "B"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        dialog_text(env, {FontFamily::Medium, 12.0f}, env.palette[kWeakText], kChannels[i]);
+        ImGui::SameLine();
+        int v = shown[i];
+        ImGui::SetNextItemWidth(200.0f);
+        if (ImGui::SliderInt(fmt::format("##exact-{}", kChannels[i]).c_str(), &v, 0, 255, "%d",
+                             ImGuiSliderFlags_AlwaysClamp)) {
+            RgbBytes next = shown;
+            next[i] = std::uint8_t(v);
+            pending = next;
+        }
+    }
+    ImGui::PopStyleVar();
+    bool changed = false;
+    if (pending)
+        if (auto next = apply_rgb_edit(colour, *pending)) {
+            colour = *next;
+            remember_recent_colour(memory, colour);
+            changed = true;
+        }
+    // The field follows the colour while it isn't being typed in.
+    if (!active && entry.filled_from != colour) entry = {hex6_text(colour), colour};
+    memory.put(text_id, std::move(entry));
+    ImGui::PopID();
+    return changed;
+}
+
+}  // namespace orv::app

@@ -1,0 +1,254 @@
+#include "app/dialogs/dialog_ui.hpp"
+
+#include "app/dialogs/color/exact_entry.hpp"
+#include "app/ui/context.hpp"
+#include "app/ui/font_atlas.hpp"
+#include "app/ui/imgui_painter.hpp"
+#include "app/ui/input.hpp"
+#include "app/widgets/choices.hpp"
+#include "app/widgets/colour_picker.hpp"
+#include "app/widgets/icon_buttons.hpp"
+#include "app/widgets/labels.hpp"
+#include "app/widgets/widget_ui.hpp"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace orv::app {
+
+namespace {
+
+ImVec2 cursor_screen() { return ImGui::GetCursorScreenPos(); }
+
+std::string imgui_id(std::string_view id) { return "##" + std::string(id); }
+
+void push_font(DialogEnv& env, FontSpec font) {
+    ImGui::PushFont(env.fonts.get(font));
+}
+
+}  // namespace
+
+Rect place_widget(DialogEnv& env, std::string_view id, const std::function<Rect(WidgetUi&)>& widget) {
+    const ImVec2 start = cursor_screen();
+    const float avail = std::max(1.0f, ImGui::GetContentRegionAvail().x);
+    ImGuiPainter painter(ImGui::GetWindowDrawList(), env.fonts);
+    WidgetUi w(env.ui, painter, Rect{{start.x, start.y}, {start.x + avail, start.y + 4000.0f}}, widget_id(id));
+    const ImDrawList* list = ImGui::GetWindowDrawList();
+    w.set_clip(Rect{{list->GetClipRectMin().x, list->GetClipRectMin().y},
+                    {list->GetClipRectMax().x, list->GetClipRectMax().y}});
+    const Rect r = widget(w);
+    const float right = std::max(r.max.x, start.x + 1.0f);
+    const float bottom = std::max(r.max.y, w.cursor().y);
+    ImGui::SetCursorScreenPos(start);
+    ImGui::Dummy({right - start.x, std::max(1.0f, bottom - start.y)});
+    return r;
+}
+
+void dialog_header(DialogEnv& env, std::string_view title, bool& close) {
+    const float height = ImGui::GetFrameHeight() > 28.0f ? ImGui::GetFrameHeight() : 28.0f;
+    const ImVec2 start = cursor_screen();
+    const float width = ImGui::GetContentRegionAvail().x;
+    ImGuiPainter painter(ImGui::GetWindowDrawList(), env.fonts);
+    const FontSpec font{FontFamily::Semibold, 17.0f};
+    const Vec2 size = painter.text_size(font, title);
+    const float button_x = start.x + width - 28.0f;
+    painter.push_clip(Rect{{start.x, start.y}, {button_x - 6.0f, start.y + height}});
+    painter.text({start.x, start.y + (height - size.y) * 0.5f}, font, env.palette[kStrongText], title);
+    painter.pop_clip();
+    WidgetUi w(env.ui, painter, Rect{{button_x, start.y + (height - 28.0f) * 0.5f}, {start.x + width, start.y + height}},
+               widget_id("dialog-header"));
+    if (icon_button(w, env.palette, kCloseGlyph, kCloseTooltip, false, 28.0f).clicked) close = true;
+    ImGui::SetCursorScreenPos(start);
+    ImGui::Dummy({width, height});
+}
+
+void dialog_rule(DialogEnv& env) {
+    dialog_space(10.0f);
+    const ImVec2 p = cursor_screen();
+    const float width = ImGui::GetContentRegionAvail().x;
+    ImGuiPainter painter(ImGui::GetWindowDrawList(), env.fonts);
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    list->PushClipRect({p.x - 22.0f, p.y - 1.0f}, {p.x + width + 22.0f, p.y + 2.0f}, false);
+    painter.rect_filled(Rect{{p.x - 22.0f, p.y}, {p.x + width + 22.0f, p.y + 1.0f}}, env.palette[kBorder], 0.0f);
+    list->PopClipRect();
+    ImGui::Dummy({width, 1.0f});
+    dialog_space(14.0f);
+}
+
+bool dialog_button(DialogEnv& env, ActionKind kind, bool enabled, std::string_view label) {
+    bool clicked = false;
+    place_widget(env, label, [&](WidgetUi& w) {
+        const Response r = action_button(w, env.palette, kind, enabled, {}, label);
+        clicked = r.clicked && enabled;
+        return r.rect;
+    });
+    return clicked;
+}
+
+float dialog_button_width(DialogEnv& env, std::string_view label) {
+    ImGuiPainter painter(ImGui::GetWindowDrawList(), env.fonts);
+    return std::max(painter.text_size(kButtonFont, label).x + 28.0f, 72.0f);
+}
+
+void push_right(float width) {
+    const float avail = ImGui::GetContentRegionAvail().x;
+    if (avail > width) ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::floor((avail - width) * 32.0f) / 32.0f);
+}
+
+void same_line(float spacing) { ImGui::SameLine(0.0f, spacing); }
+
+void dialog_text(DialogEnv& env, FontSpec font, Rgba colour, std::string_view text, bool wrap) {
+    push_font(env, font);
+    ImGui::PushStyleColor(ImGuiCol_Text, to_imgui_colour(colour));
+    if (wrap) ImGui::PushTextWrapPos(0.0f);
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    if (wrap) ImGui::PopTextWrapPos();
+    ImGui::PopStyleColor();
+    ImGui::PopFont();
+}
+
+void dialog_space(float points) { ImGui::Dummy({1.0f, std::max(0.0f, points - ImGui::GetStyle().ItemSpacing.y)}); }
+
+void dialog_group_heading(DialogEnv& env, std::string_view text, Rgba colour) {
+    place_widget(env, text, [&](WidgetUi& w) {
+        group_heading(w, colour, text);
+        return Rect{w.cursor(), w.cursor()};
+    });
+}
+
+void dialog_section_label(DialogEnv& env, std::string_view text) {
+    place_widget(env, text, [&](WidgetUi& w) {
+        section_label(w, env.palette, text);
+        return Rect{w.cursor(), w.cursor()};
+    });
+}
+
+void dialog_separator(DialogEnv& env) {
+    const ImVec2 p = cursor_screen();
+    const float width = ImGui::GetContentRegionAvail().x;
+    ImGuiPainter painter(ImGui::GetWindowDrawList(), env.fonts);
+    painter.rect_filled(Rect{{p.x + 4.0f, p.y + 4.0f}, {p.x + width - 4.0f, p.y + 5.0f}}, env.palette[kBorder], 0.0f);
+    ImGui::Dummy({width, 9.0f});
+}
+
+void form_label(DialogEnv& env, std::string_view label) {
+    const ImVec2 p = cursor_screen();
+    ImGuiPainter painter(ImGui::GetWindowDrawList(), env.fonts);
+    const FontSpec font{FontFamily::Proportional, 13.0f};
+    const Vec2 size = painter.text_size(font, label);
+    painter.push_clip(Rect{{p.x, p.y}, {p.x + kFormLabelWidth - 4.0f, p.y + kFormRowHeight}});
+    painter.text({p.x, p.y + (kFormRowHeight - size.y) * 0.5f}, font, env.palette[kWeakText], label);
+    painter.pop_clip();
+    ImGui::Dummy({kFormLabelWidth, kFormRowHeight});
+    ImGui::SameLine(0.0f, 0.0f);
+    // Controls sit in the middle of the row's height.
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + (kFormRowHeight - ImGui::GetFrameHeight()) * 0.5f);
+}
+
+bool dialog_check(DialogEnv& env, std::string_view id, bool& value, std::string_view label) {
+    bool changed = false;
+    place_widget(env, id, [&](WidgetUi& w) {
+        const ChangeResponse r = check_box(w, env.palette, value, label, id);
+        changed = r.changed;
+        return r.rect;
+    });
+    return changed;
+}
+
+bool drag_double(std::string_view id, double& value, double speed, double min, double max, int decimals,
+                 std::string_view suffix, float width) {
+    ImGui::SetNextItemWidth(width > 0.0f ? width : -1.0f);
+    double v = std::isfinite(value) ? value : min;
+    // At most `decimals`: trailing zeros are not shown.
+    int shown = 0;
+    const int most = std::clamp(decimals, 0, 9);
+    for (double scale = 1.0; shown < most && std::fabs(v * scale - std::round(v * scale)) > 1e-9 * std::max(1.0, std::fabs(v * scale));
+         scale *= 10.0)
+        ++shown;
+    std::string format = "%." + std::to_string(shown) + "f";
+    for (char c : suffix) format += c == '%' ? std::string("%%") : std::string(1, c);
+    const bool changed = ImGui::DragScalar(imgui_id(id).c_str(), ImGuiDataType_Double, &v, float(speed), &min, &max,
+                                           format.c_str(),
+                                           // Whole numbers drag in whole steps; others keep every digit.
+                                           ImGuiSliderFlags_AlwaysClamp |
+                                               (most > 0 ? ImGuiSliderFlags_NoRoundToFormat : ImGuiSliderFlags_None));
+    if (changed) value = std::clamp(v, min, max);
+    return changed;
+}
+
+bool drag_int(std::string_view id, std::int64_t& value, double speed, std::int64_t min, std::int64_t max, float width) {
+    double copy = double(value);
+    const bool changed = drag_double(id, copy, speed, double(min), double(max), 0, {}, width);
+    if (changed) value = std::clamp(static_cast<std::int64_t>(std::trunc(copy)), min, max);
+    return changed;
+}
+
+std::optional<std::size_t> drop_down(DialogEnv& env, std::string_view id, float width, std::string_view face,
+                                     std::span<const std::string> entries, std::optional<std::size_t> current) {
+    std::optional<std::size_t> chosen;
+    const std::string popup = imgui_id(id);
+    const bool open = ImGui::IsPopupOpen(popup.c_str());
+    std::string text(face);
+    text += "  ";
+    text += open ? kOpenListGlyph : kClosedListGlyph;
+    ImGui::SetNextItemWidth(width);
+    ImGui::SetNextWindowSizeConstraints({width, 0.0f}, {std::max(width, 160.0f), 320.0f});
+    if (ImGui::BeginCombo(popup.c_str(), text.c_str(), ImGuiComboFlags_NoArrowButton | ImGuiComboFlags_HeightLarge)) {
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            ImGui::PushID(int(i));
+            if (ImGui::Selectable(entries[i].c_str(), current && *current == i)) chosen = i;
+            ImGui::PopID();
+        }
+        ImGui::EndCombo();
+    }
+    (void)env;
+    return chosen;
+}
+
+bool text_field(std::string_view id, std::string_view hint, std::string& text, float width, bool focus, bool* enter,
+                FontSpec* font, FontAtlas* fonts) {
+    if (font && fonts) ImGui::PushFont(fonts->get(*font));
+    if (focus) ImGui::SetKeyboardFocusHere();
+    ImGui::SetNextItemWidth(width > 0.0f ? width : -1.0f);
+    std::string buffer = text;
+    buffer.resize(std::max<std::size_t>(text.size() + 256, 256));
+    const std::string hint_text(hint);
+    const bool changed_now =
+        ImGui::InputTextWithHint(imgui_id(id).c_str(), hint_text.c_str(), buffer.data(), buffer.size());
+    const std::string now(buffer.c_str());
+    const bool changed = now != text;
+    text = now;
+    if (enter) *enter = ImGui::IsItemDeactivated() && (ImGui::IsKeyPressed(ImGuiKey_Enter) || ImGui::IsKeyPressed(ImGuiKey_KeypadEnter));
+    if (font && fonts) ImGui::PopFont();
+    (void)changed_now;
+    return changed;
+}
+
+bool dialog_colour_swatch(DialogEnv& env, std::string_view id, std::uint32_t& colour) {
+    const std::string popup = imgui_id(std::string(id) + "-picker");
+    const ImVec2 p = cursor_screen();
+    const Rect r{{p.x, p.y}, {p.x + 28.0f, p.y + 22.0f}};
+    ImGui::PushID(popup.c_str());
+    const bool clicked = ImGui::InvisibleButton("swatch", {28.0f, 22.0f});
+    ImGui::PopID();
+    ImGuiPainter painter(ImGui::GetWindowDrawList(), env.fonts);
+    color_preview(painter, env.palette, r, colour, 5);
+    if (clicked) ImGui::OpenPopup(popup.c_str());
+    bool changed = false;
+    if (ImGui::BeginPopup(popup.c_str())) {
+        const ImVec2 q = cursor_screen();
+        ImGuiPainter inner(ImGui::GetWindowDrawList(), env.fonts);
+        WidgetUi w(env.ui, inner, Rect{{q.x, q.y}, {q.x + 232.0f, q.y + 4000.0f}}, widget_id(popup));
+        changed = color_gradient_picker(w, env.palette, colour);
+        ImGui::SetCursorScreenPos(q);
+        ImGui::Dummy({232.0f, std::max(1.0f, w.cursor().y - q.y)});
+        changed = color_exact_entry(env, popup, colour) || changed;
+        ImGui::EndPopup();
+    }
+    return changed;
+}
+
+}  // namespace orv::app

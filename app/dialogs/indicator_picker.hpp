@@ -1,0 +1,26 @@
+// The indicator picker's lists: which built-ins a category or a search shows,
+// and the body height for a window's content height.
+#pragma once
+
+#include "app/dialogs/indicator_picker_state.hpp"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orv::series {
+struct BuiltinEntry;
+}
+
+namespace orv::app {
+
+// The entries a search lists (every entry whose lower-cased name or short
+// name contains the trimmed, lower-cased query), or those of the category
+// when the query is blank; always in catalogue order.
+std::vector<const series::BuiltinEntry*> picker_entries(std::string_view query, PickerCategory category,
+                                                        const std::vector<std::string>& favorites);
+// The window's content height less 210, within 220 to 460.
+float picker_body_height(float content_height);
+std::string_view picker_category_label(std::uint8_t category);
+
+}  // namespace orv::app

@@ -1,0 +1,197 @@
+// The "Go to date" dialog: a date typed or picked on a month calendar, at
+// which a replay of the whole layout restarts.
+#include "app/dialogs/replay_date/go_to_date.hpp"
+
+#include "app/app.hpp"
+#include "app/dialogs/dialog_bodies.hpp"
+#include "app/dialogs/dialog_ui.hpp"
+#include "app/dialogs/openers.hpp"
+#include "app/notes/notes.hpp"
+#include "app/ui/context.hpp"
+#include "base/clock.hpp"
+#include "base/text.hpp"
+
+#include <date/date.h>
+#include <date/tz.h>
+#include <fmt/format.h>
+#include <imgui.h>
+
+#include <atomic>
+
+namespace orv::app {
+
+namespace {
+
+constexpr std::string_view kDateHint = "YYYY-MM-DD";
+constexpr std::string_view kBadDate = "Enter today or an earlier date in YYYY-MM-DD format.";
+constexpr std::string_view kRefusedTitle = "Couldn\u2019t start replay on that date";
+constexpr std::string_view kRefusedText = "Load intraday history in every chart first.";
+constexpr char32_t kReplayGlyph = 0xE6A8;
+constexpr const char* kMonthNames[] = {"January", "February", "March",     "April",   "May",      "June",
+                                       "July",    "August",   "September", "October", "November", "December"};
+
+std::atomic<std::uint64_t> g_replay_requests{0};
+
+date::year_month_day ymd(const CivilDate& d) {
+    return date::year{d.year} / date::month{d.month} / date::day{d.day};
+}
+
+CivilDate civil(date::year_month_day d) {
+    return {int(d.year()), unsigned(d.month()), unsigned(d.day())};
+}
+
+const date::time_zone* zone_of(std::string_view zone) {
+    if (zone.empty() || zone == "UTC") return nullptr;
+    try {
+        return date::locate_zone(zone);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+// 00:00 of the date in the zone; none when that moment does not fall on the date.
+std::optional<std::int64_t> day_start(const CivilDate& d, const date::time_zone* tz) {
+    const date::local_days local{ymd(d)};
+    if (!tz) return std::chrono::duration_cast<std::chrono::milliseconds>(date::sys_days{ymd(d)}.time_since_epoch()).count();
+    try {
+        const auto sys = tz->to_sys(date::local_seconds{local}, date::choose::earliest);
+        const auto back = date::floor<date::days>(tz->to_local(sys));
+        if (back != local) return std::nullopt;
+        return std::chrono::duration_cast<std::chrono::milliseconds>(sys.time_since_epoch()).count();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+bool layout_can_replay(const App& app) {
+    // The layout replay keeps its own running state; without it nothing replays.
+    if (!app.dialogs.layout_replay_running) return false;
+    auto intraday = [](const Chart& c) {
+        return (c.tf.unit == core::TimeUnit::Second || c.tf.unit == core::TimeUnit::Minute ||
+                c.tf.unit == core::TimeUnit::Hour) &&
+               !c.bars.empty();
+    };
+    std::size_t charts = 1;
+    if (!intraday(app.active_slot.chart)) return false;
+    for (std::size_t i = 0; i < app.chart_slots.size(); ++i) {
+        if (i == app.active_chart_index || !app.chart_slots[i]) continue;
+        ++charts;
+        if (!intraday(app.chart_slots[i]->chart)) return false;
+    }
+    return charts > 1;
+}
+
+}  // namespace
+
+std::optional<CivilDate> parse_iso_date(std::string_view text) {
+    const std::string_view t = base::trim(text);
+    if (t.size() != 10 || t[4] != '-' || t[7] != '-') return std::nullopt;
+    auto num = [&](std::size_t at, std::size_t n) -> std::optional<int> {
+        int v = 0;
+        for (std::size_t i = at; i < at + n; ++i) {
+            if (t[i] < '0' || t[i] > '9') return std::nullopt;
+            v = v * 10 + (t[i] - '0');
+        }
+        return v;
+    };
+    const auto y = num(0, 4), m = num(5, 2), d = num(8, 2);
+    if (!y || !m || !d) return std::nullopt;
+    const CivilDate out{*y, unsigned(*m), unsigned(*d)};
+    if (!ymd(out).ok()) return std::nullopt;
+    return out;
+}
+
+std::optional<std::pair<std::int64_t, std::int64_t>> replay_day_bounds(const CivilDate& date, const CivilDate& today,
+                                                                        std::string_view zone) {
+    if (today < date) return std::nullopt;
+    const date::year_month_day next{date::sys_days{ymd(date)} + date::days{1}};
+    if (int(next.year()) > 9999) return std::nullopt;
+    const date::time_zone* tz = zone_of(zone);
+    const auto start = day_start(date, tz);
+    const auto end = day_start(civil(next), tz);
+    if (!start || !end) return std::nullopt;
+    return std::pair{*start, *end};
+}
+
+CivilDate today_in_zone(std::string_view zone, std::int64_t now_ms) {
+    const date::sys_time<std::chrono::milliseconds> now{std::chrono::milliseconds{now_ms}};
+    if (const date::time_zone* tz = zone_of(zone)) return civil(date::year_month_day{date::floor<date::days>(tz->to_local(now))});
+    return civil(date::year_month_day{date::floor<date::days>(now)});
+}
+
+std::string zone_caption(std::string_view zone) {
+    return fmt::format("All charts \u00b7 {}", zone.empty() ? std::string_view("chart time") : zone);
+}
+
+int weekday_offset(const CivilDate& first_of_month) {
+    const date::weekday wd{date::sys_days{ymd(first_of_month)}};
+    return int((wd.c_encoding() + 6) % 7);
+}
+
+void open_go_to_date(App& app, std::string_view zone) {
+    GoToDateState s;
+    s.zone = std::string(zone);
+    const CivilDate today = today_in_zone(zone, base::system_clock().now_ms());
+    s.shown_month = {today.year, today.month, 1};
+    open_dialog(app, {DialogKind::GoToDate, std::move(s)});
+}
+
+bool go_to_date_body(GoToDateState& s, App& app, DialogEnv& env) {
+    const CivilDate today = today_in_zone(s.zone, base::system_clock().now_ms());
+    dialog_text(env, {FontFamily::Proportional, 12.5f}, env.palette[kWeakText], zone_caption(s.zone));
+    bool enter = false;
+    const bool edited = text_field("replay-date", kDateHint, s.text, 140.0f, false, &enter);
+    const std::optional<CivilDate> parsed = parse_iso_date(s.text);
+    if (edited && parsed && !(today < *parsed)) s.shown_month = {parsed->year, parsed->month, 1};
+    dialog_space(8.0f);
+
+    // The month header and the day grid.
+    if (ImGui::SmallButton("\u2039")) {
+        const auto prev = ymd(s.shown_month) - date::months{1};
+        s.shown_month = civil(prev);
+    }
+    same_line();
+    dialog_text(env, {FontFamily::Semibold, 13.0f}, env.palette[kStrongText],
+                fmt::format("{} {}", kMonthNames[(s.shown_month.month + 11) % 12], s.shown_month.year));
+    same_line();
+    if (ImGui::SmallButton("\u203a")) s.shown_month = civil(ymd(s.shown_month) + date::months{1});
+    const int offset = weekday_offset(s.shown_month);
+    const unsigned days = unsigned((date::year{s.shown_month.year} / date::month{s.shown_month.month} / date::last).day());
+    for (int cell = 0; cell < offset + int(days); ++cell) {
+        if (cell % 7 != 0) same_line(2.0f);
+        if (cell < offset) {
+            ImGui::Dummy({38.0f, 24.0f});
+            continue;
+        }
+        const CivilDate d{s.shown_month.year, s.shown_month.month, unsigned(cell - offset + 1)};
+        const bool future = today < d;
+        ImGui::BeginDisabled(future);
+        if (ImGui::Selectable(fmt::format("{}##day", d.day).c_str(), parsed && *parsed == d, 0, {38.0f, 24.0f}))
+            s.text = fmt::format("{:04}-{:02}-{:02}", d.year, d.month, d.day);
+        ImGui::EndDisabled();
+    }
+
+    const auto bounds = parsed ? replay_day_bounds(*parsed, today, s.zone) : std::nullopt;
+    dialog_space(10.0f);
+    if (!bounds && !s.text.empty())
+        dialog_text(env, {FontFamily::Proportional, 12.5f}, env.palette[kDown], kBadDate, true);
+    const bool clicked = dialog_button(env, ActionKind::Primary, bounds.has_value(), "Start replay");
+    if (!bounds || !(clicked || enter)) return false;
+    if (layout_can_replay(app)) {
+        LayoutReplayStart req;
+        req.chart_ids.push_back(app.active_slot.chart.identity);
+        for (std::size_t i = 0; i < app.chart_slots.size(); ++i)
+            if (i != app.active_chart_index && app.chart_slots[i]) req.chart_ids.push_back(app.chart_slots[i]->chart.identity);
+        req.request = ++g_replay_requests;
+        req.start_ms = bounds->first;
+        req.end_ms = bounds->second;
+        app.dialogs.replay_start = std::move(req);
+        env.ui.request_repaint();
+    } else {
+        app.dialogs.replay_start.reset();
+        post_note(app.notes, kReplayGlyph, kRefusedTitle, kRefusedText, std::nullopt, true);
+    }
+    return true;
+}
+
+}  // namespace orv::app

@@ -1,0 +1,27 @@
+// The replay start date dialog's date rules: reading the typed date, the
+// day's start and end in the chart's zone, and the month the calendar shows.
+#pragma once
+
+#include "app/dialogs/small_dialogs_state.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace orv::app {
+
+// YYYY-MM-DD after trimming; none for anything else or an impossible date.
+std::optional<CivilDate> parse_iso_date(std::string_view text);
+// 00:00 of the date and of the next day in the zone (ms); none when the date
+// is after today, past year 9999, or a boundary does not exist in the zone.
+std::optional<std::pair<std::int64_t, std::int64_t>> replay_day_bounds(const CivilDate& date, const CivilDate& today,
+                                                                        std::string_view zone);
+CivilDate today_in_zone(std::string_view zone, std::int64_t now_ms);
+// "All charts · " and the zone's name ("chart time" when it has none).
+std::string zone_caption(std::string_view zone);
+// 0 Monday to 6 Sunday of the month's first day.
+int weekday_offset(const CivilDate& first_of_month);
+
+}  // namespace orv::app

@@ -1,0 +1,220 @@
+// The small dialogs: save template, change interval, the Python notice, the
+// price cache confirmation and what's new.
+#include "app/app.hpp"
+#include "app/active_symbol.hpp"
+#include "app/chart/mod/saved_doc.hpp"
+#include "app/chart/mod/studies.hpp"
+#include "app/chart/mod/templates_doc.hpp"
+#include "app/dialogs/dialog_bodies.hpp"
+#include "app/dialogs/dialog_ui.hpp"
+#include "app/later.hpp"
+#include "app/ui/imgui_painter.hpp"
+#include "base/diag.hpp"
+#include "base/text.hpp"
+#include "base/thread.hpp"
+#include "core/settings.hpp"
+#include "core/timeframe.hpp"
+#include "data/bar_cache.hpp"
+#include "data/cache_maintenance.hpp"
+
+#include <fmt/format.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <atomic>
+
+namespace orv::app {
+
+namespace {
+
+constexpr std::string_view kTemplateNameHint = "e.g. Swing setup";
+constexpr std::string_view kReplaceWarning = "{}  Saving replaces the template with this name.";
+constexpr std::string_view kWarningGlyph = "\xEE\x8B\x8E";  // U+E2CE
+constexpr std::string_view kSaveTemplateError = "couldn't save template: {}";
+constexpr std::string_view kIntervalHint = "Like 15, 4h, D, W or 3M";
+constexpr std::string_view kIntervalEnter = "Press Enter for ";
+constexpr std::string_view kPythonNoticeText =
+    "A Python script runs in your own system's Python. Based on the code, it can read and change your files and go "
+    "online, and that includes code an agent writes for you. Only run the ones you trust.";
+constexpr std::string_view kPythonNoticeSafer =
+    "Pine, Luau and JavaScript scripts stay sealed inside Orvantis. They are safer alternatives.";
+constexpr std::string_view kClearCacheText =
+    "Charts download their prices again when you open them. Older minute and hour bars may not come back: data "
+    "sources only keep recent ones (Yahoo: about a week of 1-minute bars, 60 days of 15-minute). Muhurat and other "
+    "special sessions recorded live won't come back either.";
+constexpr std::string_view kClearCacheStays = "Your watchlists, layouts, drawings, alerts and scripts stay.";
+
+// The one clearing of the price cache that may run at a time.
+std::atomic<bool> g_cache_clearing{false};
+
+// A row of buttons laid out from the right edge: the labels are given left to right.
+std::vector<bool> right_buttons(DialogEnv& env, std::initializer_list<std::pair<ActionKind, std::string_view>> buttons,
+                                std::initializer_list<bool> enabled = {}) {
+    float width = 0.0f;
+    for (const auto& b : buttons) width += dialog_button_width(env, b.second);
+    width += 8.0f * float(buttons.size() - 1);
+    push_right(width);
+    std::vector<bool> clicked;
+    std::size_t i = 0;
+    for (const auto& b : buttons) {
+        if (i > 0) same_line();
+        const bool on = i < enabled.size() ? *(enabled.begin() + i) : true;
+        clicked.push_back(dialog_button(env, b.first, on, b.second));
+        ++i;
+    }
+    return clicked;
+}
+
+// One study's name on a small filled chip.
+Rect study_chip(DialogEnv& env, Vec2 at, std::string_view text, bool paint) {
+    ImGuiPainter painter(ImGui::GetWindowDrawList(), env.fonts);
+    const FontSpec font{FontFamily::Medium, 12.0f};
+    const Vec2 size = painter.text_size(font, text);
+    const Rect r{at, {at.x + size.x + 16.0f, at.y + size.y + 6.0f}};
+    if (paint) {
+        painter.rect_filled(r, env.palette[kSubtle], 6.0f);
+        painter.text({at.x + 8.0f, at.y + 3.0f}, font, env.palette[kWeakText], text);
+    }
+    return r;
+}
+
+std::string study_display_title(const StudyEntry& s) {
+    if (!s.instance.entry) return "Study";
+    return s.instance.entry->short_name.empty() ? s.instance.entry->name : s.instance.entry->short_name;
+}
+
+void save_template_now(App& app, const SaveTemplateState& s) {
+    const std::string name(base::trim(s.name));
+    const Chart& chart = app.active_slot.chart;
+    std::string json;
+    if (s.indicator) {
+        StudyTemplate t;
+        t.studies = saved_studies_of(chart.studies);
+        t.panes = chart.panes;
+        json = study_template_to_json(t);
+    } else {
+        json = chart_style_to_json(chart.style);
+    }
+    auto saved = core::save_template(app.workspace, s.indicator ? "indicators" : "chart", name, json);
+    if (!saved) base::write_log_line("TEMPLATES", fmt::format(fmt::runtime(kSaveTemplateError), saved.error().text()));
+    else ++app.workspace.revision;
+}
+
+}  // namespace
+
+bool save_template_body(SaveTemplateState& s, App& app, DialogEnv& env) {
+    const Chart& chart = app.active_slot.chart;
+    if (s.indicator && !chart.studies.empty()) {
+        // Chips wrap to the content width, 6 apart.
+        const ImVec2 start = ImGui::GetCursorScreenPos();
+        const float width = ImGui::GetContentRegionAvail().x;
+        float x = start.x, y = start.y, row_h = 0.0f;
+        for (const StudyEntry& e : chart.studies) {
+            const std::string title = study_display_title(e);
+            Rect r = study_chip(env, {x, y}, title, false);
+            if (r.max.x > start.x + width && x > start.x) {
+                x = start.x;
+                y += row_h + 6.0f;
+                row_h = 0.0f;
+            }
+            r = study_chip(env, {x, y}, title, true);
+            x = r.max.x + 6.0f;
+            row_h = std::max(row_h, r.height());
+        }
+        ImGui::Dummy({width, y + row_h - start.y});
+        dialog_space(10.0f);
+    }
+    bool enter = false;
+    const bool want_focus = s.name.empty() && !ImGui::IsAnyItemActive();
+    text_field("template-name", kTemplateNameHint, s.name, -1.0f, want_focus, &enter);
+    const std::string trimmed(base::trim(s.name));
+    const auto& rows = app.workspace.templates;
+    if (auto it = rows.find(s.indicator ? "indicators" : "chart"); it != rows.end() && !trimmed.empty())
+        for (const auto& row : it->second)
+            if (row.name == trimmed) {
+                dialog_text(env, {FontFamily::Proportional, 12.0f}, env.palette[kWarning],
+                            fmt::format(fmt::runtime(kReplaceWarning), kWarningGlyph));
+                break;
+            }
+    dialog_space(14.0f);
+    const auto clicked = right_buttons(env, {{ActionKind::Secondary, "Cancel"}, {ActionKind::Primary, "Save"}},
+                                       {true, !trimmed.empty()});
+    if (clicked[0]) return true;
+    if ((clicked[1] || enter) && !trimmed.empty()) {
+        save_template_now(app, s);
+        return true;
+    }
+    return false;
+}
+
+std::string interval_hint(std::string_view text) {
+    const auto tf = core::parse_timeframe_text(text);
+    if (!tf) return std::string(kIntervalHint);
+    return std::string(kIntervalEnter) + core::format_timeframe(*tf);
+}
+
+bool change_interval_body(ChangeIntervalState& s, App& app, DialogEnv& env) {
+    FontSpec font{FontFamily::Proportional, 15.0f};
+    const bool want_focus = !ImGui::IsAnyItemActive();
+    text_field("interval-text", "", s.text, -1.0f, want_focus, nullptr, &font, &env.fonts);
+    if (want_focus) {
+        // The typed digit stays and typing continues after it.
+        if (ImGuiInputTextState* st = ImGui::GetInputTextState(ImGui::GetItemID())) {
+            st->Stb.cursor = st->Stb.select_start = st->Stb.select_end = int(st->CurLenW);
+        }
+    }
+    dialog_text(env, {FontFamily::Proportional, 13.0f}, env.palette[kFaintText], interval_hint(s.text));
+    const bool enter = ImGui::IsKeyPressed(ImGuiKey_Enter, false) || ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, false);
+    if (!enter) return false;
+    const auto tf = core::parse_timeframe_text(s.text);
+    if (!tf) return false;
+    set_interval_in_layout(app, tf->count, tf->unit);
+    return true;
+}
+
+bool python_notice_body(App&, DialogEnv& env) {
+    dialog_text(env, {FontFamily::Proportional, 13.5f}, env.palette[kWeakText], kPythonNoticeText, true);
+    dialog_space(4.0f);
+    dialog_text(env, {FontFamily::Proportional, 13.5f}, env.palette[kWeakText], kPythonNoticeSafer, true);
+    dialog_space(16.0f);
+    return right_buttons(env, {{ActionKind::Primary, "Got it"}})[0];
+}
+
+bool clear_price_cache_body(App& app, DialogEnv& env) {
+    dialog_text(env, {FontFamily::Proportional, 13.5f}, env.palette[kWeakText], kClearCacheText, true);
+    dialog_space(4.0f);
+    dialog_text(env, {FontFamily::Proportional, 13.5f}, env.palette[kWeakText], kClearCacheStays, true);
+    dialog_space(16.0f);
+    const auto clicked =
+        right_buttons(env, {{ActionKind::Secondary, "Cancel"}, {ActionKind::Danger, "Clear cache"}});
+    if (clicked[0]) return true;
+    if (!clicked[1]) return false;
+    if (!g_cache_clearing.exchange(true)) {
+        base::NamedThread("cache", [folder = app.workspace.dir] {
+            if (auto handle = data::bar_cache_for(folder))
+                if (auto done = data::run_cache_operation(*handle, [](data::CacheDb& db) { return data::purge_bar_cache(db); });
+                    !done)
+                    base::write_log_line("CACHE", "couldn't clear the price cache: " + done.error().message);
+            g_cache_clearing = false;
+        }).detach();
+    }
+    return true;
+}
+
+bool whats_new_body(WhatsNewState& s, App& app, DialogEnv& env) {
+    ImGuiPainter painter(ImGui::GetWindowDrawList(), env.fonts);
+    const std::string title = s.releases.empty() ? std::string("0.3.4") : s.releases.front();
+    dialog_text(env, {FontFamily::Semibold, 17.0f}, env.palette[kStrongText], "Orvantis  " + title);
+    dialog_space(18.0f);
+    ImGui::BeginChild("##whats-new", {0.0f, std::min(440.0f, 40.0f + 28.0f * float(s.releases.size()))});
+    for (const std::string& v : s.releases)
+        dialog_text(env, {FontFamily::Medium, 14.0f}, env.palette[kStrongText], "Orvantis " + v);
+    ImGui::EndChild();
+    dialog_space(4.0f);
+    (void)app;
+    const bool got_it = right_buttons(env, {{ActionKind::Primary, "Got it"}})[0];
+    return got_it || ImGui::IsKeyPressed(ImGuiKey_Enter, false);
+}
+
+}  // namespace orv::app

@@ -1,0 +1,142 @@
+// The floating study and compared-symbol menus of the active chart, opened
+// from the legend and drawn beside the dialog host.
+#include "app/app.hpp"
+#include "app/chart/mod/compares.hpp"
+#include "app/chart/mod/dialog_states.hpp"
+#include "app/chart/mod/studies.hpp"
+#include "app/chart_slots.hpp"
+#include "app/dialogs/dialog_bodies.hpp"
+#include "app/dialogs/dialog_ui.hpp"
+#include "app/dialogs/openers.hpp"
+#include "app/favorites.hpp"
+#include "app/ui/input.hpp"
+#include "app/widgets/labels.hpp"
+#include "app/widgets/menu_rows.hpp"
+#include "app/widgets/widget_ui.hpp"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+namespace orv::app {
+
+namespace {
+
+constexpr std::string_view kEyeGlyph = "\xEE\x88\xA0";       // U+E220
+constexpr std::string_view kEyeSlashGlyph = "\xEE\x88\xA4";  // U+E224
+constexpr std::string_view kPercentGlyph = "\xEE\x85\x94";   // U+E154 chart line
+constexpr std::string_view kScaleGlyph = "\xEE\x8B\x98";
+constexpr std::string_view kPaneGlyph = "\xEE\x9B\x96";      // U+E6D6
+
+bool menu_row(DialogEnv& env, std::string_view id, std::string_view icon, std::string_view label, bool selected = false,
+              std::optional<Rgba> colour = std::nullopt) {
+    bool clicked = false;
+    place_widget(env, id, [&](WidgetUi& w) {
+        const Response r = menu_item(w, env.palette, MenuItem{icon, label, {}, selected, true, colour});
+        clicked = r.clicked;
+        return r.rect;
+    });
+    return clicked;
+}
+
+// Opens a menu window at the position; false when it closed from outside.
+bool begin_menu(const char* name, float x, float y, bool& drawn) {
+    ImGui::SetNextWindowPos({x, y});
+    ImGui::SetNextWindowSize({210.0f, 0.0f});
+    ImGui::Begin(name, nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoFocusOnAppearing);
+    ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+    const bool hovered = ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
+    const bool outside_press =
+        drawn && !hovered && (ImGui::IsMouseClicked(0) || ImGui::IsMouseClicked(1) || ImGui::IsMouseClicked(2));
+    drawn = true;
+    return !outside_press && !ImGui::IsKeyPressed(ImGuiKey_Escape, false);
+}
+
+void reset_study(App& app, std::uint64_t id) {
+    Chart& chart = app.active_slot.chart;
+    StudyEntry* s = find_study(chart, id);
+    if (!s || !s->instance.entry) return;
+    auto [inputs, look] = load_study_defaults(app.workspace.indicator_defaults, *s->instance.entry);
+    if (rebuild_study_inputs(chart, id, inputs)) find_study(chart, id)->look = std::move(look);
+}
+
+void study_menu(App& app, DialogEnv& env) {
+    StudyMenuRequest& req = *app.dialogs.study_menu;
+    Chart& chart = app.active_slot.chart;
+    StudyEntry* study = find_study(chart, req.study_id);
+    if (!study || !study->instance.entry) {
+        app.dialogs.study_menu.reset();
+        return;
+    }
+    const std::uint64_t id = req.study_id;
+    bool keep = begin_menu("##study-menu", req.x, req.y, req.drawn);
+    bool acted = false;
+    if (keep) {
+        if (menu_row(env, "sm-settings", kGearGlyph, "Settings")) {
+            open_study_settings(app, id);
+            acted = true;
+        } else if (menu_row(env, "sm-save-default", {}, "Save as default")) {
+            save_study_defaults(app.workspace, study->instance.entry->id, study->instance.inputs, study->look);
+            acted = true;
+        } else if (menu_row(env, "sm-reset", kResetGlyph, "Reset settings")) {
+            reset_study(app, id);
+            acted = true;
+        } else {
+            dialog_separator(env);
+            if (menu_row(env, "sm-remove", kBinGlyph, "Remove", false, env.palette[kDown])) {
+                remove_study(chart, id);
+                acted = true;
+            }
+        }
+    }
+    ImGui::End();
+    if (!keep || acted) app.dialogs.study_menu.reset();
+}
+
+void compare_menu(App& app, DialogEnv& env) {
+    CompareMenuRequest& req = *app.dialogs.compare_menu;
+    Chart& chart = app.active_slot.chart;
+    if (req.index >= chart.compares.size()) {
+        app.dialogs.compare_menu.reset();
+        return;
+    }
+    const std::size_t index = req.index;
+    bool keep = begin_menu("##compare-menu", req.x, req.y, req.drawn);
+    bool acted = false;
+    if (keep) {
+        dialog_section_label(env, "SCALE");
+        static constexpr std::pair<CompareMode, std::string_view> kPlacements[] = {
+            {CompareMode::Percent, "Same % scale"}, {CompareMode::Scale, "New price scale"}, {CompareMode::Pane, "New pane"}};
+        const std::string_view glyphs[] = {kPercentGlyph, kScaleGlyph, kPaneGlyph};
+        for (std::size_t i = 0; i < 3 && !acted; ++i)
+            if (menu_row(env, kPlacements[i].second, glyphs[i], kPlacements[i].second,
+                         chart.compares[index].mode == kPlacements[i].first)) {
+                set_compare_placement(chart, index, kPlacements[i].first);
+                acted = true;
+            }
+        if (!acted) {
+            dialog_separator(env);
+            const bool visible = chart.compares[index].visible;
+            if (menu_row(env, "cm-visible", visible ? kEyeSlashGlyph : kEyeGlyph, visible ? "Hide" : "Show")) {
+                chart.compares[index].visible = !visible;
+                ++chart.revision;
+                acted = true;
+            } else if (menu_row(env, "cm-remove", kBinGlyph, "Remove", false, env.palette[kDown])) {
+                remove_compare(app, index);
+                acted = true;
+            }
+        }
+    }
+    ImGui::End();
+    if (!keep || acted) app.dialogs.compare_menu.reset();
+}
+
+}  // namespace
+
+void show_chart_menus(App& app, DialogEnv& env) {
+    if (app.dialogs.study_menu) study_menu(app, env);
+    if (app.dialogs.compare_menu) compare_menu(app, env);
+}
+
+}  // namespace orv::app

@@ -1,0 +1,115 @@
+// The study settings dialog: three tabs over working copies of the study's
+// inputs and look, every edit applied to the chart in the same frame, and
+// the "Defaults" menu. Cancel and the other ways out restore the study.
+#include "app/app.hpp"
+#include "app/chart/mod/dialog_states.hpp"
+#include "app/chart/mod/studies.hpp"
+#include "app/dialogs/dialog_bodies.hpp"
+#include "app/dialogs/dialog_ui.hpp"
+#include "app/dialogs/study/study_tabs.hpp"
+#include "app/favorites.hpp"
+#include "app/ui/icons.hpp"
+#include "app/ui/input.hpp"
+#include "app/widgets/menu_rows.hpp"
+#include "app/widgets/widget_ui.hpp"
+#include "core/settings.hpp"
+
+#include <imgui.h>
+
+namespace orv::app {
+
+namespace {
+
+constexpr std::string_view kTabNames[] = {"Inputs", "Style", "Visibility"};
+
+// The tab strip; a click sets the tab.
+void tab_strip(DialogEnv& env, StudySettingsState& s, bool has_inputs) {
+    bool first = true;
+    for (std::uint8_t i = has_inputs ? 0 : 1; i < 3; ++i) {
+        if (!first) same_line(6.0f);
+        first = false;
+        place_widget(env, kTabNames[i], [&](WidgetUi& w) {
+            const Response r = pill_button(w, env.palette, kTabNames[i], s.tab == i);
+            if (r.clicked) s.tab = i;
+            return r.rect;
+        });
+    }
+}
+
+}  // namespace
+
+bool study_settings_body(StudySettingsState& s, App& app, DialogEnv& env) {
+    Chart& chart = app.active_slot.chart;
+    StudyEntry* study = find_study(chart, s.study_id);
+    if (!study || !study->instance.entry) return true;
+    const series::BuiltinEntry& entry = *study->instance.entry;
+
+    dialog_space(10.0f);
+    tab_strip(env, s, !entry.inputs.empty());
+    dialog_space(4.0f);
+    StudyTabsChanged changed;
+    ImGui::SetNextWindowSizeConstraints({468.0f, 0.0f}, {468.0f, 420.0f});
+    ImGui::BeginChild("##study-body", {468.0f, 0.0f}, ImGuiChildFlags_AutoResizeY);
+    draw_study_tab(env, s, entry, changed);
+    ImGui::EndChild();
+
+    // Footer: "Defaults" on the left, "Cancel" and "Ok" at the right edge.
+    const std::string defaults_label = std::string("Defaults  ") + std::string(kClosedListGlyph);
+    const char* menu_id = "##study-defaults-menu";
+    if (dialog_button(env, ActionKind::Secondary, true, defaults_label)) ImGui::OpenPopup(menu_id);
+    const ImVec2 below = {ImGui::GetItemRectMin().x, ImGui::GetItemRectMax().y + 4.0f};
+    same_line();
+    push_right(dialog_button_width(env, "Cancel") + dialog_button_width(env, "Ok") + 8.0f);
+    const bool cancel = dialog_button(env, ActionKind::Secondary, true, "Cancel");
+    same_line();
+    const bool ok = dialog_button(env, ActionKind::Primary, true, "Ok");
+
+    ImGui::SetNextWindowPos(below);
+    ImGui::SetNextWindowSize({230.0f, 0.0f});
+    if (ImGui::BeginPopup(menu_id)) {
+        const bool saved_default = app.workspace.indicator_defaults.contains(entry.id);
+        auto item = [&](std::string_view id, std::string_view icon, std::string_view label, bool enabled) {
+            bool clicked = false;
+            place_widget(env, id, [&](WidgetUi& w) {
+                const Response r = menu_item(w, env.palette, MenuItem{icon, label, {}, false, enabled, std::nullopt});
+                clicked = r.clicked && enabled;
+                return r.rect;
+            });
+            return clicked;
+        };
+        if (item("defaults-reset", kResetGlyph, "Reset settings", true)) {
+            auto [inputs, look] = load_study_defaults(app.workspace.indicator_defaults, entry);
+            s.working_inputs = std::move(inputs);
+            s.working_look = std::move(look);
+            changed.inputs = changed.look = true;
+            ImGui::CloseCurrentPopup();
+        }
+        if (item("defaults-save", {}, "Save as default", true)) {
+            save_study_defaults(app.workspace, entry.id, s.working_inputs, s.working_look);
+            ImGui::CloseCurrentPopup();
+        }
+        if (item("defaults-factory", {}, "Restore factory defaults", saved_default)) {
+            (void)core::put_indicator_default(app.workspace, entry.id, std::nullopt);
+            s.working_inputs = series::default_inputs(entry.inputs);
+            s.working_look = default_study_look(entry);
+            changed.inputs = changed.look = true;
+            ImGui::CloseCurrentPopup();
+        }
+        ImGui::EndPopup();
+    }
+
+    if (changed.inputs && rebuild_study_inputs(chart, s.study_id, s.working_inputs))
+        s.working_inputs = find_study(chart, s.study_id)->instance.inputs;
+    if (changed.look)
+        if (StudyEntry* e = find_study(chart, s.study_id)) {
+            e->look = s.working_look;
+            ++chart.revision;
+        }
+    if (cancel) {
+        revert_study_settings(chart, s);
+        return true;
+    }
+    return ok;
+}
+
+}  // namespace orv::app

@@ -1,0 +1,90 @@
+#include "app/editor/editor_files.hpp"
+
+#include "app/app.hpp"
+#include "app/scripting/chart_scripts.hpp"
+#include "app/scripting/scripts_folder.hpp"
+#include "core/settings.hpp"
+
+#include <fmt/format.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orv::app {
+
+std::filesystem::path editor_scripts_folder(App& app) {
+    if (app.chart_scripts) return app.chart_scripts->folder;
+    auto setting = core::get_setting(app.workspace, "scripts_folder");
+    return scripts_folder_path(app.workspace.dir,
+                               setting && *setting && !(*setting)->empty() ? **setting : std::optional<std::string>());
+}
+
+std::string os_error_text(const std::error_code& ec) { return ec.message(); }
+
+std::expected<std::string, ReadFailure> read_script_text(const std::filesystem::path& file) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(file, ec);
+    if (status.type() == std::filesystem::file_type::not_found) return std::unexpected(ReadFailure{true, "not found"});
+    if (ec) return std::unexpected(ReadFailure{false, os_error_text(ec)});
+    if (std::filesystem::is_directory(status)) return std::unexpected(ReadFailure{false, "it is a folder"});
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::unexpected(ReadFailure{false, std::strerror(errno)});
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::unexpected(ReadFailure{false, "reading failed"});
+    return text;
+}
+
+std::expected<void, std::string> write_script_atomically(const std::filesystem::path& file, std::string_view text) {
+    std::random_device rd;
+    const std::filesystem::path temp =
+        file.parent_path() / fmt::format(".{}.{:08x}.saving", file.filename().string(), rd());
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return std::unexpected(std::string(std::strerror(errno)));
+    // The replaced file keeps its permissions.
+    std::error_code perm_ec;
+    const auto perms = std::filesystem::status(file, perm_ec).permissions();
+    if (!perm_ec && perms != std::filesystem::perms::unknown) ::fchmod(fd, static_cast<mode_t>(perms));
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const std::string why = std::strerror(errno);
+            ::close(fd);
+            ::unlink(temp.c_str());
+            return std::unexpected(why);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+        const std::string why = std::strerror(errno);
+        ::unlink(temp.c_str());
+        return std::unexpected(why);
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp, file, ec);
+    if (ec) {
+        const std::string why = os_error_text(ec);
+        std::error_code ignored;
+        std::filesystem::remove(temp, ignored);
+        return std::unexpected(why);
+    }
+    return {};
+}
+
+std::optional<std::filesystem::file_time_type> file_modified_time(const std::filesystem::path& file) {
+    std::error_code ec;
+    const auto t = std::filesystem::last_write_time(file, ec);
+    if (ec) return std::nullopt;
+    return t;
+}
+
+}  // namespace orv::app

@@ -1,0 +1,31 @@
+// The editor's file primitives: where the scripts folder is, reading a script
+// as text, and writing one so that a failure never leaves it half-written.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orv::app {
+
+class App;
+
+std::filesystem::path editor_scripts_folder(App& app);
+
+struct ReadFailure {
+    bool missing = false;  // nothing is there
+    std::string message;
+};
+std::expected<std::string, ReadFailure> read_script_text(const std::filesystem::path& file);
+
+// Writes a temporary file beside the target and renames it over the target.
+std::expected<void, std::string> write_script_atomically(const std::filesystem::path& file, std::string_view text);
+
+std::optional<std::filesystem::file_time_type> file_modified_time(const std::filesystem::path& file);
+
+// The operating system's text of an error code, as the messages show it.
+std::string os_error_text(const std::error_code& ec);
+
+}  // namespace orv::app

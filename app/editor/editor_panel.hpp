@@ -1,0 +1,19 @@
+// The document side of the Script Editor tab: the toolbar with the document
+// tabs and the run and More buttons, the breadcrumb, the code view and the
+// lower panel with PROBLEMS and OUTPUT.
+#pragma once
+
+#include "app/ui/painter.hpp"
+
+namespace orv::app {
+
+class App;
+struct PanelEnv;
+
+void editor_toolbar(App& app, PanelEnv& env, Rect region);
+void editor_tabs(App& app, PanelEnv& env, Rect strip);
+
+// The widest a tab's label may be with n documents in a strip w wide.
+float editor_tab_label_width(float strip_width, std::size_t documents);
+
+}  // namespace orv::app

@@ -1,0 +1,175 @@
+#include "app/editor/entry_ops.hpp"
+
+#include "app/app.hpp"
+#include "app/editor/documents.hpp"
+#include "app/editor/editor_files.hpp"
+#include "app/editor/languages.hpp"
+#include "app/editor/script_paths.hpp"
+#include "app/scripting/scripts_folder.hpp"
+#include "base/text.hpp"
+
+#include <fmt/format.h>
+
+#include <system_error>
+
+namespace orv::app {
+
+namespace {
+
+std::string_view folder_label(std::string_view folder) { return folder.empty() ? "scripts" : folder; }
+
+bool entry_exists(const std::filesystem::path& p) {
+    // What cannot be examined counts as taken: a move or rename never risks an entry.
+    std::error_code ec;
+    return std::filesystem::symlink_status(p, ec).type() != std::filesystem::file_type::not_found;
+}
+
+}  // namespace
+
+bool chart_uses_path(const std::vector<ChartScript>& records, std::string_view path) {
+    for (const ChartScript& s : records)
+        if (rebase_script_path(path, path, s.path)) return true;
+    return false;
+}
+
+void rebase_editor_paths(EditorState& e, std::string_view from, std::string_view to) {
+    for (EditorDoc& doc : e.docs) {
+        if (doc.read_only) continue;
+        auto moved = rebase_script_path(from, to, doc.path);
+        if (!moved) continue;
+        doc.path = *moved;
+        doc.name = std::string(path_name(doc.path));
+        if (auto lang = editor_lang_of(doc.path)) doc.lang = *lang;
+    }
+    std::set<std::string> expanded;
+    for (const std::string& f : e.expanded_folders) expanded.insert(rebase_script_path(from, to, f).value_or(f));
+    e.expanded_folders = std::move(expanded);
+    if (auto cf = rebase_script_path(from, to, e.current_folder)) e.current_folder = *cf;
+    if (e.selected_path)
+        if (auto sp = rebase_script_path(from, to, *e.selected_path)) e.selected_path = *sp;
+}
+
+void move_script_entry(App& app, std::string_view path, std::string_view folder) {
+    EditorState& e = app.editor;
+    const auto scripts = editor_scripts_folder(app);
+    const std::string target = join_script_path(folder, path_name(path));
+    if (target == path || path_parent(path) == folder) return;
+    if (path.empty() || !inside_scripts_folder(scripts, path) || !inside_scripts_folder(scripts, folder)) return;
+    // A folder never moves into itself.
+    if (rebase_script_path(path, path, folder)) return;
+    if (chart_uses_path(app.active_slot.scripts, path)) {
+        e.status_text = "Take it off the chart before moving it.";
+        return;
+    }
+    if (entry_exists(scripts / target)) {
+        e.status_text = fmt::format("{} already has a {}.", folder_label(folder), path_name(path));
+        return;
+    }
+    std::error_code ec;
+    std::filesystem::rename(scripts / path, scripts / target, ec);
+    if (ec) {
+        e.status_text = fmt::format("Couldn't move it: {}", os_error_text(ec));
+        return;
+    }
+    const std::string from(path);
+    rebase_editor_paths(e, from, target);
+    if (!folder.empty()) e.expanded_folders.insert(std::string(folder));
+    e.status_text = fmt::format("Moved to {}.", folder_label(folder));
+}
+
+void commit_script_rename(App& app, std::string_view typed) {
+    EditorState& e = app.editor;
+    if (!e.rename) return;
+    const std::string old = std::move(e.rename->first);
+    e.rename.reset();
+    const std::string t(base::trim(typed));
+    if (t.empty() || t.find('/') != std::string::npos || t.find('\\') != std::string::npos || t.starts_with('.'))
+        return;
+    const auto scripts = editor_scripts_folder(app);
+    if (old.empty() || !inside_scripts_folder(scripts, old)) return;
+    std::error_code ec;
+    const bool is_folder = std::filesystem::symlink_status(scripts / old, ec).type() ==
+                           std::filesystem::file_type::directory;
+    const auto old_lang = editor_lang_of(old);
+    std::string name = t;
+    if (!is_folder && old_lang && !editor_lang_of(t)) name += editor_language(*old_lang).extension;
+    const std::string target = join_script_path(path_parent(old), name);
+    if (target == old) return;
+    if (chart_uses_path(app.active_slot.scripts, old)) {
+        e.status_text = "Take its scripts off the chart before renaming it.";
+        return;
+    }
+    if (entry_exists(scripts / target)) {
+        e.status_text = fmt::format("There's already something called {} there.", name);
+        return;
+    }
+    std::filesystem::rename(scripts / old, scripts / target, ec);
+    if (ec) {
+        e.status_text = fmt::format("Couldn't rename it: {}", os_error_text(ec));
+        return;
+    }
+    rebase_editor_paths(e, old, target);
+}
+
+void delete_script_file(App& app, std::string_view path) {
+    EditorState& e = app.editor;
+    const auto scripts = editor_scripts_folder(app);
+    if (path.empty() || !inside_scripts_folder(scripts, path)) return;
+    std::error_code ec;
+    if (std::filesystem::is_directory(std::filesystem::symlink_status(scripts / path, ec))) return;
+    if (!std::filesystem::remove(scripts / path, ec) || ec) return;
+    for (std::uint64_t i = 0; i < e.docs.size(); ++i)
+        if (e.docs[i].path == path) {
+            close_editor_tab(e, i);
+            break;
+        }
+}
+
+void delete_script_folder(App& app, std::string_view f) {
+    EditorState& e = app.editor;
+    const auto scripts = editor_scripts_folder(app);
+    if (f.empty() || !inside_scripts_folder(scripts, f)) return;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(scripts / f, ec);
+    if (ec || it != std::filesystem::directory_iterator()) {
+        e.status_text = fmt::format("{} isn't empty: move or delete what's in it first.", f);
+        return;
+    }
+    std::filesystem::remove(scripts / f, ec);
+    if (ec) {
+        e.status_text = fmt::format("Couldn't delete it: {}", os_error_text(ec));
+        return;
+    }
+    e.expanded_folders.erase(std::string(f));
+    if (e.current_folder == f) e.current_folder = std::string(path_parent(f));
+    e.status_text = fmt::format("Deleted the folder {}.", f);
+}
+
+void copy_script_entry(App& app, std::string_view p, std::string_view target, bool paste) {
+    EditorState& e = app.editor;
+    const auto lang = editor_lang_of(p);
+    if (!lang) return;
+    const auto scripts = editor_scripts_folder(app);
+    if (!inside_scripts_folder(scripts, p) || !inside_scripts_folder(scripts, target)) return;
+    const std::string_view ext = editor_language(*lang).extension;
+    const std::string_view name = path_name(p);
+    std::string stem(name.ends_with(ext) ? name.substr(0, name.size() - ext.size()) : name);
+    const std::string_view folder = paste ? target : path_parent(p);
+    if (!paste || folder == path_parent(p)) stem = fmt::format("{} copy", stem);
+    const std::string copy = free_script_name(scripts, folder, stem, ext);
+    std::error_code ec;
+    std::filesystem::copy_file(scripts / p, scripts / copy, std::filesystem::copy_options::none, ec);
+    if (!paste) {
+        if (!ec) open_script_in_editor(app, copy);
+        return;
+    }
+    if (ec) {
+        e.status_text = fmt::format("Couldn't paste it: {}", os_error_text(ec));
+        return;
+    }
+    if (!folder.empty()) e.expanded_folders.insert(std::string(folder));
+    e.selected_path = copy;
+    e.status_text = fmt::format("Pasted {}.", copy);
+}
+
+}  // namespace orv::app

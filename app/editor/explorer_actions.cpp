@@ -1,0 +1,99 @@
+// What the explorer does with the frame's open request and action.
+#include "app/editor/explorer.hpp"
+
+#include "app/app.hpp"
+#include "app/editor/documents.hpp"
+#include "app/editor/editor_files.hpp"
+#include "app/editor/entry_ops.hpp"
+#include "app/editor/languages.hpp"
+#include "app/editor/open_in_text_editor.hpp"
+#include "app/editor/script_actions.hpp"
+#include "app/editor/script_paths.hpp"
+#include "app/main/desktop.hpp"
+
+#include <fmt/format.h>
+
+namespace orv::app {
+
+namespace {
+
+std::optional<std::pair<std::string, std::string>> split_at_nul(const std::string& text) {
+    const std::size_t nul = text.find('\0');
+    if (nul == std::string::npos) return std::nullopt;
+    return std::pair{text.substr(0, nul), text.substr(nul + 1)};
+}
+
+}  // namespace
+
+void apply_explorer_frame(App& app, ExplorerFrame& out) {
+    EditorState& e = app.editor;
+    if (out.open_request) {
+        const std::string& path = *out.open_request;
+        if (path.starts_with("builtin:")) {
+            open_builtin_source(app, std::string_view(path).substr(8));
+        } else {
+            e.current_folder = std::string(path_parent(path));
+            open_script_in_editor(app, path);
+        }
+    }
+    const std::string& text = out.action.text;
+    const auto scripts = editor_scripts_folder(app);
+    switch (out.action.kind) {
+        case ExplorerActionKind::None: return;
+        case ExplorerActionKind::AddToChart:
+            open_script_in_editor(app, text);
+            run_script_from_editor(app);
+            break;
+        case ExplorerActionKind::Duplicate: copy_script_entry(app, text, path_parent(text), false); break;
+        case ExplorerActionKind::CommitRename: commit_script_rename(app, text); break;
+        case ExplorerActionKind::StartRename:
+            e.rename = std::pair{text, std::string(path_name(text))};
+            e.rename_focus = true;
+    e.rename_was_active = false;
+            break;
+        case ExplorerActionKind::OpenExternally:
+            if (inside_scripts_folder(scripts, text)) open_in_text_editor(scripts / text);
+            break;
+        case ExplorerActionKind::Delete:
+            if (e.pending_delete == text) {
+                e.pending_delete.reset();
+                delete_script_file(app, text);
+                e.status_text = fmt::format("Deleted {}.", text);
+            } else {
+                e.pending_delete = text;
+                e.status_text = fmt::format("Delete {}? Choose Delete again to confirm.", text);
+            }
+            break;
+        case ExplorerActionKind::CancelRename: e.rename.reset(); break;
+        case ExplorerActionKind::NewFolderIn: create_script_folder(app, text); break;
+        case ExplorerActionKind::DeleteFolder: delete_script_folder(app, text); break;
+        case ExplorerActionKind::OpenFolderExternally:
+            if (inside_scripts_folder(scripts, text)) {
+                std::error_code ec;
+                std::filesystem::create_directories(scripts / text, ec);
+                reveal_in_explorer(scripts / text / ".");
+            }
+            break;
+        case ExplorerActionKind::MoveEntry:
+            if (auto parts = split_at_nul(text)) move_script_entry(app, parts->first, parts->second);
+            break;
+        case ExplorerActionKind::NewScriptIn: {
+            auto parts = split_at_nul(text);
+            if (!parts) break;
+            const auto lang = editor_lang_of("x" + parts->second);
+            if (!lang) break;
+            e.current_folder = parts->first;
+            if (!parts->first.empty()) e.expanded_folders.insert(parts->first);
+            create_new_script(app, *lang);
+            break;
+        }
+        case ExplorerActionKind::ToggleFolder:
+            if (!e.expanded_folders.erase(text)) e.expanded_folders.insert(text);
+            e.current_folder = text;
+            break;
+    }
+    e.tree_stale = true;
+    out.action = {};
+}
+
+}  // namespace orv::app

@@ -1,0 +1,186 @@
+#include "app/editor/script_actions.hpp"
+
+#include "app/app.hpp"
+#include "app/editor/builtin_sources.hpp"
+#include "app/editor/documents.hpp"
+#include "app/editor/editor_files.hpp"
+#include "app/editor/languages.hpp"
+#include "app/editor/script_paths.hpp"
+#include "app/scripting/chart_scripts.hpp"
+#include "app/scripting/chart_scripts_app.hpp"
+#include "app/scripting/python_held.hpp"
+#include "app/scripting/scripts_folder.hpp"
+
+#include <fmt/format.h>
+
+#include <array>
+
+namespace orv::app {
+
+namespace {
+
+constexpr std::array<std::string_view, 5> kTemplates{
+    "from orvantis import *\n"
+    "\n"
+    "indicator(\"My indicator\", overlay=True)\n"
+    "length = input.int(20, \"Length\")\n"
+    "src = input.source(\"close\", \"Source\")\n"
+    "\n"
+    "def compute(bars):\n"
+    "    basis = ta.sma(bars[src], length)\n"
+    "    plot(basis, \"Basis\", color=\"#2962FF\", linewidth=2)\n",
+    "//@version=6\n"
+    "indicator(\"My script\", overlay=true)\n"
+    "length = input.int(20, \"Length\")\n"
+    "src = input.source(close, \"Source\")\n"
+    "basis = ta.sma(src, length)\n"
+    "plot(basis, \"Basis\", color=color.blue, linewidth=2)\n",
+    "indicator(\"My script\", { overlay = true })\n"
+    "local length = input.int(\"Length\", 20, { min = 1 })\n"
+    "local src = input.source(\"Source\", \"close\")\n"
+    "\n"
+    "-- Runs on every bar. Keep values that carry over to the next bar in `state`.\n"
+    "function on_bar(bar)\n"
+    "  local basis = ta.sma(bar[src], length)\n"
+    "  plot(basis, \"Basis\", { color = \"#2962FF\", linewidth = 2 })\n"
+    "end\n",
+    "indicator(\"My script\", { overlay: true });\n"
+    "const length = input.int(\"Length\", 20, { min: 1 });\n"
+    "const src = input.source(\"Source\", \"close\");\n"
+    "\n"
+    "// Runs on every bar. Keep values that carry over to the next bar in `state`.\n"
+    "function onBar(bar) {\n"
+    "  const basis = ta.sma(bar[src], length);\n"
+    "  plot(basis, \"Basis\", { color: \"#2962FF\", linewidth: 2 });\n"
+    "}\n",
+    "indicator(\"My script\", { overlay: true });\n"
+    "const length: number = input.int(\"Length\", 20, { min: 1 });\n"
+    "const src: string = input.source(\"Source\", \"close\");\n"
+    "\n"
+    "// Runs on every bar. Keep values that carry over to the next bar in `state`.\n"
+    "function onBar(bar: Record<string, number>): void {\n"
+    "  const basis: number = ta.sma(bar[src], length);\n"
+    "  plot(basis, \"Basis\", { color: \"#2962FF\", linewidth: 2 });\n"
+    "}\n",
+};
+
+bool script_on_chart(const App& app, std::string_view path) {
+    for (const ChartScript& s : app.active_slot.scripts)
+        if (s.path == path) return true;
+    return false;
+}
+
+bool python_held(App& app, std::string_view path) {
+    if (!app.chart_scripts || !path.ends_with(".py")) return false;
+    const auto& st = *app.chart_scripts;
+    return python_script_held(st.held, file_digest(st.folder / path), st.trusted_this_run);
+}
+
+}  // namespace
+
+std::string_view new_script_template(std::uint8_t lang) { return kTemplates[lang < kTemplates.size() ? lang : 1]; }
+
+void run_script_from_editor(App& app) {
+    EditorState& e = app.editor;
+    EditorDoc* doc = active_editor_doc(e);
+    if (!doc || doc->read_only) return;
+    const std::string path = doc->path;
+    if (python_held(app, path)) {
+        if (e.pending_trust == path) {
+            e.pending_trust.reset();
+            trust_chart_python_script(app, path);
+            e.status_text = fmt::format("Added {} to the chart.", path);
+        } else {
+            e.pending_trust = path;
+            e.status_text = fmt::format(
+                "{} was imported, and Python has full access to this computer. Press Run again if you trust it.", path);
+        }
+        return;
+    }
+    const bool gated = (doc->unreadable || doc->changed_on_disk) && e.pending_overwrite != path;
+    if (!save_editor_script(app) && gated) return;  // the save asks first; its question stands
+    if (script_on_chart(app, path)) {
+        e.status_text = fmt::format("Updated {} on the chart.", path);
+    } else {
+        add_chart_script(app, path);
+        e.status_text = fmt::format("Added {} to the chart.", path);
+    }
+}
+
+void copy_builtin_to_scripts(App& app) {
+    EditorState& e = app.editor;
+    const EditorDoc* doc = active_editor_doc(e);
+    if (!doc) return;
+    const auto folder = editor_scripts_folder(app);
+    if (!inside_scripts_folder(folder, e.current_folder)) e.current_folder.clear();
+    const std::string path = free_script_name(folder, e.current_folder, doc->name, ".pine");
+    std::error_code ec;
+    std::filesystem::create_directories(folder / e.current_folder, ec);
+    const std::string text = doc->text;
+    if (auto written = write_script_atomically(folder / path, text); !written) {
+        e.status_text = fmt::format("Couldn't copy it: {}", written.error());
+        return;
+    }
+    open_script_in_editor(app, path);
+    e.status_text = fmt::format("Copied to {}.", path);
+}
+
+void create_new_script(App& app, std::uint8_t lang) {
+    EditorState& e = app.editor;
+    const auto folder = editor_scripts_folder(app);
+    if (!inside_scripts_folder(folder, e.current_folder)) e.current_folder.clear();
+    std::error_code ec;
+    std::filesystem::create_directories(folder / e.current_folder, ec);
+    const std::string path = free_script_name(folder, e.current_folder, "Untitled", editor_language(lang).extension);
+    if (!write_script_atomically(folder / path, new_script_template(lang))) return;
+    open_script_in_editor(app, path);
+    e.rename = std::pair{path, std::string(path_name(path))};
+    e.rename_focus = true;
+    e.rename_was_active = false;
+    e.tree_stale = true;
+}
+
+void create_script_folder(App& app, std::string_view parent) {
+    EditorState& e = app.editor;
+    const auto folder = editor_scripts_folder(app);
+    if (!inside_scripts_folder(folder, parent)) return;
+    const std::string path = free_script_name(folder, parent, "New folder", "");
+    std::error_code ec;
+    std::filesystem::create_directories(folder / path, ec);
+    if (ec) {
+        e.status_text = fmt::format("Couldn't make the folder: {}", os_error_text(ec));
+        return;
+    }
+    if (!parent.empty()) e.expanded_folders.insert(std::string(parent));
+    e.scripts_open = true;
+    e.rename = std::pair{path, std::string(path_name(path))};
+    e.rename_focus = true;
+    e.rename_was_active = false;
+    e.tree_stale = true;
+}
+
+void open_study_script_in_editor(App& app, std::uint64_t study_id) {
+    bool found = false;
+    for (const ChartScript& s : app.active_slot.scripts)
+        if (s.study_id == study_id) {
+            open_script_in_editor(app, s.path);
+            found = true;
+            break;
+        }
+    if (!found)
+        for (const StudyEntry& st : app.active_slot.chart.studies) {
+            if (st.id != study_id || !st.instance.entry) continue;
+            const std::string& id = st.instance.entry->id;
+            if (const std::size_t colon = id.find(':'); colon != std::string::npos)
+                open_script_in_editor(app, std::string_view(id).substr(colon + 1));
+            else if (!open_builtin_source(app, id))
+                app.editor.status_text =
+                    fmt::format("The source of {} isn't included.", builtin_display_name(id).value_or(id));
+            break;
+        }
+    app.editor.editor_ready = true;
+    app.bottom.shown_tab = BottomTab::Editor;
+    app.arrangement.tab = BottomTab::Editor;
+}
+
+}  // namespace orv::app

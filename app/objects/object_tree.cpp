@@ -1,0 +1,232 @@
+#include "app/objects/object_tree.hpp"
+
+#include "app/app.hpp"
+#include "app/chart/mod/drawing_tools.hpp"
+#include "app/chart/mod/studies.hpp"
+#include "app/chart/ui/pane.hpp"
+#include "app/format.hpp"
+#include "app/shell/bar_widgets.hpp"
+#include "app/shell/panel_env.hpp"
+#include "app/ui/icons.hpp"
+#include "base/text.hpp"
+#include "core/symbol_text.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orv::app {
+
+namespace {
+
+constexpr std::string_view kObjectTreeHeading = "OBJECT TREE";
+constexpr std::string_view kDataWindowHeading = "DATA WINDOW";
+constexpr std::string_view kNothingYet = "Nothing on the chart yet";
+constexpr std::string_view kMovePointer = "Move the pointer over the chart.";
+constexpr std::string_view kTreeRemoveTip = "Remove";
+constexpr std::string_view kTreeSettingsTip = "Settings";
+constexpr FontSpec kTreeHeadingFont{FontFamily::Semibold, 11.0f};
+constexpr FontSpec kTreeSubheadingFont{FontFamily::Medium, 13.0f};
+constexpr FontSpec kTreeRowFont{FontFamily::Proportional, 13.0f};
+constexpr FontSpec kTreeStudyTitleFont{FontFamily::Medium, 12.5f};
+constexpr float kTreeRow = 26.0f;
+constexpr float kTreeButton = 24.0f;
+
+// The panel's surface: rows from the top of its area.
+struct TreeLayout {
+    PanelEnv& env;
+    Rect area;
+    float y;
+    Rect visible;  // rows scrolled out of it take no clicks
+
+    // A row partly scrolled out is shown but reacts only to a pointer inside the panel.
+    bool reacts(Rect r) const {
+        return r.max.y > visible.min.y && r.min.y < visible.max.y &&
+               (!pointer_known() || visible.contains(pointer_position()));
+    }
+
+    Rect row(float height) {
+        const Rect r{{area.min.x, y}, {area.max.x, y + height}};
+        y += height;
+        return r;
+    }
+    void text(Rect r, FontSpec font, Rgba colour, std::string_view s, std::string_view hover = {}) {
+        const std::string fitted = ellipsize_text(PainterTextMeasure(env.painter, font), r.width(), s);
+        const Vec2 size = env.painter.text_size(font, fitted);
+        env.painter.text({r.min.x, r.center().y - size.y * 0.5f}, font, colour, fitted);
+        if (!hover.empty() && fitted != s && reacts(r)) {
+            const Response resp = interact(r, widget_id(hover), Sense::Hover);
+            hover_text(resp, hover);
+        }
+    }
+};
+
+// A glyph button of a row, placed from the right edge leftwards.
+bool tree_row_button(TreeLayout& t, float& right, Rect row, std::string_view name, std::uint64_t id, char32_t glyph,
+                std::string_view tip) {
+    const Rect r{{right - kTreeButton, row.center().y - kTreeButton * 0.5f}, {right, row.center().y + kTreeButton * 0.5f}};
+    right -= kTreeButton + 2.0f;
+    WidgetEnv w = t.env.widgets();
+    return icon_button(w, r, widget_id(name, int(id)), icon::text(glyph), tip, false).clicked && t.reacts(r);
+}
+
+void tree_study_rows(App& app, TreeLayout& t, ObjectTreeRequests& req) {
+    Chart& chart = app.active_slot.chart;
+    const ThemePalette& p = t.env.palette;
+    for (StudyEntry& s : chart.studies) {
+        const Rect row = t.row(kTreeRow);
+        float right = row.max.x;
+        if (tree_row_button(t, right, row, "ot-study-remove", s.id, icon::kX, kTreeRemoveTip)) req.remove_study = s.id;
+        if (tree_row_button(t, right, row, "ot-study-settings", s.id, icon::kGear, kTreeSettingsTip)) req.study_settings = s.id;
+        if (tree_row_button(t, right, row, "ot-study-eye", s.id, s.visible ? icon::kEye : icon::kEyeSlash, {}))
+            s.visible = !s.visible;
+        const std::string title = study_title(s, true);
+        t.text({row.min, {right - 4.0f, row.max.y}}, kTreeRowFont, p[kStrongText],
+               icon::text(icon::kFunction) + "  " + title, title);
+    }
+    if (req.remove_study) remove_study(chart, *req.remove_study);
+    if (req.study_settings) apply_pane_actions(app, {{PaneActionKind::OpenStudySettings, *req.study_settings}});
+}
+
+void tree_drawing_rows(App& app, TreeLayout& t, ObjectTreeRequests& req) {
+    Chart& chart = app.active_slot.chart;
+    ChartUiState& state = app.active_slot.ui;
+    const ThemePalette& p = t.env.palette;
+    for (Drawing& d : chart.drawings) {
+        const Rect row = t.row(kTreeRow);
+        float right = row.max.x;
+        if (tree_row_button(t, right, row, "ot-drawing-remove", d.id, icon::kX, kTreeRemoveTip)) req.remove_drawing = d.id;
+        if (tree_row_button(t, right, row, "ot-drawing-lock", d.id, d.locked ? icon::kLockSimple : icon::kLockSimpleOpen, {})) {
+            d.locked = !d.locked;
+            req.drawings_changed = true;
+        }
+        if (tree_row_button(t, right, row, "ot-drawing-eye", d.id, d.hidden ? icon::kEyeSlash : icon::kEye, {})) {
+            d.hidden = !d.hidden;
+            req.drawings_changed = true;
+        }
+        const Rect label{row.min, {right - 4.0f, row.max.y}};
+        const bool selected = state.selected_drawing == d.id;
+        t.text(label, kTreeRowFont, selected ? p[kAccent] : p[kStrongText],
+               icon::text(drawing_tool_icon(d.tool)) + "  " + std::string(drawing_tool_label(d.tool)));
+        const Response click = interact(label, widget_id("ot-drawing", int(d.id)), Sense::Click);
+        if (click.hovered) set_cursor(Cursor::PointingHand);
+        if (click.clicked && t.reacts(label)) req.select_drawing = d.id;
+    }
+    if (req.drawings_changed) ++chart.drawings_revision;
+    if (req.select_drawing) state.selected_drawing = req.select_drawing;
+    if (req.remove_drawing) {
+        push_drawings_undo(chart);
+        std::erase_if(chart.drawings, [&](const Drawing& d) { return d.id == *req.remove_drawing; });
+        ++chart.drawings_revision;
+    }
+}
+
+void tree_value_row(TreeLayout& t, std::string_view name, const std::string& value) {
+    const ThemePalette& p = t.env.palette;
+    const Rect row = t.row(22.0f);
+    const Vec2 size = t.env.painter.text_size(kTreeRowFont, value);
+    t.env.painter.text({row.max.x - size.x, row.center().y - size.y * 0.5f}, kTreeRowFont, p[kStrongText], value);
+    t.text({row.min, {row.max.x - size.x - 8.0f, row.max.y}}, kTreeRowFont, p[kWeakText], name, name);
+}
+
+std::string tree_price_text(double v, int decimals) {
+    return std::isfinite(v) ? base::fixed_number(v, decimals) : std::string(kMissing);
+}
+
+void tree_data_window(App& app, TreeLayout& t) {
+    const Chart& chart = app.active_slot.chart;
+    const std::optional<std::size_t> hovered = app.active_slot.ui.hovered_bar;
+    if (!hovered || *hovered >= chart.bars.size()) {
+        t.text(t.row(22.0f), kTreeRowFont, t.env.palette[kFaintText], kMovePointer);
+        return;
+    }
+    const std::size_t i = *hovered;
+    const int decimals = chart_price_decimals(chart);
+    const MarketGroup market = number_style_group(chart.symbol);
+    const Bar& bar = chart.bars[i];
+    tree_value_row(t, "Date", format_bar_time(bar.time, chart.tf.unit, chart.display_zone));
+    tree_value_row(t, "Open", tree_price_text(bar.open, decimals));
+    tree_value_row(t, "High", tree_price_text(bar.high, decimals));
+    tree_value_row(t, "Low", tree_price_text(bar.low, decimals));
+    tree_value_row(t, "Close", tree_price_text(bar.close, decimals));
+    if (i > 0) tree_value_row(t, "Change", data_window_change(bar.close, chart.bars[i - 1].close, decimals));
+    tree_value_row(t, "Volume", std::isfinite(bar.volume) ? format_large_number(bar.volume, market) : std::string(kMissing));
+    for (const StudyEntry& s : chart.studies) {
+        t.row(4.0f);
+        const std::string title = study_title(s, true);
+        t.text(t.row(20.0f), kTreeStudyTitleFont, t.env.palette[kStrongText], title, title);
+        const series::BuiltinEntry* entry = s.instance.entry;
+        if (!entry) continue;
+        for (std::size_t k = 0; k < entry->plots.size(); ++k) {
+            const std::int64_t shift = series::plot_offset(entry->plots, k, s.instance.inputs);
+            const std::int64_t at = std::int64_t(i) - shift;
+            double v = std::nan("");
+            const auto& values = s.instance.outputs.values;
+            if (at >= 0 && at < std::int64_t(chart.bars.size()) && k < values.size() && std::size_t(at) < values[k].size())
+                v = values[k][std::size_t(at)];
+            std::string text(kMissing);
+            if (std::isfinite(v)) {
+                switch (entry->value_format) {
+                    case series::ValueFormat::Price: text = base::fixed_number(v, decimals); break;
+                    case series::ValueFormat::Fixed: text = base::fixed_number(v, entry->decimals); break;
+                    case series::ValueFormat::Compact: text = format_large_number(v, market); break;
+                }
+            }
+            tree_value_row(t, entry->plots[k].title, text);
+        }
+    }
+}
+
+}  // namespace
+
+std::string data_window_change(double close, double previous, int decimals) {
+    const double change = close - previous;
+    const double percent = (close / previous - 1.0) * 100.0;
+    std::string out = std::isfinite(change) ? base::fixed_number(change, decimals) : std::string(kMissing);
+    out += " (";
+    if (std::isfinite(percent)) {
+        if (percent > 0.0) out += "+";
+        out += base::fixed_number(percent, 2) + "%";
+    } else {
+        out += kMissing;
+    }
+    return out + ")";
+}
+
+void object_tree_panel(App& app, PanelEnv& env, Rect area) {
+    const Chart& chart = app.active_slot.chart;
+    const ThemePalette& p = env.palette;
+    env.painter.push_clip(area);
+    // The panel scrolls with the wheel when its rows don't fit.
+    const WidgetId scroll_id = widget_id("ot-scroll");
+    const float* kept = env.ui.memory().find<float>(scroll_id);
+    float scroll = kept ? *kept : 0.0f;
+    if (pointer_known() && area.contains(pointer_position())) scroll -= scroll_delta().y;
+    TreeLayout t{env, {{area.min.x + 10.0f, area.min.y}, {area.max.x - 10.0f, area.max.y}},
+                 area.min.y + 8.0f - std::max(scroll, 0.0f), area};
+    t.text(t.row(20.0f), kTreeHeadingFont, p[kFaintText], kObjectTreeHeading);
+    const std::string sub = std::string(core::symbol_ticker(chart.symbol.id)) + " \u00B7 " +
+                            std::to_string(chart.tf.count) + core::unit_letter(chart.tf.unit);
+    t.text(t.row(22.0f), kTreeSubheadingFont, p[kStrongText], sub);
+    if (chart.studies.empty() && chart.drawings.empty()) {
+        const Rect icon_row = t.row(44.0f);
+        const std::string glyph = icon::text(icon::kStack);
+        const FontSpec big{FontFamily::Proportional, 34.0f};
+        const Vec2 s = env.painter.text_size(big, glyph);
+        env.painter.text({icon_row.center().x - s.x * 0.5f, icon_row.min.y + 4.0f}, big, p[kFaintText], glyph);
+        const Rect msg = t.row(24.0f);
+        const Vec2 ms = env.painter.text_size({FontFamily::Semibold, 14.0f}, kNothingYet);
+        env.painter.text({msg.center().x - ms.x * 0.5f, msg.min.y}, {FontFamily::Semibold, 14.0f}, p[kStrongText],
+                         kNothingYet);
+    }
+    ObjectTreeRequests req;
+    tree_study_rows(app, t, req);
+    tree_drawing_rows(app, t, req);
+    t.row(12.0f);
+    t.text(t.row(20.0f), kTreeHeadingFont, p[kFaintText], kDataWindowHeading);
+    tree_data_window(app, t);
+    const float content = t.y + std::max(scroll, 0.0f) - area.min.y + 8.0f;
+    env.ui.memory().put(scroll_id, std::clamp(scroll, 0.0f, std::max(0.0f, content - area.height())));
+    env.painter.pop_clip();
+}
+
+}  // namespace orv::app

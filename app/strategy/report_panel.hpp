@@ -1,0 +1,34 @@
+// The body of the bottom panel's Report tab: the strategy report of the
+// active chart's shown strategy run, with its header row and six tabs.
+#pragma once
+
+#include "app/strategy/report_header.hpp"
+#include "app/ui/painter.hpp"
+
+#include <span>
+#include <string_view>
+
+namespace orv::app {
+
+class App;
+struct Chart;
+struct PanelEnv;
+
+inline constexpr std::string_view kNoStrategyText = "No strategy on the chart";
+inline constexpr std::string_view kPanelTooLowText = "Make the panel taller to see the equity curve.";
+
+// Draws the panel into `region`, then carries out what the user asked for.
+void strategy_report_panel(App& app, PanelEnv& env, Rect region);
+
+// The drawing part alone: reads the chart and its tester fields, appends the
+// user's requests.
+void draw_strategy_report(PanelEnv& env, Rect region, const Chart& chart, const StrategyTesterState& tester,
+                          std::vector<ReportAction>& actions);
+
+// Tab choice, strategy choice, the settings dialog and the export.
+void apply_report_actions(App& app, std::span<const ReportAction> actions);
+
+// The chart's time zone name for trade times ("UTC" without one).
+std::string_view chart_zone_name(const Chart& chart);
+
+}  // namespace orv::app

@@ -1,0 +1,45 @@
+// The strategy tester's way into the strategy properties dialog, and the
+// re-run of a script's strategies after its properties changed.
+#pragma once
+
+#include "base/json_value.hpp"
+#include "engine/broker.hpp"
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace orv::app {
+
+class App;
+struct Chart;
+struct ChartScript;
+struct ChartSlot;
+struct StrategyPropsCache;
+
+// What the properties dialog opens with: the script's declared properties
+// alone and with the saved overrides applied.
+struct StrategySettingsRequest {
+    std::string script_id;
+    std::string title;
+    engine::StrategyProps defaults;
+    engine::StrategyProps current;
+};
+
+// For the run with study id `run_id`: none when no script of the chart made
+// that study. `overrides` is the script's saved override object.
+std::optional<StrategySettingsRequest> strategy_settings_request(const Chart& chart,
+                                                                 std::span<const ChartScript> scripts,
+                                                                 std::uint64_t run_id,
+                                                                 const base::json::Value& overrides);
+
+// Opens the strategy properties dialog for the request (replacing any open dialog).
+void open_strategy_settings(App& app, StrategySettingsRequest request);
+
+// After the overrides of `script_id` changed: every chart of the layout that
+// runs the script recompiles it (Pine, Luau, JavaScript, TypeScript) and
+// recomputes its strategy runs, so the tester shows the new properties.
+void rerun_strategy_scripts(App& app, std::string_view script_id);
+
+}  // namespace orv::app

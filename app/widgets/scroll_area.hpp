@@ -1,0 +1,33 @@
+// A scrolled region of a panel: its offset is remembered under a widget id,
+// the wheel moves it while the pointer is over the region, and a thin handle
+// along the edge shows (and drags) the position. The caller lays its content
+// out shifted by the offset, clipped to the region.
+#pragma once
+
+#include "app/ui/input.hpp"
+#include "app/ui/painter.hpp"
+
+namespace orv::app {
+
+class UiContext;
+
+enum class ScrollAxis : std::uint8_t { Vertical, Horizontal };
+
+struct ScrollView {
+    Rect view;
+    float offset = 0.0f;   // points scrolled from the start, 0..max_offset
+    float max_offset = 0.0f;
+    Rect handle;           // empty when nothing scrolls
+    bool handle_active = false;  // hovered or dragged
+};
+
+// Reads and updates the remembered offset for a region of `content` length
+// along `axis` and applies this frame's wheel and handle drag. Call before
+// laying the content out; paint the handle after it.
+ScrollView scroll_area(UiContext& ui, WidgetId id, Rect view, float content, ScrollAxis axis);
+void paint_scroll_handle(Painter& painter, const ThemePalette& palette, const ScrollView& scroll);
+
+// The handle's rectangle along the region's edge; empty when nothing scrolls.
+Rect scroll_handle_rect(Rect view, float content, float offset, ScrollAxis axis);
+
+}  // namespace orv::app

@@ -1,0 +1,41 @@
+#include "data/search_catalog.hpp"
+
+#include <algorithm>
+#include <iterator>
+
+#include "core/catalogues.hpp"
+#include "data/constituents.hpp"
+#include "data/symbol_dir.hpp"
+
+namespace orv::data {
+
+std::vector<core::Symbol> builtin_search_symbols() {
+    std::vector<core::Symbol> out = core::popular_symbols();
+    auto append = [&out](std::vector<core::Symbol> more) {
+        out.insert(out.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    };
+    append(core::commodity_futures());
+    out.push_back(core::futures_symbol_info("CME:ES1!", "E-mini S&P 500", core::AssetClass::Futures, "USD", 0.25));
+    out.push_back(core::futures_symbol_info("CME:NQ1!", "E-mini Nasdaq-100", core::AssetClass::Futures, "USD", 0.25));
+    append(core::spot_commodities());
+    append(core::world_index_symbols());
+    std::vector<core::Symbol> stocks;
+    for (const auto& c : sp500_constituents(builtin_sp500_csv())) stocks.push_back(constituent_symbol(c, c.exchange));
+    for (const auto& c : nifty500_constituents(builtin_nifty500_csv())) stocks.push_back(nse_constituent_symbol(c));
+    append(std::move(stocks));
+    return out;
+}
+
+std::vector<core::Symbol> search_catalog(const std::optional<BarCacheHandle>& cache) {
+    std::vector<core::Symbol> out = builtin_search_symbols();
+    if (cache) {
+        if (auto rows = load_symbol_directory(*cache))
+            out.insert(out.end(), std::make_move_iterator(rows->begin()), std::make_move_iterator(rows->end()));
+    }
+    std::stable_sort(out.begin(), out.end(), [](const core::Symbol& a, const core::Symbol& b) { return a.id < b.id; });
+    auto last = std::unique(out.begin(), out.end(), [](const core::Symbol& a, const core::Symbol& b) { return a.id == b.id; });
+    out.erase(last, out.end());
+    return out;
+}
+
+}  // namespace orv::data

@@ -1,0 +1,166 @@
+// The per-symbol drawings store: writes by revision, the settling wait while
+// a drawing is selected, other charts of the symbol, failures and a restart.
+#include "app/active_symbol.hpp"
+#include "app/app.hpp"
+#include "app/drawings_store.hpp"
+#include "app/main/main.hpp"
+#include "base/diag.hpp"
+#include "core/workspace.hpp"
+#include "data/bar_cache.hpp"
+#include "tests/support/headless_frame.hpp"
+#include "tests/support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace orv::app {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct DrawingsStore : ::testing::Test {
+    test::TempDir dir;
+    test::HeadlessFrame frames{{800, 600}};
+    std::optional<core::Workspace> slot;
+    std::unique_ptr<App> app;
+    Clock::time_point t0 = Clock::now();
+
+    void SetUp() override {
+        base::set_log_path(dir / "log");
+        open();
+    }
+    void TearDown() override {
+        app.reset();
+        data::shutdown_bar_caches();
+    }
+    void open() {
+        auto ws = core::load_workspace(dir.path());
+        ASSERT_TRUE(ws) << ws.error().text();
+        slot = std::move(*ws);
+        CreationContext context{frames.ui(), frames.fonts(), nullptr};
+        auto made = create_app(context, slot, dir.path(), true);
+        ASSERT_TRUE(made) << (made ? "" : made.error());
+        app.reset(static_cast<App*>(made->release()));
+    }
+    Chart& chart() { return app->active_slot.chart; }
+    void draw(std::uint64_t id) {
+        Drawing d;
+        d.id = id;
+        d.pts = {{1'700'000'000'000, 100.5}};
+        push_drawings_undo(chart());
+        chart().drawings.push_back(d);
+        ++chart().drawings_revision;
+    }
+    std::string symbol() { return chart().symbol.id; }
+};
+
+TEST_F(DrawingsStore, AChangedListIsWrittenOnceAndAnEmptiedListDeletesTheRow) {
+    draw(1);
+    drawings_store_write(*app, false, t0);
+    ASSERT_TRUE(app->workspace.drawings.contains(symbol()));
+    EXPECT_EQ(app->workspace.drawings[symbol()].rfind(R"([{"id":1,"tool":"TrendLine")", 0), 0u);
+    app->workspace.drawings[symbol()] = "marker";  // an unchanged revision writes nothing
+    drawings_store_write(*app, false, t0);
+    EXPECT_EQ(app->workspace.drawings[symbol()], "marker");
+    push_drawings_undo(chart());
+    chart().drawings.clear();
+    ++chart().drawings_revision;
+    drawings_store_write(*app, false, t0);
+    EXPECT_FALSE(app->workspace.drawings.contains(symbol()));
+}
+
+TEST_F(DrawingsStore, WhileADrawingIsSelectedAFrameWriteWaitsTwoSecondsAfterTheLayoutSave) {
+    struct Case {
+        const char* name;
+        bool selected;
+        double saved_ago;  // seconds before now; negative: in the future
+        bool forced;
+        bool written;
+    };
+    const Case cases[] = {
+        {"nothing selected", false, 0.5, false, true},
+        {"selected, saved 1.9 s ago", true, 1.9, false, false},
+        {"selected, saved 2 s ago", true, 2.0, false, true},
+        {"selected, save time in the future", true, -1.0, false, false},
+        {"selected, forced", true, 0.1, true, true},
+    };
+    std::uint64_t id = 0;
+    for (const Case& c : cases) {
+        draw(++id);
+        app->active_slot.ui.selected_drawing = c.selected ? std::optional<std::uint64_t>(1) : std::nullopt;
+        app->layout.last_autosave_at =
+            t0 - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(c.saved_ago));
+        app->workspace.drawings.erase(symbol());
+        drawings_store_write(*app, c.forced, t0);
+        EXPECT_EQ(app->workspace.drawings.contains(symbol()), c.written) << c.name;
+        EXPECT_EQ(app->active_slot.drawings_saved_revision == chart().drawings_revision, c.written) << c.name;
+    }
+}
+
+TEST_F(DrawingsStore, OtherChartsOfTheSymbolGetTheListAndLoseTheirUndo) {
+    app->chart_slots.resize(3);
+    ChartSlot same;
+    same.chart = new_chart(0, chart().symbol, 1, core::TimeUnit::Hour);
+    same.chart.undo.push_back({});
+    ChartSlot other;
+    other.chart = new_chart(0, core::Symbol{.id = "binance:btcusdt"}, 1, core::TimeUnit::Hour);
+    app->chart_slots[1] = std::move(same);
+    app->chart_slots[2] = std::move(other);
+    draw(1);
+    drawings_store_write(*app, false, t0);
+    ASSERT_EQ(app->chart_slots[1]->chart.drawings.size(), 1u);
+    EXPECT_TRUE(app->chart_slots[1]->chart.undo.empty());
+    EXPECT_EQ(app->chart_slots[1]->drawings_saved_revision, app->chart_slots[1]->chart.drawings_revision);
+    EXPECT_TRUE(app->chart_slots[2]->chart.drawings.empty());  // ids differing in case are other symbols
+    // A chart whose list is already equal keeps its undo history.
+    app->chart_slots[1]->chart.undo.push_back({});
+    ++chart().drawings_revision;
+    drawings_store_write(*app, false, t0);
+    EXPECT_EQ(app->chart_slots[1]->chart.undo.size(), 1u);
+}
+
+TEST_F(DrawingsStore, ARefusedWriteIsNotedOnceAndNotRetriedUntilTheListChanges) {
+    ASSERT_TRUE(app->workspace.db.exec("DROP TABLE drawings"));
+    draw(1);
+    drawings_store_write(*app, true, t0);
+    EXPECT_FALSE(app->workspace.drawings.contains(symbol()));
+    EXPECT_EQ(app->active_slot.drawings_saved_revision, chart().drawings_revision);
+    base::write_log_line("test", "trail");
+    std::ifstream in(*base::log_path());
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(log.find("couldn't save drawings: "), std::string::npos) << log;
+    EXPECT_NE(log.find("no such table"), std::string::npos) << log;
+}
+
+TEST_F(DrawingsStore, AnUnreadableRowShowsNothingAndStaysUntilTheUserDraws) {
+    app->workspace.drawings[symbol()] = R"([{"id":1,"tool":"NoSuchTool","pts":[],"style":{}}])";
+    drawings_store_read(*app);
+    EXPECT_TRUE(chart().drawings.empty());
+    drawings_store_write(*app, true, t0);
+    EXPECT_EQ(app->workspace.drawings[symbol()], R"([{"id":1,"tool":"NoSuchTool","pts":[],"style":{}}])");
+    draw(5);
+    drawings_store_write(*app, true, t0);
+    EXPECT_EQ(app->workspace.drawings[symbol()].rfind(R"([{"id":5,)", 0), 0u);
+}
+
+TEST_F(DrawingsStore, DrawingsSurviveARestart) {
+    draw(1);
+    draw(7);
+    const std::string first = symbol();
+    set_chart_symbol(*app, core::Symbol{.id = "NASDAQ:AAPL", .kind = core::AssetClass::Stock});
+    draw(2);
+    app->on_exit();
+    app.reset();
+    open();
+    ASSERT_TRUE(app->workspace.drawings.contains(first));
+    ASSERT_TRUE(app->workspace.drawings.contains("NASDAQ:AAPL"));
+    set_chart_symbol(*app, core::Symbol{.id = first, .kind = core::AssetClass::Crypto});
+    ASSERT_EQ(chart().drawings.size(), 2u);
+    EXPECT_EQ(chart().drawings[1].id, 7u);
+    EXPECT_DOUBLE_EQ(chart().drawings[1].pts[0].p, 100.5);
+    EXPECT_TRUE(chart().undo.empty());
+}
+
+}  // namespace
+}  // namespace orv::app

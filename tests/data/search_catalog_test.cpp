@@ -1,0 +1,135 @@
+#include "data/search_catalog.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "data/constituents.hpp"
+#include "data/symbol_dir.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace orv::data {
+namespace {
+
+const core::Symbol* find_id(const std::vector<core::Symbol>& list, std::string_view id) {
+    auto it = std::find_if(list.begin(), list.end(), [&](const core::Symbol& s) { return s.id == id; });
+    return it == list.end() ? nullptr : &*it;
+}
+
+std::size_t distinct_builtin_ids() {
+    std::set<std::string> ids;
+    for (const auto& s : builtin_search_symbols()) ids.insert(s.id);
+    return ids.size();
+}
+
+TEST(Constituents, CsvReading) {
+    auto rows = parse_constituents_csv(
+        "Name , symbol,Other\r\n\"A, \"\"quoted\"\" Co\",AAA,x\n\n,,\nB Co,\"B\nB\"\nlast,LST",
+        {"Symbol", "Name", "Missing"});
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"AAA", "A, \"quoted\" Co", ""}));
+    EXPECT_EQ(rows[1], (std::vector<std::string>{"B\nB", "B Co", ""}));
+    EXPECT_EQ(rows[2], (std::vector<std::string>{"LST", "last", ""}));
+    EXPECT_TRUE(parse_constituents_csv("", {"Symbol"}).empty());
+}
+
+TEST(Constituents, BuiltInLists) {
+    auto sp = sp500_constituents(builtin_sp500_csv());
+    EXPECT_EQ(sp.size(), 503u);
+    auto brk = std::find_if(sp.begin(), sp.end(), [](const Constituent& c) { return c.symbol == "BRK-B"; });
+    ASSERT_NE(brk, sp.end());
+    EXPECT_EQ(constituent_symbol(*brk, brk->exchange).id, "NYSE:BRK-B");
+    for (const auto& c : sp) EXPECT_TRUE(c.exchange == "NYSE" || c.exchange == "NASDAQ" || c.exchange == "AMEX") << c.symbol;
+
+    auto nse = nifty500_constituents(builtin_nifty500_csv());
+    EXPECT_GE(nse.size(), 490u);
+    for (const auto& c : nse) {
+        EXPECT_FALSE(c.name.ends_with(" Ltd.")) << c.name;
+        EXPECT_EQ(c.exchange, "NSE");
+    }
+    auto abb = std::find_if(nse.begin(), nse.end(), [](const Constituent& c) { return c.symbol == "ABB"; });
+    ASSERT_NE(abb, nse.end());
+    EXPECT_EQ(abb->name, "ABB India");
+    EXPECT_EQ(abb->sector, "Capital goods");
+    auto s = nse_constituent_symbol(*abb);
+    EXPECT_EQ(s.id, "NSE:ABB");
+    EXPECT_EQ(s.currency, "INR");
+    EXPECT_EQ(s.tick_size, 0.05);
+    EXPECT_EQ(s.timezone, "Asia/Kolkata");
+}
+
+TEST(Constituents, SeriesAndSuffixes) {
+    auto rows = nifty500_constituents(
+        "Company Name,Industry,Symbol,Series,ISIN Code\n"
+        "Alpha Limited,Power,ALPHA,EQ,X\n"
+        "Beta Ltd,Realty,BETA,,X\n"
+        "Embassy Office Parks REIT,Realty,EMBASSY,RR,X\n"
+        "Gamma Ltd.,Services,GAMMA,BE,X\n"
+        "No Industry Ltd.,,NOIND,EQ,X\n");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].name, "Alpha");
+    EXPECT_EQ(rows[1].name, "Beta");
+    auto sp = sp500_constituents("Symbol,Security,GICS Sector,GICS Sub-Industry,Exchange\nBF.B,Brown,Consumer Staples,D,\n,X,Energy,Y,NYSE\n");
+    ASSERT_EQ(sp.size(), 1u);
+    EXPECT_EQ(sp[0].sector, "Consumer staples");
+    EXPECT_EQ(constituent_symbol(sp[0], sp[0].exchange).id, "NYSE:BF-B");
+}
+
+TEST(SearchCatalog, BuiltInCatalogue) {
+    auto cat = search_catalog(std::nullopt);
+    EXPECT_EQ(cat.size(), distinct_builtin_ids());
+    // Built-in sources give six ids twice; the first record of each is kept.
+    EXPECT_EQ(builtin_search_symbols().size(), cat.size() + 6);
+    EXPECT_TRUE(std::is_sorted(cat.begin(), cat.end(), [](const auto& a, const auto& b) { return a.id < b.id; }));
+    struct Kept {
+        const char* id;
+        const char* description;
+        const char* zone;
+    } kept[] = {
+        {"NASDAQ:AAPL", "Apple Inc.", "America/New_York"},
+        {"NASDAQ:NVDA", "NVIDIA Corporation", "America/New_York"},
+        {"NSE:NIFTY", "Nifty 50 Index", "Asia/Kolkata"},
+        {"NSE:RELIANCE", "Reliance Industries", "Asia/Kolkata"},
+        {"COMEX:GC1!", "Gold", "UTC"},
+        {"NYMEX:CL1!", "Crude Oil WTI", "UTC"},
+        {"CME:ES1!", "E-mini S&P 500", "America/New_York"},
+        {"NYSE:BRK-B", "Berkshire Hathaway", "America/New_York"},
+    };
+    for (const auto& k : kept) {
+        SCOPED_TRACE(k.id);
+        auto s = find_id(cat, k.id);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->description, k.description);
+        EXPECT_EQ(s->timezone, k.zone);
+    }
+    EXPECT_EQ(find_id(cat, "NSE:EMBASSY"), nullptr);  // REIT series rows stay out
+}
+
+TEST(SearchCatalog, DirectoryRowsJoinWithoutReplacingBuiltIns) {
+    test::TempDir dir;
+    auto cache = bar_cache_for(dir.path());
+    ASSERT_TRUE(cache.has_value());
+    std::optional<BarCacheHandle> handle = *cache;
+    const std::size_t builtin = search_catalog(std::nullopt).size();
+    EXPECT_EQ(search_catalog(handle).size(), builtin);  // an empty symbols table
+
+    core::Symbol btc;
+    btc.id = "BINANCE:BTCUSDT";
+    btc.description = "Something else";
+    btc.kind = core::AssetClass::Stock;
+    core::Symbol pepe;
+    pepe.id = "BINANCE:PEPEUSDT";
+    pepe.description = "PEPE / USDT";
+    pepe.kind = core::AssetClass::Crypto;
+    ASSERT_TRUE(replace_source_rows(*cache, "binance", {btc, pepe}));
+    auto cat = search_catalog(handle);
+    EXPECT_EQ(cat.size(), builtin + 1);
+    EXPECT_EQ(find_id(cat, "BINANCE:BTCUSDT")->description, "Bitcoin / TetherUS");
+    EXPECT_EQ(find_id(cat, "BINANCE:BTCUSDT")->kind, core::AssetClass::Crypto);
+    EXPECT_NE(find_id(cat, "BINANCE:PEPEUSDT"), nullptr);
+}
+
+}  // namespace
+}  // namespace orv::data

@@ -1,0 +1,69 @@
+# What the libFuzzer tests share: whether clang and its fuzzer runtime are
+# here (orv_fuzz_ok, probed once however many tests include this) and the
+# rule that builds one fuzzer and runs it for a bounded time as a test.
+include_guard(GLOBAL)
+find_program(ORV_CLANGXX NAMES clang++ clang++-14)
+set(orv_fuzz_ok FALSE)
+if(ORV_CLANGXX)
+  set(probe ${CMAKE_BINARY_DIR}/fuzz_probe.cpp)
+  file(WRITE ${probe} "#include <cstdint>\n#include <cstddef>\nextern \"C\" int LLVMFuzzerTestOneInput(const uint8_t*, size_t) { return 0; }\n")
+  execute_process(COMMAND ${ORV_CLANGXX} -fsanitize=fuzzer,address ${probe} -o ${CMAKE_BINARY_DIR}/fuzz_probe
+                  RESULT_VARIABLE probe_rc OUTPUT_QUIET ERROR_QUIET)
+  if(probe_rc EQUAL 0)
+    set(orv_fuzz_ok TRUE)
+  endif()
+endif()
+
+# orv_libfuzzer(NAME <name> LABEL <text> SOURCES <files> DEPENDS <headers>
+#               FLAGS <extra compile flags> LINK <extra link arguments>
+#               RUN <fuzzer arguments> CORPUS <seed folders>)
+# Eight sources per compile step, as the libraries are batched: most of a
+# step is parsing the same headers.
+function(orv_libfuzzer)
+  cmake_parse_arguments(F "" "NAME;LABEL" "SOURCES;DEPENDS;FLAGS;LINK;RUN;CORPUS" ${ARGN})
+  set(bin ${CMAKE_BINARY_DIR}/tests/${F_NAME}er.bin)
+  set(flags -std=c++2b -O1 -g1 -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+      -I${PROJECT_SOURCE_DIR} ${F_FLAGS})
+  set(launcher)
+  if(ORV_CCACHE)
+    set(launcher ${ORV_CCACHE})
+  endif()
+  set(objs)
+  set(batch)
+  set(batch_no 0)
+  list(LENGTH F_SOURCES n_srcs)
+  set(i 0)
+  foreach(src ${F_SOURCES})
+    list(APPEND batch ${src})
+    math(EXPR i "${i} + 1")
+    list(LENGTH batch n_batch)
+    if(n_batch EQUAL 8 OR i EQUAL n_srcs)
+      set(unity ${CMAKE_BINARY_DIR}/tests/fuzz_obj/${F_NAME}_batch_${batch_no}.cpp)
+      set(text "")
+      foreach(b ${batch})
+        string(APPEND text "#include \"${b}\"\n")
+      endforeach()
+      file(CONFIGURE OUTPUT ${unity} CONTENT "${text}")
+      set(obj ${CMAKE_BINARY_DIR}/tests/fuzz_obj/${F_NAME}_batch_${batch_no}.o)
+      add_custom_command(
+        OUTPUT ${obj}
+        COMMAND ${launcher} ${ORV_CLANGXX} ${flags} -c ${unity} -o ${obj}
+        DEPENDS ${batch} ${F_DEPENDS}
+        COMMENT "Compiling batch ${batch_no} of the ${F_LABEL} fuzzer")
+      list(APPEND objs ${obj})
+      set(batch)
+      math(EXPR batch_no "${batch_no} + 1")
+    endif()
+  endforeach()
+  add_custom_command(
+    OUTPUT ${bin}
+    COMMAND ${ORV_CLANGXX} -fsanitize=fuzzer,address,undefined ${objs} ${F_LINK} -o ${bin}
+    DEPENDS ${objs}
+    COMMENT "Linking the ${F_LABEL} fuzzer")
+  add_custom_target(${F_NAME} ALL DEPENDS ${bin})
+  set(work ${CMAKE_BINARY_DIR}/tests/${F_NAME}_corpus)
+  add_test(NAME ${F_NAME}
+           COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1 ${bin} ${F_RUN} ${work} ${F_CORPUS})
+  file(MAKE_DIRECTORY ${work})
+  set_tests_properties(${F_NAME} PROPERTIES TIMEOUT 120)
+endfunction()
