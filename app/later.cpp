@@ -27,7 +27,6 @@ std::size_t alert_log_count(const App&) { return 0; }
 
 void stage_agent_prompt(App&, std::string) {}
 void start_replay_at(App&, std::size_t) {}
-void show_measure(App&, std::size_t, std::size_t) {}
 
 void stop_replay(App& app) {
     Chart& chart = app.active_slot.chart;
