@@ -27,7 +27,6 @@ std::size_t alert_log_count(const App&) { return 0; }
 
 void stage_agent_prompt(App&, std::string) {}
 void start_replay_at(App& app, std::size_t bar) { start_chart_replay_at(app.active_slot.chart, bar); }
-void show_measure(App&, std::size_t, std::size_t) {}
 
 void stop_replay(App& app) { stop_chart_replay(app.active_slot.chart); }
 

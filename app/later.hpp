@@ -23,10 +23,9 @@ void refresh_watchlist_quotes(App& app);
 void remove_transfer_files(App& app);
 // Chart and layout operations behind the top bar's controls.
 void stop_replay(App& app);
-// Staged still content: the agent's composer, replay from a bar, the measure overlay between two bars.
+// Staged still content: the agent's composer and replay from a bar.
 void stage_agent_prompt(App& app, std::string prompt);
 void start_replay_at(App& app, std::size_t bar);
-void show_measure(App& app, std::size_t from_bar, std::size_t to_bar);
 void layout_replay_start_ui(App& app, MenuBody& menu);
 void save_paper_accounts(App& app);
 void sync_alert_specs(App& app);

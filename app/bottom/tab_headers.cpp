@@ -28,6 +28,34 @@ void seasonality_view_switch(PanelEnv& env, std::uint8_t& view, Rect area) {
     }
 }
 
+IndicesHeaderOut indices_tab_header(PanelEnv& env, bool has_indices, bool has_selection, Rect row) {
+    IndicesHeaderOut out;
+    if (row.width() < (has_indices ? 126.0f : 94.0f)) return out;
+    out.shown = true;
+    WidgetEnv w = env.widgets();
+    RowCursor bar(row, true, 2.0f);
+    if (has_indices) {
+        WidgetEnv open_env = env.widgets(has_selection);
+        out.open_on_chart = icon_button(open_env, bar.take(26.0f, 26.0f), widget_id("indices-open"),
+                                        icon::text(icon::kChartLine), kOpenIndexTooltip, false)
+                                .clicked &&
+                            has_selection;
+        out.map = icon_button(w, bar.take(26.0f, 26.0f), widget_id("indices-map"), icon::text(icon::kSquaresFour),
+                              kIndexMapTooltip, false)
+                      .clicked;
+    }
+    out.new_index = icon_button(w, bar.take(26.0f, 26.0f), widget_id("indices-new"), icon::text(icon::kPlusCircle),
+                                kNewIndexTooltip, false)
+                        .clicked;
+    const Rect rest = bar.rest();
+    const FontSpec f{FontFamily::Semibold, 13.5f};
+    const Vec2 s = env.painter.text_size(f, kIndicesTitle);
+    env.painter.push_clip(rest);
+    env.painter.text({rest.min.x, rest.center().y - s.y * 0.5f}, f, env.palette[kStrongText], kIndicesTitle);
+    env.painter.pop_clip();
+    return out;
+}
+
 Rect lab_tab_header(PanelEnv& env, LabMode& mode, const std::vector<LabRunTitle>& runs,
                     std::optional<std::uint64_t> shown_run, Rect row) {
     static constexpr std::array<std::string_view, 4> kModes{"Optimize", "Walk-forward", "Monte Carlo", "Portfolio"};

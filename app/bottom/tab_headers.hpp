@@ -1,5 +1,5 @@
-// Small pieces of the bottom panel's tabs: the Seasonality view switch and
-// the Strategy Lab header row.
+// Small pieces of the bottom panel's tabs: the Seasonality view switch, the
+// Indices header row and the Strategy Lab header row.
 #pragma once
 
 #include "app/lab/lab_setup.hpp"
@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orv::app {
@@ -16,6 +17,23 @@ class App;
 
 // Two segments, chart and table; writes 0 or 1 when one is clicked.
 void seasonality_view_switch(PanelEnv& env, std::uint8_t& view, Rect area);
+
+inline constexpr std::string_view kIndicesTitle = "Indices";
+inline constexpr std::string_view kNewIndexTooltip = "New index";
+inline constexpr std::string_view kIndexMapTooltip = "Map of every index";
+inline constexpr std::string_view kOpenIndexTooltip = "Open on the chart";
+inline constexpr float kIndicesHeaderHeight = 28.0f;
+
+struct IndicesHeaderOut {
+    bool shown = false;  // the row was wide enough to be drawn
+    bool new_index = false;
+    bool map = false;
+    bool open_on_chart = false;
+};
+// The title "Indices" and, from the right, the index actions: the map and
+// "open on the chart" only once indices exist, the latter with one selected.
+// The row is left out below 126 points (94 while there are no indices).
+IndicesHeaderOut indices_tab_header(PanelEnv& env, bool has_indices, bool has_selection, Rect row);
 
 struct LabRunTitle {
     std::uint64_t id = 0;

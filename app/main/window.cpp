@@ -1,6 +1,7 @@
 #include "app/main/window.hpp"
 
 #include "app/main/window_hooks.hpp"
+#include "app/ui/physical_keys.hpp"
 #include "base/diag.hpp"
 
 #include <GLFW/glfw3.h>
@@ -79,6 +80,27 @@ void scale_to_points(ImGuiIO& io, ImGuiContext* context, float scale, int first_
         e.MousePos.PosX /= scale;
         e.MousePos.PosY /= scale;
     }
+}
+
+// Notes the physical key behind each printable key press before the toolkit
+// sees it (the toolkit chains this callback): GLFW's key code is the key's
+// place on a U.S. layout, its key name the character the layout puts there.
+void note_key_place(GLFWwindow*, int key, int scancode, int action, int) {
+    if (action != GLFW_PRESS || key < GLFW_KEY_SPACE || key > GLFW_KEY_GRAVE_ACCENT) return;
+    char physical = char(key);
+    char logical = physical;
+    // A key without a name is not an error worth reporting: the error callback is kept out.
+    GLFWerrorfun previous = glfwSetErrorCallback(nullptr);
+    const char* name = glfwGetKeyName(key, scancode);
+    glfwSetErrorCallback(previous);
+    if (name && name[0] && !name[1]) {
+        char c = name[0];
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+        // The toolkit reports these characters as their own keys; any other keeps the place's key.
+        if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || std::string_view(",\\/[]`.=;-'").find(c) != std::string_view::npos)
+            logical = c;
+    }
+    note_physical_key(std::string_view(&logical, 1), std::string_view(&physical, 1));
 }
 
 }  // namespace
@@ -224,6 +246,7 @@ std::expected<void, std::string> open_native_window(NativeWindow& w, const Windo
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;  // the toolkit's memory lives in the window store
     io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+    glfwSetKeyCallback(window, &note_key_place);
     w.backend_glfw = ImGui_ImplGlfw_InitForOpenGL(window, true);
     w.backend_gl = ImGui_ImplOpenGL3_Init("#version 330 core");
     if (!w.backend_glfw || !w.backend_gl) return std::unexpected(std::string("the OpenGL renderer could not be set up"));

@@ -1,82 +1,142 @@
 #include "app/shell/chart_type_icon.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <vector>
+
 namespace orv::app {
 
 namespace {
 
-// Two candles: bodies filled or hollow, with wicks.
-void candles(Painter& p, Rect s, Rgba c, bool hollow) {
-    const float w = s.width(), h = s.height();
-    const float xs[2] = {s.min.x + w * 0.3f, s.min.x + w * 0.7f};
-    const float tops[2] = {0.25f, 0.1f}, bottoms[2] = {0.75f, 0.6f};
-    for (int i = 0; i < 2; ++i) {
-        const float x = xs[i];
-        p.line({x, s.min.y + h * (tops[i] - 0.1f)}, {x, s.min.y + h * (bottoms[i] + 0.1f)}, c, 1.0f);
-        const Rect body{{x - w * 0.13f, s.min.y + h * tops[i]}, {x + w * 0.13f, s.min.y + h * bottoms[i]}};
-        if (hollow && i == 1) p.rect_stroke(body, c, 1.0f, 1.0f);
-        else p.rect_filled(body, c, 1.0f);
-    }
-}
+// A 16 × 16 grid over the square; a fully transparent colour strokes with width 0.
+struct IconGrid {
+    Painter& p;
+    Vec2 origin;
+    float unit;
+    Rgba c;
 
-void polyline(Painter& p, Rect s, Rgba c, std::initializer_list<Vec2> unit_points, bool step = false) {
-    std::vector<Vec2> pts;
-    Vec2 last{};
-    for (Vec2 u : unit_points) {
-        const Vec2 q{s.min.x + u.x * s.width(), s.min.y + u.y * s.height()};
-        if (step && !pts.empty()) pts.push_back({q.x, last.y});
-        pts.push_back(q);
-        last = q;
+    Vec2 at(float a, float b) const { return {origin.x + a * unit, origin.y + b * unit}; }
+    float stroke(float width) const { return c.r == 0 && c.g == 0 && c.b == 0 && c.a == 0 ? 0.0f : width; }
+
+    void segment(float a1, float b1, float a2, float b2, float width = 1.2f) const {
+        p.line(at(a1, b1), at(a2, b2), c, stroke(width));
     }
-    p.polyline(pts, c, 1.5f, false);
+    void path(std::initializer_list<Vec2> points, float width = 1.4f) const {
+        std::vector<Vec2> screen;
+        screen.reserve(points.size());
+        for (Vec2 g : points) screen.push_back(at(g.x, g.y));
+        p.polyline(screen, c, stroke(width), false);
+    }
+    void filled_box(float a1, float b1, float a2, float b2) const { p.rect_filled({at(a1, b1), at(a2, b2)}, c, 1.0f); }
+    void outlined_box(float a1, float b1, float a2, float b2) const {
+        p.rect_stroke({at(a1, b1), at(a2, b2)}, c, 1.0f, stroke(1.2f));
+    }
+    void dot(float a, float b, float radius) const { p.circle_filled(at(a, b), radius * unit, c); }
+    void ring(float a, float b, float radius) const { p.circle_stroke(at(a, b), radius * unit, c, stroke(1.2f)); }
+};
+
+Rgba area_colour(Rgba c) {
+    auto scale = [](std::uint8_t v) { return std::uint8_t(std::clamp(std::lround(double(v) * 0.35), 0L, 255L)); };
+    return Rgba{scale(c.r), scale(c.g), scale(c.b), scale(c.a)};
 }
 
 }  // namespace
 
-void paint_chart_type_icon(Painter& p, Rect s, ChartType type, Rgba c) {
-    const float w = s.width(), h = s.height();
-    auto at = [&](float ux, float uy) { return Vec2{s.min.x + ux * w, s.min.y + uy * h}; };
+void paint_chart_type_icon(Painter& painter, Rect square, ChartType type, Rgba colour) {
+    const IconGrid g{painter, square.min, square.width() / 16.0f, colour};
     switch (type) {
         case ChartType::Candles:
-        case ChartType::HeikinAshi: candles(p, s, c, false); break;
-        case ChartType::HollowCandles: candles(p, s, c, true); break;
+        case ChartType::HollowCandles:
+            g.segment(5, 2, 5, 13);
+            if (type == ChartType::Candles) g.filled_box(3, 4, 7, 10);
+            else g.outlined_box(3, 4, 7, 10);
+            g.segment(11, 4, 11, 15);
+            g.filled_box(9, 6, 13, 12);
+            break;
         case ChartType::Bars:
-        case ChartType::HighLow:
-            for (float ux : {0.3f, 0.7f}) {
-                p.line(at(ux, 0.15f), at(ux, 0.85f), c, 1.5f);
-                if (type == ChartType::Bars) {
-                    p.line(at(ux - 0.15f, 0.35f), at(ux, 0.35f), c, 1.5f);
-                    p.line(at(ux, 0.65f), at(ux + 0.15f, 0.65f), c, 1.5f);
-                }
-            }
+            g.segment(5, 3, 5, 12, 1.4f);
+            g.segment(2.5f, 10, 5, 10, 1.4f);
+            g.segment(5, 5, 7.5f, 5, 1.4f);
+            g.segment(11, 5, 11, 14, 1.4f);
+            g.segment(8.5f, 7, 11, 7, 1.4f);
+            g.segment(11, 12, 13.5f, 12, 1.4f);
             break;
-        case ChartType::Columns:
-        case ChartType::Renko:
-        case ChartType::PointFigure:
-            for (int i = 0; i < 3; ++i) {
-                const float top = 0.6f - 0.2f * float(i);
-                p.rect_filled({at(0.1f + 0.3f * float(i), top), at(0.3f + 0.3f * float(i), 0.9f)}, c, 1.0f);
-            }
+        case ChartType::HeikinAshi:
+            g.segment(3, 8, 3, 15);
+            g.filled_box(1, 9.5f, 5, 15);
+            g.segment(8, 4.5f, 8, 11.5f);
+            g.filled_box(6, 6, 10, 11.5f);
+            g.segment(13, 1, 13, 8);
+            g.filled_box(11, 2.5f, 15, 8);
             break;
-        case ChartType::Area:
-        case ChartType::Baseline: {
-            const Vec2 pts[] = {at(0.05f, 0.9f), at(0.05f, 0.6f), at(0.4f, 0.35f), at(0.65f, 0.55f), at(0.95f, 0.2f),
-                                at(0.95f, 0.9f)};
-            p.convex_filled(std::span<const Vec2>(pts, 6), fade(c, 0.35f));
-            polyline(p, s, c, {{0.05f, 0.6f}, {0.4f, 0.35f}, {0.65f, 0.55f}, {0.95f, 0.2f}});
+        case ChartType::Line: g.path({{1.5f, 12}, {5.5f, 7}, {9, 10}, {14.5f, 3.5f}}); break;
+        case ChartType::LineMarkers:
+            g.path({{2, 12}, {6, 7}, {10, 10}, {14, 4}}, 1.2f);
+            for (Vec2 d : {Vec2{2, 12}, Vec2{6, 7}, Vec2{10, 10}, Vec2{14, 4}}) g.dot(d.x, d.y, 1.6f);
+            break;
+        case ChartType::StepLine: g.path({{1, 12}, {5, 12}, {5, 7}, {10, 7}, {10, 4}, {15, 4}}); break;
+        case ChartType::Area: {
+            // A fan of triangles from the last corner: the outline dips, so it is not convex.
+            const Vec2 corners[] = {g.at(1.5f, 11), g.at(5.5f, 6),     g.at(9, 9),
+                                    g.at(14.5f, 3.5f), g.at(14.5f, 14.5f), g.at(1.5f, 14.5f)};
+            const Rgba fill = area_colour(colour);
+            for (int i = 0; i + 1 < 5; ++i) {
+                const Vec2 tri[] = {corners[5], corners[i], corners[i + 1]};
+                painter.convex_filled(tri, fill);
+            }
+            g.path({{1.5f, 11}, {5.5f, 6}, {9, 9}, {14.5f, 3.5f}});
             break;
         }
-        case ChartType::StepLine:
-        case ChartType::LineBreak:
-        case ChartType::Kagi:
-            polyline(p, s, c, {{0.05f, 0.8f}, {0.35f, 0.5f}, {0.65f, 0.65f}, {0.95f, 0.2f}}, true);
+        case ChartType::Baseline:
+            for (float a = 1.0f; a < 14.0f; a += 3.0f) g.segment(a, 8, a + 1.5f, 8);
+            g.path({{1.5f, 12}, {5.5f, 9.5f}, {9, 5}, {14.5f, 3}});
             break;
-        case ChartType::Line:
-        case ChartType::LineMarkers:
-            polyline(p, s, c, {{0.05f, 0.8f}, {0.35f, 0.45f}, {0.65f, 0.6f}, {0.95f, 0.2f}});
-            if (type == ChartType::LineMarkers)
-                for (Vec2 u : {Vec2{0.35f, 0.45f}, Vec2{0.65f, 0.6f}}) p.circle_filled(at(u.x, u.y), 1.8f, c);
+        case ChartType::Columns:
+            g.filled_box(3, 6, 5.6f, 14);
+            g.filled_box(7, 10, 9.6f, 14);
+            g.filled_box(11, 4, 13.6f, 14);
+            g.segment(1, 14.5f, 15, 14.5f);
+            break;
+        case ChartType::HighLow:
+            g.filled_box(2.3f, 6, 4.7f, 13);
+            g.filled_box(6.8f, 2, 9.2f, 10);
+            g.filled_box(11.3f, 5, 13.7f, 12);
+            break;
+        case ChartType::Renko:
+            g.filled_box(1, 10, 6, 15);
+            g.outlined_box(5.5f, 5.5f, 10.5f, 10.5f);
+            g.filled_box(10, 1, 15, 6);
+            break;
+        case ChartType::LineBreak:
+            g.outlined_box(1, 7, 5.5f, 15);
+            g.outlined_box(5.75f, 3.5f, 10.25f, 10);
+            g.outlined_box(10.5f, 1, 15, 6.5f);
+            break;
+        case ChartType::Kagi:
+            g.path({{2, 13}, {2, 5}, {7, 5}, {7, 10}}, 1.2f);
+            g.path({{7, 10}, {11, 10}, {11, 2.5f}, {14.5f, 2.5f}}, 2.4f);
+            break;
+        case ChartType::PointFigure:
+            for (float top : {9.9f, 5.9f, 1.9f}) {
+                g.segment(2.4f, top, 5.6f, top + 3.2f);
+                g.segment(2.4f, top + 3.2f, 5.6f, top);
+            }
+            for (float b : {5.5f, 9.5f, 13.0f}) g.ring(11, b, 1.7f);
             break;
     }
+}
+
+Rgba color_from_rgba_word(std::uint32_t word) {
+    const std::uint32_t a = word & 0xFF;
+    if (a == 0) return Rgba{0, 0, 0, 0};
+    auto channel = [a](std::uint32_t v) {
+        if (a == 255) return std::uint8_t(v);
+        const std::uint32_t t = v * a;
+        return std::uint8_t((t + ((t + 128) >> 8) + 128) >> 8);
+    };
+    return Rgba{channel((word >> 24) & 0xFF), channel((word >> 16) & 0xFF), channel((word >> 8) & 0xFF),
+                std::uint8_t(a)};
 }
 
 }  // namespace orv::app

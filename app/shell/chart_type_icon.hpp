@@ -4,8 +4,15 @@
 #include "app/chart/mod/saved.hpp"
 #include "app/ui/painter.hpp"
 
+#include <cstdint>
+
 namespace orv::app {
 
+// Line art on a 16 × 16 grid over the square's width, in one colour (the
+// area fill in that colour at 35 %).
 void paint_chart_type_icon(Painter& painter, Rect square, ChartType type, Rgba colour);
+
+// 0xRRGGBBAA to the painter's premultiplied colour.
+Rgba color_from_rgba_word(std::uint32_t word);
 
 }  // namespace orv::app

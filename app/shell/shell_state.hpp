@@ -13,6 +13,16 @@ namespace orv::app {
 // The settings window's page that lists the keyboard shortcuts.
 inline constexpr std::uint8_t kShortcutsPage = 3;
 
+// The floating colour picker over the chart: what it edits (a target byte of
+// the opener's; kNoColourTarget while it is closed), the colour and where it shows.
+inline constexpr std::uint8_t kNoColourTarget = 2;
+struct ColourPopup {
+    std::uint8_t target = kNoColourTarget;
+    std::uint32_t colour = 0xFFFFFFFFu;
+    float x = 0.0f, y = 0.0f;
+    bool drawn = false;  // shown in an earlier frame: a press outside it now closes it
+};
+
 struct ShellState {
     // A top-bar menu to open without a click: "interval", "type" or "templates".
     std::optional<std::string> menu_request;
@@ -28,6 +38,7 @@ struct ShellState {
     std::uint64_t explorer_drawn_frame = 0;
     // The market overview button's rectangle, for the map's opening motion.
     std::optional<std::array<float, 4>> overview_launch;
+    ColourPopup color_popup;
 };
 
 }  // namespace orv::app

@@ -7,6 +7,7 @@
 #include "app/shell/shell_actions.hpp"
 #include "app/steps/steps.hpp"
 #include "app/steps/tool_shortcuts.hpp"
+#include "app/ui/physical_keys.hpp"
 #include "app/chart/drawing_ui/drawing_edit.hpp"
 #include "app/chart/drawing_ui/select_tool.hpp"
 #include "base/text.hpp"
@@ -151,6 +152,8 @@ bool take_shortcut(App& app, const KeyPress& k, bool text_taken) {
             reset_view(chart);
             return true;
         case ImGuiKey_Escape:
+            // One step ends what is under way; choosing the cross tool takes a second.
+            end_drawing_interaction(app.active_slot.ui);
             select_drawing_tool(app, DrawTool::Cross);
             return true;
         case ImGuiKey_Backspace:
@@ -206,7 +209,8 @@ bool take_shortcut(App& app, const KeyPress& k, bool text_taken) {
 
 void take_other_key(App& app, const KeyPress& k) {
     if (k.alt && !(k.ctrl || k.super)) {
-        const std::string text = std::string("Alt ") + (k.shift ? "Shift " : "") + key_text(k.key);
+        const std::string logical = key_text(k.key);
+        const std::string text = tool_shortcut_text(logical, k.shift, physical_key_for(logical));
         if (auto tool = tool_for_shortcut(text)) select_drawing_tool(app, *tool);
         return;
     }

@@ -3,12 +3,16 @@
 #include "app/dialogs/dialog_bodies.hpp"
 #include "app/dialogs/dialog_host.hpp"
 #include "app/dialogs/dialog_ui.hpp"
+#include "app/shell/colour_popup.hpp"
 #include "app/steps/steps.hpp"
 
 namespace orv::app {
 
-void chart_menus_step(App& app, WindowFrame& frame) {
+// The chart's popups come after the modal dialog: the colour picker, then
+// the study and compare menus.
+void chart_popups_step(App& app, WindowFrame& frame) {
     DialogEnv env{frame.ui, frame.fonts, app.theme.theme};
+    show_colour_popup(app.shell.color_popup, env);
     show_chart_menus(app, env);
 }
 

@@ -38,7 +38,7 @@ void global_keys_step(App& app, WindowFrame& frame);
 void panels_step(App& app, WindowFrame& frame);
 void drawing_bar_step(App& app, WindowFrame& frame);
 void chart_images_step(App& app, WindowFrame& frame);
-void chart_menus_step(App& app, WindowFrame& frame);
+void chart_popups_step(App& app, WindowFrame& frame);
 void modal_step(App& app, WindowFrame& frame);
 void toasts_step(App& app, WindowFrame& frame);
 void snapshot_step(App& app, WindowFrame& frame);

@@ -7,6 +7,22 @@
 
 namespace orv::app {
 
+namespace {
+
+// The measure overlay, finished, from the low of one bar to the high of a later one.
+void stage_measure_overlay(App& app, std::size_t from_bar, std::size_t to_bar) {
+    Chart& chart = app.active_slot.chart;
+    if (to_bar >= chart.bars.size() || from_bar > to_bar) return;
+    Measurement& m = app.active_slot.ui.measure;
+    m.t1 = chart.bars[from_bar].time;
+    m.p1 = chart.bars[from_bar].low;
+    m.t2 = chart.bars[to_bar].time;
+    m.p2 = chart.bars[to_bar].high;
+    m.phase = Measurement::Phase::Finished;
+}
+
+}  // namespace
+
 void still_content_step(App& app, WindowFrame&) {
     const std::size_t n = app.active_slot.chart.bars.size();
     if (n > 100 && app.still.prompt) {
@@ -26,7 +42,7 @@ void still_content_step(App& app, WindowFrame&) {
     }
     if (app.still.measure && n >= 81) {
         app.still.measure = false;
-        show_measure(app, n - 40, n - 8);
+        stage_measure_overlay(app, n - 40, n - 8);
     }
 }
 

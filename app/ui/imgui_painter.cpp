@@ -4,6 +4,8 @@
 
 #include <GL/gl.h>
 #include <imgui.h>
+
+#include <cmath>
 #include <imgui_internal.h>
 
 #include <algorithm>
@@ -119,6 +121,21 @@ void ImGuiPainter::shadow(Rect r, float rounding, float blur, Rgba c) {
 void ImGuiPainter::text(Vec2 pos, FontSpec font, Rgba c, std::string_view text) {
     ImFont* f = fonts_.get(font);
     list_->AddText(f, font.size, iv(pos), to_imgui_colour(c), text.data(), text.data() + text.size());
+}
+
+void ImGuiPainter::text_turned(Vec2 pos, FontSpec font, Rgba c, std::string_view text, float angle) {
+    const int first = list_->VtxBuffer.Size;
+    this->text(pos, font, c, text);
+    if (angle == 0.0f) return;
+    // The glyph quads are turned in place about the centre of the text's box.
+    const Vec2 size = text_size(font, text);
+    const float cx = pos.x + size.x * 0.5f, cy = pos.y + size.y * 0.5f;
+    const float cs = std::cos(angle), sn = std::sin(angle);
+    for (int i = first; i < list_->VtxBuffer.Size; ++i) {
+        ImVec2& v = list_->VtxBuffer[i].pos;
+        const float dx = v.x - cx, dy = v.y - cy;
+        v = ImVec2(cx + dx * cs - dy * sn, cy + dx * sn + dy * cs);
+    }
 }
 
 Vec2 ImGuiPainter::text_size(FontSpec font, std::string_view text) const {

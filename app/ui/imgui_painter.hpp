@@ -30,6 +30,7 @@ public:
     void mesh(const Mesh& mesh) override;
     void shadow(Rect r, float rounding, float blur, Rgba c) override;
     void text(Vec2 pos, FontSpec font, Rgba c, std::string_view text) override;
+    void text_turned(Vec2 pos, FontSpec font, Rgba c, std::string_view text, float angle) override;
     Vec2 text_size(FontSpec font, std::string_view text) const override;
     void image(Rect r, std::uint64_t texture, Rgba tint) override;
     void push_clip(Rect r) override;

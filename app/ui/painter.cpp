@@ -82,6 +82,11 @@ void RecordingPainter::text(Vec2 pos, FontSpec font, Rgba c, std::string_view te
     shapes_.push_back(std::move(s));
 }
 
+void RecordingPainter::text_turned(Vec2 pos, FontSpec font, Rgba c, std::string_view text, float angle) {
+    this->text(pos, font, c, text);
+    shapes_.back().angle = angle;
+}
+
 Vec2 RecordingPainter::text_size(FontSpec font, std::string_view text) const {
     return {char_width_ * (font.size / 13.5f) * float(base::count_code_points(text)), font.size};
 }

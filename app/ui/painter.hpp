@@ -74,6 +74,12 @@ public:
     // Text with its top-left corner at `pos`.
     virtual void text(Vec2 pos, FontSpec font, Rgba colour, std::string_view text) = 0;
     virtual Vec2 text_size(FontSpec font, std::string_view text) const = 0;
+    // Text as `text` places it, turned by `angle` radians about the centre of
+    // its box. A painter that cannot turn text draws it upright.
+    virtual void text_turned(Vec2 pos, FontSpec font, Rgba colour, std::string_view text, float angle) {
+        (void)angle;
+        this->text(pos, font, colour, text);
+    }
 
     // A texture (premultiplied RGBA, see TextureStore) stretched over `r`,
     // whole, each pixel multiplied by the premultiplied `tint`.
@@ -101,6 +107,7 @@ public:
         FontSpec font{};
         std::string text;
         std::uint64_t texture = 0;  // images
+        float angle = 0.0f;         // turned text, in radians
     };
 
     // Text is measured as `char_width` per character times size/13.5, one line high.
@@ -116,6 +123,7 @@ public:
     void mesh(const Mesh& mesh) override;
     void shadow(Rect r, float rounding, float blur, Rgba c) override;
     void text(Vec2 pos, FontSpec font, Rgba c, std::string_view text) override;
+    void text_turned(Vec2 pos, FontSpec font, Rgba c, std::string_view text, float angle) override;
     Vec2 text_size(FontSpec font, std::string_view text) const override;
     void image(Rect r, std::uint64_t texture, Rgba tint) override;
     void push_clip(Rect r) override;

@@ -39,10 +39,9 @@ void paint_refresh_button(Painter& painter, const ThemePalette& palette, Rect re
     painter.rect_filled(rect, hover_wash(palette, h), 7.0f);
     const Rgba colour = busy ? palette[kAccent] : text_ramp(palette, h);
     const FontSpec font{FontFamily::Proportional, 0.56f * kRefreshSide};
-    // The painter draws text upright; the turn is carried as the glyph's angle
-    // by painters that can rotate, and the centre stays fixed either way.
-    (void)angle;
-    painter.text(centred_text_pos(rect, painter.text_size(font, kRefreshGlyph)), font, colour, kRefreshGlyph);
+    // The glyph turns about its own centre, which stays at the square's centre.
+    painter.text_turned(centred_text_pos(rect, painter.text_size(font, kRefreshGlyph)), font, colour, kRefreshGlyph,
+                        angle);
 }
 
 Response refresh_button(WidgetUi& ui, const ThemePalette& palette, std::string_view tooltip, bool busy) {

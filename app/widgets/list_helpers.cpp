@@ -101,17 +101,36 @@ const base::json::Value* first_visible_entry(std::span<const std::span<const bas
     return nullptr;
 }
 
-std::optional<std::array<int, 3>> parse_version(std::string_view v) {
-    std::array<int, 3> parts{};
-    for (int i = 0; i < 3; ++i) {
-        const auto dot = v.find('.');
-        std::string_view part = i < 2 ? v.substr(0, dot) : v;
-        if (part.empty() || (i < 2 && dot == std::string_view::npos)) return std::nullopt;
-        auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), parts[i]);
-        if (ec != std::errc() || end != part.data() + part.size()) return std::nullopt;
-        if (i < 2) v.remove_prefix(dot + 1);
+namespace {
+
+// Decimal digits only, fitting 32 bits unsigned.
+std::optional<std::uint32_t> version_number(std::string_view piece) {
+    if (piece.empty()) return std::nullopt;
+    std::uint32_t n = 0;
+    auto [end, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), n);
+    if (ec != std::errc() || end != piece.data() + piece.size()) return std::nullopt;
+    return n;
+}
+
+}  // namespace
+
+std::optional<std::array<std::uint32_t, 3>> parse_version(std::string_view v) {
+    v = base::trim(v);
+    while (v.starts_with('v')) v.remove_prefix(1);
+    v = v.substr(0, v.find_first_of("-+"));
+    const auto first_dot = v.find('.');
+    if (first_dot == std::string_view::npos) return std::nullopt;
+    const auto major = version_number(v.substr(0, first_dot));
+    v.remove_prefix(first_dot + 1);
+    const auto second_dot = v.find('.');
+    const auto minor = version_number(v.substr(0, second_dot));
+    if (!major || !minor) return std::nullopt;
+    std::uint32_t patch = 0;
+    if (second_dot != std::string_view::npos) {
+        v.remove_prefix(second_dot + 1);
+        patch = version_number(v.substr(0, v.find('.'))).value_or(0);
     }
-    return parts;
+    return std::array<std::uint32_t, 3>{*major, *minor, patch};
 }
 
 std::optional<std::string_view> next_release_note(std::span<const std::string_view> versions,

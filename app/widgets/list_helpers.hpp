@@ -62,8 +62,9 @@ std::vector<std::string> missing_members(std::span<const std::string> members, c
 // that is not an object counts as visible); the parts are searched in order.
 const base::json::Value* first_visible_entry(std::span<const std::span<const base::json::Value>> parts);
 
-// "major.minor.patch" as three numbers; nothing for any other text.
-std::optional<std::array<int, 3>> parse_version(std::string_view v);
+// "v0.3.4-beta" as (0, 3, 4): leading "v"s and a "-" or "+" suffix dropped,
+// major and minor required, a missing or unreadable patch taken as 0.
+std::optional<std::array<std::uint32_t, 3>> parse_version(std::string_view v);
 // The first version newer than `last_seen` and not newer than `running` (when it parses).
 std::optional<std::string_view> next_release_note(std::span<const std::string_view> versions,
                                                   std::string_view last_seen, std::string_view running);

@@ -1,4 +1,5 @@
 #include "app/bottom/bottom_panel.hpp"
+#include "app/bottom/tab_headers.hpp"
 #include "app/favorites.hpp"
 #include "app/chart/mod/saved_doc.hpp"
 #include "core/settings.hpp"
@@ -49,6 +50,51 @@ TEST_F(BottomStrip, MaximisingAClosedPanelOpensItsLastTab) {
     click_at({1200 - 26 - 2 - 13, 616});
     EXPECT_TRUE(h.app->arrangement.panel_max);
     EXPECT_EQ(h.app->arrangement.tab, BottomTab::Paper);
+}
+
+TEST(IndicesHeader, TheRowNeedsRoomForItsActions) {
+    struct Case {
+        float width;
+        bool has_indices, shown;
+        std::size_t buttons;
+    } cases[] = {
+        {125.0f, true, false, 0}, {126.0f, true, true, 3}, {100.0f, false, true, 1}, {93.0f, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        AppHarness h;
+        RecordingPainter painter;
+        IndicesHeaderOut out;
+        h.frames.frame([&] {
+            PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, h.app->theme.theme, 0.0};
+            out = indices_tab_header(env, c.has_indices, false, {{0, 0}, {c.width, kIndicesHeaderHeight}});
+        });
+        EXPECT_EQ(out.shown, c.shown) << c.width;
+        EXPECT_EQ(text_rect(painter, kIndicesTitle).has_value(), c.shown) << c.width;
+        // The title and one glyph per action.
+        EXPECT_EQ(painter.of_kind(RecordingPainter::Kind::Text).size(), c.shown ? c.buttons + 1 : 0u) << c.width;
+    }
+}
+
+TEST(IndicesHeader, NewIndexOpensTheIndexDialog) {
+    AppHarness h;
+    h.app->arrangement.tab = BottomTab::Indices;
+    h.app->bottom.shown_tab = BottomTab::Indices;
+    RecordingPainter painter;
+    const Rect area{{0, 400}, {1000, 800}};
+    auto draw = [&] {
+        painter.clear();
+        h.frames.frame([&] {
+            PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, h.app->theme.theme, 0.0};
+            bottom_panel_ui(*h.app, env, area, 1.0f, false);
+        });
+    };
+    draw();
+    ASSERT_TRUE(text_rect(painter, kIndicesTitle));
+    // The new-index button is the rightmost of the row under the tab strip.
+    const Vec2 button{1000.0f - 5.0f - 12.0f - 13.0f, 400.0f + 32.0f + 12.0f + 14.0f};
+    testing_util::click_at(h.frames, button, draw);
+    ASSERT_TRUE(h.app->modal);
+    EXPECT_EQ(h.app->modal->kind, DialogKind::Index);
 }
 
 TEST(BottomPanel, DraggingKeepsTheContentBetweenItsLimits) {

@@ -122,6 +122,13 @@ TEST(PaneMapping, PricesMapToScreenWithLogFloorsAndClamps) {
     EXPECT_FLOAT_EQ(flat.price_to_y(4.0), 1'000'000.0f);
     const ScaleWindow squeezed{0.0, 10.0, 50.0f, 50.0f, false};
     EXPECT_DOUBLE_EQ(squeezed.y_to_price(49.0f), 10.0);  // one point of span at least
+    // A NaN bound leaves the smallest span, as a flat one does; a NaN price stays NaN in linear mode.
+    const ScaleWindow unknown_top{5.0, std::nan(""), 0.0f, 100.0f, false};
+    EXPECT_FLOAT_EQ(unknown_top.price_to_y(5.0), 100.0f);
+    EXPECT_FLOAT_EQ(unknown_top.price_to_y(6.0), -1'000'000.0f);
+    EXPECT_TRUE(std::isnan(lin.price_to_y(std::nan(""))));
+    const ScaleWindow log_nan_low{std::nan(""), 100.0, 0.0f, 100.0f, true};  // the low taken as 1e-12
+    EXPECT_FLOAT_EQ(log_nan_low.price_to_y(1e-12), 100.0f);
 }
 
 TEST(PaneMapping, ScreenPointsRoundTripThroughTimeAndPrice) {

@@ -27,5 +27,19 @@ TEST(StillContent, EachStagedPieceWaitsForItsBars) {
     }
 }
 
+TEST(StillContent, TheMeasureSpansFromALowToALaterHigh) {
+    AppHarness h;
+    App& app = *h.app;
+    app.still = StillStaging{std::nullopt, false, true};
+    for (std::int64_t i = 0; i < 81; ++i) app.active_slot.chart.bars.push_back(Bar{i * 60'000, 5, 6 + double(i), 4 - double(i), 5, 1});
+    h.frames.app_frame(app);
+    const Measurement& m = app.active_slot.ui.measure;
+    EXPECT_EQ(m.phase, Measurement::Phase::Finished);
+    EXPECT_EQ(m.t1, 41 * 60'000);
+    EXPECT_DOUBLE_EQ(m.p1, 4.0 - 41.0);
+    EXPECT_EQ(m.t2, 73 * 60'000);
+    EXPECT_DOUBLE_EQ(m.p2, 6.0 + 73.0);
+}
+
 }  // namespace
 }  // namespace orv::app

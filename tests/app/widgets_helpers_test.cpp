@@ -224,8 +224,20 @@ TEST(ListHelpers, VisibleEntriesAndReleaseNotes) {
     EXPECT_EQ(next_release_note(versions, "0.3.3", "0.3.4"), "0.3.4");
     EXPECT_EQ(next_release_note(versions, "x.y", "0.3.4"), std::nullopt);
     EXPECT_EQ(next_release_note(versions, "0.3.2", "dev"), "0.3.5");  // no running bound when it does not parse
-    EXPECT_EQ(parse_version("1.2"), std::nullopt);
-    EXPECT_EQ(parse_version("1.2.3"), (std::array<int, 3>{1, 2, 3}));
+}
+
+TEST(ListHelpers, VersionTexts) {
+    using V = std::array<std::uint32_t, 3>;
+    struct Case {
+        const char* text;
+        std::optional<V> version;
+    } cases[] = {
+        {"  v0.3.4 ", V{0, 3, 4}}, {"0.3.4-beta.1", V{0, 3, 4}}, {"0.3", V{0, 3, 0}}, {"1.2.x", V{1, 2, 0}},
+        {"1.2.3.4", V{1, 2, 3}}, {"vv2.0+build", V{2, 0, 0}}, {"1.2.4294967296", V{1, 2, 0}},
+        {"1", std::nullopt}, {"1.", std::nullopt}, {"1..2", std::nullopt}, {"V1.2.3", std::nullopt},
+        {"", std::nullopt}, {"4294967296.1", std::nullopt}, {"-1.2", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parse_version(c.text), c.version) << '"' << c.text << '"';
 }
 
 TEST(ListHelpers, AgentConfigFolder) {

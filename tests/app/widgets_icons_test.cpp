@@ -44,8 +44,9 @@ TEST(RefreshButton, SpinsFiveRadiansPerSecondOnlyWhileBusy) {
     EXPECT_EQ(glyph->text, kRefreshGlyph);
     EXPECT_EQ(glyph->colour, p[kAccent]);
     EXPECT_FLOAT_EQ(glyph->font.size, 15.68f);
-    // The glyph stays centred in the square.
+    // The glyph stays centred in the square and is turned by the angle given.
     EXPECT_FLOAT_EQ(glyph->rect.center().x, 14.0f);
+    EXPECT_FLOAT_EQ(glyph->angle, 1.0f);
 }
 
 TEST(HeaderIconButtonPaint, TiledMapInFloorRampOrAccent) {

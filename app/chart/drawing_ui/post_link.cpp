@@ -1,5 +1,6 @@
 #include "app/chart/drawing_ui/post_link.hpp"
 
+#include "app/shell/shell_lookups.hpp"
 #include "base/text.hpp"
 
 #include <algorithm>
@@ -125,11 +126,11 @@ std::optional<ReferenceLink> parse_social_post_url(std::string_view text) {
 
     if (std::find(kPostLinkHosts.begin(), kPostLinkHosts.end(), host) != kPostLinkHosts.end()) {
         if (seg.size() == 3 && seg[0] == "i" && seg[1] == "status" && link_post_id(seg[2]))
-            return ReferenceLink{url, "Post " + std::string(seg[2]), PostKind::Post};
+            return ReferenceLink{url, format_link_caption(std::nullopt, seg[2]), PostKind::Post};
         if (seg.size() == 4 && seg[0] == "i" && seg[1] == "web" && seg[2] == "status" && link_post_id(seg[3]))
-            return ReferenceLink{url, "Post " + std::string(seg[3]), PostKind::Post};
+            return ReferenceLink{url, format_link_caption(std::nullopt, seg[3]), PostKind::Post};
         if (seg.size() == 3 && link_post_user(seg[0]) && seg[1] == "status" && link_post_id(seg[2]))
-            return ReferenceLink{url, "@" + std::string(seg[0]), PostKind::Post};
+            return ReferenceLink{url, format_link_caption(std::string(seg[0]), {}), PostKind::Post};
         return std::nullopt;
     }
     if (link_idea_host(host)) {

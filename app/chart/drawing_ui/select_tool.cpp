@@ -23,6 +23,11 @@ void end_drawing_interaction(ChartUiState& state) {
         state.measure.phase = Measurement::Phase::None;
         return;
     }
+    // A gesture under way (a drawing being dragged) ends first, and nothing else goes.
+    if (state.drawing_drag) {
+        state.drawing_drag.reset();
+        return;
+    }
     if (state.drawing_in_progress) state.drawing_in_progress.reset();
     else state.selected_drawing.reset();
     state.placement_clicks = 0;

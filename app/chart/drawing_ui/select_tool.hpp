@@ -21,8 +21,8 @@ void remember_group_tool(std::vector<std::pair<ToolGroup, DrawTool>>& remembered
 // The group's remembered tool, else its first member.
 DrawTool remembered_tool(const std::vector<std::pair<ToolGroup, DrawTool>>& remembered, ToolGroup group);
 
-// A shown measurement is cleared first; otherwise a drawing being placed is
-// dropped; with neither, the selection goes.
+// A shown measurement is cleared first, then a drag under way ends; otherwise
+// a drawing being placed is dropped; with neither, the selection goes.
 void end_drawing_interaction(ChartUiState& state);
 
 }  // namespace orv::app

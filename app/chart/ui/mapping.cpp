@@ -11,7 +11,8 @@ namespace orv::app {
 namespace {
 constexpr double kLogFloor = 1e-12;
 constexpr double kSpanFloor = 1e-300;
-double log_floor(double v) { return std::log(std::max(v, kLogFloor)); }
+// The floor first: std::max hands back its first argument when the other is NaN.
+double log_floor(double v) { return std::log(std::max(kLogFloor, v)); }
 }  // namespace
 
 float ScaleWindow::price_to_y(double v) const { return PriceToY(*this)(v); }
@@ -26,10 +27,10 @@ double ScaleWindow::y_to_price(float y) const {
 PriceToY::PriceToY(const ScaleWindow& w) : bottom_(w.bottom), pixels_(double(w.bottom - w.top)), log_(w.log) {
     if (log_) {
         lo_ = log_floor(w.lo);
-        span_ = std::max(log_floor(w.hi) - lo_, kSpanFloor);
+        span_ = std::max(kSpanFloor, log_floor(w.hi) - lo_);
     } else {
         lo_ = w.lo;
-        span_ = std::max(w.hi - w.lo, kSpanFloor);
+        span_ = std::max(kSpanFloor, w.hi - w.lo);
     }
 }
 

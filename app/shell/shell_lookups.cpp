@@ -1,0 +1,58 @@
+#include "app/shell/shell_lookups.hpp"
+
+#include "base/text.hpp"
+#include "series/study.hpp"
+
+namespace orv::app {
+
+std::optional<std::uint32_t> keep_dark_color(std::optional<std::uint32_t> colour) {
+    if (!colour) return std::nullopt;
+    const float r = float((*colour >> 24) & 0xFF), g = float((*colour >> 16) & 0xFF), b = float((*colour >> 8) & 0xFF);
+    const float luma = (0.2126f * r + 0.7152f * g + 0.0722f * b) / 255.0f;
+    if (luma < 0.82f) return colour;
+    return std::nullopt;
+}
+
+std::string format_link_caption(const std::optional<std::string>& user, std::string_view post_number) {
+    if (user) return "@" + *user;
+    return "Post " + std::string(post_number);
+}
+
+std::size_t count_bars_through(std::optional<std::int64_t> time, std::span<const series::Bar> bars) {
+    if (!time) return bars.size();
+    if (bars.empty()) return 0;
+    std::size_t base = 0, size = bars.size();
+    while (size > 1) {
+        const std::size_t half = size / 2;
+        if (bars[base + half].time <= *time) base += half;
+        size -= half;
+    }
+    return base + (bars[base].time <= *time ? 1 : 0);
+}
+
+namespace {
+
+template <class Match>
+const series::BuiltinEntry* first_entry_named(const series::BuiltinEntry* previous,
+                                        std::span<const series::BuiltinEntry> catalogue, Match match) {
+    if (previous) return previous;
+    for (const series::BuiltinEntry& e : catalogue)
+        if (match(base::to_lower(e.name))) return &e;
+    return nullptr;
+}
+
+}  // namespace
+
+const series::BuiltinEntry* find_named_entry(const series::BuiltinEntry* previous,
+                                             std::span<const series::BuiltinEntry> catalogue, std::string_view query) {
+    return first_entry_named(previous, catalogue, [query](const std::string& name) { return name == query; });
+}
+
+const series::BuiltinEntry* find_named_entry_fuzzy(const series::BuiltinEntry* previous,
+                                                   std::span<const series::BuiltinEntry> catalogue,
+                                                   std::string_view query) {
+    return first_entry_named(previous, catalogue,
+                       [query](const std::string& name) { return name.find(query) != std::string::npos; });
+}
+
+}  // namespace orv::app

@@ -1,0 +1,41 @@
+// Small lookups the shell's callers share: which logo colours stay dark
+// enough to fill with, the caption of a post link, how many bars lie up to a
+// time, and a built-in indicator found by its name.
+#pragma once
+
+#include "series/bar.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace orv::series {
+struct BuiltinEntry;
+}
+
+namespace orv::app {
+
+// 0xRRGGBBAA. The colour when its luma is below 0.82; none for light colours,
+// where the caller falls back on its own dark default.
+std::optional<std::uint32_t> keep_dark_color(std::optional<std::uint32_t> colour);
+
+// "@name" with a user name; "Post <number>" without one.
+std::string format_link_caption(const std::optional<std::string>& user, std::string_view post_number);
+
+// How many leading bars open at or before `time` (all of them without a time).
+// The bars are sorted oldest first.
+std::size_t count_bars_through(std::optional<std::int64_t> time, std::span<const series::Bar> bars);
+
+// The second and third steps of finding an indicator by what the user typed
+// (`query` already lower-cased): the first entry whose lower-cased name equals
+// it, then the first whose lower-cased name contains it. A previous match is
+// handed back unchanged.
+const series::BuiltinEntry* find_named_entry(const series::BuiltinEntry* previous,
+                                             std::span<const series::BuiltinEntry> catalogue, std::string_view query);
+const series::BuiltinEntry* find_named_entry_fuzzy(const series::BuiltinEntry* previous,
+                                                   std::span<const series::BuiltinEntry> catalogue,
+                                                   std::string_view query);
+
+}  // namespace orv::app

@@ -1,0 +1,56 @@
+#include "app/shell/lab_table_view.hpp"
+#include "widgets_fixture.hpp"
+
+#include <gtest/gtest.h>
+
+namespace orv::app {
+namespace {
+
+using Kind = RecordingPainter::Kind;
+
+TEST(LabTableView, ColumnWidths) {
+    struct Case {
+        float available;
+        std::size_t count;
+        float first, other, width;
+    } cases[] = {
+        {1000.0f, 7, 230.0f, 770.0f / 6.0f, 1000.0f},
+        {300.0f, 2, 120.0f, 160.0f, 280.0f},   // two columns divide by one
+        {400.0f, 3, 120.0f, 140.0f, 400.0f},
+        {200.0f, 5, 120.0f, 70.0f, 400.0f},    // narrow: the floors hold and the table scrolls wider
+        {2000.0f, 4, 230.0f, 160.0f, 710.0f},
+        {500.0f, 1, 130.0f, 160.0f, 130.0f},
+    };
+    for (const Case& c : cases) {
+        const LabTableColumns cols = lab_table_columns(c.available, c.count);
+        EXPECT_FLOAT_EQ(cols.first, c.first) << c.available << " " << c.count;
+        EXPECT_FLOAT_EQ(cols.other, c.other) << c.available << " " << c.count;
+        EXPECT_FLOAT_EQ(cols.width, c.width) << c.available << " " << c.count;
+    }
+}
+
+TEST(LabTableView, HeadersAlignByColumnAndTheHoveredRowIsTinted) {
+    const ThemePalette& p = testing_widgets::dark_palette();
+    RecordingPainter painter;
+    const LabTableColumns cols = lab_table_columns(400.0f, 3);  // 120, 140, 140
+    const std::string headers[] = {"Symbol", "Net", "Trades"};
+    const std::vector<LabTableRow> rows = {{{"BTC", p[kStrongText]}, {"+12%", p[kUp]}, {"40", p[kStrongText]}},
+                                           {{"ETH", p[kStrongText]}, {"-3%", p[kDown]}, {"18", p[kStrongText]}}};
+    paint_lab_table(painter, p, {0.0f, 0.0f}, cols, headers, 3, rows, 1);
+    const auto texts = painter.of_kind(Kind::Text);
+    ASSERT_EQ(texts.size(), 9u);
+    EXPECT_EQ(texts[0]->text, "Symbol");
+    EXPECT_FLOAT_EQ(texts[0]->rect.min.x, 6.0f);
+    EXPECT_EQ(texts[0]->colour, p[kFaintText]);
+    EXPECT_FLOAT_EQ(texts[1]->rect.max.x, 260.0f - 8.0f);  // right-aligned in the second column
+    EXPECT_FLOAT_EQ(texts[2]->rect.max.x, 400.0f - 8.0f);
+    EXPECT_EQ(texts[7]->text, "-3%");
+    EXPECT_EQ(texts[7]->colour, p[kDown]);
+    const auto fills = painter.of_kind(Kind::RectFilled);
+    ASSERT_EQ(fills.size(), 1u);
+    EXPECT_FLOAT_EQ(fills[0]->rect.min.y, 24.0f + 1.0f + 24.0f);  // the second row
+    EXPECT_EQ(fills[0]->colour, fade(p[kStrongText], 0.075f));
+}
+
+}  // namespace
+}  // namespace orv::app
