@@ -1,5 +1,6 @@
 #include "app/logos/symbol_logo.hpp"
 
+#include "app/logos/crypto_asset.hpp"
 #include "app/ui/icons.hpp"
 #include "base/text.hpp"
 #include "core/symbol.hpp"
@@ -71,9 +72,13 @@ std::uint8_t logo_srgb_byte(double c) {
 }  // namespace
 
 std::optional<std::string> symbol_logo_key(const core::Symbol& symbol) {
-    // Only company logos have a key so far; the other kinds keep their drawn badges.
-    if (symbol.kind != core::AssetClass::Stock && symbol.kind != core::AssetClass::Fund) return std::nullopt;
     const std::string upper = base::ascii_upper(core::symbol_ticker(symbol.id));
+    if (symbol.kind == core::AssetClass::Crypto) {
+        const auto asset = crypto_base_asset(upper);
+        return asset ? std::optional("coin-" + *asset) : std::nullopt;
+    }
+    // Flags and commodity pictures have no key yet; those kinds keep their drawn badges.
+    if (symbol.kind != core::AssetClass::Stock && symbol.kind != core::AssetClass::Fund) return std::nullopt;
     std::string ticker;
     for (char ch : upper)
         if ((ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9')) ticker.push_back(char(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch));

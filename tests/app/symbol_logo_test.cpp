@@ -2,6 +2,8 @@
 // icon, a loaded logo, and the letter disc coloured from the ticker.
 #include "app/logos/symbol_logo.hpp"
 
+#include "app/logos/crypto_asset.hpp"
+
 #include "core/symbol.hpp"
 
 #include <gtest/gtest.h>
@@ -61,6 +63,21 @@ TEST(SymbolLogo, BadgesByKindAndTicker) {
     }
 }
 
+TEST(SymbolLogo, CryptoBaseAssets) {
+    struct Case {
+        std::string_view ticker;
+        std::optional<std::string> asset;
+    };
+    const Case cases[] = {
+        {"BTCUSDT", "btc"},        {"XBTUSD", "btc"},          {"1000PEPEUSDT.P", "pepe"},
+        {"1MBABYDOGEUSDT", "babydoge"}, {"ETH-BTC", "eth"},    {"USDT", "usdt"},
+        {"XDGUSD", "doge"},        {"1000000MOGUSDT", "mog"},  {"1000SATS", "sats"},
+        {"1000X", "1000x"},        {"BTC/EUR.P.P", "btc"},     {"", std::nullopt},
+        {"-/_", std::nullopt},     {"BTC$USDT", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(crypto_base_asset(c.ticker), c.asset) << c.ticker;
+}
+
 TEST(SymbolLogo, ALoadedLogoFillsTheBadge) {
     LogoState store;
     store.textures["co-nasdaq-aapl"] = TextureId(42);
@@ -88,6 +105,7 @@ TEST(SymbolLogo, KeysAndLetterColours) {
     EXPECT_EQ(symbol_logo_key(logo_symbol("NYSE:...", A::Stock)), std::nullopt);
     EXPECT_EQ(symbol_logo_key(logo_symbol("../x:ABC", A::Stock)), std::nullopt);
     EXPECT_EQ(symbol_logo_key(logo_symbol("CME:ES1!", A::Futures)), std::nullopt);
+    EXPECT_EQ(symbol_logo_key(logo_symbol("BINANCE:btcusdt", A::Crypto)), "coin-btc");
     // An empty ticker hashes to hue 7/360; a light theme is brighter with the same hue.
     EXPECT_EQ(logo_letter_colour("", true), (Rgba{196, 156, 149, 255}));
     EXPECT_EQ(logo_letter_colour("", false), (Rgba{206, 164, 158, 255}));
