@@ -16,6 +16,7 @@
 #include "app/hub_events_state.hpp"
 #include "app/lab/lab_setup.hpp"
 #include "app/layouts/current_layout_state.hpp"
+#include "app/layout_replay/layout_replay_state.hpp"
 #include "app/logos/logo_state.hpp"
 #include "app/main/arrangement_text.hpp"
 #include "app/strategy/props_cache.hpp"
@@ -75,6 +76,7 @@ public:
     std::uint64_t active_chart_index = 0;
     std::shared_ptr<ChartScriptsState> chart_scripts;  // the scripts on charts (app/scripting)
     CurrentLayout layout;
+    LayoutReplayState layout_replay;
     // Pictures of Image drawings: the pending pick and the decode pool.
     ChartImagesState chart_images;
     // Saved strategy-property overrides, read once per script.

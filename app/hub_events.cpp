@@ -184,6 +184,8 @@ void route_hub_event(HubTargets& t, data::HubEvent event) {
                           std::is_same_v<T, ev::ChartStreamState> || std::is_same_v<T, ev::ChartBars> ||
                           std::is_same_v<T, ev::LiveBar> || std::is_same_v<T, ev::ChartStatus> ||
                           std::is_same_v<T, ev::LotSize> || std::is_same_v<T, ev::ChartEvents>) {
+                if constexpr (std::is_same_v<T, ev::ChartReset>)
+                    if (s.chart_resets.size() < 64) s.chart_resets.push_back(e.session_id);
                 route_chart_event(t, std::move(e));
             } else if constexpr (std::is_same_v<T, ev::OlderBarsDone>) {
                 // Kept for the layout replay's start, which waits for older candles.

@@ -78,6 +78,8 @@ struct HubEventsState {
     std::map<std::uint64_t, data::ev::History> history_results;
     // The newest older-candle answer of each chart session.
     std::map<std::uint64_t, data::ev::OlderBarsDone> older_loads;
+    // Chart sessions whose data was reset since the replay-date load last looked.
+    std::vector<std::uint64_t> chart_resets;
 };
 
 }  // namespace orv::app

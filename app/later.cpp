@@ -3,6 +3,7 @@
 #include "app/dialogs/openers.hpp"
 
 #include "app/app.hpp"
+#include "app/chart/replay/chart_replay.hpp"
 #include "app/multi/layout_ops.hpp"
 #include "base/text.hpp"
 
@@ -18,7 +19,6 @@ void load_market_overview(App&) {}
 void refresh_watchlist_quotes(App&) {}
 void remove_transfer_files(App&) {}
 
-void layout_replay_start_ui(App&, MenuBody&) {}
 void save_paper_accounts(App&) {}
 void sync_alert_specs(App&) {}
 void stop_agents(App&) {}
@@ -26,14 +26,10 @@ bool any_active_alert(const App&) { return false; }
 std::size_t alert_log_count(const App&) { return 0; }
 
 void stage_agent_prompt(App&, std::string) {}
-void start_replay_at(App&, std::size_t) {}
+void start_replay_at(App& app, std::size_t bar) { start_chart_replay_at(app.active_slot.chart, bar); }
 void show_measure(App&, std::size_t, std::size_t) {}
 
-void stop_replay(App& app) {
-    Chart& chart = app.active_slot.chart;
-    if (chart.replay && !chart.replay->full_bars.empty()) chart.bars = std::move(chart.replay->full_bars);
-    chart.replay.reset();
-}
+void stop_replay(App& app) { stop_chart_replay(app.active_slot.chart); }
 
 void continue_construction(App& app, const char* still) {
     if (!still) return;

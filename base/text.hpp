@@ -32,6 +32,9 @@ std::string fixed_number(double v, int decimals);
 // Decimal text of an integer.
 std::string integer_text(std::int64_t v);
 
+// The value of a hexadecimal digit (either case), or -1 for any other character.
+int hex_digit_value(char c);
+
 // Parses a whole decimal number ("12", "-3.5e2"); nullopt on anything else.
 std::optional<double> parse_number(std::string_view s);
 std::optional<std::int64_t> parse_integer(std::string_view s);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/json_value.hpp"
+#include "core/timeframe.hpp"
 #include "engine/broker.hpp"
 #include "script/engine.hpp"
 #include "script/host_ta.hpp"
@@ -87,6 +88,8 @@ struct HostState {
     std::uint64_t plot_calls = 0;
     std::uint64_t bar_index = 0;
     std::uint64_t bar_count = 0;
+    std::uint32_t tf_count = 0;           // the chart interval
+    std::optional<core::TimeUnit> tf_unit;  // none until the first bar is pushed
     std::uint64_t state_generation = 0;
     std::uint32_t bgcolor = 0;
     std::uint32_t barcolor = 0;

@@ -21,7 +21,7 @@ ScriptDeclaration take_declaration(HostCell& cell) {
     return d;
 }
 
-// The bars of the check run: an hourly random walk from 100.
+// The bars of the check run: an hourly random walk from 100 (kScriptCheckTimeframe).
 std::vector<series::Bar> generated_bars() {
     std::vector<series::Bar> bars;
     bars.reserve(60);
@@ -70,7 +70,7 @@ ScriptResult<ScriptSession> inproc_session_start(std::shared_ptr<const EngineMak
         st.collecting_plots = true;
         const auto bars = generated_bars();
         for (std::size_t i = 0; i < bars.size(); ++i) {
-            host_push_bar(st, bars[i], i, bars.size(), false, i == 0);
+            host_push_bar(st, bars[i], i, bars.size(), false, i == 0, kScriptCheckTimeframe);
             if (auto r = inproc_run_bar(slot, *cell, st); !r) return std::unexpected(std::move(r.error()));
             if (st.broker) engine::broker_fill_on_close(*st.broker, bars[i]);
         }
@@ -92,13 +92,15 @@ InprocStudy inproc_study_new(const ScriptSession& s, ScriptMap input_values) {
 }
 
 void host_push_bar(HostState& s, const series::Bar& bar, std::uint64_t index, std::uint64_t count, bool forming,
-                   bool new_session) {
+                   bool new_session, core::Timeframe timeframe) {
     if (s.bars.size() >= kBarWindow) s.bars.pop_front();
     s.bars.push_back(bar);
     s.bar_index = index;
     s.bar_count = count;
     s.forming = forming;
     s.new_session = new_session;
+    s.tf_count = timeframe.count;
+    s.tf_unit = timeframe.unit;
     s.ta_calls = 0;
     s.ta_unkeyed = 0;
     s.ta_seen.clear();
@@ -154,10 +156,10 @@ ScriptResult<void> inproc_run_bar(EngineSlot& slot, HostCell& cell, HostState& s
 }
 
 ScriptResult<void> inproc_study_step(InprocStudy& study, const series::Bar& bar, std::uint64_t index,
-                                     std::uint64_t count, bool forming, bool new_session) {
+                                     std::uint64_t count, bool forming, bool new_session, core::Timeframe timeframe) {
     if (study.error) return std::unexpected(*study.error);
     try {
-        host_push_bar(study.state, bar, index, count, forming, new_session);
+        host_push_bar(study.state, bar, index, count, forming, new_session, timeframe);
         auto r = inproc_run_bar(*study.engine, *study.cell, study.state);
         if (!r) return r;
         if (study.state.broker) engine::broker_fill_on_close(*study.state.broker, bar);

@@ -28,6 +28,10 @@ struct EngineSlot {
     std::uint64_t generation = 0;
 };
 
+// The interval of the generated bars of a session's check run (hourly), and
+// of runs whose caller names none.
+inline constexpr core::Timeframe kScriptCheckTimeframe{1, core::TimeUnit::Hour};
+
 // A started script; never changes afterwards and is cheap to copy.
 struct ScriptSession {
     ScriptSymbol symbol;
@@ -53,9 +57,10 @@ struct InprocStudy {
 };
 InprocStudy inproc_study_new(const ScriptSession& session, ScriptMap input_values);
 
-// Appends the bar to the state's window and resets the per-bar fields.
+// Appends the bar to the state's window, notes where it stands (index,
+// count, forming, new session, the chart interval) and resets the per-bar fields.
 void host_push_bar(HostState& state, const series::Bar& bar, std::uint64_t index, std::uint64_t count,
-                   bool forming = false, bool new_session = false);
+                   bool forming = false, bool new_session = false, core::Timeframe timeframe = kScriptCheckTimeframe);
 
 // One bar of a study: state hand-over, the per-bar function, the new state.
 ScriptResult<void> inproc_run_bar(EngineSlot& engine, HostCell& cell, HostState& state);
@@ -63,7 +68,8 @@ ScriptResult<void> inproc_run_bar(EngineSlot& engine, HostCell& cell, HostState&
 // One whole step of a study: push, run, the broker's fills at the close. A
 // fault anywhere in it reads "The script crashed.".
 ScriptResult<void> inproc_study_step(InprocStudy& study, const series::Bar& bar, std::uint64_t index,
-                                     std::uint64_t count, bool forming = false, bool new_session = false);
+                                     std::uint64_t count, bool forming = false, bool new_session = false,
+                                     core::Timeframe timeframe = kScriptCheckTimeframe);
 
 // The strategy properties a session's options give on its symbol.
 std::optional<engine::StrategyProps> session_strategy_props(const ScriptSession& session);

@@ -86,7 +86,8 @@ std::unique_ptr<series::Study> InprocStudyBox::clone_box() const { return std::m
 
 void InprocStudyBox::step(const series::BarCtx& ctx, series::StepOutputs& out) {
     if (study.error || !study.engine || !study.engine->engine) return;
-    auto r = inproc_study_step(study, ctx.bar, ctx.index, ctx.count, ctx.forming, ctx.new_session);
+    auto r = inproc_study_step(study, ctx.bar, ctx.index, ctx.count, ctx.forming, ctx.new_session,
+                               core::Timeframe{ctx.tf_count, ctx.tf_unit});
     if (!r) {
         study.error = std::move(r.error());
         return;

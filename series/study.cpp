@@ -1,4 +1,5 @@
 #include "series/study.hpp"
+#include "base/text.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -295,14 +296,6 @@ bool study_input_bool(const Inputs& inputs, std::string_view key) {
     return false;
 }
 
-namespace {
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-}  // namespace
 
 Rgba study_input_color(const Inputs& inputs, std::string_view key, Rgba fallback) {
     const InputValue* v = find_value(inputs, key);
@@ -314,7 +307,7 @@ Rgba study_input_color(const Inputs& inputs, std::string_view key, Rgba fallback
     if (t.size() != 6 && t.size() != 8) return fallback;
     std::uint32_t x = 0;
     for (char c : t) {
-        const int d = hex_digit(c);
+        const int d = base::hex_digit_value(c);
         if (d < 0) return fallback;
         x = (x << 4) | std::uint32_t(d);
     }

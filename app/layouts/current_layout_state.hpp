@@ -25,6 +25,9 @@ struct CurrentLayout {
     bool maximized = false;
     // The right-edge time and span (ms) view sync last applied.
     std::optional<std::pair<std::int64_t, std::int64_t>> last_synced_view;
+    // The open time of the bar under the pointer in the chart it is over; the
+    // other charts draw it as their crosshair when crosshair sync is on.
+    std::optional<std::int64_t> shared_crosshair_time;
     // The automatic save's last attempt, and whether the last write failed.
     std::chrono::steady_clock::time_point last_autosave_at = std::chrono::steady_clock::now();
     bool save_failed = false;

@@ -6,6 +6,7 @@
 
 #include "app/active_symbol.hpp"
 #include "app/app.hpp"
+#include "app/layout_replay/layout_replay.hpp"
 #include "app/chart/mod/chart_state.hpp"
 #include "app/chart/mod/studies.hpp"
 #include "app/chart_slots.hpp"
@@ -142,6 +143,7 @@ void set_active_chart(App& app, std::uint64_t index) {
 void set_layout_grid(App& app, LayoutGrid grid) {
     const std::size_t n = grid_chart_count(grid);
     if (grid == app.layout.grid && app.chart_slots.size() == n) return;
+    exit_layout_replay(app);
     if (app.chart_slots.empty()) app.chart_slots.resize(1);
     if (app.active_chart_index >= n) set_active_chart(app, 0);
     while (app.chart_slots.size() > n) {
@@ -183,6 +185,7 @@ void set_symbol_in_layout(App& app, const core::Symbol& symbol) {
 void apply_layout(App& app, LayoutState state) {
     // A layout that lists no chart keeps the chart on screen as its only one.
     if (state.charts.empty()) state.charts.push_back(chart_state_of(app.active_slot.chart));
+    exit_layout_replay(app);
     drawings_store_write(app, true);
     for (std::uint64_t i = 0; i < app.chart_slots.size(); ++i)
         if (i != app.active_chart_index) with_chart_at(app, i, store_and_close_active);

@@ -1,6 +1,7 @@
 #include "app/shell/shell_actions.hpp"
 
 #include "app/app.hpp"
+#include "app/chart/replay/chart_replay.hpp"
 #include "app/dialogs/openers.hpp"
 #include "app/later.hpp"
 
@@ -26,18 +27,6 @@ void open_symbol_search(App& app, std::string_view query, bool compare) {
 
 void open_indicator_picker(App& app) { open_indicators_dialog(app); }
 
-void toggle_chart_replay(App& app) {
-    Chart& chart = app.active_slot.chart;
-    if (!chart.replay) {
-        ReplayState picking;
-        picking.picking_start = true;
-        picking.speed = 2;
-        chart.replay = std::move(picking);
-    } else if (chart.replay->picking_start && chart.replay->full_bars.empty()) {
-        chart.replay.reset();
-    } else {
-        stop_replay(app);
-    }
-}
+void toggle_chart_replay(App& app) { toggle_chart_replay(app.active_slot.chart); }
 
 }  // namespace orv::app

@@ -141,13 +141,18 @@ void top_bar(App& app, PanelEnv& env, bool compact, Rect area) {
             .clicked)
         open_alert_dialog(app);
     {
-        const bool replaying = chart.replay.has_value();
+        const bool replaying = chart.replay.has_value() || app.layout_replay.replay.mode != LayoutReplayMode::Off;
         const std::string label = compact ? "" : "Replay";
         const Vec2 size = toolbar_button_size(env.painter, icon::text(icon::kRewind), label);
         const Rect r = row.take(size.x, size.y);
         if (toolbar_button(rest, r, widget_id("tb-replay"), icon::text(icon::kRewind), label, kReplayTip, replaying)
                 .clicked)
             replay_clicked(app, env.ui, r);
+        if (layout_chart_count(app) >= 2) {
+            Response at;
+            at.rect = r;
+            menu_button(env.ui, at, kReplayMenu, &app.shell.popup_request, "replay");
+        }
     }
     separator(env, row);
 

@@ -4,8 +4,6 @@
 
 namespace orv::app {
 
-void replay_load_step(App&, WindowFrame&) {}
-void layout_replay_step(App&, WindowFrame&) {}
 void paper_trading_step(App&, WindowFrame&) {}
 void funding_rates_step(App&, WindowFrame&) {}
 void background_charts_step(App&, WindowFrame&) {}

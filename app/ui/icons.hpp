@@ -85,6 +85,10 @@ inline constexpr char32_t kNewestBar = 0xE12A;
 // The layouts menu.
 inline constexpr char32_t kCopy = 0xE1CA;
 inline constexpr char32_t kFilePlus = 0xE236;
+// The settings pages' tabs (the others share the chart, keyboard and info glyphs).
+inline constexpr char32_t kSlidersPage = 0xE434;
+inline constexpr char32_t kDatabasePage = 0xE1DE;
+inline constexpr char32_t kArrowsPage = 0xE0A0;
 
 // The drawing toolbar, the drawing bar and the object tree (the tools' own
 // glyphs come from their table and are baked beside these).
@@ -128,7 +132,7 @@ inline constexpr std::array kInterfaceIcons{
     kBookOpen, kCalendarBlank, kNewspaper, kChatCircle, kRobot, kLegendCaretDown, kLegendCaretUp, kLegendSun,
     kLegendMoon, kLegendWarningCircle, kLegendWifiSlash, kLegendInfo, kLegendEye, kLegendEyeSlash,
     kLegendGear, kLegendCode, kLegendRemove, kLegendMore, kReplaySelect, kReplayPause, kReplayPlay,
-    kReplayStep, kReplaySpeed, kReplayLive, kNewestBar, kCopy, kFilePlus,
+    kReplayStep, kReplaySpeed, kReplayLive, kNewestBar, kCopy, kFilePlus, kSlidersPage, kDatabasePage, kArrowsPage,
     kMagnet, kPencilSimple, kPencilSimpleSlash, kLockSimple, kLockSimpleOpen, kArrowCounterClockwise,
     kArrowLineLeft, kArrowLineRight, kTag, kStack,
     kPushPin, kDrawingIcons[1], kDrawingIcons[2], kDrawingIcons[3], kDrawingIcons[4], kDrawingIcons[5], kDrawingIcons[6], kDrawingIcons[7], kDrawingIcons[8], kDrawingIcons[9], kDrawingIcons[10], kDrawingIcons[11], kDrawingIcons[12], kDrawingIcons[13], kDrawingIcons[14], kDrawingIcons[15],

@@ -84,6 +84,12 @@ Vec2 press_position() {
 
 bool primary_pressed_now() { return ImGui::IsMouseClicked(ImGuiMouseButton_Left); }
 
+bool any_button_pressed_now() {
+    for (int b = 0; b < ImGuiMouseButton_COUNT; ++b)
+        if (ImGui::IsMouseClicked(b)) return true;
+    return false;
+}
+
 bool pointer_known() { return ImGui::IsMousePosValid(); }
 
 Vec2 scroll_delta() {

@@ -46,6 +46,8 @@ Vec2 pointer_position();
 Vec2 press_position();
 // Whether the primary button went down in this frame, whatever it was over.
 bool primary_pressed_now();
+// Whether any pointer button went down in this frame.
+bool any_button_pressed_now();
 // Whether the pointer is over the window at a known place.
 bool pointer_known();
 // This frame's scroll in points (about 50 per wheel notch; up and left are positive).

@@ -112,9 +112,19 @@ int plot_impl(lua_State* L, const HostFn& fn) {
 }
 
 
+// Places given by the translation stand apart from line numbers.
+constexpr std::uint64_t kLuauMarkedPlace = std::uint64_t(1) << 40;
+
 int ta_impl(lua_State* L, const HostFn& fn, TaResult& out) {
+    // A translated call passes its place first; scripts cannot make light userdata.
+    std::uint64_t place = 0;
+    int first = 1;
+    if (lua_type(L, 1) == LUA_TLIGHTUSERDATA) {
+        place = kLuauMarkedPlace | std::uint64_t(reinterpret_cast<std::uintptr_t>(lua_touserdata(L, 1)));
+        first = 2;
+    }
     double a[5];
-    for (int i = 0; i < 5; ++i) a[i] = number_arg(L, i + 1);
+    for (int i = 0; i < 5; ++i) a[i] = number_arg(L, i + first);
     HostCell& cell = *fn.cell;
     auto lock = cell.lock();
     auto* bar = std::get_if<PhaseBar>(&cell.phase());
@@ -122,11 +132,11 @@ int ta_impl(lua_State* L, const HostFn& fn, TaResult& out) {
         t_pending = fmt::format("{}() goes inside on_bar, not at the top of the script.", fn.name);
         return -1;
     }
-    // The calling line keys the call's state, so a call skipped in a branch
-    // cannot take over another call's.
-    std::uint64_t place = 0;
+    // Otherwise the calling line keys the call's state, so a call skipped in a
+    // branch cannot take over another call's on another line.
     lua_Debug ar;
-    if (lua_getstack(L, 1, &ar) && lua_getinfo(L, "l", &ar) && ar.currentline > 0) place = std::uint64_t(ar.currentline);
+    if (place == 0 && lua_getstack(L, 1, &ar) && lua_getinfo(L, "l", &ar) && ar.currentline > 0)
+        place = std::uint64_t(ar.currentline);
     out = host_ta(*bar->state, std::size_t(fn.row), a, place);
     if (out.kind == TaResult::Kind::Error) {
         t_pending = std::move(out.error);
@@ -193,6 +203,17 @@ int luau_ta_fn(lua_State* L) {
     return 1;
 raise:
     return raise_pending(L);
+}
+
+int luau_ta_site_list_fn(lua_State* L) {
+    const lua_Number n = luaL_checknumber(L, 1);
+    const int count = n >= 0 && n < 1e7 ? int(n) : 0;
+    lua_createtable(L, count, 0);
+    for (int i = 1; i <= count; ++i) {
+        lua_pushlightuserdata(L, reinterpret_cast<void*>(std::uintptr_t(i)));
+        lua_rawseti(L, -2, i);
+    }
+    return 1;
 }
 
 int luau_missing_member_fn(lua_State* L) {

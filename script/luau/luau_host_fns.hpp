@@ -28,6 +28,8 @@ int luau_host_fn(lua_State* L);
 int luau_strategy_call_fn(lua_State* L);
 int luau_plot_fn(lua_State* L);
 int luau_ta_fn(lua_State* L);
+// The place list of a translated chunk: n light userdata, the numbers 1 to n.
+int luau_ta_site_list_fn(lua_State* L);
 int luau_missing_member_fn(lua_State* L);
 int luau_strategy_index_fn(lua_State* L);
 int luau_print_fn(lua_State* L);

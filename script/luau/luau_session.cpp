@@ -155,6 +155,8 @@ int protected_setup(lua_State* L) {
     lua_pushcclosure(L, luau_plot_fn, 1);
     lua_setglobal(L, "plot");
     lua_setglobal(L, "ta");
+    lua_pushcfunction(L, luau_ta_site_list_fn);
+    lua_setglobal(L, kTaSiteListHelper.data());  // a literal, so it ends in a NUL
     lua_pushlightuserdata(L, ctx->print);
     lua_pushcclosure(L, luau_print_fn, 1);
     lua_setglobal(L, "print");

@@ -330,10 +330,14 @@ public:
     explicit Translator(std::vector<Token> toks) : t_(std::move(toks)) {}
 
     std::string run() {
+        mark_ta_ = ta_only_called();
         funcs_.push_back({true, {}});
         block();
         if (!failed_ && cur().kind != T::Eof) error(fmt::format("Expected <eof>, got {}", describe(cur())));
         pad(t_.back().line);
+        // On the first line, so every later token keeps its line.
+        if (ta_sites_ > 0)
+            out_.insert(0, fmt::format("local {} = {}({}); ", kTaSitesLocal, kTaSiteListHelper, ta_sites_));
         return std::move(out_);
     }
     bool failed() const { return failed_; }
@@ -349,6 +353,26 @@ private:
         bool vararg;
         std::vector<Loop> loops;
     };
+
+    // Whether every use of the name `ta` is a call `ta.name(...)`: only then is
+    // `ta` surely the host's table (not a local, a parameter or an alias), and
+    // only then do its calls get their places.
+    bool ta_only_called() const {
+        auto op = [&](std::size_t i, std::string_view o) {
+            return i < t_.size() && t_[i].kind == T::Op && t_[i].text == o;
+        };
+        for (std::size_t i = 0; i < t_.size(); ++i) {
+            if (t_[i].kind != T::Name || t_[i].text != "ta") continue;
+            if (i > 0 && (op(i - 1, ".") || op(i - 1, ":"))) continue;  // a field named ta
+            if (i > 0 && t_[i - 1].kind == T::Name && t_[i - 1].text == "function") return false;  // defines one
+            if (!op(i + 1, ".") || i + 2 >= t_.size() || t_[i + 2].kind != T::Name || !op(i + 3, "(")) return false;
+        }
+        return true;
+    }
+    bool at_ta_call() const {
+        return mark_ta_ && is_name("ta") && peek(1).kind == T::Op && peek(1).text == "." && peek(2).kind == T::Name &&
+               peek(3).kind == T::Op && peek(3).text == "(";
+    }
 
     const Token& cur() const { return t_[p_]; }
     const Token& peek(std::size_t k = 1) const { return t_[std::min(p_ + k, t_.size() - 1)]; }
@@ -923,7 +947,21 @@ private:
         expect("}", "table", line);
     }
     void suffixedexp(bool& call) {
-        if (cur().kind == T::Name && !keyword(cur())) {
+        bool ta_call = false;
+        if (at_ta_call()) {
+            take();  // ta
+            take();  // .
+            take();  // the function's name
+            const std::size_t line = cur().line;
+            take();  // (
+            raw(fmt::format("{}[{}]", kTaSitesLocal, ++ta_sites_));
+            if (!is_op(")")) {
+                raw(",");
+                explist();
+            }
+            expect(")", "function call", line);
+            ta_call = true;
+        } else if (cur().kind == T::Name && !keyword(cur())) {
             take();
         } else if (is_op("(")) {
             const std::size_t line = cur().line;
@@ -933,7 +971,7 @@ private:
         } else {
             return error(fmt::format("Expected identifier when parsing expression, got {}", describe(cur())));
         }
-        call = false;
+        call = ta_call;
         last_ = {};
         while (!failed_) {
             if (is_op(".")) {
@@ -1009,6 +1047,8 @@ private:
     std::size_t out_line_ = 1;
     std::vector<Func> funcs_;
     int flag_count_ = 0;
+    std::size_t ta_sites_ = 0;
+    bool mark_ta_ = false;
     bool failed_ = false;
     SyntaxError err_;
 };

@@ -59,6 +59,23 @@ TEST_F(PaneInput, WhileTheLayoutReplayWaitsAClickPicksTheBarUnderThePointer) {
     EXPECT_EQ(std::int64_t(actions[0].arg), chart.bars[230].time);
 }
 
+TEST_F(PaneInput, WhileTheChartPicksItsReplayStartAClickStartsFromTheBarUnderThePointer) {
+    const std::size_t all = chart.bars.size();
+    chart.replay = ReplayState{};
+    chart.replay->picking_start = true;
+    chart.replay->speed = 2;
+    const PaneFrame f = layout_chart_pane(chart, painter, Rect{{0, 0}, {800, 600}}, 1.0f);
+    const float x = f.view.index_to_x(230.0) + 2.0f;
+    move(x, 200);
+    button(0, true);
+    auto actions = frame([](ImGuiIO& io) { io.AddMouseButtonEvent(0, false); });
+    EXPECT_TRUE(actions.empty());
+    ASSERT_TRUE(chart.replay);
+    EXPECT_FALSE(chart.replay->picking_start);
+    EXPECT_EQ(chart.bars.size(), 231u);  // the picked bar is the last one shown
+    EXPECT_EQ(chart.replay->full_bars.size(), all);
+}
+
 TEST_F(PaneInput, TheZoomToolFitsTheBoxedBarsAndFinishes) {
     tool = DrawTool::Zoom;
     const double right = chart.right_bar;

@@ -157,3 +157,31 @@ TEST(LuauTranslation, CompoundAssignmentErrorsNameItsLine) {
 }
 }  // namespace
 }  // namespace orv::script
+
+namespace orv::script {
+namespace {
+// Each `ta.name(` call gets its own place on the chunk's first line; a script
+// that names `ta` any other way keeps its calls as they are.
+TEST(LuauTranslation, TaCallsGetTheirPlaces) {
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"a = ta.sma(x, 3)", "local __orv_ta_sites = __orv_ta_site_list(1); a = ta . sma ( __orv_ta_sites[1] , x , 3 )"},
+        {"a = ta.tr()\nb = ta.sma(ta.ema(x, 2), 3)",
+         "local __orv_ta_sites = __orv_ta_site_list(3); a = ta . tr ( __orv_ta_sites[1] )\n"
+         "b = ta . sma ( __orv_ta_sites[2] , ta . ema ( __orv_ta_sites[3] , x , 2 ) , 3 )"},
+        {"o.ta.sma(x); s = 'ta.sma(x)'", "o . ta . sma ( x ) ; s = \"ta.sma(x)\""},
+        {"local ta = t\na = ta.sma(x, 3)", "local ta = t\na = ta . sma ( x , 3 )"},
+        {"function ta.mine(x) return x end\na = ta.sma(x)", "function ta . mine ( x ) return x end\na = ta . sma ( x )"},
+        {"local f = ta.sma\na = ta.ema(x)", "local f = ta . sma\na = ta . ema ( x )"},
+    };
+    for (const auto& c : cases) {
+        auto out = luau::translate_luau(c.in);
+        ASSERT_TRUE(out) << c.in;
+        EXPECT_EQ(*out, c.out) << c.in;
+    }
+}
+}  // namespace
+}  // namespace orv::script

@@ -116,6 +116,13 @@ TEST(ScriptStudy, TaCallsKeepTheStateOfTheirOwnPlace) {
         {2, "indicator('x')\nfunction on_bar(bar)\n  local a = 0/0\n"
             "  if bar.index % 2 == 0 then\n    a = ta.sma(bar.close, 3)\n  end\n"
             "  local b = ta.sma(bar.close, 3)\n  plot(a, 'A')\n  plot(b, 'B')\nend\n"},
+        // Both calls on one line: the line alone cannot tell them apart.
+        {2, "indicator('x')\nfunction on_bar(bar)\n  local a = 0/0\n"
+            "  if bar.index % 2 == 0 then a = ta.sma(bar.close, 3) end local b = ta.sma(bar.close, 3)\n"
+            "  plot(a, 'A')\n  plot(b, 'B')\nend\n"},
+        {2, "indicator('x')\nfunction on_bar(bar)\n"
+            "  local a = bar.index % 2 == 0 and ta.sma(bar.close, 3) or 0/0; local b = ta.sma(bar.close, 3)\n"
+            "  plot(a, 'A')\n  plot(b, 'B')\nend\n"},
         {3, "indicator('x')\nfunction onBar(bar) {\n  let a = NaN\n"
             "  if (bar.index % 2 == 0) a = ta.sma(bar.close, 3)\n"
             "  const b = ta . sma (bar.close, 3)\n  plot(a, 'A')\n  plot(b, 'B')\n}\n"},
@@ -147,6 +154,37 @@ TEST(ScriptStudy, TaCallsKeepTheStateOfTheirOwnPlace) {
                 EXPECT_TRUE(a == want_a || (std::isnan(a) && std::isnan(want_a))) << i << ": " << a;
             }
         }
+    }
+}
+
+}  // namespace
+}  // namespace orv::script
+
+namespace orv::script {
+namespace {
+
+// Each step notes the chart interval it runs on, taken from the bar context.
+TEST(ScriptStudy, StepsNoteTheChartInterval) {
+    auto s = inproc_session_start(script_engine_maker(2), "indicator('x')\nfunction on_bar(bar)\n  plot(1)\nend\n",
+                                  "t.luau", stock());
+    ASSERT_TRUE(s) << s.error().text();
+    auto study = session_factory_call(*s, {});
+    auto* box = dynamic_cast<InprocStudyBox*>(study->as_any());
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->study.state.tf_unit) << "none until the first bar";
+    const struct {
+        std::uint32_t count;
+        core::TimeUnit unit;
+    } steps[] = {{4, core::TimeUnit::Hour}, {1, core::TimeUnit::Day}};
+    auto bars = test::make_bars(2);
+    for (std::uint64_t i = 0; i < 2; ++i) {
+        series::StepOutputs out;
+        out.resize(1, 0);
+        out.reset();
+        study->step(series::BarCtx{i, 2, bars[i], steps[i].count, steps[i].unit, false, false, false}, out);
+        ASSERT_FALSE(box->study.error);
+        EXPECT_EQ(box->study.state.tf_count, steps[i].count);
+        EXPECT_EQ(box->study.state.tf_unit, steps[i].unit);
     }
 }
 

@@ -19,6 +19,8 @@
 #include "app/chart/ui/pane_frame.hpp"
 #include "app/chart/ui/price_scale.hpp"
 #include "app/chart/ui/replay_bar.hpp"
+#include "app/chart/replay/chart_replay.hpp"
+#include "app/layout_replay/layout_replay.hpp"
 #include "app/chart/ui/primitives.hpp"
 #include "app/chart/ui/scale_buttons.hpp"
 #include "app/ui/context.hpp"
@@ -161,6 +163,7 @@ std::vector<PaneAction> chart_pane(App& app, UiContext& ui, Painter& painter, Re
     PaneContext context{app.theme.theme};
     context.interactive = !app.modal && !app.dialogs.study_menu && !app.dialogs.compare_menu;
     context.several_charts = app.chart_slots.size() > 1;
+    context.layout_replay_pick = layout_replay_waits_for_pick(app);
     const Arrangement& tools = app.arrangement;
     context.tool = tools.tool;
     context.tool_style = new_drawing_style(app.drawing_styles, tools.tool);
@@ -191,6 +194,10 @@ std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect ar
     const std::optional<Vec2> pointer = pointer_known() ? std::optional<Vec2>(pointer_position()) : std::nullopt;
     const Sense sense = interactive ? Sense::ClickAndDrag : Sense::Hover;
     const double view_before = chart.right_bar;
+    // A click picks the start bar of this chart's replay or of the layout's.
+    const bool chart_pick = chart.replay && chart.replay->picking_start && !in_layout_replay(chart) &&
+                            !context.layout_replay_pick;
+    const bool picking = context.layout_replay_pick || chart_pick;
     LegendInput legend{frame.panes, frame.area, state.legend_bar, interactive, now_ms, context.now, context.logos};
     LegendHits legend_hits;
     sense_chart_legend(ui, painter, chart, colors, palette, legend, legend_hits, actions);
@@ -223,7 +230,7 @@ std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect ar
     if (alt_click) actions.push_back({PaneActionKind::ToggleGrid});
     // Drawings: hover, select, move, erase and place; a drawing tool keeps the pointer from panning.
     DrawingOutcome drawing;
-    if (interactive && !alt_click && !context.layout_replay_pick && context.tool != DrawTool::Zoom &&
+    if (interactive && !alt_click && !picking && context.tool != DrawTool::Zoom &&
         !chart.bars.empty()) {
         const DrawingPointer in{pointer, pointer && plot.drag_started ? press_position() : pointer.value_or(Vec2{}),
                                 plot.clicked, plot.double_clicked, plot.drag_started, plot.dragged, plot.drag_stopped,
@@ -261,12 +268,14 @@ std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect ar
         const std::size_t i = replay_pick_bar(chart, frame.view, pointer->x);
         actions.push_back({PaneActionKind::LayoutReplayStart, std::uint64_t(chart.bars[i].time)});
     }
+    if (chart_pick && interactive && plot.clicked && !alt_click && pointer && !chart.bars.empty())
+        start_chart_replay_at(chart, replay_pick_bar(chart, frame.view, pointer->x));
     if (plot.secondary_clicked) actions.push_back({PaneActionKind::ChartSettings});
     if (interactive && plot.hovered && pointer) {
         const Vec2 scroll = scroll_delta();
         wheel_view(chart, frame.plot.max.x, pointer->x, scroll.x, scroll.y, 1.0f);
     }
-    if (plot.double_clicked && !alt_click && !context.layout_replay_pick && context.tool == DrawTool::Cross) reset = true;
+    if (plot.double_clicked && !alt_click && !picking && context.tool == DrawTool::Cross) reset = true;
 
     // The main price scale and the own-scale compare axes.
     const Rect scale_rect{{frame.plot.max.x, frame.plot.min.y}, {frame.plot.max.x + frame.axis_width, frame.plot.max.y}};
@@ -350,7 +359,7 @@ std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect ar
 
     paint_chart_pane(painter, buffers, chart, state, frame, colors, palette, interactive ? pointer : std::nullopt,
                      now_ms, context.hide_drawings);
-    if (context.layout_replay_pick) paint_replay_pick(painter, chart, frame, colors, palette, pointer, ppp);
+    if (picking) paint_replay_pick(painter, chart, frame, colors, palette, pointer, ppp);
     legend.bar = state.legend_bar;
     chart_legend(ui, painter, chart, colors, palette, legend, legend_hits);
     paint_measure_overlay(painter, chart, frame, state.measure);
@@ -374,6 +383,7 @@ void apply_pane_actions(App& app, const std::vector<PaneAction>& actions) {
                 if (app.hub) app.hub->requests.send(data::req::LoadMoreHistory{app.active_slot.chart.request_id});
                 break;
             case PaneActionKind::RemoveStudy: remove_study(app.active_slot.chart, a.arg); break;
+            case PaneActionKind::LayoutReplayStart: pick_layout_replay_candle(app, std::int64_t(a.arg)); break;
             case PaneActionKind::OpenStudySettings: open_study_settings(app, a.arg); break;
             case PaneActionKind::ChartSettings: open_chart_settings(app); break;
             case PaneActionKind::StudyMenu:

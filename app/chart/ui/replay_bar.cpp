@@ -1,6 +1,7 @@
 #include "app/chart/ui/replay_bar.hpp"
 
 #include "app/chart/mod/chart.hpp"
+#include "app/chart/replay/chart_replay.hpp"
 #include "app/chart/mod/data_events.hpp"
 #include "app/chart/mod/chart_colors.hpp"
 #include "app/chart/ui/colors.hpp"
@@ -222,14 +223,7 @@ void paint_replay_bar(UiContext& ui, Painter& painter, const Chart& chart, const
     painter.pop_clip();
 }
 
-void end_chart_replay(Chart& chart) {
-    if (!chart.replay) return;
-    std::vector<Bar> bars = std::move(chart.replay->full_bars);
-    chart.replay.reset();
-    if (bars.empty()) return;  // nothing was held back yet
-    set_chart_bars(chart, std::move(bars), chart.no_older_history);
-    chart.right_bar = double(chart.bars.size()) - 1.0 + 6.0;
-}
+void end_chart_replay(Chart& chart) { stop_chart_replay(chart); }
 
 void apply_replay_bar_action(Chart& chart, ReplayBarAction action) {
     if (action == ReplayBarAction::Latest) {

@@ -1,4 +1,5 @@
 #include "app/dialogs/color/exact_entry.hpp"
+#include "base/text.hpp"
 
 #include "app/dialogs/dialog_ui.hpp"
 #include "app/ui/context.hpp"
@@ -13,12 +14,6 @@ namespace orv::app {
 
 namespace {
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // The hex field's text, and the colour it was last filled from.
 struct ExactEntryText {
@@ -35,7 +30,7 @@ std::optional<RgbBytes> parse_exact_hex(std::string_view text) {
     if (digits.size() != 6) return std::nullopt;
     RgbBytes out{};
     for (std::size_t i = 0; i < 3; ++i) {
-        const int hi = hex_digit(digits[2 * i]), lo = hex_digit(digits[2 * i + 1]);
+        const int hi = base::hex_digit_value(digits[2 * i]), lo = base::hex_digit_value(digits[2 * i + 1]);
         if (hi < 0 || lo < 0) return std::nullopt;
         out[i] = std::uint8_t(hi * 16 + lo);
     }

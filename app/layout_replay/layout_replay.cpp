@@ -1,0 +1,171 @@
+#include "app/layout_replay/layout_replay.hpp"
+
+#include "app/app.hpp"
+#include "app/chart/replay/chart_replay.hpp"
+#include "app/layout_replay/replay_date_load.hpp"
+#include "app/motion.hpp"
+#include "app/notes/notes.hpp"
+#include "app/ui/icons.hpp"
+#include "base/clock.hpp"
+
+#include <algorithm>
+
+namespace orv::app {
+
+namespace {
+
+constexpr std::string_view kChooseClosedTitle = "Choose a closed bar";
+constexpr std::string_view kChooseClosedText = "The selected bar is still forming.";
+constexpr std::string_view kNotReadyTitle = "Charts not ready";
+constexpr std::string_view kNotReadyText = "Load intraday history in every chart.";
+
+bool intraday_unit(core::TimeUnit u) {
+    return u == core::TimeUnit::Second || u == core::TimeUnit::Minute || u == core::TimeUnit::Hour;
+}
+
+std::chrono::nanoseconds step_interval(std::uint64_t speed_index) {
+    return replay_speed_interval(std::size_t(std::min<std::uint64_t>(speed_index, kReplaySpeeds.size() - 1)));
+}
+
+}  // namespace
+
+ReplayClock replay_clock_now() { return {base::system_clock().now_ms(), std::chrono::steady_clock::now()}; }
+
+void for_each_layout_chart(App& app, const std::function<void(Chart&)>& op) {
+    for (std::size_t i = 0; i < app.chart_slots.size(); ++i) {
+        if (i == app.active_chart_index) op(app.active_slot.chart);
+        else if (app.chart_slots[i]) op(app.chart_slots[i]->chart);
+    }
+}
+
+void for_each_layout_chart(const App& app, const std::function<void(const Chart&)>& op) {
+    for (std::size_t i = 0; i < app.chart_slots.size(); ++i) {
+        if (i == app.active_chart_index) op(app.active_slot.chart);
+        else if (app.chart_slots[i]) op(app.chart_slots[i]->chart);
+    }
+}
+
+bool layout_ready_for_replay(const App& app) {
+    if (app.chart_slots.size() < 2) return false;
+    bool ready = true;
+    for_each_layout_chart(app, [&](const Chart& c) {
+        if (!intraday_unit(c.tf.unit) || replay_offered_bars(c).empty()) ready = false;
+    });
+    return ready;
+}
+
+bool layout_replay_waits_for_pick(const App& app) {
+    return app.layout_replay.replay.mode == LayoutReplayMode::Choosing && !app.layout_replay.date_load;
+}
+
+void begin_layout_replay(App& app) {
+    if (app.layout_replay.replay.mode != LayoutReplayMode::Off || !layout_ready_for_replay(app)) return;
+    for_each_layout_chart(app, [](Chart& c) { stop_chart_replay(c); });
+    app.layout_replay.replay = LayoutReplay{LayoutReplayMode::Choosing};
+}
+
+void pick_layout_replay_candle(App& app, std::int64_t open_ms) {
+    if (!layout_replay_waits_for_pick(app)) return;
+    const auto bar_ms = replay_bar_ms(app.active_slot.chart.tf);
+    if (!bar_ms) return;
+    app.layout_replay.replay.picked = replay_bar_close(open_ms, *bar_ms);
+}
+
+void try_start_layout_replay(App& app, const ReplayClock& clock, ReplayWake& wake) {
+    LayoutReplay& r = app.layout_replay.replay;
+    if (r.mode != LayoutReplayMode::Choosing || !r.picked) return;
+    const std::int64_t pick = *r.picked;
+    r.picked.reset();
+    if (pick > clock.wall_ms) {
+        post_note(app.notes, icon::kRewind, kChooseClosedTitle, kChooseClosedText, std::nullopt, false);
+    } else if (layout_ready_for_replay(app)) {
+        start_layout_replay(app, pick, clock.wall_ms, wake);
+    } else {
+        post_note(app.notes, icon::kRewind, kNotReadyTitle, kNotReadyText, std::nullopt, false);
+    }
+}
+
+void start_layout_replay(App& app, std::int64_t chosen_ms, std::int64_t now_ms, ReplayWake& wake) {
+    LayoutReplay& r = app.layout_replay.replay;
+    const std::uint64_t speed = r.mode == LayoutReplayMode::Active ? r.speed_index : 2;
+    bool all = true;
+    for_each_layout_chart(app, [&](Chart& c) { all = closed_bars_for_replay(c, chosen_ms, now_ms) && all; });
+    if (!all) {
+        // A chart without a fixed bar length cannot follow the clock.
+        exit_layout_replay(app);
+        post_note(app.notes, icon::kRewind, kNotReadyTitle, kNotReadyText, std::nullopt, false);
+        return;
+    }
+    r = LayoutReplay{LayoutReplayMode::Active, std::nullopt, chosen_ms, speed, std::nullopt};
+    wake.now();
+}
+
+std::optional<std::int64_t> next_layout_replay_time(const App& app, std::int64_t t) {
+    std::optional<std::int64_t> best;
+    for_each_layout_chart(app, [&](const Chart& c) {
+        if (!in_layout_replay(c)) return;
+        const LayoutReplayShare& s = *c.replay->layout;
+        const std::size_t i = bars_closed_by(s.bars, s.bar_ms, t);
+        if (i == s.bars.size()) return;
+        const std::int64_t close = replay_bar_close(s.bars[i].time, s.bar_ms);
+        if (!best || close < *best) best = close;
+    });
+    return best;
+}
+
+void layout_replay_tick(App& app, const ReplayClock& clock, ReplayWake& wake) {
+    LayoutReplay& r = app.layout_replay.replay;
+    if (r.mode != LayoutReplayMode::Active) return;
+    const auto n = next_layout_replay_time(app, r.time);
+    if (!n) {
+        r.next_step.reset();
+        return;
+    }
+    for_each_layout_chart(app, [&](Chart& c) { advance_chart_replay(c, *n); });
+    r.time = *n;
+    if (r.next_step && next_layout_replay_time(app, *n)) r.next_step = clock.mono + step_interval(r.speed_index);
+    else r.next_step.reset();
+    wake.now();
+}
+
+void check_layout_replay(App& app, const ReplayClock& clock, ReplayWake& wake) {
+    LayoutReplay& r = app.layout_replay.replay;
+    if (r.mode != LayoutReplayMode::Active) return;
+    bool all = true;
+    for_each_layout_chart(app, [&](const Chart& c) { all = all && in_layout_replay(c); });
+    if (!all) {
+        exit_layout_replay(app);
+        wake.now();
+        return;
+    }
+    if (r.next_step && clock.mono >= *r.next_step) layout_replay_tick(app, clock, wake);
+    if (r.next_step) wake.at(*r.next_step - clock.mono);
+}
+
+void exit_layout_replay(App& app) {
+    LayoutReplay& r = app.layout_replay.replay;
+    if (r.mode == LayoutReplayMode::Off) return;
+    r = LayoutReplay{};
+    cancel_replay_date_load(app);
+    for_each_layout_chart(app, [](Chart& c) {
+        if (in_layout_replay(c)) stop_chart_replay(c);
+    });
+}
+
+void layout_replay_play_pause(App& app, const ReplayClock& clock, ReplayWake& wake) {
+    LayoutReplay& r = app.layout_replay.replay;
+    if (r.mode != LayoutReplayMode::Active) return;
+    if (r.next_step) r.next_step.reset();
+    else r.next_step = clock.mono;
+    wake.now();
+}
+
+void layout_replay_cycle_speed(App& app, const ReplayClock& clock, ReplayWake& wake) {
+    LayoutReplay& r = app.layout_replay.replay;
+    if (r.mode != LayoutReplayMode::Active) return;
+    r.speed_index = (r.speed_index + 1) % kReplaySpeeds.size();
+    if (r.next_step) r.next_step = clock.mono + step_interval(r.speed_index);
+    wake.now();
+}
+
+}  // namespace orv::app

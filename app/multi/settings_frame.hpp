@@ -1,0 +1,41 @@
+// The frame of the settings pages when they take the chart area's place: a
+// column with one tab per page, a divider, a close button, and the page
+// title over a scroll area that holds the page body.
+#pragma once
+
+#include "app/ui/painter.hpp"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
+
+namespace orv::app {
+
+class App;
+struct PanelEnv;
+
+inline constexpr std::array<std::string_view, 6> kSettingsPageNames{
+    "General", "Chart", "Data providers", "Keyboard shortcuts", "Export and import", "About"};
+
+// The still-picture options of the pages: scroll to the end, or pin the
+// content a number of points down.
+struct SettingsStillOptions {
+    bool scroll_end = false;
+    std::optional<float> scroll_offset;
+    friend bool operator==(const SettingsStillOptions&, const SettingsStillOptions&) = default;
+};
+SettingsStillOptions settings_still_options(const char* still);
+
+// The tab column's width for an area this wide.
+float settings_column_width(float area_width);
+
+// The body of one page: page number, scroll-to-end request.
+using SettingsPageBody = std::function<void(std::uint8_t, bool)>;
+
+// Draws the frame over `area` for `app.shell.settings_page`; a click on a tab
+// changes the page, the close button closes the settings at the end of the frame.
+void settings_view_frame(App& app, PanelEnv& env, Rect area, const SettingsPageBody& body);
+
+}  // namespace orv::app

@@ -1,0 +1,100 @@
+// A four-chart layout of 100,000 one-minute bars and five studies per chart:
+// one frame of the chart area (every cell's pane computed and painted into the
+// recording painter, no GPU) and one step of a layout replay (every chart
+// brought to the next candle close through the live-bar path).
+#include "app/chart/mod/chart.hpp"
+#include "app/chart/mod/data_events.hpp"
+#include "app/chart/replay/chart_replay.hpp"
+#include "app/chart/ui/colors.hpp"
+#include "app/chart/ui/pane_frame.hpp"
+#include "app/multi/grid.hpp"
+#include "app/theme.hpp"
+#include "bench_bars.hpp"
+#include "series/builtins/ma.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+
+namespace {
+
+using namespace orv::app;
+
+constexpr std::size_t kLayoutCharts = 4;
+constexpr std::size_t kLayoutBars = 100'000;
+
+Chart layout_chart() {
+    orv::core::Symbol symbol;
+    symbol.id = "NASDAQ:BENCH";
+    Chart chart = new_chart(1, symbol, 1, orv::core::TimeUnit::Minute);
+    chart.status.kind = ChartStatus::Kind::Live;
+    for (const char* id : {"volume", "sma", "ema", "bb", "rsi"}) {
+        const auto* entry = orv::series::find_builtin(id);
+        if (!entry) continue;
+        add_study(chart, orv::series::create_study(*entry, orv::series::default_inputs(entry->inputs)), StudyLook{},
+                  std::nullopt, true);
+    }
+    set_chart_bars(chart, orv::bench::random_walk(kLayoutBars), false);
+    return chart;
+}
+
+void four_chart_frame(benchmark::State& state, float spacing) {
+    std::array<Chart, kLayoutCharts> charts;
+    for (Chart& c : charts) {
+        c = layout_chart();
+        c.bar_spacing = spacing;
+    }
+    std::array<ChartUiState, kLayoutCharts> uis;
+    std::array<PaneBuffers, kLayoutCharts> buffers;
+    const ThemePalette palette = theme_by_name("Orvantis Dark");
+    const auto cells = grid_cell_rects(LayoutGrid::Four, Rect{{0, 0}, {1122, 856}});
+    RecordingPainter painter;
+    std::vector<PaneAction> actions;
+    for (auto _ : state) {
+        painter.clear();
+        for (std::size_t i = 0; i < kLayoutCharts; ++i) {
+            actions.clear();
+            PaneFrame frame = compute_pane_frame(charts[i], uis[i], painter, cells[i], 1.0f, 0, actions);
+            settle_pane_frame(charts[i], frame);
+            paint_chart_pane(painter, buffers[i], charts[i], uis[i], frame, chart_colors(charts[i].style, palette),
+                             palette, cells[i].center(), 0);
+        }
+        benchmark::DoNotOptimize(painter.shapes().size());
+    }
+    state.counters["shapes"] = double(painter.shapes().size());
+}
+
+// The default bar spacing, and the smallest (about 1,300 bars in each cell).
+void BM_FourChartAreaFrame(benchmark::State& state) { four_chart_frame(state, 8.0f); }
+void BM_FourChartAreaFrameDense(benchmark::State& state) { four_chart_frame(state, 0.4f); }
+
+// Each chart starts 20,000 bars back; every iteration moves the clock one
+// minute, so each chart takes one bar through its five studies.
+void BM_FourChartLayoutReplayStep(benchmark::State& state) {
+    std::array<Chart, kLayoutCharts> charts;
+    for (Chart& c : charts) c = layout_chart();
+    const std::int64_t last_close = charts[0].bars.back().time + 60'000;
+    const std::int64_t start = charts[0].bars[kLayoutBars - 20'000].time + 60'000;
+    std::int64_t clock = start;
+    for (Chart& c : charts) closed_bars_for_replay(c, clock, last_close);
+    for (auto _ : state) {
+        clock += 60'000;
+        if (clock > last_close) {
+            state.PauseTiming();
+            clock = start + 60'000;
+            for (Chart& c : charts) {
+                stop_chart_replay(c);
+                closed_bars_for_replay(c, start, last_close);
+            }
+            state.ResumeTiming();
+        }
+        for (Chart& c : charts) advance_chart_replay(c, clock);
+        benchmark::DoNotOptimize(charts[0].bars.size());
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_FourChartAreaFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FourChartAreaFrameDense)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FourChartLayoutReplayStep)->Unit(benchmark::kMicrosecond);

@@ -1,0 +1,191 @@
+// Small pieces the chart area and the top bar use: favourite intervals, live
+// prices in the market map, the agent program cache and the venue label.
+#include "app/favorites.hpp"
+#include "app/multi/agent_cli_cache.hpp"
+#include "app/multi/live_prices.hpp"
+#include "app/multi/pending_question.hpp"
+#include "app/multi/settings_frame.hpp"
+#include "app/shell/panel_env.hpp"
+#include "tests/app/app_test_util.hpp"
+#include "app/multi/venue_label.hpp"
+#include "core/settings.hpp"
+#include "core/workspace.hpp"
+#include "tests/support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace orv::app {
+namespace {
+
+TEST(FavoriteIntervals, StoredTextsSortedShortestFirstWithMonthsLastInStoredOrder) {
+    struct Case {
+        std::vector<std::string> stored;  // empty: none stored
+        std::vector<std::string> want;
+    } cases[] = {
+        {{}, {"1m", "5m", "15m", "1h", "4h", "1D"}},
+        {{"1D", "5m", "1M", "1W", "3M"}, {"5m", "1D", "1W", "1M", "3M"}},
+        {{"3M", "1M"}, {"3M", "1M"}},
+        {{"nonsense"}, {}},
+        {{"60m", "1h"}, {"60m", "1h"}},
+    };
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        auto ws = core::load_workspace(dir.path());
+        ASSERT_TRUE(ws);
+        if (!c.stored.empty()) ws->favorites["interval"] = c.stored;
+        std::vector<std::string> got;
+        for (const core::Timeframe tf : favorite_intervals(*ws)) got.push_back(core::format_timeframe(tf));
+        std::vector<std::string> want;
+        for (const std::string& w : c.want) want.push_back(core::format_timeframe(*core::parse_timeframe_text(w)));
+        EXPECT_EQ(got, want) << (c.stored.empty() ? "defaults" : c.stored.front());
+    }
+}
+
+data::OverviewQuote row(std::string id, std::string ticker, double last, double change) {
+    data::OverviewQuote q;
+    q.symbol_id = std::move(id);
+    q.ticker = std::move(ticker);
+    q.last = last;
+    q.day_change = change;
+    return q;
+}
+
+TEST(LivePrices, NewRowsPublishTheirPricesAndTakeTheWatchlistsLiveQuotes) {
+    OverviewQuotes markets;
+    markets[1].rows = {row("NASDAQ:AAPL", "AAPL", 50, 25), row("NASDAQ:BAD", "BAD", 10, -100),
+                       row("NASDAQ:MSFT", "MSFT", 100, 0), row("NASDAQ:NVDA", "NVDA", 30, 1)};
+    std::unordered_map<std::string, LiveQuote> live{{"NASDAQ:MSFT", {110, 100}}};
+    std::vector<std::string> rows_updated;
+    apply_overview_quotes(markets, 1, {"NASDAQ:MSFT", "NASDAQ:NVDA"}, live,
+                          [&](std::string_view id, double, double) { rows_updated.emplace_back(id); });
+    EXPECT_EQ(rows_updated, std::vector<std::string>{"NASDAQ:AAPL"});
+    ASSERT_TRUE(live.contains("NASDAQ:AAPL"));
+    EXPECT_DOUBLE_EQ(live["NASDAQ:AAPL"].prev_close, 40.0);  // 50 after +25 %
+    EXPECT_FALSE(live.contains("NASDAQ:BAD"));               // -100 %: no usable previous close
+    EXPECT_FALSE(live.contains("NASDAQ:NVDA"));              // watched, but no live quote yet
+    EXPECT_DOUBLE_EQ(markets[1].rows[2].last, 110.0);        // the watched row took the live quote
+    EXPECT_NEAR(markets[1].rows[2].day_change, 10.0, 1e-9);
+    EXPECT_DOUBLE_EQ(markets[1].rows[3].last, 30.0);
+    apply_overview_quotes(markets, 9, {}, live, {});  // no such market: nothing
+}
+
+TEST(LivePrices, ALivePriceMovesEveryRowOfItsSymbol) {
+    OverviewQuotes markets;
+    markets[3].rows = {row("BINANCE:BTCUSDT", "BTCUSDT", 100, 0), row("BINANCE:ETHUSDT", "ETHUSDT", 10, 0)};
+    apply_live_price(markets, "BINANCE:BTCUSDT", 120, 100);
+    EXPECT_DOUBLE_EQ(markets[3].rows[0].last, 120.0);
+    EXPECT_NEAR(markets[3].rows[0].day_change, 20.0, 1e-9);
+    EXPECT_DOUBLE_EQ(markets[3].rows[1].last, 10.0);
+    markets[3].rows[0].day_change = 7.0;
+    apply_live_price(markets, "BINANCE:BTCUSDT", 120, 90);  // the same price: the row stays
+    EXPECT_DOUBLE_EQ(markets[3].rows[0].day_change, 7.0);
+    apply_live_price(markets, "BINANCE:", 1, 1);  // no ticker: nothing
+    apply_live_price(markets, "BINANCE:BTCUSDT", std::numeric_limits<double>::quiet_NaN(), 1);
+    EXPECT_DOUBLE_EQ(markets[3].rows[0].last, 120.0);
+}
+
+TEST(AgentCliCache, OneSearchPerProgramUntilCheckAgain) {
+    AgentCliCache cache;
+    int searches[2] = {0, 0};
+    const AgentCliFinder find = [&](bool codex) -> std::optional<AgentCliLocation> {
+        ++searches[codex ? 1 : 0];
+        if (codex) return AgentCliLocation{"/usr/bin/codex", 1};
+        return std::nullopt;
+    };
+    EXPECT_EQ(agent_cli_location(cache, true, find), (AgentCliLocation{"/usr/bin/codex", 1}));
+    EXPECT_EQ(agent_cli_location(cache, true, find), (AgentCliLocation{"/usr/bin/codex", 1}));
+    EXPECT_FALSE(agent_cli_location(cache, false, find));
+    EXPECT_FALSE(agent_cli_location(cache, false, find));
+    EXPECT_EQ(searches[1], 1);
+    EXPECT_EQ(searches[0], 1);
+    forget_agent_cli(cache, true);
+    agent_cli_location(cache, true, find);
+    EXPECT_EQ(searches[1], 2);
+}
+
+TEST(PendingQuestion, OnlyAnUnansweredRequestOfTheShownActiveChat) {
+    using K = ChatItemKind;
+    const std::vector<AgentChatState> chats{
+        {"a", {{K::User, 0}, {K::Ask, 1}, {K::Ask, 0}}},
+        {"b", {{K::Ask, 2}, {K::Assistant, 0}}},
+    };
+    struct Case {
+        bool home;
+        std::optional<std::string> active;
+        bool want;
+    } cases[] = {
+        {false, "a", true}, {true, "a", false}, {false, "b", false}, {false, "zz", false}, {false, std::nullopt, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(active_chat_awaits_answer(c.home, c.active, chats), c.want) << c.active.value_or("none") << c.home;
+    EXPECT_FALSE(active_chat_awaits_answer(false, "a", {}));
+}
+
+TEST(VenueLabel, DisplayNamesOfKnownExchanges) {
+    struct Case {
+        const char* id;
+        const char* venue;
+    } cases[] = {{"BINANCE:BTCUSDT", "Binance"}, {"binance:BTCUSDT", "binance"}, {"OKX:BTCUSDT", "OKX"},
+                 {"KRAKEN:XBTUSD", "Kraken"},   {"BTCUSDT", ""}};
+    for (const Case& c : cases) {
+        core::Symbol s;
+        s.id = c.id;
+        s.description = "Bitcoin";
+        EXPECT_EQ(venue_label(s), std::make_pair(std::string(c.venue), std::string("Bitcoin"))) << c.id;
+    }
+}
+
+}  // namespace
+}  // namespace orv::app
+
+namespace orv::app {
+namespace {
+
+TEST(SettingsFrame, StillOptionsAndColumnWidth) {
+    struct Case {
+        const char* still;
+        SettingsStillOptions want;
+    } cases[] = {
+        {nullptr, {}},
+        {"scroll:250", {false, 250.0f}},
+        {"scroll:x,scroll:120", {false, 120.0f}},
+        {"scroll-end", {true, std::nullopt}},
+        {" scroll-end", {}},
+        {"grid:2,scroll-end,scroll:7.5", {true, 7.5f}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(settings_still_options(c.still), c.want) << (c.still ? c.still : "unset");
+    EXPECT_EQ(settings_column_width(759.0f), 188.0f);
+    EXPECT_EQ(settings_column_width(760.0f), 220.0f);
+}
+
+TEST(SettingsFrame, TabsPickThePageAndCloseEndsTheSettings) {
+    testing_util::AppHarness h;
+    App& app = *h.app;
+    app.shell.settings_page = 0;
+    RecordingPainter painter;
+    std::vector<std::uint8_t> bodies;
+    auto draw = [&] {
+        painter.clear();
+        bodies.clear();
+        h.frames.frame([&] {
+            PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, app.theme.theme, 0.0};
+            settings_view_frame(app, env, {{0, 0}, {1000, 700}}, [&](std::uint8_t page, bool) { bodies.push_back(page); });
+        });
+    };
+    draw();
+    EXPECT_EQ(bodies, std::vector<std::uint8_t>{0});
+    const auto tab = testing_util::text_rect(painter, "Data providers");
+    ASSERT_TRUE(tab);
+    testing_util::click_at(h.frames, tab->center(), draw);
+    EXPECT_EQ(app.shell.settings_page, std::optional<std::uint8_t>(2));
+    draw();
+    EXPECT_TRUE(testing_util::text_rect(painter, "Settings"));
+    testing_util::click_at(h.frames, {1000.0f - 29.0f, 27.0f}, draw);
+    EXPECT_FALSE(app.shell.settings_page);
+}
+
+}  // namespace
+}  // namespace orv::app
