@@ -7,6 +7,7 @@
 #include "app/chart/ui/colors.hpp"
 #include "app/chart/ui/frame.hpp"
 #include "app/chart/ui/pane_frame.hpp"
+#include "app/logos/logo_state.hpp"
 #include "app/theme.hpp"
 #include "app/ui/context.hpp"
 #include "chart_pane_fixture.hpp"
@@ -63,6 +64,7 @@ struct Legend : testing::HeadlessFrame {
                               bar_at(7'200'000, 102, 104, 98, 99, 9000)});
     std::vector<PaneLayout> panes{PaneLayout{0, false, 0.0, {}, Rect{{0, 0}, {700, 400}}}};
     std::optional<std::size_t> bar = 2;
+    const LogoState* logos = nullptr;
 
     void SetUp() override {
         chart.symbol = testing::test_symbol("ZZZ:ACME");
@@ -73,7 +75,7 @@ struct Legend : testing::HeadlessFrame {
         std::vector<PaneAction> actions;
         run_frame(input, [&] {
             const ChartColors colors = chart_colors(chart.style, palette);
-            LegendInput in{panes, Rect{{0, 0}, {800, 600}}, bar, true, 1'700'000'000'000, {}};
+            LegendInput in{panes, Rect{{0, 0}, {800, 600}}, bar, true, 1'700'000'000'000, {}, logos};
             LegendHits hits;
             sense_chart_legend(ui, painter, chart, colors, palette, in, hits, actions);
             chart_legend(ui, painter, chart, colors, palette, in, hits);
@@ -124,6 +126,22 @@ TEST_F(Legend, SymbolLineShowsTitleThenOhlcThenChangeInTheBarsColour) {
     // The pill lies beneath the line: the first shape painted.
     ASSERT_FALSE(painter.shapes().empty());
     EXPECT_EQ(painter.of_kind(Kind::RectFilled).front()->rect.min.y, 8.0f - 3.0f);
+}
+
+TEST_F(Legend, TheLogoBadgeStandsBeforeTheTitle) {
+    const float plain_x = text("ACME \u00b7 1h \u00b7 ZZZ")->rect.min.x;
+    LogoState store;
+    logos = &store;
+    frame();
+    const Shape* title = text("ACME \u00b7 1h \u00b7 ZZZ");
+    ASSERT_NE(title, nullptr);
+    EXPECT_FLOAT_EQ(title->rect.min.x, plain_x + 24.0f);
+    const auto discs = painter.of_kind(Kind::CircleFilled);
+    ASSERT_FALSE(discs.empty());
+    EXPECT_FLOAT_EQ(discs[0]->rect.center().x, plain_x + 9.0f);
+    EXPECT_FLOAT_EQ(discs[0]->rect.center().y, title->rect.min.y + 8.5f);
+    EXPECT_FLOAT_EQ(discs[0]->rect.width(), 18.0f);
+    EXPECT_NE(text("A"), nullptr);  // the letter disc of ACME
 }
 
 TEST_F(Legend, BarChangeAndItsColourCases) {

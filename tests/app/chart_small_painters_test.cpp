@@ -102,3 +102,29 @@ TEST(SmallPainters, MeshPrimitivesSkipEmptyAndSplitAtCrossings) {
 
 }  // namespace
 }  // namespace orv::app
+
+namespace orv::app {
+namespace {
+
+TEST(TextGalley, LinesGoOneUnderTheOtherInTheGalleysColour) {
+    const std::string lines[] = {"Buy zone", "", "below 101"};
+    const Rgba colour{10, 20, 30, 255};
+    const FontSpec font{FontFamily::Proportional, 13.5f};
+    RecordingPainter painter;
+    paint_text_galley(painter, {40.0f, 60.0f}, {lines, font, colour});
+    const auto texts = painter.of_kind(RecordingPainter::Kind::Text);
+    ASSERT_EQ(texts.size(), 3u);
+    const float line_height = painter.text_size(font, "x").y;
+    EXPECT_EQ(texts[0]->rect.min, (Vec2{40.0f, 60.0f}));
+    EXPECT_FLOAT_EQ(texts[2]->rect.min.y, 60.0f + 2.0f * line_height);
+    EXPECT_EQ(texts[2]->text, "below 101");
+    for (const auto* t : texts) EXPECT_EQ(t->colour, colour);
+
+    const std::string blank[] = {"", ""};
+    RecordingPainter none;
+    paint_text_galley(none, {0.0f, 0.0f}, {blank, font, colour});
+    EXPECT_TRUE(none.shapes().empty());
+}
+
+}  // namespace
+}  // namespace orv::app

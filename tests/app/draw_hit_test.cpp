@@ -57,6 +57,15 @@ TEST_F(DrawHitTest, HiddenNeverLockedReported) {
     EXPECT_EQ(h->tool, DrawTool::TrendLine);
 }
 
+TEST_F(DrawHitTest, NothingUnderThePointerWhileDrawingsAreHidden) {
+    const std::vector<Drawing> ds = {drawing_of(DrawTool::Rectangle, {at(100, 100), at(300, 300)}, 1),
+                                     drawing_of(DrawTool::Rectangle, {at(200, 200), at(400, 400)}, 2)};
+    EXPECT_FALSE(drawing_at_pointer(true, ds, mapping, {250, 250}, painter, scratch));
+    const auto shown = drawing_at_pointer(false, ds, mapping, {250, 250}, painter, scratch);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->id, 2u);
+}
+
 TEST_F(DrawHitTest, BodiesByKind) {
     const BodyCase cases[] = {
         {drawing_of(DrawTool::TrendLine, {at(100, 100), at(200, 200)}), {250, 250}, false, "short line"},

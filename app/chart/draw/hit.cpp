@@ -397,4 +397,11 @@ std::optional<DrawingHit> hit_test_drawing(std::span<const Drawing> drawings, co
     return std::nullopt;
 }
 
+std::optional<DrawingHit> drawing_at_pointer(bool hide_drawings, std::span<const Drawing> drawings,
+                                             const PaneMapping& mapping, Vec2 pointer, const Painter& text,
+                                             DrawScratch& scratch) {
+    if (hide_drawings) return std::nullopt;
+    return hit_test_drawing(drawings, mapping, pointer, text, scratch);
+}
+
 }  // namespace orv::app

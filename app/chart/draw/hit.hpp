@@ -28,6 +28,12 @@ struct DrawingHit {
 std::optional<DrawingHit> hit_test_drawing(std::span<const Drawing> drawings, const PaneMapping& mapping, Vec2 pointer,
                                            const Painter& text, DrawScratch& scratch);
 
+// The drawing a click or a drag start lands on: none while the chart's drawings
+// are hidden, so a hidden drawing can be neither selected, moved nor erased.
+std::optional<DrawingHit> drawing_at_pointer(bool hide_drawings, std::span<const Drawing> drawings,
+                                             const PaneMapping& mapping, Vec2 pointer, const Painter& text,
+                                             DrawScratch& scratch);
+
 // The body test of one drawing whose anchor points are in `scratch.points`.
 bool drawing_body_hit(const Drawing& d, const PaneMapping& mapping, Vec2 pointer, const Painter& text,
                       DrawScratch& scratch);

@@ -1,6 +1,7 @@
 #include "app/chart/draw/labels.hpp"
 
 #include "app/chart/mod/drawing_tools.hpp"
+#include "app/chart/ui/small_painters.hpp"
 
 #include "app/format.hpp"
 
@@ -104,11 +105,7 @@ std::optional<DrawingLabel> drawing_label_layout(const Drawing& d, const PaneMap
 }
 
 void paint_label_text(Painter& painter, const DrawingLabel& label, Rgba colour) {
-    Vec2 at{label.box.min.x + 6.0f, label.box.min.y + 3.0f};
-    for (const std::string& line : label.lines) {
-        painter.text(at, label.font, colour, line);
-        at.y += painter.text_size(label.font, line).y;
-    }
+    paint_text_galley(painter, {label.box.min.x + 6.0f, label.box.min.y + 3.0f}, {label.lines, label.font, colour});
 }
 
 void paint_table_drawing(Painter& painter, Rect clip, const Drawing& d, Rect r, DrawStroke stroke, Rgba fill) {

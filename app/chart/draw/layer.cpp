@@ -68,10 +68,7 @@ void select_and_move(Chart& chart, ChartUiState& state, const PaneFrame& frame, 
                      DrawingOutcome& out) {
     const Rect main = frame.main().rect;
     // Hidden drawings are neither hovered nor hit.
-    auto hit_at = [&](Vec2 at) -> std::optional<DrawingHit> {
-        if (s.hide) return std::nullopt;
-        return hit_test_drawing(chart.drawings, m, at, text, scratch);
-    };
+    auto hit_at = [&](Vec2 at) { return drawing_at_pointer(s.hide, chart.drawings, m, at, text, scratch); };
     state.hovered_drawing.reset();
     if (in.pointer && main.contains(*in.pointer)) {
         if (const auto hit = hit_at(*in.pointer)) {

@@ -142,7 +142,7 @@ void paint_main_pane_layers(Painter& painter, PaintScratch& s, const Chart& char
             paint_bar_background_columns(painter, s.mesh, st.instance.outputs.bg_colors, frame.view, frame.first,
                                          frame.last, main.rect.min.y, main.rect.max.y);
         }
-        std::vector<ExtendedRun> runs;
+        std::vector<ExtendedRun>& runs = s.extended_runs;
         extended_hours_runs(chart, frame.first, frame.last, runs);
         const float half = frame.view.bar_spacing * 0.5f;
         for (const ExtendedRun& r : runs) {

@@ -25,11 +25,7 @@ std::string watermark_text(const Chart& chart);
 float watermark_size(float pane_width);
 
 // Pre-market and after-hours runs of the visible bars of a U.S. stock chart
-// that shows extended hours: (first bar, last bar, after-hours flag).
-struct ExtendedRun {
-    std::size_t first = 0, last = 0;
-    bool after_hours = false;
-};
+// that shows extended hours.
 void extended_hours_runs(const Chart& chart, std::size_t first, std::size_t last, std::vector<ExtendedRun>& out);
 
 void paint_main_pane_layers(Painter& painter, PaintScratch& scratch, const Chart& chart, const PaneFrame& frame,

@@ -1,6 +1,7 @@
 // The legend's frame (the collapse toggle and the walk over the panes) and
 // the main pane's symbol line.
 #include "app/chart/ui/legend_parts.hpp"
+#include "app/logos/symbol_logo.hpp"
 
 #include "app/chart/mod/chart.hpp"
 #include "app/chart/mod/time_texts.hpp"
@@ -135,6 +136,8 @@ float legend_symbol_line(LegendCtx& c, Vec2 o, float y) {
 
     // Everything of the line is measured first so that the pill goes beneath it.
     float x = o.x + 24.0f;
+    const float logo_x = x;
+    if (c.in.logos) x += 24.0f;
     const float title_x = x;
     x += p.text_size(title_font, title).x + 10.0f;
 
@@ -216,6 +219,7 @@ float legend_symbol_line(LegendCtx& c, Vec2 o, float y) {
     }
 
     if (o.x < x - 8.0f) paint_legend_pill(c, {{o.x - 6.0f, y - 3.0f}, {x - 8.0f + 6.0f, y + 19.0f}}, false);
+    if (c.in.logos) paint_symbol_logo(*c.in.logos, p, pal.dark, chart.symbol, logo_x + 9.0f, y + 8.5f, 9.0f);
     p.text({title_x, y}, title_font, c.colors.text_strong, title);
     if (market) {
         const Response r = legend_sense(c, {{mark_x - 4.0f, y + 2.0f}, {mark_x - 4.0f + mark_w, y + 16.0f}},

@@ -18,6 +18,8 @@
 
 namespace orv::app {
 
+struct LogoState;
+
 struct Chart;
 struct ChartColors;
 struct PaneLayout;
@@ -32,6 +34,7 @@ struct LegendInput {
     bool interactive = true;
     std::int64_t now_ms = 0;                         // wall clock
     std::chrono::steady_clock::time_point now{};     // monotonic, for the stall notice
+    const LogoState* logos = nullptr;                // none: the symbol line has no logo badge
 };
 
 // What the legend's widgets answered this frame. The legend is sensed before

@@ -118,6 +118,8 @@ void paint_chart_pane(Painter& painter, PaneBuffers& b, const Chart& chart, Char
 
     paint_main_pane_layers(painter, b.scratch, chart, frame, colors, palette, b.time_labels, b.ticks);
     if (const auto tip = paint_corporate_events(painter, chart, frame, pointer)) hover_text(Response{.hovered = true}, *tip);
+    // The paper-trading lines (positions and working orders) are painted here,
+    // over the corporate events and under the panes below, once paper trading exists.
     paint_study_panes(painter, b.scratch, chart, frame, colors, state.year_curves);
     paint_drawings_layer(painter, b.drawings, chart, state, frame, colors.background, hide_drawings, pointer);
     if (!frame.panes.empty()) {
@@ -171,6 +173,7 @@ std::vector<PaneAction> chart_pane(App& app, UiContext& ui, Painter& painter, Re
     context.now_ms = base::system_clock().now_ms();
     context.now = std::chrono::steady_clock::now();
     context.images = &app.chart_images.host;
+    context.logos = &app.logos;
     return chart_pane_view(ui, painter, area, app.active_slot.chart, app.active_slot.ui, context);
 }
 
@@ -195,7 +198,7 @@ std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect ar
     const bool chart_pick = chart.replay && chart.replay->picking_start && !in_layout_replay(chart) &&
                             !context.layout_replay_pick;
     const bool picking = context.layout_replay_pick || chart_pick;
-    LegendInput legend{frame.panes, frame.area, state.legend_bar, interactive, now_ms, context.now};
+    LegendInput legend{frame.panes, frame.area, state.legend_bar, interactive, now_ms, context.now, context.logos};
     LegendHits legend_hits;
     sense_chart_legend(ui, painter, chart, colors, palette, legend, legend_hits, actions);
     const ReplayBarPlace replay_place{frame.panes.empty() ? frame.plot : frame.main().rect, frame.plot.max.x, interactive};

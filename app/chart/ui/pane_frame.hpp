@@ -18,6 +18,7 @@
 namespace orv::app {
 
 struct Chart;
+struct LogoState;
 struct ChartColors;
 struct ThemePalette;
 class UiContext;
@@ -52,6 +53,7 @@ struct PaneContext {
     std::int64_t now_ms = 0;
     std::chrono::steady_clock::time_point now{};
     ChartImageHost* images = nullptr;  // pictures of Image drawings; none: placeholders only
+    const LogoState* logos = nullptr;  // symbol logos for the legend; none: no logo badge
 };
 
 // One frame of one chart: replay step, geometry, interaction, painting.

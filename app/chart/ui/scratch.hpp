@@ -19,6 +19,12 @@ struct MarkStack {
     float taken = 0.0f;
 };
 
+// A run of pre-market or after-hours bars: first bar, last bar, after-hours flag.
+struct ExtendedRun {
+    std::size_t first = 0, last = 0;
+    bool after_hours = false;
+};
+
 struct PaintScratch {
     Mesh mesh;
     Mesh mesh2;
@@ -29,6 +35,7 @@ struct PaintScratch {
     std::vector<double> ticks;
     std::vector<std::pair<std::size_t, bool>> runs;  // start in points2, a flag per run
     std::vector<MarkStack> mark_stacks;
+    std::vector<ExtendedRun> extended_runs;
     ScriptPaintScratch script;
 };
 

@@ -81,4 +81,15 @@ void paint_arrow(Painter& painter, float width, Rgba colour, Vec2 tail, Vec2 tip
     painter.line(tip, {back.x - p.x, back.y - p.y}, colour, width);
 }
 
+void paint_text_galley(Painter& painter, Vec2 top_left, const TextGalley& galley) {
+    const bool blank = std::all_of(galley.lines.begin(), galley.lines.end(),
+                                   [](const std::string& l) { return l.empty(); });
+    if (blank) return;
+    Vec2 at = top_left;
+    for (const std::string& line : galley.lines) {
+        painter.text(at, galley.font, galley.colour, line);
+        at.y += painter.text_size(galley.font, line).y;
+    }
+}
+
 }  // namespace orv::app

@@ -7,6 +7,7 @@
 #include "app/ui/painter.hpp"
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,16 @@ bool overlay_button(float& cursor_x, Vec2 origin, UiContext& ui, Painter& painte
 bool legend_icon_button(float& cursor_x, float row_y, std::string_view icon, std::string_view hover_text,
                         std::string_view id, WidgetId salt, const ThemePalette& palette, const ChartColors& colors,
                         Painter& painter);
+
+// A text already laid out into lines, painted in its own font and colour.
+struct TextGalley {
+    std::span<const std::string> lines;
+    FontSpec font;
+    Rgba colour;
+};
+// Paints the lines one under the other from `top_left`; a galley without a
+// single character paints nothing.
+void paint_text_galley(Painter& painter, Vec2 top_left, const TextGalley& galley);
 
 // A line with an open head 6 long and 8 wide at the tip; nothing under 8 points.
 void paint_arrow(Painter& painter, float width, Rgba colour, Vec2 tail, Vec2 tip);
