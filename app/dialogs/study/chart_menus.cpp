@@ -8,6 +8,8 @@
 #include "app/dialogs/dialog_bodies.hpp"
 #include "app/dialogs/dialog_ui.hpp"
 #include "app/dialogs/openers.hpp"
+#include "app/chart/ui/legend.hpp"
+#include "app/editor/script_actions.hpp"
 #include "app/favorites.hpp"
 #include "app/ui/input.hpp"
 #include "app/widgets/labels.hpp"
@@ -22,6 +24,7 @@ namespace orv::app {
 namespace {
 
 constexpr std::string_view kEyeGlyph = "\xEE\x88\xA0";       // U+E220
+constexpr std::string_view kCodeGlyph = "\xEE\x86\xBC";      // U+E1BC
 constexpr std::string_view kEyeSlashGlyph = "\xEE\x88\xA4";  // U+E224
 constexpr std::string_view kPercentGlyph = "\xEE\x85\x94";   // U+E154 chart line
 constexpr std::string_view kScaleGlyph = "\xEE\x8B\x98";
@@ -81,6 +84,10 @@ void study_menu(App& app, DialogEnv& env) {
             acted = true;
         } else if (menu_row(env, "sm-reset", kResetGlyph, "Reset settings")) {
             reset_study(app, id);
+            acted = true;
+        } else if (study_has_source(study->instance.entry->id) &&
+                   menu_row(env, "sm-source", kCodeGlyph, "Source code")) {
+            open_study_script_in_editor(app, id);
             acted = true;
         } else {
             dialog_separator(env);
