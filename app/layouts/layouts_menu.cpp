@@ -46,7 +46,7 @@ constexpr WidgetId kPendingDeleteId = 0x6c61796f75746464ULL;
 void name_row(App& app, MenuBody& menu) {
     WidgetEnv& w = menu.env;
     LayoutNameField* field = w.ui.memory().find<LayoutNameField>(kNameFieldId);
-    if (!field) field = &w.ui.memory().put(kNameFieldId, LayoutNameField{});
+    if (!field) field = &w.ui.memory().put_kept(kNameFieldId, LayoutNameField{});
     if (field->layout_id != app.layout.id) {
         field->text.fill('\0');
         std::strncpy(field->text.data(), app.layout.name.c_str(), field->text.size() - 1);

@@ -33,12 +33,24 @@ public:
         return slot.value;
     }
 
+    // Like `put`, for records that must outlive idle frames for the whole run
+    // (recent colours, a menu field's text between openings).
+    template <class T>
+    T& put_kept(WidgetId id, T value) {
+        auto& slot = table<T>().entries[id];
+        slot.value = std::move(value);
+        slot.last_used = frame_;
+        slot.kept = true;
+        return slot.value;
+    }
+
     template <class T>
     void forget(WidgetId id) {
         table<T>().entries.erase(id);
     }
 
-    // Ends a frame; records not used for `kKeepFrames` frames are dropped.
+    // Ends a frame; records not used for `kKeepFrames` frames are dropped
+    // unless they were put with `put_kept`.
     void end_frame();
     std::uint64_t frame() const { return frame_; }
     std::size_t size() const;
@@ -56,10 +68,11 @@ private:
         struct Slot {
             T value{};
             std::uint64_t last_used = 0;
+            bool kept = false;  // never swept
         };
         std::unordered_map<WidgetId, Slot> entries;
         void sweep(std::uint64_t older_than) override {
-            std::erase_if(entries, [&](const auto& kv) { return kv.second.last_used < older_than; });
+            std::erase_if(entries, [&](const auto& kv) { return !kv.second.kept && kv.second.last_used < older_than; });
         }
         std::size_t size() const override { return entries.size(); }
     };

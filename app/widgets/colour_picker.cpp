@@ -203,7 +203,7 @@ void remember_recent_colour(UiMemory& memory, std::uint32_t colour) {
     std::erase(list.colours, colour);
     list.colours.insert(list.colours.begin(), colour);
     if (list.colours.size() > kRecentColourLimit) list.colours.resize(kRecentColourLimit);
-    memory.put(kRecentColoursId, std::move(list));
+    memory.put_kept(kRecentColoursId, std::move(list));
 }
 
 std::vector<std::uint32_t> recent_colours(UiMemory& memory) {

@@ -35,6 +35,13 @@ TEST(RecentColours, NewestFirstNoDuplicatesAtMostNine) {
     EXPECT_EQ(std::count(list.begin(), list.end(), 0x445566FFu), 0);  // the oldest went
 }
 
+TEST(RecentColours, OutliveFramesWithoutAPicker) {
+    UiMemory memory;
+    remember_recent_colour(memory, 0x112233FFu);
+    for (std::uint64_t i = 0; i < 3 * UiMemory::kKeepFrames; ++i) memory.end_frame();
+    EXPECT_EQ(recent_colours(memory), (std::vector<std::uint32_t>{0x112233FFu}));
+}
+
 TEST(ColourPreview, TransparentShowsTheThemeBackground) {
     struct Case {
         const ThemePalette* palette;
