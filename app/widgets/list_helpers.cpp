@@ -5,6 +5,9 @@
 #include <cmath>
 #include <system_error>
 
+#include "app/onboarding/onboarding_state.hpp"
+#include "app/steps/first_run.hpp"
+#include "app/watchlists/watchlists_doc.hpp"
 #include "base/json_value.hpp"
 #include "base/text.hpp"
 
@@ -169,6 +172,21 @@ std::optional<std::filesystem::path> find_agent_config_dir(const std::filesystem
         for (std::string_view f : files)
             if (fs::exists(dir / f, ec)) return dir;
     return std::nullopt;
+}
+
+std::vector<core::Symbol> market_starter_symbols(std::span<const MarketChoice> markets) {
+    std::vector<core::Symbol> out;
+    for (MarketChoice m : markets)
+        for (auto& s : starter_symbols(m)) out.push_back(std::move(s));
+    return out;
+}
+
+std::vector<core::Symbol> all_watchlist_symbols(std::span<const Watchlist> lists) {
+    std::vector<core::Symbol> out;
+    for (const Watchlist& list : lists)
+        for (const WatchlistItem& item : list.items)
+            if (const auto* s = std::get_if<core::Symbol>(&item)) out.push_back(*s);
+    return out;
 }
 
 }  // namespace orv::app

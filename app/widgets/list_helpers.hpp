@@ -16,11 +16,16 @@
 #include <string_view>
 #include <vector>
 
+#include "core/symbol.hpp"
+
 namespace orv::base::json {
 class Value;
 }
 
 namespace orv::app {
+
+struct Watchlist;
+enum class MarketChoice : std::uint8_t;
 
 // The next position at or after `from` whose lower-cased text holds `filter` (lower case).
 std::optional<std::size_t> watchlist_filter_step(std::span<const std::string> row_texts, std::size_t from,
@@ -74,5 +79,10 @@ enum class AgentKind : std::uint8_t { ClaudeCode, Codex };
 // `prefix`, is longer than it, and holds one of the agent's configuration files.
 std::optional<std::filesystem::path> find_agent_config_dir(const std::filesystem::path& folder,
                                                            std::string_view prefix, AgentKind agent);
+
+// Every symbol of the starter lists of the chosen markets, market by market.
+std::vector<core::Symbol> market_starter_symbols(std::span<const MarketChoice> markets);
+// Every symbol of every watchlist in order, section rows left out.
+std::vector<core::Symbol> all_watchlist_symbols(std::span<const Watchlist> lists);
 
 }  // namespace orv::app

@@ -14,6 +14,9 @@
 #include "app/widgets/agent_lists.hpp"
 #include "app/widgets/index_helpers.hpp"
 #include "app/widgets/list_helpers.hpp"
+#include "app/onboarding/onboarding_state.hpp"
+#include "app/steps/first_run.hpp"
+#include "app/watchlists/watchlists_doc.hpp"
 #include "app/widgets/panel_display.hpp"
 #include "app/widgets/seasonality_lists.hpp"
 #include "app/widgets/sort_orders.hpp"
@@ -238,6 +241,24 @@ TEST(ListHelpers, VersionTexts) {
         {"", std::nullopt}, {"4294967296.1", std::nullopt}, {"-1.2", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(parse_version(c.text), c.version) << '"' << c.text << '"';
+}
+
+TEST(ListHelpers, StarterAndWatchlistSymbols) {
+    const MarketChoice markets[] = {MarketChoice::Crypto, MarketChoice::UsMarkets};
+    const auto crypto = starter_symbols(MarketChoice::Crypto);
+    const auto both = market_starter_symbols(markets);
+    ASSERT_EQ(both.size(), crypto.size() + starter_symbols(MarketChoice::UsMarkets).size());
+    EXPECT_EQ(both.front(), crypto.front());
+    EXPECT_TRUE(market_starter_symbols({}).empty());
+
+    core::Symbol a, b;
+    a.id = "X:A";
+    b.id = "X:B";
+    const Watchlist lists[] = {{1, "One", {WatchlistSection{"Tech"}, a}}, {2, "Two", {b, WatchlistSection{"End"}}}};
+    const auto all = all_watchlist_symbols(lists);
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].id, "X:A");
+    EXPECT_EQ(all[1].id, "X:B");
 }
 
 TEST(ListHelpers, AgentConfigFolder) {
