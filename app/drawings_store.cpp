@@ -2,6 +2,7 @@
 
 #include "app/app.hpp"
 #include "app/chart/mod/drawing_doc.hpp"
+#include "app/notes/save_notice.hpp"
 #include "base/diag.hpp"
 
 namespace orv::app {
@@ -62,16 +63,12 @@ void drawings_store_write(App& app, bool forced, std::chrono::steady_clock::time
     if (!forced && drawings_settling(app, now)) return;
     const std::string& symbol = slot.chart.symbol.id;
     if (slot.chart.drawings.empty()) {
-        if (auto done = drawings_statement(app.workspace, kDeleteDrawings, symbol, nullptr); done)
+        if (note_save(app.notes, "drawings", drawings_statement(app.workspace, kDeleteDrawings, symbol, nullptr)))
             app.workspace.drawings.erase(symbol);
-        else
-            base::note_action("couldn't save drawings: " + done.error().text());
     } else {
         std::string json = drawings_to_json(slot.chart.drawings);
-        if (auto done = drawings_statement(app.workspace, kUpsertDrawings, symbol, &json); done)
+        if (note_save(app.notes, "drawings", drawings_statement(app.workspace, kUpsertDrawings, symbol, &json)))
             app.workspace.drawings.insert_or_assign(symbol, std::move(json));
-        else
-            base::note_action("couldn't save drawings: " + done.error().text());
     }
     // A failed write is not retried until the list changes again.
     slot.drawings_saved_revision = slot.chart.drawings_revision;

@@ -13,18 +13,13 @@ namespace orv::app {
 
 namespace {
 
-void replace_or_note(core::Workspace& ws, std::string_view kind, const std::vector<std::string>& keys) {
-    if (auto saved = core::replace_favorites(ws, kind, keys); !saved)
-        base::note_action("couldn't save favourites: " + saved.error().text());
-}
-
 }  // namespace
 
-void toggle_favorite(core::Workspace& ws, std::string_view kind, std::string_view key) {
+core::StorageResult<void> toggle_favorite(core::Workspace& ws, std::string_view kind, std::string_view key) {
     std::vector<std::string> keys = core::favorites_of(ws, kind);
     if (auto it = std::find(keys.begin(), keys.end(), key); it != keys.end()) keys.erase(it);
     else keys.emplace_back(key);
-    replace_or_note(ws, kind, keys);
+    return core::replace_favorites(ws, kind, keys);
 }
 
 std::vector<core::Timeframe> favorite_intervals(const core::Workspace& ws) {
@@ -41,16 +36,16 @@ std::vector<core::Timeframe> favorite_intervals(const core::Workspace& ws) {
     return out;
 }
 
-void toggle_favorite_interval(core::Workspace& ws, core::Timeframe tf) {
+core::StorageResult<void> toggle_favorite_interval(core::Workspace& ws, core::Timeframe tf) {
     std::vector<std::string> keys;
     for (core::Timeframe f : favorite_intervals(ws)) keys.push_back(core::format_timeframe(f));
     const std::string key = core::format_timeframe(tf);
     if (auto it = std::find(keys.begin(), keys.end(), key); it != keys.end()) keys.erase(it);
     else keys.push_back(key);
-    replace_or_note(ws, "interval", keys);
+    return core::replace_favorites(ws, "interval", keys);
 }
 
-void save_study_defaults(core::Workspace& ws, std::string_view study_id, const series::Inputs& inputs,
+core::StorageResult<void> save_study_defaults(core::Workspace& ws, std::string_view study_id, const series::Inputs& inputs,
                          const StudyLook& look) {
     std::string json;
     base::json::Writer w(json);
@@ -58,8 +53,7 @@ void save_study_defaults(core::Workspace& ws, std::string_view study_id, const s
     series::inputs_to_json(w, inputs);
     study_look_to_json(w, look);
     w.end_object();
-    if (auto saved = core::put_indicator_default(ws, study_id, std::string_view(json)); !saved)
-        base::note_action("couldn't save default: " + saved.error().text());
+    return core::put_indicator_default(ws, study_id, std::string_view(json));
 }
 
 }  // namespace orv::app

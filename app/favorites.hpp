@@ -1,8 +1,9 @@
 // The user's favourites (intervals, indicators, indicator templates) and the
 // saved defaults of a study: written through the workspace at once; a failure
-// goes to the recent-actions trail and leaves the stored state as it was.
+// leaves the stored state as it was and is the caller's to tell.
 #pragma once
 
+#include "core/db.hpp"
 #include "core/timeframe.hpp"
 
 #include <string_view>
@@ -20,16 +21,16 @@ namespace orv::app {
 
 struct StudyLook;
 
-void toggle_favorite(core::Workspace& ws, std::string_view kind, std::string_view key);
+[[nodiscard]] core::StorageResult<void> toggle_favorite(core::Workspace& ws, std::string_view kind, std::string_view key);
 
 // The favourite intervals that parse, shortest first with months last in their
 // stored order; the six defaults when none are stored.
 std::vector<core::Timeframe> favorite_intervals(const core::Workspace& ws);
 // Stars or unstars an interval in the favourites (the defaults stand in when none are stored).
-void toggle_favorite_interval(core::Workspace& ws, core::Timeframe tf);
+[[nodiscard]] core::StorageResult<void> toggle_favorite_interval(core::Workspace& ws, core::Timeframe tf);
 
 // Stores the inputs and look as the defaults of every new study of that id.
-void save_study_defaults(core::Workspace& ws, std::string_view study_id, const series::Inputs& inputs,
-                         const StudyLook& look);
+[[nodiscard]] core::StorageResult<void> save_study_defaults(core::Workspace& ws, std::string_view study_id, const series::Inputs& inputs,
+                                                            const StudyLook& look);
 
 }  // namespace orv::app

@@ -6,6 +6,7 @@
 #include "app/drawings_store.hpp"
 #include "app/later.hpp"
 #include "app/watchlists/watchlists_store.hpp"
+#include "app/notes/save_notice.hpp"
 #include "base/diag.hpp"
 
 #include <algorithm>
@@ -23,8 +24,7 @@ void save_all_drawings_now(App& app) {
 void save_workspace_now(App& app) {
     save_layout_now(app);
     save_all_drawings_now(app);
-    if (auto saved = watchlists_store_write(app.workspace, app.watchlists); !saved)
-        base::note_action("couldn't save watchlists: " + saved.error().text());
+    note_save(app.notes, "watchlists", watchlists_store_write(app.workspace, app.watchlists));
     save_paper_accounts(app);
     sync_alert_specs(app);
 }

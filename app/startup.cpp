@@ -208,7 +208,7 @@ OnboardingState first_run_decision(core::Workspace& ws, bool layout_applied, con
         o.phase = OnboardingPhase::NotShown;
         return o;
     }
-    write_setting_quietly(ws, "onboarded", "1");
+    write_setting_quietly(ws, "onboarded", "1");  // lost, the welcome shows once more
     return o;
 }
 
@@ -228,7 +228,7 @@ std::vector<std::string> whats_new_releases(core::Workspace& ws, bool may_show) 
         }
     }
     if (read_setting(ws, "seen_version") != std::optional<std::string>(std::string(kRunningVersion)))
-        write_setting_quietly(ws, "seen_version", kRunningVersion);
+        write_setting_quietly(ws, "seen_version", kRunningVersion);  // lost, the news shows once more
     return shown;
 }
 
@@ -237,7 +237,7 @@ void alerts_while_closed_notice(App& app) {
     if (!text) return;
     auto count = parse_u64_text(*text);
     if (!count || *count == 0) return;
-    write_setting_quietly(app.workspace, "alerts_fired_away", "0");
+    write_setting_quietly(app.workspace, "alerts_fired_away", "0");  // lost, this notice repeats next start
     const std::string title = *count == 1 ? std::string("An alert fired while Orvantis was closed")
                                           : std::to_string(*count) + " alerts fired while Orvantis was closed";
     post_note(app.notes, 0xE006, title, "", std::nullopt, true);
@@ -246,7 +246,7 @@ void alerts_while_closed_notice(App& app) {
 void import_result_notice(App& app) {
     auto text = read_setting(app.workspace, "import_result");
     if (!text || text->empty()) return;
-    write_setting_quietly(app.workspace, "import_result", "");
+    write_setting_quietly(app.workspace, "import_result", "");  // lost, this notice repeats next start
     auto value = base::json::parse_value(*text);
     if (!value) return;
     std::optional<std::string> error, backup;

@@ -27,7 +27,9 @@ class App;
 
 // A setting's stored text; a database failure counts as absent.
 std::optional<std::string> read_setting(core::Workspace& ws, std::string_view key);
-// A bookkeeping write whose failure is ignored.
+// A bookkeeping write whose failure is ignored: only for what, lost, costs a
+// notice shown again or a choice remembered less; what the user made goes
+// through note_save (app/notes/save_notice.hpp).
 void write_setting_quietly(core::Workspace& ws, std::string_view key, std::string_view value);
 
 // "+12", "-3", "7": an optional sign and digits only, within the signed 64-bit range.

@@ -14,6 +14,7 @@
 #include "app/ui/input.hpp"
 #include "app/widgets/labels.hpp"
 #include "app/widgets/widget_ui.hpp"
+#include "app/notes/save_notice.hpp"
 #include "base/text.hpp"
 #include "series/builtins/ma.hpp"
 
@@ -208,7 +209,7 @@ bool indicators_body(IndicatorPicker& picker, App& app, DialogEnv& env) {
     }
     ImGui::EndChild();
 
-    if (out.star) toggle_favorite(app.workspace, "indicator", out.star->id);
+    if (out.star) note_save(app.notes, "favourites", toggle_favorite(app.workspace, "indicator", out.star->id));
     else if (out.add) add_study_with_defaults(app, *out.add);
     return false;
 }

@@ -9,6 +9,7 @@
 #include "app/dialogs/dialog_ui.hpp"
 #include "app/later.hpp"
 #include "app/ui/imgui_painter.hpp"
+#include "app/notes/save_notice.hpp"
 #include "base/diag.hpp"
 #include "base/text.hpp"
 #include "base/thread.hpp"
@@ -31,7 +32,6 @@ namespace {
 constexpr std::string_view kTemplateNameHint = "e.g. Swing setup";
 constexpr std::string_view kReplaceWarning = "{}  Saving replaces the template with this name.";
 constexpr std::string_view kWarningGlyph = "\xEE\x8B\x8E";  // U+E2CE
-constexpr std::string_view kSaveTemplateError = "couldn't save template: {}";
 constexpr std::string_view kIntervalHint = "Like 15, 4h, D, W or 3M";
 constexpr std::string_view kIntervalEnter = "Press Enter for ";
 constexpr std::string_view kPythonNoticeText =
@@ -97,8 +97,7 @@ void save_template_now(App& app, const SaveTemplateState& s) {
         json = chart_style_to_json(chart.style);
     }
     auto saved = core::save_template(app.workspace, s.indicator ? "indicators" : "chart", name, json);
-    if (!saved) base::write_log_line("TEMPLATES", fmt::format(fmt::runtime(kSaveTemplateError), saved.error().text()));
-    else ++app.workspace.revision;
+    if (note_save(app.notes, "template", saved)) ++app.workspace.revision;
 }
 
 }  // namespace

@@ -21,6 +21,8 @@ namespace {
 // The highest layout id ever given out, so ids are not reused after a delete.
 constexpr std::string_view kLastLayoutIdKey = "layout_id_high";
 
+// Lost, the next start opens another layout; the layout itself is saved and
+// its failures told by write_row.
 void remember_current(App& app) {
     write_setting_quietly(app.workspace, "layout_id", std::to_string(app.layout.id));
 }
@@ -46,6 +48,7 @@ bool write_row(App& app, std::int64_t id, std::string_view name, std::string_vie
 void note_id_given(App& app, std::int64_t id) {
     auto high = read_setting(app.workspace, kLastLayoutIdKey);
     auto value = high ? base::parse_integer(*high) : std::nullopt;
+    // Lost, an id of a deleted layout may be given again: nothing refers to it any more.
     if (!value || *value < id) write_setting_quietly(app.workspace, kLastLayoutIdKey, std::to_string(id));
 }
 
@@ -163,11 +166,20 @@ bool delete_layout(App& app, std::int64_t id) {
 void keep_unreadable_layout(App& app, std::int64_t id, std::string_view text, std::string_view error) {
     const std::string key = base::set_aside_key("layout_" + std::to_string(id));
     const base::Unreadable u{std::string(text), std::string(error)};
-    if (read_setting(app.workspace, key) != std::optional<std::string>(std::string(text)))
-        write_setting_quietly(app.workspace, key, text);
-    base::log_unreadable("layouts", "layout_" + std::to_string(id), u);
+    bool kept = read_setting(app.workspace, key) == std::optional<std::string>(std::string(text));
+    if (!kept) kept = core::put_setting(app.workspace, key, text).has_value();
+    if (kept) {
+        base::log_unreadable("layouts", "layout_" + std::to_string(id), u);
+        post_note(app.notes, icon::kWarningCircle, kLayoutUnreadable,
+                  "Its text is kept in the workspace settings as " + key + " (" + std::string(error) + ").",
+                  std::nullopt, true);
+        return;
+    }
+    // The text couldn't be set aside: the log keeps it, and the notice says where.
+    base::write_log_line("layouts", "layout_" + std::to_string(id) + " couldn't be read (" + std::string(error) +
+                                        ") nor kept in the workspace; its text: " + std::string(text));
     post_note(app.notes, icon::kWarningCircle, kLayoutUnreadable,
-              "Its text is kept in the workspace settings as " + key + " (" + std::string(error) + ").",
+              "Its text couldn't be kept in the workspace, so it is in the log (" + std::string(error) + ").",
               std::nullopt, true);
 }
 

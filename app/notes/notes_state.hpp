@@ -41,6 +41,7 @@ struct NotesState {
     std::vector<NotePopup> popups;    // oldest first
     std::vector<AlertToast> toasts;   // oldest first
     std::uint32_t unread = 0;
+    std::vector<std::string> failing_saves;  // kinds of save whose failure is already noticed
 };
 
 }  // namespace orv::app

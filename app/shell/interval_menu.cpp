@@ -6,6 +6,7 @@
 #include "app/shell/menus.hpp"
 #include "app/ui/context.hpp"
 #include "app/ui/icons.hpp"
+#include "app/notes/save_notice.hpp"
 
 #include <imgui.h>
 
@@ -116,7 +117,7 @@ void interval_menu(App& app, MenuBody& menu) {
             }
         }
         if (star_r.clicked) {
-            toggle_favorite_interval(app.workspace, tf);
+            note_save(app.notes, "favourites", toggle_favorite_interval(app.workspace, tf));
         } else if (row_r.clicked) {
             set_interval_in_layout(app, tf.count, tf.unit);
             menu.close = true;

@@ -7,6 +7,7 @@
 #include "app/shell/menus.hpp"
 #include "app/shell/shell_actions.hpp"
 #include "app/ui/icons.hpp"
+#include "app/notes/save_notice.hpp"
 #include "core/settings.hpp"
 
 #include <algorithm>
@@ -55,9 +56,10 @@ void indicator_templates_menu(App& app, MenuBody& menu) {
         if (row.contains(pointer)) glyph_at(del.center(), icon::kTrash, del.contains(pointer) ? p[kDown] : p[kFaintText]);
         hover_text(del_r, "Delete template");
         if (star_r.clicked) {
-            toggle_favorite(app.workspace, "indicator_template", name);
+            note_save(app.notes, "favourites", toggle_favorite(app.workspace, "indicator_template", name));
         } else if (del_r.clicked) {
-            if (favourite) toggle_favorite(app.workspace, "indicator_template", name);
+            if (favourite) note_save(app.notes, "favourites", toggle_favorite(app.workspace, "indicator_template", name));
+            // A delete that fails leaves the template listed: the user sees it stayed.
             (void)core::delete_template(app.workspace, "indicators", name);
         } else if (row_r.clicked) {
             apply_study_template(app, name);

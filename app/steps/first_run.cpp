@@ -7,6 +7,7 @@
 #include "app/steps/steps.hpp"
 #include "app/ui/imgui_painter.hpp"
 #include "app/watchlists/watchlists_store.hpp"
+#include "app/notes/save_notice.hpp"
 #include "core/catalogues.hpp"
 #include "core/markets.hpp"
 #include "core/settings.hpp"
@@ -112,7 +113,7 @@ void finish_onboarding(App& app, double now) {
         }
     }
     app.watchlists = std::move(lists);
-    (void)watchlists_store_write(app.workspace, app.watchlists);
+    note_save(app.notes, "watchlists", watchlists_store_write(app.workspace, app.watchlists));
     if (app.active_slot.chart.symbol.id != picked.id) set_chart_symbol(app, picked);
 }
 

@@ -115,7 +115,7 @@ TEST(BottomPanel, DraggingKeepsTheContentBetweenItsLimits) {
 
 TEST(StudyDefaults, SavedAsOneObjectOfInputsAndLook) {
     AppHarness h;
-    save_study_defaults(h.app->workspace, "rsi", series::Inputs{}, StudyLook{});
+    ASSERT_TRUE(save_study_defaults(h.app->workspace, "rsi", series::Inputs{}, StudyLook{}));
     const auto& stored = h.app->workspace.indicator_defaults;
     ASSERT_TRUE(stored.contains("rsi"));
     EXPECT_TRUE(stored.at("rsi").starts_with("{\"inputs\":"));
@@ -125,9 +125,9 @@ TEST(StudyDefaults, SavedAsOneObjectOfInputsAndLook) {
 TEST(Favourites, StarringTwiceLeavesTheListAsItWas) {
     AppHarness h;
     auto& ws = h.app->workspace;
-    toggle_favorite(ws, "indicator", "rsi");
-    toggle_favorite(ws, "indicator", "macd");
-    toggle_favorite(ws, "indicator", "rsi");
+    ASSERT_TRUE(toggle_favorite(ws, "indicator", "rsi"));
+    ASSERT_TRUE(toggle_favorite(ws, "indicator", "macd"));
+    ASSERT_TRUE(toggle_favorite(ws, "indicator", "rsi"));
     EXPECT_EQ(core::favorites_of(ws, "indicator"), std::vector<std::string>{"macd"});
 }
 

@@ -155,7 +155,7 @@ TEST(ChartDrawings, DefaultStyleIsStoredUnderTheToolsNumber) {
     DrawStyleDefaults defaults;
     DrawStyle style;
     style.width = 4;
-    save_drawing_style_default(*ws, defaults, DrawTool::TrendLine, style);
+    ASSERT_TRUE(save_drawing_style_default(*ws, defaults, DrawTool::TrendLine, style));
     ASSERT_TRUE(defaults.contains(DrawTool::TrendLine));
     EXPECT_EQ(defaults[DrawTool::TrendLine].width, 4);
     const auto& rows = ws->templates["drawing"];

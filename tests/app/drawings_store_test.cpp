@@ -4,6 +4,7 @@
 #include "app/app.hpp"
 #include "app/drawings_store.hpp"
 #include "app/main/main.hpp"
+#include "app/notes/notes_state.hpp"
 #include "base/diag.hpp"
 #include "core/workspace.hpp"
 #include "data/bar_cache.hpp"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace orv::app {
@@ -131,6 +133,14 @@ TEST_F(DrawingsStore, ARefusedWriteIsNotedOnceAndNotRetriedUntilTheListChanges) 
     const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(log.find("couldn't save drawings: "), std::string::npos) << log;
     EXPECT_NE(log.find("no such table"), std::string::npos) << log;
+    // The user is told once, not at every retry of a run of failures.
+    draw(2);
+    drawings_store_write(*app, true, t0);
+    const auto told = [&] {
+        return std::ranges::count_if(app->notes.list, [](const Notice& n) { return n.title == "Couldn't save the drawings"; });
+    };
+    EXPECT_EQ(told(), 1);
+    EXPECT_NE(app->notes.list.front().body.find("no such table"), std::string::npos);
 }
 
 TEST_F(DrawingsStore, AnUnreadableRowShowsNothingAndStaysUntilTheUserDraws) {

@@ -220,7 +220,7 @@ TEST_F(MenuBodies, TemplatesMenuWithoutTemplatesOffersOnlyToSave) {
 TEST_F(MenuBodies, DeletingAStarredTemplateAlsoUnpinsIt) {
     auto& ws = h.app->workspace;
     ASSERT_TRUE(core::save_template(ws, "indicators", "Trend", "{}"));
-    toggle_favorite(ws, "indicator_template", "Trend");
+    ASSERT_TRUE(toggle_favorite(ws, "indicator_template", "Trend"));
     draw(indicator_templates_menu, 250);
     auto row = text_rect(painter, "Trend");
     ASSERT_TRUE(row);

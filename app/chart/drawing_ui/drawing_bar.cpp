@@ -17,6 +17,7 @@
 #include "app/widgets/colour_swatch.hpp"
 #include "app/widgets/text_field.hpp"
 #include "app/widgets/widget_ui.hpp"
+#include "app/notes/save_notice.hpp"
 #include "base/text.hpp"
 
 #include <imgui.h>
@@ -362,7 +363,8 @@ void show_drawing_bar(App& app, WindowFrame& frame) {
         return;
     }
     if (ctx.save_style)
-        save_drawing_style_default(app.workspace, app.drawing_styles, ctx.drawing_kind, ctx.working_copy.style);
+        note_save(app.notes, "drawing defaults",
+                  save_drawing_style_default(app.workspace, app.drawing_styles, ctx.drawing_kind, ctx.working_copy.style));
     commit_drawing_edit(chart, app.drawing_bar.last_drawing_edit, unchanged, ctx.working_copy, ui.now());
     // Choosing a bar_picture needs the desktop's file dialog; a headless run never opens one.
     if (ctx.choose_image && !std::getenv("ORVANTIS_HEADLESS")) request_chart_image(app, unchanged.id);

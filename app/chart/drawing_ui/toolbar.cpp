@@ -88,7 +88,8 @@ void toolbar_icon_grid(App& app, MenuBody& menu) {
                      .clicked)
                 continue;
             style.icon = icon;
-            save_drawing_style_default(app.workspace, app.drawing_styles, DrawTool::Icon, style);
+            // Lost, the icon picked is only not remembered: the user sees it placed either way.
+            (void)save_drawing_style_default(app.workspace, app.drawing_styles, DrawTool::Icon, style);
             select_drawing_tool(app, DrawTool::Icon);
             menu.close = true;
         }

@@ -23,12 +23,13 @@ std::optional<DrawTool> drawing_default_row_tool(std::string_view name) {
     return tool;
 }
 
-void save_drawing_style_default(core::Workspace& workspace, DrawStyleDefaults& defaults, DrawTool tool,
-                                const DrawStyle& style) {
+core::StorageResult<void> save_drawing_style_default(core::Workspace& workspace, DrawStyleDefaults& defaults,
+                                                     DrawTool tool, const DrawStyle& style) {
     const auto index = std::size_t(tool);
-    if (index >= draw_tool_count) return;
-    if (!core::save_template(workspace, "drawing", std::to_string(index), draw_style_to_json(style))) return;
-    defaults.insert_or_assign(tool, style);
+    if (index >= draw_tool_count) return {};
+    auto saved = core::save_template(workspace, "drawing", std::to_string(index), draw_style_to_json(style));
+    if (saved) defaults.insert_or_assign(tool, style);
+    return saved;
 }
 
 }  // namespace orv::app

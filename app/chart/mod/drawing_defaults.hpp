@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/chart/mod/drawing_tools.hpp"
+#include "core/db.hpp"
 
 #include <optional>
 #include <string_view>
@@ -14,14 +15,15 @@ struct Workspace;
 
 namespace orv::app {
 
-// Writes the style as the tool's default; the map changes only when the
-// write succeeded. A failure is silent, as the user keeps drawing either way.
 // The tool a saved default row belongs to: the exact decimal number of a
 // toolbar tool (not Zoom or Measure); rows written under the tool's stored
 // name by earlier versions are still taken.
 std::optional<DrawTool> drawing_default_row_tool(std::string_view name);
 
-void save_drawing_style_default(core::Workspace& workspace, DrawStyleDefaults& defaults, DrawTool tool,
-                                const DrawStyle& style);
+// Writes the style as the tool's default; the map changes only when the
+// write succeeded, and the failure is the caller's to tell.
+[[nodiscard]] core::StorageResult<void> save_drawing_style_default(core::Workspace& workspace,
+                                                                   DrawStyleDefaults& defaults, DrawTool tool,
+                                                                   const DrawStyle& style);
 
 }  // namespace orv::app

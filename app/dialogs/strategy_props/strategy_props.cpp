@@ -8,6 +8,7 @@
 #include "app/dialogs/dialog_ui.hpp"
 #include "app/strategy/settings_request.hpp"
 #include "app/strategy/props_cache.hpp"
+#include "app/notes/save_notice.hpp"
 #include "core/settings.hpp"
 #include "engine/props.hpp"
 
@@ -46,7 +47,7 @@ std::string strategy_props_text(const base::json::Value& json) {
 void apply_strategy_props(App& app, std::string_view script_id, const base::json::Value& json) {
     const std::string key = "strategy_props:" + std::string(script_id);
     const std::string text = strategy_props_text(json);
-    if (core::put_setting(app.workspace, key, text))
+    if (note_save(app.notes, "strategy properties", core::put_setting(app.workspace, key, text)))
         app.strategy_props.by_script.insert_or_assign(std::string(script_id),
                                                       text.empty() ? base::json::Value::object() : json);
     rerun_strategy_scripts(app, script_id);

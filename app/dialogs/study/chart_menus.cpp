@@ -15,6 +15,7 @@
 #include "app/widgets/labels.hpp"
 #include "app/widgets/menu_rows.hpp"
 #include "app/widgets/widget_ui.hpp"
+#include "app/notes/save_notice.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -80,7 +81,8 @@ void study_menu(App& app, DialogEnv& env) {
             open_study_settings(app, id);
             acted = true;
         } else if (menu_row(env, "sm-save-default", {}, "Save as default")) {
-            save_study_defaults(app.workspace, study->instance.entry->id, study->instance.inputs, study->look);
+            note_save(app.notes, "indicator defaults",
+                      save_study_defaults(app.workspace, study->instance.entry->id, study->instance.inputs, study->look));
             acted = true;
         } else if (menu_row(env, "sm-reset", kResetGlyph, "Reset settings")) {
             reset_study(app, id);

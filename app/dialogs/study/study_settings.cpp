@@ -12,6 +12,7 @@
 #include "app/ui/input.hpp"
 #include "app/widgets/menu_rows.hpp"
 #include "app/widgets/widget_ui.hpp"
+#include "app/notes/save_notice.hpp"
 #include "core/settings.hpp"
 
 #include <imgui.h>
@@ -85,11 +86,12 @@ bool study_settings_body(StudySettingsState& s, App& app, DialogEnv& env) {
             ImGui::CloseCurrentPopup();
         }
         if (item("defaults-save", {}, "Save as default", true)) {
-            save_study_defaults(app.workspace, entry.id, s.working_inputs, s.working_look);
+            note_save(app.notes, "indicator defaults",
+                      save_study_defaults(app.workspace, entry.id, s.working_inputs, s.working_look));
             ImGui::CloseCurrentPopup();
         }
         if (item("defaults-factory", {}, "Restore factory defaults", saved_default)) {
-            (void)core::put_indicator_default(app.workspace, entry.id, std::nullopt);
+            note_save(app.notes, "indicator defaults", core::put_indicator_default(app.workspace, entry.id, std::nullopt));
             s.working_inputs = series::default_inputs(entry.inputs);
             s.working_look = default_study_look(entry);
             changed.inputs = changed.look = true;

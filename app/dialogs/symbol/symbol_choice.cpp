@@ -6,6 +6,7 @@
 #include "app/multi/layout_ops.hpp"
 #include "app/dialogs/symbol/symbol_rows.hpp"
 #include "app/watchlists/watchlists_store.hpp"
+#include "app/notes/save_notice.hpp"
 #include "base/diag.hpp"
 #include "core/settings.hpp"
 
@@ -18,8 +19,7 @@ namespace {
 constexpr std::string_view kRecentSymbolsKey = "recent_symbols";
 
 void save_watchlists(App& app) {
-    if (auto saved = watchlists_store_write(app.workspace, app.watchlists); !saved)
-        base::write_log_line("WATCHLISTS", "couldn't save the watchlists: " + saved.error().text());
+    note_save(app.notes, "watchlists", watchlists_store_write(app.workspace, app.watchlists));
 }
 
 }  // namespace
@@ -35,6 +35,7 @@ const std::vector<core::Symbol>& recent_symbols_list(App& app) {
 
 void carry_out_symbol_choice(App& app, const core::Symbol& symbol, SymbolTarget target) {
     std::vector<core::Symbol> recent = push_recent_symbol(recent_symbols_list(app), symbol);
+    // Lost, the recent list is only shorter next start; this run keeps it in memory.
     (void)core::put_setting(app.workspace, kRecentSymbolsKey, recent_symbols_json(recent));
     app.dialogs.recent_symbols = std::move(recent);
     switch (target) {
