@@ -83,7 +83,11 @@ ImFont* FontAtlas::get(std::string_view family, float size) {
         int diff = std::abs(k.second - key.second) + (k.first == key.first ? 0 : 100000);
         if (!best || diff < best_diff) best = font, best_diff = diff;
     }
-    return best ? best : ImGui::GetFont();  // only before the first build
+    if (best) return best;
+    // Nothing baked yet: the atlas's own default, never the context's current
+    // font, which a rebuild has just freed.
+    if (!atlas_->Fonts.empty()) return atlas_->Fonts[0];
+    return ImGui::GetFont();
 }
 
 bool FontAtlas::rebuild_if_needed() {
