@@ -7,6 +7,7 @@
 #include "app/shell/shell_actions.hpp"
 #include "app/steps/steps.hpp"
 #include "app/steps/tool_shortcuts.hpp"
+#include "app/ui/keys.hpp"
 #include "app/ui/physical_keys.hpp"
 #include "app/chart/drawing_ui/drawing_edit.hpp"
 #include "app/chart/drawing_ui/select_tool.hpp"
@@ -35,35 +36,16 @@ struct FrameKeys {
     std::vector<KeyPress> presses;
 };
 
-bool is_modifier(ImGuiKey k) { return (k & ImGuiMod_Mask_) != 0 || (k >= ImGuiKey_LeftCtrl && k <= ImGuiKey_RightSuper); }
 
 FrameKeys frame_keys(ImGuiContext& g) {
-    const auto& trail = g.InputEventsTrail;
-    // The modifiers at the start of the frame: those held now, with this frame's changes undone.
-    ImGuiKeyChord mods = g.IO.KeyMods;
-    for (int i = trail.Size - 1; i >= 0; --i) {
-        const ImGuiInputEvent& e = trail[i];
-        if (e.Type == ImGuiInputEventType_Key && (e.Key.Key & ImGuiMod_Mask_))
-            mods = e.Key.Down ? (mods & ~e.Key.Key) : (mods | e.Key.Key);
-    }
     FrameKeys out;
-    bool last_was_text = false;
-    for (const ImGuiInputEvent& e : trail) {
-        if (e.Type == ImGuiInputEventType_Text) {
-            if (!last_was_text) out.texts.emplace_back();
-            base::append_utf8(out.texts.back(), static_cast<char32_t>(e.Text.Char));
-            last_was_text = true;
+    for (TrailInput& in : frame_input_trail()) {
+        if (in.is_text) {
+            out.texts.push_back(std::move(in.text));
             continue;
         }
-        last_was_text = false;
-        if (e.Type != ImGuiInputEventType_Key) continue;
-        if (e.Key.Key & ImGuiMod_Mask_) {
-            mods = e.Key.Down ? (mods | e.Key.Key) : (mods & ~e.Key.Key);
-            continue;
-        }
-        if (!e.Key.Down || is_modifier(e.Key.Key)) continue;
-        out.presses.push_back({e.Key.Key, (mods & ImGuiMod_Shift) != 0, (mods & ImGuiMod_Ctrl) != 0,
-                               (mods & ImGuiMod_Alt) != 0, (mods & ImGuiMod_Super) != 0});
+        out.presses.push_back({ImGuiKey(in.key), (in.mods & ImGuiMod_Shift) != 0, (in.mods & ImGuiMod_Ctrl) != 0,
+                               (in.mods & ImGuiMod_Alt) != 0, (in.mods & ImGuiMod_Super) != 0});
     }
     // A key held down repeats: the toolkit's repeat counts as a further press.
     for (ImGuiKey k : {ImGuiKey_LeftArrow, ImGuiKey_RightArrow, ImGuiKey_Backspace, ImGuiKey_Delete}) {

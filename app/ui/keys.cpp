@@ -55,38 +55,17 @@ bool modifier_key(ImGuiKey k) { return (k & ImGuiMod_Mask_) != 0 || (k >= ImGuiK
 void read_frame_events(std::vector<KeyEvent>& out) {
     out.clear();
     ImGuiContext& g = *ImGui::GetCurrentContext();
-    const auto& trail = g.InputEventsTrail;
-    // The modifiers at the frame's start: those held now with this frame's changes undone.
-    ImGuiKeyChord mods = g.IO.KeyMods;
-    for (int i = trail.Size - 1; i >= 0; --i) {
-        const ImGuiInputEvent& e = trail[i];
-        if (e.Type == ImGuiInputEventType_Key && (e.Key.Key & ImGuiMod_Mask_))
-            mods = e.Key.Down ? (mods & ~e.Key.Key) : (mods | e.Key.Key);
-    }
-    bool last_text = false;
-    for (const ImGuiInputEvent& e : trail) {
-        if (e.Type == ImGuiInputEventType_Text) {
-            if (!last_text || out.empty()) {
-                KeyEvent typed;
-                typed.text_event = true;
-                out.push_back(std::move(typed));
-            }
-            base::append_utf8(out.back().text, static_cast<char32_t>(e.Text.Char));
-            last_text = true;
-            continue;
-        }
-        last_text = false;
-        if (e.Type != ImGuiInputEventType_Key) continue;
-        if (e.Key.Key & ImGuiMod_Mask_) {
-            mods = e.Key.Down ? (mods | e.Key.Key) : (mods & ~e.Key.Key);
-            continue;
-        }
-        if (!e.Key.Down || modifier_key(e.Key.Key)) continue;
+    for (TrailInput& in : frame_input_trail()) {
         KeyEvent k;
-        k.key = key_of(e.Key.Key);
-        k.ctrl = (mods & (ImGuiMod_Ctrl | ImGuiMod_Super)) != 0;
-        k.shift = (mods & ImGuiMod_Shift) != 0;
-        k.alt = (mods & ImGuiMod_Alt) != 0;
+        if (in.is_text) {
+            k.text_event = true;
+            k.text = std::move(in.text);
+        } else {
+            k.key = key_of(ImGuiKey(in.key));
+            k.ctrl = (in.mods & (ImGuiMod_Ctrl | ImGuiMod_Super)) != 0;
+            k.shift = (in.mods & ImGuiMod_Shift) != 0;
+            k.alt = (in.mods & ImGuiMod_Alt) != 0;
+        }
         out.push_back(std::move(k));
     }
     // A key held down repeats at the toolkit's rate.
@@ -107,6 +86,37 @@ void read_frame_events(std::vector<KeyEvent>& out) {
 }
 
 }  // namespace
+
+std::vector<TrailInput> frame_input_trail() {
+    std::vector<TrailInput> out;
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    const auto& trail = g.InputEventsTrail;
+    // The modifiers at the frame's start: those held now with this frame's changes undone.
+    ImGuiKeyChord mods = g.IO.KeyMods;
+    for (int i = trail.Size - 1; i >= 0; --i) {
+        const ImGuiInputEvent& e = trail[i];
+        if (e.Type == ImGuiInputEventType_Key && (e.Key.Key & ImGuiMod_Mask_))
+            mods = e.Key.Down ? (mods & ~e.Key.Key) : (mods | e.Key.Key);
+    }
+    bool last_text = false;
+    for (const ImGuiInputEvent& e : trail) {
+        if (e.Type == ImGuiInputEventType_Text) {
+            if (!last_text) out.push_back({.is_text = true});
+            base::append_utf8(out.back().text, static_cast<char32_t>(e.Text.Char));
+            last_text = true;
+            continue;
+        }
+        last_text = false;
+        if (e.Type != ImGuiInputEventType_Key) continue;
+        if (e.Key.Key & ImGuiMod_Mask_) {
+            mods = e.Key.Down ? (mods | e.Key.Key) : (mods & ~e.Key.Key);
+            continue;
+        }
+        if (!e.Key.Down || modifier_key(e.Key.Key)) continue;
+        out.push_back({.key = int(e.Key.Key), .mods = int(mods)});
+    }
+    return out;
+}
 
 std::span<KeyEvent> frame_key_events(UiContext& ui) {
     FrameKeyEvents* rec = ui.memory().find<FrameKeyEvents>(kFrameKeysId);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 #include <string_view>
 
 namespace orv::app {
@@ -30,6 +31,17 @@ struct KeyEvent {
 
 // This frame's events; the same list (with its taken marks) for every caller of the frame.
 std::span<KeyEvent> frame_key_events(UiContext& ui);
+
+// This frame's input trail as the keyboard users read it: runs of typed text
+// joined, modifier keys folded into `mods` (the toolkit's key chord bits)
+// held at each press, key releases left out. `key` is the toolkit's key code.
+struct TrailInput {
+    bool is_text = false;
+    std::string text;
+    int key = 0;
+    int mods = 0;
+};
+std::vector<TrailInput> frame_input_trail();
 // Takes the first untaken press of `key` whose Ctrl and Shift match; true when there was one.
 bool take_key(UiContext& ui, Key key, bool ctrl, bool shift);
 // Whether this frame holds an untaken press of `key` (any modifiers).

@@ -1,5 +1,6 @@
 #include "app/widgets/sort_orders.hpp"
 
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -12,9 +13,7 @@ namespace {
 // IEEE 754 totalOrder as a key: flipping the bits of negatives makes the
 // integer order match, NaNs by sign at the ends.
 std::int64_t total_order_key(double v) {
-    std::int64_t bits;
-    static_assert(sizeof bits == sizeof v);
-    __builtin_memcpy(&bits, &v, sizeof bits);
+    const auto bits = std::bit_cast<std::int64_t>(v);
     return bits < 0 ? bits ^ std::numeric_limits<std::int64_t>::max() : bits;
 }
 

@@ -187,8 +187,11 @@ TEST(LayoutStore, AutosaveThrottlesRetriesAndForces) {
     const Clock::time_point t0 = Clock::now() + std::chrono::hours(1);
     auto stored_count = [&] { return app.workspace.layouts.size(); };
     app.layout.last_autosave_at = t0;
+    app.layout.saved_rev = revision_sum(app);
+    const std::size_t before = stored_count();
     autosave_layout(app, false, t0 + std::chrono::seconds(5));
-    const std::size_t before = stored_count();  // nothing changed: nothing written
+    EXPECT_EQ(stored_count(), before);  // nothing changed: nothing written
+    EXPECT_EQ(app.layout.last_autosave_at, t0);  // and no attempt was counted
     ++app.active_slot.chart.revision;
     autosave_layout(app, false, t0 + std::chrono::milliseconds(5'500));  // 0.5 s after the last attempt
     ASSERT_EQ(stored_count(), before + 1);  // the first attempt since a while: written at once
