@@ -93,6 +93,10 @@ void file_check(ChartScriptsState& st, Chart& chart, ChartScript& s, ScriptClock
     load_chart_script(st, chart, s);
 }
 
+// A worker that stops answering must not make the list grow without end; a
+// run no longer listed counts as computed on unknown bars.
+constexpr std::size_t kRunsInFlightLimit = 64;
+
 void ask_run(ChartScript& s, const Chart& chart, const series::Inputs& inputs, ScriptClock now) {
     if (s.worker) {
         ++s.request_seq;
@@ -102,11 +106,26 @@ void ask_run(ChartScript& s, const Chart& chart, const series::Inputs& inputs, S
         run.bars = std::make_shared<const std::vector<series::Bar>>(chart.bars);
         s.worker->requests.send(std::move(run));
         s.sent_seq = s.request_seq;
+        if (s.runs_in_flight.size() >= kRunsInFlightLimit) s.runs_in_flight.erase(s.runs_in_flight.begin());
+        s.runs_in_flight.emplace_back(s.request_seq, chart.data_version);
     }
     s.requested_revision = chart.data_version;
     s.sent_inputs = inputs;
     s.requested_at = now;
     s.busy = true;
+}
+
+// Takes the answered run off the list; false when it was computed on bars
+// from before the chart's replay began (or on bars no longer known).
+bool script_result_is_current(const Chart& chart, ChartScript& s, std::uint64_t seq) {
+    std::optional<std::uint64_t> revision;
+    auto& runs = s.runs_in_flight;
+    const auto answered = std::ranges::find_if(runs, [&](const auto& run) { return run.first > seq; });
+    for (auto it = runs.begin(); it != answered; ++it)
+        if (it->first == seq) revision = it->second;
+    runs.erase(runs.begin(), answered);
+    if (!revision) return !chart.replay || chart.replay->start_revision == 0;
+    return !script_result_predates_replay(chart, *revision);
 }
 
 void worker_exchange(Chart& chart, ChartScript& s, ScriptClock now, ChartScriptsFrame& out) {
@@ -123,6 +142,7 @@ void worker_exchange(Chart& chart, ChartScript& s, ScriptClock now, ChartScripts
                 s.requested_revision.reset();
             } else if (auto* c = std::get_if<ev::Computed>(&e)) {
                 if (c->seq == s.sent_seq) s.busy = false;
+                if (!script_result_is_current(chart, s, c->seq)) continue;
                 apply_python_output(chart, s, c->meta, c->out);
             } else if (auto* f = std::get_if<ev::Failed>(&e)) {
                 s.busy = false;
@@ -165,6 +185,13 @@ void worker_exchange(Chart& chart, ChartScript& s, ScriptClock now, ChartScripts
 }
 
 }  // namespace
+
+void forget_script_results(std::vector<ChartScript>& scripts) {
+    for (ChartScript& s : scripts) {
+        s.last_output.reset();
+        s.requested_revision.reset();
+    }
+}
 
 ChartScriptsFrame update_chart_scripts(ChartScriptsState& st, Chart& chart, std::vector<ChartScript>& scripts) {
     ChartScriptsFrame out;
