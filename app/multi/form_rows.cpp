@@ -14,10 +14,7 @@ namespace {
 constexpr float kFormSwatchSize = 26.0f;
 
 void form_row_label(WidgetUi& ui, const ThemePalette& palette, float label_width, std::string_view label) {
-    const Rect r = ui.allocate({label_width, kFormRowLabelHeight});
-    Painter& painter = ui.painter();
-    const Vec2 size = painter.text_size(kFormRowLabelFont, label);
-    painter.text({r.min.x, r.center().y - size.y * 0.5f}, kFormRowLabelFont, palette[kWeakText], label);
+    paint_form_row_label(ui.painter(), palette, ui.allocate({label_width, kFormRowLabelHeight}), label);
 }
 
 bool form_swatch(WidgetUi& ui, FontAtlas& fonts, const ThemePalette& palette, std::string_view id,
@@ -27,6 +24,13 @@ bool form_swatch(WidgetUi& ui, FontAtlas& fonts, const ThemePalette& palette, st
 }
 
 }  // namespace
+
+void paint_form_row_label(Painter& painter, const ThemePalette& palette, Rect column, std::string_view label) {
+    const Vec2 size = painter.text_size(kFormRowLabelFont, label);
+    painter.push_clip({column.min, {std::max(column.min.x, column.max.x - 4.0f), column.max.y}});
+    painter.text({column.min.x, column.center().y - size.y * 0.5f}, kFormRowLabelFont, palette[kWeakText], label);
+    painter.pop_clip();
+}
 
 void label_widget_row_body(WidgetUi& ui, const ThemePalette& palette, float label_width, std::string_view label,
                            const RowControls& controls) {

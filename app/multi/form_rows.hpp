@@ -17,6 +17,10 @@ inline constexpr float kFormRowLabelHeight = 34.0f;
 inline constexpr float kColourPairLabelWidth = 170.0f;
 inline constexpr FontSpec kFormRowLabelFont{FontFamily::Proportional, 13.0f};
 
+// Paints `label` in a label column: left-aligned, vertically centred, in weak
+// text, cut 4 points before the column's right edge.
+void paint_form_row_label(Painter& painter, const ThemePalette& palette, Rect column, std::string_view label);
+
 // What a row adds after its label, on the same row.
 using RowControls = std::function<void(WidgetUi&)>;
 
