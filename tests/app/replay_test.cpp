@@ -31,7 +31,10 @@
 
 #include <gtest/gtest.h>
 
+#include <imgui.h>
+
 #include <cmath>
+#include <utility>
 
 namespace orv::app {
 namespace {
@@ -477,8 +480,16 @@ TEST_F(FourCharts, APressWhileAPopupIsOpenOnlyClosesIt) {
     const auto cells = grid_cell_rects(LayoutGrid::Four, kArea);
     const WidgetId menu = 0x74657374ULL;  // a menu of the top bar
     const Rect menu_button{{900, 700}, {960, 720}};  // the menu drops below the area
+    bool open_list = false, list_open = false;  // a pop-up of the toolkit itself
     auto top_menu = [&](PanelEnv& env) {
         menu_popup(env.ui, env.fonts, env.palette, menu, 120.0f, false, [](MenuBody& m) { m.row(24.0f); });
+        if (std::exchange(open_list, false)) ImGui::OpenPopup("##test-list");
+        ImGui::SetNextWindowPos({900, 700});
+        list_open = ImGui::BeginPopup("##test-list");
+        if (list_open) {
+            ImGui::Dummy({60, 60});
+            ImGui::EndPopup();
+        }
     };
     auto chart_popups = [&](PanelEnv& env) {
         DialogEnv d{env.ui, env.fonts, env.palette};
@@ -494,6 +505,7 @@ TEST_F(FourCharts, APressWhileAPopupIsOpenOnlyClosesIt) {
          [&] { return menu_open(h.frames.ui(), menu); }},
         {"the colour picker drawn after them", [&] { open_colour_popup(app.shell.color_popup, 0, 0xFF0000FFu, 900, 700); },
          [&] { return app.shell.color_popup.target != kNoColourTarget; }},
+        {"a list of the toolkit", [&] { open_list = true; }, [&] { return list_open; }},
         {"a study menu drawn after them",
          [&] {
              const std::uint64_t id = add_study_with_defaults(app, *series::find_builtin("sma"));
