@@ -5,7 +5,6 @@
 #include "app/layout_replay/replay_date_load.hpp"
 #include "app/motion.hpp"
 #include "app/notes/notes.hpp"
-#include "app/scripting/chart_scripts.hpp"
 #include "app/ui/icons.hpp"
 #include "base/clock.hpp"
 
@@ -97,9 +96,6 @@ void start_layout_replay(App& app, std::int64_t chosen_ms, std::int64_t now_ms, 
         post_note(app.notes, icon::kRewind, kNotReadyTitle, kNotReadyText, std::nullopt, false);
         return;
     }
-    forget_script_results(app.active_slot.scripts);
-    for (auto& slot : app.chart_slots)
-        if (slot) forget_script_results(slot->scripts);
     r = LayoutReplay{LayoutReplayMode::Active, std::nullopt, chosen_ms, speed, std::nullopt};
     wake.now();
 }

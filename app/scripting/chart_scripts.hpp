@@ -66,10 +66,6 @@ void load_chart_script(ChartScriptsState& st, Chart& chart, ChartScript& script)
 // Copies the running study's error and log into the record.
 void refresh_script_status(Chart& chart, ChartScript& script);
 
-// The scripts' stored results are dropped and asked for again (a replay
-// changed the bars under them).
-void forget_script_results(std::vector<ChartScript>& scripts);
-
 // One frame for one chart.
 ChartScriptsFrame update_chart_scripts(ChartScriptsState& st, Chart& chart, std::vector<ChartScript>& scripts);
 

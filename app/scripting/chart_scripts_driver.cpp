@@ -115,21 +115,30 @@ void ask_run(ChartScript& s, const Chart& chart, const series::Inputs& inputs, S
     s.busy = true;
 }
 
-// Takes the answered run off the list; false when it was computed on bars
-// from before the chart's replay began (or on bars no longer known).
-bool script_result_is_current(const Chart& chart, ChartScript& s, std::uint64_t seq) {
+// Takes the answered run off the list: the data version it was computed on,
+// none when the run is no longer known.
+std::optional<std::uint64_t> take_run_revision(ChartScript& s, std::uint64_t seq) {
     std::optional<std::uint64_t> revision;
     auto& runs = s.runs_in_flight;
     const auto answered = std::ranges::find_if(runs, [&](const auto& run) { return run.first > seq; });
     for (auto it = runs.begin(); it != answered; ++it)
         if (it->first == seq) revision = it->second;
     runs.erase(runs.begin(), answered);
+    return revision;
+}
+
+// False for a result computed on bars from before the chart's replay began
+// (or on bars no longer known while a replay runs).
+bool result_fits_chart(const Chart& chart, std::optional<std::uint64_t> revision) {
     if (!revision) return !chart.replay || chart.replay->start_revision == 0;
     return !script_result_predates_replay(chart, *revision);
 }
 
 void worker_exchange(Chart& chart, ChartScript& s, ScriptClock now, ChartScriptsFrame& out) {
     namespace ev = script::python::python_event;
+    // A result from before a replay began is no longer the script's result:
+    // the strategy tester must not take its orders.
+    if (s.last_output && script_result_predates_replay(chart, s.output_revision)) s.last_output.reset();
     if (s.worker) {
         std::vector<PythonEvent> events;
         while (auto e = s.worker->events.try_recv()) events.push_back(std::move(*e));
@@ -142,8 +151,10 @@ void worker_exchange(Chart& chart, ChartScript& s, ScriptClock now, ChartScripts
                 s.requested_revision.reset();
             } else if (auto* c = std::get_if<ev::Computed>(&e)) {
                 if (c->seq == s.sent_seq) s.busy = false;
-                if (!script_result_is_current(chart, s, c->seq)) continue;
+                const std::optional<std::uint64_t> revision = take_run_revision(s, c->seq);
+                if (!result_fits_chart(chart, revision)) continue;
                 apply_python_output(chart, s, c->meta, c->out);
+                s.output_revision = revision.value_or(0);
             } else if (auto* f = std::get_if<ev::Failed>(&e)) {
                 s.busy = false;
                 s.error = f->text;
@@ -185,13 +196,6 @@ void worker_exchange(Chart& chart, ChartScript& s, ScriptClock now, ChartScripts
 }
 
 }  // namespace
-
-void forget_script_results(std::vector<ChartScript>& scripts) {
-    for (ChartScript& s : scripts) {
-        s.last_output.reset();
-        s.requested_revision.reset();
-    }
-}
 
 ChartScriptsFrame update_chart_scripts(ChartScriptsState& st, Chart& chart, std::vector<ChartScript>& scripts) {
     ChartScriptsFrame out;

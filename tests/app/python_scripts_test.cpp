@@ -150,7 +150,7 @@ TEST(PythonScripts, AResultComputedBeforeAReplayStartIsNeitherShownNorKept) {
         EXPECT_FALSE(scripts[0].busy) << c.name;
         EXPECT_TRUE(std::isnan(values().back())) << c.name << ": the late result is not painted";
         EXPECT_EQ(scripts[0].output_count, 1u) << c.name;
-        EXPECT_EQ(scripts[0].last_output->plots[0].values[0], 5.0) << c.name << ": nor kept for the tester";
+        EXPECT_FALSE(scripts[0].last_output) << c.name << ": nor is the older result left to the tester";
         // The next run sees the replayed bars and its result is taken.
         now += std::chrono::milliseconds(500);
         update_chart_scripts(st, chart, scripts);

@@ -178,21 +178,17 @@ TEST(LayoutReplay, OneClockForAOneAndAFiveMinuteChart) {
     EXPECT_FALSE(t.five().compares[0].cut);
 }
 
-TEST(LayoutReplay, TheStartDropsEveryChartScriptsStoredResult) {
+TEST(LayoutReplay, TheStartMarksTheDataVersionOfEveryChart) {
     TwoCharts t;
     App& app = t.app;
-    for (ChartSlot* slot : {&app.active_slot, &*app.chart_slots[1]}) {
-        slot->scripts.emplace_back();
-        slot->scripts.back().last_output = Output{};
-        slot->scripts.back().requested_revision = slot->chart.data_version;
-    }
     ReplayWake wake;
     begin_layout_replay(app);
     start_layout_replay(app, kTen + 5 * kMin, kFarFuture, wake);
-    for (ChartSlot* slot : {&app.active_slot, &*app.chart_slots[1]}) {
-        EXPECT_FALSE(slot->scripts[0].last_output);
-        EXPECT_FALSE(slot->scripts[0].requested_revision);
-        EXPECT_EQ(slot->chart.replay->start_revision, slot->chart.data_version);
+    for (Chart* c : {&t.one(), &t.five()}) {
+        ASSERT_TRUE(c->replay);
+        EXPECT_EQ(c->replay->start_revision, c->data_version);
+        EXPECT_TRUE(script_result_predates_replay(*c, c->data_version - 1));
+        EXPECT_FALSE(script_result_predates_replay(*c, c->data_version));
     }
 }
 

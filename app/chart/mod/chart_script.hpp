@@ -81,6 +81,7 @@ struct ChartScript {
     std::optional<Meta> description;
     std::string signature;
     std::optional<Output> last_output;
+    std::uint64_t output_revision = 0;  // the data version `last_output` was computed on (0: unknown)
     std::uint64_t output_count = 0;  // outputs applied so far
 };
 
