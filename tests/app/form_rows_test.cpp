@@ -69,7 +69,8 @@ TEST_F(FormRows, EitherColourOfAPairChangesThroughItsSwatchWhateverTheSwitch) {
         EXPECT_FALSE(frame(row)) << c.name;
         ASSERT_EQ(previews(first).size(), 1u) << c.name;
         ASSERT_EQ(previews(second).size(), 1u) << c.name;
-        const Rect swatch = (c.second ? previews(second) : previews(first))[0]->rect;
+        const Rect sample = (c.second ? previews(second) : previews(first))[0]->rect;
+        const Rect swatch{{sample.min.x - 2, sample.min.y - 2}, {sample.max.x + 2, sample.max.y + 2}};  // the inset sample
         EXPECT_GT(swatch.min.x, area.min.x + kColourPairLabelWidth) << c.name;
         EXPECT_EQ(painter.of_kind(Kind::Text).size(), 1u) << c.name << ": the label only, the switch has none";
         click_at(swatch.center(), row);
