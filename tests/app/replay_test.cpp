@@ -278,6 +278,40 @@ TEST(ReplayDateDialog, OpensOnTheMonthOfTheReplayTimePausingIt) {
     }
 }
 
+TEST(ReplayDateDialog, AStartTheLayoutCannotTakeKeepsTheDialogOpenWithANotice) {
+    const std::int64_t day = kTen - 10 * 3'600'000;
+    struct Case {
+        const char* name;
+        bool running;
+        bool daily;
+        bool before_history;  // the replay shows no bar yet in any chart
+        bool taken;
+    } cases[] = {{"replay running", true, false, false, true},
+                 {"replay before the first bars", true, false, true, true},
+                 {"no layout replay", false, false, false, false},
+                 {"a daily chart", true, true, false, false}};
+    for (const Case& c : cases) {
+        TwoCharts t;
+        App& app = t.app;
+        if (c.running) begin_layout_replay(app);
+        if (c.before_history) {
+            ReplayWake wake;
+            start_layout_replay(app, kTen - 86'400'000, kFarFuture, wake);
+            ASSERT_TRUE(t.one().bars.empty()) << c.name;
+        }
+        if (c.daily) t.five().tf = {1, core::TimeUnit::Day};
+        EXPECT_EQ(request_replay_from_date(app, day, day + 86'400'000), c.taken) << c.name;
+        EXPECT_EQ(app.dialogs.replay_start.has_value(), c.taken) << c.name;
+        if (c.taken) {
+            EXPECT_EQ(app.dialogs.replay_start->chart_ids.size(), 2u) << c.name;
+            EXPECT_EQ(app.dialogs.replay_start->start_ms, day) << c.name;
+        } else {
+            ASSERT_FALSE(app.notes.list.empty()) << c.name;
+            EXPECT_EQ(app.notes.list.front().body, "Load intraday history in every chart first.") << c.name;
+        }
+    }
+}
+
 TEST(ReplayDateDialog, MonthsMoveWithinTheCalendarAndNeverPastToday) {
     const CivilDate today{2024, 6, 15};
     EXPECT_EQ(move_month({2024, 1, 1}, -1), (CivilDate{2023, 12, 1}));
