@@ -198,6 +198,56 @@ TEST_F(DrawFamilies, HitAreasOfComputedFigures) {
     expect_bodies(cases);
 }
 
+TEST_F(DrawFamilies, DashedCurvedShapesKeepTheirPatternAlongTheOutline) {
+    struct Case {
+        DrawTool tool;
+        std::vector<Anchor> pts;
+    } cases[] = {
+        {DrawTool::Circle, {at(400, 200), at(450, 200)}},
+        {DrawTool::Arc, {at(100, 200), at(300, 200), at(200, 100)}},
+        {DrawTool::Sector, {at(100, 300), at(300, 300), at(100, 100)}},
+    };
+    auto total = [](const std::vector<Vec2>& path) {
+        float sum = 0.0f;
+        for (std::size_t i = 1; i < path.size(); ++i) sum += length(path[i] - path[i - 1]);
+        return sum;
+    };
+    for (const Case& c : cases) {
+        Drawing d = drawing_of(c.tool, {});
+        d.pts = c.pts;
+        paint(d);
+        const auto outline = painter.of_kind(Kind::Polyline);
+        ASSERT_EQ(outline.size(), 1u) << draw_tool_name(c.tool);
+        const float solid = total(outline[0]->points);
+        d.style.line = series::LineStyle::Dashed;
+        paint(d);
+        float dashes = 0.0f;
+        for (const auto* l : painter.of_kind(Kind::Line)) dashes += length(l->points[1] - l->points[0]);
+        // 7 on and 5 off along the whole outline, not a fresh dash at every vertex.
+        EXPECT_NEAR(dashes / solid, 7.0f / 12.0f, 0.04f) << draw_tool_name(c.tool);
+    }
+}
+
+TEST_F(DrawFamilies, AnAnchoredVwapShowsItsDotAndItsLabelAtTheLastBar) {
+    Drawing vwap = drawing_of(DrawTool::AnchoredVwap, {at(100, 100)});
+    paint(vwap);
+    const float y = 400.0f - (210.0f + 190.0f + 205.0f) / 3.0f;
+    const auto dots = painter.of_kind(Kind::CircleFilled);
+    ASSERT_EQ(dots.size(), 1u);
+    EXPECT_FLOAT_EQ(dots[0]->rect.center().x, 100.0f);
+    EXPECT_NEAR(dots[0]->rect.center().y, y, 1e-3f);
+    EXPECT_FLOAT_EQ(dots[0]->rect.width(), 6.0f);
+    // The last bar, 99, stands at x = 990, right of the pane: so does the label.
+    const auto* label = text_shape("VWAP");
+    ASSERT_NE(label, nullptr);
+    EXPECT_FLOAT_EQ(label->rect.min.x, 990.0f + 6.0f + 6.0f);
+    vwap.style.labels = false;
+    paint(vwap);
+    EXPECT_TRUE(texts().empty());
+    EXPECT_EQ(count(Kind::CircleFilled), 1u);
+    EXPECT_EQ(count(Kind::Polyline), 1u);
+}
+
 TEST_F(DrawFamilies, AnAnchoredVwapOnAnEmptyChartHasNoHandle) {
     PaneMapping empty = mapping;
     empty.bars = {};
