@@ -122,8 +122,8 @@ ScriptResult<void> inproc_run_bar(EngineSlot& slot, HostCell& cell, HostState& s
         slot.generation = s.state_generation;
     }
     // Once per forming sequence: the committed state is kept before the first
-    // forming run changes it.
-    if (s.forming && slot.kept != s.state_generation) {
+    // run on a copy (the forming bar, or the last bar in replay) changes it.
+    if ((s.forming || s.scratch) && slot.kept != s.state_generation) {
         slot.kept.reset();
         if (auto r = slot.engine->keep_committed(); !r) return r;
         slot.kept = s.state_generation;

@@ -16,7 +16,7 @@ constexpr std::string_view kKeeperSource = R"JS((function (lexicals, kindOf, cap
   "use strict";
   const R = Reflect, ownKeys = R.ownKeys, getDesc = R.getOwnPropertyDescriptor, define = R.defineProperty,
     remove = R.deleteProperty, protoOf = R.getPrototypeOf, setProto = R.setPrototypeOf, apply = R.apply;
-  const isFrozen = Object.isFrozen, SetC = Set, setHas = Set.prototype.has, setAdd = Set.prototype.add,
+  const isFrozen = Object.isFrozen, same = Object.is, hasOwn = Object.prototype.hasOwnProperty, SetC = Set, setHas = Set.prototype.has, setAdd = Set.prototype.add,
     setDelete = Set.prototype.delete, setClear = Set.prototype.clear, setForEach = Set.prototype.forEach;
   const mapForEach = Map.prototype.forEach, mapSet = Map.prototype.set, mapClear = Map.prototype.clear;
   const getTime = Date.prototype.getTime, setTime = Date.prototype.setTime;
@@ -31,6 +31,9 @@ constexpr std::string_view kKeeperSource = R"JS((function (lexicals, kindOf, cap
   const GLOBAL = -1, ARRAY = 1, CLOSURE = 2, MAP = 3, SET = 4, DATE = 5, BUFFER = 6, VIEW = 7, OPAQUE = 8;
   let kept = [];
 
+  // A record: [object, kind, keys, descriptors, key set, prototype, extra,
+  // key count, last key, dense values]. A dense array (indices then length,
+  // all plain) keeps its values alone.
   function keep() {
     kept = [];
     const seen = new SetC(), todo = [], out = [];
@@ -41,9 +44,31 @@ constexpr std::string_view kKeeperSource = R"JS((function (lexicals, kindOf, cap
         todo[todo.length] = v;
       }
     };
-    const own = (o, kind) => {
-      const all = ownKeys(o), keys = [], descs = [], names = new SetC();
-      for (let i = 0; i < all.length; i++) {
+    const record = (o, kind, extra) => {
+      const all = ownKeys(o), n = all.length;
+      const rec = [o, kind, null, null, null, protoOf(o), extra, n, n > 0 ? all[n - 1] : undefined, null];
+      count += n;
+      if (kind === ARRAY) {
+        const len = o.length;
+        let dense = n === len + 1;
+        for (let i = 0; dense && i < len; i++) {
+          const d = getDesc(o, all[i]);
+          if (d === undefined || d.get !== undefined || d.set !== undefined || !d.writable || !d.enumerable || !d.configurable)
+            dense = false;
+        }
+        if (dense) {
+          const vals = [];
+          for (let i = 0; i < len; i++) {
+            vals[i] = o[i];
+            visit(vals[i]);
+          }
+          rec[9] = vals;
+          rec[3] = [getDesc(o, "length")];
+          return rec;
+        }
+      }
+      const keys = [], descs = [], names = new SetC();
+      for (let i = 0; i < n; i++) {
         const k = all[i];
         if (kind === GLOBAL && apply(setHas, library, [k])) continue;
         const d = getDesc(o, k);
@@ -54,12 +79,13 @@ constexpr std::string_view kKeeperSource = R"JS((function (lexicals, kindOf, cap
         visit(d.get);
         visit(d.set);
       }
-      count += keys.length;
-      return [keys, descs, names];
+      rec[2] = keys;
+      rec[3] = descs;
+      rec[4] = names;
+      return rec;
     };
     apply(setAdd, seen, [global]);
-    const g = own(global, GLOBAL);
-    out[out.length] = [global, GLOBAL, g[0], g[1], g[2], undefined, null];
+    out[out.length] = record(global, GLOBAL, null);
     visit(lexicals());
     for (let t = 0; t < todo.length; t++) {
       if (count > limit) return false;
@@ -69,7 +95,6 @@ constexpr std::string_view kKeeperSource = R"JS((function (lexicals, kindOf, cap
         try { visit(apply(typedBuffer, o, [])); } catch (e) { visit(apply(viewBuffer, o, [])); }
         continue;
       }
-      const p = isFrozen(o) ? [null, null, null] : own(o, kind);
       let extra = null;
       if (kind === CLOSURE) {
         extra = captured(o, uninit);
@@ -94,41 +119,73 @@ constexpr std::string_view kKeeperSource = R"JS((function (lexicals, kindOf, cap
           extra = null;
         }
       }
-      out[out.length] = [o, kind, p[0], p[1], p[2], protoOf(o), extra];
+      if (isFrozen(o)) {
+        // Nothing of its own can change; what it refers to still can.
+        const all = ownKeys(o);
+        for (let i = 0; i < all.length; i++) {
+          const d = getDesc(o, all[i]);
+          visit(d.value);
+          visit(d.get);
+          visit(d.set);
+        }
+        count += all.length;
+        if (extra !== null) out[out.length] = [o, kind, null, null, null, undefined, extra, 0, undefined, null];
+        continue;
+      }
+      out[out.length] = record(o, kind, extra);
     }
     if (count > limit) return false;
     kept = out;
     return true;
   }
 
+  function restoreOwn(rec) {
+    const o = rec[0], kind = rec[1], descs = rec[3], vals = rec[9];
+    if (vals !== null) {
+      if (o.length !== vals.length) define(o, "length", descs[0]);
+      for (let i = 0; i < vals.length; i++) if (!same(o[i], vals[i])) o[i] = vals[i];
+      return;
+    }
+    const keys = rec[2], names = rec[4];
+    // Keys come in the order they were added: the same count and the same
+    // last key mean none was added since (a deleted one comes back below).
+    const now = ownKeys(o);
+    if (now.length !== rec[7] || now[now.length - 1] !== rec[8]) {
+      for (let i = 0; i < now.length; i++) {
+        const k = now[i];
+        if (!apply(setHas, names, [k]) && !(kind === GLOBAL && apply(setHas, library, [k]))) remove(o, k);
+      }
+    }
+    for (let i = 0; i < keys.length; i++) {
+      const k = keys[i], d = descs[i];
+      if (d.get === undefined && d.set === undefined && apply(hasOwn, o, [k]) && same(o[k], d.value)) continue;
+      define(o, k, d);
+    }
+  }
+
   function restore() {
     for (let r = 0; r < kept.length; r++) {
-      const rec = kept[r], o = rec[0], kind = rec[1], keys = rec[2], descs = rec[3], names = rec[4], extra = rec[6];
-      if (keys !== null) {
-        if (kind === ARRAY)
-          for (let i = 0; i < keys.length; i++) if (keys[i] === "length") define(o, "length", descs[i]);
-        const now = ownKeys(o);
-        for (let i = 0; i < now.length; i++) {
-          const k = now[i];
-          if (!apply(setHas, names, [k]) && !(kind === GLOBAL && apply(setHas, library, [k]))) remove(o, k);
+      const rec = kept[r], o = rec[0], kind = rec[1], extra = rec[6];
+      try {
+        if (rec[3] !== null) {
+          restoreOwn(rec);
+          if (kind !== GLOBAL && protoOf(o) !== rec[5]) setProto(o, rec[5]);
         }
-        for (let i = 0; i < keys.length; i++) define(o, keys[i], descs[i]);
-        if (kind !== GLOBAL && protoOf(o) !== rec[5]) setProto(o, rec[5]);
-      }
-      if (kind === CLOSURE) {
-        setCaptured(o, extra, uninit);
-      } else if (kind === MAP) {
-        apply(mapClear, o, []);
-        for (let i = 0; i < extra.length; i += 2) apply(mapSet, o, [extra[i], extra[i + 1]]);
-      } else if (kind === SET) {
-        apply(setClear, o, []);
-        for (let i = 0; i < extra.length; i += 2) apply(setAdd, o, [extra[i]]);
-      } else if (kind === DATE) {
-        apply(setTime, o, [extra]);
-      } else if (kind === BUFFER && extra !== null) {
-        try {
+        if (kind === CLOSURE) {
+          setCaptured(o, extra, uninit);
+        } else if (kind === MAP) {
+          apply(mapClear, o, []);
+          for (let i = 0; i < extra.length; i += 2) apply(mapSet, o, [extra[i], extra[i + 1]]);
+        } else if (kind === SET) {
+          apply(setClear, o, []);
+          for (let i = 0; i < extra.length; i += 2) apply(setAdd, o, [extra[i]]);
+        } else if (kind === DATE) {
+          apply(setTime, o, [extra]);
+        } else if (kind === BUFFER && extra !== null) {
           if (apply(bufLength, o, []) === apply(bufLength, extra, [])) apply(u8Set, new U8(o), [new U8(extra)]);
-        } catch (e) {}
+        }
+      } catch (e) {
+        // Made unchangeable since (frozen, detached): nothing more can be put back.
       }
     }
   }

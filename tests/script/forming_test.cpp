@@ -4,6 +4,8 @@
 // bars alone plot.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "script/study.hpp"
 #include "tests/script/script_support.hpp"
 
@@ -30,16 +32,19 @@ const FormingCase kFormingCases[] = {
         "  return function() n = n + 1; return n end\n"
         "end\n"
         "local tick = counter()\n"
-        "nested = {inner = {v = 0}}\n"
+        "nested = setmetatable({inner = {v = 0}}, {})\n"
+        "local bytes = buffer.create(4)\n"
         "function on_bar(bar)\n"
         "  count = count + 1\n"
+        "  buffer.writeu32(bytes, 0, buffer.readu32(bytes, 0) + 1)\n"
+        "  if bar.is_forming then getmetatable(nested).__index = {extra = true} end\n"
         "  table.insert(hist, bar.close)\n"
         "  total = total + bar.close\n"
         "  nested.inner.v = nested.inner.v + 2\n"
         "  if bar.is_forming then nested.extra = true; hist.forming = 1 end\n"
         "  local t = tick()\n"
         "  if bar.is_forming and bar.index % 2 == 1 then error('forming') end\n"
-        "  plot(count)\n  plot(#hist + (hist.forming or 0) * 1000)\n  plot(t)\n"
+        "  plot(count + buffer.readu32(bytes, 0) * 1000)\n  plot(#hist + (hist.forming or 0) * 1000)\n  plot(t)\n"
         "  plot(total)\n  plot(nested.inner.v + (nested.extra and 1000 or 0))\n"
         "end\n"},
     {3, "indicator('k')\n"
@@ -49,8 +54,10 @@ const FormingCase kFormingCases[] = {
         "const seen = new Map();\n"
         "const tick = (() => { let n = 0; return () => ++n; })();\n"
         "const nested = {inner: {v: 0}};\n"
+        "const closes = new Float64Array(2);\n"
         "function onBar(bar) {\n"
         "  count++;\n"
+        "  closes[0] += 1;\n"
         "  hist.push(bar.close);\n"
         "  total += bar.close;\n"
         "  nested.inner.v += 2;\n"
@@ -58,7 +65,7 @@ const FormingCase kFormingCases[] = {
         "  if (bar.is_forming) { nested.extra = true; seen.set('forming', 1); }\n"
         "  const t = tick();\n"
         "  if (bar.is_forming && bar.index % 2 === 1) throw new Error('forming');\n"
-        "  plot(count);\n  plot(hist.length + seen.size * 1000);\n  plot(t);\n"
+        "  plot(count + closes[0] * 1000);\n  plot(hist.length + seen.size * 1000);\n  plot(t);\n"
         "  plot(total);\n  plot(nested.inner.v + (nested.extra ? 1000 : 0));\n"
         "}\n"},
     {4, "indicator('k')\n"
@@ -94,30 +101,33 @@ std::vector<double> forming_step(series::Study& s, const series::Bar& bar, std::
 TEST(ScriptForming, LiveTicksLeaveThePlotOfTheClosedBars) {
     constexpr std::size_t kBars = 12, kTicks = 3;
     const auto bars = test::make_bars(kBars);
-    for (const auto& c : kFormingCases) {
-        SCOPED_TRACE(c.kind);
-        auto s = inproc_session_start(script_engine_maker(c.kind), c.src, "live.script", test::stock());
-        ASSERT_TRUE(s) << s.error().text();
-        auto alone = session_factory_call(*s, {});
-        auto live = session_factory_call(*s, {});
-        for (std::size_t i = 0; i < kBars; ++i) {
-            for (std::size_t k = 0; k < kTicks; ++k) {
-                // Each tick runs on a fresh copy of the committed study, as the chart does.
-                series::Bar tick = bars[i];
-                tick.close += double(k + 1);
-                auto copy = live->clone_box();
-                forming_step(*copy, tick, i, kBars, true);
-                auto* box = dynamic_cast<InprocStudyBox*>(copy->as_any());
-                ASSERT_TRUE(box);
-                EXPECT_EQ(box->study.error.has_value(), i % 2 == 1) << "bar " << i;
+    // In replay the chart's last bar runs on a copy too, but not as a forming bar.
+    for (const bool forming : {true, false}) {
+        for (const auto& c : kFormingCases) {
+            SCOPED_TRACE(testing::Message() << c.kind << (forming ? " forming" : " replay"));
+            auto s = inproc_session_start(script_engine_maker(c.kind), c.src, "live.script", test::stock());
+            ASSERT_TRUE(s) << s.error().text();
+            auto alone = session_factory_call(*s, {});
+            auto live = session_factory_call(*s, {});
+            for (std::size_t i = 0; i < kBars; ++i) {
+                for (std::size_t k = 0; k < kTicks; ++k) {
+                    // Each tick runs on a fresh copy of the committed study, as the chart does.
+                    series::Bar tick = bars[i];
+                    tick.close += double(k + 1);
+                    auto copy = live->clone_box();
+                    forming_step(*copy, tick, i, kBars, forming);
+                    auto* box = dynamic_cast<InprocStudyBox*>(copy->as_any());
+                    ASSERT_TRUE(box);
+                    EXPECT_EQ(box->study.error.has_value(), forming && i % 2 == 1) << "bar " << i;
+                }
+                const auto want = forming_step(*alone, bars[i], i, kBars, false);
+                const auto got = forming_step(*live, bars[i], i, kBars, false);
+                ASSERT_EQ(got, want) << "bar " << i;
             }
-            const auto want = forming_step(*alone, bars[i], i, kBars, false);
-            const auto got = forming_step(*live, bars[i], i, kBars, false);
-            ASSERT_EQ(got, want) << "bar " << i;
+            auto* box = dynamic_cast<InprocStudyBox*>(live->as_any());
+            ASSERT_TRUE(box);
+            EXPECT_FALSE(box->study.error);
         }
-        auto* box = dynamic_cast<InprocStudyBox*>(live->as_any());
-        ASSERT_TRUE(box);
-        EXPECT_FALSE(box->study.error);
     }
 }
 
@@ -133,7 +143,7 @@ TEST(ScriptForming, EachTickStartsFromTheCommittedState) {
         for (int k = 0; k < 4; ++k) {
             auto copy = live->clone_box();
             const auto v = forming_step(*copy, bars[2], 2, 4, true);
-            EXPECT_EQ(v[0], 3) << "tick " << k;
+            EXPECT_EQ(std::fmod(v[0], 1000.0), 3) << "tick " << k;
             EXPECT_EQ(v[4], 1006) << "tick " << k;
         }
     }
