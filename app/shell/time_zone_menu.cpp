@@ -17,6 +17,8 @@ namespace orv::app {
 namespace {
 
 constexpr WidgetId kZoneQuery = 0x7B20'0002;
+constexpr WidgetId kZoneList = 0x7B20'0003;
+constexpr float kZoneListMaxHeight = 340.0f;
 using ZoneQuery = std::array<char, 48>;
 
 const date::time_zone* computer_zone() {
@@ -44,16 +46,19 @@ void chart_time_zone_menu(App& app, MenuBody& menu) {
         time_zone_rows(lowered, chart.exchange_zone, computer_zone(), working, base::system_clock().now_ms());
     bool changed = false;
     int index = 0;
-    auto draw = [&](const ZoneRow& row) {
-        const Response r = menu_item(w, menu.row(kMenuRowHeight), widget_id("tz-row", index++), "", row.label,
+    auto draw = [&](MenuBody& list, const ZoneRow& row) {
+        const Response r = menu_item(w, list.row(kMenuRowHeight), widget_id("tz-row", index++), "", row.label,
                                      row.secondary, row.selected);
         if (!r.clicked) return;
-        menu.close = true;
+        list.close = true;
         changed = choose_zone_row(working, row) || changed;
     };
-    for (const ZoneRow& row : rows.fixed) draw(row);
-    if (rows.separator()) paint_menu_separator(w.painter, w.palette, menu.row(9.0f));
-    for (const ZoneRow& row : rows.named) draw(row);
+    menu.space(4.0f);
+    menu_scroll_region(menu, kZoneList, kZoneListMaxHeight, [&](MenuBody& list) {
+        for (const ZoneRow& row : rows.fixed) draw(list, row);
+        if (rows.separator()) paint_menu_separator(w.painter, w.palette, list.row(9.0f));
+        for (const ZoneRow& row : rows.named) draw(list, row);
+    });
     if (!changed) return;
     ChartStyle style = chart.style;
     style.timezone = std::move(working);

@@ -92,6 +92,10 @@ bool any_button_pressed_now() {
 
 bool pointer_known() { return ImGui::IsMousePosValid(); }
 
+void push_interaction_clip(Rect r) { ImGui::PushClipRect({r.min.x, r.min.y}, {r.max.x, r.max.y}, true); }
+
+void pop_interaction_clip() { ImGui::PopClipRect(); }
+
 Vec2 scroll_delta() {
     constexpr float kPointsPerNotch = 50.0f;
     const ImGuiIO& io = ImGui::GetIO();
