@@ -35,10 +35,13 @@ void chart_time_zone_menu(App& app, MenuBody& menu) {
     WidgetEnv& w = menu.env;
     Chart& chart = app.active_slot.chart;
     ZoneQuery* query = w.ui.memory().find<ZoneQuery>(kZoneQuery);
-    if (!query) query = &w.ui.memory().put(kZoneQuery, ZoneQuery{});
+    // The typed text stays for the next opening until a zone is chosen.
+    if (!query) query = &w.ui.memory().put_kept(kZoneQuery, ZoneQuery{});
     const Rect field = menu.row(30.0f);
     ImGui::SetCursorScreenPos({field.min.x, field.min.y});
     ImGui::SetNextItemWidth(field.width());
+    // Typing goes to the search at once, unless another field holds the keys.
+    if ((*query)[0] == '\0' && !ImGui::IsAnyItemActive()) ImGui::SetKeyboardFocusHere();
     ImGui::InputTextWithHint("##zone-search", "Search", query->data(), query->size());
     const std::string lowered = base::to_lower(base::trim(query->data()));
     TzMode working = chart.style.timezone;
@@ -51,6 +54,7 @@ void chart_time_zone_menu(App& app, MenuBody& menu) {
                                      row.secondary, row.selected);
         if (!r.clicked) return;
         list.close = true;
+        (*query)[0] = '\0';
         changed = choose_zone_row(working, row) || changed;
     };
     menu.space(4.0f);
