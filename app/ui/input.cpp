@@ -94,6 +94,10 @@ bool toolkit_popup_open() { return ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPop
 
 bool pointer_known() { return ImGui::IsMousePosValid(); }
 
+void push_interaction_clip(Rect r) { ImGui::PushClipRect({r.min.x, r.min.y}, {r.max.x, r.max.y}, true); }
+
+void pop_interaction_clip() { ImGui::PopClipRect(); }
+
 Vec2 scroll_delta() {
     constexpr float kPointsPerNotch = 50.0f;
     const ImGuiIO& io = ImGui::GetIO();

@@ -36,6 +36,12 @@ WidgetId widget_id(std::string_view text, int index);
 // A disabled widget can be hovered but never pressed.
 Response interact(Rect rect, WidgetId id, Sense sense, bool enabled = true);
 
+// Until the matching pop, widgets respond only inside `r` (the view of a
+// scrolled list, whose rows reach beyond it); what the window's own painter
+// draws is clipped to it as well. Clips nest, each inside the last.
+void push_interaction_clip(Rect r);
+void pop_interaction_clip();
+
 // The pointer's look for this frame.
 void set_cursor(Cursor cursor);
 // The hover text of a widget: shown when the response is hovered and the text is not empty.

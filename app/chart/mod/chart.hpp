@@ -124,6 +124,8 @@ struct Chart {
     double transform_param = 0.0;
     std::optional<Bar> last_price;
     std::optional<Instant> last_price_changed_at;
+    // When bars last arrived from the chart's data session, changed or not.
+    std::optional<Instant> last_update_at;
     bool no_older_history = false;
     bool older_history_requested = false;
 
