@@ -111,6 +111,16 @@ void dialog_text(DialogEnv& env, FontSpec font, Rgba colour, std::string_view te
     ImGui::PopFont();
 }
 
+void dialog_text_in_box(DialogEnv& env, FontSpec font, Rgba colour, std::string_view text, Vec2 box) {
+    const ImVec2 at = cursor_screen();
+    ImGui::Dummy({box.x, box.y});
+    push_font(env, font);
+    const ImVec2 size = ImGui::CalcTextSize(text.data(), text.data() + text.size());
+    ImGui::GetWindowDrawList()->AddText({at.x + (box.x - size.x) * 0.5f, at.y + (box.y - size.y) * 0.5f},
+                                        to_imgui_colour(colour), text.data(), text.data() + text.size());
+    ImGui::PopFont();
+}
+
 void dialog_space(float points) { ImGui::Dummy({1.0f, std::max(0.0f, points - ImGui::GetStyle().ItemSpacing.y)}); }
 
 void dialog_group_heading(DialogEnv& env, std::string_view text, Rgba colour) {
