@@ -99,7 +99,14 @@ void push_right(float width) {
     if (avail > width) ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::floor((avail - width) * 32.0f) / 32.0f);
 }
 
-void same_line(float spacing) { ImGui::SameLine(0.0f, spacing); }
+void same_line(float spacing) {
+    // ImGui puts the next item at the top of the line; a control that a form
+    // row lowered to its middle keeps its neighbour at its own height.
+    const float item_top = ImGui::GetItemRectMin().y;
+    ImGui::SameLine(0.0f, spacing);
+    const ImVec2 at = cursor_screen();
+    if (item_top > at.y && item_top < at.y + kFormRowHeight) ImGui::SetCursorScreenPos({at.x, item_top});
+}
 
 void dialog_text(DialogEnv& env, FontSpec font, Rgba colour, std::string_view text, bool wrap) {
     push_font(env, font);
