@@ -128,11 +128,24 @@ int weekday_offset(const CivilDate& first_of_month) {
     return int((wd.c_encoding() + 6) % 7);
 }
 
-void open_go_to_date(App& app, std::string_view zone) {
+CivilDate month_of(std::string_view zone, std::int64_t ms) {
+    const CivilDate day = today_in_zone(zone, ms);
+    return {day.year, day.month, 1};
+}
+
+CivilDate move_month(const CivilDate& first, int months) {
+    const date::year_month_day moved = ymd(first) + date::months{months};
+    return moved.ok() ? civil(moved) : first;
+}
+
+bool next_month_allowed(const CivilDate& shown, const CivilDate& today) {
+    return shown < CivilDate{today.year, today.month, 1};
+}
+
+void open_go_to_date(App& app, std::string_view zone, std::optional<std::int64_t> month_of_ms) {
     GoToDateState s;
     s.zone = std::string(zone);
-    const CivilDate today = today_in_zone(zone, base::system_clock().now_ms());
-    s.shown_month = {today.year, today.month, 1};
+    s.shown_month = month_of(zone, month_of_ms.value_or(base::system_clock().now_ms()));
     open_dialog(app, {DialogKind::GoToDate, std::move(s)});
 }
 
@@ -146,15 +159,14 @@ bool go_to_date_body(GoToDateState& s, App& app, DialogEnv& env) {
     dialog_space(8.0f);
 
     // The month header and the day grid.
-    if (ImGui::SmallButton("\u2039")) {
-        const auto prev = ymd(s.shown_month) - date::months{1};
-        s.shown_month = civil(prev);
-    }
+    if (ImGui::SmallButton("\u2039")) s.shown_month = move_month(s.shown_month, -1);
     same_line();
     dialog_text(env, {FontFamily::Semibold, 13.0f}, env.palette[kStrongText],
                 fmt::format("{} {}", kMonthNames[(s.shown_month.month + 11) % 12], s.shown_month.year));
     same_line();
-    if (ImGui::SmallButton("\u203a")) s.shown_month = civil(ymd(s.shown_month) + date::months{1});
+    ImGui::BeginDisabled(!next_month_allowed(s.shown_month, today));
+    if (ImGui::SmallButton("\u203a")) s.shown_month = move_month(s.shown_month, 1);
+    ImGui::EndDisabled();
     const int offset = weekday_offset(s.shown_month);
     const unsigned days = unsigned((date::year{s.shown_month.year} / date::month{s.shown_month.month} / date::last).day());
     for (int cell = 0; cell < offset + int(days); ++cell) {
@@ -175,7 +187,7 @@ bool go_to_date_body(GoToDateState& s, App& app, DialogEnv& env) {
     dialog_space(10.0f);
     if (!bounds && !s.text.empty())
         dialog_text(env, {FontFamily::Proportional, 12.5f}, env.palette[kDown], kBadDate, true);
-    const bool clicked = dialog_button(env, ActionKind::Primary, bounds.has_value(), "Start replay");
+    const bool clicked = dialog_button(env, ActionKind::Secondary, bounds.has_value(), "Start replay");
     if (!bounds || !(clicked || enter)) return false;
     if (layout_can_replay(app)) {
         LayoutReplayStart req;
@@ -188,8 +200,10 @@ bool go_to_date_body(GoToDateState& s, App& app, DialogEnv& env) {
         app.dialogs.replay_start = std::move(req);
         env.ui.request_repaint();
     } else {
+        // The dialog stays open: the user may load history and try again.
         app.dialogs.replay_start.reset();
         post_note(app.notes, kReplayGlyph, kRefusedTitle, kRefusedText, std::nullopt, true);
+        return false;
     }
     return true;
 }

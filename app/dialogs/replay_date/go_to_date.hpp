@@ -21,6 +21,12 @@ std::optional<std::pair<std::int64_t, std::int64_t>> replay_day_bounds(const Civ
 CivilDate today_in_zone(std::string_view zone, std::int64_t now_ms);
 // "All charts · " and the zone's name ("chart time" when it has none).
 std::string zone_caption(std::string_view zone);
+// The first day of the month that holds `ms` in the zone.
+CivilDate month_of(std::string_view zone, std::int64_t ms);
+// The shown month (a first day) moved by `months`; unchanged past the dates a calendar can hold.
+CivilDate move_month(const CivilDate& first, int months);
+// Months after today's are never shown.
+bool next_month_allowed(const CivilDate& shown, const CivilDate& today);
 // 0 Monday to 6 Sunday of the month's first day.
 int weekday_offset(const CivilDate& first_of_month);
 
