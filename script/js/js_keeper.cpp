@@ -12,7 +12,7 @@ namespace {
 // Made once per session before the script runs, so the intrinsics it holds
 // are the originals whatever the script later changes. It never reads a
 // property through a getter and never calls a proxy.
-constexpr std::string_view kKeeperSource = R"JS((function (lexicals, kindOf, captured, setCaptured, limit) {
+constexpr std::string_view kKeeperSource = R"JS((function (lexicals, kindOf, captured, setCaptured, arrayCopy, arrayObjects, arrayRestore, limit) {
   "use strict";
   const R = Reflect, ownKeys = R.ownKeys, getDesc = R.getOwnPropertyDescriptor, define = R.defineProperty,
     remove = R.deleteProperty, protoOf = R.getPrototypeOf, setProto = R.setPrototypeOf, apply = R.apply;
@@ -31,9 +31,8 @@ constexpr std::string_view kKeeperSource = R"JS((function (lexicals, kindOf, cap
   const GLOBAL = -1, ARRAY = 1, CLOSURE = 2, MAP = 3, SET = 4, DATE = 5, BUFFER = 6, VIEW = 7, OPAQUE = 8;
   let kept = [];
 
-  // A record: [object, kind, keys, descriptors, key set, prototype, extra,
-  // key count, last key, dense values]. A dense array (indices then length,
-  // all plain) keeps its values alone.
+  // A record: [object, kind, keys, descriptors (a plain array: its length),
+  // key set, prototype, extra, key count, last key, a plain array's elements].
   function keep() {
     kept = [];
     const seen = new SetC(), todo = [], out = [];
@@ -45,28 +44,17 @@ constexpr std::string_view kKeeperSource = R"JS((function (lexicals, kindOf, cap
       }
     };
     const record = (o, kind, extra) => {
+      const vals = kind === ARRAY ? arrayCopy(o) : undefined;
+      if (vals !== undefined) {
+        // A plain array keeps its elements alone.
+        const refs = arrayObjects(vals);
+        for (let i = 0; i < refs.length; i++) visit(refs[i]);
+        count += vals.length;
+        return [o, kind, null, [o.length], null, protoOf(o), extra, 0, undefined, vals];
+      }
       const all = ownKeys(o), n = all.length;
       const rec = [o, kind, null, null, null, protoOf(o), extra, n, n > 0 ? all[n - 1] : undefined, null];
       count += n;
-      if (kind === ARRAY) {
-        const len = o.length;
-        let dense = n === len + 1;
-        for (let i = 0; dense && i < len; i++) {
-          const d = getDesc(o, all[i]);
-          if (d === undefined || d.get !== undefined || d.set !== undefined || !d.writable || !d.enumerable || !d.configurable)
-            dense = false;
-        }
-        if (dense) {
-          const vals = [];
-          for (let i = 0; i < len; i++) {
-            vals[i] = o[i];
-            visit(vals[i]);
-          }
-          rec[9] = vals;
-          rec[3] = [getDesc(o, "length")];
-          return rec;
-        }
-      }
       const keys = [], descs = [], names = new SetC();
       for (let i = 0; i < n; i++) {
         const k = all[i];
@@ -142,8 +130,12 @@ constexpr std::string_view kKeeperSource = R"JS((function (lexicals, kindOf, cap
   function restoreOwn(rec) {
     const o = rec[0], kind = rec[1], descs = rec[3], vals = rec[9];
     if (vals !== null) {
-      if (o.length !== vals.length) define(o, "length", descs[0]);
-      for (let i = 0; i < vals.length; i++) if (!same(o[i], vals[i])) o[i] = vals[i];
+      if (arrayRestore(o, vals, descs[0])) return;
+      // No longer plain: its own keys go, its elements come back one by one.
+      const now = ownKeys(o);
+      for (let i = 0; i < now.length; i++) if (now[i] !== "length") remove(o, now[i]);
+      for (let i = 0; i < vals.length; i++) o[i] = vals[i];
+      o.length = descs[0];
       return;
     }
     const keys = rec[2], names = rec[4];
@@ -214,6 +206,22 @@ JSValue keeper_captured(JSContext* ctx, JSValueConst, int, JSValueConst* argv) {
     return list;
 }
 
+JSValue keeper_array_copy(JSContext* ctx, JSValueConst, int, JSValueConst* argv) {
+    return orv_qjs_array_copy(ctx, argv[0]);
+}
+
+JSValue keeper_array_objects(JSContext* ctx, JSValueConst, int, JSValueConst* argv) {
+    return orv_qjs_array_objects(ctx, argv[0]);
+}
+
+JSValue keeper_array_restore(JSContext* ctx, JSValueConst, int, JSValueConst* argv) {
+    std::uint32_t len = 0;
+    if (JS_ToUint32(ctx, &len, argv[2]) < 0) return JS_EXCEPTION;
+    const int r = orv_qjs_array_restore(ctx, argv[0], argv[1], len);
+    if (r < 0) return JS_EXCEPTION;
+    return JS_NewBool(ctx, r > 0);
+}
+
 JSValue keeper_set_captured(JSContext* ctx, JSValueConst, int, JSValueConst* argv) {
     const int n = orv_qjs_captured_count(argv[0]);
     for (int i = 0; i < n; ++i) {
@@ -231,12 +239,15 @@ ScriptResult<void> JsKeeper::install(JSContext* ctx, std::string_view name) {
     const std::string source(kKeeperSource);
     JSValue factory = JS_Eval(ctx, source.c_str(), source.size(), "<keeper>", JS_EVAL_TYPE_GLOBAL);
     if (JS_IsException(factory)) return std::unexpected(js_error_text(ctx, name));
-    JSValue args[5] = {JS_NewCFunction(ctx, keeper_lexicals, "lexicals", 0),
+    JSValue args[8] = {JS_NewCFunction(ctx, keeper_lexicals, "lexicals", 0),
                        JS_NewCFunction(ctx, keeper_kind, "kindOf", 1),
                        JS_NewCFunction(ctx, keeper_captured, "captured", 2),
                        JS_NewCFunction(ctx, keeper_set_captured, "setCaptured", 3),
+                       JS_NewCFunction(ctx, keeper_array_copy, "arrayCopy", 1),
+                       JS_NewCFunction(ctx, keeper_array_objects, "arrayObjects", 1),
+                       JS_NewCFunction(ctx, keeper_array_restore, "arrayRestore", 3),
                        JS_NewFloat64(ctx, double(kValueBudgetBytes / kValueNodeCost))};
-    JSValue pair = JS_Call(ctx, factory, JS_UNDEFINED, 5, args);
+    JSValue pair = JS_Call(ctx, factory, JS_UNDEFINED, 8, args);
     for (JSValue& a : args) JS_FreeValue(ctx, a);
     JS_FreeValue(ctx, factory);
     if (JS_IsException(pair)) return std::unexpected(js_error_text(ctx, name));
