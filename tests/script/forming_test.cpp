@@ -41,10 +41,10 @@ const FormingCase kFormingCases[] = {
         "  table.insert(hist, bar.close)\n"
         "  total = total + bar.close\n"
         "  nested.inner.v = nested.inner.v + 2\n"
-        "  if bar.is_forming then nested.extra = true; hist.forming = 1 end\n"
+        "  if bar.is_forming then nested.extra = true; hist.forming = 1; table.remove(hist, 1) end\n"
         "  local t = tick()\n"
         "  if bar.is_forming and bar.index % 2 == 1 then error('forming') end\n"
-        "  plot(count + buffer.readu32(bytes, 0) * 1000)\n  plot(#hist + (hist.forming or 0) * 1000)\n  plot(t)\n"
+        "  plot(count + buffer.readu32(bytes, 0) * 1000)\n  plot(#hist + (hist.forming or 0) * 1000 + (hist[1] or 0))\n  plot(t)\n"
         "  plot(total)\n  plot(nested.inner.v + (nested.extra and 1000 or 0))\n"
         "end\n"},
     {3, "indicator('k')\n"
@@ -62,10 +62,10 @@ const FormingCase kFormingCases[] = {
         "  total += bar.close;\n"
         "  nested.inner.v += 2;\n"
         "  seen.set(bar.index % 3, (seen.get(bar.index % 3) || 0) + 1);\n"
-        "  if (bar.is_forming) { nested.extra = true; seen.set('forming', 1); }\n"
+        "  if (bar.is_forming) { nested.extra = true; seen.set('forming', 1); hist.extra = 1; hist.shift(); }\n"
         "  const t = tick();\n"
         "  if (bar.is_forming && bar.index % 2 === 1) throw new Error('forming');\n"
-        "  plot(count + closes[0] * 1000);\n  plot(hist.length + seen.size * 1000);\n  plot(t);\n"
+        "  plot(count + closes[0] * 1000);\n  plot(hist.length + seen.size * 1000 + (hist.extra || 0) * 1e6 + (hist[0] || 0));\n  plot(t);\n"
         "  plot(total);\n  plot(nested.inner.v + (nested.extra ? 1000 : 0));\n"
         "}\n"},
     {4, "indicator('k')\n"
@@ -81,10 +81,10 @@ const FormingCase kFormingCases[] = {
         "  hist.push(bar.close);\n"
         "  total += bar.close;\n"
         "  nested.inner.v += 2;\n"
-        "  if (bar.is_forming) nested.extra = true;\n"
+        "  if (bar.is_forming) { nested.extra = true; hist.length = 0; }\n"
         "  const t: number = tick() + counter.next() * 1000;\n"
         "  if (bar.is_forming && bar.index % 2 === 1) throw new Error('forming');\n"
-        "  plot(count);\n  plot(hist.length);\n  plot(t);\n"
+        "  plot(count);\n  plot(hist.length * 1000 + (hist[0] || 0));\n  plot(t);\n"
         "  plot(total);\n  plot(nested.inner.v + (nested.extra ? 1000 : 0));\n"
         "}\n"},
 };
