@@ -1,6 +1,6 @@
 #include "script/js/js_keeper.hpp"
 
-#include <cstring>
+#include <string>
 
 #include "script/js/js_values.hpp"
 #include "script/js/quickjs_access.h"

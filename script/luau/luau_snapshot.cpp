@@ -92,7 +92,8 @@ void walk(lua_State* L, Walk& w) {
                 if (!charge(w, len + kValueNodeCost)) return;
                 lua_pushlstring(L, static_cast<const char*>(lua_touserdata(L, o)), len);
             } else {
-                lua_createtable(L, lua_type(L, o) == LUA_TTABLE ? int(lua_objlen(L, o)) : 0, 0);
+                const std::size_t length = lua_type(L, o) == LUA_TTABLE ? lua_objlen(L, o) : 0;
+                lua_createtable(L, int(std::min<std::size_t>(length, 1u << 26)), 0);
             }
         } else {
             lua_pushnil(L);  // keeps the copy's slot at o + 1
