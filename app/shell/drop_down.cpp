@@ -14,6 +14,8 @@ namespace orv::app {
 namespace {
 constexpr FontSpec kDropDownFont{FontFamily::Medium, 12.5f};
 constexpr float kDropDownCaretRoom = 22.0f;
+// Longer lists scroll.
+constexpr float kDropDownListMaxHeight = 320.0f;
 }  // namespace
 
 float drop_down_width(float available) { return std::clamp(available - 4.0f, 96.0f, 150.0f); }
@@ -49,14 +51,16 @@ bool drop_down_choice(PanelEnv& env, Rect box, WidgetId id, std::span<const std:
 
 bool drop_down_list(MenuBody& menu, WidgetId id, std::span<const std::string_view> names, std::uint8_t& value) {
     bool chosen = false;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        const Rect row = menu.row(kMenuRowHeight);
-        if (menu_item(menu.env, row, derived_id(id, names[i]), {}, names[i], {}, i == value).clicked) {
-            value = std::uint8_t(i);
-            chosen = true;
-            menu.close = true;
+    menu_scroll_region(menu, derived_id(id, "list"), kDropDownListMaxHeight, [&](MenuBody& list) {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const Rect row = list.row(kMenuRowHeight);
+            if (menu_item(list.env, row, derived_id(id, names[i]), {}, names[i], {}, i == value).clicked) {
+                value = std::uint8_t(i);
+                chosen = true;
+                list.close = true;
+            }
         }
-    }
+    });
     return chosen;
 }
 

@@ -18,8 +18,9 @@ void paint_drop_down_box(Painter& painter, const ThemePalette& palette, Rect box
                          bool open);
 
 struct MenuBody;
-// The open list: one row per name, the current one marked; a click writes its
-// index into `value` and closes the list. True when a choice was made.
+// The open list: one row per name, the current one marked, at most 320
+// points high and scrolled beyond that; a click writes its index into `value`
+// and closes the list. True when a choice was made.
 bool drop_down_list(MenuBody& menu, WidgetId id, std::span<const std::string_view> names, std::uint8_t& value);
 
 // The box at `box` with the choice `value` indexes; the open list writes the

@@ -2,6 +2,7 @@
 
 #include "app/ui/context.hpp"
 #include "app/ui/imgui_painter.hpp"
+#include "app/widgets/scroll_area.hpp"
 
 #include <imgui.h>
 
@@ -21,6 +22,11 @@ struct MenuRecord {
 
 constexpr float kPad = 6.0f;
 
+// The height the rows of a scrolled region took last frame.
+struct MenuScrollContent {
+    float height = -1.0f;  // not laid out yet
+};
+
 }  // namespace
 
 Rect MenuBody::row(float height) {
@@ -29,6 +35,27 @@ Rect MenuBody::row(float height) {
     Rect r{{area.min.x, y}, {area.max.x, y + height}};
     y += height;
     return r;
+}
+
+void menu_scroll_region(MenuBody& menu, WidgetId id, float max_height,
+                        const std::function<void(MenuBody& inner)>& rows) {
+    UiContext& ui = menu.env.ui;
+    const MenuScrollContent* last = ui.memory().find<MenuScrollContent>(id);
+    // Until the rows have been measured once, the view takes the whole height.
+    const float content = last && last->height >= 0.0f ? last->height : max_height;
+    const Rect view = menu.row(std::min(content, max_height));
+    const ScrollView scroll = scroll_area(ui, id, view, content, ScrollAxis::Vertical);
+    const float top = view.min.y - scroll.offset;
+    MenuBody inner{menu.env, {{view.min.x, top}, {view.max.x, top}}, top};
+    inner.row_gap = menu.row_gap;
+    menu.env.painter.push_clip(view);
+    push_interaction_clip(view);
+    rows(inner);
+    pop_interaction_clip();
+    menu.env.painter.pop_clip();
+    paint_scroll_handle(menu.env.painter, menu.env.palette, scroll);
+    menu.close = menu.close || inner.close;
+    ui.memory().put(id, MenuScrollContent{inner.y - top});
 }
 
 bool menu_open(UiContext& ui, WidgetId button) {
@@ -69,7 +96,14 @@ void menu_popup(UiContext& ui, FontAtlas& fonts, const ThemePalette& palette, Wi
     const float display_w = ImGui::GetIO().DisplaySize.x;
     const float left = display_w > 0.0f ? std::max(0.0f, std::min(rec->button.min.x, display_w - outer_w - 4.0f))
                                         : rec->button.min.x;
-    const Vec2 at = rec->beside ? Vec2{rec->button.max.x + 6.0f, rec->button.min.y} : Vec2{left, rec->button.max.y + 4.0f};
+    Vec2 at = rec->beside ? Vec2{rec->button.max.x + 6.0f, rec->button.min.y} : Vec2{left, rec->button.max.y + 4.0f};
+    // A menu that would run past the bottom edge (a button of a bar at the
+    // window's foot) opens upwards instead, as far as the window allows.
+    const float display_h = ImGui::GetIO().DisplaySize.y;
+    if (!rec->beside && display_h > 0.0f && at.y + rec->height > display_h)
+        at.y = std::max(0.0f, std::min(rec->button.min.y - 4.0f - rec->height, display_h - rec->height));
+    else if (rec->beside && display_h > 0.0f && at.y + rec->height > display_h)
+        at.y = std::max(0.0f, display_h - rec->height);
     ImGui::SetNextWindowPos({at.x, at.y});
     ImGui::SetNextWindowSize({outer_w, std::max(rec->height, 8.0f)});
     const std::string name = "##menu" + std::to_string(button);
@@ -107,6 +141,7 @@ void menu_popup(UiContext& ui, FontAtlas& fonts, const ThemePalette& palette, Wi
         (clicked && !inside && !rec->button.contains(pointer)) ||
         (close_on_click && inside && ImGui::IsMouseReleased(ImGuiMouseButton_Left)))
         rec->open = false;
+    if (rec->open) ui.note_popup_open();
 }
 
 }  // namespace orv::app

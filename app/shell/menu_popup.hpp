@@ -32,6 +32,13 @@ void open_menu(UiContext& ui, WidgetId button, Rect button_rect);
 void toggle_menu_beside(UiContext& ui, WidgetId button, Rect button_rect);
 void close_menu(UiContext& ui, WidgetId button);
 
+// A scrolled part of a menu body, at most `max_height` high: `rows` lays its
+// rows out on `inner` as on the body itself, and the wheel or the handle at
+// the right edge moves them. Rows outside the view are clipped and never
+// pressed. A row that closes `inner` closes the menu.
+void menu_scroll_region(MenuBody& menu, WidgetId id, float max_height,
+                        const std::function<void(MenuBody& inner)>& rows);
+
 // Draws the menu while it is open. `close_on_click` closes it after any
 // click inside (menus whose every row is a choice).
 void menu_popup(UiContext& ui, FontAtlas& fonts, const ThemePalette& palette, WidgetId button, float width,

@@ -1,5 +1,6 @@
 #include "app/shell/shell_lookups.hpp"
 
+#include "app/chart/mod/chart.hpp"
 #include "base/text.hpp"
 #include "series/study.hpp"
 
@@ -53,6 +54,17 @@ const series::BuiltinEntry* find_named_entry_fuzzy(const series::BuiltinEntry* p
                                                    std::string_view query) {
     return first_entry_named(previous, catalogue,
                        [query](const std::string& name) { return name.find(query) != std::string::npos; });
+}
+
+std::optional<std::chrono::steady_clock::duration> chart_update_age(std::string_view symbol_id,
+                                                                    const std::set<std::string>& quote_watch,
+                                                                    const Chart& chart,
+                                                                    std::chrono::steady_clock::time_point now) {
+    if (chart.symbol.id != symbol_id) return std::nullopt;
+    if (quote_watch.contains(std::string(symbol_id))) return std::nullopt;
+    if (!chart.last_update_at) return std::nullopt;
+    const auto age = now - *chart.last_update_at;
+    return age < std::chrono::steady_clock::duration::zero() ? std::chrono::steady_clock::duration::zero() : age;
 }
 
 }  // namespace orv::app

@@ -1,12 +1,14 @@
 // Small lookups the shell's callers share: which logo colours stay dark
 // enough to fill with, the caption of a post link, how many bars lie up to a
-// time, and a built-in indicator found by its name.
+// time, a built-in indicator found by its name, and how old a chart's data is.
 #pragma once
 
 #include "series/bar.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,6 +18,8 @@ struct BuiltinEntry;
 }
 
 namespace orv::app {
+
+struct Chart;
 
 // 0xRRGGBBAA. The colour when its luma is below 0.82; none for light colours,
 // where the caller falls back on its own dark default.
@@ -37,5 +41,14 @@ const series::BuiltinEntry* find_named_entry(const series::BuiltinEntry* previou
 const series::BuiltinEntry* find_named_entry_fuzzy(const series::BuiltinEntry* previous,
                                                    std::span<const series::BuiltinEntry> catalogue,
                                                    std::string_view query);
+
+// How long ago `chart` last received bars, as a source of the price of
+// `symbol_id`: none when the chart shows another symbol, when the quote watch
+// covers the symbol (its price comes from there), or before any data arrived.
+// Never negative.
+std::optional<std::chrono::steady_clock::duration> chart_update_age(std::string_view symbol_id,
+                                                                    const std::set<std::string>& quote_watch,
+                                                                    const Chart& chart,
+                                                                    std::chrono::steady_clock::time_point now);
 
 }  // namespace orv::app

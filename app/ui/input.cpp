@@ -90,7 +90,13 @@ bool any_button_pressed_now() {
     return false;
 }
 
+bool toolkit_popup_open() { return ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId); }
+
 bool pointer_known() { return ImGui::IsMousePosValid(); }
+
+void push_interaction_clip(Rect r) { ImGui::PushClipRect({r.min.x, r.min.y}, {r.max.x, r.max.y}, true); }
+
+void pop_interaction_clip() { ImGui::PopClipRect(); }
 
 Vec2 scroll_delta() {
     constexpr float kPointsPerNotch = 50.0f;

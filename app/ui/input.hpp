@@ -36,6 +36,12 @@ WidgetId widget_id(std::string_view text, int index);
 // A disabled widget can be hovered but never pressed.
 Response interact(Rect rect, WidgetId id, Sense sense, bool enabled = true);
 
+// Until the matching pop, widgets respond only inside `r` (the view of a
+// scrolled list, whose rows reach beyond it); what the window's own painter
+// draws is clipped to it as well. Clips nest, each inside the last.
+void push_interaction_clip(Rect r);
+void pop_interaction_clip();
+
 // The pointer's look for this frame.
 void set_cursor(Cursor cursor);
 // The hover text of a widget: shown when the response is hovered and the text is not empty.
@@ -48,6 +54,8 @@ Vec2 press_position();
 bool primary_pressed_now();
 // Whether any pointer button went down in this frame.
 bool any_button_pressed_now();
+// Whether a pop-up of the toolkit itself (a combo list, a dialog's menu) is open.
+bool toolkit_popup_open();
 // Whether the pointer is over the window at a known place.
 bool pointer_known();
 // This frame's scroll in points (about 50 per wheel notch; up and left are positive).

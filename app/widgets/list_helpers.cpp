@@ -9,6 +9,7 @@
 #include "app/steps/first_run.hpp"
 #include "app/watchlists/watchlists_doc.hpp"
 #include "base/json_value.hpp"
+#include "data/expr.hpp"
 #include "base/text.hpp"
 
 namespace orv::app {
@@ -187,6 +188,31 @@ std::vector<core::Symbol> all_watchlist_symbols(std::span<const Watchlist> lists
         for (const WatchlistItem& item : list.items)
             if (const auto* s = std::get_if<core::Symbol>(&item)) out.push_back(*s);
     return out;
+}
+
+const std::string* queued_attachments_step(std::span<const QueuedAgentMessage> queue, NestedCursor& at) {
+    for (; at.outer < queue.size(); ++at.outer, at.inner = 0)
+        if (at.inner < queue[at.outer].attachments.size()) return &queue[at.outer].attachments[at.inner++];
+    return nullptr;
+}
+
+std::optional<core::Symbol> index_member_symbols_step(std::span<const IndexMemberLists> indices, NestedCursor& at) {
+    for (; at.outer < indices.size(); ++at.outer, at.inner = 0) {
+        const IndexMemberLists& index = indices[at.outer];
+        if (at.inner < index.members.size()) return index.members[at.inner++];
+        while (at.inner - index.members.size() < index.newest_period.size()) {
+            const std::string& id = index.newest_period[at.inner++ - index.members.size()];
+            if (std::ranges::any_of(index.members, [&](const core::Symbol& m) { return m.id == id; })) continue;
+            core::Symbol fresh;
+            fresh.id = id;
+            fresh.kind = id.starts_with("BINANCE:") ? core::AssetClass::Crypto : core::AssetClass::Stock;
+            fresh.tick_size = 0.01;
+            fresh.min_qty = 0.0;
+            fresh.timezone = std::string(data::exchange_time_zone(id));
+            return fresh;
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace orv::app

@@ -85,4 +85,29 @@ std::vector<core::Symbol> market_starter_symbols(std::span<const MarketChoice> m
 // Every symbol of every watchlist in order, section rows left out.
 std::vector<core::Symbol> all_watchlist_symbols(std::span<const Watchlist> lists);
 
+// A walk over lists inside a list: the outer item and the place inside it.
+// Starts at the front; each step moves it past what it yields.
+struct NestedCursor {
+    std::size_t outer = 0;
+    std::size_t inner = 0;
+};
+
+// A message waiting for the agent, as far as its attached files go.
+struct QueuedAgentMessage {
+    std::vector<std::string> attachments;  // file paths
+};
+// The next attachment path of the queued messages, message by message; none at the end.
+const std::string* queued_attachments_step(std::span<const QueuedAgentMessage> queue, NestedCursor& at);
+
+// What the member walk reads of a custom index: its member records and the
+// member ids of its newest weighting period (empty when it has none).
+struct IndexMemberLists {
+    std::span<const core::Symbol> members;
+    std::span<const std::string> newest_period;
+};
+// Index by index: a copy of each member record, then a fresh record for each
+// id of the newest period that no member record has (crypto for "BINANCE:"
+// ids, else a stock, in its exchange's time zone). None at the end.
+std::optional<core::Symbol> index_member_symbols_step(std::span<const IndexMemberLists> indices, NestedCursor& at);
+
 }  // namespace orv::app

@@ -200,6 +200,27 @@ TEST(ChartDataEvents, LastPriceTakesOnlyNewerOrChangedBars) {
     EXPECT_EQ(c.last_price->close, 7.0);
 }
 
+TEST(ChartDataEvents, EveryArrivalOfBarsIsStampedAndAResetForgetsIt) {
+    Chart c = new_chart(5, symbol_of("BINANCE:BTCUSDT"), 1, core::TimeUnit::Hour);
+    EXPECT_FALSE(c.last_update_at);
+    apply_chart_data_event(c, ev::ChartBars{{}, 5, false});
+    EXPECT_FALSE(c.last_update_at) << "an empty answer brings no data";
+    const auto before = std::chrono::steady_clock::now();
+    apply_chart_data_event(c, ev::ChartBars{hourly(kT0, {100, 101}), 5, false});
+    ASSERT_TRUE(c.last_update_at);
+    EXPECT_GE(*c.last_update_at, before);
+    // The same bar again leaves the price unchanged but still counts as data.
+    const auto price_changed = c.last_price_changed_at;
+    const auto first = *c.last_update_at;
+    while (std::chrono::steady_clock::now() == first) {
+    }
+    apply_chart_data_event(c, ev::LiveBar{c.raw_bars.back(), 5});
+    EXPECT_EQ(c.last_price_changed_at, price_changed);
+    EXPECT_GT(*c.last_update_at, first);
+    apply_chart_data_event(c, ev::ChartReset{5});
+    EXPECT_FALSE(c.last_update_at);
+}
+
 TEST(ChartDataEvents, ReplayTakesHistoryAndLiveBarsAside) {
     Chart c = chart_with_history(10);
     ReplayState replay;

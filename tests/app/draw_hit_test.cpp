@@ -91,6 +91,9 @@ TEST_F(DrawHitTest, BodiesByKind) {
         {drawing_of(DrawTool::ThreeDrivesPattern,
                     {at(100, 300), at(150, 200), at(200, 250), at(250, 150), at(300, 200), at(350, 100), at(400, 300)}),
          {200, 175}, true, "three drives connector"},
+        // The pointer tools have no body of their own, whatever a stored record holds.
+        {drawing_of(DrawTool::Measure, {at(100, 100), at(300, 100)}), {200, 100}, false, "measure"},
+        {drawing_of(DrawTool::Cross, {at(100, 100), at(300, 100)}), {200, 100}, false, "cross"},
     };
     expect_bodies(cases);
 }

@@ -1,6 +1,12 @@
 #include "app/shell/drop_down.hpp"
 #include "app/shell/menu_popup.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "tests/app/widgets_fixture.hpp"
+
+#include <fmt/format.h>
+
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +68,92 @@ TEST(DropDown, AChosenRowIsWrittenBackAndClosesTheList) {
     EXPECT_TRUE(chosen);
     EXPECT_TRUE(close);
     EXPECT_EQ(metric, 2);
+}
+
+struct DropDownListFrames : testing_widgets::WidgetFrames {
+    std::vector<std::string> owned;
+    std::vector<std::string_view> names;
+    std::uint8_t value = 0;
+    bool chosen = false;
+    float list_height = 0.0f;
+
+    void fill(std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) owned.push_back(fmt::format("Metric {}", i));
+        names.assign(owned.begin(), owned.end());
+    }
+    void draw() {
+        frame([&](WidgetUi&) {
+            WidgetEnv env{ui, painter, testing_widgets::dark_palette()};
+            MenuBody m{env, {{10, 10}, {160, 10}}, 10};
+            chosen = drop_down_list(m, widget_id("metrics"), names, value) || chosen;
+            list_height = m.y - 10.0f;
+        });
+    }
+    void click(Vec2 p) {
+        move_to(p);
+        draw();
+        button(true);
+        draw();
+        button(false);
+        draw();
+    }
+};
+
+TEST_F(DropDownListFrames, AShortListTakesItsOwnHeight) {
+    fill(4);
+    draw();
+    draw();
+    EXPECT_FLOAT_EQ(list_height, 4 * kMenuRowHeight + 3 * 1.0f);
+}
+
+TEST_F(DropDownListFrames, ALongListStopsAt320AndScrollsToItsLaterRows) {
+    fill(20);
+    draw();
+    draw();
+    EXPECT_FLOAT_EQ(list_height, 320.0f);
+    const auto hidden = testing_util::text_rect(painter, "Metric 15");
+    ASSERT_TRUE(hidden);
+    ASSERT_GT(hidden->min.y, 10.0f + 320.0f);
+    // A row below the view cannot be chosen through whatever lies there.
+    click({80.0f, hidden->center().y});
+    EXPECT_FALSE(chosen);
+    // The wheel over the list brings it up.
+    move_to({80.0f, 200.0f});
+    draw();
+    ImGui::GetIO().AddMouseWheelEvent(0.0f, -6.0f);
+    draw();
+    draw();
+    const auto shown = testing_util::text_rect(painter, "Metric 15");
+    ASSERT_TRUE(shown);
+    ASSERT_LT(shown->max.y, 10.0f + 320.0f);
+    click({80.0f, shown->center().y});
+    EXPECT_TRUE(chosen);
+    EXPECT_EQ(value, 15);
+}
+
+TEST_F(DropDownListFrames, AMenuWithoutRoomBelowItsButtonOpensAbove) {
+    struct Case {
+        float button_top;
+        bool above;
+    } cases[] = {{40.0f, false}, {560.0f, true}};
+    for (const Case& c : cases) {
+        const Rect button{{100.0f, c.button_top}, {200.0f, c.button_top + 28.0f}};
+        const WidgetId id = 0x5151u + WidgetId(c.button_top);
+        open_menu(ui, id, button);
+        float body_top = 0.0f;
+        for (int i = 0; i < 2; ++i)  // the first frame measures the menu
+            frame([&](WidgetUi&) {
+                menu_popup(ui, frames.fonts(), testing_widgets::dark_palette(), id, 150.0f, false, [&](MenuBody& m) {
+                    body_top = m.area.min.y;
+                    for (int r = 0; r < 5; ++r) m.row(kMenuRowHeight);
+                });
+            });
+        if (c.above) {
+            EXPECT_LT(body_top + 5 * kMenuRowHeight, button.min.y) << c.button_top;
+        } else {
+            EXPECT_GT(body_top, button.max.y) << c.button_top;
+        }
+    }
 }
 
 }  // namespace

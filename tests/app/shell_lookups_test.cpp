@@ -1,4 +1,5 @@
 #include "app/shell/shell_lookups.hpp"
+#include "app/chart/mod/chart.hpp"
 #include "series/study.hpp"
 
 #include <gtest/gtest.h>
@@ -51,6 +52,32 @@ TEST(ShellLookups, IndicatorsByNameThenByPart) {
     EXPECT_EQ(find_named_entry_fuzzy(nullptr, catalogue, "rsi"), &catalogue[1]);
     EXPECT_EQ(find_named_entry_fuzzy(&catalogue[2], catalogue, "rsi"), &catalogue[2]);  // an earlier match stands
     EXPECT_EQ(find_named_entry_fuzzy(nullptr, catalogue, " rsi"), &catalogue[2]);      // the query is not trimmed
+}
+
+TEST(ShellLookups, AChartCountsAsAPriceSourceOnlyForItsOwnUnwatchedSymbol) {
+    using namespace std::chrono_literals;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point now = Clock::time_point{} + 1h;
+    struct Case {
+        const char* asked;
+        std::set<std::string> watched;
+        std::optional<Clock::time_point> updated;
+        std::optional<Clock::duration> age;
+    } cases[] = {
+        {"NASDAQ:AAPL", {}, now - 42s, 42s},
+        {"NASDAQ:MSFT", {}, now - 42s, std::nullopt},             // another symbol
+        {"nasdaq:aapl", {}, now - 42s, std::nullopt},             // ids compare exactly
+        {"NASDAQ:AAPL", {"NASDAQ:AAPL"}, now - 42s, std::nullopt},  // the quote watch serves it
+        {"NASDAQ:AAPL", {"NASDAQ:MSFT"}, now - 42s, 42s},
+        {"NASDAQ:AAPL", {}, std::nullopt, std::nullopt},           // no data yet
+        {"NASDAQ:AAPL", {}, now + 5s, Clock::duration::zero()},    // never negative
+    };
+    for (const Case& c : cases) {
+        Chart chart;
+        chart.symbol.id = "NASDAQ:AAPL";
+        chart.last_update_at = c.updated;
+        EXPECT_EQ(chart_update_age(c.asked, c.watched, chart, now), c.age) << c.asked;
+    }
 }
 
 }  // namespace

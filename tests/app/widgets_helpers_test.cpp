@@ -261,6 +261,62 @@ TEST(ListHelpers, StarterAndWatchlistSymbols) {
     EXPECT_EQ(all[1].id, "X:B");
 }
 
+TEST(ListHelpers, QueuedAttachmentsMessageByMessage) {
+    struct Case {
+        std::vector<QueuedAgentMessage> queue;
+        std::vector<std::string> paths;
+    } cases[] = {
+        {{}, {}},
+        {{{{}}, {{}}}, {}},
+        {{{{"a.png", "b.csv"}}, {{}}, {{"c.txt"}}}, {"a.png", "b.csv", "c.txt"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> got;
+        NestedCursor at;
+        while (const std::string* p = queued_attachments_step(c.queue, at)) got.push_back(*p);
+        EXPECT_EQ(got, c.paths);
+        EXPECT_EQ(queued_attachments_step(c.queue, at), nullptr) << "an ended walk stays ended";
+    }
+}
+
+TEST(ListHelpers, IndexMemberSymbolsAddTheNewestPeriodsUnknownIds) {
+    core::Symbol apple;
+    apple.id = "NASDAQ:AAPL";
+    apple.description = "Apple Inc.";
+    apple.currency = "USD";
+    const std::vector<core::Symbol> members{apple};
+    const std::vector<std::string> period{"NASDAQ:AAPL", "NSE:TCS", "BINANCE:ETHUSDT"};
+    const std::vector<std::string> no_period;
+    const IndexMemberLists indices[] = {{members, period}, {members, no_period}};
+    struct Row {
+        const char* id;
+        core::AssetClass kind;
+        const char* zone;
+        const char* description;
+    } expected[] = {
+        {"NASDAQ:AAPL", core::AssetClass::Stock, "UTC", "Apple Inc."},  // the record as it is
+        {"NSE:TCS", core::AssetClass::Stock, "Asia/Kolkata", ""},
+        {"BINANCE:ETHUSDT", core::AssetClass::Crypto, "UTC", ""},
+        {"NASDAQ:AAPL", core::AssetClass::Stock, "UTC", "Apple Inc."},  // no period: its records only
+    };
+    NestedCursor at;
+    for (const Row& row : expected) {
+        const auto s = index_member_symbols_step(indices, at);
+        ASSERT_TRUE(s) << row.id;
+        EXPECT_EQ(s->id, row.id);
+        EXPECT_EQ(s->kind, row.kind) << row.id;
+        EXPECT_EQ(s->timezone, row.zone) << row.id;
+        EXPECT_EQ(s->description, row.description) << row.id;
+        if (s->description.empty()) {
+            EXPECT_EQ(s->currency, "");
+            EXPECT_EQ(s->tick_size, 0.01);
+            EXPECT_EQ(s->min_qty, 0.0);
+        }
+    }
+    EXPECT_FALSE(index_member_symbols_step(indices, at));
+    EXPECT_FALSE(index_member_symbols_step({}, at));
+}
+
 TEST(ListHelpers, AgentConfigFolder) {
     namespace fs = std::filesystem;
     test::TempDir dir;

@@ -61,15 +61,6 @@ void stroke_styled_polyline(Painter& painter, Rect clip, Vec2 a, Vec2 b, DrawStr
     }
 }
 
-void stroke_styled_path(Painter& painter, Rect clip, std::span<const Vec2> path, DrawStroke stroke,
-                        series::LineStyle style) {
-    if (style == series::LineStyle::Solid && path.size() > 1) {
-        painter.polyline(path, stroke.colour, stroke.width, false);
-        return;
-    }
-    for (std::size_t i = 1; i < path.size(); ++i) stroke_styled_polyline(painter, clip, path[i - 1], path[i], stroke, style);
-}
-
 namespace {
 
 // Dashes of 7 on and 5 off, or dots every 4, continuing along the run.

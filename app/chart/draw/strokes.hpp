@@ -34,9 +34,6 @@ enum : std::uint16_t {
 // Solid: one line. Dashed (7 on, 5 off) and dotted (dots every 4): clipped to
 // the painter's clip grown by the width, the pattern phased from `a`.
 void stroke_styled_polyline(Painter& painter, Rect clip, Vec2 a, Vec2 b, DrawStroke stroke, series::LineStyle style);
-// Every segment of an open path in the line style.
-void stroke_styled_path(Painter& painter, Rect clip, std::span<const Vec2> path, DrawStroke stroke,
-                        series::LineStyle style);
 // A path in a line style with the dash pattern running on along it; only the
 // parts inside the clip (grown by the width) are dashed, each visible run
 // starting its pattern afresh.

@@ -40,6 +40,7 @@ void reinit_chart_symbol(Chart& chart, core::Symbol symbol, std::uint32_t count,
     chart.broker_feed.reset();
     chart.last_price.reset();
     chart.last_price_changed_at.reset();
+    chart.last_update_at.reset();
     chart.no_older_history = false;
     chart.older_history_requested = false;
     chart.replay.reset();

@@ -198,6 +198,7 @@ void apply_chart_data_event(Chart& chart, data::HubEvent event) {
         for (ChartCompare& c : chart.compares) c.cut.reset();
         chart.last_price.reset();
         chart.last_price_changed_at.reset();
+        chart.last_update_at.reset();
         chart.corporate_events.reset();
         chart.ext_quote.reset();
         ++chart.data_version;
@@ -215,9 +216,13 @@ void apply_chart_data_event(Chart& chart, data::HubEvent event) {
         return;
     }
     if (auto* history = std::get_if<ev::ChartBars>(&event)) {
-        if (!history->bars.empty()) note_last_price(chart, history->bars.back());
+        if (!history->bars.empty()) {
+            note_last_price(chart, history->bars.back());
+            chart.last_update_at = std::chrono::steady_clock::now();
+        }
     } else if (auto* live = std::get_if<ev::LiveBar>(&event)) {
         note_last_price(chart, live->bar);
+        chart.last_update_at = std::chrono::steady_clock::now();
     }
     if (divert_to_replay(chart, event)) return;
     if (auto* history = std::get_if<ev::ChartBars>(&event)) {
