@@ -12,7 +12,8 @@ namespace {
 // Made once per session before the script runs, so the intrinsics it holds
 // are the originals whatever the script later changes. It never reads a
 // property through a getter and never calls a proxy.
-constexpr std::string_view kKeeperSource = R"JS((function (lexicals, kindOf, captured, setCaptured, arrayCopy, arrayObjects, arrayRestore, limit) {
+constexpr std::string_view kKeeperSource = R"JS((function (lexicals, kindOf, captured, setCaptured, arrayCopy, arrayObjects, arrayRestore, privates, setPrivates,
+            limit) {
   "use strict";
   const R = Reflect, ownKeys = R.ownKeys, getDesc = R.getOwnPropertyDescriptor, define = R.defineProperty,
     remove = R.deleteProperty, protoOf = R.getPrototypeOf, setProto = R.setPrototypeOf, apply = R.apply;
@@ -32,7 +33,8 @@ constexpr std::string_view kKeeperSource = R"JS((function (lexicals, kindOf, cap
   let kept = [];
 
   // A record: [object, kind, keys, descriptors (a plain array: its length),
-  // key set, prototype, extra, key count, last key, a plain array's elements].
+  // key set, prototype, extra, key count, last key, a plain array's elements,
+  // private fields as key, value pairs].
   function keep() {
     kept = [];
     const seen = new SetC(), todo = [], out = [];
@@ -70,6 +72,12 @@ constexpr std::string_view kKeeperSource = R"JS((function (lexicals, kindOf, cap
       rec[2] = keys;
       rec[3] = descs;
       rec[4] = names;
+      const hidden = privates(o);
+      if (hidden !== undefined) {
+        for (let i = 1; i < hidden.length; i += 2) visit(hidden[i]);
+        count += hidden.length / 2;
+        rec[10] = hidden;
+      }
       return rec;
     };
     apply(setAdd, seen, [global]);
@@ -138,6 +146,7 @@ constexpr std::string_view kKeeperSource = R"JS((function (lexicals, kindOf, cap
       o.length = descs[0];
       return;
     }
+    if (rec[10] !== undefined) setPrivates(o, rec[10]);
     const keys = rec[2], names = rec[4];
     // Keys come in the order they were added: the same count and the same
     // last key mean none was added since (a deleted one comes back below).
@@ -222,6 +231,54 @@ JSValue keeper_array_restore(JSContext* ctx, JSValueConst, int, JSValueConst* ar
     return JS_NewBool(ctx, r > 0);
 }
 
+// The private fields (#name) of an object as [key, value, ...]; undefined when none.
+JSValue keeper_privates(JSContext* ctx, JSValueConst, int, JSValueConst* argv) {
+    if (!JS_IsObject(argv[0])) return JS_UNDEFINED;
+    JSPropertyEnum* tab = nullptr;
+    std::uint32_t n = 0;
+    if (JS_GetOwnPropertyNames(ctx, &tab, &n, argv[0], JS_GPN_PRIVATE_MASK) < 0) return JS_EXCEPTION;
+    if (n == 0) {
+        JS_FreePropertyEnum(ctx, tab, n);
+        return JS_UNDEFINED;
+    }
+    JSValue list = JS_NewArray(ctx);
+    std::uint32_t k = 0;
+    bool failed = JS_IsException(list);
+    for (std::uint32_t i = 0; i < n && !failed; ++i) {
+        JSValue v = JS_GetProperty(ctx, argv[0], tab[i].atom);
+        failed = JS_IsException(v) || JS_SetPropertyUint32(ctx, list, k++, JS_AtomToValue(ctx, tab[i].atom)) < 0 ||
+                 JS_SetPropertyUint32(ctx, list, k++, v) < 0;
+    }
+    JS_FreePropertyEnum(ctx, tab, n);
+    if (failed) {
+        JS_FreeValue(ctx, list);
+        return JS_EXCEPTION;
+    }
+    return list;
+}
+
+// Puts back the private fields that differ; methods and brands never do.
+JSValue keeper_set_privates(JSContext* ctx, JSValueConst, int, JSValueConst* argv) {
+    std::int64_t len = 0;
+    if (JS_GetLength(ctx, argv[1], &len) < 0) return JS_EXCEPTION;
+    for (std::int64_t i = 0; i + 1 < len; i += 2) {
+        JSValue key = JS_GetPropertyInt64(ctx, argv[1], i);
+        JSAtom atom = JS_ValueToAtom(ctx, key);
+        JS_FreeValue(ctx, key);
+        if (atom == JS_ATOM_NULL) return JS_EXCEPTION;
+        JSValue want = JS_GetPropertyInt64(ctx, argv[1], i + 1);
+        JSValue now = JS_GetProperty(ctx, argv[0], atom);
+        int r = 0;
+        if (JS_IsException(now)) r = -1;
+        else if (!JS_IsStrictEqual(ctx, now, want)) r = JS_SetProperty(ctx, argv[0], atom, JS_DupValue(ctx, want));
+        JS_FreeValue(ctx, now);
+        JS_FreeValue(ctx, want);
+        JS_FreeAtom(ctx, atom);
+        if (r < 0) return JS_EXCEPTION;
+    }
+    return JS_UNDEFINED;
+}
+
 JSValue keeper_set_captured(JSContext* ctx, JSValueConst, int, JSValueConst* argv) {
     const int n = orv_qjs_captured_count(argv[0]);
     for (int i = 0; i < n; ++i) {
@@ -239,15 +296,17 @@ ScriptResult<void> JsKeeper::install(JSContext* ctx, std::string_view name) {
     const std::string source(kKeeperSource);
     JSValue factory = JS_Eval(ctx, source.c_str(), source.size(), "<keeper>", JS_EVAL_TYPE_GLOBAL);
     if (JS_IsException(factory)) return std::unexpected(js_error_text(ctx, name));
-    JSValue args[8] = {JS_NewCFunction(ctx, keeper_lexicals, "lexicals", 0),
+    JSValue args[10] = {JS_NewCFunction(ctx, keeper_lexicals, "lexicals", 0),
                        JS_NewCFunction(ctx, keeper_kind, "kindOf", 1),
                        JS_NewCFunction(ctx, keeper_captured, "captured", 2),
                        JS_NewCFunction(ctx, keeper_set_captured, "setCaptured", 3),
                        JS_NewCFunction(ctx, keeper_array_copy, "arrayCopy", 1),
                        JS_NewCFunction(ctx, keeper_array_objects, "arrayObjects", 1),
                        JS_NewCFunction(ctx, keeper_array_restore, "arrayRestore", 3),
+                       JS_NewCFunction(ctx, keeper_privates, "privates", 1),
+                       JS_NewCFunction(ctx, keeper_set_privates, "setPrivates", 2),
                        JS_NewFloat64(ctx, double(kValueBudgetBytes / kValueNodeCost))};
-    JSValue pair = JS_Call(ctx, factory, JS_UNDEFINED, 8, args);
+    JSValue pair = JS_Call(ctx, factory, JS_UNDEFINED, 10, args);
     for (JSValue& a : args) JS_FreeValue(ctx, a);
     JS_FreeValue(ctx, factory);
     if (JS_IsException(pair)) return std::unexpected(js_error_text(ctx, name));
