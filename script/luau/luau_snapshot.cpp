@@ -128,6 +128,10 @@ void walk(lua_State* L, Walk& w) {
                 break;
             }
             case LUA_TFUNCTION: {
+                // A function given its own environment (setfenv) keeps its globals there.
+                lua_getfenv(L, o);
+                queue(L, lua_gettop(L), w);
+                lua_pop(L, 1);
                 int i = 1;
                 for (; lua_getupvalue(L, o, i) != nullptr; ++i) {
                     queue(L, lua_gettop(L), w);
