@@ -86,15 +86,20 @@ bool timezone_row(DialogEnv& env, TzMode& tz, const date::time_zone* exchange_zo
         text_field("chart-tz-search", "Search", text.text, -1.0f, ImGui::IsWindowAppearing());
         const ZoneRows all = time_zone_rows(base::to_lower(base::trim(text.text)), exchange_zone, date::current_zone(),
                                             tz, base::system_clock().now_ms());
-        env.ui.memory().put(query_id, std::move(text));
         ImGui::BeginChild("##tz-list", {0.0f, std::min(340.0f, 28.0f * float(all.fixed.size() + all.named.size()) + 8.0f)});
+        bool chosen = false;
         auto draw = [&](const ZoneRow& row) {
-            if (ImGui::Selectable(row.label.c_str(), row.selected)) changed = choose_zone_row(tz, row) || changed;
+            if (!ImGui::Selectable(row.label.c_str(), row.selected)) return;
+            chosen = true;
+            changed = choose_zone_row(tz, row) || changed;
         };
         for (const ZoneRow& row : all.fixed) draw(row);
         if (all.separator()) ImGui::Separator();
         for (const ZoneRow& row : all.named) draw(row);
         ImGui::EndChild();
+        // The typed text stays for the next opening until a zone is chosen.
+        if (chosen) text.text.clear();
+        env.ui.memory().put_kept(query_id, std::move(text));
         ImGui::EndPopup();
     }
     return changed;
