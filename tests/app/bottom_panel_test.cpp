@@ -1,6 +1,7 @@
 #include "app/bottom/bottom_panel.hpp"
 #include "app/bottom/tab_headers.hpp"
 #include "app/favorites.hpp"
+#include "app/ui/icons.hpp"
 #include "app/chart/mod/saved_doc.hpp"
 #include "core/settings.hpp"
 #include "series/inputs_doc.hpp"
@@ -95,6 +96,34 @@ TEST(IndicesHeader, NewIndexOpensTheIndexDialog) {
     testing_util::click_at(h.frames, button, draw);
     ASSERT_TRUE(h.app->modal);
     EXPECT_EQ(h.app->modal->kind, DialogKind::Index);
+}
+
+TEST(SeasonalityViewSwitch, ATrackWithTwoGlyphsWhoseClickSwitchesAtOnce) {
+    AppHarness h;
+    RecordingPainter painter;
+    std::uint8_t view = 0;
+    const Rect area{{100, 100}, {600, 132}};
+    auto draw = [&] {
+        painter.clear();
+        h.frames.frame([&] {
+            PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, h.app->theme.theme, 0.0};
+            seasonality_view_switch(env, view, area);
+        });
+    };
+    draw();
+    const auto table = text_rect(painter, icon::text(icon::kTable));
+    ASSERT_TRUE(table);
+    ASSERT_TRUE(text_rect(painter, icon::text(icon::kChartLine)));
+    // The shared control's track: 32 high over the area, rounded 9.
+    const auto fills = painter.of_kind(RecordingPainter::Kind::RectFilled);
+    ASSERT_FALSE(fills.empty());
+    EXPECT_FLOAT_EQ(fills[0]->rect.min.y, area.min.y);
+    EXPECT_FLOAT_EQ(fills[0]->rect.height(), 32.0f);
+    EXPECT_FLOAT_EQ(fills[0]->rounding, 9.0f);
+    testing_util::click_at(h.frames, table->center(), draw);
+    EXPECT_EQ(view, 1);
+    for (const auto* t : painter.of_kind(RecordingPainter::Kind::Text))
+        if (t->text == icon::text(icon::kTable)) EXPECT_EQ(t->colour, h.app->theme.theme[kStrongText]);
 }
 
 TEST(BottomPanel, DraggingKeepsTheContentBetweenItsLimits) {
