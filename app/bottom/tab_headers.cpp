@@ -1,6 +1,7 @@
 #include "app/bottom/tab_headers.hpp"
 
 #include "app/motion.hpp"
+#include "app/shell/drop_down.hpp"
 #include "app/ui/icons.hpp"
 #include "app/widgets/segmented.hpp"
 #include "app/widgets/widget_ui.hpp"
@@ -43,6 +44,18 @@ IndicesHeaderOut indices_tab_header(PanelEnv& env, bool has_indices, bool has_se
     env.painter.text({rest.min.x, rest.center().y - s.y * 0.5f}, f, env.palette[kStrongText], kIndicesTitle);
     env.painter.pop_clip();
     return out;
+}
+
+bool indices_view_switch(PanelEnv& env, std::uint8_t& view, std::uint8_t& metric, Rect row) {
+    WidgetUi ui(env.ui, env.painter, row, widget_id("indices-view"));
+    ui.begin_row(32.0f);
+    bool changed = segmented_control(ui, env.palette, view, kIndicesViewOptions);
+    if (view == 1) {
+        const Rect box = ui.allocate({drop_down_width(ui.available_width()), 28.0f});
+        changed = drop_down_choice(env, box, ui.id("metric"), kIndexMapMetrics, metric) || changed;
+    }
+    ui.end_row();
+    return changed;
 }
 
 Rect lab_tab_header(PanelEnv& env, LabMode& mode, const std::vector<LabRunTitle>& runs,

@@ -126,6 +126,32 @@ TEST(SeasonalityViewSwitch, ATrackWithTwoGlyphsWhoseClickSwitchesAtOnce) {
         if (t->text == icon::text(icon::kTable)) EXPECT_EQ(t->colour, h.app->theme.theme[kStrongText]);
 }
 
+TEST(IndicesViewSwitch, TheMapViewAddsTheMetricDropDown) {
+    AppHarness h;
+    RecordingPainter painter;
+    std::uint8_t view = 0, metric = 4;
+    const Rect row{{100, 100}, {500, 132}};
+    bool changed = false;
+    auto draw = [&] {
+        painter.clear();
+        h.frames.frame([&] {
+            PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, h.app->theme.theme, 0.0};
+            changed = indices_view_switch(env, view, metric, row) || changed;
+        });
+    };
+    draw();
+    EXPECT_FALSE(text_rect(painter, "P/E")) << "no metric in Table view";
+    const auto map = text_rect(painter, "Map");
+    ASSERT_TRUE(map);
+    testing_util::click_at(h.frames, map->center(), draw);
+    EXPECT_EQ(view, 1);
+    EXPECT_TRUE(changed);
+    // The closed box shows the current metric, right of the switch.
+    const auto face = text_rect(painter, "P/E");
+    ASSERT_TRUE(face);
+    EXPECT_GT(face->min.x, map->max.x);
+}
+
 TEST(BottomPanel, DraggingKeepsTheContentBetweenItsLimits) {
     struct Case {
         float panel_h, present, window;
