@@ -152,6 +152,39 @@ TEST(IndicesViewSwitch, TheMapViewAddsTheMetricDropDown) {
     EXPECT_GT(face->min.x, map->max.x);
 }
 
+TEST(BottomPanel, ItsTopEdgeIsTheSharedResizeHandle) {
+    AppHarness h;
+    h.app->arrangement.tab = BottomTab::Indices;
+    h.app->arrangement.panel_h = 300.0f;
+    RecordingPainter painter;
+    const Rect area{{0, 500}, {1000, 800}};
+    auto draw = [&] {
+        painter.clear();
+        h.frames.frame([&] {
+            PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, h.app->theme.theme, 0.0};
+            bottom_panel_ui(*h.app, env, area, 1.0f, false);
+        });
+    };
+    h.frames.pointer_at({500, 200});
+    draw();
+    // At rest a faint 36 x 4 grip sits on the middle of the edge.
+    bool grip = false;
+    for (const auto* r : painter.of_kind(RecordingPainter::Kind::RectFilled))
+        grip = grip || (r->rect.width() == 36.0f && r->rect.height() == 4.0f && r->rect.center() == Vec2{500, 500});
+    EXPECT_TRUE(grip);
+    h.frames.pointer_at({500, 500});
+    draw();
+    h.frames.button(0, true);
+    draw();
+    for (float y = 490; y >= 450; y -= 10) {
+        h.frames.pointer_at({500, y});
+        draw();
+    }
+    h.frames.button(0, false);
+    draw();
+    EXPECT_GT(h.app->arrangement.panel_h, 300.0f) << "dragging the edge up makes the panel taller";
+}
+
 TEST(BottomPanel, DraggingKeepsTheContentBetweenItsLimits) {
     struct Case {
         float panel_h, present, window;
