@@ -4,13 +4,12 @@
 #include "app/shell/menu_popup.hpp"
 #include "app/shell/menus.hpp"
 #include "app/ui/context.hpp"
+#include "app/widgets/search_field.hpp"
 #include "base/clock.hpp"
 #include "base/text.hpp"
 
 #include <date/tz.h>
-#include <imgui.h>
-
-#include <array>
+#include <string>
 
 namespace orv::app {
 
@@ -19,7 +18,9 @@ namespace {
 constexpr WidgetId kZoneQuery = 0x7B20'0002;
 constexpr WidgetId kZoneList = 0x7B20'0003;
 constexpr float kZoneListMaxHeight = 340.0f;
-using ZoneQuery = std::array<char, 48>;
+struct ZoneQuery {
+    std::string text;
+};
 
 const date::time_zone* computer_zone() {
     try {
@@ -37,13 +38,12 @@ void chart_time_zone_menu(App& app, MenuBody& menu) {
     ZoneQuery* query = w.ui.memory().find<ZoneQuery>(kZoneQuery);
     // The typed text stays for the next opening until a zone is chosen.
     if (!query) query = &w.ui.memory().put_kept(kZoneQuery, ZoneQuery{});
-    const Rect field = menu.row(30.0f);
-    ImGui::SetCursorScreenPos({field.min.x, field.min.y});
-    ImGui::SetNextItemWidth(field.width());
+    const Rect field = menu.row(search_field_height());
+    WidgetUi field_ui(w.ui, w.painter, field, kZoneQuery);
     // Typing goes to the search at once, unless another field holds the keys.
-    if ((*query)[0] == '\0' && !ImGui::IsAnyItemActive()) ImGui::SetKeyboardFocusHere();
-    ImGui::InputTextWithHint("##zone-search", "Search", query->data(), query->size());
-    const std::string lowered = base::to_lower(base::trim(query->data()));
+    search_field(field_ui, w.palette[kWeakText], w.palette[kFaintText], query->text, "Search", field.width(),
+                 query->text.empty());
+    const std::string lowered = base::to_lower(base::trim(query->text));
     TzMode working = chart.style.timezone;
     const ZoneRows rows =
         time_zone_rows(lowered, chart.exchange_zone, computer_zone(), working, base::system_clock().now_ms());
@@ -54,7 +54,7 @@ void chart_time_zone_menu(App& app, MenuBody& menu) {
                                      row.secondary, row.selected);
         if (!r.clicked) return;
         list.close = true;
-        (*query)[0] = '\0';
+        query->text.clear();
         changed = choose_zone_row(working, row) || changed;
     };
     menu.space(4.0f);
