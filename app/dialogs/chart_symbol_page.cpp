@@ -4,6 +4,7 @@
 
 #include "app/chart/mod/chart_type_names.hpp"
 #include "app/chart/mod/zone_list.hpp"
+#include "app/widgets/search_field.hpp"
 #include "app/dialogs/dialog_ui.hpp"
 #include "app/ui/context.hpp"
 #include "app/ui/input.hpp"
@@ -83,7 +84,11 @@ bool timezone_row(DialogEnv& env, TzMode& tz, const date::time_zone* exchange_zo
         const WidgetId query_id = widget_id("chart-tz-query");
         TzSearchText text = env.ui.memory().find<TzSearchText>(query_id) ? *env.ui.memory().find<TzSearchText>(query_id)
                                                                           : TzSearchText{};
-        text_field("chart-tz-search", "Search", text.text, -1.0f, ImGui::IsWindowAppearing());
+        place_widget(env, "chart-tz-search", [&](WidgetUi& w) {
+            return search_field(w, env.palette[kWeakText], env.palette[kFaintText], text.text, "Search",
+                                w.available_width(), text.text.empty())
+                .rect;
+        });
         const ZoneRows all = time_zone_rows(base::to_lower(base::trim(text.text)), exchange_zone, date::current_zone(),
                                             tz, base::system_clock().now_ms());
         ImGui::BeginChild("##tz-list", {0.0f, std::min(340.0f, 28.0f * float(all.fixed.size() + all.named.size()) + 8.0f)});
