@@ -44,6 +44,7 @@ void continue_construction(App& app, const char* still) {
         if (opt.starts_with("claude:")) app.still.prompt = std::string(opt.substr(7));
         if (opt == "replay:play") app.still.replay = true;
         if (opt == "measure") app.still.measure = true;
+        if (opt == "drawings") app.still.drawings = true;
         if (opt.starts_with("script:")) app.still.script = std::string(opt.substr(7));
         if (opt.starts_with("dialog:")) open_still_dialog(app, opt.substr(7));
         if (comma == std::string_view::npos) break;

@@ -1,7 +1,9 @@
 // The drawings of one chart pane on a 100,000-bar chart: painting 500
 // drawings of all 86 placeable kinds in turn in one frame, and one hit test against them with
-// the pointer over none (the whole list is walked); and what the store does
-// with the list: write it, read it back, compare it with another chart's copy.
+// the pointer over none (the whole list is walked); a filled closed polyline
+// of 2,000 points hovered for 100 frames, and one at the most points that are
+// still filled moved a step every frame; and what the store does with the
+// list: write it, read it back, compare it with another chart's copy.
 #include "app/chart/draw/hit.hpp"
 #include "app/chart/draw/paint.hpp"
 #include "app/chart/mod/drawing_doc.hpp"
@@ -11,6 +13,8 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace {
@@ -100,6 +104,61 @@ void BM_HitTest500(benchmark::State& state) {
     state.counters["hits"] = double(hits);
 }
 BENCHMARK(BM_HitTest500)->Unit(benchmark::kMicrosecond);
+
+// A star-shaped closed outline of `n` anchors around the pane's middle, filled.
+Drawing star_polyline(const Scene& scene, std::size_t n) {
+    Drawing d;
+    d.id = 1;
+    d.tool = DrawTool::Polyline;
+    d.closed = true;
+    d.style.fill = 0x2962FF33;
+    const PaneMapping& m = scene.mapping;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double a = 2.0 * std::numbers::pi * double(i) / double(n);
+        const double r = i % 2 ? 300.0 : 220.0;
+        const Vec2 at{float(800.0 + r * std::cos(a)), float(400.0 + 0.9 * r * std::sin(a))};
+        d.pts.push_back({m.fractional_index_to_time(m.view.x_to_index(at.x)), m.scale.y_to_price(at.y)});
+    }
+    return d;
+}
+
+// One iteration is 100 frames: the hover test, then the painting with the
+// drawing emphasised while the pointer is over it.
+void BM_HoverClosedPolyline2000(benchmark::State& state) {
+    Scene scene;
+    const std::vector<Drawing> one{star_polyline(scene, 2000)};
+    CountingPainter painter;
+    DrawScratch scratch;
+    std::size_t hits = 0;
+    for (auto _ : state) {
+        for (int frame = 0; frame < 100; ++frame) {
+            const Vec2 pointer{500.0f + 6.0f * float(frame), 400.0f};
+            const auto hit = hit_test_drawing(one, scene.mapping, pointer, painter, scratch);
+            hits += hit.has_value();
+            paint_drawings(painter, scratch, one[0], scene.mapping, hit.has_value(), Rgba{19, 23, 34, 255});
+        }
+        benchmark::DoNotOptimize(painter.shapes);
+    }
+    state.counters["hits"] = double(hits);
+    state.counters["triangulated"] = double(scratch.polygons.computed());
+}
+BENCHMARK(BM_HoverClosedPolyline2000)->Unit(benchmark::kMillisecond);
+
+// The largest outline that is still filled, dragged: its anchors change every
+// frame, so every frame triangulates it again.
+void BM_DragClosedPolylineAtTheFillCap(benchmark::State& state) {
+    Scene scene;
+    Drawing d = star_polyline(scene, kMaxFillVertices);
+    CountingPainter painter;
+    DrawScratch scratch;
+    for (auto _ : state) {
+        for (Anchor& a : d.pts) a.p += 1e-6;
+        paint_drawings(painter, scratch, d, scene.mapping, true, Rgba{19, 23, 34, 255});
+        benchmark::DoNotOptimize(painter.shapes);
+    }
+    state.counters["triangulated"] = double(scratch.polygons.computed());
+}
+BENCHMARK(BM_DragClosedPolylineAtTheFillCap)->Unit(benchmark::kMicrosecond);
 
 void BM_DrawingsToJson500(benchmark::State& state) {
     Scene scene;

@@ -1,6 +1,8 @@
 // An SMA-cross strategy in each script language over 100,000 bars: the
 // in-process engines bar by bar through the runner, Python as one run request
-// to its child process. Counters give bars per second.
+// to its child process. Counters give bars per second. Then one live bar and
+// one live tick through each in-process engine, with a script that keeps
+// globals, a table and a closure between bars.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -12,6 +14,7 @@
 #include "script/python/child.hpp"
 #include "script/python/runner.hpp"
 #include "script/runner.hpp"
+#include "script/study.hpp"
 
 using namespace orv;
 
@@ -135,8 +138,131 @@ void BM_PythonSmaCross(benchmark::State& state) {
     state.counters["bars/s"] = benchmark::Counter(double(kBars) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+constexpr const char* kLiveLuau = R"(indicator("Live")
+local closes = {}
+local count = 0
+local function smoother(k)
+  local last = nil
+  return function(x) last = last and last + k * (x - last) or x; return last end
+end
+local smooth = smoother(0.2)
+function on_bar(bar)
+  count = count + 1
+  closes[#closes + 1] = bar.close
+  if #closes > 50 then table.remove(closes, 1) end
+  local sum = 0
+  for i = 1, #closes do sum = sum + closes[i] end
+  plot(sum / #closes)
+  plot(smooth(bar.close))
+  plot(ta.rsi(bar.close, 14))
+  plot(count)
+end
+)";
+
+constexpr const char* kLiveJs = R"(indicator("Live")
+const closes = []
+let count = 0
+const smooth = ((k) => { let last; return (x) => (last = last === undefined ? x : last + k * (x - last)) })(0.2)
+function onBar(bar) {
+  count++
+  closes.push(bar.close)
+  if (closes.length > 50) closes.shift()
+  let sum = 0
+  for (const c of closes) sum += c
+  plot(sum / closes.length)
+  plot(smooth(bar.close))
+  plot(ta.rsi(bar.close, 14))
+  plot(count)
+}
+)";
+
+constexpr const char* kLiveTs = R"(indicator("Live")
+const closes: number[] = []
+let count: number = 0
+const smooth = ((k: number) => { let last: number | undefined; return (x: number): number => (last = last === undefined ? x : last + k * (x - last)) })(0.2)
+function onBar(bar: any): void {
+  count++
+  closes.push(bar.close)
+  if (closes.length > 50) closes.shift()
+  let sum: number = 0
+  for (const c of closes) sum += c
+  plot(sum / closes.length)
+  plot(smooth(bar.close))
+  plot(ta.rsi(bar.close, 14))
+  plot(count)
+}
+)";
+
+struct LiveChart {
+    script::ScriptSession session;
+    std::unique_ptr<series::Study> committed;
+    series::StepOutputs out;
+    std::size_t next = 0;
+    const std::vector<series::Bar>& all = bars();
+
+    void step(series::Study& s, const series::Bar& bar, std::size_t i, bool forming) {
+        out.reset();
+        s.step(series::BarCtx{i, all.size(), bar, 1, core::TimeUnit::Minute, false, forming, false}, out);
+    }
+    // The chart's work when a bar closes and the next one opens: the closed
+    // bar on the committed study, the new one on a copy.
+    void new_bar() {
+        step(*committed, all[next], next, false);
+        ++next;
+        forming_tick();
+    }
+    void forming_tick() {
+        auto copy = committed->clone_box();
+        series::Bar b = all[next];
+        step(*copy, b, next, true);
+    }
+};
+
+std::optional<LiveChart> live_chart(int kind, const char* source, benchmark::State& state) {
+    auto s = script::inproc_session_start(script::script_engine_maker(kind), source, "live.script",
+                                          {"B:X", "X", "x", "USD", "stock", "UTC", 0.01, 0});
+    if (!s) {
+        state.SkipWithError(s.error().text().c_str());
+        return std::nullopt;
+    }
+    LiveChart c{*s, script::session_factory_call(*s, {}), {}, 0};
+    c.out.resize(s->declaration->plots.size(), 0);
+    while (c.next < 5'000) c.step(*c.committed, c.all[c.next], c.next, false), ++c.next;
+    c.forming_tick();
+    return c;
+}
+
+// A bar closes and a new one opens.
+void live_bar(benchmark::State& state, int kind, const char* source) {
+    auto c = live_chart(kind, source, state);
+    if (!c) return;
+    for (auto _ : state) c->new_bar();
+    if (auto* box = dynamic_cast<script::InprocStudyBox*>(c->committed->as_any()); box && box->study.error)
+        state.SkipWithError(box->study.error->text().c_str());
+}
+
+// One more tick of the same forming bar.
+void live_tick(benchmark::State& state, int kind, const char* source) {
+    auto c = live_chart(kind, source, state);
+    if (!c) return;
+    for (auto _ : state) c->forming_tick();
+}
+
+void BM_LuauLiveBar(benchmark::State& s) { live_bar(s, 2, kLiveLuau); }
+void BM_JavaScriptLiveBar(benchmark::State& s) { live_bar(s, 3, kLiveJs); }
+void BM_TypeScriptLiveBar(benchmark::State& s) { live_bar(s, 4, kLiveTs); }
+void BM_LuauLiveTick(benchmark::State& s) { live_tick(s, 2, kLiveLuau); }
+void BM_JavaScriptLiveTick(benchmark::State& s) { live_tick(s, 3, kLiveJs); }
+void BM_TypeScriptLiveTick(benchmark::State& s) { live_tick(s, 4, kLiveTs); }
+
 }  // namespace
 
+BENCHMARK(BM_LuauLiveBar)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+BENCHMARK(BM_JavaScriptLiveBar)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+BENCHMARK(BM_TypeScriptLiveBar)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+BENCHMARK(BM_LuauLiveTick)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+BENCHMARK(BM_JavaScriptLiveTick)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+BENCHMARK(BM_TypeScriptLiveTick)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 BENCHMARK(BM_LuauSmaCross)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_JavaScriptSmaCross)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TypeScriptSmaCross)->Unit(benchmark::kMillisecond)->Iterations(3);

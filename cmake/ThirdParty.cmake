@@ -15,13 +15,16 @@ target_include_directories(orv_imgui SYSTEM PUBLIC ${ORV_TP}/imgui ${ORV_TP}/img
 target_compile_definitions(orv_imgui PUBLIC IMGUI_ENABLE_FREETYPE IMGUI_DISABLE_OBSOLETE_FUNCTIONS)
 target_link_libraries(orv_imgui PUBLIC glfw OpenGL::GL Freetype::Freetype ${CMAKE_DL_LIBS})
 
+# quickjs.c is compiled through cmake/quickjs_access.c, which adds reads of
+# its internals that the script sessions need.
 add_library(orv_quickjs STATIC
-  ${ORV_TP}/quickjs/quickjs.c ${ORV_TP}/quickjs/libregexp.c
+  ${PROJECT_SOURCE_DIR}/cmake/quickjs_access.c ${ORV_TP}/quickjs/libregexp.c
   ${ORV_TP}/quickjs/libunicode.c ${ORV_TP}/quickjs/dtoa.c)
 if(EXISTS ${ORV_TP}/quickjs/xsum.c)
   target_sources(orv_quickjs PRIVATE ${ORV_TP}/quickjs/xsum.c)
 endif()
 target_include_directories(orv_quickjs SYSTEM PUBLIC ${ORV_TP}/quickjs)
+target_include_directories(orv_quickjs PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_definitions(orv_quickjs PRIVATE _GNU_SOURCE)
 target_compile_options(orv_quickjs PRIVATE -w)
 target_link_libraries(orv_quickjs PUBLIC m Threads::Threads)

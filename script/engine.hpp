@@ -88,6 +88,12 @@ public:
     virtual ScriptResult<void> run_bar(const ScriptBar& bar) = 0;
     virtual ScriptResult<ScriptValue> get_state() = 0;
     virtual ScriptResult<void> set_state(const ScriptValue& value) = 0;
+    // A forming bar's runs must leave no trace: `keep_committed` notes all the
+    // script owns as it stands (globals, what they reach, closures' captured
+    // variables; not the libraries), `restore_committed` puts it back in place.
+    // Past kValueBudgetBytes the keep fails with kValueTooLarge.
+    virtual ScriptResult<void> keep_committed() = 0;
+    virtual ScriptResult<void> restore_committed() = 0;
 };
 
 class EngineMaker {

@@ -94,6 +94,9 @@ struct HostState {
     std::uint32_t bgcolor = 0;
     std::uint32_t barcolor = 0;
     bool forming = false;
+    // A copy stepped ahead of the committed study (the chart's last bar): its
+    // runs are undone before the committed study runs again.
+    bool scratch = false;
     bool new_session = false;
     bool collecting_plots = false;  // the check run: plot() declares plots
 };

@@ -115,8 +115,18 @@ void host_push_bar(HostState& s, const series::Bar& bar, std::uint64_t index, st
 ScriptResult<void> inproc_run_bar(EngineSlot& slot, HostCell& cell, HostState& s) {
     std::lock_guard engine_lock(slot.lock);
     if (slot.generation != s.state_generation) {
-        if (auto r = slot.engine->set_state(s.state); !r) return r;
+        // The state this run starts from was kept whole before a forming run:
+        // put everything back, not only `state`.
+        auto r = slot.kept == s.state_generation ? slot.engine->restore_committed() : slot.engine->set_state(s.state);
+        if (!r) return r;
         slot.generation = s.state_generation;
+    }
+    // Once per forming sequence: the committed state is kept before the first
+    // run on a copy (the forming bar, or the last bar in replay) changes it.
+    if ((s.forming || s.scratch) && slot.kept != s.state_generation) {
+        slot.kept.reset();
+        if (auto r = slot.engine->keep_committed(); !r) return r;
+        slot.kept = s.state_generation;
     }
     ScriptBar b;
     if (!s.bars.empty()) {

@@ -26,6 +26,10 @@ struct EngineSlot {
     std::mutex lock;
     std::unique_ptr<ScriptEngine> engine;
     std::uint64_t generation = 0;
+    // The generation whose whole script state the engine keeps (taken before
+    // the first forming run that follows it); restoring it undoes every
+    // forming run.
+    std::optional<std::uint64_t> kept;
 };
 
 // The interval of the generated bars of a session's check run (hourly), and

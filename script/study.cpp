@@ -82,7 +82,11 @@ std::shared_ptr<const series::BuiltinEntry> script_study_entry(const ScriptDecla
     return e;
 }
 
-std::unique_ptr<series::Study> InprocStudyBox::clone_box() const { return std::make_unique<InprocStudyBox>(study); }
+std::unique_ptr<series::Study> InprocStudyBox::clone_box() const {
+    auto copy = std::make_unique<InprocStudyBox>(study);
+    copy->study.state.scratch = true;
+    return copy;
+}
 
 void InprocStudyBox::step(const series::BarCtx& ctx, series::StepOutputs& out) {
     if (study.error || !study.engine || !study.engine->engine) return;

@@ -1,6 +1,7 @@
 #include "app/dialogs/dialog_ui.hpp"
 
 #include "app/dialogs/color/exact_entry.hpp"
+#include "app/multi/form_rows.hpp"
 #include "app/ui/context.hpp"
 #include "app/ui/font_atlas.hpp"
 #include "app/ui/imgui_painter.hpp"
@@ -137,11 +138,7 @@ void dialog_separator(DialogEnv& env) {
 void form_label(DialogEnv& env, std::string_view label) {
     const ImVec2 p = cursor_screen();
     ImGuiPainter painter(ImGui::GetWindowDrawList(), env.fonts);
-    const FontSpec font{FontFamily::Proportional, 13.0f};
-    const Vec2 size = painter.text_size(font, label);
-    painter.push_clip(Rect{{p.x, p.y}, {p.x + kFormLabelWidth - 4.0f, p.y + kFormRowHeight}});
-    painter.text({p.x, p.y + (kFormRowHeight - size.y) * 0.5f}, font, env.palette[kWeakText], label);
-    painter.pop_clip();
+    paint_form_row_label(painter, env.palette, Rect{{p.x, p.y}, {p.x + kFormLabelWidth, p.y + kFormRowHeight}}, label);
     ImGui::Dummy({kFormLabelWidth, kFormRowHeight});
     ImGui::SameLine(0.0f, 0.0f);
     // Controls sit in the middle of the row's height.

@@ -3,6 +3,7 @@
 // drop-down lists, text lines and the buttons of the shared widget set.
 #pragma once
 
+#include "app/multi/form_rows.hpp"
 #include "app/theme.hpp"
 #include "app/ui/painter.hpp"
 #include "app/widgets/buttons.hpp"
@@ -26,8 +27,9 @@ struct DialogEnv {
     const ThemePalette& palette;
 };
 
-inline constexpr float kFormLabelWidth = 170.0f;
-inline constexpr float kFormRowHeight = 34.0f;
+// A dialog's form rows have the settings rows' label column.
+inline constexpr float kFormLabelWidth = kColourPairLabelWidth;
+inline constexpr float kFormRowHeight = kFormRowLabelHeight;
 inline constexpr std::string_view kCloseTooltip = "Close (Esc)";
 inline constexpr std::string_view kClosedListGlyph = "\xEE\x84\xB6";  // U+E136
 inline constexpr std::string_view kOpenListGlyph = "\xEE\x84\xBC";    // U+E13C

@@ -45,7 +45,6 @@ struct DialogsState {
     // answer to an earlier dialog's search never matches a newer one.
     std::uint64_t last_search_serial = 0;
     std::optional<LayoutReplayStart> replay_start;
-    bool layout_replay_running = false;  // set by the layout replay while it runs
 };
 
 }  // namespace orv::app

@@ -5,6 +5,7 @@
 #include "app/dialogs/modal_state.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,7 +25,8 @@ void open_study_settings(App& app, std::uint64_t study_id);
 void open_chart_settings(App& app);
 void open_save_template(App& app, bool indicator);
 void open_change_interval(App& app, std::string_view text);
-void open_go_to_date(App& app, std::string_view zone);
+// The calendar shows the month of `month_of_ms` in the zone (today's without it).
+void open_go_to_date(App& app, std::string_view zone, std::optional<std::int64_t> month_of_ms = std::nullopt);
 void open_whats_new(App& app, std::vector<std::string> releases);
 void open_alert_dialog(App& app);
 void open_paper_account_dialog(App& app, bool is_new);

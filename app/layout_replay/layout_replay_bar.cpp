@@ -90,11 +90,8 @@ struct ReplayBarRow {
     }
 
     void go_to_date() {
-        LayoutReplay& r = app.layout_replay.replay;
-        if (!button("lr-date", icon::text(icon::kCalendarBlank), kGoToDateLabel, kGoToDateTip)) return;
-        if (r.mode == LayoutReplayMode::Active) r.next_step.reset();
-        const date::time_zone* zone = app.active_slot.chart.display_zone;
-        open_go_to_date(app, zone ? std::string(zone->name()) : std::string("UTC"));
+        if (button("lr-date", icon::text(icon::kCalendarBlank), kGoToDateLabel, kGoToDateTip))
+            open_replay_date_dialog(app);
     }
 
     void run() {
@@ -159,6 +156,17 @@ void show_layout_replay_bar(App& app, PanelEnv& env, Rect grid) {
         env.ui.request_repaint();
     }
     if (row.wake.after) env.ui.request_repaint();
+}
+
+void open_replay_date_dialog(App& app) {
+    LayoutReplay& r = app.layout_replay.replay;
+    std::optional<std::int64_t> month_of_ms;
+    if (r.mode == LayoutReplayMode::Active) {
+        r.next_step.reset();
+        month_of_ms = r.time;
+    }
+    const date::time_zone* zone = app.active_slot.chart.display_zone;
+    open_go_to_date(app, zone ? std::string(zone->name()) : std::string("UTC"), month_of_ms);
 }
 
 bool layout_replay_bar_contains(const App& app, UiContext& ui, Vec2 point) {

@@ -20,8 +20,7 @@ void wake_frame(WindowFrame& frame, const ReplayWake& wake) {
 }  // namespace
 
 void replay_load_step(App& app, WindowFrame& frame) {
-    // The date dialog asks for a start through its request and reads whether a layout replay runs.
-    app.dialogs.layout_replay_running = app.layout_replay.replay.mode != LayoutReplayMode::Off;
+    // The date dialog asks for a start through its request.
     if (app.dialogs.replay_start) {
         const LayoutReplayStart start = std::move(*app.dialogs.replay_start);
         app.dialogs.replay_start.reset();

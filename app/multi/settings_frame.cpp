@@ -6,6 +6,7 @@
 #include "app/shell/panel_env.hpp"
 #include "app/ui/icons.hpp"
 #include "app/widgets/colour_rules.hpp"
+#include "app/widgets/widget_ui.hpp"
 
 #include <imgui.h>
 
@@ -99,9 +100,19 @@ void settings_view_frame(App& app, PanelEnv& env, Rect area, const SettingsPageB
     const SettingsStillOptions still = settings_still_options(std::getenv("ORVANTIS_STILL"));
     ImGui::SetCursorScreenPos({content.min.x, top});
     ImGui::PushID(int(page));
-    if (ImGui::BeginChild("settings", {content.width(), std::max(1.0f, content.max.y - top)})) {
+    const Rect view{{content.min.x, top}, {content.max.x, std::max(top + 1.0f, content.max.y)}};
+    if (ImGui::BeginChild("settings", {view.width(), view.height()})) {
         if (still.scroll_offset) ImGui::SetScrollY(*still.scroll_offset);
-        if (body) body(page, still.scroll_end);
+        // The page paints through the frame's painter, cut to the scroll area;
+        // its rows sit at the scrolled cursor, and the room they took scrolls.
+        const ImVec2 at = ImGui::GetCursorScreenPos();
+        const float width = std::max(1.0f, ImGui::GetContentRegionAvail().x);
+        WidgetUi page_ui(env.ui, painter, {{at.x, at.y}, {at.x + width, at.y + 1.0e6f}}, widget_id("settings-page", page));
+        page_ui.set_clip(view);
+        painter.push_clip(view);
+        if (body) body(page, still.scroll_end, page_ui);
+        painter.pop_clip();
+        ImGui::Dummy({width, std::max(1.0f, page_ui.cursor().y - at.y)});
     }
     ImGui::EndChild();
     ImGui::PopID();

@@ -15,6 +15,7 @@ namespace orv::app {
 
 class App;
 struct PanelEnv;
+class WidgetUi;
 
 inline constexpr std::array<std::string_view, 6> kSettingsPageNames{
     "General", "Chart", "Data providers", "Keyboard shortcuts", "Export and import", "About"};
@@ -31,8 +32,9 @@ SettingsStillOptions settings_still_options(const char* still);
 // The tab column's width for an area this wide.
 float settings_column_width(float area_width);
 
-// The body of one page: page number, scroll-to-end request.
-using SettingsPageBody = std::function<void(std::uint8_t, bool)>;
+// The body of one page: page number, scroll-to-end request, and the surface
+// its rows are laid out on (inside the page's scroll area).
+using SettingsPageBody = std::function<void(std::uint8_t, bool, WidgetUi&)>;
 
 // Draws the frame over `area` for `app.shell.settings_page`; a click on a tab
 // changes the page, the close button closes the settings at the end of the frame.

@@ -93,6 +93,10 @@ void file_check(ChartScriptsState& st, Chart& chart, ChartScript& s, ScriptClock
     load_chart_script(st, chart, s);
 }
 
+// A worker that stops answering must not make the list grow without end; a
+// run no longer listed counts as computed on unknown bars.
+constexpr std::size_t kRunsInFlightLimit = 64;
+
 void ask_run(ChartScript& s, const Chart& chart, const series::Inputs& inputs, ScriptClock now) {
     if (s.worker) {
         ++s.request_seq;
@@ -102,6 +106,8 @@ void ask_run(ChartScript& s, const Chart& chart, const series::Inputs& inputs, S
         run.bars = std::make_shared<const std::vector<series::Bar>>(chart.bars);
         s.worker->requests.send(std::move(run));
         s.sent_seq = s.request_seq;
+        if (s.runs_in_flight.size() >= kRunsInFlightLimit) s.runs_in_flight.erase(s.runs_in_flight.begin());
+        s.runs_in_flight.emplace_back(s.request_seq, chart.data_version);
     }
     s.requested_revision = chart.data_version;
     s.sent_inputs = inputs;
@@ -109,8 +115,30 @@ void ask_run(ChartScript& s, const Chart& chart, const series::Inputs& inputs, S
     s.busy = true;
 }
 
+// Takes the answered run off the list: the data version it was computed on,
+// none when the run is no longer known.
+std::optional<std::uint64_t> take_run_revision(ChartScript& s, std::uint64_t seq) {
+    std::optional<std::uint64_t> revision;
+    auto& runs = s.runs_in_flight;
+    const auto answered = std::ranges::find_if(runs, [&](const auto& run) { return run.first > seq; });
+    for (auto it = runs.begin(); it != answered; ++it)
+        if (it->first == seq) revision = it->second;
+    runs.erase(runs.begin(), answered);
+    return revision;
+}
+
+// False for a result computed on bars from before the chart's replay began
+// (or on bars no longer known while a replay runs).
+bool result_fits_chart(const Chart& chart, std::optional<std::uint64_t> revision) {
+    if (!revision) return !chart.replay || chart.replay->start_revision == 0;
+    return !script_result_predates_replay(chart, *revision);
+}
+
 void worker_exchange(Chart& chart, ChartScript& s, ScriptClock now, ChartScriptsFrame& out) {
     namespace ev = script::python::python_event;
+    // A result from before a replay began is no longer the script's result:
+    // the strategy tester must not take its orders.
+    if (s.last_output && script_result_predates_replay(chart, s.output_revision)) s.last_output.reset();
     if (s.worker) {
         std::vector<PythonEvent> events;
         while (auto e = s.worker->events.try_recv()) events.push_back(std::move(*e));
@@ -123,7 +151,10 @@ void worker_exchange(Chart& chart, ChartScript& s, ScriptClock now, ChartScripts
                 s.requested_revision.reset();
             } else if (auto* c = std::get_if<ev::Computed>(&e)) {
                 if (c->seq == s.sent_seq) s.busy = false;
+                const std::optional<std::uint64_t> revision = take_run_revision(s, c->seq);
+                if (!result_fits_chart(chart, revision)) continue;
                 apply_python_output(chart, s, c->meta, c->out);
+                s.output_revision = revision.value_or(0);
             } else if (auto* f = std::get_if<ev::Failed>(&e)) {
                 s.busy = false;
                 s.error = f->text;

@@ -8,6 +8,9 @@
 #include "app/multi/grid.hpp"
 #include "app/multi/layout_ops.hpp"
 #include "app/multi/settings_frame.hpp"
+#include "app/multi/settings_pages.hpp"
+#include "app/ui/context.hpp"
+#include "app/ui/input.hpp"
 
 namespace orv::app {
 
@@ -32,7 +35,8 @@ void start_layout_replay_on_pick(App& app, PanelEnv& env) {
 void chart_grid_panel(App& app, PanelEnv& env, Rect area, bool) {
     // The settings pages take the charts' place while they are open.
     if (app.shell.settings_page) {
-        settings_view_frame(app, env, area, {});
+        settings_view_frame(app, env, area,
+                            [&](std::uint8_t page, bool, WidgetUi& ui) { settings_pages(app, env, page, ui); });
         return;
     }
     const std::size_t charts = app.chart_slots.size();
@@ -59,9 +63,10 @@ void chart_grid_panel(App& app, PanelEnv& env, Rect area, bool) {
                 hovered = i;
                 break;
             }
-    // A press in another chart's cell makes it active before anything is painted.
+    // A press in another chart's cell makes it active before anything is
+    // painted; a press while a pop-up is open only closes the pop-up.
     if (hovered && *hovered != app.active_chart_index && any_button_pressed_now() && !app.modal &&
-        !layout_replay_bar_contains(app, env.ui, at))
+        !env.ui.popup_was_open() && !toolkit_popup_open() && !layout_replay_bar_contains(app, env.ui, at))
         set_active_chart(app, *hovered);
     const std::optional<std::int64_t> shared = app.layout.shared_crosshair_time;
     const bool share = app.layout.sync.crosshair;

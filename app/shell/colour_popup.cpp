@@ -1,6 +1,7 @@
 #include "app/shell/colour_popup.hpp"
 
 #include "app/dialogs/dialog_ui.hpp"
+#include "app/ui/context.hpp"
 #include "app/widgets/colour_picker.hpp"
 
 #include <imgui.h>
@@ -38,6 +39,7 @@ void show_colour_popup(ColourPopup& popup, DialogEnv& env) {
     popup.colour = colour;
     popup.drawn = true;
     if (outside_press || escape) popup.target = kNoColourTarget;
+    else env.ui.note_popup_open();
 }
 
 }  // namespace orv::app

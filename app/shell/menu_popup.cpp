@@ -141,6 +141,7 @@ void menu_popup(UiContext& ui, FontAtlas& fonts, const ThemePalette& palette, Wi
         (clicked && !inside && !rec->button.contains(pointer)) ||
         (close_on_click && inside && ImGui::IsMouseReleased(ImGuiMouseButton_Left)))
         rec->open = false;
+    if (rec->open) ui.note_popup_open();
 }
 
 }  // namespace orv::app

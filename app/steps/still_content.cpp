@@ -1,9 +1,12 @@
 // Staged still content, carried out once the active chart holds enough bars.
 #include "app/app.hpp"
+#include "app/chart/mod/drawing_tools.hpp"
 #include "app/later.hpp"
 #include "app/scripting/chart_scripts_app.hpp"
 #include "app/shell/shell_actions.hpp"
 #include "app/steps/steps.hpp"
+
+#include <algorithm>
 
 namespace orv::app {
 
@@ -19,6 +22,49 @@ void stage_measure_overlay(App& app, std::size_t from_bar, std::size_t to_bar) {
     m.t2 = chart.bars[to_bar].time;
     m.p2 = chart.bars[to_bar].high;
     m.phase = Measurement::Phase::Finished;
+}
+
+// Drawings of several families over the last bars of the active chart.
+void stage_drawings(App& app) {
+    Chart& chart = app.active_slot.chart;
+    const std::vector<Bar>& bars = chart.bars;
+    const std::size_t n = bars.size();
+    auto low = [&](std::size_t back) { return Anchor{bars[n - back].time, bars[n - back].low}; };
+    auto high = [&](std::size_t back) { return Anchor{bars[n - back].time, bars[n - back].high}; };
+    auto close = [&](std::size_t back) { return Anchor{bars[n - back].time, bars[n - back].close}; };
+    auto add = [&](DrawTool tool, std::vector<Anchor> pts, auto&& adjust) {
+        Drawing d;
+        d.id = new_drawing_id(chart);
+        d.tool = tool;
+        d.style = new_drawing_style(app.drawing_styles, tool);
+        d.pts = std::move(pts);
+        adjust(d);
+        chart.drawings.push_back(std::move(d));
+    };
+    auto plain = [](Drawing&) {};
+    add(DrawTool::FibRetracement, {low(110), high(80)}, plain);
+    add(DrawTool::TrendLine, {low(100), low(60)}, [](Drawing& d) {
+        d.style.extend_right = true;
+        d.text = "Support";
+    });
+    add(DrawTool::XabcdPattern, {low(75), high(68), low(61), high(54), low(47)}, plain);
+    add(DrawTool::AnchoredVwap, {close(90)}, plain);
+    add(DrawTool::Rectangle, {high(44), low(34)}, [](Drawing& d) { d.text = "Range"; });
+    add(DrawTool::Circle, {close(26), close(21)}, [](Drawing& d) {
+        d.style.line = series::LineStyle::Dashed;
+        d.style.fill = 0;
+    });
+    // A bar's own range sets the distances, whatever the symbol's price.
+    const double span = std::max(bars[n - 16].high - bars[n - 16].low, 1e-9);
+    add(DrawTool::Callout, {high(30), Anchor{bars[n - 42].time, bars[n - 30].high + 2.0 * span}},
+        [](Drawing& d) { d.text = "Breakout"; });
+    add(DrawTool::LongPosition, {close(16), close(4), close(4)}, [&](Drawing& d) {
+        d.pts[1].p = d.pts[0].p + 1.5 * span;
+        d.pts[2].p = d.pts[0].p - 0.75 * span;
+    });
+    add(DrawTool::PriceRange, {low(12), high(3)}, plain);
+    add(DrawTool::HorizontalLine, {close(1)}, plain);
+    ++chart.drawings_revision;
 }
 
 }  // namespace
@@ -43,6 +89,10 @@ void still_content_step(App& app, WindowFrame&) {
     if (app.still.measure && n >= 81) {
         app.still.measure = false;
         stage_measure_overlay(app, n - 40, n - 8);
+    }
+    if (app.still.drawings && n >= 120) {
+        app.still.drawings = false;
+        stage_drawings(app);
     }
 }
 

@@ -12,6 +12,7 @@ struct StillStaging {
     bool replay = false;                // "replay:play": at least 1,201 bars
     bool measure = false;               // "measure": at least 81 bars
     std::optional<std::string> script;  // "script:<path in the scripts folder>": more than 100 bars
+    bool drawings = false;              // "drawings": at least 120 bars
 };
 
 }  // namespace orv::app

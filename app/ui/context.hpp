@@ -16,6 +16,8 @@ public:
         now_ = now;
         repaint_now_ = false;
         repaint_at_ = std::numeric_limits<double>::infinity();
+        popup_was_open_ = popup_open_;
+        popup_open_ = false;
     }
     void end_frame() { memory_.end_frame(); }
 
@@ -28,8 +30,16 @@ public:
     // When the next frame is due without new input (infinity: not before input arrives).
     double next_repaint_at() const { return repaint_now_ ? now_ : repaint_at_; }
 
+    // Our own pop-ups (menus, floating pickers) report every frame that they
+    // stay open; a press in the next frame came while one was open, and
+    // only closes it.
+    void note_popup_open() { popup_open_ = true; }
+    bool popup_was_open() const { return popup_was_open_; }
+
 private:
     double now_ = 0.0;
+    bool popup_open_ = false;
+    bool popup_was_open_ = false;
     bool repaint_now_ = false;
     double repaint_at_ = std::numeric_limits<double>::infinity();
     UiMemory memory_;

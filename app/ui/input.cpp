@@ -90,6 +90,8 @@ bool any_button_pressed_now() {
     return false;
 }
 
+bool toolkit_popup_open() { return ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId); }
+
 bool pointer_known() { return ImGui::IsMousePosValid(); }
 
 void push_interaction_clip(Rect r) { ImGui::PushClipRect({r.min.x, r.min.y}, {r.max.x, r.max.y}, true); }

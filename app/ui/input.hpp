@@ -54,6 +54,8 @@ Vec2 press_position();
 bool primary_pressed_now();
 // Whether any pointer button went down in this frame.
 bool any_button_pressed_now();
+// Whether a pop-up of the toolkit itself (a combo list, a dialog's menu) is open.
+bool toolkit_popup_open();
 // Whether the pointer is over the window at a known place.
 bool pointer_known();
 // This frame's scroll in points (about 50 per wheel notch; up and left are positive).

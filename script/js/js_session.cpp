@@ -15,6 +15,7 @@
 #include "script/color.hpp"
 #include "script/host.hpp"
 #include "script/js/js_host_fns.hpp"
+#include "script/js/js_keeper.hpp"
 #include "script/js/js_maker.hpp"
 #include "script/js/js_values.hpp"
 #include "script/js/strip_typescript.hpp"
@@ -93,6 +94,7 @@ public:
             if (entry_atom_ != JS_ATOM_NULL) JS_FreeAtom(ctx_, entry_atom_);
             if (state_atom_ != JS_ATOM_NULL) JS_FreeAtom(ctx_, state_atom_);
             if (bar_atom_ != JS_ATOM_NULL) JS_FreeAtom(ctx_, bar_atom_);
+            keeper_.release(ctx_);
             JS_FreeContext(ctx_);
         }
         if (rt_) JS_FreeRuntime(rt_);
@@ -113,6 +115,7 @@ public:
         JS_SetContextOpaque(ctx_, &data_);
         deadline_.arm(engine_budgets().load_ns);
         if (auto r = install_globals(symbol); !r) return r;
+        if (auto r = keeper_.install(ctx_, name_); !r) return r;
         if (source.find('\0') != std::string_view::npos || name_.find('\0') != std::string::npos)
             return std::unexpected(ScriptError{"The script's text contains a NUL character, which JavaScript can't read.", 0});
         std::string text = mark_ta_call_sites(source);
@@ -224,7 +227,27 @@ public:
         return {};
     }
 
+    ScriptResult<void> keep_committed() override {
+        JS_UpdateStackTop(rt_);
+        deadline_.arm(engine_budgets().bar_ns);
+        memory_.refused = false;
+        return memory_checked(keeper_.keep(ctx_, name_));
+    }
+
+    ScriptResult<void> restore_committed() override {
+        JS_UpdateStackTop(rt_);
+        deadline_.arm(engine_budgets().bar_ns);
+        memory_.refused = false;
+        return memory_checked(keeper_.restore(ctx_, name_));
+    }
+
 private:
+    ScriptResult<void> memory_checked(ScriptResult<void> r) {
+        if (!r && memory_.refused) r = std::unexpected(ScriptError{std::string(kTooMuchMemory), 0});
+        memory_.refused = false;
+        return r;
+    }
+
     ScriptResult<void> fail_start(std::string_view why) {
         return std::unexpected(ScriptError{fmt::format("Couldn't start JavaScript: {}", why), 0});
     }
@@ -311,6 +334,7 @@ private:
     std::string name_;
     SessionData data_;
     Deadline deadline_;
+    JsKeeper keeper_;
     JSAtom entry_atom_ = JS_ATOM_NULL;
     JSAtom state_atom_ = JS_ATOM_NULL;
     JSAtom bar_atom_ = JS_ATOM_NULL;

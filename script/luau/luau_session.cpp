@@ -18,6 +18,7 @@ extern "C" {
 #include "script/host.hpp"
 #include "script/luau/luau_host_fns.hpp"
 #include "script/luau/luau_maker.hpp"
+#include "script/luau/luau_snapshot.hpp"
 #include "script/luau/luau_stdlib.hpp"
 #include "script/luau/luau_values.hpp"
 #include "script/luau/translate.hpp"
@@ -179,12 +180,14 @@ int protected_setup(lua_State* L) {
     lua_pop(L, 1);
     lua_pushnumber(L, std::nan(""));
     lua_setglobal(L, "NaN");
-    lua_newtable(L);
-    lua_setglobal(L, "state");
     push_script_value_raw(L, *ctx->syminfo);
     lua_setglobal(L, "syminfo");
     lua_pushcfunction(L, traceback_handler);
     ctx->handler_ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    // Everything so far is the libraries'; `state` and all the script makes are its own.
+    luau_mark_libraries(L);
+    lua_newtable(L);
+    lua_setglobal(L, "state");
     // Keys the engine reads later exist from here on, so reading them allocates nothing.
     lua_pushliteral(L, "on_bar");
     lua_pushliteral(L, "orv.out");
@@ -377,6 +380,24 @@ public:
             lua_settop(L_, top);
             return std::unexpected(std::move(e));
         }
+        return {};
+    }
+
+    ScriptResult<void> keep_committed() override {
+        ValueBudget budget;
+        const int top = lua_gettop(L_);
+        const int status = lua_cpcall(L_, luau_keep_committed, &budget);
+        lua_settop(L_, top);
+        if (status != 0) return std::unexpected(ScriptError{std::string(kTooMuchMemory), 0});
+        if (budget.exceeded) return std::unexpected(ScriptError{std::string(kValueTooLarge), 0});
+        return {};
+    }
+
+    ScriptResult<void> restore_committed() override {
+        const int top = lua_gettop(L_);
+        const int status = lua_cpcall(L_, luau_restore_committed, nullptr);
+        lua_settop(L_, top);
+        if (status != 0) return std::unexpected(ScriptError{std::string(kTooMuchMemory), 0});
         return {};
     }
 

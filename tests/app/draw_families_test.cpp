@@ -3,6 +3,7 @@
 // curves, arcs, sectors, markers, the information and forecast labels.
 #include "app/chart/draw/figures.hpp"
 #include "app/chart/draw/hit.hpp"
+#include "app/chart/draw/labels.hpp"
 #include "app/chart/draw/measure_text.hpp"
 #include "app/chart/draw/paint.hpp"
 #include "draw_test_util.hpp"
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 namespace orv::app {
 namespace {
@@ -196,6 +199,169 @@ TEST_F(DrawFamilies, HitAreasOfComputedFigures) {
         {drawing_of(DrawTool::InfoLine, {{10 * kMinute, 100}, {25 * kMinute, 105}}), {175, 310}, true, "info label box"},
     };
     expect_bodies(cases);
+}
+
+TEST_F(DrawFamilies, DashedCurvedShapesKeepTheirPatternAlongTheOutline) {
+    struct Case {
+        DrawTool tool;
+        std::vector<Anchor> pts;
+    } cases[] = {
+        {DrawTool::Circle, {at(400, 200), at(450, 200)}},
+        {DrawTool::Arc, {at(100, 200), at(300, 200), at(200, 100)}},
+        {DrawTool::Sector, {at(100, 300), at(300, 300), at(100, 100)}},
+    };
+    auto total = [](const std::vector<Vec2>& path) {
+        float sum = 0.0f;
+        for (std::size_t i = 1; i < path.size(); ++i) sum += length(path[i] - path[i - 1]);
+        return sum;
+    };
+    for (const Case& c : cases) {
+        Drawing d = drawing_of(c.tool, {});
+        d.pts = c.pts;
+        paint(d);
+        const auto outline = painter.of_kind(Kind::Polyline);
+        ASSERT_EQ(outline.size(), 1u) << draw_tool_name(c.tool);
+        const float solid = total(outline[0]->points);
+        d.style.line = series::LineStyle::Dashed;
+        paint(d);
+        float dashes = 0.0f;
+        for (const auto* l : painter.of_kind(Kind::Line)) dashes += length(l->points[1] - l->points[0]);
+        // 7 on and 5 off along the whole outline, not a fresh dash at every vertex.
+        EXPECT_NEAR(dashes / solid, 7.0f / 12.0f, 0.04f) << draw_tool_name(c.tool);
+    }
+}
+
+TEST_F(DrawFamilies, DashedGuidePathsRunOnAcrossTheirCorners) {
+    // Dashes of 5 with gaps of 4: the first leg is 10 long, so the dash begun
+    // at 9 goes on for 4 more down the second leg, and the next starts at 8.
+    struct Case {
+        DrawTool tool;
+        float width;
+        float fade;
+    } cases[] = {{DrawTool::FibExtension, 1.0f, 0.7f}, {DrawTool::TrendBasedFibTime, 2.0f, 0.65f}};
+    for (const Case& c : cases) {
+        Drawing d = drawing_of(c.tool, {at(100, 100), at(110, 100), at(110, 150)});
+        d.style.labels = false;
+        paint(d);
+        const Rgba guide = fade_colour(premultiplied(d.style.color), c.fade);
+        std::vector<std::pair<Vec2, Vec2>> down;  // the guide's pieces on the second leg
+        for (const auto* l : painter.of_kind(Kind::Line))
+            if (l->colour == guide && l->width == c.width && l->points[0].x == 110.0f && l->points[1].x == 110.0f)
+                down.push_back({l->points[0], l->points[1]});
+        ASSERT_GE(down.size(), 2u) << draw_tool_name(c.tool);
+        EXPECT_NEAR(down[0].first.y, 100.0f, 1e-3f) << draw_tool_name(c.tool);
+        EXPECT_NEAR(down[0].second.y, 104.0f, 1e-3f) << draw_tool_name(c.tool);
+        EXPECT_NEAR(down[1].first.y, 108.0f, 1e-3f) << draw_tool_name(c.tool);
+    }
+}
+
+TEST_F(DrawFamilies, AnAnchoredVwapShowsItsDotAndItsLabelAtTheLastBar) {
+    Drawing vwap = drawing_of(DrawTool::AnchoredVwap, {at(100, 100)});
+    paint(vwap);
+    const float y = 400.0f - (210.0f + 190.0f + 205.0f) / 3.0f;
+    const auto dots = painter.of_kind(Kind::CircleFilled);
+    ASSERT_EQ(dots.size(), 1u);
+    EXPECT_FLOAT_EQ(dots[0]->rect.center().x, 100.0f);
+    EXPECT_NEAR(dots[0]->rect.center().y, y, 1e-3f);
+    EXPECT_FLOAT_EQ(dots[0]->rect.width(), 6.0f);
+    // The last bar, 99, stands at x = 990, right of the pane: so does the label.
+    const auto* label = text_shape("VWAP");
+    ASSERT_NE(label, nullptr);
+    EXPECT_FLOAT_EQ(label->rect.min.x, 990.0f + 6.0f + 6.0f);
+    vwap.style.labels = false;
+    paint(vwap);
+    EXPECT_TRUE(texts().empty());
+    EXPECT_EQ(count(Kind::CircleFilled), 1u);
+    EXPECT_EQ(count(Kind::Polyline), 1u);
+}
+
+TEST_F(DrawFamilies, CurveSpiralAndArcGeometry) {
+    struct ControlCase {
+        DrawTool tool;
+        Vec2 p0, p1;
+        std::vector<Vec2> want;
+    } controls[] = {
+        {DrawTool::Curve, {0, 0}, {100, 0}, {{50, -25}}},
+        {DrawTool::Curve, {0, 0}, {20, 0}, {{10, -10}}},    // pushed at least 10 px
+        {DrawTool::Curve, {0, 0}, {1000, 0}, {{500, -80}}},  // at most 80 px
+        {DrawTool::DoubleCurve, {0, 0}, {90, 0}, {{30, -22.5f}, {60, 22.5f}}},
+    };
+    std::vector<Vec2> out;
+    for (const ControlCase& c : controls) {
+        curve_control_points(c.tool, c.p0, c.p1, out);
+        ASSERT_EQ(out.size(), c.want.size()) << draw_tool_name(c.tool);
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            EXPECT_NEAR(out[i].x, c.want[i].x, 1e-3f);
+            EXPECT_NEAR(out[i].y, c.want[i].y, 1e-3f);
+        }
+    }
+    struct CountCase {
+        const char* what;
+        std::size_t points;
+    };
+    const Vec2 three[] = {{0, 0}, {100, 0}, {50, 50}};
+    curve_geometry(DrawTool::DoubleCurve, three, out);
+    const CountCase counts[] = {{"double curve", out.size()},
+                                {"circle", (circle_geometry(three, out), out.size())},
+                                {"arc", (arc_geometry(three, out), out.size())},
+                                {"sector", (sector_geometry(std::vector<Vec2>{{0, 0}, {100, 0}, {50, 50}}, out), out.size())}};
+    const std::size_t want[] = {65, 64, 65, 34};
+    for (std::size_t i = 0; i < std::size(counts); ++i) EXPECT_EQ(counts[i].points, want[i]) << counts[i].what;
+
+    arc_points({100, 100}, 50, std::numbers::pi, out);
+    ASSERT_EQ(out.size(), 33u);
+    EXPECT_EQ(out.front(), (Vec2{150, 100}));
+    EXPECT_NEAR(out[16].x, 100.0f, 1e-3f);
+    EXPECT_NEAR(out[16].y, 150.0f, 1e-3f);
+    EXPECT_NEAR(out.back().x, 50.0f, 1e-3f);
+
+    // The spiral passes through its second anchor and grows by the golden ratio a quarter turn on.
+    fib_spiral_geometry({500, 200}, {600, 200}, {{0, 0}, {1000, 400}}, false, out);
+    ASSERT_NE(std::find(out.begin(), out.end(), Vec2{600, 200}), out.end());
+    EXPECT_TRUE(std::any_of(out.begin(), out.end(), [](Vec2 v) { return std::fabs(v.x - 500.0f) < 0.01f && std::fabs(v.y - 361.8f) < 0.1f; }));
+    fib_spiral_geometry({500, 200}, {500, 200}, {{0, 0}, {1000, 400}}, false, out);
+    EXPECT_TRUE(out.empty());
+}
+
+TEST_F(DrawFamilies, TheRegressionChannelIsTwoDeviationsWide) {
+    struct Case {
+        std::vector<double> closes;
+        double from, to;  // the anchors' bar positions
+        bool drawn;
+        double middle_start, upper_start;
+    } cases[] = {
+        // Residuals -0.8, 1.2, -0.8, 1.2, -0.8: a deviation of sqrt(4.8 / 4).
+        {{10, 12, 10, 12, 10}, 0, 4, true, 10.8, 10.8 + 2.0 * std::sqrt(1.2)},
+        {{10, 11, 12}, 0, 2, true, 10, 10},  // on a line: no width
+        {{10, 11, 12, 13}, 1.2, 1.9, false, 0, 0},  // not two whole bars between the anchors
+    };
+    for (const Case& c : cases) {
+        bars.clear();
+        for (std::size_t i = 0; i < c.closes.size(); ++i)
+            bars.push_back(Bar{std::int64_t(i) * kMinute, c.closes[i], c.closes[i], c.closes[i], c.closes[i], 1});
+        mapping = pane_of(bars);
+        Drawing d = drawing_of(DrawTool::RegressionTrend,
+                               {{std::int64_t(c.from * kMinute), 0}, {std::int64_t(c.to * kMinute), 0}});
+        const auto g = regression_trend_geometry(d, mapping);
+        ASSERT_EQ(g.has_value(), c.drawn) << c.closes.size();
+        if (!g) continue;
+        EXPECT_NEAR(g->middle.a.y, 400.0 - c.middle_start, 1e-3);
+        EXPECT_NEAR(g->upper.a.y, 400.0 - c.upper_start, 1e-3);
+        EXPECT_NEAR(g->lower.a.y - g->middle.a.y, g->middle.a.y - g->upper.a.y, 1e-3);
+    }
+}
+
+TEST_F(DrawFamilies, TextBoxesWrapAtTwoHundredFortyPixels) {
+    Drawing note = drawing_of(DrawTool::Note, {at(100, 200)});
+    note.text = "a long note about the level that the price tested three times before it broke";
+    const std::vector<Vec2> widths_of_panes = {{800, 240}, {100, 88}};  // pane width, wrap width
+    for (const Vec2 w : widths_of_panes) {
+        mapping.rect.max.x = w.x;
+        const auto label = drawing_label_layout(note, mapping, painter);
+        ASSERT_TRUE(label);
+        EXPECT_GT(label->lines.size(), 1u);
+        for (const std::string& line : label->lines) EXPECT_LE(painter.text_size(label->font, line).x, w.y) << line;
+    }
 }
 
 TEST_F(DrawFamilies, AnAnchoredVwapOnAnEmptyChartHasNoHandle) {

@@ -218,6 +218,15 @@ TEST_F(DrawPaintTest, PriceRangeLabels) {
     EXPECT_NE(text_shape("-12 bars, 12m"), nullptr);
 }
 
+TEST_F(DrawPaintTest, ARangeLabelWiderThanThreeHundredPointsWraps) {
+    paint(drawing_of(DrawTool::DatePriceRange, {{10 * kMinute, 1.0}, {20 * kMinute, 1e30}}));
+    const auto lines = painter.of_kind(Kind::Text);
+    ASSERT_EQ(lines.size(), 3u);  // the price and its percent on two lines, then the bars
+    for (const auto* t : lines) EXPECT_LE(t->rect.width(), 300.0f) << t->text;
+    EXPECT_EQ(lines[2]->text, "10 bars, 10m");
+    EXPECT_FLOAT_EQ(lines[1]->rect.min.y, lines[0]->rect.max.y);
+}
+
 TEST_F(DrawPaintTest, LongPositionZonesAndLabels) {
     Drawing d = drawing_of(DrawTool::LongPosition, {{10 * kMinute, 200}, {30 * kMinute, 210}, {30 * kMinute, 195}});
     paint(d);

@@ -8,6 +8,7 @@
 #include "pane_input_fixture.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace orv::app {
 namespace {
@@ -131,6 +132,28 @@ TEST_F(DrawPane, AHorizontalLineIsPlacedByOneClick) {
     ASSERT_EQ(chart.drawings.size(), 1u);
     EXPECT_EQ(chart.drawings[0].pts.size(), 1u);
     EXPECT_NEAR(screen(chart.drawings[0].pts[0]).y, 200.0f, 0.5f);
+}
+
+TEST_F(DrawPane, WithTheMagnetAClickWithinThirtyPixelsOfABarPriceTakesIt) {
+    tool = DrawTool::HorizontalLine;
+    magnet = true;
+    const PaneMapping m = mapping();
+    const float x = m.view.index_to_x(200.0);
+    const float high = m.scale.price_to_y(101.0);  // every bar: high 101, open and close 100, low 99
+    ASSERT_GT(m.scale.price_to_y(100.0) - high, 80.0f);
+    // The pointer moves in whole pixels.
+    const float row = std::floor(high);
+    struct Case {
+        float y;
+        bool snaps;
+    } cases[] = {{row + 5.0f, true}, {row - 29.0f, true}, {row - 31.0f, false}};
+    for (const Case& c : cases) {
+        move(x, c.y);
+        button(true);
+        button(false);
+        ASSERT_FALSE(chart.drawings.empty());
+        EXPECT_EQ(chart.drawings.back().pts[0].p == 101.0, c.snaps) << c.y - high;
+    }
 }
 
 TEST_F(DrawPane, ClickingAPinOpensItsNoteAndASecondClickClosesIt) {

@@ -1,6 +1,7 @@
 // New drawings at the first click, and the per-tool rules of moving a
 // drawing whole or by one handle.
 #include "app/chart/draw/placing.hpp"
+#include "app/chart/ui/anchors.hpp"
 #include "draw_test_util.hpp"
 
 #include <gtest/gtest.h>
@@ -51,6 +52,24 @@ TEST_F(DrawPlacingTest, PositionsStartWithTargetAndStop) {
     // Three bars before the last bar: seventeen slots after it.
     const Drawing late = initial_drawing_points(1, DrawTool::LongPosition, 96 * kMinute, 100, DrawStyle{}, mapping, 20);
     EXPECT_EQ(late.pts[1].t, (99 + 17) * kMinute);
+}
+
+TEST_F(DrawPlacingTest, TheMagnetSnapsWithinThirtyPixels) {
+    // y = 400 - price on this pane.
+    struct Case {
+        std::optional<Bar> bar;
+        float y;
+        double want;
+        const char* what;
+    } cases[] = {
+        {Bar{0, 100, 120, 90, 108, 1}, 302, 100, "the open 2 px away beats the close 10 px away"},
+        {Bar{0, 130, 105, 95, 70, 1}, 300, 105, "high and low 5 px away: the high, earlier in the order"},
+        {Bar{0, 100, 100, 100, 100, 1}, 330, 100, "exactly 30 px snaps"},
+        {Bar{0, 100, 100, 100, 100, 1}, 331, 69, "31 px keeps the pointer's price"},
+        {std::nullopt, 300, 100, "no bar under the pointer"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(magnet_snap_price(c.bar, 400.0 - c.y, mapping.scale, c.y), c.want) << c.what;
 }
 
 TEST_F(DrawPlacingTest, MovingWholeDrawings) {

@@ -172,7 +172,7 @@ TEST(SettingsFrame, TabsPickThePageAndCloseEndsTheSettings) {
         bodies.clear();
         h.frames.frame([&] {
             PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, app.theme.theme, 0.0};
-            settings_view_frame(app, env, {{0, 0}, {1000, 700}}, [&](std::uint8_t page, bool) { bodies.push_back(page); });
+            settings_view_frame(app, env, {{0, 0}, {1000, 700}}, [&](std::uint8_t page, bool, WidgetUi&) { bodies.push_back(page); });
         });
     };
     draw();

@@ -28,6 +28,7 @@ struct PaneInputFixture : ::testing::Test {
     bool replay_pick = false;
     DrawTool tool = DrawTool::Cross;
     bool hide = false;
+    bool magnet = false;
 
     void SetUp() override {
         chart.right_bar = 250.0;
@@ -42,6 +43,7 @@ struct PaneInputFixture : ::testing::Test {
             context.layout_replay_pick = replay_pick;
             context.tool = tool;
             context.hide_drawings = hide;
+            context.magnet = magnet;
             return chart_pane_view(ui, painter, Rect{{0, 0}, {800, 600}}, chart, state, context);
         });
     }

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <thread>
 
+#include "app/chart/mod/data_events.hpp"
+#include "app/chart/replay/chart_replay.hpp"
 #include "app/scripting/chart_scripts.hpp"
 #include "script/python/child.hpp"
 #include "series/ta.hpp"
@@ -17,6 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace ev = script::python::python_event;
+
+constexpr std::int64_t kFarFutureMs = 4'000'000'000'000;
 
 Chart python_chart(std::size_t n) {
     Chart c = new_chart(1, core::Symbol{"TEST:PY", "py", core::AssetClass::Stock, "USD", 0.01, 0, "UTC"}, 1,
@@ -106,6 +110,59 @@ TEST(PythonScripts, RunsFollowInputsAndResultsBecomeAStudy) {
     w.events->send(ev::Log{"\xC3\xA9" + std::string(7999, 'a')});
     update_chart_scripts(st, chart, scripts);
     EXPECT_TRUE(scripts[0].log == std::string(7999, 'a')) << scripts[0].log.size();
+}
+
+TEST(PythonScripts, AResultComputedBeforeAReplayStartIsNeitherShownNorKept) {
+    struct Case {
+        const char* name;
+        bool layout;  // a layout replay, else one chart's replay
+    } cases[] = {{"layout replay", true}, {"chart replay", false}};
+    for (const Case& c : cases) {
+        ChartScriptsState st;
+        ScriptClock now{};
+        st.now = [&] { return now; };
+        Chart chart = python_chart(0);
+        set_chart_bars(chart, python_chart(20).bars, false);
+        std::vector<ChartScript> scripts(1);
+        scripts[0].path = "p.py";
+        FakeWorker w = attach(scripts[0]);
+        w.events->send(ev::Described{meta_with_length()});
+        update_chart_scripts(st, chart, scripts);
+        ASSERT_TRUE(w.runs.try_recv()) << c.name;
+        w.events->send(ev::Computed{meta_with_length(), output_of(20, 5.0), 1, 20});
+        update_chart_scripts(st, chart, scripts);
+        ASSERT_TRUE(scripts[0].study_id) << c.name;
+        // An input change sends a second run on the whole history; the replay starts before it is answered.
+        set_study_input(find_study(chart, *scripts[0].study_id)->instance.inputs, "length", std::int64_t(9));
+        update_chart_scripts(st, chart, scripts);
+        ASSERT_TRUE(w.runs.try_recv()) << c.name;
+        if (c.layout) ASSERT_TRUE(closed_bars_for_replay(chart, chart.bars[9].time + 3'600'000, kFarFutureMs));
+        else start_chart_replay_at(chart, 9);
+        ASSERT_EQ(chart.bars.size(), 10u) << c.name;
+        const auto& values = [&]() -> const std::vector<double>& {
+            return find_study(chart, *scripts[0].study_id)->instance.outputs.values[0];
+        };
+        ASSERT_EQ(values().size(), 10u) << c.name;
+        EXPECT_TRUE(std::isnan(values().back())) << c.name << ": the values from before the start are gone";
+        w.events->send(ev::Computed{meta_with_length(), output_of(20, 7.0), 2, 20});
+        now += std::chrono::milliseconds(100);
+        update_chart_scripts(st, chart, scripts);
+        EXPECT_FALSE(scripts[0].busy) << c.name;
+        EXPECT_TRUE(std::isnan(values().back())) << c.name << ": the late result is not painted";
+        EXPECT_EQ(scripts[0].output_count, 1u) << c.name;
+        EXPECT_FALSE(scripts[0].last_output) << c.name << ": nor is the older result left to the tester";
+        // The next run sees the replayed bars and its result is taken.
+        now += std::chrono::milliseconds(500);
+        update_chart_scripts(st, chart, scripts);
+        auto run = w.runs.try_recv();
+        ASSERT_TRUE(run) << c.name;
+        EXPECT_EQ(run->bars->size(), 10u) << c.name;
+        w.events->send(ev::Computed{meta_with_length(), output_of(10, 8.0), run->seq, 10});
+        update_chart_scripts(st, chart, scripts);
+        EXPECT_EQ(values().back(), 8.0) << c.name;
+        EXPECT_EQ(scripts[0].output_count, 2u) << c.name;
+        EXPECT_TRUE(scripts[0].runs_in_flight.empty()) << c.name;
+    }
 }
 
 TEST(PythonScripts, AWorkerThatIsGoneShowsAnErrorInsteadOfStayingBusy) {

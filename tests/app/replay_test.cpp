@@ -7,6 +7,8 @@
 #include "app/chart/mod/studies.hpp"
 #include "app/chart/replay/chart_replay.hpp"
 #include "app/chart/ui/replay_bar.hpp"
+#include "app/dialogs/modal_state.hpp"
+#include "app/dialogs/replay_date/go_to_date.hpp"
 #include "app/layout_replay/layout_replay.hpp"
 #include "app/layout_replay/replay_date_load.hpp"
 #include "app/layout_replay/layout_replay_bar.hpp"
@@ -15,7 +17,12 @@
 #include "app/multi/layout_ops.hpp"
 #include "app/chart_slots.hpp"
 #include "app/shell/chart_grid.hpp"
+#include "app/shell/colour_popup.hpp"
+#include "app/shell/menu_popup.hpp"
+#include "app/dialogs/dialog_bodies.hpp"
+#include "app/dialogs/dialog_ui.hpp"
 #include "app/shell/shell_actions.hpp"
+#include "base/clock.hpp"
 #include "chart_pane_fixture.hpp"
 #include "core/symbol_text.hpp"
 #include "data/demo.hpp"
@@ -24,7 +31,10 @@
 
 #include <gtest/gtest.h>
 
+#include <imgui.h>
+
 #include <cmath>
+#include <utility>
 
 namespace orv::app {
 namespace {
@@ -168,6 +178,20 @@ TEST(LayoutReplay, OneClockForAOneAndAFiveMinuteChart) {
     EXPECT_FALSE(t.five().compares[0].cut);
 }
 
+TEST(LayoutReplay, TheStartMarksTheDataVersionOfEveryChart) {
+    TwoCharts t;
+    App& app = t.app;
+    ReplayWake wake;
+    begin_layout_replay(app);
+    start_layout_replay(app, kTen + 5 * kMin, kFarFuture, wake);
+    for (Chart* c : {&t.one(), &t.five()}) {
+        ASSERT_TRUE(c->replay);
+        EXPECT_EQ(c->replay->start_revision, c->data_version);
+        EXPECT_TRUE(script_result_predates_replay(*c, c->data_version - 1));
+        EXPECT_FALSE(script_result_predates_replay(*c, c->data_version));
+    }
+}
+
 TEST(LayoutReplay, ReadinessAndPicks) {
     {
         TwoCharts t;
@@ -221,6 +245,82 @@ TEST(LayoutReplay, PlaybackIsPacedByTheSpeedRowAndEndsPaused) {
     check_layout_replay(app, {kFarFuture, t0}, wake);
     EXPECT_EQ(app.layout_replay.replay.mode, LayoutReplayMode::Off);
     EXPECT_EQ(t.one().bars.size(), 10u);
+}
+
+TEST(ReplayDateDialog, OpensOnTheMonthOfTheReplayTimePausingIt) {
+    struct Case {
+        const char* name;
+        bool active;
+        bool playing;
+        std::int64_t time;
+        CivilDate want;  // none given: today's month
+    } cases[] = {
+        {"paused replay", true, false, kTen, {2024, 3, 1}},
+        {"playing replay pauses", true, true, kTen - 5 * 86'400'000, {2024, 2, 1}},
+        {"waiting for a candle", false, false, 0, {}},
+    };
+    for (const Case& c : cases) {
+        TwoCharts t;
+        App& app = t.app;
+        ReplayWake wake;
+        begin_layout_replay(app);
+        if (c.active) {
+            start_layout_replay(app, c.time, kFarFuture, wake);
+            if (c.playing) app.layout_replay.replay.next_step = std::chrono::steady_clock::time_point{};
+        }
+        open_replay_date_dialog(app);
+        ASSERT_TRUE(app.modal) << c.name;
+        const GoToDateState* s = dialog_state<GoToDateState>(*app.modal);
+        ASSERT_NE(s, nullptr) << c.name;
+        const CivilDate want = c.active ? c.want : month_of("UTC", base::system_clock().now_ms());
+        EXPECT_EQ(s->shown_month, want) << c.name;
+        EXPECT_FALSE(app.layout_replay.replay.next_step) << c.name;
+    }
+}
+
+TEST(ReplayDateDialog, AStartTheLayoutCannotTakeKeepsTheDialogOpenWithANotice) {
+    const std::int64_t day = kTen - 10 * 3'600'000;
+    struct Case {
+        const char* name;
+        bool running;
+        bool daily;
+        bool before_history;  // the replay shows no bar yet in any chart
+        bool taken;
+    } cases[] = {{"replay running", true, false, false, true},
+                 {"replay before the first bars", true, false, true, true},
+                 {"no layout replay", false, false, false, false},
+                 {"a daily chart", true, true, false, false}};
+    for (const Case& c : cases) {
+        TwoCharts t;
+        App& app = t.app;
+        if (c.running) begin_layout_replay(app);
+        if (c.before_history) {
+            ReplayWake wake;
+            start_layout_replay(app, kTen - 86'400'000, kFarFuture, wake);
+            ASSERT_TRUE(t.one().bars.empty()) << c.name;
+        }
+        if (c.daily) t.five().tf = {1, core::TimeUnit::Day};
+        EXPECT_EQ(request_replay_from_date(app, day, day + 86'400'000), c.taken) << c.name;
+        EXPECT_EQ(app.dialogs.replay_start.has_value(), c.taken) << c.name;
+        if (c.taken) {
+            EXPECT_EQ(app.dialogs.replay_start->chart_ids.size(), 2u) << c.name;
+            EXPECT_EQ(app.dialogs.replay_start->start_ms, day) << c.name;
+        } else {
+            ASSERT_FALSE(app.notes.list.empty()) << c.name;
+            EXPECT_EQ(app.notes.list.front().body, "Load intraday history in every chart first.") << c.name;
+        }
+    }
+}
+
+TEST(ReplayDateDialog, MonthsMoveWithinTheCalendarAndNeverPastToday) {
+    const CivilDate today{2024, 6, 15};
+    EXPECT_EQ(move_month({2024, 1, 1}, -1), (CivilDate{2023, 12, 1}));
+    EXPECT_EQ(move_month({2024, 12, 1}, 1), (CivilDate{2025, 1, 1}));
+    EXPECT_EQ(move_month({-32767, 1, 1}, -1), (CivilDate{-32767, 1, 1}));  // the calendar's first month stays
+    EXPECT_TRUE(next_month_allowed({2024, 5, 1}, today));
+    EXPECT_FALSE(next_month_allowed({2024, 6, 1}, today));
+    EXPECT_EQ(month_of("Asia/Kolkata", 1709231400000), (CivilDate{2024, 3, 1}));  // 2024-02-29 18:30 UTC
+    EXPECT_EQ(month_of("UTC", 1709231400000), (CivilDate{2024, 2, 1}));
 }
 
 TEST(ReplayDateLoad, AsksForOlderCandlesThenStarts) {
@@ -339,11 +439,14 @@ struct FourCharts : ::testing::Test {
             });
         app.layout.sync.crosshair = true;
     }
-    void draw() {
+    // `before` and `after` draw what the frame draws around the chart area (bars, menus, popups).
+    void draw(const std::function<void(PanelEnv&)>& before = {}, const std::function<void(PanelEnv&)>& after = {}) {
         painter.clear();
         h.frames.frame([&] {
             PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, app.theme.theme, 0.0};
+            if (before) before(env);
             chart_grid_panel(app, env, kArea, false);
+            if (after) after(env);
         });
     }
     std::optional<std::int64_t> synced_of(std::uint64_t i) {
@@ -401,6 +504,62 @@ TEST_F(FourCharts, APressInAnotherCellMakesItsChartActiveUnlessTheReplayBarIsThe
     ASSERT_TRUE(layout_replay_bar_contains(app, h.frames.ui(), on_bar));
     testing_util::click_at(h.frames, on_bar, [&] { draw(); });
     EXPECT_EQ(app.active_chart_index, 3u);
+}
+
+TEST_F(FourCharts, APressWhileAPopupIsOpenOnlyClosesIt) {
+    const auto cells = grid_cell_rects(LayoutGrid::Four, kArea);
+    const WidgetId menu = 0x74657374ULL;  // a menu of the top bar
+    const Rect menu_button{{900, 700}, {960, 720}};  // the menu drops below the area
+    bool open_list = false, list_open = false;  // a pop-up of the toolkit itself
+    auto top_menu = [&](PanelEnv& env) {
+        menu_popup(env.ui, env.fonts, env.palette, menu, 120.0f, false, [](MenuBody& m) { m.row(24.0f); });
+        if (std::exchange(open_list, false)) ImGui::OpenPopup("##test-list");
+        ImGui::SetNextWindowPos({900, 700});
+        list_open = ImGui::BeginPopup("##test-list");
+        if (list_open) {
+            ImGui::Dummy({60, 60});
+            ImGui::EndPopup();
+        }
+    };
+    auto chart_popups = [&](PanelEnv& env) {
+        DialogEnv d{env.ui, env.fonts, env.palette};
+        show_colour_popup(app.shell.color_popup, d);
+        show_chart_menus(app, d);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+        std::function<bool()> is_open;
+    } cases[] = {
+        {"a menu drawn before the charts", [&] { open_menu(h.frames.ui(), menu, menu_button); },
+         [&] { return menu_open(h.frames.ui(), menu); }},
+        {"the colour picker drawn after them", [&] { open_colour_popup(app.shell.color_popup, 0, 0xFF0000FFu, 900, 700); },
+         [&] { return app.shell.color_popup.target != kNoColourTarget; }},
+        {"a list of the toolkit", [&] { open_list = true; }, [&] { return list_open; }},
+        {"a study menu drawn after them",
+         [&] {
+             const std::uint64_t id = add_study_with_defaults(app, *series::find_builtin("sma"));
+             app.dialogs.study_menu = StudyMenuRequest{id, 900, 700, false};
+         },
+         [&] { return app.dialogs.study_menu.has_value(); }},
+    };
+    for (const Case& c : cases) {
+        set_active_chart(app, 0);
+        c.open();
+        h.frames.pointer_at(cells[3].center());
+        draw(top_menu, chart_popups);
+        draw(top_menu, chart_popups);
+        ASSERT_TRUE(c.is_open()) << c.name;
+        h.frames.button(0, true);
+        draw(top_menu, chart_popups);
+        h.frames.button(0, false);
+        draw(top_menu, chart_popups);
+        EXPECT_FALSE(c.is_open()) << c.name;
+        EXPECT_EQ(app.active_chart_index, 0u) << c.name;
+        // With the pop-up gone the next press activates the chart.
+        testing_util::click_at(h.frames, cells[3].center(), [&] { draw(top_menu, chart_popups); });
+        EXPECT_EQ(app.active_chart_index, 3u) << c.name;
+    }
 }
 
 }  // namespace

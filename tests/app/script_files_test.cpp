@@ -1,3 +1,4 @@
+#include "app/scripting/compile_env.hpp"
 #include "app/scripting/pine_libraries.hpp"
 #include "app/scripting/script_files.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -82,6 +83,22 @@ TEST(PineLibraries, FilesOfTheTreeSortedByTitle) {
     ASSERT_EQ(libs.size(), 2u);
     EXPECT_EQ(libs[0].title, "Alpha");
     EXPECT_EQ(libs[1].title, "Zeta");
+}
+
+// The driver's once-a-second check polls the scanner on the interface thread:
+// a poll hands back the last finished read and never waits for the folder.
+TEST(PineLibraries, TheScannerReadsTheFolderOffTheCallingThread) {
+    test::TempDir dir;
+    std::ofstream(dir / "a.pine") << "//@version=5\nlibrary(\"Alpha\")\n";
+    LibraryScanner scan;
+    EXPECT_TRUE(scan.poll(dir.path()).empty()) << "the first read has only started";
+    scan.settle();
+    ASSERT_EQ(scan.current().size(), 1u);
+    EXPECT_EQ(scan.current()[0].first, "a");
+    std::ofstream(dir / "b.pine") << "//@version=5\nlibrary(\"Beta\")\n";
+    EXPECT_EQ(scan.poll(dir.path()).size(), 1u) << "the new file shows once its read is done";
+    scan.settle();
+    EXPECT_EQ(scan.current().size(), 2u);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "app/widgets/colour_picker.hpp"
+#include "app/widgets/colour_swatch.hpp"
 #include "widgets_fixture.hpp"
 
 namespace orv::app {
@@ -127,6 +128,54 @@ TEST_F(SwatchBodyFrames, BodyReportsTheChangeOfItsColour) {
     EXPECT_TRUE(body.changed);
     frame(draw);
     EXPECT_FALSE(body.changed);  // the next frame changes nothing more
+}
+
+}  // namespace
+}  // namespace orv::app
+
+namespace orv::app {
+namespace {
+
+TEST(ColourSwatch, OpacityTextOfTheAlpha) {
+    struct Case {
+        std::uint32_t colour;
+        const char* text;
+    } cases[] = {{0x11223380u, "50% opacity"}, {0x112233E6u, "90% opacity"}, {0x11223300u, "0% opacity"},
+                 {0x11223301u, "0% opacity"},  {0x112233FEu, "100% opacity"}};
+    for (const Case& c : cases) EXPECT_EQ(opacity_hover_text(c.colour), c.text) << c.colour;
+}
+
+struct SwatchFrames : testing_widgets::WidgetFrames {
+    const RecordingPainter::Shape* ring() const {
+        const auto strokes = painter.of_kind(Kind::RectStroke);
+        for (const auto* s : strokes)
+            if (s->rect.width() > 25.0f) return s;
+        return nullptr;
+    }
+};
+
+TEST_F(SwatchFrames, TheAccentRingFadesInUnderThePointerAndStaysWhileThePickerIsOpen) {
+    const ThemePalette& p = dark_palette();
+    std::uint32_t colour = 0x2962FFFFu;
+    const Rect r{{40, 40}, {66, 66}};
+    auto swatch = [&](WidgetUi& u) {
+        return color_swatch_button(u.ctx(), frames.fonts(), u.painter(), p, r, 99, colour);
+    };
+    frame(swatch);
+    EXPECT_EQ(ring(), nullptr);
+    const auto& sample = *painter.of_kind(Kind::RectFilled)[0];
+    EXPECT_EQ(sample.rect.width(), 22.0f);  // the colour sits 2 inside the square
+    move_to(r.center());
+    frame(swatch, 0.2);
+    frame(swatch);
+    ASSERT_NE(ring(), nullptr);
+    EXPECT_EQ(ring()->colour, p[kAccent]);
+    click_at(r.center(), swatch);
+    move_to({500, 500});
+    frame(swatch, 0.5);
+    frame(swatch);
+    ASSERT_NE(ring(), nullptr) << "the picker is open";
+    EXPECT_EQ(ring()->colour, p[kAccent]);
 }
 
 }  // namespace

@@ -307,6 +307,8 @@ public:
         ++sets_;
         return inner_->set_state(v);
     }
+    ScriptResult<void> keep_committed() override { return inner_->keep_committed(); }
+    ScriptResult<void> restore_committed() override { return inner_->restore_committed(); }
 
 private:
     std::unique_ptr<ScriptEngine> inner_;

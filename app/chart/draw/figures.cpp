@@ -415,24 +415,43 @@ void time_lines_geometry(const Drawing& d, const PaneMapping& m, std::vector<Tim
     for (double k = lo; k <= hi; ++k) add(0.0, float(x0 + k * step));
 }
 
-void anchored_vwap_geometry(const Drawing& d, const PaneMapping& m, std::vector<Vec2>& out) {
-    out.clear();
-    if (m.bars.empty() || d.pts.empty()) return;
+namespace {
+
+std::optional<std::size_t> vwap_start_bar(const Drawing& d, const PaneMapping& m) {
+    if (m.bars.empty() || d.pts.empty()) return std::nullopt;
     const double last = double(m.bars.size() - 1);
-    const std::size_t start = std::size_t(std::clamp(std::round(m.time_to_bar_index(d.pts[0].t)), 0.0, last));
+    return std::size_t(std::clamp(std::round(m.time_to_bar_index(d.pts[0].t)), 0.0, last));
+}
+
+double typical_price(const Bar& b) { return (b.high + b.low + b.close) / 3.0; }
+
+}  // namespace
+
+std::optional<Vec2> anchored_vwap_start(const Drawing& d, const PaneMapping& m) {
+    const auto start = vwap_start_bar(d, m);
+    if (!start) return std::nullopt;
+    return Vec2{m.view.index_to_x(double(*start)), m.scale.price_to_y(typical_price(m.bars[*start]))};
+}
+
+std::optional<VwapEnds> anchored_vwap_geometry(const Drawing& d, const PaneMapping& m, std::vector<Vec2>& out) {
+    out.clear();
+    const auto start = vwap_start_bar(d, m);
+    if (!start) return std::nullopt;
     const PriceToY py(m.scale);
-    double volume = 0.0, weighted = 0.0;
-    for (std::size_t i = start; i < m.bars.size(); ++i) {
+    double volume = 0.0, weighted = 0.0, vwap = 0.0;
+    for (std::size_t i = *start; i < m.bars.size(); ++i) {
         const Bar& b = m.bars[i];
-        const double tp = (b.high + b.low + b.close) / 3.0;
+        const double tp = typical_price(b);
         volume += b.volume;
         weighted += b.volume * tp;
+        vwap = volume > 0.0 ? weighted / volume : tp;
         // Only the visible stretch becomes points: a line anchored long ago
         // must not cost a point per bar every frame.
         const float x = m.view.index_to_x(double(i));
         if (x < m.rect.min.x - m.view.bar_spacing || x > m.rect.max.x + m.view.bar_spacing) continue;
-        out.push_back({x, py(volume > 0.0 ? weighted / volume : tp)});
+        out.push_back({x, py(vwap)});
     }
+    return VwapEnds{*anchored_vwap_start(d, m), {m.view.index_to_x(double(m.bars.size() - 1)), py(vwap)}};
 }
 
 }  // namespace orv::app

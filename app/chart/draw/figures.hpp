@@ -89,7 +89,15 @@ struct TimeLine {
 };
 // The visible vertical lines of the Fibonacci time, cyclic and time-cycle tools.
 void time_lines_geometry(const Drawing& d, const PaneMapping& m, std::vector<TimeLine>& out);
-// The visible part of the anchored VWAP, from the anchor's bar to the last bar.
-void anchored_vwap_geometry(const Drawing& d, const PaneMapping& m, std::vector<Vec2>& out);
+// The ends of the whole anchored VWAP line: the anchor bar at its typical
+// price, and the last bar at the VWAP from the anchor.
+struct VwapEnds {
+    Vec2 first, last;
+};
+// The line's first point alone (its handle), without the pass over the bars.
+std::optional<Vec2> anchored_vwap_start(const Drawing& d, const PaneMapping& m);
+// The visible part of the anchored VWAP (into `out`), from the anchor's bar to
+// the last bar; the ends of the whole line, or nothing without bars or anchor.
+std::optional<VwapEnds> anchored_vwap_geometry(const Drawing& d, const PaneMapping& m, std::vector<Vec2>& out);
 
 }  // namespace orv::app

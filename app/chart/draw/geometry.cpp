@@ -86,15 +86,9 @@ void drawing_screen_points(const Drawing& d, const PaneMapping& m, std::vector<V
                 return;
             }
             break;
-        case DrawTool::AnchoredVwap: {
-            // The line's first point: the anchor bar's typical price.
-            if (m.bars.empty()) return;
-            const double last = double(m.bars.size() - 1);
-            const double i = std::clamp(std::round(anchor_index(m, d.pts[0].t)), 0.0, last);
-            const Bar& b = m.bars[std::size_t(i)];
-            out.push_back({m.view.index_to_x(i), m.scale.price_to_y((b.high + b.low + b.close) / 3.0)});
+        case DrawTool::AnchoredVwap:
+            if (const auto first = anchored_vwap_start(d, m)) out.push_back(*first);
             return;
-        }
         case DrawTool::ParallelChannel:
             if (d.pts.size() >= 3) {
                 const Vec2 p0 = map_anchor(d.pts[0], m), p1 = map_anchor(d.pts[1], m);

@@ -51,7 +51,7 @@ bool polyline_hit(const Drawing& d, const PaneMapping& m, Vec2 p, std::span<cons
     if (!d.closed) return false;
     if (near_segment(p, pts.back(), pts.front())) return true;
     if ((d.style.fill & 0xFF) == 0 || !point_in_polygon(p, pts)) return false;
-    return scratch.polygons.fill(d, m.scale.log, pts) != nullptr;
+    return scratch.polygons.fill(d, m, pts) != nullptr;
 }
 
 bool label_box_hit(const Drawing& d, const PaneMapping& m, Vec2 p, const Painter& text) {
@@ -369,9 +369,9 @@ bool drawing_body_hit(const Drawing& d, const PaneMapping& m, Vec2 p, const Pain
             return left <= p.x && p.x <= right && std::min({ye, yt, ys}) <= p.y && p.y <= std::max({ye, yt, ys});
         }
         default:
-            // The kinds whose figure is not built yet are hit along the legs
-            // their painter draws in its place.
-            return n >= 2 && near_path(p, pts);
+            // The pointer tools (cross, eraser, zoom, measure) have no body:
+            // only their handles can be hit.
+            return false;
     }
 }
 
@@ -389,9 +389,6 @@ std::optional<DrawingHit> hit_test_drawing(std::span<const Drawing> drawings, co
             if (std::hypot(pointer.x - h.x, pointer.y - h.y) <= kHandleHitDistance)
                 return DrawingHit{HitPart::Handle, i, d.id, d.tool, d.locked};
         }
-        if (d.tool == DrawTool::Cross || d.tool == DrawTool::Eraser || d.tool == DrawTool::Zoom ||
-            d.tool == DrawTool::Measure)
-            continue;
         if (drawing_body_hit(d, mapping, pointer, text, scratch)) return DrawingHit{HitPart::Body, 0, d.id, d.tool, d.locked};
     }
     return std::nullopt;

@@ -18,8 +18,11 @@ std::string_view trimmed(std::string_view s) {
     return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
 }
 
-// Greedy wrapping at spaces; a word wider than the width stands on its own line.
-void wrap_into(const Painter& painter, FontSpec font, std::string_view text, float width, std::vector<std::string>& out) {
+}  // namespace
+
+// A word wider than the width stands on a line of its own.
+void wrap_text_lines(const Painter& painter, FontSpec font, std::string_view text, float width,
+                     std::vector<std::string>& out) {
     std::size_t start = 0;
     while (start <= text.size()) {
         const std::size_t nl = text.find('\n', start);
@@ -48,8 +51,6 @@ void wrap_into(const Painter& painter, FontSpec font, std::string_view text, flo
         start = nl + 1;
     }
 }
-
-}  // namespace
 
 std::optional<DrawingLabel> drawing_label_layout(const Drawing& d, const PaneMapping& m, const Painter& painter) {
     if (d.pts.empty()) return std::nullopt;
@@ -80,7 +81,7 @@ std::optional<DrawingLabel> drawing_label_layout(const Drawing& d, const PaneMap
     DrawingLabel out;
     out.font = {FontFamily::Medium, float(d.style.font)};
     const bool wraps = d.tool != DrawTool::PriceLabel;
-    wrap_into(painter, out.font, shown, wraps ? std::min(std::max(pane.width() - 12.0f, 1.0f), 240.0f) : 0.0f, out.lines);
+    wrap_text_lines(painter, out.font, shown, wraps ? std::min(std::max(pane.width() - 12.0f, 1.0f), 240.0f) : 0.0f, out.lines);
     Vec2 size{};
     for (const std::string& l : out.lines) {
         const Vec2 s = painter.text_size(out.font, l);

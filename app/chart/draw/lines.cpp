@@ -65,7 +65,7 @@ bool box_meets_pane(std::span<const Vec2> pts, Rect pane) {
 void paint_polyline_tool(const DrawPaint& p) {
     const Drawing& d = p.drawing;
     if (d.closed && p.has_fill && box_meets_pane(p.points, p.pane())) {
-        const PolygonFill* fill = p.scratch.polygons.fill(d, p.mapping.scale.log, p.points);
+        const PolygonFill* fill = p.scratch.polygons.fill(d, p.mapping, p.points);
         if (fill && !fill->triangles.empty()) {
             Mesh mesh;
             for (const Vec2 v : p.points) mesh.vertices.push_back({v, p.fill});

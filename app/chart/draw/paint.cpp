@@ -7,7 +7,7 @@ namespace orv::app {
 void DrawPaint::styled(Vec2 a, Vec2 b) const { stroke_styled_polyline(painter, pane(), a, b, stroke, line()); }
 
 void DrawPaint::styled_path(std::span<const Vec2> path) const {
-    stroke_styled_path(painter, pane(), path, stroke, line());
+    stroke_clipped_path(painter, pane(), path, stroke, line());
 }
 
 bool paints_own_text(DrawTool tool) {

@@ -43,6 +43,7 @@ struct DrawPaint {
     series::LineStyle line() const { return drawing.style.line; }
     // A segment in the drawing's stroke and line style.
     void styled(Vec2 a, Vec2 b) const;
+    // A curve in the line style, the dash pattern running on along it.
     void styled_path(std::span<const Vec2> path) const;
 };
 

@@ -1,6 +1,5 @@
 // The volume profile of the fixed-range and anchored profile tools: the
-// volume at each of 24 price rows over the tool's bars, drawn as bars
-// growing right from the range's left edge.
+// volume at each of 24 price rows over the tool's bars, and where it stands.
 #pragma once
 
 #include "app/chart/mod/drawing.hpp"
@@ -18,7 +17,6 @@ struct ProfileRange {
 std::optional<ProfileRange> range_volume_profile_geometry(const Drawing& d, const PaneMapping& m);
 // The profile's horizontal extent alone, without counting its volume.
 std::optional<std::pair<float, float>> range_volume_profile_extent(const Drawing& d, const PaneMapping& m);
-void paint_profile_drawing(Painter& painter, const ProfileRange& range, const ScaleWindow& scale);
 // The top and bottom y of the profile's rows.
 std::pair<float, float> profile_y_span(const ProfileRange& range, const ScaleWindow& scale);
 

@@ -2,9 +2,12 @@
 #include "app/chart/draw/candles.hpp"
 #include "app/chart/draw/figures.hpp"
 #include "app/chart/draw/geometry.hpp"
+#include "app/chart/draw/labels.hpp"
 #include "app/chart/draw/measure_text.hpp"
 #include "app/chart/draw/paint.hpp"
 #include "app/chart/draw/profile.hpp"
+#include "app/chart/profile.hpp"
+#include "app/chart/ui/small_painters.hpp"
 #include "app/format.hpp"
 
 #include <fmt/format.h>
@@ -70,17 +73,17 @@ void paint_range_measure(const DrawPaint& p) {
     paint_measure_arrow(p.painter, {xm, a.y}, {xm, b.y}, colour);
     paint_measure_arrow(p.painter, {a.x, ym}, {b.x, ym}, colour);
 
-    const FontSpec font{FontFamily::Medium, 12.0f};
-    // Two lines at most; each laid out on its own so no wrapping is needed.
-    const auto nl = text.find('\n');
-    const std::string_view first = nl == std::string::npos ? std::string_view(text) : std::string_view(text).substr(0, nl);
-    const std::string_view second = nl == std::string::npos ? std::string_view() : std::string_view(text).substr(nl + 1);
-    const Vec2 s1 = p.painter.text_size(font, first), s2 = second.empty() ? Vec2{} : p.painter.text_size(font, second);
-    const Vec2 size{std::min(std::max(s1.x, s2.x), 300.0f) + 14.0f, s1.y + s2.y + 8.0f};
+    std::vector<std::string> lines;
+    wrap_text_lines(p.painter, kMeasureFont, text, 300.0f, lines);
+    Vec2 size{};
+    for (const std::string& line : lines) {
+        const Vec2 s = p.painter.text_size(kMeasureFont, line);
+        size = {std::max(size.x, s.x), size.y + s.y};
+    }
+    size = size + Vec2{14.0f, 8.0f};
     const Vec2 corner{xm - size.x * 0.5f, std::max(a.y, b.y) + 6.0f};
     p.painter.rect_filled({corner, corner + size}, dp >= 0.0 ? kRiseBox : kFallBox, 5.0f);
-    p.painter.text(corner + Vec2{7.0f, 4.0f}, font, kWhite, first);
-    if (!second.empty()) p.painter.text(corner + Vec2{7.0f, 4.0f + s1.y}, font, kWhite, second);
+    paint_text_galley(p.painter, corner + Vec2{7.0f, 4.0f}, {lines, kMeasureFont, kWhite});
 }
 
 void paint_position(const DrawPaint& p) {
@@ -154,7 +157,10 @@ bool paint_range_body(const DrawPaint& p) {
         case DrawTool::AnchoredVolumeProfile: {
             if (d.pts.empty()) return false;
             if (const auto range = range_volume_profile_geometry(d, p.mapping)) {
-                paint_profile_drawing(p.painter, *range, p.mapping.scale);
+                Mesh mesh;
+                const float x0 = range->left, x1 = range->right;
+                paint_volume_profile(p.painter, mesh, range->profile, drawing_profile_style(), p.mapping.scale,
+                                     {x0, std::max(0.3f * (x1 - x0), 40.0f), false, x0, x1});
                 const auto [top, bottom] = profile_y_span(*range, p.mapping.scale);
                 p.painter.rect_stroke({{range->left, top}, {range->right, bottom}}, fade_colour(p.stroke.colour, 0.5f), 0.0f, 1.0f);
             }
@@ -166,11 +172,14 @@ bool paint_range_body(const DrawPaint& p) {
         case DrawTool::AnchoredVwap: {
             if (d.pts.empty()) return false;
             std::vector<Vec2>& line = p.scratch.path;
-            anchored_vwap_geometry(d, p.mapping, line);
+            const auto ends = anchored_vwap_geometry(d, p.mapping, line);
             if (line.size() >= 2) p.painter.polyline(line, p.stroke.colour, p.stroke.width, false);
-            if (!line.empty() && d.style.labels)
-                paint_anchored_label(p.painter, {line.back().x + 6.0f, line.back().y}, kAlignLeftCentre, "VWAP", kWhite,
+            // The label and the dot belong to the whole line's ends, not to the
+            // stretch in view.
+            if (ends && d.style.labels)
+                paint_anchored_label(p.painter, {ends->last.x + 6.0f, ends->last.y}, kAlignLeftCentre, "VWAP", kWhite,
                                      p.stroke.colour);
+            p.painter.circle_filled(ends ? ends->first : p.points.front(), 3.0f, p.stroke.colour);
             return true;
         }
         case DrawTool::LongPosition:

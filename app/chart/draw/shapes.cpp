@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace orv::app {
 
@@ -41,11 +40,7 @@ void paint_ellipse(const DrawPaint& p) {
     const Vec2 c = r.center();
     const float rx = r.width() * 0.5f, ry = r.height() * 0.5f;
     std::vector<Vec2>& ring = p.scratch.path;
-    ring.clear();
-    for (int k = 0; k < 64; ++k) {
-        const double a = 2.0 * std::numbers::pi * k / 64.0;
-        ring.push_back({float(c.x + rx * std::cos(a)), float(c.y + ry * std::sin(a))});
-    }
+    ellipse_points(c, rx, ry, ring);
     if (p.has_fill) p.painter.convex_filled(ring, p.fill);
     p.painter.polyline(ring, p.stroke.colour, p.stroke.width, true);
 }

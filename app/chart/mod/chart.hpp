@@ -100,6 +100,9 @@ struct ReplayState {
     std::uint8_t speed = 0;  // 0 to 5
     bool picking_start = false;
     bool playing = false;
+    // The chart's data version once the replay's bars were in place: a script
+    // result computed on an older version saw bars from before the start.
+    std::uint64_t start_revision = 0;
 };
 
 struct Chart {
@@ -172,6 +175,11 @@ inline constexpr std::size_t kMaxDrawingUndo = 100;
 
 // The chart takes part in a replay of the whole layout.
 inline bool in_layout_replay(const Chart& chart) { return chart.replay && chart.replay->layout.has_value(); }
+// A script result computed on data version `revision` predates the running
+// replay's start, so it must be neither shown nor used.
+inline bool script_result_predates_replay(const Chart& chart, std::uint64_t revision) {
+    return chart.replay && revision < chart.replay->start_revision;
+}
 
 Chart new_chart(std::uint64_t request_id, core::Symbol symbol, std::uint32_t count, core::TimeUnit unit);
 

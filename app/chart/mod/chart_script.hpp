@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orv::pine {
@@ -70,6 +71,9 @@ struct ChartScript {
     std::optional<ScriptWorker> worker;
     std::uint64_t request_seq = 0;
     std::uint64_t sent_seq = 0;
+    // Runs sent and not yet answered: their sequence number and the chart's
+    // data version they were computed on, oldest first.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> runs_in_flight;
     std::optional<series::Inputs> sent_inputs;
     std::optional<std::chrono::steady_clock::time_point> requested_at;
     std::optional<std::uint64_t> requested_revision;
@@ -77,6 +81,7 @@ struct ChartScript {
     std::optional<Meta> description;
     std::string signature;
     std::optional<Output> last_output;
+    std::uint64_t output_revision = 0;  // the data version `last_output` was computed on (0: unknown)
     std::uint64_t output_count = 0;  // outputs applied so far
 };
 

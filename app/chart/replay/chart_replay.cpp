@@ -31,10 +31,19 @@ std::int64_t saturating_sub(std::int64_t a, std::int64_t b) {
     return a - b;
 }
 
+// Studies whose values the chart scripts hand in start empty: what they hold
+// was computed on bars from before the replay.
+void clear_script_outputs(Chart& chart) {
+    for (StudyEntry& s : chart.studies)
+        if (s.instance.no_compute) series::reset_study_outputs(s.instance, {}, chart.bars.size());
+}
+
 void show_first(Chart& chart, std::span<const Bar> from, std::size_t k) {
     set_chart_bars(chart, std::vector<Bar>(from.begin(), from.begin() + std::ptrdiff_t(k)), chart.no_older_history);
+    clear_script_outputs(chart);
     chart.right_bar = double(chart.bars.size()) - 1.0 + 6.0;
     ++chart.data_version;
+    chart.replay->start_revision = chart.data_version;
 }
 
 }  // namespace
@@ -132,8 +141,10 @@ bool closed_bars_for_replay(Chart& chart, std::int64_t chosen_ms, std::int64_t n
     set_chart_bars(chart, std::vector<Bar>(chart.replay->layout->bars.begin(),
                                            chart.replay->layout->bars.begin() + std::ptrdiff_t(k)),
                    chart.no_older_history);
+    clear_script_outputs(chart);
     chart.right_bar = double(chart.bars.size()) - 1.0 + 6.0;
     ++chart.data_version;
+    chart.replay->start_revision = chart.data_version;
     return true;
 }
 

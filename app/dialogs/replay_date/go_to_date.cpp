@@ -6,6 +6,7 @@
 #include "app/dialogs/dialog_bodies.hpp"
 #include "app/dialogs/dialog_ui.hpp"
 #include "app/dialogs/openers.hpp"
+#include "app/layout_replay/layout_replay.hpp"
 #include "app/notes/notes.hpp"
 #include "app/ui/context.hpp"
 #include "base/clock.hpp"
@@ -23,6 +24,8 @@ namespace orv::app {
 namespace {
 
 constexpr std::string_view kDateHint = "YYYY-MM-DD";
+constexpr std::string_view kPreviousMonthTip = "Previous month";
+constexpr std::string_view kNextMonthTip = "Next month";
 constexpr std::string_view kBadDate = "Enter today or an earlier date in YYYY-MM-DD format.";
 constexpr std::string_view kRefusedTitle = "Couldn\u2019t start replay on that date";
 constexpr std::string_view kRefusedText = "Load intraday history in every chart first.";
@@ -61,24 +64,6 @@ std::optional<std::int64_t> day_start(const CivilDate& d, const date::time_zone*
     } catch (const std::exception&) {
         return std::nullopt;
     }
-}
-
-bool layout_can_replay(const App& app) {
-    // The layout replay keeps its own running state; without it nothing replays.
-    if (!app.dialogs.layout_replay_running) return false;
-    auto intraday = [](const Chart& c) {
-        return (c.tf.unit == core::TimeUnit::Second || c.tf.unit == core::TimeUnit::Minute ||
-                c.tf.unit == core::TimeUnit::Hour) &&
-               !c.bars.empty();
-    };
-    std::size_t charts = 1;
-    if (!intraday(app.active_slot.chart)) return false;
-    for (std::size_t i = 0; i < app.chart_slots.size(); ++i) {
-        if (i == app.active_chart_index || !app.chart_slots[i]) continue;
-        ++charts;
-        if (!intraday(app.chart_slots[i]->chart)) return false;
-    }
-    return charts > 1;
 }
 
 }  // namespace
@@ -128,12 +113,44 @@ int weekday_offset(const CivilDate& first_of_month) {
     return int((wd.c_encoding() + 6) % 7);
 }
 
-void open_go_to_date(App& app, std::string_view zone) {
+CivilDate month_of(std::string_view zone, std::int64_t ms) {
+    const CivilDate day = today_in_zone(zone, ms);
+    return {day.year, day.month, 1};
+}
+
+CivilDate move_month(const CivilDate& first, int months) {
+    const date::year_month_day moved = ymd(first) + date::months{months};
+    return moved.ok() ? civil(moved) : first;
+}
+
+bool next_month_allowed(const CivilDate& shown, const CivilDate& today) {
+    return shown < CivilDate{today.year, today.month, 1};
+}
+
+void open_go_to_date(App& app, std::string_view zone, std::optional<std::int64_t> month_of_ms) {
     GoToDateState s;
     s.zone = std::string(zone);
-    const CivilDate today = today_in_zone(zone, base::system_clock().now_ms());
-    s.shown_month = {today.year, today.month, 1};
+    s.shown_month = month_of(zone, month_of_ms.value_or(base::system_clock().now_ms()));
     open_dialog(app, {DialogKind::GoToDate, std::move(s)});
+}
+
+bool request_replay_from_date(App& app, std::int64_t day_start, std::int64_t next_day_start) {
+    // The replay's own test: a chart in replay offers its set-aside bars.
+    if (app.layout_replay.replay.mode == LayoutReplayMode::Off || !layout_ready_for_replay(app)) {
+        // The dialog stays open: the user may load history and try again.
+        app.dialogs.replay_start.reset();
+        post_note(app.notes, kReplayGlyph, kRefusedTitle, kRefusedText, std::nullopt, true);
+        return false;
+    }
+    LayoutReplayStart req;
+    req.chart_ids.push_back(app.active_slot.chart.identity);
+    for (std::size_t i = 0; i < app.chart_slots.size(); ++i)
+        if (i != app.active_chart_index && app.chart_slots[i]) req.chart_ids.push_back(app.chart_slots[i]->chart.identity);
+    req.request = ++g_replay_requests;
+    req.start_ms = day_start;
+    req.end_ms = next_day_start;
+    app.dialogs.replay_start = std::move(req);
+    return true;
 }
 
 bool go_to_date_body(GoToDateState& s, App& app, DialogEnv& env) {
@@ -146,15 +163,16 @@ bool go_to_date_body(GoToDateState& s, App& app, DialogEnv& env) {
     dialog_space(8.0f);
 
     // The month header and the day grid.
-    if (ImGui::SmallButton("\u2039")) {
-        const auto prev = ymd(s.shown_month) - date::months{1};
-        s.shown_month = civil(prev);
-    }
+    if (ImGui::SmallButton("\u2039")) s.shown_month = move_month(s.shown_month, -1);
+    ImGui::SetItemTooltip("%s", kPreviousMonthTip.data());
     same_line();
     dialog_text(env, {FontFamily::Semibold, 13.0f}, env.palette[kStrongText],
                 fmt::format("{} {}", kMonthNames[(s.shown_month.month + 11) % 12], s.shown_month.year));
     same_line();
-    if (ImGui::SmallButton("\u203a")) s.shown_month = civil(ymd(s.shown_month) + date::months{1});
+    ImGui::BeginDisabled(!next_month_allowed(s.shown_month, today));
+    if (ImGui::SmallButton("\u203a")) s.shown_month = move_month(s.shown_month, 1);
+    ImGui::EndDisabled();
+    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) ImGui::SetTooltip("%s", kNextMonthTip.data());
     const int offset = weekday_offset(s.shown_month);
     const unsigned days = unsigned((date::year{s.shown_month.year} / date::month{s.shown_month.month} / date::last).day());
     for (int cell = 0; cell < offset + int(days); ++cell) {
@@ -175,22 +193,10 @@ bool go_to_date_body(GoToDateState& s, App& app, DialogEnv& env) {
     dialog_space(10.0f);
     if (!bounds && !s.text.empty())
         dialog_text(env, {FontFamily::Proportional, 12.5f}, env.palette[kDown], kBadDate, true);
-    const bool clicked = dialog_button(env, ActionKind::Primary, bounds.has_value(), "Start replay");
+    const bool clicked = dialog_button(env, ActionKind::Secondary, bounds.has_value(), "Start replay");
     if (!bounds || !(clicked || enter)) return false;
-    if (layout_can_replay(app)) {
-        LayoutReplayStart req;
-        req.chart_ids.push_back(app.active_slot.chart.identity);
-        for (std::size_t i = 0; i < app.chart_slots.size(); ++i)
-            if (i != app.active_chart_index && app.chart_slots[i]) req.chart_ids.push_back(app.chart_slots[i]->chart.identity);
-        req.request = ++g_replay_requests;
-        req.start_ms = bounds->first;
-        req.end_ms = bounds->second;
-        app.dialogs.replay_start = std::move(req);
-        env.ui.request_repaint();
-    } else {
-        app.dialogs.replay_start.reset();
-        post_note(app.notes, kReplayGlyph, kRefusedTitle, kRefusedText, std::nullopt, true);
-    }
+    if (!request_replay_from_date(app, bounds->first, bounds->second)) return false;
+    env.ui.request_repaint();
     return true;
 }
 

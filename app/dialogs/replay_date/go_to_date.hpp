@@ -12,6 +12,8 @@
 
 namespace orv::app {
 
+class App;
+
 // YYYY-MM-DD after trimming; none for anything else or an impossible date.
 std::optional<CivilDate> parse_iso_date(std::string_view text);
 // 00:00 of the date and of the next day in the zone (ms); none when the date
@@ -21,6 +23,15 @@ std::optional<std::pair<std::int64_t, std::int64_t>> replay_day_bounds(const Civ
 CivilDate today_in_zone(std::string_view zone, std::int64_t now_ms);
 // "All charts · " and the zone's name ("chart time" when it has none).
 std::string zone_caption(std::string_view zone);
+// The first day of the month that holds `ms` in the zone.
+CivilDate month_of(std::string_view zone, std::int64_t ms);
+// The shown month (a first day) moved by `months`; unchanged past the dates a calendar can hold.
+CivilDate move_month(const CivilDate& first, int months);
+// Months after today's are never shown.
+bool next_month_allowed(const CivilDate& shown, const CivilDate& today);
+// Hands a chosen day to the layout replay's date start; false, with a notice,
+// when the layout cannot replay (the dialog then stays open).
+bool request_replay_from_date(App& app, std::int64_t day_start, std::int64_t next_day_start);
 // 0 Monday to 6 Sunday of the month's first day.
 int weekday_offset(const CivilDate& first_of_month);
 

@@ -11,6 +11,7 @@
 #include "app/chart/ui/legend.hpp"
 #include "app/editor/script_actions.hpp"
 #include "app/favorites.hpp"
+#include "app/ui/context.hpp"
 #include "app/ui/input.hpp"
 #include "app/widgets/labels.hpp"
 #include "app/widgets/menu_rows.hpp"
@@ -101,6 +102,7 @@ void study_menu(App& app, DialogEnv& env) {
     }
     ImGui::End();
     if (!keep || acted) app.dialogs.study_menu.reset();
+    else env.ui.note_popup_open();
 }
 
 void compare_menu(App& app, DialogEnv& env) {
@@ -139,6 +141,7 @@ void compare_menu(App& app, DialogEnv& env) {
     }
     ImGui::End();
     if (!keep || acted) app.dialogs.compare_menu.reset();
+    else env.ui.note_popup_open();
 }
 
 }  // namespace
