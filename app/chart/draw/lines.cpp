@@ -5,6 +5,7 @@
 #include "app/chart/draw/paint.hpp"
 #include "app/chart/draw/polygon.hpp"
 #include "app/chart/ui/primitives.hpp"
+#include "app/widgets/panel_display.hpp"
 
 #include <fmt/format.h>
 
@@ -34,11 +35,7 @@ void paint_trend_angle(const DrawPaint& p) {
     const Rgba faded = fade_colour(p.stroke.colour, 0.7f);
     p.painter.line(l, {l.x + radius + 5.0f, l.y}, faded, 1.0f);
     std::vector<Vec2>& arc = p.scratch.path;
-    arc.clear();
-    for (int i = 0; i <= 12; ++i) {
-        const float t = float(i) * angle / 12.0f;
-        arc.push_back({l.x + radius * std::cos(t), l.y - radius * std::sin(t)});
-    }
+    trend_angle_arc_points(angle, l, radius, 0, 12, arc);
     p.painter.polyline(arc, faded, 1.0f, false);
     float degrees = angle * 57.29578f;
     if (std::fabs(degrees) < 0.05f) degrees = 0.0f;
