@@ -16,9 +16,22 @@ target_compile_definitions(orv_imgui PUBLIC IMGUI_ENABLE_FREETYPE IMGUI_DISABLE_
 target_link_libraries(orv_imgui PUBLIC glfw OpenGL::GL Freetype::Freetype ${CMAKE_DL_LIBS})
 
 # quickjs.c is compiled through cmake/quickjs_access.c, which adds reads of
-# its internals that the script sessions need.
+# its internals that the script sessions need. Those reads follow one version's
+# layout; the source package can move on, so any other version is built as it
+# is with cmake/quickjs_public.c, which keeps less of a script's state on live
+# bars but always compiles.
+set(ORV_QJS_CHECKED_VERSION "0.17")
+file(STRINGS ${ORV_TP}/quickjs/quickjs.h orv_qjs_version_lines REGEX "^#define QJS_VERSION_(MAJOR|MINOR) ")
+string(REGEX REPLACE ".*MAJOR ([0-9]+).*MINOR ([0-9]+).*" "\\1.\\2" orv_qjs_version "${orv_qjs_version_lines}")
+if(orv_qjs_version STREQUAL ORV_QJS_CHECKED_VERSION)
+  set(orv_qjs_sources ${PROJECT_SOURCE_DIR}/cmake/quickjs_access.c)
+else()
+  message(WARNING "QuickJS ${orv_qjs_version} is not the checked ${ORV_QJS_CHECKED_VERSION}: "
+                  "JavaScript live bars keep only what the global object reaches")
+  set(orv_qjs_sources ${ORV_TP}/quickjs/quickjs.c ${PROJECT_SOURCE_DIR}/cmake/quickjs_public.c)
+endif()
 add_library(orv_quickjs STATIC
-  ${PROJECT_SOURCE_DIR}/cmake/quickjs_access.c ${ORV_TP}/quickjs/libregexp.c
+  ${orv_qjs_sources} ${ORV_TP}/quickjs/libregexp.c
   ${ORV_TP}/quickjs/libunicode.c ${ORV_TP}/quickjs/dtoa.c)
 if(EXISTS ${ORV_TP}/quickjs/xsum.c)
   target_sources(orv_quickjs PRIVATE ${ORV_TP}/quickjs/xsum.c)

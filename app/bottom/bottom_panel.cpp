@@ -6,6 +6,8 @@
 #include "app/later.hpp"
 #include "app/strategy/report_panel.hpp"
 #include "app/ui/icons.hpp"
+#include "app/widgets/sliders.hpp"
+#include "app/widgets/widget_ui.hpp"
 
 #include <fmt/format.h>
 #include <imgui.h>
@@ -102,11 +104,10 @@ std::optional<Rect> bottom_panel_ui(App& app, PanelEnv& env, Rect area, float op
     Arrangement& a = app.arrangement;
     if (openness > 0.0f) {
         const Rect handle{{area.min.x, area.min.y - 4.0f}, {area.max.x, area.min.y + 4.0f}};
-        const Response drag = interact(handle, widget_id("panel-resize"), Sense::Drag);
-        if (drag.hovered || drag.dragged) set_cursor(Cursor::ResizeVertical);
-        if (drag.dragged && drag.drag_delta.y != 0.0f) {
+        WidgetUi edge(env.ui, env.painter, handle, widget_id("bottom-panel"));
+        if (const float dy = resize_handle(edge, env.palette, handle, "panel-resize", false); dy != 0.0f) {
             const float window_h = std::floor(ImGui::GetMainViewport()->WorkSize.y * 32.0f) / 32.0f;
-            a.panel_h = dragged_panel_height(a.panel_h, area.height(), window_h, a.panel_max, drag.drag_delta.y);
+            a.panel_h = dragged_panel_height(a.panel_h, area.height(), window_h, a.panel_max, dy);
             a.panel_max = false;
         }
     }

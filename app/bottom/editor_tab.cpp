@@ -12,6 +12,8 @@
 #include "app/scripting/script_files.hpp"
 #include "app/shell/panel_env.hpp"
 #include "app/ui/keys.hpp"
+#include "app/widgets/sliders.hpp"
+#include "app/widgets/widget_ui.hpp"
 
 #include <fmt/format.h>
 
@@ -105,10 +107,9 @@ void editor_tab_ui(App& app, PanelEnv& env, Rect region) {
         p.line({column.max.x - 0.5f, region.min.y}, {column.max.x - 0.5f, ys}, cp[kCodeBorderDim], 1.0f);
         editor_explorer(app, env, column);
         const Rect handle{{column.max.x - 3.0f, region.min.y}, {column.max.x + 3.0f, ys}};
-        const Response drag = interact(handle, widget_id("explorer-resize"), Sense::Drag);
-        if (drag.hovered || drag.dragged) set_cursor(Cursor::ResizeHorizontal);
-        if (drag.dragged && drag.drag_delta.x != 0.0f)
-            e.explorer_width = std::min(std::max(170.0f, w + drag.drag_delta.x), 460.0f);
+        WidgetUi edge(env.ui, p, handle, widget_id("editor-tab"));
+        if (const float dx = resize_handle(edge, env.palette, handle, "explorer-resize", true); dx != 0.0f)
+            e.explorer_width = std::min(std::max(170.0f, w + dx), 460.0f);
         left = column.max.x;
     }
     p.push_clip({{left, region.min.y}, {region.max.x, ys}});

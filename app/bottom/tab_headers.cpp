@@ -1,31 +1,21 @@
 #include "app/bottom/tab_headers.hpp"
 
 #include "app/motion.hpp"
+#include "app/shell/drop_down.hpp"
 #include "app/ui/icons.hpp"
+#include "app/widgets/segmented.hpp"
+#include "app/widgets/widget_ui.hpp"
 
 #include <array>
 
 namespace orv::app {
 
 void seasonality_view_switch(PanelEnv& env, std::uint8_t& view, Rect area) {
-    const std::array<std::string, 2> labels{icon::text(icon::kChartLine), icon::text(icon::kTable)};
-    const FontSpec f{FontFamily::Medium, 12.5f};
-    float x = area.min.x;
-    const float top = area.center().y - 16.0f;
-    for (std::uint8_t i = 0; i < 2; ++i) {
-        const float width = env.painter.text_size(f, labels[i]).x + 24.0f;
-        const Rect r{{x, top}, {x + width, top + 32.0f}};
-        const Response resp = interact(r, widget_id("season-view", i), Sense::Click);
-        if (resp.hovered) set_cursor(Cursor::PointingHand);
-        const float h = animate_value(env.ui, resp.id ^ 0x68u, resp.hovered ? 1.0f : 0.0f, kHoverSeconds);
-        env.painter.rect_filled(r, hover_wash(env.palette, h), 7.0f);
-        if (view == i) env.painter.rect_filled(r, selected_fill(env.palette), 7.0f);
-        const Vec2 s = env.painter.text_size(f, labels[i]);
-        env.painter.text({r.center().x - s.x * 0.5f, r.center().y - s.y * 0.5f}, f,
-                         view == i ? env.palette[kAccent] : text_ramp(env.palette, h), labels[i]);
-        if (resp.clicked) view = i;
-        x += width;
-    }
+    const std::string chart = icon::text(icon::kChartLine), table = icon::text(icon::kTable);
+    const SegmentOption options[] = {{0, chart}, {1, table}};
+    // The 32-point control, centred in the area's height.
+    WidgetUi ui(env.ui, env.painter, Rect{{area.min.x, area.center().y - 16.0f}, area.max}, widget_id("season-view"));
+    segmented_control(ui, env.palette, view, options);
 }
 
 IndicesHeaderOut indices_tab_header(PanelEnv& env, bool has_indices, bool has_selection, Rect row) {
@@ -54,6 +44,18 @@ IndicesHeaderOut indices_tab_header(PanelEnv& env, bool has_indices, bool has_se
     env.painter.text({rest.min.x, rest.center().y - s.y * 0.5f}, f, env.palette[kStrongText], kIndicesTitle);
     env.painter.pop_clip();
     return out;
+}
+
+bool indices_view_switch(PanelEnv& env, std::uint8_t& view, std::uint8_t& metric, Rect row) {
+    WidgetUi ui(env.ui, env.painter, row, widget_id("indices-view"));
+    ui.begin_row(32.0f);
+    bool changed = segmented_control(ui, env.palette, view, kIndicesViewOptions);
+    if (view == 1) {
+        const Rect box = ui.allocate({drop_down_width(ui.available_width()), 28.0f});
+        changed = drop_down_choice(env, box, ui.id("metric"), kIndexMapMetrics, metric) || changed;
+    }
+    ui.end_row();
+    return changed;
 }
 
 Rect lab_tab_header(PanelEnv& env, LabMode& mode, const std::vector<LabRunTitle>& runs,

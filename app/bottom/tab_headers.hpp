@@ -35,6 +35,10 @@ struct IndicesHeaderOut {
 // The row is left out below 126 points (94 while there are no indices).
 IndicesHeaderOut indices_tab_header(PanelEnv& env, bool has_indices, bool has_selection, Rect row);
 
+// The indices panel's Table / Map switch, followed in the same row, in Map
+// view, by the map metric's drop-down. True when either changed.
+bool indices_view_switch(PanelEnv& env, std::uint8_t& view, std::uint8_t& metric, Rect row);
+
 struct LabRunTitle {
     std::uint64_t id = 0;
     std::string title;

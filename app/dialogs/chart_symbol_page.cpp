@@ -4,6 +4,9 @@
 
 #include "app/chart/mod/chart_type_names.hpp"
 #include "app/chart/mod/zone_list.hpp"
+#include "app/shell/menu_popup.hpp"
+#include "app/shell/time_zone_picker.hpp"
+#include "app/ui/imgui_painter.hpp"
 #include "app/dialogs/dialog_ui.hpp"
 #include "app/ui/context.hpp"
 #include "app/ui/input.hpp"
@@ -59,13 +62,12 @@ bool drag_row_u(DialogEnv& env, std::string_view label, std::uint32_t value, std
     return changed;
 }
 
-struct TzSearchText {
-    std::string text;
-};
+// The settings' own search text, apart from the chart toolbar's.
+constexpr WidgetId kSettingsZones = 0x7B20'0004;
 
 bool timezone_row(DialogEnv& env, TzMode& tz, const date::time_zone* exchange_zone) {
     form_label(env, "Timezone");
-    const ZoneRows rows = time_zone_rows("", exchange_zone, date::current_zone(), tz, base::system_clock().now_ms());
+    const ZoneRows rows = time_zone_rows("", exchange_zone, nullptr, tz, base::system_clock().now_ms());
     std::string label = "UTC";
     for (const ZoneRow& r : rows.fixed)
         if (r.selected) label = r.label;
@@ -79,22 +81,14 @@ bool timezone_row(DialogEnv& env, TzMode& tz, const date::time_zone* exchange_zo
     bool changed = false;
     ImGui::SetNextWindowSize({250.0f, 0.0f});
     if (ImGui::BeginPopup(popup)) {
-        // The search text lives with the pop-up's other per-widget memory.
-        const WidgetId query_id = widget_id("chart-tz-query");
-        TzSearchText text = env.ui.memory().find<TzSearchText>(query_id) ? *env.ui.memory().find<TzSearchText>(query_id)
-                                                                          : TzSearchText{};
-        text_field("chart-tz-search", "Search", text.text, -1.0f, ImGui::IsWindowAppearing());
-        const ZoneRows all = time_zone_rows(base::to_lower(base::trim(text.text)), exchange_zone, date::current_zone(),
-                                            tz, base::system_clock().now_ms());
-        env.ui.memory().put(query_id, std::move(text));
-        ImGui::BeginChild("##tz-list", {0.0f, std::min(340.0f, 28.0f * float(all.fixed.size() + all.named.size()) + 8.0f)});
-        auto draw = [&](const ZoneRow& row) {
-            if (ImGui::Selectable(row.label.c_str(), row.selected)) changed = choose_zone_row(tz, row) || changed;
-        };
-        for (const ZoneRow& row : all.fixed) draw(row);
-        if (all.separator()) ImGui::Separator();
-        for (const ZoneRow& row : all.named) draw(row);
-        ImGui::EndChild();
+        ImGuiPainter painter(ImGui::GetWindowDrawList(), env.fonts);
+        WidgetEnv w{env.ui, painter, env.palette};
+        const ImVec2 start = ImGui::GetCursorScreenPos();
+        const float width = std::max(1.0f, ImGui::GetContentRegionAvail().x);
+        MenuBody body{w, {{start.x, start.y}, {start.x + width, start.y}}, start.y};
+        changed = time_zone_picker(body, kSettingsZones, tz, exchange_zone);
+        ImGui::Dummy({width, std::max(1.0f, body.y - start.y)});
+        if (body.close) ImGui::CloseCurrentPopup();
         ImGui::EndPopup();
     }
     return changed;

@@ -13,6 +13,7 @@
 #include "app/ui/imgui_painter.hpp"
 #include "app/ui/input.hpp"
 #include "app/widgets/labels.hpp"
+#include "app/widgets/list_helpers.hpp"
 #include "app/widgets/widget_ui.hpp"
 #include "app/notes/save_notice.hpp"
 #include "base/text.hpp"
@@ -21,6 +22,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <set>
 
 namespace orv::app {
 
@@ -126,19 +128,10 @@ std::vector<const series::BuiltinEntry*> picker_entries(std::string_view query, 
                                                         const std::vector<std::string>& favorites) {
     std::vector<const series::BuiltinEntry*> out;
     const std::string q = base::to_lower(base::trim(query));
+    const std::set<std::string, std::less<>> starred(favorites.begin(), favorites.end());
     for (const series::BuiltinEntry& e : series::builtin_catalog()) {
-        bool take = false;
-        if (!q.empty()) {
-            take = base::to_lower(e.name).find(q) != std::string::npos ||
-                   base::to_lower(e.short_name).find(q) != std::string::npos;
-        } else if (category == PickerCategory::BuiltIns) {
-            take = true;
-        } else if (category == PickerCategory::Favorites) {
-            take = std::ranges::find(favorites, e.id) != favorites.end();
-        } else {
-            take = static_cast<std::uint8_t>(e.category) == static_cast<std::uint8_t>(category);
-        }
-        if (take) out.push_back(&e);
+        const IndicatorEntryView view{e.id, e.name, e.short_name, static_cast<int>(e.category)};
+        if (indicator_shown(view, q, static_cast<int>(category), starred)) out.push_back(&e);
     }
     return out;
 }

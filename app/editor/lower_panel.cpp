@@ -10,6 +10,7 @@
 #include "app/editor/script_actions.hpp"
 #include "app/main/desktop.hpp"
 #include "app/ui/input.hpp"
+#include "app/widgets/panel_display.hpp"
 #include "base/text.hpp"
 
 #include <fmt/format.h>
@@ -93,13 +94,14 @@ std::optional<std::uint64_t> problems_view(UiContext&, Painter& painter, const T
                      where);
         if (r.clicked && line) jump = line;
         y = row.max.y + 2.0f;
-        if (shown + 1 < lines.size()) {
+        if (shown < lines.size()) {
+            // The lines after the first non-blank one, dimmed under the row.
             std::string rest;
-            for (std::size_t k = shown + 1; k < lines.size(); ++k) {
-                if (k > shown + 1) rest += '\n';
-                rest += lines[k];
+            for (std::size_t n = 1; const auto next = lines_after_marker(message, first, n); ++n) {
+                if (n > 1) rest += '\n';
+                rest += *next;
             }
-            label(in.dimmed_colour, rest);
+            if (!rest.empty()) label(in.dimmed_colour, rest);
         }
     }
     return jump;

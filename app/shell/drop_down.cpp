@@ -44,7 +44,8 @@ bool drop_down_choice(PanelEnv& env, Rect box, WidgetId id, std::span<const std:
     const std::string_view shown = value < names.size() ? names[value] : std::string_view{};
     paint_drop_down_box(env.painter, env.palette, box, shown, h, menu_open(env.ui, id));
     bool chosen = false;
-    menu_popup(env.ui, env.fonts, env.palette, id, box.width(), true,
+    // Rows close the list themselves; a press on its scroll handle must not.
+    menu_popup(env.ui, env.fonts, env.palette, id, box.width(), false,
                [&](MenuBody& m) { chosen = drop_down_list(m, id, names, value) || chosen; });
     return chosen;
 }

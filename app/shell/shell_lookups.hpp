@@ -21,6 +21,11 @@ namespace orv::app {
 
 struct Chart;
 
+// A colour written as text, 0xRRGGBBAA: six or eight hex digits after any
+// "#"s (space around ignored), else one of the names red, green, gray/grey,
+// white, black, orange, purple and yellow exactly as written, else blue 2962FF.
+std::uint32_t parse_color_name(std::string_view text);
+
 // 0xRRGGBBAA. The colour when its luma is below 0.82; none for light colours,
 // where the caller falls back on its own dark default.
 std::optional<std::uint32_t> keep_dark_color(std::optional<std::uint32_t> colour);

@@ -7,6 +7,7 @@
 #include "app/steps/steps.hpp"
 #include "app/ui/imgui_painter.hpp"
 #include "app/watchlists/watchlists_store.hpp"
+#include "app/widgets/list_helpers.hpp"
 #include "app/notes/save_notice.hpp"
 #include "core/catalogues.hpp"
 #include "core/markets.hpp"
@@ -75,9 +76,7 @@ void onboarding_move_to(App& app, int step) {
 }
 
 void request_starter_cards(App& app) {
-    std::vector<core::Symbol> all;
-    for (MarketChoice m : app.onboarding.markets)
-        for (auto& s : starter_symbols(m)) all.push_back(std::move(s));
+    std::vector<core::Symbol> all = market_starter_symbols(app.onboarding.markets);
     const core::Timeframe day = *core::parse_timeframe_text("1D");
     for (std::size_t i = 0; i < all.size(); ++i)
         send(app, data::req::LoadHistory{all[i], day, kStarterHistoryIdBase + i, 60});

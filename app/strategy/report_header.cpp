@@ -4,7 +4,6 @@
 #include "app/shell/panel_env.hpp"
 #include "app/ui/icons.hpp"
 #include "app/widgets/choices.hpp"
-#include "app/widgets/scroll_area.hpp"
 
 #include <algorithm>
 
@@ -22,27 +21,21 @@ constexpr float kChooserMaxHeight = 320.0f;
 // The chooser's list: one chip per run; a click picks that run.
 void strategy_chooser_list(MenuBody& body, const StrategyTesterState& tester, std::uint64_t shown,
                            std::vector<ReportAction>& actions) {
-    const float content = kChooserRowHeight * float(tester.runs.size());
-    const float height = std::min(content, kChooserMaxHeight);
-    const Rect view = body.row(height);
-    const ScrollView scroll = scroll_area(body.env.ui, widget_id("report-chooser-scroll"), view, content,
-                                          ScrollAxis::Vertical);
-    body.env.painter.push_clip(view);
-    for (std::size_t i = 0; i < tester.runs.size(); ++i) {
-        const engine::StrategyRun& run = tester.runs[i];
-        const float y = view.min.y + kChooserRowHeight * float(i) - scroll.offset;
-        const Rect chip{{view.min.x, y}, {view.max.x, y + kChooserRowHeight}};
-        if (chip.max.y <= view.min.y || chip.min.y >= view.max.y) continue;
-        const Response r = interact(chip, widget_id("report-run", int(i)), Sense::Click);
-        paint_choice_chip(body.env.painter, body.env.palette, chip, run.id == shown, run.name, r.hovered ? 1.0f : 0.0f);
-        if (r.hovered) set_cursor(Cursor::PointingHand);
-        if (r.clicked) {
-            actions.push_back({ReportAction::Kind::ChooseRun, ReportTab::Overview, run.id});
-            body.close = true;
+    menu_scroll_region(body, widget_id("report-chooser-scroll"), kChooserMaxHeight, [&](MenuBody& list) {
+        list.row_gap = 0.0f;
+        for (std::size_t i = 0; i < tester.runs.size(); ++i) {
+            const engine::StrategyRun& run = tester.runs[i];
+            const Rect chip = list.row(kChooserRowHeight);
+            const Response r = interact(chip, widget_id("report-run", int(i)), Sense::Click);
+            paint_choice_chip(list.env.painter, list.env.palette, chip, run.id == shown, run.name,
+                              r.hovered ? 1.0f : 0.0f);
+            if (r.hovered) set_cursor(Cursor::PointingHand);
+            if (r.clicked) {
+                actions.push_back({ReportAction::Kind::ChooseRun, ReportTab::Overview, run.id});
+                list.close = true;
+            }
         }
-    }
-    paint_scroll_handle(body.env.painter, body.env.palette, scroll);
-    body.env.painter.pop_clip();
+    });
 }
 
 void report_header_actions(PanelEnv& env, RowCursor& right, const StrategyTesterState& tester, bool narrow,

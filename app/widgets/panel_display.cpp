@@ -7,16 +7,22 @@
 
 namespace orv::app {
 
-std::vector<Vec2> trend_angle_arc_points(float sweep, Vec2 centre, float radius, std::int32_t first,
-                                         std::int32_t last) {
-    std::vector<Vec2> out;
-    if (first > last) return out;
+void trend_angle_arc_points(float sweep, Vec2 centre, float radius, std::int32_t first, std::int32_t last,
+                            std::vector<Vec2>& out) {
+    out.clear();
+    if (first > last) return;
     out.reserve(static_cast<std::size_t>(last - first) + 1);
     for (std::int32_t k = first; k <= last; ++k) {
         // The divisor stays 12 whatever range is asked: point k is always at the same angle.
         const float a = static_cast<float>(k) * sweep / 12.0f;
         out.push_back({centre.x + radius * std::cos(a), centre.y - radius * std::sin(a)});
     }
+}
+
+std::vector<Vec2> trend_angle_arc_points(float sweep, Vec2 centre, float radius, std::int32_t first,
+                                         std::int32_t last) {
+    std::vector<Vec2> out;
+    trend_angle_arc_points(sweep, centre, radius, first, last, out);
     return out;
 }
 

@@ -80,6 +80,4 @@ bool segmented_control(WidgetUi& ui, const ThemePalette& palette, std::uint8_t& 
     return changed;
 }
 
-float index_metric_combo_width(float available_width) { return std::clamp(available_width - 4.0f, 96.0f, 150.0f); }
-
 }  // namespace orv::app

@@ -43,7 +43,7 @@ void paint_segmented_control(Painter& painter, const ThemePalette& palette, cons
 inline constexpr SegmentOption kIndicesViewOptions[] = {{0, "Table"}, {1, "Map"}};
 inline constexpr std::string_view kIndexMapMetrics[] = {"1M return", "3M return", "6M return", "1Y return",
                                                         "P/E",       "EV/EBITDA", "Revenue growth", "Gross margin"};
-// The width of the metric drop-down that follows the switch in Map view.
-float index_metric_combo_width(float available_width);
+// The metric drop-down that follows the switch in Map view is a drop-down
+// (app/shell/drop_down.hpp) of `drop_down_width`.
 
 }  // namespace orv::app

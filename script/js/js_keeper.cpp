@@ -1,6 +1,6 @@
 #include "script/js/js_keeper.hpp"
 
-#include <cstring>
+#include <string>
 
 #include "script/js/js_values.hpp"
 #include "script/js/quickjs_access.h"
@@ -12,7 +12,8 @@ namespace {
 // Made once per session before the script runs, so the intrinsics it holds
 // are the originals whatever the script later changes. It never reads a
 // property through a getter and never calls a proxy.
-constexpr std::string_view kKeeperSource = R"JS((function (lexicals, kindOf, captured, setCaptured, limit) {
+constexpr std::string_view kKeeperSource = R"JS((function (lexicals, kindOf, captured, setCaptured, arrayCopy, arrayObjects, arrayRestore, privates, setPrivates,
+            limit) {
   "use strict";
   const R = Reflect, ownKeys = R.ownKeys, getDesc = R.getOwnPropertyDescriptor, define = R.defineProperty,
     remove = R.deleteProperty, protoOf = R.getPrototypeOf, setProto = R.setPrototypeOf, apply = R.apply;
@@ -31,9 +32,9 @@ constexpr std::string_view kKeeperSource = R"JS((function (lexicals, kindOf, cap
   const GLOBAL = -1, ARRAY = 1, CLOSURE = 2, MAP = 3, SET = 4, DATE = 5, BUFFER = 6, VIEW = 7, OPAQUE = 8;
   let kept = [];
 
-  // A record: [object, kind, keys, descriptors, key set, prototype, extra,
-  // key count, last key, dense values]. A dense array (indices then length,
-  // all plain) keeps its values alone.
+  // A record: [object, kind, keys, descriptors (a plain array: its length),
+  // key set, prototype, extra, key count, last key, a plain array's elements,
+  // private fields as key, value pairs].
   function keep() {
     kept = [];
     const seen = new SetC(), todo = [], out = [];
@@ -45,28 +46,17 @@ constexpr std::string_view kKeeperSource = R"JS((function (lexicals, kindOf, cap
       }
     };
     const record = (o, kind, extra) => {
+      const vals = kind === ARRAY ? arrayCopy(o) : undefined;
+      if (vals !== undefined) {
+        // A plain array keeps its elements alone.
+        const refs = arrayObjects(vals);
+        for (let i = 0; i < refs.length; i++) visit(refs[i]);
+        count += vals.length;
+        return [o, kind, null, [o.length], null, protoOf(o), extra, 0, undefined, vals];
+      }
       const all = ownKeys(o), n = all.length;
       const rec = [o, kind, null, null, null, protoOf(o), extra, n, n > 0 ? all[n - 1] : undefined, null];
       count += n;
-      if (kind === ARRAY) {
-        const len = o.length;
-        let dense = n === len + 1;
-        for (let i = 0; dense && i < len; i++) {
-          const d = getDesc(o, all[i]);
-          if (d === undefined || d.get !== undefined || d.set !== undefined || !d.writable || !d.enumerable || !d.configurable)
-            dense = false;
-        }
-        if (dense) {
-          const vals = [];
-          for (let i = 0; i < len; i++) {
-            vals[i] = o[i];
-            visit(vals[i]);
-          }
-          rec[9] = vals;
-          rec[3] = [getDesc(o, "length")];
-          return rec;
-        }
-      }
       const keys = [], descs = [], names = new SetC();
       for (let i = 0; i < n; i++) {
         const k = all[i];
@@ -82,6 +72,12 @@ constexpr std::string_view kKeeperSource = R"JS((function (lexicals, kindOf, cap
       rec[2] = keys;
       rec[3] = descs;
       rec[4] = names;
+      const hidden = privates(o);
+      if (hidden !== undefined) {
+        for (let i = 1; i < hidden.length; i += 2) visit(hidden[i]);
+        count += hidden.length / 2;
+        rec[10] = hidden;
+      }
       return rec;
     };
     apply(setAdd, seen, [global]);
@@ -142,10 +138,15 @@ constexpr std::string_view kKeeperSource = R"JS((function (lexicals, kindOf, cap
   function restoreOwn(rec) {
     const o = rec[0], kind = rec[1], descs = rec[3], vals = rec[9];
     if (vals !== null) {
-      if (o.length !== vals.length) define(o, "length", descs[0]);
-      for (let i = 0; i < vals.length; i++) if (!same(o[i], vals[i])) o[i] = vals[i];
+      if (arrayRestore(o, vals, descs[0])) return;
+      // No longer plain: its own keys go, its elements come back one by one.
+      const now = ownKeys(o);
+      for (let i = 0; i < now.length; i++) if (now[i] !== "length") remove(o, now[i]);
+      for (let i = 0; i < vals.length; i++) o[i] = vals[i];
+      o.length = descs[0];
       return;
     }
+    if (rec[10] !== undefined) setPrivates(o, rec[10]);
     const keys = rec[2], names = rec[4];
     // Keys come in the order they were added: the same count and the same
     // last key mean none was added since (a deleted one comes back below).
@@ -214,6 +215,70 @@ JSValue keeper_captured(JSContext* ctx, JSValueConst, int, JSValueConst* argv) {
     return list;
 }
 
+JSValue keeper_array_copy(JSContext* ctx, JSValueConst, int, JSValueConst* argv) {
+    return orv_qjs_array_copy(ctx, argv[0]);
+}
+
+JSValue keeper_array_objects(JSContext* ctx, JSValueConst, int, JSValueConst* argv) {
+    return orv_qjs_array_objects(ctx, argv[0]);
+}
+
+JSValue keeper_array_restore(JSContext* ctx, JSValueConst, int, JSValueConst* argv) {
+    std::uint32_t len = 0;
+    if (JS_ToUint32(ctx, &len, argv[2]) < 0) return JS_EXCEPTION;
+    const int r = orv_qjs_array_restore(ctx, argv[0], argv[1], len);
+    if (r < 0) return JS_EXCEPTION;
+    return JS_NewBool(ctx, r > 0);
+}
+
+// The private fields (#name) of an object as [key, value, ...]; undefined when none.
+JSValue keeper_privates(JSContext* ctx, JSValueConst, int, JSValueConst* argv) {
+    if (!JS_IsObject(argv[0])) return JS_UNDEFINED;
+    JSPropertyEnum* tab = nullptr;
+    std::uint32_t n = 0;
+    if (JS_GetOwnPropertyNames(ctx, &tab, &n, argv[0], JS_GPN_PRIVATE_MASK) < 0) return JS_EXCEPTION;
+    if (n == 0) {
+        JS_FreePropertyEnum(ctx, tab, n);
+        return JS_UNDEFINED;
+    }
+    JSValue list = JS_NewArray(ctx);
+    std::uint32_t k = 0;
+    bool failed = JS_IsException(list);
+    for (std::uint32_t i = 0; i < n && !failed; ++i) {
+        JSValue v = JS_GetProperty(ctx, argv[0], tab[i].atom);
+        failed = JS_IsException(v) || JS_SetPropertyUint32(ctx, list, k++, JS_AtomToValue(ctx, tab[i].atom)) < 0 ||
+                 JS_SetPropertyUint32(ctx, list, k++, v) < 0;
+    }
+    JS_FreePropertyEnum(ctx, tab, n);
+    if (failed) {
+        JS_FreeValue(ctx, list);
+        return JS_EXCEPTION;
+    }
+    return list;
+}
+
+// Puts back the private fields that differ; methods and brands never do.
+JSValue keeper_set_privates(JSContext* ctx, JSValueConst, int, JSValueConst* argv) {
+    std::int64_t len = 0;
+    if (JS_GetLength(ctx, argv[1], &len) < 0) return JS_EXCEPTION;
+    for (std::int64_t i = 0; i + 1 < len; i += 2) {
+        JSValue key = JS_GetPropertyInt64(ctx, argv[1], i);
+        JSAtom atom = JS_ValueToAtom(ctx, key);
+        JS_FreeValue(ctx, key);
+        if (atom == JS_ATOM_NULL) return JS_EXCEPTION;
+        JSValue want = JS_GetPropertyInt64(ctx, argv[1], i + 1);
+        JSValue now = JS_GetProperty(ctx, argv[0], atom);
+        int r = 0;
+        if (JS_IsException(now)) r = -1;
+        else if (!JS_IsStrictEqual(ctx, now, want)) r = JS_SetProperty(ctx, argv[0], atom, JS_DupValue(ctx, want));
+        JS_FreeValue(ctx, now);
+        JS_FreeValue(ctx, want);
+        JS_FreeAtom(ctx, atom);
+        if (r < 0) return JS_EXCEPTION;
+    }
+    return JS_UNDEFINED;
+}
+
 JSValue keeper_set_captured(JSContext* ctx, JSValueConst, int, JSValueConst* argv) {
     const int n = orv_qjs_captured_count(argv[0]);
     for (int i = 0; i < n; ++i) {
@@ -231,12 +296,17 @@ ScriptResult<void> JsKeeper::install(JSContext* ctx, std::string_view name) {
     const std::string source(kKeeperSource);
     JSValue factory = JS_Eval(ctx, source.c_str(), source.size(), "<keeper>", JS_EVAL_TYPE_GLOBAL);
     if (JS_IsException(factory)) return std::unexpected(js_error_text(ctx, name));
-    JSValue args[5] = {JS_NewCFunction(ctx, keeper_lexicals, "lexicals", 0),
+    JSValue args[10] = {JS_NewCFunction(ctx, keeper_lexicals, "lexicals", 0),
                        JS_NewCFunction(ctx, keeper_kind, "kindOf", 1),
                        JS_NewCFunction(ctx, keeper_captured, "captured", 2),
                        JS_NewCFunction(ctx, keeper_set_captured, "setCaptured", 3),
+                       JS_NewCFunction(ctx, keeper_array_copy, "arrayCopy", 1),
+                       JS_NewCFunction(ctx, keeper_array_objects, "arrayObjects", 1),
+                       JS_NewCFunction(ctx, keeper_array_restore, "arrayRestore", 3),
+                       JS_NewCFunction(ctx, keeper_privates, "privates", 1),
+                       JS_NewCFunction(ctx, keeper_set_privates, "setPrivates", 2),
                        JS_NewFloat64(ctx, double(kValueBudgetBytes / kValueNodeCost))};
-    JSValue pair = JS_Call(ctx, factory, JS_UNDEFINED, 5, args);
+    JSValue pair = JS_Call(ctx, factory, JS_UNDEFINED, 10, args);
     for (JSValue& a : args) JS_FreeValue(ctx, a);
     JS_FreeValue(ctx, factory);
     if (JS_IsException(pair)) return std::unexpected(js_error_text(ctx, name));

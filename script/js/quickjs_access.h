@@ -34,6 +34,16 @@ void orv_qjs_captured_set(JSContext *ctx, JSValueConst fn, int i, JSValue v);
 
 int orv_qjs_object_kind(JSValueConst v);
 
+/* The elements of a plain fast array (no holes, no other own property than
+   length) as a new array; undefined for anything else. */
+JSValue orv_qjs_array_copy(JSContext *ctx, JSValueConst o);
+/* The elements of such a copy that are objects, as a new array. */
+JSValue orv_qjs_array_objects(JSContext *ctx, JSValueConst copy);
+/* Puts a copy's elements back, changing only those that differ, and sets
+   the length: 1 done, 0 when `o` is no longer a plain fast array, -1 on an
+   exception. */
+int orv_qjs_array_restore(JSContext *ctx, JSValueConst o, JSValueConst copy, uint32_t len);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,5 +1,6 @@
 #include "script/luau/luau_snapshot.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 extern "C" {
@@ -12,7 +13,8 @@ namespace orv::script::luau {
 namespace {
 
 // Registry keys: the libraries' objects (object -> true) and the kept state,
-// a list of (object, its copy, its metatable or upvalue count) triples.
+// a list of (object, its copy, its metatable or upvalue count, the length of
+// a table whose keys are exactly 1..n, else 0) records.
 constexpr const char* kLibrariesKey = "orv.libraries";
 constexpr const char* kKeptKey = "orv.kept";
 
@@ -46,14 +48,25 @@ bool marked(lua_State* L, int table, int o) {
 
 bool charge(Walk& w, std::size_t bytes) { return !w.budget || w.budget->charge(bytes); }
 
-// Records the triple at o, o + 1 (the copy) and the top (the extra).
-void record(lua_State* L, int o, Walk& w) {
+constexpr int kRecordSize = 4;
+
+// Records o, o + 1 (the copy), the top (the extra) and the sequence length.
+void record(lua_State* L, int o, Walk& w, std::size_t sequence = 0) {
     if (!w.kept) return;
     lua_pushvalue(L, o);
     lua_rawseti(L, w.kept, ++w.records);
     lua_pushvalue(L, o + 1);
     lua_rawseti(L, w.kept, ++w.records);
     lua_rawseti(L, w.kept, ++w.records);  // pops the extra
+    lua_pushinteger(L, lua_Integer(sequence));
+    lua_rawseti(L, w.kept, ++w.records);
+}
+
+// The key at idx as a positive whole number, else 0.
+std::size_t sequence_key(lua_State* L, int idx) {
+    if (lua_type(L, idx) != LUA_TNUMBER) return 0;
+    const lua_Number k = lua_tonumber(L, idx);
+    return k >= 1 && k <= 1e15 && k == lua_Number(std::size_t(k)) ? std::size_t(k) : 0;
 }
 
 // Visits everything reachable from the work list: marks it seen and, when
@@ -79,7 +92,8 @@ void walk(lua_State* L, Walk& w) {
                 if (!charge(w, len + kValueNodeCost)) return;
                 lua_pushlstring(L, static_cast<const char*>(lua_touserdata(L, o)), len);
             } else {
-                lua_newtable(L);
+                const std::size_t length = lua_type(L, o) == LUA_TTABLE ? lua_objlen(L, o) : 0;
+                lua_createtable(L, int(std::min<std::size_t>(length, 1u << 26)), 0);
             }
         } else {
             lua_pushnil(L);  // keeps the copy's slot at o + 1
@@ -87,9 +101,17 @@ void walk(lua_State* L, Walk& w) {
         const int copy = o + 1;
         switch (lua_type(L, o)) {
             case LUA_TTABLE: {
+                // Keys exactly 1..n (n entries, each a whole number at most n)
+                // are restored by index.
+                std::size_t entries = 0, top_key = 0;
+                bool sequence = true;
                 lua_pushnil(L);
                 while (lua_next(L, o) != 0) {
                     const int k = lua_gettop(L) - 1;
+                    ++entries;
+                    const std::size_t at = sequence_key(L, k);
+                    sequence = sequence && at != 0;
+                    top_key = std::max(top_key, at);
                     queue(L, k, w);
                     queue(L, k + 1, w);
                     if (w.kept) {
@@ -102,10 +124,14 @@ void walk(lua_State* L, Walk& w) {
                 }
                 if (lua_getmetatable(L, o)) queue(L, lua_gettop(L), w);
                 else lua_pushboolean(L, 0);
-                record(L, o, w);
+                record(L, o, w, sequence && top_key == entries ? entries : 0);
                 break;
             }
             case LUA_TFUNCTION: {
+                // A function given its own environment (setfenv) keeps its globals there.
+                lua_getfenv(L, o);
+                queue(L, lua_gettop(L), w);
+                lua_pop(L, 1);
                 int i = 1;
                 for (; lua_getupvalue(L, o, i) != nullptr; ++i) {
                     queue(L, lua_gettop(L), w);
@@ -139,7 +165,38 @@ void push_table_at(lua_State* L, const char* key) {
     }
 }
 
-void restore_table(lua_State* L, int o, int copy, int meta) {
+// A table whose keys were exactly 1..n: other keys go, then each index that
+// differs is put back.
+void restore_sequence(lua_State* L, int o, int copy, std::size_t n) {
+    lua_pushnil(L);
+    while (lua_next(L, o) != 0) {
+        lua_pop(L, 1);
+        const std::size_t at = sequence_key(L, -1);
+        if (at != 0 && at <= n) continue;
+        lua_pushvalue(L, -1);
+        lua_pushnil(L);
+        lua_rawset(L, o);
+    }
+    for (std::size_t i = 1; i <= n; ++i) {
+        lua_rawgeti(L, o, int(i));
+        lua_rawgeti(L, copy, int(i));
+        if (lua_rawequal(L, -1, -2)) {
+            lua_pop(L, 2);
+        } else {
+            lua_rawseti(L, o, int(i));
+            lua_pop(L, 1);
+        }
+    }
+}
+
+void restore_table(lua_State* L, int o, int copy, int meta, std::size_t sequence) {
+    if (sequence > 0) {
+        restore_sequence(L, o, copy, sequence);
+        if (lua_istable(L, meta)) lua_pushvalue(L, meta);
+        else lua_pushnil(L);
+        lua_setmetatable(L, o);
+        return;
+    }
     // Clearing fields while traversing is allowed; new keys are not added.
     lua_pushnil(L);
     while (lua_next(L, o) != 0) {
@@ -216,13 +273,19 @@ int luau_restore_committed(lua_State* L) {
     if (!lua_istable(L, -1)) return 0;
     const int kept = lua_gettop(L);
     const int total = int(lua_objlen(L, kept));
-    for (int i = 1; i + 2 <= total; i += 3) {
+    for (int i = 1; i + kRecordSize - 1 <= total; i += kRecordSize) {
         lua_rawgeti(L, kept, i);
         lua_rawgeti(L, kept, i + 1);
         lua_rawgeti(L, kept, i + 2);
+        const std::size_t sequence = [&] {
+            lua_rawgeti(L, kept, i + 3);
+            const lua_Integer n = lua_tointeger(L, -1);
+            lua_pop(L, 1);
+            return n > 0 ? std::size_t(n) : std::size_t(0);
+        }();
         const int o = kept + 1, copy = kept + 2, extra = kept + 3;
         switch (lua_type(L, o)) {
-            case LUA_TTABLE: restore_table(L, o, copy, extra); break;
+            case LUA_TTABLE: restore_table(L, o, copy, extra, sequence); break;
             case LUA_TFUNCTION: {
                 const int count = int(lua_tointeger(L, extra));
                 for (int j = 1; j <= count; ++j) {

@@ -1,6 +1,7 @@
 #include "app/bottom/bottom_panel.hpp"
 #include "app/bottom/tab_headers.hpp"
 #include "app/favorites.hpp"
+#include "app/ui/icons.hpp"
 #include "app/chart/mod/saved_doc.hpp"
 #include "core/settings.hpp"
 #include "series/inputs_doc.hpp"
@@ -95,6 +96,93 @@ TEST(IndicesHeader, NewIndexOpensTheIndexDialog) {
     testing_util::click_at(h.frames, button, draw);
     ASSERT_TRUE(h.app->modal);
     EXPECT_EQ(h.app->modal->kind, DialogKind::Index);
+}
+
+TEST(SeasonalityViewSwitch, ATrackWithTwoGlyphsWhoseClickSwitchesAtOnce) {
+    AppHarness h;
+    RecordingPainter painter;
+    std::uint8_t view = 0;
+    const Rect area{{100, 100}, {600, 132}};
+    auto draw = [&] {
+        painter.clear();
+        h.frames.frame([&] {
+            PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, h.app->theme.theme, 0.0};
+            seasonality_view_switch(env, view, area);
+        });
+    };
+    draw();
+    const auto table = text_rect(painter, icon::text(icon::kTable));
+    ASSERT_TRUE(table);
+    ASSERT_TRUE(text_rect(painter, icon::text(icon::kChartLine)));
+    // The shared control's track: 32 high over the area, rounded 9.
+    const auto fills = painter.of_kind(RecordingPainter::Kind::RectFilled);
+    ASSERT_FALSE(fills.empty());
+    EXPECT_FLOAT_EQ(fills[0]->rect.min.y, area.min.y);
+    EXPECT_FLOAT_EQ(fills[0]->rect.height(), 32.0f);
+    EXPECT_FLOAT_EQ(fills[0]->rounding, 9.0f);
+    testing_util::click_at(h.frames, table->center(), draw);
+    EXPECT_EQ(view, 1);
+    for (const auto* t : painter.of_kind(RecordingPainter::Kind::Text))
+        if (t->text == icon::text(icon::kTable)) EXPECT_EQ(t->colour, h.app->theme.theme[kStrongText]);
+}
+
+TEST(IndicesViewSwitch, TheMapViewAddsTheMetricDropDown) {
+    AppHarness h;
+    RecordingPainter painter;
+    std::uint8_t view = 0, metric = 4;
+    const Rect row{{100, 100}, {500, 132}};
+    bool changed = false;
+    auto draw = [&] {
+        painter.clear();
+        h.frames.frame([&] {
+            PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, h.app->theme.theme, 0.0};
+            changed = indices_view_switch(env, view, metric, row) || changed;
+        });
+    };
+    draw();
+    EXPECT_FALSE(text_rect(painter, "P/E")) << "no metric in Table view";
+    const auto map = text_rect(painter, "Map");
+    ASSERT_TRUE(map);
+    testing_util::click_at(h.frames, map->center(), draw);
+    EXPECT_EQ(view, 1);
+    EXPECT_TRUE(changed);
+    // The closed box shows the current metric, right of the switch.
+    const auto face = text_rect(painter, "P/E");
+    ASSERT_TRUE(face);
+    EXPECT_GT(face->min.x, map->max.x);
+}
+
+TEST(BottomPanel, ItsTopEdgeIsTheSharedResizeHandle) {
+    AppHarness h;
+    h.app->arrangement.tab = BottomTab::Indices;
+    h.app->arrangement.panel_h = 300.0f;
+    RecordingPainter painter;
+    const Rect area{{0, 500}, {1000, 800}};
+    auto draw = [&] {
+        painter.clear();
+        h.frames.frame([&] {
+            PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, h.app->theme.theme, 0.0};
+            bottom_panel_ui(*h.app, env, area, 1.0f, false);
+        });
+    };
+    h.frames.pointer_at({500, 200});
+    draw();
+    // At rest a faint 36 x 4 grip sits on the middle of the edge.
+    bool grip = false;
+    for (const auto* r : painter.of_kind(RecordingPainter::Kind::RectFilled))
+        grip = grip || (r->rect.width() == 36.0f && r->rect.height() == 4.0f && r->rect.center() == Vec2{500, 500});
+    EXPECT_TRUE(grip);
+    h.frames.pointer_at({500, 500});
+    draw();
+    h.frames.button(0, true);
+    draw();
+    for (float y = 490; y >= 450; y -= 10) {
+        h.frames.pointer_at({500, y});
+        draw();
+    }
+    h.frames.button(0, false);
+    draw();
+    EXPECT_GT(h.app->arrangement.panel_h, 300.0f) << "dragging the edge up makes the panel taller";
 }
 
 TEST(BottomPanel, DraggingKeepsTheContentBetweenItsLimits) {

@@ -231,6 +231,30 @@ TEST_F(DrawFamilies, DashedCurvedShapesKeepTheirPatternAlongTheOutline) {
     }
 }
 
+TEST_F(DrawFamilies, DashedGuidePathsRunOnAcrossTheirCorners) {
+    // Dashes of 5 with gaps of 4: the first leg is 10 long, so the dash begun
+    // at 9 goes on for 4 more down the second leg, and the next starts at 8.
+    struct Case {
+        DrawTool tool;
+        float width;
+        float fade;
+    } cases[] = {{DrawTool::FibExtension, 1.0f, 0.7f}, {DrawTool::TrendBasedFibTime, 2.0f, 0.65f}};
+    for (const Case& c : cases) {
+        Drawing d = drawing_of(c.tool, {at(100, 100), at(110, 100), at(110, 150)});
+        d.style.labels = false;
+        paint(d);
+        const Rgba guide = fade_colour(premultiplied(d.style.color), c.fade);
+        std::vector<std::pair<Vec2, Vec2>> down;  // the guide's pieces on the second leg
+        for (const auto* l : painter.of_kind(Kind::Line))
+            if (l->colour == guide && l->width == c.width && l->points[0].x == 110.0f && l->points[1].x == 110.0f)
+                down.push_back({l->points[0], l->points[1]});
+        ASSERT_GE(down.size(), 2u) << draw_tool_name(c.tool);
+        EXPECT_NEAR(down[0].first.y, 100.0f, 1e-3f) << draw_tool_name(c.tool);
+        EXPECT_NEAR(down[0].second.y, 104.0f, 1e-3f) << draw_tool_name(c.tool);
+        EXPECT_NEAR(down[1].first.y, 108.0f, 1e-3f) << draw_tool_name(c.tool);
+    }
+}
+
 TEST_F(DrawFamilies, AnAnchoredVwapShowsItsDotAndItsLabelAtTheLastBar) {
     Drawing vwap = drawing_of(DrawTool::AnchoredVwap, {at(100, 100)});
     paint(vwap);

@@ -11,6 +11,7 @@ namespace {
 using namespace draw_test;
 
 struct DrawHitTest : DrawFixture {};
+using Kind = RecordingPainter::Kind;
 
 TEST_F(DrawHitTest, TopmostFirstAndHandlesBeforeBodies) {
     std::vector<Drawing> ds = {drawing_of(DrawTool::Rectangle, {at(100, 100), at(300, 300)}, 1),
@@ -126,6 +127,25 @@ TEST_F(DrawHitTest, HoveringAClosedPolylineTriangulatesItOnce) {
     d.pts[2] = at(320, 320);  // a changed outline is triangulated again
     hit({d}, {200, 200});
     EXPECT_EQ(scratch.polygons.computed(), 2u);
+}
+
+TEST_F(DrawHitTest, AClosedPolylineIsTriangulatedAgainOnOtherBars) {
+    // Simple on evenly spaced minute bars; with twenty minutes missing after
+    // minute 9 the stretch from minute 9 to 30 shrinks to one bar and the
+    // third edge crosses the first: no fill then.
+    Drawing d = drawing_of(DrawTool::Polyline, {{0, 400}, {31 * kMinute, 300}, {31 * kMinute, 200}, {20 * kMinute, 325}});
+    d.closed = true;
+    d.style.fill = 0x2962FF33;
+    paint(d);
+    EXPECT_EQ(count(Kind::Mesh), 1u);
+    std::vector<Bar> gapped;
+    for (const Bar& b : bars)
+        if (b.time < 10 * kMinute || b.time >= 30 * kMinute) gapped.push_back(b);
+    bars = gapped;
+    mapping = pane_of(bars);
+    paint(d);
+    EXPECT_EQ(count(Kind::Mesh), 0u);
+    EXPECT_EQ(count(Kind::Polyline), 1u);  // the outline stays
 }
 
 TEST_F(DrawHitTest, AVeryLongClosedPolylineKeepsItsOutlineButIsNotFilled) {

@@ -46,6 +46,34 @@ TEST(DropDown, AClickOnTheBoxOpensTheList) {
     EXPECT_TRUE(menu_open(h.frames.ui(), id));
 }
 
+TEST(DropDown, PressingTheScrollHandleOfALongListKeepsItOpen) {
+    AppHarness h;
+    RecordingPainter painter;
+    std::vector<std::string> owned;
+    for (int i = 0; i < 30; ++i) owned.push_back(fmt::format("Metric {}", i));
+    const std::vector<std::string_view> names(owned.begin(), owned.end());
+    std::uint8_t metric = 0;
+    const Rect box{{100, 100}, {250, 128}};
+    WidgetId id{};
+    auto draw = [&] {
+        painter.clear();
+        h.frames.frame([&] {
+            id = widget_id("metric");
+            PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, h.app->theme.theme, 0.0};
+            drop_down_choice(env, box, id, names, metric);
+        });
+    };
+    draw();
+    testing_util::click_at(h.frames, box.center(), draw);
+    ASSERT_TRUE(menu_open(h.frames.ui(), id));
+    draw();
+    // The list sits 4 below the box inside 6 of padding; its handle runs down its right edge.
+    const Vec2 handle{box.max.x + 6.0f - 5.0f, box.max.y + 4.0f + 6.0f + 5.0f};
+    testing_util::click_at(h.frames, handle, draw);
+    EXPECT_TRUE(menu_open(h.frames.ui(), id));
+    EXPECT_EQ(metric, 0);
+}
+
 TEST(DropDown, AChosenRowIsWrittenBackAndClosesTheList) {
     AppHarness h;
     RecordingPainter painter;

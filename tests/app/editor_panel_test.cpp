@@ -221,6 +221,7 @@ TEST(EditorProblems, WhatThePanelShows) {
         {false, true, {"Line 12: bad thing"}, {"Line 12: bad thing", "a.pine  [Ln 12]"}},
         {false, true, {"\nTraceback\n  File a.pine, line 3\nboom"}, {"Traceback", "a.pine  [Ln 3]", "  File a.pine, line 3", "boom"}},
         {false, true, {"no line here"}, {"no line here", "a.pine  "}},
+        {false, true, {"  \r\nOops\r\nmore detail\r\n"}, {"Oops", "a.pine  ", "more detail"}},
     };
     test::HeadlessFrame frames;
     for (const Case& c : cases) {

@@ -80,5 +80,18 @@ TEST(ShellLookups, AChartCountsAsAPriceSourceOnlyForItsOwnUnwatchedSymbol) {
     }
 }
 
+TEST(ShellLookups, ColourTextsAndNames) {
+    struct Case {
+        const char* text;
+        std::uint32_t colour;
+    } cases[] = {
+        {"#ff9800", 0xFF9800FF},  {"FF9800", 0xFF9800FF},   {"##ff980080", 0xFF980080}, {"  #2962ff80 ", 0x2962FF80},
+        {"orange", 0xFF9800FF},   {"red", 0xF23645FF},      {"grey", 0x787B86FF},       {"gray", 0x787B86FF},
+        {"black", 0x363A45FF},    {" red", 0x2962FFFF},     {"Red", 0x2962FFFF},        {"#red", 0x2962FFFF},
+        {"zzzzzz", 0x2962FFFF},   {"ff980", 0x2962FFFF},    {"", 0x2962FFFF},           {"fff", 0x2962FFFF},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parse_color_name(c.text), c.colour) << '"' << c.text << '"';
+}
+
 }  // namespace
 }  // namespace orv::app

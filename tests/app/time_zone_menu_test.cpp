@@ -1,5 +1,7 @@
 #include "app/shell/menu_popup.hpp"
 #include "app/shell/menus.hpp"
+#include "app/shell/time_zone_picker.hpp"
+#include "tests/app/widgets_fixture.hpp"
 #include "tests/app/app_test_util.hpp"
 
 #include <gtest/gtest.h>
@@ -39,6 +41,39 @@ TEST(TimeZoneMenu, TypingGoesToTheSearchAndAChoiceEmptiesIt) {
     draw();
     draw();
     EXPECT_TRUE(text_rect(painter, "Exchange")) << "the search starts empty the next time";
+}
+
+struct TimeZonePickerFrames : testing_widgets::WidgetFrames {
+    TzMode choice;
+    void draw(WidgetId place) {
+        frame([&](WidgetUi&) {
+            WidgetEnv env{ui, painter, testing_widgets::dark_palette()};
+            MenuBody m{env, {{20, 20}, {270, 20}}, 20};
+            time_zone_picker(m, place, choice, nullptr);
+        });
+    }
+    bool shows(std::string_view label) const { return text_shape(label) != nullptr; }
+};
+
+TEST_F(TimeZonePickerFrames, EachPlaceKeepsItsOwnSearchText) {
+    constexpr WidgetId kToolbar = 0x51, kSettings = 0x52;
+    draw(kToolbar);
+    draw(kToolbar);
+    frames.type("kolk");
+    draw(kToolbar);
+    draw(kToolbar);
+    EXPECT_TRUE(shows("Kolkata"));
+    EXPECT_FALSE(shows("Exchange"));
+    // The other place starts with an empty search and every row.
+    draw(kSettings);
+    draw(kSettings);
+    EXPECT_TRUE(shows("Exchange"));
+    EXPECT_TRUE(shows("Tokyo"));
+    // Back at the first place, its text is still there.
+    draw(kToolbar);
+    draw(kToolbar);
+    EXPECT_TRUE(shows("Kolkata"));
+    EXPECT_FALSE(shows("Exchange"));
 }
 
 }  // namespace

@@ -76,11 +76,5 @@ TEST_F(SegmentFrames, HighlightSlidesToTheNewOption) {
     EXPECT_FLOAT_EQ(end.max.x, l.segments[1].max.x);
 }
 
-TEST(IndicesViewSwitch, MetricComboWidth) {
-    const std::pair<float, float> cases[] = {{50, 96}, {120, 116}, {400, 150}};
-    for (auto [avail, w] : cases) EXPECT_FLOAT_EQ(index_metric_combo_width(avail), w);
-    EXPECT_EQ(std::size(kIndexMapMetrics), 8u);
-}
-
 }  // namespace
 }  // namespace orv::app

@@ -29,7 +29,7 @@ void paint_fib_levels(const DrawPaint& p) {
     const bool three = extension && d.pts.size() >= 3;
     if (extension) {
         const DrawStroke guide{1.0f, fade_colour(p.stroke.colour, 0.7f)};
-        for (std::size_t i = 1; i < pts.size(); ++i) stroke_dashed(p.painter, pts[i - 1], pts[i], 5.0f, 4.0f, guide);
+        stroke_dashed(p.painter, pts, 5.0f, 4.0f, guide);
     }
     const PriceToY py(p.mapping.scale);
     float previous_y = 0.0f;
@@ -268,8 +268,7 @@ void paint_time_lines(const DrawPaint& p) {
         }
     }
     if (d.tool == DrawTool::TrendBasedFibTime && pts.size() >= 2)
-        for (std::size_t i = 1; i < pts.size(); ++i)
-            stroke_dashed(p.painter, pts[i - 1], pts[i], 5.0f, 4.0f, {p.stroke.width, fade_colour(p.stroke.colour, 0.65f)});
+        stroke_dashed(p.painter, pts, 5.0f, 4.0f, {p.stroke.width, fade_colour(p.stroke.colour, 0.65f)});
     std::vector<TimeLine> lines;
     time_lines_geometry(d, p.mapping, lines);
     const bool labelled = d.style.labels && (d.tool == DrawTool::FibTimeZones || d.tool == DrawTool::TrendBasedFibTime);

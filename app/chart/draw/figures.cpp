@@ -60,39 +60,26 @@ void price_segment_points(float x0, float x1, double a, double b, const ScaleWin
 }
 
 std::vector<GannFanLine> gann_fan_geometry(const Drawing& d, const PaneMapping& m) {
-    std::vector<GannFanLine> lines;
-    if (d.pts.size() < 2) return lines;
+    if (d.pts.size() < 2) return {};
     const double p0 = d.pts[0].p, i0 = m.time_to_bar_index(d.pts[0].t);
     const double di = m.time_to_bar_index(d.pts[1].t) - i0;
     const double slope = (d.pts[1].p - p0) / di;
-    if (!std::isfinite(slope)) return lines;
+    if (!std::isfinite(slope)) return {};
+    // The fan opens from its anchor towards its second point only.
     const double il = m.view.x_to_index(m.rect.min.x), ir = m.view.x_to_index(m.rect.max.x);
-    const double from = di > 0 ? std::max(il, i0) : il, to = di > 0 ? ir : std::min(ir, i0);
-    const double bottom = m.scale.y_to_price(m.rect.max.y), top = m.scale.y_to_price(m.rect.min.y);
-    static constexpr std::pair<std::string_view, double> kRatios[] = {
+    const FanWindow window{.x0 = i0,
+                           .p0 = p0,
+                           .slope = slope,
+                           .xl = di > 0 ? std::max(il, i0) : il,
+                           .xr = di > 0 ? ir : std::min(ir, i0),
+                           .pb = m.scale.y_to_price(m.rect.max.y),
+                           .pt = m.scale.y_to_price(m.rect.min.y),
+                           .direction = di,
+                           .bars = m.view};
+    static constexpr FanLevel kRatios[] = {
         {"1\u00d78", 0.125}, {"1\u00d74", 0.25}, {"1\u00d73", 1.0 / 3.0}, {"1\u00d72", 0.5}, {"1\u00d71", 1.0},
         {"2\u00d71", 2.0},   {"3\u00d71", 3.0},  {"4\u00d71", 4.0},       {"8\u00d71", 8.0}};
-    for (const auto& [label, ratio] : kRatios) {
-        const double c = slope * ratio;
-        if (!std::isfinite(c)) continue;
-        double lo, hi;
-        if (c != 0.0) {
-            const double a = i0 + (bottom - p0) / c, b = i0 + (top - p0) / c;
-            lo = std::max(from, std::min(a, b));
-            hi = std::min(to, std::max(a, b));
-        } else {
-            if (ratio != 1.0 || !(p0 >= std::min(bottom, top) && p0 <= std::max(bottom, top))) continue;
-            lo = from;
-            hi = to;
-        }
-        if (!(hi > lo)) continue;
-        const double s = di > 0 ? lo : hi, e = di > 0 ? hi : lo;
-        GannFanLine line{label, {}};
-        price_segment_points(m.view.index_to_x(s), m.view.index_to_x(e), std::fma(c, s - i0, p0), std::fma(c, e - i0, p0), m.scale,
-                             line.points);
-        lines.push_back(std::move(line));
-    }
-    return lines;
+    return fan_line_segments(window, m.scale, kRatios);
 }
 
 float gann_level_y(const Drawing& d, const PaneMapping& m, float y0, float y1, double c) {

@@ -4,6 +4,7 @@
 // pure functions of screen points, anchors and the pane mapping.
 #pragma once
 
+#include "app/chart/draw/fan_lines.hpp"
 #include "app/chart/draw/geometry.hpp"
 
 #include <array>
@@ -22,10 +23,6 @@ struct Pitchfork {
 };
 std::optional<Pitchfork> pitchfork_geometry(DrawTool tool, std::span<const Vec2> pts, float left, float right);
 
-struct GannFanLine {
-    std::string_view label;
-    std::vector<Vec2> points;
-};
 std::vector<GannFanLine> gann_fan_geometry(const Drawing& d, const PaneMapping& m);
 
 // A line straight in time and price: two points, bent into up to 129 on a

@@ -51,7 +51,7 @@ bool polyline_hit(const Drawing& d, const PaneMapping& m, Vec2 p, std::span<cons
     if (!d.closed) return false;
     if (near_segment(p, pts.back(), pts.front())) return true;
     if ((d.style.fill & 0xFF) == 0 || !point_in_polygon(p, pts)) return false;
-    return scratch.polygons.fill(d, m.scale.log, pts) != nullptr;
+    return scratch.polygons.fill(d, m, pts) != nullptr;
 }
 
 bool label_box_hit(const Drawing& d, const PaneMapping& m, Vec2 p, const Painter& text) {

@@ -5,6 +5,7 @@
 #include "app/chart/draw/paint.hpp"
 #include "app/chart/draw/polygon.hpp"
 #include "app/chart/ui/primitives.hpp"
+#include "app/widgets/panel_display.hpp"
 
 #include <fmt/format.h>
 
@@ -34,11 +35,7 @@ void paint_trend_angle(const DrawPaint& p) {
     const Rgba faded = fade_colour(p.stroke.colour, 0.7f);
     p.painter.line(l, {l.x + radius + 5.0f, l.y}, faded, 1.0f);
     std::vector<Vec2>& arc = p.scratch.path;
-    arc.clear();
-    for (int i = 0; i <= 12; ++i) {
-        const float t = float(i) * angle / 12.0f;
-        arc.push_back({l.x + radius * std::cos(t), l.y - radius * std::sin(t)});
-    }
+    trend_angle_arc_points(angle, l, radius, 0, 12, arc);
     p.painter.polyline(arc, faded, 1.0f, false);
     float degrees = angle * 57.29578f;
     if (std::fabs(degrees) < 0.05f) degrees = 0.0f;
@@ -68,7 +65,7 @@ bool box_meets_pane(std::span<const Vec2> pts, Rect pane) {
 void paint_polyline_tool(const DrawPaint& p) {
     const Drawing& d = p.drawing;
     if (d.closed && p.has_fill && box_meets_pane(p.points, p.pane())) {
-        const PolygonFill* fill = p.scratch.polygons.fill(d, p.mapping.scale.log, p.points);
+        const PolygonFill* fill = p.scratch.polygons.fill(d, p.mapping, p.points);
         if (fill && !fill->triangles.empty()) {
             Mesh mesh;
             for (const Vec2 v : p.points) mesh.vertices.push_back({v, p.fill});

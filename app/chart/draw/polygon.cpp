@@ -30,12 +30,17 @@ bool edges_touch(Vec2 a, Vec2 b, Vec2 c, Vec2 d) {
            (o4 == 0 && in_bounds(b, c, d));
 }
 
-std::uint64_t anchors_key(const Drawing& d, bool log_scale) {
-    std::uint64_t h = 1469598103934665603ull ^ (log_scale ? 1u : 0u) ^ (d.closed ? 2u : 0u);
+std::uint64_t anchors_key(const Drawing& d, const PaneMapping& m) {
+    std::uint64_t h = 1469598103934665603ull ^ (m.scale.log ? 1u : 0u) ^ (d.closed ? 2u : 0u);
     auto mix = [&h](std::uint64_t v) {
         h ^= v;
         h *= 1099511628211ull;
     };
+    // Times become x through the bars: another interval or another stretch of
+    // history bends the outline differently (gaps between bars squeeze it).
+    mix(std::uint64_t(m.interval_ms));
+    mix(m.bars.size());
+    if (!m.bars.empty()) mix(std::uint64_t(m.bars.front().time));
     mix(d.pts.size());
     for (const Anchor& a : d.pts) {
         mix(std::uint64_t(a.t));
@@ -101,8 +106,8 @@ std::optional<PolygonFill> polyline_geometry(std::span<const Vec2> points) {
     return out;
 }
 
-const PolygonFill* PolygonCache::fill(const Drawing& d, bool log_scale, std::span<const Vec2> points) {
-    const std::uint64_t key = anchors_key(d, log_scale);
+const PolygonFill* PolygonCache::fill(const Drawing& d, const PaneMapping& m, std::span<const Vec2> points) {
+    const std::uint64_t key = anchors_key(d, m);
     for (Entry& e : entries_)
         if (e.id == d.id && e.key == key) return e.fill ? &*e.fill : nullptr;
     ++computed_;

@@ -1,9 +1,9 @@
 // The fill of a closed polyline: ear-clipping triangulation of its outline,
-// refused for self-crossing or zero-area outlines. The result depends only
-// on the anchors and the kind of scale (a linear or logarithmic mapping
-// moves the points without changing which triangles are valid), so it is
-// kept per drawing and recomputed only when the anchors change: hovering a
-// busy chart must not triangulate every frame.
+// refused for self-crossing or zero-area outlines. Scrolling and zooming move
+// the points without changing which triangles are valid, so the result is
+// kept per drawing and recomputed only when the anchors, the kind of scale or
+// the bars the times are placed on change: hovering a busy chart must not
+// triangulate every frame.
 #pragma once
 
 #include "app/chart/mod/drawing.hpp"
@@ -31,7 +31,7 @@ class PolygonCache {
 public:
     // The fill of a closed polyline drawing whose screen points are given;
     // nullptr when it has none.
-    const PolygonFill* fill(const Drawing& d, bool log_scale, std::span<const Vec2> points);
+    const PolygonFill* fill(const Drawing& d, const PaneMapping& m, std::span<const Vec2> points);
     std::uint64_t computed() const { return computed_; }
 
 private:

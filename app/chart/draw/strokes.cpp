@@ -130,15 +130,23 @@ void stroke_clipped_path(Painter& painter, Rect clip, std::span<const Vec2> path
     paint_dashed_run(painter, run, stroke, dotted);
 }
 
-void stroke_dashed(Painter& painter, Vec2 a, Vec2 b, float on, float off, DrawStroke stroke) {
-    const float len = std::hypot(b.x - a.x, b.y - a.y);
-    if (!(len > 0.0f) || !std::isfinite(len)) return;
-    const Vec2 u{(b.x - a.x) / len, (b.y - a.y) / len};
+void stroke_dashed(Painter& painter, std::span<const Vec2> path, float on, float off, DrawStroke stroke) {
+    float total = 0.0f;
+    for (std::size_t i = 1; i < path.size(); ++i) total += std::hypot(path[i].x - path[i - 1].x, path[i].y - path[i - 1].y);
+    if (!(total > 0.0f) || !std::isfinite(total)) return;
     // Long guides off screen would cost one shape per dash: cap their count.
-    const float period = std::max(on + off, len / 4096.0f);
-    for (float d = 0.0f; d < len; d += period) {
-        const float e = std::min(d + on, len);
-        painter.line({a.x + u.x * d, a.y + u.y * d}, {a.x + u.x * e, a.y + u.y * e}, stroke.colour, stroke.width);
+    const float period = std::max(on + off, total / 4096.0f);
+    float phase = 0.0f;  // how far into the period each segment starts
+    for (std::size_t i = 1; i < path.size(); ++i) {
+        const Vec2 a = path[i - 1], b = path[i];
+        const float len = std::hypot(b.x - a.x, b.y - a.y);
+        if (!(len > 0.0f)) continue;
+        const Vec2 u{(b.x - a.x) / len, (b.y - a.y) / len};
+        for (float d = -phase; d < len; d += period) {
+            const float s = std::max(d, 0.0f), e = std::min(d + on, len);
+            if (e > s) painter.line({a.x + u.x * s, a.y + u.y * s}, {a.x + u.x * e, a.y + u.y * e}, stroke.colour, stroke.width);
+        }
+        phase = std::fmod(phase + len, period);
     }
 }
 

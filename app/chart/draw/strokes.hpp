@@ -39,8 +39,13 @@ void stroke_styled_polyline(Painter& painter, Rect clip, Vec2 a, Vec2 b, DrawStr
 // starting its pattern afresh.
 void stroke_clipped_path(Painter& painter, Rect clip, std::span<const Vec2> path, DrawStroke stroke,
                          series::LineStyle style);
-// A dashed segment with its own on and off lengths (guides, middle lines).
-void stroke_dashed(Painter& painter, Vec2 a, Vec2 b, float on, float off, DrawStroke stroke);
+// A dashed path with its own on and off lengths (guides, middle lines), the
+// pattern running on across its corners.
+void stroke_dashed(Painter& painter, std::span<const Vec2> path, float on, float off, DrawStroke stroke);
+inline void stroke_dashed(Painter& painter, Vec2 a, Vec2 b, float on, float off, DrawStroke stroke) {
+    const Vec2 segment[2] = {a, b};
+    stroke_dashed(painter, segment, on, off, stroke);
+}
 
 // The top-left corner of a box of `size` placed at `at` by the alignment.
 Vec2 aligned_corner(Vec2 at, Vec2 size, std::uint16_t align);

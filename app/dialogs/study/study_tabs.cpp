@@ -1,5 +1,6 @@
 #include "app/dialogs/study/study_tabs.hpp"
 
+#include "app/shell/shell_lookups.hpp"
 #include "app/dialogs/dialog_ui.hpp"
 #include "series/study.hpp"
 
@@ -187,12 +188,6 @@ std::vector<bool> input_group_headings(const series::BuiltinEntry& entry) {
 }
 
 std::string colour_input_text(std::uint32_t colour) { return fmt::format("#{:08X}", colour); }
-
-std::uint32_t parse_color_name(std::string_view text) {
-    series::Inputs one;
-    one.values["c"] = std::string(text);
-    return series::study_input_color(one, "c", 0x2962FFFF);
-}
 
 void draw_study_tab(DialogEnv& env, StudySettingsState& s, const series::BuiltinEntry& entry,
                     StudyTabsChanged& changed) {

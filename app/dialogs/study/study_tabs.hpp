@@ -28,7 +28,5 @@ void draw_study_tab(DialogEnv& env, StudySettingsState& s, const series::Builtin
 std::vector<bool> input_group_headings(const series::BuiltinEntry& entry);
 // "#" and eight upper-case hex digits, red first.
 std::string colour_input_text(std::uint32_t colour);
-// A colour input's text as a colour; the fallback blue when it doesn't read.
-std::uint32_t parse_color_name(std::string_view text);
 
 }  // namespace orv::app
