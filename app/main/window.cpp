@@ -224,6 +224,11 @@ std::expected<void, std::string> open_native_window(NativeWindow& w, const Windo
     if (GLFWmonitor* monitor = glfwGetPrimaryMonitor()) {
         int x = 0, y = 0;
         glfwGetMonitorWorkarea(monitor, &x, &y, &work_area.width, &work_area.height);
+        // The size asked for is in points, which the window system scales to the monitor.
+        float sx = 1.0f, sy = 1.0f;
+        glfwGetMonitorContentScale(monitor, &sx, &sy);
+        work_area.width = int(float(work_area.width) / std::max(1.0f, sx));
+        work_area.height = int(float(work_area.height) / std::max(1.0f, sy));
     }
     const WindowSize size =
         opening_size({options.width, options.height}, {options.min_width, options.min_height}, work_area);
