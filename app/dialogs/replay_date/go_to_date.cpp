@@ -32,7 +32,7 @@ constexpr std::string_view kRefusedText = "Load intraday history in every chart 
 constexpr char32_t kReplayGlyph = 0xE6A8;
 constexpr std::string_view kWeekdayHeads[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
 constexpr float kDayCellWidth = 38.0f, kDayCellHeight = 24.0f;
-constexpr float kMonthTitleWidth = 128.0f, kMonthTitleHeight = 20.0f;
+constexpr float kMonthTitleWidth = 128.0f, kMonthTitleHeight = 20.0f, kMonthButtonWidth = 24.0f;
 constexpr const char* kMonthNames[] = {"January", "February", "March",     "April",   "May",      "June",
                                        "July",    "August",   "September", "October", "November", "December"};
 
@@ -175,7 +175,7 @@ bool go_to_date_body(GoToDateState& s, App& app, DialogEnv& env) {
     dialog_space(8.0f);
 
     // The month header and the day grid.
-    if (ImGui::SmallButton("\u2039")) s.shown_month = move_month(s.shown_month, -1);
+    if (ImGui::Button("\u2039", {kMonthButtonWidth, kMonthTitleHeight})) s.shown_month = move_month(s.shown_month, -1);
     ImGui::SetItemTooltip("%s", kPreviousMonthTip.data());
     same_line();
     dialog_text_in_box(env, {FontFamily::Semibold, 13.0f}, env.palette[kStrongText],
@@ -183,7 +183,7 @@ bool go_to_date_body(GoToDateState& s, App& app, DialogEnv& env) {
                        {kMonthTitleWidth, kMonthTitleHeight});
     same_line();
     ImGui::BeginDisabled(!next_month_allowed(s.shown_month, today));
-    if (ImGui::SmallButton("\u203a")) s.shown_month = move_month(s.shown_month, 1);
+    if (ImGui::Button("\u203a", {kMonthButtonWidth, kMonthTitleHeight})) s.shown_month = move_month(s.shown_month, 1);
     ImGui::EndDisabled();
     if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) ImGui::SetTooltip("%s", kNextMonthTip.data());
     const std::vector<std::string> cells = replay_day_cells(s.shown_month);
