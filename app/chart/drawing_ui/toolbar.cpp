@@ -169,8 +169,10 @@ void drawing_toolbar(App& app, PanelEnv& env, Rect area) {
         y += kDrawingToolButton + kToolbarGap;
         return r;
     };
-    env.painter.push_clip(area);
+    // The interaction clip goes on first and comes off last: popping it
+    // restores the window's own clip from the stack underneath.
     push_interaction_clip(area);
+    env.painter.push_clip(area);
     for (int g = 0; g < 8; ++g) toolbar_group_button(app, env, w, static_cast<ToolGroup>(g), next());
     toolbar_separator(env.painter, env.palette, left, y);
     if (icon_button(w, next(), widget_id("dt-measure"), icon::text(drawing_tool_icon(DrawTool::Measure)), kToolbarMeasureTip,
@@ -198,9 +200,9 @@ void drawing_toolbar(App& app, PanelEnv& env, Rect area) {
     const Rect remove = next();
     if (icon_button(w, remove, widget_id("dt-remove"), icon::text(icon::kTrash), kToolbarRemoveTip, false).clicked)
         toggle_menu_beside(env.ui, toolbar_remove_menu_id(), remove);
-    pop_interaction_clip();
     paint_scroll_handle(env.painter, env.palette, scroll);
     env.painter.pop_clip();
+    pop_interaction_clip();
 
     for (int g = 0; g < 8; ++g) {
         const auto group = static_cast<ToolGroup>(g);
