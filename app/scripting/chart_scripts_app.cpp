@@ -96,7 +96,8 @@ bool on_script_history(App& app, const data::ev::History& reply) {
     if (reply.error) {
         if (reply.request_id >= kSecurityIdBase && reply.request_id < kSecurityIdEnd)
             base::write_log_line("WARN", "couldn't load " + reply.symbol_id + " for a script: " + *reply.error);
-        return app.chart_scripts->security.on_reply(reply.request_id, nullptr);
+        // The scripts asking for the pair show the failure as their error at the next frame.
+        return app.chart_scripts->security.on_reply(reply.request_id, nullptr, *reply.error);
     }
     return app.chart_scripts->security.on_reply(reply.request_id, &reply.bars);
 }

@@ -3,6 +3,8 @@
 #include <mutex>
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "pine/natives/security.hpp"
 
 namespace orv::app {
@@ -35,15 +37,20 @@ SecurityStepResult SecurityCache::step(std::span<const SecurityWanted> wanted, b
         for (auto& [k, e] : entries_) e.used_at = now;
     for (const auto& w : wanted) {
         auto& mine = per_study_[w.study_id];
+        const std::optional<std::string>* failed = nullptr;  // the first of the study's pairs that failed to load
+        const SecurityKey* failed_key = nullptr;
+        bool refused = false;
         for (const auto& key : w.pairs) {
             const bool known_to_study = std::ranges::find(mine, key) != mine.end();
             if (!known_to_study) {
                 if (mine.size() >= kSecurityPairsPerScript) {
                     out.refused.emplace_back(w.study_id, std::string(kTooManyPairsPerScript));
+                    refused = true;
                     break;
                 }
                 if (!entries_.contains(key) && entries_.size() >= kSecurityPairsTotal) {
                     out.refused.emplace_back(w.study_id, std::string(kTooManyPairsTotal));
+                    refused = true;
                     break;
                 }
                 mine.push_back(key);
@@ -51,12 +58,18 @@ SecurityStepResult SecurityCache::step(std::span<const SecurityWanted> wanted, b
             auto it = entries_.find(key);
             if (it != entries_.end()) {
                 it->second.used_at = now;
+                if (!failed && it->second.error) {
+                    failed = &it->second.error;
+                    failed_key = &it->first;
+                }
                 continue;
             }
-            SecurityCacheEntry e{now, now, kSecurityIdBase + counter_++, true};
+            SecurityCacheEntry e{now, now, kSecurityIdBase + counter_++, true, std::nullopt};
             entries_.emplace(key, e);
             out.fetches.push_back({key, e.request_id, bars_wanted});
         }
+        // Without its bars the script would only see empty values: say why.
+        if (failed && !refused) out.refused.emplace_back(w.study_id, security_load_error(failed_key->symbol, **failed));
     }
     for (auto it = entries_.begin(); it != entries_.end();) {
         auto& [key, e] = *it;
@@ -81,11 +94,19 @@ SecurityStepResult SecurityCache::step(std::span<const SecurityWanted> wanted, b
     return out;
 }
 
-bool SecurityCache::on_reply(std::uint64_t request_id, const std::vector<series::Bar>* bars) {
+std::string security_load_error(std::string_view symbol, std::string_view why) {
+    while (!why.empty() && (why.back() == '.' || why.back() == ' ')) why.remove_suffix(1);
+    if (why.empty()) why = "no reason given";
+    return fmt::format("Couldn't load {}: {}.", symbol, why);
+}
+
+bool SecurityCache::on_reply(std::uint64_t request_id, const std::vector<series::Bar>* bars, std::string_view error) {
     if (request_id < kSecurityIdBase || request_id >= kSecurityIdEnd) return false;
     for (auto& [key, e] : entries_) {
         if (e.request_id != request_id) continue;
         e.pending = false;
+        if (bars) e.error.reset();
+        else e.error = std::string(error);
         if (bars) {
             std::vector<pine::PineBar> list;
             list.reserve(bars->size());

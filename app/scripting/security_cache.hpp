@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -40,6 +41,7 @@ struct SecurityCacheEntry {
     SecurityClock used_at;
     std::uint64_t request_id = 0;
     bool pending = false;
+    std::optional<std::string> error;  // why the last load failed; gone once one succeeds
 };
 
 // One history request to send: the pair, its id and the bars wanted.
@@ -65,7 +67,8 @@ inline constexpr std::uint64_t kSecurityIdEnd = std::uint64_t(1) << 44;
 
 struct SecurityStepResult {
     std::vector<SecurityFetch> fetches;
-    // Studies that asked past a cap, with the script error to show.
+    // Studies that asked past a cap or whose pair failed to load, with the
+    // script error to show.
     std::vector<std::pair<std::uint64_t, std::string>> refused;
 };
 
@@ -81,7 +84,8 @@ public:
     SecurityStepResult step(std::span<const SecurityWanted> wanted, bool keep_alive, SecurityClock now,
                             std::uint64_t bars_wanted);
     // A history reply in this cache's id range; false when the id is not ours.
-    bool on_reply(std::uint64_t request_id, const std::vector<series::Bar>* bars);
+    // Without bars, `error` is why the load failed.
+    bool on_reply(std::uint64_t request_id, const std::vector<series::Bar>* bars, std::string_view error = {});
 
     std::size_t size() const { return entries_.size(); }
     const SecurityCacheEntry* find(const SecurityKey& key) const;
@@ -100,6 +104,9 @@ std::uint64_t security_bars_wanted(std::int64_t first_ms, std::int64_t last_ms, 
 
 inline constexpr std::string_view kTooManyPairsPerScript =
     "request.security asks for more than 8 other symbols or timeframes; use fewer.";
+// The script error of a pair whose bars could not be loaded.
+std::string security_load_error(std::string_view symbol, std::string_view why);
+
 inline constexpr std::string_view kTooManyPairsTotal =
     "Scripts ask for more than 40 other symbols or timeframes in all; remove some first.";
 

@@ -85,6 +85,46 @@ TEST_F(ScriptsAppFixture, AScriptFileGoesOnTheDemoChart) {
     app->on_exit();
 }
 
+// A failed load of another symbol's bars shows in the legend as the script's
+// error, and a later successful load clears it.
+TEST_F(ScriptsAppFixture, AFailedOtherSymbolLoadIsTheScriptsError) {
+    std::ofstream(dir / "scripts" / "other.pine")
+        << "//@version=5\nindicator(\"O\")\nplot(request.security(\"X:GONE\", \"D\", close))\n";
+    auto app = create();
+    ChartSlot& slot = app->active_slot;
+    slot.chart.bars.clear();
+    for (std::int64_t i = 0; i < 50; ++i) slot.chart.bars.push_back({1'700'000'000'000LL + i * 86'400'000LL, 1, 2, 0, 1, 1});
+    ASSERT_TRUE(add_chart_script(*app, "other.pine"));
+    const auto frame = [&] {
+        for (int i = 0; i < 2; ++i) {
+            ChartScriptsFrame out = update_chart_scripts(*app->chart_scripts, slot.chart, slot.scripts);
+            if (!out.fetches.empty()) return out.fetches;
+        }
+        return std::vector<SecurityFetch>{};
+    };
+    const auto fetches = frame();
+    ASSERT_EQ(fetches.size(), 1u);
+    ASSERT_EQ(fetches[0].key.symbol, "X:GONE");
+    const std::uint64_t study = *slot.scripts[0].study_id;
+    data::ev::History failed;
+    failed.error = "Symbol not found";
+    failed.symbol_id = "X:GONE";
+    failed.request_id = fetches[0].request_id;
+    EXPECT_TRUE(on_script_history(*app, failed));
+    frame();
+    ASSERT_TRUE(slot.chart.script_errors.contains(study));
+    EXPECT_EQ(slot.chart.script_errors.at(study), "Couldn't load X:GONE: Symbol not found.");
+
+    data::ev::History loaded;
+    loaded.symbol_id = "X:GONE";
+    loaded.request_id = fetches[0].request_id;
+    loaded.bars.push_back({slot.chart.bars.back().time, 1, 1, 1, 1, 1});
+    EXPECT_TRUE(on_script_history(*app, loaded));
+    frame();
+    EXPECT_FALSE(slot.chart.script_errors.contains(study));
+    app->on_exit();
+}
+
 TEST_F(ScriptsAppFixture, ScriptsOfTheSavedChartLoadAtStart) {
     auto app = create();
     SavedStudy saved;

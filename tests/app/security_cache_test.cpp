@@ -87,6 +87,41 @@ TEST(SecurityCache, KeysOfDifferentPairsNeverMeet) {
     EXPECT_NE(r.fetches[0].request_id, r.fetches[1].request_id);
 }
 
+// A failed load is the asking script's error, with the symbol and the reason,
+// until a later load of the pair succeeds.
+TEST(SecurityCache, AFailedLoadIsAScriptErrorUntilALoadSucceeds) {
+    SecurityCache cache;
+    SecurityClock t0{};
+    std::vector<SecurityWanted> want{{3, {pair_of("X:OK"), pair_of("X:GONE")}}, {4, {pair_of("X:OK")}}};
+    auto r = cache.step(want, true, t0, 300);
+    ASSERT_EQ(r.fetches.size(), 2u);
+    std::vector<series::Bar> bars{{0, 1, 1, 1, 1, 1}};
+    EXPECT_TRUE(cache.on_reply(r.fetches[0].request_id, &bars));
+    EXPECT_TRUE(cache.on_reply(r.fetches[1].request_id, nullptr, "Symbol not found."));
+    using Refused = std::vector<std::pair<std::uint64_t, std::string>>;
+    r = cache.step(want, true, t0 + seconds(1), 300);
+    EXPECT_EQ(r.refused, (Refused{{3, "Couldn't load X:GONE: Symbol not found."}})) << "only the study asking for it";
+    EXPECT_EQ(cache.step(want, true, t0 + seconds(2), 300).refused.size(), 1u) << "shown on every frame";
+    // The refresh asks again; its success ends the error.
+    r = cache.step(want, true, t0 + seconds(61), 300);
+    ASSERT_EQ(r.fetches.size(), 2u);
+    for (const auto& f : r.fetches) EXPECT_TRUE(cache.on_reply(f.request_id, &bars));
+    EXPECT_TRUE(cache.step(want, true, t0 + seconds(62), 300).refused.empty());
+}
+
+TEST(SecurityCache, LoadErrorsReadAsOneSentence) {
+    struct Case {
+        const char* why;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"timed out", "Couldn't load A:B: timed out."},
+        {"HTTP 404.", "Couldn't load A:B: HTTP 404."},
+        {"", "Couldn't load A:B: no reason given."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(security_load_error("A:B", c.why), c.text) << c.why;
+}
+
 TEST(SecurityCache, BarsWantedFollowTheChartSpan) {
     struct Case {
         std::int64_t first, last;
