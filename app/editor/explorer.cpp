@@ -7,7 +7,7 @@
 #include "app/editor/languages.hpp"
 #include "app/editor/outline.hpp"
 #include "app/editor/script_actions.hpp"
-#include "app/main/desktop.hpp"
+#include "app/notes/reveal_notice.hpp"
 #include "app/shell/menu_popup.hpp"
 #include "app/shell/panel_env.hpp"
 #include "app/ui/keys.hpp"
@@ -95,7 +95,7 @@ void explorer_more_menu(MenuBody& m, App& app) {
     if (editor_menu_entry(m, "explorer-open-folder", 0xE256, "Open the scripts folder")) {
         std::error_code ec;
         std::filesystem::create_directories(editor_scripts_folder(app), ec);
-        reveal_in_explorer(editor_scripts_folder(app) / ".");
+        reveal_with_notice(app.notes, editor_scripts_folder(app) / ".");
         m.close = true;
     }
     if (editor_menu_entry(m, "explorer-hide", 0xEC24, "Hide the sidebar", "Ctrl B")) {

@@ -9,7 +9,7 @@
 #include "app/editor/open_in_text_editor.hpp"
 #include "app/editor/script_actions.hpp"
 #include "app/editor/script_paths.hpp"
-#include "app/main/desktop.hpp"
+#include "app/notes/reveal_notice.hpp"
 
 #include <fmt/format.h>
 
@@ -52,7 +52,7 @@ void apply_explorer_frame(App& app, ExplorerFrame& out) {
     e.rename_was_active = false;
             break;
         case ExplorerActionKind::OpenExternally:
-            if (inside_scripts_folder(scripts, text)) open_in_text_editor(scripts / text);
+            if (inside_scripts_folder(scripts, text)) open_in_text_editor(scripts / text, app.notes.late_reveals);
             break;
         case ExplorerActionKind::Delete:
             if (e.pending_delete == text) {
@@ -71,7 +71,7 @@ void apply_explorer_frame(App& app, ExplorerFrame& out) {
             if (inside_scripts_folder(scripts, text)) {
                 std::error_code ec;
                 std::filesystem::create_directories(scripts / text, ec);
-                reveal_in_explorer(scripts / text / ".");
+                reveal_with_notice(app.notes, scripts / text / ".");
             }
             break;
         case ExplorerActionKind::MoveEntry:

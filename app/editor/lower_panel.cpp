@@ -8,7 +8,7 @@
 #include "app/editor/open_in_text_editor.hpp"
 #include "app/editor/outline.hpp"
 #include "app/editor/script_actions.hpp"
-#include "app/main/desktop.hpp"
+#include "app/notes/reveal_notice.hpp"
 #include "app/ui/input.hpp"
 #include "app/widgets/panel_display.hpp"
 #include "base/text.hpp"
@@ -125,11 +125,11 @@ void editor_more_menu(MenuBody& m, App& app) {
     }
     if (editor_menu_entry(m, "more-open", 0xE5DE, "Open in your editor", {}, std::nullopt,
                           "The chart reloads when you save there")) {
-        open_in_text_editor(editor_scripts_folder(app) / path);
+        open_in_text_editor(editor_scripts_folder(app) / path, app.notes.late_reveals);
         m.close = true;
     }
     if (editor_menu_entry(m, "more-folder", 0xE256, "Open the scripts folder")) {
-        reveal_in_explorer(editor_scripts_folder(app) / ".");
+        reveal_with_notice(app.notes, editor_scripts_folder(app) / ".");
         m.close = true;
     }
 }

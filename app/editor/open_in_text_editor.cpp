@@ -1,6 +1,7 @@
 #include "app/editor/open_in_text_editor.hpp"
 
 #include "app/main/desktop.hpp"
+#include "app/notes/reveal_notice.hpp"
 #include "base/diag.hpp"
 #include "base/text.hpp"
 #include "base/thread.hpp"
@@ -98,14 +99,14 @@ std::optional<std::string> mime_default_entry(std::string_view text, std::string
     return added;
 }
 
-void open_in_text_editor(const std::filesystem::path& file) {
+void open_in_text_editor(const std::filesystem::path& file, std::shared_ptr<RevealFailures> late) {
     if (headless()) return;
-    base::NamedThread worker("open-editor", [file] {
+    base::NamedThread worker("open-editor", [file, late = std::move(late)] {
         if (auto entry = text_editor_entry()) {
             if (auto r = platform::spawn_detached("gio", {"launch", entry->string(), file.string()}); r) return;
         }
         base::note_action(fmt::format("couldn't find a text editor for {}: showing its folder", file.string()));
-        reveal_in_explorer(file);
+        reveal_from_worker(late, file);
     });
     worker.detach();
 }

@@ -69,8 +69,8 @@ void open_link(std::string_view link) {
     if (auto r = platform::open_link(link); !r) base::note_action("couldn't open link: " + r.error());
 }
 
-void reveal_in_explorer(const std::filesystem::path& path) {
-    if (headless()) return;
+std::expected<void, std::string> reveal_in_explorer(const std::filesystem::path& path) {
+    if (headless()) return {};
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::path folder = path.has_parent_path() ? path.parent_path() : path;
@@ -78,8 +78,9 @@ void reveal_in_explorer(const std::filesystem::path& path) {
     // A file is shown through its folder: handing the file itself to the
     // desktop opener would open (or run) it instead of showing it.
     fs::path target = fs::is_directory(path, ec) ? path : folder;
-    if (auto r = platform::open_folder(target); !r)
-        base::note_action(fmt::format("couldn't open {}: {}", path.string(), r.error()));
+    auto r = platform::open_folder(target);
+    if (!r) base::note_action(fmt::format("couldn't open {}: {}", path.string(), r.error()));
+    return r;
 }
 
 }  // namespace orv::app

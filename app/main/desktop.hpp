@@ -2,6 +2,7 @@
 // and folders. ORVANTIS_HEADLESS silences all of them for unattended runs.
 #pragma once
 
+#include <expected>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -25,6 +26,7 @@ bool is_openable_link(std::string_view link);
 // Opens a web link in the browser; refusals and failures go to the recent-actions trail.
 void open_link(std::string_view link);
 // Shows a path in the file manager; pass folder / "." to show (and create) a folder.
-void reveal_in_explorer(const std::filesystem::path& path);
+// A failure also goes to the recent-actions trail; the error is its reason.
+[[nodiscard]] std::expected<void, std::string> reveal_in_explorer(const std::filesystem::path& path);
 
 }  // namespace orv::app

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,12 +38,20 @@ struct AlertToast {
     std::chrono::steady_clock::time_point raised{};
 };
 
+// Failures to show a folder met off the interface thread (the text editor's
+// fallback), waiting for the frame to post them; shared with that worker.
+struct RevealFailures {
+    std::mutex mutex;
+    std::vector<std::string> waiting;  // the notices' bodies
+};
+
 struct NotesState {
     std::deque<Notice> list;          // newest first, at most kMaxNotices
     std::vector<NotePopup> popups;    // oldest first
     std::vector<AlertToast> toasts;   // oldest first
     std::uint32_t unread = 0;
     std::vector<std::string> failing_saves;  // kinds of save whose failure is already noticed
+    std::shared_ptr<RevealFailures> late_reveals = std::make_shared<RevealFailures>();
 };
 
 }  // namespace orv::app

@@ -1,5 +1,5 @@
 #include "app/app.hpp"
-#include "app/main/desktop.hpp"
+#include "app/notes/reveal_notice.hpp"
 #include "app/shell/menu_popup.hpp"
 #include "app/shell/menus.hpp"
 #include "app/shell/shell_actions.hpp"
@@ -15,7 +15,7 @@ void snapshot_menu_actions(App& app, MenuBody& menu) {
         request_window_screenshot(app, SnapshotTarget::Clipboard);
     if (menu_item(w, menu.row(kMenuRowHeight), widget_id("snap-folder"), "", "Open snapshots folder", "", false)
             .clicked)
-        reveal_in_explorer(snapshots_folder(app).string());
+        reveal_with_notice(app.notes, snapshots_folder(app));
 }
 
 }  // namespace orv::app

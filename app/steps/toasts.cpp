@@ -1,7 +1,7 @@
 #include "app/steps/toasts.hpp"
 
 #include "app/app.hpp"
-#include "app/main/desktop.hpp"
+#include "app/notes/reveal_notice.hpp"
 #include "app/steps/steps.hpp"
 #include "app/ui/font_atlas.hpp"
 #include "app/ui/icons.hpp"
@@ -82,6 +82,7 @@ void toasts_step(App& app, WindowFrame& frame) {
     const float right = vp->WorkPos.x + vp->WorkSize.x, top = vp->WorkPos.y, bottom = vp->WorkPos.y + vp->WorkSize.y;
     const ThemePalette& p = app.theme.theme;
     NotesState& notes = app.notes;
+    post_reveal_failures(notes);
 
     float y = top + 56.0f;
     std::optional<std::size_t> clicked_toast;
@@ -113,7 +114,7 @@ void toasts_step(App& app, WindowFrame& frame) {
     if (clicked_note) {
         const std::optional<std::string> action = notes.popups[*clicked_note].note.action;
         notes.popups.erase(notes.popups.begin() + std::ptrdiff_t(*clicked_note));
-        if (action) reveal_in_explorer(*action);
+        if (action) reveal_with_notice(notes, *action);
     }
 }
 

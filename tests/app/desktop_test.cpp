@@ -47,7 +47,7 @@ TEST(Desktop, HeadlessRunsOpenNothingButStillNoteRefusals) {
     ASSERT_TRUE(headless());
     open_link("https://example.com");
     open_link("file:///etc/passwd");
-    reveal_in_explorer(dir / "made" / ".");
+    EXPECT_TRUE(reveal_in_explorer(dir / "made" / "."));
     EXPECT_FALSE(std::filesystem::exists(dir / "made"));
     base::write_log_line("TEST", "x");
     std::ifstream in(dir / "log");
