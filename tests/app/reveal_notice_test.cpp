@@ -41,12 +41,18 @@ TEST(RevealNotice, TheBodyNamesTheFolderAndTheReason) {
     for (const auto& c : cases) EXPECT_EQ(reveal_failure_text(c.path, c.why), c.body) << c.path;
 }
 
-TEST(RevealNotice, AFailureIsToldOnceWhileItsPopupShows) {
+// A plain file whose path a folder cannot be made under, with shown runs.
+struct RevealFailing : ::testing::Test {
     test::TempDir dir;
-    base::set_log_path(dir / "log");
-    std::ofstream(dir / "plain") << "a file, not a folder";
-    const ShownRun shown;
+    ShownRun shown;
     NotesState notes;
+    void SetUp() override {
+        base::set_log_path(dir / "log");
+        std::ofstream(dir / "plain") << "a file, not a folder";
+    }
+};
+
+TEST_F(RevealFailing, AFailureIsToldOnceWhileItsPopupShows) {
     const auto unreachable = dir / "plain" / "sub" / ".";  // its folder cannot be made under a file
     reveal_with_notice(notes, unreachable);
     ASSERT_EQ(notes.popups.size(), 1u);
@@ -60,12 +66,7 @@ TEST(RevealNotice, AFailureIsToldOnceWhileItsPopupShows) {
     EXPECT_EQ(notes.list.size(), 2u);
 }
 
-TEST(RevealNotice, AWorkersFailureWaitsForTheFrame) {
-    test::TempDir dir;
-    base::set_log_path(dir / "log");
-    std::ofstream(dir / "plain") << "x";
-    const ShownRun shown;
-    NotesState notes;
+TEST_F(RevealFailing, AWorkersFailureWaitsForTheFrame) {
     std::thread([late = notes.late_reveals, path = dir / "plain" / "sub" / "f.luau"] {
         reveal_from_worker(late, path);
     }).join();
