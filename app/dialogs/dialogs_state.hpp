@@ -3,6 +3,7 @@
 // compared-symbol menu requests, and the frame's last place.
 #pragma once
 
+#include "app/dialogs/cache_clearing_state.hpp"
 #include "core/symbol.hpp"
 
 #include <cstddef>
@@ -46,6 +47,7 @@ struct DialogsState {
     std::uint64_t last_search_serial = 0;
     std::optional<LayoutReplayStart> replay_start;
     bool layout_replay_running = false;  // set by the layout replay while it runs
+    std::optional<CacheClearing> cache_clearing;  // at most one at a time
 };
 
 }  // namespace orv::app
