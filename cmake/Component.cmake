@@ -63,7 +63,7 @@ file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/orv_test_paths.h CONTENT
 # The tests' own code is optimised less than the program: at -O2 most of a
 # test batch's time goes into optimising the expanded GoogleTest macros, and
 # the code under test keeps the libraries' -O2.
-set(ORV_TEST_OPT $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
+set(ORV_TEST_OPT $<$<CONFIG:RelWithDebInfo,Release>:-Og>)
 
 function(orv_tests name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
