@@ -37,8 +37,7 @@ SecurityStepResult SecurityCache::step(std::span<const SecurityWanted> wanted, b
         for (auto& [k, e] : entries_) e.used_at = now;
     for (const auto& w : wanted) {
         auto& mine = per_study_[w.study_id];
-        const std::optional<std::string>* failed = nullptr;  // the first of the study's pairs that failed to load
-        const SecurityKey* failed_key = nullptr;
+        const std::pair<const SecurityKey, SecurityCacheEntry>* failed = nullptr;  // its first pair that failed to load
         bool refused = false;
         for (const auto& key : w.pairs) {
             const bool known_to_study = std::ranges::find(mine, key) != mine.end();
@@ -58,10 +57,7 @@ SecurityStepResult SecurityCache::step(std::span<const SecurityWanted> wanted, b
             auto it = entries_.find(key);
             if (it != entries_.end()) {
                 it->second.used_at = now;
-                if (!failed && it->second.error) {
-                    failed = &it->second.error;
-                    failed_key = &it->first;
-                }
+                if (!failed && it->second.error) failed = &*it;
                 continue;
             }
             SecurityCacheEntry e{now, now, kSecurityIdBase + counter_++, true, std::nullopt};
@@ -69,7 +65,7 @@ SecurityStepResult SecurityCache::step(std::span<const SecurityWanted> wanted, b
             out.fetches.push_back({key, e.request_id, bars_wanted});
         }
         // Without its bars the script would only see empty values: say why.
-        if (failed && !refused) out.refused.emplace_back(w.study_id, security_load_error(failed_key->symbol, **failed));
+        if (failed && !refused) out.refused.emplace_back(w.study_id, security_load_error(failed->first.symbol, *failed->second.error));
     }
     for (auto it = entries_.begin(); it != entries_.end();) {
         auto& [key, e] = *it;
