@@ -3,11 +3,14 @@
 // prices all equal, tiny or huge, log scale over zero and negative prices,
 // percent from a zero base, and panes from nothing to two 4K screens. Every
 // frame paints only finite geometry.
+#include "app/chart/mod/data_events.hpp"
+#include "app/chart/mod/studies.hpp"
 #include "app/chart/ui/pane_frame.hpp"
 #include "app/chart/ui/primitives.hpp"
 #include "app/theme.hpp"
 #include "chart_pane_fixture.hpp"
 #include "tests/app/frame_finite.hpp"
+#include "series/builtins/ma.hpp"
 #include "tests/support/headless_frame.hpp"
 
 #include <gtest/gtest.h>
@@ -26,16 +29,16 @@ using testing::bar_at;
 using testing::bars_from_closes;
 using testing::chart_with;
 
-constexpr std::int64_t kMinute = 60'000;
+constexpr std::int64_t kExtremeMinute = 60'000;
 
 Chart minute_chart(const std::vector<double>& closes) {
-    return chart_with(bars_from_closes(closes, 0, kMinute), core::TimeUnit::Minute);
+    return chart_with(bars_from_closes(closes, 0, kExtremeMinute), core::TimeUnit::Minute);
 }
 
 // Bars whose every price is `price`, however small or large.
 Chart flat_chart(std::size_t n, double price) {
     std::vector<Bar> bars;
-    for (std::size_t i = 0; i < n; ++i) bars.push_back(bar_at(std::int64_t(i) * kMinute, price, price, price, price));
+    for (std::size_t i = 0; i < n; ++i) bars.push_back(bar_at(std::int64_t(i) * kExtremeMinute, price, price, price, price));
     return chart_with(std::move(bars), core::TimeUnit::Minute);
 }
 
@@ -44,9 +47,25 @@ Chart ramp_chart(std::size_t n, double from, double step) {
     std::vector<Bar> bars;
     for (std::size_t i = 0; i < n; ++i) {
         const double p = from + step * double(i);
-        bars.push_back(bar_at(std::int64_t(i) * kMinute, p, p, p, p));
+        bars.push_back(bar_at(std::int64_t(i) * kExtremeMinute, p, p, p, p));
     }
     return chart_with(std::move(bars), core::TimeUnit::Minute);
+}
+
+// The bars with studies in panes of their own and a compared symbol.
+Chart with_panes_and_compare(Chart c, bool percent) {
+    std::vector<Bar> bars = c.bars;
+    for (const char* id : {"rsi", "macd", "volume", "stoch", "atr"})
+        add_study_with_defaults(c, *series::find_builtin(id), {});
+    ChartCompare cmp;
+    cmp.symbol = testing::test_symbol("NASDAQ:MSFT");
+    cmp.bars = bars;
+    cmp.status.kind = ChartStatus::Kind::Live;
+    cmp.pct = percent;
+    c.compares.push_back(std::move(cmp));
+    c.percent = percent;
+    set_chart_bars(c, std::move(bars), true);
+    return c;
 }
 
 struct PaneRun {
@@ -73,7 +92,7 @@ struct Case {
     int frames = 3;
 };
 
-const Rect kPanes[] = {
+const Rect kExtremePanes[] = {
     {{0, 0}, {0, 0}}, {{0, 0}, {1, 1}}, {{0, 0}, {40, 30}}, {{0, 0}, {200, 150}}, {{0, 0}, {800, 600}},
     {{0, 0}, {7680, 2160}},
 };
@@ -102,8 +121,11 @@ TEST(ChartExtremes, EveryPaneSizeAndStatePaintsFiniteGeometry) {
          }},
         {"percent from a zero base",
          [] {
-             Chart c = ramp_chart(300, 0.0, 1.0);
-             c.right_bar = 150.0;
+             // Zero until bar 200, then rising: the first bar in view closes at 0.
+             std::vector<double> closes(300, 0.0);
+             for (std::size_t i = 200; i < closes.size(); ++i) closes[i] = double(i - 199);
+             Chart c = minute_chart(closes);
+             c.right_bar = 250.0;
              c.percent = true;
              return c;
          }},
@@ -111,6 +133,22 @@ TEST(ChartExtremes, EveryPaneSizeAndStatePaintsFiniteGeometry) {
          [] {
              Chart c = flat_chart(300, 0.0);
              c.percent = true;
+             return c;
+         }},
+        {"study panes and a compare over zero prices", [] { return with_panes_and_compare(flat_chart(300, 0.0), true); }},
+        {"study panes and a compare of one bar", [] { return with_panes_and_compare(minute_chart({5.0}), false); }},
+        {"study panes and a compare of no bars",
+         [] { return with_panes_and_compare(chart_with({}, core::TimeUnit::Minute), true); }},
+        {"study panes and a compare from 1e-8 to 1e9",
+         [] {
+             Chart c = with_panes_and_compare(ramp_chart(300, 1e-8, 1e9 / 300.0), false);
+             c.log = true;
+             return c;
+         }},
+        {"a tick size of zero",
+         [] {
+             Chart c = ramp_chart(300, 1e-8, 1e-9);
+             c.symbol.tick_size = 0.0;
              return c;
          }},
         {"a hundred thousand bars zoomed out to the limit",
@@ -136,7 +174,7 @@ TEST(ChartExtremes, EveryPaneSizeAndStatePaintsFiniteGeometry) {
          [](ImGuiIO& io) { io.AddMouseWheelEvent(1e6f, 0.0f); }, 4},
     };
     for (const Case& c : cases) {
-        for (const Rect& pane : kPanes) {
+        for (const Rect& pane : kExtremePanes) {
             PaneRun run;
             Chart chart = c.make();
             const std::string where =

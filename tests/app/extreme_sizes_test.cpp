@@ -26,12 +26,12 @@ namespace {
 using testing::bars_from_closes;
 using testing_util::AppHarness;
 
-constexpr std::int64_t kStart = 1'709'546'400'000;  // 2024-03-04 10:00 UTC
-constexpr std::int64_t kHour = 3'600'000;
+constexpr std::int64_t kExtremeStart = 1'709'546'400'000;  // 2024-03-04 10:00 UTC
+constexpr std::int64_t kExtremeHour = 3'600'000;
 
-const Vec2 kSizes[] = {{0, 0}, {1, 1}, {40, 30}, {200, 150}, {1024, 640}, {7680, 2160}};
+const Vec2 kExtremeSizes[] = {{0, 0}, {1, 1}, {40, 30}, {200, 150}, {1024, 640}, {7680, 2160}};
 
-std::vector<Bar> flat_bars(std::size_t n) { return bars_from_closes(std::vector<double>(n, 100.0), kStart, kHour); }
+std::vector<Bar> flat_bars(std::size_t n) { return bars_from_closes(std::vector<double>(n, 100.0), kExtremeStart, kExtremeHour); }
 
 // The active chart shows exactly these bars, whatever the data hub sends.
 void pin_bars(App& app, std::size_t n) {
@@ -94,7 +94,7 @@ TEST(ExtremeSizes, EveryStateAtEverySizeFramesFiniteAndQuickly) {
         App& app = *h.app;
         for (const State& state : group) {
             state.setup(h);
-            for (Vec2 size : kSizes) {
+            for (Vec2 size : kExtremeSizes) {
                 h.frames.resize(size);
                 for (int i = 0; i < 2; ++i) {
                     if (state.each) state.each(h);
