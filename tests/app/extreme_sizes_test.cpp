@@ -113,5 +113,37 @@ TEST(ExtremeSizes, EveryStateAtEverySizeFramesFiniteAndQuickly) {
     }
 }
 
+// Minimising or shrinking the window and bringing it back leaves the layout
+// and the chart's view as they were.
+TEST(ExtremeSizes, ShrinkingAndRestoringTheWindowKeepsLayoutAndView) {
+    AppHarness h;
+    App& app = *h.app;
+    app.arrangement.tab = BottomTab::Editor;
+    auto frames_at = [&](Vec2 size, int n) {
+        h.frames.resize(size);
+        for (int i = 0; i < n; ++i) h.frames.app_frame(app);
+    };
+    frames_at({1440, 900}, 40);
+    const Arrangement before = app.arrangement;
+    const Chart& chart = app.active_slot.chart;
+    const double right_bar = chart.right_bar;
+    const float spacing = chart.bar_spacing;
+    std::vector<float> weights;
+    for (const auto& pane : chart.panes) weights.push_back(pane.weight);
+    for (Vec2 size : {Vec2{0, 0}, Vec2{1, 1}, Vec2{40, 30}, Vec2{200, 150}}) {
+        frames_at(size, 5);
+        frames_at({1440, 900}, 40);
+        const std::string where = std::to_string(int(size.x)) + "x" + std::to_string(int(size.y));
+        EXPECT_EQ(app.arrangement.widget_w, before.widget_w) << where;
+        EXPECT_EQ(app.arrangement.panel_h, before.panel_h) << where;
+        EXPECT_EQ(app.arrangement.tab, before.tab) << where;
+        EXPECT_EQ(app.arrangement.widget, before.widget) << where;
+        EXPECT_DOUBLE_EQ(chart.right_bar, right_bar) << where;
+        EXPECT_FLOAT_EQ(chart.bar_spacing, spacing) << where;
+        for (std::size_t i = 0; i < weights.size() && i < chart.panes.size(); ++i)
+            EXPECT_FLOAT_EQ(chart.panes[i].weight, weights[i]) << where;
+    }
+}
+
 }  // namespace
 }  // namespace orv::app
