@@ -123,7 +123,15 @@ TEST(ExtremeSizes, ShrinkingAndRestoringTheWindowKeepsLayoutAndView) {
         h.frames.resize(size);
         for (int i = 0; i < n; ++i) h.frames.app_frame(app);
     };
+    set_layout_grid(app, LayoutGrid::Four);
     frames_at({1440, 900}, 40);
+    auto views = [&] {
+        std::vector<std::pair<double, float>> out;
+        for (const auto& slot : app.chart_slots)
+            if (slot) out.emplace_back(slot->chart.right_bar, slot->chart.bar_spacing);
+        return out;
+    };
+    const auto other_views = views();
     const Arrangement before = app.arrangement;
     const Chart& chart = app.active_slot.chart;
     const double right_bar = chart.right_bar;
@@ -139,6 +147,7 @@ TEST(ExtremeSizes, ShrinkingAndRestoringTheWindowKeepsLayoutAndView) {
         EXPECT_EQ(app.arrangement.tab, before.tab) << where;
         EXPECT_EQ(app.arrangement.widget, before.widget) << where;
         EXPECT_DOUBLE_EQ(chart.right_bar, right_bar) << where;
+        EXPECT_EQ(views(), other_views) << where;
         EXPECT_FLOAT_EQ(chart.bar_spacing, spacing) << where;
         for (std::size_t i = 0; i < weights.size() && i < chart.panes.size(); ++i)
             EXPECT_FLOAT_EQ(chart.panes[i].weight, weights[i]) << where;
