@@ -21,6 +21,7 @@
 #include "core/catalogues.hpp"
 #include "core/settings.hpp"
 #include "series/builtins/ma.hpp"
+#include "data/bar_cache.hpp"
 #include "data/provider_secrets.hpp"
 #include "platform/process.hpp"
 #include "platform/relaunch.hpp"
@@ -55,7 +56,7 @@ App::App(CreationContext& context, Arrangement arrangement_in, core::Workspace w
     // The data hub, with the plain provider settings outside demo mode and headless runs.
     std::optional<data::ProviderSettings> provider_settings;
     if (!demo && !no_window_extras) provider_settings = data::load_provider_settings(workspace);
-    hub = data::start_data_hub(workspace.dir / "cache", demo, &wake_window, std::move(provider_settings));
+    hub = data::start_data_hub(data::bar_cache_folder(workspace.dir), demo, &wake_window, std::move(provider_settings));
     folders = folder_settings(workspace);
     logos = make_logo_store(workspace, demo);
     chart_images.host.run_job = [jobs = chart_images.jobs.get()](std::function<void()> job) {

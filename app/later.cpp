@@ -3,6 +3,7 @@
 #include "app/dialogs/openers.hpp"
 
 #include "app/app.hpp"
+#include "app/chart/mod/chart_state.hpp"
 #include "app/chart/replay/chart_replay.hpp"
 #include "app/multi/layout_ops.hpp"
 #include "base/text.hpp"
@@ -41,6 +42,12 @@ void continue_construction(App& app, const char* still) {
         if (opt.starts_with("grid:"))
             if (auto n = base::parse_integer(opt.substr(5)); n && *n >= 0 && *n <= int(LayoutGrid::Eight))
                 set_layout_grid(app, LayoutGrid(*n));
+        if (opt.starts_with("type:"))
+            if (auto n = base::parse_integer(opt.substr(5)); n && *n >= 0 && *n <= int(ChartType::PointFigure)) {
+                ChartStyle style = app.active_slot.chart.style;
+                style.kind = ChartType(*n);
+                set_chart_style(app.active_slot.chart, std::move(style));
+            }
         if (opt.starts_with("claude:")) app.still.prompt = std::string(opt.substr(7));
         if (opt == "replay:play") app.still.replay = true;
         if (opt == "measure") app.still.measure = true;

@@ -1,8 +1,10 @@
 #include "base/thread.hpp"
+#include "base/thread_end.hpp"
 
 #include "base/diag.hpp"
 #include "base/fault.hpp"
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 #include <condition_variable>
@@ -41,7 +43,24 @@ struct NamedThread::State {
 
 namespace {
 thread_local NamedThread::State* t_state = nullptr;
+
+std::mutex g_end_hooks_lock;
+std::vector<void (*)()> g_end_hooks;
+
+void run_thread_end_hooks() {
+    std::vector<void (*)()> hooks;
+    {
+        std::lock_guard lock(g_end_hooks_lock);
+        hooks = g_end_hooks;
+    }
+    for (auto* hook : hooks) hook();
+}
 }  // namespace
+
+void add_thread_end_hook(void (*hook)()) {
+    std::lock_guard lock(g_end_hooks_lock);
+    if (std::find(g_end_hooks.begin(), g_end_hooks.end(), hook) == g_end_hooks.end()) g_end_hooks.push_back(hook);
+}
 
 NamedThread::NamedThread(std::string name, std::move_only_function<void()> body)
     : name_(std::move(name)), state_(std::make_shared<State>()) {
@@ -59,6 +78,10 @@ NamedThread::NamedThread(std::string name, std::move_only_function<void()> body)
                 write_log_line("PANIC", fmt::format("thread '{}' ended: {}\nstack backtrace:\n{}", name,
                                                     caught.message, caught.trace));
         }
+        // What the body holds (connections, library handles) goes before the
+        // thread counts as ended, and so does the libraries' state of the thread.
+        body = nullptr;
+        run_thread_end_hooks();
         std::lock_guard lock(g_detached_lock);
         state->finished = true;
         if (state->detached) {

@@ -92,6 +92,8 @@ BarCacheRegistry& bar_cache_registry() {
     return registry;
 }
 
+fs::path bar_cache_folder(const fs::path& workspace_dir) { return workspace_dir / "cache"; }
+
 CacheResult<BarCacheHandle> bar_cache_for(const fs::path& folder) { return bar_cache_registry().open(folder); }
 
 void shutdown_bar_caches() { bar_cache_registry().shutdown(); }

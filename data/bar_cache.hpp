@@ -68,6 +68,9 @@ private:
     bool closed_ = false;
 };
 
+// The workspace's bar cache lives in its "cache" folder.
+std::filesystem::path bar_cache_folder(const std::filesystem::path& workspace_dir);
+
 // The process-wide registry.
 BarCacheRegistry& bar_cache_registry();
 CacheResult<BarCacheHandle> bar_cache_for(const std::filesystem::path& folder);

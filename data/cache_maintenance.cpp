@@ -84,6 +84,13 @@ CacheResult<void> purge_bar_cache(CacheDb& db) {
     return stmt->run();
 }
 
+CacheResult<void> clear_bar_cache(CacheDb& db) {
+    if (auto purged = purge_bar_cache(db); !purged) return purged;
+    auto compacted = db.exec("VACUUM; PRAGMA wal_checkpoint(TRUNCATE);");
+    if (!compacted && is_damage(compacted.error())) return compacted;
+    return {};
+}
+
 CacheResult<void> clean_bar_cache(CacheDb& db) {
     auto tx = Transaction::begin(db);
     if (!tx) return std::unexpected(tx.error());

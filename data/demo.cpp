@@ -118,8 +118,21 @@ std::vector<Bar> demo_series(const Symbol& symbol, Timeframe tf, std::uint64_t c
 }
 
 std::pair<double, double> demo_quote(const Symbol& symbol, std::int64_t now_ms) {
-    auto s = demo_series(symbol, Timeframe{1, TimeUnit::Day}, 2, now_ms);
-    return {s.back().close, s.front().close};
+    return demo_quote_on(symbol, Timeframe{1, TimeUnit::Day}, now_ms);
+}
+
+std::pair<double, double> demo_quote_on(const Symbol& symbol, Timeframe tf, std::int64_t now_ms) {
+    const auto bars = demo_bars(symbol, tf, now_ms);
+    if (bars.empty()) return demo_quote_on(symbol, Timeframe{1, TimeUnit::Day}, now_ms);
+    if (bars.size() < 2) return {bars.back().close, bars.back().close};
+    // The previous close is that of the last bar opened before today (UTC);
+    // a bar as long as a day or longer simply takes the one before the newest.
+    const std::int64_t today = floor_to(now_ms, 86'400'000);
+    auto before_today = std::lower_bound(bars.begin(), bars.end(), today,
+                                         [](const Bar& b, std::int64_t t) { return b.time < t; });
+    const auto newest = bars.end() - 1;
+    const auto previous = (before_today == bars.begin() || before_today - 1 == newest) ? newest - 1 : before_today - 1;
+    return {bars.back().close, previous->close};
 }
 
 std::vector<EarningsRow> demo_earnings(std::string_view symbol_id, std::int64_t now_ms) {

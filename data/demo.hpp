@@ -16,6 +16,9 @@ std::vector<Bar> demo_series(const core::Symbol& symbol, core::Timeframe tf, std
                              std::int64_t now_ms);
 // (last close, previous close) of the daily series.
 std::pair<double, double> demo_quote(const core::Symbol& symbol, std::int64_t now_ms);
+// (last close, previous close) as a chart of interval `tf` shows the symbol:
+// its newest close, and the close of its last bar from before today (UTC).
+std::pair<double, double> demo_quote_on(const core::Symbol& symbol, core::Timeframe tf, std::int64_t now_ms);
 std::vector<EarningsRow> demo_earnings(std::string_view symbol_id, std::int64_t now_ms);
 
 class DemoSource final : public DataSource {

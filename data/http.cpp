@@ -1,6 +1,7 @@
 #include "data/http.hpp"
 
 #include <curl/curl.h>
+#include <openssl/crypto.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -15,6 +16,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "base/thread_end.hpp"
 #include "data/reply_json.hpp"
 
 #include <fmt/format.h>
@@ -52,7 +54,10 @@ std::string trim(std::string_view s) {
 }
 
 void global_init() {
-    static const bool done = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
+    static const bool done = [] {
+        base::add_thread_end_hook(&OPENSSL_thread_stop);
+        return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    }();
     (void)done;
 }
 

@@ -277,9 +277,13 @@ private:
         }
     }
     void on(req::PeekQuotes&& r) {
+        QuoteBatchConfig config;
+        if (ctx_.demo)
+            for (const auto& [id, spec] : specs_) config.demo_chart_intervals.try_emplace(spec.symbol.id, spec.timeframe);
         try {
-            base::NamedThread t("data-peek", [r = std::move(r), demo = ctx_.demo, sink = ctx_.sink] {
-                quote_batch_job(r.symbols, r.request_id, demo, sink);
+            base::NamedThread t("data-peek", [r = std::move(r), demo = ctx_.demo, sink = ctx_.sink,
+                                              config = std::move(config)] {
+                quote_batch_job(r.symbols, r.request_id, demo, sink, config);
             });
             t.detach();
         } catch (const std::system_error&) {

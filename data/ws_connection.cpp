@@ -4,6 +4,7 @@
 // read stays queued and the session stays usable for the next call.
 #include "data/ws_connection.hpp"
 
+#include "base/thread_end.hpp"
 #include "data/http.hpp"
 #include "data/tls_roots.hpp"
 
@@ -16,6 +17,7 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
+#include <openssl/crypto.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -66,6 +68,7 @@ int add_pem_certificates(X509_STORE* store, std::string_view pem) {
 }
 
 std::shared_ptr<asio::ssl::context> make_context(std::string_view pem) {
+    base::add_thread_end_hook(&OPENSSL_thread_stop);  // the threads that use it release their state
     auto ctx = std::make_shared<asio::ssl::context>(asio::ssl::context::tls_client);
     SSL_CTX* native = ctx->native_handle();
     // A fresh, empty store: the system's certificates are never consulted.

@@ -3,6 +3,6 @@
 find_program(ORV_XVFB_RUN xvfb-run)
 if(ORV_XVFB_RUN)
   add_test(NAME app_window_demo_screenshot
-           COMMAND ${ORV_XVFB_RUN} -a ${ORV_GL_TEST_PREFIX} $<TARGET_FILE:window_check> $<TARGET_FILE:orvantis>)
+           COMMAND ${ORV_XVFB_RUN} -a -s "-screen 0 1440x900x24" ${ORV_GL_TEST_PREFIX} $<TARGET_FILE:window_check> $<TARGET_FILE:orvantis>)
   set_tests_properties(app_window_demo_screenshot PROPERTIES TIMEOUT 120)
 endif()

@@ -24,6 +24,8 @@ namespace {
 
 ImVec2 cursor_screen() { return ImGui::GetCursorScreenPos(); }
 
+constexpr FontSpec kDropDownChevronFont{FontFamily::Proportional, 12.0f};
+
 std::string imgui_id(std::string_view id) { return "##" + std::string(id); }
 
 void push_font(DialogEnv& env, FontSpec font) {
@@ -99,7 +101,14 @@ void push_right(float width) {
     if (avail > width) ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::floor((avail - width) * 32.0f) / 32.0f);
 }
 
-void same_line(float spacing) { ImGui::SameLine(0.0f, spacing); }
+void same_line(float spacing) {
+    // ImGui puts the next item at the top of the line; a control that a form
+    // row lowered to its middle keeps its neighbour at its own height.
+    const float item_top = ImGui::GetItemRectMin().y;
+    ImGui::SameLine(0.0f, spacing);
+    const ImVec2 at = cursor_screen();
+    if (item_top > at.y && item_top < at.y + kFormRowHeight) ImGui::SetCursorScreenPos({at.x, item_top});
+}
 
 void dialog_text(DialogEnv& env, FontSpec font, Rgba colour, std::string_view text, bool wrap) {
     push_font(env, font);
@@ -108,6 +117,16 @@ void dialog_text(DialogEnv& env, FontSpec font, Rgba colour, std::string_view te
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
     if (wrap) ImGui::PopTextWrapPos();
     ImGui::PopStyleColor();
+    ImGui::PopFont();
+}
+
+void dialog_text_in_box(DialogEnv& env, FontSpec font, Rgba colour, std::string_view text, Vec2 box) {
+    const ImVec2 at = cursor_screen();
+    ImGui::Dummy({box.x, box.y});
+    push_font(env, font);
+    const ImVec2 size = ImGui::CalcTextSize(text.data(), text.data() + text.size());
+    ImGui::GetWindowDrawList()->AddText({at.x + (box.x - size.x) * 0.5f, at.y + (box.y - size.y) * 0.5f},
+                                        to_imgui_colour(colour), text.data(), text.data() + text.size());
     ImGui::PopFont();
 }
 
@@ -188,12 +207,18 @@ std::optional<std::size_t> drop_down(DialogEnv& env, std::string_view id, float 
     std::optional<std::size_t> chosen;
     const std::string popup = imgui_id(id);
     const bool open = ImGui::IsPopupOpen(popup.c_str());
-    std::string text(face);
-    text += "  ";
-    text += open ? kOpenListGlyph : kClosedListGlyph;
+    const std::string text(face);
+    // The chevron sits at the face's right edge, painted on the dialog's own
+    // layer so that it stays put whether the list is open or not.
+    ImDrawList* face_layer = ImGui::GetWindowDrawList();
+    const ImVec2 face_at = cursor_screen();
+    const float face_height = ImGui::GetFrameHeight();
+    const ImU32 face_colour = ImGui::GetColorU32(ImGuiCol_Text);
     ImGui::SetNextItemWidth(width);
     ImGui::SetNextWindowSizeConstraints({width, 0.0f}, {std::max(width, 160.0f), 320.0f});
-    if (ImGui::BeginCombo(popup.c_str(), text.c_str(), ImGuiComboFlags_NoArrowButton | ImGuiComboFlags_HeightLarge)) {
+    const bool listed =
+        ImGui::BeginCombo(popup.c_str(), text.c_str(), ImGuiComboFlags_NoArrowButton | ImGuiComboFlags_HeightLarge);
+    if (listed) {
         for (std::size_t i = 0; i < entries.size(); ++i) {
             ImGui::PushID(int(i));
             if (ImGui::Selectable(entries[i].c_str(), current && *current == i)) chosen = i;
@@ -201,7 +226,13 @@ std::optional<std::size_t> drop_down(DialogEnv& env, std::string_view id, float 
         }
         ImGui::EndCombo();
     }
-    (void)env;
+    const std::string_view glyph = open ? kOpenListGlyph : kClosedListGlyph;
+    push_font(env, kDropDownChevronFont);
+    const ImVec2 size = ImGui::CalcTextSize(glyph.data(), glyph.data() + glyph.size());
+    face_layer->AddText({face_at.x + width - ImGui::GetStyle().FramePadding.x - size.x,
+                         face_at.y + (face_height - size.y) * 0.5f},
+                        face_colour, glyph.data(), glyph.data() + glyph.size());
+    ImGui::PopFont();
     return chosen;
 }
 

@@ -59,6 +59,8 @@ void same_line(float spacing = 8.0f);
 
 // Text at a size and colour, optionally wrapped to the content width.
 void dialog_text(DialogEnv& env, FontSpec font, Rgba colour, std::string_view text, bool wrap = false);
+// The text centred in a box of `box` points that takes the place of one item.
+void dialog_text_in_box(DialogEnv& env, FontSpec font, Rgba colour, std::string_view text, Vec2 box);
 void dialog_space(float points);
 void dialog_group_heading(DialogEnv& env, std::string_view text, Rgba colour);
 void dialog_section_label(DialogEnv& env, std::string_view text);

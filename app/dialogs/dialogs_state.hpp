@@ -3,6 +3,7 @@
 // compared-symbol menu requests, and the frame's last place.
 #pragma once
 
+#include "app/dialogs/cache_clearing_state.hpp"
 #include "core/symbol.hpp"
 
 #include <cstddef>
@@ -45,6 +46,7 @@ struct DialogsState {
     // answer to an earlier dialog's search never matches a newer one.
     std::uint64_t last_search_serial = 0;
     std::optional<LayoutReplayStart> replay_start;
+    std::optional<CacheClearing> cache_clearing;  // at most one at a time
 };
 
 }  // namespace orv::app

@@ -5,6 +5,7 @@
 #include "app/chart/mod/saved_doc.hpp"
 #include "app/chart/mod/studies.hpp"
 #include "app/chart/mod/templates_doc.hpp"
+#include "app/dialogs/cache_clearing.hpp"
 #include "app/dialogs/dialog_bodies.hpp"
 #include "app/dialogs/dialog_ui.hpp"
 #include "app/later.hpp"
@@ -12,18 +13,14 @@
 #include "app/notes/save_notice.hpp"
 #include "base/diag.hpp"
 #include "base/text.hpp"
-#include "base/thread.hpp"
 #include "core/settings.hpp"
 #include "core/timeframe.hpp"
-#include "data/bar_cache.hpp"
-#include "data/cache_maintenance.hpp"
 
 #include <fmt/format.h>
 #include <imgui.h>
 #include <imgui_internal.h>
 
 #include <algorithm>
-#include <atomic>
 
 namespace orv::app {
 
@@ -44,9 +41,6 @@ constexpr std::string_view kClearCacheText =
     "sources only keep recent ones (Yahoo: about a week of 1-minute bars, 60 days of 15-minute). Muhurat and other "
     "special sessions recorded live won't come back either.";
 constexpr std::string_view kClearCacheStays = "Your watchlists, layouts, drawings, alerts and scripts stay.";
-
-// The one clearing of the price cache that may run at a time.
-std::atomic<bool> g_cache_clearing{false};
 
 // A row of buttons laid out from the right edge: the labels are given left to right.
 std::vector<bool> right_buttons(DialogEnv& env, std::initializer_list<std::pair<ActionKind, std::string_view>> buttons,
@@ -189,15 +183,7 @@ bool clear_price_cache_body(App& app, DialogEnv& env) {
         right_buttons(env, {{ActionKind::Secondary, "Cancel"}, {ActionKind::Danger, "Clear cache"}});
     if (clicked[0]) return true;
     if (!clicked[1]) return false;
-    if (!g_cache_clearing.exchange(true)) {
-        base::NamedThread("cache", [folder = app.workspace.dir] {
-            if (auto handle = data::bar_cache_for(folder))
-                if (auto done = data::run_cache_operation(*handle, [](data::CacheDb& db) { return data::purge_bar_cache(db); });
-                    !done)
-                    base::write_log_line("CACHE", "couldn't clear the price cache: " + done.error().message);
-            g_cache_clearing = false;
-        }).detach();
-    }
+    (void)start_cache_clearing(app);
     return true;
 }
 

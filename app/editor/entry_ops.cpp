@@ -117,12 +117,19 @@ void delete_script_file(App& app, std::string_view path) {
     if (path.empty() || !inside_scripts_folder(scripts, path)) return;
     std::error_code ec;
     if (std::filesystem::is_directory(std::filesystem::symlink_status(scripts / path, ec))) return;
-    if (!std::filesystem::remove(scripts / path, ec) || ec) return;
+    const bool removed = std::filesystem::remove(scripts / path, ec);
+    if (ec || !removed) {
+        // Gone already counts as a failure too: the user asked for this file.
+        if (!ec) ec = std::make_error_code(std::errc::no_such_file_or_directory);
+        e.status_text = fmt::format("Couldn't delete it: {}", os_error_text(ec));
+        return;
+    }
     for (std::uint64_t i = 0; i < e.docs.size(); ++i)
         if (e.docs[i].path == path) {
             close_editor_tab(e, i);
             break;
         }
+    e.status_text = fmt::format("Deleted {}.", path);
 }
 
 void delete_script_folder(App& app, std::string_view f) {
@@ -159,12 +166,12 @@ void copy_script_entry(App& app, std::string_view p, std::string_view target, bo
     const std::string copy = free_script_name(scripts, folder, stem, ext);
     std::error_code ec;
     std::filesystem::copy_file(scripts / p, scripts / copy, std::filesystem::copy_options::none, ec);
-    if (!paste) {
-        if (!ec) open_script_in_editor(app, copy);
+    if (ec) {
+        e.status_text = fmt::format("{}: {}", paste ? "Couldn't paste it" : "Couldn't duplicate it", os_error_text(ec));
         return;
     }
-    if (ec) {
-        e.status_text = fmt::format("Couldn't paste it: {}", os_error_text(ec));
+    if (!paste) {
+        open_script_in_editor(app, copy);
         return;
     }
     if (!folder.empty()) e.expanded_folders.insert(std::string(folder));

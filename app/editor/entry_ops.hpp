@@ -19,7 +19,8 @@ void rebase_editor_paths(EditorState& editor, std::string_view from, std::string
 void move_script_entry(App& app, std::string_view path, std::string_view folder);
 // The inline rename's commit with the typed text.
 void commit_script_rename(App& app, std::string_view typed);
-// Removes one script file; its open document closes without asking.
+// Removes one script file; its open document closes without asking. The
+// status line tells whether it worked.
 void delete_script_file(App& app, std::string_view path);
 void delete_script_folder(App& app, std::string_view folder);
 // A copy of a script: into `target` for a paste, beside it for a duplicate.

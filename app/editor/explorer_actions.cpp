@@ -58,7 +58,6 @@ void apply_explorer_frame(App& app, ExplorerFrame& out) {
             if (e.pending_delete == text) {
                 e.pending_delete.reset();
                 delete_script_file(app, text);
-                e.status_text = fmt::format("Deleted {}.", text);
             } else {
                 e.pending_delete = text;
                 e.status_text = fmt::format("Delete {}? Choose Delete again to confirm.", text);

@@ -1,5 +1,6 @@
 #include "app/main/window.hpp"
 
+#include "app/main/opening_size.hpp"
 #include "app/main/window_hooks.hpp"
 #include "app/ui/physical_keys.hpp"
 #include "base/diag.hpp"
@@ -219,7 +220,19 @@ std::expected<void, std::string> open_native_window(NativeWindow& w, const Windo
     glfwWindowHintString(GLFW_X11_CLASS_NAME, options.app_id.c_str());
     glfwWindowHintString(GLFW_X11_INSTANCE_NAME, options.app_id.c_str());
     glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_TRUE);  // sizes are logical points
-    w.window = glfwCreateWindow(options.width, options.height, options.title.c_str(), nullptr, nullptr);
+    WindowSize work_area;
+    if (GLFWmonitor* monitor = glfwGetPrimaryMonitor()) {
+        int x = 0, y = 0;
+        glfwGetMonitorWorkarea(monitor, &x, &y, &work_area.width, &work_area.height);
+        // The size asked for is in points, which the window system scales to the monitor.
+        float sx = 1.0f, sy = 1.0f;
+        glfwGetMonitorContentScale(monitor, &sx, &sy);
+        work_area.width = int(float(work_area.width) / std::max(1.0f, sx));
+        work_area.height = int(float(work_area.height) / std::max(1.0f, sy));
+    }
+    const WindowSize size =
+        opening_size({options.width, options.height}, {options.min_width, options.min_height}, work_area);
+    w.window = glfwCreateWindow(size.width, size.height, options.title.c_str(), nullptr, nullptr);
     if (!w.window) return std::unexpected(glfw_error_or("no OpenGL 3.3 window could be created"));
     GLFWwindow* window = w.window;
     float content_scale = 1.0f, unused = 1.0f;

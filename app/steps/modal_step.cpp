@@ -1,5 +1,6 @@
 // The open modal dialog and the chart's floating menus, drawn over the window.
 #include "app/app.hpp"
+#include "app/dialogs/cache_clearing.hpp"
 #include "app/dialogs/dialog_bodies.hpp"
 #include "app/dialogs/dialog_host.hpp"
 #include "app/dialogs/dialog_ui.hpp"
@@ -16,6 +17,9 @@ void chart_popups_step(App& app, WindowFrame& frame) {
     show_chart_menus(app, env);
 }
 
-void modal_step(App& app, WindowFrame& frame) { show_modal_dialogs(app, frame); }
+void modal_step(App& app, WindowFrame& frame) {
+    take_cache_clearing(app.dialogs.cache_clearing, app.notes);
+    show_modal_dialogs(app, frame);
+}
 
 }  // namespace orv::app

@@ -402,6 +402,31 @@ TEST(ChartPanePaint, BackgroundThenContentsThenAxesAndTheLastPriceBadge) {
     EXPECT_EQ(p.state.legend_bar, std::optional<std::size_t>(49));
 }
 
+TEST(ChartPanePaint, TheLastPriceBadgeCountsDownOnlyOutsideARunningReplay) {
+    struct Case {
+        const char* name;
+        bool replay;
+        bool picking_start;
+        bool countdown;
+    } cases[] = {{"live", false, false, true},
+                 {"replay picking its start", true, true, true},
+                 {"replay running", true, false, false}};
+    for (const Case& c : cases) {
+        Chart chart = hourly_chart(50);
+        chart.style.countdown = true;
+        if (c.replay) {
+            chart.replay.emplace();
+            chart.replay->full_bars = chart.bars;
+            chart.replay->picking_start = c.picking_start;
+        }
+        PanePaint p;
+        // Ten minutes into the newest hourly bar: fifty minutes remain.
+        p.paint(chart, std::nullopt, chart.bars.back().time + 600'000);
+        EXPECT_EQ(has_text(p.painter, "50:00"), c.countdown) << c.name;
+        EXPECT_TRUE(has_text(p.painter, "100.00")) << c.name;
+    }
+}
+
 TEST(ChartPanePaint, CrosshairReadsOutPriceAndTimeAndPublishesTheHoveredTime) {
     Chart chart = hourly_chart(50);
     PanePaint p;

@@ -172,6 +172,28 @@ TEST(GoToDate, DatesAndDayBounds) {
     EXPECT_EQ(zone_caption(""), "All charts \u00b7 chart time");
 }
 
+TEST(SmallDialogs, TheReplayCalendarHeadsItsColumnsWithWeekdaysFromMonday) {
+    const std::vector<std::string> heads = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+    struct Case {
+        CivilDate month;
+        std::size_t blanks;
+        std::string last_day;
+    } cases[] = {
+        {{2024, 2, 1}, 3, "29"},  // a leap February starting on a Thursday
+        {{2026, 12, 1}, 1, "31"},
+        {{2024, 4, 1}, 0, "30"},  // starts on a Monday
+        {{2023, 10, 1}, 6, "31"},  // starts on a Sunday
+    };
+    for (const auto& c : cases) {
+        const auto cells = replay_day_cells(c.month);
+        ASSERT_EQ(cells.size(), 7 + c.blanks + std::stoul(c.last_day));
+        EXPECT_EQ(std::vector<std::string>(cells.begin(), cells.begin() + 7), heads);
+        for (std::size_t i = 7; i < 7 + c.blanks; ++i) EXPECT_EQ(cells[i], "");
+        EXPECT_EQ(cells[7 + c.blanks], "1");
+        EXPECT_EQ(cells.back(), c.last_day);
+    }
+}
+
 TEST(SmallDialogs, IntervalHintsAndAccountNames) {
     struct Case {
         const char* text;

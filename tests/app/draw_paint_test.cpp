@@ -175,6 +175,21 @@ TEST_F(DrawPaintTest, FibRetracementLevelsBandsAndLabels) {
     EXPECT_EQ(painter.of_kind(Kind::RectFilled)[0]->colour.a, 0x1F);
 }
 
+TEST_F(DrawPaintTest, FibLabelsThatWouldLeaveThePaneMoveInsideIt) {
+    struct Case {
+        float left;       // x of the levels' start
+        float label_min;  // where the first label then starts
+    } cases[] = {{10.0f, 14.0f}, {-50.0f, 3.0f}};
+    for (const Case& c : cases) {
+        Drawing d = drawing_of(DrawTool::FibRetracement, {at(c.left, 300), at(200, 100)});
+        paint(d);
+        const auto* first = text_shape("0 (300.00)");
+        ASSERT_NE(first, nullptr) << c.left;
+        EXPECT_FLOAT_EQ(first->rect.min.x, c.label_min) << c.left;
+        for (const auto* t : painter.of_kind(Kind::Text)) EXPECT_GE(t->rect.min.x, 0.0f) << t->text;
+    }
+}
+
 TEST_F(DrawPaintTest, ShapesAndText) {
     Drawing rect = drawing_of(DrawTool::Rectangle, {at(100, 100), at(200, 200)});
     rect.text = "zone";

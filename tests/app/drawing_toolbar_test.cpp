@@ -24,12 +24,13 @@ struct Toolbar : ::testing::Test {
     AppHarness h;
     RecordingPainter painter;
     Arrangement& a = h.app->arrangement;
+    Rect column = kColumn;
 
     void draw() {
         painter.clear();
         h.frames.frame([&] {
             PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, h.app->theme.theme, 0.0};
-            drawing_toolbar(*h.app, env, kColumn);
+            drawing_toolbar(*h.app, env, column);
         });
     }
     // The glyphs painted as the big button faces, top to bottom.
@@ -64,6 +65,37 @@ struct Toolbar : ::testing::Test {
         });
     }
 };
+
+TEST_F(Toolbar, AShortColumnScrollsWithTheWheelUpToItsLastButton) {
+    struct Case {
+        float bottom;
+        float wheel;  // notches, down is negative
+        bool remove_inside;
+        bool scrolled;
+    } cases[] = {{860.0f, -10.0f, true, false}, {400.0f, 0.0f, false, false}, {400.0f, -10.0f, true, true}};
+    for (const Case& c : cases) {
+        column = {{0, 44}, {48, c.bottom}};
+        h.frames.pointer_at({24.0f, 200.0f});
+        h.frames.scroll(0.0f, 20.0f);  // back to the top
+        draw();
+        if (c.wheel != 0.0f) h.frames.scroll(0.0f, c.wheel);
+        draw();
+        draw();
+        const RecordingPainter::Shape* trash = nullptr;
+        for (const auto* s : painter.of_kind(Kind::Text))
+            if (s->text == icon::text(icon::kTrash)) trash = s;
+        ASSERT_NE(trash, nullptr) << c.bottom;
+        EXPECT_EQ(trash->rect.max.y <= c.bottom, c.remove_inside) << c.bottom << " " << c.wheel;
+        ASSERT_FALSE(faces().empty());
+        EXPECT_EQ(faces().front()->rect.min.y < 44.0f, c.scrolled) << c.bottom << " " << c.wheel;
+        if (c.scrolled) {  // the button scrolled into view takes clicks
+            click(trash->rect.center());
+            bool open = false;
+            h.frames.frame([&] { open = menu_open(h.frames.ui(), widget_id("dt-remove-menu")); });
+            EXPECT_TRUE(open) << c.bottom << " " << c.wheel;
+        }
+    }
+}
 
 TEST_F(Toolbar, FirstStartShowsEachGroupsFirstToolAndLightsCursors) {
     draw();

@@ -292,6 +292,32 @@ TEST_F(EditorFiles, CopiesFindFreeNames) {
     EXPECT_EQ(active_editor_doc(e)->path, "rsi copy 3.pine");
 }
 
+// The status line tells what happened to a delete or a duplicate: a file that
+// could not be removed is never reported as deleted.
+TEST_F(EditorFiles, DeletesAndDuplicatesReportFailures) {
+    write("rsi.pine", "r");
+    open_script_in_editor(*h.app, "rsi.pine");
+    ASSERT_EQ(doc_paths(), std::vector<std::string>{"rsi.pine"});
+    const std::string gone = std::make_error_code(std::errc::no_such_file_or_directory).message();
+    struct Case {
+        const char* name;
+        void (*run)(App&);
+        std::string status;
+    };
+    const Case cases[] = {
+        {"delete", [](App& app) { delete_script_file(app, "rsi.pine"); }, "Deleted rsi.pine."},
+        {"delete again", [](App& app) { delete_script_file(app, "rsi.pine"); }, "Couldn't delete it: " + gone},
+        {"duplicate", [](App& app) { copy_script_entry(app, "rsi.pine", "", false); },
+         "Couldn't duplicate it: " + gone},
+    };
+    for (const Case& c : cases) {
+        e.status_text.clear();
+        c.run(*h.app);
+        EXPECT_EQ(e.status_text, c.status) << c.name;
+        EXPECT_TRUE(doc_paths().empty()) << c.name;
+    }
+}
+
 TEST_F(EditorFiles, FoldersAreDeletedOnlyWhenEmpty) {
     fs::create_directories(dir / "f/inner");
     e.current_folder = "f/inner";

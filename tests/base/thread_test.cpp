@@ -1,9 +1,11 @@
 #include "base/thread.hpp"
+#include "base/thread_end.hpp"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 namespace orv::base {
@@ -20,6 +22,30 @@ TEST(NamedThreads, ShutdownWaitsForDetachedWorkers) {
     EXPECT_FALSE(wait_for_detached_threads(std::chrono::milliseconds(30)));
     release = true;
     EXPECT_TRUE(wait_for_detached_threads(std::chrono::seconds(5)));
+}
+
+std::atomic<int> g_end_hook_runs{0};
+void count_end_hook_run() { ++g_end_hook_runs; }
+
+// A worker counts as ended only once what its body held is gone and the end
+// hooks have run: whoever waited for it may then tear the libraries down.
+TEST(NamedThreads, AnEndedWorkerHasLetGoOfItsStateAndRunTheEndHooks) {
+    add_thread_end_hook(&count_end_hook_run);
+    add_thread_end_hook(&count_end_hook_run);  // added once however often
+    struct Held {
+        std::atomic<bool>* gone;
+        ~Held() {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            *gone = true;
+        }
+    };
+    std::atomic<bool> gone{false};
+    const int before = g_end_hook_runs;
+    NamedThread worker("holder", [held = std::make_shared<Held>(&gone)] {});
+    worker.detach();
+    ASSERT_TRUE(wait_for_detached_threads(std::chrono::seconds(5)));
+    EXPECT_TRUE(gone);
+    EXPECT_EQ(g_end_hook_runs - before, 1);
 }
 
 }  // namespace

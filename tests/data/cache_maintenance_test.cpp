@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include <filesystem>
+
 #include "data/cache_schema.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -129,22 +131,41 @@ TEST(CleanBarCache, FailureRollsBackEverything) {
 }
 
 TEST(PurgeBarCache, KeepsSymbolsAndMeta) {
+    const struct Case {
+        const char* name;
+        CacheResult<void> (*run)(CacheDb&);
+    } cases[] = {{"purge", &purge_bar_cache}, {"clear", &clear_bar_cache}};
+    for (const Case& c : cases) {
+        TempDir dir;
+        CacheDb db = fresh(dir);
+        insert(db, {"A:B", "1D", 1, 1, 1, 1, 1, 1});
+        insert(db, {"C:D", "5m", 2, 1, 1, 1, 1, 1});
+        ASSERT_TRUE(db.exec("INSERT INTO symbols (id, source, description, kind, currency, tick, tz) "
+                            "VALUES ('OKX:BTCUSDT', 'okx', 'BTC / USDT', 'crypto', 'USDT', 0.1, 'UTC')")
+                        .has_value());
+        ASSERT_TRUE(c.run(db).has_value()) << c.name;
+        auto n = [&](const char* sql) {
+            auto s = db.prepare(sql);
+            (void)s->step();
+            return *s->column_int64(0);
+        };
+        EXPECT_EQ(n("SELECT count(*) FROM bars"), 0) << c.name;
+        EXPECT_EQ(n("SELECT count(*) FROM symbols"), 1) << c.name;
+        EXPECT_EQ(n("SELECT count(*) FROM meta"), 2) << c.name;
+    }
+}
+
+// Clearing gives the space back: the file shrinks and its journal is emptied.
+TEST(ClearBarCache, CompactsTheFileAndEmptiesTheJournal) {
     TempDir dir;
     CacheDb db = fresh(dir);
-    insert(db, {"A:B", "1D", 1, 1, 1, 1, 1, 1});
-    insert(db, {"C:D", "5m", 2, 1, 1, 1, 1, 1});
-    ASSERT_TRUE(db.exec("INSERT INTO symbols (id, source, description, kind, currency, tick, tz) "
-                        "VALUES ('OKX:BTCUSDT', 'okx', 'BTC / USDT', 'crypto', 'USDT', 0.1, 'UTC')")
-                    .has_value());
-    ASSERT_TRUE(purge_bar_cache(db).has_value());
-    auto n = [&](const char* sql) {
-        auto s = db.prepare(sql);
-        (void)s->step();
-        return *s->column_int64(0);
-    };
-    EXPECT_EQ(n("SELECT count(*) FROM bars"), 0);
-    EXPECT_EQ(n("SELECT count(*) FROM symbols"), 1);
-    EXPECT_EQ(n("SELECT count(*) FROM meta"), 2);
+    ASSERT_TRUE(db.exec("BEGIN").has_value());
+    for (std::int64_t t = 0; t < 5000; ++t) insert(db, {"A:B", "1m", t * 60'000, 1, 2, 0.5, 1.5, 10});
+    ASSERT_TRUE(db.exec("COMMIT; PRAGMA wal_checkpoint(TRUNCATE);").has_value());
+    const auto full = std::filesystem::file_size(dir / "bars.db");
+    ASSERT_TRUE(clear_bar_cache(db).has_value());
+    EXPECT_LT(std::filesystem::file_size(dir / "bars.db"), full / 4);
+    EXPECT_EQ(std::filesystem::file_size(dir / "bars.db-wal"), 0u);
 }
 
 }  // namespace

@@ -129,6 +129,25 @@ TEST(DemoSource, EarningsAndUnavailable) {
     EXPECT_EQ(q.second, d[d.size() - 2].close);
 }
 
+TEST(DemoSource, QuotesOnAChartsIntervalMatchThatChart) {
+    constexpr std::int64_t kDay = 86'400'000;
+    const std::int64_t today = kNow - kNow % kDay;
+    const Timeframe intervals[] = {{1, TimeUnit::Minute}, {1, TimeUnit::Hour}, {4, TimeUnit::Hour},
+                                   {1, TimeUnit::Day}, {1, TimeUnit::Week}};
+    for (const Timeframe tf : intervals) {
+        const auto bars = demo_bars(sym("BINANCE:BTCUSDT"), tf, kNow);
+        ASSERT_GE(bars.size(), 2u);
+        const auto [last, prev] = demo_quote_on(sym("BINANCE:BTCUSDT"), tf, kNow);
+        EXPECT_EQ(last, bars.back().close) << tf.count;
+        // The previous close: the last bar from before today, or the one before the newest.
+        double want = bars[bars.size() - 2].close;
+        for (const auto& b : bars)
+            if (b.time < today && &b != &bars.back()) want = b.close;
+        EXPECT_EQ(prev, want) << tf.count;
+    }
+    EXPECT_EQ(demo_quote_on(sym("NASDAQ:AAPL"), {1, TimeUnit::Day}, kNow), demo_quote(sym("NASDAQ:AAPL"), kNow));
+}
+
 }  // namespace
 }  // namespace orv::data
 

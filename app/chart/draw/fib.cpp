@@ -43,9 +43,18 @@ void paint_fib_levels(const DrawPaint& p) {
             p.painter.rect_filled({{left, std::min(previous_y, y)}, {right, std::max(previous_y, y)}},
                                   fib_colour(previous, 0x1F), 0.0f);
         p.painter.line({left, y}, {right, y}, fib_colour(i), 1.0f);
-        if (d.style.labels)
-            paint_aligned_text(p.painter, {left - 4.0f, y}, kAlignRightCentre, kLevelLabelFont, fib_colour(i),
-                               level_value_text(v) + " (" + drawing_price_text(price, p.mapping.decimals) + ")");
+        if (d.style.labels) {
+            const std::string text =
+                level_value_text(v) + " (" + drawing_price_text(price, p.mapping.decimals) + ")";
+            // Labels sit left of the levels; when that would cut them at the
+            // pane's left edge they move inside, just right of the levels' start.
+            const float width = p.painter.text_size(kLevelLabelFont, text).x;
+            if (left - 4.0f - width >= p.pane().min.x)
+                paint_aligned_text(p.painter, {left - 4.0f, y}, kAlignRightCentre, kLevelLabelFont, fib_colour(i), text);
+            else
+                paint_aligned_text(p.painter, {std::max(left + 4.0f, p.pane().min.x + 3.0f), y}, kAlignLeftCentre,
+                                   kLevelLabelFont, fib_colour(i), text);
+        }
         previous = i;
         previous_y = y;
     }

@@ -9,6 +9,7 @@
 #include "app/shell/panel_env.hpp"
 #include "app/steps/tool_shortcuts.hpp"
 #include "app/ui/icons.hpp"
+#include "app/widgets/scroll_area.hpp"
 
 #include <imgui.h>
 
@@ -32,6 +33,11 @@ constexpr std::string_view kToolbarRemoveTip = "Remove drawings or indicators";
 
 constexpr float kToolbarGap = 2.0f;
 constexpr float kToolbarIconButton = 26.0f;
+constexpr float kToolbarMargin = 6.0f;
+constexpr float kToolbarSeparator = 9.0f + kToolbarGap;
+// Fifteen buttons in four runs between three separators, a margin above and below.
+constexpr float kToolbarContentHeight =
+    2.0f * kToolbarMargin + 15.0f * (kDrawingToolButton + kToolbarGap) + 3.0f * kToolbarSeparator;
 
 WidgetId toolbar_popup_id(ToolGroup g) { return widget_id("dt-group-popup", int(g)); }
 WidgetId toolbar_remove_menu_id() { return widget_id("dt-remove-menu"); }
@@ -50,7 +56,7 @@ bool in_group_corner_zone(Rect r, std::optional<Vec2> pointer) {
 void toolbar_separator(Painter& painter, const ThemePalette& p, float left, float& y) {
     const float mid = y + 4.5f;
     painter.line({left + 6.0f, mid}, {left + 48.0f - 6.0f, mid}, p[kBorder], 1.0f);
-    y += 9.0f + kToolbarGap;
+    y += kToolbarSeparator;
 }
 
 std::optional<Vec2> toolbar_pointer() {
@@ -153,12 +159,19 @@ void drawing_toolbar(App& app, PanelEnv& env, Rect area) {
     WidgetEnv w = env.widgets();
     const float left = area.min.x;
     const float x = left + (48.0f - kDrawingToolButton) * 0.5f;
-    float y = area.min.y + 6.0f;
+    // In a short window the column scrolls (wheel over it, or its handle)
+    // rather than cutting off its last buttons.
+    const ScrollView scroll =
+        scroll_area(env.ui, widget_id("dt-scroll"), area, kToolbarContentHeight, ScrollAxis::Vertical);
+    float y = area.min.y + kToolbarMargin - scroll.offset;
     auto next = [&] {
         const Rect r{{x, y}, {x + kDrawingToolButton, y + kDrawingToolButton}};
         y += kDrawingToolButton + kToolbarGap;
         return r;
     };
+    // The interaction clip goes on first and comes off last: popping it
+    // restores the window's own clip from the stack underneath.
+    push_interaction_clip(area);
     env.painter.push_clip(area);
     for (int g = 0; g < 8; ++g) toolbar_group_button(app, env, w, static_cast<ToolGroup>(g), next());
     toolbar_separator(env.painter, env.palette, left, y);
@@ -187,7 +200,9 @@ void drawing_toolbar(App& app, PanelEnv& env, Rect area) {
     const Rect remove = next();
     if (icon_button(w, remove, widget_id("dt-remove"), icon::text(icon::kTrash), kToolbarRemoveTip, false).clicked)
         toggle_menu_beside(env.ui, toolbar_remove_menu_id(), remove);
+    paint_scroll_handle(env.painter, env.palette, scroll);
     env.painter.pop_clip();
+    pop_interaction_clip();
 
     for (int g = 0; g < 8; ++g) {
         const auto group = static_cast<ToolGroup>(g);

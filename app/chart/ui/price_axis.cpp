@@ -83,7 +83,10 @@ std::string countdown_text(std::int64_t remaining_ms) {
 
 bool shows_countdown(const Chart& chart) {
     const ChartType k = chart.style.kind;
-    return chart.style.countdown && chart.status.kind != ChartStatus::Kind::Loading &&
+    // A replayed bar closes on the replay's clock, not the wall clock: counting
+    // down to a close long past would only ever read 00:00.
+    const bool replay_running = chart.replay && !chart.replay->picking_start;
+    return chart.style.countdown && !replay_running && chart.status.kind != ChartStatus::Kind::Loading &&
            k != ChartType::Renko && k != ChartType::LineBreak && k != ChartType::Kagi && k != ChartType::PointFigure &&
            chart.tf.unit != core::TimeUnit::Month;
 }

@@ -47,7 +47,8 @@ void stack_price_badges(const std::vector<PriceBadge>& badges, float pane_top, f
 
 // Time left until the bar closes: "1d 01:01", "01:02:05", "00:59"; never negative.
 std::string countdown_text(std::int64_t remaining_ms);
-// Whether the last-price badge counts down (and the pane repaints every second).
+// Whether the last-price badge counts down (and the pane repaints every second);
+// never while a replay runs.
 bool shows_countdown(const Chart& chart);
 
 void paint_price_tick_labels(Painter& painter, const PaneFrame& frame, const std::vector<std::vector<PriceTick>>& ticks,

@@ -30,6 +30,9 @@ constexpr std::string_view kBadDate = "Enter today or an earlier date in YYYY-MM
 constexpr std::string_view kRefusedTitle = "Couldn\u2019t start replay on that date";
 constexpr std::string_view kRefusedText = "Load intraday history in every chart first.";
 constexpr char32_t kReplayGlyph = 0xE6A8;
+constexpr std::string_view kWeekdayHeads[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+constexpr float kDayCellWidth = 38.0f, kDayCellHeight = 24.0f;
+constexpr float kMonthTitleWidth = 128.0f, kMonthTitleHeight = 20.0f, kMonthButtonWidth = 24.0f;
 constexpr const char* kMonthNames[] = {"January", "February", "March",     "April",   "May",      "June",
                                        "July",    "August",   "September", "October", "November", "December"};
 
@@ -113,6 +116,15 @@ int weekday_offset(const CivilDate& first_of_month) {
     return int((wd.c_encoding() + 6) % 7);
 }
 
+std::vector<std::string> replay_day_cells(const CivilDate& first_of_month) {
+    std::vector<std::string> cells(std::begin(kWeekdayHeads), std::end(kWeekdayHeads));
+    cells.resize(cells.size() + std::size_t(weekday_offset(first_of_month)));
+    const unsigned days =
+        unsigned((date::year{first_of_month.year} / date::month{first_of_month.month} / date::last).day());
+    for (unsigned d = 1; d <= days; ++d) cells.push_back(std::to_string(d));
+    return cells;
+}
+
 CivilDate month_of(std::string_view zone, std::int64_t ms) {
     const CivilDate day = today_in_zone(zone, ms);
     return {day.year, day.month, 1};
@@ -163,31 +175,35 @@ bool go_to_date_body(GoToDateState& s, App& app, DialogEnv& env) {
     dialog_space(8.0f);
 
     // The month header and the day grid.
-    if (ImGui::SmallButton("\u2039")) s.shown_month = move_month(s.shown_month, -1);
+    if (ImGui::Button("\u2039", {kMonthButtonWidth, kMonthTitleHeight})) s.shown_month = move_month(s.shown_month, -1);
     ImGui::SetItemTooltip("%s", kPreviousMonthTip.data());
     same_line();
-    dialog_text(env, {FontFamily::Semibold, 13.0f}, env.palette[kStrongText],
-                fmt::format("{} {}", kMonthNames[(s.shown_month.month + 11) % 12], s.shown_month.year));
+    dialog_text_in_box(env, {FontFamily::Semibold, 13.0f}, env.palette[kStrongText],
+                       fmt::format("{} {}", kMonthNames[(s.shown_month.month + 11) % 12], s.shown_month.year),
+                       {kMonthTitleWidth, kMonthTitleHeight});
     same_line();
     ImGui::BeginDisabled(!next_month_allowed(s.shown_month, today));
-    if (ImGui::SmallButton("\u203a")) s.shown_month = move_month(s.shown_month, 1);
+    if (ImGui::Button("\u203a", {kMonthButtonWidth, kMonthTitleHeight})) s.shown_month = move_month(s.shown_month, 1);
     ImGui::EndDisabled();
     if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) ImGui::SetTooltip("%s", kNextMonthTip.data());
-    const int offset = weekday_offset(s.shown_month);
-    const unsigned days = unsigned((date::year{s.shown_month.year} / date::month{s.shown_month.month} / date::last).day());
-    for (int cell = 0; cell < offset + int(days); ++cell) {
+    const std::vector<std::string> cells = replay_day_cells(s.shown_month);
+    ImGui::PushStyleVar(ImGuiStyleVar_SelectableTextAlign, {0.5f, 0.5f});
+    for (std::size_t cell = 0; cell < cells.size(); ++cell) {
         if (cell % 7 != 0) same_line(2.0f);
-        if (cell < offset) {
-            ImGui::Dummy({38.0f, 24.0f});
+        const std::string& label = cells[cell];
+        if (cell < std::size(kWeekdayHeads) || label.empty()) {
+            dialog_text_in_box(env, {FontFamily::Proportional, 12.0f}, env.palette[kWeakText], label,
+                               {kDayCellWidth, cell < std::size(kWeekdayHeads) ? 18.0f : kDayCellHeight});
             continue;
         }
-        const CivilDate d{s.shown_month.year, s.shown_month.month, unsigned(cell - offset + 1)};
+        const CivilDate d{s.shown_month.year, s.shown_month.month, unsigned(std::stoul(label))};
         const bool future = today < d;
         ImGui::BeginDisabled(future);
-        if (ImGui::Selectable(fmt::format("{}##day", d.day).c_str(), parsed && *parsed == d, 0, {38.0f, 24.0f}))
+        if (ImGui::Selectable((label + "##day").c_str(), parsed && *parsed == d, 0, {kDayCellWidth, kDayCellHeight}))
             s.text = fmt::format("{:04}-{:02}-{:02}", d.year, d.month, d.day);
         ImGui::EndDisabled();
     }
+    ImGui::PopStyleVar();
 
     const auto bounds = parsed ? replay_day_bounds(*parsed, today, s.zone) : std::nullopt;
     dialog_space(10.0f);

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace orv::app {
 
@@ -34,5 +35,8 @@ bool next_month_allowed(const CivilDate& shown, const CivilDate& today);
 bool request_replay_from_date(App& app, std::int64_t day_start, std::int64_t next_day_start);
 // 0 Monday to 6 Sunday of the month's first day.
 int weekday_offset(const CivilDate& first_of_month);
+// The calendar's cells, seven to a row: the weekday heads "Mon" to "Sun",
+// an empty text for each cell before day 1, then the day numbers.
+std::vector<std::string> replay_day_cells(const CivilDate& first_of_month);
 
 }  // namespace orv::app

@@ -1,0 +1,78 @@
+// How controls line up in a dialog's form rows.
+#include "app/dialogs/dialog_ui.hpp"
+#include "app/theme.hpp"
+
+#include <gtest/gtest.h>
+#include "tests/support/headless_frame.hpp"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <string>
+
+namespace orv::app {
+namespace {
+
+TEST(DialogRows, ControlsBesideAFormRowsFirstControlShareItsTop) {
+    test::HeadlessFrame frames{{800.0f, 600.0f}, test::HeadlessFrame::Fonts::Stub};
+    const ThemePalette palette = theme_by_name("Orvantis Dark");
+    DialogEnv env{frames.ui(), frames.fonts(), palette};
+    struct Tops {
+        float first = 0, second = 0, third = 0, next_row = 0;
+    } tops;
+    frames.frame([&] {
+        double size = 1.0;
+        std::uint32_t a = 0xFF0000FF, b = 0x00FF00FF;
+        form_label(env, "Order size");
+        drag_double("size", size, 1.0, 0.0, 10.0, 0, {}, 120.0f);
+        tops.first = ImGui::GetItemRectMin().y;
+        same_line();
+        const std::string entries[] = {"Contracts", "Percent"};
+        (void)drop_down(env, "kind", 110.0f, "Contracts", entries, 0);
+        tops.second = ImGui::GetItemRectMin().y;
+        same_line(6.0f);
+        (void)dialog_colour_swatch(env, "swatch", a);
+        tops.third = ImGui::GetItemRectMin().y;
+        form_label(env, "Next");
+        (void)dialog_colour_swatch(env, "swatch-2", b);
+        tops.next_row = ImGui::GetItemRectMin().y;
+    });
+    EXPECT_FLOAT_EQ(tops.second, tops.first);
+    EXPECT_FLOAT_EQ(tops.third, tops.first);
+    EXPECT_GE(tops.next_row, tops.first + kFormRowHeight);  // the row kept its whole height
+}
+
+TEST(DialogRows, ADropDownsChevronSitsAtTheFacesRightEdge) {
+    test::HeadlessFrame frames{{800.0f, 600.0f}};
+    const ThemePalette palette = theme_by_name("Orvantis Dark");
+    DialogEnv env{frames.ui(), frames.fonts(), palette};
+    struct Case {
+        const char* face;
+        float width;
+    } cases[] = {{"close", 200.0f}, {"close", 90.0f}, {"hl2", 300.0f}};
+    for (const Case& c : cases) {
+        float face_left = 0, face_right = 0, chevron_left = 0, chevron_right = 0;
+        frames.frame([&] {
+            const std::string entries[] = {"open", "close", "hl2"};
+            (void)drop_down(env, c.face, c.width, c.face, entries, 1);
+            face_left = ImGui::GetItemRectMin().x;
+            face_right = ImGui::GetItemRectMax().x;
+            // The chevron is the last glyph drawn: one quad of four vertices.
+            const ImDrawList* list = ImGui::GetWindowDrawList();
+            ASSERT_GE(list->VtxBuffer.Size, 4);
+            chevron_left = list->VtxBuffer[list->VtxBuffer.Size - 4].pos.x;
+            chevron_right = chevron_left;
+            for (int i = list->VtxBuffer.Size - 4; i < list->VtxBuffer.Size; ++i) {
+                chevron_left = std::min(chevron_left, list->VtxBuffer[i].pos.x);
+                chevron_right = std::max(chevron_right, list->VtxBuffer[i].pos.x);
+            }
+        });
+        EXPECT_FLOAT_EQ(face_right - face_left, c.width) << c.face;
+        EXPECT_LE(chevron_right, face_right) << c.face << " " << c.width;
+        EXPECT_GE(chevron_right, face_right - 16.0f) << c.face << " " << c.width;
+        EXPECT_GT(chevron_left, face_left + c.width / 2.0f) << c.face << " " << c.width;
+    }
+}
+
+}  // namespace
+}  // namespace orv::app
