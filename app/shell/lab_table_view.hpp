@@ -4,6 +4,7 @@
 
 #include "app/shell/panel_env.hpp"
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
