@@ -1,6 +1,9 @@
 # The two commands of the README, plus the benchmarks.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# Many tests spend their time waiting (timeouts, child processes, loopback
+# peers), so the suite runs twice as many tests at once as there are cores.
+TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
 
 .PHONY: run test bench build setup clean sanitize
 
@@ -17,7 +20,7 @@ run: build
 	$(BUILD)/orvantis --demo
 
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+	cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS) --timeout 600
 
 bench: setup $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS) --target benches

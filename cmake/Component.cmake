@@ -8,10 +8,29 @@ function(orv_unity target)
   endif()
 endfunction()
 
+# Precompiled headers: after batching, most of a component's compile time
+# that is not code generation goes into parsing the same standard and fmt
+# headers in every batch. The components of many batches that use these
+# headers get their own (flags differ between components), with the heavy
+# library headers most of their batches use; for the others building the
+# header costs about what it saves.
+option(ORV_PCH "Precompile the common headers of the components" ON)
+set(ORV_PCH_STD <algorithm> <array> <chrono> <cmath> <cstdint> <filesystem> <functional>
+    <map> <memory> <optional> <span> <string> <string_view> <utility> <vector> <fmt/format.h>)
+function(orv_component_pch target)
+  if(ORV_PCH)
+    list(TRANSFORM ARGN PREPEND "$<$<COMPILE_LANGUAGE:CXX>:" OUTPUT_VARIABLE extra)
+    list(TRANSFORM extra APPEND ">")
+    list(TRANSFORM ORV_PCH_STD PREPEND "$<$<COMPILE_LANGUAGE:CXX>:" OUTPUT_VARIABLE std)
+    list(TRANSFORM std APPEND ">")
+    target_precompile_headers(${target} PRIVATE ${std} ${extra})
+  endif()
+endfunction()
+
 # One static library per component folder. Sources are found by glob so that
 # a new module is one new pair of files and no edit here.
 function(orv_component name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "PCH" "" "DEPS;PCH_EXTRA" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${PROJECT_SOURCE_DIR}/${name}/*.cpp ${PROJECT_SOURCE_DIR}/${name}/*.c)
   list(FILTER srcs EXCLUDE REGEX "/main_entry\\.cpp$")
@@ -25,6 +44,9 @@ function(orv_component name)
   target_include_directories(orv_${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(orv_${name} PUBLIC ${ARG_DEPS})
   target_compile_options(orv_${name} PRIVATE ${ORV_WARN})
+  if(ARG_PCH)
+    orv_component_pch(orv_${name} ${ARG_PCH_EXTRA})
+  endif()
 endfunction()
 
 # One test executable per component folder under tests/.
@@ -37,6 +59,11 @@ file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/orv_test_paths.h CONTENT
 #define ORV_SOURCE_DIR \"${PROJECT_SOURCE_DIR}\"
 #define ORV_BINARY_DIR \"${PROJECT_BINARY_DIR}\"
 ")
+
+# The tests' own code is optimised less than the program: at -O2 most of a
+# test batch's time goes into optimising the expanded GoogleTest macros, and
+# the code under test keeps the libraries' -O2.
+set(ORV_TEST_OPT $<$<CONFIG:RelWithDebInfo,Release>:-Og>)
 
 function(orv_tests name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
@@ -58,6 +85,6 @@ function(orv_tests name)
   endforeach()
   target_precompile_headers(test_${name} REUSE_FROM orv_test_pch)
   target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} orv_test_support orv_test_main GTest::gmock)
-  target_compile_options(test_${name} PRIVATE ${ORV_WARN} -pthread)
+  target_compile_options(test_${name} PRIVATE ${ORV_WARN} -pthread ${ORV_TEST_OPT})
   gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()

@@ -4,10 +4,11 @@ if(NOT EXISTS ${ORV_TP}/imgui/imgui.h OR NOT EXISTS ${ORV_TP}/quickjs/quickjs.h)
   message(FATAL_ERROR "third_party/ is incomplete: run scripts/bootstrap (or make test)")
 endif()
 
+# The toolkit's demo window (imgui_demo.cpp) is left out: the program never
+# shows it.
 add_library(orv_imgui STATIC
   ${ORV_TP}/imgui/imgui.cpp ${ORV_TP}/imgui/imgui_draw.cpp
   ${ORV_TP}/imgui/imgui_tables.cpp ${ORV_TP}/imgui/imgui_widgets.cpp
-  ${ORV_TP}/imgui/imgui_demo.cpp
   ${ORV_TP}/imgui/backends/imgui_impl_glfw.cpp
   ${ORV_TP}/imgui/backends/imgui_impl_opengl3.cpp
   ${ORV_TP}/imgui/misc/freetype/imgui_freetype.cpp)

@@ -65,5 +65,11 @@ function(orv_libfuzzer)
   add_test(NAME ${F_NAME}
            COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1 ${bin} ${F_RUN} ${work} ${F_CORPUS})
   file(MAKE_DIRECTORY ${work})
-  set_tests_properties(${F_NAME} PROPERTIES TIMEOUT 120)
+  # A fuzzer runs for a fixed time: started first, it overlaps the many
+  # short tests instead of running alone at the end.
+  set(cost 10)
+  if(F_RUN MATCHES "-max_total_time=([0-9]+)")
+    set(cost ${CMAKE_MATCH_1})
+  endif()
+  set_tests_properties(${F_NAME} PROPERTIES TIMEOUT 120 COST ${cost})
 endfunction()

@@ -15,7 +15,7 @@ using test::study_of;
 using test::symbol_of;
 namespace ev = data::ev;
 
-constexpr std::int64_t kHour = 3'600'000;
+constexpr std::int64_t kHourMs = 3'600'000;
 // 2024-03-04 20:00 UTC: four hours before midnight.
 using test::kT0;
 
@@ -77,11 +77,11 @@ TEST(ChartDataEvents, LiveBarsMergeAndMoveTheRightEdge) {
         double right_after;
         std::uint64_t data_version;
     } cases[] = {
-        {"same time replaces", 15.0, kT0 + 9 * kHour, 10, 15.0, 2},
-        {"new bar at the edge moves", 15.0, kT0 + 10 * kHour, 11, 16.0, 2},
-        {"new bar exactly at L-1 moves", 9.0, kT0 + 10 * kHour, 11, 10.0, 2},
-        {"scrolled back stays", 4.0, kT0 + 10 * kHour, 11, 4.0, 2},
-        {"older is ignored but counted", 15.0, kT0 + 3 * kHour, 10, 15.0, 2},
+        {"same time replaces", 15.0, kT0 + 9 * kHourMs, 10, 15.0, 2},
+        {"new bar at the edge moves", 15.0, kT0 + 10 * kHourMs, 11, 16.0, 2},
+        {"new bar exactly at L-1 moves", 9.0, kT0 + 10 * kHourMs, 11, 10.0, 2},
+        {"scrolled back stays", 4.0, kT0 + 10 * kHourMs, 11, 4.0, 2},
+        {"older is ignored but counted", 15.0, kT0 + 3 * kHourMs, 10, 15.0, 2},
     };
     for (const auto& k : cases) {
         Chart c = chart_with_history(10);
@@ -95,7 +95,7 @@ TEST(ChartDataEvents, LiveBarsMergeAndMoveTheRightEdge) {
         EXPECT_EQ(c.data_version, k.data_version) << k.name;
         const auto& after = c.studies[0].instance.outputs.values[0];
         ASSERT_EQ(after.size(), k.bars) << k.name;
-        if (k.time < kT0 + 9 * kHour) {
+        if (k.time < kT0 + 9 * kHourMs) {
             EXPECT_EQ(c.bars.back().close, 109.0) << k.name;
         } else {
             EXPECT_EQ(c.bars.back().close, 200.0) << k.name;
@@ -108,16 +108,16 @@ TEST(ChartDataEvents, LiveBarsMergeAndMoveTheRightEdge) {
 
 TEST(ChartDataEvents, LiveBarAfterMidnightGetsADayFlag) {
     Chart c = chart_with_history(3);  // 20:00, 21:00, 22:00
-    apply_chart_data_event(c, ev::LiveBar{series::Bar{kT0 + 3 * kHour, 1, 1, 1, 1, 1}, 5});
-    apply_chart_data_event(c, ev::LiveBar{series::Bar{kT0 + 4 * kHour, 1, 1, 1, 1, 1}, 5});
+    apply_chart_data_event(c, ev::LiveBar{series::Bar{kT0 + 3 * kHourMs, 1, 1, 1, 1, 1}, 5});
+    apply_chart_data_event(c, ev::LiveBar{series::Bar{kT0 + 4 * kHourMs, 1, 1, 1, 1, 1}, 5});
     EXPECT_EQ(c.day_flags, (std::vector<std::uint8_t>{1, 0, 0, 0, 1}));
 }
 
 TEST(ChartDataEvents, StudiesFollowLiveBarsAsAFullRebuildWould) {
     Chart live = chart_with_history(30);
     for (int i = 0; i < 5; ++i) {
-        apply_live_bar(live, series::Bar{kT0 + (30 + i) * kHour, 100, 140, 90, 130.0 + i, 1});
-        apply_live_bar(live, series::Bar{kT0 + (30 + i) * kHour, 100, 150, 90, 135.0 + i, 1});
+        apply_live_bar(live, series::Bar{kT0 + (30 + i) * kHourMs, 100, 140, 90, 130.0 + i, 1});
+        apply_live_bar(live, series::Bar{kT0 + (30 + i) * kHourMs, 100, 150, 90, 135.0 + i, 1});
     }
     Chart fresh = new_chart(5, symbol_of("BINANCE:BTCUSDT"), 1, core::TimeUnit::Hour);
     add_study(fresh, study_of("sma"), {}, std::nullopt, true);
@@ -135,7 +135,7 @@ TEST(ChartDataEvents, OlderHistoryInFrontKeepsTheView) {
     Chart c = chart_with_history(10);
     c.right_bar = 5.0;  // scrolled back
     std::vector<double> closes(14, 90.0);
-    auto older = hourly(kT0 - 4 * kHour, closes);
+    auto older = hourly(kT0 - 4 * kHourMs, closes);
     apply_chart_data_event(c, ev::ChartBars{older, 5, true});
     EXPECT_EQ(c.right_bar, 9.0);
     EXPECT_TRUE(c.no_older_history);
@@ -182,7 +182,7 @@ TEST(ChartDataEvents, StatusMinQtyFeedAndCorporateEvents) {
 
     // Corporate events rebuild the bars only with the adjustment on.
     data::ChartEventsData events;
-    events.dividends.push_back({kT0 + 2 * kHour, 1.0});
+    events.dividends.push_back({kT0 + 2 * kHourMs, 1.0});
     apply_chart_data_event(c, ev::ChartEvents{events, 5});
     EXPECT_EQ(c.data_version, data);
     c.adj = true;
@@ -196,7 +196,7 @@ TEST(ChartDataEvents, LastPriceTakesOnlyNewerOrChangedBars) {
     ASSERT_TRUE(first);
     apply_chart_data_event(c, ev::LiveBar{series::Bar{kT0, 1, 1, 1, 1, 1}, 5});  // older
     EXPECT_EQ(c.last_price->close, 102.0);
-    apply_chart_data_event(c, ev::LiveBar{series::Bar{kT0 + 2 * kHour, 1, 1, 1, 7, 1}, 5});
+    apply_chart_data_event(c, ev::LiveBar{series::Bar{kT0 + 2 * kHourMs, 1, 1, 1, 7, 1}, 5});
     EXPECT_EQ(c.last_price->close, 7.0);
 }
 
@@ -233,13 +233,13 @@ TEST(ChartDataEvents, ReplayTakesHistoryAndLiveBarsAside) {
     const auto bars = c.bars;
     const auto version = c.data_version;
     std::vector<double> closes(12, 90.0);
-    apply_chart_data_event(c, ev::ChartBars{hourly(kT0 - 2 * kHour, closes), 5, true});
+    apply_chart_data_event(c, ev::ChartBars{hourly(kT0 - 2 * kHourMs, closes), 5, true});
     EXPECT_TRUE(test::same_bars(c.bars, bars));
     EXPECT_EQ(c.data_version, version);
     EXPECT_EQ(c.replay->full_bars.size(), 12u);
     EXPECT_EQ(c.replay->cursor, 7u);  // bar 4 of old = bar 6 of new
     EXPECT_TRUE(c.no_older_history);
-    apply_chart_data_event(c, ev::LiveBar{series::Bar{kT0 + 10 * kHour, 1, 1, 1, 1, 1}, 5});
+    apply_chart_data_event(c, ev::LiveBar{series::Bar{kT0 + 10 * kHourMs, 1, 1, 1, 1, 1}, 5});
     EXPECT_EQ(c.replay->full_bars.size(), 13u);
     EXPECT_TRUE(test::same_bars(c.bars, bars));
 
@@ -247,7 +247,7 @@ TEST(ChartDataEvents, ReplayTakesHistoryAndLiveBarsAside) {
     Chart d = chart_with_history(3);
     d.replay = ReplayState{};
     d.replay->picking_start = true;
-    apply_chart_data_event(d, ev::LiveBar{series::Bar{kT0 + 3 * kHour, 1, 1, 1, 1, 1}, 5});
+    apply_chart_data_event(d, ev::LiveBar{series::Bar{kT0 + 3 * kHourMs, 1, 1, 1, 1, 1}, 5});
     EXPECT_EQ(d.bars.size(), 4u);
 }
 
@@ -258,7 +258,7 @@ TEST(ChartDataEvents, ComparesTakeTheirOwnFourKinds) {
     apply_compare_data_event(compares, ev::ChartBars{hourly(kT0, {1, 2, 3}), 8, false});
     EXPECT_EQ(compares[1].bars.size(), 3u);
     EXPECT_TRUE(compares[0].bars.empty());
-    apply_compare_data_event(compares, ev::LiveBar{series::Bar{kT0 + 3 * kHour, 1, 1, 1, 4, 1}, 8});
+    apply_compare_data_event(compares, ev::LiveBar{series::Bar{kT0 + 3 * kHourMs, 1, 1, 1, 4, 1}, 8});
     EXPECT_EQ(compares[1].bars.size(), 4u);
     apply_compare_data_event(compares, ev::ChartStatus{ev::ChartStatus::Ready, std::nullopt, 8});
     EXPECT_EQ(compares[1].status.kind, ChartStatus::Kind::Live);
