@@ -377,11 +377,16 @@ void code_view(EditorState& editor, EditorDoc& doc, const CodeViewFrame& f) {
         }
         painter.pop_clip();
         if (is_error) {
-            const float w = std::max(float(visual_columns(doc.text, ls, le)) * g.char_w, 4.0f * g.char_w);
+            // Only the wave's visible stretch: a very long line would cost a
+            // point every 2.5 points along all of it (and a float step stops
+            // advancing far enough out), and scrolled text must not put it
+            // under the line numbers. The zigzag keeps its place in the text.
+            const double w = std::max(double(visual_columns(doc.text, ls, le)) * g.char_w, 4.0 * g.char_w);
+            const double from = std::max(0.0, std::floor((double(text_clip_left) - g.text_left) / 2.5));
+            const double to = std::min(std::floor(w / 2.5), std::ceil((double(g.area.max.x) - g.text_left) / 2.5));
             std::vector<Vec2> wave;
-            bool up = true;
-            for (float x = g.text_left; x <= g.text_left + w; x += 2.5f, up = !up)
-                wave.push_back({x, up ? bottom - 3.0f : bottom - 0.5f});
+            for (double k = from; k <= to; ++k)
+                wave.push_back({float(g.text_left + 2.5 * k), std::fmod(k, 2.0) == 0.0 ? bottom - 3.0f : bottom - 0.5f});
             if (wave.size() >= 2) painter.polyline(wave, down, 1.0f, false);
         }
         // Line number.

@@ -113,6 +113,12 @@ TEST(ChartNavigation, DateFitShowsTheRangeWithTheSixBarMargin) {
     loading.pending_range_days = 0;
     EXPECT_FALSE(fit_date_range(loading, 800.0f, jan3));
     EXPECT_TRUE(loading.pending_range_days);
+    // Without a plot (a minimised window) the range waits for one.
+    Chart hidden = chart_with(bars, core::TimeUnit::Day);
+    hidden.pending_range_days = 30;
+    EXPECT_FALSE(fit_date_range(hidden, 0.0f, jan3));
+    EXPECT_TRUE(hidden.pending_range_days);
+    EXPECT_FLOAT_EQ(hidden.bar_spacing, 8.0f);
 }
 
 TEST(ChartNavigation, ViewLimitsKeepTheBarsOnScreen) {
@@ -120,13 +126,16 @@ TEST(ChartNavigation, ViewLimitsKeepTheBarsOnScreen) {
         std::size_t bars;
         double asked;
         double kept;
+        float plot_width = 800.0f;
     } cases[] = {
         {3, -10.0, 2.0}, {100, -10.0, 5.0}, {100, 1000.0, 99.0 + 0.8 * 800.0 / 8.0}, {100, 60.0, 60.0}, {0, -7.0, 0.0},
+        // A minimised window or a squeezed-out pane has no plot: the view stays as the user left it.
+        {100, 105.0, 105.0, 0.0f}, {100, 105.0, 105.0, -300.0f},
     };
     for (const Case& c : cases) {
         Chart chart = chart_with(bars_from_closes(std::vector<double>(c.bars, 1.0), 0, 60'000));
         chart.right_bar = c.asked;
-        clamp_view(chart, 800.0f);
+        clamp_view(chart, c.plot_width);
         EXPECT_DOUBLE_EQ(chart.right_bar, c.kept) << c.bars << " " << c.asked;
     }
 }

@@ -42,6 +42,8 @@ public:
     app::FontAtlas& fonts() { return fonts_; }
     ImGuiContext* context() { return context_; }
     app::Vec2 size() const { return size_; }
+    // The display size of the frames from the next one on (a resized or minimised window).
+    void resize(app::Vec2 size) { size_ = size; }
     // Seconds of the interface clock of the last frame.
     double now() const { return now_; }
     // The time between frames (1/60 s unless changed).

@@ -2,6 +2,8 @@
 
 #include "app/chart/draw/geometry.hpp"
 
+#include <cmath>
+
 namespace orv::app {
 
 void DrawPaint::styled(Vec2 a, Vec2 b) const { stroke_styled_polyline(painter, pane(), a, b, stroke, line()); }
@@ -54,6 +56,10 @@ void paint_drawings(Painter& painter, DrawScratch& scratch, const Drawing& drawi
                     bool emphasised, Rgba pane_background) {
     if (drawing.hidden) return;
     anchor_screen_points(drawing, mapping, scratch.points);
+    // A price that did not read back (stored as null) has no place on the
+    // pane: such a drawing paints nothing rather than shapes at NaN.
+    for (Vec2 q : scratch.points)
+        if (!std::isfinite(q.x) || !std::isfinite(q.y)) return;
     const Rgba fill = premultiplied(drawing.style.fill);
     const DrawPaint p{painter,
                       scratch,

@@ -60,6 +60,7 @@ void reset_view(Chart& chart) {
 
 bool fit_date_range(Chart& chart, float plot_width, std::int64_t now_ms) {
     if (!chart.pending_range_days || chart.bars.empty() || chart.status.kind == ChartStatus::Kind::Loading) return false;
+    if (!(plot_width > 0.0f)) return false;  // no plot to fit the range to yet
     const std::int64_t days = *chart.pending_range_days;
     std::int64_t start;
     if (days < 0) {
@@ -82,6 +83,9 @@ bool fit_date_range(Chart& chart, float plot_width, std::int64_t now_ms) {
 }
 
 void clamp_view(Chart& chart, float plot_width) {
+    // A minimised or squeezed-out pane shows nothing: there is no view to keep
+    // on the bars, and clamping to it would lose the user's view for good.
+    if (!(plot_width > 0.0f)) return;
     const double n = double(chart.bars.size());
     const double lowest = std::min(std::max(n - 1.0, 0.0), 5.0);
     const double highest = std::max(lowest, n - 1.0 + 0.8 * double(plot_width) / double(chart.bar_spacing));

@@ -29,7 +29,7 @@ void time_axis_zoom(Chart& chart, float dx);
 void zoom_to_box(Chart& chart, float plot_right, float plot_width, float x0, float x1);
 // Spacing 8, the newest bar six bars from the right edge, every scale automatic.
 void reset_view(Chart& chart);
-// Consumes a pending date-range request once the chart has bars and history.
+// Consumes a pending date-range request once the chart has bars, history and a plot.
 bool fit_date_range(Chart& chart, float plot_width, std::int64_t now_ms);
 // The view may not run left of bar 5 nor put the newest bar left of a fifth of the plot.
 void clamp_view(Chart& chart, float plot_width);

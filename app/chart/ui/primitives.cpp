@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace orv::app {
 
@@ -66,24 +67,42 @@ void flush_mesh(Painter& painter, Mesh& mesh) {
 
 namespace {
 
-// Dashes or dots along a straight segment from `a` towards `b`.
+// No window reaches this far from its origin: dashes beyond are never seen.
+constexpr double kDashReach = 32768.0;
+
+// Dashes or dots along a straight segment from `a` towards `b`, in step with
+// the pattern that starts at `a`. Only the part within reach of the window is
+// walked, in doubles: a segment anchored far off screen (a ray placed years
+// back on a one-minute chart) would otherwise cost millions of shapes, and a
+// float step stops advancing once the distance is large enough.
 void styled_segment(Painter& painter, Vec2 a, Vec2 b, float width, Rgba colour, LineStyle style) {
-    const float dx = b.x - a.x, dy = b.y - a.y;
-    const float len = std::sqrt(dx * dx + dy * dy);
     if (style == LineStyle::Solid) {
         painter.line(a, b, colour, width);
         return;
     }
-    if (!(len > 0.0f)) return;
-    const float ux = dx / len, uy = dy / len;
-    if (style == LineStyle::Dashed) {
-        for (float s = 0.0f; s < len; s += 10.0f) {
-            const float e = std::min(s + 6.0f, len);
-            painter.line({a.x + ux * s, a.y + uy * s}, {a.x + ux * e, a.y + uy * e}, colour, width);
+    const double dx = double(b.x) - a.x, dy = double(b.y) - a.y;
+    const double len = std::sqrt(dx * dx + dy * dy);
+    if (!(len > 0.0) || !std::isfinite(len)) return;
+    const double ux = dx / len, uy = dy / len;
+    // The distances along the segment at which it lies within reach on both axes.
+    double from = 0.0, to = len;
+    for (auto [p0, u] : {std::pair{double(a.x), ux}, std::pair{double(a.y), uy}}) {
+        if (u == 0.0) {
+            if (std::fabs(p0) > kDashReach) return;
+            continue;
         }
-        return;
+        const double s0 = (-kDashReach - p0) / u, s1 = (kDashReach - p0) / u;
+        from = std::max(from, std::min(s0, s1));
+        to = std::min(to, std::max(s0, s1));
     }
-    for (float s = 0.0f; s < len; s += 4.0f) painter.circle_filled({a.x + ux * s, a.y + uy * s}, 0.6f * width, colour);
+    if (!(from < to)) return;
+    const bool dashed = style == LineStyle::Dashed;
+    const double period = dashed ? 10.0 : 4.0;
+    auto at = [&](double s) { return Vec2{float(a.x + ux * s), float(a.y + uy * s)}; };
+    for (double s = std::floor(from / period) * period; s < to; s += period) {
+        if (dashed) painter.line(at(s), at(std::min(s + 6.0, len)), colour, width);
+        else painter.circle_filled(at(s), 0.6f * width, colour);
+    }
 }
 
 LineStyle effective(LineStyle s) { return s == LineStyle::Solid || s == LineStyle::Dashed ? s : LineStyle::Dotted; }
