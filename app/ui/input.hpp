@@ -38,7 +38,10 @@ Response interact(Rect rect, WidgetId id, Sense sense, bool enabled = true);
 
 // Until the matching pop, widgets respond only inside `r` (the view of a
 // scrolled list, whose rows reach beyond it); what the window's own painter
-// draws is clipped to it as well. Clips nest, each inside the last.
+// draws is clipped to it as well. Clips nest, each inside the last, and share
+// one stack with the painter's clips: popping restores the window's clip from
+// whatever clip lies beneath, so push this one before a painter clip and pop
+// it after, never interleaved.
 void push_interaction_clip(Rect r);
 void pop_interaction_clip();
 
