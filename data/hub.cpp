@@ -51,6 +51,20 @@ struct HistoryJob {
 // Requests whose providers are not part of this build get a plain answer so
 // the asking panel never waits for ever.
 constexpr const char* kNotAvailable = "This data isn't available in this version.";
+constexpr const char* kNoWorker = "Couldn't start a worker for this request; try again.";
+
+// Runs a one-off request on its own thread; when no thread can be started the
+// request is answered with `refused()` at once, so its asker never waits for a
+// reply that cannot come.
+template <class Job, class Refused>
+void run_detached(const char* name, Job&& job, Refused&& refused) {
+    try {
+        base::NamedThread t(name, std::forward<Job>(job));
+        t.detach();
+    } catch (const std::system_error&) {
+        refused();
+    }
+}
 
 class Hub {
 public:
@@ -186,12 +200,13 @@ private:
     void on(req::OpenChart&& r) {
         stop_session(r.session_id);
         if (wants_lot_size(r.symbol, ctx_.demo)) {
-            try {
-                base::NamedThread t("data-lot", [sink = ctx_.sink, ticker = std::string(core::symbol_ticker(r.symbol.id)),
-                                                 id = r.session_id] { lot_size_job(sink, ticker, id); });
-                t.detach();
-            } catch (const std::system_error&) {
-            }
+            // The lot size only refines the chart's symbol; without it the default stays.
+            run_detached(
+                "data-lot",
+                [sink = ctx_.sink, ticker = std::string(core::symbol_ticker(r.symbol.id)), id = r.session_id] {
+                    lot_size_job(sink, ticker, id);
+                },
+                [] {});
         }
         ChartSpec spec{r.symbol, r.timeframe, r.extended_hours, r.live_allowed};
         start_session(r.session_id, spec);
@@ -277,17 +292,16 @@ private:
         }
     }
     void on(req::PeekQuotes&& r) {
+        const std::uint64_t request_id = r.request_id;
         QuoteBatchConfig config;
         if (ctx_.demo)
             for (const auto& [id, spec] : specs_) config.demo_chart_intervals.try_emplace(spec.symbol.id, spec.timeframe);
-        try {
-            base::NamedThread t("data-peek", [r = std::move(r), demo = ctx_.demo, sink = ctx_.sink,
-                                              config = std::move(config)] {
+        run_detached(
+            "data-peek",
+            [r = std::move(r), demo = ctx_.demo, sink = ctx_.sink, config = std::move(config)] {
                 quote_batch_job(r.symbols, r.request_id, demo, sink, config);
-            });
-            t.detach();
-        } catch (const std::system_error&) {
-        }
+            },
+            [&] { emit_hub_event(ctx_.sink, ev::PeekedQuotes{{}, request_id}); });
     }
     void on(req::LoadHistory&& r) {
         history_.send(HistoryJob{std::move(r.symbol), r.timeframe, r.request_id, r.count});
@@ -298,11 +312,10 @@ private:
             emit_hub_event(ctx_.sink, ev::Fundamentals{std::move(id), nullptr, std::string(kNotAvailable), r.request_id});
     }
     void on(req::LoadOrderBook&& r) {
-        try {
-            base::NamedThread t("data-depth", [r = std::move(r), demo = ctx_.demo, sink = ctx_.sink] { depth_job(r, demo, sink); });
-            t.detach();
-        } catch (const std::system_error&) {
-        }
+        const std::uint64_t request_id = r.request_id;
+        run_detached(
+            "data-depth", [r = std::move(r), demo = ctx_.demo, sink = ctx_.sink] { depth_job(r, demo, sink); },
+            [&] { emit_hub_event(ctx_.sink, ev::OrderBook{nullptr, std::string(kNoWorker), request_id}); });
     }
     void on(req::LoadMovers&& r) { emit_hub_event(ctx_.sink, ev::Movers{nullptr, std::string(kNotAvailable), r.request_id}); }
     void on(req::LoadNews&& r) { emit_hub_event(ctx_.sink, ev::News{nullptr, std::string(kNotAvailable), r.request_id}); }
@@ -310,19 +323,17 @@ private:
         emit_hub_event(ctx_.sink, ev::MarketOverview{nullptr, std::string(kNotAvailable), r.request_id, r.market});
     }
     void on(req::LoadDayPrices&& r) {
-        try {
-            base::NamedThread t("data-overview", [r = std::move(r), demo = ctx_.demo, sink = ctx_.sink] { day_prices_job(r, demo, sink); });
-            t.detach();
-        } catch (const std::system_error&) {
-        }
+        const std::uint64_t request_id = r.request_id;
+        const MarketScope market = r.market;
+        run_detached(
+            "data-overview", [r = std::move(r), demo = ctx_.demo, sink = ctx_.sink] { day_prices_job(r, demo, sink); },
+            [&] { emit_hub_event(ctx_.sink, ev::DayPrices{request_id, nullptr, std::string(kNoWorker), market}); });
     }
     void on(req::LoadFundingRate&& r) {
-        try {
-            base::NamedThread t("data-funding",
-                                [s = std::move(r.symbol), demo = ctx_.demo, sink = ctx_.sink] { funding_rate_job(s, demo, sink); });
-            t.detach();
-        } catch (const std::system_error&) {
-        }
+        // A funding rate is a background figure: nothing waits for this reply.
+        run_detached(
+            "data-funding", [s = std::move(r.symbol), demo = ctx_.demo, sink = ctx_.sink] { funding_rate_job(s, demo, sink); },
+            [] {});
     }
 
     HubContext ctx_;
