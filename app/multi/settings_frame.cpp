@@ -11,7 +11,6 @@
 #include <imgui.h>
 
 #include <charconv>
-#include <cstdlib>
 #include <string>
 
 namespace orv::app {
@@ -97,7 +96,7 @@ void settings_view_frame(App& app, PanelEnv& env, Rect area, const SettingsPageB
     const Rect content{{x + 33.0f, area.min.y + 18.0f}, {area.max.x - 24.0f, area.max.y - 8.0f}};
     painter.text(content.min, kSettingsTitleFont, p[kStrongText], kSettingsPageNames[page]);
     const float top = content.min.y + painter.text_size(kSettingsTitleFont, kSettingsPageNames[page]).y + 14.0f;
-    const SettingsStillOptions still = settings_still_options(std::getenv("ORVANTIS_STILL"));
+    const SettingsStillOptions& still = app.still.settings;
     ImGui::SetCursorScreenPos({content.min.x, top});
     ImGui::PushID(int(page));
     const Rect view{{content.min.x, top}, {content.max.x, std::max(top + 1.0f, content.max.y)}};

@@ -3,6 +3,7 @@
 // title over a scroll area that holds the page body.
 #pragma once
 
+#include "app/steps/still_state.hpp"
 #include "app/ui/painter.hpp"
 
 #include <array>
@@ -20,13 +21,8 @@ class WidgetUi;
 inline constexpr std::array<std::string_view, 6> kSettingsPageNames{
     "General", "Chart", "Data providers", "Keyboard shortcuts", "Export and import", "About"};
 
-// The still-picture options of the pages: scroll to the end, or pin the
-// content a number of points down.
-struct SettingsStillOptions {
-    bool scroll_end = false;
-    std::optional<float> scroll_offset;
-    friend bool operator==(const SettingsStillOptions&, const SettingsStillOptions&) = default;
-};
+// The settings pages' still-picture options, read from ORVANTIS_STILL once
+// at start (StillStaging::settings).
 SettingsStillOptions settings_still_options(const char* still);
 
 // The tab column's width for an area this wide.

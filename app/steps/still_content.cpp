@@ -3,6 +3,7 @@
 #include "app/chart/mod/chart_state.hpp"
 #include "app/dialogs/openers.hpp"
 #include "app/multi/layout_ops.hpp"
+#include "app/multi/settings_frame.hpp"
 #include "app/chart/mod/drawing_tools.hpp"
 #include "app/later.hpp"
 #include "app/scripting/chart_scripts_app.hpp"
@@ -106,6 +107,7 @@ void still_content_step(App& app, WindowFrame&) {
 // The options of a still picture, a comma-separated list (ORVANTIS_STILL).
 void continue_construction(App& app, const char* still) {
     if (!still) return;
+    app.still.settings = settings_still_options(still);
     std::string_view rest = still;
     while (!rest.empty()) {
         const auto comma = rest.find(',');

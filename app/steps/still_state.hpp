@@ -7,12 +7,21 @@
 
 namespace orv::app {
 
+// The settings pages in a still: scroll to the end, or pin the content a
+// number of points down.
+struct SettingsStillOptions {
+    bool scroll_end = false;
+    std::optional<float> scroll_offset;
+    friend bool operator==(const SettingsStillOptions&, const SettingsStillOptions&) = default;
+};
+
 struct StillStaging {
     std::optional<std::string> prompt;  // "claude:<prompt>": more than 100 bars
     bool replay = false;                // "replay:play": at least 1,201 bars
     bool measure = false;               // "measure": at least 81 bars
     std::optional<std::string> script;  // "script:<path in the scripts folder>": more than 100 bars
     bool drawings = false;              // "drawings": at least 120 bars
+    SettingsStillOptions settings;      // "scroll-end", "scroll:<points>"
 };
 
 }  // namespace orv::app
