@@ -168,10 +168,16 @@ const Expr* appended_text(const Stmt& s) {
     return left.kind == ExprKind::FrameVar && left.slot == s.slot ? s.value->args[1].get() : nullptr;
 }
 
+// Built-ins that went through this many collection items make the clock be
+// read, so that a loop of a few long calls still stops at the time limit.
+constexpr std::uint64_t kWorkPerClockRead = 1u << 22;
+
 Flow heap_guard(PineRuntime& rt) {
-    // Within a bar the count includes the bar's garbage, which only the
-    // collection at the bar's end can tell apart: it gets as much again.
-    if (script_memory_bytes(rt.ctx) > 2 * rt.ctx.memory_limit) return rt.fail(std::string(kMemoryLimitText));
+    if (!memory_allows(rt.ctx, 0)) return rt.fail(std::string(kMemoryLimitText));
+    if (rt.ctx.heap.work >= kWorkPerClockRead) {
+        rt.ctx.heap.work = 0;
+        return check_time(rt);
+    }
     return Flow::Normal;
 }
 
@@ -317,14 +323,26 @@ Flow eval_call(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* oute
         out = Value::object(heap_alloc(rt.ctx.heap, std::move(copy)));
         return heap_guard(rt);
     }
-    if (type.empty()) {
+    std::string_view space = type;
+    if (space.empty() && recv.tag == ValueTag::Object) {
+        // A deleted drawing: the method of the drawing kinds that has this
+        // name runs as the function form does, and gives na as it does.
+        for (std::string_view kind : {"label", "line", "box", "table", "linefill", "polyline"}) {
+            const NativeEntry* e = native_lookup(std::string(kind) + "." + method);
+            if (e && !e->has_state) {
+                space = kind;
+                break;
+            }
+        }
+    }
+    if (space.empty()) {
         if (recv.tag == ValueTag::Na) return rt.fail("Can't call " + method + "() on a value that is na.");
         return rt.fail("No method called " + method + "() for this value.");
     }
-    const std::string full = std::string(type) + "." + method;
+    const std::string full = std::string(space) + "." + method;
     const NativeEntry* entry = native_lookup(full);
     if (!entry || entry->has_state)
-        return rt.fail("No method called " + method + "() for " + std::string(type) + " values.");
+        return rt.fail("No method called " + method + "() for " + std::string(space) + " values.");
     Value state = Value::absent();
     if (entry->variadic()) return run_native(rt, *entry, *list, state, out);
     ArgList bound(rt);
