@@ -439,7 +439,7 @@ R<ExprPtr> resolve_name(CompileContext& ctx, const std::string& name) {
             ctx.request_boundaries.empty() || b->frame >= ctx.request_boundaries.back();
         if (!outside_request) {
             VarKey key{b->frame, b->number};
-            if (ctx.const_defs.count(key)) {
+            if (ctx.const_defs.count(key) && !ctx.var_consts.count(key)) {
                 if (auto copy = constant_for_request(ctx, key, 0)) return copy;
                 return fail(ctx, "request.security() can't use \"" + name +
                                      "\" here: its value is built from variables the request can't read.");
@@ -466,7 +466,8 @@ R<ExprPtr> resolve_name(CompileContext& ctx, const std::string& name) {
             if (auto r = ctx.undefined_reasons.find(key); r != ctx.undefined_reasons.end()) {
                 if (r->second == kFromTuple) why = "it comes from a tuple";
                 else if (r->second == kLoopVariable) why = "it is a loop variable";
-                else if (r->second == kParameter) why = "it is a parameter of a method";
+                else if (r->second == kParameter) why = "it is a parameter of a function";
+                else if (r->second == kMethodParameter) why = "it is a parameter of a method";
             }
             return fail(ctx, "request.security() can't recompute \"" + name + "\" on another timeframe because " + why +
                                  ". Put the calculation in a function and call that inside request.security().");
