@@ -75,6 +75,8 @@ struct CompileContext {
 
     std::vector<UserFunction> functions;
     std::unordered_map<std::string, std::uint16_t> function_table;
+    // The built-ins each method name reaches, per namespace (shared by its calls).
+    std::unordered_map<std::string, std::shared_ptr<const MethodTable>> method_tables;
     std::unordered_map<std::string, std::vector<std::uint16_t>> overloads;
     std::unordered_map<std::string, std::vector<std::pair<std::uint16_t, std::optional<std::string>>>> methods;
     std::vector<UserType> types;

@@ -662,6 +662,16 @@ R<ExprPtr> bind_call_frame(CompileContext& ctx, ExprPtr receiver, const std::str
         }
     }
     call->name = std::make_shared<const std::string>(method);
+    auto& table = ctx.method_tables[method];
+    if (!table) {
+        auto t = std::make_shared<MethodTable>();
+        for (std::size_t k = 0; k < kMethodSpaces.size(); ++k) {
+            const NativeEntry* entry = native_lookup(std::string(kMethodSpaces[k]) + "." + method);
+            (*t)[k] = entry && !entry->has_state ? entry : nullptr;
+        }
+        table = std::move(t);
+    }
+    call->methods = table;
     call->receiver = std::move(receiver);
     return call;
 }

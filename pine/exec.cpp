@@ -241,22 +241,25 @@ Flow bind_call_args(PineRuntime& rt, std::string_view callee, const Names& param
     return Flow::Normal;
 }
 
-std::string_view type_name_of(PineRuntime& rt, const Value& v, const HeapObject** obj) {
+// The receiver's namespace as a place in kMethodSpaces, or none.
+std::optional<std::size_t> method_space_of(PineRuntime& rt, const Value& v, const HeapObject** obj) {
     *obj = nullptr;
     switch (v.tag) {
         case ValueTag::Int:
-        case ValueTag::Float: return "math";
-        case ValueTag::Color: return "color";
-        case ValueTag::String: return "str";
+        case ValueTag::Float: return 0;
+        case ValueTag::Color: return 1;
+        case ValueTag::String: return 2;
         case ValueTag::Object: {
             const HeapObject* o = rt.ctx.heap.get(v.small);
             *obj = o;
-            if (!o) return {};
-            static const std::string_view kinds[] = {"array", "map", "matrix", "", "label", "line",
-                                                     "box", "table", "linefill", "polyline"};
-            return kinds[o->index()];
+            if (!o) return std::nullopt;
+            // Heap kinds in variant order; user-type objects have no namespace.
+            static constexpr std::int8_t spaces[] = {3, 4, 5, -1, 6, 7, 8, 9, 10, 11};
+            const std::int8_t k = spaces[o->index()];
+            if (k < 0) return std::nullopt;
+            return std::size_t(k);
         }
-        default: return {};
+        default: return std::nullopt;
     }
 }
 
@@ -283,7 +286,7 @@ Flow eval_call(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* oute
     }
     const Value& recv = (*list)[0];
     const HeapObject* obj = nullptr;
-    const std::string_view type = type_name_of(rt, recv, &obj);
+    std::optional<std::size_t> space = method_space_of(rt, recv, &obj);
     const PineObject* user = obj ? std::get_if<PineObject>(obj) : nullptr;
     const MethodCandidate* chosen = nullptr;
     if (user) {
@@ -302,7 +305,7 @@ Flow eval_call(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* oute
             }
         }
     }
-    const std::string method = e.name ? *e.name : std::string();
+    const std::string_view method = e.name ? std::string_view(*e.name) : std::string_view();
     if (chosen) {
         const UserFunction& fn = rt.program->functions[chosen->function];
         ArgList bound(rt);
@@ -323,30 +326,25 @@ Flow eval_call(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* oute
         out = Value::object(heap_alloc(rt.ctx.heap, std::move(copy)));
         return heap_guard(rt);
     }
-    std::string_view space = type;
-    if (space.empty() && recv.tag == ValueTag::Object) {
+    const MethodTable* table = e.methods.get();
+    if (!space && !obj && recv.tag == ValueTag::Object && table) {
         // A deleted drawing: the method of the drawing kinds that has this
         // name runs as the function form does, and gives na as it does.
-        for (std::string_view kind : {"label", "line", "box", "table", "linefill", "polyline"}) {
-            const NativeEntry* e = native_lookup(std::string(kind) + "." + method);
-            if (e && !e->has_state) {
-                space = kind;
-                break;
-            }
-        }
+        for (std::size_t k = kFirstDrawingSpace; k < kMethodSpaces.size() && !space; ++k)
+            if ((*table)[k]) space = k;
     }
-    if (space.empty()) {
-        if (recv.tag == ValueTag::Na) return rt.fail("Can't call " + method + "() on a value that is na.");
-        return rt.fail("No method called " + method + "() for this value.");
+    if (!space) {
+        if (recv.tag == ValueTag::Na) return rt.fail("Can't call " + std::string(method) + "() on a value that is na.");
+        return rt.fail("No method called " + std::string(method) + "() for this value.");
     }
-    const std::string full = std::string(space) + "." + method;
-    const NativeEntry* entry = native_lookup(full);
-    if (!entry || entry->has_state)
-        return rt.fail("No method called " + method + "() for " + std::string(space) + " values.");
+    const NativeEntry* entry = table ? (*table)[*space] : nullptr;
+    if (!entry)
+        return rt.fail("No method called " + std::string(method) + "() for " + std::string(kMethodSpaces[*space]) +
+                       " values.");
     Value state = Value::absent();
     if (entry->variadic()) return run_native(rt, *entry, *list, state, out);
     ArgList bound(rt);
-    if (bind_call_args(rt, full, entry->params, *list, e.arg_names, *bound) != Flow::Normal) return Flow::Error;
+    if (bind_call_args(rt, entry->name, entry->params, *list, e.arg_names, *bound) != Flow::Normal) return Flow::Error;
     for (Value& v : *bound) {
         if (v.is_absent()) v = Value::na();
     }

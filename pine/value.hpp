@@ -60,6 +60,11 @@ struct Value {
     }
     Value(Value&& o) noexcept : tag(o.tag), flag(o.flag), small(o.small), i(o.i), len(o.len) { o.tag = ValueTag::Na; }
     Value& operator=(const Value& o) {
+        // Numbers, colours and ids (nearly every copy) have nothing to share or free.
+        if (tag < ValueTag::String && o.tag < ValueTag::String) {
+            copy_fields(o);
+            return *this;
+        }
         if (this != &o) {
             Value tmp(o);
             swap(tmp);
@@ -121,6 +126,13 @@ struct Value {
     bool append_in_place(std::string_view more);
 
 private:
+    void copy_fields(const Value& o) {
+        tag = o.tag;
+        flag = o.flag;
+        small = o.small;
+        i = o.i;
+        len = o.len;
+    }
     void retain();
     void release();
 };
