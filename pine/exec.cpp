@@ -1,6 +1,7 @@
 // The tree-walking interpreter: statements, expressions, calls, variable
 // slots with their history, object fields, and the history commit and heap
 // roots of frames.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -343,6 +344,12 @@ Flow eval_call(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* oute
                        " values.");
     Value state = Value::absent();
     if (entry->variadic()) return run_native(rt, *entry, *list, state, out);
+    // Arguments written in order bind to the first parameters as they stand.
+    if (list->size() <= entry->params.size() &&
+        std::none_of(e.arg_names.begin(), e.arg_names.end(), [](const auto& n) { return n.has_value(); })) {
+        list->resize(entry->params.size());
+        return run_native(rt, *entry, *list, state, out);
+    }
     ArgList bound(rt);
     if (bind_call_args(rt, entry->name, entry->params, *list, e.arg_names, *bound) != Flow::Normal) return Flow::Error;
     for (Value& v : *bound) {

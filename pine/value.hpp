@@ -56,12 +56,12 @@ struct Value {
 
     Value() noexcept {}
     Value(const Value& o) : tag(o.tag), flag(o.flag), small(o.small), i(o.i), len(o.len) {
-        if (tag >= ValueTag::String) retain();
+        if (owning(tag)) retain();
     }
     Value(Value&& o) noexcept : tag(o.tag), flag(o.flag), small(o.small), i(o.i), len(o.len) { o.tag = ValueTag::Na; }
     Value& operator=(const Value& o) {
         // Numbers, colours and ids (nearly every copy) have nothing to share or free.
-        if (tag < ValueTag::String && o.tag < ValueTag::String) {
+        if (!owning(tag) && !owning(o.tag)) {
             copy_fields(o);
             return *this;
         }
@@ -73,7 +73,7 @@ struct Value {
     }
     Value& operator=(Value&& o) noexcept {
         if (this != &o) {
-            if (tag >= ValueTag::String) release();
+            if (owning(tag)) release();
             tag = o.tag;
             flag = o.flag;
             small = o.small;
@@ -84,7 +84,7 @@ struct Value {
         return *this;
     }
     ~Value() {
-        if (tag >= ValueTag::String) release();
+        if (owning(tag)) release();
     }
     void swap(Value& o) noexcept {
         Value* a = this;
@@ -126,6 +126,11 @@ struct Value {
     bool append_in_place(std::string_view more);
 
 private:
+    // Texts, tuples and built-in states are held by reference or owned; every
+    // other kind (numbers, colours, heap ids, absent) is copied as it is.
+    static bool owning(ValueTag t) {
+        return t == ValueTag::String || t == ValueTag::Tuple || t == ValueTag::BuiltinState;
+    }
     void copy_fields(const Value& o) {
         tag = o.tag;
         flag = o.flag;
