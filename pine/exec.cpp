@@ -37,7 +37,7 @@ private:
     std::vector<Value>* v_;
 };
 
-inline void assign_slot(PineRuntime& rt, PineFrame& f, std::uint16_t slot, Value v) {
+[[gnu::always_inline]] inline void assign_slot(PineRuntime& rt, PineFrame& f, std::uint16_t slot, Value v) {
     f.slots[slot] = std::move(v);
     f.stamps[slot] = rt.serial;
 }
@@ -686,6 +686,47 @@ Flow exec_stmt(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* oute
     return Flow::Normal;
 }
 
+// +, -, * and the comparisons of two numbers that aren't na, as binary_op
+// gives them, without its general checks; false for anything else.
+[[gnu::always_inline]] inline bool number_op(std::uint8_t code, const Value& l, const Value& r, Value& out) {
+    if (code == 3 || code == 4) return false;
+    if (l.tag == ValueTag::Int && r.tag == ValueTag::Int) {
+        const auto a = std::uint64_t(l.i), b = std::uint64_t(r.i);
+        switch (code) {
+            case 0: out = Value::integer(std::int64_t(a + b)); return true;
+            case 1: out = Value::integer(std::int64_t(a - b)); return true;
+            case 2: out = Value::integer(std::int64_t(a * b)); return true;
+            case 5: out = Value::boolean(l.i == r.i); return true;
+            case 6: out = Value::boolean(l.i != r.i); return true;
+            case 7: out = Value::boolean(l.i < r.i); return true;
+            case 8: out = Value::boolean(l.i <= r.i); return true;
+            case 9: out = Value::boolean(l.i > r.i); return true;
+            case 10: out = Value::boolean(l.i >= r.i); return true;
+            default: return false;
+        }
+    }
+    double a, b;
+    if (l.tag == ValueTag::Float) a = l.f;
+    else if (l.tag == ValueTag::Int) a = double(l.i);
+    else return false;
+    if (r.tag == ValueTag::Float) b = r.f;
+    else if (r.tag == ValueTag::Int) b = double(r.i);
+    else return false;
+    if (std::isnan(a) || std::isnan(b)) return false;
+    switch (code) {
+        case 0: out = Value::floating(a + b); return true;
+        case 1: out = Value::floating(a - b); return true;
+        case 2: out = Value::floating(a * b); return true;
+        case 5: out = Value::boolean(a == b); return true;
+        case 6: out = Value::boolean(a != b); return true;
+        case 7: out = Value::boolean(a < b); return true;
+        case 8: out = Value::boolean(a <= b); return true;
+        case 9: out = Value::boolean(a > b); return true;
+        case 10: out = Value::boolean(a >= b); return true;
+        default: return false;
+    }
+}
+
 // Evaluates an operand that may be read in place (a literal or a slot).
 inline const Value* peek(const Expr& e, const PineFrame& frame) {
     if (e.kind == ExprKind::Literal) return &e.value;
@@ -789,13 +830,7 @@ Flow eval_expr(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* oute
                 if (Flow f = eval_expr(rt, *e.args[1], frame, outer, rv); f != Flow::Normal) return f;
                 r = &rv;
             }
-            // Plain float arithmetic skips the general routine.
-            if (l->tag == ValueTag::Float && r->tag == ValueTag::Float && e.code <= 2 && !std::isnan(l->f) &&
-                !std::isnan(r->f)) {
-                const double a = l->f, b = r->f;
-                out = Value::floating(e.code == 0 ? a + b : e.code == 1 ? a - b : a * b);
-                return Flow::Normal;
-            }
+            if (number_op(e.code, *l, *r, out)) return Flow::Normal;
             if (e.code == 0 && (l->tag == ValueTag::String || r->tag == ValueTag::String) &&
                 text_bytes(*l) + text_bytes(*r) > kStringByteLimit)
                 return string_too_long(rt);
