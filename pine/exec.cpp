@@ -275,16 +275,11 @@ Flow run_native(PineRuntime& rt, const NativeEntry& entry, const std::vector<Val
 
 Flow eval_call(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
     ArgList list(rt);
-    {
-        Value v;
-        if (Flow f = eval_expr(rt, *e.receiver, frame, outer, v); f != Flow::Normal) return f;
-        list->push_back(std::move(v));
-    }
-    for (const auto& a : e.args) {
-        Value v;
-        if (Flow f = eval_expr(rt, *a, frame, outer, v); f != Flow::Normal) return f;
-        list->push_back(std::move(v));
-    }
+    // Evaluated in place: nested calls take other lists from the pool.
+    list->resize(e.args.size() + 1);
+    if (Flow f = eval_expr(rt, *e.receiver, frame, outer, (*list)[0]); f != Flow::Normal) return f;
+    for (std::size_t k = 0; k < e.args.size(); ++k)
+        if (Flow f = eval_expr(rt, *e.args[k], frame, outer, (*list)[k + 1]); f != Flow::Normal) return f;
     const Value& recv = (*list)[0];
     const HeapObject* obj = nullptr;
     std::optional<std::size_t> space = method_space_of(rt, recv, &obj);
@@ -498,7 +493,9 @@ void set_plot(PineRuntime& rt, std::size_t row, double v) {
     if (row < rt.ctx.plot_values.size()) rt.ctx.plot_values[row] = v;
 }
 
-Flow exec_stmt(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
+// The statements that loop, plot, append texts or raise alerts: kept out of
+// exec_stmt so that declarations and assignments get a small stack frame.
+[[gnu::noinline]] Flow exec_stmt_rest(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
     switch (s.kind) {
         case StmtKind::Declare: {
             if (Flow f = eval_expr(rt, *s.value, frame, outer, out); f != Flow::Normal) return f;
@@ -727,11 +724,54 @@ Flow exec_stmt(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* oute
     }
 }
 
+Flow exec_stmt(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
+    switch (s.kind) {
+        case StmtKind::Declare: {
+            if (Flow f = eval_expr(rt, *s.value, frame, outer, out); f != Flow::Normal) return f;
+            assign_slot(rt, frame, s.slot, out);
+            return Flow::Normal;
+        }
+        case StmtKind::Reassign: {
+            // A text variable may grow in place: the general statement handles it.
+            if (frame.slots[s.slot].tag == ValueTag::String) break;
+            Value v;
+            if (Flow f = eval_expr(rt, *s.value, frame, outer, v); f != Flow::Normal) return f;
+            if (s.code == 0 && v.tag == ValueTag::String &&
+                text_bytes(frame.slots[s.slot]) + text_bytes(v) > kStringByteLimit)
+                return string_too_long(rt);
+            if (s.code != 255) {
+                Value r;
+                if (!number_op(s.code, frame.slots[s.slot], v, r)) r = binary_op(s.code, frame.slots[s.slot], v);
+                v = std::move(r);
+            }
+            out = v;
+            assign_slot(rt, frame, s.slot, std::move(v));
+            return Flow::Normal;
+        }
+        case StmtKind::Eval: return eval_expr(rt, *s.value, frame, outer, out);
+        default: break;
+    }
+    return exec_stmt_rest(rt, s, frame, outer, out);
+}
+
 // Evaluates an operand that may be read in place (a literal or a slot).
-inline const Value* peek(const Expr& e, const PineFrame& frame) {
+[[gnu::always_inline]] inline const Value* peek(const Expr& e, const PineFrame& frame, const PineFrame* outer) {
     if (e.kind == ExprKind::Literal) return &e.value;
     if (e.kind == ExprKind::FrameVar) return &frame.slots[e.slot];
+    if (e.kind == ExprKind::GlobalVar && outer) return &outer->slots[e.slot];
     return nullptr;
+}
+
+// An operand whose evaluation changes no slot.
+[[gnu::always_inline]] inline bool leaf(const Expr& e) {
+    switch (e.kind) {
+        case ExprKind::Literal:
+        case ExprKind::FrameVar:
+        case ExprKind::GlobalVar:
+        case ExprKind::BarField:
+        case ExprKind::InputRef: return true;
+        default: return false;
+    }
 }
 
 Flow eval_offset(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, std::uint64_t& n) {
@@ -751,6 +791,110 @@ Flow exec_stmts(PineRuntime& rt, const Block& block, PineFrame& frame, PineFrame
     }
     return Flow::Normal;
 }
+
+namespace {
+// The kinds that run blocks, call or allocate: kept out of eval_expr so that
+// the common leaves and operators get a small stack frame.
+[[gnu::noinline]] Flow eval_compound(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+    switch (e.kind) {
+        case ExprKind::IfExpr: {
+            for (const Branch& b : e.branches) {
+                Value c;
+                if (Flow f = eval_expr(rt, *b.condition, frame, outer, c); f != Flow::Normal) return f;
+                if (truth(c)) return exec_stmts(rt, b.body, frame, outer, out);
+            }
+            if (e.else_block) return exec_stmts(rt, *e.else_block, frame, outer, out);
+            out = Value::na();
+            return Flow::Normal;
+        }
+        case ExprKind::SwitchExpr: {
+            Value subject;
+            const bool has_subject = e.receiver != nullptr;
+            if (has_subject) {
+                if (Flow f = eval_expr(rt, *e.receiver, frame, outer, subject); f != Flow::Normal) return f;
+            }
+            for (const Branch& b : e.branches) {
+                bool match = !b.condition;
+                if (!match) {
+                    Value v;
+                    if (Flow f = eval_expr(rt, *b.condition, frame, outer, v); f != Flow::Normal) return f;
+                    if (!has_subject) {
+                        match = truth(v);
+                    } else {
+                        match = (subject.tag == ValueTag::Na && v.tag == ValueTag::Na) ||
+                                (subject.tag == ValueTag::Float && v.tag == ValueTag::Float && std::isnan(subject.f) &&
+                                 std::isnan(v.f)) ||
+                                values_equal(subject, v);
+                    }
+                }
+                if (match) return exec_stmts(rt, b.body, frame, outer, out);
+            }
+            out = Value::na();
+            return Flow::Normal;
+        }
+        case ExprKind::UserCall: {
+            ArgList args(rt);
+            args->resize(e.args.size());
+            for (std::size_t k = 0; k < e.args.size(); ++k)
+                if (Flow f = eval_expr(rt, *e.args[k], frame, outer, (*args)[k]); f != Flow::Normal) return f;
+            return call_user_function(rt, e.number, e.call_site, *args, frame, outer, out);
+        }
+        case ExprKind::NativeCall: {
+            ArgList args(rt);
+            args->resize(e.args.size());
+            for (std::size_t k = 0; k < e.args.size(); ++k)
+                if (Flow f = eval_expr(rt, *e.args[k], frame, outer, (*args)[k]); f != Flow::Normal) return f;
+            if (e.state_slot == kNoStateSlot) {
+                Value scratch = Value::absent();
+                return run_native(rt, *e.native, *args, scratch, out);
+            }
+            return run_native(rt, *e.native, *args, frame.states[e.state_slot], out);
+        }
+        case ExprKind::Tuple: {
+            std::vector<Value> items;
+            items.reserve(e.args.size());
+            for (const auto& a : e.args) {
+                Value v;
+                if (Flow f = eval_expr(rt, *a, frame, outer, v); f != Flow::Normal) return f;
+                items.push_back(std::move(v));
+            }
+            out = Value::make_tuple(std::move(items));
+            return Flow::Normal;
+        }
+        case ExprKind::ExprHistory: {
+            Value v;
+            if (Flow f = eval_expr(rt, *e.args[0], frame, outer, v); f != Flow::Normal) return f;
+            assign_slot(rt, frame, e.slot, std::move(v));
+            std::uint64_t n = 0;
+            if (Flow f = eval_offset(rt, *e.args[1], frame, outer, n); f != Flow::Normal) return f;
+            out = history_value(frame, e.slot, n);
+            return Flow::Normal;
+        }
+        case ExprKind::FieldGet: {
+            Value obj;
+            if (Flow f = eval_expr(rt, *e.args[0], frame, outer, obj); f != Flow::Normal) return f;
+            return read_field(rt, obj, e.name ? std::string_view(*e.name) : std::string_view(), out);
+        }
+        case ExprKind::NewObject: {
+            PineObject obj;
+            obj.type = e.number;
+            obj.fields.reserve(e.args.size());
+            for (const auto& a : e.args) {
+                Value v;
+                if (Flow f = eval_expr(rt, *a, frame, outer, v); f != Flow::Normal) return f;
+                obj.fields.push_back(std::move(v));
+            }
+            out = Value::object(heap_alloc(rt.ctx.heap, std::move(obj)));
+            return heap_guard(rt);
+        }
+        case ExprKind::DynamicMethodCall: return eval_call(rt, e, frame, outer, out);
+        case ExprKind::SecurityCall: return eval_security(rt, e, frame, outer, out);
+        default: break;
+    }
+    out = Value::na();
+    return Flow::Normal;
+}
+}  // namespace
 
 Flow eval_expr(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
     switch (e.kind) {
@@ -820,12 +964,15 @@ Flow eval_expr(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* oute
         }
         case ExprKind::BinaryOp: {
             Value lv, rv;
-            const Value* l = e.args[0]->kind == ExprKind::Literal ? &e.args[0]->value : nullptr;
+            // A left slot is read in place only when the right side can't change it.
+            const Value* l = leaf(*e.args[1]) ? peek(*e.args[0], frame, outer)
+                             : e.args[0]->kind == ExprKind::Literal ? &e.args[0]->value
+                                                                    : nullptr;
             if (!l) {
                 if (Flow f = eval_expr(rt, *e.args[0], frame, outer, lv); f != Flow::Normal) return f;
                 l = &lv;
             }
-            const Value* r = peek(*e.args[1], frame);
+            const Value* r = peek(*e.args[1], frame, outer);
             if (!r) {
                 if (Flow f = eval_expr(rt, *e.args[1], frame, outer, rv); f != Flow::Normal) return f;
                 r = &rv;
@@ -856,105 +1003,8 @@ Flow eval_expr(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* oute
             if (Flow f = eval_expr(rt, *e.args[0], frame, outer, c); f != Flow::Normal) return f;
             return eval_expr(rt, truth(c) ? *e.args[1] : *e.args[2], frame, outer, out);
         }
-        case ExprKind::IfExpr: {
-            for (const Branch& b : e.branches) {
-                Value c;
-                if (Flow f = eval_expr(rt, *b.condition, frame, outer, c); f != Flow::Normal) return f;
-                if (truth(c)) return exec_stmts(rt, b.body, frame, outer, out);
-            }
-            if (e.else_block) return exec_stmts(rt, *e.else_block, frame, outer, out);
-            out = Value::na();
-            return Flow::Normal;
-        }
-        case ExprKind::SwitchExpr: {
-            Value subject;
-            const bool has_subject = e.receiver != nullptr;
-            if (has_subject) {
-                if (Flow f = eval_expr(rt, *e.receiver, frame, outer, subject); f != Flow::Normal) return f;
-            }
-            for (const Branch& b : e.branches) {
-                bool match = !b.condition;
-                if (!match) {
-                    Value v;
-                    if (Flow f = eval_expr(rt, *b.condition, frame, outer, v); f != Flow::Normal) return f;
-                    if (!has_subject) {
-                        match = truth(v);
-                    } else {
-                        match = (subject.tag == ValueTag::Na && v.tag == ValueTag::Na) ||
-                                (subject.tag == ValueTag::Float && v.tag == ValueTag::Float && std::isnan(subject.f) &&
-                                 std::isnan(v.f)) ||
-                                values_equal(subject, v);
-                    }
-                }
-                if (match) return exec_stmts(rt, b.body, frame, outer, out);
-            }
-            out = Value::na();
-            return Flow::Normal;
-        }
-        case ExprKind::UserCall: {
-            ArgList args(rt);
-            for (const auto& a : e.args) {
-                Value v;
-                if (Flow f = eval_expr(rt, *a, frame, outer, v); f != Flow::Normal) return f;
-                args->push_back(std::move(v));
-            }
-            return call_user_function(rt, e.number, e.call_site, *args, frame, outer, out);
-        }
-        case ExprKind::NativeCall: {
-            ArgList args(rt);
-            for (const auto& a : e.args) {
-                Value v;
-                if (Flow f = eval_expr(rt, *a, frame, outer, v); f != Flow::Normal) return f;
-                args->push_back(std::move(v));
-            }
-            if (e.state_slot == kNoStateSlot) {
-                Value scratch = Value::absent();
-                return run_native(rt, *e.native, *args, scratch, out);
-            }
-            return run_native(rt, *e.native, *args, frame.states[e.state_slot], out);
-        }
-        case ExprKind::Tuple: {
-            std::vector<Value> items;
-            items.reserve(e.args.size());
-            for (const auto& a : e.args) {
-                Value v;
-                if (Flow f = eval_expr(rt, *a, frame, outer, v); f != Flow::Normal) return f;
-                items.push_back(std::move(v));
-            }
-            out = Value::make_tuple(std::move(items));
-            return Flow::Normal;
-        }
-        case ExprKind::ExprHistory: {
-            Value v;
-            if (Flow f = eval_expr(rt, *e.args[0], frame, outer, v); f != Flow::Normal) return f;
-            assign_slot(rt, frame, e.slot, std::move(v));
-            std::uint64_t n = 0;
-            if (Flow f = eval_offset(rt, *e.args[1], frame, outer, n); f != Flow::Normal) return f;
-            out = history_value(frame, e.slot, n);
-            return Flow::Normal;
-        }
-        case ExprKind::FieldGet: {
-            Value obj;
-            if (Flow f = eval_expr(rt, *e.args[0], frame, outer, obj); f != Flow::Normal) return f;
-            return read_field(rt, obj, e.name ? std::string_view(*e.name) : std::string_view(), out);
-        }
-        case ExprKind::NewObject: {
-            PineObject obj;
-            obj.type = e.number;
-            obj.fields.reserve(e.args.size());
-            for (const auto& a : e.args) {
-                Value v;
-                if (Flow f = eval_expr(rt, *a, frame, outer, v); f != Flow::Normal) return f;
-                obj.fields.push_back(std::move(v));
-            }
-            out = Value::object(heap_alloc(rt.ctx.heap, std::move(obj)));
-            return heap_guard(rt);
-        }
-        case ExprKind::DynamicMethodCall: return eval_call(rt, e, frame, outer, out);
-        case ExprKind::SecurityCall: return eval_security(rt, e, frame, outer, out);
+        default: return eval_compound(rt, e, frame, outer, out);
     }
-    out = Value::na();
-    return Flow::Normal;
 }
 
 void commit_history(PineFrame& frame, std::uint32_t serial) {
