@@ -497,11 +497,6 @@ void set_plot(PineRuntime& rt, std::size_t row, double v) {
 // exec_stmt so that declarations and assignments get a small stack frame.
 [[gnu::noinline]] Flow exec_stmt_rest(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
     switch (s.kind) {
-        case StmtKind::Declare: {
-            if (Flow f = eval_expr(rt, *s.value, frame, outer, out); f != Flow::Normal) return f;
-            assign_slot(rt, frame, s.slot, out);
-            return Flow::Normal;
-        }
         case StmtKind::VarDeclare: {
             if (!frame.marks[s.slot]) {
                 Value v;
@@ -576,7 +571,6 @@ void set_plot(PineRuntime& rt, std::size_t row, double v) {
             out = std::move(v);
             return Flow::Normal;
         }
-        case StmtKind::Eval: return eval_expr(rt, *s.value, frame, outer, out);
         case StmtKind::ForRange: return exec_for(rt, s, frame, outer, out);
         case StmtKind::ForEach: return exec_for_each(rt, s, frame, outer, out);
         case StmtKind::WhileLoop: {
@@ -679,6 +673,7 @@ void set_plot(PineRuntime& rt, std::size_t row, double v) {
             }
             return Flow::Normal;
         }
+        default: break;  // the ones exec_stmt runs itself
     }
     return Flow::Normal;
 }

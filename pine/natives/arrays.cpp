@@ -192,6 +192,7 @@ NativeResult array_concat(SymbolContext& c, const std::vector<Value>& a, Value&)
 NativeResult array_copy(SymbolContext& c, const std::vector<Value>& a, Value&) {
     auto arr = array_arg(c.heap, array_param(a, 0));
     if (!arr) return pine_fail(std::move(arr.error()));
+    if (!memory_allows(c, (*arr)->items.size() * sizeof(Value))) return pine_fail(std::string(kMemoryLimitText), 0);
     std::vector<Value> items = (*arr)->items;
     return new_array_value(c.heap, std::move(items));
 }
@@ -201,6 +202,7 @@ NativeResult array_slice(SymbolContext& c, const std::vector<Value>& a, Value&) 
     if (!arr) return pine_fail(std::move(arr.error()));
     const auto& items = (*arr)->items;
     const ItemRange r = item_range(array_param(a, 1), array_param(a, 2), items.size());
+    if (!memory_allows(c, (r.to - r.from) * sizeof(Value))) return pine_fail(std::string(kMemoryLimitText), 0);
     std::vector<Value> part(items.begin() + std::ptrdiff_t(r.from), items.begin() + std::ptrdiff_t(r.to));
     return new_array_value(c.heap, std::move(part));
 }

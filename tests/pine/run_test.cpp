@@ -495,6 +495,9 @@ TEST(PineRun, ScriptsStayWithinTheirMemoryAndTime) {
         // An array doubled by concatenating it with itself is refused before it grows past the budget.
         {"a = array.from(1.0)\nfor i = 1 to 64\n    array.concat(a, a)\nplot(a.size())\n",
          "Line 5: The script uses more than 512 MB of memory.", std::nan("")},
+        {"a = array.from(1.0)\nfor i = 1 to 17\n    array.concat(a, a)\nfor i = 1 to 100\n    b = a.copy()\n"
+         "plot(a.size())\n",
+         "Line 7: The script uses more than 512 MB of memory.", std::nan("")},
     };
     for (const auto& c : cases) {
         auto p = compile(std::string("//@version=5\nindicator(\"x\")\n") + c.body);
