@@ -757,6 +757,25 @@ Flow exec_stmt(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* oute
     return nullptr;
 }
 
+// The current bar's field `code` (bar_index for 11); na before the first bar.
+[[gnu::always_inline]] inline Value bar_field_now(const PineRuntime& rt, std::uint8_t code) {
+    if (rt.ctx.bar_len() == 0) return Value::na();
+    if (code == 11) return Value::integer(rt.ctx.bar_index);
+    return field_of_bar(rt, rt.ctx.bar_back(0), code, 0);
+}
+
+// A leaf operand read in place, or computed into `tmp` for a bar field; none
+// for anything that needs eval_expr.
+[[gnu::always_inline]] inline const Value* operand(const PineRuntime& rt, const Expr& e, const PineFrame& frame,
+                                                   const PineFrame* outer, Value& tmp) {
+    if (const Value* v = peek(e, frame, outer)) return v;
+    if (e.kind == ExprKind::BarField) {
+        tmp = bar_field_now(rt, e.code);
+        return &tmp;
+    }
+    return nullptr;
+}
+
 // An operand whose evaluation changes no slot.
 [[gnu::always_inline]] inline bool leaf(const Expr& e) {
     switch (e.kind) {
@@ -770,7 +789,7 @@ Flow exec_stmt(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* oute
 }
 
 Flow eval_offset(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, std::uint64_t& n) {
-    if (e.kind == ExprKind::Literal) return check_history_offset(rt, e.value, n);
+    if (const Value* v = peek(e, frame, outer)) return check_history_offset(rt, *v, n);
     Value off;
     if (Flow f = eval_expr(rt, e, frame, outer, off); f != Flow::Normal) return f;
     return check_history_offset(rt, off, n);
@@ -908,19 +927,7 @@ Flow eval_expr(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* oute
             out = outer ? history_value(*outer, e.slot, n) : Value::na();
             return Flow::Normal;
         }
-        case ExprKind::BarField: {
-            if (rt.ctx.bar_len() == 0) {
-                out = Value::na();
-                return Flow::Normal;
-            }
-            const PineBar& b = rt.ctx.bar_back(0);
-            if (e.code == 11) {
-                out = Value::integer(rt.ctx.bar_index);
-                return Flow::Normal;
-            }
-            out = field_of_bar(rt, b, e.code, 0);
-            return Flow::Normal;
-        }
+        case ExprKind::BarField: out = bar_field_now(rt, e.code); return Flow::Normal;
         case ExprKind::BarFieldHistory: {
             std::uint64_t n = 0;
             if (Flow f = eval_offset(rt, *e.args[0], frame, outer, n); f != Flow::Normal) return f;
@@ -960,14 +967,14 @@ Flow eval_expr(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* oute
         case ExprKind::BinaryOp: {
             Value lv, rv;
             // A left slot is read in place only when the right side can't change it.
-            const Value* l = leaf(*e.args[1]) ? peek(*e.args[0], frame, outer)
+            const Value* l = leaf(*e.args[1]) ? operand(rt, *e.args[0], frame, outer, lv)
                              : e.args[0]->kind == ExprKind::Literal ? &e.args[0]->value
                                                                     : nullptr;
             if (!l) {
                 if (Flow f = eval_expr(rt, *e.args[0], frame, outer, lv); f != Flow::Normal) return f;
                 l = &lv;
             }
-            const Value* r = peek(*e.args[1], frame, outer);
+            const Value* r = operand(rt, *e.args[1], frame, outer, rv);
             if (!r) {
                 if (Flow f = eval_expr(rt, *e.args[1], frame, outer, rv); f != Flow::Normal) return f;
                 r = &rv;
