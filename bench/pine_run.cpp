@@ -1,6 +1,7 @@
 // The Pine interpreter over 100,000 bars: an SMA-cross script with two plots
 // (averages kept with running sums and history references, since ta.sma is a
-// built-in of its own), a script with a 50-pass loop on every bar, and one
+// built-in of its own), a pivot scanner over 2,000 bars that loops over the
+// last 100 bars on every bar, a script with a 50-pass loop on every bar, and one
 // that appends to a text on every bar (grown in place, not copied), and the
 // collections: a rolling window of 100 closes in an array with its statistics
 // and a sort on every bar, a map of counts, and a 4×4 determinant and inverse.
