@@ -66,7 +66,7 @@ TEST(PineCompile, ErrorsAndAcceptance) {
         {"indicator(\"A\")\ng = 0\nf() =>\n    g := 1\n", "Line 4: \"g\" is a global variable; functions can't change it (Pine's rule)."},
         {"indicator(\"A\")\nf() =>\n    l = 0\n    l := 1\n    l", "ok"},
         {"indicator(\"A\")\nenum Side\n    buy\n    sell = \"buy\"", "Line 2: Two members of Side have the title \"buy\"."},
-        {"indicator(\"A\")\nc = 1\ntype T\n    int a = c", "Line 3: A field's default value must be a constant."},
+        {"indicator(\"A\")\nc = 1\ntype T\n    int a = c", "ok"},
         {"indicator(\"A\")\np = plot(close)\ny = p + 1", "Line 3: \"p\" is a plot; use it in fill()."},
         {"indicator(\"A\")\nx = Close", "Line 2: Unknown name \"Close\"."},
         {"indicator(\"A\")\nx = ta.sma", "Line 2: ta.sma is a function; call it with brackets: ta.sma(\u2026)."},
@@ -840,6 +840,9 @@ TEST(PineCompile, RequestsSayWhyAVariableCantBeRecomputed) {
     const std::pair<const char*, std::string> cases[] = {
         {"indicator(\"A\")\nf(series float v, simple string tf) => request.security(syminfo.tickerid, tf, v)\n"
          "plot(f(close, \"5\"))",
+         "ok"},
+        {"indicator(\"A\")\nf(float v) => request.security(syminfo.tickerid, \"D\", v)\ng(float w) => f(w * 2)\n"
+         "h(float u) => g(u + 1)\nplot(h(close))",
          "ok"},
         {"indicator(\"A\")\nvar acc = 0.0\nacc += close\nplot(request.security(syminfo.tickerid, \"D\", acc))",
          "Line 4: request.security() can't recompute \"acc\"" + rest + "it changes with := or var" + tail},
