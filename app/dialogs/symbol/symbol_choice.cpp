@@ -5,8 +5,7 @@
 #include "app/chart_slots.hpp"
 #include "app/multi/layout_ops.hpp"
 #include "app/dialogs/symbol/symbol_rows.hpp"
-#include "app/watchlists/watchlists_store.hpp"
-#include "app/notes/save_notice.hpp"
+#include "app/watchlists/watchlist_ops.hpp"
 #include "base/diag.hpp"
 #include "core/settings.hpp"
 
@@ -18,9 +17,7 @@ namespace {
 
 constexpr std::string_view kRecentSymbolsKey = "recent_symbols";
 
-void save_watchlists(App& app) {
-    note_save(app.notes, "watchlists", watchlists_store_write(app.workspace, app.watchlists));
-}
+void save_watchlists(App& app) { store_watchlists(app); }
 
 }  // namespace
 
