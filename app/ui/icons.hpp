@@ -127,9 +127,10 @@ inline constexpr char32_t kPlus = 0xE3D4;
 inline constexpr char32_t kRowsPlusBottom = 0xE5A2;
 inline constexpr char32_t kCaretRight = 0xE13A;
 inline constexpr char32_t kListDashes = 0xE2F8;
+inline constexpr char32_t kArrowLineUp = 0xE066;
 
 inline constexpr std::array kInterfaceIcons{
-    kPlus, kRowsPlusBottom, kCaretRight, kListDashes, kX,
+    kPlus, kRowsPlusBottom, kCaretRight, kListDashes, kX, kArrowLineUp,
     kDialogMovingAverages, kDialogBands, kDialogOscillators, kDialogVolume, kDialogInsert, kDialogStatusLine,
     kDialogScales, kDialogCanvas, kDialogScale,
     kWarningCircle, kArrowLeft, kCamera, kFloppyDisk, kStar, kTrash, kWallet, kRewind, kMagnifier,

@@ -57,6 +57,12 @@ constexpr std::string_view kSymbolTitle = "Symbol";
 constexpr std::string_view kLastTitle = "Last";
 constexpr std::string_view kChangeTitle = "Chg%";
 constexpr std::string_view kNoNewPrice = "No new price for ";
+constexpr std::string_view kRemoveSectionEntry = "Remove section";
+constexpr std::string_view kOpenChartEntry = "Open chart";
+constexpr std::string_view kMoveToTopEntry = "Move to top";
+constexpr std::string_view kMoveToSectionEntry = "Move to section";
+constexpr std::string_view kNoSectionEntry = "No section";
+constexpr std::string_view kRemoveEntry = "Remove from watchlist";
 
 constexpr FontSpec kNameFont{FontFamily::Semibold, 14.0f};
 constexpr FontSpec kTitleFont{FontFamily::Medium, 11.5f};
@@ -133,13 +139,13 @@ FieldEnd inline_name_field(UiContext& ui, Rect box, std::string_view key, std::s
     return FieldEnd::Editing;
 }
 
-struct HeaderRequests {
-    bool rename = false;
-    bool add_section = false;
-    bool remove = false;
-};
+using HeaderRequests = WatchlistHeaderRequests;
 
-void list_menu(App& app, MenuBody& m, HeaderRequests& req) {
+}  // namespace
+}  // namespace watchlist_panel_parts
+
+void watchlist_list_menu(App& app, MenuBody& m, WatchlistHeaderRequests& req) {
+    using namespace watchlist_panel_parts;
     WidgetEnv& w = m.env;
     const bool several = app.watchlists.lists.size() > 1;
     if (menu_item(w, m.row(kMenuRowHeight), widget_id("wl-menu-rename"), icon::text(icon::kPencilSimple), kRenameEntry,
@@ -182,6 +188,9 @@ void list_menu(App& app, MenuBody& m, HeaderRequests& req) {
         w.ui.memory().put(armed_id, true);  // stays armed while the menu shows
     }
 }
+
+namespace watchlist_panel_parts {
+namespace {
 
 // The header row: the list's name (a menu button, or its rename field) on the
 // left, "Search lists" and "Add symbol" on the right.
@@ -251,7 +260,7 @@ void header_row(App& app, PanelEnv& env, Rect row, HeaderRequests& req) {
     }
     if (!menu_open(env.ui, button)) memory.forget<bool>(mem("delete-armed"));
     menu_popup(env.ui, env.fonts, env.palette, button, 210.0f, false,
-               [&](MenuBody& m) { list_menu(app, m, req); });
+               [&](MenuBody& m) { watchlist_list_menu(app, m, req); });
 }
 
 void apply_header_requests(App& app, UiMemory& memory, const HeaderRequests& req) {
@@ -332,6 +341,33 @@ bool lists_search(App& app, PanelEnv& env, Rect area, float& y) {
     return results;
 }
 
+constexpr FontSpec kChipFont{FontFamily::Medium, 12.5f};
+
+float list_chip_width(Painter& painter, std::string_view text) {
+    return std::min(painter.text_size(kChipFont, text).x + 20.0f, 180.0f);
+}
+
+// One list's pill in the switcher: idle, hovered and selected looks eased.
+Response list_chip(PanelEnv& env, Rect chip, WidgetId id, std::string_view text, bool selected) {
+    const ThemePalette& p = env.palette;
+    const Response r = interact(chip, id, Sense::Click);
+    const float h = animate_value(env.ui, derived_id(id, "hover"), r.hovered ? 1.0f : 0.0f, kHoverSeconds);
+    const float sel = animate_value(env.ui, derived_id(id, "selected"), selected ? 1.0f : 0.0f, kHoverSeconds);
+    env.painter.rect_filled(chip, fade(fade(p[kStrongText], p.dark ? 0.075f : 0.06f), std::clamp((1.0f - sel) * h, 0.0f, 1.0f)),
+                            7.0f);
+    if (sel > 0.0f) {
+        env.painter.rect_filled(chip, fade(p[kSubtle], std::min(sel, 1.0f)), 7.0f);
+        const Rgba outline = fade(mix(p[kBorder], p[kStrongText], p.dark ? 0.06f : 0.03f), std::min(sel, 1.0f));
+        env.painter.rect_stroke({{chip.min.x + 0.5f, chip.min.y + 0.5f}, {chip.max.x - 0.5f, chip.max.y - 0.5f}},
+                                outline, 7.0f, 1.0f);
+    }
+    const Rgba colour = mix(mix(p[kFaintText], p[kWeakText], std::clamp(h, 0.0f, 1.0f)), p[kStrongText], sel);
+    const std::string shown = ellipsize_to_width(PainterTextMeasure(env.painter, kChipFont), chip.width() - 20.0f, text);
+    text_centred(env.painter, chip.center(), kChipFont, colour, shown);
+    if (r.hovered) set_cursor(Cursor::PointingHand);
+    return r;
+}
+
 // One chip per list, then "+" for a new one; the strip scrolls sideways.
 void list_chips(App& app, PanelEnv& env, Rect area, float& y) {
     WatchlistsState& w = app.watchlists;
@@ -339,13 +375,13 @@ void list_chips(App& app, PanelEnv& env, Rect area, float& y) {
     UiMemory& memory = env.ui.memory();
     const std::size_t* seen = memory.find<std::size_t>(mem("switcher-seen"));
     const bool bring_into_view = !seen || *seen != w.active;
-    const Rect strip{{area.min.x, y}, {area.max.x, y + 26.0f}};
+    const Rect strip{{area.min.x, y}, {area.max.x, y + 28.0f}};
     y = strip.max.y;
     float scroll = 0.0f;
     if (const float* kept = memory.find<float>(mem("chips-scroll"))) scroll = *kept;
     if (pointer_known() && strip.contains(pointer_position())) scroll -= scroll_delta().y + scroll_delta().x;
-    WidgetEnv we = env.widgets();
     push_interaction_clip(strip);
+    env.painter.push_clip(strip);
     float x = strip.min.x - std::max(scroll, 0.0f);
     std::optional<std::size_t> picked;
     bool add = false;
@@ -353,7 +389,7 @@ void list_chips(App& app, PanelEnv& env, Rect area, float& y) {
     for (std::size_t i = 0; i <= w.lists.size(); ++i) {
         const bool plus = i == w.lists.size();
         const std::string label = plus ? icon::text(icon::kPlus) : w.lists[i].name;
-        const Vec2 size = pill_button_size(env.painter, label);
+        const Vec2 size{list_chip_width(env.painter, label), 26.0f};
         const Rect chip{{x, strip.center().y - size.y * 0.5f}, {x + size.x, strip.center().y + size.y * 0.5f}};
         if (!plus && i == w.active && bring_into_view) {
             // Centre the active chip in the strip.
@@ -362,13 +398,16 @@ void list_chips(App& app, PanelEnv& env, Rect area, float& y) {
         }
         const std::string tip =
             plus ? std::string(kNewListEntry) : w.lists[i].name + " \u00B7 " + symbol_count_text(w.lists[i].items);
-        if (pill_button(we, chip, widget_id("wl-chip", int(i)), label, !plus && i == w.active, tip).clicked) {
+        const Response r = list_chip(env, chip, widget_id("wl-chip", int(i)), label, !plus && i == w.active);
+        hover_text(r, tip);
+        if (r.clicked) {
             if (plus) add = true;
             else picked = i;
         }
         x += size.x + 4.0f;
         content = x + std::max(scroll, 0.0f) - strip.min.x;
     }
+    env.painter.pop_clip();
     pop_interaction_clip();
     memory.put(mem("chips-scroll"), std::clamp(scroll, 0.0f, std::max(0.0f, content - strip.width())));
     memory.put(mem("switcher-seen"), w.active);
@@ -410,6 +449,7 @@ struct RowsContext {
     std::chrono::steady_clock::time_point now;
     std::int64_t now_ms = 0;
     Rect view{};  // the rows' visible part
+    std::vector<std::size_t> menus;  // rows whose menu is open, drawn after the rows' clip
 };
 
 std::optional<std::chrono::steady_clock::duration> row_stale_age(const App& app, const core::Symbol& s,
@@ -433,6 +473,15 @@ std::optional<std::chrono::steady_clock::duration> row_stale_age(const App& app,
     in.market_open_five_minutes_ago =
         crypto || core::market_session_state(market, now_ms - 300'000).kind == core::SessionState::Kind::Open;
     return stale_price_age(in);
+}
+
+// A menu entry in the down colour, icon and label alike.
+bool removing_item(WidgetEnv& w, Rect r, WidgetId id, std::string_view label) {
+    ThemePalette down = w.palette;
+    down.colours[kStrongText] = w.palette[kDown];
+    down.colours[kWeakText] = w.palette[kDown];
+    WidgetEnv dw{w.ui, w.painter, down, w.enabled};
+    return menu_item(dw, r, id, icon::text(icon::kTrash), label, {}, false).clicked;
 }
 
 void section_row(RowsContext& c, std::size_t index, const WatchlistSection& section, Rect row) {
@@ -460,6 +509,10 @@ void section_row(RowsContext& c, std::size_t index, const WatchlistSection& sect
     if (r.double_clicked) memory.put(mem("section-rename"), std::pair<std::size_t, std::string>(index, section.title));
     if (r.drag_started) memory.put(mem("drag"), index);
     if (r.hovered) set_cursor(Cursor::PointingHand);
+    const WidgetId menu = watchlist_row_menu_id(index);
+    if (r.secondary_clicked) open_menu(env.ui, menu, {pointer_position(), pointer_position()});
+    else if (r.clicked) close_menu(env.ui, menu);
+    if (menu_open(env.ui, menu)) c.menus.push_back(index);
 }
 
 void symbol_row(RowsContext& c, std::size_t index, const core::Symbol& s, Rect row) {
@@ -514,6 +567,10 @@ void symbol_row(RowsContext& c, std::size_t index, const core::Symbol& s, Rect r
     }
     if (r.hovered) set_cursor(Cursor::PointingHand);
     if (r.clicked && !current) c.actions.push_back(watch_action::OpenChart{s});
+    const WidgetId menu = watchlist_row_menu_id(index);
+    if (r.secondary_clicked) open_menu(env.ui, menu, {pointer_position(), pointer_position()});
+    else if (r.clicked) close_menu(env.ui, menu);
+    if (menu_open(env.ui, menu)) c.menus.push_back(index);
 }
 
 void rows(RowsContext& c, Rect view) {
@@ -570,6 +627,15 @@ void rows(RowsContext& c, Rect view) {
     }
     env.painter.pop_clip();
     pop_interaction_clip();
+    for (std::size_t index : c.menus) {
+        const WatchlistItem& item = c.items[index];
+        if (const auto* section = std::get_if<WatchlistSection>(&item))
+            menu_popup(env.ui, env.fonts, env.palette, watchlist_row_menu_id(index), 200.0f, false,
+                       [&](MenuBody& m) { watchlist_section_menu(m, c.actions, index, *section); });
+        else
+            menu_popup(env.ui, env.fonts, env.palette, watchlist_row_menu_id(index), 220.0f, false,
+                       [&](MenuBody& m) { watchlist_row_menu(m, c.actions, c.items, index, std::get<core::Symbol>(item)); });
+    }
 }
 
 }  // namespace
@@ -584,6 +650,76 @@ std::optional<std::chrono::steady_clock::duration> stale_price_age(const StaleIn
     if (!age || *age < kStaleAfter) return std::nullopt;
     if (!in.market_open_now || !in.market_open_five_minutes_ago) return std::nullopt;
     return age;
+}
+
+WidgetId watchlist_row_menu_id(std::size_t index) { return widget_id("wl-row-menu", int(index)); }
+
+
+void watchlist_section_menu(MenuBody& m, std::vector<WatchlistAction>& actions, std::size_t index,
+                            const WatchlistSection& section) {
+    using namespace watchlist_panel_parts;
+    WidgetEnv& w = m.env;
+    if (menu_item(w, m.row(kMenuRowHeight), widget_id("wl-sm-rename"), icon::text(icon::kPencilSimple), kRenameEntry,
+                  {}, false)
+            .clicked) {
+        w.ui.memory().put(mem("section-rename"), std::pair<std::size_t, std::string>(index, section.title));
+        m.close = true;
+    }
+    if (removing_item(w, m.row(kMenuRowHeight), widget_id("wl-sm-remove"), kRemoveSectionEntry)) {
+        actions.push_back(watch_action::RemoveSection{index});
+        m.close = true;
+    }
+}
+
+// "Move to section" unfolds its sections inside the menu, so one click picks.
+void watchlist_row_menu(MenuBody& m, std::vector<WatchlistAction>& actions, std::span<const WatchlistItem> items,
+                        std::size_t index, const core::Symbol& s) {
+    using namespace watchlist_panel_parts;
+    WidgetEnv& w = m.env;
+    if (menu_item(w, m.row(kMenuRowHeight), widget_id("wl-rm-open"), icon::text(icon::kChartLine), kOpenChartEntry,
+                  {}, false)
+            .clicked) {
+        actions.push_back(watch_action::OpenChart{s});
+        m.close = true;
+    }
+    if (menu_item(w, m.row(kMenuRowHeight), widget_id("wl-rm-top"), icon::text(icon::kArrowLineUp), kMoveToTopEntry,
+                  {}, false)
+            .clicked) {
+        actions.push_back(watch_action::MoveToTop{index});
+        m.close = true;
+    }
+    std::vector<std::pair<std::size_t, std::string_view>> sections;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (const auto* h = std::get_if<WatchlistSection>(&items[i])) sections.emplace_back(i, h->title);
+    if (!sections.empty()) {
+        const WidgetId unfold = mem("move-unfolded");
+        const bool open = w.ui.memory().find<std::size_t>(unfold) && *w.ui.memory().find<std::size_t>(unfold) == index;
+        if (menu_item(w, m.row(kMenuRowHeight), widget_id("wl-rm-move"), icon::text(icon::kRowsPlusBottom),
+                      kMoveToSectionEntry, icon::text(open ? icon::kCaretDown : icon::kCaretRight), open)
+                .clicked) {
+            if (open) w.ui.memory().forget<std::size_t>(unfold);
+            else w.ui.memory().put(unfold, index);
+        } else if (open) {
+            w.ui.memory().put(unfold, index);
+        }
+        if (open) {
+            auto entry = [&](std::string_view label, std::optional<std::size_t> section, int k) {
+                Rect r = m.row(kMenuRowHeight);
+                r.min.x += 24.0f;
+                if (menu_item(w, r, widget_id("wl-rm-section", k), {}, label, {}, false).clicked) {
+                    actions.push_back(watch_action::MoveToSection{section, index});
+                    w.ui.memory().forget<std::size_t>(unfold);
+                    m.close = true;
+                }
+            };
+            for (std::size_t k = 0; k < sections.size(); ++k) entry(sections[k].second, sections[k].first, int(k));
+            entry(kNoSectionEntry, std::nullopt, -1);
+        }
+    }
+    if (removing_item(w, m.row(kMenuRowHeight), widget_id("wl-rm-remove"), kRemoveEntry)) {
+        actions.push_back(watch_action::Remove{index});
+        m.close = true;
+    }
 }
 
 void watchlist_panel(App& app, PanelEnv& env, Rect area) {

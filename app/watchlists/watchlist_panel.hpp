@@ -3,7 +3,9 @@
 // menus record what the user asked for; the panel applies it after drawing.
 #pragma once
 
+#include "app/ui/memory.hpp"
 #include "app/ui/painter.hpp"
+#include "app/watchlists/watchlist_actions.hpp"
 
 #include <chrono>
 #include <optional>
@@ -18,8 +20,27 @@ namespace orv::app {
 
 class App;
 struct PanelEnv;
+struct MenuBody;
 
 void watchlist_panel(App& app, PanelEnv& env, Rect area);
+
+// The list menu of the header: "Rename", "Add section" and "Delete list"
+// become requests the panel carries out after the header; "New list" acts at
+// once. "Delete list" asks with a second click before it requests.
+struct WatchlistHeaderRequests {
+    bool rename = false;
+    bool add_section = false;
+    bool remove = false;
+};
+void watchlist_list_menu(App& app, MenuBody& m, WatchlistHeaderRequests& req);
+
+// The menus a secondary click opens on a section header and on a symbol row;
+// a choice appends its action (or opens the section's rename field).
+WidgetId watchlist_row_menu_id(std::size_t item_index);
+void watchlist_section_menu(MenuBody& m, std::vector<WatchlistAction>& actions, std::size_t index,
+                            const WatchlistSection& section);
+void watchlist_row_menu(MenuBody& m, std::vector<WatchlistAction>& actions, std::span<const WatchlistItem> items,
+                        std::size_t index, const core::Symbol& s);
 
 // A row's price stops counting as current five minutes after its last
 // quote (or the last bars of a chart showing it) while its market is open.

@@ -1,6 +1,7 @@
 // The watchlist: the edits rows ask for, the column sort, the row texts, the
 // quote watch, where Alt+W puts a symbol, the stale-price rule, and the panel
 // as a user clicks it.
+#include "app/shell/menu_popup.hpp"
 #include "app/shell/panel_env.hpp"
 #include "app/watchlists/watchlist_actions.hpp"
 #include "app/watchlists/watchlist_ops.hpp"
@@ -46,6 +47,12 @@ std::string names(const std::vector<WatchlistItem>& list) {
         if (const auto* s = std::get_if<WatchlistSection>(&i)) out += "#" + s->title + (s->collapsed ? "-" : "");
         else out += std::get<core::Symbol>(i).id.substr(2);
     }
+    return out;
+}
+
+std::vector<WatchlistRow> rows_of(const core::Workspace& ws) {
+    std::vector<WatchlistRow> out;
+    for (const auto& r : ws.watchlists) out.push_back({r.id, r.name, r.json});
     return out;
 }
 
@@ -229,11 +236,6 @@ struct WatchlistPanel : ::testing::Test {
     void click(Vec2 p) {
         testing_util::click_at(h.frames, p, [&] { draw(); });
     }
-    static std::vector<WatchlistRow> rows_of(core::Workspace& ws) {
-        std::vector<WatchlistRow> out;
-        for (const auto& r : ws.watchlists) out.push_back({r.id, r.name, r.json});
-        return out;
-    }
 };
 
 TEST_F(WatchlistPanel, ClickingARowOpensItsSymbolAndTheRemoveButtonIsStored) {
@@ -275,6 +277,94 @@ TEST_F(WatchlistPanel, ClickingLastSortsByPriceAndTheOrderIsStored) {
     EXPECT_EQ(names(w.lists[0].items), "B C A");
     ASSERT_EQ(rows_of(h.app->workspace).size(), 1u);
     EXPECT_LT(rows_of(h.app->workspace)[0].json.find("T:B"), rows_of(h.app->workspace)[0].json.find("T:A"));
+}
+
+// A menu body drawn on its own, clicked where a row shows its text; the
+// actions it asks for land in `actions`.
+struct WatchlistMenus : ::testing::Test {
+    AppHarness h;
+    RecordingPainter painter;
+    std::vector<WatchlistAction> actions;
+
+    template <class Body>
+    void draw(Body&& body) {
+        painter.clear();
+        h.frames.frame([&] {
+            WidgetEnv env{h.frames.ui(), painter, h.app->theme.theme};
+            MenuBody m{env, {{10, 10}, {230, 10}}, 10};
+            body(m);
+        });
+    }
+    template <class Body>
+    void choose(Body&& body, std::string_view entry) {
+        draw(body);
+        const auto r = testing_util::text_rect(painter, entry);
+        ASSERT_TRUE(r) << entry;
+        testing_util::click_at(h.frames, r->center(), [&] { draw(body); });
+    }
+};
+
+TEST_F(WatchlistMenus, RowAndSectionMenusAskForTheirActions) {
+    const std::vector<WatchlistItem> list = items({"A", "#Tech", "B", "C"});
+    const core::Symbol c = std::get<core::Symbol>(list[3]);
+    auto row = [&](MenuBody& m) { watchlist_row_menu(m, actions, list, 3, c); };
+    choose(row, "Open chart");
+    choose(row, "Move to top");
+    choose(row, "Move to section");
+    choose(row, "No section");
+    choose(row, "Move to section");
+    choose(row, "Tech");
+    choose(row, "Remove from watchlist");
+    ASSERT_EQ(actions.size(), 5u);
+    EXPECT_TRUE(std::holds_alternative<watch_action::OpenChart>(actions[0]));
+    EXPECT_EQ(std::get<watch_action::MoveToTop>(actions[1]).index, 3u);
+    EXPECT_EQ(std::get<watch_action::MoveToSection>(actions[2]).section, std::nullopt);
+    EXPECT_EQ(std::get<watch_action::MoveToSection>(actions[3]).section, std::optional<std::size_t>(1));
+    EXPECT_EQ(std::get<watch_action::Remove>(actions[4]).index, 3u);
+
+    const std::vector<WatchlistItem> flat = items({"A", "B"});
+    auto flat_row = [&](MenuBody& m) { watchlist_row_menu(m, actions, flat, 0, std::get<core::Symbol>(flat[0])); };
+    draw(flat_row);
+    EXPECT_FALSE(testing_util::text_rect(painter, "Move to section")) << "a list without sections has no such entry";
+
+    actions.clear();
+    const WatchlistSection tech = std::get<WatchlistSection>(list[1]);
+    auto section_menu = [&](MenuBody& m) { watchlist_section_menu(m, actions, 1, tech); };
+    choose(section_menu, "Remove section");
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_EQ(std::get<watch_action::RemoveSection>(actions[0]).index, 1u);
+}
+
+TEST_F(WatchlistPanel, ASecondaryClickOpensTheRowsMenu) {
+    h.app->watchlists.lists[0].items = items({"A", "#Tech", "B"});
+    draw();
+    const auto b = testing_util::text_rect(painter, "B");
+    ASSERT_TRUE(b);
+    h.frames.pointer_at(b->center());
+    draw();
+    h.frames.button(1, true);
+    draw();
+    h.frames.button(1, false);
+    draw();
+    EXPECT_TRUE(menu_open(h.frames.ui(), watchlist_row_menu_id(2)));
+    EXPECT_FALSE(menu_open(h.frames.ui(), watchlist_row_menu_id(0)));
+}
+
+TEST_F(WatchlistMenus, DeletingAListAsksOnceAndNewListsAreNumbered) {
+    WatchlistsState& w = h.app->watchlists;
+    WatchlistHeaderRequests req;
+    auto menu = [&](MenuBody& m) { watchlist_list_menu(*h.app, m, req); };
+    draw(menu);
+    EXPECT_FALSE(testing_util::text_rect(painter, "Delete list")) << "the only list cannot be deleted";
+    choose(menu, "New list");
+    ASSERT_EQ(w.lists.size(), 2u);
+    EXPECT_EQ(w.lists[1].name, "List 2");
+    EXPECT_EQ(w.active, 1u);
+    EXPECT_EQ(rows_of(h.app->workspace).size(), 2u);
+    choose(menu, "Delete list");
+    EXPECT_FALSE(req.remove) << "the first click only asks";
+    choose(menu, "Click again to delete");
+    EXPECT_TRUE(req.remove);
 }
 
 TEST_F(WatchlistPanel, AFailedSaveKeepsTheListAndTellsTheUserOnce) {
