@@ -11,7 +11,6 @@ void load_paper_accounts(App&) {}
 void load_alerts(App&) {}
 void load_custom_indices(App&) {}
 void load_market_overview(App&) {}
-void refresh_watchlist_quotes(App&) {}
 void remove_transfer_files(App&) {}
 
 void save_paper_accounts(App&) {}

@@ -19,7 +19,6 @@ void load_alerts(App& app);
 void load_custom_indices(App& app);
 void load_market_overview(App& app);
 void start_python_notice_watch(App& app);
-void refresh_watchlist_quotes(App& app);
 void remove_transfer_files(App& app);
 // Chart and layout operations behind the top bar's controls.
 void stop_replay(App& app);

@@ -2,8 +2,8 @@
 // or an interval change, "/" opens the indicator picker, and fixed key
 // combinations act on the active chart, the drawing tools and the window.
 #include "app/app.hpp"
-#include "app/watchlists/watchlist_edit.hpp"
 #include "app/later.hpp"
+#include "app/watchlists/watchlist_ops.hpp"
 #include "app/dialogs/openers.hpp"
 #include "app/shell/shell_actions.hpp"
 #include "app/steps/steps.hpp"
@@ -165,7 +165,7 @@ bool take_shortcut(App& app, const KeyPress& k, bool text_taken) {
             return true;
         case ImGuiKey_W:
             if (!k.alt || k.shift || cmd) return false;
-            watchlist_add_symbol(app, app.active_slot.chart.symbol);
+            add_chart_symbol_to_watchlist(app);
             return true;
         case ImGuiKey_Y:
             if (!cmd) return false;

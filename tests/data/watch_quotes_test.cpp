@@ -1,4 +1,5 @@
 #include "base/thread.hpp"
+#include "data/demo.hpp"
 #include "data/watch_quotes.hpp"
 
 #include "data/providers/crypto/binance.hpp"
@@ -107,7 +108,7 @@ public:
     }
 };
 
-TEST_F(WatchQuotes, DemoPassQuotesEverySymbolAndFormulaOnce) {
+TEST_F(WatchQuotes, DemoQuotesEverySymbolAndFormula) {
     watch.symbols = {sym("BINANCE:BTCUSDT"), sym("TASTYTRADE:/ES", core::AssetClass::Futures),
                      sym("BINANCE:BTCUSDT/BINANCE:ETHUSDT"), sym("BINANCE:BTCUSDT")};
     watch.watchlist_count = 4;
@@ -118,6 +119,33 @@ TEST_F(WatchQuotes, DemoPassQuotesEverySymbolAndFormulaOnce) {
     EXPECT_TRUE(q.contains("BINANCE:ETHUSDT"));
     ASSERT_TRUE(q.contains("BINANCE:BTCUSDT/BINANCE:ETHUSDT"));
     EXPECT_NEAR(q["BINANCE:BTCUSDT/BINANCE:ETHUSDT"].last, q["BINANCE:BTCUSDT"].last / q["BINANCE:ETHUSDT"].last, 1e-9);
+}
+
+// A new user's watchlist must show the price the chart beside it shows, and
+// keep moving while the watch runs.
+TEST_F(WatchQuotes, DemoQuotesFollowTheOpenChartsIntervalAndRepeat) {
+    const base::ManualClock clock;
+    const std::int64_t start = clock.now_ms();
+    watch.symbols = {sym("BINANCE:BTCUSDT"), sym("BINANCE:ETHUSDT")};
+    QuoteWatchConfig c = cfg();
+    c.crypto.clock = &clock;
+    c.demo_chart_intervals["BINANCE:BTCUSDT"] = core::Timeframe{1, core::TimeUnit::Hour};
+    std::vector<ev::Quote> seen;
+    spawn_quote_watch(watch, true, sink, nullptr, false, c);
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    while (seen.size() < 6 && std::chrono::steady_clock::now() < until) {
+        for (auto& e : drain_hub_events(rx))
+            if (auto* q = std::get_if<ev::Quote>(&e)) seen.push_back(*q);
+        std::this_thread::sleep_for(5ms);
+    }
+    stop();
+    ASSERT_GE(seen.size(), 6u) << "the demo watch stopped quoting after its first pass";
+    const auto on_chart = demo_quote_on(sym("BINANCE:BTCUSDT"), core::Timeframe{1, core::TimeUnit::Hour}, start);
+    const auto daily = demo_quote(sym("BINANCE:ETHUSDT"), start);
+    ASSERT_EQ(seen[0].symbol_id, "BINANCE:BTCUSDT");
+    EXPECT_EQ(seen[0].last, on_chart.first);
+    ASSERT_EQ(seen[1].symbol_id, "BINANCE:ETHUSDT");
+    EXPECT_EQ(seen[1].last, daily.first);
 }
 
 TEST_F(WatchQuotes, LiveBinanceStreamSnapshotsAndFormulas) {

@@ -5,7 +5,7 @@
 #include "app/chart_slots.hpp"
 #include "app/multi/layout_ops.hpp"
 #include "app/dialogs/symbol/symbol_rows.hpp"
-#include "app/watchlists/watchlist_edit.hpp"
+#include "app/watchlists/watchlist_ops.hpp"
 #include "base/diag.hpp"
 #include "core/settings.hpp"
 
