@@ -18,6 +18,8 @@ namespace orv::app {
 
 namespace {
 
+constexpr std::string_view kDeleteFailed = "Couldn't delete the alert";
+
 using engine::Alert;
 using engine::WatchedPair;
 namespace condition = engine::condition;
@@ -138,6 +140,12 @@ void sync_alert_specs(App& app) {
                 }
         if (copy != rt.alerts[i].alert) (void)engine::alert_to_json(rt, app.workspace, std::move(copy));
     }
+}
+
+bool remove_alert(App& app, std::int64_t id) {
+    auto gone = engine::delete_alert(app.alerts.runtime, app.workspace, id);
+    if (!gone) post_note(app.notes, icon::kWarningCircle, kDeleteFailed, gone.error().message, std::nullopt, true);
+    return gone.has_value();
 }
 
 void alerts_step(App& app, WindowFrame& frame) {

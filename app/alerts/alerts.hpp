@@ -20,6 +20,10 @@ std::size_t alert_log_count(const App& app);
 // saves those that changed.
 void sync_alert_specs(App& app);
 
+// Deletes the alert; when the workspace refuses, the alert stays (so it never
+// comes back to fire at the next start) and the user is told.
+bool remove_alert(App& app, std::int64_t id);
+
 // The bucket start an alert's interval gives `now` on a chart of another interval.
 std::int64_t alert_bucket_start(std::string_view tf, std::int64_t now_ms);
 

@@ -70,6 +70,18 @@ TEST_F(AlertsInTheWindow, AnAlertOnAnotherSymbolWatchesASeriesOfItsOwn) {
     EXPECT_TRUE(h.app->alerts.runtime.series.empty());
 }
 
+TEST_F(AlertsInTheWindow, AFailedDeleteKeepsTheAlertAndSaysSo) {
+    const std::int64_t id = add("NASDAQ:AAPL", 1e9);
+    ASSERT_TRUE(h.app->workspace.db.exec("CREATE TRIGGER keep BEFORE DELETE ON alerts BEGIN SELECT RAISE(ABORT, 'kept'); END;"));
+    const std::size_t notes = h.app->notes.list.size();
+    EXPECT_FALSE(remove_alert(*h.app, id));
+    EXPECT_EQ(h.app->alerts.runtime.alerts.size(), 1u);
+    EXPECT_EQ(h.app->notes.list.size(), notes + 1);
+    ASSERT_TRUE(h.app->workspace.db.exec("DROP TRIGGER keep"));
+    EXPECT_TRUE(remove_alert(*h.app, id));
+    EXPECT_TRUE(h.app->alerts.runtime.alerts.empty());
+}
+
 TEST(AlertBuckets, StartOfTheAlertsIntervalAroundNow) {
     const std::int64_t now = 1'797'510'000'000;  // 2026-12-17 12:20 UTC
     EXPECT_EQ(alert_bucket_start("1D", now), 1'797'465'600'000);
