@@ -8,6 +8,7 @@
 #include "app/active_symbol.hpp"
 #include "app/frame.hpp"
 #include "app/startup.hpp"
+#include "app/alerts/alerts.hpp"
 #include "app/later.hpp"
 #include "app/watchlists/watchlist_quotes.hpp"
 #include "app/save_now.hpp"

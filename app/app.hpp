@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/active_symbol_state.hpp"
+#include "app/alerts/alerts_state.hpp"
 #include "app/bottom/bottom_state.hpp"
 #include "app/chart/media/chart_images_state.hpp"
 #include "app/chart_slot.hpp"
@@ -90,8 +91,9 @@ public:
     // Live quotes and the answers the hub-event router keeps for their panels.
     HubEventsState hub_state;
 
-    // Watchlists, panels with a saved setup, symbol logos and folders.
+    // Watchlists, alerts, panels with a saved setup, symbol logos and folders.
     WatchlistsState watchlists;
+    AlertsState alerts;
     ScreenSetup screener = screen_setup_default();
     LabSetup lab = lab_setup_default();
     LogoState logos;

@@ -4,6 +4,7 @@
 #include "app/layouts/layout_store.hpp"
 #include "app/chart_slots.hpp"
 #include "app/drawings_store.hpp"
+#include "app/alerts/alerts.hpp"
 #include "app/later.hpp"
 #include "app/watchlists/watchlist_ops.hpp"
 #include "app/notes/save_notice.hpp"

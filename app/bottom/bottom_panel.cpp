@@ -3,6 +3,7 @@
 #include "app/app.hpp"
 #include "app/bottom/editor_tab.hpp"
 #include "app/bottom/tab_headers.hpp"
+#include "app/alerts/alerts.hpp"
 #include "app/later.hpp"
 #include "app/strategy/report_panel.hpp"
 #include "app/ui/icons.hpp"
