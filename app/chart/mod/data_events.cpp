@@ -55,6 +55,18 @@ void update_studies_from(Chart& chart, std::size_t from) {
     }
 }
 
+// Room for the live bars after a history, taken while the history is being
+// built anyway: otherwise the first live bar moves every bar list and study
+// series at once.
+void reserve_live_room(Chart& chart) {
+    auto room = [](std::size_t n) { return n + n / 8 + 256; };
+    chart.raw_bars.reserve(room(chart.raw_bars.size()));
+    const std::size_t working = room(chart.bars.size());
+    chart.bars.reserve(working);
+    chart.day_flags.reserve(working);
+    for (StudyEntry& s : chart.studies) series::reserve_study_outputs(s.instance, working);
+}
+
 void follow_right_edge(Chart& chart, double old_right, std::size_t old_len) {
     if (old_right >= double(old_len) - 1.0) chart.right_bar = double(chart.bars.size()) - 1.0 + 6.0;
 }
@@ -166,6 +178,7 @@ void set_chart_bars(Chart& chart, std::vector<Bar> bars, bool no_older_history) 
     chart.older_history_requested = false;
     chart.day_flags = chart_day_flags(chart.bars, chart.tf.unit, chart.exchange_zone);
     rebuild_studies(chart);
+    reserve_live_room(chart);
     if (old_len == 0 || old_right >= double(old_len) - 1.0) chart.right_bar = double(chart.bars.size()) - 1.0 + 6.0;
     else chart.right_bar += double(k);
 }
