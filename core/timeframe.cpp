@@ -38,14 +38,18 @@ std::optional<Timeframe> parse_timeframe_text(std::string_view text) {
         }
         if (value == 0) return std::nullopt;
         count = static_cast<std::uint32_t>(value);
-        if (digits == t.size()) return Timeframe{count, TimeUnit::Minute};
     }
 
-    const std::string_view unit_part = t.substr(digits);
-    if (unit_part.size() != 1) return std::nullopt;
-    const auto unit = unit_of_letter(unit_part[0]);
-    if (!unit) return std::nullopt;
-    return Timeframe{count, *unit};
+    Timeframe tf{count, TimeUnit::Minute};
+    if (digits < t.size()) {
+        const std::string_view unit_part = t.substr(digits);
+        if (unit_part.size() != 1) return std::nullopt;
+        const auto unit = unit_of_letter(unit_part[0]);
+        if (!unit) return std::nullopt;
+        tf.unit = *unit;
+    }
+    if (!timeframe_in_bounds(tf)) return std::nullopt;
+    return tf;
 }
 
 std::string format_timeframe(Timeframe tf) {
