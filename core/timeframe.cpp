@@ -24,7 +24,7 @@ std::optional<TimeUnit> unit_of_letter(char c) {
 
 std::optional<Timeframe> parse_timeframe_text(std::string_view text) {
     const std::string_view t = base::trim(text);
-    if (t.empty()) return Timeframe{1, TimeUnit::Minute};
+    if (t.empty()) return std::nullopt;
 
     std::size_t digits = 0;
     while (digits < t.size() && t[digits] >= '0' && t[digits] <= '9') ++digits;

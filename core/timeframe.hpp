@@ -61,8 +61,8 @@ struct Timeframe {
 // A count of at least 1 and a length of at most `kMaxTimeframeMs`.
 constexpr bool timeframe_in_bounds(Timeframe tf) { return tf.count >= 1 && tf.length_ms() <= kMaxTimeframeMs; }
 
-// Reads an interval text such as "15", "4h", "1D" or "3M"; an empty text is one minute.
-// Absent when the text is not an interval, or its count passes the bound.
+// Reads an interval text such as "15", "4h", "1D" or "3M". Absent when the
+// text is not an interval: an empty text, or a count past the bound.
 std::optional<Timeframe> parse_timeframe_text(std::string_view text);
 
 // The count followed by the unit's letter ("1m", "4h", "1D", "1W", "1M").

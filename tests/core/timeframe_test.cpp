@@ -17,9 +17,10 @@ struct ParseCase {
 
 TEST(TimeframeText, ParsesIntervalTexts) {
     const ParseCase cases[] = {
-        {"", Timeframe{1, U::Minute}},
-        {"   ", Timeframe{1, U::Minute}},
-        {"\t\n", Timeframe{1, U::Minute}},
+        // An empty text is no interval (a stored favourite "" is not one minute).
+        {"", std::nullopt},
+        {"   ", std::nullopt},
+        {"\t\n", std::nullopt},
         {"15", Timeframe{15, U::Minute}},
         {"  15  ", Timeframe{15, U::Minute}},
         {"\xC2\xA0" "15\xE3\x80\x80", Timeframe{15, U::Minute}},  // no-break and ideographic space
