@@ -164,5 +164,32 @@ TEST_F(TastytradeCharts, TwoChartsShareOneStreamConnection) {
     EXPECT_EQ(sockets, 1u);
 }
 
+// The stream thread uses the client and clock its starter passed in: the
+// last owner of the stream waits for it, so nothing of it outlives them.
+TEST_F(TastytradeCharts, TheStreamHasEndedWhenItsLastOwnerLetsGo) {
+    const std::int64_t now = clock.now_ms() - clock.now_ms() % kMin;
+    test::DxlinkScript s;
+    s.authorized_first = true;
+    s.after_subscription = snapshot_messages("SPY{=m,tho=true}", {now - 2 * kMin, now - kMin});
+    s.stay = 2s;
+    test::DxlinkServer dx(s);
+    server.on_websocket("/realtime", dx.handler());
+    {
+        TastytradeSource source(ctx);
+        bool got = false;
+        int idle = 0;  // idle items come every 250 ms: a minute at most
+        auto r = source.stream_from(sym("AMEX:SPY", core::AssetClass::Fund), {1, TimeUnit::Minute}, now - 3 * kMin,
+                                    [&](StreamItem& item) {
+                                        got = got || item.kind == StreamItem::Kind::Batch;
+                                        return !got && ++idle < 240;
+                                    });
+        EXPECT_TRUE(r);
+        EXPECT_TRUE(got);
+    }
+    const std::weak_ptr<TastytradeClient> client = ctx->client;
+    ctx.reset();
+    EXPECT_TRUE(client.expired());
+}
+
 }  // namespace
 }  // namespace orv::data::tastytrade
