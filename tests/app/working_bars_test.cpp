@@ -192,7 +192,7 @@ TEST(WorkingBars, ARenkoBoxThatWouldMakeTooManyBricksIsRefused) {
         ASSERT_TRUE(c.refused_box);
         EXPECT_EQ(*c.refused_box, k.box);
         EXPECT_GT(c.transform_param, k.box);
-        EXPECT_NE(refused_box_text(*c.refused_box, c.transform_param).find("would make more than 200,000 bricks"),
+        EXPECT_NE(refused_box_text(*c.refused_box, c.transform_param).find("would make more than 500,000 bricks"),
                   std::string::npos);
     }
     // A box the bars allow is used as given.

@@ -52,9 +52,8 @@ double transform_box(const ChartStyle& style, std::span<const series::Bar> bars)
 }
 
 // The least Renko box for `bars`: every brick needs a move of the close by
-// one box, so the closes' total movement over the box bounds the bricks (half
-// the bound is asked for, to stay clear of rounding); and the box must be
-// large enough to change the price when added to it.
+// one box, so the closes' total movement over the box (plus one) bounds the
+// bricks; and the box must be large enough to change the price when added to it.
 double least_renko_box(std::span<const series::Bar> bars) {
     double path = 0.0, largest = 0.0;
     std::optional<double> prev;
@@ -64,7 +63,7 @@ double least_renko_box(std::span<const series::Bar> bars) {
         prev = b.close;
         largest = std::max(largest, std::fabs(b.close));
     }
-    const double by_count = path / double(kMaxBricks / 2);
+    const double by_count = path / double(kMaxBricks - 16);
     const double by_precision = std::ldexp(largest, -40);
     const double least = std::max(by_count, by_precision);
     return std::isfinite(least) ? least : std::numeric_limits<double>::max();

@@ -17,7 +17,7 @@ namespace orv::app {
 // The most Renko bricks a chart builds: a smaller box would take more memory
 // and time than any view of them is worth (and a box below the price's
 // precision would never end).
-inline constexpr std::size_t kMaxBricks = 200'000;
+inline constexpr std::size_t kMaxBricks = 500'000;
 
 struct BarTransform {
     enum class Kind : std::uint8_t { None = 0, HeikinAshi = 1, Renko = 2, LineBreak = 3, Kagi = 4, PointFigure = 5 };
@@ -27,7 +27,7 @@ struct BarTransform {
     friend bool operator==(const BarTransform&, const BarTransform&) = default;
 };
 
-// "A box of 1e-08 would make more than 200,000 bricks; the chart uses 0.0005."
+// "A box of 1e-08 would make more than 500,000 bricks; the chart uses 1e-06."
 std::string refused_box_text(double refused, double used);
 
 std::string chart_bar_transform_key(const ChartStyle& style);
