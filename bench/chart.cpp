@@ -42,21 +42,26 @@ void BM_BuildAdjustedBars(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildAdjustedBars)->Unit(benchmark::kMillisecond);
 
-void BM_LiveBarWith20Studies(benchmark::State& state) {
-    app::Chart chart = chart_with(20);
-    app::set_chart_bars(chart, bench::random_walk(100'000), false);
+// Each iteration one live bar: the newest bar again, its close moved by
+// `step` one way and then back.
+void tick_the_newest_bar(benchmark::State& state, app::Chart& chart, double step) {
     series::Bar bar = chart.raw_bars.back();
-    double step = 0.01;
     for (auto _ : state) {
         bar.close += step;
         step = -step;
         app::apply_chart_data_event(chart, data::ev::LiveBar{bar, 1});
     }
+}
+
+void BM_LiveBarWith20Studies(benchmark::State& state) {
+    app::Chart chart = chart_with(20);
+    app::set_chart_bars(chart, bench::random_walk(100'000), false);
+    tick_the_newest_bar(state, chart, 0.01);
     state.counters["studies"] = double(chart.studies.size());
 }
 BENCHMARK(BM_LiveBarWith20Studies)->Unit(benchmark::kMicrosecond);
 
-// Ticks on a Renko chart of 100,000 bars with a fixed box (about 250,000
+// Ticks on a Renko chart of 100,000 bars with a fixed box (about 170,000
 // bricks), each a new close of the forming bar.
 void BM_LiveBarOnRenko(benchmark::State& state) {
     app::Chart chart = chart_with(2);
@@ -64,13 +69,7 @@ void BM_LiveBarOnRenko(benchmark::State& state) {
     chart.style.box_size = 0.2;
     app::set_chart_bars(chart, bench::random_walk(100'000), false);
     if (chart.refused_box || chart.bars.size() < 100'000) state.SkipWithError("the box was not taken");
-    series::Bar bar = chart.raw_bars.back();
-    double step = 0.3;
-    for (auto _ : state) {
-        bar.close += step;
-        step = -step;
-        app::apply_chart_data_event(chart, data::ev::LiveBar{bar, 1});
-    }
+    tick_the_newest_bar(state, chart, 0.3);
     state.counters["bricks"] = double(chart.bars.size());
 }
 BENCHMARK(BM_LiveBarOnRenko)->Unit(benchmark::kMicrosecond);

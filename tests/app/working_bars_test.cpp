@@ -166,6 +166,14 @@ TEST(WorkingBars, ChartRecordsItsTransform) {
     EXPECT_TRUE(test::same_bars(h.bars, full));
 }
 
+// A daily chart of the given brick type and box, without bars.
+Chart brick_chart(ChartType kind, std::optional<double> box) {
+    Chart c = new_chart(0, symbol_of("X:Y"), 1, core::TimeUnit::Day);
+    c.style.kind = kind;
+    c.style.box_size = box;
+    return c;
+}
+
 TEST(WorkingBars, ARenkoBoxThatWouldMakeTooManyBricksIsRefused) {
     struct Case {
         const char* name;
@@ -184,9 +192,7 @@ TEST(WorkingBars, ARenkoBoxThatWouldMakeTooManyBricksIsRefused) {
         std::vector<double> closes = k.closes;
         if (closes.empty())
             for (int i = 0; i < 100'000; ++i) closes.push_back(100.0 + 40.0 * std::sin(i * 0.05));
-        Chart c = new_chart(0, symbol_of("X:Y"), 1, core::TimeUnit::Day);
-        c.style.kind = ChartType::Renko;
-        c.style.box_size = k.box;
+        Chart c = brick_chart(ChartType::Renko, k.box);
         set_chart_bars(c, closes_of(closes), false);
         EXPECT_LE(c.bars.size(), kMaxBricks);
         ASSERT_TRUE(c.refused_box);
@@ -196,9 +202,7 @@ TEST(WorkingBars, ARenkoBoxThatWouldMakeTooManyBricksIsRefused) {
                   std::string::npos);
     }
     // A box the bars allow is used as given.
-    Chart c = new_chart(0, symbol_of("X:Y"), 1, core::TimeUnit::Day);
-    c.style.kind = ChartType::Renko;
-    c.style.box_size = 1.0;
+    Chart c = brick_chart(ChartType::Renko, 1.0);
     set_chart_bars(c, closes_of({10.0, 11.5, 12.2, 9.9}), false);
     EXPECT_FALSE(c.refused_box);
     EXPECT_EQ(c.transform_param, 1.0);
@@ -222,9 +226,7 @@ TEST(WorkingBars, LiveBarsExtendBrickTypesAsAFullBuildWould) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         const std::vector<Bar> all = closes_of(walk);
-        Chart c = new_chart(0, symbol_of("X:Y"), 1, core::TimeUnit::Day);
-        c.style.kind = k.kind;
-        c.style.box_size = k.box;
+        Chart c = brick_chart(k.kind, k.box);
         c.style.pnf_reversal = 2;
         add_study(c, test::study_of("sma"), {}, std::nullopt, true);
         set_chart_bars(c, std::vector<Bar>(all.begin(), all.begin() + 300), false);
@@ -241,9 +243,8 @@ TEST(WorkingBars, LiveBarsExtendBrickTypesAsAFullBuildWould) {
         }
         // The study took the elements in as a full computation does. The box
         // stays the one the bars were loaded with, so the full build is given it.
-        Chart full = new_chart(0, symbol_of("X:Y"), 1, core::TimeUnit::Day);
-        full.style = c.style;
-        if (k.kind != ChartType::LineBreak) full.style.box_size = c.transform_param;
+        Chart full = brick_chart(k.kind, k.kind == ChartType::LineBreak ? k.box : c.transform_param);
+        full.style.pnf_reversal = 2;
         add_study(full, test::study_of("sma"), {}, std::nullopt, true);
         set_chart_bars(full, c.raw_bars, false);
         ASSERT_EQ(full.transform_param, c.transform_param);

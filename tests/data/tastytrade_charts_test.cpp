@@ -126,13 +126,19 @@ TEST_F(TastytradeCharts, HistoryLimitsWithoutTraffic) {
     EXPECT_TRUE(none->empty());
 }
 
-TEST_F(TastytradeCharts, TwoChartsShareOneStreamConnection) {
-    const std::int64_t now = clock.now_ms() - clock.now_ms() % kMin;
+// A DXLink server that answers the SPY minute subscription with two candles
+// before `now` and stays two seconds.
+test::DxlinkScript spy_minutes(std::int64_t now) {
     test::DxlinkScript s;
     s.authorized_first = true;
     s.after_subscription = snapshot_messages("SPY{=m,tho=true}", {now - 2 * kMin, now - kMin});
     s.stay = 2s;
-    test::DxlinkServer dx(s);
+    return s;
+}
+
+TEST_F(TastytradeCharts, TwoChartsShareOneStreamConnection) {
+    const std::int64_t now = clock.now_ms() - clock.now_ms() % kMin;
+    test::DxlinkServer dx(spy_minutes(now));
     server.on_websocket("/realtime", dx.handler());
     const auto spy = sym("AMEX:SPY", core::AssetClass::Fund);
     auto chart = [&] {
@@ -168,11 +174,7 @@ TEST_F(TastytradeCharts, TwoChartsShareOneStreamConnection) {
 // last owner of the stream waits for it, so nothing of it outlives them.
 TEST_F(TastytradeCharts, TheStreamHasEndedWhenItsLastOwnerLetsGo) {
     const std::int64_t now = clock.now_ms() - clock.now_ms() % kMin;
-    test::DxlinkScript s;
-    s.authorized_first = true;
-    s.after_subscription = snapshot_messages("SPY{=m,tho=true}", {now - 2 * kMin, now - kMin});
-    s.stay = 2s;
-    test::DxlinkServer dx(s);
+    test::DxlinkServer dx(spy_minutes(now));
     server.on_websocket("/realtime", dx.handler());
     {
         TastytradeSource source(ctx);
