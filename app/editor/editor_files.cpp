@@ -4,7 +4,7 @@
 #include "app/scripting/chart_scripts.hpp"
 #include "app/scripting/script_files.hpp"
 #include "app/scripting/scripts_folder.hpp"
-#include "base/user_file.hpp"
+#include "base/regular_file.hpp"
 #include "core/settings.hpp"
 
 #include <fmt/format.h>
@@ -31,9 +31,9 @@ std::filesystem::path editor_scripts_folder(App& app) {
 std::string os_error_text(const std::error_code& ec) { return ec.message(); }
 
 std::expected<std::string, ReadFailure> read_script_text(const std::filesystem::path& file) {
-    auto text = base::read_user_file(file, kScriptFileMaxBytes);
+    auto text = base::read_regular_file(file, kScriptFileMaxBytes);
     if (text) return std::move(*text);
-    return std::unexpected(ReadFailure{text.error().fault == base::UserFileFault::Missing, text.error().message});
+    return std::unexpected(ReadFailure{text.error().kind == base::FileReadError::Kind::Missing, text.error().text});
 }
 
 std::expected<void, std::string> write_script_atomically(const std::filesystem::path& file, std::string_view text) {

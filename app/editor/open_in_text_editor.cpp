@@ -3,9 +3,9 @@
 #include "app/main/desktop.hpp"
 #include "app/notes/reveal_notice.hpp"
 #include "base/diag.hpp"
+#include "base/regular_file.hpp"
 #include "base/text.hpp"
 #include "base/thread.hpp"
-#include "base/user_file.hpp"
 #include "platform/process.hpp"
 
 #include <fmt/format.h>
@@ -38,7 +38,7 @@ std::filesystem::path home_dir(const char* var, const char* below_home) {
 }
 
 std::string read_small(const std::filesystem::path& p) {
-    return base::read_user_file(p, std::size_t(1) << 20).value_or(std::string());
+    return base::read_regular_file(p, 1u << 20).value_or(std::string());
 }
 
 // A desktop id ("org.gnome.TextEditor.desktop") as a file in the application folders.

@@ -8,7 +8,7 @@
 #include "app/scripting/scripts_folder.hpp"
 #include "app/scripting/script_files.hpp"
 #include "app/scripting/study_maker.hpp"
-#include "base/user_file.hpp"
+#include "base/regular_file.hpp"
 #include "pine/natives/security.hpp"
 #include "pine/run.hpp"
 #include "script/study.hpp"
@@ -31,8 +31,8 @@ std::optional<fs::file_time_type> modified_time(const fs::path& p) {
 }
 
 std::expected<std::string, std::string> read_text(const fs::path& p) {
-    auto text = base::read_user_file(p, kScriptFileMaxBytes);
-    if (!text) return std::unexpected(std::move(text.error().message));
+    auto text = base::read_regular_file(p, kScriptFileMaxBytes);
+    if (!text) return std::unexpected(std::move(text.error().text));
     return std::move(*text);
 }
 
@@ -217,10 +217,10 @@ std::optional<std::size_t> start_chart_script(ChartScriptsState& st, Chart& char
     if (*lang == ScriptLang::Python) {
         const auto digest = file_digest(st.folder / path);
         // A missing file is the runner's to report; anything else the runner could not read either.
-        const bool unreadable = !digest && digest.error().fault != base::UserFileFault::Missing;
+        const bool unreadable = !digest && digest.error().kind != base::FileReadError::Kind::Missing;
         const bool held = !unreadable && python_script_held(st.held, digest, st.trusted_this_run);
         if (unreadable) {
-            rec.error = read_error_text(path, digest.error().message);
+            rec.error = read_error_text(path, digest.error().text);
         } else if (held) {
             rec.error = std::string(kHeldScriptError);
             if (st.notice) st.notice(kHeldNoticeTitle, held_notice_body(path));

@@ -51,13 +51,13 @@ std::string sha256_hex(std::string_view bytes) {
     return s;
 }
 
-std::expected<std::string, base::UserFileError> file_digest(const std::filesystem::path& file) {
-    auto bytes = base::read_user_file(file, kScriptFileMaxBytes);
+std::expected<std::string, base::FileReadError> file_digest(const std::filesystem::path& file) {
+    auto bytes = base::read_regular_file(file, kScriptFileMaxBytes);
     if (!bytes) return std::unexpected(std::move(bytes.error()));
     return sha256_hex(*bytes);
 }
 
-bool python_script_held(const PythonHeld& held, const std::expected<std::string, base::UserFileError>& digest,
+bool python_script_held(const PythonHeld& held, const std::expected<std::string, base::FileReadError>& digest,
                         const std::vector<std::string>& trusted_this_run) {
     if (!digest) return false;
     if (std::ranges::find(trusted_this_run, *digest) != trusted_this_run.end()) return false;

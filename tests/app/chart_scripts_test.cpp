@@ -192,7 +192,7 @@ TEST(ChartScripts, AScriptThatIsAFolderAPipeOrTooLargeIsAnErrorWithoutWaiting) {
     const Case cases[] = {
         {"dir.pine", 'd', "Couldn't read dir.pine: it is a folder"},
         {"pipe.js", 'p', "Couldn't read pipe.js: it is not a regular file"},
-        {"big.luau", 'b', "Couldn't read big.luau: it is larger than 8 MiB"},
+        {"big.luau", 'b', "Couldn't read big.luau: it is larger than 8388608 bytes"},
         // Python scripts are read for their digest before their worker starts.
         {"dir.py", 'd', "Couldn't read dir.py: it is a folder"},
         {"pipe.py", 'p', "Couldn't read pipe.py: it is not a regular file"},

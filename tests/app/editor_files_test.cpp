@@ -135,7 +135,7 @@ TEST_F(EditorFiles, APipeOrAnOversizedScriptOpensUnreadableWithoutWaiting) {
     };
     const Case cases[] = {
         {"pipe.pine", true, "Couldn't read pipe.pine: it is not a regular file"},
-        {"huge.js", false, "Couldn't read huge.js: it is larger than 8 MiB"},
+        {"huge.js", false, "Couldn't read huge.js: it is larger than 8388608 bytes"},
     };
     for (const Case& c : cases) {
         if (c.pipe) {

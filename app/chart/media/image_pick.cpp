@@ -5,7 +5,7 @@
 #include "base/base64.hpp"
 #include "base/text.hpp"
 #include "base/thread.hpp"
-#include "base/user_file.hpp"
+#include "base/regular_file.hpp"
 
 namespace orv::app {
 
@@ -39,9 +39,9 @@ std::string chart_image_name(std::string_view path) {
 }
 
 std::expected<std::string, std::string> read_chart_image_file(const std::string& path) {
-    auto bytes = base::read_user_file(path, kChartImageMaxBytes);
+    auto bytes = base::read_regular_file(path, kChartImageMaxBytes);
     if (bytes) return std::move(*bytes);
-    if (bytes.error().fault == base::UserFileFault::TooLarge) return std::unexpected(std::string(kImageTooLargeFile));
+    if (bytes.error().kind == base::FileReadError::Kind::TooLarge) return std::unexpected(std::string(kImageTooLargeFile));
     return std::unexpected(std::string(kImageUnreadable));
 }
 
