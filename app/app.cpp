@@ -29,6 +29,8 @@
 #include "platform/process.hpp"
 #include "platform/relaunch.hpp"
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -38,6 +40,8 @@ namespace orv::app {
 
 namespace {
 constexpr std::string_view kThemeNotSaved = "Couldn't save the theme";
+// How long a closing App waits for its workers; one still running then is logged.
+constexpr auto kWorkerWait = std::chrono::seconds(3);
 constexpr std::string_view kWorkspaceSetAside = "A new workspace was started";
 }  // namespace
 
@@ -115,6 +119,25 @@ App::App(CreationContext& context, Arrangement arrangement_in, core::Workspace w
         theme = ThemeState{*palette, *palette, *palette, 0.0, false};
         apply_style(theme.theme);
     }
+}
+
+// The workers report through channels and shared handles, but they also use
+// what the process tears down after the App (bar caches, libraries' state):
+// each is told to end (its requests close) and waited for while every member
+// is still in place.
+App::~App() {
+    hub.reset();
+    auto stop_scripts = [](ChartSlot& slot) {
+        for (ChartScript& s : slot.scripts) s.worker.reset();
+    };
+    stop_scripts(active_slot);
+    for (auto& slot : chart_slots)
+        if (slot) stop_scripts(*slot);
+    if (!base::wait_for_detached_threads_since(workers_mark_, kWorkerWait))
+        base::write_log_line("SHUTDOWN",
+                             fmt::format("Some workers were still running {} s after the window closed: {}.",
+                                         kWorkerWait.count(),
+                                         fmt::join(base::running_detached_threads_since(workers_mark_), ", ")));
 }
 
 // Charts not yet asked for open their data sessions; then the hub's events

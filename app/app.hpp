@@ -34,6 +34,7 @@
 #include "app/theme.hpp"
 #include "app/watchlists/watchlists_state.hpp"
 #include "core/workspace.hpp"
+#include "base/thread.hpp"
 #include "data/hub.hpp"
 #include "platform/lock_file.hpp"
 
@@ -49,9 +50,15 @@ namespace orv::app {
 struct ChartScriptsState;
 
 class App final : public WindowApp {
+    // Taken before anything else is built: the threads detached from here on
+    // are this App's workers, which it waits for when it goes.
+    base::DetachMark workers_mark_ = base::detach_mark();
+
 public:
     // Builds the application from the opened workspace (see app.cpp for the steps).
     App(CreationContext& context, Arrangement arrangement, core::Workspace workspace, bool demo);
+    // Ends the workers before any member goes (see app.cpp).
+    ~App() override;
 
     void update(WindowFrame& frame) override;
     void save(WindowStore& store) override;

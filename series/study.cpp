@@ -110,6 +110,20 @@ void resize_study_outputs(StudyInstance& inst, std::size_t n) {
     o.bar_colors.resize(n, 0);
 }
 
+void reserve_study_outputs(StudyInstance& inst, std::size_t n) {
+    auto& o = inst.outputs;
+    auto reserve_all = [n](auto& series) {
+        for (auto& s : series) s.reserve(n);
+    };
+    reserve_all(o.values);
+    reserve_all(o.plot_flags);
+    reserve_all(o.fill_flags);
+    reserve_all(o.plot_colors);
+    reserve_all(o.fill_colors);
+    o.bg_colors.reserve(n);
+    o.bar_colors.reserve(n);
+}
+
 void compute_study(StudyInstance& inst, const Bar* bars, std::size_t n, const std::uint8_t* flags,
                    std::size_t flags_len, std::uint32_t tf_count, TimeUnit tf_unit) {
     resize_study_outputs(inst, n);

@@ -234,6 +234,9 @@ void compute_study(StudyInstance& inst, const Bar* bars, std::size_t n, const st
 void rebuild_study(StudyInstance& inst, const Bar* bars, std::size_t n, const std::uint8_t* session_flags,
                    std::size_t flags_len, std::uint32_t tf_count, TimeUnit tf_unit);
 void resize_study_outputs(StudyInstance& inst, std::size_t n);
+// Room for `n` bars in every output series, so that the bars after a history
+// do not move each whole series on the interface thread.
+void reserve_study_outputs(StudyInstance& inst, std::size_t n);
 void reset_study_outputs(StudyInstance& inst, StudyOutputs outputs, std::size_t n);
 StudyInstance duplicate_study(const StudyInstance& source, const Inputs& user_values);
 

@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "app/chart/mod/studies.hpp"
 #include "app/scripting/scripts_folder.hpp"
+#include "app/scripting/script_files.hpp"
 #include "app/scripting/study_maker.hpp"
+#include "base/regular_file.hpp"
 #include "pine/natives/security.hpp"
 #include "pine/run.hpp"
 #include "script/study.hpp"
@@ -32,11 +31,13 @@ std::optional<fs::file_time_type> modified_time(const fs::path& p) {
 }
 
 std::expected<std::string, std::string> read_text(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return std::unexpected(std::string(std::strerror(errno)));
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::unexpected(std::string("read error"));
-    return text;
+    auto text = base::read_regular_file(p, kScriptFileMaxBytes);
+    if (!text) return std::unexpected(std::move(text.error().text));
+    return std::move(*text);
+}
+
+std::string read_error_text(std::string_view path, std::string_view reason) {
+    return "Couldn't read " + std::string(path) + ": " + std::string(reason);
 }
 
 std::string path_stem(std::string_view path) {
@@ -116,7 +117,7 @@ void load_chart_script(ChartScriptsState& st, Chart& chart, ChartScript& script)
                     ? read_text(file)
                     : std::expected<std::string, std::string>(std::unexpected(std::string("outside the scripts folder")));
     if (!text) {
-        set_error(script, "Couldn't read " + script.path + ": " + text.error());
+        set_error(script, read_error_text(script.path, text.error()));
         if (!script.study_id) add_placeholder(chart, script);
         return;
     }
@@ -214,8 +215,13 @@ std::optional<std::size_t> start_chart_script(ChartScriptsState& st, Chart& char
     rec.path = std::string(path);
     rec.pending_restore = std::move(restore);
     if (*lang == ScriptLang::Python) {
-        const bool held = python_script_held(st.held, file_digest(st.folder / path), st.trusted_this_run);
-        if (held) {
+        const auto digest = file_digest(st.folder / path);
+        // A missing file is the runner's to report; anything else the runner could not read either.
+        const bool unreadable = !digest && digest.error().kind != base::FileReadError::Kind::Missing;
+        const bool held = !unreadable && python_script_held(st.held, digest, st.trusted_this_run);
+        if (unreadable) {
+            rec.error = read_error_text(path, digest.error().text);
+        } else if (held) {
             rec.error = std::string(kHeldScriptError);
             if (st.notice) st.notice(kHeldNoticeTitle, held_notice_body(path));
         } else if (st.start_workers) {

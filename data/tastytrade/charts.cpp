@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <thread>
 
 namespace orv::data::tastytrade {
 
@@ -325,7 +324,9 @@ Fetched<void> chart_subscriptions(TastytradeChartContext& ctx, const core::Symbo
     std::call_once(handle.once, [&] {
         auto [tx, rx] = make_bounded<CandleSubscribe>(kCommandQueue);
         try {
-            std::thread(dxlink_candle_stream, std::move(rx), ctx.client, ctx.count, ctx.ws).detach();
+            handle.thread = base::NamedThread("tastytrade-candles",
+                                              [rx = std::move(rx), client = ctx.client, count = ctx.count,
+                                               ws = ctx.ws]() mutable { dxlink_candle_stream(std::move(rx), client, count, ws); });
             handle.commands = std::move(tx);
         } catch (const std::system_error&) {
             // No stream: every subscription reports the busy text below.

@@ -3,6 +3,7 @@
 // one candle stream of its context, shared by every open tastytrade chart.
 #pragma once
 
+#include "base/thread.hpp"
 #include "data/tastytrade/candles.hpp"
 
 #include <condition_variable>
@@ -128,9 +129,21 @@ struct CandleSubscribe {
 inline constexpr std::size_t kCommandQueue = 64;
 inline constexpr std::size_t kReplyQueue = 32;
 
+// The shared candle stream: its commands and its thread. The thread uses the
+// clock and the HTTP agent its starter passed in, so whoever drops the handle
+// last waits for it to end (it does once idle with the commands gone).
 struct CandleStreamHandle {
     std::once_flag once;
     std::optional<BoundedSender<CandleSubscribe>> commands;
+    base::NamedThread thread;
+
+    CandleStreamHandle() = default;
+    CandleStreamHandle(const CandleStreamHandle&) = delete;
+    CandleStreamHandle& operator=(const CandleStreamHandle&) = delete;
+    ~CandleStreamHandle() {
+        commands.reset();
+        thread.join();
+    }
 };
 
 // The candle stream thread's body: one connection episode per burst of

@@ -2,6 +2,7 @@
 // order and colours) and what its buttons do, in a window-less Dear ImGui.
 #include "app/chart/ui/legend.hpp"
 
+#include "app/chart/mod/bar_transform.hpp"
 #include "app/chart/mod/chart_colors.hpp"
 #include "app/chart/mod/studies.hpp"
 #include "app/chart/ui/colors.hpp"
@@ -126,6 +127,22 @@ TEST_F(Legend, SymbolLineShowsTitleThenOhlcThenChangeInTheBarsColour) {
     // The pill lies beneath the line: the first shape painted.
     ASSERT_FALSE(painter.shapes().empty());
     EXPECT_EQ(painter.of_kind(Kind::RectFilled).front()->rect.min.y, 8.0f - 3.0f);
+}
+
+// A Renko box that would make too many bricks, from the settings or a saved
+// style, is said under the symbol line in the warning colour.
+TEST_F(Legend, ARefusedBrickBoxIsSaidUnderTheSymbolLine) {
+    frame();
+    for (const Shape* t : texts()) EXPECT_EQ(t->text.find("bricks"), std::string::npos) << t->text;
+    chart.refused_box = 1e-8;
+    chart.transform_param = 0.25;
+    frame();
+    const std::string line = std::string(kWarning) + "  " + refused_box_text(1e-8, 0.25);
+    EXPECT_EQ(line.substr(line.find("A box")), "A box of 1e-08 would make more than 500,000 bricks; the chart uses 0.25.");
+    const Shape* note = text(line);
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->colour, palette[Slot::kWarning]);
+    EXPECT_GT(note->rect.min.y, text("ACME \u00b7 1h \u00b7 ZZZ")->rect.min.y);
 }
 
 TEST_F(Legend, TheLogoBadgeStandsBeforeTheTitle) {

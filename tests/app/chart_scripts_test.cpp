@@ -6,11 +6,15 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
+
 #include "app/scripting/chart_scripts.hpp"
+#include "app/scripting/script_files.hpp"
 #include "app/scripting/scripts_folder.hpp"
 #include "engine/strategy_study.hpp"
 #include "series/builtins/ma.hpp"
 #include "series/ta.hpp"
+#include "tests/support/pipe_deadline.hpp"
 
 namespace orv::app {
 namespace {
@@ -176,6 +180,38 @@ TEST(ChartScripts, AScriptThatNeverCompiledGetsAPlaceholder) {
         EXPECT_TRUE(st->instance.entry->plots.empty());
         update_chart_scripts(f.st, f.chart, f.scripts);
         EXPECT_EQ(f.chart.script_errors.at(*s.study_id), *s.error);
+    }
+}
+
+TEST(ChartScripts, AScriptThatIsAFolderAPipeOrTooLargeIsAnErrorWithoutWaiting) {
+    struct Case {
+        const char* file;
+        char kind;  // 'd' folder, 'p' named pipe, 'b' a file over the bound
+        const char* error;
+    };
+    const Case cases[] = {
+        {"dir.pine", 'd', "Couldn't read dir.pine: it is a folder"},
+        {"pipe.js", 'p', "Couldn't read pipe.js: it is not a regular file"},
+        {"big.luau", 'b', "Couldn't read big.luau: it is larger than 8388608 bytes"},
+        // Python scripts are read for their digest before their worker starts.
+        {"dir.py", 'd', "Couldn't read dir.py: it is a folder"},
+        {"pipe.py", 'p', "Couldn't read pipe.py: it is not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        Fixture f(10);
+        if (c.kind == 'd') fs::create_directories(f.dir / c.file);
+        if (c.kind == 'p') {
+            ASSERT_EQ(::mkfifo((f.dir / c.file).c_str(), 0600), 0);
+        }
+        if (c.kind == 'b') f.write(c.file, std::string(kScriptFileMaxBytes + 1, ' '));
+        std::optional<std::size_t> pos;
+        ASSERT_TRUE(test::returns_without_writer(f.dir / c.file,
+                                                 [&] { pos = start_chart_script(f.st, f.chart, f.scripts, c.file); }));
+        ASSERT_TRUE(pos);
+        const ChartScript& s = f.scripts[*pos];
+        EXPECT_EQ(s.error, std::optional<std::string>(c.error));
+        EXPECT_FALSE(s.worker);
     }
 }
 

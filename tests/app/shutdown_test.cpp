@@ -1,5 +1,7 @@
 #include "app/app.hpp"
+#include "base/thread.hpp"
 #include "platform/relaunch.hpp"
+#include "tests/app/app_test_util.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -51,6 +53,22 @@ TEST(Shutdown, RelaunchKeepsArgumentsAndDropsTheStillPictureSetting) {
     std::ifstream in(out);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "unset|yes|--demo");
+}
+
+// The App's workers (the hub, its search server and fetchers, the sessions)
+// use what the process tears down after the App: they have all ended by the
+// time it is gone.
+TEST(Shutdown, EveryWorkerOfTheAppHasEndedWhenItIsGone) {
+    const base::DetachMark before = base::detach_mark();
+    {
+        testing_util::AppHarness h;
+        h.app->dispatch_hub_events();  // the start chart's session opens
+        for (int i = 0; i < 6000 && base::running_detached_threads_since(before).size() < 3; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_GE(base::running_detached_threads_since(before).size(), 3u) << "the hub runs its workers";
+        h.app.reset();
+        EXPECT_EQ(base::running_detached_threads_since(before), std::vector<std::string>{});
+    }
 }
 
 }  // namespace

@@ -98,6 +98,16 @@ TEST(PythonProtocol, RepliesDecodeStrictly) {
     EXPECT_EQ(v[3], 2.0);
 }
 
+TEST(PythonProtocol, ANonFiniteLevelIsALevelNotDrawn) {
+    auto r = decode_reply(R"({"ok": true, "out": {"hlines": [{"title": "a", "value": NaN}, {"title": "b", "value": null}, )"
+                          R"({"title": "c", "value": -Infinity}, {"title": "d", "value": 50}]}})");
+    ASSERT_TRUE(r) << r.error();
+    const auto& h = r->out->hlines;
+    ASSERT_EQ(h.size(), 4u);
+    EXPECT_TRUE(std::isnan(h[0].value) && std::isnan(h[1].value) && std::isnan(h[2].value));
+    EXPECT_EQ(h[3].value, 50.0);
+}
+
 TEST(PythonProtocol, RunRequestIsCompactWithNullForNonFinite) {
     std::vector<series::Bar> bars{{1000, 1, 2, 0.5, 1.5, std::nan("")}};
     EXPECT_EQ(run_request(base::json::Value::object(), bars),
@@ -288,6 +298,19 @@ def compute(bars):
     EXPECT_FALSE(c.out.plots[1].values[4]);
     ASSERT_FALSE(h.logs.empty());
     EXPECT_NE(h.logs.back().find("also forged"), std::string::npos);
+}
+
+TEST(PythonRunner, ANaNLevelDoesNotStopTheScript) {
+    if (!have_python()) GTEST_SKIP() << "python3 is not installed";
+    RunnerHarness h("from orvantis import *\nhline(float(\"nan\"))\nhline(50)\ndef compute(bars):\n"
+                    "    plot([1.0] * len(bars), \"p\")\n");
+    h.send(shared_bars(3), 1);
+    h.expect<python_event::Described>();
+    auto c = h.expect<python_event::Computed>();
+    ASSERT_EQ(c.out.hlines.size(), 2u);
+    EXPECT_TRUE(std::isnan(c.out.hlines[0].value));
+    EXPECT_EQ(c.out.hlines[1].value, 50.0);
+    ASSERT_EQ(c.out.plots.size(), 1u);
 }
 
 TEST(PythonRunner, AScriptThatNeverReturnsIsStopped) {

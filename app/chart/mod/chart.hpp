@@ -4,6 +4,7 @@
 // tester attach to it. Owned by its slot, touched only on the interface thread.
 #pragma once
 
+#include "app/chart/mod/brick_builder.hpp"
 #include "app/chart/mod/drawing.hpp"
 #include "app/chart/mod/saved.hpp"
 #include "core/sessions.hpp"
@@ -122,6 +123,10 @@ struct Chart {
     std::vector<std::uint8_t> day_flags;  // 1 where a new trading day starts
     std::string transform_key;
     double transform_param = 0.0;
+    // The style's Renko box when it would make too many bricks (the legend says so).
+    std::optional<double> refused_box;
+    // Where the elements of a brick chart type stand, for live bars.
+    std::optional<BrickCursor> bricks;
     std::optional<Bar> last_price;
     std::optional<Instant> last_price_changed_at;
     // When bars last arrived from the chart's data session, changed or not.

@@ -35,6 +35,8 @@ void reinit_chart_symbol(Chart& chart, core::Symbol symbol, std::uint32_t count,
     chart.raw_bars.clear();
     chart.bars.clear();
     chart.day_flags.clear();
+    chart.bricks.reset();
+    chart.refused_box.reset();
     chart.corporate_events.reset();
     chart.status = ChartStatus{};
     chart.broker_feed.reset();
