@@ -28,11 +28,7 @@ bool rebuild_study_inputs(Chart& chart, std::uint64_t id, const series::Inputs& 
     StudyEntry* study = find_study(chart, id);
     // Nothing changed when the study has gone: the layout is not marked as edited.
     if (!study || !study->instance.entry) return false;
-    series::StudyInstance rebuilt =
-        series::create_study(*study->instance.entry, inputs, study->instance.shared_factory,
-                             study->instance.no_compute);
-    rebuilt.replay = study->instance.replay;
-    study->instance = std::move(rebuilt);
+    study->instance = series::duplicate_study(study->instance, inputs);
     series::compute_study(study->instance, chart.bars.data(), chart.bars.size(), chart.day_flags.data(),
                           chart.day_flags.size(), chart.tf.count, chart.tf.unit);
     ++chart.revision;
