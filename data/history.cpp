@@ -12,8 +12,6 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
-#include <set>
-#include <shared_mutex>
 
 namespace orv::data {
 
@@ -21,11 +19,6 @@ using core::Timeframe;
 using core::TimeUnit;
 
 namespace {
-
-std::shared_mutex g_delisted_lock;
-std::set<std::string, std::less<>> g_delisted;
-
-constexpr std::string_view kYahooNoData = "Yahoo has no data for this symbol";
 
 // A month counts as longer than any other unit.
 std::int64_t comparable_length(const Timeframe& tf) {
@@ -68,11 +61,6 @@ std::string fetch_error_text(const FetchError& error) {
     if (error.kind != FetchError::Kind::Unreachable) return error.text;
     if (data_succeeded_recently(base::system_clock().now_ms())) return "Couldn't reach the data service.";
     return "Couldn't connect. Check your internet connection.";
-}
-
-bool is_delisted_symbol(std::string_view symbol_id) {
-    std::shared_lock lock(g_delisted_lock);
-    return g_delisted.find(symbol_id) != g_delisted.end();
 }
 
 Fetched<std::vector<Bar>> load_history(const std::filesystem::path& cache_folder, bool demo,
@@ -138,12 +126,6 @@ Fetched<std::vector<Bar>> load_history(const std::filesystem::path& cache_folder
             list.clear();
             fetched = source->latest(symbol, *base, n);
         }
-    }
-
-    {
-        std::unique_lock lock(g_delisted_lock);
-        if (fetched) g_delisted.erase(id);
-        else if (fetch_error_text(fetched.error()).starts_with(kYahooNoData)) g_delisted.insert(id);
     }
 
     std::vector<Bar> got;

@@ -21,7 +21,4 @@ std::optional<core::Timeframe> pick_base_timeframe(core::Timeframe asked, std::s
 // The text the user sees for a failed fetch.
 std::string fetch_error_text(const FetchError& error);
 
-// Whether Yahoo's last answer for the symbol was that it has no data.
-bool is_delisted_symbol(std::string_view symbol_id);
-
 }  // namespace orv::data

@@ -105,15 +105,5 @@ TEST_F(History, OfflineServesAWarmCacheAndWordsTheFailure) {
                 fetch_error_text(cold.error()) == "Couldn't reach the data service.");
 }
 
-TEST_F(History, YahooNoDataMarksTheSymbolUntilItLoadsAgain) {
-    fake->fail = FetchError::failed("Yahoo has no data for this symbol. It may have been renamed or delisted.");
-    EXPECT_FALSE(load_history(dir.path(), true, sym("NYSE:GONE"), {1, TimeUnit::Day}, 5));
-    EXPECT_TRUE(is_delisted_symbol("NYSE:GONE"));
-    fake->fail.reset();
-    fake->bars = {bar(0, 1)};
-    EXPECT_TRUE(load_history(dir.path(), true, sym("NYSE:GONE"), {1, TimeUnit::Day}, 5));
-    EXPECT_FALSE(is_delisted_symbol("NYSE:GONE"));
-}
-
 }  // namespace
 }  // namespace orv::data
