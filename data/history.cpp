@@ -64,12 +64,13 @@ std::string fetch_error_text(const FetchError& error) {
 }
 
 Fetched<std::vector<Bar>> load_history(const std::filesystem::path& cache_folder, bool demo,
-                                       const core::Symbol& symbol, Timeframe tf, std::uint64_t count) {
+                                       const core::Symbol& symbol, Timeframe tf, std::uint64_t count,
+                                       const SourceFactory& sources) {
     const std::string& id = symbol.id;
     if (!demo && core::symbol_exchange(id) == "TASTYTRADE")
         return std::unexpected(FetchError::failed("Tastytrade data is currently available on intraday charts only."));
 
-    SourcePtr source = data_source_for(symbol, demo);
+    SourcePtr source = source_from(sources, symbol, demo);
     auto served = source->timeframes();
     auto base = pick_base_timeframe(tf, served);
     if (!base)
