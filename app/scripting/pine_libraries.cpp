@@ -1,6 +1,7 @@
 #include "app/scripting/pine_libraries.hpp"
 
 #include "app/scripting/script_files.hpp"
+#include "app/scripting/scripts_folder.hpp"
 #include "base/text.hpp"
 #include "pine/parser.hpp"
 
@@ -32,9 +33,10 @@ std::vector<PineLibrarySource> list_pine_libraries(const std::filesystem::path& 
     std::vector<PineLibrarySource> out;
     for (const std::string& rel : list_scripts_tree(folder).files) {
         if (!rel.ends_with(".pine")) continue;
-        // Only a plain file (a link's target included) is read: a pipe named like a script would never end.
+        // Read as a chart script is: never through a link (it may lead outside
+        // the folder), and only a plain file (a pipe named like a script would never end).
         std::error_code ec;
-        if (!std::filesystem::is_regular_file(folder / rel, ec)) continue;
+        if (!script_path_inside(folder, rel) || !std::filesystem::is_regular_file(folder / rel, ec)) continue;
         std::ifstream in(folder / rel, std::ios::binary);
         if (!in) continue;
         std::ostringstream text;

@@ -91,9 +91,9 @@ TEST(PineLibraries, FilesOfTheTreeSortedByTitle) {
     EXPECT_EQ(libs[1].title, "Zeta");
 }
 
-// The scanner that feeds chart compiles lists what the editor's tree lists:
-// libraries named by their declared title, a link with a script's name, and
-// no file whose name is not UTF-8.
+// The scanner that feeds chart compiles walks the editor's tree: libraries
+// named by their declared title, no file whose name is not UTF-8, and a link
+// listed in the tree but, like a chart script, never read through.
 TEST(PineLibraries, TheScannerSeesTheTreesFiles) {
     test::TempDir dir;
     test::TempDir outside;
@@ -106,9 +106,8 @@ TEST(PineLibraries, TheScannerSeesTheTreesFiles) {
     LibraryScanner scan;
     scan.background = false;
     const PineLibraries libs = scan.poll(dir.path());
-    ASSERT_EQ(libs.size(), 2u);
-    EXPECT_EQ(libs[0].first, "Linked");
-    EXPECT_EQ(libs[1].first, "Tools");
+    ASSERT_EQ(libs.size(), 1u);
+    EXPECT_EQ(libs[0].first, "Tools");
     const ScriptsTree tree = list_scripts_tree(dir.path());
     EXPECT_EQ(tree.files, (std::vector<std::string>{"lib/x.pine", "linked.pine"}));
 }
