@@ -2,6 +2,7 @@
 // or an interval change, "/" opens the indicator picker, and fixed key
 // combinations act on the active chart, the drawing tools and the window.
 #include "app/app.hpp"
+#include "app/watchlists/watchlist_edit.hpp"
 #include "app/later.hpp"
 #include "app/dialogs/openers.hpp"
 #include "app/shell/shell_actions.hpp"
@@ -13,7 +14,6 @@
 #include "app/chart/drawing_ui/select_tool.hpp"
 #include "app/chart/ui/navigation.hpp"
 #include "app/chart/ui/price_scale.hpp"
-#include "app/watchlists/watchlist_edits.hpp"
 #include "base/text.hpp"
 
 #include <imgui.h>

@@ -1,7 +1,7 @@
 // Adding the chart's symbol to a watchlist.
 #include <gtest/gtest.h>
 
-#include "app/watchlists/watchlist_edits.hpp"
+#include "app/watchlists/watchlist_edit.hpp"
 
 namespace orv::app {
 namespace {

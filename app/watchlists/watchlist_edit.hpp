@@ -1,0 +1,29 @@
+// Changes to the watchlists from anywhere in the window: each one is written
+// to the workspace at once, so none lives only in memory.
+#pragma once
+
+#include "app/watchlists/watchlists_state.hpp"
+#include "core/symbol.hpp"
+
+#include <string_view>
+#include <vector>
+
+namespace orv::app {
+
+class App;
+
+// Whether the active watchlist holds the symbol.
+bool active_watchlist_has(const App& app, std::string_view symbol_id);
+// Adds the symbol to the active watchlist (once) and saves the watchlists.
+void watchlist_add_symbol(App& app, const core::Symbol& symbol);
+// The active chart's symbol at the end of the active list's first group, then saved.
+void add_chart_symbol_to_watchlist(App& app);
+// Puts the symbol at the end of the list's first group (before the second
+// section header, else last); false when the list already holds its id.
+bool add_symbol_to_first_group(std::vector<WatchlistItem>& items, const core::Symbol& symbol);
+// Removes every entry of the symbol from the active watchlist, or adds it.
+void toggle_watchlist_symbol(App& app, const core::Symbol& symbol);
+// Writes every watchlist; a failure becomes a notice.
+void save_watchlists(App& app);
+
+}  // namespace orv::app
