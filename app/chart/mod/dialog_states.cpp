@@ -41,6 +41,13 @@ bool rebuild_chart_studies(Chart& chart, const StudySettingsState& state) {
     return true;
 }
 
+void apply_study_look(Chart& chart, const StudySettingsState& state) {
+    StudyEntry* study = find_study(chart, state.study_id);
+    if (!study) return;
+    study->look = state.working_look;
+    ++chart.revision;
+}
+
 void revert_study_settings(Chart& chart, const StudySettingsState& state) {
     if (!rebuild_study_inputs(chart, state.study_id, state.initial_inputs)) {
         ++chart.revision;
