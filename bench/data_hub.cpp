@@ -61,11 +61,11 @@ void BM_LoadHistoryWarmCache(benchmark::State& state) {
     std::vector<data::Bar> longer = data::demo_bars(sym("NASDAQ:BENCH2"), {1, core::TimeUnit::Minute}, now - 20'000 * 60'000LL);
     longer.insert(longer.end(), bars.begin(), bars.end());
     auto src = std::make_shared<FixedSource>(longer);
-    data::set_source_factory([&](const core::Symbol&, bool) { return src; });
+    const data::SourceFactory sources = [&](const core::Symbol&, bool) { return src; };
     auto dir = std::filesystem::temp_directory_path() / ("orv-bench-" + std::to_string(::getpid()));
-    (void)data::load_history(dir, false, s, {1, core::TimeUnit::Hour}, 666);  // fills the cache
-    for (auto _ : state) benchmark::DoNotOptimize(data::load_history(dir, false, s, {1, core::TimeUnit::Hour}, 666));
-    data::set_source_factory({});
+    (void)data::load_history(dir, false, s, {1, core::TimeUnit::Hour}, 666, sources);  // fills the cache
+    for (auto _ : state)
+        benchmark::DoNotOptimize(data::load_history(dir, false, s, {1, core::TimeUnit::Hour}, 666, sources));
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_LoadHistoryWarmCache)->Unit(benchmark::kMillisecond);

@@ -68,15 +68,17 @@ void run_detached(const char* name, Job&& job, Refused&& refused) {
 
 class Hub {
 public:
-    Hub(std::filesystem::path folder, bool demo, HubEventSink sink, const base::Clock* clock)
-        : ctx_{demo, std::move(sink), std::move(folder), clock} {}
+    Hub(std::filesystem::path folder, bool demo, HubEventSink sink, const base::Clock* clock, SourceFactory sources)
+        : ctx_{demo, std::move(sink), std::move(folder), clock, std::move(sources)} {}
 
     void start_workers(base::Receiver<HistoryJob>& history_rx) {
         for (int i = 0; i < 4; ++i) {
             try {
                 base::NamedThread t("data-fetch-" + std::to_string(i),
                                     [rx = history_rx_shared(history_rx), folder = ctx_.cache_folder, demo = ctx_.demo,
-                                     sink = ctx_.sink]() mutable { history_worker_loop_shared(*rx, folder, demo, sink); });
+                                     sink = ctx_.sink, sources = ctx_.sources]() mutable {
+                                        history_worker_loop_shared(*rx, folder, demo, sink, sources);
+                                    });
                 t.detach();
             } catch (const std::system_error&) {
                 // A worker that can't start is skipped; the others share the queue.
@@ -146,7 +148,7 @@ private:
         return shared_rx_;
     }
     static void history_worker_loop_shared(SharedRx& shared, const std::filesystem::path& folder, bool demo,
-                                           const HubEventSink& sink) {
+                                           const HubEventSink& sink, const SourceFactory& sources) {
         for (;;) {
             std::optional<HistoryJob> job;
             {
@@ -155,7 +157,7 @@ private:
             }
             if (!job) return;
             ev::History e;
-            auto r = load_history(folder, demo, job->symbol, job->timeframe, job->count);
+            auto r = load_history(folder, demo, job->symbol, job->timeframe, job->count, sources);
             if (r) e.bars = std::move(*r);
             else e.error = fetch_error_text(r.error());
             e.symbol_id = job->symbol.id;
@@ -364,8 +366,8 @@ private:
 }  // namespace
 
 void run_hub_loop(const std::filesystem::path& cache_folder, bool demo, base::Receiver<HubRequest> requests,
-                  HubEventSink sink, std::optional<ProviderCredentials> initial) {
-    Hub hub(cache_folder, demo, std::move(sink), &base::system_clock());
+                  HubEventSink sink, std::optional<ProviderCredentials> initial, SourceFactory sources) {
+    Hub hub(cache_folder, demo, std::move(sink), &base::system_clock(), std::move(sources));
     hub.start_search();
     auto [history_tx, history_rx] = base::make_channel<HistoryJob>();
     hub.start_workers(history_rx);

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "app/chart/mod/studies.hpp"
+#include "app/scripting/script_files.hpp"
 #include "app/scripting/scripts_folder.hpp"
 #include "app/scripting/script_files.hpp"
 #include "app/scripting/study_maker.hpp"
@@ -121,55 +122,22 @@ void load_chart_script(ChartScriptsState& st, Chart& chart, ChartScript& script)
         if (!script.study_id) add_placeholder(chart, script);
         return;
     }
-    std::shared_ptr<const series::BuiltinEntry> entry;
-    series::SharedFactory factory;
-    std::shared_ptr<const pine::CompiledScript> program;
-    base::json::Value overrides =
-        st.load_props ? st.load_props(script.path) : base::json::Value();
-    if (script.language == ScriptLang::Pine) {
-        auto out = pine::compile_script(*text, script.path, env);
-        if (!out) {
-            set_error(script, pine::pine_error_fmt(out.error()));
-            if (!script.study_id) add_placeholder(chart, script);
-            return;
-        }
-        if (out->script->decl_kind == pine::kDeclLibrary) {
-            script.kind_text = "library";
-            set_error(script, std::string(kLibraryRefused));
-            if (!script.study_id) add_placeholder(chart, script);
-            return;
-        }
-        program = out->script;
-        const bool strategy = program->decl_kind == pine::kDeclStrategy;
-        script.kind_text = strategy ? "strategy" : "indicator";
-        // The declaration as written, before the user's overrides: the
-        // properties dialog compares against it.
-        script.props = strategy ? decl_props_json(program->props) : base::json::Value();
-        if (strategy && overrides.is_object() && !overrides.as_object().empty()) {
-            program = pine::program_with_strategy_overrides(program, decl_props_of(overrides));
-        }
-        entry = std::shared_ptr<const series::BuiltinEntry>(std::move(out->study));
-        // Runtimes read other symbols' bars from the application's store.
-        factory = std::make_shared<const std::function<std::unique_ptr<series::Study>(const series::Inputs&)>>(
-            [program, store = st.security.store()](const series::Inputs& inputs) -> std::unique_ptr<series::Study> {
-                auto rt = pine::pine_runtime_new(program, inputs);
-                rt->ctx.published = store;
-                return rt;
-            });
-    } else {
-        auto session = script::inproc_session_start(script::script_engine_maker(int(script.language)), *text,
-                                                    script.path, script_symbol_of(chart.symbol));
-        if (!session) {
-            set_error(script, session.error().text());
-            if (!script.study_id) add_placeholder(chart, script);
-            return;
-        }
-        script.kind_text = session->strategy_options ? "strategy" : "indicator";
-        script.props = session->strategy_options ? *session->strategy_options : base::json::Value();
-        if (session->strategy_options) session->strategy_options = effective_strategy_props(*session->strategy_options, overrides);
-        entry = session->study_entry;
-        factory = script::session_factory(std::move(*session));
+    const base::json::Value overrides = st.load_props ? st.load_props(script.path) : base::json::Value();
+    // Pine runtimes read other symbols' bars from the application's store.
+    auto made = make_script_study(script.language, *text, script.path, chart.symbol, env.libraries, overrides,
+                                  st.security.store());
+    if (!made || made->library) {
+        if (made) script.kind_text = "library";
+        set_error(script, made ? std::string(kLibraryRefused) : std::move(made.error()));
+        if (!script.study_id) add_placeholder(chart, script);
+        return;
     }
+    script.kind_text = made->strategy ? "strategy" : "indicator";
+    // The declaration as written, before the user's overrides: the properties dialog compares against it.
+    script.props = std::move(made->declared);
+    std::shared_ptr<const series::BuiltinEntry> entry = std::move(made->entry);
+    series::SharedFactory factory = std::move(made->factory);
+    std::shared_ptr<const pine::CompiledScript> program = std::move(made->program);
     script.compile_error.reset();
     script.error.reset();
     std::optional<SavedStudy> restore = std::move(script.pending_restore);
@@ -208,7 +176,7 @@ void refresh_script_status(Chart& chart, ChartScript& script) {
 
 std::optional<std::size_t> start_chart_script(ChartScriptsState& st, Chart& chart, std::vector<ChartScript>& scripts,
                                               std::string_view path, std::optional<SavedStudy> restore) {
-    const auto lang = chart_script_language(path);
+    const auto lang = script_lang_from_path(path);
     if (!lang || !script_path_inside(st.folder, path)) return std::nullopt;
     ChartScript rec;
     rec.language = *lang;
@@ -246,7 +214,7 @@ void start_pending_scripts(ChartScriptsState& st, Chart& chart, std::vector<Char
     for (auto& saved : pending) {
         const auto colon = saved.id.find(':');
         const std::string path = colon == std::string::npos ? std::string() : saved.id.substr(colon + 1);
-        const auto lang = chart_script_language(path);
+        const auto lang = script_lang_from_path(path);
         if (!lang || saved.id.substr(0, colon) != script_language_id(*lang)) {
             chart.pending_scripts.push_back(std::move(saved));  // not a script: left for its owner
             continue;

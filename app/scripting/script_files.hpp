@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/chart/mod/chart_script.hpp"
+#include "app/scripting/scripts_folder.hpp"
 #include "core/symbol.hpp"
 #include "script/engine.hpp"
 
@@ -23,13 +24,8 @@ inline constexpr std::size_t kScriptFileMaxBytes = std::size_t(8) << 20;
 // By the name's ending, case counting: .py, .pine, .luau or .lua, .js, .ts.
 std::optional<ScriptLang> script_lang_from_path(std::string_view name);
 
-// Paths relative to the scripts folder, "/" between folder names.
-struct ScriptsTree {
-    std::vector<std::string> files;
-    std::vector<std::string> folders;
-};
-// Nine levels deep; hidden entries, "__pycache__", links to folders and files
-// of no script language are left out; each list sorted ignoring case.
+// `walk_scripts_folder`, each list sorted ignoring case (entries that differ
+// only in case keep the walk's order).
 ScriptsTree list_scripts_tree(const std::filesystem::path& folder);
 
 // The relative path of `name` inside `sub` when nothing is there yet.

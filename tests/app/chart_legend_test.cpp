@@ -383,7 +383,7 @@ TEST(LegendTexts, SourceButtonAndErrorLineAndCompareDecimals) {
         {"one\ntwo  \n\n", "two"}, {"  only  ", "only"}, {"\n \n", ""}, {"a\n  b\r\n", "b"}};
     for (const auto& [message, want] : errors) EXPECT_EQ(study_error_line(message), want);
     const std::pair<double, int> ticks[] = {{0.01, 2}, {1.0, 0}, {0.25, 2}, {0.0001, 4}, {0.5, 1}};
-    for (const auto& [tick, want] : ticks) EXPECT_EQ(compare_decimals(tick), want) << tick;
+    for (const auto& [tick, want] : ticks) EXPECT_EQ(tick_decimals(tick), want) << tick;
 }
 
 TEST(LegendTexts, DataNoticeCases) {

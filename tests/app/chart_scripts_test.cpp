@@ -279,6 +279,17 @@ TEST(ChartScripts, HeldPythonScriptsAndTheTrustCheck) {
     }
 }
 
+// A script imports a library by the title it declares, wherever its file sits.
+TEST(ChartScripts, ImportsFindLibrariesByTheirDeclaredTitle) {
+    Fixture f;
+    f.write("lib/x.pine", "//@version=5\nlibrary(\"Tools\")\nexport twice(float x) => x * 2\n");
+    f.write("use.pine", "//@version=5\nindicator(\"U\")\nimport user/Tools/1 as t\nplot(t.twice(close))\n");
+    f.st.libraries.poll(f.dir);
+    const auto pos = start_chart_script(f.st, f.chart, f.scripts, "use.pine");
+    ASSERT_TRUE(pos);
+    EXPECT_FALSE(f.scripts[*pos].error) << *f.scripts[*pos].error;
+}
+
 TEST(ChartScripts, ScriptsWalkFollowsNoLinks) {
     Fixture f(1);
     f.write("a.pine", "x");
@@ -290,8 +301,9 @@ TEST(ChartScripts, ScriptsWalkFollowsNoLinks) {
     std::ofstream(outside / "secret.luau") << "x";
     fs::create_directory_symlink(outside, f.dir / "linked");
     fs::create_symlink(outside / "secret.luau", f.dir / "plain.luau");
-    ScriptsWalk w = walk_scripts_folder(f.dir);
-    EXPECT_EQ(w.files, (std::vector<std::string>{"a.pine", "sub/b.py"}));
+    // A link with a script's name is listed, but no script runs through it.
+    ScriptsTree w = list_scripts_tree(f.dir);
+    EXPECT_EQ(w.files, (std::vector<std::string>{"a.pine", "plain.luau", "sub/b.py"}));
     EXPECT_EQ(w.folders, (std::vector<std::string>{"sub"}));
     EXPECT_FALSE(script_path_inside(f.dir, "plain.luau"));
     EXPECT_FALSE(script_path_inside(f.dir, "linked/secret.luau"));

@@ -1,6 +1,7 @@
 #include "app/chart/mod/working_bars.hpp"
 
 #include "app/chart/mod/chart.hpp"
+#include "app/chart/mod/chart_state.hpp"
 #include "app/chart/mod/data_events.hpp"
 #include "core/markets.hpp"
 #include "tests/app/chart_test_util.hpp"
@@ -135,10 +136,14 @@ TEST(WorkingBars, TheChartAdjustsOnlyWithAdjOn) {
     c.corporate_events->dividends.push_back({kMar5 + 3 * kDay, 1.0});
     set_chart_bars(c, closes_of({100, 100, 100, 100, 100}), false);
     EXPECT_EQ(c.bars[0].close, 100.0);
-    c.adj = true;
-    rebuild_chart_series(c);
+    // The toolbar's switch rebuilds the bars at once.
+    const auto revision = c.revision;
+    set_chart_dividend_adjustment(c, true);
     EXPECT_DOUBLE_EQ(c.bars[0].close, 99.0);
     EXPECT_EQ(c.raw_bars[0].close, 100.0);
+    EXPECT_EQ(c.revision, revision + 1);
+    set_chart_dividend_adjustment(c, false);
+    EXPECT_EQ(c.bars[0].close, 100.0);
 }
 
 TEST(WorkingBars, ChartRecordsItsTransform) {

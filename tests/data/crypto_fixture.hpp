@@ -23,12 +23,10 @@ protected:
     void SetUp() override {
         const auto& certs = TestCertificates::shared();
         ASSERT_TRUE(data::set_extra_trusted_roots(certs.ca_file()));
-        ASSERT_TRUE(data::set_websocket_trusted_roots(certs.ca_pem()));
         data::record_data_success(0);
     }
     void TearDown() override {
         data::set_extra_trusted_roots({});
-        data::set_websocket_trusted_roots({});
     }
 
     data::crypto::CryptoConfig config() const {
@@ -42,6 +40,7 @@ protected:
         c.ws.connect_timeout = std::chrono::milliseconds(1000);
         c.ws.handshake_timeout = std::chrono::milliseconds(1000);
         c.ws.read_wait = std::chrono::milliseconds(30);
+        c.ws.trusted_roots = std::make_shared<const std::string>(TestCertificates::shared().ca_pem());
         c.clock = &clock;
         c.ws.clock = &clock;
         return c;

@@ -63,20 +63,19 @@ class Hub : public ::testing::Test {
 protected:
     void SetUp() override {
         fake = std::make_shared<test::FakeSource>();
-        set_source_factory([this](const core::Symbol&, bool) { return fake; });
         auto [rtx, rrx] = base::make_channel<HubRequest>();
         auto [etx, erx] = base::make_channel<HubEvent>();
         requests = std::move(rtx);
         events = std::move(erx);
         HubEventSink sink{std::move(etx), std::make_shared<std::function<void()>>([] {}), nullptr};
         thread = std::thread([this, rx = std::move(rrx), sink = std::move(sink)]() mutable {
-            run_hub_loop(dir.path(), true, std::move(rx), std::move(sink), std::nullopt);
+            run_hub_loop(dir.path(), true, std::move(rx), std::move(sink), std::nullopt,
+                         [this](const core::Symbol&, bool) { return fake; });
         });
     }
     void TearDown() override {
         requests = {};
         thread.join();
-        set_source_factory({});
     }
     std::shared_ptr<test::FakeSource> fake;
     test::TempDir dir;
@@ -141,8 +140,8 @@ TEST(ChartSession, ReconnectWaitsGrowAndPagesComeFromTheSource) {
     std::vector<std::int64_t> stream_starts;
     for (int i = 0; i < 5; ++i) fake->streams.push_back({{}, FetchError::failed("dropped"), 0ms, false});
     auto [etx, erx] = base::make_channel<HubEvent>();
-    set_source_factory([&](const core::Symbol&, bool) -> SourcePtr { return fake; });
-    HubContext ctx{false, HubEventSink{etx, nullptr, nullptr}, {}, &clock};
+    HubContext ctx{false, HubEventSink{etx, nullptr, nullptr}, {}, &clock,
+                   [&](const core::Symbol&, bool) -> SourcePtr { return fake; }};
     auto gate = std::make_shared<SessionGate>();
     auto [ctl_tx, ctl_rx] = base::make_channel<SessionControl>();
     ctl_tx.send({SessionControl::Kind::Older, 42});
@@ -154,7 +153,6 @@ TEST(ChartSession, ReconnectWaitsGrowAndPagesComeFromTheSource) {
     auto t_at_fifth = clock.mono();
     gate->close();
     job.join();
-    set_source_factory({});
     auto got = drain_hub_events(erx);
     EXPECT_EQ(std::chrono::duration_cast<std::chrono::seconds>(t_at_fifth.time_since_epoch()).count(),
               1 + 2 + 4 + 8 + 16);

@@ -17,17 +17,17 @@ class AlpacaStream : public ProviderTest {
 protected:
     void SetUp() override {
         ProviderTest::SetUp();
-        ASSERT_TRUE(set_websocket_trusted_roots(test::TestCertificates::shared().ca_pem()));
         // The seed: a 5-minute bar at 09:30 New York.
         server.route("/v2/stocks/AAPL/bars",
                      Reply::json(R"({"bars":[{"t":"2024-06-10T13:30:00Z","o":1,"h":1,"l":1,"c":1,"v":1}]})"));
     }
     void TearDown() override {
-        set_websocket_trusted_roots({});
         ProviderTest::TearDown();
     }
     AlpacaSource source() {
-        return AlpacaSource(AlpacaConfig{"key-id", "sekret", false, server.base_url(), server.ws_url("")}, agent());
+        AlpacaConfig c{"key-id", "sekret", false, server.base_url(), server.ws_url("")};
+        c.stream.trusted_roots = std::make_shared<const std::string>(test::TestCertificates::shared().ca_pem());
+        return AlpacaSource(std::move(c), agent());
     }
 };
 

@@ -22,15 +22,13 @@ using test::WsStep;
 
 class WsConn : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(set_websocket_trusted_roots(TestCertificates::shared().ca_pem())); }
-    void TearDown() override { set_websocket_trusted_roots({}); }
-
     WsOptions fast() const {
         WsOptions o;
         o.connect_timeout = 1000ms;
         o.handshake_timeout = 1000ms;
         o.read_wait = 50ms;
         o.clock = &clock;
+        o.trusted_roots = std::make_shared<const std::string>(TestCertificates::shared().ca_pem());
         return o;
     }
     Fetched<WsConnection> open(std::string_view path) { return connect_websocket("127.0.0.1", server.port(), path, fast()); }
@@ -122,8 +120,9 @@ TEST_F(WsConn, UpgradeAnswersOtherThan101AreUnreachableWithoutRetry) {
 
 TEST_F(WsConn, UntrustedCertificateAndClosedPortAreUnreachable) {
     server.on_websocket("/s", test::ws_script({}));
-    set_websocket_trusted_roots({});  // the compiled-in public roots do not know the test authority
-    auto c = open("/s");
+    WsOptions builtin = fast();
+    builtin.trusted_roots.reset();  // the compiled-in public roots do not know the test authority
+    auto c = connect_websocket("127.0.0.1", server.port(), "/s", builtin);
     ASSERT_FALSE(c.has_value());
     EXPECT_EQ(server.request_count(), 0u);
 
@@ -132,7 +131,13 @@ TEST_F(WsConn, UntrustedCertificateAndClosedPortAreUnreachable) {
 }
 
 TEST_F(WsConn, RootsThatHoldNoCertificateAreRefused) {
-    EXPECT_FALSE(set_websocket_trusted_roots("not a certificate"));
+    server.on_websocket("/s", test::ws_script({}));
+    WsOptions bad = fast();
+    bad.trusted_roots = std::make_shared<const std::string>("not a certificate");
+    auto c = connect_websocket("127.0.0.1", server.port(), "/s", bad);
+    ASSERT_FALSE(c.has_value());
+    EXPECT_EQ(c.error(), FetchError::unreachable());
+    EXPECT_EQ(server.request_count(), 0u);
 }
 
 TEST_F(WsConn, SilenceSendsOnePingAnAnswerKeepsTheLine) {

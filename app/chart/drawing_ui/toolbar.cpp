@@ -195,7 +195,7 @@ void drawing_toolbar(App& app, PanelEnv& env, Rect area) {
     if (icon_button(w, next(), widget_id("dt-hide"), icon::text(a.hide_drawings ? icon::kEyeSlash : icon::kEye),
                     kToolbarHideTip, a.hide_drawings)
             .clicked)
-        a.hide_drawings = !a.hide_drawings;
+        toggle_hide_drawings(app);
     toolbar_separator(env.painter, env.palette, left, y);
     const Rect remove = next();
     if (icon_button(w, remove, widget_id("dt-remove"), icon::text(icon::kTrash), kToolbarRemoveTip, false).clicked)

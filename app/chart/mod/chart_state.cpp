@@ -61,6 +61,17 @@ void reinit_chart_symbol(Chart& chart, core::Symbol symbol, std::uint32_t count,
     ++chart.revision;
 }
 
+void set_chart_dividend_adjustment(Chart& chart, bool on) {
+    chart.adj = on;
+    rebuild_chart_series(chart);
+    ++chart.revision;
+}
+
+void set_chart_extended_hours(Chart& chart, bool on) {
+    chart.ext = on;
+    reinit_chart_symbol(chart, chart.symbol, chart.tf.count, chart.tf.unit);
+}
+
 void set_chart_style(Chart& chart, ChartStyle style) {
     if (style == chart.style) return;
     chart.style = std::move(style);

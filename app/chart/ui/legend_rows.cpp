@@ -119,14 +119,6 @@ std::string study_error_line(std::string_view message) {
     return std::string(last.empty() ? trim(message) : last);
 }
 
-std::uint8_t compare_decimals(double tick) {
-    for (int k = 0; k <= 10; ++k) {
-        const double scaled = tick * std::pow(10.0, k);
-        if (std::fabs(scaled - std::round(scaled)) <= 1e-9) return std::uint8_t(k);
-    }
-    return 10;
-}
-
 float legend_compare_rows(LegendCtx& c, const PaneLayout& pane, Vec2 o, float y) {
     Chart& chart = c.chart;
     Painter& p = c.painter;
@@ -142,7 +134,7 @@ float legend_compare_rows(LegendCtx& c, const PaneLayout& pane, Vec2 o, float y)
 
         const std::string_view name = core::symbol_ticker(cmp.symbol.id);
         std::string value;
-        if (const auto close = legend_compare_close(cmp, shown_time)) value = format_decimals(*close, compare_decimals(cmp.symbol.tick_size));
+        if (const auto close = legend_compare_close(cmp, shown_time)) value = format_decimals(*close, tick_decimals(cmp.symbol.tick_size));
         else if (cmp.status.kind == ChartStatus::Kind::Error || cmp.status.kind == ChartStatus::Kind::Warning)
             value = cmp.status.text.empty() ? std::string(kLegendLoading) : cmp.status.text;
         else value = std::string(kLegendLoading);

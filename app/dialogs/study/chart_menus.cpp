@@ -21,6 +21,8 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <tuple>
+
 namespace orv::app {
 
 namespace {
@@ -62,8 +64,11 @@ void reset_study(App& app, std::uint64_t id) {
     Chart& chart = app.active_slot.chart;
     StudyEntry* s = find_study(chart, id);
     if (!s || !s->instance.entry) return;
-    auto [inputs, look] = load_study_defaults(app.workspace.indicator_defaults, *s->instance.entry);
-    if (rebuild_study_inputs(chart, id, inputs)) find_study(chart, id)->look = std::move(look);
+    StudySettingsState reset;
+    reset.study_id = id;
+    std::tie(reset.working_inputs, reset.working_look) =
+        load_study_defaults(app.workspace.indicator_defaults, *s->instance.entry);
+    rebuild_chart_studies(chart, reset);
 }
 
 void study_menu(App& app, DialogEnv& env) {
