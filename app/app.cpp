@@ -1,5 +1,6 @@
 #include "app/app.hpp"
 #include "app/drawings_store.hpp"
+#include "app/editor/drafts.hpp"
 #include "app/layouts/layout_store.hpp"
 #include "app/multi/layout_ops.hpp"
 #include "app/ui/icons.hpp"
@@ -93,6 +94,7 @@ App::App(CreationContext& context, Arrangement arrangement_in, core::Workspace w
         layout.id = next_layout_id(*this);
     }
     chart_scripts = make_chart_scripts(*this);
+    reopen_editor_drafts(*this);
     onboarding = first_run_decision(workspace, layout_applied, still, no_window_extras);
     start_python_notice_watch(*this);
     const bool may_show_news = !still && !demo && !no_window_extras;
@@ -159,6 +161,7 @@ void App::apply_theme(UiContext& ui, std::string_view name) {
 void App::save(WindowStore& store) {
     store.set("layout", arrangement_to_text(arrangement));
     autosave_layout(*this, true);
+    keep_editor_drafts(*this);
 }
 
 bool start_background_process(const BackgroundDecision& d) {
@@ -177,6 +180,7 @@ void App::on_exit() {
     stop_agents(*this);
     save_layout_now(*this);
     save_all_drawings_now(*this);
+    keep_editor_drafts(*this);
     if (restart) {
         std::string exe = platform::current_executable();
         // A failed relaunch is silent: the window just does not come back.
