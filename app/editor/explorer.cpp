@@ -183,7 +183,9 @@ void editor_explorer(App& app, PanelEnv& env, Rect R) {
         e.tree_stale = true;
     }
     const Rect new_r = take();
-    if (icon_button(w, new_r, new_id, glyph_text(0xE236), "New script", false).clicked)
+    // The empty list's "Press +" points at this button: it stands out until there is a script.
+    const bool no_scripts = e.script_files.empty() && e.script_folders.empty();
+    if (icon_button(w, new_r, new_id, glyph_text(0xE236), "New script", no_scripts).clicked)
         toggle_menu(env.ui, new_id, new_r);
 
     // The filter row.

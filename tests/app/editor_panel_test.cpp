@@ -6,6 +6,7 @@
 #include "app/editor/documents.hpp"
 #include "app/editor/editor_files.hpp"
 #include "app/editor/editor_panel.hpp"
+#include "app/editor/editor_widgets.hpp"
 #include "app/editor/lower_panel.hpp"
 #include "app/shell/panel_env.hpp"
 #include "app/ui/icons.hpp"
@@ -288,6 +289,31 @@ TEST(EditorTabLayout, WidthsFollowTheirRules) {
     EXPECT_EQ(code_gutter_width(999, 7.0f), 7.0f * 3 + 34.0f);
     EXPECT_EQ(code_gutter_width(1000, 7.0f), 7.0f * 4 + 34.0f);
     EXPECT_EQ(code_gutter_width(10000, 7.0f), 7.0f * 5 + 34.0f);
+}
+
+}  // namespace
+}  // namespace orv::app
+
+namespace orv::app {
+namespace {
+
+TEST_F(EditorTab, AnEmptyScriptListPointsAtTheNewScriptButton) {
+    frames(12);  // the button's highlight eases in
+    ASSERT_TRUE(text_rect(painter, "No scripts yet. Press + to start one."));
+    auto new_script_colour = [&]() -> std::optional<Rgba> {
+        for (const auto* s : painter.of_kind(RecordingPainter::Kind::Text))
+            if (s->text == glyph_text(0xE236)) return s->colour;
+        return std::nullopt;
+    };
+    const Rgba accent = h.app->theme.theme[kAccent];
+    ASSERT_TRUE(new_script_colour());
+    EXPECT_EQ(*new_script_colour(), accent) << "the + button stands out";
+    write("a.pine", "plot(close)\n");
+    e.tree_stale = true;
+    frames(12);
+    EXPECT_FALSE(text_rect(painter, "No scripts yet. Press + to start one."));
+    ASSERT_TRUE(new_script_colour());
+    EXPECT_NE(*new_script_colour(), accent) << "with a script the button is an ordinary one";
 }
 
 }  // namespace
