@@ -109,6 +109,22 @@ TEST_F(EditorTab, EnterIndentsAndTabInsertsTheUnit) {
     EXPECT_EQ(e.cursor_line, 2u);
 }
 
+TEST_F(EditorTab, BackspaceAfterAnAutomaticIndentRemovesTheWholeLevel) {
+    write("a.pine", "if close > open");
+    frames(2);
+    click(code_point("if"));
+    key(ImGuiKey_End, ImGuiMod_Ctrl);
+    key(ImGuiKey_Enter);
+    key(ImGuiKey_Enter);
+    EXPECT_EQ(e.docs[0].text, "if close > open\n    \n    ");
+    key(ImGuiKey_Backspace);
+    EXPECT_EQ(e.docs[0].text, "if close > open\n    \n");
+    type("x");
+    key(ImGuiKey_Backspace);
+    key(ImGuiKey_Backspace);
+    EXPECT_EQ(e.docs[0].text, "if close > open\n    ") << "outside leading spaces one character goes";
+}
+
 TEST_F(EditorTab, ShortcutsRunCloseAndToggleTheSidebar) {
     write("a.pine", "//@version=5\nindicator(\"A\")\nplot(close)\n");
     frames(2);
