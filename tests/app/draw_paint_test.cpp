@@ -175,6 +175,23 @@ TEST_F(DrawPaintTest, FibRetracementLevelsBandsAndLabels) {
     EXPECT_EQ(painter.of_kind(Kind::RectFilled)[0]->colour.a, 0x1F);
 }
 
+TEST_F(DrawPaintTest, FibLabelsOfCloseLevelsNeverOverlap) {
+    struct Case {
+        float top, bottom;  // y of the two anchors
+        std::size_t labels;
+    } cases[] = {{100.0f, 300.0f, 7u}, {200.0f, 230.0f, 3u}, {200.0f, 202.0f, 1u}};
+    for (const Case& c : cases) {
+        Drawing d = drawing_of(DrawTool::FibRetracement, {at(100, c.bottom), at(200, c.top)});
+        paint(d);
+        const auto labels = painter.of_kind(Kind::Text);
+        EXPECT_EQ(labels.size(), c.labels) << c.bottom - c.top;
+        for (std::size_t i = 0; i < labels.size(); ++i)
+            for (std::size_t j = i + 1; j < labels.size(); ++j)
+                EXPECT_FALSE(labels[i]->rect.min.y < labels[j]->rect.max.y && labels[j]->rect.min.y < labels[i]->rect.max.y)
+                    << labels[i]->text << " over " << labels[j]->text;
+    }
+}
+
 TEST_F(DrawPaintTest, FibLabelsThatWouldLeaveThePaneMoveInsideIt) {
     struct Case {
         float left;       // x of the levels' start
