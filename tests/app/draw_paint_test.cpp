@@ -267,6 +267,21 @@ TEST_F(DrawPaintTest, LongPositionZonesAndLabels) {
     EXPECT_NE(text_shape("Risk/reward ratio: 2.00"), nullptr);
 }
 
+TEST_F(DrawPaintTest, ThePositionsRatioStaysInsideThePane) {
+    struct Case {
+        float left, right;  // x of the box
+        bool right_of_box;
+    } cases[] = {{100.0f, 300.0f, true}, {600.0f, 790.0f, false}, {10.0f, 790.0f, false}};
+    for (const Case& c : cases) {
+        paint(drawing_of(DrawTool::LongPosition, {at(c.left, 200), at(c.right, 150), at(c.right, 250)}));
+        const auto* rr = text_shape("Risk/reward ratio: 1.00");
+        ASSERT_NE(rr, nullptr) << c.left;
+        EXPECT_GE(rr->rect.min.x, mapping.rect.min.x) << c.left;
+        EXPECT_LE(rr->rect.max.x, mapping.rect.max.x) << c.left;
+        EXPECT_EQ(rr->rect.min.x > c.right, c.right_of_box) << c.left;
+    }
+}
+
 TEST_F(DrawPaintTest, ADrawingBeingStartedShowsItsLegsSoFar) {
     paint(drawing_of(DrawTool::ElliottImpulseWave, {at(100, 100), at(150, 50), at(200, 80)}), true);
     EXPECT_EQ(painter.of_kind(Kind::Line).size(), 2u);

@@ -107,8 +107,14 @@ void paint_position(const DrawPaint& p) {
                          "Stop: " + drawing_price_text(stop, p.mapping.decimals) + " (" + change(stop) + ")", kWhite,
                          premultiplied(0xF23645FF));
     const double ratio = entry == stop ? 0.0 : std::fabs((target - entry) / (entry - stop));
-    paint_anchored_label(p.painter, {right + 6.0f, ye}, kAlignLeftCentre, fmt::format("Risk/reward ratio: {:.2f}", ratio),
-                         kWhite, premultiplied(0x5A5A5AFF));
+    const std::string rr = fmt::format("Risk/reward ratio: {:.2f}", ratio);
+    // Right of the box; where the pane ends there, left of it; inside the pane either way.
+    const float width = p.painter.text_size(kDrawPillFont, rr).x + 12.0f;
+    const Rect pane = p.pane();
+    float x = right + 6.0f;
+    if (x + width > pane.max.x - 2.0f) x = left - 6.0f - width;
+    if (x < pane.min.x + 2.0f) x = std::max(pane.min.x + 2.0f, pane.max.x - 2.0f - width);
+    paint_anchored_label(p.painter, {x, ye}, kAlignLeftCentre, rr, kWhite, premultiplied(0x5A5A5AFF));
 }
 
 }  // namespace
