@@ -128,6 +128,25 @@ TEST_F(Legend, SymbolLineShowsTitleThenOhlcThenChangeInTheBarsColour) {
     EXPECT_EQ(painter.of_kind(Kind::RectFilled).front()->rect.min.y, 8.0f - 3.0f);
 }
 
+TEST_F(Legend, SensingTellsWhatTheRowsWillCover) {
+    LegendStudy sma("sma", "SMA", 1);
+    sma.add_to(chart, {{1, 2, 3}});
+    LegendHits hits;
+    run_frame([](ImGuiIO&) {}, [&] {
+        const ChartColors colors = chart_colors(chart.style, palette);
+        LegendInput in{panes, Rect{{0, 0}, {800, 600}}, bar, true, 1'700'000'000'000, {}, logos};
+        std::vector<PaneAction> actions;
+        sense_chart_legend(ui, painter, chart, colors, palette, in, hits, actions);
+        chart_legend(ui, painter, chart, colors, palette, in, hits);
+    });
+    // Each row's pill, as painted: the symbol line and the study row.
+    std::vector<Rect> pills;
+    for (const Shape* s : painter.of_kind(Kind::RectFilled))
+        if (s->rounding == 5.0f) pills.push_back(s->rect);
+    ASSERT_GE(hits.covered.size(), 2u);
+    EXPECT_EQ(hits.covered, pills);
+}
+
 TEST_F(Legend, TheLogoBadgeStandsBeforeTheTitle) {
     const float plain_x = text("ACME \u00b7 1h \u00b7 ZZZ")->rect.min.x;
     LogoState store;

@@ -117,6 +117,7 @@ std::string funding_rate_text(double rate) {
 }
 
 void paint_legend_pill(LegendCtx& c, Rect r, bool hovered) {
+    if (c.sensing && c.hits) c.hits->covered.push_back(r);
     c.painter.rect_filled(r, hovered ? c.pill_hovered : c.pill, 5.0f);
     if (hovered) c.painter.rect_stroke(r, c.palette[kBorder], 5.0f, 1.0f);
 }
@@ -357,6 +358,7 @@ void sense_chart_legend(UiContext& ui, const Painter& measure, Chart& chart, con
                         const ThemePalette& palette, const LegendInput& in, LegendHits& hits,
                         std::vector<PaneAction>& actions) {
     hits.items.clear();
+    hits.covered.clear();
     if (in.panes.empty()) return;
     MeasuringPainter painter(measure);
     LegendCtx c = legend_context(ui, painter, chart, colors, palette, in, actions);
