@@ -128,6 +128,24 @@ TEST_F(Legend, SymbolLineShowsTitleThenOhlcThenChangeInTheBarsColour) {
     EXPECT_EQ(painter.of_kind(Kind::RectFilled).front()->rect.min.y, 8.0f - 3.0f);
 }
 
+TEST_F(Legend, ANarrowChartShortensTheSymbolLineWithAnEllipsis) {
+    chart.style.show_volume = true;
+    struct Case {
+        float width;
+        bool whole_title, all_values, ellipsis;
+    } cases[] = {{700.0f, true, true, false}, {260.0f, true, false, true}, {110.0f, false, false, true}};
+    for (const Case& c : cases) {
+        panes[0].rect = Rect{{0, 0}, {c.width, 400}};
+        frame();
+        for (const Shape* s : texts()) EXPECT_LE(s->rect.max.x, c.width) << c.width << " " << s->text;
+        EXPECT_EQ(text("ACME \u00b7 1h \u00b7 ZZZ") != nullptr, c.whole_title) << c.width;
+        EXPECT_EQ(text("Vol 9K") != nullptr, c.all_values) << c.width;
+        bool ellipsis = false;
+        for (const Shape* s : texts()) ellipsis = ellipsis || s->text.ends_with("\u2026");
+        EXPECT_EQ(ellipsis, c.ellipsis) << c.width;
+    }
+}
+
 TEST_F(Legend, SensingTellsWhatTheRowsWillCover) {
     LegendStudy sma("sma", "SMA", 1);
     sma.add_to(chart, {{1, 2, 3}});
