@@ -271,13 +271,15 @@ TEST_F(DrawPaintTest, ThePositionsRatioStaysInsideThePane) {
     struct Case {
         float left, right;  // x of the box
         bool right_of_box;
-    } cases[] = {{100.0f, 300.0f, true}, {600.0f, 790.0f, false}, {10.0f, 790.0f, false}};
+    } cases[] = {{100.0f, 300.0f, true}, {600.0f, 790.0f, false}, {10.0f, 790.0f, false}, {700.0f, 900.0f, false}};
     for (const Case& c : cases) {
         paint(drawing_of(DrawTool::LongPosition, {at(c.left, 200), at(c.right, 150), at(c.right, 250)}));
         const auto* rr = text_shape("Risk/reward ratio: 1.00");
         ASSERT_NE(rr, nullptr) << c.left;
-        EXPECT_GE(rr->rect.min.x, mapping.rect.min.x) << c.left;
-        EXPECT_LE(rr->rect.max.x, mapping.rect.max.x) << c.left;
+        for (const auto* t : painter.of_kind(Kind::Text)) {
+            EXPECT_GE(t->rect.min.x, mapping.rect.min.x) << c.left << " " << t->text;
+            EXPECT_LE(t->rect.max.x, mapping.rect.max.x) << c.left << " " << t->text;
+        }
         EXPECT_EQ(rr->rect.min.x > c.right, c.right_of_box) << c.left;
     }
 }
