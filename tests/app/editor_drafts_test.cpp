@@ -9,6 +9,7 @@
 #include "app/shell/panel_env.hpp"
 #include "core/settings.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "tests/app/editor_tab_fixture.hpp"
 #include "tests/support/file_text.hpp"
 
 #include <gtest/gtest.h>
@@ -43,41 +44,22 @@ TEST(EditorDraftsDoc, ReadsWhatItWritesAndRefusesTheRest) {
     for (const Case& c : cases) EXPECT_EQ(read_editor_drafts_json(c.text).has_value(), c.reads) << c.text.substr(0, 40);
 }
 
-struct EditorDrafts : ::testing::Test {
-    AppHarness h;
-    RecordingPainter painter;
-    fs::path dir = editor_scripts_folder(*h.app);
-    const Rect region{{0, 300}, {1200, 880}};
-
+struct EditorDrafts : testing_util::EditorTabFixture {
     void SetUp() override {
-        fs::create_directories(dir);
-        std::ofstream(dir / "a.pine", std::ios::binary) << "plot(close)\n";
-        std::ofstream(dir / "b.pine", std::ios::binary) << "plot(open)\n";
-    }
-    void draw() {
-        painter.clear();
-        h.frames.frame([&] {
-            PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, h.app->theme.theme, h.frames.now()};
-            editor_tab_ui(*h.app, env, region);
-        });
-    }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) draw();
+        EditorTabFixture::SetUp();
+        write("a.pine", "plot(close)\n");
+        write("b.pine", "plot(open)\n");
     }
     // Opens `name` from the explorer and types `text` at the start of its code.
     void edit(const std::string& name, std::string_view text) {
         frames(2);
         const auto row = text_rect(painter, name);
         ASSERT_TRUE(row) << name;
-        testing_util::click_at(h.frames, row->center(), [&] { draw(); });
+        click(row->center());
         frames(2);
-        const auto code = text_rect(painter, "plot");
-        ASSERT_TRUE(code);
-        testing_util::click_at(h.frames, {code->max.x + 200.0f, code->center().y}, [&] { draw(); });
-        h.frames.key_press(ImGuiKey_Home, ImGuiMod_Ctrl);
-        frames(2);
-        h.frames.type(text);
-        frames(2);
+        click(code_point("plot"));
+        key(ImGuiKey_Home, ImGuiMod_Ctrl);
+        type(text);
     }
     // The program closes and starts again on the same workspace; `while_closed`
     // runs in between.

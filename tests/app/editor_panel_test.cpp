@@ -11,6 +11,7 @@
 #include "app/shell/panel_env.hpp"
 #include "app/ui/icons.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "tests/app/editor_tab_fixture.hpp"
 #include "tests/support/file_text.hpp"
 
 #include <gtest/gtest.h>
@@ -26,41 +27,7 @@ using testing_util::AppHarness;
 using testing_util::text_rect;
 using testing_util::texts;
 
-struct EditorTab : ::testing::Test {
-    AppHarness h;
-    EditorState& e = h.app->editor;
-    RecordingPainter painter;
-    fs::path dir = editor_scripts_folder(*h.app);
-    const Rect region{{0, 300}, {1200, 880}};
-
-    void SetUp() override { fs::create_directories(dir); }
-    void write(const std::string& rel, const std::string& text) { std::ofstream(dir / rel, std::ios::binary) << text; }
-    void draw() {
-        painter.clear();
-        h.frames.frame([&] {
-            PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, h.app->theme.theme, h.frames.now()};
-            editor_tab_ui(*h.app, env, region);
-        });
-    }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) draw();
-    }
-    void click(Vec2 p) { testing_util::click_at(h.frames, p, [&] { draw(); }); }
-    void key(ImGuiKey k, ImGuiKeyChord mods = 0) {
-        h.frames.key_press(k, mods);
-        frames(2);
-    }
-    void type(std::string_view text) {
-        h.frames.type(text);
-        frames(2);
-    }
-    // A point inside the code text, right of the word `word`.
-    Vec2 code_point(std::string_view word) {
-        const auto r = text_rect(painter, word);
-        EXPECT_TRUE(r) << word;
-        return r ? Vec2{r->max.x + 200.0f, r->center().y} : Vec2{};
-    }
-};
+using EditorTab = testing_util::EditorTabFixture;
 
 TEST_F(EditorTab, TheFirstScriptOpensAndTypingEditsIt) {
     write("a.pine", "plot(close)\n");

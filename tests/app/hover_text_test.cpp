@@ -6,6 +6,7 @@
 #include "app/shell/panel_env.hpp"
 #include "app/ui/input.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "tests/app/editor_tab_fixture.hpp"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -28,19 +29,11 @@ bool a_menu_shown() {
     return false;
 }
 
-struct HoverText : ::testing::Test {
-    AppHarness h;
-    RecordingPainter painter;
-    const Rect region{{0, 300}, {1200, 880}};
+struct HoverText : testing_util::EditorTabFixture {
     bool shown = false;
     bool menu = false;
 
-    void draw() {
-        painter.clear();
-        h.frames.frame([&] {
-            PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, h.app->theme.theme, h.frames.now()};
-            editor_tab_ui(*h.app, env, region);
-        });
+    void after_tab(WindowFrame&) override {
         shown = tooltip_shown();
         menu = a_menu_shown();
     }

@@ -6,9 +6,11 @@
 #include "app/chart/drawing_ui/drawing_bar.hpp"
 #include "app/chart/mod/drawing_defaults.hpp"
 #include "app/editor/editor_files.hpp"
+#include "app/editor/editor_widgets.hpp"
 #include "app/shell/panel_env.hpp"
 #include "app/steps/steps.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "tests/app/editor_tab_fixture.hpp"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -22,42 +24,19 @@ namespace fs = std::filesystem;
 using testing_util::AppHarness;
 using testing_util::text_rect;
 
-struct TypingTarget : ::testing::Test {
-    AppHarness h;
-    EditorState& e = h.app->editor;
-    RecordingPainter painter;
-    fs::path dir = editor_scripts_folder(*h.app);
-    const Rect region{{0, 300}, {1200, 880}};
-
+struct TypingTarget : testing_util::EditorTabFixture {
     void SetUp() override {
-        fs::create_directories(dir);
+        EditorTabFixture::SetUp();
         h.app->hub.reset();  // no bars arrive behind the test's back
     }
-    void write(const std::string& rel, const std::string& text) { std::ofstream(dir / rel, std::ios::binary) << text; }
-    // One frame: the window's keys, then the Script Editor tab and the drawing bar.
-    void draw() {
-        painter.clear();
-        h.frames.frame([&] {
-            WindowFrame wf{h.frames.ui(), h.frames.fonts(), 1440.0f, 900.0f};
-            global_keys_step(*h.app, wf);
-            PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, h.app->theme.theme, h.frames.now()};
-            editor_tab_ui(*h.app, env, region);
-            drawing_bar_step(*h.app, wf);
-        });
-    }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) draw();
-    }
+    // The window's keys run before the panels, the drawing bar after them.
+    void before_tab(WindowFrame& wf) override { global_keys_step(*h.app, wf); }
+    void after_tab(WindowFrame& wf) override { drawing_bar_step(*h.app, wf); }
     // The frames the window draws after input: three, then more while a
     // repaint is asked for.
     void settle() {
         frames(3);
         for (int i = 0; i < 10 && h.frames.ui().repaint_requested(); ++i) draw();
-    }
-    void click(Vec2 p) { testing_util::click_at(h.frames, p, [&] { draw(); }); }
-    void type(std::string_view text) {
-        h.frames.type(text);
-        frames(2);
     }
     // The script row named `name` is renamed the way the user starts it: a
     // double-click on its row, or F2 on the selected row.
@@ -111,6 +90,18 @@ TEST_F(TypingTarget, ARenameFieldTakesWhatIsTypedAndKeepsItOnAClick) {
         fs::remove(dir / "a.pine");
         e.tree_stale = true;
     }
+}
+
+TEST_F(TypingTarget, TheExplorersFilterTakesWhatIsTypedOnceShown) {
+    frames(2);
+    const auto button = text_rect(painter, glyph_text(0xE30C));
+    ASSERT_TRUE(button) << "no Filter files button";
+    click(button->center());
+    settle();
+    ASSERT_TRUE(e.filter_shown);
+    type("sma");
+    EXPECT_FALSE(h.app->modal) << "the typing opened a dialog";
+    EXPECT_EQ(e.filter_text, "sma");
 }
 
 TEST_F(TypingTarget, ANewTextDrawingTakesWhatIsTyped) {
