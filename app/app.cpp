@@ -18,6 +18,7 @@
 #include "app/main/desktop.hpp"
 #include "app/format.hpp"
 #include "base/diag.hpp"
+#include "platform/message_box.hpp"
 #include "base/clock.hpp"
 #include "core/catalogues.hpp"
 #include "core/settings.hpp"
@@ -181,6 +182,11 @@ void App::on_exit() {
     save_layout_now(*this);
     save_all_drawings_now(*this);
     keep_editor_drafts(*this);
+    drawings_store_retry(*this, true, std::chrono::steady_clock::now());
+    if (const std::string lost = drawings_left_unsaved(*this); !lost.empty()) {
+        base::write_log_line("WORKSPACE", lost);
+        if (!headless()) platform::show_error_box("Couldn't save the drawings", lost);
+    }
     if (restart) {
         std::string exe = platform::current_executable();
         // A failed relaunch is silent: the window just does not come back.

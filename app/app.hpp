@@ -10,6 +10,7 @@
 #include "app/chart/drawing_ui/drawing_bar_state.hpp"
 #include "app/dialogs/dialogs_state.hpp"
 #include "app/dialogs/modal_state.hpp"
+#include "app/drawings_store_state.hpp"
 #include "app/editor/editor_state.hpp"
 #include "app/folders_state.hpp"
 #include "app/frame_wrapper.hpp"
@@ -68,6 +69,7 @@ public:
     ThemeState theme;
     std::map<DrawTool, DrawStyle> drawing_styles;
     DrawingBarState drawing_bar;
+    DrawingsStoreState drawings_store;
 
     // Charts and layout: the active chart with what travels beside it, and the
     // layout's other charts; the entry at `active_chart_index` stays empty.

@@ -1,4 +1,5 @@
 #include "data/watch_quotes.hpp"
+#include "data/reply_json.hpp"
 
 #include "data/providers/quote_routing.hpp"
 
@@ -259,7 +260,7 @@ bool tastytrade_routed(const core::Symbol& symbol, std::size_t index, std::uint6
 }
 
 std::optional<BinanceTicker> parse_binance_ticker(std::string_view text) {
-    json v = json::parse(text, nullptr, false);
+    json v = reply_json_or_discarded(text);
     if (!v.is_object()) return std::nullopt;
     auto data = v.find("data");
     if (data == v.end() || !data->is_object()) return std::nullopt;

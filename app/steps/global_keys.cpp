@@ -2,6 +2,7 @@
 // or an interval change, "/" opens the indicator picker, and fixed key
 // combinations act on the active chart, the drawing tools and the window.
 #include "app/app.hpp"
+#include "app/watchlists/watchlist_edit.hpp"
 #include "app/later.hpp"
 #include "app/dialogs/openers.hpp"
 #include "app/shell/shell_actions.hpp"
@@ -108,16 +109,6 @@ void reset_view(Chart& chart) {
     for (ChartCompare& c : chart.compares) c.scale.autoscale = true;
 }
 
-void add_symbol_to_watchlist(App& app) {
-    WatchlistsState& w = app.watchlists;
-    if (w.active >= w.lists.size()) return;
-    const core::Symbol& s = app.active_slot.chart.symbol;
-    auto& items = w.lists[w.active].items;
-    for (const auto& item : items)
-        if (const auto* sym = std::get_if<core::Symbol>(&item); sym && sym->id == s.id) return;
-    items.emplace_back(s);
-}
-
 // The fixed combinations; false when the key is not one of them.
 bool take_shortcut(App& app, const KeyPress& k, bool text_taken) {
     Chart& chart = app.active_slot.chart;
@@ -174,7 +165,7 @@ bool take_shortcut(App& app, const KeyPress& k, bool text_taken) {
             return true;
         case ImGuiKey_W:
             if (!k.alt || k.shift || cmd) return false;
-            add_symbol_to_watchlist(app);
+            watchlist_add_symbol(app, app.active_slot.chart.symbol);
             return true;
         case ImGuiKey_Y:
             if (!cmd) return false;

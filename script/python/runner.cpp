@@ -2,11 +2,11 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 #include <fmt/format.h>
 
+#include "base/regular_file.hpp"
 #include "base/thread.hpp"
 #include "script/python/kit_files.hpp"
 #include "script/value.hpp"
@@ -31,14 +31,8 @@ std::expected<void, std::string> install_kit(const fs::path& kit_dir) {
     if (ec) return std::unexpected(ec.message());
     for (const auto& f : kit_files()) {
         const fs::path path = kit_dir / f.name;
-        {
-            std::ifstream in(path, std::ios::binary);
-            if (in) {
-                std::ostringstream ss;
-                ss << in.rdbuf();
-                if (ss.str() == f.text) continue;
-            }
-        }
+        // Whatever is in the way (a pipe, a folder, an older kit) is replaced.
+        if (auto held = base::read_regular_file(path, f.text.size()); held && *held == f.text) continue;
         // Written beside and renamed over, so a runner importing the kit
         // never sees half a file.
         const fs::path tmp = kit_dir / fmt::format(".{}.{}.tmp", f.name, ::getpid());

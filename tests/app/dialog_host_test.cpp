@@ -4,6 +4,7 @@
 #include "app/dialogs/dialog_host.hpp"
 #include "app/dialogs/openers.hpp"
 #include "app/dialogs/symbol/symbol_choice.hpp"
+#include "app/watchlists/watchlist_edit.hpp"
 #include "core/symbol_text.hpp"
 #include "series/builtins/ma.hpp"
 #include "tests/app/app_test_util.hpp"

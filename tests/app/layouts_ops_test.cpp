@@ -118,6 +118,31 @@ TEST(LayoutGrids, ApplyingALayoutFitsItsChartsToTheGrid) {
     EXPECT_EQ(app.active_slot.chart.symbol.id, "BINANCE:ETHUSDT");
 }
 
+TEST(LayoutGrids, ChartsTheGridCannotShowAreKeptSavedAndShownWhenItGrows) {
+    AppHarness h;
+    App& app = *h.app;
+    LayoutState state = layout_state_of_app(app);
+    state.grid = LayoutGrid::One;
+    const char* symbols[] = {"BINANCE:ETHUSDT", "BINANCE:SOLUSDT", "BINANCE:XRPUSDT", "BINANCE:ADAUSDT"};
+    state.charts.resize(1);
+    for (std::size_t i = 1; i < std::size(symbols); ++i) state.charts.push_back(state.charts.front());
+    for (std::size_t i = 0; i < std::size(symbols); ++i) state.charts[i].symbol.id = symbols[i];
+    apply_layout(app, state);
+    EXPECT_EQ(app.chart_slots.size(), 1u);
+    // The next save writes all four back.
+    const LayoutState saved = layout_state_of_app(app);
+    ASSERT_EQ(saved.charts.size(), 4u);
+    for (std::size_t i = 0; i < std::size(symbols); ++i) EXPECT_EQ(saved.charts[i].symbol.id, symbols[i]) << i;
+    // A grid with room shows them again, in their order.
+    set_layout_grid(app, LayoutGrid::ThreeCols);
+    ASSERT_EQ(app.chart_slots.size(), 3u);
+    EXPECT_EQ(app.chart_slots[1]->chart.symbol.id, symbols[1]);
+    EXPECT_EQ(app.chart_slots[2]->chart.symbol.id, symbols[2]);
+    ASSERT_EQ(app.layout.unshown.size(), 1u);
+    EXPECT_EQ(app.layout.unshown[0].symbol.id, symbols[3]);
+    EXPECT_EQ(layout_state_of_app(app).charts.size(), 4u);
+}
+
 TEST(LayoutGrids, ChartFromStatePlacesComparesAndDropsUnusedPanes) {
     ChartState s;
     s.symbol.id = "X:A";

@@ -1,6 +1,7 @@
 // The live side of the Alpaca source: the trades of one ticker from Alpaca's
 // market-data stream, folded into the bar of the chart's timeframe.
 #include "data/providers/alpaca/bars.hpp"
+#include "data/reply_json.hpp"
 
 #include "core/markets.hpp"
 #include "core/symbol_text.hpp"
@@ -62,7 +63,7 @@ Fetched<void> AlpacaSource::stream(const core::Symbol& symbol, core::Timeframe t
         if (!read) return std::unexpected(std::move(read.error()));
         trades.clear();
         if (read->kind == WsRead::Kind::Text) {
-            json message = json::parse(read->text, nullptr, false);
+            json message = reply_json_or_discarded(read->text);
             if (message.is_array()) {
                 for (const json& e : message) {
                     if (!e.is_object()) continue;
