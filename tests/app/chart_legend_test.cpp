@@ -245,6 +245,24 @@ TEST_F(Legend, StudyRowsShowTitleAndValuesInPlotColours) {
     (void)id;
 }
 
+TEST_F(Legend, ANarrowChartLeavesOutTheStudyValuesThatDoNotFit) {
+    LegendStudy bands("bands", "BB", 3);
+    bands.add_to(chart, {{1, 2, 30123.5}, {4, 5, 30456.25}, {7, 8, 30789.75}});
+    struct Case {
+        float width;
+        bool all, ellipsis;
+    } cases[] = {{700.0f, true, false}, {190.0f, false, true}};
+    for (const Case& c : cases) {
+        panes[0].rect = Rect{{0, 0}, {c.width, 400}};
+        frame();
+        std::size_t values = 0;
+        for (const char* v : {"30123.50", "30456.25", "30789.75"}) values += text(v) != nullptr;
+        EXPECT_EQ(values == 3u, c.all) << c.width;
+        EXPECT_EQ(text("\u2026") != nullptr, c.ellipsis) << c.width;
+        for (const Shape* s : texts()) EXPECT_LE(s->rect.max.x, c.width) << c.width << " " << s->text;
+    }
+}
+
 TEST_F(Legend, HiddenStudyKeepsItsFadedTitleWithoutValues) {
     LegendStudy sma("sma", "SMA", 1);
     sma.add_to(chart, {{1, 2, 3}});

@@ -36,7 +36,6 @@ constexpr std::string_view kLegendDelayedTip =
     "Futures prices from free sources are about 10 minutes behind the exchange. Daily closes are the official "
     "settlements.";
 constexpr std::string_view kLegendFundingLabel = "Funding";
-constexpr std::string_view kLegendEllipsis = "\u2026";
 constexpr std::string_view kLegendFundingTip =
     "Paid between longs and shorts at the countdown's end. Positive: longs pay shorts.";
 constexpr Rgba kLegendMoonColour = premultiplied(0x4C8DF6FF);
