@@ -1,5 +1,6 @@
 #include "app/app.hpp"
 #include "app/drawings_store.hpp"
+#include "app/editor/drafts.hpp"
 #include "app/layouts/layout_store.hpp"
 #include "app/multi/layout_ops.hpp"
 #include "app/ui/icons.hpp"
@@ -100,6 +101,7 @@ App::App(CreationContext& context, Arrangement arrangement_in, core::Workspace w
         layout.id = next_layout_id(*this);
     }
     chart_scripts = make_chart_scripts(*this);
+    reopen_editor_drafts(*this);
     onboarding = first_run_decision(workspace, layout_applied, still, no_window_extras);
     start_python_notice_watch(*this);
     const bool may_show_news = !still && !demo && !no_window_extras;
@@ -185,6 +187,7 @@ void App::apply_theme(UiContext& ui, std::string_view name) {
 void App::save(WindowStore& store) {
     store.set("layout", arrangement_to_text(arrangement));
     autosave_layout(*this, true);
+    keep_editor_drafts(*this);
 }
 
 bool start_background_process(const BackgroundDecision& d) {
@@ -203,6 +206,7 @@ void App::on_exit() {
     stop_agents(*this);
     save_layout_now(*this);
     save_all_drawings_now(*this);
+    keep_editor_drafts(*this);
     drawings_store_retry(*this, true, std::chrono::steady_clock::now());
     if (const std::string lost = drawings_left_unsaved(*this); !lost.empty()) {
         base::write_log_line("WORKSPACE", lost);

@@ -182,10 +182,12 @@ void take_other_key(App& app, const KeyPress& k) {
 
 }  // namespace
 
-void global_keys_step(App& app, WindowFrame&) {
+void global_keys_step(App& app, WindowFrame& frame) {
     ImGuiContext& g = *ImGui::GetCurrentContext();
     if (app.modal) return;
-    if (g.IO.WantTextInput) return;
+    // A text field that holds the keyboard or was just given it, and our own
+    // pop-ups, keep the keys (the field's flag is the toolkit's, set last frame).
+    if (g.IO.WantTextInput || frame.ui.popup_was_open()) return;
     // The script editor's explorer keeps the keys for two frames after it was drawn.
     if (app.shell.explorer_has_keys && ImGui::GetFrameCount() - static_cast<int>(app.shell.explorer_drawn_frame) < 2)
         return;
