@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_check.hpp"
+
 #include "bench/bench_bars.hpp"
 
 namespace {
@@ -31,12 +33,23 @@ app::Chart chart_with(std::size_t studies) {
     return chart;
 }
 
+// All `n` studies on the chart, each computed over its whole history.
+bool studies_computed(benchmark::State& state, const app::Chart& chart, std::size_t n) {
+    bool all = chart.studies.size() == n && !chart.bars.empty();
+    for (const auto& s : chart.studies) all = all && s.instance.computed + 1 == chart.bars.size();
+    return bench::work_happened(state, all, "the studies were not computed over the history");
+}
+
 void BM_BuildAdjustedBars(benchmark::State& state) {
     app::Chart chart = chart_with(0);
     chart.raw_bars = bench::random_walk(100'000);
     chart.adj = true;
     chart.corporate_events = data::ChartEventsData{};
     for (int i = 1; i <= 50; ++i) chart.corporate_events->dividends.push_back({std::int64_t(i) * 2'000 * 60'000, 0.05});
+    const auto adjusted = app::build_adjusted_bars(chart);
+    if (!bench::work_happened(state, adjusted.size() == chart.raw_bars.size() && adjusted.front().close != chart.raw_bars.front().close,
+                              "the dividends adjusted nothing"))
+        return;
     for (auto _ : state) benchmark::DoNotOptimize(app::build_adjusted_bars(chart));
 }
 BENCHMARK(BM_BuildAdjustedBars)->Unit(benchmark::kMillisecond);
@@ -45,6 +58,7 @@ void BM_LiveBarWith20Studies(benchmark::State& state) {
     app::Chart chart = chart_with(20);
     app::set_chart_bars(chart, bench::random_walk(100'000), false);
     series::Bar bar = chart.raw_bars.back();
+    if (!studies_computed(state, chart, 20)) return;
     double step = 0.01;
     for (auto _ : state) {
         bar.close += step;
@@ -58,6 +72,8 @@ BENCHMARK(BM_LiveBarWith20Studies)->Unit(benchmark::kMicrosecond);
 void BM_HistoryWith10Studies(benchmark::State& state) {
     app::Chart chart = chart_with(10);
     const std::vector<series::Bar> bars = bench::random_walk(100'000);
+    app::apply_chart_data_event(chart, data::ev::ChartBars{bars, 1, false});
+    if (!studies_computed(state, chart, 10)) return;
     for (auto _ : state) app::apply_chart_data_event(chart, data::ev::ChartBars{bars, 1, false});
 }
 BENCHMARK(BM_HistoryWith10Studies)->Unit(benchmark::kMillisecond);
