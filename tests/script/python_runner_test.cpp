@@ -319,15 +319,31 @@ def compute(bars):
 
 TEST(PythonRunner, AScriptThatNeverReturnsIsStopped) {
     if (!have_python()) GTEST_SKIP() << "python3 is not installed";
-    RunnerTimes t = RunnerHarness::fast_times();
-    t.reply_limit = 1500ms;  // the start of python3 counts against describe_limit, not this
-    RunnerHarness h("from orvantis import *\ndef compute(bars):\n    while True:\n        pass\n", t);
-    h.send(shared_bars(3), 1);
-    ASSERT_TRUE(h.expect<python_event::Described>());
-    auto f = h.expect<python_event::Failed>();
-    ASSERT_TRUE(f);
-    EXPECT_NE(f->text.find("Python stopped: "), std::string::npos) << f->text;
-    EXPECT_NE(f->text.find("1.5 seconds"), std::string::npos) << f->text;
+    // Each exchange has its own limit; the start of python3 counts against the
+    // describe exchange only, so a short run limit holds on a loaded machine.
+    struct Case {
+        const char* what;
+        const char* script;
+        bool describe_short;  // else the run's limit is the short one
+    };
+    const Case cases[] = {
+        {"endless loading", "from orvantis import *\nwhile True:\n    pass\n", true},
+        {"endless compute", "from orvantis import *\ndef compute(bars):\n    while True:\n        pass\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunnerTimes t = RunnerHarness::fast_times();
+        (c.describe_short ? t.describe_limit : t.reply_limit) = 1500ms;
+        RunnerHarness h(c.script, t);
+        h.send(shared_bars(3), 1);
+        if (!c.describe_short) {
+            ASSERT_TRUE(h.expect<python_event::Described>());
+        }
+        auto f = h.expect<python_event::Failed>();
+        ASSERT_TRUE(f);
+        EXPECT_NE(f->text.find("Python stopped: "), std::string::npos) << f->text;
+        EXPECT_NE(f->text.find("1.5 seconds"), std::string::npos) << f->text;
+    }
 }
 
 TEST(PythonRunner, RemovingTheScriptEndsABusyChild) {
