@@ -58,14 +58,17 @@ void BM_AppFrameDemo(benchmark::State& state) {
         // Fonts baked, animations settled and the demo history on the chart
         // (its worker may be slow to answer on a loaded machine).
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        for (int i = 0; i < 20 || (app->active_slot.chart.bars.empty() && std::chrono::steady_clock::now() < until); ++i) {
+        auto settling = [&](int i) {
+            return i < 20 || (app->active_slot.chart.bars.empty() && std::chrono::steady_clock::now() < until);
+        };
+        for (int i = 0; settling(i); ++i) {
             frame();
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         state.counters["bars"] = double(app->active_slot.chart.bars.size());
         state.counters["vertices"] = double(ImGui::GetDrawData()->TotalVtxCount);
-        if (orv::bench::work_happened(state, !app->active_slot.chart.bars.empty() && ImGui::GetDrawData()->TotalVtxCount > 0,
-                                      "the demo chart has no bars or the frame drew nothing"))
+        const bool drawn = !app->active_slot.chart.bars.empty() && ImGui::GetDrawData()->TotalVtxCount > 0;
+        if (orv::bench::work_happened(state, drawn, "the demo chart has no bars or the frame drew nothing"))
             for (auto _ : state) frame();
     }
     ImGui::DestroyContext(ctx);

@@ -47,8 +47,8 @@ void BM_BuildAdjustedBars(benchmark::State& state) {
     chart.corporate_events = data::ChartEventsData{};
     for (int i = 1; i <= 50; ++i) chart.corporate_events->dividends.push_back({std::int64_t(i) * 2'000 * 60'000, 0.05});
     const auto adjusted = app::build_adjusted_bars(chart);
-    if (!bench::work_happened(state, adjusted.size() == chart.raw_bars.size() && adjusted.front().close != chart.raw_bars.front().close,
-                              "the dividends adjusted nothing"))
+    const bool changed = adjusted.size() == chart.raw_bars.size() && adjusted.front().close != chart.raw_bars.front().close;
+    if (!bench::work_happened(state, changed, "the dividends adjusted nothing"))
         return;
     for (auto _ : state) benchmark::DoNotOptimize(app::build_adjusted_bars(chart));
 }

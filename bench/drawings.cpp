@@ -158,8 +158,10 @@ void BM_HoverClosedPolyline2000(benchmark::State& state) {
     DrawScratch scratch;
     paint_drawings(painter, scratch, one[0], scene.mapping, false, Rgba{19, 23, 34, 255});
     bool hit_on_the_way = false;
-    for (int frame = 0; frame < 100 && !hit_on_the_way; ++frame)
-        hit_on_the_way = hit_test_drawing(one, scene.mapping, {500.0f + 6.0f * float(frame), 400.0f}, painter, scratch).has_value();
+    for (int frame = 0; frame < 100 && !hit_on_the_way; ++frame) {
+        const Vec2 pointer{500.0f + 6.0f * float(frame), 400.0f};
+        hit_on_the_way = hit_test_drawing(one, scene.mapping, pointer, painter, scratch).has_value();
+    }
     if (!orv::bench::work_happened(state, painter.shapes > 0 && scratch.polygons.computed() > 0 && hit_on_the_way,
                                    "the outline is not filled or the pointer never meets it"))
         return;

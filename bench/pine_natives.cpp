@@ -57,9 +57,8 @@ BENCHMARK(BM_HourInZone);
 
 void BM_FormatString(benchmark::State& state) {
     const std::vector<Value> args = {Value::floating(1234.5678), Value::integer(1'705'314'600'000)};
-    if (!orv::bench::work_happened(state,
-                                   expand_format_string("close {0,number,#.##} at {1,date,HH:mm}", args, 0.01).starts_with("close 1234.57 at "),
-                                   "the format string was not expanded"))
+    const std::string first = expand_format_string("close {0,number,#.##} at {1,date,HH:mm}", args, 0.01);
+    if (!orv::bench::work_happened(state, first.starts_with("close 1234.57 at "), "the format string was not expanded"))
         return;
     for (auto _ : state)
         benchmark::DoNotOptimize(expand_format_string("close {0,number,#.##} at {1,date,HH:mm}", args, 0.01));

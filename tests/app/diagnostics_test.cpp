@@ -165,7 +165,7 @@ TEST_F(LogFixture, WatchdogThreadReportsAHungFrame) {
     // A frame that began right at the start and hangs on until the watchdog has
     // reported it (the watchdog may be slow to run on a loaded machine).
     frame_started_ms().store(1);
-    EXPECT_TRUE(test::wait_until([&] { return read_all(log).find("==== UI STALLED") != std::string::npos; }, test::kHangDeadline,
+    EXPECT_TRUE(orv::test::wait_until([&] { return read_all(log).find("==== UI STALLED") != std::string::npos; }, orv::test::kHangDeadline,
                                  50ms));
     EXPECT_GT(stamp_now(), 2'000u) << "reported before the frame had run 2 s";
     frame_started_ms().store(0);
@@ -173,7 +173,7 @@ TEST_F(LogFixture, WatchdogThreadReportsAHungFrame) {
     EXPECT_EQ(count_of(text, "==== UI STALLED \u00b7 "), 1u) << text;
     EXPECT_NE(text.find("A frame has been running for over 2s.\n"), std::string::npos);
     stop_stall_watchdog();
-    EXPECT_TRUE(base::wait_for_detached_threads(test::kHangDeadline)) << "the watchdog ends when told";
+    EXPECT_TRUE(base::wait_for_detached_threads(orv::test::kHangDeadline)) << "the watchdog ends when told";
 }
 
 }  // namespace

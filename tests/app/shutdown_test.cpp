@@ -47,7 +47,7 @@ TEST(Shutdown, RelaunchKeepsArgumentsAndDropsTheStillPictureSetting) {
          out.string(), "--demo"},
         {"ORVANTIS_STILL"});
     ASSERT_TRUE(pid);
-    ASSERT_TRUE(test::wait_until([&] { return std::filesystem::exists(out); })) << "the relaunched program never wrote";
+    ASSERT_TRUE(orv::test::wait_until([&] { return std::filesystem::exists(out); })) << "the relaunched program never wrote";
     std::ifstream in(out);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "unset|yes|--demo");

@@ -22,7 +22,7 @@ TEST(NamedThreads, ShutdownWaitsForDetachedWorkers) {
     worker.detach();
     EXPECT_FALSE(wait_for_detached_threads(std::chrono::milliseconds(30)));
     release = true;
-    EXPECT_TRUE(wait_for_detached_threads(test::kHangDeadline));
+    EXPECT_TRUE(wait_for_detached_threads(orv::test::kHangDeadline));
 }
 
 std::atomic<int> g_end_hook_runs{0};
@@ -44,7 +44,7 @@ TEST(NamedThreads, AnEndedWorkerHasLetGoOfItsStateAndRunTheEndHooks) {
     const int before = g_end_hook_runs;
     NamedThread worker("holder", [held = std::make_shared<Held>(&gone)] {});
     worker.detach();
-    ASSERT_TRUE(wait_for_detached_threads(test::kHangDeadline));
+    ASSERT_TRUE(wait_for_detached_threads(orv::test::kHangDeadline));
     EXPECT_TRUE(gone);
     EXPECT_EQ(g_end_hook_runs - before, 1);
 }

@@ -150,7 +150,7 @@ TEST_F(Dxlink, ReadingFiltersAndFails) {
         ASSERT_TRUE(conn);
         std::optional<json> first;
         std::optional<std::string> error;
-        const auto until = std::chrono::steady_clock::now() + test::kHangDeadline;
+        const auto until = std::chrono::steady_clock::now() + orv::test::kHangDeadline;
         while (!first && !error && std::chrono::steady_clock::now() < until) {
             auto m = dxlink_read_feed_message(*conn);
             if (!m) error = m.error().error.text;

@@ -27,7 +27,7 @@ core::Symbol sym(const char* id) {
 template <class Done>
 std::vector<HubEvent> collect(base::Receiver<HubEvent>& rx, Done done) {
     std::vector<HubEvent> got;
-    auto until = std::chrono::steady_clock::now() + test::kHangDeadline;
+    auto until = std::chrono::steady_clock::now() + orv::test::kHangDeadline;
     while (std::chrono::steady_clock::now() < until && !done(got)) {
         std::optional<HubEvent> e;
         if (rx.recv_for(10ms, e) == base::RecvStatus::Value) got.push_back(std::move(*e));
@@ -151,7 +151,7 @@ TEST(ChartSession, ReconnectWaitsGrowAndPagesComeFromTheSource) {
         chart_load_job(ctx, 1, ChartSpec{sym("CUSTOM:X"), {1, TimeUnit::Minute}, false, false}, {}, gate, std::move(rx));
     });
     // Five failed streams, then one that stays: the waits are 1, 2, 4, 8 and 16 s of the manual clock.
-    EXPECT_TRUE(test::wait_until([&] { return fake->stream_calls >= 6; }, test::kHangDeadline, 1ms));
+    EXPECT_TRUE(orv::test::wait_until([&] { return fake->stream_calls >= 6; }, orv::test::kHangDeadline, 1ms));
     auto t_at_fifth = clock.mono();
     gate->close();
     job.join();

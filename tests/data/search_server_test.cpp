@@ -337,7 +337,7 @@ TEST(SearchServerThread, AnswersThroughTheHub) {
     });
     req_tx.send(req::SearchSymbols{"AAPL", 7});
     std::optional<ev::SearchResults> got;
-    const auto until = std::chrono::steady_clock::now() + test::kHangDeadline;
+    const auto until = std::chrono::steady_clock::now() + orv::test::kHangDeadline;
     while (!got && std::chrono::steady_clock::now() < until) {
         std::optional<HubEvent> e;
         if (ev_rx.recv_for(milliseconds(20), e) == base::RecvStatus::Value)

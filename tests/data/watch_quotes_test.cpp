@@ -52,7 +52,7 @@ protected:
         // The watch's thread holds the last copies of the sink: once they are
         // gone it has ended and no longer reaches the fixture's clock or server.
         sink = HubEventSink{};
-        const auto until = std::chrono::steady_clock::now() + test::kHangDeadline;
+        const auto until = std::chrono::steady_clock::now() + orv::test::kHangDeadline;
         while (std::chrono::steady_clock::now() < until) {
             (void)drain_hub_events(rx);
             if (rx.disconnected()) break;
@@ -68,7 +68,7 @@ protected:
             watch.running.reset();
         }
         // The watch's threads end before the test's server and sink go.
-        EXPECT_TRUE(base::wait_for_detached_threads(test::kHangDeadline));
+        EXPECT_TRUE(base::wait_for_detached_threads(orv::test::kHangDeadline));
     }
     QuoteWatchConfig cfg() {
         QuoteWatchConfig c;
@@ -85,7 +85,7 @@ protected:
     // Quotes until `want` distinct ids have one (or the hang deadline passed).
     std::map<std::string, ev::Quote> quotes_until(std::size_t want) {
         std::map<std::string, ev::Quote> out;
-        const auto until = std::chrono::steady_clock::now() + test::kHangDeadline;
+        const auto until = std::chrono::steady_clock::now() + orv::test::kHangDeadline;
         while (out.size() < want && std::chrono::steady_clock::now() < until) {
             for (auto& e : drain_hub_events(rx))
                 if (auto* q = std::get_if<ev::Quote>(&e)) out[q->symbol_id] = *q;
@@ -159,7 +159,7 @@ TEST_F(WatchQuotes, ABinanceStreamThatFailsIsRetriedWithGrowingPauses) {
     watch.symbols = {sym("BINANCE:BTCUSDT")};
     watch.watchlist_count = 1;
     spawn_quote_watch(watch, false, sink, nullptr, false, c);
-    const auto until = std::chrono::steady_clock::now() + test::kHangDeadline;
+    const auto until = std::chrono::steady_clock::now() + orv::test::kHangDeadline;
     for (;;) {
         {
             std::lock_guard lock(m);

@@ -39,7 +39,7 @@ protected:
     // Reads until a text arrives or the connection fails (at most `tries` reads).
     // Reads until a text or a failure comes (or the hang deadline passes).
     Fetched<WsRead> next_text(WsConnection& c, WsKeepalive& k) {
-        const auto until = std::chrono::steady_clock::now() + test::kHangDeadline;
+        const auto until = std::chrono::steady_clock::now() + orv::test::kHangDeadline;
         while (std::chrono::steady_clock::now() < until) {
             auto r = read_ws_text(c, k);
             if (!r || r->kind == WsRead::Kind::Text) return r;
@@ -48,7 +48,7 @@ protected:
     }
     // Reads until the pong came (or the hang deadline passes).
     void read_until_pong(WsConnection& c, WsKeepalive& k) {
-        const auto until = std::chrono::steady_clock::now() + test::kHangDeadline;
+        const auto until = std::chrono::steady_clock::now() + orv::test::kHangDeadline;
         while (k.ping_sent_at && std::chrono::steady_clock::now() < until) {
             auto r = read_ws_text(c, k);
             ASSERT_TRUE(r.has_value());
@@ -162,7 +162,7 @@ TEST_F(WsConn, SilenceSendsOnePingAnAnswerKeepsTheLine) {
 }
 
 TEST_F(WsConn, UnansweredPingGivesUpAfterThePongWait) {
-    server.on_websocket("/q", [](test::WsConnection& ws) { ws.wait(test::kHangDeadline); });  // reads nothing, answers nothing
+    server.on_websocket("/q", [](test::WsConnection& ws) { ws.wait(orv::test::kHangDeadline); });  // reads nothing, answers nothing
     auto c = open("/q");
     ASSERT_TRUE(c.has_value());
     auto k = WsKeepalive::starting_now(clock);
