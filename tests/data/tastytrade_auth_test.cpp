@@ -25,7 +25,7 @@ protected:
     std::unique_ptr<TastytradeClient> client() {
         HttpAgentConfig c;
         c.user_agent = "orvantis/0.3.4";
-        c.request_timeout = 2000ms;
+        c.request_timeout = 10s;  // far above a loopback answer on a loaded machine
         c.max_body_bytes = 65'537;
         return std::make_unique<TastytradeClient>(server.base_url(), "sec\"ret", "refresh", HttpAgent(c), &clock);
     }

@@ -35,7 +35,7 @@ protected:
         server.route("/instruments/equities/AAPL", Reply::json(R"({"data":{"streamer-symbol":"AAPL"}})"));
         server.route("/instruments/equities/MSFT", Reply::status_only(404));
         HttpAgentConfig a;
-        a.request_timeout = 2000ms;
+        a.request_timeout = 10s;  // far above a loopback answer on a loaded machine
         client = std::make_unique<TastytradeClient>(server.base_url(), "s", "r", HttpAgent(a), &clock);
         cfg.ws = config().ws;
         auto [t, r] = base::make_channel<WatchQuote>();

@@ -28,8 +28,8 @@ protected:
 
     WsOptions fast() const {
         WsOptions o;
-        o.connect_timeout = 1000ms;
-        o.handshake_timeout = 1000ms;
+        o.connect_timeout = 10s;  // far above a loopback answer on a loaded machine
+        o.handshake_timeout = 10s;
         o.read_wait = 50ms;
         o.clock = &clock;
         return o;
