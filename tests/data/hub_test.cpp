@@ -131,6 +131,7 @@ TEST_F(Hub, ChartSessionLoadsStreamsAndReopeningSilencesTheOldOne) {
     requests.send(req::LoadOlderBars{5, 1});
     auto after = collect(events, [](auto& g) { return !of<ev::OlderBarsDone>(g).empty(); });
     EXPECT_TRUE(of<ev::LiveBar>(after).empty());
+    ASSERT_FALSE(of<ev::OlderBarsDone>(after).empty());
     EXPECT_EQ(of<ev::OlderBarsDone>(after)[0].error, "The chart's data session closed.");
 }
 

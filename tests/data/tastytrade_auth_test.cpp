@@ -81,12 +81,13 @@ TEST_F(TastytradeRest, BadTokensAndTwoWaitersShareOneRefresh) {
     slow.delay = 100ms;
     server.route("/oauth/token", slow);
     auto cl = client();
-    AccessTokenPtr a, b;
-    std::thread t1([&] { a = *tastytrade_oauth(*cl); });
-    std::thread t2([&] { b = *tastytrade_oauth(*cl); });
+    std::optional<decltype(tastytrade_oauth(*cl))> a, b;
+    std::thread t1([&] { a = tastytrade_oauth(*cl); });
+    std::thread t2([&] { b = tastytrade_oauth(*cl); });
     t1.join();
     t2.join();
-    EXPECT_EQ(a, b);
+    ASSERT_TRUE(a && *a && b && *b);
+    EXPECT_EQ(**a, **b);
     EXPECT_EQ(posts(), 1u);
 }
 

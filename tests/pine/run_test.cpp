@@ -486,6 +486,7 @@ TEST(PineRun, ScriptsStayWithinTheirMemoryAndTime) {
         ASSERT_TRUE(p) << c.body;
         auto rt = pine_runtime_new(p, {});
         rt->ctx.memory_limit = 4ull << 20;  // the budget, scaled down for the test
+        rt->time_limit_ms = orv::test::kHangDeadline.count();  // a loaded machine must not reach it first
         const auto started = std::chrono::steady_clock::now();
         auto v = run_plot(*rt, 2);
         // A budget that failed to stop the script would run on for minutes.
