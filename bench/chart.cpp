@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_check.hpp"
+
 #include "bench/bench_bars.hpp"
 
 namespace {
@@ -32,12 +34,23 @@ app::Chart chart_with(std::size_t studies) {
     return chart;
 }
 
+// All `n` studies on the chart, each computed over its whole history.
+bool studies_computed(benchmark::State& state, const app::Chart& chart, std::size_t n) {
+    bool all = chart.studies.size() == n && !chart.bars.empty();
+    for (const auto& s : chart.studies) all = all && s.instance.computed + 1 == chart.bars.size();
+    return bench::work_happened(state, all, "the studies were not computed over the history");
+}
+
 void BM_BuildAdjustedBars(benchmark::State& state) {
     app::Chart chart = chart_with(0);
     chart.raw_bars = bench::random_walk(100'000);
     chart.adj = true;
     chart.corporate_events = data::ChartEventsData{};
     for (int i = 1; i <= 50; ++i) chart.corporate_events->dividends.push_back({std::int64_t(i) * 2'000 * 60'000, 0.05});
+    const auto adjusted = app::build_adjusted_bars(chart);
+    const bool changed = adjusted.size() == chart.raw_bars.size() && adjusted.front().close != chart.raw_bars.front().close;
+    if (!bench::work_happened(state, changed, "the dividends adjusted nothing"))
+        return;
     for (auto _ : state) benchmark::DoNotOptimize(app::build_adjusted_bars(chart));
 }
 BENCHMARK(BM_BuildAdjustedBars)->Unit(benchmark::kMillisecond);
@@ -56,6 +69,7 @@ void tick_the_newest_bar(benchmark::State& state, app::Chart& chart, double step
 void BM_LiveBarWith20Studies(benchmark::State& state) {
     app::Chart chart = chart_with(20);
     app::set_chart_bars(chart, bench::random_walk(100'000), false);
+    if (!studies_computed(state, chart, 20)) return;
     tick_the_newest_bar(state, chart, 0.01);
     state.counters["studies"] = double(chart.studies.size());
 }
@@ -96,6 +110,8 @@ BENCHMARK(BM_FirstLiveBarAfterHistory)->Arg(100'000)->Arg(1'000'000)->Unit(bench
 void BM_HistoryWith10Studies(benchmark::State& state) {
     app::Chart chart = chart_with(10);
     const std::vector<series::Bar> bars = bench::random_walk(100'000);
+    app::apply_chart_data_event(chart, data::ev::ChartBars{bars, 1, false});
+    if (!studies_computed(state, chart, 10)) return;
     for (auto _ : state) app::apply_chart_data_event(chart, data::ev::ChartBars{bars, 1, false});
 }
 BENCHMARK(BM_HistoryWith10Studies)->Unit(benchmark::kMillisecond);

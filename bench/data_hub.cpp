@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_check.hpp"
+
 #include <filesystem>
 
 using namespace orv;
@@ -23,6 +25,8 @@ core::Symbol sym(std::string id) {
 
 void BM_DemoBars20k(benchmark::State& state) {
     auto s = sym("NASDAQ:AAPL");
+    if (!bench::work_happened(state, !data::demo_bars(s, {1, core::TimeUnit::Minute}, 1'765'000'000'000).empty(), "no demo bars"))
+        return;
     for (auto _ : state) benchmark::DoNotOptimize(data::demo_bars(s, {1, core::TimeUnit::Minute}, 1'765'000'000'000));
 }
 BENCHMARK(BM_DemoBars20k)->Unit(benchmark::kMillisecond);
@@ -64,8 +68,10 @@ void BM_LoadHistoryWarmCache(benchmark::State& state) {
     const data::SourceFactory sources = [&](const core::Symbol&, bool) { return src; };
     auto dir = std::filesystem::temp_directory_path() / ("orv-bench-" + std::to_string(::getpid()));
     (void)data::load_history(dir, false, s, {1, core::TimeUnit::Hour}, 666, sources);  // fills the cache
-    for (auto _ : state)
-        benchmark::DoNotOptimize(data::load_history(dir, false, s, {1, core::TimeUnit::Hour}, 666, sources));
+    const auto warm = data::load_history(dir, false, s, {1, core::TimeUnit::Hour}, 666, sources);
+    if (bench::work_happened(state, warm && !warm->empty(), "the warm cache gave no bars"))
+        for (auto _ : state)
+            benchmark::DoNotOptimize(data::load_history(dir, false, s, {1, core::TimeUnit::Hour}, 666, sources));
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_LoadHistoryWarmCache)->Unit(benchmark::kMillisecond);
@@ -79,10 +85,13 @@ void BM_Expression50Members(benchmark::State& state) {
                                           1'765'000'000'000));
     }
     auto parsed = data::parse_expression(formula);
+    if (!bench::work_happened(state, parsed.has_value(), "the formula did not parse")) return;
     std::vector<data::ExpressionSegment> segs;
     std::vector<std::size_t> used(50);
     for (std::size_t i = 0; i < 50; ++i) used[i] = i;
     segs.push_back({used, std::move(parsed->root), 0});
+    if (!bench::work_happened(state, !data::assemble_expression_bars(segs, lists).empty(), "the expression made no bars"))
+        return;
     for (auto _ : state) benchmark::DoNotOptimize(data::assemble_expression_bars(segs, lists));
 }
 BENCHMARK(BM_Expression50Members)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,6 @@
 #include "base/thread.hpp"
 #include "base/thread_end.hpp"
+#include "tests/support/hang.hpp"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ TEST(NamedThreads, ShutdownWaitsForDetachedWorkers) {
     worker.detach();
     EXPECT_FALSE(wait_for_detached_threads(std::chrono::milliseconds(30)));
     release = true;
-    EXPECT_TRUE(wait_for_detached_threads(std::chrono::seconds(5)));
+    EXPECT_TRUE(wait_for_detached_threads(orv::test::kHangDeadline));
 }
 
 // An owner going away waits for its own workers and the threads they
@@ -77,7 +78,7 @@ TEST(NamedThreads, AnEndedWorkerHasLetGoOfItsStateAndRunTheEndHooks) {
     const int before = g_end_hook_runs;
     NamedThread worker("holder", [held = std::make_shared<Held>(&gone)] {});
     worker.detach();
-    ASSERT_TRUE(wait_for_detached_threads(std::chrono::seconds(5)));
+    ASSERT_TRUE(wait_for_detached_threads(orv::test::kHangDeadline));
     EXPECT_TRUE(gone);
     EXPECT_EQ(g_end_hook_runs - before, 1);
 }

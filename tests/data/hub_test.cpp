@@ -2,6 +2,7 @@
 #include "data/builder.hpp"
 #include "data/hub.hpp"
 #include "tests/data/fake_source.hpp"
+#include "tests/support/hang.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -22,11 +23,11 @@ core::Symbol sym(const char* id) {
     return s;
 }
 
-// Collects events until `done` says enough (or a second passes).
+// Collects events until `done` says enough (or the hang deadline passes).
 template <class Done>
 std::vector<HubEvent> collect(base::Receiver<HubEvent>& rx, Done done) {
     std::vector<HubEvent> got;
-    auto until = std::chrono::steady_clock::now() + 5s;
+    auto until = std::chrono::steady_clock::now() + orv::test::kHangDeadline;
     while (std::chrono::steady_clock::now() < until && !done(got)) {
         std::optional<HubEvent> e;
         if (rx.recv_for(10ms, e) == base::RecvStatus::Value) got.push_back(std::move(*e));
@@ -129,6 +130,7 @@ TEST_F(Hub, ChartSessionLoadsStreamsAndReopeningSilencesTheOldOne) {
     requests.send(req::LoadOlderBars{5, 1});
     auto after = collect(events, [](auto& g) { return !of<ev::OlderBarsDone>(g).empty(); });
     EXPECT_TRUE(of<ev::LiveBar>(after).empty());
+    ASSERT_FALSE(of<ev::OlderBarsDone>(after).empty());
     EXPECT_EQ(of<ev::OlderBarsDone>(after)[0].error, "The chart's data session closed.");
 }
 
@@ -149,7 +151,7 @@ TEST(ChartSession, ReconnectWaitsGrowAndPagesComeFromTheSource) {
         chart_load_job(ctx, 1, ChartSpec{sym("CUSTOM:X"), {1, TimeUnit::Minute}, false, false}, {}, gate, std::move(rx));
     });
     // Five failed streams, then one that stays: the waits are 1, 2, 4, 8 and 16 s of the manual clock.
-    while (fake->stream_calls < 6) std::this_thread::sleep_for(1ms);
+    EXPECT_TRUE(orv::test::wait_until([&] { return fake->stream_calls >= 6; }, orv::test::kHangDeadline, 1ms));
     auto t_at_fifth = clock.mono();
     gate->close();
     job.join();

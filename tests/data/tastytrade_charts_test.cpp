@@ -46,7 +46,7 @@ protected:
         test::route_tastytrade_tokens(server);
         server.route("/instruments/equities/SPY", Reply::json(R"({"data":{"streamer-symbol":"SPY"}})"));
         HttpAgentConfig a;
-        a.request_timeout = 2000ms;
+        a.request_timeout = 10s;  // far above a loopback answer on a loaded machine
         ctx = std::make_shared<TastytradeChartContext>();
         ctx->client = std::make_shared<TastytradeClient>(server.base_url(), "s", "r", HttpAgent(a), &clock);
         ctx->count = std::make_shared<DxlinkConnectionCount>();
