@@ -180,6 +180,7 @@ TEST(WatchlistOps, WhereTheChartsSymbolGoesAndTheNextList) {
         {items({"X", "Y"}), 2},
         {items({}), 0},
         {items({"#A"}), 1},
+        {items({"#A", "#B"}), 1},
     };
     for (const Case& c : cases) EXPECT_EQ(chart_symbol_insert_at(c.list), c.at) << names(c.list);
 

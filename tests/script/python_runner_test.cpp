@@ -334,10 +334,11 @@ TEST(PythonRunner, ANaNLevelDoesNotStopTheScript) {
     h.send(shared_bars(3), 1);
     h.expect<python_event::Described>();
     auto c = h.expect<python_event::Computed>();
-    ASSERT_EQ(c.out.hlines.size(), 2u);
-    EXPECT_TRUE(std::isnan(c.out.hlines[0].value));
-    EXPECT_EQ(c.out.hlines[1].value, 50.0);
-    ASSERT_EQ(c.out.plots.size(), 1u);
+    ASSERT_TRUE(c) << "the run never answered";
+    ASSERT_EQ(c->out.hlines.size(), 2u);
+    EXPECT_TRUE(std::isnan(c->out.hlines[0].value));
+    EXPECT_EQ(c->out.hlines[1].value, 50.0);
+    ASSERT_EQ(c->out.plots.size(), 1u);
 }
 
 TEST(PythonRunner, AScriptThatNeverReturnsIsStopped) {
