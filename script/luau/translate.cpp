@@ -392,6 +392,19 @@ private:
         return "'" + t.text + "'";
     }
 
+    // Nesting is bounded as the engine's own parser bounds it, and with its
+    // message: deep text must end as a syntax error, not exhaust the stack.
+    static constexpr int kMaxLevels = 200;
+    struct Level {
+        Translator& t;
+        explicit Level(Translator& tr) : t(tr) {
+            if (++t.depth_ > kMaxLevels) t.error("chunk has too many syntax levels");
+        }
+        ~Level() { --t.depth_; }
+        Level(const Level&) = delete;
+        Level& operator=(const Level&) = delete;
+    };
+
     void error(std::string msg, std::size_t line = 0) {
         if (failed_) return;
         failed_ = true;
@@ -464,6 +477,7 @@ private:
         }
     }
     void skip_type() {
+        Level level(*this);
         while (is_op("|") || is_op("&")) skip();
         skip_simple_type();
         while (!failed_) {
@@ -525,6 +539,7 @@ private:
         return n == "end" || n == "else" || n == "elseif" || n == "until";
     }
     void block() {
+        Level level(*this);
         while (!failed_ && !block_end()) {
             if (is_name("return")) {
                 take();
@@ -812,6 +827,7 @@ private:
         return nullptr;
     }
     void subexpr(int limit) {
+        Level level(*this);
         const std::size_t start = out_.size();
         if (is_op("#")) {
             // A frozen table keeps its entries aside; its length is theirs.
@@ -1047,6 +1063,7 @@ private:
     std::size_t out_line_ = 1;
     std::vector<Func> funcs_;
     int flag_count_ = 0;
+    int depth_ = 0;
     std::size_t ta_sites_ = 0;
     bool mark_ta_ = false;
     bool failed_ = false;
