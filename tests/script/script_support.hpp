@@ -30,8 +30,9 @@ inline std::vector<series::Bar> make_bars(std::size_t n) {
 // Short deadlines so the time-limit tests stay fast; restored afterwards.
 struct ShortBudgets {
     EngineBudgets saved = engine_budgets();
-    explicit ShortBudgets(std::uint64_t bar_ns = 100'000'000, std::uint64_t load_ns = 200'000'000) {
-        set_engine_budgets({bar_ns, load_ns});
+    explicit ShortBudgets(std::uint64_t bar_ns = 100'000'000, std::uint64_t load_ns = 200'000'000,
+                          std::size_t memory = kEngineMemoryLimit) {
+        set_engine_budgets({bar_ns, load_ns, memory});
     }
     ~ShortBudgets() { set_engine_budgets(saved); }
 };
