@@ -87,6 +87,93 @@ int tbl_remove(lua_State* L) {
     return 1;
 }
 
+// table.sort: a quicksort over the raw array with the comparator at index 2
+// (or `<`), looking at the clock as it goes. A comparator that contradicts
+// itself is reported instead of sending the scan past the range.
+struct Sorter {
+    lua_State* L;
+    bool custom;
+    int steps = 0;
+
+    // a < b for the values at absolute stack indexes.
+    bool less(int a, int b) {
+        check_deadline(L, ++steps);
+        if (!custom) return lua_lessthan(L, a, b) != 0;
+        lua_pushvalue(L, 2);
+        lua_pushvalue(L, a);
+        lua_pushvalue(L, b);
+        lua_call(L, 2, 1);
+        const bool r = lua_toboolean(L, -1) != 0;
+        lua_pop(L, 1);
+        return r;
+    }
+    void swap(int i, int j) {
+        lua_rawgeti(L, 1, i);
+        lua_rawgeti(L, 1, j);
+        lua_rawseti(L, 1, i);
+        lua_rawseti(L, 1, j);
+    }
+    // Puts t[i] and t[j] (i < j) in order.
+    void order(int i, int j) {
+        lua_rawgeti(L, 1, i);
+        lua_rawgeti(L, 1, j);
+        const int top = lua_gettop(L);
+        const bool wrong = less(top, top - 1);
+        lua_pop(L, 2);
+        if (wrong) swap(i, j);
+    }
+    void sort(int lo, int hi) {
+        while (hi - lo >= 1) {
+            const int mid = lo + (hi - lo) / 2;
+            order(lo, mid);
+            order(mid, hi);
+            order(lo, mid);
+            if (hi - lo <= 2) return;
+            // t[lo] <= pivot <= t[hi] stop both scans inside the range.
+            lua_rawgeti(L, 1, mid);
+            const int pivot = lua_gettop(L);
+            int i = lo, j = hi;
+            for (;;) {
+                for (;;) {
+                    if (++i > hi) luaL_error(L, "invalid order function for sorting");
+                    lua_rawgeti(L, 1, i);
+                    const bool below = less(pivot + 1, pivot);
+                    lua_pop(L, 1);
+                    if (!below) break;
+                }
+                for (;;) {
+                    if (--j < lo) luaL_error(L, "invalid order function for sorting");
+                    lua_rawgeti(L, 1, j);
+                    const bool above = less(pivot, pivot + 1);
+                    lua_pop(L, 1);
+                    if (!above) break;
+                }
+                if (i >= j) break;
+                swap(i, j);
+            }
+            lua_pop(L, 1);
+            // t[lo..j] <= pivot <= t[j+1..hi]: the smaller side first, the larger in this loop.
+            if (j - lo < hi - j) {
+                sort(lo, j);
+                lo = j + 1;
+            } else {
+                sort(j + 1, hi);
+                hi = j;
+            }
+        }
+    }
+};
+
+int tbl_sort(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TTABLE);
+    const bool custom = !lua_isnoneornil(L, 2);
+    if (custom) luaL_checktype(L, 2, LUA_TFUNCTION);
+    lua_settop(L, 2);
+    luaL_checkstack(L, 8, "sort");
+    Sorter{L, custom}.sort(1, int(lua_objlen(L, 1)));
+    return 0;
+}
+
 }  // namespace
 
 void install_bounded_functions(lua_State* L) {
@@ -99,6 +186,8 @@ void install_bounded_functions(lua_State* L) {
     lua_setfield(L, -2, "insert");
     lua_pushcfunction(L, tbl_remove);
     lua_setfield(L, -2, "remove");
+    lua_pushcfunction(L, tbl_sort);
+    lua_setfield(L, -2, "sort");
     lua_pop(L, 1);
 }
 

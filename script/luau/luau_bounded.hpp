@@ -7,7 +7,7 @@ struct lua_State;
 
 namespace orv::script::luau {
 
-// Replaces string.rep, table.insert and table.remove; run before anything
+// Replaces string.rep, table.insert, table.remove and table.sort; run before anything
 // keeps a reference to the originals.
 void install_bounded_functions(lua_State* L);
 

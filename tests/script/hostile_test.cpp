@@ -102,6 +102,8 @@ std::vector<Hostile> hostile_scripts() {
         {2, "insert at the front of a long array",
          luau_bar("local t = table.create(500000, 1)\nwhile true do table.insert(t, 1, 0); table.remove(t, 1) end"),
          End::TooLong},
+        {2, "a long sort", luau_bar("local t = {}\nfor i = 1, 1e6 do t[i] = -i end\nwhile true do table.sort(t); table.sort(t, function(a, b) return a > b end) end"),
+         End::Limit},
         {2, "insert far below the array", luau_bar("table.insert({}, -2^31, 1)"), End::Error, "out of bounds"},
         {2, "a growing table", luau_bar("local t = {}\nfor i = 1, 1e9 do t[i] = i end"), End::Memory},
         {2, "deep recursion", luau_bar("local function f() return f() + 1 end\nf()"), End::Error, "stack overflow"},
