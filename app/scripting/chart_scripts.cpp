@@ -12,6 +12,7 @@
 #include "app/scripting/study_maker.hpp"
 #include "pine/natives/security.hpp"
 #include "pine/run.hpp"
+#include "script/session_start.hpp"
 #include "script/study.hpp"
 
 namespace orv::app {
@@ -106,6 +107,16 @@ std::uint64_t add_script_study(Chart& chart, series::StudyInstance inst, const s
     return add_study(chart, std::move(inst), saved->look, saved->pane, saved->visible);
 }
 
+namespace {
+// The two halves of a load that a session started off the interface thread
+// runs a frame or more apart.
+bool take_session(Chart& chart, ChartScript& script, script::ScriptResult<script::ScriptSession> session,
+                  const base::json::Value& overrides, std::shared_ptr<const series::BuiltinEntry>& entry,
+                  series::SharedFactory& factory);
+void place_loaded(Chart& chart, ChartScript& script, const std::shared_ptr<const series::BuiltinEntry>& entry,
+                  const series::SharedFactory& factory, std::shared_ptr<const pine::CompiledScript> program);
+}  // namespace
+
 void load_chart_script(ChartScriptsState& st, Chart& chart, ChartScript& script) {
     const fs::path file = st.folder / script.path;
     const pine::CompileEnv env = pine_compile_env(chart.symbol, st.libraries.current());
@@ -156,19 +167,54 @@ void load_chart_script(ChartScriptsState& st, Chart& chart, ChartScript& script)
                 return rt;
             });
     } else {
-        auto session = script::inproc_session_start(script::script_engine_maker(int(script.language)), *text,
-                                                    script.path, script_symbol_of(chart.symbol));
-        if (!session) {
-            set_error(script, session.error().text());
+        auto maker = script::script_engine_maker(int(script.language));
+        script.starting.reset();
+        if (st.start_off_thread) {
+            std::function<void()> done;
+            if (st.repaint) done = [repaint = st.repaint] { (*repaint)(); };
+            script.starting = std::make_shared<script::SessionStart>(std::move(maker), std::move(*text), script.path,
+                                                                     script_symbol_of(chart.symbol), std::move(done));
             if (!script.study_id) add_placeholder(chart, script);
             return;
         }
-        script.kind_text = session->strategy_options ? "strategy" : "indicator";
-        script.props = session->strategy_options ? *session->strategy_options : base::json::Value();
-        if (session->strategy_options) session->strategy_options = effective_strategy_props(*session->strategy_options, overrides);
-        entry = session->study_entry;
-        factory = script::session_factory(std::move(*session));
+        auto session = script::inproc_session_start(std::move(maker), *text, script.path, script_symbol_of(chart.symbol));
+        if (!take_session(chart, script, std::move(session), overrides, entry, factory)) return;
     }
+    place_loaded(chart, script, entry, factory, program);
+}
+
+void finish_chart_script_start(ChartScriptsState& st, Chart& chart, ChartScript& script) {
+    if (!script.starting) return;
+    auto session = script.starting->take();
+    if (!session) return;
+    script.starting.reset();
+    base::json::Value overrides = st.load_props ? st.load_props(script.path) : base::json::Value();
+    std::shared_ptr<const series::BuiltinEntry> entry;
+    series::SharedFactory factory;
+    if (take_session(chart, script, std::move(*session), overrides, entry, factory))
+        place_loaded(chart, script, entry, factory, nullptr);
+}
+
+namespace {
+
+bool take_session(Chart& chart, ChartScript& script, script::ScriptResult<script::ScriptSession> session,
+                  const base::json::Value& overrides, std::shared_ptr<const series::BuiltinEntry>& entry,
+                  series::SharedFactory& factory) {
+    if (!session) {
+        set_error(script, session.error().text());
+        if (!script.study_id) add_placeholder(chart, script);
+        return false;
+    }
+    script.kind_text = session->strategy_options ? "strategy" : "indicator";
+    script.props = session->strategy_options ? *session->strategy_options : base::json::Value();
+    if (session->strategy_options) session->strategy_options = effective_strategy_props(*session->strategy_options, overrides);
+    entry = session->study_entry;
+    factory = script::session_factory(std::move(*session));
+    return true;
+}
+
+void place_loaded(Chart& chart, ChartScript& script, const std::shared_ptr<const series::BuiltinEntry>& entry,
+                  const series::SharedFactory& factory, std::shared_ptr<const pine::CompiledScript> program) {
     script.compile_error.reset();
     script.error.reset();
     std::optional<SavedStudy> restore = std::move(script.pending_restore);
@@ -177,10 +223,12 @@ void load_chart_script(ChartScriptsState& st, Chart& chart, ChartScript& script)
     auto inst = series::create_study(*entry, inputs, factory);
     // The old entry stays alive until its study has been replaced.
     place_study(chart, script, std::move(inst), std::move(restore));
-    script.program = program;
+    script.program = std::move(program);
     script.entry = entry;
     refresh_script_status(chart, script);
 }
+
+}  // namespace
 
 void refresh_script_status(Chart& chart, ChartScript& script) {
     if (script.compile_error) {
