@@ -1,8 +1,9 @@
 # QuickJS polls its interrupt handler in the interpreter loop and in a few
 # built-ins, but not in the loops of the others that walk an object's indexes
 # one by one (join, reverse, copyWithin, fill, sort, String.raw over a length
-# of 2^53). The copy of quickjs.c made here polls it in the four index
-# accessors those loops share, so a script's deadline holds inside them too.
+# of 2^53), nor in the comparisons of a sort without a comparator function.
+# The copy of quickjs.c made here polls it in the four index accessors those
+# loops share and in that comparison, so a script's deadline holds there too.
 # orv_quickjs_polled sets orv_qjs_polled_dir to the folder holding the copy,
 # or to nothing when the source no longer has the expected shape (the engine
 # is then built as it is, with a warning).
@@ -19,6 +20,20 @@ function(orv_qjs_poll_accessor head renamed body)
     return()
   endif()
   string(REPLACE "${head}" "${renamed};\n${head}\n    ${body}\n}\n${renamed}\n{" replaced "${orv_qjs_text}")
+  set(orv_qjs_text "${replaced}" PARENT_SCOPE)
+endfunction()
+
+# Adds `body` after the one place where `anchor` stands.
+function(orv_qjs_poll_after anchor body)
+  if(NOT orv_qjs_text_ok)
+    return()
+  endif()
+  string(FIND "${orv_qjs_text}" "${anchor}" at)
+  if(at EQUAL -1)
+    set(orv_qjs_text_ok FALSE PARENT_SCOPE)
+    return()
+  endif()
+  string(REPLACE "${anchor}" "${anchor}${body}" replaced "${orv_qjs_text}")
   set(orv_qjs_text "${replaced}" PARENT_SCOPE)
 endfunction()
 
@@ -42,6 +57,9 @@ function(orv_quickjs_polled src out_dir)
     "int JS_DeletePropertyInt64(JSContext *ctx, JSValueConst obj, int64_t idx, int flags)\n{"
     "static int orv_unpolled_DeletePropertyInt64(JSContext *ctx, JSValueConst obj, int64_t idx, int flags)"
     "if (js_poll_interrupts(ctx))\n        return -1;\n    return orv_unpolled_DeletePropertyInt64(ctx, obj, idx, flags);")
+  orv_qjs_poll_after(
+    "static int js_array_cmp_generic(const void *a, const void *b, void *opaque) {\n    struct array_sort_context *psc = opaque;\n    JSContext *ctx = psc->ctx;\n"
+    "    if (!psc->exception && js_poll_interrupts(ctx))\n        psc->exception = 1;\n")
   if(NOT orv_qjs_text_ok)
     message(WARNING "QuickJS's index accessors have changed: its built-ins are not polled for the script deadline")
     set(orv_qjs_polled_dir "" PARENT_SCOPE)

@@ -177,18 +177,14 @@ int tbl_sort(lua_State* L) {
 }  // namespace
 
 void install_bounded_functions(lua_State* L) {
+    static const luaL_Reg string_fns[] = {{"rep", str_rep}, {nullptr, nullptr}};
+    static const luaL_Reg table_fns[] = {
+        {"insert", tbl_insert}, {"remove", tbl_remove}, {"sort", tbl_sort}, {nullptr, nullptr}};
     lua_getglobal(L, "string");
-    lua_pushcfunction(L, str_rep);
-    lua_setfield(L, -2, "rep");
-    lua_pop(L, 1);
+    luaL_register(L, nullptr, string_fns);
     lua_getglobal(L, "table");
-    lua_pushcfunction(L, tbl_insert);
-    lua_setfield(L, -2, "insert");
-    lua_pushcfunction(L, tbl_remove);
-    lua_setfield(L, -2, "remove");
-    lua_pushcfunction(L, tbl_sort);
-    lua_setfield(L, -2, "sort");
-    lua_pop(L, 1);
+    luaL_register(L, nullptr, table_fns);
+    lua_pop(L, 2);
 }
 
 }  // namespace orv::script::luau

@@ -116,6 +116,8 @@ std::vector<Hostile> hostile_scripts() {
         {3, "copyWithin of a huge length", js_bar("Array.prototype.copyWithin.call({length: 2**53 - 1}, 0, 1)"),
          End::TooLong},
         {3, "sort of a huge sparse array", js_bar("const a = []\na.length = 2**32 - 1\na.sort()"), End::TooLong},
+        {3, "sort of a long array without a comparator",
+         js_bar("const a = []\nfor (let i = 0; i < 400000; i++) a.push(i)\nfor (;;) a.sort()"), End::Limit},
         {3, "String.raw of a huge length", js_bar("String.raw({raw: {length: 2**32}})"), End::Limit},
         {3, "fill of a huge length", js_bar("Array.prototype.fill.call({length: 2**32}, 0)"), End::Limit},
         {3, "lastIndexOf of a huge length", js_bar("Array.prototype.lastIndexOf.call({length: 2**53 - 1}, 1)"),
