@@ -89,12 +89,20 @@ void place_study(Chart& chart, ChartScript& script, series::StudyInstance inst, 
     script.study_id = add_script_study(chart, std::move(inst), restore);
 }
 
+// The input values the script's study is made with, as far as they are known
+// before the script's entry: none stands for the entry's defaults.
+std::optional<series::Inputs> known_study_inputs(Chart& chart, const ChartScript& script,
+                                                 const std::optional<SavedStudy>& restore) {
+    if (restore) return restore->inputs;
+    if (!script.study_id) return std::nullopt;
+    if (StudyEntry* s = find_study(chart, *script.study_id)) return s->instance.inputs;
+    return series::Inputs{};
+}
+
 series::Inputs study_inputs(Chart& chart, const ChartScript& script, const std::optional<SavedStudy>& restore,
                             const series::BuiltinEntry& entry) {
-    if (restore) return restore->inputs;
-    if (!script.study_id) return series::default_inputs(entry.inputs);
-    if (StudyEntry* s = find_study(chart, *script.study_id)) return s->instance.inputs;
-    return {};
+    auto known = known_study_inputs(chart, script, restore);
+    return known ? std::move(*known) : series::default_inputs(entry.inputs);
 }
 
 }  // namespace
@@ -110,7 +118,7 @@ std::uint64_t add_script_study(Chart& chart, series::StudyInstance inst, const s
 namespace {
 // The two halves of a load that a session started off the interface thread
 // runs a frame or more apart.
-bool take_session(Chart& chart, ChartScript& script, script::ScriptResult<script::ScriptSession> session,
+bool take_session(Chart& chart, ChartScript& script, script::ScriptResult<script::StartedSession> started,
                   const base::json::Value& overrides, std::shared_ptr<const series::BuiltinEntry>& entry,
                   series::SharedFactory& factory);
 void place_loaded(Chart& chart, ChartScript& script, const std::shared_ptr<const series::BuiltinEntry>& entry,
@@ -172,13 +180,17 @@ void load_chart_script(ChartScriptsState& st, Chart& chart, ChartScript& script)
         if (st.start_off_thread) {
             std::function<void()> done;
             if (st.repaint) done = [repaint = st.repaint] { (*repaint)(); };
-            script.starting = std::make_shared<script::SessionStart>(std::move(maker), std::move(*text), script.path,
-                                                                     script_symbol_of(chart.symbol), std::move(done));
+            script.starting = std::make_shared<script::SessionStart>(
+                std::move(maker), std::move(*text), script.path, script_symbol_of(chart.symbol),
+                known_study_inputs(chart, script, script.pending_restore), overrides, std::move(done));
             if (!script.study_id) add_placeholder(chart, script);
             return;
         }
         auto session = script::inproc_session_start(std::move(maker), *text, script.path, script_symbol_of(chart.symbol));
-        if (!take_session(chart, script, std::move(session), overrides, entry, factory)) return;
+        script::ScriptResult<script::StartedSession> started =
+            session ? script::ScriptResult<script::StartedSession>(script::StartedSession{std::move(*session), {}, nullptr})
+                    : std::unexpected(std::move(session.error()));
+        if (!take_session(chart, script, std::move(started), overrides, entry, factory)) return;
     }
     place_loaded(chart, script, entry, factory, program);
 }
@@ -197,19 +209,21 @@ void finish_chart_script_start(ChartScriptsState& st, Chart& chart, ChartScript&
 
 namespace {
 
-bool take_session(Chart& chart, ChartScript& script, script::ScriptResult<script::ScriptSession> session,
+bool take_session(Chart& chart, ChartScript& script, script::ScriptResult<script::StartedSession> started,
                   const base::json::Value& overrides, std::shared_ptr<const series::BuiltinEntry>& entry,
                   series::SharedFactory& factory) {
-    if (!session) {
-        set_error(script, session.error().text());
+    if (!started) {
+        set_error(script, started.error().text());
         if (!script.study_id) add_placeholder(chart, script);
         return false;
     }
-    script.kind_text = session->strategy_options ? "strategy" : "indicator";
-    script.props = session->strategy_options ? *session->strategy_options : base::json::Value();
-    if (session->strategy_options) session->strategy_options = effective_strategy_props(*session->strategy_options, overrides);
-    entry = session->study_entry;
-    factory = script::session_factory(std::move(*session));
+    script::ScriptSession& session = started->session;
+    script.kind_text = session.strategy_options ? "strategy" : "indicator";
+    script.props = session.strategy_options ? *session.strategy_options : base::json::Value();
+    if (session.strategy_options) session.strategy_options = effective_strategy_props(*session.strategy_options, overrides);
+    entry = session.study_entry;
+    factory = started->first ? script::session_factory(std::move(session), std::move(started->inputs), std::move(started->first))
+                             : script::session_factory(std::move(session));
     return true;
 }
 
