@@ -8,23 +8,9 @@
 # or to nothing when the source no longer has the expected shape (the engine
 # is then built as it is, with a warning).
 
-# One accessor: it keeps its name and polls first, then runs its old body
-# under a new name.
-function(orv_qjs_poll_accessor head renamed body)
-  if(NOT orv_qjs_text_ok)
-    return()
-  endif()
-  string(FIND "${orv_qjs_text}" "${head}" at)
-  if(at EQUAL -1)
-    set(orv_qjs_text_ok FALSE PARENT_SCOPE)
-    return()
-  endif()
-  string(REPLACE "${head}" "${renamed};\n${head}\n    ${body}\n}\n${renamed}\n{" replaced "${orv_qjs_text}")
-  set(orv_qjs_text "${replaced}" PARENT_SCOPE)
-endfunction()
-
-# Adds `body` after the one place where `anchor` stands.
-function(orv_qjs_poll_after anchor body)
+# Puts `replacement` in the one place where `anchor` stands; a missing anchor
+# marks the source as no longer of the expected shape.
+function(orv_qjs_patch anchor replacement)
   if(NOT orv_qjs_text_ok)
     return()
   endif()
@@ -33,9 +19,15 @@ function(orv_qjs_poll_after anchor body)
     set(orv_qjs_text_ok FALSE PARENT_SCOPE)
     return()
   endif()
-  string(REPLACE "${anchor}" "${anchor}${body}" replaced "${orv_qjs_text}")
+  string(REPLACE "${anchor}" "${replacement}" replaced "${orv_qjs_text}")
   set(orv_qjs_text "${replaced}" PARENT_SCOPE)
 endfunction()
+
+# One accessor: it keeps its name and polls first, then runs its old body
+# under a new name.
+macro(orv_qjs_poll_accessor head renamed body)
+  orv_qjs_patch("${head}" "${renamed};\n${head}\n    ${body}\n}\n${renamed}\n{")
+endmacro()
 
 function(orv_quickjs_polled src out_dir)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${src})
@@ -57,9 +49,10 @@ function(orv_quickjs_polled src out_dir)
     "int JS_DeletePropertyInt64(JSContext *ctx, JSValueConst obj, int64_t idx, int flags)\n{"
     "static int orv_unpolled_DeletePropertyInt64(JSContext *ctx, JSValueConst obj, int64_t idx, int flags)"
     "if (js_poll_interrupts(ctx))\n        return -1;\n    return orv_unpolled_DeletePropertyInt64(ctx, obj, idx, flags);")
-  orv_qjs_poll_after(
+  set(cmp_head
     "static int js_array_cmp_generic(const void *a, const void *b, void *opaque) {\n    struct array_sort_context *psc = opaque;\n    JSContext *ctx = psc->ctx;\n"
-    "    if (!psc->exception && js_poll_interrupts(ctx))\n        psc->exception = 1;\n")
+  )
+  orv_qjs_patch("${cmp_head}" "${cmp_head}    if (!psc->exception && js_poll_interrupts(ctx))\n        psc->exception = 1;\n")
   if(NOT orv_qjs_text_ok)
     message(WARNING "QuickJS's index accessors have changed: its built-ins are not polled for the script deadline")
     set(orv_qjs_polled_dir "" PARENT_SCOPE)
