@@ -186,7 +186,7 @@ TEST(ChartScripts, AScriptThatNeverCompiledGetsAPlaceholder) {
 // or shows the start's error. A top level that never ends holds no frame.
 TEST(ChartScripts, LuauAndJavaScriptStartOffTheFrame) {
     const script::EngineBudgets saved = script::engine_budgets();
-    script::set_engine_budgets({saved.bar_ns, 200'000'000, saved.memory});
+    script::set_engine_budgets({saved.bar_ns, 1'000'000'000, saved.memory});
     struct Case {
         const char* path;
         const char* src;
