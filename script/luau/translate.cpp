@@ -560,11 +560,22 @@ private:
         funcs_.back().loops.pop_back();
         if (loop.has_continue) {
             std::string flag = fmt::format("__orv_brk{}", ++flag_count_);
-            // Real breaks set the flag first; insert from the back so offsets hold.
-            for (auto it = loop.breaks.rbegin(); it != loop.breaks.rend(); ++it)
-                out_.insert(*it + 3, fmt::format("{} = true ", flag));
+            // Real breaks set the flag first. The body is rebuilt in one pass:
+            // an insertion per break would make many breaks cost the square
+            // of the body's length.
+            const std::string set_flag = fmt::format("{} = true ", flag);
+            std::string body = fmt::format(" local {} = false repeat", flag);
+            body.reserve(body.size() + out_.size() - loop.body_start + loop.breaks.size() * set_flag.size());
+            std::size_t from = loop.body_start;
+            for (std::size_t at : loop.breaks) {
+                body.append(out_, from, at + 3 - from);  // after "do "
+                body += set_flag;
+                from = at + 3;
+            }
+            body.append(out_, from);
+            out_.resize(loop.body_start);
+            out_ += body;
             raw(fmt::format("until true if {} then break end", flag));
-            out_.insert(loop.body_start, fmt::format(" local {} = false repeat", flag));
         }
         if (!failed_) expect(closer, opener, open_line);
     }
@@ -842,13 +853,17 @@ private:
         } else {
             simpleexp();
         }
+        // The helper calls of a chain of `//` all open where the expression
+        // starts: they go in together at the end, one insertion for the chain.
+        std::string idivs;
         while (!failed_) {
             const BinOp* b = binop();
             if (!b || b->left <= limit) break;
             if (b->op == "//") {
                 pad(cur().line);
                 skip();
-                insert_at(start, std::string(kIdivHelper) + "(");
+                if (!idivs.empty()) idivs += ' ';
+                idivs += std::string(kIdivHelper) + "(";
                 raw(",");
                 subexpr(b->right);
                 raw(")");
@@ -857,6 +872,7 @@ private:
                 subexpr(b->right);
             }
         }
+        if (!idivs.empty()) insert_at(start, idivs);
     }
     void simpleexp() {
         const Token& t = cur();

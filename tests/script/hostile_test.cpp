@@ -15,7 +15,9 @@ namespace orv::script {
 namespace {
 
 // Limit: the memory or the time limit, whichever a busy machine meets first.
-enum class End { TooLong, Memory, Limit, Error, Ok };
+// Ends: any end at all, a result or an error (the short budgets may cut a
+// long text's compile); only a run that never ends fails.
+enum class End { TooLong, Memory, Limit, Error, Ok, Ends };
 
 struct Hostile {
     int kind;  // 2 Luau, 3 JavaScript
@@ -67,6 +69,12 @@ std::vector<Hostile> hostile_scripts() {
          "chunk has too many syntax levels"},
         {2, "20,000 unary minus signs", "local x = " + nested("- ", "1", "", 20000) + "\n" + luau_bar(""), End::Error,
          "chunk has too many syntax levels"},
+        {2, "a loop with 100,000 breaks and a continue",
+         "local x = false\nwhile true do\n  if x then continue end\n" + nested("if x then break end\n", "", "", 100000) +
+             "  break\nend\n" + luau_bar(""),
+         End::Ends},
+        {2, "a chain of 20,000 floor divisions", "local x = 1" + nested(" // 1", "", "", 20000) + "\n" + luau_bar(""),
+         End::Error, "syntax levels"},
         {2, "a newproxy finaliser", luau_bar("local p = newproxy(true)"), End::Error, "nil value"},
         // Past the time limit
         {2, "an endless loop inside pcall", luau_bar("while true do pcall(function() while true do end end) end"),
@@ -161,6 +169,7 @@ TEST(Hostile, EveryShapeEndsAsAScriptError) {
             ADD_FAILURE() << "the run did not end";
             continue;
         }
+        if (h.end == End::Ends) continue;
         if (h.end == End::Ok) {
             EXPECT_FALSE(run->error) << run->error->text();
             continue;
@@ -172,7 +181,8 @@ TEST(Hostile, EveryShapeEndsAsAScriptError) {
             case End::Memory: EXPECT_EQ(m, kTooMuchMemory); break;
             case End::Limit: EXPECT_TRUE(m == kTooLong || m == kTooMuchMemory) << m; break;
             case End::Error: EXPECT_NE(m.find(h.message), std::string::npos) << m; break;
-            case End::Ok: break;
+            case End::Ok:
+            case End::Ends: break;
         }
     }
 }
