@@ -20,7 +20,7 @@ namespace {
 enum class End { TooLong, Memory, Limit, Error, Ok, Ends };
 
 struct Hostile {
-    int kind;  // 2 Luau, 3 JavaScript
+    int kind;  // 2 Luau, 3 JavaScript, 4 TypeScript
     const char* what;
     std::string source;
     End end;
@@ -76,6 +76,12 @@ std::vector<Hostile> hostile_scripts() {
         {2, "a chain of 20,000 floor divisions", "local x = 1" + nested(" // 1", "", "", 20000) + "\n" + luau_bar(""),
          End::Error, "syntax levels"},
         {2, "a newproxy finaliser", luau_bar("local p = newproxy(true)"), End::Error, "nil value"},
+        {4, "a type nested 100,000 levels deep",
+         "let x: " + nested("keyof ", "T", "", 100000) + " = 1\n" + js_bar(""), End::Error, "nested too deeply"},
+        {4, "a function type nested 100,000 levels deep",
+         "let f: " + nested("() => ", "void", "", 100000) + " = null\n" + js_bar(""), End::Error, "nested too deeply"},
+        {3, "100,000 nested parentheses", "let x = " + nested("(", "1", ")", 100000) + "\n" + js_bar(""), End::Error,
+         "stack"},
         // Past the time limit
         {2, "an endless loop inside pcall", luau_bar("while true do pcall(function() while true do end end) end"),
          End::TooLong},
@@ -163,7 +169,7 @@ std::optional<ScriptRun> run_with_hang_deadline(int kind, const std::string& sou
 TEST(Hostile, EveryShapeEndsAsAScriptError) {
     test::ShortBudgets budgets(150'000'000, 300'000'000, 32u << 20);
     for (const Hostile& h : hostile_scripts()) {
-        SCOPED_TRACE(std::string(h.kind == 2 ? "Luau: " : "JavaScript: ") + h.what);
+        SCOPED_TRACE(std::string(h.kind == 2 ? "Luau: " : h.kind == 3 ? "JavaScript: " : "TypeScript: ") + h.what);
         auto run = run_with_hang_deadline(h.kind, h.source);
         if (!run) {
             ADD_FAILURE() << "the run did not end";
