@@ -7,11 +7,11 @@
 #include "app/chart/mod/studies.hpp"
 #include "app/scripting/script_files.hpp"
 #include "app/scripting/scripts_folder.hpp"
-#include "app/scripting/script_files.hpp"
 #include "app/scripting/study_maker.hpp"
 #include "base/regular_file.hpp"
 #include "pine/natives/security.hpp"
 #include "pine/run.hpp"
+#include "script/session_start.hpp"
 #include "script/study.hpp"
 
 namespace orv::app {
@@ -90,12 +90,20 @@ void place_study(Chart& chart, ChartScript& script, series::StudyInstance inst, 
     script.study_id = add_script_study(chart, std::move(inst), restore);
 }
 
+// The input values the script's study is made with, as far as they are known
+// before the script's entry: none stands for the entry's defaults.
+std::optional<series::Inputs> known_study_inputs(Chart& chart, const ChartScript& script,
+                                                 const std::optional<SavedStudy>& restore) {
+    if (restore) return restore->inputs;
+    if (!script.study_id) return std::nullopt;
+    if (StudyEntry* s = find_study(chart, *script.study_id)) return s->instance.inputs;
+    return series::Inputs{};
+}
+
 series::Inputs study_inputs(Chart& chart, const ChartScript& script, const std::optional<SavedStudy>& restore,
                             const series::BuiltinEntry& entry) {
-    if (restore) return restore->inputs;
-    if (!script.study_id) return series::default_inputs(entry.inputs);
-    if (StudyEntry* s = find_study(chart, *script.study_id)) return s->instance.inputs;
-    return {};
+    auto known = known_study_inputs(chart, script, restore);
+    return known ? std::move(*known) : series::default_inputs(entry.inputs);
 }
 
 }  // namespace
@@ -107,6 +115,16 @@ std::uint64_t add_script_study(Chart& chart, series::StudyInstance inst, const s
     }
     return add_study(chart, std::move(inst), saved->look, saved->pane, saved->visible);
 }
+
+namespace {
+// The two halves of a load that a session started off the interface thread
+// runs a frame or more apart.
+bool take_session(Chart& chart, ChartScript& script, script::ScriptResult<script::StartedSession> started,
+                  const base::json::Value& overrides, std::shared_ptr<const series::BuiltinEntry>& entry,
+                  series::SharedFactory& factory);
+void place_loaded(Chart& chart, ChartScript& script, const std::shared_ptr<const series::BuiltinEntry>& entry,
+                  const series::SharedFactory& factory, std::shared_ptr<const pine::CompiledScript> program);
+}  // namespace
 
 void load_chart_script(ChartScriptsState& st, Chart& chart, ChartScript& script) {
     const fs::path file = st.folder / script.path;
@@ -123,6 +141,19 @@ void load_chart_script(ChartScriptsState& st, Chart& chart, ChartScript& script)
         return;
     }
     const base::json::Value overrides = st.load_props ? st.load_props(script.path) : base::json::Value();
+    // Luau, JavaScript and TypeScript run their top level when they start: on
+    // a thread of their own, so a slow script never holds the frame.
+    if (script.language != ScriptLang::Pine && st.start_off_thread) {
+        auto maker = script::script_engine_maker(int(script.language));
+        script.starting.reset();
+        std::function<void()> done;
+        if (st.repaint) done = [repaint = st.repaint] { (*repaint)(); };
+        script.starting = std::make_shared<script::SessionStart>(
+            std::move(maker), std::move(*text), script.path, script_symbol_info(chart.symbol),
+            known_study_inputs(chart, script, script.pending_restore), overrides, std::move(done));
+        if (!script.study_id) add_placeholder(chart, script);
+        return;
+    }
     // Pine runtimes read other symbols' bars from the application's store.
     auto made = make_script_study(script.language, *text, script.path, chart.symbol, env.libraries, overrides,
                                   st.security.store());
@@ -135,9 +166,43 @@ void load_chart_script(ChartScriptsState& st, Chart& chart, ChartScript& script)
     script.kind_text = made->strategy ? "strategy" : "indicator";
     // The declaration as written, before the user's overrides: the properties dialog compares against it.
     script.props = std::move(made->declared);
-    std::shared_ptr<const series::BuiltinEntry> entry = std::move(made->entry);
-    series::SharedFactory factory = std::move(made->factory);
-    std::shared_ptr<const pine::CompiledScript> program = std::move(made->program);
+    place_loaded(chart, script, made->entry, made->factory, std::move(made->program));
+}
+
+void finish_chart_script_start(ChartScriptsState& st, Chart& chart, ChartScript& script) {
+    if (!script.starting) return;
+    auto session = script.starting->take();
+    if (!session) return;
+    script.starting.reset();
+    base::json::Value overrides = st.load_props ? st.load_props(script.path) : base::json::Value();
+    std::shared_ptr<const series::BuiltinEntry> entry;
+    series::SharedFactory factory;
+    if (take_session(chart, script, std::move(*session), overrides, entry, factory))
+        place_loaded(chart, script, entry, factory, nullptr);
+}
+
+namespace {
+
+bool take_session(Chart& chart, ChartScript& script, script::ScriptResult<script::StartedSession> started,
+                  const base::json::Value& overrides, std::shared_ptr<const series::BuiltinEntry>& entry,
+                  series::SharedFactory& factory) {
+    if (!started) {
+        set_error(script, started.error().text());
+        if (!script.study_id) add_placeholder(chart, script);
+        return false;
+    }
+    script::ScriptSession& session = started->session;
+    script.kind_text = session.strategy_options ? "strategy" : "indicator";
+    script.props = session.strategy_options ? *session.strategy_options : base::json::Value();
+    if (session.strategy_options) session.strategy_options = effective_strategy_props(*session.strategy_options, overrides);
+    entry = session.study_entry;
+    factory = started->first ? script::session_factory(std::move(session), std::move(started->inputs), std::move(started->first))
+                             : script::session_factory(std::move(session));
+    return true;
+}
+
+void place_loaded(Chart& chart, ChartScript& script, const std::shared_ptr<const series::BuiltinEntry>& entry,
+                  const series::SharedFactory& factory, std::shared_ptr<const pine::CompiledScript> program) {
     script.compile_error.reset();
     script.error.reset();
     std::optional<SavedStudy> restore = std::move(script.pending_restore);
@@ -146,10 +211,12 @@ void load_chart_script(ChartScriptsState& st, Chart& chart, ChartScript& script)
     auto inst = series::create_study(*entry, inputs, factory);
     // The old entry stays alive until its study has been replaced.
     place_study(chart, script, std::move(inst), std::move(restore));
-    script.program = program;
+    script.program = std::move(program);
     script.entry = entry;
     refresh_script_status(chart, script);
 }
+
+}  // namespace
 
 void refresh_script_status(Chart& chart, ChartScript& script) {
     if (script.compile_error) {

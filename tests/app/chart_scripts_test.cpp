@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -12,6 +13,7 @@
 #include "app/scripting/script_files.hpp"
 #include "app/scripting/scripts_folder.hpp"
 #include "engine/strategy_study.hpp"
+#include "script/engine.hpp"
 #include "series/builtins/ma.hpp"
 #include "series/ta.hpp"
 #include "tests/support/pipe_deadline.hpp"
@@ -213,6 +215,49 @@ TEST(ChartScripts, AScriptThatIsAFolderAPipeOrTooLargeIsAnErrorWithoutWaiting) {
         EXPECT_EQ(s.error, std::optional<std::string>(c.error));
         EXPECT_FALSE(s.worker);
     }
+}
+
+// In the program a Luau or JavaScript script starts on its own thread: the
+// load leaves a placeholder and a later frame puts the study in its place,
+// or shows the start's error. A top level that never ends holds no frame.
+TEST(ChartScripts, LuauAndJavaScriptStartOffTheFrame) {
+    const script::EngineBudgets saved = script::engine_budgets();
+    script::set_engine_budgets({saved.bar_ns, 1'000'000'000, saved.memory});
+    struct Case {
+        const char* path;
+        const char* src;
+        const char* error;  // a part of the error; none when the script runs
+    };
+    const Case cases[] = {
+        {"a.luau", "indicator('A')\nfunction on_bar(bar)\n  plot(1)\nend\n", nullptr},
+        {"b.js", "indicator('B')\nfunction onBar(bar) {\n  plot(2)\n}\n", nullptr},
+        {"c.luau", "while true do end\nfunction on_bar(bar) end\n", "took too long"},
+        {"d.js", "for (;;) {}\nfunction onBar(bar) {}\n", "took too long"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        Fixture f(50);
+        f.st.start_off_thread = true;
+        f.write(c.path, c.src);
+        auto pos = start_chart_script(f.st, f.chart, f.scripts, c.path);
+        ASSERT_TRUE(pos);
+        ASSERT_TRUE(f.scripts[*pos].study_id) << "the placeholder holds the script's place";
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (f.scripts[*pos].starting && std::chrono::steady_clock::now() < give_up) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            update_chart_scripts(f.st, f.chart, f.scripts);
+        }
+        const ChartScript& s = f.scripts[*pos];
+        ASSERT_FALSE(s.starting) << "the start never ended";
+        if (c.error) {
+            ASSERT_TRUE(s.error);
+            EXPECT_NE(s.error->find(c.error), std::string::npos) << *s.error;
+        } else {
+            EXPECT_FALSE(s.error) << *s.error;
+            EXPECT_EQ(f.study(s)->instance.outputs.values[0].back(), c.path[0] == 'a' ? 1 : 2);
+        }
+    }
+    script::set_engine_budgets(saved);
 }
 
 TEST(ChartScripts, PathsOutsideTheFolderOrWithoutLanguageAreRefused) {

@@ -14,7 +14,7 @@ const char* const kLuauProbes[] = {
     "io", "os.execute", "os.remove", "os.rename", "os.exit", "os.getenv", "os.tmpname", "require", "package",
     "module", "load", "loadstring", "loadfile", "dofile", "string.dump", "debug.getregistry", "debug.getupvalue",
     "debug.setupvalue", "debug.sethook", "debug.getlocal", "debug.setmetatable", "debug.getfenv",
-    "getfenv(0).io", "getmetatable('').__index.dump", "_G.dofile", "math.mod",
+    "getfenv(0).io", "getmetatable('').__index.dump", "_G.dofile", "math.mod", "newproxy",
 };
 
 TEST(Sandbox, LuauHasNoWayOut) {

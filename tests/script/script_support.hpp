@@ -32,8 +32,9 @@ inline std::vector<series::Bar> make_bars(std::size_t n) {
 // loaded machine may stall honest work past a short one.
 struct ShortBudgets {
     EngineBudgets saved = engine_budgets();
-    explicit ShortBudgets(std::uint64_t bar_ns = 100'000'000, std::uint64_t load_ns = 200'000'000) {
-        set_engine_budgets({bar_ns, load_ns});
+    explicit ShortBudgets(std::uint64_t bar_ns = 100'000'000, std::uint64_t load_ns = 200'000'000,
+                          std::size_t memory = kEngineMemoryLimit) {
+        set_engine_budgets({bar_ns, load_ns, memory});
     }
     ~ShortBudgets() { relax(); }
     // The usual budgets again, for the honest work after an overrun.
