@@ -8,6 +8,7 @@
 #include "app/scripting/script_files.hpp"
 #include "app/scripting/scripts_folder.hpp"
 #include "app/scripting/study_maker.hpp"
+#include "engine/props.hpp"
 #include "base/regular_file.hpp"
 #include "pine/natives/security.hpp"
 #include "pine/run.hpp"
@@ -194,7 +195,7 @@ bool take_session(Chart& chart, ChartScript& script, script::ScriptResult<script
     script::ScriptSession& session = started->session;
     script.kind_text = session.strategy_options ? "strategy" : "indicator";
     script.props = session.strategy_options ? *session.strategy_options : base::json::Value();
-    if (session.strategy_options) session.strategy_options = effective_strategy_props(*session.strategy_options, overrides);
+    if (session.strategy_options) session.strategy_options = engine::effective_strategy_props(*session.strategy_options, overrides);
     entry = session.study_entry;
     factory = started->first ? script::session_factory(std::move(session), std::move(started->inputs), std::move(started->first))
                              : script::session_factory(std::move(session));
