@@ -9,6 +9,7 @@
 #include "app/frame.hpp"
 #include "app/startup.hpp"
 #include "app/later.hpp"
+#include "app/paper/paper_ops.hpp"
 #include "app/save_now.hpp"
 #include "app/ui/style.hpp"
 #include "app/chart_slots.hpp"

@@ -7,14 +7,12 @@
 
 namespace orv::app {
 
-void load_paper_accounts(App&) {}
 void load_alerts(App&) {}
 void load_custom_indices(App&) {}
 void load_market_overview(App&) {}
 void refresh_watchlist_quotes(App&) {}
 void remove_transfer_files(App&) {}
 
-void save_paper_accounts(App&) {}
 void sync_alert_specs(App&) {}
 void stop_agents(App&) {}
 bool any_active_alert(const App&) { return false; }

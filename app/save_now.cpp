@@ -5,6 +5,7 @@
 #include "app/chart_slots.hpp"
 #include "app/drawings_store.hpp"
 #include "app/later.hpp"
+#include "app/paper/paper_ops.hpp"
 #include "app/watchlists/watchlists_store.hpp"
 #include "app/notes/save_notice.hpp"
 #include "base/diag.hpp"
@@ -25,7 +26,7 @@ void save_workspace_now(App& app) {
     save_layout_now(app);
     save_all_drawings_now(app);
     note_save(app.notes, "watchlists", watchlists_store_write(app.workspace, app.watchlists));
-    save_paper_accounts(app);
+    (void)paper_store_json(app);
     sync_alert_specs(app);
 }
 

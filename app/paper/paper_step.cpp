@@ -1,0 +1,51 @@
+// The frame's paper-trading step: every account against the newest prices.
+#include "app/app.hpp"
+#include "app/chart_slots.hpp"
+#include "app/later.hpp"
+#include "app/notes/notes.hpp"
+#include "app/paper/paper_ops.hpp"
+#include "app/steps/steps.hpp"
+#include "app/ui/icons.hpp"
+#include "base/diag.hpp"
+#include "engine/paper/step.hpp"
+
+#include <fmt/format.h>
+
+#include <chrono>
+
+namespace orv::app {
+namespace {
+
+constexpr std::string_view kPaperNoteTitle = "Paper trading";
+
+}  // namespace
+
+void paper_trading_step(App& app, WindowFrame&) {
+    PaperState& p = app.paper;
+    std::vector<engine::Account*> accounts;
+    accounts.reserve(1 + p.others.size());
+    accounts.push_back(&p.active);
+    for (engine::Account& a : p.others) accounts.push_back(&a);
+    const std::string chart_currency = symbol_currency(app, app.active_slot.chart.symbol.id);
+    const engine::PriceLookup lookup = [&app](std::string_view s) { return latest_price(app, s); };
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
+    engine::PaperStepOutcome out = engine::run_paper_step(accounts, chart_currency, lookup, p.last_prices, now);
+    for (std::size_t i = 0; i < out.fill_texts.size(); ++i) {
+        p.status = std::move(out.fill_texts[i]);
+        base::note_action(fmt::format("paper fill: order {}", out.filled_orders[i]));
+    }
+    for (engine::PaperNotice& n : out.notices) {
+        p.status = n.text;
+        post_note(app.notes, icon::kWallet, kPaperNoteTitle, n.text, std::nullopt, n.popup);
+    }
+    if (out.changed) (void)paper_store_json(app);
+    if (out.quote_symbols != p.quote_symbols) {
+        p.quote_symbols = std::move(out.quote_symbols);
+        refresh_watchlist_quotes(app);
+    }
+    paper_trade_marks(app);
+}
+
+}  // namespace orv::app
