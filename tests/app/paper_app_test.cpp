@@ -1,0 +1,154 @@
+#include "app/paper/paper_ops.hpp"
+#include "app/paper/paper_panel.hpp"
+#include "app/shell/panel_env.hpp"
+#include "app/startup.hpp"
+#include "app/steps/steps.hpp"
+#include "core/settings.hpp"
+#include "engine/paper/paper_doc.hpp"
+#include "tests/app/app_test_util.hpp"
+
+#include <gtest/gtest.h>
+
+namespace orv::app {
+namespace {
+
+using testing_util::AppHarness;
+using testing_util::text_rect;
+
+// The active chart shows `symbol` with one bar closing at `close`.
+void paper_chart_at(App& app, std::string symbol, double close) {
+    Chart& c = app.active_slot.chart;
+    c.symbol.id = std::move(symbol);
+    c.symbol.currency = "USD";
+    c.symbol.tick_size = 0.01;
+    c.bars = {series::Bar{1700000000000, close, close, close, close, 1}};
+}
+
+void paper_step_once(AppHarness& h) {
+    h.frames.frame([&] {
+        WindowFrame frame{h.frames.ui(), h.frames.fonts()};
+        paper_trading_step(*h.app, frame);
+    });
+}
+
+TEST(PaperApp, AnUnreadableDocumentIsKeptAsideAndTheUserIsTold) {
+    AppHarness h;
+    const std::string broken = R"({"accounts":[{"balance":null}],"active":0})";
+    ASSERT_TRUE(core::put_setting(h.app->workspace, "paper_accounts", broken));
+    const std::size_t notes_before = h.app->notes.list.size();
+    load_paper_accounts(*h.app);
+    EXPECT_EQ(h.app->paper.active.name, "Paper account");
+    EXPECT_EQ(read_setting(h.app->workspace, "paper_accounts.bad"), std::optional<std::string>(broken));
+    EXPECT_GT(h.app->notes.list.size(), notes_before);
+    // The first save writes a readable document and leaves the kept text alone.
+    ASSERT_TRUE(paper_store_json(*h.app));
+    EXPECT_EQ(read_setting(h.app->workspace, "paper_accounts.bad"), std::optional<std::string>(broken));
+    const auto saved = read_setting(h.app->workspace, "paper_accounts");
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(engine::read_paper_saved(*saved));
+}
+
+TEST(PaperApp, ALimitFillsOnANewPriceIsSavedAndReadBack) {
+    AppHarness h;
+    paper_chart_at(*h.app, "NASDAQ:AAPL", 190.0);
+    PaperTicket& t = h.app->paper.ticket;
+    t.kind = static_cast<std::uint8_t>(engine::KindTag::Limit);
+    t.price = 188.0;
+    t.qty = 10;
+    paper_place_ticket_order(*h.app);
+    EXPECT_EQ(h.app->paper.status, "Order placed.");
+    paper_step_once(h);
+    ASSERT_EQ(h.app->paper.marks.size(), 1u);
+    EXPECT_EQ(h.app->paper.marks[0].label, "Limit buy 10");
+    EXPECT_EQ(h.app->paper.quote_symbols, (std::vector<std::string>{"NASDAQ:AAPL"}));
+    paper_chart_at(*h.app, "NASDAQ:AAPL", 187.25);
+    paper_step_once(h);
+    EXPECT_EQ(h.app->paper.status, "Bought 10 AAPL at 187.25");
+    ASSERT_EQ(h.app->paper.active.positions.size(), 1u);
+    ASSERT_EQ(h.app->paper.marks.size(), 1u);
+    EXPECT_EQ(h.app->paper.marks[0].label, "Long 10  0.00");
+    // A restart reads the same account back.
+    h.app->paper = PaperState{};
+    load_paper_accounts(*h.app);
+    ASSERT_EQ(h.app->paper.active.positions.size(), 1u);
+    EXPECT_EQ(h.app->paper.active.fills.size(), 1u);
+    EXPECT_DOUBLE_EQ(h.app->paper.active.positions[0].avg, 187.25);
+}
+
+TEST(PaperApp, CancellingAFilledOrderSaysItIsGone) {
+    AppHarness h;
+    paper_cancel_order(*h.app, 42);
+    EXPECT_EQ(h.app->paper.status, "That order isn't working any more.");
+    paper_close_position(*h.app, "NASDAQ:NOPE");
+    EXPECT_EQ(h.app->paper.status, "No price yet for this symbol.");
+}
+
+TEST(PaperApp, DeletingAsksFirstAndSwitchingReorders) {
+    AppHarness h;
+    PaperState& p = h.app->paper;
+    p.active.name = "D";
+    for (const char* n : {"A", "B", "C"}) p.others.push_back(engine::new_paper_account(n, 1000));
+    switch_paper_account(*h.app, 2);
+    EXPECT_EQ(p.active.name, "C");
+    ASSERT_EQ(p.others.size(), 3u);
+    EXPECT_EQ(p.others[0].name, "D");
+    EXPECT_EQ(p.others[1].name, "A");
+    EXPECT_EQ(p.status, "Using C.");
+    delete_paper_account(*h.app);
+    EXPECT_EQ(p.active.name, "D");
+    EXPECT_EQ(p.status, "Deleted C.");
+}
+
+struct PaperTicketFrame : ::testing::Test {
+    AppHarness h;
+    RecordingPainter painter;
+    void draw() {
+        painter.clear();
+        h.frames.frame([&] {
+            PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, h.app->theme.theme, 0.0};
+            paper_order_ticket(*h.app, env, {{10, 400}, {260, 880}});
+        });
+    }
+    void click(std::string_view text) {
+        draw();
+        const auto r = text_rect(painter, text);
+        ASSERT_TRUE(r) << text;
+        testing_util::click_at(h.frames, r->center(), [&] { draw(); });
+    }
+};
+
+TEST_F(PaperTicketFrame, AMarketBuyThroughTheTicketFillsAndSaves) {
+    paper_chart_at(*h.app, "NASDAQ:AAPL", 187.25);
+    h.app->paper.ticket.qty = 2;
+    click("Buy 2 AAPL");
+    EXPECT_EQ(h.app->paper.status, "Buy order filled.");
+    ASSERT_EQ(h.app->paper.active.positions.size(), 1u);
+    EXPECT_DOUBLE_EQ(h.app->paper.active.positions[0].qty, 2);
+    const auto saved = read_setting(h.app->workspace, "paper_accounts");
+    ASSERT_TRUE(saved);
+    EXPECT_NE(saved->find("\"fills\":[{"), std::string::npos);
+    // Sell, then a refusal shows the engine's sentence.
+    click("Sell");
+    h.app->paper.ticket.qty = 0;
+    click("Sell 0 AAPL");
+    EXPECT_EQ(h.app->paper.status, "Enter a quantity above zero.");
+}
+
+TEST(PaperTicketDefaults, TypeAndBracketDefaults) {
+    PaperTicket t;
+    ticket_type_defaults(t, 101.37, 0.05);
+    EXPECT_NEAR(t.price, 101.35, 1e-9);
+    EXPECT_NEAR(t.trail, 1.0, 1e-9);
+    ticket_type_defaults(t, 101.37, 0.0);
+    EXPECT_NEAR(t.trail, 1.0137, 1e-12);
+    t.kind = static_cast<std::uint8_t>(engine::KindTag::Limit);
+    t.buy = false;
+    t.price = 200;
+    EXPECT_NEAR(*ticket_bracket_default(t, true, std::nullopt, 0.01), 196, 1e-9);
+    EXPECT_NEAR(*ticket_bracket_default(t, false, std::nullopt, 0.01), 202, 1e-9);
+    t.kind = 0;  // Market without a last price: no reference
+    EXPECT_FALSE(ticket_bracket_default(t, true, std::nullopt, 0.01));
+}
+
+}  // namespace
+}  // namespace orv::app
