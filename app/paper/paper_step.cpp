@@ -31,7 +31,8 @@ void paper_trading_step(App& app, WindowFrame&) {
     const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
                                  std::chrono::system_clock::now().time_since_epoch())
                                  .count();
-    engine::PaperStepOutcome out = engine::run_paper_step(accounts, chart_currency, lookup, p.last_prices, now);
+    engine::PaperStepOutcome out =
+        engine::run_paper_step(accounts, chart_currency, lookup, p.last_prices, p.quote_symbols, now);
     for (std::size_t i = 0; i < out.fill_texts.size(); ++i) {
         p.status = std::move(out.fill_texts[i]);
         base::note_action(fmt::format("paper fill: order {}", out.filled_orders[i]));
@@ -41,10 +42,7 @@ void paper_trading_step(App& app, WindowFrame&) {
         post_note(app.notes, icon::kWallet, kPaperNoteTitle, n.text, std::nullopt, n.popup);
     }
     if (out.changed) (void)paper_store_json(app);
-    if (out.quote_symbols != p.quote_symbols) {
-        p.quote_symbols = std::move(out.quote_symbols);
-        refresh_watchlist_quotes(app);
-    }
+    if (out.quotes_changed) refresh_watchlist_quotes(app);
     paper_trade_marks(app);
 }
 

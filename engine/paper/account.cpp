@@ -31,10 +31,32 @@ std::string_view normalize_currency(std::string_view code) {
     return code;
 }
 
+namespace {
+
+// Upper-cases a short ASCII code into `out`; false for anything else, which
+// takes the full Unicode path. Every frame compares codes, so this one
+// allocates nothing.
+bool ascii_code_upper(std::string_view code, std::array<char, 16>& out, std::string_view& view) {
+    if (code.size() > out.size()) return false;
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        const auto c = static_cast<unsigned char>(code[i]);
+        if (c >= 0x80) return false;
+        out[i] = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : char(c);
+    }
+    view = std::string_view(out.data(), code.size());
+    return true;
+}
+
+}  // namespace
+
 bool same_currency(std::string_view a, std::string_view b) {
-    const std::string ua = base::to_upper(a);
-    const std::string ub = base::to_upper(b);
-    return normalize_currency(ua) == normalize_currency(ub);
+    if (a == b) return true;
+    std::array<char, 16> ba{}, bb{};
+    std::string_view ua, ub;
+    if (ascii_code_upper(a, ba, ua) && ascii_code_upper(b, bb, ub)) return normalize_currency(ua) == normalize_currency(ub);
+    const std::string fa = base::to_upper(a);
+    const std::string fb = base::to_upper(b);
+    return normalize_currency(fa) == normalize_currency(fb);
 }
 
 std::optional<double> fx_rate(const Account& account, std::string_view currency) {

@@ -81,9 +81,10 @@ std::string fill_notice_text(const PaperFill& f, std::string_view prefix) {
 
 PaperStepOutcome run_paper_step(std::span<Account* const> accounts, std::string_view chart_currency,
                                 const PriceLookup& latest_price, std::map<std::string, double, std::less<>>& last_prices,
-                                std::int64_t now) {
+                                std::vector<std::string>& quote_symbols, std::int64_t now) {
     PaperStepOutcome out;
-    std::vector<std::string> watched;
+    // Views into the accounts' own texts: an idle frame copies no symbol.
+    std::vector<std::string_view> watched;
     for (const Account* a : accounts) {
         for (const Position& p : a->positions) watched.push_back(p.symbol);
         for (const PaperOrder& o : a->orders) watched.push_back(o.symbol);
@@ -92,12 +93,19 @@ PaperStepOutcome run_paper_step(std::span<Account* const> accounts, std::string_
     watched.erase(std::unique(watched.begin(), watched.end()), watched.end());
 
     std::vector<std::string> pairs;
+    std::vector<std::string_view> codes;
     for (std::size_t i = 0; i < accounts.size(); ++i) {
         Account& a = *accounts[i];
         if (a.currency.empty()) continue;
-        std::vector<std::string> foreign = foreign_currencies(a);
-        if (i == 0 && !chart_currency.empty() && !same_currency(chart_currency, a.currency))
-            foreign.push_back(base::to_upper(chart_currency));
+        codes.clear();
+        for (const Position& p : a.positions) codes.push_back(p.currency);
+        for (const PaperOrder& o : a.orders) codes.push_back(o.currency);
+        if (i == 0) codes.push_back(chart_currency);
+        std::sort(codes.begin(), codes.end());
+        codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+        std::vector<std::string> foreign;
+        for (std::string_view c : codes)
+            if (!c.empty() && !same_currency(c, a.currency)) foreign.push_back(base::to_upper(c));
         std::sort(foreign.begin(), foreign.end());
         foreign.erase(std::unique(foreign.begin(), foreign.end()), foreign.end());
         for (const std::string& x : foreign) {
@@ -107,19 +115,23 @@ PaperStepOutcome run_paper_step(std::span<Account* const> accounts, std::string_
         }
     }
 
-    const std::string_view no_prefix;
-    std::vector<PaperFill> fills;
-    for (const std::string& s : watched) {
+    // New prices are found first: filling changes the accounts the views point into.
+    std::vector<std::pair<std::string, double>> moved;
+    for (std::string_view s : watched) {
         const auto p = latest_price(s);
         if (!p) continue;
         auto last = last_prices.find(s);
         if (last != last_prices.end() && last->second == *p) continue;
         if (last != last_prices.end()) last->second = *p;
-        else last_prices.emplace(s, *p);
+        else last_prices.emplace(std::string(s), *p);
+        moved.emplace_back(std::string(s), *p);
+    }
+    std::vector<PaperFill> fills;
+    for (const auto& [s, price] : moved) {
         for (Account* a : accounts) {
             fills.clear();
-            account_price_step(*a, s, *p, now, fills);
-            const std::string prefix = accounts.size() > 1 ? a->name + ": " : std::string(no_prefix);
+            account_price_step(*a, s, price, now, fills);
+            const std::string prefix = accounts.size() > 1 ? a->name + ": " : std::string();
             for (const PaperFill& f : fills) {
                 out.fill_texts.push_back(fill_notice_text(f, prefix));
                 out.filled_orders.push_back(f.order);
@@ -138,10 +150,21 @@ PaperStepOutcome run_paper_step(std::span<Account* const> accounts, std::string_
         a->messages.clear();
     }
 
-    out.quote_symbols = std::move(watched);
-    out.quote_symbols.insert(out.quote_symbols.end(), pairs.begin(), pairs.end());
-    std::sort(out.quote_symbols.begin(), out.quote_symbols.end());
-    out.quote_symbols.erase(std::unique(out.quote_symbols.begin(), out.quote_symbols.end()), out.quote_symbols.end());
+    // Orders may have come and gone with the prices: the views are gathered again then.
+    if (!moved.empty()) {
+        watched.clear();
+        for (const Account* a : accounts) {
+            for (const Position& p : a->positions) watched.push_back(p.symbol);
+            for (const PaperOrder& o : a->orders) watched.push_back(o.symbol);
+        }
+    }
+    for (const std::string& pair : pairs) watched.push_back(pair);
+    std::sort(watched.begin(), watched.end());
+    watched.erase(std::unique(watched.begin(), watched.end()), watched.end());
+    if (!std::equal(watched.begin(), watched.end(), quote_symbols.begin(), quote_symbols.end())) {
+        quote_symbols.assign(watched.begin(), watched.end());
+        out.quotes_changed = true;
+    }
     return out;
 }
 

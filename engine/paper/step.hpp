@@ -43,7 +43,7 @@ struct PaperStepOutcome {
     std::vector<std::string> fill_texts;        // "Bought 10 AAPL at 187.25", in order
     std::vector<std::uint64_t> filled_orders;   // the order id of each fill text
     std::vector<PaperNotice> notices;           // engine messages, after the fills
-    std::vector<std::string> quote_symbols;     // paper symbols and exchange-rate pairs, sorted, unique
+    bool quotes_changed = false;                // `quote_symbols` was replaced
 };
 
 using PriceLookup = std::function<std::optional<double>(std::string_view symbol)>;
@@ -51,9 +51,11 @@ using PriceLookup = std::function<std::optional<double>(std::string_view symbol)
 // One frame's step over `accounts` (the active account first). `last_prices`
 // remembers the price each symbol was last processed at; only a different
 // price is processed again. `chart_currency` is the active chart symbol's.
+// `quote_symbols` (the paper symbols and exchange-rate pairs, sorted and
+// unique) is replaced only when it changed.
 PaperStepOutcome run_paper_step(std::span<Account* const> accounts, std::string_view chart_currency,
                                 const PriceLookup& latest_price, std::map<std::string, double, std::less<>>& last_prices,
-                                std::int64_t now);
+                                std::vector<std::string>& quote_symbols, std::int64_t now);
 
 // "Bought" or "Sold", quantity, ticker, " at ", price; prefixed by the
 // account's name when there is more than one account.

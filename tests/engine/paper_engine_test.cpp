@@ -483,14 +483,17 @@ TEST(PaperStep, TwoAccountsOnePriceAndTheirNotices) {
         return std::nullopt;
     };
     std::map<std::string, double, std::less<>> last;
-    auto out = run_paper_step(accounts, "USD", lookup, last, 5);
+    std::vector<std::string> quotes;
+    auto out = run_paper_step(accounts, "USD", lookup, last, quotes, 5);
     EXPECT_FALSE(out.changed);
-    EXPECT_EQ(out.quote_symbols, (std::vector<std::string>{"FX:USDEUR", "NASDAQ:AAPL"}));
+    EXPECT_TRUE(out.quotes_changed);
+    EXPECT_EQ(quotes, (std::vector<std::string>{"FX:USDEUR", "NASDAQ:AAPL"}));
     // Same price again: nothing is looked at.
-    out = run_paper_step(accounts, "USD", lookup, last, 6);
+    out = run_paper_step(accounts, "USD", lookup, last, quotes, 6);
     EXPECT_FALSE(out.changed);
+    EXPECT_FALSE(out.quotes_changed);
     prices["NASDAQ:AAPL"] = 187.25;
-    out = run_paper_step(accounts, "USD", lookup, last, 7);
+    out = run_paper_step(accounts, "USD", lookup, last, quotes, 7);
     EXPECT_TRUE(out.changed);
     ASSERT_EQ(out.fill_texts.size(), 1u);
     EXPECT_EQ(out.fill_texts[0], "Main: Bought 10 AAPL at 187.25");
@@ -502,7 +505,7 @@ TEST(PaperStep, TwoAccountsOnePriceAndTheirNotices) {
     // The pair's price becomes the rate.
     prices["FX:USDEUR"] = 0.92;
     b.positions.push_back({.symbol = "NASDAQ:MSFT", .qty = 1, .avg = 1, .currency = "USD"});
-    out = run_paper_step(accounts, "USD", lookup, last, 8);
+    out = run_paper_step(accounts, "USD", lookup, last, quotes, 8);
     EXPECT_EQ(b.rates.at("USD"), 0.92);
 }
 
@@ -511,10 +514,11 @@ TEST(PaperStep, NoAccountActivityNoSave) {
     a.currency = "EUR";
     Account* accounts[] = {&a};
     std::map<std::string, double, std::less<>> last;
+    std::vector<std::string> quotes;
     const auto out = run_paper_step(
-        accounts, "USD", [](std::string_view) { return std::optional<double>(); }, last, 1);
+        accounts, "USD", [](std::string_view) { return std::optional<double>(); }, last, quotes, 1);
     EXPECT_FALSE(out.changed);
-    EXPECT_EQ(out.quote_symbols, (std::vector<std::string>{"FX:USDEUR"}));
+    EXPECT_EQ(quotes, (std::vector<std::string>{"FX:USDEUR"}));
 }
 
 TEST(PaperTexts, Formats) {
