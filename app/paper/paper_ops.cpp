@@ -223,6 +223,71 @@ void stage_paper_trades(App& app) {
     paper_place_ticket_order(app);
 }
 
+bool paper_currency_locked(const engine::Account& a) {
+    return !a.fills.empty() || !a.positions.empty() || !a.orders.empty();
+}
+
+PaperAccountForm paper_account_form(const App& app, bool is_new) {
+    const engine::Account& a = app.paper.active;
+    PaperAccountForm f;
+    f.is_new = is_new;
+    f.account.initial = a.initial;
+    f.account.currency = a.currency;
+    f.account.commission_pct = a.commission_pct;
+    f.account.slippage_pct = a.slippage_pct;
+    f.account.leverage = engine::effective_leverage(a);
+    if (is_new) {
+        auto taken = [&](const std::string& n) {
+            if (n == a.name) return true;
+            for (const engine::Account& o : app.paper.others)
+                if (o.name == n) return true;
+            return false;
+        };
+        for (int n = 2;; ++n) {
+            f.name = fmt::format("Paper account {}", n);
+            if (!taken(f.name)) break;
+        }
+    } else {
+        f.name = a.name;
+        f.currency_locked = paper_currency_locked(a);
+    }
+    f.account.name = f.name;
+    return f;
+}
+
+void apply_paper_account_dialog(App& app, const PaperAccountForm& form) {
+    PaperState& p = app.paper;
+    const std::string name(base::trim(form.name));
+    const PaperAccountValues& v = form.account;
+    auto finite_or = [](double x, double fallback) { return std::isfinite(x) ? x : fallback; };
+    const double leverage = std::max(finite_or(v.leverage, 1.0), 1.0);
+    if (form.is_new) {
+        engine::Account made = engine::new_paper_account(name, finite_or(v.initial, 100000.0));
+        made.commission_pct = finite_or(v.commission_pct, 0.0);
+        made.slippage_pct = finite_or(v.slippage_pct, 0.0);
+        made.leverage = leverage;
+        made.currency = v.currency;
+        p.others.insert(p.others.begin(), std::move(p.active));
+        p.active = std::move(made);
+        paper_notice_and_save(app, fmt::format("Made {}.", name));
+        return;
+    }
+    engine::Account& a = p.active;
+    const double initial = finite_or(v.initial, a.initial);
+    a.name = name;
+    a.balance += initial - a.initial;
+    a.initial = initial;
+    a.commission_pct = finite_or(v.commission_pct, a.commission_pct);
+    a.slippage_pct = finite_or(v.slippage_pct, a.slippage_pct);
+    a.leverage = leverage;
+    // The lock is taken again now: an order may have filled while the dialog was open.
+    if (!form.currency_locked && !paper_currency_locked(a) && a.currency != v.currency) {
+        a.currency = v.currency;
+        a.rates.clear();
+    }
+    (void)paper_store_json(app);
+}
+
 void switch_paper_account(App& app, std::size_t i) {
     PaperState& p = app.paper;
     if (i >= p.others.size()) return;

@@ -3,6 +3,7 @@
 // requests the ticket, the panel and the chart hand over.
 #pragma once
 
+#include "app/dialogs/dialog_forms_state.hpp"
 #include "app/paper/paper_state.hpp"
 #include "engine/paper/orders.hpp"
 
@@ -49,6 +50,13 @@ engine::OrderRequest ticket_request(const PaperTicket& ticket, std::string symbo
 // Still pictures: the Paper tab after a market buy and a limit buy below the
 // price with its take-profit, placed through the ticket as a user would.
 void stage_paper_trades(App& app);
+
+// The account dialog: its working copy for a new account or the active
+// one's settings, whether the active account may no longer change currency,
+// and applying the copy.
+PaperAccountForm paper_account_form(const App& app, bool is_new);
+bool paper_currency_locked(const engine::Account& account);
+void apply_paper_account_dialog(App& app, const PaperAccountForm& form);
 
 // Account list operations.
 void switch_paper_account(App& app, std::size_t index);

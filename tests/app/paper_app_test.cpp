@@ -99,6 +99,34 @@ TEST(PaperApp, DeletingAsksFirstAndSwitchingReorders) {
     EXPECT_EQ(p.status, "Deleted C.");
 }
 
+TEST(PaperApp, TheAccountDialogNamesAppliesAndLocksTheCurrency) {
+    AppHarness h;
+    PaperState& p = h.app->paper;
+    p.others.push_back(engine::new_paper_account("Paper account 2", 1000));
+    PaperAccountForm made = paper_account_form(*h.app, true);
+    EXPECT_EQ(made.name, "Paper account 3");
+    made.name = "  Swing  ";
+    made.account.leverage = 0.5;
+    apply_paper_account_dialog(*h.app, made);
+    EXPECT_EQ(p.active.name, "Swing");
+    EXPECT_EQ(p.active.leverage, 1.0);
+    EXPECT_EQ(p.status, "Made Swing.");
+    ASSERT_EQ(p.others.size(), 2u);
+    EXPECT_EQ(p.others[0].name, "Paper account");
+
+    // The settings open unlocked; an order fills before "Save": the currency stays.
+    p.active.initial = p.active.balance = 100000;
+    p.active.balance -= 2000;
+    PaperAccountForm settings = paper_account_form(*h.app, false);
+    EXPECT_FALSE(settings.currency_locked);
+    p.active.fills.push_back({.order = 1, .symbol = "X:Y", .qty = 1, .price = 1});
+    settings.account.currency = "EUR";
+    settings.account.initial = 150000;
+    apply_paper_account_dialog(*h.app, settings);
+    EXPECT_EQ(p.active.currency, "");
+    EXPECT_EQ(p.active.balance, 148000);
+}
+
 struct PaperTicketFrame : ::testing::Test {
     AppHarness h;
     RecordingPainter painter;
