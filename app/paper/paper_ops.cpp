@@ -7,6 +7,7 @@
 #include "app/notes/save_notice.hpp"
 #include "app/startup.hpp"
 #include "app/ui/icons.hpp"
+#include "base/clock.hpp"
 #include "base/diag.hpp"
 #include "base/text.hpp"
 #include "core/settings.hpp"
@@ -33,10 +34,7 @@ constexpr std::string_view kWasReset = "The account was reset.";
 constexpr std::string_view kOrderPlaced = "Order placed.";
 constexpr std::string_view kMarketFilled = "{} order filled.";
 
-std::int64_t paper_now_ms() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
+std::int64_t paper_now_ms() { return base::system_clock().now_ms(); }
 
 // Keeps an unreadable stored text under "<key>.bad" before anything can
 // overwrite it; false when it couldn't be kept.

@@ -6,6 +6,7 @@
 #include "app/paper/paper_ops.hpp"
 #include "app/steps/steps.hpp"
 #include "app/ui/icons.hpp"
+#include "base/clock.hpp"
 #include "base/diag.hpp"
 #include "engine/paper/step.hpp"
 
@@ -28,9 +29,7 @@ void paper_trading_step(App& app, WindowFrame&) {
     for (engine::Account& a : p.others) accounts.push_back(&a);
     const std::string chart_currency = symbol_currency(app, app.active_slot.chart.symbol.id);
     const engine::PriceLookup lookup = [&app](std::string_view s) { return latest_price(app, s); };
-    const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                 std::chrono::system_clock::now().time_since_epoch())
-                                 .count();
+    const std::int64_t now = base::system_clock().now_ms();
     engine::PaperStepOutcome out =
         engine::run_paper_step(accounts, chart_currency, lookup, p.last_prices, p.quote_symbols, now);
     for (std::size_t i = 0; i < out.fill_texts.size(); ++i) {

@@ -1,6 +1,7 @@
 // Paper table headers, rows with their action button, and empty tables.
 #include "app/paper/paper_table.hpp"
 
+#include "app/theme.hpp"
 #include "app/ui/icons.hpp"
 #include "app/ui/input.hpp"
 #include "app/widgets/labels.hpp"
@@ -21,10 +22,6 @@ float paper_columns_width(std::span<const PaperColumn> columns) {
     return w;
 }
 
-Rgba paper_scaled(Rgba c, float k) {
-    auto s = [k](std::uint8_t v) { return std::uint8_t(std::lround(float(v) * k)); };
-    return {s(c.r), s(c.g), s(c.b), s(c.a)};
-}
 
 }  // namespace
 
@@ -47,7 +44,7 @@ bool paper_table_row(WidgetUi& ui, const ThemePalette& palette, std::span<const 
     Painter& p = ui.painter();
     const WidgetId row_id = derived_id(ui.scope(), "row" + std::to_string(row_key));
     const Response hover = interact(ui.clipped(row), row_id, Sense::Hover, enabled);
-    if (hover.hovered) p.rect_filled(row, paper_scaled(palette[kStrongText], palette.dark ? 0.075f : 0.06f), 4.0f);
+    if (hover.hovered) p.rect_filled(row, fade(palette[kStrongText], palette.dark ? 0.075f : 0.06f), 4.0f);
     float x = row.min.x;
     for (std::size_t i = 0; i < columns.size() && i < cells.size(); ++i) {
         const Vec2 size = p.text_size(kPaperCellFont, cells[i].text);
@@ -66,7 +63,7 @@ bool paper_table_row(WidgetUi& ui, const ThemePalette& palette, std::span<const 
         p.text(centred_text_pos(button, size), kPaperButtonFont, r.hovered ? palette[kStrongText] : palette[kWeakText],
                *action);
     }
-    p.line({row.min.x, row.max.y - 0.5f}, {row.max.x, row.max.y - 0.5f}, paper_scaled(palette[kBorder], 0.5f), 1.0f);
+    p.line({row.min.x, row.max.y - 0.5f}, {row.max.x, row.max.y - 0.5f}, fade(palette[kBorder], 0.5f), 1.0f);
     return clicked;
 }
 

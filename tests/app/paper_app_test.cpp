@@ -1,5 +1,6 @@
 #include "app/paper/paper_ops.hpp"
 #include "app/paper/paper_panel.hpp"
+#include "core/db.hpp"
 #include "app/shell/panel_env.hpp"
 #include "app/startup.hpp"
 #include "app/steps/steps.hpp"
@@ -125,6 +126,43 @@ TEST(PaperApp, TheAccountDialogNamesAppliesAndLocksTheCurrency) {
     apply_paper_account_dialog(*h.app, settings);
     EXPECT_EQ(p.active.currency, "");
     EXPECT_EQ(p.active.balance, 148000);
+}
+
+TEST(PaperApp, AFailedSaveIsToldWhereTheOrderWasPlaced) {
+    AppHarness h;
+    paper_chart_at(*h.app, "NASDAQ:AAPL", 100.0);
+    ASSERT_TRUE(h.app->workspace.db.exec("PRAGMA query_only = ON"));
+    h.app->paper.ticket.kind = static_cast<std::uint8_t>(engine::KindTag::Limit);
+    h.app->paper.ticket.price = 90;
+    paper_place_ticket_order(*h.app);
+    EXPECT_TRUE(h.app->paper.status.starts_with("Couldn't save the paper account: ")) << h.app->paper.status;
+    EXPECT_EQ(h.app->paper.active.orders.size(), 1u);  // kept in memory for the next save
+    ASSERT_TRUE(h.app->workspace.db.exec("PRAGMA query_only = OFF"));
+    EXPECT_TRUE(paper_store_json(*h.app));
+}
+
+TEST(PaperApp, TheHistoryLaysOutOnlyTheRowsInView) {
+    AppHarness h;
+    engine::Account& a = h.app->paper.active;
+    for (int i = 0; i < 10000; ++i)
+        a.fills.push_back({.order = std::uint64_t(i), .symbol = "NASDAQ:AAPL", .buy = i % 2 == 0, .qty = double(i + 1),
+                           .price = 100, .time = 1700000000000});
+    h.app->paper.section = PaperSection::History;
+    RecordingPainter painter;
+    h.frames.frame([&] {
+        PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, h.app->theme.theme, 0.0};
+        paper_panel(*h.app, env, {{300, 500}, {1400, 880}});
+    });
+    int rows = 0;
+    for (const std::string& t : testing_util::texts(painter)) rows += t == "AAPL";
+    EXPECT_GT(rows, 3);
+    EXPECT_LT(rows, 30);
+    // The newest fill is on top.
+    const auto newest = text_rect(painter, "10000");
+    const auto older = text_rect(painter, "9999");
+    ASSERT_TRUE(newest && older);
+    EXPECT_LT(newest->min.y, older->min.y);
+    EXPECT_TRUE(text_rect(painter, "History 10000"));
 }
 
 struct PaperTicketFrame : ::testing::Test {
