@@ -32,6 +32,8 @@ constexpr std::array<std::string_view, 5> kTicketTypes = {"Market", "Limit", "St
 constexpr float kTicketRow = 24.0f;
 constexpr float kTicketGap = 6.0f;
 constexpr Rgba kTicketWhite{255, 255, 255, 255};
+// Quantities, prices and the trail are held between 0 and this.
+constexpr double kTicketMaxValue = 1e12;
 
 double to_tick(double x, double tick) { return tick > 0.0 ? std::round(x / tick) * tick : x; }
 
@@ -167,14 +169,13 @@ void paper_order_ticket(App& app, PanelEnv& env, Rect column) {
     }
     // Quantity and the type's prices.
     ticket_label(p, pal, {x, y}, "Quantity");
-    ticket_drag("paper-qty", {{x + 84.0f, y}, {x + w, y + kTicketRow}}, t.qty, 0.1, 0.0, 1e12, 6);
+    ticket_drag("paper-qty", {{x + 84.0f, y}, {x + w, y + kTicketRow}}, t.qty, 0.1, 0.0, kTicketMaxValue, 6);
     y += kTicketRow + kTicketGap;
     rows = ticket_price_rows(t);
     for (const TicketPriceRow& row : rows) {
         ticket_label(p, pal, {x, y}, row.label);
         ticket_drag(row.trail ? "paper-trail" : row.value == &t.limit ? "paper-limit" : "paper-price",
-                    {{x + 84.0f, y}, {x + w, y + kTicketRow}}, *row.value, step, row.trail ? 0.0 : -1e300,
-                    row.trail ? 1e12 : 1e300, 8);
+                    {{x + 84.0f, y}, {x + w, y + kTicketRow}}, *row.value, step, 0.0, kTicketMaxValue, 8);
         y += kTicketRow + kTicketGap;
     }
     // Take profit and stop loss.
@@ -189,7 +190,7 @@ void paper_order_ticket(App& app, PanelEnv& env, Rect column) {
             else on = false;
         }
         if (on) ticket_drag(tp ? "paper-tp-value" : "paper-sl-value", {{x + 130.0f, y}, {x + w, y + kTicketRow}},
-                            value, step, -1e300, 1e300, 8);
+                            value, step, 0.0, kTicketMaxValue, 8);
         y += kTicketRow + kTicketGap;
     }
     y += 8.0f - kTicketGap;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace orv::engine {
 
@@ -121,7 +122,8 @@ std::vector<std::string> foreign_currencies(const Account& account) {
 
 std::uint64_t take_paper_id(Account& account) {
     const std::uint64_t id = std::max<std::uint64_t>(account.next_id, 1);
-    account.next_id = id + 1;
+    // A stored counter at the very top stays there rather than wrapping to 0.
+    account.next_id = id == std::numeric_limits<std::uint64_t>::max() ? id : id + 1;
     return id;
 }
 

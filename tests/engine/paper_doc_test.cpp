@@ -116,6 +116,11 @@ TEST(PaperDocument, ChoosingWhatStarts) {
     EXPECT_EQ(l.active.name, "Paper account");
     EXPECT_EQ(l.active.balance, 100000.0);
     EXPECT_TRUE(l.others.empty());
+    const auto at_top = read_paper_account(R"({"next_id":18446744073709551615})");
+    ASSERT_TRUE(at_top);
+    l = choose_paper_accounts(nullptr, &at_top);
+    EXPECT_EQ(take_paper_id(l.active), 18446744073709551615u);
+    EXPECT_NE(l.active.next_id, 0u);  // never wraps round to a small id again
     const auto only_name = read_paper_saved(R"({"accounts":[{"name":"Solo"}],"active":0})");
     l = choose_paper_accounts(&only_name, nullptr);
     EXPECT_EQ(l.active.initial, 100000.0);
