@@ -1,6 +1,7 @@
 #include "app/chart/ui/pane.hpp"
 
 #include "app/app.hpp"
+#include "app/chart_slots.hpp"
 #include "app/chart/mod/chart.hpp"
 #include "app/chart/mod/compares.hpp"
 #include "app/editor/script_actions.hpp"
@@ -177,7 +178,16 @@ std::vector<PaneAction> chart_pane(App& app, UiContext& ui, Painter& painter, Re
     context.now = std::chrono::steady_clock::now();
     context.images = &app.chart_images.host;
     context.logos = &app.logos;
-    if (app.paper.marks_symbol == app.active_slot.chart.symbol.id) context.paper_marks = app.paper.marks;
+    // The other charts of a layout take the active place to be drawn: they
+    // get their own symbol's lines.
+    std::vector<PaperMark> own_marks;
+    const Chart& shown = app.active_slot.chart;
+    if (app.paper.marks_symbol == shown.symbol.id) {
+        context.paper_marks = app.paper.marks;
+    } else {
+        own_marks = paper_marks_for(app.paper.active, shown, latest_price(app, shown.symbol.id));
+        context.paper_marks = own_marks;
+    }
     return chart_pane_view(ui, painter, area, app.active_slot.chart, app.active_slot.ui, context);
 }
 
