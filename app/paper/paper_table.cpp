@@ -43,28 +43,32 @@ bool paper_table_row(WidgetUi& ui, const ThemePalette& palette, std::span<const 
     const Rect row = ui.allocate({paper_columns_width(columns), kPaperRowHeight});
     Painter& p = ui.painter();
     const WidgetId row_id = derived_id(ui.scope(), "row" + std::to_string(row_key));
+    // The button is sensed before the row it lies on, so the click is its own.
+    std::optional<Rect> button;
+    Response pressed;
+    if (action && !columns.empty()) {
+        const float left = row.max.x - columns.back().width;
+        button = Rect{{left + 6.0f, row.center().y - 11.0f}, {row.max.x - 6.0f, row.center().y + 11.0f}};
+        pressed = interact(ui.clipped(*button), derived_id(row_id, *action), Sense::Click, enabled);
+        if (pressed.hovered) set_cursor(Cursor::PointingHand);
+    }
     const Response hover = interact(ui.clipped(row), row_id, Sense::Hover, enabled);
-    if (hover.hovered) p.rect_filled(row, fade(palette[kStrongText], palette.dark ? 0.075f : 0.06f), 4.0f);
+    if (hover.hovered || pressed.hovered)
+        p.rect_filled(row, fade(palette[kStrongText], palette.dark ? 0.075f : 0.06f), 4.0f);
     float x = row.min.x;
     for (std::size_t i = 0; i < columns.size() && i < cells.size(); ++i) {
         const Vec2 size = p.text_size(kPaperCellFont, cells[i].text);
         p.text({x + 8.0f, row.center().y - size.y * 0.5f}, kPaperCellFont, cells[i].colour, cells[i].text);
         x += columns[i].width;
     }
-    bool clicked = false;
-    if (action && !columns.empty()) {
-        const float left = row.max.x - columns.back().width;
-        const Rect button{{left + 6.0f, row.center().y - 11.0f}, {row.max.x - 6.0f, row.center().y + 11.0f}};
-        const Response r = interact(ui.clipped(button), derived_id(row_id, *action), Sense::Click, enabled);
-        if (r.hovered) set_cursor(Cursor::PointingHand);
-        clicked = r.clicked;
-        p.rect_stroke(button, palette[kBorder], 5.0f, 1.0f);
+    if (button) {
+        p.rect_stroke(*button, palette[kBorder], 5.0f, 1.0f);
         const Vec2 size = p.text_size(kPaperButtonFont, *action);
-        p.text(centred_text_pos(button, size), kPaperButtonFont, r.hovered ? palette[kStrongText] : palette[kWeakText],
-               *action);
+        p.text(centred_text_pos(*button, size), kPaperButtonFont,
+               pressed.hovered ? palette[kStrongText] : palette[kWeakText], *action);
     }
     p.line({row.min.x, row.max.y - 0.5f}, {row.max.x, row.max.y - 0.5f}, fade(palette[kBorder], 0.5f), 1.0f);
-    return clicked;
+    return pressed.clicked;
 }
 
 void paper_empty_text(WidgetUi& ui, const ThemePalette& palette, std::string_view text) {

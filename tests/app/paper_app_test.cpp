@@ -165,6 +165,49 @@ TEST(PaperApp, TheHistoryLaysOutOnlyTheRowsInView) {
     EXPECT_TRUE(text_rect(painter, "History 10000"));
 }
 
+struct PaperPanelFrame : ::testing::Test {
+    AppHarness h;
+    RecordingPainter painter;
+    void draw() {
+        painter.clear();
+        h.frames.frame([&] {
+            PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, h.app->theme.theme, 0.0};
+            paper_panel(*h.app, env, {{300, 500}, {1400, 880}});
+        });
+    }
+    void click(std::string_view text) {
+        draw();
+        const auto r = text_rect(painter, text);
+        ASSERT_TRUE(r) << text;
+        testing_util::click_at(h.frames, r->center(), [&] { draw(); });
+    }
+};
+
+TEST_F(PaperPanelFrame, RowsCloseAPositionAndCancelAnOrder) {
+    paper_chart_at(*h.app, "NASDAQ:AAPL", 100.0);
+    engine::Account& a = h.app->paper.active;
+    a.positions.push_back({.symbol = "NASDAQ:AAPL", .qty = 3, .avg = 90, .currency = "USD"});
+    a.orders.push_back({.id = 5, .symbol = "NASDAQ:MSFT", .qty = 1, .kind = engine::Kind::limit_at(10)});
+    draw();
+    EXPECT_TRUE(text_rect(painter, "+30.00"));  // (100 - 90) x 3
+    click("Close");
+    EXPECT_EQ(h.app->paper.status, "Closed AAPL.");
+    EXPECT_TRUE(a.positions.empty());
+    EXPECT_DOUBLE_EQ(a.balance, 100030.0);
+    click("Orders 1");
+    EXPECT_EQ(h.app->paper.section, PaperSection::Orders);
+    click("Cancel");
+    EXPECT_EQ(h.app->paper.status, "Order cancelled.");
+    EXPECT_TRUE(a.orders.empty());
+    // Reset asks first.
+    click("Reset account");
+    EXPECT_TRUE(h.app->paper.reset_confirm);
+    EXPECT_EQ(a.fills.size(), 1u);
+    click("Yes, reset");
+    EXPECT_TRUE(h.app->paper.active.fills.empty());
+    EXPECT_EQ(h.app->paper.status, "The account was reset.");
+}
+
 struct PaperTicketFrame : ::testing::Test {
     AppHarness h;
     RecordingPainter painter;
