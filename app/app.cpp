@@ -12,6 +12,7 @@
 #include "app/alerts/alerts.hpp"
 #include "app/later.hpp"
 #include "app/watchlists/watchlist_quotes.hpp"
+#include "app/paper/paper_ops.hpp"
 #include "app/save_now.hpp"
 #include "app/ui/style.hpp"
 #include "app/chart_slots.hpp"

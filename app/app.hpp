@@ -26,6 +26,7 @@
 #include "app/main/window.hpp"
 #include "app/notes/notes_state.hpp"
 #include "app/onboarding/onboarding_state.hpp"
+#include "app/paper/paper_state.hpp"
 #include "app/screener/screen_setup.hpp"
 #include "app/scripting/python_watch_state.hpp"
 #include "app/shell/shell_state.hpp"
@@ -106,6 +107,8 @@ public:
     LogoState logos;
     FolderOverrides folders;
     std::optional<PythonWatch> python_watch;
+    // Paper accounts, the paper notice, the ticket and the chart's paper lines.
+    PaperState paper;
 
     // Window arrangement and the shell around the charts.
     Arrangement arrangement;

@@ -5,6 +5,7 @@
 #include "app/bottom/tab_headers.hpp"
 #include "app/alerts/alerts.hpp"
 #include "app/later.hpp"
+#include "app/paper/paper_panel.hpp"
 #include "app/strategy/report_panel.hpp"
 #include "app/ui/icons.hpp"
 #include "app/widgets/sliders.hpp"
@@ -42,12 +43,7 @@ void draw_tab_view(App& app, PanelEnv& env, BottomTab tab, Rect region) {
             break;
         }
         case BottomTab::Editor: editor_tab_ui(app, env, region); break;
-        case BottomTab::Paper: {
-            // The account summary's column, then a 17-point gap with a line through it.
-            const float x = region.min.x + 250.0f + 8.5f;
-            env.painter.line({x, region.min.y}, {x, region.max.y}, env.palette[kBorder], 1.0f);
-            break;
-        }
+        case BottomTab::Paper: paper_tab(app, env, region); break;
         default: {
             const std::string_view label = kBottomTabLabels[static_cast<std::size_t>(tab)];
             const FontSpec f{FontFamily::Semibold, 13.0f};

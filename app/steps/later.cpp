@@ -4,7 +4,6 @@
 
 namespace orv::app {
 
-void paper_trading_step(App&, WindowFrame&) {}
 void funding_rates_step(App&, WindowFrame&) {}
 void background_charts_step(App&, WindowFrame&) {}
 void screener_step(App&, WindowFrame&) {}
