@@ -33,6 +33,7 @@
 #include "app/theme.hpp"
 #include "app/watchlists/watchlists_state.hpp"
 #include "core/workspace.hpp"
+#include "app/overview_refresh.hpp"
 #include "data/hub.hpp"
 #include "platform/lock_file.hpp"
 
@@ -89,6 +90,8 @@ public:
     ActiveSymbolState symbols;
     // Live quotes and the answers the hub-event router keeps for their panels.
     HubEventsState hub_state;
+    // The overview map's market and its refresh bookkeeping.
+    OverviewRefreshState overview_refresh;
 
     // Watchlists, panels with a saved setup, symbol logos and folders.
     WatchlistsState watchlists;
