@@ -79,7 +79,9 @@ TEST_F(MoversJobs, CryptoEmptyIsAnEmptyListAndANonListIsAFailure) {
         server.set_default(c.reply);
         auto got = load_movers(MoverMarket::Crypto, MoverList::Losers, false, config());
         EXPECT_FALSE(got) << c.name;
-        if (!got) EXPECT_FALSE(got.error().empty()) << c.name;
+        if (!got) {
+            EXPECT_FALSE(got.error().empty()) << c.name;
+        }
     }
 }
 
@@ -217,7 +219,9 @@ TEST_F(OverviewJobs, UsOverviewSizesTilesFromShareCounts) {
             EXPECT_DOUBLE_EQ(it.size, 3e12);
             EXPECT_EQ(it.symbol->id, "NASDAQ:AAPL");
         }
-        if (it.quote_symbol == "MSFT") EXPECT_DOUBLE_EQ(it.size, 4e12);
+        if (it.quote_symbol == "MSFT") {
+            EXPECT_DOUBLE_EQ(it.size, 4e12);
+        }
     }
     const SharesCache saved = load_shares_cache(dir.path(), OverviewMarket::Us, clock.now_ms());
     EXPECT_DOUBLE_EQ(saved.shares.at("AAPL"), 1.5e10);
