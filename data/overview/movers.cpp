@@ -54,32 +54,29 @@ std::int64_t total_order_key(double x) {
 
 std::string mover_error_text(const FetchError& e) { return fetch_error_text(e); }
 
+core::Symbol mover_stock(std::string id, std::string_view name, const char* currency, double tick, const char* zone) {
+    core::Symbol s;
+    s.id = std::move(id);
+    s.description = std::string(name);
+    s.kind = core::AssetClass::Stock;
+    s.currency = currency;
+    s.tick_size = tick;
+    s.min_qty = 0.0;
+    s.timezone = zone;
+    return s;
+}
+
 }  // namespace
 
 std::optional<core::Symbol> us_mover_symbol(std::string_view exchange_code, std::string_view ticker,
                                             std::string_view name) {
     const std::string_view exchange = yahoo_exchange_name(exchange_code);
     if (exchange.empty()) return std::nullopt;
-    core::Symbol s;
-    s.id = std::string(exchange) + ":" + std::string(ticker);
-    s.description = std::string(name);
-    s.kind = core::AssetClass::Stock;
-    s.currency = "USD";
-    s.tick_size = 0.01;
-    s.min_qty = 0.0;
-    s.timezone = "America/New_York";
-    return s;
+    return mover_stock(std::string(exchange) + ":" + std::string(ticker), name, "USD", 0.01, "America/New_York");
 }
 
 core::Symbol nse_mover_symbol(std::string_view ticker) {
-    core::Symbol s;
-    s.id = "NSE:" + std::string(ticker);
-    s.kind = core::AssetClass::Stock;
-    s.currency = "INR";
-    s.tick_size = 0.05;
-    s.min_qty = 0.0;
-    s.timezone = "Asia/Kolkata";
-    return s;
+    return mover_stock("NSE:" + std::string(ticker), {}, "INR", 0.05, "Asia/Kolkata");
 }
 
 std::vector<MoverRow> parse_binance_24h_movers(const json& tickers) {

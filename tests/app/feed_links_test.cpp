@@ -4,17 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/file_text.hpp"
 #include "tests/support/test_server.hpp"
 
-#include <fstream>
 
 namespace orv::app {
 namespace {
 
-std::string feed_links_fixture(const char* name) {
-    std::ifstream in(test::fixtures_dir() / "overview" / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+std::string feed_links_fixture(const char* name) { return test::read_all(test::fixtures_dir() / "overview" / name); }
 
 TEST(FeedLinks, OnlyWebLinksOfFeedItemsOpen) {
     struct Case {

@@ -7,6 +7,7 @@
 #include "data/overview/stock_overview.hpp"
 #include "data/overview/yahoo_quotes.hpp"
 #include "data/overview/movers.hpp"
+#include "tests/support/file_text.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tests/support/test_server.hpp"
 
@@ -23,10 +24,7 @@
 namespace orv::data {
 namespace {
 
-std::string feed_fixture(const char* name) {
-    std::ifstream in(test::fixtures_dir() / "overview" / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+std::string feed_fixture(const char* name) { return test::read_all(test::fixtures_dir() / "overview" / name); }
 
 // ---- feeds --------------------------------------------------------------------
 
