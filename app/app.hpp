@@ -36,6 +36,7 @@
 #include "app/watchlists/watchlists_state.hpp"
 #include "core/workspace.hpp"
 #include "base/thread.hpp"
+#include "app/overview_refresh.hpp"
 #include "data/hub.hpp"
 #include "platform/lock_file.hpp"
 
@@ -98,6 +99,8 @@ public:
     ActiveSymbolState symbols;
     // Live quotes and the answers the hub-event router keeps for their panels.
     HubEventsState hub_state;
+    // The overview map's market and its refresh bookkeeping.
+    OverviewRefreshState overview_refresh;
 
     // Watchlists, alerts, panels with a saved setup, symbol logos and folders.
     WatchlistsState watchlists;
