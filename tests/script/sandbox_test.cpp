@@ -84,6 +84,8 @@ TEST(Sandbox, JavaScriptHasNoHostObjects) {
 // A state that shares one table many times, or claims a huge length, ends in
 // a clear error instead of exhausting the program's memory.
 TEST(Sandbox, StateHandOverIsBoundedInBreadth) {
+    // The walk to the size limit is long: it must end at the limit, not the deadline.
+    const test::MinuteBudgets budgets;
     auto bars = test::make_bars(1);
     struct Case {
         int kind;

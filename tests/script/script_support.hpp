@@ -41,4 +41,10 @@ struct ShortBudgets {
     void relax() { set_engine_budgets(saved); }
 };
 
+// A minute per bar and per load: for heavy honest work (walking a huge value)
+// whose end a loaded machine must not turn into a time-limit error.
+struct MinuteBudgets : ShortBudgets {
+    MinuteBudgets() : ShortBudgets(60'000'000'000, 60'000'000'000) {}
+};
+
 }  // namespace orv::script::test
