@@ -2,6 +2,9 @@
 // live tick (recomputing the forming bar) of 20 typical studies.
 #include <benchmark/benchmark.h>
 
+#include <tbb/parallel_for.h>
+
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -63,6 +66,26 @@ void BM_WholeCatalogue(benchmark::State& state) {
     }
 }
 
+// Every row at once on the data-parallel pool, one task per row, on all cores.
+void BM_WholeCataloguePool(benchmark::State& state) {
+    const auto& catalog = builtin_catalog();
+    // The work must happen: most rows give numbers over the bars.
+    std::atomic<std::size_t> with_values = 0;
+    tbb::parallel_for(std::size_t(0), catalog.size(), [&](std::size_t i) {
+        StudyInstance inst = create_study(catalog[i], {});
+        compute_study(inst, bars().data(), bars().size(), flags().data(), flags().size(), 1, TimeUnit::Hour);
+        for (const auto& plot : inst.outputs.values)
+            if (plot.size() == kBars && std::isfinite(plot[kBars / 2])) {
+                ++with_values;
+                break;
+            }
+    });
+    if (with_values < catalog.size() / 2) return state.SkipWithError("the rows computed no values");
+    for (auto _ : state)
+        tbb::parallel_for(std::size_t(0), catalog.size(), [&](std::size_t i) { compute_once(catalog[i]); });
+    state.counters["rows"] = double(catalog.size());
+}
+
 const char* const kTypical[20] = {"sma",   "ema",   "bb",      "rsi",    "macd",      "vwap",       "volume",
                                   "atr",   "stoch", "ichimoku", "supertrend", "adx",    "kc",         "obv",
                                   "cci",   "psar",  "ma_ribbon", "mfi",   "dc",         "zigzag"};
@@ -94,6 +117,9 @@ void BM_LiveTick20(benchmark::State& state) {
             ->Repetitions(1);
     }
     benchmark::RegisterBenchmark("WholeCatalogue", BM_WholeCatalogue)->Unit(benchmark::kMillisecond)->Iterations(2);
+    benchmark::RegisterBenchmark("WholeCataloguePool", BM_WholeCataloguePool)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     benchmark::RegisterBenchmark("LiveTick20", BM_LiveTick20)->Unit(benchmark::kMicrosecond);
     return true;
 }();
