@@ -99,7 +99,10 @@ struct RawDb {
 void BM_ReadLatestBarsRawSqlite(benchmark::State& state) {
     Folder dir;
     RawDb raw;
-    if (sqlite3_open((dir.path / "raw.db").c_str(), &raw.db) != SQLITE_OK) return state.SkipWithError("open failed");
+    // The connection flags the cache uses: one thread per connection.
+    if (sqlite3_open_v2((dir.path / "raw.db").c_str(), &raw.db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+        return state.SkipWithError("open failed");
     const char* schema =
         "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;"
         "CREATE TABLE bars (sym TEXT NOT NULL, tf TEXT NOT NULL, t INTEGER NOT NULL,"
