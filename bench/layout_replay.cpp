@@ -109,14 +109,17 @@ void BM_FourChartLayoutReplayFirstStep(benchmark::State& state) {
     for (Chart& c : charts) c = layout_chart();
     const std::int64_t last_close = charts[0].bars.back().time + 60'000;
     const std::int64_t start = charts[0].bars[kLayoutBars - 20'000].time + 60'000;
+    std::array<Chart*, kLayoutCharts> all;
+    for (std::size_t i = 0; i < kLayoutCharts; ++i) all[i] = &charts[i];
     auto first_step = [&] {
-        for (Chart& c : charts) closed_bars_for_replay(c, start, last_close);
+        closed_bars_for_replay(all, start, last_close);
         for (Chart& c : charts) advance_chart_replay(c, start + 60'000);
     };
     // The work must happen: each chart shows the bars up to the first step, with its studies over them.
     first_step();
     for (const Chart& c : charts) {
-        if (!in_layout_replay(c) || c.bars.size() != kLayoutBars - 20'000 + 1)
+        // After the first close the newest bar shown is the one that opened at the chosen time.
+        if (!in_layout_replay(c) || c.bars.empty() || c.bars.back().time != start)
             return state.SkipWithError("the replay did not start where chosen");
         for (const StudyEntry& s : c.studies)
             if (s.instance.outputs.values.empty() || s.instance.outputs.values[0].size() != c.bars.size())

@@ -112,6 +112,7 @@ StudyInstance create_study(const BuiltinEntry& entry, const Inputs& user_values,
     inst.shared_factory = shared_factory ? std::move(shared_factory) : entry.shared_factory;
     inst.no_compute = no_compute;
     inst.state = make_state(inst);
+    inst.checkpoint_inputs = inst.inputs;
     shape_outputs(inst.outputs, entry.plots.size(), entry.fills.size());
     inst.step_out.resize(entry.plots.size(), entry.fills.size());
     return inst;
@@ -127,6 +128,16 @@ void resize_study_outputs(StudyInstance& inst, std::size_t n) {
     o.bg_colors.resize(n, 0);
     o.bar_colors.resize(n, 0);
 }
+
+namespace {
+
+// Only catalogue rows: a script's state may be large, and what it writes on a
+// bar may depend on how many bars there are.
+bool keeps_checkpoints(const StudyInstance& inst) {
+    return !inst.no_compute && !inst.shared_factory && inst.entry && inst.entry->factory;
+}
+
+}  // namespace
 
 void compute_study(StudyInstance& inst, const Bar* bars, std::size_t n, const std::uint8_t* flags,
                    std::size_t flags_len, std::uint32_t tf_count, TimeUnit tf_unit) {
@@ -147,10 +158,14 @@ void compute_study(StudyInstance& inst, const Bar* bars, std::size_t n, const st
         StepOutputs& out = inst.step_out;
         StudyOutputs& outputs = inst.outputs;
         const bool replay = inst.replay;
+        const bool checkpointed = keeps_checkpoints(inst);
         for (; i < n - 1; ++i) {
             out.reset();
             state.step(BarCtx{i, n, bars[i], tf_count, tf_unit, session(i), false, replay}, out);
             store_counted(outputs, counts, i, out);
+            if (checkpointed && (i + 1) % kCheckpointBars == 0 &&
+                (inst.checkpoints.empty() || inst.checkpoints.back().bars < i + 1))
+                inst.checkpoints.push_back({i + 1, state.clone_box()});
         }
     }
     std::unique_ptr<Study> copy = inst.state->clone_box();
@@ -176,10 +191,31 @@ void rebuild_study(StudyInstance& inst, const Bar* bars, std::size_t n, const st
         return;
     }
     inst.state = make_state(inst);
+    inst.checkpoints.clear();
+    inst.checkpoint_inputs = inst.inputs;
     inst.forming_state.reset();
     inst.drawings.reset();
     inst.computed = 0;
     clear_outputs(inst.outputs);
+    compute_study(inst, bars, n, flags, flags_len, tf_count, tf_unit);
+}
+
+void rebuild_study_after(StudyInstance& inst, std::size_t unchanged, const Bar* bars, std::size_t n,
+                         const std::uint8_t* flags, std::size_t flags_len, std::uint32_t tf_count, TimeUnit tf_unit) {
+    // The forming bar is never part of a checkpoint.
+    const std::uint64_t usable = std::min<std::uint64_t>(unchanged, n == 0 ? 0 : n - 1);
+    std::size_t keep = inst.checkpoints.size();
+    while (keep > 0 && inst.checkpoints[keep - 1].bars > usable) --keep;
+    if (!keeps_checkpoints(inst) || keep == 0 || !(inst.checkpoint_inputs == inst.inputs) ||
+        inst.checkpoints[keep - 1].bars > inst.computed)
+        return rebuild_study(inst, bars, n, flags, flags_len, tf_count, tf_unit);
+    inst.checkpoints.resize(keep);
+    const StudyCheckpoint& from = inst.checkpoints.back();
+    inst.state = from.state->clone_box();
+    inst.forming_state.reset();
+    inst.drawings.reset();
+    inst.computed = from.bars;
+    resize_study_outputs(inst, std::size_t(from.bars));
     compute_study(inst, bars, n, flags, flags_len, tf_count, tf_unit);
 }
 
