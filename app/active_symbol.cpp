@@ -45,7 +45,8 @@ void note_active_symbol(App& app) {
         s.recent_equities.push_back(chart.symbol);
         if (s.recent_equities.size() > kRecentEquities) s.recent_equities.erase(s.recent_equities.begin());
     }
-    if (!app.hub_state.quoted_symbols.contains(chart.symbol.id)) s.rebuild_quote_watch = true;
+    const auto& watched = app.watchlists.quote_ids;
+    if (std::ranges::find(watched, chart.symbol.id) == watched.end()) s.rebuild_quote_watch = true;
 
     send(app, data::req::CloseChart{chart.request_id});
     chart.request_id = data::next_session_id();

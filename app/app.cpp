@@ -1,5 +1,6 @@
 #include "app/app.hpp"
 #include "app/drawings_store.hpp"
+#include "app/editor/drafts.hpp"
 #include "app/layouts/layout_store.hpp"
 #include "app/multi/layout_ops.hpp"
 #include "app/ui/icons.hpp"
@@ -8,7 +9,9 @@
 #include "app/active_symbol.hpp"
 #include "app/frame.hpp"
 #include "app/startup.hpp"
+#include "app/alerts/alerts.hpp"
 #include "app/later.hpp"
+#include "app/watchlists/watchlist_quotes.hpp"
 #include "app/save_now.hpp"
 #include "app/ui/style.hpp"
 #include "app/chart_slots.hpp"
@@ -17,6 +20,7 @@
 #include "app/main/desktop.hpp"
 #include "app/format.hpp"
 #include "base/diag.hpp"
+#include "platform/message_box.hpp"
 #include "base/clock.hpp"
 #include "core/catalogues.hpp"
 #include "core/settings.hpp"
@@ -26,6 +30,8 @@
 #include "platform/process.hpp"
 #include "platform/relaunch.hpp"
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -35,6 +41,8 @@ namespace orv::app {
 
 namespace {
 constexpr std::string_view kThemeNotSaved = "Couldn't save the theme";
+// How long a closing App waits for its workers; one still running then is logged.
+constexpr auto kWorkerWait = std::chrono::seconds(3);
 constexpr std::string_view kWorkspaceSetAside = "A new workspace was started";
 }  // namespace
 
@@ -93,6 +101,7 @@ App::App(CreationContext& context, Arrangement arrangement_in, core::Workspace w
         layout.id = next_layout_id(*this);
     }
     chart_scripts = make_chart_scripts(*this);
+    reopen_editor_drafts(*this);
     onboarding = first_run_decision(workspace, layout_applied, still, no_window_extras);
     start_python_notice_watch(*this);
     const bool may_show_news = !still && !demo && !no_window_extras;
@@ -112,6 +121,25 @@ App::App(CreationContext& context, Arrangement arrangement_in, core::Workspace w
         theme = ThemeState{*palette, *palette, *palette, 0.0, false};
         apply_style(theme.theme);
     }
+}
+
+// The workers report through channels and shared handles, but they also use
+// what the process tears down after the App (bar caches, libraries' state):
+// each is told to end (its requests close) and waited for while every member
+// is still in place.
+App::~App() {
+    hub.reset();
+    auto stop_scripts = [](ChartSlot& slot) {
+        for (ChartScript& s : slot.scripts) s.worker.reset();
+    };
+    stop_scripts(active_slot);
+    for (auto& slot : chart_slots)
+        if (slot) stop_scripts(*slot);
+    if (!base::wait_for_detached_threads_since(workers_mark_, kWorkerWait))
+        base::write_log_line("SHUTDOWN",
+                             fmt::format("Some workers were still running {} s after the window closed: {}.",
+                                         kWorkerWait.count(),
+                                         fmt::join(base::running_detached_threads_since(workers_mark_), ", ")));
 }
 
 // Charts not yet asked for open their data sessions; then the hub's events
@@ -159,6 +187,7 @@ void App::apply_theme(UiContext& ui, std::string_view name) {
 void App::save(WindowStore& store) {
     store.set("layout", arrangement_to_text(arrangement));
     autosave_layout(*this, true);
+    keep_editor_drafts(*this);
 }
 
 bool start_background_process(const BackgroundDecision& d) {
@@ -177,6 +206,12 @@ void App::on_exit() {
     stop_agents(*this);
     save_layout_now(*this);
     save_all_drawings_now(*this);
+    keep_editor_drafts(*this);
+    drawings_store_retry(*this, true, std::chrono::steady_clock::now());
+    if (const std::string lost = drawings_left_unsaved(*this); !lost.empty()) {
+        base::write_log_line("WORKSPACE", lost);
+        if (!headless()) platform::show_error_box("Couldn't save the drawings", lost);
+    }
     if (restart) {
         std::string exe = platform::current_executable();
         // A failed relaunch is silent: the window just does not come back.

@@ -4,12 +4,14 @@
 #pragma once
 
 #include "app/active_symbol_state.hpp"
+#include "app/alerts/alerts_state.hpp"
 #include "app/bottom/bottom_state.hpp"
 #include "app/chart/media/chart_images_state.hpp"
 #include "app/chart_slot.hpp"
 #include "app/chart/drawing_ui/drawing_bar_state.hpp"
 #include "app/dialogs/dialogs_state.hpp"
 #include "app/dialogs/modal_state.hpp"
+#include "app/drawings_store_state.hpp"
 #include "app/editor/editor_state.hpp"
 #include "app/folders_state.hpp"
 #include "app/frame_wrapper.hpp"
@@ -32,6 +34,7 @@
 #include "app/theme.hpp"
 #include "app/watchlists/watchlists_state.hpp"
 #include "core/workspace.hpp"
+#include "base/thread.hpp"
 #include "data/hub.hpp"
 #include "platform/lock_file.hpp"
 
@@ -47,9 +50,15 @@ namespace orv::app {
 struct ChartScriptsState;
 
 class App final : public WindowApp {
+    // Taken before anything else is built: the threads detached from here on
+    // are this App's workers, which it waits for when it goes.
+    base::DetachMark workers_mark_ = base::detach_mark();
+
 public:
     // Builds the application from the opened workspace (see app.cpp for the steps).
     App(CreationContext& context, Arrangement arrangement, core::Workspace workspace, bool demo);
+    // Ends the workers before any member goes (see app.cpp).
+    ~App() override;
 
     void update(WindowFrame& frame) override;
     void save(WindowStore& store) override;
@@ -68,6 +77,7 @@ public:
     ThemeState theme;
     std::map<DrawTool, DrawStyle> drawing_styles;
     DrawingBarState drawing_bar;
+    DrawingsStoreState drawings_store;
 
     // Charts and layout: the active chart with what travels beside it, and the
     // layout's other charts; the entry at `active_chart_index` stays empty.
@@ -88,8 +98,9 @@ public:
     // Live quotes and the answers the hub-event router keeps for their panels.
     HubEventsState hub_state;
 
-    // Watchlists, panels with a saved setup, symbol logos and folders.
+    // Watchlists, alerts, panels with a saved setup, symbol logos and folders.
     WatchlistsState watchlists;
+    AlertsState alerts;
     ScreenSetup screener = screen_setup_default();
     LabSetup lab = lab_setup_default();
     LogoState logos;

@@ -2,17 +2,24 @@
 
 #include "app/app.hpp"
 #include "app/chart/mod/drawing_doc.hpp"
+#include "app/notes/notes.hpp"
 #include "app/notes/save_notice.hpp"
+#include "app/startup.hpp"
+#include "app/ui/icons.hpp"
 #include "base/diag.hpp"
+#include "base/unreadable.hpp"
+#include "core/settings.hpp"
 
 namespace orv::app {
 
 namespace {
 
 constexpr auto kSettleAfterLayoutSave = std::chrono::seconds(2);
+constexpr auto kRetryAfterRefusal = std::chrono::seconds(5);
 constexpr std::string_view kDeleteDrawings = "DELETE FROM drawings WHERE symbol = ?1";
 constexpr std::string_view kUpsertDrawings =
     "INSERT INTO drawings (symbol, json) VALUES (?1, ?2) ON CONFLICT(symbol) DO UPDATE SET json = excluded.json";
+constexpr std::string_view kDrawingsUnreadable = "Some drawings couldn't be read";
 
 core::StorageResult<void> drawings_statement(core::Workspace& ws, std::string_view sql, const std::string& symbol,
                                  const std::string* json) {
@@ -23,9 +30,52 @@ core::StorageResult<void> drawings_statement(core::Workspace& ws, std::string_vi
     return stmt->run();
 }
 
+// Stores `json` as the symbol's row ("" deletes it) and keeps the map equal to
+// the table; a refusal keeps the text for the next try.
+void store_row(App& app, const std::string& symbol, std::string json, std::chrono::steady_clock::time_point now) {
+    DrawingsStoreState& store = app.drawings_store;
+    const auto result = json.empty() ? drawings_statement(app.workspace, kDeleteDrawings, symbol, nullptr)
+                                     : drawings_statement(app.workspace, kUpsertDrawings, symbol, &json);
+    if (!note_save(app.notes, "drawings", result)) {
+        store.last_error = result.error().text();
+        store.retry_at = now + kRetryAfterRefusal;
+        store.unsaved.insert_or_assign(symbol, std::move(json));
+        return;
+    }
+    store.unsaved.erase(symbol);
+    if (json.empty()) app.workspace.drawings.erase(symbol);
+    else app.workspace.drawings.insert_or_assign(symbol, std::move(json));
+}
+
 bool drawings_settling(const App& app, std::chrono::steady_clock::time_point now) {
     // An edit settles for 2 s after the layout's automatic save before its drawings are written.
     return app.active_slot.ui.selected_drawing && now - app.layout.last_autosave_at < kSettleAfterLayoutSave;
+}
+
+void tell_once(App& app, const std::string& symbol, std::string_view body) {
+    if (!app.drawings_store.told.insert(symbol).second) return;
+    post_note(app.notes, icon::kWarningCircle, kDrawingsUnreadable, body, std::nullopt, true);
+}
+
+// A row that doesn't read as a list at all can't carry its records along:
+// its text goes to the settings before any write may replace it.
+void set_aside_row(App& app, const std::string& symbol, const std::string& text, const std::string& error) {
+    const std::string name = "drawings_" + symbol;
+    const std::string key = base::set_aside_key(name);
+    bool kept = read_setting(app.workspace, key) == std::optional<std::string>(text);
+    if (!kept) kept = core::put_setting(app.workspace, key, text).has_value();
+    if (!kept) {
+        app.drawings_store.held.insert(symbol);
+        base::write_log_line("drawings", name + " couldn't be read (" + error + ") nor kept aside; it is not written");
+        tell_once(app, symbol,
+                  "The stored drawings of " + symbol + " couldn't be read (" + error +
+                      "). They are left as they are, and new drawings of this symbol are not saved.");
+        return;
+    }
+    base::log_unreadable("drawings", name, base::Unreadable{text, error});
+    tell_once(app, symbol,
+              "The stored drawings of " + symbol + " couldn't be read (" + error +
+                  "). Their text is kept in the workspace settings as " + key + ".");
 }
 
 // The other charts of the layout that show the same symbol get the list;
@@ -46,10 +96,30 @@ void share_drawings_with_other_charts(App& app) {
 
 void drawings_store_read(App& app) {
     ChartSlot& slot = app.active_slot;
+    DrawingsStoreState& store = app.drawings_store;
+    const std::string& symbol = slot.chart.symbol.id;
     std::vector<Drawing> list;
-    if (auto it = app.workspace.drawings.find(slot.chart.symbol.id); it != app.workspace.drawings.end()) {
-        // A stored list that doesn't read stays in the table untouched until the user draws on the symbol.
-        if (auto read = drawings_from_json(it->second)) list = std::move(*read);
+    // A text still waiting to be written is newer than the stored one.
+    const std::string* text = nullptr;
+    if (auto it = store.unsaved.find(symbol); it != store.unsaved.end()) text = &it->second;
+    else if (auto row = app.workspace.drawings.find(symbol); row != app.workspace.drawings.end()) text = &row->second;
+    if (text && !text->empty()) {
+        if (auto read = stored_drawings_from_json(*text)) {
+            list = std::move(read->drawings);
+            if (read->kept.empty()) {
+                store.kept.erase(symbol);
+            } else {
+                base::write_log_line("drawings", "drawings_" + symbol + ": " + std::to_string(read->kept.size()) +
+                                                     " record(s) couldn't be read (" + read->error + "); they are kept");
+                tell_once(app, symbol,
+                          std::to_string(read->kept.size()) + " of the stored drawings of " + symbol +
+                              " couldn't be read (" + read->error +
+                              "). They are kept in the workspace and stay with the others when they are saved.");
+                store.kept.insert_or_assign(symbol, std::move(read->kept));
+            }
+        } else {
+            set_aside_row(app, symbol, *text, read.error().message);
+        }
     }
     set_chart_drawings(slot.chart, std::move(list));
     slot.drawings_saved_revision = slot.chart.drawings_revision;
@@ -62,17 +132,42 @@ void drawings_store_write(App& app, bool forced, std::chrono::steady_clock::time
     if (slot.chart.drawings_revision == slot.drawings_saved_revision) return;
     if (!forced && drawings_settling(app, now)) return;
     const std::string& symbol = slot.chart.symbol.id;
-    if (slot.chart.drawings.empty()) {
-        if (note_save(app.notes, "drawings", drawings_statement(app.workspace, kDeleteDrawings, symbol, nullptr)))
-            app.workspace.drawings.erase(symbol);
+    DrawingsStoreState& store = app.drawings_store;
+    if (store.held.contains(symbol)) {
+        store.unsaved.insert_or_assign(symbol, drawings_to_json(slot.chart.drawings));
+        store.last_error = "its stored drawings couldn't be read nor kept aside";
     } else {
-        std::string json = drawings_to_json(slot.chart.drawings);
-        if (note_save(app.notes, "drawings", drawings_statement(app.workspace, kUpsertDrawings, symbol, &json)))
-            app.workspace.drawings.insert_or_assign(symbol, std::move(json));
+        const auto kept = store.kept.find(symbol);
+        const bool keeps = kept != store.kept.end() && !kept->second.empty();
+        std::string json;
+        if (!slot.chart.drawings.empty() || keeps)
+            json = keeps ? drawings_to_json(slot.chart.drawings, kept->second) : drawings_to_json(slot.chart.drawings);
+        store_row(app, symbol, std::move(json), now);
     }
-    // A failed write is not retried until the list changes again.
+    // A refused text waits in the store for its retry, so the chart counts as saved.
     slot.drawings_saved_revision = slot.chart.drawings_revision;
     share_drawings_with_other_charts(app);
+}
+
+void drawings_store_retry(App& app, bool forced, std::chrono::steady_clock::time_point now) {
+    DrawingsStoreState& store = app.drawings_store;
+    if (store.unsaved.empty() || (!forced && now < store.retry_at)) return;
+    std::vector<std::pair<std::string, std::string>> waiting;
+    for (const auto& [symbol, json] : store.unsaved)
+        if (!store.held.contains(symbol)) waiting.emplace_back(symbol, json);
+    for (auto& [symbol, json] : waiting) store_row(app, symbol, std::move(json), now);
+}
+
+std::string drawings_left_unsaved(const App& app) {
+    const DrawingsStoreState& store = app.drawings_store;
+    if (store.unsaved.empty()) return {};
+    std::string symbols;
+    for (const auto& [symbol, json] : store.unsaved) {
+        if (!symbols.empty()) symbols += ", ";
+        symbols += symbol;
+    }
+    return "The drawings of " + symbols + " couldn't be saved (" + store.last_error +
+           "). They are lost when the program closes.";
 }
 
 }  // namespace orv::app

@@ -3,6 +3,7 @@
 
 #include "app/app.hpp"
 #include "app/chart/mod/data_events.hpp"
+#include "engine/alerts/alert_series.hpp"
 #include "base/clock.hpp"
 
 #include <fmt/format.h>
@@ -244,7 +245,11 @@ void apply_hub_events(App& app) {
     if (events.empty()) return;
     HubTargets targets{charts_in_order(app), &app.hub_state, app.demo_mode, base::system_clock().now_ms(),
                        std::chrono::steady_clock::now()};
-    for (data::HubEvent& e : events) route_hub_event(targets, std::move(e));
+    for (data::HubEvent& e : events) {
+        // Alerts' own bar series take their events first; the rest go on.
+        auto rest = engine::apply_series_event(app.alerts.runtime.series, std::move(e));
+        if (rest) route_hub_event(targets, std::move(*rest));
+    }
 }
 
 }  // namespace orv::app

@@ -8,17 +8,12 @@
 namespace orv::app {
 
 void load_paper_accounts(App&) {}
-void load_alerts(App&) {}
 void load_custom_indices(App&) {}
 void load_market_overview(App&) {}
-void refresh_watchlist_quotes(App&) {}
 void remove_transfer_files(App&) {}
 
 void save_paper_accounts(App&) {}
-void sync_alert_specs(App&) {}
 void stop_agents(App&) {}
-bool any_active_alert(const App&) { return false; }
-std::size_t alert_log_count(const App&) { return 0; }
 
 void stage_agent_prompt(App&, std::string) {}
 void start_replay_at(App& app, std::size_t bar) { start_chart_replay_at(app.active_slot.chart, bar); }

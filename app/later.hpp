@@ -15,11 +15,9 @@ struct LayoutState;
 struct MenuBody;
 
 void load_paper_accounts(App& app);
-void load_alerts(App& app);
 void load_custom_indices(App& app);
 void load_market_overview(App& app);
 void start_python_notice_watch(App& app);
-void refresh_watchlist_quotes(App& app);
 void remove_transfer_files(App& app);
 // Chart and layout operations behind the top bar's controls.
 void stop_replay(App& app);
@@ -28,11 +26,8 @@ void stage_agent_prompt(App& app, std::string prompt);
 void start_replay_at(App& app, std::size_t bar);
 void layout_replay_start_ui(App& app, MenuBody& menu);
 void save_paper_accounts(App& app);
-void sync_alert_specs(App& app);
-// Shutting down: the running agents stop; whether any alert is active.
+// Shutting down: the running agents stop.
 void stop_agents(App& app);
-bool any_active_alert(const App& app);
-std::size_t alert_log_count(const App& app);
 
 // The second half of construction: the still-picture staging among others.
 void continue_construction(App& app, const char* still);

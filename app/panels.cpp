@@ -10,6 +10,7 @@
 #include "app/shell/icon_rail.hpp"
 #include "app/shell/top_bar.hpp"
 #include "app/ui/imgui_painter.hpp"
+#include "app/watchlists/watchlist_panel.hpp"
 
 #include <imgui.h>
 
@@ -147,6 +148,7 @@ void layout_panels(App& app, WindowFrame& frame) {
         cards.push_back(body);
         painter.rect_filled(body, p[kBackground], 0.0f);
         if (a.widget == Widget::ObjectTree) object_tree_panel(app, env, body);
+        else if (a.widget == Widget::Watchlist) watchlist_panel(app, env, body);
     }
     if (g.bottom) {
         const Rect r = at(*g.bottom);

@@ -4,8 +4,9 @@
 #include "app/layouts/layout_store.hpp"
 #include "app/chart_slots.hpp"
 #include "app/drawings_store.hpp"
+#include "app/alerts/alerts.hpp"
 #include "app/later.hpp"
-#include "app/watchlists/watchlists_store.hpp"
+#include "app/watchlists/watchlist_ops.hpp"
 #include "app/notes/save_notice.hpp"
 #include "base/diag.hpp"
 
@@ -24,7 +25,7 @@ void save_all_drawings_now(App& app) {
 void save_workspace_now(App& app) {
     save_layout_now(app);
     save_all_drawings_now(app);
-    note_save(app.notes, "watchlists", watchlists_store_write(app.workspace, app.watchlists));
+    store_watchlists(app);
     save_paper_accounts(app);
     sync_alert_specs(app);
 }

@@ -1,6 +1,8 @@
 // The bar cache on its hot paths: storing a long history, reading the newest
 // 40,000 bars back, and folding one-minute bars into hours.
 #include <benchmark/benchmark.h>
+
+#include "bench/bench_check.hpp"
 #include <date/tz.h>
 #include <sqlite3.h>
 
@@ -146,6 +148,7 @@ BENCHMARK(BM_ReadLatestBarsRawSqlite)->Unit(benchmark::kMillisecond);
 void BM_ResampleMinutesToHours(benchmark::State& state) {
     const auto bars = minute_bars(kBars);
     const auto* zone = date::locate_zone("America/New_York");
+    if (!orv::bench::work_happened(state, !resample_bars(bars, 1, TimeUnit::Hour, zone).empty(), "no hour bars")) return;
     for (auto _ : state) {
         auto out = resample_bars(bars, 1, TimeUnit::Hour, zone);
         benchmark::DoNotOptimize(out.data());

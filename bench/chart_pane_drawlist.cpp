@@ -2,15 +2,13 @@
 // window, no GPU): 100,000 bars with ten computed studies and two compares, at
 // the smallest bar spacing and at the default one. The toolkit's frame around
 // it (new frame, one window, render) is counted too, as the window pays it.
-#include "app/chart/mod/chart.hpp"
-#include "app/chart/mod/data_events.hpp"
 #include "app/chart/ui/colors.hpp"
 #include "app/chart/ui/pane_frame.hpp"
 #include "app/theme.hpp"
 #include "app/ui/font_atlas.hpp"
 #include "app/ui/imgui_painter.hpp"
-#include "bench_bars.hpp"
-#include "series/builtins/ma.hpp"
+#include "bench_chart.hpp"
+#include "bench_check.hpp"
 
 #include <benchmark/benchmark.h>
 #include <imgui.h>
@@ -18,31 +16,6 @@
 namespace {
 
 using namespace orv::app;
-
-constexpr std::size_t kBars = 100'000;
-
-Chart drawlist_chart() {
-    orv::core::Symbol symbol;
-    symbol.id = "NASDAQ:BENCH";
-    Chart chart = new_chart(1, symbol, 1, orv::core::TimeUnit::Minute);
-    chart.status.kind = ChartStatus::Kind::Live;
-    for (const char* id : {"volume", "sma", "ema", "bb", "rsi", "macd", "sma", "ema", "bb", "rsi"}) {
-        const auto* entry = orv::series::find_builtin(id);
-        if (!entry) continue;
-        add_study(chart, orv::series::create_study(*entry, orv::series::default_inputs(entry->inputs)), StudyLook{},
-                  std::nullopt, true);
-    }
-    // Setting the bars computes every study over them.
-    set_chart_bars(chart, orv::bench::random_walk(kBars), false);
-    for (int i = 0; i < 2; ++i) {
-        ChartCompare c;
-        c.bars = orv::bench::random_walk(kBars);
-        c.color = i == 0 ? 0xFF9800FF : 0x9C27B0FF;
-        c.mode = i == 0 ? CompareMode::Percent : CompareMode::Scale;
-        chart.compares.push_back(std::move(c));
-    }
-    return chart;
-}
 
 // A toolkit context on the program's own fonts, sized as the window.
 struct Toolkit {
@@ -65,7 +38,7 @@ struct Toolkit {
 
 void drawlist_frame_at(benchmark::State& state, float spacing, float width) {
     Toolkit toolkit;
-    Chart chart = drawlist_chart();
+    Chart chart = orv::bench::pane_bench_chart();
     chart.bar_spacing = spacing;
     chart.right_bar = double(chart.bars.size()) + 5.0;
     const ThemePalette palette = theme_by_name("Orvantis Dark");
@@ -93,11 +66,13 @@ void drawlist_frame_at(benchmark::State& state, float spacing, float width) {
     // visible and many vertices written.
     frame();
     for (const StudyEntry& s : chart.studies)
-        if (s.instance.computed + 1 < chart.bars.size())
-            return state.SkipWithError("a study was not computed over the bars");
+        if (!orv::bench::work_happened(state, s.instance.computed + 1 == chart.bars.size(),
+                                       "a study was not computed over the bars"))
+            return;
     const ImDrawData* drawn = ImGui::GetDrawData();
-    if (visible < 100 || !drawn || drawn->TotalVtxCount < 10'000)
-        return state.SkipWithError("the pane painted too little into the draw list");
+    if (!orv::bench::work_happened(state, visible >= 100 && drawn && drawn->TotalVtxCount >= 10'000,
+                                   "the pane painted too little into the draw list"))
+        return;
 
     for (auto _ : state) frame();
     state.counters["visible_bars"] = double(visible);

@@ -14,6 +14,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_check.hpp"
+
 #include <array>
 
 namespace {
@@ -50,7 +52,12 @@ void four_chart_frame(benchmark::State& state, float spacing) {
     const auto cells = grid_cell_rects(LayoutGrid::Four, Rect{{0, 0}, {1122, 856}});
     RecordingPainter painter;
     std::vector<PaneAction> actions;
-    for (auto _ : state) {
+    bool computed = true;
+    for (const Chart& c : charts)
+        for (const StudyEntry& s : c.studies) computed = computed && s.instance.computed + 1 == c.bars.size();
+    if (!orv::bench::work_happened(state, computed && charts[0].studies.size() == 5, "the studies were not computed"))
+        return;
+    auto frame_of_four = [&] {
         painter.clear();
         for (std::size_t i = 0; i < kLayoutCharts; ++i) {
             actions.clear();
@@ -59,6 +66,11 @@ void four_chart_frame(benchmark::State& state, float spacing) {
             paint_chart_pane(painter, buffers[i], charts[i], uis[i], frame, chart_colors(charts[i].style, palette),
                              palette, cells[i].center(), 0);
         }
+    };
+    frame_of_four();
+    if (!orv::bench::work_happened(state, !painter.shapes().empty(), "the charts painted nothing")) return;
+    for (auto _ : state) {
+        frame_of_four();
         benchmark::DoNotOptimize(painter.shapes().size());
     }
     state.counters["shapes"] = double(painter.shapes().size());
@@ -77,6 +89,19 @@ void BM_FourChartLayoutReplayStep(benchmark::State& state) {
     const std::int64_t start = charts[0].bars[kLayoutBars - 20'000].time + 60'000;
     std::int64_t clock = start;
     for (Chart& c : charts) closed_bars_for_replay(c, clock, last_close);
+    {
+        // One step brings a bar to every chart.
+        std::array<Chart, kLayoutCharts> probe;
+        bool grew = true;
+        for (std::size_t i = 0; i < kLayoutCharts; ++i) {
+            probe[i] = layout_chart();
+            closed_bars_for_replay(probe[i], clock, last_close);
+            const std::size_t before = probe[i].bars.size();
+            advance_chart_replay(probe[i], clock + 60'000);
+            grew = grew && probe[i].bars.size() == before + 1;
+        }
+        if (!orv::bench::work_happened(state, grew, "a replay step brought no bar")) return;
+    }
     for (auto _ : state) {
         clock += 60'000;
         if (clock > last_close) {

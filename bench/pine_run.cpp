@@ -1,11 +1,15 @@
 // The Pine interpreter over 100,000 bars: an SMA-cross script with two plots
 // (averages kept with running sums and history references, since ta.sma is a
-// built-in of its own), a script with a 50-pass loop on every bar, and one
+// built-in of its own), a pivot scanner over 2,000 bars that loops over the
+// last 100 bars on every bar, a script with a 50-pass loop on every bar, and one
 // that appends to a text on every bar (grown in place, not copied), and the
 // collections: a rolling window of 100 closes in an array with its statistics
 // and a sort on every bar, a map of counts, and a 4×4 determinant and inverse.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_check.hpp"
+
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -79,8 +83,53 @@ inv = m.inv()
 plot(m.det() + (na(inv) ? 0 : inv.get(0, 0)), "Det")
 )";
 
-void run_script(benchmark::State& state, const char* source) {
-    const auto bars = random_walk(100'000);
+// A scanner of the kind published scripts are: on every bar it loops over
+// the last 100 bars through history references and arrays, keeps the pivots
+// it finds, and moves a line and adds a label now and then.
+constexpr const char* kPivotScanner = R"(//@version=5
+indicator("Pivot scanner", overlay = true)
+lookback = 100
+var highs = array.new_float()
+var lows = array.new_float()
+highs.push(high)
+lows.push(low)
+if highs.size() > lookback
+    highs.shift()
+    lows.shift()
+n = highs.size()
+float top = na
+float bottom = na
+int topAt = na
+count = 0
+if n >= 5
+    for i = 2 to n - 3
+        h = highs.get(i)
+        if h > highs.get(i - 1) and h > highs.get(i - 2) and h >= highs.get(i + 1) and h >= highs.get(i + 2)
+            count += 1
+            if na(top) or h > top
+                top := h
+                topAt := bar_index - (n - 1 - i)
+        l = lows.get(i)
+        if l < lows.get(i - 1) and l < lows.get(i - 2) and l <= lows.get(i + 1) and l <= lows.get(i + 2)
+            bottom := na(bottom) ? l : math.min(bottom, l)
+above = 0
+if bar_index >= lookback
+    for i = 0 to lookback - 1
+        if close[i] > close
+            above += 1
+var line topLine = line.new(na, na, na, na, color = color.red)
+if not na(topAt)
+    line.set_xy1(topLine, topAt, top)
+    line.set_xy2(topLine, bar_index, top)
+if bar_index % 50 == 0 and not na(bottom)
+    label.new(bar_index, bottom, str.tostring(count))
+plot(top, "Top")
+plot(bottom, "Bottom")
+plot(above, "Above")
+)";
+
+void run_script(benchmark::State& state, const char* source, std::size_t bar_count = 100'000) {
+    const auto bars = random_walk(bar_count);
     orv::pine::CompileEnv env;
     env.symbol.ticker_id = "TEST:DEMO";
     env.symbol.timezone = "UTC";
@@ -90,9 +139,10 @@ void run_script(benchmark::State& state, const char* source) {
         return;
     }
     const auto& script = *compiled->script;
-    for (auto _ : state) {
+    orv::series::StepOutputs out;
+    auto run = [&] {
         auto rt = orv::pine::pine_runtime_new(compiled->script, {});
-        orv::series::StepOutputs out;
+        rt->time_limit_ms = 600'000;  // a loaded machine must slow the figure, not stop the run
         out.resize(script.plots.size(), script.fills.size());
         for (std::size_t i = 0; i < bars.size(); ++i) {
             out.reset();
@@ -101,12 +151,21 @@ void run_script(benchmark::State& state, const char* source) {
             rt->step(ctx, out);
         }
         if (rt->error) state.SkipWithError(orv::pine::run_error_text(*rt->error).c_str());
+        return !rt->error;
+    };
+    // Every bar ran and the last one plotted a value.
+    if (!run() || !orv::bench::work_happened(state, !out.values.empty() && std::isfinite(out.values[0]),
+                                             "the last bar plotted nothing"))
+        return;
+    for (auto _ : state) {
+        if (!run()) return;
         benchmark::DoNotOptimize(out.values.data());
     }
     state.SetItemsProcessed(state.iterations() * std::int64_t(bars.size()));
 }
 
 void BM_PineSmaCross(benchmark::State& state) { run_script(state, kSmaCross); }
+void BM_PinePivotScanner2000(benchmark::State& state) { run_script(state, kPivotScanner, 2'000); }
 void BM_PineLoop50(benchmark::State& state) { run_script(state, kLoop); }
 void BM_PineStringAppend(benchmark::State& state) { run_script(state, kAppend); }
 void BM_PineRollingArray(benchmark::State& state) { run_script(state, kRollingArray); }
@@ -116,6 +175,7 @@ void BM_PineMatrix4(benchmark::State& state) { run_script(state, kMatrix); }
 }  // namespace
 
 BENCHMARK(BM_PineSmaCross)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PinePivotScanner2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PineLoop50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PineStringAppend)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PineRollingArray)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,7 @@
 #include "core/db.hpp"
 
+#include "platform/file_times.hpp"
+
 #include <sqlite3.h>
 
 #include <array>
@@ -297,11 +299,12 @@ StorageError io_error(const std::error_code& ec) { return StorageError::io(ec.va
 constexpr auto kNewDatabaseGrace = std::chrono::seconds(10);
 
 // A zero-length orvantis.db (a crash while it was being created, a copy that
-// failed) holds no workspace, yet SQLite would quietly start a new one in it.
-// It is moved aside under the first free name (an empty journal beside it is
-// removed), so a fresh database starts and the user is told where the old file
-// went. A non-empty journal may still hold the pages, and a file only just
-// made is another process's new database: both are left to SQLite.
+// failed, a file cut short) holds no workspace, yet SQLite would quietly start
+// a new one in it and drop the journal beside it. It is moved aside under the
+// first free name, with a journal that still holds pages beside it under the
+// same name, so a fresh database starts and the user is told where the old
+// files went. Only a file just made and never changed since is another
+// process's new database, left to SQLite.
 StorageResult<std::optional<std::string>> set_aside_empty_db(const fs::path& dir) {
     const fs::path file = dir / workspace_db_name;
     std::error_code ec;
@@ -310,23 +313,47 @@ StorageResult<std::optional<std::string>> set_aside_empty_db(const fs::path& dir
     const auto size = fs::file_size(file, ec);
     if (ec) return std::unexpected(io_error(ec));
     if (size != 0) return std::nullopt;
-    const auto written = fs::last_write_time(file, ec);
-    if (ec) return std::unexpected(io_error(ec));
-    if (fs::file_time_type::clock::now() - written < kNewDatabaseGrace) return std::nullopt;
     const fs::path wal = dir / (std::string(workspace_db_name) + "-wal");
-    if (fs::exists(wal, ec) && fs::file_size(wal, ec) != 0) return std::nullopt;
+    const bool wal_has_pages = fs::exists(wal, ec) && fs::file_size(wal, ec) != 0;
+    if (!wal_has_pages) {
+        const auto written = fs::last_write_time(file, ec);
+        if (ec) return std::unexpected(io_error(ec));
+        const bool recent = fs::file_time_type::clock::now() - written < kNewDatabaseGrace;
+        if (recent && !platform::changed_since_made(file).value_or(false)) return std::nullopt;
+    }
 
     std::string aside = std::string(workspace_db_name) + ".empty";
-    for (int n = 1; fs::exists(dir / aside, ec); ++n) aside = fmt::format("{}.empty.{}", workspace_db_name, n);
+    for (int n = 1; fs::exists(dir / aside, ec) || fs::exists(dir / (aside + "-wal"), ec); ++n)
+        aside = fmt::format("{}.empty.{}", workspace_db_name, n);
     if (ec) return std::unexpected(io_error(ec));
+    if (wal_has_pages) {
+        fs::rename(wal, dir / (aside + "-wal"), ec);
+        if (ec) return std::unexpected(io_error(ec));
+    }
     fs::rename(file, dir / aside, ec);
     if (ec) return std::unexpected(io_error(ec));
     // What is left beside it belongs to no database now.
     fs::remove(wal, ec);
     fs::remove(dir / (std::string(workspace_db_name) + "-shm"), ec);
+    if (wal_has_pages)
+        return fmt::format("The workspace database {} was an empty file beside a journal that still held data, so "
+                           "Orvantis started a new workspace. The file was kept as {} and its journal as {}.",
+                           file.string(), (dir / aside).string(), (dir / (aside + "-wal")).string());
     return fmt::format("The workspace database {} was an empty file, so Orvantis started a new workspace. "
                        "The empty file was kept as {}.",
-                       (dir / workspace_db_name).string(), (dir / aside).string());
+                       file.string(), (dir / aside).string());
+}
+
+// The version check, the connection's settings and the schema steps.
+StorageResult<void> prepare_workspace_db(Db& db);
+
+// A database this start created and could not finish (a full disk) is
+// removed with its journal, so the next start does not take it for damage.
+void remove_unfinished_db(Db& db, const fs::path& dir) {
+    db = Db();
+    std::error_code ec;
+    for (std::string_view suffix : {"", "-wal", "-shm"})
+        fs::remove(dir / (std::string(workspace_db_name) + std::string(suffix)), ec);
 }
 
 // SQLite notices most damage only when it reads the damaged page; a quick
@@ -353,6 +380,7 @@ StorageResult<Db> open_workspace_db(const std::filesystem::path& dir, std::strin
     if (*aside && notice) *notice = std::move(**aside);
 
     const std::string file = (dir / workspace_db_name).string();
+    const bool creating = !std::filesystem::exists(std::filesystem::symlink_status(dir / workspace_db_name, ec));
     sqlite3* handle = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
     const int rc = sqlite3_open_v2(file.c_str(), &handle, flags, nullptr);
@@ -362,7 +390,17 @@ StorageResult<Db> open_workspace_db(const std::filesystem::path& dir, std::strin
         return std::unexpected(db.last_error(rc));
     }
     sqlite3_busy_timeout(handle, 5'000);
+    auto prepared = prepare_workspace_db(db);
+    if (!prepared) {
+        if (creating) remove_unfinished_db(db, dir);
+        return std::unexpected(std::move(prepared.error()));
+    }
+    return db;
+}
 
+namespace {
+
+StorageResult<void> prepare_workspace_db(Db& db) {
     // Check the version first: a newer database must stay exactly as it is,
     // and switching the journal mode would already rewrite its header.
     if (auto v = checked_version(db); !v) return std::unexpected(std::move(v.error()));
@@ -372,8 +410,9 @@ StorageResult<Db> open_workspace_db(const std::filesystem::path& dir, std::strin
          {"PRAGMA journal_mode = WAL", "PRAGMA synchronous = NORMAL", "PRAGMA foreign_keys = ON"}) {
         if (auto r = set_pragma(db, pragma); !r) return std::unexpected(std::move(r.error()));
     }
-    if (auto r = migrate_workspace_db(db); !r) return std::unexpected(std::move(r.error()));
-    return db;
+    return migrate_workspace_db(db);
 }
+
+}  // namespace
 
 }  // namespace orv::core

@@ -176,6 +176,13 @@ StorageResult<std::int64_t> save_alert(Workspace& ws, std::int64_t id, std::stri
     return id;
 }
 
+StorageResult<void> delete_alert(Workspace& ws, std::int64_t id) {
+    auto stmt = Statement::prepare(ws.db, "DELETE FROM alerts WHERE id = ?1");
+    if (!stmt) return std::unexpected(std::move(stmt.error()));
+    stmt->bind(1, id);
+    return stmt->run();
+}
+
 StorageResult<void> append_alert_log(Workspace& ws, std::int64_t alert_id, std::int64_t time_ms,
                                      std::string_view json) {
     auto ins = Statement::prepare(ws.db, "INSERT INTO alert_log (alert_id, time, json) VALUES (?1, ?2, ?3)");

@@ -360,7 +360,7 @@ void chart_load_job(const HubContext& ctx, std::uint64_t session_id, ChartSpec s
     const bool routed = chart_uses_tastytrade(spec, tastytrade.client, ctx.demo);
     bool extended = false;
     if (ctx.demo) {
-        s.source = data_source_for(s.symbol, true);
+        s.source = source_from(ctx.sources, s.symbol, true);
     } else if (routed && !tastytrade.client) {
         status(s, ev::ChartStatus::Error, std::string("Enable Tastytrade in Settings \u2192 Data providers to load this chart."));
         return;
@@ -377,7 +377,7 @@ void chart_load_job(const HubContext& ctx, std::uint64_t session_id, ChartSpec s
         s.source = std::make_shared<YahooSource>(data_http_agent(), true);
         extended = true;
     } else {
-        s.source = data_source_for(s.symbol, false);
+        s.source = source_from(ctx.sources, s.symbol, false);
     }
     s.cache_key = extended ? s.symbol.id + "#ext" : s.symbol.id;
 

@@ -12,10 +12,10 @@
 
 #include <atomic>
 #include <cctype>
-#include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "base/regular_file.hpp"
 #include "base/thread_end.hpp"
 #include "data/reply_json.hpp"
 
@@ -556,11 +556,9 @@ bool set_extra_trusted_roots(const std::filesystem::path& pem_file) {
     std::shared_ptr<const std::string> roots;
     bool ok = true;
     if (!pem_file.empty()) {
-        std::ifstream in(pem_file, std::ios::binary);
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        ok = in.good() || in.eof();
-        ok = ok && !text.empty();
-        if (ok) roots = std::make_shared<const std::string>(std::move(text));
+        auto text = base::read_regular_file(pem_file, kMaxReplyBytes);
+        ok = text && !text->empty();
+        if (ok) roots = std::make_shared<const std::string>(std::move(*text));
     }
     std::lock_guard lock(g_settings_mutex);
     g_extra_roots = std::move(roots);

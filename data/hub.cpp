@@ -68,15 +68,17 @@ void run_detached(const char* name, Job&& job, Refused&& refused) {
 
 class Hub {
 public:
-    Hub(std::filesystem::path folder, bool demo, HubEventSink sink, const base::Clock* clock)
-        : ctx_{demo, std::move(sink), std::move(folder), clock} {}
+    Hub(std::filesystem::path folder, bool demo, HubEventSink sink, const base::Clock* clock, SourceFactory sources)
+        : ctx_{demo, std::move(sink), std::move(folder), clock, std::move(sources)} {}
 
     void start_workers(base::Receiver<HistoryJob>& history_rx) {
         for (int i = 0; i < 4; ++i) {
             try {
                 base::NamedThread t("data-fetch-" + std::to_string(i),
                                     [rx = history_rx_shared(history_rx), folder = ctx_.cache_folder, demo = ctx_.demo,
-                                     sink = ctx_.sink]() mutable { history_worker_loop_shared(*rx, folder, demo, sink); });
+                                     sink = ctx_.sink, sources = ctx_.sources]() mutable {
+                                        history_worker_loop_shared(*rx, folder, demo, sink, sources);
+                                    });
                 t.detach();
             } catch (const std::system_error&) {
                 // A worker that can't start is skipped; the others share the queue.
@@ -146,7 +148,7 @@ private:
         return shared_rx_;
     }
     static void history_worker_loop_shared(SharedRx& shared, const std::filesystem::path& folder, bool demo,
-                                           const HubEventSink& sink) {
+                                           const HubEventSink& sink, const SourceFactory& sources) {
         for (;;) {
             std::optional<HistoryJob> job;
             {
@@ -155,7 +157,7 @@ private:
             }
             if (!job) return;
             ev::History e;
-            auto r = load_history(folder, demo, job->symbol, job->timeframe, job->count);
+            auto r = load_history(folder, demo, job->symbol, job->timeframe, job->count, sources);
             if (r) e.bars = std::move(*r);
             else e.error = fetch_error_text(r.error());
             e.symbol_id = job->symbol.id;
@@ -210,7 +212,11 @@ private:
         }
         ChartSpec spec{r.symbol, r.timeframe, r.extended_hours, r.live_allowed};
         start_session(r.session_id, spec);
+        const std::string id = spec.symbol.id;
         specs_[r.session_id] = std::move(spec);
+        // A watched symbol's demo quotes now follow this chart's interval.
+        if (ctx_.demo && std::ranges::any_of(watch_.symbols, [&](const core::Symbol& s) { return s.id == id; }))
+            spawn_quote_watch(watch_, ctx_.demo, ctx_.sink, tastytrade_feed(), false, watch_config());
     }
     void on(req::LoadMoreHistory&& r) {
         if (auto it = sessions_.find(r.session_id); it != sessions_.end())
@@ -229,7 +235,14 @@ private:
     void on(req::WatchQuotes&& r) {
         watch_.symbols = std::move(r.symbols);
         watch_.watchlist_count = r.watchlist_count;
-        spawn_quote_watch(watch_, ctx_.demo, ctx_.sink, tastytrade_feed(), false);
+        spawn_quote_watch(watch_, ctx_.demo, ctx_.sink, tastytrade_feed(), false, watch_config());
+    }
+    // Demo quotes follow the intervals of the open charts.
+    QuoteWatchConfig watch_config() const {
+        QuoteWatchConfig config;
+        if (ctx_.demo)
+            for (const auto& [id, spec] : specs_) config.demo_chart_intervals.insert_or_assign(spec.symbol.id, spec.timeframe);
+        return config;
     }
     // The tastytrade watchlist feed, when the hub has a tastytrade client.
     const TastytradeQuoteFeed* tastytrade_feed() const { return tastytrade_feed_ ? &*tastytrade_feed_ : nullptr; }
@@ -353,8 +366,8 @@ private:
 }  // namespace
 
 void run_hub_loop(const std::filesystem::path& cache_folder, bool demo, base::Receiver<HubRequest> requests,
-                  HubEventSink sink, std::optional<ProviderCredentials> initial) {
-    Hub hub(cache_folder, demo, std::move(sink), &base::system_clock());
+                  HubEventSink sink, std::optional<ProviderCredentials> initial, SourceFactory sources) {
+    Hub hub(cache_folder, demo, std::move(sink), &base::system_clock(), std::move(sources));
     hub.start_search();
     auto [history_tx, history_rx] = base::make_channel<HistoryJob>();
     hub.start_workers(history_rx);

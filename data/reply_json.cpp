@@ -253,6 +253,12 @@ std::expected<nlohmann::json, std::string> parse_reply_json(std::string_view bod
     return root;
 }
 
+json reply_json_or_discarded(std::string_view body) {
+    auto tree = parse_reply_json(body);
+    if (!tree) return json(json::value_t::discarded);
+    return std::move(*tree);
+}
+
 std::expected<void, std::string> check_reply_json(std::string_view body) {
     Checker checker;
     if (!json::sax_parse(body.begin(), body.end(), &checker)) return std::unexpected(checker.error);

@@ -29,6 +29,10 @@ std::expected<nlohmann::json, std::string> parse_reply_json(std::string_view bod
 // The same within a budget of `budget_bytes` for the tree.
 std::expected<nlohmann::json, std::string> parse_reply_json(std::string_view body, std::size_t budget_bytes);
 
+// The same, for readers that skip what doesn't read (one stream message
+// among many): a discarded value when it is not JSON or too large.
+nlohmann::json reply_json_or_discarded(std::string_view body);
+
 // Whether the reply is one well-formed JSON document, without building it.
 std::expected<void, std::string> check_reply_json(std::string_view body);
 

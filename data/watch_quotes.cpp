@@ -1,4 +1,5 @@
 #include "data/watch_quotes.hpp"
+#include "data/reply_json.hpp"
 
 #include "data/providers/quote_routing.hpp"
 
@@ -113,9 +114,12 @@ Lists build_lists(const std::vector<core::Symbol>& symbols, bool demo, const std
     return l;
 }
 
-void demo_pass(const Lists& lists, QuoteSink& quotes, const HubEventSink& sink, std::int64_t now_ms) {
+void demo_pass(const Lists& lists, QuoteSink& quotes, const HubEventSink& sink, std::int64_t now_ms,
+               const QuoteWatchConfig& config) {
     for (const core::Symbol& s : lists.plain) {
-        auto [last, prev] = demo_quote(s, now_ms);
+        const auto chart = config.demo_chart_intervals.find(s.id);
+        auto [last, prev] = chart != config.demo_chart_intervals.end() ? demo_quote_on(s, chart->second, now_ms)
+                                                                        : demo_quote(s, now_ms);
         quotes.send(s.id, last, prev);
         const bool share = s.kind == core::AssetClass::Stock || s.kind == core::AssetClass::Fund;
         if (core::market_of_symbol(s) != core::Market::UnitedStates || !share) continue;
@@ -160,7 +164,18 @@ void watch_quotes_job(WatchInputs in) {
     const base::Clock& clock = *in.config.crypto.clock;
     Lists lists = build_lists(in.symbols, in.demo, in.tastytrade_ids);
     QuoteSink quotes(in.sink, std::move(lists.expressions));
-    if (in.demo) return demo_pass(lists, quotes, in.sink, clock.now_ms());
+    if (in.demo) {
+        // Made-up prices move as the demo charts do, until the watch is replaced.
+        for (;;) {
+            demo_pass(lists, quotes, in.sink, clock.now_ms(), in.config);
+            const auto until = clock.mono() + in.config.demo_every;
+            while (clock.mono() < until) {
+                if (!in.gate->open()) return;
+                clock.sleep_for(std::min(in.config.slice, in.config.demo_every));
+            }
+            if (!in.gate->open()) return;
+        }
+    }
 
     auto [feed_tx, feed_rx] = base::make_channel<WatchQuote>();
     auto start_thread = [&](std::string name, auto body) {
@@ -259,7 +274,7 @@ bool tastytrade_routed(const core::Symbol& symbol, std::size_t index, std::uint6
 }
 
 std::optional<BinanceTicker> parse_binance_ticker(std::string_view text) {
-    json v = json::parse(text, nullptr, false);
+    json v = reply_json_or_discarded(text);
     if (!v.is_object()) return std::nullopt;
     auto data = v.find("data");
     if (data == v.end() || !data->is_object()) return std::nullopt;

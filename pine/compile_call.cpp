@@ -121,6 +121,10 @@ R<ExprPtr> compile_constructor(CompileContext& ctx, std::uint16_t type, const st
             auto v = compile_expr(ctx, *a);
             if (!v) return v;
             e->args.push_back(std::move(*v));
+        } else if (auto d = ctx.field_default_exprs.find({type, i}); d != ctx.field_default_exprs.end()) {
+            auto v = compile_expr(ctx, *d->second);
+            if (!v) return v;
+            e->args.push_back(std::move(*v));
         } else {
             e->args.push_back(Expr::literal(ctx.types[type].field_defaults[i]));
         }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -23,6 +24,7 @@ constexpr std::uint16_t kBindHLine = 2;
 constexpr std::uint8_t kFromTuple = 1;
 constexpr std::uint8_t kLoopVariable = 2;
 constexpr std::uint8_t kParameter = 3;
+constexpr std::uint8_t kMethodParameter = 4;
 
 struct Binding {
     std::uint16_t kind = kBindVariable;
@@ -73,12 +75,21 @@ struct CompileContext {
 
     std::vector<UserFunction> functions;
     std::unordered_map<std::string, std::uint16_t> function_table;
+    // The built-ins each method name reaches, per namespace (shared by its calls).
+    std::unordered_map<std::string, std::shared_ptr<const MethodTable>> method_tables;
     std::unordered_map<std::string, std::vector<std::uint16_t>> overloads;
     std::unordered_map<std::string, std::vector<std::pair<std::uint16_t, std::optional<std::string>>>> methods;
     std::vector<UserType> types;
     std::unordered_map<std::string, std::vector<EnumMember>> enums;
 
     std::map<VarKey, ExprPtr> const_defs;
+    // `var` declarations of a literal: constants for input and output
+    // arguments, but a request still refuses them, since a later := would
+    // change them on later bars.
+    std::set<VarKey> var_consts;
+    // Field defaults that aren't constants, by (type, field): compiled again
+    // at each constructor call, so they are evaluated when an object is made.
+    std::map<std::pair<std::uint16_t, std::size_t>, AstExprPtr> field_default_exprs;
     std::map<VarKey, AstExprPtr> parsed_defs;
     std::map<VarKey, std::string> type_names;
     std::map<VarKey, std::vector<std::uint32_t>> palettes;

@@ -439,7 +439,7 @@ R<ExprPtr> resolve_name(CompileContext& ctx, const std::string& name) {
             ctx.request_boundaries.empty() || b->frame >= ctx.request_boundaries.back();
         if (!outside_request) {
             VarKey key{b->frame, b->number};
-            if (ctx.const_defs.count(key)) {
+            if (ctx.const_defs.count(key) && !ctx.var_consts.count(key)) {
                 if (auto copy = constant_for_request(ctx, key, 0)) return copy;
                 return fail(ctx, "request.security() can't use \"" + name +
                                      "\" here: its value is built from variables the request can't read.");
@@ -466,7 +466,8 @@ R<ExprPtr> resolve_name(CompileContext& ctx, const std::string& name) {
             if (auto r = ctx.undefined_reasons.find(key); r != ctx.undefined_reasons.end()) {
                 if (r->second == kFromTuple) why = "it comes from a tuple";
                 else if (r->second == kLoopVariable) why = "it is a loop variable";
-                else if (r->second == kParameter) why = "it is a parameter of a method";
+                else if (r->second == kParameter) why = "it is a parameter of a function";
+                else if (r->second == kMethodParameter) why = "it is a parameter of a method";
             }
             return fail(ctx, "request.security() can't recompute \"" + name + "\" on another timeframe because " + why +
                                  ". Put the calculation in a function and call that inside request.security().");
@@ -661,6 +662,16 @@ R<ExprPtr> bind_call_frame(CompileContext& ctx, ExprPtr receiver, const std::str
         }
     }
     call->name = std::make_shared<const std::string>(method);
+    auto& table = ctx.method_tables[method];
+    if (!table) {
+        auto t = std::make_shared<MethodTable>();
+        for (std::size_t k = 0; k < kMethodSpaces.size(); ++k) {
+            const NativeEntry* entry = native_lookup(std::string(kMethodSpaces[k]) + "." + method);
+            (*t)[k] = entry && !entry->has_state ? entry : nullptr;
+        }
+        table = std::move(t);
+    }
+    call->methods = table;
     call->receiver = std::move(receiver);
     return call;
 }

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "pine/compile_context.hpp"
+#include "pine/natives/color.hpp"
 
 namespace orv::pine::detail {
 
@@ -152,9 +153,7 @@ R<ColorArg> compile_color_arg(CompileContext& ctx, const AstExpr* arg, std::uint
 }
 
 std::vector<std::uint32_t> apply_transp_to_palette(const std::vector<std::uint32_t>& palette, const Value& transp) {
-    double t = numeric_view(transp);
-    std::uint32_t alpha = 0;
-    if (!std::isnan(t)) alpha = std::uint32_t(std::round((100.0 - std::min(100.0, std::max(0.0, t))) * 255.0 / 100.0));
+    const std::uint32_t alpha = alpha_of_transparency(numeric_view(transp));
     std::vector<std::uint32_t> out;
     for (auto c : palette) out.push_back((c & 0xFFFFFF00u) | alpha);
     return out;
@@ -516,10 +515,19 @@ R<OutputResult> compile_candle(CompileContext& ctx, const std::string& name, con
 
 R<OutputResult> compile_hline(CompileContext& ctx, const std::vector<AstArg>& args) {
     TRY(m, call_arg_by_name("hline", kHLine, args, ctx.line));
-    TRY(price, const_arg_float(ctx, (*m)[0]));
-    if (!*price) return fail(ctx, "hline() needs a constant price (or an input).");
     HLineDecl h;
-    h.price = **price;
+    if ((*m)[0]) {
+        TRY(p, compile_expr(ctx, *(*m)[0]));
+        const Value v = ir_const_value(ctx, **p);
+        const bool number = v.tag == ValueTag::Na || v.tag == ValueTag::Bool || v.tag == ValueTag::Int ||
+                            v.tag == ValueTag::Float;
+        if (!number) return fail(ctx, "hline() needs a constant price (or an input).");
+        // A price that settles to na (an input switching the line off) draws nothing.
+        h.price = numeric_view(v);
+        if (std::isnan(h.price)) h.visible = false;
+    } else {
+        return fail(ctx, "hline() needs a constant price (or an input).");
+    }
     TRY(title, const_arg_string(ctx, (*m)[1]));
     h.title = title->value_or("Price Line");
     if ((*m)[2]) {
@@ -531,7 +539,7 @@ R<OutputResult> compile_hline(CompileContext& ctx, const std::vector<AstArg>& ar
     TRY(width, const_arg_float(ctx, (*m)[4]));
     h.width = line_width(*width);
     TRY(visible, display_arg(ctx, args));
-    h.visible = *visible;
+    h.visible = h.visible && *visible;
     ctx.hlines.push_back(std::move(h));
     return handled();
 }

@@ -70,6 +70,9 @@ R<std::optional<Stmt>> compile_decl(CompileContext& ctx, const AstStmt& s) {
             ctx.const_defs[key] = clone_expr(v);
         else
             ctx.parsed_defs[key] = clone_expr(*s.value);
+    } else if (s.qualifier == DeclQualifier::Var && v.kind == ExprKind::Literal) {
+        ctx.const_defs[key] = clone_expr(v);
+        ctx.var_consts.insert(key);
     }
     if (type_name) ctx.type_names[key] = *type_name;
     if (s.type) ctx.declared_types[key] = *s.type;
@@ -110,6 +113,7 @@ R<std::optional<Stmt>> compile_assign(CompileContext& ctx, const AstStmt& s) {
         return fail(ctx, "\"" + target + "\" is a global variable; functions can't change it (Pine's rule).");
     VarKey key{b->frame, b->number};
     ctx.const_defs.erase(key);
+    ctx.var_consts.erase(key);
     ctx.parsed_defs.erase(key);
     // The colours a variable can hold grow with what is assigned to it, so a
     // plot of it gets every one of them in its palette.
@@ -149,8 +153,13 @@ R<std::optional<Stmt>> compile_type_decl(CompileContext& ctx, const AstStmt& s) 
         }
         auto d = compile_expr(ctx, *f.default_value);
         if (!d) return pine_fail(d.error());
-        if ((*d)->kind != ExprKind::Literal) return fail(ctx, "A field's default value must be a constant.");
-        t.field_defaults.push_back((*d)->value);
+        if ((*d)->kind == ExprKind::Literal) {
+            t.field_defaults.push_back((*d)->value);
+            continue;
+        }
+        t.field_defaults.push_back(Value::na());
+        ctx.field_default_exprs[{std::uint16_t(ctx.types.size()), t.field_names.size() - 1}] =
+            clone_expr(*f.default_value);
     }
     ctx.types.push_back(std::move(t));
     return std::optional<Stmt>();
@@ -290,12 +299,21 @@ R<std::optional<Stmt>> compile_stmt(CompileContext& ctx, const AstStmt& s) {
 
 namespace {
 
-// Whether a function body calls request.security() or one of its kin.
-bool makes_request(const AstBlock& body) {
+// Whether a function body calls request.security() or one of its kin,
+// directly or through a function that does (so that the request can follow
+// the arguments through every level of calls).
+bool makes_request(const CompileContext& ctx, const AstBlock& body) {
     for (const auto& st : body) {
         const std::string text = ast_to_string(st);
         for (std::string_view call : {"(call request.security", "(call security"})
             if (text.find(call) != std::string::npos) return true;
+        for (const auto& [number, later] : ctx.per_call_site) {
+            const std::string call = "(call " + ctx.functions[number].name;
+            for (std::size_t at = text.find(call); at != std::string::npos; at = text.find(call, at + 1)) {
+                const char next = at + call.size() < text.size() ? text[at + call.size()] : '\0';
+                if (next == ' ' || next == ')') return true;
+            }
+        }
     }
     return false;
 }
@@ -379,7 +397,7 @@ R<Unit> compile_function_decl(CompileContext& ctx, const std::string& name, cons
         if (!ok) return fail(ctx, "A parameter's default value must be a constant.");
         fn.defaults.push_back(std::move(*d));
     }
-    const bool per_call_site = !is_method && makes_request(body);
+    const bool per_call_site = !is_method && makes_request(ctx, body);
     if (!per_call_site) {
         ctx.frames.emplace_back();
         push_scope(ctx);
@@ -388,7 +406,7 @@ R<Unit> compile_function_decl(CompileContext& ctx, const std::string& name, cons
             std::uint16_t slot = alloc_slot(ctx);
             if (p.type) ctx.declared_types[{frame, slot}] = *p.type;
             bind_local_name(ctx, p.name, Binding{kBindVariable, slot, frame});
-            ctx.undefined_reasons[{frame, slot}] = kParameter;
+            ctx.undefined_reasons[{frame, slot}] = is_method ? kMethodParameter : kParameter;
         }
         auto saved_consts = std::move(ctx.const_defs);
         auto saved_parsed = std::move(ctx.parsed_defs);

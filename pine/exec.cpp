@@ -1,6 +1,7 @@
 // The tree-walking interpreter: statements, expressions, calls, variable
 // slots with their history, object fields, and the history commit and heap
 // roots of frames.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -36,7 +37,7 @@ private:
     std::vector<Value>* v_;
 };
 
-inline void assign_slot(PineRuntime& rt, PineFrame& f, std::uint16_t slot, Value v) {
+[[gnu::always_inline]] inline void assign_slot(PineRuntime& rt, PineFrame& f, std::uint16_t slot, Value v) {
     f.slots[slot] = std::move(v);
     f.stamps[slot] = rt.serial;
 }
@@ -168,10 +169,16 @@ const Expr* appended_text(const Stmt& s) {
     return left.kind == ExprKind::FrameVar && left.slot == s.slot ? s.value->args[1].get() : nullptr;
 }
 
+// Built-ins that went through this many collection items make the clock be
+// read, so that a loop of a few long calls still stops at the time limit.
+constexpr std::uint64_t kWorkPerClockRead = 1u << 22;
+
 Flow heap_guard(PineRuntime& rt) {
-    // Within a bar the count includes the bar's garbage, which only the
-    // collection at the bar's end can tell apart: it gets as much again.
-    if (script_memory_bytes(rt.ctx) > 2 * rt.ctx.memory_limit) return rt.fail(std::string(kMemoryLimitText));
+    if (!memory_allows(rt.ctx, 0)) return rt.fail(std::string(kMemoryLimitText));
+    if (rt.ctx.heap.work >= kWorkPerClockRead) {
+        rt.ctx.heap.work = 0;
+        return check_time(rt);
+    }
     return Flow::Normal;
 }
 
@@ -235,22 +242,25 @@ Flow bind_call_args(PineRuntime& rt, std::string_view callee, const Names& param
     return Flow::Normal;
 }
 
-std::string_view type_name_of(PineRuntime& rt, const Value& v, const HeapObject** obj) {
+// The receiver's namespace as a place in kMethodSpaces, or none.
+std::optional<std::size_t> method_space_of(PineRuntime& rt, const Value& v, const HeapObject** obj) {
     *obj = nullptr;
     switch (v.tag) {
         case ValueTag::Int:
-        case ValueTag::Float: return "math";
-        case ValueTag::Color: return "color";
-        case ValueTag::String: return "str";
+        case ValueTag::Float: return 0;
+        case ValueTag::Color: return 1;
+        case ValueTag::String: return 2;
         case ValueTag::Object: {
             const HeapObject* o = rt.ctx.heap.get(v.small);
             *obj = o;
-            if (!o) return {};
-            static const std::string_view kinds[] = {"array", "map", "matrix", "", "label", "line",
-                                                     "box", "table", "linefill", "polyline"};
-            return kinds[o->index()];
+            if (!o) return std::nullopt;
+            // Heap kinds in variant order; user-type objects have no namespace.
+            static constexpr std::int8_t spaces[] = {3, 4, 5, -1, 6, 7, 8, 9, 10, 11};
+            const std::int8_t k = spaces[o->index()];
+            if (k < 0) return std::nullopt;
+            return std::size_t(k);
         }
-        default: return {};
+        default: return std::nullopt;
     }
 }
 
@@ -265,19 +275,14 @@ Flow run_native(PineRuntime& rt, const NativeEntry& entry, const std::vector<Val
 
 Flow eval_call(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
     ArgList list(rt);
-    {
-        Value v;
-        if (Flow f = eval_expr(rt, *e.receiver, frame, outer, v); f != Flow::Normal) return f;
-        list->push_back(std::move(v));
-    }
-    for (const auto& a : e.args) {
-        Value v;
-        if (Flow f = eval_expr(rt, *a, frame, outer, v); f != Flow::Normal) return f;
-        list->push_back(std::move(v));
-    }
+    // Evaluated in place: nested calls take other lists from the pool.
+    list->resize(e.args.size() + 1);
+    if (Flow f = eval_expr(rt, *e.receiver, frame, outer, (*list)[0]); f != Flow::Normal) return f;
+    for (std::size_t k = 0; k < e.args.size(); ++k)
+        if (Flow f = eval_expr(rt, *e.args[k], frame, outer, (*list)[k + 1]); f != Flow::Normal) return f;
     const Value& recv = (*list)[0];
     const HeapObject* obj = nullptr;
-    const std::string_view type = type_name_of(rt, recv, &obj);
+    std::optional<std::size_t> space = method_space_of(rt, recv, &obj);
     const PineObject* user = obj ? std::get_if<PineObject>(obj) : nullptr;
     const MethodCandidate* chosen = nullptr;
     if (user) {
@@ -296,7 +301,7 @@ Flow eval_call(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* oute
             }
         }
     }
-    const std::string method = e.name ? *e.name : std::string();
+    const std::string_view method = e.name ? std::string_view(*e.name) : std::string_view();
     if (chosen) {
         const UserFunction& fn = rt.program->functions[chosen->function];
         ArgList bound(rt);
@@ -317,18 +322,31 @@ Flow eval_call(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* oute
         out = Value::object(heap_alloc(rt.ctx.heap, std::move(copy)));
         return heap_guard(rt);
     }
-    if (type.empty()) {
-        if (recv.tag == ValueTag::Na) return rt.fail("Can't call " + method + "() on a value that is na.");
-        return rt.fail("No method called " + method + "() for this value.");
+    const MethodTable* table = e.methods.get();
+    if (!space && !obj && recv.tag == ValueTag::Object && table) {
+        // A deleted drawing: the method of the drawing kinds that has this
+        // name runs as the function form does, and gives na as it does.
+        for (std::size_t k = kFirstDrawingSpace; k < kMethodSpaces.size() && !space; ++k)
+            if ((*table)[k]) space = k;
     }
-    const std::string full = std::string(type) + "." + method;
-    const NativeEntry* entry = native_lookup(full);
-    if (!entry || entry->has_state)
-        return rt.fail("No method called " + method + "() for " + std::string(type) + " values.");
+    if (!space) {
+        if (recv.tag == ValueTag::Na) return rt.fail("Can't call " + std::string(method) + "() on a value that is na.");
+        return rt.fail("No method called " + std::string(method) + "() for this value.");
+    }
+    const NativeEntry* entry = table ? (*table)[*space] : nullptr;
+    if (!entry)
+        return rt.fail("No method called " + std::string(method) + "() for " + std::string(kMethodSpaces[*space]) +
+                       " values.");
     Value state = Value::absent();
     if (entry->variadic()) return run_native(rt, *entry, *list, state, out);
+    // Arguments written in order bind to the first parameters as they stand.
+    if (list->size() <= entry->params.size() &&
+        std::none_of(e.arg_names.begin(), e.arg_names.end(), [](const auto& n) { return n.has_value(); })) {
+        list->resize(entry->params.size());
+        return run_native(rt, *entry, *list, state, out);
+    }
     ArgList bound(rt);
-    if (bind_call_args(rt, full, entry->params, *list, e.arg_names, *bound) != Flow::Normal) return Flow::Error;
+    if (bind_call_args(rt, entry->name, entry->params, *list, e.arg_names, *bound) != Flow::Normal) return Flow::Error;
     for (Value& v : *bound) {
         if (v.is_absent()) v = Value::na();
     }
@@ -475,13 +493,10 @@ void set_plot(PineRuntime& rt, std::size_t row, double v) {
     if (row < rt.ctx.plot_values.size()) rt.ctx.plot_values[row] = v;
 }
 
-Flow exec_stmt(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
+// The statements that loop, plot, append texts or raise alerts: kept out of
+// exec_stmt so that declarations and assignments get a small stack frame.
+[[gnu::noinline]] Flow exec_stmt_rest(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
     switch (s.kind) {
-        case StmtKind::Declare: {
-            if (Flow f = eval_expr(rt, *s.value, frame, outer, out); f != Flow::Normal) return f;
-            assign_slot(rt, frame, s.slot, out);
-            return Flow::Normal;
-        }
         case StmtKind::VarDeclare: {
             if (!frame.marks[s.slot]) {
                 Value v;
@@ -556,7 +571,6 @@ Flow exec_stmt(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* oute
             out = std::move(v);
             return Flow::Normal;
         }
-        case StmtKind::Eval: return eval_expr(rt, *s.value, frame, outer, out);
         case StmtKind::ForRange: return exec_for(rt, s, frame, outer, out);
         case StmtKind::ForEach: return exec_for_each(rt, s, frame, outer, out);
         case StmtKind::WhileLoop: {
@@ -659,19 +673,123 @@ Flow exec_stmt(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* oute
             }
             return Flow::Normal;
         }
+        default: break;  // the ones exec_stmt runs itself
     }
     return Flow::Normal;
 }
 
+// +, -, * and the comparisons of two numbers that aren't na, as binary_op
+// gives them, without its general checks; false for anything else.
+[[gnu::always_inline]] inline bool number_op(std::uint8_t code, const Value& l, const Value& r, Value& out) {
+    if (code == 3 || code == 4) return false;
+    if (l.tag == ValueTag::Int && r.tag == ValueTag::Int) {
+        const auto a = std::uint64_t(l.i), b = std::uint64_t(r.i);
+        switch (code) {
+            case 0: out = Value::integer(std::int64_t(a + b)); return true;
+            case 1: out = Value::integer(std::int64_t(a - b)); return true;
+            case 2: out = Value::integer(std::int64_t(a * b)); return true;
+            case 5: out = Value::boolean(l.i == r.i); return true;
+            case 6: out = Value::boolean(l.i != r.i); return true;
+            case 7: out = Value::boolean(l.i < r.i); return true;
+            case 8: out = Value::boolean(l.i <= r.i); return true;
+            case 9: out = Value::boolean(l.i > r.i); return true;
+            case 10: out = Value::boolean(l.i >= r.i); return true;
+            default: return false;
+        }
+    }
+    double a, b;
+    if (l.tag == ValueTag::Float) a = l.f;
+    else if (l.tag == ValueTag::Int) a = double(l.i);
+    else return false;
+    if (r.tag == ValueTag::Float) b = r.f;
+    else if (r.tag == ValueTag::Int) b = double(r.i);
+    else return false;
+    if (std::isnan(a) || std::isnan(b)) return false;
+    switch (code) {
+        case 0: out = Value::floating(a + b); return true;
+        case 1: out = Value::floating(a - b); return true;
+        case 2: out = Value::floating(a * b); return true;
+        case 5: out = Value::boolean(a == b); return true;
+        case 6: out = Value::boolean(a != b); return true;
+        case 7: out = Value::boolean(a < b); return true;
+        case 8: out = Value::boolean(a <= b); return true;
+        case 9: out = Value::boolean(a > b); return true;
+        case 10: out = Value::boolean(a >= b); return true;
+        default: return false;
+    }
+}
+
+Flow exec_stmt(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
+    switch (s.kind) {
+        case StmtKind::Declare: {
+            if (Flow f = eval_expr(rt, *s.value, frame, outer, out); f != Flow::Normal) return f;
+            assign_slot(rt, frame, s.slot, out);
+            return Flow::Normal;
+        }
+        case StmtKind::Reassign: {
+            // A text variable may grow in place: the general statement handles it.
+            if (frame.slots[s.slot].tag == ValueTag::String) break;
+            Value v;
+            if (Flow f = eval_expr(rt, *s.value, frame, outer, v); f != Flow::Normal) return f;
+            if (s.code == 0 && v.tag == ValueTag::String &&
+                text_bytes(frame.slots[s.slot]) + text_bytes(v) > kStringByteLimit)
+                return string_too_long(rt);
+            if (s.code != 255) {
+                Value r;
+                if (!number_op(s.code, frame.slots[s.slot], v, r)) r = binary_op(s.code, frame.slots[s.slot], v);
+                v = std::move(r);
+            }
+            out = v;
+            assign_slot(rt, frame, s.slot, std::move(v));
+            return Flow::Normal;
+        }
+        case StmtKind::Eval: return eval_expr(rt, *s.value, frame, outer, out);
+        default: break;
+    }
+    return exec_stmt_rest(rt, s, frame, outer, out);
+}
+
 // Evaluates an operand that may be read in place (a literal or a slot).
-inline const Value* peek(const Expr& e, const PineFrame& frame) {
+[[gnu::always_inline]] inline const Value* peek(const Expr& e, const PineFrame& frame, const PineFrame* outer) {
     if (e.kind == ExprKind::Literal) return &e.value;
     if (e.kind == ExprKind::FrameVar) return &frame.slots[e.slot];
+    if (e.kind == ExprKind::GlobalVar && outer) return &outer->slots[e.slot];
     return nullptr;
 }
 
+// The current bar's field `code` (bar_index for 11); na before the first bar.
+[[gnu::always_inline]] inline Value bar_field_now(const PineRuntime& rt, std::uint8_t code) {
+    if (rt.ctx.bar_len() == 0) return Value::na();
+    if (code == 11) return Value::integer(rt.ctx.bar_index);
+    return field_of_bar(rt, rt.ctx.bar_back(0), code, 0);
+}
+
+// A leaf operand read in place, or computed into `tmp` for a bar field; none
+// for anything that needs eval_expr.
+[[gnu::always_inline]] inline const Value* operand(const PineRuntime& rt, const Expr& e, const PineFrame& frame,
+                                                   const PineFrame* outer, Value& tmp) {
+    if (const Value* v = peek(e, frame, outer)) return v;
+    if (e.kind == ExprKind::BarField) {
+        tmp = bar_field_now(rt, e.code);
+        return &tmp;
+    }
+    return nullptr;
+}
+
+// An operand whose evaluation changes no slot.
+[[gnu::always_inline]] inline bool leaf(const Expr& e) {
+    switch (e.kind) {
+        case ExprKind::Literal:
+        case ExprKind::FrameVar:
+        case ExprKind::GlobalVar:
+        case ExprKind::BarField:
+        case ExprKind::InputRef: return true;
+        default: return false;
+    }
+}
+
 Flow eval_offset(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, std::uint64_t& n) {
-    if (e.kind == ExprKind::Literal) return check_history_offset(rt, e.value, n);
+    if (const Value* v = peek(e, frame, outer)) return check_history_offset(rt, *v, n);
     Value off;
     if (Flow f = eval_expr(rt, e, frame, outer, off); f != Flow::Normal) return f;
     return check_history_offset(rt, off, n);
@@ -688,116 +806,11 @@ Flow exec_stmts(PineRuntime& rt, const Block& block, PineFrame& frame, PineFrame
     return Flow::Normal;
 }
 
-Flow eval_expr(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+namespace {
+// The kinds that run blocks, call or allocate: kept out of eval_expr so that
+// the common leaves and operators get a small stack frame.
+[[gnu::noinline]] Flow eval_compound(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
     switch (e.kind) {
-        case ExprKind::Literal: out = e.value; return Flow::Normal;
-        case ExprKind::FrameVar: out = frame.slots[e.slot]; return Flow::Normal;
-        case ExprKind::FrameVarHistory: {
-            std::uint64_t n = 0;
-            if (Flow f = eval_offset(rt, *e.args[0], frame, outer, n); f != Flow::Normal) return f;
-            out = history_value(frame, e.slot, n);
-            return Flow::Normal;
-        }
-        case ExprKind::GlobalVar: out = outer ? outer->slots[e.slot] : Value::na(); return Flow::Normal;
-        case ExprKind::GlobalVarHistory: {
-            std::uint64_t n = 0;
-            if (Flow f = eval_offset(rt, *e.args[0], frame, outer, n); f != Flow::Normal) return f;
-            out = outer ? history_value(*outer, e.slot, n) : Value::na();
-            return Flow::Normal;
-        }
-        case ExprKind::BarField: {
-            if (rt.ctx.bar_len() == 0) {
-                out = Value::na();
-                return Flow::Normal;
-            }
-            const PineBar& b = rt.ctx.bar_back(0);
-            if (e.code == 11) {
-                out = Value::integer(rt.ctx.bar_index);
-                return Flow::Normal;
-            }
-            out = field_of_bar(rt, b, e.code, 0);
-            return Flow::Normal;
-        }
-        case ExprKind::BarFieldHistory: {
-            std::uint64_t n = 0;
-            if (Flow f = eval_offset(rt, *e.args[0], frame, outer, n); f != Flow::Normal) return f;
-            out = bar_value_back(rt, e.code, n);
-            return Flow::Normal;
-        }
-        case ExprKind::InputRef: out = (*rt.input_values)[e.number]; return Flow::Normal;
-        case ExprKind::SourceInput: {
-            const std::uint8_t code = (*rt.input_sources)[e.number];
-            if (rt.ctx.bar_len() == 0) {
-                out = Value::na();
-            } else if (code == 11) {
-                out = Value::integer(rt.ctx.bar_index);
-            } else {
-                out = field_of_bar(rt, rt.ctx.bar_back(0), code, 0);
-            }
-            return Flow::Normal;
-        }
-        case ExprKind::SourceInputHistory: {
-            std::uint64_t n = 0;
-            if (Flow f = eval_offset(rt, *e.args[0], frame, outer, n); f != Flow::Normal) return f;
-            out = bar_value_back(rt, (*rt.input_sources)[e.number], n);
-            return Flow::Normal;
-        }
-        case ExprKind::Neg: {
-            if (Flow f = eval_expr(rt, *e.args[0], frame, outer, out); f != Flow::Normal) return f;
-            if (out.tag == ValueTag::Float) out.f = -out.f;
-            else if (out.tag == ValueTag::Int) out.i = std::int64_t(0 - std::uint64_t(out.i));
-            else out = Value::na();
-            return Flow::Normal;
-        }
-        case ExprKind::Not: {
-            if (Flow f = eval_expr(rt, *e.args[0], frame, outer, out); f != Flow::Normal) return f;
-            out = Value::boolean(!truth(out));
-            return Flow::Normal;
-        }
-        case ExprKind::BinaryOp: {
-            Value lv, rv;
-            const Value* l = e.args[0]->kind == ExprKind::Literal ? &e.args[0]->value : nullptr;
-            if (!l) {
-                if (Flow f = eval_expr(rt, *e.args[0], frame, outer, lv); f != Flow::Normal) return f;
-                l = &lv;
-            }
-            const Value* r = peek(*e.args[1], frame);
-            if (!r) {
-                if (Flow f = eval_expr(rt, *e.args[1], frame, outer, rv); f != Flow::Normal) return f;
-                r = &rv;
-            }
-            // Plain float arithmetic skips the general routine.
-            if (l->tag == ValueTag::Float && r->tag == ValueTag::Float && e.code <= 2 && !std::isnan(l->f) &&
-                !std::isnan(r->f)) {
-                const double a = l->f, b = r->f;
-                out = Value::floating(e.code == 0 ? a + b : e.code == 1 ? a - b : a * b);
-                return Flow::Normal;
-            }
-            if (e.code == 0 && (l->tag == ValueTag::String || r->tag == ValueTag::String) &&
-                text_bytes(*l) + text_bytes(*r) > kStringByteLimit)
-                return string_too_long(rt);
-            out = binary_op(e.code, *l, *r, rt.ctx.version);
-            return Flow::Normal;
-        }
-        case ExprKind::And:
-        case ExprKind::Or: {
-            const bool is_and = e.kind == ExprKind::And;
-            Value v;
-            if (Flow f = eval_expr(rt, *e.args[0], frame, outer, v); f != Flow::Normal) return f;
-            const bool left = truth(v);
-            if (e.lazy && (is_and ? !left : left)) {
-                out = Value::boolean(left);
-                return Flow::Normal;
-            }
-            if (Flow f = eval_expr(rt, *e.args[1], frame, outer, v); f != Flow::Normal) return f;
-            out = Value::boolean(is_and ? (left && truth(v)) : (left || truth(v)));
-            return Flow::Normal;
-        }
-        case ExprKind::Conditional: {
-            Value c;
-            if (Flow f = eval_expr(rt, *e.args[0], frame, outer, c); f != Flow::Normal) return f;
-            return eval_expr(rt, truth(c) ? *e.args[1] : *e.args[2], frame, outer, out);
-        }
         case ExprKind::IfExpr: {
             for (const Branch& b : e.branches) {
                 Value c;
@@ -835,20 +848,16 @@ Flow eval_expr(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* oute
         }
         case ExprKind::UserCall: {
             ArgList args(rt);
-            for (const auto& a : e.args) {
-                Value v;
-                if (Flow f = eval_expr(rt, *a, frame, outer, v); f != Flow::Normal) return f;
-                args->push_back(std::move(v));
-            }
+            args->resize(e.args.size());
+            for (std::size_t k = 0; k < e.args.size(); ++k)
+                if (Flow f = eval_expr(rt, *e.args[k], frame, outer, (*args)[k]); f != Flow::Normal) return f;
             return call_user_function(rt, e.number, e.call_site, *args, frame, outer, out);
         }
         case ExprKind::NativeCall: {
             ArgList args(rt);
-            for (const auto& a : e.args) {
-                Value v;
-                if (Flow f = eval_expr(rt, *a, frame, outer, v); f != Flow::Normal) return f;
-                args->push_back(std::move(v));
-            }
+            args->resize(e.args.size());
+            for (std::size_t k = 0; k < e.args.size(); ++k)
+                if (Flow f = eval_expr(rt, *e.args[k], frame, outer, (*args)[k]); f != Flow::Normal) return f;
             if (e.state_slot == kNoStateSlot) {
                 Value scratch = Value::absent();
                 return run_native(rt, *e.native, *args, scratch, out);
@@ -894,9 +903,110 @@ Flow eval_expr(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* oute
         }
         case ExprKind::DynamicMethodCall: return eval_call(rt, e, frame, outer, out);
         case ExprKind::SecurityCall: return eval_security(rt, e, frame, outer, out);
+        default: break;
     }
     out = Value::na();
     return Flow::Normal;
+}
+}  // namespace
+
+Flow eval_expr(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+    switch (e.kind) {
+        case ExprKind::Literal: out = e.value; return Flow::Normal;
+        case ExprKind::FrameVar: out = frame.slots[e.slot]; return Flow::Normal;
+        case ExprKind::FrameVarHistory: {
+            std::uint64_t n = 0;
+            if (Flow f = eval_offset(rt, *e.args[0], frame, outer, n); f != Flow::Normal) return f;
+            out = history_value(frame, e.slot, n);
+            return Flow::Normal;
+        }
+        case ExprKind::GlobalVar: out = outer ? outer->slots[e.slot] : Value::na(); return Flow::Normal;
+        case ExprKind::GlobalVarHistory: {
+            std::uint64_t n = 0;
+            if (Flow f = eval_offset(rt, *e.args[0], frame, outer, n); f != Flow::Normal) return f;
+            out = outer ? history_value(*outer, e.slot, n) : Value::na();
+            return Flow::Normal;
+        }
+        case ExprKind::BarField: out = bar_field_now(rt, e.code); return Flow::Normal;
+        case ExprKind::BarFieldHistory: {
+            std::uint64_t n = 0;
+            if (Flow f = eval_offset(rt, *e.args[0], frame, outer, n); f != Flow::Normal) return f;
+            out = bar_value_back(rt, e.code, n);
+            return Flow::Normal;
+        }
+        case ExprKind::InputRef: out = (*rt.input_values)[e.number]; return Flow::Normal;
+        case ExprKind::SourceInput: {
+            const std::uint8_t code = (*rt.input_sources)[e.number];
+            if (rt.ctx.bar_len() == 0) {
+                out = Value::na();
+            } else if (code == 11) {
+                out = Value::integer(rt.ctx.bar_index);
+            } else {
+                out = field_of_bar(rt, rt.ctx.bar_back(0), code, 0);
+            }
+            return Flow::Normal;
+        }
+        case ExprKind::SourceInputHistory: {
+            std::uint64_t n = 0;
+            if (Flow f = eval_offset(rt, *e.args[0], frame, outer, n); f != Flow::Normal) return f;
+            out = bar_value_back(rt, (*rt.input_sources)[e.number], n);
+            return Flow::Normal;
+        }
+        case ExprKind::Neg: {
+            if (Flow f = eval_expr(rt, *e.args[0], frame, outer, out); f != Flow::Normal) return f;
+            if (out.tag == ValueTag::Float) out.f = -out.f;
+            else if (out.tag == ValueTag::Int) out.i = std::int64_t(0 - std::uint64_t(out.i));
+            else out = Value::na();
+            return Flow::Normal;
+        }
+        case ExprKind::Not: {
+            if (Flow f = eval_expr(rt, *e.args[0], frame, outer, out); f != Flow::Normal) return f;
+            out = Value::boolean(!truth(out));
+            return Flow::Normal;
+        }
+        case ExprKind::BinaryOp: {
+            Value lv, rv;
+            // A left slot is read in place only when the right side can't change it.
+            const Value* l = leaf(*e.args[1]) ? operand(rt, *e.args[0], frame, outer, lv)
+                             : e.args[0]->kind == ExprKind::Literal ? &e.args[0]->value
+                                                                    : nullptr;
+            if (!l) {
+                if (Flow f = eval_expr(rt, *e.args[0], frame, outer, lv); f != Flow::Normal) return f;
+                l = &lv;
+            }
+            const Value* r = operand(rt, *e.args[1], frame, outer, rv);
+            if (!r) {
+                if (Flow f = eval_expr(rt, *e.args[1], frame, outer, rv); f != Flow::Normal) return f;
+                r = &rv;
+            }
+            if (number_op(e.code, *l, *r, out)) return Flow::Normal;
+            if (e.code == 0 && (l->tag == ValueTag::String || r->tag == ValueTag::String) &&
+                text_bytes(*l) + text_bytes(*r) > kStringByteLimit)
+                return string_too_long(rt);
+            out = binary_op(e.code, *l, *r, rt.ctx.version);
+            return Flow::Normal;
+        }
+        case ExprKind::And:
+        case ExprKind::Or: {
+            const bool is_and = e.kind == ExprKind::And;
+            Value v;
+            if (Flow f = eval_expr(rt, *e.args[0], frame, outer, v); f != Flow::Normal) return f;
+            const bool left = truth(v);
+            if (e.lazy && (is_and ? !left : left)) {
+                out = Value::boolean(left);
+                return Flow::Normal;
+            }
+            if (Flow f = eval_expr(rt, *e.args[1], frame, outer, v); f != Flow::Normal) return f;
+            out = Value::boolean(is_and ? (left && truth(v)) : (left || truth(v)));
+            return Flow::Normal;
+        }
+        case ExprKind::Conditional: {
+            Value c;
+            if (Flow f = eval_expr(rt, *e.args[0], frame, outer, c); f != Flow::Normal) return f;
+            return eval_expr(rt, truth(c) ? *e.args[1] : *e.args[2], frame, outer, out);
+        }
+        default: return eval_compound(rt, e, frame, outer, out);
+    }
 }
 
 void commit_history(PineFrame& frame, std::uint32_t serial) {

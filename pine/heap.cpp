@@ -148,7 +148,9 @@ std::uint64_t heap_object_bytes(const HeapObject& o) {
 
 std::uint32_t heap_alloc(PineHeap& heap, HeapObject object) {
     ++heap.allocations;
-    heap.new_bytes += heap_object_bytes(object);
+    const std::uint64_t bytes = heap_object_bytes(object);
+    heap.new_bytes += bytes;
+    heap.work += bytes / sizeof(Value);
     if (!heap.free_ids.empty()) {
         const std::uint32_t id = heap.free_ids.back();
         heap.free_ids.pop_back();

@@ -81,6 +81,9 @@ struct PineHeap {
     // allocated since; guards the machine against runaway scripts.
     std::uint64_t live_bytes = 0;
     std::uint64_t new_bytes = 0;
+    // Items the collection built-ins have had in hand since the interpreter
+    // last read the clock: a long built-in makes it read the clock sooner.
+    std::uint64_t work = 0;
 
     HeapObject* get(std::uint32_t id) {
         return id < objects.size() && objects[id] ? &*objects[id] : nullptr;

@@ -20,6 +20,7 @@ ExprPtr clone_expr(const Expr& e) {
     c->receiver = clone_opt(e.receiver);
     c->arg_names = e.arg_names;
     c->candidates = e.candidates;
+    c->methods = e.methods;
     c->name = e.name;
     c->native = e.native;
     for (const auto& b : e.branches) c->branches.push_back(Branch{clone_opt(b.condition), clone_block(b.body)});

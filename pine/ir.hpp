@@ -2,8 +2,10 @@
 // resolved to frame slots, built-ins to table entries, constants folded.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <optional>
 #include <string>
 #include <vector>
@@ -90,6 +92,13 @@ struct MethodCandidate {
 
 struct SecurityRequest;
 
+// The namespaces a method call on a value that isn't a user-type object goes
+// to, by the receiver's kind; the compiler looks the method up in each once.
+inline constexpr std::array<std::string_view, 12> kMethodSpaces = {
+    "math", "color", "str", "array", "map", "matrix", "label", "line", "box", "table", "linefill", "polyline"};
+inline constexpr std::size_t kFirstDrawingSpace = 6;
+using MethodTable = std::array<const NativeEntry*, kMethodSpaces.size()>;
+
 struct Expr {
     ExprKind kind = ExprKind::Literal;
     Value value;                      // Literal
@@ -106,6 +115,7 @@ struct Expr {
     ExprPtr receiver;                 // DynamicMethodCall; SwitchExpr's subject
     std::vector<std::optional<std::string>> arg_names;  // DynamicMethodCall
     std::vector<MethodCandidate> candidates;            // DynamicMethodCall
+    std::shared_ptr<const MethodTable> methods;         // DynamicMethodCall: the built-in per namespace, or null
     SharedText name;                  // FieldGet field, DynamicMethodCall method
     const NativeEntry* native = nullptr;
     std::vector<Branch> branches;     // IfExpr, SwitchExpr

@@ -699,7 +699,8 @@ PineResult<AstStmt> parse_stmt(Lines& ls, const SourceLine& sl, std::uint32_t le
         return s;
     }
     bool is_method = false;
-    if (c.peek_name("method") && c.plain_name(1)) {
+    // `type` is a word of its own only at the start of a line; a method may take it as its name.
+    if (c.peek_name("method") && (c.plain_name(1) || (c.peek_name("type", 1) && c.peek_punct("(", 2)))) {
         is_method = true;
         ++c.pos;
     }

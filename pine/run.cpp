@@ -165,14 +165,20 @@ void PineRuntime::emit_drawings(std::optional<series::DrawingOutput>& out) const
             if (const HeapObject* o = heap.get(id)) fn(*o);
         }
     };
+    // A drawing whose x coordinates are not all set yet is kept, not painted.
+    constexpr auto set = [](std::int64_t x) { return x != series::kXNa; };
+    auto line_set = [&](const series::DrawnLine& l) { return set(l.x1) && set(l.x2); };
     each(DrawingKind::Label, [&](const HeapObject& o) {
-        if (auto* x = std::get_if<series::DrawnLabel>(&o)) d.labels.push_back(*x);
+        auto* x = std::get_if<series::DrawnLabel>(&o);
+        if (x && set(x->x)) d.labels.push_back(*x);
     });
     each(DrawingKind::Line, [&](const HeapObject& o) {
-        if (auto* x = std::get_if<series::DrawnLine>(&o)) d.lines.push_back(*x);
+        auto* x = std::get_if<series::DrawnLine>(&o);
+        if (x && line_set(*x)) d.lines.push_back(*x);
     });
     each(DrawingKind::Box, [&](const HeapObject& o) {
-        if (auto* x = std::get_if<series::DrawnBox>(&o)) d.boxes.push_back(*x);
+        auto* x = std::get_if<series::DrawnBox>(&o);
+        if (x && set(x->left) && set(x->right)) d.boxes.push_back(*x);
     });
     each(DrawingKind::Table, [&](const HeapObject& o) {
         auto* x = std::get_if<PineTable>(&o);
@@ -189,7 +195,7 @@ void PineRuntime::emit_drawings(std::optional<series::DrawingOutput>& out) const
         const HeapObject* b = heap.get(x->line2);
         const auto* la = a ? std::get_if<series::DrawnLine>(a) : nullptr;
         const auto* lb = b ? std::get_if<series::DrawnLine>(b) : nullptr;
-        if (la && lb) d.linefills.push_back(series::DrawnLinefill{*la, *lb, x->color});
+        if (la && lb && line_set(*la) && line_set(*lb)) d.linefills.push_back(series::DrawnLinefill{*la, *lb, x->color});
     });
     each(DrawingKind::Polyline, [&](const HeapObject& o) {
         if (auto* x = std::get_if<series::DrawnPolyline>(&o)) d.polylines.push_back(*x);

@@ -107,6 +107,12 @@ struct SymbolContext {
 
 // The memory the script holds against its budget.
 std::uint64_t script_memory_bytes(const SymbolContext& ctx);
+// Whether the script may take `more` bytes now. Within a bar the count holds
+// the bar's garbage too, which only the collection at the bar's end can tell
+// apart, so it gets as much again.
+inline bool memory_allows(const SymbolContext& ctx, std::uint64_t more) {
+    return script_memory_bytes(ctx) + more <= 2 * ctx.memory_limit;
+}
 // Queues an alert unless it would take the script over its memory budget;
 // false when refused.
 bool queue_alert(SymbolContext& ctx, ScriptAlertEvent event);

@@ -54,21 +54,27 @@ struct Value {
     };
     std::uint64_t len = 0;     // String byte length, Tuple element count, BuiltinState's built length
 
-    Value() noexcept {}
-    Value(const Value& o) : tag(o.tag), flag(o.flag), small(o.small), i(o.i), len(o.len) {
-        if (tag >= ValueTag::String) retain();
+    // Copies are on every path of the interpreter: kept inline whatever the optimiser thinks.
+    [[gnu::always_inline]] Value() noexcept {}
+    [[gnu::always_inline]] Value(const Value& o) : tag(o.tag), flag(o.flag), small(o.small), i(o.i), len(o.len) {
+        if (owning(tag)) retain();
     }
-    Value(Value&& o) noexcept : tag(o.tag), flag(o.flag), small(o.small), i(o.i), len(o.len) { o.tag = ValueTag::Na; }
-    Value& operator=(const Value& o) {
+    [[gnu::always_inline]] Value(Value&& o) noexcept : tag(o.tag), flag(o.flag), small(o.small), i(o.i), len(o.len) { o.tag = ValueTag::Na; }
+    [[gnu::always_inline]] Value& operator=(const Value& o) {
+        // Numbers, colours and ids (nearly every copy) have nothing to share or free.
+        if (!owning(tag) && !owning(o.tag)) {
+            copy_fields(o);
+            return *this;
+        }
         if (this != &o) {
             Value tmp(o);
             swap(tmp);
         }
         return *this;
     }
-    Value& operator=(Value&& o) noexcept {
+    [[gnu::always_inline]] Value& operator=(Value&& o) noexcept {
         if (this != &o) {
-            if (tag >= ValueTag::String) release();
+            if (owning(tag)) release();
             tag = o.tag;
             flag = o.flag;
             small = o.small;
@@ -78,8 +84,8 @@ struct Value {
         }
         return *this;
     }
-    ~Value() {
-        if (tag >= ValueTag::String) release();
+    [[gnu::always_inline]] ~Value() {
+        if (owning(tag)) release();
     }
     void swap(Value& o) noexcept {
         Value* a = this;
@@ -121,6 +127,18 @@ struct Value {
     bool append_in_place(std::string_view more);
 
 private:
+    // Texts, tuples and built-in states are held by reference or owned; every
+    // other kind (numbers, colours, heap ids, absent) is copied as it is.
+    [[gnu::always_inline]] static bool owning(ValueTag t) {
+        return t == ValueTag::String || t == ValueTag::Tuple || t == ValueTag::BuiltinState;
+    }
+    [[gnu::always_inline]] void copy_fields(const Value& o) {
+        tag = o.tag;
+        flag = o.flag;
+        small = o.small;
+        i = o.i;
+        len = o.len;
+    }
     void retain();
     void release();
 };

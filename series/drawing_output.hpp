@@ -15,6 +15,10 @@ using Rgba = Color;  // the packed colour, under the name the drawing records us
 // Where an x coordinate points: a bar index or a bar open time in ms.
 enum class XLoc : std::uint8_t { BarIndex = 0, BarTime = 1 };
 
+// An x coordinate not given yet (na): the drawing is kept but not painted
+// until the script sets it.
+inline constexpr std::int64_t kXNa = INT64_MIN;
+
 struct DrawnLine {
     std::string extend = "none";
     std::string style = "solid";

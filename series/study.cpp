@@ -129,6 +129,20 @@ void resize_study_outputs(StudyInstance& inst, std::size_t n) {
     o.bar_colors.resize(n, 0);
 }
 
+void reserve_study_outputs(StudyInstance& inst, std::size_t n) {
+    auto& o = inst.outputs;
+    auto reserve_all = [n](auto& series) {
+        for (auto& s : series) s.reserve(n);
+    };
+    reserve_all(o.values);
+    reserve_all(o.plot_flags);
+    reserve_all(o.fill_flags);
+    reserve_all(o.plot_colors);
+    reserve_all(o.fill_colors);
+    o.bg_colors.reserve(n);
+    o.bar_colors.reserve(n);
+}
+
 namespace {
 
 // Only catalogue rows: a script's state may be large, and what it writes on a

@@ -253,6 +253,9 @@ void rebuild_study_after(StudyInstance& inst, std::size_t unchanged, const Bar* 
                          TimeUnit tf_unit);
 inline constexpr std::uint64_t kCheckpointBars = 4096;
 void resize_study_outputs(StudyInstance& inst, std::size_t n);
+// Room for `n` bars in every output series, so that the bars after a history
+// do not move each whole series on the interface thread.
+void reserve_study_outputs(StudyInstance& inst, std::size_t n);
 void reset_study_outputs(StudyInstance& inst, StudyOutputs outputs, std::size_t n);
 StudyInstance duplicate_study(const StudyInstance& source, const Inputs& user_values);
 

@@ -3,6 +3,7 @@
 #include "app/app.hpp"
 #include "app/bottom/editor_tab.hpp"
 #include "app/bottom/tab_headers.hpp"
+#include "app/alerts/alerts.hpp"
 #include "app/later.hpp"
 #include "app/strategy/report_panel.hpp"
 #include "app/ui/icons.hpp"
@@ -98,6 +99,11 @@ void bottom_tab_strip(App& app, PanelEnv& env, Rect strip) {
         }
     }
     env.painter.pop_clip();
+}
+
+void open_bottom_tab(App& app, BottomTab tab) {
+    app.bottom.shown_tab = tab;
+    app.arrangement.tab = tab;
 }
 
 std::optional<Rect> bottom_panel_ui(App& app, PanelEnv& env, Rect area, float openness, bool sidebar_open) {

@@ -4,6 +4,7 @@
 #include "app/app.hpp"
 #include "app/dialogs/dialog_bodies.hpp"
 #include "app/dialogs/dialog_ui.hpp"
+#include "app/ui/input.hpp"
 #include "base/text.hpp"
 
 #include <imgui.h>
@@ -26,7 +27,7 @@ constexpr std::string_view kLeverageTip = "1\u00d7 is cash only. Below half the 
 float form_scroll_height() { return std::max(200.0f, ImGui::GetMainViewport()->Size.y - 190.0f); }
 
 void tip(std::string_view text) {
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%.*s", int(text.size()), text.data());
+    hover_text(Response{.id = ImGui::GetItemID(), .hovered = ImGui::IsItemHovered()}, text);
 }
 
 bool cancel_row(DialogEnv& env) {

@@ -3,6 +3,7 @@
 #include "app/main/desktop.hpp"
 #include "app/notes/reveal_notice.hpp"
 #include "base/diag.hpp"
+#include "base/regular_file.hpp"
 #include "base/text.hpp"
 #include "base/thread.hpp"
 #include "platform/process.hpp"
@@ -11,7 +12,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <vector>
 
 namespace orv::app {
@@ -38,9 +38,7 @@ std::filesystem::path home_dir(const char* var, const char* below_home) {
 }
 
 std::string read_small(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return s.size() > (1u << 20) ? std::string() : s;
+    return base::read_regular_file(p, 1u << 20).value_or(std::string());
 }
 
 // A desktop id ("org.gnome.TextEditor.desktop") as a file in the application folders.

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace orv::app {
 
@@ -19,6 +20,9 @@ struct CurrentLayout {
     std::int64_t saved_rev = -1;
     Sync sync;
     LayoutGrid grid = LayoutGrid::One;
+    // Saved charts beyond the grid's cells: saved with the layout again and
+    // shown first when the grid grows, so a smaller grid never loses them.
+    std::vector<ChartState> unshown;
     std::uint64_t active = 0;
     std::uint64_t revision = 0;
     // The active chart fills the chart area instead of the grid.

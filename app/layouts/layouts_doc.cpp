@@ -49,11 +49,35 @@ void charts_to_json(Writer& w, const std::vector<ChartState>& charts) {
 
 std::string layout_state_to_json(const LayoutState& layout) { return to_json(layout); }
 
+namespace {
+
+// Whether the text is an object with a member of that name at its top level.
+bool has_top_level_member(std::string_view text, std::string_view name) {
+    Reader r(text);
+    if (r.peek() != '{' || !r.enter_object()) return false;
+    bool first = true, more = true;
+    std::string_view key;
+    while (r.next_key(first, more, key) && more) {
+        if (key == name) return true;
+        if (!r.colon() || !r.skip_value()) return false;
+    }
+    return false;
+}
+
+}  // namespace
+
 base::Result<LayoutState> read_layout(std::string_view text) {
     auto layout = from_json<LayoutState>(text);
     if (layout && !layout->charts.empty()) return layout;
     auto chart = from_json<ChartState>(text);
-    if (!chart) return std::unexpected(chart.error());
+    if (!chart) {
+        // A document with a chart list is a layout: its own error is the reason, not the single chart's.
+        if (has_top_level_member(text, "charts")) {
+            if (!layout) return std::unexpected(layout.error());
+            return base::fail("the layout has no charts");
+        }
+        return std::unexpected(chart.error());
+    }
     LayoutState one;
     one.charts.push_back(std::move(*chart));
     return one;

@@ -24,8 +24,9 @@ void charts_to_json(base::json::Writer& w, const std::vector<ChartState>& charts
 // The compact document of a layout.
 std::string layout_state_to_json(const LayoutState& layout);
 // Reads a layout document; a text that is not a layout with at least one
-// chart is read as a single chart and becomes a one-chart layout. The error
-// returned when both fail is the single chart's.
+// chart is read as a single chart and becomes a one-chart layout. When both
+// fail, the error is the layout's for a document with a "charts" member, else
+// the single chart's.
 base::Result<LayoutState> read_layout(std::string_view text);
 
 }  // namespace orv::app

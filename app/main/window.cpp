@@ -2,6 +2,7 @@
 
 #include "app/main/opening_size.hpp"
 #include "app/main/window_hooks.hpp"
+#include "app/ui/input.hpp"
 #include "app/ui/physical_keys.hpp"
 #include "base/diag.hpp"
 
@@ -360,6 +361,7 @@ std::pair<int, int> draw_frame(NativeWindow& w, WindowApp& app, UiContext& ui, F
     ImGui::NewFrame();
     loop.kept_events = w.context->InputEventsQueue.Size;
     ui.begin_frame(glfwGetTime());
+    use_ui_context(ui);
     static GlTextures textures;
     textures.release_pending();
     WindowFrame frame{ui, fonts, io.DisplaySize.x, io.DisplaySize.y};

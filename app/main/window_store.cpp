@@ -1,16 +1,22 @@
 #include "app/main/window_store.hpp"
 
+#include "base/diag.hpp"
 #include "base/error.hpp"
+#include "base/regular_file.hpp"
 #include "base/unreadable.hpp"
+
+#include <fmt/format.h>
 
 #include <nlohmann/json.hpp>
 
 #include <fstream>
-#include <iterator>
 
 namespace orv::app {
 
 namespace {
+
+// Far beyond any arrangement; a larger file is not ours.
+constexpr std::size_t kMaxWindowFileBytes = 16u * 1024 * 1024;
 
 // Write to a temporary file and rename, so a crash never leaves half a file.
 bool write_whole(const std::filesystem::path& file, const std::string& text) {
@@ -35,9 +41,27 @@ bool write_whole(const std::filesystem::path& file, const std::string& text) {
 }  // namespace
 
 void WindowStore::read_file() {
-    std::ifstream in(file_, std::ios::binary);
-    if (!in) return;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto name = file_.filename().string();
+    auto aside = file_;
+    aside.replace_filename(base::set_aside_key(name));
+    auto read = base::read_regular_file(file_, kMaxWindowFileBytes);
+    if (!read) {
+        using Kind = base::FileReadError::Kind;
+        if (read.error().kind == Kind::Missing) return;
+        // A folder, a pipe or an outsized file where the file belongs is moved
+        // aside whole, so the saves can write the file again.
+        std::error_code ec;
+        const bool movable = read.error().kind != Kind::Failed && !std::filesystem::exists(aside, ec);
+        if (movable) std::filesystem::rename(file_, aside, ec);
+        if (movable && !ec) {
+            base::write_log_line(kWindowLogTag, fmt::format("{} couldn't be read ({}); it is kept as {}", name,
+                                                            read.error().text, aside.filename().string()));
+        } else {
+            base::write_log_line(kWindowLogTag, fmt::format("{} couldn't be read ({})", name, read.error().text));
+        }
+        return;
+    }
+    std::string text = std::move(*read);
     auto loaded = base::load_or<Values>(
         text,
         [&](std::string_view t) -> base::Result<Values> {
@@ -59,12 +83,8 @@ void WindowStore::read_file() {
     values_ = std::move(loaded.value);
     if (!loaded.unreadable) return;
     // Kept beside the file before the exit save replaces it.
-    const auto name = file_.filename().string();
-    auto aside = file_;
-    aside.replace_filename(base::set_aside_key(name));
-    std::ifstream kept(aside, std::ios::binary);
-    const std::string kept_text((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
-    if (!kept || kept_text != loaded.unreadable->text) write_whole(aside, loaded.unreadable->text);
+    const auto kept = base::read_regular_file(aside, kMaxWindowFileBytes);
+    if (!kept || *kept != loaded.unreadable->text) write_whole(aside, loaded.unreadable->text);
     base::log_unreadable(kWindowLogTag, name, *loaded.unreadable);
 }
 

@@ -150,8 +150,14 @@ void set_layout_grid(App& app, LayoutGrid grid) {
         with_chart_at(app, app.chart_slots.size() - 1, store_and_close_active);
         app.chart_slots.pop_back();
     }
+    std::vector<ChartState>& unshown = app.layout.unshown;
     while (app.chart_slots.size() < n) {
-        app.chart_slots.push_back(new_chart_slot(chart_state_of(app.active_slot.chart)));
+        if (!unshown.empty()) {
+            app.chart_slots.push_back(new_chart_slot(unshown.front()));
+            unshown.erase(unshown.begin());
+        } else {
+            app.chart_slots.push_back(new_chart_slot(chart_state_of(app.active_slot.chart)));
+        }
         with_chart_at(app, app.chart_slots.size() - 1, load_and_open_active);
     }
     app.layout.grid = grid;
@@ -170,6 +176,7 @@ LayoutState layout_state_of_app(const App& app) {
         if (i == app.active_chart_index) s.charts.push_back(chart_state_of(app.active_slot.chart));
         else if (i < app.chart_slots.size() && app.chart_slots[i]) s.charts.push_back(chart_state_of(app.chart_slots[i]->chart));
     }
+    s.charts.insert(s.charts.end(), app.layout.unshown.begin(), app.layout.unshown.end());
     return s;
 }
 
@@ -193,6 +200,8 @@ void apply_layout(App& app, LayoutState state) {
 
     const std::size_t n = grid_chart_count(state.grid);
     while (state.charts.size() < n) state.charts.push_back(state.charts.front());
+    app.layout.unshown.assign(std::make_move_iterator(state.charts.begin() + static_cast<std::ptrdiff_t>(n)),
+                              std::make_move_iterator(state.charts.end()));
     state.charts.resize(n);
     app.layout.grid = state.grid;
     app.layout.sync = state.sync;

@@ -1,11 +1,10 @@
 #include "app/scripting/python_held.hpp"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 #include <sodium.h>
 
+#include "app/scripting/script_files.hpp"
 #include "base/json_value.hpp"
 
 namespace orv::app {
@@ -52,15 +51,13 @@ std::string sha256_hex(std::string_view bytes) {
     return s;
 }
 
-std::optional<std::string> file_digest(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return sha256_hex(bytes);
+std::expected<std::string, base::FileReadError> file_digest(const std::filesystem::path& file) {
+    auto bytes = base::read_regular_file(file, kScriptFileMaxBytes);
+    if (!bytes) return std::unexpected(std::move(bytes.error()));
+    return sha256_hex(*bytes);
 }
 
-bool python_script_held(const PythonHeld& held, const std::optional<std::string>& digest,
+bool python_script_held(const PythonHeld& held, const std::expected<std::string, base::FileReadError>& digest,
                         const std::vector<std::string>& trusted_this_run) {
     if (!digest) return false;
     if (std::ranges::find(trusted_this_run, *digest) != trusted_this_run.end()) return false;

@@ -90,6 +90,7 @@ void end_of_frame_step(App& app, WindowFrame& frame) {
     }
     autosave_layout(app, false);
     drawings_store_write(app, false);
+    drawings_store_retry(app, false, std::chrono::steady_clock::now());
     onboarding_exit_transition(app, frame);
 }
 

@@ -6,7 +6,7 @@
 #include "app/frame.hpp"
 #include "app/steps/steps.hpp"
 #include "app/ui/imgui_painter.hpp"
-#include "app/watchlists/watchlists_store.hpp"
+#include "app/watchlists/watchlist_ops.hpp"
 #include "app/widgets/list_helpers.hpp"
 #include "app/notes/save_notice.hpp"
 #include "core/catalogues.hpp"
@@ -112,7 +112,7 @@ void finish_onboarding(App& app, double now) {
         }
     }
     app.watchlists = std::move(lists);
-    note_save(app.notes, "watchlists", watchlists_store_write(app.workspace, app.watchlists));
+    store_watchlists(app);
     if (app.active_slot.chart.symbol.id != picked.id) set_chart_symbol(app, picked);
 }
 

@@ -1,9 +1,17 @@
 // Every data-hub event waiting, handed to the charts and panels that own it.
 #include "app/app.hpp"
 #include "app/steps/steps.hpp"
+#include "app/watchlists/watchlist_quotes.hpp"
 
 namespace orv::app {
 
-void hub_events_step(App& app, WindowFrame&) { app.dispatch_hub_events(); }
+void hub_events_step(App& app, WindowFrame&) {
+    // A chart symbol outside the quote watch joins it before the events are read.
+    if (app.symbols.rebuild_quote_watch) {
+        app.symbols.rebuild_quote_watch = false;
+        refresh_watchlist_quotes(app);
+    }
+    app.dispatch_hub_events();
+}
 
 }  // namespace orv::app

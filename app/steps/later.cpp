@@ -10,7 +10,6 @@ void background_charts_step(App&, WindowFrame&) {}
 void screener_step(App&, WindowFrame&) {}
 void custom_indices_step(App&, WindowFrame&) {}
 void strategy_lab_step(App&, WindowFrame&) {}
-void alerts_step(App&, WindowFrame&) {}
 void agent_tools_step(App&, WindowFrame&) {}
 void market_overview_step(App&, WindowFrame&) {}
 

@@ -2,17 +2,19 @@
 
 #include "app/ui/font_data.hpp"
 
+#include "base/regular_file.hpp"
 #include "platform/process.hpp"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <mutex>
 
 namespace orv::app {
 
 namespace {
+
+// Far beyond any font face; a larger file is not one of ours.
+constexpr std::size_t kMaxFontFileBytes = 64u * 1024 * 1024;
 
 #define ORV_FACES(dir) \
     {dir "/files/" dir "-latin-400-normal.woff2", dir "/files/" dir "-latin-500-normal.woff2", \
@@ -132,8 +134,7 @@ std::span<const std::uint8_t> font_file_bytes(std::string_view face) {
         std::vector<std::uint8_t> bytes;
         auto path = face_path(face);
         if (!path.empty()) {
-            std::ifstream in(path, std::ios::binary);
-            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            if (auto read = base::read_regular_file(path, kMaxFontFileBytes)) bytes.assign(read->begin(), read->end());
         }
         it = g_files.emplace(std::string(face), std::move(bytes)).first;
     }

@@ -122,7 +122,15 @@ inline constexpr std::array<char32_t, 31> kEditorIcons{
     0xE13C, 0xE4F8, 0xE156, 0xE248, 0xE5DE, 0xE256, 0xE30C, 0xE258, 0xE236, 0xE3B4, 0xE4A6,
     0xE434, 0xE860, 0xEC7C, 0xE6DC, 0xEB2C, 0xE330, 0xEB24, 0xEB26, 0xE1FE};
 
+// The watchlist panel's glyphs: add, add section, collapsed section, empty list.
+inline constexpr char32_t kPlus = 0xE3D4;
+inline constexpr char32_t kRowsPlusBottom = 0xE5A2;
+inline constexpr char32_t kCaretRight = 0xE13A;
+inline constexpr char32_t kListDashes = 0xE2F8;
+inline constexpr char32_t kArrowLineUp = 0xE066;
+
 inline constexpr std::array kInterfaceIcons{
+    kPlus, kRowsPlusBottom, kCaretRight, kListDashes, kX, kArrowLineUp,
     kDialogMovingAverages, kDialogBands, kDialogOscillators, kDialogVolume, kDialogInsert, kDialogStatusLine,
     kDialogScales, kDialogCanvas, kDialogScale,
     kWarningCircle, kArrowLeft, kCamera, kFloppyDisk, kStar, kTrash, kWallet, kRewind, kMagnifier,

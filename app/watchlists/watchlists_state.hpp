@@ -4,6 +4,7 @@
 #include "app/watchlists/watchlists_doc.hpp"
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 namespace orv::app {
@@ -13,6 +14,8 @@ struct WatchlistsState {
     std::size_t active = 0;
     // Stored rows that did not read, written back unchanged.
     std::vector<WatchlistRow> unreadable;
+    // The ids of the last quote watch sent, in its order.
+    std::vector<std::string> quote_ids;
 };
 
 }  // namespace orv::app

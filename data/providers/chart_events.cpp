@@ -1,4 +1,5 @@
 #include "data/providers/chart_events.hpp"
+#include "data/reply_json.hpp"
 
 #include "core/markets.hpp"
 #include "core/sessions.hpp"
@@ -31,11 +32,9 @@ std::optional<double> number(const json& v) { return json_walk::number_of(&v); }
 
 std::optional<json> parse_body(const std::string& body) {
     if (body.size() > kMaxEventsBody) return std::nullopt;
-    try {
-        return json::parse(body);
-    } catch (const json::exception&) {
-        return std::nullopt;
-    }
+    auto tree = parse_reply_json(body);
+    if (!tree) return std::nullopt;
+    return std::move(*tree);
 }
 
 FetchError yahoo_body_error(std::uint16_t status) {

@@ -1,4 +1,5 @@
 #include "data/providers/fundamentals.hpp"
+#include "data/reply_json.hpp"
 
 #include "data/history.hpp"
 #include "data/providers/request.hpp"
@@ -136,8 +137,10 @@ std::expected<CompanyFundamentals, std::string> answer_fundamentals(const HttpAg
         if (!reply) return std::unexpected(fetch_error_text(reply.error()));
         if ((reply->status == 401 || reply->status == 403) && attempt == 0) continue;
         if (reply->status == 429) return std::unexpected(std::string(kYahooLimitingText));
+        auto tree = parse_reply_json(reply->body);
+        if (!tree) return std::unexpected(fmt::format("Yahoo answered with an error ({}).", reply->status));
         try {
-            return read_quote_summary(json::parse(reply->body));
+            return read_quote_summary(*tree);
         } catch (const json::exception&) {
             return std::unexpected(fmt::format("Yahoo answered with an error ({}).", reply->status));
         }

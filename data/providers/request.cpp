@@ -1,4 +1,5 @@
 #include "data/providers/request.hpp"
+#include "data/reply_json.hpp"
 
 #include "data/resample.hpp"
 
@@ -56,11 +57,9 @@ Fetched<nlohmann::json> provider_json_get(const HttpAgent& agent, std::string_vi
     if (reply->status >= 400)
         return std::unexpected(FetchError::failed(fmt::format("The data service answered with an error ({}).", reply->status)));
     record_data_success(agent.clock().now_ms());
-    try {
-        return nlohmann::json::parse(reply->body);
-    } catch (const nlohmann::json::exception& e) {
-        return std::unexpected(FetchError::failed(fmt::format("Unexpected reply from the data service: {}", e.what())));
-    }
+    auto tree = parse_reply_json(reply->body);
+    if (!tree) return std::unexpected(FetchError::failed(fmt::format("Unexpected reply from the data service: {}", tree.error())));
+    return std::move(*tree);
 }
 
 std::string format_rfc3339_utc(std::int64_t ms) {
@@ -158,6 +157,11 @@ std::vector<core::Timeframe> parse_timeframe_list(std::initializer_list<std::str
 
 FetchError no_bars_error(std::string_view provider, core::Timeframe tf) {
     return FetchError::failed(fmt::format("{} has no {} bars", provider, core::format_timeframe(tf)));
+}
+
+std::string too_much_history_text(std::string_view source) {
+    return fmt::format("{}: the span asked for is too long to load at once. Open the chart again to load the newest bars.",
+                       source);
 }
 
 }  // namespace orv::data

@@ -51,6 +51,12 @@ std::vector<core::Timeframe> parse_timeframe_list(std::initializer_list<std::str
 // "<Provider> has no <count><unit letter> bars".
 FetchError no_bars_error(std::string_view provider, core::Timeframe tf);
 
+// Longest run of requests one history call makes before it gives up with
+// `too_much_history_text`, so a very old starting point cannot page for ever.
+inline constexpr int kMaxHistoryPages = 200;
+// The text of that error, after the source's name.
+std::string too_much_history_text(std::string_view source);
+
 // Seconds, minutes and hours: bars that keep their real start instant.
 constexpr bool intraday_unit(core::TimeUnit u) {
     return u == core::TimeUnit::Second || u == core::TimeUnit::Minute || u == core::TimeUnit::Hour;

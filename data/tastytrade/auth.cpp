@@ -1,4 +1,5 @@
 #include "data/providers/json_walk.hpp"
+#include "data/reply_json.hpp"
 #include "data/tastytrade/auth.hpp"
 #include "data/providers/json_walk.hpp"
 
@@ -49,7 +50,7 @@ Fetched<json> tastytrade_status_text(const HttpResponse& reply, std::string_view
     const int s = reply.status;
     if (s >= 200 && s <= 299) {
         if (reply.body.size() > kMaxBody) return std::unexpected(invalid_reply(label));
-        json v = json::parse(reply.body, nullptr, false);
+        json v = reply_json_or_discarded(reply.body);
         if (v.is_discarded()) return std::unexpected(invalid_reply(label));
         return v;
     }

@@ -1,4 +1,5 @@
 #include "data/tastytrade/dxlink.hpp"
+#include "data/reply_json.hpp"
 
 #include "data/tastytrade/auth.hpp"
 
@@ -102,7 +103,7 @@ Dx<std::optional<json>> dxlink_read_message(DxlinkConnection& c) {
     auto r = read_ws_text(c.ws, c.transport);
     if (!r) return std::unexpected(DxlinkError::of(r.error()));
     if (r->kind == WsRead::Kind::Idle) return std::optional<json>{};
-    json m = json::parse(r->text, nullptr, false);
+    json m = reply_json_or_discarded(r->text);
     if (m.is_discarded()) return std::unexpected(DxlinkError::of(unexpected_message()));
     c.last_received = c.clock->mono();
     auto channel = m.is_object() ? channel_of(m) : std::nullopt;

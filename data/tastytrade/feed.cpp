@@ -1,4 +1,6 @@
 #include "data/tastytrade/feed.hpp"
+#include "data/reply_json.hpp"
+#include "data/providers/history_row.hpp"
 
 #include "data/providers/crypto/crypto_common.hpp"
 
@@ -91,7 +93,7 @@ std::optional<CandleEvent> candle_from(const std::array<V, 9>& v, std::string_vi
         if (!x) return e;
         p[i] = *x;
     }
-    if (candle_is_sane(p[0], p[1], p[2], p[3], p[4])) e.bar = Bar{*time, p[0], p[1], p[2], p[3], p[4]};
+    if (candle_is_sane(p[0], p[1], p[2], p[3], p[4])) e.bar = history_bar(*time, p[0], p[1], p[2], p[3], p[4]);
     return e;
 }
 
@@ -310,7 +312,7 @@ Fetched<void> scan_compact(Scanner& sc, const CandleLayout& layout, std::string_
 Fetched<void> parse_feed_data_text(const CandleLayout& layout, std::string_view message, std::string_view candle_symbol,
                                    std::vector<CandleEvent>& out) {
     if (layout.kind != CandleLayout::Kind::Compact || layout.count == 0) {
-        json m = json::parse(message, nullptr, false);
+        json m = reply_json_or_discarded(message);
         if (!m.is_object()) return unexpected();
         auto data = m.find("data");
         return parse_feed_data(layout, data == m.end() ? json() : *data, candle_symbol, out);

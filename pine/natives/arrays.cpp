@@ -20,8 +20,24 @@ namespace {
 
 const Value& array_param(const std::vector<Value>& a, std::size_t i) { return arg_at(a, i); }
 
-// Grown arrays count towards the script's memory the way new objects do.
-void note_added_items(PineHeap& heap, std::uint64_t count) { heap_note_growth(heap, count * sizeof(Value)); }
+// Grown arrays count towards the script's memory the way new objects do:
+// by the room the list took, which may be more than its new items.
+void note_added_items(PineHeap& heap, std::size_t capacity_before, const std::vector<Value>& items) {
+    if (items.capacity() > capacity_before) heap_note_growth(heap, (items.capacity() - capacity_before) * sizeof(Value));
+}
+
+// Room for `more` items, or the memory failure before anything is taken.
+PineResult<Unit> reserve_items(SymbolContext& c, std::vector<Value>& items, std::uint64_t more) {
+    const std::uint64_t want = items.size() + more;
+    if (want > items.capacity()) {
+        if (!memory_allows(c, (want - items.capacity()) * sizeof(Value)))
+            return pine_fail(std::string(kMemoryLimitText), 0);
+        const std::size_t before = items.capacity();
+        items.reserve(std::size_t(want));
+        note_added_items(c.heap, before, items);
+    }
+    return Unit{};
+}
 
 // The half-open range [from, to) of array.slice and array.fill, clamped to 0..n.
 struct ItemRange {
@@ -90,8 +106,9 @@ NativeResult array_push(SymbolContext& c, const std::vector<Value>& a, Value&) {
     if (!arr) return pine_fail(std::move(arr.error()));
     auto& items = (*arr)->items;
     if (items.size() >= kCollectionItemLimit) return pine_fail("An array can't have more than 100,000 items.", 0);
+    const std::size_t before = items.capacity();
     items.push_back(array_param(a, 1));
-    note_added_items(c.heap, 1);
+    note_added_items(c.heap, before, items);
     return Value::na();
 }
 
@@ -99,8 +116,9 @@ NativeResult array_unshift(SymbolContext& c, const std::vector<Value>& a, Value&
     auto arr = array_arg(c.heap, array_param(a, 0));
     if (!arr) return pine_fail(std::move(arr.error()));
     auto& items = (*arr)->items;
+    const std::size_t before = items.capacity();
     items.insert(items.begin(), array_param(a, 1));
-    note_added_items(c.heap, 1);
+    note_added_items(c.heap, before, items);
     return Value::na();
 }
 
@@ -133,8 +151,9 @@ NativeResult array_insert(SymbolContext& c, const std::vector<Value>& a, Value&)
     const __int128 n = __int128(items.size());
     const __int128 pos = *i < 0 ? __int128(*i) + n : __int128(*i);
     if (pos < 0 || pos > n) return pine_fail(index_out_of_bounds(*i, items.size()), 0);
+    const std::size_t before = items.capacity();
     items.insert(items.begin() + std::ptrdiff_t(pos), array_param(a, 2));
-    note_added_items(c.heap, 1);
+    note_added_items(c.heap, before, items);
     return Value::na();
 }
 
@@ -159,18 +178,21 @@ NativeResult array_clear(SymbolContext& c, const std::vector<Value>& a, Value&) 
 NativeResult array_concat(SymbolContext& c, const std::vector<Value>& a, Value&) {
     auto second = array_arg(c.heap, array_param(a, 1));
     if (!second) return pine_fail(std::move(second.error()));
-    std::vector<Value> added = (*second)->items;  // copied aside: concat(a, a) doubles a
     auto first = array_arg(c.heap, array_param(a, 0));
     if (!first) return pine_fail(std::move(first.error()));
     auto& items = (*first)->items;
-    items.insert(items.end(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
-    note_added_items(c.heap, added.size());
+    const std::vector<Value>& added = (*second)->items;
+    const std::size_t n = added.size();
+    if (auto room = reserve_items(c, items, n); !room) return pine_fail(std::move(room.error()));
+    // By position, since concat(a, a) reads the list it grows; no room is taken past the reserve.
+    for (std::size_t k = 0; k < n; ++k) items.push_back(added[k]);
     return array_param(a, 0);
 }
 
 NativeResult array_copy(SymbolContext& c, const std::vector<Value>& a, Value&) {
     auto arr = array_arg(c.heap, array_param(a, 0));
     if (!arr) return pine_fail(std::move(arr.error()));
+    if (!memory_allows(c, (*arr)->items.size() * sizeof(Value))) return pine_fail(std::string(kMemoryLimitText), 0);
     std::vector<Value> items = (*arr)->items;
     return new_array_value(c.heap, std::move(items));
 }
@@ -180,6 +202,7 @@ NativeResult array_slice(SymbolContext& c, const std::vector<Value>& a, Value&) 
     if (!arr) return pine_fail(std::move(arr.error()));
     const auto& items = (*arr)->items;
     const ItemRange r = item_range(array_param(a, 1), array_param(a, 2), items.size());
+    if (!memory_allows(c, (r.to - r.from) * sizeof(Value))) return pine_fail(std::string(kMemoryLimitText), 0);
     std::vector<Value> part(items.begin() + std::ptrdiff_t(r.from), items.begin() + std::ptrdiff_t(r.to));
     return new_array_value(c.heap, std::move(part));
 }

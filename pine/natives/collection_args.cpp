@@ -25,6 +25,7 @@ PineResult<PineArray*> array_arg(PineHeap& heap, const Value& v) {
     if (v.tag == ValueTag::Na || v.is_absent()) return pine_fail("The array is na (create it with array.new first).", 0);
     PineArray* a = v.tag == ValueTag::Object ? live_collection_object<PineArray>(heap, v) : nullptr;
     if (!a) return pine_fail("This isn't an array.", 0);
+    heap.work += a->items.size();
     return a;
 }
 
@@ -32,6 +33,7 @@ PineResult<PineMap*> map_arg(PineHeap& heap, const Value& v) {
     if (v.tag != ValueTag::Object) return pine_fail("The map is na (create it with map.new first).", 0);
     PineMap* m = live_collection_object<PineMap>(heap, v);
     if (!m) return pine_fail("This isn't a map.", 0);
+    heap.work += m->keys.size();
     return m;
 }
 
@@ -39,6 +41,7 @@ PineResult<PineMatrix*> matrix_arg(PineHeap& heap, const Value& v) {
     if (v.tag != ValueTag::Object) return pine_fail("The matrix is na.", 0);
     PineMatrix* m = live_collection_object<PineMatrix>(heap, v);
     if (!m) return pine_fail("This isn't a matrix.", 0);
+    heap.work += m->items.size();
     return m;
 }
 

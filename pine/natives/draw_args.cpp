@@ -8,6 +8,10 @@ namespace orv::pine {
 
 std::optional<std::int64_t> drawing_x_arg(const Value& v) { return arg_int(v); }
 
+std::int64_t drawing_x_or_na(const Value& v) { return drawing_x_arg(v).value_or(series::kXNa); }
+
+Value drawing_x_value(std::int64_t x) { return x == series::kXNa ? Value::na() : Value::integer(x); }
+
 double drawing_price_arg(const Value& v) { return numeric_view(v); }
 
 std::uint32_t drawing_color_arg(const Value& v, std::uint32_t fallback) {

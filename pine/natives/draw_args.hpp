@@ -16,7 +16,6 @@ namespace orv::pine {
 
 struct SymbolContext;
 
-inline constexpr std::string_view kDrawingXNaText = "A drawing's x coordinate is na.";
 inline constexpr std::string_view kNotADrawingText = "This isn't a drawing.";
 
 // Default colours of new drawings.
@@ -26,6 +25,10 @@ inline constexpr std::uint32_t kLinefillBlue = 0x2196F34D;
 
 // bool 0/1, int itself, finite float truncated and saturated; none otherwise.
 std::optional<std::int64_t> drawing_x_arg(const Value& v);
+// drawing_x_arg, with no x stored as series::kXNa.
+std::int64_t drawing_x_or_na(const Value& v);
+// A stored x coordinate as a value: na for series::kXNa.
+Value drawing_x_value(std::int64_t x);
 // float itself (NaN too), int converted, bool 1/0; anything else NaN.
 double drawing_price_arg(const Value& v);
 // A colour's RGBA word, else `fallback`.

@@ -13,14 +13,10 @@ Out box_new(SymbolContext& c, const Args& in, Value&) {
     const bool point_form = points_lead(c.heap, in, 2);
     if (point_form) moved = point_form_args(c.heap, in, 2, 8);
     const Args& a = point_form ? moved : in;
-    const auto left = drawing_x_arg(draw_arg(a, 0));
-    if (!left) return pine_fail(std::string(kDrawingXNaText), 0);
-    const auto right = drawing_x_arg(draw_arg(a, 2));
-    if (!right) return pine_fail(std::string(kDrawingXNaText), 0);
     series::DrawnBox b;
-    b.left = *left;
+    b.left = drawing_x_or_na(draw_arg(a, 0));
     b.top = drawing_price_arg(draw_arg(a, 1));
-    b.right = *right;
+    b.right = drawing_x_or_na(draw_arg(a, 2));
     b.bottom = drawing_price_arg(draw_arg(a, 3));
     b.border_color = drawing_color_arg(draw_arg(a, 4), kDrawingBlue);
     b.border_width = drawing_width_arg(draw_arg(a, 5));

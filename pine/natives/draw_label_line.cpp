@@ -1,5 +1,7 @@
 // label.new, line.new with their point forms, the point setters and
 // line.get_price; the plain setters and getters sit in the drawing table.
+#include <limits>
+
 #include "pine/natives/draw_handlers.hpp"
 
 namespace orv::pine::draw {
@@ -29,10 +31,8 @@ Out label_new(SymbolContext& c, const Args& in, Value&) {
     const bool point_form = points_lead(c.heap, in, 1);
     if (point_form) moved = point_form_args(c.heap, in, 1, 3);
     const Args& a = point_form ? moved : in;
-    const auto x = drawing_x_arg(draw_arg(a, 0));
-    if (!x) return pine_fail(std::string(kDrawingXNaText), 0);
     series::DrawnLabel l;
-    l.x = *x;
+    l.x = drawing_x_or_na(draw_arg(a, 0));
     l.y = drawing_price_arg(draw_arg(a, 1));
     l.text = display_text_arg(draw_arg(a, 2));
     l.xloc = drawing_xloc_arg(draw_arg(a, 3));
@@ -61,14 +61,10 @@ Out line_new(SymbolContext& c, const Args& in, Value&) {
     const bool point_form = points_lead(c.heap, in, 2);
     if (point_form) moved = point_form_args(c.heap, in, 2, 4);
     const Args& a = point_form ? moved : in;
-    const auto x1 = drawing_x_arg(draw_arg(a, 0));
-    if (!x1) return pine_fail(std::string(kDrawingXNaText), 0);
-    const auto x2 = drawing_x_arg(draw_arg(a, 2));
-    if (!x2) return pine_fail(std::string(kDrawingXNaText), 0);
     series::DrawnLine l;
-    l.x1 = *x1;
+    l.x1 = drawing_x_or_na(draw_arg(a, 0));
     l.y1 = drawing_price_arg(draw_arg(a, 1));
-    l.x2 = *x2;
+    l.x2 = drawing_x_or_na(draw_arg(a, 2));
     l.y2 = drawing_price_arg(draw_arg(a, 3));
     l.xloc = drawing_xloc_arg(draw_arg(a, 4));
     l.extend = text_arg(draw_arg(a, 5), "extend.", "none");
@@ -95,6 +91,7 @@ Out line_set_second_point(SymbolContext& c, const Args& a, Value&) { return set_
 
 Out line_get_price(SymbolContext& c, const Args& a, Value& s) {
     return get_field<series::DrawnLine, [](const series::DrawnLine& l, const Args& args) {
+        if (l.x1 == series::kXNa || l.x2 == series::kXNa) return Value::floating(std::numeric_limits<double>::quiet_NaN());
         if (l.x1 == l.x2) return Value::floating(l.y1);
         const double x = drawing_price_arg(draw_arg(args, 1));
         const double run = double(std::int64_t(std::uint64_t(l.x2) - std::uint64_t(l.x1)));

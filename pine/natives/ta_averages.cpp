@@ -43,13 +43,22 @@ PineResult<Value> ta_average_call(TaFn fn, std::optional<TaSlot>& slot, std::spa
             if (!n) return pine_fail(n.error());
             const std::uint64_t key = std::uint64_t(*n);
             const std::size_t len = sz(*n);
+            // sma, ema and rma skip na values: they average the newest `length`
+            // values that are numbers, and an na bar gives the average as it stands.
             switch (fn) {
-                case TaFn::Sma:
-                    return fl(series::sma_update(state_for<series::SmaState>(slot, key, [&] { return series::sma_new(len); }), x));
+                case TaFn::Sma: {
+                    auto& st = state_for<series::SmaState>(slot, key, [&] { return series::sma_new(len); });
+                    if (std::isnan(x)) return fl(series::window_mean(st.window, st.length));
+                    return fl(series::sma_update(st, x));
+                }
                 case TaFn::Ema:
-                    return fl(series::ema_update(state_for<series::EmaState>(slot, key, [&] { return series::ema_new(len); }), x));
-                case TaFn::Rma:
-                    return fl(series::ema_update(state_for<series::EmaState>(slot, key, [&] { return series::rma_new(len); }), x));
+                case TaFn::Rma: {
+                    auto& st = state_for<series::EmaState>(slot, key, [&] {
+                        return fn == TaFn::Ema ? series::ema_new(len) : series::rma_new(len);
+                    });
+                    if (std::isnan(x)) return fl(st.prev);
+                    return fl(series::ema_update(st, x));
+                }
                 case TaFn::Wma:
                     return fl(series::wma_update(state_for<series::WmaState>(slot, key, [&] { return series::wma_new(len); }), x));
                 case TaFn::Vwma:

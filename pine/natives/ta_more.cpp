@@ -286,8 +286,12 @@ PineResult<Value> ta_other_call(TaFn fn, std::optional<TaSlot>& slot, std::span<
             auto& s = state_for<TaTwoWindows>(slot, std::uint64_t(*n), [&] {
                 return TaTwoWindows{series::window_new(len), series::window_new(len)};
             });
-            series::window_push(s.a, x);
-            series::window_push(s.b, arg_float(arg_at(args, 1)));
+            // Pairs with an na are skipped: the windows hold the newest `length` pairs of numbers.
+            const double y = arg_float(arg_at(args, 1));
+            if (!std::isnan(x) && !std::isnan(y)) {
+                series::window_push(s.a, x);
+                series::window_push(s.b, y);
+            }
             if (s.a.len < len || s.b.len < len) return fl(kNaN);
             const auto a = series::window_values(s.a, len), b = series::window_values(s.b, len);
             double sa = 0.0, sb = 0.0;

@@ -91,7 +91,11 @@ PineResult<Value> ta_oscillator_call(TaFn fn, std::optional<TaSlot>& slot, std::
             auto n = length_at(3);
             if (!n) return pine_fail(n.error());
             auto& s = state_for<series::StochState>(slot, std::uint64_t(*n), [&] { return series::stoch_new(sz(*n)); });
-            return fl(series::stoch_update(s, x, arg_float(arg_at(args, 1)), arg_float(arg_at(args, 2))));
+            // A bar with an na among its three values is skipped, so a value
+            // comes only once the window holds `length` bars of numbers.
+            const double hi = arg_float(arg_at(args, 1)), lo = arg_float(arg_at(args, 2));
+            if (std::isnan(x) || std::isnan(hi) || std::isnan(lo)) return fl(kNaN);
+            return fl(series::stoch_update(s, x, hi, lo));
         }
         case TaFn::Macd: {
             std::int64_t n[3];

@@ -216,13 +216,26 @@ bool read_iso_time(Reader& r, Fields& f) {
     return true;
 }
 
-// Z, z, or +hh:mm / +hhmm / +hh; seconds east of UTC.
+// Z, z, or +hh:mm / +hhmm / +hh; seconds east of UTC. Where Z is allowed,
+// so are GMT and UTC, alone or with an offset of one or two hour digits
+// (GMT+10, UTC-5:30), as dates written for people have them.
 std::optional<std::int32_t> read_offset(Reader& r, bool allow_z, bool allow_colon) {
     if (allow_z && (r.take('Z') || r.take('z'))) return 0;
+    bool named = false;
+    if (allow_z) {
+        for (std::string_view name : {"GMT", "UTC"}) {
+            if (r.s.substr(r.pos, 3) == name) {
+                r.pos += 3;
+                named = true;
+                break;
+            }
+        }
+        if (named && !(r.peek('+') || r.peek('-'))) return 0;
+    }
     if (!(r.peek('+') || r.peek('-'))) return std::nullopt;
     const bool neg = r.s[r.pos] == '-';
     ++r.pos;
-    auto h = r.digits(2);
+    auto h = named ? r.digits_between(1, 2) : r.digits(2);
     if (!h) return std::nullopt;
     int m = 0;
     if (allow_colon && r.take(':')) {

@@ -6,6 +6,8 @@
 #include "app/main/main.hpp"
 #include "app/notes/notes_state.hpp"
 #include "base/diag.hpp"
+#include "app/chart/mod/drawing_doc.hpp"
+#include "core/settings.hpp"
 #include "core/workspace.hpp"
 #include "data/bar_cache.hpp"
 #include "tests/support/headless_frame.hpp"
@@ -122,12 +124,11 @@ TEST_F(DrawingsStore, OtherChartsOfTheSymbolGetTheListAndLoseTheirUndo) {
     EXPECT_EQ(app->chart_slots[1]->chart.undo.size(), 1u);
 }
 
-TEST_F(DrawingsStore, ARefusedWriteIsNotedOnceAndNotRetriedUntilTheListChanges) {
+TEST_F(DrawingsStore, ARefusedWriteIsNotedOnceRetriedAndReportedAtExitWhenItNeverGoesThrough) {
     ASSERT_TRUE(app->workspace.db.exec("DROP TABLE drawings"));
     draw(1);
     drawings_store_write(*app, true, t0);
     EXPECT_FALSE(app->workspace.drawings.contains(symbol()));
-    EXPECT_EQ(app->active_slot.drawings_saved_revision, chart().drawings_revision);
     base::write_log_line("test", "trail");
     std::ifstream in(*base::log_path());
     const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -136,19 +137,85 @@ TEST_F(DrawingsStore, ARefusedWriteIsNotedOnceAndNotRetriedUntilTheListChanges) 
     // The user is told once, not at every retry of a run of failures.
     draw(2);
     drawings_store_write(*app, true, t0);
+    drawings_store_retry(*app, false, t0 + std::chrono::seconds(6));
     const auto told = [&] {
         return std::ranges::count_if(app->notes.list, [](const Notice& n) { return n.title == "Couldn't save the drawings"; });
     };
     EXPECT_EQ(told(), 1);
     EXPECT_NE(app->notes.list.front().body.find("no such table"), std::string::npos);
+    // Still refused at exit: the user learns which symbol's drawings were not written.
+    const std::string lost = drawings_left_unsaved(*app);
+    EXPECT_NE(lost.find(symbol()), std::string::npos) << lost;
+    EXPECT_NE(lost.find("no such table"), std::string::npos) << lost;
+    // Once the database takes writes again, the waiting list is written without another edit.
+    ASSERT_TRUE(app->workspace.db.exec("CREATE TABLE drawings (symbol TEXT PRIMARY KEY, json TEXT NOT NULL)"));
+    drawings_store_retry(*app, false, t0 + std::chrono::seconds(1));
+    EXPECT_FALSE(app->workspace.drawings.contains(symbol()));  // not before its retry time
+    drawings_store_retry(*app, false, t0 + std::chrono::seconds(12));
+    ASSERT_TRUE(app->workspace.drawings.contains(symbol()));
+    EXPECT_EQ(stored_drawings_from_json(app->workspace.drawings[symbol()])->drawings.size(), 2u);
+    EXPECT_EQ(drawings_left_unsaved(*app), "");
 }
 
-TEST_F(DrawingsStore, AnUnreadableRowShowsNothingAndStaysUntilTheUserDraws) {
-    app->workspace.drawings[symbol()] = R"([{"id":1,"tool":"NoSuchTool","pts":[],"style":{}}])";
+TEST_F(DrawingsStore, AListWaitingForItsRetryIsWhatTheSymbolShowsAfterASwitch) {
+    ASSERT_TRUE(app->workspace.db.exec("DROP TABLE drawings"));
+    const std::string first = symbol();
+    draw(1);
+    set_chart_symbol(*app, core::Symbol{.id = "NASDAQ:AAPL", .kind = core::AssetClass::Stock});
+    set_chart_symbol(*app, core::Symbol{.id = first, .kind = core::AssetClass::Crypto});
+    ASSERT_EQ(chart().drawings.size(), 1u);
+    EXPECT_EQ(chart().drawings[0].id, 1u);
+}
+
+// Ten stored records, one of a tool this version doesn't know.
+std::string ten_records_one_unknown() {
+    std::string text = "[";
+    for (int i = 1; i <= 10; ++i) {
+        if (i > 1) text += ',';
+        const char* tool = i == 4 ? "NoSuchTool" : "HorizontalLine";
+        text += R"({"id":)" + std::to_string(i) + R"(,"tool":")" + tool + R"(","pts":[{"t":1700000000000,"p":100.5}],"style":{}})";
+    }
+    return text + "]";
+}
+
+TEST_F(DrawingsStore, AnUnreadableRecordIsKeptWithTheReadableOnesAndTheUserIsToldOnce) {
+    const std::string stored = ten_records_one_unknown();
+    app->workspace.drawings[symbol()] = stored;
+    drawings_store_read(*app);
+    ASSERT_EQ(chart().drawings.size(), 9u) << app->notes.list.size();
+    drawings_store_write(*app, true, t0);  // nothing changed: the row stays byte for byte
+    EXPECT_EQ(app->workspace.drawings[symbol()], stored);
+    drawings_store_read(*app);
+    const auto told = [&] {
+        return std::ranges::count_if(app->notes.list, [](const Notice& n) { return n.title == "Some drawings couldn't be read"; });
+    };
+    EXPECT_EQ(told(), 1);
+    // The next drawing is stored with the nine and the unknown record, unchanged.
+    draw(11);
+    drawings_store_write(*app, true, t0);
+    const std::string& row = app->workspace.drawings[symbol()];
+    EXPECT_NE(row.find(R"({"id":4,"tool":"NoSuchTool","pts":[{"t":1700000000000,"p":100.5}],"style":{}})"), std::string::npos) << row;
+    auto again = stored_drawings_from_json(row);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->drawings.size(), 10u);
+    EXPECT_EQ(again->kept.size(), 1u);
+    // Removing every readable drawing still keeps the row with the unknown one.
+    push_drawings_undo(chart());
+    chart().drawings.clear();
+    ++chart().drawings_revision;
+    drawings_store_write(*app, true, t0);
+    EXPECT_EQ(app->workspace.drawings[symbol()], R"([{"id":4,"tool":"NoSuchTool","pts":[{"t":1700000000000,"p":100.5}],"style":{}}])");
+}
+
+TEST_F(DrawingsStore, ARowThatIsNoListIsSetAsideBeforeTheNextDrawingReplacesIt) {
+    const std::string damaged = R"([{"id":1,"tool":"HorizontalLine","pts":[)";
+    app->workspace.drawings[symbol()] = damaged;
     drawings_store_read(*app);
     EXPECT_TRUE(chart().drawings.empty());
-    drawings_store_write(*app, true, t0);
-    EXPECT_EQ(app->workspace.drawings[symbol()], R"([{"id":1,"tool":"NoSuchTool","pts":[],"style":{}}])");
+    const std::string key = "drawings_" + symbol() + ".bad";
+    EXPECT_EQ(core::get_setting(app->workspace, key).value_or(std::nullopt), std::optional<std::string>(damaged));
+    ASSERT_EQ(app->notes.list.size(), 1u);
+    EXPECT_NE(app->notes.list.front().body.find(key), std::string::npos) << app->notes.list.front().body;
     draw(5);
     drawings_store_write(*app, true, t0);
     EXPECT_EQ(app->workspace.drawings[symbol()].rfind(R"([{"id":5,)", 0), 0u);

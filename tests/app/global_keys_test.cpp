@@ -63,6 +63,16 @@ TEST_F(GlobalKeys, EachShortcutDoesItsOneThing) {
     }
 }
 
+TEST_F(GlobalKeys, AltWStoresTheWatchlistInTheWorkspaceAtOnce) {
+    h.app->active_slot.chart.symbol = core::Symbol{.id = "TEST:ALTW", .kind = core::AssetClass::Stock};
+    h.frames.key_press(ImGuiKey_W, ImGuiMod_Alt);
+    frame();
+    auto stmt = core::Statement::prepare(h.app->workspace.db, "SELECT group_concat(json) FROM watchlists");
+    ASSERT_TRUE(stmt);
+    ASSERT_TRUE(stmt->step().value_or(false));
+    EXPECT_NE(stmt->column_text(0).find("TEST:ALTW"), std::string::npos) << stmt->column_text(0);
+}
+
 TEST_F(GlobalKeys, ShiftFFlipsFullScreenOnlyWithoutTypedText) {
     h.frames.key_press(ImGuiKey_F, ImGuiMod_Shift);
     const WindowFrame alone = h.frames.app_frame(*h.app);

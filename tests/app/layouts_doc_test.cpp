@@ -47,12 +47,19 @@ TEST(LayoutDoc, DocumentsThatFail) {
         std::string text;
         const char* message;
     } cases[] = {
-        // Not a layout: the error is the single chart's.
+        // A document with a chart list is a layout: the error is the layout's own.
         {R"({"charts":[)" + chart + "]}", "missing field `version`"},
-        {R"({"version":2,"grid":"One","sync":{},"active":0,"charts":[]})", "missing field `symbol`"},
-        {R"({"version":2,"grid":"Nine","charts":[)" + chart + "]}", "missing field `symbol`"},
-        {"[2]", "invalid length 1, expected struct ChartState with 12 elements"},
+        {R"({"version":2,"grid":"One","sync":{},"active":0,"charts":[]})", "the layout has no charts"},
+        {R"({"version":2,"grid":"Nine","charts":[)" + chart + "]}",
+         "unknown variant `Nine`, expected one of `One`, `TwoCols`, `TwoRows`, `ThreeCols`, `ThreeRows`, `BigLeftTwo`, "
+         "`BigTopTwo`, `Four`, `FourCols`, `BigLeftThree`, `Five`, `Six`, `SixRows`, `Seven`, `Eight`"},
         {R"({"version":2,"charts":[{"version":1}]})", "missing field `symbol`"},
+        {R"({"version":2,"charts":[{"version":1,"symbol":)" + sym + R"(,"tf":{"count":0,"unit":"Day"}}]})",
+         "invalid value: integer `0`, expected a nonzero u32"},
+        // Anything else: the single chart's.
+        {"[2]", "invalid length 1, expected struct ChartState with 12 elements"},
+        {R"({"version":1,"symbol":)" + sym + R"(,"tf":{"count":0,"unit":"Day"}})",
+         "invalid value: integer `0`, expected a nonzero u32"},
         {"", "EOF while parsing a value"},
         {chart + " x", "trailing characters"},
     };

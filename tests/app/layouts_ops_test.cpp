@@ -10,6 +10,8 @@
 #include "app/layouts/layouts_doc.hpp"
 #include "app/multi/grid.hpp"
 #include "app/multi/layout_ops.hpp"
+#include "app/shell/menu_popup.hpp"
+#include "app/shell/menus.hpp"
 #include "app/startup.hpp"
 #include "core/settings.hpp"
 #include "tests/app/app_test_util.hpp"
@@ -114,6 +116,31 @@ TEST(LayoutGrids, ApplyingALayoutFitsItsChartsToTheGrid) {
     apply_layout(app, empty);
     EXPECT_EQ(app.chart_slots.size(), 1u);
     EXPECT_EQ(app.active_slot.chart.symbol.id, "BINANCE:ETHUSDT");
+}
+
+TEST(LayoutGrids, ChartsTheGridCannotShowAreKeptSavedAndShownWhenItGrows) {
+    AppHarness h;
+    App& app = *h.app;
+    LayoutState state = layout_state_of_app(app);
+    state.grid = LayoutGrid::One;
+    const char* symbols[] = {"BINANCE:ETHUSDT", "BINANCE:SOLUSDT", "BINANCE:XRPUSDT", "BINANCE:ADAUSDT"};
+    state.charts.resize(1);
+    for (std::size_t i = 1; i < std::size(symbols); ++i) state.charts.push_back(state.charts.front());
+    for (std::size_t i = 0; i < std::size(symbols); ++i) state.charts[i].symbol.id = symbols[i];
+    apply_layout(app, state);
+    EXPECT_EQ(app.chart_slots.size(), 1u);
+    // The next save writes all four back.
+    const LayoutState saved = layout_state_of_app(app);
+    ASSERT_EQ(saved.charts.size(), 4u);
+    for (std::size_t i = 0; i < std::size(symbols); ++i) EXPECT_EQ(saved.charts[i].symbol.id, symbols[i]) << i;
+    // A grid with room shows them again, in their order.
+    set_layout_grid(app, LayoutGrid::ThreeCols);
+    ASSERT_EQ(app.chart_slots.size(), 3u);
+    EXPECT_EQ(app.chart_slots[1]->chart.symbol.id, symbols[1]);
+    EXPECT_EQ(app.chart_slots[2]->chart.symbol.id, symbols[2]);
+    ASSERT_EQ(app.layout.unshown.size(), 1u);
+    EXPECT_EQ(app.layout.unshown[0].symbol.id, symbols[3]);
+    EXPECT_EQ(layout_state_of_app(app).charts.size(), 4u);
 }
 
 TEST(LayoutGrids, ChartFromStatePlacesComparesAndDropsUnusedPanes) {
@@ -266,6 +293,37 @@ TEST(LayoutStore, AnUnreadableLayoutAtStartIsNeverOverwritten) {
     EXPECT_EQ(**kept, "{\"version\": 2, \"charts\": 7}");
     app.reset();
     data::shutdown_bar_caches();
+}
+
+}  // namespace
+}  // namespace orv::app
+
+namespace orv::app {
+namespace {
+
+// The layouts menu drawn on a recording painter; `body` runs after it in the frame.
+void layouts_menu_frame(testing_util::AppHarness& h, RecordingPainter& painter) {
+    painter.clear();
+    h.frames.frame([&] {
+        WidgetEnv env{h.frames.ui(), painter, h.app->theme.theme};
+        MenuBody m{env, {{100, 100}, {360, 100}}, 100.0f};
+        layouts_menu(*h.app, m);
+    });
+}
+
+TEST(LayoutsMenu, SaveLayoutSaysItSaved) {
+    testing_util::AppHarness h;
+    RecordingPainter painter;
+    h.app->layout.name = "Weekly";
+    layouts_menu_frame(h, painter);
+    const auto row = testing_util::text_rect(painter, "Save layout");
+    ASSERT_TRUE(row);
+    testing_util::click_at(h.frames, row->center(), [&] { layouts_menu_frame(h, painter); });
+    ASSERT_FALSE(h.app->notes.popups.empty());
+    EXPECT_EQ(h.app->notes.popups.back().note.title, "Layout saved");
+    EXPECT_EQ(h.app->notes.popups.back().note.body, "Weekly");
+    auto stored = core::load_layout(h.app->workspace, h.app->layout.id);
+    ASSERT_TRUE(stored && *stored) << "the save happened";
 }
 
 }  // namespace

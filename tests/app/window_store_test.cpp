@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 
 namespace orv::app {
@@ -55,6 +57,40 @@ TEST(WindowStore, UnreadableFileIsKeptAsideAndLogged) {
     EXPECT_EQ(count_of(log, "==== WINDOW"), std::size(contents)) << log;
     EXPECT_NE(log.find(aside.substr(0, aside.size() - 4) + " couldn't be read ("), std::string::npos) << log;
     EXPECT_NE(log.find("its text is kept as " + aside), std::string::npos) << log;
+}
+
+// A folder or a named pipe in the file's place never stops the start nor
+// blocks it: it is moved aside whole and the saves write the file again.
+TEST(WindowStore, AFolderOrAPipeInItsPlaceIsMovedAsideAndLogged) {
+    test::TempDir logs;
+    base::set_log_path(logs / "log");
+    const auto aside = std::string(kWindowStoreName) + ".bad";
+    const struct {
+        const char* name;
+        void (*make)(const std::filesystem::path&);
+    } cases[] = {
+        {"a folder", [](const std::filesystem::path& p) {
+             std::filesystem::create_directory(p);
+             std::ofstream(p / "inside") << "kept";
+         }},
+        {"a named pipe", [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        c.make(dir / kWindowStoreName);
+        {
+            WindowStore store(dir / kWindowStoreName);
+            EXPECT_FALSE(store.get("layout")) << c.name;
+            store.set("layout", "(magnet:true)");
+            store.flush();
+        }
+        EXPECT_TRUE(std::filesystem::exists(dir / aside)) << c.name;
+        WindowStore again(dir / kWindowStoreName);
+        EXPECT_EQ(again.get("layout"), "(magnet:true)") << c.name;
+    }
+    EXPECT_NE(read_all(logs / "log").find("couldn't be read (it is a folder); it is kept as " + aside), std::string::npos)
+        << read_all(logs / "log");
+    EXPECT_NE(read_all(logs / "log").find("(it is not a regular file); it is kept as " + aside), std::string::npos);
 }
 
 // Values that are not texts are not the store's, but are not dropped either.

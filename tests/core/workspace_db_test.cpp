@@ -14,9 +14,11 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "core/db.hpp"
 #include "core/workspace.hpp"
+#include "platform/file_times.hpp"
 #include "platform/folders.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -259,6 +261,32 @@ TEST(WorkspaceDb, AnEmptyFileJustMadeIsAnotherProcesssNewDatabase) {
     EXPECT_EQ(*read_user_version(ws->db), 4);
 }
 
+TEST(WorkspaceDb, AnEmptyFileBesideAJournalWithPagesIsSetAsideWithIt) {
+    test::TempDir tmp;
+    std::ofstream(tmp / "orvantis.db").close();  // just made, as a crash during a save can leave it
+    std::ofstream(tmp / "orvantis.db-wal", std::ios::binary) << std::string(4096, 'w');
+    auto ws = load_workspace(tmp.path());
+    ASSERT_TRUE(ws.has_value()) << ws.error().text();
+    EXPECT_EQ(ws->notice, "The workspace database " + (tmp / "orvantis.db").string() +
+                              " was an empty file beside a journal that still held data, so Orvantis started a new "
+                              "workspace. The file was kept as " + (tmp / "orvantis.db.empty").string() +
+                              " and its journal as " + (tmp / "orvantis.db.empty-wal").string() + ".");
+    EXPECT_EQ(read_bytes(tmp / "orvantis.db.empty-wal"), std::string(4096, 'w'));
+    EXPECT_EQ(*read_user_version(ws->db), 4);
+}
+
+TEST(WorkspaceDb, ADatabaseCutToNothingMomentsAgoIsSetAside) {
+    test::TempDir tmp;
+    { ASSERT_TRUE(load_workspace(tmp.path()).has_value()); }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    fs::resize_file(tmp / "orvantis.db", 0);
+    if (!platform::changed_since_made(tmp / "orvantis.db")) GTEST_SKIP() << "this file system keeps no creation time";
+    auto ws = load_workspace(tmp.path());
+    ASSERT_TRUE(ws.has_value()) << ws.error().text();
+    EXPECT_NE(ws->notice.find("was an empty file"), std::string::npos) << ws->notice;
+    EXPECT_TRUE(fs::exists(tmp / "orvantis.db.empty"));
+}
+
 TEST(WorkspaceDb, ExistingDatabaseBringsNoNotice) {
     test::TempDir tmp;
     { ASSERT_TRUE(load_workspace(tmp.path()).has_value()); }  // a new file is not an empty one
@@ -334,11 +362,14 @@ TEST(WorkspaceDb, FullDiskIsNamedAsSuch) {
             fill_disk(tmp.path());
             auto ws = load_workspace(tmp.path());
             if (ws) return std::string("opened");
-            return std::to_string(static_cast<int>(ws.error().kind)) + ":" + ws.error().text();
+            // A workspace that could not be made leaves no file the next start would take for damage.
+            const bool left = fs::exists(tmp / "orvantis.db");
+            return std::to_string(static_cast<int>(ws.error().kind)) + ":" + ws.error().text() +
+                   (left ? " (database file left)" : "");
         });
         if (!got) GTEST_SKIP() << "no process here may mount a small file system";
         EXPECT_EQ(*got, std::to_string(static_cast<int>(StorageErrorKind::Io)) + ":" +
-                            std::generic_category().message(ENOSPC));
+                            std::generic_category().message(ENOSPC) + (c.existing ? " (database file left)" : ""));
     }
 }
 

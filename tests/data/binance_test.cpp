@@ -73,6 +73,8 @@ TEST(BinanceNames, KlineRows) {
         {R"([1700000000000,"x",2,0.5,1.5,10])", false},
         {R"([1700000000000," 1",2,0.5,1.5,10])", false},  // no trimming
         {R"({"t":1})", false},
+        {R"([1700000000000,"nan",2,0.5,1.5,10])", false},
+        {R"([1700000000000,1,2,0.5,"inf",10])", false},
     };
     for (const auto& c : cases) {
         auto rows = json::array({json::parse(c.row)});
@@ -203,11 +205,32 @@ TEST_F(Binance, SinceStopsAtAShortPageAndIsBounded) {
 
     // A service that always has another full page: the paging gives up with a clear error.
     server.clear_requests();
-    server.set_default(Reply::json(rows_ending(1000 * kMin, 1000)));
+    server.set_handler([](const test::RecordedRequest& q) -> std::optional<Reply> {
+        const std::int64_t first = (query_number(q.target, "startTime") + kMin - 1) / kMin * kMin;
+        return Reply::json(rows_ending(first + 999 * kMin, 1000));
+    });
     auto endless = spot.since(sym("BINANCE:BTCUSDT"), {1, TimeUnit::Minute}, kMin);
     ASSERT_FALSE(endless);
     EXPECT_EQ(endless.error(), FetchError::failed(too_much_history_text("Binance")));
     EXPECT_EQ(server.request_count(), 5u);
+}
+
+TEST_F(Binance, AServerIgnoringTheTimeLimitsGivesNoBarTwice) {
+    // The same full page whatever the end or start time asked for, with one time sent twice.
+    json rows = json::parse(rows_ending(5000 * kMin, 1000));
+    rows.push_back(rows.back());
+    server.set_default(Reply::json(rows.dump()));
+    BinanceSource spot(false, config());
+    auto older = spot.before(sym("BINANCE:BTCUSDT"), {1, TimeUnit::Minute}, 4800 * kMin, 500);
+    ASSERT_TRUE(older);
+    EXPECT_EQ(older->size(), 500u);
+    EXPECT_EQ(older->back().time, 4799 * kMin);
+    EXPECT_LE(server.request_count(), 2u) << "a page that doesn't move back ends the walk";
+    for (const auto& page : {spot.latest(sym("BINANCE:BTCUSDT"), {1, TimeUnit::Minute}, 1500),
+                             spot.since(sym("BINANCE:BTCUSDT"), {1, TimeUnit::Minute}, 4500 * kMin)}) {
+        ASSERT_TRUE(page);
+        for (std::size_t i = 1; i < page->size(); ++i) ASSERT_LT((*page)[i - 1].time, (*page)[i].time) << i;
+    }
 }
 
 TEST_F(Binance, LatestPagesBackOnlyWhenShort) {

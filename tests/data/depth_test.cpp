@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+#include <limits>
+
 #include "tests/data/crypto_fixture.hpp"
 
 namespace orv::data::crypto {
@@ -29,15 +32,20 @@ TEST(DepthRows, ReadBookRow) {
 }
 
 TEST(DepthRows, DemoBook) {
-    auto b = demo_book(100, 0.01);
+    auto b = *demo_book(100, 0.01);
     ASSERT_EQ(b.bids.size(), 25u);
     EXPECT_NEAR(b.bids[0].price, 99.98, 1e-9);
     EXPECT_EQ(b.bids[0].size, 3.488900263062243);
     EXPECT_NEAR(b.asks[0].price, 100.02, 1e-9);
     EXPECT_EQ(b.asks[0].size, 3.1591960665613987);
-    EXPECT_NEAR(demo_book(65000, 0.1).asks[0].price - 65000, 13, 1e-6);
-    EXPECT_NEAR(demo_book(100, 0).bids[0].price, 99.98, 1e-9);        // no tick: 0.01
-    EXPECT_NEAR(demo_book(0.001, 0.01).asks[0].price, 0.011, 1e-12);  // at least one tick
+    EXPECT_NEAR(demo_book(65000, 0.1)->asks[0].price - 65000, 13, 1e-6);
+    EXPECT_NEAR(demo_book(100, 0)->bids[0].price, 99.98, 1e-9);        // no tick: 0.01
+    EXPECT_NEAR(demo_book(0.001, 0.01)->asks[0].price, 0.011, 1e-12);  // at least one tick
+}
+
+TEST(DepthRows, NoDemoBookWithoutAFiniteReferencePrice) {
+    for (double reference : {std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()})
+        EXPECT_FALSE(demo_book(reference, 0.01)) << reference;
 }
 
 class Depth : public test::CryptoExchange {
@@ -122,6 +130,12 @@ TEST_F(Depth, JobSendsOneEventWithTheRequestId) {
     ASSERT_TRUE(demo.book);
     EXPECT_EQ(demo.book->bids.size(), 25u);
     const auto& real = std::get<ev::OrderBook>(events[1]);
+    req::LoadOrderBook unpriced{sym("NASDAQ:AAPL"), 78, std::nan("")};
+    depth_job(unpriced, true, sink, config());
+    auto none = drain_hub_events(rx);
+    ASSERT_EQ(none.size(), 1u);
+    EXPECT_FALSE(std::get<ev::OrderBook>(none[0]).book);
+    EXPECT_EQ(std::get<ev::OrderBook>(none[0]).error, kNoDemoBookText);
     EXPECT_FALSE(real.book);
     EXPECT_EQ(real.error, "There's no free order book for this market. The DOM works for crypto exchanges.");
 }

@@ -4,11 +4,18 @@
 #include "data/demo.hpp"
 #include "data/providers/alpaca/bars.hpp"
 #include "data/providers/bar_grid.hpp"
+#include "data/providers/crypto/binance.hpp"
+#include "data/providers/crypto/bybit.hpp"
+#include "data/providers/crypto/coinbase.hpp"
+#include "data/providers/crypto/kraken.hpp"
+#include "data/providers/crypto/okx.hpp"
+#include "data/providers/history_row.hpp"
 #include "data/providers/ibkr/ibkr.hpp"
 #include "data/providers/json_lenient.hpp"
 #include "data/providers/oanda/oanda.hpp"
 #include "data/providers/quote_routing.hpp"
 #include "data/providers/request.hpp"
+#include "data/reply_json.hpp"
 #include "data/providers/upstox/upstox.hpp"
 #include "data/providers/yahoo/chart.hpp"
 
@@ -89,6 +96,77 @@ TEST(BarGrid, AnchorsIntradayBucketsAtTheSeedBar) {
     EXPECT_EQ(bar_bucket_start(d, 1'718'049'600'000), 1'718'064'000'000);
 }
 
+TEST(HistoryRows, NonFinitePricesAreRefusedAndNegativeOnesKept) {
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
+    struct Case {
+        const char* name;
+        double o, h, l, c, v;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"plain", 1, 2, 0.5, 1.5, 10, true},
+        {"negative prices", -3, -1, -4, -2, 5, true},
+        {"open nan", nan, 2, 0.5, 1.5, 10, false},
+        {"close inf", 1, 2, 0.5, inf, 10, false},
+        {"low -inf", 1, 2, -inf, 1.5, 10, false},
+        {"volume nan counts as none", 1, 2, 0.5, 1.5, nan, true},
+    };
+    for (const Case& c : cases) {
+        auto bar = history_bar(7, c.o, c.h, c.l, c.c, c.v);
+        EXPECT_EQ(bar.has_value(), c.kept) << c.name;
+        if (bar) EXPECT_TRUE(std::isfinite(bar->volume)) << c.name;
+    }
+}
+
+TEST(HistoryRows, EveryHistoryParserDropsTheRowsWithNanOrInfPrices) {
+    using nlohmann::json;
+    // One good row between a row with open "nan" and one with close "inf", in each service's form.
+    struct Case {
+        const char* name;
+        std::function<std::size_t()> parsed;
+    };
+    const Case cases[] = {
+        {"Binance", [] {
+             return crypto::parse_binance_klines(json::parse(R"([[60000,"nan","2","0.5","1.5","10"],
+                 [120000,"1","2","0.5","1.5","10"],[180000,"1","2","0.5","inf","10"]])")).size();
+         }},
+        {"Bybit", [] {
+             return crypto::parse_bybit_kline_list(json::parse(R"([["60000","nan","2","0.5","1.5","10"],
+                 ["120000","1","2","0.5","1.5","10"],["180000","1","2","0.5","inf","10"]])")).size();
+         }},
+        {"OKX", [] {
+             std::size_t n = 0;
+             for (const char* row : {R"(["60000","nan","2","0.5","1.5","10"])", R"(["120000","1","2","0.5","1.5","10"])",
+                                     R"(["180000","1","2","0.5","inf","10"])"})
+                 n += crypto::parse_okx_candle_row(json::parse(row), 5).has_value();
+             return n;
+         }},
+        {"Coinbase", [] {
+             return crypto::parse_coinbase_rows(json::parse(R"([[1700000000,"0.5","2","nan","1.5","10"],
+                 [1700000060,"0.5","2","1","1.5","10"],[1700000120,"0.5","2","1","inf","10"]])")).size();
+         }},
+        {"Kraken", [] {
+             return crypto::parse_kraken_rows(json::parse(R"([[1700000000,"nan","2","0.5","1.5","1","10",3],
+                 [1700000060,"1","2","0.5","1.5","1","10",3],[1700000120,"1","2","0.5","inf","1","10",3]])")).size();
+         }},
+        {"Upstox", [] {
+             return parse_upstox_candles(json::parse(R"({"status":"success","data":{"candles":[
+                 ["2024-06-10T09:15:00+05:30","nan",2,0.5,1.5,10],["2024-06-10T09:16:00+05:30",1,2,0.5,1.5,10],
+                 ["2024-06-10T09:17:00+05:30",1,2,0.5,"inf",10]]}})"), false)->size();
+         }},
+        {"OANDA", [] {
+             std::size_t n = 0;
+             for (const char* c : {"nan", "1.5", "inf"}) {
+                 json e = {{"time", "2024-06-10T09:15:00Z"}, {"volume", 3},
+                           {"mid", {{"o", "1"}, {"h", "2"}, {"l", "0.5"}, {"c", c}}}};
+                 n += parse_oanda_candle(e).has_value();
+             }
+             return n;
+         }},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.parsed(), 1u) << c.name;
+}
+
 TEST(BarGrid, ANonFinitePriceNeverBecomesAClose) {
     std::optional<Bar> bar;
     fold_live_price(bar, 60'000, std::nan(""), 1);
@@ -130,6 +208,14 @@ TEST_F(ProviderRequests, KeyedJsonGetWordsEveryFailure) {
             EXPECT_EQ(r.error(), *c.error) << c.name;
         }
     }
+    // A reply whose tree would pass the budget of every reply is refused, not built.
+    std::string objects = "[{}";
+    while (objects.size() < 4u * 1024 * 1024) objects += ",{}";
+    server.enqueue("/k", Reply::json(objects + "]"));
+    auto large = provider_json_get(agent(), server.url("/k"), headers);
+    ASSERT_FALSE(large);
+    EXPECT_EQ(large.error().text, "Unexpected reply from the data service: " + std::string(kReplyTooLarge));
+    server.clear_requests();
     server.enqueue("/k", Reply::text("{truncated"));
     auto r = provider_json_get(agent(), server.url("/k"), headers);
     ASSERT_FALSE(r);
@@ -152,8 +238,10 @@ TEST_F(ProviderRequests, ACompressedReplyIsBoundedOnceDecompressed) {
 }
 
 TEST_F(ProviderRequests, ATimedOutRequestIsUnreachable) {
-    server.enqueue("/slow", [] { Reply r = Reply::json("{}"); r.delay = std::chrono::milliseconds(3000); return r; }());
-    auto r = provider_json_get(agent(), server.url("/slow"), {});
+    server.enqueue("/slow", [] { Reply r = Reply::json("{}"); r.delay = orv::test::kHangDeadline; return r; }());
+    HttpAgentConfig c = agent().config();
+    c.request_timeout = std::chrono::milliseconds(1000);
+    auto r = provider_json_get(HttpAgent(c), server.url("/slow"), {});
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().kind, FetchError::Kind::Unreachable);
 }

@@ -114,6 +114,8 @@ TEST_F(Upstox, UnreadableListsAndBounds) {
         {"gzip of non-JSON", gz_file("[{"), "Upstox: couldn't read the instrument list."},
         {"truncated gzip", Reply::text(gzip(kNseList).substr(0, 40)), "Upstox: couldn't read the instrument list."},
         {"not an array", gz_file(R"({"segment":"NSE_EQ"})"), "Upstox doesn't list NSE:TCS."},
+        {"zeros beyond the bound of every reply", Reply::text(gzip(std::string(kMaxReplyBytes + 1, '\0'))),
+         "Upstox: couldn't read the instrument list."},
         {"error status", Reply::status_only(404), std::nullopt},
     };
     for (auto& c : cases) {
@@ -162,6 +164,15 @@ TEST_F(Upstox, HistoryWalksWindowsBack) {
     auto bad = source().history("K", tf("6h"), 1'717'992'000'000, 10);
     ASSERT_FALSE(bad);
     EXPECT_EQ(bad.error().text, "Upstox has no 6h bars");
+}
+
+TEST_F(Upstox, SincePagesAtMostTheCapOfEveryHistorySource) {
+    // One-minute bars since time 0 would take 745 windows of 28 days.
+    server.set_default(Reply::json(R"({"status":"success","data":{"candles":[]}})"));
+    auto r = source().since(symbol("NSE:NIFTY"), tf("1m"), 0);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), FetchError::failed(too_much_history_text("Upstox")));
+    EXPECT_EQ(server.request_count(), std::size_t(kMaxHistoryPages));
 }
 
 TEST_F(Upstox, ReplyErrorsAndDailyDates) {

@@ -67,6 +67,32 @@ TEST(ReplyJson, ATreeOverItsBudgetIsRefused) {
     EXPECT_TRUE(parse_reply_json(many));
 }
 
+// `[{},{},...]` of about `bytes` bytes: a tree of some 28 times its text.
+std::string empty_objects(std::size_t bytes) {
+    std::string text = "[{}";
+    text.reserve(bytes + 4);
+    while (text.size() < bytes) text += ",{}";
+    return text + "]";
+}
+
+TEST(ReplyJson, AStreamMessageThatDoesntReadOrFitIsDiscarded) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool object;
+    };
+    const Case cases[] = {
+        {"an object", R"({"k":{"t":1}})", true},
+        {"malformed", R"({"k":)", false},
+        {"empty objects beyond the budget", empty_objects(4u * 1024 * 1024), false},
+    };
+    for (const Case& c : cases) {
+        const json v = reply_json_or_discarded(c.text);
+        EXPECT_EQ(v.is_object(), c.object) << c.name;
+        EXPECT_EQ(v.is_discarded(), !c.object) << c.name;
+    }
+}
+
 struct Seen {
     std::vector<std::pair<std::string, json>> elements;
     std::function<void(std::string_view, json&&)> take() {

@@ -1,4 +1,5 @@
 #include "base/thread.hpp"
+#include "data/demo.hpp"
 #include "data/watch_quotes.hpp"
 
 #include "data/providers/crypto/binance.hpp"
@@ -8,6 +9,7 @@
 #include <thread>
 
 #include "tests/data/crypto_fixture.hpp"
+#include "tests/support/hang.hpp"
 
 namespace orv::data {
 namespace {
@@ -51,7 +53,7 @@ protected:
         // The watch's thread holds the last copies of the sink: once they are
         // gone it has ended and no longer reaches the fixture's clock or server.
         sink = HubEventSink{};
-        const auto until = std::chrono::steady_clock::now() + 5s;
+        const auto until = std::chrono::steady_clock::now() + orv::test::kHangDeadline;
         while (std::chrono::steady_clock::now() < until) {
             (void)drain_hub_events(rx);
             if (rx.disconnected()) break;
@@ -67,7 +69,7 @@ protected:
             watch.running.reset();
         }
         // The watch's threads end before the test's server and sink go.
-        EXPECT_TRUE(base::wait_for_detached_threads(std::chrono::seconds(5)));
+        EXPECT_TRUE(base::wait_for_detached_threads(orv::test::kHangDeadline));
     }
     QuoteWatchConfig cfg() {
         QuoteWatchConfig c;
@@ -81,10 +83,10 @@ protected:
         c.slice = 10ms;
         return c;
     }
-    // Quotes until `want` distinct ids have one (or 5 s passed).
+    // Quotes until `want` distinct ids have one (or the hang deadline passed).
     std::map<std::string, ev::Quote> quotes_until(std::size_t want) {
         std::map<std::string, ev::Quote> out;
-        const auto until = std::chrono::steady_clock::now() + 5s;
+        const auto until = std::chrono::steady_clock::now() + orv::test::kHangDeadline;
         while (out.size() < want && std::chrono::steady_clock::now() < until) {
             for (auto& e : drain_hub_events(rx))
                 if (auto* q = std::get_if<ev::Quote>(&e)) out[q->symbol_id] = *q;
@@ -107,7 +109,7 @@ public:
     }
 };
 
-TEST_F(WatchQuotes, DemoPassQuotesEverySymbolAndFormulaOnce) {
+TEST_F(WatchQuotes, DemoQuotesEverySymbolAndFormula) {
     watch.symbols = {sym("BINANCE:BTCUSDT"), sym("TASTYTRADE:/ES", core::AssetClass::Futures),
                      sym("BINANCE:BTCUSDT/BINANCE:ETHUSDT"), sym("BINANCE:BTCUSDT")};
     watch.watchlist_count = 4;
@@ -118,6 +120,33 @@ TEST_F(WatchQuotes, DemoPassQuotesEverySymbolAndFormulaOnce) {
     EXPECT_TRUE(q.contains("BINANCE:ETHUSDT"));
     ASSERT_TRUE(q.contains("BINANCE:BTCUSDT/BINANCE:ETHUSDT"));
     EXPECT_NEAR(q["BINANCE:BTCUSDT/BINANCE:ETHUSDT"].last, q["BINANCE:BTCUSDT"].last / q["BINANCE:ETHUSDT"].last, 1e-9);
+}
+
+// A new user's watchlist must show the price the chart beside it shows, and
+// keep moving while the watch runs.
+TEST_F(WatchQuotes, DemoQuotesFollowTheOpenChartsIntervalAndRepeat) {
+    const base::ManualClock clock;
+    const std::int64_t start = clock.now_ms();
+    watch.symbols = {sym("BINANCE:BTCUSDT"), sym("BINANCE:ETHUSDT")};
+    QuoteWatchConfig c = cfg();
+    c.crypto.clock = &clock;
+    c.demo_chart_intervals["BINANCE:BTCUSDT"] = core::Timeframe{1, core::TimeUnit::Hour};
+    std::vector<ev::Quote> seen;
+    spawn_quote_watch(watch, true, sink, nullptr, false, c);
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    while (seen.size() < 6 && std::chrono::steady_clock::now() < until) {
+        for (auto& e : drain_hub_events(rx))
+            if (auto* q = std::get_if<ev::Quote>(&e)) seen.push_back(*q);
+        std::this_thread::sleep_for(5ms);
+    }
+    stop();
+    ASSERT_GE(seen.size(), 6u) << "the demo watch stopped quoting after its first pass";
+    const auto on_chart = demo_quote_on(sym("BINANCE:BTCUSDT"), core::Timeframe{1, core::TimeUnit::Hour}, start);
+    const auto daily = demo_quote(sym("BINANCE:ETHUSDT"), start);
+    ASSERT_EQ(seen[0].symbol_id, "BINANCE:BTCUSDT");
+    EXPECT_EQ(seen[0].last, on_chart.first);
+    ASSERT_EQ(seen[1].symbol_id, "BINANCE:ETHUSDT");
+    EXPECT_EQ(seen[1].last, daily.first);
 }
 
 TEST_F(WatchQuotes, LiveBinanceStreamSnapshotsAndFormulas) {
@@ -158,7 +187,7 @@ TEST_F(WatchQuotes, ABinanceStreamThatFailsIsRetriedWithGrowingPauses) {
     watch.symbols = {sym("BINANCE:BTCUSDT")};
     watch.watchlist_count = 1;
     spawn_quote_watch(watch, false, sink, nullptr, false, c);
-    const auto until = std::chrono::steady_clock::now() + 5s;
+    const auto until = std::chrono::steady_clock::now() + orv::test::kHangDeadline;
     for (;;) {
         {
             std::lock_guard lock(m);

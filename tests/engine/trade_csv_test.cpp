@@ -140,7 +140,7 @@ std::string read_file(const std::filesystem::path& p) {
 }
 
 TEST(TradeCsv, ExportWritesIntoTheExportsFolderAndReplaces) {
-    test::TempDir dir;
+    ::orv::test::TempDir dir;
     StrategyRun run;
     run.name = "RSI/MA cross";
     run.broker.closed_trades = short_list();
@@ -158,7 +158,7 @@ TEST(TradeCsv, ExportWritesIntoTheExportsFolderAndReplaces) {
 }
 
 TEST(TradeCsv, ExportFailureIsReported) {
-    test::TempDir dir;
+    ::orv::test::TempDir dir;
     std::ofstream(dir.path() / "exports") << "a file where the folder should be";
     StrategyRun run;
     run.name = "x";

@@ -66,7 +66,7 @@ TEST(PineCompile, ErrorsAndAcceptance) {
         {"indicator(\"A\")\ng = 0\nf() =>\n    g := 1\n", "Line 4: \"g\" is a global variable; functions can't change it (Pine's rule)."},
         {"indicator(\"A\")\nf() =>\n    l = 0\n    l := 1\n    l", "ok"},
         {"indicator(\"A\")\nenum Side\n    buy\n    sell = \"buy\"", "Line 2: Two members of Side have the title \"buy\"."},
-        {"indicator(\"A\")\nc = 1\ntype T\n    int a = c", "Line 3: A field's default value must be a constant."},
+        {"indicator(\"A\")\nc = 1\ntype T\n    int a = c", "ok"},
         {"indicator(\"A\")\np = plot(close)\ny = p + 1", "Line 3: \"p\" is a plot; use it in fill()."},
         {"indicator(\"A\")\nx = Close", "Line 2: Unknown name \"Close\"."},
         {"indicator(\"A\")\nx = ta.sma", "Line 2: ta.sma is a function; call it with brackets: ta.sma(\u2026)."},
@@ -254,6 +254,21 @@ TEST(PineCompile, PlotDeclarations) {
     ASSERT_EQ(spec.size(), 17u);
     EXPECT_EQ(spec[15].colors.size(), 2u);
     EXPECT_EQ(spec[15].colors[1].title, "Color 1");
+}
+
+// A constant transp on a plot goes through the same scale as color.new; na hides the plot.
+TEST(PineCompile, PlotTranspUsesTheColourScale) {
+    struct Case {
+        const char* transp;
+        std::uint32_t want;
+    };
+    const Case cases[] = {{"50", 0xFF525280}, {"150", 0xFF525200}, {"-20", 0xFF5252FF}, {"na", 0xFF525200},
+                          {"70", 0xFF52524D}};
+    for (const Case& c : cases) {
+        auto r = compile(std::string("indicator(\"T\")\nplot(close, color = color.red, transp = ") + c.transp + ")\n");
+        ASSERT_TRUE(r) << pine_error_fmt(r.error());
+        EXPECT_EQ(r->script->plots[0].palette, std::vector<std::uint32_t>{c.want}) << c.transp;
+    }
 }
 
 TEST(PineCompile, HLinesFillsAlerts) {
@@ -840,6 +855,9 @@ TEST(PineCompile, RequestsSayWhyAVariableCantBeRecomputed) {
     const std::pair<const char*, std::string> cases[] = {
         {"indicator(\"A\")\nf(series float v, simple string tf) => request.security(syminfo.tickerid, tf, v)\n"
          "plot(f(close, \"5\"))",
+         "ok"},
+        {"indicator(\"A\")\nf(float v) => request.security(syminfo.tickerid, \"D\", v)\ng(float w) => f(w * 2)\n"
+         "h(float u) => g(u + 1)\nplot(h(close))",
          "ok"},
         {"indicator(\"A\")\nvar acc = 0.0\nacc += close\nplot(request.security(syminfo.tickerid, \"D\", acc))",
          "Line 4: request.security() can't recompute \"acc\"" + rest + "it changes with := or var" + tail},

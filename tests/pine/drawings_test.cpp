@@ -216,9 +216,6 @@ struct DrawErrorCase {
 
 TEST(PineDrawings, FailuresStopTheScript) {
     const DrawErrorCase cases[] = {
-        {"label.new(na, close)\n", "Line 3: A drawing's x coordinate is na."},
-        {"line.new(chart.point.now(), 5, 10, 20)\n", "Line 3: A drawing's x coordinate is na."},
-        {"box.new(0, 1, na, 0)\n", "Line 3: A drawing's x coordinate is na."},
         {"x = label.get_x(3)\n", "Line 3: This isn't a drawing."},
         {"t = table.new(position.top_right, 2, 2)\ntable.cell(t, 2, 0, \"x\")\n",
          "Line 4: Cell (2, 0) is outside the table (2 columns \u00D7 2 rows)."},
@@ -228,7 +225,9 @@ TEST(PineDrawings, FailuresStopTheScript) {
     };
     for (const auto& c : cases) EXPECT_EQ(run_drawing_script(c.body, 1).error, c.error) << c.body;
     // Silent cases: no error and nothing made.
-    const char* silent[] = {"table.cell(na, 5, 5, \"x\")\n", "table.cell(box.new(0, 1, 1, 0), 5, 5, \"x\")\n",
+    // Drawings with an na x coordinate are kept without an error (and not painted).
+    const char* silent[] = {"label.new(na, close)\n", "line.new(chart.point.now(), 5, 10, 20)\n",
+                            "box.new(0, 1, na, 0)\n", "table.cell(na, 5, 5, \"x\")\n", "table.cell(box.new(0, 1, 1, 0), 5, 5, \"x\")\n",
                             "polyline.new(na)\n", "linefill.set_color(na, na)\n", "label.copy(na)\n"};
     for (const char* body : silent) EXPECT_EQ(run_drawing_script(body, 1).error, "") << body;
 }

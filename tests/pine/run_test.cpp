@@ -10,6 +10,7 @@
 #include "pine/natives/math.hpp"
 #include "pine/natives/security.hpp"
 #include "pine/run.hpp"
+#include "tests/support/hang.hpp"
 
 namespace orv::pine {
 namespace {
@@ -460,9 +461,22 @@ TEST(PineRun, DescriptionTakesInputExpressionsAndMakesWorkingStudies) {
     EXPECT_EQ(inst.outputs.values[0], (std::vector<double>{10, 11, 12}));
 }
 
+TEST(PineRun, AnHlineWhosePriceSettlesToNaIsNotDrawn) {
+    CompileEnv env;
+    auto compiled = compile_script("//@version=5\nindicator(\"x\")\nshow = input.bool(false, \"Show\")\n"
+                                   "hline(show ? 60 : na, \"Sixty\")\nhline(40)\nplot(close)\n",
+                                   "t", env);
+    ASSERT_TRUE(compiled) << pine_error_fmt(compiled.error());
+    const series::BuiltinEntry& entry = *compiled->study;
+    ASSERT_EQ(entry.levels.size(), 2u);
+    EXPECT_FALSE(entry.levels[0].visible);
+    EXPECT_TRUE(entry.levels[1].visible);
+    EXPECT_EQ(entry.levels[1].value, 40.0);
+}
+
 TEST(PineRun, ScriptsStayWithinTheirMemoryAndTime) {
-    // Runaway strings and alerts end the script with its own message, and an
-    // appended text grows in place (300,000 appends in well under a second).
+    // Runaway strings and alerts end the script with its own message, and
+    // 300,000 appends stay within the budget (their speed is benchmarked).
     struct Case {
         const char* body;
         const char* error;  // empty: no error
@@ -479,15 +493,23 @@ TEST(PineRun, ScriptsStayWithinTheirMemoryAndTime) {
          std::nan("")},
         {"for i = 1 to 1000\n    log.info(str.repeat(\"x\", 10000))\nplot(close)\n",
          "Line 4: The script uses more than 512 MB of memory.", std::nan("")},
+        // An array doubled by concatenating it with itself is refused before it grows past the budget.
+        {"a = array.from(1.0)\nfor i = 1 to 64\n    array.concat(a, a)\nplot(a.size())\n",
+         "Line 5: The script uses more than 512 MB of memory.", std::nan("")},
+        {"a = array.from(1.0)\nfor i = 1 to 17\n    array.concat(a, a)\nfor i = 1 to 100\n    b = a.copy()\n"
+         "plot(a.size())\n",
+         "Line 7: The script uses more than 512 MB of memory.", std::nan("")},
     };
     for (const auto& c : cases) {
         auto p = compile(std::string("//@version=5\nindicator(\"x\")\n") + c.body);
         ASSERT_TRUE(p) << c.body;
         auto rt = pine_runtime_new(p, {});
         rt->ctx.memory_limit = 4ull << 20;  // the budget, scaled down for the test
+        rt->time_limit_ms = orv::test::kHangDeadline.count();  // a loaded machine must not reach it first
         const auto started = std::chrono::steady_clock::now();
         auto v = run_plot(*rt, 2);
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2)) << c.body;
+        // A budget that failed to stop the script would run on for minutes.
+        EXPECT_LT(std::chrono::steady_clock::now() - started, orv::test::kHangDeadline) << c.body;
         if (*c.error) {
             ASSERT_TRUE(rt->error) << c.body;
             EXPECT_EQ(run_error_text(*rt->error), c.error);
@@ -496,6 +518,18 @@ TEST(PineRun, ScriptsStayWithinTheirMemoryAndTime) {
             EXPECT_EQ(v[0], c.first_plot) << c.body;
         }
     }
+}
+
+TEST(PineRun, LongCollectionCallsStopAtTheTimeLimit) {
+    // A few calls that each go through a large array: the loop itself is too
+    // short to read the clock, so the built-ins' work makes it read it.
+    auto p = compile("//@version=5\nindicator(\"x\")\na = array.new_float(100000, 1.0)\n"
+                     "for i = 1 to 3000\n    a.reverse()\n    a.sort()\nplot(a.size())\n");
+    auto rt = pine_runtime_new(p, {});
+    rt->time_limit_ms = 20;
+    run_plot(*rt, 3);
+    ASSERT_TRUE(rt->error);
+    EXPECT_EQ(rt->error->message, "The script took longer than 0.02 seconds to calculate.");
 }
 
 TEST(PineRun, CalculationStopsAtItsTimeLimit) {

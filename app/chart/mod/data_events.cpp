@@ -79,6 +79,34 @@ void rebuild_studies(Chart& chart, std::size_t unchanged) {
     tbb::parallel_for(std::size_t(0), builtins.size(), [&](std::size_t i) { rebuild(*builtins[i]); });
 }
 
+// Studies after the working bars changed from element `from` on: a study that
+// had already taken a changed element in starts again, the others step on.
+void update_studies_from(Chart& chart, std::size_t from) {
+    const bool replay = in_layout_replay(chart);
+    for (StudyEntry& s : chart.studies) {
+        if (s.instance.computed > from) {
+            s.instance.replay = replay;
+            series::rebuild_study(s.instance, chart.bars.data(), chart.bars.size(), chart.day_flags.data(),
+                                  chart.day_flags.size(), chart.tf.count, chart.tf.unit);
+        } else {
+            series::compute_study(s.instance, chart.bars.data(), chart.bars.size(), chart.day_flags.data(),
+                                  chart.day_flags.size(), chart.tf.count, chart.tf.unit);
+        }
+    }
+}
+
+// Room for the live bars after a history, taken while the history is being
+// built anyway: otherwise the first live bar moves every bar list and study
+// series at once.
+void reserve_live_room(Chart& chart) {
+    auto room = [](std::size_t n) { return n + n / 8 + 256; };
+    chart.raw_bars.reserve(room(chart.raw_bars.size()));
+    const std::size_t working = room(chart.bars.size());
+    chart.bars.reserve(working);
+    chart.day_flags.reserve(working);
+    for (StudyEntry& s : chart.studies) series::reserve_study_outputs(s.instance, working);
+}
+
 void follow_right_edge(Chart& chart, double old_right, std::size_t old_len) {
     if (old_right >= double(old_len) - 1.0) chart.right_bar = double(chart.bars.size()) - 1.0 + 6.0;
 }
@@ -141,17 +169,29 @@ MergeResult merge_bar(std::vector<Bar>& bars, const Bar& bar) {
     return MergeResult::Appended;
 }
 
-std::vector<std::uint8_t> chart_day_flags(std::span<const Bar> bars, core::TimeUnit unit, const date::time_zone* zone) {
-    std::vector<std::uint8_t> flags(bars.size(), 1);
-    if (!core::is_intraday(unit) || bars.empty()) return flags;
+void refresh_day_flags(std::vector<std::uint8_t>& flags, std::span<const Bar> bars, std::size_t from,
+                       core::TimeUnit unit, const date::time_zone* zone) {
+    from = std::min({from, flags.size(), bars.size()});
+    flags.resize(from);
+    if (!core::is_intraday(unit)) {
+        flags.resize(bars.size(), 1);
+        return;
+    }
     series::ZoneOffsets offsets(zone);
     // Day numbers differ exactly where the civil dates do.
-    std::optional<std::int64_t> prev = series::local_day_in(offsets, bars[0].time);
-    for (std::size_t i = 1; i < bars.size(); ++i) {
+    std::optional<std::int64_t> prev;
+    if (from > 0) prev = series::local_day_in(offsets, bars[from - 1].time);
+    for (std::size_t i = from; i < bars.size(); ++i) {
         const std::optional<std::int64_t> day = series::local_day_in(offsets, bars[i].time);
-        flags[i] = day != prev ? 1 : 0;
+        flags.push_back(i == 0 || day != prev ? 1 : 0);
         prev = day;
     }
+}
+
+std::vector<std::uint8_t> chart_day_flags(std::span<const Bar> bars, core::TimeUnit unit, const date::time_zone* zone) {
+    std::vector<std::uint8_t> flags;
+    flags.reserve(bars.size());
+    refresh_day_flags(flags, bars, 0, unit, zone);
     return flags;
 }
 
@@ -181,6 +221,7 @@ void set_chart_bars(Chart& chart, std::vector<Bar> bars, bool no_older_history) 
     chart.older_history_requested = false;
     chart.day_flags = chart_day_flags(chart.bars, chart.tf.unit, chart.exchange_zone);
     rebuild_studies(chart, unchanged_prefix(old_bars, chart.bars, old_flags, chart.day_flags));
+    reserve_live_room(chart);
     if (old_len == 0 || old_right >= double(old_len) - 1.0) chart.right_bar = double(chart.bars.size()) - 1.0 + 6.0;
     else chart.right_bar += double(k);
 }
@@ -200,7 +241,8 @@ void rebuild_chart_series(Chart& chart) {
 void apply_live_bar(Chart& chart, const Bar& bar) {
     const double old_right = chart.right_bar;
     const std::size_t old_len = chart.bars.size();
-    if (merge_bar(chart.raw_bars, bar) == MergeResult::Ignored) return;
+    const MergeResult raw_merge = merge_bar(chart.raw_bars, bar);
+    if (raw_merge == MergeResult::Ignored) return;
     Bar working = bar;
     switch (bar_transform_params(chart.style, {}).kind) {
         case BarTransform::Kind::None: break;
@@ -212,10 +254,18 @@ void apply_live_bar(Chart& chart, const Bar& bar) {
             working = heikin_ashi_bar(bar, o, c);
             break;
         }
-        default:
-            rebuild_chart_series(chart);
+        default: {
+            const auto changed = extend_working_bricks(chart, raw_merge == MergeResult::Appended);
+            if (!changed) {
+                rebuild_chart_series(chart);
+            } else {
+                refresh_day_flags(chart.day_flags, chart.bars, *changed, chart.tf.unit, chart.exchange_zone);
+                update_studies_from(chart, *changed);
+                ++chart.data_version;
+            }
             follow_right_edge(chart, old_right, old_len);
             return;
+        }
     }
     const MergeResult merged = merge_bar(chart.bars, working);
     if (merged == MergeResult::Ignored) return;

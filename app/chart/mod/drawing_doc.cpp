@@ -230,6 +230,36 @@ base::Result<std::vector<Drawing>> drawings_from_json(std::string_view text) {
     return from_json<std::vector<Drawing>>(text);
 }
 
+base::Result<StoredDrawings> stored_drawings_from_json(std::string_view text) {
+    Reader r(text);
+    StoredDrawings out;
+    const bool read = base::json::read_array(r, [&](Reader& rr) {
+        std::string_view record;
+        if (!base::json::capture_value(rr, record)) return false;
+        if (auto one = from_json<Drawing>(record)) {
+            out.drawings.push_back(std::move(*one));
+        } else {
+            if (out.kept.empty()) out.error = one.error().message;
+            out.kept.emplace_back(record);
+        }
+        return true;
+    });
+    if (read && r.finish()) return out;
+    return base::fail(r.error().text());
+}
+
+std::string drawings_to_json(const std::vector<Drawing>& drawings, const std::vector<std::string>& kept) {
+    std::string text = drawings_to_json(drawings);
+    if (kept.empty()) return text;
+    text.pop_back();  // the closing bracket
+    for (const std::string& record : kept) {
+        if (text.size() > 1) text += ',';
+        text += record;
+    }
+    text += ']';
+    return text;
+}
+
 ImageData make_image_data(std::string name, std::string_view bytes) {
     return ImageData{std::move(name), base::encode_base64(bytes)};
 }

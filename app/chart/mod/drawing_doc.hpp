@@ -43,6 +43,19 @@ base::Result<DrawStyle> read_draw_style(std::string_view text);
 std::string drawings_to_json(const std::vector<Drawing>& drawings);
 base::Result<std::vector<Drawing>> drawings_from_json(std::string_view text);
 
+// A stored list read record by record: the records this version reads, and
+// the text of each one it doesn't (a tool from a newer version, a damaged
+// record), so that writing the list back keeps them. Fails only when the text
+// is not an array of JSON values.
+struct StoredDrawings {
+    std::vector<Drawing> drawings;
+    std::vector<std::string> kept;
+    std::string error;  // why the first kept record didn't read
+};
+base::Result<StoredDrawings> stored_drawings_from_json(std::string_view text);
+// The list followed by the kept records' texts, unchanged.
+std::string drawings_to_json(const std::vector<Drawing>& drawings, const std::vector<std::string>& kept);
+
 // An image's bytes as stored, and back (none when the text is not base64).
 ImageData make_image_data(std::string name, std::string_view bytes);
 std::optional<std::string> image_bytes(const ImageData& image);

@@ -202,6 +202,7 @@ std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect ar
     LegendInput legend{frame.panes, frame.area, state.legend_bar, interactive, now_ms, context.now, context.logos};
     LegendHits legend_hits;
     sense_chart_legend(ui, painter, chart, colors, palette, legend, legend_hits, actions);
+    frame.legend_rows = legend_hits.covered;
     const ReplayBarPlace replay_place{frame.panes.empty() ? frame.plot : frame.main().rect, frame.plot.max.x, interactive};
     ReplayBarHits replay_hits;
     for (ReplayBarAction a : sense_replay_bar(ui, painter, chart, replay_place, replay_hits)) {

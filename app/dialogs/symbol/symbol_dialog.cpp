@@ -7,6 +7,7 @@
 #include "app/dialogs/dialog_bodies.hpp"
 #include "app/dialogs/dialog_ui.hpp"
 #include "app/dialogs/symbol/symbol_choice.hpp"
+#include "app/watchlists/watchlist_ops.hpp"
 #include "app/dialogs/symbol/symbol_results.hpp"
 #include "app/dialogs/symbol/symbol_rows.hpp"
 #include "app/ui/context.hpp"

@@ -3,6 +3,7 @@
 #include "app/app.hpp"
 #include "app/dialogs/dialog_ui.hpp"
 #include "app/dialogs/symbol/symbol_choice.hpp"
+#include "app/watchlists/watchlist_ops.hpp"
 #include "app/format.hpp"
 #include "app/motion.hpp"
 #include "app/ui/context.hpp"

@@ -1,4 +1,5 @@
 #include "data/providers/alpaca/bars.hpp"
+#include "data/providers/history_row.hpp"
 
 #include "core/markets.hpp"
 #include "core/symbol_text.hpp"
@@ -59,7 +60,7 @@ std::optional<Bar> parse_alpaca_bar(const json& e, bool daily, const date::time_
     auto ms = rfc3339_to_ms(t->get_ref<const std::string&>());
     if (!ms) return std::nullopt;
     std::int64_t time = daily ? local_day_stamp(*ms, zone) : *ms;
-    return Bar{time, v[0], v[1], v[2], v[3], v[4]};
+    return history_bar(time, v[0], v[1], v[2], v[3], v[4]);
 }
 
 std::vector<Timeframe> AlpacaSource::timeframes() const {

@@ -1,6 +1,7 @@
 // The live side of the Alpaca source: the trades of one ticker from Alpaca's
 // market-data stream, folded into the bar of the chart's timeframe.
 #include "data/providers/alpaca/bars.hpp"
+#include "data/reply_json.hpp"
 
 #include "core/markets.hpp"
 #include "core/symbol_text.hpp"
@@ -46,7 +47,7 @@ Fetched<void> AlpacaSource::stream(const core::Symbol& symbol, core::Timeframe t
     const BarBuilder grid = bar_builder_new(tf.count, tf.unit, core::find_zone(symbol.timezone), bar);
 
     const auto [host, port] = stream_endpoint(config_.stream_base);
-    WsOptions options;
+    WsOptions options = config_.stream;
     options.clock = &agent_.clock();
     auto conn = connect_websocket(host, port, config_.sip ? "/v2/sip" : "/v2/iex", options);
     if (!conn) return std::unexpected(std::move(conn.error()));
@@ -62,7 +63,7 @@ Fetched<void> AlpacaSource::stream(const core::Symbol& symbol, core::Timeframe t
         if (!read) return std::unexpected(std::move(read.error()));
         trades.clear();
         if (read->kind == WsRead::Kind::Text) {
-            json message = json::parse(read->text, nullptr, false);
+            json message = reply_json_or_discarded(read->text);
             if (message.is_array()) {
                 for (const json& e : message) {
                     if (!e.is_object()) continue;

@@ -1,4 +1,6 @@
 #include "data/providers/crypto/binance.hpp"
+#include "data/reply_json.hpp"
+#include "data/providers/history_row.hpp"
 
 #include "data/rotating_hosts.hpp"
 
@@ -27,7 +29,7 @@ std::optional<Bar> kline_row(const json& row) {
         if (!n) return std::nullopt;
         v[i] = *n;
     }
-    return Bar{*t, v[0], v[1], v[2], v[3], v[4]};
+    return history_bar(*t, v[0], v[1], v[2], v[3], v[4]);
 }
 
 std::string lower(std::string_view s) {
@@ -71,7 +73,7 @@ std::vector<Bar> parse_binance_klines(const json& rows) {
 }
 
 std::optional<Bar> parse_binance_kline_event(std::string_view text) {
-    json v = json::parse(text, nullptr, false);
+    json v = reply_json_or_discarded(text);
     if (!v.is_object()) return std::nullopt;
     auto k = v.find("k");
     if (k == v.end() || !k->is_object()) return std::nullopt;
@@ -91,7 +93,7 @@ std::optional<Bar> parse_binance_kline_event(std::string_view text) {
         if (!n) return std::nullopt;
         v5[i] = *n;
     }
-    return Bar{*time, v5[0], v5[1], v5[2], v5[3], v5[4]};
+    return history_bar(*time, v5[0], v5[1], v5[2], v5[3], v5[4]);
 }
 
 std::atomic<unsigned>& binance_futures_index() {
@@ -132,7 +134,11 @@ Fetched<std::vector<Bar>> BinanceSource::klines(std::string_view symbol_id, Time
     auto reply = perpetual_ ? get_rotating_hosts(config_.agent, config_.rest.binance_futures, binance_futures_index(), path)
                             : get_rotating_hosts(config_.agent, config_.rest.binance_spot, binance_spot_index(), path);
     if (!reply) return std::unexpected(reply.error());
-    if (reply->is_array()) return parse_binance_klines(*reply);
+    if (reply->is_array()) {
+        auto bars = parse_binance_klines(*reply);
+        keep_one_bar_per_time(bars);
+        return bars;
+    }
     if (reply->is_object()) {
         auto msg = reply->find("msg");
         if (msg != reply->end() && msg->is_string())
@@ -161,6 +167,8 @@ Fetched<std::vector<Bar>> BinanceSource::since(const core::Symbol& s, Timeframe 
         if (page_no == config_.max_pages) return std::unexpected(FetchError::failed(too_much_history_text("Binance")));
         auto page = klines(s.id, tf, fmt::format("&startTime={}", start));
         if (!page) return page;
+        // Bars before the start are a server ignoring it; they are never kept twice.
+        std::erase_if(*page, [&](const Bar& b) { return b.time < start; });
         if (!page->empty()) {
             start = page->back().time + 1;
             acc.insert(acc.end(), page->begin(), page->end());
@@ -176,9 +184,12 @@ Fetched<std::vector<Bar>> BinanceSource::before(const core::Symbol& s, Timeframe
     for (int page_no = 0; acc.size() < count && page_no < config_.max_pages; ++page_no) {
         auto page = klines(s.id, tf, fmt::format("&endTime={}", end));
         if (!page) return page;
+        const std::size_t got = page->size();
+        // A server that ignores the end time sends the same bars again: only
+        // older ones count, and a page without any ends the walk.
+        std::erase_if(*page, [&](const Bar& b) { return b.time > end; });
         if (page->empty()) break;
         end = page->front().time - 1;
-        const std::size_t got = page->size();
         page->insert(page->end(), acc.begin(), acc.end());
         acc = std::move(*page);
         if (got != kPage) break;

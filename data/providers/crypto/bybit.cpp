@@ -1,4 +1,6 @@
 #include "data/providers/json_walk.hpp"
+#include "data/reply_json.hpp"
+#include "data/providers/history_row.hpp"
 #include "data/providers/crypto/bybit.hpp"
 #include "data/providers/json_walk.hpp"
 
@@ -60,7 +62,8 @@ std::vector<Bar> parse_bybit_kline_list(const json& list) {
             ok = n.has_value();
             if (ok) v[i] = *n;
         }
-        if (ok) out.push_back(Bar{saturate_i64(v[0]), v[1], v[2], v[3], v[4], v[5]});
+        if (!ok) continue;
+        if (auto b = history_bar(saturate_i64(v[0]), v[1], v[2], v[3], v[4], v[5])) out.push_back(*b);
     }
     return out;
 }
@@ -81,13 +84,14 @@ std::vector<Bar> parse_bybit_ws_kline(const json& data) {
             ok = n.has_value();
             if (ok) v[i] = *n;
         }
-        if (ok) out.push_back(Bar{*t, v[0], v[1], v[2], v[3], v[4]});
+        if (!ok) continue;
+        if (auto b = history_bar(*t, v[0], v[1], v[2], v[3], v[4])) out.push_back(*b);
     }
     return out;
 }
 
 std::vector<Bar> parse_bybit_stream_text(std::string_view text) {
-    json v = json::parse(text, nullptr, false);
+    json v = reply_json_or_discarded(text);
     const json* topic = member(v, "topic");
     const json* data = member(v, "data");
     if (!topic || !topic->is_string() || !topic->get_ref<const std::string&>().starts_with("kline.") || !data ||

@@ -1,4 +1,6 @@
 #include "data/providers/crypto/coinbase.hpp"
+#include "data/reply_json.hpp"
+#include "data/providers/history_row.hpp"
 
 #include "core/symbol_text.hpp"
 #include "data/resample.hpp"
@@ -60,13 +62,14 @@ std::vector<Bar> parse_coinbase_rows(const json& rows) {
             ok = n.has_value();
             if (ok) v[i] = *n;
         }
-        if (ok) out.push_back(Bar{*t * 1000, v[2], v[1], v[0], v[3], v[4]});
+        if (!ok) continue;
+        if (auto b = history_bar(*t * 1000, v[2], v[1], v[0], v[3], v[4])) out.push_back(*b);
     }
     return out;
 }
 
 std::optional<Trade> parse_coinbase_match(std::string_view text) {
-    json v = json::parse(text, nullptr, false);
+    json v = reply_json_or_discarded(text);
     if (!v.is_object()) return std::nullopt;
     auto type = v.find("type");
     if (type == v.end() || !type->is_string()) return std::nullopt;

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -20,11 +21,6 @@ StreamHosts StreamHosts::all_at(const std::string& host, std::uint16_t port) {
     s.binance_spot = {{{host, port}, {host, port}}};
     s.binance_futures = s.bybit = s.okx = s.coinbase = s.kraken = {host, port};
     return s;
-}
-
-std::string too_much_history_text(std::string_view exchange) {
-    return fmt::format("{}: the span asked for is too long to load at once. Open the chart again to load the newest bars.",
-                       exchange);
 }
 
 std::optional<double> lenient_number(const nlohmann::json& v) { return json_f64_lenient(v); }
@@ -75,6 +71,14 @@ std::vector<core::Timeframe> timeframe_list(std::span<const std::string_view> te
     for (auto t : texts)
         if (auto tf = core::parse_timeframe_text(t)) out.push_back(*tf);
     return out;
+}
+
+void keep_one_bar_per_time(std::vector<Bar>& bars) {
+    std::stable_sort(bars.begin(), bars.end(), [](const Bar& a, const Bar& b) { return a.time < b.time; });
+    auto last_of_run = [](const Bar& a, const Bar& b) { return a.time == b.time; };
+    // std::unique keeps the first of a run; reversed, the first is the last.
+    auto kept = std::unique(bars.rbegin(), bars.rend(), last_of_run);
+    bars.erase(bars.begin(), kept.base());
 }
 
 void keep_newest(std::vector<Bar>& bars, std::uint64_t count) {

@@ -5,6 +5,7 @@
 
 #include "base/clock.hpp"
 #include "data/http.hpp"
+#include "data/providers/request.hpp"
 #include "data/source.hpp"
 #include "data/symbol_lists.hpp"
 #include "data/ws_connection.hpp"
@@ -50,13 +51,8 @@ struct CryptoConfig {
     StreamHosts streams;
     WsOptions ws;                                   // the connection's limits (and clock)
     const base::Clock* clock = &base::system_clock();  // wall time and keepalive timing
-    // Longest run of pages one history call makes before it gives up with a
-    // clear error, so a very old starting point cannot page for ever.
-    int max_pages = 200;
+    int max_pages = kMaxHistoryPages;
 };
-
-// The text of that error, after the exchange's name.
-std::string too_much_history_text(std::string_view exchange);
 
 // A JSON number, or a text that is wholly a decimal float; else nothing.
 std::optional<double> lenient_number(const nlohmann::json& v);
@@ -86,6 +82,8 @@ FetchError no_bars(std::string_view exchange, core::Timeframe tf);
 // The texts that parse, in order.
 std::vector<core::Timeframe> timeframe_list(std::span<const std::string_view> texts);
 
+// Orders the bars by time and keeps the last of each run of equal times.
+void keep_one_bar_per_time(std::vector<Bar>& bars);
 // Drops the oldest bars until at most `count` remain.
 void keep_newest(std::vector<Bar>& bars, std::uint64_t count);
 // Pages backwards from `before`: `page(boundary)` gives one request's bars,

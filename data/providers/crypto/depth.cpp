@@ -74,7 +74,8 @@ OrderBookData parse_book_sides(const json& v) {
     return book;
 }
 
-OrderBookData demo_book(double reference_price, double tick_size) {
+std::optional<OrderBookData> demo_book(double reference_price, double tick_size) {
+    if (!std::isfinite(reference_price)) return std::nullopt;
     const double tick = tick_size > 0 ? tick_size : 0.01;
     double steps = std::round(0.0002 * reference_price / tick);
     if (!(steps >= 1)) steps = 1;
@@ -167,7 +168,10 @@ void depth_job(const req::LoadOrderBook& request, bool demo, const HubEventSink&
     ev::OrderBook event;
     event.request_id = request.request_id;
     if (demo) {
-        event.book = std::make_shared<const OrderBookData>(crypto::demo_book(request.ref_price, request.symbol.tick_size));
+        if (auto book = crypto::demo_book(request.ref_price, request.symbol.tick_size))
+            event.book = std::make_shared<const OrderBookData>(std::move(*book));
+        else
+            event.error = std::string(crypto::kNoDemoBookText);
     } else if (auto book = crypto::fetch_order_book(request.symbol, config)) {
         event.book = std::make_shared<const OrderBookData>(std::move(*book));
     } else {

@@ -28,8 +28,10 @@ std::vector<BookLevel> parse_book_levels(const nlohmann::json& rows);
 OrderBookData parse_book_sides(const nlohmann::json& v);
 
 // 25 levels a side around `reference_price`, stepping by the tick multiple
-// nearest to two basis points.
-OrderBookData demo_book(double reference_price, double tick_size);
+// nearest to two basis points; none around a reference that is not finite.
+std::optional<OrderBookData> demo_book(double reference_price, double tick_size);
+// The reply's text when there is no demo book.
+inline constexpr std::string_view kNoDemoBookText = "There's no price yet to build the order book around.";
 
 // The book of the symbol's exchange, cut to 50 levels a side; a failure is the user's text.
 std::expected<OrderBookData, std::string> fetch_order_book(const core::Symbol& symbol, const CryptoConfig& config);

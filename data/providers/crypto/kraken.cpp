@@ -1,4 +1,6 @@
 #include "data/providers/crypto/kraken.hpp"
+#include "data/reply_json.hpp"
+#include "data/providers/history_row.hpp"
 
 #include "core/symbol_text.hpp"
 
@@ -47,7 +49,8 @@ std::vector<Bar> parse_kraken_rows(const json& rows) {
         if (!t || *t < kMinSeconds || *t > kMaxSeconds) continue;
         auto o = lenient_number(row[1]), h = lenient_number(row[2]), l = lenient_number(row[3]),
              c = lenient_number(row[4]), v = lenient_number(row[6]);
-        if (o && h && l && c && v) out.push_back(Bar{*t * 1000, *o, *h, *l, *c, *v});
+        if (!o || !h || !l || !c || !v) continue;
+        if (auto b = history_bar(*t * 1000, *o, *h, *l, *c, *v)) out.push_back(*b);
     }
     return out;
 }
@@ -70,7 +73,8 @@ std::vector<Bar> parse_kraken_ohlc(const json& items) {
             ok = n.has_value();
             if (ok) v[i] = *n;
         }
-        if (ok) out.push_back(Bar{*t, v[0], v[1], v[2], v[3], v[4]});
+        if (!ok) continue;
+        if (auto b = history_bar(*t, v[0], v[1], v[2], v[3], v[4])) out.push_back(*b);
     }
     return out;
 }
@@ -145,7 +149,7 @@ Fetched<void> KrakenSource::stream(const core::Symbol& s, Timeframe tf, const St
     if (!connection) return std::unexpected(connection.error());
     StreamPlan plan{request.dump(), std::string(R"({"method":"ping"})"), std::chrono::seconds(30)};
     const StreamParser parse = [](std::string_view text, std::vector<Bar>& out) {
-        json v = json::parse(text, nullptr, false);
+        json v = reply_json_or_discarded(text);
         if (!v.is_object()) return;
         auto channel = v.find("channel");
         auto data = v.find("data");

@@ -1,4 +1,6 @@
 #include "data/providers/crypto/okx.hpp"
+#include "data/reply_json.hpp"
+#include "data/providers/history_row.hpp"
 
 #include "core/symbol_text.hpp"
 #include "data/providers/crypto/bybit.hpp"
@@ -60,7 +62,7 @@ std::optional<Bar> parse_okx_candle_row(const json& row, std::size_t volume_colu
     auto c = lenient_number(row[4]);
     auto v = lenient_number(row[volume_column]);
     if (!t || !o || !h || !l || !c || !v) return std::nullopt;
-    return Bar{saturate_i64(*t), *o, *h, *l, *c, *v};
+    return history_bar(saturate_i64(*t), *o, *h, *l, *c, *v);
 }
 
 std::vector<Bar> parse_okx_ws_candles(const json& message, std::size_t volume_column) {
@@ -149,7 +151,7 @@ Fetched<void> OkxSource::stream(const core::Symbol& s, Timeframe tf, const Strea
     if (!connection) return std::unexpected(connection.error());
     StreamPlan plan{request.dump(), std::string("ping"), std::chrono::seconds(20)};
     const StreamParser parse = [column](std::string_view text, std::vector<Bar>& out) {
-        json v = json::parse(text, nullptr, false);
+        json v = reply_json_or_discarded(text);
         if (!v.is_discarded()) out = parse_okx_ws_candles(v, column);
     };
     return run_bar_stream(*connection, plan, parse, sink, *config_.clock);

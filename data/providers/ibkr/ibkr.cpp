@@ -1,4 +1,5 @@
 #include "data/providers/ibkr/ibkr.hpp"
+#include "data/providers/history_row.hpp"
 
 #include "base/text.hpp"
 #include "core/markets.hpp"
@@ -57,7 +58,7 @@ std::optional<Bar> history_row(const json& row, bool daily, const date::time_zon
     }
     auto v = row.find("v");
     double volume = v != row.end() && v->is_number() ? v->get<double>() : 0.0;
-    return Bar{daily ? local_day_stamp(ms, zone) : ms, p[0], p[1], p[2], p[3], volume};
+    return history_bar(daily ? local_day_stamp(ms, zone) : ms, p[0], p[1], p[2], p[3], volume);
 }
 
 // The snapshot's last price: field 31, a number after any "C" (closing) and "H" (halted) marks.

@@ -1,4 +1,5 @@
 #include "data/providers/oanda/oanda.hpp"
+#include "data/providers/history_row.hpp"
 
 #include "core/symbol_text.hpp"
 #include "data/providers/hosts.hpp"
@@ -99,7 +100,7 @@ std::optional<Bar> parse_oanda_candle(const json& e) {
     }
     auto volume = e.find("volume");
     double v = volume != e.end() && volume->is_number() ? volume->get<double>() : 0.0;
-    return Bar{*t, p[0], p[1], p[2], p[3], v};
+    return history_bar(*t, p[0], p[1], p[2], p[3], v);
 }
 
 std::vector<Timeframe> OandaSource::timeframes() const {

@@ -1,6 +1,7 @@
 // OANDA's pricing stream: one JSON object per line over a long-lived HTTP
 // body; every price's mid is folded into the bar being formed.
 #include "data/providers/oanda/oanda.hpp"
+#include "data/reply_json.hpp"
 
 #include "base/text.hpp"
 #include "data/providers/bar_grid.hpp"
@@ -32,7 +33,7 @@ std::optional<double> first_price(const json& o, const char* side) {
 }
 
 std::optional<OandaPrice> read_price(std::string_view line) {
-    json o = json::parse(line, nullptr, false);
+    json o = reply_json_or_discarded(line);
     if (!o.is_object()) return std::nullopt;
     auto type = o.find("type");
     if (type == o.end() || !type->is_string() || type->get_ref<const std::string&>() != "PRICE") return std::nullopt;

@@ -1,6 +1,7 @@
 // Upstox candle history: the historical and intraday candle requests, and the
 // history operations walking back (or forward) in windows Upstox accepts.
 #include "data/providers/upstox/upstox.hpp"
+#include "data/providers/history_row.hpp"
 
 #include "core/markets.hpp"
 #include "data/providers/hosts.hpp"
@@ -105,7 +106,9 @@ Fetched<std::vector<Bar>> parse_upstox_candles(const json& reply, bool daily) {
         if (!t) continue;
         auto o = price_of(row[1]), h = price_of(row[2]), l = price_of(row[3]), c = price_of(row[4]);
         if (!o || !h || !l || !c) continue;
-        out.push_back(Bar{daily ? local_day_stamp(*t, kolkata()) : *t, *o, *h, *l, *c, json_f64_lenient(row[5]).value_or(0.0)});
+        if (auto b = history_bar(daily ? local_day_stamp(*t, kolkata()) : *t, *o, *h, *l, *c,
+                                 json_f64_lenient(row[5]).value_or(0.0)))
+            out.push_back(*b);
     }
     sort_unique(out);
     return out;
@@ -208,7 +211,9 @@ Fetched<std::vector<Bar>> UpstoxSource::since(const core::Symbol& symbol, Timefr
     const std::int64_t now = agent_.clock().now_ms();
     const std::int64_t window = upstox_window_ms(tf);
     std::vector<Bar> out;
+    int pages = 0;
     for (std::int64_t start = t_ms; start <= now; start += window) {
+        if (++pages > config_.max_pages) return std::unexpected(FetchError::failed(too_much_history_text("Upstox")));
         auto got = candles(*key, tf, start, start + window - 1);
         if (!got) return got;
         for (const Bar& b : *got)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "data/http.hpp"
+#include "data/providers/request.hpp"
 #include "data/source.hpp"
 
 #include <nlohmann/json_fwd.hpp>
@@ -17,11 +18,12 @@ struct UpstoxConfig {
     std::string token;
     std::string api_base;    // empty: the configured Upstox API host
     std::string lists_base;  // empty: the configured instrument-list host
+    int max_pages = kMaxHistoryPages;  // requests one `since` makes at most
 };
 
-// Largest instrument list read, compressed and decompressed.
+// Largest instrument list read, compressed and decompressed (the bound of every reply).
 inline constexpr std::size_t kUpstoxMaxListBytes = 256u * 1024 * 1024;
-inline constexpr std::size_t kUpstoxMaxListText = 1024u * 1024 * 1024;
+inline constexpr std::size_t kUpstoxMaxListText = kMaxReplyBytes;
 // A list that failed to load is tried again after this long.
 inline constexpr std::int64_t kUpstoxListRetryMs = 60'000;
 

@@ -1,4 +1,5 @@
 #include "data/providers/yahoo/chart.hpp"
+#include "data/providers/history_row.hpp"
 
 #include "core/calendar.hpp"
 #include "core/markets.hpp"
@@ -204,7 +205,7 @@ Fetched<YahooChart> read_yahoo_chart(const json& reply, std::string_view symbol_
             if (daily) t = local_day_stamp(t, zone);
             double v = json_num(at(volumes, i)).value_or(0.0);
             if (!out.bars.empty() && out.bars.back().time == t) continue;  // the first of equal times stays
-            out.bars.push_back(Bar{t, *o, *h, *l, *c, v});
+            if (auto b = history_bar(t, *o, *h, *l, *c, v)) out.bars.push_back(*b);
         }
     }
     drop_quote_bar(out.bars, tf, out.meta, include_prepost);

@@ -1,0 +1,183 @@
+#include "app/alerts/alerts.hpp"
+
+#include "app/app.hpp"
+#include "app/chart_slots.hpp"
+#include "app/notes/notes.hpp"
+#include "app/steps/python_notice.hpp"
+#include "app/steps/steps.hpp"
+#include "app/ui/icons.hpp"
+#include "app/widgets/list_helpers.hpp"
+#include "base/clock.hpp"
+#include "core/timeframe.hpp"
+#include "engine/alerts/alert_series.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orv::app {
+
+namespace {
+
+constexpr std::string_view kDeleteFailed = "Couldn't delete the alert";
+
+using engine::Alert;
+using engine::WatchedPair;
+namespace condition = engine::condition;
+
+// Price and line alerts on the active chart's symbol take the chart's own
+// bars; plot alerts too while their study is on it. Everything else watches
+// a bar series of its own.
+bool served_by_chart(const Alert& a, const Chart& chart) {
+    if (a.symbol != chart.symbol.id) return false;
+    if (std::holds_alternative<condition::Price>(a.condition) || std::holds_alternative<condition::Line>(a.condition))
+        return true;
+    if (const auto* p = std::get_if<condition::Plot>(&a.condition))
+        return std::ranges::any_of(chart.studies, [&](const StudyEntry& s) { return s.id == p->uid; });
+    return false;
+}
+
+std::optional<double> line_level(const condition::Line& l, std::int64_t t) {
+    if (l.t1 == l.t2) return l.p2;
+    const bool first_earlier = l.t1 < l.t2;
+    const double lo = double(first_earlier ? l.t1 : l.t2), hi = double(first_earlier ? l.t2 : l.t1);
+    const double p_lo = first_earlier ? l.p1 : l.p2, p_hi = first_earlier ? l.p2 : l.p1;
+    if (!l.extend && (double(t) < lo || double(t) > hi)) return std::nullopt;
+    return p_lo + (double(t) - lo) / (hi - lo) * (p_hi - p_lo);
+}
+
+// A line alert follows the drawing it was made from while that drawing is on the chart.
+std::optional<condition::Line> line_of(const condition::Line& stored, const Chart& chart) {
+    if (!stored.drawing) return stored;
+    const auto d = std::ranges::find_if(chart.drawings, [&](const Drawing& x) { return x.id == *stored.drawing; });
+    if (d == chart.drawings.end()) return stored;
+    if (d->pts.empty()) return std::nullopt;
+    const Anchor& first = d->pts.front();
+    const Anchor& second = d->pts.size() > 1 ? d->pts[1] : first;
+    switch (d->tool) {
+        case DrawTool::TrendLine:
+            return condition::Line{stored.op, first.t, first.p, second.t, second.p, false, stored.drawing};
+        case DrawTool::Ray:
+        case DrawTool::ExtendedLine:
+            return condition::Line{stored.op, first.t, first.p, second.t, second.p, true, stored.drawing};
+        case DrawTool::HorizontalLine:
+        case DrawTool::HorizontalRay:
+            return condition::Line{stored.op, 0, first.p, 1, first.p, true, stored.drawing};
+        default: return std::nullopt;
+    }
+}
+
+std::optional<WatchedPair> chart_values(const Alert& a, const Chart& chart, std::int64_t now_ms) {
+    if (chart.bars.empty()) return std::nullopt;
+    const Bar& last = chart.bars.back();
+    const std::int64_t bar_time =
+        a.tf == core::format_timeframe(chart.tf) ? last.time : alert_bucket_start(a.tf, now_ms);
+    WatchedPair out{last.close, 0.0, bar_time, 0};
+    if (const auto* p = std::get_if<condition::Price>(&a.condition)) {
+        out.b = p->value;
+        return out;
+    }
+    if (const auto* l = std::get_if<condition::Line>(&a.condition)) {
+        const auto line = line_of(*l, chart);
+        if (!line) return std::nullopt;
+        const auto level = line_level(*line, bar_time);
+        if (!level) return std::nullopt;
+        out.b = *level;
+        return out;
+    }
+    if (const auto* p = std::get_if<condition::Plot>(&a.condition)) {
+        if (chart.replay) return std::nullopt;
+        const auto s = std::ranges::find_if(chart.studies, [&](const StudyEntry& e) { return e.id == p->uid; });
+        if (s == chart.studies.end()) return std::nullopt;
+        const auto& values = s->instance.outputs.values;
+        if (p->plot >= values.size() || values[p->plot].empty()) return std::nullopt;
+        out.a = values[p->plot].back();
+        out.b = p->value ? *p->value : last.close;
+        return out;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::int64_t alert_bucket_start(std::string_view tf, std::int64_t now_ms) {
+    std::int64_t length = 86'400'000;
+    if (const auto parsed = core::parse_timeframe_text(tf); parsed && parsed->unit != core::TimeUnit::Month)
+        length = parsed->length_ms();
+    if (length <= 0) length = 86'400'000;
+    const std::int64_t r = now_ms % length;
+    return now_ms - (r < 0 ? r + length : r);
+}
+
+void load_alerts(App& app) {
+    app.alerts.runtime = engine::load_alert_runtime(app.workspace, current_scripts_folder(app));
+}
+
+bool any_active_alert(const App& app) {
+    return std::ranges::any_of(app.alerts.runtime.alerts, [](const engine::AlertEntry& e) { return e.alert.active; });
+}
+
+std::size_t alert_log_count(const App& app) { return app.alerts.runtime.log.size(); }
+
+void sync_alert_specs(App& app) {
+    engine::AlertRuntime& rt = app.alerts.runtime;
+    const std::size_t n = rt.alerts.size();
+    for (std::size_t i = 0; i < n && i < rt.alerts.size(); ++i) {
+        Alert copy = rt.alerts[i].alert;
+        bool found = false;
+        auto take = [&](const Chart& chart) {
+            if (chart.symbol.id != copy.symbol) return;
+            copy.sym = chart.symbol;
+            found = true;
+        };
+        take(app.active_slot.chart);
+        for (const auto& slot : app.chart_slots)
+            if (slot) take(slot->chart);
+        if (!found && !copy.sym)
+            for (const core::Symbol& s : all_watchlist_symbols(app.watchlists.lists))
+                if (s.id == copy.symbol) {
+                    copy.sym = s;
+                    break;
+                }
+        if (copy != rt.alerts[i].alert) (void)engine::alert_to_json(rt, app.workspace, std::move(copy));
+    }
+}
+
+bool remove_alert(App& app, std::int64_t id) {
+    auto gone = engine::delete_alert(app.alerts.runtime, app.workspace, id);
+    if (!gone) post_note(app.notes, icon::kWarningCircle, kDeleteFailed, gone.error().message, std::nullopt, true);
+    return gone.has_value();
+}
+
+void alerts_step(App& app, WindowFrame& frame) {
+    engine::AlertRuntime& rt = app.alerts.runtime;
+    if (rt.alerts.empty()) return;
+    const Chart& chart = app.active_slot.chart;
+    const std::int64_t now_ms = base::system_clock().now_ms();
+
+    // Bar series for every active alert the active chart cannot serve.
+    std::vector<const Alert*> off_chart;
+    for (const engine::AlertEntry& e : rt.alerts)
+        if (e.alert.active && !served_by_chart(e.alert, chart)) off_chart.push_back(&e.alert);
+    engine::alert_bar_requests(rt.series, off_chart, [&](data::HubRequest r) {
+        if (app.hub) data::send_hub_request(app.hub->requests, std::move(r));
+    });
+
+    auto values = [&](const Alert& a) -> std::optional<WatchedPair> {
+        if (served_by_chart(a, chart)) return chart_values(a, chart, now_ms);
+        return engine::alert_price_values(rt.series, a, now_ms);
+    };
+    auto price = [&](const Alert& a) {
+        if (auto p = latest_price(app, a.symbol)) return *p;
+        if (auto c = engine::latest_close_for(rt.series, a.symbol)) return *c;
+        return std::nan("");
+    };
+    const std::vector<engine::Fired> fired = engine::alert_pass(rt, app.workspace, now_ms, values, price);
+    for (const engine::Fired& f : fired) {
+        app.notes.toasts.push_back(AlertToast{f.name, f.message, f.symbol, std::uint64_t(f.alert_id),
+                                              std::chrono::steady_clock::now()});
+        post_note(app.notes, icon::kBellSimple, f.name, f.message, std::nullopt, false);
+        frame.ui.request_repaint();
+    }
+}
+
+}  // namespace orv::app

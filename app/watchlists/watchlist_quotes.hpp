@@ -1,0 +1,45 @@
+// The one live-quote watch the application keeps in the data hub, led by the
+// shown watchlist, and how one symbol's quote reads in a watchlist row.
+#pragma once
+
+#include "app/theme.hpp"
+#include "core/symbol.hpp"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace orv::app {
+
+class App;
+struct LiveQuote;
+
+// What the watch is built from, in the order it is gathered.
+struct QuoteWatchSources {
+    std::span<const core::Symbol> watchlist;     // the shown list's symbols, duplicates kept
+    std::span<const std::string> paper_ids;      // symbols paper trading holds
+    std::span<const core::Symbol> index_symbols; // custom indices and their members
+    std::span<const core::Symbol> chart_symbols; // active chart, the layout's other charts
+    std::span<const core::Symbol> recent_us;     // recently opened U.S. stocks and funds
+};
+struct QuoteWatch {
+    std::vector<core::Symbol> symbols;
+    std::uint64_t watchlist_count = 0;
+};
+// The list's symbols as they stand, then every other symbol once (first wins).
+QuoteWatch build_quote_watch(const QuoteWatchSources& sources);
+
+// Rebuilds the watch from the application and sends it; it replaces the last one.
+void refresh_watchlist_quotes(App& app);
+
+struct WatchRowTexts {
+    std::string price;
+    std::string change;
+    Rgba colour;
+};
+WatchRowTexts watchlist_row_texts(const std::unordered_map<std::string, LiveQuote>& quotes, const ThemePalette& p,
+                                  const core::Symbol& symbol);
+
+}  // namespace orv::app

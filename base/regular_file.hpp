@@ -1,0 +1,21 @@
+// Reading a file the user can touch: only a regular file, never more than a
+// bound, and never waiting on a named pipe or a device put in its place.
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <filesystem>
+#include <string>
+
+namespace orv::base {
+
+struct FileReadError {
+    enum class Kind { Missing, NotRegular, TooLarge, Failed } kind = Kind::Failed;
+    std::string text;  // "it is a folder", "it is not a regular file", "it is larger than <n> bytes", the system's text
+};
+
+// The whole file, when it is a regular file (or a link to one) of at most
+// `max_bytes` bytes.
+std::expected<std::string, FileReadError> read_regular_file(const std::filesystem::path& file, std::size_t max_bytes);
+
+}  // namespace orv::base

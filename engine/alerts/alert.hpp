@@ -1,0 +1,111 @@
+// An alert rule as the user made it, the record of one firing, and the
+// per-alert trigger state that lives beside a rule while it is watched.
+#pragma once
+
+#include "base/json_value.hpp"
+#include "core/symbol.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+
+namespace orv::engine {
+
+enum class AlertOp : std::uint8_t { Crossing, CrossingUp, CrossingDown, GreaterThan, LessThan };
+enum class AlertFreq : std::uint8_t { Once, OncePerBar, OncePerBarClose, EveryTime };
+
+namespace condition {
+// The newest close against a fixed level.
+struct Price {
+    AlertOp op = AlertOp::Crossing;
+    double value = 0.0;
+    friend bool operator==(const Price&, const Price&) = default;
+};
+// The newest close against a straight line through two points.
+struct Line {
+    AlertOp op = AlertOp::Crossing;
+    std::int64_t t1 = 0;
+    double p1 = 0.0;
+    std::int64_t t2 = 0;
+    double p2 = 0.0;
+    bool extend = false;
+    std::optional<std::uint64_t> drawing;
+    friend bool operator==(const Line&, const Line&) = default;
+};
+// One plot of a study against a level, or against the close without one.
+struct Plot {
+    std::uint64_t uid = 0;
+    std::string study;
+    std::uint64_t plot = 0;
+    std::string title;
+    AlertOp op = AlertOp::Crossing;
+    std::optional<double> value;
+    friend bool operator==(const Plot&, const Plot&) = default;
+};
+// The alert() calls of a script study.
+struct Script {
+    std::uint64_t uid = 0;
+    std::string study;
+    std::optional<std::string> title;
+    friend bool operator==(const Script&, const Script&) = default;
+};
+}  // namespace condition
+
+using Condition = std::variant<condition::Price, condition::Line, condition::Plot, condition::Script>;
+
+// The study a plot or script alert follows: its id and input values as JSON.
+struct StudySpec {
+    std::string id;
+    base::json::Value inputs;
+    friend bool operator==(const StudySpec&, const StudySpec&) = default;
+};
+
+struct Alert {
+    std::int64_t id = 0;
+    std::string name;
+    std::string symbol;
+    std::string tf = "1m";
+    Condition condition = condition::Price{};
+    AlertFreq freq = AlertFreq::Once;
+    std::optional<std::int64_t> expires;
+    std::string message;
+    bool active = true;
+    bool notify = true;
+    bool sound = true;
+    std::string webhook;
+    bool telegram = false;
+    bool email = false;
+    std::int64_t created = 0;
+    std::uint32_t fired = 0;
+    std::optional<std::int64_t> last_fired;
+    std::optional<core::Symbol> sym;
+    std::optional<StudySpec> study_spec;
+    friend bool operator==(const Alert&, const Alert&) = default;
+};
+
+// One firing, as the alert log keeps it.
+struct Fired {
+    std::int64_t alert_id = 0;
+    std::string name;
+    std::string symbol;
+    std::int64_t time = 0;
+    std::string message;
+    friend bool operator==(const Fired&, const Fired&) = default;
+};
+
+using AlertPair = std::pair<double, double>;  // watched value, level
+
+// Never stored: every alert starts with none after a load or its own save.
+struct AlertState {
+    std::optional<AlertPair> previous;
+    std::optional<AlertPair> last;
+    std::optional<AlertPair> close;
+    std::optional<std::int64_t> last_fire_bar;
+    std::optional<std::int64_t> last_fire_time;
+    std::int64_t last_bar = 0;
+    friend bool operator==(const AlertState&, const AlertState&) = default;
+};
+
+}  // namespace orv::engine

@@ -1,0 +1,213 @@
+#include "engine/alerts/alert_runtime.hpp"
+
+#include "base/diag.hpp"
+#include "core/settings.hpp"
+#include "core/symbol_text.hpp"
+#include "core/workspace.hpp"
+#include "engine/alerts/alert_doc.hpp"
+#include "engine/alerts/alert_trigger.hpp"
+
+#include <date/date.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace orv::engine {
+namespace {
+
+// Refused before it is stored: the reader has no form for such a level.
+std::optional<std::string> unstorable_level(const Alert& a) {
+    if (const auto* p = std::get_if<condition::Price>(&a.condition); p && !std::isfinite(p->value))
+        return "The alert's price level must be a finite number.";
+    if (const auto* l = std::get_if<condition::Line>(&a.condition); l && !(std::isfinite(l->p1) && std::isfinite(l->p2)))
+        return "The alert's line must have finite prices at both points.";
+    return std::nullopt;
+}
+
+std::int64_t wall_ms() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+void replace_all(std::string& s, std::string_view from, std::string_view to) {
+    for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+        s.replace(at, from.size(), to);
+}
+
+bool blank(std::string_view s) {
+    return std::ranges::all_of(s, [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
+}
+
+bool same_value(double x, double y) { return x == y; }  // NaN never equal
+
+}  // namespace
+
+AlertRuntime load_alert_runtime(core::Workspace& ws, std::filesystem::path scripts_dir) {
+    AlertRuntime rt;
+    rt.scripts_dir = std::move(scripts_dir);
+    if (auto q = core::query_alerts(ws)) {
+        while (auto row = core::collect_alert_rows(*q)) {
+            auto alert = read_alert(row->json);
+            if (!alert) continue;  // stays in the table, untouched
+            alert->id = row->id;
+            rt.alerts.push_back({std::move(*alert), AlertState{}});
+        }
+    }
+    std::ranges::sort(rt.alerts, {}, [](const AlertEntry& e) { return e.alert.id; });
+    if (auto q = core::query_alert_log(ws, std::int64_t(kAlertLogInMemory))) {
+        while (auto row = core::collect_alert_log_rows(*q))
+            if (auto fired = read_fired(row->json)) rt.log.push_back(std::move(*fired));
+    }
+    return rt;
+}
+
+base::Result<void> alert_to_json(AlertRuntime& rt, core::Workspace& ws, Alert alert, bool firing) {
+    if (auto why = unstorable_level(alert)) {
+        base::note_action("couldn't save an alert: " + *why);
+        return base::fail(*why);
+    }
+    if (alert.created == 0) alert.created = wall_ms();
+    auto id = core::save_alert(ws, alert.id, alert_json(alert));
+    if (!id) {
+        const std::string why = id.error().text();
+        base::note_action("couldn't save an alert: " + why);
+        return base::fail(why);
+    }
+    alert.id = *id;
+    auto it = std::ranges::find_if(rt.alerts, [&](const AlertEntry& e) { return e.alert.id == alert.id; });
+    if (it == rt.alerts.end()) {
+        rt.alerts.push_back({std::move(alert), AlertState{}});
+    } else {
+        it->alert = std::move(alert);
+        if (!firing) it->state = AlertState{};
+    }
+    // A firing's own save keeps what the test saw: clearing it would test the
+    // unchanged pair again next tick, and an EveryTime alert would then fire
+    // every second on a frozen price.
+    if (!firing) rt.last_seen.erase(*id);
+    return {};
+}
+
+base::Result<void> delete_alert(AlertRuntime& rt, core::Workspace& ws, std::int64_t id) {
+    if (auto gone = core::delete_alert(ws, id); !gone) {
+        const std::string why = gone.error().text();
+        base::note_action("couldn't delete an alert: " + why);
+        return base::fail(why);
+    }
+    std::erase_if(rt.alerts, [&](const AlertEntry& e) { return e.alert.id == id; });
+    rt.last_seen.erase(id);
+    return {};
+}
+
+std::string alert_time_text(std::int64_t ms) {
+    constexpr std::int64_t kFirst = -377'705'023'201'000, kLast = 253'402'207'200'000;
+    if (ms < kFirst || ms > kLast) return {};
+    using namespace std::chrono;
+    const sys_time<milliseconds> t{milliseconds(ms)};
+    const auto day = floor<days>(t);
+    const date::year_month_day ymd{day};
+    const date::hh_mm_ss<milliseconds> hms{t - day};
+    std::string out = fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", int(ymd.year()), unsigned(ymd.month()),
+                                  unsigned(ymd.day()), hms.hours().count(), hms.minutes().count(),
+                                  hms.seconds().count());
+    if (const auto frac = hms.subseconds().count(); frac != 0) {
+        std::string f = fmt::format("{:03}", frac);
+        while (f.back() == '0') f.pop_back();
+        out += "." + f;
+    }
+    return out + "Z";
+}
+
+std::string alert_message(const Alert& alert, double price, std::int64_t time_ms, std::string_view override_text) {
+    if (!override_text.empty()) return std::string(override_text);
+    const std::string_view symbol = alert.symbol;
+    const std::size_t last_colon = symbol.rfind(':');
+    const std::string_view ticker = last_colon == std::string_view::npos ? symbol : symbol.substr(last_colon + 1);
+    if (blank(alert.message)) return std::string(ticker) + " \u2014 " + alert_condition_text(alert.condition);
+    const std::size_t first_colon = symbol.find(':');
+    const std::string_view exchange = first_colon == std::string_view::npos ? std::string_view() : symbol.substr(0, first_colon);
+    // Without a known price the placeholder reads "n/a" rather than a number-like "NaN".
+    const std::string price_text = std::isfinite(price) ? alert_number_text(price) : std::string("n/a");
+    const std::string time = alert_time_text(time_ms);
+    std::string m = alert.message;
+    replace_all(m, "{{ticker}}", ticker);
+    replace_all(m, "{{exchange}}", exchange);
+    replace_all(m, "{{interval}}", alert.tf);
+    replace_all(m, "{{close}}", price_text);
+    replace_all(m, "{{time}}", time);
+    replace_all(m, "{{timenow}}", time);
+    return m;
+}
+
+Fired alert_fire(AlertRuntime& rt, core::Workspace& ws, std::size_t index, double price,
+                 std::string_view override_text, std::int64_t now_ms) {
+    Alert& stored = rt.alerts[index].alert;
+    ++stored.fired;
+    stored.last_fired = now_ms;
+    if (stored.freq == AlertFreq::Once) stored.active = false;
+    const Alert alert = stored;
+
+    const std::string_view symbol = alert.symbol;
+    const std::size_t colon = symbol.rfind(':');
+    const std::string ticker(colon == std::string_view::npos ? symbol : symbol.substr(colon + 1));
+    Fired fired{alert.id, alert.name.empty() ? ticker : alert.name, alert.symbol, now_ms,
+                alert_message(alert, price, now_ms, override_text)};
+    if (auto logged = core::append_alert_log(ws, alert.id, now_ms, fired_json(fired)); !logged)
+        base::note_action("couldn't log an alert: " + logged.error().text());
+    rt.log.push_front(fired);
+    while (rt.log.size() > kAlertLogInMemory) rt.log.pop_back();
+    base::note_action("alert " + std::to_string(alert.id) + " fired");
+    if (rt.notifier) {
+        DeliveryJob job{"Orvantis: " + fired.name, fired.message, alert.webhook, std::nullopt, alert.email,
+                        alert.notify, alert.sound};
+        if (alert.telegram)
+            if (auto chat = core::get_setting(ws, "telegram_chat_id"); chat && *chat && !blank(**chat))
+                job.telegram_chat_id = **chat;
+        rt.notifier->send(std::move(job));
+    }
+    (void)alert_to_json(rt, ws, alert, true);
+    return fired;
+}
+
+std::vector<Fired> alert_pass(AlertRuntime& rt, core::Workspace& ws, std::int64_t now_ms, const AlertValues& values,
+                              const AlertPrice& price) {
+    std::vector<std::size_t> expired;
+    std::vector<std::size_t> fire;
+    for (std::size_t i = 0; i < rt.alerts.size(); ++i) {
+        AlertEntry& e = rt.alerts[i];
+        if (!e.alert.active) continue;
+        if (e.alert.expires && now_ms >= *e.alert.expires) {
+            expired.push_back(i);
+            continue;
+        }
+        const auto pair = values(e.alert);
+        if (!pair) continue;
+        const auto seen = rt.last_seen.find(e.alert.id);
+        const bool reset = seen != rt.last_seen.end() && seen->second.generation != pair->generation;
+        if (seen != rt.last_seen.end() && same_value(seen->second.a, pair->a) && same_value(seen->second.b, pair->b) &&
+            seen->second.bar_time == pair->bar_time && !reset)
+            continue;
+        rt.last_seen[e.alert.id] = LastSeen{pair->a, pair->b, pair->bar_time, pair->generation};
+        if (alert_trigger_test(e.state, e.alert, pair->a, pair->b, now_ms, pair->bar_time, reset)) fire.push_back(i);
+    }
+    // Saving can append or replace entries, never reorder them: fire by id.
+    std::vector<std::int64_t> fire_ids;
+    for (std::size_t i : fire) fire_ids.push_back(rt.alerts[i].alert.id);
+    for (std::size_t i : expired) {
+        Alert off = rt.alerts[i].alert;
+        off.active = false;
+        (void)alert_to_json(rt, ws, std::move(off));
+    }
+    std::vector<Fired> out;
+    for (std::int64_t id : fire_ids) {
+        const auto it = std::ranges::find_if(rt.alerts, [&](const AlertEntry& e) { return e.alert.id == id; });
+        if (it == rt.alerts.end()) continue;
+        const std::size_t index = std::size_t(it - rt.alerts.begin());
+        out.push_back(alert_fire(rt, ws, index, price(it->alert), {}, now_ms));
+    }
+    return out;
+}
+
+}  // namespace orv::engine

@@ -1,0 +1,389 @@
+// The watchlist: the edits rows ask for, the column sort, the row texts, the
+// quote watch, where Alt+W puts a symbol, the stale-price rule, and the panel
+// as a user clicks it.
+#include "app/shell/menu_popup.hpp"
+#include "app/shell/panel_env.hpp"
+#include "app/watchlists/watchlist_actions.hpp"
+#include "app/watchlists/watchlist_ops.hpp"
+#include "app/watchlists/watchlist_panel.hpp"
+#include "app/watchlists/watchlist_quotes.hpp"
+#include "app/watchlists/watchlists_store.hpp"
+#include "core/settings.hpp"
+#include "core/symbol_text.hpp"
+#include "core/workspace.hpp"
+#include "tests/app/app_test_util.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+namespace orv::app {
+namespace {
+
+using namespace std::chrono_literals;
+using testing_util::AppHarness;
+
+core::Symbol sym(std::string id, double tick = 0.01) {
+    core::Symbol s;
+    s.id = std::move(id);
+    s.tick_size = tick;
+    return s;
+}
+WatchlistItem section(std::string name, bool collapsed = false) { return WatchlistSection{std::move(name), collapsed}; }
+
+// Items written as "#A" for a section and "X" for the symbol "T:X".
+std::vector<WatchlistItem> items(std::initializer_list<std::string_view> names) {
+    std::vector<WatchlistItem> out;
+    for (std::string_view n : names) {
+        if (n.starts_with('#')) out.push_back(section(std::string(n.substr(1))));
+        else out.emplace_back(sym("T:" + std::string(n)));
+    }
+    return out;
+}
+std::string names(const std::vector<WatchlistItem>& list) {
+    std::string out;
+    for (const WatchlistItem& i : list) {
+        if (!out.empty()) out += ' ';
+        if (const auto* s = std::get_if<WatchlistSection>(&i)) out += "#" + s->title + (s->collapsed ? "-" : "");
+        else out += std::get<core::Symbol>(i).id.substr(2);
+    }
+    return out;
+}
+
+std::vector<WatchlistRow> rows_of(const core::Workspace& ws) {
+    std::vector<WatchlistRow> out;
+    for (const auto& r : ws.watchlists) out.push_back({r.id, r.name, r.json});
+    return out;
+}
+
+TEST(WatchlistActions, EachEditOfTheShownList) {
+    using namespace watch_action;
+    struct Case {
+        std::string_view what;
+        std::vector<WatchlistItem> before;
+        WatchlistAction action;
+        std::string after;
+        bool changed;
+    };
+    const std::vector<Case> cases = {
+        {"remove", items({"A", "B", "C"}), Remove{1}, "A C", true},
+        {"remove past the end", items({"A"}), Remove{3}, "A", false},
+        {"move to top", items({"A", "B", "C"}), MoveToTop{2}, "C A B", true},
+        {"reorder onto itself", items({"A", "B", "C", "D", "E", "F"}), Reorder{2, 3}, "A B C D E F", false},
+        {"reorder down", items({"A", "B", "C", "D", "E", "F"}), Reorder{2, 5}, "A B D E C F", true},
+        {"reorder up", items({"A", "B", "C", "D", "E", "F"}), Reorder{5, 1}, "A F B C D E", true},
+        {"reorder past the end", items({"A", "B", "C"}), Reorder{0, 9}, "B C A", true},
+        {"to a section above", items({"A", "B", "#S", "C", "D", "E", "F"}), MoveToSection{2, 6}, "A B #S F C D E", true},
+        {"to a section below", items({"A", "B", "C", "D", "#S", "E"}), MoveToSection{4, 1}, "A C D #S B E", true},
+        {"to no section", items({"A", "#S", "B"}), MoveToSection{std::nullopt, 2}, "B A #S", true},
+        {"toggle a section", items({"#S", "A"}), ToggleSection{0}, "#S- A", true},
+        {"toggle a symbol", items({"#S", "A"}), ToggleSection{1}, "#S A", false},
+        {"rename a section", items({"#S", "A"}), RenameSection{0}, "#Tech A", true},
+        {"remove a section", items({"A", "#S", "B"}), RemoveSection{1}, "A B", true},
+        {"open a chart", items({"A"}), OpenChart{sym("T:A")}, "A", false},
+    };
+    for (const Case& c : cases) {
+        std::vector<WatchlistItem> list = c.before;
+        EXPECT_EQ(apply_watchlist_action(list, c.action, "  Tech "), c.changed) << c.what;
+        EXPECT_EQ(names(list), c.after) << c.what;
+    }
+    std::vector<WatchlistItem> list = items({"#S", "A"});
+    EXPECT_FALSE(apply_watchlist_action(list, RenameSection{0}, "   ")) << "a blank name keeps the old one";
+    EXPECT_EQ(names(list), "#S A");
+}
+
+TEST(WatchlistSort, SectionsKeepTheirPlacesAndASecondClickReverses) {
+    const std::map<std::string, QuotePair> quotes = {
+        {"T:X", {10, 10}}, {"T:Y", {30, 20}}, {"T:Z", {5, 5}}, {"T:W", {7, 8}}};
+    QuoteLookup lookup = [&](std::string_view id) -> std::optional<QuotePair> {
+        const auto it = quotes.find(std::string(id));
+        if (it == quotes.end()) return std::nullopt;
+        return it->second;
+    };
+    std::vector<WatchlistItem> list = items({"#A", "X", "Y", "#B", "Z", "W"});
+    sort_watchlist_items(list, 1, lookup);
+    EXPECT_EQ(names(list), "#A Y X #B W Z");
+    sort_watchlist_items(list, 1, lookup);
+    EXPECT_EQ(names(list), "#A X Y #B Z W");
+
+    // By change, a symbol without a quote goes last, then first.
+    list = items({"Q", "X", "Y", "W"});
+    sort_watchlist_items(list, 2, lookup);
+    EXPECT_EQ(names(list), "Y X W Q");
+    sort_watchlist_items(list, 2, lookup);
+    EXPECT_EQ(names(list), "Q W X Y");
+
+    // The same ticker on two exchanges keeps its order by symbol.
+    list = {WatchlistItem{sym("B:AAA")}, WatchlistItem{sym("A:AAA")}, WatchlistItem{sym("C:AA")}};
+    sort_watchlist_items(list, 0, lookup);
+    EXPECT_EQ(std::get<core::Symbol>(list[0]).id, "C:AA");
+    EXPECT_EQ(std::get<core::Symbol>(list[1]).id, "B:AAA");
+    EXPECT_EQ(std::get<core::Symbol>(list[2]).id, "A:AAA");
+}
+
+TEST(WatchlistRowTexts, PriceChangeAndColour) {
+    ThemePalette p;
+    p.colours[kFaintText] = rgb(0x111111);
+    p.colours[kUp] = rgb(0x00FF00);
+    p.colours[kDown] = rgb(0xFF0000);
+    std::unordered_map<std::string, LiveQuote> quotes = {
+        {"T:A", {101.5, 100}}, {"T:B", {1.234567, 1.2}}, {"T:C", {105, 100}}, {"T:D", {100, 100}},
+        {"T:E", {95, 100}},    {"T:F", {42, 0}},         {"T:G", {std::nan(""), 100}}};
+    struct Case {
+        core::Symbol symbol;
+        std::string price, change;
+        Rgba colour;
+    };
+    const Case cases[] = {
+        {sym("T:A", 0.01), "101.50", "+1.50%", p[kUp]},
+        {sym("T:B", 0.00001), "1.23457", "+2.88%", p[kUp]},
+        {sym("T:C", 1), "105", "+5.00%", p[kUp]},
+        {sym("T:D", 5), "100", "0.00%", p[kUp]},
+        {sym("T:E", 0.25), "95.00", "-5.00%", p[kDown]},
+        {sym("T:F", 0.01), "42.00", "\u2014", p[kFaintText]},
+        {sym("T:G", 0.01), "\u2014", "\u2014", p[kDown]},
+        {sym("T:NONE", 0.01), "\u2014", "\u2014", p[kFaintText]},
+    };
+    for (const Case& c : cases) {
+        const WatchRowTexts t = watchlist_row_texts(quotes, p, c.symbol);
+        EXPECT_EQ(t.price, c.price) << c.symbol.id;
+        EXPECT_EQ(t.change, c.change) << c.symbol.id;
+        EXPECT_EQ(t.colour, c.colour) << c.symbol.id;
+    }
+}
+
+TEST(WatchlistQuoteWatch, TheListLeadsAndEveryOtherSymbolComesOnce) {
+    const std::vector<core::Symbol> list = {sym("T:X"), sym("T:Y"), sym("T:X")};
+    const std::vector<core::Symbol> charts = {sym("T:Y"), sym("T:Z")};
+    const std::vector<std::string> paper = {"T:X", "NASDAQ:AAPL"};
+    const std::vector<core::Symbol> recent = {sym("T:Z"), sym("NYSE:IBM")};
+    const QuoteWatch w = build_quote_watch({list, paper, {}, charts, recent});
+    std::vector<std::string> ids;
+    for (const auto& s : w.symbols) ids.push_back(s.id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"T:X", "T:Y", "T:X", "NASDAQ:AAPL", "T:Z", "NYSE:IBM"}));
+    EXPECT_EQ(w.watchlist_count, 3u);
+    EXPECT_EQ(w.symbols[3], core::default_symbol_info("NASDAQ:AAPL"));
+
+    const QuoteWatch empty = build_quote_watch({{}, {}, {}, charts, {}});
+    EXPECT_EQ(empty.watchlist_count, 0u);
+    EXPECT_EQ(empty.symbols.size(), 2u);
+}
+
+TEST(WatchlistOps, WhereTheChartsSymbolGoesAndTheNextList) {
+    struct Case {
+        std::vector<WatchlistItem> list;
+        std::size_t at;
+    };
+    const Case cases[] = {
+        {items({"#A", "X", "Y", "#B", "Z"}), 3},
+        {items({"X", "#B", "Z"}), 1},
+        {items({"X", "Y"}), 2},
+        {items({}), 0},
+        {items({"#A"}), 1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(chart_symbol_insert_at(c.list), c.at) << names(c.list);
+
+    const std::vector<Watchlist> lists = {{1, "a", {}}, {7, "b", {}}, {3, "c", {}}};
+    const Watchlist next = next_watchlist(lists);
+    EXPECT_EQ(next.id, 8);
+    EXPECT_EQ(next.name, "List 4");
+    EXPECT_EQ(next_watchlist({}).id, 1);
+}
+
+TEST(WatchlistStale, AgeMarketAndDemo) {
+    const std::optional<std::chrono::steady_clock::duration> none;
+    const std::optional<std::chrono::steady_clock::duration> fresh_chart = std::chrono::steady_clock::duration(10s);
+    struct Case {
+        std::string_view what;
+        StaleInputs in;
+        std::vector<std::optional<std::chrono::steady_clock::duration>> charts;
+        bool stale;
+    };
+    auto open = [](std::chrono::seconds quote_age) {
+        StaleInputs in;
+        in.quoted = true;
+        in.quote_age = quote_age;
+        in.market_open_now = in.market_open_five_minutes_ago = true;
+        return in;
+    };
+    Case cases[] = {
+        {"299 s", open(299s), {}, false},
+        {"300 s", open(300s), {}, true},
+        {"a chart with recent bars", open(900s), {none, fresh_chart}, false},
+        {"no quote", [&] { auto in = open(900s); in.quoted = false; return in; }(), {}, false},
+        {"demo", [&] { auto in = open(900s); in.demo = true; return in; }(), {}, false},
+        {"closed market", [&] { auto in = open(900s); in.market_open_now = false; return in; }(), {}, false},
+        {"just opened", [&] { auto in = open(900s); in.market_open_five_minutes_ago = false; return in; }(), {}, false},
+        {"no age", [&] { auto in = open(900s); in.quote_age.reset(); return in; }(), {}, false},
+    };
+    for (Case& c : cases) {
+        c.in.chart_ages = c.charts;
+        EXPECT_EQ(stale_price_age(c.in).has_value(), c.stale) << c.what;
+    }
+}
+
+struct WatchlistPanel : ::testing::Test {
+    AppHarness h;
+    RecordingPainter painter;
+
+    void draw() {
+        painter.clear();
+        h.frames.frame([&] {
+            PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, h.app->theme.theme, 0.0};
+            watchlist_panel(*h.app, env, {{1000, 50}, {1300, 880}});
+        });
+    }
+    void click(Vec2 p) {
+        testing_util::click_at(h.frames, p, [&] { draw(); });
+    }
+};
+
+TEST_F(WatchlistPanel, ClickingARowOpensItsSymbolAndTheRemoveButtonIsStored) {
+    draw();
+    const auto eth = testing_util::text_rect(painter, "ETHUSDT");
+    ASSERT_TRUE(eth) << "the default list shows its symbols";
+    EXPECT_TRUE(testing_util::text_rect(painter, "Watchlist"));
+    click(eth->center());
+    draw();
+    EXPECT_EQ(h.app->active_slot.chart.symbol.id, "BINANCE:ETHUSDT");
+
+    // Hovering a row shows its remove button in place of the change.
+    const auto sol = testing_util::text_rect(painter, "SOLUSDT");
+    ASSERT_TRUE(sol);
+    const Vec2 remove{1300.0f - 8.0f - 12.0f, sol->center().y};
+    h.frames.pointer_at(remove);
+    draw();
+    draw();
+    click(remove);
+    draw();
+    EXPECT_FALSE(testing_util::text_rect(painter, "SOLUSDT"));
+    const auto rows = rows_of(h.app->workspace);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].json.find("SOLUSDT"), std::string::npos);
+    EXPECT_NE(rows[0].json.find("ETHUSDT"), std::string::npos);
+}
+
+TEST_F(WatchlistPanel, ClickingLastSortsByPriceAndTheOrderIsStored) {
+    auto& quotes = h.app->hub_state.live_quotes;
+    WatchlistsState& w = h.app->watchlists;
+    w.lists[0].items = items({"A", "B", "C"});
+    quotes["T:A"] = {5, 5};
+    quotes["T:B"] = {50, 50};
+    quotes["T:C"] = {20, 20};
+    draw();
+    const auto last = testing_util::text_rect(painter, "Last");
+    ASSERT_TRUE(last);
+    click(last->center());
+    EXPECT_EQ(names(w.lists[0].items), "B C A");
+    ASSERT_EQ(rows_of(h.app->workspace).size(), 1u);
+    EXPECT_LT(rows_of(h.app->workspace)[0].json.find("T:B"), rows_of(h.app->workspace)[0].json.find("T:A"));
+}
+
+// A menu body drawn on its own, clicked where a row shows its text; the
+// actions it asks for land in `actions`.
+struct WatchlistMenus : ::testing::Test {
+    AppHarness h;
+    RecordingPainter painter;
+    std::vector<WatchlistAction> actions;
+
+    template <class Body>
+    void draw(Body&& body) {
+        painter.clear();
+        h.frames.frame([&] {
+            WidgetEnv env{h.frames.ui(), painter, h.app->theme.theme};
+            MenuBody m{env, {{10, 10}, {230, 10}}, 10};
+            body(m);
+        });
+    }
+    template <class Body>
+    void choose(Body&& body, std::string_view entry) {
+        draw(body);
+        const auto r = testing_util::text_rect(painter, entry);
+        ASSERT_TRUE(r) << entry;
+        testing_util::click_at(h.frames, r->center(), [&] { draw(body); });
+    }
+};
+
+TEST_F(WatchlistMenus, RowAndSectionMenusAskForTheirActions) {
+    const std::vector<WatchlistItem> list = items({"A", "#Tech", "B", "C"});
+    const core::Symbol c = std::get<core::Symbol>(list[3]);
+    auto row = [&](MenuBody& m) { watchlist_row_menu(m, actions, list, 3, c); };
+    choose(row, "Open chart");
+    choose(row, "Move to top");
+    choose(row, "Move to section");
+    choose(row, "No section");
+    choose(row, "Move to section");
+    choose(row, "Tech");
+    choose(row, "Remove from watchlist");
+    ASSERT_EQ(actions.size(), 5u);
+    EXPECT_TRUE(std::holds_alternative<watch_action::OpenChart>(actions[0]));
+    EXPECT_EQ(std::get<watch_action::MoveToTop>(actions[1]).index, 3u);
+    EXPECT_EQ(std::get<watch_action::MoveToSection>(actions[2]).section, std::nullopt);
+    EXPECT_EQ(std::get<watch_action::MoveToSection>(actions[3]).section, std::optional<std::size_t>(1));
+    EXPECT_EQ(std::get<watch_action::Remove>(actions[4]).index, 3u);
+
+    const std::vector<WatchlistItem> flat = items({"A", "B"});
+    auto flat_row = [&](MenuBody& m) { watchlist_row_menu(m, actions, flat, 0, std::get<core::Symbol>(flat[0])); };
+    draw(flat_row);
+    EXPECT_FALSE(testing_util::text_rect(painter, "Move to section")) << "a list without sections has no such entry";
+
+    actions.clear();
+    const WatchlistSection tech = std::get<WatchlistSection>(list[1]);
+    auto section_menu = [&](MenuBody& m) { watchlist_section_menu(m, actions, 1, tech); };
+    choose(section_menu, "Remove section");
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_EQ(std::get<watch_action::RemoveSection>(actions[0]).index, 1u);
+}
+
+TEST_F(WatchlistPanel, ASecondaryClickOpensTheRowsMenu) {
+    h.app->watchlists.lists[0].items = items({"A", "#Tech", "B"});
+    draw();
+    const auto b = testing_util::text_rect(painter, "B");
+    ASSERT_TRUE(b);
+    h.frames.pointer_at(b->center());
+    draw();
+    h.frames.button(1, true);
+    draw();
+    h.frames.button(1, false);
+    draw();
+    EXPECT_TRUE(menu_open(h.frames.ui(), watchlist_row_menu_id(2)));
+    EXPECT_FALSE(menu_open(h.frames.ui(), watchlist_row_menu_id(0)));
+}
+
+TEST_F(WatchlistMenus, DeletingAListAsksOnceAndNewListsAreNumbered) {
+    WatchlistsState& w = h.app->watchlists;
+    WatchlistHeaderRequests req;
+    auto menu = [&](MenuBody& m) { watchlist_list_menu(*h.app, m, req); };
+    draw(menu);
+    EXPECT_FALSE(testing_util::text_rect(painter, "Delete list")) << "the only list cannot be deleted";
+    choose(menu, "New list");
+    ASSERT_EQ(w.lists.size(), 2u);
+    EXPECT_EQ(w.lists[1].name, "List 2");
+    EXPECT_EQ(w.active, 1u);
+    EXPECT_EQ(rows_of(h.app->workspace).size(), 2u);
+    choose(menu, "Delete list");
+    EXPECT_FALSE(req.remove) << "the first click only asks";
+    choose(menu, "Click again to delete");
+    EXPECT_TRUE(req.remove);
+}
+
+TEST_F(WatchlistPanel, AFailedSaveKeepsTheListAndTellsTheUserOnce) {
+    // Another connection holds the write lock, so the store write fails.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((h.app->workspace.dir / "orvantis.db").c_str(), &other), SQLITE_OK);
+    sqlite3_busy_timeout(other, 0);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_busy_timeout(h.app->workspace.db.handle(), 0);
+    const std::size_t notes_before = h.app->notes.list.size();
+    new_watchlist(*h.app);
+    new_watchlist(*h.app);
+    EXPECT_EQ(h.app->watchlists.lists.size(), 3u) << "the lists in memory stay the truth";
+    EXPECT_EQ(h.app->notes.list.size(), notes_before + 1) << "one notice for a run of failures";
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    store_watchlists(*h.app);
+    EXPECT_EQ(rows_of(h.app->workspace).size(), 3u);
+}
+
+}  // namespace
+}  // namespace orv::app

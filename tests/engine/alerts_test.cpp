@@ -1,0 +1,360 @@
+// Alerts without a window: the stored documents, the trigger test with every
+// comparison and repeat rule, the watched values from a bar series, firing
+// (message, log row, counters, delivery job) and the store.
+#include "core/settings.hpp"
+#include "core/workspace.hpp"
+#include "engine/alerts/alert_doc.hpp"
+#include "engine/alerts/alert_runtime.hpp"
+#include "engine/alerts/alert_series.hpp"
+#include "engine/alerts/alert_trigger.hpp"
+#include "tests/support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace orv::engine {
+namespace {
+
+constexpr double kAlertNaN = std::numeric_limits<double>::quiet_NaN();
+
+TEST(AlertDoc, DocumentsThatReadAndThatDoNot) {
+    struct Case {
+        std::string_view json;
+        bool reads;
+    };
+    const Case cases[] = {
+        {R"({})", true},
+        {R"({"condition":{"Price":{"value":101.5,"op":"GreaterThan"}}})", true},
+        {R"({"condition":{"Price":["GreaterThan",101.5]}})", true},
+        {R"({"condition":{"Line":{"op":"Crossing","t1":1,"p1":2,"t2":3,"p2":4,"extend":false}}})", true},
+        {R"({"condition":{"Line":["Crossing",1,2,3,4,false]}})", false},
+        {R"({"condition":{"Plot":{"uid":3,"study":"RSI","plot":0,"title":"RSI","op":"CrossingDown"}}})", true},
+        {R"({"condition":{"Script":{"uid":3,"study":"S"}}})", true},
+        {R"({"condition":{"Price":{"op":"GreaterThan"}}})", false},
+        {R"({"condition":"Price"})", false},
+        {R"({"condition":{"Price":{"op":"GreaterThan","value":1},"x":1}})", false},
+        {R"({"freq":"Every time"})", false},
+        {R"({"condition":{"Price":{"op":"crossing","value":1}}})", false},
+        {R"({"condition":{"Price":{"op":{"LessThan":null},"value":1}}})", true},
+        {R"({"color":"red"})", true},
+        {R"({"fired":-1})", false},
+        {R"({"fired":4294967296})", false},
+        {R"({"created":1.7e12})", false},
+        {R"({"name":"a","name":"b"})", false},
+        {R"({"study_spec":{"id":"rsi","inputs":null}})", true},
+        {"{}\n", true},
+        {"{} x", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(read_alert(c.json).has_value(), c.reads) << c.json;
+
+    const Alert defaults = *read_alert("{}");
+    EXPECT_EQ(defaults.tf, "1m");
+    EXPECT_TRUE(std::holds_alternative<condition::Price>(defaults.condition));
+    EXPECT_EQ(defaults.freq, AlertFreq::Once);
+    EXPECT_TRUE(defaults.active && defaults.notify && defaults.sound);
+}
+
+TEST(AlertDoc, WrittenFormRoundTripsAndNaNLevelsOfPlotsReadAsAbsent) {
+    Alert a;
+    a.id = 7;
+    a.name = "AAPL";
+    a.symbol = "NASDAQ:AAPL";
+    a.condition = condition::Price{AlertOp::GreaterThan, 190.25};
+    a.freq = AlertFreq::OncePerBar;
+    const std::string json = alert_json(a);
+    EXPECT_TRUE(json.starts_with(R"({"id":7,"name":"AAPL","symbol":"NASDAQ:AAPL","tf":"1m","condition":{"Price":{"op":"GreaterThan","value":190.25}},"freq":"OncePerBar","expires":null,)"))
+        << json;
+    EXPECT_TRUE(json.ends_with(R"("fired":0,"last_fired":null,"sym":null,"study_spec":null})")) << json;
+    EXPECT_EQ(*read_alert(json), a);
+
+    a.condition = condition::Plot{3, "RSI", 0, "RSI 14", AlertOp::CrossingUp, kAlertNaN};
+    const auto back = read_alert(alert_json(a));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(std::get<condition::Plot>(back->condition).value, std::nullopt);
+
+    const Fired f{7, "AAPL", "NASDAQ:AAPL", 100, "{{ticker}}"};
+    EXPECT_EQ(fired_json(f), R"({"alert_id":7,"name":"AAPL","symbol":"NASDAQ:AAPL","time":100,"message":"{{ticker}}"})");
+    EXPECT_EQ(*read_fired(R"([7,"AAPL","NASDAQ:AAPL",100,"AAPL"])"), (Fired{7, "AAPL", "NASDAQ:AAPL", 100, "AAPL"}));
+    EXPECT_FALSE(read_fired(R"({"alert_id":7,"name":"A","symbol":"S","time":1})"));
+    EXPECT_FALSE(read_fired(R"({"alert_id":7,"name":"A","symbol":"S","time":1.7e12,"message":""})"));
+}
+
+Alert alert_with(AlertOp op, AlertFreq freq) {
+    Alert a;
+    a.id = 1;
+    a.condition = condition::Price{op, 100.0};
+    a.freq = freq;
+    return a;
+}
+
+// One tick: the watched value, the bar's open time and the wall clock.
+struct Tick {
+    double a;
+    std::int64_t bar;
+    std::int64_t now;
+};
+
+std::string fires(AlertOp op, AlertFreq freq, std::initializer_list<Tick> ticks) {
+    const Alert alert = alert_with(op, freq);
+    AlertState state;
+    std::string out;
+    for (const Tick& t : ticks) out += alert_trigger_test(state, alert, t.a, 100.0, t.now, t.bar) ? '1' : '0';
+    return out;
+}
+
+TEST(AlertTrigger, EveryComparisonAndRepeatRule) {
+    using enum AlertOp;
+    using enum AlertFreq;
+    struct Case {
+        std::string_view what;
+        AlertOp op;
+        AlertFreq freq;
+        std::vector<Tick> ticks;
+        std::string fired;
+    };
+    const std::vector<Case> cases = {
+        {"first test of a crossing only records", Crossing, EveryTime, {{101, 0, 0}}, "0"},
+        {"greater than fires on the first test", GreaterThan, Once, {{101, 0, 0}}, "1"},
+        {"touch then across is a cross up", CrossingUp, EveryTime, {{100, 0, 0}, {100.5, 0, 2000}}, "01"},
+        {"touch then across is no cross down", CrossingDown, EveryTime, {{100, 0, 0}, {100.5, 0, 2000}}, "00"},
+        {"reaching the level is not across", Crossing, EveryTime, {{99, 0, 0}, {100, 0, 2000}}, "00"},
+        {"crossing either way", Crossing, EveryTime, {{99, 0, 0}, {101, 0, 2000}, {99, 0, 4000}}, "011"},
+        {"NaN never fires and hides the next cross", CrossingUp, EveryTime,
+         {{99, 0, 0}, {kAlertNaN, 0, 2000}, {101, 0, 4000}}, "000"},
+        {"once per bar: once in a bar, again in the next", GreaterThan, OncePerBar,
+         {{101, 0, 0}, {99, 0, 1}, {102, 0, 2}, {103, 60, 3}}, "1001"},
+        {"every time waits a second", GreaterThan, EveryTime, {{101, 0, 0}, {102, 0, 999}, {103, 0, 1000}}, "101"},
+        {"bar close looks at the closed bar only", GreaterThan, OncePerBarClose,
+         {{101, 0, 0}, {99, 0, 1}, {105, 60, 2}, {106, 60, 3}, {101, 120, 4}}, "00001"},
+        {"bar-close crossing needs two closed bars", CrossingUp, OncePerBarClose,
+         {{99, 0, 0}, {101, 60, 1}, {101, 120, 2}}, "001"},
+        {"a newest bar that moved back is no close", GreaterThan, OncePerBarClose,
+         {{101, 120, 0}, {101, 60, 1}, {101, 60, 2}}, "000"},
+    };
+    for (const Case& c : cases) {
+        std::string got;
+        const Alert alert = alert_with(c.op, c.freq);
+        AlertState state;
+        for (const Tick& t : c.ticks) got += alert_trigger_test(state, alert, t.a, 100.0, t.now, t.bar) ? '1' : '0';
+        EXPECT_EQ(got, c.fired) << c.what;
+    }
+}
+
+TEST(AlertTrigger, GatesLeaveTheStateAloneAndAResetIsNoClose) {
+    Alert a = alert_with(AlertOp::GreaterThan, AlertFreq::OncePerBarClose);
+    AlertState state;
+    EXPECT_FALSE(alert_trigger_test(state, a, 101, 100, 0, 0));
+    // The series was replaced as a whole: the bar above the level is not taken as closed.
+    EXPECT_FALSE(alert_trigger_test(state, a, 101, 100, 1, 60, true));
+    EXPECT_TRUE(alert_trigger_test(state, a, 101, 100, 2, 120)) << "the bar after the reset really closed";
+
+    a.active = false;
+    AlertState untouched;
+    EXPECT_FALSE(alert_trigger_test(untouched, a, 101, 100, 0, 0));
+    EXPECT_EQ(untouched, AlertState{});
+    a.active = true;
+    a.expires = 50;
+    EXPECT_FALSE(alert_trigger_test(untouched, a, 101, 100, 50, 0)) << "expires when now reaches it";
+    EXPECT_EQ(untouched, AlertState{});
+    a.expires.reset();
+    a.condition = condition::Script{1, "S", std::nullopt};
+    EXPECT_FALSE(alert_trigger_test(untouched, a, 101, 100, 0, 0));
+}
+
+TEST(AlertTexts, ConditionsAndNumbers) {
+    EXPECT_EQ(alert_condition_text(condition::Price{AlertOp::CrossingDown, 2500}), "Price crossing down 2500");
+    EXPECT_EQ(alert_condition_text(condition::Line{AlertOp::Crossing, 1, 2, 3, 4, false, {}}), "Price crossing the line");
+    EXPECT_EQ(alert_condition_text(condition::Plot{1, "RSI", 0, "RSI 14", AlertOp::GreaterThan, 70.0}),
+              "RSI 14 greater than 70");
+    EXPECT_EQ(alert_condition_text(condition::Plot{1, "RSI", 0, "RSI 14", AlertOp::LessThan, std::nullopt}),
+              "RSI 14 less than the price");
+    EXPECT_EQ(alert_condition_text(condition::Script{1, "Mine", std::string("Buy")}), "Mine: Buy");
+    EXPECT_EQ(alert_condition_text(condition::Script{1, "Mine", std::nullopt}), "Mine: any alert() call");
+    const std::pair<double, std::string_view> numbers[] = {
+        {100, "100"}, {0.5, "0.5"}, {1.23456789012, "1.23456789"}, {0, "0"}, {0.00012, "0.00012"}, {kAlertNaN, "NaN"},
+        {std::numeric_limits<double>::infinity(), "inf"}};
+    for (const auto& [x, text] : numbers) EXPECT_EQ(alert_number_text(x), text);
+}
+
+TEST(AlertMessages, PlaceholdersDefaultsAndOverrides) {
+    Alert a;
+    a.symbol = "BINANCE:BTCUSDT";
+    a.tf = "1h";
+    a.condition = condition::Price{AlertOp::CrossingUp, 65000};
+    a.message = "{{ticker}} at {{close}} ({{interval}}) {{open}} {{close}} {{exchange}}";
+    const std::int64_t noon = 1'797'508'800'000;  // 2026-12-17 12:00:00 UTC
+    EXPECT_EQ(alert_message(a, 65000.5, noon, ""), "BTCUSDT at 65000.5 (1h) {{open}} 65000.5 BINANCE");
+    EXPECT_EQ(alert_message(a, kAlertNaN, noon, "").find("NaN"), std::string::npos) << "no price reads n/a";
+    a.message = "   ";
+    EXPECT_EQ(alert_message(a, 1, noon, ""), "BTCUSDT \u2014 Price crossing up 65000");
+    EXPECT_EQ(alert_message(a, 1, noon, " {{ticker}} "), " {{ticker}} ");
+    a.symbol = "A:B:C";
+    a.message = "{{ticker}}/{{exchange}}";
+    EXPECT_EQ(alert_message(a, 1, noon, ""), "C/A");
+    EXPECT_EQ(alert_time_text(noon), "2026-12-17T12:00:00Z");
+    EXPECT_EQ(alert_time_text(noon + 120), "2026-12-17T12:00:00.12Z");
+    EXPECT_EQ(alert_time_text(std::numeric_limits<std::int64_t>::max()), "");
+}
+
+TEST(AlertSeriesTest, OneSessionPerKeyAndEventsFoldIn) {
+    Alert a = alert_with(AlertOp::GreaterThan, AlertFreq::Once);
+    a.symbol = "NASDAQ:AAPL";
+    a.tf = "1h";
+    Alert b = a;
+    Alert c = a;
+    c.tf = "60m";
+    Alert bad = a;
+    bad.tf = "soon";
+    AlertSeriesMap series;
+    std::vector<data::HubRequest> sent;
+    auto send = [&](data::HubRequest r) { sent.push_back(std::move(r)); };
+    const Alert* all[] = {&a, &b, &c, &bad};
+    alert_bar_requests(series, all, send);
+    EXPECT_EQ(series.size(), 2u);
+    EXPECT_EQ(sent.size(), 2u);
+    alert_bar_requests(series, all, send);
+    EXPECT_EQ(sent.size(), 2u) << "a steady set sends nothing";
+    const Alert* just_a[] = {&a};
+    alert_bar_requests(series, just_a, send);
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_TRUE(std::holds_alternative<data::req::CloseChart>(sent.back()));
+
+    AlertSeries& s = series.begin()->second;
+    const std::uint64_t id = s.request_id;
+    EXPECT_FALSE(apply_series_event(series, data::ev::ChartBars{{{0, 1, 1, 1, 101, 1}}, id, false}));
+    EXPECT_EQ(s.generation, 1u);
+    EXPECT_FALSE(apply_series_event(series, data::ev::LiveBar{{0, 1, 1, 1, 102, 1}, id}));
+    EXPECT_FALSE(apply_series_event(series, data::ev::LiveBar{{3'600'000, 1, 1, 1, 103, 1}, id}));
+    EXPECT_FALSE(apply_series_event(series, data::ev::LiveBar{{-5, 1, 1, 1, 1, 1}, id}));
+    ASSERT_EQ(s.bars.size(), 2u);
+    EXPECT_EQ(s.bars[0].close, 102);
+    EXPECT_EQ(s.revision, 3u);
+    EXPECT_EQ(s.generation, 1u);
+    EXPECT_TRUE(apply_series_event(series, data::ev::LiveBar{{0, 1, 1, 1, 1, 1}, id + 999})) << "not ours";
+
+    const auto pair = alert_price_values(series, a, 0);
+    ASSERT_TRUE(pair);
+    EXPECT_EQ(pair->a, 103);
+    EXPECT_EQ(pair->b, 100);
+    EXPECT_EQ(pair->bar_time, 3'600'000);
+    EXPECT_EQ(latest_close_for(series, "NASDAQ:AAPL"), std::optional<double>(103));
+}
+
+TEST(AlertSeriesTest, LineLevels) {
+    AlertSeriesMap series;
+    Alert a;
+    a.symbol = "X:Y";
+    a.tf = "1m";
+    AlertSeries s;
+    s.bars = {{0, 1, 1, 1, 15, 1}};
+    series.emplace(alert_series_key(a), s);
+    struct Case {
+        condition::Line line;
+        std::int64_t now;
+        std::optional<double> level;
+    };
+    const Case cases[] = {
+        {{AlertOp::Crossing, 1000, 10, 3000, 30, false, {}}, 2000, 20},
+        {{AlertOp::Crossing, 3000, 30, 1000, 10, false, {}}, 2000, 20},
+        {{AlertOp::Crossing, 1000, 10, 3000, 30, false, {}}, 4000, std::nullopt},
+        {{AlertOp::Crossing, 1000, 10, 3000, 30, true, {}}, 4000, 40},
+        {{AlertOp::Crossing, 1000, 10, 1000, 30, false, {}}, 9999, 30},
+    };
+    for (const Case& c : cases) {
+        a.condition = c.line;
+        const auto pair = alert_price_values(series, a, c.now);
+        EXPECT_EQ(pair.has_value(), c.level.has_value()) << c.now;
+        if (pair && c.level) EXPECT_DOUBLE_EQ(pair->b, *c.level) << c.now;
+    }
+}
+
+struct AlertStore : ::testing::Test {
+    ::orv::test::TempDir dir;
+    core::Workspace ws = *core::load_workspace(dir.path());
+    AlertRuntime rt;
+};
+
+TEST_F(AlertStore, SavingLoadingFiringAndDeleting) {
+    Alert a = alert_with(AlertOp::GreaterThan, AlertFreq::Once);
+    a.id = 0;
+    a.symbol = "NASDAQ:AAPL";
+    ASSERT_TRUE(alert_to_json(rt, ws, a));
+    ASSERT_EQ(rt.alerts.size(), 1u);
+    const std::int64_t id = rt.alerts[0].alert.id;
+    EXPECT_NE(id, 0);
+    EXPECT_NE(rt.alerts[0].alert.created, 0);
+    ASSERT_TRUE(alert_to_json(rt, ws, rt.alerts[0].alert));
+    EXPECT_EQ(rt.alerts.size(), 1u) << "a second save replaces the entry";
+
+    auto [tx, rx] = base::make_channel<DeliveryJob>();
+    rt.notifier = tx;
+    const Fired f = alert_fire(rt, ws, 0, 190.5, {}, 1'000);
+    EXPECT_EQ(f.name, "AAPL");
+    EXPECT_EQ(f.message, "AAPL \u2014 Price greater than 100");
+    EXPECT_FALSE(rt.alerts[0].alert.active) << "a once alert is off after firing";
+    EXPECT_EQ(rt.alerts[0].alert.fired, 1u);
+    ASSERT_EQ(rt.log.size(), 1u);
+    const auto job = rx.try_recv();
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->title, "Orvantis: AAPL");
+
+    AlertRuntime again = load_alert_runtime(ws, dir.path() / "scripts");
+    ASSERT_EQ(again.alerts.size(), 1u);
+    EXPECT_EQ(again.alerts[0].alert.id, id);
+    EXPECT_EQ(again.alerts[0].alert.fired, 1u);
+    EXPECT_FALSE(again.alerts[0].alert.active);
+    ASSERT_EQ(again.log.size(), 1u);
+    EXPECT_EQ(again.log[0], f);
+
+    ASSERT_TRUE(delete_alert(again, ws, id));
+    EXPECT_TRUE(again.alerts.empty());
+    EXPECT_TRUE(load_alert_runtime(ws, {}).alerts.empty());
+}
+
+TEST_F(AlertStore, UnstorableLevelsAndFailedDeletesKeepEverything) {
+    Alert a = alert_with(AlertOp::GreaterThan, AlertFreq::Once);
+    a.id = 0;
+    a.condition = condition::Price{AlertOp::GreaterThan, kAlertNaN};
+    EXPECT_FALSE(alert_to_json(rt, ws, a));
+    EXPECT_TRUE(rt.alerts.empty());
+    a.condition = condition::Price{AlertOp::GreaterThan, 5};
+    ASSERT_TRUE(alert_to_json(rt, ws, a));
+    // A row that does not read is left out and stays in the table.
+    ASSERT_TRUE(core::save_alert(ws, 0, R"({"fired":-1})"));
+    EXPECT_EQ(load_alert_runtime(ws, {}).alerts.size(), 1u);
+
+    // A delete the database refuses leaves the alert in place.
+    ASSERT_TRUE(ws.db.exec("CREATE TRIGGER keep BEFORE DELETE ON alerts BEGIN SELECT RAISE(ABORT, 'kept'); END;"));
+    EXPECT_FALSE(delete_alert(rt, ws, rt.alerts[0].alert.id));
+    EXPECT_EQ(rt.alerts.size(), 1u);
+}
+
+TEST_F(AlertStore, APassExpiresFiresOnChangesOnlyAndKeepsTheLogShort) {
+    Alert every = alert_with(AlertOp::GreaterThan, AlertFreq::EveryTime);
+    every.id = 0;
+    every.symbol = "T:X";
+    ASSERT_TRUE(alert_to_json(rt, ws, every));
+    Alert old = every;
+    old.expires = 500;
+    ASSERT_TRUE(alert_to_json(rt, ws, old));
+    double price = 101;
+    std::int64_t bar = 0;
+    auto values = [&](const Alert&) { return std::optional<WatchedPair>(WatchedPair{price, 100.0, bar, 0}); };
+    auto last = [&](const Alert&) { return price; };
+    EXPECT_EQ(alert_pass(rt, ws, 1'000, values, last).size(), 1u);
+    EXPECT_FALSE(rt.alerts[1].alert.active) << "the expired alert was saved inactive";
+    EXPECT_EQ(alert_pass(rt, ws, 5'000, values, last).size(), 0u) << "a frozen price fires no more";
+    EXPECT_EQ(alert_pass(rt, ws, 9'000, values, last).size(), 0u);
+    price = 102;
+    EXPECT_EQ(alert_pass(rt, ws, 12'000, values, last).size(), 1u);
+    for (int i = 0; i < 600; ++i) {
+        price += 1;
+        (void)alert_pass(rt, ws, 20'000 + i * 2'000, values, last);
+    }
+    EXPECT_EQ(rt.log.size(), kAlertLogInMemory);
+}
+
+}  // namespace
+}  // namespace orv::engine
