@@ -8,7 +8,7 @@
 #include "app/chart/ui/pane_frame.hpp"
 #include "app/chart/ui/time_axis.hpp"
 #include "app/theme.hpp"
-#include "bench_bars.hpp"
+#include "bench_chart.hpp"
 #include "bench_check.hpp"
 #include "series/builtins/ma.hpp"
 
@@ -19,35 +19,9 @@
 namespace {
 
 using namespace orv::app;
-
-constexpr std::size_t kStudies = 10;
-constexpr std::size_t kCompares = 2;
-
-Chart bench_chart(bool with_studies = true, bool with_compares = true) {
-    orv::core::Symbol symbol;
-    symbol.id = "NASDAQ:BENCH";
-    Chart chart = new_chart(1, symbol, 1, orv::core::TimeUnit::Minute);
-    chart.status.kind = ChartStatus::Kind::Live;
-    const char* ids[kStudies] = {"volume", "sma", "ema", "bb", "rsi", "macd", "sma", "ema", "bb", "rsi"};
-    for (const char* id : ids) {
-        if (!with_studies) break;
-        const auto* entry = orv::series::find_builtin(id);
-        if (!entry) continue;
-        add_study(chart, orv::series::create_study(*entry, orv::series::default_inputs(entry->inputs)), StudyLook{},
-                  std::nullopt, true);
-    }
-    // The history arrives after the studies, as on a chart: every study is computed over it.
-    set_chart_bars(chart, orv::bench::random_walk(100'000), false);
-    for (std::size_t i = 0; with_compares && i < kCompares; ++i) {
-        ChartCompare c;
-        c.bars = orv::bench::random_walk(100'000);
-        c.color = i == 0 ? 0xFF9800FF : 0x9C27B0FF;
-        c.mode = i == 0 ? CompareMode::Percent : CompareMode::Scale;
-        c.status.kind = ChartStatus::Kind::Live;
-        chart.compares.push_back(std::move(c));
-    }
-    return chart;
-}
+using orv::bench::kPaneCompares;
+using orv::bench::kPaneStudies;
+using orv::bench::pane_bench_chart;
 
 struct PaneBench {
     Chart chart;
@@ -87,23 +61,23 @@ struct PaneBench {
 // compares each adding shapes to the frame.
 bool chart_work_happens(benchmark::State& state, const Chart& chart, float spacing, float width) {
     using orv::bench::work_happened;
-    if (!work_happened(state, chart.studies.size() == kStudies && chart.compares.size() == kCompares,
+    if (!work_happened(state, chart.studies.size() == kPaneStudies && chart.compares.size() == kPaneCompares,
                        "the chart lacks studies or compares"))
         return false;
     for (const StudyEntry& s : chart.studies)
         if (!work_happened(state, s.instance.computed + 1 == chart.bars.size() && !s.instance.outputs.values.empty(),
                            "a study was not computed over the history"))
             return false;
-    const std::size_t all = PaneBench(bench_chart(), spacing, width).shapes_of_one_frame();
-    const std::size_t without_studies = PaneBench(bench_chart(false, true), spacing, width).shapes_of_one_frame();
-    const std::size_t lines = PaneBench(bench_chart(), spacing, width).long_lines_of_one_frame();
-    const std::size_t lines_without_compares = PaneBench(bench_chart(true, false), spacing, width).long_lines_of_one_frame();
+    const std::size_t all = PaneBench(pane_bench_chart(), spacing, width).shapes_of_one_frame();
+    const std::size_t without_studies = PaneBench(pane_bench_chart(false, true), spacing, width).shapes_of_one_frame();
+    const std::size_t lines = PaneBench(pane_bench_chart(), spacing, width).long_lines_of_one_frame();
+    const std::size_t lines_without_compares = PaneBench(pane_bench_chart(true, false), spacing, width).long_lines_of_one_frame();
     return work_happened(state, all > without_studies, "the studies paint nothing") &&
-           work_happened(state, lines == lines_without_compares + kCompares, "a compare draws no line");
+           work_happened(state, lines == lines_without_compares + kPaneCompares, "a compare draws no line");
 }
 
 void frame_at(benchmark::State& state, float spacing, float width) {
-    PaneBench b(bench_chart(), spacing, width);
+    PaneBench b(pane_bench_chart(), spacing, width);
     if (!chart_work_happens(state, b.chart, spacing, width)) return;
     std::size_t shapes = 0;
     for (auto _ : state) {

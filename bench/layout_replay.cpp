@@ -123,3 +123,42 @@ void BM_FourChartLayoutReplayStep(benchmark::State& state) {
 BENCHMARK(BM_FourChartAreaFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FourChartAreaFrameDense)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FourChartLayoutReplayStep)->Unit(benchmark::kMicrosecond);
+
+namespace {
+
+// The step that starts a layout replay: every chart cut back to the chosen
+// time (its studies computed again over the bars it keeps), then the first
+// candle close. Each iteration starts from charts outside replay.
+void BM_FourChartLayoutReplayFirstStep(benchmark::State& state) {
+    std::array<Chart, kLayoutCharts> charts;
+    for (Chart& c : charts) c = layout_chart();
+    const std::int64_t last_close = charts[0].bars.back().time + 60'000;
+    const std::int64_t start = charts[0].bars[kLayoutBars - 20'000].time + 60'000;
+    std::array<Chart*, kLayoutCharts> all;
+    for (std::size_t i = 0; i < kLayoutCharts; ++i) all[i] = &charts[i];
+    auto first_step = [&] {
+        closed_bars_for_replay(all, start, last_close);
+        for (Chart& c : charts) advance_chart_replay(c, start + 60'000);
+    };
+    // The work must happen: each chart shows the bars up to the first step, with its studies over them.
+    first_step();
+    for (const Chart& c : charts) {
+        // After the first close the newest bar shown is the one that opened at the chosen time.
+        if (!in_layout_replay(c) || c.bars.empty() || c.bars.back().time != start)
+            return state.SkipWithError("the replay did not start where chosen");
+        for (const StudyEntry& s : c.studies)
+            if (s.instance.outputs.values.empty() || s.instance.outputs.values[0].size() != c.bars.size())
+                return state.SkipWithError("a study was not computed over the replayed bars");
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (Chart& c : charts) stop_chart_replay(c);
+        state.ResumeTiming();
+        first_step();
+        benchmark::DoNotOptimize(charts[0].bars.size());
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_FourChartLayoutReplayFirstStep)->Unit(benchmark::kMillisecond);

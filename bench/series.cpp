@@ -2,6 +2,8 @@
 // live tick (recomputing the forming bar) of 20 typical studies.
 #include <benchmark/benchmark.h>
 
+#include <tbb/parallel_for.h>
+
 #include "bench/bench_check.hpp"
 
 #include <cmath>
@@ -75,6 +77,16 @@ void BM_WholeCatalogue(benchmark::State& state) {
     }
 }
 
+// Every row at once on the data-parallel pool, one task per row, on all cores.
+void BM_WholeCataloguePool(benchmark::State& state) {
+    const auto& catalog = builtin_catalog();
+    for (const auto& entry : catalog)
+        if (!computed_all_bars(state, entry)) return;
+    for (auto _ : state)
+        tbb::parallel_for(std::size_t(0), catalog.size(), [&](std::size_t i) { compute_once(catalog[i]); });
+    state.counters["rows"] = double(catalog.size());
+}
+
 const char* const kTypical[20] = {"sma",   "ema",   "bb",      "rsi",    "macd",      "vwap",       "volume",
                                   "atr",   "stoch", "ichimoku", "supertrend", "adx",    "kc",         "obv",
                                   "cci",   "psar",  "ma_ribbon", "mfi",   "dc",         "zigzag"};
@@ -107,6 +119,9 @@ void BM_LiveTick20(benchmark::State& state) {
             ->Repetitions(1);
     }
     benchmark::RegisterBenchmark("WholeCatalogue", BM_WholeCatalogue)->Unit(benchmark::kMillisecond)->Iterations(2);
+    benchmark::RegisterBenchmark("WholeCataloguePool", BM_WholeCataloguePool)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     benchmark::RegisterBenchmark("LiveTick20", BM_LiveTick20)->Unit(benchmark::kMicrosecond);
     return true;
 }();

@@ -65,9 +65,7 @@ CacheResult<std::vector<Bar>> read_bars_before(const BarCacheHandle& cache, std:
         if (auto ok = (*stmt)->bind_text(2, tf_text); !ok) return std::unexpected(ok.error());
         if (auto ok = (*stmt)->bind_int64(3, before); !ok) return std::unexpected(ok.error());
         if (auto ok = (*stmt)->bind_int64(4, static_cast<std::int64_t>(limit)); !ok) return std::unexpected(ok.error());
-        auto bars = collect_bar_rows(**stmt);
-        if (bars) std::reverse(bars->begin(), bars->end());
-        return bars;
+        return collect_newest_bar_rows(**stmt, static_cast<std::int64_t>(limit));
     });
 }
 

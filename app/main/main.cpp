@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
     std::optional<core::Workspace> slot = std::move(*workspace);
 
     WindowOptions window;
-    window.icon = window_icon();
+    window.icon = &window_icon;
     window.persistence_file = folder / kWindowStoreName;
     window.typeface = slot->app_settings.font;
 

@@ -128,7 +128,12 @@ std::vector<Bar> build_adjusted_bars(Chart& chart) {
     std::vector<Bar> stage;
     const bool adjust = adjusts(chart);
     if (adjust) stage = adjust_for_dividends(chart.raw_bars, chart.corporate_events->dividends, chart.exchange_zone);
-    else stage = chart.raw_bars;
+    else {
+        // As much room as the source bars have, so bars that join live (a
+        // replay's next candles) do not move the whole series.
+        stage.reserve(chart.raw_bars.capacity());
+        stage.assign(chart.raw_bars.begin(), chart.raw_bars.end());
+    }
     chart.transform_key = chart_bar_transform_key(chart.style);
     const BarTransform transform = bar_transform_params(chart.style, stage, &chart.refused_box);
     using Kind = BarTransform::Kind;
