@@ -33,6 +33,15 @@ TrialMetrics trial_metrics(const StrategyReport& r) {
                         r.sortino,               r.cagr,              r.all.avg_trade};
 }
 
+TrialEvaluator report_evaluator(BrokerRun run) {
+    return [run = std::move(run)](std::span<const InputValue> values,
+                                  std::span<const Bar> bars) -> std::optional<TrialMetrics> {
+        auto broker = run(values, bars);
+        if (!broker) return std::nullopt;
+        return trial_metrics(compute_strategy_report(*broker, bars));
+    };
+}
+
 std::uint64_t planned_evaluations(const OptimizeSetup& setup) {
     const std::uint64_t c = count_combinations(setup.params);
     if (samples(setup, c)) return setup.trials;

@@ -76,6 +76,13 @@ struct OptimizeOutcome {
 using TrialEvaluator =
     std::function<std::optional<TrialMetrics>(std::span<const InputValue> values, std::span<const Bar> bars)>;
 
+// One run of the strategy that keeps its broker (equity per bar, closed
+// trades), or nothing when the run failed.
+using BrokerRun =
+    std::function<std::optional<Broker>(std::span<const InputValue> values, std::span<const Bar> bars)>;
+// Scores runs by the report of their broker over the same bars.
+TrialEvaluator report_evaluator(BrokerRun run);
+
 inline constexpr std::uint64_t kMaxGridCombinations = 50'000;
 
 // What a run plans to evaluate, from the count alone: the trial budget when a

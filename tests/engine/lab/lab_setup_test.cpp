@@ -61,7 +61,9 @@ TEST(LabSetupDoc, ReadingAcceptsAndRefuses) {
     for (const Case& c : cases) {
         auto got = read_lab_setup_text(c.text);
         EXPECT_EQ(got.has_value(), c.ok) << c.text;
-        if (got && c.ok) EXPECT_EQ(got->mode, c.mode) << c.text;
+        if (got && c.ok) {
+            EXPECT_EQ(got->mode, c.mode) << c.text;
+        }
     }
 }
 

@@ -71,9 +71,10 @@ TEST(Optimizer, SameSetupSameResultsWhateverThePool) {
         tbb::task_arena(4).execute([&] { four = optimizer_core(bowl_setup(method, 30), one_bar, bowl, p4); });
         ASSERT_TRUE(one && four);
         ASSERT_EQ(one->results.size(), four->results.size());
-        if (method == SearchMethod::Random)
-            for (std::size_t i = 0; i < one->results.size(); ++i)
-                EXPECT_EQ(one->results[i].values, four->results[i].values);
+        // A Bayesian batch is as wide as the pool, so only a random sample is
+        // the same whatever the pool.
+        if (method != SearchMethod::Random) continue;
+        for (std::size_t i = 0; i < one->results.size(); ++i) EXPECT_EQ(one->results[i].values, four->results[i].values);
     }
 }
 
