@@ -1,15 +1,12 @@
 // The strategy lab's setup as the interface holds it; the types and their
-// saved form live with the lab's engine.
+// saved form live with the lab's engine (its range types keep their
+// engine:: names: the interface has range types of its own).
 #pragma once
 
 #include "engine/lab/lab_setup.hpp"
 
 namespace orv::app {
 
-using engine::BoolRange;
-using engine::ChoiceRange;
-using engine::FloatRange;
-using engine::IntRange;
 using engine::kCryptoMajors;
 using engine::LabMode;
 using engine::LabParam;
@@ -20,7 +17,6 @@ using engine::McSetup;
 using engine::Objective;
 using engine::ParamRow;
 using engine::PresetUniverse;
-using engine::Range;
 using engine::SearchMethod;
 using engine::Universe;
 using engine::WatchlistUniverse;
