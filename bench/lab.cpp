@@ -92,7 +92,7 @@ void BM_LabGrid50k(benchmark::State& state) {
     const int threads = static_cast<int>(state.range(0));
     const auto bars = bench::random_walk(2'000);
     engine::OptimizeSetup setup;
-    setup.params = {{engine::IntRange{1, 250, 1}, "fast", "Fast"}, {engine::IntRange{10, 1990, 10}, "slow", "Slow"}};
+    setup.params = {{engine::IntRange{1, 250, 1}, "fast", "Fast"}, {engine::IntRange{10, 2000, 10}, "slow", "Slow"}};
     if (engine::count_combinations(setup.params) != 50'000) {
         state.SkipWithError("the grid is not 50,000 combinations");
         return;
