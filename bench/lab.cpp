@@ -2,7 +2,7 @@
 // 20,000 bars; a 50,000-combination grid on one core and on eight
 // (combinations per second; the ratio is the speed-up); one Bayesian batch
 // choice over 1,000 and 5,000 observations; and a Monte Carlo run of 100,000
-// replays of 1,000 trades.
+// replays of 1,000 trades; combining a portfolio of 64 legs of 20,000 bars.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -15,6 +15,7 @@
 #include "engine/lab/lab_evaluate.hpp"
 #include "engine/lab/monte_carlo.hpp"
 #include "engine/lab/optimizer.hpp"
+#include "engine/lab/portfolio.hpp"
 
 using namespace orv;
 
@@ -164,5 +165,31 @@ void BM_MonteCarlo(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_MonteCarlo)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+namespace {
+
+void BM_CombinePortfolio(benchmark::State& state) {
+    constexpr std::size_t kLegs = 64, kBars = 20'000;
+    std::vector<engine::PortfolioLegRun> legs(kLegs);
+    for (std::size_t i = 0; i < kLegs; ++i) {
+        legs[i].ticker = "S" + std::to_string(i);
+        legs[i].bars = bench::random_walk(kBars);
+        // Legs start at different times, as symbols of a universe do.
+        for (auto& b : legs[i].bars) b.time += static_cast<std::int64_t>(i) * 3'600'000;
+        legs[i].broker.props.initial_capital = 10'000;
+        for (std::size_t k = 0; k < kBars; ++k) legs[i].broker.equity.push_back(10'000 + legs[i].bars[k].close);
+    }
+    for (auto _ : state) {
+        auto r = engine::combine_portfolio(legs);
+        if (r.correlation.size() != kLegs || r.equity.empty()) {
+            state.SkipWithError("the legs were not combined");
+            return;
+        }
+        benchmark::DoNotOptimize(r);
+    }
+}
+BENCHMARK(BM_CombinePortfolio)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -225,7 +225,7 @@ std::optional<std::vector<Combo>> bayes_candidates(std::span<const Observation> 
 }
 
 std::vector<Combo> choose_batch(std::span<const Combo> pool, std::span<const Observation> observations,
-                                std::span<const ValueAxis> axes, std::size_t batch) {
+                                std::span<const ValueAxis> axes, std::size_t batch, const std::atomic<bool>* stop) {
     const auto all_targets = observation_targets(observations);
     double best = -std::numeric_limits<double>::infinity();
     for (double t : all_targets) best = std::max(best, t);
@@ -242,7 +242,7 @@ std::vector<Combo> choose_batch(std::span<const Combo> pool, std::span<const Obs
     std::vector<bool> taken(pool.size(), false);
     std::vector<Combo> chosen;
     for (std::size_t slot = 0; slot < batch; ++slot) {
-        if (points.empty()) break;
+        if (points.empty() || (stop && stop->load(std::memory_order_relaxed))) break;
         const auto model = gp_fit(points, targets);
         if (!model) break;
         std::optional<std::size_t> pick;

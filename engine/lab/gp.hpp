@@ -4,6 +4,7 @@
 // choice of a batch from one model.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -61,8 +62,10 @@ std::vector<std::size_t> gp_training_subset(std::span<const double> targets, std
 std::optional<std::vector<Combo>> bayes_candidates(std::span<const Observation> observations,
                                                    std::span<const ValueAxis> axes, std::uint64_t& state,
                                                    const TriedSet& tried);
-// Up to `batch` combinations of the pool, in the order chosen.
+// Up to `batch` combinations of the pool, in the order chosen; a set `stop`
+// ends the batch before its next slot (each slot refits the model).
 std::vector<Combo> choose_batch(std::span<const Combo> pool, std::span<const Observation> observations,
-                                std::span<const ValueAxis> axes, std::size_t batch);
+                                std::span<const ValueAxis> axes, std::size_t batch,
+                                const std::atomic<bool>* stop = nullptr);
 
 }  // namespace orv::engine

@@ -198,7 +198,7 @@ base::Result<OptimizeOutcome> optimizer_core(const OptimizeSetup& setup, std::sp
             if (!pool) break;
             const std::size_t b =
                 static_cast<std::size_t>(std::min<std::uint64_t>(threads, setup.trials - observations.size()));
-            auto batch = choose_batch(*pool, observations, axes, b);
+            auto batch = choose_batch(*pool, observations, axes, b, &progress.stop);
             if (batch.empty()) break;
             for (const auto& combo : batch) tried.insert(combo);
             evaluate_observed(setup, bars, evaluate, progress, axes, batch, observations, outcome.results);
