@@ -1,6 +1,8 @@
 #include "engine/lab/lab_json.hpp"
 
+#include "base/json_value.hpp"
 #include "base/json_write.hpp"
+#include "series/inputs_doc.hpp"
 
 namespace orv::engine {
 
@@ -50,7 +52,149 @@ void write_percentiles(Writer& w, const Percentiles& p) {
     w.end_object();
 }
 
+using base::json::Value;
+
+Value metrics_value(const TrialMetrics& m) {
+    Value o = Value::object();
+    o.set("net_profit", m.net_profit);
+    o.set("net_profit_pct", m.net_profit_pct);
+    o.set("total_trades", m.total_trades);
+    o.set("percent_profitable", m.percent_profitable);
+    o.set("profit_factor", m.profit_factor);
+    o.set("max_drawdown", m.max_drawdown);
+    o.set("max_drawdown_pct", m.max_drawdown_pct);
+    o.set("sharpe", m.sharpe);
+    o.set("sortino", m.sortino);
+    o.set("cagr", m.cagr);
+    o.set("avg_trade", m.avg_trade);
+    return o;
+}
+
+Value values_value(const std::vector<InputValue>& values) {
+    Value a = Value::array();
+    for (const auto& v : values) a.push(series::input_value_to_value(v));
+    return a;
+}
+
+Value range_value(const Range& range) {
+    if (std::holds_alternative<BoolRange>(range)) return Value("Bool");
+    Value o = Value::object();
+    if (const auto* i = std::get_if<IntRange>(&range)) {
+        Value b = Value::object();
+        b.set("from", i->from);
+        b.set("to", i->to);
+        b.set("step", i->step);
+        o.set("Int", std::move(b));
+    } else if (const auto* f = std::get_if<FloatRange>(&range)) {
+        Value b = Value::object();
+        b.set("from", f->from);
+        b.set("to", f->to);
+        b.set("step", f->step);
+        o.set("Float", std::move(b));
+    } else {
+        Value a = Value::array();
+        for (const auto& c : std::get<ChoiceRange>(range).values) a.push(Value(c));
+        o.set("Choice", std::move(a));
+    }
+    return o;
+}
+
+Value setup_value(const OptimizeSetup& s) {
+    Value params = Value::array();
+    for (const auto& p : s.params) {
+        Value o = Value::object();
+        o.set("id", p.id);
+        o.set("title", p.title);
+        o.set("range", range_value(p.range));
+        params.push(std::move(o));
+    }
+    Value o = Value::object();
+    o.set("params", std::move(params));
+    if (s.method == SearchMethod::Grid) {
+        o.set("method", "Grid");
+    } else {
+        Value trials = Value::object();
+        trials.set("trials", s.trials);
+        Value method = Value::object();
+        method.set(s.method == SearchMethod::Random ? "Random" : "Bayesian", std::move(trials));
+        o.set("method", std::move(method));
+    }
+    o.set("objective", std::string(base::json::enum_name(s.objective)));
+    o.set("min_trades", s.min_trades);
+    o.set("seed", s.seed);
+    return o;
+}
+
+Value time_pair(std::pair<std::int64_t, std::int64_t> t) {
+    Value a = Value::array();
+    a.push(t.first);
+    a.push(t.second);
+    return a;
+}
+
 }  // namespace
+
+std::string optimizer_json(const OptimizeSetup& setup, const OptimizeOutcome& outcome) {
+    Value trials = Value::array();
+    for (const auto& t : outcome.results) {
+        Value o = Value::object();
+        o.set("values", values_value(t.values));
+        o.set("summary", metrics_value(t.metrics));
+        o.set("score", t.score);
+        o.set("failed", t.failed);
+        trials.push(std::move(o));
+    }
+    Value result = Value::object();
+    result.set("trials", std::move(trials));
+    result.set("cancelled", outcome.stopped);
+    Value doc = Value::object();
+    doc.set("result", std::move(result));
+    doc.set("setup", setup_value(setup));
+    return base::json::to_pretty(doc);
+}
+
+std::string walk_forward_json(const WfResults& r) {
+    Value windows = Value::array();
+    for (const auto& w : r.windows) {
+        Value o = Value::object();
+        o.set("in_from", w.span.in_from);
+        o.set("in_to", w.span.in_to);
+        o.set("out_to", w.span.out_to);
+        o.set("in_time", time_pair(w.in_time));
+        o.set("out_time", time_pair(w.out_time));
+        o.set("values", w.values ? values_value(*w.values) : Value());
+        o.set("in_sample", metrics_value(w.in_sample));
+        o.set("in_score", w.in_score);
+        o.set("out_net", w.out_net);
+        o.set("out_trades", w.out_trades);
+        o.set("out_winners", w.out_winners);
+        o.set("out_max_drawdown", w.out_max_drawdown);
+        windows.push(std::move(o));
+    }
+    Value equity = Value::array();
+    for (const auto& [time, value] : r.equity) {
+        Value point = Value::array();
+        point.push(time);
+        point.push(value);
+        equity.push(std::move(point));
+    }
+    const WfSummary& s = r.summary;
+    Value result = Value::object();
+    result.set("windows", std::move(windows));
+    result.set("equity", std::move(equity));
+    result.set("initial_capital", s.initial_capital);
+    result.set("out_net", s.out_net);
+    result.set("out_trades", s.out_trades);
+    result.set("out_percent_profitable", s.out_percent_profitable);
+    result.set("out_max_drawdown", s.out_max_drawdown);
+    result.set("efficiency", s.efficiency);
+    result.set("profitable_windows", s.profitable_windows);
+    result.set("cancelled", s.cancelled);
+    Value doc = Value::object();
+    doc.set("result", std::move(result));
+    doc.set("setup", setup_value(r.setup));
+    return base::json::to_pretty(doc);
+}
 
 std::string monte_carlo_json(const McResults& r) {
     std::string out;

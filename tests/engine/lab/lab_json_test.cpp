@@ -131,3 +131,101 @@ TEST(LabJson, PortfolioGolden) {
 
 }  // namespace
 }  // namespace orv::engine
+
+namespace orv::engine {
+namespace {
+
+TEST(LabJson, OptimizerGolden) {
+    OptimizeSetup setup;
+    setup.method = SearchMethod::Random;
+    setup.trials = 5;
+    setup.params = {{IntRange{1, 9, 2}, "len", "Length"}, {BoolRange{}, "on", "Use it"}};
+    OptimizeOutcome outcome;
+    TrialResult t;
+    t.values = {std::int64_t{3}, true};
+    t.metrics.net_profit = 12.5;
+    t.metrics.total_trades = 4;
+    t.score = std::numeric_limits<double>::quiet_NaN();
+    outcome.results = {t};
+    outcome.stopped = true;
+    EXPECT_EQ(optimizer_json(setup, outcome), R"({
+  "result": {
+    "cancelled": true,
+    "trials": [
+      {
+        "failed": false,
+        "score": null,
+        "summary": {
+          "avg_trade": 0.0,
+          "cagr": 0.0,
+          "max_drawdown": 0.0,
+          "max_drawdown_pct": 0.0,
+          "net_profit": 12.5,
+          "net_profit_pct": 0.0,
+          "percent_profitable": 0.0,
+          "profit_factor": 0.0,
+          "sharpe": 0.0,
+          "sortino": 0.0,
+          "total_trades": 4
+        },
+        "values": [
+          {
+            "Int": 3
+          },
+          {
+            "Bool": true
+          }
+        ]
+      }
+    ]
+  },
+  "setup": {
+    "method": {
+      "Random": {
+        "trials": 5
+      }
+    },
+    "min_trades": 1,
+    "objective": "NetProfit",
+    "params": [
+      {
+        "id": "len",
+        "range": {
+          "Int": {
+            "from": 1,
+            "step": 2,
+            "to": 9
+          }
+        },
+        "title": "Length"
+      },
+      {
+        "id": "on",
+        "range": "Bool",
+        "title": "Use it"
+      }
+    ],
+    "seed": 42
+  }
+})");
+}
+
+TEST(LabJson, WalkForwardWindowsAndCurve) {
+    WfResults r;
+    WfWindow w;
+    w.span = {0, 10, 15};
+    w.in_time = {0, 9};
+    w.out_time = {10, 14};
+    w.in_score = std::numeric_limits<double>::quiet_NaN();
+    r.windows = {w};
+    r.equity = {{10, 1003.0}};
+    r.summary.efficiency = std::numeric_limits<double>::quiet_NaN();
+    const std::string text = walk_forward_json(r);
+    for (const char* part : {R"("values": null)", R"("in_score": null)", R"("efficiency": null)",
+                             "\"equity\": [\n      [\n        10,\n        1003.0\n      ]\n    ]",
+                             "\"method\": \"Grid\""})
+        EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+}
+
+}  // namespace
+}  // namespace orv::engine
