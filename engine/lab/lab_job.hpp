@@ -22,7 +22,12 @@ struct OptimizeDone {
     OptimizeSetup setup;
     OptimizeOutcome outcome;
 };
-using LabOutcome = std::variant<OptimizeDone, WfResults, McResults, PortfolioResult>;
+// A portfolio run's result and the tickers of the symbols that couldn't run.
+struct PortfolioDone {
+    PortfolioResult result;
+    std::vector<std::string> couldnt_run;
+};
+using LabOutcome = std::variant<OptimizeDone, WfResults, McResults, PortfolioDone>;
 
 // The one message of a run: its outcome, or the text the user reads.
 struct LabDone {

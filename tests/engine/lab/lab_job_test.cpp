@@ -63,6 +63,16 @@ TEST(LabJob, OptimizerRunPlansItsTotalAndReportsStops) {
     EXPECT_EQ(lab_status_text(*done, 9.96, true), "Stopped. 30 runs in 10.0 s.");
 }
 
+TEST(LabJob, PortfolioStatusCountsTheSymbolsThatCouldntRun) {
+    PortfolioDone p;
+    p.result.legs.resize(3);
+    LabDone done{LabMode::Portfolio, LabOutcome(p)};
+    EXPECT_EQ(lab_status_text(done, 12.4, false), "3 symbols in 12 s.");
+    p.couldnt_run = {"AAPL", "MSFT"};
+    done.result = LabOutcome(p);
+    EXPECT_EQ(lab_status_text(done, 1.25, false), "3 symbols in 1.2 s; 2 couldn't run.");
+}
+
 TEST(LabJob, ElapsedTexts) {
     struct Case {
         double s;
