@@ -5,6 +5,9 @@
 #include <cmath>
 #include <limits>
 
+#include <sqlite3.h>
+
+#include "core/db.hpp"
 #include "core/settings.hpp"
 #include "core/workspace.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -109,6 +112,22 @@ TEST(LabSetupStore, UnreadableSetupIsKeptAsideAndTold) {
     ASSERT_TRUE(good.setup);
     EXPECT_FALSE(good.notice);
     EXPECT_EQ(good.setup->trials, 77u);
+}
+
+TEST(LabSetupStore, AFailedSaveIsToldToTheUser) {
+    ::orv::test::TempDir dir;
+    auto ws = core::load_workspace(dir.path());
+    ASSERT_TRUE(ws) << ws.error().text();
+    // Another connection holds the database's write lock for longer than the
+    // workspace waits for it.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((dir.path() / core::workspace_db_name).c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    auto saved = save_lab_setup(*ws, lab_setup_default());
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    ASSERT_FALSE(saved);
+    EXPECT_TRUE(saved.error().message.starts_with("Couldn't save the lab setup: ")) << saved.error().message;
 }
 
 }  // namespace
