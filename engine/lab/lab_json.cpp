@@ -10,30 +10,33 @@ namespace {
 
 using base::json::Writer;
 
+// The eleven run figures in their declared order; the trade count is the one
+// integer among them.
+struct MetricField {
+    std::string_view key;
+    double TrialMetrics::*value;  // null: the trade count
+};
+constexpr MetricField kMetricFields[] = {
+    {"net_profit", &TrialMetrics::net_profit},
+    {"net_profit_pct", &TrialMetrics::net_profit_pct},
+    {"total_trades", nullptr},
+    {"percent_profitable", &TrialMetrics::percent_profitable},
+    {"profit_factor", &TrialMetrics::profit_factor},
+    {"max_drawdown", &TrialMetrics::max_drawdown},
+    {"max_drawdown_pct", &TrialMetrics::max_drawdown_pct},
+    {"sharpe", &TrialMetrics::sharpe},
+    {"sortino", &TrialMetrics::sortino},
+    {"cagr", &TrialMetrics::cagr},
+    {"avg_trade", &TrialMetrics::avg_trade},
+};
+
 void write_metrics(Writer& w, const TrialMetrics& m) {
     w.begin_object();
-    w.key("net_profit");
-    w.f64(m.net_profit);
-    w.key("net_profit_pct");
-    w.f64(m.net_profit_pct);
-    w.key("total_trades");
-    w.uint(m.total_trades);
-    w.key("percent_profitable");
-    w.f64(m.percent_profitable);
-    w.key("profit_factor");
-    w.f64(m.profit_factor);
-    w.key("max_drawdown");
-    w.f64(m.max_drawdown);
-    w.key("max_drawdown_pct");
-    w.f64(m.max_drawdown_pct);
-    w.key("sharpe");
-    w.f64(m.sharpe);
-    w.key("sortino");
-    w.f64(m.sortino);
-    w.key("cagr");
-    w.f64(m.cagr);
-    w.key("avg_trade");
-    w.f64(m.avg_trade);
+    for (const auto& f : kMetricFields) {
+        w.key(f.key);
+        if (f.value) w.f64(m.*f.value);
+        else w.uint(m.total_trades);
+    }
     w.end_object();
 }
 
@@ -56,17 +59,10 @@ using base::json::Value;
 
 Value metrics_value(const TrialMetrics& m) {
     Value o = Value::object();
-    o.set("net_profit", m.net_profit);
-    o.set("net_profit_pct", m.net_profit_pct);
-    o.set("total_trades", m.total_trades);
-    o.set("percent_profitable", m.percent_profitable);
-    o.set("profit_factor", m.profit_factor);
-    o.set("max_drawdown", m.max_drawdown);
-    o.set("max_drawdown_pct", m.max_drawdown_pct);
-    o.set("sharpe", m.sharpe);
-    o.set("sortino", m.sortino);
-    o.set("cagr", m.cagr);
-    o.set("avg_trade", m.avg_trade);
+    for (const auto& f : kMetricFields) {
+        if (f.value) o.set(f.key, m.*f.value);
+        else o.set(f.key, m.total_trades);
+    }
     return o;
 }
 
