@@ -26,7 +26,7 @@
 #include "app/main/window.hpp"
 #include "app/notes/notes_state.hpp"
 #include "app/onboarding/onboarding_state.hpp"
-#include "app/screener/screen_setup.hpp"
+#include "app/screener/screen_state.hpp"
 #include "app/scripting/python_watch_state.hpp"
 #include "app/shell/shell_state.hpp"
 #include "app/snapshot/snapshot_state.hpp"
@@ -94,7 +94,7 @@ public:
     // Watchlists, alerts, panels with a saved setup, symbol logos and folders.
     WatchlistsState watchlists;
     AlertsState alerts;
-    ScreenSetup screener = screen_setup_default();
+    ScreenerState screener;
     LabSetup lab = lab_setup_default();
     LogoState logos;
     FolderOverrides folders;
