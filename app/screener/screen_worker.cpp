@@ -91,7 +91,7 @@ std::map<ScreenField, double> measure_columns(std::span<const series::Bar> bars,
     return v;
 }
 
-ScreenResult screen_job_result(const ScreenJob& job) {
+ScreenResult screen_job_result(const ScreenJob& job, ColumnMeasure measure) {
     ScreenResult out;
     out.symbol = job.symbol_id;
     out.run = job.run;
@@ -111,7 +111,7 @@ ScreenResult screen_job_result(const ScreenJob& job) {
     // Each stage reports its own fault: a crash in the column math is not the script's.
     try {
         flags = series::new_day_flags(bars.data(), bars.size(), job.timeframe.unit, zone);
-        values = measure_columns(bars, flags, job.timeframe);
+        values = measure(bars, flags, job.timeframe);
     } catch (const std::exception& e) {
         out.error = fmt::format(kColumnsCrashed, e.what());
         return out;

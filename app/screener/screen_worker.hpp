@@ -67,8 +67,10 @@ inline constexpr const char* kColumnsCrashed = "Measuring the columns crashed: {
 // The values of columns 0 to 11 over bars oldest first (at least one).
 std::map<ScreenField, double> measure_columns(std::span<const series::Bar> bars, std::span<const std::uint8_t> flags,
                                               core::Timeframe tf);
-// The worker's whole answer, without sending it.
-ScreenResult screen_job_result(const ScreenJob& job);
+using ColumnMeasure = std::map<ScreenField, double> (*)(std::span<const series::Bar>, std::span<const std::uint8_t>,
+                                                        core::Timeframe);
+// The worker's whole answer, without sending it; `measure` computes columns 0 to 11.
+ScreenResult screen_job_result(const ScreenJob& job, ColumnMeasure measure = &measure_columns);
 // The pool job: computes, sends one result, asks for a repaint.
 void screener_worker(ScreenJob job);
 

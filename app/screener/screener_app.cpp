@@ -96,7 +96,8 @@ void poll_screener(App& app) {
     ScreenerState& s = app.screener;
     auto& replies = app.hub_state.history_results;
     const auto repaint = std::make_shared<const std::function<void()>>(&wake_window);
-    for (auto it = replies.lower_bound(kScreenIdBase); it != replies.end() && it->first < kLabHistoryIdBase;) {
+    // Every id below the lab's range is the screener's; what no run waits for is dropped.
+    for (auto it = replies.begin(); it != replies.end() && it->first < kLabHistoryIdBase;) {
         auto job = screener_take_reply(s, std::move(it->second),
                                        [&](const core::Symbol& sym) { return script_job(app, sym); }, repaint);
         if (job) screener_spawn(s, std::move(*job));

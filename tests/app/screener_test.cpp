@@ -12,6 +12,9 @@
 #include "app/screener/screen_setup_doc.hpp"
 #include "app/screener/screen_table.hpp"
 #include "app/screener/script_path.hpp"
+#include "app/scripting/security_cache.hpp"
+#include "pine/natives/security.hpp"
+#include "base/fault.hpp"
 #include "series/builtins/ma.hpp"
 #include "series/profile.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -110,6 +113,29 @@ TEST(HistoryRouting, RangesBelongToTheirRequesters) {
     EXPECT_EQ(history_requester(kOnboardingHistoryIdBase), HistoryRequester::Onboarding);
     EXPECT_EQ(history_requester(kSeasonalityHistoryIdBase), HistoryRequester::Seasonality);
     EXPECT_EQ(history_requester(kIndexHistoryIdBase + 9), HistoryRequester::IndexMembers);
+}
+
+// A chart script's pair that already holds bars keeps them when a later load
+// fails: the failure is recorded, and no other pair's bars are touched.
+TEST(HistoryRouting, AnErrorForAScriptPairThatHeldBarsKeepsThem) {
+    SecurityCache cache;
+    SecurityClock t0{};
+    std::vector<SecurityWanted> want{{1, {{"X:A", 1, core::TimeUnit::Day}, {"X:B", 1, core::TimeUnit::Day}}}};
+    auto r = cache.step(want, true, t0, 300);
+    ASSERT_EQ(r.fetches.size(), 2u);
+    std::vector<series::Bar> bars{{0, 1, 2, 0.5, 1.5, 10}};
+    for (const auto& f : r.fetches) ASSERT_TRUE(cache.on_reply(f.request_id, &bars));
+    r = cache.step(want, true, t0 + std::chrono::seconds(61), 300);
+    ASSERT_EQ(r.fetches.size(), 2u);
+    EXPECT_EQ(history_requester(r.fetches[0].request_id), HistoryRequester::ChartScripts);
+    EXPECT_TRUE(cache.on_reply(r.fetches[0].request_id, nullptr, "Too many requests"));
+    std::shared_lock lock(cache.store()->mutex);
+    for (const char* id : {"X:A", "X:B"}) {
+        auto it = cache.store()->series.find(pine::series_key(id, {1, core::TimeUnit::Day}));
+        ASSERT_NE(it, cache.store()->series.end()) << id;
+        EXPECT_EQ(it->second->size(), 1u) << id;
+    }
+    EXPECT_EQ(cache.find(r.fetches[0].key)->error, "Too many requests");
 }
 
 std::vector<series::Bar> daily_bars(std::size_t n, double start = 100) {
@@ -264,6 +290,27 @@ TEST(ScreenWorker, BuiltinScriptColumnAndMissingPlot) {
     job.script.kind = ScreenScriptJob::Builtin{rsi, series::default_inputs(rsi->inputs), 7};
     r = screen_job_result(job);
     EXPECT_TRUE(std::isnan(r.values.at(ScreenField::Script)));
+}
+
+std::unique_ptr<series::Study> panicking_study(const series::Inputs&) { base::panic("study broke"); }
+
+// A fault names where it happened: the column math is not the script.
+TEST(ScreenWorker, AFaultIsReportedWhereItHappened) {
+    ScreenJob job;
+    job.bars = daily_bars(30);
+    job.symbol_id = "A:B";
+    job.timeframe = {1, core::TimeUnit::Day};
+    auto broken = [](std::span<const series::Bar>, std::span<const std::uint8_t>,
+                     core::Timeframe) -> std::map<ScreenField, double> { base::panic("column broke"); };
+    auto r = screen_job_result(job, broken);
+    EXPECT_EQ(r.error, "Measuring the columns crashed: column broke");
+    EXPECT_TRUE(r.values.empty());
+    series::BuiltinEntry entry = *series::find_builtin("rsi");
+    entry.factory = &panicking_study;
+    job.script.kind = ScreenScriptJob::Builtin{&entry, series::default_inputs(entry.inputs), 0};
+    r = screen_job_result(job);
+    EXPECT_EQ(r.error, "The script crashed.");
+    EXPECT_TRUE(r.values.empty());
 }
 
 std::shared_ptr<PineColumn> pine_column_of(std::string source) {
