@@ -49,8 +49,8 @@ struct ScreenerState {
     ScreenerState();
     ScreenSetup setup = screen_setup_default();
     bool setup_loaded = false;
-    // The text last read or written under "screener": a change to the setup is saved once.
-    std::optional<std::string> saved_text;
+    // The setup as last read or written under "screener": a change is saved once.
+    std::optional<ScreenSetup> saved;
     std::vector<ScreenRow> rows;
     std::string status;
     std::uint64_t run = 0;

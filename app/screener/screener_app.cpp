@@ -13,6 +13,7 @@
 #include "app/scripting/compile_env.hpp"
 #include "app/scripting/scripts_folder.hpp"
 #include "app/watchlists/watchlist_ops.hpp"
+#include "base/diag.hpp"
 #include "base/regular_file.hpp"
 #include "core/settings.hpp"
 #include "series/builtins/ma.hpp"
@@ -29,15 +30,21 @@ void load_setup_once(App& app) {
     if (auto stored = core::get_setting(app.workspace, kScreenerSettingKey); stored && *stored)
         if (auto read = read_screen_setup(**stored)) s.setup = std::move(*read);
     // What is in memory now counts as saved; an unreadable stored text stays until the next change.
-    s.saved_text = screen_setup_text(s.setup);
+    s.saved = s.setup;
 }
 
 // Edits are kept as they happen, so closing the window loses none.
 void save_setup_if_changed(App& app) {
     ScreenerState& s = app.screener;
+    if (s.saved == s.setup) return;
     std::string text = screen_setup_text(s.setup);
-    if (s.saved_text == text) return;
-    if (core::put_setting(app.workspace, kScreenerSettingKey, text)) s.saved_text = std::move(text);
+    // A non-finite level never equals itself: the texts decide then.
+    const bool same = s.saved && screen_setup_text(*s.saved) == text;
+    // A failed write is not tried again every frame; the next change tries again.
+    s.saved = s.setup;
+    if (same) return;
+    if (auto put = core::put_setting(app.workspace, kScreenerSettingKey, text); !put)
+        base::write_log_line("WARN", "couldn't save the screener setup: " + put.error().detail);
 }
 
 std::filesystem::path scripts_folder(App& app) {

@@ -41,6 +41,13 @@ TEST(ScreenerApp, StoredSetupIsReadOnceAndEditsAreSavedAsTheyHappen) {
     ASSERT_TRUE(core::put_setting(app.workspace, kScreenerSettingKey, R"({"tf":"1W"})"));
     poll_screener(app);
     EXPECT_EQ(app.screener.setup.tf, "4h");  // read once per run of the program
+    // A level that is not finite is written once as null, not again every frame.
+    app.screener.setup.filters[0].value = std::nan("");
+    poll_screener(app);
+    EXPECT_NE(stored(app)->find(R"("value":null)"), std::string::npos);
+    ASSERT_TRUE(core::put_setting(app.workspace, kScreenerSettingKey, "marker"));
+    poll_screener(app);
+    EXPECT_EQ(stored(app), "marker");
 }
 
 TEST(ScreenerApp, AnUnreadableSetupKeepsTheDefaultAndItsText) {
