@@ -146,7 +146,9 @@ void run_bar(App& app, PanelEnv& env, Rect row, TabActions& out) {
     {
         std::vector<DropEntry> entries{{std::string(kNoScript), !has_script_column(setup)}};
         std::vector<std::string> pine_files;
-        if (app.chart_scripts)
+        const WidgetId script_id = ui.id("script");
+        // The folder is listed only while the menu is open.
+        if (app.chart_scripts && menu_open(env.ui, script_id))
             for (auto& f : walk_scripts_folder(app.chart_scripts->folder).files)
                 if (f.ends_with(".pine")) pine_files.push_back(std::move(f));
         const auto* pine = std::get_if<ScreenScriptPine>(&setup.script);
@@ -162,7 +164,7 @@ void run_bar(App& app, PanelEnv& env, Rect row, TabActions& out) {
                 builtins.push_back(&e);
                 entries.push_back({e.name, builtin && builtin->id == e.id});
             }
-        if (auto i = drop_down(env, ui.allocate({180.0f, 28.0f}), ui.id("script"), script_label(setup.script), entries,
+        if (auto i = drop_down(env, ui.allocate({180.0f, 28.0f}), script_id, script_label(setup.script), entries,
                                360.0f)) {
             const std::size_t pine_first = pine_files.empty() ? 1 : 2;
             const std::size_t builtin_first = pine_first + pine_files.size() + (pine_files.empty() ? 0 : 1);

@@ -76,6 +76,31 @@ struct ScreenerTab : ::testing::Test {
     }
 };
 
+TEST_F(ScreenerTab, FiltersAreAddedAndRemovedAndHeadersSort) {
+    App& app = *h.app;
+    draw();
+    const std::string add = button_text(icon::text(icon::kFilterAdd), "Add filter");
+    ASSERT_TRUE(text_rect(painter, add));
+    testing_util::click_at(h.frames, text_rect(painter, add)->center(), [&] { draw(); });
+    ASSERT_EQ(app.screener.setup.filters.size(), 1u);
+    EXPECT_EQ(app.screener.setup.filters[0], (Filter{ScreenField::Change, ScreenOp::Above, 0}));
+    draw();
+    EXPECT_TRUE(text_rect(painter, "above"));
+    // Sorting: the sort column's header flips its direction; another column sorts largest first.
+    testing_util::click_at(h.frames, text_rect(painter, "Change % \u2193")->center(), [&] { draw(); });
+    EXPECT_FALSE(app.screener.sort.descending);
+    draw();
+    ASSERT_TRUE(text_rect(painter, "Change % \u2191"));
+    testing_util::click_at(h.frames, text_rect(painter, "Volume")->center(), [&] { draw(); });
+    EXPECT_EQ(app.screener.sort.column, ScreenField::Volume);
+    EXPECT_TRUE(app.screener.sort.descending);
+    // The chip's remove button is its last glyph.
+    const auto remove = text_rect(painter, icon::text(icon::kX));
+    ASSERT_TRUE(remove);
+    testing_util::click_at(h.frames, remove->center(), [&] { draw(); });
+    EXPECT_TRUE(app.screener.setup.filters.empty());
+}
+
 // The default universe scanned over the demo source fills the table; a row click opens its symbol.
 TEST_F(ScreenerTab, DemoScanFillsTheTableAndARowOpensItsSymbol) {
     App& app = *h.app;
