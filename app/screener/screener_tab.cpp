@@ -260,7 +260,9 @@ void results_table(App& app, PanelEnv& env, Rect area, TabActions& out) {
     const auto rows = listed_screen_rows(s.rows, s.setup.filters, s.sort);
     const float content_h = kRowH * float(rows.size() + 1);
     const ScrollView hs = scroll_area(env.ui, widget_id("screener-h"), area, line_w, ScrollAxis::Horizontal);
-    const Rect body{{area.min.x, area.min.y + kRowH}, area.max};
+    // Rows stop above the sideways scroll handle when there is one.
+    const float handle_room = hs.max_offset > 0.0f ? 10.0f : 0.0f;
+    const Rect body{{area.min.x, area.min.y + kRowH}, {area.max.x, area.max.y - handle_room}};
     const ScrollView vs = scroll_area(env.ui, widget_id("screener-v"), body, content_h - kRowH, ScrollAxis::Vertical);
     const float x0 = area.min.x - hs.offset;
     Painter& p = env.painter;
