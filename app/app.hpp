@@ -27,7 +27,7 @@
 #include "app/notes/notes_state.hpp"
 #include "app/onboarding/onboarding_state.hpp"
 #include "app/paper/paper_state.hpp"
-#include "app/screener/screen_setup.hpp"
+#include "app/screener/screen_state.hpp"
 #include "app/scripting/python_watch_state.hpp"
 #include "app/shell/shell_state.hpp"
 #include "app/snapshot/snapshot_state.hpp"
@@ -105,7 +105,7 @@ public:
     // Watchlists, alerts, panels with a saved setup, symbol logos and folders.
     WatchlistsState watchlists;
     AlertsState alerts;
-    ScreenSetup screener = screen_setup_default();
+    ScreenerState screener;
     LabSetup lab = lab_setup_default();
     LogoState logos;
     FolderOverrides folders;

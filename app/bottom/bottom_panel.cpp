@@ -6,6 +6,7 @@
 #include "app/alerts/alerts.hpp"
 #include "app/later.hpp"
 #include "app/paper/paper_panel.hpp"
+#include "app/screener/screener_tab.hpp"
 #include "app/strategy/report_panel.hpp"
 #include "app/ui/icons.hpp"
 #include "app/widgets/sliders.hpp"
@@ -36,6 +37,7 @@ void draw_tab_view(App& app, PanelEnv& env, BottomTab tab, Rect region) {
         }
         case BottomTab::Lab: lab_tab_header(env, app.lab.mode, {}, std::nullopt, header); break;
         case BottomTab::Report: strategy_report_panel(app, env, region); break;
+        case BottomTab::Screener: screener_tab(app, env, region); break;
         case BottomTab::AlertLog: {
             const std::string count = fmt::format("{} alerts fired", alert_log_count(app));
             const FontSpec f{FontFamily::Proportional, 13.5f};

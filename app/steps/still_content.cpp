@@ -7,6 +7,7 @@
 #include "app/chart/mod/drawing_tools.hpp"
 #include "app/later.hpp"
 #include "app/paper/paper_ops.hpp"
+#include "app/screener/screener_app.hpp"
 #include "app/scripting/chart_scripts_app.hpp"
 #include "app/shell/shell_actions.hpp"
 #include "app/steps/steps.hpp"
@@ -134,6 +135,12 @@ void continue_construction(App& app, const char* still) {
         if (opt == "drawings") app.still.drawings = true;
         if (opt == "paper") app.still.paper = true;
         if (opt == "paper:tab") app.arrangement.tab = BottomTab::Paper;
+        if (opt == "screen") {
+            // The run shows in its tab.
+            app.arrangement.tab = BottomTab::Screener;
+            app.bottom.shown_tab = BottomTab::Screener;
+            screener_start_run(app);
+        }
         if (opt.starts_with("script:")) app.still.script = std::string(opt.substr(7));
         if (opt.starts_with("dialog:")) open_still_dialog(app, opt.substr(7));
         if (comma == std::string_view::npos) break;
