@@ -10,7 +10,6 @@ namespace orv::app {
 void load_paper_accounts(App&) {}
 void load_custom_indices(App&) {}
 void load_market_overview(App&) {}
-void remove_transfer_files(App&) {}
 
 void save_paper_accounts(App&) {}
 void stop_agents(App&) {}
