@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include "base/json_value.hpp"
 #include "base/regular_file.hpp"
 #include "core/export/sections.hpp"
 
@@ -111,8 +112,22 @@ StorageResult<Db> open_workspace_in(const std::filesystem::path& data_folder) {
     return db;
 }
 
+std::string without_webhooks(const std::string& alerts_document) {
+    auto alerts = read_section_record<Alerts>(alerts_document);
+    if (!alerts) return alerts_document;
+    for (std::string& row : alerts->rows) {
+        auto v = base::json::parse_value(row);
+        if (!v || !v->is_object()) continue;
+        const base::json::Value* hook = v->find("webhook");
+        if (!hook || !hook->is_string() || hook->as_string().empty()) continue;
+        v->set("webhook", "");
+        row = base::json::to_compact(*v);
+    }
+    return write_section_record(*alerts);
+}
+
 StorageResult<Manifest> export_workspace(const std::filesystem::path& data_folder, std::span<const Section> sections,
-                                         const std::filesystem::path& destination) {
+                                         const std::filesystem::path& destination, const ExportOptions& options) {
     auto db = open_workspace_in(data_folder);
     if (!db) return std::unexpected(db.error());
     // One read transaction: every section comes from the same state of the database.
@@ -150,6 +165,7 @@ StorageResult<Manifest> export_workspace(const std::filesystem::path& data_folde
         auto data = read_export_section(*db, data_folder, s);
         if (!data) return fail(data.error());
         manifest.items[std::string(section_name(s))] = data->count;
+        if (s == Section::Alerts && !options.webhooks) data->document = without_webhooks(data->document);
         if (auto r = add_entry(za, "data/" + std::string(section_name(s)) + ".json", data->document); !r)
             return fail(r.error());
         if (s != Section::Scripts) continue;

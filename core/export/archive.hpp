@@ -33,8 +33,17 @@ std::string write_manifest(const Manifest& m);
 // brought up to date first), with a busy timeout of 5 seconds.
 StorageResult<Db> open_workspace_in(const std::filesystem::path& data_folder);
 
+struct ExportOptions {
+    // A webhook address often carries its secret in its path; an export the
+    // user hands on leaves them out unless asked. Backups keep them.
+    bool webhooks = true;
+};
+
 StorageResult<Manifest> export_workspace(const std::filesystem::path& data_folder, std::span<const Section> sections,
-                                         const std::filesystem::path& destination);
+                                         const std::filesystem::path& destination, const ExportOptions& options = {});
+
+// The alerts document with every alert's webhook address emptied.
+std::string without_webhooks(const std::string& alerts_document);
 
 // The sections an archive holds, with counts above 0, in section order.
 std::vector<std::pair<Section, std::uint64_t>> manifest_section_counts(const Manifest& m);

@@ -9,6 +9,7 @@
 #include "core/export/merge.hpp"
 #include "core/export/pending.hpp"
 #include "core/export/digest.hpp"
+#include "core/export/preview.hpp"
 #include "tests/core/workspace_export_fixture.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -222,6 +223,32 @@ TEST(ExportImport, AStartKilledDuringTheApplyLeavesANoticeAndTheWorkspaceWhole) 
     // Either nothing came in and the notice says so, or all of it did.
     if (alerts == "0") EXPECT_NE(outcome.find("nothing of it came in"), std::string::npos) << outcome;
     else EXPECT_EQ(alerts, "20000");
+}
+
+TEST(ExportImport, ThePreviewShowsDeliveryTargetsWebhooksAndRefusesUnreadableSections) {
+    test::TempDir dir;
+    const fs::path a = dir / "a";
+    fill_workspace(a);
+    {
+        auto db = open_workspace_db(a);
+        exec_or_fail(*db, "INSERT INTO alerts (json) VALUES ('{\"name\":\"W\",\"webhook\":\"https://h.example/secret\"}');"
+                          "UPDATE settings SET value = '{broken' WHERE key = 'lab'");
+    }
+    ASSERT_TRUE(export_workspace(a, all_sections, dir / "x.orvantis"));
+    auto p = preview_import(dir / "x.orvantis");
+    ASSERT_TRUE(p) << p.error().text();
+    EXPECT_EQ(p->delivery, (std::vector<std::pair<std::string, std::string>>{{"telegram_chat_id", "42"}}));
+    EXPECT_EQ(p->webhook_alerts, 1u);
+    ASSERT_EQ(p->problems.size(), 1u);
+    EXPECT_TRUE(p->problems.at(Section::Lab).starts_with("Couldn't read the strategy lab settings in that file: json: "));
+    EXPECT_EQ(p->scripts, (std::vector<std::string>{"lib/calc.py", "trend.pine"}));
+
+    // Handed on without webhooks: the address is gone, the alert stays.
+    ASSERT_TRUE(export_workspace(a, all_sections, dir / "y.orvantis", ExportOptions{false}));
+    auto q = preview_import(dir / "y.orvantis");
+    ASSERT_TRUE(q);
+    EXPECT_EQ(q->webhook_alerts, 0u);
+    EXPECT_EQ(q->manifest.items.at("alerts"), 2u);
 }
 
 }  // namespace

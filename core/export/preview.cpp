@@ -1,0 +1,56 @@
+#include "core/export/preview.hpp"
+
+#include "core/export/merge.hpp"
+#include "core/export/pending.hpp"
+
+namespace orv::core {
+
+namespace {
+
+bool savable_name(std::string_view name) {
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = name.find('/', start);
+        if (end == std::string_view::npos) end = name.size();
+        std::string_view piece = name.substr(start, end - start);
+        start = end + 1;
+        if (!piece.empty() && piece != "." && !script_piece_savable(piece)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+StorageResult<ImportPreview> preview_import(const std::filesystem::path& archive, const ArchiveLimits& limits) {
+    auto read = read_import_archive(archive, limits);
+    if (!read) return std::unexpected(read.error());
+    ImportPreview p;
+    p.manifest = read->manifest;
+    p.counts = manifest_section_counts(p.manifest);
+    p.python = p.manifest.python;
+    for (const auto& [section, text] : read->sections) {
+        if (auto problem = section_problem(section, text)) {
+            p.problems.emplace(section, section_read_error(section, StorageError::json(*problem)).text());
+            continue;
+        }
+        if (section != Section::Alerts) continue;
+        auto alerts = deserialize_alerts_section(text);
+        for (std::string_view key : telegram_delivery_keys)
+            if (auto it = alerts->settings.find(std::string(key)); it != alerts->settings.end()) p.delivery.emplace_back(*it);
+        for (std::string_view key : email_delivery_keys)
+            if (auto it = alerts->settings.find(std::string(key)); it != alerts->settings.end()) p.delivery.emplace_back(*it);
+        for (const std::string& a : alerts->rows) {
+            auto v = base::json::parse_value(a);
+            if (!v) continue;
+            const base::json::Value hook = json_field_or_null(*v, "webhook");
+            if (hook.is_string() && !hook.as_string().empty()) ++p.webhook_alerts;
+        }
+    }
+    for (const ImportedScript& s : read->scripts) {
+        p.scripts.push_back(s.name);
+        if (!savable_name(s.name)) p.unsavable_scripts.push_back(s.name);
+    }
+    return p;
+}
+
+}  // namespace orv::core
