@@ -22,6 +22,7 @@
 #include "platform/message_box.hpp"
 #include "base/clock.hpp"
 #include "core/catalogues.hpp"
+#include "app/export/export_page.hpp"
 #include "core/export/pending.hpp"
 #include "core/settings.hpp"
 #include "series/builtins/ma.hpp"
@@ -128,6 +129,7 @@ void App::dispatch_hub_events() {
 void App::update(WindowFrame& frame) {
     shell.fullscreen = frame.fullscreen;
     if (!frame_wrapper_.run([&] { frame_body(*this, frame); })) recover_from_panic();
+    if (export_page && export_page->close_window) frame.close_requested = true;  // restarts to apply the import
     if (shell.toggle_fullscreen) {
         frame.toggle_fullscreen = true;
         shell.toggle_fullscreen = false;

@@ -47,6 +47,7 @@
 namespace orv::app {
 
 struct ChartScriptsState;
+struct ExportImportPage;
 
 class App final : public WindowApp {
 public:
@@ -113,6 +114,7 @@ public:
     NotesState notes;
     std::optional<ModalDialog> modal;
     DialogsState dialogs;
+    std::shared_ptr<ExportImportPage> export_page;  // the settings' export and import page (app/export)
 
     // What each frame draws (tests swap it).
     using FrameBody = void (*)(App& app, WindowFrame& frame);
