@@ -27,6 +27,13 @@ constexpr std::string_view kNothingToImport = "This file has nothing in it to im
 constexpr std::string_view kNotReady = "Couldn't get the import ready.";
 constexpr std::string_view kWebhookChoice = "Include webhook addresses (their paths often hold secrets)";
 
+constexpr std::string_view kNoChooserForFiles = "No file chooser was found on this desktop. Install zenity to choose a file.";
+
+// The dialog helper's sentence, worded for files rather than pictures.
+std::string chooser_failure(const std::string& text) {
+    return text == kNoFileChooser ? std::string(kNoChooserForFiles) : text;
+}
+
 OpenFileDialog export_filter() { return {"Workspace exports", "Orvantis export", {"orvantis", "emberlane"}}; }
 
 // Runs `work` on a thread of its own and hands back the one result it sends.
@@ -67,7 +74,7 @@ std::string created_text(const core::Manifest& m) {
 void step_workers(App& app, ExportImportPage& page) {
     const std::filesystem::path folder = app.workspace.dir;
     if (auto chosen = take(page.choosing_export, DialogOutcome(std::unexpected(std::string(kFileChooserFailed))))) {
-        if (!*chosen) page.notice = chosen->error();
+        if (!*chosen) page.notice = chooser_failure(chosen->error());
         else if (**chosen) {
             std::vector<core::Section> sections;
             for (core::Section s : core::all_sections)
@@ -86,7 +93,7 @@ void step_workers(App& app, ExportImportPage& page) {
         else page.notice = done->error();
     }
     if (auto chosen = take(page.choosing_import, DialogOutcome(std::unexpected(std::string(kFileChooserFailed))))) {
-        if (!*chosen) page.notice = chosen->error();
+        if (!*chosen) page.notice = chooser_failure(chosen->error());
         else if (**chosen) {
             page.import_path = ***chosen;
             page.reading = on_worker<core::StorageResult<core::ImportPreview>>(

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <iterator>
 
+#include <sodium.h>
+
 #include "base/json_value.hpp"
 
 namespace orv::app {
@@ -35,6 +37,19 @@ std::string python_held_text(const std::vector<std::string>& digests) {
     base::json::Value a = base::json::Value::array();
     for (const auto& d : digests) a.push(base::json::Value(d));
     return base::json::to_compact(a);
+}
+
+std::string sha256_hex(std::string_view bytes) {
+    unsigned char out[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256(out, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string s;
+    s.reserve(2 * sizeof out);
+    for (unsigned char c : out) {
+        s.push_back(hex[c >> 4]);
+        s.push_back(hex[c & 15]);
+    }
+    return s;
 }
 
 std::optional<std::string> file_digest(const std::filesystem::path& file) {

@@ -8,8 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "core/export/digest.hpp"
-
 namespace orv::app {
 
 inline constexpr std::string_view kPythonHeldKey = "python_held";
@@ -28,7 +26,7 @@ PythonHeld parse_python_held(const std::optional<std::string>& setting, bool rea
 // The list written back: a JSON array of texts without white space.
 std::string python_held_text(const std::vector<std::string>& digests);
 
-using core::sha256_hex;
+std::string sha256_hex(std::string_view bytes);
 std::optional<std::string> file_digest(const std::filesystem::path& file);
 
 // Held while the file's digest is listed (or the list is unreadable); an

@@ -118,15 +118,10 @@ int open_folder_chain(int root_fd, const std::vector<std::string>& pieces) {
 // Writes one script through its temporary file; false when it cannot be saved.
 bool write_script(int root_fd, const ImportedScript& script) {
     std::vector<std::string> pieces;
-    std::size_t start = 0;
-    while (start <= script.name.size()) {
-        std::size_t end = script.name.find('/', start);
-        if (end == std::string::npos) end = script.name.size();
-        std::string piece = script.name.substr(start, end - start);
-        start = end + 1;
-        if (piece.empty() || piece == ".") continue;
+    for (std::string_view piece : script_name_pieces(script.name)) {
+        if (piece == ".") continue;
         if (!script_piece_savable(piece) || piece == "..") return false;
-        pieces.push_back(std::move(piece));
+        pieces.emplace_back(piece);
     }
     if (pieces.empty()) return false;
     const std::string file = pieces.back();

@@ -8,14 +8,8 @@ namespace orv::core {
 namespace {
 
 bool savable_name(std::string_view name) {
-    std::size_t start = 0;
-    while (start <= name.size()) {
-        std::size_t end = name.find('/', start);
-        if (end == std::string_view::npos) end = name.size();
-        std::string_view piece = name.substr(start, end - start);
-        start = end + 1;
-        if (!piece.empty() && piece != "." && !script_piece_savable(piece)) return false;
-    }
+    for (std::string_view piece : script_name_pieces(name))
+        if (piece != "." && !script_piece_savable(piece)) return false;
     return true;
 }
 

@@ -92,6 +92,18 @@ bool starts_with_dot_piece(std::string_view piece) { return !piece.empty() && pi
 
 }  // namespace
 
+std::vector<std::string_view> script_name_pieces(std::string_view name) {
+    std::vector<std::string_view> out;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = name.find('/', start);
+        if (end == std::string_view::npos) end = name.size();
+        if (end > start) out.push_back(name.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
 std::optional<std::string> checked_script_entry_name(std::string_view name) {
     if (name.empty()) return std::nullopt;
     if (name.size() >= 2 && name[1] == ':' &&
@@ -101,13 +113,7 @@ std::optional<std::string> checked_script_entry_name(std::string_view name) {
     if (!is_script_file(name)) return std::nullopt;
     if (name.front() == '/') return std::nullopt;
     bool first = true;
-    std::size_t start = 0;
-    while (start <= name.size()) {
-        std::size_t end = name.find('/', start);
-        if (end == std::string_view::npos) end = name.size();
-        std::string_view piece = name.substr(start, end - start);
-        start = end + 1;
-        if (piece.empty()) continue;
+    for (std::string_view piece : script_name_pieces(name)) {
         if (piece == "." && !first) continue;
         first = false;
         if (piece == ".." || starts_with_dot_piece(piece)) return std::nullopt;

@@ -36,6 +36,9 @@ struct ArchiveLimits {
 StorageResult<Manifest> open_export_archive(const std::filesystem::path& path, const ArchiveLimits& limits = {});
 StorageResult<ImportArchive> read_import_archive(const std::filesystem::path& path, const ArchiveLimits& limits = {});
 
+// The non-empty pieces of a script's name between its "/" separators.
+std::vector<std::string_view> script_name_pieces(std::string_view name);
+
 // The name unchanged when an import may write it below the scripts folder.
 std::optional<std::string> checked_script_entry_name(std::string_view name);
 
