@@ -120,6 +120,10 @@ void step_workers(App& app, ExportImportPage& page) {
 
 void export_side(ExportImportPage& page, const ThemePalette& palette, WidgetUi& ui) {
     group_heading(ui, palette[kStrongText], "INCLUDE");
+    ui.begin_row(ui.interaction_height);
+    if (pill_button(ui, palette, "Select all", false).clicked) page.include.fill(true);
+    if (pill_button(ui, palette, "Select none", false).clicked) page.include.fill(false);
+    ui.end_row();
     for (core::Section s : core::all_sections) {
         bool& flag = page.include[static_cast<std::size_t>(s)];
         check_box(ui, palette, flag, core::section_label(s));

@@ -46,6 +46,10 @@ TEST(ExportImportPage, ThePreviewStagesTheTickedSectionsAndAsksForARestart) {
     PageDriver d{h};
     d.draw();
     EXPECT_TRUE(d.shows("API keys and passwords aren't included."));
+    d.click("Select none");
+    EXPECT_EQ(app.export_page->include, (std::array<bool, 11>{}));
+    d.click("Select all");
+    EXPECT_TRUE(std::all_of(app.export_page->include.begin(), app.export_page->include.end(), [](bool b) { return b; }));
     d.click("Import");
     EXPECT_TRUE(d.shows("Choose file"));
 
