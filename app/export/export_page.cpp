@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "app/app.hpp"
 #include "app/main/window.hpp"
@@ -174,10 +175,8 @@ void import_side(App& app, ExportImportPage& page, const ThemePalette& palette, 
         for (const auto& [key, value] : p.delivery) targets += (targets.empty() ? "" : ", ") + value;
         check_box(ui, palette, page.take_delivery, "Also send this computer's alerts to " + targets);
     }
-    if (p.webhook_alerts > 0)
-        small_text(ui, palette[kWarning],
-                   p.webhook_alerts == 1 ? std::string("One alert in this file posts to a web address.")
-                                         : fmt::format("{} alerts in this file post to web addresses.", p.webhook_alerts));
+    if (!p.webhook_hosts.empty())
+        small_text(ui, palette[kWarning], fmt::format("Alerts in this file send to {}.", fmt::join(p.webhook_hosts, ", ")));
     const std::uint64_t python = std::count_if(p.scripts.begin(), p.scripts.end(), [](const std::string& n) { return n.ends_with(".py"); });
     if (python > 0 && page.ticked[static_cast<std::size_t>(core::Section::Scripts)])
         small_text(ui, palette[kWarning],

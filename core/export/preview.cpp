@@ -1,5 +1,7 @@
 #include "core/export/preview.hpp"
 
+#include <algorithm>
+
 #include "core/export/merge.hpp"
 #include "core/export/pending.hpp"
 
@@ -14,6 +16,16 @@ bool savable_name(std::string_view name) {
 }
 
 }  // namespace
+
+std::string url_host(std::string_view address) {
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+    while (!address.empty() && blank(address.front())) address.remove_prefix(1);
+    while (!address.empty() && blank(address.back())) address.remove_suffix(1);
+    if (auto scheme = address.find("://"); scheme != std::string_view::npos) address.remove_prefix(scheme + 3);
+    address = address.substr(0, address.find_first_of("/?#"));
+    if (auto at = address.rfind('@'); at != std::string_view::npos) address.remove_prefix(at + 1);
+    return std::string(address);
+}
 
 StorageResult<ImportPreview> preview_import(const std::filesystem::path& archive, const ArchiveLimits& limits) {
     auto read = read_import_archive(archive, limits);
@@ -37,7 +49,10 @@ StorageResult<ImportPreview> preview_import(const std::filesystem::path& archive
             auto v = base::json::parse_value(a);
             if (!v) continue;
             const base::json::Value hook = json_field_or_null(*v, "webhook");
-            if (hook.is_string() && !hook.as_string().empty()) ++p.webhook_alerts;
+            if (!hook.is_string()) continue;
+            std::string host = url_host(hook.as_string());
+            if (!host.empty() && std::find(p.webhook_hosts.begin(), p.webhook_hosts.end(), host) == p.webhook_hosts.end())
+                p.webhook_hosts.push_back(std::move(host));
         }
     }
     for (const ImportedScript& s : read->scripts) {

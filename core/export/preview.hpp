@@ -21,13 +21,16 @@ struct ImportPreview {
     std::map<Section, std::string> problems;
     // Alert-delivery targets the file brings (key, value): shown, and taken only when ticked.
     std::vector<std::pair<std::string, std::string>> delivery;
-    // Alerts of the file that post to a web address.
-    std::uint64_t webhook_alerts = 0;
+    // The distinct hosts the file's alerts post webhooks to, in the order first met.
+    std::vector<std::string> webhook_hosts;
     std::vector<std::string> scripts;
     // Scripts this computer cannot save under their names.
     std::vector<std::string> unsavable_scripts;
     std::uint64_t python = 0;
 };
+
+// The host of a web address, with ":" and the port when it has one; may be empty.
+std::string url_host(std::string_view address);
 
 StorageResult<ImportPreview> preview_import(const std::filesystem::path& archive, const ArchiveLimits& limits = {});
 

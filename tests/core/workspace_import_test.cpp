@@ -225,6 +225,16 @@ TEST(ExportImport, AStartKilledDuringTheApplyLeavesANoticeAndTheWorkspaceWhole) 
     else EXPECT_EQ(alerts, "20000");
 }
 
+TEST(ExportImport, UrlHost) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"https://10.0.0.5:8443/hook?x=1", "10.0.0.5:8443"}, {"10.0.0.5/path", "10.0.0.5"},
+        {"  https://h.example/a#frag ", "h.example"},         {"https://u:p@x@h.example/a", "h.example"},
+        {"https://h.example/a@b", "h.example"},               {"", ""},
+        {"   ", ""},                                          {"https://", ""},
+    };
+    for (auto [address, host] : cases) EXPECT_EQ(url_host(address), host) << address;
+}
+
 TEST(ExportImport, ThePreviewShowsDeliveryTargetsWebhooksAndRefusesUnreadableSections) {
     test::TempDir dir;
     const fs::path a = dir / "a";
@@ -238,7 +248,7 @@ TEST(ExportImport, ThePreviewShowsDeliveryTargetsWebhooksAndRefusesUnreadableSec
     auto p = preview_import(dir / "x.orvantis");
     ASSERT_TRUE(p) << p.error().text();
     EXPECT_EQ(p->delivery, (std::vector<std::pair<std::string, std::string>>{{"telegram_chat_id", "42"}}));
-    EXPECT_EQ(p->webhook_alerts, 1u);
+    EXPECT_EQ(p->webhook_hosts, std::vector<std::string>{"h.example"});
     ASSERT_EQ(p->problems.size(), 1u);
     EXPECT_TRUE(p->problems.at(Section::Lab).starts_with("Couldn't read the strategy lab settings in that file: json: "));
     EXPECT_EQ(p->scripts, (std::vector<std::string>{"lib/calc.py", "trend.pine"}));
@@ -247,7 +257,7 @@ TEST(ExportImport, ThePreviewShowsDeliveryTargetsWebhooksAndRefusesUnreadableSec
     ASSERT_TRUE(export_workspace(a, all_sections, dir / "y.orvantis", ExportOptions{false}));
     auto q = preview_import(dir / "y.orvantis");
     ASSERT_TRUE(q);
-    EXPECT_EQ(q->webhook_alerts, 0u);
+    EXPECT_TRUE(q->webhook_hosts.empty());
     EXPECT_EQ(q->manifest.items.at("alerts"), 2u);
 }
 
