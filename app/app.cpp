@@ -24,6 +24,8 @@
 #include "platform/message_box.hpp"
 #include "base/clock.hpp"
 #include "core/catalogues.hpp"
+#include "app/export/export_page.hpp"
+#include "core/export/pending.hpp"
 #include "core/settings.hpp"
 #include "series/builtins/ma.hpp"
 #include "data/bar_cache.hpp"
@@ -112,7 +114,7 @@ App::App(CreationContext& context, Arrangement arrangement_in, core::Workspace w
     }
     refresh_watchlist_quotes(*this);
     alerts_while_closed_notice(*this);
-    remove_transfer_files(*this);
+    core::remove_transfer_files(workspace.dir);
     import_result_notice(*this);
     // A damaged or empty workspace file that was set aside is never a silent loss.
     if (!workspace.notice.empty())
@@ -153,6 +155,7 @@ void App::dispatch_hub_events() {
 void App::update(WindowFrame& frame) {
     shell.fullscreen = frame.fullscreen;
     if (!frame_wrapper_.run([&] { frame_body(*this, frame); })) recover_from_panic();
+    if (export_page && export_page->close_window) frame.close_requested = true;  // restarts to apply the import
     if (shell.toggle_fullscreen) {
         frame.toggle_fullscreen = true;
         shell.toggle_fullscreen = false;
@@ -228,6 +231,7 @@ void App::on_exit() {
     auto setting = core::get_setting(workspace, "alerts_background");
     if (setting) decision.alerts_background_setting = *setting;
     decision.headless = headless();
+    decision.import_pending = core::import_is_pending(workspace.dir);
     if (!start_background_process(decision)) return;
     std::string exe = platform::current_executable();
     if (exe.empty()) return;

@@ -50,6 +50,7 @@
 namespace orv::app {
 
 struct ChartScriptsState;
+struct ExportImportPage;
 
 class App final : public WindowApp {
     // Taken before anything else is built: the threads detached from here on
@@ -126,6 +127,7 @@ public:
     NotesState notes;
     std::optional<ModalDialog> modal;
     DialogsState dialogs;
+    std::shared_ptr<ExportImportPage> export_page;  // the settings' export and import page (app/export)
 
     // What each frame draws (tests swap it).
     using FrameBody = void (*)(App& app, WindowFrame& frame);

@@ -17,7 +17,6 @@ struct MenuBody;
 void load_custom_indices(App& app);
 void load_market_overview(App& app);
 void start_python_notice_watch(App& app);
-void remove_transfer_files(App& app);
 // Chart and layout operations behind the top bar's controls.
 void stop_replay(App& app);
 // Staged still content: the agent's composer and replay from a bar.
