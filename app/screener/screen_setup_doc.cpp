@@ -14,7 +14,6 @@ constexpr std::string_view screen_field_names[] = {"Last",      "Change",   "Per
                                             "PerfYear",  "Volume",   "RelVolume", "Rsi",       "Sma50",
                                             "Sma200",    "Atr",      "Script"};
 constexpr std::string_view screen_op_names[] = {"Above", "Below"};
-constexpr std::string_view screen_universe_names[] = {"Watchlist", "Preset"};
 constexpr std::string_view screen_script_names[] = {"None", "Builtin", "Pine"};
 
 }  // namespace
@@ -35,34 +34,6 @@ constexpr Record<Filter> filter_record{"struct Filter", filter_fields};
 
 bool read_json(Reader& r, Filter& f) { return read_record(r, f, filter_record); }
 void write_json(Writer& w, const Filter& f) { write_record(w, f, filter_record); }
-
-bool read_json(Reader& r, Universe& u) {
-    VariantTag tag;
-    if (!begin_variant(r, screen_universe_names, tag)) return false;
-    if (!tag.object_form) return fail_unit_for_data(r);
-    if (tag.index == 0) {
-        WatchlistUniverse w;
-        if (!read_json(r, w.id)) return false;
-        u = w;
-    } else {
-        PresetUniverse p;
-        if (!read_json(r, p.name)) return false;
-        u = std::move(p);
-    }
-    return end_variant(r);
-}
-
-void write_json(Writer& w, const Universe& u) {
-    w.begin_object();
-    if (const auto* list = std::get_if<WatchlistUniverse>(&u)) {
-        w.key(screen_universe_names[0]);
-        w.sint(list->id);
-    } else {
-        w.key(screen_universe_names[1]);
-        w.string(std::get<PresetUniverse>(u).name);
-    }
-    w.end_object();
-}
 
 namespace {
 

@@ -1,8 +1,9 @@
 #include "app/scripting/python_held.hpp"
 
+#include "core/export/digest.hpp"
+
 #include <algorithm>
 
-#include <sodium.h>
 
 #include "app/scripting/script_files.hpp"
 #include "base/json_value.hpp"
@@ -38,23 +39,10 @@ std::string python_held_text(const std::vector<std::string>& digests) {
     return base::json::to_compact(a);
 }
 
-std::string sha256_hex(std::string_view bytes) {
-    unsigned char out[crypto_hash_sha256_BYTES];
-    crypto_hash_sha256(out, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string s;
-    s.reserve(2 * sizeof out);
-    for (unsigned char c : out) {
-        s.push_back(hex[c >> 4]);
-        s.push_back(hex[c & 15]);
-    }
-    return s;
-}
-
 std::expected<std::string, base::FileReadError> file_digest(const std::filesystem::path& file) {
     auto bytes = base::read_regular_file(file, kScriptFileMaxBytes);
     if (!bytes) return std::unexpected(std::move(bytes.error()));
-    return sha256_hex(*bytes);
+    return core::sha256_hex(*bytes);
 }
 
 bool python_script_held(const PythonHeld& held, const std::expected<std::string, base::FileReadError>& digest,

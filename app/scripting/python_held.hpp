@@ -2,6 +2,8 @@
 // the user presses Run: the settings list of their content digests.
 #pragma once
 
+#include "core/export/digest.hpp"
+
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -29,7 +31,8 @@ PythonHeld parse_python_held(const std::optional<std::string>& setting, bool rea
 // The list written back: a JSON array of texts without white space.
 std::string python_held_text(const std::vector<std::string>& digests);
 
-std::string sha256_hex(std::string_view bytes);
+// Scripts are known by the SHA-256 of their bytes, as imports know them.
+using core::sha256_hex;
 // The digest of a script file, read as every script file is (regular files
 // within the script bound only).
 std::expected<std::string, base::FileReadError> file_digest(const std::filesystem::path& file);

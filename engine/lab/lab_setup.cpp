@@ -122,7 +122,10 @@ constexpr Field<ParamRow> row_fields[] = {
 };
 constexpr Record<ParamRow> row_record{"struct ParamRow", row_fields};
 
-bool read_universe(Reader& r, Universe& out) {
+// The saved form's universe, shared with the screener (declared in the header).
+}  // namespace
+
+bool read_json(Reader& r, Universe& out) {
     VariantTag tag;
     if (!begin_variant(r, universe_names, tag)) return false;
     if (!tag.object_form) return base::json::fail_unit_for_data(r);
@@ -138,13 +141,15 @@ bool read_universe(Reader& r, Universe& out) {
     return base::json::end_variant(r);
 }
 
-void write_universe(Writer& w, const Universe& u) {
+void write_json(Writer& w, const Universe& u) {
     w.begin_object();
     w.key(universe_names[u.index()]);
     if (const auto* wl = std::get_if<WatchlistUniverse>(&u)) w.sint(wl->id);
     else w.string(std::get<PresetUniverse>(u).name);
     w.end_object();
 }
+
+namespace {
 
 bool read_params(Reader& r, LabSetup& s) {
     s.params.clear();
@@ -181,8 +186,8 @@ constexpr Field<LabSetup> setup_fields[] = {
     field<&LabSetup::anchored>("anchored", Need::Default),
     {"mc", [](Reader& r, LabSetup& s) { return read_record(r, s.mc, mc_record); },
      [](Writer& w, const LabSetup& s) { write_record(w, s.mc, mc_record); }, Need::Default},
-    {"universe", [](Reader& r, LabSetup& s) { return read_universe(r, s.universe); },
-     [](Writer& w, const LabSetup& s) { write_universe(w, s.universe); }, Need::Default},
+    {"universe", [](Reader& r, LabSetup& s) { return read_json(r, s.universe); },
+     [](Writer& w, const LabSetup& s) { write_json(w, s.universe); }, Need::Default},
     field<&LabSetup::port_bars>("port_bars", Need::Default),
     {"params", read_params, write_params, Need::Default},
 };

@@ -15,6 +15,11 @@
 
 #include "base/error.hpp"
 
+namespace orv::base::json {
+class Reader;
+class Writer;
+}  // namespace orv::base::json
+
 namespace orv::core {
 struct Workspace;
 }
@@ -31,6 +36,9 @@ struct PresetUniverse {
     friend bool operator==(const PresetUniverse&, const PresetUniverse&) = default;
 };
 using Universe = std::variant<WatchlistUniverse, PresetUniverse>;
+// {"Watchlist": id} or {"Preset": name}: the lab's and the screener's saved form.
+bool read_json(base::json::Reader& r, Universe& u);
+void write_json(base::json::Writer& w, const Universe& u);
 
 inline constexpr std::string_view kCryptoMajors = "Crypto majors";
 
