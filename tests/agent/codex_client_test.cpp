@@ -239,6 +239,8 @@ TEST(CodexAppServer, AChildThatStopsReadingFreezesNeitherTheReaderNorTheSender) 
     }
     ASSERT_FALSE(rest.empty());
     EXPECT_EQ(rest.back(), AgentEvent(event::Exited{"fatal: stopped"}));
+    // Once the writer has seen the closed input, a turn reports that it was not sent.
+    ASSERT_TRUE(test::wait_until([&] { return connection->writer->failed(); }));
     EXPECT_FALSE(codex_send_turn(*connection, json::array()));
 }
 
