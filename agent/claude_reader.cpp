@@ -77,10 +77,19 @@ void claude_reader_thread(platform::UniqueFd out, base::Sender<AgentEvent> event
         if (r.cut) continue;  // not a whole JSON object
         decoded.clear();
         decode_stream_line(line, decoded);
-        bool delivered = false;
-        for (auto& e : decoded) delivered = events.send(std::move(e)) || delivered;
-        if (delivered && repaint) repaint();
+        deliver_events(decoded, events, repaint);
     }
+    finish_reader(out, events, repaint, error_text);
+}
+
+void deliver_events(std::vector<AgentEvent>& produced, const base::Sender<AgentEvent>& events, const Repaint& repaint) {
+    bool delivered = false;
+    for (auto& e : produced) delivered = events.send(std::move(e)) || delivered;
+    if (delivered && repaint) repaint();
+}
+
+void finish_reader(platform::UniqueFd& out, const base::Sender<AgentEvent>& events, const Repaint& repaint,
+                   const std::shared_ptr<ErrorText>& error_text) {
     out.reset();
     // The agent's error pipe closes when it exits, moments after its output.
     std::string tail = error_text ? take_error_tail(*error_text, std::chrono::seconds(2)) : std::string();

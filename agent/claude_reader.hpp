@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orv::agent {
 
@@ -42,6 +43,14 @@ std::string stderr_tail(std::string_view error_output);
 std::string take_error_tail(ErrorText& shared, std::chrono::milliseconds limit);
 
 using Repaint = std::function<void()>;
+
+// Sends one line's events in order and asks for one repaint when any arrived.
+void deliver_events(std::vector<AgentEvent>& produced, const base::Sender<AgentEvent>& events, const Repaint& repaint);
+
+// The last event of a reader: `Exited` with the error output's tail, after
+// the output pipe is closed.
+void finish_reader(platform::UniqueFd& out, const base::Sender<AgentEvent>& events, const Repaint& repaint,
+                   const std::shared_ptr<ErrorText>& error_text);
 
 // Reads Claude Code's output line by line, decodes each line and sends its
 // events; asks for one repaint per line that delivered events. Invalid bytes

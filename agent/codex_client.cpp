@@ -207,14 +207,9 @@ void codex_reader_thread(platform::UniqueFd out, base::Sender<AgentEvent> events
             std::lock_guard lock(shared->m);
             produced = codex_handle_message(message, *writer, shared->state);
         }
-        bool delivered = false;
-        for (auto& e : produced) delivered = events.send(std::move(e)) || delivered;
-        if (delivered && repaint) repaint();
+        deliver_events(produced, events, repaint);
     }
-    out.reset();
-    std::string tail = error_text ? take_error_tail(*error_text, std::chrono::seconds(2)) : std::string();
-    events.send(event::Exited{std::move(tail)});
-    if (repaint) repaint();
+    finish_reader(out, events, repaint, error_text);
 }
 
 std::expected<CodexConnection, std::string> codex_app_server(const CodexLaunch& launch, Repaint repaint) {

@@ -17,7 +17,8 @@ Usage codex_usage(const nlohmann::json& value);
 // "w" and their length in minutes.
 std::vector<Window> codex_rate_limits(const nlohmann::json& value);
 
-// The "text" of each text part, joined by line feeds.
+// The "text" of each part that has a text one, joined by line feeds;
+// empty for anything but an array.
 std::string join_text_parts(const nlohmann::json& parts);
 
 // A command as the user reads it: a shell started with -c or -lc around a

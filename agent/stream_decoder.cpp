@@ -1,5 +1,6 @@
 #include "agent/stream_decoder.hpp"
 
+#include "agent/codex_readers.hpp"
 #include "agent/json_fields.hpp"
 
 #include <algorithm>
@@ -32,17 +33,7 @@ int window_rank(const std::string& name) {
 // "content" of a tool result: a text, or the texts of an array's blocks.
 std::string tool_result_text(const json& content) {
     if (content.is_string()) return content.get<std::string>();
-    std::string text;
-    if (!content.is_array()) return text;
-    bool first = true;
-    for (const auto& block : content) {
-        const json& t = member(block, "text");
-        if (!t.is_string()) continue;
-        if (!first) text += '\n';
-        text += t.get_ref<const std::string&>();
-        first = false;
-    }
-    return text;
+    return join_text_parts(content);
 }
 
 std::string failed_turn_text(const json& line) {

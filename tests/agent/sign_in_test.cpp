@@ -27,8 +27,8 @@ TEST(SignIn, AFakeLoginPrintsALinkTakesTheCodeAndEnds) {
     const auto program = test_support::write_fake_program(
         dir.path(), "claude",
         "echo \"$@\" > '" + d + "/args'\n"
-        "printf 'Welcome \\377\\n'\n"
-        "echo 'Browser: https://claude.ai/oauth/authorize?x=1 (opens)' >&2\n"
+        "printf 'Welcome \\377\\n' >&2\n"
+        "echo 'Browser: https://claude.ai/oauth/authorize?x=1 (opens)'\n"
         "echo 'Or: https://second.test/' \n"
         "read code; echo \"$code\" > '" + d + "/code'\n");
     auto session = start_sign_in(AgentKind::Claude, program, "", {});
