@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 namespace orv::agent {
 namespace {
 
@@ -105,6 +107,37 @@ TEST(ClaudeSession, AFakeAgentTakesATurnAsksPermissionAndEnds) {
     // The program has ended: a turn written now is reported as not sent.
     ASSERT_TRUE(test::wait_until([&] { return session->child.try_wait().has_value(); }));
     EXPECT_FALSE(write_claude_line(*session, claude_user_message("<orvantis_context>", {}, "again")));
+}
+
+}  // namespace
+}  // namespace orv::agent
+
+namespace orv::agent {
+namespace {
+
+std::size_t thread_count() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    return n;
+}
+
+TEST(ClaudeSession, DroppingASessionOfAStalledAgentLeavesNoThreadOrChild) {
+    test::TempDir dir;
+    // Reads nothing, says nothing: the session's writer, reader and drain all wait on it.
+    const auto program = test_support::write_fake_program(dir.path(), "claude", "exec sleep 600");
+    const auto before = thread_count();
+    pid_t pid = -1;
+    {
+        ClaudeLaunch launch;
+        launch.program = program;
+        launch.working_dir = dir.path();
+        auto session = start_claude_session(launch, {});
+        ASSERT_TRUE(session);
+        pid = session->child.pid();
+        for (int i = 0; i < 4; ++i) EXPECT_TRUE(write_claude_line(*session, claude_user_message(std::string(1 << 20, 'c'), {}, "")));
+    }
+    EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), -1);  // already reaped
+    EXPECT_TRUE(test::wait_until([&] { return thread_count() <= before; })) << thread_count() << " threads, " << before << " before";
 }
 
 }  // namespace
