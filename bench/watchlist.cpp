@@ -1,20 +1,15 @@
 // The watchlist panel with 200 quoted symbols: one frame of the panel alone
 // (row texts and column widths of every symbol, the visible rows painted into
 // the toolkit's draw list), and one sort of the list by a column.
-#include "app/app.hpp"
-#include "app/main/main.hpp"
 #include "app/shell/panel_env.hpp"
-#include "app/ui/font_atlas.hpp"
 #include "app/ui/imgui_painter.hpp"
 #include "app/watchlists/watchlist_actions.hpp"
 #include "app/watchlists/watchlist_panel.hpp"
-#include "base/diag.hpp"
+#include "bench/bench_demo_app.hpp"
 
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
-#include <filesystem>
-#include <unistd.h>
 
 namespace {
 
@@ -37,59 +32,34 @@ std::vector<WatchlistItem> many_symbols(std::unordered_map<std::string, LiveQuot
 }
 
 void BM_WatchlistPanelFrame(benchmark::State& state) {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("orv-bench-watchlist-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    orv::base::set_log_path(dir / "log");
-    ::setenv("ORVANTIS_HEADLESS", "", 1);
-    FontAtlas fonts;
-    fonts.rebuild_if_needed();
-    ImGuiContext* ctx = ImGui::CreateContext(fonts.atlas());
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.DisplaySize = {1440, 900};
-    UiContext ui;
-    {
-        std::optional<orv::core::Workspace> slot;
-        CreationContext context{ui, fonts, nullptr};
-        auto made = create_app(context, slot, dir, true);
-        if (!made) {
-            state.SkipWithError(made.error().c_str());
-            return;
-        }
-        std::unique_ptr<App> app(static_cast<App*>(made->release()));
-        app->watchlists.lists[0].items = many_symbols(app->hub_state.live_quotes);
-        double now = 0.0;
-        int vertices = 0;
-        auto frame = [&] {
-            io.DeltaTime = 1.0f / 144.0f;
-            if (fonts.rebuild_if_needed()) io.FontDefault = fonts.get("proportional", 13.5f);
-            ImGui::NewFrame();
-            now += 1.0 / 144.0;
-            ui.begin_frame(now);
+    orv::bench::DemoApp demo("watchlist");
+    if (!demo.app) {
+        state.SkipWithError(demo.error.c_str());
+        return;
+    }
+    App& app = *demo.app;
+    app.watchlists.lists[0].items = many_symbols(app.hub_state.live_quotes);
+    int vertices = 0;
+    auto frame = [&] {
+        demo.frame([&] {
             ImGui::SetNextWindowPos({0, 0});
             ImGui::SetNextWindowSize({1440, 900});
             ImGui::Begin("##bench", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
-            ImGuiPainter painter(Layer::Window, fonts);
-            PanelEnv env{ui, fonts, painter, app->theme.theme, now};
-            watchlist_panel(*app, env, {{1100, 50}, {1400, 880}});
+            ImGuiPainter painter(Layer::Window, demo.fonts);
+            PanelEnv env{demo.ui, demo.fonts, painter, app.theme.theme, demo.now};
+            watchlist_panel(app, env, {{1100, 50}, {1400, 880}});
             vertices = ImGui::GetWindowDrawList()->VtxBuffer.Size;
             ImGui::End();
-            ImGui::Render();
-            ui.end_frame();
-        };
-        for (int i = 0; i < 20; ++i) frame();
-        // The rows really were painted: a few hundred glyph quads at least.
-        if (vertices < 1000 || app->watchlists.lists[0].items.size() != std::size_t(kSymbols + 4)) {
-            state.SkipWithError("the watchlist panel painted nothing");
-        } else {
-            for (auto _ : state) frame();
-            state.counters["vertices"] = double(vertices);
-        }
+        });
+    };
+    for (int i = 0; i < 20; ++i) frame();
+    // The rows really were painted: a few hundred glyph quads at least.
+    if (vertices < 1000 || app.watchlists.lists[0].items.size() != std::size_t(kSymbols + 4)) {
+        state.SkipWithError("the watchlist panel painted nothing");
+        return;
     }
-    ImGui::DestroyContext(ctx);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
+    for (auto _ : state) frame();
+    state.counters["vertices"] = double(vertices);
 }
 BENCHMARK(BM_WatchlistPanelFrame)->Unit(benchmark::kMicrosecond);
 
