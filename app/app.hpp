@@ -16,6 +16,7 @@
 #include "app/folders_state.hpp"
 #include "app/frame_wrapper.hpp"
 #include "app/hub_events_state.hpp"
+#include "app/indices/custom_indices_state.hpp"
 #include "app/lab/lab_setup.hpp"
 #include "app/layouts/current_layout_state.hpp"
 #include "app/layout_replay/layout_replay_state.hpp"
@@ -105,6 +106,7 @@ public:
     // Watchlists, alerts, panels with a saved setup, symbol logos and folders.
     WatchlistsState watchlists;
     AlertsState alerts;
+    CustomIndicesState custom_indices;
     ScreenSetup screener = screen_setup_default();
     LabSetup lab = lab_setup_default();
     LogoState logos;
