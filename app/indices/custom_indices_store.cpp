@@ -10,6 +10,7 @@
 #include "app/startup.hpp"
 #include "app/ui/icons.hpp"
 #include "base/diag.hpp"
+#include "data/expr.hpp"
 #include "core/settings.hpp"
 
 namespace orv::app {
@@ -39,6 +40,22 @@ void keep_unreadable_indices(App& app, const base::Unreadable& u) {
               "They are left as they are (" + u.error + "), and indices made now are not saved.", std::nullopt, true);
 }
 
+// An id the formula reader would split, change or upper-case goes in quotes.
+void append_member_id(std::string& out, const std::string& id) {
+    const auto tokens = data::tokenize_expression(id);
+    if (tokens && tokens->size() == 1 && tokens->front().kind == data::ExpressionToken::Kind::Symbol &&
+        tokens->front().text == id) {
+        out += id;
+        return;
+    }
+    out += '"';
+    for (char c : id) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
 }  // namespace
 
 base::Loaded<std::vector<IndexDef>> load_index_defs(std::optional<std::string_view> text) {
@@ -56,7 +73,7 @@ std::string index_formula_text(const engine::indices::Segment& segment) {
         auto [end, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), segment.units[i], std::chars_format::fixed);
         out.append(buf.data(), ec == std::errc{} ? end : buf.data());
         out += '*';
-        out += segment.members[i];
+        append_member_id(out, segment.members[i]);
     }
     return out;
 }

@@ -1,6 +1,7 @@
 #include "app/indices/custom_indices_store.hpp"
 
 #include "app/later.hpp"
+#include "data/expr.hpp"
 #include "app/startup.hpp"
 #include "core/settings.hpp"
 #include "tests/app/app_test_util.hpp"
@@ -43,6 +44,15 @@ TEST(CustomIndexFormulas, UnitsInShortestPlainDecimals) {
         Segment s{0, {"NSE:A", "NSE:B"}, c.units, 0, {}, 0};
         EXPECT_EQ(index_formula_text(s), c.text);
     }
+}
+
+TEST(CustomIndexFormulas, MemberIdsReadBackAsOneSymbolEach) {
+    const std::vector<std::string> ids{"NSE:M&M", "A/B", "X+Y", "2*Z", "(P)", "ONE TWO", "lower", "Q\"T", "NSE:A"};
+    Segment s{0, ids, std::vector<double>(ids.size(), 1.0), 0, {}, 0};
+    const auto parsed = data::parse_expression(index_formula_text(s));
+    ASSERT_TRUE(parsed) << index_formula_text(s);
+    EXPECT_EQ(parsed->symbols, ids) << index_formula_text(s);
+    EXPECT_NE(index_formula_text(s).find("1*NSE:A"), std::string::npos);  // plain ids stay plain
 }
 
 TEST(CustomIndexFormulas, TableHoldsIndicesWithSegmentsAndTheLaterOfATicker) {
