@@ -308,8 +308,10 @@ std::vector<series::Bar> index_bar_series(std::span<const Segment> segments, con
         for (const std::string& id : seg.members) {
             auto it = bars.find(id);
             if (it == bars.end()) continue;
-            for (const series::Bar& b : it->second)
-                if (b.time >= since) axis.push_back(b.time);
+            // Only the bars from `since` on: extending by one bar stays cheap.
+            auto from = std::lower_bound(it->second.begin(), it->second.end(), since,
+                                         [](const series::Bar& b, std::int64_t v) { return b.time < v; });
+            for (; from != it->second.end(); ++from) axis.push_back(from->time);
         }
     std::sort(axis.begin(), axis.end());
     axis.erase(std::unique(axis.begin(), axis.end()), axis.end());
