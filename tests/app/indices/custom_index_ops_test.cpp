@@ -1,4 +1,5 @@
 #include "app/indices/custom_index_ops.hpp"
+#include "tests/engine/indices/member_symbols.hpp"
 
 #include "app/indices/custom_indices_store.hpp"
 #include "app/later.hpp"
@@ -13,14 +14,7 @@ namespace {
 using engine::indices::Weighting;
 using testing_util::AppHarness;
 
-std::vector<core::Symbol> symbols(std::initializer_list<const char*> ids) {
-    std::vector<core::Symbol> out;
-    for (const char* id : ids) {
-        out.emplace_back();
-        out.back().id = id;
-    }
-    return out;
-}
+constexpr auto symbols = engine::indices::testing::member_symbols;
 
 TEST(CustomIndexOps, MadeIndicesAreShownSavedAndSurviveARestart) {
     AppHarness h;

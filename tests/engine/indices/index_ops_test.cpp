@@ -1,18 +1,12 @@
 #include "engine/indices/index_ops.hpp"
+#include "tests/engine/indices/member_symbols.hpp"
 
 #include <gtest/gtest.h>
 
 namespace orv::engine::indices::ops_tests {
 namespace {
 
-std::vector<core::Symbol> symbols(std::initializer_list<const char*> ids) {
-    std::vector<core::Symbol> out;
-    for (const char* id : ids) {
-        out.emplace_back();
-        out.back().id = id;
-    }
-    return out;
-}
+constexpr auto symbols = testing::member_symbols;
 
 TEST(IndexOps, NewTickersFromNames) {
     struct Case {

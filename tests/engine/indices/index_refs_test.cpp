@@ -1,18 +1,12 @@
 #include "engine/indices/index_refs.hpp"
+#include "tests/engine/indices/member_symbols.hpp"
 
 #include <gtest/gtest.h>
 
 namespace orv::engine::indices::refs_tests {
 namespace {
 
-std::vector<core::Symbol> symbols(std::initializer_list<const char*> ids) {
-    std::vector<core::Symbol> out;
-    for (const char* id : ids) {
-        out.emplace_back();
-        out.back().id = id;
-    }
-    return out;
-}
+constexpr auto symbols = testing::member_symbols;
 
 IndexDef def(const char* ticker, std::initializer_list<const char*> ids) {
     IndexDef d;
