@@ -16,6 +16,7 @@
 #include "app/folders_state.hpp"
 #include "app/frame_wrapper.hpp"
 #include "app/hub_events_state.hpp"
+#include "app/indices/custom_indices_state.hpp"
 #include "app/lab/lab_setup.hpp"
 #include "app/layouts/current_layout_state.hpp"
 #include "app/layout_replay/layout_replay_state.hpp"
@@ -107,6 +108,7 @@ public:
     WatchlistsState watchlists;
     AlertsState alerts;
     ScreenerState screener;
+    CustomIndicesState custom_indices;
     LabSetup lab = lab_setup_default();
     LogoState logos;
     FolderOverrides folders;

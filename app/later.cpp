@@ -7,7 +7,6 @@
 
 namespace orv::app {
 
-void load_custom_indices(App&) {}
 void load_market_overview(App&) {}
 
 void stop_agents(App&) {}

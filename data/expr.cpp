@@ -248,6 +248,29 @@ std::optional<std::vector<ExpressionToken>> tokenize_expression(std::string_view
             t.op = static_cast<char>(c);
             out.push_back(std::move(t));
             ++i;
+        } else if (c == '"') {
+            // A quoted symbol is taken byte for byte, so an id holding an
+            // operator, a bracket or a space stays one symbol; "" is a quote.
+            std::string name;
+            ++i;
+            while (true) {
+                if (i >= n) return std::nullopt;
+                if (cs[i] == '"') {
+                    if (i + 1 < n && cs[i + 1] == '"') {
+                        name += '"';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                name.append(text.substr(at[i], at[i + 1] - at[i]));
+                ++i;
+            }
+            if (name.empty()) return std::nullopt;
+            ExpressionToken t = token(ExpressionToken::Kind::Symbol);
+            t.text = std::move(name);
+            out.push_back(std::move(t));
         } else if (is_symbol_char(c)) {
             std::size_t start = i;
             ++i;

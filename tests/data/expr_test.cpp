@@ -44,6 +44,11 @@ TEST(Expression, Tokens) {
         {"A%", "FAIL"},
         {"\u00c9T", "FAIL"},
         {"  ", ""},
+        {"2*\"NSE:M&M\"", "N(2.000) * S(NSE:M&M)"},
+        {"\"A/B (x)\" + c", "S(A/B (x)) + S(C)"},
+        {"\"say \"\"hi\"\"\"", "S(say \"hi\")"},
+        {"\"open", "FAIL"},
+        {"\"\"", "FAIL"},
     };
     for (auto& c : cases) EXPECT_EQ(kinds(c.in), c.out) << c.in;
 }

@@ -1,0 +1,41 @@
+// The application's operations on its custom indices.
+#include "app/indices/custom_index_ops.hpp"
+
+#include "app/app.hpp"
+#include "app/indices/custom_indices_store.hpp"
+#include "engine/indices/index_ops.hpp"
+#include "engine/indices/index_refs.hpp"
+
+namespace orv::app {
+
+base::Result<std::string> upsert_custom_index(App& app, const std::optional<std::string>& edited,
+                                              std::string_view name, std::vector<core::Symbol> members,
+                                              engine::indices::Weighting weighting) {
+    CustomIndicesState& state = app.custom_indices;
+    // The ticker the index will have: its own when edited, else the new one.
+    auto draft = state.defs;
+    const std::string ticker = engine::indices::upsert_index(draft, edited, name, members, weighting);
+    if (auto why = engine::indices::index_reference_error(state.defs, ticker, members)) return base::fail(*why);
+    state.defs = std::move(draft);
+    state.shown_index = ticker;
+    save_custom_indices(app);
+    return ticker;
+}
+
+void delete_custom_index(App& app, std::string_view ticker) {
+    CustomIndicesState& state = app.custom_indices;
+    engine::indices::delete_index(state.defs, ticker);
+    if (state.shown_index == ticker) {
+        state.shown_index.reset();
+        if (!state.defs.empty()) state.shown_index = state.defs.front().ticker;
+    }
+    save_custom_indices(app);
+}
+
+bool toggle_custom_index_member(App& app, std::string_view ticker, std::string_view id) {
+    if (!engine::indices::toggle_index_member(app.custom_indices.defs, ticker, id)) return false;
+    save_custom_indices(app);
+    return true;
+}
+
+}  // namespace orv::app
