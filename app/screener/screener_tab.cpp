@@ -147,10 +147,19 @@ void run_bar(App& app, PanelEnv& env, Rect row, TabActions& out) {
         std::vector<DropEntry> entries{{std::string(kNoScript), !has_script_column(setup)}};
         std::vector<std::string> pine_files;
         const WidgetId script_id = ui.id("script");
-        // The folder is listed only while the menu is open.
-        if (app.chart_scripts && menu_open(env.ui, script_id))
-            for (auto& f : walk_scripts_folder(app.chart_scripts->folder).files)
-                if (f.ends_with(".pine")) pine_files.push_back(std::move(f));
+        // The folder is listed once each time the menu opens, not in every frame it shows.
+        const WidgetId listed_id = ui.id("script-files");
+        if (app.chart_scripts && menu_open(env.ui, script_id)) {
+            if (const auto* listed = env.ui.memory().find<std::vector<std::string>>(listed_id)) {
+                pine_files = *listed;
+            } else {
+                for (auto& f : walk_scripts_folder(app.chart_scripts->folder).files)
+                    if (f.ends_with(".pine")) pine_files.push_back(std::move(f));
+                env.ui.memory().put(listed_id, pine_files);
+            }
+        } else {
+            env.ui.memory().forget<std::vector<std::string>>(listed_id);
+        }
         const auto* pine = std::get_if<ScreenScriptPine>(&setup.script);
         const auto* builtin = std::get_if<ScreenScriptBuiltin>(&setup.script);
         if (!pine_files.empty()) {
