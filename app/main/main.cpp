@@ -130,6 +130,7 @@ int main(int argc, char** argv) {
 
     if (options.daemon) {
         int status = run_alert_daemon(folder, options.demo);
+        stop_stall_watchdog();
         // A worker still busy (a delivery given up on) must not meet the
         // libraries being torn down: the process then ends at once.
         if (!base::wait_for_detached_threads(std::chrono::seconds(3))) std::_Exit(status);
