@@ -278,7 +278,7 @@ std::expected<void, std::string> send_alert_email(const EmailSettings& settings,
     if (h == nullptr) return std::unexpected("Couldn't reach " + settings.host + ": tls error: the client could not start");
 
     const std::string message = message_text(*from, *to, subject, body);
-    const bool implicit = settings.port == kImplicitTlsPort;
+    const bool implicit = settings.port == options.implicit_tls_port;
     const std::string host = settings.host.find(':') != std::string::npos ? "[" + settings.host + "]" : settings.host;
     const std::string url =
         fmt::format("{}://{}:{}/{}", implicit ? "smtps" : "smtp", host, settings.port, greeting_name());

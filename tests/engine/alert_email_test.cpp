@@ -3,6 +3,7 @@
 #include "engine/alerts/alert_email.hpp"
 #include "tests/support/fake_smtp.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/support/test_tls.hpp"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +97,60 @@ TEST(AlertEmail, ASilentServerEndsWithinTheLimit) {
     const auto sent = send_alert_email(s, "pw", "s", "b", {.timeout = 1s});
     ASSERT_FALSE(sent);
     EXPECT_TRUE(sent.error().starts_with("network error: ")) << sent.error();
+}
+
+// A server that takes one message the way a submission server does.
+test::FakeSmtp::Script submission(bool offer_starttls, std::string auth = "AUTH PLAIN LOGIN") {
+    return [=](const std::string& c) -> std::string {
+        if (c.starts_with("EHLO")) return offer_starttls ? "250-fake\r\n250-STARTTLS\r\n250 " + auth : "250-fake\r\n250 " + auth;
+        if (c == "STARTTLS") return "220 go ahead";
+        if (c == "AUTH PLAIN") return "334 ";
+        if (c.starts_with("AUTH PLAIN ") || c.find(' ') == std::string::npos && c != "DATA" && c != "QUIT") return "235 welcome";
+        if (c == "DATA") return "354 go on";
+        if (c == "QUIT") return "221 bye";
+        return "250 ok";
+    };
+}
+
+TEST(AlertEmail, SendsOverStartTlsAndImplicitTls) {
+    const struct {
+        test::FakeSmtp::Tls tls;
+        bool implicit;
+    } cases[] = {{test::FakeSmtp::Tls::StartTls, false}, {test::FakeSmtp::Tls::Implicit, true}};
+    for (const auto& c : cases) {
+        test::FakeSmtp server("220 fake ESMTP", submission(!c.implicit), c.tls);
+        EmailSettings s{"127.0.0.1", server.port(), "Me <me@example.org>", "you@example.org"};
+        // The server's own port stands in for 465 where implicit TLS is meant.
+        const SmtpOptions options{.timeout = 20s,
+                                  .extra_ca_file = test::TestCertificates::shared().ca_file().string(),
+                                  .implicit_tls_port = c.implicit ? server.port() : std::uint16_t(465)};
+        const auto sent = send_alert_email(s, "pw", "Orvantis: BTC \u2191", "crossed\n.hidden dot line", options);
+        ASSERT_TRUE(sent) << sent.error() << " after: " << [&] { std::string all; for (auto& x : server.commands()) all += x + " | "; return all; }();
+        const auto commands = server.commands();
+        const auto has = [&](std::string_view prefix) {
+            return std::ranges::any_of(commands, [&](const std::string& x) { return x.starts_with(prefix); });
+        };
+        EXPECT_EQ(has("STARTTLS"), !c.implicit);
+        EXPECT_TRUE(has("AUTH PLAIN"));
+        EXPECT_TRUE(has("MAIL FROM:<me@example.org>"));
+        EXPECT_TRUE(has("RCPT TO:<you@example.org>"));
+        EXPECT_TRUE(has("<end of data>"));
+    }
+}
+
+TEST(AlertEmail, ALoginTheServerRefusesIsAPermanentError) {
+    test::FakeSmtp server("220 fake ESMTP", [](const std::string& c) -> std::string {
+        if (c.starts_with("EHLO")) return "250-fake\r\n250-STARTTLS\r\n250 AUTH PLAIN LOGIN";
+        if (c == "STARTTLS") return "220 go ahead";
+        if (c.starts_with("AUTH")) return "535 5.7.8 bad credentials";
+        if (c == "QUIT") return "221 bye";
+        return "250 ok";
+    }, test::FakeSmtp::Tls::StartTls);
+    EmailSettings s{"127.0.0.1", server.port(), "me@example.org", "you@example.org"};
+    const auto sent = send_alert_email(s, "pw", "s", "b",
+                                       {.timeout = 20s, .extra_ca_file = test::TestCertificates::shared().ca_file().string()});
+    ASSERT_FALSE(sent);
+    EXPECT_EQ(sent.error(), "permanent error (535): 5.7.8 bad credentials");
 }
 
 }  // namespace
