@@ -1,5 +1,6 @@
 #include "app/app.hpp"
 #include "app/drawings_store.hpp"
+#include "app/editor/drafts.hpp"
 #include "app/layouts/layout_store.hpp"
 #include "app/multi/layout_ops.hpp"
 #include "app/ui/icons.hpp"
@@ -11,6 +12,7 @@
 #include "app/alerts/alerts.hpp"
 #include "app/later.hpp"
 #include "app/watchlists/watchlist_quotes.hpp"
+#include "app/paper/paper_ops.hpp"
 #include "app/save_now.hpp"
 #include "app/ui/style.hpp"
 #include "app/chart_slots.hpp"
@@ -22,6 +24,8 @@
 #include "platform/message_box.hpp"
 #include "base/clock.hpp"
 #include "core/catalogues.hpp"
+#include "app/export/export_page.hpp"
+#include "core/export/pending.hpp"
 #include "core/settings.hpp"
 #include "series/builtins/ma.hpp"
 #include "data/bar_cache.hpp"
@@ -29,6 +33,8 @@
 #include "platform/process.hpp"
 #include "platform/relaunch.hpp"
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -38,6 +44,8 @@ namespace orv::app {
 
 namespace {
 constexpr std::string_view kThemeNotSaved = "Couldn't save the theme";
+// How long a closing App waits for its workers; one still running then is logged.
+constexpr auto kWorkerWait = std::chrono::seconds(3);
 constexpr std::string_view kWorkspaceSetAside = "A new workspace was started";
 }  // namespace
 
@@ -96,6 +104,7 @@ App::App(CreationContext& context, Arrangement arrangement_in, core::Workspace w
         layout.id = next_layout_id(*this);
     }
     chart_scripts = make_chart_scripts(*this);
+    reopen_editor_drafts(*this);
     onboarding = first_run_decision(workspace, layout_applied, still, no_window_extras);
     start_python_notice_watch(*this);
     const bool may_show_news = !still && !demo && !no_window_extras;
@@ -105,7 +114,7 @@ App::App(CreationContext& context, Arrangement arrangement_in, core::Workspace w
     }
     refresh_watchlist_quotes(*this);
     alerts_while_closed_notice(*this);
-    remove_transfer_files(*this);
+    core::remove_transfer_files(workspace.dir);
     import_result_notice(*this);
     // A damaged or empty workspace file that was set aside is never a silent loss.
     if (!workspace.notice.empty())
@@ -115,6 +124,25 @@ App::App(CreationContext& context, Arrangement arrangement_in, core::Workspace w
         theme = ThemeState{*palette, *palette, *palette, 0.0, false};
         apply_style(theme.theme);
     }
+}
+
+// The workers report through channels and shared handles, but they also use
+// what the process tears down after the App (bar caches, libraries' state):
+// each is told to end (its requests close) and waited for while every member
+// is still in place.
+App::~App() {
+    hub.reset();
+    auto stop_scripts = [](ChartSlot& slot) {
+        for (ChartScript& s : slot.scripts) s.worker.reset();
+    };
+    stop_scripts(active_slot);
+    for (auto& slot : chart_slots)
+        if (slot) stop_scripts(*slot);
+    if (!base::wait_for_detached_threads_since(workers_mark_, kWorkerWait))
+        base::write_log_line("SHUTDOWN",
+                             fmt::format("Some workers were still running {} s after the window closed: {}.",
+                                         kWorkerWait.count(),
+                                         fmt::join(base::running_detached_threads_since(workers_mark_), ", ")));
 }
 
 // Charts not yet asked for open their data sessions; then the hub's events
@@ -127,6 +155,7 @@ void App::dispatch_hub_events() {
 void App::update(WindowFrame& frame) {
     shell.fullscreen = frame.fullscreen;
     if (!frame_wrapper_.run([&] { frame_body(*this, frame); })) recover_from_panic();
+    if (export_page && export_page->close_window) frame.close_requested = true;  // restarts to apply the import
     if (shell.toggle_fullscreen) {
         frame.toggle_fullscreen = true;
         shell.toggle_fullscreen = false;
@@ -162,6 +191,7 @@ void App::apply_theme(UiContext& ui, std::string_view name) {
 void App::save(WindowStore& store) {
     store.set("layout", arrangement_to_text(arrangement));
     autosave_layout(*this, true);
+    keep_editor_drafts(*this);
 }
 
 bool start_background_process(const BackgroundDecision& d) {
@@ -180,6 +210,7 @@ void App::on_exit() {
     stop_agents(*this);
     save_layout_now(*this);
     save_all_drawings_now(*this);
+    keep_editor_drafts(*this);
     drawings_store_retry(*this, true, std::chrono::steady_clock::now());
     if (const std::string lost = drawings_left_unsaved(*this); !lost.empty()) {
         base::write_log_line("WORKSPACE", lost);
@@ -200,6 +231,7 @@ void App::on_exit() {
     auto setting = core::get_setting(workspace, "alerts_background");
     if (setting) decision.alerts_background_setting = *setting;
     decision.headless = headless();
+    decision.import_pending = core::import_is_pending(workspace.dir);
     if (!start_background_process(decision)) return;
     std::string exe = platform::current_executable();
     if (exe.empty()) return;

@@ -26,7 +26,8 @@
 #include "app/main/window.hpp"
 #include "app/notes/notes_state.hpp"
 #include "app/onboarding/onboarding_state.hpp"
-#include "app/screener/screen_setup.hpp"
+#include "app/paper/paper_state.hpp"
+#include "app/screener/screen_state.hpp"
 #include "app/scripting/python_watch_state.hpp"
 #include "app/shell/shell_state.hpp"
 #include "app/snapshot/snapshot_state.hpp"
@@ -34,6 +35,8 @@
 #include "app/theme.hpp"
 #include "app/watchlists/watchlists_state.hpp"
 #include "core/workspace.hpp"
+#include "base/thread.hpp"
+#include "app/overview_refresh.hpp"
 #include "data/hub.hpp"
 #include "platform/lock_file.hpp"
 
@@ -47,11 +50,18 @@
 namespace orv::app {
 
 struct ChartScriptsState;
+struct ExportImportPage;
 
 class App final : public WindowApp {
+    // Taken before anything else is built: the threads detached from here on
+    // are this App's workers, which it waits for when it goes.
+    base::DetachMark workers_mark_ = base::detach_mark();
+
 public:
     // Builds the application from the opened workspace (see app.cpp for the steps).
     App(CreationContext& context, Arrangement arrangement, core::Workspace workspace, bool demo);
+    // Ends the workers before any member goes (see app.cpp).
+    ~App() override;
 
     void update(WindowFrame& frame) override;
     void save(WindowStore& store) override;
@@ -90,15 +100,19 @@ public:
     ActiveSymbolState symbols;
     // Live quotes and the answers the hub-event router keeps for their panels.
     HubEventsState hub_state;
+    // The overview map's market and its refresh bookkeeping.
+    OverviewRefreshState overview_refresh;
 
     // Watchlists, alerts, panels with a saved setup, symbol logos and folders.
     WatchlistsState watchlists;
     AlertsState alerts;
-    ScreenSetup screener = screen_setup_default();
+    ScreenerState screener;
     LabSetup lab = lab_setup_default();
     LogoState logos;
     FolderOverrides folders;
     std::optional<PythonWatch> python_watch;
+    // Paper accounts, the paper notice, the ticket and the chart's paper lines.
+    PaperState paper;
 
     // Window arrangement and the shell around the charts.
     Arrangement arrangement;
@@ -113,6 +127,7 @@ public:
     NotesState notes;
     std::optional<ModalDialog> modal;
     DialogsState dialogs;
+    std::shared_ptr<ExportImportPage> export_page;  // the settings' export and import page (app/export)
 
     // What each frame draws (tests swap it).
     using FrameBody = void (*)(App& app, WindowFrame& frame);

@@ -7,12 +7,9 @@
 
 namespace orv::app {
 
-void load_paper_accounts(App&) {}
 void load_custom_indices(App&) {}
 void load_market_overview(App&) {}
-void remove_transfer_files(App&) {}
 
-void save_paper_accounts(App&) {}
 void stop_agents(App&) {}
 
 void stage_agent_prompt(App&, std::string) {}

@@ -14,18 +14,15 @@ class App;
 struct LayoutState;
 struct MenuBody;
 
-void load_paper_accounts(App& app);
 void load_custom_indices(App& app);
 void load_market_overview(App& app);
 void start_python_notice_watch(App& app);
-void remove_transfer_files(App& app);
 // Chart and layout operations behind the top bar's controls.
 void stop_replay(App& app);
 // Staged still content: the agent's composer and replay from a bar.
 void stage_agent_prompt(App& app, std::string prompt);
 void start_replay_at(App& app, std::size_t bar);
 void layout_replay_start_ui(App& app, MenuBody& menu);
-void save_paper_accounts(App& app);
 // Shutting down: the running agents stop.
 void stop_agents(App& app);
 

@@ -6,6 +6,7 @@
 #include "app/drawings_store.hpp"
 #include "app/alerts/alerts.hpp"
 #include "app/later.hpp"
+#include "app/paper/paper_ops.hpp"
 #include "app/watchlists/watchlist_ops.hpp"
 #include "app/notes/save_notice.hpp"
 #include "base/diag.hpp"
@@ -26,7 +27,7 @@ void save_workspace_now(App& app) {
     save_layout_now(app);
     save_all_drawings_now(app);
     store_watchlists(app);
-    save_paper_accounts(app);
+    (void)paper_store_json(app);
     sync_alert_specs(app);
 }
 

@@ -219,12 +219,9 @@ std::vector<std::string> whats_new_releases(core::Workspace& ws, bool may_show) 
         const bool onboarded = read_setting(ws, "onboarded").has_value();
         if (!seen) {
             if (onboarded) shown.emplace_back(kRunningVersion);
-        } else if (auto seen_v = parse_version(*seen)) {
-            const auto running = *parse_version(kRunningVersion);
-            for (std::string_view r : kReleases) {
-                auto v = parse_version(r);
-                if (v && *v > *seen_v && *v <= running) shown.emplace_back(r);
-            }
+        } else {
+            for (std::string_view r : kReleases)
+                if (release_note_due(r, *seen, kRunningVersion)) shown.emplace_back(r);
         }
     }
     if (read_setting(ws, "seen_version") != std::optional<std::string>(std::string(kRunningVersion)))

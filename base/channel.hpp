@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -54,6 +55,7 @@ struct ChannelState {
     std::mutex m;
     std::condition_variable cv;
     std::deque<T> items;
+    std::size_t capacity = std::numeric_limits<std::size_t>::max();
     std::size_t senders = 0;
     bool receiver_alive = true;
     std::vector<std::weak_ptr<Waker>> wakers;
@@ -87,12 +89,13 @@ public:
     }
     ~Sender() { drop(); }
 
-    // false when the receiver is gone; the value is dropped then.
+    // Never waits: false when the receiver is gone or the channel is full;
+    // the value is dropped then.
     bool send(T value) const {
         if (!s_) return false;
         {
             std::lock_guard lock(s_->m);
-            if (!s_->receiver_alive) return false;
+            if (!s_->receiver_alive || s_->items.size() >= s_->capacity) return false;
             s_->items.push_back(std::move(value));
         }
         s_->notify_locked_out();
@@ -203,9 +206,11 @@ private:
     std::shared_ptr<detail::ChannelState<T>> s_;
 };
 
+// A channel holding at most `capacity` unreceived values (unbounded by default).
 template <class T>
-std::pair<Sender<T>, Receiver<T>> make_channel() {
+std::pair<Sender<T>, Receiver<T>> make_channel(std::size_t capacity = std::numeric_limits<std::size_t>::max()) {
     auto s = std::make_shared<detail::ChannelState<T>>();
+    s->capacity = capacity;
     return {Sender<T>(s), Receiver<T>(s)};
 }
 

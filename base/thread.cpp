@@ -32,6 +32,7 @@ std::mutex g_detached_lock;
 std::condition_variable g_detached_changed;
 int g_detached_running = 0;
 std::vector<const NamedThread::State*> g_detached;  // running detached threads
+std::uint64_t g_detach_count = 0;                  // detaches so far, under g_detached_lock
 }  // namespace
 
 struct NamedThread::State {
@@ -39,6 +40,7 @@ struct NamedThread::State {
     std::atomic<bool> failed{false};
     bool detached = false;  // under g_detached_lock
     bool finished = false;  // under g_detached_lock
+    std::uint64_t detach_order = 0;  // under g_detached_lock: 1 for the first thread detached
 };
 
 namespace {
@@ -117,6 +119,7 @@ void NamedThread::detach() {
         std::lock_guard lock(g_detached_lock);
         if (!state_->finished) {
             state_->detached = true;
+            state_->detach_order = ++g_detach_count;
             ++g_detached_running;
             g_detached.push_back(state_.get());
         }
@@ -129,6 +132,33 @@ std::vector<std::string> running_detached_threads() {
     std::vector<std::string> names;
     for (const auto* st : g_detached)
         if (st != t_state) names.push_back(st->name);
+    return names;
+}
+
+DetachMark detach_mark() {
+    std::lock_guard lock(g_detached_lock);
+    return g_detach_count;
+}
+
+namespace {
+// Running detached threads detached after `mark`, the caller left out; under g_detached_lock.
+std::size_t running_since(DetachMark mark) {
+    return std::size_t(std::count_if(g_detached.begin(), g_detached.end(), [mark](const NamedThread::State* st) {
+        return st->detach_order > mark && st != t_state;
+    }));
+}
+}  // namespace
+
+bool wait_for_detached_threads_since(DetachMark mark, std::chrono::milliseconds limit) {
+    std::unique_lock lock(g_detached_lock);
+    return g_detached_changed.wait_for(lock, limit, [&] { return running_since(mark) == 0; });
+}
+
+std::vector<std::string> running_detached_threads_since(DetachMark mark) {
+    std::lock_guard lock(g_detached_lock);
+    std::vector<std::string> names;
+    for (const auto* st : g_detached)
+        if (st->detach_order > mark && st != t_state) names.push_back(st->name);
     return names;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -47,5 +48,14 @@ private:
 bool wait_for_detached_threads(std::chrono::milliseconds limit);
 // The names of the detached threads still running, the caller left out.
 std::vector<std::string> running_detached_threads();
+
+// Detached threads in the order they were detached. An owner takes a mark
+// before it starts its workers and, when it goes, waits for the threads
+// detached since (its workers and the threads they started), leaving alone
+// the ones that were there before it (a watchdog, a backup).
+using DetachMark = std::uint64_t;
+DetachMark detach_mark();
+bool wait_for_detached_threads_since(DetachMark mark, std::chrono::milliseconds limit);
+std::vector<std::string> running_detached_threads_since(DetachMark mark);
 
 }  // namespace orv::base

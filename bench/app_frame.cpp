@@ -8,6 +8,8 @@
 #include "base/diag.hpp"
 
 #include <benchmark/benchmark.h>
+
+#include "bench/bench_check.hpp"
 #include <imgui.h>
 
 #include <chrono>
@@ -53,14 +55,21 @@ void BM_AppFrameDemo(benchmark::State& state) {
             ImGui::Render();
             ui.end_frame();
         };
-        // Fonts baked, animations settled and the demo history on the chart.
-        for (int i = 0; i < 300 && (i < 20 || app->active_slot.chart.bars.empty()); ++i) {
+        // Fonts baked, animations settled and the demo history on the chart
+        // (its worker may be slow to answer on a loaded machine).
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        auto settling = [&](int i) {
+            return i < 20 || (app->active_slot.chart.bars.empty() && std::chrono::steady_clock::now() < until);
+        };
+        for (int i = 0; settling(i); ++i) {
             frame();
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         state.counters["bars"] = double(app->active_slot.chart.bars.size());
         state.counters["vertices"] = double(ImGui::GetDrawData()->TotalVtxCount);
-        for (auto _ : state) frame();
+        const bool drawn = !app->active_slot.chart.bars.empty() && ImGui::GetDrawData()->TotalVtxCount > 0;
+        if (orv::bench::work_happened(state, drawn, "the demo chart has no bars or the frame drew nothing"))
+            for (auto _ : state) frame();
     }
     ImGui::DestroyContext(ctx);
     std::error_code ec;

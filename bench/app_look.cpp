@@ -7,12 +7,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_check.hpp"
+
 namespace {
 
 using namespace orv::app;
 
 void BM_FormatGrouped(benchmark::State& state) {
     double x = 1234567.891;
+    if (!orv::bench::work_happened(state, !format_grouped(x, 2).empty(), "no text")) return;
     for (auto _ : state) {
         benchmark::DoNotOptimize(format_grouped(x, 2));
         x += 0.37;
@@ -23,6 +26,7 @@ BENCHMARK(BM_FormatGrouped);
 void BM_FormatLargeIndian(benchmark::State& state) {
     set_number_style(MarketGroup::Ordinary, true);
     double x = 3.3e11;
+    if (!orv::bench::work_happened(state, !format_large_number(x, MarketGroup::Ordinary).empty(), "no text")) return;
     for (auto _ : state) {
         benchmark::DoNotOptimize(format_large_number(x, MarketGroup::Ordinary));
         x += 1e7;

@@ -1,8 +1,12 @@
 // The bar cache on its hot paths: storing a long history, reading the newest
 // 40,000 bars back, and folding one-minute bars into hours.
 #include <benchmark/benchmark.h>
-#include <date/tz.h>
 
+#include "bench/bench_check.hpp"
+#include <date/tz.h>
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -81,9 +85,70 @@ void BM_ReadLatestBars(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadLatestBars)->Unit(benchmark::kMillisecond);
 
+// The floor for the read above: plain SQLite on a file of the same schema and
+// rows, one prepared statement, the rows into a vector sized for them.
+struct RawDb {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_stmt* read = nullptr;
+    ~RawDb() {
+        sqlite3_finalize(insert);
+        sqlite3_finalize(read);
+        sqlite3_close(db);
+    }
+};
+
+void BM_ReadLatestBarsRawSqlite(benchmark::State& state) {
+    Folder dir;
+    RawDb raw;
+    // The connection flags the cache uses: one thread per connection.
+    if (sqlite3_open_v2((dir.path / "raw.db").c_str(), &raw.db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+        return state.SkipWithError("open failed");
+    const char* schema =
+        "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;"
+        "CREATE TABLE bars (sym TEXT NOT NULL, tf TEXT NOT NULL, t INTEGER NOT NULL,"
+        " o REAL NOT NULL, h REAL NOT NULL, l REAL NOT NULL, c REAL NOT NULL, v REAL NOT NULL,"
+        " PRIMARY KEY (sym, tf, t)) WITHOUT ROWID;";
+    if (sqlite3_exec(raw.db, schema, nullptr, nullptr, nullptr) != SQLITE_OK) return state.SkipWithError("schema failed");
+    sqlite3_exec(raw.db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_prepare_v2(raw.db, "INSERT INTO bars VALUES ('BENCH:X', '1m', ?1, ?2, ?3, ?4, ?5, ?6)", -1, &raw.insert,
+                       nullptr);
+    for (const Bar& b : minute_bars(2 * kBars)) {
+        sqlite3_bind_int64(raw.insert, 1, b.time);
+        const double fields[] = {b.open, b.high, b.low, b.close, b.volume};
+        for (int i = 0; i < 5; ++i) sqlite3_bind_double(raw.insert, i + 2, fields[i]);
+        sqlite3_step(raw.insert);
+        sqlite3_reset(raw.insert);
+    }
+    if (sqlite3_exec(raw.db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) return state.SkipWithError("write failed");
+    if (sqlite3_prepare_v2(raw.db, "SELECT t, o, h, l, c, v FROM bars WHERE sym = ?1 AND tf = ?2 ORDER BY t DESC LIMIT ?3",
+                           -1, &raw.read, nullptr) != SQLITE_OK)
+        return state.SkipWithError("prepare failed");
+    sqlite3_stmt* read = raw.read;
+    for (auto _ : state) {
+        sqlite3_bind_text(read, 1, "BENCH:X", -1, SQLITE_STATIC);
+        sqlite3_bind_text(read, 2, "1m", -1, SQLITE_STATIC);
+        sqlite3_bind_int64(read, 3, kBars);
+        std::vector<Bar> bars;
+        bars.reserve(kBars);
+        while (sqlite3_step(read) == SQLITE_ROW)
+            bars.push_back(Bar{sqlite3_column_int64(read, 0), sqlite3_column_double(read, 1),
+                               sqlite3_column_double(read, 2), sqlite3_column_double(read, 3),
+                               sqlite3_column_double(read, 4), sqlite3_column_double(read, 5)});
+        sqlite3_reset(read);
+        std::reverse(bars.begin(), bars.end());
+        if (bars.size() != std::size_t(kBars)) return state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(bars.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kBars);
+}
+BENCHMARK(BM_ReadLatestBarsRawSqlite)->Unit(benchmark::kMillisecond);
+
 void BM_ResampleMinutesToHours(benchmark::State& state) {
     const auto bars = minute_bars(kBars);
     const auto* zone = date::locate_zone("America/New_York");
+    if (!orv::bench::work_happened(state, !resample_bars(bars, 1, TimeUnit::Hour, zone).empty(), "no hour bars")) return;
     for (auto _ : state) {
         auto out = resample_bars(bars, 1, TimeUnit::Hour, zone);
         benchmark::DoNotOptimize(out.data());

@@ -1,11 +1,14 @@
 // The chart model's bar paths: building the working bars with dividends, one
-// live bar through a chart with 20 studies, and a full history with 10.
+// live bar through a chart with 20 studies, ticks on a Renko chart, the first
+// live bar after a long history, and a full history with 10.
 #include "app/chart/mod/chart.hpp"
 #include "app/chart/mod/data_events.hpp"
 #include "app/chart/mod/working_bars.hpp"
 #include "series/builtins/ma.hpp"
 
 #include <benchmark/benchmark.h>
+
+#include "bench/bench_check.hpp"
 
 #include "bench/bench_bars.hpp"
 
@@ -31,33 +34,84 @@ app::Chart chart_with(std::size_t studies) {
     return chart;
 }
 
+// All `n` studies on the chart, each computed over its whole history.
+bool studies_computed(benchmark::State& state, const app::Chart& chart, std::size_t n) {
+    bool all = chart.studies.size() == n && !chart.bars.empty();
+    for (const auto& s : chart.studies) all = all && s.instance.computed + 1 == chart.bars.size();
+    return bench::work_happened(state, all, "the studies were not computed over the history");
+}
+
 void BM_BuildAdjustedBars(benchmark::State& state) {
     app::Chart chart = chart_with(0);
     chart.raw_bars = bench::random_walk(100'000);
     chart.adj = true;
     chart.corporate_events = data::ChartEventsData{};
     for (int i = 1; i <= 50; ++i) chart.corporate_events->dividends.push_back({std::int64_t(i) * 2'000 * 60'000, 0.05});
+    const auto adjusted = app::build_adjusted_bars(chart);
+    const bool changed = adjusted.size() == chart.raw_bars.size() && adjusted.front().close != chart.raw_bars.front().close;
+    if (!bench::work_happened(state, changed, "the dividends adjusted nothing"))
+        return;
     for (auto _ : state) benchmark::DoNotOptimize(app::build_adjusted_bars(chart));
 }
 BENCHMARK(BM_BuildAdjustedBars)->Unit(benchmark::kMillisecond);
 
-void BM_LiveBarWith20Studies(benchmark::State& state) {
-    app::Chart chart = chart_with(20);
-    app::set_chart_bars(chart, bench::random_walk(100'000), false);
+// Each iteration one live bar: the newest bar again, its close moved by
+// `step` one way and then back.
+void tick_the_newest_bar(benchmark::State& state, app::Chart& chart, double step) {
     series::Bar bar = chart.raw_bars.back();
-    double step = 0.01;
     for (auto _ : state) {
         bar.close += step;
         step = -step;
         app::apply_chart_data_event(chart, data::ev::LiveBar{bar, 1});
     }
+}
+
+void BM_LiveBarWith20Studies(benchmark::State& state) {
+    app::Chart chart = chart_with(20);
+    app::set_chart_bars(chart, bench::random_walk(100'000), false);
+    if (!studies_computed(state, chart, 20)) return;
+    tick_the_newest_bar(state, chart, 0.01);
     state.counters["studies"] = double(chart.studies.size());
 }
 BENCHMARK(BM_LiveBarWith20Studies)->Unit(benchmark::kMicrosecond);
 
+// Ticks on a Renko chart of 100,000 bars with a fixed box (about 170,000
+// bricks), each a new close of the forming bar.
+void BM_LiveBarOnRenko(benchmark::State& state) {
+    app::Chart chart = chart_with(2);
+    chart.style.kind = app::ChartType::Renko;
+    chart.style.box_size = 0.2;
+    app::set_chart_bars(chart, bench::random_walk(100'000), false);
+    if (chart.refused_box || chart.bars.size() < 100'000) state.SkipWithError("the box was not taken");
+    tick_the_newest_bar(state, chart, 0.3);
+    state.counters["bricks"] = double(chart.bars.size());
+}
+BENCHMARK(BM_LiveBarOnRenko)->Unit(benchmark::kMicrosecond);
+
+// The first live bar after a history of `range(0)` bars with 20 studies.
+void BM_FirstLiveBarAfterHistory(benchmark::State& state) {
+    const std::vector<series::Bar> bars = bench::random_walk(std::size_t(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        app::Chart chart = chart_with(20);
+        app::apply_chart_data_event(chart, data::ev::ChartBars{bars, 1, false});
+        series::Bar bar = bars.back();
+        bar.time += 60'000;
+        state.ResumeTiming();
+        app::apply_chart_data_event(chart, data::ev::LiveBar{bar, 1});
+        state.PauseTiming();
+        if (chart.bars.size() != bars.size() + 1) state.SkipWithError("the live bar was not appended");
+        chart = app::Chart{};
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstLiveBarAfterHistory)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void BM_HistoryWith10Studies(benchmark::State& state) {
     app::Chart chart = chart_with(10);
     const std::vector<series::Bar> bars = bench::random_walk(100'000);
+    app::apply_chart_data_event(chart, data::ev::ChartBars{bars, 1, false});
+    if (!studies_computed(state, chart, 10)) return;
     for (auto _ : state) app::apply_chart_data_event(chart, data::ev::ChartBars{bars, 1, false});
 }
 BENCHMARK(BM_HistoryWith10Studies)->Unit(benchmark::kMillisecond);

@@ -11,6 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_check.hpp"
+
 #include <cstdio>
 #include <jpeglib.h>
 
@@ -69,6 +71,8 @@ std::string bench_jpeg() {
 }
 
 void decode_bench(benchmark::State& state, const std::string& file) {
+    const auto first = load_chart_image(file);
+    if (!orv::bench::work_happened(state, first.has_value(), first ? "" : first.error())) return;
     for (auto _ : state) {
         auto picture = load_chart_image(file);
         if (!picture) state.SkipWithError(picture.error().c_str());
@@ -94,6 +98,7 @@ void BM_PaintShownImage(benchmark::State& state) {
     orv::bench::CountingPainter painter;
     const ImagePaintInput in{{{100, 100}, {400, 300}}, {{0, 0}, {1200, 800}}, 200, {2.5f, Rgba{41, 98, 255, 255}}, true};
     paint_image_drawing(painter, image, in, host);  // uploads once
+    if (!orv::bench::work_happened(state, painter.shapes > 0, "the picture painted nothing")) return;
     for (auto _ : state) paint_image_drawing(painter, image, in, host);
     benchmark::DoNotOptimize(painter.shapes);
 }

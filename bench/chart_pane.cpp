@@ -3,61 +3,86 @@
 // (about 2,500 visible bars) and at the default one; and the time-axis label
 // choice over 10,000 visible bars.
 #include "app/chart/mod/chart.hpp"
+#include "app/chart/mod/data_events.hpp"
 #include "app/chart/ui/colors.hpp"
 #include "app/chart/ui/pane_frame.hpp"
 #include "app/chart/ui/time_axis.hpp"
 #include "app/theme.hpp"
-#include "bench_bars.hpp"
+#include "bench_chart.hpp"
+#include "bench_check.hpp"
 #include "series/builtins/ma.hpp"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 namespace {
 
 using namespace orv::app;
+using orv::bench::kPaneCompares;
+using orv::bench::kPaneStudies;
+using orv::bench::pane_bench_chart;
 
-Chart bench_chart() {
-    orv::core::Symbol symbol;
-    symbol.id = "NASDAQ:BENCH";
-    Chart chart = new_chart(1, symbol, 1, orv::core::TimeUnit::Minute);
-    chart.bars = orv::bench::random_walk(100'000);
-    chart.raw_bars = chart.bars;
-    chart.status.kind = ChartStatus::Kind::Live;
-    const char* ids[] = {"volume", "sma", "ema", "bb", "rsi", "macd", "sma", "ema", "bb", "rsi"};
-    for (const char* id : ids) {
-        const auto* entry = orv::series::find_builtin(id);
-        if (!entry) continue;
-        add_study(chart, orv::series::create_study(*entry, orv::series::default_inputs(entry->inputs)), StudyLook{},
-                  std::nullopt, true);
-    }
-    for (int i = 0; i < 2; ++i) {
-        ChartCompare c;
-        c.bars = orv::bench::random_walk(100'000);
-        c.color = i == 0 ? 0xFF9800FF : 0x9C27B0FF;
-        c.mode = i == 0 ? CompareMode::Percent : CompareMode::Scale;
-        chart.compares.push_back(std::move(c));
-    }
-    return chart;
-}
-
-void frame_at(benchmark::State& state, float spacing, float width) {
-    Chart chart = bench_chart();
-    chart.bar_spacing = spacing;
-    chart.right_bar = double(chart.bars.size()) + 5.0;
-    const ThemePalette palette = theme_by_name("Orvantis Dark");
+struct PaneBench {
+    Chart chart;
+    ThemePalette palette = theme_by_name("Orvantis Dark");
     RecordingPainter painter;
     PaneBuffers buffers;
     ChartUiState ui;
     std::vector<PaneAction> actions;
-    std::size_t shapes = 0;
-    for (auto _ : state) {
+    float width;
+
+    PaneBench(Chart c, float spacing, float w) : chart(std::move(c)), width(w) {
+        chart.bar_spacing = spacing;
+        chart.right_bar = double(chart.bars.size()) + 5.0;
+    }
+    PaneFrame frame() {
         painter.clear();
         actions.clear();
-        PaneFrame frame = compute_pane_frame(chart, ui, painter, Rect{{0, 0}, {width, 856}}, 1.0f, 0, actions);
-        settle_pane_frame(chart, frame);
-        paint_chart_pane(painter, buffers, chart, ui, frame, chart_colors(chart.style, palette), palette,
+        PaneFrame f = compute_pane_frame(chart, ui, painter, Rect{{0, 0}, {width, 856}}, 1.0f, 0, actions);
+        settle_pane_frame(chart, f);
+        paint_chart_pane(painter, buffers, chart, ui, f, chart_colors(chart.style, palette), palette,
                          Vec2{700.0f, 400.0f}, 0);
-        shapes = painter.shapes().size();
+        return f;
+    }
+    std::size_t shapes_of_one_frame() {
+        (void)frame();
+        return painter.shapes().size();
+    }
+    // Lines across much of the pane, as a study's plot or a compared symbol draws.
+    std::size_t long_lines_of_one_frame() {
+        (void)frame();
+        return std::size_t(std::ranges::count_if(painter.of_kind(RecordingPainter::Kind::Polyline),
+                                                 [](const auto* shape) { return shape->points.size() > 100; }));
+    }
+};
+
+// Every study computed over the whole history, and the studies and the
+// compares each adding shapes to the frame.
+bool chart_work_happens(benchmark::State& state, const Chart& chart, float spacing, float width) {
+    using orv::bench::work_happened;
+    if (!work_happened(state, chart.studies.size() == kPaneStudies && chart.compares.size() == kPaneCompares,
+                       "the chart lacks studies or compares"))
+        return false;
+    for (const StudyEntry& s : chart.studies)
+        if (!work_happened(state, s.instance.computed + 1 == chart.bars.size() && !s.instance.outputs.values.empty(),
+                           "a study was not computed over the history"))
+            return false;
+    const std::size_t all = PaneBench(pane_bench_chart(), spacing, width).shapes_of_one_frame();
+    const std::size_t without_studies = PaneBench(pane_bench_chart(false, true), spacing, width).shapes_of_one_frame();
+    const std::size_t lines = PaneBench(pane_bench_chart(), spacing, width).long_lines_of_one_frame();
+    const std::size_t lines_without_compares = PaneBench(pane_bench_chart(true, false), spacing, width).long_lines_of_one_frame();
+    return work_happened(state, all > without_studies, "the studies paint nothing") &&
+           work_happened(state, lines == lines_without_compares + kPaneCompares, "a compare draws no line");
+}
+
+void frame_at(benchmark::State& state, float spacing, float width) {
+    PaneBench b(pane_bench_chart(), spacing, width);
+    if (!chart_work_happens(state, b.chart, spacing, width)) return;
+    std::size_t shapes = 0;
+    for (auto _ : state) {
+        PaneFrame frame = b.frame();
+        shapes = b.painter.shapes().size();
         state.counters["visible_bars"] = double(frame.last - frame.first + 1);
         benchmark::DoNotOptimize(shapes);
     }
@@ -73,6 +98,8 @@ void BM_SelectTimeLabels10k(benchmark::State& state) {
     const auto bars = orv::bench::random_walk(100'000);
     TimeLabelScratch scratch;
     std::vector<TimeLabel> labels;
+    select_time_labels(bars, 90'000, 99'999, 0.14f, orv::core::TimeUnit::Minute, nullptr, scratch, labels);
+    if (!orv::bench::work_happened(state, !labels.empty(), "no time label was chosen")) return;
     for (auto _ : state) {
         select_time_labels(bars, 90'000, 99'999, 0.14f, orv::core::TimeUnit::Minute, nullptr, scratch, labels);
         benchmark::DoNotOptimize(labels.data());

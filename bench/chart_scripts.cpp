@@ -4,6 +4,8 @@
 // forming copy), as the chart computes it.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_check.hpp"
+
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -95,6 +97,8 @@ void BM_LiveBarInProcess(benchmark::State& state) {
             state.SkipWithError("a script did not load");
             return;
         }
+    if (!bench::work_happened(state, b.chart.studies.size() == 4, "the in-process scripts are not studies of the chart"))
+        return;
     auto all = bench::random_walk(kBars + 200'000);
     std::size_t n = kBars;
     for (auto _ : state) {

@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_check.hpp"
+
 #include <filesystem>
 
 using namespace orv;
@@ -23,6 +25,8 @@ core::Symbol sym(std::string id) {
 
 void BM_DemoBars20k(benchmark::State& state) {
     auto s = sym("NASDAQ:AAPL");
+    if (!bench::work_happened(state, !data::demo_bars(s, {1, core::TimeUnit::Minute}, 1'765'000'000'000).empty(), "no demo bars"))
+        return;
     for (auto _ : state) benchmark::DoNotOptimize(data::demo_bars(s, {1, core::TimeUnit::Minute}, 1'765'000'000'000));
 }
 BENCHMARK(BM_DemoBars20k)->Unit(benchmark::kMillisecond);
@@ -61,11 +65,13 @@ void BM_LoadHistoryWarmCache(benchmark::State& state) {
     std::vector<data::Bar> longer = data::demo_bars(sym("NASDAQ:BENCH2"), {1, core::TimeUnit::Minute}, now - 20'000 * 60'000LL);
     longer.insert(longer.end(), bars.begin(), bars.end());
     auto src = std::make_shared<FixedSource>(longer);
-    data::set_source_factory([&](const core::Symbol&, bool) { return src; });
+    const data::SourceFactory sources = [&](const core::Symbol&, bool) { return src; };
     auto dir = std::filesystem::temp_directory_path() / ("orv-bench-" + std::to_string(::getpid()));
-    (void)data::load_history(dir, false, s, {1, core::TimeUnit::Hour}, 666);  // fills the cache
-    for (auto _ : state) benchmark::DoNotOptimize(data::load_history(dir, false, s, {1, core::TimeUnit::Hour}, 666));
-    data::set_source_factory({});
+    (void)data::load_history(dir, false, s, {1, core::TimeUnit::Hour}, 666, sources);  // fills the cache
+    const auto warm = data::load_history(dir, false, s, {1, core::TimeUnit::Hour}, 666, sources);
+    if (bench::work_happened(state, warm && !warm->empty(), "the warm cache gave no bars"))
+        for (auto _ : state)
+            benchmark::DoNotOptimize(data::load_history(dir, false, s, {1, core::TimeUnit::Hour}, 666, sources));
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_LoadHistoryWarmCache)->Unit(benchmark::kMillisecond);
@@ -79,10 +85,13 @@ void BM_Expression50Members(benchmark::State& state) {
                                           1'765'000'000'000));
     }
     auto parsed = data::parse_expression(formula);
+    if (!bench::work_happened(state, parsed.has_value(), "the formula did not parse")) return;
     std::vector<data::ExpressionSegment> segs;
     std::vector<std::size_t> used(50);
     for (std::size_t i = 0; i < 50; ++i) used[i] = i;
     segs.push_back({used, std::move(parsed->root), 0});
+    if (!bench::work_happened(state, !data::assemble_expression_bars(segs, lists).empty(), "the expression made no bars"))
+        return;
     for (auto _ : state) benchmark::DoNotOptimize(data::assemble_expression_bars(segs, lists));
 }
 BENCHMARK(BM_Expression50Members)->Unit(benchmark::kMillisecond);

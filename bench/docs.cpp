@@ -2,6 +2,8 @@
 // 200 drawings (the layout document plus one drawings list per chart).
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_check.hpp"
+
 #include <string>
 #include <vector>
 
@@ -56,6 +58,11 @@ Workspace make_workspace() {
 
 void BM_WriteLayoutAndDrawings(benchmark::State& state) {
     Workspace w = make_workspace();
+    const auto back = read_layout(layout_state_to_json(w.layout));
+    const auto drawings = drawings_from_json(drawings_to_json(w.drawings[0]));
+    if (!orv::bench::work_happened(state, back && back->charts.size() == 8 && drawings && drawings->size() == 200,
+                                   "the documents written do not read back whole"))
+        return;
     std::size_t bytes = 0;
     for (auto _ : state) {
         std::string layout = layout_state_to_json(w.layout);
@@ -80,6 +87,10 @@ void BM_ReadLayoutAndDrawings(benchmark::State& state) {
         lists.push_back(drawings_to_json(list));
         doc_bytes += lists.back().size();
     }
+    const auto first = drawings_from_json(lists[0]);
+    if (!orv::bench::work_happened(state, read_layout(layout).has_value() && first && first->size() == 200,
+                                   "the documents do not read back whole"))
+        return;
     std::size_t bytes = 0;
     for (auto _ : state) {
         auto l = read_layout(layout);

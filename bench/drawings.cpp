@@ -12,6 +12,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_check.hpp"
+
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -62,10 +64,23 @@ struct Scene {
     }
 };
 
+// Each of the 500 drawings adds shapes to the frame.
+bool paints_every_drawing(benchmark::State& state, const Scene& scene, DrawScratch& scratch) {
+    CountingPainter counter;
+    bool all = true;
+    for (const Drawing& d : scene.drawings) {
+        const std::size_t before = counter.shapes;
+        paint_drawings(counter, scratch, d, scene.mapping, d.id == 7, Rgba{19, 23, 34, 255});
+        all = all && counter.shapes > before;
+    }
+    return orv::bench::work_happened(state, all, "a drawing painted nothing");
+}
+
 void BM_PaintDrawings500(benchmark::State& state) {
     Scene scene;
     CountingPainter painter;
     DrawScratch scratch;
+    if (!paints_every_drawing(state, scene, scratch)) return;
     for (auto _ : state) {
         painter.shapes = 0;
         for (const Drawing& d : scene.drawings)
@@ -80,6 +95,7 @@ void BM_PaintDrawings500Recorded(benchmark::State& state) {
     Scene scene;
     RecordingPainter painter;
     DrawScratch scratch;
+    if (!paints_every_drawing(state, scene, scratch)) return;
     for (auto _ : state) {
         painter.clear();
         for (const Drawing& d : scene.drawings)
@@ -95,6 +111,17 @@ void BM_HitTest500(benchmark::State& state) {
     DrawScratch scratch;
     // Top left of the pane, away from every drawing: the walk visits all 500.
     const Vec2 pointer{5.0f, 5.0f};
+    // The walk is real: a pointer on a drawing's anchor does hit.
+    bool hit_on_anchor = false;
+    for (std::size_t k = 0; k < 10 && !hit_on_anchor; ++k) {
+        const Anchor& a = scene.drawings[k].pts[0];
+        const Vec2 at = scene.mapping.time_price_to_screen(a.t, a.p);
+        hit_on_anchor = hit_test_drawing(scene.drawings, scene.mapping, at, text, scratch).has_value();
+    }
+    if (!orv::bench::work_happened(state,
+                                   !hit_test_drawing(scene.drawings, scene.mapping, pointer, text, scratch) && hit_on_anchor,
+                                   "the hit test does not tell a drawing from empty space"))
+        return;
     std::size_t hits = 0;
     for (auto _ : state) {
         const auto hit = hit_test_drawing(scene.drawings, scene.mapping, pointer, text, scratch);
@@ -129,6 +156,15 @@ void BM_HoverClosedPolyline2000(benchmark::State& state) {
     const std::vector<Drawing> one{star_polyline(scene, 2000)};
     CountingPainter painter;
     DrawScratch scratch;
+    paint_drawings(painter, scratch, one[0], scene.mapping, false, Rgba{19, 23, 34, 255});
+    bool hit_on_the_way = false;
+    for (int frame = 0; frame < 100 && !hit_on_the_way; ++frame) {
+        const Vec2 pointer{500.0f + 6.0f * float(frame), 400.0f};
+        hit_on_the_way = hit_test_drawing(one, scene.mapping, pointer, painter, scratch).has_value();
+    }
+    if (!orv::bench::work_happened(state, painter.shapes > 0 && scratch.polygons.computed() > 0 && hit_on_the_way,
+                                   "the outline is not filled or the pointer never meets it"))
+        return;
     std::size_t hits = 0;
     for (auto _ : state) {
         for (int frame = 0; frame < 100; ++frame) {
@@ -151,6 +187,9 @@ void BM_DragClosedPolylineAtTheFillCap(benchmark::State& state) {
     Drawing d = star_polyline(scene, kMaxFillVertices);
     CountingPainter painter;
     DrawScratch scratch;
+    paint_drawings(painter, scratch, d, scene.mapping, true, Rgba{19, 23, 34, 255});
+    if (!orv::bench::work_happened(state, painter.shapes > 0 && scratch.polygons.computed() > 0, "the outline was not filled"))
+        return;
     for (auto _ : state) {
         for (Anchor& a : d.pts) a.p += 1e-6;
         paint_drawings(painter, scratch, d, scene.mapping, true, Rgba{19, 23, 34, 255});
@@ -175,6 +214,9 @@ BENCHMARK(BM_DrawingsToJson500)->Unit(benchmark::kMicrosecond);
 void BM_DrawingsFromJson500(benchmark::State& state) {
     Scene scene;
     const std::string text = drawings_to_json(scene.drawings);
+    const auto back = drawings_from_json(text);
+    if (!orv::bench::work_happened(state, back && back->size() == scene.drawings.size(), "the list does not read back whole"))
+        return;
     for (auto _ : state) {
         auto list = drawings_from_json(text);
         benchmark::DoNotOptimize(list);
@@ -187,6 +229,7 @@ void BM_DrawingListsEqual500(benchmark::State& state) {
     Scene scene;
     std::vector<Drawing> copy;
     for (const Drawing& d : scene.drawings) copy.push_back(drawing_clone(d));
+    if (!orv::bench::work_happened(state, drawing_lists_eq(scene.drawings, copy), "the copy does not compare equal")) return;
     for (auto _ : state) benchmark::DoNotOptimize(drawing_lists_eq(scene.drawings, copy));
 }
 BENCHMARK(BM_DrawingListsEqual500)->Unit(benchmark::kMicrosecond);

@@ -11,6 +11,8 @@
 #include "app/ui/imgui_painter.hpp"
 
 #include <benchmark/benchmark.h>
+
+#include "bench/bench_check.hpp"
 #include <fmt/format.h>
 #include <imgui.h>
 
@@ -61,6 +63,12 @@ struct EditorBench {
     }
     ~EditorBench() { ImGui::DestroyContext(ctx); }
 
+    // The view drew text into the frame.
+    bool drew(benchmark::State& state) {
+        frame();
+        return orv::bench::work_happened(state, ImGui::GetDrawData()->TotalVtxCount > 0, "the code view drew nothing");
+    }
+
     void frame() {
         ImGuiIO& io = ImGui::GetIO();
         io.DeltaTime = 1.0f / 144.0f;
@@ -81,6 +89,7 @@ struct EditorBench {
 
 void BM_CodeViewFrameScrolled(benchmark::State& state) {
     EditorBench b;
+    if (!b.drew(state)) return;
     for (auto _ : state) b.frame();
 }
 BENCHMARK(BM_CodeViewFrameScrolled)->Unit(benchmark::kMicrosecond);
@@ -88,12 +97,14 @@ BENCHMARK(BM_CodeViewFrameScrolled)->Unit(benchmark::kMicrosecond);
 void BM_CodeViewFrameNarrow(benchmark::State& state) {
     EditorBench b;
     b.rect = {{240, 400}, {700, 860}};
+    if (!b.drew(state)) return;
     for (auto _ : state) b.frame();
 }
 BENCHMARK(BM_CodeViewFrameNarrow)->Unit(benchmark::kMicrosecond);
 
 void BM_CodeViewFrameAfterEdit(benchmark::State& state) {
     EditorBench b;
+    if (!b.drew(state)) return;
     for (auto _ : state) {
         b.doc.text[100] = b.doc.text[100] == 'a' ? 'b' : 'a';
         b.frame();
@@ -104,6 +115,8 @@ BENCHMARK(BM_CodeViewFrameAfterEdit)->Unit(benchmark::kMicrosecond);
 void BM_HighlightFiveThousandLines(benchmark::State& state) {
     const std::string text = pine_script(5000);
     std::vector<CodeRun> runs;
+    highlight_code_into(text, kLangPine, runs);
+    if (!orv::bench::work_happened(state, runs.size() > 5000, "the text was not highlighted")) return;
     for (auto _ : state) {
         highlight_code_into(text, kLangPine, runs);
         benchmark::DoNotOptimize(runs.data());

@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_check.hpp"
+
 #include <cstdint>
 #include <vector>
 
@@ -43,6 +45,7 @@ orv::engine::Broker run_strategy(const std::vector<Bar>& bars) {
 
 void BM_StrategyRunWithReport(benchmark::State& state) {
     const auto bars = random_walk(std::size_t(state.range(0)));
+    if (!orv::bench::work_happened(state, !run_strategy(bars).closed_trades.empty(), "the strategy closed no trade")) return;
     for (auto _ : state) {
         const auto broker = run_strategy(bars);
         const auto report = orv::engine::compute_strategy_report(broker, bars);
@@ -56,6 +59,7 @@ BENCHMARK(BM_StrategyRunWithReport)->Arg(100'000)->Unit(benchmark::kMillisecond)
 void BM_ReportOnly(benchmark::State& state) {
     const auto bars = random_walk(std::size_t(state.range(0)));
     const auto broker = run_strategy(bars);
+    if (!orv::bench::work_happened(state, !broker.closed_trades.empty(), "the strategy closed no trade")) return;
     for (auto _ : state) {
         const auto report = orv::engine::compute_strategy_report(broker, bars);
         benchmark::DoNotOptimize(report);

@@ -14,6 +14,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_check.hpp"
+
 #include <array>
 
 namespace {
@@ -50,7 +52,12 @@ void four_chart_frame(benchmark::State& state, float spacing) {
     const auto cells = grid_cell_rects(LayoutGrid::Four, Rect{{0, 0}, {1122, 856}});
     RecordingPainter painter;
     std::vector<PaneAction> actions;
-    for (auto _ : state) {
+    bool computed = true;
+    for (const Chart& c : charts)
+        for (const StudyEntry& s : c.studies) computed = computed && s.instance.computed + 1 == c.bars.size();
+    if (!orv::bench::work_happened(state, computed && charts[0].studies.size() == 5, "the studies were not computed"))
+        return;
+    auto frame_of_four = [&] {
         painter.clear();
         for (std::size_t i = 0; i < kLayoutCharts; ++i) {
             actions.clear();
@@ -59,6 +66,11 @@ void four_chart_frame(benchmark::State& state, float spacing) {
             paint_chart_pane(painter, buffers[i], charts[i], uis[i], frame, chart_colors(charts[i].style, palette),
                              palette, cells[i].center(), 0);
         }
+    };
+    frame_of_four();
+    if (!orv::bench::work_happened(state, !painter.shapes().empty(), "the charts painted nothing")) return;
+    for (auto _ : state) {
+        frame_of_four();
         benchmark::DoNotOptimize(painter.shapes().size());
     }
     state.counters["shapes"] = double(painter.shapes().size());
@@ -77,6 +89,19 @@ void BM_FourChartLayoutReplayStep(benchmark::State& state) {
     const std::int64_t start = charts[0].bars[kLayoutBars - 20'000].time + 60'000;
     std::int64_t clock = start;
     for (Chart& c : charts) closed_bars_for_replay(c, clock, last_close);
+    {
+        // One step brings a bar to every chart.
+        std::array<Chart, kLayoutCharts> probe;
+        bool grew = true;
+        for (std::size_t i = 0; i < kLayoutCharts; ++i) {
+            probe[i] = layout_chart();
+            closed_bars_for_replay(probe[i], clock, last_close);
+            const std::size_t before = probe[i].bars.size();
+            advance_chart_replay(probe[i], clock + 60'000);
+            grew = grew && probe[i].bars.size() == before + 1;
+        }
+        if (!orv::bench::work_happened(state, grew, "a replay step brought no bar")) return;
+    }
     for (auto _ : state) {
         clock += 60'000;
         if (clock > last_close) {
@@ -98,3 +123,42 @@ void BM_FourChartLayoutReplayStep(benchmark::State& state) {
 BENCHMARK(BM_FourChartAreaFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FourChartAreaFrameDense)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FourChartLayoutReplayStep)->Unit(benchmark::kMicrosecond);
+
+namespace {
+
+// The step that starts a layout replay: every chart cut back to the chosen
+// time (its studies computed again over the bars it keeps), then the first
+// candle close. Each iteration starts from charts outside replay.
+void BM_FourChartLayoutReplayFirstStep(benchmark::State& state) {
+    std::array<Chart, kLayoutCharts> charts;
+    for (Chart& c : charts) c = layout_chart();
+    const std::int64_t last_close = charts[0].bars.back().time + 60'000;
+    const std::int64_t start = charts[0].bars[kLayoutBars - 20'000].time + 60'000;
+    std::array<Chart*, kLayoutCharts> all;
+    for (std::size_t i = 0; i < kLayoutCharts; ++i) all[i] = &charts[i];
+    auto first_step = [&] {
+        closed_bars_for_replay(all, start, last_close);
+        for (Chart& c : charts) advance_chart_replay(c, start + 60'000);
+    };
+    // The work must happen: each chart shows the bars up to the first step, with its studies over them.
+    first_step();
+    for (const Chart& c : charts) {
+        // After the first close the newest bar shown is the one that opened at the chosen time.
+        if (!in_layout_replay(c) || c.bars.empty() || c.bars.back().time != start)
+            return state.SkipWithError("the replay did not start where chosen");
+        for (const StudyEntry& s : c.studies)
+            if (s.instance.outputs.values.empty() || s.instance.outputs.values[0].size() != c.bars.size())
+                return state.SkipWithError("a study was not computed over the replayed bars");
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (Chart& c : charts) stop_chart_replay(c);
+        state.ResumeTiming();
+        first_step();
+        benchmark::DoNotOptimize(charts[0].bars.size());
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_FourChartLayoutReplayFirstStep)->Unit(benchmark::kMillisecond);

@@ -3,6 +3,8 @@
 // on a painter that only measures text (the painter's own work) and on the
 // toolkit's draw list (with its tessellation and text layout).
 #include <benchmark/benchmark.h>
+
+#include "bench/bench_check.hpp"
 #include <imgui.h>
 
 #include <cstdint>
@@ -38,6 +40,7 @@ std::unique_ptr<orv::pine::PineRuntime> run_drawings(const std::vector<Bar>& bar
         return nullptr;
     }
     auto rt = orv::pine::pine_runtime_new(compiled->script, {});
+    rt->time_limit_ms = 600'000;  // a loaded machine must slow the figure, not stop the run
     orv::series::StepOutputs out;
     out.resize(compiled->script->plots.size(), compiled->script->fills.size());
     for (std::size_t i = 0; i < bars.size(); ++i) {
@@ -51,6 +54,17 @@ std::unique_ptr<orv::pine::PineRuntime> run_drawings(const std::vector<Bar>& bar
 
 void BM_PineDrawingsRun(benchmark::State& state) {
     const auto bars = orv::bench::random_walk(100'000);
+    {
+        auto rt = run_drawings(bars, state);
+        if (!rt) return;
+        std::optional<orv::series::DrawingOutput> drawn;
+        rt->emit_drawings(drawn);
+        if (!orv::bench::work_happened(state,
+                                       drawn && drawn->labels.size() == 500 && drawn->lines.size() == 500 &&
+                                           drawn->boxes.size() == 100,
+                                       "the script did not keep its 500 labels, 500 lines and 100 boxes"))
+            return;
+    }
     for (auto _ : state) {
         auto rt = run_drawings(bars, state);
         benchmark::DoNotOptimize(rt.get());
@@ -95,6 +109,8 @@ void paint_frame(benchmark::State& state, double bar_spacing) {
     if (!paint_setup(state, bar_spacing, s)) return;
     orv::app::ScriptPaintScratch scratch;
     MeasuringPainter painter;
+    orv::app::paint_script_outputs(painter, *s.drawn, s.bars, s.view, s.scale, s.pane, scratch);
+    if (!orv::bench::work_happened(state, painter.shapes > 0, "the drawings painted nothing")) return;
     for (auto _ : state) {
         painter.shapes = 0;
         orv::app::paint_script_outputs(painter, *s.drawn, s.bars, s.view, s.scale, s.pane, scratch);
@@ -124,7 +140,8 @@ void paint_frame_imgui(benchmark::State& state, double bar_spacing) {
         ImGui::Render();
     };
     for (int i = 0; i < 3; ++i) frame();  // fonts baked at the sizes the drawings use
-    for (auto _ : state) frame();
+    if (orv::bench::work_happened(state, ImGui::GetDrawData()->TotalVtxCount > 0, "the drawings painted nothing"))
+        for (auto _ : state) frame();
     state.counters["vertices"] = double(ImGui::GetDrawData()->TotalVtxCount);
     ImGui::DestroyContext(ctx);
 }

@@ -3,6 +3,8 @@
 // format string.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_check.hpp"
+
 #include <vector>
 
 #include "pine/natives/calendar.hpp"
@@ -18,6 +20,13 @@ void BM_TaSmaCall(benchmark::State& state) {
     std::optional<TaSlot> slot;
     std::vector<Value> args = {Value::floating(0), Value::integer(length)};
     double x = 100;
+    {
+        // A full window of calls gives an average.
+        std::optional<TaSlot> probe;
+        PineResult<Value> v;
+        for (std::int64_t k = 0; k < length; ++k) v = ta_call(TaFn::Sma, probe, args, TaBar{});
+        if (!orv::bench::work_happened(state, v && !is_na(*v), "no average came out")) return;
+    }
     for (auto _ : state) {
         x += 0.5;
         args[0].f = x;
@@ -48,6 +57,9 @@ BENCHMARK(BM_HourInZone);
 
 void BM_FormatString(benchmark::State& state) {
     const std::vector<Value> args = {Value::floating(1234.5678), Value::integer(1'705'314'600'000)};
+    const std::string first = expand_format_string("close {0,number,#.##} at {1,date,HH:mm}", args, 0.01);
+    if (!orv::bench::work_happened(state, first.starts_with("close 1234.57 at "), "the format string was not expanded"))
+        return;
     for (auto _ : state)
         benchmark::DoNotOptimize(expand_format_string("close {0,number,#.##} at {1,date,HH:mm}", args, 0.01));
 }

@@ -7,6 +7,8 @@
 // and a sort on every bar, a map of counts, and a 4×4 determinant and inverse.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_check.hpp"
+
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -137,9 +139,10 @@ void run_script(benchmark::State& state, const char* source, std::size_t bar_cou
         return;
     }
     const auto& script = *compiled->script;
-    for (auto _ : state) {
+    orv::series::StepOutputs out;
+    auto run = [&] {
         auto rt = orv::pine::pine_runtime_new(compiled->script, {});
-        orv::series::StepOutputs out;
+        rt->time_limit_ms = 600'000;  // a loaded machine must slow the figure, not stop the run
         out.resize(script.plots.size(), script.fills.size());
         for (std::size_t i = 0; i < bars.size(); ++i) {
             out.reset();
@@ -148,9 +151,14 @@ void run_script(benchmark::State& state, const char* source, std::size_t bar_cou
             rt->step(ctx, out);
         }
         if (rt->error) state.SkipWithError(orv::pine::run_error_text(*rt->error).c_str());
-        // The work really happened: the last bar has its plot values.
-        if (!out.values.empty() && std::isnan(out.values.back()))
-            state.SkipWithError("the last bar has no value");
+        return !rt->error;
+    };
+    // Every bar ran and the last one plotted a value.
+    if (!run() || !orv::bench::work_happened(state, !out.values.empty() && std::isfinite(out.values[0]),
+                                             "the last bar plotted nothing"))
+        return;
+    for (auto _ : state) {
+        if (!run()) return;
         benchmark::DoNotOptimize(out.values.data());
     }
     state.SetItemsProcessed(state.iterations() * std::int64_t(bars.size()));

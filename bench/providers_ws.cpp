@@ -4,6 +4,8 @@
 #include "data/tastytrade/feed.hpp"
 
 #include <benchmark/benchmark.h>
+
+#include "bench/bench_check.hpp"
 #include <nlohmann/json.hpp>
 
 using namespace orv;
@@ -19,6 +21,12 @@ void BM_FoldTradesIntoMinuteBars(benchmark::State& state) {
         t += 37 + static_cast<std::int64_t>(i % 11);  // about 1,600 trades a minute
         p += (i % 7 == 0 ? -0.01 : 0.005);
         trades[i] = {t, p, 0.01 + static_cast<double>(i % 5) * 0.1};
+    }
+    {
+        data::crypto::TradeFolder folder({1, core::TimeUnit::Minute}, std::nullopt);
+        const auto first = folder.fold(trades.front()).time;
+        const auto last = folder.fold(trades.back()).time;
+        if (!bench::work_happened(state, last - first >= 60'000 * 500, "the trades were not folded into minutes")) return;
     }
     for (auto _ : state) {
         data::crypto::TradeFolder folder({1, core::TimeUnit::Minute}, std::nullopt);
@@ -55,6 +63,8 @@ void BM_CompactEventsFromJson(benchmark::State& state) {
     const nlohmann::json msg = nlohmann::json::parse(compact_text(kPerMessage));
     std::vector<data::tastytrade::CandleEvent> out;
     out.reserve(kPerMessage);
+    const bool read = data::tastytrade::parse_feed_data(kLayout, msg["data"], kSymbol, out).has_value();
+    if (!bench::work_happened(state, read && out.size() == kPerMessage, "the message's candles were not read")) return;
     for (auto _ : state) {
         for (std::size_t m = 0; m < kEvents / kPerMessage; ++m) {
             out.clear();
@@ -72,6 +82,8 @@ void BM_CompactEventsFromText(benchmark::State& state) {
     const std::string text = compact_text(kPerMessage);
     std::vector<data::tastytrade::CandleEvent> out;
     out.reserve(kPerMessage);
+    const bool read = data::tastytrade::parse_feed_data_text(kLayout, text, kSymbol, out).has_value();
+    if (!bench::work_happened(state, read && out.size() == kPerMessage, "the message's candles were not read")) return;
     for (auto _ : state) {
         for (std::size_t m = 0; m < kEvents / kPerMessage; ++m) {
             out.clear();

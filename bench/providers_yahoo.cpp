@@ -3,6 +3,8 @@
 #include "data/providers/yahoo/chart.hpp"
 
 #include <benchmark/benchmark.h>
+
+#include "bench/bench_check.hpp"
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
@@ -34,6 +36,10 @@ void BM_YahooChartReply2MB(benchmark::State& state) {
     const std::string text = chart_text();
     const core::Timeframe tf{1, core::TimeUnit::Minute};
     std::size_t bars = 0;
+    {
+        auto chart = data::read_yahoo_chart(nlohmann::json::parse(text), "NASDAQ:AAPL", tf, "1m", false);
+        if (!bench::work_happened(state, chart && chart->bars.size() > 10'000, "the reply gave no bars")) return;
+    }
     for (auto _ : state) {
         auto reply = nlohmann::json::parse(text);
         auto chart = data::read_yahoo_chart(reply, "NASDAQ:AAPL", tf, "1m", false);

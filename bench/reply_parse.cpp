@@ -6,6 +6,8 @@
 #include "data/reply_json.hpp"
 
 #include <benchmark/benchmark.h>
+
+#include "bench/bench_check.hpp"
 #include <nlohmann/json.hpp>
 
 #include <malloc.h>
@@ -103,6 +105,10 @@ void measure(benchmark::State& state, const std::string& body, Read read) {
 }
 
 void BM_ReplyTree(benchmark::State& state) {
+    // The empty objects would cost the tree more than its budget: the figure is the refusal's.
+    const auto first = parse_reply_json(body_of(int(state.range(0))));
+    const bool answered = state.range(0) == 0 ? !first && first.error() == kReplyTooLarge : first.has_value();
+    if (!orv::bench::work_happened(state, answered, "the reply was not read (or not refused) as it should be")) return;
     measure(state, body_of(int(state.range(0))), [](const std::string& body) {
         auto tree = parse_reply_json(body);
         benchmark::DoNotOptimize(tree);
@@ -111,6 +117,8 @@ void BM_ReplyTree(benchmark::State& state) {
 BENCHMARK(BM_ReplyTree)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_ReplyCheck(benchmark::State& state) {
+    if (!orv::bench::work_happened(state, check_reply_json(body_of(int(state.range(0)))).has_value(), "the reply did not check"))
+        return;
     measure(state, body_of(int(state.range(0))), [](const std::string& body) {
         benchmark::DoNotOptimize(check_reply_json(body));
     });
@@ -125,6 +133,11 @@ auto stream(const std::string& body, bool top_level, Take take) {
 
 void BM_ReplyStream(benchmark::State& state) {
     const bool top_level = state.range(0) == 0;
+    {
+        std::size_t elements = 0;
+        auto found = stream(body_of(int(state.range(0))), top_level, [&](std::string_view, json&&) { ++elements; });
+        if (!orv::bench::work_happened(state, found && *found && elements > 0, "no element was read")) return;
+    }
     measure(state, body_of(int(state.range(0))), [&](const std::string& body) {
         ParsedSymbols parsed;
         auto found = stream(body, top_level, [&](std::string_view, json&& e) { add_row(parsed, binance_spot_row(e)); });

@@ -5,7 +5,10 @@
 // globals, a table and a closure between bars.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_check.hpp"
+
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <memory>
 #include <thread>
@@ -80,6 +83,13 @@ def compute(bars):
 )";
 
 void run_inproc(benchmark::State& state, int kind, const char* source) {
+    {
+        script::ScriptRun run = script::run_script(kind, source, "bench.script", bars());
+        if (!bench::work_happened(state, !run.error && run.plots.size() == kBars && run.broker &&
+                                             !run.broker->closed_trades.empty(),
+                                  run.error ? run.error->text() : "the strategy plotted or traded nothing"))
+            return;
+    }
     for (auto _ : state) {
         script::ScriptRun run = script::run_script(kind, source, "bench.script", bars());
         if (run.error) {
@@ -236,6 +246,7 @@ std::optional<LiveChart> live_chart(int kind, const char* source, benchmark::Sta
 void live_bar(benchmark::State& state, int kind, const char* source) {
     auto c = live_chart(kind, source, state);
     if (!c) return;
+    if (!bench::work_happened(state, std::isfinite(c->out.values.at(0)), "the forming bar plotted nothing")) return;
     for (auto _ : state) c->new_bar();
     if (auto* box = dynamic_cast<script::InprocStudyBox*>(c->committed->as_any()); box && box->study.error)
         state.SkipWithError(box->study.error->text().c_str());
@@ -245,6 +256,7 @@ void live_bar(benchmark::State& state, int kind, const char* source) {
 void live_tick(benchmark::State& state, int kind, const char* source) {
     auto c = live_chart(kind, source, state);
     if (!c) return;
+    if (!bench::work_happened(state, std::isfinite(c->out.values.at(0)), "the forming bar plotted nothing")) return;
     for (auto _ : state) c->forming_tick();
 }
 

@@ -2,6 +2,10 @@
 // live tick (recomputing the forming bar) of 20 typical studies.
 #include <benchmark/benchmark.h>
 
+#include <tbb/parallel_for.h>
+
+#include "bench/bench_check.hpp"
+
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -46,21 +50,41 @@ const std::vector<std::uint8_t>& flags() {
     return f;
 }
 
-void compute_once(const BuiltinEntry& entry) {
+StudyInstance compute_once(const BuiltinEntry& entry) {
     StudyInstance inst = create_study(entry, {});
     compute_study(inst, bars().data(), bars().size(), flags().data(), flags().size(), 1, TimeUnit::Hour);
     benchmark::DoNotOptimize(inst.outputs.values.data());
+    return inst;
+}
+
+// Every bar was stepped (a row without outputs, such as one that only draws, still steps them all).
+bool computed_all_bars(benchmark::State& state, const BuiltinEntry& entry) {
+    const StudyInstance inst = compute_once(entry);
+    return orv::bench::work_happened(state, inst.no_compute || inst.computed + 1 == kBars, entry.id + " was not computed");
 }
 
 void BM_Builtin(benchmark::State& state, const BuiltinEntry* entry) {
+    if (!computed_all_bars(state, *entry)) return;
     for (auto _ : state) compute_once(*entry);
     state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(kBars));
 }
 
 void BM_WholeCatalogue(benchmark::State& state) {
+    for (const auto& entry : builtin_catalog())
+        if (!computed_all_bars(state, entry)) return;
     for (auto _ : state) {
         for (const auto& entry : builtin_catalog()) compute_once(entry);
     }
+}
+
+// Every row at once on the data-parallel pool, one task per row, on all cores.
+void BM_WholeCataloguePool(benchmark::State& state) {
+    const auto& catalog = builtin_catalog();
+    for (const auto& entry : catalog)
+        if (!computed_all_bars(state, entry)) return;
+    for (auto _ : state)
+        tbb::parallel_for(std::size_t(0), catalog.size(), [&](std::size_t i) { compute_once(catalog[i]); });
+    state.counters["rows"] = double(catalog.size());
 }
 
 const char* const kTypical[20] = {"sma",   "ema",   "bb",      "rsi",    "macd",      "vwap",       "volume",
@@ -71,6 +95,7 @@ void BM_LiveTick20(benchmark::State& state) {
     std::vector<StudyInstance> studies;
     std::vector<Bar> live(bars().begin(), bars().end());
     for (const char* id : kTypical) {
+        if (!orv::bench::work_happened(state, find_builtin(id) != nullptr, std::string(id) + " is not a built-in")) return;
         studies.push_back(create_study(*find_builtin(id), {}));
         compute_study(studies.back(), live.data(), live.size(), flags().data(), flags().size(), 1, TimeUnit::Hour);
     }
@@ -94,6 +119,9 @@ void BM_LiveTick20(benchmark::State& state) {
             ->Repetitions(1);
     }
     benchmark::RegisterBenchmark("WholeCatalogue", BM_WholeCatalogue)->Unit(benchmark::kMillisecond)->Iterations(2);
+    benchmark::RegisterBenchmark("WholeCataloguePool", BM_WholeCataloguePool)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     benchmark::RegisterBenchmark("LiveTick20", BM_LiveTick20)->Unit(benchmark::kMicrosecond);
     return true;
 }();

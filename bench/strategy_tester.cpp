@@ -14,6 +14,8 @@
 #include "series/builtins/ma.hpp"
 
 #include <benchmark/benchmark.h>
+
+#include "bench/bench_check.hpp"
 #include <imgui.h>
 
 #include <memory>
@@ -65,9 +67,16 @@ TesterChart make_chart() {
     return t;
 }
 
+// The run replayed the orders into trades.
+bool traded(benchmark::State& state, TesterChart& t) {
+    app::run_script_strategy(t.chart, t.tester, t.scripts, t.context);
+    return bench::work_happened(state, !t.tester.runs.empty() && !t.tester.runs[0].broker.closed_trades.empty(),
+                                "the strategy made no trade");
+}
+
 void BM_UnchangedChart(benchmark::State& state) {
     TesterChart t = make_chart();
-    app::run_script_strategy(t.chart, t.tester, t.scripts, t.context);
+    if (!traded(state, t)) return;
     for (auto _ : state) {
         app::run_script_strategy(t.chart, t.tester, t.scripts, t.context);
         benchmark::DoNotOptimize(t.tester.runs.data());
@@ -77,6 +86,7 @@ BENCHMARK(BM_UnchangedChart);
 
 void BM_ReplayAndReport(benchmark::State& state) {
     TesterChart t = make_chart();
+    if (!traded(state, t)) return;
     for (auto _ : state) {
         ++t.chart.data_version;
         app::run_script_strategy(t.chart, t.tester, t.scripts, t.context);
@@ -88,7 +98,7 @@ BENCHMARK(BM_ReplayAndReport)->Unit(benchmark::kMillisecond);
 
 void BM_RerunAfterPropertyChange(benchmark::State& state) {
     TesterChart t = make_chart();
-    app::run_script_strategy(t.chart, t.tester, t.scripts, t.context);
+    if (!traded(state, t)) return;
     double commission = 0.0;
     for (auto _ : state) {
         commission = commission == 0.0 ? 0.1 : 0.0;
@@ -104,7 +114,7 @@ BENCHMARK(BM_RerunAfterPropertyChange)->Unit(benchmark::kMillisecond);
 // Frames of the report panel on the tab given, in a 1440 x 340 region.
 void report_frames(benchmark::State& state, app::ReportTab tab) {
     TesterChart t = make_chart();
-    app::run_script_strategy(t.chart, t.tester, t.scripts, t.context);
+    if (!traded(state, t)) return;
     t.tester.report_tab = tab;
     // The window's own fonts and painter, without a window.
     app::FontAtlas fonts;
@@ -120,7 +130,7 @@ void report_frames(benchmark::State& state, app::ReportTab tab) {
     const app::ThemePalette palette = app::theme_by_name("");
     std::vector<app::ReportAction> actions;
     double now = 0.0;
-    for (auto _ : state) {
+    auto frame = [&] {
         now += 1.0 / 60.0;
         ui.begin_frame(now);
         ImGui::NewFrame();
@@ -135,7 +145,10 @@ void report_frames(benchmark::State& state, app::ReportTab tab) {
         ImGui::End();
         ImGui::Render();
         ui.end_frame();
-    }
+    };
+    frame();
+    if (bench::work_happened(state, vertices > 0, "the report drew nothing"))
+        for (auto _ : state) frame();
     state.counters["vertices"] = double(vertices);
     ImGui::DestroyContext(context);
 }

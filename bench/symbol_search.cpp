@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_check.hpp"
+
 #include <string>
 #include <vector>
 
@@ -40,6 +42,15 @@ std::vector<Symbol> big_catalogue() {
 void search_catalogue(benchmark::State& state, const char* query) {
     static const std::vector<Symbol> catalogue = big_catalogue();
     std::size_t matched = 0;
+    {
+        std::vector<orv::data::CatalogueHit> hits;
+        for (std::size_t i = 0; i < catalogue.size(); ++i)
+            if (auto score = orv::data::match_score(catalogue[i], query))
+                hits.push_back({*score, static_cast<std::uint32_t>(i)});
+        if (!orv::bench::work_happened(state, !orv::data::rank_catalogue_hits(hits, catalogue).empty(),
+                                       std::string("nothing matched ") + query))
+            return;
+    }
     for (auto _ : state) {
         std::vector<orv::data::CatalogueHit> hits;
         for (std::size_t i = 0; i < catalogue.size(); ++i)

@@ -24,12 +24,18 @@ target_link_libraries(orv_imgui PUBLIC glfw OpenGL::GL Freetype::Freetype ${CMAK
 set(ORV_QJS_CHECKED_VERSION "0.17")
 file(STRINGS ${ORV_TP}/quickjs/quickjs.h orv_qjs_version_lines REGEX "^#define QJS_VERSION_(MAJOR|MINOR) ")
 string(REGEX REPLACE ".*MAJOR ([0-9]+).*MINOR ([0-9]+).*" "\\1.\\2" orv_qjs_version "${orv_qjs_version_lines}")
+include(${CMAKE_CURRENT_LIST_DIR}/QuickjsPolled.cmake)
+orv_quickjs_polled(${ORV_TP}/quickjs/quickjs.c ${CMAKE_BINARY_DIR}/generated/quickjs)
+set(orv_qjs_main ${ORV_TP}/quickjs/quickjs.c)
+if(orv_qjs_polled_dir)
+  set(orv_qjs_main ${orv_qjs_polled_dir}/quickjs.c)
+endif()
 if(orv_qjs_version STREQUAL ORV_QJS_CHECKED_VERSION)
   set(orv_qjs_sources ${PROJECT_SOURCE_DIR}/cmake/quickjs_access.c)
 else()
   message(WARNING "QuickJS ${orv_qjs_version} is not the checked ${ORV_QJS_CHECKED_VERSION}: "
                   "JavaScript live bars keep only what the global object reaches")
-  set(orv_qjs_sources ${ORV_TP}/quickjs/quickjs.c ${PROJECT_SOURCE_DIR}/cmake/quickjs_public.c)
+  set(orv_qjs_sources ${orv_qjs_main} ${PROJECT_SOURCE_DIR}/cmake/quickjs_public.c)
 endif()
 add_library(orv_quickjs STATIC
   ${orv_qjs_sources} ${ORV_TP}/quickjs/libregexp.c
@@ -38,6 +44,12 @@ if(EXISTS ${ORV_TP}/quickjs/xsum.c)
   target_sources(orv_quickjs PRIVATE ${ORV_TP}/quickjs/xsum.c)
 endif()
 target_include_directories(orv_quickjs SYSTEM PUBLIC ${ORV_TP}/quickjs)
+# quickjs_access.c includes quickjs.c by name: the polled copy comes first.
+if(orv_qjs_polled_dir)
+  target_include_directories(orv_quickjs BEFORE PRIVATE ${orv_qjs_polled_dir})
+  set_source_files_properties(${PROJECT_SOURCE_DIR}/cmake/quickjs_access.c PROPERTIES
+                              OBJECT_DEPENDS ${orv_qjs_polled_dir}/quickjs.c)
+endif()
 target_include_directories(orv_quickjs PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_definitions(orv_quickjs PRIVATE _GNU_SOURCE)
 target_compile_options(orv_quickjs PRIVATE -w)

@@ -24,7 +24,7 @@ std::optional<TimeUnit> unit_of_letter(char c) {
 
 std::optional<Timeframe> parse_timeframe_text(std::string_view text) {
     const std::string_view t = base::trim(text);
-    if (t.empty()) return Timeframe{1, TimeUnit::Minute};
+    if (t.empty()) return std::nullopt;
 
     std::size_t digits = 0;
     while (digits < t.size() && t[digits] >= '0' && t[digits] <= '9') ++digits;
@@ -38,14 +38,18 @@ std::optional<Timeframe> parse_timeframe_text(std::string_view text) {
         }
         if (value == 0) return std::nullopt;
         count = static_cast<std::uint32_t>(value);
-        if (digits == t.size()) return Timeframe{count, TimeUnit::Minute};
     }
 
-    const std::string_view unit_part = t.substr(digits);
-    if (unit_part.size() != 1) return std::nullopt;
-    const auto unit = unit_of_letter(unit_part[0]);
-    if (!unit) return std::nullopt;
-    return Timeframe{count, *unit};
+    Timeframe tf{count, TimeUnit::Minute};
+    if (digits < t.size()) {
+        const std::string_view unit_part = t.substr(digits);
+        if (unit_part.size() != 1) return std::nullopt;
+        const auto unit = unit_of_letter(unit_part[0]);
+        if (!unit) return std::nullopt;
+        tf.unit = *unit;
+    }
+    if (!timeframe_in_bounds(tf)) return std::nullopt;
+    return tf;
 }
 
 std::string format_timeframe(Timeframe tf) {

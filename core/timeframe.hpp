@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <climits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,16 +40,29 @@ constexpr char unit_letter(TimeUnit u) {
     return '?';
 }
 
+// The longest interval that is read from a text or a stored document: ten
+// years of 365 days ("120M", "520W", "3650D"). Longer counts give bars dated
+// outside any calendar and lengths past 64 bits.
+inline constexpr std::int64_t kMaxTimeframeMs = 3650LL * 86'400'000;
+
 struct Timeframe {
     std::uint32_t count = 1;
     TimeUnit unit = TimeUnit::Minute;
 
-    constexpr std::int64_t length_ms() const { return std::int64_t(count) * unit_ms(unit); }
+    // Saturates instead of wrapping for counts that no reader lets in.
+    constexpr std::int64_t length_ms() const {
+        const std::int64_t unit_length = unit_ms(unit);
+        if (unit_length > 0 && std::int64_t(count) > INT64_MAX / unit_length) return INT64_MAX;
+        return std::int64_t(count) * unit_length;
+    }
     friend constexpr bool operator==(const Timeframe&, const Timeframe&) = default;
 };
 
-// Reads an interval text such as "15", "4h", "1D" or "3M"; an empty text is one minute.
-// Absent when the text is not an interval.
+// A count of at least 1 and a length of at most `kMaxTimeframeMs`.
+constexpr bool timeframe_in_bounds(Timeframe tf) { return tf.count >= 1 && tf.length_ms() <= kMaxTimeframeMs; }
+
+// Reads an interval text such as "15", "4h", "1D" or "3M". Absent when the
+// text is not an interval: an empty text, or a count past the bound.
 std::optional<Timeframe> parse_timeframe_text(std::string_view text);
 
 // The count followed by the unit's letter ("1m", "4h", "1D", "1W", "1M").

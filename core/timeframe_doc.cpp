@@ -16,6 +16,7 @@ bool read_count(Reader& r, Timeframe& tf) {
     tf.count = count;
     return true;
 }
+
 void write_count(Writer& w, const Timeframe& tf) { write_json(w, tf.count); }
 
 constexpr Field<Timeframe> timeframe_fields[] = {
@@ -24,11 +25,19 @@ constexpr Field<Timeframe> timeframe_fields[] = {
 };
 constexpr Record<Timeframe> timeframe_record{"struct Timeframe", timeframe_fields};
 
+// The count is read before the unit, so the length is checked on the whole record.
+bool read_timeframe_record(Reader& r, Timeframe& tf) {
+    if (!read_record(r, tf, timeframe_record)) return false;
+    if (!timeframe_in_bounds(tf))
+        return r.fail("invalid value: " + format_timeframe(tf) + " is longer than the longest interval (3650D)");
+    return true;
+}
+
 }  // namespace
 
 std::span<const std::string_view> variant_names(TimeUnit) { return time_unit_names; }
 
-bool read_json(Reader& r, Timeframe& tf) { return read_record(r, tf, timeframe_record); }
+bool read_json(Reader& r, Timeframe& tf) { return read_timeframe_record(r, tf); }
 void write_json(Writer& w, const Timeframe& tf) { write_record(w, tf, timeframe_record); }
 
 std::string timeframe_to_json(const Timeframe& tf) { return to_json(tf); }

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <set>
 #include <mutex>
-#include <shared_mutex>
 #include <limits>
 
 namespace orv::data {
@@ -56,21 +55,11 @@ bool index_reaches_a_loop(std::string_view id) {
 
 }  // namespace
 
-namespace {
-std::shared_mutex g_factory_lock;
-SourceFactory g_factory;
-}  // namespace
-
-void set_source_factory(SourceFactory factory) {
-    std::unique_lock lock(g_factory_lock);
-    g_factory = std::move(factory);
+SourcePtr source_from(const SourceFactory& sources, const core::Symbol& symbol, bool demo) {
+    return sources ? sources(symbol, demo) : data_source_for(symbol, demo);
 }
 
 SourcePtr data_source_for(const core::Symbol& symbol, bool demo) {
-    {
-        std::shared_lock lock(g_factory_lock);
-        if (g_factory) return g_factory(symbol, demo);
-    }
     const std::string_view id = symbol.id;
     const std::string_view exchange = core::symbol_exchange(id);
 

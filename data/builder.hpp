@@ -11,9 +11,9 @@ namespace orv::data {
 // Never fails: a symbol nobody can serve gets a source that refuses with the reason.
 SourcePtr data_source_for(const core::Symbol& symbol, bool demo);
 
-// Replaces the factory for the whole process (tests and tools that feed
-// scripted sources); an empty function restores it.
+// What makes a symbol's source for the hub and its jobs: empty means
+// `data_source_for` (tests and tools give scripted sources instead).
 using SourceFactory = std::function<SourcePtr(const core::Symbol&, bool demo)>;
-void set_source_factory(SourceFactory factory);
+SourcePtr source_from(const SourceFactory& sources, const core::Symbol& symbol, bool demo);
 
 }  // namespace orv::data

@@ -112,18 +112,22 @@ void Statement::reset() {
 
 void Statement::rewind() { sqlite3_reset(stmt_); }
 
+// The column is read through its value: one call into SQLite's statement
+// for the type and the number instead of two, which shows on long reads.
 CacheResult<std::int64_t> Statement::column_int64(int i) const {
-    int type = sqlite3_column_type(stmt_, i);
+    sqlite3_value* value = sqlite3_column_value(stmt_, i);
+    int type = sqlite3_value_type(value);
     if (type != SQLITE_INTEGER)
         return std::unexpected(column_type_error(
             fmt::format("column {} ({}) holds {}, not INTEGER", i, sqlite3_column_name(stmt_, i), type_name(type))));
-    return sqlite3_column_int64(stmt_, i);
+    return sqlite3_value_int64(value);
 }
 
 CacheResult<double> Statement::column_real(int i) const {
-    int type = sqlite3_column_type(stmt_, i);
-    if (type == SQLITE_FLOAT) return sqlite3_column_double(stmt_, i);
-    if (type == SQLITE_INTEGER) return static_cast<double>(sqlite3_column_int64(stmt_, i));
+    sqlite3_value* value = sqlite3_column_value(stmt_, i);
+    int type = sqlite3_value_type(value);
+    if (type == SQLITE_FLOAT) return sqlite3_value_double(value);
+    if (type == SQLITE_INTEGER) return static_cast<double>(sqlite3_value_int64(value));
     return std::unexpected(column_type_error(
         fmt::format("column {} ({}) holds {}, not REAL", i, sqlite3_column_name(stmt_, i), type_name(type))));
 }

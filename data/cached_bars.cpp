@@ -15,8 +15,12 @@ bool storable(const series::Bar& b) {
 
 }  // namespace
 
-CacheResult<std::vector<series::Bar>> collect_bar_rows(Statement& rows) {
+CacheResult<std::vector<series::Bar>> collect_newest_bar_rows(Statement& rows, std::int64_t limit) {
     std::vector<series::Bar> out;
+    // Room for the rows asked for, up to a bound, so a long read does not
+    // grow (and copy) its vector over and over; a larger limit grows past it.
+    constexpr std::int64_t kReserveBound = 1 << 17;
+    out.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(limit, 0, kReserveBound)));
     for (;;) {
         auto row = rows.step();
         if (!row) return std::unexpected(row.error());
@@ -33,6 +37,9 @@ CacheResult<std::vector<series::Bar>> collect_bar_rows(Statement& rows) {
         }
         out.push_back(b);
     }
+    std::reverse(out.begin(), out.end());
+    // A short series keeps no room it will never use.
+    if (out.capacity() > 2 * out.size() + 1024) out.shrink_to_fit();
     return out;
 }
 
@@ -46,9 +53,7 @@ CacheResult<std::vector<series::Bar>> read_latest_bars(const BarCacheHandle& cac
         if (auto ok = (*stmt)->bind_text(1, symbol); !ok) return std::unexpected(ok.error());
         if (auto ok = (*stmt)->bind_text(2, tf_text); !ok) return std::unexpected(ok.error());
         if (auto ok = (*stmt)->bind_int64(3, limit); !ok) return std::unexpected(ok.error());
-        auto bars = collect_bar_rows(**stmt);
-        if (bars) std::reverse(bars->begin(), bars->end());
-        return bars;
+        return collect_newest_bar_rows(**stmt, limit);
     });
 }
 

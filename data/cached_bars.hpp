@@ -26,7 +26,8 @@ CacheResult<void> write_bars(const BarCacheHandle& cache, std::string_view symbo
 
 CacheResult<void> delete_bar_series(const BarCacheHandle& cache, std::string_view symbol, core::Timeframe tf);
 
-// Rows of a "t, o, h, l, c, v" query, in row order.
-CacheResult<std::vector<series::Bar>> collect_bar_rows(Statement& rows);
+// Rows of a "t, o, h, l, c, v" query that runs newest first and stops after
+// `limit` rows, oldest first.
+CacheResult<std::vector<series::Bar>> collect_newest_bar_rows(Statement& rows, std::int64_t limit);
 
 }  // namespace orv::data

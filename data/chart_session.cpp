@@ -65,9 +65,7 @@ CacheResult<std::vector<Bar>> read_bars_before(const BarCacheHandle& cache, std:
         if (auto ok = (*stmt)->bind_text(2, tf_text); !ok) return std::unexpected(ok.error());
         if (auto ok = (*stmt)->bind_int64(3, before); !ok) return std::unexpected(ok.error());
         if (auto ok = (*stmt)->bind_int64(4, static_cast<std::int64_t>(limit)); !ok) return std::unexpected(ok.error());
-        auto bars = collect_bar_rows(**stmt);
-        if (bars) std::reverse(bars->begin(), bars->end());
-        return bars;
+        return collect_newest_bar_rows(**stmt, static_cast<std::int64_t>(limit));
     });
 }
 
@@ -362,7 +360,7 @@ void chart_load_job(const HubContext& ctx, std::uint64_t session_id, ChartSpec s
     const bool routed = chart_uses_tastytrade(spec, tastytrade.client, ctx.demo);
     bool extended = false;
     if (ctx.demo) {
-        s.source = data_source_for(s.symbol, true);
+        s.source = source_from(ctx.sources, s.symbol, true);
     } else if (routed && !tastytrade.client) {
         status(s, ev::ChartStatus::Error, std::string("Enable Tastytrade in Settings \u2192 Data providers to load this chart."));
         return;
@@ -379,7 +377,7 @@ void chart_load_job(const HubContext& ctx, std::uint64_t session_id, ChartSpec s
         s.source = std::make_shared<YahooSource>(data_http_agent(), true);
         extended = true;
     } else {
-        s.source = data_source_for(s.symbol, false);
+        s.source = source_from(ctx.sources, s.symbol, false);
     }
     s.cache_key = extended ? s.symbol.id + "#ext" : s.symbol.id;
 

@@ -5,6 +5,7 @@
 
 #include "base/clock.hpp"
 #include "data/bar_cache.hpp"
+#include "data/builder.hpp"
 #include "data/hub.hpp"
 #include "data/source.hpp"
 
@@ -36,6 +37,7 @@ struct HubContext {
     HubEventSink sink;
     std::filesystem::path cache_folder;
     const base::Clock* clock = &base::system_clock();
+    SourceFactory sources;  // empty: data_source_for
 };
 
 // What the hub knows about tastytrade when it starts a session.

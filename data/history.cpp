@@ -12,8 +12,6 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
-#include <set>
-#include <shared_mutex>
 
 namespace orv::data {
 
@@ -21,11 +19,6 @@ using core::Timeframe;
 using core::TimeUnit;
 
 namespace {
-
-std::shared_mutex g_delisted_lock;
-std::set<std::string, std::less<>> g_delisted;
-
-constexpr std::string_view kYahooNoData = "Yahoo has no data for this symbol";
 
 // A month counts as longer than any other unit.
 std::int64_t comparable_length(const Timeframe& tf) {
@@ -70,18 +63,14 @@ std::string fetch_error_text(const FetchError& error) {
     return "Couldn't connect. Check your internet connection.";
 }
 
-bool is_delisted_symbol(std::string_view symbol_id) {
-    std::shared_lock lock(g_delisted_lock);
-    return g_delisted.find(symbol_id) != g_delisted.end();
-}
-
 Fetched<std::vector<Bar>> load_history(const std::filesystem::path& cache_folder, bool demo,
-                                       const core::Symbol& symbol, Timeframe tf, std::uint64_t count) {
+                                       const core::Symbol& symbol, Timeframe tf, std::uint64_t count,
+                                       const SourceFactory& sources) {
     const std::string& id = symbol.id;
     if (!demo && core::symbol_exchange(id) == "TASTYTRADE")
         return std::unexpected(FetchError::failed("Tastytrade data is currently available on intraday charts only."));
 
-    SourcePtr source = data_source_for(symbol, demo);
+    SourcePtr source = source_from(sources, symbol, demo);
     auto served = source->timeframes();
     auto base = pick_base_timeframe(tf, served);
     if (!base)
@@ -138,12 +127,6 @@ Fetched<std::vector<Bar>> load_history(const std::filesystem::path& cache_folder
             list.clear();
             fetched = source->latest(symbol, *base, n);
         }
-    }
-
-    {
-        std::unique_lock lock(g_delisted_lock);
-        if (fetched) g_delisted.erase(id);
-        else if (fetch_error_text(fetched.error()).starts_with(kYahooNoData)) g_delisted.insert(id);
     }
 
     std::vector<Bar> got;

@@ -2,6 +2,7 @@
 // bar cache first, the data source for what the cache lacks.
 #pragma once
 
+#include "data/builder.hpp"
 #include "data/source.hpp"
 
 #include <filesystem>
@@ -12,7 +13,8 @@
 namespace orv::data {
 
 Fetched<std::vector<Bar>> load_history(const std::filesystem::path& cache_folder, bool demo,
-                                       const core::Symbol& symbol, core::Timeframe tf, std::uint64_t count);
+                                       const core::Symbol& symbol, core::Timeframe tf, std::uint64_t count,
+                                       const SourceFactory& sources = {});
 
 // The source interval to fetch in: the asked one when served, else the longest
 // served interval that divides it (later in the list wins a tie).
@@ -20,8 +22,5 @@ std::optional<core::Timeframe> pick_base_timeframe(core::Timeframe asked, std::s
 
 // The text the user sees for a failed fetch.
 std::string fetch_error_text(const FetchError& error);
-
-// Whether Yahoo's last answer for the symbol was that it has no data.
-bool is_delisted_symbol(std::string_view symbol_id);
 
 }  // namespace orv::data

@@ -6,6 +6,10 @@
 #include "data/expr_source.hpp"
 #include "data/history.hpp"
 #include "data/lot_size.hpp"
+#include "data/overview/job_slots.hpp"
+#include "data/overview/movers.hpp"
+#include "data/overview/news.hpp"
+#include "data/overview/overview_job.hpp"
 #include "data/provider_secrets.hpp"
 #include "data/search_server.hpp"
 #include "data/tastytrade/charts.hpp"
@@ -68,15 +72,17 @@ void run_detached(const char* name, Job&& job, Refused&& refused) {
 
 class Hub {
 public:
-    Hub(std::filesystem::path folder, bool demo, HubEventSink sink, const base::Clock* clock)
-        : ctx_{demo, std::move(sink), std::move(folder), clock} {}
+    Hub(std::filesystem::path folder, bool demo, HubEventSink sink, const base::Clock* clock, SourceFactory sources)
+        : ctx_{demo, std::move(sink), std::move(folder), clock, std::move(sources)} {}
 
     void start_workers(base::Receiver<HistoryJob>& history_rx) {
         for (int i = 0; i < 4; ++i) {
             try {
                 base::NamedThread t("data-fetch-" + std::to_string(i),
                                     [rx = history_rx_shared(history_rx), folder = ctx_.cache_folder, demo = ctx_.demo,
-                                     sink = ctx_.sink]() mutable { history_worker_loop_shared(*rx, folder, demo, sink); });
+                                     sink = ctx_.sink, sources = ctx_.sources]() mutable {
+                                        history_worker_loop_shared(*rx, folder, demo, sink, sources);
+                                    });
                 t.detach();
             } catch (const std::system_error&) {
                 // A worker that can't start is skipped; the others share the queue.
@@ -146,7 +152,7 @@ private:
         return shared_rx_;
     }
     static void history_worker_loop_shared(SharedRx& shared, const std::filesystem::path& folder, bool demo,
-                                           const HubEventSink& sink) {
+                                           const HubEventSink& sink, const SourceFactory& sources) {
         for (;;) {
             std::optional<HistoryJob> job;
             {
@@ -155,7 +161,7 @@ private:
             }
             if (!job) return;
             ev::History e;
-            auto r = load_history(folder, demo, job->symbol, job->timeframe, job->count);
+            auto r = load_history(folder, demo, job->symbol, job->timeframe, job->count, sources);
             if (r) e.bars = std::move(*r);
             else e.error = fetch_error_text(r.error());
             e.symbol_id = job->symbol.id;
@@ -328,10 +334,26 @@ private:
             "data-depth", [r = std::move(r), demo = ctx_.demo, sink = ctx_.sink] { depth_job(r, demo, sink); },
             [&] { emit_hub_event(ctx_.sink, ev::OrderBook{nullptr, std::string(kNoWorker), request_id}); });
     }
-    void on(req::LoadMovers&& r) { emit_hub_event(ctx_.sink, ev::Movers{nullptr, std::string(kNotAvailable), r.request_id}); }
-    void on(req::LoadNews&& r) { emit_hub_event(ctx_.sink, ev::News{nullptr, std::string(kNotAvailable), r.request_id}); }
+    // One job of a kind at a time (the overview per market); later requests wait and coalesce.
+    void on(req::LoadMovers&& r) {
+        const std::uint64_t id = r.request_id;
+        slots_->submit(
+            kMoversSlot, "data-hotlist", [r, demo = ctx_.demo, sink = ctx_.sink] { movers_job(r, demo, sink); },
+            [id, sink = ctx_.sink] { emit_hub_event(sink, ev::Movers{nullptr, std::string(kNoWorker), id}); });
+    }
+    void on(req::LoadNews&& r) {
+        const std::uint64_t id = r.request_id;
+        slots_->submit(
+            kNewsSlot, "data-news", [r = std::move(r), demo = ctx_.demo, sink = ctx_.sink] { news_job_main(r, demo, sink); },
+            [id, sink = ctx_.sink] { emit_hub_event(sink, ev::News{nullptr, std::string(kNoWorker), id}); });
+    }
     void on(req::LoadMarketOverview&& r) {
-        emit_hub_event(ctx_.sink, ev::MarketOverview{nullptr, std::string(kNotAvailable), r.request_id, r.market});
+        slots_->submit(
+            kOverviewSlot + static_cast<std::uint32_t>(r.market), "data-overview",
+            [r, folder = ctx_.cache_folder, demo = ctx_.demo, sink = ctx_.sink] { overview_job(r, folder, demo, sink); },
+            [r, sink = ctx_.sink] {
+                emit_hub_event(sink, ev::MarketOverview{nullptr, std::string(kNoWorker), r.request_id, r.market});
+            });
     }
     void on(req::LoadDayPrices&& r) {
         const std::uint64_t request_id = r.request_id;
@@ -347,6 +369,15 @@ private:
             [] {});
     }
 
+    static constexpr std::uint32_t kMoversSlot = 1, kNewsSlot = 2, kOverviewSlot = 16;
+    std::shared_ptr<JobSlots> slots_ = std::make_shared<JobSlots>([](const std::string& name, std::function<void()> body) {
+        try {
+            base::NamedThread(name, std::move(body)).detach();
+            return true;
+        } catch (const std::system_error&) {
+            return false;
+        }
+    });
     HubContext ctx_;
     base::Sender<HistoryJob> history_;
     base::Sender<SearchRequest> search_;
@@ -364,8 +395,8 @@ private:
 }  // namespace
 
 void run_hub_loop(const std::filesystem::path& cache_folder, bool demo, base::Receiver<HubRequest> requests,
-                  HubEventSink sink, std::optional<ProviderCredentials> initial) {
-    Hub hub(cache_folder, demo, std::move(sink), &base::system_clock());
+                  HubEventSink sink, std::optional<ProviderCredentials> initial, SourceFactory sources) {
+    Hub hub(cache_folder, demo, std::move(sink), &base::system_clock(), std::move(sources));
     hub.start_search();
     auto [history_tx, history_rx] = base::make_channel<HistoryJob>();
     hub.start_workers(history_rx);

@@ -6,6 +6,7 @@
 #include "core/sessions.hpp"
 #include "core/symbol.hpp"
 #include "core/timeframe.hpp"
+#include "data/builder.hpp"
 #include "data/credentials.hpp"
 #include "data/chart_feed.hpp"
 #include "data/earnings.hpp"
@@ -187,9 +188,11 @@ struct HubHandles {
 HubHandles start_data_hub(const std::filesystem::path& cache_folder, bool demo, std::function<void()> repaint,
                           std::optional<std::vector<std::pair<std::string, std::string>>> provider_settings = std::nullopt);
 
-// Runs the hub loop on the calling thread until every request sender is gone.
+// Runs the hub loop on the calling thread until every request sender is gone;
+// charts and history take their sources from `sources` (empty: data_source_for).
 void run_hub_loop(const std::filesystem::path& cache_folder, bool demo, base::Receiver<HubRequest> requests,
-                  HubEventSink sink, std::optional<ProviderCredentials> initial);
+                  HubEventSink sink, std::optional<ProviderCredentials> initial,
+                  SourceFactory sources = {});
 
 // Never blocks; a request after the hub has ended is dropped.
 inline void send_hub_request(const base::Sender<HubRequest>& tx, HubRequest request) { tx.send(std::move(request)); }

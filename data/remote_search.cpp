@@ -154,11 +154,13 @@ std::vector<BinanceLookup> binance_symbol_search(const std::vector<std::string>&
 
 void remote_search(RemoteSearchJob job) {
     std::vector<BinanceLookup> lookups;
-    std::thread lookup_thread;
+    base::NamedThread lookup_thread;
     bool parallel = false;
     if (!job.candidates.empty()) {
         try {
-            lookup_thread = std::thread([&lookups, &candidates = job.candidates] { lookups = lookups_or_empty(candidates); });
+            lookup_thread = base::NamedThread("symbol-lookups", [&lookups, &candidates = job.candidates] {
+                lookups = lookups_or_empty(candidates);
+            });
             parallel = true;
         } catch (const std::system_error&) {
             // Looked up after Yahoo instead, so the search still gets its answer.

@@ -5,6 +5,8 @@
 #include "core/symbol_text.hpp"
 #include "data/demo.hpp"
 #include "data/expr.hpp"
+#include "data/overview/spark_quotes.hpp"
+#include "data/providers/yahoo/ticker.hpp"
 #include "data/providers/crypto/day_prices.hpp"
 #include "data/watch_quotes.hpp"
 
@@ -26,11 +28,12 @@ void quote_batch_job(const std::vector<core::Symbol>& symbols, std::uint64_t req
         emit_hub_event(sink, std::move(e));
         return;
     }
-    std::vector<core::Symbol> binance, other;
+    std::vector<core::Symbol> binance, yahoo, other;
     for (const auto& s : symbols) {
         const std::string_view ex = core::symbol_exchange(s.id);
         if (ex == "TASTYTRADE" || is_symbol_expression(s.id)) continue;
         if (ex == "BINANCE" && !core::symbol_ticker(s.id).ends_with(".P")) binance.push_back(s);
+        else if (uses_yahoo_quotes(s) && !yahoo_ticker_for(s.id).ends_with("=X")) yahoo.push_back(s);
         else other.push_back(s);
     }
     auto snapshot = config.snapshot ? config.snapshot : daily_snapshot_quote;
@@ -45,6 +48,21 @@ void quote_batch_job(const std::vector<core::Symbol>& symbols, std::uint64_t req
                 for (std::size_t i = 0; i < binance.size(); ++i)
                     if (auto it = prices.find(tickers[i]); it != prices.end())
                         e.rows.push_back({binance[i].id, it->second.last, it->second.open});
+                emit_hub_event(sink, std::move(e));
+            });
+        if (!yahoo.empty())
+            workers.emplace_back([&] {
+                std::vector<std::string> tickers;
+                for (const auto& s : yahoo) tickers.push_back(yahoo_ticker_for(s.id));
+                const QuoteMap quotes = fetch_spark_quotes(tickers, "5d", config.crypto.agent);
+                ev::PeekedQuotes e{{}, request_id};
+                for (std::size_t i = 0; i < yahoo.size(); ++i) {
+                    const auto it = quotes.find(tickers[i]);
+                    if (it == quotes.end()) continue;
+                    const std::string_view ex = core::symbol_exchange(yahoo[i].id);
+                    if (auto pc = derive_prev_close(it->second, ex == "NSE" || ex == "BSE"))
+                        e.rows.push_back({yahoo[i].id, pc->first, pc->second});
+                }
                 emit_hub_event(sink, std::move(e));
             });
         for (const auto& s : other)

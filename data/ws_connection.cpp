@@ -41,11 +41,10 @@ constexpr std::chrono::milliseconds kCloseWait{1'000};
 // A ping that cannot be written within this long counts as a failed write.
 constexpr std::chrono::milliseconds kPingWriteLimit{10'000};
 
-// The trusted roots as an X509 store shared by every new TLS context.
+// The compiled-in roots as one TLS context, built on first use and shared.
 struct RootStore {
     std::mutex m;
-    std::shared_ptr<asio::ssl::context> ctx;  // rebuilt when the roots change
-    std::string override_pem;
+    std::shared_ptr<asio::ssl::context> ctx;
 };
 
 RootStore& roots() {
@@ -87,7 +86,7 @@ std::shared_ptr<asio::ssl::context> make_context(std::string_view pem) {
 std::shared_ptr<asio::ssl::context> tls_context() {
     RootStore& r = roots();
     std::lock_guard lock(r.m);
-    if (!r.ctx) r.ctx = make_context(r.override_pem.empty() ? builtin_tls_roots_pem() : r.override_pem);
+    if (!r.ctx) r.ctx = make_context(builtin_tls_roots_pem());
     return r.ctx;
 }
 
@@ -178,23 +177,11 @@ WsKeepalive WsKeepalive::starting_now(const base::Clock& clock) {
     return k;
 }
 
-bool set_websocket_trusted_roots(std::string_view pem) {
-    RootStore& r = roots();
-    std::shared_ptr<asio::ssl::context> ctx;
-    if (!pem.empty()) {
-        ctx = make_context(pem);
-        if (!ctx) return false;
-    }
-    std::lock_guard lock(r.m);
-    r.override_pem = std::string(pem);
-    r.ctx = std::move(ctx);  // null: rebuilt from the compiled-in list on next use
-    return true;
-}
-
 Fetched<WsConnection> connect_websocket(std::string_view host, std::uint16_t port, std::string_view path,
                                         const WsOptions& options) {
     const auto unreachable = [] { return std::unexpected(FetchError::unreachable()); };
-    auto ctx = tls_context();
+    // Roots that hold no certificate trust nothing: the connection is refused.
+    auto ctx = options.trusted_roots ? make_context(*options.trusted_roots) : tls_context();
     if (!ctx) return unreachable();
     const base::Clock* clock = options.clock ? options.clock : &base::system_clock();
     auto impl = std::make_unique<WsConnection::Impl>(std::move(ctx), clock, options.read_wait);

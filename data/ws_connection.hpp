@@ -37,6 +37,8 @@ struct WsOptions {
     std::chrono::milliseconds handshake_timeout{10'000};  // the TLS and the upgrade exchange, each
     std::chrono::milliseconds read_wait{250};             // longest wait of one read
     const base::Clock* clock = nullptr;                   // null: the system clock
+    // PEM roots used instead of the compiled-in list (tests trust their own authority).
+    std::shared_ptr<const std::string> trusted_roots;
 };
 
 class WsConnection {
@@ -77,9 +79,5 @@ void close_websocket(WsConnection& connection);
 // A limit on each later write (none by default).
 void set_ws_send_timeout(WsConnection& connection, std::chrono::milliseconds timeout);
 
-// Replaces the compiled-in roots with these PEM certificates for every later
-// connection (tests trust their own authority); an empty text restores them.
-// False, and nothing changed, when the text holds no certificate.
-bool set_websocket_trusted_roots(std::string_view pem);
 
 }  // namespace orv::data

@@ -57,4 +57,35 @@ std::string format_trade_time(std::int64_t time_ms, std::string_view zone_name) 
                        minute_of_day % 60);
 }
 
+std::string format_price_auto(double value) {
+    const double mag = std::abs(value);
+    const int decimals = mag >= 1000.0 ? 2 : mag >= 1.0 ? 4 : 6;
+    std::string text = base::fixed_number(value, decimals);
+    if (const auto dot = text.find('.'); dot != std::string::npos) {
+        while (text.back() == '0') text.pop_back();
+        if (text.back() == '.') text.pop_back();
+        const auto kept = text.find('.');
+        if (kept == std::string::npos || text.size() - kept - 1 < 2) text = base::fixed_number(value, 2);
+    }
+    if (!std::isfinite(value)) return text;
+    const bool negative = !text.empty() && text.front() == '-';
+    const std::size_t start = negative ? 1 : 0;
+    const auto dot = text.find('.');
+    const std::size_t int_end = dot == std::string::npos ? text.size() : dot;
+    std::string grouped = negative ? "-" : "";
+    for (std::size_t i = start; i < int_end; ++i) {
+        grouped += text[i];
+        const std::size_t left = int_end - i - 1;
+        if (left > 0 && left % 3 == 0) grouped += ',';
+    }
+    grouped.append(text, int_end, std::string::npos);
+    return grouped;
+}
+
+std::string format_signed_amount(double value) {
+    if (value > 0.0) return "+" + format_price_auto(value);
+    if (value < 0.0) return "\u2212" + format_price_auto(-value);
+    return format_price_auto(value);
+}
+
 }  // namespace orv::engine

@@ -16,4 +16,13 @@ std::string format_qty(double value);
 // years the time library supports. An unknown zone name counts as UTC.
 std::string format_trade_time(std::int64_t time_ms, std::string_view zone);
 
+// A price or amount with a precision that follows its size (2 decimals from
+// 1000 up, 4 from 1, else 6), trailing zeros dropped down to two decimals,
+// integer digits grouped by ",": 1234.5 gives "1,234.50", 0.000123 "0.000123".
+std::string format_price_auto(double value);
+
+// "+" or the minus sign U+2212 before `format_price_auto` of the magnitude;
+// 0 and NaN without a sign.
+std::string format_signed_amount(double value);
+
 }  // namespace orv::engine

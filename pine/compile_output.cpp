@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "pine/compile_context.hpp"
+#include "pine/natives/color.hpp"
 
 namespace orv::pine::detail {
 
@@ -152,9 +153,7 @@ R<ColorArg> compile_color_arg(CompileContext& ctx, const AstExpr* arg, std::uint
 }
 
 std::vector<std::uint32_t> apply_transp_to_palette(const std::vector<std::uint32_t>& palette, const Value& transp) {
-    double t = numeric_view(transp);
-    std::uint32_t alpha = 0;
-    if (!std::isnan(t)) alpha = std::uint32_t(std::round((100.0 - std::min(100.0, std::max(0.0, t))) * 255.0 / 100.0));
+    const std::uint32_t alpha = alpha_of_transparency(numeric_view(transp));
     std::vector<std::uint32_t> out;
     for (auto c : palette) out.push_back((c & 0xFFFFFF00u) | alpha);
     return out;

@@ -60,12 +60,14 @@ std::uint64_t script_clock_now() {
 namespace {
 std::atomic<std::uint64_t> g_bar_ns{kBarBudgetNs};
 std::atomic<std::uint64_t> g_load_ns{kLoadBudgetNs};
+std::atomic<std::size_t> g_memory{kEngineMemoryLimit};
 }  // namespace
 
-EngineBudgets engine_budgets() { return {g_bar_ns.load(), g_load_ns.load()}; }
+EngineBudgets engine_budgets() { return {g_bar_ns.load(), g_load_ns.load(), g_memory.load()}; }
 void set_engine_budgets(EngineBudgets b) {
     g_bar_ns.store(b.bar_ns);
     g_load_ns.store(b.load_ns);
+    g_memory.store(b.memory);
 }
 
 std::shared_ptr<const EngineMaker> script_engine_maker(int kind) {

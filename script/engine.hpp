@@ -65,10 +65,12 @@ inline constexpr std::string_view kTooLong =
 // Nanoseconds on the monotonic script clock since a process-wide base instant.
 std::uint64_t script_clock_now();
 
-// The budgets sessions arm; tests shorten them so deadline checks stay fast.
+// The budgets sessions arm; tests and the fuzzer shorten them so limit
+// checks stay fast.
 struct EngineBudgets {
     std::uint64_t bar_ns = kBarBudgetNs;
     std::uint64_t load_ns = kLoadBudgetNs;
+    std::size_t memory = kEngineMemoryLimit;  // read when a session is made
 };
 EngineBudgets engine_budgets();
 void set_engine_budgets(EngineBudgets b);

@@ -179,7 +179,7 @@ ScriptResult<void> inproc_study_step(InprocStudy& study, const series::Bar& bar,
             auto lock = study.cell->lock();
             study.cell->phase() = PhaseIdle{};
         }
-        return std::unexpected(ScriptError{"The script crashed.", 0});
+        return std::unexpected(ScriptError{std::string(kScriptCrashed), 0});
     }
 }
 

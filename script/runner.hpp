@@ -69,8 +69,10 @@ void host_push_bar(HostState& state, const series::Bar& bar, std::uint64_t index
 // One bar of a study: state hand-over, the per-bar function, the new state.
 ScriptResult<void> inproc_run_bar(EngineSlot& engine, HostCell& cell, HostState& state);
 
+inline constexpr std::string_view kScriptCrashed = "The script crashed.";
+
 // One whole step of a study: push, run, the broker's fills at the close. A
-// fault anywhere in it reads "The script crashed.".
+// fault anywhere in it reads kScriptCrashed.
 ScriptResult<void> inproc_study_step(InprocStudy& study, const series::Bar& bar, std::uint64_t index,
                                      std::uint64_t count, bool forming = false, bool new_session = false,
                                      core::Timeframe timeframe = kScriptCheckTimeframe);

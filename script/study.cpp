@@ -1,6 +1,7 @@
 #include "script/study.hpp"
 
 #include <cmath>
+#include <mutex>
 
 #include "script/color.hpp"
 
@@ -129,6 +130,26 @@ std::unique_ptr<series::Study> session_factory_call(const ScriptSession& session
 series::SharedFactory session_factory(ScriptSession session) {
     return std::make_shared<const std::function<std::unique_ptr<series::Study>(const series::Inputs&)>>(
         [s = std::move(session)](const series::Inputs& inputs) { return session_factory_call(s, inputs); });
+}
+
+series::SharedFactory session_factory(ScriptSession session, series::Inputs first_inputs,
+                                      std::unique_ptr<series::Study> first) {
+    struct Held {
+        std::mutex lock;
+        series::Inputs inputs;
+        std::unique_ptr<series::Study> study;
+    };
+    auto held = std::make_shared<Held>();
+    held->inputs = std::move(first_inputs);
+    held->study = std::move(first);
+    return std::make_shared<const std::function<std::unique_ptr<series::Study>(const series::Inputs&)>>(
+        [s = std::move(session), held](const series::Inputs& inputs) -> std::unique_ptr<series::Study> {
+            {
+                std::lock_guard g(held->lock);
+                if (held->study && inputs == held->inputs) return std::move(held->study);
+            }
+            return session_factory_call(s, inputs);
+        });
 }
 
 }  // namespace orv::script

@@ -34,6 +34,10 @@ ScriptMap script_input_values(const series::Inputs& inputs);
 
 // Makes one study per set of input values; holds the session (and so its entry).
 series::SharedFactory session_factory(ScriptSession session);
+// The same, handing out `first` (already made, its top level run) the first
+// time it is asked for `first_inputs` (resolved against the entry's inputs).
+series::SharedFactory session_factory(ScriptSession session, series::Inputs first_inputs,
+                                      std::unique_ptr<series::Study> first);
 
 // Input values as the catalogue entry's defaults with the user's values over them.
 std::unique_ptr<series::Study> session_factory_call(const ScriptSession& session, const series::Inputs& inputs);

@@ -23,13 +23,19 @@ std::optional<std::int64_t> ZoneOffsets::offset_at(std::int64_t seconds) {
     }
 }
 
-std::optional<CivilDate> civil_date_in(ZoneOffsets& zone, std::int64_t ms) {
+std::optional<std::int64_t> local_day_in(ZoneOffsets& zone, std::int64_t ms) {
     if (!has_civil_date(ms)) return std::nullopt;
     const std::int64_t seconds = ms / 1000;  // toward zero, as the offset look-up takes it
     const auto offset = zone.offset_at(seconds);
     if (!offset) return std::nullopt;
     const std::int64_t local_ms = ms + *offset * 1000;
-    return civil_from_days(floor_days(local_ms));
+    return floor_days(local_ms);
+}
+
+std::optional<CivilDate> civil_date_in(ZoneOffsets& zone, std::int64_t ms) {
+    const auto day = local_day_in(zone, ms);
+    if (!day) return std::nullopt;
+    return civil_from_days(*day);
 }
 
 }  // namespace orv::series

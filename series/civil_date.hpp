@@ -76,5 +76,8 @@ private:
 
 // The civil date of an instant in a zone (null zone = UTC); none outside the dated range.
 std::optional<CivilDate> civil_date_in(ZoneOffsets& zone, std::int64_t ms);
+// The same date as a day number since 1970 (one day number per civil date),
+// for comparing dates without building them.
+std::optional<std::int64_t> local_day_in(ZoneOffsets& zone, std::int64_t ms);
 
 }  // namespace orv::series

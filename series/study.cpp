@@ -31,22 +31,40 @@ void StepOutputs::reset() {
     bar_color = 0;
 }
 
-void store_step_outputs(StudyOutputs& o, std::size_t index, const StepOutputs& s) {
-    const std::size_t pv = std::min(o.values.size(), s.values.size());
+namespace {
+
+// How many series of each kind an instance's outputs hold; taken once per run
+// of steps, as the outputs do not change shape while a study steps.
+struct SeriesCounts {
+    std::size_t values, plot_flags, fill_flags, plot_colors, fill_colors;
+};
+
+SeriesCounts series_counts(const StudyOutputs& o) {
+    return {o.values.size(), o.plot_flags.size(), o.fill_flags.size(), o.plot_colors.size(), o.fill_colors.size()};
+}
+
+void store_counted(StudyOutputs& o, const SeriesCounts& c, std::size_t index, const StepOutputs& s) {
+    const std::size_t pv = std::min(c.values, s.values.size());
     for (std::size_t i = 0; i < pv; ++i) {
         const double v = s.values[i];
         o.values[i][index] = std::isinf(v) ? std::numeric_limits<double>::quiet_NaN() : v;
     }
-    const std::size_t pf = std::min(o.plot_flags.size(), s.plot_flags.size());
+    const std::size_t pf = std::min(c.plot_flags, s.plot_flags.size());
     for (std::size_t i = 0; i < pf; ++i) o.plot_flags[i][index] = s.plot_flags[i];
-    const std::size_t ff = std::min(o.fill_flags.size(), s.fill_flags.size());
+    const std::size_t ff = std::min(c.fill_flags, s.fill_flags.size());
     for (std::size_t i = 0; i < ff; ++i) o.fill_flags[i][index] = s.fill_flags[i];
-    const std::size_t pc = std::min(o.plot_colors.size(), s.plot_colors.size());
+    const std::size_t pc = std::min(c.plot_colors, s.plot_colors.size());
     for (std::size_t i = 0; i < pc; ++i) o.plot_colors[i][index] = s.plot_colors[i];
-    const std::size_t fc = std::min(o.fill_colors.size(), s.fill_colors.size());
+    const std::size_t fc = std::min(c.fill_colors, s.fill_colors.size());
     for (std::size_t i = 0; i < fc; ++i) o.fill_colors[i][index] = s.fill_colors[i];
     o.bg_colors[index] = s.bg_color;
     o.bar_colors[index] = s.bar_color;
+}
+
+}  // namespace
+
+void store_step_outputs(StudyOutputs& o, std::size_t index, const StepOutputs& s) {
+    store_counted(o, series_counts(o), index, s);
 }
 
 // ---------------------------------------------------------------------------
@@ -94,6 +112,7 @@ StudyInstance create_study(const BuiltinEntry& entry, const Inputs& user_values,
     inst.shared_factory = shared_factory ? std::move(shared_factory) : entry.shared_factory;
     inst.no_compute = no_compute;
     inst.state = make_state(inst);
+    inst.checkpoint_inputs = inst.inputs;
     shape_outputs(inst.outputs, entry.plots.size(), entry.fills.size());
     inst.step_out.resize(entry.plots.size(), entry.fills.size());
     return inst;
@@ -110,25 +129,65 @@ void resize_study_outputs(StudyInstance& inst, std::size_t n) {
     o.bar_colors.resize(n, 0);
 }
 
+void reserve_study_outputs(StudyInstance& inst, std::size_t n) {
+    auto& o = inst.outputs;
+    auto reserve_all = [n](auto& series) {
+        for (auto& s : series) s.reserve(n);
+    };
+    reserve_all(o.values);
+    reserve_all(o.plot_flags);
+    reserve_all(o.fill_flags);
+    reserve_all(o.plot_colors);
+    reserve_all(o.fill_colors);
+    o.bg_colors.reserve(n);
+    o.bar_colors.reserve(n);
+}
+
+namespace {
+
+// Only catalogue rows: a script's state may be large, and what it writes on a
+// bar may depend on how many bars there are.
+bool keeps_checkpoints(const StudyInstance& inst) {
+    return !inst.no_compute && !inst.shared_factory && inst.entry && inst.entry->factory;
+}
+
+}  // namespace
+
 void compute_study(StudyInstance& inst, const Bar* bars, std::size_t n, const std::uint8_t* flags,
                    std::size_t flags_len, std::uint32_t tf_count, TimeUnit tf_unit) {
     resize_study_outputs(inst, n);
     if (n == 0 || inst.no_compute) return;
     auto session = [&](std::size_t i) { return flags != nullptr && i < flags_len && flags[i] != 0; };
-    while (inst.computed < n - 1) {
-        const std::size_t i = inst.computed;
-        inst.step_out.reset();
-        const BarCtx ctx{i, n, bars[i], tf_count, tf_unit, session(i), false, inst.replay};
-        inst.state->step(ctx, inst.step_out);
-        store_step_outputs(inst.outputs, i, inst.step_out);
-        ++inst.computed;
+    const SeriesCounts counts = series_counts(inst.outputs);
+    {
+        // The loop keeps its own count and hands it back however it ends,
+        // so a step that throws leaves `computed` at the bar it failed on.
+        std::size_t i = inst.computed;
+        struct HandBack {
+            StudyInstance& inst;
+            const std::size_t& i;
+            ~HandBack() { inst.computed = i; }
+        } hand_back{inst, i};
+        Study& state = *inst.state;
+        StepOutputs& out = inst.step_out;
+        StudyOutputs& outputs = inst.outputs;
+        const bool replay = inst.replay;
+        const bool checkpointed = keeps_checkpoints(inst);
+        for (; i < n - 1; ++i) {
+            out.reset();
+            state.step(BarCtx{i, n, bars[i], tf_count, tf_unit, session(i), false, replay}, out);
+            store_counted(outputs, counts, i, out);
+            if (checkpointed && (i + 1) % kCheckpointBars == 0 &&
+                (inst.checkpoints.empty() || inst.checkpoints.back().bars < i + 1))
+                inst.checkpoints.push_back({i + 1, state.clone_box()});
+        }
     }
     std::unique_ptr<Study> copy = inst.state->clone_box();
     inst.step_out.reset();
     const std::size_t last = n - 1;
     const BarCtx ctx{last, n, bars[last], tf_count, tf_unit, session(last), !inst.replay, inst.replay};
     copy->step(ctx, inst.step_out);
-    store_step_outputs(inst.outputs, last, inst.step_out);
+    store_counted(inst.outputs, counts, last, inst.step_out);
     std::optional<DrawingOutput> drawn;
     copy->emit_drawings(drawn);
     if (drawn && !drawn->empty()) {
@@ -146,10 +205,31 @@ void rebuild_study(StudyInstance& inst, const Bar* bars, std::size_t n, const st
         return;
     }
     inst.state = make_state(inst);
+    inst.checkpoints.clear();
+    inst.checkpoint_inputs = inst.inputs;
     inst.forming_state.reset();
     inst.drawings.reset();
     inst.computed = 0;
     clear_outputs(inst.outputs);
+    compute_study(inst, bars, n, flags, flags_len, tf_count, tf_unit);
+}
+
+void rebuild_study_after(StudyInstance& inst, std::size_t unchanged, const Bar* bars, std::size_t n,
+                         const std::uint8_t* flags, std::size_t flags_len, std::uint32_t tf_count, TimeUnit tf_unit) {
+    // The forming bar is never part of a checkpoint.
+    const std::uint64_t usable = std::min<std::uint64_t>(unchanged, n == 0 ? 0 : n - 1);
+    std::size_t keep = inst.checkpoints.size();
+    while (keep > 0 && inst.checkpoints[keep - 1].bars > usable) --keep;
+    if (!keeps_checkpoints(inst) || keep == 0 || !(inst.checkpoint_inputs == inst.inputs) ||
+        inst.checkpoints[keep - 1].bars > inst.computed)
+        return rebuild_study(inst, bars, n, flags, flags_len, tf_count, tf_unit);
+    inst.checkpoints.resize(keep);
+    const StudyCheckpoint& from = inst.checkpoints.back();
+    inst.state = from.state->clone_box();
+    inst.forming_state.reset();
+    inst.drawings.reset();
+    inst.computed = from.bars;
+    resize_study_outputs(inst, std::size_t(from.bars));
     compute_study(inst, bars, n, flags, flags_len, tf_count, tf_unit);
 }
 

@@ -210,6 +210,12 @@ struct BuiltinEntry {
 // ---------------------------------------------------------------------------
 // Study instances
 
+// A copy of a study's committed state after its first `bars` bars.
+struct StudyCheckpoint {
+    std::uint64_t bars = 0;
+    std::unique_ptr<Study> state;
+};
+
 struct StudyInstance {
     StudyOutputs outputs;
     StepOutputs step_out;
@@ -222,6 +228,11 @@ struct StudyInstance {
     std::uint64_t computed = 0;
     bool no_compute = false;
     bool replay = false;
+    // Built-in studies keep a copy of their state every `kCheckpointBars`
+    // committed bars, with the inputs the state was made from, so bars that
+    // change only after some point are computed again from there.
+    std::vector<StudyCheckpoint> checkpoints;
+    Inputs checkpoint_inputs;
 
     // The state readers inspect: the forming copy when present.
     Study* current_state() const { return forming_state ? forming_state.get() : state.get(); }
@@ -233,7 +244,18 @@ void compute_study(StudyInstance& inst, const Bar* bars, std::size_t n, const st
                    std::size_t flags_len, std::uint32_t tf_count, TimeUnit tf_unit);
 void rebuild_study(StudyInstance& inst, const Bar* bars, std::size_t n, const std::uint8_t* session_flags,
                    std::size_t flags_len, std::uint32_t tf_count, TimeUnit tf_unit);
+// rebuild_study for bars whose first `unchanged` bars and session flags are
+// those of the last computation: a built-in study resumes from its latest
+// checkpoint within them, keeping its outputs before it. The same results as
+// rebuild_study, whose per-bar outputs depend only on the bars up to each.
+void rebuild_study_after(StudyInstance& inst, std::size_t unchanged, const Bar* bars, std::size_t n,
+                         const std::uint8_t* session_flags, std::size_t flags_len, std::uint32_t tf_count,
+                         TimeUnit tf_unit);
+inline constexpr std::uint64_t kCheckpointBars = 4096;
 void resize_study_outputs(StudyInstance& inst, std::size_t n);
+// Room for `n` bars in every output series, so that the bars after a history
+// do not move each whole series on the interface thread.
+void reserve_study_outputs(StudyInstance& inst, std::size_t n);
 void reset_study_outputs(StudyInstance& inst, StudyOutputs outputs, std::size_t n);
 StudyInstance duplicate_study(const StudyInstance& source, const Inputs& user_values);
 

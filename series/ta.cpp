@@ -30,7 +30,8 @@ void window_grow(RollingWindow& w) {
 
 void window_push(RollingWindow& w, double value) {
     if (w.len == w.max_len) {
-        w.head = (w.head + 1) % w.storage.size();
+        // A full window holds max_len slots; the head only steps to the next one.
+        if (++w.head == w.storage.size()) w.head = 0;
         --w.len;
     }
     if (w.len == w.storage.size()) window_grow(w);
@@ -44,7 +45,10 @@ void window_push(RollingWindow& w, double value) {
 
 double window_get(const RollingWindow& w, std::size_t n) {
     if (n >= w.len) return kNaN;
-    return w.storage[(w.head + w.len - 1 - n) % w.storage.size()];
+    // head < capacity and len <= capacity, so one wrap at most.
+    std::size_t slot = w.head + w.len - 1 - n;
+    if (slot >= w.storage.size()) slot -= w.storage.size();
+    return w.storage[slot];
 }
 
 double window_sum(const RollingWindow& w, std::size_t length) {

@@ -48,7 +48,7 @@ function(orv_libfuzzer)
       add_custom_command(
         OUTPUT ${obj}
         COMMAND ${launcher} ${ORV_CLANGXX} ${flags} -c ${unity} -o ${obj}
-        DEPENDS ${batch} ${F_DEPENDS}
+        DEPENDS ${unity} ${batch} ${F_DEPENDS}
         COMMENT "Compiling batch ${batch_no} of the ${F_LABEL} fuzzer")
       list(APPEND objs ${obj})
       set(batch)

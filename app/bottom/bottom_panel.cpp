@@ -5,6 +5,8 @@
 #include "app/bottom/tab_headers.hpp"
 #include "app/alerts/alerts.hpp"
 #include "app/later.hpp"
+#include "app/paper/paper_panel.hpp"
+#include "app/screener/screener_tab.hpp"
 #include "app/strategy/report_panel.hpp"
 #include "app/ui/icons.hpp"
 #include "app/widgets/sliders.hpp"
@@ -35,6 +37,7 @@ void draw_tab_view(App& app, PanelEnv& env, BottomTab tab, Rect region) {
         }
         case BottomTab::Lab: lab_tab_header(env, app.lab.mode, {}, std::nullopt, header); break;
         case BottomTab::Report: strategy_report_panel(app, env, region); break;
+        case BottomTab::Screener: screener_tab(app, env, region); break;
         case BottomTab::AlertLog: {
             const std::string count = fmt::format("{} alerts fired", alert_log_count(app));
             const FontSpec f{FontFamily::Proportional, 13.5f};
@@ -42,12 +45,7 @@ void draw_tab_view(App& app, PanelEnv& env, BottomTab tab, Rect region) {
             break;
         }
         case BottomTab::Editor: editor_tab_ui(app, env, region); break;
-        case BottomTab::Paper: {
-            // The account summary's column, then a 17-point gap with a line through it.
-            const float x = region.min.x + 250.0f + 8.5f;
-            env.painter.line({x, region.min.y}, {x, region.max.y}, env.palette[kBorder], 1.0f);
-            break;
-        }
+        case BottomTab::Paper: paper_tab(app, env, region); break;
         default: {
             const std::string_view label = kBottomTabLabels[static_cast<std::size_t>(tab)];
             const FontSpec f{FontFamily::Semibold, 13.0f};
@@ -99,6 +97,11 @@ void bottom_tab_strip(App& app, PanelEnv& env, Rect strip) {
         }
     }
     env.painter.pop_clip();
+}
+
+void open_bottom_tab(App& app, BottomTab tab) {
+    app.bottom.shown_tab = tab;
+    app.arrangement.tab = tab;
 }
 
 std::optional<Rect> bottom_panel_ui(App& app, PanelEnv& env, Rect area, float openness, bool sidebar_open) {

@@ -2,6 +2,7 @@
 // its top edge, and the open tab's view in the content card below.
 #pragma once
 
+#include "app/main/arrangement_text.hpp"
 #include "app/shell/panel_env.hpp"
 
 #include <array>
@@ -19,6 +20,9 @@ inline constexpr std::array<std::string_view, 8> kBottomTabLabels{
 // Draws the panel in `area` (header included) at opening `openness`; returns
 // the content card's rectangle when the content was drawn.
 std::optional<Rect> bottom_panel_ui(App& app, PanelEnv& env, Rect area, float openness, bool sidebar_open);
+
+// Opens the panel on `tab`, as a click on that tab of the strip does when closed.
+void open_bottom_tab(App& app, BottomTab tab);
 
 // The strip of eight tabs with the collapse and maximise buttons at its right end.
 void bottom_tab_strip(App& app, PanelEnv& env, Rect strip);

@@ -6,6 +6,7 @@
 #include "base/channel.hpp"
 #include "base/clock.hpp"
 #include "base/diag.hpp"
+#include "core/export/pending.hpp"
 #include "core/settings.hpp"
 #include "core/workspace.hpp"
 #include "data/bar_cache.hpp"
@@ -54,6 +55,7 @@ std::uint64_t fired_away_count(std::optional<std::string_view> stored) {
 }
 
 int run_alert_daemon(const std::filesystem::path& folder, bool demo) {
+    if (core::import_is_pending(folder)) return 0;  // the next window applies it first
     auto alerts_lock = open_lock_file(folder, kAlertsLockName);
     if (!alerts_lock) return 1;
     if (auto got = alerts_lock->try_lock(); !got || !*got) return 0;  // another background process watches

@@ -4,11 +4,16 @@
 #include "app/app.hpp"
 #include "app/dialogs/dialog_bodies.hpp"
 #include "app/dialogs/dialog_ui.hpp"
+#include "app/ui/input.hpp"
+#include "app/paper/paper_ops.hpp"
 #include "base/text.hpp"
 
 #include <imgui.h>
 
 #include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
 
 namespace orv::app {
 
@@ -21,12 +26,15 @@ constexpr std::string_view kProvidersIntro =
 constexpr std::string_view kCapitalTip = "Profit and loss made so far is kept";
 constexpr std::string_view kCommissionTip = "Of each fill's value";
 constexpr std::string_view kSlippageTip = "Against market, stop and trailing fills; limits fill at their price";
+constexpr std::string_view kEachSymbolsOwn = "Each symbol's own";
+constexpr std::string_view kCurrencyTip = "Profit and loss in other currencies is converted at live rates";
+constexpr std::string_view kCurrencyLockedTip = "Reset the account to change its currency";
 constexpr std::string_view kLeverageTip = "1\u00d7 is cash only. Below half the margin in use, every position is closed";
 
 float form_scroll_height() { return std::max(200.0f, ImGui::GetMainViewport()->Size.y - 190.0f); }
 
 void tip(std::string_view text) {
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%.*s", int(text.size()), text.data());
+    hover_text(Response{.id = ImGui::GetItemID(), .hovered = ImGui::IsItemHovered()}, text);
 }
 
 bool cancel_row(DialogEnv& env) {
@@ -43,16 +51,36 @@ bool paper_account_name_taken(std::string_view name, bool is_new, std::string_vi
     return std::ranges::find(other_names, n) != other_names.end();
 }
 
-bool paper_account_body(PaperAccountForm& s, App&, DialogEnv& env) {
+bool paper_account_body(PaperAccountForm& s, App& app, DialogEnv& env) {
+    static constexpr std::array<std::string_view, 11> kCurrencies = {
+        "", "USD", "INR", "EUR", "GBP", "JPY", "AUD", "CAD", "CHF", "SGD", "HKD"};
     form_label(env, "Name");
     bool enter = false;
     text_field("paper-name", "", s.name, -1.0f, false, &enter);
-    if (enter) s.submit = true;
     form_label(env, "Starting capital");
     drag_double("paper-initial", s.account.initial, 100.0, 1.0, 1e15, 2);
     if (!s.is_new) tip(kCapitalTip);
     form_label(env, "Currency");
-    dialog_text(env, {FontFamily::Proportional, 13.0f}, env.palette[kStrongText], s.account.currency);
+    {
+        // An account that has traded keeps its currency, also when it traded
+        // while this dialog was open.
+        const bool locked = !s.is_new && (s.currency_locked || paper_currency_locked(app.paper.active));
+        std::vector<std::string> entries;
+        std::optional<std::size_t> current;
+        for (std::size_t i = 0; i < kCurrencies.size(); ++i) {
+            entries.emplace_back(i == 0 ? kEachSymbolsOwn : kCurrencies[i]);
+            if (kCurrencies[i] == s.account.currency) current = i;
+        }
+        if (locked) ImGui::BeginDisabled();
+        const std::string face = s.account.currency.empty() ? std::string(kEachSymbolsOwn) : s.account.currency;
+        if (const auto chosen = drop_down(env, "paper-currency", 170.0f, face, entries, current))
+            s.account.currency = std::string(kCurrencies[*chosen]);
+        if (locked) ImGui::EndDisabled();
+        if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
+            const std::string_view text = locked ? kCurrencyLockedTip : kCurrencyTip;
+            ImGui::SetTooltip("%.*s", int(text.size()), text.data());
+        }
+    }
     form_label(env, "Commission");
     drag_double("paper-commission", s.account.commission_pct, 0.01, 0.0, 100.0, 4, " %");
     tip(kCommissionTip);
@@ -62,14 +90,26 @@ bool paper_account_body(PaperAccountForm& s, App&, DialogEnv& env) {
     form_label(env, "Leverage");
     drag_double("paper-leverage", s.account.leverage, 0.1, 1.0, 100.0, 2, "\u00d7");
     tip(kLeverageTip);
-    // The paper trading accounts keep no other names yet: only emptiness is checked.
-    const bool taken = paper_account_name_taken(s.name, s.is_new, {}, {}) && !base::trim(s.name).empty();
+    std::vector<std::string> others;
+    for (const engine::Account& a : app.paper.others) others.push_back(a.name);
+    const std::string_view trimmed = base::trim(s.name);
+    const bool taken = !trimmed.empty() && paper_account_name_taken(s.name, s.is_new, app.paper.active.name, others);
     if (taken) {
         dialog_space(4.0f);
         dialog_text(env, {FontFamily::Proportional, 12.0f}, env.palette[kWarning], kNameTaken);
     }
     dialog_space(14.0f);
-    return cancel_row(env);
+    const bool may_submit = !trimmed.empty() && !taken;
+    const std::string_view submit = s.is_new ? "Create" : "Save";
+    push_right(160.0f);
+    if (dialog_button(env, ActionKind::Secondary, true, "Cancel")) return true;
+    same_line();
+    if ((dialog_button(env, ActionKind::Primary, may_submit, submit) || (enter && may_submit)) && may_submit) {
+        s.account.name = std::string(trimmed);
+        apply_paper_account_dialog(app, s);
+        return true;
+    }
+    return false;
 }
 
 bool alert_body(AlertDialogFrame& s, App&, DialogEnv& env) {

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace orv::app {
 
@@ -186,11 +187,15 @@ bool drag_double(std::string_view id, double& value, double speed, double min, d
         ++shown;
     std::string format = "%." + std::to_string(shown) + "f";
     for (char c : suffix) format += c == '%' ? std::string("%%") : std::string(1, c);
+    // One click puts the caret in the field for typing; a drag still changes the value.
+    ImGuiIO& io = ImGui::GetIO();
+    const bool click_types = std::exchange(io.ConfigDragClickToInputText, true);
     const bool changed = ImGui::DragScalar(imgui_id(id).c_str(), ImGuiDataType_Double, &v, float(speed), &min, &max,
                                            format.c_str(),
                                            // Whole numbers drag in whole steps; others keep every digit.
                                            ImGuiSliderFlags_AlwaysClamp |
                                                (most > 0 ? ImGuiSliderFlags_NoRoundToFormat : ImGuiSliderFlags_None));
+    io.ConfigDragClickToInputText = click_types;
     if (changed) value = std::clamp(v, min, max);
     return changed;
 }

@@ -1,6 +1,7 @@
 #include "app/dialogs/openers.hpp"
 
 #include "app/app.hpp"
+#include "app/paper/paper_ops.hpp"
 #include "app/chart/mod/dialog_states.hpp"
 #include "app/chart_slots.hpp"
 #include "series/builtins/ma.hpp"
@@ -63,9 +64,7 @@ void open_whats_new(App& app, std::vector<std::string> releases) {
 void open_alert_dialog(App& app) { open_dialog(app, {DialogKind::AlertEditor, AlertDialogFrame{}}); }
 
 void open_paper_account_dialog(App& app, bool is_new) {
-    PaperAccountForm form;
-    form.is_new = is_new;
-    open_dialog(app, {DialogKind::PaperAccount, std::move(form)});
+    open_dialog(app, {DialogKind::PaperAccount, paper_account_form(app, is_new)});
 }
 
 void open_clear_price_cache(App& app) { open_dialog(app, {DialogKind::ClearPriceCache, {}}); }

@@ -217,7 +217,9 @@ CodeEditOutcome apply_code_keys(EditorDoc& doc, std::span<KeyEvent> events, doub
                 if (ro) break;
                 if (v.cursor == v.anchor) {
                     const bool back = e.key == Key::Backspace;
-                    const std::size_t other = back ? (e.ctrl ? prev_word(text, v.cursor) : prev_char(text, v.cursor))
+                    std::optional<std::size_t> stop;
+                    if (back && !e.ctrl) stop = indent_stop_before(text, v.cursor, doc.lang);
+                    const std::size_t other = back ? (e.ctrl ? prev_word(text, v.cursor) : stop.value_or(prev_char(text, v.cursor)))
                                                    : (e.ctrl ? next_word(text, v.cursor) : next_char(text, v.cursor));
                     if (other == v.cursor) break;
                     v.anchor = other;

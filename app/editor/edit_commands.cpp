@@ -178,4 +178,16 @@ std::optional<TextSelection> code_key_commands(std::string& text, TextSelection 
     return std::nullopt;
 }
 
+std::optional<std::size_t> indent_stop_before(std::string_view text, std::size_t cursor, std::uint8_t lang) {
+    if (cursor == 0 || cursor > text.size()) return std::nullopt;
+    const std::size_t nl = text.rfind('\n', cursor - 1);
+    const std::size_t line = nl == std::string_view::npos ? 0 : nl + 1;
+    if (cursor == line) return std::nullopt;
+    for (std::size_t i = line; i < cursor; ++i)
+        if (text[i] != ' ') return std::nullopt;
+    const std::size_t unit = std::max<std::size_t>(editor_language(lang).indent, 1);
+    const std::size_t column = cursor - line;
+    return line + (column - 1) / unit * unit;
+}
+
 }  // namespace orv::app

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace orv::app {
 
@@ -32,5 +33,11 @@ TextSelection insert_indent(std::string& text, TextSelection sel, std::uint8_t l
 TextSelection newline_with_indent(std::string& text, TextSelection sel, std::uint8_t lang);
 TextSelection shift_lines(std::string& text, TextSelection sel, std::uint8_t lang, bool right);
 TextSelection toggle_line_comments(std::string& text, TextSelection sel, std::uint8_t lang);
+
+// Where Backspace at `cursor` deletes back to when the cursor stands in a
+// line's leading spaces: the previous indent stop, so one press undoes one
+// level of indentation. None elsewhere (and after a tab), where it deletes
+// one character.
+std::optional<std::size_t> indent_stop_before(std::string_view text, std::size_t cursor, std::uint8_t lang);
 
 }  // namespace orv::app

@@ -2,7 +2,9 @@
 
 #include "app/app.hpp"
 #include "app/scripting/chart_scripts.hpp"
+#include "app/scripting/script_files.hpp"
 #include "app/scripting/scripts_folder.hpp"
+#include "base/regular_file.hpp"
 #include "core/settings.hpp"
 
 #include <fmt/format.h>
@@ -10,7 +12,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <random>
 #include <system_error>
 
@@ -30,16 +31,9 @@ std::filesystem::path editor_scripts_folder(App& app) {
 std::string os_error_text(const std::error_code& ec) { return ec.message(); }
 
 std::expected<std::string, ReadFailure> read_script_text(const std::filesystem::path& file) {
-    std::error_code ec;
-    const auto status = std::filesystem::status(file, ec);
-    if (status.type() == std::filesystem::file_type::not_found) return std::unexpected(ReadFailure{true, "not found"});
-    if (ec) return std::unexpected(ReadFailure{false, os_error_text(ec)});
-    if (std::filesystem::is_directory(status)) return std::unexpected(ReadFailure{false, "it is a folder"});
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::unexpected(ReadFailure{false, std::strerror(errno)});
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::unexpected(ReadFailure{false, "reading failed"});
-    return text;
+    auto text = base::read_regular_file(file, kScriptFileMaxBytes);
+    if (text) return std::move(*text);
+    return std::unexpected(ReadFailure{text.error().kind == base::FileReadError::Kind::Missing, text.error().text});
 }
 
 std::expected<void, std::string> write_script_atomically(const std::filesystem::path& file, std::string_view text) {

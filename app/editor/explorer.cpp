@@ -11,6 +11,7 @@
 #include "app/shell/menu_popup.hpp"
 #include "app/shell/panel_env.hpp"
 #include "app/ui/keys.hpp"
+#include "app/widgets/text_field.hpp"
 #include "base/text.hpp"
 
 #include <fmt/format.h>
@@ -183,7 +184,9 @@ void editor_explorer(App& app, PanelEnv& env, Rect R) {
         e.tree_stale = true;
     }
     const Rect new_r = take();
-    if (icon_button(w, new_r, new_id, glyph_text(0xE236), "New script", false).clicked)
+    // The empty list's "Press +" points at this button: it stands out until there is a script.
+    const bool no_scripts = e.script_files.empty() && e.script_folders.empty();
+    if (icon_button(w, new_r, new_id, glyph_text(0xE236), "New script", no_scripts).clicked)
         toggle_menu(env.ui, new_id, new_r);
 
     // The filter row.
@@ -197,6 +200,7 @@ void editor_explorer(App& app, PanelEnv& env, Rect R) {
         ImGui::PushItemWidth(R.width() - 20.0f);
         ImGui::InputTextWithHint("##explorer-filter", "Filter", buf, sizeof(buf));
         const bool focused = ImGui::IsItemActive();
+        focus_field_when_appearing(env.ui, widget_id("explorer-filter-field"));
         ImGui::PopItemWidth();
         e.filter_text = buf;
         if (!focused && e.filter_text.empty() && take_key(env.ui, Key::Escape, false, false)) e.filter_shown = false;

@@ -6,6 +6,7 @@
 #include "app/app.hpp"
 #include "app/editor/entry_ops.hpp"
 #include "app/editor/script_paths.hpp"
+#include "app/shell/shell_actions.hpp"
 #include "app/ui/keys.hpp"
 #include "base/text.hpp"
 
@@ -45,8 +46,7 @@ bool explorer_takes(const KeyEvent& k) {
 
 void explorer_keys(App& app, UiContext& ui, ExplorerFrame& out) {
     EditorState& e = app.editor;
-    app.shell.explorer_has_keys = e.explorer_focused;
-    app.shell.explorer_drawn_frame = static_cast<std::uint64_t>(ImGui::GetFrameCount());
+    note_explorer_keys(app, e.explorer_focused, static_cast<std::uint64_t>(ImGui::GetFrameCount()));
     if (!e.explorer_focused || e.rename || e.code_focused || ImGui::GetIO().WantTextInput) return;
     const std::vector<VisibleRow>& rows = out.visible;
     const std::size_t n = rows.size();

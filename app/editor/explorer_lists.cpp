@@ -15,6 +15,7 @@
 #include "app/shell/menu_popup.hpp"
 #include "app/shell/panel_env.hpp"
 #include "app/ui/keys.hpp"
+#include "app/widgets/text_field.hpp"
 #include "base/text.hpp"
 
 #include <fmt/format.h>
@@ -86,17 +87,17 @@ void rename_row(App& app, PanelEnv& env, Rect row, float x, bool folder, Explore
     ImGui::PushItemWidth(box.width() - 10.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, {2.0f, 2.0f});
     ImGui::PushStyleColor(ImGuiCol_FrameBg, 0);
-    if (e.rename_focus) ImGui::SetKeyboardFocusHere();
     ImGui::InputText("##explorer-rename", buf, sizeof(buf));
+    if (e.rename_focus) {
+        give_field_the_keyboard(env.ui);
+        e.rename_focus = false;
+    }
     const bool active = ImGui::IsItemActive();
     ImGui::PopStyleColor();
     ImGui::PopStyleVar();
     ImGui::PopItemWidth();
     e.rename->second = buf;
-    if (active) {
-        e.rename_focus = false;
-        e.rename_was_active = true;
-    }
+    if (active) e.rename_was_active = true;
     if (ImGui::IsKeyPressed(ImGuiKey_Escape, false)) out.action = {ExplorerActionKind::CancelRename, {}};
     else if (ImGui::IsKeyPressed(ImGuiKey_Enter, false) || ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, false) ||
              (e.rename_was_active && !active))

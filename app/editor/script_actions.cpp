@@ -1,6 +1,7 @@
 #include "app/editor/script_actions.hpp"
 
 #include "app/app.hpp"
+#include "app/bottom/bottom_panel.hpp"
 #include "app/editor/builtin_sources.hpp"
 #include "app/editor/documents.hpp"
 #include "app/editor/editor_files.hpp"
@@ -179,8 +180,7 @@ void open_study_script_in_editor(App& app, std::uint64_t study_id) {
             break;
         }
     app.editor.editor_ready = true;
-    app.bottom.shown_tab = BottomTab::Editor;
-    app.arrangement.tab = BottomTab::Editor;
+    open_bottom_tab(app, BottomTab::Editor);
 }
 
 }  // namespace orv::app

@@ -9,6 +9,7 @@
 #include "base/clock.hpp"
 
 #include <algorithm>
+#include <vector>
 
 namespace orv::app {
 
@@ -88,9 +89,9 @@ void try_start_layout_replay(App& app, const ReplayClock& clock, ReplayWake& wak
 void start_layout_replay(App& app, std::int64_t chosen_ms, std::int64_t now_ms, ReplayWake& wake) {
     LayoutReplay& r = app.layout_replay.replay;
     const std::uint64_t speed = r.mode == LayoutReplayMode::Active ? r.speed_index : 2;
-    bool all = true;
-    for_each_layout_chart(app, [&](Chart& c) { all = closed_bars_for_replay(c, chosen_ms, now_ms) && all; });
-    if (!all) {
+    std::vector<Chart*> charts;
+    for_each_layout_chart(app, [&](Chart& c) { charts.push_back(&c); });
+    if (!closed_bars_for_replay(charts, chosen_ms, now_ms)) {
         // A chart without a fixed bar length cannot follow the clock.
         exit_layout_replay(app);
         post_note(app.notes, icon::kRewind, kNotReadyTitle, kNotReadyText, std::nullopt, false);

@@ -56,9 +56,11 @@ void note_id_given(App& app, std::int64_t id) {
 
 std::optional<std::string> layout_json(const App& app) { return layout_state_to_json(layout_state_of_app(app)); }
 
-void save_layout_now(App& app) {
-    if (auto json = layout_json(app)) write_row(app, app.layout.id, app.layout.name, *json);
+bool save_layout_now(App& app) {
+    bool written = false;
+    if (auto json = layout_json(app)) written = write_row(app, app.layout.id, app.layout.name, *json);
     remember_current(app);
+    return written;
 }
 
 void autosave_layout(App& app, bool forced, std::chrono::steady_clock::time_point now) {

@@ -18,8 +18,9 @@ inline constexpr std::string_view kLayoutUnreadable = "A saved layout couldn't b
 
 // The live layout as a document.
 std::optional<std::string> layout_json(const App& app);
-// Writes the current layout and remembers it as the one to open next time.
-void save_layout_now(App& app);
+// Writes the current layout and remembers it as the one to open next time;
+// true when it was written.
+bool save_layout_now(App& app);
 // Writes the layout when its change sum moved: throttled to every 2 s unless
 // `forced`. A failed write is retried on the next attempt and told once.
 void autosave_layout(App& app, bool forced, std::chrono::steady_clock::time_point now);

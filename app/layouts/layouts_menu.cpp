@@ -5,6 +5,7 @@
 #include "app/motion.hpp"
 #include "app/multi/grid.hpp"
 #include "app/multi/layout_ops.hpp"
+#include "app/notes/notes.hpp"
 #include "app/shell/menu_popup.hpp"
 #include "app/shell/menus.hpp"
 #include "app/ui/icons.hpp"
@@ -36,6 +37,7 @@ struct LayoutNameField {
     std::array<char, 128> text{};
     std::int64_t layout_id = -1;
 };
+constexpr std::string_view kLayoutSaved = "Layout saved";
 constexpr WidgetId kNameFieldId = 0x6c61796f75746e6dULL;
 // A layout whose delete mark was clicked once: a second click deletes it.
 struct PendingLayoutDelete {
@@ -77,7 +79,8 @@ void layouts_menu(App& app, MenuBody& menu) {
     name_row(app, menu);
     if (menu_item(w, menu.row(kMenuRowHeight), widget_id("layout-save"), icon::text(icon::kFloppyDisk), "Save layout",
                   "", false).clicked) {
-        save_layout_now(app);
+        // The save is confirmed as other explicit saves are; a failure has its own notice.
+        if (save_layout_now(app)) post_note(app.notes, icon::kFloppyDisk, kLayoutSaved, app.layout.name, std::nullopt, true);
         menu.close = true;
     }
     if (menu_item(w, menu.row(kMenuRowHeight), widget_id("layout-copy"), icon::text(icon::kCopy), "Make a copy", "",

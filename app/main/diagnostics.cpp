@@ -6,8 +6,9 @@
 #include "base/thread.hpp"
 
 #include <atomic>
+#include <condition_variable>
 #include <fmt/format.h>
-#include <time.h>
+#include <mutex>
 
 #include <cstdlib>
 #include <exception>
@@ -55,12 +56,6 @@ void panic_log_hook(const std::string& message, const std::string& trace) {
     std::abort();
 }
 
-void sleep_at_least(std::chrono::nanoseconds d) {
-    timespec ts{static_cast<time_t>(d.count() / 1'000'000'000), static_cast<long>(d.count() % 1'000'000'000)};
-    while (::clock_nanosleep(CLOCK_MONOTONIC, 0, &ts, &ts) != 0) {
-    }
-}
-
 }  // namespace
 
 void install_panic_log_hook() {
@@ -77,18 +72,35 @@ bool StallWatch::check(std::uint64_t stamp, std::uint64_t now) {
 }
 
 namespace {
-std::atomic<bool> g_watchdog_stop{false};
+// The stop wakes the watchdog at once, so the program's end does not wait out
+// its 500 ms sleep.
+std::mutex g_watchdog_m;
+std::condition_variable g_watchdog_cv;
+bool g_watchdog_stop = false;
 }  // namespace
 
-void stop_stall_watchdog() { g_watchdog_stop = true; }
+void stop_stall_watchdog() {
+    {
+        std::lock_guard lock(g_watchdog_m);
+        g_watchdog_stop = true;
+    }
+    g_watchdog_cv.notify_all();
+}
 
 void start_stall_watchdog() {
-    g_watchdog_stop = false;
+    {
+        std::lock_guard lock(g_watchdog_m);
+        g_watchdog_stop = false;
+    }
     try {
         base::NamedThread watchdog("orvantis-watchdog", [] {
             StallWatch watch;
-            while (!g_watchdog_stop) {
-                sleep_at_least(std::chrono::milliseconds(500));
+            for (;;) {
+                {
+                    std::unique_lock lock(g_watchdog_m);
+                    if (g_watchdog_cv.wait_for(lock, std::chrono::milliseconds(500), [] { return g_watchdog_stop; }))
+                        return;
+                }
                 if (watch.check(frame_started_ms().load(std::memory_order_relaxed), stamp_now()))
                     base::write_log_line("UI STALLED", "A frame has been running for over 2s.");
             }

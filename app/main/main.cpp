@@ -8,6 +8,8 @@
 #include "app/main/lock_files.hpp"
 #include "base/thread.hpp"
 #include "base/diag.hpp"
+#include "core/export/backups.hpp"
+#include "core/export/pending.hpp"
 #include "core/workspace.hpp"
 #include "data/bar_cache.hpp"
 #include "data/cache_lock.hpp"
@@ -35,12 +37,12 @@ void print_stdout(const std::string& text) {
 // Steps of the start that other parts of the program provide. Until they are
 // built, each is a no-op here:
 //  - run_allow_firewall: the transfer listener's firewall rule (device transfer)
-//  - import_is_pending / apply_pending_import (workspace export and import)
-//  - daily_backup_thread (backups)
 int run_allow_firewall(const std::string& /*executable*/) { return 1; }
 
-// The daily backup thread, when backups exist: started unnamed and never joined.
-void start_daily_backup(const std::filesystem::path& /*folder*/) {}
+// The daily backup runs beside the window and is never waited for.
+void start_daily_backup(const std::filesystem::path& folder) {
+    base::NamedThread("daily-backup", [folder] { core::daily_backup_thread(folder, core::local_date_stamp()); }).detach();
+}
 
 void note_cache_corruption() { base::note_action("downloaded bar cache: structural corruption detected"); }
 
@@ -138,7 +140,7 @@ int main(int argc, char** argv) {
         return status;
     }
 
-    apply_staged_import(folder, StagedImport{});
+    apply_staged_import(folder, StagedImport{&core::import_is_pending, &core::apply_pending_import});
 
     auto workspace = core::load_workspace(folder);
     if (!workspace) fatal_startup_error(workspace_failure_text(folder, workspace.error().text()));
@@ -147,7 +149,7 @@ int main(int argc, char** argv) {
     std::optional<core::Workspace> slot = std::move(*workspace);
 
     WindowOptions window;
-    window.icon = window_icon();
+    window.icon = &window_icon;
     window.persistence_file = folder / kWindowStoreName;
     window.typeface = slot->app_settings.font;
 

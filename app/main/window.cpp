@@ -2,6 +2,7 @@
 
 #include "app/main/opening_size.hpp"
 #include "app/main/window_hooks.hpp"
+#include "app/ui/input.hpp"
 #include "app/ui/physical_keys.hpp"
 #include "base/diag.hpp"
 
@@ -245,10 +246,6 @@ std::expected<void, std::string> open_native_window(NativeWindow& w, const Windo
     w.ui_scale = std::max(1.0f, content_scale / std::max(1.0f, fb_scale));
     glfwSetWindowSizeLimits(window, int(std::lround(options.min_width * w.ui_scale)),
                             int(std::lround(options.min_height * w.ui_scale)), GLFW_DONT_CARE, GLFW_DONT_CARE);
-    if (options.icon.width > 0) {
-        GLFWimage image{options.icon.width, options.icon.height, const_cast<unsigned char*>(options.icon.pixels.data())};
-        glfwSetWindowIcon(window, 1, &image);
-    }
     glfwMakeContextCurrent(window);
     glfwSwapInterval(1);
 
@@ -364,6 +361,7 @@ std::pair<int, int> draw_frame(NativeWindow& w, WindowApp& app, UiContext& ui, F
     ImGui::NewFrame();
     loop.kept_events = w.context->InputEventsQueue.Size;
     ui.begin_frame(glfwGetTime());
+    use_ui_context(ui);
     static GlTextures textures;
     textures.release_pending();
     WindowFrame frame{ui, fonts, io.DisplaySize.x, io.DisplaySize.y};
@@ -407,6 +405,16 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Render
         return std::unexpected(std::string("Direct3D is not available on this system (it exists only on Windows)"));
 
     const auto started = std::chrono::steady_clock::now();
+    RgbaImage icon;
+    std::thread icon_painter([&] {
+        if (options.icon) icon = options.icon();
+    });
+    struct JoinOnExit {
+        std::thread& t;
+        ~JoinOnExit() {
+            if (t.joinable()) t.join();
+        }
+    } join_icon{icon_painter};
     // The fonts bake while the window system starts; the toolkit context is
     // made only after, so nothing of it is shared meanwhile.
     FontAtlas fonts;
@@ -432,7 +440,14 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Render
     while (!glfwWindowShouldClose(w.window)) {
         wait_for_frame(*app, ui, loop, test.active(), last_save);
         const auto [fb_w, fb_h] = draw_frame(w, *app, ui, fonts, loop);
-        if (loop.frames == 1) note_first_frame(started, test);
+        if (loop.frames == 1) {
+            note_first_frame(started, test);
+            icon_painter.join();
+            if (icon.width > 0) {
+                GLFWimage image{icon.width, icon.height, icon.pixels.data()};
+                glfwSetWindowIcon(w.window, 1, &image);
+            }
+        }
         if (test.after_frame(loop.frames, [&, fb_w = fb_w, fb_h = fb_h] { return read_back_buffer(fb_w, fb_h); }))
             glfwSetWindowShouldClose(w.window, GLFW_TRUE);
         glfwSwapBuffers(w.window);

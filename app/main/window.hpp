@@ -84,7 +84,9 @@ struct WindowOptions {
     std::string app_id = "orvantis";
     int width = 1440, height = 900;
     int min_width = 1000, min_height = 640;
-    RgbaImage icon;
+    // Draws the icon. It is drawn on a thread while the window opens and set
+    // once the first frame is shown, which does not need it.
+    std::function<RgbaImage()> icon;
     std::string typeface = "Inter";  // the interface font, baked while the window opens
     std::filesystem::path persistence_file;  // empty: no store
 };

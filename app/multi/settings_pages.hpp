@@ -1,5 +1,6 @@
 // The bodies of the settings view's pages, drawn inside its scroll area. The
-// "Chart" page shows the active chart's colours; the other pages are empty.
+// "Chart" page shows the active chart's colours, "Export and import" its own
+// page (app/export); the other pages are empty.
 #pragma once
 
 #include <cstdint>

@@ -6,28 +6,53 @@
 
 #include <cstdint>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace orv::app {
 
-enum class ScreenScript : std::uint8_t { None, Builtin, Pine };
+// The thirteen columns; the number is also the key of a row's values.
+enum class ScreenField : std::uint8_t {
+    Last, Change, PerfWeek, PerfMonth, PerfHalf, PerfYear, Volume, RelVolume, Rsi, Sma50, Sma200, Atr, Script
+};
+inline constexpr std::size_t kScreenFieldCount = 13;
 
-// One filter row: a column, a comparison and a value.
+enum class ScreenOp : std::uint8_t { Above, Below };
+
 struct Filter {
-    std::string column;
-    std::string op;
+    ScreenField field = ScreenField::Change;
+    ScreenOp op = ScreenOp::Above;
     double value = 0;
     friend bool operator==(const Filter&, const Filter&) = default;
 };
+
+// The optional script column: none, a built-in indicator by catalogue id, or
+// a Pine file relative to the scripts folder; `plot` picks the plot shown.
+struct ScreenScriptNone {
+    friend bool operator==(const ScreenScriptNone&, const ScreenScriptNone&) = default;
+};
+struct ScreenScriptBuiltin {
+    std::string id;
+    std::uint64_t plot = 0;
+    friend bool operator==(const ScreenScriptBuiltin&, const ScreenScriptBuiltin&) = default;
+};
+struct ScreenScriptPine {
+    std::string file;
+    std::uint64_t plot = 0;
+    friend bool operator==(const ScreenScriptPine&, const ScreenScriptPine&) = default;
+};
+using ScreenScript = std::variant<ScreenScriptNone, ScreenScriptBuiltin, ScreenScriptPine>;
 
 struct ScreenSetup {
     Universe universe = PresetUniverse{std::string(kCryptoMajors)};
     std::string tf = "1D";
     std::vector<Filter> filters;
-    ScreenScript script = ScreenScript::None;
+    ScreenScript script = ScreenScriptNone{};
     friend bool operator==(const ScreenSetup&, const ScreenSetup&) = default;
 };
 
 inline ScreenSetup screen_setup_default() { return ScreenSetup{}; }
+
+inline bool has_script_column(const ScreenSetup& s) { return !std::holds_alternative<ScreenScriptNone>(s.script); }
 
 }  // namespace orv::app

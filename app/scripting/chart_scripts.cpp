@@ -2,16 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "app/chart/mod/studies.hpp"
+#include "app/scripting/script_files.hpp"
 #include "app/scripting/scripts_folder.hpp"
 #include "app/scripting/study_maker.hpp"
+#include "engine/props.hpp"
+#include "base/regular_file.hpp"
 #include "pine/natives/security.hpp"
 #include "pine/run.hpp"
+#include "script/session_start.hpp"
 #include "script/study.hpp"
 
 namespace orv::app {
@@ -32,11 +33,13 @@ std::optional<fs::file_time_type> modified_time(const fs::path& p) {
 }
 
 std::expected<std::string, std::string> read_text(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return std::unexpected(std::string(std::strerror(errno)));
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::unexpected(std::string("read error"));
-    return text;
+    auto text = base::read_regular_file(p, kScriptFileMaxBytes);
+    if (!text) return std::unexpected(std::move(text.error().text));
+    return std::move(*text);
+}
+
+std::string read_error_text(std::string_view path, std::string_view reason) {
+    return "Couldn't read " + std::string(path) + ": " + std::string(reason);
 }
 
 std::string path_stem(std::string_view path) {
@@ -88,12 +91,20 @@ void place_study(Chart& chart, ChartScript& script, series::StudyInstance inst, 
     script.study_id = add_script_study(chart, std::move(inst), restore);
 }
 
+// The input values the script's study is made with, as far as they are known
+// before the script's entry: none stands for the entry's defaults.
+std::optional<series::Inputs> known_study_inputs(Chart& chart, const ChartScript& script,
+                                                 const std::optional<SavedStudy>& restore) {
+    if (restore) return restore->inputs;
+    if (!script.study_id) return std::nullopt;
+    if (StudyEntry* s = find_study(chart, *script.study_id)) return s->instance.inputs;
+    return series::Inputs{};
+}
+
 series::Inputs study_inputs(Chart& chart, const ChartScript& script, const std::optional<SavedStudy>& restore,
                             const series::BuiltinEntry& entry) {
-    if (restore) return restore->inputs;
-    if (!script.study_id) return series::default_inputs(entry.inputs);
-    if (StudyEntry* s = find_study(chart, *script.study_id)) return s->instance.inputs;
-    return {};
+    auto known = known_study_inputs(chart, script, restore);
+    return known ? std::move(*known) : series::default_inputs(entry.inputs);
 }
 
 }  // namespace
@@ -106,6 +117,16 @@ std::uint64_t add_script_study(Chart& chart, series::StudyInstance inst, const s
     return add_study(chart, std::move(inst), saved->look, saved->pane, saved->visible);
 }
 
+namespace {
+// The two halves of a load that a session started off the interface thread
+// runs a frame or more apart.
+bool take_session(Chart& chart, ChartScript& script, script::ScriptResult<script::StartedSession> started,
+                  const base::json::Value& overrides, std::shared_ptr<const series::BuiltinEntry>& entry,
+                  series::SharedFactory& factory);
+void place_loaded(Chart& chart, ChartScript& script, const std::shared_ptr<const series::BuiltinEntry>& entry,
+                  const series::SharedFactory& factory, std::shared_ptr<const pine::CompiledScript> program);
+}  // namespace
+
 void load_chart_script(ChartScriptsState& st, Chart& chart, ChartScript& script) {
     const fs::path file = st.folder / script.path;
     const pine::CompileEnv env = pine_compile_env(chart.symbol, st.libraries.current());
@@ -116,59 +137,73 @@ void load_chart_script(ChartScriptsState& st, Chart& chart, ChartScript& script)
                     ? read_text(file)
                     : std::expected<std::string, std::string>(std::unexpected(std::string("outside the scripts folder")));
     if (!text) {
-        set_error(script, "Couldn't read " + script.path + ": " + text.error());
+        set_error(script, read_error_text(script.path, text.error()));
         if (!script.study_id) add_placeholder(chart, script);
         return;
     }
+    const base::json::Value overrides = st.load_props ? st.load_props(script.path) : base::json::Value();
+    // Luau, JavaScript and TypeScript run their top level when they start: on
+    // a thread of their own, so a slow script never holds the frame.
+    if (script.language != ScriptLang::Pine && st.start_off_thread) {
+        auto maker = script::script_engine_maker(int(script.language));
+        script.starting.reset();
+        std::function<void()> done;
+        if (st.repaint) done = [repaint = st.repaint] { (*repaint)(); };
+        script.starting = std::make_shared<script::SessionStart>(
+            std::move(maker), std::move(*text), script.path, script_symbol_info(chart.symbol),
+            known_study_inputs(chart, script, script.pending_restore), overrides, std::move(done));
+        if (!script.study_id) add_placeholder(chart, script);
+        return;
+    }
+    // Pine runtimes read other symbols' bars from the application's store.
+    auto made = make_script_study(script.language, *text, script.path, chart.symbol, env.libraries, overrides,
+                                  st.security.store());
+    if (!made || made->library) {
+        if (made) script.kind_text = "library";
+        set_error(script, made ? std::string(kLibraryRefused) : std::move(made.error()));
+        if (!script.study_id) add_placeholder(chart, script);
+        return;
+    }
+    script.kind_text = made->strategy ? "strategy" : "indicator";
+    // The declaration as written, before the user's overrides: the properties dialog compares against it.
+    script.props = std::move(made->declared);
+    place_loaded(chart, script, made->entry, made->factory, std::move(made->program));
+}
+
+void finish_chart_script_start(ChartScriptsState& st, Chart& chart, ChartScript& script) {
+    if (!script.starting) return;
+    auto session = script.starting->take();
+    if (!session) return;
+    script.starting.reset();
+    base::json::Value overrides = st.load_props ? st.load_props(script.path) : base::json::Value();
     std::shared_ptr<const series::BuiltinEntry> entry;
     series::SharedFactory factory;
-    std::shared_ptr<const pine::CompiledScript> program;
-    base::json::Value overrides =
-        st.load_props ? st.load_props(script.path) : base::json::Value();
-    if (script.language == ScriptLang::Pine) {
-        auto out = pine::compile_script(*text, script.path, env);
-        if (!out) {
-            set_error(script, pine::pine_error_fmt(out.error()));
-            if (!script.study_id) add_placeholder(chart, script);
-            return;
-        }
-        if (out->script->decl_kind == pine::kDeclLibrary) {
-            script.kind_text = "library";
-            set_error(script, std::string(kLibraryRefused));
-            if (!script.study_id) add_placeholder(chart, script);
-            return;
-        }
-        program = out->script;
-        const bool strategy = program->decl_kind == pine::kDeclStrategy;
-        script.kind_text = strategy ? "strategy" : "indicator";
-        // The declaration as written, before the user's overrides: the
-        // properties dialog compares against it.
-        script.props = strategy ? decl_props_json(program->props) : base::json::Value();
-        if (strategy && overrides.is_object() && !overrides.as_object().empty()) {
-            program = pine::program_with_strategy_overrides(program, decl_props_of(overrides));
-        }
-        entry = std::shared_ptr<const series::BuiltinEntry>(std::move(out->study));
-        // Runtimes read other symbols' bars from the application's store.
-        factory = std::make_shared<const std::function<std::unique_ptr<series::Study>(const series::Inputs&)>>(
-            [program, store = st.security.store()](const series::Inputs& inputs) -> std::unique_ptr<series::Study> {
-                auto rt = pine::pine_runtime_new(program, inputs);
-                rt->ctx.published = store;
-                return rt;
-            });
-    } else {
-        auto session = script::inproc_session_start(script::script_engine_maker(int(script.language)), *text,
-                                                    script.path, script_symbol_of(chart.symbol));
-        if (!session) {
-            set_error(script, session.error().text());
-            if (!script.study_id) add_placeholder(chart, script);
-            return;
-        }
-        script.kind_text = session->strategy_options ? "strategy" : "indicator";
-        script.props = session->strategy_options ? *session->strategy_options : base::json::Value();
-        if (session->strategy_options) session->strategy_options = effective_strategy_props(*session->strategy_options, overrides);
-        entry = session->study_entry;
-        factory = script::session_factory(std::move(*session));
+    if (take_session(chart, script, std::move(*session), overrides, entry, factory))
+        place_loaded(chart, script, entry, factory, nullptr);
+}
+
+namespace {
+
+bool take_session(Chart& chart, ChartScript& script, script::ScriptResult<script::StartedSession> started,
+                  const base::json::Value& overrides, std::shared_ptr<const series::BuiltinEntry>& entry,
+                  series::SharedFactory& factory) {
+    if (!started) {
+        set_error(script, started.error().text());
+        if (!script.study_id) add_placeholder(chart, script);
+        return false;
     }
+    script::ScriptSession& session = started->session;
+    script.kind_text = session.strategy_options ? "strategy" : "indicator";
+    script.props = session.strategy_options ? *session.strategy_options : base::json::Value();
+    if (session.strategy_options) session.strategy_options = engine::effective_strategy_props(*session.strategy_options, overrides);
+    entry = session.study_entry;
+    factory = started->first ? script::session_factory(std::move(session), std::move(started->inputs), std::move(started->first))
+                             : script::session_factory(std::move(session));
+    return true;
+}
+
+void place_loaded(Chart& chart, ChartScript& script, const std::shared_ptr<const series::BuiltinEntry>& entry,
+                  const series::SharedFactory& factory, std::shared_ptr<const pine::CompiledScript> program) {
     script.compile_error.reset();
     script.error.reset();
     std::optional<SavedStudy> restore = std::move(script.pending_restore);
@@ -177,10 +212,12 @@ void load_chart_script(ChartScriptsState& st, Chart& chart, ChartScript& script)
     auto inst = series::create_study(*entry, inputs, factory);
     // The old entry stays alive until its study has been replaced.
     place_study(chart, script, std::move(inst), std::move(restore));
-    script.program = program;
+    script.program = std::move(program);
     script.entry = entry;
     refresh_script_status(chart, script);
 }
+
+}  // namespace
 
 void refresh_script_status(Chart& chart, ChartScript& script) {
     if (script.compile_error) {
@@ -207,15 +244,20 @@ void refresh_script_status(Chart& chart, ChartScript& script) {
 
 std::optional<std::size_t> start_chart_script(ChartScriptsState& st, Chart& chart, std::vector<ChartScript>& scripts,
                                               std::string_view path, std::optional<SavedStudy> restore) {
-    const auto lang = chart_script_language(path);
+    const auto lang = script_lang_from_path(path);
     if (!lang || !script_path_inside(st.folder, path)) return std::nullopt;
     ChartScript rec;
     rec.language = *lang;
     rec.path = std::string(path);
     rec.pending_restore = std::move(restore);
     if (*lang == ScriptLang::Python) {
-        const bool held = python_script_held(st.held, file_digest(st.folder / path), st.trusted_this_run);
-        if (held) {
+        const auto digest = file_digest(st.folder / path);
+        // A missing file is the runner's to report; anything else the runner could not read either.
+        const bool unreadable = !digest && digest.error().kind != base::FileReadError::Kind::Missing;
+        const bool held = !unreadable && python_script_held(st.held, digest, st.trusted_this_run);
+        if (unreadable) {
+            rec.error = read_error_text(path, digest.error().text);
+        } else if (held) {
             rec.error = std::string(kHeldScriptError);
             if (st.notice) st.notice(kHeldNoticeTitle, held_notice_body(path));
         } else if (st.start_workers) {
@@ -240,7 +282,7 @@ void start_pending_scripts(ChartScriptsState& st, Chart& chart, std::vector<Char
     for (auto& saved : pending) {
         const auto colon = saved.id.find(':');
         const std::string path = colon == std::string::npos ? std::string() : saved.id.substr(colon + 1);
-        const auto lang = chart_script_language(path);
+        const auto lang = script_lang_from_path(path);
         if (!lang || saved.id.substr(0, colon) != script_language_id(*lang)) {
             chart.pending_scripts.push_back(std::move(saved));  // not a script: left for its owner
             continue;

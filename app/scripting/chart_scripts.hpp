@@ -36,6 +36,9 @@ struct ChartScriptsState {
     // Posts the held notice (title, body).
     std::function<void(std::string_view, std::string_view)> notice;
     bool start_workers = true;
+    // Luau and JavaScript sessions start on a thread of their own and the
+    // frame finishes them (finish_chart_script_start); else they start at once.
+    bool start_off_thread = false;
     // Until the Python safety notice has been shown once.
     std::unique_ptr<PyWatch> pywatch;
 };
@@ -63,6 +66,9 @@ void trust_python_script(ChartScriptsState& st, Chart& chart, std::vector<ChartS
 
 // Loads one record's script again (file, compile, study on the chart).
 void load_chart_script(ChartScriptsState& st, Chart& chart, ChartScript& script);
+// Puts a script whose session started off the interface thread on the chart
+// once the start has ended; nothing while it runs.
+void finish_chart_script_start(ChartScriptsState& st, Chart& chart, ChartScript& script);
 // Copies the running study's error and log into the record.
 void refresh_script_status(Chart& chart, ChartScript& script);
 

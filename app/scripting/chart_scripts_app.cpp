@@ -28,6 +28,7 @@ std::shared_ptr<ChartScriptsState> make_chart_scripts(App& app) {
     st->held = parse_python_held(held ? *held : std::nullopt, !held.has_value());
     st->python_dir = platform::user_config_folder() / "python";
     st->repaint = std::make_shared<const std::function<void()>>(&wake_window);
+    st->start_off_thread = true;
     // The state lives inside the App, so the App outlives these callables.
     App* owner = &app;
     st->notice = [owner](std::string_view title, std::string_view body) {

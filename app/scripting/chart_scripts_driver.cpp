@@ -209,6 +209,7 @@ ChartScriptsFrame update_chart_scripts(ChartScriptsState& st, Chart& chart, std:
     for (std::size_t i = 0; i < n; ++i) {
         if (scripts[i].language == ScriptLang::Python) worker_exchange(chart, scripts[i], now, out);
         else {
+            finish_chart_script_start(st, chart, scripts[i]);
             file_check(st, chart, scripts[i], now);
             out.file_check_due = true;
         }

@@ -1,12 +1,10 @@
 #include "app/scripting/compile_env.hpp"
 
 #include <chrono>
-#include <fstream>
-#include <iterator>
 
 #include "app/scripting/python_held.hpp"
-#include "app/scripting/scripts_folder.hpp"
-#include "data/symbol_dir.hpp"
+#include "app/scripting/pine_libraries.hpp"
+#include "app/scripting/script_files.hpp"
 
 namespace orv::app {
 
@@ -33,40 +31,26 @@ const PineLibraries& LibraryScanner::poll(const std::filesystem::path& folder) {
 
 PineLibraries read_pine_libraries(const std::filesystem::path& folder) {
     PineLibraries out;
-    for (const auto& rel : walk_scripts_folder(folder).files) {
-        if (!rel.ends_with(".pine")) continue;
-        std::ifstream in(folder / rel, std::ios::binary);
-        if (!in) continue;
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (text.find("library(") == std::string::npos) continue;
-        out.emplace_back(rel.substr(0, rel.size() - 5), std::move(text));
-    }
+    for (PineLibrarySource& lib : list_pine_libraries(folder)) out.emplace_back(std::move(lib.title), std::move(lib.source));
     return out;
 }
 
-script::ScriptSymbol script_symbol_of(const core::Symbol& s) {
-    script::ScriptSymbol out;
-    out.tickerid = s.id;
-    const auto colon = s.id.find(':');
-    out.ticker = colon == std::string::npos ? s.id : s.id.substr(colon + 1);
-    out.description = s.description;
-    out.currency = s.currency;
-    out.type = std::string(data::asset_class_text(s.kind));
-    out.timezone = s.timezone;
-    out.mintick = s.tick_size;
-    out.min_qty = s.min_qty;
-    return out;
+pine::CompileEnv base_compile_env(const core::Symbol& s) {
+    // The same fields scripts of the other languages see, so a chart's scripts agree on the symbol.
+    script::ScriptSymbol info = script_symbol_info(s);
+    pine::CompileEnv env;
+    env.symbol.ticker_id = std::move(info.tickerid);
+    env.symbol.type = std::move(info.type);
+    env.symbol.timezone = std::move(info.timezone);
+    env.symbol.currency = std::move(info.currency);
+    env.symbol.description = std::move(info.description);
+    env.symbol.mintick = info.mintick;
+    env.symbol.min_qty = info.min_qty;
+    return env;
 }
 
 pine::CompileEnv pine_compile_env(const core::Symbol& s, const PineLibraries& libraries) {
-    pine::CompileEnv env;
-    env.symbol.ticker_id = s.id;
-    env.symbol.type = std::string(data::asset_class_text(s.kind));
-    env.symbol.timezone = s.timezone;
-    env.symbol.currency = s.currency;
-    env.symbol.description = s.description;
-    env.symbol.mintick = s.tick_size;
-    env.symbol.min_qty = s.min_qty;
+    pine::CompileEnv env = base_compile_env(s);
     env.libraries = libraries;
     return env;
 }

@@ -17,7 +17,7 @@
 
 namespace orv::app {
 
-using PineLibraries = std::vector<std::pair<std::string, std::string>>;  // (name, source)
+using PineLibraries = std::vector<std::pair<std::string, std::string>>;  // (title, source)
 
 // Reads the folder's Pine libraries off the interface thread: `poll` hands
 // back the newest finished read and starts the next one when none runs.
@@ -38,11 +38,13 @@ private:
     std::optional<std::future<PineLibraries>> running_;
 };
 
-// Pine files of the folder that declare a library, named by their path without ".pine".
+// `list_pine_libraries` in the form a compile takes: (title, source), sorted by title.
 PineLibraries read_pine_libraries(const std::filesystem::path& folder);
 
+// The symbol as `script_symbol_info` gives it, with no libraries yet.
+pine::CompileEnv base_compile_env(const core::Symbol& symbol);
+// `base_compile_env` with the folder's libraries.
 pine::CompileEnv pine_compile_env(const core::Symbol& symbol, const PineLibraries& libraries);
 std::string compile_env_key(const pine::CompileEnv& env);
-script::ScriptSymbol script_symbol_of(const core::Symbol& symbol);
 
 }  // namespace orv::app

@@ -1,11 +1,14 @@
 #include "app/scripting/pine_libraries.hpp"
 
 #include "app/scripting/script_files.hpp"
+#include "app/scripting/scripts_folder.hpp"
+#include "base/text.hpp"
 #include "pine/parser.hpp"
 
 #include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 
 namespace orv::app {
 
@@ -30,11 +33,17 @@ std::vector<PineLibrarySource> list_pine_libraries(const std::filesystem::path& 
     std::vector<PineLibrarySource> out;
     for (const std::string& rel : list_scripts_tree(folder).files) {
         if (!rel.ends_with(".pine")) continue;
+        // Read as a chart script is: never through a link (it may lead outside
+        // the folder), and only a plain file (a pipe named like a script would never end).
+        std::error_code ec;
+        if (!script_path_inside(folder, rel) || !std::filesystem::is_regular_file(folder / rel, ec)) continue;
         std::ifstream in(folder / rel, std::ios::binary);
         if (!in) continue;
         std::ostringstream text;
         text << in.rdbuf();
-        if (auto title = pine_library_title(text.str())) out.push_back({std::move(*title), text.str()});
+        std::string source = std::move(text).str();
+        if (!base::is_valid_utf8(source)) continue;
+        if (auto title = pine_library_title(source)) out.push_back({std::move(*title), std::move(source)});
     }
     std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.title < b.title; });
     return out;

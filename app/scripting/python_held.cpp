@@ -1,11 +1,11 @@
 #include "app/scripting/python_held.hpp"
 
+#include "core/export/digest.hpp"
+
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
-#include <sodium.h>
 
+#include "app/scripting/script_files.hpp"
 #include "base/json_value.hpp"
 
 namespace orv::app {
@@ -39,28 +39,13 @@ std::string python_held_text(const std::vector<std::string>& digests) {
     return base::json::to_compact(a);
 }
 
-std::string sha256_hex(std::string_view bytes) {
-    unsigned char out[crypto_hash_sha256_BYTES];
-    crypto_hash_sha256(out, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string s;
-    s.reserve(2 * sizeof out);
-    for (unsigned char c : out) {
-        s.push_back(hex[c >> 4]);
-        s.push_back(hex[c & 15]);
-    }
-    return s;
+std::expected<std::string, base::FileReadError> file_digest(const std::filesystem::path& file) {
+    auto bytes = base::read_regular_file(file, kScriptFileMaxBytes);
+    if (!bytes) return std::unexpected(std::move(bytes.error()));
+    return core::sha256_hex(*bytes);
 }
 
-std::optional<std::string> file_digest(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return sha256_hex(bytes);
-}
-
-bool python_script_held(const PythonHeld& held, const std::optional<std::string>& digest,
+bool python_script_held(const PythonHeld& held, const std::expected<std::string, base::FileReadError>& digest,
                         const std::vector<std::string>& trusted_this_run) {
     if (!digest) return false;
     if (std::ranges::find(trusted_this_run, *digest) != trusted_this_run.end()) return false;

@@ -2,11 +2,16 @@
 // the user presses Run: the settings list of their content digests.
 #pragma once
 
+#include "core/export/digest.hpp"
+
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "base/regular_file.hpp"
 
 namespace orv::app {
 
@@ -26,12 +31,15 @@ PythonHeld parse_python_held(const std::optional<std::string>& setting, bool rea
 // The list written back: a JSON array of texts without white space.
 std::string python_held_text(const std::vector<std::string>& digests);
 
-std::string sha256_hex(std::string_view bytes);
-std::optional<std::string> file_digest(const std::filesystem::path& file);
+// Scripts are known by the SHA-256 of their bytes, as imports know them.
+using core::sha256_hex;
+// The digest of a script file, read as every script file is (regular files
+// within the script bound only).
+std::expected<std::string, base::FileReadError> file_digest(const std::filesystem::path& file);
 
 // Held while the file's digest is listed (or the list is unreadable); an
 // unreadable file is not held, so it fails in its worker instead.
-bool python_script_held(const PythonHeld& held, const std::optional<std::string>& digest,
+bool python_script_held(const PythonHeld& held, const std::expected<std::string, base::FileReadError>& digest,
                         const std::vector<std::string>& trusted_this_run);
 
 // "<path> was imported. To run it, open it in the Script Editor and press Run."

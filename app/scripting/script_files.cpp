@@ -20,33 +20,8 @@ std::optional<ScriptLang> script_lang_from_path(std::string_view n) {
     return std::nullopt;
 }
 
-namespace {
-
-constexpr int kMaxDepth = 8;
-
-void walk(const std::filesystem::path& dir, const std::string& prefix, int depth, ScriptsTree& tree) {
-    std::error_code ec;
-    std::filesystem::directory_iterator it(dir, ec);
-    if (ec) return;
-    for (const auto& entry : it) {
-        const std::string name = entry.path().filename().string();
-        if (name.starts_with('.') || name == "__pycache__" || !base::is_valid_utf8(name)) continue;
-        const std::string rel = prefix.empty() ? name : prefix + "/" + name;
-        std::error_code e2;
-        if (entry.is_directory(e2) && !entry.is_symlink(e2)) {
-            tree.folders.push_back(rel);
-            if (depth < kMaxDepth) walk(entry.path(), rel, depth + 1, tree);
-        } else if (!entry.is_directory(e2) && script_lang_from_path(name)) {
-            tree.files.push_back(rel);
-        }
-    }
-}
-
-}  // namespace
-
 ScriptsTree list_scripts_tree(const std::filesystem::path& folder) {
-    ScriptsTree tree;
-    walk(folder, "", 0, tree);
+    ScriptsTree tree = walk_scripts_folder(folder);
     std::stable_sort(tree.files.begin(), tree.files.end(), base::cmp_ignore_case);
     std::stable_sort(tree.folders.begin(), tree.folders.end(), base::cmp_ignore_case);
     return tree;

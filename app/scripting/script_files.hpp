@@ -4,9 +4,11 @@
 #pragma once
 
 #include "app/chart/mod/chart_script.hpp"
+#include "app/scripting/scripts_folder.hpp"
 #include "core/symbol.hpp"
 #include "script/engine.hpp"
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -15,16 +17,15 @@
 
 namespace orv::app {
 
+// The longest script file that is read: scripts are typed by people, and a
+// larger file (or a device named like a script) is refused, not held in memory.
+inline constexpr std::size_t kScriptFileMaxBytes = std::size_t(8) << 20;
+
 // By the name's ending, case counting: .py, .pine, .luau or .lua, .js, .ts.
 std::optional<ScriptLang> script_lang_from_path(std::string_view name);
 
-// Paths relative to the scripts folder, "/" between folder names.
-struct ScriptsTree {
-    std::vector<std::string> files;
-    std::vector<std::string> folders;
-};
-// Nine levels deep; hidden entries, "__pycache__", links to folders and files
-// of no script language are left out; each list sorted ignoring case.
+// `walk_scripts_folder`, each list sorted ignoring case (entries that differ
+// only in case keep the walk's order).
 ScriptsTree list_scripts_tree(const std::filesystem::path& folder);
 
 // The relative path of `name` inside `sub` when nothing is there yet.

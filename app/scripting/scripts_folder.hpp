@@ -16,20 +16,22 @@ namespace orv::app {
 std::filesystem::path scripts_folder_path(const std::filesystem::path& workspace_dir,
                                           const std::optional<std::string>& setting);
 
-// By the name's ending: .py, .pine, .luau or .lua, .js, .ts.
-std::optional<ScriptLang> chart_script_language(std::string_view path);
 // "py", "pine", "luau", "js", "ts" by the language's ordinal.
 std::string_view script_language_id(ScriptLang lang);
 
-struct ScriptsWalk {
-    std::vector<std::string> files;    // relative, "/" between components
+// Paths relative to the scripts folder, "/" between folder names.
+struct ScriptsTree {
+    std::vector<std::string> files;
     std::vector<std::string> folders;
 };
 
-// Nine levels deep; hidden entries and "__pycache__" are left out, and no
-// symbolic link is ever followed or listed, whatever it points at or is
-// called, so a link cannot lead the walk (or a script) outside the folder.
-ScriptsWalk walk_scripts_folder(const std::filesystem::path& folder);
+// The script files and folders in the order the file system gives them, a
+// folder before what it holds. Nine levels are read; hidden entries,
+// "__pycache__" and names that are not UTF-8 are left out. A link to a folder
+// is neither listed nor entered, so the walk cannot leave the folder; a link
+// with a script's name is listed as a file (readers check it with
+// `script_path_inside`). Sorted for display by `list_scripts_tree`.
+ScriptsTree walk_scripts_folder(const std::filesystem::path& folder);
 
 // True when `rel` names a place inside the folder: relative, no "..", no
 // component that is a link.

@@ -1,5 +1,9 @@
 #include "app/scripting/study_maker.hpp"
 
+#include "app/scripting/chart_scripts.hpp"
+#include "app/scripting/script_files.hpp"
+#include "engine/props.hpp"
+
 #include <cstdint>
 #include <type_traits>
 #include <variant>
@@ -9,13 +13,6 @@
 #include "script/study.hpp"
 
 namespace orv::app {
-
-base::json::Value effective_strategy_props(const base::json::Value& base, const base::json::Value& over) {
-    base::json::Value out = base.is_object() ? base : base::json::Value::object();
-    if (over.is_object())
-        for (const auto& [k, v] : over.as_object()) out.set(k, v);
-    return out;
-}
 
 base::json::Value decl_props_json(const pine::DeclProps& props) {
     base::json::Value out = base::json::Value::object();
@@ -41,45 +38,76 @@ pine::DeclProps decl_props_of(const base::json::Value& props) {
     return o;
 }
 
+std::expected<ScriptStudy, std::string> make_script_study(ScriptLang lang, std::string_view source,
+                                                          const std::string& name, const core::Symbol& symbol,
+                                                          const PineLibraries& libraries,
+                                                          const base::json::Value& overrides,
+                                                          std::shared_ptr<pine::PublishedBars> published) {
+    ScriptStudy made;
+    const bool overridden = overrides.is_object() && !overrides.as_object().empty();
+    if (lang == ScriptLang::Pine) {
+        auto out = pine::compile_script(source, name, pine_compile_env(symbol, libraries));
+        if (!out) return std::unexpected(pine::pine_error_fmt(out.error()));
+        if (out->script->decl_kind == pine::kDeclLibrary) {
+            made.library = true;
+            return made;
+        }
+        std::shared_ptr<const pine::CompiledScript> program = out->script;
+        made.strategy = program->decl_kind == pine::kDeclStrategy;
+        if (made.strategy) {
+            made.declared = decl_props_json(program->props);
+            if (overridden) program = pine::program_with_strategy_overrides(program, decl_props_of(overrides));
+        }
+        made.entry = std::shared_ptr<const series::BuiltinEntry>(std::move(out->study));
+        made.factory = std::make_shared<const std::function<std::unique_ptr<series::Study>(const series::Inputs&)>>(
+            [program, published = std::move(published)](const series::Inputs& inputs) -> std::unique_ptr<series::Study> {
+                auto rt = pine::pine_runtime_new(program, inputs);
+                rt->ctx.published = published;
+                return rt;
+            });
+        made.program = std::move(program);
+        return made;
+    }
+    auto session = script::inproc_session_start(script::script_engine_maker(int(lang)), source, name, script_symbol_info(symbol));
+    if (!session) return std::unexpected(session.error().text());
+    if (session->strategy_options) {
+        made.strategy = true;
+        made.declared = *session->strategy_options;
+        session->strategy_options = engine::effective_strategy_props(made.declared, overrides);
+    }
+    made.entry = session->study_entry;
+    made.factory = script::session_factory(std::move(*session));
+    return made;
+}
+
 namespace {
 using MakerFn = std::function<std::expected<MadeStudy, std::string>(const core::Symbol&, const base::json::Value&)>;
+
+std::expected<MadeStudy, std::string> made_for_lab(std::expected<ScriptStudy, std::string> made) {
+    if (!made) return std::unexpected(std::move(made.error()));
+    if (made->library) return std::unexpected(std::string(kLibraryRefused));
+    return MadeStudy{std::move(made->entry), std::move(made->factory)};
+}
+
 }  // namespace
 
 StudyMaker pine_study_maker(std::string source, std::string name, base::json::Value saved, PineLibraries libraries) {
     return std::make_shared<const MakerFn>(
         [source = std::move(source), name = std::move(name), saved = std::move(saved),
-         libraries = std::move(libraries)](const core::Symbol& symbol,
-                                           const base::json::Value& extra) -> std::expected<MadeStudy, std::string> {
-            auto out = pine::compile_script(source, name, pine_compile_env(symbol, libraries));
-            if (!out) return std::unexpected(pine::pine_error_fmt(out.error()));
-            auto program = pine::program_with_strategy_overrides(
-                out->script, decl_props_of(effective_strategy_props(saved, extra)));
-            auto store = std::make_shared<pine::PublishedBars>();  // nothing fills it in a lab run
-            MadeStudy made;
-            made.entry = std::shared_ptr<const series::BuiltinEntry>(std::move(out->study));
-            made.factory = std::make_shared<const std::function<std::unique_ptr<series::Study>(const series::Inputs&)>>(
-                [program, store](const series::Inputs& inputs) -> std::unique_ptr<series::Study> {
-                    auto rt = pine::pine_runtime_new(program, inputs);
-                    rt->ctx.published = store;
-                    return rt;
-                });
-            return made;
+         libraries = std::move(libraries)](const core::Symbol& symbol, const base::json::Value& extra) {
+            // Nothing fills the other symbols' bars in a lab run.
+            return made_for_lab(make_script_study(ScriptLang::Pine, source, name, symbol, libraries,
+                                                  engine::effective_strategy_props(saved, extra),
+                                                  std::make_shared<pine::PublishedBars>()));
         });
 }
 
 StudyMaker inproc_study_maker(std::string source, std::string name, base::json::Value saved, int kind) {
     return std::make_shared<const MakerFn>(
         [source = std::move(source), name = std::move(name), saved = std::move(saved),
-         maker = script::script_engine_maker(kind)](const core::Symbol& symbol,
-                                                    const base::json::Value& extra) -> std::expected<MadeStudy, std::string> {
-            auto session = script::inproc_session_start(maker, source, name, script_symbol_of(symbol));
-            if (!session) return std::unexpected(session.error().text());
-            if (session->strategy_options)
-                session->strategy_options =
-                    effective_strategy_props(*session->strategy_options, effective_strategy_props(saved, extra));
-            MadeStudy made{session->study_entry, nullptr};
-            made.factory = script::session_factory(std::move(*session));
-            return made;
+         kind](const core::Symbol& symbol, const base::json::Value& extra) {
+            return made_for_lab(make_script_study(ScriptLang(kind), source, name, symbol, {},
+                                                  engine::effective_strategy_props(saved, extra), nullptr));
         });
 }
 

@@ -1,6 +1,6 @@
-// Study makers for the strategy lab: a script compiled or started again for
-// another symbol with extra strategy properties, giving a catalogue entry and
-// the factory of its studies.
+// A script's source made into a study for one symbol: the one sequence that
+// scripts on charts and the strategy lab's study makers (the script made again
+// for another symbol with extra strategy properties) both go through.
 #pragma once
 
 #include <expected>
@@ -10,11 +10,35 @@
 #include <string_view>
 #include <utility>
 
+#include "app/chart/mod/chart_script.hpp"
 #include "app/scripting/compile_env.hpp"
 #include "base/json_value.hpp"
 #include "series/study.hpp"
 
+namespace orv::pine {
+struct PublishedBars;
+}
+
 namespace orv::app {
+
+struct ScriptStudy {
+    std::shared_ptr<const series::BuiltinEntry> entry;
+    series::SharedFactory factory;
+    std::shared_ptr<const pine::CompiledScript> program;  // Pine only
+    bool strategy = false;
+    bool library = false;          // a Pine library: nothing else is filled
+    base::json::Value declared;  // a strategy's properties as written, before the overrides
+};
+
+// Compiles (Pine, against `libraries`) or starts (Luau, JavaScript,
+// TypeScript) the script for `symbol`; a strategy's declared properties get
+// `overrides` laid over them. Pine runtimes read other symbols' bars from
+// `published`. The error is the text the user reads.
+std::expected<ScriptStudy, std::string> make_script_study(ScriptLang lang, std::string_view source,
+                                                          const std::string& name, const core::Symbol& symbol,
+                                                          const PineLibraries& libraries,
+                                                          const base::json::Value& overrides,
+                                                          std::shared_ptr<pine::PublishedBars> published);
 
 struct MadeStudy {
     std::shared_ptr<const series::BuiltinEntry> entry;
@@ -23,9 +47,6 @@ struct MadeStudy {
 using StudyMaker =
     std::shared_ptr<const std::function<std::expected<MadeStudy, std::string>(const core::Symbol&, const base::json::Value&)>>;
 
-// The two JSON objects merged key by key, `over` winning; anything that is
-// not an object counts as empty.
-base::json::Value effective_strategy_props(const base::json::Value& base, const base::json::Value& over);
 // A JSON object of strategy properties as Pine declaration properties.
 pine::DeclProps decl_props_of(const base::json::Value& props);
 // The other way: a Pine declaration's properties as a JSON object.

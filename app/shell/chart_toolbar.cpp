@@ -2,7 +2,11 @@
 
 #include "app/active_symbol.hpp"
 #include "app/app.hpp"
+#include "app/chart/mod/chart_state.hpp"
 #include "app/chart/mod/zone_list.hpp"
+#include "app/chart/drawing_ui/select_tool.hpp"
+#include "app/chart/ui/navigation.hpp"
+#include "app/chart/ui/price_scale.hpp"
 #include "app/shell/menu_popup.hpp"
 #include "app/shell/menus.hpp"
 #include "app/ui/context.hpp"
@@ -66,34 +70,23 @@ Rect chart_bottom_toolbar(App& app, PanelEnv& env, bool wide, Rect area) {
     RowCursor row(area, true, 0.0f);
     WidgetEnv w = env.widgets();
     Chart& chart = app.active_slot.chart;
-    Pane* first = chart.panes.empty() ? nullptr : &chart.panes.front();
+    const Pane* first = chart.panes.empty() ? nullptr : &chart.panes.front();
 
-    if (pill(env, w, row, "ct-auto", "auto", first && first->scale.autoscale, "Auto, fits data to screen (Alt U)") &&
-        first)
-        first->scale.autoscale = !first->scale.autoscale;
-    if (pill(env, w, row, "ct-log", "log", chart.log, "Log scale (Alt L)")) {
-        chart.log = !chart.log;
-        chart.percent = false;
-        if (first) first->scale.autoscale = true;
-        ++chart.revision;
-    }
+    // The same presses as the buttons under the price axis.
+    if (pill(env, w, row, "ct-auto", "auto", first && first->scale.autoscale, "Auto, fits data to screen (Alt U)"))
+        press_main_scale_button(chart, ScaleButton::Auto);
+    if (pill(env, w, row, "ct-log", "log", chart.log, "Log scale (Alt L)"))
+        press_main_scale_button(chart, ScaleButton::Log);
     if (chart.corporate_events && !chart.corporate_events->dividends.empty() &&
-        pill(env, w, row, "ct-adj", "ADJ", chart.adj, "Adjust prices for dividends")) {
-        chart.adj = !chart.adj;
-        ++chart.data_version;
-        ++chart.revision;
-    }
+        pill(env, w, row, "ct-adj", "ADJ", chart.adj, "Adjust prices for dividends"))
+        set_chart_dividend_adjustment(chart, !chart.adj);
     if (core::is_intraday(chart.tf.unit) && core::market_of_symbol(chart.symbol) == core::Market::UnitedStates &&
         pill(env, w, row, "ct-ext", "EXT", chart.ext, "Extended trading hours")) {
-        chart.ext = !chart.ext;
-        chart.bars.clear();
-        chart.raw_bars.clear();
+        set_chart_extended_hours(chart, !chart.ext);
         note_active_symbol(app);
     }
-    if (pill(env, w, row, "ct-percent", "%", chart.percent, "Percent scale (Alt P)")) {
-        chart.percent = !chart.percent;
-        chart.log = false;
-    }
+    if (pill(env, w, row, "ct-percent", "%", chart.percent, "Percent scale (Alt P)"))
+        press_main_scale_button(chart, ScaleButton::Percent);
     if (wide) {
         separator(env, row);
         int second = 0;
@@ -121,7 +114,7 @@ void chart_range_bar(App& app, PanelEnv& env, Rect area) {
     if (icon_button(w, row.take(26.0f, 26.0f), widget_id("ct-drawing"), glyph,
                     shown ? "Hide the drawing toolbar" : "Show the drawing toolbar", false)
             .clicked)
-        app.arrangement.toolbar = !shown;
+        toggle_drawing_toolbar(app);
     row.space(shown ? 7.0f : 11.0f);
     for (std::size_t i = 0; i < kRangePresets.size(); ++i) {
         const RangePreset& preset = kRangePresets[i];
@@ -130,7 +123,7 @@ void chart_range_bar(App& app, PanelEnv& env, Rect area) {
             continue;
         if (auto tf = core::parse_timeframe_text(preset.interval)) {
             set_interval_in_layout(app, tf->count, tf->unit);
-            app.active_slot.chart.pending_range_days = preset.days;
+            ask_date_range(app.active_slot.chart, preset.days);
         }
     }
     env.painter.pop_clip();

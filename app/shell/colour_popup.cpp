@@ -2,6 +2,7 @@
 
 #include "app/dialogs/dialog_ui.hpp"
 #include "app/ui/context.hpp"
+#include "app/ui/input.hpp"
 #include "app/widgets/colour_picker.hpp"
 
 #include <imgui.h>
@@ -25,6 +26,7 @@ void show_colour_popup(ColourPopup& popup, DialogEnv& env) {
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
                      ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoFocusOnAppearing);
     ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+    mark_popup_window();
     std::uint32_t colour = popup.colour;
     place_widget(env, "colour-popup-picker", [&](WidgetUi& w) {
         const Vec2 at = w.cursor();

@@ -1,6 +1,7 @@
 #include "app/shell/menu_popup.hpp"
 
 #include "app/ui/context.hpp"
+#include "app/ui/input.hpp"
 #include "app/ui/imgui_painter.hpp"
 #include "app/widgets/scroll_area.hpp"
 
@@ -112,6 +113,7 @@ void menu_popup(UiContext& ui, FontAtlas& fonts, const ThemePalette& palette, Wi
     ImGui::Begin(name.c_str(), nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
                      ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoFocusOnAppearing);
+    mark_popup_window();
     ImDrawList* list = ImGui::GetWindowDrawList();
     list->ChannelsSplit(2);
     list->ChannelsSetCurrent(1);

@@ -14,6 +14,15 @@ void toggle_settings_page(App& app, std::uint8_t page) {
     else app.shell.settings_page = page;
 }
 
+void close_settings_page(App& app) { app.shell.settings_page.reset(); }
+
+void request_fullscreen_toggle(App& app) { app.shell.toggle_fullscreen = true; }
+
+void note_explorer_keys(App& app, bool has_keys, std::uint64_t frame) {
+    app.shell.explorer_has_keys = has_keys;
+    app.shell.explorer_drawn_frame = frame;
+}
+
 void open_market_overview(App& app, bool open) {
     app.arrangement.overview = open;
     if (open) app.shell.settings_page.reset();

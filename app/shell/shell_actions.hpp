@@ -16,6 +16,11 @@ void open_modal(App& app, ModalDialog dialog);
 // Opens the settings window on the page, closes it when it shows that page,
 // switches pages otherwise.
 void toggle_settings_page(App& app, std::uint8_t page);
+void close_settings_page(App& app);
+// The window goes full screen or back at the end of the frame.
+void request_fullscreen_toggle(App& app);
+// The script editor's explorer says whether it holds the keys, and when it was last drawn.
+void note_explorer_keys(App& app, bool has_keys, std::uint64_t frame);
 // Shows the market map (closing the settings window) or hides it.
 void open_market_overview(App& app, bool open);
 // Asks the window for a picture of itself; the snapshot step takes it in.

@@ -12,6 +12,8 @@
 #include "app/ui/physical_keys.hpp"
 #include "app/chart/drawing_ui/drawing_edit.hpp"
 #include "app/chart/drawing_ui/select_tool.hpp"
+#include "app/chart/ui/navigation.hpp"
+#include "app/chart/ui/price_scale.hpp"
 #include "base/text.hpp"
 
 #include <imgui.h>
@@ -101,24 +103,15 @@ std::string key_text(ImGuiKey k) {
     }
 }
 
-void reset_view(Chart& chart) {
-    chart.right_bar = double(chart.bars.size()) - 1.0 + 6.0;
-    chart.bar_spacing = 8.0f;
-    chart.pending_range_days.reset();
-    for (Pane& p : chart.panes) p.scale.autoscale = true;
-    for (ChartCompare& c : chart.compares) c.scale.autoscale = true;
-}
-
 // The fixed combinations; false when the key is not one of them.
 bool take_shortcut(App& app, const KeyPress& k, bool text_taken) {
     Chart& chart = app.active_slot.chart;
-    Pane* first = chart.panes.empty() ? nullptr : &chart.panes.front();
     const bool cmd = k.ctrl || k.super;
     switch (k.key) {
         case ImGuiKey_F:
             // The F that Shift types wins: full screen flips only when no text was taken.
             if (!k.shift || text_taken) return false;
-            app.shell.toggle_fullscreen = true;
+            request_fullscreen_toggle(app);
             return true;
         case ImGuiKey_R:
             if (!k.alt || k.shift) return false;
@@ -137,14 +130,11 @@ bool take_shortcut(App& app, const KeyPress& k, bool text_taken) {
             return true;
         case ImGuiKey_H:
             if (!k.alt || !cmd) return false;
-            app.arrangement.hide_drawings = !app.arrangement.hide_drawings;
+            toggle_hide_drawings(app);
             return true;
         case ImGuiKey_L:
             if (!k.alt || k.shift || cmd) return false;
-            chart.log = !chart.log;
-            chart.percent = false;
-            if (first) first->scale.autoscale = true;
-            ++chart.revision;
+            press_main_scale_button(chart, ScaleButton::Log);
             return true;
         case ImGuiKey_M:
             if (!k.alt || k.shift || cmd) return false;
@@ -152,8 +142,7 @@ bool take_shortcut(App& app, const KeyPress& k, bool text_taken) {
             return true;
         case ImGuiKey_P:
             if (!k.alt || k.shift || cmd) return false;
-            chart.percent = !chart.percent;
-            chart.log = false;
+            press_main_scale_button(chart, ScaleButton::Percent);
             return true;
         case ImGuiKey_S:
             if (!k.alt || k.shift) return false;
@@ -161,7 +150,7 @@ bool take_shortcut(App& app, const KeyPress& k, bool text_taken) {
             return true;
         case ImGuiKey_U:
             if (!k.alt || k.shift || cmd) return false;
-            if (first) first->scale.autoscale = !first->scale.autoscale;
+            press_main_scale_button(chart, ScaleButton::Auto);
             return true;
         case ImGuiKey_W:
             if (!k.alt || k.shift || cmd) return false;
@@ -187,23 +176,25 @@ void take_other_key(App& app, const KeyPress& k) {
         if (auto tool = tool_for_shortcut(text)) select_drawing_tool(app, *tool);
         return;
     }
-    if (k.key == ImGuiKey_LeftArrow) app.active_slot.chart.right_bar -= 1.0;
-    else if (k.key == ImGuiKey_RightArrow) app.active_slot.chart.right_bar += 1.0;
+    if (k.key == ImGuiKey_LeftArrow) step_view(app.active_slot.chart, -1.0);
+    else if (k.key == ImGuiKey_RightArrow) step_view(app.active_slot.chart, 1.0);
 }
 
 }  // namespace
 
-void global_keys_step(App& app, WindowFrame&) {
+void global_keys_step(App& app, WindowFrame& frame) {
     ImGuiContext& g = *ImGui::GetCurrentContext();
     if (app.modal) return;
-    if (g.IO.WantTextInput) return;
+    // A text field that holds the keyboard or was just given it, and our own
+    // pop-ups, keep the keys (the field's flag is the toolkit's, set last frame).
+    if (g.IO.WantTextInput || frame.ui.popup_was_open()) return;
     // The script editor's explorer keeps the keys for two frames after it was drawn.
     if (app.shell.explorer_has_keys && ImGui::GetFrameCount() - static_cast<int>(app.shell.explorer_drawn_frame) < 2)
         return;
     const FrameKeys keys = frame_keys(g);
     if (app.shell.settings_page) {
         for (const KeyPress& k : keys.presses)
-            if (k.key == ImGuiKey_Escape) app.shell.settings_page.reset();
+            if (k.key == ImGuiKey_Escape) close_settings_page(app);
         return;
     }
     bool text_taken = false;

@@ -4,14 +4,11 @@
 
 namespace orv::app {
 
-void paper_trading_step(App&, WindowFrame&) {}
 void funding_rates_step(App&, WindowFrame&) {}
 void background_charts_step(App&, WindowFrame&) {}
-void screener_step(App&, WindowFrame&) {}
 void custom_indices_step(App&, WindowFrame&) {}
 void strategy_lab_step(App&, WindowFrame&) {}
 void agent_tools_step(App&, WindowFrame&) {}
-void market_overview_step(App&, WindowFrame&) {}
 
 
 }  // namespace orv::app

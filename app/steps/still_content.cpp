@@ -6,6 +6,8 @@
 #include "app/multi/settings_frame.hpp"
 #include "app/chart/mod/drawing_tools.hpp"
 #include "app/later.hpp"
+#include "app/paper/paper_ops.hpp"
+#include "app/screener/screener_app.hpp"
 #include "app/scripting/chart_scripts_app.hpp"
 #include "app/shell/shell_actions.hpp"
 #include "app/steps/steps.hpp"
@@ -94,6 +96,10 @@ void still_content_step(App& app, WindowFrame&) {
         toggle_chart_replay(app);
         start_replay_at(app, n - 1161);
     }
+    if (app.still.paper && n > 100) {
+        app.still.paper = false;
+        stage_paper_trades(app);
+    }
     if (app.still.measure && n >= 81) {
         app.still.measure = false;
         stage_measure_overlay(app, n - 40, n - 8);
@@ -127,6 +133,14 @@ void continue_construction(App& app, const char* still) {
         if (opt == "replay:play") app.still.replay = true;
         if (opt == "measure") app.still.measure = true;
         if (opt == "drawings") app.still.drawings = true;
+        if (opt == "paper") app.still.paper = true;
+        if (opt == "paper:tab") app.arrangement.tab = BottomTab::Paper;
+        if (opt == "screen") {
+            // The run shows in its tab.
+            app.arrangement.tab = BottomTab::Screener;
+            app.bottom.shown_tab = BottomTab::Screener;
+            screener_start_run(app);
+        }
         if (opt.starts_with("script:")) app.still.script = std::string(opt.substr(7));
         if (opt.starts_with("dialog:")) open_still_dialog(app, opt.substr(7));
         if (comma == std::string_view::npos) break;

@@ -21,6 +21,7 @@ struct StillStaging {
     bool measure = false;               // "measure": at least 81 bars
     std::optional<std::string> script;  // "script:<path in the scripts folder>": more than 100 bars
     bool drawings = false;              // "drawings": at least 120 bars
+    bool paper = false;                 // "paper": the Paper tab with two orders, more than 100 bars
     SettingsStillOptions settings;      // "scroll-end", "scroll:<points>"
 };
 

@@ -129,7 +129,11 @@ inline constexpr char32_t kCaretRight = 0xE13A;
 inline constexpr char32_t kListDashes = 0xE2F8;
 inline constexpr char32_t kArrowLineUp = 0xE066;
 
+// The screener's "Add filter".
+inline constexpr char32_t kFilterAdd = 0xE266;
+
 inline constexpr std::array kInterfaceIcons{
+    kFilterAdd,
     kPlus, kRowsPlusBottom, kCaretRight, kListDashes, kX, kArrowLineUp,
     kDialogMovingAverages, kDialogBands, kDialogOscillators, kDialogVolume, kDialogInsert, kDialogStatusLine,
     kDialogScales, kDialogCanvas, kDialogScale,

@@ -19,6 +19,8 @@ ImVec2 iv(Vec2 v) { return {v.x, v.y}; }
 
 std::uint32_t to_imgui_colour(Rgba c) {
     if (c.a == 0) return 0;
+    // Opaque colours are the same either way (the division below gives each channel back).
+    if (c.a == 255) return IM_COL32(c.r, c.g, c.b, 255);
     auto un = [&](std::uint8_t ch) {
         return static_cast<std::uint32_t>(std::min(255, (int(ch) * 255 + c.a / 2) / int(c.a)));
     };
@@ -71,12 +73,73 @@ void ImGuiPainter::circle_stroke(Vec2 centre, float radius, Rgba c, float width)
     list_->AddCircle(iv(centre), radius, to_imgui_colour(c), 0, width);
 }
 
+namespace {
+
+// The mesh's vertices lo..hi into the list, after a PrimReserve for them. A
+// mesh repeats few colours, so the last conversion is kept. The write goes
+// through a local pointer: the list's own counters would otherwise be stored
+// and reloaded around every vertex.
+void write_mesh_vertices(ImDrawList& list, const Mesh& m, std::uint32_t lo, std::uint32_t hi) {
+    const ImVec2 uv = list._Data->TexUvWhitePixel;
+    Rgba last_colour = m.vertices[lo].colour;
+    std::uint32_t last_converted = to_imgui_colour(last_colour);
+    ImDrawVert* out = list._VtxWritePtr;
+    for (std::uint32_t v = lo; v <= hi; ++v, ++out) {
+        const MeshVertex& mv = m.vertices[v];
+        if (!(mv.colour == last_colour)) {
+            last_colour = mv.colour;
+            last_converted = to_imgui_colour(last_colour);
+        }
+        out->pos = ImVec2(mv.pos.x, mv.pos.y);
+        out->uv = uv;
+        out->col = last_converted;
+    }
+    list._VtxWritePtr = out;
+    list._VtxCurrentIdx += hi - lo + 1;
+}
+
+// Indices first..end of the mesh, each shifted from lo to base, likewise.
+void write_mesh_indices(ImDrawList& list, const Mesh& m, std::size_t first, std::size_t end, std::uint32_t lo,
+                        ImDrawIdx base) {
+    ImDrawIdx* out = list._IdxWritePtr;
+    for (std::size_t i = first; i < end; ++i) *out++ = ImDrawIdx(base + (m.indices[i] - lo));
+    list._IdxWritePtr = out;
+}
+
+}  // namespace
+
 void ImGuiPainter::mesh(const Mesh& m) {
     // Dear ImGui's indices are 16-bit: the triangles go out in runs whose
     // vertices span fewer than 65,536 entries (each run gets its own offset).
     constexpr std::uint32_t kSpan = 60000;
-    const ImVec2 uv = list_->_Data->TexUvWhitePixel;
     const std::size_t tris = m.indices.size() / 3;
+    if (tris == 0) return;
+    // Most meshes are one run: every index in range and the span small. That
+    // is found in one pass and written without the run search below.
+    {
+        // Four lanes, so the comparisons do not wait on each other.
+        std::uint32_t los[4] = {UINT32_MAX, UINT32_MAX, UINT32_MAX, UINT32_MAX}, his[4] = {0, 0, 0, 0};
+        const std::size_t count = tris * 3;
+        std::size_t i = 0;
+        for (; i + 4 <= count; i += 4)
+            for (std::size_t k = 0; k < 4; ++k) {
+                los[k] = std::min(los[k], m.indices[i + k]);
+                his[k] = std::max(his[k], m.indices[i + k]);
+            }
+        for (; i < count; ++i) {
+            los[0] = std::min(los[0], m.indices[i]);
+            his[0] = std::max(his[0], m.indices[i]);
+        }
+        const std::uint32_t lo = std::min({los[0], los[1], los[2], los[3]});
+        const std::uint32_t hi = std::max({his[0], his[1], his[2], his[3]});
+        if (hi < m.vertices.size() && hi - lo < kSpan) {
+            list_->PrimReserve(int(tris * 3), int(hi - lo + 1));
+            const ImDrawIdx base = ImDrawIdx(list_->_VtxCurrentIdx);
+            write_mesh_vertices(*list_, m, lo, hi);
+            write_mesh_indices(*list_, m, 0, tris * 3, lo, base);
+            return;
+        }
+    }
     std::size_t t = 0;
     while (t < tris) {
         std::uint32_t lo = UINT32_MAX, hi = 0;
@@ -97,11 +160,8 @@ void ImGuiPainter::mesh(const Mesh& m) {
         const int vtx = int(hi - lo + 1), idx = int((end - t) * 3);
         list_->PrimReserve(idx, vtx);
         const ImDrawIdx base = ImDrawIdx(list_->_VtxCurrentIdx);
-        for (std::uint32_t v = lo; v <= hi; ++v) {
-            const MeshVertex& mv = m.vertices[v];
-            list_->PrimWriteVtx({mv.pos.x, mv.pos.y}, uv, to_imgui_colour(mv.colour));
-        }
-        for (std::size_t i = t * 3; i < end * 3; ++i) list_->PrimWriteIdx(ImDrawIdx(base + (m.indices[i] - lo)));
+        write_mesh_vertices(*list_, m, lo, hi);
+        write_mesh_indices(*list_, m, t * 3, end * 3, lo, base);
         t = end;
     }
 }

@@ -3,6 +3,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <cmath>
 #include <string>
 
 namespace orv::app {
@@ -65,8 +66,53 @@ void set_cursor(Cursor cursor) {
     }
 }
 
+namespace {
+
+// Where and since when the pointer rests on the widget whose hover text waits.
+struct HoverRest {
+    WidgetId id = 0;
+    Vec2 at{};
+    double since = 0.0;
+    std::uint64_t frame = 0;
+};
+constexpr WidgetId kHoverRestId = 0x484F'5652;  // "HOVR"
+constexpr float kStillPoints = 2.0f;
+
+constexpr ImGuiID kPopupWindowKey = 0x504F'5055;  // "POPU"
+
+UiContext* frame_ui() { return static_cast<UiContext*>(ImGui::GetIO().UserData); }
+
+// Whether the pointer has rested on `id` long enough; asks for the frame
+// that ends the wait.
+bool rested_on(UiContext& ui, WidgetId id) {
+    UiMemory& memory = ui.memory();
+    HoverRest* rest = memory.find<HoverRest>(kHoverRestId);
+    if (!rest) rest = &memory.put(kHoverRestId, HoverRest{});
+    const Vec2 at = pointer_position();
+    const bool moved = std::abs(at.x - rest->at.x) > kStillPoints || std::abs(at.y - rest->at.y) > kStillPoints;
+    // A pause in drawing it, another widget, a move or a press starts the wait again.
+    if (rest->id != id || rest->frame + 1 < memory.frame() || moved || any_button_pressed_now())
+        *rest = HoverRest{id, at, ui.now(), memory.frame()};
+    rest->frame = memory.frame();
+    const double waited = ui.now() - rest->since;
+    if (waited >= kHoverTextDelay) return true;
+    ui.request_repaint_after(kHoverTextDelay - waited);
+    return false;
+}
+
+}  // namespace
+
+void mark_popup_window() { ImGui::GetStateStorage()->SetBool(kPopupWindowKey, true); }
+
+void use_ui_context(UiContext& ui) { ImGui::GetIO().UserData = &ui; }
+
 void hover_text(const Response& response, std::string_view text) {
     if (!response.hovered || text.empty()) return;
+    if (UiContext* ui = frame_ui()) {
+        const bool in_popup = ImGui::GetStateStorage()->GetBool(kPopupWindowKey, false);
+        if (ui->popup_was_open() && !in_popup) return;
+        if (!rested_on(*ui, response.id)) return;
+    }
     ImGui::BeginTooltip();
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
     ImGui::EndTooltip();

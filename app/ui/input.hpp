@@ -6,6 +6,7 @@
 
 #include "app/ui/painter.hpp"
 #include "app/ui/memory.hpp"
+#include "app/ui/context.hpp"
 
 #include <string_view>
 
@@ -47,8 +48,17 @@ void pop_interaction_clip();
 
 // The pointer's look for this frame.
 void set_cursor(Cursor cursor);
-// The hover text of a widget: shown when the response is hovered and the text is not empty.
+// The hover text of a widget, when the response is hovered and the text is not
+// empty: it waits for the pointer to rest on the widget a moment, and never
+// shows while one of our pop-ups is open (it would cover the pop-up's rows).
 void hover_text(const Response& response, std::string_view text);
+inline constexpr double kHoverTextDelay = 0.45;  // seconds of still hover
+// Marks the window being drawn as one of our pop-ups: its own hover texts
+// show while it is open.
+void mark_popup_window();
+// The frame's shared widget context, for the helpers above that are called
+// without it; the window loop sets it at each frame's start.
+void use_ui_context(UiContext& ui);
 
 Vec2 pointer_position();
 // Where the primary button was last pressed (the start of a drag).

@@ -41,8 +41,8 @@ void refresh_watchlist_quotes(App& app) {
     std::vector<core::Symbol> charts{app.active_slot.chart.symbol};
     for (const auto& slot : app.chart_slots)
         if (slot) charts.push_back(slot->chart.symbol);
-    // Paper trading and custom indices add their symbols here once they hold any.
-    QuoteWatch watch = build_quote_watch({listed, {}, {}, charts, app.symbols.recent_equities});
+    // Custom indices add their symbols here once they exist.
+    QuoteWatch watch = build_quote_watch({listed, app.paper.quote_symbols, {}, charts, app.symbols.recent_equities});
     app.watchlists.quote_ids.clear();
     for (const core::Symbol& s : watch.symbols) app.watchlists.quote_ids.push_back(s.id);
     if (app.hub)

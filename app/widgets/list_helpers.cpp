@@ -137,15 +137,18 @@ std::optional<std::array<std::uint32_t, 3>> parse_version(std::string_view v) {
     return std::array<std::uint32_t, 3>{*major, *minor, patch};
 }
 
+bool release_note_due(std::string_view version, std::string_view last_seen, std::string_view running) {
+    const auto seen = parse_version(last_seen);
+    const auto v = parse_version(version);
+    if (!seen || !v) return false;
+    const auto run = parse_version(running);
+    return *v > *seen && (!run || *v <= *run);
+}
+
 std::optional<std::string_view> next_release_note(std::span<const std::string_view> versions,
                                                   std::string_view last_seen, std::string_view running) {
-    const auto seen = parse_version(last_seen);
-    if (!seen) return std::nullopt;
-    const auto run = parse_version(running);
-    for (std::string_view entry : versions) {
-        const auto v = parse_version(entry);
-        if (v && *v > *seen && (!run || *v <= *run)) return entry;
-    }
+    for (std::string_view entry : versions)
+        if (release_note_due(entry, last_seen, running)) return entry;
     return std::nullopt;
 }
 

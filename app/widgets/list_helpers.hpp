@@ -70,7 +70,10 @@ const base::json::Value* first_visible_entry(std::span<const std::span<const bas
 // "v0.3.4-beta" as (0, 3, 4): leading "v"s and a "-" or "+" suffix dropped,
 // major and minor required, a missing or unreadable patch taken as 0.
 std::optional<std::array<std::uint32_t, 3>> parse_version(std::string_view v);
-// The first version newer than `last_seen` and not newer than `running` (when it parses).
+// Whether the release `version` is newer than `last_seen` and not newer than
+// `running` (when it parses); false when either of the first two does not parse.
+bool release_note_due(std::string_view version, std::string_view last_seen, std::string_view running);
+// The first of `versions` for which `release_note_due` holds.
 std::optional<std::string_view> next_release_note(std::span<const std::string_view> versions,
                                                   std::string_view last_seen, std::string_view running);
 

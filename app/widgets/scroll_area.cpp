@@ -62,9 +62,10 @@ ScrollView scroll_area(UiContext& ui, WidgetId id, Rect view, float content, Scr
 
 namespace orv::app {
 
-void paint_scroll_handle(Painter& painter, const ThemePalette& palette, const ScrollView& scroll) {
-    if (!(scroll.handle.width() > 0.0f)) return;
-    painter.rect_filled(scroll.handle, fade(palette[kStrongText], scroll.handle_active ? 0.55f : 0.3f),
+void paint_scroll_handle(Painter& painter, const ThemePalette& palette, const ScrollView& scroll, float opacity) {
+    if (!(scroll.handle.width() > 0.0f) || !(opacity > 0.0f)) return;
+    painter.rect_filled(scroll.handle,
+                        fade(palette[kStrongText], (scroll.handle_active ? 0.55f : 0.3f) * std::min(opacity, 1.0f)),
                         kScrollHandleThickness * 0.5f);
 }
 

@@ -25,7 +25,8 @@ struct ScrollView {
 // along `axis` and applies this frame's wheel and handle drag. Call before
 // laying the content out; paint the handle after it.
 ScrollView scroll_area(UiContext& ui, WidgetId id, Rect view, float content, ScrollAxis axis);
-void paint_scroll_handle(Painter& painter, const ThemePalette& palette, const ScrollView& scroll);
+// `opacity` fades the handle (1: as it is).
+void paint_scroll_handle(Painter& painter, const ThemePalette& palette, const ScrollView& scroll, float opacity = 1.0f);
 
 // The handle's rectangle along the region's edge; empty when nothing scrolls.
 Rect scroll_handle_rect(Rect view, float content, float offset, ScrollAxis axis);

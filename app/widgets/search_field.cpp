@@ -26,8 +26,8 @@ SearchFieldOut search_field(WidgetUi& ui, Rgba focused_colour, Rgba rest_colour,
     // The toolkit pads both sides alike: the wider left margin keeps the text clear of the magnifier.
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, {margins.left, margins.top});
     ImGui::PushStyleColor(ImGuiCol_TextDisabled, ImGui::ColorConvertU32ToFloat4(to_imgui_colour(rest_colour)));
-    if (claim_focus && !ImGui::IsAnyItemActive()) ImGui::SetKeyboardFocusHere();
     out.changed = text_field(id.c_str(), shown_hint.c_str(), text, width);
+    focus_field_when_appearing(ui.ctx(), ui.id("search-field"), claim_focus);
     out.focused = ImGui::IsItemActive();
     ImGui::PopStyleColor();
     ImGui::PopStyleVar();

@@ -18,8 +18,8 @@ struct SearchFieldOut {
 // The box's height with the toolkit's current font.
 float search_field_height();
 
-// `width` wide. With `claim_focus`, the edit asks for the keys unless it or
-// another widget already holds them, so the user can type at once.
+// `width` wide. With `claim_focus`, the edit takes the keys in the frame it
+// appears, so the user can type at once.
 SearchFieldOut search_field(WidgetUi& ui, Rgba focused_colour, Rgba rest_colour, std::string& text,
                             std::string_view hint, float width, bool claim_focus = false);
 

@@ -1,6 +1,9 @@
 #include "app/widgets/text_field.hpp"
 
+#include "app/ui/context.hpp"
+
 #include <imgui.h>
+#include <imgui_internal.h>
 
 namespace orv::app {
 
@@ -14,6 +17,11 @@ int grow_text_field(ImGuiInputTextCallbackData* data) {
     return 0;
 }
 
+// The memory frame in which a field was last drawn.
+struct FieldDrawn {
+    std::uint64_t frame = 0;
+};
+
 }  // namespace
 
 bool text_field(const char* id, const char* hint, std::string& text, float width, std::size_t max_bytes) {
@@ -26,6 +34,22 @@ bool text_field(const char* id, const char* hint, std::string& text, float width
         changed = true;
     }
     return changed;
+}
+
+void give_field_the_keyboard(UiContext& ui) {
+    ImGui::SetKeyboardFocusHere(-1);
+    // The window's keys read this next frame, before the field is drawn and active.
+    ImGui::GetCurrentContext()->WantTextInputNextFrame = 1;
+    ui.request_repaint();
+}
+
+void focus_field_when_appearing(UiContext& ui, WidgetId field, bool wanted) {
+    const std::uint64_t now = ui.memory().frame();
+    FieldDrawn* drawn = ui.memory().find<FieldDrawn>(field);
+    const bool appearing = !drawn || drawn->frame + 1 < now;
+    if (drawn) drawn->frame = now;
+    else ui.memory().put(field, FieldDrawn{now});
+    if (appearing && wanted) give_field_the_keyboard(ui);
 }
 
 }  // namespace orv::app

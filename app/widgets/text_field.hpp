@@ -1,12 +1,26 @@
-// A single-line text field of the toolkit editing a std::string in place.
+// A single-line text field of the toolkit editing a std::string in place, and
+// how a field that appears takes the keyboard.
 #pragma once
+
+#include "app/ui/memory.hpp"
 
 #include <cstddef>
 #include <string>
 
 namespace orv::app {
 
+class UiContext;
+
 // True when the text changed this frame. `max_bytes` caps what can be typed.
 bool text_field(const char* id, const char* hint, std::string& text, float width, std::size_t max_bytes = 4096);
+
+// The field just drawn takes the keyboard. The toolkit hands it over in the
+// next frame, so that frame is drawn at once and the window's own keys stand
+// aside in it: what the user types goes into the field.
+void give_field_the_keyboard(UiContext& ui);
+
+// As above, in the frame the field `field`, just drawn, appears (it was not
+// drawn in the frame before) and only when `wanted`: once, never every frame.
+void focus_field_when_appearing(UiContext& ui, WidgetId field, bool wanted = true);
 
 }  // namespace orv::app

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <thread>
 
 namespace orv::data::tastytrade {
 
@@ -20,7 +19,7 @@ constexpr std::size_t kMaxActive = 64;
 constexpr std::size_t kMaxCandles = 10'000;
 
 struct Subscriber {
-    BoundedSender<CandleMessage> reply;
+    base::Sender<CandleMessage> reply;
     std::weak_ptr<void> token;
     std::int64_t from = 0;
 };
@@ -55,7 +54,7 @@ CandleMessage error_message(FetchError e) {
 }
 
 void broadcast_candles(std::vector<Subscriber>& subs, const CandleMessage& m) {
-    std::erase_if(subs, [&](const Subscriber& s) { return !s.reply.try_send(m); });
+    std::erase_if(subs, [&](const Subscriber& s) { return !s.reply.send(m); });
 }
 
 void fail_candle_subscription(Subscription& sub, FetchError e) {
@@ -73,15 +72,15 @@ std::shared_ptr<const std::vector<Bar>> stored_bars(const Subscription& sub) {
 
 class CandleStream {
 public:
-    CandleStream(BoundedReceiver<CandleSubscribe>& commands, TastytradeClient& client, DxlinkConnectionCount& count,
+    CandleStream(base::Receiver<CandleSubscribe>& commands, TastytradeClient& client, DxlinkConnectionCount& count,
                  const WsOptions& ws)
         : commands_(commands), client_(client), count_(count), ws_(ws),
           clock_(ws.clock ? *ws.clock : base::system_clock()) {}
 
     void run() {
         for (;;) {
-            std::optional<CandleSubscribe> cmd;
-            if (commands_.recv(cmd, std::nullopt) != BoundedReceiver<CandleSubscribe>::Got::Value) return;
+            std::optional<CandleSubscribe> cmd = commands_.recv();
+            if (!cmd) return;
             subs_.clear();
             next_channel_ = 3;
             apply(std::move(*cmd));
@@ -110,7 +109,7 @@ private:
         auto it = subs_.find(cmd.candle_symbol);
         const bool active = it != subs_.end() && !it->second.subscribers.empty();
         if (!active && active_count() >= kMaxActive) {
-            (void)cmd.reply.try_send(error_message(
+            (void)cmd.reply.send(error_message(
                 FetchError::service_failed("tastytrade has reached its active chart subscription limit.")));
             return;
         }
@@ -125,7 +124,7 @@ private:
         } else if (sub.watermark && cmd.from <= *sub.watermark) {
             sub.rerequest = true;
         } else if (sub.has_snapshot && !sub.rerequest) {
-            (void)cmd.reply.try_send({CandleMessage::Kind::Snapshot, stored_bars(sub), sub.snipped, nullptr});
+            (void)cmd.reply.send({CandleMessage::Kind::Snapshot, stored_bars(sub), sub.snipped, nullptr});
         }
         sub.subscribers.push_back({std::move(cmd.reply), std::move(cmd.token), cmd.from});
     }
@@ -294,7 +293,7 @@ private:
         return {};
     }
 
-    BoundedReceiver<CandleSubscribe>& commands_;
+    base::Receiver<CandleSubscribe>& commands_;
     TastytradeClient& client_;
     DxlinkConnectionCount& count_;
     WsOptions ws_;
@@ -305,7 +304,7 @@ private:
 
 }  // namespace
 
-void dxlink_candle_stream(BoundedReceiver<CandleSubscribe> commands, std::shared_ptr<TastytradeClient> client,
+void dxlink_candle_stream(base::Receiver<CandleSubscribe> commands, std::shared_ptr<TastytradeClient> client,
                           std::shared_ptr<DxlinkConnectionCount> count, WsOptions ws) {
     CandleStream(commands, *client, *count, ws).run();
 }
@@ -323,24 +322,26 @@ Fetched<void> chart_subscriptions(TastytradeChartContext& ctx, const core::Symbo
     if (!candle_symbol) return std::unexpected(candle_symbol.error());
     CandleStreamHandle& handle = *ctx.stream;
     std::call_once(handle.once, [&] {
-        auto [tx, rx] = make_bounded<CandleSubscribe>(kCommandQueue);
+        auto [tx, rx] = base::make_channel<CandleSubscribe>(kCommandQueue);
         try {
-            std::thread(dxlink_candle_stream, std::move(rx), ctx.client, ctx.count, ctx.ws).detach();
+            handle.thread = base::NamedThread("tastytrade-candles",
+                                              [rx = std::move(rx), client = ctx.client, count = ctx.count,
+                                               ws = ctx.ws]() mutable { dxlink_candle_stream(std::move(rx), client, count, ws); });
             handle.commands = std::move(tx);
         } catch (const std::system_error&) {
             // No stream: every subscription reports the busy text below.
         }
     });
-    auto [reply_tx, reply_rx] = make_bounded<CandleMessage>(kReplyQueue);
+    auto [reply_tx, reply_rx] = base::make_channel<CandleMessage>(kReplyQueue);
     auto token = std::make_shared<int>(0);
-    if (!handle.commands || !handle.commands->try_send(CandleSubscribe{std::move(reply_tx), token, from, *candle_symbol}))
+    if (!handle.commands || !handle.commands->send(CandleSubscribe{std::move(reply_tx), token, from, *candle_symbol}))
         return std::unexpected(FetchError::service_failed("tastytrade chart subscriptions are busy."));
     for (;;) {
         std::optional<CandleMessage> m;
-        const auto got = reply_rx.recv(m, 250ms);
-        if (got == BoundedReceiver<CandleMessage>::Got::Closed)
+        const auto got = reply_rx.recv_for(250ms, m);
+        if (got == base::RecvStatus::Disconnected)
             return std::unexpected(FetchError::service_failed("tastytrade chart stream interrupted."));
-        if (got == BoundedReceiver<CandleMessage>::Got::Timeout) {
+        if (got == base::RecvStatus::Timeout) {
             StreamItem idle = StreamItem::idle();
             if (!sink(idle)) return {};
             continue;

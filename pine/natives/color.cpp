@@ -10,6 +10,7 @@
 namespace orv::pine {
 
 std::uint8_t alpha_of_transparency(double t) {
+    if (std::isnan(t)) return 0;
     const double c = std::clamp(t, 0.0, 100.0);
     return std::uint8_t(std::round((100.0 - c) * 255.0 / 100.0));
 }
@@ -34,19 +35,12 @@ namespace {
 
 using namespace handler_support;
 
-// A transparency argument as an alpha byte; na means opaque.
-std::uint8_t alpha_of_transp(double t) {
-    if (std::isnan(t)) return 0;
-    double c = std::min(100.0, std::max(0.0, t));
-    return std::uint8_t(std::round((100.0 - c) * 255.0 / 100.0));
-}
-
 Out h_color_new(SymbolContext&, const Args& a, Value&) {
     const Value& c = arg(a, 0);
     if (c.tag != ValueTag::Color) return Value::na();
     double t = arg_float(arg(a, 1));
     if (std::isnan(t)) return c;
-    return Value::color((c.small & 0xFFFFFF00u) | alpha_of_transp(t));
+    return Value::color((c.small & 0xFFFFFF00u) | alpha_of_transparency(t));
 }
 
 Out h_color_rgb(SymbolContext&, const Args& a, Value&) {
@@ -59,7 +53,7 @@ Out h_color_rgb(SymbolContext&, const Args& a, Value&) {
         rgb = (rgb << 8) | std::uint32_t(std::round(x));
     }
     double t = arg_float(arg(a, 3));
-    return Value::color((rgb << 8) | alpha_of_transp(std::isnan(t) ? 0.0 : t));
+    return Value::color((rgb << 8) | alpha_of_transparency(std::isnan(t) ? 0.0 : t));
 }
 
 template <int Shift>

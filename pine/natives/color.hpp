@@ -8,7 +8,8 @@
 
 namespace orv::pine {
 
-// round((100 - t) * 255 / 100) with t clamped to 0..100, halves away from zero.
+// round((100 - t) * 255 / 100) with t clamped to 0..100, halves away from zero;
+// NaN gives 0 (invisible). Callers that read na otherwise decide before calling.
 std::uint8_t alpha_of_transparency(double t);
 // round(100 - alpha * 100 / 255).
 double transparency_of_alpha(std::uint8_t alpha);

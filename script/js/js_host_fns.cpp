@@ -53,6 +53,7 @@ int host_name_index(std::string_view name) {
 JSValue js_host_fn(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, int magic, JSValueConst*) {
     bool too_large = false;
     ScriptList args = convert_args(ctx, argc, argv, too_large);
+    if (JS_HasException(ctx)) return JS_EXCEPTION;
     if (too_large) return throw_text(ctx, kValueTooLarge);
     HostResult r = host_call(*session_of(ctx).host, host_function_names()[std::size_t(magic)], args);
     if (!r) return throw_text(ctx, r.error());
@@ -119,6 +120,7 @@ JSValue js_plot_fn(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, i
     if (collecting) {
         bool too_large = false;
         ScriptList args = convert_args(ctx, argc, argv, too_large);
+        if (JS_HasException(ctx)) return JS_EXCEPTION;
         if (too_large) return throw_text(ctx, kValueTooLarge);
         HostResult r;
         {
@@ -132,14 +134,15 @@ JSValue js_plot_fn(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv, i
     std::optional<std::uint32_t> color;
     if (argc >= 3 && JS_IsObject(argv[2])) {
         JSValue c = JS_GetPropertyStr(ctx, argv[2], "color");
-        if (JS_IsException(c)) JS_FreeValue(ctx, JS_GetException(ctx));
-        else if (JS_IsString(c)) {
+        if (JS_IsException(c)) {
+            if (!absorb_exception(ctx)) return JS_EXCEPTION;
+        } else if (JS_IsString(c)) {
             std::size_t len = 0;
             if (const char* s = JS_ToCStringLen(ctx, &len, c)) {
                 color = parse_script_color(std::string_view(s, len));
                 JS_FreeCString(ctx, s);
             } else {
-                JS_FreeValue(ctx, JS_GetException(ctx));
+                absorb_exception(ctx);
             }
         }
         JS_FreeValue(ctx, c);

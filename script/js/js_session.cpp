@@ -86,6 +86,26 @@ const JSMallocFunctions kMallocFunctions = {mem_calloc, mem_malloc, mem_free, me
 
 int js_interrupt(JSRuntime*, void* opaque) { return static_cast<const Deadline*>(opaque)->passed() ? 1 : 0; }
 
+// String.prototype.normalize works through its whole text in one call that
+// never looks at the deadline (near a second per million characters), so it
+// takes texts up to a length that fits in a bar. The original is data[0].
+constexpr std::int64_t kMaxNormalizeLength = 1 << 20;
+JSValue bounded_normalize(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int, JSValueConst* data) {
+    if (JS_IsUndefined(this_val) || JS_IsNull(this_val)) return JS_Call(ctx, data[0], this_val, argc, argv);
+    JSValue text = JS_ToString(ctx, this_val);
+    if (JS_IsException(text)) return text;
+    std::int64_t len = 0;
+    if (JS_GetLength(ctx, text, &len) < 0) {
+        JS_FreeValue(ctx, text);
+        return JS_EXCEPTION;
+    }
+    JSValue r = len > kMaxNormalizeLength
+                    ? JS_ThrowRangeError(ctx, "normalize() takes texts of at most %d characters", int(kMaxNormalizeLength))
+                    : JS_Call(ctx, data[0], text, argc, argv);
+    JS_FreeValue(ctx, text);
+    return r;
+}
+
 class JsSession final : public ScriptEngine {
 public:
     ~JsSession() override {
@@ -104,6 +124,7 @@ public:
                              const ScriptSymbol& symbol) {
         name_ = std::string(name);
         data_.host = std::move(host);
+        memory_.limit = engine_budgets().memory;
         rt_ = JS_NewRuntime2(&kMallocFunctions, &memory_);
         if (!rt_) return fail_start("the runtime could not be created");
         JS_SetMaxStackSize(rt_, kStackLimit);
@@ -205,13 +226,15 @@ public:
                     JS_FreeValue(ctx_, st);
                     return ScriptValue(ScriptMap{});
                 }
-            } else {
-                JS_FreeValue(ctx_, JS_GetException(ctx_));
+            } else if (!absorb_exception(ctx_)) {
+                JS_FreeValue(ctx_, st);
+                return std::unexpected(js_error_text(ctx_, name_));
             }
         }
         ValueBudget budget;
         ScriptValue v = js_value_to_script(ctx_, st, 0, budget);
         JS_FreeValue(ctx_, st);
+        if (JS_HasException(ctx_)) return std::unexpected(js_error_text(ctx_, name_));
         if (budget.exceeded) return std::unexpected(ScriptError{std::string(kValueTooLarge), 0});
         return v;
     }
@@ -315,14 +338,31 @@ private:
         JSValue sym = script_value_to_js(ctx_, build_syminfo(symbol));
         if (JS_IsException(sym)) return done(std::unexpected(js_error_text(ctx_, name_)));
         JS_SetPropertyStr(ctx_, global, "syminfo", sym);
+        if (auto r = bound_builtins(global); !r) return done(r);
         JS_SetPropertyStr(ctx_, global, "state", JS_NewObject(ctx_));
         JS_SetPropertyStr(ctx_, global, "__orvantis_bar", JS_NewObject(ctx_));
         if (JS_HasException(ctx_)) return done(std::unexpected(js_error_text(ctx_, name_)));
         return done({});
     }
 
+    ScriptResult<void> bound_builtins(JSValueConst global) {
+        JSValue string_ctor = JS_GetPropertyStr(ctx_, global, "String");
+        JSValue proto = JS_GetPropertyStr(ctx_, string_ctor, "prototype");
+        JSValue original = JS_GetPropertyStr(ctx_, proto, "normalize");
+        JSValue bounded = JS_NewCFunctionData(ctx_, bounded_normalize, 0, 0, 1, &original);
+        const int r = JS_DefinePropertyValueStr(ctx_, proto, "normalize", bounded, JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
+        JS_FreeValue(ctx_, original);
+        JS_FreeValue(ctx_, proto);
+        JS_FreeValue(ctx_, string_ctor);
+        if (r < 0) return std::unexpected(js_error_text(ctx_, name_, "a built-in could not be bounded"));
+        return {};
+    }
+
     ScriptError error_text() {
         ScriptError e = js_error_text(ctx_, name_);
+        // The engine drops an interrupt in some places (a prepareStackTrace
+        // that ran out of time): a run that failed past its deadline failed on it.
+        if (deadline_.passed()) e.message = std::string(kTooLong);
         if (memory_.refused) e.message = std::string(kTooMuchMemory);
         memory_.refused = false;
         return e;

@@ -5,12 +5,22 @@
 
 namespace orv::script::js {
 
+bool absorb_exception(JSContext* ctx) {
+    JSValue e = JS_GetException(ctx);
+    if (JS_IsUncatchableError(e)) {
+        JS_Throw(ctx, e);
+        return false;
+    }
+    JS_FreeValue(ctx, e);
+    return true;
+}
+
 namespace {
 std::string take_string(JSContext* ctx, JSValueConst v) {
     std::size_t len = 0;
     const char* s = JS_ToCStringLen(ctx, &len, v);
     if (!s) {
-        JS_FreeValue(ctx, JS_GetException(ctx));
+        absorb_exception(ctx);
         return {};
     }
     std::string out(s, len);
@@ -39,17 +49,17 @@ ScriptValue js_value_to_script(JSContext* ctx, JSValueConst v, int depth, ValueB
     if (JS_IsArray(v)) {
         std::int64_t len = 0;
         if (JS_GetLength(ctx, v, &len) < 0) {
-            JS_FreeValue(ctx, JS_GetException(ctx));
+            if (!absorb_exception(ctx)) return ScriptValue();
             len = 0;
         }
         // Charge the whole list before building it, so a huge `length` stops here.
         if (len < 0 || !budget.charge(std::size_t(len) * kValueNodeCost)) return ScriptValue();
         ScriptList list;
         list.reserve(std::size_t(len));
-        for (std::int64_t i = 0; i < len && !budget.exceeded; ++i) {
+        for (std::int64_t i = 0; i < len && !budget.exceeded && !JS_HasException(ctx); ++i) {
             JSValue e = JS_GetPropertyInt64(ctx, v, i);
             if (JS_IsException(e)) {
-                JS_FreeValue(ctx, JS_GetException(ctx));
+                if (!absorb_exception(ctx)) break;
                 list.emplace_back();
                 continue;
             }
@@ -61,23 +71,23 @@ ScriptValue js_value_to_script(JSContext* ctx, JSValueConst v, int depth, ValueB
     JSPropertyEnum* tab = nullptr;
     std::uint32_t count = 0;
     if (JS_GetOwnPropertyNames(ctx, &tab, &count, v, JS_GPN_STRING_MASK | JS_GPN_ENUM_ONLY) < 0) {
-        JS_FreeValue(ctx, JS_GetException(ctx));
+        absorb_exception(ctx);
         return ScriptValue(ScriptMap{});
     }
     ScriptMap map;
     if (budget.charge(std::size_t(count) * kValueNodeCost)) map.reserve(count);
-    for (std::uint32_t i = 0; i < count && !budget.exceeded; ++i) {
+    for (std::uint32_t i = 0; i < count && !budget.exceeded && !JS_HasException(ctx); ++i) {
         std::size_t klen = 0;
         const char* k = JS_AtomToCStringLen(ctx, &klen, tab[i].atom);
         if (!k) {
-            JS_FreeValue(ctx, JS_GetException(ctx));
+            if (!absorb_exception(ctx)) break;
             continue;
         }
         std::string key(k, klen);
         JS_FreeCString(ctx, k);
         JSValue e = JS_GetProperty(ctx, v, tab[i].atom);
         if (JS_IsException(e)) {
-            JS_FreeValue(ctx, JS_GetException(ctx));
+            if (!absorb_exception(ctx)) break;
             continue;
         }
         budget.charge(key.size());
@@ -143,22 +153,33 @@ ScriptError js_error_text(JSContext* ctx, std::string_view script_name, std::str
     if (!JS_HasException(ctx)) return ScriptError{std::string(binding_text), 0};
     JSValue exc = JS_GetException(ctx);
     ScriptError err;
+    // Reading the error may run the script's getters; the deadline stopping
+    // one of them makes the whole error the time limit's.
+    bool interrupted = false;
+    auto settle = [&] {
+        if (JS_HasException(ctx) && !absorb_exception(ctx)) {
+            interrupted = true;
+            JS_FreeValue(ctx, JS_GetException(ctx));
+        }
+    };
     if (JS_IsError(exc)) {
         JSValue m = JS_GetPropertyStr(ctx, exc, "message");
         if (JS_IsString(m)) err.message = take_string(ctx, m);
         JS_FreeValue(ctx, m);
-        if (JS_HasException(ctx)) JS_FreeValue(ctx, JS_GetException(ctx));
+        settle();
         std::string stack;
         JSValue st = JS_GetPropertyStr(ctx, exc, "stack");
         if (JS_IsString(st)) stack = take_string(ctx, st);
         JS_FreeValue(ctx, st);
-        if (JS_HasException(ctx)) JS_FreeValue(ctx, JS_GetException(ctx));
-        if (err.message == "interrupted") err.message = std::string(kTooLong);
+        settle();
+        if (err.message == "interrupted" || interrupted) err.message = std::string(kTooLong);
         else if (err.message.find("out of memory") != std::string::npos) err.message = std::string(kTooMuchMemory);
         err.line = error_line_from_message(stack, script_name);
     } else {
         ValueBudget budget;
         err.message = script_value_text(js_value_to_script(ctx, exc, 0, budget));
+        settle();
+        if (interrupted) err.message = std::string(kTooLong);
     }
     JS_FreeValue(ctx, exc);
     return err;

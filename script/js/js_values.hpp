@@ -11,8 +11,15 @@
 
 namespace orv::script::js {
 
+// Clears the pending exception of a read that a conversion passes over and
+// answers true; the interrupt of the deadline is left pending (false): a
+// getter or a proxy trap that ran out of time must end the bar, not be skipped.
+bool absorb_exception(JSContext* ctx);
+
 // Never fails except when the copy would pass the value budget: then
-// `budget.exceeded` is set and the result is incomplete.
+// `budget.exceeded` is set and the result is incomplete; or when the deadline
+// interrupts a getter or a trap it runs: then that exception stays pending
+// (JS_HasException) and the result is incomplete.
 ScriptValue js_value_to_script(JSContext* ctx, JSValueConst v, int depth, ValueBudget& budget);
 // JS_EXCEPTION on the engine's failure.
 JSValue script_value_to_js(JSContext* ctx, const ScriptValue& v);

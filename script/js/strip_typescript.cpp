@@ -255,7 +255,25 @@ private:
     }
 
     // One type; returns the token index after it.
+    // Types nest no deeper than this: deeper text is refused instead of
+    // running the stripper out of stack.
+    static constexpr int kMaxTypeDepth = 200;
+    struct TypeLevel {
+        int& depth;
+        explicit TypeLevel(int& d) : depth(d) { ++depth; }
+        ~TypeLevel() { --depth; }
+        TypeLevel(const TypeLevel&) = delete;
+        TypeLevel& operator=(const TypeLevel&) = delete;
+    };
+    // The end of the text, after refusing a type nested too deeply.
+    std::size_t too_deep() {
+        error("The type is nested too deeply.");
+        return t_.size() - 1;
+    }
+
     std::size_t skip_type(std::size_t k) {
+        TypeLevel level(type_depth_);
+        if (type_depth_ > kMaxTypeDepth) return too_deep();
         while (is(k, "|") || is(k, "&")) ++k;
         k = skip_type_primary(k);
         while (true) {
@@ -284,6 +302,8 @@ private:
         return k;
     }
     std::size_t skip_type_primary(std::size_t k) {
+        TypeLevel level(type_depth_);
+        if (type_depth_ > kMaxTypeDepth) return too_deep();
         const Token& t = at(k);
         if (t.kind == Tok::End) return k;
         if (t.kind == Tok::String || t.kind == Tok::Number || t.kind == Tok::Template) return k + 1;
@@ -656,6 +676,7 @@ private:
     bool class_pending_ = false;
     bool no_conditional_ = false;
     bool failed_ = false;
+    int type_depth_ = 0;
     Diagnostic diag_;
 };
 

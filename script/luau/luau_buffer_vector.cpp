@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <type_traits>
 
 extern "C" {
 #include <lauxlib.h>
@@ -14,6 +16,13 @@ extern "C" {
 // Every function here raises through longjmp (luaL_check*, luaL_error), so
 // none of them holds a C++ object with a destructor.
 namespace orv::script::luau {
+
+float narrow_to_float(double n) {
+    const double big = std::numeric_limits<float>::max();
+    if (n > big) return std::numeric_limits<float>::infinity();
+    if (n < -big) return -std::numeric_limits<float>::infinity();
+    return float(n);
+}
 
 namespace {
 
@@ -38,15 +47,32 @@ Buffer* new_buffer(lua_State* L, std::size_t n) {
     return b;
 }
 
+// Offsets and counts arrive as doubles: each is checked against its range
+// while still a double, so no wrapped or huge value reaches the arithmetic.
+bool whole_in(lua_Number n, std::size_t limit) { return n >= 0 && n <= lua_Number(limit) && n == std::floor(n); }
+std::size_t count_arg(lua_State* L, int i, std::size_t limit, const char* message) {
+    const lua_Number n = std::trunc(luaL_checknumber(L, i));
+    if (!whole_in(n, limit)) luaL_error(L, "%s", message);
+    return std::size_t(n);
+}
+
 std::size_t offset_arg(lua_State* L, Buffer* b, int i, std::size_t width) {
     const lua_Number o = luaL_checknumber(L, i);
-    if (!(o >= 0) || o != std::floor(o) || o + lua_Number(width) > lua_Number(b->size)) luaL_error(L, "buffer access out of bounds");
+    if (width > b->size || !whole_in(o, b->size - width)) luaL_error(L, "buffer access out of bounds");
     return std::size_t(o);
+}
+
+// Integers wrap like Luau's: the value modulo 2^32 (a value with no integer part, 0).
+std::uint32_t wrap_u32(lua_Number n) {
+    if (!std::isfinite(n)) return 0;
+    const double m = std::fmod(std::trunc(n), 4294967296.0);
+    return std::uint32_t(m < 0 ? m + 4294967296.0 : m);
 }
 
 int buf_create(lua_State* L) {
     const lua_Number n = luaL_checknumber(L, 1);
     if (!(n >= 0)) luaL_error(L, "size cannot be negative");
+    if (!(n <= lua_Number(kMaxBuffer))) luaL_error(L, "buffer size is too large");
     new_buffer(L, std::size_t(n));
     return 1;
 }
@@ -83,12 +109,12 @@ int buf_write(lua_State* L) {
     const std::size_t o = offset_arg(L, b, 2, sizeof(T));
     const lua_Number n = luaL_checknumber(L, 3);
     T v;
-    if constexpr (std::is_floating_point_v<T>) {
+    if constexpr (std::is_same_v<T, float>) {
+        v = narrow_to_float(n);
+    } else if constexpr (std::is_floating_point_v<T>) {
         v = T(n);
     } else {
-        // Integers wrap like Luau's: the value modulo 2^32, then cut to the width.
-        const double m = std::fmod(std::trunc(n), 4294967296.0);
-        v = T(std::uint32_t(std::int64_t(m < 0 ? m + 4294967296.0 : m)));
+        v = T(wrap_u32(n));
     }
     std::memcpy(b->data + o, &v, sizeof(T));
     return 0;
@@ -96,18 +122,16 @@ int buf_write(lua_State* L) {
 
 int buf_readstring(lua_State* L) {
     Buffer* b = check_buffer(L, 1);
-    const lua_Number count = luaL_checknumber(L, 3);
-    if (!(count >= 0)) luaL_error(L, "buffer access out of bounds");
-    const std::size_t o = offset_arg(L, b, 2, std::size_t(count));
-    lua_pushlstring(L, reinterpret_cast<const char*>(b->data + o), std::size_t(count));
+    const std::size_t count = count_arg(L, 3, b->size, "buffer access out of bounds");
+    const std::size_t o = offset_arg(L, b, 2, count);
+    lua_pushlstring(L, reinterpret_cast<const char*>(b->data + o), count);
     return 1;
 }
 int buf_writestring(lua_State* L) {
     Buffer* b = check_buffer(L, 1);
     std::size_t len = 0;
     const char* s = luaL_checklstring(L, 3, &len);
-    std::size_t count = lua_isnoneornil(L, 4) ? len : std::size_t(luaL_checknumber(L, 4));
-    if (count > len) luaL_error(L, "string length overflow");
+    const std::size_t count = lua_isnoneornil(L, 4) ? len : count_arg(L, 4, len, "string length overflow");
     const std::size_t o = offset_arg(L, b, 2, count);
     std::memcpy(b->data + o, s, count);
     return 0;
@@ -115,22 +139,20 @@ int buf_writestring(lua_State* L) {
 int buf_copy(lua_State* L) {
     Buffer* t = check_buffer(L, 1);
     Buffer* s = check_buffer(L, 3);
-    const lua_Number so = luaL_optnumber(L, 4, 0);
-    if (!(so >= 0) || so > lua_Number(s->size)) luaL_error(L, "buffer access out of bounds");
-    const std::size_t count = lua_isnoneornil(L, 5) ? s->size - std::size_t(so) : std::size_t(luaL_checknumber(L, 5));
-    if (std::size_t(so) + count > s->size) luaL_error(L, "buffer access out of bounds");
+    const std::size_t so = lua_isnoneornil(L, 4) ? 0 : count_arg(L, 4, s->size, "buffer access out of bounds");
+    const std::size_t count =
+        lua_isnoneornil(L, 5) ? s->size - so : count_arg(L, 5, s->size - so, "buffer access out of bounds");
     const std::size_t to = offset_arg(L, t, 2, count);
-    std::memmove(t->data + to, s->data + std::size_t(so), count);
+    std::memmove(t->data + to, s->data + so, count);
     return 0;
 }
 int buf_fill(lua_State* L) {
     Buffer* b = check_buffer(L, 1);
-    const lua_Number o = luaL_checknumber(L, 2);
-    const int value = int(luaL_checknumber(L, 3)) & 0xFF;
-    if (!(o >= 0) || o > lua_Number(b->size)) luaL_error(L, "buffer access out of bounds");
-    const std::size_t count = lua_isnoneornil(L, 4) ? b->size - std::size_t(o) : std::size_t(luaL_checknumber(L, 4));
-    if (std::size_t(o) + count > b->size) luaL_error(L, "buffer access out of bounds");
-    std::memset(b->data + std::size_t(o), value, count);
+    const std::size_t o = count_arg(L, 2, b->size, "buffer access out of bounds");
+    const int value = int(wrap_u32(luaL_checknumber(L, 3)) & 0xFF);
+    const std::size_t count =
+        lua_isnoneornil(L, 4) ? b->size - o : count_arg(L, 4, b->size - o, "buffer access out of bounds");
+    std::memset(b->data + o, value, count);
     return 0;
 }
 
@@ -177,7 +199,7 @@ Vec* test_vec(lua_State* L, int i) {
 }
 int push_vec(lua_State* L, double x, double y, double z) {
     auto* v = static_cast<Vec*>(lua_newuserdata(L, sizeof(Vec)));
-    *v = {float(x), float(y), float(z)};
+    *v = {narrow_to_float(x), narrow_to_float(y), narrow_to_float(z)};
     luaL_getmetatable(L, kVectorMeta);
     lua_setmetatable(L, -2);
     return 1;

@@ -35,8 +35,21 @@ struct StateData {
     std::size_t used = 0;
     std::size_t limit = kEngineMemoryLimit;
     Deadline deadline;
+    std::uint64_t grace_ns = 0;      // how long past the deadline small allocations still succeed
     std::string chunk;
+    const void* host_arg = nullptr;  // the context of the host's protected call in progress
+    lua_State* main = nullptr;
+    bool running = false;            // script code may run: the deadline applies
+    bool timed_out = false;          // the time limit fired; nothing in the script may go on
+    std::uint32_t allocations = 0;
 };
+
+// Allocations this large look at the clock every time; smaller ones every
+// 256th time. A script that spends its time in few, expensive instructions
+// (doubling a string, making big buffers) is stopped by its allocations.
+constexpr std::size_t kLargeAllocation = 65'536;
+
+void interrupt_hook(lua_State* L, lua_Debug*);
 
 void* limited_alloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
     auto* d = static_cast<StateData*>(ud);
@@ -45,7 +58,19 @@ void* limited_alloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
         d->used -= osize;
         return nullptr;
     }
-    if (nsize > osize && d->used + (nsize - osize) > d->limit) return nullptr;
+    if (nsize > osize) {
+        const std::size_t grow = nsize - osize;
+        if (d->used + grow > d->limit) return nullptr;
+        const bool large = grow >= kLargeAllocation;
+        if (d->running && (large || (++d->allocations & 0xFF) == 0) && d->deadline.passed()) {
+            // The next instruction raises the time limit; a large block is
+            // refused at once, a small one only past the grace the error
+            // message and its traceback need.
+            if (!d->timed_out) lua_sethook(d->main, interrupt_hook, LUA_MASKCOUNT, 1);
+            d->timed_out = true;
+            if (large || script_clock_now() > d->deadline.at.load(std::memory_order_relaxed) + d->grace_ns) return nullptr;
+        }
+    }
     void* p = std::realloc(ptr, nsize);
     if (!p) return nullptr;
     d->used = d->used - osize + nsize;
@@ -60,6 +85,71 @@ StateData& data_of(lua_State* L) {
 
 void interrupt_hook(lua_State* L, lua_Debug*) {
     if (luau_deadline_passed(L)) luau_raise_too_long(L);
+}
+
+void arm(StateData& d, std::uint64_t budget_ns) {
+    d.deadline.arm(budget_ns);
+    d.grace_ns = budget_ns / 8;
+    d.timed_out = false;
+    lua_sethook(d.main, interrupt_hook, LUA_MASKCOUNT, kHookInstructions);
+}
+
+// Runs script code through the host's protected call with the deadline in force.
+int run_script_code(StateData& d, lua_State* L, lua_CFunction f, void* arg) {
+    d.running = true;
+    const int status = luau_host_cpcall(L, f, arg);
+    d.running = false;
+    return status;
+}
+
+// pcall, xpcall and coroutine.resume with the library's own function as
+// upvalue: once the time limit has fired, what they caught is raised again,
+// so the limit ends the bar whatever the script wraps its loop in.
+int catch_guard(lua_State* L) {
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    if (!data_of(L).timed_out) return lua_gettop(L);
+    if (lua_gettop(L) >= 2 && !lua_toboolean(L, 1) && lua_type(L, 2) == LUA_TSTRING) {
+        lua_pushvalue(L, 2);
+        return lua_error(L);
+    }
+    return luau_raise_too_long(L);
+}
+
+// The message handler of xpcall, with the script's own as upvalue. The time
+// limit raises from inside the engine's hook, where hooks are off until the
+// error lands: the script's handler would run there with no deadline, so
+// after the limit it is passed over.
+int handler_guard(lua_State* L) {
+    if (data_of(L).timed_out) return 1;
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 1);
+    return 1;
+}
+
+int xpcall_guard(lua_State* L) {
+    if (lua_gettop(L) >= 2) {
+        lua_pushvalue(L, 2);
+        lua_pushcclosure(L, handler_guard, 1);
+        lua_replace(L, 2);
+    }
+    return catch_guard(L);
+}
+
+void guard_catchers(lua_State* L) {
+    lua_getglobal(L, "pcall");
+    lua_pushcclosure(L, catch_guard, 1);
+    lua_setglobal(L, "pcall");
+    lua_getglobal(L, "xpcall");
+    lua_pushcclosure(L, xpcall_guard, 1);
+    lua_setglobal(L, "xpcall");
+    lua_getglobal(L, "coroutine");
+    lua_getfield(L, -1, "resume");
+    lua_pushcclosure(L, catch_guard, 1);
+    lua_setfield(L, -2, "resume");
+    lua_pop(L, 1);
 }
 
 int traceback_handler(lua_State* L) {
@@ -123,8 +213,9 @@ void set_global_path(lua_State* L, const char* dotted, int value_idx) {
 }
 
 int protected_setup(lua_State* L) {
-    auto* ctx = static_cast<SetupCtx*>(lua_touserdata(L, 1));
+    auto* ctx = static_cast<SetupCtx*>(luau_host_arg(L));
     open_luau_libraries(L);
+    guard_catchers(L);
     for (HostFn* fn : ctx->generic) {
         lua_pushlightuserdata(L, fn);
         lua_pushcclosure(L, luau_host_fn, 1);
@@ -220,7 +311,7 @@ void take_error(lua_State* L, std::string* out) {
 }
 
 int protected_load(lua_State* L) {
-    auto* c = static_cast<LoadCtx*>(lua_touserdata(L, 1));
+    auto* c = static_cast<LoadCtx*>(luau_host_arg(L));
     lua_rawgeti(L, LUA_REGISTRYINDEX, c->handler_ref);
     const int handler = lua_gettop(L);
     c->status = luaL_loadbuffer(L, c->source->data(), c->source->size(), c->chunk->c_str());
@@ -253,7 +344,7 @@ struct RunCtx {
 };
 
 int protected_run(lua_State* L) {
-    auto* c = static_cast<RunCtx*>(lua_touserdata(L, 1));
+    auto* c = static_cast<RunCtx*>(luau_host_arg(L));
     lua_checkstack(L, 20);
     lua_rawgeti(L, LUA_REGISTRYINDEX, c->handler_ref);
     const int handler = lua_gettop(L);
@@ -280,7 +371,7 @@ struct StateCtx {
 };
 
 int protected_get_state(lua_State* L) {
-    auto* c = static_cast<StateCtx*>(lua_touserdata(L, 1));
+    auto* c = static_cast<StateCtx*>(luau_host_arg(L));
     lua_checkstack(L, kStackForValues);
     lua_pushliteral(L, "state");
     lua_rawget(L, LUA_GLOBALSINDEX);
@@ -289,7 +380,7 @@ int protected_get_state(lua_State* L) {
 }
 
 int protected_set_state(lua_State* L) {
-    auto* c = static_cast<StateCtx*>(lua_touserdata(L, 1));
+    auto* c = static_cast<StateCtx*>(luau_host_arg(L));
     lua_pushliteral(L, "state");
     if (c->in->is_null()) lua_newtable(L);
     else push_script_value_raw(L, *c->in);
@@ -309,8 +400,10 @@ public:
         host_ = std::move(host);
         auto translated = translate_luau(source);
         if (!translated) return std::unexpected(std::move(translated.error()));
+        data_.limit = engine_budgets().memory;
         L_ = lua_newstate(limited_alloc, &data_);
         if (!L_) return std::unexpected(ScriptError{"Couldn't start Luau: the state could not be created", 0});
+        data_.main = L_;
         SetupCtx ctx;
         auto make = [&](std::string n, int row = -1) {
             fns_.push_back(std::make_unique<HostFn>(HostFn{std::move(n), host_.get(), row}));
@@ -326,34 +419,36 @@ public:
         for (std::size_t r = 0; r < kTaRows; ++r) ctx.ta.push_back(make(fmt::format("ta.{}", kTaTable[r].name), int(r)));
         const ScriptValue syminfo = build_syminfo(symbol);
         ctx.syminfo = &syminfo;
-        if (lua_cpcall(L_, protected_setup, &ctx) != 0) {
+        if (luau_host_cpcall(L_, protected_setup, &ctx) != 0) {
             std::string why = lua_isstring(L_, -1) ? lua_tostring(L_, -1) : "unknown error";
             return std::unexpected(ScriptError{fmt::format("Couldn't start Luau: {}", why), 0});
         }
         handler_ref_ = ctx.handler_ref;
-        lua_sethook(L_, interrupt_hook, LUA_MASKCOUNT, kHookInstructions);
-        data_.deadline.arm(engine_budgets().load_ns);
+        arm(data_, engine_budgets().load_ns);
         const std::string chunk = "=" + data_.chunk;
         std::string error;
         LoadCtx load{&*translated, &chunk, handler_ref_, 0, false, LUA_NOREF, &error};
-        if (lua_cpcall(L_, protected_load, &load) != 0) return std::unexpected(luau_error_text(L_, LUA_ERRMEM, data_.chunk));
-        if (load.status != 0) return std::unexpected(luau_error_text(error, load.status == LUA_ERRMEM, data_.chunk));
+        if (run_script_code(data_, L_, protected_load, &load) != 0)
+            return std::unexpected(limit_checked(luau_error_text(L_, LUA_ERRMEM, data_.chunk)));
+        if (load.status != 0)
+            return std::unexpected(limit_checked(luau_error_text(error, load.status == LUA_ERRMEM, data_.chunk)));
         if (load.no_on_bar) return std::unexpected(ScriptError{std::string(kNoOnBar), 0});
         wrapper_ = load.wrapper_ref;
         return {};
     }
 
     ScriptResult<void> run_bar(const ScriptBar& bar) override {
-        data_.deadline.arm(engine_budgets().bar_ns);
+        arm(data_, engine_budgets().bar_ns);
         std::string error;
         RunCtx run{&bar, handler_ref_, wrapper_, 0, false, &error};
         const int top = lua_gettop(L_);
-        const int outer = lua_cpcall(L_, protected_run, &run);
+        const int outer = run_script_code(data_, L_, protected_run, &run);
         if (outer != 0) {
             lua_settop(L_, top);
-            return std::unexpected(ScriptError{std::string(kTooMuchMemory), 0});
+            return std::unexpected(limit_checked(ScriptError{std::string(kTooMuchMemory), 0}));
         }
-        if (run.status != 0) return std::unexpected(luau_error_text(error, run.status == LUA_ERRMEM, data_.chunk));
+        if (run.status != 0)
+            return std::unexpected(limit_checked(luau_error_text(error, run.status == LUA_ERRMEM, data_.chunk)));
         state_nonempty_ = run.nonempty;
         return {};
     }
@@ -364,7 +459,7 @@ public:
         ValueBudget budget;
         StateCtx c{&v, &budget, nullptr};
         const int top = lua_gettop(L_);
-        if (lua_cpcall(L_, protected_get_state, &c) != 0) {
+        if (luau_host_cpcall(L_, protected_get_state, &c) != 0) {
             lua_settop(L_, top);
             return std::unexpected(ScriptError{std::string(kTooMuchMemory), 0});
         }
@@ -375,7 +470,7 @@ public:
     ScriptResult<void> set_state(const ScriptValue& value) override {
         StateCtx c{nullptr, nullptr, &value};
         const int top = lua_gettop(L_);
-        if (lua_cpcall(L_, protected_set_state, &c) != 0) {
+        if (luau_host_cpcall(L_, protected_set_state, &c) != 0) {
             ScriptError e = luau_error_text(L_, LUA_ERRMEM, data_.chunk);
             lua_settop(L_, top);
             return std::unexpected(std::move(e));
@@ -386,7 +481,7 @@ public:
     ScriptResult<void> keep_committed() override {
         ValueBudget budget;
         const int top = lua_gettop(L_);
-        const int status = lua_cpcall(L_, luau_keep_committed, &budget);
+        const int status = luau_host_cpcall(L_, luau_keep_committed, &budget);
         lua_settop(L_, top);
         if (status != 0) return std::unexpected(ScriptError{std::string(kTooMuchMemory), 0});
         if (budget.exceeded) return std::unexpected(ScriptError{std::string(kValueTooLarge), 0});
@@ -395,13 +490,20 @@ public:
 
     ScriptResult<void> restore_committed() override {
         const int top = lua_gettop(L_);
-        const int status = lua_cpcall(L_, luau_restore_committed, nullptr);
+        const int status = luau_host_cpcall(L_, luau_restore_committed, this);
         lua_settop(L_, top);
         if (status != 0) return std::unexpected(ScriptError{std::string(kTooMuchMemory), 0});
         return {};
     }
 
 private:
+    // Whatever a run that hit the time limit ended with (a refused
+    // allocation, an error in its error handler) reads as the time limit.
+    ScriptError limit_checked(ScriptError e) const {
+        if (data_.timed_out) e.message = std::string(kTooLong);
+        return e;
+    }
+
     StateData data_;
     lua_State* L_ = nullptr;
     std::shared_ptr<HostCell> host_;
@@ -429,6 +531,9 @@ bool luau_deadline_passed(lua_State* L) { return data_of(L).deadline.passed(); }
 
 int luau_raise_too_long(lua_State* L) {
     StateData& d = data_of(L);
+    // From here every instruction of this thread raises again.
+    d.timed_out = true;
+    lua_sethook(L, interrupt_hook, LUA_MASKCOUNT, 1);
     int line = -1;
     lua_Debug ar;
     for (int level = 0; level < 4 && line < 0; ++level) {
@@ -438,6 +543,35 @@ int luau_raise_too_long(lua_State* L) {
     if (line >= 0) lua_pushfstring(L, "%s:%d: %s", d.chunk.c_str(), line, kTooLong.data());
     else lua_pushstring(L, kTooLong.data());
     return lua_error(L);
+}
+
+std::size_t luau_memory_left(lua_State* L) {
+    const StateData& d = data_of(L);
+    return d.used < d.limit ? d.limit - d.used : 0;
+}
+
+int luau_raise_out_of_memory(lua_State* L) {
+    // A block one byte past the budget is refused by the allocator, which is
+    // how the engine's own memory error is raised.
+    lua_newuserdata(L, luau_memory_left(L) + 1);
+    return lua_error(L);
+}
+
+int luau_host_cpcall(lua_State* L, lua_CFunction f, void* arg) {
+    StateData& d = data_of(L);
+    const void* outer = d.host_arg;
+    d.host_arg = arg;
+    const int status = lua_cpcall(L, f, arg);
+    d.host_arg = outer;
+    return status;
+}
+
+void* luau_host_arg(lua_State* L) {
+    StateData& d = data_of(L);
+    void* arg = lua_touserdata(L, 1);
+    if (!lua_islightuserdata(L, 1) || !arg || arg != d.host_arg) luaL_error(L, "the host's function can't be called");
+    d.host_arg = nullptr;
+    return arg;
 }
 
 std::shared_ptr<const EngineMaker> make_luau_maker() { return std::make_shared<const LuauMaker>(); }

@@ -1,5 +1,7 @@
 #include "script/luau/luau_snapshot.hpp"
 
+#include "script/luau/luau_maker.hpp"
+
 #include <algorithm>
 #include <cstring>
 
@@ -244,7 +246,7 @@ void luau_mark_libraries(lua_State* L) {
 }
 
 int luau_keep_committed(lua_State* L) {
-    auto* budget = static_cast<ValueBudget*>(lua_touserdata(L, 1));
+    auto* budget = static_cast<ValueBudget*>(luau_host_arg(L));
     lua_checkstack(L, 8);
     // The previous copy goes first, so two copies never coexist.
     lua_pushnil(L);
@@ -268,6 +270,7 @@ int luau_keep_committed(lua_State* L) {
 }
 
 int luau_restore_committed(lua_State* L) {
+    luau_host_arg(L);
     lua_checkstack(L, 16);
     lua_getfield(L, LUA_REGISTRYINDEX, kKeptKey);
     if (!lua_istable(L, -1)) return 0;

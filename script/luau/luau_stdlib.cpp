@@ -1,5 +1,6 @@
 #include "script/luau/luau_stdlib.hpp"
 
+#include "script/luau/luau_bounded.hpp"
 #include "script/luau/luau_buffer_vector.hpp"
 #include "script/luau/luau_integer.hpp"
 #include "script/luau/luau_noise.hpp"
@@ -393,24 +394,30 @@ _G.debug = {
   info = function(a, b, c)
     local target, opts
     if type(a) == "thread" then target, opts = b, c else target, opts = a, b end
+    local given = type(target) == "function" and target or nil
     if type(target) == "number" then target = target + 1 end
     local ar = getinfo(target, "Slnuf")
     if not ar then return nil end
-    local out = {}
+    local out, n = {}, 0
     for k = 1, #opts do
       local o = opts:sub(k, k)
-      if o == "s" then out[#out + 1] = ar.short_src
-      elseif o == "l" then out[#out + 1] = ar.currentline
-      elseif o == "n" then out[#out + 1] = ar.name
-      elseif o == "a" then out[#out + 1] = 0; out[#out + 1] = ar.what ~= "C"
-      elseif o == "f" then out[#out + 1] = ar.func
+      if o == "s" then n = n + 1; out[n] = ar.short_src
+      elseif o == "l" then n = n + 1; out[n] = ar.currentline
+      elseif o == "n" then n = n + 1; out[n] = ar.name
+      elseif o == "a" then out[n + 1] = 0; out[n + 2] = ar.what ~= "C"; n = n + 2
+      -- A stack level may be one of the host's own C functions: those stay
+      -- out of a script's reach.
+      elseif o == "f" then n = n + 1; out[n] = given or (ar.what ~= "C" and ar.func or nil)
       else error("invalid option", 2) end
     end
-    return unpack(out)
+    return unpack(out, 1, n)
   end,
 }
 
 require, package, module, load, loadstring, loadfile, dofile = nil, nil, nil, nil, nil, nil, nil
+-- A finaliser runs with the hooks off, so no deadline could stop it: scripts
+-- get no userdata of their own to give one (tables take none in this engine).
+newproxy = nil
 )LUA";
 
 }  // namespace
@@ -422,6 +429,7 @@ int open_luau_libraries(lua_State* L) {
         lua_pushstring(L, "");
         lua_call(L, 1, 0);
     }
+    install_bounded_functions(L);
     open_buffer_and_vector(L);
     open_integer_library(L);
     lua_getglobal(L, "string");

@@ -6,6 +6,8 @@
 // destructor.
 #include "script/luau/luau_string_pack.hpp"
 
+#include "script/luau/luau_buffer_vector.hpp"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -164,7 +166,7 @@ int str_pack(lua_State* L) {
                 break;
             }
             case PackOpt::Float: {
-                const float f = static_cast<float>(luaL_checknumber(L, arg));
+                const float f = narrow_to_float(luaL_checknumber(L, arg));
                 pack_float_bytes(b, &f, 4, h.little);
                 break;
             }

@@ -1,6 +1,7 @@
 #include "script/luau/luau_values.hpp"
 
 #include "script/luau/luau_integer.hpp"
+#include "script/luau/luau_maker.hpp"
 
 extern "C" {
 #include <lauxlib.h>
@@ -159,7 +160,7 @@ void push_script_value_raw(lua_State* L, const ScriptValue& v) { push_raw(L, v);
 namespace {
 
 int push_protected(lua_State* L) {
-    const auto* v = static_cast<const ScriptValue*>(lua_touserdata(L, 1));
+    const auto* v = static_cast<const ScriptValue*>(luau_host_arg(L));
     push_raw(L, *v);
     lua_setfield(L, LUA_REGISTRYINDEX, "orv.out");
     return 0;
@@ -168,7 +169,7 @@ int push_protected(lua_State* L) {
 }  // namespace
 
 bool push_script_value(lua_State* L, const ScriptValue& v) {
-    if (lua_cpcall(L, push_protected, const_cast<ScriptValue*>(&v)) != 0) return false;
+    if (luau_host_cpcall(L, push_protected, const_cast<ScriptValue*>(&v)) != 0) return false;
     lua_getfield(L, LUA_REGISTRYINDEX, "orv.out");
     lua_pushnil(L);
     lua_setfield(L, LUA_REGISTRYINDEX, "orv.out");

@@ -392,6 +392,19 @@ private:
         return "'" + t.text + "'";
     }
 
+    // Nesting is bounded as the engine's own parser bounds it, and with its
+    // message: deep text must end as a syntax error, not exhaust the stack.
+    static constexpr int kMaxLevels = 200;
+    struct Level {
+        Translator& t;
+        explicit Level(Translator& tr) : t(tr) {
+            if (++t.depth_ > kMaxLevels) t.error("chunk has too many syntax levels");
+        }
+        ~Level() { --t.depth_; }
+        Level(const Level&) = delete;
+        Level& operator=(const Level&) = delete;
+    };
+
     void error(std::string msg, std::size_t line = 0) {
         if (failed_) return;
         failed_ = true;
@@ -464,6 +477,7 @@ private:
         }
     }
     void skip_type() {
+        Level level(*this);
         while (is_op("|") || is_op("&")) skip();
         skip_simple_type();
         while (!failed_) {
@@ -525,6 +539,7 @@ private:
         return n == "end" || n == "else" || n == "elseif" || n == "until";
     }
     void block() {
+        Level level(*this);
         while (!failed_ && !block_end()) {
             if (is_name("return")) {
                 take();
@@ -545,11 +560,22 @@ private:
         funcs_.back().loops.pop_back();
         if (loop.has_continue) {
             std::string flag = fmt::format("__orv_brk{}", ++flag_count_);
-            // Real breaks set the flag first; insert from the back so offsets hold.
-            for (auto it = loop.breaks.rbegin(); it != loop.breaks.rend(); ++it)
-                out_.insert(*it + 3, fmt::format("{} = true ", flag));
+            // Real breaks set the flag first. The body is rebuilt in one pass:
+            // an insertion per break would make many breaks cost the square
+            // of the body's length.
+            const std::string set_flag = fmt::format("{} = true ", flag);
+            std::string body = fmt::format(" local {} = false repeat", flag);
+            body.reserve(body.size() + out_.size() - loop.body_start + loop.breaks.size() * set_flag.size());
+            std::size_t from = loop.body_start;
+            for (std::size_t at : loop.breaks) {
+                body.append(out_, from, at + 3 - from);  // after "do "
+                body += set_flag;
+                from = at + 3;
+            }
+            body.append(out_, from);
+            out_.resize(loop.body_start);
+            out_ += body;
             raw(fmt::format("until true if {} then break end", flag));
-            out_.insert(loop.body_start, fmt::format(" local {} = false repeat", flag));
         }
         if (!failed_) expect(closer, opener, open_line);
     }
@@ -812,6 +838,7 @@ private:
         return nullptr;
     }
     void subexpr(int limit) {
+        Level level(*this);
         const std::size_t start = out_.size();
         if (is_op("#")) {
             // A frozen table keeps its entries aside; its length is theirs.
@@ -826,13 +853,17 @@ private:
         } else {
             simpleexp();
         }
+        // The helper calls of a chain of `//` all open where the expression
+        // starts: they go in together at the end, one insertion for the chain.
+        std::string idivs;
         while (!failed_) {
             const BinOp* b = binop();
             if (!b || b->left <= limit) break;
             if (b->op == "//") {
                 pad(cur().line);
                 skip();
-                insert_at(start, std::string(kIdivHelper) + "(");
+                if (!idivs.empty()) idivs += ' ';
+                idivs += std::string(kIdivHelper) + "(";
                 raw(",");
                 subexpr(b->right);
                 raw(")");
@@ -841,6 +872,7 @@ private:
                 subexpr(b->right);
             }
         }
+        if (!idivs.empty()) insert_at(start, idivs);
     }
     void simpleexp() {
         const Token& t = cur();
@@ -1047,6 +1079,7 @@ private:
     std::size_t out_line_ = 1;
     std::vector<Func> funcs_;
     int flag_count_ = 0;
+    int depth_ = 0;
     std::size_t ta_sites_ = 0;
     bool mark_ta_ = false;
     bool failed_ = false;

@@ -1,6 +1,7 @@
 #include "script/python/protocol.hpp"
 
 #include <cmath>
+#include <limits>
 
 #include <fmt/format.h>
 
@@ -58,9 +59,16 @@ constexpr json::Field<PlotOut> kPlotFields[] = {
 };
 constexpr json::Record<PlotOut> kPlotRecord{"struct PlotOut", kPlotFields};
 
+// A level given as NaN or an infinity arrives as null: a level not drawn, as a
+// null plot value is a bar without a value.
+bool read_level_value(json::Reader& r, HLineOut& h) {
+    return json::read_f64_or(r, h.value, std::numeric_limits<double>::quiet_NaN());
+}
+void write_level_value(json::Writer& w, const HLineOut& h) { w.f64(h.value); }
+
 constexpr json::Field<HLineOut> kHLineFields[] = {
     field<&HLineOut::title>("title"),
-    field<&HLineOut::value>("value"),
+    {"value", read_level_value, write_level_value, Need::Required},
     field<&HLineOut::color>("color", Need::Default),
     field<&HLineOut::style>("style", Need::Default),
 };

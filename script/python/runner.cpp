@@ -110,7 +110,7 @@ private:
             process_.emplace(std::move(*started));
         }
         if (!described_) {
-            auto reply = exchange(describe_request());
+            auto reply = exchange(describe_request(), times_.describe_limit);
             if (!reply) {
                 if (reply.error().empty()) return false;  // the script was removed
                 send(python_event::Failed{fmt::format("Python stopped: {}", reply.error())});
@@ -132,7 +132,7 @@ private:
         if (!job) return true;
         static const std::vector<series::Bar> kNoBars;
         const auto& bars = job->bars ? *job->bars : kNoBars;
-        auto reply = exchange(run_request(job->inputs, bars));
+        auto reply = exchange(run_request(job->inputs, bars), times_.reply_limit);
         if (!reply) {
             if (reply.error().empty()) return false;
             send(python_event::Failed{fmt::format("Python stopped: {}", reply.error())});
@@ -150,9 +150,9 @@ private:
 
     // The reply, or an error text; an empty text means the job channel closed
     // while the child was busy (the child is ended then).
-    std::expected<Reply, std::string> exchange(const std::string& request) {
+    std::expected<Reply, std::string> exchange(const std::string& request, std::chrono::milliseconds limit) {
         if (auto w = process_->write_all(request + "\n"); !w) return std::unexpected(w.error());
-        auto line = process_->read_line(std::chrono::steady_clock::now() + times_.reply_limit, times_.max_reply_bytes,
+        auto line = process_->read_line(std::chrono::steady_clock::now() + limit, times_.max_reply_bytes,
                                         [this] { return jobs_.disconnected(); });
         if (!line) {
             using F = ChildProcess::ReadFailure;
@@ -160,7 +160,7 @@ private:
                 case F::Cancelled: process_.reset(); return std::unexpected(std::string());
                 case F::TimedOut:
                     return std::unexpected(fmt::format("the script took longer than {} seconds to answer",
-                                                       times_.reply_limit.count() / 1000.0));
+                                                       limit.count() / 1000.0));
                 case F::TooLong:
                     return std::unexpected(fmt::format("a reply was longer than {} MiB", times_.max_reply_bytes >> 20));
                 default: return std::unexpected(line.error().text);

@@ -57,6 +57,9 @@ struct RunnerTimes {
     // A reply that takes longer ends the child like a failed exchange, so a
     // script that never returns cannot hold its runner for ever.
     std::chrono::milliseconds reply_limit{120'000};
+    // The describe exchange of a fresh child also waits for the interpreter to
+    // start and import the kit, which a loaded machine stretches.
+    std::chrono::milliseconds describe_limit{120'000};
     std::size_t max_reply_bytes = 268'435'456;
 };
 

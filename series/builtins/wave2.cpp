@@ -89,13 +89,11 @@ public:
         window_push(roc_, r);
         double rank = kNaN;
         if (!std::isnan(r) && roc_.push_count > n_) {
+            // Connors' percent rank counts only the earlier values strictly
+            // below; the newest is r itself, never below itself, so the count
+            // can run over all of them without a branch.
             std::size_t k = 0;
-            std::size_t i = 0;
-            // Connors' percent rank counts only the earlier values strictly below.
-            roc_.for_each_newest(n_ + 1, [&](double v) {
-                if (i > 0 && v < r) ++k;
-                ++i;
-            });
+            roc_.for_each_newest(n_ + 1, [&](double v) { k += std::size_t(v < r); });
             rank = 100.0 * double(k) / double(n_);
         }
         out.values[0] = (rsi1 + rsi2 + rank) / 3.0;

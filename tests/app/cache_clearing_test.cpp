@@ -3,6 +3,7 @@
 #include "app/dialogs/cache_clearing.hpp"
 #include "data/cached_bars.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "tests/support/hang.hpp"
 #include "tests/data/cache_bars.hpp"
 
 #include <gtest/gtest.h>
@@ -27,10 +28,10 @@ long clear_failures(const NotesState& notes) {
 
 // Takes the worker's outcome once a few milliseconds until it has ended.
 void wait_for_clearing(std::optional<CacheClearing>& clearing, NotesState& notes) {
-    for (int i = 0; i < 1000 && clearing; ++i) {
+    orv::test::wait_until([&] {
         take_cache_clearing(clearing, notes);
-        if (clearing) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+        return !clearing;
+    });
     ASSERT_FALSE(clearing) << "the clearing never ended";
 }
 
@@ -106,10 +107,10 @@ TEST(CacheClearing, TheConfirmationClearsTheWorkspacesCache) {
     }
     ASSERT_EQ(cached_bar_count(folder), 50u);
     ASSERT_TRUE(start_cache_clearing(*h.app));
-    for (int i = 0; i < 1000 && h.app->dialogs.cache_clearing; ++i) {
+    orv::test::wait_until([&] {
         h.frames.app_frame(*h.app);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+        return !h.app->dialogs.cache_clearing;
+    });
     ASSERT_FALSE(h.app->dialogs.cache_clearing);
     EXPECT_EQ(clear_failures(h.app->notes), 0);
     EXPECT_EQ(cached_bar_count(folder), 0u);

@@ -131,6 +131,35 @@ TEST(ChartDataEvents, StudiesFollowLiveBarsAsAFullRebuildWould) {
         }
 }
 
+// A history leaves room for the live bars: the first ones after it move
+// neither the bar lists nor a study's series (a stall of the whole frame on a
+// long history), whether or not the chart type builds its own elements.
+TEST(ChartDataEvents, TheFirstLiveBarsAfterAHistoryMoveNoList) {
+    for (const ChartType kind : {ChartType::Candles, ChartType::LineBreak}) {
+        Chart c = new_chart(5, symbol_of("BINANCE:BTCUSDT"), 1, core::TimeUnit::Hour);
+        c.style.kind = kind;
+        add_study(c, study_of("sma"), {}, std::nullopt, true);
+        std::vector<double> closes;
+        for (std::size_t i = 0; i < 100'000; ++i) closes.push_back(100.0 + double(i % 7));
+        apply_chart_data_event(c, ev::ChartBars{hourly(kT0, closes), 5, false});
+        const auto* raw = c.raw_bars.data();
+        const auto* bars = c.bars.data();
+        const auto* flags = c.day_flags.data();
+        const auto* values = c.studies[0].instance.outputs.values[0].data();
+        for (std::size_t i = 0; i < 100; ++i) {
+            const double close = 200.0 + double(i);
+            apply_chart_data_event(c, ev::LiveBar{series::Bar{kT0 + std::int64_t(closes.size() + i) * kHourMs, close,
+                                                              close, close, close, 1},
+                                                  5});
+        }
+        EXPECT_EQ(c.raw_bars.size(), 100'100u);
+        EXPECT_EQ(c.raw_bars.data(), raw);
+        EXPECT_EQ(c.bars.data(), bars);
+        EXPECT_EQ(c.day_flags.data(), flags);
+        EXPECT_EQ(c.studies[0].instance.outputs.values[0].data(), values);
+    }
+}
+
 TEST(ChartDataEvents, OlderHistoryInFrontKeepsTheView) {
     Chart c = chart_with_history(10);
     c.right_bar = 5.0;  // scrolled back

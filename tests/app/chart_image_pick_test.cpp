@@ -42,16 +42,15 @@ TEST(ChartImagePick, TheNameIsTheFinalComponentCleanedAndCut) {
     for (const NameCase& c : cases) EXPECT_EQ(chart_image_name(c.path), c.name) << c.path;
 }
 
-TEST(ChartImagePick, ReadingStopsOneBytePastTheLimitAndRefusesWhatIsNoFile) {
+TEST(ChartImagePick, ALargerFileAndWhatIsNoFileAreRefused) {
     test::TempDir dir;
     {
         std::ofstream big(dir / "big.png", std::ios::binary);
         big << std::string(kChartImageMaxBytes + 500, 'z');
     }
     const auto read = read_chart_image_file((dir / "big.png").string());
-    ASSERT_TRUE(read);
-    EXPECT_EQ(read->size(), kChartImageMaxBytes + 1);
-    EXPECT_EQ(load_chart_image(*read).error(), kImageTooLargeFile);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error(), kImageTooLargeFile);
 
     ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
     for (const std::filesystem::path& p : {dir / "missing.png", dir.path(), dir / "pipe"}) {

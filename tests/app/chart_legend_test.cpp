@@ -2,6 +2,7 @@
 // order and colours) and what its buttons do, in a window-less Dear ImGui.
 #include "app/chart/ui/legend.hpp"
 
+#include "app/chart/mod/bar_transform.hpp"
 #include "app/chart/mod/chart_colors.hpp"
 #include "app/chart/mod/studies.hpp"
 #include "app/chart/ui/colors.hpp"
@@ -128,6 +129,59 @@ TEST_F(Legend, SymbolLineShowsTitleThenOhlcThenChangeInTheBarsColour) {
     EXPECT_EQ(painter.of_kind(Kind::RectFilled).front()->rect.min.y, 8.0f - 3.0f);
 }
 
+// A Renko box that would make too many bricks, from the settings or a saved
+// style, is said under the symbol line in the warning colour.
+TEST_F(Legend, ARefusedBrickBoxIsSaidUnderTheSymbolLine) {
+    frame();
+    for (const Shape* t : texts()) EXPECT_EQ(t->text.find("bricks"), std::string::npos) << t->text;
+    chart.refused_box = 1e-8;
+    chart.transform_param = 0.25;
+    frame();
+    const std::string line = std::string(kWarning) + "  " + refused_box_text(1e-8, 0.25);
+    EXPECT_EQ(line.substr(line.find("A box")), "A box of 1e-08 would make more than 500,000 bricks; the chart uses 0.25.");
+    const Shape* note = text(line);
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->colour, palette[Slot::kWarning]);
+    EXPECT_GT(note->rect.min.y, text("ACME \u00b7 1h \u00b7 ZZZ")->rect.min.y);
+}
+
+TEST_F(Legend, ANarrowChartShortensTheSymbolLineWithAnEllipsis) {
+    chart.style.show_volume = true;
+    struct Case {
+        float width;
+        bool whole_title, all_values, ellipsis;
+    } cases[] = {{700.0f, true, true, false}, {260.0f, true, false, true}, {110.0f, false, false, true}};
+    for (const Case& c : cases) {
+        panes[0].rect = Rect{{0, 0}, {c.width, 400}};
+        frame();
+        for (const Shape* s : texts()) EXPECT_LE(s->rect.max.x, c.width) << c.width << " " << s->text;
+        EXPECT_EQ(text("ACME \u00b7 1h \u00b7 ZZZ") != nullptr, c.whole_title) << c.width;
+        EXPECT_EQ(text("Vol 9K") != nullptr, c.all_values) << c.width;
+        bool ellipsis = false;
+        for (const Shape* s : texts()) ellipsis = ellipsis || s->text.ends_with("\u2026");
+        EXPECT_EQ(ellipsis, c.ellipsis) << c.width;
+    }
+}
+
+TEST_F(Legend, SensingTellsWhatTheRowsWillCover) {
+    LegendStudy sma("sma", "SMA", 1);
+    sma.add_to(chart, {{1, 2, 3}});
+    LegendHits hits;
+    run_frame([](ImGuiIO&) {}, [&] {
+        const ChartColors colors = chart_colors(chart.style, palette);
+        LegendInput in{panes, Rect{{0, 0}, {800, 600}}, bar, true, 1'700'000'000'000, {}, logos};
+        std::vector<PaneAction> actions;
+        sense_chart_legend(ui, painter, chart, colors, palette, in, hits, actions);
+        chart_legend(ui, painter, chart, colors, palette, in, hits);
+    });
+    // Each row's pill, as painted: the symbol line and the study row.
+    std::vector<Rect> pills;
+    for (const Shape* s : painter.of_kind(Kind::RectFilled))
+        if (s->rounding == 5.0f) pills.push_back(s->rect);
+    ASSERT_GE(hits.covered.size(), 2u);
+    EXPECT_EQ(hits.covered, pills);
+}
+
 TEST_F(Legend, TheLogoBadgeStandsBeforeTheTitle) {
     const float plain_x = text("ACME \u00b7 1h \u00b7 ZZZ")->rect.min.x;
     LogoState store;
@@ -206,6 +260,24 @@ TEST_F(Legend, StudyRowsShowTitleAndValuesInPlotColours) {
     EXPECT_LT(title->rect.min.x, first->rect.min.x);
     EXPECT_LT(first->rect.min.x, second->rect.min.x);
     (void)id;
+}
+
+TEST_F(Legend, ANarrowChartLeavesOutTheStudyValuesThatDoNotFit) {
+    LegendStudy bands("bands", "BB", 3);
+    bands.add_to(chart, {{1, 2, 30123.5}, {4, 5, 30456.25}, {7, 8, 30789.75}});
+    struct Case {
+        float width;
+        bool all, ellipsis;
+    } cases[] = {{700.0f, true, false}, {190.0f, false, true}};
+    for (const Case& c : cases) {
+        panes[0].rect = Rect{{0, 0}, {c.width, 400}};
+        frame();
+        std::size_t values = 0;
+        for (const char* v : {"30123.50", "30456.25", "30789.75"}) values += text(v) != nullptr;
+        EXPECT_EQ(values == 3u, c.all) << c.width;
+        EXPECT_EQ(text("\u2026") != nullptr, c.ellipsis) << c.width;
+        for (const Shape* s : texts()) EXPECT_LE(s->rect.max.x, c.width) << c.width << " " << s->text;
+    }
 }
 
 TEST_F(Legend, HiddenStudyKeepsItsFadedTitleWithoutValues) {
@@ -366,7 +438,7 @@ TEST(LegendTexts, SourceButtonAndErrorLineAndCompareDecimals) {
         {"one\ntwo  \n\n", "two"}, {"  only  ", "only"}, {"\n \n", ""}, {"a\n  b\r\n", "b"}};
     for (const auto& [message, want] : errors) EXPECT_EQ(study_error_line(message), want);
     const std::pair<double, int> ticks[] = {{0.01, 2}, {1.0, 0}, {0.25, 2}, {0.0001, 4}, {0.5, 1}};
-    for (const auto& [tick, want] : ticks) EXPECT_EQ(compare_decimals(tick), want) << tick;
+    for (const auto& [tick, want] : ticks) EXPECT_EQ(tick_decimals(tick), want) << tick;
 }
 
 TEST(LegendTexts, DataNoticeCases) {

@@ -5,12 +5,18 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <thread>
+
+#include <sys/stat.h>
 
 #include "app/scripting/chart_scripts.hpp"
+#include "app/scripting/script_files.hpp"
 #include "app/scripting/scripts_folder.hpp"
 #include "engine/strategy_study.hpp"
+#include "script/engine.hpp"
 #include "series/builtins/ma.hpp"
 #include "series/ta.hpp"
+#include "tests/support/pipe_deadline.hpp"
 
 namespace orv::app {
 namespace {
@@ -179,6 +185,81 @@ TEST(ChartScripts, AScriptThatNeverCompiledGetsAPlaceholder) {
     }
 }
 
+TEST(ChartScripts, AScriptThatIsAFolderAPipeOrTooLargeIsAnErrorWithoutWaiting) {
+    struct Case {
+        const char* file;
+        char kind;  // 'd' folder, 'p' named pipe, 'b' a file over the bound
+        const char* error;
+    };
+    const Case cases[] = {
+        {"dir.pine", 'd', "Couldn't read dir.pine: it is a folder"},
+        {"pipe.js", 'p', "Couldn't read pipe.js: it is not a regular file"},
+        {"big.luau", 'b', "Couldn't read big.luau: it is larger than 8388608 bytes"},
+        // Python scripts are read for their digest before their worker starts.
+        {"dir.py", 'd', "Couldn't read dir.py: it is a folder"},
+        {"pipe.py", 'p', "Couldn't read pipe.py: it is not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        Fixture f(10);
+        if (c.kind == 'd') fs::create_directories(f.dir / c.file);
+        if (c.kind == 'p') {
+            ASSERT_EQ(::mkfifo((f.dir / c.file).c_str(), 0600), 0);
+        }
+        if (c.kind == 'b') f.write(c.file, std::string(kScriptFileMaxBytes + 1, ' '));
+        std::optional<std::size_t> pos;
+        ASSERT_TRUE(test::returns_without_writer(f.dir / c.file,
+                                                 [&] { pos = start_chart_script(f.st, f.chart, f.scripts, c.file); }));
+        ASSERT_TRUE(pos);
+        const ChartScript& s = f.scripts[*pos];
+        EXPECT_EQ(s.error, std::optional<std::string>(c.error));
+        EXPECT_FALSE(s.worker);
+    }
+}
+
+// In the program a Luau or JavaScript script starts on its own thread: the
+// load leaves a placeholder and a later frame puts the study in its place,
+// or shows the start's error. A top level that never ends holds no frame.
+TEST(ChartScripts, LuauAndJavaScriptStartOffTheFrame) {
+    const script::EngineBudgets saved = script::engine_budgets();
+    script::set_engine_budgets({saved.bar_ns, 1'000'000'000, saved.memory});
+    struct Case {
+        const char* path;
+        const char* src;
+        const char* error;  // a part of the error; none when the script runs
+    };
+    const Case cases[] = {
+        {"a.luau", "indicator('A')\nfunction on_bar(bar)\n  plot(1)\nend\n", nullptr},
+        {"b.js", "indicator('B')\nfunction onBar(bar) {\n  plot(2)\n}\n", nullptr},
+        {"c.luau", "while true do end\nfunction on_bar(bar) end\n", "took too long"},
+        {"d.js", "for (;;) {}\nfunction onBar(bar) {}\n", "took too long"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        Fixture f(50);
+        f.st.start_off_thread = true;
+        f.write(c.path, c.src);
+        auto pos = start_chart_script(f.st, f.chart, f.scripts, c.path);
+        ASSERT_TRUE(pos);
+        ASSERT_TRUE(f.scripts[*pos].study_id) << "the placeholder holds the script's place";
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (f.scripts[*pos].starting && std::chrono::steady_clock::now() < give_up) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            update_chart_scripts(f.st, f.chart, f.scripts);
+        }
+        const ChartScript& s = f.scripts[*pos];
+        ASSERT_FALSE(s.starting) << "the start never ended";
+        if (c.error) {
+            ASSERT_TRUE(s.error);
+            EXPECT_NE(s.error->find(c.error), std::string::npos) << *s.error;
+        } else {
+            EXPECT_FALSE(s.error) << *s.error;
+            EXPECT_EQ(f.study(s)->instance.outputs.values[0].back(), c.path[0] == 'a' ? 1 : 2);
+        }
+    }
+    script::set_engine_budgets(saved);
+}
+
 TEST(ChartScripts, PathsOutsideTheFolderOrWithoutLanguageAreRefused) {
     Fixture f(5);
     for (const char* p : {"../x.luau", "/etc/x.luau", "notes.txt", ""})
@@ -243,6 +324,17 @@ TEST(ChartScripts, HeldPythonScriptsAndTheTrustCheck) {
     }
 }
 
+// A script imports a library by the title it declares, wherever its file sits.
+TEST(ChartScripts, ImportsFindLibrariesByTheirDeclaredTitle) {
+    Fixture f;
+    f.write("lib/x.pine", "//@version=5\nlibrary(\"Tools\")\nexport twice(float x) => x * 2\n");
+    f.write("use.pine", "//@version=5\nindicator(\"U\")\nimport user/Tools/1 as t\nplot(t.twice(close))\n");
+    f.st.libraries.poll(f.dir);
+    const auto pos = start_chart_script(f.st, f.chart, f.scripts, "use.pine");
+    ASSERT_TRUE(pos);
+    EXPECT_FALSE(f.scripts[*pos].error) << *f.scripts[*pos].error;
+}
+
 TEST(ChartScripts, ScriptsWalkFollowsNoLinks) {
     Fixture f(1);
     f.write("a.pine", "x");
@@ -254,8 +346,9 @@ TEST(ChartScripts, ScriptsWalkFollowsNoLinks) {
     std::ofstream(outside / "secret.luau") << "x";
     fs::create_directory_symlink(outside, f.dir / "linked");
     fs::create_symlink(outside / "secret.luau", f.dir / "plain.luau");
-    ScriptsWalk w = walk_scripts_folder(f.dir);
-    EXPECT_EQ(w.files, (std::vector<std::string>{"a.pine", "sub/b.py"}));
+    // A link with a script's name is listed, but no script runs through it.
+    ScriptsTree w = list_scripts_tree(f.dir);
+    EXPECT_EQ(w.files, (std::vector<std::string>{"a.pine", "plain.luau", "sub/b.py"}));
     EXPECT_EQ(w.folders, (std::vector<std::string>{"sub"}));
     EXPECT_FALSE(script_path_inside(f.dir, "plain.luau"));
     EXPECT_FALSE(script_path_inside(f.dir, "linked/secret.luau"));

@@ -57,6 +57,18 @@ TEST(ChartState, StyleChangesRebuildOnlyWhatIsStale) {
     EXPECT_EQ(c.exchange_zone->name(), "America/New_York");
 }
 
+// The toolbar's EXT switch starts the chart over as a new symbol does.
+TEST(ChartState, TheExtendedHoursSwitchStartsTheChartOver) {
+    Chart c = loaded_chart();
+    set_chart_extended_hours(c, true);
+    EXPECT_TRUE(c.ext);
+    EXPECT_TRUE(c.bars.empty());
+    EXPECT_TRUE(c.raw_bars.empty());
+    EXPECT_TRUE(c.day_flags.empty());
+    EXPECT_EQ(c.symbol.id, "NYSE:IBM");
+    ASSERT_EQ(c.studies.size(), 1u);
+}
+
 TEST(ChartState, SymbolChangeClearsTheDataAndKeepsTheRest) {
     Chart c = loaded_chart();
     c.compares.resize(1);

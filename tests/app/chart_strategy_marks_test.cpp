@@ -72,6 +72,20 @@ TEST(StrategyMarks, LabelsStackPerBarAndSide) {
     EXPECT_TRUE(f.painter.of_kind(Kind::Text).empty());
 }
 
+TEST(StrategyMarks, ALabelUnderTheLegendIsLeftOut) {
+    MarksFixture f;
+    engine::StrategyMarks m;
+    m.fill_marks = {fill(3, 50, false, "S -1"), fill(6, 50, false, "T -1")};
+    // A legend row over bar 3's sell label, clear of bar 6's.
+    const Rect row{{0.0f, 150.0f}, {145.0f, 190.0f}};
+    f.where.keep_clear = std::span(&row, 1);
+    f.paint(m);
+    EXPECT_EQ(f.painter.of_kind(Kind::ConvexFilled).size(), 2u) << "the triangles stay";
+    const auto boxes = f.painter.of_kind(Kind::RectFilled);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_FLOAT_EQ(boxes[0]->rect.center().x, 160.0f);
+}
+
 TEST(StrategyMarks, TradesAndThePositionAreDashedLines) {
     struct Case {
         const char* name;

@@ -4,6 +4,7 @@
 #include "base/fault.hpp"
 #include "base/thread.hpp"
 #include "tests/support/file_text.hpp"
+#include "tests/support/hang.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -161,15 +162,18 @@ TEST(Diagnostics, StallIsReportedOncePerFrame) {
 
 TEST_F(LogFixture, WatchdogThreadReportsAHungFrame) {
     start_stall_watchdog();
-    // A frame that began right at the start and hangs for three seconds.
+    // A frame that began right at the start and hangs on until the watchdog has
+    // reported it (the watchdog may be slow to run on a loaded machine).
     frame_started_ms().store(1);
-    while (stamp_now() < 3'100) std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(orv::test::wait_until([&] { return read_all(log).find("==== UI STALLED") != std::string::npos; }, orv::test::kHangDeadline,
+                                 50ms));
+    EXPECT_GT(stamp_now(), 2'000u) << "reported before the frame had run 2 s";
     frame_started_ms().store(0);
     std::string text = read_all(log);
     EXPECT_EQ(count_of(text, "==== UI STALLED \u00b7 "), 1u) << text;
     EXPECT_NE(text.find("A frame has been running for over 2s.\n"), std::string::npos);
     stop_stall_watchdog();
-    EXPECT_TRUE(base::wait_for_detached_threads(std::chrono::seconds(2))) << "the watchdog ends when told";
+    EXPECT_TRUE(base::wait_for_detached_threads(orv::test::kHangDeadline)) << "the watchdog ends when told";
 }
 
 }  // namespace

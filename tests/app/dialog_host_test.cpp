@@ -8,6 +8,7 @@
 #include "core/symbol_text.hpp"
 #include "series/builtins/ma.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "tests/support/hang.hpp"
 
 #include "tests/app/dialog_test_util.hpp"
 
@@ -464,10 +465,10 @@ TEST(DialogsWithTheHub, TypingASymbolAndEnterOpensItOnTheChart) {
     h.frames.app_frame(*h.app);
     h.frames.key_press(ImGuiKey_Enter);
     // Enter waits for the search server's answer.
-    for (int i = 0; i < 300 && h.app->modal; ++i) {
+    orv::test::wait_until([&] {
         h.frames.app_frame(*h.app);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+        return !h.app->modal;
+    });
     EXPECT_FALSE(h.app->modal);
     EXPECT_EQ(core::symbol_ticker(h.app->active_slot.chart.symbol.id).substr(0, 3), "ETH");
 }

@@ -201,8 +201,10 @@ TEST(SmallDialogs, IntervalHintsAndAccountNames) {
     };
     const Case cases[] = {
         {"15", "Press Enter for 15m"}, {"d", "Press Enter for 1D"},       {"3M", "Press Enter for 3M"},
-        {"3m", "Press Enter for 3m"},  {"", "Press Enter for 1m"},        {"0", "Like 15, 4h, D, W or 3M"},
+        {"3m", "Press Enter for 3m"},  {"0", "Like 15, 4h, D, W or 3M"},
         {"15x", "Like 15, 4h, D, W or 3M"}, {"4h", "Press Enter for 4h"},
+        // An empty field is no interval, nor is a count past ten years.
+        {"", "Like 15, 4h, D, W or 3M"}, {"4294967295M", "Like 15, 4h, D, W or 3M"}, {"120M", "Press Enter for 120M"},
     };
     for (const Case& c : cases) EXPECT_EQ(interval_hint(c.text), c.hint) << c.text;
     const std::vector<std::string> others = {"Swing", "Long term"};

@@ -76,3 +76,58 @@ TEST(DialogRows, ADropDownsChevronSitsAtTheFacesRightEdge) {
 
 }  // namespace
 }  // namespace orv::app
+
+namespace orv::app {
+namespace {
+
+TEST(DialogNumberFields, OneClickTypesAndADragStillChangesTheValue) {
+    test::HeadlessFrame frames{{800.0f, 600.0f}, test::HeadlessFrame::Fonts::Stub};
+    std::int64_t length = 20;
+    Rect field{};
+    bool editing = false;
+    auto frame = [&] {
+        frames.frame([&] {
+            drag_int("length", length, 0.2, 1, 500, 160.0f);
+            field = {{ImGui::GetItemRectMin().x, ImGui::GetItemRectMin().y},
+                     {ImGui::GetItemRectMax().x, ImGui::GetItemRectMax().y}};
+            editing = ImGui::IsItemActive();
+        });
+    };
+    frame();
+    // One click, then typing.
+    frames.pointer_at(field.center());
+    frame();
+    frames.button(0, true);
+    frame();
+    frames.button(0, false);
+    frame();
+    frame();
+    EXPECT_TRUE(editing) << "the click put the caret in the field";
+    frames.key_press(ImGuiKey_A, ImGuiMod_Ctrl);
+    frame();
+    frames.type("50");
+    frame();
+    frames.key_press(ImGuiKey_Enter);
+    frame();
+    frame();
+    EXPECT_EQ(length, 50);
+    EXPECT_FALSE(editing);
+    // A drag to the right raises the value and types nothing (well after
+    // the click, so the press is no double-click).
+    frames.pointer_at(field.center());
+    for (int i = 0; i < 40; ++i) frame();
+    frames.button(0, true);
+    frame();
+    for (int i = 1; i <= 5; ++i) {
+        frames.pointer_at({field.center().x + 10.0f * float(i), field.center().y});
+        frame();
+    }
+    frames.button(0, false);
+    frame();
+    frame();
+    EXPECT_GT(length, 50);
+    EXPECT_FALSE(editing) << "a drag does not start typing";
+}
+
+}  // namespace
+}  // namespace orv::app

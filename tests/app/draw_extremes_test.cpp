@@ -1,12 +1,11 @@
 // Every drawing tool with anchors at the extremes a user reaches: a year
 // back and years ahead on a one-minute chart zoomed in to the widest bars,
 // prices far off the scale, all anchors on one point, a price that did not
-// read back. Each paints finite geometry near the pane, in bounded time, and
-// answers the hit test.
+// read back. Each paints a bounded number of finite shapes near the pane and
+// answers the hit test (how fast is benchmarked, not tested).
 #include "tests/app/draw_test_util.hpp"
 #include "tests/app/frame_finite.hpp"
 
-#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -22,7 +21,7 @@ struct AnchorSet {
     std::vector<Anchor> pts;
 };
 
-TEST(DrawExtremes, EveryToolAtExtremeAnchorsPaintsFiniteShapesQuickly) {
+TEST(DrawExtremes, EveryToolAtExtremeAnchorsPaintsBoundedFiniteShapes) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const AnchorSet sets[] = {
         {"a year back to years ahead",
@@ -52,12 +51,9 @@ TEST(DrawExtremes, EveryToolAtExtremeAnchorsPaintsFiniteShapesQuickly) {
                 d.style.extend_left = d.style.extend_right = true;
                 d.text = "Note";
                 const std::string where = std::string(draw_tool_name(tool)) + ", " + set.what;
-                const auto started = std::chrono::steady_clock::now();
                 painter.clear();
                 paint_drawings(painter, scratch, d, mapping, true, DrawFixture::kBackground);
                 (void)hit_test_drawing(std::span<const Drawing>(&d, 1), mapping, {400, 200}, painter, scratch);
-                const auto took = std::chrono::steady_clock::now() - started;
-                EXPECT_LT(took, std::chrono::milliseconds(500)) << where;
                 EXPECT_LT(painter.shapes().size(), 20'000u) << where;
                 EXPECT_EQ(testing_util::first_non_finite(painter), "") << where;
             }

@@ -175,6 +175,23 @@ TEST_F(DrawPaintTest, FibRetracementLevelsBandsAndLabels) {
     EXPECT_EQ(painter.of_kind(Kind::RectFilled)[0]->colour.a, 0x1F);
 }
 
+TEST_F(DrawPaintTest, FibLabelsOfCloseLevelsNeverOverlap) {
+    struct Case {
+        float top, bottom;  // y of the two anchors
+        std::size_t labels;
+    } cases[] = {{100.0f, 300.0f, 7u}, {200.0f, 230.0f, 3u}, {200.0f, 202.0f, 1u}};
+    for (const Case& c : cases) {
+        Drawing d = drawing_of(DrawTool::FibRetracement, {at(100, c.bottom), at(200, c.top)});
+        paint(d);
+        const auto labels = painter.of_kind(Kind::Text);
+        EXPECT_EQ(labels.size(), c.labels) << c.bottom - c.top;
+        for (std::size_t i = 0; i < labels.size(); ++i)
+            for (std::size_t j = i + 1; j < labels.size(); ++j)
+                EXPECT_FALSE(labels[i]->rect.min.y < labels[j]->rect.max.y && labels[j]->rect.min.y < labels[i]->rect.max.y)
+                    << labels[i]->text << " over " << labels[j]->text;
+    }
+}
+
 TEST_F(DrawPaintTest, FibLabelsThatWouldLeaveThePaneMoveInsideIt) {
     struct Case {
         float left;       // x of the levels' start
@@ -248,6 +265,23 @@ TEST_F(DrawPaintTest, LongPositionZonesAndLabels) {
     EXPECT_NE(text_shape("Target: 210.00 (+5.00%)"), nullptr);
     EXPECT_NE(text_shape("Stop: 195.00 (-2.50%)"), nullptr);
     EXPECT_NE(text_shape("Risk/reward ratio: 2.00"), nullptr);
+}
+
+TEST_F(DrawPaintTest, ThePositionsRatioStaysInsideThePane) {
+    struct Case {
+        float left, right;  // x of the box
+        bool right_of_box;
+    } cases[] = {{100.0f, 300.0f, true}, {600.0f, 790.0f, false}, {10.0f, 790.0f, false}, {700.0f, 900.0f, false}};
+    for (const Case& c : cases) {
+        paint(drawing_of(DrawTool::LongPosition, {at(c.left, 200), at(c.right, 150), at(c.right, 250)}));
+        const auto* rr = text_shape("Risk/reward ratio: 1.00");
+        ASSERT_NE(rr, nullptr) << c.left;
+        for (const auto* t : painter.of_kind(Kind::Text)) {
+            EXPECT_GE(t->rect.min.x, mapping.rect.min.x) << c.left << " " << t->text;
+            EXPECT_LE(t->rect.max.x, mapping.rect.max.x) << c.left << " " << t->text;
+        }
+        EXPECT_EQ(rr->rect.min.x > c.right, c.right_of_box) << c.left;
+    }
 }
 
 TEST_F(DrawPaintTest, ADrawingBeingStartedShowsItsLegsSoFar) {

@@ -97,6 +97,24 @@ TEST_F(Toolbar, AShortColumnScrollsWithTheWheelUpToItsLastButton) {
     }
 }
 
+TEST_F(Toolbar, AShortColumnShowsItsHandleOnlyWhileItScrolls) {
+    column = {{0, 44}, {48, 400}};
+    auto handle_shown = [&] {
+        for (const auto* s : painter.of_kind(Kind::RectFilled))
+            if (s->rect.width() > 0.0f && s->rect.width() <= 6.0f && s->rect.min.x >= 36.0f && s->colour.a > 0) return true;
+        return false;
+    };
+    h.frames.pointer_at({24.0f, 200.0f});
+    draw();
+    draw();
+    EXPECT_FALSE(handle_shown()) << "no bar before the column scrolls";
+    h.frames.scroll(0.0f, -3.0f);
+    draw();
+    EXPECT_TRUE(handle_shown()) << "the bar shows while it scrolls";
+    for (int i = 0; i < 90; ++i) draw();  // 1.5 s later
+    EXPECT_FALSE(handle_shown()) << "and fades out after";
+}
+
 TEST_F(Toolbar, FirstStartShowsEachGroupsFirstToolAndLightsCursors) {
     draw();
     const auto f = faces();

@@ -11,11 +11,15 @@
 #include "app/scripting/chart_scripts.hpp"
 #include "app/scripting/python_held.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "app/scripting/script_files.hpp"
 #include "tests/support/file_text.hpp"
+#include "tests/support/pipe_deadline.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+
+#include <sys/stat.h>
 
 namespace orv::app {
 namespace {
@@ -121,6 +125,32 @@ TEST_F(EditorFiles, AnUnreadableFileIsNeverOverwrittenUnasked) {
     EXPECT_FALSE(save_editor_script(*h.app));
     EXPECT_TRUE(e.status_text.find("Save again") != std::string::npos) << e.status_text;
     EXPECT_TRUE(fs::is_directory(dir / "odd.pine"));
+}
+
+TEST_F(EditorFiles, APipeOrAnOversizedScriptOpensUnreadableWithoutWaiting) {
+    struct Case {
+        const char* path;
+        bool pipe;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"pipe.pine", true, "Couldn't read pipe.pine: it is not a regular file"},
+        {"huge.js", false, "Couldn't read huge.js: it is larger than 8388608 bytes"},
+    };
+    for (const Case& c : cases) {
+        if (c.pipe) {
+            ASSERT_EQ(::mkfifo((dir / c.path).c_str(), 0600), 0);
+        } else {
+            write(c.path, std::string(kScriptFileMaxBytes + 1, ' '));
+        }
+        ASSERT_TRUE(test::returns_without_writer(dir / c.path, [&] { open_script_in_editor(*h.app, c.path); }))
+            << c.path;
+        ASSERT_FALSE(e.docs.empty());
+        EXPECT_EQ(e.docs.back().path, c.path);
+        EXPECT_TRUE(e.docs.back().unreadable) << c.path;
+        EXPECT_TRUE(e.docs.back().text.empty()) << c.path;
+        EXPECT_EQ(e.status_text, c.status);
+    }
 }
 
 TEST_F(EditorFiles, AFileThatBecomesUnreadableKeepsTheLastText) {

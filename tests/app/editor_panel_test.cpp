@@ -6,10 +6,12 @@
 #include "app/editor/documents.hpp"
 #include "app/editor/editor_files.hpp"
 #include "app/editor/editor_panel.hpp"
+#include "app/editor/editor_widgets.hpp"
 #include "app/editor/lower_panel.hpp"
 #include "app/shell/panel_env.hpp"
 #include "app/ui/icons.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "tests/app/editor_tab_fixture.hpp"
 #include "tests/support/file_text.hpp"
 
 #include <gtest/gtest.h>
@@ -25,41 +27,7 @@ using testing_util::AppHarness;
 using testing_util::text_rect;
 using testing_util::texts;
 
-struct EditorTab : ::testing::Test {
-    AppHarness h;
-    EditorState& e = h.app->editor;
-    RecordingPainter painter;
-    fs::path dir = editor_scripts_folder(*h.app);
-    const Rect region{{0, 300}, {1200, 880}};
-
-    void SetUp() override { fs::create_directories(dir); }
-    void write(const std::string& rel, const std::string& text) { std::ofstream(dir / rel, std::ios::binary) << text; }
-    void draw() {
-        painter.clear();
-        h.frames.frame([&] {
-            PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, h.app->theme.theme, h.frames.now()};
-            editor_tab_ui(*h.app, env, region);
-        });
-    }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) draw();
-    }
-    void click(Vec2 p) { testing_util::click_at(h.frames, p, [&] { draw(); }); }
-    void key(ImGuiKey k, ImGuiKeyChord mods = 0) {
-        h.frames.key_press(k, mods);
-        frames(2);
-    }
-    void type(std::string_view text) {
-        h.frames.type(text);
-        frames(2);
-    }
-    // A point inside the code text, right of the word `word`.
-    Vec2 code_point(std::string_view word) {
-        const auto r = text_rect(painter, word);
-        EXPECT_TRUE(r) << word;
-        return r ? Vec2{r->max.x + 200.0f, r->center().y} : Vec2{};
-    }
-};
+using EditorTab = testing_util::EditorTabFixture;
 
 TEST_F(EditorTab, TheFirstScriptOpensAndTypingEditsIt) {
     write("a.pine", "plot(close)\n");
@@ -106,6 +74,22 @@ TEST_F(EditorTab, EnterIndentsAndTabInsertsTheUnit) {
     key(ImGuiKey_Tab);
     EXPECT_EQ(e.docs[0].text, "if close > open\n    x    ");
     EXPECT_EQ(e.cursor_line, 2u);
+}
+
+TEST_F(EditorTab, BackspaceAfterAnAutomaticIndentRemovesTheWholeLevel) {
+    write("a.pine", "if close > open");
+    frames(2);
+    click(code_point("if"));
+    key(ImGuiKey_End, ImGuiMod_Ctrl);
+    key(ImGuiKey_Enter);
+    key(ImGuiKey_Enter);
+    EXPECT_EQ(e.docs[0].text, "if close > open\n    \n    ");
+    key(ImGuiKey_Backspace);
+    EXPECT_EQ(e.docs[0].text, "if close > open\n    \n");
+    type("x");
+    key(ImGuiKey_Backspace);
+    key(ImGuiKey_Backspace);
+    EXPECT_EQ(e.docs[0].text, "if close > open\n    ") << "outside leading spaces one character goes";
 }
 
 TEST_F(EditorTab, ShortcutsRunCloseAndToggleTheSidebar) {
@@ -288,6 +272,31 @@ TEST(EditorTabLayout, WidthsFollowTheirRules) {
     EXPECT_EQ(code_gutter_width(999, 7.0f), 7.0f * 3 + 34.0f);
     EXPECT_EQ(code_gutter_width(1000, 7.0f), 7.0f * 4 + 34.0f);
     EXPECT_EQ(code_gutter_width(10000, 7.0f), 7.0f * 5 + 34.0f);
+}
+
+}  // namespace
+}  // namespace orv::app
+
+namespace orv::app {
+namespace {
+
+TEST_F(EditorTab, AnEmptyScriptListPointsAtTheNewScriptButton) {
+    frames(12);  // the button's highlight eases in
+    ASSERT_TRUE(text_rect(painter, "No scripts yet. Press + to start one."));
+    auto new_script_colour = [&]() -> std::optional<Rgba> {
+        for (const auto* s : painter.of_kind(RecordingPainter::Kind::Text))
+            if (s->text == glyph_text(0xE236)) return s->colour;
+        return std::nullopt;
+    };
+    const Rgba accent = h.app->theme.theme[kAccent];
+    ASSERT_TRUE(new_script_colour());
+    EXPECT_EQ(*new_script_colour(), accent) << "the + button stands out";
+    write("a.pine", "plot(close)\n");
+    e.tree_stale = true;
+    frames(12);
+    EXPECT_FALSE(text_rect(painter, "No scripts yet. Press + to start one."));
+    ASSERT_TRUE(new_script_colour());
+    EXPECT_NE(*new_script_colour(), accent) << "with a script the button is an ordinary one";
 }
 
 }  // namespace

@@ -151,6 +151,39 @@ TEST(EditorCommands, KeysOnFixtures) {
     EXPECT_FALSE(code_key_commands(t, {}, kLangPine, {}));
 }
 
+TEST(EditorCommands, BackspaceInLeadingSpacesGoesToThePreviousIndentStop) {
+    struct Case {
+        std::uint8_t lang;
+        std::string_view before;  // "|" marks the cursor
+        std::optional<std::string_view> after;
+    };
+    const Case cases[] = {
+        {kLangPine, "if x\n    |", "if x\n|"},
+        {kLangPine, "if x\n        |", "if x\n    |"},
+        {kLangPine, "if x\n      |", "if x\n    |"},  // off a stop: back to the stop below
+        {kLangPine, "   |", "|"},
+        {kLangLuau, "    |", "  |"},
+        {kLangPython, "    |x", "|x"},  // leading spaces before text still step back a level
+        {kLangPine, "    x|", std::nullopt},
+        {kLangPine, "  x  |", std::nullopt},
+        {kLangPine, "\t  |", std::nullopt},
+        {kLangPine, "|", std::nullopt},
+        {kLangPine, "a\n|", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        Marked m = parse(c.before);
+        const auto stop = indent_stop_before(m.text, m.sel.cursor, c.lang);
+        if (!c.after) {
+            EXPECT_FALSE(stop) << c.before;
+            continue;
+        }
+        ASSERT_TRUE(stop) << c.before;
+        std::string text = m.text;
+        text.erase(*stop, m.sel.cursor - *stop);
+        EXPECT_EQ(show(text, {*stop, *stop}), *c.after) << c.before;
+    }
+}
+
 TEST(EditorOutline, ItemsPerLanguage) {
     using K = OutlineKind;
     struct Case {

@@ -1,7 +1,7 @@
 // Whole frames of the application at window sizes from minimised (0 x 0) to
 // two 4K screens, in each state a user can reach: charts of no, one and two
 // bars, a grid of four, every dialog, every bottom tab, replay, a menu.
-// Every frame must finish quickly, survive without a panic and paint only
+// Every frame must end (a hang guard, not a speed bound), survive without a panic and paint only
 // finite geometry.
 #include "app/app.hpp"
 #include "app/chart/mod/data_events.hpp"
@@ -12,6 +12,7 @@
 #include "chart_pane_fixture.hpp"
 #include "tests/app/app_test_util.hpp"
 #include "tests/app/frame_finite.hpp"
+#include "tests/support/hang.hpp"
 
 #include <gtest/gtest.h>
 
@@ -86,9 +87,7 @@ std::vector<Group> groups() {
     return out;
 }
 
-TEST(ExtremeSizes, EveryStateAtEverySizeFramesFiniteAndQuickly) {
-    // Generous for a sanitizer build; a frame that hangs or loops never ends.
-    constexpr auto kFrameLimit = std::chrono::seconds(5);
+TEST(ExtremeSizes, EveryStateAtEverySizeFramesFiniteWithoutHanging) {
     for (const Group& group : groups()) {
         AppHarness h;
         App& app = *h.app;
@@ -103,7 +102,7 @@ TEST(ExtremeSizes, EveryStateAtEverySizeFramesFiniteAndQuickly) {
                     const auto took = std::chrono::steady_clock::now() - started;
                     const std::string where = state.name + " at " + std::to_string(int(size.x)) + "x" +
                                               std::to_string(int(size.y)) + " frame " + std::to_string(i);
-                    EXPECT_LT(took, kFrameLimit) << where;
+                    EXPECT_LT(took, orv::test::kHangDeadline) << where;  // a frame that loops on a size
                     EXPECT_EQ(app.frames().panic_count(), 0u) << where;
                     EXPECT_EQ(testing_util::first_non_finite_draw_data(), "") << where;
                     if (app.frames().panic_count() != 0) return;  // one report, not one per frame

@@ -4,7 +4,6 @@
 #include <date/tz.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -206,23 +205,36 @@ TEST(Format, TextFitting) {
 
 // A long label is shortened in a few measurements, not one per character:
 // a 50,000-character text took seconds when every prefix was tried.
-TEST(Format, EllipsizeLongTextIsFast) {
-    FixedWidth font;
+struct CountingWidth final : TextMeasure {
+    float text_width(std::string_view text) const override {
+        ++calls;
+        return FixedWidth{}.text_width(text);
+    }
+    mutable int calls = 0;
+};
+
+TEST(Format, EllipsizeLongTextMeasuresAFewPrefixes) {
+    CountingWidth font;
     std::string text;
     for (int i = 0; i < 25'000; ++i) text += i % 2 ? "a" : "\u00e9";
     std::string expected;
     for (int i = 0; i < 1'234; ++i) expected += i % 2 ? "a" : "\u00e9";
     expected += "\u2026";
     for (int i = 0; i < 25'000; ++i) text += "b";
-    const auto start = std::chrono::steady_clock::now();
-    const auto shortened = ellipsize_text(font, 12'355, text);
-    const auto shortest = ellipsize_to_width(font, 15, text);
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(shortened, expected);
-    EXPECT_EQ(shortest, "");
-    EXPECT_EQ(ellipsize_to_width(font, 20, text), "\u00e9\u2026");
-    EXPECT_EQ(ellipsize_text(font, 500'000, text), text);
-    EXPECT_LT(elapsed, std::chrono::milliseconds(200));
+    constexpr int kFewMeasurements = 40;  // halving 50,000 characters takes about 17
+    struct Case {
+        bool keep_one;  // ellipsize_to_width rather than ellipsize_text
+        float width;
+        std::string want;
+    };
+    const Case cases[] = {
+        {false, 12'355, expected}, {true, 15, ""}, {true, 20, "\u00e9\u2026"}, {false, 500'000, text}};
+    for (const auto& c : cases) {
+        font.calls = 0;
+        EXPECT_EQ(c.keep_one ? ellipsize_to_width(font, c.width, text) : ellipsize_text(font, c.width, text), c.want)
+            << c.width;
+        EXPECT_LE(font.calls, kFewMeasurements) << c.width;
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "app/chart/mod/data_events.hpp"
 #include "tests/app/chart_test_util.hpp"
 #include "core/catalogues.hpp"
+#include "tests/support/hang.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -254,7 +255,7 @@ TEST(HubEvents, DemoSessionFillsTheChartAndKeepsItLive) {
     add_study(chart, test::study_of("sma"), {}, std::nullopt, true);
     request_chart_data(hub.requests, chart);
     HubEventsState state;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + orv::test::kHangDeadline;
     std::uint64_t versions_after_history = 0;
     while (std::chrono::steady_clock::now() < deadline) {
         HubTargets t{{&chart}, &state, true, 0, std::chrono::steady_clock::now()};

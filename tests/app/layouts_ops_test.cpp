@@ -10,6 +10,8 @@
 #include "app/layouts/layouts_doc.hpp"
 #include "app/multi/grid.hpp"
 #include "app/multi/layout_ops.hpp"
+#include "app/shell/menu_popup.hpp"
+#include "app/shell/menus.hpp"
 #include "app/startup.hpp"
 #include "core/settings.hpp"
 #include "tests/app/app_test_util.hpp"
@@ -291,6 +293,37 @@ TEST(LayoutStore, AnUnreadableLayoutAtStartIsNeverOverwritten) {
     EXPECT_EQ(**kept, "{\"version\": 2, \"charts\": 7}");
     app.reset();
     data::shutdown_bar_caches();
+}
+
+}  // namespace
+}  // namespace orv::app
+
+namespace orv::app {
+namespace {
+
+// The layouts menu drawn on a recording painter; `body` runs after it in the frame.
+void layouts_menu_frame(testing_util::AppHarness& h, RecordingPainter& painter) {
+    painter.clear();
+    h.frames.frame([&] {
+        WidgetEnv env{h.frames.ui(), painter, h.app->theme.theme};
+        MenuBody m{env, {{100, 100}, {360, 100}}, 100.0f};
+        layouts_menu(*h.app, m);
+    });
+}
+
+TEST(LayoutsMenu, SaveLayoutSaysItSaved) {
+    testing_util::AppHarness h;
+    RecordingPainter painter;
+    h.app->layout.name = "Weekly";
+    layouts_menu_frame(h, painter);
+    const auto row = testing_util::text_rect(painter, "Save layout");
+    ASSERT_TRUE(row);
+    testing_util::click_at(h.frames, row->center(), [&] { layouts_menu_frame(h, painter); });
+    ASSERT_FALSE(h.app->notes.popups.empty());
+    EXPECT_EQ(h.app->notes.popups.back().note.title, "Layout saved");
+    EXPECT_EQ(h.app->notes.popups.back().note.body, "Weekly");
+    auto stored = core::load_layout(h.app->workspace, h.app->layout.id);
+    ASSERT_TRUE(stored && *stored) << "the save happened";
 }
 
 }  // namespace

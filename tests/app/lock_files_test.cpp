@@ -9,18 +9,18 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <thread>
+#include <functional>
+#include <utility>
 
 namespace orv::app {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 
-// Another process holding one of the workspace locks, for `hold` (forever when zero).
+// Another process holding one of the workspace locks until it is killed.
 class LockHolder {
 public:
-    LockHolder(const std::filesystem::path& folder, std::string_view name, std::chrono::milliseconds hold = 0ms) {
+    LockHolder(const std::filesystem::path& folder, std::string_view name) {
         int ready[2];
         if (::pipe(ready) != 0) return;
         pid_ = ::fork();
@@ -30,8 +30,7 @@ public:
             bool got = file && file->try_lock().value_or(false);
             char c = got ? 'y' : 'n';
             (void)!::write(ready[1], &c, 1);
-            if (hold > 0ms) std::this_thread::sleep_for(hold);
-            else ::pause();
+            ::pause();
             ::_exit(0);
         }
         ::close(ready[1]);
@@ -67,42 +66,62 @@ TEST(LockFiles, FirstUseCreatesTheEmptyLockFile) {
     EXPECT_FALSE(open_lock_file(dir / "missing-folder", kAppLockName));
 }
 
+// A manual clock that runs `at_due` once its time reaches `due`: the other
+// process lets go at a known moment of the waiting, however busy the machine.
+class HandOverClock final : public base::Clock {
+public:
+    HandOverClock(std::chrono::milliseconds due, std::function<void()> at_due) : due_(due), at_due_(std::move(at_due)) {}
+    std::int64_t now_ms() const override { return clock_.now_ms(); }
+    std::chrono::steady_clock::time_point mono() const override { return clock_.mono(); }
+    void sleep_for(std::chrono::milliseconds d) const override {
+        clock_.sleep_for(d);
+        if (at_due_ && waited() >= due_) std::exchange(at_due_, nullptr)();
+    }
+    std::chrono::milliseconds waited() const {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(clock_.mono().time_since_epoch());
+    }
+
+private:
+    base::ManualClock clock_;
+    std::chrono::milliseconds due_;
+    mutable std::function<void()> at_due_;
+};
+
 TEST(LockFiles, SecondWindowGetsNothingAtOnce) {
     ::orv::test::TempDir dir;
     LockHolder first(dir.path(), kAppLockName);
     ASSERT_TRUE(first.held());
     EXPECT_TRUE(lock_is_held(dir.path(), kAppLockName));
-    auto t0 = Clock::now();
-    EXPECT_FALSE(acquire_app_lock(dir.path()));
-    EXPECT_LT(Clock::now() - t0, 25ms);  // no waiting step at all
+    base::ManualClock clock;
+    EXPECT_FALSE(acquire_app_lock(dir.path(), clock));
+    EXPECT_EQ(clock.mono().time_since_epoch(), 0ms);  // no waiting step at all
     // The holder ends without letting go: the lock goes with its process.
     first.kill();
     EXPECT_FALSE(lock_is_held(dir.path(), kAppLockName));
-    EXPECT_TRUE(acquire_app_lock(dir.path()));
+    EXPECT_TRUE(acquire_app_lock(dir.path(), clock));
 }
 
 TEST(LockFiles, WindowWaitsForTheBackgroundProcessToHandOver) {
     ::orv::test::TempDir dir;
-    LockHolder daemon(dir.path(), kAlertsLockName, 500ms);
+    LockHolder daemon(dir.path(), kAlertsLockName);
     ASSERT_TRUE(daemon.held());
-    auto t0 = Clock::now();
-    auto lock = acquire_app_lock(dir.path());
-    auto waited = Clock::now() - t0;
+    HandOverClock clock(500ms, [&] { daemon.kill(); });
+    auto lock = acquire_app_lock(dir.path(), clock);
     EXPECT_TRUE(lock);
-    EXPECT_GE(waited, 400ms);
-    EXPECT_LT(waited, 1'400ms);
+    EXPECT_GE(clock.waited(), 500ms);
+    EXPECT_LT(clock.waited(), 1'500ms);  // taken at the hand-over, not at the end of the wait
 }
 
 TEST(LockFiles, WindowStopsWaitingAfterOneAndAHalfSeconds) {
     ::orv::test::TempDir dir;
     LockHolder daemon(dir.path(), kAlertsLockName);
     ASSERT_TRUE(daemon.held());
-    auto t0 = Clock::now();
-    auto lock = acquire_app_lock(dir.path());
-    auto waited = Clock::now() - t0;
-    EXPECT_TRUE(lock);
+    base::ManualClock clock;
+    auto lock = acquire_app_lock(dir.path(), clock);
+    const auto waited = clock.mono().time_since_epoch();
+    ASSERT_TRUE(lock);
     EXPECT_GE(waited, 1'500ms);
-    EXPECT_LT(waited, 2'500ms);
+    EXPECT_LT(waited, 1'525ms);
     // The background process probes the window's lock and finds it held.
     EXPECT_TRUE(lock_is_held(dir.path(), kAppLockName) || lock->held());
 }

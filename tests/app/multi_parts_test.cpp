@@ -30,6 +30,9 @@ TEST(FavoriteIntervals, StoredTextsSortedShortestFirstWithMonthsLastInStoredOrde
         {{"3M", "1M"}, {"3M", "1M"}},
         {{"nonsense"}, {}},
         {{"60m", "1h"}, {"60m", "1h"}},
+        // An empty stored text is no interval, not a "1m" button; nor is a count past the bound.
+        {{""}, {}},
+        {{"", "  ", "4294967295M", "5m"}, {"5m"}},
     };
     for (const Case& c : cases) {
         test::TempDir dir;

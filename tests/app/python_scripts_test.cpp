@@ -13,6 +13,7 @@
 #include "app/scripting/chart_scripts.hpp"
 #include "script/python/child.hpp"
 #include "series/ta.hpp"
+#include "tests/support/hang.hpp"
 
 namespace orv::app {
 namespace {
@@ -193,7 +194,7 @@ TEST(PythonScripts, TheSameIndicatorInPythonMatchesTheBuiltIn) {
     Chart chart = python_chart(500);
     std::vector<ChartScript> scripts;
     ASSERT_TRUE(start_chart_script(st, chart, scripts, "sma.py"));
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto until = std::chrono::steady_clock::now() + orv::test::kHangDeadline;
     while (scripts[0].output_count == 0 && !scripts[0].error && std::chrono::steady_clock::now() < until) {
         update_chart_scripts(st, chart, scripts);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

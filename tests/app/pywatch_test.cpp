@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/pywatch.hpp"
+#include "tests/support/hang.hpp"
 
 namespace orv::app {
 namespace {
@@ -15,8 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 
 bool wait_for(const PyWatch& w) {
-    for (int i = 0; i < 150 && !w.has_python(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return w.has_python();
+    return orv::test::wait_until([&] { return w.has_python(); });
 }
 
 TEST(PyWatch, PythonFilesAndFoldersOpenTheNoticeOnce) {

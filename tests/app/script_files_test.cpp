@@ -45,12 +45,18 @@ TEST(ScriptFiles, SymbolInfoForScripts) {
     for (double tick : {0.0, -1.0, std::nan("")}) {
         s.tick_size = tick;
         EXPECT_EQ(script_symbol_info(s).mintick, 0.01) << tick;
+        // Pine scripts on a chart are compiled with what the other languages see.
+        EXPECT_EQ(pine_compile_env(s, {}).symbol.mintick, 0.01) << tick;
     }
     s.tick_size = 0.25;
     const script::ScriptSymbol info = script_symbol_info(s);
     EXPECT_EQ(info.mintick, 0.25);
     EXPECT_EQ(info.type, "futures");
     EXPECT_EQ(info.ticker, "GC1!");
+    const pine::CompileEnv env = pine_compile_env(s, {});
+    EXPECT_EQ(env.symbol.mintick, 0.25);
+    EXPECT_EQ(env.symbol.type, "futures");
+    EXPECT_EQ(env.symbol.ticker_id, "COMEX:GC1!");
 }
 
 }  // namespace
@@ -85,6 +91,37 @@ TEST(PineLibraries, FilesOfTheTreeSortedByTitle) {
     EXPECT_EQ(libs[1].title, "Zeta");
 }
 
+// The scanner that feeds chart compiles walks the editor's tree: libraries
+// named by their declared title, no file whose name is not UTF-8, and a link
+// listed in the tree but, like a chart script, never read through.
+TEST(PineLibraries, TheScannerSeesTheTreesFiles) {
+    test::TempDir dir;
+    test::TempDir outside;
+    namespace fs = std::filesystem;
+    fs::create_directories(dir / "lib");
+    std::ofstream(dir / "lib" / "x.pine") << "//@version=5\nlibrary(\"Tools\")\n";
+    std::ofstream(dir / "bad\xff.pine") << "//@version=5\nlibrary(\"NotUtf8\")\n";
+    std::ofstream(outside / "real.pine") << "//@version=5\nlibrary(\"Linked\")\n";
+    fs::create_symlink(outside / "real.pine", dir / "linked.pine");
+    LibraryScanner scan;
+    scan.background = false;
+    const PineLibraries libs = scan.poll(dir.path());
+    ASSERT_EQ(libs.size(), 1u);
+    EXPECT_EQ(libs[0].first, "Tools");
+    const ScriptsTree tree = list_scripts_tree(dir.path());
+    EXPECT_EQ(tree.files, (std::vector<std::string>{"lib/x.pine", "linked.pine"}));
+}
+
+// Names that differ only in case keep the walk's order instead of an arbitrary one.
+TEST(ScriptFiles, NamesEqualButForCaseKeepTheWalksOrder) {
+    test::TempDir dir;
+    for (auto f : {"A.pine", "a.pine", "b.py"}) std::ofstream(dir / f) << "x";
+    ScriptsTree walked = walk_scripts_folder(dir.path());
+    std::erase(walked.files, "b.py");
+    walked.files.push_back("b.py");
+    EXPECT_EQ(list_scripts_tree(dir.path()).files, walked.files);
+}
+
 // The driver's once-a-second check polls the scanner on the interface thread:
 // a poll hands back the last finished read and never waits for the folder.
 TEST(PineLibraries, TheScannerReadsTheFolderOffTheCallingThread) {
@@ -94,7 +131,7 @@ TEST(PineLibraries, TheScannerReadsTheFolderOffTheCallingThread) {
     EXPECT_TRUE(scan.poll(dir.path()).empty()) << "the first read has only started";
     scan.settle();
     ASSERT_EQ(scan.current().size(), 1u);
-    EXPECT_EQ(scan.current()[0].first, "a");
+    EXPECT_EQ(scan.current()[0].first, "Alpha");
     std::ofstream(dir / "b.pine") << "//@version=5\nlibrary(\"Beta\")\n";
     EXPECT_EQ(scan.poll(dir.path()).size(), 1u) << "the new file shows once its read is done";
     scan.settle();

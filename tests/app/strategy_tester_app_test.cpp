@@ -7,6 +7,7 @@
 #include "app/strategy/report_panel.hpp"
 #include "app/strategy/settings_request.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "tests/support/hang.hpp"
 
 #include <gtest/gtest.h>
 
@@ -29,13 +30,11 @@ constexpr const char* kSwing =
 
 // Frames until the demo chart's strategy has a run (its bars arrive from the demo source).
 bool run_until_strategy(AppHarness& h) {
-    for (int i = 0; i < 400; ++i) {
+    return orv::test::wait_until([&] {
         h.frames.app_frame(*h.app);
         const auto& runs = h.app->active_slot.strategy_state.runs;
-        if (!runs.empty() && !runs.front().broker.closed_trades.empty()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
+        return !runs.empty() && !runs.front().broker.closed_trades.empty();
+    });
 }
 
 TEST(StrategyTesterApp, APineStrategyOnTheDemoChartFillsTheReportAndRerunsWithNewProperties) {
@@ -92,12 +91,11 @@ TEST(StrategyTesterApp, APineStrategyOnTheDemoChartFillsTheReportAndRerunsWithNe
 
     // The re-run recompiles the script with the new properties.
     rerun_strategy_scripts(*h.app, "swing.pine");
-    for (int i = 0; i < 400; ++i) {
+    orv::test::wait_until([&] {
         h.frames.app_frame(*h.app);
         const auto& runs = slot.strategy_state.runs;
-        if (!runs.empty() && runs.front().broker.props.initial_capital == 5000.0) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+        return !runs.empty() && runs.front().broker.props.initial_capital == 5000.0;
+    });
     ASSERT_FALSE(slot.strategy_state.runs.empty());
     EXPECT_DOUBLE_EQ(slot.strategy_state.runs.front().broker.props.initial_capital, 5000.0);
     EXPECT_DOUBLE_EQ(slot.strategy_state.runs.front().report.initial_capital, 5000.0);

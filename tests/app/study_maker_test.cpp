@@ -2,6 +2,7 @@
 // saved and the lab's strategy properties laid over the declared ones.
 #include <gtest/gtest.h>
 
+#include "app/scripting/chart_scripts.hpp"
 #include "app/scripting/study_maker.hpp"
 #include "engine/strategy_study.hpp"
 #include "pine/run.hpp"
@@ -50,6 +51,11 @@ TEST(StudyMaker, FailuresAreTextsAndLabRunsSeeNoOtherSymbols) {
     auto r = (*bad)(kSym, base::json::Value::object());
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), "Line 1: Start the script with indicator(\"Name\") or strategy(\"Name\").");
+    // A library is refused as it is on a chart, not run as an empty study.
+    auto lib = pine_study_maker("//@version=5\nlibrary(\"L\")\nexport f(x) => x\n", "l.pine", {}, {});
+    auto refused = (*lib)(kSym, base::json::Value::object());
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), kLibraryRefused);
     auto sec = pine_study_maker("//@version=5\nindicator(\"S\")\nplot(request.security(\"X:Y\", \"D\", close))\n", "s.pine", {}, {});
     auto made = (*sec)(kSym, base::json::Value::object());
     ASSERT_TRUE(made) << made.error();

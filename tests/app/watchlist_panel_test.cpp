@@ -180,6 +180,7 @@ TEST(WatchlistOps, WhereTheChartsSymbolGoesAndTheNextList) {
         {items({"X", "Y"}), 2},
         {items({}), 0},
         {items({"#A"}), 1},
+        {items({"#A", "#B"}), 1},
     };
     for (const Case& c : cases) EXPECT_EQ(chart_symbol_insert_at(c.list), c.at) << names(c.list);
 
@@ -346,8 +347,14 @@ TEST_F(WatchlistPanel, ASecondaryClickOpensTheRowsMenu) {
     draw();
     h.frames.button(1, false);
     draw();
-    EXPECT_TRUE(menu_open(h.frames.ui(), watchlist_row_menu_id(2)));
-    EXPECT_FALSE(menu_open(h.frames.ui(), watchlist_row_menu_id(0)));
+    // Menu ids belong to the window the panel draws in.
+    bool b_open = false, a_open = true;
+    h.frames.frame([&] {
+        b_open = menu_open(h.frames.ui(), watchlist_row_menu_id(2));
+        a_open = menu_open(h.frames.ui(), watchlist_row_menu_id(0));
+    });
+    EXPECT_TRUE(b_open);
+    EXPECT_FALSE(a_open);
 }
 
 TEST_F(WatchlistMenus, DeletingAListAsksOnceAndNewListsAreNumbered) {

@@ -1,6 +1,7 @@
 #include "app/chart/mod/working_bars.hpp"
 
 #include "app/chart/mod/chart.hpp"
+#include "app/chart/mod/chart_state.hpp"
 #include "app/chart/mod/data_events.hpp"
 #include "core/markets.hpp"
 #include "tests/app/chart_test_util.hpp"
@@ -135,10 +136,14 @@ TEST(WorkingBars, TheChartAdjustsOnlyWithAdjOn) {
     c.corporate_events->dividends.push_back({kMar5 + 3 * kDay, 1.0});
     set_chart_bars(c, closes_of({100, 100, 100, 100, 100}), false);
     EXPECT_EQ(c.bars[0].close, 100.0);
-    c.adj = true;
-    rebuild_chart_series(c);
+    // The toolbar's switch rebuilds the bars at once.
+    const auto revision = c.revision;
+    set_chart_dividend_adjustment(c, true);
     EXPECT_DOUBLE_EQ(c.bars[0].close, 99.0);
     EXPECT_EQ(c.raw_bars[0].close, 100.0);
+    EXPECT_EQ(c.revision, revision + 1);
+    set_chart_dividend_adjustment(c, false);
+    EXPECT_EQ(c.bars[0].close, 100.0);
 }
 
 TEST(WorkingBars, ChartRecordsItsTransform) {
@@ -150,7 +155,7 @@ TEST(WorkingBars, ChartRecordsItsTransform) {
     EXPECT_EQ(c.transform_param, 1.0);
     EXPECT_EQ(c.transform_key, chart_bar_transform_key(c.style));
     EXPECT_EQ(c.day_flags.size(), 3u);
-    // A live bar on a brick chart rebuilds every brick.
+    // A live bar on a brick chart brings its bricks up to date.
     const auto version = c.data_version;
     apply_live_bar(c, Bar{kMar5 + 4 * kDay, 15, 15, 15, 15, 1});
     EXPECT_EQ(c.bars.size(), 7u);
@@ -164,6 +169,98 @@ TEST(WorkingBars, ChartRecordsItsTransform) {
     apply_live_bar(h, Bar{kMar5 + kDay, 12, 13, 11, 11, 6});  // the same bar again: same result
     const auto full = transform_bars(h.raw_bars, {BarTransform::Kind::HeikinAshi, 0, 0});
     EXPECT_TRUE(test::same_bars(h.bars, full));
+}
+
+// A daily chart of the given brick type and box, without bars.
+Chart brick_chart(ChartType kind, std::optional<double> box) {
+    Chart c = new_chart(0, symbol_of("X:Y"), 1, core::TimeUnit::Day);
+    c.style.kind = kind;
+    c.style.box_size = box;
+    return c;
+}
+
+TEST(WorkingBars, ARenkoBoxThatWouldMakeTooManyBricksIsRefused) {
+    struct Case {
+        const char* name;
+        double box;
+        std::vector<double> closes;
+    };
+    const Case cases[] = {
+        // 0.5 / 1e-8 would be 50 million bricks.
+        {"box 1e-8 over a 0.5 move", 1e-8, {100.0, 100.5}},
+        // Added to 100 the box no longer changes the price.
+        {"box 1e-15", 1e-15, {100.0, 100.0, 100.0 + 1e-13}},
+        {"box 0.01 over a long walk", 0.01, {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::vector<double> closes = k.closes;
+        if (closes.empty())
+            for (int i = 0; i < 100'000; ++i) closes.push_back(100.0 + 40.0 * std::sin(i * 0.05));
+        Chart c = brick_chart(ChartType::Renko, k.box);
+        set_chart_bars(c, closes_of(closes), false);
+        EXPECT_LE(c.bars.size(), kMaxBricks);
+        ASSERT_TRUE(c.refused_box);
+        EXPECT_EQ(*c.refused_box, k.box);
+        EXPECT_GT(c.transform_param, k.box);
+        EXPECT_NE(refused_box_text(*c.refused_box, c.transform_param).find("would make more than 500,000 bricks"),
+                  std::string::npos);
+    }
+    // A box the bars allow is used as given.
+    Chart c = brick_chart(ChartType::Renko, 1.0);
+    set_chart_bars(c, closes_of({10.0, 11.5, 12.2, 9.9}), false);
+    EXPECT_FALSE(c.refused_box);
+    EXPECT_EQ(c.transform_param, 1.0);
+}
+
+TEST(WorkingBars, LiveBarsExtendBrickTypesAsAFullBuildWould) {
+    struct Case {
+        const char* name;
+        ChartType kind;
+        std::optional<double> box;
+    };
+    const Case cases[] = {
+        {"renko", ChartType::Renko, 0.7},
+        {"renko with the ATR box", ChartType::Renko, std::nullopt},
+        {"line break", ChartType::LineBreak, std::nullopt},
+        {"kagi", ChartType::Kagi, 1.5},
+        {"point and figure", ChartType::PointFigure, 0.5},
+    };
+    std::vector<double> walk;
+    for (int i = 0; i < 400; ++i) walk.push_back(100.0 + 6.0 * std::sin(i * 0.11) + 2.0 * std::sin(i * 0.73));
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::vector<Bar> all = closes_of(walk);
+        Chart c = brick_chart(k.kind, k.box);
+        c.style.pnf_reversal = 2;
+        add_study(c, test::study_of("sma"), {}, std::nullopt, true);
+        set_chart_bars(c, std::vector<Bar>(all.begin(), all.begin() + 300), false);
+        const BarTransform transform = bar_transform_params(c.style, c.raw_bars);
+        for (std::size_t i = 300; i < all.size(); ++i) {
+            // Ticks that go one way and back before the bar is settled.
+            for (const double move : {3.0, -4.0, 0.0}) {
+                Bar b = all[i];
+                b.close += move;
+                apply_live_bar(c, b);
+                ASSERT_TRUE(c.bricks) << "bar " << i;
+                ASSERT_TRUE(test::same_bars(c.bars, transform_bars(c.raw_bars, transform))) << "bar " << i;
+            }
+        }
+        // The study took the elements in as a full computation does. The box
+        // stays the one the bars were loaded with, so the full build is given it.
+        Chart full = brick_chart(k.kind, k.kind == ChartType::LineBreak ? k.box : c.transform_param);
+        full.style.pnf_reversal = 2;
+        add_study(full, test::study_of("sma"), {}, std::nullopt, true);
+        set_chart_bars(full, c.raw_bars, false);
+        ASSERT_EQ(full.transform_param, c.transform_param);
+        ASSERT_TRUE(test::same_bars(full.bars, c.bars));
+        EXPECT_EQ(full.day_flags, c.day_flags);
+        const auto& got = c.studies[0].instance.outputs.values[0];
+        const auto& want = full.studies[0].instance.outputs.values[0];
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t j = 0; j < got.size(); ++j)
+            EXPECT_TRUE(got[j] == want[j] || (std::isnan(got[j]) && std::isnan(want[j]))) << j;
+    }
 }
 
 TEST(BarTransform, KeysChangeExactlyWithTheirParameters) {

@@ -49,6 +49,18 @@ TEST(Channel, SendFailsOnceReceiverIsGone) {
     EXPECT_FALSE(tx.connected());
 }
 
+// A stream that falls behind refuses new values instead of piling them up or waiting.
+TEST(Channel, AFullChannelRefusesWithoutWaiting) {
+    auto [tx, rx] = make_channel<int>(2);
+    EXPECT_TRUE(tx.send(1));
+    EXPECT_TRUE(tx.send(2));
+    EXPECT_FALSE(tx.send(3));
+    EXPECT_TRUE(tx.connected());
+    EXPECT_EQ(rx.try_recv(), 1);
+    EXPECT_TRUE(tx.send(4));
+    EXPECT_EQ(rx.drain(), (std::vector<int>{2, 4}));
+}
+
 TEST(Channel, OneshotAndWaitingOnSeveral) {
     auto [a_tx, a_rx] = make_channel<int>();
     auto [b_tx, b_rx] = make_oneshot<std::string>();

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/hang.hpp"
 #include "tests/support/test_server.hpp"
 #include "tests/support/test_tls.hpp"
 #include "tests/support/test_ws.hpp"
@@ -178,14 +179,14 @@ TEST(TestServer, StopsPromptlyWithDelayedRepliesAndOpenConnections) {
     {
         TestServer server;
         Reply slow = Reply::text("late");
-        slow.delay = 60s;
+        slow.delay = 4 * kHangDeadline;  // a stop that waited it out would blow the deadline below
         server.set_default(slow);
         RawClient waiting(server.port());
         waiting.send("GET / HTTP/1.1\r\n\r\n");
         RawClient idle(server.port());
-        ASSERT_TRUE(server.wait_for_requests(1, 5s));
+        ASSERT_TRUE(server.wait_for_requests(1, kHangDeadline));
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, kHangDeadline);
 }
 
 TEST(TestServer, FixtureFormatRejectsMissingFiles) {

@@ -1,12 +1,16 @@
 #include "base/thread.hpp"
 #include "base/thread_end.hpp"
+#include "tests/support/hang.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace orv::base {
 namespace {
@@ -21,7 +25,38 @@ TEST(NamedThreads, ShutdownWaitsForDetachedWorkers) {
     worker.detach();
     EXPECT_FALSE(wait_for_detached_threads(std::chrono::milliseconds(30)));
     release = true;
-    EXPECT_TRUE(wait_for_detached_threads(std::chrono::seconds(5)));
+    EXPECT_TRUE(wait_for_detached_threads(orv::test::kHangDeadline));
+}
+
+// An owner going away waits for its own workers and the threads they
+// started, not for a thread detached before it came (a watchdog).
+TEST(NamedThreads, AnOwnerWaitsOnlyForTheThreadsDetachedSinceItsMark) {
+    std::atomic<bool> release_old{false}, release_new{false};
+    NamedThread older("older-worker", [&] {
+        while (!release_old) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    older.detach();
+    const DetachMark mark = detach_mark();
+    std::atomic<bool> child_started{false};
+    NamedThread worker("owned-worker", [&] {
+        NamedThread child("owned-child", [&] {
+            while (!release_new) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        child.detach();
+        child_started = true;
+    });
+    worker.detach();
+    for (int i = 0; i < 60'000 && !child_started; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(child_started);
+    EXPECT_FALSE(wait_for_detached_threads_since(mark, std::chrono::milliseconds(30)));
+    const std::vector<std::string> running = running_detached_threads_since(mark);
+    EXPECT_NE(std::find(running.begin(), running.end(), "owned-child"), running.end());
+    EXPECT_EQ(std::find(running.begin(), running.end(), "older-worker"), running.end());
+    release_new = true;
+    EXPECT_TRUE(wait_for_detached_threads_since(mark, std::chrono::seconds(60)));
+    EXPECT_FALSE(wait_for_detached_threads(std::chrono::milliseconds(1)));  // the older one still runs
+    release_old = true;
+    EXPECT_TRUE(wait_for_detached_threads(std::chrono::seconds(60)));
 }
 
 std::atomic<int> g_end_hook_runs{0};
@@ -43,7 +78,7 @@ TEST(NamedThreads, AnEndedWorkerHasLetGoOfItsStateAndRunTheEndHooks) {
     const int before = g_end_hook_runs;
     NamedThread worker("holder", [held = std::make_shared<Held>(&gone)] {});
     worker.detach();
-    ASSERT_TRUE(wait_for_detached_threads(std::chrono::seconds(5)));
+    ASSERT_TRUE(wait_for_detached_threads(orv::test::kHangDeadline));
     EXPECT_TRUE(gone);
     EXPECT_EQ(g_end_hook_runs - before, 1);
 }

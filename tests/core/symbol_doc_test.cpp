@@ -92,6 +92,10 @@ TEST(TimeframeDoc, DocumentsThatReadAndFail) {
         {R"({"count":4,"unit":"Hours"})", std::nullopt,
          "unknown variant `Hours`, expected one of `Second`, `Minute`, `Hour`, `Day`, `Week`, `Month` at line 1 column 25"},
         {R"({"count":4.0,"unit":"Hour"})", std::nullopt, "invalid type: floating point `4.0`, expected u32 at line 1 column 12"},
+        // No interval is longer than ten years.
+        {R"({"count":4294967295,"unit":"Month"})", std::nullopt,
+         "invalid value: 4294967295M is longer than the longest interval (3650D) at line 1 column 35"},
+        {R"({"count":3650,"unit":"Day"})", Timeframe{3650, TimeUnit::Day}, ""},
     };
     for (const auto& c : cases) {
         auto got = read_timeframe(c.text);

@@ -17,9 +17,10 @@ struct ParseCase {
 
 TEST(TimeframeText, ParsesIntervalTexts) {
     const ParseCase cases[] = {
-        {"", Timeframe{1, U::Minute}},
-        {"   ", Timeframe{1, U::Minute}},
-        {"\t\n", Timeframe{1, U::Minute}},
+        // An empty text is no interval (a stored favourite "" is not one minute).
+        {"", std::nullopt},
+        {"   ", std::nullopt},
+        {"\t\n", std::nullopt},
         {"15", Timeframe{15, U::Minute}},
         {"  15  ", Timeframe{15, U::Minute}},
         {"\xC2\xA0" "15\xE3\x80\x80", Timeframe{15, U::Minute}},  // no-break and ideographic space
@@ -39,8 +40,20 @@ TEST(TimeframeText, ParsesIntervalTexts) {
         {"3M", Timeframe{3, U::Month}},
         {"3m", Timeframe{3, U::Minute}},
         {"05m", Timeframe{5, U::Minute}},
-        {"4294967295", Timeframe{4294967295u, U::Minute}},
-        {"4294967295M", Timeframe{4294967295u, U::Month}},
+        // Counts are bounded by the longest interval, ten years of 365 days.
+        {"4294967295", std::nullopt},
+        {"4294967295M", std::nullopt},
+        {"120M", Timeframe{120, U::Month}},
+        {"121M", Timeframe{121, U::Month}},
+        {"122M", std::nullopt},
+        {"520W", Timeframe{520, U::Week}},
+        {"522W", std::nullopt},
+        {"3650D", Timeframe{3650, U::Day}},
+        {"3651D", std::nullopt},
+        {"5256000", Timeframe{5256000, U::Minute}},
+        {"5256001", std::nullopt},
+        {"315360000s", Timeframe{315360000, U::Second}},
+        {"315360001s", std::nullopt},
         {"0000000000000001s", Timeframe{1, U::Second}},
         {"0m", std::nullopt},
         {"0", std::nullopt},
@@ -72,17 +85,22 @@ TEST(TimeframeText, PrintsCountAndLetterAndReadsBack) {
     const Case cases[] = {
         {{1, U::Day}, "1D"},     {{15, U::Minute}, "15m"}, {{2, U::Month}, "2M"},
         {{30, U::Second}, "30s"}, {{4, U::Hour}, "4h"},    {{1, U::Week}, "1W"},
-        {{4294967295u, U::Month}, "4294967295M"},
+        {{120, U::Month}, "120M"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(format_timeframe(c.tf), c.want);
         EXPECT_EQ(parse_timeframe_text(format_timeframe(c.tf)), c.tf) << c.want;
     }
+    EXPECT_EQ(format_timeframe({4294967295u, U::Month}), "4294967295M");
 }
 
 TEST(TimeframeText, LengthCountsAMonthAsThirtyDays) {
     EXPECT_EQ((Timeframe{2, U::Month}.length_ms()), 2LL * 30 * 86'400'000);
     EXPECT_EQ((Timeframe{4294967295u, U::Week}.length_ms()), 4294967295LL * 604'800'000);
+    // A count no reader lets in saturates instead of wrapping round.
+    EXPECT_EQ((Timeframe{4294967295u, U::Month}.length_ms()), INT64_MAX);
+    EXPECT_FALSE(timeframe_in_bounds({4294967295u, U::Month}));
+    EXPECT_TRUE(timeframe_in_bounds({120, U::Month}));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "data/bar_cache.hpp"
 #include "data/cached_bars.hpp"
 #include "tests/data/cache_bars.hpp"
+#include "tests/support/hang.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace {
@@ -85,10 +86,10 @@ public:
         ::close(from_);
     }
     void send(char c) { (void)!::write(to_, &c, 1); }
-    // The child's next message, or '\0' after 20 s.
+    // The child's next message, or '\0' at the hang deadline.
     char receive() {
         pollfd p{from_, POLLIN, 0};
-        if (::poll(&p, 1, 20'000) != 1) return '\0';
+        if (::poll(&p, 1, static_cast<int>(orv::test::kHangDeadline.count())) != 1) return '\0';
         char c = 0;
         return ::read(from_, &c, 1) == 1 ? c : '\0';
     }

@@ -14,6 +14,7 @@
 #include "data/cached_bars.hpp"
 #include "data/cache_schema.hpp"
 #include "tests/data/cache_bars.hpp"
+#include "tests/support/hang.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace {
@@ -340,8 +341,7 @@ TEST(BarCacheShutdown, GivesUpOnAHeldLockFileInBoundedTime) {
     const bool logging_here = orv::base::log_path() && *orv::base::log_path() == logs / "diagnostics.log";
     auto start = std::chrono::steady_clock::now();
     registry.shutdown(std::chrono::milliseconds(200));
-    auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(took, std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, orv::test::kHangDeadline);
     // Its marker stays locked until this process lets go of the cache.
     EXPECT_TRUE(there(dir / "bars.db.open"));
     if (logging_here) {
@@ -349,6 +349,7 @@ TEST(BarCacheShutdown, GivesUpOnAHeldLockFileInBoundedTime) {
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_NE(text.find("BAR CACHE"), std::string::npos) << text;
         EXPECT_NE(text.find("gave up waiting for bars.db.lock"), std::string::npos) << text;
+        EXPECT_NE(text.find("still held by another process after 200 ms"), std::string::npos) << text;
     }
 }
 

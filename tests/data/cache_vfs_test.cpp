@@ -19,6 +19,7 @@
 #include "data/bar_cache.hpp"
 #include "data/cached_bars.hpp"
 #include "tests/data/cache_bars.hpp"
+#include "tests/support/hang.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace {
@@ -117,7 +118,7 @@ public:
     }
     char receive() {
         pollfd p{from_, POLLIN, 0};
-        if (::poll(&p, 1, 60'000) != 1) return '\0';
+        if (::poll(&p, 1, static_cast<int>(orv::test::kHangDeadline.count())) != 1) return '\0';
         char c = 0;
         return ::read(from_, &c, 1) == 1 ? c : '\0';
     }

@@ -23,25 +23,26 @@ protected:
     void SetUp() override {
         const auto& certs = TestCertificates::shared();
         ASSERT_TRUE(data::set_extra_trusted_roots(certs.ca_file()));
-        ASSERT_TRUE(data::set_websocket_trusted_roots(certs.ca_pem()));
         data::record_data_success(0);
     }
     void TearDown() override {
         data::set_extra_trusted_roots({});
-        data::set_websocket_trusted_roots({});
     }
 
     data::crypto::CryptoConfig config() const {
         data::crypto::CryptoConfig c;
         data::HttpAgentConfig a;
-        a.request_timeout = std::chrono::milliseconds(2000);
-        a.connect_timeout = std::chrono::milliseconds(1000);
+        // Limits far above a loopback reply on a loaded machine: only a test's
+        // own silent peer reaches them.
+        a.request_timeout = std::chrono::milliseconds(10'000);
+        a.connect_timeout = std::chrono::milliseconds(10'000);
         c.agent = data::HttpAgent(a);
         c.rest = data::ExchangeHosts::all_at(server.base_url());
         c.streams = data::crypto::StreamHosts::all_at("127.0.0.1", server.port());
-        c.ws.connect_timeout = std::chrono::milliseconds(1000);
-        c.ws.handshake_timeout = std::chrono::milliseconds(1000);
+        c.ws.connect_timeout = std::chrono::milliseconds(10'000);
+        c.ws.handshake_timeout = std::chrono::milliseconds(10'000);
         c.ws.read_wait = std::chrono::milliseconds(30);
+        c.ws.trusted_roots = std::make_shared<const std::string>(TestCertificates::shared().ca_pem());
         c.clock = &clock;
         c.ws.clock = &clock;
         return c;

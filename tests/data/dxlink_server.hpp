@@ -31,7 +31,7 @@ struct DxlinkScript {
     std::vector<std::string> before_setup_reply;  // sent first, before the SETUP reply
     // Sent once the client subscribed; "$CH" stands for the channel it subscribed on.
     std::vector<std::string> after_subscription;
-    std::chrono::milliseconds stay{3000};        // then keeps reading this long
+    std::chrono::milliseconds stay = kHangDeadline;  // then keeps reading until the client leaves or this passes
 };
 
 class DxlinkServer {

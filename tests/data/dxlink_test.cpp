@@ -142,18 +142,25 @@ TEST_F(Dxlink, ReadingFiltersAndFails) {
         s.after_subscription = {};
         DxlinkServer dx(s);
         const std::string path = "/r" + std::to_string(n++);
-        server.on_websocket(path, test::ws_script({test::WsStep::text(c.text)}));
+        // A message that is always returned follows, so a dropped one is known
+        // to have been read however late it arrives.
+        const std::string after = R"({"type":"FEED_DATA","channel":3,"data":["after"]})";
+        server.on_websocket(path, test::ws_script({test::WsStep::text(c.text), test::WsStep::text(after)}));
         auto conn = dxlink_connect("wss://127.0.0.1:" + std::to_string(server.port()) + path, config().ws);
         ASSERT_TRUE(conn);
-        bool returned = false;
+        std::optional<json> first;
         std::optional<std::string> error;
-        for (int i = 0; i < 10 && !returned && !error; ++i) {
+        const auto until = std::chrono::steady_clock::now() + orv::test::kHangDeadline;
+        while (!first && !error && std::chrono::steady_clock::now() < until) {
             auto m = dxlink_read_feed_message(*conn);
             if (!m) error = m.error().error.text;
-            else returned = m->has_value();
+            else if (m->has_value()) first = **m;
         }
         EXPECT_EQ(error, c.error) << c.text;
-        EXPECT_EQ(returned, c.returned) << c.text;
+        if (!c.error) {
+            ASSERT_TRUE(first) << c.text;
+            EXPECT_EQ(*first != json::parse(after), c.returned) << c.text;
+        }
     }
 }
 
@@ -177,11 +184,8 @@ TEST_F(Dxlink, SilenceKeepalivesAndTheHandshakeDeadline) {
 
     test::TestServer chatty(test::TestCertificates::shared());
     chatty.on_websocket("/c", [&](test::WsConnection& ws) {
-        for (int i = 0; i < 200 && !ws.closed(); ++i) {
-            ws.send_text(R"({"type":"FEED_DATA","channel":3,"data":[]})");
-            clock.advance(100ms);
-            ws.wait(5ms);
-        }
+        // Chatters on until the client gives up, however late its handshake starts.
+        while (ws.send_text(R"({"type":"FEED_DATA","channel":3,"data":[]})") && ws.wait(5ms)) clock.advance(100ms);
     });
     auto c2 = dxlink_connect("wss://127.0.0.1:" + std::to_string(chatty.port()) + "/c", config().ws);
     ASSERT_TRUE(c2);

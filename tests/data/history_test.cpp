@@ -21,9 +21,11 @@ class History : public ::testing::Test {
 protected:
     void SetUp() override {
         fake = std::make_shared<test::FakeSource>();
-        set_source_factory([this](const core::Symbol&, bool) { return fake; });
     }
-    void TearDown() override { set_source_factory({}); }
+    // Every load asks the fake for its bars.
+    Fetched<std::vector<Bar>> load(bool demo, const core::Symbol& symbol, core::Timeframe tf, std::uint64_t count) {
+        return load_history(dir.path(), demo, symbol, tf, count, [this](const core::Symbol&, bool) { return fake; });
+    }
 
     core::Symbol sym(const char* id = "NASDAQ:AAPL") {
         core::Symbol s;
@@ -53,16 +55,16 @@ TEST(PickBase, Table) {
 
 TEST_F(History, FetchSizeFollowsTheBaseRatio) {
     fake->served = {{1, TimeUnit::Hour}};
-    auto r = load_history(dir.path(), true, sym(), {4, TimeUnit::Hour}, 500);
+    auto r = load(true, sym(), {4, TimeUnit::Hour}, 500);
     ASSERT_TRUE(r);
     EXPECT_EQ(fake->last_count, 2004u);
     fake->served = {{1, TimeUnit::Month}};
-    (void)load_history(dir.path(), true, sym(), {1, TimeUnit::Month}, 1);
+    (void)load(true, sym(), {1, TimeUnit::Month}, 1);
     EXPECT_EQ(fake->last_count, 44u);
-    EXPECT_TRUE(load_history(dir.path(), true, sym(), {1, TimeUnit::Month}, 0)->empty());
+    EXPECT_TRUE(load(true, sym(), {1, TimeUnit::Month}, 0)->empty());
 
     fake->served = {{1, TimeUnit::Day}, {1, TimeUnit::Week}};
-    auto none = load_history(dir.path(), true, sym(), {3, TimeUnit::Month}, 10);
+    auto none = load(true, sym(), {3, TimeUnit::Month}, 10);
     ASSERT_FALSE(none);
     EXPECT_EQ(none.error().text, "3M bars aren't available for AAPL.");
 }
@@ -71,12 +73,12 @@ TEST_F(History, WarmCacheAsksOnlyForTheNewestBarsAndStaleCloseReloads) {
     const std::int64_t t0 = now_min() - 99 * 60'000;
     for (int i = 0; i < 100; ++i) fake->bars.push_back(bar(t0 + i * 60'000, 100 + i));
     Timeframe m1{1, TimeUnit::Minute};
-    auto first = load_history(dir.path(), false, sym(), m1, 50);
+    auto first = load(false, sym(), m1, 50);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->size(), 50u);
     EXPECT_EQ(fake->latest_calls, 1);
 
-    auto second = load_history(dir.path(), false, sym(), m1, 50);
+    auto second = load(false, sym(), m1, 50);
     ASSERT_TRUE(second);
     EXPECT_EQ(fake->since_calls, 1);
     EXPECT_EQ(fake->latest_calls, 1);
@@ -84,7 +86,7 @@ TEST_F(History, WarmCacheAsksOnlyForTheNewestBarsAndStaleCloseReloads) {
 
     // The provider revised history 3% away on an older bar: start over.
     fake->bars[98].close *= 1.03;
-    auto third = load_history(dir.path(), false, sym(), m1, 50);
+    auto third = load(false, sym(), m1, 50);
     ASSERT_TRUE(third);
     EXPECT_EQ(fake->latest_calls, 2);
     EXPECT_EQ(third->back().close, fake->bars.back().close);
@@ -94,25 +96,15 @@ TEST_F(History, OfflineServesAWarmCacheAndWordsTheFailure) {
     const std::int64_t t0 = now_min() - 99 * 60'000;
     for (int i = 0; i < 100; ++i) fake->bars.push_back(bar(t0 + i * 60'000, 100 + i));
     Timeframe m1{1, TimeUnit::Minute};
-    ASSERT_TRUE(load_history(dir.path(), false, sym(), m1, 50));
+    ASSERT_TRUE(load(false, sym(), m1, 50));
     fake->fail = FetchError::unreachable();
-    auto offline = load_history(dir.path(), false, sym(), m1, 50);
+    auto offline = load(false, sym(), m1, 50);
     ASSERT_TRUE(offline);
     EXPECT_EQ(offline->size(), 50u);
-    auto cold = load_history(dir.path(), false, sym("NASDAQ:MSFT"), m1, 50);
+    auto cold = load(false, sym("NASDAQ:MSFT"), m1, 50);
     ASSERT_FALSE(cold);
     EXPECT_TRUE(fetch_error_text(cold.error()) == "Couldn't connect. Check your internet connection." ||
                 fetch_error_text(cold.error()) == "Couldn't reach the data service.");
-}
-
-TEST_F(History, YahooNoDataMarksTheSymbolUntilItLoadsAgain) {
-    fake->fail = FetchError::failed("Yahoo has no data for this symbol. It may have been renamed or delisted.");
-    EXPECT_FALSE(load_history(dir.path(), true, sym("NYSE:GONE"), {1, TimeUnit::Day}, 5));
-    EXPECT_TRUE(is_delisted_symbol("NYSE:GONE"));
-    fake->fail.reset();
-    fake->bars = {bar(0, 1)};
-    EXPECT_TRUE(load_history(dir.path(), true, sym("NYSE:GONE"), {1, TimeUnit::Day}, 5));
-    EXPECT_FALSE(is_delisted_symbol("NYSE:GONE"));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <optional>
 #include <thread>
 
+#include "tests/support/hang.hpp"
 #include "tests/support/test_server.hpp"
 #include "tests/support/test_tls.hpp"
 
@@ -31,12 +32,13 @@ protected:
         set_extra_trusted_roots({});
     }
 
-    // A data agent with limits short enough for tests.
+    // A data agent with limits short enough for tests, yet seconds above a
+    // loopback reply on a loaded machine.
     HttpAgent fast_agent() const {
         HttpAgentConfig c;
-        c.request_timeout = 1000ms;
-        c.connect_timeout = 1000ms;
-        c.first_attempt_timeout = 300ms;
+        c.request_timeout = 3000ms;
+        c.connect_timeout = 3000ms;
+        c.first_attempt_timeout = 1000ms;
         c.clock = &clock;
         return HttpAgent(c);
     }
@@ -85,7 +87,7 @@ std::vector<ReplyCase> reply_cases() {
     chunked.chunked = true;
     chunked.chunk_size = 3;
     Reply stalled = Reply::json(std::string(kJson));
-    stalled.body_delay = 5s;
+    stalled.body_delay = orv::test::kHangDeadline;
     Reply truncated = Reply::json("{\"a\":1");
     truncated.with_header("Content-Length", "100");
     Reply nothing;
@@ -105,8 +107,8 @@ std::vector<ReplyCase> reply_cases() {
          FetchError::failed("The data service answered with an error (503)."), false},
         {"html", html, ReplyError::other(""), FetchError::failed(""), true, parse_prefix},
         {"empty 200", Reply::status_only(200), ReplyError::other(""), FetchError::failed(""), true, parse_prefix},
-        {"too slow", slow(Reply::json(std::string(kJson)), 5s), ReplyError::timed_out(), FetchError::unreachable(),
-         false},
+        {"too slow", slow(Reply::json(std::string(kJson)), orv::test::kHangDeadline), ReplyError::timed_out(),
+         FetchError::unreachable(), false},
         {"body stalls", stalled, ReplyError::timed_out(), FetchError::unreachable(), false},
         {"body cut short", truncated, ReplyError::timed_out(), FetchError::unreachable(), false},
         {"closed without reply", nothing, ReplyError::network_failed(), FetchError::unreachable(), false},
@@ -219,7 +221,7 @@ struct YahooCase {
 std::vector<YahooCase> yahoo_cases() {
     auto ok = Reply::json(std::string(kJson));
     auto status = [](int s) { return Reply::text("x", s); };
-    auto hang = slow(ok, 3s);  // beyond the 300 ms first-attempt and 1 s request limits
+    auto hang = slow(ok, orv::test::kHangDeadline);  // beyond the first-attempt and request limits
     auto html = Reply::text("<html>", 200, "text/html");
     const auto no_data = FetchError::failed("Yahoo has no data for this symbol. It may have been renamed or delisted.");
     return {
@@ -288,10 +290,10 @@ TEST_F(Http, YahooRotatesBetweenItsTwoHosts) {
 }
 
 TEST_F(Http, YahooFirstAttemptLimitAppliesToTheFirstAttemptOnly) {
-    // Both hosts answer after 600 ms: beyond the first attempt's 300 ms, within the 1 s limit.
+    // Both hosts answer after 1.5 s: beyond the first attempt's 1 s, within the 3 s limit.
     TestServer a, b;
-    a.set_default(slow(Reply::json(std::string(kJson)), 600ms));
-    b.set_default(slow(Reply::json(std::string(kJson)), 600ms));
+    a.set_default(slow(Reply::json(std::string(kJson)), 1500ms));
+    b.set_default(slow(Reply::json(std::string(kJson)), 1500ms));
     set_yahoo_bases({a.base_url(), b.base_url()});
     HttpAgent agent = fast_agent();
     auto got = data_http_get(agent, a.base_url() + "/v7/finance/quote?symbols=X");

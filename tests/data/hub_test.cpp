@@ -2,6 +2,7 @@
 #include "data/builder.hpp"
 #include "data/hub.hpp"
 #include "tests/data/fake_source.hpp"
+#include "tests/support/hang.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -22,11 +23,11 @@ core::Symbol sym(const char* id) {
     return s;
 }
 
-// Collects events until `done` says enough (or a second passes).
+// Collects events until `done` says enough (or the hang deadline passes).
 template <class Done>
 std::vector<HubEvent> collect(base::Receiver<HubEvent>& rx, Done done) {
     std::vector<HubEvent> got;
-    auto until = std::chrono::steady_clock::now() + 5s;
+    auto until = std::chrono::steady_clock::now() + orv::test::kHangDeadline;
     while (std::chrono::steady_clock::now() < until && !done(got)) {
         std::optional<HubEvent> e;
         if (rx.recv_for(10ms, e) == base::RecvStatus::Value) got.push_back(std::move(*e));
@@ -63,20 +64,19 @@ class Hub : public ::testing::Test {
 protected:
     void SetUp() override {
         fake = std::make_shared<test::FakeSource>();
-        set_source_factory([this](const core::Symbol&, bool) { return fake; });
         auto [rtx, rrx] = base::make_channel<HubRequest>();
         auto [etx, erx] = base::make_channel<HubEvent>();
         requests = std::move(rtx);
         events = std::move(erx);
         HubEventSink sink{std::move(etx), std::make_shared<std::function<void()>>([] {}), nullptr};
         thread = std::thread([this, rx = std::move(rrx), sink = std::move(sink)]() mutable {
-            run_hub_loop(dir.path(), true, std::move(rx), std::move(sink), std::nullopt);
+            run_hub_loop(dir.path(), true, std::move(rx), std::move(sink), std::nullopt,
+                         [this](const core::Symbol&, bool) { return fake; });
         });
     }
     void TearDown() override {
         requests = {};
         thread.join();
-        set_source_factory({});
     }
     std::shared_ptr<test::FakeSource> fake;
     test::TempDir dir;
@@ -130,6 +130,7 @@ TEST_F(Hub, ChartSessionLoadsStreamsAndReopeningSilencesTheOldOne) {
     requests.send(req::LoadOlderBars{5, 1});
     auto after = collect(events, [](auto& g) { return !of<ev::OlderBarsDone>(g).empty(); });
     EXPECT_TRUE(of<ev::LiveBar>(after).empty());
+    ASSERT_FALSE(of<ev::OlderBarsDone>(after).empty());
     EXPECT_EQ(of<ev::OlderBarsDone>(after)[0].error, "The chart's data session closed.");
 }
 
@@ -141,8 +142,8 @@ TEST(ChartSession, ReconnectWaitsGrowAndPagesComeFromTheSource) {
     std::vector<std::int64_t> stream_starts;
     for (int i = 0; i < 5; ++i) fake->streams.push_back({{}, FetchError::failed("dropped"), 0ms, false});
     auto [etx, erx] = base::make_channel<HubEvent>();
-    set_source_factory([&](const core::Symbol&, bool) -> SourcePtr { return fake; });
-    HubContext ctx{false, HubEventSink{etx, nullptr, nullptr}, {}, &clock};
+    HubContext ctx{false, HubEventSink{etx, nullptr, nullptr}, {}, &clock,
+                   [&](const core::Symbol&, bool) -> SourcePtr { return fake; }};
     auto gate = std::make_shared<SessionGate>();
     auto [ctl_tx, ctl_rx] = base::make_channel<SessionControl>();
     ctl_tx.send({SessionControl::Kind::Older, 42});
@@ -150,11 +151,10 @@ TEST(ChartSession, ReconnectWaitsGrowAndPagesComeFromTheSource) {
         chart_load_job(ctx, 1, ChartSpec{sym("CUSTOM:X"), {1, TimeUnit::Minute}, false, false}, {}, gate, std::move(rx));
     });
     // Five failed streams, then one that stays: the waits are 1, 2, 4, 8 and 16 s of the manual clock.
-    while (fake->stream_calls < 6) std::this_thread::sleep_for(1ms);
+    EXPECT_TRUE(orv::test::wait_until([&] { return fake->stream_calls >= 6; }, orv::test::kHangDeadline, 1ms));
     auto t_at_fifth = clock.mono();
     gate->close();
     job.join();
-    set_source_factory({});
     auto got = drain_hub_events(erx);
     EXPECT_EQ(std::chrono::duration_cast<std::chrono::seconds>(t_at_fifth.time_since_epoch()).count(),
               1 + 2 + 4 + 8 + 16);

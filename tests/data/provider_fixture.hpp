@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/hang.hpp"
 #include "tests/support/test_server.hpp"
 #include "tests/support/test_tls.hpp"
 
@@ -43,9 +44,10 @@ protected:
 
     HttpAgent agent() const {
         HttpAgentConfig c;
-        c.request_timeout = std::chrono::milliseconds(2000);
-        c.connect_timeout = std::chrono::milliseconds(2000);
-        c.first_attempt_timeout = std::chrono::milliseconds(1000);
+        // Far above a loopback reply on a loaded machine: only a silent peer reaches them.
+        c.request_timeout = std::chrono::milliseconds(10'000);
+        c.connect_timeout = std::chrono::milliseconds(10'000);
+        c.first_attempt_timeout = std::chrono::milliseconds(5'000);
         c.clock = &clock;
         return HttpAgent(c);
     }

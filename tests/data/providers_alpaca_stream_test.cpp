@@ -17,31 +17,31 @@ class AlpacaStream : public ProviderTest {
 protected:
     void SetUp() override {
         ProviderTest::SetUp();
-        ASSERT_TRUE(set_websocket_trusted_roots(test::TestCertificates::shared().ca_pem()));
         // The seed: a 5-minute bar at 09:30 New York.
         server.route("/v2/stocks/AAPL/bars",
                      Reply::json(R"({"bars":[{"t":"2024-06-10T13:30:00Z","o":1,"h":1,"l":1,"c":1,"v":1}]})"));
     }
     void TearDown() override {
-        set_websocket_trusted_roots({});
         ProviderTest::TearDown();
     }
     AlpacaSource source() {
-        return AlpacaSource(AlpacaConfig{"key-id", "sekret", false, server.base_url(), server.ws_url("")}, agent());
+        AlpacaConfig c{"key-id", "sekret", false, server.base_url(), server.ws_url("")};
+        c.stream.trusted_roots = std::make_shared<const std::string>(test::TestCertificates::shared().ca_pem());
+        return AlpacaSource(std::move(c), agent());
     }
 };
 
 TEST_F(AlpacaStream, FoldsTradesUntilTheFeedReportsAnError) {
     server.on_websocket("/v2/iex", [](test::WsConnection& ws) {
-        (void)ws.receive(2s);
-        (void)ws.receive(2s);
+        (void)ws.receive(orv::test::kHangDeadline);
+        (void)ws.receive(orv::test::kHangDeadline);
         ws.send_text(R"([{"T":"success","msg":"authenticated"}])");
         ws.send_text(R"([{"T":"t","S":"AAPL","p":10,"s":5,"t":"2024-06-10T13:37:10Z"},{"T":"q","bp":1},
                         {"T":"t","S":"AAPL","p":11,"s":1,"t":"2024-06-10T13:40:00Z"},
                         {"T":"t","S":"AAPL","p":9,"s":1,"t":"2024-06-10T13:31:00Z"},
                         {"T":"t","S":"AAPL","p":"bad","s":1,"t":"2024-06-10T13:41:00Z"}])");
         ws.send_text(R"([{"T":"error","code":406,"msg":"connection limit exceeded"}])");
-        ws.wait(2s);
+        ws.wait(orv::test::kHangDeadline);  // the line stays open until the client leaves
     });
     SinkLog log;
     StreamSink sink = std::ref(log);
@@ -60,10 +60,10 @@ TEST_F(AlpacaStream, FoldsTradesUntilTheFeedReportsAnError) {
 
 TEST_F(AlpacaStream, ADecliningSinkClosesTheSocket) {
     server.on_websocket("/v2/iex", [](test::WsConnection& ws) {
-        (void)ws.receive(2s);
-        (void)ws.receive(2s);
+        (void)ws.receive(orv::test::kHangDeadline);
+        (void)ws.receive(orv::test::kHangDeadline);
         ws.send_text(R"([{"T":"t","p":10,"s":5,"t":"2024-06-10T13:37:10Z"},{"T":"t","p":12,"s":5,"t":"2024-06-10T13:37:20Z"}])");
-        (void)ws.receive(3s);  // the close
+        (void)ws.receive(orv::test::kHangDeadline);  // the close
     });
     SinkLog log;
     log.max_items = 1;

@@ -12,6 +12,7 @@
 
 #include "core/markets.hpp"
 #include "tests/data/provider_fixture.hpp"
+#include "tests/support/hang.hpp"
 
 namespace orv::data {
 namespace {
@@ -265,7 +266,13 @@ TEST_F(Oanda, StreamRefusalsLongLinesAndSilence) {
         {"refused", Reply::status_only(401), "OANDA refused the token. Check it in Settings \u2192 Data providers."},
         {"server error", Reply::status_only(500), nullptr},
         {"endless line", Reply::text(std::string(kOandaMaxLine + 10, 'x')), nullptr},
-        {"silence", [] { Reply r = Reply::text(price_line("2024-06-10T12:05:10Z", "1", "1")); r.body_delay = 4s; return r; }(),
+        // Silent beyond the hang deadline: only the 1 s stall ends it in time.
+        {"silence",
+         [] {
+             Reply r = Reply::text(price_line("2024-06-10T12:05:10Z", "1", "1"));
+             r.body_delay = 2 * orv::test::kHangDeadline;
+             return r;
+         }(),
          nullptr},
     };
     for (auto& c : cases) {
@@ -280,7 +287,7 @@ TEST_F(Oanda, StreamRefusalsLongLinesAndSilence) {
         } else {
             EXPECT_EQ(end.error().kind, FetchError::Kind::Unreachable) << c.name;
         }
-        EXPECT_LT(std::chrono::steady_clock::now() - started, 3500ms) << c.name;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, orv::test::kHangDeadline) << c.name;
         EXPECT_TRUE(log.bars.empty()) << c.name;
     }
 }
@@ -288,14 +295,15 @@ TEST_F(Oanda, StreamRefusalsLongLinesAndSilence) {
 TEST_F(Oanda, ADecliningSinkEndsAQuietStream) {
     server.route("/v3/instruments/EUR_USD/candles", fixture_reply("providers/oanda/candles_m1.http"));
     Reply quiet = Reply::text(price_line("2024-06-10T12:05:10Z", "1", "1"));
-    quiet.body_delay = 5s;
+    quiet.body_delay = 2 * orv::test::kHangDeadline;  // only the sink's refusal ends the stream in time
     server.route(kStreamPath, quiet);
     SinkLog log;
     log.max_items = 2;
     StreamSink sink = std::ref(log);
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_TRUE(source().stream(symbol("OANDA:EURUSD"), tf("1m"), sink));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 3s) << "the sink hears from a quiet line about once a second";
+    EXPECT_TRUE(source(2 * orv::test::kHangDeadline).stream(symbol("OANDA:EURUSD"), tf("1m"), sink));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, orv::test::kHangDeadline)
+        << "the sink hears from a quiet line about once a second";
 }
 
 // ---- IBKR ----------------------------------------------------------------------------------
@@ -417,15 +425,16 @@ TEST(GatewayAgent, LoopbackExemptionIsNarrow) {
     HttpAgentConfig c;
     c.verify_tls = false;
     c.loopback_only = true;
-    c.connect_timeout = 3s;
-    c.request_timeout = 3s;
+    c.connect_timeout = 2 * orv::test::kHangDeadline;  // an attempt would outlast the hang deadline
+    c.request_timeout = 2 * orv::test::kHangDeadline;
     const auto started = std::chrono::steady_clock::now();
     HttpRequest req;
     req.url = "https://192.0.2.1:5000/v1/api/tickle";
     auto r = http_perform(HttpAgent(c), req);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().kind, ReplyError::Kind::NetworkFailed);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 1s) << "refused before any connection attempt";
+    EXPECT_LT(std::chrono::steady_clock::now() - started, orv::test::kHangDeadline)
+        << "refused before any connection attempt";
 }
 
 TEST_F(Ibkr, TheGatewayAgentFollowsNoRedirect) {

@@ -238,8 +238,10 @@ TEST_F(ProviderRequests, ACompressedReplyIsBoundedOnceDecompressed) {
 }
 
 TEST_F(ProviderRequests, ATimedOutRequestIsUnreachable) {
-    server.enqueue("/slow", [] { Reply r = Reply::json("{}"); r.delay = std::chrono::milliseconds(3000); return r; }());
-    auto r = provider_json_get(agent(), server.url("/slow"), {});
+    server.enqueue("/slow", [] { Reply r = Reply::json("{}"); r.delay = orv::test::kHangDeadline; return r; }());
+    HttpAgentConfig c = agent().config();
+    c.request_timeout = std::chrono::milliseconds(1000);
+    auto r = provider_json_get(HttpAgent(c), server.url("/slow"), {});
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().kind, FetchError::Kind::Unreachable);
 }

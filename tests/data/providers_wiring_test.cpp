@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "tests/data/provider_fixture.hpp"
+#include "tests/support/hang.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace orv::data {
@@ -17,7 +18,7 @@ using namespace std::chrono_literals;
 using test::Reply;
 using test::fixture_reply;
 
-// Runs one chart session until it sends its corporate events (or 10 s pass), then stops it.
+// Runs one chart session until it sends its corporate events (or the hang deadline passes), then stops it.
 std::vector<HubEvent> run_chart_until_events(HubContext ctx, const core::Symbol& s) {
     auto [etx, erx] = base::make_channel<HubEvent>();
     ctx.sink = HubEventSink{etx, nullptr, nullptr};
@@ -27,7 +28,7 @@ std::vector<HubEvent> run_chart_until_events(HubContext ctx, const core::Symbol&
         chart_load_job(ctx, 9, ChartSpec{s, *core::parse_timeframe_text("1D"), false, false}, {}, gate, std::move(rx));
     });
     std::vector<HubEvent> got;
-    const auto until = std::chrono::steady_clock::now() + 10s;
+    const auto until = std::chrono::steady_clock::now() + orv::test::kHangDeadline;
     while (events_of<ev::ChartEvents>(got).empty() && std::chrono::steady_clock::now() < until) {
         auto more = drain_hub_events(erx);
         got.insert(got.end(), more.begin(), more.end());
@@ -92,7 +93,7 @@ TEST(HubFundamentals, RequestsAreAnsweredByTheWorker) {
     s.currency = "USD";
     req_tx.send(req::LoadFundamentals{s, 41});
     std::vector<ev::Fundamentals> got;
-    const auto until = std::chrono::steady_clock::now() + 5s;
+    const auto until = std::chrono::steady_clock::now() + orv::test::kHangDeadline;
     while (got.empty() && std::chrono::steady_clock::now() < until) {
         got = events_of<ev::Fundamentals>(drain_hub_events(erx));
         std::this_thread::sleep_for(5ms);

@@ -9,6 +9,7 @@
 
 #include "data/rotating_hosts.hpp"
 #include "data/search_server.hpp"
+#include "tests/support/hang.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tests/data/provider_fixture.hpp"
 
@@ -161,7 +162,7 @@ TEST_F(RemoteSearch, SpawnedJobReportsThroughTheChannel) {
     job.request_id = 9;
     ASSERT_TRUE(spawn_remote_search(std::move(job)));
     std::optional<RemoteSearchOutcome> got;
-    ASSERT_EQ(rx.recv_for(std::chrono::seconds(10), got), base::RecvStatus::Value);
+    ASSERT_EQ(rx.recv_for(orv::test::kHangDeadline, got), base::RecvStatus::Value);
     EXPECT_EQ(got->request_id, 9u);
     EXPECT_TRUE(got->yahoo.has_value());
 }
@@ -203,7 +204,7 @@ TEST_F(RemoteSearch, ServerCompletesATypedSearchFromTheServices) {
     std::vector<Got> got;
     while (got.size() < 2) {
         std::optional<Got> g;
-        if (ans_rx.recv_for(std::chrono::seconds(10), g) != base::RecvStatus::Value) break;
+        if (ans_rx.recv_for(orv::test::kHangDeadline, g) != base::RecvStatus::Value) break;
         got.push_back(std::move(*g));
     }
     req_tx = {};

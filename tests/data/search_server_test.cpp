@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "data/hub.hpp"
+#include "tests/support/hang.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace orv::data {
@@ -336,7 +337,8 @@ TEST(SearchServerThread, AnswersThroughTheHub) {
     });
     req_tx.send(req::SearchSymbols{"AAPL", 7});
     std::optional<ev::SearchResults> got;
-    for (int i = 0; i < 500 && !got; ++i) {
+    const auto until = std::chrono::steady_clock::now() + orv::test::kHangDeadline;
+    while (!got && std::chrono::steady_clock::now() < until) {
         std::optional<HubEvent> e;
         if (ev_rx.recv_for(milliseconds(20), e) == base::RecvStatus::Value)
             if (auto* r = std::get_if<ev::SearchResults>(&*e)) got = *r;

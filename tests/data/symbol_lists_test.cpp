@@ -8,6 +8,7 @@
 
 #include "data/cache_schema.hpp"
 #include "data/symbol_dir.hpp"
+#include "tests/support/hang.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tests/support/test_server.hpp"
 
@@ -212,8 +213,7 @@ TEST(SymbolListSync, RefreshOnlyWhenStaleAndNotRunning) {
     EXPECT_FALSE(refresh_symbol_lists(demo, cache, 600'000, clock));
     EXPECT_FALSE(ctx.running->load());
     EXPECT_TRUE(refresh_symbol_lists(ctx, cache, 600'000, clock));
-    for (int i = 0; i < 500 && ctx.running->load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_FALSE(ctx.running->load());
+    EXPECT_TRUE(orv::test::wait_until([&] { return !ctx.running->load(); })) << "the refresh thread never ended";
 }
 
 TEST(SymbolListSync, StaleExactlyAfterTheAllowedAge) {

@@ -25,7 +25,7 @@ protected:
     std::unique_ptr<TastytradeClient> client() {
         HttpAgentConfig c;
         c.user_agent = "orvantis/0.3.4";
-        c.request_timeout = 2000ms;
+        c.request_timeout = 10s;  // far above a loopback answer on a loaded machine
         c.max_body_bytes = 65'537;
         return std::make_unique<TastytradeClient>(server.base_url(), "sec\"ret", "refresh", HttpAgent(c), &clock);
     }
@@ -81,12 +81,13 @@ TEST_F(TastytradeRest, BadTokensAndTwoWaitersShareOneRefresh) {
     slow.delay = 100ms;
     server.route("/oauth/token", slow);
     auto cl = client();
-    AccessTokenPtr a, b;
-    std::thread t1([&] { a = *tastytrade_oauth(*cl); });
-    std::thread t2([&] { b = *tastytrade_oauth(*cl); });
+    std::optional<decltype(tastytrade_oauth(*cl))> a, b;
+    std::thread t1([&] { a = tastytrade_oauth(*cl); });
+    std::thread t2([&] { b = tastytrade_oauth(*cl); });
     t1.join();
     t2.join();
-    EXPECT_EQ(a, b);
+    ASSERT_TRUE(a && *a && b && *b);
+    EXPECT_EQ(**a, **b);
     EXPECT_EQ(posts(), 1u);
 }
 

@@ -46,7 +46,7 @@ protected:
         test::route_tastytrade_tokens(server);
         server.route("/instruments/equities/SPY", Reply::json(R"({"data":{"streamer-symbol":"SPY"}})"));
         HttpAgentConfig a;
-        a.request_timeout = 2000ms;
+        a.request_timeout = 10s;  // far above a loopback answer on a loaded machine
         ctx = std::make_shared<TastytradeChartContext>();
         ctx->client = std::make_shared<TastytradeClient>(server.base_url(), "s", "r", HttpAgent(a), &clock);
         ctx->count = std::make_shared<DxlinkConnectionCount>();
@@ -126,13 +126,19 @@ TEST_F(TastytradeCharts, HistoryLimitsWithoutTraffic) {
     EXPECT_TRUE(none->empty());
 }
 
-TEST_F(TastytradeCharts, TwoChartsShareOneStreamConnection) {
-    const std::int64_t now = clock.now_ms() - clock.now_ms() % kMin;
+// A DXLink server that answers the SPY minute subscription with two candles
+// before `now` and stays two seconds.
+test::DxlinkScript spy_minutes(std::int64_t now) {
     test::DxlinkScript s;
     s.authorized_first = true;
     s.after_subscription = snapshot_messages("SPY{=m,tho=true}", {now - 2 * kMin, now - kMin});
     s.stay = 2s;
-    test::DxlinkServer dx(s);
+    return s;
+}
+
+TEST_F(TastytradeCharts, TwoChartsShareOneStreamConnection) {
+    const std::int64_t now = clock.now_ms() - clock.now_ms() % kMin;
+    test::DxlinkServer dx(spy_minutes(now));
     server.on_websocket("/realtime", dx.handler());
     const auto spy = sym("AMEX:SPY", core::AssetClass::Fund);
     auto chart = [&] {
@@ -162,6 +168,29 @@ TEST_F(TastytradeCharts, TwoChartsShareOneStreamConnection) {
     std::size_t sockets = 0;
     for (const auto& r : server.requests()) sockets += r.path() == "/realtime";
     EXPECT_EQ(sockets, 1u);
+}
+
+// The stream thread uses the client and clock its starter passed in: the
+// last owner of the stream waits for it, so nothing of it outlives them.
+TEST_F(TastytradeCharts, TheStreamHasEndedWhenItsLastOwnerLetsGo) {
+    const std::int64_t now = clock.now_ms() - clock.now_ms() % kMin;
+    test::DxlinkServer dx(spy_minutes(now));
+    server.on_websocket("/realtime", dx.handler());
+    {
+        TastytradeSource source(ctx);
+        bool got = false;
+        int idle = 0;  // idle items come every 250 ms: a minute at most
+        auto r = source.stream_from(sym("AMEX:SPY", core::AssetClass::Fund), {1, TimeUnit::Minute}, now - 3 * kMin,
+                                    [&](StreamItem& item) {
+                                        got = got || item.kind == StreamItem::Kind::Batch;
+                                        return !got && ++idle < 240;
+                                    });
+        EXPECT_TRUE(r);
+        EXPECT_TRUE(got);
+    }
+    const std::weak_ptr<TastytradeClient> client = ctx->client;
+    ctx.reset();
+    EXPECT_TRUE(client.expired());
 }
 
 }  // namespace

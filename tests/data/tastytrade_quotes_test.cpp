@@ -35,7 +35,7 @@ protected:
         server.route("/instruments/equities/AAPL", Reply::json(R"({"data":{"streamer-symbol":"AAPL"}})"));
         server.route("/instruments/equities/MSFT", Reply::status_only(404));
         HttpAgentConfig a;
-        a.request_timeout = 2000ms;
+        a.request_timeout = 10s;  // far above a loopback answer on a loaded machine
         client = std::make_unique<TastytradeClient>(server.base_url(), "s", "r", HttpAgent(a), &clock);
         cfg.ws = config().ws;
         auto [t, r] = base::make_channel<WatchQuote>();
@@ -44,7 +44,7 @@ protected:
     }
     std::vector<WatchQuote> take(std::size_t n) {
         std::vector<WatchQuote> out;
-        const auto until = std::chrono::steady_clock::now() + 5s;
+        const auto until = std::chrono::steady_clock::now() + orv::test::kHangDeadline;
         while (out.size() < n && std::chrono::steady_clock::now() < until) {
             if (auto q = rx.try_recv()) out.push_back(*q);
             else std::this_thread::sleep_for(5ms);
@@ -130,7 +130,7 @@ TEST_F(TastytradeQuotes, AFuturesRowIsResolvedAgainAfterItsContractExpires) {
     ASSERT_EQ(q.size(), 1u);
     EXPECT_EQ(q[0].last, 6000);
     clock.advance(std::chrono::hours(24));  // New York reaches the expiration date
-    ASSERT_EQ(run.wait_for(3s), std::future_status::ready);  // the run ends by itself so the next one re-resolves
+    ASSERT_EQ(run.wait_for(orv::test::kHangDeadline), std::future_status::ready);  // the run ends by itself so the next one re-resolves
     EXPECT_TRUE(run.get());
     EXPECT_TRUE(gate->open());
 }

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "tests/data/crypto_fixture.hpp"
+#include "tests/support/hang.hpp"
 
 namespace orv::data {
 namespace {
@@ -52,7 +53,7 @@ protected:
         // The watch's thread holds the last copies of the sink: once they are
         // gone it has ended and no longer reaches the fixture's clock or server.
         sink = HubEventSink{};
-        const auto until = std::chrono::steady_clock::now() + 5s;
+        const auto until = std::chrono::steady_clock::now() + orv::test::kHangDeadline;
         while (std::chrono::steady_clock::now() < until) {
             (void)drain_hub_events(rx);
             if (rx.disconnected()) break;
@@ -68,7 +69,7 @@ protected:
             watch.running.reset();
         }
         // The watch's threads end before the test's server and sink go.
-        EXPECT_TRUE(base::wait_for_detached_threads(std::chrono::seconds(5)));
+        EXPECT_TRUE(base::wait_for_detached_threads(orv::test::kHangDeadline));
     }
     QuoteWatchConfig cfg() {
         QuoteWatchConfig c;
@@ -82,10 +83,10 @@ protected:
         c.slice = 10ms;
         return c;
     }
-    // Quotes until `want` distinct ids have one (or 5 s passed).
+    // Quotes until `want` distinct ids have one (or the hang deadline passed).
     std::map<std::string, ev::Quote> quotes_until(std::size_t want) {
         std::map<std::string, ev::Quote> out;
-        const auto until = std::chrono::steady_clock::now() + 5s;
+        const auto until = std::chrono::steady_clock::now() + orv::test::kHangDeadline;
         while (out.size() < want && std::chrono::steady_clock::now() < until) {
             for (auto& e : drain_hub_events(rx))
                 if (auto* q = std::get_if<ev::Quote>(&e)) out[q->symbol_id] = *q;
@@ -186,7 +187,7 @@ TEST_F(WatchQuotes, ABinanceStreamThatFailsIsRetriedWithGrowingPauses) {
     watch.symbols = {sym("BINANCE:BTCUSDT")};
     watch.watchlist_count = 1;
     spawn_quote_watch(watch, false, sink, nullptr, false, c);
-    const auto until = std::chrono::steady_clock::now() + 5s;
+    const auto until = std::chrono::steady_clock::now() + orv::test::kHangDeadline;
     for (;;) {
         {
             std::lock_guard lock(m);

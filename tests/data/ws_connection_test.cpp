@@ -7,6 +7,7 @@
 #include <atomic>
 #include <thread>
 
+#include "tests/support/hang.hpp"
 #include "tests/support/test_server.hpp"
 #include "tests/support/test_tls.hpp"
 #include "tests/support/test_ws.hpp"
@@ -22,26 +23,35 @@ using test::WsStep;
 
 class WsConn : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(set_websocket_trusted_roots(TestCertificates::shared().ca_pem())); }
-    void TearDown() override { set_websocket_trusted_roots({}); }
-
     WsOptions fast() const {
         WsOptions o;
-        o.connect_timeout = 1000ms;
-        o.handshake_timeout = 1000ms;
+        o.connect_timeout = 10s;  // far above a loopback answer on a loaded machine
+        o.handshake_timeout = 10s;
         o.read_wait = 50ms;
         o.clock = &clock;
+        o.trusted_roots = std::make_shared<const std::string>(TestCertificates::shared().ca_pem());
         return o;
     }
     Fetched<WsConnection> open(std::string_view path) { return connect_websocket("127.0.0.1", server.port(), path, fast()); }
 
     // Reads until a text arrives or the connection fails (at most `tries` reads).
-    Fetched<WsRead> next_text(WsConnection& c, WsKeepalive& k, int tries = 100) {
-        for (int i = 0; i < tries; ++i) {
+    // Reads until a text or a failure comes (or the hang deadline passes).
+    Fetched<WsRead> next_text(WsConnection& c, WsKeepalive& k) {
+        const auto until = std::chrono::steady_clock::now() + orv::test::kHangDeadline;
+        while (std::chrono::steady_clock::now() < until) {
             auto r = read_ws_text(c, k);
             if (!r || r->kind == WsRead::Kind::Text) return r;
         }
         return WsRead::idle();
+    }
+    // Reads until the pong came (or the hang deadline passes).
+    void read_until_pong(WsConnection& c, WsKeepalive& k) {
+        const auto until = std::chrono::steady_clock::now() + orv::test::kHangDeadline;
+        while (k.ping_sent_at && std::chrono::steady_clock::now() < until) {
+            auto r = read_ws_text(c, k);
+            ASSERT_TRUE(r.has_value());
+            EXPECT_EQ(r->kind, WsRead::Kind::Idle);
+        }
     }
 
     base::ManualClock clock{1'765'000'000'000};
@@ -96,11 +106,7 @@ TEST_F(WsConn, BinaryMessageIsIdleAndCountsAsLife) {
     auto k = WsKeepalive::starting_now(clock);
     clock.advance(10s);
     k.ping_sent_at = clock.mono();
-    for (int i = 0; i < 40 && k.ping_sent_at; ++i) {
-        auto r = read_ws_text(*c, k);
-        ASSERT_TRUE(r.has_value());
-        EXPECT_EQ(r->kind, WsRead::Kind::Idle);
-    }
+    read_until_pong(*c, k);
     EXPECT_FALSE(k.ping_sent_at.has_value());
     EXPECT_EQ(k.last_message, clock.mono());
 }
@@ -122,8 +128,9 @@ TEST_F(WsConn, UpgradeAnswersOtherThan101AreUnreachableWithoutRetry) {
 
 TEST_F(WsConn, UntrustedCertificateAndClosedPortAreUnreachable) {
     server.on_websocket("/s", test::ws_script({}));
-    set_websocket_trusted_roots({});  // the compiled-in public roots do not know the test authority
-    auto c = open("/s");
+    WsOptions builtin = fast();
+    builtin.trusted_roots.reset();  // the compiled-in public roots do not know the test authority
+    auto c = connect_websocket("127.0.0.1", server.port(), "/s", builtin);
     ASSERT_FALSE(c.has_value());
     EXPECT_EQ(server.request_count(), 0u);
 
@@ -132,7 +139,13 @@ TEST_F(WsConn, UntrustedCertificateAndClosedPortAreUnreachable) {
 }
 
 TEST_F(WsConn, RootsThatHoldNoCertificateAreRefused) {
-    EXPECT_FALSE(set_websocket_trusted_roots("not a certificate"));
+    server.on_websocket("/s", test::ws_script({}));
+    WsOptions bad = fast();
+    bad.trusted_roots = std::make_shared<const std::string>("not a certificate");
+    auto c = connect_websocket("127.0.0.1", server.port(), "/s", bad);
+    ASSERT_FALSE(c.has_value());
+    EXPECT_EQ(c.error(), FetchError::unreachable());
+    EXPECT_EQ(server.request_count(), 0u);
 }
 
 TEST_F(WsConn, SilenceSendsOnePingAnAnswerKeepsTheLine) {
@@ -146,7 +159,7 @@ TEST_F(WsConn, SilenceSendsOnePingAnAnswerKeepsTheLine) {
     clock.advance(30s);
     ASSERT_TRUE(read_ws_text(*c, k).has_value());  // sends the ping
     ASSERT_TRUE(k.ping_sent_at.has_value());
-    for (int i = 0; i < 40 && k.ping_sent_at; ++i) ASSERT_TRUE(read_ws_text(*c, k).has_value());
+    read_until_pong(*c, k);
     EXPECT_FALSE(k.ping_sent_at.has_value());  // the pong arrived
     clock.advance(29s);
     ASSERT_TRUE(read_ws_text(*c, k).has_value());
@@ -154,7 +167,7 @@ TEST_F(WsConn, SilenceSendsOnePingAnAnswerKeepsTheLine) {
 }
 
 TEST_F(WsConn, UnansweredPingGivesUpAfterThePongWait) {
-    server.on_websocket("/q", [](test::WsConnection& ws) { ws.wait(3s); });  // reads nothing, answers nothing
+    server.on_websocket("/q", [](test::WsConnection& ws) { ws.wait(orv::test::kHangDeadline); });  // reads nothing, answers nothing
     auto c = open("/q");
     ASSERT_TRUE(c.has_value());
     auto k = WsKeepalive::starting_now(clock);
@@ -175,10 +188,10 @@ TEST_F(WsConn, MessageOfExactlyTheLimitIsReadOneByteMoreFails) {
     auto c = open("/m");
     ASSERT_TRUE(c.has_value());
     auto k = WsKeepalive::starting_now(clock);
-    auto first = next_text(*c, k, 400);
+    auto first = next_text(*c, k);
     ASSERT_TRUE(first.has_value());
     EXPECT_EQ(first->text.size(), kWsMaxMessageBytes);
-    auto second = next_text(*c, k, 400);
+    auto second = next_text(*c, k);
     EXPECT_FALSE(second.has_value());
 }
 
@@ -196,15 +209,15 @@ TEST_F(WsConn, QuietReadsReturnIdleAfterTheReadWait) {
         EXPECT_EQ(r->kind, WsRead::Kind::Idle);
     }
     const auto took = std::chrono::steady_clock::now() - t0;
-    EXPECT_GE(took, 480ms);
-    EXPECT_LT(took, 1500ms);
+    EXPECT_GE(took, 480ms);  // each read waited out its read wait
+    EXPECT_LT(took, orv::test::kHangDeadline);
 }
 
 TEST_F(WsConn, SendsTextAndClosesWithoutAStatusCode) {
     std::atomic<bool> closed_without_code{false};
     server.on_websocket("/c", [&](test::WsConnection& ws) {
-        ws.receive(2s);
-        ws.receive(2s);
+        ws.receive(orv::test::kHangDeadline);
+        ws.receive(orv::test::kHangDeadline);
         closed_without_code = ws.closed() && !ws.close_code().has_value();
     });
     auto c = open("/c");

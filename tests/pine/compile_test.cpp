@@ -256,6 +256,21 @@ TEST(PineCompile, PlotDeclarations) {
     EXPECT_EQ(spec[15].colors[1].title, "Color 1");
 }
 
+// A constant transp on a plot goes through the same scale as color.new; na hides the plot.
+TEST(PineCompile, PlotTranspUsesTheColourScale) {
+    struct Case {
+        const char* transp;
+        std::uint32_t want;
+    };
+    const Case cases[] = {{"50", 0xFF525280}, {"150", 0xFF525200}, {"-20", 0xFF5252FF}, {"na", 0xFF525200},
+                          {"70", 0xFF52524D}};
+    for (const Case& c : cases) {
+        auto r = compile(std::string("indicator(\"T\")\nplot(close, color = color.red, transp = ") + c.transp + ")\n");
+        ASSERT_TRUE(r) << pine_error_fmt(r.error());
+        EXPECT_EQ(r->script->plots[0].palette, std::vector<std::uint32_t>{c.want}) << c.transp;
+    }
+}
+
 TEST(PineCompile, HLinesFillsAlerts) {
     auto r = compile(
         "indicator(\"A\")\n"

@@ -281,6 +281,7 @@ TEST(PineColor, TransparencyAndGradients) {
     EXPECT_EQ(alpha_of_transparency(50), 128);
     EXPECT_EQ(alpha_of_transparency(150), 0);
     EXPECT_EQ(alpha_of_transparency(-20), 255);
+    EXPECT_EQ(alpha_of_transparency(std::nan("")), 0);
     EXPECT_EQ(transparency_of_alpha(128), 50);
     EXPECT_EQ(transparency_of_alpha(0), 100);
     EXPECT_EQ(transparency_of_alpha(alpha_of_transparency(30)), 30);

@@ -221,7 +221,6 @@ struct BarEngine {
 };
 
 TEST(ScriptEngines, DeadlineEndsABarAndTheNextBarRunsAgain) {
-    test::ShortBudgets budgets;
     const LangSource scripts[] = {
         {kLuau, "function on_bar(bar)\n  if bar.index == 0 then\n    while true do end\n  end\n  plot(1)\nend\n"},
         {kJs, "function onBar(bar) {\n  if (bar.index == 0) {\n    let n = 0; while (true) { n++ }\n  }\n  plot(1)\n}\n"},
@@ -232,7 +231,9 @@ TEST(ScriptEngines, DeadlineEndsABarAndTheNextBarRunsAgain) {
         ASSERT_TRUE(e.slot.engine);
         auto bars = test::make_bars(2);
         host_push_bar(e.st, bars[0], 0, 2);
+        test::ShortBudgets budgets;
         auto r = inproc_run_bar(e.slot, *e.cell, e.st);
+        budgets.relax();
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error().message, kTooLong);
         // QuickJS places the check of an empty loop on the statement that encloses it.

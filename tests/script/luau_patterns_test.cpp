@@ -65,7 +65,7 @@ TEST(LuauPatterns, ALongPatternIsRefusedNotOverflowed) {
 }
 
 TEST(LuauPatterns, ASlowMatchStopsAtTheDeadline) {
-    test::ShortBudgets budgets;
+    test::ShortBudgets budgets(100'000'000, kLoadBudgetNs);  // only the bar is meant to overrun
     auto bars = test::make_bars(1);
     ScriptRun run = run_script(2, "function on_bar(bar)\n  local s = string.rep('a', 5e4)\n"
                                   "  return string.find(s, '.-.-.-.-.-b')\nend\n",

@@ -28,6 +28,7 @@ const SyntaxCase kSyntax[] = {
     {"compound on fields", "local t = {a = {b = 1}}\n  t.a.b += 41\n  t['a'].b ..= ''\n  r = tonumber(t.a.b)", 42},
     {"floor division", "local q = 7 // 2\n  local w = -7 // 2\n  local z = 9\n  z //= 4\n  r = q * 100 + w * 10 + z", 300 - 40 + 2},
     {"floor division precedence", "r = 1 + 7 // 2 * 3", 1 + 9},
+    {"a chain of floor divisions", "r = 100 // 3 // 2 * 3 // 2 + 1 // 1", 24 + 1},
     {"continue", "local s = 0\n  for i = 1, 10 do\n    if i % 2 == 0 then continue end\n    s += i\n  end\n  r = s", 25},
     {"continue with break", "local s = 0\n  local i = 0\n  while true do\n    i += 1\n    if i > 6 then break end\n    if i == 3 then continue end\n    s += i\n  end\n  r = s", 1 + 2 + 4 + 5 + 6},
     {"continue in repeat", "local s, i = 0, 0\n  repeat\n    i += 1\n    if i == 2 then continue end\n    s += i\n  until i >= 4\n  r = s", 1 + 3 + 4},

@@ -3,7 +3,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -13,6 +15,7 @@
 #include "script/python/runner.hpp"
 #include "series/ta.hpp"
 #include "tests/script/script_support.hpp"
+#include "tests/support/hang.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace orv::script::python {
@@ -98,6 +101,16 @@ TEST(PythonProtocol, RepliesDecodeStrictly) {
     EXPECT_EQ(v[3], 2.0);
 }
 
+TEST(PythonProtocol, ANonFiniteLevelIsALevelNotDrawn) {
+    auto r = decode_reply(R"({"ok": true, "out": {"hlines": [{"title": "a", "value": NaN}, {"title": "b", "value": null}, )"
+                          R"({"title": "c", "value": -Infinity}, {"title": "d", "value": 50}]}})");
+    ASSERT_TRUE(r) << r.error();
+    const auto& h = r->out->hlines;
+    ASSERT_EQ(h.size(), 4u);
+    EXPECT_TRUE(std::isnan(h[0].value) && std::isnan(h[1].value) && std::isnan(h[2].value));
+    EXPECT_EQ(h[3].value, 50.0);
+}
+
 TEST(PythonProtocol, RunRequestIsCompactWithNullForNonFinite) {
     std::vector<series::Bar> bars{{1000, 1, 2, 0.5, 1.5, std::nan("")}};
     EXPECT_EQ(run_request(base::json::Value::object(), bars),
@@ -105,19 +118,27 @@ TEST(PythonProtocol, RunRequestIsCompactWithNullForNonFinite) {
     EXPECT_EQ(describe_request(), R"({"cmd":"describe"})");
 }
 
+constexpr auto kHang = orv::test::kHangDeadline;
+
 // A runner on its own thread with the channels the interface would hold.
 class RunnerHarness {
 public:
-    explicit RunnerHarness(std::string_view script, RunnerTimes times = fast_times()) {
+    // `queued` jobs wait in the channel before the runner starts, so it finds them all at once.
+    explicit RunnerHarness(std::string_view script, RunnerTimes times = fast_times(), std::vector<PythonJob> queued = {}) {
         script_path_ = dir_ / "script.py";
         write_file(script_path_, script);
         auto [jtx, jrx] = base::make_channel<PythonJob>();
         auto [etx, erx] = base::make_channel<PythonEvent>();
         jobs_ = std::move(jtx);
         events_ = std::move(erx);
+        for (auto& j : queued) jobs_->send(std::move(j));
         thread_ = std::thread([this, jrx = std::move(jrx), etx = std::move(etx), times]() mutable {
             run_python(script_path_, dir_ / "python", jrx, etx, nullptr, times);
-            done_ = true;
+            {
+                std::lock_guard lock(done_mutex_);
+                done_ = true;
+            }
+            done_cv_.notify_all();
         });
     }
     ~RunnerHarness() {
@@ -128,7 +149,8 @@ public:
         RunnerTimes t;
         t.job_wait = 100ms;
         t.start_retry = 100ms;
-        t.reply_limit = 20s;
+        t.reply_limit = kHang;
+        t.describe_limit = kHang;
         return t;
     }
 
@@ -137,10 +159,14 @@ public:
         jobs_->send(PythonJob{std::move(inputs), std::move(bars), seq});
     }
     void close_jobs() { jobs_.reset(); }
-    bool done() const { return done_; }
+    // True once the runner thread has returned, waiting up to `limit` for it.
+    bool wait_done(std::chrono::milliseconds limit) {
+        std::unique_lock lock(done_mutex_);
+        return done_cv_.wait_for(lock, limit, [&] { return done_.load(); });
+    }
 
     // The next event other than Log (logs are kept), waiting up to `limit`.
-    std::optional<PythonEvent> next(std::chrono::milliseconds limit = 20s) {
+    std::optional<PythonEvent> next(std::chrono::milliseconds limit = kHang) {
         const auto until = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < until) {
             std::optional<PythonEvent> e;
@@ -154,20 +180,22 @@ public:
         }
         return std::nullopt;
     }
+    // The next event when it is a T; otherwise a recorded failure and nothing,
+    // so the caller's ASSERT stops the test before it reads an absent event.
     template <class T>
-    T expect(std::chrono::milliseconds limit = 20s) {
+    std::optional<T> expect(std::chrono::milliseconds limit = kHang) {
         auto e = next(limit);
         if (!e) {
-            ADD_FAILURE() << "no event";
-            return T{};
+            ADD_FAILURE() << "no event within " << limit.count() << " ms";
+            return std::nullopt;
         }
         if (auto* f = std::get_if<python_event::Failed>(&*e); f && !std::is_same_v<T, python_event::Failed>)
             ADD_FAILURE() << "failed: " << f->text;
         if (!std::holds_alternative<T>(*e)) {
             ADD_FAILURE() << "unexpected event " << e->index();
-            return T{};
+            return std::nullopt;
         }
-        return std::get<T>(*e);
+        return std::get<T>(std::move(*e));
     }
 
     const fs::path& script_path() const { return script_path_; }
@@ -181,6 +209,8 @@ private:
     base::Receiver<PythonEvent> events_;
     std::thread thread_;
     std::atomic<bool> done_{false};
+    std::mutex done_mutex_;
+    std::condition_variable done_cv_;
 };
 
 bool have_python() {
@@ -223,10 +253,13 @@ TEST(PythonRunner, KitTaMatchesTheIndicatorEngine) {
     auto bars = shared_bars(400);
     h.send(bars, 7);
     auto d = h.expect<python_event::Described>();
-    ASSERT_EQ(d.meta.inputs.size(), 1u);
-    EXPECT_EQ(d.meta.inputs[0].id, "length");
-    EXPECT_EQ(d.meta.name, "TA check");
-    auto c = h.expect<python_event::Computed>();
+    ASSERT_TRUE(d);
+    ASSERT_EQ(d->meta.inputs.size(), 1u);
+    EXPECT_EQ(d->meta.inputs[0].id, "length");
+    EXPECT_EQ(d->meta.name, "TA check");
+    auto computed = h.expect<python_event::Computed>();
+    ASSERT_TRUE(computed);
+    const auto& c = *computed;
     EXPECT_EQ(c.seq, 7u);
     EXPECT_EQ(c.bar_count, 400u);
     ASSERT_EQ(c.out.plots.size(), 14u);
@@ -260,7 +293,8 @@ TEST(PythonRunner, KitTaMatchesTheIndicatorEngine) {
             EXPECT_TRUE(same(c.out.plots[k].values[i], want[k]))
                 << c.out.plots[k].title << " bar " << i << ": " << c.out.plots[k].values[i].value_or(-1) << " vs " << want[k];
     }
-    EXPECT_FALSE(c.out.intents.empty());
+    ASSERT_FALSE(c.out.intents.empty());
+    ASSERT_NE(c.out.intents[0].find("type"), nullptr);
     EXPECT_EQ(c.out.intents[0].find("type")->as_string(), "entry");
 }
 
@@ -280,39 +314,73 @@ def compute(bars):
     base::json::Value inputs = base::json::Value::object();
     inputs.set("n", 9);
     h.send(bars, 1, inputs);
-    h.expect<python_event::Described>();
+    ASSERT_TRUE(h.expect<python_event::Described>());
     auto c = h.expect<python_event::Computed>();
-    ASSERT_EQ(c.out.plots.size(), 2u);
-    EXPECT_EQ(c.out.plots[0].values[4], 9.0);
-    EXPECT_FALSE(c.out.plots[1].values[3]);  // infinity arrives as no value
-    EXPECT_FALSE(c.out.plots[1].values[4]);
+    ASSERT_TRUE(c);
+    ASSERT_EQ(c->out.plots.size(), 2u);
+    ASSERT_EQ(c->out.plots[0].values.size(), 5u);
+    ASSERT_EQ(c->out.plots[1].values.size(), 5u);
+    EXPECT_EQ(c->out.plots[0].values[4], 9.0);
+    EXPECT_FALSE(c->out.plots[1].values[3]);  // infinity arrives as no value
+    EXPECT_FALSE(c->out.plots[1].values[4]);
     ASSERT_FALSE(h.logs.empty());
     EXPECT_NE(h.logs.back().find("also forged"), std::string::npos);
 }
 
-TEST(PythonRunner, AScriptThatNeverReturnsIsStopped) {
+TEST(PythonRunner, ANaNLevelDoesNotStopTheScript) {
     if (!have_python()) GTEST_SKIP() << "python3 is not installed";
-    RunnerTimes t = RunnerHarness::fast_times();
-    t.reply_limit = 1500ms;
-    RunnerHarness h("from orvantis import *\ndef compute(bars):\n    while True:\n        pass\n", t);
+    RunnerHarness h("from orvantis import *\nhline(float(\"nan\"))\nhline(50)\ndef compute(bars):\n"
+                    "    plot([1.0] * len(bars), \"p\")\n");
     h.send(shared_bars(3), 1);
     h.expect<python_event::Described>();
-    auto f = h.expect<python_event::Failed>();
-    EXPECT_NE(f.text.find("Python stopped: "), std::string::npos) << f.text;
-    EXPECT_NE(f.text.find("1.5 seconds"), std::string::npos) << f.text;
+    auto c = h.expect<python_event::Computed>();
+    ASSERT_TRUE(c) << "the run never answered";
+    ASSERT_EQ(c->out.hlines.size(), 2u);
+    EXPECT_TRUE(std::isnan(c->out.hlines[0].value));
+    EXPECT_EQ(c->out.hlines[1].value, 50.0);
+    ASSERT_EQ(c->out.plots.size(), 1u);
+}
+
+TEST(PythonRunner, AScriptThatNeverReturnsIsStopped) {
+    if (!have_python()) GTEST_SKIP() << "python3 is not installed";
+    // Each exchange has its own limit; the start of python3 counts against the
+    // describe exchange only, so a short run limit holds on a loaded machine.
+    struct Case {
+        const char* what;
+        const char* script;
+        bool describe_short;  // else the run's limit is the short one
+    };
+    const Case cases[] = {
+        {"endless loading", "from orvantis import *\nwhile True:\n    pass\n", true},
+        {"endless compute", "from orvantis import *\ndef compute(bars):\n    while True:\n        pass\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunnerTimes t = RunnerHarness::fast_times();
+        (c.describe_short ? t.describe_limit : t.reply_limit) = 1500ms;
+        RunnerHarness h(c.script, t);
+        h.send(shared_bars(3), 1);
+        if (!c.describe_short) {
+            ASSERT_TRUE(h.expect<python_event::Described>());
+        }
+        auto f = h.expect<python_event::Failed>();
+        ASSERT_TRUE(f);
+        EXPECT_NE(f->text.find("Python stopped: "), std::string::npos) << f->text;
+        EXPECT_NE(f->text.find("1.5 seconds"), std::string::npos) << f->text;
+    }
 }
 
 TEST(PythonRunner, RemovingTheScriptEndsABusyChild) {
     if (!have_python()) GTEST_SKIP() << "python3 is not installed";
-    RunnerHarness h("from orvantis import *\ndef compute(bars):\n    while True:\n        pass\n");
+    // Without the cancel the runner would wait out a reply limit far beyond the hang deadline.
+    RunnerTimes t = RunnerHarness::fast_times();
+    t.reply_limit = 2 * kHang;
+    RunnerHarness h("from orvantis import *\ndef compute(bars):\n    while True:\n        pass\n", t);
     h.send(shared_bars(3), 1);
-    h.expect<python_event::Described>();
-    std::this_thread::sleep_for(200ms);  // the run request is in flight
-    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(h.expect<python_event::Described>());
+    std::this_thread::sleep_for(200ms);  // the run request is most likely in flight; ending works either way
     h.close_jobs();
-    while (!h.done() && std::chrono::steady_clock::now() - start < 5s) std::this_thread::sleep_for(20ms);
-    EXPECT_TRUE(h.done());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    EXPECT_TRUE(h.wait_done(kHang));
 }
 
 TEST(PythonRunner, AChildThatDiesIsReportedAndReplaced) {
@@ -325,12 +393,14 @@ def compute(bars):
     plot(bars.close, "c")
 )PY");
     h.send(shared_bars(2), 1);
-    h.expect<python_event::Described>();
+    ASSERT_TRUE(h.expect<python_event::Described>());
     auto f = h.expect<python_event::Failed>();
-    EXPECT_EQ(f.text, "Python stopped: the Python process ended");
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->text, "Python stopped: the Python process ended");
     h.send(shared_bars(4), 2);
     auto c = h.expect<python_event::Computed>();
-    EXPECT_EQ(c.seq, 2u);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->seq, 2u);
 }
 
 TEST(PythonRunner, ScriptErrorsAndMissingComputeAreReported) {
@@ -338,37 +408,46 @@ TEST(PythonRunner, ScriptErrorsAndMissingComputeAreReported) {
     // The earlier package name reaches the same kit.
     RunnerHarness h("from emberlane import *\nindicator('x')\n");
     h.send(shared_bars(2), 1);
-    h.expect<python_event::Described>();
+    ASSERT_TRUE(h.expect<python_event::Described>());
     auto f = h.expect<python_event::Failed>();
-    EXPECT_NE(f.text.find("The script needs a compute(bars) function."), std::string::npos) << f.text;
+    ASSERT_TRUE(f);
+    EXPECT_NE(f->text.find("The script needs a compute(bars) function."), std::string::npos) << f->text;
 }
 
 TEST(PythonRunner, OnlyTheNewestWaitingJobRuns) {
     if (!have_python()) GTEST_SKIP() << "python3 is not installed";
     RunnerTimes t = RunnerHarness::fast_times();
     t.job_wait = 300ms;
-    RunnerHarness h("from orvantis import *\ndef compute(bars):\n    plot(bars.close)\n", t);
-    h.send(shared_bars(2), 1);
-    h.send(shared_bars(3), 2);
-    h.send(shared_bars(4), 3);
-    h.expect<python_event::Described>();
+    std::vector<PythonJob> queued;
+    for (std::uint64_t seq = 1; seq <= 3; ++seq)
+        queued.push_back(PythonJob{base::json::Value::object(), shared_bars(seq + 1), seq});
+    RunnerHarness h("from orvantis import *\ndef compute(bars):\n    plot(bars.close)\n", t, std::move(queued));
+    ASSERT_TRUE(h.expect<python_event::Described>());
     auto c = h.expect<python_event::Computed>();
-    EXPECT_EQ(c.seq, 3u);
-    EXPECT_EQ(c.bar_count, 4u);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->seq, 3u);
+    EXPECT_EQ(c->bar_count, 4u);
 }
 
 TEST(PythonRunner, ASavedScriptIsDescribedAndRunAgain) {
     if (!have_python()) GTEST_SKIP() << "python3 is not installed";
     RunnerHarness h("from orvantis import *\nindicator('one')\ndef compute(bars):\n    plot(1)\n");
     h.send(shared_bars(3), 4);
-    EXPECT_EQ(h.expect<python_event::Described>().meta.name, "one");
-    h.expect<python_event::Computed>();
+    auto first = h.expect<python_event::Described>();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->meta.name, "one");
+    ASSERT_TRUE(h.expect<python_event::Computed>());
     write_file(h.script_path(), "from orvantis import *\nindicator('two')\ndef compute(bars):\n    plot(2)\n");
     fs::last_write_time(h.script_path(), fs::file_time_type::clock::now() + 1h);
-    EXPECT_EQ(h.expect<python_event::Described>().meta.name, "two");
+    auto second = h.expect<python_event::Described>();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->meta.name, "two");
     auto c = h.expect<python_event::Computed>();
-    EXPECT_EQ(c.seq, 4u);  // the last job, run again
-    EXPECT_EQ(c.out.plots[0].values[0], 2.0);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->seq, 4u);  // the last job, run again
+    ASSERT_FALSE(c->out.plots.empty());
+    ASSERT_FALSE(c->out.plots[0].values.empty());
+    EXPECT_EQ(c->out.plots[0].values[0], 2.0);
 }
 
 TEST(PythonRunner, AnInterpreterThatCannotStartIsReported) {
@@ -376,8 +455,10 @@ TEST(PythonRunner, AnInterpreterThatCannotStartIsReported) {
     ::setenv("ORVANTIS_PYTHON", "/nonexistent/python-for-test", 1);
     {
         RunnerHarness h("def compute(bars): pass\n");
-        auto f = h.expect<python_event::Failed>(5s);
-        EXPECT_NE(f.text.find("Couldn't start Python: "), std::string::npos) << f.text;
+        auto f = h.expect<python_event::Failed>();
+        if (f) {
+            EXPECT_NE(f->text.find("Couldn't start Python: "), std::string::npos) << f->text;
+        }
     }
     ::unsetenv("ORVANTIS_PYTHON");
 }

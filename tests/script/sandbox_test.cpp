@@ -14,7 +14,7 @@ const char* const kLuauProbes[] = {
     "io", "os.execute", "os.remove", "os.rename", "os.exit", "os.getenv", "os.tmpname", "require", "package",
     "module", "load", "loadstring", "loadfile", "dofile", "string.dump", "debug.getregistry", "debug.getupvalue",
     "debug.setupvalue", "debug.sethook", "debug.getlocal", "debug.setmetatable", "debug.getfenv",
-    "getfenv(0).io", "getmetatable('').__index.dump", "_G.dofile", "math.mod",
+    "getfenv(0).io", "getmetatable('').__index.dump", "_G.dofile", "math.mod", "newproxy",
 };
 
 TEST(Sandbox, LuauHasNoWayOut) {
@@ -84,6 +84,8 @@ TEST(Sandbox, JavaScriptHasNoHostObjects) {
 // A state that shares one table many times, or claims a huge length, ends in
 // a clear error instead of exhausting the program's memory.
 TEST(Sandbox, StateHandOverIsBoundedInBreadth) {
+    // The walk to the size limit is long: it must end at the limit, not the deadline.
+    const test::MinuteBudgets budgets;
     auto bars = test::make_bars(1);
     struct Case {
         int kind;

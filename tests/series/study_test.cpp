@@ -11,6 +11,9 @@
 namespace {
 
 using namespace orv::series;
+using orv::test::inputs;
+using orv::test::same_value;
+using orv::test::wandering_bars;
 
 // Writes a fixed record and counts committed steps, to observe the instance.
 struct Probe : StudyBase<Probe> {
@@ -295,6 +298,70 @@ TEST(StudyInstances, EmptyStudyLeavesEverythingReset) {
     e.emit_drawings(d);
     EXPECT_FALSE(d.has_value());
     EXPECT_EQ(e.as_any(), nullptr);
+}
+
+// Bars cut back (a replay start) or changed after some bar (new history)
+// resume from the state kept before the change; every catalogue row must then
+// give what a computation from the first bar gives, bit for bit, its forming
+// bar and drawings included.
+TEST(StudyCheckpoints, ResumingGivesWhatComputingAfreshGives) {
+    const std::size_t n = 3 * kCheckpointBars + 500;
+    std::vector<Bar> bars = wandering_bars(n, 1704067200000, orv::test::kHour);
+    bars[kCheckpointBars + 7].close = std::numeric_limits<double>::quiet_NaN();  // a gap before the cut
+    const auto flags = new_day_flags(bars.data(), n, TimeUnit::Hour, "America/New_York");
+    struct Case {
+        const char* what;
+        std::size_t cut;        // bars shown afterwards
+        std::size_t unchanged;  // leading bars the same as before
+    };
+    const Case cases[] = {
+        {"cut back between checkpoints", 2 * kCheckpointBars + 100, 2 * kCheckpointBars + 100},
+        {"cut back onto a checkpoint", 2 * kCheckpointBars + 1, 2 * kCheckpointBars + 1},
+        {"cut back before the first checkpoint", kCheckpointBars - 1, kCheckpointBars - 1},
+        {"a bar changed after the second checkpoint", n, 2 * kCheckpointBars + 300},
+    };
+    auto same_outputs = [](const StudyInstance& a, const StudyInstance& b) {
+        auto same_doubles = [](const std::vector<std::vector<double>>& x, const std::vector<std::vector<double>>& y) {
+            if (x.size() != y.size()) return false;
+            for (std::size_t i = 0; i < x.size(); ++i) {
+                if (x[i].size() != y[i].size()) return false;
+                for (std::size_t k = 0; k < x[i].size(); ++k)
+                    if (!same_value(x[i][k], y[i][k])) return false;
+            }
+            return true;
+        };
+        const bool drawings = (!a.drawings && !b.drawings) || (a.drawings && b.drawings && *a.drawings == *b.drawings);
+        return same_doubles(a.outputs.values, b.outputs.values) && a.outputs.plot_flags == b.outputs.plot_flags &&
+               a.outputs.fill_flags == b.outputs.fill_flags && a.outputs.plot_colors == b.outputs.plot_colors &&
+               a.outputs.fill_colors == b.outputs.fill_colors && a.outputs.bg_colors == b.outputs.bg_colors &&
+               a.outputs.bar_colors == b.outputs.bar_colors && drawings && a.computed == b.computed;
+    };
+    for (const Case& c : cases) {
+        std::vector<Bar> after(bars.begin(), bars.begin() + std::ptrdiff_t(c.cut));
+        if (c.unchanged < c.cut) after[c.unchanged].close *= 1.01;
+        for (const BuiltinEntry& entry : builtin_catalog()) {
+            StudyInstance resumed = create_study(entry, {});
+            compute_study(resumed, bars.data(), n, flags.data(), n, 1, TimeUnit::Hour);
+            rebuild_study_after(resumed, c.unchanged, after.data(), c.cut, flags.data(), c.cut, 1, TimeUnit::Hour);
+            StudyInstance fresh = create_study(entry, {});
+            compute_study(fresh, after.data(), c.cut, flags.data(), c.cut, 1, TimeUnit::Hour);
+            EXPECT_TRUE(same_outputs(resumed, fresh)) << c.what << ": " << entry.id;
+        }
+    }
+}
+
+TEST(StudyCheckpoints, ChangedInputsComputeAfresh) {
+    const std::vector<Bar> bars = wandering_bars(2 * kCheckpointBars + 10);
+    const std::size_t n = bars.size();
+    const std::vector<std::uint8_t> flags(n, 0);
+    StudyInstance inst = create_study(*find_builtin("sma"), {});
+    compute_study(inst, bars.data(), n, flags.data(), n, 1, TimeUnit::Day);
+    ASSERT_FALSE(inst.checkpoints.empty());
+    inst.inputs.values["length"] = std::int64_t(3);
+    rebuild_study_after(inst, n, bars.data(), n, flags.data(), n, 1, TimeUnit::Day);
+    StudyInstance fresh = create_study(*find_builtin("sma"), inputs({{"length", std::int64_t(3)}}));
+    compute_study(fresh, bars.data(), n, flags.data(), n, 1, TimeUnit::Day);
+    EXPECT_EQ(inst.outputs.values[0][20], fresh.outputs.values[0][20]);
 }
 
 }  // namespace

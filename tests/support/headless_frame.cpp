@@ -1,5 +1,7 @@
 #include "tests/support/headless_frame.hpp"
 
+#include "app/ui/input.hpp"
+
 #include <imgui_internal.h>
 
 namespace orv::test {
@@ -50,6 +52,7 @@ void HeadlessFrame::begin_frame() {
     ImGui::NewFrame();
     now_ += frame_seconds_;
     ui_.begin_frame(now_);
+    app::use_ui_context(ui_);
 }
 
 void HeadlessFrame::end_frame() {

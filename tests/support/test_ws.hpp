@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/hang.hpp"
 #include "tests/support/test_server.hpp"
 #include "tests/support/test_stream.hpp"
 
@@ -99,7 +100,7 @@ struct WsStep {
     static WsStep binary(std::string payload);
     static WsStep ping(std::string payload = {});
     // Waits up to `timeout` for one message from the client (recorded on the server).
-    static WsStep expect(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    static WsStep expect(std::chrono::milliseconds timeout = kHangDeadline);
     static WsStep wait(std::chrono::milliseconds time);
     static WsStep close(std::uint16_t code = 1000, std::string reason = {});
     static WsStep drop();

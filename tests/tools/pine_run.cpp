@@ -96,6 +96,9 @@ int main(int argc, char** argv) {
     const auto& script = *compiled->script;
     const std::vector<series::Bar> bars = read_bars(csv);
     auto rt = pine::pine_runtime_new(compiled->script, series::Inputs{});
+    // A golden run checks what a script computes: the wall-clock limit would make
+    // its output depend on how busy the machine is (the loop and memory limits stay).
+    rt->time_limit_ms = 600'000;
 
     std::cout << "time";
     for (const auto& p : script.plots) std::cout << "," << csv_cell(p.title);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -34,6 +35,7 @@ void paint_fib_levels(const DrawPaint& p) {
     const PriceToY py(p.mapping.scale);
     float previous_y = 0.0f;
     std::size_t previous = kFibLevels.size();
+    std::optional<float> label_y;  // where the last label was painted
     for (std::size_t i = 0; i < kFibLevels.size(); ++i) {
         const double v = kFibLevels[i];
         if (!extension && v > 1.0) continue;
@@ -48,12 +50,18 @@ void paint_fib_levels(const DrawPaint& p) {
                 level_value_text(v) + " (" + drawing_price_text(price, p.mapping.decimals) + ")";
             // Labels sit left of the levels; when that would cut them at the
             // pane's left edge they move inside, just right of the levels' start.
-            const float width = p.painter.text_size(kLevelLabelFont, text).x;
-            if (left - 4.0f - width >= p.pane().min.x)
+            const Vec2 size = p.painter.text_size(kLevelLabelFont, text);
+            // Levels closer together than a label's height would print their
+            // labels over each other: the later ones are left out.
+            if (label_y && std::fabs(y - *label_y) < size.y) {
+            } else if (left - 4.0f - size.x >= p.pane().min.x) {
                 paint_aligned_text(p.painter, {left - 4.0f, y}, kAlignRightCentre, kLevelLabelFont, fib_colour(i), text);
-            else
+                label_y = y;
+            } else {
                 paint_aligned_text(p.painter, {std::max(left + 4.0f, p.pane().min.x + 3.0f), y}, kAlignLeftCentre,
                                    kLevelLabelFont, fib_colour(i), text);
+                label_y = y;
+            }
         }
         previous = i;
         previous_y = y;

@@ -100,15 +100,27 @@ void paint_position(const DrawPaint& p) {
         const double pc = (price / entry - 1.0) * 100.0;
         return std::isfinite(pc) ? format_signed_percent(pc) : std::string(kMissing);
     };
-    paint_anchored_label(p.painter, {xm, ye > yt ? yt - 4.0f : yt + 4.0f}, ye > yt ? kAlignCentreBottom : kAlignCentreTop,
-                         "Target: " + drawing_price_text(target, p.mapping.decimals) + " (" + change(target) + ")",
-                         kWhite, premultiplied(0x089981FF));
-    paint_anchored_label(p.painter, {xm, ye > ys ? ys - 4.0f : ys + 4.0f}, ye > ys ? kAlignCentreBottom : kAlignCentreTop,
-                         "Stop: " + drawing_price_text(stop, p.mapping.decimals) + " (" + change(stop) + ")", kWhite,
-                         premultiplied(0xF23645FF));
+    const Rect pane = p.pane();
+    // The labels stay inside the pane, whatever part of the box shows.
+    auto centre_inside = [&](const std::string& text) {
+        const float half = (p.painter.text_size(kDrawPillFont, text).x + 12.0f) * 0.5f;
+        return std::max(std::min(xm, pane.max.x - 2.0f - half), pane.min.x + 2.0f + half);
+    };
+    const std::string target_text =
+        "Target: " + drawing_price_text(target, p.mapping.decimals) + " (" + change(target) + ")";
+    const std::string stop_text = "Stop: " + drawing_price_text(stop, p.mapping.decimals) + " (" + change(stop) + ")";
+    paint_anchored_label(p.painter, {centre_inside(target_text), ye > yt ? yt - 4.0f : yt + 4.0f},
+                         ye > yt ? kAlignCentreBottom : kAlignCentreTop, target_text, kWhite, premultiplied(0x089981FF));
+    paint_anchored_label(p.painter, {centre_inside(stop_text), ye > ys ? ys - 4.0f : ys + 4.0f},
+                         ye > ys ? kAlignCentreBottom : kAlignCentreTop, stop_text, kWhite, premultiplied(0xF23645FF));
     const double ratio = entry == stop ? 0.0 : std::fabs((target - entry) / (entry - stop));
-    paint_anchored_label(p.painter, {right + 6.0f, ye}, kAlignLeftCentre, fmt::format("Risk/reward ratio: {:.2f}", ratio),
-                         kWhite, premultiplied(0x5A5A5AFF));
+    const std::string rr = fmt::format("Risk/reward ratio: {:.2f}", ratio);
+    // Right of the box; where the pane ends there, left of it; inside the pane either way.
+    const float width = p.painter.text_size(kDrawPillFont, rr).x + 12.0f;
+    float x = right + 6.0f;
+    if (x + width > pane.max.x - 2.0f) x = left - 6.0f - width;
+    if (x < pane.min.x + 2.0f) x = std::max(pane.min.x + 2.0f, pane.max.x - 2.0f - width);
+    paint_anchored_label(p.painter, {x, ye}, kAlignLeftCentre, rr, kWhite, premultiplied(0x5A5A5AFF));
 }
 
 }  // namespace

@@ -163,6 +163,8 @@ void bar_text_entry(DrawingBarRow& row, DrawingBarContext& c, std::string_view h
     const Rect r = row.take(140.0f, kBarControl);
     ImGui::SetCursorScreenPos({r.min.x, r.min.y});
     text_field("##text", std::string(hint).c_str(), c.working_copy.text, r.width());
+    // A drawing just placed has no text yet: what the user types next is its text.
+    focus_field_when_appearing(row.ui, bar_id(c, "bar-text"), c.working_copy.text.empty());
 }
 
 void bar_cell_editor(DrawingBarContext& c, MenuBody& m) {

@@ -33,6 +33,10 @@ void end_drawing_interaction(ChartUiState& state) {
     state.placement_clicks = 0;
 }
 
+void toggle_hide_drawings(App& app) { app.arrangement.hide_drawings = !app.arrangement.hide_drawings; }
+
+void toggle_drawing_toolbar(App& app) { app.arrangement.toolbar = !app.arrangement.toolbar; }
+
 void select_drawing_tool(App& app, DrawTool tool) {
     remember_group_tool(app.arrangement.group_tools, tool);
     app.arrangement.tool = tool;

@@ -16,6 +16,11 @@ struct ChartUiState;
 // the active chart's pointer was in the middle of.
 void select_drawing_tool(App& app, DrawTool tool);
 
+// Drawings hidden on every chart, or shown again.
+void toggle_hide_drawings(App& app);
+// The drawing toolbar's column shown or hidden.
+void toggle_drawing_toolbar(App& app);
+
 // The remembered tools: at most one pair per group, the most recent last.
 void remember_group_tool(std::vector<std::pair<ToolGroup, DrawTool>>& remembered, DrawTool tool);
 // The group's remembered tool, else its first member.

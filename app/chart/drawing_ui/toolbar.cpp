@@ -7,6 +7,7 @@
 #include "app/shell/bar_widgets.hpp"
 #include "app/shell/menu_popup.hpp"
 #include "app/shell/panel_env.hpp"
+#include "app/steps/scroll_fade.hpp"
 #include "app/steps/tool_shortcuts.hpp"
 #include "app/ui/icons.hpp"
 #include "app/widgets/scroll_area.hpp"
@@ -14,6 +15,7 @@
 #include <imgui.h>
 
 #include <cctype>
+#include <limits>
 #include <string>
 
 namespace orv::app {
@@ -154,6 +156,27 @@ void remove_objects_menu(Chart& chart, MenuBody& menu) {
     }
 }
 
+namespace {
+
+// The column's handle shows as the theme's scroll bars do: while the column
+// scrolls or the handle is held, then it fades out.
+float handle_visibility(UiContext& ui, const ScrollView& scroll) {
+    struct Seen {
+        float offset = 0.0f;
+        double moved_at = -std::numeric_limits<double>::infinity();
+    };
+    const WidgetId id = widget_id("dt-scroll-seen");
+    Seen* seen = ui.memory().find<Seen>(id);
+    if (!seen) seen = &ui.memory().put(id, Seen{scroll.offset});
+    if (scroll.offset != seen->offset || scroll.handle_active) seen->moved_at = ui.now();
+    seen->offset = scroll.offset;
+    const float v = scroll_bar_visibility(ui.now(), seen->moved_at);
+    if (v > 0.0f) ui.request_repaint();
+    return v;
+}
+
+}  // namespace
+
 void drawing_toolbar(App& app, PanelEnv& env, Rect area) {
     Arrangement& a = app.arrangement;
     WidgetEnv w = env.widgets();
@@ -195,12 +218,12 @@ void drawing_toolbar(App& app, PanelEnv& env, Rect area) {
     if (icon_button(w, next(), widget_id("dt-hide"), icon::text(a.hide_drawings ? icon::kEyeSlash : icon::kEye),
                     kToolbarHideTip, a.hide_drawings)
             .clicked)
-        a.hide_drawings = !a.hide_drawings;
+        toggle_hide_drawings(app);
     toolbar_separator(env.painter, env.palette, left, y);
     const Rect remove = next();
     if (icon_button(w, remove, widget_id("dt-remove"), icon::text(icon::kTrash), kToolbarRemoveTip, false).clicked)
         toggle_menu_beside(env.ui, toolbar_remove_menu_id(), remove);
-    paint_scroll_handle(env.painter, env.palette, scroll);
+    paint_scroll_handle(env.painter, env.palette, scroll, handle_visibility(env.ui, scroll));
     env.painter.pop_clip();
     pop_interaction_clip();
 

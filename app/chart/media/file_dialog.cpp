@@ -46,10 +46,9 @@ std::vector<std::string> kdialog_open_args(const OpenFileDialog& dialog) {
     return {"--title", dialog.title, "--getopenfilename", ".", dialog_patterns(dialog) + "|" + dialog.filter_name};
 }
 
-DialogOutcome run_open_file_dialog(const OpenFileDialog& dialog) {
-    std::string path;
-    HelperStatus status = run_dialog_helper("zenity", zenity_open_args(dialog), path);
-    if (status == HelperStatus::Missing) status = run_dialog_helper("kdialog", kdialog_open_args(dialog), path);
+namespace {
+
+DialogOutcome dialog_outcome(HelperStatus status, std::string path) {
     switch (status) {
         case HelperStatus::Chosen: return std::optional<std::string>(std::move(path));
         case HelperStatus::Closed: return std::optional<std::string>();
@@ -57,6 +56,27 @@ DialogOutcome run_open_file_dialog(const OpenFileDialog& dialog) {
         case HelperStatus::Failed: break;
     }
     return std::unexpected(std::string(kFileChooserFailed));
+}
+
+}  // namespace
+
+DialogOutcome run_open_file_dialog(const OpenFileDialog& dialog) {
+    std::string path;
+    HelperStatus status = run_dialog_helper("zenity", zenity_open_args(dialog), path);
+    if (status == HelperStatus::Missing) status = run_dialog_helper("kdialog", kdialog_open_args(dialog), path);
+    return dialog_outcome(status, std::move(path));
+}
+
+DialogOutcome run_save_file_dialog(const SaveFileDialog& dialog) {
+    std::string path;
+    std::vector<std::string> zenity = zenity_open_args(dialog.filter);
+    zenity.insert(zenity.begin() + 1, {"--save", "--confirm-overwrite", "--filename=" + dialog.suggested_name});
+    HelperStatus status = run_dialog_helper("zenity", zenity, path);
+    if (status == HelperStatus::Missing)
+        status = run_dialog_helper("kdialog", {"--title", dialog.filter.title, "--getsavefilename", dialog.suggested_name,
+                                               dialog_patterns(dialog.filter) + "|" + dialog.filter.filter_name},
+                                   path);
+    return dialog_outcome(status, std::move(path));
 }
 
 }  // namespace orv::app

@@ -28,6 +28,13 @@ using DialogOutcome = std::expected<std::optional<std::string>, std::string>;
 
 DialogOutcome run_open_file_dialog(const OpenFileDialog& dialog);
 
+// The save dialog: the same filter, with a suggested file name.
+struct SaveFileDialog {
+    OpenFileDialog filter;
+    std::string suggested_name;
+};
+DialogOutcome run_save_file_dialog(const SaveFileDialog& dialog);
+
 // The helper programs' argument vectors (exposed for tests).
 std::vector<std::string> zenity_open_args(const OpenFileDialog& dialog);
 std::vector<std::string> kdialog_open_args(const OpenFileDialog& dialog);

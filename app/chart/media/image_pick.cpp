@@ -5,12 +5,7 @@
 #include "base/base64.hpp"
 #include "base/text.hpp"
 #include "base/thread.hpp"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include "base/regular_file.hpp"
 
 namespace orv::app {
 
@@ -24,13 +19,6 @@ std::string_view final_component(std::string_view path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
-
-struct ImageFd {
-    int fd = -1;
-    ~ImageFd() {
-        if (fd >= 0) ::close(fd);
-    }
-};
 
 }  // namespace
 
@@ -51,25 +39,10 @@ std::string chart_image_name(std::string_view path) {
 }
 
 std::expected<std::string, std::string> read_chart_image_file(const std::string& path) {
-    const auto unreadable = [] { return std::unexpected(std::string(kImageUnreadable)); };
-    // Non-blocking open: a named pipe chosen by mistake must not hang the loader.
-    ImageFd file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
-    if (file.fd < 0) return unreadable();
-    struct stat info {};
-    if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) return unreadable();
-    std::string bytes;
-    const std::size_t most = kChartImageMaxBytes + 1;
-    bytes.resize(most);
-    std::size_t got = 0;
-    while (got < most) {
-        const ssize_t n = ::read(file.fd, bytes.data() + got, most - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return unreadable();
-        if (n == 0) break;
-        got += std::size_t(n);
-    }
-    bytes.resize(got);
-    return bytes;
+    auto bytes = base::read_regular_file(path, kChartImageMaxBytes);
+    if (bytes) return std::move(*bytes);
+    if (bytes.error().kind == base::FileReadError::Kind::TooLarge) return std::unexpected(std::string(kImageTooLargeFile));
+    return std::unexpected(std::string(kImageUnreadable));
 }
 
 void chart_image_loader_thread(base::Sender<PickResult> results, const FileChooser& chooser, void (*repaint)()) {

@@ -51,8 +51,8 @@ ImagePick pick_chart_image(PickTarget target, FileChooser chooser, void (*repain
 // The loader: sends exactly one result, then asks for a repaint.
 void chart_image_loader_thread(base::Sender<PickResult> results, const FileChooser& chooser, void (*repaint)());
 
-// Reads at most one byte more than a picture may have, so a larger file is
-// recognised without reading it whole. Only regular files are read.
+// The file's bytes, or the loader's message: a larger file than a picture may
+// have is refused without reading it whole, and only regular files are read.
 std::expected<std::string, std::string> read_chart_image_file(const std::string& path);
 
 // The file's name as shown: the path's final component ("Image" when there

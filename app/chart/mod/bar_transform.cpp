@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace orv::app {
 namespace {
@@ -50,7 +51,40 @@ double transform_box(const ChartStyle& style, std::span<const series::Bar> bars)
     return std::isfinite(atr) && atr > 0.0 ? atr : fallback;
 }
 
+// The least Renko box for `bars`: every brick needs a move of the close by
+// one box, so the closes' total movement over the box (plus one) bounds the
+// bricks; and the box must be large enough to change the price when added to it.
+double least_renko_box(std::span<const series::Bar> bars) {
+    double path = 0.0, largest = 0.0;
+    std::optional<double> prev;
+    for (const series::Bar& b : bars) {
+        if (!std::isfinite(b.close)) continue;
+        if (prev) path += std::fabs(b.close - *prev);
+        prev = b.close;
+        largest = std::max(largest, std::fabs(b.close));
+    }
+    const double by_count = path / double(kMaxBricks - 16);
+    const double by_precision = std::ldexp(largest, -40);
+    const double least = std::max(by_count, by_precision);
+    return std::isfinite(least) ? least : std::numeric_limits<double>::max();
+}
+
+BarTransform renko_params(const ChartStyle& style, std::span<const series::Bar> bars, std::optional<double>* refused) {
+    BarTransform t{BarTransform::Kind::Renko, transform_box(style, bars), 0};
+    const double least = least_renko_box(bars);
+    if (t.box < least) {
+        if (refused && style.box_size && *style.box_size > 0.0) *refused = t.box;
+        t.box = least;
+    }
+    return t;
+}
+
 }  // namespace
+
+std::string refused_box_text(double refused, double used) {
+    return fmt::format("A box of {} would make more than {} bricks; the chart uses {:.6g}.", refused,
+                       fmt::group_digits(kMaxBricks), used);
+}
 
 std::string chart_bar_transform_key(const ChartStyle& style) {
     switch (style.kind) {
@@ -64,12 +98,14 @@ std::string chart_bar_transform_key(const ChartStyle& style) {
     }
 }
 
-BarTransform bar_transform_params(const ChartStyle& style, std::span<const series::Bar> bars) {
+BarTransform bar_transform_params(const ChartStyle& style, std::span<const series::Bar> bars,
+                                  std::optional<double>* refused_box) {
     using Kind = BarTransform::Kind;
+    if (refused_box) refused_box->reset();
     switch (style.kind) {
         case ChartType::HeikinAshi: return {Kind::HeikinAshi, 0.0, 0};
         case ChartType::LineBreak: return {Kind::LineBreak, 0.0, std::max<std::uint64_t>(style.line_break, 1)};
-        case ChartType::Renko: return {Kind::Renko, transform_box(style, bars), 0};
+        case ChartType::Renko: return renko_params(style, bars, refused_box);
         case ChartType::Kagi: return {Kind::Kagi, transform_box(style, bars), 0};
         case ChartType::PointFigure:
             return {Kind::PointFigure, transform_box(style, bars), std::max<std::uint64_t>(style.pnf_reversal, 1)};

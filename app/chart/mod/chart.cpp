@@ -60,16 +60,19 @@ void resolve_chart_time_zone(Chart& chart) {
     }
 }
 
-std::uint8_t chart_price_decimals(const Chart& chart) {
-    if (chart.style.precision) return *chart.style.precision;
-    double t = chart.symbol.tick_size;
+std::uint8_t tick_decimals(double tick) {
+    double x = tick;
     for (std::uint8_t k = 0; k < 10; ++k) {
-        // A tick below the tolerance is not "whole" at 0: it needs all the decimals.
-        const double whole = std::round(t);
-        if (std::fabs(t - whole) <= 1e-9 && (whole != 0.0 || t == 0.0)) return k;
-        t *= 10.0;
+        // NaN and infinite ticks stop at once; a tick below the tolerance is not whole at 0.
+        const double whole = std::round(x);
+        if (!(std::fabs(x - whole) > 1e-9) && (whole != 0.0 || x == 0.0)) return k;
+        x *= 10.0;
     }
     return 10;
+}
+
+std::uint8_t chart_price_decimals(const Chart& chart) {
+    return chart.style.precision ? *chart.style.precision : tick_decimals(chart.symbol.tick_size);
 }
 
 std::uint64_t add_study(Chart& chart, series::StudyInstance instance, StudyLook look,

@@ -4,6 +4,7 @@
 // tester attach to it. Owned by its slot, touched only on the interface thread.
 #pragma once
 
+#include "app/chart/mod/brick_builder.hpp"
 #include "app/chart/mod/drawing.hpp"
 #include "app/chart/mod/saved.hpp"
 #include "core/sessions.hpp"
@@ -122,6 +123,10 @@ struct Chart {
     std::vector<std::uint8_t> day_flags;  // 1 where a new trading day starts
     std::string transform_key;
     double transform_param = 0.0;
+    // The style's Renko box when it would make too many bricks (the legend says so).
+    std::optional<double> refused_box;
+    // Where the elements of a brick chart type stand, for live bars.
+    std::optional<BrickCursor> bricks;
     std::optional<Bar> last_price;
     std::optional<Instant> last_price_changed_at;
     // When bars last arrived from the chart's data session, changed or not.
@@ -186,6 +191,10 @@ Chart new_chart(std::uint64_t request_id, core::Symbol symbol, std::uint32_t cou
 // Sets the display zone from the style's time zone choice.
 void resolve_chart_time_zone(Chart& chart);
 
+// Digits after the point a tick size needs: 0..9, 10 when none suffices; 0
+// for a tick that is not a number.
+std::uint8_t tick_decimals(double tick);
+// The style's precision when set, else the decimals of the symbol's tick.
 std::uint8_t chart_price_decimals(const Chart& chart);
 
 // Studies. A study whose catalogue entry wants its own pane gets one (the

@@ -21,6 +21,10 @@
 namespace orv::pine {
 struct CompiledScript;
 }
+namespace orv::script {
+class SessionStart;
+}  // namespace orv::script
+
 namespace orv::series {
 struct BuiltinEntry;
 }
@@ -69,6 +73,7 @@ struct ChartScript {
     std::optional<std::filesystem::file_time_type> modified;
     std::optional<std::chrono::steady_clock::time_point> checked_at;
     std::optional<ScriptWorker> worker;
+    std::shared_ptr<script::SessionStart> starting;  // a Luau or JavaScript start still running
     std::uint64_t request_seq = 0;
     std::uint64_t sent_seq = 0;
     // Runs sent and not yet answered: their sequence number and the chart's

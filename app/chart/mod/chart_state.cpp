@@ -35,6 +35,8 @@ void reinit_chart_symbol(Chart& chart, core::Symbol symbol, std::uint32_t count,
     chart.raw_bars.clear();
     chart.bars.clear();
     chart.day_flags.clear();
+    chart.bricks.reset();
+    chart.refused_box.reset();
     chart.corporate_events.reset();
     chart.status = ChartStatus{};
     chart.broker_feed.reset();
@@ -57,6 +59,17 @@ void reinit_chart_symbol(Chart& chart, core::Symbol symbol, std::uint32_t count,
         series::rebuild_study(s.instance, chart.bars.data(), 0, chart.day_flags.data(), 0, chart.tf.count, chart.tf.unit);
     }
     ++chart.revision;
+}
+
+void set_chart_dividend_adjustment(Chart& chart, bool on) {
+    chart.adj = on;
+    rebuild_chart_series(chart);
+    ++chart.revision;
+}
+
+void set_chart_extended_hours(Chart& chart, bool on) {
+    chart.ext = on;
+    reinit_chart_symbol(chart, chart.symbol, chart.tf.count, chart.tf.unit);
 }
 
 void set_chart_style(Chart& chart, ChartStyle style) {

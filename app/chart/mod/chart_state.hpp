@@ -16,5 +16,10 @@ ChartState chart_state_of(const Chart& chart);
 // new data under a new request id.
 void reinit_chart_symbol(Chart& chart, core::Symbol symbol, std::uint32_t count, core::TimeUnit unit);
 void set_chart_style(Chart& chart, ChartStyle style);
+// Prices adjusted for dividends or not: the working bars and studies are rebuilt.
+void set_chart_dividend_adjustment(Chart& chart, bool on);
+// With or without the extended trading hours: the chart starts over as for a
+// new symbol; the caller requests the data again.
+void set_chart_extended_hours(Chart& chart, bool on);
 
 }  // namespace orv::app

@@ -5,8 +5,14 @@
 #include "app/chart/mod/working_bars.hpp"
 #include "series/civil_date.hpp"
 
+#include <tbb/parallel_for.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <span>
+#include <utility>
+#include <vector>
 
 namespace orv::app {
 namespace {
@@ -30,13 +36,75 @@ void note_last_price(Chart& chart, const Bar& candidate) {
 }
 
 
-void rebuild_studies(Chart& chart) {
+// Below this many bar steps the pool's start costs more than it saves.
+constexpr std::size_t kParallelSteps = 50'000;
+
+// How many leading bars and day flags of the new working series are those of
+// the old one, bit for bit.
+std::size_t unchanged_prefix(std::span<const Bar> old_bars, std::span<const Bar> bars,
+                             std::span<const std::uint8_t> old_flags, std::span<const std::uint8_t> flags) {
+    static_assert(sizeof(Bar) == sizeof(std::int64_t) + 5 * sizeof(double), "a bar has no padding to compare");
+    const std::size_t n = std::min({old_bars.size(), bars.size(), old_flags.size(), flags.size()});
+    // Whole blocks first, then bar by bar inside the block that differs.
+    constexpr std::size_t kBlock = 256;
+    std::size_t i = 0;
+    while (i + kBlock <= n && std::memcmp(&old_bars[i], &bars[i], kBlock * sizeof(Bar)) == 0 &&
+           std::memcmp(&old_flags[i], &flags[i], kBlock) == 0)
+        i += kBlock;
+    while (i < n && std::memcmp(&old_bars[i], &bars[i], sizeof(Bar)) == 0 && old_flags[i] == flags[i]) ++i;
+    return i;
+}
+
+// The studies over the chart's new working bars, of which the first
+// `unchanged` are those they were last computed over.
+void rebuild_studies(Chart& chart, std::size_t unchanged) {
+    const bool replay = in_layout_replay(chart);
+    auto rebuild = [&](StudyEntry& s) {
+        s.instance.replay = replay;
+        series::rebuild_study_after(s.instance, unchanged, chart.bars.data(), chart.bars.size(),
+                                    chart.day_flags.data(), chart.day_flags.size(), chart.tf.count, chart.tf.unit);
+    };
+    // Built-in studies share nothing while they compute, so a long history
+    // computes them side by side on the data-parallel pool; a script's study
+    // keeps to this thread.
+    std::vector<StudyEntry*> builtins;
+    for (StudyEntry& s : chart.studies) {
+        if (s.instance.shared_factory) rebuild(s);
+        else builtins.push_back(&s);
+    }
+    if (builtins.size() < 2 || chart.bars.size() * builtins.size() < kParallelSteps) {
+        for (StudyEntry* s : builtins) rebuild(*s);
+        return;
+    }
+    tbb::parallel_for(std::size_t(0), builtins.size(), [&](std::size_t i) { rebuild(*builtins[i]); });
+}
+
+// Studies after the working bars changed from element `from` on: a study that
+// had already taken a changed element in starts again, the others step on.
+void update_studies_from(Chart& chart, std::size_t from) {
     const bool replay = in_layout_replay(chart);
     for (StudyEntry& s : chart.studies) {
-        s.instance.replay = replay;
-        series::rebuild_study(s.instance, chart.bars.data(), chart.bars.size(), chart.day_flags.data(),
-                              chart.day_flags.size(), chart.tf.count, chart.tf.unit);
+        if (s.instance.computed > from) {
+            s.instance.replay = replay;
+            series::rebuild_study(s.instance, chart.bars.data(), chart.bars.size(), chart.day_flags.data(),
+                                  chart.day_flags.size(), chart.tf.count, chart.tf.unit);
+        } else {
+            series::compute_study(s.instance, chart.bars.data(), chart.bars.size(), chart.day_flags.data(),
+                                  chart.day_flags.size(), chart.tf.count, chart.tf.unit);
+        }
     }
+}
+
+// Room for the live bars after a history, taken while the history is being
+// built anyway: otherwise the first live bar moves every bar list and study
+// series at once.
+void reserve_live_room(Chart& chart) {
+    auto room = [](std::size_t n) { return n + n / 8 + 256; };
+    chart.raw_bars.reserve(room(chart.raw_bars.size()));
+    const std::size_t working = room(chart.bars.size());
+    chart.bars.reserve(working);
+    chart.day_flags.reserve(working);
+    for (StudyEntry& s : chart.studies) series::reserve_study_outputs(s.instance, working);
 }
 
 void follow_right_edge(Chart& chart, double old_right, std::size_t old_len) {
@@ -101,16 +169,29 @@ MergeResult merge_bar(std::vector<Bar>& bars, const Bar& bar) {
     return MergeResult::Appended;
 }
 
-std::vector<std::uint8_t> chart_day_flags(std::span<const Bar> bars, core::TimeUnit unit, const date::time_zone* zone) {
-    std::vector<std::uint8_t> flags(bars.size(), 1);
-    if (!core::is_intraday(unit) || bars.empty()) return flags;
-    series::ZoneOffsets offsets(zone);
-    std::optional<series::CivilDate> prev = series::civil_date_in(offsets, bars[0].time);
-    for (std::size_t i = 1; i < bars.size(); ++i) {
-        std::optional<series::CivilDate> date = series::civil_date_in(offsets, bars[i].time);
-        flags[i] = date != prev ? 1 : 0;
-        prev = date;
+void refresh_day_flags(std::vector<std::uint8_t>& flags, std::span<const Bar> bars, std::size_t from,
+                       core::TimeUnit unit, const date::time_zone* zone) {
+    from = std::min({from, flags.size(), bars.size()});
+    flags.resize(from);
+    if (!core::is_intraday(unit)) {
+        flags.resize(bars.size(), 1);
+        return;
     }
+    series::ZoneOffsets offsets(zone);
+    // Day numbers differ exactly where the civil dates do.
+    std::optional<std::int64_t> prev;
+    if (from > 0) prev = series::local_day_in(offsets, bars[from - 1].time);
+    for (std::size_t i = from; i < bars.size(); ++i) {
+        const std::optional<std::int64_t> day = series::local_day_in(offsets, bars[i].time);
+        flags.push_back(i == 0 || day != prev ? 1 : 0);
+        prev = day;
+    }
+}
+
+std::vector<std::uint8_t> chart_day_flags(std::span<const Bar> bars, core::TimeUnit unit, const date::time_zone* zone) {
+    std::vector<std::uint8_t> flags;
+    flags.reserve(bars.size());
+    refresh_day_flags(flags, bars, 0, unit, zone);
     return flags;
 }
 
@@ -132,12 +213,15 @@ void set_chart_bars(Chart& chart, std::vector<Bar> bars, bool no_older_history) 
     }
     const double old_right = chart.right_bar;
     const std::size_t old_len = chart.bars.size();
+    const std::vector<Bar> old_bars = std::exchange(chart.bars, {});
+    const std::vector<std::uint8_t> old_flags = std::exchange(chart.day_flags, {});
     chart.raw_bars = std::move(bars);
     chart.bars = build_adjusted_bars(chart);
     chart.no_older_history = no_older_history;
     chart.older_history_requested = false;
     chart.day_flags = chart_day_flags(chart.bars, chart.tf.unit, chart.exchange_zone);
-    rebuild_studies(chart);
+    rebuild_studies(chart, unchanged_prefix(old_bars, chart.bars, old_flags, chart.day_flags));
+    reserve_live_room(chart);
     if (old_len == 0 || old_right >= double(old_len) - 1.0) chart.right_bar = double(chart.bars.size()) - 1.0 + 6.0;
     else chart.right_bar += double(k);
 }
@@ -145,9 +229,11 @@ void set_chart_bars(Chart& chart, std::vector<Bar> bars, bool no_older_history) 
 void rebuild_chart_series(Chart& chart) {
     const double old_right = chart.right_bar;
     const std::size_t old_len = chart.bars.size();
+    const std::vector<Bar> old_bars = std::exchange(chart.bars, {});
+    const std::vector<std::uint8_t> old_flags = std::exchange(chart.day_flags, {});
     chart.bars = build_adjusted_bars(chart);
     chart.day_flags = chart_day_flags(chart.bars, chart.tf.unit, chart.exchange_zone);
-    rebuild_studies(chart);
+    rebuild_studies(chart, unchanged_prefix(old_bars, chart.bars, old_flags, chart.day_flags));
     ++chart.data_version;
     follow_right_edge(chart, old_right, old_len);
 }
@@ -155,7 +241,8 @@ void rebuild_chart_series(Chart& chart) {
 void apply_live_bar(Chart& chart, const Bar& bar) {
     const double old_right = chart.right_bar;
     const std::size_t old_len = chart.bars.size();
-    if (merge_bar(chart.raw_bars, bar) == MergeResult::Ignored) return;
+    const MergeResult raw_merge = merge_bar(chart.raw_bars, bar);
+    if (raw_merge == MergeResult::Ignored) return;
     Bar working = bar;
     switch (bar_transform_params(chart.style, {}).kind) {
         case BarTransform::Kind::None: break;
@@ -167,10 +254,18 @@ void apply_live_bar(Chart& chart, const Bar& bar) {
             working = heikin_ashi_bar(bar, o, c);
             break;
         }
-        default:
-            rebuild_chart_series(chart);
+        default: {
+            const auto changed = extend_working_bricks(chart, raw_merge == MergeResult::Appended);
+            if (!changed) {
+                rebuild_chart_series(chart);
+            } else {
+                refresh_day_flags(chart.day_flags, chart.bars, *changed, chart.tf.unit, chart.exchange_zone);
+                update_studies_from(chart, *changed);
+                ++chart.data_version;
+            }
             follow_right_edge(chart, old_right, old_len);
             return;
+        }
     }
     const MergeResult merged = merge_bar(chart.bars, working);
     if (merged == MergeResult::Ignored) return;

@@ -29,6 +29,9 @@ MergeResult merge_bar(std::vector<series::Bar>& bars, const series::Bar& bar);
 // 1 on every bar for days and longer.
 std::vector<std::uint8_t> chart_day_flags(std::span<const series::Bar> bars, core::TimeUnit unit,
                                           const date::time_zone* zone);
+// The same flags recomputed from bar `from` on (the earlier ones kept).
+void refresh_day_flags(std::vector<std::uint8_t>& flags, std::span<const series::Bar> bars, std::size_t from,
+                       core::TimeUnit unit, const date::time_zone* zone);
 
 void apply_chart_data_event(Chart& chart, data::HubEvent event);
 // Finds the compare by session id; kinds other than reset, history, live bar
@@ -39,7 +42,8 @@ void apply_compare_data_event(std::vector<ChartCompare>& compares, data::HubEven
 // keeps its bars when older ones were put in front.
 void set_chart_bars(Chart& chart, std::vector<series::Bar> bars, bool no_older_history);
 // One live bar: the last working bar and one incremental step of each study;
-// brick chart types rebuild everything.
+// brick chart types extend their elements from where they stood before the
+// newest raw bar (and rebuild only what changed under the studies).
 void apply_live_bar(Chart& chart, const series::Bar& bar);
 // Everything derived from the raw bars, recomputed.
 void rebuild_chart_series(Chart& chart);

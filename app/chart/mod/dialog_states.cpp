@@ -28,11 +28,7 @@ bool rebuild_study_inputs(Chart& chart, std::uint64_t id, const series::Inputs& 
     StudyEntry* study = find_study(chart, id);
     // Nothing changed when the study has gone: the layout is not marked as edited.
     if (!study || !study->instance.entry) return false;
-    series::StudyInstance rebuilt =
-        series::create_study(*study->instance.entry, inputs, study->instance.shared_factory,
-                             study->instance.no_compute);
-    rebuilt.replay = study->instance.replay;
-    study->instance = std::move(rebuilt);
+    study->instance = series::duplicate_study(study->instance, inputs);
     series::compute_study(study->instance, chart.bars.data(), chart.bars.size(), chart.day_flags.data(),
                           chart.day_flags.size(), chart.tf.count, chart.tf.unit);
     ++chart.revision;
@@ -43,6 +39,13 @@ bool rebuild_chart_studies(Chart& chart, const StudySettingsState& state) {
     if (!rebuild_study_inputs(chart, state.study_id, state.working_inputs)) return false;
     find_study(chart, state.study_id)->look = state.working_look;
     return true;
+}
+
+void apply_study_look(Chart& chart, const StudySettingsState& state) {
+    StudyEntry* study = find_study(chart, state.study_id);
+    if (!study) return;
+    study->look = state.working_look;
+    ++chart.revision;
 }
 
 void revert_study_settings(Chart& chart, const StudySettingsState& state) {

@@ -39,6 +39,8 @@ bool rebuild_study_inputs(Chart& chart, std::uint64_t id, const series::Inputs& 
 // Rebuilds the matching study with the edited inputs and gives it the edited
 // look. Returns false, and changes nothing, when no study has the id.
 bool rebuild_chart_studies(Chart& chart, const StudySettingsState& state);
+// Gives the matching study the edited look without recomputing it.
+void apply_study_look(Chart& chart, const StudySettingsState& state);
 // Puts the study back as it was when the dialog opened; only the revision
 // counter moves when the study is gone.
 void revert_study_settings(Chart& chart, const StudySettingsState& state);

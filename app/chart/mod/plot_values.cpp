@@ -10,30 +10,6 @@
 
 namespace orv::app {
 
-std::optional<PlotPoint> plot_points_next(PlotRange& range, const PlotSource& source) {
-    while (!range.exhausted && range.next <= range.last) {
-        const std::uint64_t i = range.next;
-        if (i == range.last) range.exhausted = true;
-        else ++range.next;
-        const std::int64_t k = std::int64_t(i) - source.start;
-        if (k < 0 || std::uint64_t(k) >= source.usable || std::size_t(k) >= source.values.size()) continue;
-        const std::size_t at = std::size_t(k);
-        PlotPoint p;
-        p.bar = i;
-        p.value = source.values[at];
-        if (at < source.explicit_colors.size() && source.explicit_colors[at] != 0) {
-            p.is_explicit = true;
-            p.color = source.explicit_colors[at];
-        } else if (at < source.colors.size()) {
-            p.color_index = source.colors[at];
-        }
-        if (!std::isfinite(p.value)) continue;
-        return p;
-    }
-    range.exhausted = true;
-    return std::nullopt;
-}
-
 Rgba plot_point_color(std::span<const series::Color> table, const PlotPoint& point) {
     if (point.is_explicit) return premultiplied(point.color);
     if (table.empty()) return Rgba{0, 0, 0, 0};

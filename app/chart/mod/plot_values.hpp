@@ -6,6 +6,7 @@
 #include "series/color.hpp"
 #include "series/profile.hpp"
 
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -39,7 +40,30 @@ struct PlotPoint {
 };
 
 // The next bar of the range with a finite value; none once the range is done.
-std::optional<PlotPoint> plot_points_next(PlotRange& range, const PlotSource& source);
+// Inline: the painters walk every visible value of every plot through it.
+inline std::optional<PlotPoint> plot_points_next(PlotRange& range, const PlotSource& source) {
+    while (!range.exhausted && range.next <= range.last) {
+        const std::uint64_t i = range.next;
+        if (i == range.last) range.exhausted = true;
+        else ++range.next;
+        const std::int64_t k = std::int64_t(i) - source.start;
+        if (k < 0 || std::uint64_t(k) >= source.usable || std::size_t(k) >= source.values.size()) continue;
+        const std::size_t at = std::size_t(k);
+        PlotPoint p;
+        p.bar = i;
+        p.value = source.values[at];
+        if (at < source.explicit_colors.size() && source.explicit_colors[at] != 0) {
+            p.is_explicit = true;
+            p.color = source.explicit_colors[at];
+        } else if (at < source.colors.size()) {
+            p.color_index = source.colors[at];
+        }
+        if (!std::isfinite(p.value)) continue;
+        return p;
+    }
+    range.exhausted = true;
+    return std::nullopt;
+}
 // The point's painter colour from the plot's colour table (at least one colour).
 Rgba plot_point_color(std::span<const series::Color> table, const PlotPoint& point);
 void record_plot_value(std::uint64_t bar, const PlotSource& source, std::map<std::uint64_t, double>& values);

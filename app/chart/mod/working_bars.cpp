@@ -1,6 +1,7 @@
 // Dividend adjustment and the chart-type transforms.
 #include "app/chart/mod/working_bars.hpp"
 
+#include "app/chart/mod/brick_builder.hpp"
 #include "app/chart/mod/chart.hpp"
 #include "series/civil_date.hpp"
 
@@ -24,19 +25,6 @@ double min_skip_nan(double a, double b) {
     return std::min(a, b);
 }
 
-// Appends an element that runs from `open` to `close`, at least 1 ms after the last.
-void push_element(std::vector<Bar>& out, std::int64_t time, double open, double close, double volume) {
-    if (!out.empty() && time <= out.back().time) time = out.back().time + 1;
-    out.push_back(Bar{time, open, std::max(open, close), std::min(open, close), close, volume});
-}
-
-void extend_element(Bar& b, double close, double volume) {
-    b.close = close;
-    b.high = std::max(b.open, close);
-    b.low = std::min(b.open, close);
-    b.volume += volume;
-}
-
 std::vector<Bar> heikin_ashi(std::vector<Bar> bars) {
     double prev_open = 0.0, prev_close = 0.0;
     for (std::size_t i = 0; i < bars.size(); ++i) {
@@ -48,123 +36,15 @@ std::vector<Bar> heikin_ashi(std::vector<Bar> bars) {
     return bars;
 }
 
-std::vector<Bar> renko(const std::vector<Bar>& bars, double box) {
-    std::vector<Bar> out;
-    if (bars.empty() || !(box > 0.0) || !std::isfinite(box)) return out;
-    double top = bars.front().close, bottom = top;
-    for (const Bar& bar : bars) {
-        const double c = bar.close;
-        const std::size_t before = out.size();
-        if (std::isfinite(c) && std::isfinite(top)) {
-            while (c >= top + box) {
-                push_element(out, bar.time, top, top + box, 0.0);
-                bottom = top;
-                top += box;
-            }
-            while (c <= bottom - box) {
-                push_element(out, bar.time, bottom, bottom - box, 0.0);
-                top = bottom;
-                bottom -= box;
-            }
-        }
-        if (out.size() > before) out.back().volume = bar.volume;
-        else if (!out.empty()) out.back().volume += bar.volume;
-    }
-    return out;
+// Prices are adjusted for dividends, which a later bar can change for every
+// earlier one.
+bool adjusts(const Chart& chart) {
+    return chart.adj && chart.corporate_events && !chart.corporate_events->dividends.empty();
 }
 
-std::vector<Bar> line_break(const std::vector<Bar>& bars, std::uint64_t lines) {
-    std::vector<Bar> out;
-    const std::size_t n_lines = std::max<std::uint64_t>(lines, 1);
-    for (const Bar& bar : bars) {
-        const double c = bar.close;
-        if (out.empty()) {
-            if (c != bar.open) push_element(out, bar.time, bar.open, c, bar.volume);
-            continue;
-        }
-        const Bar last = out.back();
-        double hi = -std::numeric_limits<double>::infinity(), lo = std::numeric_limits<double>::infinity();
-        const std::size_t from = out.size() > n_lines ? out.size() - n_lines : 0;
-        for (std::size_t i = from; i < out.size(); ++i) {
-            hi = std::max(hi, out[i].high);
-            lo = std::min(lo, out[i].low);
-        }
-        if (last.close >= last.open) {
-            if (c > last.close) push_element(out, bar.time, last.close, c, bar.volume);
-            else if (c < lo) push_element(out, bar.time, last.open, c, bar.volume);
-            else out.back().volume += bar.volume;
-        } else {
-            if (c < last.close) push_element(out, bar.time, last.close, c, bar.volume);
-            else if (c > hi) push_element(out, bar.time, last.open, c, bar.volume);
-            else out.back().volume += bar.volume;
-        }
-    }
-    return out;
-}
-
-std::vector<Bar> kagi(const std::vector<Bar>& bars, double reversal) {
-    std::vector<Bar> out;
-    if (bars.empty() || !(reversal > 0.0)) return out;
-    const double first = bars.front().close;
-    for (const Bar& bar : bars) {
-        const double c = bar.close;
-        if (out.empty()) {
-            if (std::fabs(c - first) >= reversal) push_element(out, bar.time, first, c, bar.volume);
-            continue;
-        }
-        Bar& last = out.back();
-        const bool rising = last.close >= last.open;
-        if ((rising && c > last.close) || (!rising && c < last.close)) extend_element(last, c, bar.volume);
-        else if (std::fabs(last.close - c) >= reversal) push_element(out, bar.time, last.close, c, bar.volume);
-        else last.volume += bar.volume;
-    }
-    return out;
-}
-
-std::vector<Bar> point_figure(const std::vector<Bar>& bars, double box, std::uint64_t reversal) {
-    std::vector<Bar> out;
-    if (bars.empty() || !(box > 0.0)) return out;
-    const double r = double(std::max<std::uint64_t>(reversal, 1));
-    auto lo_of = [box](double c) { return std::floor(c / box); };
-    auto up_of = [box](double c) { return std::ceil(c / box); };
-    const double v = lo_of(bars.front().close);
-    bool rising = false;        // the current column is an X column
-    double top = 0, bottom = 0;  // in boxes
-    for (const Bar& bar : bars) {
-        const double c = bar.close;
-        if (out.empty()) {
-            if (lo_of(c) > v) {
-                rising = true, bottom = v, top = lo_of(c);
-                push_element(out, bar.time, bottom * box, top * box, bar.volume);
-            } else if (up_of(c) < v) {
-                rising = false, top = v, bottom = up_of(c);
-                push_element(out, bar.time, top * box, bottom * box, bar.volume);
-            }
-            continue;
-        }
-        if (rising) {
-            if (lo_of(c) > top) {
-                top = lo_of(c);
-                extend_element(out.back(), top * box, bar.volume);
-            } else if (up_of(c) <= top - r) {
-                rising = false, top = top - 1, bottom = up_of(c);
-                push_element(out, bar.time, top * box, bottom * box, bar.volume);
-            } else {
-                out.back().volume += bar.volume;
-            }
-        } else {
-            if (up_of(c) < bottom) {
-                bottom = up_of(c);
-                extend_element(out.back(), bottom * box, bar.volume);
-            } else if (lo_of(c) >= bottom + r) {
-                rising = true, bottom = bottom + 1, top = lo_of(c);
-                push_element(out, bar.time, bottom * box, top * box, bar.volume);
-            } else {
-                out.back().volume += bar.volume;
-            }
-        }
-    }
-    return out;
+bool same_element(const Bar& a, const Bar& b) {
+    return a.time == b.time && a.open == b.open && a.high == b.high && a.low == b.low && a.close == b.close &&
+           a.volume == b.volume;
 }
 
 }  // namespace
@@ -232,25 +112,76 @@ std::vector<Bar> transform_bars(std::vector<Bar> bars, const BarTransform& trans
     switch (transform.kind) {
         case Kind::None: return bars;
         case Kind::HeikinAshi: return heikin_ashi(std::move(bars));
-        case Kind::Renko: return renko(bars, transform.box);
-        case Kind::LineBreak: return line_break(bars, transform.count);
-        case Kind::Kagi: return kagi(bars, transform.box);
-        case Kind::PointFigure: return point_figure(bars, transform.box, transform.count);
+        case Kind::Renko:
+        case Kind::LineBreak:
+        case Kind::Kagi:
+        case Kind::PointFigure: {
+            std::vector<Bar> out;
+            build_bricks(bars, transform, out);
+            return out;
+        }
     }
     return bars;
 }
 
 std::vector<Bar> build_adjusted_bars(Chart& chart) {
     std::vector<Bar> stage;
-    const bool adjust = chart.adj && chart.corporate_events && !chart.corporate_events->dividends.empty();
+    const bool adjust = adjusts(chart);
     if (adjust) stage = adjust_for_dividends(chart.raw_bars, chart.corporate_events->dividends, chart.exchange_zone);
-    else stage = chart.raw_bars;
+    else {
+        // As much room as the source bars have, so bars that join live (a
+        // replay's next candles) do not move the whole series.
+        stage.reserve(chart.raw_bars.capacity());
+        stage.assign(chart.raw_bars.begin(), chart.raw_bars.end());
+    }
     chart.transform_key = chart_bar_transform_key(chart.style);
-    const BarTransform transform = bar_transform_params(chart.style, stage);
+    const BarTransform transform = bar_transform_params(chart.style, stage, &chart.refused_box);
     using Kind = BarTransform::Kind;
     const bool boxed = transform.kind == Kind::Renko || transform.kind == Kind::Kagi || transform.kind == Kind::PointFigure;
     chart.transform_param = boxed ? transform.box : 0.0;
-    return transform_bars(std::move(stage), transform);
+    chart.bricks.reset();
+    if (transform.kind == Kind::None || transform.kind == Kind::HeikinAshi) return transform_bars(std::move(stage), transform);
+    std::vector<Bar> out;
+    BrickCursor cursor;
+    // Adjusted prices change with later bars, so only unadjusted ones are extended bar by bar.
+    if (build_bricks(stage, transform, out, adjust ? nullptr : &cursor) && !adjust) {
+        cursor.raw_count = chart.raw_bars.size();
+        cursor.raw_last_time = chart.raw_bars.empty() ? 0 : chart.raw_bars.back().time;
+        chart.bricks = std::move(cursor);
+    }
+    return out;
+}
+
+std::optional<std::size_t> extend_working_bricks(Chart& chart, bool appended) {
+    if (!chart.bricks || adjusts(chart) || chart_bar_transform_key(chart.style) != chart.transform_key)
+        return std::nullopt;
+    BrickCursor& k = *chart.bricks;
+    const std::vector<Bar>& raw = chart.raw_bars;
+    // The cursor must stand at the raw bars before this one went in.
+    const std::size_t before = appended ? raw.size() - 1 : raw.size();
+    if (raw.empty() || before != k.raw_count) return std::nullopt;
+    if (before > 0 && raw[before - 1].time != k.raw_last_time) return std::nullopt;
+    std::vector<Bar>& out = chart.bars;
+    if (appended) {
+        // The bar that was newest is settled: the mark moves past it.
+        k.before_last = k.after_last;
+        k.elements_before_last = out.size();
+        k.last_element = out.empty() ? std::nullopt : std::optional<Bar>(out.back());
+    }
+    if (k.elements_before_last > out.size()) return std::nullopt;
+    // Back to the elements before the newest raw bar, which then goes in again.
+    const std::size_t from = k.elements_before_last == 0 ? 0 : k.elements_before_last - 1;
+    const std::vector<Bar> old(out.begin() + std::ptrdiff_t(from), out.end());
+    out.resize(k.elements_before_last);
+    if (k.last_element && !out.empty()) out.back() = *k.last_element;
+    BrickBuilder builder = k.before_last;
+    if (!builder.add(raw.back(), out)) return std::nullopt;
+    k.after_last = builder;
+    k.raw_count = raw.size();
+    k.raw_last_time = raw.back().time;
+    std::size_t same = 0;
+    while (same < old.size() && from + same < out.size() && same_element(out[from + same], old[same])) ++same;
+    return from + same;
 }
 
 }  // namespace orv::app

@@ -5,7 +5,9 @@
 #include "app/chart/mod/bar_transform.hpp"
 #include "series/bar.hpp"
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -31,7 +33,14 @@ std::vector<series::Bar> transform_bars(std::vector<series::Bar> bars, const Bar
 // One Heikin Ashi bar from a raw bar and the (open, close) it continues from.
 series::Bar heikin_ashi_bar(const series::Bar& raw, double prev_open, double prev_close);
 
-// The chart's working bars; sets its `transform_key` and `transform_param`.
+// The chart's working bars; sets its `transform_key`, `transform_param`,
+// `refused_box` and, for the element-building types, `bricks`.
 std::vector<series::Bar> build_adjusted_bars(Chart& chart);
+
+// After a live bar went into `raw_bars` (appended, or replacing the newest),
+// brings a brick chart type's working bars up to date from `bricks` and gives
+// the index of the first element that changed; none when they must be built
+// again (no cursor, adjusted prices, a changed style, or past the brick bound).
+std::optional<std::size_t> extend_working_bricks(Chart& chart, bool appended);
 
 }  // namespace orv::app

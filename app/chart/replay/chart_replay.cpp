@@ -3,7 +3,10 @@
 #include "app/chart/mod/chart.hpp"
 #include "app/chart/mod/data_events.hpp"
 
+#include <tbb/parallel_for.h>
+
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <span>
 #include <utility>
@@ -122,8 +125,9 @@ void stop_chart_replay(Chart& chart) {
 bool closed_bars_for_replay(Chart& chart, std::int64_t chosen_ms, std::int64_t now_ms) {
     const auto bar_ms = replay_bar_ms(chart.tf);
     if (!bar_ms) return false;
-    // A chart in single-chart replay continues from the bars it showed.
-    std::vector<Bar> base = in_layout_replay(chart) ? std::move(chart.replay->full_bars) : chart.raw_bars;
+    // A chart in single-chart replay continues from the bars it showed. The
+    // source bars move: the shown ones replace them below.
+    std::vector<Bar> base = in_layout_replay(chart) ? std::move(chart.replay->full_bars) : std::move(chart.raw_bars);
     const std::size_t m = bars_closed_by(base, *bar_ms, now_ms);
     LayoutReplayShare share;
     share.bars.assign(base.begin(), base.begin() + std::ptrdiff_t(m));
@@ -138,14 +142,24 @@ bool closed_bars_for_replay(Chart& chart, std::int64_t chosen_ms, std::int64_t n
     chart.replay = std::move(r);
     cut_compares(chart, saturating_sub(chosen_ms, *bar_ms));
     // Shows the first k closed bars; studies learn they run in a layout replay.
-    set_chart_bars(chart, std::vector<Bar>(chart.replay->layout->bars.begin(),
-                                           chart.replay->layout->bars.begin() + std::ptrdiff_t(k)),
-                   chart.no_older_history);
+    // The shown bars have room for those still to come.
+    std::vector<Bar> shown;
+    shown.reserve(m);
+    shown.assign(chart.replay->layout->bars.begin(), chart.replay->layout->bars.begin() + std::ptrdiff_t(k));
+    set_chart_bars(chart, std::move(shown), chart.no_older_history);
     clear_script_outputs(chart);
     chart.right_bar = double(chart.bars.size()) - 1.0 + 6.0;
     ++chart.data_version;
     chart.replay->start_revision = chart.data_version;
     return true;
+}
+
+bool closed_bars_for_replay(std::span<Chart* const> charts, std::int64_t chosen_ms, std::int64_t now_ms) {
+    std::atomic<bool> all = true;
+    tbb::parallel_for(std::size_t(0), charts.size(), [&](std::size_t i) {
+        if (!closed_bars_for_replay(*charts[i], chosen_ms, now_ms)) all = false;
+    });
+    return all;
 }
 
 bool advance_chart_replay(Chart& chart, std::int64_t time_ms) {

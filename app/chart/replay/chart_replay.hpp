@@ -35,6 +35,10 @@ void stop_chart_replay(Chart& chart);
 // only bars closed by `now_ms` take part, those closed by `chosen_ms` show.
 // False (and nothing changes) for an interval without a fixed bar length.
 bool closed_bars_for_replay(Chart& chart, std::int64_t chosen_ms, std::int64_t now_ms);
+// The same for every chart of a layout, side by side on the data-parallel
+// pool (each chart computes its studies again); true when every chart could
+// take part.
+bool closed_bars_for_replay(std::span<Chart* const> charts, std::int64_t chosen_ms, std::int64_t now_ms);
 // Brings a chart in layout replay forward to `time_ms`: every closed bar that
 // closed by then joins through the live-bar path. False when the time would
 // go backwards (nothing changes then).

@@ -52,6 +52,7 @@ struct PaneFrame {
     std::size_t first = 0, last = 0;
     std::vector<PaneLayout> panes;
     std::vector<OwnScaleAxis> own_axes;
+    std::vector<Rect> legend_rows;  // the legend's rows this frame, painted over the panes
 
     float price_axis_left() const { return plot.max.x; }
     const PaneLayout& main() const { return panes.front(); }

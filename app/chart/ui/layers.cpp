@@ -161,7 +161,8 @@ void paint_main_pane_layers(Painter& painter, PaintScratch& s, const Chart& char
                               frame.pixels_per_point, main.rect);
         }
         if (chart.strategy_marks) {
-            const MarksView where{&frame.view, &main.scale, main.rect, frame.plot.max.x, frame.first, frame.last};
+            const MarksView where{&frame.view, &main.scale, main.rect, frame.plot.max.x, frame.first, frame.last,
+                                  frame.legend_rows};
             paint_strategy_marks(painter, *chart.strategy_marks, chart.bars, where, s.mark_stacks);
         }
     }

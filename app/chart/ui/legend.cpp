@@ -117,6 +117,7 @@ std::string funding_rate_text(double rate) {
 }
 
 void paint_legend_pill(LegendCtx& c, Rect r, bool hovered) {
+    if (c.sensing && c.hits) c.hits->covered.push_back(r);
     c.painter.rect_filled(r, hovered ? c.pill_hovered : c.pill, 5.0f);
     if (hovered) c.painter.rect_stroke(r, c.palette[kBorder], 5.0f, 1.0f);
 }
@@ -130,16 +131,30 @@ float legend_symbol_line(LegendCtx& c, Vec2 o, float y) {
     Chart& chart = c.chart;
     Painter& p = c.painter;
     const ThemePalette& pal = c.palette;
-    const std::string title = legend_title_text(chart);
+    std::string title = legend_title_text(chart);
     const FontSpec title_font{FontFamily::Semibold, 13.0f};
-    const bool collapsed = chart.legend_collapsed;
+    bool collapsed = chart.legend_collapsed;
 
     // Everything of the line is measured first so that the pill goes beneath it.
+    // In a narrow chart the line ends before the legend's right edge: the title
+    // is shortened with an ellipsis, and the parts after it that would not fit
+    // whole are left out, an ellipsis standing for them.
+    const float limit = c.area.max.x - 8.0f - (p.text_size(kLegendFont, kLegendEllipsis).x + 8.0f);
     float x = o.x + 24.0f;
     const float logo_x = x;
     if (c.in.logos) x += 24.0f;
     const float title_x = x;
+    if (title_x + p.text_size(title_font, title).x > limit) {
+        title = ellipsize_text(PainterTextMeasure(p, title_font), std::max(limit - title_x, 0.0f), title);
+        collapsed = true;
+    }
     x += p.text_size(title_font, title).x + 10.0f;
+    bool cut = false;
+    // Whether a part `width` wide still fits after `x`; once one does not, no later one does.
+    auto fits = [&](float width) {
+        cut = cut || x + width > limit;
+        return !cut;
+    };
 
     std::optional<LegendMarketText> market;
     bool extended = false;
@@ -162,6 +177,7 @@ float legend_symbol_line(LegendCtx& c, Vec2 o, float y) {
 
     if (!collapsed) {
         market = legend_market_text(chart, pal, c.in.now_ms);
+        if (market && !fits(20.0f)) market.reset();
         if (market) {
             extended = legend_extended_mark_shown(chart, c.in.now_ms);
             mark_x = x;
@@ -170,19 +186,25 @@ float legend_symbol_line(LegendCtx& c, Vec2 o, float y) {
         }
         if (!chart.broker_feed && chart.symbol.kind == core::AssetClass::Commodity && !data::demo_mode() &&
             data::uses_yahoo_quotes(chart.symbol)) {
-            delayed = true;
             const Vec2 ts = p.text_size(kLegendSmallFont, delayed_text);
-            delayed_pill = {{x + 4.0f, y + 1.0f}, {x + 4.0f + ts.x + 10.0f, y + 1.0f + ts.y + 2.0f}};
-            x = delayed_pill.max.x + 8.0f;
+            delayed = fits(ts.x + 14.0f);
+            if (delayed) {
+                delayed_pill = {{x + 4.0f, y + 1.0f}, {x + 4.0f + ts.x + 10.0f, y + 1.0f + ts.y + 2.0f}};
+                x = delayed_pill.max.x + 8.0f;
+            }
         }
         if (chart.funding && chart.funding->symbol_id == chart.symbol.id) {
-            funding = true;
-            funding_x = x;
             rate_text = funding_rate_text(chart.funding->rate);
             countdown = funding_countdown_text(chart.funding->next_funding_ms, c.in.now_ms);
-            x += p.text_size(kLegendSmallFont, kLegendFundingLabel).x + 4.0f + p.text_size(kLegendSmallFont, rate_text).x +
-                 4.0f + p.text_size(kLegendSmallFont, countdown).x + 10.0f;
-            c.ui.request_repaint_after(20.0);
+            const float width = p.text_size(kLegendSmallFont, kLegendFundingLabel).x + 4.0f +
+                                p.text_size(kLegendSmallFont, rate_text).x + 4.0f +
+                                p.text_size(kLegendSmallFont, countdown).x;
+            funding = fits(width);
+            if (funding) {
+                funding_x = x;
+                x += width + 10.0f;
+                c.ui.request_repaint_after(20.0);
+            }
         }
         if (c.in.bar && *c.in.bar < chart.bars.size() && chart.style.show_ohlc) {
             const std::size_t i = *c.in.bar;
@@ -195,28 +217,41 @@ float legend_symbol_line(LegendCtx& c, Vec2 o, float y) {
                 {"O", bar.open}, {"H", bar.high}, {"L", bar.low}, {"C", bar.close}};
             for (const auto& [letter, v] : ohlc) {
                 std::string text = format_decimals(v, d);
-                const float vx = x + p.text_size(kLegendFont, letter).x + 3.0f;
-                x = vx + p.text_size(kLegendFont, text).x + 8.0f;
+                const float letter_w = p.text_size(kLegendFont, letter).x + 3.0f;
+                const float text_w = p.text_size(kLegendFont, text).x;
+                if (!fits(letter_w + text_w)) break;
+                const float vx = x + letter_w;
+                x = vx + text_w + 8.0f;
                 values.push_back({vx, letter, std::move(text)});
             }
-            if (chart.style.show_bar_change) {
+            if (chart.style.show_bar_change && !cut) {
                 const double base = i > 0 ? chart.bars[i - 1].close : bar.open;
                 const double change = bar.close - base;
                 const double percent = base == 0.0 ? 0.0 : change / base * 100.0;
                 change_text = fmt::format("{}{} ({})", change >= 0.0 ? "+" : "", format_decimals(change, d),
                                           format_signed_percent(percent));
-                change_x = x;
-                x += p.text_size(kLegendFont, change_text).x + 8.0f;
+                if (fits(p.text_size(kLegendFont, change_text).x)) {
+                    change_x = x;
+                    x += p.text_size(kLegendFont, change_text).x + 8.0f;
+                } else {
+                    change_text.clear();
+                }
             }
-            if (chart.style.show_volume) {
+            if (chart.style.show_volume && !cut) {
                 const bool indian = display_flag(number_style_group(chart.symbol));
                 volume_text = fmt::format(
                     "Vol {}", format_large_number(bar.volume, indian ? MarketGroup::India : MarketGroup::Ordinary));
-                volume_x = x;
-                x += p.text_size(kLegendFont, volume_text).x + 8.0f;
+                if (fits(p.text_size(kLegendFont, volume_text).x)) {
+                    volume_x = x;
+                    x += p.text_size(kLegendFont, volume_text).x + 8.0f;
+                } else {
+                    volume_text.clear();
+                }
             }
         }
     }
+    const float ellipsis_x = x;
+    if (cut) x += p.text_size(kLegendFont, kLegendEllipsis).x + 8.0f;
 
     if (o.x < x - 8.0f) paint_legend_pill(c, {{o.x - 6.0f, y - 3.0f}, {x - 8.0f + 6.0f, y + 19.0f}}, false);
     if (c.in.logos) paint_symbol_logo(*c.in.logos, p, pal.dark, chart.symbol, logo_x + 9.0f, y + 8.5f, 9.0f);
@@ -253,6 +288,7 @@ float legend_symbol_line(LegendCtx& c, Vec2 o, float y) {
     }
     if (!change_text.empty()) p.text({change_x, y + 1.0f}, kLegendFont, value_colour, change_text);
     if (!volume_text.empty()) p.text({volume_x, y + 1.0f}, kLegendFont, c.colors.text_weak, volume_text);
+    if (cut) p.text({ellipsis_x, y + 1.0f}, kLegendFont, c.colors.text_weak, kLegendEllipsis);
     return y + 22.0f;
 }
 
@@ -357,6 +393,7 @@ void sense_chart_legend(UiContext& ui, const Painter& measure, Chart& chart, con
                         const ThemePalette& palette, const LegendInput& in, LegendHits& hits,
                         std::vector<PaneAction>& actions) {
     hits.items.clear();
+    hits.covered.clear();
     if (in.panes.empty()) return;
     MeasuringPainter painter(measure);
     LegendCtx c = legend_context(ui, painter, chart, colors, palette, in, actions);

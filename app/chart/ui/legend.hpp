@@ -68,7 +68,5 @@ std::optional<std::string> india_listing_note(const Chart& chart, std::int64_t n
 // Study rows: whether the row offers the source button, and the error line shown.
 bool study_has_source(std::string_view entry_id);
 std::string study_error_line(std::string_view message);
-// Decimals of a compared symbol's close from its tick size (0..10).
-std::uint8_t compare_decimals(double tick);
 
 }  // namespace orv::app

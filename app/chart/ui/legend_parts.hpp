@@ -30,6 +30,8 @@ struct LegendCtx {
 inline constexpr FontSpec kLegendFont{FontFamily::Medium, 12.5f};
 inline constexpr FontSpec kLegendSmallFont{FontFamily::Medium, 12.0f};
 inline constexpr float kLegendRowHeight = 20.0f;
+// Stands for the parts of a line left out in a narrow chart.
+inline constexpr std::string_view kLegendEllipsis = "\u2026";
 
 // Glyphs of the icon font as UTF-8 text.
 namespace legend_glyph {

@@ -119,14 +119,6 @@ std::string study_error_line(std::string_view message) {
     return std::string(last.empty() ? trim(message) : last);
 }
 
-std::uint8_t compare_decimals(double tick) {
-    for (int k = 0; k <= 10; ++k) {
-        const double scaled = tick * std::pow(10.0, k);
-        if (std::fabs(scaled - std::round(scaled)) <= 1e-9) return std::uint8_t(k);
-    }
-    return 10;
-}
-
 float legend_compare_rows(LegendCtx& c, const PaneLayout& pane, Vec2 o, float y) {
     Chart& chart = c.chart;
     Painter& p = c.painter;
@@ -142,7 +134,7 @@ float legend_compare_rows(LegendCtx& c, const PaneLayout& pane, Vec2 o, float y)
 
         const std::string_view name = core::symbol_ticker(cmp.symbol.id);
         std::string value;
-        if (const auto close = legend_compare_close(cmp, shown_time)) value = format_decimals(*close, compare_decimals(cmp.symbol.tick_size));
+        if (const auto close = legend_compare_close(cmp, shown_time)) value = format_decimals(*close, tick_decimals(cmp.symbol.tick_size));
         else if (cmp.status.kind == ChartStatus::Kind::Error || cmp.status.kind == ChartStatus::Kind::Warning)
             value = cmp.status.text.empty() ? std::string(kLegendLoading) : cmp.status.text;
         else value = std::string(kLegendLoading);
@@ -225,7 +217,20 @@ float legend_study_rows(LegendCtx& c, const PaneLayout& pane, Vec2 o, float y) {
         float x = (style.show_study_titles ? o.x + title_w : o.x) + 8.0f;
         const float buttons_x = x;
         if (hover.hovered) x += 22.0f * (source ? 5.0f : 4.0f);
-        for (const auto& v : values) x += p.text_size(kLegendFont, v.first).x + 8.0f;
+        // In a narrow pane the values that would not fit whole are left out, an ellipsis standing for them.
+        const float ellipsis_w = p.text_size(kLegendFont, kLegendEllipsis).x + 8.0f;
+        const float limit = std::min(pane.rect.max.x, c.area.max.x) - 8.0f;
+        for (std::size_t k = 0; k < values.size(); ++k) {
+            const float w = p.text_size(kLegendFont, values[k].first).x + 8.0f;
+            const bool last = k + 1 == values.size();
+            if (x + w - 8.0f > limit - (last ? 0.0f : ellipsis_w)) {
+                values.resize(k);
+                values.emplace_back(std::string(kLegendEllipsis), c.colors.text_weak);
+                x += ellipsis_w;
+                break;
+            }
+            x += w;
+        }
         if (!error.empty()) x += p.text_size(kLegendFont, error).x + 8.0f;
         const float right = x - 8.0f;
 

@@ -3,6 +3,7 @@
 // Indian listings in the free daily history.
 #include "app/chart/ui/legend_parts.hpp"
 
+#include "app/chart/mod/bar_transform.hpp"
 #include "app/chart/mod/chart.hpp"
 #include "app/chart/mod/time_texts.hpp"
 #include "app/chart/ui/colors.hpp"
@@ -176,6 +177,14 @@ float legend_status_lines(LegendCtx& c, Vec2 o, float y) {
         const bool offline = message->size() > 48 && message->starts_with(kLegendNoConnection);
         const std::string line =
             fmt::format("{}  {}", offline ? legend_glyph::kWifiSlash : legend_glyph::kWarningCircle, *message);
+        const float right = o.x + c.painter.text_size(kLegendSmallFont, line).x;
+        paint_legend_pill(c, {{o.x - 6.0f, y - 3.0f}, {right + 6.0f, y + 17.0f}}, false);
+        c.painter.text({o.x, y}, kLegendSmallFont, c.palette[kWarning], line);
+        y += kLegendRowHeight;
+    }
+    if (chart.refused_box) {
+        const std::string line = fmt::format("{}  {}", legend_glyph::kWarningCircle,
+                                             refused_box_text(*chart.refused_box, chart.transform_param));
         const float right = o.x + c.painter.text_size(kLegendSmallFont, line).x;
         paint_legend_pill(c, {{o.x - 6.0f, y - 3.0f}, {right + 6.0f, y + 17.0f}}, false);
         c.painter.text({o.x, y}, kLegendSmallFont, c.palette[kWarning], line);

@@ -101,17 +101,6 @@ Vec2 PaneMapping::time_price_to_screen(std::int64_t t, double price) const {
     return {view.index_to_x(time_to_bar_index(t)), scale.price_to_y(price)};
 }
 
-std::uint8_t tick_decimals(double tick) {
-    double x = tick;
-    for (std::uint8_t k = 0; k < 10; ++k) {
-        // NaN and infinite ticks stop at once; a tick below the tolerance is not whole at 0.
-        const double whole = std::round(x);
-        if (!(std::fabs(x - whole) > 1e-9) && (whole != 0.0 || x == 0.0)) return k;
-        x *= 10.0;
-    }
-    return 10;
-}
-
 PaneMapping pane_mapping_for(const Chart& chart, BarView view, ScaleWindow scale, Rect rect) {
     PaneMapping m;
     m.rect = rect;

@@ -94,8 +94,6 @@ std::int64_t interval_ms_of(core::Timeframe tf);
 // The time of whole bar slot k, extrapolated by the interval outside the bars.
 std::int64_t slot_time(std::span<const Bar> bars, std::int64_t interval_ms, std::int64_t k);
 double time_to_bar_index(std::span<const Bar> bars, std::int64_t interval_ms, std::int64_t t);
-// Digits after the point a tick size needs: 0..9, 10 when none suffices.
-std::uint8_t tick_decimals(double tick);
 
 PaneMapping pane_mapping_for(const Chart& chart, BarView view, ScaleWindow scale, Rect rect);
 PaneValueFormat price_decimals_for(const Chart& chart, std::uint8_t kind, std::uint8_t own_decimals);

@@ -51,12 +51,16 @@ void zoom_to_box(Chart& chart, float plot_right, float plot_width, float x0, flo
     chart.right_bar = right_bar;
 }
 
+void step_view(Chart& chart, double bars) { chart.right_bar += bars; }
+
 void reset_view(Chart& chart) {
     chart.right_bar = double(chart.bars.size()) - 1.0 + kRightMarginBars;
     chart.bar_spacing = 8.0f;
     chart.pending_range_days.reset();
     all_scales_automatic(chart);
 }
+
+void ask_date_range(Chart& chart, std::int64_t days) { chart.pending_range_days = days; }
 
 bool fit_date_range(Chart& chart, float plot_width, std::int64_t now_ms) {
     if (!chart.pending_range_days || chart.bars.empty() || chart.status.kind == ChartStatus::Kind::Loading) return false;

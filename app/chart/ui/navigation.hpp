@@ -27,8 +27,13 @@ void wheel_view(Chart& chart, float plot_right, float pointer_x, float scroll_x,
 void time_axis_zoom(Chart& chart, float dx);
 // The zoom box from x0 to x1: fits those bars to the plot when they span at least two.
 void zoom_to_box(Chart& chart, float plot_right, float plot_width, float x0, float x1);
+// The view moves by `bars` whole bars (positive: towards newer bars).
+void step_view(Chart& chart, double bars);
 // Spacing 8, the newest bar six bars from the right edge, every scale automatic.
 void reset_view(Chart& chart);
+// Asks for the last `days` days to fill the plot once the bars are in (0: the
+// year to date, negative: every bar); `fit_date_range` carries it out.
+void ask_date_range(Chart& chart, std::int64_t days);
 // Consumes a pending date-range request once the chart has bars, history and a plot.
 bool fit_date_range(Chart& chart, float plot_width, std::int64_t now_ms);
 // The view may not run left of bar 5 nor put the newest bar left of a fifth of the plot.

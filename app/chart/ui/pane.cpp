@@ -1,6 +1,7 @@
 #include "app/chart/ui/pane.hpp"
 
 #include "app/app.hpp"
+#include "app/chart_slots.hpp"
 #include "app/chart/mod/chart.hpp"
 #include "app/chart/mod/compares.hpp"
 #include "app/editor/script_actions.hpp"
@@ -21,6 +22,8 @@
 #include "app/chart/ui/replay_bar.hpp"
 #include "app/chart/replay/chart_replay.hpp"
 #include "app/layout_replay/layout_replay.hpp"
+#include "app/paper/chart_lines.hpp"
+#include "app/paper/paper_ops.hpp"
 #include "app/chart/ui/primitives.hpp"
 #include "app/chart/ui/scale_buttons.hpp"
 #include "app/ui/context.hpp"
@@ -88,7 +91,7 @@ void settle_pane_frame(Chart& chart, PaneFrame& frame) {
 
 void paint_chart_pane(Painter& painter, PaneBuffers& b, const Chart& chart, ChartUiState& state, const PaneFrame& frame,
                       const ChartColors& colors, const ThemePalette& palette, std::optional<Vec2> pointer,
-                      std::int64_t now_ms, bool hide_drawings) {
+                      std::int64_t now_ms, bool hide_drawings, std::span<const PaperMark> paper_marks) {
     painter.push_clip(frame.area);
     if (colors.gradient) {
         Mesh& m = b.scratch.mesh;
@@ -118,8 +121,8 @@ void paint_chart_pane(Painter& painter, PaneBuffers& b, const Chart& chart, Char
 
     paint_main_pane_layers(painter, b.scratch, chart, frame, colors, palette, b.time_labels, b.ticks);
     if (const auto tip = paint_corporate_events(painter, chart, frame, pointer)) hover_text(Response{.hovered = true}, *tip);
-    // The paper-trading lines (positions and working orders) are painted here,
-    // over the corporate events and under the panes below, once paper trading exists.
+    // The paper-trading lines: over the corporate events, under the panes below.
+    if (!frame.panes.empty()) paint_paper_lines(painter, palette, frame.main(), paper_marks, state.paper_drag);
     paint_study_panes(painter, b.scratch, chart, frame, colors, state.year_curves);
     paint_drawings_layer(painter, b.drawings, chart, state, frame, colors.background, hide_drawings, pointer);
     if (!frame.panes.empty()) {
@@ -175,6 +178,16 @@ std::vector<PaneAction> chart_pane(App& app, UiContext& ui, Painter& painter, Re
     context.now = std::chrono::steady_clock::now();
     context.images = &app.chart_images.host;
     context.logos = &app.logos;
+    // The other charts of a layout take the active place to be drawn: they
+    // get their own symbol's lines.
+    std::vector<PaperMark> own_marks;
+    const Chart& shown = app.active_slot.chart;
+    if (app.paper.marks_symbol == shown.symbol.id) {
+        context.paper_marks = app.paper.marks;
+    } else {
+        own_marks = paper_marks_for(app.paper.active, shown, latest_price(app, shown.symbol.id));
+        context.paper_marks = own_marks;
+    }
     return chart_pane_view(ui, painter, area, app.active_slot.chart, app.active_slot.ui, context);
 }
 
@@ -202,6 +215,7 @@ std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect ar
     LegendInput legend{frame.panes, frame.area, state.legend_bar, interactive, now_ms, context.now, context.logos};
     LegendHits legend_hits;
     sense_chart_legend(ui, painter, chart, colors, palette, legend, legend_hits, actions);
+    frame.legend_rows = legend_hits.covered;
     const ReplayBarPlace replay_place{frame.panes.empty() ? frame.plot : frame.main().rect, frame.plot.max.x, interactive};
     ReplayBarHits replay_hits;
     for (ReplayBarAction a : sense_replay_bar(ui, painter, chart, replay_place, replay_hits)) {
@@ -225,13 +239,17 @@ std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect ar
     PaneBuffers& buffers = kept ? *kept : ui.memory().put(buffers_id, PaneBuffers{});
     buffers.drawings.images = context.images;
 
+    // The paper lines' close buttons and order pills come before the plot, which they cover.
+    const bool paper_hovered = interactive && !frame.panes.empty() &&
+                               paper_line_controls(painter, frame.main(), context.paper_marks, state.paper_drag,
+                                                   chart.symbol.tick_size, chart.request_id, actions);
     // The plot: grid toggle, pan, chart settings, wheel zoom and the double-click reset.
     const Response plot = interact(frame.plot, chart_id("chart-plot", chart), sense, interactive);
     const bool alt_click = several_charts && plot.clicked && alt_only_held();
     if (alt_click) actions.push_back({PaneActionKind::ToggleGrid});
     // Drawings: hover, select, move, erase and place; a drawing tool keeps the pointer from panning.
     DrawingOutcome drawing;
-    if (interactive && !alt_click && !picking && context.tool != DrawTool::Zoom &&
+    if (interactive && !alt_click && !picking && !paper_hovered && context.tool != DrawTool::Zoom &&
         !chart.bars.empty()) {
         const DrawingPointer in{pointer, pointer && plot.drag_started ? press_position() : pointer.value_or(Vec2{}),
                                 plot.clicked, plot.double_clicked, plot.drag_started, plot.dragged, plot.drag_stopped,
@@ -254,7 +272,7 @@ std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect ar
         state.zoom_box.active = false;
         state.tool_finished = true;
     }
-    if (plot.dragged && !boxing && !drawing.taken) {
+    if (plot.dragged && !boxing && !drawing.taken && !paper_hovered) {
         pan_view(chart, plot.drag_delta.x);
         if (plot.drag_delta.y != 0.0f && pointer) {
             for (std::size_t i = 0; i < frame.panes.size() && i < chart.panes.size(); ++i) {
@@ -276,7 +294,7 @@ std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect ar
         const Vec2 scroll = scroll_delta();
         wheel_view(chart, frame.plot.max.x, pointer->x, scroll.x, scroll.y, 1.0f);
     }
-    if (plot.double_clicked && !alt_click && !picking && context.tool == DrawTool::Cross) reset = true;
+    if (plot.double_clicked && !alt_click && !picking && !paper_hovered && context.tool == DrawTool::Cross) reset = true;
 
     // The main price scale and the own-scale compare axes.
     const Rect scale_rect{{frame.plot.max.x, frame.plot.min.y}, {frame.plot.max.x + frame.axis_width, frame.plot.max.y}};
@@ -359,7 +377,7 @@ std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect ar
     if (shows_countdown(chart)) ui.request_repaint_after(1.0);
 
     paint_chart_pane(painter, buffers, chart, state, frame, colors, palette, interactive ? pointer : std::nullopt,
-                     now_ms, context.hide_drawings);
+                     now_ms, context.hide_drawings, context.paper_marks);
     if (picking) paint_replay_pick(painter, chart, frame, colors, palette, pointer, ppp);
     legend.bar = state.legend_bar;
     chart_legend(ui, painter, chart, colors, palette, legend, legend_hits);
@@ -397,8 +415,13 @@ void apply_pane_actions(App& app, const std::vector<PaneAction>& actions) {
             case PaneActionKind::RemoveCompare:
                 if (app.hub) remove_compare(app.active_slot.chart, std::size_t(a.arg), app.hub->requests);
                 break;
+            case PaneActionKind::MovePaperOrder: paper_move_order(app, a.arg, a.value); break;
+            case PaneActionKind::CancelPaperOrder: paper_cancel_order(app, a.arg); break;
+            case PaneActionKind::ClosePaperPosition:
+                paper_close_position(app, app.active_slot.chart.symbol.id);
+                break;
             default:
-                // Dialogs, menus, paper trading and the chart grid take their
+                // Dialogs, menus and the chart grid take their
                 // requests here as those parts join the window.
                 break;
         }

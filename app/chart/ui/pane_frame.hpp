@@ -10,9 +10,11 @@
 #include "app/chart/ui/price_axis.hpp"
 #include "app/chart/ui/scratch.hpp"
 #include "app/chart/ui/time_axis.hpp"
+#include "app/paper/paper_state.hpp"
 
 #include <chrono>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace orv::app {
@@ -54,6 +56,7 @@ struct PaneContext {
     std::chrono::steady_clock::time_point now{};
     ChartImageHost* images = nullptr;  // pictures of Image drawings; none: placeholders only
     const LogoState* logos = nullptr;  // symbol logos for the legend; none: no logo badge
+    std::span<const PaperMark> paper_marks;  // the active paper account's lines on this symbol
 };
 
 // One frame of one chart: replay step, geometry, interaction, painting.
@@ -66,6 +69,7 @@ std::optional<double> step_replay(Chart& chart, std::chrono::steady_clock::time_
 
 void paint_chart_pane(Painter& painter, PaneBuffers& buffers, const Chart& chart, ChartUiState& state,
                       const PaneFrame& frame, const ChartColors& colors, const ThemePalette& palette,
-                      std::optional<Vec2> pointer, std::int64_t now_ms, bool hide_drawings = false);
+                      std::optional<Vec2> pointer, std::int64_t now_ms, bool hide_drawings = false,
+                      std::span<const PaperMark> paper_marks = {});
 
 }  // namespace orv::app

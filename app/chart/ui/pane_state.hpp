@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 namespace orv::app {
 
@@ -40,6 +41,7 @@ struct ChartUiState {
     std::array<float, 4> chart_rect{};               // the whole chart's area in the last frame
     YearCurveCache year_curves;                      // of the seasonality study
     Measurement measure;                             // the measure tool's range
+    std::optional<std::pair<std::uint64_t, double>> paper_drag;  // paper order id and the price it is dragged to
 };
 
 }  // namespace orv::app

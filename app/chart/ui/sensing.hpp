@@ -38,6 +38,8 @@ private:
 // The widgets the sensing pass saw, by id, and whether each was hovered.
 struct SensedHovers {
     std::vector<std::pair<std::uint64_t, bool>> items;
+    // What the overlay will cover, so that labels painted beneath keep clear of it.
+    std::vector<Rect> covered;
 
     void note(std::uint64_t id, bool hovered) { items.emplace_back(id, hovered); }
     bool hovered(std::uint64_t id) const {

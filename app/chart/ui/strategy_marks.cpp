@@ -94,6 +94,10 @@ void paint_strategy_marks(Painter& painter, const engine::StrategyMarks& marks, 
         const Rect box{{x - (size.x + 8.0f) * 0.5f, top}, {x + (size.x + 8.0f) * 0.5f, top + box_h}};
         const Rect& p = where.pane;
         if (box.max.x <= p.min.x || box.min.x >= p.max.x || box.max.y <= p.min.y || box.min.y >= p.max.y) continue;
+        const auto under = [&](const Rect& r) {
+            return box.min.x < r.max.x && r.min.x < box.max.x && box.min.y < r.max.y && r.min.y < box.max.y;
+        };
+        if (std::ranges::any_of(where.keep_clear, under)) continue;
         painter.rect_filled(box, colour, 3.0f);
         painter.text({box.min.x + 4.0f, box.min.y + 2.0f}, font, Rgba{255, 255, 255, 255}, m.text);
     }

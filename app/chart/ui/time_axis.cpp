@@ -71,14 +71,20 @@ void select_time_labels(std::span<const Bar> bars, std::size_t first, std::size_
         if (n >= 4000 && i + step <= last) ref = civil_time_in_zone(bars[i + step - 1].time, offsets);
         else ref = now;
     }
-    std::sort(cands.begin(), cands.end(), [](const TimeLabelCandidate& a, const TimeLabelCandidate& b) {
-        return a.weight != b.weight ? a.weight > b.weight : a.bar < b.bar;
-    });
+    // Heaviest first, earlier bars first within a weight. The candidates come
+    // in bar order, so a stable counting sort on the weight gives that order
+    // in two passes.
+    std::array<std::size_t, 257> at{};
+    for (const TimeLabelCandidate& c : cands) ++at[std::size_t(255 - c.weight) + 1];
+    for (std::size_t k = 1; k < at.size(); ++k) at[k] += at[k - 1];
+    auto& ordered = scratch.ordered;
+    ordered.resize(cands.size());
+    for (const TimeLabelCandidate& c : cands) ordered[at[std::size_t(255 - c.weight)]++] = c;
     const double gap_f = std::ceil(90.0 / double(std::max(bar_spacing, 0.01f)));
     const std::size_t gap = gap_f >= 1.8e19 ? SIZE_MAX : std::size_t(gap_f);
     auto& kept = scratch.kept;
     kept.clear();
-    for (const TimeLabelCandidate& c : cands) {
+    for (const TimeLabelCandidate& c : ordered) {
         const auto it = std::lower_bound(kept.begin(), kept.end(), c.bar);
         if (it != kept.begin() && c.bar - *(it - 1) < gap) continue;
         if (it != kept.end() && *it - c.bar < gap) continue;

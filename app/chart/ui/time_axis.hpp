@@ -30,6 +30,7 @@ struct TimeLabelCandidate {
 // Buffers reused from frame to frame.
 struct TimeLabelScratch {
     std::vector<TimeLabelCandidate> candidates;
+    std::vector<TimeLabelCandidate> ordered;
     std::vector<std::size_t> kept;
 };
 

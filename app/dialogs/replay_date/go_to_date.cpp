@@ -5,6 +5,7 @@
 #include "app/app.hpp"
 #include "app/dialogs/dialog_bodies.hpp"
 #include "app/dialogs/dialog_ui.hpp"
+#include "app/ui/input.hpp"
 #include "app/dialogs/openers.hpp"
 #include "app/layout_replay/layout_replay.hpp"
 #include "app/notes/notes.hpp"
@@ -176,7 +177,7 @@ bool go_to_date_body(GoToDateState& s, App& app, DialogEnv& env) {
 
     // The month header and the day grid.
     if (ImGui::Button("\u2039", {kMonthButtonWidth, kMonthTitleHeight})) s.shown_month = move_month(s.shown_month, -1);
-    ImGui::SetItemTooltip("%s", kPreviousMonthTip.data());
+    hover_text(Response{.id = ImGui::GetItemID(), .hovered = ImGui::IsItemHovered()}, kPreviousMonthTip);
     same_line();
     dialog_text_in_box(env, {FontFamily::Semibold, 13.0f}, env.palette[kStrongText],
                        fmt::format("{} {}", kMonthNames[(s.shown_month.month + 11) % 12], s.shown_month.year),
@@ -185,7 +186,8 @@ bool go_to_date_body(GoToDateState& s, App& app, DialogEnv& env) {
     ImGui::BeginDisabled(!next_month_allowed(s.shown_month, today));
     if (ImGui::Button("\u203a", {kMonthButtonWidth, kMonthTitleHeight})) s.shown_month = move_month(s.shown_month, 1);
     ImGui::EndDisabled();
-    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) ImGui::SetTooltip("%s", kNextMonthTip.data());
+    hover_text(Response{.id = ImGui::GetItemID(), .hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)},
+               kNextMonthTip);
     const std::vector<std::string> cells = replay_day_cells(s.shown_month);
     ImGui::PushStyleVar(ImGuiStyleVar_SelectableTextAlign, {0.5f, 0.5f});
     for (std::size_t cell = 0; cell < cells.size(); ++cell) {

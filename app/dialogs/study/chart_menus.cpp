@@ -21,6 +21,8 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <tuple>
+
 namespace orv::app {
 
 namespace {
@@ -51,6 +53,7 @@ bool begin_menu(const char* name, float x, float y, bool& drawn) {
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
                      ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoFocusOnAppearing);
     ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+    mark_popup_window();
     const bool hovered = ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
     const bool outside_press =
         drawn && !hovered && (ImGui::IsMouseClicked(0) || ImGui::IsMouseClicked(1) || ImGui::IsMouseClicked(2));
@@ -62,8 +65,11 @@ void reset_study(App& app, std::uint64_t id) {
     Chart& chart = app.active_slot.chart;
     StudyEntry* s = find_study(chart, id);
     if (!s || !s->instance.entry) return;
-    auto [inputs, look] = load_study_defaults(app.workspace.indicator_defaults, *s->instance.entry);
-    if (rebuild_study_inputs(chart, id, inputs)) find_study(chart, id)->look = std::move(look);
+    StudySettingsState reset;
+    reset.study_id = id;
+    std::tie(reset.working_inputs, reset.working_look) =
+        load_study_defaults(app.workspace.indicator_defaults, *s->instance.entry);
+    rebuild_chart_studies(chart, reset);
 }
 
 void study_menu(App& app, DialogEnv& env) {

@@ -100,13 +100,12 @@ bool study_settings_body(StudySettingsState& s, App& app, DialogEnv& env) {
         ImGui::EndPopup();
     }
 
-    if (changed.inputs && rebuild_study_inputs(chart, s.study_id, s.working_inputs))
-        s.working_inputs = find_study(chart, s.study_id)->instance.inputs;
-    if (changed.look)
-        if (StudyEntry* e = find_study(chart, s.study_id)) {
-            e->look = s.working_look;
-            ++chart.revision;
-        }
+    // A rebuild gives the study the working look too; a look alone needs no recomputing.
+    if (changed.inputs) {
+        if (rebuild_chart_studies(chart, s)) s.working_inputs = find_study(chart, s.study_id)->instance.inputs;
+    } else if (changed.look) {
+        apply_study_look(chart, s);
+    }
     if (cancel) {
         revert_study_settings(chart, s);
         return true;

@@ -47,7 +47,7 @@ Fetched<void> AlpacaSource::stream(const core::Symbol& symbol, core::Timeframe t
     const BarBuilder grid = bar_builder_new(tf.count, tf.unit, core::find_zone(symbol.timezone), bar);
 
     const auto [host, port] = stream_endpoint(config_.stream_base);
-    WsOptions options;
+    WsOptions options = config_.stream;
     options.clock = &agent_.clock();
     auto conn = connect_websocket(host, port, config_.sip ? "/v2/sip" : "/v2/iex", options);
     if (!conn) return std::unexpected(std::move(conn.error()));

@@ -1,0 +1,69 @@
+#include "agent/codex_readers.hpp"
+
+#include "agent/json_fields.hpp"
+#include "base/text.hpp"
+
+namespace orv::agent {
+
+using detail::member;
+
+Usage codex_usage(const nlohmann::json& value) {
+    if (!value.is_object()) return {};
+    const auto input = detail::unsigned_of(member(value, "inputTokens"));
+    const auto cached = detail::unsigned_of(member(value, "cachedInputTokens"));
+    return Usage{input > cached ? input - cached : 0, detail::unsigned_of(member(value, "outputTokens")), cached, 0};
+}
+
+std::vector<Window> codex_rate_limits(const nlohmann::json& value) {
+    std::vector<Window> windows;
+    for (const char* key : {"primary", "secondary"}) {
+        const auto& w = member(value, key);
+        if (!w.is_object()) continue;
+        windows.push_back({"w" + std::to_string(detail::signed_of(member(w, "windowDurationMins"))),
+                           detail::number_of(member(w, "usedPercent")) / 100.0, detail::signed_of(member(w, "resetsAt"))});
+    }
+    return windows;
+}
+
+std::string join_text_parts(const nlohmann::json& parts) {
+    std::string text;
+    if (!parts.is_array()) return text;
+    bool first = true;
+    for (const auto& p : parts) {
+        const auto& t = member(p, "text");
+        if (!t.is_string()) continue;
+        if (!first) text += '\n';
+        text += t.get_ref<const std::string&>();
+        first = false;
+    }
+    return text;
+}
+
+namespace {
+
+std::string replace_all(std::string text, std::string_view from, std::string_view to) {
+    for (std::size_t pos = 0; (pos = text.find(from, pos)) != std::string::npos; pos += to.size()) text.replace(pos, from.size(), to);
+    return text;
+}
+
+}  // namespace
+
+std::string shell_command_display(std::string_view command) {
+    const std::string_view trimmed = base::trim(command);
+    const auto first_space = trimmed.find(' ');
+    if (first_space == std::string_view::npos) return std::string(command);
+    const auto second_space = trimmed.find(' ', first_space + 1);
+    if (second_space == std::string_view::npos) return std::string(command);
+    const std::string_view shell = trimmed.substr(0, first_space);
+    const std::string_view flag = trimmed.substr(first_space + 1, second_space - first_space - 1);
+    const auto slash = shell.rfind('/');
+    const std::string_view name = slash == std::string_view::npos ? shell : shell.substr(slash + 1);
+    if (name.size() < 2 || !name.ends_with("sh") || (flag != "-c" && flag != "-lc")) return std::string(command);
+    const std::string_view script = base::trim(trimmed.substr(second_space + 1));
+    if (script.size() >= 2 && script.front() == '"' && script.back() == '"')
+        return replace_all(replace_all(std::string(script.substr(1, script.size() - 2)), "\\\"", "\""), "\\$", "$");
+    if (script.size() >= 2 && script.front() == '\'' && script.back() == '\'') return std::string(script.substr(1, script.size() - 2));
+    return std::string(script);
+}
+
+}  // namespace orv::agent

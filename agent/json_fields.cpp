@@ -1,0 +1,41 @@
+#include "agent/json_fields.hpp"
+
+#include <limits>
+
+namespace orv::agent::detail {
+
+const nlohmann::json& member(const nlohmann::json& v, std::string_view key) {
+    static const nlohmann::json null_value;
+    if (!v.is_object()) return null_value;
+    auto it = v.find(key);
+    return it == v.end() ? null_value : *it;
+}
+
+std::string text_of(const nlohmann::json& v) { return v.is_string() ? v.get<std::string>() : std::string(); }
+
+std::uint64_t unsigned_of(const nlohmann::json& v) {
+    if (v.is_number_unsigned()) return v.get<std::uint64_t>();
+    if (v.is_number_integer()) {
+        const auto i = v.get<std::int64_t>();
+        return i < 0 ? 0 : std::uint64_t(i);
+    }
+    return 0;
+}
+
+std::int64_t signed_of(const nlohmann::json& v) {
+    if (v.is_number_unsigned()) {
+        const auto u = v.get<std::uint64_t>();
+        return u > std::uint64_t(std::numeric_limits<std::int64_t>::max()) ? 0 : std::int64_t(u);
+    }
+    if (v.is_number_integer()) return v.get<std::int64_t>();
+    return 0;
+}
+
+double number_of(const nlohmann::json& v) {
+    if (v.is_number_unsigned()) return double(v.get<std::uint64_t>());
+    if (v.is_number_integer()) return double(v.get<std::int64_t>());
+    if (v.is_number_float()) return v.get<double>();
+    return 0.0;
+}
+
+}  // namespace orv::agent::detail

@@ -1,0 +1,20 @@
+// Reading members of the agents' JSON messages: a missing or ill-typed member
+// gives a neutral value, never a failure.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace orv::agent::detail {
+
+// The member, or null when `v` is not an object or has no such member.
+const nlohmann::json& member(const nlohmann::json& v, std::string_view key);
+std::string text_of(const nlohmann::json& v);            // "" unless a string
+std::uint64_t unsigned_of(const nlohmann::json& v);      // 0 unless a non-negative integer
+std::int64_t signed_of(const nlohmann::json& v);         // 0 unless an integer in range
+double number_of(const nlohmann::json& v);               // 0.0 unless a number
+
+}  // namespace orv::agent::detail

@@ -1,0 +1,27 @@
+// Claude Code's stream-JSON output, one JSON object a line, into agent events.
+// The decoder keeps nothing between lines: tool calls and their results are
+// paired by id on the receiving side.
+#pragma once
+
+#include "agent/events.hpp"
+
+#include <string_view>
+#include <vector>
+
+namespace orv::agent {
+
+Usage claude_usage_from_json(const nlohmann::json& usage);
+
+// The windows of a "rate_limit_info" object: "five_hour" first, "seven_day"
+// second, the others after them in key order; the single window it names when
+// it lists none.
+std::vector<Window> claude_rate_limits(const nlohmann::json& info);
+
+// The events of one parsed line, in order; none for a kind not read.
+std::vector<AgentEvent> stream_json_decoder(const nlohmann::json& line);
+
+// Parses one line of output and decodes it; a line that is not a JSON object
+// gives no event. Appends to `out` so a reader can reuse one vector.
+void decode_stream_line(std::string_view line, std::vector<AgentEvent>& out);
+
+}  // namespace orv::agent

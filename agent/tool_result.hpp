@@ -1,0 +1,17 @@
+// The answer of one of the application's tools to an agent's call: one text
+// item, marked as an error for a failed or refused call.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <string_view>
+
+namespace orv::agent {
+
+nlohmann::json tool_text_result(std::string text);
+nlohmann::json tool_text_result_str(std::string_view text);
+nlohmann::json tool_error_result(std::string text);
+nlohmann::json tool_error_result_str(std::string_view text);
+
+}  // namespace orv::agent

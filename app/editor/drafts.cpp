@@ -1,0 +1,59 @@
+#include "app/editor/drafts.hpp"
+
+#include "app/app.hpp"
+#include "app/editor/documents.hpp"
+#include "app/editor/drafts_doc.hpp"
+#include "app/editor/editor_files.hpp"
+#include "app/editor/languages.hpp"
+#include "app/editor/script_paths.hpp"
+#include "app/notes/save_notice.hpp"
+#include "base/diag.hpp"
+#include "core/settings.hpp"
+
+#include <algorithm>
+
+namespace orv::app {
+
+namespace {
+
+constexpr std::string_view kDraftsWhat = "unsaved scripts";
+// More open tabs than anyone keeps; a damaged record cannot open thousands.
+constexpr std::size_t kMaxDrafts = 64;
+
+}  // namespace
+
+void keep_editor_drafts(App& app) {
+    EditorState& e = app.editor;
+    std::vector<EditorDraft> drafts;
+    for (const EditorDoc& d : e.docs)
+        if (doc_unsaved(d)) drafts.push_back({d.path, d.text});
+    std::string json = editor_drafts_to_json(drafts);
+    if (json == e.kept_drafts) return;
+    if (note_save(app.notes, kDraftsWhat, core::put_setting(app.workspace, kEditorDraftsKey, json)))
+        e.kept_drafts = std::move(json);
+}
+
+void reopen_editor_drafts(App& app) {
+    EditorState& e = app.editor;
+    auto stored = core::get_setting(app.workspace, kEditorDraftsKey);
+    if (!stored || !*stored) return;
+    auto drafts = read_editor_drafts_json(**stored);
+    if (!drafts) {
+        base::note_action("editor: the kept unsaved scripts could not be read: " + drafts.error().message);
+        return;
+    }
+    e.kept_drafts = std::move(**stored);
+    const auto folder = editor_scripts_folder(app);
+    std::size_t opened = 0;
+    for (EditorDraft& d : *drafts) {
+        if (opened == kMaxDrafts) break;
+        if (!editor_lang_of(d.path) || !inside_scripts_folder(folder, d.path)) continue;
+        open_script_in_editor(app, d.path);
+        EditorDoc* doc = active_editor_doc(e);
+        if (!doc || doc->path != d.path || doc->read_only) continue;
+        doc->text = std::move(d.text);
+        ++opened;
+    }
+}
+
+}  // namespace orv::app

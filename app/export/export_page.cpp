@@ -1,0 +1,233 @@
+#include "app/export/export_page.hpp"
+
+#include <ctime>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "app/app.hpp"
+#include "app/main/window.hpp"
+#include "app/shell/panel_env.hpp"
+#include "app/widgets/buttons.hpp"
+#include "app/widgets/choices.hpp"
+#include "app/widgets/labels.hpp"
+#include "app/widgets/widget_ui.hpp"
+#include "base/thread.hpp"
+#include "core/export/archive.hpp"
+#include "core/export/backups.hpp"
+#include "core/export/pending.hpp"
+
+namespace orv::app {
+
+namespace {
+
+constexpr std::string_view kSecretsLeftOut = "API keys and passwords aren't included.";
+constexpr std::string_view kMergeHelp = "Keeps what's here and updates anything with the same name. A backup is saved first.";
+constexpr std::string_view kReplaceHelp = "Removes what's here for the items ticked above. A backup is saved first.";
+constexpr std::string_view kNothingToImport = "This file has nothing in it to import.";
+constexpr std::string_view kNotReady = "Couldn't get the import ready.";
+constexpr std::string_view kWebhookChoice = "Include webhook addresses (their paths often hold secrets)";
+
+constexpr std::string_view kNoChooserForFiles = "No file chooser was found on this desktop. Install zenity to choose a file.";
+
+// The dialog helper's sentence, worded for files rather than pictures.
+std::string chooser_failure(const std::string& text) {
+    return text == kNoFileChooser ? std::string(kNoChooserForFiles) : text;
+}
+
+OpenFileDialog export_filter() { return {"Workspace exports", "Orvantis export", {"orvantis", "emberlane"}}; }
+
+// Runs `work` on a thread of its own and hands back the one result it sends.
+template <class T, class F>
+base::Receiver<T> on_worker(const char* name, F work) {
+    auto [tx, rx] = base::make_channel<T>();
+    base::NamedThread(name, [tx = std::move(tx), work = std::move(work)]() mutable {
+        tx.send(work());
+        wake_window();
+    }).detach();
+    return std::move(rx);
+}
+
+// Takes the worker's result when it has come; a worker that ended without one gives `lost`.
+template <class T>
+std::optional<T> take(std::optional<base::Receiver<T>>& rx, T lost) {
+    if (!rx) return std::nullopt;
+    if (auto v = rx->try_recv()) {
+        rx.reset();
+        return v;
+    }
+    if (rx->disconnected()) {
+        rx.reset();
+        return lost;
+    }
+    return std::nullopt;
+}
+
+std::string created_text(const core::Manifest& m) {
+    const std::time_t t = static_cast<std::time_t>(m.created / 1000);
+    std::tm tm{};
+    ::localtime_r(&t, &tm);
+    char buf[64];
+    std::strftime(buf, sizeof buf, "%-d %b %Y, %H:%M", &tm);
+    return fmt::format("Exported {} \u00b7 Version {}", buf, m.app);
+}
+
+void step_workers(App& app, ExportImportPage& page) {
+    const std::filesystem::path folder = app.workspace.dir;
+    if (auto chosen = take(page.choosing_export, DialogOutcome(std::unexpected(std::string(kFileChooserFailed))))) {
+        if (!*chosen) page.notice = chooser_failure(chosen->error());
+        else if (**chosen) {
+            std::vector<core::Section> sections;
+            for (core::Section s : core::all_sections)
+                if (page.include[static_cast<std::size_t>(s)]) sections.push_back(s);
+            const core::ExportOptions options{page.include_webhooks};
+            page.exporting = on_worker<std::expected<std::string, std::string>>(
+                "export", [folder, sections, options, path = std::string(***chosen)]() -> std::expected<std::string, std::string> {
+                    auto m = core::export_workspace(folder, sections, path, options);
+                    if (!m) return std::unexpected("Couldn't export: " + m.error().text());
+                    return path;
+                });
+        }
+    }
+    if (auto done = take(page.exporting, std::expected<std::string, std::string>(std::unexpected(std::string("Couldn't export."))))) {
+        if (*done) page.saved_to = **done;
+        else page.notice = done->error();
+    }
+    if (auto chosen = take(page.choosing_import, DialogOutcome(std::unexpected(std::string(kFileChooserFailed))))) {
+        if (!*chosen) page.notice = chooser_failure(chosen->error());
+        else if (**chosen) {
+            page.import_path = ***chosen;
+            page.reading = on_worker<core::StorageResult<core::ImportPreview>>(
+                "import-preview", [path = page.import_path] { return core::preview_import(path); });
+        }
+    }
+    if (auto read = take(page.reading, core::StorageResult<core::ImportPreview>(
+                                           std::unexpected(core::StorageError::message(std::string(kNotReady)))))) {
+        if (!*read) {
+            page.notice = read->error().text();
+        } else {
+            show_import_preview(page, page.import_path, std::move(**read));
+        }
+    }
+    if (auto staged = take(page.staging, std::optional<std::string>(std::string(kNotReady)))) {
+        if (*staged) {
+            page.notice = **staged;
+        } else {
+            app.restart = true;
+            page.close_window = true;
+        }
+    }
+}
+
+void export_side(ExportImportPage& page, const ThemePalette& palette, WidgetUi& ui) {
+    group_heading(ui, palette[kStrongText], "INCLUDE");
+    ui.begin_row(ui.interaction_height);
+    if (pill_button(ui, palette, "Select all", false).clicked) page.include.fill(true);
+    if (pill_button(ui, palette, "Select none", false).clicked) page.include.fill(false);
+    ui.end_row();
+    for (core::Section s : core::all_sections) {
+        bool& flag = page.include[static_cast<std::size_t>(s)];
+        check_box(ui, palette, flag, core::section_label(s));
+    }
+    check_box(ui, palette, page.include_webhooks, kWebhookChoice);
+    small_text(ui, palette[kWeakText], kSecretsLeftOut);
+    const bool busy = page.choosing_export || page.exporting;
+    bool any = false;
+    for (bool b : page.include) any |= b;
+    if (action_button(ui, palette, ActionKind::Primary, any && !busy, "", busy ? "Exporting" : "Export").clicked) {
+        page.notice.reset();
+        page.saved_to.reset();
+        page.choosing_export = on_worker<DialogOutcome>("export-picker", [] {
+            return run_save_file_dialog({export_filter(), "orvantis-" + core::local_date_stamp() + ".orvantis"});
+        });
+    }
+    if (page.saved_to) small_text(ui, palette[kWeakText], "Saved to " + *page.saved_to);
+}
+
+void import_side(App& app, ExportImportPage& page, const ThemePalette& palette, WidgetUi& ui) {
+    const bool busy = page.choosing_import || page.reading || page.staging;
+    if (action_button(ui, palette, ActionKind::Secondary, !busy, "", "Choose file").clicked) {
+        page.notice.reset();
+        page.preview.reset();
+        page.choosing_import = on_worker<DialogOutcome>("import-picker", [] {
+            OpenFileDialog d = export_filter();
+            d.title = "Import";
+            return run_open_file_dialog(d);
+        });
+    }
+    if (!page.preview) return;
+    const core::ImportPreview& p = *page.preview;
+    group_heading(ui, palette[kStrongText], "Import from " + std::filesystem::path(page.import_path).filename().string());
+    small_text(ui, palette[kWeakText], created_text(p.manifest));
+    bool any = false;
+    for (auto [s, n] : p.counts) {
+        bool& flag = page.ticked[static_cast<std::size_t>(s)];
+        if (auto problem = p.problems.find(s); problem != p.problems.end()) {
+            flag = false;
+            small_text(ui, palette[kWarning], problem->second);
+            continue;
+        }
+        check_box(ui, palette, flag, fmt::format("{} ({})", core::section_label(s), n));
+        any |= flag;
+    }
+    if (!p.delivery.empty() && page.ticked[static_cast<std::size_t>(core::Section::Alerts)]) {
+        std::string targets;
+        for (const auto& [key, value] : p.delivery) targets += (targets.empty() ? "" : ", ") + value;
+        check_box(ui, palette, page.take_delivery, "Also send this computer's alerts to " + targets);
+    }
+    if (!p.webhook_hosts.empty())
+        small_text(ui, palette[kWarning], fmt::format("Alerts in this file send to {}.", fmt::join(p.webhook_hosts, ", ")));
+    const std::uint64_t python = std::count_if(p.scripts.begin(), p.scripts.end(), [](const std::string& n) { return n.ends_with(".py"); });
+    if (python > 0 && page.ticked[static_cast<std::size_t>(core::Section::Scripts)])
+        small_text(ui, palette[kWarning],
+                   (python == 1 ? std::string("This file has a Python script") : fmt::format("This file has {} Python scripts", python)) +
+                       ", and Python has full access to this computer. Nothing will run until you press Run in the Script Editor.");
+    choice_value(ui, palette, page.replace, false, "Merge");
+    choice_value(ui, palette, page.replace, true, "Replace");
+    small_text(ui, palette[kWeakText], page.replace ? kReplaceHelp : kMergeHelp);
+    const std::string_view label = page.staging ? "Importing" : page.replace ? "Replace and restart" : "Import and restart";
+    if (action_button(ui, palette, page.replace ? ActionKind::Danger : ActionKind::Primary, any && !busy, "", label).clicked) {
+        core::StageChoice choice;
+        for (core::Section s : core::all_sections)
+            if (page.ticked[static_cast<std::size_t>(s)]) choice.items.push_back(s);
+        choice.replace = page.replace;
+        choice.delivery = page.take_delivery;
+        page.notice.reset();
+        page.staging = on_worker<std::optional<std::string>>(
+            "import-stage", [folder = app.workspace.dir, path = page.import_path, choice]() -> std::optional<std::string> {
+                auto r = core::stage_import(folder, path, choice);
+                if (!r) return r.error().text();
+                return std::nullopt;
+            });
+    }
+}
+
+}  // namespace
+
+void show_import_preview(ExportImportPage& page, std::string path, core::ImportPreview preview) {
+    page.import_path = std::move(path);
+    page.preview = std::move(preview);
+    page.ticked = {};
+    for (auto [s, n] : page.preview->counts) page.ticked[static_cast<std::size_t>(s)] = !page.preview->problems.contains(s);
+    page.replace = false;
+    page.take_delivery = false;
+    page.notice.reset();
+    if (page.preview->counts.empty()) page.notice = std::string(kNothingToImport);
+}
+
+void export_import_page(App& app, PanelEnv& env, WidgetUi& ui) {
+    if (!app.export_page) app.export_page = std::make_shared<ExportImportPage>();
+    ExportImportPage& page = *app.export_page;
+    step_workers(app, page);
+    const ThemePalette& palette = env.palette;
+    ui.begin_row(ui.interaction_height);
+    if (pill_button(ui, palette, "Export", !page.import_tab).clicked) page.import_tab = false;
+    if (pill_button(ui, palette, "Import", page.import_tab).clicked) page.import_tab = true;
+    ui.end_row();
+    ui.add_space(8.0f);
+    if (page.import_tab) import_side(app, page, palette, ui);
+    else export_side(page, palette, ui);
+    if (page.notice) small_text(ui, palette[kDown], *page.notice);
+}
+
+}  // namespace orv::app

@@ -1,0 +1,78 @@
+#include "app/lab/lab_presets.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include "series/builtins/ma.hpp"
+#include "series/study.hpp"
+
+namespace orv::app {
+namespace {
+
+constexpr std::string_view kCryptoBases[] = {"BTC",  "ETH", "SOL", "BNB",  "XRP",  "ADA", "DOGE", "AVAX",
+                                             "LINK", "DOT", "TRX", "LTC",  "BCH",  "NEAR", "ATOM", "UNI",
+                                             "ETC",  "APT", "ARB", "OP",   "SUI",  "FIL", "INJ",  "AAVE"};
+constexpr std::string_view kUsIds[] = {"NASDAQ:AAPL", "NASDAQ:MSFT", "NASDAQ:NVDA", "NASDAQ:AMZN", "NASDAQ:GOOGL",
+                                       "NASDAQ:META", "NASDAQ:TSLA", "NASDAQ:AVGO", "NASDAQ:NFLX", "NASDAQ:AMD",
+                                       "NASDAQ:COST", "NYSE:JPM",    "NYSE:V",      "NYSE:UNH",    "NYSE:XOM",
+                                       "NYSE:LLY",    "NYSE:MA",     "NYSE:HD",     "NYSE:PG",     "NYSE:WMT"};
+constexpr std::string_view kIndianTickers[] = {"RELIANCE",   "TCS",       "HDFCBANK", "ICICIBANK",  "INFY",
+                                               "BHARTIARTL", "ITC",       "SBIN",     "LT",         "HINDUNILVR",
+                                               "KOTAKBANK",  "AXISBANK",  "BAJFINANCE", "MARUTI",   "SUNPHARMA",
+                                               "HCLTECH",    "TITAN",     "ASIANPAINT", "WIPRO",    "ULTRACEMCO"};
+
+}  // namespace
+
+core::Symbol lab_preset_meta(std::string_view id, core::AssetClass kind) {
+    core::Symbol s;
+    s.id = std::string(id);
+    const auto colon = id.find(':');
+    const std::string_view exchange = colon == std::string_view::npos ? id : id.substr(0, colon);
+    const bool india = exchange == "NSE" || exchange == "BSE";
+    s.currency = india ? "INR" : exchange == "BINANCE" ? "USDT" : "USD";
+    s.timezone = india ? "Asia/Kolkata"
+                 : (exchange == "NYSE" || exchange == "AMEX" || exchange == "NASDAQ") ? "America/New_York"
+                                                                                      : "UTC";
+    s.tick_size = exchange == "NSE" ? 0.05 : 0.01;
+    s.min_qty = 0;
+    s.kind = kind;
+    return s;
+}
+
+std::vector<SymbolPreset> lab_symbol_presets() {
+    std::vector<SymbolPreset> out(3);
+    out[0].name = "Crypto majors";
+    for (auto base : kCryptoBases)
+        out[0].symbols.push_back(lab_preset_meta("BINANCE:" + std::string(base) + "USDT", core::AssetClass::Crypto));
+    out[1].name = "US large caps";
+    for (auto id : kUsIds) out[1].symbols.push_back(lab_preset_meta(id, core::AssetClass::Stock));
+    out[2].name = "Indian large caps";
+    for (auto t : kIndianTickers)
+        out[2].symbols.push_back(lab_preset_meta("NSE:" + std::string(t), core::AssetClass::Stock));
+    return out;
+}
+
+std::vector<core::Symbol> lab_preset_by_name(std::string_view name) {
+    if (name == "India large caps") name = "Indian large caps";
+    for (auto& p : lab_symbol_presets())
+        if (p.name == name) return std::move(p.symbols);
+    return {};
+}
+
+double screener_indicator_value(std::string_view id, std::optional<std::int64_t> length,
+                                std::span<const series::Bar> bars, std::span<const std::uint8_t> new_day_flags,
+                                core::Timeframe tf) {
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    if (id.size() != 3) return nan;
+    const series::BuiltinEntry* entry = series::find_builtin(id);
+    if (!entry) return nan;
+    series::Inputs inputs = series::default_inputs(entry->inputs);
+    if (length) series::set_study_input(inputs, "length", *length);
+    series::StudyInstance inst = series::create_study(*entry, inputs);
+    series::rebuild_study(inst, bars.data(), bars.size(), new_day_flags.data(), new_day_flags.size(), tf.count,
+                          tf.unit);
+    if (inst.outputs.values.empty() || inst.outputs.values[0].empty()) return nan;
+    return inst.outputs.values[0].back();
+}
+
+}  // namespace orv::app

@@ -1,0 +1,44 @@
+// The active account's position and working orders on the chart: a line with
+// a labelled pill per mark, a close button on each pill, and the pill of a
+// working order dragged to move it.
+#pragma once
+
+#include "app/paper/paper_state.hpp"
+#include "app/theme.hpp"
+#include "app/ui/painter.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+namespace orv::app {
+
+struct PaneLayout;
+struct PaneAction;
+
+// The order being dragged and the price it would move to.
+using PaperDrag = std::optional<std::pair<std::uint64_t, double>>;
+
+struct PaperLineGeometry {
+    float y = 0.0f;
+    Rect pill;
+    Rect close;
+    double price = 0.0;
+};
+
+// Where mark `mark` sits in the main pane, none when outside it.
+std::optional<PaperLineGeometry> paper_line_geometry(const Painter& painter, const PaneLayout& main,
+                                                     const PaperMark& mark, const PaperDrag& drag);
+
+// The close buttons and order pills: raises cancel, close and move requests.
+// True when the pointer is on a paper control, so the chart neither pans nor
+// draws under it.
+bool paper_line_controls(const Painter& painter, const PaneLayout& main, std::span<const PaperMark> marks,
+                         PaperDrag& drag, double tick, std::uint64_t chart_key, std::vector<PaneAction>& actions);
+
+void paint_paper_lines(Painter& painter, const ThemePalette& palette, const PaneLayout& main,
+                       std::span<const PaperMark> marks, const PaperDrag& drag);
+
+}  // namespace orv::app

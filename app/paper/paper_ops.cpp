@@ -1,0 +1,315 @@
+// Reading and saving the paper accounts and carrying out paper requests.
+#include "app/paper/paper_ops.hpp"
+
+#include "app/app.hpp"
+#include "app/chart_slots.hpp"
+#include "app/notes/notes.hpp"
+#include "app/notes/save_notice.hpp"
+#include "app/startup.hpp"
+#include "app/ui/icons.hpp"
+#include "base/clock.hpp"
+#include "base/diag.hpp"
+#include "base/text.hpp"
+#include "core/settings.hpp"
+#include "engine/paper/paper_doc.hpp"
+#include "engine/trade_text.hpp"
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <cmath>
+#include <variant>
+
+namespace orv::app {
+namespace {
+
+constexpr std::string_view kUnreadableTitle = "Paper accounts couldn't be read";
+constexpr std::string_view kSaveFailed = "Couldn't save the paper account: {}";
+constexpr std::string_view kOrderCancelled = "Order cancelled.";
+constexpr std::string_view kOrderMoved = "Order moved to {}.";
+constexpr std::string_view kClosed = "Closed {}.";
+constexpr std::string_view kUsing = "Using {}.";
+constexpr std::string_view kDeleted = "Deleted {}.";
+constexpr std::string_view kWasReset = "The account was reset.";
+constexpr std::string_view kOrderPlaced = "Order placed.";
+constexpr std::string_view kMarketFilled = "{} order filled.";
+
+std::int64_t paper_now_ms() { return base::system_clock().now_ms(); }
+
+// Keeps an unreadable stored text under "<key>.bad" before anything can
+// overwrite it; false when it couldn't be kept.
+bool set_paper_text_aside(App& app) {
+    if (!app.paper.unreadable) return true;
+    const std::string key = base::set_aside_key(kPaperAccountsKey);
+    const base::Unreadable& u = *app.paper.unreadable;
+    bool kept = read_setting(app.workspace, key) == std::optional<std::string>(u.text);
+    if (!kept) kept = core::put_setting(app.workspace, key, u.text).has_value();
+    if (!kept) return false;
+    base::log_unreadable("PAPER", kPaperAccountsKey, u);
+    app.paper.unreadable.reset();
+    return true;
+}
+
+}  // namespace
+
+void load_paper_accounts(App& app) {
+    const auto stored = read_setting(app.workspace, kPaperAccountsKey);
+    std::optional<base::Result<engine::PaperSaved>> saved;
+    if (stored) saved = engine::read_paper_saved(*stored);
+    std::optional<base::Result<engine::Account>> single;
+    if (!saved || !*saved || (*saved)->accounts.empty()) {
+        if (const auto legacy = read_setting(app.workspace, kPaperAccountKey)) single = engine::read_paper_account(*legacy);
+    }
+    engine::LoadedPaper loaded = engine::choose_paper_accounts(saved ? &*saved : nullptr, single ? &*single : nullptr);
+    app.paper.active = std::move(loaded.active);
+    app.paper.others = std::move(loaded.others);
+    if (stored && saved && !*saved) {
+        // The first save would write the fallback over the user's accounts:
+        // their text is kept aside now, and the user hears of it.
+        app.paper.unreadable = base::Unreadable{*stored, (*saved).error().message};
+        const std::string why = (*saved).error().message;
+        const bool kept = set_paper_text_aside(app);
+        post_note(app.notes, icon::kWarningCircle, kUnreadableTitle,
+                  kept ? "Their text is kept in the workspace settings as " + base::set_aside_key(kPaperAccountsKey) +
+                             " (" + why + ")."
+                       : "Their text couldn't be kept aside, so nothing is saved over it (" + why + ").",
+                  std::nullopt, true);
+    }
+}
+
+bool paper_store_json(App& app) {
+    if (!set_paper_text_aside(app)) {
+        app.paper.status = fmt::format(kSaveFailed, "the unreadable accounts couldn't be kept aside");
+        return false;
+    }
+    std::size_t dropped = 0;
+    const std::string text = engine::paper_accounts_json(app.paper.active, app.paper.others, &dropped);
+    if (dropped > 0)
+        base::write_log_line("PAPER", fmt::format("{} paper records held a number that is not finite and were left out",
+                                                  dropped));
+    const auto put = core::put_setting(app.workspace, kPaperAccountsKey, text);
+    if (!put) {
+        const std::string why = put.error().text();
+        base::note_action(fmt::format("couldn't save the paper account: {}", why));
+        app.paper.status = fmt::format(kSaveFailed, why);
+    }
+    return note_save(app.notes, "paper accounts", put);
+}
+
+void paper_notice_and_save(App& app, std::string text) {
+    app.paper.status = std::move(text);
+    (void)paper_store_json(app);
+}
+
+std::string symbol_currency(const App& app, std::string_view symbol) {
+    const core::Symbol& chart = app.active_slot.chart.symbol;
+    if (chart.id == symbol && !chart.currency.empty()) return chart.currency;
+    for (const Watchlist& list : app.watchlists.lists)
+        for (const WatchlistItem& item : list.items)
+            if (const auto* s = std::get_if<core::Symbol>(&item); s && s->id == symbol && !s->currency.empty())
+                return s->currency;
+    return engine::currency_by_exchange(symbol);
+}
+
+std::vector<PaperMark> paper_marks_for(const engine::Account& a, const Chart& chart, std::optional<double> price) {
+    std::vector<PaperMark> marks;
+    if (chart.replay) return marks;
+    const std::string& s = chart.symbol.id;
+    if (const engine::Position* p = engine::find_position(a, s)) {
+        const double pnl = price ? (*price - p->avg) * p->qty : 0.0;
+        marks.push_back({.order = false,
+                         .label = fmt::format("{} {}  {}", p->qty > 0 ? "Long" : "Short", engine::format_qty(p->qty),
+                                              engine::format_signed_amount(pnl)),
+                         .price = p->avg,
+                         .long_side = p->qty > 0});
+    }
+    for (const engine::PaperOrder& o : a.orders) {
+        if (o.symbol != s || o.kind.tag == engine::KindTag::Market) continue;
+        const std::string_view tag = !o.reduce_only                           ? engine::kind_label(o.kind.tag)
+                                     : o.kind.tag == engine::KindTag::Limit ? std::string_view("TP")
+                                                                              : std::string_view("SL");
+        marks.push_back({.order = true,
+                         .id = o.id,
+                         .label = fmt::format("{} {} {}", tag, o.buy ? "buy" : "sell", engine::format_qty(o.qty)),
+                         .price = engine::order_level(o).value_or(0.0),
+                         .long_side = o.buy});
+    }
+    return marks;
+}
+
+void paper_trade_marks(App& app) {
+    const Chart& chart = app.active_slot.chart;
+    app.paper.marks = paper_marks_for(app.paper.active, chart, latest_price(app, chart.symbol.id));
+    app.paper.marks_symbol = chart.symbol.id;
+}
+
+void paper_move_order(App& app, std::uint64_t id, double price) {
+    if (auto moved = engine::modify_paper_order(app.paper.active.orders, id, price); !moved) {
+        app.paper.status = moved.error();
+        return;
+    }
+    paper_notice_and_save(app, fmt::format(kOrderMoved, engine::format_price_auto(price)));
+}
+
+void paper_cancel_order(App& app, std::uint64_t id) {
+    // An order that filled or went with its partner in the meantime is reported as gone.
+    if (!engine::cancel_paper_order(app.paper.active, id)) {
+        app.paper.status = std::string(engine::kOrderGone);
+        return;
+    }
+    paper_notice_and_save(app, std::string(kOrderCancelled));
+}
+
+void paper_close_position(App& app, std::string_view symbol_in) {
+    const std::string symbol(symbol_in);
+    const auto price = latest_price(app, symbol);
+    if (!price) {
+        app.paper.status = std::string(engine::kNoPriceYet);
+        return;
+    }
+    if (auto closed = engine::close_position(app.paper.active, symbol, *price, paper_now_ms()); !closed) {
+        app.paper.status = closed.error();
+        return;
+    }
+    paper_notice_and_save(app, fmt::format(kClosed, engine::paper_ticker(symbol)));
+}
+
+engine::OrderRequest ticket_request(const PaperTicket& t, std::string symbol, std::string currency) {
+    engine::Kind kind;
+    switch (static_cast<engine::KindTag>(t.kind)) {
+        case engine::KindTag::Market: kind = engine::Kind::market(); break;
+        case engine::KindTag::Limit: kind = engine::Kind::limit_at(t.price); break;
+        case engine::KindTag::Stop: kind = engine::Kind::stop_at(t.price); break;
+        case engine::KindTag::StopLimit: kind = engine::Kind::stop_limit(t.price, t.limit); break;
+        case engine::KindTag::Trailing: kind = engine::Kind::trailing(t.trail, 0.0); break;
+    }
+    return engine::OrderRequest{.take_profit = t.take_profit_on ? std::optional<double>(t.take_profit) : std::nullopt,
+                                .stop_loss = t.stop_loss_on ? std::optional<double>(t.stop_loss) : std::nullopt,
+                                .symbol = std::move(symbol),
+                                .currency = std::move(currency),
+                                .kind = kind,
+                                .qty = t.qty,
+                                .buy = t.buy};
+}
+
+void paper_place_ticket_order(App& app) {
+    const std::string symbol = app.active_slot.chart.symbol.id;
+    const engine::OrderRequest r = ticket_request(app.paper.ticket, symbol, symbol_currency(app, symbol));
+    const auto placed = engine::place_paper_order(app.paper.active, r, latest_price(app, symbol), paper_now_ms());
+    if (!placed) {
+        app.paper.status = placed.error();
+        return;
+    }
+    paper_notice_and_save(app, r.kind.tag == engine::KindTag::Market
+                                   ? fmt::format(kMarketFilled, r.buy ? "Buy" : "Sell")
+                                   : std::string(kOrderPlaced));
+}
+
+void stage_paper_trades(App& app) {
+    app.arrangement.tab = BottomTab::Paper;
+    const auto price = latest_price(app, app.active_slot.chart.symbol.id);
+    if (!price) return;
+    PaperTicket& t = app.paper.ticket;
+    t = PaperTicket{};
+    // About a fifth of a fresh account, so the buy passes on any symbol.
+    t.qty = *price > 2000.0 ? std::floor(20000.0 / *price * 100.0) / 100.0 : std::floor(20000.0 / *price);
+    paper_place_ticket_order(app);
+    t.kind = static_cast<std::uint8_t>(engine::KindTag::Limit);
+    t.price = std::round(*price * 0.97 * 100.0) / 100.0;
+    t.take_profit_on = true;
+    t.take_profit = std::round(*price * 1.05 * 100.0) / 100.0;
+    paper_place_ticket_order(app);
+}
+
+bool paper_currency_locked(const engine::Account& a) {
+    return !a.fills.empty() || !a.positions.empty() || !a.orders.empty();
+}
+
+PaperAccountForm paper_account_form(const App& app, bool is_new) {
+    const engine::Account& a = app.paper.active;
+    PaperAccountForm f;
+    f.is_new = is_new;
+    f.account.initial = a.initial;
+    f.account.currency = a.currency;
+    f.account.commission_pct = a.commission_pct;
+    f.account.slippage_pct = a.slippage_pct;
+    f.account.leverage = engine::effective_leverage(a);
+    if (is_new) {
+        auto taken = [&](const std::string& n) {
+            if (n == a.name) return true;
+            for (const engine::Account& o : app.paper.others)
+                if (o.name == n) return true;
+            return false;
+        };
+        for (int n = 2;; ++n) {
+            f.name = fmt::format("Paper account {}", n);
+            if (!taken(f.name)) break;
+        }
+    } else {
+        f.name = a.name;
+        f.currency_locked = paper_currency_locked(a);
+    }
+    f.account.name = f.name;
+    return f;
+}
+
+void apply_paper_account_dialog(App& app, const PaperAccountForm& form) {
+    PaperState& p = app.paper;
+    const std::string name(base::trim(form.name));
+    const PaperAccountValues& v = form.account;
+    auto finite_or = [](double x, double fallback) { return std::isfinite(x) ? x : fallback; };
+    const double leverage = std::max(finite_or(v.leverage, 1.0), 1.0);
+    if (form.is_new) {
+        engine::Account made = engine::new_paper_account(name, finite_or(v.initial, 100000.0));
+        made.commission_pct = finite_or(v.commission_pct, 0.0);
+        made.slippage_pct = finite_or(v.slippage_pct, 0.0);
+        made.leverage = leverage;
+        made.currency = v.currency;
+        p.others.insert(p.others.begin(), std::move(p.active));
+        p.active = std::move(made);
+        paper_notice_and_save(app, fmt::format("Made {}.", name));
+        return;
+    }
+    engine::Account& a = p.active;
+    const double initial = finite_or(v.initial, a.initial);
+    a.name = name;
+    a.balance += initial - a.initial;
+    a.initial = initial;
+    a.commission_pct = finite_or(v.commission_pct, a.commission_pct);
+    a.slippage_pct = finite_or(v.slippage_pct, a.slippage_pct);
+    a.leverage = leverage;
+    // The lock is taken again now: an order may have filled while the dialog was open.
+    if (!form.currency_locked && !paper_currency_locked(a) && a.currency != v.currency) {
+        a.currency = v.currency;
+        a.rates.clear();
+    }
+    (void)paper_store_json(app);
+}
+
+void switch_paper_account(App& app, std::size_t i) {
+    PaperState& p = app.paper;
+    if (i >= p.others.size()) return;
+    std::swap(p.active, p.others[i]);
+    std::rotate(p.others.begin(), p.others.begin() + std::ptrdiff_t(i), p.others.begin() + std::ptrdiff_t(i) + 1);
+    p.delete_confirm = false;
+    p.reset_confirm = false;
+    paper_notice_and_save(app, fmt::format(kUsing, p.active.name));
+}
+
+void delete_paper_account(App& app) {
+    PaperState& p = app.paper;
+    p.delete_confirm = false;
+    if (p.others.empty()) return;
+    const std::string name = p.active.name;
+    p.active = std::move(p.others.front());
+    p.others.erase(p.others.begin());
+    paper_notice_and_save(app, fmt::format(kDeleted, name));
+}
+
+void reset_active_paper_account(App& app) {
+    engine::reset_paper_account(app.paper.active);
+    app.paper.reset_confirm = false;
+    paper_notice_and_save(app, std::string(kWasReset));
+}
+
+}  // namespace orv::app

@@ -1,0 +1,66 @@
+// The application's side of paper trading: reading and saving the accounts,
+// the notice line, the currency of a symbol, the chart's paper lines and the
+// requests the ticket, the panel and the chart hand over.
+#pragma once
+
+#include "app/dialogs/dialog_forms_state.hpp"
+#include "app/paper/paper_state.hpp"
+#include "engine/paper/orders.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orv::app {
+
+class App;
+struct Chart;
+
+inline constexpr std::string_view kPaperAccountsKey = "paper_accounts";
+inline constexpr std::string_view kPaperAccountKey = "paper_account";
+
+// Reads the stored accounts once at start; a stored document that does not
+// read is kept aside before anything is saved, and the user is told.
+void load_paper_accounts(App& app);
+// Saves every account. A failure keeps the accounts in memory, tells the user
+// in the paper notice and a notice, and is retried by the next save.
+bool paper_store_json(App& app);
+// Sets the notice line and saves.
+void paper_notice_and_save(App& app, std::string text);
+
+// The currency of a symbol id: the chart's, a watchlist's, or its exchange's.
+std::string symbol_currency(const App& app, std::string_view symbol);
+
+// The active account's lines for `chart`'s symbol: the position, then the
+// working orders but market ones. None while the chart replays.
+std::vector<PaperMark> paper_marks_for(const engine::Account& account, const Chart& chart,
+                                       std::optional<double> price);
+void paper_trade_marks(App& app);
+
+// The three paper requests of the chart and the panel rows.
+void paper_move_order(App& app, std::uint64_t id, double price);
+void paper_cancel_order(App& app, std::uint64_t id);
+// Closes the active account's position in `symbol` at its latest price.
+void paper_close_position(App& app, std::string_view symbol);
+// Places the ticket's order for the active chart's symbol.
+void paper_place_ticket_order(App& app);
+engine::OrderRequest ticket_request(const PaperTicket& ticket, std::string symbol, std::string currency);
+
+// Still pictures: the Paper tab after a market buy and a limit buy below the
+// price with its take-profit, placed through the ticket as a user would.
+void stage_paper_trades(App& app);
+
+// The account dialog: its working copy for a new account or the active
+// one's settings, whether the active account may no longer change currency,
+// and applying the copy.
+PaperAccountForm paper_account_form(const App& app, bool is_new);
+bool paper_currency_locked(const engine::Account& account);
+void apply_paper_account_dialog(App& app, const PaperAccountForm& form);
+
+// Account list operations.
+void switch_paper_account(App& app, std::size_t index);
+void delete_paper_account(App& app);
+void reset_active_paper_account(App& app);
+
+}  // namespace orv::app

@@ -1,0 +1,332 @@
+// The Paper tab: the ticket, the account bar with its switcher and reset,
+// the four figures, and the positions, orders and history tables.
+#include "app/paper/paper_panel.hpp"
+
+#include "app/app.hpp"
+#include "app/chart_slots.hpp"
+#include "app/dialogs/openers.hpp"
+#include "app/paper/paper_ops.hpp"
+#include "app/paper/paper_table.hpp"
+#include "app/shell/bar_widgets.hpp"
+#include "app/shell/menu_popup.hpp"
+#include "app/shell/panel_env.hpp"
+#include "app/ui/icons.hpp"
+#include "app/ui/input.hpp"
+#include "app/widgets/buttons.hpp"
+#include "app/widgets/labels.hpp"
+#include "app/widgets/scroll_area.hpp"
+#include "app/widgets/segmented.hpp"
+#include "app/widgets/widget_ui.hpp"
+#include "engine/paper/orders.hpp"
+#include "engine/trade_text.hpp"
+
+#include <date/tz.h>
+#include <fmt/format.h>
+
+#include <array>
+#include <chrono>
+
+namespace orv::app {
+namespace {
+
+constexpr FontSpec kFigureLabelFont{FontFamily::Proportional, 11.5f};
+constexpr FontSpec kFigureValueFont{FontFamily::Semibold, 14.0f};
+constexpr FontSpec kConfirmFont{FontFamily::Proportional, 12.5f};
+constexpr std::string_view kNoPositions = "No open positions.";
+constexpr std::string_view kNoOrders = "No working orders.";
+constexpr std::string_view kNothingTraded = "Nothing traded yet";
+constexpr std::string_view kMakeAnotherFirst = "Make another account first";
+
+constexpr std::array<PaperColumn, 7> kPositionColumns = {{{"Symbol", 150}, {"Side", 70}, {"Qty", 90},
+                                                          {"Avg price", 110}, {"Last", 110}, {"P&L", 150}, {"", 80}}};
+constexpr std::array<PaperColumn, 7> kOrderColumns = {{{"Symbol", 150}, {"Side", 70}, {"Type", 110}, {"Qty", 90},
+                                                       {"Price", 110}, {"Placed", 140}, {"", 80}}};
+constexpr std::array<PaperColumn, 7> kHistoryColumns = {{{"Time", 140}, {"Symbol", 150}, {"Side", 70}, {"Qty", 90},
+                                                         {"Price", 110}, {"Realized", 140}, {"Commission", 110}}};
+
+Rgba by_sign(const ThemePalette& pal, double x) { return x > 0 ? pal[kUp] : x < 0 ? pal[kDown] : pal[kStrongText]; }
+
+std::string currency_suffix(const engine::Account& a) { return a.currency.empty() ? std::string() : " " + a.currency; }
+
+// What a click in the panel asks for, carried out after the rows are drawn.
+struct PaperPanelAction {
+    enum class Kind : std::uint8_t { None, Close, Cancel, Switch, Settings, NewAccount, AskDelete, Delete, AskReset,
+                                     Reset, KeepAccount } kind = Kind::None;
+    std::string symbol;
+    std::uint64_t id = 0;
+    std::size_t index = 0;
+};
+
+std::string_view trade_zone(const App& app) {
+    const date::time_zone* z = app.active_slot.chart.display_zone;
+    return z ? std::string_view(z->name()) : std::string_view("UTC");
+}
+
+void paper_account_bar(App& app, PanelEnv& env, Rect row, bool enabled, PaperPanelAction& act) {
+    PaperState& ps = app.paper;
+    WidgetEnv w = env.widgets(enabled);
+    const ThemePalette& pal = env.palette;
+    // The reset (or delete) confirmation at the right end, from right to left.
+    RowCursor right(row, true, 6.0f);
+    auto pill = [&](std::string_view label, bool selected, std::string_view name) {
+        const Vec2 s = pill_button_size(env.painter, label);
+        return pill_button(w, right.take(s.x, s.y), widget_id(name), label, selected).clicked;
+    };
+    auto question = [&](std::string_view text) {
+        const Vec2 s = env.painter.text_size(kConfirmFont, text);
+        const Rect r = right.take(s.x, s.y);
+        env.painter.text(r.min, kConfirmFont, pal[kWeakText], text);
+    };
+    if (ps.delete_confirm) {
+        if (pill("Cancel", false, "paper-delete-no")) act.kind = PaperPanelAction::Kind::KeepAccount;
+        if (pill("Yes, delete", true, "paper-delete-yes")) act.kind = PaperPanelAction::Kind::Delete;
+        question(fmt::format("Delete {} and all its trades?", ps.active.name));
+    } else if (ps.reset_confirm) {
+        if (pill("Cancel", false, "paper-reset-no")) act.kind = PaperPanelAction::Kind::KeepAccount;
+        if (pill("Yes, reset", true, "paper-reset-yes")) act.kind = PaperPanelAction::Kind::Reset;
+        question("Clear everything?");
+    } else if (pill("Reset account", false, "paper-reset")) {
+        act.kind = PaperPanelAction::Kind::AskReset;
+    }
+
+    // The switcher and its list.
+    const std::string label = ps.active.name + "  " + icon::text(icon::kCaretDown);
+    const std::string text = button_text(icon::text(icon::kWallet), label);
+    const Vec2 ts = env.painter.text_size(kButtonFont, text);
+    const Rect button{{row.min.x, row.center().y - 14.0f}, {row.min.x + ts.x + 24.0f, row.center().y + 14.0f}};
+    WidgetUi bar(env.ui, env.painter, button, widget_id("paper-account-bar"));
+    const WidgetId menu_id = widget_id("paper-accounts");
+    if (action_button(bar, pal, ActionKind::Secondary, enabled, icon::text(icon::kWallet), label).clicked)
+        toggle_menu(env.ui, menu_id, button);
+    menu_popup(env.ui, env.fonts, pal, menu_id, std::max(260.0f, button.width()), false, [&](MenuBody& m) {
+        const Rect heading = m.row(22.0f);
+        m.env.painter.text({heading.min.x + 8.0f, heading.min.y + 4.0f}, {FontFamily::Medium, 11.0f}, pal[kFaintText],
+                           "ACCOUNTS");
+        const std::string wallet = icon::text(icon::kWallet);
+        (void)menu_item(m.env, m.row(kMenuRowHeight), widget_id("paper-acct-active"), wallet, ps.active.name, "in use",
+                        true);
+        for (std::size_t i = 0; i < ps.others.size(); ++i) {
+            if (menu_item(m.env, m.row(kMenuRowHeight), widget_id("paper-acct", int(i)), wallet, ps.others[i].name, {},
+                          false)
+                    .clicked) {
+                act = {.kind = PaperPanelAction::Kind::Switch, .index = i};
+                m.close = true;
+            }
+        }
+        const Rect sep = m.row(9.0f);
+        m.env.painter.line({sep.min.x + 4.0f, sep.center().y}, {sep.max.x - 4.0f, sep.center().y}, pal[kBorder], 1.0f);
+        if (menu_item(m.env, m.row(kMenuRowHeight), widget_id("paper-acct-settings"), icon::text(icon::kGear),
+                      "Account settings", {}, false)
+                .clicked) {
+            act.kind = PaperPanelAction::Kind::Settings;
+            m.close = true;
+        }
+        if (menu_item(m.env, m.row(kMenuRowHeight), widget_id("paper-acct-new"), icon::text(icon::kPlusCircle), "New account",
+                      {}, false)
+                .clicked) {
+            act.kind = PaperPanelAction::Kind::NewAccount;
+            m.close = true;
+        }
+        WidgetEnv del = m.env;
+        del.enabled = !ps.others.empty();
+        const Response d = menu_item(del, m.row(kMenuRowHeight), widget_id("paper-acct-delete"),
+                                     icon::text(icon::kTrash), "Delete this account", {}, false);
+        if (!del.enabled) hover_text(d, kMakeAnotherFirst);
+        if (d.clicked && del.enabled) {
+            act.kind = PaperPanelAction::Kind::AskDelete;
+            m.close = true;
+        }
+    });
+}
+
+void paper_figures(App& app, PanelEnv& env, Rect block, int columns, double unrealized) {
+    const engine::Account& a = app.paper.active;
+    const ThemePalette& pal = env.palette;
+    const std::string suffix = currency_suffix(a);
+    const std::array<std::pair<std::string_view, std::pair<std::string, Rgba>>, 4> figures = {{
+        {"Balance", {engine::format_price_auto(a.balance) + suffix, pal[kStrongText]}},
+        {"Equity", {engine::format_price_auto(a.balance + unrealized) + suffix, pal[kStrongText]}},
+        {"Unrealized", {engine::format_signed_amount(unrealized), by_sign(pal, unrealized)}},
+        {"Realized", {engine::format_signed_amount(a.balance - a.initial), by_sign(pal, a.balance - a.initial)}},
+    }};
+    const float c = block.width() / float(columns);
+    for (std::size_t i = 0; i < figures.size(); ++i) {
+        const Vec2 at{block.min.x + float(i % std::size_t(columns)) * c, block.min.y + float(i / std::size_t(columns)) * 40.0f};
+        env.painter.text(at, kFigureLabelFont, pal[kFaintText], figures[i].first);
+        env.painter.text({at.x, at.y + 17.0f}, kFigureValueFont, figures[i].second.second, figures[i].second.first);
+    }
+    const Response hover = interact(block, widget_id("paper-figures"), Sense::Hover);
+    const double margin = engine::paper_margin_used(a);
+    const double power = std::max(0.0, engine::effective_leverage(a) * (engine::paper_equity(a) - margin));
+    hover_text(hover, fmt::format("Margin in use {}{} \u00b7 Buying power {}{}", engine::format_price_auto(margin), suffix,
+                                  engine::format_price_auto(power), suffix));
+}
+
+}  // namespace
+
+void paper_panel(App& app, PanelEnv& env, Rect area) {
+    PaperState& ps = app.paper;
+    const engine::Account& a = ps.active;
+    const ThemePalette& pal = env.palette;
+    const bool enabled = !menu_open(env.ui, widget_id("paper-accounts"));
+    PaperPanelAction act;
+
+    // The frame's prices and the unrealized result they give.
+    std::map<std::string, double, std::less<>> prices;
+    for (const std::string& s : engine::watched_symbols(a))
+        if (const auto p = latest_price(app, s)) prices.emplace(s, *p);
+    double unrealized = 0.0;
+    for (const engine::Position& p : a.positions) {
+        const auto it = prices.find(p.symbol);
+        const auto rate = engine::fx_rate(a, p.currency);
+        if (it != prices.end() && rate) unrealized += *rate * (it->second - p.avg) * p.qty;
+    }
+
+    float y = area.min.y;
+    paper_account_bar(app, env, {{area.min.x, y}, {area.max.x, y + 30.0f}}, enabled, act);
+    y += 30.0f + 8.0f;
+    const int columns = area.width() / 4.0f >= 120.0f ? 4 : 2;
+    const float figures_h = 40.0f * float(4 / columns);
+    paper_figures(app, env, {{area.min.x, y}, {area.max.x, y + figures_h}}, columns, unrealized);
+    y += figures_h + 8.0f;
+
+    WidgetUi ui(env.ui, env.painter, {{area.min.x, y}, area.max}, widget_id("paper-panel"));
+    ui.spacing = 0.0f;
+    const std::string seg_labels[3] = {fmt::format("Positions {}", a.positions.size()),
+                                       fmt::format("Orders {}", a.orders.size()),
+                                       fmt::format("History {}", a.fills.size())};
+    const SegmentOption options[3] = {{0, seg_labels[0]}, {1, seg_labels[1]}, {2, seg_labels[2]}};
+    std::uint8_t section = static_cast<std::uint8_t>(ps.section);
+    if (segmented_control(ui, pal, section, options, "paper-section")) ps.section = static_cast<PaperSection>(section);
+    ui.add_space(4.0f);
+
+    const std::vector<engine::Position> positions = a.positions;
+    const std::vector<engine::PaperOrder> orders = a.orders;
+    const Rgba strong = pal[kStrongText];
+    const Rgba weak = pal[kWeakText];
+    auto table = [&](std::span<const PaperColumn> cols, std::string_view scroll_name, std::size_t rows,
+                     auto&& row_cells) {
+        paper_table_header(ui, pal[kBorder], pal[kFaintText], cols);
+        const Vec2 top = ui.cursor();
+        const Rect view{top, {area.max.x, std::max(top.y + 1.0f, area.max.y)}};
+        const float content = float(rows) * kPaperRowHeight;
+        const ScrollView sv = scroll_area(env.ui, widget_id(scroll_name), view, content, ScrollAxis::Vertical);
+        // Only the rows in view are laid out: the history can hold any number of fills.
+        const std::size_t first = std::size_t(sv.offset / kPaperRowHeight);
+        const std::size_t last = std::min(rows, first + std::size_t(view.height() / kPaperRowHeight) + 2);
+        push_interaction_clip(view);
+        env.painter.push_clip(view);
+        WidgetUi list(env.ui, env.painter, {{view.min.x, view.min.y - sv.offset + float(first) * kPaperRowHeight},
+                                            {view.max.x, view.max.y + 1e6f}},
+                      widget_id(scroll_name));
+        list.spacing = 0.0f;
+        list.set_clip(view);
+        for (std::size_t i = first; i < last; ++i) row_cells(list, i);
+        env.painter.pop_clip();
+        pop_interaction_clip();
+        paint_scroll_handle(env.painter, pal, sv);
+    };
+
+    switch (ps.section) {
+        case PaperSection::Positions:
+            if (positions.empty()) {
+                paper_empty_text(ui, pal, kNoPositions);
+                break;
+            }
+            table(kPositionColumns, "paper-pos", positions.size(), [&](WidgetUi& list, std::size_t i) {
+                const engine::Position& p = positions[i];
+                const auto it = prices.find(p.symbol);
+                const std::optional<double> lp = it != prices.end() ? std::optional<double>(it->second) : std::nullopt;
+                const double pnl = lp ? (*lp - p.avg) * p.qty : 0.0;
+                const PaperCell cells[7] = {
+                    {std::string(engine::paper_ticker(p.symbol)), strong},
+                    {p.qty > 0 ? "Long" : "Short", pal[p.qty > 0 ? kUp : kDown]},
+                    {engine::format_qty(p.qty), strong},
+                    {engine::format_price_auto(p.avg), strong},
+                    {lp ? engine::format_price_auto(*lp) : std::string("\u2014"), strong},
+                    {lp ? engine::format_signed_amount(pnl) : std::string("\u2014"), lp ? by_sign(pal, pnl) : strong},
+                    {{}, strong},
+                };
+                if (paper_table_row(list, pal, kPositionColumns, cells, std::string_view("Close"), i, enabled))
+                    act = {.kind = PaperPanelAction::Kind::Close, .symbol = p.symbol};
+            });
+            break;
+        case PaperSection::Orders:
+            if (orders.empty()) {
+                paper_empty_text(ui, pal, kNoOrders);
+                break;
+            }
+            table(kOrderColumns, "paper-ord", orders.size(), [&](WidgetUi& list, std::size_t i) {
+                const engine::PaperOrder& o = orders[i];
+                const std::string_view type = !o.reduce_only                            ? engine::kind_label(o.kind.tag)
+                                              : o.kind.tag == engine::KindTag::Limit ? std::string_view("Take profit")
+                                                                                       : std::string_view("Stop loss");
+                const auto level = engine::order_level(o);
+                const PaperCell cells[7] = {
+                    {std::string(engine::paper_ticker(o.symbol)), strong},
+                    {o.buy ? "Buy" : "Sell", pal[o.buy ? kUp : kDown]},
+                    {std::string(type), weak},
+                    {engine::format_qty(o.qty), strong},
+                    {level ? engine::format_price_auto(*level) : std::string("\u2014"), strong},
+                    {engine::format_trade_time(o.placed, trade_zone(app)), weak},
+                    {{}, strong},
+                };
+                if (paper_table_row(list, pal, kOrderColumns, cells, std::string_view("Cancel"), o.id, enabled))
+                    act = {.kind = PaperPanelAction::Kind::Cancel, .id = o.id};
+            });
+            break;
+        case PaperSection::History:
+            if (a.fills.empty()) {
+                empty_state(ui, pal, icon::text(0xE3EC), kNothingTraded);
+                break;
+            }
+            table(kHistoryColumns, "paper-hist", a.fills.size(), [&](WidgetUi& list, std::size_t i) {
+                const engine::PaperFill& f = a.fills[a.fills.size() - 1 - i];
+                const PaperCell cells[7] = {
+                    {engine::format_trade_time(f.time, trade_zone(app)), weak},
+                    {std::string(engine::paper_ticker(f.symbol)), strong},
+                    {f.buy ? "Buy" : "Sell", pal[f.buy ? kUp : kDown]},
+                    {engine::format_qty(f.qty), strong},
+                    {engine::format_price_auto(f.price), strong},
+                    {engine::format_signed_amount(f.realized), by_sign(pal, f.realized)},
+                    {engine::format_price_auto(f.commission), weak},
+                };
+                (void)paper_table_row(list, pal, kHistoryColumns, cells, std::nullopt, i, enabled);
+            });
+            break;
+    }
+
+    using K = PaperPanelAction::Kind;
+    switch (act.kind) {
+        case K::None: break;
+        case K::Close: paper_close_position(app, act.symbol); break;
+        case K::Cancel: paper_cancel_order(app, act.id); break;
+        case K::Switch: switch_paper_account(app, act.index); break;
+        case K::Settings: open_paper_account_dialog(app, false); break;
+        case K::NewAccount: open_paper_account_dialog(app, true); break;
+        case K::AskDelete:
+            ps.delete_confirm = true;
+            ps.reset_confirm = false;
+            break;
+        case K::Delete: delete_paper_account(app); break;
+        case K::AskReset:
+            ps.reset_confirm = true;
+            ps.delete_confirm = false;
+            break;
+        case K::Reset: reset_active_paper_account(app); break;
+        case K::KeepAccount:
+            ps.reset_confirm = false;
+            ps.delete_confirm = false;
+            break;
+    }
+}
+
+void paper_tab(App& app, PanelEnv& env, Rect region) {
+    const Rect ticket{region.min, {region.min.x + kPaperTicketWidth, region.max.y}};
+    paper_order_ticket(app, env, ticket);
+    const float x = region.min.x + kPaperTicketWidth + 8.5f;
+    env.painter.line({x, region.min.y}, {x, region.max.y}, env.palette[kBorder], 1.0f);
+    paper_panel(app, env, {{region.min.x + kPaperTicketWidth + 17.0f, region.min.y}, region.max});
+}
+
+}  // namespace orv::app

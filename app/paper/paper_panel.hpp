@@ -1,0 +1,29 @@
+// The Paper tab of the bottom panel: the order ticket at the left, then the
+// account's panel (account bar, figures, positions, orders and history).
+#pragma once
+
+#include "app/ui/painter.hpp"
+
+#include <cstdint>
+#include <optional>
+
+namespace orv::app {
+
+class App;
+struct PanelEnv;
+struct PaperTicket;
+
+inline constexpr float kPaperTicketWidth = 250.0f;
+
+void paper_tab(App& app, PanelEnv& env, Rect region);
+void paper_order_ticket(App& app, PanelEnv& env, Rect column);
+void paper_panel(App& app, PanelEnv& env, Rect area);
+
+// The ticket's defaults for a newly chosen type at last price `price`, and a
+// bracket's default value (a take-profit 2 % and a stop-loss 1 % from the
+// reference, mirrored for a sell); values are rounded to `tick` when above 0.
+void ticket_type_defaults(PaperTicket& ticket, double price, double tick);
+std::optional<double> ticket_bracket_default(const PaperTicket& ticket, bool take_profit,
+                                             std::optional<double> last_price, double tick);
+
+}  // namespace orv::app

@@ -1,0 +1,62 @@
+// The paper-trading state the application keeps: the active account and the
+// others (most recently used first), the one-line paper notice, what the
+// per-frame step remembers, and the ticket's and panel's own values.
+#pragma once
+
+#include "base/unreadable.hpp"
+#include "engine/paper/account.hpp"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orv::app {
+
+enum class PaperSection : std::uint8_t { Positions = 0, Orders = 1, History = 2 };
+
+// The order ticket's values; they stay as they are after placing.
+struct PaperTicket {
+    double qty = 1.0;
+    bool buy = true;
+    std::uint8_t kind = 0;  // the order of `engine::KindTag`
+    double price = 0.0;     // a limit's price, a stop's or stop limit's stop
+    double limit = 0.0;     // a stop limit's limit
+    double trail = 0.0;
+    bool take_profit_on = false;
+    double take_profit = 0.0;
+    bool stop_loss_on = false;
+    double stop_loss = 0.0;
+};
+
+// One line of the active account on a chart: its position or a working order.
+struct PaperMark {
+    bool order = false;
+    std::uint64_t id = 0;
+    std::string label;
+    double price = 0.0;
+    bool long_side = false;
+    friend bool operator==(const PaperMark&, const PaperMark&) = default;
+};
+
+struct PaperState {
+    engine::Account active = engine::new_paper_account("Paper account", 100000.0);
+    std::vector<engine::Account> others;
+    std::string status;  // the last fill, engine message, order or account notice or refusal
+    std::map<std::string, double, std::less<>> last_prices;
+    std::vector<std::string> quote_symbols;  // sorted, unique: what paper trading needs quoted
+    // The active chart's lines, rebuilt after every step.
+    std::vector<PaperMark> marks;
+    std::string marks_symbol;
+
+    PaperSection section = PaperSection::Positions;
+    PaperTicket ticket;
+    bool reset_confirm = false;
+    bool delete_confirm = false;
+    bool accounts_open = false;
+    // A stored document that did not read, to be set aside before the first save.
+    std::optional<base::Unreadable> unreadable;
+};
+
+}  // namespace orv::app

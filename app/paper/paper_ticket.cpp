@@ -1,0 +1,221 @@
+// The order ticket: side, type, quantity, the type's prices, the bracket and
+// the order button, with the paper notice under it.
+#include "app/app.hpp"
+#include "app/chart_slots.hpp"
+#include "app/dialogs/dialog_ui.hpp"
+#include "app/paper/paper_ops.hpp"
+#include "app/paper/paper_panel.hpp"
+#include "app/shell/drop_down.hpp"
+#include "app/shell/panel_env.hpp"
+#include "app/ui/input.hpp"
+#include "app/widgets/choices.hpp"
+#include "app/widgets/scroll_area.hpp"
+#include "app/widgets/widget_ui.hpp"
+#include "engine/paper/account.hpp"
+#include "engine/trade_text.hpp"
+
+#include <fmt/format.h>
+#include <imgui.h>
+
+#include <array>
+#include <cmath>
+
+namespace orv::app {
+namespace {
+
+constexpr FontSpec kTicketTickerFont{FontFamily::Semibold, 14.0f};
+constexpr FontSpec kTicketLabelFont{FontFamily::Proportional, 12.5f};
+constexpr FontSpec kTicketSideFont{FontFamily::Semibold, 13.0f};
+constexpr FontSpec kTicketButtonFont{FontFamily::Semibold, 13.5f};
+constexpr FontSpec kTicketStatusFont{FontFamily::Proportional, 12.0f};
+constexpr std::array<std::string_view, 5> kTicketTypes = {"Market", "Limit", "Stop", "Stop limit", "Trailing stop"};
+constexpr float kTicketRow = 24.0f;
+constexpr float kTicketGap = 6.0f;
+constexpr Rgba kTicketWhite{255, 255, 255, 255};
+// Quantities, prices and the trail are held between 0 and this.
+constexpr double kTicketMaxValue = 1e12;
+
+double to_tick(double x, double tick) { return tick > 0.0 ? std::round(x / tick) * tick : x; }
+
+struct TicketPriceRow {
+    std::string_view label;
+    double* value;
+    bool trail;
+};
+
+std::vector<TicketPriceRow> ticket_price_rows(PaperTicket& t) {
+    switch (static_cast<engine::KindTag>(t.kind)) {
+        case engine::KindTag::Market: return {};
+        case engine::KindTag::Limit: return {{"Limit price", &t.price, false}};
+        case engine::KindTag::Stop: return {{"Stop price", &t.price, false}};
+        case engine::KindTag::StopLimit: return {{"Stop price", &t.price, false}, {"Limit price", &t.limit, false}};
+        case engine::KindTag::Trailing: return {{"Trail by", &t.trail, true}};
+    }
+    return {};
+}
+
+// A drag value of the toolkit placed on `box`.
+void ticket_drag(std::string_view id, Rect box, double& value, double speed, double min, double max, int decimals) {
+    ImGui::SetCursorScreenPos({box.min.x, box.min.y});
+    drag_double(id, value, speed, min, max, decimals, {}, box.width());
+}
+
+Rect ticket_label(Painter& p, const ThemePalette& palette, Vec2 at, std::string_view label) {
+    const Rect box{at, {at.x + 84.0f, at.y + kTicketRow}};
+    const Vec2 size = p.text_size(kTicketLabelFont, label);
+    p.text({box.min.x, box.center().y - size.y * 0.5f}, kTicketLabelFont, palette[kWeakText], label);
+    return box;
+}
+
+// The notice in lines no wider than `width`, broken between words.
+std::vector<std::string> wrap_ticket_status(const Painter& p, std::string_view text, float width) {
+    std::vector<std::string> lines;
+    std::string line;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find(' ', at);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view word = text.substr(at, end - at);
+        std::string candidate = line.empty() ? std::string(word) : line + " " + std::string(word);
+        if (!line.empty() && p.text_size(kTicketStatusFont, candidate).x > width) {
+            lines.push_back(std::move(line));
+            line = std::string(word);
+        } else {
+            line = std::move(candidate);
+        }
+        at = end + 1;
+    }
+    if (!line.empty()) lines.push_back(std::move(line));
+    return lines;
+}
+
+}  // namespace
+
+void ticket_type_defaults(PaperTicket& t, double price, double tick) {
+    t.price = to_tick(price, tick);
+    t.limit = to_tick(price, tick);
+    t.trail = to_tick(price * 0.01, tick);
+}
+
+std::optional<double> ticket_bracket_default(const PaperTicket& t, bool take_profit, std::optional<double> last,
+                                             double tick) {
+    std::optional<double> ref;
+    switch (static_cast<engine::KindTag>(t.kind)) {
+        case engine::KindTag::Limit:
+        case engine::KindTag::Stop: ref = t.price; break;
+        case engine::KindTag::StopLimit: ref = t.limit; break;
+        default: ref = last; break;
+    }
+    if (!ref) return std::nullopt;
+    const double d = t.buy ? 1.0 : -1.0;
+    return to_tick(take_profit ? *ref * (1.0 + 0.02 * d) : *ref * (1.0 - 0.01 * d), tick);
+}
+
+void paper_order_ticket(App& app, PanelEnv& env, Rect column) {
+    PaperTicket& t = app.paper.ticket;
+    const ThemePalette& pal = env.palette;
+    Painter& p = env.painter;
+    const core::Symbol& symbol = app.active_slot.chart.symbol;
+    const double tick = symbol.tick_size > 0.0 ? symbol.tick_size : 0.0;
+    const double step = std::max(tick, 1e-8);
+    const std::optional<double> last = latest_price(app, symbol.id);
+    const std::string_view ticker = engine::paper_ticker(symbol.id);
+
+    auto rows = ticket_price_rows(t);
+    float content = 20.0f + 6.0f + 30.0f + 8.0f + (2.0f + float(rows.size()) + 2.0f) * (kTicketRow + kTicketGap) +
+                    8.0f + 34.0f;
+    if (!app.paper.status.empty()) content += 6.0f + 48.0f;
+    const ScrollView sv = scroll_area(env.ui, widget_id("paper-ticket"), column, content, ScrollAxis::Vertical);
+    push_interaction_clip(column);
+    p.push_clip(column);
+    float y = column.min.y - sv.offset;
+    const float x = column.min.x;
+    const float w = column.width() - 6.0f;
+
+    // Header: the ticker and its last price.
+    p.text({x, y}, kTicketTickerFont, pal[kStrongText], ticker);
+    const std::string price_text = last ? engine::format_price_auto(*last) : std::string("\u2014");
+    const Vec2 ps = p.text_size(kTicketLabelFont, price_text);
+    p.text({x + w - ps.x, y + 2.0f}, kTicketLabelFont, pal[kWeakText], price_text);
+    y += 20.0f + 6.0f;
+
+    // Buy and Sell.
+    for (int i = 0; i < 2; ++i) {
+        const bool is_buy = i == 0;
+        const Rect r{{x + float(i) * 125.0f, y}, {x + float(i) * 125.0f + 119.0f, y + 30.0f}};
+        const Response resp = interact(r, widget_id(is_buy ? "paper-buy" : "paper-sell"), Sense::Click);
+        if (resp.hovered) set_cursor(Cursor::PointingHand);
+        if (resp.clicked) t.buy = is_buy;
+        const bool chosen = t.buy == is_buy;
+        const Rgba side = pal[is_buy ? kUp : kDown];
+        p.rect_filled(r, chosen ? side : pal[kRaised], 7.0f);
+        p.rect_stroke(r, chosen ? side : pal[kBorder], 7.0f, 1.0f);
+        const std::string_view label = is_buy ? "Buy" : "Sell";
+        p.text(centred_text_pos(r, p.text_size(kTicketSideFont, label)), kTicketSideFont,
+               chosen ? kTicketWhite : pal[kWeakText], label);
+    }
+    y += 30.0f + 8.0f;
+
+    // Type.
+    {
+        ticket_label(p, pal, {x, y}, "Type");
+        const Rect box{{x + 84.0f, y}, {x + w, y + kTicketRow}};
+        std::uint8_t kind = t.kind;
+        if (drop_down_choice(env, box, widget_id("paper-type"), kTicketTypes, kind) && kind != t.kind) {
+            t.kind = kind;
+            if (last) ticket_type_defaults(t, *last, tick);
+        }
+        y += kTicketRow + kTicketGap;
+    }
+    // Quantity and the type's prices.
+    ticket_label(p, pal, {x, y}, "Quantity");
+    ticket_drag("paper-qty", {{x + 84.0f, y}, {x + w, y + kTicketRow}}, t.qty, 0.1, 0.0, kTicketMaxValue, 6);
+    y += kTicketRow + kTicketGap;
+    rows = ticket_price_rows(t);
+    for (const TicketPriceRow& row : rows) {
+        ticket_label(p, pal, {x, y}, row.label);
+        ticket_drag(row.trail ? "paper-trail" : row.value == &t.limit ? "paper-limit" : "paper-price",
+                    {{x + 84.0f, y}, {x + w, y + kTicketRow}}, *row.value, step, 0.0, kTicketMaxValue, 8);
+        y += kTicketRow + kTicketGap;
+    }
+    // Take profit and stop loss.
+    for (int i = 0; i < 2; ++i) {
+        const bool tp = i == 0;
+        bool& on = tp ? t.take_profit_on : t.stop_loss_on;
+        double& value = tp ? t.take_profit : t.stop_loss;
+        WidgetUi line(env.ui, p, {{x, y}, {x + 150.0f, y + kTicketRow}}, widget_id(tp ? "paper-tp" : "paper-sl"));
+        const ChangeResponse c = check_box(line, pal, on, tp ? "Take profit" : "Stop loss");
+        if (c.changed && on) {
+            if (const auto v = ticket_bracket_default(t, tp, last, tick)) value = *v;
+            else on = false;
+        }
+        if (on) ticket_drag(tp ? "paper-tp-value" : "paper-sl-value", {{x + 130.0f, y}, {x + w, y + kTicketRow}},
+                            value, step, 0.0, kTicketMaxValue, 8);
+        y += kTicketRow + kTicketGap;
+    }
+    y += 8.0f - kTicketGap;
+
+    // The order button.
+    const Rect button{{x, y}, {x + 244.0f, y + 34.0f}};
+    const Response br = interact(button, widget_id("paper-place"), Sense::Click);
+    if (br.hovered) set_cursor(Cursor::PointingHand);
+    Rgba fill = pal[t.buy ? kUp : kDown];
+    if (br.hovered) fill = {std::uint8_t(fill.r * 0.85f), std::uint8_t(fill.g * 0.85f), std::uint8_t(fill.b * 0.85f), fill.a};
+    p.rect_filled(button, fill, 8.0f);
+    const std::string label = fmt::format("{} {} {}", t.buy ? "Buy" : "Sell", engine::format_qty(t.qty), ticker);
+    p.text(centred_text_pos(button, p.text_size(kTicketButtonFont, label)), kTicketButtonFont, kTicketWhite, label);
+    y += 34.0f;
+    if (!app.paper.status.empty()) {
+        y += 6.0f;
+        for (const std::string& line : wrap_ticket_status(p, app.paper.status, w)) {
+            p.text({x, y}, kTicketStatusFont, pal[kFaintText], line);
+            y += p.text_size(kTicketStatusFont, line).y + 2.0f;
+        }
+    }
+    p.pop_clip();
+    pop_interaction_clip();
+    paint_scroll_handle(p, pal, sv);
+    if (br.clicked) paper_place_ticket_order(app);
+}
+
+}  // namespace orv::app

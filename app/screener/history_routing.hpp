@@ -1,0 +1,27 @@
+// Plain history replies carry the id their requester drew from its own range;
+// the range alone says whose a reply is.
+#pragma once
+
+#include <cstdint>
+
+namespace orv::app {
+
+enum class HistoryRequester : std::uint8_t { Screener, LabPortfolio, ChartScripts, Onboarding, Seasonality, IndexMembers };
+
+inline constexpr std::uint64_t kLabHistoryIdBase = std::uint64_t(1) << 41;
+inline constexpr std::uint64_t kScriptHistoryIdBase = std::uint64_t(1) << 42;
+inline constexpr std::uint64_t kOnboardingHistoryIdBase = std::uint64_t(1) << 44;
+inline constexpr std::uint64_t kSeasonalityHistoryIdBase = std::uint64_t(1) << 45;
+inline constexpr std::uint64_t kIndexHistoryIdBase = std::uint64_t(1) << 46;
+
+// Tested from the top range down; everything below the lab's is the screener's.
+constexpr HistoryRequester history_requester(std::uint64_t id) {
+    if (id >= kIndexHistoryIdBase) return HistoryRequester::IndexMembers;
+    if (id >= kSeasonalityHistoryIdBase) return HistoryRequester::Seasonality;
+    if (id >= kOnboardingHistoryIdBase) return HistoryRequester::Onboarding;
+    if (id >= kScriptHistoryIdBase) return HistoryRequester::ChartScripts;
+    if (id >= kLabHistoryIdBase) return HistoryRequester::LabPortfolio;
+    return HistoryRequester::Screener;
+}
+
+}  // namespace orv::app

@@ -1,0 +1,101 @@
+#include "app/screener/screen_table.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "app/format.hpp"
+
+namespace orv::app {
+namespace {
+
+constexpr std::string_view kScreenLabels[kScreenFieldCount] = {
+    "Price",     "Change %",  "Perf 1W %", "Perf 1M %",   "Perf 6M %", "Perf 1Y %", "Volume",
+    "Rel volume", "RSI (14)", "vs SMA 50 %", "vs SMA 200 %", "ATR %",  "Script"};
+constexpr double kSymbolColumn = 130;
+
+double value_of(const ScreenRow& row, ScreenField f) {
+    auto it = row.values.find(f);
+    return it == row.values.end() ? std::numeric_limits<double>::quiet_NaN() : it->second;
+}
+
+bool nearly_whole(double x) { return std::abs(x - std::round(x)) <= 1e-9; }
+
+}  // namespace
+
+std::string_view screen_field_label(ScreenField f) { return kScreenLabels[static_cast<std::size_t>(f)]; }
+
+bool row_passes_filters(const ScreenRow& row, std::span<const Filter> filters) {
+    if (row.values.empty()) return false;
+    for (const Filter& f : filters) {
+        const double v = value_of(row, f.field);
+        if (!std::isfinite(v)) return false;
+        if (f.op == ScreenOp::Above ? !(v > f.value) : !(v < f.value)) return false;
+    }
+    return true;
+}
+
+bool compare_screen_rows(const ScreenRow& a, const ScreenRow& b, ScreenField column, bool descending) {
+    const double x = value_of(a, column), y = value_of(b, column);
+    const bool fx = std::isfinite(x), fy = std::isfinite(y);
+    if (fx && fy) return descending ? x > y : x < y;
+    if (fx == fy) return false;
+    // A non-finite value ranks below every finite one.
+    return descending ? fx : fy;
+}
+
+std::vector<const ScreenRow*> listed_screen_rows(std::span<const ScreenRow> rows, std::span<const Filter> filters,
+                                                 ScreenSort sort) {
+    std::vector<const ScreenRow*> out;
+    out.reserve(rows.size());
+    for (const ScreenRow& r : rows)
+        if (filters.empty() || !r.done || r.error || row_passes_filters(r, filters)) out.push_back(&r);
+    std::stable_sort(out.begin(), out.end(), [&](const ScreenRow* a, const ScreenRow* b) {
+        return compare_screen_rows(*a, *b, sort.column, sort.descending);
+    });
+    return out;
+}
+
+std::vector<ScreenField> shown_screen_columns(const ScreenSetup& setup) {
+    std::vector<ScreenField> cols;
+    for (std::size_t i = 0; i < 12; ++i) cols.push_back(static_cast<ScreenField>(i));
+    if (has_script_column(setup)) cols.push_back(ScreenField::Script);
+    return cols;
+}
+
+double screen_column_width(double available, std::size_t columns) {
+    if (columns == 0) return 96;
+    return std::clamp((available - kSymbolColumn) / double(columns), 96.0, 130.0);
+}
+
+int price_decimals(double tick) {
+    if (std::isnan(tick)) return 2;
+    double x = tick;
+    for (int i = 0; i < 3; ++i) {
+        if (nearly_whole(x)) return 2;
+        x *= 10;
+    }
+    for (int d = 3; d <= 9; ++d) {
+        if (nearly_whole(x)) return d;
+        x *= 10;
+    }
+    return 10;
+}
+
+ScreenCell format_screen_value(const ScreenRow& row, ScreenField column) {
+    const double v = value_of(row, column);
+    if (!std::isfinite(v)) return {"\u2014", ScreenTone::Strong};
+    switch (column) {
+        case ScreenField::Last: return {fmt::format("{:.{}f}", v, price_decimals(row.symbol.tick_size))};
+        case ScreenField::Volume: return {format_large_number(v, number_style_group(row.symbol))};
+        case ScreenField::RelVolume:
+        case ScreenField::Rsi:
+        case ScreenField::Script: return {fmt::format("{:.2f}", v)};
+        case ScreenField::Atr: return {fmt::format("{}{:.2f}%", v > 0 ? "+" : "", v)};
+        default: return {fmt::format("{}{:.2f}%", v > 0 ? "+" : "", v), v >= 0 ? ScreenTone::Up : ScreenTone::Down};
+    }
+}
+
+}  // namespace orv::app

@@ -1,0 +1,38 @@
+// The results table's rules: which rows are listed, in what order, and how a
+// value reads. Computed anew every frame from the rows of the latest run.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/screener/screen_state.hpp"
+
+namespace orv::app {
+
+std::string_view screen_field_label(ScreenField f);
+
+bool row_passes_filters(const ScreenRow& row, std::span<const Filter> filters);
+// Whether `a` goes before `b`; non-finite and missing values rank below every finite one.
+bool compare_screen_rows(const ScreenRow& a, const ScreenRow& b, ScreenField column, bool descending);
+// The rows listed, filtered and stably sorted, as pointers into `rows`.
+std::vector<const ScreenRow*> listed_screen_rows(std::span<const ScreenRow> rows, std::span<const Filter> filters,
+                                                 ScreenSort sort);
+
+// The value columns shown, in order: 0 to 11, and the script column when the setup has one.
+std::vector<ScreenField> shown_screen_columns(const ScreenSetup& setup);
+// Each value column's width for `available` px of panel.
+double screen_column_width(double available, std::size_t columns);
+
+// Decimals for prices of a symbol with this tick size.
+int price_decimals(double tick);
+
+enum class ScreenTone : std::uint8_t { Strong, Up, Down };
+struct ScreenCell {
+    std::string text;
+    ScreenTone tone = ScreenTone::Strong;
+};
+ScreenCell format_screen_value(const ScreenRow& row, ScreenField column);
+
+}  // namespace orv::app

@@ -1,0 +1,19 @@
+// The screener inside the application: its frame step, the run start and the
+// saved setup. Only .cpp files see the App.
+#pragma once
+
+#include <string>
+
+namespace orv::app {
+
+class App;
+
+// Loads the setup once, takes the run's history replies, folds results in and
+// saves the setup whenever it changed.
+void poll_screener(App& app);
+// Starts a run over the setup's universe; false when its interval does not parse.
+bool screener_start_run(App& app);
+// The label of the setup's universe.
+std::string preset_display_name(const App& app);
+
+}  // namespace orv::app

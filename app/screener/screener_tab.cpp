@@ -1,0 +1,353 @@
+#include "app/screener/screener_tab.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/app.hpp"
+#include "app/lab/lab_presets.hpp"
+#include "app/motion.hpp"
+#include "app/multi/layout_ops.hpp"
+#include "app/screener/screen_table.hpp"
+#include "app/screener/screener_app.hpp"
+#include "app/scripting/chart_scripts.hpp"
+#include "app/scripting/scripts_folder.hpp"
+#include "app/shell/drop_down.hpp"
+#include "app/shell/menu_popup.hpp"
+#include "app/ui/icons.hpp"
+#include "app/widgets/buttons.hpp"
+#include "app/widgets/colour_rules.hpp"
+#include "app/widgets/scroll_area.hpp"
+#include "app/widgets/widget_ui.hpp"
+#include "series/builtins/ma.hpp"
+
+namespace orv::app {
+namespace {
+
+constexpr std::string_view kIntervals[] = {"15m", "1h", "4h", "1D", "1W"};
+constexpr std::string_view kNoScript = "No script";
+constexpr std::string_view kRunLabel = "Run";
+constexpr std::string_view kRunTooltip = "Fetch and measure every symbol";
+constexpr std::string_view kAddFilter = "Add filter";
+constexpr std::string_view kRemoveFilter = "Remove filter";
+constexpr std::string_view kPlotTooltip = "Which plot to show (0 is the first)";
+constexpr std::string_view kPlotFallback = "Plot";
+constexpr std::string_view kSymbolHeader = "Symbol";
+constexpr float kRowH = 24.0f;
+constexpr float kSymbolW = 130.0f;
+constexpr FontSpec kHeaderFont{FontFamily::Medium, 12.0f};
+constexpr FontSpec kTickerFont{FontFamily::Medium, 12.5f};
+constexpr FontSpec kCellFont{FontFamily::Proportional, 12.5f};
+constexpr FontSpec kNoteFont{FontFamily::Proportional, 12.0f};
+
+// One entry of a drop-down's list: a choice, or a separator line.
+struct DropEntry {
+    std::string label;
+    bool selected = false;
+    bool separator = false;
+};
+
+// A drop-down whose closed text is given; the index of the entry picked, if any.
+std::optional<std::size_t> drop_down(PanelEnv& env, Rect box, WidgetId id, std::string_view closed,
+                                     const std::vector<DropEntry>& entries, float max_height = 320.0f) {
+    const Response r = interact(box, id, Sense::Click);
+    if (r.hovered) set_cursor(Cursor::PointingHand);
+    const float h = animate_value(env.ui, id ^ 0x5c5cu, r.hovered ? 1.0f : 0.0f, kHoverSeconds);
+    if (r.clicked) toggle_menu(env.ui, id, box);
+    paint_drop_down_box(env.painter, env.palette, box, closed, h, menu_open(env.ui, id));
+    std::optional<std::size_t> picked;
+    menu_popup(env.ui, env.fonts, env.palette, id, std::max(box.width(), 160.0f), false, [&](MenuBody& m) {
+        menu_scroll_region(m, derived_id(id, "list"), max_height, [&](MenuBody& list) {
+            for (std::size_t i = 0; i < entries.size(); ++i) {
+                if (entries[i].separator) {
+                    paint_menu_separator(list.env.painter, list.env.palette, list.row(9.0f));
+                    continue;
+                }
+                const Rect row = list.row(kMenuRowHeight);
+                if (menu_item(list.env, row, derived_id(id, fmt::format("{}", i)), {}, entries[i].label, {},
+                              entries[i].selected)
+                        .clicked) {
+                    picked = i;
+                    list.close = true;
+                }
+            }
+        });
+    });
+    return picked;
+}
+
+// A number changed by dragging sideways; its text is drawn in a framed box.
+bool drag_number(PanelEnv& env, Rect box, WidgetId id, double& value, double step, std::string_view text,
+                 std::string_view tooltip = {}) {
+    const Response r = interact(box, id, Sense::Drag);
+    if (r.hovered || r.dragged) set_cursor(Cursor::ResizeHorizontal);
+    if (!tooltip.empty()) hover_text(r, tooltip);
+    env.painter.rect_filled(box, env.palette[kSubtle], 6.0f);
+    env.painter.rect_stroke(box, env.palette[kBorder], 6.0f, 1.0f);
+    const Vec2 s = env.painter.text_size(kCellFont, text);
+    env.painter.text(centred_text_pos(box, s), kCellFont, env.palette[kStrongText], text);
+    if (!r.dragged || r.drag_delta.x == 0.0f) return false;
+    value += double(r.drag_delta.x) * step;
+    return true;
+}
+
+std::string number_text(double v) {
+    std::string t = fmt::format("{:.4f}", v);
+    while (!t.empty() && t.back() == '0') t.pop_back();
+    if (!t.empty() && t.back() == '.') t.pop_back();
+    return t == "-0" ? "0" : t;
+}
+
+std::string script_label(const ScreenScript& script) {
+    const std::string glyph = icon::text(icon::kFunction);
+    if (const auto* b = std::get_if<ScreenScriptBuiltin>(&script)) {
+        const auto* e = series::find_builtin(b->id);
+        return button_text(glyph, e ? e->short_name : b->id);
+    }
+    if (const auto* p = std::get_if<ScreenScriptPine>(&script)) return button_text(glyph, p->file);
+    return button_text(glyph, kNoScript);
+}
+
+struct TabActions {
+    bool run = false;
+    std::optional<core::Symbol> open;
+};
+
+void run_bar(App& app, PanelEnv& env, Rect row, TabActions& out) {
+    ScreenSetup& setup = app.screener.setup;
+    WidgetUi ui(env.ui, env.painter, row, widget_id("screener-bar"));
+    ui.begin_row(28.0f);
+    // Universe: the presets, a separator, the watchlists.
+    {
+        const auto presets = lab_symbol_presets();
+        std::vector<DropEntry> entries;
+        const auto* preset = std::get_if<PresetUniverse>(&setup.universe);
+        const auto* list = std::get_if<WatchlistUniverse>(&setup.universe);
+        for (const auto& p : presets) entries.push_back({p.name, preset && preset->name == p.name});
+        entries.push_back({{}, false, true});
+        for (const auto& w : app.watchlists.lists)
+            entries.push_back({button_text(icon::text(icon::kListBullets), w.name), list && list->id == w.id});
+        const Rect box = ui.allocate({170.0f, 28.0f});
+        if (auto i = drop_down(env, box, ui.id("universe"), preset_display_name(app), entries)) {
+            if (*i < presets.size()) setup.universe = PresetUniverse{presets[*i].name};
+            else setup.universe = WatchlistUniverse{app.watchlists.lists[*i - presets.size() - 1].id};
+        }
+    }
+    {
+        std::vector<DropEntry> entries;
+        for (auto tf : kIntervals) entries.push_back({std::string(tf), setup.tf == tf});
+        if (auto i = drop_down(env, ui.allocate({60.0f, 28.0f}), ui.id("interval"), setup.tf, entries))
+            setup.tf = std::string(kIntervals[*i]);
+    }
+    {
+        std::vector<DropEntry> entries{{std::string(kNoScript), !has_script_column(setup)}};
+        std::vector<std::string> pine_files;
+        const WidgetId script_id = ui.id("script");
+        // The folder is listed only while the menu is open.
+        if (app.chart_scripts && menu_open(env.ui, script_id))
+            for (auto& f : walk_scripts_folder(app.chart_scripts->folder).files)
+                if (f.ends_with(".pine")) pine_files.push_back(std::move(f));
+        const auto* pine = std::get_if<ScreenScriptPine>(&setup.script);
+        const auto* builtin = std::get_if<ScreenScriptBuiltin>(&setup.script);
+        if (!pine_files.empty()) {
+            entries.push_back({{}, false, true});
+            for (const auto& f : pine_files) entries.push_back({f, pine && pine->file == f});
+        }
+        entries.push_back({{}, false, true});
+        std::vector<const series::BuiltinEntry*> builtins;
+        for (const auto& e : series::builtin_catalog())
+            if (!e.plots.empty()) {
+                builtins.push_back(&e);
+                entries.push_back({e.name, builtin && builtin->id == e.id});
+            }
+        if (auto i = drop_down(env, ui.allocate({180.0f, 28.0f}), script_id, script_label(setup.script), entries,
+                               360.0f)) {
+            const std::size_t pine_first = pine_files.empty() ? 1 : 2;
+            const std::size_t builtin_first = pine_first + pine_files.size() + (pine_files.empty() ? 0 : 1);
+            if (*i == 0) setup.script = ScreenScriptNone{};
+            else if (*i >= builtin_first) setup.script = ScreenScriptBuiltin{builtins[*i - builtin_first]->id, 0};
+            else setup.script = ScreenScriptPine{pine_files[*i - pine_first], 0};
+        }
+    }
+    // The plot chooser.
+    if (auto* b = std::get_if<ScreenScriptBuiltin>(&setup.script)) {
+        const auto* e = series::find_builtin(b->id);
+        if (e && e->plots.size() >= 2) {
+            std::vector<DropEntry> entries;
+            for (std::size_t i = 0; i < e->plots.size(); ++i) entries.push_back({e->plots[i].title, i == b->plot});
+            const std::string closed = b->plot < e->plots.size() ? e->plots[b->plot].title : std::string(kPlotFallback);
+            if (auto i = drop_down(env, ui.allocate({110.0f, 28.0f}), ui.id("plot"), closed, entries)) b->plot = *i;
+        }
+    } else if (auto* p = std::get_if<ScreenScriptPine>(&setup.script)) {
+        double v = double(p->plot);
+        if (drag_number(env, ui.allocate({70.0f, 24.0f}), ui.id("pine-plot"), v, 0.1,
+                        fmt::format("plot {}", p->plot), kPlotTooltip))
+            p->plot = std::uint64_t(std::clamp(std::round(v), 0.0, 63.0));
+    }
+    const Response run = action_button(ui, env.palette, ActionKind::Primary, true, icon::text(icon::kReplayPlay), kRunLabel);
+    hover_text(run, kRunTooltip);
+    if (run.clicked) out.run = true;
+    const Vec2 s = env.painter.text_size(kNoteFont, app.screener.status);
+    env.painter.text({ui.cursor().x + 6.0f, row.min.y + (28.0f - s.y) * 0.5f}, kNoteFont, env.palette[kFaintText],
+                     app.screener.status);
+    ui.end_row();
+}
+
+constexpr std::string_view kOpNames[] = {"above", "below"};
+
+// Returns the strip's height.
+float filter_strip(App& app, PanelEnv& env, Rect area) {
+    auto& filters = app.screener.setup.filters;
+    std::optional<std::size_t> remove;
+    float x = area.min.x, y = area.min.y;
+    const float chip_w = 110 + 64 + 80 + 24 + 3 * 6 + 12, chip_h = 28;
+    for (std::size_t i = 0; i <= filters.size(); ++i) {
+        const bool add = i == filters.size();
+        const float w = add ? 120.0f : chip_w;
+        if (x + w > area.max.x && x > area.min.x) {
+            x = area.min.x;
+            y += chip_h + 6;
+        }
+        if (add) {
+            WidgetUi ui(env.ui, env.painter, Rect{{x, y}, {x + w, y + chip_h}}, widget_id("flt-add"));
+            if (action_button(ui, env.palette, ActionKind::Secondary, true, icon::text(icon::kFilterAdd), kAddFilter).clicked)
+                filters.push_back(Filter{ScreenField::Change, ScreenOp::Above, 0});
+            break;
+        }
+        Filter& f = filters[i];
+        const Rect chip{{x, y}, {x + w, y + chip_h}};
+        env.painter.rect_filled(chip, env.palette[kFloating], 6.0f);
+        float cx = x + 6;
+        std::vector<DropEntry> fields;
+        for (std::size_t k = 0; k < kScreenFieldCount; ++k)
+            fields.push_back({std::string(screen_field_label(ScreenField(k))), ScreenField(k) == f.field});
+        if (auto k = drop_down(env, Rect{{cx, y + 2}, {cx + 110, y + chip_h - 2}}, widget_id("flt-field", int(i)),
+                               screen_field_label(f.field), fields))
+            f.field = ScreenField(*k);
+        cx += 116;
+        std::vector<DropEntry> ops{{std::string(kOpNames[0]), f.op == ScreenOp::Above},
+                                   {std::string(kOpNames[1]), f.op == ScreenOp::Below}};
+        if (auto k = drop_down(env, Rect{{cx, y + 2}, {cx + 64, y + chip_h - 2}}, widget_id("flt-op", int(i)),
+                               kOpNames[std::size_t(f.op)], ops))
+            f.op = ScreenOp(*k);
+        cx += 70;
+        double v = f.value;
+        if (drag_number(env, Rect{{cx, y + 3}, {cx + 80, y + chip_h - 3}}, widget_id("flt-value", int(i)), v, 0.1,
+                        number_text(f.value)) &&
+            std::isfinite(v))
+            f.value = v;
+        cx += 86;
+        WidgetEnv w_env = env.widgets();
+        if (icon_button(w_env, Rect{{cx, y + 2}, {cx + 24, y + chip_h - 2}}, widget_id("flt-remove", int(i)),
+                        icon::text(icon::kX), kRemoveFilter, false)
+                .clicked)
+            remove = i;
+        x += w + 6;
+    }
+    if (remove) filters.erase(filters.begin() + std::ptrdiff_t(*remove));
+    return y + chip_h - area.min.y;
+}
+
+void results_table(App& app, PanelEnv& env, Rect area, TabActions& out) {
+    ScreenerState& s = app.screener;
+    const auto columns = shown_screen_columns(s.setup);
+    const float w = float(screen_column_width(area.width(), columns.size()));
+    const float line_w = kSymbolW + w * float(columns.size());
+    const auto rows = listed_screen_rows(s.rows, s.setup.filters, s.sort);
+    const float content_h = kRowH * float(rows.size() + 1);
+    const ScrollView hs = scroll_area(env.ui, widget_id("screener-h"), area, line_w, ScrollAxis::Horizontal);
+    // Rows stop above the sideways scroll handle when there is one.
+    const float handle_room = hs.max_offset > 0.0f ? 10.0f : 0.0f;
+    const Rect body{{area.min.x, area.min.y + kRowH}, {area.max.x, area.max.y - handle_room}};
+    const ScrollView vs = scroll_area(env.ui, widget_id("screener-v"), body, content_h - kRowH, ScrollAxis::Vertical);
+    const float x0 = area.min.x - hs.offset;
+    Painter& p = env.painter;
+    const ThemePalette& pal = env.palette;
+    p.push_clip(area);
+    push_interaction_clip(area);
+    // Header.
+    {
+        const Vec2 ts = p.text_size(kHeaderFont, kSymbolHeader);
+        p.text({x0 + 6, area.min.y + (kRowH - ts.y) * 0.5f}, kHeaderFont, pal[kFaintText], kSymbolHeader);
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            const Rect cell{{x0 + kSymbolW + w * float(i), area.min.y}, {x0 + kSymbolW + w * float(i + 1), area.min.y + kRowH}};
+            const bool sorted = s.sort.column == columns[i];
+            std::string label(screen_field_label(columns[i]));
+            if (sorted) label += s.sort.descending ? " \u2193" : " \u2191";
+            const Response r = interact(cell, widget_id("screener-head", int(i)), Sense::Click);
+            if (r.hovered) set_cursor(Cursor::PointingHand);
+            if (r.clicked) {
+                if (sorted) s.sort.descending = !s.sort.descending;
+                else s.sort = {columns[i], true};
+            }
+            const Vec2 ls = p.text_size(kHeaderFont, label);
+            p.text({cell.max.x - 6 - ls.x, cell.min.y + (kRowH - ls.y) * 0.5f}, kHeaderFont,
+                   pal[sorted ? kAccent : kFaintText], label);
+        }
+    }
+    p.push_clip(body);
+    push_interaction_clip(body);
+    const float tint = pal.dark ? 0.075f : 0.06f;
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const ScreenRow& row = *rows[k];
+        const Rect line{{x0, body.min.y - vs.offset + kRowH * float(k)}, {x0 + line_w, body.min.y - vs.offset + kRowH * float(k + 1)}};
+        if (line.max.y < body.min.y || line.min.y > body.max.y) continue;
+        const Response r = interact(line, widget_id("screener-row", int(k)), Sense::Click);
+        if (r.hovered) p.rect_filled(line, fade(pal[kStrongText], tint), 4.0f);
+        const std::string_view id = row.symbol.id;
+        const std::string ticker(id.find(':') == std::string_view::npos ? id : id.substr(id.find(':') + 1));
+        const Vec2 ts = p.text_size(kTickerFont, ticker);
+        p.text({line.min.x + 6, line.min.y + (kRowH - ts.y) * 0.5f}, kTickerFont, pal[kStrongText], ticker);
+        if (row.error) {
+            std::string first = row.error->substr(0, row.error->find('\n'));
+            if (!first.empty() && first.back() == '\r') first.pop_back();
+            const Vec2 es = p.text_size(kNoteFont, first);
+            p.text({line.min.x + kSymbolW, line.min.y + (kRowH - es.y) * 0.5f}, kNoteFont, pal[kFaintText], first);
+            hover_text(r, *row.error);
+        } else if (row.done) {
+            for (std::size_t i = 0; i < columns.size(); ++i) {
+                const ScreenCell cell = format_screen_value(row, columns[i]);
+                const Rgba colour = cell.tone == ScreenTone::Up     ? pal[kUp]
+                                    : cell.tone == ScreenTone::Down ? pal[kDown]
+                                                                    : pal[kStrongText];
+                const Vec2 cs = p.text_size(kCellFont, cell.text);
+                p.text({line.min.x + kSymbolW + w * float(i + 1) - 6 - cs.x, line.min.y + (kRowH - cs.y) * 0.5f},
+                       kCellFont, colour, cell.text);
+            }
+        } else {
+            const Vec2 ls = p.text_size(kNoteFont, "\u2026");
+            p.text({line.min.x + kSymbolW, line.min.y + (kRowH - ls.y) * 0.5f}, kNoteFont, pal[kFaintText], "\u2026");
+        }
+        if (r.clicked) out.open = row.symbol;
+    }
+    pop_interaction_clip();
+    p.pop_clip();
+    pop_interaction_clip();
+    p.pop_clip();
+    paint_scroll_handle(p, pal, vs);
+    paint_scroll_handle(p, pal, hs);
+}
+
+void apply_tab_actions(App& app, TabActions& a) {
+    if (a.run) screener_start_run(app);
+    if (a.open) set_symbol_in_layout(app, *a.open);
+}
+
+}  // namespace
+
+void screener_tab(App& app, PanelEnv& env, Rect region) {
+    poll_screener(app);  // the setup is loaded before the controls show it
+    TabActions actions;
+    run_bar(app, env, Rect{region.min, {region.max.x, region.min.y + 28.0f}}, actions);
+    const float top = region.min.y + 28.0f + 4.0f;
+    const float strip = filter_strip(app, env, Rect{{region.min.x, top}, region.max});
+    const Rect table{{region.min.x, top + strip + 6.0f}, region.max};
+    if (table.height() > kRowH) results_table(app, env, table, actions);
+    apply_tab_actions(app, actions);
+}
+
+}  // namespace orv::app

@@ -1,0 +1,201 @@
+#include "core/export/archive.hpp"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include "base/json_value.hpp"
+#include "base/regular_file.hpp"
+#include "core/export/sections.hpp"
+
+namespace orv::core {
+
+namespace {
+
+using base::json::field;
+using base::json::Field;
+using base::json::Need;
+using base::json::Record;
+
+constexpr Field<Manifest> manifest_fields[] = {
+    field<&Manifest::format>("format"), field<&Manifest::app>("app"), field<&Manifest::created>("created"),
+    field<&Manifest::items>("items"), field<&Manifest::python>("python", Need::Default)};
+constexpr Record<Manifest> manifest_record{"struct Manifest", manifest_fields};
+
+constexpr std::uint64_t kScriptsBudget = 1'073'741'824;
+constexpr std::uint16_t kDosDate1980 = 0x0021;  // 1980-01-01, the earliest a ZIP entry can carry
+
+StorageError zip_failure(zip_t* za) {
+    return StorageError::message(std::string("Couldn't write the file: ") + zip_strerror(za));
+}
+
+// Adds one entry: deflate level 6, a fixed time and a plain file's mode, so
+// two exports of the same workspace differ only in the manifest's time.
+StorageResult<void> add_entry(zip_t* za, const std::string& name, std::string_view data) {
+    void* copy = std::malloc(data.size() ? data.size() : 1);
+    if (!copy) return std::unexpected(StorageError::message("Couldn't write the file: out of memory"));
+    if (!data.empty()) std::memcpy(copy, data.data(), data.size());
+    zip_source_t* src = zip_source_buffer(za, copy, data.size(), 1);
+    if (!src) {
+        std::free(copy);
+        return std::unexpected(zip_failure(za));
+    }
+    zip_int64_t idx = zip_file_add(za, name.c_str(), src, ZIP_FL_ENC_UTF_8);
+    if (idx < 0) {
+        zip_source_free(src);
+        return std::unexpected(zip_failure(za));
+    }
+    const auto i = static_cast<zip_uint64_t>(idx);
+    if (zip_set_file_compression(za, i, ZIP_CM_DEFLATE, 6) != 0 || zip_file_set_dostime(za, i, 0, kDosDate1980, 0) != 0 ||
+        zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_UNIX, std::uint32_t(0100644) << 16) != 0)
+        return std::unexpected(zip_failure(za));
+    return {};
+}
+
+StorageError io_error(int err, const std::string& what) {
+    return StorageError::io(err, what.empty() ? std::strerror(err) : what + ": " + std::strerror(err));
+}
+
+}  // namespace
+
+bool read_json(base::json::Reader& r, Manifest& v) { return base::json::read_record(r, v, manifest_record); }
+
+std::string write_manifest(const Manifest& m) {
+    std::string out;
+    base::json::Writer w(out);
+    base::json::write_record(w, m, manifest_record);
+    return out;
+}
+
+std::filesystem::path partial_path_of(const std::filesystem::path& destination) {
+    std::filesystem::path p = destination;
+    p.replace_extension("part");
+    return p;
+}
+
+StorageResult<void> move_into_place(const std::filesystem::path& partial, const std::filesystem::path& destination) {
+    int fd = ::open(partial.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::unexpected(io_error(errno, ""));
+    const bool synced = ::fsync(fd) == 0;
+    const int err = errno;
+    ::close(fd);
+    if (!synced) return std::unexpected(io_error(err, ""));
+    if (std::rename(partial.c_str(), destination.c_str()) != 0) return std::unexpected(io_error(errno, ""));
+    // The new name itself must survive a power cut too.
+    if (int dir = ::open(destination.parent_path().empty() ? "." : destination.parent_path().c_str(),
+                         O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        dir >= 0) {
+        (void)::fsync(dir);
+        ::close(dir);
+    }
+    return {};
+}
+
+StorageResult<Db> open_workspace_in(const std::filesystem::path& data_folder) {
+    {
+        auto full = open_workspace_db(data_folder);
+        if (!full) return std::unexpected(full.error());
+    }
+    sqlite3* handle = nullptr;
+    const std::string file = (data_folder / workspace_db_name).string();
+    int rc = sqlite3_open_v2(file.c_str(), &handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    Db db(handle);
+    if (rc != SQLITE_OK) return std::unexpected(db.last_error(rc));
+    sqlite3_busy_timeout(handle, 5000);
+    return db;
+}
+
+std::string without_webhooks(const std::string& alerts_document) {
+    auto alerts = read_section_record<Alerts>(alerts_document);
+    if (!alerts) return alerts_document;
+    for (std::string& row : alerts->rows) {
+        auto v = base::json::parse_value(row);
+        if (!v || !v->is_object()) continue;
+        const base::json::Value* hook = v->find("webhook");
+        if (!hook || !hook->is_string() || hook->as_string().empty()) continue;
+        v->set("webhook", "");
+        row = base::json::to_compact(*v);
+    }
+    return write_section_record(*alerts);
+}
+
+StorageResult<Manifest> export_workspace(const std::filesystem::path& data_folder, std::span<const Section> sections,
+                                         const std::filesystem::path& destination, const ExportOptions& options) {
+    auto db = open_workspace_in(data_folder);
+    if (!db) return std::unexpected(db.error());
+    // One read transaction: every section comes from the same state of the database.
+    auto tx = Transaction::begin(*db);
+    if (!tx) return std::unexpected(tx.error());
+
+    const std::filesystem::path partial = partial_path_of(destination);
+    std::error_code ec;
+    if (!destination.parent_path().empty()) {
+        std::filesystem::create_directories(destination.parent_path(), ec);
+        if (ec) return std::unexpected(StorageError::io(ec.value(), ec.message()));
+    }
+    int err = 0;
+    zip_t* za = zip_open(partial.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    if (!za) {
+        zip_error_t ze;
+        zip_error_init_with_code(&ze, err);
+        StorageError e = StorageError::message(std::string("Couldn't write the file: ") + zip_error_strerror(&ze));
+        zip_error_fini(&ze);
+        return std::unexpected(e);
+    }
+    auto fail = [&](StorageError e) -> StorageResult<Manifest> {
+        zip_discard(za);
+        std::error_code rm;
+        std::filesystem::remove(partial, rm);
+        return std::unexpected(std::move(e));
+    };
+
+    Manifest manifest;
+    manifest.app = std::string(export_app_version);
+    manifest.created = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::system_clock::now().time_since_epoch())
+                           .count();
+    for (Section s : sections) {
+        auto data = read_export_section(*db, data_folder, s);
+        if (!data) return fail(data.error());
+        manifest.items[std::string(section_name(s))] = data->count;
+        if (s == Section::Alerts && !options.webhooks) data->document = without_webhooks(data->document);
+        if (auto r = add_entry(za, "data/" + std::string(section_name(s)) + ".json", data->document); !r)
+            return fail(r.error());
+        if (s != Section::Scripts) continue;
+        auto folder = scripts_folder_of(*db, data_folder);
+        if (!folder) return fail(folder.error());
+        std::uint64_t total = 0;
+        for (const std::string& rel : list_script_files(*folder)) {
+            auto bytes = base::read_regular_file(*folder / rel, kScriptsBudget + 1);
+            if (!bytes) return fail(StorageError::message("Couldn't read the script " + rel + ": " + bytes.error().text));
+            total += bytes->size();
+            if (total > kScriptsBudget) return fail(StorageError::message("The scripts folder is too big to export."));
+            if (rel.size() >= 3 && rel.ends_with(".py")) ++manifest.python;
+            if (auto r = add_entry(za, "scripts/" + rel, *bytes); !r) return fail(r.error());
+        }
+    }
+    if (auto r = add_entry(za, "manifest.json", write_manifest(manifest)); !r) return fail(r.error());
+    if (zip_close(za) != 0) return fail(zip_failure(za));
+    if (auto moved = move_into_place(partial, destination); !moved) {
+        std::filesystem::remove(partial, ec);
+        return std::unexpected(moved.error());
+    }
+    return manifest;
+}
+
+std::vector<std::pair<Section, std::uint64_t>> manifest_section_counts(const Manifest& m) {
+    std::vector<std::pair<Section, std::uint64_t>> out;
+    for (Section s : all_sections)
+        if (auto it = m.items.find(std::string(section_name(s))); it != m.items.end() && it->second > 0)
+            out.emplace_back(s, it->second);
+    return out;
+}
+
+}  // namespace orv::core

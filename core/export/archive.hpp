@@ -1,0 +1,57 @@
+// The export archive: a ZIP file of the chosen sections, the script files and
+// a manifest, written whole to a partial file and moved into place.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/db.hpp"
+#include "core/export/records.hpp"
+
+namespace orv::core {
+
+inline constexpr std::string_view export_app_version = "0.3.4";
+
+struct Manifest {
+    std::uint32_t format = 1;
+    std::string app;
+    std::int64_t created = 0;
+    std::map<std::string, std::uint64_t> items;
+    std::uint64_t python = 0;
+    friend bool operator==(const Manifest&, const Manifest&) = default;
+};
+
+bool read_json(base::json::Reader& r, Manifest& v);
+std::string write_manifest(const Manifest& m);
+
+// A read-only connection to the folder's workspace database (created and
+// brought up to date first), with a busy timeout of 5 seconds.
+StorageResult<Db> open_workspace_in(const std::filesystem::path& data_folder);
+
+struct ExportOptions {
+    // A webhook address often carries its secret in its path; an export the
+    // user hands on leaves them out unless asked. Backups keep them.
+    bool webhooks = true;
+};
+
+StorageResult<Manifest> export_workspace(const std::filesystem::path& data_folder, std::span<const Section> sections,
+                                         const std::filesystem::path& destination, const ExportOptions& options = {});
+
+// The alerts document with every alert's webhook address emptied.
+std::string without_webhooks(const std::string& alerts_document);
+
+// The sections an archive holds, with counts above 0, in section order.
+std::vector<std::pair<Section, std::uint64_t>> manifest_section_counts(const Manifest& m);
+
+// The name a file is written under until it is complete: x.orvantis as x.part.
+std::filesystem::path partial_path_of(const std::filesystem::path& destination);
+
+// Flushes `partial` to the disk and moves it over `destination` in one step.
+StorageResult<void> move_into_place(const std::filesystem::path& partial, const std::filesystem::path& destination);
+
+}  // namespace orv::core

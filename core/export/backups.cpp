@@ -1,0 +1,71 @@
+#include "core/export/backups.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "base/diag.hpp"
+#include "base/text.hpp"
+#include "core/export/archive.hpp"
+
+namespace orv::core {
+
+StorageResult<std::filesystem::path> write_backup(const std::filesystem::path& data_folder, std::string_view prefix,
+                                                  std::string_view stamp, std::size_t keep) {
+    const std::filesystem::path folder = data_folder / "backups";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) return std::unexpected(StorageError::io(ec.value(), ec.message()));
+    const std::filesystem::path path = folder / fmt::format("{}{}.orvantis", prefix, stamp);
+    if (auto m = export_workspace(data_folder, all_sections, path); !m) return std::unexpected(m.error());
+
+    std::vector<std::filesystem::path> candidates;
+    std::filesystem::directory_iterator it(folder, ec);
+    if (ec) return std::unexpected(StorageError::io(ec.value(), ec.message()));
+    for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        if (ec) return std::unexpected(StorageError::io(ec.value(), ec.message()));
+        const std::string name = it->path().filename().string();
+        if (it->path().extension() == ".orvantis" && base::is_valid_utf8(name) && name.starts_with(prefix))
+            candidates.push_back(it->path());
+    }
+    std::sort(candidates.begin(), candidates.end(),
+              [](const auto& a, const auto& b) { return a.filename().string() < b.filename().string(); });
+    if (candidates.size() > keep)
+        for (std::size_t i = 0; i < candidates.size() - keep; ++i) std::filesystem::remove(candidates[i], ec);
+    return path;
+}
+
+void daily_backup_thread(const std::filesystem::path& data_folder, const std::string& today) {
+    std::error_code ec;
+    const auto file = data_folder / "backups" / ("daily-" + today + ".orvantis");
+    if (std::filesystem::symlink_status(file, ec).type() != std::filesystem::file_type::not_found && !ec) return;
+    if (!std::filesystem::exists(data_folder / workspace_db_name, ec)) return;
+    if (auto r = write_backup(data_folder, "daily-", today, daily_backups_kept); !r)
+        base::write_log_line("BACKUP", "Daily backup failed: " + r.error().text());
+}
+
+namespace {
+std::tm local_tm(std::time_t t) {
+    std::tm tm{};
+    ::localtime_r(&t, &tm);
+    return tm;
+}
+}  // namespace
+
+std::string local_date_stamp() {
+    auto tm = local_tm(std::time(nullptr));
+    return fmt::format("{:04}-{:02}-{:02}", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+}
+
+std::string local_time_stamp() {
+    const auto now = std::chrono::system_clock::now();
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+    auto tm = local_tm(static_cast<std::time_t>(ms / 1000));
+    return fmt::format("{:04}-{:02}-{:02}-{:02}{:02}{:02}.{:03}", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                       tm.tm_hour, tm.tm_min, tm.tm_sec, ms % 1000);
+}
+
+}  // namespace orv::core

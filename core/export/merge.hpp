@@ -1,0 +1,51 @@
+// Applying one section of an import to the workspace database, inside the
+// caller's transaction: merged with what is there, or replacing it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/json_value.hpp"
+#include "core/db.hpp"
+#include "core/export/records.hpp"
+
+namespace orv::core {
+
+struct MergeOptions {
+    bool replace = false;
+    // Delivery targets (a Telegram chat, an e-mail recipient) route alerts to
+    // someone: they come in only when the user ticked them in the preview.
+    bool take_delivery = false;
+};
+
+StorageResult<void> merge_sections(Db& tx, Section section, std::string_view text, const MergeOptions& options);
+// "Couldn't read the <section> in that file: <error>"
+StorageError section_read_error(Section section, const StorageError& error);
+
+StorageResult<Lists> read_lists_section(std::string_view text);
+StorageResult<Alerts> deserialize_alerts_section(std::string_view text);
+
+StorageResult<void> write_list_sections(Db& tx, std::string_view table, std::string_view settings_key, Lists lists,
+                                        bool replace);
+StorageResult<std::int64_t> next_watchlist_pos(Db& tx);
+
+std::vector<base::json::Value> merge_keyed_records(std::vector<base::json::Value> local,
+                                                   std::vector<base::json::Value> incoming, std::string_view key);
+base::json::Value json_field_or_null(const base::json::Value& v, std::string_view key);
+// The alert's name, symbol, timeframe, condition and message as one JSON text.
+std::optional<std::string> alert_identity(std::string_view alert_json);
+StorageResult<void> update_alert_json(Db& tx, std::string_view json, std::int64_t id);
+
+// The delivery settings a file may bring, per channel, in order.
+inline constexpr std::string_view telegram_delivery_keys[] = {"telegram_chat_id"};
+inline constexpr std::string_view email_delivery_keys[] = {"email_smtp_host", "email_smtp_port", "email_smtp_user",
+                                                           "email_to"};
+
+// Why a section's text cannot be imported, checked before anything is staged;
+// nothing when it reads.
+std::optional<std::string> section_problem(Section section, std::string_view text);
+
+}  // namespace orv::core

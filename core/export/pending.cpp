@@ -1,0 +1,321 @@
+#include "core/export/pending.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <algorithm>
+#include <fstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "base/json_value.hpp"
+#include "base/regular_file.hpp"
+#include "core/export/archive.hpp"
+#include "core/export/backups.hpp"
+#include "core/export/digest.hpp"
+#include "core/export/merge.hpp"
+#include "core/export/sections.hpp"
+
+namespace orv::core {
+
+namespace {
+
+namespace fs = std::filesystem;
+using base::json::field;
+using base::json::Field;
+using base::json::Need;
+using base::json::Record;
+
+constexpr std::string_view kModeNames[] = {"Merge", "Replace"};
+
+bool no_delivery(const Staged& s) { return !s.delivery; }
+
+constexpr Field<Staged> staged_fields[] = {field<&Staged::items>("items"), field<&Staged::mode>("mode"),
+                                           field<&Staged::backup>("backup"),
+                                           field<&Staged::delivery>("delivery", Need::Default, &no_delivery)};
+constexpr Record<Staged> staged_record{"struct Staged", staged_fields};
+
+// What the next start says when this start stops half-way: the first before
+// anything is applied, the second committed together with the database changes.
+constexpr std::string_view kStoppedBeforeImport =
+    "Orvantis stopped before the import was done, so nothing of it came in. Your workspace is as it was.";
+constexpr std::string_view kStoppedBeforeScripts =
+    "Orvantis stopped before it wrote the imported scripts. Everything else came in; import the file again to "
+    "bring in the scripts.";
+
+fs::path staging(const fs::path& d) { return d / import_folder_name; }
+
+StorageError io_error(int err) { return StorageError::io(err, std::strerror(err)); }
+
+std::string outcome_json(const std::optional<std::string>& error, const std::string& backup) {
+    std::string out;
+    base::json::Writer w(out);
+    w.begin_object();
+    w.key("error");
+    if (error) w.string(*error);
+    else w.null();
+    w.key("backup");
+    w.string(backup);
+    w.end_object();
+    return out;
+}
+
+// Records the outcome on a connection of its own; a failure leaves it unrecorded.
+bool record_outcome(const fs::path& data_folder, const std::string& json) {
+    auto db = open_workspace_db(data_folder);
+    if (!db) return false;
+    auto tx = Transaction::begin(*db);
+    if (!tx) return false;
+    if (!put_setting_on(*db, "import_result", json)) return false;
+    return bool(tx->commit());
+}
+
+// Whether the piece's stem is a device name some systems cannot hold as a file.
+bool reserved_device_name(std::string_view piece) {
+    std::string stem(piece.substr(0, piece.find('.')));
+    for (char& c : stem)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL") return true;
+    return stem.size() == 4 && (stem.starts_with("COM") || stem.starts_with("LPT")) && stem[3] >= '0' && stem[3] <= '9';
+}
+
+// Decodes one UTF-8 character at `i`, or nothing for a broken sequence.
+char32_t next_char(std::string_view s, std::size_t& i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    int extra = c < 0x80 ? 0 : c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    char32_t cp = extra == 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
+    ++i;
+    for (int k = 0; k < extra && i < s.size(); ++k, ++i) cp = (cp << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
+    return cp;
+}
+
+// Opens (creating when missing) each folder of `pieces` below `root_fd`
+// without following a link: a link planted in the scripts folder must not
+// lead a write outside it.
+int open_folder_chain(int root_fd, const std::vector<std::string>& pieces) {
+    int fd = ::dup(root_fd);
+    for (const std::string& p : pieces) {
+        if (fd < 0) return -1;
+        int next = ::openat(fd, p.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0 && errno == ENOENT) {
+            if (::mkdirat(fd, p.c_str(), 0755) != 0 && errno != EEXIST) {
+                ::close(fd);
+                return -1;
+            }
+            next = ::openat(fd, p.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        }
+        ::close(fd);
+        fd = next;
+    }
+    return fd;
+}
+
+// Writes one script through its temporary file; false when it cannot be saved.
+bool write_script(int root_fd, const ImportedScript& script) {
+    std::vector<std::string> pieces;
+    for (std::string_view piece : script_name_pieces(script.name)) {
+        if (piece == ".") continue;
+        if (!script_piece_savable(piece) || piece == "..") return false;
+        pieces.emplace_back(piece);
+    }
+    if (pieces.empty()) return false;
+    const std::string file = pieces.back();
+    pieces.pop_back();
+    const std::string temp = fs::path(file).replace_extension("import-part").string();
+    int dir = open_folder_chain(root_fd, pieces);
+    if (dir < 0) return false;
+    bool ok = false;
+    int out = ::openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (out >= 0) {
+        std::size_t done = 0;
+        ok = true;
+        while (done < script.content.size()) {
+            ssize_t n = ::write(out, script.content.data() + done, script.content.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                ok = false;
+                break;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        ok = ::close(out) == 0 && ok;
+        // A rename replaces a link of the target's name itself, never what it points to.
+        ok = ok && ::renameat(dir, temp.c_str(), dir, file.c_str()) == 0;
+        if (!ok) ::unlinkat(dir, temp.c_str(), 0);
+    }
+    ::close(dir);
+    return ok;
+}
+
+StorageResult<Staged> read_staged(const fs::path& data_folder) {
+    auto bytes = base::read_regular_file(pending_import_path(data_folder), 1 << 20);
+    if (!bytes) return std::unexpected(StorageError::message(bytes.error().text));
+    base::json::Reader r(*bytes);
+    Staged s;
+    if (!read_json(r, s) || !r.finish()) return std::unexpected(StorageError::json(r.error().text()));
+    return s;
+}
+
+// The import itself, from the staged archive to the scripts on disk; the error text is the outcome.
+std::optional<std::string> apply_staged(const fs::path& data_folder, const Staged& staged) {
+    auto archive = read_import_archive(pending_archive_path(data_folder));
+    if (!archive) return archive.error().text();
+    auto db = open_workspace_db(data_folder);
+    if (!db) return db.error().text();
+    sqlite3_busy_timeout(db->handle(), 10'000);
+    auto scripts_folder = scripts_folder_of(*db, data_folder);
+    if (!scripts_folder) return scripts_folder.error().text();
+    auto tx = Transaction::begin(*db);
+    if (!tx) return tx.error().text();
+
+    auto chosen = [&](Section s) { return std::find(staged.items.begin(), staged.items.end(), s) != staged.items.end(); };
+    const MergeOptions options{staged.mode == ImportMode::Replace, staged.delivery};
+    for (Section s : all_sections) {
+        auto text = archive->sections.find(s);
+        if (!chosen(s) || !archive->manifest.items.contains(std::string(section_name(s))) ||
+            text == archive->sections.end())
+            continue;
+        if (auto r = merge_sections(*db, s, text->second, options); !r) return section_read_error(s, r.error()).text();
+    }
+    const bool scripts = chosen(Section::Scripts) && archive->manifest.items.contains("scripts");
+    if (scripts) {
+        if (auto r = hold_imported_python(*db, archive->scripts); !r) return r.error().text();
+        // The folder is made before the commit: an import that cannot write its
+        // scripts is not applied at all.
+        std::error_code ec;
+        fs::create_directories(*scripts_folder, ec);
+        if (ec) return StorageError::io(ec.value(), ec.message()).text();
+        if (auto r = put_setting_on(*db, "import_result", outcome_json(std::string(kStoppedBeforeScripts), staged.backup)); !r)
+            return r.error().text();
+    }
+    if (auto r = db->exec("INSERT OR IGNORE INTO settings (key, value) VALUES ('onboarded', '1')"); !r)
+        return r.error().text();
+    if (auto r = tx->commit(); !r) return r.error().text();
+    if (!scripts) return std::nullopt;
+    auto failed = restore_scripts(*scripts_folder, archive->scripts, staged.mode == ImportMode::Replace);
+    if (!failed) return failed.error().text();
+    if (failed->empty()) return std::nullopt;
+    return fmt::format("Everything else came in, but this computer can't save these scripts: {}. Rename them on the "
+                       "other device and export again.",
+                       fmt::join(*failed, ", "));
+}
+
+}  // namespace
+
+std::span<const std::string_view> variant_names(ImportMode) { return kModeNames; }
+
+bool read_json(base::json::Reader& r, Staged& v) { return base::json::read_record(r, v, staged_record); }
+std::string write_staged(const Staged& s) {
+    std::string out;
+    base::json::Writer w(out);
+    base::json::write_record(w, s, staged_record);
+    return out;
+}
+
+fs::path incoming_transfer_path(const fs::path& d) { return staging(d) / "incoming.orvantis"; }
+fs::path outgoing_transfer_path(const fs::path& d) { return staging(d) / "outgoing.orvantis"; }
+fs::path pending_import_path(const fs::path& d) { return staging(d) / "pending.json"; }
+fs::path pending_archive_path(const fs::path& d) { return staging(d) / "pending.orvantis"; }
+
+bool import_is_pending(const fs::path& data_folder) {
+    struct stat st {};
+    return ::stat(pending_import_path(data_folder).c_str(), &st) == 0;
+}
+
+void remove_transfer_files(const fs::path& data_folder) {
+    std::error_code ec;
+    for (const char* name : {"incoming.orvantis", "incoming.part", "outgoing.orvantis", "outgoing.part"})
+        fs::remove(staging(data_folder) / name, ec);
+}
+
+bool script_piece_savable(std::string_view piece) {
+    if (piece.empty() || reserved_device_name(piece)) return false;
+    if (piece.back() == ' ' || piece.back() == '.') return false;
+    for (std::size_t i = 0; i < piece.size();) {
+        char32_t c = next_char(piece, i);
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return false;
+        if (c == '<' || c == '>' || c == ':' || c == '"' || c == '|' || c == '?' || c == '*') return false;
+    }
+    return true;
+}
+
+StorageResult<void> hold_imported_python(Db& tx, const std::vector<ImportedScript>& scripts) {
+    auto stored = get_setting_on(tx, "python_held");
+    if (!stored) return std::unexpected(stored.error());
+    std::vector<std::string> held;
+    if (*stored)
+        if (auto list = read_section_record<std::vector<std::string>>(**stored)) held = std::move(*list);
+    for (const auto& s : scripts) {
+        if (!s.name.ends_with(".py")) continue;
+        std::string digest = sha256_hex(s.content);
+        if (std::find(held.begin(), held.end(), digest) == held.end()) held.push_back(std::move(digest));
+    }
+    std::string out;
+    base::json::Writer w(out);
+    base::json::write_json(w, held);
+    return put_setting_on(tx, "python_held", out);
+}
+
+StorageResult<std::vector<std::string>> restore_scripts(const fs::path& scripts_folder,
+                                                        const std::vector<ImportedScript>& scripts, bool replace) {
+    std::error_code ec;
+    fs::create_directories(scripts_folder, ec);
+    if (ec) return std::unexpected(StorageError::io(ec.value(), ec.message()));
+    if (replace)
+        for (const std::string& rel : list_script_files(scripts_folder)) fs::remove(scripts_folder / rel, ec);
+    int root = ::open(scripts_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (root < 0) return std::unexpected(io_error(errno));
+    std::vector<std::string> failed;
+    for (const auto& s : scripts)
+        if (!write_script(root, s)) failed.push_back(s.name);
+    ::close(root);
+    return failed;
+}
+
+StorageResult<void> stage_import(const fs::path& data_folder, const fs::path& archive, const StageChoice& choice) {
+    if (auto proof = read_import_archive(archive); !proof) return std::unexpected(proof.error());
+    auto backup = write_backup(data_folder, "before-import-", local_time_stamp(), import_backups_kept);
+    if (!backup) return std::unexpected(backup.error());
+    std::error_code ec;
+    fs::create_directories(staging(data_folder), ec);
+    if (ec) return std::unexpected(StorageError::io(ec.value(), ec.message()));
+    const fs::path target = pending_archive_path(data_folder);
+    if (!fs::equivalent(archive, target, ec)) {
+        fs::copy_file(archive, target, fs::copy_options::overwrite_existing, ec);
+        if (ec) return std::unexpected(StorageError::io(ec.value(), ec.message()));
+    }
+    Staged staged{choice.items, choice.replace ? ImportMode::Replace : ImportMode::Merge, backup->string(),
+                  choice.delivery};
+    const fs::path part = staging(data_folder) / "pending.part";
+    {
+        std::ofstream out(part, std::ios::binary | std::ios::trunc);
+        out << write_staged(staged);
+        out.flush();
+        if (!out) return std::unexpected(io_error(errno ? errno : EIO));
+    }
+    return move_into_place(part, pending_import_path(data_folder));
+}
+
+void apply_pending_import(const fs::path& data_folder) {
+    std::error_code ec;
+    auto staged = read_staged(data_folder);
+    if (!staged) {
+        fs::remove(pending_import_path(data_folder), ec);
+        return;
+    }
+    // An interim outcome first, so that a start that stops anywhere after
+    // this leaves the next start something true to say; then the import is
+    // taken and never tried again. The staging folder stays until the
+    // outcome is recorded.
+    (void)record_outcome(data_folder, outcome_json(std::string(kStoppedBeforeImport), staged->backup));
+    fs::remove(pending_import_path(data_folder), ec);
+    std::optional<std::string> error = apply_staged(data_folder, *staged);
+    if (record_outcome(data_folder, outcome_json(error, staged->backup))) fs::remove_all(staging(data_folder), ec);
+}
+
+}  // namespace orv::core

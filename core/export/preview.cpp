@@ -1,0 +1,65 @@
+#include "core/export/preview.hpp"
+
+#include <algorithm>
+
+#include "core/export/merge.hpp"
+#include "core/export/pending.hpp"
+
+namespace orv::core {
+
+namespace {
+
+bool savable_name(std::string_view name) {
+    for (std::string_view piece : script_name_pieces(name))
+        if (piece != "." && !script_piece_savable(piece)) return false;
+    return true;
+}
+
+}  // namespace
+
+std::string url_host(std::string_view address) {
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+    while (!address.empty() && blank(address.front())) address.remove_prefix(1);
+    while (!address.empty() && blank(address.back())) address.remove_suffix(1);
+    if (auto scheme = address.find("://"); scheme != std::string_view::npos) address.remove_prefix(scheme + 3);
+    address = address.substr(0, address.find_first_of("/?#"));
+    if (auto at = address.rfind('@'); at != std::string_view::npos) address.remove_prefix(at + 1);
+    return std::string(address);
+}
+
+StorageResult<ImportPreview> preview_import(const std::filesystem::path& archive, const ArchiveLimits& limits) {
+    auto read = read_import_archive(archive, limits);
+    if (!read) return std::unexpected(read.error());
+    ImportPreview p;
+    p.manifest = read->manifest;
+    p.counts = manifest_section_counts(p.manifest);
+    p.python = p.manifest.python;
+    for (const auto& [section, text] : read->sections) {
+        if (auto problem = section_problem(section, text)) {
+            p.problems.emplace(section, section_read_error(section, StorageError::json(*problem)).text());
+            continue;
+        }
+        if (section != Section::Alerts) continue;
+        auto alerts = deserialize_alerts_section(text);
+        for (std::string_view key : telegram_delivery_keys)
+            if (auto it = alerts->settings.find(std::string(key)); it != alerts->settings.end()) p.delivery.emplace_back(*it);
+        for (std::string_view key : email_delivery_keys)
+            if (auto it = alerts->settings.find(std::string(key)); it != alerts->settings.end()) p.delivery.emplace_back(*it);
+        for (const std::string& a : alerts->rows) {
+            auto v = base::json::parse_value(a);
+            if (!v) continue;
+            const base::json::Value hook = json_field_or_null(*v, "webhook");
+            if (!hook.is_string()) continue;
+            std::string host = url_host(hook.as_string());
+            if (!host.empty() && std::find(p.webhook_hosts.begin(), p.webhook_hosts.end(), host) == p.webhook_hosts.end())
+                p.webhook_hosts.push_back(std::move(host));
+        }
+    }
+    for (const ImportedScript& s : read->scripts) {
+        p.scripts.push_back(s.name);
+        if (!savable_name(s.name)) p.unsavable_scripts.push_back(s.name);
+    }
+    return p;
+}
+
+}  // namespace orv::core

@@ -1,0 +1,37 @@
+// What an archive would bring in, for the import preview: read whole on a
+// worker thread (it can take up to the reader's budget), never on the
+// interface thread.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/export/reader.hpp"
+
+namespace orv::core {
+
+struct ImportPreview {
+    Manifest manifest;
+    std::vector<std::pair<Section, std::uint64_t>> counts;  // sections with items, in section order
+    // Sections whose document does not read: they cannot be chosen.
+    std::map<Section, std::string> problems;
+    // Alert-delivery targets the file brings (key, value): shown, and taken only when ticked.
+    std::vector<std::pair<std::string, std::string>> delivery;
+    // The distinct hosts the file's alerts post webhooks to, in the order first met.
+    std::vector<std::string> webhook_hosts;
+    std::vector<std::string> scripts;
+    // Scripts this computer cannot save under their names.
+    std::vector<std::string> unsavable_scripts;
+    std::uint64_t python = 0;
+};
+
+// The host of a web address, with ":" and the port when it has one; may be empty.
+std::string url_host(std::string_view address);
+
+StorageResult<ImportPreview> preview_import(const std::filesystem::path& archive, const ArchiveLimits& limits = {});
+
+}  // namespace orv::core

@@ -1,0 +1,193 @@
+#include "core/export/reader.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <set>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include "base/text.hpp"
+#include "core/export/sections.hpp"
+
+namespace orv::core {
+
+namespace {
+
+constexpr std::string_view kNotAnExport = "That isn't an Orvantis export file.";
+constexpr std::string_view kDamaged = "That file is damaged. Export it again.";
+constexpr std::string_view kTooBig = "That file is too big to import.";
+constexpr std::string_view kNewer = "This file was made by a newer version of Orvantis. Update Orvantis to import it.";
+
+StorageError message(std::string_view text) { return StorageError::message(std::string(text)); }
+
+struct ZipCloser {
+    void operator()(zip_t* za) const { zip_discard(za); }
+};
+using ZipPtr = std::unique_ptr<zip_t, ZipCloser>;
+struct EntryCloser {
+    void operator()(zip_file_t* f) const { zip_fclose(f); }
+};
+using EntryPtr = std::unique_ptr<zip_file_t, EntryCloser>;
+
+// Opens only a regular file: a named pipe or a device put in its place would
+// otherwise block the read or never end it.
+std::expected<int, std::string> open_regular(const std::filesystem::path& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::unexpected(std::string(std::strerror(errno)));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        int err = errno;
+        ::close(fd);
+        return std::unexpected(std::string(std::strerror(err)));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::unexpected(std::string(S_ISDIR(st.st_mode) ? "It is a folder." : "It is not a regular file."));
+    }
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+// The archive's directory, or nothing when the file is no ZIP archive.
+ZipPtr open_zip(int fd) {
+    int err = 0;
+    zip_t* za = zip_fdopen(fd, 0, &err);
+    if (!za) ::close(fd);
+    return ZipPtr(za);
+}
+
+enum class ReadStatus { Ok, Failed, OverLimit };
+
+// Reads at most `limit` + 1 bytes, so an entry that claims little and inflates
+// to much stops as soon as it passes the limit.
+ReadStatus read_entry(zip_file_t* f, std::uint64_t limit, std::string& out) {
+    out.clear();
+    char buf[65536];
+    for (;;) {
+        const std::uint64_t room = limit + 1 - out.size();
+        const zip_uint64_t want = room < sizeof buf ? room : sizeof buf;
+        zip_int64_t n = zip_fread(f, buf, want);
+        if (n < 0) return ReadStatus::Failed;
+        if (n == 0) return ReadStatus::Ok;
+        out.append(buf, static_cast<std::size_t>(n));
+        if (out.size() > limit) return ReadStatus::OverLimit;
+    }
+}
+
+bool is_entry_link_or_device(zip_t* za, zip_uint64_t i) {
+    zip_uint8_t os = 0;
+    zip_uint32_t attr = 0;
+    if (zip_file_get_external_attributes(za, i, 0, &os, &attr) != 0) return false;
+    if (os != ZIP_OPSYS_UNIX) return false;
+    const std::uint32_t type = (attr >> 16) & 0170000;
+    return type != 0 && type != 0100000 && type != 0040000;
+}
+
+// The stem of a piece before its first ".", for the device-name rule.
+bool starts_with_dot_piece(std::string_view piece) { return !piece.empty() && piece.front() == '.'; }
+
+}  // namespace
+
+std::vector<std::string_view> script_name_pieces(std::string_view name) {
+    std::vector<std::string_view> out;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = name.find('/', start);
+        if (end == std::string_view::npos) end = name.size();
+        if (end > start) out.push_back(name.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
+std::optional<std::string> checked_script_entry_name(std::string_view name) {
+    if (name.empty()) return std::nullopt;
+    if (name.size() >= 2 && name[1] == ':' &&
+        ((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= 'A' && name[0] <= 'Z')))
+        return std::nullopt;
+    if (name.find('\\') != std::string_view::npos || name.find('\0') != std::string_view::npos) return std::nullopt;
+    if (!is_script_file(name)) return std::nullopt;
+    if (name.front() == '/') return std::nullopt;
+    bool first = true;
+    for (std::string_view piece : script_name_pieces(name)) {
+        if (piece == "." && !first) continue;
+        first = false;
+        if (piece == ".." || starts_with_dot_piece(piece)) return std::nullopt;
+    }
+    return std::string(name);
+}
+
+StorageResult<Manifest> open_export_archive(const std::filesystem::path& path, const ArchiveLimits& limits) {
+    auto fd = open_regular(path);
+    if (!fd) return std::unexpected(StorageError::message("Couldn't open that file: " + fd.error()));
+    ZipPtr za = open_zip(*fd);
+    if (!za) return std::unexpected(message(kNotAnExport));
+    zip_int64_t idx = zip_name_locate(za.get(), "manifest.json", ZIP_FL_ENC_RAW);
+    if (idx < 0) return std::unexpected(message(kNotAnExport));
+    EntryPtr f(zip_fopen_index(za.get(), static_cast<zip_uint64_t>(idx), 0));
+    if (!f) return std::unexpected(message(kNotAnExport));
+    std::string text;
+    // A manifest cut off at the limit is simply not valid JSON.
+    if (read_entry(f.get(), limits.manifest_bytes - 1, text) == ReadStatus::Failed) return std::unexpected(message(kNotAnExport));
+    if (text.size() > limits.manifest_bytes) text.resize(limits.manifest_bytes);
+    if (!base::is_valid_utf8(text)) return std::unexpected(message(kNotAnExport));
+    base::json::Reader r(text);
+    Manifest m;
+    if (!read_json(r, m) || !r.finish()) return std::unexpected(message(kNotAnExport));
+    if (m.format >= 2) return std::unexpected(message(kNewer));
+    return m;
+}
+
+StorageResult<ImportArchive> read_import_archive(const std::filesystem::path& path, const ArchiveLimits& limits) {
+    auto manifest = open_export_archive(path, limits);
+    if (!manifest) return std::unexpected(manifest.error());
+    auto fd = open_regular(path);
+    if (!fd) return std::unexpected(StorageError::io(0, fd.error()));
+    ZipPtr za = open_zip(*fd);
+    if (!za) return std::unexpected(message(kDamaged));
+    const zip_int64_t count = zip_get_num_entries(za.get(), 0);
+    if (count < 0) return std::unexpected(message(kDamaged));
+    if (static_cast<std::uint64_t>(count) > limits.entries) return std::unexpected(message(kTooBig));
+
+    ImportArchive out;
+    out.manifest = std::move(*manifest);
+    std::uint64_t budget = limits.bytes;
+    // Two entries of one name could show one thing in the preview and write another.
+    std::set<std::string> seen;
+    std::string content;
+    for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
+        const char* raw = zip_get_name(za.get(), i, 0);  // UTF-8, or CP437 turned into UTF-8
+        if (!raw) return std::unexpected(message(kDamaged));
+        const std::string name = raw;
+        if (name.ends_with('/') || name.ends_with('\\')) continue;
+        if (!seen.insert(name).second || is_entry_link_or_device(za.get(), i)) return std::unexpected(message(kDamaged));
+        EntryPtr f(zip_fopen_index(za.get(), i, 0));
+        if (!f) return std::unexpected(message(kDamaged));
+        switch (read_entry(f.get(), budget, content)) {
+        case ReadStatus::Failed: return std::unexpected(message(kDamaged));
+        case ReadStatus::OverLimit: return std::unexpected(message(kTooBig));
+        case ReadStatus::Ok: break;
+        }
+        budget -= content.size();
+        if (name.starts_with("scripts/")) {
+            if (auto checked = checked_script_entry_name(std::string_view(name).substr(8)))
+                out.scripts.push_back(ImportedScript{std::move(*checked), std::move(content)});
+            content = std::string();
+            continue;
+        }
+        if (name.size() >= 10 && name.starts_with("data/") && name.ends_with(".json")) {
+            if (auto s = section_from_name(std::string_view(name).substr(5, name.size() - 10))) {
+                if (!base::is_valid_utf8(content)) return std::unexpected(message(kDamaged));
+                out.sections[*s] = std::move(content);
+                content = std::string();
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace orv::core

@@ -1,0 +1,45 @@
+// Reading an export archive: the manifest alone for a look, or everything an
+// import needs, with bounded reads so that a hostile file ends in a message.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/db.hpp"
+#include "core/export/archive.hpp"
+#include "core/export/records.hpp"
+
+namespace orv::core {
+
+struct ImportedScript {
+    std::string name;  // below the scripts folder, "/" between folders, as stored
+    std::string content;
+};
+
+struct ImportArchive {
+    Manifest manifest;
+    std::vector<ImportedScript> scripts;
+    std::map<Section, std::string> sections;
+};
+
+struct ArchiveLimits {
+    std::uint64_t entries = 100'000;
+    std::uint64_t bytes = 1'073'741'824;  // uncompressed content of all entries together
+    std::uint64_t manifest_bytes = 1'048'576;
+};
+
+StorageResult<Manifest> open_export_archive(const std::filesystem::path& path, const ArchiveLimits& limits = {});
+StorageResult<ImportArchive> read_import_archive(const std::filesystem::path& path, const ArchiveLimits& limits = {});
+
+// The non-empty pieces of a script's name between its "/" separators.
+std::vector<std::string_view> script_name_pieces(std::string_view name);
+
+// The name unchanged when an import may write it below the scripts folder.
+std::optional<std::string> checked_script_entry_name(std::string_view name);
+
+}  // namespace orv::core

@@ -1,0 +1,254 @@
+#include "agent/codex_client.hpp"
+#include "agent/codex_readers.hpp"
+
+#include "tests/agent/fake_program.hpp"
+#include "tests/support/file_text.hpp"
+#include "tests/support/hang.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace orv::agent {
+namespace {
+
+using nlohmann::json;
+
+// A writer over a pipe whose other end the test reads once the writer is done.
+struct CapturedLines {
+    int read_end = -1;
+    std::unique_ptr<LineWriter> writer;
+    CapturedLines() {
+        int fds[2];
+        EXPECT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+        read_end = fds[0];
+        writer = std::make_unique<LineWriter>(platform::UniqueFd(fds[1]), "test-writer");
+    }
+    ~CapturedLines() {
+        if (read_end >= 0) ::close(read_end);
+    }
+    // Everything written, after letting the writer finish.
+    std::string finish() {
+        writer.reset();
+        std::string all;
+        char buf[4096];
+        ssize_t n;
+        while ((n = ::read(read_end, buf, sizeof buf)) > 0) all.append(buf, std::size_t(n));
+        return all;
+    }
+};
+
+std::string described(const std::vector<AgentEvent>& events) {
+    std::string out;
+    for (const auto& e : events) out += describe(e) + "\n";
+    return out;
+}
+
+CodexClientState fresh_state(bool resume = false) {
+    CodexClientState s;
+    s.thread_params = {{"approvalPolicy", "untrusted"}, {"cwd", "/s"}, {"developerInstructions", "d"},
+                       {"dynamicTools", json::array({"t"})}, {"sandbox", "workspace-write"}};
+    if (resume) s.resume_thread = "old";
+    s.request_counter = 1;
+    s.pending_requests[1] = "init";
+    return s;
+}
+
+TEST(CodexHandleMessage, HandshakeThenThreadThenQueuedTurnsInOrder) {
+    CapturedLines out;
+    auto state = fresh_state();
+    state.queued_inputs = {json::array({"one"}), json::array({"two"})};
+    std::vector<AgentEvent> events = codex_handle_message(json::parse(R"({"id":1,"result":{}})"), *out.writer, state);
+    EXPECT_TRUE(events.empty());
+    events = codex_handle_message(json::parse(R"({"id":99,"result":{}})"), *out.writer, state);  // never asked
+    EXPECT_TRUE(events.empty());
+    events = codex_handle_message(json::parse(R"({"id":3,"result":{"thread":{"id":"th"},"model":"gpt-5-codex"}})"),
+                                  *out.writer, state);
+    EXPECT_EQ(described(events), "SessionStarted {\"model\":\"gpt-5-codex\",\"session_id\":\"th\"}\n");
+    events = codex_handle_message(
+        json::parse(R"({"id":2,"result":{"data":[{"id":"a","hidden":true},{"id":"b","isDefault":true}]}})"), *out.writer, state);
+    EXPECT_EQ(described(events), "Models {\"models\":[{\"id\":\"b\",\"label\":\"b\"}]}\n");
+    EXPECT_EQ(out.finish(),
+              "{\"method\":\"initialized\"}\n"
+              "{\"id\":2,\"method\":\"model/list\",\"params\":{}}\n"
+              "{\"id\":3,\"method\":\"thread/start\",\"params\":{\"approvalPolicy\":\"untrusted\",\"cwd\":\"/s\","
+              "\"developerInstructions\":\"d\",\"dynamicTools\":[\"t\"],\"sandbox\":\"workspace-write\"}}\n"
+              "{\"id\":4,\"method\":\"turn/start\",\"params\":{\"approvalPolicy\":\"untrusted\",\"input\":[\"one\"],\"threadId\":\"th\"}}\n"
+              "{\"id\":5,\"method\":\"turn/start\",\"params\":{\"approvalPolicy\":\"untrusted\",\"input\":[\"two\"],\"threadId\":\"th\"}}\n");
+    EXPECT_TRUE(state.queued_inputs.empty());
+}
+
+TEST(CodexHandleMessage, AFailedResumeFallsBackToANewThread) {
+    CapturedLines out;
+    auto state = fresh_state(true);
+    codex_handle_message(json::parse(R"({"id":1,"result":{}})"), *out.writer, state);
+    codex_handle_message(json::parse(R"({"id":3,"error":{"code":1,"message":"gone"}})"), *out.writer, state);
+    const std::string written = out.finish();
+    EXPECT_NE(written.find("{\"id\":3,\"method\":\"thread/resume\",\"params\":{\"approvalPolicy\":\"untrusted\",\"cwd\":\"/s\","
+                           "\"developerInstructions\":\"d\",\"sandbox\":\"workspace-write\",\"threadId\":\"old\"}}\n"),
+              std::string::npos)
+        << written;
+    EXPECT_NE(written.find("{\"id\":4,\"method\":\"thread/start\",\"params\":{\"approvalPolicy\":\"untrusted\",\"cwd\":\"/s\","
+                           "\"developerInstructions\":\"d\",\"dynamicTools\":[\"t\"],\"sandbox\":\"workspace-write\"}}\n"),
+              std::string::npos)
+        << written;
+}
+
+TEST(CodexHandleMessage, RequestsNotificationsAndTurnEnds) {
+    struct Case {
+        std::string name;
+        std::vector<std::string> messages;
+        std::string events;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"error reply to a turn",
+         {R"({"id":1,"error":{"code":1}})"},
+         "TurnEnded {\"cost\":0.0,\"failed\":true,\"note\":\"Codex couldn't start: error\",\"usage\":{\"cache_read\":0,\"cache_write\":0,\"input\":0,\"output\":0}}\n",
+         ""},
+        {"unsupported request with a text id",
+         {R"({"id":"x","method":"account/login","params":{}})"},
+         "",
+         "{\"error\":{\"code\":-32601,\"message\":\"Orvantis doesn't support this.\"},\"id\":\"x\"}\n"},
+        {"tool call",
+         {R"({"id":12,"method":"item/tool/call","params":{"tool":"get_chart","arguments":{"bars":5}}})"},
+         "McpRequest {\"call_key\":\"cx-12\",\"message\":{\"id\":\"cx-12\",\"jsonrpc\":\"2.0\",\"method\":\"tools/call\",\"params\":{\"arguments\":{\"bars\":5},\"name\":\"get_chart\"}}}\n",
+         ""},
+        {"retried error then a failed turn",
+         {R"({"method":"error","params":{"willRetry":true,"error":{"message":"busy"}}})",
+          R"({"method":"turn/completed","params":{"turn":{"status":"failed"}}})"},
+         "TurnEnded {\"cost\":0.0,\"failed\":true,\"note\":\"Codex couldn't finish.\",\"usage\":{\"cache_read\":0,\"cache_write\":0,\"input\":0,\"output\":0}}\n",
+         ""},
+        {"unretried error names the failed turn",
+         {R"({"method":"error","params":{"willRetry":false,"error":{"message":"quota"}}})",
+          R"({"method":"turn/completed","params":{"turn":{"status":"failed"}}})"},
+         "TurnEnded {\"cost\":0.0,\"failed\":true,\"note\":\"quota\",\"usage\":{\"cache_read\":0,\"cache_write\":0,\"input\":0,\"output\":0}}\n",
+         ""},
+        {"interrupted turn",
+         {R"({"method":"turn/completed","params":{"turn":{"status":"interrupted"}}})"},
+         "TurnEnded {\"cost\":0.0,\"failed\":true,\"note\":\"Stopped.\",\"usage\":{\"cache_read\":0,\"cache_write\":0,\"input\":0,\"output\":0}}\n",
+         ""},
+        {"streamed message is not repeated, usage of the turn never negative",
+         {R"({"method":"thread/tokenUsage/updated","params":{"tokenUsage":{"total":{"inputTokens":500,"outputTokens":40}}}})",
+          R"({"method":"turn/started","params":{"turn":{"id":"u1"}}})",
+          R"({"method":"item/started","params":{"item":{"type":"agentMessage","id":"m"}}})",
+          R"({"method":"item/agentMessage/delta","params":{"itemId":"m","delta":"Hel"}})",
+          R"({"method":"item/agentMessage/delta","params":{"itemId":"m","delta":"lo"}})",
+          R"({"method":"item/completed","params":{"item":{"type":"agentMessage","id":"m","text":"Hello"}}})",
+          R"({"method":"thread/tokenUsage/updated","params":{"tokenUsage":{"total":{"inputTokens":900,"cachedInputTokens":100,"outputTokens":30},"last":{"inputTokens":400}}}})",
+          R"({"method":"turn/completed","params":{"turn":{"status":"completed"}}})"},
+         "UsageUpdate {\"cache_read\":0,\"cache_write\":0,\"input\":0,\"output\":0}\n"
+         "MessageStarted\nTextDelta {\"text\":\"Hel\"}\nTextDelta {\"text\":\"lo\"}\n"
+         "UsageUpdate {\"cache_read\":0,\"cache_write\":0,\"input\":400,\"output\":0}\n"
+         "TurnEnded {\"cost\":0.0,\"failed\":false,\"note\":\"\",\"usage\":{\"cache_read\":100,\"cache_write\":0,\"input\":300,\"output\":0}}\n",
+         ""},
+        {"rate limits without windows", {R"({"method":"account/rateLimits/updated","params":{"rateLimits":{"primary":null}}})"}, "", ""},
+        {"command item and its approval",
+         {R"({"method":"item/started","params":{"item":{"type":"commandExecution","id":"c1","command":"/bin/bash -lc 'ls -la'"}}})",
+          R"({"id":7,"method":"item/commandExecution/requestApproval","params":{"itemId":"c1","reason":"list"}})",
+          R"({"method":"item/completed","params":{"item":{"type":"commandExecution","id":"c1","aggregatedOutput":"x","exitCode":2}}})"},
+         "ToolStarted {\"id\":\"c1\",\"input\":{\"command\":\"ls -la\"},\"name\":\"Bash\"}\n"
+         "PermissionAsk {\"call_key\":\"cx-7\",\"input\":{\"command\":\"ls -la\",\"description\":\"list\"},\"reason\":\"list\",\"suggestions\":[\"session\"],\"tool\":\"Bash\"}\n"
+         "ToolFinished {\"id\":\"c1\",\"is_error\":true,\"text\":\"x\"}\n",
+         ""},
+    };
+    for (const auto& c : cases) {
+        CapturedLines out;
+        CodexClientState state;
+        state.pending_requests[1] = "turn";
+        std::vector<AgentEvent> events;
+        for (const auto& m : c.messages)
+            for (auto& e : codex_handle_message(json::parse(m), *out.writer, state)) events.push_back(std::move(e));
+        EXPECT_EQ(described(events), c.events) << c.name;
+        EXPECT_EQ(out.finish(), c.written) << c.name;
+    }
+}
+
+TEST(CodexAnswerApproval, AnswersOnceAndOnlyPendingKeys) {
+    CapturedLines out;
+    CodexShared shared;
+    shared.state.pending_server_requests["cx-7"] = 7;
+    codex_answer_approval(*out.writer, shared, "cx-7", true, true);
+    codex_answer_approval(*out.writer, shared, "cx-7", false, false);
+    codex_answer_approval(*out.writer, shared, "cx-8", true, false);
+    EXPECT_EQ(out.finish(), "{\"id\":7,\"result\":{\"decision\":\"acceptForSession\"}}\n");
+}
+
+TEST(CodexReaders, UsageLimitsPartsAndCommands) {
+    EXPECT_EQ(codex_usage(json::parse(R"({"inputTokens":120,"cachedInputTokens":100,"outputTokens":50})")), (Usage{20, 50, 100, 0}));
+    EXPECT_EQ(codex_usage(json::parse(R"({"inputTokens":120.0,"cachedInputTokens":100})")), (Usage{0, 0, 100, 0}));
+    EXPECT_EQ(codex_rate_limits(json::parse(R"({"primary":{"usedPercent":42,"windowDurationMins":300,"resetsAt":17}})")),
+              (std::vector<Window>{{"w300", 0.42, 17}}));
+    EXPECT_EQ(join_text_parts(json::parse(R"([{"text":"a"},{"type":"image"},{"text":5},{"text":"b"}])")), "a\nb");
+    const std::pair<std::string, std::string> commands[] = {
+        {"/bin/bash -lc 'ls -la'", "ls -la"},
+        {R"(bash -c "echo \"hi\" \$HOME")", R"(echo "hi" $HOME)"},
+        {"zsh -lc ls", "ls"},
+        {"bash -x 'ls'", "bash -x 'ls'"},
+        {"python -c 'x'", "python -c 'x'"},
+        {"  ls  ", "  ls  "},
+    };
+    for (const auto& [in, shown] : commands) EXPECT_EQ(shell_command_display(in), shown) << in;
+}
+
+// The fault this guards: the reader held the client lock while writing to a
+// child that had stopped reading, so the window's thread froze on that lock.
+TEST(CodexAppServer, AChildThatStopsReadingFreezesNeitherTheReaderNorTheSender) {
+    test::TempDir dir;
+    const auto program = test_support::write_fake_program(
+        dir.path(), "codex",
+        "echo '{\"id\":1,\"result\":{}}'\n"
+        "sleep 0.5\n"
+        "echo '{\"id\":3,\"result\":{\"thread\":{\"id\":\"th\"},\"model\":\"m\"}}'\n"
+        "echo '{\"id\":77,\"method\":\"currentTime/read\"}'\n"
+        "echo 'fatal: stopped' >&2\n"
+        "exec sleep 600 >&- 2>&-");
+    CodexLaunch launch;
+    launch.program = program;
+    launch.working_dir = dir / "scripts";
+    std::filesystem::create_directories(launch.working_dir);
+    launch.client_version = "0.3.4";
+    auto connection = codex_app_server(launch, {});
+    ASSERT_TRUE(connection) << connection.error();
+    std::atomic<bool> sent{false};
+    std::thread interface([&] {
+        const json big = json::array({std::string(1 << 20, 'x')});
+        for (int i = 0; i < 8; ++i) codex_send_turn(*connection, big);  // far more than the pipe holds
+        sent = true;
+    });
+    const bool returned = test::wait_until([&] { return sent.load(); });
+    EXPECT_TRUE(returned);
+    // The reader still takes the lock and reports the thread.
+    std::optional<AgentEvent> first;
+    const auto status = connection->events.recv_for(test::kHangDeadline, first);
+    ASSERT_EQ(status, base::RecvStatus::Value);
+    EXPECT_EQ(*first, AgentEvent(event::SessionStarted{"th", "m"}));
+    connection->child.terminate();  // ends the writer and the reader with it
+    interface.join();
+    // After the end, Exited is the last event and the channel closes.
+    std::vector<AgentEvent> rest;
+    for (;;) {
+        std::optional<AgentEvent> e;
+        const auto s = connection->events.recv_for(test::kHangDeadline, e);
+        if (s != base::RecvStatus::Value) {
+            EXPECT_EQ(s, base::RecvStatus::Disconnected);
+            break;
+        }
+        rest.push_back(std::move(*e));
+    }
+    ASSERT_FALSE(rest.empty());
+    EXPECT_EQ(rest.back(), AgentEvent(event::Exited{"fatal: stopped"}));
+    // Once the writer has seen the closed input, a turn reports that it was not sent.
+    ASSERT_TRUE(test::wait_until([&] { return connection->writer->failed(); }));
+    EXPECT_FALSE(codex_send_turn(*connection, json::array()));
+}
+
+TEST(CodexAppServer, AMissingProgramFailsToStart) {
+    CodexLaunch launch;
+    launch.program = "/nonexistent/codex";
+    EXPECT_FALSE(codex_app_server(launch, {}));
+}
+
+}  // namespace
+}  // namespace orv::agent

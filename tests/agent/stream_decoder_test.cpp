@@ -1,0 +1,161 @@
+#include "agent/claude_reader.hpp"
+#include "agent/stream_decoder.hpp"
+
+#include "tests/agent/fake_program.hpp"
+#include "tests/support/file_text.hpp"
+#include "tests/support/hang.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace orv::agent {
+namespace {
+
+using nlohmann::json;
+
+std::string describe_all(const std::vector<AgentEvent>& events) {
+    std::string out;
+    for (const auto& e : events) out += describe(e) + "\n";
+    return out;
+}
+
+TEST(StreamDecoder, RecordedTurnGivesTheGoldenEvents) {
+    std::istringstream lines(test::read_all(test_support::fixture_path("claude_turn.jsonl")));
+    std::vector<AgentEvent> events;
+    for (std::string line; std::getline(lines, line);) decode_stream_line(line, events);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(describe_all(events), test::read_all(test_support::fixture_path("claude_turn.events")));
+}
+
+struct DecodeCase {
+    std::string name;
+    std::string line;
+    std::string events;  // described, one a line
+};
+
+TEST(StreamDecoder, EdgeCasesOfOneLine) {
+    const DecodeCase cases[] = {
+        {"sub-agent stream event ignored",
+         R"({"type":"stream_event","parent_tool_use_id":"x","event":{"type":"content_block_delta","delta":{"type":"text_delta","text":"a"}}})",
+         ""},
+        {"sub-agent result still read", R"({"type":"result","parent_tool_use_id":"x","is_error":false})",
+         "TurnEnded {\"cost\":0.0,\"failed\":false,\"note\":\"\",\"usage\":{\"cache_read\":0,\"cache_write\":0,\"input\":0,\"output\":0}}\n"},
+        {"failed result without result or subtype", R"({"type":"result","is_error":true,"result":""})",
+         "TurnEnded {\"cost\":0.0,\"failed\":true,\"note\":\"\",\"usage\":{\"cache_read\":0,\"cache_write\":0,\"input\":0,\"output\":0}}\n"},
+        {"success keeps no text", R"({"type":"result","is_error":"true","result":"x","subtype":"a_b"})",
+         "TurnEnded {\"cost\":0.0,\"failed\":false,\"note\":\"\",\"usage\":{\"cache_read\":0,\"cache_write\":0,\"input\":0,\"output\":0}}\n"},
+        {"usage counts fractional or too big read as 0",
+         R"({"type":"assistant","message":{"usage":{"input_tokens":1.5,"output_tokens":18446744073709551615,"cache_read_input_tokens":1e30}}})",
+         "UsageUpdate {\"cache_read\":0,\"cache_write\":0,\"input\":0,\"output\":18446744073709551615}\n"},
+        {"reset time above the signed range reads as 0",
+         R"({"type":"rate_limit_event","rate_limit_info":{"unifiedWindows":{"w":{"utilization":"x","resetsAt":9223372036854775808}}}})",
+         "Limits {\"windows\":[{\"name\":\"w\",\"resets\":0,\"used\":0.0}]}\n"},
+        {"negative reset time kept",
+         R"({"type":"rate_limit_event","rate_limit_info":{"unifiedWindows":{"w":7,"v":{"resetsAt":-5,"utilization":1}}}})",
+         "Limits {\"windows\":[{\"name\":\"v\",\"resets\":-5,\"used\":1.0},{\"name\":\"w\",\"resets\":0,\"used\":0.0}]}\n"},
+        {"cancel without id", R"({"type":"control_cancel_request"})", "AskCancelled {\"call_key\":\"\"}\n"},
+        {"request id that is not text", R"({"type":"control_request","request_id":5,"request":{"subtype":"mcp_message","server_name":"orvantis"}})",
+         "McpRequest {\"call_key\":\"\",\"message\":null}\n"},
+        {"unknown request subtype", R"({"type":"control_request","request_id":"a","request":{"subtype":"hook_callback"}})", ""},
+        {"deep nesting is only a skipped line", std::string(100000, '[') + std::string(100000, ']'), ""},
+        {"truncated object", R"({"type":"result","is_error":tr)", ""},
+        {"empty line", "", ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<AgentEvent> events;
+        decode_stream_line(c.line, events);
+        EXPECT_EQ(describe_all(events), c.events) << c.name;
+    }
+}
+
+TEST(StderrTail, KeepsTheLastSixNonBlankLines) {
+    struct Case {
+        std::string in, tail;
+    };
+    const Case cases[] = {
+        {"1\n\n2\n \n3\n4\n5\n6\n7\n8\n9\n10\n", "5\n6\n7\n8\n9\n10"},
+        {"  \n\t\n", ""},
+        {"", ""},
+        // The whole text is trimmed, each kept line is not; a CR before a LF is a separator.
+        {"  a\r\n  b  \r\n", "a\n  b"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(stderr_tail(c.in), c.tail) << c.in;
+}
+
+// Runs a fake agent whose output goes through the reader thread, as a turn does.
+struct ReaderRun {
+    std::vector<AgentEvent> events;
+    int repaints = 0;
+    bool ended = false;
+};
+
+ReaderRun run_reader(const std::string& script) {
+    test::TempDir dir;
+    const auto program = test_support::write_fake_program(dir.path(), "claude", script);
+    platform::ChildCommand cmd;
+    cmd.program = program.string();
+    cmd.err = platform::StreamSetting::Pipe;
+    auto child = platform::ChildProcess::start(cmd);
+    EXPECT_TRUE(child);
+    ReaderRun run;
+    if (!child) return run;
+    auto [tx, rx] = base::make_channel<AgentEvent>();
+    auto error_text = std::make_shared<ErrorText>();
+    std::atomic<int> repaints{0};
+    std::thread drain(pipe_drain_thread, child->take_stderr(), error_text);
+    std::thread reader(claude_reader_thread, child->take_stdout(), std::move(tx), [&] { ++repaints; }, error_text);
+    const auto until = std::chrono::steady_clock::now() + test::kHangDeadline;
+    while (std::chrono::steady_clock::now() < until) {
+        std::optional<AgentEvent> e;
+        const auto status = rx.recv_for(std::chrono::milliseconds(100), e);
+        if (status == base::RecvStatus::Disconnected) {
+            run.ended = true;
+            break;
+        }
+        if (e) run.events.push_back(std::move(*e));
+    }
+    if (!run.ended) child->terminate();  // a hang: end the child so the threads end too
+    reader.join();
+    drain.join();
+    run.repaints = repaints;
+    return run;
+}
+
+TEST(ClaudeReader, InvalidBytesAndAHugeLineDoNotEndTheReading) {
+    const std::string fixture = test_support::fixture_path("claude_turn.jsonl");
+    const auto run = run_reader(
+        "printf '{\"type\":\"stream_event\",\"event\":{\"type\":\"content_block_delta\",\"delta\":{\"type\":\"text_delta\",\"text\":\"a\\377b\"}}}\\n'\n"
+        "head -c 34000000 /dev/zero | tr '\\0' x; echo\n"
+        "printf '\\377\\376 not json\\n'\n"
+        "cat '" + fixture + "'\n"
+        "for i in 1 2 3 4 5 6 7 8; do echo \"error line $i\" >&2; done\n");
+    ASSERT_TRUE(run.ended);
+    ASSERT_FALSE(run.events.empty());
+    EXPECT_EQ(describe(run.events.front()), "TextDelta {\"text\":\"a\xEF\xBF\xBD" "b\"}");
+    // Everything after the bad lines still arrives, then the end with the error tail.
+    std::vector<AgentEvent> golden;
+    std::istringstream lines(test::read_all(fixture));
+    for (std::string line; std::getline(lines, line);) decode_stream_line(line, golden);
+    ASSERT_EQ(run.events.size(), golden.size() + 2);
+    EXPECT_EQ(describe_all({run.events.begin() + 1, run.events.end() - 1}), describe_all(golden));
+    EXPECT_EQ(run.events.back(), AgentEvent(event::Exited{"error line 3\nerror line 4\nerror line 5\nerror line 6\nerror line 7\nerror line 8"}));
+    EXPECT_GE(run.repaints, 2);
+}
+
+TEST(ClaudeReader, ACrashingAgentEndsWithItsErrorTailAndAHugeErrorOutputIsBounded) {
+    const auto run = run_reader(
+        "echo '{\"type\":\"system\",\"subtype\":\"init\",\"session_id\":\"s\",\"model\":\"m\"}'\n"
+        "head -c 5000000 /dev/zero | tr '\\0' e >&2\n"
+        "printf '\\nfatal: \\377 out of memory\\n' >&2\n"
+        "kill -9 $$\n");
+    ASSERT_TRUE(run.ended);
+    ASSERT_EQ(run.events.size(), 2u);
+    const auto* exited = std::get_if<event::Exited>(&run.events.back());
+    ASSERT_NE(exited, nullptr);
+    EXPECT_TRUE(exited->stderr_tail.ends_with("\nfatal: \xEF\xBF\xBD out of memory")) << exited->stderr_tail.size();
+    EXPECT_LE(exited->stderr_tail.size(), kMaxErrorText);
+}
+
+}  // namespace
+}  // namespace orv::agent

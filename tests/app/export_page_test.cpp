@@ -1,0 +1,80 @@
+#include "tests/app/app_test_util.hpp"
+
+#include <chrono>
+#include <thread>
+
+#include "app/export/export_page.hpp"
+#include "app/multi/settings_frame.hpp"
+#include "app/shell/panel_env.hpp"
+#include "core/export/archive.hpp"
+#include "core/export/pending.hpp"
+#include "tests/core/workspace_export_fixture.hpp"
+
+namespace orv::app {
+namespace {
+
+using testing_util::AppHarness;
+
+struct PageDriver {
+    AppHarness& h;
+    RecordingPainter painter;
+    void draw() {
+        painter.clear();
+        h.frames.frame([&] {
+            PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, h.app->theme.theme, 0.0};
+            settings_view_frame(*h.app, env, {{0, 0}, {1200, 2000}},
+                                [&](std::uint8_t, bool, WidgetUi& ui) { export_import_page(*h.app, env, ui); });
+        });
+    }
+    bool shows(std::string_view text) { return testing_util::text_rect(painter, text).has_value(); }
+    void click(std::string_view text) {
+        auto r = testing_util::text_rect(painter, text);
+        ASSERT_TRUE(r) << text;
+        testing_util::click_at(h.frames, r->center(), [&] { draw(); });
+    }
+};
+
+TEST(ExportImportPage, ThePreviewStagesTheTickedSectionsAndAsksForARestart) {
+    AppHarness h;
+    App& app = *h.app;
+    app.shell.settings_page = kExportImportPage;
+    test::TempDir src;
+    core::export_test::fill_workspace(src.path());
+    const auto file = src / "mine.orvantis";
+    ASSERT_TRUE(core::export_workspace(src.path(), core::all_sections, file));
+
+    PageDriver d{h};
+    d.draw();
+    EXPECT_TRUE(d.shows("API keys and passwords aren't included."));
+    d.click("Select none");
+    EXPECT_EQ(app.export_page->include, (std::array<bool, 11>{}));
+    d.click("Select all");
+    EXPECT_TRUE(std::all_of(app.export_page->include.begin(), app.export_page->include.end(), [](bool b) { return b; }));
+    d.click("Import");
+    EXPECT_TRUE(d.shows("Choose file"));
+
+    auto preview = core::preview_import(file);
+    ASSERT_TRUE(preview) << preview.error().text();
+    show_import_preview(*app.export_page, file.string(), std::move(*preview));
+    d.draw();
+    EXPECT_TRUE(d.shows("Watchlists (2)"));
+    EXPECT_TRUE(d.shows("Also send this computer's alerts to 42"));
+    d.click("Import and restart");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!app.export_page->close_window && !app.export_page->notice && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        d.draw();
+    }
+    ASSERT_FALSE(app.export_page->notice) << *app.export_page->notice;
+    ASSERT_TRUE(app.export_page->close_window) << "the staging never reported";
+    EXPECT_TRUE(app.restart);
+    EXPECT_TRUE(core::import_is_pending(app.workspace.dir));
+    const std::string staged = core::export_test::read_file(core::pending_import_path(app.workspace.dir));
+    EXPECT_TRUE(staged.starts_with(R"({"items":["watchlists","layouts","drawings","templates","favorites","alerts",)"
+                                   R"("indices","paper","scripts","screener","lab"],"mode":"Merge","backup":")"))
+        << staged;
+    EXPECT_EQ(staged.find("delivery"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace orv::app

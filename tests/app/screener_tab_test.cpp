@@ -1,0 +1,131 @@
+// The screener inside the application: its stored setup, a demo scan that
+// fills the tab's table, and a row click that opens the symbol.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "app/screener/screen_run.hpp"
+#include "app/screener/screen_setup_doc.hpp"
+#include "app/screener/screen_table.hpp"
+#include "app/screener/screener_app.hpp"
+#include "app/screener/screener_tab.hpp"
+#include "app/ui/icons.hpp"
+#include "app/widgets/buttons.hpp"
+#include "core/settings.hpp"
+#include "tests/app/app_test_util.hpp"
+
+namespace orv::app {
+namespace {
+
+using testing_util::AppHarness;
+using testing_util::text_rect;
+
+std::optional<std::string> stored(App& app) {
+    auto s = core::get_setting(app.workspace, kScreenerSettingKey);
+    return s ? *s : std::nullopt;
+}
+
+TEST(ScreenerApp, StoredSetupIsReadOnceAndEditsAreSavedAsTheyHappen) {
+    AppHarness h;
+    App& app = *h.app;
+    ASSERT_TRUE(core::put_setting(app.workspace, kScreenerSettingKey, R"({"tf":"4h"})"));
+    poll_screener(app);
+    EXPECT_EQ(app.screener.setup.tf, "4h");
+    EXPECT_EQ(stored(app), R"({"tf":"4h"})");  // nothing changed, nothing written
+    // An edit reaches the workspace without a run, so closing the window keeps it.
+    app.screener.setup.filters.push_back({ScreenField::Rsi, ScreenOp::Below, 30});
+    poll_screener(app);
+    EXPECT_EQ(stored(app),
+              R"({"universe":{"Preset":"Crypto majors"},"tf":"4h","filters":[{"field":"Rsi","op":"Below","value":30.0}],"script":"None"})");
+    ASSERT_TRUE(core::put_setting(app.workspace, kScreenerSettingKey, R"({"tf":"1W"})"));
+    poll_screener(app);
+    EXPECT_EQ(app.screener.setup.tf, "4h");  // read once per run of the program
+    // A level that is not finite is written once as null, not again every frame.
+    app.screener.setup.filters[0].value = std::nan("");
+    poll_screener(app);
+    EXPECT_NE(stored(app)->find(R"("value":null)"), std::string::npos);
+    ASSERT_TRUE(core::put_setting(app.workspace, kScreenerSettingKey, "marker"));
+    poll_screener(app);
+    EXPECT_EQ(stored(app), "marker");
+}
+
+TEST(ScreenerApp, AnUnreadableSetupKeepsTheDefaultAndItsText) {
+    AppHarness h;
+    App& app = *h.app;
+    ASSERT_TRUE(core::put_setting(app.workspace, kScreenerSettingKey, R"({"tf":"1D","tf":"4h"})"));
+    poll_screener(app);
+    EXPECT_EQ(app.screener.setup, screen_setup_default());
+    EXPECT_EQ(stored(app), R"({"tf":"1D","tf":"4h"})");
+    EXPECT_EQ(preset_display_name(app), "Crypto majors");
+    app.screener.setup.universe = WatchlistUniverse{987654};
+    EXPECT_EQ(preset_display_name(app), "Watchlist");
+    app.screener.setup.universe = PresetUniverse{"India large caps"};
+    EXPECT_EQ(preset_display_name(app), "Indian large caps");
+}
+
+struct ScreenerTab : ::testing::Test {
+    AppHarness h;
+    RecordingPainter painter;
+    void draw() {
+        painter.clear();
+        h.frames.frame([&] {
+            PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, h.app->theme.theme, 0.0};
+            screener_tab(*h.app, env, {{0, 500}, {1400, 880}});
+        });
+    }
+};
+
+TEST_F(ScreenerTab, FiltersAreAddedAndRemovedAndHeadersSort) {
+    App& app = *h.app;
+    draw();
+    const std::string add = button_text(icon::text(icon::kFilterAdd), "Add filter");
+    ASSERT_TRUE(text_rect(painter, add));
+    testing_util::click_at(h.frames, text_rect(painter, add)->center(), [&] { draw(); });
+    ASSERT_EQ(app.screener.setup.filters.size(), 1u);
+    EXPECT_EQ(app.screener.setup.filters[0], (Filter{ScreenField::Change, ScreenOp::Above, 0}));
+    draw();
+    EXPECT_TRUE(text_rect(painter, "above"));
+    // Sorting: the sort column's header flips its direction; another column sorts largest first.
+    testing_util::click_at(h.frames, text_rect(painter, "Change % \u2193")->center(), [&] { draw(); });
+    EXPECT_FALSE(app.screener.sort.descending);
+    draw();
+    ASSERT_TRUE(text_rect(painter, "Change % \u2191"));
+    testing_util::click_at(h.frames, text_rect(painter, "Volume")->center(), [&] { draw(); });
+    EXPECT_EQ(app.screener.sort.column, ScreenField::Volume);
+    EXPECT_TRUE(app.screener.sort.descending);
+    // The chip's remove button is its last glyph.
+    const auto remove = text_rect(painter, icon::text(icon::kX));
+    ASSERT_TRUE(remove);
+    testing_util::click_at(h.frames, remove->center(), [&] { draw(); });
+    EXPECT_TRUE(app.screener.setup.filters.empty());
+}
+
+// The default universe scanned over the demo source fills the table; a row click opens its symbol.
+TEST_F(ScreenerTab, DemoScanFillsTheTableAndARowOpensItsSymbol) {
+    App& app = *h.app;
+    draw();
+    const std::string run = button_text(icon::text(icon::kReplayPlay), "Run");
+    ASSERT_TRUE(text_rect(painter, run));
+    testing_util::click_at(h.frames, text_rect(painter, run)->center(), [&] { draw(); });
+    ASSERT_EQ(app.screener.rows.size(), 24u);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (app.screener.status != "Done." && std::chrono::steady_clock::now() < deadline) {
+        app.dispatch_hub_events();
+        draw();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(app.screener.status, "Done.");
+    draw();
+    EXPECT_TRUE(text_rect(painter, "Change % \u2193"));
+    // The top row after sorting by change, biggest gain first.
+    const ScreenRow* top = listed_screen_rows(app.screener.rows, {}, app.screener.sort).front();
+    const std::string ticker = top->symbol.id.substr(top->symbol.id.find(':') + 1);
+    const auto cell = text_rect(painter, ticker);
+    ASSERT_TRUE(cell) << ticker;
+    testing_util::click_at(h.frames, cell->center(), [&] { draw(); });
+    EXPECT_EQ(app.active_slot.chart.symbol.id, top->symbol.id);
+}
+
+}  // namespace
+}  // namespace orv::app

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <zip.h>
+
+#include "core/export/reader.hpp"
+#include "tests/core/workspace_export_fixture.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace orv::core {
+namespace {
+
+using namespace export_test;
+
+constexpr std::string_view kGoodManifest = R"({"format":1,"app":"0.3.4","created":1,"items":{"alerts":1},"python":0})";
+
+struct ZipEntry {
+    std::string name;
+    std::string data;
+    bool store = false;           // no compression, so a flipped byte reaches the checksum
+    std::uint32_t unix_mode = 0;  // 0: libzip's default attributes
+};
+
+void make_zip(const fs::path& file, const std::vector<ZipEntry>& entries) {
+    int err = 0;
+    zip_t* za = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(za, nullptr);
+    for (const auto& e : entries) {
+        zip_source_t* src = zip_source_buffer(za, e.data.data(), e.data.size(), 0);
+        zip_int64_t i = zip_file_add(za, e.name.c_str(), src, ZIP_FL_ENC_UTF_8);
+        ASSERT_GE(i, 0) << e.name;
+        if (e.store) zip_set_file_compression(za, i, ZIP_CM_STORE, 0);
+        if (e.unix_mode) zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_UNIX, e.unix_mode << 16);
+    }
+    ASSERT_EQ(zip_close(za), 0);
+}
+
+void replace_bytes(const fs::path& file, const std::string& from, const std::string& to) {
+    std::string bytes = read_file(file);
+    for (std::size_t at = bytes.find(from); at != std::string::npos; at = bytes.find(from, at + 1))
+        bytes.replace(at, from.size(), to);
+    write_file(file, bytes);
+}
+
+TEST(ExportReader, ReadsSectionsScriptsAndSkipsRefusedScriptNames) {
+    test::TempDir dir;
+    const fs::path file = dir / "a.orvantis";
+    make_zip(file, {{"data/alerts.json", "{}"},
+                    {"data/Alerts.json", "x"},
+                    {"data/x/alerts.json", "x"},
+                    {"scripts/lib/util.py", "u"},
+                    {"scripts/a/./b.py", "b"},
+                    {"scripts/../x.py", "1"},
+                    {"scripts/C:x.py", "1"},
+                    {"scripts/a\\b.py", "1"},
+                    {"scripts/.cache/x.py", "1"},
+                    {"scripts/./x.py", "1"},
+                    {"scripts/x.txt", "1"},
+                    {"scripts/x.PY", "1"},
+                    {"folder/", ""},
+                    {"manifest.json", std::string(kGoodManifest)}});
+    auto a = read_import_archive(file);
+    ASSERT_TRUE(a) << a.error().text();
+    ASSERT_EQ(a->scripts.size(), 2u);
+    EXPECT_EQ(a->scripts[0].name, "lib/util.py");
+    EXPECT_EQ(a->scripts[1].name, "a/./b.py");
+    ASSERT_EQ(a->sections.size(), 1u);
+    EXPECT_EQ(a->sections.at(Section::Alerts), "{}");
+    EXPECT_EQ(a->manifest.items.at("alerts"), 1u);
+}
+
+struct Hostile {
+    const char* what;
+    std::vector<ZipEntry> entries;
+    std::string expected;
+    ArchiveLimits limits{};
+    std::function<void(const fs::path&)> spoil = nullptr;
+};
+
+TEST(ExportReader, RefusesHostileArchivesWithAClearMessage) {
+    const std::string damaged = "That file is damaged. Export it again.";
+    const std::string too_big = "That file is too big to import.";
+    const std::string not_export = "That isn't an Orvantis export file.";
+    const ZipEntry manifest{"manifest.json", std::string(kGoodManifest)};
+    const std::vector<Hostile> cases = {
+        {"a zip bomb over the budget", {{"data/alerts.json", std::string(2 << 20, '\0')}, manifest}, too_big,
+         ArchiveLimits{100, 1 << 20, 1 << 20}},
+        {"all entries together over the budget",
+         {{"scripts/a.py", std::string(600 << 10, 'a')}, {"scripts/b.py", std::string(600 << 10, 'b')}, manifest},
+         too_big, ArchiveLimits{100, 1 << 20, 1 << 20}},
+        {"more entries than allowed",
+         {{"scripts/1.py", ""}, {"scripts/2.py", ""}, {"scripts/3.py", ""}, manifest}, too_big,
+         ArchiveLimits{3, 1 << 20, 1 << 20}},
+        {"a symbolic link", {{"scripts/a.py", "/etc/passwd", false, 0120777}, manifest}, damaged},
+        {"a device entry", {{"scripts/a.py", "", false, 0020644}, manifest}, damaged},
+        {"two entries of one name", {{"scripts/a.py", "1"}, {"scripts/b.py", "2"}, manifest}, damaged, {},
+         [](const fs::path& f) { replace_bytes(f, "scripts/b.py", "scripts/a.py"); }},
+        {"a bad checksum", {{"data/alerts.json", "{\"rows\":[],\"settings\":{}}", true}, manifest}, damaged, {},
+         [](const fs::path& f) { replace_bytes(f, "{\"rows\":[]", "{\"rows\":[1"); }},
+        {"a truncated file", {{"data/alerts.json", "{}"}, manifest}, not_export, {},
+         [](const fs::path& f) { fs::resize_file(f, fs::file_size(f) - 30); }},
+        {"no manifest", {{"data/alerts.json", "{}"}}, not_export},
+        {"a manifest from a newer version",
+         {{"manifest.json", R"({"format":2,"app":"9","created":1,"items":{}})"}},
+         "This file was made by a newer version of Orvantis. Update Orvantis to import it."},
+        {"a manifest with a fraction", {{"manifest.json", R"({"format":1.5,"app":"9","created":1,"items":{}})"}}, not_export},
+        {"a manifest without created", {{"manifest.json", R"({"format":1,"app":"9","items":{}})"}}, not_export},
+        {"a section that is not UTF-8", {{"data/lab.json", "\xff\xfe"}, manifest}, damaged},
+        {"plain text", {}, not_export, {}, [](const fs::path& f) { write_file(f, "hello"); }},
+        {"a folder in its place", {}, "Couldn't open that file: It is a folder.", {},
+         [](const fs::path& f) { fs::create_directories(f); }},
+        {"a named pipe in its place", {}, "Couldn't open that file: It is not a regular file.", {},
+         [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        const fs::path file = dir / "x.orvantis";
+        if (!c.entries.empty()) make_zip(file, c.entries);
+        if (c.spoil) c.spoil(file);
+        auto a = read_import_archive(file, c.limits);
+        ASSERT_FALSE(a) << c.what;
+        EXPECT_EQ(a.error().text(), c.expected) << c.what;
+    }
+}
+
+TEST(ExportReader, ExactlyTheLimitsAreRead) {
+    test::TempDir dir;
+    const fs::path file = dir / "x.orvantis";
+    const std::string manifest(kGoodManifest);
+    make_zip(file, {{"scripts/a.py", std::string(100, 'a')}, {"manifest.json", manifest}});
+    auto a = read_import_archive(file, ArchiveLimits{2, 100 + manifest.size(), 1 << 20});
+    EXPECT_TRUE(a) << a.error().text();
+    auto b = read_import_archive(file, ArchiveLimits{2, 99 + manifest.size(), 1 << 20});
+    ASSERT_FALSE(b);
+    EXPECT_EQ(b.error().text(), "That file is too big to import.");
+}
+
+TEST(ExportReader, ScriptEntryNames) {
+    struct Case {
+        std::string_view name;
+        bool accepted;
+    } cases[] = {
+        {"lib/util.py", true}, {"a/./b.py", true},   {"a//b.py", true},       {"x.pine", true},
+        {"", false},           {"../x.py", false},   {"a/../x.py", false},   {"C:x.py", false},
+        {"a\\b.py", false},    {".cache/x.py", false}, {"./x.py", false},    {"x.txt", false},
+        {"x.PY", false},       {"/etc/x.py", false}, {"//host/x.py", false}, {std::string_view("a\0.py", 5), false},
+        {".py", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(checked_script_entry_name(c.name).has_value(), c.accepted) << c.name;
+}
+
+}  // namespace
+}  // namespace orv::core

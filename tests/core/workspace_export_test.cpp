@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <zip.h>
+
+#include "core/export/archive.hpp"
+#include "tests/core/workspace_export_fixture.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace orv::core {
+namespace {
+
+using namespace export_test;
+
+struct Entry {
+    std::string name;
+    std::string data;
+    std::uint32_t attributes = 0;
+    time_t mtime = 0;
+};
+
+std::vector<Entry> entries_of(const fs::path& file) {
+    std::vector<Entry> out;
+    int err = 0;
+    zip_t* za = zip_open(file.c_str(), ZIP_RDONLY, &err);
+    if (!za) return out;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i) {
+        zip_stat_t st;
+        zip_stat_index(za, i, 0, &st);
+        Entry e{st.name, std::string(st.size, '\0')};
+        zip_file_t* f = zip_fopen_index(za, i, 0);
+        zip_fread(f, e.data.data(), st.size);
+        zip_fclose(f);
+        zip_uint8_t os = 0;
+        zip_file_get_external_attributes(za, i, 0, &os, &e.attributes);
+        e.mtime = st.mtime;
+        out.push_back(std::move(e));
+    }
+    zip_close(za);
+    return out;
+}
+
+TEST(ExportArchive, WritesSectionsScriptsAndTheManifestLast) {
+    test::TempDir dir;
+    const fs::path ws = dir / "ws";
+    fill_workspace(ws);
+    const fs::path dest = dir / "out" / "mine.orvantis";
+    auto m = export_workspace(ws, all_sections, dest);
+    ASSERT_TRUE(m) << m.error().text();
+    EXPECT_FALSE(fs::exists(dir / "out" / "mine.part"));
+
+    auto entries = entries_of(dest);
+    std::vector<std::string> names;
+    for (auto& e : entries) names.push_back(e.name);
+    const std::vector<std::string> expected = {
+        "data/watchlists.json", "data/layouts.json", "data/drawings.json", "data/templates.json",
+        "data/favorites.json",  "data/alerts.json",  "data/indices.json",  "data/paper.json",
+        "data/scripts.json",    "scripts/lib/calc.py", "scripts/trend.pine", "data/screener.json",
+        "data/lab.json",        "manifest.json"};
+    EXPECT_EQ(names, expected);
+    for (auto& e : entries) {
+        EXPECT_EQ(e.attributes, std::uint32_t(0100644) << 16) << e.name;
+    }
+    EXPECT_EQ(entries[0].data,
+              R"({"active":"Crypto \"hot\"","rows":[{"id":5,"name":"Crypto \"hot\"","json":"{\"items\":[]}","updated":0},)"
+              R"({"id":3,"name":"Main","json":"{\"items\":[\"NASDAQ:AAPL\"]}","updated":0}]})");
+    // Only the exact prefix counts; the bot token and SMTP password never travel, empty values are left out.
+    EXPECT_EQ(entries[8].data, R"({"props":{"trend.pine":"{\"capital\":5}"}})");
+    EXPECT_EQ(entries[5].data, R"({"rows":["{\"name\":\"Up\",\"symbol\":\"NASDAQ:AAPL\"}"],"settings":{"telegram_chat_id":"42"}})");
+    EXPECT_EQ(entries[2].data, R"([{"symbol":"BINANCE:BTCUSDT","json":"[{\"a\":1},{\"b\":2}]"}])");
+    EXPECT_EQ(entries.back().data, write_manifest(*m));
+    EXPECT_EQ(m->items.at("drawings"), 2u);
+    EXPECT_EQ(m->items.at("scripts"), 2u);
+    EXPECT_EQ(m->items.at("templates"), 2u);
+    EXPECT_EQ(m->python, 1u);
+    EXPECT_TRUE(write_manifest(*m).starts_with(R"({"format":1,"app":"0.3.4","created":)"));
+}
+
+TEST(ExportArchive, OtherToolsTestTheFileWithoutAWarning) {
+    test::TempDir dir;
+    fill_workspace(dir / "ws");
+    const fs::path dest = dir / "x.orvantis";
+    ASSERT_TRUE(export_workspace(dir / "ws", all_sections, dest));
+    if (run_command("command -v unzip").status == 0) {
+        auto ran = run_command("unzip -t '" + dest.string() + "'");
+        EXPECT_EQ(ran.status, 0) << ran.output;
+        EXPECT_EQ(ran.output.find("warning"), std::string::npos) << ran.output;
+    }
+    if (run_command("command -v python3").status == 0) {
+        auto ran = run_command("python3 -W error -c \"import zipfile,sys; z=zipfile.ZipFile(sys.argv[1]); "
+                               "r=z.testzip(); sys.exit(0 if r is None else 1)\" '" + dest.string() + "'");
+        EXPECT_EQ(ran.status, 0) << ran.output;
+        EXPECT_EQ(ran.output, "");
+    }
+}
+
+TEST(ExportArchive, OnlyAlertsGivesTwoEntriesAndCountsLeaveOutZeros) {
+    test::TempDir dir;
+    ASSERT_TRUE(open_workspace_db(dir / "ws"));
+    const Section only[] = {Section::Alerts, Section::Lab};
+    auto m = export_workspace(dir / "ws", only, dir / "a.orvantis");
+    ASSERT_TRUE(m);
+    auto entries = entries_of(dir / "a.orvantis");
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[1].data, "null");
+    EXPECT_EQ(m->items.size(), 2u);
+    EXPECT_EQ(m->items.at("lab"), 0u);
+    EXPECT_TRUE(manifest_section_counts(*m).empty());
+}
+
+TEST(ExportArchive, AFailedExportLeavesTheOldFileAndNoPartialFile) {
+    test::TempDir dir;
+    fill_workspace(dir / "ws");
+    const fs::path dest = dir / "keep.orvantis";
+    write_file(dest, "old");
+    // A named pipe where a script should be must end the export, not hang it.
+    ASSERT_EQ(::mkfifo((dir / "ws" / "scripts" / "pipe.py").c_str(), 0600), 0);
+    auto m = export_workspace(dir / "ws", all_sections, dest);
+    ASSERT_FALSE(m);
+    EXPECT_TRUE(m.error().text().starts_with("Couldn't read the script pipe.py: ")) << m.error().text();
+    EXPECT_EQ(read_file(dest), "old");
+    EXPECT_FALSE(fs::exists(dir / "keep.part"));
+}
+
+}  // namespace
+}  // namespace orv::core

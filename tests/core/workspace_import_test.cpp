@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "core/export/archive.hpp"
+#include "core/export/merge.hpp"
+#include "core/export/pending.hpp"
+#include "core/export/digest.hpp"
+#include "core/export/preview.hpp"
+#include "tests/core/workspace_export_fixture.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace orv::core {
+namespace {
+
+using namespace export_test;
+
+std::string setting(const fs::path& ws, std::string_view key) {
+    auto db = open_workspace_db(ws);
+    if (!db) return "<no db>";
+    auto v = get_setting_on(*db, key);
+    return v && *v ? **v : "<none>";
+}
+
+std::string query_text(const fs::path& ws, const std::string& sql) {
+    auto db = open_workspace_db(ws);
+    auto stmt = Statement::prepare(*db, sql);
+    std::string out;
+    while (stmt && stmt->step().value_or(false)) {
+        if (!out.empty()) out += ";";
+        out += stmt->column_text(0);
+    }
+    return out;
+}
+
+std::vector<Section> every_section() { return {all_sections.begin(), all_sections.end()}; }
+
+TEST(ExportImport, RoundTripIntoAFreshWorkspaceBringsEverySectionBack) {
+    test::TempDir dir;
+    const fs::path a = dir / "a", b = dir / "b", file = dir / "a.orvantis";
+    fill_workspace(a);
+    ASSERT_TRUE(export_workspace(a, all_sections, file));
+    ASSERT_TRUE(open_workspace_db(b));
+    auto staged = stage_import(b, file, StageChoice{every_section(), false, true});
+    ASSERT_TRUE(staged) << staged.error().text();
+    ASSERT_TRUE(import_is_pending(b));
+    apply_pending_import(b);
+    EXPECT_FALSE(import_is_pending(b));
+    EXPECT_FALSE(fs::exists(b / "orvantis-import"));
+
+    auto da = open_workspace_db(a), db = open_workspace_db(b);
+    for (Section s : all_sections) {
+        auto x = read_export_section(*da, a, s), y = read_export_section(*db, b, s);
+        ASSERT_TRUE(x && y);
+        EXPECT_EQ(x->document, y->document) << section_name(s);
+        EXPECT_EQ(x->count, y->count) << section_name(s);
+    }
+    EXPECT_EQ(read_file(b / "scripts" / "lib" / "calc.py"), "print(1)\n");
+    const std::string outcome = setting(b, "import_result");
+    EXPECT_TRUE(outcome.starts_with(R"({"error":null,"backup":")")) << outcome;
+    EXPECT_NE(outcome.find("before-import-"), std::string::npos);
+    EXPECT_EQ(setting(b, "python_held"), "[\"" + sha256_hex("print(1)\n") + "\"]");
+    EXPECT_EQ(setting(b, "onboarded"), "1");
+}
+
+TEST(ExportImport, AnArchiveMadeByZipImports) {
+    if (run_command("command -v zip").status != 0) GTEST_SKIP() << "no zip program here";
+    test::TempDir dir;
+    write_file(dir / "src" / "manifest.json", R"({"format":1,"app":"0.3.4","created":1,"items":{"favorites":1}})");
+    write_file(dir / "src" / "data" / "favorites.json", R"([{"kind":"tf","key":"4h","pos":0}])");
+    auto ran = run_command("cd '" + (dir / "src").string() + "' && zip -q -r ../z.orvantis data manifest.json");
+    ASSERT_EQ(ran.status, 0) << ran.output;
+    ASSERT_TRUE(open_workspace_db(dir / "ws"));
+    ASSERT_TRUE(stage_import(dir / "ws", dir / "z.orvantis", StageChoice{{Section::Favorites}}));
+    apply_pending_import(dir / "ws");
+    EXPECT_EQ(query_text(dir / "ws", "SELECT key FROM favorites"), "4h");
+}
+
+// Applies one section text to a workspace prepared by `setup`, then reads back.
+struct MergeCase {
+    const char* what;
+    Section section;
+    const char* setup;
+    std::string text;
+    MergeOptions options;
+    const char* query;
+    const char* expected;
+};
+
+TEST(ExportImport, MergeAndReplaceTables) {
+    const MergeCase cases[] = {
+        {"replace removes exactly the strategy-properties prefix", Section::Scripts,
+         "INSERT INTO settings VALUES ('strategy_props:old','1'),('Strategy_Props:x','2'),('strategyXprops:y','3')",
+         R"({"props":{"new":"4"}})", {true, false}, "SELECT key FROM settings ORDER BY key",
+         "Strategy_Props:x;strategyXprops:y;strategy_props:new"},
+        {"merge keeps properties the file does not name", Section::Scripts,
+         "INSERT INTO settings VALUES ('strategy_props:old','1')", R"({"props":{"new":"4"}})", {false, false},
+         "SELECT key FROM settings ORDER BY key", "strategy_props:new;strategy_props:old"},
+        {"merge of two rows of one name: the first updates, the second is new", Section::Watchlists,
+         "INSERT INTO watchlists VALUES (1, 6, 'Main', 'old')",
+         R"({"active":null,"rows":[{"id":1,"name":"Main","json":"a","updated":0},{"id":1,"name":"Main","json":"b","updated":0}]})",
+         {false, false}, "SELECT id || ':' || pos || ':' || json FROM watchlists ORDER BY id", "1:6:a;2:7:b"},
+        {"replace keeps free ids and moves taken ones past the largest", Section::Watchlists, "",
+         R"({"active":"C","rows":[{"id":4,"name":"A","json":"","updated":0},{"id":4,"name":"B","json":"","updated":0},{"id":2,"name":"C","json":"","updated":0}]})",
+         {true, false}, "SELECT id || ':' || pos FROM watchlists ORDER BY pos", "4:0;5:1;2:2"},
+        {"the active name points the setting at its row", Section::Watchlists,
+         "INSERT INTO watchlists VALUES (2, 0, 'C', '')",
+         R"({"active":"C","rows":[{"id":2,"name":"C","json":"x","updated":0}]})", {false, false},
+         "SELECT value FROM settings WHERE key = 'watchlist_id'", "2"},
+        {"merged favorites go after the last of their kind", Section::Favorites,
+         "INSERT INTO favorites VALUES ('tf','1D',4)",
+         R"([{"kind":"tf","key":"1D","pos":0},{"kind":"tf","key":"4h","pos":0},{"kind":"tf","key":"1W","pos":0}])",
+         {false, false}, "SELECT key || ':' || pos FROM favorites ORDER BY pos", "1D:4;4h:5;1W:6"},
+        {"delivery targets stay out unless ticked", Section::Alerts, "",
+         R"({"rows":[],"settings":{"telegram_chat_id":"99","email_to":"x@y"}})", {false, false},
+         "SELECT key FROM settings WHERE key IN ('telegram_chat_id','email_to')", ""},
+        {"ticked delivery targets come in where this computer has none", Section::Alerts,
+         "INSERT INTO settings VALUES ('email_to','me@here')",
+         R"({"rows":[],"settings":{"telegram_chat_id":"99","email_smtp_host":"h"}})", {false, true},
+         "SELECT key || '=' || value FROM settings WHERE key LIKE 'e%' OR key LIKE 't%' ORDER BY key",
+         "email_to=me@here;telegram_chat_id=99"},
+        {"an alert equal in identity updates the stored one", Section::Alerts,
+         R"(INSERT INTO alerts VALUES (5, '{"name":"A","condition":{"x":1,"y":2},"active":true}'))",
+         R"({"rows":["{\"condition\":{\"y\":2,\"x\":1},\"name\":\"A\",\"active\":false}","{\"name\":\"B\"}"],"settings":{}})",
+         {false, false}, "SELECT id FROM alerts ORDER BY id", "5;6"},
+        {"a screener text of null keeps the setup", Section::Screener, "INSERT INTO settings VALUES ('screener','{}')",
+         " null\n", {true, false}, "SELECT value FROM settings WHERE key='screener'", "{}"},
+        {"merged paper accounts replace the one of the same name", Section::Paper,
+         R"(INSERT INTO settings VALUES ('paper_accounts','{"accounts":[{"name":"A","cash":1},{"name":"B"}],"active":1}'),('paper_account','{}'))",
+         R"({"accounts":[{"name":"C"},{"name":"A","cash":2}],"active":1})", {false, false},
+         "SELECT value FROM settings WHERE key LIKE 'paper%'",
+         R"({"accounts":[{"cash":2,"name":"A"},{"name":"B"},{"name":"C"}],"active":0})"},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        auto db = open_workspace_db(dir.path());
+        ASSERT_TRUE(db);
+        if (*c.setup) exec_or_fail(*db, c.setup);
+        {
+            auto tx = Transaction::begin(*db);
+            auto r = merge_sections(*db, c.section, c.text, c.options);
+            ASSERT_TRUE(r) << c.what << ": " << r.error().text();
+            ASSERT_TRUE(tx->commit());
+        }
+        EXPECT_EQ(query_text(dir.path(), c.query), c.expected) << c.what;
+    }
+}
+
+TEST(ExportImport, AFailingSectionRollsBackEverySectionAndNamesIt) {
+    test::TempDir dir;
+    const fs::path src = dir / "src", ws = dir / "ws";
+    write_file(src / "manifest.json", R"({"format":1,"app":"0.3.4","created":1,"items":{"favorites":1,"lab":1}})");
+    write_file(src / "data" / "favorites.json", R"([{"kind":"tf","key":"4h","pos":0}])");
+    write_file(src / "data" / "lab.json", "{not json");
+    if (run_command("command -v zip").status != 0) GTEST_SKIP() << "no zip program here";
+    ASSERT_EQ(run_command("cd '" + src.string() + "' && zip -q -r ../z.orvantis data manifest.json").status, 0);
+    ASSERT_TRUE(open_workspace_db(ws));
+    ASSERT_TRUE(stage_import(ws, dir / "z.orvantis", StageChoice{{Section::Favorites, Section::Lab}, true}));
+    apply_pending_import(ws);
+    EXPECT_EQ(query_text(ws, "SELECT count(*) FROM favorites"), "0");
+    EXPECT_TRUE(setting(ws, "import_result").starts_with(R"({"error":"Couldn't read the strategy lab settings in that file: json: )"))
+        << setting(ws, "import_result");
+}
+
+TEST(ExportImport, RestoreScriptsRefusesUnsavableNamesAndNeverFollowsLinks) {
+    test::TempDir dir;
+    const fs::path scripts = dir / "scripts", outside = dir / "outside";
+    fs::create_directories(scripts);
+    fs::create_directories(outside);
+    fs::create_directory_symlink(outside, scripts / "linked");
+    write_file(outside / "target.py", "keep");
+    fs::create_symlink(outside / "target.py", scripts / "x.py");
+    write_file(scripts / "old.py", "old");
+    write_file(scripts / "notes.txt", "stay");
+    std::vector<ImportedScript> in = {{"con.py", "1"},      {"Con.txt.py", "1"}, {"COM1.py", "1"},
+                                      {"lpt9.js", "1"},     {"nul.lua", "1"},    {"console.py", "ok"},
+                                      {"COM10.py", "ok"},   {"dir /a.py", "1"},  {"a?.py", "1"},
+                                      {"linked/evil.py", "1"}, {"x.py", "new"}};
+    auto failed = restore_scripts(scripts, in, true);
+    ASSERT_TRUE(failed);
+    const std::vector<std::string> expected = {"con.py", "Con.txt.py", "COM1.py", "lpt9.js", "nul.lua",
+                                               "dir /a.py", "a?.py", "linked/evil.py"};
+    EXPECT_EQ(*failed, expected);
+    EXPECT_EQ(read_file(scripts / "console.py"), "ok");
+    EXPECT_FALSE(fs::exists(outside / "evil.py"));
+    EXPECT_EQ(read_file(outside / "target.py"), "keep");
+    EXPECT_EQ(read_file(scripts / "x.py"), "new");
+    EXPECT_FALSE(fs::exists(scripts / "old.py"));
+    EXPECT_EQ(read_file(scripts / "notes.txt"), "stay");
+}
+
+TEST(ExportImport, AStartKilledDuringTheApplyLeavesANoticeAndTheWorkspaceWhole) {
+    test::TempDir dir;
+    const fs::path a = dir / "a", b = dir / "b", file = dir / "big.orvantis";
+    {
+        auto db = open_workspace_db(a);
+        ASSERT_TRUE(db);
+        exec_or_fail(*db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+                          "INSERT INTO alerts (json) SELECT '{\"name\":\"a' || i || '\"}' FROM n");
+    }
+    ASSERT_TRUE(export_workspace(a, all_sections, file));
+    ASSERT_TRUE(open_workspace_db(b));
+    ASSERT_TRUE(stage_import(b, file, StageChoice{every_section()}));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        apply_pending_import(b);
+        ::_exit(0);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (import_is_pending(b) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_FALSE(import_is_pending(b)) << "the apply never took the import";
+    const std::string outcome = setting(b, "import_result");
+    const std::string alerts = query_text(b, "SELECT count(*) FROM alerts");
+    EXPECT_TRUE(outcome.starts_with("{\"error\":")) << outcome;
+    // Either nothing came in and the notice says so, or all of it did.
+    if (alerts == "0") EXPECT_NE(outcome.find("nothing of it came in"), std::string::npos) << outcome;
+    else EXPECT_EQ(alerts, "20000");
+}
+
+TEST(ExportImport, UrlHost) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"https://10.0.0.5:8443/hook?x=1", "10.0.0.5:8443"}, {"10.0.0.5/path", "10.0.0.5"},
+        {"  https://h.example/a#frag ", "h.example"},         {"https://u:p@x@h.example/a", "h.example"},
+        {"https://h.example/a@b", "h.example"},               {"", ""},
+        {"   ", ""},                                          {"https://", ""},
+    };
+    for (auto [address, host] : cases) EXPECT_EQ(url_host(address), host) << address;
+}
+
+TEST(ExportImport, ThePreviewShowsDeliveryTargetsWebhooksAndRefusesUnreadableSections) {
+    test::TempDir dir;
+    const fs::path a = dir / "a";
+    fill_workspace(a);
+    {
+        auto db = open_workspace_db(a);
+        exec_or_fail(*db, "INSERT INTO alerts (json) VALUES ('{\"name\":\"W\",\"webhook\":\"https://h.example/secret\"}');"
+                          "UPDATE settings SET value = '{broken' WHERE key = 'lab'");
+    }
+    ASSERT_TRUE(export_workspace(a, all_sections, dir / "x.orvantis"));
+    auto p = preview_import(dir / "x.orvantis");
+    ASSERT_TRUE(p) << p.error().text();
+    EXPECT_EQ(p->delivery, (std::vector<std::pair<std::string, std::string>>{{"telegram_chat_id", "42"}}));
+    EXPECT_EQ(p->webhook_hosts, std::vector<std::string>{"h.example"});
+    ASSERT_EQ(p->problems.size(), 1u);
+    EXPECT_TRUE(p->problems.at(Section::Lab).starts_with("Couldn't read the strategy lab settings in that file: json: "));
+    EXPECT_EQ(p->scripts, (std::vector<std::string>{"lib/calc.py", "trend.pine"}));
+
+    // Handed on without webhooks: the address is gone, the alert stays.
+    ASSERT_TRUE(export_workspace(a, all_sections, dir / "y.orvantis", ExportOptions{false}));
+    auto q = preview_import(dir / "y.orvantis");
+    ASSERT_TRUE(q);
+    EXPECT_TRUE(q->webhook_hosts.empty());
+    EXPECT_EQ(q->manifest.items.at("alerts"), 2u);
+}
+
+}  // namespace
+}  // namespace orv::core

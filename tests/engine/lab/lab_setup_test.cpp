@@ -1,0 +1,134 @@
+#include "engine/lab/lab_setup.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include <sqlite3.h>
+
+#include "core/db.hpp"
+#include "core/settings.hpp"
+#include "core/workspace.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace orv::engine {
+namespace {
+
+TEST(LabSetupDoc, DefaultsWriteTheKeysInOrder) {
+    EXPECT_EQ(lab_setup_json(lab_setup_default()),
+              R"({"mode":"Optimize","method":"Grid","trials":150,"objective":"NetProfit","min_trades":1,)"
+              R"("in_sample":500,"out_sample":100,"anchored":false,)"
+              R"("mc":{"runs":1000,"method":"Shuffle","ruin_pct":50.0,"seed":1},)"
+              R"("universe":{"Preset":"Crypto majors"},"port_bars":2000,"params":{}})");
+}
+
+TEST(LabSetupDoc, RoundTripsEveryRangeKind) {
+    LabSetup s = lab_setup_default();
+    s.mode = LabMode::WalkForward;
+    s.universe = WatchlistUniverse{-7};
+    s.params["sma"] = {ParamRow{"len", "Length", true, IntRange{5, 50, 5}},
+                       ParamRow{"mult", "Mult", false, FloatRange{0.5, 2.5, 0.25}},
+                       ParamRow{"flag", "Flag", true, BoolRange{}},
+                       ParamRow{"src", "Source", false, ChoiceRange{{"open", "close"}}}};
+    const std::string text = lab_setup_json(s);
+    EXPECT_NE(text.find(R"("range":"Bool")"), std::string::npos) << text;
+    EXPECT_NE(text.find(R"("range":{"Int":{"from":5,"to":50,"step":5}})"), std::string::npos) << text;
+    auto back = read_lab_setup_text(text);
+    ASSERT_TRUE(back) << back.error().message;
+    EXPECT_EQ(*back, s);
+}
+
+TEST(LabSetupDoc, ReadingAcceptsAndRefuses) {
+    struct Case {
+        const char* text;
+        bool ok;
+        LabMode mode = LabMode::Optimize;
+    };
+    const Case cases[] = {
+        {R"({"mode":"MonteCarlo"})", true, LabMode::MonteCarlo},
+        {R"(  {"mode":"Portfolio","extra":[1,{"a":2}]}  )", true, LabMode::Portfolio},
+        {R"(["WalkForward","Random"])", true, LabMode::WalkForward},
+        {R"({"mode":"Bayesian"})", false},
+        {R"({"mc":{"runs":5,"method":"Shuffle","ruin_pct":1.0}})", false},
+        {R"({"trials":150.0})", false},
+        {R"({"trials":-1})", false},
+        {R"({"trials":null})", false},
+        {R"({"mode":"Optimize","mode":"Optimize"})", false},
+        {R"({"mode":"Optimize"} x)", false},
+        {R"({"mc":{"runs":5,"method":"Shuffle","ruin_pct":null,"seed":1}})", false},
+        {R"({"params":{"s":[{"id":"a","title":"A","on":true,"range":{"Int":{"from":1,"to":2}}}]}})", false},
+        {R"({"params":{"s":[{"id":"a","title":"A","on":true,"range":"Int"}]}})", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        auto got = read_lab_setup_text(c.text);
+        EXPECT_EQ(got.has_value(), c.ok) << c.text;
+        if (got && c.ok) {
+            EXPECT_EQ(got->mode, c.mode) << c.text;
+        }
+    }
+}
+
+TEST(LabSetupDoc, NonFiniteNumbersAreSavedAsReadableNumbers) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    LabSetup s = lab_setup_default();
+    s.mc.ruin_pct = nan;
+    s.params["x"] = {ParamRow{"a", "A", true, FloatRange{nan, 3.0, inf}},
+                     ParamRow{"b", "B", true, FloatRange{-inf, nan, 0.5}}};
+    const std::string text = lab_setup_json(s);
+    EXPECT_EQ(text.find("null"), std::string::npos) << text;
+    auto back = read_lab_setup_text(text);
+    ASSERT_TRUE(back) << back.error().message << "\n" << text;
+    EXPECT_EQ(back->mc.ruin_pct, 50.0);
+    EXPECT_EQ(std::get<FloatRange>(back->params["x"][0].range), (FloatRange{3.0, 3.0, 0.0}));
+    EXPECT_EQ(std::get<FloatRange>(back->params["x"][1].range), (FloatRange{0.0, 0.0, 0.5}));
+}
+
+TEST(LabSetupStore, UnreadableSetupIsKeptAsideAndTold) {
+    ::orv::test::TempDir dir;
+    auto ws = core::load_workspace(dir.path());
+    ASSERT_TRUE(ws) << ws.error().text();
+
+    LabSetupLoad none = load_lab_setup(*ws);
+    EXPECT_FALSE(none.setup);
+    EXPECT_FALSE(none.notice);
+
+    const std::string bad = R"({"mc":{"runs":5,"method":"Shuffle","ruin_pct":null,"seed":1}})";
+    ASSERT_TRUE(core::put_setting(*ws, kLabSetting, bad));
+    LabSetupLoad load = load_lab_setup(*ws);
+    EXPECT_FALSE(load.setup);
+    ASSERT_TRUE(load.notice);
+    EXPECT_NE(load.notice->find("lab.unreadable"), std::string::npos) << *load.notice;
+    auto aside = core::get_setting(*ws, kLabSettingAside);
+    ASSERT_TRUE(aside && *aside);
+    EXPECT_EQ(**aside, bad);
+
+    LabSetup s = lab_setup_default();
+    s.trials = 77;
+    ASSERT_TRUE(save_lab_setup(*ws, s));
+    LabSetupLoad good = load_lab_setup(*ws);
+    ASSERT_TRUE(good.setup);
+    EXPECT_FALSE(good.notice);
+    EXPECT_EQ(good.setup->trials, 77u);
+}
+
+TEST(LabSetupStore, AFailedSaveIsToldToTheUser) {
+    ::orv::test::TempDir dir;
+    auto ws = core::load_workspace(dir.path());
+    ASSERT_TRUE(ws) << ws.error().text();
+    // Another connection holds the database's write lock for longer than the
+    // workspace waits for it.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((dir.path() / core::workspace_db_name).c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    auto saved = save_lab_setup(*ws, lab_setup_default());
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    ASSERT_FALSE(saved);
+    EXPECT_TRUE(saved.error().message.starts_with("Couldn't save the lab setup: ")) << saved.error().message;
+}
+
+}  // namespace
+}  // namespace orv::engine

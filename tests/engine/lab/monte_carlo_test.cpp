@@ -1,0 +1,120 @@
+#include "engine/lab/monte_carlo.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace orv::engine {
+namespace {
+
+std::vector<double> sample_trades(std::size_t n) {
+    std::vector<double> p(n);
+    for (std::size_t i = 0; i < n; ++i) p[i] = static_cast<double>((i * 37) % 23) - 9.0;
+    return p;
+}
+
+TEST(MonteCarlo, Percentiles) {
+    const Percentiles p = percentiles_of({5, 1, 4, 2, 3});
+    EXPECT_DOUBLE_EQ(p.p5, 1.2);
+    EXPECT_DOUBLE_EQ(p.p25, 2.0);
+    EXPECT_DOUBLE_EQ(p.p50, 3.0);
+    EXPECT_DOUBLE_EQ(p.p75, 4.0);
+    EXPECT_DOUBLE_EQ(p.p95, 4.8);
+    EXPECT_EQ(percentiles_of({7}), (Percentiles{7, 7, 7, 7, 7}));
+    EXPECT_TRUE(std::isnan(percentiles_of({}).p50));
+}
+
+TEST(MonteCarlo, RunsAndKeptCurves) {
+    struct Case {
+        std::uint64_t asked, trades, runs, kept;
+    };
+    const Case cases[] = {{5, 10, 10, 10},           {1'000'000, 10, 100'000, 100'000},
+                          {50, 10, 50, 50},          {1000, 999, 1000, 1000},
+                          {1000, 99'999, 1000, 100}, {1000, 10'000'000, 1000, 100}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(mc_run_count(c.asked), c.runs) << c.asked;
+        EXPECT_EQ(mc_curves_kept(c.runs, c.trades), c.kept) << c.trades;
+    }
+}
+
+TEST(MonteCarlo, SameSeedSameQuantiles) {
+    const auto trades = sample_trades(200);
+    for (McMethod method : {McMethod::Shuffle, McMethod::Bootstrap}) {
+        McSetup s;
+        s.method = method;
+        s.runs = 500;
+        LabProgress progress;
+        auto a = monte_carlo(trades, s, 10'000, progress);
+        auto b = monte_carlo(trades, s, 10'000, progress);
+        ASSERT_TRUE(a && b);
+        EXPECT_EQ(a->finals, b->finals);
+        EXPECT_EQ(a->max_drawdown, b->max_drawdown);
+        EXPECT_EQ(a->bands, b->bands);
+        s.seed = 2;
+        auto c = monte_carlo(trades, s, 10'000, progress);
+        ASSERT_TRUE(c);
+        EXPECT_NE(a->max_drawdown, c->max_drawdown);
+        ASSERT_EQ(a->bands.size(), 201u);
+        EXPECT_EQ(a->bands[0], (std::array<double, 3>{10'000, 10'000, 10'000}));
+    }
+}
+
+TEST(MonteCarlo, ShuffleKeepsTheNet) {
+    const auto trades = sample_trades(50);
+    McSetup s;
+    s.runs = 100;
+    LabProgress progress;
+    auto r = monte_carlo(trades, s, 1'000, progress);
+    ASSERT_TRUE(r);
+    for (double f : r->finals) EXPECT_NEAR(f, r->actual_net, 1e-9);
+    EXPECT_NEAR(r->net_profit.p5, r->actual_net, 1e-9);
+    EXPECT_NEAR(r->net_profit.p95, r->actual_net, 1e-9);
+}
+
+TEST(MonteCarlo, EdgeCases) {
+    LabProgress progress;
+    McSetup s;
+    auto one = monte_carlo(std::vector<double>{5}, s, 1'000, progress);
+    ASSERT_FALSE(one);
+    EXPECT_EQ(one.error().message, "Monte Carlo needs at least two closed trades.");
+    ASSERT_TRUE(monte_carlo(std::vector<double>{5, -3}, s, 1'000, progress));
+
+    s.ruin_pct = 0;
+    auto ruin = monte_carlo(sample_trades(20), s, 1'000, progress);
+    ASSERT_TRUE(ruin);
+    EXPECT_EQ(ruin->prob_ruin, 100.0);
+
+    // Equity that never rises above 0: no drawdown percent.
+    auto under = monte_carlo(std::vector<double>{-5, -3, -1}, s, -100, progress);
+    ASSERT_TRUE(under);
+    EXPECT_EQ(under->max_drawdown_pct.p95, 0.0);
+    EXPECT_EQ(under->prob_loss, 100.0);
+}
+
+TEST(MonteCarlo, StopEndsTheRun) {
+    const auto trades = sample_trades(1000);
+    McSetup s;
+    s.runs = 100'000;
+    LabProgress progress;
+    progress.stop = true;
+    auto r = monte_carlo(trades, s, 1'000, progress);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message, "Stopped.");
+
+    // A stop while the replays run ends it too.
+    LabProgress later;
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        later.stop = true;
+    });
+    auto r2 = monte_carlo(trades, s, 1'000, later);
+    stopper.join();
+    if (!r2) {
+        EXPECT_EQ(r2.error().message, "Stopped.");
+    }
+}
+
+}  // namespace
+}  // namespace orv::engine

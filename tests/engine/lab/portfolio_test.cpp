@@ -1,0 +1,102 @@
+#include "engine/lab/portfolio.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace orv::engine {
+namespace {
+
+constexpr std::int64_t kDay = 86'400'000;
+
+PortfolioLegRun leg(std::string ticker, std::vector<std::int64_t> days, double capital, std::vector<double> equity,
+                    std::vector<double> profits, double first_open, double last_close) {
+    PortfolioLegRun l;
+    l.ticker = std::move(ticker);
+    for (auto d : days) {
+        Bar b;
+        b.time = d * kDay;
+        b.open = b.close = first_open;
+        l.bars.push_back(b);
+    }
+    l.bars.back().close = last_close;
+    l.broker.props.initial_capital = capital;
+    l.broker.equity = std::move(equity);
+    for (double p : profits) {
+        ClosedTrade t;
+        t.profit = p;
+        l.broker.closed_trades.push_back(t);
+    }
+    return l;
+}
+
+TEST(Portfolio, TwoLegsByHand) {
+    const std::vector<PortfolioLegRun> legs{
+        leg("AAA", {0, 1, 2, 3}, 1000, {1000, 1010, 1005, 1020}, {10, -5, 15}, 10, 12),
+        leg("BBB", {1, 3, 4}, 500, {500, 490, 510}, {-10, 20}, 50, 45),
+    };
+    const PortfolioResult r = combine_portfolio(legs);
+    const std::vector<std::pair<std::int64_t, double>> want{
+        {0, 1500}, {kDay, 1510}, {2 * kDay, 1505}, {3 * kDay, 1510}, {4 * kDay, 1530}};
+    EXPECT_EQ(r.equity, want);
+    EXPECT_EQ(r.initial_capital, 1500);
+    EXPECT_EQ(r.net_profit, 30);
+    EXPECT_DOUBLE_EQ(r.net_profit_pct, 2);
+    EXPECT_EQ(r.total_trades, 5u);
+    EXPECT_DOUBLE_EQ(r.percent_profitable, 60);
+    EXPECT_DOUBLE_EQ(r.profit_factor, 3);
+    EXPECT_DOUBLE_EQ(r.max_drawdown, 5);
+    EXPECT_DOUBLE_EQ(r.max_drawdown_pct, 5.0 / 1510.0 * 100.0);
+    EXPECT_TRUE(std::isnan(r.sharpe) && std::isnan(r.sortino));  // one month: no monthly return
+    EXPECT_DOUBLE_EQ(r.cagr, (std::pow(1530.0 / 1500.0, 365.0 / 4.0) - 1) * 100);
+    ASSERT_EQ(r.legs.size(), 2u);
+    EXPECT_EQ(r.legs[0].symbol, "AAA");
+    EXPECT_EQ(r.legs[1].capital, 500);
+    EXPECT_DOUBLE_EQ(r.legs[0].summary.net_profit, 20);
+    EXPECT_DOUBLE_EQ(r.legs[0].buy_hold_pct, 20);
+    EXPECT_DOUBLE_EQ(r.legs[1].buy_hold_pct, -10);
+    EXPECT_DOUBLE_EQ(r.buy_hold_pct, 5);
+    // Changes A: 10, -5, 15, 0; B: 0, 0, -10, 20.
+    const double corr = -200.0 / std::sqrt(250.0 * 475.0);
+    EXPECT_EQ(r.correlation[0][0], 1.0);
+    EXPECT_NEAR(r.correlation[0][1], corr, 1e-12);
+    EXPECT_NEAR(r.correlation[1][0], corr, 1e-12);
+}
+
+TEST(Portfolio, EdgeCases) {
+    // One leg whose equity never moves: 1 × 1 matrix, no losing trade.
+    const std::vector<PortfolioLegRun> one{leg("X", {0, 1, 2, 3}, 100, {100, 100, 100, 100}, {5}, 0, 1)};
+    const auto r1 = combine_portfolio(one);
+    EXPECT_EQ(r1.correlation, (std::vector<std::vector<double>>{{1.0}}));
+    EXPECT_TRUE(std::isnan(r1.profit_factor));
+    EXPECT_EQ(r1.legs[0].buy_hold_pct, 0.0);  // first open at 0
+
+    // Three times: two changes per leg, so no correlation.
+    const std::vector<PortfolioLegRun> three{leg("A", {0, 1, 2}, 100, {100, 101, 99}, {}, 1, 1),
+                                             leg("B", {0, 1, 2}, 100, {100, 98, 103}, {}, 1, 1)};
+    const auto r3 = combine_portfolio(three);
+    EXPECT_TRUE(std::isnan(r3.correlation[0][1]));
+    EXPECT_EQ(r3.percent_profitable, 0.0);
+
+    // 1,000,000 to 1,210,000 over 730 days: 10 % a year; monthly returns over many months.
+    std::vector<std::int64_t> days;
+    std::vector<double> eq;
+    for (int d = 0; d <= 730; ++d) {
+        days.push_back(d);
+        eq.push_back(1'000'000.0 + 210'000.0 * d / 730.0 + (d % 45 == 0 ? -3000.0 : 0.0));
+    }
+    eq.back() = 1'210'000;
+    const std::vector<PortfolioLegRun> grow{leg("G", days, 1'000'000, eq, {}, 1, 1)};
+    const auto rg = combine_portfolio(grow);
+    EXPECT_NEAR(rg.cagr, 10.0, 1e-9);
+    EXPECT_FALSE(std::isnan(rg.sharpe));
+    EXPECT_FALSE(std::isnan(rg.sortino));
+}
+
+TEST(Portfolio, DistinctSymbols) {
+    const std::vector<std::string> ids{"BINANCE:BTCUSDT", "BINANCE:ETHUSDT", "BINANCE:BTCUSDT"};
+    EXPECT_EQ(distinct_symbol_count(ids), 2u);
+}
+
+}  // namespace
+}  // namespace orv::engine

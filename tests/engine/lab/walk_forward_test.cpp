@@ -1,0 +1,167 @@
+#include "engine/lab/walk_forward.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace orv::engine {
+namespace {
+
+TEST(WalkForward, Windows) {
+    struct Case {
+        std::uint64_t bars;
+        WfSetup wf;
+        std::vector<WfSpan> want;
+    };
+    const Case cases[] = {
+        {1000, {500, 100, false}, {{0, 500, 600}, {100, 600, 700}, {200, 700, 800}, {300, 800, 900}, {400, 900, 1000}}},
+        {1050,
+         {500, 100, false},
+         {{0, 500, 600}, {100, 600, 700}, {200, 700, 800}, {300, 800, 900}, {400, 900, 1000}, {500, 1000, 1050}}},
+        {800, {500, 100, true}, {{0, 500, 600}, {0, 600, 700}, {0, 700, 800}}},
+        {501, {500, 100, false}, {{0, 500, 501}}},
+    };
+    for (const Case& c : cases) {
+        auto got = walk_forward_windows(c.bars, c.wf);
+        ASSERT_TRUE(got) << c.bars;
+        EXPECT_EQ(*got, c.want) << c.bars;
+    }
+    struct Refusal {
+        std::uint64_t bars;
+        WfSetup wf;
+    };
+    const Refusal refusals[] = {{500, {500, 100, false}}, {1000, {500, 0, false}}, {1000, {0, 100, false}}};
+    for (const Refusal& r : refusals) {
+        auto got = walk_forward_windows(r.bars, r.wf);
+        ASSERT_FALSE(got);
+        EXPECT_EQ(got.error().message,
+                  fmt::format("Not enough bars: each step needs {} in-sample bars and some after them, and there are {}.",
+                              r.wf.in_sample, r.bars));
+    }
+    // A step of one bar over a long series ends without overflowing.
+    auto many = walk_forward_windows(std::numeric_limits<std::uint64_t>::max(),
+                                     {std::numeric_limits<std::uint64_t>::max() - 3, 2, false});
+    ASSERT_TRUE(many);
+    EXPECT_EQ(many->size(), 2u);
+}
+
+// Every bar earns `a` on one trade that closes on it; the best `a` is 3.
+std::optional<Broker> steady(std::span<const InputValue> v, std::span<const Bar> bars) {
+    const auto a = static_cast<double>(std::get<std::int64_t>(v[0]));
+    Broker b;
+    b.props.initial_capital = 1000;
+    double eq = 1000;
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        eq += a;
+        b.equity.push_back(eq);
+        ClosedTrade t;
+        t.profit = a;
+        t.exit_bar_index = i;
+        b.closed_trades.push_back(t);
+    }
+    return b;
+}
+
+std::vector<Bar> timed_bars(std::size_t n) {
+    std::vector<Bar> bars(n);
+    for (std::size_t i = 0; i < n; ++i) bars[i].time = static_cast<std::int64_t>(i) * 60'000;
+    return bars;
+}
+
+OptimizeSetup steady_setup() {
+    OptimizeSetup s;
+    s.params = {{IntRange{1, 3, 1}, "a", "A"}};
+    return s;
+}
+
+TEST(WalkForward, StitchesTheOutOfSampleStretches) {
+    const auto bars = timed_bars(30);
+    LabProgress progress;
+    auto res = walk_forward(steady_setup(), {10, 5, false}, bars, steady, progress);
+    ASSERT_TRUE(res) << res.error().message;
+    ASSERT_EQ(res->windows.size(), 4u);
+    EXPECT_EQ(progress.total.load(), 12u);
+    EXPECT_EQ(progress.done.load(), 12u);
+    for (const auto& w : res->windows) {
+        ASSERT_TRUE(w.values);
+        EXPECT_EQ((*w.values)[0], InputValue(std::int64_t{3}));
+        EXPECT_EQ(w.in_score, 30.0);
+        EXPECT_EQ(w.out_net, 15.0);
+        EXPECT_EQ(w.out_trades, 5u);
+        EXPECT_EQ(w.out_winners, 5u);
+    }
+    EXPECT_EQ(res->windows[1].in_time, (std::pair<std::int64_t, std::int64_t>{5 * 60'000, 14 * 60'000}));
+    EXPECT_EQ(res->windows[1].out_time, (std::pair<std::int64_t, std::int64_t>{15 * 60'000, 19 * 60'000}));
+    ASSERT_EQ(res->equity.size(), 20u);
+    EXPECT_EQ(res->equity.front(), (std::pair<std::int64_t, double>{10 * 60'000, 1003.0}));
+    EXPECT_EQ(res->equity.back(), (std::pair<std::int64_t, double>{29 * 60'000, 1060.0}));
+    const WfSummary& s = res->summary;
+    EXPECT_EQ(s.initial_capital, 1000.0);
+    EXPECT_EQ(s.out_net, 60.0);
+    EXPECT_EQ(s.out_trades, 20u);
+    EXPECT_EQ(s.out_percent_profitable, 100.0);
+    EXPECT_EQ(s.out_max_drawdown, 0.0);
+    EXPECT_DOUBLE_EQ(s.efficiency, 100.0);
+    EXPECT_EQ(s.profitable_windows, 100.0);
+    EXPECT_FALSE(s.cancelled);
+}
+
+TEST(WalkForward, WindowsWithoutAScoredResultStayFlat) {
+    const auto bars = timed_bars(30);
+    LabProgress progress;
+    OptimizeSetup s = steady_setup();
+    s.min_trades = 1000;
+    auto res = walk_forward(s, {10, 5, false}, bars, steady, progress);
+    ASSERT_TRUE(res);
+    ASSERT_EQ(res->windows.size(), 4u);
+    for (const auto& w : res->windows) {
+        EXPECT_FALSE(w.values);
+        EXPECT_TRUE(std::isnan(w.in_score));
+    }
+    EXPECT_TRUE(res->equity.empty());
+    EXPECT_TRUE(std::isnan(res->summary.efficiency));
+    EXPECT_EQ(res->summary.profitable_windows, 0.0);
+}
+
+TEST(WalkForward, RefusalsAndStop) {
+    const auto bars = timed_bars(30);
+    {
+        LabProgress progress;
+        auto res = walk_forward(OptimizeSetup{}, {10, 5, false}, bars, steady, progress);
+        ASSERT_FALSE(res);
+        EXPECT_EQ(res.error().message, "Pick at least one input to optimize.");
+    }
+    {
+        OptimizeSetup s;
+        s.params = {{IntRange{1, 60'000, 1}, "a", "A"}};
+        LabProgress progress;
+        auto res = walk_forward(s, {10, 5, false}, bars, steady, progress);
+        ASSERT_FALSE(res);
+        EXPECT_EQ(res.error().message,
+                  "That's 60000 combinations per window, more than the grid's 50000. Narrow the ranges or use Random "
+                  "or Bayesian.");
+        EXPECT_EQ(progress.total.load(), 0u);
+        s.method = SearchMethod::Random;
+        s.trials = 100;
+        auto random = walk_forward(s, {10, 5, false}, bars, steady, progress);
+        ASSERT_TRUE(random);
+        EXPECT_EQ(progress.done.load(), 400u);
+    }
+    {
+        LabProgress progress;
+        int calls = 0;
+        // Stop pressed during the second window's search.
+        auto res = walk_forward(steady_setup(), {10, 5, false}, bars,
+                                [&](std::span<const InputValue> v, std::span<const Bar> b) {
+                                    if (++calls == 5) progress.stop = true;
+                                    return steady(v, b);
+                                },
+                                progress);
+        ASSERT_TRUE(res);
+        EXPECT_TRUE(res->summary.cancelled);
+        EXPECT_LE(res->windows.size(), 2u);
+    }
+}
+
+}  // namespace
+}  // namespace orv::engine

@@ -1,0 +1,138 @@
+#include "platform/child_process.hpp"
+
+#include "tests/support/hang.hpp"
+#include "tests/support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+namespace orv::platform {
+namespace {
+
+ChildCommand shell_script(const std::string& script) {
+    ChildCommand c;
+    c.program = "/bin/sh";
+    c.args = {"-c", script};
+    return c;
+}
+
+TEST(RunWithLimit, ReadsBothStreamsWhileTheChildRunsPastAFullPipe) {
+    // Far more than a pipe holds on either stream: reading only after the end would deadlock.
+    const auto run = run_with_limit(
+        shell_script("head -c 300000 /dev/zero | tr '\\0' o; head -c 300000 /dev/zero | tr '\\0' e >&2; exit 3"), "",
+        test::kHangDeadline, 1 << 20);
+    ASSERT_TRUE(run);
+    ASSERT_TRUE(run->exit_code);
+    EXPECT_EQ(*run->exit_code, 3);
+    EXPECT_EQ(run->out.size(), 300000u);
+    EXPECT_EQ(run->err.size(), 300000u);
+}
+
+TEST(RunWithLimit, KeepsAtMostTheByteLimitAndReadsTheRest) {
+    const auto run = run_with_limit(shell_script("head -c 500000 /dev/zero"), "", test::kHangDeadline, 1000);
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->exit_code, 0);
+    EXPECT_EQ(run->out.size(), 1000u);
+}
+
+TEST(RunWithLimit, EndsAChildThatOutlivesTheLimit) {
+    const auto run = run_with_limit(shell_script("echo started; exec sleep 600"), "", std::chrono::milliseconds(300), 1000);
+    ASSERT_TRUE(run);
+    EXPECT_FALSE(run->exit_code);
+    EXPECT_EQ(run->out, "started\n");
+}
+
+TEST(RunWithLimit, GivesTheInputAndAMissingProgramIsAnError) {
+    const auto run = run_with_limit(shell_script("read x; echo \"got $x\""), "hello\n", test::kHangDeadline, 1000);
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->out, "got hello\n");
+    ChildCommand missing;
+    missing.program = "/nonexistent/orvantis-agent";
+    EXPECT_FALSE(run_with_limit(missing, "", test::kHangDeadline, 10));
+}
+
+TEST(ChildEnvironment, SetsRemovesAndDropsVariablesForTheChildOnly) {
+    ::setenv("ORV_CHILD_KEEP", "1", 1);
+    ::setenv("ORV_CHILD_GONE", "1", 1);
+    ::setenv("ORV_CHILD_DROPPED_A", "1", 1);
+    ChildCommand c = shell_script("echo \"$ORV_CHILD_KEEP $ORV_CHILD_GONE $ORV_CHILD_DROPPED_A $ORV_CHILD_NEW\"");
+    c.unset_env = {"ORV_CHILD_GONE"};
+    c.set_env = {{"ORV_CHILD_NEW", "v w"}};
+    c.drop_env = [](std::string_view n) { return n.starts_with("ORV_CHILD_DROPPED"); };
+    const auto run = run_with_limit(c, "", test::kHangDeadline, 1000);
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->out, "1   v w\n");
+    EXPECT_STREQ(std::getenv("ORV_CHILD_GONE"), "1");
+}
+
+TEST(ChildProcess, DroppingARunningChildEndsAndReapsIt) {
+    pid_t pid = -1;
+    {
+        auto child = ChildProcess::start(shell_script("exec sleep 600"));
+        ASSERT_TRUE(child);
+        pid = child->pid();
+        EXPECT_FALSE(child->try_wait());
+    }
+    // Reaped: the id no longer names a child of ours.
+    EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), -1);
+}
+
+struct LineCase {
+    std::string name;
+    std::string bytes;
+    std::size_t bound;
+    std::vector<std::pair<std::string, bool>> lines;  // text, cut
+};
+
+TEST(LineReader, RepairsInvalidBytesCutsHugeLinesAndGoesOn) {
+    const LineCase cases[] = {
+        {"plain and crlf", "a\r\nb\nlast", 100, {{"a", false}, {"b", false}, {"last", false}}},
+        {"invalid byte replaced", "ok\n\xff\xfe x\nafter\n", 100,
+         {{"ok", false}, {"\xEF\xBF\xBD\xEF\xBF\xBD x", false}, {"after", false}}},
+        {"huge line cut, next line kept", std::string(50000, 'z') + "\nnext\n", 10,
+         {{"zzzzzzzzzz", true}, {"next", false}}},
+        {"huge last line without end", "one\n" + std::string(30000, 'q'), 8, {{"one", false}, {"qqqqqqqq", true}}},
+        {"empty lines", "\n\n", 10, {{"", false}, {"", false}}},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        const auto file = dir / "stream";
+        std::ofstream(file, std::ios::binary) << c.bytes;
+        auto child = ChildProcess::start([&] {
+            ChildCommand cmd;
+            cmd.program = "cat";
+            cmd.args = {file.string()};
+            return cmd;
+        }());
+        ASSERT_TRUE(child) << c.name;
+        UniqueFd out = child->take_stdout();
+        LineReader reader(out.get(), c.bound);
+        std::vector<std::pair<std::string, bool>> got;
+        std::string line;
+        const auto deadline = std::chrono::steady_clock::now() + test::kHangDeadline;
+        for (;;) {
+            const auto r = reader.next(line, deadline);
+            if (r.status != LineReader::Status::Line) {
+                EXPECT_EQ(r.status, LineReader::Status::Ended) << c.name;
+                break;
+            }
+            got.emplace_back(line, r.cut);
+        }
+        EXPECT_EQ(got, c.lines) << c.name;
+    }
+}
+
+TEST(LineReader, AQuietChildTimesOutWithoutEndingTheReader) {
+    auto child = ChildProcess::start(shell_script("exec sleep 600"));
+    ASSERT_TRUE(child);
+    UniqueFd out = child->take_stdout();
+    LineReader reader(out.get(), 100);
+    std::string line;
+    EXPECT_EQ(reader.next(line, std::chrono::steady_clock::now() + std::chrono::milliseconds(50)).status,
+              LineReader::Status::TimedOut);
+}
+
+}  // namespace
+}  // namespace orv::platform
