@@ -84,6 +84,12 @@ void note_action(std::string_view text) {
     }
 }
 
+std::vector<std::string> recent_actions() {
+    std::lock_guard lock(g_trail_mutex);
+    if (g_trail_broken) return {};
+    return {g_trail.begin(), g_trail.end()};
+}
+
 std::string format_log_entry(std::string_view tag, std::string_view text, std::string_view local_time,
                              std::string_view trail) {
     std::string block;

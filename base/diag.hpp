@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orv::base {
 
@@ -22,6 +23,8 @@ const std::filesystem::path* log_path();
 
 // Adds one line to the in-memory trail of the 30 newest actions.
 void note_action(std::string_view text);
+// The trail's lines as they stand, oldest first (empty once broken).
+std::vector<std::string> recent_actions();
 
 // Writes one log entry (time stamp, tag, text, the recent-actions trail) to
 // standard error and, once the path is set, appends it to the log file with a

@@ -63,4 +63,60 @@ void BM_AlertPass200Alerts50Series(benchmark::State& state) {
 }
 BENCHMARK(BM_AlertPass200Alerts50Series)->Unit(benchmark::kMicrosecond);
 
+// A firing storm: one every-time alert firing once a second for 60 s of
+// simulated time, over a log already at its 2,000-row cap, each firing
+// handing a delivery job to a channel. One iteration is the minute.
+void BM_AlertFiringStorm60s(benchmark::State& state) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("orv-bench-storm-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    {
+        auto ws = orv::core::load_workspace(dir);
+        if (!ws) {
+            state.SkipWithError("no workspace");
+            return;
+        }
+        AlertRuntime rt;
+        Alert a;
+        a.symbol = "NASDAQ:AAPL";
+        a.freq = AlertFreq::EveryTime;
+        a.condition = condition::Price{AlertOp::GreaterThan, 0.0};
+        a.notify = false;
+        if (!alert_to_json(rt, *ws, a)) {
+            state.SkipWithError("the alert was not stored");
+            return;
+        }
+        auto [jobs_tx, jobs] = orv::base::make_channel<DeliveryJob>();
+        rt.notifier = jobs_tx;
+        std::int64_t now = 1'800'000'000'000;
+        double close = 100.0;
+        const AlertValues values = [&](const Alert&) { return std::optional<WatchedPair>(WatchedPair{close, 0.0, now - now % 60'000, 0}); };
+        const AlertPrice price = [&](const Alert&) { return close; };
+        for (int i = 0; i < 2'000; ++i) {  // fill the log to its cap first
+            now += 1'000;
+            close += 0.01;
+            (void)alert_pass(rt, *ws, now, values, price);
+        }
+        (void)jobs.drain();
+        std::uint64_t firings = 0;
+        for (auto _ : state) {
+            const std::uint32_t before = rt.alerts[0].alert.fired;
+            for (int second = 0; second < 60; ++second) {
+                now += 1'000;
+                close += 0.01;
+                benchmark::DoNotOptimize(alert_pass(rt, *ws, now, values, price));
+            }
+            firings += rt.alerts[0].alert.fired - before;
+            if (jobs.drain().size() != 60 || rt.alerts[0].alert.fired - before != 60) {
+                state.SkipWithError("not every second fired and sent its delivery job");
+                break;
+            }
+        }
+        state.SetItemsProcessed(std::int64_t(firings));  // items: firings
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+BENCHMARK(BM_AlertFiringStorm60s)->Unit(benchmark::kMillisecond);
+
 }  // namespace

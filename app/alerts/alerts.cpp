@@ -2,6 +2,8 @@
 
 #include "app/app.hpp"
 #include "app/chart_slots.hpp"
+#include "app/main/desktop.hpp"
+#include "app/main/lock_files.hpp"
 #include "app/notes/notes.hpp"
 #include "app/steps/python_notice.hpp"
 #include "app/steps/steps.hpp"
@@ -9,6 +11,7 @@
 #include "app/widgets/list_helpers.hpp"
 #include "base/clock.hpp"
 #include "core/timeframe.hpp"
+#include "engine/alerts/alert_delivery.hpp"
 #include "engine/alerts/alert_series.hpp"
 
 #include <algorithm>
@@ -109,11 +112,21 @@ std::int64_t alert_bucket_start(std::string_view tf, std::int64_t now_ms) {
 }
 
 void load_alerts(App& app) {
+    if (lock_is_held(app.workspace.dir, kAlertsLockName)) {
+        app.alerts.loaded = false;  // the frame step loads them once the background process let go
+        return;
+    }
     app.alerts.runtime = engine::load_alert_runtime(app.workspace, current_scripts_folder(app));
+    if (!headless()) engine::start_alert_delivery(app.alerts.runtime, engine::system_delivery_setup());
+    app.alerts.loaded = true;
 }
 
 bool any_active_alert(const App& app) {
-    return std::ranges::any_of(app.alerts.runtime.alerts, [](const engine::AlertEntry& e) { return e.alert.active; });
+    auto active = [](const engine::AlertEntry& e) { return e.alert.active; };
+    if (app.alerts.loaded) return std::ranges::any_of(app.alerts.runtime.alerts, active);
+    // Never loaded (the background process kept them): what the tables hold decides.
+    auto& ws = const_cast<core::Workspace&>(app.workspace);
+    return std::ranges::any_of(engine::load_alert_runtime(ws, {}).alerts, active);
 }
 
 std::size_t alert_log_count(const App& app) { return app.alerts.runtime.log.size(); }
@@ -149,6 +162,13 @@ bool remove_alert(App& app, std::int64_t id) {
 }
 
 void alerts_step(App& app, WindowFrame& frame) {
+    if (!app.alerts.loaded) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now < app.alerts.next_probe) return;
+        app.alerts.next_probe = now + std::chrono::milliseconds(200);
+        load_alerts(app);
+        if (!app.alerts.loaded) return;
+    }
     engine::AlertRuntime& rt = app.alerts.runtime;
     if (rt.alerts.empty()) return;
     const Chart& chart = app.active_slot.chart;

@@ -3,10 +3,16 @@
 
 #include "engine/alerts/alert_runtime.hpp"
 
+#include <chrono>
+
 namespace orv::app {
 
 struct AlertsState {
     engine::AlertRuntime runtime;
+    // False while a background process still holds the alerts: loading them
+    // then could fire a one-time alert twice or overwrite its counters.
+    bool loaded = false;
+    std::chrono::steady_clock::time_point next_probe{};
 };
 
 }  // namespace orv::app

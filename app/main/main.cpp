@@ -1,6 +1,7 @@
 #include "app/main/main.hpp"
 
 #include "app/app.hpp"
+#include "app/daemon/daemon.hpp"
 #include "app/main/command_line.hpp"
 #include "app/main/desktop.hpp"
 #include "app/main/diagnostics.hpp"
@@ -36,13 +37,7 @@ void print_stdout(const std::string& text) {
 // Steps of the start that other parts of the program provide. Until they are
 // built, each is a no-op here:
 //  - run_allow_firewall: the transfer listener's firewall rule (device transfer)
-//  - run_alert_daemon (alerts; shutdown_bar_caches follows it when it returns 0)
 int run_allow_firewall(const std::string& /*executable*/) { return 1; }
-
-int run_alert_daemon(const std::filesystem::path& /*folder*/, bool /*demo*/) {
-    std::fputs("orvantis: watching alerts without a window is not available in this build\n", stderr);
-    return 1;
-}
 
 // The daily backup runs beside the window and is never waited for.
 void start_daily_backup(const std::filesystem::path& folder) {
@@ -137,6 +132,10 @@ int main(int argc, char** argv) {
 
     if (options.daemon) {
         int status = run_alert_daemon(folder, options.demo);
+        stop_stall_watchdog();
+        // A worker still busy (a delivery given up on) must not meet the
+        // libraries being torn down: the process then ends at once.
+        if (!base::wait_for_detached_threads(std::chrono::seconds(3))) std::_Exit(status);
         if (status == 0) data::shutdown_bar_caches();
         return status;
     }

@@ -160,8 +160,9 @@ Fired alert_fire(AlertRuntime& rt, core::Workspace& ws, std::size_t index, doubl
     while (rt.log.size() > kAlertLogInMemory) rt.log.pop_back();
     base::note_action("alert " + std::to_string(alert.id) + " fired");
     if (rt.notifier) {
-        DeliveryJob job{"Orvantis: " + fired.name, fired.message, alert.webhook, std::nullopt, alert.email,
+        DeliveryJob job{"Orvantis: " + fired.name, fired.message, alert.webhook, std::nullopt, std::nullopt,
                         alert.notify, alert.sound};
+        if (alert.email) job.email = email_settings(ws);
         if (alert.telegram)
             if (auto chat = core::get_setting(ws, "telegram_chat_id"); chat && *chat && !blank(**chat))
                 job.telegram_chat_id = **chat;

@@ -5,7 +5,9 @@
 
 #include "base/channel.hpp"
 #include "base/error.hpp"
+#include "base/thread.hpp"
 #include "engine/alerts/alert.hpp"
+#include "engine/alerts/alert_email.hpp"
 #include "engine/alerts/alert_series.hpp"
 
 #include <deque>
@@ -30,7 +32,7 @@ struct DeliveryJob {
     std::string message;
     std::string webhook;
     std::optional<std::string> telegram_chat_id;
-    bool email = false;
+    std::optional<EmailSettings> email;
     bool notify = true;
     bool sound = true;
 };
@@ -48,8 +50,31 @@ struct LastSeen {
     std::uint64_t generation = 0;
 };
 
+// The delivery thread of a runtime. Dropping or replacing it never waits: the
+// worker finishes the queued jobs on its own once the channel closes, and
+// only the background process waits for that (`finish_delivery`).
+struct DeliveryThread {
+    base::NamedThread thread;
+    std::optional<base::Receiver<bool>> done;  // a value (or a closed channel) once the worker returned
+
+    DeliveryThread() = default;
+    DeliveryThread(DeliveryThread&&) noexcept = default;
+    DeliveryThread& operator=(DeliveryThread&& o) noexcept {
+        if (this != &o) {
+            if (thread.joinable()) thread.detach();
+            thread = std::move(o.thread);
+            done = std::move(o.done);
+        }
+        return *this;
+    }
+    ~DeliveryThread() {
+        if (thread.joinable()) thread.detach();
+    }
+};
+
 struct AlertRuntime {
     std::optional<base::Sender<DeliveryJob>> notifier;
+    DeliveryThread delivery;
     std::vector<AlertEntry> alerts;  // ascending id as loaded; saves append new ones
     std::deque<Fired> log;           // newest first
     std::filesystem::path scripts_dir;

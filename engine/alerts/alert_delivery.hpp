@@ -1,0 +1,73 @@
+// The delivery worker: the thread "alert-delivery" that carries each fired
+// alert out as a desktop notification, a webhook POST, a Telegram message and
+// an e-mail, one job at a time in arrival order, so that no network delay
+// reaches the frame or the background loop. Failures become lines of the
+// recent-actions trace with every secret masked; nothing is retried.
+#pragma once
+
+#include "base/channel.hpp"
+#include "data/http.hpp"
+#include "engine/alerts/alert_email.hpp"
+#include "engine/alerts/alert_runtime.hpp"
+
+#include <chrono>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orv::platform {
+class CredentialStore;
+struct DesktopNotification;
+}  // namespace orv::platform
+
+namespace orv::engine {
+
+inline constexpr std::string_view kNotificationAppName = "Orvantis";
+inline constexpr std::string_view kNotificationSound = "message-new-instant";
+inline constexpr std::string_view kTelegramApiBase = "https://api.telegram.org";
+inline constexpr std::string_view kSecretMask = "\u2026";
+// Every webhook and Telegram request ends within this, so one peer that never
+// answers cannot hold back later jobs or a hand-over for long.
+inline constexpr std::chrono::milliseconds kDeliveryRequestLimit{20'000};
+
+// What the worker reaches the outside with; tests point each part at loopback stand-ins.
+struct DeliverySetup {
+    std::function<std::expected<void, std::string>(const platform::DesktopNotification&)> notify;
+    data::HttpAgent http;
+    std::string telegram_base = std::string(kTelegramApiBase);
+    // The credential store secrets are read from; null: the system's.
+    platform::CredentialStore* secrets = nullptr;
+    std::function<std::expected<void, std::string>(const EmailSettings&, std::string_view password,
+                                                   std::string_view subject, std::string_view body)>
+        send_email;
+};
+
+// The system's notification service, 20 s HTTP agent, Telegram and SMTP.
+DeliverySetup system_delivery_setup();
+
+// Starts the delivery thread and gives the runtime the sending end.
+void start_alert_delivery(AlertRuntime& rt, DeliverySetup setup);
+// Closes the channel and waits for the worker to finish the queued jobs, at
+// most `limit`; false when it was still busy then (it is left to run).
+bool finish_delivery(AlertRuntime& rt, std::chrono::milliseconds limit);
+
+// The thread body: returns once the channel is closed and empty.
+void alert_notifier(base::Receiver<DeliveryJob> jobs, const DeliverySetup& setup);
+// One job's four steps, in order.
+void deliver_alert(const DeliveryJob& job, const DeliverySetup& setup);
+
+// "application/json" when the message is exactly one JSON value nested at most
+// 127 deep, else "text/plain; charset=utf-8".
+std::string_view webhook_content_type(std::string_view message);
+// The refusal of a webhook address, or nothing when it is blank or secure.
+std::optional<std::string> webhook_address_problem(std::string_view address);
+// The host and port of an address, never its user information or path.
+std::string webhook_host(std::string_view address);
+// Every occurrence of `secret` replaced by the mask (an empty secret masks nothing).
+std::string mask_secret(std::string text, std::string_view secret);
+// application/x-www-form-urlencoded: letters, digits and !()*-._~ kept, space as '+'.
+std::string form_encode(std::string_view text);
+
+}  // namespace orv::engine

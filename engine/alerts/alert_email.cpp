@@ -1,0 +1,329 @@
+#include "engine/alerts/alert_email.hpp"
+
+#include "base/base64.hpp"
+#include "core/settings.hpp"
+#include "core/workspace.hpp"
+
+#include <curl/curl.h>
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <ctime>
+
+namespace orv::engine {
+
+namespace {
+
+bool mail_blank(std::string_view s) {
+    return std::ranges::all_of(s, [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
+}
+
+std::string_view mail_trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
+        s.remove_suffix(1);
+    return s;
+}
+
+std::optional<std::string> stored_text(core::Workspace& ws, std::string_view key) {
+    auto v = core::get_setting(ws, key);
+    if (!v || !*v || mail_blank(**v)) return std::nullopt;
+    return **v;
+}
+
+bool plain_address(std::string_view a) {
+    const std::size_t at = a.find('@');
+    if (at == std::string_view::npos || at == 0 || at + 1 >= a.size() || a.find('@', at + 1) != std::string_view::npos)
+        return false;
+    return std::ranges::none_of(a, [](unsigned char c) {
+        return c <= ' ' || c == '<' || c == '>' || c == '"' || c == ',' || c == ';' || c == '(' || c == ')' || c == 0x7f;
+    });
+}
+
+struct Mailbox {
+    std::string header;   // as written in From or To
+    std::string address;  // the bare address of the envelope
+};
+
+// A bare address, or a display name followed by the address in angle brackets.
+std::optional<Mailbox> parse_mailbox(std::string_view text) {
+    const std::string_view t = mail_trim(text);
+    if (plain_address(t)) return Mailbox{std::string(t), std::string(t)};
+    if (t.empty() || t.back() != '>') return std::nullopt;
+    const std::size_t open = t.rfind('<');
+    if (open == std::string_view::npos) return std::nullopt;
+    const std::string_view address = t.substr(open + 1, t.size() - open - 2);
+    const std::string_view name = mail_trim(t.substr(0, open));
+    if (!plain_address(address)) return std::nullopt;
+    if (std::ranges::any_of(name, [](unsigned char c) { return c < ' ' || c == '<' || c == '>'; })) return std::nullopt;
+    return Mailbox{std::string(t), std::string(address)};
+}
+
+bool all_ascii(std::string_view s) {
+    return std::ranges::all_of(s, [](unsigned char c) { return c < 0x80; });
+}
+
+std::string encoded_subject(std::string_view subject) {
+    if (all_ascii(subject) && subject.find_first_of("\r\n") == std::string_view::npos) return std::string(subject);
+    return "=?utf-8?b?" + base::encode_base64(subject) + "?=";
+}
+
+std::string crlf_lines(std::string_view body) {
+    std::string out;
+    out.reserve(body.size() + body.size() / 32);
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        const char c = body[i];
+        if (c == '\r' && i + 1 < body.size() && body[i + 1] == '\n') continue;
+        if (c == '\n' || c == '\r') out += "\r\n";
+        else out += c;
+    }
+    return out;
+}
+
+std::string quoted_printable(std::string_view crlf_body) {
+    std::string out;
+    std::size_t line = 0;
+    auto put = [&](std::string_view piece) {
+        if (line + piece.size() > 75) {
+            out += "=\r\n";
+            line = 0;
+        }
+        out += piece;
+        line += piece.size();
+    };
+    for (std::size_t i = 0; i < crlf_body.size(); ++i) {
+        const unsigned char c = crlf_body[i];
+        if (c == '\r' && i + 1 < crlf_body.size() && crlf_body[i + 1] == '\n') {
+            // White space before a line break would be lost in transit.
+            if (!out.empty() && (out.back() == ' ' || out.back() == '\t')) {
+                const char last = out.back();
+                out.pop_back();
+                out += fmt::format("={:02X}", static_cast<unsigned char>(last));
+            }
+            out += "\r\n";
+            line = 0;
+            ++i;
+            continue;
+        }
+        if ((c >= 33 && c <= 126 && c != '=') || c == ' ' || c == '\t') put(std::string_view(reinterpret_cast<const char*>(&crlf_body[i]), 1));
+        else put(fmt::format("={:02X}", c));
+    }
+    return out;
+}
+
+std::string base64_lines(std::string_view body) {
+    const std::string all = base::encode_base64(body);
+    std::string out;
+    for (std::size_t i = 0; i < all.size(); i += 76) out += all.substr(i, 76) + "\r\n";
+    return out;
+}
+
+std::string imf_date(std::time_t t) {
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    static constexpr std::array<const char*, 7> kDays{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static constexpr std::array<const char*, 12> kMonths{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    return fmt::format("{}, {:02} {} {:04} {:02}:{:02}:{:02} GMT", kDays[tm.tm_wday], tm.tm_mday, kMonths[tm.tm_mon],
+                       tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
+}
+
+// 7bit while the body is short-lined ASCII; base64 when more than a third is
+// control or non-ASCII bytes; quoted-printable otherwise.
+std::string message_text(const Mailbox& from, const Mailbox& to, std::string_view subject, std::string_view body) {
+    const std::string crlf = crlf_lines(body);
+    std::size_t odd = 0;
+    bool long_line = false;
+    std::size_t run = 0;
+    for (unsigned char c : body) {
+        if (c >= 0x80 || (c < 0x20 && c != '\t')) ++odd;
+        run = c == '\n' ? 0 : run + 1;
+        if (run > 998) long_line = true;
+    }
+    const bool bare_cr = [&] {
+        for (std::size_t i = 0; i < body.size(); ++i)
+            if (body[i] == '\r' && (i + 1 == body.size() || body[i + 1] != '\n')) return true;
+        return false;
+    }();
+    const bool ascii = all_ascii(body) && std::ranges::none_of(body, [](unsigned char c) {
+        return c < 0x20 && c != '\t' && c != '\n' && c != '\r';
+    });
+    std::string encoding, text;
+    if (ascii && !long_line && !bare_cr) {
+        encoding = "7bit";
+        text = crlf;
+    } else if (odd > body.size() / 3) {
+        encoding = "base64";
+        text = base64_lines(body);
+    } else {
+        encoding = "quoted-printable";
+        text = quoted_printable(crlf);
+    }
+    std::string m;
+    m += "From: " + from.header + "\r\n";
+    m += "To: " + to.header + "\r\n";
+    m += "Subject: " + encoded_subject(subject) + "\r\n";
+    m += "Content-Type: text/plain; charset=utf-8\r\n";
+    m += "Content-Transfer-Encoding: " + encoding + "\r\n";
+    m += "Date: " + imf_date(std::time(nullptr)) + "\r\n\r\n";
+    m += text;
+    if (!m.ends_with("\r\n")) m += "\r\n";
+    return m;
+}
+
+std::string greeting_name() {
+    std::array<char, 256> name{};
+    if (gethostname(name.data(), name.size() - 1) == 0 && name[0] != '\0') return name.data();
+    return "[127.0.0.1]";
+}
+
+struct Upload {
+    std::string_view text;
+    std::size_t at = 0;
+};
+
+std::size_t read_upload(char* buffer, std::size_t size, std::size_t count, void* user) {
+    auto* u = static_cast<Upload*>(user);
+    const std::size_t n = std::min(size * count, u->text.size() - u->at);
+    std::copy_n(u->text.data() + u->at, n, buffer);
+    u->at += n;
+    return n;
+}
+
+// The newest reply line of the server, so a refusal can be told in its words.
+struct Replies {
+    int code = 0;
+    std::string text;
+    std::size_t bytes = 0;
+};
+
+int trace_replies(CURL*, curl_infotype type, char* data, std::size_t size, void* user) {
+    if (type != CURLINFO_HEADER_IN) return 0;
+    auto* r = static_cast<Replies*>(user);
+    r->bytes += size;
+    std::string_view line(data, size);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    if (line.size() >= 3 && std::isdigit(static_cast<unsigned char>(line[0])) &&
+        std::isdigit(static_cast<unsigned char>(line[1])) && std::isdigit(static_cast<unsigned char>(line[2]))) {
+        r->code = (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0');
+        r->text = std::string(mail_trim(line.substr(std::min<std::size_t>(4, line.size()))));
+        if (r->text.size() > 512) r->text.resize(512);  // a reply is quoted, never kept whole
+    }
+    return 0;
+}
+
+std::string failure_text(CURLcode rc, const char* errbuf, const Replies& replies) {
+    const std::string detail = errbuf[0] != '\0' ? std::string(errbuf) : std::string(curl_easy_strerror(rc));
+    if (rc == CURLE_USE_SSL_FAILED) return "internal client error: STARTTLS is not supported on this server";
+    if (rc == CURLE_LOGIN_DENIED && replies.code < 400)
+        return "internal client error: No compatible authentication mechanism was found";
+    if (replies.code >= 400 && replies.code < 500 && rc != CURLE_OPERATION_TIMEDOUT)
+        return fmt::format("transient error ({}): {}", replies.code, replies.text);
+    if (replies.code >= 500 && replies.code < 600 && rc != CURLE_OPERATION_TIMEDOUT)
+        return fmt::format("permanent error ({}): {}", replies.code, replies.text);
+    switch (rc) {
+        case CURLE_COULDNT_RESOLVE_HOST: return "Connection error: could not resolve to any address";
+        case CURLE_URL_MALFORMAT: return "Connection error: domain isn't a valid DNS name";
+        case CURLE_COULDNT_CONNECT: return "Connection error: " + detail;
+        case CURLE_WEIRD_SERVER_REPLY: return "response error: " + detail;
+        default: return "network error: " + detail;
+    }
+}
+
+}  // namespace
+
+std::uint16_t smtp_port_from_text(std::string_view text) {
+    std::string_view t = mail_trim(text);
+    if (t.starts_with('+')) t.remove_prefix(1);
+    if (t.empty() || t.size() > 5 || !std::ranges::all_of(t, [](char c) { return c >= '0' && c <= '9'; }))
+        return kDefaultSmtpPort;
+    unsigned value = 0;
+    for (char c : t) value = value * 10 + unsigned(c - '0');
+    return value > 65535 ? kDefaultSmtpPort : std::uint16_t(value);
+}
+
+std::optional<EmailSettings> email_settings(core::Workspace& ws) {
+    EmailSettings s;
+    auto host = stored_text(ws, "email_smtp_host");
+    if (!host) return std::nullopt;
+    s.host = std::move(*host);
+    if (auto port = core::get_setting(ws, "email_smtp_port"); port && *port) s.port = smtp_port_from_text(**port);
+    auto user = stored_text(ws, "email_smtp_user");
+    if (!user) return std::nullopt;
+    auto to = stored_text(ws, "email_to");
+    if (!to) return std::nullopt;
+    s.user = std::move(*user);
+    s.to = std::move(*to);
+    return s;
+}
+
+std::expected<void, std::string> send_alert_email(const EmailSettings& settings, std::string_view password,
+                                                  std::string_view subject, std::string_view body,
+                                                  const SmtpOptions& options) {
+    const auto from = parse_mailbox(settings.user);
+    if (!from) return std::unexpected("\"" + settings.user + "\" isn't an email address.");
+    const auto to = parse_mailbox(settings.to);
+    if (!to) return std::unexpected("\"" + settings.to + "\" isn't an email address.");
+    if (settings.port == 0) return std::unexpected(std::string("The SMTP port must be a number from 1 to 65535."));
+    if (!all_ascii(from->address) || !all_ascii(to->address))
+        return std::unexpected(std::string(
+            "internal client error: Envelope contains non-ascii chars but server does not support SMTPUTF8"));
+
+    static const bool curl_ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    CURL* h = curl_ready ? curl_easy_init() : nullptr;
+    if (h == nullptr) return std::unexpected("Couldn't reach " + settings.host + ": tls error: the client could not start");
+
+    const std::string message = message_text(*from, *to, subject, body);
+    const bool implicit = settings.port == options.implicit_tls_port;
+    const std::string host = settings.host.find(':') != std::string::npos ? "[" + settings.host + "]" : settings.host;
+    const std::string url =
+        fmt::format("{}://{}:{}/{}", implicit ? "smtps" : "smtp", host, settings.port, greeting_name());
+    const std::string sender = "<" + from->address + ">";
+    const std::string password_text(password);
+    curl_slist* rcpt = curl_slist_append(nullptr, ("<" + to->address + ">").c_str());
+    Upload upload{message};
+    Replies replies;
+    char errbuf[CURL_ERROR_SIZE] = {};
+    const long limit_ms = long(options.timeout.count());
+
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+    curl_easy_setopt(h, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));  // never anything in the clear
+    curl_easy_setopt(h, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!options.extra_ca_file.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, options.extra_ca_file.c_str());
+    curl_easy_setopt(h, CURLOPT_USERNAME, settings.user.c_str());
+    curl_easy_setopt(h, CURLOPT_PASSWORD, password_text.c_str());
+    curl_easy_setopt(h, CURLOPT_MAIL_FROM, sender.c_str());
+    curl_easy_setopt(h, CURLOPT_MAIL_RCPT, rcpt);
+    curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(h, CURLOPT_READFUNCTION, &read_upload);
+    curl_easy_setopt(h, CURLOPT_READDATA, &upload);
+    curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, curl_off_t(message.size()));
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, limit_ms);
+    // A silent peer: nothing moving for the limit ends the exchange, and the
+    // whole exchange never takes more than three limits.
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, std::max(1L, limit_ms / 1000));
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, limit_ms * 3);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
+    curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);  // reply lines reach `trace_replies`, nothing is printed
+    curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, &trace_replies);
+    curl_easy_setopt(h, CURLOPT_DEBUGDATA, &replies);
+    const CURLcode rc = curl_easy_perform(h);
+    curl_slist_free_all(rcpt);
+    curl_easy_cleanup(h);
+    if (rc == CURLE_OK) return {};
+    if (rc == CURLE_SSL_CACERT_BADFILE || rc == CURLE_SSL_ENGINE_INITFAILED || rc == CURLE_SSL_CIPHER)
+        return std::unexpected("Couldn't reach " + settings.host + ": tls error: " +
+                               (errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(rc))));
+    return std::unexpected(failure_text(rc, errbuf, replies));
+}
+
+}  // namespace orv::engine

@@ -1,0 +1,47 @@
+// Alert e-mail: the delivery settings read from the workspace and the one
+// message an alert (or the test button) sends over the user's SMTP server.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orv::core {
+struct Workspace;
+}
+
+namespace orv::engine {
+
+inline constexpr std::uint16_t kDefaultSmtpPort = 587;
+inline constexpr std::uint16_t kImplicitTlsPort = 465;
+
+struct EmailSettings {
+    std::string host;
+    std::uint16_t port = kDefaultSmtpPort;
+    std::string user;  // the login and the sender's mailbox
+    std::string to;
+    friend bool operator==(const EmailSettings&, const EmailSettings&) = default;
+};
+
+// The port setting's text: digits with at most one leading '+', else 587.
+std::uint16_t smtp_port_from_text(std::string_view text);
+
+// Nothing when the host, the sender or the recipient is missing or blank.
+std::optional<EmailSettings> email_settings(core::Workspace& ws);
+
+// How a send may be bent for tests: extra trusted roots and a shorter limit.
+struct SmtpOptions {
+    std::chrono::milliseconds timeout{20'000};  // connecting, and each read or write
+    std::string extra_ca_file;                  // PEM, trusted in place of the system's roots
+    std::uint16_t implicit_tls_port = kImplicitTlsPort;
+};
+
+// Sends one plain-text message; the error is the text the user reads.
+std::expected<void, std::string> send_alert_email(const EmailSettings& settings, std::string_view password,
+                                                  std::string_view subject, std::string_view body,
+                                                  const SmtpOptions& options = {});
+
+}  // namespace orv::engine

@@ -1,0 +1,97 @@
+#include "platform/autostart.hpp"
+
+#include <cstdlib>
+#include <fstream>
+#include <system_error>
+
+#include <unistd.h>
+
+namespace orv::platform {
+
+namespace {
+
+std::string quoted_argument(std::string_view arg) {
+    std::string out = "\"";
+    for (char c : arg) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\') out += '\\';
+        if (c == '%') out += '%';
+        out += c;
+    }
+    return out + "\"";
+}
+
+// The entry file's own escapes for string values, applied after quoting.
+std::string string_value(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\t': out += "\\t"; break;
+            case '\r': out += "\\r"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string desktop_exec_line(const std::vector<std::string>& argv) {
+    std::string line;
+    for (const auto& a : argv) {
+        if (!line.empty()) line += ' ';
+        line += quoted_argument(a);
+    }
+    return string_value(line);
+}
+
+std::string alerts_autostart_entry(const std::vector<std::string>& argv) {
+    return "[Desktop Entry]\n"
+           "Type=Application\n"
+           "Name=Orvantis alerts\n"
+           "Comment=Keeps checking your alerts while Orvantis is closed\n"
+           "Exec=" + desktop_exec_line(argv) + "\n"
+           "Terminal=false\n"
+           "NoDisplay=true\n"
+           "X-GNOME-Autostart-enabled=true\n";
+}
+
+std::filesystem::path autostart_folder() {
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') return std::filesystem::path(xdg) / "autostart";
+    if (const char* home = std::getenv("HOME"); home && *home) return std::filesystem::path(home) / ".config" / "autostart";
+    return {};
+}
+
+std::expected<void, std::string> set_alerts_autostart(const std::filesystem::path& folder, bool wanted,
+                                                      const std::vector<std::string>& argv) {
+    if (folder.empty()) return std::unexpected(std::string("there is no home folder to keep the start-up entry in"));
+    const std::filesystem::path file = folder / kAlertsAutostartName;
+    std::error_code ec;
+    if (!wanted) {
+        std::filesystem::remove(file, ec);
+        if (ec) return std::unexpected(ec.message());
+        return {};
+    }
+    std::filesystem::create_directories(folder, ec);
+    if (ec) return std::unexpected(ec.message());
+    const std::filesystem::path temp = folder / (std::string(kAlertsAutostartName) + ".tmp" + std::to_string(::getpid()));
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out << alerts_autostart_entry(argv);
+        out.flush();
+        if (!out) {
+            std::filesystem::remove(temp, ec);
+            return std::unexpected("couldn't write " + file.string());
+        }
+    }
+    std::filesystem::rename(temp, file, ec);
+    if (ec) {
+        std::error_code ignored;
+        std::filesystem::remove(temp, ignored);
+        return std::unexpected(ec.message());
+    }
+    return {};
+}
+
+}  // namespace orv::platform

@@ -1,0 +1,251 @@
+// The background alert process, run as the real program in a temporary
+// workspace: it watches while no window is open, lets a second copy go at
+// once, and hands over to a window even while a delivery hangs.
+#include "app/alerts/alerts.hpp"
+#include "app/daemon/daemon.hpp"
+#include "app/frame.hpp"
+#include "app/main/lock_files.hpp"
+#include "core/settings.hpp"
+#include "core/workspace.hpp"
+#include "engine/alerts/alert_runtime.hpp"
+#include "tests/app/app_test_util.hpp"
+#include "tests/app/run_program.hpp"
+#include "tests/support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
+
+extern char** environ;
+
+namespace orv::app {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// The program built beside this test executable (tests/ is one level down).
+std::string program_beside_tests() {
+    std::error_code ec;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? test::orvantis_binary() : (self.parent_path().parent_path() / "orvantis").string();
+}
+
+// The program started in the background; killed if a test leaves it running.
+class Child {
+public:
+    explicit Child(const std::vector<std::string>& args) {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            std::string entry(*e);
+            if (!entry.starts_with("ORVANTIS_HEADLESS=") && !entry.starts_with("DBUS_SESSION_BUS_ADDRESS="))
+                env.push_back(entry);
+        }
+        std::vector<std::string> argv_store{program_beside_tests()};
+        argv_store.insert(argv_store.end(), args.begin(), args.end());
+        std::vector<char*> argv, envp;
+        for (auto& a : argv_store) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        if (!std::getenv("ORV_TEST_CHILD_STDERR")) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (::posix_spawn(&pid_, argv_store[0].c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Child() {
+        if (pid_ > 0 && !status_) {
+            ::kill(pid_, SIGKILL);
+            int s = 0;
+            ::waitpid(pid_, &s, 0);
+        }
+    }
+    bool started() const { return pid_ > 0; }
+    // The exit status once the child ended within `limit`.
+    std::optional<int> wait(std::chrono::milliseconds limit) {
+        const auto until = Clock::now() + limit;
+        while (!status_ && pid_ > 0) {
+            int s = 0;
+            const pid_t got = ::waitpid(pid_, &s, WNOHANG);
+            if (got == pid_) status_ = WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);
+            else if (Clock::now() > until) break;
+            else std::this_thread::sleep_for(20ms);
+        }
+        return status_;
+    }
+    bool running() { return !wait(0ms).has_value(); }
+
+private:
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+template <class Done>
+bool within(std::chrono::milliseconds limit, Done&& done) {
+    const auto until = Clock::now() + limit;
+    while (Clock::now() < until) {
+        if (done()) return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return done();
+}
+
+// A port that takes connections and never says a word: a TLS handshake to it hangs.
+class SilentPeer {
+public:
+    SilentPeer() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(fd_, 64) != 0) return;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+    }
+    ~SilentPeer() { ::close(fd_); }
+    std::uint16_t port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    std::uint16_t port_ = 0;
+};
+
+class AlertDaemon : public ::testing::Test {
+protected:
+    // One alert on a demo symbol; a level of 0 fires on the first price.
+    void add_alert(double level, engine::AlertFreq freq, std::string webhook = {}) {
+        auto ws = core::load_workspace(dir.path());
+        ASSERT_TRUE(ws) << ws.error().text();
+        engine::AlertRuntime rt;
+        engine::Alert a;
+        a.symbol = "NASDAQ:AAPL";
+        a.tf = "1m";
+        a.condition = engine::condition::Price{engine::AlertOp::GreaterThan, level};
+        a.freq = freq;
+        a.notify = false;
+        a.sound = false;
+        a.webhook = std::move(webhook);
+        ASSERT_TRUE(engine::alert_to_json(rt, *ws, a));
+    }
+    std::optional<std::string> setting(std::string_view key) {
+        auto ws = core::load_workspace(dir.path());
+        if (!ws) return std::nullopt;
+        auto v = core::get_setting(*ws, key);
+        return v && *v ? std::optional<std::string>(**v) : std::nullopt;
+    }
+    std::vector<std::string> daemon_args() { return {"--daemon", "--data-dir", dir.path().string(), "--demo"}; }
+    bool alerts_lock_held() { return lock_is_held(dir.path(), kAlertsLockName); }
+
+    test::TempDir dir;
+};
+
+TEST(FiredAwayCount, OnlyPlainDecimalCounts) {
+    const struct {
+        std::optional<std::string_view> stored;
+        std::uint64_t count;
+    } cases[] = {{std::nullopt, 0}, {"12", 12},  {"+12", 12}, {"", 0},  {"+", 0},   {"-3", 0},
+                 {"abc", 0},        {" 12", 0},  {"18446744073709551615", 18446744073709551615ull},
+                 {"18446744073709551616", 0}};
+    for (const auto& c : cases) EXPECT_EQ(fired_away_count(c.stored), c.count) << c.stored.value_or("(none)");
+}
+
+TEST_F(AlertDaemon, NothingToWatchEndsAtOnceAndLetsTheLockGo) {
+    add_alert(1e12, engine::AlertFreq::Once);
+    {
+        auto ws = core::load_workspace(dir.path());
+        ASSERT_TRUE(ws);
+        ASSERT_TRUE(core::put_setting(*ws, "alerts_background", "off"));
+    }
+    Child off(daemon_args());
+    ASSERT_TRUE(off.started());
+    EXPECT_EQ(off.wait(90s).value_or(-1), 0);
+    EXPECT_FALSE(alerts_lock_held());
+}
+
+TEST_F(AlertDaemon, ASecondProcessLeavesAndTheWindowTakesOver) {
+    add_alert(1e12, engine::AlertFreq::EveryTime);
+    Child first(daemon_args());
+    ASSERT_TRUE(first.started());
+    ASSERT_TRUE(within(60s, [&] { return alerts_lock_held(); })) << "the background process never took the alerts lock";
+    ASSERT_TRUE(first.running());
+
+    Child second(daemon_args());
+    EXPECT_EQ(second.wait(90s).value_or(-1), 0) << "a second background process ends at once";
+    EXPECT_TRUE(first.running());
+    EXPECT_TRUE(alerts_lock_held()) << "the first one keeps its lock";
+
+    // The window: it takes the application lock and the background process leaves.
+    auto app_lock = acquire_app_lock(dir.path());
+    ASSERT_TRUE(app_lock);
+    EXPECT_EQ(first.wait(90s).value_or(-1), 0);
+    EXPECT_FALSE(alerts_lock_held());
+}
+
+TEST_F(AlertDaemon, FiringsAreCountedAndAHungDeliveryCannotBlockTheHandOver) {
+    SilentPeer peer;
+    ASSERT_NE(peer.port(), 0);
+    add_alert(0.0, engine::AlertFreq::EveryTime, "https://127.0.0.1:" + std::to_string(peer.port()) + "/hook");
+    Child daemon(daemon_args());
+    ASSERT_TRUE(daemon.started());
+    ASSERT_TRUE(within(90s, [&] { return fired_away_count(setting("alerts_fired_away")) >= 1; }))
+        << "the alert never fired in the background";
+    ASSERT_TRUE(daemon.running());
+
+    const auto asked = Clock::now();
+    auto app_lock = acquire_app_lock(dir.path());
+    ASSERT_TRUE(app_lock);
+    // Every delivery still queued is tried within its limits or given up on;
+    // the lock goes only after that, and the window waits for it.
+    EXPECT_EQ(daemon.wait(120s).value_or(-1), 0) << "the hung delivery kept the background process alive";
+    EXPECT_FALSE(alerts_lock_held());
+    EXPECT_LT(Clock::now() - asked, 100s);
+
+    // Nothing fired after the hand-over: the count stands still.
+    const auto count = fired_away_count(setting("alerts_fired_away"));
+    std::this_thread::sleep_for(600ms);
+    EXPECT_EQ(fired_away_count(setting("alerts_fired_away")), count);
+}
+
+using testing_util::AppHarness;
+
+TEST(AlertsHandOver, TheWindowLoadsAlertsOnlyOnceTheBackgroundProcessLetGo) {
+    AppHarness h;
+    h.app->frame_body = &app_frame_update;
+    engine::Alert a;
+    a.symbol = "NASDAQ:AAPL";
+    a.condition = engine::condition::Price{engine::AlertOp::GreaterThan, 1e12};
+    engine::AlertRuntime other;
+    ASSERT_TRUE(engine::alert_to_json(other, h.app->workspace, a));
+
+    auto held = open_lock_file(h.app->workspace.dir, kAlertsLockName);
+    ASSERT_TRUE(held && held->try_lock().value_or(false));
+    load_alerts(*h.app);
+    EXPECT_TRUE(h.app->alerts.runtime.alerts.empty()) << "loaded while the background process still held them";
+    EXPECT_TRUE(any_active_alert(*h.app)) << "the exit decision reads the tables instead";
+    for (int i = 0; i < 20; ++i) {
+        h.frames.app_frame(*h.app);
+        std::this_thread::sleep_for(15ms);
+    }
+    EXPECT_TRUE(h.app->alerts.runtime.alerts.empty());
+
+    held.reset();
+    ASSERT_TRUE(within(60s, [&] {
+        h.frames.app_frame(*h.app);
+        return !h.app->alerts.runtime.alerts.empty();
+    })) << "the alerts were never loaded after the hand-over";
+}
+
+}  // namespace
+}  // namespace orv::app

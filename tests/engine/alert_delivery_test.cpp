@@ -1,0 +1,271 @@
+#include "base/diag.hpp"
+#include "core/secrets.hpp"
+#include "engine/alerts/alert_delivery.hpp"
+#include "platform/credentials.hpp"
+#include "platform/notify.hpp"
+#include "tests/support/test_server.hpp"
+#include "tests/support/test_tls.hpp"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+namespace orv::engine {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The newest trace line that begins with `prefix`, or "".
+std::string last_note(std::string_view prefix) {
+    const auto lines = base::recent_actions();
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+        if (auto at = it->find(prefix); at != std::string::npos) return it->substr(at);
+    return {};
+}
+
+std::size_t notes_count() { return base::recent_actions().size(); }
+
+struct Shown {
+    std::mutex m;
+    std::vector<platform::DesktopNotification> list;
+    int fail_first = 0;  // this many attempts fail before one succeeds
+    void add(const platform::DesktopNotification& n) {
+        std::lock_guard lock(m);
+        list.push_back(n);
+    }
+};
+
+class Delivery : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(data::set_extra_trusted_roots(test::TestCertificates::shared().ca_file()));
+        setup.secrets = &store;
+        setup.notify = [this](const platform::DesktopNotification& n) -> std::expected<void, std::string> {
+            shown.add(n);
+            std::lock_guard lock(shown.m);
+            if (shown.fail_first > 0) {
+                --shown.fail_first;
+                return std::unexpected(std::string("no service"));
+            }
+            return {};
+        };
+        data::HttpAgentConfig config;
+        config.request_timeout = 2s;  // a peer that never answers ends the request quickly here
+        setup.http = data::HttpAgent(config);
+        setup.telegram_base = server.base_url();
+    }
+    void TearDown() override { data::set_extra_trusted_roots({}); }
+
+    static DeliveryJob quiet_job() {
+        DeliveryJob job;
+        job.title = "Orvantis: BTC";
+        job.message = "crossed";
+        job.notify = false;
+        job.sound = false;
+        return job;
+    }
+
+    test::TestServer server{test::TestCertificates::shared()};
+    platform::MemoryCredentialStore store;
+    Shown shown;
+    DeliverySetup setup;
+};
+
+TEST(DeliveryText, ContentTypeByMessage) {
+    const std::string deep127 = std::string(127, '[') + std::string(127, ']');
+    const std::string deep128 = std::string(128, '[') + std::string(128, ']');
+    const struct {
+        std::string message;
+        std::string_view type;
+    } cases[] = {
+        {R"({"text": "hi"})", "application/json"},
+        {"42", "application/json"},
+        {"null", "application/json"},
+        {R"("quoted")", "application/json"},
+        {" \t{\"a\":[1,2]}\r\n", "application/json"},
+        {R"({"a":1} more)", "text/plain; charset=utf-8"},
+        {"hello", "text/plain; charset=utf-8"},
+        {"", "text/plain; charset=utf-8"},
+        {deep127, "application/json"},
+        {deep128, "text/plain; charset=utf-8"},
+        {std::string(100'000, '['), "text/plain; charset=utf-8"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(webhook_content_type(c.message), c.type) << c.message.substr(0, 40);
+}
+
+TEST(DeliveryText, WebhookAddressesMustBeSecure) {
+    EXPECT_FALSE(webhook_address_problem(""));
+    EXPECT_FALSE(webhook_address_problem("   \n"));
+    EXPECT_FALSE(webhook_address_problem(" https://hooks.example/abc "));
+    for (std::string_view bad : {"http://hooks.example/abc", "httpx://a", "ftp://a/b", "https://", "hooks.example"})
+        EXPECT_EQ(webhook_address_problem(bad).value_or(""), "The webhook URL should start with https://") << bad;
+}
+
+TEST(DeliveryText, HostsMasksAndForms) {
+    EXPECT_EQ(webhook_host("https://user:pw@hooks.example:8443/x/y?z"), "hooks.example:8443");
+    EXPECT_EQ(webhook_host("https:///path"), "");
+    EXPECT_EQ(mask_secret("a TOKEN b TOKENTOKEN", "TOKEN"), "a \u2026 b \u2026\u2026");
+    EXPECT_EQ(mask_secret("nothing", ""), "nothing");
+    EXPECT_EQ(form_encode("Orvantis: BTC\ncrossed"), "Orvantis%3A+BTC%0Acrossed");
+    EXPECT_EQ(form_encode("!()*-._~aZ9"), "!()*-._~aZ9");
+    EXPECT_EQ(form_encode("\xc3\xa9&="), "%C3%A9%26%3D");
+}
+
+TEST_F(Delivery, WebhookPostsTheMessageWithItsContentType) {
+    server.route("/hook", test::Reply::text("ok"));
+    DeliveryJob job = quiet_job();
+    job.webhook = "  " + server.url("/hook") + "\n";
+    job.message = R"({"text": "hi"})";
+    deliver_alert(job, setup);
+    job.message = "";
+    deliver_alert(job, setup);
+    const auto got = server.requests();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].method, "POST");
+    EXPECT_EQ(got[0].header("Content-Type"), "application/json");
+    EXPECT_EQ(got[0].body, R"({"text": "hi"})");
+    EXPECT_EQ(got[1].header("Content-Type"), "text/plain; charset=utf-8");
+    EXPECT_EQ(got[1].body, "");
+}
+
+TEST_F(Delivery, PlainWebAddressesFromImportedRowsSendNothing) {
+    test::TestServer plain;
+    plain.set_default(test::Reply::text("ok"));
+    DeliveryJob job = quiet_job();
+    job.webhook = plain.url("/secret-path-123");
+    deliver_alert(job, setup);
+    EXPECT_EQ(plain.request_count(), 0u);
+    const std::string line = last_note("webhook to ");
+    EXPECT_EQ(line, "webhook to 127.0.0.1:" + std::to_string(plain.port()) +
+                        " failed: The webhook URL should start with https://");
+}
+
+TEST_F(Delivery, FailedWebhookLinesNeverCarryTheAddressOrItsUser) {
+    server.route("/T0PSECRET", test::Reply::status_only(500));
+    DeliveryJob job = quiet_job();
+    job.webhook = "https://me:pa55@127.0.0.1:" + std::to_string(server.port()) + "/T0PSECRET";
+    deliver_alert(job, setup);
+    const std::string line = last_note("webhook to ");
+    EXPECT_TRUE(line.starts_with("webhook to 127.0.0.1:" + std::to_string(server.port()) + " failed: ")) << line;
+    EXPECT_EQ(line.find("T0PSECRET"), std::string::npos) << line;
+    EXPECT_EQ(line.find("pa55"), std::string::npos) << line;
+
+    // A client error text that quotes the address (an unusable one here) is masked too.
+    job.webhook = "https://hooks.invalid\x01/T0PSECRET";
+    deliver_alert(job, setup);
+    const std::string second = last_note("webhook to ");
+    EXPECT_EQ(second.find("T0PSECRET"), std::string::npos) << second;
+}
+
+TEST_F(Delivery, TelegramSendsTheFormAndMasksTheToken) {
+    ASSERT_TRUE(core::set_secret(store, core::secret_entry::telegram_bot_token, "123:SECRET"));
+    server.route("/bot123:SECRET/sendMessage", test::Reply::json("{\"ok\":true}"));
+    DeliveryJob job = quiet_job();
+    job.telegram_chat_id = " 42 ";
+    deliver_alert(job, setup);
+    auto got = server.requests();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].method, "POST");
+    EXPECT_EQ(got[0].header("Content-Type"), "application/x-www-form-urlencoded");
+    EXPECT_EQ(got[0].body, "chat_id=+42+&text=Orvantis%3A+BTC%0Acrossed");
+
+    // The failure text names the request address: the token never shows.
+    setup.telegram_base = "https://127.0.0.1:" + std::to_string(test::closed_port());
+    deliver_alert(job, setup);
+    const std::string line = last_note("telegram failed: ");
+    EXPECT_FALSE(line.empty());
+    EXPECT_EQ(line.find("SECRET"), std::string::npos) << line;
+}
+
+TEST_F(Delivery, MissingSecretsAreNotedAndTheOtherStepsStillRun) {
+    server.route("/hook", test::Reply::text("ok"));
+    DeliveryJob job = quiet_job();
+    job.telegram_chat_id = "42";
+    job.email = EmailSettings{"smtp.example", 587, "me@example.org", "you@example.org"};
+    job.webhook = server.url("/hook");
+    deliver_alert(job, setup);
+    EXPECT_EQ(server.request_count(), 1u);
+    const auto lines = base::recent_actions();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_NE(lines[lines.size() - 2].find("telegram: no bot token in the keychain"), std::string::npos);
+    EXPECT_NE(lines.back().find("email: no password in the keychain"), std::string::npos);
+}
+
+TEST_F(Delivery, EmailFailuresMaskThePassword) {
+    ASSERT_TRUE(core::set_secret(store, core::secret_entry::email_smtp_password, "hunter2"));
+    setup.send_email = [](const EmailSettings&, std::string_view password, std::string_view, std::string_view)
+        -> std::expected<void, std::string> {
+        return std::unexpected("permanent error (535): bad login " + std::string(password) + " / " + std::string(password));
+    };
+    DeliveryJob job = quiet_job();
+    job.email = EmailSettings{"smtp.example", 587, "me@example.org", "you@example.org"};
+    deliver_alert(job, setup);
+    EXPECT_EQ(last_note("email to "), "email to smtp.example failed: permanent error (535): bad login \u2026 / \u2026");
+}
+
+TEST_F(Delivery, NotificationTriesItsOwnIdentityThenTheDefault) {
+    DeliveryJob job = quiet_job();
+    job.notify = true;
+    job.sound = true;
+    shown.fail_first = 1;
+    const std::size_t before = notes_count();
+    const std::string before_last = last_note("");
+    deliver_alert(job, setup);
+    ASSERT_EQ(shown.list.size(), 2u);
+    EXPECT_TRUE(shown.list[0].identity);
+    EXPECT_FALSE(shown.list[1].identity);
+    EXPECT_EQ(shown.list[1].app_name, "Orvantis");
+    EXPECT_EQ(shown.list[1].sound.value_or(""), "message-new-instant");
+    EXPECT_TRUE(notes_count() == before && last_note("") == before_last) << "a second attempt that works notes nothing";
+
+    shown.fail_first = 2;
+    job.sound = false;
+    deliver_alert(job, setup);
+    ASSERT_EQ(shown.list.size(), 4u);
+    EXPECT_FALSE(shown.list[3].sound);
+    EXPECT_EQ(last_note("desktop notification failed: "), "desktop notification failed: no service");
+
+    job.notify = false;  // sound alone shows nothing
+    job.sound = true;
+    deliver_alert(job, setup);
+    EXPECT_EQ(shown.list.size(), 4u);
+}
+
+TEST_F(Delivery, APeerThatNeverAnswersHoldsBackNoLaterJob) {
+    server.route("/hang", test::Reply{.status = 200, .delay = 120s});
+    server.route("/fine", test::Reply::text("ok"));
+    AlertRuntime rt;
+    start_alert_delivery(rt, setup);
+    DeliveryJob hung = quiet_job();
+    hung.webhook = server.url("/hang");
+    DeliveryJob fine = quiet_job();
+    fine.webhook = server.url("/fine");
+    rt.notifier->send(hung);
+    rt.notifier->send(fine);
+    rt.notifier->send(fine);
+    // The queued jobs are all handled before the worker lets go.
+    ASSERT_TRUE(finish_delivery(rt, 60s)) << "the worker must end within its request limits";
+    auto got = server.requests();
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[1].path(), "/fine");
+    EXPECT_EQ(got[2].path(), "/fine");
+    EXPECT_NE(last_note("webhook to ").find("no answer within the time limit"), std::string::npos);
+}
+
+TEST_F(Delivery, FinishingGivesUpOnAWorkerStillBusyAfterItsLimit) {
+    data::HttpAgentConfig slow;
+    slow.request_timeout = 30s;
+    setup.http = data::HttpAgent(slow);
+    server.route("/hang", test::Reply{.status = 200, .delay = 120s});
+    AlertRuntime rt;
+    start_alert_delivery(rt, setup);
+    DeliveryJob hung = quiet_job();
+    hung.webhook = server.url("/hang");
+    rt.notifier->send(hung);
+    ASSERT_TRUE(server.wait_for_requests(1, 60s));
+    EXPECT_FALSE(finish_delivery(rt, 100ms));
+    server.stop();  // the detached worker's request ends with the server
+}
+
+}  // namespace
+}  // namespace orv::engine

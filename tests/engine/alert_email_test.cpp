@@ -1,0 +1,157 @@
+#include "core/settings.hpp"
+#include "core/workspace.hpp"
+#include "engine/alerts/alert_email.hpp"
+#include "tests/support/fake_smtp.hpp"
+#include "tests/support/temp_dir.hpp"
+#include "tests/support/test_tls.hpp"
+
+#include <gtest/gtest.h>
+
+namespace orv::engine {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(AlertEmail, PortTexts) {
+    const struct {
+        std::string_view text;
+        std::uint16_t port;
+    } cases[] = {{" 465 ", 465}, {"+587", 587}, {"-25", 587}, {"2x5", 587}, {"70000", 587},
+                 {"", 587},      {"+", 587},    {"0", 0},     {"25", 25},   {"00025", 25}};
+    for (const auto& c : cases) EXPECT_EQ(smtp_port_from_text(c.text), c.port) << c.text;
+}
+
+TEST(AlertEmail, SettingsNeedHostSenderAndRecipient) {
+    test::TempDir dir;
+    auto ws = core::load_workspace(dir.path());
+    ASSERT_TRUE(ws);
+    EXPECT_FALSE(email_settings(*ws));
+    ASSERT_TRUE(core::put_setting(*ws, "email_smtp_host", "   "));
+    ASSERT_TRUE(core::put_setting(*ws, "email_smtp_user", "me@example.org"));
+    ASSERT_TRUE(core::put_setting(*ws, "email_to", "you@example.org"));
+    EXPECT_FALSE(email_settings(*ws)) << "a blank host";
+    ASSERT_TRUE(core::put_setting(*ws, "email_smtp_host", "smtp.example.org"));
+    auto s = email_settings(*ws);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(*s, (EmailSettings{"smtp.example.org", 587, "me@example.org", "you@example.org"}));
+    ASSERT_TRUE(core::put_setting(*ws, "email_smtp_port", " 465"));
+    EXPECT_EQ(email_settings(*ws)->port, 465);
+    ASSERT_TRUE(core::put_setting(*ws, "email_to", " "));
+    EXPECT_FALSE(email_settings(*ws));
+}
+
+TEST(AlertEmail, BadAddressesAndPortZeroAreRefusedBeforeAnyConnection) {
+    int contacted = 0;
+    test::FakeSmtp server("220 fake", [&](const std::string&) {
+        ++contacted;
+        return std::string("250 ok");
+    });
+    EmailSettings s{"127.0.0.1", server.port(), "me@example.org", "bob"};
+    EXPECT_EQ(send_alert_email(s, "pw", "s", "b").error(), "\"bob\" isn't an email address.");
+    s.user = "not an address";
+    EXPECT_EQ(send_alert_email(s, "pw", "s", "b").error(), "\"not an address\" isn't an email address.");
+    s.user = "Me Myself <me@example.org>";
+    s.to = "you@example.org";
+    s.port = 0;
+    EXPECT_EQ(send_alert_email(s, "pw", "s", "b").error(), "The SMTP port must be a number from 1 to 65535.");
+    EXPECT_EQ(contacted, 0);
+    EXPECT_TRUE(server.commands().empty());
+}
+
+TEST(AlertEmail, NothingGoesInTheClearWithoutStartTls) {
+    test::FakeSmtp server("220 fake ESMTP", [](const std::string& c) -> std::string {
+        if (c.starts_with("EHLO")) return "250-fake\r\n250 AUTH PLAIN LOGIN";
+        if (c == "QUIT") return "221 bye";
+        return "250 ok";
+    });
+    EmailSettings s{"127.0.0.1", server.port(), "me@example.org", "you@example.org"};
+    const auto sent = send_alert_email(s, "pw", "s", "b", {.timeout = 20s});
+    ASSERT_FALSE(sent);
+    EXPECT_EQ(sent.error(), "internal client error: STARTTLS is not supported on this server");
+    for (const auto& c : server.commands()) {
+        EXPECT_FALSE(c.starts_with("AUTH")) << c;
+        EXPECT_FALSE(c.starts_with("MAIL")) << c;
+    }
+}
+
+TEST(AlertEmail, RefusalsAreToldInTheServersWords) {
+    const struct {
+        std::string greeting;
+        std::string error;
+    } cases[] = {
+        {"554 no service for you", "permanent error (554): no service for you"},
+        {"421 too busy, come back later", "transient error (421): too busy, come back later"},
+    };
+    for (const auto& c : cases) {
+        test::FakeSmtp server(c.greeting, [](const std::string&) { return std::string("221 bye"); });
+        EmailSettings s{"127.0.0.1", server.port(), "me@example.org", "you@example.org"};
+        const auto sent = send_alert_email(s, "pw", "s", "b", {.timeout = 20s});
+        ASSERT_FALSE(sent);
+        EXPECT_EQ(sent.error(), c.error);
+    }
+}
+
+TEST(AlertEmail, ASilentServerEndsWithinTheLimit) {
+    test::FakeSmtp server("", [](const std::string&) { return std::string(); });
+    EmailSettings s{"127.0.0.1", server.port(), "me@example.org", "you@example.org"};
+    const auto sent = send_alert_email(s, "pw", "s", "b", {.timeout = 1s});
+    ASSERT_FALSE(sent);
+    EXPECT_TRUE(sent.error().starts_with("network error: ")) << sent.error();
+}
+
+// A server that takes one message the way a submission server does.
+test::FakeSmtp::Script submission(bool offer_starttls, std::string auth = "AUTH PLAIN LOGIN") {
+    return [=](const std::string& c) -> std::string {
+        if (c.starts_with("EHLO")) return offer_starttls ? "250-fake\r\n250-STARTTLS\r\n250 " + auth : "250-fake\r\n250 " + auth;
+        if (c == "STARTTLS") return "220 go ahead";
+        if (c == "AUTH PLAIN") return "334 ";
+        if (c.starts_with("AUTH PLAIN ") || c.find(' ') == std::string::npos && c != "DATA" && c != "QUIT") return "235 welcome";
+        if (c == "DATA") return "354 go on";
+        if (c == "QUIT") return "221 bye";
+        return "250 ok";
+    };
+}
+
+TEST(AlertEmail, SendsOverStartTlsAndImplicitTls) {
+    const struct {
+        test::FakeSmtp::Tls tls;
+        bool implicit;
+    } cases[] = {{test::FakeSmtp::Tls::StartTls, false}, {test::FakeSmtp::Tls::Implicit, true}};
+    for (const auto& c : cases) {
+        test::FakeSmtp server("220 fake ESMTP", submission(!c.implicit), c.tls);
+        EmailSettings s{"127.0.0.1", server.port(), "Me <me@example.org>", "you@example.org"};
+        // The server's own port stands in for 465 where implicit TLS is meant.
+        const SmtpOptions options{.timeout = 20s,
+                                  .extra_ca_file = test::TestCertificates::shared().ca_file().string(),
+                                  .implicit_tls_port = c.implicit ? server.port() : std::uint16_t(465)};
+        const auto sent = send_alert_email(s, "pw", "Orvantis: BTC \u2191", "crossed\n.hidden dot line", options);
+        ASSERT_TRUE(sent) << sent.error() << " after: " << [&] { std::string all; for (auto& x : server.commands()) all += x + " | "; return all; }();
+        const auto commands = server.commands();
+        const auto has = [&](std::string_view prefix) {
+            return std::ranges::any_of(commands, [&](const std::string& x) { return x.starts_with(prefix); });
+        };
+        EXPECT_EQ(has("STARTTLS"), !c.implicit);
+        EXPECT_TRUE(has("AUTH PLAIN"));
+        EXPECT_TRUE(has("MAIL FROM:<me@example.org>"));
+        EXPECT_TRUE(has("RCPT TO:<you@example.org>"));
+        EXPECT_TRUE(has("<end of data>"));
+    }
+}
+
+TEST(AlertEmail, ALoginTheServerRefusesIsAPermanentError) {
+    test::FakeSmtp server("220 fake ESMTP", [](const std::string& c) -> std::string {
+        if (c.starts_with("EHLO")) return "250-fake\r\n250-STARTTLS\r\n250 AUTH PLAIN LOGIN";
+        if (c == "STARTTLS") return "220 go ahead";
+        if (c.starts_with("AUTH")) return "535 5.7.8 bad credentials";
+        if (c == "QUIT") return "221 bye";
+        return "250 ok";
+    }, test::FakeSmtp::Tls::StartTls);
+    EmailSettings s{"127.0.0.1", server.port(), "me@example.org", "you@example.org"};
+    const auto sent = send_alert_email(s, "pw", "s", "b",
+                                       {.timeout = 20s, .extra_ca_file = test::TestCertificates::shared().ca_file().string()});
+    ASSERT_FALSE(sent);
+    EXPECT_EQ(sent.error(), "permanent error (535): 5.7.8 bad credentials");
+}
+
+}  // namespace
+}  // namespace orv::engine
