@@ -20,7 +20,9 @@ if(orv_fuzz_ok)
       ${PROJECT_SOURCE_DIR}/core/timeframe.cpp ${PROJECT_SOURCE_DIR}/core/markets.cpp)
   # QuickJS is C: built here with the address sanitizer (its own undefined
   # behaviour is its makers' to find), from the same polled copy the program uses.
-  set(qjs_flags -O1 -g1 -fsanitize=fuzzer-no-link,address -D_GNU_SOURCE -w -I${PROJECT_SOURCE_DIR} -I${ORV_TP}/quickjs)
+  # Unoptimised: at -O1 this one file took over two minutes of a clean build,
+  # and the fuzz run is bounded by time, not by inputs.
+  set(qjs_flags -O0 -g1 -fsanitize=fuzzer-no-link,address -D_GNU_SOURCE -w -I${PROJECT_SOURCE_DIR} -I${ORV_TP}/quickjs)
   set(qjs_main ${PROJECT_SOURCE_DIR}/cmake/quickjs_access.c)
   if(orv_qjs_polled_dir)
     list(PREPEND qjs_flags -I${orv_qjs_polled_dir})
