@@ -6,18 +6,38 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <unistd.h>
 
 namespace {
 
 using namespace orv::engine;
 
+// A workspace of its own for one benchmark, removed when the benchmark ends.
+class BenchWorkspace {
+public:
+    explicit BenchWorkspace(std::string_view name)
+        : dir_(std::filesystem::temp_directory_path() / ("orv-bench-" + std::string(name) + "-" + std::to_string(::getpid()))) {
+        std::filesystem::create_directories(dir_);
+        if (auto ws = orv::core::load_workspace(dir_)) ws_.emplace(std::move(*ws));
+    }
+    ~BenchWorkspace() {
+        ws_.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    orv::core::Workspace* get() { return ws_ ? &*ws_ : nullptr; }
+
+private:
+    std::filesystem::path dir_;
+    std::optional<orv::core::Workspace> ws_;
+};
+
 void BM_AlertPass200Alerts50Series(benchmark::State& state) {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("orv-bench-alerts-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    BenchWorkspace bench_ws("alerts");
+    orv::core::Workspace* ws = bench_ws.get();
     {
-        auto ws = orv::core::load_workspace(dir);
         if (!ws) {
             state.SkipWithError("no workspace");
             return;
@@ -58,8 +78,6 @@ void BM_AlertPass200Alerts50Series(benchmark::State& state) {
             }
         }
     }
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
 }
 BENCHMARK(BM_AlertPass200Alerts50Series)->Unit(benchmark::kMicrosecond);
 
@@ -67,11 +85,9 @@ BENCHMARK(BM_AlertPass200Alerts50Series)->Unit(benchmark::kMicrosecond);
 // simulated time, over a log already at its 2,000-row cap, each firing
 // handing a delivery job to a channel. One iteration is the minute.
 void BM_AlertFiringStorm60s(benchmark::State& state) {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("orv-bench-storm-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    BenchWorkspace bench_ws("storm");
+    orv::core::Workspace* ws = bench_ws.get();
     {
-        auto ws = orv::core::load_workspace(dir);
         if (!ws) {
             state.SkipWithError("no workspace");
             return;
@@ -114,8 +130,6 @@ void BM_AlertFiringStorm60s(benchmark::State& state) {
         }
         state.SetItemsProcessed(std::int64_t(firings));  // items: firings
     }
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
 }
 BENCHMARK(BM_AlertFiringStorm60s)->Unit(benchmark::kMillisecond);
 
