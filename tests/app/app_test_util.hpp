@@ -6,6 +6,7 @@
 
 #include "app/app.hpp"
 #include "app/main/main.hpp"
+#include "app/shell/panel_env.hpp"
 #include "base/diag.hpp"
 #include "data/bar_cache.hpp"
 #include "tests/support/headless_frame.hpp"
@@ -65,5 +66,29 @@ void click_at(test::HeadlessFrame& frames, Vec2 p, Draw&& draw) {
     frames.button(0, false);
     draw();
 }
+
+// One panel of the window drawn on its own in a headless frame of the demo
+// application: `Panel::draw(App&, PanelEnv&)` paints it on the recording
+// painter, and a click lands where a text of it was painted.
+template <class Panel>
+struct PanelFrame : ::testing::Test {
+    AppHarness h;
+    RecordingPainter painter;
+
+    void draw() {
+        painter.clear();
+        h.frames.frame([&] {
+            PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, h.app->theme.theme, 0.0};
+            Panel::draw(*h.app, env);
+        });
+    }
+    void click_point(Vec2 p) { click_at(h.frames, p, [&] { draw(); }); }
+    void click(std::string_view text) {
+        draw();
+        const auto r = text_rect(painter, text);
+        ASSERT_TRUE(r) << text;
+        click_point(r->center());
+    }
+};
 
 }  // namespace orv::app::testing_util

@@ -165,23 +165,10 @@ TEST(PaperApp, TheHistoryLaysOutOnlyTheRowsInView) {
     EXPECT_TRUE(text_rect(painter, "History 10000"));
 }
 
-struct PaperPanelFrame : ::testing::Test {
-    AppHarness h;
-    RecordingPainter painter;
-    void draw() {
-        painter.clear();
-        h.frames.frame([&] {
-            PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, h.app->theme.theme, 0.0};
-            paper_panel(*h.app, env, {{300, 500}, {1400, 880}});
-        });
-    }
-    void click(std::string_view text) {
-        draw();
-        const auto r = text_rect(painter, text);
-        ASSERT_TRUE(r) << text;
-        testing_util::click_at(h.frames, r->center(), [&] { draw(); });
-    }
+struct PaperPanelDrawn {
+    static void draw(App& app, PanelEnv& env) { paper_panel(app, env, {{300, 500}, {1400, 880}}); }
 };
+using PaperPanelFrame = testing_util::PanelFrame<PaperPanelDrawn>;
 
 TEST_F(PaperPanelFrame, RowsCloseAPositionAndCancelAnOrder) {
     paper_chart_at(*h.app, "NASDAQ:AAPL", 100.0);
@@ -208,23 +195,10 @@ TEST_F(PaperPanelFrame, RowsCloseAPositionAndCancelAnOrder) {
     EXPECT_EQ(h.app->paper.status, "The account was reset.");
 }
 
-struct PaperTicketFrame : ::testing::Test {
-    AppHarness h;
-    RecordingPainter painter;
-    void draw() {
-        painter.clear();
-        h.frames.frame([&] {
-            PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, h.app->theme.theme, 0.0};
-            paper_order_ticket(*h.app, env, {{10, 400}, {260, 880}});
-        });
-    }
-    void click(std::string_view text) {
-        draw();
-        const auto r = text_rect(painter, text);
-        ASSERT_TRUE(r) << text;
-        testing_util::click_at(h.frames, r->center(), [&] { draw(); });
-    }
+struct PaperTicketDrawn {
+    static void draw(App& app, PanelEnv& env) { paper_order_ticket(app, env, {{10, 400}, {260, 880}}); }
 };
+using PaperTicketFrame = testing_util::PanelFrame<PaperTicketDrawn>;
 
 TEST_F(PaperTicketFrame, AMarketBuyThroughTheTicketFillsAndSaves) {
     paper_chart_at(*h.app, "NASDAQ:AAPL", 187.25);

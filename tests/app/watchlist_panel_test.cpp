@@ -223,20 +223,11 @@ TEST(WatchlistStale, AgeMarketAndDemo) {
     }
 }
 
-struct WatchlistPanel : ::testing::Test {
-    AppHarness h;
-    RecordingPainter painter;
-
-    void draw() {
-        painter.clear();
-        h.frames.frame([&] {
-            PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, h.app->theme.theme, 0.0};
-            watchlist_panel(*h.app, env, {{1000, 50}, {1300, 880}});
-        });
-    }
-    void click(Vec2 p) {
-        testing_util::click_at(h.frames, p, [&] { draw(); });
-    }
+struct WatchlistSidebar {
+    static void draw(App& app, PanelEnv& env) { watchlist_panel(app, env, {{1000, 50}, {1300, 880}}); }
+};
+struct WatchlistPanel : testing_util::PanelFrame<WatchlistSidebar> {
+    void click(Vec2 p) { click_point(p); }
 };
 
 TEST_F(WatchlistPanel, ClickingARowOpensItsSymbolAndTheRemoveButtonIsStored) {
