@@ -103,40 +103,32 @@ std::string symbol_count_text(std::span<const WatchlistItem> items) {
 
 enum class FieldEnd : std::uint8_t { Editing, Committed, Cancelled };
 
-// An inline name field that takes the keys in the frame it appears and ends
-// on Escape (cancelled) or when it loses the keys (committed).
+// An inline name field that takes the keys in the frame it appears (through
+// the shared helper, so the window's own keys stand aside) and ends on Escape
+// (cancelled) or when it loses the keys after holding them (committed).
 FieldEnd inline_name_field(UiContext& ui, Rect box, std::string_view key, std::string& text, FontSpec font,
                            FontAtlas& fonts) {
     const WidgetId seen = mem(std::string(key) + "-active");
-    bool* was_active = ui.memory().find<bool>(seen);
     ImGui::SetCursorScreenPos({box.min.x, box.min.y});
     ImFont* f = fonts.get(font);
     if (f) ImGui::PushFont(f);
-    if (!was_active) ImGui::SetKeyboardFocusHere();
     const std::string id = "##" + std::string(key);
     text_field(id.c_str(), "", text, box.width());
     const bool active = ImGui::IsItemActive();
     if (f) ImGui::PopFont();
+    focus_field_when_appearing(ui, mem(std::string(key) + "-field"));
+    const bool was_active = ui.memory().find<bool>(seen) != nullptr;
     if (ImGui::IsKeyPressed(ImGuiKey_Escape, false)) {
         ui.memory().forget<bool>(seen);
         return FieldEnd::Cancelled;
     }
-    if (!was_active) {
-        ui.memory().put(seen, active);
-        return FieldEnd::Editing;
-    }
     if (active) {
-        *was_active = true;
+        ui.memory().put(seen, true);
         return FieldEnd::Editing;
     }
-    // Lost the keys after holding them (Enter, Tab or a click elsewhere); a
-    // field that never got them waits one more frame for its focus request.
-    if (*was_active) {
-        ui.memory().forget<bool>(seen);
-        return FieldEnd::Committed;
-    }
-    *was_active = true;
-    return FieldEnd::Editing;
+    if (!was_active) return FieldEnd::Editing;  // its focus arrives next frame
+    ui.memory().forget<bool>(seen);
+    return FieldEnd::Committed;
 }
 
 using HeaderRequests = WatchlistHeaderRequests;
@@ -343,12 +335,13 @@ bool lists_search(App& app, PanelEnv& env, Rect area, float& y) {
 
 constexpr FontSpec kChipFont{FontFamily::Medium, 12.5f};
 
-float list_chip_width(Painter& painter, std::string_view text) {
-    return std::min(painter.text_size(kChipFont, text).x + 20.0f, 180.0f);
+float list_chip_width(Painter& painter, std::string_view text, bool glyph = false) {
+    const FontSpec font = glyph ? FontSpec{FontFamily::Proportional, 12.5f} : kChipFont;
+    return std::min(painter.text_size(font, text).x + 20.0f, 180.0f);
 }
 
 // One list's pill in the switcher: idle, hovered and selected looks eased.
-Response list_chip(PanelEnv& env, Rect chip, WidgetId id, std::string_view text, bool selected) {
+Response list_chip(PanelEnv& env, Rect chip, WidgetId id, std::string_view text, bool selected, bool glyph = false) {
     const ThemePalette& p = env.palette;
     const Response r = interact(chip, id, Sense::Click);
     const float h = animate_value(env.ui, derived_id(id, "hover"), r.hovered ? 1.0f : 0.0f, kHoverSeconds);
@@ -362,8 +355,14 @@ Response list_chip(PanelEnv& env, Rect chip, WidgetId id, std::string_view text,
                                 outline, 7.0f, 1.0f);
     }
     const Rgba colour = mix(mix(p[kFaintText], p[kWeakText], std::clamp(h, 0.0f, 1.0f)), p[kStrongText], sel);
-    const std::string shown = ellipsize_to_width(PainterTextMeasure(env.painter, kChipFont), chip.width() - 20.0f, text);
-    text_centred(env.painter, chip.center(), kChipFont, colour, shown);
+    if (glyph) {
+        // An icon glyph lives in the proportional family, not in "medium".
+        text_centred(env.painter, chip.center(), {FontFamily::Proportional, 12.5f}, colour, text);
+    } else {
+        const std::string shown =
+            ellipsize_to_width(PainterTextMeasure(env.painter, kChipFont), chip.width() - 20.0f, text);
+        text_centred(env.painter, chip.center(), kChipFont, colour, shown);
+    }
     if (r.hovered) set_cursor(Cursor::PointingHand);
     return r;
 }
@@ -389,7 +388,7 @@ void list_chips(App& app, PanelEnv& env, Rect area, float& y) {
     for (std::size_t i = 0; i <= w.lists.size(); ++i) {
         const bool plus = i == w.lists.size();
         const std::string label = plus ? icon::text(icon::kPlus) : w.lists[i].name;
-        const Vec2 size{list_chip_width(env.painter, label), 26.0f};
+        const Vec2 size{list_chip_width(env.painter, label, plus), 26.0f};
         const Rect chip{{x, strip.center().y - size.y * 0.5f}, {x + size.x, strip.center().y + size.y * 0.5f}};
         if (!plus && i == w.active && bring_into_view) {
             // Centre the active chip in the strip.
@@ -398,7 +397,7 @@ void list_chips(App& app, PanelEnv& env, Rect area, float& y) {
         }
         const std::string tip =
             plus ? std::string(kNewListEntry) : w.lists[i].name + " \u00B7 " + symbol_count_text(w.lists[i].items);
-        const Response r = list_chip(env, chip, widget_id("wl-chip", int(i)), label, !plus && i == w.active);
+        const Response r = list_chip(env, chip, widget_id("wl-chip", int(i)), label, !plus && i == w.active, plus);
         hover_text(r, tip);
         if (r.clicked) {
             if (plus) add = true;

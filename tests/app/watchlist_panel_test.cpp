@@ -3,6 +3,7 @@
 // as a user clicks it.
 #include "app/shell/menu_popup.hpp"
 #include "app/shell/panel_env.hpp"
+#include "app/ui/icons.hpp"
 #include "app/watchlists/watchlist_actions.hpp"
 #include "app/watchlists/watchlist_ops.hpp"
 #include "app/watchlists/watchlist_panel.hpp"
@@ -363,6 +364,29 @@ TEST_F(WatchlistMenus, DeletingAListAsksOnceAndNewListsAreNumbered) {
     EXPECT_FALSE(req.remove) << "the first click only asks";
     choose(menu, "Click again to delete");
     EXPECT_TRUE(req.remove);
+}
+
+TEST_F(WatchlistPanel, TheNewListChipMakesAListWhoseNameFieldTakesWhatIsTyped) {
+    new_watchlist(*h.app);  // two lists: the chip strip shows, with its "+"
+    draw();
+    // The strip's "+" is the last one painted (the header's "Add symbol" comes first).
+    std::optional<Rect> plus;
+    for (const auto& shape : painter.shapes())
+        if (shape.kind == RecordingPainter::Kind::Text && shape.text == icon::text(icon::kPlus)) plus = shape.rect;
+    ASSERT_TRUE(plus);
+    EXPECT_GT(plus->min.y, 80.0f) << "the chip strip's + was not painted as its glyph";
+    click(plus->center());
+    EXPECT_FALSE(h.app->modal) << "the header's Add symbol was pressed instead";
+    for (int i = 0; i < 3; ++i) draw();  // the name field appears and takes the keyboard
+    h.frames.type("Tech");
+    draw();
+    h.frames.key_press(ImGuiKey_Enter);
+    for (int i = 0; i < 3; ++i) draw();
+    const WatchlistsState& w = h.app->watchlists;
+    ASSERT_EQ(w.lists.size(), 3u);
+    EXPECT_NE(w.lists[2].name.find("Tech"), std::string::npos) << w.lists[2].name;
+    ASSERT_EQ(rows_of(h.app->workspace).size(), 3u);
+    EXPECT_EQ(rows_of(h.app->workspace)[2].name, w.lists[2].name);
 }
 
 TEST_F(WatchlistPanel, AFailedSaveKeepsTheListAndTellsTheUserOnce) {
