@@ -132,8 +132,11 @@ inline constexpr char32_t kArrowLineUp = 0xE066;
 // The screener's "Add filter".
 inline constexpr char32_t kFilterAdd = 0xE266;
 
+// The two devices of a device transfer.
+inline constexpr char32_t kLaptop = 0xE586;
+
 inline constexpr std::array kInterfaceIcons{
-    kFilterAdd,
+    kFilterAdd, kLaptop,
     kPlus, kRowsPlusBottom, kCaretRight, kListDashes, kX, kArrowLineUp,
     kDialogMovingAverages, kDialogBands, kDialogOscillators, kDialogVolume, kDialogInsert, kDialogStatusLine,
     kDialogScales, kDialogCanvas, kDialogScale,

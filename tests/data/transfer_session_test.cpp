@@ -2,6 +2,7 @@
 #include "data/transfer/sealing.hpp"
 #include "data/transfer/sessions.hpp"
 #include "data/transfer/spake2.hpp"
+#include "tests/support/free_port.hpp"
 #include "tests/support/hang.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -21,24 +22,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 constexpr std::uint32_t kLoopback = 0x7f000001u;
-
-// A port free for both TCP and UDP on every address, as the sending session binds.
-std::uint16_t free_port() {
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        int t = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        ::bind(t, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-        socklen_t len = sizeof sa;
-        ::getsockname(t, reinterpret_cast<sockaddr*>(&sa), &len);
-        int u = ::socket(AF_INET, SOCK_DGRAM, 0);
-        bool ok = ::bind(u, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
-        ::close(t);
-        ::close(u);
-        if (ok) return ntohs(sa.sin_port);
-    }
-    return 0;
-}
 
 template <class Event>
 struct Events {
@@ -67,7 +50,7 @@ void write_file(const std::filesystem::path& p, std::size_t size) {
 struct Sender {
     Events<SendEvent> events;
     CancelFlag cancel = std::make_shared<std::atomic<bool>>(false);
-    std::uint16_t port = free_port();
+    std::uint16_t port = test::free_tcp_udp_port();
     std::thread thread;
     std::atomic<bool> ended{false};
 
@@ -207,7 +190,7 @@ TEST(TransferSessions, TypedAddressesOffTheLocalNetworkAreNeverDialled) {
 
 TEST(TransferSessions, NoSenderIsNotFoundAfterTheSearch) {
     test::TempDir dir;
-    auto port = free_port();
+    auto port = test::free_tcp_udp_port();
     auto run = receive("123456", dir / "incoming.orvantis", Discover{port}, std::vector<Ipv4Endpoint>{{kLoopback, port}});
     ASSERT_EQ(run.last.kind, ReceiveEvent::Kind::Failed);
     EXPECT_EQ(run.last.failure.kind, ReceiveError::NotFound);
