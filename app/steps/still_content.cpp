@@ -3,6 +3,7 @@
 #include "app/chart/mod/chart_state.hpp"
 #include "app/dialogs/openers.hpp"
 #include "app/multi/layout_ops.hpp"
+#include "app/export/export_page.hpp"
 #include "app/multi/settings_frame.hpp"
 #include "app/chart/mod/drawing_tools.hpp"
 #include "app/later.hpp"
@@ -143,6 +144,7 @@ void continue_construction(App& app, const char* still) {
         }
         if (opt.starts_with("script:")) app.still.script = std::string(opt.substr(7));
         if (opt.starts_with("dialog:")) open_still_dialog(app, opt.substr(7));
+        if (opt.starts_with("transfer:")) stage_transfer_page(app, opt.substr(9));
         if (comma == std::string_view::npos) break;
         rest.remove_prefix(comma + 1);
     }

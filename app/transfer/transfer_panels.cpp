@@ -41,7 +41,7 @@ void centre_row(WidgetUi& ui, float width) {
     ui.add_space(std::round(lead * 32.0f) / 32.0f);
 }
 
-void copy_button(WidgetUi& ui, const ThemePalette& palette, Rect r, std::string_view code) {
+void copy_button(WidgetUi& ui, const ThemePalette& palette, Rect r, std::string_view code, bool copied_still) {
     UiContext& ctx = ui.ctx();
     const WidgetId id = ui.id("copy-code");
     Response resp = interact(r, id, Sense::Click);
@@ -51,8 +51,8 @@ void copy_button(WidgetUi& ui, const ThemePalette& palette, Rect r, std::string_
         copied = &ctx.memory().put(id, CopiedAt{ctx.now()});
     }
     const double since = copied ? ctx.now() - copied->at : 1e9;
-    const bool recent = since < kCopiedSeconds;
-    if (recent) ctx.request_repaint_after(kCopiedSeconds - since);
+    const bool recent = copied_still || since < kCopiedSeconds;
+    if (recent && !copied_still) ctx.request_repaint_after(kCopiedSeconds - since);
     if (resp.hovered) set_cursor(Cursor::PointingHand);
     hover_text(resp, recent ? "Copied" : "Copy code");
     const float c = animate_value(ctx, ui.id("copy-copied"), recent ? 1.0f : 0.0f, 0.22f);
@@ -121,7 +121,7 @@ SendPanelActions send_panel(WidgetUi& ui, const ThemePalette& palette, const Sen
         const Vec2 boxes{region.center().x - 158.0f, region.min.y};
         code_boxes(ui.painter(), palette, boxes, s.code, false, 0);
         const float bx = boxes.x + 316.0f + 8.0f;
-        copy_button(ui, palette, Rect{{bx, region.min.y + 10.0f}, {bx + 34.0f, region.min.y + 44.0f}}, s.code);
+        copy_button(ui, palette, Rect{{bx, region.min.y + 10.0f}, {bx + 34.0f, region.min.y + 44.0f}}, s.code, s.copied_still);
         ui.add_space(16.0f);
         pulse_status(ui, palette[kWeakText], palette[kAccent], s.status ? *s.status : std::string(kWaiting));
         ui.add_space(18.0f);

@@ -30,6 +30,8 @@ struct SendSession {
     std::vector<data::transfer::Ipv4Endpoint> addresses;
     SendState state;
     std::optional<std::string> status;
+    // A still picture keeps the code's "Copied" confirmation on screen.
+    bool copied_still = false;
 };
 
 struct PeerState {

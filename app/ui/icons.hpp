@@ -134,9 +134,11 @@ inline constexpr char32_t kFilterAdd = 0xE266;
 
 // The two devices of a device transfer.
 inline constexpr char32_t kLaptop = 0xE586;
+// Stands in for "→" in sentences: the text faces have no arrows.
+inline constexpr char32_t kArrowRightText = 0xE06C;
 
 inline constexpr std::array kInterfaceIcons{
-    kFilterAdd, kLaptop,
+    kFilterAdd, kLaptop, kArrowRightText,
     kPlus, kRowsPlusBottom, kCaretRight, kListDashes, kX, kArrowLineUp,
     kDialogMovingAverages, kDialogBands, kDialogOscillators, kDialogVolume, kDialogInsert, kDialogStatusLine,
     kDialogScales, kDialogCanvas, kDialogScale,
