@@ -253,7 +253,9 @@ void send_session_loop(SendSessionArgs args) {
             return;
         }
         if (udp.fd >= 0) {
-            for (;;) {
+            // A bounded number per pass, so a flood of datagrams cannot keep
+            // the loop from connections and the cancel flag.
+            for (int n = 0; n < 64; ++n) {
                 char d[64];
                 sockaddr_storage from{};
                 socklen_t flen = sizeof from;
