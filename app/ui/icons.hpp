@@ -131,9 +131,11 @@ inline constexpr char32_t kArrowLineUp = 0xE066;
 
 // The screener's "Add filter".
 inline constexpr char32_t kFilterAdd = 0xE266;
+// The refresh button's circular arrows.
+inline constexpr char32_t kRefreshArrows = 0xE094;
 
 inline constexpr std::array kInterfaceIcons{
-    kFilterAdd,
+    kFilterAdd, kRefreshArrows,
     kPlus, kRowsPlusBottom, kCaretRight, kListDashes, kX, kArrowLineUp,
     kDialogMovingAverages, kDialogBands, kDialogOscillators, kDialogVolume, kDialogInsert, kDialogStatusLine,
     kDialogScales, kDialogCanvas, kDialogScale,
