@@ -3,13 +3,8 @@
 // screenshot: the Indices tab shows the shown index's figures and members,
 // coloured up and down, which only happens once the members' histories came
 // in, the index was built and its summary was computed.
-#include "app/theme.hpp"
-
 #include "demo_run.hpp"
-
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#include <stb/stb_image.h>
+#include "shot_colours.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,28 +26,12 @@ int main(int argc, char** argv) {
         ++failures;
     };
     if (!run->exited_cleanly) fail("orvantis did not exit with status 0");
-    int w = 0, h = 0, n = 0;
-    unsigned char* px = stbi_load(run->shot.c_str(), &w, &h, &n, 4);
-    if (!px) {
+    // The panel right of the list of indices, in the bottom panel.
+    const auto px = orv::tools::up_down_pixels(run->shot, 250, 1080, 400, 12);
+    if (!px)
         fail("no screenshot was written");
-    } else {
-        const auto palette = orv::app::theme_by_name("Orvantis Dark");
-        auto is = [&](int x, int y, orv::app::Rgba c) {
-            const unsigned char* p = px + (static_cast<std::size_t>(y) * w + x) * 4;
-            return p[0] == c.r && p[1] == c.g && p[2] == c.b;
-        };
-        // The panel right of the list of indices, in the bottom panel.
-        int up = 0, down = 0;
-        for (int y = h - 400; y < h - 12; ++y)
-            for (int x = 250; x < 1080; ++x) {
-                up += is(x, y, palette[orv::app::kUp]);
-                down += is(x, y, palette[orv::app::kDown]);
-            }
-        if (up + down < 40)
-            fail("the Indices tab shows no coloured figures (" + std::to_string(up) + " up, " + std::to_string(down) +
-                 " down pixels)");
-        stbi_image_free(px);
-    }
+    else if (px->up + px->down < 40)
+        fail("the Indices tab shows no coloured figures (" + std::to_string(px->up) + " up, " + std::to_string(px->down) + " down pixels)");
     std::error_code ec;
     fs::remove_all(run->dir, ec);
     if (failures == 0) std::printf("indices_window_check: the Indices tab shows the demo index's figures\n");
