@@ -32,6 +32,7 @@ struct MemberRecord {
     std::optional<std::int64_t> history_received;
     std::optional<std::int64_t> fundamentals_received;
     std::uint64_t fundamentals_request_id = 0;  // the answer awaited
+    double folded_price = std::numeric_limits<double>::quiet_NaN();  // the live price last merged
 };
 
 struct IndexComputeJob;  // a pass in flight on the pool (index_store.cpp)

@@ -332,10 +332,14 @@ void custom_indices_step(App& app, WindowFrame&) {
         if (f == app.hub_state.fundamentals.end() || f->second.request_id != r.fundamentals_request_id) continue;
         on_index_fundamentals(app, f->second);
     }
+    // Only a price that moved is merged: the merge looks the member up in every index.
     if (!app.demo_mode)
         for (auto& [id, r] : st.store.members)
-            if (auto q = app.hub_state.live_quotes.find(id); q != app.hub_state.live_quotes.end())
+            if (auto q = app.hub_state.live_quotes.find(id);
+                q != app.hub_state.live_quotes.end() && q->second.last != r.folded_price) {
+                r.folded_price = q->second.last;
                 update_indices_on_price(app, id, q->second.last);
+            }
     const bool waiting = std::any_of(st.defs.begin(), st.defs.end(), [](const IndexDef& d) {
         return !d.members.empty() && d.segments.empty();
     });

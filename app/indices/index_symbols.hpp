@@ -9,8 +9,8 @@
 
 namespace orv::app {
 
-// Each index that has a weighting period ("CUSTOM:<ticker>") and every
-// member of every index, in list order.
+// Each index that has a weighting period ("CUSTOM:<ticker>"), then every
+// member of every index and the ids its newest period still prices.
 std::vector<core::Symbol> custom_index_quote_symbols(std::span<const engine::indices::IndexDef> defs);
 
 }  // namespace orv::app

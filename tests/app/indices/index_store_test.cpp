@@ -6,6 +6,7 @@
 #include "app/app.hpp"
 #include "app/indices/custom_index_ops.hpp"
 #include "app/indices/index_rows.hpp"
+#include "app/indices/index_symbols.hpp"
 #include "app/screener/history_routing.hpp"
 #include "data/expr_source.hpp"
 #include "tests/app/app_test_util.hpp"
@@ -125,6 +126,19 @@ TEST(IndexMemberData, ARebalanceIsUnderWayUntilFreshAnswersAndTheNewPeriod) {
     h.app->custom_indices.rebalance_started->second -= 31'000;
     EXPECT_FALSE(shown_index_data_ready(*h.app, h.app->custom_indices.defs[0]));
     EXPECT_FALSE(h.app->custom_indices.rebalance_started);
+}
+
+TEST(IndexQuoteWatch, IndicesWithAPeriodAndEveryMemberStillPricedAreWatched) {
+    engine::indices::IndexDef built, fresh;
+    built.ticker = "BUILT";
+    built.members = symbols({"X:A", "X:B"});
+    built.segments.push_back({engine::indices::from_the_start, {"X:A", "X:GONE"}, {1, 1}, 0, {}, 0});
+    fresh.ticker = "FRESH";
+    fresh.members = symbols({"X:C"});
+    const std::vector<engine::indices::IndexDef> defs{built, fresh};
+    std::vector<std::string> ids;
+    for (const auto& s : custom_index_quote_symbols(defs)) ids.push_back(s.id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"CUSTOM:BUILT", "X:A", "X:B", "X:GONE", "X:C"}));
 }
 
 TEST(IndexRows, TheTableSortsByFigureWeightOrName) {
