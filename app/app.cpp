@@ -134,6 +134,8 @@ App::~App() {
     hub.reset();
     auto stop_scripts = [](ChartSlot& slot) {
         for (ChartScript& s : slot.scripts) s.worker.reset();
+        // A study stepping off this thread stops before its next bar.
+        for (StudyEntry& s : slot.chart.studies) s.instance.job.reset();
     };
     stop_scripts(active_slot);
     for (auto& slot : chart_slots)

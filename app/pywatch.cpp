@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -32,12 +33,14 @@ void add_tree(int fd, const fs::path& dir, std::map<int, fs::path>& dirs, int de
 
 // The watcher's own thread: Python files set the flag at once; a folder that
 // arrives is watched and searched here, never on the interface thread.
-void watch_loop(int fd, std::map<int, fs::path> dirs, std::shared_ptr<PyWatchFlags> flags,
+// The watch's end is signalled on `wake`, so a closing window never waits
+// for the poll to time out.
+void watch_loop(int fd, int wake, std::map<int, fs::path> dirs, std::shared_ptr<PyWatchFlags> flags,
                 std::function<void()> repaint) {
     alignas(inotify_event) char buf[16384];
     while (!flags->stop.load()) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 200) <= 0) continue;
+        pollfd p[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
+        if (::poll(p, wake >= 0 ? 2 : 1, wake >= 0 ? -1 : 200) <= 0 || !(p[0].revents & POLLIN)) continue;
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n <= 0) continue;
         for (ssize_t off = 0; off < n;) {
@@ -92,12 +95,18 @@ PyWatch::PyWatch(fs::path folder, fs::path marker, std::function<void()> repaint
     if (fd < 0) return;
     std::map<int, fs::path> dirs;
     add_tree(fd, folder_, dirs);
-    thread_ = std::thread(watch_loop, fd, std::move(dirs), flags_, std::move(repaint));
+    wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    thread_ = std::thread(watch_loop, fd, wake_, std::move(dirs), flags_, std::move(repaint));
 }
 
 PyWatch::~PyWatch() {
     flags_->stop = true;
+    if (wake_ >= 0) {
+        const std::uint64_t one = 1;
+        (void)!::write(wake_, &one, sizeof one);
+    }
     if (thread_.joinable()) thread_.join();
+    if (wake_ >= 0) ::close(wake_);
 }
 
 std::unique_ptr<PyWatch> watch_scripts_folder_at_start(const fs::path& folder, const fs::path& marker,

@@ -35,6 +35,7 @@ private:
     std::filesystem::path folder_;
     std::filesystem::path marker_;
     std::shared_ptr<PyWatchFlags> flags_ = std::make_shared<PyWatchFlags>();
+    int wake_ = -1;  // written once to end the watch
     std::thread thread_;
 };
 

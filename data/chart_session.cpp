@@ -14,7 +14,9 @@
 #include "data/resample.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace orv::data {
 
@@ -244,6 +246,28 @@ bool poll_chart_session(ChartSession& s) {
     }
 }
 
+// Waits `length` while serving the session's control messages; false as soon
+// as the session is stopped.
+bool pause_chart_session(ChartSession& s, std::chrono::milliseconds length) {
+    const auto until = std::chrono::steady_clock::now() + length;
+    for (;;) {
+        if (!s.gate->open()) return false;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= until) return true;
+        std::optional<SessionControl> msg;
+        const base::RecvStatus got = s.control.recv_for(until - now, msg);
+        if (got == base::RecvStatus::Disconnected) {
+            // Nothing can stop the session through the channel any more: the rest of the wait is plain.
+            std::this_thread::sleep_until(until);
+            return s.gate->open();
+        }
+        if (!msg) continue;
+        if (msg->kind == SessionControl::Kind::Stop) return false;
+        if (msg->kind == SessionControl::Kind::More && s.bars.empty()) continue;
+        serve_page(s, *msg);
+    }
+}
+
 bool apply_live_candles(ChartSession& s, bool& first_update, bool& stopped, StreamItem& item) {
     switch (item.kind) {
         case StreamItem::Kind::Update: {
@@ -339,6 +363,13 @@ bool apply_live_candles(ChartSession& s, bool& first_update, bool& stopped, Stre
             break;
         }
         case StreamItem::Kind::Idle: break;
+        case StreamItem::Kind::Pause:
+            if (!pause_chart_session(s, std::chrono::milliseconds(item.instant))) {
+                stopped = true;
+                return false;
+            }
+            item.flag = 1;
+            break;
     }
     bool go_on = poll_chart_session(s);
     if (!go_on) stopped = true;

@@ -192,6 +192,10 @@ Fetched<std::vector<Bar>> DemoSource::before(const Symbol& s, Timeframe tf, std:
     return std::vector<Bar>(begin, end);
 }
 
+namespace {
+constexpr int kDemoUpdateMs = 500;
+}  // namespace
+
 Fetched<void> DemoSource::stream(const Symbol& s, Timeframe tf, const StreamSink& sink) const {
     if (auto ok = check_timeframe(tf); !ok) return ok;
     XorShift rng{fnv1a("live:" + s.id) | 1};
@@ -199,7 +203,10 @@ Fetched<void> DemoSource::stream(const Symbol& s, Timeframe tf, const StreamSink
     const double tick = std::max(s.tick_size, 1e-8);
     Bar bar = demo_bars(s, tf, now_ms_()).back();
     for (;;) {
-        sleep_ms_(500);
+        // The session's own wait ends the moment the chart closes.
+        StreamItem pause = StreamItem::pause(kDemoUpdateMs);
+        if (!sink(pause)) return {};
+        if (!pause.flag) sleep_ms_(kDemoUpdateMs);
         std::int64_t t = floor_to(now_ms_(), e);
         if (t > bar.time) bar = Bar{t, bar.close, bar.close, bar.close, bar.close, 0.0};
         bar.close = to_tick(bar.close * (rng.six_minus_three() * 0.0004 + 1.0), tick);

@@ -40,15 +40,19 @@ inline Fetched<void> check_timeframe(core::Timeframe tf) {
 }
 
 struct StreamItem {
-    enum class Kind : std::uint8_t { Update = 0, Batch = 1, Idle = 2 };
+    // Pause: the source has nothing new for `instant` milliseconds. A sink
+    // that can wait for its stop waits that long, answering at once when
+    // stopped, and sets `flag`; otherwise the source sleeps by itself.
+    enum class Kind : std::uint8_t { Update = 0, Batch = 1, Idle = 2, Pause = 3 };
     Kind kind = Kind::Idle;
     Bar bar{};                // Update
-    std::uint8_t flag = 0;    // Batch
-    std::int64_t instant = 0; // Batch
+    std::uint8_t flag = 0;    // Batch, Pause
+    std::int64_t instant = 0; // Batch, Pause
     std::vector<Bar> bars;    // Batch
 
     static StreamItem update(const Bar& b) { return {Kind::Update, b, 0, 0, {}}; }
     static StreamItem idle() { return {}; }
+    static StreamItem pause(std::int64_t ms) { return {Kind::Pause, Bar{}, 0, ms, {}}; }
 };
 
 // Answers true to keep the stream going, false to stop it.

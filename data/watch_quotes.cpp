@@ -171,7 +171,14 @@ void watch_quotes_job(WatchInputs in) {
             const auto until = clock.mono() + in.config.demo_every;
             while (clock.mono() < until) {
                 if (!in.gate->open()) return;
-                clock.sleep_for(std::min(in.config.slice, in.config.demo_every));
+                // On the real clock the watch's Stop ends the wait at once; a
+                // manual clock (tests) moves only by its sleeps.
+                std::optional<SessionControl> m;
+                const auto slice = std::min(in.config.slice, in.config.demo_every);
+                if (&clock != &base::system_clock() ||
+                    in.control.recv_for(slice, m) == base::RecvStatus::Disconnected)
+                    clock.sleep_for(slice);
+                if (is_stop(m)) return;
             }
             if (!in.gate->open()) return;
         }

@@ -1,8 +1,12 @@
 #include "series/study.hpp"
 #include "base/text.hpp"
+#include "base/thread.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
+#include <system_error>
 #include <fmt/format.h>
 #include <limits>
 
@@ -104,17 +108,34 @@ void clear_outputs(StudyOutputs& o) {
 
 }  // namespace
 
-StudyInstance create_study(const BuiltinEntry& entry, const Inputs& user_values, SharedFactory shared_factory,
-                           bool no_compute) {
+namespace {
+
+StudyInstance stateless_study(const BuiltinEntry& entry, const Inputs& user_values, SharedFactory shared_factory,
+                              bool no_compute) {
     StudyInstance inst;
     inst.entry = &entry;
     inst.inputs = resolve_inputs(user_values, entry.inputs);
     inst.shared_factory = shared_factory ? std::move(shared_factory) : entry.shared_factory;
     inst.no_compute = no_compute;
-    inst.state = make_state(inst);
     inst.checkpoint_inputs = inst.inputs;
     shape_outputs(inst.outputs, entry.plots.size(), entry.fills.size());
     inst.step_out.resize(entry.plots.size(), entry.fills.size());
+    return inst;
+}
+
+}  // namespace
+
+StudyInstance create_study(const BuiltinEntry& entry, const Inputs& user_values, SharedFactory shared_factory,
+                           bool no_compute) {
+    StudyInstance inst = stateless_study(entry, user_values, std::move(shared_factory), no_compute);
+    inst.state = make_state(inst);
+    return inst;
+}
+
+StudyInstance create_off_thread_study(const BuiltinEntry& entry, const Inputs& user_values,
+                                      SharedFactory shared_factory, std::shared_ptr<const OffThread> off_thread) {
+    StudyInstance inst = stateless_study(entry, user_values, std::move(shared_factory), false);
+    inst.off_thread = std::move(off_thread);
     return inst;
 }
 
@@ -148,16 +169,29 @@ namespace {
 // Only catalogue rows: a script's state may be large, and what it writes on a
 // bar may depend on how many bars there are.
 bool keeps_checkpoints(const StudyInstance& inst) {
-    return !inst.no_compute && !inst.shared_factory && inst.entry && inst.entry->factory;
+    return !inst.no_compute && !inst.off_thread && !inst.shared_factory && inst.entry && inst.entry->factory;
 }
 
 }  // namespace
 
-void compute_study(StudyInstance& inst, const Bar* bars, std::size_t n, const std::uint8_t* flags,
-                   std::size_t flags_len, std::uint32_t tf_count, TimeUnit tf_unit) {
-    resize_study_outputs(inst, n);
-    if (n == 0 || inst.no_compute) return;
-    auto session = [&](std::size_t i) { return flags != nullptr && i < flags_len && flags[i] != 0; };
+namespace {
+
+// Bars `first` to n - 1 of a series of n bars, with their session flags:
+// bars[0] is bar `first`, as flags[0] is its flag.
+struct BarTail {
+    const Bar* bars;
+    const std::uint8_t* flags;
+    std::size_t flags_len;
+    std::size_t first;
+    std::size_t n;
+};
+
+// Steps the committed bars from `computed` on and the last bar on a copy;
+// stops between bars once `cancel` is set.
+void step_tail(StudyInstance& inst, const BarTail& t, std::uint32_t tf_count, TimeUnit tf_unit,
+               const std::atomic<bool>* cancel) {
+    const std::size_t n = t.n;
+    auto session = [&](std::size_t i) { return t.flags != nullptr && i - t.first < t.flags_len && t.flags[i - t.first] != 0; };
     const SeriesCounts counts = series_counts(inst.outputs);
     {
         // The loop keeps its own count and hands it back however it ends,
@@ -174,18 +208,20 @@ void compute_study(StudyInstance& inst, const Bar* bars, std::size_t n, const st
         const bool replay = inst.replay;
         const bool checkpointed = keeps_checkpoints(inst);
         for (; i < n - 1; ++i) {
+            if (cancel && cancel->load(std::memory_order_relaxed)) return;
             out.reset();
-            state.step(BarCtx{i, n, bars[i], tf_count, tf_unit, session(i), false, replay}, out);
+            state.step(BarCtx{i, n, t.bars[i - t.first], tf_count, tf_unit, session(i), false, replay}, out);
             store_counted(outputs, counts, i, out);
             if (checkpointed && (i + 1) % kCheckpointBars == 0 &&
                 (inst.checkpoints.empty() || inst.checkpoints.back().bars < i + 1))
                 inst.checkpoints.push_back({i + 1, state.clone_box()});
         }
     }
+    if (cancel && cancel->load(std::memory_order_relaxed)) return;
     std::unique_ptr<Study> copy = inst.state->clone_box();
     inst.step_out.reset();
     const std::size_t last = n - 1;
-    const BarCtx ctx{last, n, bars[last], tf_count, tf_unit, session(last), !inst.replay, inst.replay};
+    const BarCtx ctx{last, n, t.bars[last - t.first], tf_count, tf_unit, session(last), !inst.replay, inst.replay};
     copy->step(ctx, inst.step_out);
     store_counted(inst.outputs, counts, last, inst.step_out);
     std::optional<DrawingOutput> drawn;
@@ -198,13 +234,143 @@ void compute_study(StudyInstance& inst, const Bar* bars, std::size_t n, const st
     inst.forming_state = std::move(copy);
 }
 
+}  // namespace
+
+// What a job works on: its own instance and its own copy of the bars it steps.
+struct StudyJobWork {
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> ended{false};
+    StudyInstance work;
+    std::vector<Bar> bars;  // bars `first` to n - 1
+    std::vector<std::uint8_t> flags;
+    std::size_t first = 0;
+    std::size_t n = 0;
+    std::uint32_t tf_count = 1;
+    TimeUnit tf_unit = TimeUnit::Minute;
+};
+
+struct StudyJob {
+    explicit StudyJob(std::shared_ptr<StudyJobWork> w) : work(std::move(w)) {}
+    ~StudyJob() {
+        if (work) work->cancel.store(true, std::memory_order_relaxed);
+    }
+    std::shared_ptr<StudyJobWork> work;
+};
+
+namespace {
+
+void run_job(StudyJobWork& w) {
+    StudyInstance& x = w.work;
+    try {
+        if (!x.state) x.state = make_state(x);
+        step_tail(x, BarTail{w.bars.data(), w.flags.data(), w.flags.size(), w.first, w.n}, w.tf_count, w.tf_unit,
+                  &w.cancel);
+    } catch (...) {
+        // The study computes nothing more rather than failing in every job after.
+        x.state = std::make_unique<EmptyStudy>();
+        x.forming_state.reset();
+        x.computed = w.n - 1;
+        w.ended.store(true, std::memory_order_release);
+        throw;
+    }
+    w.ended.store(true, std::memory_order_release);
+}
+
+void start_job(StudyInstance& inst, const Bar* bars, std::size_t n, const std::uint8_t* flags, std::size_t flags_len,
+               std::uint32_t tf_count, TimeUnit tf_unit) {
+    auto w = std::make_shared<StudyJobWork>();
+    StudyInstance& x = w->work;
+    x.entry = inst.entry;
+    x.inputs = inst.inputs;
+    x.shared_factory = inst.shared_factory;
+    x.replay = inst.replay;
+    x.step_out.resize(inst.step_out.values.size(), inst.step_out.fill_flags.size());
+    const bool resume = inst.state != nullptr && inst.computed <= n - 1;
+    x.computed = resume ? inst.computed : 0;
+    x.state = resume ? std::move(inst.state) : nullptr;
+    x.outputs = inst.outputs;
+    if (!resume) clear_outputs(x.outputs);
+    resize_study_outputs(x, n);
+    w->first = x.computed;
+    w->n = n;
+    w->bars.assign(bars + w->first, bars + n);
+    if (flags && flags_len > w->first) w->flags.assign(flags + w->first, flags + std::min(flags_len, n));
+    w->tf_count = tf_count;
+    w->tf_unit = tf_unit;
+    inst.state.reset();
+    // What the job will have committed: a change before that starts the study again.
+    inst.computed = n - 1;
+    inst.job = std::make_shared<StudyJob>(w);
+    std::function<void()> done = inst.off_thread->done;
+    try {
+        base::NamedThread("study-job", [w, done = std::move(done)] {
+            struct Tell {
+                const std::function<void()>& done;
+                ~Tell() {
+                    if (done) done();
+                }
+            } tell{done};
+            run_job(*w);
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had: this once, the steps run here.
+        run_job(*w);
+    }
+}
+
+}  // namespace
+
+void compute_study(StudyInstance& inst, const Bar* bars, std::size_t n, const std::uint8_t* flags,
+                   std::size_t flags_len, std::uint32_t tf_count, TimeUnit tf_unit) {
+    resize_study_outputs(inst, n);
+    if (n == 0 || inst.no_compute) return;
+    if (inst.off_thread) {
+        // A running job takes the bars since in when it ends.
+        if (!inst.job) start_job(inst, bars, n, flags, flags_len, tf_count, tf_unit);
+        return;
+    }
+    step_tail(inst, BarTail{bars, flags, flags_len, 0, n}, tf_count, tf_unit, nullptr);
+}
+
+bool take_study_job(StudyInstance& inst, const Bar* bars, std::size_t n, const std::uint8_t* flags,
+                    std::size_t flags_len, std::uint32_t tf_count, TimeUnit tf_unit) {
+    if (!inst.job || !inst.job->work->ended.load(std::memory_order_acquire)) return false;
+    std::shared_ptr<StudyJobWork> w = std::move(inst.job->work);
+    inst.job.reset();
+    StudyInstance& x = w->work;
+    // The bars the job committed must still be the series' own, as must their flags.
+    auto flag = [](const std::uint8_t* f, std::size_t len, std::size_t i) { return f != nullptr && i < len && f[i] != 0; };
+    bool same = x.state != nullptr && x.computed >= w->first && x.computed <= n;
+    if (same && x.computed > w->first)
+        same = std::memcmp(bars + w->first, w->bars.data(), (x.computed - w->first) * sizeof(Bar)) == 0;
+    for (std::size_t i = w->first; same && i < x.computed; ++i)
+        same = flag(flags, flags_len, i) == flag(w->flags.data(), w->flags.size(), i - w->first);
+    if (!same) {
+        rebuild_study(inst, bars, n, flags, flags_len, tf_count, tf_unit);
+        return true;
+    }
+    inst.state = std::move(x.state);
+    inst.forming_state = std::move(x.forming_state);
+    inst.drawings = std::move(x.drawings);
+    inst.outputs = std::move(x.outputs);
+    inst.computed = x.computed;
+    resize_study_outputs(inst, n);
+    // Bars that came or changed while the job ran go to the next one.
+    const std::size_t last = n - 1;
+    const bool moved_on = n != w->n || std::memcmp(&bars[last], &w->bars.back(), sizeof(Bar)) != 0 ||
+                          flag(flags, flags_len, last) != flag(w->flags.data(), w->flags.size(), last - w->first);
+    if (moved_on) compute_study(inst, bars, n, flags, flags_len, tf_count, tf_unit);
+    return true;
+}
+
 void rebuild_study(StudyInstance& inst, const Bar* bars, std::size_t n, const std::uint8_t* flags,
                    std::size_t flags_len, std::uint32_t tf_count, TimeUnit tf_unit) {
     if (inst.no_compute) {
         resize_study_outputs(inst, n);
         return;
     }
-    inst.state = make_state(inst);
+    inst.job.reset();
+    inst.state = inst.off_thread ? nullptr : make_state(inst);
     inst.checkpoints.clear();
     inst.checkpoint_inputs = inst.inputs;
     inst.forming_state.reset();
@@ -242,7 +408,9 @@ void reset_study_outputs(StudyInstance& inst, StudyOutputs outputs, std::size_t 
 }
 
 StudyInstance duplicate_study(const StudyInstance& source, const Inputs& user_values) {
-    StudyInstance inst = create_study(*source.entry, user_values, source.shared_factory, source.no_compute);
+    StudyInstance inst = source.off_thread && !source.no_compute
+                             ? create_off_thread_study(*source.entry, user_values, source.shared_factory, source.off_thread)
+                             : create_study(*source.entry, user_values, source.shared_factory, source.no_compute);
     inst.replay = source.replay;
     return inst;
 }

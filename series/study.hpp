@@ -210,6 +210,16 @@ struct BuiltinEntry {
 // ---------------------------------------------------------------------------
 // Study instances
 
+// An instance whose steps may take seconds (a script's top level and its
+// bars) steps on a thread of its own: compute_study hands the bars it has not
+// stepped to a job, and take_study_job, which the frame calls, takes the
+// job's result in. `done` runs on the job's thread when a job ends.
+struct OffThread {
+    std::function<void()> done;
+};
+// The running job of an instance; dropping it asks the job to stop.
+struct StudyJob;
+
 // A copy of a study's committed state after its first `bars` bars.
 struct StudyCheckpoint {
     std::uint64_t bars = 0;
@@ -233,6 +243,9 @@ struct StudyInstance {
     // change only after some point are computed again from there.
     std::vector<StudyCheckpoint> checkpoints;
     Inputs checkpoint_inputs;
+    // Set: every step runs in a job, never on the calling thread.
+    std::shared_ptr<const OffThread> off_thread;
+    std::shared_ptr<StudyJob> job;
 
     // The state readers inspect: the forming copy when present.
     Study* current_state() const { return forming_state ? forming_state.get() : state.get(); }
@@ -240,6 +253,16 @@ struct StudyInstance {
 
 StudyInstance create_study(const BuiltinEntry& entry, const Inputs& user_values, SharedFactory shared_factory = {},
                            bool no_compute = false);
+// An instance that steps off the calling thread: even its state is made by
+// its first job.
+StudyInstance create_off_thread_study(const BuiltinEntry& entry, const Inputs& user_values,
+                                      SharedFactory shared_factory, std::shared_ptr<const OffThread> off_thread);
+// For an instance stepping off this thread, once its job has ended: takes the
+// job's state and outputs in and hands the bars since to a new job (or starts
+// again when the bars the job stepped have changed). True when the outputs
+// changed; false while the job runs or without one.
+bool take_study_job(StudyInstance& inst, const Bar* bars, std::size_t n, const std::uint8_t* session_flags,
+                    std::size_t flags_len, std::uint32_t tf_count, TimeUnit tf_unit);
 void compute_study(StudyInstance& inst, const Bar* bars, std::size_t n, const std::uint8_t* session_flags,
                    std::size_t flags_len, std::uint32_t tf_count, TimeUnit tf_unit);
 void rebuild_study(StudyInstance& inst, const Bar* bars, std::size_t n, const std::uint8_t* session_flags,

@@ -11,7 +11,8 @@ if(orv_fuzz_ok)
   list(FILTER script_srcs EXCLUDE REGEX "/session_start\\.cpp$")
   file(GLOB script_hdrs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/script/*.hpp ${PROJECT_SOURCE_DIR}/script/luau/*.hpp
        ${PROJECT_SOURCE_DIR}/script/js/*.hpp)
-  set(fuzz_srcs ${PROJECT_SOURCE_DIR}/tests/fuzz/script_run_fuzz.cpp ${script_srcs}
+  set(fuzz_srcs ${PROJECT_SOURCE_DIR}/tests/fuzz/script_run_fuzz.cpp ${PROJECT_SOURCE_DIR}/tests/fuzz/named_thread_stub.cpp
+      ${script_srcs}
       ${PROJECT_SOURCE_DIR}/engine/broker.cpp ${PROJECT_SOURCE_DIR}/engine/props.cpp
       ${PROJECT_SOURCE_DIR}/engine/strategy_calls.cpp ${PROJECT_SOURCE_DIR}/engine/strategy_study.cpp
       ${PROJECT_SOURCE_DIR}/series/ta.cpp ${PROJECT_SOURCE_DIR}/series/study.cpp

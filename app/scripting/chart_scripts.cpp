@@ -124,7 +124,8 @@ bool take_session(Chart& chart, ChartScript& script, script::ScriptResult<script
                   const base::json::Value& overrides, std::shared_ptr<const series::BuiltinEntry>& entry,
                   series::SharedFactory& factory);
 void place_loaded(Chart& chart, ChartScript& script, const std::shared_ptr<const series::BuiltinEntry>& entry,
-                  const series::SharedFactory& factory, std::shared_ptr<const pine::CompiledScript> program);
+                  const series::SharedFactory& factory, std::shared_ptr<const pine::CompiledScript> program,
+                  std::shared_ptr<const series::OffThread> off_thread = nullptr);
 }  // namespace
 
 void load_chart_script(ChartScriptsState& st, Chart& chart, ChartScript& script) {
@@ -178,8 +179,12 @@ void finish_chart_script_start(ChartScriptsState& st, Chart& chart, ChartScript&
     base::json::Value overrides = st.load_props ? st.load_props(script.path) : base::json::Value();
     std::shared_ptr<const series::BuiltinEntry> entry;
     series::SharedFactory factory;
-    if (take_session(chart, script, std::move(*session), overrides, entry, factory))
-        place_loaded(chart, script, entry, factory, nullptr);
+    if (!take_session(chart, script, std::move(*session), overrides, entry, factory)) return;
+    // Its studies step off this thread too: made again for new inputs, or
+    // over a new history, a script may take seconds.
+    auto off_thread = std::make_shared<series::OffThread>();
+    if (st.repaint) off_thread->done = [repaint = st.repaint] { (*repaint)(); };
+    place_loaded(chart, script, entry, factory, nullptr, std::move(off_thread));
 }
 
 namespace {
@@ -203,13 +208,15 @@ bool take_session(Chart& chart, ChartScript& script, script::ScriptResult<script
 }
 
 void place_loaded(Chart& chart, ChartScript& script, const std::shared_ptr<const series::BuiltinEntry>& entry,
-                  const series::SharedFactory& factory, std::shared_ptr<const pine::CompiledScript> program) {
+                  const series::SharedFactory& factory, std::shared_ptr<const pine::CompiledScript> program,
+                  std::shared_ptr<const series::OffThread> off_thread) {
     script.compile_error.reset();
     script.error.reset();
     std::optional<SavedStudy> restore = std::move(script.pending_restore);
     script.pending_restore.reset();
     const series::Inputs inputs = study_inputs(chart, script, restore, *entry);
-    auto inst = series::create_study(*entry, inputs, factory);
+    auto inst = off_thread ? series::create_off_thread_study(*entry, inputs, factory, std::move(off_thread))
+                           : series::create_study(*entry, inputs, factory);
     // The old entry stays alive until its study has been replaced.
     place_study(chart, script, std::move(inst), std::move(restore));
     script.program = std::move(program);

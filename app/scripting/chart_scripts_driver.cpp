@@ -195,10 +195,20 @@ void worker_exchange(Chart& chart, ChartScript& s, ScriptClock now, ChartScripts
     ask_run(s, chart, current, now);
 }
 
+// Results of studies stepped off this thread.
+void take_study_jobs(Chart& chart) {
+    for (StudyEntry& s : chart.studies)
+        if (s.instance.job && series::take_study_job(s.instance, chart.bars.data(), chart.bars.size(),
+                                                     chart.day_flags.data(), chart.day_flags.size(), chart.tf.count,
+                                                     chart.tf.unit))
+            ++chart.study_jobs_taken;
+}
+
 }  // namespace
 
 ChartScriptsFrame update_chart_scripts(ChartScriptsState& st, Chart& chart, std::vector<ChartScript>& scripts) {
     ChartScriptsFrame out;
+    take_study_jobs(chart);
     start_pending_scripts(st, chart, scripts);
     run_security(st, chart, scripts, out);
     chart.script_errors.clear();

@@ -44,7 +44,8 @@ void run_script_strategy(Chart& chart, StrategyTesterState& tester, std::span<co
     std::uint64_t python_outputs = 0;
     for (const auto& script : scripts) python_outputs += script.output_count;
     const bool forming = chart_last_bar_forming(chart, context.now_ms);
-    const engine::RunKey key{chart.revision, chart.data_version, python_outputs, forming};
+    // Both counters only grow, so their sum changes whenever either does.
+    const engine::RunKey key{chart.revision, chart.data_version + chart.study_jobs_taken, python_outputs, forming};
     if (!engine::update_run_key(tester.run_key, key)) return;
 
     // The Python strategies' records live as long as this call; the sources

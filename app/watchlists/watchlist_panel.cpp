@@ -17,8 +17,8 @@
 #include "app/watchlists/watchlist_ops.hpp"
 #include "app/watchlists/watchlist_quotes.hpp"
 #include "app/widgets/labels.hpp"
+#include "app/widgets/inline_field.hpp"
 #include "app/widgets/search_field.hpp"
-#include "app/widgets/text_field.hpp"
 #include "app/widgets/widget_ui.hpp"
 #include "base/clock.hpp"
 #include "base/text.hpp"
@@ -101,36 +101,6 @@ std::string symbol_count_text(std::span<const WatchlistItem> items) {
     return n == 1 ? std::string("1 symbol") : std::to_string(n) + " symbols";
 }
 
-enum class FieldEnd : std::uint8_t { Editing, Committed, Cancelled };
-
-// An inline name field that takes the keys in the frame it appears (through
-// the shared helper, so the window's own keys stand aside) and ends on Escape
-// (cancelled) or when it loses the keys after holding them (committed).
-FieldEnd inline_name_field(UiContext& ui, Rect box, std::string_view key, std::string& text, FontSpec font,
-                           FontAtlas& fonts) {
-    const WidgetId seen = mem(std::string(key) + "-active");
-    ImGui::SetCursorScreenPos({box.min.x, box.min.y});
-    ImFont* f = fonts.get(font);
-    if (f) ImGui::PushFont(f);
-    const std::string id = "##" + std::string(key);
-    text_field(id.c_str(), "", text, box.width());
-    const bool active = ImGui::IsItemActive();
-    if (f) ImGui::PopFont();
-    focus_field_when_appearing(ui, mem(std::string(key) + "-field"));
-    const bool was_active = ui.memory().find<bool>(seen) != nullptr;
-    if (ImGui::IsKeyPressed(ImGuiKey_Escape, false)) {
-        ui.memory().forget<bool>(seen);
-        return FieldEnd::Cancelled;
-    }
-    if (active) {
-        ui.memory().put(seen, true);
-        return FieldEnd::Editing;
-    }
-    if (!was_active) return FieldEnd::Editing;  // its focus arrives next frame
-    ui.memory().forget<bool>(seen);
-    return FieldEnd::Committed;
-}
-
 using HeaderRequests = WatchlistHeaderRequests;
 
 }  // namespace
@@ -209,7 +179,7 @@ void header_row(App& app, PanelEnv& env, Rect row, HeaderRequests& req) {
     Watchlist& list = app.watchlists.lists[app.watchlists.active];
     if (std::string* rename = memory.find<std::string>(mem("rename"))) {
         const Rect box{{rest.min.x, row.center().y - 13.0f}, {rest.max.x - 8.0f, row.center().y + 13.0f}};
-        switch (inline_name_field(env.ui, box, "wl-rename", *rename, kNameFont, env.fonts)) {
+        switch (inline_text_field(env.ui, env.fonts, box, "watchlist-wl-rename", *rename, kNameFont)) {
             case FieldEnd::Editing: break;
             case FieldEnd::Cancelled: memory.forget<std::string>(mem("rename")); break;
             case FieldEnd::Committed: {
@@ -490,7 +460,7 @@ void section_row(RowsContext& c, std::size_t index, const WatchlistSection& sect
     auto* renaming = memory.find<std::pair<std::size_t, std::string>>(mem("section-rename"));
     if (renaming && renaming->first == index) {
         const Rect box{{row.min.x + 2.0f, row.min.y + 2.0f}, {row.max.x - 2.0f, row.max.y - 2.0f}};
-        switch (inline_name_field(env.ui, box, "wl-section-rename", renaming->second, kSectionFont, env.fonts)) {
+        switch (inline_text_field(env.ui, env.fonts, box, "watchlist-wl-section-rename", renaming->second, kSectionFont)) {
             case FieldEnd::Editing: break;
             case FieldEnd::Cancelled: memory.forget<std::pair<std::size_t, std::string>>(mem("section-rename")); break;
             case FieldEnd::Committed: c.actions.push_back(watch_action::RenameSection{index}); break;

@@ -63,6 +63,26 @@ TEST(ChartDataEvents, HistorySetsBarsFlagsStudiesAndView) {
     EXPECT_EQ(c.revision, 1u);  // the study only
 }
 
+// A new history keeps the old day flags only where the bar times agree: what
+// it holds is always what finding every bar's day afresh gives.
+TEST(ChartDataEvents, ANewHistorysDayFlagsAreThoseOfItsOwnBars) {
+    struct Case {
+        const char* what;
+        std::int64_t start;  // of the new history
+        std::size_t n;
+    };
+    const Case cases[] = {{"the same bars", kT0, 10}, {"fewer of them", kT0, 3}, {"more, past midnight", kT0, 30},
+                          {"shifted by an hour", kT0 - kHourMs, 10}, {"shifted by three", kT0 + 3 * kHourMs, 10}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Chart chart = chart_with_history(10);
+        std::vector<double> closes;
+        for (std::size_t i = 0; i < c.n; ++i) closes.push_back(200.0 + double(i));
+        set_chart_bars(chart, hourly(c.start, closes), false);
+        EXPECT_EQ(chart.day_flags, chart_day_flags(chart.bars, chart.tf.unit, chart.exchange_zone));
+    }
+}
+
 TEST(ChartDataEvents, DailyChartFlagsEveryBar) {
     Chart c = chart_with_history(5, core::TimeUnit::Day);
     EXPECT_EQ(c.day_flags, std::vector<std::uint8_t>(5, 1));

@@ -2,17 +2,22 @@
 // scripts folder put on the demo chart through the shell's call, and scripts
 // named in the chart's saved state loaded by the driver.
 #include "app/app.hpp"
+#include "app/chart/mod/dialog_states.hpp"
 #include "app/main/diagnostics.hpp"
 #include "app/main/main.hpp"
 #include "app/scripting/chart_scripts.hpp"
 #include "app/scripting/chart_scripts_app.hpp"
 #include "base/diag.hpp"
 #include "core/settings.hpp"
+#include "script/engine.hpp"
+#include "tests/app/app_test_util.hpp"
+#include "tests/support/hang.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <cmath>
 #include <fstream>
 
 namespace orv::app {
@@ -153,6 +158,49 @@ TEST_F(ScriptsAppFixture, AnImportedPythonScriptWaitsForRun) {
     ASSERT_TRUE(stored && *stored);
     EXPECT_EQ(**stored, "[]");
     app->on_exit();
+}
+
+// A Luau study made again for new input values runs its top level and its
+// history on a thread of its own: a top level that never ends holds no frame
+// of the window, and ends as the study's error.
+TEST(ScriptsAppFrames, AStudyMadeAgainForNewInputsHoldsNoFrame) {
+    const script::EngineBudgets saved = script::engine_budgets();
+    script::set_engine_budgets({saved.bar_ns, 2'000'000'000, saved.memory});
+    testing_util::AppHarness h;
+    std::filesystem::create_directories(h.app->workspace.dir / "scripts");
+    std::ofstream(h.app->workspace.dir / "scripts" / "slow.luau")
+        << "indicator('Slow')\nlocal slow = input.bool('Slow', false)\nif slow then while true do end end\n"
+           "function on_bar(bar)\n  plot(bar.close, 'C')\nend\n";
+    ASSERT_TRUE(add_chart_script(*h.app, "slow.luau"));
+    ChartSlot& slot = h.app->active_slot;
+    const auto study = [&]() -> StudyEntry* {
+        const ChartScript& s = slot.scripts.back();
+        StudyEntry* e = s.study_id ? find_study(slot.chart, *s.study_id) : nullptr;
+        return e && e->instance.entry && e->instance.entry->id == "luau:slow.luau" ? e : nullptr;
+    };
+    // Started, placed and computed over the demo chart's bars.
+    ASSERT_TRUE(test::wait_until([&] {
+        h.frames.app_frame(*h.app);
+        StudyEntry* e = study();
+        return e && !e->instance.job && !e->instance.outputs.values[0].empty() &&
+               std::isfinite(e->instance.outputs.values[0].back());
+    }));
+    series::Inputs inputs = study()->instance.inputs;
+    series::set_study_input(inputs, "slow", true);
+    ASSERT_TRUE(rebuild_study_inputs(slot.chart, study()->id, inputs));
+    ASSERT_TRUE(study()->instance.job) << "the top level ran on this thread";
+    int frames_while_running = 0;
+    ASSERT_TRUE(test::wait_until([&] {
+        h.frames.app_frame(*h.app);
+        if (study()->instance.job) ++frames_while_running;
+        return slot.scripts.back().error.has_value();
+    }));
+    EXPECT_NE(slot.scripts.back().error->find("took too long"), std::string::npos) << *slot.scripts.back().error;
+    // Two seconds of a top level that never ends: a window held by it would
+    // have run one frame at most in that time.
+    EXPECT_GE(frames_while_running, 3);
+    script::set_engine_budgets(saved);
+    h.app->on_exit();
 }
 
 }  // namespace

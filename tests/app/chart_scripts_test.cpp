@@ -219,7 +219,8 @@ TEST(ChartScripts, AScriptThatIsAFolderAPipeOrTooLargeIsAnErrorWithoutWaiting) {
 
 // In the program a Luau or JavaScript script starts on its own thread: the
 // load leaves a placeholder and a later frame puts the study in its place,
-// or shows the start's error. A top level that never ends holds no frame.
+// or shows the start's error. A top level that never ends holds no frame,
+// and the study steps over the bars off the frame too.
 TEST(ChartScripts, LuauAndJavaScriptStartOffTheFrame) {
     const script::EngineBudgets saved = script::engine_budgets();
     script::set_engine_budgets({saved.bar_ns, 1'000'000'000, saved.memory});
@@ -243,12 +244,17 @@ TEST(ChartScripts, LuauAndJavaScriptStartOffTheFrame) {
         ASSERT_TRUE(pos);
         ASSERT_TRUE(f.scripts[*pos].study_id) << "the placeholder holds the script's place";
         const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (f.scripts[*pos].starting && std::chrono::steady_clock::now() < give_up) {
+        // The start, then the study's steps over the bars, each on a thread of its own.
+        auto running = [&] {
+            const StudyEntry* e = f.study(f.scripts[*pos]);
+            return f.scripts[*pos].starting || (e && e->instance.job);
+        };
+        while (running() && std::chrono::steady_clock::now() < give_up) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             update_chart_scripts(f.st, f.chart, f.scripts);
         }
         const ChartScript& s = f.scripts[*pos];
-        ASSERT_FALSE(s.starting) << "the start never ended";
+        ASSERT_FALSE(running()) << "the start or the steps never ended";
         if (c.error) {
             ASSERT_TRUE(s.error);
             EXPECT_NE(s.error->find(c.error), std::string::npos) << *s.error;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <imgui.h>
 #include <thread>
 
 #include "app/screener/screen_run.hpp"
@@ -99,6 +100,62 @@ TEST_F(ScreenerTab, FiltersAreAddedAndRemovedAndHeadersSort) {
     ASSERT_TRUE(remove);
     testing_util::click_at(h.frames, remove->center(), [&] { draw(); });
     EXPECT_TRUE(app.screener.setup.filters.empty());
+}
+
+// One click on a filter's value puts the caret in it: what is typed becomes
+// the value on Enter, Escape keeps the old one, and a drag still changes it.
+TEST_F(ScreenerTab, AFiltersValueIsTypedAfterOneClick) {
+    App& app = *h.app;
+    app.screener.setup.filters.push_back({ScreenField::Rsi, ScreenOp::Below, 30});
+    draw();
+    const auto box = text_rect(painter, "30");
+    ASSERT_TRUE(box);
+    struct Case {
+        const char* typed;
+        ImGuiKey end;
+        double value;
+    };
+    const Case cases[] = {{"42.5", ImGuiKey_Enter, 42.5}, {"-7", ImGuiKey_Enter, -7}, {"x1", ImGuiKey_Enter, -7},
+                          {"99", ImGuiKey_Escape, -7}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        // Well after the last click, so the press is no double-click.
+        for (int i = 0; i < 40; ++i) draw();
+        testing_util::click_at(h.frames, box->center(), [&] { draw(); });
+        // The toolkit tells the window a frame after the field took the keys.
+        draw();
+        draw();
+        EXPECT_TRUE(ImGui::GetIO().WantTextInput) << "the click put the caret in the box";
+        for (int i = 0; i < 6; ++i) {
+            h.frames.key_press(ImGuiKey_End);
+            draw();
+            h.frames.key_press(ImGuiKey_Backspace);
+            draw();
+        }
+        h.frames.type(c.typed);
+        draw();
+        h.frames.key_press(c.end);
+        draw();
+        draw();
+        draw();
+        EXPECT_EQ(app.screener.setup.filters[0].value, c.value);
+        EXPECT_FALSE(ImGui::GetIO().WantTextInput);
+    }
+    // A drag to the right raises the value without typing.
+    for (int i = 0; i < 40; ++i) draw();
+    h.frames.pointer_at(box->center());
+    draw();
+    h.frames.button(0, true);
+    draw();
+    for (int i = 1; i <= 5; ++i) {
+        h.frames.pointer_at({box->center().x + 10.0f * float(i), box->center().y});
+        draw();
+    }
+    h.frames.button(0, false);
+    draw();
+    draw();
+    EXPECT_GT(app.screener.setup.filters[0].value, -7);
+    EXPECT_FALSE(ImGui::GetIO().WantTextInput);
 }
 
 // The default universe scanned over the demo source fills the table; a row click opens its symbol.

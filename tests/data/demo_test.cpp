@@ -98,6 +98,7 @@ TEST(DemoSource, StreamUpdatesUntilSinkStops) {
     Timeframe tf{1, TimeUnit::Minute};
     std::vector<Bar> seen;
     auto r = src.stream(s, tf, [&](StreamItem& item) {
+        if (item.kind == StreamItem::Kind::Pause) return true;  // not taken: the source sleeps
         EXPECT_EQ(item.kind, StreamItem::Kind::Update);
         seen.push_back(item.bar);
         return seen.size() < 300;
@@ -109,6 +110,42 @@ TEST(DemoSource, StreamUpdatesUntilSinkStops) {
         if (seen[i].time != seen[i - 1].time) {
             EXPECT_EQ(seen[i].open, seen[i - 1].close);
         }
+}
+
+// Between updates the stream offers its sink the pause: a sink that waits for
+// its own stop takes it (the source then does not sleep), and one stopped
+// during it ends the stream at once.
+TEST(DemoSource, TheSinkMayTakeThePauseBetweenUpdates) {
+    struct Case {
+        bool take;
+        bool stop_in_pause;
+        int updates;  // before the stream ended
+        int sleeps;   // the source's own
+    };
+    const Case cases[] = {{false, false, 3, 3}, {true, false, 3, 0}, {true, true, 0, 0}};
+    for (const auto& c : cases) {
+        std::int64_t now = kNow;
+        int sleeps = 0;
+        DemoSource src([&] { return now; }, [&](int ms) {
+            ++sleeps;
+            now += ms;
+        });
+        int updates = 0;
+        auto r = src.stream(sym("BINANCE:BTCUSDT"), {1, TimeUnit::Minute}, [&](StreamItem& item) {
+            if (item.kind == StreamItem::Kind::Pause) {
+                EXPECT_EQ(item.instant, 500);
+                if (c.take) {
+                    now += item.instant;
+                    item.flag = 1;
+                }
+                return !c.stop_in_pause;
+            }
+            return ++updates < 3;
+        });
+        EXPECT_TRUE(r);
+        EXPECT_EQ(updates, c.updates) << c.take << c.stop_in_pause;
+        EXPECT_EQ(sleeps, c.sleeps) << c.take << c.stop_in_pause;
+    }
 }
 
 TEST(DemoSource, EarningsAndUnavailable) {

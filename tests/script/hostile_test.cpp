@@ -133,6 +133,9 @@ std::vector<Hostile> hostile_scripts() {
         {3, "sort of a huge sparse array", js_bar("const a = []\na.length = 2**32 - 1\na.sort()"), End::TooLong},
         {3, "sort of a long array without a comparator",
          js_bar("const a = []\nfor (let i = 0; i < 400000; i++) a.push(i)\nfor (;;) a.sort()"), End::Limit},
+        {3, "sort of a long typed array without a comparator",
+         js_bar("const a = new Float64Array(1500000)\nfor (let i = 0; i < 4; i++) a.fill(i, i * 350000)\nfor (;;) a.sort()"),
+         End::Limit},
         {3, "String.raw of a huge length", js_bar("String.raw({raw: {length: 2**32}})"), End::Limit},
         {3, "fill of a huge length", js_bar("Array.prototype.fill.call({length: 2**32}, 0)"), End::Limit},
         {3, "lastIndexOf of a huge length", js_bar("Array.prototype.lastIndexOf.call({length: 2**53 - 1}, 1)"),
@@ -190,6 +193,32 @@ TEST(Hostile, EveryShapeEndsAsAScriptError) {
             case End::Ok:
             case End::Ends: break;
         }
+    }
+}
+
+// Typed arrays sorted without a comparator are sorted in runs that are then
+// merged (so that the deadline is asked in between): the order and every
+// element still come out as one sort gives them, for each element size.
+TEST(Hostile, LongTypedArraysStillSortWhole) {
+    // Three runs, the last one shorter; a busy machine has all the time it needs.
+    test::ShortBudgets budgets(30'000'000'000, 30'000'000'000, 256u << 20);
+    for (const char* type : {"Float64Array", "Int32Array", "Int16Array", "Uint8Array", "BigInt64Array"}) {
+        SCOPED_TRACE(type);
+        const bool big = std::string(type) == "BigInt64Array";
+        const std::string value = big ? "BigInt(x % 1000) - 500n" : "x % 1000 - 500";
+        const std::string src = std::string("indicator('T')\nfunction onBar(bar) {\n") +
+                                "  const n = 140001\n  const a = new " + type + "(n)\n  let x = 1\n" +
+                                "  const zero = a[0] - a[0]\n  let sum = zero, squares = zero\n" +
+                                "  for (let i = 0; i < n; i++) { x = (x * 48271) % 2147483647; a[i] = " + value + " }\n" +
+                                "  for (const v of a) { sum += v; squares += v * v }\n" +
+                                "  a.sort()\n  let ok = 1\n" +
+                                "  for (let i = 0; i < n; i++) { if (i > 0 && a[i - 1] > a[i]) ok = 0; sum -= a[i]; squares -= a[i] * a[i] }\n" +
+                                "  if (sum !== zero || squares !== zero) ok = 0\n" +
+                                "  plot(ok)\n}\n";
+        const ScriptRun run = run_script(3, src, "sort.js", test::make_bars(1));
+        ASSERT_FALSE(run.error) << run.error->text();
+        ASSERT_EQ(run.plots.size(), 1u);
+        EXPECT_EQ(run.plots[0][0], 1.0);
     }
 }
 

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <limits>
+#include <mutex>
+#include <thread>
 
 #include "series/builtins/ma.hpp"
 #include "tests/series/series_support.hpp"
+#include "tests/support/hang.hpp"
 
 namespace {
 
@@ -365,3 +370,156 @@ TEST(StudyCheckpoints, ChangedInputsComputeAfresh) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Studies stepping off the calling thread
+
+// Lets the factory of the studies below go on once the test opens it.
+struct Gate {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool open = false;
+    void release() {
+        std::lock_guard g(lock);
+        open = true;
+        changed.notify_all();
+    }
+    void pass() {
+        std::unique_lock g(lock);
+        changed.wait_for(g, orv::test::kHangDeadline, [&] { return open; });
+    }
+};
+
+// Sums the closes like Probe and counts the steps taken on the test's own thread.
+struct ThreadProbe : StudyBase<ThreadProbe> {
+    std::thread::id caller;
+    std::atomic<int>* on_caller = nullptr;
+    std::atomic<int>* steps = nullptr;
+    double value = 0;
+    void step(const BarCtx& ctx, StepOutputs& out) override {
+        if (std::this_thread::get_id() == caller) ++*on_caller;
+        ++*steps;
+        if (!ctx.forming) value += ctx.bar.close;
+        out.values[0] = value + (ctx.forming ? ctx.bar.close : 0.0);
+    }
+};
+
+struct OffThreadRig {
+    BuiltinEntry entry = probe_entry(1);
+    Gate gate;
+    std::atomic<int> on_caller{0};
+    std::atomic<int> steps{0};
+    std::atomic<int> made_on_caller{0};
+    std::atomic<int> ended{0};
+    SharedFactory factory = std::make_shared<const std::function<std::unique_ptr<Study>(const Inputs&)>>(
+        [this](const Inputs&) {
+            if (std::this_thread::get_id() == caller) ++made_on_caller;
+            gate.pass();
+            auto p = std::make_unique<ThreadProbe>();
+            p->caller = caller;
+            p->on_caller = &on_caller;
+            p->steps = &steps;
+            return p;
+        });
+    std::thread::id caller = std::this_thread::get_id();
+    std::shared_ptr<const OffThread> off = std::make_shared<const OffThread>(OffThread{[this] { ++ended; }});
+
+    StudyInstance make() { return create_off_thread_study(entry, {}, factory, off); }
+    // Takes results in until no job is left; false when one never ends.
+    bool settle(StudyInstance& inst, const std::vector<Bar>& bars) {
+        return orv::test::wait_until([&] {
+            take_study_job(inst, bars.data(), bars.size(), nullptr, 0, 1, TimeUnit::Day);
+            return !inst.job;
+        });
+    }
+    // What the same study computes on the calling thread.
+    std::vector<double> expected(const std::vector<Bar>& bars) {
+        std::vector<double> out;
+        double sum = 0;
+        for (std::size_t i = 0; i < bars.size(); ++i) {
+            out.push_back(sum + bars[i].close);
+            sum += bars[i].close;
+        }
+        return out;
+    }
+};
+
+// Whatever happens to the bars while a job runs, the results taken in are
+// those of the final bars, and not one step (nor the state's making) ran on
+// the calling thread.
+TEST(StudiesOffThread, ResultsTakenInAreThoseOfTheFinalBars) {
+    enum class While { Nothing, BarsAppended, SteppedBarChanged, LastBarChanged, Rebuilt };
+    struct Case {
+        While what;
+        int jobs;  // all the jobs it takes
+    };
+    const Case cases[] = {{While::Nothing, 1}, {While::BarsAppended, 2}, {While::SteppedBarChanged, 2},
+                          {While::LastBarChanged, 2}, {While::Rebuilt, 2}};
+    for (const auto [c, jobs] : cases) {
+        SCOPED_TRACE(int(c));
+        OffThreadRig rig;
+        auto bars = wandering_bars(300);
+        StudyInstance inst = rig.make();
+        compute_study(inst, bars.data(), bars.size(), nullptr, 0, 1, TimeUnit::Day);
+        // The factory waits at the gate: the call has returned all the same.
+        ASSERT_TRUE(inst.job);
+        EXPECT_FALSE(take_study_job(inst, bars.data(), bars.size(), nullptr, 0, 1, TimeUnit::Day));
+        EXPECT_TRUE(std::isnan(inst.outputs.values[0].back()));
+        switch (c) {
+            case While::Nothing: break;
+            case While::BarsAppended: {
+                const auto more = wandering_bars(350);
+                bars.insert(bars.end(), more.begin() + 300, more.end());
+                compute_study(inst, bars.data(), bars.size(), nullptr, 0, 1, TimeUnit::Day);
+                break;
+            }
+            case While::SteppedBarChanged: bars[10].close += 1.0; break;
+            case While::LastBarChanged:
+                bars.back().close += 1.0;
+                compute_study(inst, bars.data(), bars.size(), nullptr, 0, 1, TimeUnit::Day);
+                break;
+            case While::Rebuilt:
+                bars.resize(200);
+                rebuild_study(inst, bars.data(), bars.size(), nullptr, 0, 1, TimeUnit::Day);
+                break;
+        }
+        rig.gate.release();
+        ASSERT_TRUE(rig.settle(inst, bars)) << "a job never ended";
+        const auto want = rig.expected(bars);
+        ASSERT_EQ(inst.outputs.values[0].size(), want.size());
+        for (std::size_t i = 0; i < want.size(); ++i) ASSERT_TRUE(same_value(inst.outputs.values[0][i], want[i])) << i;
+        EXPECT_EQ(inst.computed, bars.size() - 1);
+        EXPECT_EQ(rig.on_caller.load(), 0);
+        EXPECT_EQ(rig.made_on_caller.load(), 0);
+        // Every job has told its end before the rig goes.
+        ASSERT_TRUE(orv::test::wait_until([&] { return rig.ended.load() >= jobs; }));
+        EXPECT_EQ(rig.ended.load(), jobs);
+    }
+}
+
+// New inputs make a new instance whose state is made off the thread too, and
+// an instance dropped while its job runs stops that job before its next bar.
+TEST(StudiesOffThread, DuplicatesStepOffThreadAndDroppedJobsStop) {
+    OffThreadRig rig;
+    const auto bars = wandering_bars(100);
+    {
+        StudyInstance inst = rig.make();
+        compute_study(inst, bars.data(), bars.size(), nullptr, 0, 1, TimeUnit::Day);
+        ASSERT_TRUE(inst.job);
+    }
+    rig.gate.release();
+    ASSERT_TRUE(orv::test::wait_until([&] { return rig.ended.load() == 1; })) << "the dropped job never ended";
+    EXPECT_EQ(rig.steps.load(), 0);
+
+    StudyInstance inst = rig.make();
+    compute_study(inst, bars.data(), bars.size(), nullptr, 0, 1, TimeUnit::Day);
+    ASSERT_TRUE(rig.settle(inst, bars));
+    StudyInstance again = duplicate_study(inst, {});
+    EXPECT_EQ(again.state, nullptr);
+    compute_study(again, bars.data(), bars.size(), nullptr, 0, 1, TimeUnit::Day);
+    ASSERT_TRUE(rig.settle(again, bars));
+    EXPECT_TRUE(same_value(again.outputs.values[0].back(), inst.outputs.values[0].back()));
+    EXPECT_EQ(rig.on_caller.load(), 0);
+    EXPECT_EQ(rig.made_on_caller.load(), 0);
+    ASSERT_TRUE(orv::test::wait_until([&] { return rig.ended.load() == 3; }));
+}

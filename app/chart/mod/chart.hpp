@@ -174,6 +174,7 @@ struct Chart {
     // Change counters; they only ever grow, by one per change.
     std::uint64_t revision = 0;      // what the saved layout holds changed
     std::uint64_t data_version = 0;  // the working bars may have changed
+    std::uint64_t study_jobs_taken = 0;  // results of studies stepped off the interface thread
 };
 
 inline constexpr std::size_t kMaxDrawingUndo = 100;

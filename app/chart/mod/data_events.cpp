@@ -204,6 +204,26 @@ std::uint64_t chart_event_session(const data::HubEvent& event) {
         event);
 }
 
+namespace {
+
+// The day flags of the chart's new working bars. A bar's flag depends only on
+// its time and the time before it (the zone and interval change only with
+// the symbol, which clears the bars), so the flags of the leading bars whose
+// times the old series shares are kept rather than found again.
+std::vector<std::uint8_t> day_flags_after(const Chart& chart, std::span<const Bar> old_bars,
+                                          std::span<const std::uint8_t> old_flags) {
+    const std::size_t n = std::min({old_bars.size(), old_flags.size(), chart.bars.size()});
+    std::size_t same = 0;
+    while (same < n && old_bars[same].time == chart.bars[same].time) ++same;
+    std::vector<std::uint8_t> flags;
+    flags.reserve(chart.bars.size());
+    flags.assign(old_flags.begin(), old_flags.begin() + std::ptrdiff_t(same));
+    refresh_day_flags(flags, chart.bars, same, chart.tf.unit, chart.exchange_zone);
+    return flags;
+}
+
+}  // namespace
+
 void set_chart_bars(Chart& chart, std::vector<Bar> bars, bool no_older_history) {
     std::size_t k = 0;
     if (!bars.empty() && !chart.bars.empty()) {
@@ -219,7 +239,7 @@ void set_chart_bars(Chart& chart, std::vector<Bar> bars, bool no_older_history) 
     chart.bars = build_adjusted_bars(chart);
     chart.no_older_history = no_older_history;
     chart.older_history_requested = false;
-    chart.day_flags = chart_day_flags(chart.bars, chart.tf.unit, chart.exchange_zone);
+    chart.day_flags = day_flags_after(chart, old_bars, old_flags);
     rebuild_studies(chart, unchanged_prefix(old_bars, chart.bars, old_flags, chart.day_flags));
     reserve_live_room(chart);
     if (old_len == 0 || old_right >= double(old_len) - 1.0) chart.right_bar = double(chart.bars.size()) - 1.0 + 6.0;
@@ -232,7 +252,7 @@ void rebuild_chart_series(Chart& chart) {
     const std::vector<Bar> old_bars = std::exchange(chart.bars, {});
     const std::vector<std::uint8_t> old_flags = std::exchange(chart.day_flags, {});
     chart.bars = build_adjusted_bars(chart);
-    chart.day_flags = chart_day_flags(chart.bars, chart.tf.unit, chart.exchange_zone);
+    chart.day_flags = day_flags_after(chart, old_bars, old_flags);
     rebuild_studies(chart, unchanged_prefix(old_bars, chart.bars, old_flags, chart.day_flags));
     ++chart.data_version;
     follow_right_edge(chart, old_right, old_len);
