@@ -8,7 +8,6 @@ void funding_rates_step(App&, WindowFrame&) {}
 void background_charts_step(App&, WindowFrame&) {}
 void custom_indices_step(App&, WindowFrame&) {}
 void strategy_lab_step(App&, WindowFrame&) {}
-void agent_tools_step(App&, WindowFrame&) {}
 
 
 }  // namespace orv::app

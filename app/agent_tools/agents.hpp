@@ -1,0 +1,32 @@
+// The agents inside the application: their chats, running sessions and the
+// tools they call, run by one frame step.
+#pragma once
+
+#include "agent/agent_state.hpp"
+
+#include <memory>
+#include <string>
+
+namespace orv::app {
+
+class App;
+struct WindowFrame;
+
+struct AppAgents {
+    agent::AgentState state;
+    agent::ToolTable tools;
+};
+
+// The agents of `app`, made on first use.
+AppAgents& app_agents(App& app);
+
+// The application's side of the agents for one frame.
+std::unique_ptr<agent::AgentHost> make_agent_host(App& app, WindowFrame* frame);
+
+// The tools the application answers, by name.
+agent::ToolTable app_agent_tools(App& app);
+
+// The active chart as the context block of a turn describes it.
+agent::ChartContext app_chart_context(App& app);
+
+}  // namespace orv::app
