@@ -144,8 +144,11 @@ std::vector<json> build_user_content(const std::vector<std::string>& attachments
 
 json codex_turn_input(const std::string& context, const std::vector<std::string>& attachments, const std::string& text) {
     json input = json::array({{{"type", "text"}, {"text", context}}});
-    for (auto& item : build_user_content(attachments))
-        if (!(item.is_object() && item.value("type", json()) == "image")) input.push_back(std::move(item));
+    // Codex reads pictures from their files itself.
+    std::vector<std::string> others;
+    for (const auto& path : attachments)
+        if (!image_media_type(path)) others.push_back(path);
+    for (auto& item : build_user_content(others)) input.push_back(std::move(item));
     for (const auto& path : attachments)
         if (image_media_type(path)) input.push_back({{"type", "localImage"}, {"path", path}});
     if (!text.empty()) input.push_back({{"type", "text"}, {"text", text}});

@@ -46,7 +46,9 @@ TEST(GetBars, CountAndRangePickTheRowsByBisection) {
         const auto csv = bars_csv(bars, bars_request(c.args));
         ASSERT_TRUE(csv.starts_with("time,open,high,low,close,volume\n")) << csv;
         EXPECT_EQ(rows(csv), c.rows) << c.args.dump();
-        if (c.rows) EXPECT_EQ(csv.substr(32, 20), c.first_row_time) << c.args.dump();
+        if (c.rows) {
+            EXPECT_EQ(csv.substr(32, 20), c.first_row_time) << c.args.dump();
+        }
     }
 }
 

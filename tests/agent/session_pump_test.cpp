@@ -184,11 +184,11 @@ TEST_F(FakeAgent, ATurnCallsAToolStreamsItsAnswerAndQueuedMessagesFollow) {
     host.program = test_support::write_fake_program(
         dir / "bin", "claude",
         "n=0\n"
-        "while read turn; do n=$((n+1)); echo \"$turn\" > '" + d + "/turn'$n\n"
+        "while read -r turn; do n=$((n+1)); printf '%s\\n' \"$turn\" > '" + d + "/turn'$n\n"
         "echo '{\"type\":\"system\",\"subtype\":\"init\",\"session_id\":\"s1\",\"model\":\"m\"}'\n"
         "echo '{\"type\":\"control_request\",\"request_id\":\"c'$n'\",\"request\":{\"subtype\":\"mcp_message\",\"server_name\":\"orvantis\","
         "\"message\":{\"jsonrpc\":\"2.0\",\"id\":'$n',\"method\":\"tools/call\",\"params\":{\"name\":\"get_chart\",\"arguments\":{}}}}}'\n"
-        "read answer; echo \"$answer\" > '" + d + "/answer'$n\n"
+        "read -r answer; printf '%s\\n' \"$answer\" > '" + d + "/answer'$n\n"
         "echo '{\"type\":\"stream_event\",\"event\":{\"type\":\"content_block_delta\",\"delta\":{\"type\":\"text_delta\",\"text\":\"hi\"}}}'\n"
         "echo '{\"type\":\"result\",\"is_error\":false,\"total_cost_usd\":1}'\n"
         "done\n");
