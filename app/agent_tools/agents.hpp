@@ -15,6 +15,7 @@ struct WindowFrame;
 struct AppAgents {
     agent::AgentState state;
     agent::ToolTable tools;
+    std::uint64_t search_counter = 0;  // the agent's symbol searches, numbered from 2^43 up
 };
 
 // The agents of `app`, made on first use.

@@ -20,5 +20,6 @@ std::string resolve_script_arg(const std::filesystem::path& scripts, const nlohm
 nlohmann::json tool_check_script(App& app, const std::string& file);
 
 void add_script_tools(App& app, agent::ToolTable& table);
+void add_symbol_tools(App& app, agent::ToolTable& table);
 
 }  // namespace orv::app

@@ -130,6 +130,32 @@ TEST_F(AgentToolsApp, BarsStudiesAndScriptsChangeTheRealChartAndRefusedCallsChan
               agent::tool_error_result("Nothing called \"no such study\" is on the chart."));
 }
 
+TEST_F(AgentToolsApp, SymbolSearchesWaitForTheHubAndAnswerWithWhatWasFoundAtTheLimit) {
+    auto& state = app_agents(*app).state;
+    EXPECT_EQ(call("search_symbols", {{"query", "  "}}), agent::tool_error_result("Give a symbol or search text."));
+    EXPECT_TRUE(state.pending.empty());
+    auto host = make_agent_host(*app, nullptr);
+    EXPECT_EQ(agent::agent_tool_dispatch(state, *host, {1, "k", 1}, "search_symbols", {{"query", "btc"}}), std::nullopt);
+    EXPECT_EQ(agent::agent_tool_dispatch(state, *host, {1, "k", 2}, "search_symbols", {{"query", "eth"}}), std::nullopt);
+    ASSERT_EQ(state.pending.size(), 2u);
+    auto& first = std::get<agent::DataWait>(state.pending[0].kind);
+    auto& second = std::get<agent::DataWait>(state.pending[1].kind);
+    EXPECT_EQ(first.poll(false), std::nullopt);
+    app->hub_state.agent_search_results[kAgentSearchIdBase + 1] =
+        std::vector<core::Symbol>(40, core::Symbol{"X:BTC", "Bitcoin", core::AssetClass::Crypto});
+    const auto answer = first.poll(false);
+    ASSERT_TRUE(answer);
+    const auto rows = json::parse(text_of(*answer));
+    EXPECT_EQ(rows.size(), 25u);
+    EXPECT_EQ(rows[0].dump(), R"({"description":"Bitcoin","id":"X:BTC","kind":"crypto"})");
+    // A search the hub has not finished answers at its limit with what it found.
+    app->hub_state.agent_search_partial[kAgentSearchIdBase + 2] = {core::Symbol{"X:ETH", "Ether", core::AssetClass::Crypto}};
+    EXPECT_EQ(second.poll(false), std::nullopt);
+    const auto late = second.poll(true);
+    ASSERT_TRUE(late);
+    EXPECT_EQ(json::parse(text_of(*late)).size(), 1u);
+}
+
 TEST_F(AgentToolsApp, AFakeAgentsTurnReadsBarsAddsAStudyAndPutsItsCheckedScriptOnTheChart) {
     const auto d = dir.path().string();
     auto call_line = [](int id, const std::string& name, const std::string& args) {
