@@ -156,26 +156,7 @@ void apply_agent_event(AgentState& state, AgentHost& host, Chat& chat, AgentEven
     state.book.changed = true;
 }
 
-void agent_session_pump(AgentState& state, AgentHost& host) {
-    if (!state.pending.empty()) resume_pending_calls(state, host);
-    const auto now = host.mono();
-    auto save = [&] {
-        if (!state.book.changed) return;
-        // A busy chat does not hold back saving the others; it is saved
-        // with them, at most every few seconds while it streams.
-        if (state.book.any_busy() && now - state.last_save < kBusySaveInterval) return;
-        host.save_chats(state.book);
-        state.book.changed = false;
-        state.last_save = now;
-    };
-    if (state.sessions.empty()) {
-        save();
-        return;
-    }
-    std::vector<std::pair<std::uint64_t, AgentEvent>> drained;
-    for (auto& [id, session] : state.sessions)
-        while (auto e = session.events().try_recv()) drained.emplace_back(id, std::move(*e));
-    std::vector<std::uint64_t> exited;
+void handle_agent_events(AgentState& state, AgentHost& host, std::vector<std::pair<std::uint64_t, AgentEvent>>& drained) {
     for (auto& [id, ev] : drained) {
         if (auto* mcp = std::get_if<event::McpRequest>(&ev)) {
             answer_tool_request(state, host, id, *mcp);
@@ -206,6 +187,28 @@ void agent_session_pump(AgentState& state, AgentHost& host) {
             send_queued_turn(state, host, id);
         }
     }
+}
+
+void agent_session_pump(AgentState& state, AgentHost& host) {
+    if (!state.pending.empty()) resume_pending_calls(state, host);
+    const auto now = host.mono();
+    auto save = [&] {
+        if (!state.book.changed) return;
+        // A busy chat does not hold back saving the others; it is saved
+        // with them, at most every few seconds while it streams.
+        if (state.book.any_busy() && now - state.last_save < kBusySaveInterval) return;
+        host.save_chats(state.book);
+        state.book.changed = false;
+        state.last_save = now;
+    };
+    if (state.sessions.empty()) {
+        save();
+        return;
+    }
+    std::vector<std::pair<std::uint64_t, AgentEvent>> drained;
+    for (auto& [id, session] : state.sessions)
+        while (auto e = session.events().try_recv()) drained.emplace_back(id, std::move(*e));
+    handle_agent_events(state, host, drained);
     std::erase_if(state.sessions, [&](const auto& entry) {
         if (state.book.active == entry.first) return false;
         const Chat* chat = state.book.find(entry.first);

@@ -7,10 +7,15 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace orv::agent {
 
 void agent_session_pump(AgentState& state, AgentHost& host);
+
+// The events drained in one run, each tagged with its chat, handled in order.
+void handle_agent_events(AgentState& state, AgentHost& host, std::vector<std::pair<std::uint64_t, AgentEvent>>& events);
 
 // Applies one event of the chat's agent (not the tool requests, limits or
 // model lists, which are store-wide).

@@ -27,6 +27,9 @@ std::unique_ptr<agent::AgentHost> make_agent_host(App& app, WindowFrame* frame);
 // The tools the application answers, by name.
 agent::ToolTable app_agent_tools(App& app);
 
+// What get_chart answers: the active chart, its studies and their latest values.
+nlohmann::json get_chart_json(App& app);
+
 // The active chart as the context block of a turn describes it.
 agent::ChartContext app_chart_context(App& app);
 

@@ -53,6 +53,8 @@ json latest_values(const StudyEntry& study, std::size_t n, int precision) {
     return out;
 }
 
+}  // namespace
+
 json get_chart_json(App& app) {
     const Chart& chart = app.active_slot.chart;
     json out;
@@ -93,6 +95,8 @@ json get_chart_json(App& app) {
     out["editor_file"] = context.editor_path ? json(*context.editor_path) : json();
     return out;
 }
+
+namespace {
 
 ToolOutcome get_bars(App& app, agent::AgentState& state, const ReplyAddress& to, const json& args) {
     const auto request = agent::bars_request(args);
