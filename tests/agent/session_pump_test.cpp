@@ -1,3 +1,4 @@
+#include "agent/chat_actions.hpp"
 #include "agent/session_pump.hpp"
 #include "agent/turns.hpp"
 
@@ -273,6 +274,55 @@ TEST_F(FakeAgent, ALineThatCannotBeWrittenIsReportedAsNotSent) {
     state.book.chats[0].busy = false;
     EXPECT_FALSE(agent_send_turn(state, host, 1, "y", {}));
     EXPECT_EQ(std::get<item::Note>(state.book.chats[0].items.back()).text, "Couldn't send your message: Claude Code has stopped.");
+}
+
+}  // namespace
+}  // namespace orv::agent
+
+namespace orv::agent {
+namespace {
+
+std::string ask_line(const std::string& id) {
+    return "echo '{\"type\":\"control_request\",\"request_id\":\"" + id +
+           "\",\"request\":{\"subtype\":\"can_use_tool\",\"tool_name\":\"Bash\",\"input\":{\"command\":\"ls\"},"
+           "\"permission_suggestions\":[{\"type\":\"addRules\"}]}}'\n";
+}
+
+const item::Ask* find_ask(const Chat& c) {
+    for (const auto& i : c.items)
+        if (const auto* a = std::get_if<item::Ask>(&i)) return a;
+    return nullptr;
+}
+
+TEST_F(FakeAgent, AQuestionIsMarkedAnsweredOnlyWhenTheAnswerReachedTheAgent) {
+    const auto d = dir.path().string();
+    host.program = test_support::write_fake_program(
+        dir / "bin", "claude", "read -r turn\n" + ask_line("r1") + "read -r answer; printf '%s\\n' \"$answer\" > '" + d + "/answer'\nread -r rest\n");
+    add_chat(state, 1);
+    state.book.active = 1;
+    ASSERT_TRUE(agent_send_turn(state, host, 1, "x", {}));
+    ASSERT_TRUE(test_support::pump_until(state, host, [&] { return find_ask(state.book.chats[0]) != nullptr; }));
+    EXPECT_FALSE(answer_permission(state, 1, "other", true, false));
+    ASSERT_TRUE(answer_permission(state, 1, "r1", true, true));
+    EXPECT_EQ(find_ask(state.book.chats[0])->state, AskState::Allowed);
+    EXPECT_FALSE(answer_permission(state, 1, "r1", false, false));
+    ASSERT_TRUE(test::wait_until([&] { return std::filesystem::exists(dir / "answer") && !test::read_all(dir / "answer").empty(); }));
+    const auto answer = json::parse(test::read_all(dir / "answer"));
+    EXPECT_EQ(answer["response"]["response"]["updatedPermissions"], json::array({{{"type", "addRules"}}}));
+}
+
+TEST_F(FakeAgent, AnAnswerToAnAgentThatHasGoneLeavesTheQuestionUnanswered) {
+    host.program = test_support::write_fake_program(dir / "bin", "claude", "read -r turn\n" + ask_line("r1") + "exit 0\n");
+    add_chat(state, 1);
+    state.book.active = 1;
+    ASSERT_TRUE(agent_send_turn(state, host, 1, "x", {}));
+    ASSERT_TRUE(test_support::pump_until(state, host, [&] { return find_ask(state.book.chats[0]) != nullptr; }));
+    if (auto it = state.sessions.find(1); it != state.sessions.end()) {
+        auto& child = std::get<ClaudeSession>(it->second.kind).child;
+        ASSERT_TRUE(test::wait_until([&] { return child.try_wait().has_value(); }));
+    }
+    EXPECT_FALSE(answer_permission(state, 1, "r1", true, false));
+    EXPECT_NE(find_ask(state.book.chats[0])->state, AskState::Allowed);
 }
 
 }  // namespace
