@@ -180,6 +180,7 @@ agent::ToolTable app_agent_tools(App& app) {
     t["remove_from_chart"] = [&app](agent::AgentState&, const ReplyAddress&, const json& a) { return remove_from_chart(app, a); };
     add_script_tools(app, t);
     add_symbol_tools(app, t);
+    add_view_tools(app, t);
     return t;
 }
 

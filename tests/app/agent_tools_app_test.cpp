@@ -130,6 +130,31 @@ TEST_F(AgentToolsApp, BarsStudiesAndScriptsChangeTheRealChartAndRefusedCallsChan
               agent::tool_error_result("Nothing called \"no such study\" is on the chart."));
 }
 
+TEST_F(AgentToolsApp, ReplayStepsTheRealChartAndStudiesShowAndHide) {
+    const auto& chart = app->active_slot.chart;
+    EXPECT_EQ(text_of(call("replay", {{"action", "status"}})), "{\n  \"replaying\": false\n}");
+    EXPECT_EQ(call("replay", {{"action", "step"}}), agent::tool_error_result("Start a replay first."));
+    EXPECT_EQ(call("replay", {{"action", "start"}}), agent::tool_error_result("start needs \"time\": the last bar to show before stepping."));
+    EXPECT_EQ(call("replay", {{"action", "start"}, {"time", chart.bars.back().time}}),
+              agent::tool_error_result("That's the latest bar; start earlier."));
+    const auto started = json::parse(text_of(call("replay", {{"action", "start"}, {"time", chart.bars[10].time + 1}})));
+    EXPECT_EQ(started["bars_left"], 39);
+    EXPECT_EQ(chart.bars.size(), 11u);
+    const auto stepped = json::parse(text_of(call("replay", {{"action", "step"}, {"bars", 3}})));
+    EXPECT_EQ(stepped["stepped"], 3);
+    EXPECT_EQ(chart.bars.size(), 14u);
+    EXPECT_EQ(json::parse(text_of(call("replay", {{"action", "play"}, {"speed", "0.3s per bar"}})))["speed"], "0.3s");
+    EXPECT_EQ(call("replay", {{"action", "stop"}}), agent::tool_text_result("Replay over; the chart is live again."));
+    EXPECT_EQ(chart.bars.size(), 50u);
+
+    call("add_indicator", {{"id", "rsi"}});
+    EXPECT_EQ(call("indicator", {{"action", "hide"}, {"name", "RSI"}}), agent::tool_text_result("RSI hidden."));
+    EXPECT_FALSE(chart.studies.back().visible);
+    EXPECT_EQ(call("indicator", {{"action", "SHOW"}, {"name", "nothing"}}),
+              agent::tool_error_result("Nothing called \"nothing\" is on the chart. get_chart lists what is."));
+    EXPECT_EQ(json::parse(text_of(call("indicator", {{"action", "get"}, {"name", "rsi"}})))["plots"][0], "RSI");
+}
+
 TEST_F(AgentToolsApp, SymbolSearchesWaitForTheHubAndAnswerWithWhatWasFoundAtTheLimit) {
     auto& state = app_agents(*app).state;
     EXPECT_EQ(call("search_symbols", {{"query", "  "}}), agent::tool_error_result("Give a symbol or search text."));
