@@ -181,6 +181,7 @@ agent::ToolTable app_agent_tools(App& app) {
     add_script_tools(app, t);
     add_symbol_tools(app, t);
     add_view_tools(app, t);
+    add_report_tools(app, t);
     return t;
 }
 

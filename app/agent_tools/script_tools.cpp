@@ -9,8 +9,11 @@
 #include "app/scripting/compile_env.hpp"
 #include "app/scripting/pine_libraries.hpp"
 #include "app/scripting/script_files.hpp"
+#include "app/strategy/report_panel.hpp"
 #include "base/regular_file.hpp"
 #include "base/text.hpp"
+#include "engine/report.hpp"
+#include "engine/trade_csv.hpp"
 #include "pine/compile.hpp"
 #include "script/runner.hpp"
 
@@ -132,6 +135,65 @@ void add_script_tools(App& app, agent::ToolTable& t) {
     t["check_script"] = [&app](agent::AgentState&, const agent::ReplyAddress&, const json& a) -> agent::ToolOutcome {
         return tool_check_script(app, resolve_script_arg(editor_scripts_folder(app), a));
     };
+}
+
+}  // namespace orv::app
+
+namespace orv::app {
+
+// The strategy report, for the strategy a file names or the one the tester shows.
+namespace {
+
+constexpr std::size_t kLatestTrades = 20;
+
+const engine::StrategyRun* find_strategy_result(App& app, const json& args) {
+    const auto& runs = app.active_slot.strategy_state.runs;
+    const auto file = resolve_script_arg(editor_scripts_folder(app), args);
+    if (!file.empty()) {
+        auto script = std::ranges::find_if(app.active_slot.scripts, [&](const ChartScript& s) { return s.path == file; });
+        if (script != app.active_slot.scripts.end() && script->study_id) {
+            auto run = std::ranges::find_if(runs, [&](const engine::StrategyRun& r) { return r.id == *script->study_id; });
+            return run == runs.end() ? nullptr : &*run;
+        }
+    }
+    if (const auto selected = app.active_slot.strategy_state.selected_run) {
+        auto run = std::ranges::find_if(runs, [&](const engine::StrategyRun& r) { return r.id == *selected; });
+        if (run != runs.end()) return &*run;
+    }
+    return runs.empty() ? nullptr : &runs.front();
+}
+
+agent::ToolOutcome strategy_report(App& app, const json& args) {
+    const auto* run = find_strategy_result(app, args);
+    if (!run) return agent::tool_error_result("There's no strategy on the chart. Add a strategy script first.");
+    const Chart& chart = app.active_slot.chart;
+    const std::string csv = engine::trades_to_csv(run->broker.closed_trades, chart_zone_name(chart));
+    std::vector<std::string_view> lines;
+    for (std::string_view rest = csv; !rest.empty();) {
+        const auto nl = rest.find('\n');
+        lines.push_back(rest.substr(0, nl));
+        rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
+    }
+    std::string latest;
+    if (!lines.empty()) latest = std::string(lines.front()) + "\n";
+    for (std::size_t i = lines.size() > kLatestTrades + 1 ? lines.size() - kLatestTrades : 1; i < lines.size(); ++i)
+        latest += std::string(lines[i]) + "\n";
+    json report = json::parse(engine::strategy_report_to_json(run->report), nullptr, false);
+    return agent::tool_text_result(agent::json_pretty(
+        {{"strategy", run->name},
+         {"symbol", chart.symbol.id},
+         {"timeframe", core::format_timeframe(chart.tf)},
+         {"bars", chart.bars.size()},
+         {"units", "Money is in the account currency. Fields ending in _pct are already percentages (12.5 means 12.5%); "
+                   "drawdown and run-up _pct are relative to the initial capital, as in TradingView."},
+         {"report", report.is_discarded() ? json() : std::move(report)},
+         {"latest_trades_csv", std::move(latest)}}));
+}
+
+}  // namespace
+
+void add_report_tools(App& app, agent::ToolTable& t) {
+    t["strategy_report"] = [&app](agent::AgentState&, const agent::ReplyAddress&, const json& a) { return strategy_report(app, a); };
 }
 
 }  // namespace orv::app

@@ -22,5 +22,6 @@ nlohmann::json tool_check_script(App& app, const std::string& file);
 void add_script_tools(App& app, agent::ToolTable& table);
 void add_symbol_tools(App& app, agent::ToolTable& table);
 void add_view_tools(App& app, agent::ToolTable& table);
+void add_report_tools(App& app, agent::ToolTable& table);
 
 }  // namespace orv::app

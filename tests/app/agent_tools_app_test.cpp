@@ -8,6 +8,7 @@
 #include "app/agent_tools/agents.hpp"
 #include "app/agent_tools/script_tools.hpp"
 #include "app/app.hpp"
+#include "app/chart/mod/data_events.hpp"
 #include "app/chart/mod/studies.hpp"
 #include "app/main/main.hpp"
 #include "base/diag.hpp"
@@ -47,10 +48,9 @@ struct AgentToolsApp : ::testing::Test {
         auto made = create_app(context, slot, dir.path(), true);
         ASSERT_TRUE(made) << made.error();
         app.reset(static_cast<App*>(made->release()));
-        auto& bars = app->active_slot.chart.bars;
-        bars.clear();
+        std::vector<series::Bar> bars;
         for (std::int64_t i = 0; i < 50; ++i) bars.push_back({1'700'000'000'000LL + i * 86'400'000LL, 10.0 + double(i), 12, 9, 11, 100});
-        app->active_slot.chart.no_older_history = true;
+        set_chart_bars(app->active_slot.chart, std::move(bars), true);
     }
     void TearDown() override {
         app.reset();
