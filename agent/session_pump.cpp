@@ -1,5 +1,6 @@
 #include "agent/session_pump.hpp"
 
+#include "agent/json_fields.hpp"
 #include "agent/tools/results.hpp"
 #include "agent/tools/server.hpp"
 #include "agent/turns.hpp"
@@ -16,11 +17,7 @@ namespace {
 // While a turn streams, the chats are still saved, at most this often.
 constexpr auto kBusySaveInterval = std::chrono::seconds(5);
 
-std::string text_member(const json& input, const char* key) {
-    if (!input.is_object()) return {};
-    auto it = input.find(key);
-    return it != input.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
+std::string text_member(const json& input, const char* key) { return detail::text_of(detail::member(input, key)); }
 
 std::vector<std::string_view> split_lines(std::string_view text) {
     std::vector<std::string_view> lines;

@@ -12,7 +12,7 @@ using nlohmann::json;
 
 namespace {
 
-const json* member(const json& args, std::string_view key) {
+const json* find_arg(const json& args, std::string_view key) {
     if (!args.is_object()) return nullptr;
     auto it = args.find(key);
     return it == args.end() ? nullptr : &*it;
@@ -60,7 +60,7 @@ std::optional<std::int64_t> parse_date_text(std::string_view s) {
 }  // namespace
 
 std::string_view arg_str(const json& args, std::string_view key) {
-    const json* m = member(args, key);
+    const json* m = find_arg(args, key);
     if (!m || !m->is_string()) return {};
     return base::trim(m->get_ref<const std::string&>());
 }
@@ -68,7 +68,7 @@ std::string_view arg_str(const json& args, std::string_view key) {
 std::string arg_string(const json& args, std::string_view key) { return std::string(arg_str(args, key)); }
 
 std::optional<double> arg_f64(const json& args, std::string_view key) {
-    const json* m = member(args, key);
+    const json* m = find_arg(args, key);
     if (!m) return std::nullopt;
     if (m->is_number()) return m->get<double>();
     if (!m->is_string()) return std::nullopt;
@@ -89,7 +89,7 @@ std::uint64_t whole_number(double v) {
 }
 
 std::optional<std::uint64_t> arg_count(const json& args, std::string_view key) {
-    const json* m = member(args, key);
+    const json* m = find_arg(args, key);
     if (!m) return std::nullopt;
     if (m->is_number_unsigned()) return m->get<std::uint64_t>();
     if (m->is_number_integer() && m->get<std::int64_t>() >= 0) return std::uint64_t(m->get<std::int64_t>());
@@ -97,7 +97,7 @@ std::optional<std::uint64_t> arg_count(const json& args, std::string_view key) {
 }
 
 std::optional<bool> arg_flag(const json& args, std::string_view key) {
-    const json* m = member(args, key);
+    const json* m = find_arg(args, key);
     if (!m || !m->is_boolean()) return std::nullopt;
     return m->get<bool>();
 }

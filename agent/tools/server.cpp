@@ -1,5 +1,6 @@
 #include "agent/tools/server.hpp"
 
+#include "agent/json_fields.hpp"
 #include "agent/tools/catalogue.hpp"
 #include "agent/tools/dispatch.hpp"
 #include "agent/tools/results.hpp"
@@ -10,35 +11,26 @@ namespace orv::agent {
 
 using nlohmann::json;
 
-namespace {
-
-const json& member_or_null(const json& v, const char* key) {
-    static const json kNull;
-    if (!v.is_object()) return kNull;
-    auto it = v.find(key);
-    return it == v.end() ? kNull : *it;
-}
-
-}  // namespace
+using detail::member;
 
 std::optional<json> tool_server_reply(AgentState& state, AgentHost& host, std::uint64_t chat_id, const std::string& call_key,
                                       const json& message) {
-    const json id = member_or_null(message, "id");
-    const json& method_value = member_or_null(message, "method");
+    const json id = member(message, "id");
+    const json& method_value = member(message, "method");
     const std::string method = method_value.is_string() ? method_value.get<std::string>() : std::string();
-    const json& params = member_or_null(message, "params");
+    const json& params = member(message, "params");
     json result = json::object();
     if (method_value.is_string() && method == "initialize") {
-        const json& version = member_or_null(params, "protocolVersion");
+        const json& version = member(params, "protocolVersion");
         result = {{"protocolVersion", version.is_string() ? version : json("2025-06-18")},
                   {"capabilities", {{"tools", json::object()}}},
                   {"serverInfo", {{"name", "orvantis"}, {"version", kToolServerVersion}}}};
     } else if (method_value.is_string() && method == "tools/list") {
         result = {{"tools", tool_catalogue()}};
     } else if (method_value.is_string() && method == "tools/call") {
-        const json& name_value = member_or_null(params, "name");
+        const json& name_value = member(params, "name");
         const std::string name = name_value.is_string() ? name_value.get<std::string>() : std::string();
-        auto outcome = agent_tool_dispatch(state, host, ReplyAddress{chat_id, call_key, id}, name, member_or_null(params, "arguments"));
+        auto outcome = agent_tool_dispatch(state, host, ReplyAddress{chat_id, call_key, id}, name, member(params, "arguments"));
         if (!outcome) return std::nullopt;
         result = std::move(*outcome);
     }

@@ -1,6 +1,7 @@
 #include "app/agent_tools/agents.hpp"
 
 #include "agent/session_pump.hpp"
+#include "agent/tools/bar_tools.hpp"
 #include "app/app.hpp"
 #include "app/chart/mod/chart_type_names.hpp"
 #include "app/chart/mod/studies.hpp"
@@ -9,6 +10,9 @@
 #include "app/main/window.hpp"
 #include "app/steps/steps.hpp"
 #include "base/clock.hpp"
+#include "base/text.hpp"
+
+#include <cmath>
 
 #include <cstdlib>
 
@@ -20,6 +24,32 @@ AppAgents& app_agents(App& app) {
         app.agents->tools = app_agent_tools(app);
     }
     return *app.agents;
+}
+
+nlohmann::json finite_or_null(double v) { return std::isfinite(v) ? nlohmann::json(v) : nlohmann::json(); }
+
+nlohmann::json bar_json(const series::Bar& b) {
+    return {{"time", agent::fmt_iso_time_ms(b.time)}, {"open", finite_or_null(b.open)},   {"high", finite_or_null(b.high)},
+            {"low", finite_or_null(b.low)},          {"close", finite_or_null(b.close)}, {"volume", finite_or_null(b.volume)}};
+}
+
+std::string asset_kind_name(core::AssetClass kind) {
+    static constexpr std::string_view kNames[] = {"crypto", "stock", "fund", "index", "forex", "futures", "commodity"};
+    const auto i = std::size_t(kind);
+    return std::string(i < std::size(kNames) ? kNames[i] : "stock");
+}
+
+std::optional<std::uint64_t> find_chart_study(App& app, std::string_view name) {
+    if (name.empty()) return std::nullopt;
+    const std::string lower = base::to_lower(name);
+    for (const auto& s : app.active_slot.scripts)
+        if (s.study_id && base::to_lower(s.path) == lower) return s.study_id;
+    const auto& studies = app.active_slot.chart.studies;
+    for (const auto& st : studies)
+        if (base::to_lower(study_title(st, true)) == lower || base::to_lower(study_title(st, false)) == lower) return st.id;
+    for (const auto& st : studies)
+        if (base::to_lower(study_title(st, true)).find(lower) != std::string::npos) return st.id;
+    return std::nullopt;
 }
 
 agent::ChartContext app_chart_context(App& app) {

@@ -31,14 +31,6 @@ namespace {
 
 constexpr std::int64_t kAnyBars = std::numeric_limits<std::int64_t>::max();
 
-json number_or_null(double v) { return std::isfinite(v) ? json(v) : json(); }
-
-std::string lower_kind(core::AssetClass kind) {
-    static constexpr std::string_view kNames[] = {"crypto", "stock", "fund", "index", "forex", "futures", "commodity"};
-    const auto i = std::size_t(kind);
-    return std::string(i < std::size(kNames) ? kNames[i] : "stock");
-}
-
 json latest_values(const StudyEntry& study, std::size_t n, int precision) {
     json out = json::object();
     if (!study.instance.entry || n == 0) return out;
@@ -61,18 +53,14 @@ json get_chart_json(App& app) {
     out["symbol"] = chart.symbol.id;
     out["description"] = chart.symbol.description;
     out["currency"] = chart.symbol.currency;
-    out["kind"] = lower_kind(chart.symbol.kind);
+    out["kind"] = asset_kind_name(chart.symbol.kind);
     out["timeframe"] = core::format_timeframe(chart.tf);
     for (const auto& n : kChartTypeNames)
         if (n.type == chart.style.kind) out["chart_type"] = n.label;
     out["bars_loaded"] = chart.bars.size();
     out["charts_in_layout"] = std::max<std::size_t>(1, app.chart_slots.size());
     json last = json::array();
-    for (std::size_t i = chart.bars.size() > 3 ? chart.bars.size() - 3 : 0; i < chart.bars.size(); ++i) {
-        const auto& b = chart.bars[i];
-        last.push_back({{"time", agent::fmt_iso_time_ms(b.time)}, {"open", number_or_null(b.open)}, {"high", number_or_null(b.high)},
-                        {"low", number_or_null(b.low)}, {"close", number_or_null(b.close)}, {"volume", number_or_null(b.volume)}});
-    }
+    for (std::size_t i = chart.bars.size() > 3 ? chart.bars.size() - 3 : 0; i < chart.bars.size(); ++i) last.push_back(bar_json(chart.bars[i]));
     out["last_bars"] = std::move(last);
     const int precision = chart_price_decimals(chart);
     json studies = json::array();
@@ -135,21 +123,6 @@ ToolOutcome add_indicator(App& app, const json& args) {
     if (!entry) return agent::tool_error_result("There's no built-in called \"" + id + "\". Try list_indicators.");
     add_study_with_defaults(app, *entry);
     return agent::tool_text_result("Added " + entry->name + " to the chart.");
-}
-
-// The study a name means: a script's file, then a title with or without its
-// inputs, then a title that contains the name.
-std::optional<std::uint64_t> find_chart_study(App& app, std::string_view name) {
-    if (name.empty()) return std::nullopt;
-    const std::string lower = base::to_lower(name);
-    for (const auto& s : app.active_slot.scripts)
-        if (s.study_id && base::to_lower(s.path) == lower) return s.study_id;
-    const auto& studies = app.active_slot.chart.studies;
-    for (const auto& st : studies)
-        if (base::to_lower(study_title(st, true)) == lower || base::to_lower(study_title(st, false)) == lower) return st.id;
-    for (const auto& st : studies)
-        if (base::to_lower(study_title(st, true)).find(lower) != std::string::npos) return st.id;
-    return std::nullopt;
 }
 
 ToolOutcome remove_from_chart(App& app, const json& args) {

@@ -48,12 +48,13 @@ std::string resolve_script_arg(const fs::path& scripts, const json& args) {
     return text;
 }
 
-namespace {
-
-bool listed(const fs::path& folder, const std::string& file) {
+bool script_in_folder(const fs::path& folder, const std::string& file) {
+    if (file.empty() || !script_path_inside(folder, file)) return false;
     const auto tree = list_scripts_tree(folder);
     return std::ranges::find(tree.files, file) != tree.files.end();
 }
+
+namespace {
 
 std::string_view language_name(std::optional<ScriptLang> lang) {
     if (!lang) return "";
@@ -88,7 +89,7 @@ agent::ToolOutcome add_script_to_chart(App& app, const json& args) {
     const auto folder = editor_scripts_folder(app);
     const auto file = resolve_script_arg(folder, args);
     // Only what the folder walk lists, and nothing reached through a link.
-    if (file.empty() || !listed(folder, file) || !script_path_inside(folder, file))
+    if (!script_in_folder(folder, file))
         return agent::tool_error_result("There's no " + file + " in the scripts folder.");
     if (script_lang_from_path(file) == ScriptLang::Python && app.chart_scripts) hold_agent_python_script(*app.chart_scripts, file);
     add_chart_script(app, file);

@@ -15,6 +15,9 @@ class App;
 // scripts folder.
 std::string resolve_script_arg(const std::filesystem::path& scripts, const nlohmann::json& args);
 
+// True when `file` is a script the folder walk lists, reached through no link.
+bool script_in_folder(const std::filesystem::path& folder, const std::string& file);
+
 // Compiles the script the way the chart would and says what it declares, or
 // why it does not compile.
 nlohmann::json tool_check_script(App& app, const std::string& file);

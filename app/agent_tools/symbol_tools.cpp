@@ -20,12 +20,6 @@ constexpr std::size_t kMaxSearchRows = 25;
 
 enum class SearchPurpose { Search, Open };
 
-std::string kind_name(core::AssetClass kind) {
-    static constexpr std::string_view kNames[] = {"crypto", "stock", "fund", "index", "forex", "futures", "commodity"};
-    const auto i = std::size_t(kind);
-    return std::string(i < std::size(kNames) ? kNames[i] : "stock");
-}
-
 json search_answer(App& app, SearchPurpose purpose, const std::string& query, const std::vector<core::Symbol>& found, bool complete) {
     if (found.empty()) {
         if (!complete) return agent::tool_error_result("The symbol search for \"" + query + "\" found nothing in time. Try again.");
@@ -38,7 +32,7 @@ json search_answer(App& app, SearchPurpose purpose, const std::string& query, co
     }
     json rows = json::array();
     for (std::size_t i = 0; i < found.size() && i < kMaxSearchRows; ++i)
-        rows.push_back({{"description", found[i].description}, {"id", found[i].id}, {"kind", kind_name(found[i].kind)}});
+        rows.push_back({{"description", found[i].description}, {"id", found[i].id}, {"kind", asset_kind_name(found[i].kind)}});
     return agent::tool_text_result(agent::json_pretty(rows));
 }
 

@@ -27,8 +27,6 @@ using agent::ToolOutcome;
 
 namespace {
 
-json number_or_null(double v) { return std::isfinite(v) ? json(v) : json(); }
-
 json replay_status_json(const Chart& chart) {
     if (!chart.replay || chart.replay->picking_start) return {{"replaying", false}};
     const auto& r = *chart.replay;
@@ -36,11 +34,7 @@ json replay_status_json(const Chart& chart) {
                 {"playing", r.playing},
                 {"speed", kReplaySpeeds[std::min<std::size_t>(r.speed, kReplaySpeeds.size() - 1)].label},
                 {"bars_left", r.full_bars.size() - std::min(r.cursor, r.full_bars.size())}};
-    if (!chart.bars.empty()) {
-        const auto& b = chart.bars.back();
-        out["current_bar"] = {{"time", agent::fmt_iso_time_ms(b.time)}, {"open", number_or_null(b.open)}, {"high", number_or_null(b.high)},
-                              {"low", number_or_null(b.low)},         {"close", number_or_null(b.close)}, {"volume", number_or_null(b.volume)}};
-    }
+    if (!chart.bars.empty()) out["current_bar"] = bar_json(chart.bars.back());
     return out;
 }
 
@@ -94,15 +88,7 @@ ToolOutcome replay_tool(App& app, agent::AgentState& state, const agent::ReplyAd
 ToolOutcome indicator_tool(App& app, const json& args) {
     Chart& chart = app.active_slot.chart;
     const auto name = agent::arg_string(args, "name");
-    std::optional<std::uint64_t> id;
-    const std::string lower = base::to_lower(name);
-    for (const auto& s : app.active_slot.scripts)
-        if (!lower.empty() && s.study_id && base::to_lower(s.path) == lower) id = s.study_id;
-    for (const auto& st : chart.studies)
-        if (!id && !lower.empty() && (base::to_lower(study_title(st, true)) == lower || base::to_lower(study_title(st, false)) == lower))
-            id = st.id;
-    for (const auto& st : chart.studies)
-        if (!id && !lower.empty() && base::to_lower(study_title(st, true)).find(lower) != std::string::npos) id = st.id;
+    const auto id = find_chart_study(app, name);
     if (!id) return agent::tool_error_result("Nothing called \"" + name + "\" is on the chart. get_chart lists what is.");
     StudyEntry* study = find_study(chart, *id);
     if (!study) return agent::tool_error_result("That study just went away.");
@@ -126,9 +112,7 @@ ToolOutcome indicator_tool(App& app, const json& args) {
 ToolOutcome open_in_editor_tool(App& app, const json& args) {
     const auto folder = editor_scripts_folder(app);
     const auto file = resolve_script_arg(folder, args);
-    const auto tree = list_scripts_tree(folder);
-    if (file.empty() || std::ranges::find(tree.files, file) == tree.files.end() || !script_path_inside(folder, file))
-        return agent::tool_error_result("There's no " + file + " in the scripts folder.");
+    if (!script_in_folder(folder, file)) return agent::tool_error_result("There's no " + file + " in the scripts folder.");
     open_script_in_editor(app, file);
     return agent::tool_text_result(file + " is open in the Script Editor.");
 }
