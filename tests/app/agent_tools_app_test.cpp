@@ -10,16 +10,13 @@
 #include "app/app.hpp"
 #include "app/chart/mod/data_events.hpp"
 #include "app/chart/mod/studies.hpp"
-#include "app/main/main.hpp"
-#include "base/diag.hpp"
-#include "data/bar_cache.hpp"
 #include "tests/agent/fake_program.hpp"
+#include "tests/app/app_test_util.hpp"
 #include "tests/support/file_text.hpp"
 #include "tests/support/hang.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
-#include <imgui.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -30,32 +27,15 @@ namespace {
 using nlohmann::json;
 
 struct AgentToolsApp : ::testing::Test {
-    test::TempDir dir;
-    ImGuiContext* imgui = ImGui::CreateContext();
-    UiContext ui;
-    FontAtlas fonts;
-    std::optional<core::Workspace> slot;
-    std::unique_ptr<App> app;
+    testing_util::AppHarness harness;
+    test::TempDir& dir = harness.dir;
+    std::unique_ptr<App>& app = harness.app;
 
     void SetUp() override {
-        ImGui::GetIO().IniFilename = nullptr;
-        base::set_log_path(dir / "log");
-        auto ws = core::load_workspace(dir.path());
-        ASSERT_TRUE(ws) << ws.error().text();
-        slot = std::move(*ws);
         std::filesystem::create_directories(dir / "scripts");
-        CreationContext context{ui, fonts, nullptr};
-        auto made = create_app(context, slot, dir.path(), true);
-        ASSERT_TRUE(made) << made.error();
-        app.reset(static_cast<App*>(made->release()));
         std::vector<series::Bar> bars;
         for (std::int64_t i = 0; i < 50; ++i) bars.push_back({1'700'000'000'000LL + i * 86'400'000LL, 10.0 + double(i), 12, 9, 11, 100});
         set_chart_bars(app->active_slot.chart, std::move(bars), true);
-    }
-    void TearDown() override {
-        app.reset();
-        data::shutdown_bar_caches();
-        ImGui::DestroyContext(imgui);
     }
 
     json call(const std::string& name, const json& args) {
