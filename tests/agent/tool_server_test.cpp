@@ -59,6 +59,9 @@ TEST(ToolDispatch, NamesAreExactAndArgumentsOnlyCountAsAnObject) {
     EXPECT_EQ(agent_tool_dispatch(s, h, to, "_say", {{"text", "  done \n"}}), tool_text_result("done"));
     EXPECT_EQ(agent_tool_dispatch(s, h, to, "_say", {}), tool_text_result(""));
     EXPECT_TRUE(agent_tool_dispatch(s, h, to, "alerts", {})->value("isError", false));
+    const auto guide = agent_tool_dispatch(s, h, to, "scripting_guide", {})->at("content")[0]["text"].get<std::string>();
+    EXPECT_TRUE(guide.starts_with("# Pine Script\n"));
+    EXPECT_NE(guide.find("## On every bar"), std::string::npos);
 }
 
 TEST(PendingCalls, AChartHistoryCallWaitsAsksForOlderBarsOnceABarCountAndRunsAgainWithWhatIsThere) {
