@@ -79,8 +79,9 @@ json get_chart_json(App& app) {
     for (const auto& s : app.active_slot.scripts)
         if (!s.study_id && s.error) failed.push_back({{"file", s.path}, {"error", *s.error}});
     out["scripts_not_on_chart_because_of_errors"] = std::move(failed);
-    const auto context = app_chart_context(app);
-    out["editor_file"] = context.editor_path ? json(*context.editor_path) : json();
+    const auto& editor = app.editor;
+    const bool editing = editor.active_doc < editor.docs.size() && !editor.docs[editor.active_doc].read_only;
+    out["editor_file"] = editing ? json(editor.docs[editor.active_doc].path) : json();
     return out;
 }
 
