@@ -9,6 +9,7 @@
 #include "agent/tools/server.hpp"
 #include "app/agent_tools/agents.hpp"
 #include "app/app.hpp"
+#include "app/chart/mod/dialog_states.hpp"
 #include "app/chart/mod/studies.hpp"
 #include "app/chart/replay/chart_replay.hpp"
 #include "app/editor/documents.hpp"
@@ -85,6 +86,77 @@ ToolOutcome replay_tool(App& app, agent::AgentState& state, const agent::ReplyAd
     return agent::tool_text_result(agent::json_pretty(replay_status_json(chart)));
 }
 
+// An agent's value for one input, converted by the input's kind; nothing
+// when it cannot be used.
+std::optional<series::InputValue> input_value(const series::InputSpec& spec, const json& value) {
+    const std::string text = value.is_string() ? value.get<std::string>() : value.dump();
+    auto number = [&]() -> std::optional<double> {
+        if (value.is_number()) return value.get<double>();
+        return agent::arg_f64(json{{"v", text}}, "v");
+    };
+    switch (spec.kind) {
+        case series::InputKind::Int: {
+            const auto n = number();
+            if (!n) return std::nullopt;
+            double r = std::isnan(*n) ? 0.0 : std::round(*n);
+            r = std::clamp(r, -9.2e18, 9.2e18);
+            return std::clamp(std::int64_t(r), spec.int_min, std::max(spec.int_min, spec.int_max));
+        }
+        case series::InputKind::Float: {
+            const auto n = number();
+            if (!n) return std::nullopt;
+            return std::clamp(*n, spec.float_min, std::max(spec.float_min, spec.float_max));
+        }
+        case series::InputKind::Bool:
+            if (value.is_boolean()) return value.get<bool>();
+            if (text == "true" || text == "false") return text == "true";
+            return std::nullopt;
+        case series::InputKind::Choice:
+            for (const auto& option : spec.options)
+                if (base::ascii_upper(option) == base::ascii_upper(text)) return option;
+            return std::nullopt;
+        case series::InputKind::Source:
+        case series::InputKind::Text:
+        case series::InputKind::Color: return text;
+    }
+    return std::nullopt;
+}
+
+ToolOutcome set_study_inputs(Chart& chart, StudyEntry& study, const json& args) {
+    const auto it = args.find("inputs");
+    if (it == args.end() || !it->is_object())
+        return agent::tool_error_result("set needs \"inputs\": an object of input id or title → value.");
+    const auto* entry = study.instance.entry;
+    series::Inputs values = study.instance.inputs;
+    std::vector<std::string> skipped;
+    for (const auto& [key, value] : it->items()) {
+        const series::InputSpec* spec = nullptr;
+        if (entry)
+            for (const auto& i : entry->inputs)
+                if (!spec && (i.key == key || base::ascii_upper(i.title) == base::ascii_upper(key) ||
+                              agent::loose_key(i.title) == agent::loose_key(key)))
+                    spec = &i;
+        if (!spec) {
+            skipped.push_back("no input \"" + key + "\"");
+            continue;
+        }
+        auto converted = input_value(*spec, value);
+        if (!converted) {
+            skipped.push_back(spec->title + ": can't use " + value.dump());
+            continue;
+        }
+        series::set_study_input(values, spec->key, std::move(*converted));
+    }
+    const auto id = study.id;
+    rebuild_study_inputs(chart, id, values);
+    const auto* now = find_study(chart, id);
+    const std::string title = now ? study_title(*now, true) : std::string();
+    if (skipped.empty()) return agent::tool_text_result("Now " + title + ".");
+    std::string items;
+    for (const auto& s : skipped) items += (items.empty() ? "" : "; ") + s;
+    return agent::tool_error_result("Now " + title + ". Skipped: " + items + ".");
+}
+
 ToolOutcome indicator_tool(App& app, const json& args) {
     Chart& chart = app.active_slot.chart;
     const auto name = agent::arg_string(args, "name");
@@ -100,6 +172,7 @@ ToolOutcome indicator_tool(App& app, const json& args) {
         ++chart.revision;
         return agent::tool_text_result(short_name + (action == "show" ? " shown." : " hidden."));
     }
+    if (action == "set") return set_study_inputs(chart, *study, args);
     json plots = json::array(), inputs = json::array();
     if (entry) {
         for (const auto& p : entry->plots) plots.push_back(p.title);

@@ -133,6 +133,20 @@ TEST_F(AgentToolsApp, ReplayStepsTheRealChartAndStudiesShowAndHide) {
     EXPECT_EQ(call("indicator", {{"action", "SHOW"}, {"name", "nothing"}}),
               agent::tool_error_result("Nothing called \"nothing\" is on the chart. get_chart lists what is."));
     EXPECT_EQ(json::parse(text_of(call("indicator", {{"action", "get"}, {"name", "rsi"}})))["plots"][0], "RSI");
+    const auto id = chart.studies.back().id;
+    auto input_of = [&](const char* key) { return app->active_slot.chart.studies.back().instance.inputs.values.at(key); };
+    EXPECT_EQ(call("indicator", {{"action", "set"}, {"name", "rsi"}, {"inputs", 3}}),
+              agent::tool_error_result("set needs \"inputs\": an object of input id or title → value."));
+    const auto set = call("indicator", {{"action", "set"}, {"name", "rsi"}, {"inputs", {{"rsi length", "21"}, {"Type", "ema"}, {"nothing", 1}, {"source", 5}}}});
+    EXPECT_TRUE(text_of(set).starts_with("Now RSI")) << set.dump();
+    EXPECT_TRUE(text_of(set).ends_with(". Skipped: no input \"nothing\".")) << set.dump();
+    EXPECT_EQ(chart.studies.back().id, id);
+    EXPECT_EQ(input_of("length"), series::InputValue(std::int64_t(21)));
+    EXPECT_EQ(input_of("ma"), series::InputValue(std::string("EMA")));
+    EXPECT_EQ(input_of("source"), series::InputValue(std::string("5")));
+    const auto wavy = call("indicator", {{"action", "set"}, {"name", "rsi"}, {"inputs", {{"Type", "wavy"}, {"length", 2.6}}}});
+    EXPECT_TRUE(text_of(wavy).ends_with(". Skipped: Type: can't use \"wavy\".")) << wavy.dump();
+    EXPECT_EQ(input_of("length"), series::InputValue(std::int64_t(3)));
 }
 
 TEST_F(AgentToolsApp, SymbolSearchesWaitForTheHubAndAnswerWithWhatWasFoundAtTheLimit) {
