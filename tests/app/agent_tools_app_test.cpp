@@ -143,7 +143,8 @@ TEST_F(AgentToolsApp, ReplayStepsTheRealChartAndStudiesShowAndHide) {
     EXPECT_EQ(chart.studies.back().id, id);
     EXPECT_EQ(input_of("length"), series::InputValue(std::int64_t(21)));
     EXPECT_EQ(input_of("ma"), series::InputValue(std::string("EMA")));
-    EXPECT_EQ(input_of("source"), series::InputValue(std::string("5")));
+    // The study keeps only sources it knows: the number's text is taken, then refused there.
+    EXPECT_EQ(input_of("source"), series::InputValue(std::string("close")));
     const auto wavy = call("indicator", {{"action", "set"}, {"name", "rsi"}, {"inputs", {{"Type", "wavy"}, {"length", 2.6}}}});
     EXPECT_TRUE(text_of(wavy).ends_with(". Skipped: Type: can't use \"wavy\".")) << wavy.dump();
     EXPECT_EQ(input_of("length"), series::InputValue(std::int64_t(3)));
