@@ -182,13 +182,14 @@ std::vector<AgentEvent> codex_handle_message(const json& message, LineWriter& wr
     return out;
 }
 
-void codex_answer_approval(LineWriter& writer, CodexShared& shared, const std::string& key, bool allow, bool for_session) {
+bool codex_answer_approval(LineWriter& writer, CodexShared& shared, const std::string& key, bool allow, bool for_session) {
     std::lock_guard lock(shared.m);
     auto it = shared.state.pending_server_requests.find(key);
-    if (it == shared.state.pending_server_requests.end()) return;
+    if (it == shared.state.pending_server_requests.end()) return false;
     const char* decision = !allow ? "decline" : for_session ? "acceptForSession" : "accept";
-    writer.send(json_line({{"id", it->second}, {"result", {{"decision", decision}}}}));
+    if (!writer.send(json_line({{"id", it->second}, {"result", {{"decision", decision}}}}))) return false;
     shared.state.pending_server_requests.erase(it);
+    return true;
 }
 
 void codex_reader_thread(platform::UniqueFd out, base::Sender<AgentEvent> events, std::shared_ptr<LineWriter> writer,

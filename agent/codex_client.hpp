@@ -64,8 +64,9 @@ void codex_send_request(LineWriter& writer, CodexClientState& state, const std::
 // gives the events it produces, in order.
 std::vector<AgentEvent> codex_handle_message(const nlohmann::json& message, LineWriter& writer, CodexClientState& state);
 
-// Answers an approval request once; a key not pending writes nothing.
-void codex_answer_approval(LineWriter& writer, CodexShared& shared, const std::string& key, bool allow, bool for_session);
+// Answers an approval request once; a key not pending writes nothing. False
+// when nothing was sent.
+bool codex_answer_approval(LineWriter& writer, CodexShared& shared, const std::string& key, bool allow, bool for_session);
 
 // Reads the server's output to its end, handing each message to the handler;
 // ends with `Exited`.

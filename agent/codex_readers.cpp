@@ -39,15 +39,6 @@ std::string join_text_parts(const nlohmann::json& parts) {
     return text;
 }
 
-namespace {
-
-std::string replace_all(std::string text, std::string_view from, std::string_view to) {
-    for (std::size_t pos = 0; (pos = text.find(from, pos)) != std::string::npos; pos += to.size()) text.replace(pos, from.size(), to);
-    return text;
-}
-
-}  // namespace
-
 std::string shell_command_display(std::string_view command) {
     const std::string_view trimmed = base::trim(command);
     const auto first_space = trimmed.find(' ');
@@ -61,7 +52,7 @@ std::string shell_command_display(std::string_view command) {
     if (name.size() < 2 || !name.ends_with("sh") || (flag != "-c" && flag != "-lc")) return std::string(command);
     const std::string_view script = base::trim(trimmed.substr(second_space + 1));
     if (script.size() >= 2 && script.front() == '"' && script.back() == '"')
-        return replace_all(replace_all(std::string(script.substr(1, script.size() - 2)), "\\\"", "\""), "\\$", "$");
+        return detail::replace_all(detail::replace_all(std::string(script.substr(1, script.size() - 2)), "\\\"", "\""), "\\$", "$");
     if (script.size() >= 2 && script.front() == '\'' && script.back() == '\'') return std::string(script.substr(1, script.size() - 2));
     return std::string(script);
 }

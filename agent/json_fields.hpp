@@ -16,5 +16,7 @@ std::string text_of(const nlohmann::json& v);            // "" unless a string
 std::uint64_t unsigned_of(const nlohmann::json& v);      // 0 unless a non-negative integer
 std::int64_t signed_of(const nlohmann::json& v);         // 0 unless an integer in range
 double number_of(const nlohmann::json& v);               // 0.0 unless a number
+// `text` with every `from` replaced by `to`, never rescanning a replacement.
+std::string replace_all(std::string text, std::string_view from, std::string_view to);
 
 }  // namespace orv::agent::detail

@@ -50,6 +50,7 @@
 
 namespace orv::app {
 
+struct AppAgents;
 struct ChartScriptsState;
 struct ExportImportPage;
 
@@ -89,6 +90,7 @@ public:
     std::vector<std::optional<ChartSlot>> chart_slots = std::vector<std::optional<ChartSlot>>(1);
     std::uint64_t active_chart_index = 0;
     std::shared_ptr<ChartScriptsState> chart_scripts;  // the scripts on charts (app/scripting)
+    std::shared_ptr<AppAgents> agents;  // the agents' chats, sessions and tools (app/agent_tools)
     CurrentLayout layout;
     LayoutReplayState layout_replay;
     // Pictures of Image drawings: the pending pick and the decode pool.

@@ -122,7 +122,12 @@ void on_extended_quote(HubTargets& t, ev::ExtendedQuote& q) {
 void on_search(HubTargets& t, ev::SearchResults& r) {
     HubEventsState& s = *t.state;
     if (r.request_id >= kAgentSearchIdBase) {
-        if (r.final) s.agent_search_results[r.request_id] = std::move(r.symbols);
+        if (r.final) {
+            s.agent_search_partial.erase(r.request_id);
+            s.agent_search_results[r.request_id] = std::move(r.symbols);
+        } else {
+            s.agent_search_partial[r.request_id] = std::move(r.symbols);
+        }
         return;
     }
     if (r.request_id == s.search_request_id) s.search_results = std::move(r);

@@ -65,6 +65,8 @@ struct HubEventsState {
     std::optional<data::ev::SearchResults> search_results;
     std::unordered_map<std::string, LiveQuote> search_quotes;
     std::map<std::uint64_t, std::vector<core::Symbol>> agent_search_results;
+    // What a search of the agent's has found before its final answer.
+    std::map<std::uint64_t, std::vector<core::Symbol>> agent_search_partial;
     std::optional<data::ev::Movers> movers;
     std::optional<data::ev::News> news;
     std::map<data::MarketScope, std::shared_ptr<const data::OverviewData>> overview_data;

@@ -9,9 +9,6 @@ namespace orv::app {
 
 void load_market_overview(App&) {}
 
-void stop_agents(App&) {}
-
-void stage_agent_prompt(App&, std::string) {}
 void start_replay_at(App& app, std::size_t bar) { start_chart_replay_at(app.active_slot.chart, bar); }
 
 void stop_replay(App& app) { stop_chart_replay(app.active_slot.chart); }

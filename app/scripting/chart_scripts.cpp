@@ -262,8 +262,11 @@ std::optional<std::size_t> start_chart_script(ChartScriptsState& st, Chart& char
         // A missing file is the runner's to report; anything else the runner could not read either.
         const bool unreadable = !digest && digest.error().kind != base::FileReadError::Kind::Missing;
         const bool held = !unreadable && python_script_held(st.held, digest, st.trusted_this_run);
+        const bool agent_held = digest && std::ranges::find(st.agent_written, *digest) != st.agent_written.end();
         if (unreadable) {
             rec.error = read_error_text(path, digest.error().text);
+        } else if (agent_held && !held) {
+            rec.error = std::string(kAgentHeldScriptError);
         } else if (held) {
             rec.error = std::string(kHeldScriptError);
             if (st.notice) st.notice(kHeldNoticeTitle, held_notice_body(path));
@@ -298,9 +301,14 @@ void start_pending_scripts(ChartScriptsState& st, Chart& chart, std::vector<Char
     }
 }
 
+void hold_agent_python_script(ChartScriptsState& st, std::string_view path) {
+    if (auto digest = file_digest(st.folder / path)) st.agent_written.push_back(std::move(*digest));
+}
+
 void trust_python_script(ChartScriptsState& st, Chart& chart, std::vector<ChartScript>& scripts,
                          std::string_view path, const std::function<void(const std::string&)>& write_held) {
     if (auto digest = file_digest(st.folder / path)) {
+        std::erase(st.agent_written, *digest);
         if (st.held.unreadable) {
             // The stored list is kept as it is: only this run trusts the script.
             st.trusted_this_run.push_back(*digest);

@@ -29,6 +29,9 @@ struct ChartScriptsState {
     LibraryScanner libraries;
     PythonHeld held;
     std::vector<std::string> trusted_this_run;  // trusted while the held list was unreadable
+    // Python an agent put on a chart runs with the user's rights: held, by
+    // digest, until the user presses Run, whatever the agent may do.
+    std::vector<std::string> agent_written;
     script::python::RepaintCallback repaint;
     std::function<ScriptClock()> now = [] { return std::chrono::steady_clock::now(); };
     // The saved strategy-property overrides of a script path (JSON object or null).
@@ -60,6 +63,9 @@ std::optional<std::size_t> start_chart_script(ChartScriptsState& st, Chart& char
                                               std::string_view path, std::optional<SavedStudy> restore = {});
 // Starts the scripts the chart's saved state brought in ("pine:", "luau:", ... ids).
 void start_pending_scripts(ChartScriptsState& st, Chart& chart, std::vector<ChartScript>& scripts);
+// Holds the Python script at `path` (relative to the folder) until the user
+// lets it run; for scripts an agent adds.
+void hold_agent_python_script(ChartScriptsState& st, std::string_view path);
 // Lets a held Python script run; `write_held` stores the list that remains.
 void trust_python_script(ChartScriptsState& st, Chart& chart, std::vector<ChartScript>& scripts,
                          std::string_view path, const std::function<void(const std::string&)>& write_held);

@@ -108,6 +108,19 @@ void start_chart_replay_at(Chart& chart, std::size_t index) {
     show_first(chart, chart.replay->full_bars, chart.replay->cursor);
 }
 
+bool step_chart_replay(Chart& chart) {
+    if (!chart.replay) return false;
+    auto& r = *chart.replay;
+    if (r.layout || r.cursor >= r.full_bars.size()) {
+        r.playing = false;
+        return false;
+    }
+    const series::Bar bar = r.full_bars[r.cursor++];
+    ++chart.data_version;
+    apply_live_bar(chart, bar);
+    return true;
+}
+
 void stop_chart_replay(Chart& chart) {
     if (!chart.replay) return;
     if (chart.replay->full_bars.empty() && !chart.replay->layout) {

@@ -27,6 +27,9 @@ void toggle_chart_replay(Chart& chart);
 // the last one shown. Nothing for an index beyond the bars or a chart in a
 // layout replay.
 void start_chart_replay_at(Chart& chart, std::size_t index);
+// Reveals the next hidden bar through the live-bar path; false (and playing
+// off) when none is left or a layout replay drives the chart.
+bool step_chart_replay(Chart& chart);
 // Ends any replay: every bar back and the newest in view. A start not yet
 // picked is only dropped.
 void stop_chart_replay(Chart& chart);

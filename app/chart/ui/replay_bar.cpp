@@ -244,15 +244,7 @@ void apply_replay_bar_action(Chart& chart, ReplayBarAction action) {
             break;
         case ReplayBarAction::Step:
             r.picking_start = false;
-            if (r.layout || r.cursor >= r.full_bars.size()) {
-                r.playing = false;
-                break;
-            }
-            {
-                const Bar bar = r.full_bars[r.cursor++];
-                ++chart.data_version;
-                apply_live_bar(chart, bar);
-            }
+            step_chart_replay(chart);
             break;
         case ReplayBarAction::Speed: r.speed = std::uint8_t((r.speed + 1) % 6); break;
         case ReplayBarAction::RealTime: end_chart_replay(chart); break;

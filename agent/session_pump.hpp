@@ -1,0 +1,33 @@
+// Once a frame: finish the tool calls that waited, take every event the
+// agents sent, apply each to its chat, answer the tool requests among them,
+// close the sessions nobody needs and save the chats. Never waits.
+#pragma once
+
+#include "agent/agent_state.hpp"
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace orv::agent {
+
+void agent_session_pump(AgentState& state, AgentHost& host);
+
+// The events drained in one run, each tagged with its chat, handled in order.
+void handle_agent_events(AgentState& state, AgentHost& host, std::vector<std::pair<std::uint64_t, AgentEvent>>& events);
+
+// Applies one event of the chat's agent (not the tool requests, limits or
+// model lists, which are store-wide).
+void apply_agent_event(AgentState& state, AgentHost& host, Chat& chat, AgentEvent event);
+
+// What a permission question shows under its label.
+std::string permission_detail(std::string_view tool, const nlohmann::json& input, std::string_view reason);
+
+// The note of an agent that stopped during a turn.
+std::string agent_stopped_note(AgentKind kind, std::string_view error_tail);
+
+// True when `word` occurs in `text` with no letter or digit on either side.
+bool contains_word(std::string_view text, std::string_view word);
+
+}  // namespace orv::agent

@@ -1,0 +1,75 @@
+#include "agent/tools/bar_tools.hpp"
+
+#include "agent/tools/args.hpp"
+#include "series/civil_date.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace orv::agent {
+
+std::string fmt_iso_time_ms(std::int64_t ms) {
+    const std::int64_t days = series::floor_days(ms);
+    const auto date = series::civil_from_days(days);
+    if (date.year < -9999 || date.year > 9999) return {};
+    const std::int64_t in_day = ms - days * 86'400'000;
+    const int h = int(in_day / 3'600'000), mi = int(in_day / 60'000 % 60), s = int(in_day / 1000 % 60), frac = int(in_day % 1000);
+    char buf[64];
+    int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", int(date.year), int(date.month), int(date.day), h, mi, s);
+    std::string out(buf, std::size_t(n));
+    if (frac) {
+        n = std::snprintf(buf, sizeof buf, ".%03d", frac);
+        std::string f(buf, std::size_t(n));
+        while (f.back() == '0') f.pop_back();
+        out += f;
+    }
+    return out + "Z";
+}
+
+std::string plain_number(double v) {
+    if (std::isnan(v)) return "NaN";
+    if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+    char buf[512];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    return std::string(buf, r.ptr);
+}
+
+BarsRequest bars_request(const nlohmann::json& args) {
+    BarsRequest r;
+    if (auto n = arg_count(args, "count")) r.count = *n == 0 ? 1 : std::size_t(std::min<std::uint64_t>(*n, 1000));
+    if (args.is_object()) {
+        if (auto it = args.find("from"); it != args.end()) r.from = parse_tool_time(*it);
+        if (auto it = args.find("to"); it != args.end()) r.to = parse_tool_time(*it);
+    }
+    return r;
+}
+
+std::string bars_csv(std::span<const series::Bar> bars, const BarsRequest& req) {
+    auto first_after = [&](std::int64_t t) {
+        return std::size_t(std::upper_bound(bars.begin(), bars.end(), t, [](std::int64_t v, const series::Bar& b) { return v < b.time; }) -
+                           bars.begin());
+    };
+    auto first_at = [&](std::int64_t t) {
+        return std::size_t(std::lower_bound(bars.begin(), bars.end(), t, [](const series::Bar& b, std::int64_t v) { return b.time < v; }) -
+                           bars.begin());
+    };
+    const std::size_t end = req.to ? first_after(*req.to) : bars.size();
+    const std::size_t start = req.from ? std::min(first_at(*req.from), end) : (end > req.count ? end - req.count : 0);
+    const std::size_t last = std::min(start + req.count, end);
+    std::string out = "time,open,high,low,close,volume\n";
+    out.reserve(out.size() + (last - start) * 80);
+    for (std::size_t i = start; i < last; ++i) {
+        const auto& b = bars[i];
+        out += fmt_iso_time_ms(b.time);
+        for (double v : {b.open, b.high, b.low, b.close, b.volume}) {
+            out += ',';
+            out += plain_number(v);
+        }
+        out += '\n';
+    }
+    if (req.from && !bars.empty() && bars.front().time > *req.from) out += "# history starts at " + fmt_iso_time_ms(bars.front().time) + "\n";
+    return out;
+}
+
+}  // namespace orv::agent

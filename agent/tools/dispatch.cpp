@@ -1,0 +1,84 @@
+#include "agent/tools/dispatch.hpp"
+
+#include "agent/tool_result.hpp"
+#include "agent/tools/args.hpp"
+#include "agent/tools/catalogue.hpp"
+
+namespace orv::agent {
+
+using nlohmann::json;
+
+namespace {
+
+// The guide the agent reads before writing a script in a language other
+// than Pine; the system prompt tells it to.
+constexpr std::string_view kScriptingGuide = R"(# Pine Script
+Pine Script versions 5 and 6 run natively: indicator, strategy and library scripts, request.security, drawings, arrays, maps and matrices, user-defined types, methods and enums. `import TradingView/ta/9` works because that library is included; other libraries must be scripts in the scripts folder, found by their library title.
+
+# Scripting in Orvantis
+Scripts come in Pine Script, Python, Luau, JavaScript and TypeScript. A .luau, .js or .ts file in the scripts folder (Script Editor, New script) is added to the chart and reloads whenever the file is saved. Luau, JavaScript and TypeScript run inside Orvantis in a sandbox with no file, network or module access, memory capped at 256 MB and a time budget of one second per bar; a script that loops forever stops with an error and a line number. The three share one runtime, and their `ta.*` functions are the same code as the built-in indicators.
+
+## Python
+A .py file runs in a separate process with the user's permissions, using the included `orvantis` package. ORVANTIS_PYTHON picks the Python 3 interpreter; otherwise python3 and then python on the PATH are tried. The user presses Run in the Script Editor before a script you added first runs.
+
+    from orvantis import *
+
+    indicator("Average", overlay=True)
+    length = input.int(20, "Length", minval=1)
+
+    def compute(bars):
+        plot(ta.sma(bars.close, length), "Average")
+
+`compute(bars)` gets every bar at once as columns (bars.time, open, high, low, close, volume, hl2, hlc3); a series is a list of floats with NaN for no value. `emberlane` and `emberlane.ta` remain importable as aliases of the package.
+
+## How Luau, JavaScript and TypeScript scripts run
+The top level runs once and declares the script (indicator or strategy, inputs, levels). `on_bar(bar)` (`onBar(bar)` in JavaScript and TypeScript) runs on every bar, oldest first, and again on every tick of the live bar. `ta.*` calls keep their state by call order, so call them on every bar, outside conditions. The k-th `plot` call feeds the k-th plot, and NaN shows nothing. Values that carry over belong in `state`, which is saved after every closed bar and rolled back on every tick of the live bar.
+
+    indicator("Average")
+    local length = input.int(20, "Length")
+    function on_bar(bar)
+      plot(ta.sma(bar.close, length), "Average")
+    end
+
+## The `bar` argument
+Fields: time (ms, UTC), open, high, low, close, volume, hl2, hlc3, ohlc4, hlcc4, index, is_last, is_forming, is_new_session. `bar[src]` reads a source input. `close(n)`, `open(n)`, `high(n)`, `low(n)`, `volume(n)` and `time(n)` look up to 5,000 bars back.
+
+## Declarations (top level only)
+| call | what |
+|---|---|
+| indicator(title, {overlay}) | an indicator |
+| strategy(title, {initial_capital, default_qty_type, default_qty_value, ...}) | a strategy; quantity types fixed, cash and percent_of_equity |
+| input.int / input.float / input.bool | a number or switch input |
+| input.string(default, title, {options}) | a text input, optionally from a list |
+| input.source(default, title) | a price source |
+| input.color(default, title) | a colour |
+| hline(price, title) | a horizontal level |
+
+## On every bar
+| call | what |
+|---|---|
+| plot(value, title, {style}) | a plot; styles line, linebr, stepline, histogram, columns, area, circles, cross |
+| bgcolor(color) / barcolor(color) | colour the background or the bar |
+| alert(message) | an alert |
+| log(text) | a line in the script's log (also print in Luau) |
+| na(x) / nz(x, y) | no value, and a value in place of none |
+| close(n) and the other history functions | earlier bars |
+)";
+
+}  // namespace
+
+ToolOutcome agent_tool_dispatch(AgentState& state, AgentHost& host, const ReplyAddress& to, const std::string& name,
+                                const json& args) {
+    // Only an object is looked into; anything else reads as no arguments.
+    static const json kNoArgs = json::object();
+    const json& a = args.is_object() ? args : kNoArgs;
+    if (name == "_say") return tool_text_result(arg_string(a, "text"));
+    if (name == "scripting_guide") return tool_text_result(std::string(kScriptingGuide));
+    if (!is_catalogue_tool(name)) return tool_error_result("Orvantis has no tool called " + name + ".");
+    const auto& table = host.tools();
+    auto it = table.find(name);
+    if (it == table.end()) return tool_error_result("Orvantis can't do " + name + " in this version yet.");
+    return it->second(state, to, a);
+}
+
+}  // namespace orv::agent

@@ -1,0 +1,18 @@
+// The shapes of what the tool server sends back: JSON-RPC replies and the
+// indented JSON text that tools answer with.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <expected>
+#include <string>
+
+namespace orv::agent {
+
+nlohmann::json jsonrpc_result(const nlohmann::json& id, nlohmann::json result);
+// Two spaces per level, keys in byte order; invalid UTF-8 replaced.
+std::string json_pretty(const nlohmann::json& value);
+// A value as indented JSON text, or the message as an error result.
+nlohmann::json tool_json_result(std::expected<nlohmann::json, std::string> outcome);
+
+}  // namespace orv::agent

@@ -1,0 +1,48 @@
+// The agents inside the application: their chats, running sessions and the
+// tools they call, run by one frame step.
+#pragma once
+
+#include "agent/agent_state.hpp"
+#include "core/symbol.hpp"
+#include "series/bar.hpp"
+
+#include <memory>
+#include <string>
+
+namespace orv::app {
+
+class App;
+struct WindowFrame;
+
+struct AppAgents {
+    agent::AgentState state;
+    agent::ToolTable tools;
+    std::uint64_t search_counter = 0;  // the agent's symbol searches, numbered from 2^43 up
+};
+
+// The agents of `app`, made on first use.
+AppAgents& app_agents(App& app);
+
+// The application's side of the agents for one frame.
+std::unique_ptr<agent::AgentHost> make_agent_host(App& app, WindowFrame* frame);
+
+// The tools the application answers, by name.
+agent::ToolTable app_agent_tools(App& app);
+
+// What get_chart answers: the active chart, its studies and their latest values.
+nlohmann::json get_chart_json(App& app);
+
+// A number as JSON, null when it is not finite.
+nlohmann::json finite_or_null(double v);
+// A bar as the tools show it: its UTC time and values.
+nlohmann::json bar_json(const series::Bar& bar);
+// "crypto", "stock", "fund", "index", "forex", "futures" or "commodity".
+std::string asset_kind_name(core::AssetClass kind);
+// The study of the active chart a name means: a script's file, then a title
+// with or without its inputs, then a title that contains the name.
+std::optional<std::uint64_t> find_chart_study(App& app, std::string_view name);
+
+// The active chart as the context block of a turn describes it.
+agent::ChartContext app_chart_context(App& app);
+
+}  // namespace orv::app

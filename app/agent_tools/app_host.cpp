@@ -1,0 +1,156 @@
+#include "app/agent_tools/agents.hpp"
+
+#include "agent/session_pump.hpp"
+#include "agent/tools/bar_tools.hpp"
+#include "app/app.hpp"
+#include "app/chart/mod/chart_type_names.hpp"
+#include "app/chart/mod/studies.hpp"
+#include "app/editor/editor_files.hpp"
+#include "app/later.hpp"
+#include "app/main/window.hpp"
+#include "app/steps/steps.hpp"
+#include "base/clock.hpp"
+#include "base/text.hpp"
+
+#include <cmath>
+
+#include <cstdlib>
+
+namespace orv::app {
+
+AppAgents& app_agents(App& app) {
+    if (!app.agents) {
+        app.agents = std::make_shared<AppAgents>();
+        app.agents->tools = app_agent_tools(app);
+    }
+    return *app.agents;
+}
+
+nlohmann::json finite_or_null(double v) { return std::isfinite(v) ? nlohmann::json(v) : nlohmann::json(); }
+
+nlohmann::json bar_json(const series::Bar& b) {
+    return {{"time", agent::fmt_iso_time_ms(b.time)}, {"open", finite_or_null(b.open)},   {"high", finite_or_null(b.high)},
+            {"low", finite_or_null(b.low)},          {"close", finite_or_null(b.close)}, {"volume", finite_or_null(b.volume)}};
+}
+
+std::string asset_kind_name(core::AssetClass kind) {
+    static constexpr std::string_view kNames[] = {"crypto", "stock", "fund", "index", "forex", "futures", "commodity"};
+    const auto i = std::size_t(kind);
+    return std::string(i < std::size(kNames) ? kNames[i] : "stock");
+}
+
+std::optional<std::uint64_t> find_chart_study(App& app, std::string_view name) {
+    if (name.empty()) return std::nullopt;
+    const std::string lower = base::to_lower(name);
+    for (const auto& s : app.active_slot.scripts)
+        if (s.study_id && base::to_lower(s.path) == lower) return s.study_id;
+    const auto& studies = app.active_slot.chart.studies;
+    for (const auto& st : studies)
+        if (base::to_lower(study_title(st, true)) == lower || base::to_lower(study_title(st, false)) == lower) return st.id;
+    for (const auto& st : studies)
+        if (base::to_lower(study_title(st, true)).find(lower) != std::string::npos) return st.id;
+    return std::nullopt;
+}
+
+agent::ChartContext app_chart_context(App& app) {
+    const Chart& chart = app.active_slot.chart;
+    agent::ChartContext c;
+    c.symbol = chart.symbol.id;
+    c.description = chart.symbol.description;
+    c.timeframe = core::format_timeframe(chart.tf);
+    for (const auto& n : kChartTypeNames)
+        if (n.type == chart.style.kind) c.chart_type = std::string(n.label);
+    if (!chart.bars.empty()) c.last_close = chart.bars.back().close;
+    c.precision = chart_price_decimals(chart);
+    c.tick_size = chart.symbol.tick_size;
+    for (const auto& study : chart.studies) {
+        auto script = std::ranges::find_if(app.active_slot.scripts, [&](const ChartScript& s) { return s.study_id == study.id; });
+        if (script == app.active_slot.scripts.end()) {
+            c.studies.push_back(study_title(study, true));
+            continue;
+        }
+        const std::string title = study.instance.entry ? study.instance.entry->name : std::string();
+        if (script->error)
+            c.studies.push_back(script->path + " (" + title + ", error: " + *script->error + ")");
+        else
+            c.studies.push_back(script->path + " (" + (title.empty() ? std::string("script") : title) + ")");
+    }
+    const auto& editor = app.editor;
+    if (editor.active_doc < editor.docs.size()) {
+        const auto& doc = editor.docs[editor.active_doc];
+        if (!doc.path.starts_with("builtin:") && !doc.unreadable) c.editor_path = doc.path;
+    }
+    return c;
+}
+
+namespace {
+
+class AppAgentHost final : public agent::AgentHost {
+public:
+    AppAgentHost(App& app, WindowFrame* frame) : app_(app), frame_(frame) {}
+
+    std::optional<std::filesystem::path> agent_program(agent::AgentKind kind) override {
+        return agent::find_agent_cli(kind, agent::process_environment());
+    }
+    std::optional<std::string> env(std::string_view name) override {
+        const char* v = std::getenv(std::string(name).c_str());
+        if (!v) return std::nullopt;
+        return std::string(v);
+    }
+    std::filesystem::path scripts_dir() override { return editor_scripts_folder(app_); }
+    std::filesystem::path workspace_dir() override { return app_.workspace.dir; }
+    std::string config_dir(agent::AgentKind) override { return {}; }
+    agent::ChartContext chart_context() override { return app_chart_context(app_); }
+    agent::Repaint repaint() override {
+        return [] { wake_window(); };
+    }
+    std::int64_t now_ms() override { return base::system_clock().now_ms(); }
+    std::chrono::steady_clock::time_point mono() override { return std::chrono::steady_clock::now(); }
+    const agent::ToolTable& tools() override { return app_agents(app_).tools; }
+    agent::ChartHistory chart_history() override {
+        const Chart& chart = app_.active_slot.chart;
+        agent::ChartHistory h;
+        h.has_bars = !chart.bars.empty();
+        h.first_time = h.has_bars ? chart.bars.front().time : 0;
+        h.bar_count = chart.bars.size();
+        h.whole_history = chart.no_older_history;
+        h.replaying = chart.replay.has_value();
+        return h;
+    }
+    void request_older_history() override {
+        if (app_.hub) app_.hub->requests.send(data::req::LoadMoreHistory{app_.active_slot.chart.request_id});
+    }
+    void repaint_after(std::chrono::milliseconds delay) override {
+        if (frame_) frame_->ui.request_repaint_after(double(delay.count()) / 1000.0);
+    }
+    // The chat store is written by the agent panel, which owns its file.
+    void save_chats(agent::ChatBook&) override {}
+    void forget_sign_in(agent::AgentKind) override {}
+
+private:
+    App& app_;
+    WindowFrame* frame_;
+};
+
+}  // namespace
+
+std::unique_ptr<agent::AgentHost> make_agent_host(App& app, WindowFrame* frame) {
+    return std::make_unique<AppAgentHost>(app, frame);
+}
+
+void agent_tools_step(App& app, WindowFrame& frame) {
+    if (!app.agents) return;
+    auto host = make_agent_host(app, &frame);
+    agent::agent_session_pump(app.agents->state, *host);
+}
+
+void stop_agents(App& app) {
+    // Dropping a session ends its program; parked calls go with it.
+    if (!app.agents) return;
+    app.agents->state.sessions.clear();
+    app.agents->state.pending.clear();
+}
+
+void stage_agent_prompt(App& app, std::string prompt) { app_agents(app).state.book.composer.text = std::move(prompt); }
+
+}  // namespace orv::app

@@ -1,0 +1,162 @@
+// The agent's tools over the active chart: what it shows, its bars, its
+// interval and its built-in studies. Each changes the chart only through the
+// chart's own functions.
+#include "app/agent_tools/agents.hpp"
+
+#include "agent/tool_result.hpp"
+#include "agent/tools/args.hpp"
+#include "agent/tools/bar_tools.hpp"
+#include "agent/tools/indicator_listing.hpp"
+#include "agent/tools/results.hpp"
+#include "agent/tools/server.hpp"
+#include "app/active_symbol.hpp"
+#include "app/agent_tools/script_tools.hpp"
+#include "app/app.hpp"
+#include "app/chart/mod/chart_type_names.hpp"
+#include "app/chart/mod/studies.hpp"
+#include "app/chart_slots.hpp"
+#include "base/text.hpp"
+#include "series/builtins/ma.hpp"
+
+#include <cmath>
+#include <limits>
+
+namespace orv::app {
+
+using nlohmann::json;
+using agent::ReplyAddress;
+using agent::ToolOutcome;
+
+namespace {
+
+constexpr std::int64_t kAnyBars = std::numeric_limits<std::int64_t>::max();
+
+json latest_values(const StudyEntry& study, std::size_t n, int precision) {
+    json out = json::object();
+    if (!study.instance.entry || n == 0) return out;
+    const auto& plots = study.instance.entry->plots;
+    const auto& values = study.instance.outputs.values;
+    const int decimals = std::max(precision, 2);
+    for (std::size_t i = 0; i < plots.size() && i < values.size(); ++i) {
+        if (values[i].size() < n) continue;
+        const double v = values[i][n - 1];
+        out[plots[i].title] = std::isfinite(v) ? json(base::fixed_number(v, decimals)) : json();
+    }
+    return out;
+}
+
+}  // namespace
+
+json get_chart_json(App& app) {
+    const Chart& chart = app.active_slot.chart;
+    json out;
+    out["symbol"] = chart.symbol.id;
+    out["description"] = chart.symbol.description;
+    out["currency"] = chart.symbol.currency;
+    out["kind"] = asset_kind_name(chart.symbol.kind);
+    out["timeframe"] = core::format_timeframe(chart.tf);
+    for (const auto& n : kChartTypeNames)
+        if (n.type == chart.style.kind) out["chart_type"] = n.label;
+    out["bars_loaded"] = chart.bars.size();
+    out["charts_in_layout"] = std::max<std::size_t>(1, app.chart_slots.size());
+    json last = json::array();
+    for (std::size_t i = chart.bars.size() > 3 ? chart.bars.size() - 3 : 0; i < chart.bars.size(); ++i) last.push_back(bar_json(chart.bars[i]));
+    out["last_bars"] = std::move(last);
+    const int precision = chart_price_decimals(chart);
+    json studies = json::array();
+    for (const auto& study : chart.studies) {
+        auto script = std::ranges::find_if(app.active_slot.scripts, [&](const ChartScript& s) { return s.study_id == study.id; });
+        const bool is_script = script != app.active_slot.scripts.end();
+        studies.push_back({{"title", study_title(study, true)},
+                           {"visible", study.visible},
+                           {"kind", is_script && !script->kind_text.empty() ? script->kind_text : std::string("indicator")},
+                           {"script_file", is_script ? json(script->path) : json()},
+                           {"error", is_script && script->error ? json(*script->error) : json()},
+                           {"latest_values", latest_values(study, chart.bars.size(), precision)}});
+    }
+    out["studies"] = std::move(studies);
+    json failed = json::array();
+    for (const auto& s : app.active_slot.scripts)
+        if (!s.study_id && s.error) failed.push_back({{"file", s.path}, {"error", *s.error}});
+    out["scripts_not_on_chart_because_of_errors"] = std::move(failed);
+    const auto& editor = app.editor;
+    const bool editing = editor.active_doc < editor.docs.size() && !editor.docs[editor.active_doc].read_only;
+    out["editor_file"] = editing ? json(editor.docs[editor.active_doc].path) : json();
+    return out;
+}
+
+namespace {
+
+ToolOutcome get_bars(App& app, agent::AgentState& state, const ReplyAddress& to, const json& args) {
+    const auto request = agent::bars_request(args);
+    auto host = make_agent_host(app, nullptr);
+    if (agent::park_tool_call(state, *host, to, request.from.value_or(kAnyBars), "get_bars", args)) return std::nullopt;
+    const auto& bars = app.active_slot.chart.bars;
+    if (bars.empty()) return agent::tool_error_result("The chart has no bars yet.");
+    return agent::tool_text_result(agent::bars_csv(bars, request));
+}
+
+ToolOutcome set_timeframe(App& app, agent::AgentState& state, const ReplyAddress& to, const json& args) {
+    const auto text = agent::arg_string(args, "timeframe");
+    const auto tf = core::parse_timeframe_text(text);
+    if (!tf) return agent::tool_error_result("\"" + text + "\" isn't a timeframe. Try 1m, 15m, 1h, 4h, 1D or 1W.");
+    set_interval_in_layout(app, tf->count, tf->unit);
+    const std::string confirmation = "The chart is on " + core::format_timeframe(*tf) + " now.";
+    auto host = make_agent_host(app, nullptr);
+    if (agent::park_tool_call(state, *host, to, kAnyBars, "_say", {{"text", confirmation}})) return std::nullopt;
+    return agent::tool_text_result(confirmation);
+}
+
+const series::BuiltinEntry* find_indicator(std::string_view wanted) {
+    const std::string lower = base::to_lower(wanted);
+    if (auto* e = series::find_builtin(lower)) return e;
+    const auto& all = series::builtin_catalog();
+    for (const auto& e : all)
+        if (base::to_lower(e.name) == lower) return &e;
+    for (const auto& e : all)
+        if (base::to_lower(e.name).find(lower) != std::string::npos) return &e;
+    return nullptr;
+}
+
+ToolOutcome add_indicator(App& app, const json& args) {
+    const auto id = agent::arg_string(args, "id");
+    const auto* entry = id.empty() ? nullptr : find_indicator(id);
+    if (!entry) return agent::tool_error_result("There's no built-in called \"" + id + "\". Try list_indicators.");
+    add_study_with_defaults(app, *entry);
+    return agent::tool_text_result("Added " + entry->name + " to the chart.");
+}
+
+ToolOutcome remove_from_chart(App& app, const json& args) {
+    const auto name = agent::arg_string(args, "name");
+    const auto id = find_chart_study(app, name);
+    if (!id) return agent::tool_error_result("Nothing called \"" + name + "\" is on the chart.");
+    Chart& chart = app.active_slot.chart;
+    auto* study = find_study(chart, *id);
+    if (!study) return agent::tool_error_result("That study just went away.");
+    const std::string title = study_title(*study, true);
+    remove_study(chart, *id);
+    return agent::tool_text_result("Removed " + title + ".");
+}
+
+}  // namespace
+
+agent::ToolTable app_agent_tools(App& app) {
+    agent::ToolTable t;
+    t["get_chart"] = [&app](agent::AgentState&, const ReplyAddress&, const json&) -> ToolOutcome {
+        return agent::tool_text_result(agent::json_pretty(get_chart_json(app)));
+    };
+    t["get_bars"] = [&app](agent::AgentState& s, const ReplyAddress& to, const json& a) { return get_bars(app, s, to, a); };
+    t["set_timeframe"] = [&app](agent::AgentState& s, const ReplyAddress& to, const json& a) { return set_timeframe(app, s, to, a); };
+    t["list_indicators"] = [](agent::AgentState&, const ReplyAddress&, const json& a) -> ToolOutcome {
+        return agent::tool_text_result(agent::list_indicators_text(agent::arg_str(a, "query")));
+    };
+    t["add_indicator"] = [&app](agent::AgentState&, const ReplyAddress&, const json& a) { return add_indicator(app, a); };
+    t["remove_from_chart"] = [&app](agent::AgentState&, const ReplyAddress&, const json& a) { return remove_from_chart(app, a); };
+    add_script_tools(app, t);
+    add_symbol_tools(app, t);
+    add_view_tools(app, t);
+    add_report_tools(app, t);
+    return t;
+}
+
+}  // namespace orv::app

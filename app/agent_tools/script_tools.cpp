@@ -1,0 +1,200 @@
+#include "app/agent_tools/script_tools.hpp"
+
+#include "agent/tool_result.hpp"
+#include "agent/tools/results.hpp"
+#include "app/app.hpp"
+#include "app/editor/editor_files.hpp"
+#include "app/scripting/chart_scripts.hpp"
+#include "app/scripting/chart_scripts_app.hpp"
+#include "app/scripting/compile_env.hpp"
+#include "app/scripting/pine_libraries.hpp"
+#include "app/scripting/script_files.hpp"
+#include "app/strategy/report_panel.hpp"
+#include "base/regular_file.hpp"
+#include "base/text.hpp"
+#include "engine/report.hpp"
+#include "engine/trade_csv.hpp"
+#include "pine/compile.hpp"
+#include "script/runner.hpp"
+
+namespace orv::app {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+std::string resolve_script_arg(const fs::path& scripts, const json& args) {
+    std::string text;
+    if (args.is_object())
+        for (const char* key : {"file", "path", "file_path", "name"})
+            if (auto it = args.find(key); it != args.end() && it->is_string()) {
+                text = std::string(base::trim(it->get_ref<const std::string&>()));
+                break;
+            }
+    auto parts = [](std::string t) {
+        for (char& ch : t)
+            if (ch == '\\') ch = '/';
+        std::vector<fs::path> out;
+        for (const auto& c : fs::path(t))
+            if (!c.empty()) out.push_back(c);
+        return out;
+    };
+    const auto folder = parts(scripts.string());
+    const auto path = parts(text);
+    if (!folder.empty() && path.size() > folder.size() && std::equal(folder.begin(), folder.end(), path.begin())) {
+        std::string rest;
+        for (auto it = path.begin() + std::ptrdiff_t(folder.size()); it != path.end(); ++it) rest += (rest.empty() ? "" : "/") + it->string();
+        return rest;
+    }
+    return text;
+}
+
+bool script_in_folder(const fs::path& folder, const std::string& file) {
+    if (file.empty() || !script_path_inside(folder, file)) return false;
+    const auto tree = list_scripts_tree(folder);
+    return std::ranges::find(tree.files, file) != tree.files.end();
+}
+
+namespace {
+
+std::string_view language_name(std::optional<ScriptLang> lang) {
+    if (!lang) return "";
+    switch (*lang) {
+        case ScriptLang::Python: return "Python";
+        case ScriptLang::Pine: return "Pine";
+        case ScriptLang::Luau: return "Luau";
+        case ScriptLang::JavaScript: return "Js";
+        case ScriptLang::TypeScript: return "Ts";
+    }
+    return "";
+}
+
+json declared(std::string_view kind, const series::BuiltinEntry& entry) {
+    json inputs = json::array(), plots = json::array();
+    for (const auto& i : entry.inputs) inputs.push_back(i.title);
+    for (const auto& p : entry.plots) plots.push_back(p.title);
+    return {{"inputs", std::move(inputs)}, {"kind", kind}, {"ok", true}, {"plots", std::move(plots)}, {"title", entry.name}};
+}
+
+agent::ToolOutcome list_scripts(App& app) {
+    const auto folder = editor_scripts_folder(app);
+    json scripts = json::array();
+    for (const auto& file : list_scripts_tree(folder).files) {
+        const bool on_chart = std::ranges::any_of(app.active_slot.scripts, [&](const ChartScript& s) { return s.path == file; });
+        scripts.push_back({{"file", file}, {"language", language_name(script_lang_from_path(file))}, {"on_chart", on_chart}});
+    }
+    return agent::tool_text_result(agent::json_pretty({{"folder", folder.string()}, {"scripts", std::move(scripts)}}));
+}
+
+agent::ToolOutcome add_script_to_chart(App& app, const json& args) {
+    const auto folder = editor_scripts_folder(app);
+    const auto file = resolve_script_arg(folder, args);
+    // Only what the folder walk lists, and nothing reached through a link.
+    if (!script_in_folder(folder, file))
+        return agent::tool_error_result("There's no " + file + " in the scripts folder.");
+    if (script_lang_from_path(file) == ScriptLang::Python && app.chart_scripts) hold_agent_python_script(*app.chart_scripts, file);
+    add_chart_script(app, file);
+    const auto& scripts = app.active_slot.scripts;
+    if (!scripts.empty() && scripts.back().path == file && scripts.back().error)
+        return agent::tool_error_result("Added, but it doesn't compile: " + *scripts.back().error);
+    return agent::tool_text_result(file + " is on the chart.");
+}
+
+}  // namespace
+
+json tool_check_script(App& app, const std::string& file) {
+    if (file.empty())
+        return agent::tool_error_result("Say which script: check_script needs \"file\", a path relative to the scripts folder.");
+    const auto folder = editor_scripts_folder(app);
+    const std::string cant_read = "Couldn't read " + file + " from the scripts folder.";
+    if (!script_path_inside(folder, file)) return agent::tool_error_result(cant_read);
+    auto text = base::read_regular_file(folder / file, kScriptFileMaxBytes);
+    if (!text || !base::is_valid_utf8(*text)) return agent::tool_error_result(cant_read);
+    const auto lang = script_lang_from_path(file);
+    if (!lang) return agent::tool_error_result("That isn't a script Orvantis runs (.pine, .luau, .js, .ts or .py).");
+    if (*lang == ScriptLang::Python)
+        return agent::tool_text_result("Python scripts are checked when they run: add it to the chart and call get_chart for errors.");
+    const auto& symbol = app.active_slot.chart.symbol;
+    if (*lang == ScriptLang::Pine) {
+        PineLibraries libraries;
+        for (auto& lib : list_pine_libraries(folder)) libraries.emplace_back(std::move(lib.title), std::move(lib.source));
+        auto out = pine::compile_script(*text, file, pine_compile_env(symbol, libraries));
+        if (!out) return agent::tool_error_result(file + " doesn't compile. " + pine::pine_error_fmt(out.error()));
+        const auto kind = out->script->decl_kind;
+        const std::string_view kind_text = kind == pine::kDeclStrategy ? "strategy" : kind == pine::kDeclLibrary ? "library" : "indicator";
+        return agent::tool_text_result(agent::json_pretty(declared(kind_text, *out->study)));
+    }
+    auto session = script::inproc_session_start(script::script_engine_maker(int(*lang)), *text, file, script_symbol_info(symbol));
+    if (!session) return agent::tool_error_result(file + " doesn't compile. " + session.error().text());
+    return agent::tool_text_result(agent::json_pretty(declared("script", *session->study_entry)));
+}
+
+void add_script_tools(App& app, agent::ToolTable& t) {
+    t["list_scripts"] = [&app](agent::AgentState&, const agent::ReplyAddress&, const json&) { return list_scripts(app); };
+    t["add_script_to_chart"] = [&app](agent::AgentState&, const agent::ReplyAddress&, const json& a) {
+        return add_script_to_chart(app, a);
+    };
+    t["check_script"] = [&app](agent::AgentState&, const agent::ReplyAddress&, const json& a) -> agent::ToolOutcome {
+        return tool_check_script(app, resolve_script_arg(editor_scripts_folder(app), a));
+    };
+}
+
+}  // namespace orv::app
+
+namespace orv::app {
+
+// The strategy report, for the strategy a file names or the one the tester shows.
+namespace {
+
+constexpr std::size_t kLatestTrades = 20;
+
+const engine::StrategyRun* find_strategy_result(App& app, const json& args) {
+    const auto& runs = app.active_slot.strategy_state.runs;
+    const auto file = resolve_script_arg(editor_scripts_folder(app), args);
+    if (!file.empty()) {
+        auto script = std::ranges::find_if(app.active_slot.scripts, [&](const ChartScript& s) { return s.path == file; });
+        if (script != app.active_slot.scripts.end() && script->study_id) {
+            auto run = std::ranges::find_if(runs, [&](const engine::StrategyRun& r) { return r.id == *script->study_id; });
+            return run == runs.end() ? nullptr : &*run;
+        }
+    }
+    if (const auto selected = app.active_slot.strategy_state.selected_run) {
+        auto run = std::ranges::find_if(runs, [&](const engine::StrategyRun& r) { return r.id == *selected; });
+        if (run != runs.end()) return &*run;
+    }
+    return runs.empty() ? nullptr : &runs.front();
+}
+
+agent::ToolOutcome strategy_report(App& app, const json& args) {
+    const auto* run = find_strategy_result(app, args);
+    if (!run) return agent::tool_error_result("There's no strategy on the chart. Add a strategy script first.");
+    const Chart& chart = app.active_slot.chart;
+    const std::string csv = engine::trades_to_csv(run->broker.closed_trades, chart_zone_name(chart));
+    std::vector<std::string_view> lines;
+    for (std::string_view rest = csv; !rest.empty();) {
+        const auto nl = rest.find('\n');
+        lines.push_back(rest.substr(0, nl));
+        rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
+    }
+    std::string latest;
+    if (!lines.empty()) latest = std::string(lines.front()) + "\n";
+    for (std::size_t i = lines.size() > kLatestTrades + 1 ? lines.size() - kLatestTrades : 1; i < lines.size(); ++i)
+        latest += std::string(lines[i]) + "\n";
+    json report = json::parse(engine::strategy_report_to_json(run->report), nullptr, false);
+    return agent::tool_text_result(agent::json_pretty(
+        {{"strategy", run->name},
+         {"symbol", chart.symbol.id},
+         {"timeframe", core::format_timeframe(chart.tf)},
+         {"bars", chart.bars.size()},
+         {"units", "Money is in the account currency. Fields ending in _pct are already percentages (12.5 means 12.5%); "
+                   "drawdown and run-up _pct are relative to the initial capital, as in TradingView."},
+         {"report", report.is_discarded() ? json() : std::move(report)},
+         {"latest_trades_csv", std::move(latest)}}));
+}
+
+}  // namespace
+
+void add_report_tools(App& app, agent::ToolTable& t) {
+    t["strategy_report"] = [&app](agent::AgentState&, const agent::ReplyAddress&, const json& a) { return strategy_report(app, a); };
+}
+
+}  // namespace orv::app

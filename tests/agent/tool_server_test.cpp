@@ -1,0 +1,202 @@
+#include "agent/tools/args.hpp"
+#include "agent/tools/catalogue.hpp"
+#include "agent/tools/dispatch.hpp"
+#include "agent/tools/server.hpp"
+#include "agent/tools/table_rows.hpp"
+#include "agent/tool_result.hpp"
+
+#include "tests/agent/fake_host.hpp"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <set>
+
+namespace orv::agent {
+namespace {
+
+using nlohmann::json;
+using test_support::FakeHost;
+
+json reply(AgentState& s, FakeHost& h, const json& message) { return tool_server_reply(s, h, 1, "k", message).value(); }
+
+TEST(ToolServer, AnswersTheProtocolMethodsAndEverythingElseWithAnEmptyResult) {
+    AgentState s;
+    FakeHost h;
+    struct Case {
+        json message, result;
+    } cases[] = {
+        {{{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"}},
+         {{"capabilities", {{"tools", json::object()}}}, {"protocolVersion", "2025-06-18"}, {"serverInfo", {{"name", "orvantis"}, {"version", "0.3.4"}}}}},
+        {{{"id", 1}, {"method", "initialize"}, {"params", {{"protocolVersion", ""}}}},
+         {{"capabilities", {{"tools", json::object()}}}, {"protocolVersion", ""}, {"serverInfo", {{"name", "orvantis"}, {"version", "0.3.4"}}}}},
+        {{{"id", 1}, {"method", "initialize"}, {"params", {{"protocolVersion", 5}}}},
+         {{"capabilities", {{"tools", json::object()}}}, {"protocolVersion", "2025-06-18"}, {"serverInfo", {{"name", "orvantis"}, {"version", "0.3.4"}}}}},
+        {{{"id", 1}, {"method", "tools/lis"}}, json::object()},
+        {{{"id", 1}, {"method", 3}}, json::object()},
+        {json::array({1, 2}), json::object()},
+    };
+    for (const auto& c : cases) EXPECT_EQ(reply(s, h, c.message)["result"], c.result) << c.message.dump();
+    EXPECT_EQ(reply(s, h, {{"method", "notifications/initialized"}}).dump(), R"({"id":null,"jsonrpc":"2.0","result":{}})");
+    EXPECT_EQ(reply(s, h, {{"id", 7}, {"method", "nothing"}}).dump(), R"({"id":7,"jsonrpc":"2.0","result":{}})");
+    EXPECT_EQ(reply(s, h, {{"id", 2}, {"method", "tools/list"}})["result"]["tools"], tool_catalogue());
+}
+
+TEST(ToolDispatch, NamesAreExactAndArgumentsOnlyCountAsAnObject) {
+    AgentState s;
+    FakeHost h;
+    json seen;
+    h.table["get_chart"] = [&](AgentState&, const ReplyAddress&, const json& args) -> ToolOutcome {
+        seen = args;
+        return tool_text_result("chart");
+    };
+    const ReplyAddress to{1, "k", 1};
+    EXPECT_EQ(agent_tool_dispatch(s, h, to, "Get_Chart", {}), tool_error_result("Orvantis has no tool called Get_Chart."));
+    EXPECT_EQ(agent_tool_dispatch(s, h, to, "get_chart ", {}), tool_error_result("Orvantis has no tool called get_chart ."));
+    EXPECT_EQ(agent_tool_dispatch(s, h, to, "", {}), tool_error_result("Orvantis has no tool called ."));
+    EXPECT_EQ(agent_tool_dispatch(s, h, to, "get_chart", json::array({1})), tool_text_result("chart"));
+    EXPECT_EQ(seen, json::object());
+    EXPECT_EQ(agent_tool_dispatch(s, h, to, "_say", {{"text", "  done \n"}}), tool_text_result("done"));
+    EXPECT_EQ(agent_tool_dispatch(s, h, to, "_say", {}), tool_text_result(""));
+    EXPECT_TRUE(agent_tool_dispatch(s, h, to, "alerts", {})->value("isError", false));
+    const auto guide = agent_tool_dispatch(s, h, to, "scripting_guide", {})->at("content")[0]["text"].get<std::string>();
+    EXPECT_TRUE(guide.starts_with("# Pine Script\n"));
+    EXPECT_NE(guide.find("## On every bar"), std::string::npos);
+}
+
+TEST(PendingCalls, AChartHistoryCallWaitsAsksForOlderBarsOnceABarCountAndRunsAgainWithWhatIsThere) {
+    AgentState s;
+    FakeHost h;
+    int runs = 0;
+    h.table["get_bars"] = [&](AgentState& st, const ReplyAddress& to, const json& args) -> ToolOutcome {
+        ++runs;
+        if (park_tool_call(st, h, to, 1000, "get_bars", args)) return std::nullopt;
+        return tool_text_result(args.contains("_waited") ? "waited" : "now");
+    };
+    h.history = {true, 5000, 10, false, false};
+    EXPECT_EQ(agent_tool_dispatch(s, h, {1, "k", 1}, "get_bars", {}), std::nullopt);
+    ASSERT_EQ(s.pending.size(), 1u);
+    resume_pending_calls(s, h);
+    resume_pending_calls(s, h);
+    EXPECT_EQ(h.older_requests, 1);
+    h.history.bar_count = 20;
+    resume_pending_calls(s, h);
+    EXPECT_EQ(h.older_requests, 2);
+    EXPECT_EQ(s.pending.size(), 1u);
+    // 45 s exactly still waits; past it the call runs once more and answers.
+    h.clock += std::chrono::seconds(45);
+    resume_pending_calls(s, h);
+    EXPECT_EQ(s.pending.size(), 1u);
+    h.clock += std::chrono::milliseconds(1);
+    resume_pending_calls(s, h);
+    EXPECT_TRUE(s.pending.empty());
+    EXPECT_EQ(runs, 2);
+    // With the whole history there, nothing parks.
+    h.history.whole_history = true;
+    EXPECT_EQ(agent_tool_dispatch(s, h, {1, "k", 1}, "get_bars", {}), tool_text_result("now"));
+}
+
+TEST(PendingCalls, ADataWaitAnswersWithItsPartialResultAtItsLimit) {
+    AgentState s;
+    FakeHost h;
+    bool asked_after_limit = false;
+    s.pending.push_back({{1, "k", 1}, h.clock, DataWait{std::chrono::seconds(5), [&](bool timed_out) -> std::optional<json> {
+                                                            if (!timed_out) return std::nullopt;
+                                                            asked_after_limit = true;
+                                                            return tool_text_result("partial");
+                                                        }}});
+    resume_pending_calls(s, h);
+    EXPECT_EQ(s.pending.size(), 1u);
+    h.clock += std::chrono::seconds(6);
+    resume_pending_calls(s, h);
+    EXPECT_TRUE(asked_after_limit);
+    EXPECT_TRUE(s.pending.empty());
+}
+
+// The schema shapes the catalogue may use, and nothing else.
+bool valid_property(const json& p) {
+    static const std::set<std::string> kTypes = {"string", "number", "integer", "boolean", "object", "array"};
+    if (!p.is_object() || !p.contains("type") || !kTypes.contains(p["type"].get<std::string>())) return false;
+    for (const auto& [key, value] : p.items()) {
+        if (key == "description" && !value.is_string()) return false;
+        if (key == "items" && !(p["type"] == "array" && value.is_object() && value.size() == 1 && value.contains("type"))) return false;
+        if (key != "type" && key != "description" && key != "items") return false;
+    }
+    return p["type"] != "array" || p.contains("items");
+}
+
+TEST(ToolCatalogue, HoldsTheTwentyNineToolsWithSchemasThatTakeTheirOwnRequiredArguments) {
+    const json cat = tool_catalogue();
+    ASSERT_EQ(cat.size(), 29u);
+    EXPECT_EQ(cat.front()["name"], "get_chart");
+    EXPECT_EQ(cat.back()["name"], "scripting_guide");
+    std::set<std::string> names;
+    for (const auto& t : cat) {
+        EXPECT_EQ(t.size(), 3u);
+        names.insert(t["name"].get<std::string>());
+        const json& schema = t["inputSchema"];
+        EXPECT_EQ(schema["type"], "object");
+        EXPECT_EQ(schema.size(), 3u);
+        for (const auto& [name, prop] : schema["properties"].items()) EXPECT_TRUE(valid_property(prop)) << t["name"] << "." << name;
+        // An example call made of the required arguments only names arguments the schema has.
+        for (const auto& r : schema["required"]) EXPECT_TRUE(schema["properties"].contains(r.get<std::string>())) << t["name"];
+        EXPECT_TRUE(is_catalogue_tool(t["name"].get<std::string>()));
+    }
+    EXPECT_EQ(names.size(), 29u);
+    EXPECT_FALSE(is_catalogue_tool("_say"));
+    const json codex = codex_dynamic_tools(cat);
+    ASSERT_EQ(codex.size(), 29u);
+    EXPECT_EQ(codex[3], (json{{"type", "function"}, {"name", cat[3]["name"]}, {"description", cat[3]["description"]}, {"inputSchema", cat[3]["inputSchema"]}}));
+    EXPECT_EQ(codex_dynamic_tools(json::object()), json::array());
+}
+
+TEST(ToolArgs, NumbersTimesAndCountsReadOnlyWhatTheySay) {
+    const json a = {{"n", 2.5}, {"s", " -1e3 "}, {"inf", "Infinity"}, {"bad", "12x"}, {"count", 7}, {"neg", -1}, {"frac", 1.5},
+                    {"flag", "true"}, {"t", "  x  "}};
+    EXPECT_EQ(arg_f64(a, "n"), 2.5);
+    EXPECT_EQ(arg_f64(a, "s"), -1000.0);
+    EXPECT_EQ(arg_f64(a, "inf"), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(arg_f64(a, "bad"), std::nullopt);
+    EXPECT_EQ(arg_count(a, "count"), 7u);
+    EXPECT_EQ(arg_count(a, "neg"), std::nullopt);
+    EXPECT_EQ(arg_count(a, "frac"), std::nullopt);
+    EXPECT_EQ(arg_flag(a, "flag"), std::nullopt);
+    EXPECT_EQ(arg_str(a, "t"), "x");
+    EXPECT_EQ(arg_str(json::array(), "t"), "");
+    EXPECT_EQ(whole_number(2.5), 3u);
+    EXPECT_EQ(whole_number(-4), 0u);
+    EXPECT_EQ(whole_number(1e30), std::numeric_limits<std::uint64_t>::max());
+    struct Case {
+        json value;
+        std::optional<std::int64_t> ms;
+    } times[] = {
+        {1'700'000'000, 1'700'000'000'000},
+        {1'700'000'000'000, 1'700'000'000'000},
+        {"2024-03-15", 1'710'460'800'000},
+        {"2024-03-15T14:00Z", 1'710'460'800'000 + 14 * 3'600'000},
+        {"2024-02-30", std::nullopt},
+        {"2024-03-15T25:00Z", std::nullopt},
+        {"yesterday", std::nullopt},
+        {true, std::nullopt},
+    };
+    for (const auto& c : times) EXPECT_EQ(parse_tool_time(c.value), c.ms) << c.value.dump();
+    EXPECT_EQ(loose_key("Heikin-Ashi "), "heikinashi");
+}
+
+TEST(MarkdownTableRows, SplitsCellsAndSkipsTheSeparator) {
+    struct Case {
+        std::vector<std::string_view> lines;
+        std::vector<std::vector<std::string>> rows;
+    } cases[] = {
+        {{"| a | b |", "|---|:-:|", "a | b"}, {{"a", "b"}, {"a", "b"}}},
+        {{"| - | : |"}, {}},
+        {{"---"}, {}},
+        {{"|\t-\t|"}, {{"-"}}},
+        {{"a||b"}, {{"a", "", "b"}}},
+        {{"|", "||", "| |", ""}, {{""}, {""}, {""}, {""}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(markdown_table_rows(c.lines), c.rows);
+}
+
+}  // namespace
+}  // namespace orv::agent

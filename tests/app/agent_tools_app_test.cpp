@@ -1,0 +1,229 @@
+// The agents' tools inside the application: calls go through the same
+// dispatch an agent's call takes and change the real chart, and one turn of a
+// fake agent program drives them end to end.
+#include "agent/session_pump.hpp"
+#include "agent/tool_result.hpp"
+#include "agent/tools/dispatch.hpp"
+#include "agent/turns.hpp"
+#include "app/agent_tools/agents.hpp"
+#include "app/agent_tools/script_tools.hpp"
+#include "app/app.hpp"
+#include "app/chart/mod/data_events.hpp"
+#include "app/chart/mod/studies.hpp"
+#include "tests/agent/fake_program.hpp"
+#include "tests/app/app_test_util.hpp"
+#include "tests/support/file_text.hpp"
+#include "tests/support/hang.hpp"
+#include "tests/support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+namespace orv::app {
+namespace {
+
+using nlohmann::json;
+
+struct AgentToolsApp : ::testing::Test {
+    testing_util::AppHarness harness;
+    test::TempDir& dir = harness.dir;
+    std::unique_ptr<App>& app = harness.app;
+
+    void SetUp() override {
+        std::filesystem::create_directories(dir / "scripts");
+        std::vector<series::Bar> bars;
+        for (std::int64_t i = 0; i < 50; ++i) bars.push_back({1'700'000'000'000LL + i * 86'400'000LL, 10.0 + double(i), 12, 9, 11, 100});
+        set_chart_bars(app->active_slot.chart, std::move(bars), true);
+    }
+
+    json call(const std::string& name, const json& args) {
+        auto host = make_agent_host(*app, nullptr);
+        auto out = agent::agent_tool_dispatch(app_agents(*app).state, *host, {1, "k", 1}, name, args);
+        EXPECT_TRUE(out) << name << " parked";
+        return out.value_or(json());
+    }
+    static std::string text_of(const json& result) { return result["content"][0]["text"].get<std::string>(); }
+    void write_script(const std::string& name, const std::string& text) { std::ofstream(dir / "scripts" / name) << text; }
+};
+
+TEST_F(AgentToolsApp, BarsStudiesAndScriptsChangeTheRealChartAndRefusedCallsChangeNothing) {
+    EXPECT_EQ(text_of(call("get_bars", {{"count", 2}})),
+              "time,open,high,low,close,volume\n2024-01-01T22:13:20Z,58,12,9,11,100\n2024-01-02T22:13:20Z,59,12,9,11,100\n");
+    const auto studies_before = app->active_slot.chart.studies.size();
+    EXPECT_EQ(call("add_indicator", {{"id", "nothing like it"}}),
+              agent::tool_error_result("There's no built-in called \"nothing like it\". Try list_indicators."));
+    EXPECT_EQ(app->active_slot.chart.studies.size(), studies_before);
+    EXPECT_EQ(call("add_indicator", {{"id", "RSI"}}), agent::tool_text_result("Added Relative Strength Index to the chart."));
+    ASSERT_EQ(app->active_slot.chart.studies.size(), studies_before + 1);
+    const auto chart = json::parse(text_of(call("get_chart", json::object())));
+    EXPECT_EQ(chart["bars_loaded"], 50);
+    EXPECT_EQ(chart["studies"].back()["title"].get<std::string>().substr(0, 3), "RSI");
+    EXPECT_EQ(call("set_timeframe", {{"timeframe", "4x"}}),
+              agent::tool_error_result("\"4x\" isn't a timeframe. Try 1m, 15m, 1h, 4h, 1D or 1W."));
+
+    write_script("good.pine", "//@version=5\nindicator(\"Good\")\nlen = input.int(14, \"Length\")\nplot(ta.sma(close, len), \"Avg\")\n");
+    write_script("bad.pine", "//@version=5\nindicator(\"B\")\nplot(close +)\n");
+    write_script("notes.txt", "hi");
+    write_script("run.py", "print(1)\n");
+    struct Case {
+        json args;
+        json result;
+    } checks[] = {
+        {{{"file", " good.pine "}},
+         agent::tool_text_result("{\n  \"inputs\": [\n    \"Length\"\n  ],\n  \"kind\": \"indicator\",\n  \"ok\": true,\n  \"plots\": [\n"
+                                 "    \"Avg\"\n  ],\n  \"title\": \"Good\"\n}")},
+        {{{"file", 3}, {"name", "good.pine"}}, json()},
+        {{{"path", (dir / "scripts" / "good.pine").string()}}, json()},
+        {json::object(), agent::tool_error_result("Say which script: check_script needs \"file\", a path relative to the scripts folder.")},
+        {{{"file", "../log"}}, agent::tool_error_result("Couldn't read ../log from the scripts folder.")},
+        {{{"file", "notes.txt"}}, agent::tool_error_result("That isn't a script Orvantis runs (.pine, .luau, .js, .ts or .py).")},
+        {{{"file", "missing.txt"}}, agent::tool_error_result("Couldn't read missing.txt from the scripts folder.")},
+        {{{"file", "run.py"}}, agent::tool_text_result("Python scripts are checked when they run: add it to the chart and call get_chart for errors.")},
+    };
+    for (const auto& c : checks) {
+        const auto got = call("check_script", c.args);
+        EXPECT_EQ(got, c.result.is_null() ? checks[0].result : c.result) << c.args.dump();
+    }
+    const auto bad = call("check_script", {{"file", "bad.pine"}});
+    EXPECT_TRUE(text_of(bad).starts_with("bad.pine doesn't compile. Line 3")) << bad.dump();
+
+    // A link out of the folder is refused like a climb out of it.
+    std::ofstream(dir / "outside.pine") << "//@version=5\nindicator(\"O\")\nplot(close)\n";
+    std::filesystem::create_symlink(dir / "outside.pine", dir / "scripts" / "link.pine");
+    const auto scripts_before = app->active_slot.scripts.size();
+    EXPECT_EQ(call("check_script", {{"file", "link.pine"}}), agent::tool_error_result("Couldn't read link.pine from the scripts folder."));
+    EXPECT_EQ(call("add_script_to_chart", {{"file", "link.pine"}}), agent::tool_error_result("There's no link.pine in the scripts folder."));
+    EXPECT_EQ(call("add_script_to_chart", {{"file", "../outside.pine"}}),
+              agent::tool_error_result("There's no ../outside.pine in the scripts folder."));
+    EXPECT_EQ(app->active_slot.scripts.size(), scripts_before);
+
+    EXPECT_EQ(call("add_script_to_chart", {{"file", "good.pine"}}), agent::tool_text_result("good.pine is on the chart."));
+    EXPECT_EQ(app->active_slot.scripts.back().path, "good.pine");
+    // Python the agent adds waits for the user's Run.
+    call("add_script_to_chart", {{"file", "run.py"}});
+    ASSERT_EQ(app->active_slot.scripts.back().path, "run.py");
+    EXPECT_EQ(app->active_slot.scripts.back().error, "Written by the agent. Press Run in the Script Editor to start it.");
+    EXPECT_FALSE(app->active_slot.scripts.back().worker);
+    EXPECT_EQ(call("remove_from_chart", {{"name", "no such study"}}),
+              agent::tool_error_result("Nothing called \"no such study\" is on the chart."));
+}
+
+TEST_F(AgentToolsApp, ReplayStepsTheRealChartAndStudiesShowAndHide) {
+    const auto& chart = app->active_slot.chart;
+    EXPECT_EQ(text_of(call("replay", {{"action", "status"}})), "{\n  \"replaying\": false\n}");
+    EXPECT_EQ(call("replay", {{"action", "step"}}), agent::tool_error_result("Start a replay first."));
+    EXPECT_EQ(call("replay", {{"action", "start"}}), agent::tool_error_result("start needs \"time\": the last bar to show before stepping."));
+    EXPECT_EQ(call("replay", {{"action", "start"}, {"time", chart.bars.back().time}}),
+              agent::tool_error_result("That's the latest bar; start earlier."));
+    const auto started = json::parse(text_of(call("replay", {{"action", "start"}, {"time", chart.bars[10].time + 1}})));
+    EXPECT_EQ(started["bars_left"], 39);
+    EXPECT_EQ(chart.bars.size(), 11u);
+    const auto stepped = json::parse(text_of(call("replay", {{"action", "step"}, {"bars", 3}})));
+    EXPECT_EQ(stepped["stepped"], 3);
+    EXPECT_EQ(chart.bars.size(), 14u);
+    EXPECT_EQ(json::parse(text_of(call("replay", {{"action", "play"}, {"speed", "0.3s per bar"}})))["speed"], "0.3s");
+    EXPECT_EQ(call("replay", {{"action", "stop"}}), agent::tool_text_result("Replay over; the chart is live again."));
+    EXPECT_EQ(chart.bars.size(), 50u);
+
+    call("add_indicator", {{"id", "rsi"}});
+    EXPECT_EQ(call("indicator", {{"action", "hide"}, {"name", "RSI"}}), agent::tool_text_result("RSI hidden."));
+    EXPECT_FALSE(chart.studies.back().visible);
+    EXPECT_EQ(call("indicator", {{"action", "SHOW"}, {"name", "nothing"}}),
+              agent::tool_error_result("Nothing called \"nothing\" is on the chart. get_chart lists what is."));
+    EXPECT_EQ(json::parse(text_of(call("indicator", {{"action", "get"}, {"name", "rsi"}})))["plots"][0], "RSI");
+    const auto id = chart.studies.back().id;
+    auto input_of = [&](const char* key) { return app->active_slot.chart.studies.back().instance.inputs.values.at(key); };
+    EXPECT_EQ(call("indicator", {{"action", "set"}, {"name", "rsi"}, {"inputs", 3}}),
+              agent::tool_error_result("set needs \"inputs\": an object of input id or title → value."));
+    const auto set = call("indicator", {{"action", "set"}, {"name", "rsi"}, {"inputs", {{"rsi length", "21"}, {"Type", "ema"}, {"nothing", 1}, {"source", 5}}}});
+    EXPECT_TRUE(text_of(set).starts_with("Now RSI")) << set.dump();
+    EXPECT_TRUE(text_of(set).ends_with(". Skipped: no input \"nothing\".")) << set.dump();
+    EXPECT_EQ(chart.studies.back().id, id);
+    EXPECT_EQ(input_of("length"), series::InputValue(std::int64_t(21)));
+    EXPECT_EQ(input_of("ma"), series::InputValue(std::string("EMA")));
+    // The study keeps only sources it knows: the number's text is taken, then refused there.
+    EXPECT_EQ(input_of("source"), series::InputValue(std::string("close")));
+    const auto wavy = call("indicator", {{"action", "set"}, {"name", "rsi"}, {"inputs", {{"Type", "wavy"}, {"length", 2.6}}}});
+    EXPECT_TRUE(text_of(wavy).ends_with(". Skipped: Type: can't use \"wavy\".")) << wavy.dump();
+    EXPECT_EQ(input_of("length"), series::InputValue(std::int64_t(3)));
+}
+
+TEST_F(AgentToolsApp, SymbolSearchesWaitForTheHubAndAnswerWithWhatWasFoundAtTheLimit) {
+    auto& state = app_agents(*app).state;
+    EXPECT_EQ(call("search_symbols", {{"query", "  "}}), agent::tool_error_result("Give a symbol or search text."));
+    EXPECT_TRUE(state.pending.empty());
+    auto host = make_agent_host(*app, nullptr);
+    EXPECT_EQ(agent::agent_tool_dispatch(state, *host, {1, "k", 1}, "search_symbols", {{"query", "btc"}}), std::nullopt);
+    EXPECT_EQ(agent::agent_tool_dispatch(state, *host, {1, "k", 2}, "search_symbols", {{"query", "eth"}}), std::nullopt);
+    ASSERT_EQ(state.pending.size(), 2u);
+    auto& first = std::get<agent::DataWait>(state.pending[0].kind);
+    auto& second = std::get<agent::DataWait>(state.pending[1].kind);
+    EXPECT_EQ(first.poll(false), std::nullopt);
+    app->hub_state.agent_search_results[kAgentSearchIdBase + 1] =
+        std::vector<core::Symbol>(40, core::Symbol{"X:BTC", "Bitcoin", core::AssetClass::Crypto});
+    const auto answer = first.poll(false);
+    ASSERT_TRUE(answer);
+    const auto rows = json::parse(text_of(*answer));
+    EXPECT_EQ(rows.size(), 25u);
+    EXPECT_EQ(rows[0].dump(), R"({"description":"Bitcoin","id":"X:BTC","kind":"crypto"})");
+    // A search the hub has not finished answers at its limit with what it found.
+    app->hub_state.agent_search_partial[kAgentSearchIdBase + 2] = {core::Symbol{"X:ETH", "Ether", core::AssetClass::Crypto}};
+    EXPECT_EQ(second.poll(false), std::nullopt);
+    const auto late = second.poll(true);
+    ASSERT_TRUE(late);
+    EXPECT_EQ(json::parse(text_of(*late)).size(), 1u);
+}
+
+TEST_F(AgentToolsApp, AFakeAgentsTurnReadsBarsAddsAStudyAndPutsItsCheckedScriptOnTheChart) {
+    const auto d = dir.path().string();
+    auto call_line = [](int id, const std::string& name, const std::string& args) {
+        return "echo '{\"type\":\"control_request\",\"request_id\":\"c" + std::to_string(id) +
+               "\",\"request\":{\"subtype\":\"mcp_message\",\"server_name\":\"orvantis\",\"message\":{\"jsonrpc\":\"2.0\",\"id\":" +
+               std::to_string(id) + ",\"method\":\"tools/call\",\"params\":{\"name\":\"" + name + "\",\"arguments\":" + args + "}}}}'\n" +
+               "read -r a; printf '%s\\n' \"$a\" >> '" + std::string() + "ANSWERS'\n";
+    };
+    std::string body = "read -r turn\n";
+    body += call_line(1, "get_bars", "{\"count\":1}");
+    body += call_line(2, "add_indicator", "{\"id\":\"rsi\"}");
+    body += "printf '//@version=5\\nindicator(\"Agent\")\\nplot(close)\\n' > agent.pine\n";
+    body += call_line(3, "check_script", "{\"file\":\"agent.pine\"}");
+    body += call_line(4, "add_script_to_chart", "{\"file\":\"agent.pine\"}");
+    body += "echo '{\"type\":\"result\",\"is_error\":false,\"total_cost_usd\":0}'\nread rest\n";
+    for (std::size_t at = 0; (at = body.find("ANSWERS")) != std::string::npos;) body.replace(at, 7, d + "/answers");
+    const auto program = agent::test_support::write_fake_program(dir / "bin", "claude", body);
+    ::setenv("ORVANTIS_CLAUDE", program.c_str(), 1);
+    auto& agents = app_agents(*app);
+    agent::Chat chat;
+    chat.id = 7;
+    agents.state.book.chats.push_back(chat);
+    agents.state.book.active = 7;
+    const auto studies_before = app->active_slot.chart.studies.size();
+    {
+        auto host = make_agent_host(*app, nullptr);
+        ASSERT_TRUE(agent::agent_send_turn(agents.state, *host, 7, "Show me", {}));
+    }
+    const bool ended = test::wait_until([&] {
+        auto host = make_agent_host(*app, nullptr);
+        agent::agent_session_pump(agents.state, *host);
+        return !agents.state.book.chats[0].busy;
+    });
+    ::unsetenv("ORVANTIS_CLAUDE");
+    ASSERT_TRUE(ended);
+    std::vector<json> answers;
+    std::istringstream lines(test::read_all(dir / "answers"));
+    for (std::string line; std::getline(lines, line);) answers.push_back(json::parse(line)["response"]["response"]["mcp_response"]["result"]);
+    ASSERT_EQ(answers.size(), 4u);
+    EXPECT_EQ(answers[0], agent::tool_text_result("time,open,high,low,close,volume\n2024-01-02T22:13:20Z,59,12,9,11,100\n"));
+    EXPECT_EQ(answers[1], agent::tool_text_result("Added Relative Strength Index to the chart."));
+    EXPECT_NE(answers[2]["content"][0]["text"].get<std::string>().find("\"title\": \"Agent\""), std::string::npos) << answers[2].dump();
+    EXPECT_FALSE(answers[2].contains("isError"));
+    EXPECT_EQ(answers[3], agent::tool_text_result("agent.pine is on the chart."));
+    EXPECT_EQ(app->active_slot.chart.studies.size(), studies_before + 2);
+    EXPECT_EQ(app->active_slot.scripts.back().path, "agent.pine");
+    agents.state.sessions.clear();
+}
+
+}  // namespace
+}  // namespace orv::app
