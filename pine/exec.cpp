@@ -801,7 +801,9 @@ Flow exec_stmts(PineRuntime& rt, const Block& block, PineFrame& frame, PineFrame
     out = Value::na();
     for (const StmtEntry& entry : block) {
         rt.line = entry.line;
-        if (Flow f = exec_stmt(rt, entry.stmt, frame, outer, out); f != Flow::Normal) return f;
+        const Stmt& s = entry.stmt;
+        if (Flow f = s.exec ? s.exec(rt, s, frame, outer, out) : exec_stmt(rt, s, frame, outer, out); f != Flow::Normal)
+            return f;
     }
     return Flow::Normal;
 }
@@ -910,7 +912,9 @@ namespace {
 }
 }  // namespace
 
-Flow eval_expr(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+namespace {
+// The general evaluator, for nodes whose kind has no evaluator of its own.
+Flow eval_tree(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
     switch (e.kind) {
         case ExprKind::Literal: out = e.value; return Flow::Normal;
         case ExprKind::FrameVar: out = frame.slots[e.slot]; return Flow::Normal;
@@ -1006,6 +1010,337 @@ Flow eval_expr(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* oute
             return eval_expr(rt, truth(c) ? *e.args[1] : *e.args[2], frame, outer, out);
         }
         default: return eval_compound(rt, e, frame, outer, out);
+    }
+}
+}  // namespace
+
+Flow eval_expr(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+    return e.eval ? e.eval(rt, e, frame, outer, out) : eval_tree(rt, e, frame, outer, out);
+}
+
+// ---- evaluators chosen once per node ------------------------------------------------
+// Each node gets the evaluator of its kind and operand forms when the script
+// is compiled, so the walk jumps straight to it and reads leaf operands in place.
+
+namespace {
+
+[[gnu::always_inline]] inline Flow ev(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+    return e.eval ? e.eval(rt, e, frame, outer, out) : eval_tree(rt, e, frame, outer, out);
+}
+
+[[gnu::always_inline]] inline bool truth_of(const Value& v) { return v.tag == ValueTag::Bool ? v.flag : truth(v); }
+
+// How an operand is reached: in place (a literal or a slot of this frame), as
+// the current bar's field, or by evaluating it.
+enum class Mode : std::uint8_t { Lit, Slot, Bar, Any };
+
+template <Mode M>
+[[gnu::always_inline]] inline const Value* reach(PineRuntime& rt, const Expr& x, PineFrame& frame, PineFrame* outer,
+                                                 Value& tmp, Flow& f) {
+    if constexpr (M == Mode::Lit) return &x.value;
+    else if constexpr (M == Mode::Slot) return &frame.slots[x.slot];
+    else if constexpr (M == Mode::Bar) {
+        tmp = bar_field_now(rt, x.code);
+        return &tmp;
+    } else {
+        f = ev(rt, x, frame, outer, tmp);
+        return &tmp;
+    }
+}
+
+[[gnu::noinline]] Flow binary_general(PineRuntime& rt, std::uint8_t code, const Value& l, const Value& r, Value& out) {
+    if (code == 0 && (l.tag == ValueTag::String || r.tag == ValueTag::String) &&
+        text_bytes(l) + text_bytes(r) > kStringByteLimit)
+        return string_too_long(rt);
+    out = binary_op(code, l, r, rt.ctx.version);
+    return Flow::Normal;
+}
+
+template <std::uint8_t Code, Mode L, Mode R>
+Flow ev_binary(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+    Value lv, rv;
+    Flow f = Flow::Normal;
+    const Value* l = reach<L>(rt, *e.args[0], frame, outer, lv, f);
+    if (f != Flow::Normal) return f;
+    const Value* r = reach<R>(rt, *e.args[1], frame, outer, rv, f);
+    if (f != Flow::Normal) return f;
+    if (number_op(Code, *l, *r, out)) return Flow::Normal;
+    return binary_general(rt, Code, *l, *r, out);
+}
+
+Mode mode_of(const Expr& x) {
+    switch (x.kind) {
+        case ExprKind::Literal: return Mode::Lit;
+        case ExprKind::FrameVar: return Mode::Slot;
+        case ExprKind::BarField: return Mode::Bar;
+        default: return Mode::Any;
+    }
+}
+
+template <std::uint8_t C, Mode L>
+EvalFn pick_binary_right(Mode r) {
+    switch (r) {
+        case Mode::Lit: return ev_binary<C, L, Mode::Lit>;
+        case Mode::Slot: return ev_binary<C, L, Mode::Slot>;
+        case Mode::Bar: return ev_binary<C, L, Mode::Bar>;
+        default: return ev_binary<C, L, Mode::Any>;
+    }
+}
+
+template <std::uint8_t C>
+EvalFn pick_binary_left(Mode l, Mode r) {
+    switch (l) {
+        case Mode::Lit: return pick_binary_right<C, Mode::Lit>(r);
+        case Mode::Slot: return pick_binary_right<C, Mode::Slot>(r);
+        case Mode::Bar: return pick_binary_right<C, Mode::Bar>(r);
+        default: return pick_binary_right<C, Mode::Any>(r);
+    }
+}
+
+EvalFn pick_binary(const Expr& e) {
+    if (e.args.size() != 2 || !e.args[0] || !e.args[1]) return nullptr;
+    Mode l = mode_of(*e.args[0]);
+    const Mode r = mode_of(*e.args[1]);
+    // A left slot is read in place only when the right side can't change it.
+    if (l == Mode::Slot && !leaf(*e.args[1])) l = Mode::Any;
+    switch (e.code) {
+        case 0: return pick_binary_left<0>(l, r);
+        case 1: return pick_binary_left<1>(l, r);
+        case 2: return pick_binary_left<2>(l, r);
+        case 3: return pick_binary_left<3>(l, r);
+        case 4: return pick_binary_left<4>(l, r);
+        case 5: return pick_binary_left<5>(l, r);
+        case 6: return pick_binary_left<6>(l, r);
+        case 7: return pick_binary_left<7>(l, r);
+        case 8: return pick_binary_left<8>(l, r);
+        case 9: return pick_binary_left<9>(l, r);
+        case 10: return pick_binary_left<10>(l, r);
+        default: return nullptr;
+    }
+}
+
+Flow ev_literal(PineRuntime&, const Expr& e, PineFrame&, PineFrame*, Value& out) {
+    out = e.value;
+    return Flow::Normal;
+}
+
+Flow ev_frame_var(PineRuntime&, const Expr& e, PineFrame& frame, PineFrame*, Value& out) {
+    out = frame.slots[e.slot];
+    return Flow::Normal;
+}
+
+Flow ev_bar_field(PineRuntime& rt, const Expr& e, PineFrame&, PineFrame*, Value& out) {
+    out = bar_field_now(rt, e.code);
+    return Flow::Normal;
+}
+
+Flow ev_frame_history(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+    std::uint64_t n = 0;
+    if (Flow f = eval_offset(rt, *e.args[0], frame, outer, n); f != Flow::Normal) return f;
+    out = history_value(frame, e.slot, n);
+    return Flow::Normal;
+}
+
+Flow ev_bar_history(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+    std::uint64_t n = 0;
+    if (Flow f = eval_offset(rt, *e.args[0], frame, outer, n); f != Flow::Normal) return f;
+    out = bar_value_back(rt, e.code, n);
+    return Flow::Normal;
+}
+
+template <bool IsAnd>
+Flow ev_logic(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+    Value v;
+    if (Flow f = ev(rt, *e.args[0], frame, outer, v); f != Flow::Normal) return f;
+    const bool left = truth_of(v);
+    if (e.lazy && (IsAnd ? !left : left)) {
+        out = Value::boolean(left);
+        return Flow::Normal;
+    }
+    if (Flow f = ev(rt, *e.args[1], frame, outer, v); f != Flow::Normal) return f;
+    out = Value::boolean(IsAnd ? (left && truth_of(v)) : (left || truth_of(v)));
+    return Flow::Normal;
+}
+
+Flow ev_conditional(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+    Value c;
+    if (Flow f = ev(rt, *e.args[0], frame, outer, c); f != Flow::Normal) return f;
+    return ev(rt, truth_of(c) ? *e.args[1] : *e.args[2], frame, outer, out);
+}
+
+Flow ev_if(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+    for (const Branch& b : e.branches) {
+        Value c;
+        if (Flow f = ev(rt, *b.condition, frame, outer, c); f != Flow::Normal) return f;
+        if (truth_of(c)) return exec_stmts(rt, b.body, frame, outer, out);
+    }
+    if (e.else_block) return exec_stmts(rt, *e.else_block, frame, outer, out);
+    out = Value::na();
+    return Flow::Normal;
+}
+
+// An operand that can be evaluated twice with the same result and no other
+// effect: the fast paths below fall back to the general call with it.
+bool repeatable(const Expr& x) {
+    switch (x.kind) {
+        case ExprKind::Literal:
+        case ExprKind::FrameVar:
+        case ExprKind::GlobalVar:
+        case ExprKind::BarField:
+        case ExprKind::InputRef: return true;
+        case ExprKind::Neg:
+        case ExprKind::BinaryOp: return std::all_of(x.args.begin(), x.args.end(), [](const ExprPtr& a) {
+            return a && repeatable(*a);
+        });
+        default: return false;
+    }
+}
+
+// na(x) as the built-in gives it; it allocates nothing, so no heap check follows.
+Flow ev_is_na(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+    Value v;
+    Flow f = Flow::Normal;
+    const Value* x = e.args[0]->kind == ExprKind::FrameVar ? &frame.slots[e.args[0]->slot]
+                                                            : reach<Mode::Any>(rt, *e.args[0], frame, outer, v, f);
+    if (f != Flow::Normal) return f;
+    out = Value::boolean(is_na(*x));
+    return Flow::Normal;
+}
+
+// array.get with an index inside the array, read in place; anything else
+// (na, another kind, a negative or outside index) takes the general call,
+// which evaluates the repeatable operands again and gives its own message.
+template <bool Method>
+Flow ev_array_get(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+    const Expr& id = Method ? *e.receiver : *e.args[0];
+    const Expr& index = Method ? *e.args[0] : *e.args[1];
+    Value iv, ix;
+    Flow f = Flow::Normal;
+    const Value* a = id.kind == ExprKind::FrameVar ? &frame.slots[id.slot] : reach<Mode::Any>(rt, id, frame, outer, iv, f);
+    if (f != Flow::Normal) return f;
+    const Value* i = index.kind == ExprKind::FrameVar ? &frame.slots[index.slot]
+                     : index.kind == ExprKind::Literal ? &index.value
+                                                       : reach<Mode::Any>(rt, index, frame, outer, ix, f);
+    if (f != Flow::Normal) return f;
+    if (a->tag == ValueTag::Object && i->tag == ValueTag::Int && i->i >= 0) {
+        PineHeap& heap = rt.ctx.heap;
+        if (PineArray* arr = heap.get_as<PineArray>(*a); arr && std::uint64_t(i->i) < arr->items.size()) {
+            heap.work += arr->items.size();
+            out = arr->items[std::size_t(i->i)];
+            return heap_guard(rt);
+        }
+    }
+    return Method ? eval_call(rt, e, frame, outer, out) : eval_compound(rt, e, frame, outer, out);
+}
+
+const NativeEntry* entry_named(std::string_view name) { return native_lookup(name); }
+
+EvalFn pick_call(const Expr& e) {
+    static const NativeEntry* const array_get = entry_named("array.get");
+    static const NativeEntry* const na = entry_named("na");
+    if (e.kind == ExprKind::NativeCall) {
+        if (e.state_slot != kNoStateSlot || !e.native) return eval_compound;
+        if (e.native == na && na && e.args.size() == 1 && e.args[0]) return ev_is_na;
+        if (e.native == array_get && array_get && e.args.size() == 2 && e.args[0] && e.args[1] &&
+            repeatable(*e.args[0]) && repeatable(*e.args[1]))
+            return ev_array_get<false>;
+        return eval_compound;
+    }
+    // A method call that only the array namespace can answer as array.get.
+    const bool plain = e.candidates.empty() && e.receiver && e.args.size() == 1 && e.args[0] &&
+                       std::none_of(e.arg_names.begin(), e.arg_names.end(), [](const auto& n) { return n.has_value(); });
+    if (plain && e.methods && array_get && (*e.methods)[3] == array_get && repeatable(*e.receiver) &&
+        repeatable(*e.args[0]))
+        return ev_array_get<true>;
+    return eval_compound;
+}
+
+EvalFn pick_eval(const Expr& e) {
+    switch (e.kind) {
+        case ExprKind::Literal: return ev_literal;
+        case ExprKind::FrameVar: return ev_frame_var;
+        case ExprKind::BarField: return ev_bar_field;
+        case ExprKind::FrameVarHistory: return e.args.size() == 1 && e.args[0] ? ev_frame_history : nullptr;
+        case ExprKind::BarFieldHistory: return e.args.size() == 1 && e.args[0] ? ev_bar_history : nullptr;
+        case ExprKind::BinaryOp: return pick_binary(e);
+        case ExprKind::And: return e.args.size() == 2 ? ev_logic<true> : nullptr;
+        case ExprKind::Or: return e.args.size() == 2 ? ev_logic<false> : nullptr;
+        case ExprKind::Conditional: return e.args.size() == 3 ? ev_conditional : nullptr;
+        case ExprKind::IfExpr:
+            return std::all_of(e.branches.begin(), e.branches.end(), [](const Branch& b) { return b.condition != nullptr; })
+                       ? ev_if
+                       : nullptr;
+        case ExprKind::NativeCall:
+        case ExprKind::DynamicMethodCall: return pick_call(e);
+        case ExprKind::UserCall:
+        case ExprKind::SwitchExpr:
+        case ExprKind::Tuple:
+        case ExprKind::ExprHistory:
+        case ExprKind::FieldGet:
+        case ExprKind::NewObject:
+        case ExprKind::SecurityCall: return eval_compound;
+        default: return nullptr;
+    }
+}
+
+// ---- statements
+
+Flow ex_declare(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
+    if (Flow f = ev(rt, *s.value, frame, outer, out); f != Flow::Normal) return f;
+    assign_slot(rt, frame, s.slot, out);
+    return Flow::Normal;
+}
+
+Flow ex_eval(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
+    return ev(rt, *s.value, frame, outer, out);
+}
+
+ExecFn pick_exec(const Stmt& s) {
+    switch (s.kind) {
+        case StmtKind::Declare: return s.value ? ex_declare : nullptr;
+        case StmtKind::Eval: return s.value ? ex_eval : nullptr;
+        default: return nullptr;
+    }
+}
+
+void lower_expr(Expr& e);
+void lower_block(Block& b);
+
+void lower_opt(ExprPtr& e) {
+    if (e) lower_expr(*e);
+}
+
+void lower_expr(Expr& e) {
+    for (auto& a : e.args) lower_opt(a);
+    lower_opt(e.receiver);
+    for (Branch& b : e.branches) {
+        lower_opt(b.condition);
+        lower_block(b.body);
+    }
+    if (e.else_block) lower_block(*e.else_block);
+    if (e.security) {
+        SecurityRequest& r = *e.security;
+        for (ExprPtr* x : {&r.symbol, &r.timeframe, &r.gaps, &r.lookahead, &r.expression}) lower_opt(*x);
+    }
+    e.eval = pick_eval(e);
+}
+
+void lower_block(Block& b) {
+    for (StmtEntry& entry : b) {
+        Stmt& s = entry.stmt;
+        for (ExprPtr* x : {&s.value, &s.a, &s.b, &s.c, &s.color}) lower_opt(*x);
+        lower_block(s.body);
+        s.exec = pick_exec(s);
+    }
+}
+
+}  // namespace
+
+void lower_program(CompiledScript& program) {
+    lower_block(program.body);
+    for (UserFunction& fn : program.functions) {
+        lower_block(fn.body);
+        for (ExprPtr& d : fn.defaults) lower_opt(d);
     }
 }
 
