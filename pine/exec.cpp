@@ -37,6 +37,24 @@ private:
     std::vector<Value>* v_;
 };
 
+Flow eval_tree(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out);
+
+// Evaluates a node through the evaluator chosen for it.
+[[gnu::always_inline]] inline Flow ev(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+    // The two commonest leaves without a call.
+    if (e.kind == ExprKind::FrameVar) {
+        out = frame.slots[e.slot];
+        return Flow::Normal;
+    }
+    if (e.kind == ExprKind::Literal) {
+        out = e.value;
+        return Flow::Normal;
+    }
+    return e.eval ? e.eval(rt, e, frame, outer, out) : eval_tree(rt, e, frame, outer, out);
+}
+
+[[gnu::always_inline]] inline bool truth_of(const Value& v) { return v.tag == ValueTag::Bool ? v.flag : truth(v); }
+
 [[gnu::always_inline]] inline void assign_slot(PineRuntime& rt, PineFrame& f, std::uint16_t slot, Value v) {
     f.slots[slot] = std::move(v);
     f.stamps[slot] = rt.serial;
@@ -277,9 +295,9 @@ Flow eval_call(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* oute
     ArgList list(rt);
     // Evaluated in place: nested calls take other lists from the pool.
     list->resize(e.args.size() + 1);
-    if (Flow f = eval_expr(rt, *e.receiver, frame, outer, (*list)[0]); f != Flow::Normal) return f;
+    if (Flow f = ev(rt, *e.receiver, frame, outer, (*list)[0]); f != Flow::Normal) return f;
     for (std::size_t k = 0; k < e.args.size(); ++k)
-        if (Flow f = eval_expr(rt, *e.args[k], frame, outer, (*list)[k + 1]); f != Flow::Normal) return f;
+        if (Flow f = ev(rt, *e.args[k], frame, outer, (*list)[k + 1]); f != Flow::Normal) return f;
     const Value& recv = (*list)[0];
     const HeapObject* obj = nullptr;
     std::optional<std::size_t> space = method_space_of(rt, recv, &obj);
@@ -310,7 +328,7 @@ Flow eval_call(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* oute
             Value& slot = (*bound)[p];
             if (!slot.is_absent()) continue;
             if (p < fn.defaults.size() && fn.defaults[p]) {
-                if (Flow f = eval_expr(rt, *fn.defaults[p], frame, outer, slot); f != Flow::Normal) return f;
+                if (Flow f = ev(rt, *fn.defaults[p], frame, outer, slot); f != Flow::Normal) return f;
             } else {
                 slot = Value::na();
             }
@@ -416,8 +434,8 @@ bool is_int_value(const Value& v) { return v.tag == ValueTag::Int; }
 
 Flow exec_for(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
     Value from, to;
-    if (Flow f = eval_expr(rt, *s.value, frame, outer, from); f != Flow::Normal) return f;
-    if (Flow f = eval_expr(rt, *s.a, frame, outer, to); f != Flow::Normal) return f;
+    if (Flow f = ev(rt, *s.value, frame, outer, from); f != Flow::Normal) return f;
+    if (Flow f = ev(rt, *s.a, frame, outer, to); f != Flow::Normal) return f;
     out = Value::na();
     const double start = as_number(from);
     double end = as_number(to);
@@ -426,7 +444,7 @@ Flow exec_for(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer
     bool ints = is_int_value(from) && is_int_value(to);
     if (s.b) {
         Value step;
-        if (Flow f = eval_expr(rt, *s.b, frame, outer, step); f != Flow::Normal) return f;
+        if (Flow f = ev(rt, *s.b, frame, outer, step); f != Flow::Normal) return f;
         if (step.tag == ValueTag::Bool && step.flag) {
             magnitude = 1.0;
         } else if ((step.tag == ValueTag::Int || step.tag == ValueTag::Float) && as_number(step) != 0.0 &&
@@ -445,7 +463,7 @@ Flow exec_for(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer
     for (;;) {
         if (reread && !first) {
             Value t;
-            if (Flow f = eval_expr(rt, *s.a, frame, outer, t); f != Flow::Normal) return f;
+            if (Flow f = ev(rt, *s.a, frame, outer, t); f != Flow::Normal) return f;
             end = as_number(t);
         }
         first = false;
@@ -463,7 +481,7 @@ Flow exec_for(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer
 
 Flow exec_for_each(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
     Value coll;
-    if (Flow f = eval_expr(rt, *s.value, frame, outer, coll); f != Flow::Normal) return f;
+    if (Flow f = ev(rt, *s.value, frame, outer, coll); f != Flow::Normal) return f;
     out = Value::na();
     std::vector<Item> items;
     bool run = false;
@@ -500,7 +518,7 @@ void set_plot(PineRuntime& rt, std::size_t row, double v) {
         case StmtKind::VarDeclare: {
             if (!frame.marks[s.slot]) {
                 Value v;
-                if (Flow f = eval_expr(rt, *s.value, frame, outer, v); f != Flow::Normal) return f;
+                if (Flow f = ev(rt, *s.value, frame, outer, v); f != Flow::Normal) return f;
                 frame.slots[s.slot] = std::move(v);
                 frame.marks[s.slot] = 1;
             }
@@ -509,7 +527,7 @@ void set_plot(PineRuntime& rt, std::size_t row, double v) {
             return Flow::Normal;
         }
         case StmtKind::TupleDeclare: {
-            if (Flow f = eval_expr(rt, *s.value, frame, outer, out); f != Flow::Normal) return f;
+            if (Flow f = ev(rt, *s.value, frame, outer, out); f != Flow::Normal) return f;
             if (out.tag == ValueTag::Tuple) {
                 const auto items = out.items();
                 for (std::size_t k = 0; k < s.targets.size(); ++k) {
@@ -531,7 +549,7 @@ void set_plot(PineRuntime& rt, std::size_t row, double v) {
             const Expr* more = frame.slots[s.slot].tag == ValueTag::String ? appended_text(s) : nullptr;
             if (more) {
                 out = Value::na();  // the previous statement's value may share the text
-                if (Flow f = eval_expr(rt, *more, frame, outer, v); f != Flow::Normal) return f;
+                if (Flow f = ev(rt, *more, frame, outer, v); f != Flow::Normal) return f;
                 Value cur = std::move(frame.slots[s.slot]);
                 if (cur.tag == ValueTag::String) {
                     if (text_bytes(cur) + text_bytes(v) > kStringByteLimit) return string_too_long(rt);
@@ -545,7 +563,7 @@ void set_plot(PineRuntime& rt, std::size_t row, double v) {
                 assign_slot(rt, frame, s.slot, std::move(cur));
                 return Flow::Normal;
             }
-            if (Flow f = eval_expr(rt, *s.value, frame, outer, v); f != Flow::Normal) return f;
+            if (Flow f = ev(rt, *s.value, frame, outer, v); f != Flow::Normal) return f;
             if (s.code == 0 && v.tag == ValueTag::String &&
                 text_bytes(frame.slots[s.slot]) + text_bytes(v) > kStringByteLimit)
                 return string_too_long(rt);
@@ -556,8 +574,8 @@ void set_plot(PineRuntime& rt, std::size_t row, double v) {
         }
         case StmtKind::FieldAssign: {
             Value obj, v;
-            if (Flow f = eval_expr(rt, *s.a, frame, outer, obj); f != Flow::Normal) return f;
-            if (Flow f = eval_expr(rt, *s.value, frame, outer, v); f != Flow::Normal) return f;
+            if (Flow f = ev(rt, *s.a, frame, outer, obj); f != Flow::Normal) return f;
+            if (Flow f = ev(rt, *s.value, frame, outer, v); f != Flow::Normal) return f;
             if (obj.tag != ValueTag::Object) return rt.fail("Can't set a field of an object that is na.");
             PineObject* o = rt.ctx.heap.get_as<PineObject>(obj);
             if (!o) return rt.fail("This value has no fields.");
@@ -577,7 +595,7 @@ void set_plot(PineRuntime& rt, std::size_t row, double v) {
             out = Value::na();
             for (;;) {
                 Value c;
-                if (Flow f = eval_expr(rt, *s.value, frame, outer, c); f != Flow::Normal) return f;
+                if (Flow f = ev(rt, *s.value, frame, outer, c); f != Flow::Normal) return f;
                 if (!truth(c)) break;
                 if (Flow f = count_iteration(rt); f != Flow::Normal) return f;
                 Flow f;
@@ -591,7 +609,7 @@ void set_plot(PineRuntime& rt, std::size_t row, double v) {
         case StmtKind::ContinueStmt: return Flow::Continue;
         case StmtKind::Plot: {
             Value v;
-            if (Flow f = eval_expr(rt, *s.value, frame, outer, v); f != Flow::Normal) return f;
+            if (Flow f = ev(rt, *s.value, frame, outer, v); f != Flow::Normal) return f;
             if (s.mode == 0) {
                 set_plot(rt, s.number, plot_number(v));
             } else if (s.mode == 1) {
@@ -605,7 +623,7 @@ void set_plot(PineRuntime& rt, std::size_t row, double v) {
             }
             if (s.color) {
                 Value c;
-                if (Flow f = eval_expr(rt, *s.color, frame, outer, c); f != Flow::Normal) return f;
+                if (Flow f = ev(rt, *s.color, frame, outer, c); f != Flow::Normal) return f;
                 record_plot_color(rt, s.number, c);
             }
             out = Value::na();
@@ -613,17 +631,17 @@ void set_plot(PineRuntime& rt, std::size_t row, double v) {
         }
         case StmtKind::Candle: {
             Value o, h, l, c;
-            if (Flow f = eval_expr(rt, *s.value, frame, outer, o); f != Flow::Normal) return f;
-            if (Flow f = eval_expr(rt, *s.a, frame, outer, h); f != Flow::Normal) return f;
-            if (Flow f = eval_expr(rt, *s.b, frame, outer, l); f != Flow::Normal) return f;
-            if (Flow f = eval_expr(rt, *s.c, frame, outer, c); f != Flow::Normal) return f;
+            if (Flow f = ev(rt, *s.value, frame, outer, o); f != Flow::Normal) return f;
+            if (Flow f = ev(rt, *s.a, frame, outer, h); f != Flow::Normal) return f;
+            if (Flow f = ev(rt, *s.b, frame, outer, l); f != Flow::Normal) return f;
+            if (Flow f = ev(rt, *s.c, frame, outer, c); f != Flow::Normal) return f;
             set_plot(rt, s.number, plot_number(o));
             set_plot(rt, std::size_t(s.number) + 1, plot_number(h));
             set_plot(rt, std::size_t(s.number) + 2, plot_number(l));
             set_plot(rt, std::size_t(s.number) + 3, plot_number(c));
             if (s.color) {
                 Value col;
-                if (Flow f = eval_expr(rt, *s.color, frame, outer, col); f != Flow::Normal) return f;
+                if (Flow f = ev(rt, *s.color, frame, outer, col); f != Flow::Normal) return f;
                 record_plot_color(rt, s.number, col);
             }
             out = Value::na();
@@ -631,7 +649,7 @@ void set_plot(PineRuntime& rt, std::size_t row, double v) {
         }
         case StmtKind::FillColor: {
             Value c;
-            if (Flow f = eval_expr(rt, *s.value, frame, outer, c); f != Flow::Normal) return f;
+            if (Flow f = ev(rt, *s.value, frame, outer, c); f != Flow::Normal) return f;
             out = Value::na();
             if (s.number >= rt.ctx.fill_colors.size()) return Flow::Normal;
             if (c.tag == ValueTag::Color) {
@@ -651,7 +669,7 @@ void set_plot(PineRuntime& rt, std::size_t row, double v) {
         case StmtKind::BgColor:
         case StmtKind::BarColor: {
             Value c;
-            if (Flow f = eval_expr(rt, *s.value, frame, outer, c); f != Flow::Normal) return f;
+            if (Flow f = ev(rt, *s.value, frame, outer, c); f != Flow::Normal) return f;
             if (c.tag == ValueTag::Color && (c.small & 0xFF) != 0)
                 (s.kind == StmtKind::BgColor ? rt.bg_color : rt.bar_color) = c.small;
             out = Value::na();
@@ -659,7 +677,7 @@ void set_plot(PineRuntime& rt, std::size_t row, double v) {
         }
         case StmtKind::AlertCondition: {
             Value c;
-            if (Flow f = eval_expr(rt, *s.value, frame, outer, c); f != Flow::Normal) return f;
+            if (Flow f = ev(rt, *s.value, frame, outer, c); f != Flow::Normal) return f;
             out = Value::na();
             if (truth(c) && s.number < rt.program->alerts.size()) {
                 const AlertDecl& a = rt.program->alerts[s.number];
@@ -678,16 +696,19 @@ void set_plot(PineRuntime& rt, std::size_t row, double v) {
     return Flow::Normal;
 }
 
-// +, -, * and the comparisons of two numbers that aren't na, as binary_op
+// +, -, *, / and the comparisons of two numbers that aren't na, as binary_op
 // gives them, without its general checks; false for anything else.
 [[gnu::always_inline]] inline bool number_op(std::uint8_t code, const Value& l, const Value& r, Value& out) {
-    if (code == 3 || code == 4) return false;
+    if (code == 4) return false;
     if (l.tag == ValueTag::Int && r.tag == ValueTag::Int) {
         const auto a = std::uint64_t(l.i), b = std::uint64_t(r.i);
         switch (code) {
             case 0: out = Value::integer(std::int64_t(a + b)); return true;
             case 1: out = Value::integer(std::int64_t(a - b)); return true;
             case 2: out = Value::integer(std::int64_t(a * b)); return true;
+            case 3:
+                out = r.i == 0 ? Value::na() : Value::floating(double(l.i) / double(r.i));
+                return true;
             case 5: out = Value::boolean(l.i == r.i); return true;
             case 6: out = Value::boolean(l.i != r.i); return true;
             case 7: out = Value::boolean(l.i < r.i); return true;
@@ -709,6 +730,7 @@ void set_plot(PineRuntime& rt, std::size_t row, double v) {
         case 0: out = Value::floating(a + b); return true;
         case 1: out = Value::floating(a - b); return true;
         case 2: out = Value::floating(a * b); return true;
+        case 3: out = Value::floating(b == 0.0 ? kNaN : a / b); return true;
         case 5: out = Value::boolean(a == b); return true;
         case 6: out = Value::boolean(a != b); return true;
         case 7: out = Value::boolean(a < b); return true;
@@ -719,34 +741,40 @@ void set_plot(PineRuntime& rt, std::size_t row, double v) {
     }
 }
 
+Flow exec_declare(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
+    if (Flow f = ev(rt, *s.value, frame, outer, out); f != Flow::Normal) return f;
+    assign_slot(rt, frame, s.slot, out);
+    return Flow::Normal;
+}
+
+Flow exec_reassign(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
+    // A text variable may grow in place: the general statement handles it.
+    if (frame.slots[s.slot].tag == ValueTag::String) return exec_stmt_rest(rt, s, frame, outer, out);
+    Value v;
+    if (Flow f = ev(rt, *s.value, frame, outer, v); f != Flow::Normal) return f;
+    if (s.code == 0 && v.tag == ValueTag::String && text_bytes(frame.slots[s.slot]) + text_bytes(v) > kStringByteLimit)
+        return string_too_long(rt);
+    if (s.code != 255) {
+        Value r;
+        if (!number_op(s.code, frame.slots[s.slot], v, r)) r = binary_op(s.code, frame.slots[s.slot], v);
+        v = std::move(r);
+    }
+    out = v;
+    assign_slot(rt, frame, s.slot, std::move(v));
+    return Flow::Normal;
+}
+
+Flow exec_eval(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
+    return ev(rt, *s.value, frame, outer, out);
+}
+
 Flow exec_stmt(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
     switch (s.kind) {
-        case StmtKind::Declare: {
-            if (Flow f = eval_expr(rt, *s.value, frame, outer, out); f != Flow::Normal) return f;
-            assign_slot(rt, frame, s.slot, out);
-            return Flow::Normal;
-        }
-        case StmtKind::Reassign: {
-            // A text variable may grow in place: the general statement handles it.
-            if (frame.slots[s.slot].tag == ValueTag::String) break;
-            Value v;
-            if (Flow f = eval_expr(rt, *s.value, frame, outer, v); f != Flow::Normal) return f;
-            if (s.code == 0 && v.tag == ValueTag::String &&
-                text_bytes(frame.slots[s.slot]) + text_bytes(v) > kStringByteLimit)
-                return string_too_long(rt);
-            if (s.code != 255) {
-                Value r;
-                if (!number_op(s.code, frame.slots[s.slot], v, r)) r = binary_op(s.code, frame.slots[s.slot], v);
-                v = std::move(r);
-            }
-            out = v;
-            assign_slot(rt, frame, s.slot, std::move(v));
-            return Flow::Normal;
-        }
-        case StmtKind::Eval: return eval_expr(rt, *s.value, frame, outer, out);
-        default: break;
+        case StmtKind::Declare: return exec_declare(rt, s, frame, outer, out);
+        case StmtKind::Reassign: return exec_reassign(rt, s, frame, outer, out);
+        case StmtKind::Eval: return exec_eval(rt, s, frame, outer, out);
+        default: return exec_stmt_rest(rt, s, frame, outer, out);
     }
-    return exec_stmt_rest(rt, s, frame, outer, out);
 }
 
 // Evaluates an operand that may be read in place (a literal or a slot).
@@ -765,7 +793,7 @@ Flow exec_stmt(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* oute
 }
 
 // A leaf operand read in place, or computed into `tmp` for a bar field; none
-// for anything that needs eval_expr.
+// for anything that needs evaluating.
 [[gnu::always_inline]] inline const Value* operand(const PineRuntime& rt, const Expr& e, const PineFrame& frame,
                                                    const PineFrame* outer, Value& tmp) {
     if (const Value* v = peek(e, frame, outer)) return v;
@@ -791,7 +819,7 @@ Flow exec_stmt(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* oute
 Flow eval_offset(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, std::uint64_t& n) {
     if (const Value* v = peek(e, frame, outer)) return check_history_offset(rt, *v, n);
     Value off;
-    if (Flow f = eval_expr(rt, e, frame, outer, off); f != Flow::Normal) return f;
+    if (Flow f = ev(rt, e, frame, outer, off); f != Flow::Normal) return f;
     return check_history_offset(rt, off, n);
 }
 
@@ -809,14 +837,14 @@ Flow exec_stmts(PineRuntime& rt, const Block& block, PineFrame& frame, PineFrame
 }
 
 namespace {
-// The kinds that run blocks, call or allocate: kept out of eval_expr so that
+// The kinds that run blocks, call or allocate: kept out of eval_tree so that
 // the common leaves and operators get a small stack frame.
 [[gnu::noinline]] Flow eval_compound(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
     switch (e.kind) {
         case ExprKind::IfExpr: {
             for (const Branch& b : e.branches) {
                 Value c;
-                if (Flow f = eval_expr(rt, *b.condition, frame, outer, c); f != Flow::Normal) return f;
+                if (Flow f = ev(rt, *b.condition, frame, outer, c); f != Flow::Normal) return f;
                 if (truth(c)) return exec_stmts(rt, b.body, frame, outer, out);
             }
             if (e.else_block) return exec_stmts(rt, *e.else_block, frame, outer, out);
@@ -827,13 +855,13 @@ namespace {
             Value subject;
             const bool has_subject = e.receiver != nullptr;
             if (has_subject) {
-                if (Flow f = eval_expr(rt, *e.receiver, frame, outer, subject); f != Flow::Normal) return f;
+                if (Flow f = ev(rt, *e.receiver, frame, outer, subject); f != Flow::Normal) return f;
             }
             for (const Branch& b : e.branches) {
                 bool match = !b.condition;
                 if (!match) {
                     Value v;
-                    if (Flow f = eval_expr(rt, *b.condition, frame, outer, v); f != Flow::Normal) return f;
+                    if (Flow f = ev(rt, *b.condition, frame, outer, v); f != Flow::Normal) return f;
                     if (!has_subject) {
                         match = truth(v);
                     } else {
@@ -852,14 +880,14 @@ namespace {
             ArgList args(rt);
             args->resize(e.args.size());
             for (std::size_t k = 0; k < e.args.size(); ++k)
-                if (Flow f = eval_expr(rt, *e.args[k], frame, outer, (*args)[k]); f != Flow::Normal) return f;
+                if (Flow f = ev(rt, *e.args[k], frame, outer, (*args)[k]); f != Flow::Normal) return f;
             return call_user_function(rt, e.number, e.call_site, *args, frame, outer, out);
         }
         case ExprKind::NativeCall: {
             ArgList args(rt);
             args->resize(e.args.size());
             for (std::size_t k = 0; k < e.args.size(); ++k)
-                if (Flow f = eval_expr(rt, *e.args[k], frame, outer, (*args)[k]); f != Flow::Normal) return f;
+                if (Flow f = ev(rt, *e.args[k], frame, outer, (*args)[k]); f != Flow::Normal) return f;
             if (e.state_slot == kNoStateSlot) {
                 Value scratch = Value::absent();
                 return run_native(rt, *e.native, *args, scratch, out);
@@ -871,7 +899,7 @@ namespace {
             items.reserve(e.args.size());
             for (const auto& a : e.args) {
                 Value v;
-                if (Flow f = eval_expr(rt, *a, frame, outer, v); f != Flow::Normal) return f;
+                if (Flow f = ev(rt, *a, frame, outer, v); f != Flow::Normal) return f;
                 items.push_back(std::move(v));
             }
             out = Value::make_tuple(std::move(items));
@@ -879,7 +907,7 @@ namespace {
         }
         case ExprKind::ExprHistory: {
             Value v;
-            if (Flow f = eval_expr(rt, *e.args[0], frame, outer, v); f != Flow::Normal) return f;
+            if (Flow f = ev(rt, *e.args[0], frame, outer, v); f != Flow::Normal) return f;
             assign_slot(rt, frame, e.slot, std::move(v));
             std::uint64_t n = 0;
             if (Flow f = eval_offset(rt, *e.args[1], frame, outer, n); f != Flow::Normal) return f;
@@ -888,7 +916,7 @@ namespace {
         }
         case ExprKind::FieldGet: {
             Value obj;
-            if (Flow f = eval_expr(rt, *e.args[0], frame, outer, obj); f != Flow::Normal) return f;
+            if (Flow f = ev(rt, *e.args[0], frame, outer, obj); f != Flow::Normal) return f;
             return read_field(rt, obj, e.name ? std::string_view(*e.name) : std::string_view(), out);
         }
         case ExprKind::NewObject: {
@@ -897,7 +925,7 @@ namespace {
             obj.fields.reserve(e.args.size());
             for (const auto& a : e.args) {
                 Value v;
-                if (Flow f = eval_expr(rt, *a, frame, outer, v); f != Flow::Normal) return f;
+                if (Flow f = ev(rt, *a, frame, outer, v); f != Flow::Normal) return f;
                 obj.fields.push_back(std::move(v));
             }
             out = Value::object(heap_alloc(rt.ctx.heap, std::move(obj)));
@@ -957,14 +985,14 @@ Flow eval_tree(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* oute
             return Flow::Normal;
         }
         case ExprKind::Neg: {
-            if (Flow f = eval_expr(rt, *e.args[0], frame, outer, out); f != Flow::Normal) return f;
+            if (Flow f = ev(rt, *e.args[0], frame, outer, out); f != Flow::Normal) return f;
             if (out.tag == ValueTag::Float) out.f = -out.f;
             else if (out.tag == ValueTag::Int) out.i = std::int64_t(0 - std::uint64_t(out.i));
             else out = Value::na();
             return Flow::Normal;
         }
         case ExprKind::Not: {
-            if (Flow f = eval_expr(rt, *e.args[0], frame, outer, out); f != Flow::Normal) return f;
+            if (Flow f = ev(rt, *e.args[0], frame, outer, out); f != Flow::Normal) return f;
             out = Value::boolean(!truth(out));
             return Flow::Normal;
         }
@@ -975,12 +1003,12 @@ Flow eval_tree(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* oute
                              : e.args[0]->kind == ExprKind::Literal ? &e.args[0]->value
                                                                     : nullptr;
             if (!l) {
-                if (Flow f = eval_expr(rt, *e.args[0], frame, outer, lv); f != Flow::Normal) return f;
+                if (Flow f = ev(rt, *e.args[0], frame, outer, lv); f != Flow::Normal) return f;
                 l = &lv;
             }
             const Value* r = operand(rt, *e.args[1], frame, outer, rv);
             if (!r) {
-                if (Flow f = eval_expr(rt, *e.args[1], frame, outer, rv); f != Flow::Normal) return f;
+                if (Flow f = ev(rt, *e.args[1], frame, outer, rv); f != Flow::Normal) return f;
                 r = &rv;
             }
             if (number_op(e.code, *l, *r, out)) return Flow::Normal;
@@ -994,20 +1022,20 @@ Flow eval_tree(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* oute
         case ExprKind::Or: {
             const bool is_and = e.kind == ExprKind::And;
             Value v;
-            if (Flow f = eval_expr(rt, *e.args[0], frame, outer, v); f != Flow::Normal) return f;
+            if (Flow f = ev(rt, *e.args[0], frame, outer, v); f != Flow::Normal) return f;
             const bool left = truth(v);
             if (e.lazy && (is_and ? !left : left)) {
                 out = Value::boolean(left);
                 return Flow::Normal;
             }
-            if (Flow f = eval_expr(rt, *e.args[1], frame, outer, v); f != Flow::Normal) return f;
+            if (Flow f = ev(rt, *e.args[1], frame, outer, v); f != Flow::Normal) return f;
             out = Value::boolean(is_and ? (left && truth(v)) : (left || truth(v)));
             return Flow::Normal;
         }
         case ExprKind::Conditional: {
             Value c;
-            if (Flow f = eval_expr(rt, *e.args[0], frame, outer, c); f != Flow::Normal) return f;
-            return eval_expr(rt, truth(c) ? *e.args[1] : *e.args[2], frame, outer, out);
+            if (Flow f = ev(rt, *e.args[0], frame, outer, c); f != Flow::Normal) return f;
+            return ev(rt, truth(c) ? *e.args[1] : *e.args[2], frame, outer, out);
         }
         default: return eval_compound(rt, e, frame, outer, out);
     }
@@ -1015,7 +1043,7 @@ Flow eval_tree(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* oute
 }  // namespace
 
 Flow eval_expr(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
-    return e.eval ? e.eval(rt, e, frame, outer, out) : eval_tree(rt, e, frame, outer, out);
+    return ev(rt, e, frame, outer, out);
 }
 
 // ---- evaluators chosen once per node ------------------------------------------------
@@ -1024,22 +1052,19 @@ Flow eval_expr(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* oute
 
 namespace {
 
-[[gnu::always_inline]] inline Flow ev(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
-    return e.eval ? e.eval(rt, e, frame, outer, out) : eval_tree(rt, e, frame, outer, out);
-}
-
-[[gnu::always_inline]] inline bool truth_of(const Value& v) { return v.tag == ValueTag::Bool ? v.flag : truth(v); }
-
 // How an operand is reached: in place (a literal or a slot of this frame), as
 // the current bar's field, or by evaluating it.
-enum class Mode : std::uint8_t { Lit, Slot, Bar, Any };
+enum class Mode : std::uint8_t { Lit, Slot, SlotCopy, Bar, Any };
 
 template <Mode M>
 [[gnu::always_inline]] inline const Value* reach(PineRuntime& rt, const Expr& x, PineFrame& frame, PineFrame* outer,
                                                  Value& tmp, Flow& f) {
     if constexpr (M == Mode::Lit) return &x.value;
     else if constexpr (M == Mode::Slot) return &frame.slots[x.slot];
-    else if constexpr (M == Mode::Bar) {
+    else if constexpr (M == Mode::SlotCopy) {
+        tmp = frame.slots[x.slot];
+        return &tmp;
+    } else if constexpr (M == Mode::Bar) {
         tmp = bar_field_now(rt, x.code);
         return &tmp;
     } else {
@@ -1092,6 +1117,7 @@ EvalFn pick_binary_left(Mode l, Mode r) {
     switch (l) {
         case Mode::Lit: return pick_binary_right<C, Mode::Lit>(r);
         case Mode::Slot: return pick_binary_right<C, Mode::Slot>(r);
+        case Mode::SlotCopy: return pick_binary_right<C, Mode::SlotCopy>(r);
         case Mode::Bar: return pick_binary_right<C, Mode::Bar>(r);
         default: return pick_binary_right<C, Mode::Any>(r);
     }
@@ -1102,7 +1128,7 @@ EvalFn pick_binary(const Expr& e) {
     Mode l = mode_of(*e.args[0]);
     const Mode r = mode_of(*e.args[1]);
     // A left slot is read in place only when the right side can't change it.
-    if (l == Mode::Slot && !leaf(*e.args[1])) l = Mode::Any;
+    if (l == Mode::Slot && !leaf(*e.args[1])) l = Mode::SlotCopy;
     switch (e.code) {
         case 0: return pick_binary_left<0>(l, r);
         case 1: return pick_binary_left<1>(l, r);
@@ -1207,10 +1233,33 @@ Flow ev_is_na(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer
     return Flow::Normal;
 }
 
+// How array.get reaches its index: a slot, a literal, a slot plus or minus
+// an int literal (i - 1), or by evaluating it.
+enum class Index : std::uint8_t { Slot, Lit, SlotPlus, SlotMinus, Any };
+
+template <Index I>
+[[gnu::always_inline]] inline const Value* reach_index(PineRuntime& rt, const Expr& x, PineFrame& frame,
+                                                       PineFrame* outer, Value& tmp, Flow& f) {
+    if constexpr (I == Index::Slot) return &frame.slots[x.slot];
+    else if constexpr (I == Index::Lit) return &x.value;
+    else if constexpr (I == Index::SlotPlus || I == Index::SlotMinus) {
+        const Value& a = frame.slots[x.args[0]->slot];
+        const Value& b = x.args[1]->value;
+        if (a.tag != ValueTag::Int) return reach<Mode::Any>(rt, x, frame, outer, tmp, f);
+        // Wrapping as the operator does.
+        const auto sum = I == Index::SlotPlus ? std::uint64_t(a.i) + std::uint64_t(b.i)
+                                              : std::uint64_t(a.i) - std::uint64_t(b.i);
+        tmp = Value::integer(std::int64_t(sum));
+        return &tmp;
+    } else {
+        return reach<Mode::Any>(rt, x, frame, outer, tmp, f);
+    }
+}
+
 // array.get with an index inside the array, read in place; anything else
 // (na, another kind, a negative or outside index) takes the general call,
 // which evaluates the repeatable operands again and gives its own message.
-template <bool Method>
+template <bool Method, Index I>
 Flow ev_array_get(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
     const Expr& id = Method ? *e.receiver : *e.args[0];
     const Expr& index = Method ? *e.args[0] : *e.args[1];
@@ -1218,9 +1267,7 @@ Flow ev_array_get(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* o
     Flow f = Flow::Normal;
     const Value* a = id.kind == ExprKind::FrameVar ? &frame.slots[id.slot] : reach<Mode::Any>(rt, id, frame, outer, iv, f);
     if (f != Flow::Normal) return f;
-    const Value* i = index.kind == ExprKind::FrameVar ? &frame.slots[index.slot]
-                     : index.kind == ExprKind::Literal ? &index.value
-                                                       : reach<Mode::Any>(rt, index, frame, outer, ix, f);
+    const Value* i = reach_index<I>(rt, index, frame, outer, ix, f);
     if (f != Flow::Normal) return f;
     if (a->tag == ValueTag::Object && i->tag == ValueTag::Int && i->i >= 0) {
         PineHeap& heap = rt.ctx.heap;
@@ -1233,6 +1280,19 @@ Flow ev_array_get(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* o
     return Method ? eval_call(rt, e, frame, outer, out) : eval_compound(rt, e, frame, outer, out);
 }
 
+template <bool Method>
+EvalFn pick_array_get(const Expr& index) {
+    const bool int_step = index.kind == ExprKind::BinaryOp && (index.code == 0 || index.code == 1) &&
+                          index.args.size() == 2 && index.args[0]->kind == ExprKind::FrameVar &&
+                          index.args[1]->kind == ExprKind::Literal && index.args[1]->value.tag == ValueTag::Int;
+    if (int_step) return index.code == 0 ? ev_array_get<Method, Index::SlotPlus> : ev_array_get<Method, Index::SlotMinus>;
+    switch (index.kind) {
+        case ExprKind::FrameVar: return ev_array_get<Method, Index::Slot>;
+        case ExprKind::Literal: return ev_array_get<Method, Index::Lit>;
+        default: return ev_array_get<Method, Index::Any>;
+    }
+}
+
 const NativeEntry* entry_named(std::string_view name) { return native_lookup(name); }
 
 EvalFn pick_call(const Expr& e) {
@@ -1243,7 +1303,7 @@ EvalFn pick_call(const Expr& e) {
         if (e.native == na && na && e.args.size() == 1 && e.args[0]) return ev_is_na;
         if (e.native == array_get && array_get && e.args.size() == 2 && e.args[0] && e.args[1] &&
             repeatable(*e.args[0]) && repeatable(*e.args[1]))
-            return ev_array_get<false>;
+            return pick_array_get<false>(*e.args[1]);
         return eval_compound;
     }
     // A method call that only the array namespace can answer as array.get.
@@ -1251,7 +1311,7 @@ EvalFn pick_call(const Expr& e) {
                        std::none_of(e.arg_names.begin(), e.arg_names.end(), [](const auto& n) { return n.has_value(); });
     if (plain && e.methods && array_get && (*e.methods)[3] == array_get && repeatable(*e.receiver) &&
         repeatable(*e.args[0]))
-        return ev_array_get<true>;
+        return pick_array_get<true>(*e.args[0]);
     return eval_compound;
 }
 
@@ -1285,21 +1345,13 @@ EvalFn pick_eval(const Expr& e) {
 
 // ---- statements
 
-Flow ex_declare(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
-    if (Flow f = ev(rt, *s.value, frame, outer, out); f != Flow::Normal) return f;
-    assign_slot(rt, frame, s.slot, out);
-    return Flow::Normal;
-}
-
-Flow ex_eval(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
-    return ev(rt, *s.value, frame, outer, out);
-}
-
 ExecFn pick_exec(const Stmt& s) {
+    if (!s.value) return nullptr;
     switch (s.kind) {
-        case StmtKind::Declare: return s.value ? ex_declare : nullptr;
-        case StmtKind::Eval: return s.value ? ex_eval : nullptr;
-        default: return nullptr;
+        case StmtKind::Declare: return exec_declare;
+        case StmtKind::Reassign: return exec_reassign;
+        case StmtKind::Eval: return exec_eval;
+        default: return exec_stmt_rest;
     }
 }
 
