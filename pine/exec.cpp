@@ -191,12 +191,17 @@ const Expr* appended_text(const Stmt& s) {
 // read, so that a loop of a few long calls still stops at the time limit.
 constexpr std::uint64_t kWorkPerClockRead = 1u << 22;
 
-Flow heap_guard(PineRuntime& rt) {
+[[gnu::noinline]] Flow heap_guard_stop(PineRuntime& rt) {
     if (!memory_allows(rt.ctx, 0)) return rt.fail(std::string(kMemoryLimitText));
-    if (rt.ctx.heap.work >= kWorkPerClockRead) {
-        rt.ctx.heap.work = 0;
-        return check_time(rt);
-    }
+    rt.ctx.heap.work = 0;
+    return check_time(rt);
+}
+
+// After every built-in call: the memory budget, and the clock once enough
+// collection items went through the built-ins.
+[[gnu::always_inline]] inline Flow heap_guard(PineRuntime& rt) {
+    if (!memory_allows(rt.ctx, 0) || rt.ctx.heap.work >= kWorkPerClockRead) [[unlikely]]
+        return heap_guard_stop(rt);
     return Flow::Normal;
 }
 
@@ -511,21 +516,46 @@ void set_plot(PineRuntime& rt, std::size_t row, double v) {
     if (row < rt.ctx.plot_values.size()) rt.ctx.plot_values[row] = v;
 }
 
+Flow exec_var_declare(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
+    if (!frame.marks[s.slot]) {
+        Value v;
+        if (Flow f = ev(rt, *s.value, frame, outer, v); f != Flow::Normal) return f;
+        frame.slots[s.slot] = std::move(v);
+        frame.marks[s.slot] = 1;
+    }
+    frame.stamps[s.slot] = rt.serial;
+    out = frame.slots[s.slot];
+    return Flow::Normal;
+}
+
+Flow exec_plot(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
+    Value v;
+    if (Flow f = ev(rt, *s.value, frame, outer, v); f != Flow::Normal) return f;
+    if (s.mode == 0) {
+        set_plot(rt, s.number, plot_number(v));
+    } else if (s.mode == 1) {
+        set_plot(rt, s.number, truth(v) ? 1.0 : kNaN);
+    } else {
+        double x = v.tag == ValueTag::Bool ? (v.flag ? 1.0 : kNaN)
+                   : (v.tag == ValueTag::Int || v.tag == ValueTag::Float) ? numeric_view(v)
+                                                                          : kNaN;
+        if (x > 0) set_plot(rt, s.number, x);
+        else if (x < 0) set_plot(rt, std::size_t(s.number) + 1, x);
+    }
+    if (s.color) {
+        Value c;
+        if (Flow f = ev(rt, *s.color, frame, outer, c); f != Flow::Normal) return f;
+        record_plot_color(rt, s.number, c);
+    }
+    out = Value::na();
+    return Flow::Normal;
+}
+
 // The statements that loop, plot, append texts or raise alerts: kept out of
 // exec_stmt so that declarations and assignments get a small stack frame.
 [[gnu::noinline]] Flow exec_stmt_rest(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
     switch (s.kind) {
-        case StmtKind::VarDeclare: {
-            if (!frame.marks[s.slot]) {
-                Value v;
-                if (Flow f = ev(rt, *s.value, frame, outer, v); f != Flow::Normal) return f;
-                frame.slots[s.slot] = std::move(v);
-                frame.marks[s.slot] = 1;
-            }
-            frame.stamps[s.slot] = rt.serial;
-            out = frame.slots[s.slot];
-            return Flow::Normal;
-        }
+        case StmtKind::VarDeclare: return exec_var_declare(rt, s, frame, outer, out);
         case StmtKind::TupleDeclare: {
             if (Flow f = ev(rt, *s.value, frame, outer, out); f != Flow::Normal) return f;
             if (out.tag == ValueTag::Tuple) {
@@ -607,28 +637,7 @@ void set_plot(PineRuntime& rt, std::size_t row, double v) {
         }
         case StmtKind::BreakStmt: return Flow::Break;
         case StmtKind::ContinueStmt: return Flow::Continue;
-        case StmtKind::Plot: {
-            Value v;
-            if (Flow f = ev(rt, *s.value, frame, outer, v); f != Flow::Normal) return f;
-            if (s.mode == 0) {
-                set_plot(rt, s.number, plot_number(v));
-            } else if (s.mode == 1) {
-                set_plot(rt, s.number, truth(v) ? 1.0 : kNaN);
-            } else {
-                double x = v.tag == ValueTag::Bool ? (v.flag ? 1.0 : kNaN)
-                           : (v.tag == ValueTag::Int || v.tag == ValueTag::Float) ? numeric_view(v)
-                                                                                  : kNaN;
-                if (x > 0) set_plot(rt, s.number, x);
-                else if (x < 0) set_plot(rt, std::size_t(s.number) + 1, x);
-            }
-            if (s.color) {
-                Value c;
-                if (Flow f = ev(rt, *s.color, frame, outer, c); f != Flow::Normal) return f;
-                record_plot_color(rt, s.number, c);
-            }
-            out = Value::na();
-            return Flow::Normal;
-        }
+        case StmtKind::Plot: return exec_plot(rt, s, frame, outer, out);
         case StmtKind::Candle: {
             Value o, h, l, c;
             if (Flow f = ev(rt, *s.value, frame, outer, o); f != Flow::Normal) return f;
@@ -743,7 +752,8 @@ void set_plot(PineRuntime& rt, std::size_t row, double v) {
 
 Flow exec_declare(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
     if (Flow f = ev(rt, *s.value, frame, outer, out); f != Flow::Normal) return f;
-    assign_slot(rt, frame, s.slot, out);
+    frame.slots[s.slot] = out;
+    frame.stamps[s.slot] = rt.serial;
     return Flow::Normal;
 }
 
@@ -1351,6 +1361,8 @@ ExecFn pick_exec(const Stmt& s) {
         case StmtKind::Declare: return exec_declare;
         case StmtKind::Reassign: return exec_reassign;
         case StmtKind::Eval: return exec_eval;
+        case StmtKind::VarDeclare: return exec_var_declare;
+        case StmtKind::Plot: return exec_plot;
         default: return exec_stmt_rest;
     }
 }
