@@ -846,21 +846,122 @@ Flow exec_stmts(PineRuntime& rt, const Block& block, PineFrame& frame, PineFrame
     return Flow::Normal;
 }
 
+// ---- evaluators chosen once per node ------------------------------------------------
+// Each node gets the evaluator of its kind and operand forms when the script
+// is compiled, so the walk jumps straight to it and reads leaf operands in place.
+
+namespace {
+
+
+// How an operand is reached: in place (a literal or a slot of this frame), as
+// the current bar's field, or by evaluating it.
+enum class Mode : std::uint8_t { Lit, Slot, SlotCopy, Bar, Any };
+
+template <Mode M>
+[[gnu::always_inline]] inline const Value* reach(PineRuntime& rt, const Expr& x, PineFrame& frame, PineFrame* outer,
+                                                 Value& tmp, Flow& f) {
+    if constexpr (M == Mode::Lit) return &x.value;
+    else if constexpr (M == Mode::Slot) return &frame.slots[x.slot];
+    else if constexpr (M == Mode::SlotCopy) {
+        tmp = frame.slots[x.slot];
+        return &tmp;
+    } else if constexpr (M == Mode::Bar) {
+        tmp = bar_field_now(rt, x.code);
+        return &tmp;
+    } else {
+        f = ev(rt, x, frame, outer, tmp);
+        return &tmp;
+    }
+}
+
+[[gnu::noinline]] Flow binary_general(PineRuntime& rt, std::uint8_t code, const Value& l, const Value& r, Value& out) {
+    if (code == 0 && (l.tag == ValueTag::String || r.tag == ValueTag::String) &&
+        text_bytes(l) + text_bytes(r) > kStringByteLimit)
+        return string_too_long(rt);
+    out = binary_op(code, l, r, rt.ctx.version);
+    return Flow::Normal;
+}
+
+template <std::uint8_t Code, Mode L, Mode R>
+Flow ev_binary(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+    Value lv, rv;
+    Flow f = Flow::Normal;
+    const Value* l = reach<L>(rt, *e.args[0], frame, outer, lv, f);
+    if (f != Flow::Normal) return f;
+    const Value* r = reach<R>(rt, *e.args[1], frame, outer, rv, f);
+    if (f != Flow::Normal) return f;
+    if (number_op(Code, *l, *r, out)) return Flow::Normal;
+    return binary_general(rt, Code, *l, *r, out);
+}
+
+Flow ev_literal(PineRuntime&, const Expr& e, PineFrame&, PineFrame*, Value& out) {
+    out = e.value;
+    return Flow::Normal;
+}
+
+Flow ev_frame_var(PineRuntime&, const Expr& e, PineFrame& frame, PineFrame*, Value& out) {
+    out = frame.slots[e.slot];
+    return Flow::Normal;
+}
+
+Flow ev_bar_field(PineRuntime& rt, const Expr& e, PineFrame&, PineFrame*, Value& out) {
+    out = bar_field_now(rt, e.code);
+    return Flow::Normal;
+}
+
+Flow ev_frame_history(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+    std::uint64_t n = 0;
+    if (Flow f = eval_offset(rt, *e.args[0], frame, outer, n); f != Flow::Normal) return f;
+    out = history_value(frame, e.slot, n);
+    return Flow::Normal;
+}
+
+Flow ev_bar_history(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+    std::uint64_t n = 0;
+    if (Flow f = eval_offset(rt, *e.args[0], frame, outer, n); f != Flow::Normal) return f;
+    out = bar_value_back(rt, e.code, n);
+    return Flow::Normal;
+}
+
+template <bool IsAnd>
+Flow ev_logic(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+    Value v;
+    if (Flow f = ev(rt, *e.args[0], frame, outer, v); f != Flow::Normal) return f;
+    const bool left = truth_of(v);
+    if (e.lazy && (IsAnd ? !left : left)) {
+        out = Value::boolean(left);
+        return Flow::Normal;
+    }
+    if (Flow f = ev(rt, *e.args[1], frame, outer, v); f != Flow::Normal) return f;
+    out = Value::boolean(IsAnd ? (left && truth_of(v)) : (left || truth_of(v)));
+    return Flow::Normal;
+}
+
+Flow ev_conditional(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+    Value c;
+    if (Flow f = ev(rt, *e.args[0], frame, outer, c); f != Flow::Normal) return f;
+    return ev(rt, truth_of(c) ? *e.args[1] : *e.args[2], frame, outer, out);
+}
+
+Flow ev_if(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+    for (const Branch& b : e.branches) {
+        Value c;
+        if (Flow f = ev(rt, *b.condition, frame, outer, c); f != Flow::Normal) return f;
+        if (truth_of(c)) return exec_stmts(rt, b.body, frame, outer, out);
+    }
+    if (e.else_block) return exec_stmts(rt, *e.else_block, frame, outer, out);
+    out = Value::na();
+    return Flow::Normal;
+}
+
+}  // namespace
+
 namespace {
 // The kinds that run blocks, call or allocate: kept out of eval_tree so that
 // the common leaves and operators get a small stack frame.
 [[gnu::noinline]] Flow eval_compound(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
     switch (e.kind) {
-        case ExprKind::IfExpr: {
-            for (const Branch& b : e.branches) {
-                Value c;
-                if (Flow f = ev(rt, *b.condition, frame, outer, c); f != Flow::Normal) return f;
-                if (truth(c)) return exec_stmts(rt, b.body, frame, outer, out);
-            }
-            if (e.else_block) return exec_stmts(rt, *e.else_block, frame, outer, out);
-            out = Value::na();
-            return Flow::Normal;
-        }
+        case ExprKind::IfExpr: return ev_if(rt, e, frame, outer, out);
         case ExprKind::SwitchExpr: {
             Value subject;
             const bool has_subject = e.receiver != nullptr;
@@ -956,12 +1057,7 @@ Flow eval_tree(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* oute
     switch (e.kind) {
         case ExprKind::Literal: out = e.value; return Flow::Normal;
         case ExprKind::FrameVar: out = frame.slots[e.slot]; return Flow::Normal;
-        case ExprKind::FrameVarHistory: {
-            std::uint64_t n = 0;
-            if (Flow f = eval_offset(rt, *e.args[0], frame, outer, n); f != Flow::Normal) return f;
-            out = history_value(frame, e.slot, n);
-            return Flow::Normal;
-        }
+        case ExprKind::FrameVarHistory: return ev_frame_history(rt, e, frame, outer, out);
         case ExprKind::GlobalVar: out = outer ? outer->slots[e.slot] : Value::na(); return Flow::Normal;
         case ExprKind::GlobalVarHistory: {
             std::uint64_t n = 0;
@@ -970,12 +1066,7 @@ Flow eval_tree(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* oute
             return Flow::Normal;
         }
         case ExprKind::BarField: out = bar_field_now(rt, e.code); return Flow::Normal;
-        case ExprKind::BarFieldHistory: {
-            std::uint64_t n = 0;
-            if (Flow f = eval_offset(rt, *e.args[0], frame, outer, n); f != Flow::Normal) return f;
-            out = bar_value_back(rt, e.code, n);
-            return Flow::Normal;
-        }
+        case ExprKind::BarFieldHistory: return ev_bar_history(rt, e, frame, outer, out);
         case ExprKind::InputRef: out = (*rt.input_values)[e.number]; return Flow::Normal;
         case ExprKind::SourceInput: {
             const std::uint8_t code = (*rt.input_sources)[e.number];
@@ -1028,25 +1119,9 @@ Flow eval_tree(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* oute
             out = binary_op(e.code, *l, *r, rt.ctx.version);
             return Flow::Normal;
         }
-        case ExprKind::And:
-        case ExprKind::Or: {
-            const bool is_and = e.kind == ExprKind::And;
-            Value v;
-            if (Flow f = ev(rt, *e.args[0], frame, outer, v); f != Flow::Normal) return f;
-            const bool left = truth(v);
-            if (e.lazy && (is_and ? !left : left)) {
-                out = Value::boolean(left);
-                return Flow::Normal;
-            }
-            if (Flow f = ev(rt, *e.args[1], frame, outer, v); f != Flow::Normal) return f;
-            out = Value::boolean(is_and ? (left && truth(v)) : (left || truth(v)));
-            return Flow::Normal;
-        }
-        case ExprKind::Conditional: {
-            Value c;
-            if (Flow f = ev(rt, *e.args[0], frame, outer, c); f != Flow::Normal) return f;
-            return ev(rt, truth(c) ? *e.args[1] : *e.args[2], frame, outer, out);
-        }
+        case ExprKind::And: return ev_logic<true>(rt, e, frame, outer, out);
+        case ExprKind::Or: return ev_logic<false>(rt, e, frame, outer, out);
+        case ExprKind::Conditional: return ev_conditional(rt, e, frame, outer, out);
         default: return eval_compound(rt, e, frame, outer, out);
     }
 }
@@ -1056,52 +1131,9 @@ Flow eval_expr(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* oute
     return ev(rt, e, frame, outer, out);
 }
 
-// ---- evaluators chosen once per node ------------------------------------------------
-// Each node gets the evaluator of its kind and operand forms when the script
-// is compiled, so the walk jumps straight to it and reads leaf operands in place.
+// ---- choosing the evaluators
 
 namespace {
-
-// How an operand is reached: in place (a literal or a slot of this frame), as
-// the current bar's field, or by evaluating it.
-enum class Mode : std::uint8_t { Lit, Slot, SlotCopy, Bar, Any };
-
-template <Mode M>
-[[gnu::always_inline]] inline const Value* reach(PineRuntime& rt, const Expr& x, PineFrame& frame, PineFrame* outer,
-                                                 Value& tmp, Flow& f) {
-    if constexpr (M == Mode::Lit) return &x.value;
-    else if constexpr (M == Mode::Slot) return &frame.slots[x.slot];
-    else if constexpr (M == Mode::SlotCopy) {
-        tmp = frame.slots[x.slot];
-        return &tmp;
-    } else if constexpr (M == Mode::Bar) {
-        tmp = bar_field_now(rt, x.code);
-        return &tmp;
-    } else {
-        f = ev(rt, x, frame, outer, tmp);
-        return &tmp;
-    }
-}
-
-[[gnu::noinline]] Flow binary_general(PineRuntime& rt, std::uint8_t code, const Value& l, const Value& r, Value& out) {
-    if (code == 0 && (l.tag == ValueTag::String || r.tag == ValueTag::String) &&
-        text_bytes(l) + text_bytes(r) > kStringByteLimit)
-        return string_too_long(rt);
-    out = binary_op(code, l, r, rt.ctx.version);
-    return Flow::Normal;
-}
-
-template <std::uint8_t Code, Mode L, Mode R>
-Flow ev_binary(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
-    Value lv, rv;
-    Flow f = Flow::Normal;
-    const Value* l = reach<L>(rt, *e.args[0], frame, outer, lv, f);
-    if (f != Flow::Normal) return f;
-    const Value* r = reach<R>(rt, *e.args[1], frame, outer, rv, f);
-    if (f != Flow::Normal) return f;
-    if (number_op(Code, *l, *r, out)) return Flow::Normal;
-    return binary_general(rt, Code, *l, *r, out);
-}
 
 Mode mode_of(const Expr& x) {
     switch (x.kind) {
@@ -1153,66 +1185,6 @@ EvalFn pick_binary(const Expr& e) {
         case 10: return pick_binary_left<10>(l, r);
         default: return nullptr;
     }
-}
-
-Flow ev_literal(PineRuntime&, const Expr& e, PineFrame&, PineFrame*, Value& out) {
-    out = e.value;
-    return Flow::Normal;
-}
-
-Flow ev_frame_var(PineRuntime&, const Expr& e, PineFrame& frame, PineFrame*, Value& out) {
-    out = frame.slots[e.slot];
-    return Flow::Normal;
-}
-
-Flow ev_bar_field(PineRuntime& rt, const Expr& e, PineFrame&, PineFrame*, Value& out) {
-    out = bar_field_now(rt, e.code);
-    return Flow::Normal;
-}
-
-Flow ev_frame_history(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
-    std::uint64_t n = 0;
-    if (Flow f = eval_offset(rt, *e.args[0], frame, outer, n); f != Flow::Normal) return f;
-    out = history_value(frame, e.slot, n);
-    return Flow::Normal;
-}
-
-Flow ev_bar_history(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
-    std::uint64_t n = 0;
-    if (Flow f = eval_offset(rt, *e.args[0], frame, outer, n); f != Flow::Normal) return f;
-    out = bar_value_back(rt, e.code, n);
-    return Flow::Normal;
-}
-
-template <bool IsAnd>
-Flow ev_logic(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
-    Value v;
-    if (Flow f = ev(rt, *e.args[0], frame, outer, v); f != Flow::Normal) return f;
-    const bool left = truth_of(v);
-    if (e.lazy && (IsAnd ? !left : left)) {
-        out = Value::boolean(left);
-        return Flow::Normal;
-    }
-    if (Flow f = ev(rt, *e.args[1], frame, outer, v); f != Flow::Normal) return f;
-    out = Value::boolean(IsAnd ? (left && truth_of(v)) : (left || truth_of(v)));
-    return Flow::Normal;
-}
-
-Flow ev_conditional(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
-    Value c;
-    if (Flow f = ev(rt, *e.args[0], frame, outer, c); f != Flow::Normal) return f;
-    return ev(rt, truth_of(c) ? *e.args[1] : *e.args[2], frame, outer, out);
-}
-
-Flow ev_if(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
-    for (const Branch& b : e.branches) {
-        Value c;
-        if (Flow f = ev(rt, *b.condition, frame, outer, c); f != Flow::Normal) return f;
-        if (truth_of(c)) return exec_stmts(rt, b.body, frame, outer, out);
-    }
-    if (e.else_block) return exec_stmts(rt, *e.else_block, frame, outer, out);
-    out = Value::na();
-    return Flow::Normal;
 }
 
 // An operand that can be evaluated twice with the same result and no other
