@@ -528,6 +528,15 @@ Flow exec_var_declare(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFram
     return Flow::Normal;
 }
 
+// A plot's or candle's colour, when it has one.
+Flow plot_color(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer) {
+    if (!s.color) return Flow::Normal;
+    Value c;
+    if (Flow f = ev(rt, *s.color, frame, outer, c); f != Flow::Normal) return f;
+    record_plot_color(rt, s.number, c);
+    return Flow::Normal;
+}
+
 Flow exec_plot(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
     Value v;
     if (Flow f = ev(rt, *s.value, frame, outer, v); f != Flow::Normal) return f;
@@ -542,11 +551,7 @@ Flow exec_plot(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* oute
         if (x > 0) set_plot(rt, s.number, x);
         else if (x < 0) set_plot(rt, std::size_t(s.number) + 1, x);
     }
-    if (s.color) {
-        Value c;
-        if (Flow f = ev(rt, *s.color, frame, outer, c); f != Flow::Normal) return f;
-        record_plot_color(rt, s.number, c);
-    }
+    if (Flow f = plot_color(rt, s, frame, outer); f != Flow::Normal) return f;
     out = Value::na();
     return Flow::Normal;
 }
@@ -648,11 +653,7 @@ Flow exec_plot(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* oute
             set_plot(rt, std::size_t(s.number) + 1, plot_number(h));
             set_plot(rt, std::size_t(s.number) + 2, plot_number(l));
             set_plot(rt, std::size_t(s.number) + 3, plot_number(c));
-            if (s.color) {
-                Value col;
-                if (Flow f = ev(rt, *s.color, frame, outer, col); f != Flow::Normal) return f;
-                record_plot_color(rt, s.number, col);
-            }
+            if (Flow f = plot_color(rt, s, frame, outer); f != Flow::Normal) return f;
             out = Value::na();
             return Flow::Normal;
         }
