@@ -761,17 +761,14 @@ Flow exec_declare(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
 Flow exec_reassign(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
     // A text variable may grow in place: the general statement handles it.
     if (frame.slots[s.slot].tag == ValueTag::String) return exec_stmt_rest(rt, s, frame, outer, out);
-    Value v;
-    if (Flow f = ev(rt, *s.value, frame, outer, v); f != Flow::Normal) return f;
-    if (s.code == 0 && v.tag == ValueTag::String && text_bytes(frame.slots[s.slot]) + text_bytes(v) > kStringByteLimit)
+    // The new value is made in the statement's own result, then copied to the slot.
+    if (Flow f = ev(rt, *s.value, frame, outer, out); f != Flow::Normal) return f;
+    Value& slot = frame.slots[s.slot];
+    if (s.code == 0 && out.tag == ValueTag::String && text_bytes(slot) + text_bytes(out) > kStringByteLimit)
         return string_too_long(rt);
-    if (s.code != 255) {
-        Value r;
-        if (!number_op(s.code, frame.slots[s.slot], v, r)) r = binary_op(s.code, frame.slots[s.slot], v);
-        v = std::move(r);
-    }
-    out = v;
-    assign_slot(rt, frame, s.slot, std::move(v));
+    if (s.code != 255 && !number_op(s.code, slot, out, out)) out = binary_op(s.code, slot, out);
+    slot = out;
+    frame.stamps[s.slot] = rt.serial;
     return Flow::Normal;
 }
 
