@@ -1,6 +1,7 @@
-// The tree-walking interpreter: statements, expressions, calls, variable
-// slots with their history, object fields, and the history commit and heap
-// roots of frames.
+// The interpreter: statements, expressions, calls, variable slots with their
+// history, object fields, and the history commit and heap roots of frames.
+// Each node runs through an evaluator chosen for its shape when the script is
+// compiled; the general tree walk takes the rest.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -850,7 +851,6 @@ Flow exec_stmts(PineRuntime& rt, const Block& block, PineFrame& frame, PineFrame
 
 namespace {
 
-
 // How an operand is reached: in place (a literal or a slot of this frame), as
 // the current bar's field, or by evaluating it.
 enum class Mode : std::uint8_t { Lit, Slot, SlotCopy, Bar, Any };
@@ -1129,7 +1129,7 @@ Flow eval_expr(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* oute
     return ev(rt, e, frame, outer, out);
 }
 
-// ---- choosing the evaluators
+// ---- choosing the evaluators ---------------------------------------------------------
 
 namespace {
 
