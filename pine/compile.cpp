@@ -258,6 +258,7 @@ PineResult<CompileOutput> compile_script(std::string_view source, std::string_vi
     script->bar_history = ctx.bar_history;
     script->props = std::move(ctx.props);
     script->env = ctx.env;
+    detail::lower_program(*script);
     auto study = study_description(script, name, ctx.hlines);
     return CompileOutput{std::move(script), std::move(study)};
 }

@@ -1,6 +1,7 @@
-// The tree-walking interpreter: statements, expressions, calls, variable
-// slots with their history, object fields, and the history commit and heap
-// roots of frames.
+// The interpreter: statements, expressions, calls, variable slots with their
+// history, object fields, and the history commit and heap roots of frames.
+// Each node runs through an evaluator chosen for its shape when the script is
+// compiled; the general tree walk takes the rest.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -36,6 +37,24 @@ private:
     PineRuntime& rt_;
     std::vector<Value>* v_;
 };
+
+Flow eval_tree(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out);
+
+// Evaluates a node through the evaluator chosen for it.
+[[gnu::always_inline]] inline Flow ev(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+    // The two commonest leaves without a call.
+    if (e.kind == ExprKind::FrameVar) {
+        out = frame.slots[e.slot];
+        return Flow::Normal;
+    }
+    if (e.kind == ExprKind::Literal) {
+        out = e.value;
+        return Flow::Normal;
+    }
+    return e.eval ? e.eval(rt, e, frame, outer, out) : eval_tree(rt, e, frame, outer, out);
+}
+
+[[gnu::always_inline]] inline bool truth_of(const Value& v) { return v.tag == ValueTag::Bool ? v.flag : truth(v); }
 
 [[gnu::always_inline]] inline void assign_slot(PineRuntime& rt, PineFrame& f, std::uint16_t slot, Value v) {
     f.slots[slot] = std::move(v);
@@ -173,12 +192,17 @@ const Expr* appended_text(const Stmt& s) {
 // read, so that a loop of a few long calls still stops at the time limit.
 constexpr std::uint64_t kWorkPerClockRead = 1u << 22;
 
-Flow heap_guard(PineRuntime& rt) {
+[[gnu::noinline]] Flow heap_guard_stop(PineRuntime& rt) {
     if (!memory_allows(rt.ctx, 0)) return rt.fail(std::string(kMemoryLimitText));
-    if (rt.ctx.heap.work >= kWorkPerClockRead) {
-        rt.ctx.heap.work = 0;
-        return check_time(rt);
-    }
+    rt.ctx.heap.work = 0;
+    return check_time(rt);
+}
+
+// After every built-in call: the memory budget, and the clock once enough
+// collection items went through the built-ins.
+[[gnu::always_inline]] inline Flow heap_guard(PineRuntime& rt) {
+    if (!memory_allows(rt.ctx, 0) || rt.ctx.heap.work >= kWorkPerClockRead) [[unlikely]]
+        return heap_guard_stop(rt);
     return Flow::Normal;
 }
 
@@ -277,9 +301,9 @@ Flow eval_call(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* oute
     ArgList list(rt);
     // Evaluated in place: nested calls take other lists from the pool.
     list->resize(e.args.size() + 1);
-    if (Flow f = eval_expr(rt, *e.receiver, frame, outer, (*list)[0]); f != Flow::Normal) return f;
+    if (Flow f = ev(rt, *e.receiver, frame, outer, (*list)[0]); f != Flow::Normal) return f;
     for (std::size_t k = 0; k < e.args.size(); ++k)
-        if (Flow f = eval_expr(rt, *e.args[k], frame, outer, (*list)[k + 1]); f != Flow::Normal) return f;
+        if (Flow f = ev(rt, *e.args[k], frame, outer, (*list)[k + 1]); f != Flow::Normal) return f;
     const Value& recv = (*list)[0];
     const HeapObject* obj = nullptr;
     std::optional<std::size_t> space = method_space_of(rt, recv, &obj);
@@ -310,7 +334,7 @@ Flow eval_call(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* oute
             Value& slot = (*bound)[p];
             if (!slot.is_absent()) continue;
             if (p < fn.defaults.size() && fn.defaults[p]) {
-                if (Flow f = eval_expr(rt, *fn.defaults[p], frame, outer, slot); f != Flow::Normal) return f;
+                if (Flow f = ev(rt, *fn.defaults[p], frame, outer, slot); f != Flow::Normal) return f;
             } else {
                 slot = Value::na();
             }
@@ -416,8 +440,8 @@ bool is_int_value(const Value& v) { return v.tag == ValueTag::Int; }
 
 Flow exec_for(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
     Value from, to;
-    if (Flow f = eval_expr(rt, *s.value, frame, outer, from); f != Flow::Normal) return f;
-    if (Flow f = eval_expr(rt, *s.a, frame, outer, to); f != Flow::Normal) return f;
+    if (Flow f = ev(rt, *s.value, frame, outer, from); f != Flow::Normal) return f;
+    if (Flow f = ev(rt, *s.a, frame, outer, to); f != Flow::Normal) return f;
     out = Value::na();
     const double start = as_number(from);
     double end = as_number(to);
@@ -426,7 +450,7 @@ Flow exec_for(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer
     bool ints = is_int_value(from) && is_int_value(to);
     if (s.b) {
         Value step;
-        if (Flow f = eval_expr(rt, *s.b, frame, outer, step); f != Flow::Normal) return f;
+        if (Flow f = ev(rt, *s.b, frame, outer, step); f != Flow::Normal) return f;
         if (step.tag == ValueTag::Bool && step.flag) {
             magnitude = 1.0;
         } else if ((step.tag == ValueTag::Int || step.tag == ValueTag::Float) && as_number(step) != 0.0 &&
@@ -445,7 +469,7 @@ Flow exec_for(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer
     for (;;) {
         if (reread && !first) {
             Value t;
-            if (Flow f = eval_expr(rt, *s.a, frame, outer, t); f != Flow::Normal) return f;
+            if (Flow f = ev(rt, *s.a, frame, outer, t); f != Flow::Normal) return f;
             end = as_number(t);
         }
         first = false;
@@ -463,7 +487,7 @@ Flow exec_for(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer
 
 Flow exec_for_each(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
     Value coll;
-    if (Flow f = eval_expr(rt, *s.value, frame, outer, coll); f != Flow::Normal) return f;
+    if (Flow f = ev(rt, *s.value, frame, outer, coll); f != Flow::Normal) return f;
     out = Value::na();
     std::vector<Item> items;
     bool run = false;
@@ -493,23 +517,53 @@ void set_plot(PineRuntime& rt, std::size_t row, double v) {
     if (row < rt.ctx.plot_values.size()) rt.ctx.plot_values[row] = v;
 }
 
+Flow exec_var_declare(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
+    if (!frame.marks[s.slot]) {
+        Value v;
+        if (Flow f = ev(rt, *s.value, frame, outer, v); f != Flow::Normal) return f;
+        frame.slots[s.slot] = std::move(v);
+        frame.marks[s.slot] = 1;
+    }
+    frame.stamps[s.slot] = rt.serial;
+    out = frame.slots[s.slot];
+    return Flow::Normal;
+}
+
+// A plot's or candle's colour, when it has one.
+Flow plot_color(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer) {
+    if (!s.color) return Flow::Normal;
+    Value c;
+    if (Flow f = ev(rt, *s.color, frame, outer, c); f != Flow::Normal) return f;
+    record_plot_color(rt, s.number, c);
+    return Flow::Normal;
+}
+
+Flow exec_plot(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
+    Value v;
+    if (Flow f = ev(rt, *s.value, frame, outer, v); f != Flow::Normal) return f;
+    if (s.mode == 0) {
+        set_plot(rt, s.number, plot_number(v));
+    } else if (s.mode == 1) {
+        set_plot(rt, s.number, truth(v) ? 1.0 : kNaN);
+    } else {
+        double x = v.tag == ValueTag::Bool ? (v.flag ? 1.0 : kNaN)
+                   : (v.tag == ValueTag::Int || v.tag == ValueTag::Float) ? numeric_view(v)
+                                                                          : kNaN;
+        if (x > 0) set_plot(rt, s.number, x);
+        else if (x < 0) set_plot(rt, std::size_t(s.number) + 1, x);
+    }
+    if (Flow f = plot_color(rt, s, frame, outer); f != Flow::Normal) return f;
+    out = Value::na();
+    return Flow::Normal;
+}
+
 // The statements that loop, plot, append texts or raise alerts: kept out of
 // exec_stmt so that declarations and assignments get a small stack frame.
 [[gnu::noinline]] Flow exec_stmt_rest(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
     switch (s.kind) {
-        case StmtKind::VarDeclare: {
-            if (!frame.marks[s.slot]) {
-                Value v;
-                if (Flow f = eval_expr(rt, *s.value, frame, outer, v); f != Flow::Normal) return f;
-                frame.slots[s.slot] = std::move(v);
-                frame.marks[s.slot] = 1;
-            }
-            frame.stamps[s.slot] = rt.serial;
-            out = frame.slots[s.slot];
-            return Flow::Normal;
-        }
+        case StmtKind::VarDeclare: return exec_var_declare(rt, s, frame, outer, out);
         case StmtKind::TupleDeclare: {
-            if (Flow f = eval_expr(rt, *s.value, frame, outer, out); f != Flow::Normal) return f;
+            if (Flow f = ev(rt, *s.value, frame, outer, out); f != Flow::Normal) return f;
             if (out.tag == ValueTag::Tuple) {
                 const auto items = out.items();
                 for (std::size_t k = 0; k < s.targets.size(); ++k) {
@@ -531,7 +585,7 @@ void set_plot(PineRuntime& rt, std::size_t row, double v) {
             const Expr* more = frame.slots[s.slot].tag == ValueTag::String ? appended_text(s) : nullptr;
             if (more) {
                 out = Value::na();  // the previous statement's value may share the text
-                if (Flow f = eval_expr(rt, *more, frame, outer, v); f != Flow::Normal) return f;
+                if (Flow f = ev(rt, *more, frame, outer, v); f != Flow::Normal) return f;
                 Value cur = std::move(frame.slots[s.slot]);
                 if (cur.tag == ValueTag::String) {
                     if (text_bytes(cur) + text_bytes(v) > kStringByteLimit) return string_too_long(rt);
@@ -545,7 +599,7 @@ void set_plot(PineRuntime& rt, std::size_t row, double v) {
                 assign_slot(rt, frame, s.slot, std::move(cur));
                 return Flow::Normal;
             }
-            if (Flow f = eval_expr(rt, *s.value, frame, outer, v); f != Flow::Normal) return f;
+            if (Flow f = ev(rt, *s.value, frame, outer, v); f != Flow::Normal) return f;
             if (s.code == 0 && v.tag == ValueTag::String &&
                 text_bytes(frame.slots[s.slot]) + text_bytes(v) > kStringByteLimit)
                 return string_too_long(rt);
@@ -556,8 +610,8 @@ void set_plot(PineRuntime& rt, std::size_t row, double v) {
         }
         case StmtKind::FieldAssign: {
             Value obj, v;
-            if (Flow f = eval_expr(rt, *s.a, frame, outer, obj); f != Flow::Normal) return f;
-            if (Flow f = eval_expr(rt, *s.value, frame, outer, v); f != Flow::Normal) return f;
+            if (Flow f = ev(rt, *s.a, frame, outer, obj); f != Flow::Normal) return f;
+            if (Flow f = ev(rt, *s.value, frame, outer, v); f != Flow::Normal) return f;
             if (obj.tag != ValueTag::Object) return rt.fail("Can't set a field of an object that is na.");
             PineObject* o = rt.ctx.heap.get_as<PineObject>(obj);
             if (!o) return rt.fail("This value has no fields.");
@@ -577,7 +631,7 @@ void set_plot(PineRuntime& rt, std::size_t row, double v) {
             out = Value::na();
             for (;;) {
                 Value c;
-                if (Flow f = eval_expr(rt, *s.value, frame, outer, c); f != Flow::Normal) return f;
+                if (Flow f = ev(rt, *s.value, frame, outer, c); f != Flow::Normal) return f;
                 if (!truth(c)) break;
                 if (Flow f = count_iteration(rt); f != Flow::Normal) return f;
                 Flow f;
@@ -589,49 +643,24 @@ void set_plot(PineRuntime& rt, std::size_t row, double v) {
         }
         case StmtKind::BreakStmt: return Flow::Break;
         case StmtKind::ContinueStmt: return Flow::Continue;
-        case StmtKind::Plot: {
-            Value v;
-            if (Flow f = eval_expr(rt, *s.value, frame, outer, v); f != Flow::Normal) return f;
-            if (s.mode == 0) {
-                set_plot(rt, s.number, plot_number(v));
-            } else if (s.mode == 1) {
-                set_plot(rt, s.number, truth(v) ? 1.0 : kNaN);
-            } else {
-                double x = v.tag == ValueTag::Bool ? (v.flag ? 1.0 : kNaN)
-                           : (v.tag == ValueTag::Int || v.tag == ValueTag::Float) ? numeric_view(v)
-                                                                                  : kNaN;
-                if (x > 0) set_plot(rt, s.number, x);
-                else if (x < 0) set_plot(rt, std::size_t(s.number) + 1, x);
-            }
-            if (s.color) {
-                Value c;
-                if (Flow f = eval_expr(rt, *s.color, frame, outer, c); f != Flow::Normal) return f;
-                record_plot_color(rt, s.number, c);
-            }
-            out = Value::na();
-            return Flow::Normal;
-        }
+        case StmtKind::Plot: return exec_plot(rt, s, frame, outer, out);
         case StmtKind::Candle: {
             Value o, h, l, c;
-            if (Flow f = eval_expr(rt, *s.value, frame, outer, o); f != Flow::Normal) return f;
-            if (Flow f = eval_expr(rt, *s.a, frame, outer, h); f != Flow::Normal) return f;
-            if (Flow f = eval_expr(rt, *s.b, frame, outer, l); f != Flow::Normal) return f;
-            if (Flow f = eval_expr(rt, *s.c, frame, outer, c); f != Flow::Normal) return f;
+            if (Flow f = ev(rt, *s.value, frame, outer, o); f != Flow::Normal) return f;
+            if (Flow f = ev(rt, *s.a, frame, outer, h); f != Flow::Normal) return f;
+            if (Flow f = ev(rt, *s.b, frame, outer, l); f != Flow::Normal) return f;
+            if (Flow f = ev(rt, *s.c, frame, outer, c); f != Flow::Normal) return f;
             set_plot(rt, s.number, plot_number(o));
             set_plot(rt, std::size_t(s.number) + 1, plot_number(h));
             set_plot(rt, std::size_t(s.number) + 2, plot_number(l));
             set_plot(rt, std::size_t(s.number) + 3, plot_number(c));
-            if (s.color) {
-                Value col;
-                if (Flow f = eval_expr(rt, *s.color, frame, outer, col); f != Flow::Normal) return f;
-                record_plot_color(rt, s.number, col);
-            }
+            if (Flow f = plot_color(rt, s, frame, outer); f != Flow::Normal) return f;
             out = Value::na();
             return Flow::Normal;
         }
         case StmtKind::FillColor: {
             Value c;
-            if (Flow f = eval_expr(rt, *s.value, frame, outer, c); f != Flow::Normal) return f;
+            if (Flow f = ev(rt, *s.value, frame, outer, c); f != Flow::Normal) return f;
             out = Value::na();
             if (s.number >= rt.ctx.fill_colors.size()) return Flow::Normal;
             if (c.tag == ValueTag::Color) {
@@ -651,7 +680,7 @@ void set_plot(PineRuntime& rt, std::size_t row, double v) {
         case StmtKind::BgColor:
         case StmtKind::BarColor: {
             Value c;
-            if (Flow f = eval_expr(rt, *s.value, frame, outer, c); f != Flow::Normal) return f;
+            if (Flow f = ev(rt, *s.value, frame, outer, c); f != Flow::Normal) return f;
             if (c.tag == ValueTag::Color && (c.small & 0xFF) != 0)
                 (s.kind == StmtKind::BgColor ? rt.bg_color : rt.bar_color) = c.small;
             out = Value::na();
@@ -659,7 +688,7 @@ void set_plot(PineRuntime& rt, std::size_t row, double v) {
         }
         case StmtKind::AlertCondition: {
             Value c;
-            if (Flow f = eval_expr(rt, *s.value, frame, outer, c); f != Flow::Normal) return f;
+            if (Flow f = ev(rt, *s.value, frame, outer, c); f != Flow::Normal) return f;
             out = Value::na();
             if (truth(c) && s.number < rt.program->alerts.size()) {
                 const AlertDecl& a = rt.program->alerts[s.number];
@@ -678,16 +707,19 @@ void set_plot(PineRuntime& rt, std::size_t row, double v) {
     return Flow::Normal;
 }
 
-// +, -, * and the comparisons of two numbers that aren't na, as binary_op
+// +, -, *, / and the comparisons of two numbers that aren't na, as binary_op
 // gives them, without its general checks; false for anything else.
 [[gnu::always_inline]] inline bool number_op(std::uint8_t code, const Value& l, const Value& r, Value& out) {
-    if (code == 3 || code == 4) return false;
+    if (code == 4) return false;
     if (l.tag == ValueTag::Int && r.tag == ValueTag::Int) {
         const auto a = std::uint64_t(l.i), b = std::uint64_t(r.i);
         switch (code) {
             case 0: out = Value::integer(std::int64_t(a + b)); return true;
             case 1: out = Value::integer(std::int64_t(a - b)); return true;
             case 2: out = Value::integer(std::int64_t(a * b)); return true;
+            case 3:
+                out = r.i == 0 ? Value::na() : Value::floating(double(l.i) / double(r.i));
+                return true;
             case 5: out = Value::boolean(l.i == r.i); return true;
             case 6: out = Value::boolean(l.i != r.i); return true;
             case 7: out = Value::boolean(l.i < r.i); return true;
@@ -709,6 +741,7 @@ void set_plot(PineRuntime& rt, std::size_t row, double v) {
         case 0: out = Value::floating(a + b); return true;
         case 1: out = Value::floating(a - b); return true;
         case 2: out = Value::floating(a * b); return true;
+        case 3: out = Value::floating(b == 0.0 ? kNaN : a / b); return true;
         case 5: out = Value::boolean(a == b); return true;
         case 6: out = Value::boolean(a != b); return true;
         case 7: out = Value::boolean(a < b); return true;
@@ -719,34 +752,38 @@ void set_plot(PineRuntime& rt, std::size_t row, double v) {
     }
 }
 
+Flow exec_declare(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
+    if (Flow f = ev(rt, *s.value, frame, outer, out); f != Flow::Normal) return f;
+    frame.slots[s.slot] = out;
+    frame.stamps[s.slot] = rt.serial;
+    return Flow::Normal;
+}
+
+Flow exec_reassign(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
+    // A text variable may grow in place: the general statement handles it.
+    if (frame.slots[s.slot].tag == ValueTag::String) return exec_stmt_rest(rt, s, frame, outer, out);
+    // The new value is made in the statement's own result, then copied to the slot.
+    if (Flow f = ev(rt, *s.value, frame, outer, out); f != Flow::Normal) return f;
+    Value& slot = frame.slots[s.slot];
+    if (s.code == 0 && out.tag == ValueTag::String && text_bytes(slot) + text_bytes(out) > kStringByteLimit)
+        return string_too_long(rt);
+    if (s.code != 255 && !number_op(s.code, slot, out, out)) out = binary_op(s.code, slot, out);
+    slot = out;
+    frame.stamps[s.slot] = rt.serial;
+    return Flow::Normal;
+}
+
+Flow exec_eval(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
+    return ev(rt, *s.value, frame, outer, out);
+}
+
 Flow exec_stmt(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
     switch (s.kind) {
-        case StmtKind::Declare: {
-            if (Flow f = eval_expr(rt, *s.value, frame, outer, out); f != Flow::Normal) return f;
-            assign_slot(rt, frame, s.slot, out);
-            return Flow::Normal;
-        }
-        case StmtKind::Reassign: {
-            // A text variable may grow in place: the general statement handles it.
-            if (frame.slots[s.slot].tag == ValueTag::String) break;
-            Value v;
-            if (Flow f = eval_expr(rt, *s.value, frame, outer, v); f != Flow::Normal) return f;
-            if (s.code == 0 && v.tag == ValueTag::String &&
-                text_bytes(frame.slots[s.slot]) + text_bytes(v) > kStringByteLimit)
-                return string_too_long(rt);
-            if (s.code != 255) {
-                Value r;
-                if (!number_op(s.code, frame.slots[s.slot], v, r)) r = binary_op(s.code, frame.slots[s.slot], v);
-                v = std::move(r);
-            }
-            out = v;
-            assign_slot(rt, frame, s.slot, std::move(v));
-            return Flow::Normal;
-        }
-        case StmtKind::Eval: return eval_expr(rt, *s.value, frame, outer, out);
-        default: break;
+        case StmtKind::Declare: return exec_declare(rt, s, frame, outer, out);
+        case StmtKind::Reassign: return exec_reassign(rt, s, frame, outer, out);
+        case StmtKind::Eval: return exec_eval(rt, s, frame, outer, out);
+        default: return exec_stmt_rest(rt, s, frame, outer, out);
     }
-    return exec_stmt_rest(rt, s, frame, outer, out);
 }
 
 // Evaluates an operand that may be read in place (a literal or a slot).
@@ -765,7 +802,7 @@ Flow exec_stmt(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* oute
 }
 
 // A leaf operand read in place, or computed into `tmp` for a bar field; none
-// for anything that needs eval_expr.
+// for anything that needs evaluating.
 [[gnu::always_inline]] inline const Value* operand(const PineRuntime& rt, const Expr& e, const PineFrame& frame,
                                                    const PineFrame* outer, Value& tmp) {
     if (const Value* v = peek(e, frame, outer)) return v;
@@ -791,7 +828,7 @@ Flow exec_stmt(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* oute
 Flow eval_offset(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, std::uint64_t& n) {
     if (const Value* v = peek(e, frame, outer)) return check_history_offset(rt, *v, n);
     Value off;
-    if (Flow f = eval_expr(rt, e, frame, outer, off); f != Flow::Normal) return f;
+    if (Flow f = ev(rt, e, frame, outer, off); f != Flow::Normal) return f;
     return check_history_offset(rt, off, n);
 }
 
@@ -801,37 +838,139 @@ Flow exec_stmts(PineRuntime& rt, const Block& block, PineFrame& frame, PineFrame
     out = Value::na();
     for (const StmtEntry& entry : block) {
         rt.line = entry.line;
-        if (Flow f = exec_stmt(rt, entry.stmt, frame, outer, out); f != Flow::Normal) return f;
+        const Stmt& s = entry.stmt;
+        if (Flow f = s.exec ? s.exec(rt, s, frame, outer, out) : exec_stmt(rt, s, frame, outer, out); f != Flow::Normal)
+            return f;
     }
     return Flow::Normal;
 }
 
+// ---- evaluators chosen once per node ------------------------------------------------
+// Each node gets the evaluator of its kind and operand forms when the script
+// is compiled, so the walk jumps straight to it and reads leaf operands in place.
+
 namespace {
-// The kinds that run blocks, call or allocate: kept out of eval_expr so that
+
+// How an operand is reached: in place (a literal or a slot of this frame), as
+// the current bar's field, or by evaluating it.
+enum class Mode : std::uint8_t { Lit, Slot, SlotCopy, Bar, Any };
+
+template <Mode M>
+[[gnu::always_inline]] inline const Value* reach(PineRuntime& rt, const Expr& x, PineFrame& frame, PineFrame* outer,
+                                                 Value& tmp, Flow& f) {
+    if constexpr (M == Mode::Lit) return &x.value;
+    else if constexpr (M == Mode::Slot) return &frame.slots[x.slot];
+    else if constexpr (M == Mode::SlotCopy) {
+        tmp = frame.slots[x.slot];
+        return &tmp;
+    } else if constexpr (M == Mode::Bar) {
+        tmp = bar_field_now(rt, x.code);
+        return &tmp;
+    } else {
+        f = ev(rt, x, frame, outer, tmp);
+        return &tmp;
+    }
+}
+
+[[gnu::noinline]] Flow binary_general(PineRuntime& rt, std::uint8_t code, const Value& l, const Value& r, Value& out) {
+    if (code == 0 && (l.tag == ValueTag::String || r.tag == ValueTag::String) &&
+        text_bytes(l) + text_bytes(r) > kStringByteLimit)
+        return string_too_long(rt);
+    out = binary_op(code, l, r, rt.ctx.version);
+    return Flow::Normal;
+}
+
+template <std::uint8_t Code, Mode L, Mode R>
+Flow ev_binary(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+    Value lv, rv;
+    Flow f = Flow::Normal;
+    const Value* l = reach<L>(rt, *e.args[0], frame, outer, lv, f);
+    if (f != Flow::Normal) return f;
+    const Value* r = reach<R>(rt, *e.args[1], frame, outer, rv, f);
+    if (f != Flow::Normal) return f;
+    if (number_op(Code, *l, *r, out)) return Flow::Normal;
+    return binary_general(rt, Code, *l, *r, out);
+}
+
+Flow ev_literal(PineRuntime&, const Expr& e, PineFrame&, PineFrame*, Value& out) {
+    out = e.value;
+    return Flow::Normal;
+}
+
+Flow ev_frame_var(PineRuntime&, const Expr& e, PineFrame& frame, PineFrame*, Value& out) {
+    out = frame.slots[e.slot];
+    return Flow::Normal;
+}
+
+Flow ev_bar_field(PineRuntime& rt, const Expr& e, PineFrame&, PineFrame*, Value& out) {
+    out = bar_field_now(rt, e.code);
+    return Flow::Normal;
+}
+
+Flow ev_frame_history(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+    std::uint64_t n = 0;
+    if (Flow f = eval_offset(rt, *e.args[0], frame, outer, n); f != Flow::Normal) return f;
+    out = history_value(frame, e.slot, n);
+    return Flow::Normal;
+}
+
+Flow ev_bar_history(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+    std::uint64_t n = 0;
+    if (Flow f = eval_offset(rt, *e.args[0], frame, outer, n); f != Flow::Normal) return f;
+    out = bar_value_back(rt, e.code, n);
+    return Flow::Normal;
+}
+
+template <bool IsAnd>
+Flow ev_logic(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+    Value v;
+    if (Flow f = ev(rt, *e.args[0], frame, outer, v); f != Flow::Normal) return f;
+    const bool left = truth_of(v);
+    if (e.lazy && (IsAnd ? !left : left)) {
+        out = Value::boolean(left);
+        return Flow::Normal;
+    }
+    if (Flow f = ev(rt, *e.args[1], frame, outer, v); f != Flow::Normal) return f;
+    out = Value::boolean(IsAnd ? (left && truth_of(v)) : (left || truth_of(v)));
+    return Flow::Normal;
+}
+
+Flow ev_conditional(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+    Value c;
+    if (Flow f = ev(rt, *e.args[0], frame, outer, c); f != Flow::Normal) return f;
+    return ev(rt, truth_of(c) ? *e.args[1] : *e.args[2], frame, outer, out);
+}
+
+Flow ev_if(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+    for (const Branch& b : e.branches) {
+        Value c;
+        if (Flow f = ev(rt, *b.condition, frame, outer, c); f != Flow::Normal) return f;
+        if (truth_of(c)) return exec_stmts(rt, b.body, frame, outer, out);
+    }
+    if (e.else_block) return exec_stmts(rt, *e.else_block, frame, outer, out);
+    out = Value::na();
+    return Flow::Normal;
+}
+
+}  // namespace
+
+namespace {
+// The kinds that run blocks, call or allocate: kept out of eval_tree so that
 // the common leaves and operators get a small stack frame.
 [[gnu::noinline]] Flow eval_compound(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
     switch (e.kind) {
-        case ExprKind::IfExpr: {
-            for (const Branch& b : e.branches) {
-                Value c;
-                if (Flow f = eval_expr(rt, *b.condition, frame, outer, c); f != Flow::Normal) return f;
-                if (truth(c)) return exec_stmts(rt, b.body, frame, outer, out);
-            }
-            if (e.else_block) return exec_stmts(rt, *e.else_block, frame, outer, out);
-            out = Value::na();
-            return Flow::Normal;
-        }
+        case ExprKind::IfExpr: return ev_if(rt, e, frame, outer, out);
         case ExprKind::SwitchExpr: {
             Value subject;
             const bool has_subject = e.receiver != nullptr;
             if (has_subject) {
-                if (Flow f = eval_expr(rt, *e.receiver, frame, outer, subject); f != Flow::Normal) return f;
+                if (Flow f = ev(rt, *e.receiver, frame, outer, subject); f != Flow::Normal) return f;
             }
             for (const Branch& b : e.branches) {
                 bool match = !b.condition;
                 if (!match) {
                     Value v;
-                    if (Flow f = eval_expr(rt, *b.condition, frame, outer, v); f != Flow::Normal) return f;
+                    if (Flow f = ev(rt, *b.condition, frame, outer, v); f != Flow::Normal) return f;
                     if (!has_subject) {
                         match = truth(v);
                     } else {
@@ -850,14 +989,14 @@ namespace {
             ArgList args(rt);
             args->resize(e.args.size());
             for (std::size_t k = 0; k < e.args.size(); ++k)
-                if (Flow f = eval_expr(rt, *e.args[k], frame, outer, (*args)[k]); f != Flow::Normal) return f;
+                if (Flow f = ev(rt, *e.args[k], frame, outer, (*args)[k]); f != Flow::Normal) return f;
             return call_user_function(rt, e.number, e.call_site, *args, frame, outer, out);
         }
         case ExprKind::NativeCall: {
             ArgList args(rt);
             args->resize(e.args.size());
             for (std::size_t k = 0; k < e.args.size(); ++k)
-                if (Flow f = eval_expr(rt, *e.args[k], frame, outer, (*args)[k]); f != Flow::Normal) return f;
+                if (Flow f = ev(rt, *e.args[k], frame, outer, (*args)[k]); f != Flow::Normal) return f;
             if (e.state_slot == kNoStateSlot) {
                 Value scratch = Value::absent();
                 return run_native(rt, *e.native, *args, scratch, out);
@@ -869,7 +1008,7 @@ namespace {
             items.reserve(e.args.size());
             for (const auto& a : e.args) {
                 Value v;
-                if (Flow f = eval_expr(rt, *a, frame, outer, v); f != Flow::Normal) return f;
+                if (Flow f = ev(rt, *a, frame, outer, v); f != Flow::Normal) return f;
                 items.push_back(std::move(v));
             }
             out = Value::make_tuple(std::move(items));
@@ -877,7 +1016,7 @@ namespace {
         }
         case ExprKind::ExprHistory: {
             Value v;
-            if (Flow f = eval_expr(rt, *e.args[0], frame, outer, v); f != Flow::Normal) return f;
+            if (Flow f = ev(rt, *e.args[0], frame, outer, v); f != Flow::Normal) return f;
             assign_slot(rt, frame, e.slot, std::move(v));
             std::uint64_t n = 0;
             if (Flow f = eval_offset(rt, *e.args[1], frame, outer, n); f != Flow::Normal) return f;
@@ -886,7 +1025,7 @@ namespace {
         }
         case ExprKind::FieldGet: {
             Value obj;
-            if (Flow f = eval_expr(rt, *e.args[0], frame, outer, obj); f != Flow::Normal) return f;
+            if (Flow f = ev(rt, *e.args[0], frame, outer, obj); f != Flow::Normal) return f;
             return read_field(rt, obj, e.name ? std::string_view(*e.name) : std::string_view(), out);
         }
         case ExprKind::NewObject: {
@@ -895,7 +1034,7 @@ namespace {
             obj.fields.reserve(e.args.size());
             for (const auto& a : e.args) {
                 Value v;
-                if (Flow f = eval_expr(rt, *a, frame, outer, v); f != Flow::Normal) return f;
+                if (Flow f = ev(rt, *a, frame, outer, v); f != Flow::Normal) return f;
                 obj.fields.push_back(std::move(v));
             }
             out = Value::object(heap_alloc(rt.ctx.heap, std::move(obj)));
@@ -910,16 +1049,13 @@ namespace {
 }
 }  // namespace
 
-Flow eval_expr(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+namespace {
+// The general evaluator, for nodes whose kind has no evaluator of its own.
+Flow eval_tree(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
     switch (e.kind) {
         case ExprKind::Literal: out = e.value; return Flow::Normal;
         case ExprKind::FrameVar: out = frame.slots[e.slot]; return Flow::Normal;
-        case ExprKind::FrameVarHistory: {
-            std::uint64_t n = 0;
-            if (Flow f = eval_offset(rt, *e.args[0], frame, outer, n); f != Flow::Normal) return f;
-            out = history_value(frame, e.slot, n);
-            return Flow::Normal;
-        }
+        case ExprKind::FrameVarHistory: return ev_frame_history(rt, e, frame, outer, out);
         case ExprKind::GlobalVar: out = outer ? outer->slots[e.slot] : Value::na(); return Flow::Normal;
         case ExprKind::GlobalVarHistory: {
             std::uint64_t n = 0;
@@ -928,12 +1064,7 @@ Flow eval_expr(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* oute
             return Flow::Normal;
         }
         case ExprKind::BarField: out = bar_field_now(rt, e.code); return Flow::Normal;
-        case ExprKind::BarFieldHistory: {
-            std::uint64_t n = 0;
-            if (Flow f = eval_offset(rt, *e.args[0], frame, outer, n); f != Flow::Normal) return f;
-            out = bar_value_back(rt, e.code, n);
-            return Flow::Normal;
-        }
+        case ExprKind::BarFieldHistory: return ev_bar_history(rt, e, frame, outer, out);
         case ExprKind::InputRef: out = (*rt.input_values)[e.number]; return Flow::Normal;
         case ExprKind::SourceInput: {
             const std::uint8_t code = (*rt.input_sources)[e.number];
@@ -953,14 +1084,14 @@ Flow eval_expr(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* oute
             return Flow::Normal;
         }
         case ExprKind::Neg: {
-            if (Flow f = eval_expr(rt, *e.args[0], frame, outer, out); f != Flow::Normal) return f;
+            if (Flow f = ev(rt, *e.args[0], frame, outer, out); f != Flow::Normal) return f;
             if (out.tag == ValueTag::Float) out.f = -out.f;
             else if (out.tag == ValueTag::Int) out.i = std::int64_t(0 - std::uint64_t(out.i));
             else out = Value::na();
             return Flow::Normal;
         }
         case ExprKind::Not: {
-            if (Flow f = eval_expr(rt, *e.args[0], frame, outer, out); f != Flow::Normal) return f;
+            if (Flow f = ev(rt, *e.args[0], frame, outer, out); f != Flow::Normal) return f;
             out = Value::boolean(!truth(out));
             return Flow::Normal;
         }
@@ -971,12 +1102,12 @@ Flow eval_expr(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* oute
                              : e.args[0]->kind == ExprKind::Literal ? &e.args[0]->value
                                                                     : nullptr;
             if (!l) {
-                if (Flow f = eval_expr(rt, *e.args[0], frame, outer, lv); f != Flow::Normal) return f;
+                if (Flow f = ev(rt, *e.args[0], frame, outer, lv); f != Flow::Normal) return f;
                 l = &lv;
             }
             const Value* r = operand(rt, *e.args[1], frame, outer, rv);
             if (!r) {
-                if (Flow f = eval_expr(rt, *e.args[1], frame, outer, rv); f != Flow::Normal) return f;
+                if (Flow f = ev(rt, *e.args[1], frame, outer, rv); f != Flow::Normal) return f;
                 r = &rv;
             }
             if (number_op(e.code, *l, *r, out)) return Flow::Normal;
@@ -986,26 +1117,264 @@ Flow eval_expr(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* oute
             out = binary_op(e.code, *l, *r, rt.ctx.version);
             return Flow::Normal;
         }
-        case ExprKind::And:
-        case ExprKind::Or: {
-            const bool is_and = e.kind == ExprKind::And;
-            Value v;
-            if (Flow f = eval_expr(rt, *e.args[0], frame, outer, v); f != Flow::Normal) return f;
-            const bool left = truth(v);
-            if (e.lazy && (is_and ? !left : left)) {
-                out = Value::boolean(left);
-                return Flow::Normal;
-            }
-            if (Flow f = eval_expr(rt, *e.args[1], frame, outer, v); f != Flow::Normal) return f;
-            out = Value::boolean(is_and ? (left && truth(v)) : (left || truth(v)));
-            return Flow::Normal;
-        }
-        case ExprKind::Conditional: {
-            Value c;
-            if (Flow f = eval_expr(rt, *e.args[0], frame, outer, c); f != Flow::Normal) return f;
-            return eval_expr(rt, truth(c) ? *e.args[1] : *e.args[2], frame, outer, out);
-        }
+        case ExprKind::And: return ev_logic<true>(rt, e, frame, outer, out);
+        case ExprKind::Or: return ev_logic<false>(rt, e, frame, outer, out);
+        case ExprKind::Conditional: return ev_conditional(rt, e, frame, outer, out);
         default: return eval_compound(rt, e, frame, outer, out);
+    }
+}
+}  // namespace
+
+Flow eval_expr(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+    return ev(rt, e, frame, outer, out);
+}
+
+// ---- choosing the evaluators ---------------------------------------------------------
+
+namespace {
+
+Mode mode_of(const Expr& x) {
+    switch (x.kind) {
+        case ExprKind::Literal: return Mode::Lit;
+        case ExprKind::FrameVar: return Mode::Slot;
+        case ExprKind::BarField: return Mode::Bar;
+        default: return Mode::Any;
+    }
+}
+
+template <std::uint8_t C, Mode L>
+EvalFn pick_binary_right(Mode r) {
+    switch (r) {
+        case Mode::Lit: return ev_binary<C, L, Mode::Lit>;
+        case Mode::Slot: return ev_binary<C, L, Mode::Slot>;
+        case Mode::Bar: return ev_binary<C, L, Mode::Bar>;
+        default: return ev_binary<C, L, Mode::Any>;
+    }
+}
+
+template <std::uint8_t C>
+EvalFn pick_binary_left(Mode l, Mode r) {
+    switch (l) {
+        case Mode::Lit: return pick_binary_right<C, Mode::Lit>(r);
+        case Mode::Slot: return pick_binary_right<C, Mode::Slot>(r);
+        case Mode::SlotCopy: return pick_binary_right<C, Mode::SlotCopy>(r);
+        case Mode::Bar: return pick_binary_right<C, Mode::Bar>(r);
+        default: return pick_binary_right<C, Mode::Any>(r);
+    }
+}
+
+EvalFn pick_binary(const Expr& e) {
+    if (e.args.size() != 2 || !e.args[0] || !e.args[1]) return nullptr;
+    Mode l = mode_of(*e.args[0]);
+    const Mode r = mode_of(*e.args[1]);
+    // A left slot is read in place only when the right side can't change it.
+    if (l == Mode::Slot && !leaf(*e.args[1])) l = Mode::SlotCopy;
+    switch (e.code) {
+        case 0: return pick_binary_left<0>(l, r);
+        case 1: return pick_binary_left<1>(l, r);
+        case 2: return pick_binary_left<2>(l, r);
+        case 3: return pick_binary_left<3>(l, r);
+        case 4: return pick_binary_left<4>(l, r);
+        case 5: return pick_binary_left<5>(l, r);
+        case 6: return pick_binary_left<6>(l, r);
+        case 7: return pick_binary_left<7>(l, r);
+        case 8: return pick_binary_left<8>(l, r);
+        case 9: return pick_binary_left<9>(l, r);
+        case 10: return pick_binary_left<10>(l, r);
+        default: return nullptr;
+    }
+}
+
+// An operand that can be evaluated twice with the same result and no other
+// effect: the fast paths below fall back to the general call with it.
+bool repeatable(const Expr& x) {
+    switch (x.kind) {
+        case ExprKind::Literal:
+        case ExprKind::FrameVar:
+        case ExprKind::GlobalVar:
+        case ExprKind::BarField:
+        case ExprKind::InputRef: return true;
+        case ExprKind::Neg:
+        case ExprKind::BinaryOp: return std::all_of(x.args.begin(), x.args.end(), [](const ExprPtr& a) {
+            return a && repeatable(*a);
+        });
+        default: return false;
+    }
+}
+
+// na(x) as the built-in gives it; it allocates nothing, so no heap check follows.
+Flow ev_is_na(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+    Value v;
+    Flow f = Flow::Normal;
+    const Value* x = e.args[0]->kind == ExprKind::FrameVar ? &frame.slots[e.args[0]->slot]
+                                                            : reach<Mode::Any>(rt, *e.args[0], frame, outer, v, f);
+    if (f != Flow::Normal) return f;
+    out = Value::boolean(is_na(*x));
+    return Flow::Normal;
+}
+
+// How array.get reaches its index: a slot, a literal, a slot plus or minus
+// an int literal (i - 1), or by evaluating it.
+enum class Index : std::uint8_t { Slot, Lit, SlotPlus, SlotMinus, Any };
+
+template <Index I>
+[[gnu::always_inline]] inline const Value* reach_index(PineRuntime& rt, const Expr& x, PineFrame& frame,
+                                                       PineFrame* outer, Value& tmp, Flow& f) {
+    if constexpr (I == Index::Slot) return &frame.slots[x.slot];
+    else if constexpr (I == Index::Lit) return &x.value;
+    else if constexpr (I == Index::SlotPlus || I == Index::SlotMinus) {
+        const Value& a = frame.slots[x.args[0]->slot];
+        const Value& b = x.args[1]->value;
+        if (a.tag != ValueTag::Int) return reach<Mode::Any>(rt, x, frame, outer, tmp, f);
+        // Wrapping as the operator does.
+        const auto sum = I == Index::SlotPlus ? std::uint64_t(a.i) + std::uint64_t(b.i)
+                                              : std::uint64_t(a.i) - std::uint64_t(b.i);
+        tmp = Value::integer(std::int64_t(sum));
+        return &tmp;
+    } else {
+        return reach<Mode::Any>(rt, x, frame, outer, tmp, f);
+    }
+}
+
+// array.get with an index inside the array, read in place; anything else
+// (na, another kind, a negative or outside index) takes the general call,
+// which evaluates the repeatable operands again and gives its own message.
+template <bool Method, Index I>
+Flow ev_array_get(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+    const Expr& id = Method ? *e.receiver : *e.args[0];
+    const Expr& index = Method ? *e.args[0] : *e.args[1];
+    Value iv, ix;
+    Flow f = Flow::Normal;
+    const Value* a = id.kind == ExprKind::FrameVar ? &frame.slots[id.slot] : reach<Mode::Any>(rt, id, frame, outer, iv, f);
+    if (f != Flow::Normal) return f;
+    const Value* i = reach_index<I>(rt, index, frame, outer, ix, f);
+    if (f != Flow::Normal) return f;
+    if (a->tag == ValueTag::Object && i->tag == ValueTag::Int && i->i >= 0) {
+        PineHeap& heap = rt.ctx.heap;
+        if (PineArray* arr = heap.get_as<PineArray>(*a); arr && std::uint64_t(i->i) < arr->items.size()) {
+            heap.work += arr->items.size();
+            out = arr->items[std::size_t(i->i)];
+            return heap_guard(rt);
+        }
+    }
+    return Method ? eval_call(rt, e, frame, outer, out) : eval_compound(rt, e, frame, outer, out);
+}
+
+template <bool Method>
+EvalFn pick_array_get(const Expr& index) {
+    const bool int_step = index.kind == ExprKind::BinaryOp && (index.code == 0 || index.code == 1) &&
+                          index.args.size() == 2 && index.args[0]->kind == ExprKind::FrameVar &&
+                          index.args[1]->kind == ExprKind::Literal && index.args[1]->value.tag == ValueTag::Int;
+    if (int_step) return index.code == 0 ? ev_array_get<Method, Index::SlotPlus> : ev_array_get<Method, Index::SlotMinus>;
+    switch (index.kind) {
+        case ExprKind::FrameVar: return ev_array_get<Method, Index::Slot>;
+        case ExprKind::Literal: return ev_array_get<Method, Index::Lit>;
+        default: return ev_array_get<Method, Index::Any>;
+    }
+}
+
+const NativeEntry* entry_named(std::string_view name) { return native_lookup(name); }
+
+EvalFn pick_call(const Expr& e) {
+    static const NativeEntry* const array_get = entry_named("array.get");
+    static const NativeEntry* const na = entry_named("na");
+    if (e.kind == ExprKind::NativeCall) {
+        if (e.state_slot != kNoStateSlot || !e.native) return eval_compound;
+        if (e.native == na && na && e.args.size() == 1 && e.args[0]) return ev_is_na;
+        if (e.native == array_get && array_get && e.args.size() == 2 && e.args[0] && e.args[1] &&
+            repeatable(*e.args[0]) && repeatable(*e.args[1]))
+            return pick_array_get<false>(*e.args[1]);
+        return eval_compound;
+    }
+    // A method call that only the array namespace can answer as array.get.
+    const bool plain = e.candidates.empty() && e.receiver && e.args.size() == 1 && e.args[0] &&
+                       std::none_of(e.arg_names.begin(), e.arg_names.end(), [](const auto& n) { return n.has_value(); });
+    if (plain && e.methods && array_get && (*e.methods)[3] == array_get && repeatable(*e.receiver) &&
+        repeatable(*e.args[0]))
+        return pick_array_get<true>(*e.args[0]);
+    return eval_compound;
+}
+
+EvalFn pick_eval(const Expr& e) {
+    switch (e.kind) {
+        case ExprKind::Literal: return ev_literal;
+        case ExprKind::FrameVar: return ev_frame_var;
+        case ExprKind::BarField: return ev_bar_field;
+        case ExprKind::FrameVarHistory: return e.args.size() == 1 && e.args[0] ? ev_frame_history : nullptr;
+        case ExprKind::BarFieldHistory: return e.args.size() == 1 && e.args[0] ? ev_bar_history : nullptr;
+        case ExprKind::BinaryOp: return pick_binary(e);
+        case ExprKind::And: return e.args.size() == 2 ? ev_logic<true> : nullptr;
+        case ExprKind::Or: return e.args.size() == 2 ? ev_logic<false> : nullptr;
+        case ExprKind::Conditional: return e.args.size() == 3 ? ev_conditional : nullptr;
+        case ExprKind::IfExpr:
+            return std::all_of(e.branches.begin(), e.branches.end(), [](const Branch& b) { return b.condition != nullptr; })
+                       ? ev_if
+                       : nullptr;
+        case ExprKind::NativeCall:
+        case ExprKind::DynamicMethodCall: return pick_call(e);
+        case ExprKind::UserCall:
+        case ExprKind::SwitchExpr:
+        case ExprKind::Tuple:
+        case ExprKind::ExprHistory:
+        case ExprKind::FieldGet:
+        case ExprKind::NewObject:
+        case ExprKind::SecurityCall: return eval_compound;
+        default: return nullptr;
+    }
+}
+
+// ---- statements
+
+ExecFn pick_exec(const Stmt& s) {
+    if (!s.value) return nullptr;
+    switch (s.kind) {
+        case StmtKind::Declare: return exec_declare;
+        case StmtKind::Reassign: return exec_reassign;
+        case StmtKind::Eval: return exec_eval;
+        case StmtKind::VarDeclare: return exec_var_declare;
+        case StmtKind::Plot: return exec_plot;
+        default: return exec_stmt_rest;
+    }
+}
+
+void lower_expr(Expr& e);
+void lower_block(Block& b);
+
+void lower_opt(ExprPtr& e) {
+    if (e) lower_expr(*e);
+}
+
+void lower_expr(Expr& e) {
+    for (auto& a : e.args) lower_opt(a);
+    lower_opt(e.receiver);
+    for (Branch& b : e.branches) {
+        lower_opt(b.condition);
+        lower_block(b.body);
+    }
+    if (e.else_block) lower_block(*e.else_block);
+    if (e.security) {
+        SecurityRequest& r = *e.security;
+        for (ExprPtr* x : {&r.symbol, &r.timeframe, &r.gaps, &r.lookahead, &r.expression}) lower_opt(*x);
+    }
+    e.eval = pick_eval(e);
+}
+
+void lower_block(Block& b) {
+    for (StmtEntry& entry : b) {
+        Stmt& s = entry.stmt;
+        for (ExprPtr* x : {&s.value, &s.a, &s.b, &s.c, &s.color}) lower_opt(*x);
+        lower_block(s.body);
+        s.exec = pick_exec(s);
+    }
+}
+
+}  // namespace
+
+void lower_program(CompiledScript& program) {
+    lower_block(program.body);
+    for (UserFunction& fn : program.functions) {
+        lower_block(fn.body);
+        for (ExprPtr& d : fn.defaults) lower_opt(d);
     }
 }
 

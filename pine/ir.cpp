@@ -23,6 +23,7 @@ ExprPtr clone_expr(const Expr& e) {
     c->methods = e.methods;
     c->name = e.name;
     c->native = e.native;
+    c->eval = e.eval;
     for (const auto& b : e.branches) c->branches.push_back(Branch{clone_opt(b.condition), clone_block(b.body)});
     if (e.else_block) c->else_block = clone_block(*e.else_block);
     if (e.security) {
@@ -59,6 +60,7 @@ Stmt clone_stmt(const Stmt& s) {
     c.targets = s.targets;
     c.field = s.field;
     c.body = clone_block(s.body);
+    c.exec = s.exec;
     return c;
 }
 

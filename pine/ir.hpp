@@ -22,6 +22,14 @@ using ExprPtr = std::unique_ptr<Expr>;
 using Block = std::vector<StmtEntry>;
 using SharedText = std::shared_ptr<const std::string>;
 
+class PineRuntime;
+struct PineFrame;
+enum class Flow : std::uint8_t;
+// The evaluator of a node, chosen once for its kind and operands when the
+// script is compiled; none leaves the node to the general tree walker.
+using EvalFn = Flow (*)(PineRuntime&, const Expr&, PineFrame&, PineFrame*, Value&);
+using ExecFn = Flow (*)(PineRuntime&, const Stmt&, PineFrame&, PineFrame*, Value&);
+
 constexpr std::uint16_t kNoStateSlot = 0xFFFF;
 constexpr std::uint16_t kNoType = 0xFFFF;
 constexpr std::uint64_t kUnboundedHistory = 5000;
@@ -64,6 +72,7 @@ struct Stmt {
     std::vector<TupleTarget> targets;
     SharedText field;  // FieldAssign
     std::vector<StmtEntry> body;  // loops
+    ExecFn exec = nullptr;
 };
 
 struct StmtEntry {
@@ -121,6 +130,7 @@ struct Expr {
     std::vector<Branch> branches;     // IfExpr, SwitchExpr
     std::optional<Block> else_block;  // IfExpr
     std::shared_ptr<SecurityRequest> security;  // SecurityCall (owned; shared only by clones of the tree)
+    EvalFn eval = nullptr;
 
     static ExprPtr make(ExprKind k) {
         auto e = std::make_unique<Expr>();

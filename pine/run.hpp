@@ -116,6 +116,8 @@ Flow exec_stmts(PineRuntime& rt, const Block& block, PineFrame& frame, PineFrame
 Flow eval_expr(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out);
 void commit_history(PineFrame& frame, std::uint32_t serial);
 void collect_heap_roots(const PineFrame& frame, std::vector<std::uint32_t>& out);
+// Chooses every node's evaluator; done once, before the script is shared.
+void lower_program(CompiledScript& program);
 }  // namespace detail
 
 }  // namespace orv::pine

@@ -31,10 +31,6 @@ SymbolContext new_symbol_context(std::shared_ptr<const CompileEnv> env, std::uin
     return ctx;
 }
 
-std::uint64_t script_memory_bytes(const SymbolContext& ctx) {
-    return heap_bytes(ctx.heap) + ctx.alert_bytes + ctx.log_bytes;
-}
-
 bool queue_alert(SymbolContext& ctx, ScriptAlertEvent event) {
     const std::uint64_t bytes =
         sizeof(ScriptAlertEvent) + event.message.capacity() + event.title.capacity() + event.frequency.capacity();

@@ -105,8 +105,10 @@ struct SymbolContext {
     }
 };
 
-// The memory the script holds against its budget.
-std::uint64_t script_memory_bytes(const SymbolContext& ctx);
+// The memory the script holds against its budget (read after every built-in call).
+inline std::uint64_t script_memory_bytes(const SymbolContext& ctx) {
+    return heap_bytes(ctx.heap) + ctx.alert_bytes + ctx.log_bytes;
+}
 // Whether the script may take `more` bytes now. Within a bar the count holds
 // the bar's garbage too, which only the collection at the bar's end can tell
 // apart, so it gets as much again.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -44,6 +45,7 @@ struct TupleBlock {
 struct Value {
     ValueTag tag = ValueTag::Na;
     bool flag = false;         // Bool
+    std::uint16_t spare = 0;   // unused; set so that the first word is written whole
     std::uint32_t small = 0;   // Color (0xRRGGBBAA) or Object id
     union {
         std::int64_t i = 0;    // Int, RandomState (as bits), TimeState
@@ -56,10 +58,14 @@ struct Value {
 
     // Copies are on every path of the interpreter: kept inline whatever the optimiser thinks.
     [[gnu::always_inline]] Value() noexcept {}
-    [[gnu::always_inline]] Value(const Value& o) : tag(o.tag), flag(o.flag), small(o.small), i(o.i), len(o.len) {
+    [[gnu::always_inline]] Value(const Value& o) {
+        copy_fields(o);
         if (owning(tag)) retain();
     }
-    [[gnu::always_inline]] Value(Value&& o) noexcept : tag(o.tag), flag(o.flag), small(o.small), i(o.i), len(o.len) { o.tag = ValueTag::Na; }
+    [[gnu::always_inline]] Value(Value&& o) noexcept {
+        copy_fields(o);
+        o.tag = ValueTag::Na;
+    }
     [[gnu::always_inline]] Value& operator=(const Value& o) {
         // Numbers, colours and ids (nearly every copy) have nothing to share or free.
         if (!owning(tag) && !owning(o.tag)) {
@@ -75,11 +81,7 @@ struct Value {
     [[gnu::always_inline]] Value& operator=(Value&& o) noexcept {
         if (this != &o) {
             if (owning(tag)) release();
-            tag = o.tag;
-            flag = o.flag;
-            small = o.small;
-            i = o.i;
-            len = o.len;
+            copy_fields(o);
             o.tag = ValueTag::Na;
         }
         return *this;
@@ -97,16 +99,16 @@ struct Value {
     }
 
     static Value na() { return Value{}; }
-    static Value absent() { Value v; v.tag = ValueTag::Absent; return v; }
-    static Value boolean(bool b) { Value v; v.tag = ValueTag::Bool; v.flag = b; return v; }
-    static Value integer(std::int64_t x) { Value v; v.tag = ValueTag::Int; v.i = x; return v; }
-    static Value floating(double x) { Value v; v.tag = ValueTag::Float; v.f = x; return v; }
-    static Value color(std::uint32_t c) { Value v; v.tag = ValueTag::Color; v.small = c; return v; }
+    static Value absent() { return Value(head(ValueTag::Absent, false, 0), 0); }
+    static Value boolean(bool b) { return Value(head(ValueTag::Bool, b, 0), 0); }
+    static Value integer(std::int64_t x) { return Value(head(ValueTag::Int, false, 0), x); }
+    static Value floating(double x) { return Value(head(ValueTag::Float, false, 0), std::bit_cast<std::int64_t>(x)); }
+    static Value color(std::uint32_t c) { return Value(head(ValueTag::Color, false, c), 0); }
     static Value string(std::string s);
     static Value make_tuple(std::vector<Value> items);
-    static Value object(std::uint32_t id) { Value v; v.tag = ValueTag::Object; v.small = id; return v; }
-    static Value random_state(std::uint64_t s) { Value v; v.tag = ValueTag::RandomState; v.i = std::int64_t(s); return v; }
-    static Value time_state(std::int64_t t) { Value v; v.tag = ValueTag::TimeState; v.i = t; return v; }
+    static Value object(std::uint32_t id) { return Value(head(ValueTag::Object, false, id), 0); }
+    static Value random_state(std::uint64_t s) { return Value(head(ValueTag::RandomState, false, 0), std::int64_t(s)); }
+    static Value time_state(std::int64_t t) { return Value(head(ValueTag::TimeState, false, 0), t); }
     // A cell owning a built-in's state, built for `length`.
     static Value builtin_state(std::unique_ptr<BuiltinState> s, std::uint64_t length);
 
@@ -127,17 +129,36 @@ struct Value {
     bool append_in_place(std::string_view more);
 
 private:
+    static_assert(std::endian::native == std::endian::little, "the first word is laid out for little-endian machines");
+    // The first word (tag, flag, spare, small) as one number.
+    [[gnu::always_inline]] static constexpr std::uint64_t head(ValueTag t, bool f, std::uint32_t s) {
+        return std::uint64_t(t) | std::uint64_t(f) << 8 | std::uint64_t(s) << 32;
+    }
+    [[gnu::always_inline]] Value(std::uint64_t first, std::int64_t bits) noexcept {
+        __builtin_memcpy(static_cast<void*>(this), &first, 8);
+        i = bits;
+        len = 0;
+    }
     // Texts, tuples and built-in states are held by reference or owned; every
     // other kind (numbers, colours, heap ids, absent) is copied as it is.
     [[gnu::always_inline]] static bool owning(ValueTag t) {
         return t == ValueTag::String || t == ValueTag::Tuple || t == ValueTag::BuiltinState;
     }
+    // Word by word, as the makers write them: a value just written is read
+    // back without the stall of loading a word stored in smaller pieces.
     [[gnu::always_inline]] void copy_fields(const Value& o) {
-        tag = o.tag;
-        flag = o.flag;
-        small = o.small;
-        i = o.i;
-        len = o.len;
+        std::uint64_t w0, w1, w2;
+        const char* from = reinterpret_cast<const char*>(&o);
+        __builtin_memcpy(&w0, from, 8);
+        __builtin_memcpy(&w1, from + 8, 8);
+        __builtin_memcpy(&w2, from + 16, 8);
+        // Kept in plain registers: a 16-byte vector load of two words stored
+        // one by one would stall just the same.
+        asm("" : "+r"(w0), "+r"(w1), "+r"(w2));
+        char* to = reinterpret_cast<char*>(this);
+        __builtin_memcpy(to, &w0, 8);
+        __builtin_memcpy(to + 8, &w1, 8);
+        __builtin_memcpy(to + 16, &w2, 8);
     }
     void retain();
     void release();

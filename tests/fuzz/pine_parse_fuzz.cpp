@@ -15,6 +15,8 @@
 namespace orv::pine {
 series::SharedFactory pine_study_factory(std::shared_ptr<const CompiledScript>) { return {}; }
 Value script_input_value(const ScriptInput&, const series::Inputs&) { return Value::na(); }
+// Nothing runs here, so the nodes keep no evaluators.
+void detail::lower_program(CompiledScript&) {}
 }  // namespace orv::pine
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -183,6 +183,49 @@ TEST(PineRun, MethodCallErrors) {
     }
 }
 
+// Array reads, na tests and divisions have evaluators of their own for the
+// common forms; the other forms and every failure must come out as the
+// general call gives them.
+TEST(PineRun, FastFormsAgreeWithTheGeneralCall) {
+    struct Case {
+        const char* body;
+        double want;          // the last bar's plot when there is no error
+        const char* error;    // or the error that stops the script
+    } cases[] = {
+        {"i = 2\nplot(a.get(i - 1))\n", 20, nullptr},
+        {"i = 1\nplot(a.get(i + 1))\n", 30, nullptr},
+        {"plot(array.get(a, 2))\n", 30, nullptr},
+        {"plot(a.get(-1))\n", 30, nullptr},
+        {"plot(a.get(1.7))\n", 20, nullptr},
+        {"i = 0\nplot(a.get(i - 1))\n", 30, nullptr},
+        {"i = 0\nplot(a.get(i - 4))\n", 0, "Index -4 is out of bounds. The array has 3 items."},
+        {"i = 3\nplot(array.get(a, i))\n", 0, "Index 3 is out of bounds. The array has 3 items."},
+        {"array<float> b = na\nplot(b.get(0))\n", 0, "Can't call get() on a value that is na."},
+        {"array<float> b = na\nplot(array.get(b, 0))\n", 0, "The array is na (create it with array.new first)."},
+        {"m = map.new<int, float>()\nm.put(1, 5.0)\nplot(m.get(1))\n", 5, nullptr},
+        {"plot(na(close[5]) ? 1 : 0)\n", 1, nullptr},
+        {"plot(na(a) ? 1 : 0)\n", 0, nullptr},
+        {"n = bar_index + 5\nplot(n / 2)\n", 3.5, nullptr},
+        {"n = bar_index + 5\nplot(na(n / 0) ? 1 : 0)\n", 1, nullptr},
+        {"plot(close / 0)\n", NAN, nullptr},
+        {"x = close\nx /= 4\nplot(x)\n", 0.75, nullptr},
+    };
+    for (const auto& c : cases) {
+        auto p = compile(std::string("//@version=5\nindicator(\"x\")\na = array.from(10.0, 20.0, 30.0)\n") + c.body);
+        ASSERT_TRUE(p) << c.body;
+        auto rt = pine_runtime_new(p, {});
+        const auto v = run_plot(*rt, 3, 0);
+        if (c.error) {
+            ASSERT_TRUE(rt->error) << c.body;
+            EXPECT_EQ(rt->error->message, c.error) << c.body;
+            continue;
+        }
+        ASSERT_FALSE(rt->error) << c.body << run_error_text(*rt->error);
+        if (std::isnan(c.want)) EXPECT_TRUE(std::isnan(v.back())) << c.body;
+        else EXPECT_EQ(v.back(), c.want) << c.body;
+    }
+}
+
 TEST(PineRun, TupleDeclarationShapes) {
     auto p = compile("//@version=5\nindicator(\"x\")\nf() => [1, 2]\n[a, b, c] = f()\nplot(na(c) ? 1 : 0)\n"
                      "g() => 5\n[d, e] = g()\n");
