@@ -1,4 +1,5 @@
 // Staged still content, carried out once the active chart holds enough bars.
+#include "app/alerts/alerts_panel.hpp"
 #include "app/app.hpp"
 #include "app/chart/mod/chart_state.hpp"
 #include "app/dialogs/openers.hpp"
@@ -135,6 +136,7 @@ void continue_construction(App& app, const char* still) {
         if (opt == "drawings") app.still.drawings = true;
         if (opt == "paper") app.still.paper = true;
         if (opt == "paper:tab") app.arrangement.tab = BottomTab::Paper;
+        if (opt == "alerts") stage_alerts_still(app);
         if (opt == "screen") {
             // The run shows in its tab.
             app.arrangement.tab = BottomTab::Screener;
