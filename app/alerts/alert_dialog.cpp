@@ -259,8 +259,10 @@ void op_drop_down(DialogEnv& env, AlertDialog& d, float width) {
 
 void value_field(AlertDialog& d, std::string_view id, float width) {
     if (!d.value_text) d.value_text = alert_value_text(d.value);
-    if (text_field(id, "Price", *d.value_text, width, false))
+    if (text_field(id, "Price", *d.value_text, width, false)) {
+        d.value_typed = true;
         if (const auto v = parse_alert_value(*d.value_text)) d.value = *v;
+    }
 }
 
 // Two labelled controls side by side in columns of floor((W - 12) / 2).
@@ -268,13 +270,13 @@ template <class Left, class Right>
 void two_columns(DialogEnv& env, float w, std::string_view left_label, std::string_view right_label, Left left,
                  Right right) {
     const float col = std::floor((w - kColumnGap) / 2.0f);
-    ImGui::BeginGroup();
+    const float left_x = ImGui::GetCursorPosX();
     field_caption(env, left_label);
-    left(col);
-    ImGui::EndGroup();
-    ImGui::SameLine(0.0f, kColumnGap);
-    ImGui::BeginGroup();
+    ImGui::SameLine(left_x + col + kColumnGap);
     field_caption(env, right_label);
+    left(col);
+    ImGui::SameLine(left_x + col + kColumnGap);
+    ImGui::BeginGroup();
     right(col);
     ImGui::EndGroup();
 }
@@ -391,9 +393,17 @@ bool alert_dialog_body(AlertDialogFrame& frame, App& app, DialogEnv& env) {
     if (!frame.form) open_alert_dialog(app, std::nullopt);  // opened without a form: a fresh one next frame
     if (!frame.form) return true;
     AlertDialog& d = *frame.form;
+    // A dialog opened before the first price arrived takes it when it comes.
+    if (!d.value_typed && d.value == 0.0 && !d.alert.id)
+        if (const auto price = latest_price(app, app.active_slot.chart.symbol.id); price && *price != 0.0) {
+            d.value = *price;
+            d.value_text.reset();
+            if (auto* p = std::get_if<condition::Price>(&d.sources.front().condition)) p->value = *price;
+        }
     const float scroll_h = std::max(200.0f, ImGui::GetMainViewport()->Size.y - 190.0f);
-    ImGui::BeginChild("##alert-form", {0.0f, std::min(scroll_h, 540.0f)}, false);
+    ImGui::BeginChild("##alert-form", {0.0f, std::min(scroll_h, d.form_height)}, false);
     alert_dialog_form(d, env);
+    d.form_height = std::max(120.0f, ImGui::GetCursorPosY() + 4.0f);
     ImGui::EndChild();
     if (!d.error.empty()) {
         dialog_space(4.0f);

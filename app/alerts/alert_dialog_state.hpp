@@ -27,6 +27,7 @@ struct AlertDialog {
     engine::AlertOp op = engine::AlertOp::Crossing;
     double value = 0.0;
     std::optional<std::string> value_text;  // made from `value` at the first draw
+    bool value_typed = false;  // until the user types, a price that arrives late fills `value`
     bool compare_with_price = false;
     bool expires_on = false;
     std::int64_t expiry_days = 30;
@@ -35,6 +36,7 @@ struct AlertDialog {
     // The delivery targets that are set up; the choices of the others are greyed.
     bool telegram_ready = false;
     bool email_ready = false;
+    float form_height = 420.0f;  // the form's height in the last frame, for its scroll area
     // Where "Create" or "Save" was drawn last (x0, y0, x1, y1): scripted tests press it.
     std::optional<std::array<float, 4>> primary_button;
 };
