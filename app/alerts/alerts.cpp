@@ -215,6 +215,11 @@ void alerts_step(App& app, WindowFrame& frame) {
     });
 
     keep_alert_studies(rt, off_chart);
+    // Another scripts folder: every script study is made again from the new one.
+    if (std::filesystem::path folder = current_scripts_folder(app); folder != rt.scripts_dir) {
+        rt.scripts_dir = std::move(folder);
+        rt.script_sessions.clear();
+    }
     AlertStudyEnv studies;
     if (app.chart_scripts) {
         studies.libraries = app.chart_scripts->libraries.current();

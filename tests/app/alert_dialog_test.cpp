@@ -4,7 +4,11 @@
 // edited and deleted.
 #include "app/alerts/alert_dialog.hpp"
 #include "app/alerts/alerts_panel.hpp"
+#include "app/alerts/alerts.hpp"
 #include "app/app.hpp"
+#include "app/chart/mod/dialog_states.hpp"
+#include "app/chart/mod/studies.hpp"
+#include "series/builtins/ma.hpp"
 #include "app/frame.hpp"
 #include "core/settings.hpp"
 #include "engine/alerts/alert_runtime.hpp"
@@ -256,6 +260,38 @@ TEST_F(AlertDialogInTheWindow, AFailedClearKeepsTheLogAndSaysSo) {
     EXPECT_TRUE(clear_alert_log(app));
     EXPECT_TRUE(app.alerts.runtime.log.empty());
     EXPECT_TRUE(engine::load_alert_runtime(app.workspace, {}).log.empty());
+}
+
+TEST_F(AlertDialogInTheWindow, APlotAlertFollowsItsStudysInputsUntilTheStudyGoes) {
+    App& app = *h.app;
+    Chart& chart = app.active_slot.chart;
+    const std::uint64_t uid = add_study_with_defaults(chart, *series::find_builtin("rsi"), {});
+    open_study_alert_dialog(app, uid);
+    ASSERT_TRUE(form());
+    ASSERT_TRUE(std::holds_alternative<condition::Plot>(form()->sources[form()->selected].condition));
+    form()->compare_with_price = false;
+    form()->value = 70.0;
+    form()->value_typed = true;
+    ASSERT_TRUE(save_alert_dialog(app, *form()));
+    const engine::Alert& stored = app.alerts.runtime.alerts.back().alert;
+    ASSERT_TRUE(stored.study_spec);
+    EXPECT_EQ(stored.study_spec->id, "rsi");
+    const std::string before = base::json::to_compact(stored.study_spec->inputs);
+    EXPECT_NE(before.find("\"length\":{\"Int\":14}"), std::string::npos) << before;
+
+    series::Inputs changed = find_study(chart, uid)->instance.inputs;
+    changed.values["length"] = std::int64_t(21);
+    ASSERT_TRUE(rebuild_study_inputs(chart, uid, changed));
+    sync_alert_specs(app);
+    const std::string after = base::json::to_compact(app.alerts.runtime.alerts.back().alert.study_spec->inputs);
+    EXPECT_NE(after.find("\"length\":{\"Int\":21}"), std::string::npos) << after;
+    const auto reloaded = engine::load_alert_runtime(app.workspace, {});
+    EXPECT_EQ(reloaded.alerts.back().alert.study_spec, app.alerts.runtime.alerts.back().alert.study_spec) << "saved";
+
+    remove_study(chart, uid);
+    sync_alert_specs(app);
+    EXPECT_EQ(base::json::to_compact(app.alerts.runtime.alerts.back().alert.study_spec->inputs), after)
+        << "a study that went keeps the alert's last inputs";
 }
 
 TEST(AlertStatus, RulesInOrderAndTheStatusLine) {
