@@ -281,26 +281,25 @@ void two_columns(DialogEnv& env, float w, std::string_view left_label, std::stri
     ImGui::EndGroup();
 }
 
+// A channel that is not set up cannot be chosen (one chosen before can still be cleared).
+void channel_check(DialogEnv& env, std::string_view id, bool& on, std::string_view label, bool ready) {
+    const bool enabled = ready || on;
+    if (!enabled) ImGui::BeginDisabled();
+    dialog_check(env, id, on, label);
+    if (!enabled) ImGui::EndDisabled();
+    if (!enabled && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+        ImGui::SetTooltip("%.*s", int(kNotSetUp.size()), kNotSetUp.data());
+}
+
 void delivery_row(DialogEnv& env, AlertDialog& d) {
     Alert& a = d.alert;
     dialog_check(env, "alert-notify", a.notify, "Notification");
     ImGui::SameLine(0.0f, 16.0f);
     dialog_check(env, "alert-sound", a.sound, "Sound");
     ImGui::SameLine(0.0f, 16.0f);
-    // A channel that is not set up cannot be chosen (one that was chosen before can be cleared).
-    const bool telegram_enabled = d.telegram_ready || a.telegram;
-    if (!telegram_enabled) ImGui::BeginDisabled();
-    dialog_check(env, "alert-telegram", a.telegram, "Telegram");
-    if (!telegram_enabled) ImGui::EndDisabled();
-    if (!telegram_enabled && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
-        ImGui::SetTooltip("%.*s", int(kNotSetUp.size()), kNotSetUp.data());
+    channel_check(env, "alert-telegram", a.telegram, "Telegram", d.telegram_ready);
     ImGui::SameLine(0.0f, 16.0f);
-    const bool email_enabled = d.email_ready || a.email;
-    if (!email_enabled) ImGui::BeginDisabled();
-    dialog_check(env, "alert-email", a.email, "E-mail");
-    if (!email_enabled) ImGui::EndDisabled();
-    if (!email_enabled && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
-        ImGui::SetTooltip("%.*s", int(kNotSetUp.size()), kNotSetUp.data());
+    channel_check(env, "alert-email", a.email, "E-mail", d.email_ready);
     dialog_space(6.0f);
     field_caption(env, "Webhook URL");
     text_field("alert-webhook", "https://", a.webhook, -1.0f, false);

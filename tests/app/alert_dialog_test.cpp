@@ -178,14 +178,7 @@ struct AlertDialogInTheWindow : ::testing::Test {
     testing_util::AppHarness h;
     AlertDialogInTheWindow() { h.app->frame_body = &app_frame_update; }
     void frame() { h.frames.app_frame(*h.app); }
-    void click(Vec2 p) {
-        h.frames.pointer_at(p);
-        frame();
-        h.frames.button(0, true);
-        frame();
-        h.frames.button(0, false);
-        frame();
-    }
+    void click(Vec2 p) { testing_util::click_at(h.frames, p, [&] { frame(); }); }
     AlertDialog* form() {
         if (!h.app->modal) return nullptr;
         auto* f = dialog_state<AlertDialogFrame>(*h.app->modal);
