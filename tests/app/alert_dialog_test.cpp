@@ -228,6 +228,26 @@ TEST_F(AlertDialogInTheWindow, APriceAlertIsCreatedPausedEditedAndDeleted) {
     EXPECT_TRUE(engine::load_alert_runtime(app.workspace, {}).alerts.empty());
 }
 
+TEST_F(AlertDialogInTheWindow, ThePlusByThePriceAxisOpensThePriceAlertAtThePointersPrice) {
+    App& app = *h.app;
+    for (int i = 0; i < 5; ++i) frame();
+    const auto& m = app.active_slot.ui.main_pane_rect;
+    ASSERT_GT(m[3], m[1]);
+    const auto& bars = app.active_slot.chart.bars;
+    ASSERT_FALSE(bars.empty());
+    click({m[2] + 10.0f, (m[1] + m[3]) * 0.5f});
+    ASSERT_TRUE(form()) << "the + opened the alert dialog";
+    EXPECT_EQ(form()->selected, 0u);
+    // The level is a price within the chart's visible range.
+    double lo = bars.back().low, hi = bars.back().high;
+    for (const auto& b : bars) {
+        lo = std::min(lo, b.low);
+        hi = std::max(hi, b.high);
+    }
+    EXPECT_GT(form()->value, lo - (hi - lo));
+    EXPECT_LT(form()->value, hi + (hi - lo));
+}
+
 TEST_F(AlertDialogInTheWindow, AFailedStoreKeepsTheDialogOpenWithTheMessage) {
     App& app = *h.app;
     ASSERT_TRUE(app.workspace.db.exec(
