@@ -114,11 +114,13 @@ AlertListActions alerts_list(PanelEnv& env, Rect area, std::span<const engine::A
         const Rect row{{area.min.x, y}, {area.max.x, y + kListRow}};
         y += kListRow;
         if (row.max.y < area.min.y || row.min.y > area.max.y) continue;
-        const Response r = interact(row, widget_id("al-row", int(a.id)), Sense::Click);
-        if (r.hovered) painter.rect_filled(row, scaled(p[kStrongText], p.dark ? 0.075f : 0.06f), 6.0f);
+        // The row's buttons are sensed before the row itself, which would otherwise take their clicks.
+        const bool hot = pointer_known() && area.contains(pointer_position()) && row.contains(pointer_position()) &&
+                         !toolkit_popup_open();
+        if (hot) painter.rect_filled(row, scaled(p[kStrongText], p.dark ? 0.075f : 0.06f), 6.0f);
         const std::string_view status = alert_status(a, now_ms);
         painter.circle_filled({row.min.x + 10.0f, row.min.y + 15.0f}, 4.0f, p[status_colour(status)]);
-        const float text_w = row.width() - 26.0f - (r.hovered ? 80.0f : 0.0f);
+        const float text_w = row.width() - 26.0f - (hot ? 80.0f : 0.0f);
         text_left(painter, {row.min.x + 22.0f, row.min.y + 15.0f}, kNameFont, p[kStrongText], alert_display_name(a), text_w);
         text_left(painter, {row.min.x + 22.0f, row.min.y + 33.0f}, kConditionFont, p[kWeakText],
                   engine::alert_condition_text(a.condition), row.width() - 26.0f);
@@ -128,8 +130,7 @@ AlertListActions alerts_list(PanelEnv& env, Rect area, std::span<const engine::A
         else
             text_left(painter, {row.min.x + 22.0f, row.min.y + 48.0f}, kStatusFont, p[kFaintText],
                       alert_status_line(a, now_ms), row.width() - 26.0f);
-        if (r.double_clicked) out.edit = a.id;
-        if (r.hovered) {
+        if (hot) {
             WidgetEnv w = env.widgets();
             float right = row.max.x - 4.0f;
             auto button = [&](std::string_view name, char32_t glyph, std::string_view tip) {
@@ -142,6 +143,7 @@ AlertListActions alerts_list(PanelEnv& env, Rect area, std::span<const engine::A
             if (button("al-toggle", a.active ? icon::kReplayPause : icon::kReplayPlay, a.active ? "Stop" : "Restart"))
                 out.toggle = a.id;
         }
+        if (interact(row, widget_id("al-row", int(a.id)), Sense::Click).double_clicked) out.edit = a.id;
         painter.line({row.min.x, row.max.y - 0.5f}, {row.max.x, row.max.y - 0.5f}, scaled(p[kBorder], 0.5f), 1.0f);
     }
     pop_interaction_clip();
