@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -216,6 +218,31 @@ TEST_F(AlertDaemon, FiringsAreCountedAndAHungDeliveryCannotBlockTheHandOver) {
     const auto count = fired_away_count(setting("alerts_fired_away"));
     std::this_thread::sleep_for(600ms);
     EXPECT_EQ(fired_away_count(setting("alerts_fired_away")), count);
+}
+
+TEST_F(AlertDaemon, APinePlotAlertFiresInTheBackgroundFromAStudyOfItsOwn) {
+    std::filesystem::create_directories(dir / "scripts");
+    std::ofstream(dir / "scripts" / "closes.pine") << "//@version=6\nindicator(\"Closes\")\nplot(close)\n";
+    {
+        auto ws = core::load_workspace(dir.path());
+        ASSERT_TRUE(ws) << ws.error().text();
+        engine::AlertRuntime rt;
+        engine::Alert a;
+        a.symbol = "NASDAQ:AAPL";
+        a.tf = "1m";
+        a.condition = engine::condition::Plot{5, "Closes", 0, "Closes", engine::AlertOp::GreaterThan, 0.0};
+        a.study_spec = engine::StudySpec{"pine:closes.pine", base::json::Value()};
+        a.notify = false;
+        a.sound = false;
+        ASSERT_TRUE(engine::alert_to_json(rt, *ws, a));
+    }
+    Child daemon(daemon_args());
+    ASSERT_TRUE(daemon.started());
+    ASSERT_TRUE(within(90s, [&] { return fired_away_count(setting("alerts_fired_away")) >= 1; }))
+        << "the plot alert never fired in the background";
+    auto app_lock = acquire_app_lock(dir.path());
+    ASSERT_TRUE(app_lock);
+    EXPECT_EQ(daemon.wait(120s).value_or(-1), 0);
 }
 
 using testing_util::AppHarness;
