@@ -7,6 +7,8 @@
 #include "app/dialogs/dialog_ui.hpp"
 #include "app/dialogs/openers.hpp"
 #include "app/ui/imgui_painter.hpp"
+#include "app/widgets/choices.hpp"
+#include "app/widgets/widget_ui.hpp"
 #include "base/clock.hpp"
 #include "base/text.hpp"
 #include "core/settings.hpp"
@@ -332,12 +334,15 @@ void alert_dialog_form(AlertDialog& d, DialogEnv& env) {
     } else if (std::holds_alternative<condition::Plot>(c)) {
         two_columns(env, w, "When it's", "Compared with", [&](float col) { op_drop_down(env, d, col); },
                     [&](float col) {
-                        const float half = std::floor((col - 6.0f) / 2.0f);
-                        if (ImGui::Selectable("Price##alert-cmp", d.compare_with_price, 0, {half, 32.0f}))
-                            d.compare_with_price = true;
-                        ImGui::SameLine(0.0f, 6.0f);
-                        if (ImGui::Selectable("A value##alert-cmp", !d.compare_with_price, 0, {half, 32.0f}))
-                            d.compare_with_price = false;
+                        place_widget(env, "alert-compare", [&](WidgetUi& ui) {
+                            ui.begin_row(32.0f);
+                            const Rect first = choice_option(ui, env.palette, d.compare_with_price, true, "Price").rect;
+                            const Rect second =
+                                choice_option(ui, env.palette, d.compare_with_price, false, "A value").rect;
+                            ui.end_row();
+                            return Rect{{first.min.x, std::min(first.min.y, second.min.y)},
+                                        {first.min.x + col, std::max(first.max.y, second.max.y)}};
+                        });
                     });
         dialog_space(8.0f);
         if (!d.compare_with_price) {
