@@ -11,7 +11,9 @@
 #include "series/builtins/ma.hpp"
 #include "app/frame.hpp"
 #include "core/settings.hpp"
+#include "app/scripting/compile_env.hpp"
 #include "engine/alerts/alert_runtime.hpp"
+#include "pine/compile.hpp"
 #include "engine/alerts/alert_trigger.hpp"
 #include "tests/app/app_test_util.hpp"
 
@@ -89,6 +91,40 @@ TEST(AlertSources, PriceThenPlotsThenLinesInTheChartsOrder) {
         {condition::Script{4, "T", std::nullopt}, std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(matching_source(got, c.stored), c.at) << engine::alert_condition_text(c.stored);
+}
+
+TEST(AlertSources, AScriptOffersItsAlertConditionsThenAnyAlertCall) {
+    auto out = pine::compile_script("//@version=6\nindicator(\"Cross\")\nplot(close, \"Close\")\n"
+                                    "alertcondition(close > open, \"Breakout\", \"up\")\n"
+                                    "alertcondition(close < open, \"Breakdown\", \"down\")\n",
+                                    "cross.pine", base_compile_env(core::Symbol{}));
+    ASSERT_TRUE(out);
+    std::shared_ptr<const series::BuiltinEntry> entry(std::move(out->study));
+    Chart chart;
+    StudyEntry s;
+    s.instance.entry = entry.get();
+    s.id = 9;
+    chart.studies.push_back(std::move(s));
+    std::vector<ChartScript> scripts(1);
+    scripts[0].language = ScriptLang::Pine;
+    scripts[0].study_id = 9;
+    scripts[0].program = out->script;
+    const std::string name = entry->short_name;
+    auto labels = [&] {
+        std::vector<std::string> l;
+        for (const AlertSource& src : alert_sources(chart, scripts, "X", 1.0)) l.push_back(src.label);
+        return l;
+    };
+    EXPECT_EQ(labels(), (std::vector<std::string>{"Price: X", name + ": Close", name + ": Breakout", name + ": Breakdown",
+                                                  name + ": any alert() call"}));
+    const auto got = alert_sources(chart, scripts, "X", 1.0);
+    EXPECT_EQ(got[2].condition, engine::Condition(condition::Script{9, name, std::string("Breakout")}));
+    EXPECT_EQ(got[4].condition, engine::Condition(condition::Script{9, name, std::nullopt}));
+    // Without its compiled description a script still offers its alert() calls; a Python one does not.
+    scripts[0].program.reset();
+    EXPECT_EQ(labels().size(), 3u);
+    scripts[0].language = ScriptLang::Python;
+    EXPECT_EQ(labels().size(), 2u);
 }
 
 TEST(AlertDialogValues, TextsParsingAndTheWebhookCheck) {
