@@ -141,20 +141,31 @@ void install(AlertStudy& entry, AlertStudyBuild built, std::int64_t id) {
     entry.generation_seen = built.generation;
 }
 
-// Makes the study (or, with `reuse`, only computes it again) over the series as it is now.
+// Steps the study over the bars it has not seen (the forming one again).
+void step_study(series::StudyInstance& inst, std::vector<std::uint8_t>& flags, std::span<const series::Bar> bars,
+                core::Timeframe tf, std::string_view zone) {
+    update_day_flags(flags, bars, inst.computed, tf.unit, zone);
+    series::compute_study(inst, bars.data(), bars.size(), flags.data(), flags.size(), tf.count, tf.unit);
+}
+
+enum class BuildKind { Make, Whole, Step };
+
+// Makes the study, computes it again from the first bar, or steps it over the
+// new bars, over the series as it is now.
 void start_build(AlertStudy& entry, const Alert& alert, const engine::AlertSeries& s, const AlertRuntime& rt,
-                 const AlertStudyEnv& env, std::int64_t id) {
+                 const AlertStudyEnv& env, std::int64_t id, BuildKind kind) {
     std::optional<series::StudyInstance> reuse;
     std::shared_ptr<const void> keep;
-    if (entry.study) {
+    if (entry.study && kind != BuildKind::Make) {
         reuse = std::move(entry.study);
         keep = entry.keep;
     }
     entry.study.reset();
     auto job = [spec = *alert.study_spec, symbol = s.symbol, tf = s.timeframe, bars = s.bars, revision = s.revision,
                 generation = s.generation, dir = rt.scripts_dir, libraries = env.libraries,
-                reuse = std::make_shared<std::optional<series::StudyInstance>>(std::move(reuse)),
-                keep]() mutable -> AlertStudyBuild {
+                reuse = std::make_shared<std::optional<series::StudyInstance>>(std::move(reuse)), keep,
+                flags = kind == BuildKind::Step ? std::move(entry.day_flags) : std::vector<std::uint8_t>{},
+                step = kind == BuildKind::Step]() mutable -> AlertStudyBuild {
         AlertStudyBuild b;
         if (*reuse) {
             b.study = std::move(**reuse);
@@ -162,7 +173,12 @@ void start_build(AlertStudy& entry, const Alert& alert, const engine::AlertSerie
         } else {
             b = make_study(spec, symbol, dir, libraries);
         }
-        if (b.study) compute_whole(b, bars, tf, symbol.timezone);
+        if (b.study && step && b.study->computed <= bars.size()) {
+            b.day_flags = std::move(flags);
+            step_study(*b.study, b.day_flags, bars, tf, symbol.timezone);
+        } else if (b.study) {
+            compute_whole(b, bars, tf, symbol.timezone);
+        }
         b.revision = revision;
         b.generation = generation;
         return b;
@@ -215,10 +231,10 @@ const series::StudyInstance* alert_study(AlertRuntime& rt, const Alert& alert, c
         entry = AlertStudy{};
         entry.fingerprint = fingerprint;
         if (s.bars.empty()) return nullptr;  // made once the series has its history
-        start_build(entry, alert, s, rt, env, alert.id);
+        start_build(entry, alert, s, rt, env, alert.id, BuildKind::Make);
     } else if (!entry.study && !entry.pending && entry.error.empty()) {
         if (s.bars.empty()) return nullptr;
-        start_build(entry, alert, s, rt, env, alert.id);
+        start_build(entry, alert, s, rt, env, alert.id, BuildKind::Make);
     }
     if (entry.pending) {
         if (entry.pending->wait_for(std::chrono::seconds(0)) != std::future_status::ready) return nullptr;
@@ -234,15 +250,17 @@ const series::StudyInstance* alert_study(AlertRuntime& rt, const Alert& alert, c
     if (entry.generation_seen != s.generation) {
         // A history replaced as a whole: computed again from the first bar.
         if (s.bars.empty()) return nullptr;
-        start_build(entry, alert, s, rt, env, alert.id);
+        start_build(entry, alert, s, rt, env, alert.id, BuildKind::Whole);
         if (!entry.study) return nullptr;
     }
     if (entry.revision_seen != s.revision) {
-        series::StudyInstance& inst = *entry.study;
-        const std::size_t from = inst.computed;
-        update_day_flags(entry.day_flags, s.bars, from, s.timeframe.unit, s.symbol.timezone);
-        series::compute_study(inst, s.bars.data(), s.bars.size(), entry.day_flags.data(), entry.day_flags.size(),
-                              s.timeframe.count, s.timeframe.unit);
+        // A script's step can take long: the window steps it on the worker
+        // too, and the alert waits for it.
+        if (env.background && entry.keep) {
+            start_build(entry, alert, s, rt, env, alert.id, BuildKind::Step);
+            return entry.study ? &*entry.study : nullptr;
+        }
+        step_study(*entry.study, entry.day_flags, s.bars, s.timeframe, s.symbol.timezone);
         entry.revision_seen = s.revision;
     }
     return &*entry.study;

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 namespace orv::app {
 namespace {
@@ -131,6 +133,39 @@ TEST_F(AlertStudies, APineScriptCallingAlertFiresOncePerNewBar) {
     EXPECT_EQ(fired[0].message, "bar 51");
     EXPECT_EQ(rt.alerts[0].alert.fired, 2u);
     EXPECT_TRUE(alert_study_error(rt, rt.alerts[0].alert.id).empty());
+}
+
+TEST_F(AlertStudies, TheWindowMakesAndStepsAScriptOnAThreadOfItsOwn) {
+    write("calls.pine", "//@version=6\nindicator(\"Calls\")\nalert(\"bar \" + str.tostring(bar_index))\nplot(close)\n");
+    env.background = true;
+    Alert a = script_alert(std::nullopt, AlertFreq::OncePerBar);
+    a.id = 0;
+    a.study_spec = engine::StudySpec{"pine:calls.pine", base::json::Value()};
+    ASSERT_TRUE(engine::alert_to_json(rt, ws, a));
+    const std::int64_t id = rt.alerts[0].alert.id;
+    engine::AlertSeries& s = series_for(rt.alerts[0].alert, 50);
+    // Passes until the study is in place and nothing is under way, or a minute went by.
+    std::vector<engine::Fired> fired;
+    auto settle = [&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < until) {
+            for (auto& f : pass(1'000)) fired.push_back(std::move(f));
+            const auto it = rt.script_sessions.find(id);
+            if (it != rt.script_sessions.end() && it->second.study && !it->second.pending &&
+                it->second.revision_seen == s.revision)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    };
+    ASSERT_TRUE(settle()) << "the study was never made";
+    (void)pass(1'500);
+    EXPECT_TRUE(fired.empty()) << "the first calls only prime";
+    add_bar(s, 120.0);
+    ASSERT_TRUE(settle()) << "the study never took the new bar";
+    for (auto& f : pass(2'000)) fired.push_back(std::move(f));
+    ASSERT_EQ(fired.size(), 1u);
+    EXPECT_EQ(fired[0].message, "bar 50");
 }
 
 TEST_F(AlertStudies, StudiesThatCannotBeMadeSayWhyOnceAndNeverFire) {
