@@ -127,7 +127,8 @@ private:
 class AlertDaemon : public ::testing::Test {
 protected:
     // One alert on a demo symbol; a level of 0 fires on the first price.
-    void add_alert(double level, engine::AlertFreq freq, std::string webhook = {}) {
+    void add_alert(double level, engine::AlertFreq freq, std::string webhook = {},
+                   std::optional<engine::StudySpec> plot_of = std::nullopt) {
         auto ws = core::load_workspace(dir.path());
         ASSERT_TRUE(ws) << ws.error().text();
         engine::AlertRuntime rt;
@@ -135,6 +136,8 @@ protected:
         a.symbol = "NASDAQ:AAPL";
         a.tf = "1m";
         a.condition = engine::condition::Price{engine::AlertOp::GreaterThan, level};
+        if (plot_of) a.condition = engine::condition::Plot{5, "Closes", 0, "Closes", engine::AlertOp::GreaterThan, level};
+        a.study_spec = std::move(plot_of);
         a.freq = freq;
         a.notify = false;
         a.sound = false;
@@ -223,19 +226,7 @@ TEST_F(AlertDaemon, FiringsAreCountedAndAHungDeliveryCannotBlockTheHandOver) {
 TEST_F(AlertDaemon, APinePlotAlertFiresInTheBackgroundFromAStudyOfItsOwn) {
     std::filesystem::create_directories(dir / "scripts");
     std::ofstream(dir / "scripts" / "closes.pine") << "//@version=6\nindicator(\"Closes\")\nplot(close)\n";
-    {
-        auto ws = core::load_workspace(dir.path());
-        ASSERT_TRUE(ws) << ws.error().text();
-        engine::AlertRuntime rt;
-        engine::Alert a;
-        a.symbol = "NASDAQ:AAPL";
-        a.tf = "1m";
-        a.condition = engine::condition::Plot{5, "Closes", 0, "Closes", engine::AlertOp::GreaterThan, 0.0};
-        a.study_spec = engine::StudySpec{"pine:closes.pine", base::json::Value()};
-        a.notify = false;
-        a.sound = false;
-        ASSERT_TRUE(engine::alert_to_json(rt, *ws, a));
-    }
+    add_alert(0.0, engine::AlertFreq::Once, {}, engine::StudySpec{"pine:closes.pine", base::json::Value()});
     Child daemon(daemon_args());
     ASSERT_TRUE(daemon.started());
     ASSERT_TRUE(within(90s, [&] { return fired_away_count(setting("alerts_fired_away")) >= 1; }))
