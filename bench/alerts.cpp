@@ -1,10 +1,13 @@
 // The per-tick alert pass: 200 price alerts over 50 bar series, each series
-// taking a new live price every tick, none of the alerts firing.
+// taking a new live price every tick, none of the alerts firing; a firing
+// storm; and a plot alert's study stepped on a new bar of a long series.
+#include "app/alerts/alert_studies.hpp"
 #include "core/workspace.hpp"
 #include "engine/alerts/alert_runtime.hpp"
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -132,5 +135,49 @@ void BM_AlertFiringStorm60s(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_AlertFiringStorm60s)->Unit(benchmark::kMillisecond);
+
+// A plot alert (RSI above 70) over 20,000 hourly bars: one iteration is one
+// new bar and the alert's values read from its study, stepped by that bar only.
+void BM_PlotAlertNewBarOver20000Bars(benchmark::State& state) {
+    AlertRuntime rt;
+    Alert a;
+    a.id = 1;
+    a.symbol = "NASDAQ:AAPL";
+    a.tf = "1h";
+    a.condition = condition::Plot{1, "RSI", 0, "RSI", AlertOp::GreaterThan, 70.0};
+    a.study_spec = StudySpec{"rsi", orv::base::json::Value()};
+    AlertSeries series;
+    series.key = alert_series_key(a);
+    series.symbol.id = a.symbol;
+    series.timeframe = {1, orv::core::TimeUnit::Hour};
+    std::int64_t t = 0;
+    double close = 100.0;
+    auto next_bar = [&] {
+        close += (t / 3'600'000) % 7 < 3 ? 0.5 : -0.4;
+        series.bars.push_back({t, close, close + 1, close - 1, close, 10});
+        t += 3'600'000;
+    };
+    for (int i = 0; i < 20'000; ++i) next_bar();
+    series.revision = series.generation = 1;
+    rt.series.emplace(series.key, std::move(series));
+    AlertSeries& s = rt.series.at(alert_series_key(a));
+    const orv::app::AlertStudyEnv env{.libraries = {}, .background = false, .wake = {}};
+    const auto first = orv::app::alert_plot_values(rt, a, env);
+    const orv::series::StudyInstance* study = orv::app::alert_study(rt, a, env);
+    if (!first || !std::isfinite(first->a) || !study || study->computed != 19'999) {
+        state.SkipWithError("the plot alert's study was not made over the series");
+        return;
+    }
+    for (auto _ : state) {
+        close = s.bars.back().close;
+        t = s.bars.back().time + 3'600'000;
+        close += 0.3;
+        s.bars.push_back({t, close, close + 1, close - 1, close, 10});
+        ++s.revision;
+        benchmark::DoNotOptimize(orv::app::alert_plot_values(rt, a, env));
+    }
+    if (study->computed + 1 != s.bars.size()) state.SkipWithError("the study did not keep up with the new bars");
+}
+BENCHMARK(BM_PlotAlertNewBarOver20000Bars)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,10 +1,13 @@
 #include "app/alerts/alerts.hpp"
 
+#include "app/alerts/alert_studies.hpp"
+
 #include "app/app.hpp"
 #include "app/chart_slots.hpp"
 #include "app/main/desktop.hpp"
 #include "app/main/lock_files.hpp"
 #include "app/notes/notes.hpp"
+#include "app/scripting/chart_scripts.hpp"
 #include "app/steps/python_notice.hpp"
 #include "app/steps/steps.hpp"
 #include "app/ui/icons.hpp"
@@ -13,6 +16,7 @@
 #include "core/timeframe.hpp"
 #include "engine/alerts/alert_delivery.hpp"
 #include "engine/alerts/alert_series.hpp"
+#include "series/inputs_doc.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -131,26 +135,54 @@ bool any_active_alert(const App& app) {
 
 std::size_t alert_log_count(const App& app) { return app.alerts.runtime.log.size(); }
 
+namespace {
+
+// The study's inputs as stored with an alert: {"values": {id: {"Int": 14}}}.
+base::json::Value study_inputs_json(const series::Inputs& inputs) {
+    base::json::Value values = base::json::Value::object();
+    for (const auto& [key, v] : inputs.values) values.set(key, series::input_value_to_value(v));
+    base::json::Value out = base::json::Value::object();
+    out.set("values", std::move(values));
+    return out;
+}
+
+std::optional<std::uint64_t> study_uid(const engine::Condition& c) {
+    if (const auto* p = std::get_if<condition::Plot>(&c)) return p->uid;
+    if (const auto* s = std::get_if<condition::Script>(&c)) return s->uid;
+    return std::nullopt;
+}
+
+}  // namespace
+
+void refresh_alert_spec(App& app, Alert& alert) {
+    const std::optional<std::uint64_t> uid = study_uid(alert.condition);
+    auto take = [&](const Chart& chart) {
+        if (chart.symbol.id != alert.symbol) return;
+        alert.sym = chart.symbol;
+        if (!uid) return;
+        for (const StudyEntry& s : chart.studies)
+            if (s.id == *uid && s.instance.entry) {
+                alert.study_spec = engine::StudySpec{s.instance.entry->id, study_inputs_json(s.instance.inputs)};
+                break;
+            }
+    };
+    take(app.active_slot.chart);
+    for (const auto& slot : app.chart_slots)
+        if (slot) take(slot->chart);
+    if (!alert.sym)
+        for (const core::Symbol& s : all_watchlist_symbols(app.watchlists.lists))
+            if (s.id == alert.symbol) {
+                alert.sym = s;
+                break;
+            }
+}
+
 void sync_alert_specs(App& app) {
     engine::AlertRuntime& rt = app.alerts.runtime;
     const std::size_t n = rt.alerts.size();
     for (std::size_t i = 0; i < n && i < rt.alerts.size(); ++i) {
         Alert copy = rt.alerts[i].alert;
-        bool found = false;
-        auto take = [&](const Chart& chart) {
-            if (chart.symbol.id != copy.symbol) return;
-            copy.sym = chart.symbol;
-            found = true;
-        };
-        take(app.active_slot.chart);
-        for (const auto& slot : app.chart_slots)
-            if (slot) take(slot->chart);
-        if (!found && !copy.sym)
-            for (const core::Symbol& s : all_watchlist_symbols(app.watchlists.lists))
-                if (s.id == copy.symbol) {
-                    copy.sym = s;
-                    break;
-                }
+        refresh_alert_spec(app, copy);
         if (copy != rt.alerts[i].alert) (void)engine::alert_to_json(rt, app.workspace, std::move(copy));
     }
 }
@@ -182,16 +214,29 @@ void alerts_step(App& app, WindowFrame& frame) {
         if (app.hub) data::send_hub_request(app.hub->requests, std::move(r));
     });
 
+    keep_alert_studies(rt, off_chart);
+    // Another scripts folder: every script study is made again from the new one.
+    if (std::filesystem::path folder = current_scripts_folder(app); folder != rt.scripts_dir) {
+        rt.scripts_dir = std::move(folder);
+        rt.script_sessions.clear();
+    }
+    AlertStudyEnv studies;
+    if (app.chart_scripts) {
+        studies.libraries = app.chart_scripts->libraries.current();
+        if (auto repaint = app.chart_scripts->repaint) studies.wake = [repaint] { (*repaint)(); };
+    }
     auto values = [&](const Alert& a) -> std::optional<WatchedPair> {
         if (served_by_chart(a, chart)) return chart_values(a, chart, now_ms);
+        if (std::holds_alternative<condition::Plot>(a.condition)) return alert_plot_values(rt, a, studies);
         return engine::alert_price_values(rt.series, a, now_ms);
     };
+    auto calls = [&](const Alert& a) { return alert_script_calls(rt, a, studies); };
     auto price = [&](const Alert& a) {
         if (auto p = latest_price(app, a.symbol)) return *p;
         if (auto c = engine::latest_close_for(rt.series, a.symbol)) return *c;
         return std::nan("");
     };
-    const std::vector<engine::Fired> fired = engine::alert_pass(rt, app.workspace, now_ms, values, price);
+    const std::vector<engine::Fired> fired = engine::alert_pass(rt, app.workspace, now_ms, values, price, calls);
     for (const engine::Fired& f : fired) {
         app.notes.toasts.push_back(AlertToast{f.name, f.message, f.symbol, std::uint64_t(f.alert_id),
                                               std::chrono::steady_clock::now()});

@@ -16,6 +16,9 @@ class App;
 void load_alerts(App& app);
 bool any_active_alert(const App& app);
 std::size_t alert_log_count(const App& app);
+// Brings the alert's symbol record (and a plot or script alert's study id and
+// inputs) up to date from the open charts, then the watchlists.
+void refresh_alert_spec(App& app, engine::Alert& alert);
 // Refreshes every alert's symbol record from the charts and watchlists and
 // saves those that changed.
 void sync_alert_specs(App& app);

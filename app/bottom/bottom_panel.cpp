@@ -5,6 +5,7 @@
 #include "app/bottom/tab_headers.hpp"
 #include "app/alerts/alerts.hpp"
 #include "app/indices/indices_panel.hpp"
+#include "app/alerts/alerts_panel.hpp"
 #include "app/later.hpp"
 #include "app/paper/paper_panel.hpp"
 #include "app/screener/screener_tab.hpp"
@@ -33,12 +34,7 @@ void draw_tab_view(App& app, PanelEnv& env, BottomTab tab, Rect region) {
         case BottomTab::Lab: lab_tab_header(env, app.lab.mode, {}, std::nullopt, header); break;
         case BottomTab::Report: strategy_report_panel(app, env, region); break;
         case BottomTab::Screener: screener_tab(app, env, region); break;
-        case BottomTab::AlertLog: {
-            const std::string count = fmt::format("{} alerts fired", alert_log_count(app));
-            const FontSpec f{FontFamily::Proportional, 13.5f};
-            env.painter.text(region.min, f, env.palette[kStrongText], count);
-            break;
-        }
+        case BottomTab::AlertLog: alert_log_tab(app, env, region); break;
         case BottomTab::Editor: editor_tab_ui(app, env, region); break;
         case BottomTab::Paper: paper_tab(app, env, region); break;
         default: {

@@ -1,5 +1,7 @@
 #include "app/daemon/daemon.hpp"
 
+#include "app/alerts/alert_studies.hpp"
+
 #include "app/main/desktop.hpp"
 #include "app/main/lock_files.hpp"
 #include "app/startup.hpp"
@@ -94,6 +96,11 @@ int run_alert_daemon(const std::filesystem::path& folder, bool demo) {
     std::uint64_t fired_away = 0;
     if (auto stored = core::get_setting(ws, "alerts_fired_away"); stored && *stored) fired_away = fired_away_count(**stored);
 
+    // The background process has nothing else to do: studies are made in its own loop.
+    AlertStudyEnv studies;
+    studies.background = false;
+    studies.libraries = read_pine_libraries(rt.scripts_dir);
+
     auto probed = std::chrono::steady_clock::now();
     for (;;) {
         wake->wait_for(kTickWait);
@@ -115,12 +122,17 @@ int run_alert_daemon(const std::filesystem::path& folder, bool demo) {
         engine::alert_bar_requests(rt.series, watched,
                                    [&](data::HubRequest r) { data::send_hub_request(hub.requests, std::move(r)); });
         const std::int64_t now_ms = base::system_clock().now_ms();
-        auto values = [&](const engine::Alert& a) { return engine::alert_price_values(rt.series, a, now_ms); };
+        keep_alert_studies(rt, watched);
+        auto values = [&](const engine::Alert& a) {
+            if (std::holds_alternative<engine::condition::Plot>(a.condition)) return alert_plot_values(rt, a, studies);
+            return engine::alert_price_values(rt.series, a, now_ms);
+        };
+        auto calls = [&](const engine::Alert& a) { return alert_script_calls(rt, a, studies); };
         auto price = [&](const engine::Alert& a) {
             if (auto c = engine::latest_close_for(rt.series, a.symbol)) return *c;
             return std::nan("");
         };
-        const auto fired = engine::alert_pass(rt, ws, now_ms, values, price);
+        const auto fired = engine::alert_pass(rt, ws, now_ms, values, price, calls);
         for (std::size_t i = 0; i < fired.size(); ++i)
             (void)core::put_setting(ws, "alerts_fired_away", std::to_string(++fired_away));
     }

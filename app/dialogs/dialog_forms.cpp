@@ -1,6 +1,7 @@
 // The frames of the dialogs whose forms belong to other parts of the program:
 // paper accounts, alerts, data providers and custom indices. The host gives
 // them their width, title, scroll area, error line and the account name check.
+#include "app/alerts/alert_dialog.hpp"
 #include "app/app.hpp"
 #include "app/dialogs/dialog_bodies.hpp"
 #include "app/dialogs/dialog_ui.hpp"
@@ -113,16 +114,7 @@ bool paper_account_body(PaperAccountForm& s, App& app, DialogEnv& env) {
     return false;
 }
 
-bool alert_body(AlertDialogFrame& s, App&, DialogEnv& env) {
-    ImGui::BeginChild("##alert-form", {0.0f, std::min(form_scroll_height(), 200.0f)});
-    ImGui::EndChild();
-    if (!s.error.empty()) {
-        dialog_space(4.0f);
-        dialog_text(env, {FontFamily::Proportional, 13.0f}, env.palette[kDown], s.error, true);
-    }
-    dialog_space(10.0f);
-    return cancel_row(env);
-}
+bool alert_body(AlertDialogFrame& s, App& app, DialogEnv& env) { return alert_dialog_body(s, app, env); }
 
 bool data_providers_body(ProviderDialogFrame& s, App&, DialogEnv& env) {
     dialog_text(env, {FontFamily::Proportional, 11.5f}, env.palette[kFaintText], kProvidersIntro, true);

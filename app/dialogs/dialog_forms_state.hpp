@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -11,9 +12,12 @@
 
 namespace orv::app {
 
+struct AlertDialog;
+
 struct AlertDialogFrame {
     std::optional<std::uint64_t> alert_id;  // set while an existing alert is edited
     std::string error;
+    std::shared_ptr<AlertDialog> form;  // the alerts module's form (app/alerts)
 };
 
 struct ProviderDialogFrame {

@@ -1,5 +1,6 @@
 #include "app/dialogs/openers.hpp"
 
+#include "app/alerts/alert_dialog.hpp"
 #include "app/app.hpp"
 #include "app/paper/paper_ops.hpp"
 #include "app/chart/mod/dialog_states.hpp"
@@ -61,7 +62,7 @@ void open_whats_new(App& app, std::vector<std::string> releases) {
     open_dialog(app, {DialogKind::WhatsNew, WhatsNewState{std::move(releases)}});
 }
 
-void open_alert_dialog(App& app) { open_dialog(app, {DialogKind::AlertEditor, AlertDialogFrame{}}); }
+void open_alert_dialog(App& app) { open_alert_dialog(app, std::nullopt); }
 
 void open_paper_account_dialog(App& app, bool is_new) {
     open_dialog(app, {DialogKind::PaperAccount, paper_account_form(app, is_new)});

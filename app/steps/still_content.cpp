@@ -1,4 +1,5 @@
 // Staged still content, carried out once the active chart holds enough bars.
+#include "app/alerts/alerts_panel.hpp"
 #include "app/app.hpp"
 #include "app/chart/mod/chart_state.hpp"
 #include "app/dialogs/openers.hpp"
@@ -160,6 +161,7 @@ void continue_construction(App& app, const char* still) {
         if (opt == "indices:compare") app.custom_indices.view.compare_on = true;
         if (opt == "indices:editor" && !app.custom_indices.defs.empty())
             open_index_editor(app, &app.custom_indices.defs.back());
+        if (opt == "alerts") stage_alerts_still(app);
         if (opt == "screen") {
             // The run shows in its tab.
             app.arrangement.tab = BottomTab::Screener;

@@ -86,7 +86,10 @@ base::Result<void> alert_to_json(AlertRuntime& rt, core::Workspace& ws, Alert al
     // A firing's own save keeps what the test saw: clearing it would test the
     // unchanged pair again next tick, and an EveryTime alert would then fire
     // every second on a frozen price.
-    if (!firing) rt.last_seen.erase(*id);
+    if (!firing) {
+        rt.last_seen.erase(*id);
+        rt.script_alerts.erase(*id);
+    }
     return {};
 }
 
@@ -98,6 +101,8 @@ base::Result<void> delete_alert(AlertRuntime& rt, core::Workspace& ws, std::int6
     }
     std::erase_if(rt.alerts, [&](const AlertEntry& e) { return e.alert.id == id; });
     rt.last_seen.erase(id);
+    rt.script_sessions.erase(id);
+    rt.script_alerts.erase(id);
     return {};
 }
 
@@ -172,15 +177,38 @@ Fired alert_fire(AlertRuntime& rt, core::Workspace& ws, std::size_t index, doubl
     return fired;
 }
 
+std::vector<std::string> script_call_firings(AlertRuntime& rt, const Alert& alert, const ScriptCalls& calls) {
+    const auto* cond = std::get_if<condition::Script>(&alert.condition);
+    if (!cond) return {};
+    const auto [seen_it, priming] = rt.script_alerts.try_emplace(alert.id);
+    auto& seen = seen_it->second;
+    std::vector<std::string> out;
+    for (const AlertCall& c : calls.calls) {
+        if (cond->title ? c.title != *cond->title : !c.title.empty()) continue;
+        // A call on the still-forming bar may yet go away: wait for the close.
+        if (alert.freq == AlertFreq::OncePerBarClose && c.time >= calls.bar_time) continue;
+        if (!seen.emplace(c.time, c.message).second) continue;
+        if (!priming) out.push_back(c.message);
+    }
+    return out;
+}
+
 std::vector<Fired> alert_pass(AlertRuntime& rt, core::Workspace& ws, std::int64_t now_ms, const AlertValues& values,
-                              const AlertPrice& price) {
+                              const AlertPrice& price, const AlertCalls& calls) {
     std::vector<std::size_t> expired;
     std::vector<std::size_t> fire;
+    std::vector<std::pair<std::int64_t, std::string>> script_fire;
     for (std::size_t i = 0; i < rt.alerts.size(); ++i) {
         AlertEntry& e = rt.alerts[i];
         if (!e.alert.active) continue;
         if (e.alert.expires && now_ms >= *e.alert.expires) {
             expired.push_back(i);
+            continue;
+        }
+        if (std::holds_alternative<condition::Script>(e.alert.condition)) {
+            if (!calls) continue;
+            if (const auto got = calls(e.alert))
+                for (std::string& m : script_call_firings(rt, e.alert, *got)) script_fire.emplace_back(e.alert.id, std::move(m));
             continue;
         }
         const auto pair = values(e.alert);
@@ -207,6 +235,13 @@ std::vector<Fired> alert_pass(AlertRuntime& rt, core::Workspace& ws, std::int64_
         if (it == rt.alerts.end()) continue;
         const std::size_t index = std::size_t(it - rt.alerts.begin());
         out.push_back(alert_fire(rt, ws, index, price(it->alert), {}, now_ms));
+    }
+    // Every new call of a script fires, also after a one-time alert went off with the first.
+    for (const auto& [id, message] : script_fire) {
+        const auto it = std::ranges::find_if(rt.alerts, [&](const AlertEntry& e) { return e.alert.id == id; });
+        if (it == rt.alerts.end()) continue;
+        const std::size_t index = std::size_t(it - rt.alerts.begin());
+        out.push_back(alert_fire(rt, ws, index, price(it->alert), message, now_ms));
     }
     return out;
 }

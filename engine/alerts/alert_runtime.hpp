@@ -9,11 +9,15 @@
 #include "engine/alerts/alert.hpp"
 #include "engine/alerts/alert_email.hpp"
 #include "engine/alerts/alert_series.hpp"
+#include "series/study.hpp"
 
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <future>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -72,6 +76,41 @@ struct DeliveryThread {
     }
 };
 
+// A study made for a plot or script alert, with the bars it was computed over.
+struct AlertStudyBuild {
+    std::optional<series::StudyInstance> study;
+    std::shared_ptr<const void> keep;  // what the study's description lives in (a script's)
+    std::string error;
+    std::vector<std::uint8_t> day_flags;
+    std::uint64_t revision = 0;
+    std::uint64_t generation = 0;
+};
+
+// The live study of one plot or script alert, kept while its fingerprint
+// (series, study id, inputs) stays the same.
+struct AlertStudy {
+    std::string fingerprint;
+    std::optional<series::StudyInstance> study;
+    std::shared_ptr<const void> keep;
+    std::string error;  // why it could not be built; reported once
+    std::vector<std::uint8_t> day_flags;
+    std::uint64_t revision_seen = 0;
+    std::optional<std::uint64_t> generation_seen;
+    // A build (or a whole recomputation) under way on another thread.
+    std::optional<std::future<AlertStudyBuild>> pending;
+};
+
+// One alert() call of a script, as the study has it.
+struct AlertCall {
+    std::string message;
+    std::int64_t time = 0;  // the open time of the bar it was made on
+    std::string title;      // empty for a plain call
+};
+struct ScriptCalls {
+    std::vector<AlertCall> calls;
+    std::int64_t bar_time = 0;  // the newest bar's
+};
+
 struct AlertRuntime {
     std::optional<base::Sender<DeliveryJob>> notifier;
     DeliveryThread delivery;
@@ -80,6 +119,9 @@ struct AlertRuntime {
     std::filesystem::path scripts_dir;
     AlertSeriesMap series;
     std::unordered_map<std::int64_t, LastSeen> last_seen;
+    std::unordered_map<std::int64_t, AlertStudy> script_sessions;
+    // The (time, message) of every call of a script alert seen so far.
+    std::unordered_map<std::int64_t, std::set<std::pair<std::int64_t, std::string>>> script_alerts;
 };
 
 // Reads both tables; unreadable rows are left out (and stay in the table).
@@ -107,10 +149,17 @@ Fired alert_fire(AlertRuntime& rt, core::Workspace& ws, std::size_t index, doubl
 // The watched pair of an alert this tick; nothing leaves it untested.
 using AlertValues = std::function<std::optional<WatchedPair>(const Alert& alert)>;
 using AlertPrice = std::function<double(const Alert& alert)>;
+// The calls of a script alert's study this tick; nothing leaves it untested.
+using AlertCalls = std::function<std::optional<ScriptCalls>(const Alert& alert)>;
+
+// The messages a script alert fires for these calls, in call order: each new
+// (time, message) pair whose title matches once; the first evaluation after a
+// load or a save only notes what is there.
+std::vector<std::string> script_call_firings(AlertRuntime& rt, const Alert& alert, const ScriptCalls& calls);
 
 // One pass: expired alerts are saved inactive, every other active alert whose
 // pair changed is tested, and the ones that fire are fired in list order.
 std::vector<Fired> alert_pass(AlertRuntime& rt, core::Workspace& ws, std::int64_t now_ms, const AlertValues& values,
-                              const AlertPrice& price);
+                              const AlertPrice& price, const AlertCalls& calls = {});
 
 }  // namespace orv::engine

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -125,7 +127,8 @@ private:
 class AlertDaemon : public ::testing::Test {
 protected:
     // One alert on a demo symbol; a level of 0 fires on the first price.
-    void add_alert(double level, engine::AlertFreq freq, std::string webhook = {}) {
+    void add_alert(double level, engine::AlertFreq freq, std::string webhook = {},
+                   std::optional<engine::StudySpec> plot_of = std::nullopt) {
         auto ws = core::load_workspace(dir.path());
         ASSERT_TRUE(ws) << ws.error().text();
         engine::AlertRuntime rt;
@@ -133,6 +136,8 @@ protected:
         a.symbol = "NASDAQ:AAPL";
         a.tf = "1m";
         a.condition = engine::condition::Price{engine::AlertOp::GreaterThan, level};
+        if (plot_of) a.condition = engine::condition::Plot{5, "Closes", 0, "Closes", engine::AlertOp::GreaterThan, level};
+        a.study_spec = std::move(plot_of);
         a.freq = freq;
         a.notify = false;
         a.sound = false;
@@ -216,6 +221,19 @@ TEST_F(AlertDaemon, FiringsAreCountedAndAHungDeliveryCannotBlockTheHandOver) {
     const auto count = fired_away_count(setting("alerts_fired_away"));
     std::this_thread::sleep_for(600ms);
     EXPECT_EQ(fired_away_count(setting("alerts_fired_away")), count);
+}
+
+TEST_F(AlertDaemon, APinePlotAlertFiresInTheBackgroundFromAStudyOfItsOwn) {
+    std::filesystem::create_directories(dir / "scripts");
+    std::ofstream(dir / "scripts" / "closes.pine") << "//@version=6\nindicator(\"Closes\")\nplot(close)\n";
+    add_alert(0.0, engine::AlertFreq::Once, {}, engine::StudySpec{"pine:closes.pine", base::json::Value()});
+    Child daemon(daemon_args());
+    ASSERT_TRUE(daemon.started());
+    ASSERT_TRUE(within(90s, [&] { return fired_away_count(setting("alerts_fired_away")) >= 1; }))
+        << "the plot alert never fired in the background";
+    auto app_lock = acquire_app_lock(dir.path());
+    ASSERT_TRUE(app_lock);
+    EXPECT_EQ(daemon.wait(120s).value_or(-1), 0);
 }
 
 using testing_util::AppHarness;

@@ -190,6 +190,7 @@ TEST_F(DrawingBarRowTest, ATrendLineShowsItsControlsInOrder) {
                                             icon::text(icon::kArrowLineRight),
                                             icon::text(icon::kLockSimpleOpen),
                                             icon::text(icon::kStar),
+                                            icon::text(icon::kBellSimple),
                                             icon::text(icon::kTrash)};
     EXPECT_EQ(texts, expected);
 }

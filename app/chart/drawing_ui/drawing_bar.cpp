@@ -1,5 +1,6 @@
 #include "app/chart/drawing_ui/drawing_bar.hpp"
 
+#include "app/alerts/alert_dialog.hpp"
 #include "app/app.hpp"
 #include "app/chart/draw/table_cells.hpp"
 #include "app/chart/drawing_ui/bar_controls.hpp"
@@ -38,6 +39,13 @@ constexpr FontSpec kBarControlFont{FontFamily::Proportional, 13.0f};
 constexpr std::string_view kBarLockTip = "Lock";
 constexpr std::string_view kBarSaveStyleTip = "Use this style for new drawings of this kind";
 constexpr std::string_view kBarRemoveTip = "Remove (Delete)";
+constexpr std::string_view kBarAlertTip = "Add alert";
+
+// The lines an alert can follow.
+bool drawing_can_alert(DrawTool t) {
+    return t == DrawTool::TrendLine || t == DrawTool::Ray || t == DrawTool::ExtendedLine ||
+           t == DrawTool::HorizontalLine || t == DrawTool::HorizontalRay;
+}
 constexpr std::string_view kBarCounterclockwiseTip = "Counterclockwise";
 constexpr std::string_view kBarExtendLeftTip = "Extend left";
 constexpr std::string_view kBarIconSizeTip = "Icon size";
@@ -299,6 +307,7 @@ void drawing_properties_editor(DrawingBarRow& row, DrawingBarContext& c) {
     bar_toggle(row, c, "lock", c.working_copy.locked ? icon::kLockSimple : icon::kLockSimpleOpen, kBarLockTip,
            c.working_copy.locked);
     if (bar_plain_button(row, c, "save-style", icon::kStar, kBarSaveStyleTip)) c.save_style = true;
+    if (drawing_can_alert(kind) && bar_plain_button(row, c, "alert", icon::kBellSimple, kBarAlertTip)) c.add_alert = true;
     if (bar_plain_button(row, c, "remove", icon::kTrash, kBarRemoveTip)) c.remove_drawing = true;
 }
 
@@ -362,6 +371,10 @@ void show_drawing_bar(App& app, WindowFrame& frame) {
 
     if (ctx.remove_drawing) {
         delete_selected_drawing(app);
+        return;
+    }
+    if (ctx.add_alert) {
+        open_drawing_alert_dialog(app, unchanged.id);
         return;
     }
     if (ctx.save_style)

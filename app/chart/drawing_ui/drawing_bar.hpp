@@ -26,6 +26,7 @@ struct DrawingBarContext {
     bool choose_image = false;
     bool save_style = false;
     bool remove_drawing = false;
+    bool add_alert = false;
 };
 
 // Where the bar's controls go: a row that starts at `origin` and grows to the right.

@@ -1,5 +1,6 @@
 #include "app/chart/ui/pane.hpp"
 
+#include "app/alerts/alert_dialog.hpp"
 #include "app/app.hpp"
 #include "app/chart_slots.hpp"
 #include "app/chart/mod/chart.hpp"
@@ -41,6 +42,7 @@ namespace orv::app {
 namespace {
 
 constexpr std::string_view kScaleTip = "Drag to scale \u00b7 double-click to reset chart view";
+constexpr std::string_view kAddAlertTip = "Add alert";
 constexpr std::string_view kOwnScaleTip =
     "Drag to scale \u00b7 double-click to reset chart view \u00b7 right-click for options";
 constexpr std::string_view kTimeTip = "Drag to zoom \u00b7 double-click to reset chart view";
@@ -212,6 +214,19 @@ std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect ar
     const bool chart_pick = chart.replay && chart.replay->picking_start && !in_layout_replay(chart) &&
                             !context.layout_replay_pick;
     const bool picking = context.layout_replay_pick || chart_pick;
+    // The "+" by the price axis at the pointer's height: an alert at that price.
+    std::optional<Rect> alert_plus;
+    if (interactive && pointer && !frame.panes.empty() && !frame.main().percent && !picking) {
+        const PaneLayout& main = frame.main();
+        const Rect band{{main.rect.min.x, main.rect.min.y}, {frame.plot.max.x + frame.axis_width, main.rect.max.y}};
+        if (band.contains(*pointer)) {
+            const Rect r{{frame.plot.max.x + 1.0f, pointer->y - 9.0f}, {frame.plot.max.x + 19.0f, pointer->y + 9.0f}};
+            const Response plus = interact(r, chart_id("alert-plus", chart), Sense::Click, true);
+            hover_text(plus, kAddAlertTip);
+            if (plus.clicked) actions.push_back({PaneActionKind::AddPriceAlert, 0, main.scale.y_to_price(r.center().y)});
+            alert_plus = r;
+        }
+    }
     LegendInput legend{frame.panes, frame.area, state.legend_bar, interactive, now_ms, context.now, context.logos};
     LegendHits legend_hits;
     sense_chart_legend(ui, painter, chart, colors, palette, legend, legend_hits, actions);
@@ -392,6 +407,14 @@ std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect ar
         }
         paint_scale_mode_buttons(painter, palette, colors, c.cell, modes, c.hovered);
     }
+    if (alert_plus) {
+        painter.rect_filled(*alert_plus, palette[kRaised], 4.0f);
+        painter.rect_stroke(*alert_plus, palette[kBorder], 4.0f, 1.0f);
+        const FontSpec f{FontFamily::Medium, 14.0f};
+        const Vec2 size = painter.text_size(f, "+");
+        painter.text({alert_plus->center().x - size.x * 0.5f, alert_plus->center().y - size.y * 0.5f}, f,
+                     palette[kStrongText], "+");
+    }
     return actions;
 }
 
@@ -405,6 +428,7 @@ void apply_pane_actions(App& app, const std::vector<PaneAction>& actions) {
             case PaneActionKind::LayoutReplayStart: pick_layout_replay_candle(app, std::int64_t(a.arg)); break;
             case PaneActionKind::OpenStudySettings: open_study_settings(app, a.arg); break;
             case PaneActionKind::ChartSettings: open_chart_settings(app); break;
+            case PaneActionKind::AddPriceAlert: open_price_alert_dialog(app, a.value); break;
             case PaneActionKind::StudyMenu:
                 app.dialogs.study_menu = StudyMenuRequest{a.arg, a.pos.x, a.pos.y};
                 break;

@@ -28,12 +28,13 @@ enum class PaneActionKind : std::uint64_t {
     ClosePaperPosition = 10,
     LayoutReplayStart = 11,
     ToggleGrid = 12,
+    AddPriceAlert = 13,
 };
 
 struct PaneAction {
     PaneActionKind kind = PaneActionKind::LoadOlderHistory;
     std::uint64_t arg = 0;  // a study id, compare index, order id or time
-    double value = 0.0;
+    double value = 0.0;     // a price where the request carries one
     Vec2 pos{};             // a pointer position where the request carries one
     friend bool operator==(const PaneAction&, const PaneAction&) = default;
 };

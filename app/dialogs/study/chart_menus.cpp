@@ -1,6 +1,8 @@
 // The floating study and compared-symbol menus of the active chart, opened
 // from the legend and drawn beside the dialog host.
+#include "app/alerts/alert_dialog.hpp"
 #include "app/app.hpp"
+#include "app/ui/icons.hpp"
 #include "app/chart/mod/compares.hpp"
 #include "app/chart/mod/dialog_states.hpp"
 #include "app/chart/mod/studies.hpp"
@@ -90,6 +92,9 @@ void study_menu(App& app, DialogEnv& env) {
         } else if (menu_row(env, "sm-save-default", {}, "Save as default")) {
             note_save(app.notes, "indicator defaults",
                       save_study_defaults(app.workspace, study->instance.entry->id, study->instance.inputs, study->look));
+            acted = true;
+        } else if (menu_row(env, "sm-alert", icon::text(icon::kBellSimple), "Add alert")) {
+            open_study_alert_dialog(app, id);
             acted = true;
         } else if (menu_row(env, "sm-reset", kResetGlyph, "Reset settings")) {
             reset_study(app, id);

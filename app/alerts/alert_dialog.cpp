@@ -1,0 +1,435 @@
+#include "app/alerts/alert_dialog.hpp"
+
+#include "app/alerts/alerts.hpp"
+#include "app/app.hpp"
+#include "app/chart/mod/drawing_tools.hpp"
+#include "app/chart_slots.hpp"
+#include "app/dialogs/dialog_ui.hpp"
+#include "app/dialogs/openers.hpp"
+#include "app/ui/imgui_painter.hpp"
+#include "app/widgets/choices.hpp"
+#include "app/widgets/widget_ui.hpp"
+#include "base/clock.hpp"
+#include "base/text.hpp"
+#include "core/settings.hpp"
+#include "core/symbol_text.hpp"
+#include "core/timeframe.hpp"
+#include "engine/alerts/alert_email.hpp"
+#include "engine/alerts/alert_trigger.hpp"
+#include "pine/compile.hpp"
+
+#include <fmt/format.h>
+#include <imgui.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+namespace orv::app {
+
+namespace {
+
+using engine::Alert;
+using engine::AlertFreq;
+using engine::AlertOp;
+namespace condition = engine::condition;
+
+constexpr std::array<std::string_view, 5> kOpNames = {"Crossing", "Crossing up", "Crossing down", "Greater than",
+                                                       "Less than"};
+constexpr std::array<std::string_view, 4> kFreqNames = {"Only once", "Once per bar", "Once per bar close",
+                                                        "Every time"};
+constexpr std::string_view kMessageHint = "e.g. {{ticker}} crossed at {{close}}";
+constexpr std::string_view kNotSetUp = "Set it up in Settings \u203a Alerts";
+constexpr float kColumnGap = 12.0f;
+
+std::optional<condition::Line> drawing_line(const Drawing& d) {
+    if (d.pts.empty()) return std::nullopt;
+    const Anchor& first = d.pts.front();
+    const Anchor& second = d.pts.size() > 1 ? d.pts[1] : first;
+    switch (d.tool) {
+        case DrawTool::TrendLine:
+            return condition::Line{AlertOp::Crossing, first.t, first.p, second.t, second.p, false, d.id};
+        case DrawTool::Ray:
+        case DrawTool::ExtendedLine:
+            return condition::Line{AlertOp::Crossing, first.t, first.p, second.t, second.p, true, d.id};
+        case DrawTool::HorizontalLine:
+        case DrawTool::HorizontalRay: return condition::Line{AlertOp::Crossing, 0, first.p, 1, first.p, true, d.id};
+        default: return std::nullopt;
+    }
+}
+
+AlertOp condition_op(const engine::Condition& c) {
+    return std::visit(
+        [](const auto& x) {
+            if constexpr (requires { x.op; }) return x.op;
+            else return AlertOp::Crossing;
+        },
+        c);
+}
+
+std::vector<std::string> texts(std::span<const std::string_view> names) {
+    return {names.begin(), names.end()};
+}
+
+}  // namespace
+
+std::vector<AlertSource> alert_sources(const Chart& chart, std::span<const ChartScript> scripts,
+                                       std::string_view symbol_id, double price) {
+    std::vector<AlertSource> out;
+    out.push_back({condition::Price{AlertOp::Crossing, price}, "Price: " + std::string(core::symbol_ticker(symbol_id))});
+    for (const StudyEntry& s : chart.studies) {
+        const series::BuiltinEntry* entry = s.instance.entry;
+        if (!entry) continue;
+        for (std::size_t i = 0; i < entry->plots.size(); ++i) {
+            const series::PlotSpec& plot = entry->plots[i];
+            if (plot.style == series::PlotStyle::Shape || plot.style == series::PlotStyle::Hidden) continue;
+            out.push_back({condition::Plot{s.id, entry->short_name, i, entry->short_name + " " + plot.title,
+                                           AlertOp::Crossing, std::nullopt},
+                           entry->short_name + ": " + plot.title});
+        }
+        const auto script = std::ranges::find_if(scripts, [&](const ChartScript& c) { return c.study_id == s.id; });
+        if (script == scripts.end()) continue;
+        if (script->program) {
+            for (const pine::AlertDecl& a : script->program->alerts)
+                out.push_back({condition::Script{s.id, entry->short_name, a.title}, entry->short_name + ": " + a.title});
+        } else if (script->language == ScriptLang::Python) {
+            continue;  // a Python script's calls are not read here
+        }
+        out.push_back({condition::Script{s.id, entry->short_name, std::nullopt},
+                       entry->short_name + ": any alert() call"});
+    }
+    for (const Drawing& d : chart.drawings)
+        if (const auto line = drawing_line(d))
+            out.push_back({*line, "Drawing: " + std::string(drawing_tool_label(d.tool)) + " #" + std::to_string(d.id)});
+    return out;
+}
+
+std::optional<std::size_t> matching_source(std::span<const AlertSource> sources, const engine::Condition& c) {
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        const engine::Condition& s = sources[i].condition;
+        if (const auto* a = std::get_if<condition::Script>(&c)) {
+            if (const auto* b = std::get_if<condition::Script>(&s); b && b->uid == a->uid && b->title == a->title) return i;
+        } else if (const auto* a = std::get_if<condition::Line>(&c)) {
+            if (const auto* b = std::get_if<condition::Line>(&s); b && a->drawing && b->drawing == a->drawing) return i;
+        } else if (std::holds_alternative<condition::Price>(c)) {
+            if (std::holds_alternative<condition::Price>(s)) return i;
+        } else if (const auto* a = std::get_if<condition::Plot>(&c)) {
+            if (const auto* b = std::get_if<condition::Plot>(&s); b && b->uid == a->uid && b->plot == a->plot) return i;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<double> parse_alert_value(std::string_view text) {
+    std::string cleaned;
+    for (char c : text)
+        if (c != ',') cleaned += c;
+    if (cleaned.empty()) return std::nullopt;
+    // strtod takes the usual decimal form and the words for infinity and not-a-number.
+    char* end = nullptr;
+    const double v = std::strtod(cleaned.c_str(), &end);
+    if (end == cleaned.c_str() || *end != '\0') return std::nullopt;
+    return v;
+}
+
+std::string alert_value_text(double v) {
+    if (!std::isfinite(v)) return {};
+    std::string t = fmt::format("{:.8f}", v);
+    while (!t.empty() && t.back() == '0') t.pop_back();
+    while (!t.empty() && t.back() == '.') t.pop_back();
+    return t;
+}
+
+bool webhook_acceptable(std::string_view url) {
+    const std::string_view t = base::trim(url);
+    return t.empty() || t.starts_with("http");
+}
+
+std::expected<Alert, std::string> alert_from_dialog(const AlertDialog& d, std::int64_t now_ms) {
+    Alert a = d.alert;
+    if (d.selected >= d.sources.size()) return std::unexpected(std::string(kEnterPrice));
+    engine::Condition c = d.sources[d.selected].condition;
+    if (std::holds_alternative<condition::Price>(c)) {
+        if (!std::isfinite(d.value)) return std::unexpected(std::string(kEnterPrice));
+        c = condition::Price{d.op, d.value};
+    } else if (auto* l = std::get_if<condition::Line>(&c)) {
+        l->op = d.op;
+    } else if (auto* p = std::get_if<condition::Plot>(&c)) {
+        p->op = d.op;
+        p->value = d.compare_with_price ? std::nullopt : std::optional<double>(d.value);
+    }
+    a.condition = std::move(c);
+    a.expires = d.expires_on ? std::optional<std::int64_t>(now_ms + std::clamp<std::int64_t>(d.expiry_days, 1, 365) * 86'400'000)
+                             : std::nullopt;
+    if (!webhook_acceptable(a.webhook)) return std::unexpected(std::string(kWebhookScheme));
+    return a;
+}
+
+void open_alert_dialog(App& app, std::optional<Alert> edit, std::optional<engine::Condition> watch) {
+    const Chart& chart = app.active_slot.chart;
+    const double price = latest_price(app, chart.symbol.id).value_or(0.0);
+    auto form = std::make_shared<AlertDialog>();
+    AlertDialog& d = *form;
+    d.sources = alert_sources(chart, app.active_slot.scripts, chart.symbol.id, price);
+    d.value = price;
+    d.name_hint = std::string(core::symbol_ticker(chart.symbol.id));
+    if (auto chat = core::get_setting(app.workspace, "telegram_chat_id"); chat && *chat)
+        d.telegram_ready = !base::trim(**chat).empty();
+    d.email_ready = engine::email_settings(app.workspace).has_value();
+    const std::optional<engine::Condition> pick = edit ? std::optional(edit->condition) : watch;
+    if (edit) {
+        d.alert = std::move(*edit);
+    } else {
+        d.alert.symbol = chart.symbol.id;
+        d.alert.tf = core::format_timeframe(chart.tf);
+    }
+    if (pick) {
+        if (const auto at = matching_source(d.sources, *pick)) {
+            d.selected = *at;
+        } else {
+            d.sources.push_back({*pick, engine::alert_condition_text(*pick)});
+            d.selected = d.sources.size() - 1;
+        }
+        if (!std::holds_alternative<condition::Script>(*pick)) d.op = condition_op(*pick);
+        if (const auto* p = std::get_if<condition::Price>(&*pick)) d.value = p->value;
+        if (const auto* p = std::get_if<condition::Plot>(&*pick)) {
+            d.compare_with_price = !p->value;
+            if (p->value) d.value = *p->value;
+        }
+        if (!edit) d.op = AlertOp::Crossing;
+    }
+    d.expires_on = d.alert.expires.has_value();
+    AlertDialogFrame frame;
+    if (d.alert.id != 0) frame.alert_id = std::uint64_t(d.alert.id);
+    frame.form = std::move(form);
+    open_dialog(app, {DialogKind::AlertEditor, std::move(frame)});
+}
+
+void open_study_alert_dialog(App& app, std::uint64_t study_id) {
+    const Chart& chart = app.active_slot.chart;
+    const auto s = std::ranges::find_if(chart.studies, [&](const StudyEntry& e) { return e.id == study_id; });
+    if (s == chart.studies.end()) return open_alert_dialog(app, std::nullopt);
+    for (const AlertSource& src : alert_sources(chart, app.active_slot.scripts, chart.symbol.id, 0.0))
+        if (const auto* p = std::get_if<condition::Plot>(&src.condition); p && p->uid == study_id)
+            return open_alert_dialog(app, std::nullopt, src.condition);
+    for (const AlertSource& src : alert_sources(chart, app.active_slot.scripts, chart.symbol.id, 0.0))
+        if (const auto* p = std::get_if<condition::Script>(&src.condition); p && p->uid == study_id)
+            return open_alert_dialog(app, std::nullopt, src.condition);
+    open_alert_dialog(app, std::nullopt);
+}
+
+void open_drawing_alert_dialog(App& app, std::uint64_t drawing_id) {
+    const Chart& chart = app.active_slot.chart;
+    const auto d = std::ranges::find_if(chart.drawings, [&](const Drawing& x) { return x.id == drawing_id; });
+    if (d != chart.drawings.end())
+        if (const auto line = drawing_line(*d)) return open_alert_dialog(app, std::nullopt, *line);
+    open_alert_dialog(app, std::nullopt);
+}
+
+void open_price_alert_dialog(App& app, double level) {
+    open_alert_dialog(app, std::nullopt, condition::Price{AlertOp::Crossing, level});
+}
+
+bool save_alert_dialog(App& app, AlertDialog& d) {
+    auto built = alert_from_dialog(d, base::system_clock().now_ms());
+    if (!built) {
+        d.error = std::move(built.error());
+        return false;
+    }
+    refresh_alert_spec(app, *built);
+    if (auto stored = engine::alert_to_json(app.alerts.runtime, app.workspace, std::move(*built)); !stored) {
+        d.error = stored.error().message;
+        return false;
+    }
+    d.error.clear();
+    return true;
+}
+
+namespace {
+
+void field_caption(DialogEnv& env, std::string_view text) {
+    dialog_text(env, {FontFamily::Proportional, 12.5f}, env.palette[kWeakText], text);
+}
+
+void op_drop_down(DialogEnv& env, AlertDialog& d, float width) {
+    const auto names = texts(kOpNames);
+    if (const auto c = drop_down(env, "alert-op", width, kOpNames[std::size_t(d.op)], names, std::size_t(d.op)))
+        d.op = AlertOp(*c);
+}
+
+void value_field(AlertDialog& d, std::string_view id, float width) {
+    if (!d.value_text) d.value_text = alert_value_text(d.value);
+    if (text_field(id, "Price", *d.value_text, width, false)) {
+        d.value_typed = true;
+        if (const auto v = parse_alert_value(*d.value_text)) d.value = *v;
+    }
+}
+
+// Two labelled controls side by side in columns of floor((W - 12) / 2).
+template <class Left, class Right>
+void two_columns(DialogEnv& env, float w, std::string_view left_label, std::string_view right_label, Left left,
+                 Right right) {
+    const float col = std::floor((w - kColumnGap) / 2.0f);
+    const float left_x = ImGui::GetCursorPosX();
+    field_caption(env, left_label);
+    ImGui::SameLine(left_x + col + kColumnGap);
+    field_caption(env, right_label);
+    left(col);
+    ImGui::SameLine(left_x + col + kColumnGap);
+    ImGui::BeginGroup();
+    right(col);
+    ImGui::EndGroup();
+}
+
+// A channel that is not set up cannot be chosen (one chosen before can still be cleared).
+void channel_check(DialogEnv& env, std::string_view id, bool& on, std::string_view label, bool ready) {
+    const bool enabled = ready || on;
+    if (!enabled) ImGui::BeginDisabled();
+    dialog_check(env, id, on, label);
+    if (!enabled) ImGui::EndDisabled();
+    if (!enabled && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+        ImGui::SetTooltip("%.*s", int(kNotSetUp.size()), kNotSetUp.data());
+}
+
+void delivery_row(DialogEnv& env, AlertDialog& d) {
+    Alert& a = d.alert;
+    dialog_check(env, "alert-notify", a.notify, "Notification");
+    ImGui::SameLine(0.0f, 16.0f);
+    dialog_check(env, "alert-sound", a.sound, "Sound");
+    ImGui::SameLine(0.0f, 16.0f);
+    channel_check(env, "alert-telegram", a.telegram, "Telegram", d.telegram_ready);
+    ImGui::SameLine(0.0f, 16.0f);
+    channel_check(env, "alert-email", a.email, "E-mail", d.email_ready);
+    dialog_space(6.0f);
+    field_caption(env, "Webhook URL");
+    text_field("alert-webhook", "https://", a.webhook, -1.0f, false);
+    if (!webhook_acceptable(a.webhook)) {
+        dialog_space(2.0f);
+        dialog_text(env, {FontFamily::Proportional, 12.0f}, env.palette[kWarning], kWebhookScheme);
+    }
+}
+
+void alert_dialog_form(AlertDialog& d, DialogEnv& env) {
+    const float w = ImGui::GetContentRegionAvail().x;
+    if (d.selected >= d.sources.size()) d.selected = 0;
+    field_caption(env, "Watch");
+    {
+        std::vector<std::string> labels;
+        for (const AlertSource& s : d.sources) labels.push_back(s.label);
+        const std::string face = d.sources.empty() ? std::string() : d.sources[d.selected].label;
+        if (const auto c = drop_down(env, "alert-watch", w, face, labels, d.selected)) d.selected = *c;
+    }
+    dialog_space(8.0f);
+    const engine::Condition& c = d.sources.empty() ? engine::Condition{} : d.sources[d.selected].condition;
+    if (std::holds_alternative<condition::Price>(c)) {
+        two_columns(env, w, "When it's", "Value", [&](float col) { op_drop_down(env, d, col); },
+                    [&](float col) { value_field(d, "alert-value", col); });
+        dialog_space(8.0f);
+    } else if (std::holds_alternative<condition::Line>(c)) {
+        field_caption(env, "When the price is");
+        op_drop_down(env, d, w);
+        dialog_space(8.0f);
+    } else if (std::holds_alternative<condition::Plot>(c)) {
+        two_columns(env, w, "When it's", "Compared with", [&](float col) { op_drop_down(env, d, col); },
+                    [&](float col) {
+                        place_widget(env, "alert-compare", [&](WidgetUi& ui) {
+                            ui.begin_row(32.0f);
+                            const Rect first = choice_option(ui, env.palette, d.compare_with_price, true, "Price").rect;
+                            const Rect second =
+                                choice_option(ui, env.palette, d.compare_with_price, false, "A value").rect;
+                            ui.end_row();
+                            return Rect{{first.min.x, std::min(first.min.y, second.min.y)},
+                                        {first.min.x + col, std::max(first.max.y, second.max.y)}};
+                        });
+                    });
+        dialog_space(8.0f);
+        if (!d.compare_with_price) {
+            field_caption(env, "Value");
+            value_field(d, "alert-plot-value", w);
+            dialog_space(8.0f);
+        }
+    }
+    two_columns(
+        env, w, "Trigger", "Expires",
+        [&](float col) {
+            const auto names = texts(kFreqNames);
+            const std::size_t f = std::size_t(d.alert.freq);
+            if (const auto ch = drop_down(env, "alert-freq", col, kFreqNames[f], names, f)) d.alert.freq = AlertFreq(*ch);
+        },
+        [&](float) {
+            dialog_check(env, "alert-expires", d.expires_on, d.expires_on ? "After" : "Never");
+            if (d.expires_on) {
+                ImGui::SameLine(0.0f, 8.0f);
+                drag_int("alert-expiry-days", d.expiry_days, 0.2, 1, 365, 96.0f);
+                ImGui::SameLine(0.0f, 4.0f);
+                field_caption(env, "days");
+            }
+        });
+    dialog_space(6.0f);
+    dialog_separator(env);
+    field_caption(env, "Name");
+    text_field("alert-name", d.name_hint, d.alert.name, -1.0f, false);
+    dialog_space(8.0f);
+    field_caption(env, "Message");
+    {
+        std::string buffer = d.alert.message;
+        buffer.resize(std::max<std::size_t>(d.alert.message.size() + 1024, 1024));
+        ImGui::InputTextMultiline("##alert-message", buffer.data(), buffer.size(),
+                                  {w, ImGui::GetTextLineHeight() * 4.0f + 8.0f});
+        if (d.alert.message.empty() && !ImGui::IsItemActive()) {
+            const ImVec2 at = ImGui::GetItemRectMin();
+            ImGui::GetWindowDrawList()->AddText({at.x + 6.0f, at.y + 4.0f}, to_imgui_colour(env.palette[kFaintText]),
+                                                kMessageHint.data(), kMessageHint.data() + kMessageHint.size());
+        }
+        d.alert.message = buffer.c_str();
+    }
+    dialog_space(6.0f);
+    dialog_separator(env);
+    field_caption(env, "Notify me");
+    delivery_row(env, d);
+}
+
+}  // namespace
+
+bool alert_dialog_body(AlertDialogFrame& frame, App& app, DialogEnv& env) {
+    if (!frame.form) open_alert_dialog(app, std::nullopt);  // opened without a form: a fresh one next frame
+    if (!frame.form) return true;
+    AlertDialog& d = *frame.form;
+    // A dialog opened before the first price arrived takes it when it comes.
+    if (!d.value_typed && d.value == 0.0 && !d.alert.id)
+        if (const auto price = latest_price(app, app.active_slot.chart.symbol.id); price && *price != 0.0) {
+            d.value = *price;
+            d.value_text.reset();
+            if (auto* p = std::get_if<condition::Price>(&d.sources.front().condition)) p->value = *price;
+        }
+    const float scroll_h = std::max(200.0f, ImGui::GetMainViewport()->Size.y - 190.0f);
+    ImGui::BeginChild("##alert-form", {0.0f, std::min(scroll_h, d.form_height)}, false);
+    alert_dialog_form(d, env);
+    d.form_height = std::max(120.0f, ImGui::GetCursorPosY() + 4.0f);
+    ImGui::EndChild();
+    if (!d.error.empty()) {
+        dialog_space(4.0f);
+        dialog_text(env, {FontFamily::Proportional, 13.0f}, env.palette[kDown], d.error, true);
+    }
+    dialog_space(10.0f);
+    const bool editing = d.alert.id != 0;
+    const std::string_view primary = editing ? "  Save  " : "  Create  ";
+    float buttons = dialog_button_width(env, primary) + 8.0f + dialog_button_width(env, "Cancel");
+    if (editing) buttons += 8.0f + dialog_button_width(env, "Delete");
+    push_right(buttons);
+    if (editing) {
+        if (dialog_button(env, ActionKind::Danger, true, "Delete")) return remove_alert(app, d.alert.id);
+        same_line();
+    }
+    if (dialog_button(env, ActionKind::Secondary, true, "Cancel")) return true;
+    same_line();
+    const bool pressed = dialog_button(env, ActionKind::Primary, true, primary);
+    const ImVec2 lo = ImGui::GetItemRectMin(), hi = ImGui::GetItemRectMax();
+    d.primary_button = std::array<float, 4>{lo.x, lo.y, hi.x, hi.y};
+    if (pressed) return save_alert_dialog(app, d);
+    return false;
+}
+
+}  // namespace orv::app

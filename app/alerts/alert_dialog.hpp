@@ -1,0 +1,57 @@
+// The alert dialog: what the active chart offers to watch, the form, and the
+// steps that turn the form into a stored alert.
+#pragma once
+
+#include "app/alerts/alert_dialog_state.hpp"
+
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace orv::app {
+
+class App;
+struct Chart;
+struct ChartScript;
+struct AlertDialogFrame;
+struct DialogEnv;
+
+inline constexpr std::string_view kEnterPrice = "Enter a price.";
+inline constexpr std::string_view kWebhookScheme = "The webhook URL should start with https://";
+inline constexpr std::string_view kCreateAlertTip = "Create alert (Alt+A)";
+
+// The price first, then each study's plots (and a script's alert calls),
+// then the chart's lines, in the chart's order.
+std::vector<AlertSource> alert_sources(const Chart& chart, std::span<const ChartScript> scripts,
+                                       std::string_view symbol_id, double price);
+// The entry an existing alert's condition picks; none when its subject is gone.
+std::optional<std::size_t> matching_source(std::span<const AlertSource> sources, const engine::Condition& c);
+
+// "1,234.5" is 1234.5; none for text that is no number.
+std::optional<double> parse_alert_value(std::string_view text);
+// 8 decimals with the trailing zeros and point removed; empty when not finite.
+std::string alert_value_text(double v);
+// Empty (after trimming) or starting with "http".
+bool webhook_acceptable(std::string_view url);
+
+// Steps 1 to 4 of saving: the alert the form describes, or the message why not.
+std::expected<engine::Alert, std::string> alert_from_dialog(const AlertDialog& d, std::int64_t now_ms);
+
+// Builds the dialog for a new alert (none) or a copy of a stored one and puts
+// it in the modal slot. With `watch`, a new alert starts on that source.
+void open_alert_dialog(App& app, std::optional<engine::Alert> edit, std::optional<engine::Condition> watch = {});
+// The dialog for a new alert watching a plot of a chart study.
+void open_study_alert_dialog(App& app, std::uint64_t study_id);
+// ... a drawing's line, or the price at a level.
+void open_drawing_alert_dialog(App& app, std::uint64_t drawing_id);
+void open_price_alert_dialog(App& app, double level);
+
+// Saves the dialog's alert; false (with the message in `d.error`) when it was not stored.
+bool save_alert_dialog(App& app, AlertDialog& d);
+
+// The host's body of the dialog: form, error line, buttons. True when it closed.
+bool alert_dialog_body(AlertDialogFrame& frame, App& app, DialogEnv& env);
+
+}  // namespace orv::app

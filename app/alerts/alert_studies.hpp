@@ -1,0 +1,52 @@
+// The studies of plot and script alerts: each made from the alert's stored
+// study (a built-in indicator or a script of the scripts folder), computed
+// over the alert's own bar series and stepped as bars arrive. The window and
+// the background process share it; neither needs the other's objects.
+#pragma once
+
+#include "app/scripting/compile_env.hpp"
+#include "engine/alerts/alert_runtime.hpp"
+
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace orv::app {
+
+inline constexpr std::string_view kPythonAlertsNeedApp = "Python scripts' alerts need Orvantis open.";
+
+struct AlertStudyEnv {
+    PineLibraries libraries;
+    // Builds and whole recomputations run on a thread of their own, so a large
+    // compile never holds the window's frame; the alert waits meanwhile.
+    bool background = true;
+    std::function<void()> wake;  // called from that thread when a build is done
+};
+
+// "<symbol>|<tf>|<study id>|<inputs as compact JSON>": what the study is made from.
+std::string alert_study_fingerprint(const engine::Alert& alert);
+
+// Makes the study of `spec` for the series and computes it over `bars`.
+engine::AlertStudyBuild build_alert_study(const engine::StudySpec& spec, const core::Symbol& symbol,
+                                          core::Timeframe tf, std::span<const series::Bar> bars,
+                                          const std::filesystem::path& scripts_dir, const PineLibraries& libraries);
+
+// The alert's study, up to date with its series; none without a study,
+// without bars, while it is being made, or when making it failed.
+const series::StudyInstance* alert_study(engine::AlertRuntime& rt, const engine::Alert& alert,
+                                         const AlertStudyEnv& env);
+
+// A plot alert's pair from its own study; a script alert's calls.
+std::optional<engine::WatchedPair> alert_plot_values(engine::AlertRuntime& rt, const engine::Alert& alert,
+                                                     const AlertStudyEnv& env);
+std::optional<engine::ScriptCalls> alert_script_calls(engine::AlertRuntime& rt, const engine::Alert& alert,
+                                                      const AlertStudyEnv& env);
+
+// Forgets the studies of alerts that are no longer evaluated.
+void keep_alert_studies(engine::AlertRuntime& rt, std::span<const engine::Alert* const> evaluated);
+
+// The build failure of an alert's study, for its status line; empty when none.
+std::string alert_study_error(const engine::AlertRuntime& rt, std::int64_t id);
+
+}  // namespace orv::app

@@ -1,0 +1,309 @@
+#include "app/alerts/alerts_panel.hpp"
+
+#include "app/alerts/alert_dialog.hpp"
+#include "app/alerts/alert_studies.hpp"
+#include "app/alerts/alerts.hpp"
+#include "app/app.hpp"
+#include "app/chart/mod/time_texts.hpp"
+#include "app/format.hpp"
+#include "app/notes/notes.hpp"
+#include "app/shell/bar_widgets.hpp"
+#include "app/shell/panel_env.hpp"
+#include "app/ui/icons.hpp"
+#include "app/ui/input.hpp"
+#include "app/widgets/labels.hpp"
+#include "app/widgets/widget_ui.hpp"
+#include "base/clock.hpp"
+#include "base/diag.hpp"
+#include "core/symbol_text.hpp"
+#include "core/timeframe.hpp"
+#include "engine/alerts/alert_runtime.hpp"
+#include "engine/alerts/alert_trigger.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace orv::app {
+
+namespace {
+
+using engine::Alert;
+using engine::AlertFreq;
+
+constexpr float kListRow = 56.0f;
+constexpr std::string_view kHeading = "ALERTS";
+constexpr std::string_view kTastytradeNeedsApp = "tastytrade alerts need Orvantis open.";
+constexpr FontSpec kHeadingFont{FontFamily::Semibold, 11.0f};
+constexpr FontSpec kNameFont{FontFamily::Medium, 13.0f};
+constexpr FontSpec kConditionFont{FontFamily::Proportional, 12.0f};
+constexpr FontSpec kStatusFont{FontFamily::Proportional, 11.0f};
+constexpr FontSpec kLogFont{FontFamily::Proportional, 12.5f};
+constexpr FontSpec kLogHeaderFont{FontFamily::Medium, 12.0f};
+constexpr FontSpec kToolbarFont{FontFamily::Proportional, 13.5f};
+
+Rgba scaled(Rgba c, float k) {
+    auto ch = [k](std::uint8_t x) { return std::uint8_t(std::clamp(std::floor(float(x) * k + 0.5f), 0.0f, 255.0f)); };
+    return Rgba{ch(c.r), ch(c.g), ch(c.b), ch(c.a)};
+}
+
+std::string_view ticker_of(std::string_view symbol) {
+    const std::size_t colon = symbol.rfind(':');
+    return colon == std::string_view::npos ? symbol : symbol.substr(colon + 1);
+}
+
+int status_colour(std::string_view status) {
+    if (status == "Active") return kUp;
+    if (status == "Triggered") return kWarning;
+    return kFaintText;
+}
+
+void text_left(Painter& painter, Vec2 anchor, FontSpec font, Rgba colour, std::string_view text, float max_width) {
+    const std::string fitted = ellipsize_text(PainterTextMeasure(painter, font), max_width, text);
+    const Vec2 size = painter.text_size(font, fitted);
+    painter.text({anchor.x, anchor.y - size.y * 0.5f}, font, colour, fitted);
+}
+
+// The wheel moves a list whose rows do not fit; the offset lives in the frame's memory.
+float scrolled(PanelEnv& env, std::string_view name, Rect area, float content) {
+    const WidgetId id = widget_id(name);
+    const float* kept = env.ui.memory().find<float>(id);
+    float scroll = kept ? *kept : 0.0f;
+    if (pointer_known() && area.contains(pointer_position())) scroll -= scroll_delta().y * 40.0f;
+    scroll = std::clamp(scroll, 0.0f, std::max(0.0f, content - area.height()));
+    env.ui.memory().put(id, scroll);
+    return scroll;
+}
+
+bool create_alert_button(App& app, PanelEnv& env, Rect r, std::string_view name) {
+    WidgetEnv w = env.widgets();
+    if (!icon_button(w, r, widget_id(name), icon::text(icon::kPlus), kCreateAlertTip, false).clicked) return false;
+    open_alert_dialog(app, std::nullopt);
+    return true;
+}
+
+}  // namespace
+
+std::string_view alert_status(const Alert& a, std::int64_t now_ms) {
+    if (a.expires && now_ms >= *a.expires) return "Expired";
+    if (a.active) return "Active";
+    if (a.fired > 0 && a.freq == AlertFreq::Once) return "Triggered";
+    return "Stopped";
+}
+
+std::string alert_status_line(const Alert& a, std::int64_t now_ms) {
+    static constexpr std::string_view kRepeat[] = {"Only once", "Once per bar", "Once per bar close", "Every time"};
+    return fmt::format("{} \u00b7 {} \u00b7 fired {}\u00d7", alert_status(a, now_ms), kRepeat[std::size_t(a.freq)],
+                       a.fired);
+}
+
+std::string alert_display_name(const Alert& a) { return a.name.empty() ? std::string(ticker_of(a.symbol)) : a.name; }
+
+AlertListActions alerts_list(PanelEnv& env, Rect area, std::span<const engine::AlertEntry> alerts,
+                             const std::function<std::string(std::int64_t)>& failure, std::int64_t now_ms) {
+    AlertListActions out;
+    const ThemePalette& p = env.palette;
+    Painter& painter = env.painter;
+    const float scroll = scrolled(env, "al-scroll", area, kListRow * float(alerts.size()));
+    painter.push_clip(area);
+    push_interaction_clip(area);
+    float y = area.min.y - scroll;
+    for (const engine::AlertEntry& e : alerts) {
+        const Alert& a = e.alert;
+        const Rect row{{area.min.x, y}, {area.max.x, y + kListRow}};
+        y += kListRow;
+        if (row.max.y < area.min.y || row.min.y > area.max.y) continue;
+        // The row's buttons are sensed before the row itself, which would otherwise take their clicks.
+        const bool hot = pointer_known() && area.contains(pointer_position()) && row.contains(pointer_position()) &&
+                         !toolkit_popup_open();
+        if (hot) painter.rect_filled(row, scaled(p[kStrongText], p.dark ? 0.075f : 0.06f), 6.0f);
+        const std::string_view status = alert_status(a, now_ms);
+        painter.circle_filled({row.min.x + 10.0f, row.min.y + 15.0f}, 4.0f, p[status_colour(status)]);
+        const float text_w = row.width() - 26.0f - (hot ? 80.0f : 0.0f);
+        text_left(painter, {row.min.x + 22.0f, row.min.y + 15.0f}, kNameFont, p[kStrongText], alert_display_name(a), text_w);
+        text_left(painter, {row.min.x + 22.0f, row.min.y + 33.0f}, kConditionFont, p[kWeakText],
+                  engine::alert_condition_text(a.condition), row.width() - 26.0f);
+        const std::string why = a.active && failure ? failure(a.id) : std::string();
+        if (!why.empty())
+            text_left(painter, {row.min.x + 22.0f, row.min.y + 48.0f}, kStatusFont, p[kWarning], why, row.width() - 26.0f);
+        else
+            text_left(painter, {row.min.x + 22.0f, row.min.y + 48.0f}, kStatusFont, p[kFaintText],
+                      alert_status_line(a, now_ms), row.width() - 26.0f);
+        if (hot) {
+            WidgetEnv w = env.widgets();
+            float right = row.max.x - 4.0f;
+            auto button = [&](std::string_view name, char32_t glyph, std::string_view tip) {
+                const Rect b{{right - 24.0f, row.min.y + 4.0f}, {right, row.min.y + 28.0f}};
+                right -= 26.0f;
+                return icon_button(w, b, widget_id(name, int(a.id)), icon::text(glyph), tip, false).clicked;
+            };
+            if (button("al-delete", icon::kTrash, "Delete")) out.remove = a.id;
+            if (button("al-edit", icon::kPencilSimple, "Edit")) out.edit = a.id;
+            if (button("al-toggle", a.active ? icon::kReplayPause : icon::kReplayPlay, a.active ? "Stop" : "Restart"))
+                out.toggle = a.id;
+        }
+        if (interact(row, widget_id("al-row", int(a.id)), Sense::Click).double_clicked) out.edit = a.id;
+        painter.line({row.min.x, row.max.y - 0.5f}, {row.max.x, row.max.y - 0.5f}, scaled(p[kBorder], 0.5f), 1.0f);
+    }
+    pop_interaction_clip();
+    painter.pop_clip();
+    return out;
+}
+
+void apply_alert_list_actions(App& app, const AlertListActions& actions) {
+    engine::AlertRuntime& rt = app.alerts.runtime;
+    auto find = [&](std::int64_t id) -> const Alert* {
+        const auto it = std::ranges::find_if(rt.alerts, [&](const engine::AlertEntry& e) { return e.alert.id == id; });
+        return it == rt.alerts.end() ? nullptr : &it->alert;
+    };
+    if (actions.toggle)
+        if (const Alert* a = find(*actions.toggle)) {
+            Alert copy = *a;
+            copy.active = !copy.active;
+            if (copy.active && copy.expires && base::system_clock().now_ms() >= *copy.expires) copy.expires.reset();
+            refresh_alert_spec(app, copy);
+            if (auto saved = engine::alert_to_json(rt, app.workspace, std::move(copy)); !saved)
+                post_note(app.notes, icon::kWarningCircle, "Couldn't save the alert", saved.error().message,
+                          std::nullopt, true);
+        }
+    if (actions.edit)
+        if (const Alert* a = find(*actions.edit)) open_alert_dialog(app, *a);
+    if (actions.remove) (void)remove_alert(app, *actions.remove);
+}
+
+void alerts_sidebar_panel(App& app, PanelEnv& env, Rect area) {
+    const ThemePalette& p = env.palette;
+    const Rect head{{area.min.x + 10.0f, area.min.y + 6.0f}, {area.max.x - 6.0f, area.min.y + 34.0f}};
+    text_left(env.painter, {head.min.x, head.center().y}, kHeadingFont, p[kFaintText], kHeading, head.width() - 30.0f);
+    (void)create_alert_button(app, env, Rect{{head.max.x - 26.0f, head.center().y - 13.0f}, {head.max.x, head.center().y + 13.0f}},
+                              "al-create");
+    const Rect list{{area.min.x + 4.0f, head.max.y + 4.0f}, {area.max.x - 4.0f, area.max.y}};
+    const auto& alerts = app.alerts.runtime.alerts;
+    if (alerts.empty()) {
+        WidgetUi ui(env.ui, env.painter, list, widget_id("al-empty"));
+        empty_state(ui, p, icon::text(icon::kBellSimple), kNoAlerts);
+        return;
+    }
+    const engine::AlertRuntime& rt = app.alerts.runtime;
+    auto failure = [&](std::int64_t id) {
+        std::string why = alert_study_error(rt, id);
+        if (why.empty())
+            if (const auto it = std::ranges::find_if(rt.alerts, [&](const auto& e) { return e.alert.id == id; });
+                it != rt.alerts.end() && core::symbol_exchange(it->alert.symbol) == "TASTYTRADE")
+                why = kTastytradeNeedsApp;  // the background process cannot watch these
+        return why;
+    };
+    const AlertListActions actions = alerts_list(env, list, alerts, failure, base::system_clock().now_ms());
+    apply_alert_list_actions(app, actions);
+}
+
+void alert_log_table(PanelEnv& env, Rect area, std::size_t first, std::size_t end, const std::deque<engine::Fired>& rows,
+                     const date::time_zone* zone) {
+    const ThemePalette& p = env.palette;
+    Painter& painter = env.painter;
+    float width = 0.0f;
+    for (const AlertLogColumn& c : kAlertLogColumns) width += c.width;
+    width = std::max(width, area.width());
+    for (std::size_t i = first; i < end && i < rows.size(); ++i) {
+        const engine::Fired& f = rows[i];
+        const float y = area.min.y + float(i - first) * kAlertLogRow;
+        const Rect row{{area.min.x, y}, {area.min.x + width, y + kAlertLogRow}};
+        const Response r = interact(row, widget_id("log-row", int(i)), Sense::Hover);
+        if (r.hovered) painter.rect_filled(row, scaled(p[kStrongText], p.dark ? 0.075f : 0.06f), 4.0f);
+        const std::string time = f.time == 0 ? std::string() : [&] {
+            const auto t = zoned_time_of(zone, f.time);
+            return t ? format_zoned_time(t, "%Y-%m-%d %H:%M:%S") : std::string();
+        }();
+        const std::string_view cells[] = {time, f.name, ticker_of(f.symbol), f.message};
+        const int colours[] = {kWeakText, kStrongText, kStrongText, kWeakText};
+        float x = row.min.x;
+        for (std::size_t c = 0; c < std::size(kAlertLogColumns); ++c) {
+            const Rect cell{{x, row.min.y}, {x + kAlertLogColumns[c].width, row.max.y}};
+            x = cell.max.x;
+            painter.push_clip(Rect{cell.min, {cell.max.x - 8.0f, cell.max.y}});
+            const Vec2 size = painter.text_size(kLogFont, cells[c]);
+            painter.text({cell.min.x + 8.0f, cell.center().y - size.y * 0.5f}, kLogFont, p[colours[c]], cells[c]);
+            painter.pop_clip();
+        }
+        painter.line({row.min.x, row.max.y - 0.5f}, {row.max.x, row.max.y - 0.5f}, scaled(p[kBorder], 0.5f), 1.0f);
+    }
+}
+
+bool clear_alert_log(App& app) {
+    if (auto cleared = app.workspace.db.exec("DELETE FROM alert_log"); !cleared) {
+        const std::string why = cleared.error().text();
+        base::note_action("couldn't clear the alert log: " + why);
+        // The rows stay in the table: the window keeps showing them.
+        post_note(app.notes, icon::kWarningCircle, kClearLogFailed, why, std::nullopt, true);
+        return false;
+    }
+    app.alerts.runtime.log.clear();
+    return true;
+}
+
+void alert_log_tab(App& app, PanelEnv& env, Rect region) {
+    const ThemePalette& p = env.palette;
+    const auto& log = app.alerts.runtime.log;
+    const Rect toolbar{region.min, {region.max.x, region.min.y + 32.0f}};
+    const std::string count = fmt::format("{} alerts fired", log.size());
+    const Vec2 cs = env.painter.text_size(kToolbarFont, count);
+    env.painter.text({toolbar.min.x + 4.0f, toolbar.center().y - cs.y * 0.5f}, kToolbarFont, p[kStrongText], count);
+    {
+        WidgetEnv w = env.widgets();
+        RowCursor right(toolbar, true, 6.0f);
+        if (!log.empty()) {
+            const Vec2 size = pill_button_size(env.painter, kClearLog);
+            if (pill_button(w, right.take(size.x, size.y), widget_id("log-clear"), kClearLog, false).clicked)
+                (void)clear_alert_log(app);
+        }
+        (void)create_alert_button(app, env, right.take(26.0f, 26.0f), "log-create");
+    }
+    const Rect body{{region.min.x, toolbar.max.y + 4.0f}, region.max};
+    if (log.empty()) {
+        WidgetUi ui(env.ui, env.painter, body, widget_id("log-empty"));
+        empty_state(ui, p, icon::text(icon::kBellSimple), kNothingFired);
+        return;
+    }
+    const Rect header{body.min, {body.max.x, body.min.y + kAlertLogRow}};
+    float x = header.min.x;
+    for (const AlertLogColumn& c : kAlertLogColumns) {
+        const Vec2 size = env.painter.text_size(kLogHeaderFont, c.title);
+        env.painter.text({x + 8.0f, header.center().y - size.y * 0.5f}, kLogHeaderFont, p[kFaintText], c.title);
+        x += c.width;
+    }
+    env.painter.line({header.min.x, header.max.y - 0.5f}, {std::max(header.min.x + 910.0f, header.max.x), header.max.y - 0.5f},
+                     p[kBorder], 1.0f);
+    const Rect rows{{body.min.x, header.max.y}, body.max};
+    const float scroll = scrolled(env, "log-scroll", rows, kAlertLogRow * float(log.size()));
+    const std::size_t first = std::size_t(scroll / kAlertLogRow);
+    const std::size_t shown = std::size_t(std::ceil(rows.height() / kAlertLogRow)) + 1;
+    env.painter.push_clip(rows);
+    push_interaction_clip(rows);
+    alert_log_table(env, Rect{{rows.min.x, rows.min.y - std::fmod(scroll, kAlertLogRow)}, rows.max}, first,
+                    std::min(log.size(), first + shown), log, app.active_slot.chart.display_zone);
+    pop_interaction_clip();
+    env.painter.pop_clip();
+}
+
+void stage_alerts_still(App& app) {
+    const Chart& chart = app.active_slot.chart;
+    Alert now;
+    now.name = "Above zero";
+    now.symbol = chart.symbol.id;
+    now.tf = core::format_timeframe(chart.tf);
+    now.condition = engine::condition::Price{engine::AlertOp::GreaterThan, 0.0};
+    now.message = "{{ticker}} is above zero at {{close}} ({{interval}})";
+    Alert waits = now;
+    waits.name = "";
+    waits.freq = AlertFreq::OncePerBar;
+    waits.condition = engine::condition::Price{engine::AlertOp::CrossingUp, 1e9};
+    waits.message.clear();
+    (void)engine::alert_to_json(app.alerts.runtime, app.workspace, std::move(now));
+    (void)engine::alert_to_json(app.alerts.runtime, app.workspace, std::move(waits));
+    app.arrangement.widget = Widget::Alerts;
+    app.arrangement.tab = BottomTab::AlertLog;
+    app.bottom.shown_tab = BottomTab::AlertLog;
+}
+
+}  // namespace orv::app

@@ -1,0 +1,76 @@
+// The alerts' own pieces of the window: the sidebar's list of alerts with
+// their status and buttons, the bottom panel's log of firings with its
+// "Clear log" button, and the create-alert button of both.
+#pragma once
+
+#include "app/ui/painter.hpp"
+#include "engine/alerts/alert.hpp"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace date {
+class time_zone;
+}
+
+namespace orv::engine {
+struct AlertEntry;
+}
+
+namespace orv::app {
+
+class App;
+struct PanelEnv;
+struct ThemePalette;
+
+inline constexpr std::string_view kNothingFired = "Nothing has fired yet";
+inline constexpr std::string_view kClearLog = "Clear log";
+inline constexpr std::string_view kClearLogFailed = "Couldn't clear the alert log";
+inline constexpr std::string_view kNoAlerts = "No alerts yet";
+
+// "Active", "Expired", "Triggered" or "Stopped", by the rules in that order.
+std::string_view alert_status(const engine::Alert& a, std::int64_t now_ms);
+// "Active · Once per bar · fired 3×".
+std::string alert_status_line(const engine::Alert& a, std::int64_t now_ms);
+// The name, or the ticker when it has none.
+std::string alert_display_name(const engine::Alert& a);
+
+// What the list's buttons asked for in one frame; applied after it is drawn.
+struct AlertListActions {
+    std::optional<std::int64_t> toggle;
+    std::optional<std::int64_t> edit;
+    std::optional<std::int64_t> remove;
+};
+AlertListActions alerts_list(PanelEnv& env, Rect area, std::span<const engine::AlertEntry> alerts,
+                             const std::function<std::string(std::int64_t)>& failure, std::int64_t now_ms);
+void apply_alert_list_actions(App& app, const AlertListActions& actions);
+
+// The sidebar widget: heading, create button and the list.
+void alerts_sidebar_panel(App& app, PanelEnv& env, Rect area);
+
+struct AlertLogColumn {
+    std::string_view title;
+    float width;
+};
+inline constexpr AlertLogColumn kAlertLogColumns[] = {{"Time", 150}, {"Alert", 160}, {"Symbol", 120}, {"Message", 480}};
+inline constexpr float kAlertLogRow = 24.0f;
+
+// Paints log rows [first, end) from the top of `area`, one 24-point row each.
+void alert_log_table(PanelEnv& env, Rect area, std::size_t first, std::size_t end, const std::deque<engine::Fired>& rows,
+                     const date::time_zone* zone);
+// Empties the log table and the window's log; a refused statement keeps both and tells the user.
+bool clear_alert_log(App& app);
+
+// The bottom panel's Alerts tab.
+void alert_log_tab(App& app, PanelEnv& env, Rect region);
+
+// A still picture's alerts: one that fires at once on the chart's symbol and
+// one that waits, with the sidebar list and the log tab open.
+void stage_alerts_still(App& app);
+
+}  // namespace orv::app

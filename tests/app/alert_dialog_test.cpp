@@ -1,0 +1,365 @@
+// The alert dialog without a window (what the chart offers to watch, value
+// texts, the webhook check, the save steps) and through the window: an alert
+// created in the dialog reaches the store, shows in the list, pauses, is
+// edited and deleted.
+#include "app/alerts/alert_dialog.hpp"
+#include "app/alerts/alerts_panel.hpp"
+#include "app/alerts/alerts.hpp"
+#include "app/app.hpp"
+#include "app/chart/mod/dialog_states.hpp"
+#include "app/chart/mod/studies.hpp"
+#include "series/builtins/ma.hpp"
+#include "app/frame.hpp"
+#include "core/settings.hpp"
+#include "app/scripting/compile_env.hpp"
+#include "engine/alerts/alert_runtime.hpp"
+#include "pine/compile.hpp"
+#include "engine/alerts/alert_trigger.hpp"
+#include "tests/app/app_test_util.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace orv::app {
+namespace {
+
+using engine::AlertOp;
+namespace condition = engine::condition;
+
+// A study description with a hidden second plot.
+const series::BuiltinEntry& three_plots() {
+    static const series::BuiltinEntry entry = [] {
+        series::BuiltinEntry e;
+        e.id = "three";
+        e.short_name = "T";
+        for (const char* t : {"A", "B", "C"}) {
+            series::PlotSpec plot;
+            plot.title = t;
+            e.plots.push_back(std::move(plot));
+        }
+        e.plots[1].style = series::PlotStyle::Hidden;
+        return e;
+    }();
+    return entry;
+}
+
+Drawing drawing(std::uint64_t id, DrawTool tool, std::vector<Anchor> pts) {
+    Drawing d;
+    d.id = id;
+    d.tool = tool;
+    d.pts = std::move(pts);
+    return d;
+}
+
+TEST(AlertSources, PriceThenPlotsThenLinesInTheChartsOrder) {
+    Chart chart;
+    EXPECT_EQ(alert_sources(chart, {}, "NASDAQ:AAPL", 5.0),
+              (std::vector<AlertSource>{{condition::Price{AlertOp::Crossing, 5.0}, "Price: AAPL"}}));
+    StudyEntry s;
+    s.instance.entry = &three_plots();
+    s.id = 4;
+    chart.studies.push_back(std::move(s));
+    chart.drawings = {drawing(1, DrawTool::HorizontalLine, {{50, 101.5}}), drawing(2, DrawTool::TrendLine, {{10, 1.0}}),
+                      drawing(3, DrawTool::Ray, {{10, 1.0}, {20, 2.0}}), drawing(5, DrawTool::Rectangle, {{1, 1}, {2, 2}}),
+                      drawing(6, DrawTool::TrendLine, {})};
+    const auto got = alert_sources(chart, {}, "AAPL", 1.0);
+    ASSERT_EQ(got.size(), 6u);
+    EXPECT_EQ(got[1].label, "T: A");
+    EXPECT_EQ(got[2].label, "T: C");
+    EXPECT_EQ(std::get<condition::Plot>(got[2].condition).plot, 2u) << "the hidden plot is counted";
+    EXPECT_EQ(got[3].condition, engine::Condition(condition::Line{AlertOp::Crossing, 0, 101.5, 1, 101.5, true, 1}));
+    EXPECT_EQ(got[4].condition, engine::Condition(condition::Line{AlertOp::Crossing, 10, 1.0, 10, 1.0, false, 2}));
+    EXPECT_EQ(got[5].condition, engine::Condition(condition::Line{AlertOp::Crossing, 10, 1.0, 20, 2.0, true, 3}));
+    EXPECT_TRUE(got[3].label.starts_with("Drawing: ")) << got[3].label;
+    EXPECT_TRUE(got[3].label.ends_with(" #1")) << got[3].label;
+
+    // Matching a stored condition: first match in list order, none when its subject is gone.
+    struct Case {
+        engine::Condition stored;
+        std::optional<std::size_t> at;
+    };
+    const Case cases[] = {
+        {condition::Price{AlertOp::LessThan, 99.0}, 0},
+        {condition::Plot{4, "T", 2, "T C", AlertOp::GreaterThan, 3.0}, 2},
+        {condition::Plot{4, "T", 1, "T B", AlertOp::GreaterThan, 3.0}, std::nullopt},
+        {condition::Plot{8, "T", 0, "T A", AlertOp::GreaterThan, 3.0}, std::nullopt},
+        {condition::Line{AlertOp::CrossingUp, 0, 5.0, 1, 5.0, true, 3}, 5},
+        {condition::Line{AlertOp::CrossingUp, 0, 5.0, 1, 5.0, true, 9}, std::nullopt},
+        {condition::Line{AlertOp::CrossingUp, 0, 5.0, 1, 5.0, true, std::nullopt}, std::nullopt},
+        {condition::Script{4, "T", std::nullopt}, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(matching_source(got, c.stored), c.at) << engine::alert_condition_text(c.stored);
+}
+
+TEST(AlertSources, AScriptOffersItsAlertConditionsThenAnyAlertCall) {
+    auto out = pine::compile_script("//@version=6\nindicator(\"Cross\")\nplot(close, \"Close\")\n"
+                                    "alertcondition(close > open, \"Breakout\", \"up\")\n"
+                                    "alertcondition(close < open, \"Breakdown\", \"down\")\n",
+                                    "cross.pine", base_compile_env(core::Symbol{}));
+    ASSERT_TRUE(out);
+    std::shared_ptr<const series::BuiltinEntry> entry(std::move(out->study));
+    Chart chart;
+    StudyEntry s;
+    s.instance.entry = entry.get();
+    s.id = 9;
+    chart.studies.push_back(std::move(s));
+    std::vector<ChartScript> scripts(1);
+    scripts[0].language = ScriptLang::Pine;
+    scripts[0].study_id = 9;
+    scripts[0].program = out->script;
+    const std::string name = entry->short_name;
+    auto labels = [&] {
+        std::vector<std::string> l;
+        for (const AlertSource& src : alert_sources(chart, scripts, "X", 1.0)) l.push_back(src.label);
+        return l;
+    };
+    EXPECT_EQ(labels(), (std::vector<std::string>{"Price: X", name + ": Close", name + ": Breakout", name + ": Breakdown",
+                                                  name + ": any alert() call"}));
+    const auto got = alert_sources(chart, scripts, "X", 1.0);
+    EXPECT_EQ(got[2].condition, engine::Condition(condition::Script{9, name, std::string("Breakout")}));
+    EXPECT_EQ(got[4].condition, engine::Condition(condition::Script{9, name, std::nullopt}));
+    // Without its compiled description a script still offers its alert() calls; a Python one does not.
+    scripts[0].program.reset();
+    EXPECT_EQ(labels().size(), 3u);
+    scripts[0].language = ScriptLang::Python;
+    EXPECT_EQ(labels().size(), 2u);
+}
+
+TEST(AlertDialogValues, TextsParsingAndTheWebhookCheck) {
+    struct Parse {
+        std::string_view text;
+        std::optional<double> value;
+    };
+    const Parse parses[] = {{"1,234.5", 1234.5}, {"100", 100.0}, {"-2e3", -2000.0}, {" 5", 5.0},
+                            {"abc", std::nullopt}, {"", std::nullopt}, {"12x", std::nullopt}, {",", std::nullopt}};
+    for (const Parse& p : parses) EXPECT_EQ(parse_alert_value(p.text), p.value) << p.text;
+    EXPECT_TRUE(std::isinf(*parse_alert_value("inf")));
+    EXPECT_TRUE(std::isnan(*parse_alert_value("nan")));
+
+    struct Text {
+        double v;
+        std::string_view text;
+    };
+    const Text shown[] = {{123.45, "123.45"}, {100.0, "100"}, {0.00012, "0.00012"}, {-1.5, "-1.5"},
+                          {std::numeric_limits<double>::infinity(), ""}, {std::nan(""), ""}};
+    for (const Text& t : shown) EXPECT_EQ(alert_value_text(t.v), t.text) << t.v;
+
+    struct Hook {
+        std::string_view url;
+        bool ok;
+    };
+    const Hook hooks[] = {{"", true}, {"   ", true}, {"https://x.test/h", true}, {"http://x.test", true},
+                          {"  https://x", true}, {"ftp://x.test", false}, {"HTTPS://x", false}, {"htt", false}};
+    for (const Hook& h : hooks) EXPECT_EQ(webhook_acceptable(h.url), h.ok) << h.url;
+}
+
+TEST(AlertDialogSave, TheFormBecomesAnAlertOrSaysWhyNot) {
+    AlertDialog d;
+    d.sources = {{condition::Price{AlertOp::Crossing, 1.0}, "Price: X"},
+                 {condition::Plot{4, "T", 2, "T C", AlertOp::Crossing, std::nullopt}, "T: C"},
+                 {condition::Line{AlertOp::Crossing, 0, 5.0, 1, 5.0, true, 3}, "Drawing"},
+                 {condition::Script{4, "T", std::string("Breakout")}, "T: Breakout"}};
+    d.op = AlertOp::GreaterThan;
+    d.value = 42.0;
+    const std::int64_t now = 1'000'000;
+    struct Case {
+        std::size_t selected;
+        double value;
+        bool compare_with_price;
+        bool expires;
+        std::string webhook;
+        std::variant<engine::Condition, std::string_view> want;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {0, 42.0, false, false, "", condition::Price{AlertOp::GreaterThan, 42.0}},
+        {0, inf, false, false, "", kEnterPrice},
+        {0, 42.0, false, false, "ftp://x", kWebhookScheme},
+        {1, 42.0, true, false, "", condition::Plot{4, "T", 2, "T C", AlertOp::GreaterThan, std::nullopt}},
+        {1, 42.0, false, true, "", condition::Plot{4, "T", 2, "T C", AlertOp::GreaterThan, 42.0}},
+        {1, inf, false, false, "", condition::Plot{4, "T", 2, "T C", AlertOp::GreaterThan, inf}},
+        {2, inf, false, false, "", condition::Line{AlertOp::GreaterThan, 0, 5.0, 1, 5.0, true, 3}},
+        {3, inf, false, false, "", condition::Script{4, "T", std::string("Breakout")}},
+    };
+    for (const Case& c : cases) {
+        d.selected = c.selected;
+        d.value = c.value;
+        d.compare_with_price = c.compare_with_price;
+        d.expires_on = c.expires;
+        d.alert.webhook = c.webhook;
+        const auto got = alert_from_dialog(d, now);
+        if (const auto* want = std::get_if<engine::Condition>(&c.want)) {
+            ASSERT_TRUE(got) << got.error();
+            if (const auto* p = std::get_if<condition::Plot>(want); p && p->value && std::isinf(*p->value))
+                EXPECT_TRUE(std::isinf(*std::get<condition::Plot>(got->condition).value));
+            else
+                EXPECT_EQ(got->condition, *want) << engine::alert_condition_text(*want);
+            EXPECT_EQ(got->expires, c.expires ? std::optional<std::int64_t>(now + 30 * 86'400'000LL) : std::nullopt);
+        } else {
+            ASSERT_FALSE(got);
+            EXPECT_EQ(got.error(), std::get<std::string_view>(c.want));
+        }
+    }
+}
+
+AlertListActions actions_of(std::optional<std::int64_t> AlertListActions::*slot, std::int64_t id) {
+    AlertListActions a;
+    a.*slot = id;
+    return a;
+}
+
+struct AlertDialogInTheWindow : ::testing::Test {
+    testing_util::AppHarness h;
+    AlertDialogInTheWindow() { h.app->frame_body = &app_frame_update; }
+    void frame() { h.frames.app_frame(*h.app); }
+    void click(Vec2 p) { testing_util::click_at(h.frames, p, [&] { frame(); }); }
+    AlertDialog* form() {
+        if (!h.app->modal) return nullptr;
+        auto* f = dialog_state<AlertDialogFrame>(*h.app->modal);
+        return f ? f->form.get() : nullptr;
+    }
+    bool press_primary() {
+        for (int i = 0; i < 3; ++i) frame();
+        AlertDialog* d = form();
+        if (!d || !d->primary_button) return false;
+        const auto& b = *d->primary_button;
+        click({(b[0] + b[2]) * 0.5f, (b[1] + b[3]) * 0.5f});
+        return true;
+    }
+};
+
+TEST_F(AlertDialogInTheWindow, APriceAlertIsCreatedPausedEditedAndDeleted) {
+    App& app = *h.app;
+    open_price_alert_dialog(app, 123.25);
+    ASSERT_TRUE(form());
+    EXPECT_EQ(form()->sources.front().label.rfind("Price: ", 0), 0u);
+    EXPECT_EQ(form()->value, 123.25);
+    ASSERT_TRUE(press_primary());
+    EXPECT_FALSE(app.modal) << "a stored alert closes the dialog";
+    ASSERT_EQ(app.alerts.runtime.alerts.size(), 1u);
+    const engine::Alert stored = app.alerts.runtime.alerts[0].alert;
+    EXPECT_EQ(stored.symbol, app.active_slot.chart.symbol.id);
+    EXPECT_EQ(stored.condition, engine::Condition(condition::Price{AlertOp::Crossing, 123.25}));
+    EXPECT_EQ(engine::load_alert_runtime(app.workspace, {}).alerts.size(), 1u) << "it is in the store";
+    EXPECT_EQ(alert_status(stored, 0), "Active");
+
+    apply_alert_list_actions(app, actions_of(&AlertListActions::toggle, stored.id));
+    EXPECT_FALSE(app.alerts.runtime.alerts[0].alert.active);
+    EXPECT_EQ(alert_status(app.alerts.runtime.alerts[0].alert, 0), "Stopped");
+
+    apply_alert_list_actions(app, actions_of(&AlertListActions::edit, stored.id));
+    ASSERT_TRUE(form());
+    EXPECT_EQ(form()->alert.id, stored.id);
+    EXPECT_EQ(form()->value, 123.25) << "a price alert shows its own level";
+    form()->alert.name = "Renamed";
+    ASSERT_TRUE(press_primary());
+    EXPECT_FALSE(app.modal);
+    ASSERT_EQ(app.alerts.runtime.alerts.size(), 1u);
+    EXPECT_EQ(app.alerts.runtime.alerts[0].alert.name, "Renamed");
+
+    apply_alert_list_actions(app, actions_of(&AlertListActions::remove, stored.id));
+    EXPECT_TRUE(app.alerts.runtime.alerts.empty());
+    EXPECT_TRUE(engine::load_alert_runtime(app.workspace, {}).alerts.empty());
+}
+
+TEST_F(AlertDialogInTheWindow, ThePlusByThePriceAxisOpensThePriceAlertAtThePointersPrice) {
+    App& app = *h.app;
+    for (int i = 0; i < 5; ++i) frame();
+    const auto& m = app.active_slot.ui.main_pane_rect;
+    ASSERT_GT(m[3], m[1]);
+    const auto& bars = app.active_slot.chart.bars;
+    ASSERT_FALSE(bars.empty());
+    click({m[2] + 10.0f, (m[1] + m[3]) * 0.5f});
+    ASSERT_TRUE(form()) << "the + opened the alert dialog";
+    EXPECT_EQ(form()->selected, 0u);
+    // The level is a price within the chart's visible range.
+    double lo = bars.back().low, hi = bars.back().high;
+    for (const auto& b : bars) {
+        lo = std::min(lo, b.low);
+        hi = std::max(hi, b.high);
+    }
+    EXPECT_GT(form()->value, lo - (hi - lo));
+    EXPECT_LT(form()->value, hi + (hi - lo));
+}
+
+TEST_F(AlertDialogInTheWindow, AFailedStoreKeepsTheDialogOpenWithTheMessage) {
+    App& app = *h.app;
+    ASSERT_TRUE(app.workspace.db.exec(
+        "CREATE TRIGGER refuse BEFORE INSERT ON alerts BEGIN SELECT RAISE(ABORT, 'refused here'); END;"));
+    open_price_alert_dialog(app, 10.0);
+    ASSERT_TRUE(press_primary());
+    ASSERT_TRUE(form()) << "the dialog stays";
+    EXPECT_NE(form()->error.find("refused here"), std::string::npos) << form()->error;
+    EXPECT_TRUE(app.alerts.runtime.alerts.empty());
+}
+
+TEST_F(AlertDialogInTheWindow, AFailedClearKeepsTheLogAndSaysSo) {
+    App& app = *h.app;
+    app.alerts.runtime.log.push_front(engine::Fired{1, "A", "X:Y", 5, "m"});
+    ASSERT_TRUE(app.workspace.db.exec(
+        "CREATE TRIGGER keep_log BEFORE DELETE ON alert_log BEGIN SELECT RAISE(ABORT, 'kept'); END;"));
+    ASSERT_TRUE(core::append_alert_log(app.workspace, 1, 5, R"({"alert_id":1,"name":"A","symbol":"X:Y","time":5,"message":"m"})"));
+    const std::size_t notes = app.notes.list.size();
+    EXPECT_FALSE(clear_alert_log(app));
+    EXPECT_EQ(app.alerts.runtime.log.size(), 1u);
+    EXPECT_EQ(app.notes.list.size(), notes + 1);
+    ASSERT_TRUE(app.workspace.db.exec("DROP TRIGGER keep_log;"));
+    EXPECT_TRUE(clear_alert_log(app));
+    EXPECT_TRUE(app.alerts.runtime.log.empty());
+    EXPECT_TRUE(engine::load_alert_runtime(app.workspace, {}).log.empty());
+}
+
+TEST_F(AlertDialogInTheWindow, APlotAlertFollowsItsStudysInputsUntilTheStudyGoes) {
+    App& app = *h.app;
+    Chart& chart = app.active_slot.chart;
+    const std::uint64_t uid = add_study_with_defaults(chart, *series::find_builtin("rsi"), {});
+    open_study_alert_dialog(app, uid);
+    ASSERT_TRUE(form());
+    ASSERT_TRUE(std::holds_alternative<condition::Plot>(form()->sources[form()->selected].condition));
+    form()->compare_with_price = false;
+    form()->value = 70.0;
+    form()->value_typed = true;
+    ASSERT_TRUE(save_alert_dialog(app, *form()));
+    const engine::Alert& stored = app.alerts.runtime.alerts.back().alert;
+    ASSERT_TRUE(stored.study_spec);
+    EXPECT_EQ(stored.study_spec->id, "rsi");
+    const std::string before = base::json::to_compact(stored.study_spec->inputs);
+    EXPECT_NE(before.find("\"length\":{\"Int\":14}"), std::string::npos) << before;
+
+    series::Inputs changed = find_study(chart, uid)->instance.inputs;
+    changed.values["length"] = std::int64_t(21);
+    ASSERT_TRUE(rebuild_study_inputs(chart, uid, changed));
+    sync_alert_specs(app);
+    const std::string after = base::json::to_compact(app.alerts.runtime.alerts.back().alert.study_spec->inputs);
+    EXPECT_NE(after.find("\"length\":{\"Int\":21}"), std::string::npos) << after;
+    const auto reloaded = engine::load_alert_runtime(app.workspace, {});
+    EXPECT_EQ(reloaded.alerts.back().alert.study_spec, app.alerts.runtime.alerts.back().alert.study_spec) << "saved";
+
+    remove_study(chart, uid);
+    sync_alert_specs(app);
+    EXPECT_EQ(base::json::to_compact(app.alerts.runtime.alerts.back().alert.study_spec->inputs), after)
+        << "a study that went keeps the alert's last inputs";
+}
+
+TEST(AlertStatus, RulesInOrderAndTheStatusLine) {
+    engine::Alert a;
+    a.symbol = "BINANCE:BTCUSDT";
+    EXPECT_EQ(alert_display_name(a), "BTCUSDT");
+    a.expires = 100;
+    EXPECT_EQ(alert_status(a, 100), "Expired");
+    a.expires.reset();
+    EXPECT_EQ(alert_status(a, 100), "Active");
+    a.active = false;
+    a.fired = 1;
+    EXPECT_EQ(alert_status(a, 100), "Triggered");
+    a.freq = engine::AlertFreq::OncePerBar;
+    EXPECT_EQ(alert_status(a, 100), "Stopped");
+    a.active = true;
+    a.fired = 3;
+    EXPECT_EQ(alert_status_line(a, 100), "Active \u00b7 Once per bar \u00b7 fired 3\u00d7");
+}
+
+}  // namespace
+}  // namespace orv::app

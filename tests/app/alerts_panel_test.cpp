@@ -1,0 +1,105 @@
+// What the alerts list and the alert log tab show on a recording painter, and
+// what their buttons do.
+#include "app/alerts/alerts_panel.hpp"
+#include "app/dialogs/modal_state.hpp"
+#include "app/ui/icons.hpp"
+#include "engine/alerts/alert_runtime.hpp"
+#include "tests/app/app_test_util.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace orv::app {
+namespace {
+
+using testing_util::texts;
+
+struct Sidebar {
+    static void draw(App& app, PanelEnv& env) { alerts_sidebar_panel(app, env, {{0, 0}, {320, 500}}); }
+};
+struct LogTab {
+    static void draw(App& app, PanelEnv& env) { alert_log_tab(app, env, {{0, 0}, {1200, 300}}); }
+};
+
+bool shows(const RecordingPainter& p, std::string_view text) {
+    const auto all = texts(p);
+    return std::ranges::find(all, text) != all.end();
+}
+
+struct AlertsListPanel : testing_util::PanelFrame<Sidebar> {
+    std::int64_t add(std::string name, std::string symbol) {
+        engine::Alert a;
+        a.name = std::move(name);
+        a.symbol = std::move(symbol);
+        a.condition = engine::condition::Price{engine::AlertOp::GreaterThan, 1e12};
+        EXPECT_TRUE(engine::alert_to_json(h.app->alerts.runtime, h.app->workspace, a));
+        return h.app->alerts.runtime.alerts.back().alert.id;
+    }
+};
+
+TEST_F(AlertsListPanel, RowsShowNameConditionAndStatusAndTheButtonsAct) {
+    draw();
+    EXPECT_TRUE(shows(painter, kNoAlerts));
+    add("", "BINANCE:BTCUSDT");
+    const std::int64_t second = add("Breakout", "NASDAQ:AAPL");
+    draw();
+    EXPECT_TRUE(shows(painter, "BTCUSDT")) << "an unnamed alert is titled with its ticker";
+    EXPECT_TRUE(shows(painter, "Breakout"));
+    EXPECT_TRUE(shows(painter, "Price greater than 1000000000000"));
+    EXPECT_TRUE(shows(painter, "Active \u00b7 Only once \u00b7 fired 0\u00d7"));
+    const auto name = testing_util::text_rect(painter, "Breakout");
+    ASSERT_TRUE(name);
+    // The buttons show on the hovered row only; Stop is the leftmost of the three.
+    h.frames.pointer_at(name->center());
+    draw();
+    draw();
+    EXPECT_FALSE(shows(painter, icon::text(icon::kReplayPlay)));
+    const auto stop = testing_util::text_rect(painter, icon::text(icon::kReplayPause));
+    ASSERT_TRUE(stop) << "the hovered row shows its buttons";
+    click_point(stop->center());
+    EXPECT_FALSE(h.app->alerts.runtime.alerts.back().alert.active);
+    draw();
+    EXPECT_TRUE(shows(painter, "Stopped \u00b7 Only once \u00b7 fired 0\u00d7"));
+    h.frames.pointer_at(name->center());
+    draw();
+    const auto bin = testing_util::text_rect(painter, icon::text(icon::kTrash));
+    ASSERT_TRUE(bin);
+    click_point(bin->center());
+    ASSERT_EQ(h.app->alerts.runtime.alerts.size(), 1u);
+    EXPECT_NE(h.app->alerts.runtime.alerts[0].alert.id, second);
+}
+
+struct AlertLogPanel : testing_util::PanelFrame<LogTab> {};
+
+TEST_F(AlertLogPanel, EmptyStateThenRowsWithTickersAndClearLog) {
+    draw();
+    EXPECT_TRUE(shows(painter, kNothingFired));
+    EXPECT_FALSE(shows(painter, kClearLog)) << "no Clear log while nothing fired";
+    auto& log = h.app->alerts.runtime.log;
+    log.push_front({1, "Alpha", "BINANCE:BTCUSDT", 1'700'000'000'000, "first"});
+    log.push_front({2, "Beta", "AAPL", 1'700'000'060'000, "second"});
+    log.push_front({3, "Gamma", "A:B:C", 1'700'000'120'000, std::string(400, 'x')});
+    draw();
+    EXPECT_TRUE(shows(painter, "3 alerts fired"));
+    for (std::string_view t : {"Time", "Alert", "Symbol", "Message", "BTCUSDT", "AAPL", "C", "Alpha", "second"})
+        EXPECT_TRUE(shows(painter, t)) << t;
+    // Newest first.
+    EXPECT_LT(testing_util::text_rect(painter, "Gamma")->min.y, testing_util::text_rect(painter, "Alpha")->min.y);
+    click(kClearLog);
+    EXPECT_TRUE(log.empty());
+    draw();
+    EXPECT_TRUE(shows(painter, kNothingFired));
+}
+
+TEST_F(AlertLogPanel, TheCreateButtonOpensTheDialog) {
+    draw();
+    const auto plus = testing_util::text_rect(painter, icon::text(icon::kPlus));
+    ASSERT_TRUE(plus);
+    click_point(plus->center());
+    ASSERT_TRUE(h.app->modal);
+    EXPECT_EQ(h.app->modal->kind, DialogKind::AlertEditor);
+}
+
+}  // namespace
+}  // namespace orv::app
