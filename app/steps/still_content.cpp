@@ -3,7 +3,7 @@
 #include "app/chart/mod/chart_state.hpp"
 #include "app/dialogs/openers.hpp"
 #include "app/multi/layout_ops.hpp"
-#include "app/multi/settings_frame.hpp"
+#include "app/settings/settings_frame.hpp"
 #include "app/chart/mod/drawing_tools.hpp"
 #include "app/later.hpp"
 #include "app/paper/paper_ops.hpp"
@@ -114,6 +114,7 @@ void still_content_step(App& app, WindowFrame&) {
 void continue_construction(App& app, const char* still) {
     if (!still) return;
     app.still.settings = settings_still_options(still);
+    if (auto page = settings_still_page(still)) toggle_settings_page(app, *page);
     std::string_view rest = still;
     while (!rest.empty()) {
         const auto comma = rest.find(',');

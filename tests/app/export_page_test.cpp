@@ -3,8 +3,11 @@
 #include <chrono>
 #include <thread>
 
+#include "tests/support/hang.hpp"
+
 #include "app/export/export_page.hpp"
-#include "app/multi/settings_frame.hpp"
+#include "app/main/lock_files.hpp"
+#include "app/settings/settings_frame.hpp"
 #include "app/shell/panel_env.hpp"
 #include "core/export/archive.hpp"
 #include "core/export/pending.hpp"
@@ -37,6 +40,8 @@ struct PageDriver {
 TEST(ExportImportPage, ThePreviewStagesTheTickedSectionsAndAsksForARestart) {
     AppHarness h;
     App& app = *h.app;
+    app.app_lock = acquire_app_lock(app.workspace.dir);
+    ASSERT_TRUE(app.app_lock);
     app.shell.settings_page = kExportImportPage;
     test::TempDir src;
     core::export_test::fill_workspace(src.path());
@@ -74,6 +79,59 @@ TEST(ExportImportPage, ThePreviewStagesTheTickedSectionsAndAsksForARestart) {
                                    R"("indices","paper","scripts","screener","lab"],"mode":"Merge","backup":")"))
         << staged;
     EXPECT_EQ(staged.find("delivery"), std::string::npos);
+}
+
+TEST(ExportImportPage, CountsShowInFolderAndTheOtherWindowCheck) {
+    AppHarness h;
+    App& app = *h.app;
+    app.shell.settings_page = kExportImportPage;
+    test::TempDir src;
+    core::export_test::fill_workspace(src.path());
+    const auto file = src / "mine.orvantis";
+    ASSERT_TRUE(core::export_workspace(src.path(), core::all_sections, file));
+
+    PageDriver d{h};
+    d.draw();
+    ASSERT_TRUE(test::wait_until([&] {
+        d.draw();
+        return !app.export_page->counting;
+    })) << "the counts never came";
+    EXPECT_TRUE(d.shows("Watchlists"));
+    app.export_page->saved_to = file.string();
+    d.draw();
+    EXPECT_TRUE(d.shows("Show in folder"));
+
+    // This window does not hold the workspace: another one does.
+    d.click("Import");
+    auto preview = core::preview_import(file);
+    ASSERT_TRUE(preview) << preview.error().text();
+    show_import_preview(*app.export_page, file.string(), std::move(*preview));
+    d.draw();
+    EXPECT_TRUE(d.shows(kOtherWindow));
+    d.click("Import and restart");
+    EXPECT_FALSE(app.export_page->staging);
+}
+
+TEST(ExportImportPage, ADroppedFileOpensItsPreview) {
+    AppHarness h;
+    App& app = *h.app;
+    app.shell.settings_page = kExportImportPage;
+    test::TempDir src;
+    core::export_test::fill_workspace(src.path());
+    const auto file = src / "dropped.orvantis";
+    ASSERT_TRUE(core::export_workspace(src.path(), core::all_sections, file));
+    PageDriver d{h};
+    d.draw();
+    app.dropped_files = {file.string(), (src / "second.orvantis").string()};
+    d.draw();
+    app.dropped_files.clear();
+    ASSERT_TRUE(test::wait_until([&] {
+        d.draw();
+        return app.export_page->preview.has_value() || app.export_page->notice.has_value();
+    })) << "the preview never came";
+    ASSERT_TRUE(app.export_page->preview) << *app.export_page->notice;
+    EXPECT_EQ(app.export_page->import_path, file.string());
+    EXPECT_TRUE(d.shows("Import from dropped.orvantis"));
 }
 
 }  // namespace

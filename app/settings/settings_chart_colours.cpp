@@ -1,6 +1,6 @@
-#include "app/multi/settings_chart_colours.hpp"
+#include "app/settings/settings_chart_colours.hpp"
 
-#include "app/multi/form_rows.hpp"
+#include "app/settings/form_rows.hpp"
 #include "app/widgets/choices.hpp"
 #include "app/widgets/colour_swatch.hpp"
 #include "app/widgets/labels.hpp"
