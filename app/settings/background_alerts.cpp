@@ -1,5 +1,6 @@
 #include "app/settings/background_alerts.hpp"
 
+#include "app/settings/general_settings.hpp"
 #include "core/settings.hpp"
 #include "core/workspace.hpp"
 #include "platform/autostart.hpp"
@@ -24,7 +25,7 @@ bool starts_at_login(const AlertSwitches& s) { return s.at_login == "on"; }
 std::vector<std::string> login_command(const std::string& executable, const std::filesystem::path& workspace,
                                        const std::filesystem::path& default_folder) {
     std::vector<std::string> argv{executable, "--daemon"};
-    if (workspace.lexically_normal() != default_folder.lexically_normal()) {
+    if (!same_folder(workspace, default_folder)) {
         argv.emplace_back("--data-dir");
         argv.push_back(workspace.string());
     }

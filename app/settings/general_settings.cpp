@@ -50,6 +50,15 @@ std::string number_style_setting() {
                        word(MarketGroup::Ordinary));
 }
 
+bool same_folder(const std::filesystem::path& a, const std::filesystem::path& b) {
+    auto norm = [](std::filesystem::path p) {
+        p = p.lexically_normal();
+        if (!p.has_filename() && p.has_parent_path() && p != p.root_path()) p = p.parent_path();
+        return p;
+    };
+    return norm(a) == norm(b);
+}
+
 std::filesystem::path default_folder(const std::filesystem::path& workspace, FolderKind kind) {
     return workspace / (kind == FolderKind::Scripts ? "scripts" : "snapshots");
 }
@@ -58,7 +67,7 @@ std::string_view folder_setting_key(FolderKind kind) { return kind == FolderKind
 
 void store_folder_choice(core::Workspace& ws, FolderOverrides& overrides, FolderKind kind,
                          std::optional<std::filesystem::path> folder) {
-    if (folder && folder->lexically_normal() == default_folder(ws.dir, kind).lexically_normal()) folder.reset();
+    if (folder && same_folder(*folder, default_folder(ws.dir, kind))) folder.reset();
     (void)core::put_setting(ws, folder_setting_key(kind), folder ? setting_text(*folder) : std::string());
     (kind == FolderKind::Scripts ? overrides.scripts : overrides.snapshots) = std::move(folder);
 }

@@ -28,6 +28,9 @@ std::string price_cache_text(std::uint64_t bytes, bool clearing);
 // The three markets' styles as stored: {"crypto":…,"india":…,"us":…}.
 std::string number_style_setting();
 
+// The same folder, component by component (a trailing separator does not count).
+bool same_folder(const std::filesystem::path& a, const std::filesystem::path& b);
+
 std::filesystem::path default_folder(const std::filesystem::path& workspace, FolderKind kind);
 std::string_view folder_setting_key(FolderKind kind);
 // Stores a folder choice (none, or the default folder itself: the default) in

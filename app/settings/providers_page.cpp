@@ -23,9 +23,7 @@ constexpr std::string_view kProvidersNote =
 constexpr std::string_view kSaved = "Saved.";
 
 void section(WidgetUi& ui, const ThemePalette& p, std::string_view title, std::string_view help) {
-    ui.add_space(6.0f);
     provider_heading(ui, p, title);
-    ui.add_space(2.0f);
     small_text(ui, p[kFaintText], help);
 }
 

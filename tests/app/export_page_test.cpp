@@ -6,7 +6,6 @@
 #include "tests/support/hang.hpp"
 
 #include "app/export/export_page.hpp"
-#include "app/main/lock_files.hpp"
 #include "app/settings/settings_frame.hpp"
 #include "app/shell/panel_env.hpp"
 #include "core/export/archive.hpp"
@@ -40,8 +39,7 @@ struct PageDriver {
 TEST(ExportImportPage, ThePreviewStagesTheTickedSectionsAndAsksForARestart) {
     AppHarness h;
     App& app = *h.app;
-    app.app_lock = acquire_app_lock(app.workspace.dir);
-    ASSERT_TRUE(app.app_lock);
+    ASSERT_TRUE(app.app_lock);  // this window holds the workspace
     app.shell.settings_page = kExportImportPage;
     test::TempDir src;
     core::export_test::fill_workspace(src.path());
@@ -102,6 +100,7 @@ TEST(ExportImportPage, CountsShowInFolderAndTheOtherWindowCheck) {
     EXPECT_TRUE(d.shows("Show in folder"));
 
     // This window does not hold the workspace: another one does.
+    app.app_lock.reset();
     d.click("Import");
     auto preview = core::preview_import(file);
     ASSERT_TRUE(preview) << preview.error().text();

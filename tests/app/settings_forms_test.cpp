@@ -347,7 +347,7 @@ TEST(GeneralPage, LongPathsKeepAThirdBeforeTheEllipsis) {
     auto width = [](std::string_view t) { return float(t.size()); };  // one point per byte
     EXPECT_EQ(shorten_middle("short", 10.0f, width), "short");
     const std::string shown = shorten_middle("abcdefghijklmnopqrstuvwxyz", 12.0f, width);
-    EXPECT_EQ(shown, "abc\u2026tuvwxyz");  // 9 characters kept in 12 bytes: 3 before, 6 after
+    EXPECT_EQ(shown, "abc\u2026uvwxyz");  // 9 characters kept in 12 bytes: 3 before, 6 after
     EXPECT_EQ(shorten_middle("abcdef", 1.0f, width), "\u2026");
 }
 

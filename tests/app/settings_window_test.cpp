@@ -22,7 +22,7 @@ struct SettingsDriver {
         painter.clear();
         h.frames.frame([&] {
             PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, h.app->theme.theme, 0.0};
-            settings_view_frame(*h.app, env, {{0, 0}, {1200, 3000}},
+            settings_view_frame(*h.app, env, {{0, 0}, {1200, 6000}},
                                 [&](std::uint8_t page, bool, WidgetUi& ui) { settings_pages(*h.app, env, page, ui); });
         });
     }
@@ -65,7 +65,7 @@ TEST(SettingsWindow, PagesKeepTheirFormsUntilTheWindowCloses) {
     SettingsDriver d{h};
     d.draw();
     ASSERT_TRUE(app.settings.forms.providers);
-    EXPECT_TRUE(d.shows("Alpaca \u00b7 US stocks"));
+    EXPECT_TRUE(d.shows("ALPACA \u00b7 US STOCKS"));
     app.settings.forms.providers->upstox_token = "typed";
     toggle_settings_page(app, 3);
     d.draw();
