@@ -89,7 +89,7 @@ void alert_delivery_section(App& app, PanelEnv& env, WidgetUi& ui) {
         send_test_email(f, app.workspace, store, &wake_window);
     if (const std::string status = f.test_status->get(); !status.empty()) small_text(ui, p[kFaintText], status);
     ui.end_row();
-    small_text(ui, p[kFaintText], kAppPasswordNote);
+    wrapped_note(ui, p[kFaintText], kAppPasswordNote);
 }
 
 }  // namespace orv::app

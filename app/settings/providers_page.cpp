@@ -24,12 +24,12 @@ constexpr std::string_view kSaved = "Saved.";
 
 void section(WidgetUi& ui, const ThemePalette& p, std::string_view title, std::string_view help) {
     provider_heading(ui, p, title);
-    small_text(ui, p[kFaintText], help);
+    wrapped_note(ui, p[kFaintText], help);
 }
 
 void form_body(ProviderForm& f, const ThemePalette& p, WidgetUi& ui) {
     const float lw = std::clamp(ui.available_width() * 0.36f, 110.0f, 170.0f);
-    section(ui, p, "Alpaca \u00b7 US stocks", "Free real-time prices (IEX). Keys: Alpaca dashboard \u2192 API keys.");
+    section(ui, p, "Alpaca \u00b7 US stocks", "Free real-time prices (IEX). Keys: Alpaca dashboard > API keys.");
     ui_fixed_row(ui, p, lw, "Key ID", [&](WidgetUi& r) { secret_field(r, "alpaca-key", f.alpaca_key_id, f.key_id_stored, "PK\u2026"); });
     ui_fixed_row(ui, p, lw, "Secret key", [&](WidgetUi& r) { secret_field(r, "alpaca-secret", f.alpaca_secret, f.secret_stored, ""); });
     ui_fixed_row(ui, p, lw, "Feed", [&](WidgetUi& r) {
@@ -37,7 +37,7 @@ void form_body(ProviderForm& f, const ThemePalette& p, WidgetUi& ui) {
         hover_text(c, "SIP: prices from all US exchanges, not just IEX");
     });
     section(ui, p, "OANDA \u00b7 forex and CFDs",
-            "Token: OANDA \u2192 My Services \u2192 Manage API Access. Use symbols like OANDA:EURUSD.");
+            "Token: OANDA > My Services > Manage API Access. Use symbols like OANDA:EURUSD.");
     ui_fixed_row(ui, p, lw, "API token", [&](WidgetUi& r) { secret_field(r, "oanda-token", f.oanda_token, f.oanda_token_stored, ""); });
     ui_fixed_row(ui, p, lw, "Account ID", [&](WidgetUi& r) { plain_field(r, "oanda-account", "101-\u2026", f.oanda_account); });
     ui_fixed_row(ui, p, lw, "Account", [&](WidgetUi& r) {
@@ -100,7 +100,7 @@ void providers_settings_page(App& app, PanelEnv& env, WidgetUi& ui) {
     const bool regular = !app.demo_mode && !headless();
     if (!form) form = provider_settings_form(app.workspace, platform::system_credential_store(), regular);
     ProviderForm& f = *form;
-    small_text(ui, p[kFaintText], kProvidersNote);
+    wrapped_note(ui, p[kFaintText], kProvidersNote);
     const std::string before[] = {f.alpaca_key_id, f.alpaca_secret, f.oanda_token, f.upstox_token};
     form_body(f, p, ui);
     if (before[0] != f.alpaca_key_id || before[1] != f.alpaca_secret || before[2] != f.oanda_token ||

@@ -1,8 +1,12 @@
 #include "app/settings/settings_fields.hpp"
 
+#include "app/chart/draw/labels.hpp"
+#include "app/widgets/labels.hpp"
+
 #include <imgui.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace orv::app {
 
@@ -37,6 +41,12 @@ bool field_at(WidgetUi& ui, std::string_view id, std::string_view hint, std::str
 }
 
 }  // namespace
+
+void wrapped_note(WidgetUi& ui, Rgba colour, std::string_view text) {
+    std::vector<std::string> lines;
+    wrap_text_lines(ui.painter(), {FontFamily::Proportional, 12.5f}, text, ui.available_width(), lines);
+    for (const std::string& line : lines) small_text(ui, colour, line);
+}
 
 std::string_view secret_hint(bool stored, std::string_view hint) { return stored ? kSavedInKeychain : hint; }
 

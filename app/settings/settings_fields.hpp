@@ -12,6 +12,9 @@ namespace orv::app {
 inline constexpr std::string_view kSavedInKeychain = "Saved in your keychain (paste to replace)";
 inline constexpr float kSettingsFieldMaxWidth = 260.0f;
 
+// A note in small text, wrapped at spaces to the surface's width.
+void wrapped_note(WidgetUi& ui, Rgba colour, std::string_view text);
+
 // The hint a secret field shows while empty.
 std::string_view secret_hint(bool stored, std::string_view hint);
 

@@ -80,10 +80,13 @@ void shortcut_row(WidgetUi& ui, const ThemePalette& p, const ShortcutLine& line)
     }
     const Vec2 ds = painter.text_size(kRowFont, line.description);
     painter.text({x, r.center().y - ds.y * 0.5f}, kRowFont, p[kStrongText], line.description);
-    const std::vector<std::string> caps = shortcut_caps(line.keys);
+    std::vector<std::string> caps = shortcut_caps(line.keys);
     float right = r.max.x;
     const bool plain = caps.size() == 1 && caps[0].find(' ') != std::string::npos;
     for (auto it = caps.rbegin(); it != caps.rend(); ++it) {
+        // The text faces have no arrows; the icon font's stand in on the caps.
+        if (*it == "\u2190") *it = icon::text(icon::kArrowLeft);
+        if (*it == "\u2192") *it = icon::text(icon::kArrowRight);
         const Vec2 cs = painter.text_size(kCapFont, *it);
         if (plain) {
             painter.text({right - cs.x, r.center().y - cs.y * 0.5f}, kRowFont, p[kWeakText], *it);
