@@ -199,6 +199,15 @@ bool template_menu(DialogEnv& env, App& app, ChartStyle& working, bool& replaced
 
 }  // namespace
 
+bool chart_style_page(DialogEnv& env, std::uint8_t page, ChartStyle& style, const date::time_zone* exchange_zone) {
+    switch (page) {
+        case 1: return status_line_page(env, style);
+        case 2: return scales_page(env, style);
+        case 3: return canvas_page(env, style);
+        default: return chart_symbol_page(env, style, exchange_zone);
+    }
+}
+
 bool chart_settings_body(ChartSettingsState& s, App& app, DialogEnv& env) {
     Chart& chart = app.active_slot.chart;
     bool changed = false;
@@ -218,12 +227,7 @@ bool chart_settings_body(ChartSettingsState& s, App& app, DialogEnv& env) {
     ImGui::SameLine(0.0f, 0.0f);
     ImGui::BeginChild("##chart-page", {0.0f, 440.0f});
     ImGui::PushItemWidth(ImGui::GetContentRegionAvail().x - 12.0f);
-    switch (s.page) {
-        case 1: changed |= status_line_page(env, s.working_style); break;
-        case 2: changed |= scales_page(env, s.working_style); break;
-        case 3: changed |= canvas_page(env, s.working_style); break;
-        default: changed |= chart_symbol_page(env, s.working_style, chart.exchange_zone); break;
-    }
+    changed |= chart_style_page(env, s.page, s.working_style, chart.exchange_zone);
     ImGui::PopItemWidth();
     ImGui::EndChild();
     dialog_separator(env);

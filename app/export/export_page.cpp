@@ -183,7 +183,7 @@ void export_side(App& app, ExportImportPage& page, const ThemePalette& palette, 
         small_text(ui, palette[kWeakText], "Saved to " + home_relative_path(*page.saved_to));
         if (action_button(ui, palette, ActionKind::Secondary, true, "", "Show in folder").clicked)
             if (const std::filesystem::path parent = std::filesystem::path(*page.saved_to).parent_path(); !parent.empty())
-                (void)reveal_in_explorer(parent / ".");
+                if (auto shown = reveal_in_explorer(parent / "."); !shown) page.notice = "Couldn't open the folder: " + shown.error();
         ui.end_row();
     }
 }

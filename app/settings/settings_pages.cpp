@@ -6,21 +6,42 @@
 #include "app/settings/about_page.hpp"
 #include "app/settings/general_page.hpp"
 #include "app/settings/providers_page.hpp"
-#include "app/settings/settings_chart_colours.hpp"
+#include "app/dialogs/chart_settings.hpp"
+#include "app/dialogs/dialog_ui.hpp"
+#include "app/widgets/segmented.hpp"
 #include "app/settings/shortcuts_page.hpp"
 #include "app/shell/panel_env.hpp"
 #include "app/shell/shell_state.hpp"
 
+#include <imgui.h>
+
+#include <algorithm>
 #include <utility>
 
 namespace orv::app {
 
 namespace {
 
+constexpr SegmentOption kChartTabs[] = {{0, "Symbol"}, {1, "Status line"}, {2, "Scales and lines"}, {3, "Canvas"}};
+constexpr SegmentOption kNarrowChartTabs[] = {{0, "Symbol"}, {1, "Status"}, {2, "Scales"}, {3, "Canvas"}};
+
 void chart_page(App& app, PanelEnv& env, WidgetUi& ui) {
+    std::uint8_t& tab = app.settings.forms.chart_tab;
+    segmented_control(ui, env.palette, tab, ui.available_width() < 560.0f ? kNarrowChartTabs : kChartTabs, "chart-tabs");
+    ui.add_space(10.0f);
+    // The pages lay themselves out at the toolkit's cursor; the surface moves past what they took.
+    const Vec2 at = ui.cursor();
+    ImGui::SetCursorScreenPos({at.x, at.y});
+    ImGui::BeginGroup();
+    ImGui::PushItemWidth(std::max(120.0f, ui.available_width() - 12.0f));
+    DialogEnv denv{env.ui, env.fonts, env.palette};
     // Every change is on the chart at once: there is nothing to apply or cancel.
     ChartStyle style = app.active_slot.chart.style;
-    if (chart_colour_settings(ui, env.fonts, env.palette, style)) set_chart_style(app.active_slot.chart, std::move(style));
+    const bool changed = chart_style_page(denv, tab, style, app.active_slot.chart.exchange_zone);
+    ImGui::PopItemWidth();
+    ImGui::EndGroup();
+    ui.add_space(std::max(0.0f, ImGui::GetItemRectMax().y - at.y));
+    if (changed) set_chart_style(app.active_slot.chart, std::move(style));
 }
 
 }  // namespace

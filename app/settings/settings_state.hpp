@@ -94,6 +94,7 @@ struct AlertSwitches {
 
 // Lives while the window is open; closing it drops typed secrets with it.
 struct SettingsForms {
+    std::uint8_t chart_tab = 0;  // the Chart page's tab
     std::optional<ProviderForm> providers;
     std::optional<DeliveryForm> delivery;
     // Read when the General page first shows and after each change, not every frame.
