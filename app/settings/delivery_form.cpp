@@ -1,5 +1,6 @@
 #include "app/settings/delivery_form.hpp"
 
+#include "app/startup.hpp"
 #include "base/text.hpp"
 #include "base/thread.hpp"
 #include "core/secrets.hpp"
@@ -12,28 +13,18 @@ namespace {
 
 namespace entry = core::secret_entry;
 
-std::string setting_or_empty(core::Workspace& ws, std::string_view key) {
-    auto v = core::get_setting(ws, key);
-    return v && *v ? **v : std::string();
-}
-
-bool stored(platform::CredentialStore& store, std::string_view name) {
-    auto v = core::get_secret(store, name);
-    return v && !v->empty();
-}
-
 }  // namespace
 
 DeliveryForm load_delivery_form(core::Workspace& ws, platform::CredentialStore& store, bool read_store) {
     DeliveryForm f;
-    f.telegram_token_saved = read_store && stored(store, entry::telegram_bot_token);
-    f.telegram_chat_id = setting_or_empty(ws, "telegram_chat_id");
-    f.password_saved = read_store && stored(store, entry::email_smtp_password);
-    f.host = setting_or_empty(ws, "email_smtp_host");
-    f.port = setting_or_empty(ws, "email_smtp_port");
+    f.telegram_token_saved = read_store && core::get_secret(store, entry::telegram_bot_token);
+    f.telegram_chat_id = read_setting(ws, "telegram_chat_id").value_or("");
+    f.password_saved = read_store && core::get_secret(store, entry::email_smtp_password);
+    f.host = read_setting(ws, "email_smtp_host").value_or("");
+    f.port = read_setting(ws, "email_smtp_port").value_or("");
     if (f.port.empty()) f.port = "587";
-    f.user = setting_or_empty(ws, "email_smtp_user");
-    f.to = setting_or_empty(ws, "email_to");
+    f.user = read_setting(ws, "email_smtp_user").value_or("");
+    f.to = read_setting(ws, "email_to").value_or("");
     return f;
 }
 

@@ -5,6 +5,7 @@
 #include "app/dialogs/openers.hpp"
 #include "app/format.hpp"
 #include "app/main/desktop.hpp"
+#include "app/scripting/chart_scripts.hpp"
 #include "app/settings/background_alerts.hpp"
 #include "app/settings/delivery_page.hpp"
 #include "app/settings/general_settings.hpp"
@@ -52,6 +53,13 @@ void heading(WidgetUi& ui, const ThemePalette& p, std::string_view text) {
     gap(ui, 4.0f);
 }
 
+// Stores the choice; the scripts on charts and the editor follow it at once.
+void set_folder_setting(App& app, FolderKind kind, std::optional<std::filesystem::path> folder) {
+    store_folder_choice(app.workspace, app.folders, kind, std::move(folder));
+    if (kind == FolderKind::Scripts && app.chart_scripts)
+        app.chart_scripts->folder = current_folder(app.workspace.dir, app.folders, kind);
+}
+
 // The folder dialog's answer, when it has come.
 void take_folder_answer(App& app) {
     auto& pick = app.settings.folder_pick;
@@ -59,7 +67,7 @@ void take_folder_answer(App& app) {
     if (auto answer = pick->answer.try_recv()) {
         const FolderKind kind = pick->kind;
         pick.reset();
-        if (*answer) store_folder_choice(app.workspace, app.folders, kind, std::move(*answer));
+        if (*answer) set_folder_setting(app, kind, std::move(*answer));
         return;
     }
     if (pick->answer.disconnected()) pick.reset();
@@ -143,7 +151,7 @@ void folder_card(App& app, PanelEnv& env, WidgetUi& ui, FolderKind kind) {
         std::filesystem::create_directories(folder, ignored);
         (void)reveal_in_explorer(folder / ".");
     }
-    if (reset) store_folder_choice(app.workspace, app.folders, kind, std::nullopt);
+    if (reset) set_folder_setting(app, kind, std::nullopt);
 }
 
 void theme_cards(App& app, PanelEnv& env, WidgetUi& ui) {
@@ -264,34 +272,37 @@ void alerts_section(App& app, const ThemePalette& p, WidgetUi& ui) {
     }
 }
 
-}  // namespace
-
-void general_settings_page(App& app, PanelEnv& env, WidgetUi& ui) {
-    const ThemePalette& p = env.palette;
-    take_folder_answer(app);
-    heading(ui, p, "Folders");
+void folders_section(App& app, PanelEnv& env, WidgetUi& ui) {
     folder_card(app, env, ui, FolderKind::Scripts);
     gap(ui, 8.0f);
     folder_card(app, env, ui, FolderKind::Snapshots);
-    gap(ui, 22.0f);
-    heading(ui, p, "Theme");
-    theme_cards(app, env, ui);
-    gap(ui, 12.0f);
-    heading(ui, p, "Font");
-    font_picker(app, env, ui);
-    gap(ui, 12.0f);
-    heading(ui, p, "Symbol logos");
-    symbol_logos(app, p, ui);
-    gap(ui, 22.0f);
-    heading(ui, p, "Large numbers");
-    large_numbers(app, p, ui);
-    gap(ui, 22.0f);
-    heading(ui, p, "Price cache");
-    price_cache(app, env, ui);
-    gap(ui, 22.0f);
-    heading(ui, p, "Alerts");
-    alerts_section(app, p, ui);
-    gap(ui, 22.0f);
+}
+
+// The page's sections top to bottom: heading, body, space after.
+struct Section {
+    std::string_view heading;
+    void (*body)(App&, PanelEnv&, WidgetUi&);
+    float space_after;
+};
+constexpr Section kSections[] = {
+    {"Folders", folders_section, 22.0f},
+    {"Theme", theme_cards, 12.0f},
+    {"Font", font_picker, 12.0f},
+    {"Symbol logos", [](App& a, PanelEnv& e, WidgetUi& u) { symbol_logos(a, e.palette, u); }, 22.0f},
+    {"Large numbers", [](App& a, PanelEnv& e, WidgetUi& u) { large_numbers(a, e.palette, u); }, 22.0f},
+    {"Price cache", price_cache, 22.0f},
+    {"Alerts", [](App& a, PanelEnv& e, WidgetUi& u) { alerts_section(a, e.palette, u); }, 22.0f},
+};
+
+}  // namespace
+
+void general_settings_page(App& app, PanelEnv& env, WidgetUi& ui) {
+    take_folder_answer(app);
+    for (const Section& section : kSections) {
+        heading(ui, env.palette, section.heading);
+        section.body(app, env, ui);
+        gap(ui, section.space_after);
+    }
     alert_delivery_section(app, env, ui);
 }
 

@@ -1,5 +1,6 @@
 #include "app/settings/provider_form.hpp"
 
+#include "app/startup.hpp"
 #include "base/text.hpp"
 #include "core/db.hpp"
 #include "core/secrets.hpp"
@@ -17,16 +18,6 @@ namespace orv::app {
 namespace {
 
 namespace entry = core::secret_entry;
-
-std::string setting_or_empty(core::Workspace& ws, std::string_view key) {
-    auto v = core::get_setting(ws, key);
-    return v && *v ? **v : std::string();
-}
-
-bool stored(platform::CredentialStore& store, std::string_view name) {
-    auto v = core::get_secret(store, name);
-    return v && !v->empty();
-}
 
 TastytradeEnvironment environment_of(std::string_view profile) {
     if (profile == "sandbox") return TastytradeEnvironment::Sandbox;
@@ -85,18 +76,18 @@ std::string_view tastytrade_profile_text(TastytradeEnvironment env) {
 
 ProviderForm provider_settings_form(core::Workspace& ws, platform::CredentialStore& store, bool read_store) {
     ProviderForm f;
-    f.oanda_account = setting_or_empty(ws, "oanda_account");
-    const std::string url = setting_or_empty(ws, "ibkr_url");
+    f.oanda_account = read_setting(ws, "oanda_account").value_or("");
+    const std::string url = read_setting(ws, "ibkr_url").value_or("");
     f.use_gateway = !url.empty();
     f.gateway_url = url.empty() ? std::string(kDefaultGatewayUrl) : url;
-    f.sip = setting_or_empty(ws, "alpaca_sip") == "1";
-    f.oanda_live = setting_or_empty(ws, "oanda_live") == "1";
-    f.tastytrade = environment_of(setting_or_empty(ws, "tastytrade_profile"));
+    f.sip = read_setting(ws, "alpaca_sip").value_or("") == "1";
+    f.oanda_live = read_setting(ws, "oanda_live").value_or("") == "1";
+    f.tastytrade = environment_of(read_setting(ws, "tastytrade_profile").value_or(""));
     if (read_store) {
-        f.key_id_stored = stored(store, entry::alpaca_key_id);
-        f.secret_stored = stored(store, entry::alpaca_secret);
-        f.oanda_token_stored = stored(store, entry::oanda_token);
-        f.upstox_token_stored = stored(store, entry::upstox_token);
+        f.key_id_stored = core::get_secret(store, entry::alpaca_key_id).has_value();
+        f.secret_stored = core::get_secret(store, entry::alpaca_secret).has_value();
+        f.oanda_token_stored = core::get_secret(store, entry::oanda_token).has_value();
+        f.upstox_token_stored = core::get_secret(store, entry::upstox_token).has_value();
     }
     return f;
 }
@@ -116,7 +107,7 @@ std::expected<data::ProviderCredentials, std::string> save_provider_settings(Pro
     const std::string_view profile = tastytrade_profile_text(form.tastytrade);
     const std::string client = std::string(base::trim(form.tasty_client_secret));
     const std::string refresh = std::string(base::trim(form.tasty_refresh_token));
-    const bool same_profile = setting_or_empty(ws, "tastytrade_profile") == profile;
+    const bool same_profile = read_setting(ws, "tastytrade_profile").value_or("") == profile;
     if (!(same_profile && client.empty() && refresh.empty()) && form.tastytrade != TastytradeEnvironment::Disabled) {
         if (!client.empty() && !refresh.empty()) {
             std::string pair;

@@ -1,4 +1,4 @@
-#include "tests/app/app_test_util.hpp"
+#include "tests/app/settings_driver.hpp"
 
 #include <chrono>
 #include <thread>
@@ -6,8 +6,6 @@
 #include "tests/support/hang.hpp"
 
 #include "app/export/export_page.hpp"
-#include "app/settings/settings_frame.hpp"
-#include "app/shell/panel_env.hpp"
 #include "core/export/archive.hpp"
 #include "core/export/pending.hpp"
 #include "tests/core/workspace_export_fixture.hpp"
@@ -17,24 +15,15 @@ namespace {
 
 using testing_util::AppHarness;
 
-struct PageDriver {
-    AppHarness& h;
-    RecordingPainter painter;
-    void draw() {
-        painter.clear();
-        h.frames.frame([&] {
-            PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, h.app->theme.theme, 0.0};
-            settings_view_frame(*h.app, env, {{0, 0}, {1200, 2000}},
-                                [&](std::uint8_t, bool, WidgetUi& ui) { export_import_page(*h.app, env, ui); });
-        });
-    }
-    bool shows(std::string_view text) { return testing_util::text_rect(painter, text).has_value(); }
-    void click(std::string_view text) {
-        auto r = testing_util::text_rect(painter, text);
-        ASSERT_TRUE(r) << text;
-        testing_util::click_at(h.frames, r->center(), [&] { draw(); });
-    }
-};
+using PageDriver = testing_util::SettingsDriver;
+
+// An export of a filled workspace, written into `dir`.
+std::filesystem::path exported_file(const test::TempDir& dir, std::string_view name) {
+    core::export_test::fill_workspace(dir.path());
+    const auto file = dir / name;
+    EXPECT_TRUE(core::export_workspace(dir.path(), core::all_sections, file));
+    return file;
+}
 
 TEST(ExportImportPage, ThePreviewStagesTheTickedSectionsAndAsksForARestart) {
     AppHarness h;
@@ -42,11 +31,9 @@ TEST(ExportImportPage, ThePreviewStagesTheTickedSectionsAndAsksForARestart) {
     ASSERT_TRUE(app.app_lock);  // this window holds the workspace
     app.shell.settings_page = kExportImportPage;
     test::TempDir src;
-    core::export_test::fill_workspace(src.path());
-    const auto file = src / "mine.orvantis";
-    ASSERT_TRUE(core::export_workspace(src.path(), core::all_sections, file));
+    const auto file = exported_file(src, "mine.orvantis");
 
-    PageDriver d{h};
+    PageDriver d(h, 2000.0f);
     d.draw();
     EXPECT_TRUE(d.shows("API keys and passwords aren't included."));
     d.click("Select none");
@@ -84,11 +71,9 @@ TEST(ExportImportPage, CountsShowInFolderAndTheOtherWindowCheck) {
     App& app = *h.app;
     app.shell.settings_page = kExportImportPage;
     test::TempDir src;
-    core::export_test::fill_workspace(src.path());
-    const auto file = src / "mine.orvantis";
-    ASSERT_TRUE(core::export_workspace(src.path(), core::all_sections, file));
+    const auto file = exported_file(src, "mine.orvantis");
 
-    PageDriver d{h};
+    PageDriver d(h, 2000.0f);
     d.draw();
     ASSERT_TRUE(test::wait_until([&] {
         d.draw();
@@ -116,10 +101,8 @@ TEST(ExportImportPage, ADroppedFileOpensItsPreview) {
     App& app = *h.app;
     app.shell.settings_page = kExportImportPage;
     test::TempDir src;
-    core::export_test::fill_workspace(src.path());
-    const auto file = src / "dropped.orvantis";
-    ASSERT_TRUE(core::export_workspace(src.path(), core::all_sections, file));
-    PageDriver d{h};
+    const auto file = exported_file(src, "dropped.orvantis");
+    PageDriver d(h, 2000.0f);
     d.draw();
     app.dropped_files = {file.string(), (src / "second.orvantis").string()};
     d.draw();

@@ -14,10 +14,14 @@
 #include "core/workspace.hpp"
 #include "data/http.hpp"
 #include "platform/credentials.hpp"
+#include "tests/support/fake_smtp.hpp"
+#include "tests/support/hang.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/support/test_tls.hpp"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 
 namespace orv::app {
@@ -250,6 +254,44 @@ TEST(TestEmail, MissingFieldsAreSaidWithoutStartingASend) {
     DeliveryForm form = load_delivery_form(f.ws, f.store, true);
     send_test_email(form, f.ws, f.store, {});
     EXPECT_EQ(form.test_status->get(), kEmailFillIn);
+}
+
+TEST(TestEmail, SendsOnItsOwnThreadAndMasksThePasswordInTheOutcome) {
+    struct Case {
+        std::string auth_reply;
+        std::string status;
+    };
+    const Case cases[] = {
+        {"235 welcome", std::string(kTestSent)},
+        {"535 5.7.8 wrong password s3cret-pw", "permanent error (535): 5.7.8 wrong password \u2026"},
+    };
+    for (const Case& c : cases) {
+        test::FakeSmtp server("220 fake ESMTP", [&](const std::string& command) -> std::string {
+            if (command.starts_with("EHLO")) return "250-fake\r\n250-STARTTLS\r\n250 AUTH PLAIN LOGIN";
+            if (command == "STARTTLS") return "220 go ahead";
+            if (command == "AUTH PLAIN") return "334 ";
+            if (command.starts_with("AUTH PLAIN ") ||
+                (command.find(' ') == std::string::npos && command != "DATA" && command != "QUIT"))
+                return c.auth_reply;
+            if (command == "DATA") return "354 go on";
+            if (command == "QUIT") return "221 bye";
+            return "250 ok";
+        }, test::FakeSmtp::Tls::StartTls);
+        Fixture f;
+        DeliveryForm form = load_delivery_form(f.ws, f.store, true);
+        form.host = "127.0.0.1";
+        form.port = std::to_string(server.port());
+        form.user = "me@example.org";
+        form.to = "you@example.org";
+        form.password = "s3cret-pw";
+        // Shared with the thread, which may outlive a test that gave up on it.
+        auto repainted = std::make_shared<std::atomic<bool>>(false);
+        engine::SmtpOptions options;
+        options.extra_ca_file = test::TestCertificates::shared().ca_file().string();
+        send_test_email(form, f.ws, f.store, [repainted] { *repainted = true; }, options);
+        ASSERT_TRUE(test::wait_until([&] { return repainted->load(); })) << "the test e-mail never finished";
+        EXPECT_EQ(form.test_status->get(), c.status);
+    }
 }
 
 TEST(BackgroundAlerts, ModesWriteTheSwitchesAndTheLoginEntryOnlyWhenItChanges) {

@@ -1,11 +1,8 @@
 // The settings window in a headless frame: the General page switches the
 // theme and the number style for the whole window and stores both.
-#include "tests/app/app_test_util.hpp"
+#include "tests/app/settings_driver.hpp"
 
 #include "app/format.hpp"
-#include "app/settings/settings_frame.hpp"
-#include "app/settings/settings_pages.hpp"
-#include "app/shell/panel_env.hpp"
 #include "app/shell/shell_actions.hpp"
 #include "core/settings.hpp"
 
@@ -13,26 +10,7 @@ namespace orv::app {
 namespace {
 
 using testing_util::AppHarness;
-
-struct SettingsDriver {
-    explicit SettingsDriver(AppHarness& harness) : h(harness) {}
-    AppHarness& h;
-    RecordingPainter painter;
-    void draw() {
-        painter.clear();
-        h.frames.frame([&] {
-            PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, h.app->theme.theme, 0.0};
-            settings_view_frame(*h.app, env, {{0, 0}, {1200, 6000}},
-                                [&](std::uint8_t page, bool, WidgetUi& ui) { settings_pages(*h.app, env, page, ui); });
-        });
-    }
-    bool shows(std::string_view text) { return testing_util::text_rect(painter, text).has_value(); }
-    void click(std::string_view text) {
-        auto r = testing_util::text_rect(painter, text);
-        ASSERT_TRUE(r) << text;
-        testing_util::click_at(h.frames, r->center(), [&] { draw(); });
-    }
-};
+using testing_util::SettingsDriver;
 
 TEST(SettingsWindow, GeneralPageSwitchesTheThemeAndTheNumberStyle) {
     AppHarness h;
