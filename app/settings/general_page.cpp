@@ -214,7 +214,7 @@ void symbol_logos(App& app, const ThemePalette& p, WidgetUi& ui) {
     gap(ui, 10.0f);
     if (action_button(ui, p, ActionKind::Secondary, true, "", "Clear saved logos").clicked) {
         clear_saved_logo_files(app.workspace.dir / "logos");
-        app.logos.textures.clear();
+        app.logos.forget_all = true;
     }
 }
 
