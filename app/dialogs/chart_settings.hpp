@@ -18,7 +18,13 @@ struct Workspace;
 
 namespace orv::app {
 
+class App;
 struct DialogEnv;
+
+// The "Template" drop-down: save the style, apply defaults or a saved template.
+// True when it changed `working`; `replaced` when it went to the chart and
+// opened the save dialog.
+bool chart_settings_template_menu(DialogEnv& env, App& app, ChartStyle& working, bool& replaced);
 
 // The row labels the "Symbol" page shows for a chart type, headings included
 // (as "# Heading"), top to bottom.

@@ -37,9 +37,13 @@ void chart_page(App& app, PanelEnv& env, WidgetUi& ui) {
     DialogEnv denv{env.ui, env.fonts, env.palette};
     // Every change is on the chart at once: there is nothing to apply or cancel.
     ChartStyle style = app.active_slot.chart.style;
-    const bool changed = chart_style_page(denv, tab, style, app.active_slot.chart.exchange_zone);
+    bool changed = chart_style_page(denv, tab, style, app.active_slot.chart.exchange_zone);
+    ImGui::Dummy({1.0f, 14.0f});
+    bool replaced = false;
+    changed |= chart_settings_template_menu(denv, app, style, replaced);
     ImGui::PopItemWidth();
     ImGui::EndGroup();
+    if (replaced) return;
     ui.add_space(std::max(0.0f, ImGui::GetItemRectMax().y - at.y));
     if (changed) set_chart_style(app.active_slot.chart, std::move(style));
 }

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 
 namespace orv::app {
@@ -333,6 +334,29 @@ TEST(BackgroundAlerts, ModesWriteTheSwitchesAndTheLoginEntryOnlyWhenItChanges) {
         EXPECT_EQ(f.setting("alerts_at_login"), c.at_login_after);
         EXPECT_EQ(shown_background_mode(s), c.shown_after);
     }
+}
+
+TEST(BackgroundAlerts, AfterARestartWritesTheDesktopsAutostartEntryAndRemovesIt) {
+    Fixture f;
+    test::TempDir config;
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+    ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+    const auto entry = config / "autostart" / "orvantis-alerts.desktop";
+    AlertSwitches s = read_alert_switches(f.ws);
+    const SetAtLogin desktop = desktop_login_entry(f.dir.path());
+    EXPECT_EQ(apply_background_mode(f.ws, s, BackgroundMode::KeepCheckingAfterRestart, desktop), "");
+    EXPECT_TRUE(std::filesystem::exists(entry));
+    std::ifstream in(entry);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("--daemon"), std::string::npos) << text;
+    EXPECT_NE(text.find("--data-dir"), std::string::npos) << text;  // a test workspace is never the default one
+    EXPECT_EQ(f.setting("alerts_at_login"), "on");
+    EXPECT_EQ(apply_background_mode(f.ws, s, BackgroundMode::Pause, desktop), "");
+    EXPECT_FALSE(std::filesystem::exists(entry));
+    EXPECT_EQ(f.setting("alerts_at_login"), "off");
+    if (saved) ::setenv("XDG_CONFIG_HOME", saved->c_str(), 1);
+    else ::unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST(BackgroundAlerts, LoginCommandNamesOnlyAnotherWorkspace) {
