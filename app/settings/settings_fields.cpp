@@ -2,6 +2,7 @@
 
 #include "app/chart/draw/labels.hpp"
 #include "app/widgets/labels.hpp"
+#include "app/widgets/text_field.hpp"
 
 #include <imgui.h>
 
@@ -12,31 +13,17 @@ namespace orv::app {
 
 namespace {
 
-int grow(ImGuiInputTextCallbackData* data) {
-    if (data->EventFlag != ImGuiInputTextFlags_CallbackResize) return 0;
-    auto* text = static_cast<std::string*>(data->UserData);
-    text->resize(std::size_t(data->BufTextLen));
-    data->Buf = text->data();
-    return 0;
-}
-
 constexpr std::size_t kMaxFieldBytes = 4096;
 
-bool field_at(WidgetUi& ui, std::string_view id, std::string_view hint, std::string& text, ImGuiInputTextFlags flags) {
+bool field_at(WidgetUi& ui, std::string_view id, std::string_view hint, std::string& text, bool masked) {
     const float width = std::min(kSettingsFieldMaxWidth, std::max(40.0f, ui.available_width()));
     const Rect r = ui.allocate({width, ui.interaction_height});
     if (!ImGui::GetCurrentContext()) return false;
     ImGui::SetCursorScreenPos({r.min.x, r.min.y});
     ImGui::PushID(int(ui.id(id) & 0x7fffffff));
-    ImGui::SetNextItemWidth(width);
     const std::string hint_text(hint);
-    bool changed = ImGui::InputTextWithHint("##field", hint_text.c_str(), text.data(), text.capacity() + 1,
-                                            flags | ImGuiInputTextFlags_CallbackResize, grow, &text);
+    const bool changed = text_field("##field", hint_text.c_str(), text, width, kMaxFieldBytes, masked);
     ImGui::PopID();
-    if (text.size() > kMaxFieldBytes) {
-        text.resize(kMaxFieldBytes);
-        changed = true;
-    }
     return changed;
 }
 
@@ -51,11 +38,11 @@ void wrapped_note(WidgetUi& ui, Rgba colour, std::string_view text) {
 std::string_view secret_hint(bool stored, std::string_view hint) { return stored ? kSavedInKeychain : hint; }
 
 bool plain_field(WidgetUi& ui, std::string_view id, std::string_view hint, std::string& text) {
-    return field_at(ui, id, hint, text, ImGuiInputTextFlags_None);
+    return field_at(ui, id, hint, text, false);
 }
 
 bool secret_field(WidgetUi& ui, std::string_view id, std::string& text, bool stored, std::string_view hint) {
-    return field_at(ui, id, secret_hint(stored, hint), text, ImGuiInputTextFlags_Password);
+    return field_at(ui, id, secret_hint(stored, hint), text, true);
 }
 
 }  // namespace orv::app

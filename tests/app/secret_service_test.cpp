@@ -81,6 +81,16 @@ TEST(SecretServiceInner, KeyringRoundTrip) {
         auto in = keyring->take_stdin();
         ASSERT_TRUE(platform::write_all(in.get(), "test-password"));
     }  // closing stdin ends the password
+    // Nothing may ask for the Secret Service before this daemon holds its name:
+    // the bus would start a second, locked keyring for the asker.
+    ASSERT_TRUE(test::wait_until([] {
+        platform::ChildCommand ask{"dbus-send", {"--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                                                 "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
+                                                 "string:org.freedesktop.secrets"}};
+        auto answer = platform::run_with_limit(ask, "", test::kHangDeadline, 4096);
+        return answer && answer->out.find("boolean true") != std::string::npos;
+    }, test::kHangDeadline, std::chrono::milliseconds(100)))
+        << "the keyring daemon never took its name on the bus";
     std::unique_ptr<platform::CredentialStore> store;
     ASSERT_TRUE(test::wait_until([&] {
         store = platform::open_system_credential_store();

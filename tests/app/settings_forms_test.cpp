@@ -7,6 +7,7 @@
 #include "app/settings/delivery_form.hpp"
 #include "app/settings/general_settings.hpp"
 #include "app/settings/provider_form.hpp"
+#include "app/settings/settings_fields.hpp"
 #include "app/settings/settings_frame.hpp"
 #include "app/settings/shortcuts_page.hpp"
 #include "core/secrets.hpp"
@@ -436,6 +437,12 @@ TEST(SettingsWindow, StillTokenPicksAPage) {
         {"settings:nothing", 0}, {"providers", std::nullopt}, {nullptr, std::nullopt},
     };
     for (auto [still, page] : cases) EXPECT_EQ(settings_still_page(still), page) << (still ? still : "null");
+}
+
+TEST(SecretField, TheHintSaysWhenTheKeychainHoldsOne) {
+    EXPECT_EQ(secret_hint(true, "An app password, not your login"), "Saved in your keychain (paste to replace)");
+    EXPECT_EQ(secret_hint(false, "An app password, not your login"), "An app password, not your login");
+    EXPECT_EQ(secret_hint(false, ""), "");
 }
 
 TEST(ExportSide, UnsavedScriptWarning) {
