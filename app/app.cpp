@@ -156,6 +156,7 @@ void App::dispatch_hub_events() {
 
 void App::update(WindowFrame& frame) {
     shell.fullscreen = frame.fullscreen;
+    dropped_files = std::move(frame.dropped_files);
     if (!frame_wrapper_.run([&] { frame_body(*this, frame); })) recover_from_panic();
     if (export_page && export_page->close_window) frame.close_requested = true;  // restarts to apply the import
     if (shell.toggle_fullscreen) {

@@ -29,6 +29,7 @@
 #include "app/onboarding/onboarding_state.hpp"
 #include "app/paper/paper_state.hpp"
 #include "app/screener/screen_state.hpp"
+#include "app/settings/settings_state.hpp"
 #include "app/scripting/python_watch_state.hpp"
 #include "app/shell/shell_state.hpp"
 #include "app/snapshot/snapshot_state.hpp"
@@ -123,6 +124,7 @@ public:
     BottomPanelState bottom;
     EditorState editor;  // the script editor's documents and explorer (app/editor)
     ShellState shell;
+    SettingsState settings;  // the settings window's forms and what outlives them (app/settings)
     SnapshotState snapshot;
     StillStaging still;
 
@@ -132,6 +134,7 @@ public:
     std::optional<ModalDialog> modal;
     DialogsState dialogs;
     std::shared_ptr<ExportImportPage> export_page;  // the settings' export and import page (app/export)
+    std::vector<std::string> dropped_files;          // onto the window in this frame
 
     // What each frame draws (tests swap it).
     using FrameBody = void (*)(App& app, WindowFrame& frame);

@@ -264,6 +264,30 @@ std::string client_url_host(std::string_view url) {
     return out;
 }
 
+bool gateway_url_acceptable(std::string_view url) {
+    // The scheme must be typed in lower case; the parser itself would accept capitals.
+    const bool https = url.starts_with("https://");
+    if (!https && !url.starts_with("http://")) return false;
+    CURLU* u = curl_url();
+    if (u == nullptr) return false;
+    const std::string text(url);
+    bool ok = curl_url_set(u, CURLUPART_URL, text.c_str(), 0) == CURLUE_OK;
+    std::string host;
+    if (ok) {
+        char* h = nullptr;
+        ok = curl_url_get(u, CURLUPART_HOST, &h, 0) == CURLUE_OK && h != nullptr && *h != '\0';
+        if (h) {
+            host = h;
+            curl_free(h);
+        }
+    }
+    curl_url_cleanup(u);
+    if (!ok) return false;
+    if (https) return true;
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    return is_loopback_host(host);
+}
+
 std::string trim_gateway_url(std::string_view url) {
     while (!url.empty() && url.back() == '/') url.remove_suffix(1);
     return std::string(url);

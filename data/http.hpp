@@ -122,6 +122,9 @@ std::expected<std::uint16_t, ReplyError> http_stream(const HttpAgent& agent, con
 
 // The host of a URL as the HTTP client reads it (lower case, IPv6 without brackets); empty when unreadable.
 std::string client_url_host(std::string_view url);
+// A gateway address the client can reach: https anywhere, plain http only on
+// this machine, read by the client's own URL parser (never by a prefix test).
+bool gateway_url_acceptable(std::string_view url);
 
 // A GET whose 4xx or 5xx answer is `HttpStatus`; the body, read in full,
 // records the last-success time. `first_attempt` uses the agent's first-attempt limit.

@@ -3,6 +3,7 @@
 
 #include "app/chart/mod/saved.hpp"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,7 +18,13 @@ struct Workspace;
 
 namespace orv::app {
 
+class App;
 struct DialogEnv;
+
+// The "Template" drop-down: save the style, apply defaults or a saved template.
+// True when it changed `working`; `replaced` when it went to the chart and
+// opened the save dialog.
+bool chart_settings_template_menu(DialogEnv& env, App& app, ChartStyle& working, bool& replaced);
 
 // The row labels the "Symbol" page shows for a chart type, headings included
 // (as "# Heading"), top to bottom.
@@ -25,6 +32,10 @@ std::vector<std::string_view> symbol_page_rows(const ChartStyle& style);
 
 // The "Symbol" page; true when a row changed the style.
 bool chart_symbol_page(DialogEnv& env, ChartStyle& style, const date::time_zone* exchange_zone);
+
+// One of the four pages (0 Symbol, 1 Status line, 2 Scales and lines, 3 Canvas)
+// at the toolkit's cursor, as the dialog and the settings window show them.
+bool chart_style_page(DialogEnv& env, std::uint8_t page, ChartStyle& style, const date::time_zone* exchange_zone);
 
 // One transaction: every chart template loses its default mark, and the
 // named one gets it unless it had it. False, and nothing changes, on an error.

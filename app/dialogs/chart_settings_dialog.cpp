@@ -124,10 +124,7 @@ bool set_default_chart_template(core::Workspace& ws, std::string_view name, bool
     return true;
 }
 
-namespace {
-
-// The "Template" drop-down; true when it changed the working style.
-bool template_menu(DialogEnv& env, App& app, ChartStyle& working, bool& replaced) {
+bool chart_settings_template_menu(DialogEnv& env, App& app, ChartStyle& working, bool& replaced) {
     const char* popup = "##chart-template-menu";
     if (dialog_button(env, ActionKind::Secondary, true, std::string("Template  ") + std::string(kClosedListGlyph)))
         ImGui::OpenPopup(popup);
@@ -197,7 +194,14 @@ bool template_menu(DialogEnv& env, App& app, ChartStyle& working, bool& replaced
     return changed;
 }
 
-}  // namespace
+bool chart_style_page(DialogEnv& env, std::uint8_t page, ChartStyle& style, const date::time_zone* exchange_zone) {
+    switch (page) {
+        case 1: return status_line_page(env, style);
+        case 2: return scales_page(env, style);
+        case 3: return canvas_page(env, style);
+        default: return chart_symbol_page(env, style, exchange_zone);
+    }
+}
 
 bool chart_settings_body(ChartSettingsState& s, App& app, DialogEnv& env) {
     Chart& chart = app.active_slot.chart;
@@ -218,17 +222,12 @@ bool chart_settings_body(ChartSettingsState& s, App& app, DialogEnv& env) {
     ImGui::SameLine(0.0f, 0.0f);
     ImGui::BeginChild("##chart-page", {0.0f, 440.0f});
     ImGui::PushItemWidth(ImGui::GetContentRegionAvail().x - 12.0f);
-    switch (s.page) {
-        case 1: changed |= status_line_page(env, s.working_style); break;
-        case 2: changed |= scales_page(env, s.working_style); break;
-        case 3: changed |= canvas_page(env, s.working_style); break;
-        default: changed |= chart_symbol_page(env, s.working_style, chart.exchange_zone); break;
-    }
+    changed |= chart_style_page(env, s.page, s.working_style, chart.exchange_zone);
     ImGui::PopItemWidth();
     ImGui::EndChild();
     dialog_separator(env);
     bool replaced = false;
-    changed |= template_menu(env, app, s.working_style, replaced);
+    changed |= chart_settings_template_menu(env, app, s.working_style, replaced);
     same_line();
     push_right(dialog_button_width(env, "Cancel") + dialog_button_width(env, "Ok") + 8.0f);
     const bool cancel = dialog_button(env, ActionKind::Secondary, true, "Cancel");

@@ -1,7 +1,7 @@
 #include "app/dialogs/dialog_ui.hpp"
 
 #include "app/dialogs/color/exact_entry.hpp"
-#include "app/multi/form_rows.hpp"
+#include "app/settings/form_rows.hpp"
 #include "app/ui/context.hpp"
 #include "app/ui/font_atlas.hpp"
 #include "app/ui/imgui_painter.hpp"

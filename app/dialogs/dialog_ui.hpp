@@ -3,7 +3,7 @@
 // drop-down lists, text lines and the buttons of the shared widget set.
 #pragma once
 
-#include "app/multi/form_rows.hpp"
+#include "app/settings/form_rows.hpp"
 #include "app/theme.hpp"
 #include "app/ui/painter.hpp"
 #include "app/widgets/buttons.hpp"

@@ -23,9 +23,7 @@ namespace orv::app {
 
 std::filesystem::path editor_scripts_folder(App& app) {
     if (app.chart_scripts) return app.chart_scripts->folder;
-    auto setting = core::get_setting(app.workspace, "scripts_folder");
-    return scripts_folder_path(app.workspace.dir,
-                               setting && *setting && !(*setting)->empty() ? **setting : std::optional<std::string>());
+    return app.folders.scripts ? *app.folders.scripts : scripts_folder_path(app.workspace.dir, std::nullopt);
 }
 
 std::string os_error_text(const std::error_code& ec) { return ec.message(); }

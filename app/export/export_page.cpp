@@ -6,6 +6,8 @@
 #include <fmt/ranges.h>
 
 #include "app/app.hpp"
+#include "app/main/desktop.hpp"
+#include "app/settings/general_settings.hpp"
 #include "app/main/window.hpp"
 #include "app/save_now.hpp"
 #include "app/shell/panel_env.hpp"
@@ -33,6 +35,8 @@ constexpr std::string_view kReplaceHelp = "Removes what's here for the items tic
 constexpr std::string_view kNothingToImport = "This file has nothing in it to import.";
 constexpr std::string_view kNotReady = "Couldn't get the import ready.";
 constexpr std::string_view kWebhookChoice = "Include webhook addresses (their paths often hold secrets)";
+
+constexpr FontSpec kCountFont{FontFamily::Proportional, 12.5f};
 
 constexpr std::string_view kNoChooserForFiles = "No file chooser was found on this desktop. Install zenity to choose a file.";
 
@@ -95,11 +99,39 @@ void start_sending(const std::filesystem::path& folder, ExportImportPage& page, 
         folder, std::move(code));
 }
 
-void preview_received(ExportImportPage& page, ReceivedExport got) {
-    page.import_path = got.path.string();
-    page.import_source = std::move(got.peer);
+using Counts = std::optional<std::array<std::uint64_t, 11>>;
+
+void start_counting(ExportImportPage& page, const std::filesystem::path& folder) {
+    page.counting = on_worker<Counts>("export-count", [folder]() -> Counts {
+        auto counts = core::workspace_section_counts(folder);
+        if (!counts) return std::nullopt;
+        std::array<std::uint64_t, 11> out{};
+        for (auto [s, n] : *counts) out[static_cast<std::size_t>(s)] = n;
+        return out;
+    });
+}
+
+bool page_idle(const ExportImportPage& page) {
+    return !page.choosing_export && !page.exporting && !page.choosing_import && !page.reading && !page.staging &&
+           !page.preview && !page.sending && !page.receiving;
+}
+
+void start_reading(ExportImportPage& page, std::string path, std::string source = {}) {
+    page.import_path = std::move(path);
+    page.import_source = std::move(source);
     page.reading = on_worker<core::StorageResult<core::ImportPreview>>(
         "import-preview", [path = page.import_path] { return core::preview_import(path); });
+}
+
+std::uint64_t unsaved_script_count(const App& app) {
+    std::uint64_t n = 0;
+    for (const EditorDoc& d : app.editor.docs)
+        if (!d.read_only && d.text != d.saved_text) ++n;
+    return n;
+}
+
+void preview_received(ExportImportPage& page, ReceivedExport got) {
+    start_reading(page, got.path.string(), std::move(got.peer));
 }
 
 // While a transfer runs the page is its panel alone; true when it drew one.
@@ -141,6 +173,7 @@ bool transfer_panels(App& app, ExportImportPage& page, const ThemePalette& palet
 
 void step_workers(App& app, ExportImportPage& page) {
     const std::filesystem::path folder = app.workspace.dir;
+    if (auto counted = take(page.counting, Counts())) page.counts = counted->value_or(std::array<std::uint64_t, 11>{});
     if (auto chosen = take(page.choosing_export, DialogOutcome(std::unexpected(std::string(kFileChooserFailed))))) {
         if (!*chosen) page.notice = chooser_failure(chosen->error());
         else if (**chosen) {
@@ -162,12 +195,7 @@ void step_workers(App& app, ExportImportPage& page) {
     }
     if (auto chosen = take(page.choosing_import, DialogOutcome(std::unexpected(std::string(kFileChooserFailed))))) {
         if (!*chosen) page.notice = chooser_failure(chosen->error());
-        else if (**chosen) {
-            page.import_path = ***chosen;
-            page.import_source.clear();
-            page.reading = on_worker<core::StorageResult<core::ImportPreview>>(
-                "import-preview", [path = page.import_path] { return core::preview_import(path); });
-        }
+        else if (**chosen) start_reading(page, ***chosen);
     }
     if (auto read = take(page.reading, core::StorageResult<core::ImportPreview>(
                                            std::unexpected(core::StorageError::message(std::string(kNotReady)))))) {
@@ -193,12 +221,18 @@ void export_side(App& app, ExportImportPage& page, const ThemePalette& palette, 
     if (pill_button(ui, palette, "Select all", false).clicked) page.include.fill(true);
     if (pill_button(ui, palette, "Select none", false).clicked) page.include.fill(false);
     ui.end_row();
+    const float right = ui.cursor().x + ui.available_width();
     for (core::Section s : core::all_sections) {
         bool& flag = page.include[static_cast<std::size_t>(s)];
-        check_box(ui, palette, flag, core::section_label(s));
+        const Response row = check_box(ui, palette, flag, core::section_label(s));
+        const std::string count = std::to_string(page.counts[static_cast<std::size_t>(s)]);
+        const Vec2 size = ui.painter().text_size(kCountFont, count);
+        ui.painter().text({right - size.x, row.rect.center().y - size.y * 0.5f}, kCountFont, palette[kFaintText], count);
     }
     check_box(ui, palette, page.include_webhooks, kWebhookChoice);
     small_text(ui, palette[kWeakText], kSecretsLeftOut);
+    if (page.include[static_cast<std::size_t>(core::Section::Scripts)])
+        if (auto warning = unsaved_scripts_warning(unsaved_script_count(app))) small_text(ui, palette[kWarning], *warning);
     const bool busy = page.choosing_export || page.exporting;
     bool any = false;
     for (bool b : page.include) any |= b;
@@ -213,7 +247,14 @@ void export_side(App& app, ExportImportPage& page, const ThemePalette& palette, 
         save_workspace_now(app);  // the export then holds what is on screen
         start_sending(app.workspace.dir, page);
     }
-    if (page.saved_to) small_text(ui, palette[kWeakText], "Saved to " + *page.saved_to);
+    if (page.saved_to) {
+        ui.begin_row(30.0f);
+        small_text(ui, palette[kWeakText], "Saved to " + home_relative_path(*page.saved_to));
+        if (action_button(ui, palette, ActionKind::Secondary, true, "", "Show in folder").clicked)
+            if (const std::filesystem::path parent = std::filesystem::path(*page.saved_to).parent_path(); !parent.empty())
+                if (auto shown = reveal_in_explorer(parent / "."); !shown) page.notice = "Couldn't open the folder: " + shown.error();
+        ui.end_row();
+    }
 }
 
 void import_side(App& app, ExportImportPage& page, const ThemePalette& palette, WidgetUi& ui) {
@@ -264,8 +305,12 @@ void import_side(App& app, ExportImportPage& page, const ThemePalette& palette, 
     choice_value(ui, palette, page.replace, false, "Merge");
     choice_value(ui, palette, page.replace, true, "Replace");
     small_text(ui, palette[kWeakText], page.replace ? kReplaceHelp : kMergeHelp);
+    // Another window holds the workspace: its next save would undo the import.
+    const bool other_window = !app.app_lock && !headless();
+    if (other_window) small_text(ui, palette[kWarning], kOtherWindow);
     const std::string_view label = page.staging ? "Importing" : page.replace ? "Replace and restart" : "Import and restart";
-    if (action_button(ui, palette, page.replace ? ActionKind::Danger : ActionKind::Primary, any && !busy, "", label).clicked) {
+    if (action_button(ui, palette, page.replace ? ActionKind::Danger : ActionKind::Primary,
+                      any && !busy && !other_window, "", label).clicked) {
         core::StageChoice choice;
         for (core::Section s : core::all_sections)
             if (page.ticked[static_cast<std::size_t>(s)]) choice.items.push_back(s);
@@ -297,9 +342,10 @@ void show_import_preview(ExportImportPage& page, std::string path, core::ImportP
 void stage_transfer_page(App& app, std::string_view word) {
     constexpr std::string_view kSampleCode = "428913";
     constexpr std::string_view kSamplePeer = "Laptop";
+    // Opening the window may start the page afresh, so the page is taken after it.
+    if (app.shell.settings_page != kExportImportPage) toggle_settings_page(app, kExportImportPage);
     if (!app.export_page) app.export_page = std::make_shared<ExportImportPage>();
     ExportImportPage& page = *app.export_page;
-    if (app.shell.settings_page != kExportImportPage) toggle_settings_page(app, kExportImportPage);
     const auto colon = word.find(':');
     std::string_view step = word.substr(0, colon);
     const std::optional<std::string> arg =
@@ -357,10 +403,19 @@ void stage_transfer_page(App& app, std::string_view word) {
 }
 
 void export_import_page(App& app, PanelEnv& env, WidgetUi& ui) {
-    if (!app.export_page) app.export_page = std::make_shared<ExportImportPage>();
+    if (!app.export_page) {
+        app.export_page = std::make_shared<ExportImportPage>();
+        start_counting(*app.export_page, app.workspace.dir);
+    }
     ExportImportPage& page = *app.export_page;
     if (page.device_name.empty()) page.device_name = this_device_name();
     step_workers(app, page);
+    // A file dropped onto the window while nothing else runs is previewed; only the first counts.
+    if (!app.dropped_files.empty() && page_idle(page)) {
+        page.import_tab = true;
+        page.notice.reset();
+        start_reading(page, app.dropped_files.front());
+    }
     const ThemePalette& palette = env.palette;
     if (transfer_panels(app, page, palette, ui)) return;
     ui.begin_row(ui.interaction_height);
@@ -371,6 +426,30 @@ void export_import_page(App& app, PanelEnv& env, WidgetUi& ui) {
     if (page.import_tab) import_side(app, page, palette, ui);
     else export_side(app, page, palette, ui);
     if (page.notice) small_text(ui, palette[kDown], *page.notice);
+}
+
+std::optional<std::string> unsaved_scripts_warning(std::uint64_t count) {
+    if (count == 0) return std::nullopt;
+    if (count == 1) return std::string("1 script has unsaved changes. Save it to include them.");
+    return fmt::format("{} scripts have unsaved changes. Save them to include them.", count);
+}
+
+void export_page_opened(App& app) {
+    core::remove_transfer_files(app.workspace.dir);
+    if (app.export_page && page_idle(*app.export_page) && !app.export_page->counting) app.export_page.reset();
+}
+
+void export_page_closed(App& app) {
+    // A device transfer does not outlive its window: its thread ends, its files go.
+    if (app.export_page) {
+        if (app.export_page->sending) end_send_session(*app.export_page->sending, app.workspace.dir);
+        if (app.export_page->receiving) stop_receive_session(*app.export_page->receiving);
+        app.export_page->sending.reset();
+        app.export_page->receiving.reset();
+    }
+    core::remove_transfer_files(app.workspace.dir);
+    // Work under way keeps its page, so its result is still taken when the window opens again.
+    if (app.export_page && page_idle(*app.export_page)) app.export_page.reset();
 }
 
 }  // namespace orv::app

@@ -8,6 +8,7 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/chart/media/file_dialog.hpp"
 #include "app/transfer/transfer_state.hpp"
@@ -47,12 +48,24 @@ struct ExportImportPage {
     std::uint16_t port = data::transfer::kTransferPort;
     // Staged: the window closes and the program starts again to apply it.
     bool close_window = false;
+    // Items per section in the workspace, counted on a worker (all 0 until then or when counting failed).
+    std::array<std::uint64_t, 11> counts{};
+    std::optional<base::Receiver<std::optional<std::array<std::uint64_t, 11>>>> counting;
 };
 
 void export_import_page(App& app, PanelEnv& env, WidgetUi& ui);
 
 // A still picture's "transfer:" word: the page opened in a sample state.
 void stage_transfer_page(App& app, std::string_view word);
+
+// The settings window opened or closed: leftover transfer files go, and an
+// idle page starts afresh the next time it shows.
+void export_page_opened(App& app);
+void export_page_closed(App& app);
+
+// "1 script has unsaved changes. …", or nothing for none.
+std::optional<std::string> unsaved_scripts_warning(std::uint64_t count);
+inline constexpr std::string_view kOtherWindow = "Orvantis is open in another window. Close it, then import.";
 
 // Shows a file's preview: every section with items that reads is ticked, Merge is chosen.
 void show_import_preview(ExportImportPage& page, std::string path, core::ImportPreview preview);

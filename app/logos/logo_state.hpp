@@ -31,6 +31,8 @@ struct LogoState {
     std::unordered_map<std::string, std::optional<TextureId>> textures;
     bool enabled = true;
     bool demo = false;
+    // Saved logos were cleared: the next intake releases every texture and starts afresh.
+    bool forget_all = false;
 };
 
 }  // namespace orv::app

@@ -87,6 +87,18 @@ void scale_to_points(ImGuiIO& io, ImGuiContext* context, float scale, int first_
 // Notes the physical key behind each printable key press before the toolkit
 // sees it (the toolkit chains this callback): GLFW's key code is the key's
 // place on a U.S. layout, its key name the character the layout puts there.
+// Files dropped onto the window; GLFW reports them while it polls events, on
+// the interface thread, and the next frame takes them.
+std::vector<std::string>& dropped_paths() {
+    static std::vector<std::string> paths;
+    return paths;
+}
+
+void note_dropped_files(GLFWwindow*, int count, const char** paths) {
+    for (int i = 0; i < count; ++i)
+        if (paths[i]) dropped_paths().emplace_back(paths[i]);
+}
+
 void note_key_place(GLFWwindow*, int key, int scancode, int action, int) {
     if (action != GLFW_PRESS || key < GLFW_KEY_SPACE || key > GLFW_KEY_GRAVE_ACCENT) return;
     char physical = char(key);
@@ -257,6 +269,7 @@ std::expected<void, std::string> open_native_window(NativeWindow& w, const Windo
     io.IniFilename = nullptr;  // the toolkit's memory lives in the window store
     io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
     glfwSetKeyCallback(window, &note_key_place);
+    glfwSetDropCallback(window, &note_dropped_files);
     w.backend_glfw = ImGui_ImplGlfw_InitForOpenGL(window, true);
     w.backend_gl = ImGui_ImplOpenGL3_Init("#version 330 core");
     if (!w.backend_glfw || !w.backend_gl) return std::unexpected(std::string("the OpenGL renderer could not be set up"));
@@ -369,6 +382,7 @@ std::pair<int, int> draw_frame(NativeWindow& w, WindowApp& app, UiContext& ui, F
     frame.textures = &textures;
     frame.pixels_per_point = io.DisplayFramebufferScale.x;
     frame.fullscreen = glfwGetWindowMonitor(w.window) != nullptr;
+    frame.dropped_files = std::exchange(dropped_paths(), {});
     app.update(frame);
     if (frame.toggle_fullscreen) flip_fullscreen(w.window);
     loop.screenshot.reset();

@@ -20,9 +20,7 @@ namespace orv::app {
 
 std::shared_ptr<ChartScriptsState> make_chart_scripts(App& app) {
     auto st = std::make_shared<ChartScriptsState>();
-    auto folder_setting = core::get_setting(app.workspace, "scripts_folder");
-    st->folder = scripts_folder_path(app.workspace.dir,
-                                     folder_setting && *folder_setting ? **folder_setting : std::optional<std::string>());
+    st->folder = app.folders.scripts ? *app.folders.scripts : scripts_folder_path(app.workspace.dir, std::nullopt);
     st->libraries.poll(st->folder);  // the first read of the Pine libraries starts now, off this thread
     auto held = core::get_setting(app.workspace, kPythonHeldKey);
     st->held = parse_python_held(held ? *held : std::nullopt, !held.has_value());

@@ -7,8 +7,8 @@
 #include "app/layout_replay/layout_replay_bar.hpp"
 #include "app/multi/grid.hpp"
 #include "app/multi/layout_ops.hpp"
-#include "app/multi/settings_frame.hpp"
-#include "app/multi/settings_pages.hpp"
+#include "app/settings/settings_frame.hpp"
+#include "app/settings/settings_pages.hpp"
 #include "app/ui/context.hpp"
 #include "app/ui/input.hpp"
 

@@ -4,17 +4,23 @@
 #include "app/chart/replay/chart_replay.hpp"
 #include "app/dialogs/openers.hpp"
 #include "app/later.hpp"
+#include "app/settings/settings_window.hpp"
 
 namespace orv::app {
 
 void open_modal(App& app, ModalDialog dialog) { app.modal = std::move(dialog); }
 
 void toggle_settings_page(App& app, std::uint8_t page) {
-    if (app.shell.settings_page == page) app.shell.settings_page.reset();
-    else app.shell.settings_page = page;
+    if (app.shell.settings_page == page) return close_settings_page(app);
+    if (!app.shell.settings_page) settings_window_opened(app);
+    app.shell.settings_page = page;
 }
 
-void close_settings_page(App& app) { app.shell.settings_page.reset(); }
+void close_settings_page(App& app) {
+    if (!app.shell.settings_page) return;
+    app.shell.settings_page.reset();
+    settings_window_closed(app);
+}
 
 void request_fullscreen_toggle(App& app) { app.shell.toggle_fullscreen = true; }
 
@@ -25,7 +31,7 @@ void note_explorer_keys(App& app, bool has_keys, std::uint64_t frame) {
 
 void open_market_overview(App& app, bool open) {
     app.arrangement.overview = open;
-    if (open) app.shell.settings_page.reset();
+    if (open) close_settings_page(app);
 }
 
 void request_window_screenshot(App& app, SnapshotTarget target) { app.snapshot.request = target; }

@@ -170,7 +170,7 @@ Rect shell_top_bar(App& app, PanelEnv& env, bool compact, Rect area) {
 
     if (bar_button(w, row, "sh-settings", icon::text(icon::kGear), "", "Settings", shell.settings_page.has_value())
             .clicked) {
-        if (shell.settings_page) shell.settings_page.reset();
+        if (shell.settings_page) close_settings_page(app);
         else toggle_settings_page(app, 0);
     }
     menu_button(env.ui, bar_button(w, row, "sh-snapshot", icon::text(icon::kCamera), "", "Take a snapshot (Alt+S)", false),

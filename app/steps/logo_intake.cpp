@@ -7,6 +7,12 @@
 namespace orv::app {
 
 void drain_logo_images(LogoState& logos, TextureStore* textures) {
+    if (logos.forget_all) {
+        logos.forget_all = false;
+        for (const auto& [key, texture] : logos.textures)
+            if (texture && textures) textures->release(*texture);
+        logos.textures.clear();
+    }
     if (!logos.images) return;
     while (std::optional<LogoImage> msg = logos.images->try_recv()) {
         std::optional<TextureId> texture;

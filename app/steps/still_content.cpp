@@ -7,7 +7,7 @@
 #include "app/indices/index_editor.hpp"
 #include "app/multi/layout_ops.hpp"
 #include "app/export/export_page.hpp"
-#include "app/multi/settings_frame.hpp"
+#include "app/settings/settings_frame.hpp"
 #include "app/chart/mod/drawing_tools.hpp"
 #include "app/later.hpp"
 #include "app/paper/paper_ops.hpp"
@@ -135,6 +135,7 @@ void still_content_step(App& app, WindowFrame&) {
 void continue_construction(App& app, const char* still) {
     if (!still) return;
     app.still.settings = settings_still_options(still);
+    if (auto page = settings_still_page(still)) toggle_settings_page(app, *page);
     std::string_view rest = still;
     while (!rest.empty()) {
         const auto comma = rest.find(',');

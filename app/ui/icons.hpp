@@ -11,6 +11,7 @@ namespace orv::app::icon {
 
 inline constexpr char32_t kWarningCircle = 0xE006;  // alert pop-ups
 inline constexpr char32_t kArrowLeft = 0xE058;      // the onboarding "Back" button
+inline constexpr char32_t kArrowRight = 0xE06C;     // a key cap of the shortcuts list
 inline constexpr char32_t kCamera = 0xE10E;
 inline constexpr char32_t kFloppyDisk = 0xE248;     // save
 inline constexpr char32_t kStar = 0xE46A;           // outline star
@@ -144,7 +145,7 @@ inline constexpr std::array kInterfaceIcons{
     kPlus, kRowsPlusBottom, kCaretRight, kListDashes, kX, kArrowLineUp,
     kDialogMovingAverages, kDialogBands, kDialogOscillators, kDialogVolume, kDialogInsert, kDialogStatusLine,
     kDialogScales, kDialogCanvas, kDialogScale,
-    kWarningCircle, kArrowLeft, kCamera, kFloppyDisk, kStar, kTrash, kWallet, kRewind, kMagnifier,
+    kWarningCircle, kArrowLeft, kArrowRight, kCamera, kFloppyDisk, kStar, kTrash, kWallet, kRewind, kMagnifier,
     kPlusCircle, kCaretDown, kCaretUp, kFunction, kSquaresFour, kUndo, kRedo, kGear, kCornersOut, kCornersIn,
     kFolderSimple, kLayout, kRestore, kMaximize, kCaretDoubleRight, kCaretDoubleLeft, kSun, kMoon, kKeyboard,
     kChartLine, kTable, kImportDone, kImportFailed, kListBullets, kBellSimple, kTreeStructure, kFire,

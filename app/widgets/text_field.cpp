@@ -24,11 +24,12 @@ struct FieldDrawn {
 
 }  // namespace
 
-bool text_field(const char* id, const char* hint, std::string& text, float width, std::size_t max_bytes) {
+bool text_field(const char* id, const char* hint, std::string& text, float width, std::size_t max_bytes, bool masked) {
     ImGui::SetNextItemWidth(width);
     // The toolkit grows the string through the callback; capacity() + 1 counts the terminating zero.
-    bool changed = ImGui::InputTextWithHint(id, hint, text.data(), text.capacity() + 1,
-                                            ImGuiInputTextFlags_CallbackResize, grow_text_field, &text);
+    const ImGuiInputTextFlags flags =
+        ImGuiInputTextFlags_CallbackResize | (masked ? ImGuiInputTextFlags_Password : ImGuiInputTextFlags_None);
+    bool changed = ImGui::InputTextWithHint(id, hint, text.data(), text.capacity() + 1, flags, grow_text_field, &text);
     if (text.size() > max_bytes) {
         text.resize(max_bytes);
         changed = true;

@@ -11,8 +11,10 @@ namespace orv::app {
 
 class UiContext;
 
-// True when the text changed this frame. `max_bytes` caps what can be typed.
-bool text_field(const char* id, const char* hint, std::string& text, float width, std::size_t max_bytes = 4096);
+// True when the text changed this frame. `max_bytes` caps what can be typed;
+// a `masked` field draws every character as the mask (secrets).
+bool text_field(const char* id, const char* hint, std::string& text, float width, std::size_t max_bytes = 4096,
+                bool masked = false);
 
 // The field just drawn takes the keyboard. The toolkit hands it over in the
 // next frame, so that frame is drawn at once and the window's own keys stand

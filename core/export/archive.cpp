@@ -198,4 +198,17 @@ std::vector<std::pair<Section, std::uint64_t>> manifest_section_counts(const Man
     return out;
 }
 
+StorageResult<std::vector<std::pair<Section, std::uint64_t>>> workspace_section_counts(
+    const std::filesystem::path& data_folder) {
+    auto db = open_workspace_in(data_folder);
+    if (!db) return std::unexpected(std::move(db.error()));
+    std::vector<std::pair<Section, std::uint64_t>> out;
+    for (Section s : all_sections) {
+        auto data = read_export_section(*db, data_folder, s);
+        if (!data) return std::unexpected(std::move(data.error()));
+        out.emplace_back(s, data->count);
+    }
+    return out;
+}
+
 }  // namespace orv::core

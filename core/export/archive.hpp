@@ -45,6 +45,10 @@ StorageResult<Manifest> export_workspace(const std::filesystem::path& data_folde
 // The alerts document with every alert's webhook address emptied.
 std::string without_webhooks(const std::string& alerts_document);
 
+// Items per section in the workspace now, every section in section order.
+StorageResult<std::vector<std::pair<Section, std::uint64_t>>> workspace_section_counts(
+    const std::filesystem::path& data_folder);
+
 // The sections an archive holds, with counts above 0, in section order.
 std::vector<std::pair<Section, std::uint64_t>> manifest_section_counts(const Manifest& m);
 

@@ -1,11 +1,11 @@
-#include "tests/app/app_test_util.hpp"
+#include "tests/app/settings_driver.hpp"
 
 #include <chrono>
 #include <thread>
 
+#include "tests/support/hang.hpp"
+
 #include "app/export/export_page.hpp"
-#include "app/multi/settings_frame.hpp"
-#include "app/shell/panel_env.hpp"
 #include "core/export/archive.hpp"
 #include "core/export/pending.hpp"
 #include "tests/core/workspace_export_fixture.hpp"
@@ -17,35 +17,25 @@ namespace {
 
 using testing_util::AppHarness;
 
-struct PageDriver {
-    AppHarness& h;
-    RecordingPainter painter;
-    void draw() {
-        painter.clear();
-        h.frames.frame([&] {
-            PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, h.app->theme.theme, 0.0};
-            settings_view_frame(*h.app, env, {{0, 0}, {1200, 2000}},
-                                [&](std::uint8_t, bool, WidgetUi& ui) { export_import_page(*h.app, env, ui); });
-        });
-    }
-    bool shows(std::string_view text) { return testing_util::text_rect(painter, text).has_value(); }
-    void click(std::string_view text) {
-        auto r = testing_util::text_rect(painter, text);
-        ASSERT_TRUE(r) << text;
-        testing_util::click_at(h.frames, r->center(), [&] { draw(); });
-    }
-};
+using PageDriver = testing_util::SettingsDriver;
+
+// An export of a filled workspace, written into `dir`.
+std::filesystem::path exported_file(const test::TempDir& dir, std::string_view name) {
+    core::export_test::fill_workspace(dir.path());
+    const auto file = dir / name;
+    EXPECT_TRUE(core::export_workspace(dir.path(), core::all_sections, file));
+    return file;
+}
 
 TEST(ExportImportPage, ThePreviewStagesTheTickedSectionsAndAsksForARestart) {
     AppHarness h;
     App& app = *h.app;
+    ASSERT_TRUE(app.app_lock);  // this window holds the workspace
     app.shell.settings_page = kExportImportPage;
     test::TempDir src;
-    core::export_test::fill_workspace(src.path());
-    const auto file = src / "mine.orvantis";
-    ASSERT_TRUE(core::export_workspace(src.path(), core::all_sections, file));
+    const auto file = exported_file(src, "mine.orvantis");
 
-    PageDriver d{h};
+    PageDriver d(h, 2000.0f);
     d.draw();
     EXPECT_TRUE(d.shows("API keys and passwords aren't included."));
     d.click("Select none");
@@ -76,6 +66,56 @@ TEST(ExportImportPage, ThePreviewStagesTheTickedSectionsAndAsksForARestart) {
                                    R"("indices","paper","scripts","screener","lab"],"mode":"Merge","backup":")"))
         << staged;
     EXPECT_EQ(staged.find("delivery"), std::string::npos);
+}
+
+TEST(ExportImportPage, CountsShowInFolderAndTheOtherWindowCheck) {
+    AppHarness h;
+    App& app = *h.app;
+    app.shell.settings_page = kExportImportPage;
+    test::TempDir src;
+    const auto file = exported_file(src, "mine.orvantis");
+
+    PageDriver d(h, 2000.0f);
+    d.draw();
+    ASSERT_TRUE(test::wait_until([&] {
+        d.draw();
+        return !app.export_page->counting;
+    })) << "the counts never came";
+    EXPECT_TRUE(d.shows("Watchlists"));
+    app.export_page->saved_to = file.string();
+    d.draw();
+    EXPECT_TRUE(d.shows("Show in folder"));
+
+    // This window does not hold the workspace: another one does.
+    app.app_lock.reset();
+    d.click("Import");
+    auto preview = core::preview_import(file);
+    ASSERT_TRUE(preview) << preview.error().text();
+    show_import_preview(*app.export_page, file.string(), std::move(*preview));
+    d.draw();
+    EXPECT_TRUE(d.shows(kOtherWindow));
+    d.click("Import and restart");
+    EXPECT_FALSE(app.export_page->staging);
+}
+
+TEST(ExportImportPage, ADroppedFileOpensItsPreview) {
+    AppHarness h;
+    App& app = *h.app;
+    app.shell.settings_page = kExportImportPage;
+    test::TempDir src;
+    const auto file = exported_file(src, "dropped.orvantis");
+    PageDriver d(h, 2000.0f);
+    d.draw();
+    app.dropped_files = {file.string(), (src / "second.orvantis").string()};
+    d.draw();
+    app.dropped_files.clear();
+    ASSERT_TRUE(test::wait_until([&] {
+        d.draw();
+        return app.export_page->preview.has_value() || app.export_page->notice.has_value();
+    })) << "the preview never came";
+    ASSERT_TRUE(app.export_page->preview) << *app.export_page->notice;
+    EXPECT_EQ(app.export_page->import_path, file.string());
+    EXPECT_TRUE(d.shows("Import from dropped.orvantis"));
 }
 
 }  // namespace

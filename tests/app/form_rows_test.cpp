@@ -1,9 +1,8 @@
 // Settings form rows: the label column, the colour pair with its optional
 // switch, and the settings view's "Chart" page that is built from them.
-#include "app/multi/form_rows.hpp"
-#include "app/multi/settings_chart_colours.hpp"
-#include "app/multi/settings_frame.hpp"
-#include "app/multi/settings_pages.hpp"
+#include "app/settings/form_rows.hpp"
+#include "app/settings/settings_frame.hpp"
+#include "app/settings/settings_pages.hpp"
 #include "app/shell/panel_env.hpp"
 #include "app/widgets/colour_picker.hpp"
 #include "tests/app/app_test_util.hpp"
@@ -109,47 +108,32 @@ TEST_F(FormRows, TheBodyOnlyEverSetsTheChangedFlag) {
     EXPECT_TRUE(changed);
 }
 
-TEST(SettingsChartPage, RowsFollowTheChartTypeAndChangesReachTheChart) {
-    struct Case {
-        ChartType kind;
-        std::vector<std::string_view> rows;
-    } cases[] = {
-        {ChartType::Candles, {"Body", "Borders", "Wick"}},
-        {ChartType::Line, {"Line"}},
-        {ChartType::Area, {"Line", "Fill"}},
-        {ChartType::Baseline, {"Colours"}},
-        {ChartType::HighLow, {"Bars"}},
-        {ChartType::Renko, {"Body", "Borders", "Wick"}},
-    };
-    for (const Case& c : cases) EXPECT_EQ(chart_colour_row_labels(c.kind), c.rows) << int(c.kind);
-
-    // The settings view's "Chart" page draws the rows of the active chart's type.
+TEST(SettingsChartPage, TabsPickThePageAndShortenOnANarrowPage) {
     testing_util::AppHarness h;
     App& app = *h.app;
     app.shell.settings_page = kChartSettingsPage;
     RecordingPainter painter;
+    float width = 1000.0f;
     auto draw = [&] {
         painter.clear();
         h.frames.frame([&] {
             PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, app.theme.theme, 0.0};
-            settings_view_frame(app, env, {{0, 0}, {1000, 700}},
+            settings_view_frame(app, env, {{0, 0}, {width, 700}},
                                 [&](std::uint8_t page, bool, WidgetUi& ui) { settings_pages(app, env, page, ui); });
         });
     };
     draw();
+    for (std::string_view tab : {"Symbol", "Status line", "Scales and lines", "Canvas"})
+        EXPECT_TRUE(testing_util::text_rect(painter, tab)) << tab;
+    const auto canvas = testing_util::text_rect(painter, "Canvas");
+    ASSERT_TRUE(canvas);
+    testing_util::click_at(h.frames, canvas->center(), draw);
+    EXPECT_EQ(app.settings.forms.chart_tab, 3);
+    // A page narrower than 560 points takes the short labels.
+    width = 760.0f;
     draw();
-    for (std::string_view row : {"Body", "Borders", "Wick"}) EXPECT_TRUE(testing_util::text_rect(painter, row)) << row;
-    // Switching the body off goes to the chart in the same frame.
-    const auto body = testing_util::text_rect(painter, "Body");
-    ASSERT_TRUE(body);
-    const std::uint64_t revision = app.active_slot.chart.revision;
-    testing_util::click_at(h.frames, {body->min.x + kColourPairLabelWidth + 6 + 8, body->center().y}, draw);
-    EXPECT_FALSE(app.active_slot.chart.style.show_body);
-    EXPECT_GT(app.active_slot.chart.revision, revision);
-    // Other pages have no body yet.
-    app.shell.settings_page = 0;
-    draw();
-    EXPECT_FALSE(testing_util::text_rect(painter, "Body"));
+    EXPECT_TRUE(testing_util::text_rect(painter, "Status"));
+    EXPECT_FALSE(testing_util::text_rect(painter, "Status line"));
 }
 
 }  // namespace

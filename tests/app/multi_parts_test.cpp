@@ -4,7 +4,7 @@
 #include "app/multi/agent_cli_cache.hpp"
 #include "app/multi/live_prices.hpp"
 #include "app/multi/pending_question.hpp"
-#include "app/multi/settings_frame.hpp"
+#include "app/settings/settings_frame.hpp"
 #include "app/shell/panel_env.hpp"
 #include "tests/app/app_test_util.hpp"
 #include "app/multi/venue_label.hpp"

@@ -79,4 +79,14 @@ DialogOutcome run_save_file_dialog(const SaveFileDialog& dialog) {
     return dialog_outcome(status, std::move(path));
 }
 
+DialogOutcome run_folder_dialog(const std::string& title, const std::string& start) {
+    std::string path;
+    std::vector<std::string> zenity{"--file-selection", "--directory", "--title=" + title};
+    if (!start.empty()) zenity.push_back("--filename=" + start + "/");
+    HelperStatus status = run_dialog_helper("zenity", zenity, path);
+    if (status == HelperStatus::Missing)
+        status = run_dialog_helper("kdialog", {"--title", title, "--getexistingdirectory", start.empty() ? "." : start}, path);
+    return dialog_outcome(status, std::move(path));
+}
+
 }  // namespace orv::app

@@ -35,6 +35,9 @@ struct SaveFileDialog {
 };
 DialogOutcome run_save_file_dialog(const SaveFileDialog& dialog);
 
+// The folder dialog, starting in `start` (unless empty).
+DialogOutcome run_folder_dialog(const std::string& title, const std::string& start);
+
 // The helper programs' argument vectors (exposed for tests).
 std::vector<std::string> zenity_open_args(const OpenFileDialog& dialog);
 std::vector<std::string> kdialog_open_args(const OpenFileDialog& dialog);

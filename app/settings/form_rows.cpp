@@ -1,4 +1,4 @@
-#include "app/multi/form_rows.hpp"
+#include "app/settings/form_rows.hpp"
 
 #include "app/widgets/choices.hpp"
 #include "app/widgets/colour_swatch.hpp"

@@ -1,15 +1,18 @@
-#include "app/multi/settings_frame.hpp"
+#include "app/settings/settings_frame.hpp"
 
 #include "app/app.hpp"
 #include "app/motion.hpp"
 #include "app/shell/bar_widgets.hpp"
 #include "app/shell/panel_env.hpp"
+#include "app/shell/shell_actions.hpp"
 #include "app/ui/icons.hpp"
 #include "app/widgets/colour_rules.hpp"
 #include "app/widgets/widget_ui.hpp"
 
 #include <imgui.h>
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <string>
 
@@ -51,6 +54,31 @@ SettingsStillOptions settings_still_options(const char* still) {
         rest.remove_prefix(comma + 1);
     }
     return out;
+}
+
+std::optional<std::uint8_t> settings_still_page(const char* still) {
+    if (!still) return std::nullopt;
+    std::string_view rest = still;
+    while (true) {
+        const auto comma = rest.find(',');
+        std::string_view item = rest.substr(0, comma);
+        if (item.starts_with("settings")) {
+            item.remove_prefix(8);
+            while (item.starts_with(':')) item.remove_prefix(1);
+            for (std::uint8_t i = 0; i < kSettingsPageVariants.size(); ++i) {
+                const std::string_view v = kSettingsPageVariants[i];
+                if (v.size() == item.size() &&
+                    std::equal(v.begin(), v.end(), item.begin(), [](char a, char b) {
+                        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+                    }))
+                    return i;
+            }
+            return std::uint8_t(0);
+        }
+        if (comma == std::string_view::npos) break;
+        rest.remove_prefix(comma + 1);
+    }
+    return std::nullopt;
 }
 
 float settings_column_width(float area_width) { return area_width < 760.0f ? 188.0f : 220.0f; }
@@ -105,19 +133,25 @@ void settings_view_frame(App& app, PanelEnv& env, Rect area, const SettingsPageB
         // The page paints through the frame's painter, cut to the scroll area;
         // its rows sit at the scrolled cursor, and the room they took scrolls.
         const ImVec2 at = ImGui::GetCursorScreenPos();
-        const float width = std::max(1.0f, ImGui::GetContentRegionAvail().x);
+        const float avail = std::max(1.0f, ImGui::GetContentRegionAvail().x);
+        // Long lines stay readable on a wide window.
+        const float width = std::max(1.0f, std::min(720.0f, avail - 14.0f));
         WidgetUi page_ui(env.ui, painter, {{at.x, at.y}, {at.x + width, at.y + 1.0e6f}}, widget_id("settings-page", page));
         page_ui.set_clip(view);
         painter.push_clip(view);
         if (body) body(page, still.scroll_end, page_ui);
         painter.pop_clip();
+        page_ui.add_space(24.0f);
+        // Fields placed the toolkit's cursor: the room the page took starts at its top again.
+        ImGui::SetCursorScreenPos(at);
         ImGui::Dummy({width, std::max(1.0f, page_ui.cursor().y - at.y)});
+        if (still.scroll_end) ImGui::SetScrollHereY(1.0f);
     }
     ImGui::EndChild();
     ImGui::PopID();
 
     if (picked) app.shell.settings_page = *picked;
-    if (closing) app.shell.settings_page.reset();
+    if (closing) close_settings_page(app);
 }
 
 }  // namespace orv::app

@@ -1,0 +1,106 @@
+#include "app/settings/delivery_form.hpp"
+
+#include "app/startup.hpp"
+#include "base/text.hpp"
+#include "base/thread.hpp"
+#include "core/secrets.hpp"
+#include "core/settings.hpp"
+#include "core/workspace.hpp"
+
+namespace orv::app {
+
+namespace {
+
+namespace entry = core::secret_entry;
+
+}  // namespace
+
+DeliveryForm load_delivery_form(core::Workspace& ws, platform::CredentialStore& store, bool read_store) {
+    DeliveryForm f;
+    f.telegram_token_saved = read_store && core::get_secret(store, entry::telegram_bot_token);
+    f.telegram_chat_id = read_setting(ws, "telegram_chat_id").value_or("");
+    f.password_saved = read_store && core::get_secret(store, entry::email_smtp_password);
+    f.host = read_setting(ws, "email_smtp_host").value_or("");
+    f.port = read_setting(ws, "email_smtp_port").value_or("");
+    if (f.port.empty()) f.port = "587";
+    f.user = read_setting(ws, "email_smtp_user").value_or("");
+    f.to = read_setting(ws, "email_to").value_or("");
+    return f;
+}
+
+std::optional<std::uint16_t> smtp_port_of(std::string_view text) {
+    if (text.starts_with('+')) text.remove_prefix(1);
+    if (text.empty() || text.size() > 5) return std::nullopt;
+    std::uint32_t v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        v = v * 10 + std::uint32_t(c - '0');
+    }
+    if (v == 0 || v > 65535) return std::nullopt;
+    return std::uint16_t(v);
+}
+
+std::optional<std::string> save_alert_delivery_settings(DeliveryForm& form, core::Workspace& ws,
+                                                        platform::CredentialStore& store) {
+    const std::string host(base::trim(form.host)), port(base::trim(form.port)), user(base::trim(form.user)),
+        to(base::trim(form.to));
+    if (host.empty() || user.empty() || to.empty()) return std::string(kEmailFillIn);
+    if (!smtp_port_of(port)) return std::string(kEmailPort);
+    const std::string password(base::trim(form.password));
+    if (!password.empty()) {
+        if (auto w = core::set_secret(store, entry::email_smtp_password, password); !w)
+            return std::string(kEmailPasswordFailed) + w.error();
+        form.password_saved = true;
+        form.password.clear();
+    } else if (!form.password_saved) {
+        return std::string(kEmailPasswordMissing);
+    }
+    for (auto [key, value] : {std::pair<std::string_view, const std::string*>{"email_smtp_host", &host},
+                              {"email_smtp_port", &port},
+                              {"email_smtp_user", &user},
+                              {"email_to", &to}})
+        if (auto w = core::put_setting(ws, key, *value); !w) return std::string(kEmailSettingsFailed) + w.error().text();
+    return std::nullopt;
+}
+
+std::optional<std::string> save_telegram_settings(DeliveryForm& form, core::Workspace& ws,
+                                                  platform::CredentialStore& store) {
+    const std::string token(base::trim(form.telegram_token));
+    if (!token.empty()) {
+        if (auto w = core::set_secret(store, entry::telegram_bot_token, token); !w)
+            return std::string(kTelegramTokenFailed) + w.error();
+        form.telegram_token_saved = true;
+        form.telegram_token.clear();
+    } else if (!form.telegram_token_saved) {
+        return std::string(kTelegramTokenMissing);
+    }
+    const std::string chat(base::trim(form.telegram_chat_id));
+    if (chat.empty()) return std::string(kTelegramChatMissing);
+    if (auto w = core::put_setting(ws, "telegram_chat_id", chat); !w) return std::string(kTelegramChatFailed) + w.error().text();
+    return std::nullopt;
+}
+
+std::string mask_secret(std::string text, std::string_view secret) {
+    if (secret.empty()) return text;
+    static constexpr std::string_view kMask = "\u2026";
+    for (std::size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + kMask.size()))
+        text.replace(at, secret.size(), kMask);
+    return text;
+}
+
+void send_test_email(DeliveryForm& form, core::Workspace& ws, platform::CredentialStore& store,
+                     std::function<void()> repaint, engine::SmtpOptions options) {
+    if (auto why = save_alert_delivery_settings(form, ws, store)) return form.test_status->set(std::move(*why));
+    auto settings = engine::email_settings(ws);
+    auto password = core::get_secret(store, entry::email_smtp_password);
+    if (!settings || !password || password->empty()) return form.test_status->set(std::string(kTestFillIn));
+    form.test_status->set(std::string(kTestSending));
+    base::NamedThread("test-email", [settings = std::move(*settings), password = std::move(*password),
+                                     status = form.test_status, repaint = std::move(repaint), options]() {
+        auto sent = engine::send_alert_email(settings, password, kTestSubject, kTestBody, options);
+        status->set(sent ? std::string(kTestSent) : mask_secret(sent.error(), password));
+        if (repaint) repaint();
+    }).detach();
+}
+
+}  // namespace orv::app

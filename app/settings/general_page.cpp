@@ -1,0 +1,309 @@
+#include "app/settings/general_page.hpp"
+
+#include "app/app.hpp"
+#include "app/chart/media/file_dialog.hpp"
+#include "app/dialogs/openers.hpp"
+#include "app/format.hpp"
+#include "app/main/desktop.hpp"
+#include "app/scripting/chart_scripts.hpp"
+#include "app/settings/background_alerts.hpp"
+#include "app/settings/delivery_page.hpp"
+#include "app/settings/general_settings.hpp"
+#include "app/shell/drop_down.hpp"
+#include "app/shell/panel_env.hpp"
+#include "app/ui/fonts.hpp"
+#include "app/ui/font_atlas.hpp"
+#include "app/ui/icons.hpp"
+#include "app/widgets/buttons.hpp"
+#include "app/widgets/choices.hpp"
+#include "app/widgets/icon_buttons.hpp"
+#include "app/widgets/labels.hpp"
+#include "app/widgets/segmented.hpp"
+#include "app/widgets/widget_input.hpp"
+#include "base/thread.hpp"
+#include "core/settings.hpp"
+#include "data/bar_cache.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orv::app {
+
+namespace {
+
+constexpr FontSpec kCardNameFont{FontFamily::Medium, 13.5f};
+constexpr FontSpec kCardPathFont{FontFamily::Proportional, 12.0f};
+constexpr FontSpec kCardIconFont{FontFamily::Proportional, 17.0f};
+constexpr float kThemeCardWidth = 150.0f;
+constexpr float kThemeCardHeight = 64.0f;
+constexpr float kCacheSampleSeconds = 3.0;
+
+constexpr SegmentOption kNumberStyles[] = {{0, "Millions, billions"}, {1, "Lakhs, crores"}};
+struct MarketRow {
+    MarketGroup group;
+    std::string_view label;
+};
+constexpr MarketRow kMarketRows[] = {
+    {MarketGroup::Ordinary, "US Markets"}, {MarketGroup::India, "Indian Markets"}, {MarketGroup::Crypto, "Crypto"}};
+
+void gap(WidgetUi& ui, float points) { ui.add_space(points); }
+
+void heading(WidgetUi& ui, const ThemePalette& p, std::string_view text) {
+    group_heading(ui, p[kStrongText], text);
+    gap(ui, 4.0f);
+}
+
+// Stores the choice; the scripts on charts and the editor follow it at once.
+void set_folder_setting(App& app, FolderKind kind, std::optional<std::filesystem::path> folder) {
+    store_folder_choice(app.workspace, app.folders, kind, std::move(folder));
+    if (kind == FolderKind::Scripts && app.chart_scripts)
+        app.chart_scripts->folder = current_folder(app.workspace.dir, app.folders, kind);
+}
+
+// The folder dialog's answer, when it has come.
+void take_folder_answer(App& app) {
+    auto& pick = app.settings.folder_pick;
+    if (!pick) return;
+    if (auto answer = pick->answer.try_recv()) {
+        const FolderKind kind = pick->kind;
+        pick.reset();
+        if (*answer) set_folder_setting(app, kind, std::move(*answer));
+        return;
+    }
+    if (pick->answer.disconnected()) pick.reset();
+}
+
+void start_folder_pick(App& app, FolderKind kind, const std::filesystem::path& current) {
+    if (app.settings.folder_pick) return;
+    std::error_code ignored;
+    std::filesystem::create_directories(current, ignored);
+    auto [tx, rx] = base::make_channel<std::optional<std::filesystem::path>>();
+    const std::string title = kind == FolderKind::Scripts ? "Choose a scripts folder" : "Choose a snapshots folder";
+    base::NamedThread("folder-pick", [tx = std::move(tx), title, start = current.string()]() mutable {
+        auto outcome = run_folder_dialog(title, start);
+        std::optional<std::filesystem::path> chosen;
+        if (outcome && *outcome) chosen = std::filesystem::path(**outcome);
+        tx.send(std::move(chosen));
+    }).detach();
+    app.settings.folder_pick = PendingFolderPick{kind, std::move(rx)};
+}
+
+void folder_card(App& app, PanelEnv& env, WidgetUi& ui, FolderKind kind) {
+    const ThemePalette& p = env.palette;
+    Painter& painter = ui.painter();
+    const Rect card = ui.allocate({ui.available_width(), 56.0f});
+    painter.rect_filled(card, p[kRaised], 10.0f);
+    painter.rect_stroke(card, fade(p[kBorder], 0.7f), 10.0f, 1.0f);
+    const bool scripts = kind == FolderKind::Scripts;
+    const std::string glyph = icon::text(scripts ? char32_t(0xE1BC) : char32_t(0xE10E));
+    const Vec2 gs = painter.text_size(kCardIconFont, glyph);
+    painter.text({card.min.x + 18.0f, card.center().y - gs.y * 0.5f}, kCardIconFont, p[kWeakText], glyph);
+    const std::filesystem::path folder = current_folder(app.workspace.dir, app.folders, kind);
+    const bool has_override = (scripts ? app.folders.scripts : app.folders.snapshots).has_value();
+
+    // Buttons from the right.
+    WidgetUi row(ui.ctx(), painter, {{card.min.x + 10.0f, card.min.y}, {card.max.x - 10.0f, card.max.y}},
+                 ui.id(scripts ? "scripts-card" : "snapshots-card"));
+    row.set_clip(ui.clip());
+    const Vec2 change_size = painter.text_size(kButtonFont, "Change");
+    float right = card.max.x - 10.0f;
+    const float change_w = change_size.x + 28.0f;
+    WidgetUi change_ui(ui.ctx(), painter, {{right - change_w, card.center().y - 15.0f}, {right, card.center().y + 15.0f}},
+                       row.id("change"));
+    change_ui.set_clip(ui.clip());
+    change_ui.begin_row(30.0f);
+    const bool change = action_button(change_ui, p, ActionKind::Secondary, true, "", "Change").clicked;
+    change_ui.end_row();
+    right -= change_w + 4.0f;
+    WidgetUi open_ui(ui.ctx(), painter, {{right - 30.0f, card.center().y - 15.0f}, {right, card.center().y + 15.0f}},
+                     row.id("open"));
+    open_ui.set_clip(ui.clip());
+    const bool open = icon_button(open_ui, p, icon::text(0xE256), "Open folder", false, 30.0f).clicked;
+    right -= 34.0f;
+    bool reset = false;
+    if (has_override) {
+        WidgetUi reset_ui(ui.ctx(), painter, {{right - 30.0f, card.center().y - 15.0f}, {right, card.center().y + 15.0f}},
+                          row.id("reset"));
+        reset_ui.set_clip(ui.clip());
+        reset = icon_button(reset_ui, p, icon::text(0xE038), "Use the default folder", false, 30.0f).clicked;
+        right -= 34.0f;
+    }
+
+    const float text_x = card.min.x + 46.0f;
+    const float text_end = std::max(text_x, std::min(right - 8.0f, card.max.x - 10.0f));
+    const std::string_view name = scripts ? "Scripts" : "Snapshots";
+    const Vec2 ns = painter.text_size(kCardNameFont, name);
+    painter.text({text_x, card.center().y - 9.0f - ns.y * 0.5f}, kCardNameFont, p[kStrongText], name);
+    const std::string full = home_relative_path(folder);
+    const std::string shown = shorten_middle(full, text_end - text_x,
+                                             [&](std::string_view t) { return painter.text_size(kCardPathFont, t).x; });
+    const Vec2 ps = painter.text_size(kCardPathFont, shown);
+    const Rect path_rect{{text_x, card.center().y + 10.0f - ps.y * 0.5f}, {text_x + ps.x, card.center().y + 10.0f + ps.y * 0.5f}};
+    painter.push_clip({{text_x, card.min.y}, {text_end, card.max.y}});
+    painter.text(path_rect.min, kCardPathFont, p[kFaintText], shown);
+    painter.pop_clip();
+    const Response path_hover = interact_at(ui, path_rect, ui.id(std::string("folder") + std::string(folder_setting_key(kind))), Sense::Hover);
+    hover_text(path_hover, full);
+
+    if (change) start_folder_pick(app, kind, folder);
+    if (open) {
+        std::error_code ignored;
+        std::filesystem::create_directories(folder, ignored);
+        (void)reveal_in_explorer(folder / ".");
+    }
+    if (reset) set_folder_setting(app, kind, std::nullopt);
+}
+
+void theme_cards(App& app, PanelEnv& env, WidgetUi& ui) {
+    const auto palettes = theme_palettes();
+    const float width = ui.available_width();
+    const std::size_t per_row = std::max<std::size_t>(1, std::size_t((width + 8.0f) / (kThemeCardWidth + 8.0f)));
+    const std::string_view current = app.workspace.app_settings.theme;
+    std::optional<std::string_view> chosen;
+    for (std::size_t start = 0; start < palettes.size(); start += per_row) {
+        ui.begin_row(kThemeCardHeight);
+        for (std::size_t i = start; i < std::min(palettes.size(), start + per_row); ++i) {
+            const ThemePalette& t = palettes[i];
+            const Rect r = ui.allocate({kThemeCardWidth, kThemeCardHeight});
+            const Response resp = interact_at(ui, r, ui.id(std::string("theme-") + std::string(t.name)), Sense::Click);
+            const float h = hover_amount(ui, resp, resp.hovered);
+            Painter& painter = ui.painter();
+            painter.rect_filled(r, t[kBackground], 10.0f);
+            const Rect strip{{r.min.x + 10.0f, r.min.y + 10.0f}, {r.max.x - 10.0f, r.min.y + 24.0f}};
+            painter.rect_filled(strip, t[kPanel], 4.0f);
+            float x = r.min.x + 14.0f;
+            for (int slot : {int(kAccent), int(kUp), int(kDown)}) {
+                painter.circle_filled({x, strip.center().y}, 4.0f, t[slot]);
+                x += 12.0f;
+            }
+            painter.text({r.min.x + 10.0f, r.max.y - 24.0f}, FontSpec{FontFamily::Medium, 12.5f}, t[kStrongText], t.name);
+            const bool selected = t.name == current;
+            const Rgba ring = selected ? env.palette[kAccent] : mix(fade(env.palette[kBorder], 0.7f), env.palette[kStrongText], 0.3f * h);
+            painter.rect_stroke(r, ring, 10.0f, selected ? 2.0f : 1.0f);
+            if (resp.clicked && !selected) chosen = t.name;
+        }
+        ui.end_row();
+        gap(ui, 10.0f);
+    }
+    if (chosen) app.apply_theme(env.ui, *chosen);
+}
+
+void font_picker(App& app, PanelEnv& env, WidgetUi& ui) {
+    const auto fonts = interface_fonts();
+    std::vector<std::string_view> names;
+    std::uint8_t current = 0;
+    for (std::size_t i = 0; i < fonts.size(); ++i) {
+        names.push_back(fonts[i].name);
+        if (fonts[i].name == font_family_by_name(app.workspace.app_settings.font).name) current = std::uint8_t(i);
+    }
+    const Rect box = ui.allocate({220.0f, 30.0f});
+    std::uint8_t value = current;
+    if (drop_down_choice(env, box, ui.id("font"), names, value) && value != current && value < names.size()) {
+        core::AppSettings s = app.workspace.app_settings;
+        s.font = std::string(names[value]);
+        if (core::save_app_settings(app.workspace, s)) env.fonts.install(names[value]);
+    }
+}
+
+void symbol_logos(App& app, const ThemePalette& p, WidgetUi& ui) {
+    bool enabled = app.logos.enabled;
+    if (check_box(ui, p, enabled, "Show symbol logos").changed) {
+        app.logos.enabled = enabled;
+        (void)core::put_setting(app.workspace, "symbol_logos", enabled ? "on" : "off");
+    }
+    gap(ui, 10.0f);
+    if (action_button(ui, p, ActionKind::Secondary, true, "", "Clear saved logos").clicked) {
+        clear_saved_logo_files(app.workspace.dir / "logos");
+        app.logos.forget_all = true;
+    }
+}
+
+void large_numbers(App& app, const ThemePalette& p, WidgetUi& ui) {
+    bool changed = false;
+    for (const MarketRow& row : kMarketRows) {
+        ui.begin_row(34.0f);
+        const Rect label = ui.allocate({140.0f, 30.0f});
+        const Vec2 ls = ui.painter().text_size({FontFamily::Proportional, 13.0f}, row.label);
+        ui.painter().text({label.min.x, label.center().y - ls.y * 0.5f}, {FontFamily::Proportional, 13.0f}, p[kStrongText],
+                          row.label);
+        std::uint8_t value = display_flag(row.group) ? 1 : 0;
+        if (segmented_control(ui, p, value, kNumberStyles, std::string("numbers-") + std::string(row.label))) {
+            set_number_style(row.group, value == 1);
+            changed = true;
+        }
+        ui.end_row();
+    }
+    if (changed) (void)core::put_setting(app.workspace, "number_style", number_style_setting());
+}
+
+void price_cache(App& app, PanelEnv& env, WidgetUi& ui) {
+    const ThemePalette& p = env.palette;
+    const bool clearing = app.dialogs.cache_clearing.has_value();
+    auto& sample = app.settings.forms.cache_sample;
+    // A clear that just ended leaves no sample: measure again at once.
+    if (clearing) sample.reset();
+    if (!sample || env.ui.now() - sample->first >= kCacheSampleSeconds)
+        sample = std::pair{env.ui.now(), price_cache_bytes(data::bar_cache_folder(app.workspace.dir))};
+    env.ui.request_repaint_after(kCacheSampleSeconds);
+    small_text(ui, p[kWeakText], price_cache_text(sample->second, clearing));
+    gap(ui, 10.0f);
+    if (action_button(ui, p, ActionKind::Secondary, !clearing && !app.demo_mode, "", "Clear price cache").clicked)
+        open_clear_price_cache(app);
+}
+
+void alerts_section(App& app, const ThemePalette& p, WidgetUi& ui) {
+    auto& switches = app.settings.forms.alert_switches;
+    if (!switches) switches = read_alert_switches(app.workspace);
+    const BackgroundMode shown = shown_background_mode(*switches);
+    small_text(ui, p[kWeakText], kAlertsWhenClosed);
+    gap(ui, 4.0f);
+    BackgroundMode chosen = shown;
+    for (const BackgroundModeInfo& m : kBackgroundModes) {
+        const ChangeResponse r = choice_option(ui, p, chosen, m.mode, m.title);
+        hover_text(r, m.hint);
+        gap(ui, 2.0f);
+    }
+    if (chosen != shown)
+        if (auto line = apply_background_mode(app.workspace, *switches, chosen, desktop_login_entry(app.workspace.dir)))
+            app.settings.login_error = std::move(*line);
+    if (!app.settings.login_error.empty()) {
+        gap(ui, 6.0f);
+        small_text(ui, p[kWeakText], app.settings.login_error);
+    }
+}
+
+void folders_section(App& app, PanelEnv& env, WidgetUi& ui) {
+    folder_card(app, env, ui, FolderKind::Scripts);
+    gap(ui, 8.0f);
+    folder_card(app, env, ui, FolderKind::Snapshots);
+}
+
+// The page's sections top to bottom: heading, body, space after.
+struct Section {
+    std::string_view heading;
+    void (*body)(App&, PanelEnv&, WidgetUi&);
+    float space_after;
+};
+constexpr Section kSections[] = {
+    {"Folders", folders_section, 22.0f},
+    {"Theme", theme_cards, 12.0f},
+    {"Font", font_picker, 12.0f},
+    {"Symbol logos", [](App& a, PanelEnv& e, WidgetUi& u) { symbol_logos(a, e.palette, u); }, 22.0f},
+    {"Large numbers", [](App& a, PanelEnv& e, WidgetUi& u) { large_numbers(a, e.palette, u); }, 22.0f},
+    {"Price cache", price_cache, 22.0f},
+    {"Alerts", [](App& a, PanelEnv& e, WidgetUi& u) { alerts_section(a, e.palette, u); }, 22.0f},
+};
+
+}  // namespace
+
+void general_settings_page(App& app, PanelEnv& env, WidgetUi& ui) {
+    take_folder_answer(app);
+    for (const Section& section : kSections) {
+        heading(ui, env.palette, section.heading);
+        section.body(app, env, ui);
+        gap(ui, section.space_after);
+    }
+    alert_delivery_section(app, env, ui);
+}
+
+}  // namespace orv::app

@@ -1,0 +1,125 @@
+#include "app/settings/general_settings.hpp"
+
+#include "app/format.hpp"
+#include "base/text.hpp"
+#include "core/settings.hpp"
+#include "core/workspace.hpp"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace orv::app {
+
+namespace {
+
+// Stored settings are text: a path that is not valid UTF-8 keeps its ASCII bytes.
+std::string setting_text(const std::filesystem::path& p) {
+    std::string s = p.string();
+    if (!base::is_valid_utf8(s))
+        for (char& c : s)
+            if (static_cast<unsigned char>(c) >= 0x80) c = '?';
+    return s;
+}
+
+}  // namespace
+
+std::uint64_t price_cache_bytes(const std::filesystem::path& cache_folder) {
+    std::uint64_t total = 0;
+    for (std::string_view name : {"bars.db", "bars.db-wal", "bars.db-shm"}) {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(cache_folder / name, ec);
+        if (!ec) total += size;
+    }
+    return total;
+}
+
+std::string price_cache_text(std::uint64_t bytes, bool clearing) {
+    if (clearing) return std::string(kClearingCache);
+    // Whole megabytes, a half going to the even neighbour.
+    const std::uint64_t whole = bytes / 1'000'000, rest = bytes % 1'000'000;
+    const std::uint64_t mb = rest > 500'000 || (rest == 500'000 && whole % 2 == 1) ? whole + 1 : whole;
+    return fmt::format("{} MB of prices on this computer", mb);
+}
+
+std::string number_style_setting() {
+    auto word = [](MarketGroup g) { return display_flag(g) ? "indian" : "intl"; };
+    return fmt::format(R"({{"crypto":"{}","india":"{}","us":"{}"}})", word(MarketGroup::Crypto), word(MarketGroup::India),
+                       word(MarketGroup::Ordinary));
+}
+
+bool same_folder(const std::filesystem::path& a, const std::filesystem::path& b) {
+    auto norm = [](std::filesystem::path p) {
+        p = p.lexically_normal();
+        if (!p.has_filename() && p.has_parent_path() && p != p.root_path()) p = p.parent_path();
+        return p;
+    };
+    return norm(a) == norm(b);
+}
+
+std::filesystem::path default_folder(const std::filesystem::path& workspace, FolderKind kind) {
+    return workspace / (kind == FolderKind::Scripts ? "scripts" : "snapshots");
+}
+
+std::string_view folder_setting_key(FolderKind kind) { return kind == FolderKind::Scripts ? "scripts_dir" : "snapshots_dir"; }
+
+void store_folder_choice(core::Workspace& ws, FolderOverrides& overrides, FolderKind kind,
+                         std::optional<std::filesystem::path> folder) {
+    if (folder && same_folder(*folder, default_folder(ws.dir, kind))) folder.reset();
+    (void)core::put_setting(ws, folder_setting_key(kind), folder ? setting_text(*folder) : std::string());
+    (kind == FolderKind::Scripts ? overrides.scripts : overrides.snapshots) = std::move(folder);
+}
+
+std::filesystem::path current_folder(const std::filesystem::path& workspace, const FolderOverrides& overrides,
+                                     FolderKind kind) {
+    const auto& o = kind == FolderKind::Scripts ? overrides.scripts : overrides.snapshots;
+    return o ? *o : default_folder(workspace, kind);
+}
+
+std::string shorten_middle(std::string_view text, float max_width, const std::function<float(std::string_view)>& width) {
+    if (width(text) <= max_width) return std::string(text);
+    // Characters, not bytes: a cut never splits one.
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) starts.push_back(i);
+    const std::size_t count = starts.size();
+    auto candidate = [&](std::size_t n) {
+        const std::size_t head = n / 3, tail = n - head;
+        const std::size_t head_end = head < count ? starts[head] : text.size();
+        const std::size_t tail_start = tail == 0 ? text.size() : starts[count - tail];
+        return std::string(text.substr(0, head_end)) + "\u2026" + std::string(text.substr(tail_start));
+    };
+    std::size_t lo = 0, hi = count;  // the largest n that fits
+    while (lo < hi) {
+        const std::size_t mid = (lo + hi + 1) / 2;
+        if (width(candidate(mid)) <= max_width) lo = mid;
+        else hi = mid - 1;
+    }
+    return candidate(lo);
+}
+
+std::string home_relative_path(const std::filesystem::path& folder, const char* home) {
+    const std::string text = folder.string();
+    if (!home || !*home) return text;
+    std::string h(home);
+    while (h.size() > 1 && h.back() == '/') h.pop_back();
+    if (text == h) return "~";
+    if (text.size() > h.size() && text.starts_with(h) && text[h.size()] == '/') return "~" + text.substr(h.size());
+    return text;
+}
+
+std::string home_relative_path(const std::filesystem::path& folder) {
+    return home_relative_path(folder, std::getenv("HOME"));
+}
+
+void clear_saved_logo_files(const std::filesystem::path& folder) {
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code ignored;
+        if (!it->is_directory(ignored)) std::filesystem::remove(it->path(), ignored);
+    }
+}
+
+}  // namespace orv::app

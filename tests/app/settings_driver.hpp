@@ -1,0 +1,34 @@
+// Draws the settings window over the App's chart area in a headless frame,
+// finds what it painted and clicks it.
+#pragma once
+
+#include "tests/app/app_test_util.hpp"
+
+#include "app/settings/settings_frame.hpp"
+#include "app/settings/settings_pages.hpp"
+#include "app/shell/panel_env.hpp"
+
+namespace orv::app::testing_util {
+
+struct SettingsDriver {
+    explicit SettingsDriver(AppHarness& harness, float height = 6000.0f) : h(harness), height(height) {}
+    AppHarness& h;
+    float height;
+    RecordingPainter painter;
+    void draw() {
+        painter.clear();
+        h.frames.frame([&] {
+            PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, h.app->theme.theme, 0.0};
+            settings_view_frame(*h.app, env, {{0, 0}, {1200, height}},
+                                [&](std::uint8_t page, bool, WidgetUi& ui) { settings_pages(*h.app, env, page, ui); });
+        });
+    }
+    bool shows(std::string_view text) { return text_rect(painter, text).has_value(); }
+    void click(std::string_view text) {
+        auto r = text_rect(painter, text);
+        ASSERT_TRUE(r) << text;
+        click_at(h.frames, r->center(), [&] { draw(); });
+    }
+};
+
+}  // namespace orv::app::testing_util
