@@ -4,6 +4,7 @@
 #include "app/bottom/editor_tab.hpp"
 #include "app/bottom/tab_headers.hpp"
 #include "app/alerts/alerts.hpp"
+#include "app/lab/lab_tab.hpp"
 #include "app/later.hpp"
 #include "app/paper/paper_panel.hpp"
 #include "app/screener/screener_tab.hpp"
@@ -35,7 +36,7 @@ void draw_tab_view(App& app, PanelEnv& env, BottomTab tab, Rect region) {
             if (out.new_index) app.modal = ModalDialog{.kind = DialogKind::Index};
             break;
         }
-        case BottomTab::Lab: lab_tab_header(env, app.lab.mode, {}, std::nullopt, header); break;
+        case BottomTab::Lab: lab_tab(app, env, region); break;
         case BottomTab::Report: strategy_report_panel(app, env, region); break;
         case BottomTab::Screener: screener_tab(app, env, region); break;
         case BottomTab::AlertLog: {

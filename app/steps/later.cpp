@@ -4,10 +4,7 @@
 
 namespace orv::app {
 
-void funding_rates_step(App&, WindowFrame&) {}
-void background_charts_step(App&, WindowFrame&) {}
 void custom_indices_step(App&, WindowFrame&) {}
-void strategy_lab_step(App&, WindowFrame&) {}
 void agent_tools_step(App&, WindowFrame&) {}
 
 

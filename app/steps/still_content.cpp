@@ -5,6 +5,7 @@
 #include "app/multi/layout_ops.hpp"
 #include "app/multi/settings_frame.hpp"
 #include "app/chart/mod/drawing_tools.hpp"
+#include "app/lab/lab_app.hpp"
 #include "app/later.hpp"
 #include "app/paper/paper_ops.hpp"
 #include "app/screener/screener_app.hpp"
@@ -142,6 +143,7 @@ void continue_construction(App& app, const char* still) {
             screener_start_run(app);
         }
         if (opt.starts_with("script:")) app.still.script = std::string(opt.substr(7));
+        if (opt.starts_with("lab:")) stage_lab_still(app, opt.substr(4));
         if (opt.starts_with("dialog:")) open_still_dialog(app, opt.substr(7));
         if (comma == std::string_view::npos) break;
         rest.remove_prefix(comma + 1);

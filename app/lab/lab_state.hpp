@@ -1,0 +1,36 @@
+// What the application keeps for the strategy lab beside its setup: the run
+// in progress, the last result of each run kind, the status line, the heat
+// map's choices and the export being written.
+#pragma once
+
+#include "engine/lab/lab_job.hpp"
+
+#include <cstdint>
+#include <future>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orv::app {
+
+struct LabState {
+    bool setup_loaded = false;
+    std::optional<engine::LabJob> job;
+    // The run kind of the job, for the stop prefix of its status.
+    std::string status;
+    std::optional<engine::OptimizeDone> optimizer;
+    std::optional<engine::WfResults> walk_forward;
+    std::optional<engine::McResults> monte_carlo;
+    std::optional<engine::PortfolioResult> portfolio;
+    std::vector<std::string> portfolio_failed;
+    bool heat_map = false;
+    std::uint64_t heat_x = 0;
+    std::uint64_t heat_y = 1;
+    float view_h = 0.0f;
+    // A run staged by the still-picture options waits for the chart's bars.
+    bool autostart = false;
+    // An export being written on its worker: the status it ends with.
+    std::optional<std::future<std::string>> export_job;
+};
+
+}  // namespace orv::app

@@ -1,0 +1,507 @@
+#include "app/lab/lab_tab.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/app.hpp"
+#include "app/bottom/tab_headers.hpp"
+#include "app/lab/band_view.hpp"
+#include "app/lab/heat_map_view.hpp"
+#include "app/lab/lab_app.hpp"
+#include "app/lab/lab_presets.hpp"
+#include "app/shell/drop_down.hpp"
+#include "app/shell/lab_table_view.hpp"
+#include "app/ui/context.hpp"
+#include "app/ui/icons.hpp"
+#include "app/widgets/buttons.hpp"
+#include "app/widgets/choices.hpp"
+#include "app/widgets/labels.hpp"
+#include "app/widgets/scroll_area.hpp"
+#include "app/widgets/widget_ui.hpp"
+#include "engine/lab/heat_map.hpp"
+#include "engine/lab/lab_csv.hpp"
+#include "engine/lab/param_range.hpp"
+#include "engine/lab/param_rows.hpp"
+#include "engine/lab/record_text.hpp"
+#include "engine/report_format.hpp"
+
+namespace orv::app {
+
+namespace {
+
+constexpr FontSpec kLabelFont{FontFamily::Proportional, 13.0f};
+constexpr FontSpec kCaptionFont{FontFamily::Semibold, 11.0f};
+constexpr FontSpec kSummaryFont{FontFamily::Proportional, 11.5f};
+constexpr FontSpec kFieldFont{FontFamily::Proportional, 12.5f};
+constexpr FontSpec kHeaderFont{FontFamily::Medium, 12.0f};
+constexpr float kRowH = 24.0f;
+
+constexpr std::string_view kObjectives[] = {"Net profit",         "Profit factor",         "Sharpe ratio",
+                                            "Sortino ratio",      "Percent profitable",    "Smallest max drawdown",
+                                            "Net profit \u00f7 max drawdown", "CAGR"};
+constexpr std::string_view kMethods[] = {"Every combination", "Random", "Bayesian"};
+constexpr std::string_view kMcMethods[] = {"Shuffle the order", "Draw with replacement"};
+
+// A label cell of 118 x 24 followed by the row's widget.
+void form_label(WidgetUi& ui, const ThemePalette& p, std::string_view label) {
+    const Rect cell = ui.allocate({118.0f, kRowH});
+    const Vec2 s = ui.painter().text_size(kLabelFont, label);
+    ui.painter().text({cell.min.x, cell.center().y - s.y * 0.5f}, kLabelFont, p[kWeakText], label);
+}
+
+// A number dragged sideways by `per_px` a point, held within [lo, hi].
+template <class T>
+bool drag_field(WidgetUi& ui, const ThemePalette& p, std::string_view salt, T& value, double per_px, double lo,
+                double hi, float width = 96.0f, std::string_view suffix = {}) {
+    const Rect box = ui.allocate({width, kRowH});
+    const WidgetId id = ui.id(salt);
+    const Response r = interact(box, id, Sense::Drag);
+    if (r.hovered || r.dragged) set_cursor(Cursor::ResizeHorizontal);
+    // The fraction dragged past whole steps is kept, so slow drags still move.
+    double* carry = ui.ctx().memory().find<double>(id);
+    double acc = carry ? *carry : double(value);
+    bool changed = false;
+    if (r.dragged && r.drag_delta.x != 0.0f) {
+        acc = std::clamp(acc + double(r.drag_delta.x) * per_px, lo, hi);
+        const T next = std::is_integral_v<T> ? T(std::llround(acc)) : T(acc);
+        changed = next != value;
+        value = next;
+    } else {
+        acc = double(value);
+    }
+    ui.ctx().memory().put(id, acc);
+    ui.painter().rect_filled(box, p[kSubtle], 6.0f);
+    ui.painter().rect_stroke(box, p[kBorder], 6.0f, 1.0f);
+    std::string text;
+    if constexpr (std::is_integral_v<T>) text = fmt::format("{}", value);
+    else text = engine::lab_value_text(engine::InputValue(double(value)));
+    text += suffix;
+    const Vec2 s = ui.painter().text_size(kFieldFont, text);
+    ui.painter().text(centred_text_pos(box, s), kFieldFont, p[kStrongText], text);
+    return changed;
+}
+
+void small_label(WidgetUi& ui, Rgba colour, FontSpec font, std::string_view text) {
+    const Vec2 s = ui.painter().text_size(font, text);
+    const Rect r = ui.allocate({s.x, std::max(s.y, ui.in_row() ? kRowH : s.y)});
+    ui.painter().text({r.min.x, r.center().y - s.y * 0.5f}, font, colour, text);
+}
+
+template <class E, std::size_t N>
+void enum_drop_down(PanelEnv& env, WidgetUi& ui, std::string_view salt, E& value,
+                    const std::string_view (&names)[N]) {
+    std::uint8_t v = std::uint8_t(value);
+    if (drop_down_choice(env, ui.allocate({150.0f, 28.0f}), ui.id(salt), names, v)) value = E(v);
+}
+
+void range_editor(WidgetUi& ui, const ThemePalette& p, engine::ParamRow& row, std::size_t i) {
+    ui.begin_row(kRowH);
+    ui.add_space(24.0f);
+    const Rgba faint = p[kFaintText];
+    std::visit(
+        [&](auto& r) {
+            using R = std::decay_t<decltype(r)>;
+            if constexpr (std::is_same_v<R, engine::IntRange>) {
+                small_label(ui, faint, kFieldFont, "from");
+                drag_field(ui, p, fmt::format("from{}", i), r.from, 0.2, -1e15, 1e15, 56.0f);
+                small_label(ui, faint, kFieldFont, "to");
+                drag_field(ui, p, fmt::format("to{}", i), r.to, 0.2, -1e15, 1e15, 56.0f);
+                small_label(ui, faint, kFieldFont, "by");
+                drag_field(ui, p, fmt::format("by{}", i), r.step, 0.1, 1, 1e6, 48.0f);
+            } else if constexpr (std::is_same_v<R, engine::FloatRange>) {
+                small_label(ui, faint, kFieldFont, "from");
+                drag_field(ui, p, fmt::format("from{}", i), r.from, 0.01, -1e15, 1e15, 56.0f);
+                small_label(ui, faint, kFieldFont, "to");
+                drag_field(ui, p, fmt::format("to{}", i), r.to, 0.01, -1e15, 1e15, 56.0f);
+                small_label(ui, faint, kFieldFont, "by");
+                drag_field(ui, p, fmt::format("by{}", i), r.step, 0.001, 1e-9, 1e9, 48.0f);
+            } else if constexpr (std::is_same_v<R, engine::BoolRange>) {
+                small_label(ui, faint, kFieldFont, "Tries on and off");
+            } else {
+                small_label(ui, faint, kFieldFont, fmt::format("Tries all {} choices", r.values.size()));
+            }
+        },
+        row.range);
+    ui.end_row();
+}
+
+void setup_form(App& app, PanelEnv& env, WidgetUi& ui, const std::expected<LabStrategy, std::string>& strategy) {
+    LabSetup& s = app.lab;
+    const ThemePalette& p = env.palette;
+    auto row = [&](std::string_view label, auto&& widget) {
+        ui.begin_row(28.0f);
+        form_label(ui, p, label);
+        widget();
+        ui.end_row();
+    };
+    if (s.mode == LabMode::MonteCarlo) {
+        row("Runs", [&] { drag_field(ui, p, "mc-runs", s.mc.runs, 10, 100, 100000); });
+        row("Method", [&] { enum_drop_down(env, ui, "mc-method", s.mc.method, kMcMethods); });
+        row("Ruin at drawdown", [&] { drag_field(ui, p, "mc-ruin", s.mc.ruin_pct, 1, 1, 100, 96.0f, " %"); });
+        return;
+    }
+    if (!strategy) {
+        small_label(ui, p[kFaintText], kLabelFont, strategy.error());
+        return;
+    }
+    if (s.mode == LabMode::Portfolio) {
+        row("Symbols", [&] {
+            const auto presets = lab_symbol_presets();
+            std::vector<std::string_view> names;
+            std::uint8_t current = 0;
+            const auto* preset = std::get_if<PresetUniverse>(&s.universe);
+            for (std::size_t i = 0; i < presets.size(); ++i) {
+                names.push_back(presets[i].name);
+                if (preset && preset->name == presets[i].name) current = std::uint8_t(i);
+            }
+            if (drop_down_choice(env, ui.allocate({150.0f, 28.0f}), ui.id("universe"), names, current))
+                s.universe = PresetUniverse{presets[current].name};
+        });
+        row("Bars per symbol", [&] { drag_field(ui, p, "port-bars", s.port_bars, 10, 100, 20000); });
+        ui.add_space(6.0f);
+        return;
+    }
+    small_label(ui, p[kFaintText], kCaptionFont, "INPUTS TO VARY");
+    ui.add_space(2.0f);
+    auto& rows = engine::lab_param_rows(s, *strategy->entry);
+    if (rows.empty()) small_label(ui, p[kFaintText], kLabelFont, kLabNoInputs);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        check_box(ui, p, rows[i].on, rows[i].title, rows[i].id);
+        if (rows[i].on) {
+            range_editor(ui, p, rows[i], i);
+            ui.add_space(2.0f);
+        }
+    }
+    ui.add_space(8.0f);
+    row("Maximize", [&] { enum_drop_down(env, ui, "objective", s.objective, kObjectives); });
+    row("Search", [&] { enum_drop_down(env, ui, "method", s.method, kMethods); });
+    if (s.method != SearchMethod::Grid) row("Runs", [&] { drag_field(ui, p, "trials", s.trials, 0.25, 10, 5000); });
+    row("Fewest trades", [&] { drag_field(ui, p, "min-trades", s.min_trades, 0.25, 0, 10000); });
+    if (s.mode == LabMode::WalkForward) {
+        row("In-sample bars", [&] { drag_field(ui, p, "in-sample", s.in_sample, 5, 20, 1e6); });
+        row("Out-of-sample bars", [&] { drag_field(ui, p, "out-sample", s.out_sample, 2, 5, 1e6); });
+        row("Anchored", [&] { check_box(ui, p, s.anchored, {}, "anchored"); });
+    }
+    ui.add_space(6.0f);
+    const auto ticked = engine::ticked_params(rows);
+    small_label(ui, p[kFaintText], kSummaryFont,
+                lab_summary_line(s, ticked, app.active_slot.chart.bars.size()));
+}
+
+// Run or Stop with the progress track, the exports, then the status line.
+void export_bar(App& app, PanelEnv& env, Rect area) {
+    WidgetUi ui(env.ui, env.painter, area, widget_id("lab-export-bar"));
+    ui.begin_row(28.0f);
+    const ThemePalette& p = env.palette;
+    LabState& st = app.lab_state;
+    if (lab_busy(app)) {
+        if (pill_button(ui, p, "Stop", false).clicked) stop_lab_run(app);
+        const Rect track = ui.allocate({120.0f, 6.0f});
+        env.painter.rect_filled(track, fade(p[kStrongText], p.dark ? 0.075f : 0.06f), 3.0f);
+        const auto& prog = *st.job->progress;
+        const float f = lab_progress_fraction(prog.done.load(), prog.total.load());
+        if (f > 0.0f) env.painter.rect_filled({track.min, {track.min.x + track.width() * f, track.max.y}}, p[kAccent], 3.0f);
+        env.ui.request_repaint_after(0.1);
+    } else {
+        if (action_button(ui, p, ActionKind::Primary, true, icon::text(icon::kReplayPlay), "Run").clicked)
+            start_lab_run(app);
+        const bool has = (app.lab.mode == LabMode::Optimize && st.optimizer) ||
+                         (app.lab.mode == LabMode::WalkForward && st.walk_forward) ||
+                         (app.lab.mode == LabMode::MonteCarlo && st.monte_carlo) ||
+                         (app.lab.mode == LabMode::Portfolio && st.portfolio);
+        if (has && !st.export_job) {
+            const Response j = pill_button(ui, p, "JSON", false);
+            hover_text(j, "Save the results as JSON");
+            if (j.clicked) export_lab_results(app, true);
+            const Response c = pill_button(ui, p, "CSV", false);
+            hover_text(c, "Save the results as CSV");
+            if (c.clicked) export_lab_results(app, false);
+        }
+    }
+    if (!st.status.empty()) small_label(ui, p[kFaintText], kSummaryFont, st.status);
+    ui.end_row();
+}
+
+std::vector<LabTableCell> trial_cells(const engine::TrialResult& t, std::size_t rank, bool objective_column,
+                                      const ThemePalette& p) {
+    std::vector<LabTableCell> cells;
+    cells.push_back({fmt::format("{}", rank), p[kFaintText]});
+    for (const auto& v : t.values) cells.push_back({engine::lab_value_text(v), p[kStrongText]});
+    const auto& m = t.metrics;
+    if (objective_column) cells.push_back({engine::format_signed_grouped(t.score, 2), p[kStrongText]});
+    cells.push_back({engine::format_signed_grouped(m.net_profit, 2), m.net_profit >= 0 ? p[kUp] : p[kDown]});
+    cells.push_back({fmt::format("{}", m.total_trades), p[kStrongText]});
+    cells.push_back({fmt::format("{:.1f}%", m.percent_profitable), p[kStrongText]});
+    cells.push_back({std::isfinite(m.profit_factor) ? fmt::format("{:.2f}", m.profit_factor) : "\u2014", p[kStrongText]});
+    cells.push_back({engine::format_signed_grouped(m.max_drawdown, 2), p[kStrongText]});
+    return cells;
+}
+
+// The optimizer's table: a click on a row gives its index.
+std::optional<std::size_t> results_table(PanelEnv& env, Rect area, const engine::OptimizeDone& r) {
+    const auto titles = lab_result_columns(r.setup.params, r.setup.objective);
+    const std::size_t n = titles.size();
+    const float col = std::clamp((area.width() - 36.0f) / float(std::max<std::size_t>(n - 1, 1)), 92.0f, 150.0f);
+    const float table_w = 36.0f + float(n - 1) * col;
+    const auto& rows = r.outcome.results;
+    const float content = kRowH + 1.0f + kRowH * float(rows.size());
+    const ScrollView scroll = scroll_area(env.ui, widget_id("lab-opt-h"), area, content, ScrollAxis::Vertical);
+    const float top = area.min.y - scroll.offset;
+    const ThemePalette& p = env.palette;
+    env.painter.push_clip(area);
+    push_interaction_clip(area);
+    auto cell_x = [&](std::size_t c) { return c == 0 ? area.min.x + 6.0f : area.min.x + 36.0f + float(c) * col - 8.0f; };
+    for (std::size_t c = 0; c < n; ++c) {
+        const Vec2 s = env.painter.text_size(kHeaderFont, titles[c]);
+        env.painter.text({c == 0 ? cell_x(0) : cell_x(c) - s.x, top + (kRowH - s.y) * 0.5f}, kHeaderFont,
+                         p[kFaintText], titles[c]);
+    }
+    env.painter.line({area.min.x, top + kRowH}, {area.min.x + table_w, top + kRowH}, p[kBorder], 1.0f);
+    std::optional<std::size_t> picked;
+    const bool objective_column = r.setup.objective != engine::Objective::NetProfit;
+    const std::size_t first = std::size_t(std::max(0.0f, (scroll.offset - kRowH) / kRowH));
+    for (std::size_t i = first; i < rows.size(); ++i) {
+        const float y = top + kRowH + 1.0f + kRowH * float(i);
+        if (y > area.max.y) break;
+        const Rect row{{area.min.x, y}, {area.min.x + table_w, y + kRowH}};
+        const Response resp = interact(row, widget_id("lab-opt-row", int(i)), Sense::Click);
+        if (resp.hovered) {
+            env.painter.rect_filled(row, soft_tint(p[kStrongText], p.dark), 4.0f);
+            set_cursor(Cursor::PointingHand);
+            hover_text(resp, "Click to put these inputs on the chart");
+        }
+        if (resp.clicked && !rows[i].failed) picked = i;
+        const auto cells = trial_cells(rows[i], i + 1, objective_column, p);
+        for (std::size_t c = 0; c < cells.size() && c < n; ++c) {
+            const Vec2 s = env.painter.text_size(kFieldFont, cells[c].text);
+            env.painter.text({c == 0 ? cell_x(0) : cell_x(c) - s.x, y + (kRowH - s.y) * 0.5f}, kFieldFont,
+                             cells[c].colour, cells[c].text);
+        }
+    }
+    pop_interaction_clip();
+    env.painter.pop_clip();
+    paint_scroll_handle(env.painter, p, scroll);
+    return picked;
+}
+
+void optimizer_results(App& app, PanelEnv& env, Rect area) {
+    LabState& st = app.lab_state;
+    const engine::OptimizeDone& r = *st.optimizer;
+    const auto& params = r.setup.params;
+    const ThemePalette& p = env.palette;
+    WidgetUi ui(env.ui, env.painter, area, widget_id("lab-results-header"));
+    ui.begin_row(28.0f);
+    if (params.size() >= 2 && pill_button(ui, p, "Heatmap", st.heat_map).clicked) st.heat_map = !st.heat_map;
+    const bool heat = params.size() >= 2 && st.heat_map;
+    if (heat) {
+        st.heat_x = std::min<std::uint64_t>(st.heat_x, params.size() - 1);
+        st.heat_y = std::min<std::uint64_t>(st.heat_y, params.size() - 1);
+        std::vector<std::string_view> names;
+        for (const auto& q : params) names.push_back(q.title);
+        std::uint8_t x = std::uint8_t(st.heat_x), y = std::uint8_t(st.heat_y);
+        small_label(ui, p[kFaintText], kFieldFont, "Across");
+        if (drop_down_choice(env, ui.allocate({130.0f, 28.0f}), ui.id("heat-x"), names, x)) st.heat_x = x;
+        small_label(ui, p[kFaintText], kFieldFont, "Up");
+        if (drop_down_choice(env, ui.allocate({130.0f, 28.0f}), ui.id("heat-y"), names, y)) st.heat_y = y;
+    }
+    if (r.outcome.results.empty()) small_label(ui, p[kFaintText], kFieldFont, kLabNoRunMet);
+    ui.end_row();
+    ui.add_space(6.0f);
+    const Rect rest{{area.min.x, ui.cursor().y}, area.max};
+    std::optional<std::size_t> chosen;
+    if (heat) {
+        if (st.heat_x == st.heat_y) {
+            env.painter.text(rest.min, kFieldFont, p[kFaintText], kHeatPickTwo);
+            return;
+        }
+        const auto grid = engine::optimizer_heatmap(params, r.outcome.results, st.heat_x, st.heat_y);
+        if (!grid) return;
+        const auto pick = lab_heat_map_view(env, rest, *grid, params[st.heat_x].title, params[st.heat_y].title,
+                                            engine::objective_label(r.setup.objective));
+        if (pick) {
+            const auto& xv = grid->xs[pick->col];
+            const auto& yv = grid->ys[pick->row];
+            for (std::size_t i = 0; i < r.outcome.results.size(); ++i) {
+                const auto& v = r.outcome.results[i].values;
+                if (v.size() > std::max(st.heat_x, st.heat_y) && v[st.heat_x] == xv && v[st.heat_y] == yv) {
+                    chosen = i;
+                    break;
+                }
+            }
+        }
+    } else {
+        chosen = results_table(env, rest, r);
+    }
+    if (chosen) apply_lab_inputs(app, params, r.outcome.results[*chosen].values);
+}
+
+std::string money(double v) { return engine::format_signed_grouped(v, 2); }
+
+void other_results(App& app, PanelEnv& env, Rect area) {
+    const LabState& st = app.lab_state;
+    const ThemePalette& p = env.palette;
+    const float chart_h = std::min(220.0f, area.height() * 0.5f);
+    const Rect chart{area.min, {area.max.x, area.min.y + chart_h}};
+    const Rect table{{area.min.x, chart.max.y + 8.0f}, area.max};
+    auto date = [](double ms) -> std::string { return engine::time_text(std::int64_t(ms)).substr(0, 10); };
+    if (app.lab.mode == LabMode::MonteCarlo && st.monte_carlo) {
+        const auto& mc = *st.monte_carlo;
+        std::vector<double> xs, mid, lo, hi;
+        for (std::size_t k = 0; k < mc.bands.size(); ++k) {
+            xs.push_back(double(k));
+            lo.push_back(mc.bands[k][0]);
+            mid.push_back(mc.bands[k][1]);
+            hi.push_back(mc.bands[k][2]);
+        }
+        lab_band_view(env.painter, p, chart, {xs, mid, p[kAccent], lo, hi, mc.initial_capital},
+                      [](double x) { return fmt::format("After trade {}", std::int64_t(x)); });
+        const std::vector<std::string> heads{"Measure", "5th", "25th", "Median", "75th", "95th"};
+        std::vector<LabTableRow> rows;
+        auto add = [&](std::string_view label, const engine::Percentiles& q) {
+            rows.push_back({{std::string(label), p[kStrongText]}, {money(q.p5), p[kStrongText]},
+                            {money(q.p25), p[kStrongText]}, {money(q.p50), p[kStrongText]},
+                            {money(q.p75), p[kStrongText]}, {money(q.p95), p[kStrongText]}});
+        };
+        add("Net profit", mc.net_profit);
+        add("Max drawdown", mc.max_drawdown);
+        add("Max drawdown %", mc.max_drawdown_pct);
+        add("Longest losing streak", mc.longest_losing_streak);
+        lab_table_view(env, table, "lab-mc", heads, heads.size(), rows);
+    } else if (app.lab.mode == LabMode::WalkForward && st.walk_forward) {
+        const auto& wf = *st.walk_forward;
+        std::vector<double> xs, eq;
+        for (const auto& [t, e] : wf.equity) {
+            xs.push_back(double(t));
+            eq.push_back(e);
+        }
+        lab_band_view(env.painter, p, chart, {xs, eq, p[kAccent], {}, {}, wf.summary.initial_capital}, date);
+        const std::vector<std::string> heads{"Window", "Out-of-sample", "Inputs", "Net", "Trades", "Max DD"};
+        std::vector<LabTableRow> rows;
+        for (std::size_t i = 0; i < wf.windows.size(); ++i) {
+            const auto& w = wf.windows[i];
+            std::string inputs;
+            if (w.values)
+                for (const auto& v : *w.values) inputs += (inputs.empty() ? "" : ", ") + engine::lab_value_text(v);
+            rows.push_back({{fmt::format("{}", i + 1), p[kFaintText]},
+                            {date(double(w.out_time.first)) + " \u2013 " + date(double(w.out_time.second)), p[kStrongText]},
+                            {inputs, p[kStrongText]},
+                            {money(w.out_net), w.out_net >= 0 ? p[kUp] : p[kDown]},
+                            {fmt::format("{}", w.out_trades), p[kStrongText]},
+                            {money(w.out_max_drawdown), p[kStrongText]}});
+        }
+        lab_table_view(env, table, "lab-walk", heads, heads.size(), rows);
+    } else if (app.lab.mode == LabMode::Portfolio && st.portfolio) {
+        const auto& port = *st.portfolio;
+        std::vector<double> xs, eq;
+        for (const auto& [t, e] : port.equity) {
+            xs.push_back(double(t));
+            eq.push_back(e);
+        }
+        lab_band_view(env.painter, p, chart, {xs, eq, p[kAccent], {}, {}, port.initial_capital}, date);
+        const std::vector<std::string> heads{"Symbol", "Net", "Trades", "Win %", "Max DD", "Buy and hold %"};
+        std::vector<LabTableRow> rows;
+        for (const auto& leg : port.legs)
+            rows.push_back({{leg.symbol, p[kStrongText]},
+                            {money(leg.summary.net_profit), leg.summary.net_profit >= 0 ? p[kUp] : p[kDown]},
+                            {fmt::format("{}", leg.summary.total_trades), p[kStrongText]},
+                            {fmt::format("{:.1f}", leg.summary.percent_profitable), p[kStrongText]},
+                            {money(leg.summary.max_drawdown), p[kStrongText]},
+                            {fmt::format("{:.1f}", leg.buy_hold_pct), p[kStrongText]}});
+        lab_table_view(env, table, "lab-port", heads, heads.size(), rows);
+    }
+}
+
+bool has_strategy_script(const App& app) {
+    for (const auto& s : app.active_slot.scripts)
+        if (s.kind_text == "strategy") return true;
+    return false;
+}
+
+}  // namespace
+
+float lab_setup_width(float width) { return std::clamp(0.36f * width, 280.0f, 380.0f); }
+
+std::uint64_t lab_window_count(std::uint64_t bars, std::uint64_t in, std::uint64_t out) {
+    if (in == 0 || out == 0 || in >= bars) return 0;
+    return (bars - in - 1) / out + 1;
+}
+
+std::string lab_summary_line(const LabSetup& setup, std::span<const engine::LabParam> ticked, std::uint64_t bars) {
+    if (ticked.empty()) return std::string(kLabTickInputs);
+    const std::uint64_t combos = engine::count_combinations(ticked);
+    std::uint64_t runs = combos;
+    bool acceptable = true;
+    if (setup.method == SearchMethod::Grid || combos <= setup.trials) acceptable = combos <= engine::kMaxGridCombinations;
+    else runs = setup.trials;
+    if (!acceptable) return fmt::format("{} combinations: too many for every combination. Use Random or Bayesian.", combos);
+    if (setup.mode == LabMode::WalkForward)
+        return fmt::format("{} windows \u00d7 {} runs on the chart's {} bars.",
+                           lab_window_count(bars, setup.in_sample, setup.out_sample), runs, bars);
+    return fmt::format("{} runs of {} combinations on the chart's {} bars.", runs, combos, bars);
+}
+
+std::vector<std::string> lab_result_columns(std::span<const engine::LabParam> params, engine::Objective objective) {
+    std::vector<std::string> out{"#"};
+    for (const auto& q : params) out.push_back(q.title);
+    if (objective != engine::Objective::NetProfit) out.emplace_back(engine::objective_label(objective));
+    for (const char* t : {"Net P&L", "Trades", "Win %", "Profit factor", "Max DD"}) out.emplace_back(t);
+    return out;
+}
+
+void lab_tab(App& app, PanelEnv& env, Rect region) {
+    read_lab_setup(app);
+    const Rect header{region.min, {region.max.x, region.min.y + 32.0f}};
+    const Rect bar = lab_tab_header(env, app.lab.mode, {}, std::nullopt, header);
+    export_bar(app, env, bar);
+    const Rect r{{region.min.x, header.max.y + 6.0f}, region.max};
+    const ThemePalette& p = env.palette;
+    if (!has_strategy_script(app) && app.lab.mode != LabMode::MonteCarlo) {
+        WidgetUi ui(env.ui, env.painter, r, widget_id("lab-empty"));
+        empty_state(ui, p, "\xEE\x9E\x9E", kLabNoStrategyOnChart);
+        ui.add_space(8.0f);
+        ui.begin_row(28.0f);
+        ui.add_space(std::max(0.0f, (r.width() - 200.0f) * 0.5f));
+        if (pill_button(ui, p, kLabAddSample, false).clicked) add_lab_sample_strategy(app);
+        ui.end_row();
+        return;
+    }
+    const auto strategy = lab_strategy_source(app);
+    const float left_w = lab_setup_width(r.width());
+    const float line_x = r.min.x + left_w + 7.0f;
+    env.painter.line({line_x, r.min.y}, {line_x, r.max.y}, p[kBorder], 1.0f);
+    {
+        const Rect pane{r.min, {r.min.x + left_w, r.max.y}};
+        const WidgetId id = widget_id("lab-setup");
+        float* content_h = env.ui.memory().find<float>(id);
+        const ScrollView scroll = scroll_area(env.ui, id, pane, content_h ? *content_h : pane.height(), ScrollAxis::Vertical);
+        env.painter.push_clip(pane);
+        push_interaction_clip(pane);
+        WidgetUi ui(env.ui, env.painter, pane.translated({0.0f, -scroll.offset}), id);
+        ui.set_clip(pane);
+        const float start = ui.cursor().y;
+        if (lab_busy(app)) {
+            // The run copied the setup at its start: the form shows it, inert.
+            LabSetup copy = app.lab;
+            std::swap(copy, app.lab);
+            setup_form(app, env, ui, strategy);
+            std::swap(copy, app.lab);
+        } else {
+            setup_form(app, env, ui, strategy);
+        }
+        env.ui.memory().put(id, ui.cursor().y - start);
+        pop_interaction_clip();
+        env.painter.pop_clip();
+        paint_scroll_handle(env.painter, p, scroll);
+    }
+    const Rect results{{r.min.x + left_w + 14.0f, r.min.y}, r.max};
+    app.lab_state.view_h = results.height();
+    if (app.lab.mode == LabMode::Optimize) {
+        if (app.lab_state.optimizer) optimizer_results(app, env, results);
+    } else {
+        other_results(app, env, results);
+    }
+}
+
+}  // namespace orv::app
