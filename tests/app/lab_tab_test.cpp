@@ -152,7 +152,7 @@ struct LabPanel {
 };
 using LabTabFrame = testing_util::PanelFrame<LabPanel>;
 
-std::vector<Bar> wave_bars(std::size_t n) {
+std::vector<Bar> hourly_wave(std::size_t n) {
     std::vector<Bar> bars(n);
     for (std::size_t i = 0; i < n; ++i) {
         const double c = 100.0 + 10.0 * std::sin(double(i) / 9.0) + double(i % 7);
@@ -179,7 +179,7 @@ TEST_F(LabTabFrame, AGridRunOnTheDemoChartEndsInAHeatMapWhoseCellPutsItsInputsOn
     ASSERT_TRUE(text_rect(painter, kLabNoStrategyOnChart));
     click(kLabAddSample);
     ASSERT_TRUE(lab_strategy_source(app)) << lab_strategy_source(app).error();
-    app.active_slot.chart.bars = wave_bars(800);
+    app.active_slot.chart.bars = hourly_wave(800);
     auto strategy = *lab_strategy_source(app);
     auto& rows = engine::lab_param_rows(app.lab, *strategy.entry);
     ASSERT_GE(rows.size(), 2u);
