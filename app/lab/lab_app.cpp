@@ -11,7 +11,11 @@
 #include "app/app.hpp"
 #include "app/chart/mod/dialog_states.hpp"
 #include "app/main/window.hpp"
+#include "app/lab/lab_presets.hpp"
 #include "app/notes/notes.hpp"
+#include "app/screener/history_routing.hpp"
+#include "app/watchlists/watchlist_ops.hpp"
+#include "core/symbol_text.hpp"
 #include "app/scripting/chart_scripts.hpp"
 #include "app/scripting/chart_scripts_app.hpp"
 #include "app/scripting/study_maker.hpp"
@@ -32,6 +36,8 @@ namespace orv::app {
 namespace {
 
 constexpr std::size_t kMaxScriptBytes = 8u << 20;
+// Each portfolio loading asks with ids from its own block of this many.
+constexpr std::uint64_t kLabLoadIds = 10'000;
 constexpr std::string_view kSetupNotTitle = "Strategy Lab";
 
 constexpr std::string_view kSampleStrategy =
@@ -65,15 +71,35 @@ struct ScriptSource {
     std::string time_zone;
 };
 
+ScriptSource script_source(App& app, const LabStrategy& strategy) {
+    const Chart& chart = app.active_slot.chart;
+    ScriptSource source;
+    source.language = strategy.language;
+    source.file = app.chart_scripts ? app.chart_scripts->folder / strategy.path : std::filesystem::path(strategy.path);
+    source.name = strategy.path;
+    source.symbol = chart.symbol;
+    source.overrides = cached_strategy_props(app.strategy_props, app.workspace, strategy.path);
+    if (app.chart_scripts) source.libraries = app.chart_scripts->libraries.current();
+    source.inputs = strategy.inputs;
+    source.timeframe = chart.tf;
+    source.time_zone = std::string(chart_zone_name(chart));
+    return source;
+}
+
+// The script made into a study maker for any symbol (read on the run thread).
+std::expected<StudyMaker, std::string> script_maker(const ScriptSource& s) {
+    auto text = base::read_regular_file(s.file, kMaxScriptBytes);
+    if (!text) return std::unexpected(fmt::format("Couldn't read {}: {}", s.name, text.error().text));
+    return s.language == ScriptLang::Pine ? pine_study_maker(std::move(*text), s.name, s.overrides, s.libraries)
+                                          : inproc_study_maker(std::move(*text), s.name, s.overrides, int(s.language));
+}
+
 // Reads the script and makes its study (on the run thread: files and
 // compiles stay off the interface thread).
 std::expected<std::shared_ptr<const engine::LabEvaluator>, std::string> make_evaluator(const ScriptSource& s) {
-    auto text = base::read_regular_file(s.file, kMaxScriptBytes);
-    if (!text) return std::unexpected(fmt::format("Couldn't read {}: {}", s.name, text.error().text));
-    const StudyMaker maker = s.language == ScriptLang::Pine
-                                 ? pine_study_maker(std::move(*text), s.name, s.overrides, s.libraries)
-                                 : inproc_study_maker(std::move(*text), s.name, s.overrides, int(s.language));
-    auto made = (*maker)(s.symbol, base::json::Value::object());
+    auto maker = script_maker(s);
+    if (!maker) return std::unexpected(std::move(maker.error()));
+    auto made = (**maker)(s.symbol, base::json::Value::object());
     if (!made) return std::unexpected(std::move(made.error()));
     auto ev = std::make_shared<engine::LabEvaluator>();
     ev->forming_bar = s.forming_bar;
@@ -112,9 +138,89 @@ void start_job(App& app, engine::LabMode kind, engine::LabBody body) {
     set_status(app, std::string(kLabRunning));
 }
 
+
 void save_setup(App& app) {
     if (auto saved = engine::save_lab_setup(app.workspace, app.lab); !saved)
         set_status(app, saved.error().message);
+}
+
+// The portfolio run's body once every symbol's bars are in: the strategy on
+// each symbol with an equal share of the capital, combined into one result.
+engine::LabBody portfolio_body(ScriptSource source, double capital, std::vector<engine::PortfolioInput> inputs) {
+    return [source = std::move(source), capital, inputs = std::move(inputs)](
+               engine::LabProgress& progress) mutable -> std::expected<engine::LabOutcome, std::string> {
+        const std::uint64_t n = inputs.size();
+        progress.total.fetch_add(n, std::memory_order_relaxed);
+        auto maker = script_maker(source);
+        if (!maker) return std::unexpected(std::move(maker.error()));
+        const double share = n ? capital / double(n) : capital;
+        engine::PortfolioContext ctx;
+        ctx.progress = &progress;
+        ctx.maker = [maker = *maker](const core::Symbol& sym, const base::json::Value& extra)
+            -> std::expected<engine::MadeStrategy, std::string> {
+            auto made = (*maker)(sym, extra);
+            if (!made) return std::unexpected(std::move(made.error()));
+            return engine::MadeStrategy{made->entry, made->factory};
+        };
+        ctx.overrides = base::json::Value::object();
+        ctx.overrides.set("initial_capital", std::isfinite(share) ? base::json::Value(share) : base::json::Value());
+        ctx.timeframe = source.timeframe;
+        ctx.base_inputs = source.inputs;
+        auto outcomes = engine::batch_script_run(std::move(inputs), ctx);
+        engine::PortfolioDone done;
+        std::vector<engine::PortfolioLegRun> legs;
+        for (auto& o : outcomes) {
+            const std::string ticker(core::symbol_ticker(o.symbol.id));
+            if (!o.bars || !o.broker) {
+                done.couldnt_run.push_back(
+                    fmt::format("{}: {}", ticker, o.bars ? std::string("the strategy didn't run") : o.bars.error()));
+                continue;
+            }
+            legs.push_back({ticker, std::move(*o.bars), std::move(*o.broker)});
+        }
+        if (legs.empty()) return std::unexpected(std::string("No symbol could be tested."));
+        done.result = engine::combine_portfolio(legs);
+        return done;
+    };
+}
+
+void start_portfolio_loading(App& app, const LabStrategy& strategy) {
+    const Universe& u = app.lab.universe;
+    std::vector<core::Symbol> listed;
+    if (const auto* w = std::get_if<WatchlistUniverse>(&u)) {
+        for (const auto& list : app.watchlists.lists)
+            if (list.id == w->id) listed = watchlist_symbols(list.items);
+    } else {
+        listed = lab_preset_by_name(std::get<PresetUniverse>(u).name);
+    }
+    // The same symbol listed twice is asked for, and counted, once.
+    std::vector<core::Symbol> symbols;
+    for (auto& s : listed)
+        if (std::ranges::none_of(symbols, [&](const core::Symbol& k) { return k.id == s.id; }))
+            symbols.push_back(std::move(s));
+    if (symbols.empty()) {
+        set_status(app, "That list has no symbols.");
+        return;
+    }
+    const engine::StrategyRun* run = shown_strategy_run(app);
+    const double capital = run ? run->broker.props.initial_capital : 1'000'000.0;
+    save_setup(app);
+    LabState& st = app.lab_state;
+    const std::uint64_t base = kLabHistoryIdBase + kLabLoadIds * (++st.loads);
+    const core::Timeframe tf = app.active_slot.chart.tf;
+    const std::uint64_t count = std::clamp<std::uint64_t>(app.lab.port_bars, 100, 20'000);
+    if (app.hub)
+        for (std::size_t k = 0; k < symbols.size(); ++k)
+            app.hub->requests.send(data::req::LoadHistory{symbols[k], tf, base + k, count});
+    const std::size_t n = symbols.size();
+    LabPortfolioLoading loading;
+    loading.symbols = std::move(symbols);
+    loading.base_id = base;
+    loading.make_body = [source = script_source(app, strategy), capital](std::vector<engine::PortfolioInput> in) {
+        return portfolio_body(source, capital, std::move(in));
+    };
+    st.loading = std::move(loading);
+    set_status(app, fmt::format("Loading {} symbols\u2026", n));
 }
 
 }  // namespace
@@ -160,17 +266,32 @@ std::expected<LabStrategy, std::string> lab_strategy_source(const App& app) {
     return out;
 }
 
-bool lab_busy(const App& app) { return app.lab_state.job.has_value(); }
+bool lab_busy(const App& app) { return app.lab_state.job.has_value() || app.lab_state.loading.has_value(); }
+
+void portfolio_history_arrived(App& app, data::ev::History reply) {
+    LabState& st = app.lab_state;
+    if (!st.loading) return;
+    LabPortfolioLoading& l = *st.loading;
+    if (reply.request_id < l.base_id || reply.request_id >= l.base_id + kLabLoadIds) return;
+    const auto sym = std::ranges::find_if(l.symbols, [&](const core::Symbol& s) { return s.id == reply.symbol_id; });
+    if (sym == l.symbols.end()) return;
+    if (std::ranges::any_of(l.received, [&](const engine::PortfolioInput& in) { return in.symbol.id == sym->id; }))
+        return;
+    engine::PortfolioInput in{*sym, std::move(reply.bars)};
+    if (reply.error) in.reply = std::unexpected(std::move(*reply.error));
+    l.received.push_back(std::move(in));
+    set_status(app, fmt::format("Loaded {} of {}\u2026", l.received.size(), l.symbols.size()));
+    if (l.received.size() < l.symbols.size()) return;
+    LabPortfolioLoading done = std::move(*st.loading);
+    st.loading.reset();
+    start_job(app, LabMode::Portfolio, done.make_body(std::move(done.received)));
+}
 
 void start_lab_run(App& app) {
     if (lab_busy(app)) return;
     read_lab_setup(app);
     const Chart& chart = app.active_slot.chart;
     const LabMode mode = app.lab.mode;
-    if (mode == LabMode::Portfolio) {
-        set_status(app, std::string(kLabPortfolioLater));
-        return;
-    }
     if (mode == LabMode::MonteCarlo) {
         const engine::StrategyRun* run = shown_strategy_run(app);
         std::vector<double> profits;
@@ -189,6 +310,10 @@ void start_lab_run(App& app) {
         set_status(app, strategy.error());
         return;
     }
+    if (mode == LabMode::Portfolio) {
+        start_portfolio_loading(app, *strategy);
+        return;
+    }
     auto params = engine::ticked_params(engine::lab_param_rows(app.lab, *strategy->entry));
     if (params.empty()) {
         set_status(app, std::string(kLabTickInputs));
@@ -201,18 +326,9 @@ void start_lab_run(App& app) {
     setup.min_trades = app.lab.min_trades;
     setup.objective = app.lab.objective;
 
-    ScriptSource source;
-    source.language = strategy->language;
-    source.file = app.chart_scripts ? app.chart_scripts->folder / strategy->path : std::filesystem::path(strategy->path);
-    source.name = strategy->path;
-    source.symbol = chart.symbol;
-    source.overrides = cached_strategy_props(app.strategy_props, app.workspace, strategy->path);
-    if (app.chart_scripts) source.libraries = app.chart_scripts->libraries.current();
-    source.inputs = strategy->inputs;
-    source.timeframe = chart.tf;
+    ScriptSource source = script_source(app, *strategy);
     if (!chart.bars.empty() && chart_last_bar_forming(chart, now_ms())) source.forming_bar = chart.bars.back().time;
     source.params = std::move(params);
-    source.time_zone = std::string(chart_zone_name(chart));
     auto bars = std::make_shared<const std::vector<Bar>>(chart.bars);
     save_setup(app);
 
@@ -231,6 +347,10 @@ void start_lab_run(App& app) {
 
 void stop_lab_run(App& app) {
     if (app.lab_state.job) app.lab_state.job->progress->stop.store(true);
+    if (app.lab_state.loading) {
+        app.lab_state.loading.reset();
+        set_status(app, std::string(kLabStopped));
+    }
 }
 
 bool take_lab_result(App& app) {
@@ -446,6 +566,12 @@ base::json::Value lab_summary_json(const App& app) {
 
 void lab_frame_step(App& app) {
     read_lab_setup(app);
+    // History replies in the lab's range of request ids are the portfolio loading's.
+    auto& replies = app.hub_state.history_results;
+    for (auto it = replies.lower_bound(kLabHistoryIdBase); it != replies.end() && it->first < kScriptHistoryIdBase;) {
+        portfolio_history_arrived(app, std::move(it->second));
+        it = replies.erase(it);
+    }
     start_staged_lab_run(app);
     take_lab_result(app);
     take_lab_export(app);

@@ -6,6 +6,7 @@
 #include "app/chart/mod/chart_script.hpp"
 #include "app/lab/lab_setup.hpp"
 #include "base/json_value.hpp"
+#include "data/hub.hpp"
 #include "engine/lab/optimizer.hpp"
 #include "series/study.hpp"
 
@@ -32,7 +33,6 @@ inline constexpr std::string_view kLabStillLoading = "The strategy is still load
 inline constexpr std::string_view kLabApplied = "Applied to the chart.";
 inline constexpr std::string_view kLabTickInputs = "Tick the inputs to vary.";
 inline constexpr std::string_view kLabNoTrades = "The strategy has no closed trades to replay yet.";
-inline constexpr std::string_view kLabPortfolioLater = "Portfolio runs aren't available yet.";
 inline constexpr std::string_view kLabRunning = "Running\u2026";
 inline constexpr std::string_view kLabStopped = "Stopped.";
 
@@ -55,6 +55,9 @@ bool lab_busy(const App& app);
 // Starts a run of the setup's mode; the status line tells of a refusal.
 void start_lab_run(App& app);
 void stop_lab_run(App& app);
+// A history reply for the portfolio loading (ids from 2^41 up); the run
+// starts when every symbol has answered.
+void portfolio_history_arrived(App& app, data::ev::History reply);
 // Takes in a finished run without waiting; true when one ended.
 bool take_lab_result(App& app);
 // A staged run starts once the active chart holds more than 300 bars.

@@ -3,9 +3,12 @@
 // map's choices and the export being written.
 #pragma once
 
+#include "core/symbol.hpp"
+#include "engine/lab/batch_run.hpp"
 #include "engine/lab/lab_job.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <optional>
 #include <string>
@@ -13,10 +16,20 @@
 
 namespace orv::app {
 
+// A portfolio run waiting for the bars of its symbols: the replies kept so
+// far, and what makes the run's body once the last one is in.
+struct LabPortfolioLoading {
+    std::vector<core::Symbol> symbols;  // each symbol id once
+    std::vector<engine::PortfolioInput> received;
+    std::uint64_t base_id = 0;
+    std::move_only_function<engine::LabBody(std::vector<engine::PortfolioInput>)> make_body;
+};
+
 struct LabState {
     bool setup_loaded = false;
     std::optional<engine::LabJob> job;
-    // The run kind of the job, for the stop prefix of its status.
+    std::optional<LabPortfolioLoading> loading;
+    std::uint64_t loads = 0;  // gives each portfolio loading its own block of request ids
     std::string status;
     std::optional<engine::OptimizeDone> optimizer;
     std::optional<engine::WfResults> walk_forward;

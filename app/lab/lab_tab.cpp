@@ -200,8 +200,9 @@ void export_bar(App& app, PanelEnv& env, Rect area) {
         if (pill_button(ui, p, "Stop", false).clicked) stop_lab_run(app);
         const Rect track = ui.allocate({120.0f, 6.0f});
         env.painter.rect_filled(track, fade(p[kStrongText], p.dark ? 0.075f : 0.06f), 3.0f);
-        const auto& prog = *st.job->progress;
-        const float f = lab_progress_fraction(prog.done.load(), prog.total.load());
+        // A portfolio still loading its bars has no job yet: the track stays empty.
+        const float f = st.job ? lab_progress_fraction(st.job->progress->done.load(), st.job->progress->total.load())
+                               : 0.0f;
         if (f > 0.0f) env.painter.rect_filled({track.min, {track.min.x + track.width() * f, track.max.y}}, p[kAccent], 3.0f);
         env.ui.request_repaint_after(0.1);
     } else {

@@ -2,6 +2,7 @@
 // grid run on the demo chart from the Run button to a heat-map click that
 // puts the inputs on the chart and an export of the results.
 #include <gtest/gtest.h>
+#include <fmt/format.h>
 
 #include <chrono>
 #include <cmath>
@@ -215,6 +216,52 @@ TEST_F(LabTabFrame, AGridRunOnTheDemoChartEndsInAHeatMapWhoseCellPutsItsInputsOn
     // The agent's summary reads the same result.
     const std::string text = lab_summary_json(app).find("content")->as_array()[0].find("text")->as_string();
     EXPECT_NE(text.find("\"runs\": 9"), std::string::npos) << text;
+}
+
+// A portfolio run over the demo source: the hub's replies in the lab's id
+// range are taken in, foreign and repeated replies dropped, and the run
+// starts once every symbol has answered.
+TEST_F(LabTabFrame, APortfolioRunLoadsItsSymbolsThroughTheHubAndCombinesThem) {
+    App& app = *h.app;
+    ASSERT_TRUE(add_lab_sample_strategy(app));
+    app.lab.mode = LabMode::Portfolio;
+    app.lab.universe = PresetUniverse{"Crypto majors"};
+    app.lab.port_bars = 300;
+    start_lab_run(app);
+    ASSERT_TRUE(app.lab_state.loading) << app.lab_state.status;
+    const std::size_t n = app.lab_state.loading->symbols.size();
+    EXPECT_EQ(app.lab_state.status, fmt::format("Loading {} symbols\u2026", n));
+    const std::uint64_t base = app.lab_state.loading->base_id;
+    // A reply outside the loading's block, or for a symbol it didn't ask for, is dropped.
+    data::ev::History foreign;
+    foreign.request_id = base + 10'000;
+    foreign.symbol_id = app.lab_state.loading->symbols[0].id;
+    portfolio_history_arrived(app, foreign);
+    data::ev::History stranger;
+    stranger.request_id = base;
+    stranger.symbol_id = "NOWHERE:XYZ";
+    portfolio_history_arrived(app, stranger);
+    EXPECT_TRUE(app.lab_state.loading->received.empty());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (lab_busy(app) && std::chrono::steady_clock::now() < deadline) {
+        app.dispatch_hub_events();
+        lab_frame_step(app);
+        draw();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_FALSE(lab_busy(app)) << app.lab_state.status;
+    ASSERT_TRUE(app.lab_state.portfolio) << app.lab_state.status;
+    EXPECT_EQ(app.lab_state.portfolio->legs.size() + app.lab_state.portfolio_failed.size(), n);
+    EXPECT_TRUE(app.lab_state.status.starts_with(fmt::format("{} symbols in ", app.lab_state.portfolio->legs.size())))
+        << app.lab_state.status;
+    draw();
+    EXPECT_TRUE(text_rect(painter, "Buy and hold %"));
+    // Stop while loading ends the loading at once.
+    start_lab_run(app);
+    ASSERT_TRUE(app.lab_state.loading);
+    stop_lab_run(app);
+    EXPECT_FALSE(lab_busy(app));
+    EXPECT_EQ(app.lab_state.status, kLabStopped);
 }
 
 }  // namespace
