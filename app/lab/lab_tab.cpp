@@ -340,13 +340,26 @@ void optimizer_results(App& app, PanelEnv& env, Rect area) {
 
 std::string money(double v) { return engine::format_signed_grouped(v, 2); }
 
+std::string date_text(double ms) { return engine::time_text(std::int64_t(ms)).substr(0, 10); }
+
+// An equity curve over bar times, with the starting capital as its reference line.
+void equity_chart(PanelEnv& env, Rect rect, std::span<const std::pair<std::int64_t, double>> equity, double start) {
+    std::vector<double> xs, eq;
+    xs.reserve(equity.size());
+    eq.reserve(equity.size());
+    for (const auto& [t, e] : equity) {
+        xs.push_back(double(t));
+        eq.push_back(e);
+    }
+    lab_band_view(env.painter, env.palette, rect, {xs, eq, env.palette[kAccent], {}, {}, start}, date_text);
+}
+
 void other_results(App& app, PanelEnv& env, Rect area) {
     const LabState& st = app.lab_state;
     const ThemePalette& p = env.palette;
     const float chart_h = std::min(220.0f, area.height() * 0.5f);
     const Rect chart{area.min, {area.max.x, area.min.y + chart_h}};
     const Rect table{{area.min.x, chart.max.y + 8.0f}, area.max};
-    auto date = [](double ms) -> std::string { return engine::time_text(std::int64_t(ms)).substr(0, 10); };
     if (app.lab.mode == LabMode::MonteCarlo && st.monte_carlo) {
         const auto& mc = *st.monte_carlo;
         std::vector<double> xs, mid, lo, hi;
@@ -372,12 +385,7 @@ void other_results(App& app, PanelEnv& env, Rect area) {
         lab_table_view(env, table, "lab-mc", heads, heads.size(), rows);
     } else if (app.lab.mode == LabMode::WalkForward && st.walk_forward) {
         const auto& wf = *st.walk_forward;
-        std::vector<double> xs, eq;
-        for (const auto& [t, e] : wf.equity) {
-            xs.push_back(double(t));
-            eq.push_back(e);
-        }
-        lab_band_view(env.painter, p, chart, {xs, eq, p[kAccent], {}, {}, wf.summary.initial_capital}, date);
+        equity_chart(env, chart, wf.equity, wf.summary.initial_capital);
         const std::vector<std::string> heads{"Window", "Out-of-sample", "Inputs", "Net", "Trades", "Max DD"};
         std::vector<LabTableRow> rows;
         for (std::size_t i = 0; i < wf.windows.size(); ++i) {
@@ -386,7 +394,7 @@ void other_results(App& app, PanelEnv& env, Rect area) {
             if (w.values)
                 for (const auto& v : *w.values) inputs += (inputs.empty() ? "" : ", ") + engine::lab_value_text(v);
             rows.push_back({{fmt::format("{}", i + 1), p[kFaintText]},
-                            {date(double(w.out_time.first)) + " \u2013 " + date(double(w.out_time.second)), p[kStrongText]},
+                            {date_text(double(w.out_time.first)) + " \u2013 " + date_text(double(w.out_time.second)), p[kStrongText]},
                             {inputs, p[kStrongText]},
                             {money(w.out_net), w.out_net >= 0 ? p[kUp] : p[kDown]},
                             {fmt::format("{}", w.out_trades), p[kStrongText]},
@@ -395,12 +403,7 @@ void other_results(App& app, PanelEnv& env, Rect area) {
         lab_table_view(env, table, "lab-walk", heads, heads.size(), rows);
     } else if (app.lab.mode == LabMode::Portfolio && st.portfolio) {
         const auto& port = *st.portfolio;
-        std::vector<double> xs, eq;
-        for (const auto& [t, e] : port.equity) {
-            xs.push_back(double(t));
-            eq.push_back(e);
-        }
-        lab_band_view(env.painter, p, chart, {xs, eq, p[kAccent], {}, {}, port.initial_capital}, date);
+        equity_chart(env, chart, port.equity, port.initial_capital);
         const std::vector<std::string> heads{"Symbol", "Net", "Trades", "Win %", "Max DD", "Buy and hold %"};
         std::vector<LabTableRow> rows;
         for (const auto& leg : port.legs)
