@@ -379,6 +379,7 @@ bool take_lab_result(App& app) {
                     st.heat_y = 1;
                 }
                 st.optimizer = std::move(r);
+                ++st.optimizer_generation;
             } else if constexpr (std::is_same_v<R, engine::WfResults>) {
                 st.walk_forward = std::move(r);
             } else if constexpr (std::is_same_v<R, engine::McResults>) {

@@ -5,6 +5,7 @@
 
 #include "core/symbol.hpp"
 #include "engine/lab/batch_run.hpp"
+#include "engine/lab/heat_map.hpp"
 #include "engine/lab/lab_job.hpp"
 
 #include <cstdint>
@@ -36,6 +37,14 @@ struct LabState {
     std::optional<engine::McResults> monte_carlo;
     std::optional<engine::PortfolioResult> portfolio;
     std::vector<std::string> portfolio_failed;
+    // Counts optimizer results taken in, so the heat map's grid is made once
+    // per result and pair of inputs, not every frame.
+    std::uint64_t optimizer_generation = 0;
+    struct HeatCache {
+        std::uint64_t generation = 0, x = 0, y = 0;
+        std::optional<engine::HeatGrid> grid;
+    };
+    std::optional<HeatCache> heat_cache;
     bool heat_map = false;
     std::uint64_t heat_x = 0;
     std::uint64_t heat_y = 1;

@@ -37,6 +37,7 @@ constexpr FontSpec kSummaryFont{FontFamily::Proportional, 11.5f};
 constexpr FontSpec kFieldFont{FontFamily::Proportional, 12.5f};
 constexpr FontSpec kHeaderFont{FontFamily::Medium, 12.0f};
 constexpr float kRowH = 24.0f;
+constexpr std::string_view kHeatTooWide = "Too many values for a heat map: narrow the two ranges.";
 
 constexpr std::string_view kObjectives[] = {"Net profit",         "Profit factor",         "Sharpe ratio",
                                             "Sortino ratio",      "Percent profitable",    "Smallest max drawdown",
@@ -317,8 +318,15 @@ void optimizer_results(App& app, PanelEnv& env, Rect area) {
             env.painter.text(rest.min, kFieldFont, p[kFaintText], kHeatPickTwo);
             return;
         }
-        const auto grid = engine::optimizer_heatmap(params, r.outcome.results, st.heat_x, st.heat_y);
-        if (!grid) return;
+        auto& cache = st.heat_cache;
+        if (!cache || cache->generation != st.optimizer_generation || cache->x != st.heat_x || cache->y != st.heat_y)
+            cache = LabState::HeatCache{st.optimizer_generation, st.heat_x, st.heat_y,
+                                        engine::optimizer_heatmap(params, r.outcome.results, st.heat_x, st.heat_y)};
+        const auto& grid = cache->grid;
+        if (!grid) {
+            env.painter.text(rest.min, kFieldFont, p[kFaintText], kHeatTooWide);
+            return;
+        }
         const auto pick = lab_heat_map_view(env, rest, *grid, params[st.heat_x].title, params[st.heat_y].title,
                                             engine::objective_label(r.setup.objective));
         if (pick) {
@@ -495,6 +503,8 @@ void lab_tab(App& app, PanelEnv& env, Rect region) {
             setup_form(app, env, ui, strategy);
         }
         env.ui.memory().put(id, ui.cursor().y - start);
+        // Greyed while a run is in progress: its edits are not kept.
+        if (lab_busy(app)) env.painter.rect_filled(pane, fade(p[kBackground], 0.5f), 0.0f);
         pop_interaction_clip();
         env.painter.pop_clip();
         paint_scroll_handle(env.painter, p, scroll);
