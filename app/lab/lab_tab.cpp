@@ -11,7 +11,9 @@
 #include "app/lab/heat_map_view.hpp"
 #include "app/lab/lab_app.hpp"
 #include "app/lab/lab_presets.hpp"
+#include "app/motion.hpp"
 #include "app/shell/drop_down.hpp"
+#include "app/shell/menu_popup.hpp"
 #include "app/shell/lab_table_view.hpp"
 #include "app/ui/context.hpp"
 #include "app/ui/icons.hpp"
@@ -128,6 +130,47 @@ void range_editor(WidgetUi& ui, const ThemePalette& p, engine::ParamRow& row, st
     ui.end_row();
 }
 
+// The presets, then the workspace's watchlists; the closed box names the
+// universe even when its watchlist is gone.
+void universe_drop_down(App& app, PanelEnv& env, WidgetUi& ui) {
+    constexpr std::uint8_t kNone = 255;
+    Universe& u = app.lab.universe;
+    const auto presets = lab_symbol_presets();
+    std::vector<std::string> labels;
+    std::uint8_t current = kNone;
+    std::string closed = "Watchlist";
+    const auto* preset = std::get_if<PresetUniverse>(&u);
+    const auto* list = std::get_if<WatchlistUniverse>(&u);
+    for (const auto& p : presets) {
+        if (preset && preset->name == p.name) current = std::uint8_t(labels.size());
+        labels.push_back(p.name);
+    }
+    if (preset) closed = preset->name == "India large caps" ? std::string("Indian large caps") : preset->name;
+    const auto& lists = app.watchlists.lists;
+    for (std::size_t i = 0; i < lists.size() && labels.size() < kNone; ++i) {
+        if (list && list->id == lists[i].id) {
+            current = std::uint8_t(labels.size());
+            closed = lists[i].name;
+        }
+        labels.push_back("\xEE\x8B\xB2  " + lists[i].name);
+    }
+    const std::vector<std::string_view> names(labels.begin(), labels.end());
+    const Rect box = ui.allocate({150.0f, 28.0f});
+    const WidgetId id = ui.id("universe");
+    const Response r = interact(box, id, Sense::Click);
+    if (r.hovered) set_cursor(Cursor::PointingHand);
+    if (r.clicked) toggle_menu(env.ui, id, box);
+    const float h = animate_value(env.ui, id ^ 0x7575u, r.hovered ? 1.0f : 0.0f, kHoverSeconds);
+    paint_drop_down_box(env.painter, env.palette, box, closed, h, menu_open(env.ui, id));
+    std::uint8_t picked = current;
+    bool chosen = false;
+    menu_popup(env.ui, env.fonts, env.palette, id, 320.0f, false,
+               [&](MenuBody& m) { chosen = drop_down_list(m, id, names, picked) || chosen; });
+    if (!chosen || picked >= labels.size()) return;
+    if (picked < presets.size()) u = PresetUniverse{presets[picked].name};
+    else u = WatchlistUniverse{lists[picked - presets.size()].id};
+}
+
 void setup_form(App& app, PanelEnv& env, WidgetUi& ui, const std::expected<LabStrategy, std::string>& strategy) {
     LabSetup& s = app.lab;
     const ThemePalette& p = env.palette;
@@ -148,18 +191,7 @@ void setup_form(App& app, PanelEnv& env, WidgetUi& ui, const std::expected<LabSt
         return;
     }
     if (s.mode == LabMode::Portfolio) {
-        row("Symbols", [&] {
-            const auto presets = lab_symbol_presets();
-            std::vector<std::string_view> names;
-            std::uint8_t current = 0;
-            const auto* preset = std::get_if<PresetUniverse>(&s.universe);
-            for (std::size_t i = 0; i < presets.size(); ++i) {
-                names.push_back(presets[i].name);
-                if (preset && preset->name == presets[i].name) current = std::uint8_t(i);
-            }
-            if (drop_down_choice(env, ui.allocate({150.0f, 28.0f}), ui.id("universe"), names, current))
-                s.universe = PresetUniverse{presets[current].name};
-        });
+        row("Symbols", [&] { universe_drop_down(app, env, ui); });
         row("Bars per symbol", [&] { drag_field(ui, p, "port-bars", s.port_bars, 10, 100, 20000); });
         ui.add_space(6.0f);
         return;

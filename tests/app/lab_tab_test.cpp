@@ -218,6 +218,28 @@ TEST_F(LabTabFrame, AGridRunOnTheDemoChartEndsInAHeatMapWhoseCellPutsItsInputsOn
     EXPECT_NE(text.find("\"runs\": 9"), std::string::npos) << text;
 }
 
+TEST_F(LabTabFrame, TheSymbolsChoiceNamesItsUniverseEvenWhenItsWatchlistIsGone) {
+    App& app = *h.app;
+    ASSERT_TRUE(add_lab_sample_strategy(app));
+    app.lab.mode = LabMode::Portfolio;
+    const struct {
+        Universe universe;
+        const char* shown;
+    } cases[] = {{PresetUniverse{"India large caps"}, "Indian large caps"},
+                 {PresetUniverse{"Crypto majors"}, "Crypto majors"},
+                 {WatchlistUniverse{987654}, "Watchlist"}};
+    for (const auto& c : cases) {
+        app.lab.universe = c.universe;
+        draw();
+        EXPECT_TRUE(text_rect(painter, c.shown)) << c.shown;
+    }
+    // The Monte Carlo rows show whatever the strategy.
+    app.lab.mode = LabMode::MonteCarlo;
+    draw();
+    EXPECT_TRUE(text_rect(painter, "Ruin at drawdown"));
+    EXPECT_TRUE(text_rect(painter, "Shuffle the order"));
+}
+
 // A portfolio run over the demo source: the hub's replies in the lab's id
 // range are taken in, foreign and repeated replies dropped, and the run
 // starts once every symbol has answered.
