@@ -17,6 +17,7 @@
 #include "app/lab/lab_tab.hpp"
 #include "app/steps/background_charts.hpp"
 #include "app/ui/icons.hpp"
+#include "core/settings.hpp"
 #include "app/widgets/buttons.hpp"
 #include "engine/lab/param_rows.hpp"
 #include "tests/app/app_test_util.hpp"
@@ -238,6 +239,42 @@ TEST_F(LabTabFrame, TheSymbolsChoiceNamesItsUniverseEvenWhenItsWatchlistIsGone) 
     draw();
     EXPECT_TRUE(text_rect(painter, "Ruin at drawdown"));
     EXPECT_TRUE(text_rect(painter, "Shuffle the order"));
+}
+
+// An unreadable saved setup is kept aside and told once; the defaults are
+// used, and the first run saves the setup the form shows.
+TEST_F(LabTabFrame, AnUnreadableSavedSetupIsKeptAsideAndTold) {
+    App& app = *h.app;
+    app.lab_state.setup_loaded = false;
+    ASSERT_TRUE(core::put_setting(app.workspace, engine::kLabSetting, "{\"mode\":"));
+    read_lab_setup(app);
+    ASSERT_FALSE(app.notes.list.empty());
+    EXPECT_EQ(app.notes.list.front().title, "Strategy Lab");
+    EXPECT_EQ(core::get_setting(app.workspace, engine::kLabSettingAside).value(), std::optional<std::string>("{\"mode\":"));
+    EXPECT_EQ(app.lab, lab_setup_default());
+    read_lab_setup(app);  // once per run of the program
+    EXPECT_EQ(app.notes.list.size(), 1u);
+    ASSERT_TRUE(add_lab_sample_strategy(app));
+    app.lab.mode = LabMode::MonteCarlo;  // no trades yet: refused, nothing saved
+    start_lab_run(app);
+    EXPECT_EQ(app.lab_state.status, kLabNoTrades);
+    app.lab.mode = LabMode::Optimize;
+    app.lab.min_trades = 7;
+    start_lab_run(app);  // nothing ticked: refused, still nothing saved
+    EXPECT_EQ(app.lab_state.status, kLabTickInputs);
+    auto strategy = lab_strategy_source(app);
+    ASSERT_TRUE(strategy);
+    engine::lab_param_rows(app.lab, *strategy->entry)[0].on = true;
+    start_lab_run(app);
+    const auto saved = core::get_setting(app.workspace, engine::kLabSetting).value();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(engine::read_lab_setup_text(*saved).value().min_trades, 7u);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (lab_busy(app) && std::chrono::steady_clock::now() < deadline) {
+        take_lab_result(app);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(lab_busy(app));
 }
 
 // A portfolio run over the demo source: the hub's replies in the lab's id
