@@ -11,7 +11,9 @@
 #include "app/lab/heat_map_view.hpp"
 #include "app/lab/lab_app.hpp"
 #include "app/lab/lab_presets.hpp"
+#include "app/chart/mod/time_texts.hpp"
 #include "app/motion.hpp"
+#include "app/strategy/metric_tile.hpp"
 #include "app/shell/drop_down.hpp"
 #include "app/shell/menu_popup.hpp"
 #include "app/shell/lab_table_view.hpp"
@@ -380,10 +382,33 @@ void optimizer_results(App& app, PanelEnv& env, Rect area) {
 
 std::string money(double v) { return engine::format_signed_grouped(v, 2); }
 
-std::string date_text(double ms) { return engine::time_text(std::int64_t(ms)).substr(0, 10); }
+struct LabTile {
+    std::string value;
+    std::string_view caption;
+    Rgba colour;
+};
+
+// Rows of tiles across the width; returns the height used.
+float tile_grid(PanelEnv& env, Rect area, std::span<const LabTile> tiles) {
+    const LabTileColumns cols = lab_tile_columns(area.width(), tiles.size());
+    float y = area.min.y;
+    for (std::size_t i = 0; i < tiles.size(); i += cols.columns) {
+        for (std::size_t k = 0; k < cols.columns && i + k < tiles.size(); ++k) {
+            const LabTile& t = tiles[i + k];
+            metric_tile(env.painter, env.palette, widget_id("lab-tile", int(i + k)),
+                        {area.min.x + float(k) * (cols.width + 8.0f), y}, cols.width, true, t.caption, t.value, {},
+                        t.colour);
+        }
+        y += kMetricTileOneLineHeight + 4.8125f;
+    }
+    return y - area.min.y;
+}
+
+Rgba signed_colour(const ThemePalette& p, double v) { return v >= 0 ? p[kUp] : p[kDown]; }
 
 // An equity curve over bar times, with the starting capital as its reference line.
-void equity_chart(PanelEnv& env, Rect rect, std::span<const std::pair<std::int64_t, double>> equity, double start) {
+void equity_chart(PanelEnv& env, Rect rect, std::span<const std::pair<std::int64_t, double>> equity, double start,
+                  const date::time_zone* zone) {
     std::vector<double> xs, eq;
     xs.reserve(equity.size());
     eq.reserve(equity.size());
@@ -391,12 +416,40 @@ void equity_chart(PanelEnv& env, Rect rect, std::span<const std::pair<std::int64
         xs.push_back(double(t));
         eq.push_back(e);
     }
-    lab_band_view(env.painter, env.palette, rect, {xs, eq, env.palette[kAccent], {}, {}, start}, date_text);
+    lab_band_view(env.painter, env.palette, rect, {xs, eq, env.palette[kAccent], {}, {}, start},
+                  [zone](double ms) { return lab_date_format(std::int64_t(ms), zone); });
 }
 
 void other_results(App& app, PanelEnv& env, Rect area) {
     const LabState& st = app.lab_state;
     const ThemePalette& p = env.palette;
+    const date::time_zone* zone = app.active_slot.chart.display_zone;
+    std::vector<LabTile> tiles;
+    if (app.lab.mode == LabMode::MonteCarlo && st.monte_carlo) {
+        const auto& mc = *st.monte_carlo;
+        tiles = {{money(mc.net_profit.p50), "Median net profit", signed_colour(p, mc.net_profit.p50)},
+                 {money(mc.net_profit.p5), "5th percentile net", signed_colour(p, mc.net_profit.p5)},
+                 {money(mc.max_drawdown.p95), "95th percentile drawdown", p[kDown]},
+                 {fmt::format("{:.1f}%", mc.prob_loss), "Chance of a loss", p[kStrongText]},
+                 {fmt::format("{:.1f}%", mc.prob_ruin), "Chance of ruin", p[kStrongText]}};
+    } else if (app.lab.mode == LabMode::WalkForward && st.walk_forward) {
+        const auto& w = st.walk_forward->summary;
+        tiles = {{money(w.out_net), "Out-of-sample net", signed_colour(p, w.out_net)},
+                 {fmt::format("{}", w.out_trades), "Out-of-sample trades", p[kStrongText]},
+                 {fmt::format("{:.1f}%", w.out_percent_profitable), "Percent profitable", p[kStrongText]},
+                 {money(w.out_max_drawdown), "Max drawdown", p[kDown]},
+                 {fmt::format("{:.0f}%", w.efficiency), "Efficiency", p[kStrongText]},
+                 {fmt::format("{:.0f}%", w.profitable_windows), "Profitable windows", p[kStrongText]}};
+    } else if (app.lab.mode == LabMode::Portfolio && st.portfolio) {
+        const auto& r = *st.portfolio;
+        tiles = {{money(r.net_profit), "Net profit", signed_colour(p, r.net_profit)},
+                 {fmt::format("{:.2f}%", r.net_profit_pct), "Net profit %", signed_colour(p, r.net_profit_pct)},
+                 {fmt::format("{}", r.total_trades), "Trades", p[kStrongText]},
+                 {money(r.max_drawdown), "Max drawdown", p[kDown]},
+                 {fmt::format("{:.2f}", r.sharpe), "Sharpe ratio", p[kStrongText]},
+                 {fmt::format("{:.2f}%", r.buy_hold_pct), "Buy and hold", signed_colour(p, r.buy_hold_pct)}};
+    }
+    if (!tiles.empty()) area.min.y += tile_grid(env, area, tiles);
     const float chart_h = std::min(220.0f, area.height() * 0.5f);
     const Rect chart{area.min, {area.max.x, area.min.y + chart_h}};
     const Rect table{{area.min.x, chart.max.y + 8.0f}, area.max};
@@ -425,7 +478,7 @@ void other_results(App& app, PanelEnv& env, Rect area) {
         lab_table_view(env, table, "lab-mc", heads, heads.size(), rows);
     } else if (app.lab.mode == LabMode::WalkForward && st.walk_forward) {
         const auto& wf = *st.walk_forward;
-        equity_chart(env, chart, wf.equity, wf.summary.initial_capital);
+        equity_chart(env, chart, wf.equity, wf.summary.initial_capital, zone);
         const std::vector<std::string> heads{"Window", "Out-of-sample", "Inputs", "Net", "Trades", "Max DD"};
         std::vector<LabTableRow> rows;
         for (std::size_t i = 0; i < wf.windows.size(); ++i) {
@@ -434,7 +487,7 @@ void other_results(App& app, PanelEnv& env, Rect area) {
             if (w.values)
                 for (const auto& v : *w.values) inputs += (inputs.empty() ? "" : ", ") + engine::lab_value_text(v);
             rows.push_back({{fmt::format("{}", i + 1), p[kFaintText]},
-                            {date_text(double(w.out_time.first)) + " \u2013 " + date_text(double(w.out_time.second)), p[kStrongText]},
+                            {lab_date_format(w.out_time.first, zone) + " \u2013 " + lab_date_format(w.out_time.second, zone), p[kStrongText]},
                             {inputs, p[kStrongText]},
                             {money(w.out_net), w.out_net >= 0 ? p[kUp] : p[kDown]},
                             {fmt::format("{}", w.out_trades), p[kStrongText]},
@@ -443,7 +496,7 @@ void other_results(App& app, PanelEnv& env, Rect area) {
         lab_table_view(env, table, "lab-walk", heads, heads.size(), rows);
     } else if (app.lab.mode == LabMode::Portfolio && st.portfolio) {
         const auto& port = *st.portfolio;
-        equity_chart(env, chart, port.equity, port.initial_capital);
+        equity_chart(env, chart, port.equity, port.initial_capital, zone);
         const std::vector<std::string> heads{"Symbol", "Net", "Trades", "Win %", "Max DD", "Buy and hold %"};
         std::vector<LabTableRow> rows;
         for (const auto& leg : port.legs)
@@ -464,6 +517,19 @@ bool has_strategy_script(const App& app) {
 }
 
 }  // namespace
+
+LabTileColumns lab_tile_columns(float width, std::size_t count) {
+    const float fit = std::floor((width + 8.0f) / 158.0f);
+    std::size_t columns = fit > 0.0f ? std::size_t(fit) : 0;
+    columns = columns == 0 ? 1 : std::min(columns, std::max<std::size_t>(count, 1));
+    return {columns, (width - 8.0f * float(columns - 1)) / float(columns)};
+}
+
+std::string lab_date_format(std::int64_t ms, const date::time_zone* zone) {
+    if (ms < -377'705'023'201'000 || ms > 253'402'207'200'000) return {};
+    const auto t = zoned_time_of(zone, ms);
+    return t ? format_zoned_time(t, "%Y-%m-%d") : std::string();
+}
 
 float lab_setup_width(float width) { return std::clamp(0.36f * width, 280.0f, 380.0f); }
 

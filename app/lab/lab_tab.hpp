@@ -13,6 +13,10 @@
 #include <string>
 #include <string_view>
 
+namespace date {
+class time_zone;
+}
+
 namespace orv::app {
 
 class App;
@@ -30,6 +34,16 @@ std::string lab_summary_line(const LabSetup& setup, std::span<const engine::LabP
 std::uint64_t lab_window_count(std::uint64_t bars, std::uint64_t in_sample, std::uint64_t out_sample);
 // The optimizer table's column titles for the varied inputs and objective.
 std::vector<std::string> lab_result_columns(std::span<const engine::LabParam> params, engine::Objective objective);
+
+// The tile grid of a results view: how many tiles a row holds at `width`
+// for `count` tiles (at least one), and the width of each.
+struct LabTileColumns {
+    std::size_t columns = 1;
+    float width = 0.0f;
+};
+LabTileColumns lab_tile_columns(float width, std::size_t count);
+// The date of an instant in the zone ("2024-03-01"); empty outside the dated range.
+std::string lab_date_format(std::int64_t ms, const date::time_zone* zone);
 
 void lab_tab(App& app, PanelEnv& env, Rect region);
 

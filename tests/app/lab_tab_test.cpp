@@ -72,6 +72,23 @@ TEST(LabTabLayout, ObjectiveAddsAColumnUnlessItIsNetProfit) {
     EXPECT_EQ(lab_result_columns(params, engine::Objective::Sharpe)[2], "Sharpe ratio");
 }
 
+TEST(LabTiles, RowsFillTheWidthWithAtMostOneRowPerTileCount) {
+    const struct {
+        float width;
+        std::size_t count, columns;
+        float tile;
+    } cases[] = {{470, 6, 3, (470.0f - 16.0f) / 3.0f}, {100, 5, 1, 100}, {2000, 5, 5, (2000.0f - 32.0f) / 5.0f},
+                 {-20, 3, 1, -20}};
+    for (const auto& c : cases) {
+        const LabTileColumns got = lab_tile_columns(c.width, c.count);
+        EXPECT_EQ(got.columns, c.columns) << c.width;
+        EXPECT_FLOAT_EQ(got.width, c.tile) << c.width;
+    }
+    EXPECT_EQ(lab_date_format(0, nullptr), "1970-01-01");
+    EXPECT_EQ(lab_date_format(253'402'207'200'001, nullptr), "");
+    EXPECT_EQ(lab_date_format(1'709'251'200'000, nullptr), "2024-03-01");
+}
+
 TEST(LabHeatMap, CellColoursRunFromALightTintToTheAccent) {
     const ThemePalette dark = theme_by_name("");
     const double nan = std::numeric_limits<double>::quiet_NaN();
