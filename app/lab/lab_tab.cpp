@@ -434,8 +434,8 @@ void other_results(App& app, PanelEnv& env, Rect area) {
                  {fmt::format("{:.1f}%", mc.prob_ruin), "Chance of ruin", p[kStrongText]}};
     } else if (app.lab.mode == LabMode::WalkForward && st.walk_forward) {
         const auto& w = st.walk_forward->summary;
-        tiles = {{money(w.out_net), "Out-of-sample net", signed_colour(p, w.out_net)},
-                 {fmt::format("{}", w.out_trades), "Out-of-sample trades", p[kStrongText]},
+        tiles = {{money(w.out_net), "Net profit", signed_colour(p, w.out_net)},
+                 {fmt::format("{}", w.out_trades), "Trades", p[kStrongText]},
                  {fmt::format("{:.1f}%", w.out_percent_profitable), "Percent profitable", p[kStrongText]},
                  {money(w.out_max_drawdown), "Max drawdown", p[kDown]},
                  {fmt::format("{:.0f}%", w.efficiency), "Efficiency", p[kStrongText]},
