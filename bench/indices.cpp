@@ -1,12 +1,17 @@
 // Custom indices: building segments and daily bars from member bars.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "app/indices/index_store.hpp"
 #include "bench/bench_check.hpp"
+#include "bench/bench_demo_app.hpp"
 #include "engine/indices/index_series.hpp"
+#include "engine/indices/index_summary.hpp"
+#include "engine/indices/treemap.hpp"
 
 namespace {
 
@@ -82,5 +87,111 @@ void BM_ExtendByTheLastBar(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ExtendByTheLastBar)->Unit(benchmark::kMicrosecond);
+
+// Twenty built indices of fifty members each over one member table.
+struct Twenty {
+    Universe u{50, 10'000};
+    std::vector<IndexDef> defs;
+    MemberTable members;
+    Twenty() {
+        for (int i = 0; i < 20; ++i) {
+            IndexDef d = u.def(Weighting::Equal);
+            d.ticker = "I" + std::to_string(i);
+            build_index(d, u.bars, {}, {}, 1);
+            defs.push_back(std::move(d));
+        }
+        for (std::size_t m = 0; m < u.ids.size(); ++m) {
+            MemberData data;
+            data.prices = PriceState::Loaded;
+            data.bars = std::make_shared<const std::vector<Bar>>(u.series[m]);
+            data.fundamentals = FundamentalsState::NoData;
+            data.replaced_stamp = data.touched_stamp = m + 1;
+            members.emplace(u.ids[m], std::move(data));
+        }
+    }
+};
+
+void BM_ComputeCustomIndicesFullRebuild(benchmark::State& state) {
+    const Twenty t;
+    IndexCache probe;
+    compute_index_cache(probe, t.defs, t.members, {});
+    if (!orv::bench::work_happened(state, probe.results.size() == 20 && probe.results.at("I0")->series.size() == 10'000,
+                                   "twenty results of 10,000 bars"))
+        return;
+    for (auto _ : state) {
+        IndexCache cache;
+        compute_index_cache(cache, t.defs, t.members, {});
+        benchmark::DoNotOptimize(cache.results.size());
+    }
+}
+BENCHMARK(BM_ComputeCustomIndicesFullRebuild)->Unit(benchmark::kMillisecond);
+
+// A live price moved one member's last close: its figures and every index
+// holding it are brought up to date, extended rather than rebuilt.
+void BM_ComputeCustomIndicesOneLivePrice(benchmark::State& state) {
+    Twenty t;
+    IndexCache cache;
+    compute_index_cache(cache, t.defs, t.members, {});
+    MemberData& moved = t.members.at(t.u.ids[7]);
+    std::uint64_t stamp = 1000;
+    auto nudge = [&] {
+        auto bars = *moved.bars;
+        bars.back().close *= 1.0001;
+        moved.bars = std::make_shared<const std::vector<Bar>>(std::move(bars));
+        moved.touched_stamp = ++stamp;
+    };
+    nudge();
+    const double before = cache.results.at("I0")->summary.value;
+    const bool did = compute_index_cache(cache, t.defs, t.members, {});
+    if (!orv::bench::work_happened(state, did && cache.results.at("I0")->summary.value != before,
+                                   "the level moved with the price"))
+        return;
+    for (auto _ : state) {
+        state.PauseTiming();
+        nudge();
+        state.ResumeTiming();
+        compute_index_cache(cache, t.defs, t.members, {});
+    }
+}
+BENCHMARK(BM_ComputeCustomIndicesOneLivePrice)->Unit(benchmark::kMicrosecond);
+
+// The frame's call when nothing moved since the last pass.
+void BM_ComputeCustomIndicesNothingChanged(benchmark::State& state) {
+    orv::bench::DemoApp demo("indices");
+    if (!demo.app) {
+        state.SkipWithError(demo.error.c_str());
+        return;
+    }
+    orv::app::App& app = *demo.app;
+    const Twenty t;
+    app.custom_indices.defs = t.defs;
+    for (const auto& [id, data] : t.members) app.custom_indices.store.members[id].data = data;
+    ++app.custom_indices.data_revision;
+    orv::app::compute_custom_indices(app);
+    orv::app::wait_for_custom_indices(app);
+    orv::app::compute_custom_indices(app);
+    const bool computed = orv::app::custom_index_series(app, "I19") != nullptr && !app.custom_indices.store.job;
+    if (!orv::bench::work_happened(state, computed, "every index computed and no pass started again")) return;
+    for (auto _ : state) orv::app::compute_custom_indices(app);
+}
+BENCHMARK(BM_ComputeCustomIndicesNothingChanged)->Unit(benchmark::kNanosecond);
+
+void BM_TreemapLayout500(benchmark::State& state) {
+    std::vector<double> weights;
+    for (int i = 0; i < 500; ++i) weights.push_back(1.0 + (i * 37 % 101));
+    std::sort(weights.rbegin(), weights.rend());
+    const TileRect area{0, 0, 1200, 700};
+    const auto probe = treemap_layout(weights, area);
+    double total = 0;
+    for (const auto& r : probe) total += double(r.x1 - r.x0) * double(r.y1 - r.y0);
+    if (!orv::bench::work_happened(state, probe.size() == 500 && std::abs(total - 1200.0 * 700.0) < 1.0,
+                                   "500 tiles covering the area"))
+        return;
+    for (auto _ : state) {
+        auto tiles = treemap_layout(weights, area);
+        benchmark::DoNotOptimize(tiles.data());
+    }
+}
+BENCHMARK(BM_TreemapLayout500)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -19,10 +19,14 @@ endif()
 #               RUN <fuzzer arguments> CORPUS <seed folders>)
 # Eight sources per compile step, as the libraries are batched: most of a
 # step is parsing the same headers.
+# The fuzzers build unoptimised by default: in make test each runs for a fixed
+# 20 s, and at -O1 their sanitized compile was over a third of a clean 2-core
+# build. Longer hunts by hand: -DORV_FUZZ_OPT=-O1.
+set(ORV_FUZZ_OPT -O0 CACHE STRING "Optimisation of the libFuzzer test builds")
 function(orv_libfuzzer)
   cmake_parse_arguments(F "" "NAME;LABEL" "SOURCES;DEPENDS;FLAGS;LINK;RUN;CORPUS" ${ARGN})
   set(bin ${CMAKE_BINARY_DIR}/tests/${F_NAME}er.bin)
-  set(flags -std=c++2b -O1 -g1 -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+  set(flags -std=c++2b ${ORV_FUZZ_OPT} -g1 -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
       -I${PROJECT_SOURCE_DIR} ${F_FLAGS})
   set(launcher)
   if(ORV_CCACHE)
@@ -62,8 +66,12 @@ function(orv_libfuzzer)
     COMMENT "Linking the ${F_LABEL} fuzzer")
   add_custom_target(${F_NAME} ALL DEPENDS ${bin})
   set(work ${CMAKE_BINARY_DIR}/tests/${F_NAME}_corpus)
+  # The work corpus grows with every run and libFuzzer replays all of it before
+  # its clock starts; past a few hundred inputs it starts again from the seeds
+  # so a build folder used for months still runs within the test's time limit.
   add_test(NAME ${F_NAME}
-           COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1 ${bin} ${F_RUN} ${work} ${F_CORPUS})
+           COMMAND sh -c "if [ $(ls \"$1\" | wc -l) -gt 400 ]; then rm -rf \"$1\" && mkdir -p \"$1\"; fi; shift; exec \"$@\""
+                   fuzz-run ${work} env ASAN_OPTIONS=detect_leaks=1 ${bin} ${F_RUN} ${work} ${F_CORPUS})
   file(MAKE_DIRECTORY ${work})
   # A fuzzer runs for a fixed time: started first, it overlaps the many
   # short tests instead of running alone at the end.

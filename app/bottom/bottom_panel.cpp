@@ -4,6 +4,7 @@
 #include "app/bottom/editor_tab.hpp"
 #include "app/bottom/tab_headers.hpp"
 #include "app/alerts/alerts.hpp"
+#include "app/indices/indices_panel.hpp"
 #include "app/lab/lab_tab.hpp"
 #include "app/later.hpp"
 #include "app/paper/paper_panel.hpp"
@@ -29,13 +30,7 @@ void draw_tab_view(App& app, PanelEnv& env, BottomTab tab, Rect region) {
     const Rect header{region.min, {region.max.x, region.min.y + 32.0f}};
     switch (tab) {
         case BottomTab::Seasonality: seasonality_view_switch(env, app.bottom.seasonality_view, header); break;
-        case BottomTab::Indices: {
-            // Custom indices join later; until then the row offers the new-index dialog.
-            const Rect row{region.min, {region.max.x, region.min.y + kIndicesHeaderHeight}};
-            const IndicesHeaderOut out = indices_tab_header(env, false, false, row);
-            if (out.new_index) app.modal = ModalDialog{.kind = DialogKind::Index};
-            break;
-        }
+        case BottomTab::Indices: indices_tab(app, env, region); break;
         case BottomTab::Lab: lab_tab(app, env, region); break;
         case BottomTab::Report: strategy_report_panel(app, env, region); break;
         case BottomTab::Screener: screener_tab(app, env, region); break;

@@ -4,6 +4,7 @@
 #include "app/app.hpp"
 #include "app/dialogs/dialog_bodies.hpp"
 #include "app/dialogs/dialog_ui.hpp"
+#include "app/indices/index_editor.hpp"
 #include "app/ui/input.hpp"
 #include "app/paper/paper_ops.hpp"
 #include "base/text.hpp"
@@ -135,10 +136,6 @@ bool data_providers_body(ProviderDialogFrame& s, App&, DialogEnv& env) {
     return cancel_row(env);
 }
 
-bool index_body(IndexDialogFrame& s, App&, DialogEnv& env) {
-    bool close = false;
-    dialog_header(env, s.existing ? "Edit index" : "New index", close);
-    return close;
-}
+bool index_body(IndexDialogFrame& s, App& app, DialogEnv& env) { return index_editor_body(s.form, app, env); }
 
 }  // namespace orv::app

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "app/indices/index_form.hpp"
+
 namespace orv::app {
 
 struct AlertDialogFrame {
@@ -20,6 +22,7 @@ struct ProviderDialogFrame {
 
 struct IndexDialogFrame {
     bool existing = false;
+    IndexForm form;
 };
 
 // The values of a paper account that its dialog edits.

@@ -7,15 +7,21 @@
 
 #include "app/app.hpp"
 #include "app/main/window.hpp"
+#include "app/save_now.hpp"
 #include "app/shell/panel_env.hpp"
+#include "app/shell/shell_actions.hpp"
+#include "app/transfer/transfer_panels.hpp"
+#include "app/transfer/transfer_sessions.hpp"
 #include "app/widgets/buttons.hpp"
 #include "app/widgets/choices.hpp"
 #include "app/widgets/labels.hpp"
 #include "app/widgets/widget_ui.hpp"
+#include "base/text.hpp"
 #include "base/thread.hpp"
 #include "core/export/archive.hpp"
 #include "core/export/backups.hpp"
 #include "core/export/pending.hpp"
+#include "data/transfer/discovery.hpp"
 
 namespace orv::app {
 
@@ -72,6 +78,67 @@ std::string created_text(const core::Manifest& m) {
     return fmt::format("Exported {} \u00b7 Version {}", buf, m.app);
 }
 
+// The export a send offers is the one the Export button would write now.
+void start_sending(const std::filesystem::path& folder, ExportImportPage& page, std::string code = {}) {
+    std::vector<core::Section> sections;
+    for (core::Section s : core::all_sections)
+        if (page.include[static_cast<std::size_t>(s)]) sections.push_back(s);
+    const core::ExportOptions options{page.include_webhooks};
+    page.notice.reset();
+    page.saved_to.reset();
+    page.sending = begin_send_session(
+        [folder, sections, options](const std::filesystem::path& target) -> std::optional<std::string> {
+            auto m = core::export_workspace(folder, sections, target, options);
+            if (!m) return "Couldn't get your data ready: " + m.error().text();
+            return std::nullopt;
+        },
+        folder, std::move(code));
+}
+
+void preview_received(ExportImportPage& page, ReceivedExport got) {
+    page.import_path = got.path.string();
+    page.import_source = std::move(got.peer);
+    page.reading = on_worker<core::StorageResult<core::ImportPreview>>(
+        "import-preview", [path = page.import_path] { return core::preview_import(path); });
+}
+
+// While a transfer runs the page is its panel alone; true when it drew one.
+bool transfer_panels(App& app, ExportImportPage& page, const ThemePalette& palette, WidgetUi& ui) {
+    const std::filesystem::path folder = app.workspace.dir;
+    const std::uint16_t port = page.port;
+    if (page.sending) {
+        step_send_session(*page.sending, folder, page.device_name, port);
+        const SendPanelActions act = send_panel(ui, palette, *page.sending, page.device_name);
+        if (act.start_again) {
+            end_send_session(*page.sending, folder);
+            start_sending(folder, page);
+        } else if (act.close) {
+            end_send_session(*page.sending, folder);
+            page.sending.reset();
+        }
+        return true;
+    }
+    if (page.receiving) {
+        if (auto got = step_receive_session(*page.receiving)) {
+            page.receiving.reset();
+            page.import_tab = true;
+            preview_received(page, std::move(*got));
+            return false;
+        }
+        const ReceivePanelActions act = receive_panel(ui, palette, *page.receiving);
+        if (act.close) {
+            stop_receive_session(*page.receiving);
+            page.receiving.reset();
+            core::remove_transfer_files(folder);
+            return true;
+        }
+        if (act.try_again || receive_should_start(*page.receiving))
+            start_receive_session(*page.receiving, folder, page.device_name, port);
+        return true;
+    }
+    return false;
+}
+
 void step_workers(App& app, ExportImportPage& page) {
     const std::filesystem::path folder = app.workspace.dir;
     if (auto chosen = take(page.choosing_export, DialogOutcome(std::unexpected(std::string(kFileChooserFailed))))) {
@@ -97,6 +164,7 @@ void step_workers(App& app, ExportImportPage& page) {
         if (!*chosen) page.notice = chooser_failure(chosen->error());
         else if (**chosen) {
             page.import_path = ***chosen;
+            page.import_source.clear();
             page.reading = on_worker<core::StorageResult<core::ImportPreview>>(
                 "import-preview", [path = page.import_path] { return core::preview_import(path); });
         }
@@ -119,7 +187,7 @@ void step_workers(App& app, ExportImportPage& page) {
     }
 }
 
-void export_side(ExportImportPage& page, const ThemePalette& palette, WidgetUi& ui) {
+void export_side(App& app, ExportImportPage& page, const ThemePalette& palette, WidgetUi& ui) {
     group_heading(ui, palette[kStrongText], "INCLUDE");
     ui.begin_row(ui.interaction_height);
     if (pill_button(ui, palette, "Select all", false).clicked) page.include.fill(true);
@@ -141,6 +209,10 @@ void export_side(ExportImportPage& page, const ThemePalette& palette, WidgetUi& 
             return run_save_file_dialog({export_filter(), "orvantis-" + core::local_date_stamp() + ".orvantis"});
         });
     }
+    if (action_button(ui, palette, ActionKind::Secondary, any && !busy, "", "Send to another device").clicked) {
+        save_workspace_now(app);  // the export then holds what is on screen
+        start_sending(app.workspace.dir, page);
+    }
     if (page.saved_to) small_text(ui, palette[kWeakText], "Saved to " + *page.saved_to);
 }
 
@@ -155,9 +227,16 @@ void import_side(App& app, ExportImportPage& page, const ThemePalette& palette, 
             return run_open_file_dialog(d);
         });
     }
+    if (action_button(ui, palette, ActionKind::Secondary, !busy, "", "Receive from another device").clicked) {
+        page.notice.reset();
+        page.preview.reset();
+        page.receiving.emplace();
+    }
     if (!page.preview) return;
     const core::ImportPreview& p = *page.preview;
-    group_heading(ui, palette[kStrongText], "Import from " + std::filesystem::path(page.import_path).filename().string());
+    group_heading(ui, palette[kStrongText], "Import from " + (page.import_source.empty()
+                                                                   ? std::filesystem::path(page.import_path).filename().string()
+                                                                   : page.import_source));
     small_text(ui, palette[kWeakText], created_text(p.manifest));
     bool any = false;
     for (auto [s, n] : p.counts) {
@@ -215,18 +294,82 @@ void show_import_preview(ExportImportPage& page, std::string path, core::ImportP
     if (page.preview->counts.empty()) page.notice = std::string(kNothingToImport);
 }
 
+void stage_transfer_page(App& app, std::string_view word) {
+    constexpr std::string_view kSampleCode = "428913";
+    constexpr std::string_view kSamplePeer = "Laptop";
+    if (!app.export_page) app.export_page = std::make_shared<ExportImportPage>();
+    ExportImportPage& page = *app.export_page;
+    if (app.shell.settings_page != kExportImportPage) toggle_settings_page(app, kExportImportPage);
+    const auto colon = word.find(':');
+    std::string_view step = word.substr(0, colon);
+    const std::optional<std::string> arg =
+        colon == std::string_view::npos ? std::nullopt : std::optional<std::string>(word.substr(colon + 1));
+    // This system draws no firewall aid, so a platform suffix only names the step.
+    if (auto at = step.find('@'); at != std::string_view::npos) step = step.substr(0, at);
+    float progress = 0.62f;
+    if (arg) {
+        if (auto v = base::parse_number(*arg)) progress = static_cast<float>(*v / 100.0);
+    }
+    auto sample_send = [&](SendState::Kind kind) {
+        SendSession s;
+        s.code = std::string(kSampleCode);
+        s.state.kind = kind;
+        s.state.peer = std::string(kSamplePeer);
+        s.state.progress = progress;
+        if (kind == SendState::Kind::Failed) s.state.message = "Too many wrong codes. Start again.";
+        page.sending = std::move(s);
+    };
+    auto sample_receive = [&](std::string code) {
+        page.receiving.emplace();
+        page.receiving->code = std::move(code);
+        page.import_tab = true;
+        return &*page.receiving;
+    };
+    if (step == "send" || step == "copied") {
+        start_sending(app.workspace.dir, page, step == "send" && arg ? *arg : std::string(kSampleCode));
+        page.sending->copied_still = step == "copied";
+    } else if (step == "sent") {
+        sample_send(SendState::Kind::Sent);
+    } else if (step == "sending") {
+        sample_send(SendState::Kind::Sending);
+    } else if (step == "send-failed") {
+        sample_send(SendState::Kind::Failed);
+    } else if (step == "code" || step == "receive") {
+        sample_receive(arg.value_or(""));
+    } else if (step == "wrong") {
+        sample_receive("")->error = data::transfer::ReceiveFailure{data::transfer::ReceiveError::WrongCode, {}};
+    } else if (step == "notfound") {
+        sample_receive(std::string(kSampleCode))->error =
+            data::transfer::ReceiveFailure{data::transfer::ReceiveError::NotFound, {}};
+    } else if (step == "receiving") {
+        auto* r = sample_receive(std::string(kSampleCode));
+        r->peer = {PeerState::Kind::Receiving, std::string(kSamplePeer), progress};
+    } else if (step == "import") {
+        page.import_tab = true;
+    } else if (step == "saved") {
+        page.saved_to = (app.workspace.dir / "orvantis-export.orvantis").string();
+    } else if ((step == "review" || step == "import-now") && arg) {
+        page.import_tab = true;
+        page.import_path = *arg;
+        page.reading = on_worker<core::StorageResult<core::ImportPreview>>(
+            "import-preview", [path = *arg] { return core::preview_import(path); });
+    }
+}
+
 void export_import_page(App& app, PanelEnv& env, WidgetUi& ui) {
     if (!app.export_page) app.export_page = std::make_shared<ExportImportPage>();
     ExportImportPage& page = *app.export_page;
+    if (page.device_name.empty()) page.device_name = this_device_name();
     step_workers(app, page);
     const ThemePalette& palette = env.palette;
+    if (transfer_panels(app, page, palette, ui)) return;
     ui.begin_row(ui.interaction_height);
     if (pill_button(ui, palette, "Export", !page.import_tab).clicked) page.import_tab = false;
     if (pill_button(ui, palette, "Import", page.import_tab).clicked) page.import_tab = true;
     ui.end_row();
     ui.add_space(8.0f);
     if (page.import_tab) import_side(app, page, palette, ui);
-    else export_side(page, palette, ui);
+    else export_side(app, page, palette, ui);
     if (page.notice) small_text(ui, palette[kDown], *page.notice);
 }
 

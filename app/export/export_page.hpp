@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/chart/media/file_dialog.hpp"
+#include "app/transfer/transfer_state.hpp"
 #include "base/channel.hpp"
 #include "core/export/preview.hpp"
 
@@ -37,11 +38,21 @@ struct ExportImportPage {
     bool replace = false;
     bool take_delivery = false;
     std::optional<base::Receiver<std::optional<std::string>>> staging;  // none: staged
+    // The name a received file's preview shows instead of its file name.
+    std::string import_source;
+    // A device transfer in either direction takes the page over while it runs.
+    std::optional<SendSession> sending;
+    std::optional<ReceiveState> receiving;
+    std::string device_name;
+    std::uint16_t port = data::transfer::kTransferPort;
     // Staged: the window closes and the program starts again to apply it.
     bool close_window = false;
 };
 
 void export_import_page(App& app, PanelEnv& env, WidgetUi& ui);
+
+// A still picture's "transfer:" word: the page opened in a sample state.
+void stage_transfer_page(App& app, std::string_view word);
 
 // Shows a file's preview: every section with items that reads is ticked, Merge is chosen.
 void show_import_preview(ExportImportPage& page, std::string path, core::ImportPreview preview);

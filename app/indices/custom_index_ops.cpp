@@ -2,7 +2,10 @@
 #include "app/indices/custom_index_ops.hpp"
 
 #include "app/app.hpp"
+#include "app/bottom/bottom_panel.hpp"
 #include "app/indices/custom_indices_store.hpp"
+#include "app/indices/index_store.hpp"
+#include "app/watchlists/watchlist_quotes.hpp"
 #include "engine/indices/index_ops.hpp"
 #include "engine/indices/index_refs.hpp"
 
@@ -17,8 +20,14 @@ base::Result<std::string> upsert_custom_index(App& app, const std::optional<std:
     const std::string ticker = engine::indices::upsert_index(draft, edited, name, members, weighting);
     if (auto why = engine::indices::index_reference_error(state.defs, ticker, members)) return base::fail(*why);
     state.defs = std::move(draft);
+    state.view.compare_on = false;
+    state.view.every_index_map_on = false;
     state.shown_index = ticker;
+    state.open_when_ready = ticker;
     save_custom_indices(app);
+    open_bottom_tab(app, BottomTab::Indices);
+    request_index_member_history(app);
+    refresh_custom_indices(app);
     return ticker;
 }
 
@@ -30,11 +39,14 @@ void delete_custom_index(App& app, std::string_view ticker) {
         if (!state.defs.empty()) state.shown_index = state.defs.front().ticker;
     }
     save_custom_indices(app);
+    refresh_watchlist_quotes(app);
 }
 
 bool toggle_custom_index_member(App& app, std::string_view ticker, std::string_view id) {
     if (!engine::indices::toggle_index_member(app.custom_indices.defs, ticker, id)) return false;
     save_custom_indices(app);
+    request_index_member_history(app);
+    refresh_custom_indices(app);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "app/main/desktop.hpp"
 #include "app/main/diagnostics.hpp"
 #include "app/main/lock_files.hpp"
+#include "app/transfer/firewall_hint.hpp"
 #include "base/thread.hpp"
 #include "base/diag.hpp"
 #include "core/export/backups.hpp"
@@ -33,11 +34,6 @@ void print_stdout(const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
 }
-
-// Steps of the start that other parts of the program provide. Until they are
-// built, each is a no-op here:
-//  - run_allow_firewall: the transfer listener's firewall rule (device transfer)
-int run_allow_firewall(const std::string& /*executable*/) { return 1; }
 
 // The daily backup runs beside the window and is never waited for.
 void start_daily_backup(const std::filesystem::path& folder) {
@@ -102,7 +98,7 @@ int main(int argc, char** argv) {
     if (!args.empty() && args[0] == "--allow-firewall") {
         std::string exe = platform::current_executable();
         if (exe.empty()) return 1;
-        return run_allow_firewall(exe) == 0 ? 0 : 1;
+        return run_allow_firewall(exe) == 0 ? 0 : 1;  // prints the rule; changes nothing here
     }
 
     auto parsed = parse_command_line(args, std::getenv("ORVANTIS_DEMO") != nullptr);

@@ -25,6 +25,14 @@ std::string snapshot_file_name(std::string_view symbol_id, core::Timeframe tf, c
     return ticker + "_" + core::format_timeframe(tf) + "_" + when + ".png";
 }
 
+std::filesystem::path unused_snapshot_path(const std::filesystem::path& folder, const std::string& name) {
+    std::filesystem::path path = folder / name;
+    const std::string stem = std::filesystem::path(name).stem().string();
+    std::error_code ec;
+    for (int n = 2; std::filesystem::exists(path, ec) && n < 10'000; ++n) path = folder / (stem + "_" + std::to_string(n) + ".png");
+    return path;
+}
+
 std::optional<RgbaImage> crop_to_points(const RgbaImage& image, const std::array<float, 4>& rect, float ppp) {
     auto px = [&](float v, int limit) { return std::clamp(static_cast<int>(std::lround(ppp * v)), 0, limit); };
     const int x0 = px(rect[0], image.width), y0 = px(rect[1], image.height);
@@ -70,8 +78,8 @@ void save_snapshot_file(App& app, const RgbaImage& image) {
     std::tm local{};
     localtime_r(&now, &local);
     const Chart& chart = app.active_slot.chart;
-    const std::string name = snapshot_file_name(chart.symbol.id, chart.tf, local);
-    const std::filesystem::path path = folder / name;
+    const std::filesystem::path path = unused_snapshot_path(folder, snapshot_file_name(chart.symbol.id, chart.tf, local));
+    const std::string name = path.filename().string();
     if (auto written = write_png_file(path, image); !written) {
         post_note(app.notes, icon::kCamera, "Couldn't save the snapshot", written.error(), std::nullopt, true);
         return;

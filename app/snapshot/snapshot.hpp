@@ -23,6 +23,9 @@ std::filesystem::path snapshots_folder(const App& app);
 // "<ticker>_<interval>_<local time>.png", with characters that files cannot
 // carry in the ticker replaced by "-".
 std::string snapshot_file_name(std::string_view symbol_id, core::Timeframe tf, const std::tm& local_time);
+// `name` in `folder`, or "<stem>_2.png", "<stem>_3.png", ... when a snapshot
+// of the same chart was saved in the same second: none replaces another.
+std::filesystem::path unused_snapshot_path(const std::filesystem::path& folder, const std::string& name);
 
 // The part of the picture under `rect` (points), at `pixels_per_point`; none
 // when nothing of it lies inside the picture.

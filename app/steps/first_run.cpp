@@ -94,14 +94,25 @@ void finish_onboarding(App& app, double now) {
     const core::Symbol picked = *o.symbol;
     o.closing = true;
     o.closing_at = now;
-    WatchlistsState lists;
-    lists.unreadable = std::move(app.watchlists.unreadable);
+    // The market lists join the lists the workspace has stored (a staged still
+    // picture runs onboarding over them): nothing the user made is deleted,
+    // and new ids follow the largest one in use. A list never stored (the
+    // default a new workspace shows) gives way.
+    WatchlistsState lists = std::move(app.watchlists);
+    if (app.workspace.watchlists.empty()) {
+        lists.lists.clear();
+        lists.active = 0;
+    }
+    std::int64_t next_id = 1;
+    for (const auto& w : lists.lists) next_id = std::max(next_id, w.id + 1);
+    const std::size_t first_new = lists.lists.size();
     for (std::size_t i = 0; i < o.markets.size(); ++i) {
-        Watchlist w{static_cast<std::int64_t>(i + 1), std::string(market_watchlist_name(o.markets[i])), {}};
+        Watchlist w{next_id++, std::string(market_watchlist_name(o.markets[i])), {}};
         for (auto& s : starter_symbols(o.markets[i])) w.items.emplace_back(std::move(s));
         lists.lists.push_back(std::move(w));
     }
-    for (std::size_t i = 0; i < lists.lists.size(); ++i) {
+    if (lists.lists.size() > first_new) lists.active = first_new;
+    for (std::size_t i = first_new; i < lists.lists.size(); ++i) {
         const auto& items = lists.lists[i].items;
         if (std::any_of(items.begin(), items.end(), [&](const WatchlistItem& it) {
                 const auto* s = std::get_if<core::Symbol>(&it);

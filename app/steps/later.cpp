@@ -4,7 +4,6 @@
 
 namespace orv::app {
 
-void custom_indices_step(App&, WindowFrame&) {}
 void agent_tools_step(App&, WindowFrame&) {}
 
 

@@ -2,7 +2,10 @@
 #include "app/app.hpp"
 #include "app/chart/mod/chart_state.hpp"
 #include "app/dialogs/openers.hpp"
+#include "app/indices/custom_index_ops.hpp"
+#include "app/indices/index_editor.hpp"
 #include "app/multi/layout_ops.hpp"
+#include "app/export/export_page.hpp"
 #include "app/multi/settings_frame.hpp"
 #include "app/chart/mod/drawing_tools.hpp"
 #include "app/lab/lab_app.hpp"
@@ -14,6 +17,7 @@
 #include "app/steps/steps.hpp"
 
 #include "base/text.hpp"
+#include "core/symbol_text.hpp"
 
 #include <algorithm>
 #include <string>
@@ -78,6 +82,22 @@ void stage_drawings(App& app) {
     ++chart.drawings_revision;
 }
 
+// Two custom indices of demo stocks, made as a user makes them, shown in their tab.
+void stage_custom_indices(App& app) {
+    if (!app.custom_indices.defs.empty()) return;  // staged in an earlier run of this workspace
+    auto members = [](std::initializer_list<std::string_view> ids) {
+        std::vector<core::Symbol> out;
+        for (std::string_view id : ids) out.push_back(core::default_symbol_info(id));
+        return out;
+    };
+    (void)upsert_custom_index(app, std::nullopt, "Chips",
+                              members({"NASDAQ:NVDA", "NASDAQ:AMD", "NASDAQ:INTC"}), engine::indices::Weighting::Equal);
+    (void)upsert_custom_index(app, std::nullopt, "Big Tech",
+                              members({"NASDAQ:AAPL", "NASDAQ:MSFT", "NASDAQ:NVDA", "NASDAQ:GOOGL", "NASDAQ:AMZN"}),
+                              engine::indices::Weighting::FreeFloat);
+    app.arrangement.panel_h = std::max(app.arrangement.panel_h, 430.0f);
+}
+
 }  // namespace
 
 void still_content_step(App& app, WindowFrame&) {
@@ -136,6 +156,11 @@ void continue_construction(App& app, const char* still) {
         if (opt == "drawings") app.still.drawings = true;
         if (opt == "paper") app.still.paper = true;
         if (opt == "paper:tab") app.arrangement.tab = BottomTab::Paper;
+        if (opt.starts_with("indices")) stage_custom_indices(app);
+        if (opt == "indices:map") app.custom_indices.view.style = 1;
+        if (opt == "indices:compare") app.custom_indices.view.compare_on = true;
+        if (opt == "indices:editor" && !app.custom_indices.defs.empty())
+            open_index_editor(app, &app.custom_indices.defs.back());
         if (opt == "screen") {
             // The run shows in its tab.
             app.arrangement.tab = BottomTab::Screener;
@@ -145,6 +170,7 @@ void continue_construction(App& app, const char* still) {
         if (opt.starts_with("script:")) app.still.script = std::string(opt.substr(7));
         if (opt.starts_with("lab:")) stage_lab_still(app, opt.substr(4));
         if (opt.starts_with("dialog:")) open_still_dialog(app, opt.substr(7));
+        if (opt.starts_with("transfer:")) stage_transfer_page(app, opt.substr(9));
         if (comma == std::string_view::npos) break;
         rest.remove_prefix(comma + 1);
     }

@@ -1,7 +1,6 @@
 #include "app/ui/font_atlas.hpp"
 
 #include "app/chart/mod/drawing_tools.hpp"
-
 #include "app/ui/icons.hpp"
 
 #include <imgui.h>
@@ -133,6 +132,12 @@ bool FontAtlas::rebuild_if_needed() {
         }
     }
     atlas->Build();
+    // The text faces ship without arrows; "→" in a sentence borrows the icon
+    // font's arrow where a family carries it instead of showing "?".
+    for (auto& [key, font] : baked_) {
+        if (!font->FindGlyphNoFallback(0x2192) && font->FindGlyphNoFallback(ImWchar(icon::kArrowRightText)))
+            font->AddRemapChar(0x2192, ImWchar(icon::kArrowRightText));
+    }
     return true;
 }
 

@@ -131,9 +131,16 @@ inline constexpr char32_t kArrowLineUp = 0xE066;
 
 // The screener's "Add filter".
 inline constexpr char32_t kFilterAdd = 0xE266;
+// The refresh button's circular arrows.
+inline constexpr char32_t kRefreshArrows = 0xE094;
+
+// The two devices of a device transfer.
+inline constexpr char32_t kLaptop = 0xE586;
+// Stands in for "→" in sentences: the text faces have no arrows.
+inline constexpr char32_t kArrowRightText = 0xE06C;
 
 inline constexpr std::array kInterfaceIcons{
-    kFilterAdd,
+    kFilterAdd, kLaptop, kArrowRightText, kRefreshArrows,
     kPlus, kRowsPlusBottom, kCaretRight, kListDashes, kX, kArrowLineUp,
     kDialogMovingAverages, kDialogBands, kDialogOscillators, kDialogVolume, kDialogInsert, kDialogStatusLine,
     kDialogScales, kDialogCanvas, kDialogScale,

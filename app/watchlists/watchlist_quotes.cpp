@@ -2,6 +2,7 @@
 
 #include "app/app.hpp"
 #include "app/chart/ui/mapping.hpp"
+#include "app/indices/index_symbols.hpp"
 #include "app/watchlists/watchlist_ops.hpp"
 #include "app/widgets/labels.hpp"
 #include "base/text.hpp"
@@ -41,8 +42,9 @@ void refresh_watchlist_quotes(App& app) {
     std::vector<core::Symbol> charts{app.active_slot.chart.symbol};
     for (const auto& slot : app.chart_slots)
         if (slot) charts.push_back(slot->chart.symbol);
-    // Custom indices add their symbols here once they exist.
-    QuoteWatch watch = build_quote_watch({listed, app.paper.quote_symbols, {}, charts, app.symbols.recent_equities});
+    QuoteWatch watch = build_quote_watch(
+        {listed, app.paper.quote_symbols, custom_index_quote_symbols(app.custom_indices.defs), charts,
+         app.symbols.recent_equities});
     app.watchlists.quote_ids.clear();
     for (const core::Symbol& s : watch.symbols) app.watchlists.quote_ids.push_back(s.id);
     if (app.hub)

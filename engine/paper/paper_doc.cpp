@@ -4,6 +4,7 @@
 #include "base/json_read.hpp"
 #include "base/json_write.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 

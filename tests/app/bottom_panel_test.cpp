@@ -91,9 +91,10 @@ TEST(IndicesHeader, NewIndexOpensTheIndexDialog) {
     };
     draw();
     ASSERT_TRUE(text_rect(painter, kIndicesTitle));
-    // The new-index button is the rightmost of the row under the tab strip.
-    const Vec2 button{1000.0f - 5.0f - 12.0f - 13.0f, 400.0f + 32.0f + 12.0f + 14.0f};
-    testing_util::click_at(h.frames, button, draw);
+    // The new-index button is the rightmost of the index list's header row.
+    const auto button = text_rect(painter, icon::text(icon::kPlusCircle));
+    ASSERT_TRUE(button);
+    testing_util::click_at(h.frames, button->center(), draw);
     ASSERT_TRUE(h.app->modal);
     EXPECT_EQ(h.app->modal->kind, DialogKind::Index);
 }

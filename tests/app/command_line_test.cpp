@@ -44,8 +44,8 @@ TEST(CommandLine, ProgramPrintsAndExitsWithoutTouchingTheDisk) {
         {{"--data-dir=x"}, 2, "", "orvantis: unknown option --data-dir=x (try --help)\n"},
         {{"-hV"}, 2, "", "orvantis: unknown option -hV (try --help)\n"},
         {{"--data-dir", "x", "-V"}, 0, "orvantis 0.3.4\n", ""},
-        // The firewall helper is not part of this build: it fails quietly.
-        {{"--allow-firewall", "--bogus"}, 1, "", ""},
+        // This system's firewall is the user's to change: the rule is printed, nothing changed.
+        {{"--allow-firewall", "--bogus"}, 1, "Orvantis doesn't change the firewall on this system.", ""},
     };
     for (const auto& c : cases) {
         test::TempDir dir;

@@ -9,6 +9,8 @@
 #include "core/export/archive.hpp"
 #include "core/export/pending.hpp"
 #include "tests/core/workspace_export_fixture.hpp"
+#include "tests/support/free_port.hpp"
+#include "tests/support/hang.hpp"
 
 namespace orv::app {
 namespace {
@@ -74,6 +76,63 @@ TEST(ExportImportPage, ThePreviewStagesTheTickedSectionsAndAsksForARestart) {
                                    R"("indices","paper","scripts","screener","lab"],"mode":"Merge","backup":")"))
         << staged;
     EXPECT_EQ(staged.find("delivery"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace orv::app
+
+namespace orv::app {
+namespace {
+
+// The receive side of the page: six digits typed into the code boxes start the
+// search, and the file that arrives opens as an import preview named after
+// the sending device.
+TEST(ExportImportPage, AReceivedExportOpensItsPreview) {
+    AppHarness h;
+    App& app = *h.app;
+    app.shell.settings_page = kExportImportPage;
+    test::TempDir src;
+    core::export_test::fill_workspace(src.path());
+    const auto file = src / "outgoing.orvantis";
+    ASSERT_TRUE(core::export_workspace(src.path(), core::all_sections, file));
+
+    const std::uint16_t port = test::free_tcp_udp_port();
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    data::transfer::SendSessionArgs args;
+    args.post = [](data::transfer::SendEvent) {};
+    args.outgoing = file;
+    args.code = "907113";
+    args.device_name = "Desk";
+    args.port = port;
+    args.cancel = cancel;
+    args.announce_to = std::vector<data::transfer::Ipv4Endpoint>{};
+    std::thread sender([args = std::move(args)]() mutable { data::transfer::send_session_loop(std::move(args)); });
+
+    PageDriver d{h};
+    d.draw();
+    d.click("Import");
+    d.click("Receive from another device");
+    ASSERT_TRUE(app.export_page->receiving);
+    d.draw();
+    EXPECT_TRUE(d.shows("Enter the code from your other device"));
+    app.export_page->receiving->address = "127.0.0.1:" + std::to_string(port);
+    d.draw();
+    d.draw();
+    h.frames.type("90 71-13");  // pasted with spaces and a dash: only the digits stay
+    d.draw();
+    const bool arrived = test::wait_until([&] {
+        d.draw();
+        return app.export_page->preview.has_value() || app.export_page->notice.has_value() ||
+               (app.export_page->receiving && app.export_page->receiving->error);
+    });
+    cancel->store(true);
+    sender.join();
+    ASSERT_TRUE(arrived);
+    ASSERT_FALSE(app.export_page->notice) << *app.export_page->notice;
+    ASSERT_FALSE(app.export_page->receiving) << data::transfer::receive_failure_text(*app.export_page->receiving->error);
+    d.draw();
+    EXPECT_TRUE(d.shows("Import from Desk"));
+    EXPECT_TRUE(d.shows("Watchlists (2)"));
 }
 
 }  // namespace

@@ -53,6 +53,25 @@ TEST(FirstRun, AFailedOnboardedWriteLeavesTheUsersListsAlone) {
     EXPECT_EQ(ws.watchlists[0].name, "Mine");
 }
 
+TEST(FirstRun, FinishingOverExistingListsKeepsThem) {
+    AppHarness h(false);
+    Watchlist mine{7, "Mine", {}};
+    mine.items.emplace_back(core::Symbol{.id = "NASDAQ:MSFT"});
+    h.app->watchlists.lists = {mine};
+    ASSERT_TRUE(watchlists_store_write(h.app->workspace, h.app->watchlists));
+    OnboardingState& o = h.app->onboarding;
+    o.phase = OnboardingPhase::Shown;
+    o.markets = {MarketChoice::Crypto};
+    onboarding_move_to(*h.app, 2);
+    finish_onboarding(*h.app, 1.0);
+    ASSERT_EQ(h.app->watchlists.lists.size(), 2u);
+    EXPECT_EQ(h.app->watchlists.lists[0].name, "Mine");
+    EXPECT_EQ(h.app->watchlists.lists[1].name, "Crypto");
+    EXPECT_EQ(h.app->watchlists.lists[1].id, 8);
+    EXPECT_EQ(h.app->watchlists.active, 1u);
+    EXPECT_EQ(h.app->workspace.watchlists.size(), 2u);
+}
+
 TEST(FirstRun, StarterCardsAskForHistoryUnderTheirOwnIds) {
     AppHarness h(true);
     h.app->onboarding.markets = {};

@@ -31,6 +31,16 @@ TEST(Snapshots, FileNamesCarryTickerIntervalAndTime) {
     EXPECT_EQ(snapshot_file_name("X", {4, core::TimeUnit::Hour}, t), "X_4h_2025-03-02_09-05-03.png");
 }
 
+TEST(Snapshots, TwoInTheSameSecondKeepBoth) {
+    test::TempDir dir;
+    const std::string name = "AAPL_1D_2025-01-31_14-05-09.png";
+    EXPECT_EQ(unused_snapshot_path(dir.path(), name), dir / name);
+    std::ofstream(dir / name) << "first";
+    EXPECT_EQ(unused_snapshot_path(dir.path(), name), dir / "AAPL_1D_2025-01-31_14-05-09_2.png");
+    std::ofstream(dir / "AAPL_1D_2025-01-31_14-05-09_2.png") << "second";
+    EXPECT_EQ(unused_snapshot_path(dir.path(), name), dir / "AAPL_1D_2025-01-31_14-05-09_3.png");
+}
+
 TEST(Snapshots, CropFollowsThePixelDensityAndAnEmptyBoxGivesNothing) {
     const RgbaImage shot = gradient(300, 200);
     auto crop = crop_to_points(shot, {10, 20, 110, 60}, 1.5f);

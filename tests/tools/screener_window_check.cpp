@@ -1,13 +1,8 @@
 // Starts `orvantis --demo` with a screener run at start (ORVANTIS_STILL=screen)
 // under the display it is given, and checks its screenshot: the Screener tab
 // at the bottom shows result rows whose change columns are coloured up and down.
-#include "app/theme.hpp"
-
 #include "demo_run.hpp"
-
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#include <stb/stb_image.h>
+#include "shot_colours.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,28 +26,12 @@ int main(int argc, char** argv) {
         ++failures;
     };
     if (!run->exited_cleanly) fail("orvantis did not exit with status 0");
-    int w = 0, h = 0, n = 0;
-    unsigned char* px = stbi_load(run->shot.c_str(), &w, &h, &n, 4);
-    if (!px) {
+    // The result rows: below the run bar and the filter strip, left of the sidebar.
+    const auto px = orv::tools::up_down_pixels(run->shot, 200, 1000, 180, 12);
+    if (!px)
         fail("no screenshot was written");
-    } else {
-        const auto palette = orv::app::theme_by_name("Orvantis Dark");
-        auto is = [&](int x, int y, orv::app::Rgba c) {
-            const unsigned char* p = px + (static_cast<std::size_t>(y) * w + x) * 4;
-            return p[0] == c.r && p[1] == c.g && p[2] == c.b;
-        };
-        // The result rows: below the run bar and the filter strip, left of the sidebar.
-        int up = 0, down = 0;
-        for (int y = h - 180; y < h - 12; ++y)
-            for (int x = 200; x < 1000; ++x) {
-                up += is(x, y, palette[orv::app::kUp]);
-                down += is(x, y, palette[orv::app::kDown]);
-            }
-        if (up + down < 40)
-            fail("the screener table shows no coloured changes (" + std::to_string(up) + " up, " + std::to_string(down) +
-                 " down pixels)");
-        stbi_image_free(px);
-    }
+    else if (px->up + px->down < 40)
+        fail("the screener table shows no coloured changes (" + std::to_string(px->up) + " up, " + std::to_string(px->down) + " down pixels)");
     std::error_code ec;
     fs::remove_all(run->dir, ec);
     if (failures == 0) std::printf("screener_window_check: the Screener tab shows the demo scan's rows\n");

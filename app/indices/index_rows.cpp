@@ -1,0 +1,104 @@
+// The rows of the indices panel.
+#include "app/indices/index_rows.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/app.hpp"
+#include "app/indices/custom_index_ops.hpp"
+#include "app/indices/index_store.hpp"
+#include "app/multi/layout_ops.hpp"
+#include "core/symbol_text.hpp"
+
+namespace orv::app {
+
+std::vector<IndexRow> member_rows(const engine::indices::IndexSummary& summary) {
+    std::vector<IndexRow> rows;
+    rows.reserve(summary.rows.size());
+    for (const auto& m : summary.rows) {
+        IndexRow r;
+        r.name = std::string(core::symbol_ticker(m.symbol.id));
+        r.symbol = m.symbol;
+        r.note = m.note;
+        r.action = OpenMember{m.symbol};
+        r.first_time = m.first_time;
+        r.last_time = m.last_time;
+        r.history_flag = m.long_history ? std::uint8_t(*m.long_history) : 2;
+        r.metrics = m.metrics;
+        r.weight = m.weight;
+        r.last = m.last;
+        r.change = m.change;
+        r.included = m.counts ? 1 : 0;
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
+IndexRow index_own_row(const engine::indices::IndexSummary& summary, const std::string& ticker, bool has_segments) {
+    IndexRow r;
+    r.name = "Index";
+    if (has_segments) r.action = OpenIndex{ticker};
+    r.first_time = summary.first_time;
+    r.last_time = summary.last_time;
+    r.history_flag = summary.history_cut ? std::uint8_t(*summary.history_cut) : 2;
+    r.metrics = summary.metrics;
+    r.last = summary.value;
+    r.change = summary.day_change;
+    return r;
+}
+
+IndexRow compare_row(const engine::indices::IndexSummary& summary, const std::string& name, const std::string& ticker,
+                     bool has_segments, std::optional<std::pair<double, double>> quote) {
+    IndexRow r;
+    r.name = name;
+    if (has_segments) r.action = OpenIndex{ticker};
+    r.metrics = summary.metrics;
+    if (quote) {
+        r.last = quote->first;
+        r.change = quote->second;
+    }
+    return r;
+}
+
+std::vector<IndexRow> sorted_rows(std::vector<IndexRow> rows, std::uint8_t key, std::uint8_t direction,
+                                  bool members) {
+    auto number = [&](const IndexRow& r) {
+        const double v = key < engine::indices::kIndexMetricCount ? r.metrics.v[key] : r.weight;
+        return std::isfinite(v) ? v : -std::numeric_limits<double>::infinity();
+    };
+    if (key < engine::indices::kIndexMetricCount || members)
+        std::stable_sort(rows.begin(), rows.end(),
+                         [&](const IndexRow& a, const IndexRow& b) { return number(a) < number(b); });
+    else
+        std::stable_sort(rows.begin(), rows.end(), [](const IndexRow& a, const IndexRow& b) { return a.name > b.name; });
+    if (direction == 1) std::reverse(rows.begin(), rows.end());
+    return rows;
+}
+
+void click_sort(std::uint8_t& key, std::uint8_t& direction, std::uint8_t clicked) {
+    if (clicked == key) {
+        direction = direction == 1 ? 0 : 1;
+    } else {
+        key = clicked;
+        direction = 1;
+    }
+}
+
+void apply_index_panel_action(App& app, const IndexPanelAction& action) {
+    CustomIndicesState& st = app.custom_indices;
+    if (const auto* m = std::get_if<OpenMember>(&action)) {
+        set_symbol_in_layout(app, m->symbol);
+    } else if (const auto* i = std::get_if<OpenIndex>(&action)) {
+        for (const auto& d : st.defs) {
+            if (d.ticker != i->ticker) continue;
+            st.view.compare_on = false;
+            st.shown_index = d.ticker;
+            set_symbol_in_layout(app, custom_index_symbol(d));
+            return;
+        }
+    } else if (const auto* t = std::get_if<ToggleMember>(&action)) {
+        if (st.shown_index) toggle_custom_index_member(app, *st.shown_index, t->id);
+    }
+}
+
+}  // namespace orv::app

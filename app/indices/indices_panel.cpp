@@ -1,0 +1,350 @@
+// The Indices tab.
+#include "app/indices/indices_panel.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "app/app.hpp"
+#include "app/bottom/tab_headers.hpp"
+#include "app/format.hpp"
+#include "app/indices/index_editor.hpp"
+#include "app/indices/index_rows.hpp"
+#include "app/indices/index_store.hpp"
+#include "app/indices/index_table.hpp"
+#include "app/indices/member_heat_map.hpp"
+#include "app/multi/layout_ops.hpp"
+#include "app/ui/icons.hpp"
+#include "app/ui/input.hpp"
+#include "app/widgets/buttons.hpp"
+#include "app/widgets/icon_buttons.hpp"
+#include "app/widgets/index_note.hpp"
+#include "app/widgets/labels.hpp"
+#include "app/widgets/widget_input.hpp"
+#include "base/clock.hpp"
+
+namespace orv::app {
+
+namespace {
+
+using engine::indices::IndexDef;
+using engine::indices::IndexMetric;
+
+constexpr std::string_view kEditIndex = "Edit index";
+constexpr std::string_view kRebalanceTip =
+    "Rebalance now: fetch today's share counts and set the weights from them, keeping the level";
+constexpr std::string_view kRebalancing = "Rebalancing\u2026";
+constexpr std::string_view kOpenOnChart = "Open on the chart";
+constexpr std::string_view kCompare = "Compare";
+constexpr std::string_view kEveryIndexMap = "Map of every index";
+
+const IndexDef* find_def(const App& app, std::string_view ticker) {
+    for (const IndexDef& d : app.custom_indices.defs)
+        if (d.ticker == ticker) return &d;
+    return nullptr;
+}
+
+std::string level_text(double v) { return std::isfinite(v) ? fmt::format("{:.2f}", v) : std::string("\u2014"); }
+
+// The list of indices: "Compare" over one row per index with its level and change.
+void index_list(App& app, PanelEnv& env, Rect area) {
+    CustomIndicesState& st = app.custom_indices;
+    const ThemePalette& p = env.palette;
+    const Rect head{area.min, {area.max.x, area.min.y + kIndicesHeaderHeight}};
+    const IndicesHeaderOut out = indices_tab_header(env, !st.defs.empty(), st.shown_index.has_value(), head);
+    if (out.new_index) open_index_editor(app, nullptr);
+    if (out.map) st.view.every_index_map_on = !st.view.every_index_map_on;
+    if (out.open_on_chart && st.shown_index)
+        if (const IndexDef* d = find_def(app, *st.shown_index); d && !d->segments.empty())
+            set_symbol_in_layout(app, custom_index_symbol(*d));
+    float y = head.max.y + 6.0f;
+    if (st.defs.size() > 1) {
+        const Rect row{{area.min.x, y}, {area.max.x, y + 40.0f}};
+        const Response r = interact(row, widget_id("indices-compare"), Sense::Click);
+        const bool on = st.view.compare_on && !st.view.every_index_map_on;
+        if (on || r.hovered) env.painter.rect_filled(row, on ? fade(p[kAccent], 0.16f) : index_hover_fill(p), 8.0f);
+        if (r.hovered) set_cursor(Cursor::PointingHand);
+        const FontSpec gf{FontFamily::Proportional, 15.0f}, lf{FontFamily::Medium, 13.0f};
+        const std::string glyph = icon::text(icon::kSquaresFour);
+        env.painter.text({row.min.x + 12.0f, row.center().y - env.painter.text_size(gf, glyph).y * 0.5f}, gf,
+                         p[kWeakText], glyph);
+        env.painter.text({row.min.x + 34.0f, row.center().y - env.painter.text_size(lf, kCompare).y * 0.5f}, lf,
+                         p[kStrongText], kCompare);
+        if (r.clicked) {
+            st.view.compare_on = true;
+            st.view.every_index_map_on = false;
+        }
+        y = row.max.y + 4.0f;
+    }
+    env.painter.push_clip({{area.min.x, y}, area.max});
+    for (std::size_t i = 0; i < st.defs.size(); ++i) {
+        const IndexDef& d = st.defs[i];
+        const Rect row{{area.min.x, y}, {area.max.x, y + 56.0f}};
+        y = row.max.y;
+        const Response r = interact(row, widget_id("indices-row", int(i)), Sense::Click);
+        const bool selected = !st.view.compare_on && !st.view.every_index_map_on && st.shown_index == d.ticker;
+        if (selected || r.hovered) env.painter.rect_filled(row, selected ? fade(p[kAccent], 0.16f) : index_hover_fill(p), 8.0f);
+        if (r.hovered) set_cursor(Cursor::PointingHand);
+        const FontSpec nf{FontFamily::Semibold, 13.0f};
+        const std::string name = ellipsize_to_width(PainterTextMeasure(env.painter, nf), row.width() - 24.0f, d.name);
+        env.painter.text({row.min.x + 12.0f, row.min.y + 10.0f}, nf, p[kStrongText], name);
+        const float line = row.max.y - 16.0f;
+        if (const auto q = symbol_quote_change(app, d)) {
+            const FontSpec vf{FontFamily::Medium, 12.5f};
+            const std::string v = level_text(q->first);
+            const Vec2 vs = env.painter.text_size(vf, v);
+            env.painter.text({row.min.x + 12.0f, line - vs.y * 0.5f}, vf, p[kWeakText], v);
+            signed_value_text(env.painter, p, row.min.x + 12.0f + vs.x + 8.0f, line, q->second);
+        } else {
+            const FontSpec cf{FontFamily::Proportional, 12.0f};
+            const std::string c = fmt::format("{} symbols", d.members.size());
+            env.painter.text({row.min.x + 12.0f, line - env.painter.text_size(cf, c).y * 0.5f}, cf, p[kFaintText], c);
+        }
+        if (r.clicked) {
+            st.view.compare_on = false;
+            st.view.every_index_map_on = false;
+            st.shown_index = d.ticker;
+            if (!d.segments.empty()) set_symbol_in_layout(app, custom_index_symbol(d));
+        }
+    }
+    env.painter.pop_clip();
+}
+
+void view_switch(App& app, PanelEnv& env, Rect row) {
+    IndicesView& v = app.custom_indices.view;
+    std::uint8_t metric = static_cast<std::uint8_t>(v.metric);
+    indices_view_switch(env, v.style, metric, row);
+    v.metric = static_cast<IndexMetric>(std::min<std::uint8_t>(metric, 13));
+}
+
+// The rows as a table or a heat map; the action they report.
+std::optional<IndexPanelAction> rows_view(App& app, PanelEnv& env, Rect area, const IndexRow* pinned,
+                                          const std::vector<IndexRow>& rows, const std::vector<double>& sizes,
+                                          bool members, bool loading) {
+    IndicesView& v = app.custom_indices.view;
+    if (v.style == 1) {
+        std::vector<HeatTile> tiles;
+        for (std::size_t i = 0; i < rows.size(); ++i) tiles.push_back({&rows[i], sizes[i]});
+        return member_heat_map(env, app.logos, area, tiles, v.metric, loading);
+    }
+    const auto sorted = sorted_rows(rows, v.sort_key, v.sort_direction, members);
+    return index_rows_table(env, app.logos, area, pinned, sorted, v.sort_key, v.sort_direction, members,
+                            members ? "index" : "compare");
+}
+
+void metric_cards(PanelEnv& env, Rect area, const engine::indices::MetricMap& metrics, float& bottom) {
+    const ThemePalette& p = env.palette;
+    const FontSpec lf{FontFamily::Proportional, 11.5f};
+    float widest = 0.0f;
+    for (std::size_t i = 0; i < engine::indices::kIndexMetricCount; ++i)
+        widest = std::max(widest, env.painter.text_size(lf, engine::indices::metric_info(IndexMetric(i)).label).x);
+    const int cols = metric_card_columns(area.width(), widest + 26.0f);
+    const float w = std::floor((area.width() - float(cols - 1) * 8.0f) / float(cols));
+    float y = area.min.y;
+    for (std::size_t i = 0; i < engine::indices::kIndexMetricCount; ++i) {
+        const int c = int(i) % cols;
+        if (c == 0 && i > 0) y += 58.0f + 8.0f;
+        const Rect card{{area.min.x + float(c) * (w + 8.0f), y}, {area.min.x + float(c) * (w + 8.0f) + w, y + 58.0f}};
+        env.painter.rect_filled(card, p[kRaised], 10.0f);
+        env.painter.rect_stroke(card, fade(p[kBorder], 0.6f), 10.0f, 1.0f);
+        const auto& info = engine::indices::metric_info(IndexMetric(i));
+        const std::string label = ellipsize_to_width(PainterTextMeasure(env.painter, lf), w - 22.0f, info.label);
+        env.painter.text({card.min.x + 11.0f, card.min.y + 10.0f}, lf, p[kFaintText], label);
+        const double v = metrics.v[i];
+        const FontSpec vf{FontFamily::Semibold, 15.0f};
+        const std::string text = engine::indices::format_signed_change(IndexMetric(i), v);
+        Rgba colour = p[kStrongText];
+        if (!std::isfinite(v)) colour = p[kFaintText];
+        else if (engine::indices::signed_metric(IndexMetric(i))) colour = v >= 0.0 ? p[kUp] : p[kDown];
+        const Vec2 ts = env.painter.text_size(vf, text);
+        env.painter.text({card.min.x + 11.0f, card.max.y - 10.0f - ts.y}, vf, colour, text);
+        hover_text(interact(card, widget_id("index-card", int(i)), Sense::Hover), info.description);
+    }
+    bottom = y + 58.0f + 8.0f;
+}
+
+// The header of the shown index: name, level and change, weighting note,
+// edit and rebalance; true when a rebalance was asked for.
+bool index_header(App& app, PanelEnv& env, Rect row, const IndexDef& def, const engine::indices::IndexResult& result,
+                  bool busy, bool narrow) {
+    const ThemePalette& p = env.palette;
+    WidgetEnv w = env.widgets();
+    RowCursor right(row, true, 6.0f);
+    bool rebalance = false;
+    if (!narrow) {
+        const Rect sw = right.take(std::min(330.0f, row.width() * 0.45f), 32.0f);
+        view_switch(app, env, sw);
+    }
+    {
+        WidgetUi ui(env.ui, env.painter, right.take(kRefreshSide, kRefreshSide), widget_id("index-rebalance"));
+        if (refresh_button(ui, p, busy ? kRebalancing : kRebalanceTip, busy).clicked && !busy) rebalance = true;
+    }
+    if (icon_button(w, right.take(28.0f, 28.0f), widget_id("index-edit"), icon::text(icon::kPencilSimple), kEditIndex,
+                    false)
+            .clicked)
+        open_index_editor(app, &def);
+    const Rect rest = right.rest();
+    env.painter.push_clip(rest);
+    RowCursor left(rest, false, 10.0f);
+    const FontSpec nf{FontFamily::Semibold, 16.0f};
+    const Vec2 ns = env.painter.text_size(nf, def.name);
+    const Rect name = left.take(ns.x, ns.y);
+    env.painter.text(name.min, nf, p[kStrongText], def.name);
+    const Response nr = interact(name, widget_id("index-name"), Sense::Click);
+    if (nr.hovered) set_cursor(Cursor::PointingHand);
+    hover_text(nr, kOpenOnChart);
+    if (nr.clicked && !def.segments.empty()) set_symbol_in_layout(app, custom_index_symbol(def));
+    if (const auto q = symbol_quote_change(app, def)) {
+        const FontSpec lf{FontFamily::Medium, 15.0f};
+        const std::string v = level_text(q->first);
+        const Vec2 vs = env.painter.text_size(lf, v);
+        const Rect lr = left.take(vs.x, vs.y);
+        env.painter.text(lr.min, lf, p[kStrongText], v);
+        const std::string change = signed_percent_text(q->second);
+        const Rect cr = left.take(env.painter.text_size({FontFamily::Semibold, 11.5f}, change).x + 14.0f, 22.0f);
+        signed_value_text(env.painter, p, cr.min.x, cr.center().y, q->second);
+    } else if (result.summary.loading > 0 || def.pending) {
+        const Rect sr = left.take(13.0f, 13.0f);
+        paint_busy_arc(env, sr.center(), 6.5f, p[kFaintText]);
+    }
+    const FontSpec gf{FontFamily::Proportional, 14.0f};
+    const std::string glyph = icon::text(def.equal_fallback ? icon::kLegendWarningCircle : icon::kLegendInfo);
+    const Vec2 gs = env.painter.text_size(gf, glyph);
+    const Rect gr = left.take(gs.x, gs.y);
+    env.painter.text(gr.min, gf, def.equal_fallback ? p[kWarning] : p[kFaintText], glyph);
+    IndexNoteInput note{static_cast<std::uint8_t>(def.weighting), def.base, def.equal_fallback, !def.segments.empty(),
+                        std::nullopt};
+    if (!def.segments.empty() && def.segments.back().from != engine::indices::from_the_start)
+        note.last_made_ms = def.segments.back().from;
+    hover_text(interact(gr, widget_id("index-weighting-note"), Sense::Hover),
+               index_weighting_note(note, base::system_clock().now_ms()));
+    env.painter.pop_clip();
+    return rebalance;
+}
+
+void detail_view(App& app, PanelEnv& env, Rect rect, const IndexDef& def_ref) {
+    const IndexDef def = def_ref;
+    const auto result = custom_index_series(app, def.ticker);
+    if (!result) {
+        paint_busy_arc(env, rect.center(), 10.0f, env.palette[kFaintText]);
+        return;
+    }
+    const bool busy = shown_index_data_ready(app, def);
+    const bool narrow = rect.width() < 560.0f;
+    const Rect head{rect.min, {rect.max.x, rect.min.y + 32.0f}};
+    const bool rebalance = index_header(app, env, head, def, *result, busy, narrow);
+    if (narrow) view_switch(app, env, {{rect.min.x, rect.min.y + 38.0f}, {rect.max.x, rect.min.y + 70.0f}});
+    if (rebalance) rebalance_custom_index(app, def.ticker);
+    float top = rect.min.y + (narrow ? 70.0f : 32.0f) + 8.0f;
+    metric_cards(env, {{rect.min.x, top}, rect.max}, result->summary.metrics, top);
+    top += 10.0f;
+    const std::vector<IndexRow> rows = member_rows(result->summary);
+    const IndexRow own = index_own_row(result->summary, def.ticker, !def.segments.empty());
+    std::vector<double> sizes;
+    for (const IndexRow& r : rows) sizes.push_back(r.weight);
+    if (const auto action = rows_view(app, env, {{rect.min.x, top}, rect.max}, &own, rows, sizes, true,
+                                      result->summary.loading > 0))
+        apply_index_panel_action(app, *action);
+}
+
+void compare_view(App& app, PanelEnv& env, Rect rect) {
+    std::vector<IndexRow> rows;
+    std::vector<double> sizes;
+    bool loading = false;
+    const std::vector<IndexDef> defs = app.custom_indices.defs;
+    for (const IndexDef& d : defs) {
+        const auto r = custom_index_series(app, d.ticker);
+        if (!r) continue;
+        sizes.push_back(r->summary.total_market_cap);
+        loading = loading || r->summary.loading > 0;
+        rows.push_back(compare_row(r->summary, d.name, d.ticker, !d.segments.empty(), symbol_quote_change(app, d)));
+    }
+    if (std::any_of(sizes.begin(), sizes.end(), [](double s) { return !(s > 0.0); }))
+        std::fill(sizes.begin(), sizes.end(), 1.0);
+    const Rect head{rect.min, {rect.max.x, rect.min.y + 32.0f}};
+    const float switch_w = std::min(330.0f, head.width());
+    view_switch(app, env, {head.min, {head.min.x + switch_w, head.max.y}});
+    if (head.width() - switch_w > 150.0f) {
+        const FontSpec f{FontFamily::Semibold, 16.0f};
+        const Vec2 s = env.painter.text_size(f, kCompareTitle);
+        env.painter.text({head.min.x + switch_w + 12.0f, head.center().y - s.y * 0.5f}, f, env.palette[kStrongText],
+                         kCompareTitle);
+    }
+    if (const auto action =
+            rows_view(app, env, {{rect.min.x, head.max.y + 10.0f}, rect.max}, nullptr, rows, sizes, false, loading))
+        apply_index_panel_action(app, *action);
+}
+
+// Every member of every index on one map, sized by the index's weight in it.
+void every_index_map(App& app, PanelEnv& env, Rect rect) {
+    std::vector<std::shared_ptr<const engine::indices::IndexResult>> results;
+    std::vector<IndexRow> rows;
+    std::vector<double> sizes;
+    bool loading = false;
+    for (const IndexDef& d : app.custom_indices.defs) {
+        const auto r = custom_index_series(app, d.ticker);
+        if (!r) continue;
+        loading = loading || r->summary.loading > 0 || d.pending;
+        for (IndexRow& row : member_rows(r->summary)) {
+            if (row.included != 1) continue;
+            sizes.push_back(row.weight);
+            rows.push_back(std::move(row));
+        }
+    }
+    const Rect head{rect.min, {rect.max.x, rect.min.y + 32.0f}};
+    view_switch(app, env, {head.min, {head.min.x + std::min(330.0f, head.width()), head.max.y}});
+    std::vector<HeatTile> tiles;
+    for (std::size_t i = 0; i < rows.size(); ++i) tiles.push_back({&rows[i], sizes[i]});
+    if (const auto action = member_heat_map(env, app.logos, {{rect.min.x, head.max.y + 8.0f}, rect.max}, tiles,
+                                            app.custom_indices.view.metric, loading))
+        apply_index_panel_action(app, *action);
+}
+
+void empty_view(App& app, PanelEnv& env, Rect rect) {
+    WidgetUi ui(env.ui, env.painter, {{rect.min.x, rect.min.y + 20.0f}, rect.max}, widget_id("indices-empty"));
+    empty_state(ui, env.palette, icon::text(icon::kSquaresFour), kNoIndicesYet);
+    const float bw = 130.0f;
+    WidgetUi row(env.ui, env.painter,
+                 {{rect.center().x - bw * 0.5f, ui.cursor().y + 8.0f}, {rect.center().x + bw * 0.5f, rect.max.y}},
+                 widget_id("indices-empty-new"));
+    if (action_button(row, env.palette, ActionKind::Secondary, true, icon::text(icon::kPlus), "New index").clicked)
+        open_index_editor(app, nullptr);
+}
+
+}  // namespace
+
+int metric_card_columns(float available, float min_card) {
+    for (int cols : {14, 7, 5})
+        if ((available - float(cols - 1) * 8.0f) / float(cols) >= min_card) return cols;
+    return 3;
+}
+
+void indices_panel(App& app, PanelEnv& env, Rect rect) {
+    const CustomIndicesState& st = app.custom_indices;
+    env.painter.push_clip(rect);
+    push_interaction_clip(rect);
+    if (st.view.every_index_map_on && !st.defs.empty()) every_index_map(app, env, rect);
+    else if (st.view.compare_on && st.defs.size() >= 2) compare_view(app, env, rect);
+    else if (const IndexDef* d = st.shown_index ? find_def(app, *st.shown_index) : nullptr) detail_view(app, env, rect, *d);
+    else empty_view(app, env, rect);
+    pop_interaction_clip();
+    env.painter.pop_clip();
+}
+
+void indices_tab(App& app, PanelEnv& env, Rect a) {
+    request_index_member_history(app);
+    compute_custom_indices(app);
+    if (const auto& want = app.custom_indices.open_when_ready)
+        if (const IndexDef* d = find_def(app, *want); d && !d->segments.empty()) {
+            const core::Symbol sym = custom_index_symbol(*d);
+            app.custom_indices.open_when_ready.reset();
+            if (app.active_slot.chart.symbol.id != sym.id) set_symbol_in_layout(app, sym);
+        }
+    const float split = a.min.x + std::min(0.3f * a.width(), 210.0f);
+    index_list(app, env, {a.min, {split, a.max.y}});
+    env.painter.line({split + 8.0f, a.min.y}, {split + 8.0f, a.max.y}, fade(env.palette[kBorder], 0.6f), 1.0f);
+    indices_panel(app, env, {{split + 16.0f, a.min.y}, a.max});
+}
+
+}  // namespace orv::app

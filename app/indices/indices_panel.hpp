@@ -1,0 +1,25 @@
+// The Indices tab of the bottom panel: the list of custom indices on the left
+// and, on the right, the map of every index, the comparison of indices, one
+// index in detail (its figures and its members as a table or a heat map), or
+// the empty state.
+#pragma once
+
+#include "app/shell/panel_env.hpp"
+
+namespace orv::app {
+
+class App;
+
+inline constexpr std::string_view kNoIndicesYet = "No indices yet";
+inline constexpr std::string_view kCompareTitle = "Compare indices";
+
+// The whole tab in `region`: requests what its members need, computes, draws.
+void indices_tab(App& app, PanelEnv& env, Rect region);
+
+// The panel right of the list.
+void indices_panel(App& app, PanelEnv& env, Rect rect);
+
+// Columns of the metric cards: 14, 7 or 5 when the cards keep their minimum width, else 3.
+int metric_card_columns(float available, float min_card);
+
+}  // namespace orv::app

@@ -1,0 +1,585 @@
+#include "data/transfer/sessions.hpp"
+
+#include "base/text.hpp"
+#include "data/transfer/sealing.hpp"
+#include "data/transfer/spake2.hpp"
+
+#include <nlohmann/json.hpp>
+#include <sodium.h>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <set>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace orv::data::transfer {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr std::string_view kTag = "ORVANTIS-TRANSFER/1";
+constexpr std::string_view kTagWithoutVersion = "ORVANTIS-TRANSFER/";
+constexpr std::size_t kChunk = 262'144;
+constexpr std::size_t kChunkFrameMax = 263'168;
+
+std::span<const std::uint8_t> as_bytes(std::string_view s) {
+    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+std::string_view as_text(const Bytes& b) { return {reinterpret_cast<const char*>(b.data()), b.size()}; }
+
+// A file descriptor closed when its scope ends.
+struct Fd {
+    int fd = -1;
+    explicit Fd(int f = -1) : fd(f) {}
+    Fd(Fd&& o) noexcept : fd(std::exchange(o.fd, -1)) {}
+    Fd& operator=(Fd&&) = delete;
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+    int release() { return std::exchange(fd, -1); }
+};
+
+sockaddr_in endpoint_addr(const Ipv4Endpoint& e) {
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(e.addr);
+    sa.sin_port = htons(e.port);
+    return sa;
+}
+
+void send_datagram(int fd, std::span<const std::uint8_t> d, const Ipv4Endpoint& to) {
+    auto sa = endpoint_addr(to);
+    (void)::sendto(fd, d.data(), d.size(), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&sa), sizeof sa);
+}
+
+// The pairing code is wiped from memory on every way out of a session.
+struct WipeOnExit {
+    std::string& text;
+    ~WipeOnExit() {
+        if (!text.empty()) sodium_memzero(text.data(), text.size());
+    }
+};
+
+// A device name goes out whole only up to a size every frame limit takes,
+// escapes included; the peer cleans and shortens it anyway.
+std::string name_for_wire(std::string_view name) {
+    return std::string(name.substr(0, 160));
+}
+
+SendEvent send_event(SendEvent::Kind k, std::string text = {}, float progress = 0) {
+    SendEvent e;
+    e.kind = k;
+    e.text = std::move(text);
+    e.progress = progress;
+    return e;
+}
+
+ReceiveEvent receive_event(ReceiveEvent::Kind k) {
+    ReceiveEvent e;
+    e.kind = k;
+    return e;
+}
+
+// --- sending side ---------------------------------------------------------
+
+enum class ConnectionResult { Delivered, WrongCode, NotPaired, Dropped, Cancelled };
+
+ConnectionResult cancelled_else(ConnError e, ConnectionResult r) {
+    return e == ConnError::Cancelled ? ConnectionResult::Cancelled : r;
+}
+
+ConnectionResult serve_connection(TransferConn& conn, const SendSessionArgs& args) {
+    auto f1 = read_frame(conn, 256);
+    if (!f1) return cancelled_else(f1.error(), ConnectionResult::NotPaired);
+    std::string_view first = as_text(*f1);
+    if (!first.starts_with(kTag)) {
+        if (first.size() >= kTagWithoutVersion.size() && first.starts_with(kTagWithoutVersion)) {
+            const std::uint8_t refusal = 0x00;
+            (void)write_frame(conn, std::span(&refusal, 1));
+        }
+        return ConnectionResult::NotPaired;
+    }
+    auto spake = Spake2::start(Spake2::Side::B, args.code);
+    if (!spake) return ConnectionResult::NotPaired;
+    Bytes f2{0x01};
+    f2.insert(f2.end(), spake->message().begin(), spake->message().end());
+    if (auto w = write_frame(conn, f2); !w) return cancelled_else(w.error(), ConnectionResult::NotPaired);
+    auto shared = spake->finish(std::span(*f1).subspan(kTag.size()));
+    if (!shared) return ConnectionResult::NotPaired;
+    FrameCipher seal = transfer_key(*shared, Role::Sending);
+    FrameCipher peer = transfer_key(*shared, Role::Receiving);
+    sodium_memzero(shared->data(), shared->size());
+
+    auto f3 = read_frame(conn, 1024);
+    if (!f3) return cancelled_else(f3.error(), ConnectionResult::NotPaired);
+    auto name_bytes = open_frame(peer, *f3);
+    if (!name_bytes) return ConnectionResult::WrongCode;
+    std::string peer_name = clean_device_name(as_text(*name_bytes));
+
+    // Hashed only now, so a wrong code never starts reading the file.
+    auto digest = sha256_file_hex(args.outgoing);
+    if (!digest) return ConnectionResult::Dropped;
+    const auto [size, sha] = *digest;
+    std::string meta = write_transfer_meta({name_for_wire(args.device_name), size, sha});
+    if (auto w = write_frame(conn, seal_frame(seal, as_bytes(meta))); !w)
+        return cancelled_else(w.error(), ConnectionResult::Dropped);
+
+    args.post(send_event(SendEvent::Kind::Sending, peer_name));
+    conn.enter_data_phase();
+
+    int fd = ::open(args.outgoing.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return ConnectionResult::Dropped;
+    Fd file(fd);
+    std::vector<std::uint8_t> buf(kChunk);
+    std::uint64_t sent = 0;
+    auto last_progress = Clock::now();
+    while (sent < size) {
+        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, size - sent));
+        ssize_t k;
+        do k = ::read(file.fd, buf.data(), want);
+        while (k < 0 && errno == EINTR);
+        if (k <= 0) return ConnectionResult::Dropped;
+        auto sealed = seal_frame(seal, std::span(buf.data(), static_cast<std::size_t>(k)));
+        if (auto w = write_frame(conn, sealed); !w) return cancelled_else(w.error(), ConnectionResult::Dropped);
+        sent += static_cast<std::uint64_t>(k);
+        auto now = Clock::now();
+        if (now - last_progress > std::chrono::milliseconds(50) || sent == size) {
+            args.post(send_event(SendEvent::Kind::Progress, {},
+                                 static_cast<float>(static_cast<double>(sent) / static_cast<double>(size))));
+            last_progress = now;
+        }
+    }
+    auto last = read_frame(conn, 64);
+    if (!last) return cancelled_else(last.error(), ConnectionResult::Dropped);
+    auto ok = open_frame(peer, *last);
+    if (!ok || as_text(*ok) != "ok") return ConnectionResult::Dropped;
+    return ConnectionResult::Delivered;
+}
+
+std::expected<Fd, int> open_listener(std::uint16_t port) {
+    auto try_bind = [](std::uint16_t p) -> std::expected<Fd, int> {
+        Fd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        if (fd.fd < 0) return std::unexpected(errno);
+        int one = 1;
+        ::setsockopt(fd.fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in sa = endpoint_addr({0, p});
+        if (::bind(fd.fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0 || ::listen(fd.fd, 8) != 0)
+            return std::unexpected(errno);
+        return Fd(fd.release());
+    };
+    if (auto l = try_bind(port)) return l;
+    return try_bind(0);
+}
+
+}  // namespace
+
+std::string write_transfer_meta(const Meta& m) {
+    nlohmann::ordered_json j;
+    j["name"] = m.name;
+    j["size"] = m.size;
+    j["sha256"] = m.sha256;
+    return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::optional<Meta> read_transfer_meta(std::string_view text) {
+    auto j = nlohmann::json::parse(text, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) return std::nullopt;
+    auto name = j.find("name");
+    auto size = j.find("size");
+    auto sha = j.find("sha256");
+    if (name == j.end() || !name->is_string() || size == j.end() || !size->is_number_unsigned() || sha == j.end() ||
+        !sha->is_string())
+        return std::nullopt;
+    return Meta{name->get<std::string>(), size->get<std::uint64_t>(), sha->get<std::string>()};
+}
+
+void send_session_loop(SendSessionArgs args) {
+    WipeOnExit wipe{args.code};
+    auto post = [&](SendEvent e) {
+        if (args.post) args.post(std::move(e));
+    };
+    auto listener = open_listener(args.port);
+    if (!listener) {
+        post(send_event(SendEvent::Kind::Failed, "Couldn't open a connection: " + std::string(std::strerror(listener.error()))));
+        return;
+    }
+    int lfd = listener->fd;
+    int fl = ::fcntl(lfd, F_GETFL);
+    if (fl < 0 || ::fcntl(lfd, F_SETFL, fl | O_NONBLOCK) < 0) {
+        post(send_event(SendEvent::Kind::Failed, "Couldn't open a connection: " + std::string(std::strerror(errno))));
+        return;
+    }
+    std::uint16_t tcp_port = args.port;
+    sockaddr_in bound{};
+    socklen_t blen = sizeof bound;
+    if (::getsockname(lfd, reinterpret_cast<sockaddr*>(&bound), &blen) == 0) tcp_port = ntohs(bound.sin_port);
+
+    // Discovery is a convenience: without its port the session still takes typed addresses.
+    Fd udp(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (udp.fd >= 0) {
+        int one = 1;
+        sockaddr_in sa = endpoint_addr({0, args.port});
+        if (::bind(udp.fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0 ||
+            ::setsockopt(udp.fd, SOL_SOCKET, SO_BROADCAST, &one, sizeof one) != 0) {
+            ::close(udp.release());
+        } else {
+            auto targets = args.announce_to ? *args.announce_to : discovery_targets(args.port);
+            for (const auto& t : targets) send_datagram(udp.fd, as_bytes(kHello), t);
+        }
+    }
+    std::array<std::uint8_t, 4> session_id{};
+    randombytes_buf(session_id.data(), session_id.size());
+    const auto here = here_datagram(tcp_port, session_id);
+
+    SendEvent ready = send_event(SendEvent::Kind::Ready);
+    for (auto a : list_local_addresses()) ready.addresses.push_back({a, tcp_port});
+    post(std::move(ready));
+
+    const auto valid_from = Clock::now();
+    int wrong_codes = 0;
+    while (!(args.cancel && args.cancel->load())) {
+        if (Clock::now() - valid_from > args.code_life) {
+            post(send_event(SendEvent::Kind::Failed, "The code expired. Start again."));
+            return;
+        }
+        if (udp.fd >= 0) {
+            // A bounded number per pass, so a flood of datagrams cannot keep
+            // the loop from connections and the cancel flag.
+            for (int n = 0; n < 64; ++n) {
+                char d[64];
+                sockaddr_storage from{};
+                socklen_t flen = sizeof from;
+                ssize_t k = ::recvfrom(udp.fd, d, sizeof d, 0, reinterpret_cast<sockaddr*>(&from), &flen);
+                if (k < 0) break;
+                if (std::string_view(d, static_cast<std::size_t>(k)) != kFind) continue;
+                if (!is_local_network_address(reinterpret_cast<const sockaddr*>(&from))) continue;
+                (void)::sendto(udp.fd, here.data(), here.size(), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&from),
+                               flen);
+            }
+        }
+        sockaddr_storage peer{};
+        socklen_t plen = sizeof peer;
+        int cfd = ::accept4(lfd, reinterpret_cast<sockaddr*>(&peer), &plen, SOCK_CLOEXEC);
+        if (cfd < 0) {
+            bool idle = errno == EAGAIN || errno == EWOULDBLOCK;
+            std::this_thread::sleep_for(std::chrono::milliseconds(idle ? 40 : 100));
+            continue;
+        }
+        if (!is_local_network_address(reinterpret_cast<const sockaddr*>(&peer))) {
+            ::close(cfd);
+            continue;
+        }
+        auto conn = transfer_conn(cfd, args.cancel);
+        if (!conn) continue;
+        ConnectionResult r = serve_connection(*conn, args);
+        *conn = TransferConn();
+        switch (r) {
+        case ConnectionResult::Delivered:
+            post(send_event(SendEvent::Kind::Sent));
+            return;
+        case ConnectionResult::WrongCode:
+            if (++wrong_codes >= 5) {
+                post(send_event(SendEvent::Kind::Failed, "Too many wrong codes. Start again."));
+                return;
+            }
+            post(send_event(SendEvent::Kind::WrongCode));
+            break;
+        case ConnectionResult::NotPaired:
+            break;
+        case ConnectionResult::Dropped:
+            post(send_event(SendEvent::Kind::Dropped));
+            break;
+        case ConnectionResult::Cancelled:
+            return;
+        }
+    }
+}
+
+// --- receiving side -------------------------------------------------------
+
+namespace {
+
+struct Received {};
+struct Cancelled {};
+using ReceiveResult = std::variant<Received, Cancelled, ReceiveFailure>;
+
+ReceiveFailure failure(ReceiveError e) { return {e, {}}; }
+ReceiveFailure other(std::string text) { return {ReceiveError::Other, std::move(text)}; }
+
+ReceiveResult cancelled_else(ConnError e, ReceiveError r) {
+    if (e == ConnError::Cancelled) return Cancelled{};
+    return failure(r);
+}
+
+std::expected<int, int> connect_with_limit(const Ipv4Endpoint& to, const CancelFlag& cancel) {
+    Fd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (fd.fd < 0) return std::unexpected(errno);
+    auto sa = endpoint_addr(to);
+    if (::connect(fd.fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0) return fd.release();
+    if (errno != EINPROGRESS) return std::unexpected(errno);
+    const auto until = Clock::now() + std::chrono::seconds(3);
+    while (Clock::now() < until) {
+        if (cancel && cancel->load()) return std::unexpected(ECANCELED);
+        pollfd p{fd.fd, POLLOUT, 0};
+        int n = ::poll(&p, 1, 100);
+        if (n < 0 && errno != EINTR) return std::unexpected(errno);
+        if (n > 0) {
+            int err = 0;
+            socklen_t len = sizeof err;
+            ::getsockopt(fd.fd, SOL_SOCKET, SO_ERROR, &err, &len);
+            if (err != 0) return std::unexpected(err);
+            return fd.release();
+        }
+    }
+    return std::unexpected(ETIMEDOUT);
+}
+
+ReceiveResult receive_export_body(TransferConn& conn, FrameCipher& key, const std::filesystem::path& part,
+                                  std::uint64_t size, const std::string& sha,
+                                  const std::function<void(ReceiveEvent)>& post) {
+    std::error_code ec;
+    std::filesystem::create_directories(part.parent_path(), ec);
+    if (ec) return other("Couldn't save the file: " + ec.message());
+    int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return other("Couldn't save the file: " + std::string(std::strerror(errno)));
+    Fd file(fd);
+    Sha256 hs;
+    std::uint64_t received = 0;
+    auto last_progress = Clock::now();
+    while (received < size) {
+        auto frame = read_frame(conn, kChunkFrameMax);
+        if (!frame) return cancelled_else(frame.error(), ReceiveError::Dropped);
+        auto plain = open_frame(key, *frame);
+        if (!plain || plain->empty() || plain->size() > size - received) return failure(ReceiveError::Dropped);
+        std::size_t done = 0;
+        while (done < plain->size()) {
+            ssize_t k = ::write(file.fd, plain->data() + done, plain->size() - done);
+            if (k < 0 && errno == EINTR) continue;
+            if (k <= 0) return other("Couldn't save the file: " + std::string(std::strerror(k < 0 ? errno : ENOSPC)));
+            done += static_cast<std::size_t>(k);
+        }
+        hs.update(*plain);
+        received += plain->size();
+        auto now = Clock::now();
+        if (now - last_progress > std::chrono::milliseconds(50) || received == size) {
+            auto e = receive_event(ReceiveEvent::Kind::Progress);
+            e.progress = static_cast<float>(static_cast<double>(received) / static_cast<double>(size));
+            post(std::move(e));
+            last_progress = now;
+        }
+    }
+    (void)::fsync(file.fd);
+    if (hs.final_hex() != sha) return failure(ReceiveError::Dropped);
+    return Received{};
+}
+
+ReceiveResult receive_export(const Ipv4Endpoint& to, const ReceiveSessionArgs& args) {
+    auto fd = connect_with_limit(to, args.cancel);
+    if (!fd) {
+        if (args.cancel && args.cancel->load()) return Cancelled{};
+        return failure(ReceiveError::NotFound);
+    }
+    auto conn = transfer_conn(*fd, args.cancel);
+    if (!conn) return failure(ReceiveError::Dropped);
+    auto spake = Spake2::start(Spake2::Side::A, args.code);
+    if (!spake) return failure(ReceiveError::Dropped);
+    Bytes f1(kTag.begin(), kTag.end());
+    f1.insert(f1.end(), spake->message().begin(), spake->message().end());
+    if (auto w = write_frame(*conn, f1); !w) return cancelled_else(w.error(), ReceiveError::Dropped);
+    auto f2 = read_frame(*conn, 256);
+    if (!f2) return cancelled_else(f2.error(), ReceiveError::Dropped);
+    if (f2->empty() || (*f2)[0] != 0x01) return failure(ReceiveError::OtherVersion);
+    auto shared = spake->finish(std::span(*f2).subspan(1));
+    if (!shared) return failure(ReceiveError::WrongCode);
+    FrameCipher seal = transfer_key(*shared, Role::Receiving);
+    FrameCipher peer = transfer_key(*shared, Role::Sending);
+    sodium_memzero(shared->data(), shared->size());
+    if (auto w = write_frame(*conn, seal_frame(seal, as_bytes(name_for_wire(args.device_name)))); !w)
+        return cancelled_else(w.error(), ReceiveError::Dropped);
+    auto f4 = read_frame(*conn, 4096);
+    if (!f4) return cancelled_else(f4.error(), ReceiveError::WrongCode);
+    auto meta_text = open_frame(peer, *f4);
+    if (!meta_text) return failure(ReceiveError::WrongCode);
+    auto meta = read_transfer_meta(as_text(*meta_text));
+    if (!meta) return failure(ReceiveError::WrongCode);
+    if (meta->size > kLargestExport) return other("That export is too big to receive.");
+    std::string peer_name = clean_device_name(meta->name);
+    auto receiving = receive_event(ReceiveEvent::Kind::Receiving);
+    receiving.peer = peer_name;
+    args.post(std::move(receiving));
+    conn->enter_data_phase();
+
+    auto part = args.incoming;
+    part.replace_extension("part");
+    auto body = receive_export_body(*conn, peer, part, meta->size, meta->sha256, args.post);
+    if (!std::holds_alternative<Received>(body)) {
+        std::error_code ec;
+        std::filesystem::remove(part, ec);
+        return body;
+    }
+    std::error_code ec;
+    std::filesystem::rename(part, args.incoming, ec);
+    if (ec) {
+        std::filesystem::remove(part, ec);
+        return other("Couldn't save the file: " + ec.message());
+    }
+    static constexpr std::uint8_t ok[] = {'o', 'k'};
+    (void)write_frame(*conn, seal_frame(seal, ok));
+    auto received = receive_event(ReceiveEvent::Kind::Received);
+    received.peer = peer_name;
+    received.path = args.incoming;
+    args.post(std::move(received));
+    return Received{};
+}
+
+bool valid_port_text(std::string_view s) {
+    if (s.starts_with('+')) s.remove_prefix(1);
+    if (s.empty() || s.size() > 5) return false;
+    unsigned v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + static_cast<unsigned>(c - '0');
+    }
+    return v <= 65535;
+}
+
+}  // namespace
+
+std::string receive_failure_text(const ReceiveFailure& f) {
+    switch (f.kind) {
+    case ReceiveError::NotFound:
+        return "Can't find your other device. Keep its code showing, and check that both are on the same network and "
+               "no firewall is blocking Orvantis.";
+    case ReceiveError::WrongCode: return "That code doesn't match. Check the other device and try again.";
+    case ReceiveError::OtherVersion:
+        return "The other device runs a different version of Orvantis. Update both, then try again.";
+    case ReceiveError::Dropped: return "The connection dropped. Try again.";
+    case ReceiveError::Other: return f.text;
+    }
+    return f.text;
+}
+
+std::string address_with_port(std::string_view typed) {
+    std::string t(base::trim(typed));
+    auto colon = t.rfind(':');
+    if (colon != std::string::npos && valid_port_text(std::string_view(t).substr(colon + 1))) return t;
+    return t + ":" + std::to_string(kTransferPort);
+}
+
+void receive_session_thread(ReceiveSessionArgs args) {
+    WipeOnExit wipe{args.code};
+    auto post_failed = [&](ReceiveFailure f) {
+        auto e = receive_event(ReceiveEvent::Kind::Failed);
+        e.failure = std::move(f);
+        args.post(std::move(e));
+    };
+    if (!args.post) args.post = [](ReceiveEvent) {};
+
+    if (auto* typed = std::get_if<TypedAddress>(&args.target)) {
+        std::string full = address_with_port(typed->text);
+        auto colon = full.rfind(':');
+        std::string host = full.substr(0, colon);
+        std::string port = full.substr(colon + 1);
+        if (port.starts_with('+')) port.erase(0, 1);
+        if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+        addrinfo hints{};
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* res = nullptr;
+        if (host.empty() || ::getaddrinfo(host.c_str(), port.c_str(), &hints, &res) != 0 || !res) {
+            if (res) ::freeaddrinfo(res);
+            post_failed(other("That address doesn't look right."));
+            return;
+        }
+        bool local = is_local_network_address(res->ai_addr);
+        Ipv4Endpoint to{};
+        if (local) {
+            const auto* sin = reinterpret_cast<const sockaddr_in*>(res->ai_addr);
+            to = {ntohl(sin->sin_addr.s_addr), ntohs(sin->sin_port)};
+        }
+        ::freeaddrinfo(res);
+        if (!local) {
+            post_failed(other("That address isn't on your local network."));
+            return;
+        }
+        auto r = receive_export(to, args);
+        if (auto* f = std::get_if<ReceiveFailure>(&r)) post_failed(*f);
+        return;
+    }
+
+    const auto port = std::get<Discover>(args.target).port;
+    Fd udp(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    sockaddr_in any = endpoint_addr({0, 0});
+    if (udp.fd < 0 || ::bind(udp.fd, reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0) {
+        post_failed(other("Couldn't reach the network: " + std::string(std::strerror(errno))));
+        return;
+    }
+    int one = 1;
+    (void)::setsockopt(udp.fd, SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
+    timeval tv{0, 100'000};
+    (void)::setsockopt(udp.fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    const auto targets = args.probe_to ? *args.probe_to : discovery_targets(port);
+    auto deadline = Clock::now() + std::chrono::seconds(8);
+    int wrong_codes = 0;
+    std::optional<ReceiveFailure> last;
+    std::set<std::array<std::uint8_t, 4>> seen;
+    std::optional<Clock::time_point> last_probe;
+    for (;;) {
+        if (Clock::now() >= deadline) {
+            post_failed(last ? *last : failure(ReceiveError::NotFound));
+            return;
+        }
+        if (args.cancel && args.cancel->load()) return;
+        if (!last_probe || Clock::now() - *last_probe > std::chrono::milliseconds(500)) {
+            for (const auto& t : targets) send_datagram(udp.fd, as_bytes(kFind), t);
+            last_probe = Clock::now();
+        }
+        char d[64];
+        sockaddr_storage from{};
+        socklen_t flen = sizeof from;
+        ssize_t k = ::recvfrom(udp.fd, d, sizeof d, 0, reinterpret_cast<sockaddr*>(&from), &flen);
+        if (k < 0) continue;
+        auto here = read_here(std::string_view(d, static_cast<std::size_t>(k)));
+        if (!here) continue;
+        if (!seen.insert(here->session_id).second) continue;
+        const auto* sa = reinterpret_cast<const sockaddr*>(&from);
+        if (!is_local_network_address(sa)) continue;
+        Ipv4Endpoint to{ntohl(reinterpret_cast<const sockaddr_in*>(sa)->sin_addr.s_addr), here->port};
+        auto r = receive_export(to, args);
+        if (!std::holds_alternative<ReceiveFailure>(r)) return;
+        auto f = std::get<ReceiveFailure>(r);
+        switch (f.kind) {
+        case ReceiveError::NotFound:
+            seen.erase(here->session_id);
+            last = f;
+            break;
+        case ReceiveError::WrongCode:
+            if (wrong_codes >= 2) {
+                post_failed(f);
+                return;
+            }
+            ++wrong_codes;
+            deadline = std::min(deadline, Clock::now() + std::chrono::milliseconds(1200));
+            last = f;
+            break;
+        case ReceiveError::OtherVersion:
+            last = f;
+            break;
+        case ReceiveError::Dropped:
+        case ReceiveError::Other:
+            post_failed(f);
+            return;
+        }
+    }
+}
+
+}  // namespace orv::data::transfer

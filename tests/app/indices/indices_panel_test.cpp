@@ -1,0 +1,89 @@
+// The Indices tab as a user sees and clicks it: the empty state, an index in
+// detail with its members, and the comparison of indices.
+#include "app/indices/indices_panel.hpp"
+#include "tests/engine/indices/member_symbols.hpp"
+
+#include "app/app.hpp"
+#include "app/indices/custom_index_ops.hpp"
+#include "app/indices/index_store.hpp"
+#include "app/screener/history_routing.hpp"
+#include "tests/app/app_test_util.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace orv::app::indices_panel_tests {
+namespace {
+
+using engine::indices::Weighting;
+using testing_util::PanelFrame;
+using testing_util::texts;
+
+constexpr auto symbols = engine::indices::testing::member_symbols;
+
+struct Tab {
+    static void draw(App& app, PanelEnv& env) { indices_tab(app, env, {{0, 0}, {1200, 500}}); }
+};
+using IndicesTab = PanelFrame<Tab>;
+
+bool has(const std::vector<std::string>& all, std::string_view t) {
+    return std::find(all.begin(), all.end(), t) != all.end();
+}
+
+void feed(App& app, const char* id, double start) {
+    data::ev::History h;
+    h.symbol_id = id;
+    h.request_id = kIndexHistoryIdBase + 1;
+    for (int i = 0; i < 40; ++i) h.bars.push_back({(19000 + i) * 86'400'000LL, start + i, start + i, start + i, start + i, 0});
+    on_index_history(app, std::move(h));
+}
+
+TEST_F(IndicesTab, WithoutIndicesItOffersANewOne) {
+    h.app->hub.reset();
+    draw();
+    EXPECT_TRUE(has(texts(painter), kNoIndicesYet));
+    // The button's glyph and label are one text.
+    const auto all = texts(painter);
+    const auto label = std::find_if(all.begin(), all.end(), [](const std::string& t) { return t.ends_with("New index"); });
+    ASSERT_NE(label, all.end());
+    click(*label);
+    ASSERT_TRUE(h.app->modal);
+    EXPECT_EQ(h.app->modal->kind, DialogKind::Index);
+}
+
+TEST_F(IndicesTab, AnIndexShowsItsFiguresAndMembers) {
+    h.app->hub.reset();
+    ASSERT_TRUE(upsert_custom_index(*h.app, std::nullopt, "Pair", symbols({"X:AAA", "X:BBB"}), Weighting::Equal));
+    feed(*h.app, "X:AAA", 10);
+    feed(*h.app, "X:BBB", 20);
+    draw();
+    wait_for_custom_indices(*h.app);
+    draw();
+    const auto all = texts(painter);
+    for (std::string_view t : {"Pair", "Index", "AAA", "BBB", "1M return", "Weight", "Table", "Map"})
+        EXPECT_TRUE(has(all, t)) << t;
+    EXPECT_FALSE(has(all, kNoIndicesYet));
+    // A click on a member opens it on the chart.
+    click("BBB");
+    EXPECT_EQ(h.app->active_slot.chart.symbol.id, "X:BBB");
+}
+
+TEST_F(IndicesTab, CompareListsEveryIndex) {
+    h.app->hub.reset();
+    ASSERT_TRUE(upsert_custom_index(*h.app, std::nullopt, "One", symbols({"X:A", "X:B"}), Weighting::Equal));
+    ASSERT_TRUE(upsert_custom_index(*h.app, std::nullopt, "Two", symbols({"X:C", "X:D"}), Weighting::Equal));
+    draw();
+    wait_for_custom_indices(*h.app);
+    click("Compare");
+    EXPECT_TRUE(h.app->custom_indices.view.compare_on);
+    draw();
+    const auto all = texts(painter);
+    EXPECT_TRUE(has(all, kCompareTitle));
+    EXPECT_GE(std::count(all.begin(), all.end(), "One"), 2);  // in the list and in the table
+    EXPECT_TRUE(has(all, "Value"));
+    EXPECT_FALSE(has(all, "Weight"));
+}
+
+}  // namespace
+}  // namespace orv::app::indices_panel_tests

@@ -1,0 +1,163 @@
+// The device-transfer panels and the per-frame intake of their threads' events.
+#include "app/transfer/transfer_panels.hpp"
+#include "app/transfer/transfer_pieces.hpp"
+#include "app/transfer/transfer_sessions.hpp"
+#include "core/export/pending.hpp"
+#include "tests/app/app_test_util.hpp"
+#include "tests/support/free_port.hpp"
+#include "tests/support/hang.hpp"
+#include "tests/support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+
+namespace orv::app {
+namespace {
+
+namespace tr = data::transfer;
+
+tr::SendEvent send_event(tr::SendEvent::Kind k, std::string text = {}, float progress = 0) {
+    tr::SendEvent e;
+    e.kind = k;
+    e.text = std::move(text);
+    e.progress = progress;
+    return e;
+}
+
+TEST(TransferCodes, SixDigitsWithLeadingZerosAndDeviceNames) {
+    std::set<std::string> seen;
+    for (int i = 0; i < 200; ++i) {
+        const std::string code = make_pairing_code();
+        ASSERT_EQ(code.size(), 6u);
+        for (char c : code) ASSERT_TRUE(c >= '0' && c <= '9') << code;
+        seen.insert(code);
+    }
+    EXPECT_GT(seen.size(), 150u);  // drawn, not fixed
+    struct Case {
+        std::string host;
+        std::string name;
+    };
+    const Case cases[] = {{"lab-pc.example.org", "lab-pc"}, {".hidden", "Other device"}, {"", "Other device"},
+                          {"  desk  ", "desk"},            {"bad\xff", "Other device"}};
+    for (const auto& c : cases) EXPECT_EQ(transfer_device_name(c.host), c.name) << c.host;
+}
+
+TEST(TransferCodes, TypedCodesKeepTheirFirstSixDigits) {
+    struct Case {
+        std::string typed;
+        std::string kept;
+        bool changed;
+    };
+    const Case cases[] = {{"12 34-56", "123456", true}, {"1234567", "123456", true}, {"042", "042", false},
+                          {"abc", "", true},             {"\xd9\xa3" "12", "12", true}};
+    for (auto c : cases) {
+        EXPECT_EQ(filter_code_digits(c.typed), c.changed) << c.kept;
+        EXPECT_EQ(c.typed, c.kept);
+    }
+    EXPECT_EQ(percent_text(0.996f), "100%");
+    EXPECT_EQ(percent_text(0.0f), "0%");
+    EXPECT_EQ(percent_text(0.424f), "42%");
+}
+
+TEST(TransferPieces, DotsFillUpToTheProgress) {
+    for (int i = 0; i <= 12; ++i) EXPECT_NEAR(transfer_dot_weight(i, 0.5f), i <= 6 ? 1.0f : 0.0f, 1e-5) << i;
+    RecordingPainter p;
+    paint_check_mark(p, {0, 0}, 10.0f, 0.0f, {});
+    EXPECT_TRUE(p.shapes().empty());
+    paint_check_mark(p, {0, 0}, 10.0f, 1.0f, {});
+    EXPECT_EQ(p.shapes().size(), 1u);
+}
+
+TEST(TransferSteps, SendEventsMoveTheSession) {
+    test::TempDir dir;
+    std::filesystem::create_directories(core::outgoing_transfer_path(dir.path()).parent_path());
+    SendSession s;
+    s.code = "123456";
+    apply_send_event(s, send_event(tr::SendEvent::Kind::Ready), dir.path());
+    EXPECT_EQ(s.state.kind, SendState::Kind::Waiting);
+    apply_send_event(s, send_event(tr::SendEvent::Kind::WrongCode), dir.path());
+    EXPECT_EQ(s.status, "Someone entered the wrong code.");
+    apply_send_event(s, send_event(tr::SendEvent::Kind::Progress, {}, 0.5f), dir.path());  // not sending: ignored
+    EXPECT_EQ(s.state.kind, SendState::Kind::Waiting);
+    apply_send_event(s, send_event(tr::SendEvent::Kind::Sending, "Laptop"), dir.path());
+    EXPECT_FALSE(s.status);
+    apply_send_event(s, send_event(tr::SendEvent::Kind::Progress, {}, 0.25f), dir.path());
+    EXPECT_EQ(s.state.progress, 0.25f);
+    apply_send_event(s, send_event(tr::SendEvent::Kind::Dropped), dir.path());
+    EXPECT_EQ(s.state.kind, SendState::Kind::Waiting);
+    EXPECT_EQ(s.status, "The connection dropped. The code still works.");
+    { std::ofstream(core::outgoing_transfer_path(dir.path())) << "export"; }
+    apply_send_event(s, send_event(tr::SendEvent::Kind::Sent), dir.path());
+    EXPECT_EQ(s.state.kind, SendState::Kind::Sent);
+    EXPECT_EQ(s.state.peer, "your other device");
+    EXPECT_FALSE(std::filesystem::exists(core::outgoing_transfer_path(dir.path())));
+}
+
+TEST(TransferSteps, ReceiveFailuresResetTheSearchAndAWrongCodeEmptiesIt) {
+    struct Case {
+        tr::ReceiveError kind;
+        bool code_kept;
+    };
+    for (Case c : {Case{tr::ReceiveError::WrongCode, false}, Case{tr::ReceiveError::Dropped, true},
+                   Case{tr::ReceiveError::NotFound, true}}) {
+        ReceiveState r;
+        r.code = "123456";
+        r.focus_code = false;
+        r.peer.kind = PeerState::Kind::Looking;
+        tr::ReceiveEvent e;
+        e.kind = tr::ReceiveEvent::Kind::Failed;
+        e.failure.kind = c.kind;
+        EXPECT_FALSE(apply_receive_event(r, e));
+        EXPECT_EQ(r.code.empty(), !c.code_kept);
+        EXPECT_EQ(r.peer.kind, PeerState::Kind::Idle);
+        EXPECT_TRUE(r.focus_code);
+        ASSERT_TRUE(r.error);
+        // Six digits again start a search only once the message is cleared by an edit.
+        r.code = "654321";
+        EXPECT_FALSE(receive_should_start(r));
+        r.error.reset();
+        EXPECT_TRUE(receive_should_start(r));
+    }
+}
+
+// Both panels' threads end to end: a send started with a made-up export is
+// found by a receive on this machine and its file arrives.
+TEST(TransferSteps, ASendAndAReceiveOnOneMachineMoveTheExport) {
+    test::TempDir sender_dir;
+    test::TempDir receiver_dir;
+    auto session = begin_send_session(
+        [](const std::filesystem::path& target) -> std::optional<std::string> {
+            std::filesystem::create_directories(target.parent_path());
+            std::ofstream(target) << "an export";
+            return std::nullopt;
+        },
+        sender_dir.path());
+    // A port of its own, so a real transfer elsewhere on the machine is never met.
+    const std::uint16_t port = test::free_tcp_udp_port();
+    ASSERT_TRUE(test::wait_until([&] {
+        step_send_session(session, sender_dir.path(), "Desk", port);
+        return session.state.kind != SendState::Kind::Preparing;
+    }));
+    ASSERT_EQ(session.state.kind, SendState::Kind::Waiting) << session.state.message;
+    ReceiveState r;
+    r.code = session.code;
+    r.address = "127.0.0.1:" + std::to_string(port);
+    start_receive_session(r, receiver_dir.path(), "Laptop", port);
+    std::optional<ReceivedExport> got;
+    ASSERT_TRUE(test::wait_until([&] {
+        step_send_session(session, sender_dir.path(), "Desk", port);
+        if (!got) got = step_receive_session(r);
+        return got && session.state.kind == SendState::Kind::Sent;
+    }));
+    EXPECT_EQ(got->peer, "Desk");
+    EXPECT_EQ(session.state.peer, "Laptop");
+    std::ifstream in(got->path);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text, "an export");
+    EXPECT_FALSE(std::filesystem::exists(core::outgoing_transfer_path(sender_dir.path())));
+}
+
+}  // namespace
+}  // namespace orv::app

@@ -1,0 +1,358 @@
+// Both halves of a device transfer over loopback, with honest and hostile peers.
+#include "data/transfer/sealing.hpp"
+#include "data/transfer/sessions.hpp"
+#include "data/transfer/spake2.hpp"
+#include "tests/support/free_port.hpp"
+#include "tests/support/hang.hpp"
+#include "tests/support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+#include <sodium.h>
+
+#include <arpa/inet.h>
+#include <fstream>
+#include <mutex>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace orv::data::transfer {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+constexpr std::uint32_t kLoopback = 0x7f000001u;
+
+template <class Event>
+struct Events {
+    std::mutex m;
+    std::vector<Event> list;
+    std::function<void(Event)> sink() {
+        return [this](Event e) {
+            std::lock_guard lock(m);
+            list.push_back(std::move(e));
+        };
+    }
+    std::vector<Event> copy() {
+        std::lock_guard lock(m);
+        return list;
+    }
+};
+
+void write_file(const std::filesystem::path& p, std::size_t size) {
+    std::ofstream out(p, std::ios::binary);
+    std::string block(1 << 20, '\0');
+    for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>((i * 131) ^ (i >> 9));
+    for (std::size_t done = 0; done < size; done += block.size())
+        out.write(block.data(), static_cast<std::streamsize>(std::min(block.size(), size - done)));
+}
+
+struct Sender {
+    Events<SendEvent> events;
+    CancelFlag cancel = std::make_shared<std::atomic<bool>>(false);
+    std::uint16_t port = test::free_tcp_udp_port();
+    std::thread thread;
+    std::atomic<bool> ended{false};
+
+    Sender(const std::filesystem::path& file, std::string code) {
+        SendSessionArgs a;
+        a.post = events.sink();
+        a.outgoing = file;
+        a.code = std::move(code);
+        a.device_name = "Desk\u202e PC";
+        a.port = port;
+        a.cancel = cancel;
+        a.announce_to = std::vector<Ipv4Endpoint>{};
+        thread = std::thread([this, a = std::move(a)]() mutable {
+            send_session_loop(std::move(a));
+            ended = true;
+        });
+        test::wait_until([&] { return !events.copy().empty(); });
+    }
+    ~Sender() {
+        cancel->store(true);
+        thread.join();
+    }
+    int count(SendEvent::Kind k) {
+        int n = 0;
+        for (const auto& e : events.copy()) n += e.kind == k;
+        return n;
+    }
+};
+
+struct ReceiveRun {
+    std::vector<ReceiveEvent> events;
+    ReceiveEvent last;
+};
+
+ReceiveRun receive(const std::string& code, const std::filesystem::path& incoming, ReceiveTarget target,
+                   std::optional<std::vector<Ipv4Endpoint>> probe_to = {}) {
+    Events<ReceiveEvent> events;
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    ReceiveSessionArgs a;
+    a.post = events.sink();
+    a.code = code;
+    a.device_name = "Laptop";
+    a.incoming = incoming;
+    a.target = std::move(target);
+    a.cancel = cancel;
+    a.probe_to = std::move(probe_to);
+    std::atomic<bool> done{false};
+    std::thread t([&, a = std::move(a)]() mutable {
+        receive_session_thread(std::move(a));
+        done = true;
+    });
+    bool ended = test::wait_until([&] { return done.load(); });
+    if (!ended) cancel->store(true);
+    t.join();
+    EXPECT_TRUE(ended) << "the receiving session never ended";
+    ReceiveRun run;
+    run.events = events.copy();
+    if (!run.events.empty()) run.last = run.events.back();
+    return run;
+}
+
+TypedAddress loopback(std::uint16_t port) { return {"127.0.0.1:" + std::to_string(port)}; }
+
+TEST(TransferSessions, AFiftyMebibyteExportArrivesWhole) {
+    test::TempDir dir;
+    write_file(dir / "outgoing.orvantis", 50u << 20);
+    Sender sender(dir / "outgoing.orvantis", "042917");
+    ASSERT_EQ(sender.events.copy().front().kind, SendEvent::Kind::Ready);
+    auto run = receive("042917", dir / "in" / "incoming.orvantis", loopback(sender.port));
+    ASSERT_EQ(run.last.kind, ReceiveEvent::Kind::Received) << receive_failure_text(run.last.failure);
+    EXPECT_EQ(run.last.peer, "Desk PC");
+    EXPECT_EQ(run.last.path, dir / "in" / "incoming.orvantis");
+    EXPECT_FALSE(std::filesystem::exists(dir / "in" / "incoming.part"));
+    auto sent = sha256_file_hex(dir / "outgoing.orvantis");
+    auto got = sha256_file_hex(dir / "in" / "incoming.orvantis");
+    ASSERT_TRUE(sent && got);
+    EXPECT_EQ(*sent, *got);
+    auto events = run.events;
+    ASSERT_GE(events.size(), 3u);
+    EXPECT_EQ(events.front().kind, ReceiveEvent::Kind::Receiving);
+    EXPECT_EQ(events[events.size() - 2].kind, ReceiveEvent::Kind::Progress);
+    EXPECT_EQ(events[events.size() - 2].progress, 1.0f);
+    ASSERT_TRUE(test::wait_until([&] { return sender.ended.load(); }));
+    auto out = sender.events.copy();
+    EXPECT_EQ(out.back().kind, SendEvent::Kind::Sent);
+    EXPECT_EQ(sender.count(SendEvent::Kind::Sending), 1);
+    for (const auto& e : out) {
+        if (e.kind == SendEvent::Kind::Sending) {
+            EXPECT_EQ(e.text, "Laptop");
+        }
+    }
+}
+
+TEST(TransferSessions, AnEmptyExportAndDiscoveryOnLoopback) {
+    test::TempDir dir;
+    { std::ofstream(dir / "outgoing.orvantis"); }
+    Sender sender(dir / "outgoing.orvantis", "000001");
+    auto run = receive("000001", dir / "incoming.orvantis", Discover{sender.port},
+                       std::vector<Ipv4Endpoint>{{kLoopback, sender.port}});
+    ASSERT_EQ(run.last.kind, ReceiveEvent::Kind::Received) << receive_failure_text(run.last.failure);
+    EXPECT_EQ(std::filesystem::file_size(dir / "incoming.orvantis"), 0u);
+    for (const auto& e : run.events) EXPECT_NE(e.kind, ReceiveEvent::Kind::Progress);
+    ASSERT_TRUE(test::wait_until([&] { return sender.ended.load(); }));
+    EXPECT_EQ(sender.count(SendEvent::Kind::Progress), 0);
+}
+
+TEST(TransferSessions, WrongCodesCountUntilTheFifthEndsTheSession) {
+    test::TempDir dir;
+    write_file(dir / "outgoing.orvantis", 1000);
+    Sender sender(dir / "outgoing.orvantis", "111111");
+    for (int i = 1; i <= 4; ++i) {
+        auto run = receive("111112", dir / "incoming.orvantis", loopback(sender.port));
+        ASSERT_EQ(run.last.kind, ReceiveEvent::Kind::Failed);
+        EXPECT_EQ(run.last.failure.kind, ReceiveError::WrongCode);
+        EXPECT_EQ(receive_failure_text(run.last.failure), "That code doesn't match. Check the other device and try again.");
+        ASSERT_TRUE(test::wait_until([&] { return sender.count(SendEvent::Kind::WrongCode) == i; }));
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "incoming.orvantis"));
+    auto fifth = receive("999999", dir / "incoming.orvantis", loopback(sender.port));
+    EXPECT_EQ(fifth.last.failure.kind, ReceiveError::WrongCode);
+    ASSERT_TRUE(test::wait_until([&] { return sender.ended.load(); }));
+    auto out = sender.events.copy();
+    EXPECT_EQ(out.back().kind, SendEvent::Kind::Failed);
+    EXPECT_EQ(out.back().text, "Too many wrong codes. Start again.");
+}
+
+TEST(TransferSessions, TypedAddressesOffTheLocalNetworkAreNeverDialled) {
+    test::TempDir dir;
+    for (const char* typed : {"8.8.8.8", " 100.64.0.1:47812 "}) {
+        auto run = receive("123456", dir / "incoming.orvantis", TypedAddress{typed});
+        ASSERT_EQ(run.last.kind, ReceiveEvent::Kind::Failed);
+        EXPECT_EQ(run.last.failure.text, "That address isn't on your local network.");
+    }
+    auto bad = receive("123456", dir / "incoming.orvantis", TypedAddress{"no such host.invalid:1"});
+    EXPECT_EQ(bad.last.failure.text, "That address doesn't look right.");
+}
+
+TEST(TransferSessions, NoSenderIsNotFoundAfterTheSearch) {
+    test::TempDir dir;
+    auto port = test::free_tcp_udp_port();
+    auto run = receive("123456", dir / "incoming.orvantis", Discover{port}, std::vector<Ipv4Endpoint>{{kLoopback, port}});
+    ASSERT_EQ(run.last.kind, ReceiveEvent::Kind::Failed);
+    EXPECT_EQ(run.last.failure.kind, ReceiveError::NotFound);
+}
+
+TEST(TransferSessions, CancellingAWaitingSenderEndsItWithoutAWord) {
+    test::TempDir dir;
+    write_file(dir / "outgoing.orvantis", 10);
+    auto sender = std::make_unique<Sender>(dir / "outgoing.orvantis", "222222");
+    sender->cancel->store(true);
+    ASSERT_TRUE(test::wait_until([&] { return sender->ended.load(); }));
+    EXPECT_EQ(sender->events.copy().size(), 1u);  // Ready only
+}
+
+// A sending device that follows the protocol up to a point and then
+// misbehaves, to see what the receiving side makes of it.
+enum class Misbehaviour { None, RefuseVersion, AnswerMarkerOnly, TooBig, StopMidFile, OversizedFrame, ReplayedChunk,
+                          WrongDigest, NeverAnswer };
+
+struct HostileSender {
+    int listener = -1;
+    std::uint16_t port = 0;
+    std::thread thread;
+    std::atomic<bool> stop{false};
+
+    HostileSender(Misbehaviour how, std::string code) {
+        listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+        ::listen(listener, 1);
+        socklen_t len = sizeof sa;
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&sa), &len);
+        port = ntohs(sa.sin_port);
+        thread = std::thread([this, how, code] { serve(how, code); });
+    }
+    ~HostileSender() {
+        stop = true;
+        ::shutdown(listener, SHUT_RDWR);
+        thread.join();
+        ::close(listener);
+    }
+
+    void serve(Misbehaviour how, const std::string& code) {
+        int fd = ::accept(listener, nullptr, nullptr);
+        if (fd < 0) return;
+        auto conn = transfer_conn(fd, std::make_shared<std::atomic<bool>>(false));
+        if (!conn) return;
+        conn->idle_limit = std::chrono::seconds(60);
+        conn->deadline.reset();
+        auto f1 = read_frame(*conn, 256);
+        if (!f1) return;
+        if (how == Misbehaviour::NeverAnswer) {
+            while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            return;
+        }
+        if (how == Misbehaviour::RefuseVersion) {
+            (void)write_frame(*conn, Bytes{0x00});
+            return;
+        }
+        if (how == Misbehaviour::AnswerMarkerOnly) {
+            (void)write_frame(*conn, Bytes{0x01});
+            return;
+        }
+        auto spake = Spake2::start(Spake2::Side::B, code);
+        Bytes f2{0x01};
+        f2.insert(f2.end(), spake->message().begin(), spake->message().end());
+        (void)write_frame(*conn, f2);
+        auto shared = spake->finish(std::span(*f1).subspan(19));
+        FrameCipher seal = transfer_key(*shared, Role::Sending);
+        FrameCipher peer = transfer_key(*shared, Role::Receiving);
+        auto f3 = read_frame(*conn, 1024);
+        if (!f3 || !open_frame(peer, *f3)) return;
+        const std::string file(600'000, 'q');
+        const std::string sha = "0b3e4d4c0c1ff3a8b1bf5e1b3f0d2f3e4a5b6c7d8e9f00112233445566778899";
+        std::uint64_t size = how == Misbehaviour::TooBig ? kLargestExport + 1 : file.size();
+        std::string meta = write_transfer_meta({"Hostile", size, how == Misbehaviour::WrongDigest ? sha : std::string()});
+        if (how != Misbehaviour::WrongDigest) {
+            // The honest digest of the file, so only the misbehaviour under test is wrong.
+            std::string real = hex_lower(std::span(reinterpret_cast<const std::uint8_t*>(sha_of(file).data()), 32));
+            meta = write_transfer_meta({"Hostile", size, real});
+        }
+        (void)write_frame(*conn, seal_frame(seal, std::span(reinterpret_cast<const std::uint8_t*>(meta.data()), meta.size())));
+        if (how == Misbehaviour::TooBig) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            return;
+        }
+        auto chunk = [&](std::size_t from, std::size_t n) {
+            return std::span(reinterpret_cast<const std::uint8_t*>(file.data()) + from, n);
+        };
+        switch (how) {
+        case Misbehaviour::StopMidFile:
+            (void)write_frame(*conn, seal_frame(seal, chunk(0, 262'144)));
+            return;
+        case Misbehaviour::OversizedFrame:
+            (void)write_frame(*conn, Bytes(263'169, 0));
+            return;
+        case Misbehaviour::ReplayedChunk: {
+            auto first = seal_frame(seal, chunk(0, 262'144));
+            (void)write_frame(*conn, first);
+            (void)write_frame(*conn, first);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            return;
+        }
+        default:
+            for (std::size_t at = 0; at < file.size(); at += 262'144)
+                (void)write_frame(*conn, seal_frame(seal, chunk(at, std::min<std::size_t>(262'144, file.size() - at))));
+            (void)read_frame(*conn, 64);
+        }
+    }
+
+    static std::array<std::uint8_t, 32> sha_of(const std::string& s);
+};
+
+std::array<std::uint8_t, 32> HostileSender::sha_of(const std::string& s) {
+    std::array<std::uint8_t, 32> out{};
+    crypto_hash_sha256(out.data(), reinterpret_cast<const unsigned char*>(s.data()), s.size());
+    return out;
+}
+
+TEST(TransferSessions, HostileSendersEndInAClearFailureAndLeaveNoFile) {
+    struct Case {
+        Misbehaviour how;
+        ReceiveError kind;
+        const char* text;
+    };
+    const Case cases[] = {
+        {Misbehaviour::RefuseVersion, ReceiveError::OtherVersion, ""},
+        {Misbehaviour::AnswerMarkerOnly, ReceiveError::WrongCode, ""},
+        {Misbehaviour::TooBig, ReceiveError::Other, "That export is too big to receive."},
+        {Misbehaviour::StopMidFile, ReceiveError::Dropped, ""},
+        {Misbehaviour::OversizedFrame, ReceiveError::Dropped, ""},
+        {Misbehaviour::ReplayedChunk, ReceiveError::Dropped, ""},
+        {Misbehaviour::WrongDigest, ReceiveError::Dropped, ""},
+        {Misbehaviour::NeverAnswer, ReceiveError::Dropped, ""},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        {
+            std::ofstream(dir / "incoming.orvantis") << "earlier import";
+        }
+        HostileSender peer(c.how, "314159");
+        auto run = receive("314159", dir / "incoming.orvantis", loopback(peer.port));
+        ASSERT_EQ(run.last.kind, ReceiveEvent::Kind::Failed) << static_cast<int>(c.how);
+        EXPECT_EQ(run.last.failure.kind, c.kind) << static_cast<int>(c.how);
+        EXPECT_EQ(run.last.failure.text, c.text);
+        EXPECT_FALSE(std::filesystem::exists(dir / "incoming.part")) << static_cast<int>(c.how);
+        // What was there before stays until a checked file replaces it.
+        std::ifstream earlier(dir / "incoming.orvantis");
+        std::string kept((std::istreambuf_iterator<char>(earlier)), {});
+        EXPECT_EQ(kept, "earlier import");
+    }
+}
+
+TEST(TransferSessions, AnHonestScriptedSenderIsReceived) {
+    test::TempDir dir;
+    HostileSender peer(Misbehaviour::None, "314159");
+    auto run = receive("314159", dir / "incoming.orvantis", loopback(peer.port));
+    ASSERT_EQ(run.last.kind, ReceiveEvent::Kind::Received) << receive_failure_text(run.last.failure);
+    EXPECT_EQ(std::filesystem::file_size(dir / "incoming.orvantis"), 600'000u);
+}
+
+}  // namespace
+}  // namespace orv::data::transfer

@@ -1,0 +1,8 @@
+# The Indices tab under a virtual X display: two demo indices made with the
+# program are built and summarised (tests/tools/indices_window_check.cpp).
+find_program(ORV_XVFB_RUN xvfb-run)
+if(ORV_XVFB_RUN)
+  add_test(NAME indices_window_demo_screenshot
+           COMMAND ${ORV_XVFB_RUN} -a -s "-screen 0 1440x900x24" ${ORV_GL_TEST_PREFIX} $<TARGET_FILE:indices_window_check> $<TARGET_FILE:orvantis>)
+  set_tests_properties(indices_window_demo_screenshot PROPERTIES TIMEOUT 300)
+endif()

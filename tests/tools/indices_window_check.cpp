@@ -1,0 +1,39 @@
+// Starts `orvantis --demo` with two demo indices made at start
+// (ORVANTIS_STILL=indices) under the display it is given, and checks its
+// screenshot: the Indices tab shows the shown index's figures and members,
+// coloured up and down, which only happens once the members' histories came
+// in, the index was built and its summary was computed.
+#include "demo_run.hpp"
+#include "shot_colours.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+int main(int argc, char** argv) {
+    namespace fs = std::filesystem;
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: indices_window_check <orvantis>\n");
+        return 2;
+    }
+    ::setenv("ORVANTIS_STILL", "indices", 1);
+    const auto run = orv::tools::run_demo(argv[1], 600, "/tmp/orvantis-indices-XXXXXX");
+    if (!run) return 2;
+    int failures = 0;
+    auto fail = [&](const std::string& what) {
+        std::fprintf(stderr, "indices_window_check: %s\n", what.c_str());
+        ++failures;
+    };
+    if (!run->exited_cleanly) fail("orvantis did not exit with status 0");
+    // The panel right of the list of indices, in the bottom panel.
+    const auto px = orv::tools::up_down_pixels(run->shot, 250, 1080, 400, 12);
+    if (!px)
+        fail("no screenshot was written");
+    else if (px->up + px->down < 40)
+        fail("the Indices tab shows no coloured figures (" + std::to_string(px->up) + " up, " + std::to_string(px->down) + " down pixels)");
+    std::error_code ec;
+    fs::remove_all(run->dir, ec);
+    if (failures == 0) std::printf("indices_window_check: the Indices tab shows the demo index's figures\n");
+    return failures == 0 ? 0 : 1;
+}
