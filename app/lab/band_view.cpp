@@ -9,7 +9,7 @@ namespace orv::app {
 
 namespace {
 
-constexpr FontSpec kLabelFont{FontFamily::Proportional, 11.0f};
+constexpr FontSpec kBandLabelFont{FontFamily::Proportional, 11.0f};
 
 }  // namespace
 
@@ -59,8 +59,8 @@ void lab_band_view(Painter& painter, const ThemePalette& palette, Rect rect, con
         const float y = y_of(v);
         painter.line({left, y}, {right, y}, grid, 1.0f);
         const std::string t = engine::format_signed_grouped(v, 0);
-        const Vec2 ts = painter.text_size(kLabelFont, t);
-        painter.text({right + 8.0f, y - ts.y * 0.5f}, kLabelFont, palette[kFaintText], t);
+        const Vec2 ts = painter.text_size(kBandLabelFont, t);
+        painter.text({right + 8.0f, y - ts.y * 0.5f}, kBandLabelFont, palette[kFaintText], t);
     }
     const float ry = y_of(s.reference);
     for (float x = left; x < right; x += 8.0f) painter.line({x, ry}, {std::min(x + 4.0f, right), ry}, palette[kFaintText], 1.0f);
@@ -84,9 +84,9 @@ void lab_band_view(Painter& painter, const ThemePalette& palette, Rect rect, con
     if (line.size() >= 2) painter.polyline(line, s.colour, 1.6f, false);
     if (x_label) {
         const std::string a = x_label(s.xs[0]), b = x_label(s.xs[n - 1]);
-        const Vec2 as = painter.text_size(kLabelFont, a), bs = painter.text_size(kLabelFont, b);
-        painter.text({left, rect.max.y - 6.0f - as.y}, kLabelFont, palette[kFaintText], a);
-        painter.text({right - bs.x, rect.max.y - 6.0f - bs.y}, kLabelFont, palette[kFaintText], b);
+        const Vec2 as = painter.text_size(kBandLabelFont, a), bs = painter.text_size(kBandLabelFont, b);
+        painter.text({left, rect.max.y - 6.0f - as.y}, kBandLabelFont, palette[kFaintText], a);
+        painter.text({right - bs.x, rect.max.y - 6.0f - bs.y}, kBandLabelFont, palette[kFaintText], b);
     }
 }
 

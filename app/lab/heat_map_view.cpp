@@ -15,10 +15,10 @@ namespace orv::app {
 
 namespace {
 
-constexpr FontSpec kCellFont{FontFamily::Proportional, 10.5f};
-constexpr FontSpec kAxisFont{FontFamily::Proportional, 11.0f};
+constexpr FontSpec kHeatCellFont{FontFamily::Proportional, 10.5f};
+constexpr FontSpec kHeatAxisFont{FontFamily::Proportional, 11.0f};
 
-std::size_t label_step(float spacing, float cell) {
+std::size_t heat_label_step(float spacing, float cell) {
     if (!(cell > 0.0f)) return 1;
     return std::max<std::size_t>(1, std::size_t(std::ceil(spacing / cell)));
 }
@@ -32,8 +32,8 @@ HeatLayout heat_layout(Rect area, std::size_t nx, std::size_t ny) {
     l.drawn = true;
     l.cell_w = l.plot.width() / float(nx);
     l.cell_h = l.plot.height() / float(ny);
-    l.x_label_step = label_step(40.0f, l.cell_w);
-    l.y_label_step = label_step(16.0f, l.cell_h);
+    l.x_label_step = heat_label_step(40.0f, l.cell_w);
+    l.y_label_step = heat_label_step(16.0f, l.cell_h);
     return l;
 }
 
@@ -101,22 +101,22 @@ std::optional<HeatPick> lab_heat_map_view(PanelEnv& env, Rect area, const engine
             }
             if (l.cell_h > 16.0f && l.cell_w > 46.0f && !std::isnan(s)) {
                 const std::string t = heat_cell_text(s);
-                env.painter.text(centred_text_pos(cell, env.painter.text_size(kCellFont, t)), kCellFont,
+                env.painter.text(centred_text_pos(cell, env.painter.text_size(kHeatCellFont, t)), kHeatCellFont,
                                  p[kStrongText], t);
             }
         }
     }
     for (std::size_t i = 0; i < nx; i += l.x_label_step) {
         const std::string t = engine::lab_value_text(grid.xs[i]);
-        const Vec2 s = env.painter.text_size(kAxisFont, t);
-        env.painter.text({l.plot.min.x + l.cell_w * (float(i) + 0.5f) - s.x * 0.5f, l.plot.max.y + 4.0f}, kAxisFont,
+        const Vec2 s = env.painter.text_size(kHeatAxisFont, t);
+        env.painter.text({l.plot.min.x + l.cell_w * (float(i) + 0.5f) - s.x * 0.5f, l.plot.max.y + 4.0f}, kHeatAxisFont,
                          p[kFaintText], t);
     }
     for (std::size_t j = 0; j < ny; j += l.y_label_step) {
         const std::string t = engine::lab_value_text(grid.ys[j]);
-        const Vec2 s = env.painter.text_size(kAxisFont, t);
+        const Vec2 s = env.painter.text_size(kHeatAxisFont, t);
         env.painter.text({l.plot.min.x - 6.0f - s.x, l.plot.max.y - (float(j) + 0.5f) * l.cell_h - s.y * 0.5f},
-                         kAxisFont, p[kFaintText], t);
+                         kHeatAxisFont, p[kFaintText], t);
     }
     if (!hovered) return std::nullopt;
     const double score = grid.cells[hovered->row][hovered->col];

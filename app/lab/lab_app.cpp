@@ -35,10 +35,10 @@ namespace orv::app {
 
 namespace {
 
-constexpr std::size_t kMaxScriptBytes = 8u << 20;
+constexpr std::size_t kLabMaxScriptBytes = 8u << 20;
 // Each portfolio loading asks with ids from its own block of this many.
 constexpr std::uint64_t kLabLoadIds = 10'000;
-constexpr std::string_view kSetupNotTitle = "Strategy Lab";
+constexpr std::string_view kLabNoteTitle = "Strategy Lab";
 
 constexpr std::string_view kSampleStrategy =
     "//@version=5\n"
@@ -57,7 +57,7 @@ constexpr std::string_view kSampleStrategy =
 
 // Everything a run thread needs to make the strategy afresh, copied on the
 // interface thread so the run never touches the application.
-struct ScriptSource {
+struct LabScriptSource {
     ScriptLang language = ScriptLang::Pine;
     std::filesystem::path file;
     std::string name;
@@ -71,9 +71,9 @@ struct ScriptSource {
     std::string time_zone;
 };
 
-ScriptSource script_source(App& app, const LabStrategy& strategy) {
+LabScriptSource lab_script_source(App& app, const LabStrategy& strategy) {
     const Chart& chart = app.active_slot.chart;
-    ScriptSource source;
+    LabScriptSource source;
     source.language = strategy.language;
     source.file = app.chart_scripts ? app.chart_scripts->folder / strategy.path : std::filesystem::path(strategy.path);
     source.name = strategy.path;
@@ -87,8 +87,8 @@ ScriptSource script_source(App& app, const LabStrategy& strategy) {
 }
 
 // The script made into a study maker for any symbol (read on the run thread).
-std::expected<StudyMaker, std::string> script_maker(const ScriptSource& s) {
-    auto text = base::read_regular_file(s.file, kMaxScriptBytes);
+std::expected<StudyMaker, std::string> lab_script_maker(const LabScriptSource& s) {
+    auto text = base::read_regular_file(s.file, kLabMaxScriptBytes);
     if (!text) return std::unexpected(fmt::format("Couldn't read {}: {}", s.name, text.error().text));
     return s.language == ScriptLang::Pine ? pine_study_maker(std::move(*text), s.name, s.overrides, s.libraries)
                                           : inproc_study_maker(std::move(*text), s.name, s.overrides, int(s.language));
@@ -96,8 +96,8 @@ std::expected<StudyMaker, std::string> script_maker(const ScriptSource& s) {
 
 // Reads the script and makes its study (on the run thread: files and
 // compiles stay off the interface thread).
-std::expected<std::shared_ptr<const engine::LabEvaluator>, std::string> make_evaluator(const ScriptSource& s) {
-    auto maker = script_maker(s);
+std::expected<std::shared_ptr<const engine::LabEvaluator>, std::string> make_lab_evaluator(const LabScriptSource& s) {
+    auto maker = lab_script_maker(s);
     if (!maker) return std::unexpected(std::move(maker.error()));
     auto made = (**maker)(s.symbol, base::json::Value::object());
     if (!made) return std::unexpected(std::move(made.error()));
@@ -112,12 +112,12 @@ std::expected<std::shared_ptr<const engine::LabEvaluator>, std::string> make_eva
     return ev;
 }
 
-std::int64_t now_ms() {
+std::int64_t lab_now_ms() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
-const engine::StrategyRun* shown_strategy_run(const App& app) {
+const engine::StrategyRun* lab_shown_run(const App& app) {
     const auto& tester = app.active_slot.strategy_state;
     if (tester.runs.empty()) return nullptr;
     if (tester.selected_run)
@@ -126,32 +126,32 @@ const engine::StrategyRun* shown_strategy_run(const App& app) {
     return &tester.runs.front();
 }
 
-void set_status(App& app, std::string text) { app.lab_state.status = std::move(text); }
+void set_lab_status(App& app, std::string text) { app.lab_state.status = std::move(text); }
 
-void start_job(App& app, engine::LabMode kind, engine::LabBody body) {
+void start_lab_thread(App& app, engine::LabMode kind, engine::LabBody body) {
     auto job = engine::start_lab_job(kind, std::move(body), &wake_window);
     if (!job) {
-        set_status(app, job.error());
+        set_lab_status(app, job.error());
         return;
     }
     app.lab_state.job = std::move(*job);
-    set_status(app, std::string(kLabRunning));
+    set_lab_status(app, std::string(kLabRunning));
 }
 
 
-void save_setup(App& app) {
+void save_lab_setup_now(App& app) {
     if (auto saved = engine::save_lab_setup(app.workspace, app.lab); !saved)
-        set_status(app, saved.error().message);
+        set_lab_status(app, saved.error().message);
 }
 
 // The portfolio run's body once every symbol's bars are in: the strategy on
 // each symbol with an equal share of the capital, combined into one result.
-engine::LabBody portfolio_body(ScriptSource source, double capital, std::vector<engine::PortfolioInput> inputs) {
+engine::LabBody lab_portfolio_body(LabScriptSource source, double capital, std::vector<engine::PortfolioInput> inputs) {
     return [source = std::move(source), capital, inputs = std::move(inputs)](
                engine::LabProgress& progress) mutable -> std::expected<engine::LabOutcome, std::string> {
         const std::uint64_t n = inputs.size();
         progress.total.fetch_add(n, std::memory_order_relaxed);
-        auto maker = script_maker(source);
+        auto maker = lab_script_maker(source);
         if (!maker) return std::unexpected(std::move(maker.error()));
         const double share = n ? capital / double(n) : capital;
         engine::PortfolioContext ctx;
@@ -184,7 +184,7 @@ engine::LabBody portfolio_body(ScriptSource source, double capital, std::vector<
     };
 }
 
-void start_portfolio_loading(App& app, const LabStrategy& strategy) {
+void start_lab_portfolio_loading(App& app, const LabStrategy& strategy) {
     const Universe& u = app.lab.universe;
     std::vector<core::Symbol> listed;
     if (const auto* w = std::get_if<WatchlistUniverse>(&u)) {
@@ -199,12 +199,12 @@ void start_portfolio_loading(App& app, const LabStrategy& strategy) {
         if (std::ranges::none_of(symbols, [&](const core::Symbol& k) { return k.id == s.id; }))
             symbols.push_back(std::move(s));
     if (symbols.empty()) {
-        set_status(app, "That list has no symbols.");
+        set_lab_status(app, "That list has no symbols.");
         return;
     }
-    const engine::StrategyRun* run = shown_strategy_run(app);
+    const engine::StrategyRun* run = lab_shown_run(app);
     const double capital = run ? run->broker.props.initial_capital : 1'000'000.0;
-    save_setup(app);
+    save_lab_setup_now(app);
     LabState& st = app.lab_state;
     const std::uint64_t base = kLabHistoryIdBase + kLabLoadIds * (++st.loads);
     const core::Timeframe tf = app.active_slot.chart.tf;
@@ -216,11 +216,11 @@ void start_portfolio_loading(App& app, const LabStrategy& strategy) {
     LabPortfolioLoading loading;
     loading.symbols = std::move(symbols);
     loading.base_id = base;
-    loading.make_body = [source = script_source(app, strategy), capital](std::vector<engine::PortfolioInput> in) {
-        return portfolio_body(source, capital, std::move(in));
+    loading.make_body = [source = lab_script_source(app, strategy), capital](std::vector<engine::PortfolioInput> in) {
+        return lab_portfolio_body(source, capital, std::move(in));
     };
     st.loading = std::move(loading);
-    set_status(app, fmt::format("Loading {} symbols\u2026", n));
+    set_lab_status(app, fmt::format("Loading {} symbols\u2026", n));
 }
 
 }  // namespace
@@ -234,12 +234,12 @@ void read_lab_setup(App& app) {
         app.lab = std::move(*load.setup);
         if (app.lab_state.autostart) app.lab.mode = mode;
     }
-    if (load.notice) post_note(app.notes, icon::kWarningCircle, kSetupNotTitle, *load.notice, std::nullopt, true);
+    if (load.notice) post_note(app.notes, icon::kWarningCircle, kLabNoteTitle, *load.notice, std::nullopt, true);
 }
 
 std::expected<LabStrategy, std::string> lab_strategy_source(const App& app) {
     const ChartSlot& slot = app.active_slot;
-    const engine::StrategyRun* shown = shown_strategy_run(app);
+    const engine::StrategyRun* shown = lab_shown_run(app);
     const ChartScript* chosen = nullptr;
     for (const auto& s : slot.scripts) {
         if (s.kind_text != "strategy") continue;
@@ -280,11 +280,11 @@ void portfolio_history_arrived(App& app, data::ev::History reply) {
     engine::PortfolioInput in{*sym, std::move(reply.bars)};
     if (reply.error) in.reply = std::unexpected(std::move(*reply.error));
     l.received.push_back(std::move(in));
-    set_status(app, fmt::format("Loaded {} of {}\u2026", l.received.size(), l.symbols.size()));
+    set_lab_status(app, fmt::format("Loaded {} of {}\u2026", l.received.size(), l.symbols.size()));
     if (l.received.size() < l.symbols.size()) return;
     LabPortfolioLoading done = std::move(*st.loading);
     st.loading.reset();
-    start_job(app, LabMode::Portfolio, done.make_body(std::move(done.received)));
+    start_lab_thread(app, LabMode::Portfolio, done.make_body(std::move(done.received)));
 }
 
 void start_lab_run(App& app) {
@@ -293,30 +293,30 @@ void start_lab_run(App& app) {
     const Chart& chart = app.active_slot.chart;
     const LabMode mode = app.lab.mode;
     if (mode == LabMode::MonteCarlo) {
-        const engine::StrategyRun* run = shown_strategy_run(app);
+        const engine::StrategyRun* run = lab_shown_run(app);
         std::vector<double> profits;
         if (run)
             for (const auto& t : run->broker.closed_trades) profits.push_back(t.profit);
         if (profits.empty()) {
-            set_status(app, std::string(kLabNoTrades));
+            set_lab_status(app, std::string(kLabNoTrades));
             return;
         }
-        save_setup(app);
-        start_job(app, mode, engine::monte_carlo_body(std::move(profits), app.lab.mc, run->broker.props.initial_capital));
+        save_lab_setup_now(app);
+        start_lab_thread(app, mode, engine::monte_carlo_body(std::move(profits), app.lab.mc, run->broker.props.initial_capital));
         return;
     }
     auto strategy = lab_strategy_source(app);
     if (!strategy) {
-        set_status(app, strategy.error());
+        set_lab_status(app, strategy.error());
         return;
     }
     if (mode == LabMode::Portfolio) {
-        start_portfolio_loading(app, *strategy);
+        start_lab_portfolio_loading(app, *strategy);
         return;
     }
     auto params = engine::ticked_params(engine::lab_param_rows(app.lab, *strategy->entry));
     if (params.empty()) {
-        set_status(app, std::string(kLabTickInputs));
+        set_lab_status(app, std::string(kLabTickInputs));
         return;
     }
     engine::OptimizeSetup setup;
@@ -326,30 +326,30 @@ void start_lab_run(App& app) {
     setup.min_trades = app.lab.min_trades;
     setup.objective = app.lab.objective;
 
-    ScriptSource source = script_source(app, *strategy);
-    if (!chart.bars.empty() && chart_last_bar_forming(chart, now_ms())) source.forming_bar = chart.bars.back().time;
+    LabScriptSource source = lab_script_source(app, *strategy);
+    if (!chart.bars.empty() && chart_last_bar_forming(chart, lab_now_ms())) source.forming_bar = chart.bars.back().time;
     source.params = std::move(params);
     auto bars = std::make_shared<const std::vector<Bar>>(chart.bars);
-    save_setup(app);
+    save_lab_setup_now(app);
 
     engine::LabBody body = [mode, setup = std::move(setup), source = std::move(source), bars,
                             wf = engine::WfSetup{app.lab.in_sample, app.lab.out_sample, app.lab.anchored}](
                                engine::LabProgress& progress) mutable -> std::expected<engine::LabOutcome, std::string> {
-        auto ev = make_evaluator(source);
+        auto ev = make_lab_evaluator(source);
         if (!ev) return std::unexpected(std::move(ev.error()));
         if (mode == LabMode::WalkForward)
             return engine::walk_forward_body(std::move(setup), wf, bars, engine::lab_broker_run(*ev))(progress);
         return engine::optimize_body(std::move(setup), bars, engine::report_evaluator(engine::lab_broker_run(*ev)))(
             progress);
     };
-    start_job(app, mode, std::move(body));
+    start_lab_thread(app, mode, std::move(body));
 }
 
 void stop_lab_run(App& app) {
     if (app.lab_state.job) app.lab_state.job->progress->stop.store(true);
     if (app.lab_state.loading) {
         app.lab_state.loading.reset();
-        set_status(app, std::string(kLabStopped));
+        set_lab_status(app, std::string(kLabStopped));
     }
 }
 
@@ -361,7 +361,7 @@ bool take_lab_result(App& app) {
         // A run thread that ended without its message leaves no job behind.
         if (!st.job->done.disconnected()) return false;
         st.job.reset();
-        set_status(app, "Something went wrong in the run.");
+        set_lab_status(app, "Something went wrong in the run.");
         return true;
     }
     const auto elapsed = std::chrono::steady_clock::now() - st.job->started;
@@ -406,15 +406,15 @@ void start_staged_lab_run(App& app) {
 void apply_lab_inputs(App& app, std::span<const engine::LabParam> params, std::span<const engine::InputValue> values) {
     auto strategy = lab_strategy_source(app);
     if (!strategy) {
-        set_status(app, strategy.error());
+        set_lab_status(app, strategy.error());
         return;
     }
     const series::Inputs inputs = engine::inputs_with_values(strategy->entry->inputs, strategy->inputs, params, values);
     if (!rebuild_study_inputs(app.active_slot.chart, strategy->study_id, inputs)) {
-        set_status(app, std::string(kLabStrategyGone));
+        set_lab_status(app, std::string(kLabStrategyGone));
         return;
     }
-    set_status(app, std::string(kLabApplied));
+    set_lab_status(app, std::string(kLabApplied));
 }
 
 std::string lab_export_file_name(std::string_view strategy_name, std::uint8_t mode, bool as_json) {
@@ -426,7 +426,7 @@ std::string lab_export_file_name(std::string_view strategy_name, std::uint8_t mo
 void export_lab_results(App& app, bool as_json) {
     LabState& st = app.lab_state;
     if (st.export_job) return;
-    const engine::StrategyRun* run = shown_strategy_run(app);
+    const engine::StrategyRun* run = lab_shown_run(app);
     const std::string name = lab_export_file_name(run ? run->name : std::string(), std::uint8_t(app.lab.mode), as_json);
     // The result is copied so the worker owns what it writes; building the
     // document and writing it both happen there.
@@ -467,18 +467,18 @@ void export_lab_results(App& app, bool as_json) {
         base::NamedThread thread("lab-export", std::move(task));
         thread.detach();
     } catch (const std::exception&) {
-        set_status(app, "Couldn't save: no thread could be started.");
+        set_lab_status(app, "Couldn't save: no thread could be started.");
         return;
     }
     st.export_job = std::move(future);
-    set_status(app, "Saving\u2026");
+    set_lab_status(app, "Saving\u2026");
 }
 
 bool take_lab_export(App& app) {
     LabState& st = app.lab_state;
     if (!st.export_job) return false;
     if (st.export_job->wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
-    set_status(app, st.export_job->get());
+    set_lab_status(app, st.export_job->get());
     st.export_job.reset();
     return true;
 }
@@ -506,14 +506,14 @@ bool write_lab_sample(App& app) {
         if (!out.flush()) {
             out.close();
             fs::remove(part, ec);
-            set_status(app, "Couldn't write the sample strategy.");
+            set_lab_status(app, "Couldn't write the sample strategy.");
             return false;
         }
     }
     fs::rename(part, file, ec);
     if (ec) {
         fs::remove(part, ec);
-        set_status(app, "Couldn't write the sample strategy.");
+        set_lab_status(app, "Couldn't write the sample strategy.");
         return false;
     }
     return true;

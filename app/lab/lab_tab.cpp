@@ -35,32 +35,32 @@ namespace orv::app {
 
 namespace {
 
-constexpr FontSpec kLabelFont{FontFamily::Proportional, 13.0f};
-constexpr FontSpec kCaptionFont{FontFamily::Semibold, 11.0f};
-constexpr FontSpec kSummaryFont{FontFamily::Proportional, 11.5f};
-constexpr FontSpec kFieldFont{FontFamily::Proportional, 12.5f};
-constexpr FontSpec kHeaderFont{FontFamily::Medium, 12.0f};
-constexpr float kRowH = 24.0f;
+constexpr FontSpec kFormLabelFont{FontFamily::Proportional, 13.0f};
+constexpr FontSpec kFormCaptionFont{FontFamily::Semibold, 11.0f};
+constexpr FontSpec kLabSummaryFont{FontFamily::Proportional, 11.5f};
+constexpr FontSpec kLabFieldFont{FontFamily::Proportional, 12.5f};
+constexpr FontSpec kLabHeaderFont{FontFamily::Medium, 12.0f};
+constexpr float kLabRowH = 24.0f;
 constexpr std::string_view kHeatTooWide = "Too many values for a heat map: narrow the two ranges.";
 
-constexpr std::string_view kObjectives[] = {"Net profit",         "Profit factor",         "Sharpe ratio",
+constexpr std::string_view kLabObjectives[] = {"Net profit",         "Profit factor",         "Sharpe ratio",
                                             "Sortino ratio",      "Percent profitable",    "Smallest max drawdown",
                                             "Net profit \u00f7 max drawdown", "CAGR"};
-constexpr std::string_view kMethods[] = {"Every combination", "Random", "Bayesian"};
-constexpr std::string_view kMcMethods[] = {"Shuffle the order", "Draw with replacement"};
+constexpr std::string_view kLabMethods[] = {"Every combination", "Random", "Bayesian"};
+constexpr std::string_view kLabMcMethods[] = {"Shuffle the order", "Draw with replacement"};
 
 // A label cell of 118 x 24 followed by the row's widget.
-void form_label(WidgetUi& ui, const ThemePalette& p, std::string_view label) {
-    const Rect cell = ui.allocate({118.0f, kRowH});
-    const Vec2 s = ui.painter().text_size(kLabelFont, label);
-    ui.painter().text({cell.min.x, cell.center().y - s.y * 0.5f}, kLabelFont, p[kWeakText], label);
+void lab_form_label(WidgetUi& ui, const ThemePalette& p, std::string_view label) {
+    const Rect cell = ui.allocate({118.0f, kLabRowH});
+    const Vec2 s = ui.painter().text_size(kFormLabelFont, label);
+    ui.painter().text({cell.min.x, cell.center().y - s.y * 0.5f}, kFormLabelFont, p[kWeakText], label);
 }
 
 // A number dragged sideways by `per_px` a point, held within [lo, hi].
 template <class T>
-bool drag_field(WidgetUi& ui, const ThemePalette& p, std::string_view salt, T& value, double per_px, double lo,
+bool lab_drag_field(WidgetUi& ui, const ThemePalette& p, std::string_view salt, T& value, double per_px, double lo,
                 double hi, float width = 96.0f, std::string_view suffix = {}) {
-    const Rect box = ui.allocate({width, kRowH});
+    const Rect box = ui.allocate({width, kLabRowH});
     const WidgetId id = ui.id(salt);
     const Response r = interact(box, id, Sense::Drag);
     if (r.hovered || r.dragged) set_cursor(Cursor::ResizeHorizontal);
@@ -83,49 +83,49 @@ bool drag_field(WidgetUi& ui, const ThemePalette& p, std::string_view salt, T& v
     if constexpr (std::is_integral_v<T>) text = fmt::format("{}", value);
     else text = engine::lab_value_text(engine::InputValue(double(value)));
     text += suffix;
-    const Vec2 s = ui.painter().text_size(kFieldFont, text);
-    ui.painter().text(centred_text_pos(box, s), kFieldFont, p[kStrongText], text);
+    const Vec2 s = ui.painter().text_size(kLabFieldFont, text);
+    ui.painter().text(centred_text_pos(box, s), kLabFieldFont, p[kStrongText], text);
     return changed;
 }
 
-void small_label(WidgetUi& ui, Rgba colour, FontSpec font, std::string_view text) {
+void lab_small_label(WidgetUi& ui, Rgba colour, FontSpec font, std::string_view text) {
     const Vec2 s = ui.painter().text_size(font, text);
-    const Rect r = ui.allocate({s.x, std::max(s.y, ui.in_row() ? kRowH : s.y)});
+    const Rect r = ui.allocate({s.x, std::max(s.y, ui.in_row() ? kLabRowH : s.y)});
     ui.painter().text({r.min.x, r.center().y - s.y * 0.5f}, font, colour, text);
 }
 
 template <class E, std::size_t N>
-void enum_drop_down(PanelEnv& env, WidgetUi& ui, std::string_view salt, E& value,
+void lab_enum_drop_down(PanelEnv& env, WidgetUi& ui, std::string_view salt, E& value,
                     const std::string_view (&names)[N]) {
     std::uint8_t v = std::uint8_t(value);
     if (drop_down_choice(env, ui.allocate({150.0f, 28.0f}), ui.id(salt), names, v)) value = E(v);
 }
 
-void range_editor(WidgetUi& ui, const ThemePalette& p, engine::ParamRow& row, std::size_t i) {
-    ui.begin_row(kRowH);
+void lab_range_editor(WidgetUi& ui, const ThemePalette& p, engine::ParamRow& row, std::size_t i) {
+    ui.begin_row(kLabRowH);
     ui.add_space(24.0f);
     const Rgba faint = p[kFaintText];
     std::visit(
         [&](auto& r) {
             using R = std::decay_t<decltype(r)>;
             if constexpr (std::is_same_v<R, engine::IntRange>) {
-                small_label(ui, faint, kFieldFont, "from");
-                drag_field(ui, p, fmt::format("from{}", i), r.from, 0.2, -1e15, 1e15, 56.0f);
-                small_label(ui, faint, kFieldFont, "to");
-                drag_field(ui, p, fmt::format("to{}", i), r.to, 0.2, -1e15, 1e15, 56.0f);
-                small_label(ui, faint, kFieldFont, "by");
-                drag_field(ui, p, fmt::format("by{}", i), r.step, 0.1, 1, 1e6, 48.0f);
+                lab_small_label(ui, faint, kLabFieldFont, "from");
+                lab_drag_field(ui, p, fmt::format("from{}", i), r.from, 0.2, -1e15, 1e15, 56.0f);
+                lab_small_label(ui, faint, kLabFieldFont, "to");
+                lab_drag_field(ui, p, fmt::format("to{}", i), r.to, 0.2, -1e15, 1e15, 56.0f);
+                lab_small_label(ui, faint, kLabFieldFont, "by");
+                lab_drag_field(ui, p, fmt::format("by{}", i), r.step, 0.1, 1, 1e6, 48.0f);
             } else if constexpr (std::is_same_v<R, engine::FloatRange>) {
-                small_label(ui, faint, kFieldFont, "from");
-                drag_field(ui, p, fmt::format("from{}", i), r.from, 0.01, -1e15, 1e15, 56.0f);
-                small_label(ui, faint, kFieldFont, "to");
-                drag_field(ui, p, fmt::format("to{}", i), r.to, 0.01, -1e15, 1e15, 56.0f);
-                small_label(ui, faint, kFieldFont, "by");
-                drag_field(ui, p, fmt::format("by{}", i), r.step, 0.001, 1e-9, 1e9, 48.0f);
+                lab_small_label(ui, faint, kLabFieldFont, "from");
+                lab_drag_field(ui, p, fmt::format("from{}", i), r.from, 0.01, -1e15, 1e15, 56.0f);
+                lab_small_label(ui, faint, kLabFieldFont, "to");
+                lab_drag_field(ui, p, fmt::format("to{}", i), r.to, 0.01, -1e15, 1e15, 56.0f);
+                lab_small_label(ui, faint, kLabFieldFont, "by");
+                lab_drag_field(ui, p, fmt::format("by{}", i), r.step, 0.001, 1e-9, 1e9, 48.0f);
             } else if constexpr (std::is_same_v<R, engine::BoolRange>) {
-                small_label(ui, faint, kFieldFont, "Tries on and off");
+                lab_small_label(ui, faint, kLabFieldFont, "Tries on and off");
             } else {
-                small_label(ui, faint, kFieldFont, fmt::format("Tries all {} choices", r.values.size()));
+                lab_small_label(ui, faint, kLabFieldFont, fmt::format("Tries all {} choices", r.values.size()));
             }
         },
         row.range);
@@ -134,7 +134,7 @@ void range_editor(WidgetUi& ui, const ThemePalette& p, engine::ParamRow& row, st
 
 // The presets, then the workspace's watchlists; the closed box names the
 // universe even when its watchlist is gone.
-void universe_drop_down(App& app, PanelEnv& env, WidgetUi& ui) {
+void lab_universe_drop_down(App& app, PanelEnv& env, WidgetUi& ui) {
     constexpr std::uint8_t kNone = 255;
     Universe& u = app.lab.universe;
     const auto presets = lab_symbol_presets();
@@ -173,60 +173,60 @@ void universe_drop_down(App& app, PanelEnv& env, WidgetUi& ui) {
     else u = WatchlistUniverse{lists[picked - presets.size()].id};
 }
 
-void setup_form(App& app, PanelEnv& env, WidgetUi& ui, const std::expected<LabStrategy, std::string>& strategy) {
+void lab_setup_form(App& app, PanelEnv& env, WidgetUi& ui, const std::expected<LabStrategy, std::string>& strategy) {
     LabSetup& s = app.lab;
     const ThemePalette& p = env.palette;
     auto row = [&](std::string_view label, auto&& widget) {
         ui.begin_row(28.0f);
-        form_label(ui, p, label);
+        lab_form_label(ui, p, label);
         widget();
         ui.end_row();
     };
     if (s.mode == LabMode::MonteCarlo) {
-        row("Runs", [&] { drag_field(ui, p, "mc-runs", s.mc.runs, 10, 100, 100000); });
-        row("Method", [&] { enum_drop_down(env, ui, "mc-method", s.mc.method, kMcMethods); });
-        row("Ruin at drawdown", [&] { drag_field(ui, p, "mc-ruin", s.mc.ruin_pct, 1, 1, 100, 96.0f, " %"); });
+        row("Runs", [&] { lab_drag_field(ui, p, "mc-runs", s.mc.runs, 10, 100, 100000); });
+        row("Method", [&] { lab_enum_drop_down(env, ui, "mc-method", s.mc.method, kLabMcMethods); });
+        row("Ruin at drawdown", [&] { lab_drag_field(ui, p, "mc-ruin", s.mc.ruin_pct, 1, 1, 100, 96.0f, " %"); });
         return;
     }
     if (!strategy) {
-        small_label(ui, p[kFaintText], kLabelFont, strategy.error());
+        lab_small_label(ui, p[kFaintText], kFormLabelFont, strategy.error());
         return;
     }
     if (s.mode == LabMode::Portfolio) {
-        row("Symbols", [&] { universe_drop_down(app, env, ui); });
-        row("Bars per symbol", [&] { drag_field(ui, p, "port-bars", s.port_bars, 10, 100, 20000); });
+        row("Symbols", [&] { lab_universe_drop_down(app, env, ui); });
+        row("Bars per symbol", [&] { lab_drag_field(ui, p, "port-bars", s.port_bars, 10, 100, 20000); });
         ui.add_space(6.0f);
         return;
     }
-    small_label(ui, p[kFaintText], kCaptionFont, "INPUTS TO VARY");
+    lab_small_label(ui, p[kFaintText], kFormCaptionFont, "INPUTS TO VARY");
     ui.add_space(2.0f);
     auto& rows = engine::lab_param_rows(s, *strategy->entry);
-    if (rows.empty()) small_label(ui, p[kFaintText], kLabelFont, kLabNoInputs);
+    if (rows.empty()) lab_small_label(ui, p[kFaintText], kFormLabelFont, kLabNoInputs);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         check_box(ui, p, rows[i].on, rows[i].title, rows[i].id);
         if (rows[i].on) {
-            range_editor(ui, p, rows[i], i);
+            lab_range_editor(ui, p, rows[i], i);
             ui.add_space(2.0f);
         }
     }
     ui.add_space(8.0f);
-    row("Maximize", [&] { enum_drop_down(env, ui, "objective", s.objective, kObjectives); });
-    row("Search", [&] { enum_drop_down(env, ui, "method", s.method, kMethods); });
-    if (s.method != SearchMethod::Grid) row("Runs", [&] { drag_field(ui, p, "trials", s.trials, 0.25, 10, 5000); });
-    row("Fewest trades", [&] { drag_field(ui, p, "min-trades", s.min_trades, 0.25, 0, 10000); });
+    row("Maximize", [&] { lab_enum_drop_down(env, ui, "objective", s.objective, kLabObjectives); });
+    row("Search", [&] { lab_enum_drop_down(env, ui, "method", s.method, kLabMethods); });
+    if (s.method != SearchMethod::Grid) row("Runs", [&] { lab_drag_field(ui, p, "trials", s.trials, 0.25, 10, 5000); });
+    row("Fewest trades", [&] { lab_drag_field(ui, p, "min-trades", s.min_trades, 0.25, 0, 10000); });
     if (s.mode == LabMode::WalkForward) {
-        row("In-sample bars", [&] { drag_field(ui, p, "in-sample", s.in_sample, 5, 20, 1e6); });
-        row("Out-of-sample bars", [&] { drag_field(ui, p, "out-sample", s.out_sample, 2, 5, 1e6); });
+        row("In-sample bars", [&] { lab_drag_field(ui, p, "in-sample", s.in_sample, 5, 20, 1e6); });
+        row("Out-of-sample bars", [&] { lab_drag_field(ui, p, "out-sample", s.out_sample, 2, 5, 1e6); });
         row("Anchored", [&] { check_box(ui, p, s.anchored, {}, "anchored"); });
     }
     ui.add_space(6.0f);
     const auto ticked = engine::ticked_params(rows);
-    small_label(ui, p[kFaintText], kSummaryFont,
+    lab_small_label(ui, p[kFaintText], kLabSummaryFont,
                 lab_summary_line(s, ticked, app.active_slot.chart.bars.size()));
 }
 
 // Run or Stop with the progress track, the exports, then the status line.
-void export_bar(App& app, PanelEnv& env, Rect area) {
+void lab_export_bar(App& app, PanelEnv& env, Rect area) {
     WidgetUi ui(env.ui, env.painter, area, widget_id("lab-export-bar"));
     ui.begin_row(28.0f);
     const ThemePalette& p = env.palette;
@@ -256,11 +256,11 @@ void export_bar(App& app, PanelEnv& env, Rect area) {
             if (c.clicked) export_lab_results(app, false);
         }
     }
-    if (!st.status.empty()) small_label(ui, p[kFaintText], kSummaryFont, st.status);
+    if (!st.status.empty()) lab_small_label(ui, p[kFaintText], kLabSummaryFont, st.status);
     ui.end_row();
 }
 
-std::vector<LabTableCell> trial_cells(const engine::TrialResult& t, std::size_t rank, bool objective_column,
+std::vector<LabTableCell> lab_trial_cells(const engine::TrialResult& t, std::size_t rank, bool objective_column,
                                       const ThemePalette& p) {
     std::vector<LabTableCell> cells;
     cells.push_back({fmt::format("{}", rank), p[kFaintText]});
@@ -276,13 +276,13 @@ std::vector<LabTableCell> trial_cells(const engine::TrialResult& t, std::size_t 
 }
 
 // The optimizer's table: a click on a row gives its index.
-std::optional<std::size_t> results_table(PanelEnv& env, Rect area, const engine::OptimizeDone& r) {
+std::optional<std::size_t> lab_results_table(PanelEnv& env, Rect area, const engine::OptimizeDone& r) {
     const auto titles = lab_result_columns(r.setup.params, r.setup.objective);
     const std::size_t n = titles.size();
     const float col = std::clamp((area.width() - 36.0f) / float(std::max<std::size_t>(n - 1, 1)), 92.0f, 150.0f);
     const float table_w = 36.0f + float(n - 1) * col;
     const auto& rows = r.outcome.results;
-    const float content = kRowH + 1.0f + kRowH * float(rows.size());
+    const float content = kLabRowH + 1.0f + kLabRowH * float(rows.size());
     const ScrollView scroll = scroll_area(env.ui, widget_id("lab-opt-h"), area, content, ScrollAxis::Vertical);
     const float top = area.min.y - scroll.offset;
     const ThemePalette& p = env.palette;
@@ -290,18 +290,18 @@ std::optional<std::size_t> results_table(PanelEnv& env, Rect area, const engine:
     push_interaction_clip(area);
     auto cell_x = [&](std::size_t c) { return c == 0 ? area.min.x + 6.0f : area.min.x + 36.0f + float(c) * col - 8.0f; };
     for (std::size_t c = 0; c < n; ++c) {
-        const Vec2 s = env.painter.text_size(kHeaderFont, titles[c]);
-        env.painter.text({c == 0 ? cell_x(0) : cell_x(c) - s.x, top + (kRowH - s.y) * 0.5f}, kHeaderFont,
+        const Vec2 s = env.painter.text_size(kLabHeaderFont, titles[c]);
+        env.painter.text({c == 0 ? cell_x(0) : cell_x(c) - s.x, top + (kLabRowH - s.y) * 0.5f}, kLabHeaderFont,
                          p[kFaintText], titles[c]);
     }
-    env.painter.line({area.min.x, top + kRowH}, {area.min.x + table_w, top + kRowH}, p[kBorder], 1.0f);
+    env.painter.line({area.min.x, top + kLabRowH}, {area.min.x + table_w, top + kLabRowH}, p[kBorder], 1.0f);
     std::optional<std::size_t> picked;
     const bool objective_column = r.setup.objective != engine::Objective::NetProfit;
-    const std::size_t first = std::size_t(std::max(0.0f, (scroll.offset - kRowH) / kRowH));
+    const std::size_t first = std::size_t(std::max(0.0f, (scroll.offset - kLabRowH) / kLabRowH));
     for (std::size_t i = first; i < rows.size(); ++i) {
-        const float y = top + kRowH + 1.0f + kRowH * float(i);
+        const float y = top + kLabRowH + 1.0f + kLabRowH * float(i);
         if (y > area.max.y) break;
-        const Rect row{{area.min.x, y}, {area.min.x + table_w, y + kRowH}};
+        const Rect row{{area.min.x, y}, {area.min.x + table_w, y + kLabRowH}};
         const Response resp = interact(row, widget_id("lab-opt-row", int(i)), Sense::Click);
         if (resp.hovered) {
             env.painter.rect_filled(row, soft_tint(p[kStrongText], p.dark), 4.0f);
@@ -309,10 +309,10 @@ std::optional<std::size_t> results_table(PanelEnv& env, Rect area, const engine:
             hover_text(resp, "Click to put these inputs on the chart");
         }
         if (resp.clicked && !rows[i].failed) picked = i;
-        const auto cells = trial_cells(rows[i], i + 1, objective_column, p);
+        const auto cells = lab_trial_cells(rows[i], i + 1, objective_column, p);
         for (std::size_t c = 0; c < cells.size() && c < n; ++c) {
-            const Vec2 s = env.painter.text_size(kFieldFont, cells[c].text);
-            env.painter.text({c == 0 ? cell_x(0) : cell_x(c) - s.x, y + (kRowH - s.y) * 0.5f}, kFieldFont,
+            const Vec2 s = env.painter.text_size(kLabFieldFont, cells[c].text);
+            env.painter.text({c == 0 ? cell_x(0) : cell_x(c) - s.x, y + (kLabRowH - s.y) * 0.5f}, kLabFieldFont,
                              cells[c].colour, cells[c].text);
         }
     }
@@ -322,7 +322,7 @@ std::optional<std::size_t> results_table(PanelEnv& env, Rect area, const engine:
     return picked;
 }
 
-void optimizer_results(App& app, PanelEnv& env, Rect area) {
+void lab_optimizer_results(App& app, PanelEnv& env, Rect area) {
     LabState& st = app.lab_state;
     const engine::OptimizeDone& r = *st.optimizer;
     const auto& params = r.setup.params;
@@ -337,19 +337,19 @@ void optimizer_results(App& app, PanelEnv& env, Rect area) {
         std::vector<std::string_view> names;
         for (const auto& q : params) names.push_back(q.title);
         std::uint8_t x = std::uint8_t(st.heat_x), y = std::uint8_t(st.heat_y);
-        small_label(ui, p[kFaintText], kFieldFont, "Across");
+        lab_small_label(ui, p[kFaintText], kLabFieldFont, "Across");
         if (drop_down_choice(env, ui.allocate({130.0f, 28.0f}), ui.id("heat-x"), names, x)) st.heat_x = x;
-        small_label(ui, p[kFaintText], kFieldFont, "Up");
+        lab_small_label(ui, p[kFaintText], kLabFieldFont, "Up");
         if (drop_down_choice(env, ui.allocate({130.0f, 28.0f}), ui.id("heat-y"), names, y)) st.heat_y = y;
     }
-    if (r.outcome.results.empty()) small_label(ui, p[kFaintText], kFieldFont, kLabNoRunMet);
+    if (r.outcome.results.empty()) lab_small_label(ui, p[kFaintText], kLabFieldFont, kLabNoRunMet);
     ui.end_row();
     ui.add_space(6.0f);
     const Rect rest{{area.min.x, ui.cursor().y}, area.max};
     std::optional<std::size_t> chosen;
     if (heat) {
         if (st.heat_x == st.heat_y) {
-            env.painter.text(rest.min, kFieldFont, p[kFaintText], kHeatPickTwo);
+            env.painter.text(rest.min, kLabFieldFont, p[kFaintText], kHeatPickTwo);
             return;
         }
         auto& cache = st.heat_cache;
@@ -358,7 +358,7 @@ void optimizer_results(App& app, PanelEnv& env, Rect area) {
                                         engine::optimizer_heatmap(params, r.outcome.results, st.heat_x, st.heat_y)};
         const auto& grid = cache->grid;
         if (!grid) {
-            env.painter.text(rest.min, kFieldFont, p[kFaintText], kHeatTooWide);
+            env.painter.text(rest.min, kLabFieldFont, p[kFaintText], kHeatTooWide);
             return;
         }
         const auto pick = lab_heat_map_view(env, rest, *grid, params[st.heat_x].title, params[st.heat_y].title,
@@ -375,26 +375,26 @@ void optimizer_results(App& app, PanelEnv& env, Rect area) {
             }
         }
     } else {
-        chosen = results_table(env, rest, r);
+        chosen = lab_results_table(env, rest, r);
     }
     if (chosen) apply_lab_inputs(app, params, r.outcome.results[*chosen].values);
 }
 
-std::string money(double v) { return engine::format_signed_grouped(v, 2); }
+std::string lab_money(double v) { return engine::format_signed_grouped(v, 2); }
 
-struct LabTile {
+struct LabTileText {
     std::string value;
     std::string_view caption;
     Rgba colour;
 };
 
 // Rows of tiles across the width; returns the height used.
-float tile_grid(PanelEnv& env, Rect area, std::span<const LabTile> tiles) {
+float lab_tile_rows(PanelEnv& env, Rect area, std::span<const LabTileText> tiles) {
     const LabTileColumns cols = lab_tile_columns(area.width(), tiles.size());
     float y = area.min.y;
     for (std::size_t i = 0; i < tiles.size(); i += cols.columns) {
         for (std::size_t k = 0; k < cols.columns && i + k < tiles.size(); ++k) {
-            const LabTile& t = tiles[i + k];
+            const LabTileText& t = tiles[i + k];
             metric_tile(env.painter, env.palette, widget_id("lab-tile", int(i + k)),
                         {area.min.x + float(k) * (cols.width + 8.0f), y}, cols.width, true, t.caption, t.value, {},
                         t.colour);
@@ -404,10 +404,10 @@ float tile_grid(PanelEnv& env, Rect area, std::span<const LabTile> tiles) {
     return y - area.min.y;
 }
 
-Rgba signed_colour(const ThemePalette& p, double v) { return v >= 0 ? p[kUp] : p[kDown]; }
+Rgba lab_signed_colour(const ThemePalette& p, double v) { return v >= 0 ? p[kUp] : p[kDown]; }
 
 // An equity curve over bar times, with the starting capital as its reference line.
-void equity_chart(PanelEnv& env, Rect rect, std::span<const std::pair<std::int64_t, double>> equity, double start,
+void lab_equity_chart(PanelEnv& env, Rect rect, std::span<const std::pair<std::int64_t, double>> equity, double start,
                   const date::time_zone* zone) {
     std::vector<double> xs, eq;
     xs.reserve(equity.size());
@@ -420,36 +420,36 @@ void equity_chart(PanelEnv& env, Rect rect, std::span<const std::pair<std::int64
                   [zone](double ms) { return lab_date_format(std::int64_t(ms), zone); });
 }
 
-void other_results(App& app, PanelEnv& env, Rect area) {
+void lab_results_view(App& app, PanelEnv& env, Rect area) {
     const LabState& st = app.lab_state;
     const ThemePalette& p = env.palette;
     const date::time_zone* zone = app.active_slot.chart.display_zone;
-    std::vector<LabTile> tiles;
+    std::vector<LabTileText> tiles;
     if (app.lab.mode == LabMode::MonteCarlo && st.monte_carlo) {
         const auto& mc = *st.monte_carlo;
-        tiles = {{money(mc.net_profit.p50), "Median net profit", signed_colour(p, mc.net_profit.p50)},
-                 {money(mc.net_profit.p5), "5th percentile net", signed_colour(p, mc.net_profit.p5)},
-                 {money(mc.max_drawdown.p95), "95th percentile drawdown", p[kDown]},
+        tiles = {{lab_money(mc.net_profit.p50), "Median net profit", lab_signed_colour(p, mc.net_profit.p50)},
+                 {lab_money(mc.net_profit.p5), "5th percentile net", lab_signed_colour(p, mc.net_profit.p5)},
+                 {lab_money(mc.max_drawdown.p95), "95th percentile drawdown", p[kDown]},
                  {fmt::format("{:.1f}%", mc.prob_loss), "Chance of a loss", p[kStrongText]},
                  {fmt::format("{:.1f}%", mc.prob_ruin), "Chance of ruin", p[kStrongText]}};
     } else if (app.lab.mode == LabMode::WalkForward && st.walk_forward) {
         const auto& w = st.walk_forward->summary;
-        tiles = {{money(w.out_net), "Net profit", signed_colour(p, w.out_net)},
+        tiles = {{lab_money(w.out_net), "Net profit", lab_signed_colour(p, w.out_net)},
                  {fmt::format("{}", w.out_trades), "Trades", p[kStrongText]},
                  {fmt::format("{:.1f}%", w.out_percent_profitable), "Percent profitable", p[kStrongText]},
-                 {money(w.out_max_drawdown), "Max drawdown", p[kDown]},
+                 {lab_money(w.out_max_drawdown), "Max drawdown", p[kDown]},
                  {fmt::format("{:.0f}%", w.efficiency), "Efficiency", p[kStrongText]},
                  {fmt::format("{:.0f}%", w.profitable_windows), "Profitable windows", p[kStrongText]}};
     } else if (app.lab.mode == LabMode::Portfolio && st.portfolio) {
         const auto& r = *st.portfolio;
-        tiles = {{money(r.net_profit), "Net profit", signed_colour(p, r.net_profit)},
-                 {fmt::format("{:.2f}%", r.net_profit_pct), "Net profit %", signed_colour(p, r.net_profit_pct)},
+        tiles = {{lab_money(r.net_profit), "Net profit", lab_signed_colour(p, r.net_profit)},
+                 {fmt::format("{:.2f}%", r.net_profit_pct), "Net profit %", lab_signed_colour(p, r.net_profit_pct)},
                  {fmt::format("{}", r.total_trades), "Trades", p[kStrongText]},
-                 {money(r.max_drawdown), "Max drawdown", p[kDown]},
+                 {lab_money(r.max_drawdown), "Max drawdown", p[kDown]},
                  {fmt::format("{:.2f}", r.sharpe), "Sharpe ratio", p[kStrongText]},
-                 {fmt::format("{:.2f}%", r.buy_hold_pct), "Buy and hold", signed_colour(p, r.buy_hold_pct)}};
+                 {fmt::format("{:.2f}%", r.buy_hold_pct), "Buy and hold", lab_signed_colour(p, r.buy_hold_pct)}};
     }
-    if (!tiles.empty()) area.min.y += tile_grid(env, area, tiles);
+    if (!tiles.empty()) area.min.y += lab_tile_rows(env, area, tiles);
     const float chart_h = std::min(220.0f, area.height() * 0.5f);
     const Rect chart{area.min, {area.max.x, area.min.y + chart_h}};
     const Rect table{{area.min.x, chart.max.y + 8.0f}, area.max};
@@ -467,9 +467,9 @@ void other_results(App& app, PanelEnv& env, Rect area) {
         const std::vector<std::string> heads{"Measure", "5th", "25th", "Median", "75th", "95th"};
         std::vector<LabTableRow> rows;
         auto add = [&](std::string_view label, const engine::Percentiles& q) {
-            rows.push_back({{std::string(label), p[kStrongText]}, {money(q.p5), p[kStrongText]},
-                            {money(q.p25), p[kStrongText]}, {money(q.p50), p[kStrongText]},
-                            {money(q.p75), p[kStrongText]}, {money(q.p95), p[kStrongText]}});
+            rows.push_back({{std::string(label), p[kStrongText]}, {lab_money(q.p5), p[kStrongText]},
+                            {lab_money(q.p25), p[kStrongText]}, {lab_money(q.p50), p[kStrongText]},
+                            {lab_money(q.p75), p[kStrongText]}, {lab_money(q.p95), p[kStrongText]}});
         };
         add("Net profit", mc.net_profit);
         add("Max drawdown", mc.max_drawdown);
@@ -478,7 +478,7 @@ void other_results(App& app, PanelEnv& env, Rect area) {
         lab_table_view(env, table, "lab-mc", heads, heads.size(), rows);
     } else if (app.lab.mode == LabMode::WalkForward && st.walk_forward) {
         const auto& wf = *st.walk_forward;
-        equity_chart(env, chart, wf.equity, wf.summary.initial_capital, zone);
+        lab_equity_chart(env, chart, wf.equity, wf.summary.initial_capital, zone);
         const std::vector<std::string> heads{"Window", "Out-of-sample", "Inputs", "Net", "Trades", "Max DD"};
         std::vector<LabTableRow> rows;
         for (std::size_t i = 0; i < wf.windows.size(); ++i) {
@@ -489,28 +489,28 @@ void other_results(App& app, PanelEnv& env, Rect area) {
             rows.push_back({{fmt::format("{}", i + 1), p[kFaintText]},
                             {lab_date_format(w.out_time.first, zone) + " \u2013 " + lab_date_format(w.out_time.second, zone), p[kStrongText]},
                             {inputs, p[kStrongText]},
-                            {money(w.out_net), w.out_net >= 0 ? p[kUp] : p[kDown]},
+                            {lab_money(w.out_net), w.out_net >= 0 ? p[kUp] : p[kDown]},
                             {fmt::format("{}", w.out_trades), p[kStrongText]},
-                            {money(w.out_max_drawdown), p[kStrongText]}});
+                            {lab_money(w.out_max_drawdown), p[kStrongText]}});
         }
         lab_table_view(env, table, "lab-walk", heads, heads.size(), rows);
     } else if (app.lab.mode == LabMode::Portfolio && st.portfolio) {
         const auto& port = *st.portfolio;
-        equity_chart(env, chart, port.equity, port.initial_capital, zone);
+        lab_equity_chart(env, chart, port.equity, port.initial_capital, zone);
         const std::vector<std::string> heads{"Symbol", "Net", "Trades", "Win %", "Max DD", "Buy and hold %"};
         std::vector<LabTableRow> rows;
         for (const auto& leg : port.legs)
             rows.push_back({{leg.symbol, p[kStrongText]},
-                            {money(leg.summary.net_profit), leg.summary.net_profit >= 0 ? p[kUp] : p[kDown]},
+                            {lab_money(leg.summary.net_profit), leg.summary.net_profit >= 0 ? p[kUp] : p[kDown]},
                             {fmt::format("{}", leg.summary.total_trades), p[kStrongText]},
                             {fmt::format("{:.1f}", leg.summary.percent_profitable), p[kStrongText]},
-                            {money(leg.summary.max_drawdown), p[kStrongText]},
+                            {lab_money(leg.summary.max_drawdown), p[kStrongText]},
                             {fmt::format("{:.1f}", leg.buy_hold_pct), p[kStrongText]}});
         lab_table_view(env, table, "lab-port", heads, heads.size(), rows);
     }
 }
 
-bool has_strategy_script(const App& app) {
+bool lab_has_strategy_script(const App& app) {
     for (const auto& s : app.active_slot.scripts)
         if (s.kind_text == "strategy") return true;
     return false;
@@ -564,10 +564,10 @@ void lab_tab(App& app, PanelEnv& env, Rect region) {
     read_lab_setup(app);
     const Rect header{region.min, {region.max.x, region.min.y + 32.0f}};
     const Rect bar = lab_tab_header(env, app.lab.mode, {}, std::nullopt, header);
-    export_bar(app, env, bar);
+    lab_export_bar(app, env, bar);
     const Rect r{{region.min.x, header.max.y + 6.0f}, region.max};
     const ThemePalette& p = env.palette;
-    if (!has_strategy_script(app) && app.lab.mode != LabMode::MonteCarlo) {
+    if (!lab_has_strategy_script(app) && app.lab.mode != LabMode::MonteCarlo) {
         WidgetUi ui(env.ui, env.painter, r, widget_id("lab-empty"));
         empty_state(ui, p, "\xEE\x9E\x9E", kLabNoStrategyOnChart);
         ui.add_space(8.0f);
@@ -595,10 +595,10 @@ void lab_tab(App& app, PanelEnv& env, Rect region) {
             // The run copied the setup at its start: the form shows it, inert.
             LabSetup copy = app.lab;
             std::swap(copy, app.lab);
-            setup_form(app, env, ui, strategy);
+            lab_setup_form(app, env, ui, strategy);
             std::swap(copy, app.lab);
         } else {
-            setup_form(app, env, ui, strategy);
+            lab_setup_form(app, env, ui, strategy);
         }
         env.ui.memory().put(id, ui.cursor().y - start);
         // Greyed while a run is in progress: its edits are not kept.
@@ -610,9 +610,9 @@ void lab_tab(App& app, PanelEnv& env, Rect region) {
     const Rect results{{r.min.x + left_w + 14.0f, r.min.y}, r.max};
     app.lab_state.view_h = results.height();
     if (app.lab.mode == LabMode::Optimize) {
-        if (app.lab_state.optimizer) optimizer_results(app, env, results);
+        if (app.lab_state.optimizer) lab_optimizer_results(app, env, results);
     } else {
-        other_results(app, env, results);
+        lab_results_view(app, env, results);
     }
 }
 
