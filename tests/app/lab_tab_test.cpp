@@ -258,6 +258,27 @@ TEST_F(LabTabFrame, TheSymbolsChoiceNamesItsUniverseEvenWhenItsWatchlistIsGone) 
     EXPECT_TRUE(text_rect(painter, "Shuffle the order"));
 }
 
+// Closing the window during a long run stops it rather than waiting for it.
+TEST(LabTabClose, ClosingTheApplicationStopsARunningGrid) {
+    testing_util::AppHarness h;
+    App& app = *h.app;
+    ASSERT_TRUE(add_lab_sample_strategy(app));
+    app.active_slot.chart.bars = hourly_wave(3000);
+    auto strategy = lab_strategy_source(app);
+    ASSERT_TRUE(strategy);
+    auto& rows = engine::lab_param_rows(app.lab, *strategy->entry);
+    rows[0].on = true;
+    rows[0].range = engine::IntRange{2, 200, 1};
+    rows[1].on = true;
+    rows[1].range = engine::IntRange{5, 250, 1};
+    start_lab_run(app);
+    ASSERT_TRUE(app.lab_state.job) << app.lab_state.status;
+    auto progress = app.lab_state.job->progress;
+    h.app.reset();  // waits for its workers
+    EXPECT_TRUE(progress->stopped());
+    EXPECT_LT(progress->done.load(), progress->total.load());
+}
+
 // An unreadable saved setup is kept aside and told once; the defaults are
 // used, and the first run saves the setup the form shows.
 TEST_F(LabTabFrame, AnUnreadableSavedSetupIsKeptAsideAndTold) {
