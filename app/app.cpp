@@ -140,6 +140,8 @@ App::~App() {
     stop_scripts(active_slot);
     for (auto& slot : chart_slots)
         if (slot) stop_scripts(*slot);
+    // A lab run ends at its next check instead of running on after the window.
+    if (lab_state.job) lab_state.job->progress->stop.store(true);
     if (!base::wait_for_detached_threads_since(workers_mark_, kWorkerWait))
         base::write_log_line("SHUTDOWN",
                              fmt::format("Some workers were still running {} s after the window closed: {}.",

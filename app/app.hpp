@@ -18,6 +18,7 @@
 #include "app/hub_events_state.hpp"
 #include "app/indices/custom_indices_state.hpp"
 #include "app/lab/lab_setup.hpp"
+#include "app/lab/lab_state.hpp"
 #include "app/layouts/current_layout_state.hpp"
 #include "app/layout_replay/layout_replay_state.hpp"
 #include "app/logos/logo_state.hpp"
@@ -113,6 +114,7 @@ public:
     ScreenerState screener;
     CustomIndicesState custom_indices;
     LabSetup lab = lab_setup_default();
+    LabState lab_state;  // runs, results and status of the strategy lab (app/lab)
     LogoState logos;
     FolderOverrides folders;
     std::optional<PythonWatch> python_watch;

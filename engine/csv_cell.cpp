@@ -49,8 +49,9 @@ std::string csv_cell_guard(std::string_view text) {
     const bool blank_start = !text.empty() && (text[0] == '\t' || text[0] == '\r');
     const bool sign_start = first != std::string_view::npos &&
                             (text[first] == '+' || text[first] == '-' || text[first] == '=' || text[first] == '@');
-    const bool risky = blank_start || sign_start;
-    if (risky && !reads_as_number(text)) out += '\'';
+    // A tab or carriage return first is guarded even before a number: the
+    // spreadsheet drops it and could read what follows as a formula.
+    if (blank_start || (sign_start && !reads_as_number(text))) out += '\'';
     out += text;
     if (out.find_first_of("\n\",") == std::string::npos) return out;
     std::string quoted = "\"";

@@ -6,9 +6,9 @@
 
 namespace orv::engine {
 
-// A text that a spreadsheet would run as a formula (it begins with "+", "-",
-// "=", "@", a tab or a carriage return and does not read as a number) gets a
-// leading apostrophe; a text holding a line feed, a double quote or a comma is
+// A text that a spreadsheet would run as a formula gets a leading apostrophe:
+// one that begins, after any blanks, with "+", "-", "=" or "@" and does not
+// read as a number, and any that begins with a tab or a carriage return; a text holding a line feed, a double quote or a comma is
 // then quoted with its double quotes doubled.
 std::string csv_cell_guard(std::string_view text);
 

@@ -96,7 +96,7 @@ std::string trades_to_csv(std::span<const ClosedTrade> trades, std::string_view 
     return out;
 }
 
-std::string trade_list_file_name(std::string_view run_name) {
+std::string export_name_part(std::string_view run_name) {
     std::string name;
     std::size_t i = 0;
     while (i < run_name.size()) {
@@ -106,20 +106,25 @@ std::string trade_list_file_name(std::string_view run_name) {
         if (is_name_character(UChar32(c))) name.append(run_name.substr(start, i - start));
         else name += '_';
     }
-    name += " trades.csv";
     return name;
 }
 
+std::string trade_list_file_name(std::string_view run_name) { return export_name_part(run_name) + " trades.csv"; }
+
 std::string export_trade_list(const StrategyRun& run, std::string_view zone,
                               const std::filesystem::path& workspace) {
+    return save_export_file(workspace, trade_list_file_name(run.name), trades_to_csv(run.broker.closed_trades, zone));
+}
+
+std::string save_export_file(const std::filesystem::path& workspace, std::string_view file_name,
+                             std::string_view text) {
     namespace fs = std::filesystem;
     const fs::path folder = workspace / "exports";
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) return "Couldn't save: " + ec.message();
 
-    const fs::path target = folder / trade_list_file_name(run.name);
-    const std::string text = trades_to_csv(run.broker.closed_trades, zone);
+    const fs::path target = folder / fs::path(std::string(file_name));
     // Written beside the target and renamed over it, so a failed write never
     // leaves a half-written trade list behind.
     fs::path temporary = target;

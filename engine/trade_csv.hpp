@@ -17,9 +17,17 @@ struct StrategyRun;
 // Signal cells are always quoted and guarded against spreadsheet formulas.
 std::string trades_to_csv(std::span<const ClosedTrade> trades, std::string_view time_zone);
 
-// "<name> trades.csv" with every character of the name that is not a letter,
-// a digit, "-" or a blank replaced by "_".
+// The name with every character that is not a letter, a digit, "-" or a
+// blank replaced by "_", for a file name.
+std::string export_name_part(std::string_view name);
+// "<name> trades.csv" with the name as `export_name_part` gives it.
 std::string trade_list_file_name(std::string_view run_name);
+
+// Writes `text` to <workspace>/exports/<file name>, replacing the whole file
+// at once, and returns the status text: "Saved to <path>" or "Couldn't save:
+// <error>".
+std::string save_export_file(const std::filesystem::path& workspace, std::string_view file_name,
+                             std::string_view text);
 
 // Writes the run's trade list to <workspace>/exports/<file name> (replacing
 // the whole file at once) and returns the export status text: "Saved to

@@ -6,6 +6,7 @@
 #include "app/alerts/alerts.hpp"
 #include "app/indices/indices_panel.hpp"
 #include "app/alerts/alerts_panel.hpp"
+#include "app/lab/lab_tab.hpp"
 #include "app/later.hpp"
 #include "app/paper/paper_panel.hpp"
 #include "app/screener/screener_tab.hpp"
@@ -31,7 +32,7 @@ void draw_tab_view(App& app, PanelEnv& env, BottomTab tab, Rect region) {
     switch (tab) {
         case BottomTab::Seasonality: seasonality_view_switch(env, app.bottom.seasonality_view, header); break;
         case BottomTab::Indices: indices_tab(app, env, region); break;
-        case BottomTab::Lab: lab_tab_header(env, app.lab.mode, {}, std::nullopt, header); break;
+        case BottomTab::Lab: lab_tab(app, env, region); break;
         case BottomTab::Report: strategy_report_panel(app, env, region); break;
         case BottomTab::Screener: screener_tab(app, env, region); break;
         case BottomTab::AlertLog: alert_log_tab(app, env, region); break;

@@ -9,6 +9,7 @@
 #include "app/export/export_page.hpp"
 #include "app/settings/settings_frame.hpp"
 #include "app/chart/mod/drawing_tools.hpp"
+#include "app/lab/lab_app.hpp"
 #include "app/later.hpp"
 #include "app/paper/paper_ops.hpp"
 #include "app/screener/screener_app.hpp"
@@ -170,6 +171,7 @@ void continue_construction(App& app, const char* still) {
             screener_start_run(app);
         }
         if (opt.starts_with("script:")) app.still.script = std::string(opt.substr(7));
+        if (opt.starts_with("lab:")) stage_lab_still(app, opt.substr(4));
         if (opt.starts_with("dialog:")) open_still_dialog(app, opt.substr(7));
         if (opt.starts_with("transfer:")) stage_transfer_page(app, opt.substr(9));
         if (comma == std::string_view::npos) break;

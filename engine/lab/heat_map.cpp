@@ -26,6 +26,10 @@ std::optional<std::size_t> position_of(const std::vector<InputValue>& axis, cons
 std::optional<HeatGrid> optimizer_heatmap(std::span<const LabParam> params, std::span<const TrialResult> results,
                                           std::size_t x, std::size_t y) {
     if (x >= params.size() || y >= params.size()) return std::nullopt;
+    // Counted before anything is listed: a sampled run over wide ranges would
+    // otherwise ask for a grid of billions of cells.
+    const std::uint64_t nx = range_value_count(params[x].range), ny = range_value_count(params[y].range);
+    if (nx > kMaxHeatAxisValues || ny > kMaxHeatAxisValues) return std::nullopt;
     HeatGrid g;
     g.xs = expand_param_range(params[x].range);
     g.ys = expand_param_range(params[y].range);

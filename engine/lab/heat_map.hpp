@@ -16,7 +16,12 @@ struct HeatGrid {
     std::vector<std::vector<double>> cells;  // row per ys value, entry per xs value; NaN: no scored result
 };
 
-// Nothing when x or y is not an index of `params`.
+// An axis never lists more values than this (a cell of about a pixel on the
+// widest screens); wider ranges give no grid.
+inline constexpr std::uint64_t kMaxHeatAxisValues = 2'000;
+
+// Nothing when x or y is not an index of `params`, or an axis would hold more
+// than `kMaxHeatAxisValues` values.
 std::optional<HeatGrid> optimizer_heatmap(std::span<const LabParam> params, std::span<const TrialResult> results,
                                           std::size_t x, std::size_t y);
 

@@ -2,7 +2,11 @@
 
 #include "base/json_value.hpp"
 #include "base/json_write.hpp"
+#include "engine/lab/lab_csv.hpp"
+#include "engine/lab/record_text.hpp"
 #include "series/inputs_doc.hpp"
+
+#include <algorithm>
 
 namespace orv::engine {
 
@@ -275,6 +279,131 @@ std::string portfolio_json(const PortfolioResult& r) {
     base::json::write_json(w, r.correlation);
     w.end_object();
     return out;
+}
+
+namespace {
+
+// Titles paired with value texts in order, up to the shorter list; a later
+// equal title wins.
+Value inputs_value(std::span<const LabParam> params, std::span<const InputValue> values) {
+    Value o = Value::object();
+    for (std::size_t i = 0; i < params.size() && i < values.size(); ++i)
+        o.set(params[i].title, lab_value_text(values[i]));
+    return o;
+}
+
+Value percentiles_value(const Percentiles& p) {
+    Value o = Value::object();
+    o.set("p5", p.p5);
+    o.set("p25", p.p25);
+    o.set("p50", p.p50);
+    o.set("p75", p.p75);
+    o.set("p95", p.p95);
+    return o;
+}
+
+Value time_texts(std::pair<std::int64_t, std::int64_t> t) {
+    Value a = Value::array();
+    a.push(time_text(t.first));
+    a.push(time_text(t.second));
+    return a;
+}
+
+}  // namespace
+
+std::string lab_summary_text(const LabSummarySource& src) {
+    static constexpr std::string_view kModes[] = {"Optimize", "Walk-forward", "Monte Carlo", "Portfolio"};
+    Value doc = Value::object();
+    bool have = false;
+    switch (src.mode) {
+        case LabMode::Optimize:
+            if (src.optimizer_setup && src.optimizer_outcome) {
+                have = true;
+                const auto& results = src.optimizer_outcome->results;
+                doc.set("runs", std::uint64_t(results.size()));
+                doc.set("objective", objective_label(src.optimizer_setup->objective));
+                Value best = Value::array();
+                for (std::size_t i = 0; i < results.size() && i < 10; ++i) {
+                    Value o = Value::object();
+                    o.set("inputs", inputs_value(src.optimizer_setup->params, results[i].values));
+                    o.set("rank", std::uint64_t(i + 1));
+                    o.set("score", results[i].score);
+                    o.set("summary", metrics_value(results[i].metrics));
+                    best.push(std::move(o));
+                }
+                doc.set("best_first", std::move(best));
+            }
+            break;
+        case LabMode::WalkForward:
+            if (const WfResults* r = src.walk_forward) {
+                have = true;
+                Value windows = Value::array();
+                for (const auto& w : r->windows) {
+                    Value o = Value::object();
+                    o.set("best_inputs", w.values ? inputs_value(r->setup.params, *w.values) : Value());
+                    o.set("in_sample", time_texts(w.in_time));
+                    o.set("out_net", w.out_net);
+                    o.set("out_of_sample", time_texts(w.out_time));
+                    o.set("out_trades", w.out_trades);
+                    windows.push(std::move(o));
+                }
+                doc.set("windows", std::move(windows));
+                doc.set("out_of_sample_net", r->summary.out_net);
+                doc.set("out_of_sample_trades", r->summary.out_trades);
+                doc.set("out_of_sample_percent_profitable", r->summary.out_percent_profitable);
+                doc.set("out_of_sample_max_drawdown", r->summary.out_max_drawdown);
+                doc.set("efficiency_pct", r->summary.efficiency);
+                doc.set("profitable_windows_pct", r->summary.profitable_windows);
+            }
+            break;
+        case LabMode::MonteCarlo:
+            if (const McResults* r = src.monte_carlo) {
+                have = true;
+                doc.set("runs", r->runs);
+                doc.set("trades", r->trades);
+                doc.set("actual_net", r->actual_net);
+                doc.set("actual_max_drawdown", r->actual_max_drawdown);
+                doc.set("net_profit_percentiles", percentiles_value(r->net_profit));
+                doc.set("max_drawdown_percentiles", percentiles_value(r->max_drawdown));
+                doc.set("max_drawdown_pct_percentiles", percentiles_value(r->max_drawdown_pct));
+                doc.set("longest_losing_streak_percentiles", percentiles_value(r->longest_losing_streak));
+                doc.set("chance_of_loss_pct", r->prob_loss);
+                doc.set("chance_of_ruin_pct", r->prob_ruin);
+            }
+            break;
+        case LabMode::Portfolio:
+            if (const PortfolioResult* r = src.portfolio) {
+                have = true;
+                Value legs = Value::array();
+                for (const auto& leg : r->legs) {
+                    Value o = Value::object();
+                    o.set("buy_hold_pct", leg.buy_hold_pct);
+                    o.set("capital", leg.capital);
+                    o.set("summary", metrics_value(leg.summary));
+                    o.set("symbol", leg.symbol);
+                    legs.push(std::move(o));
+                }
+                doc.set("legs", std::move(legs));
+                doc.set("net_profit", r->net_profit);
+                doc.set("net_profit_pct", r->net_profit_pct);
+                doc.set("total_trades", r->total_trades);
+                doc.set("percent_profitable", r->percent_profitable);
+                doc.set("profit_factor", r->profit_factor);
+                doc.set("max_drawdown", r->max_drawdown);
+                doc.set("max_drawdown_pct", r->max_drawdown_pct);
+                doc.set("sharpe", r->sharpe);
+                doc.set("cagr", r->cagr);
+                doc.set("buy_hold_pct", r->buy_hold_pct);
+                Value errors = Value::array();
+                for (const auto& e : src.portfolio_errors) errors.push(e);
+                doc.set("errors", std::move(errors));
+            }
+            break;
+    }
+    if (!have) doc.set("results", Value());
+    doc.set("mode", kModes[std::min<std::size_t>(std::size_t(src.mode), 3)]);
+    doc.set("status", src.status);
+    return base::json::to_pretty(doc);
 }
 
 }  // namespace orv::engine

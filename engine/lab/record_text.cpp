@@ -9,16 +9,12 @@
 
 namespace orv::engine {
 
-namespace {
-
 std::string csv_number(double v) {
     if (!std::isfinite(v)) return {};
     std::string s = base::json::display_float(v);
     if (s.ends_with(".0")) s.resize(s.size() - 2);
     return s;
 }
-
-}  // namespace
 
 std::string metrics_csv_cells(const TrialMetrics& m) {
     return fmt::format("{},{},{},{},{},{},{},{},{},{},{}", csv_number(m.net_profit), csv_number(m.net_profit_pct),

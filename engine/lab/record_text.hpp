@@ -9,6 +9,10 @@
 
 namespace orv::engine {
 
+// The shortest digits that read back, never an exponent, no ".0" on whole
+// values; empty for a non-finite number.
+std::string csv_number(double v);
+
 // "Net profit,Net profit %,Total trades,Percent profitable,Profit factor,Max
 // drawdown,Max drawdown %,Sharpe,Sortino,CAGR %,Avg trade" in that order;
 // shortest digits, never an exponent, a non-finite number as an empty cell.

@@ -26,6 +26,8 @@ TEST(CsvCellGuard, FormulasAreDefusedAndNumbersKept) {
         {"-2+3", "'-2+3"},
         {"\tTAB", "'\tTAB"},
         {"\rCR", "'\rCR"},
+        {"\t5", "'\t5"},
+        {"\r-5", "'\r-5"},
         {" =SUM(A1)", "' =SUM(A1)"},
         {"  +cmd", "'  +cmd"},
         {" \n-2+3", "\"' \n-2+3\""},

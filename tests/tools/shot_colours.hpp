@@ -8,35 +8,47 @@
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 
 namespace orv::tools {
+
+// Calls `visit(r, g, b)` for every pixel over x in [x0, x1) and the rows from
+// `above_bottom` to `below_bottom` points above the image's bottom edge;
+// false when the file can't be read.
+template <class Visit>
+bool visit_pixels(const std::filesystem::path& png, int x0, int x1, int above_bottom, int below_bottom, Visit&& visit) {
+    int w = 0, h = 0, n = 0;
+    unsigned char* px = stbi_load(png.c_str(), &w, &h, &n, 4);
+    if (!px) return false;
+    for (int y = std::max(0, h - above_bottom); y < h - below_bottom; ++y)
+        for (int x = std::max(0, x0); x < x1 && x < w; ++x) {
+            const unsigned char* p = px + (static_cast<std::size_t>(y) * w + x) * 4;
+            visit(p[0], p[1], p[2]);
+        }
+    stbi_image_free(px);
+    return true;
+}
 
 struct UpDownPixels {
     int up = 0;
     int down = 0;
 };
 
-// Over x in [x0, x1) and the rows from `above_bottom` to `below_bottom` points
-// above the image's bottom edge; none when the file can't be read.
+// The pixels of the dark theme's up and down colours in the region of `visit_pixels`.
 inline std::optional<UpDownPixels> up_down_pixels(const std::filesystem::path& png, int x0, int x1, int above_bottom,
                                                   int below_bottom) {
-    int w = 0, h = 0, n = 0;
-    unsigned char* px = stbi_load(png.c_str(), &w, &h, &n, 4);
-    if (!px) return std::nullopt;
     const auto palette = app::theme_by_name("Orvantis Dark");
-    auto is = [&](int x, int y, app::Rgba c) {
-        const unsigned char* p = px + (static_cast<std::size_t>(y) * w + x) * 4;
-        return p[0] == c.r && p[1] == c.g && p[2] == c.b;
+    auto is = [](unsigned char r, unsigned char g, unsigned char b, app::Rgba c) {
+        return r == c.r && g == c.g && b == c.b;
     };
     UpDownPixels out;
-    for (int y = h - above_bottom; y < h - below_bottom; ++y)
-        for (int x = x0; x < x1; ++x) {
-            out.up += is(x, y, palette[app::kUp]);
-            out.down += is(x, y, palette[app::kDown]);
-        }
-    stbi_image_free(px);
+    const bool read = visit_pixels(png, x0, x1, above_bottom, below_bottom, [&](unsigned char r, unsigned char g, unsigned char b) {
+        out.up += is(r, g, b, palette[app::kUp]);
+        out.down += is(r, g, b, palette[app::kDown]);
+    });
+    if (!read) return std::nullopt;
     return out;
 }
 

@@ -34,6 +34,11 @@ TEST(HeatMap, BestScorePerPairOfValues) {
     EXPECT_TRUE(std::isnan(g->cells[0][1]));
     EXPECT_TRUE(std::isnan(g->cells[1][1]));  // only a NaN score reached it
     EXPECT_FALSE(optimizer_heatmap(params, results, 3, 0));
+    // Ranges wider than the axis cap give no grid rather than a huge one.
+    const std::vector<LabParam> wide{{IntRange{1, 1'000'000'000, 1}, "a", "A"}, {IntRange{1, 2, 1}, "b", "B"}};
+    EXPECT_FALSE(optimizer_heatmap(wide, results, 0, 1));
+    const std::vector<LabParam> edge{{IntRange{1, 2000, 1}, "a", "A"}, {IntRange{1, 2, 1}, "b", "B"}};
+    ASSERT_TRUE(optimizer_heatmap(edge, results, 0, 1));
     const auto diag = optimizer_heatmap(params, results, 0, 0);
     ASSERT_TRUE(diag);
     EXPECT_EQ(diag->cells[0][0], 7.0);

@@ -1,0 +1,581 @@
+#include "app/lab/lab_app.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "app/app.hpp"
+#include "app/chart/mod/dialog_states.hpp"
+#include "app/main/window.hpp"
+#include "app/lab/lab_presets.hpp"
+#include "app/notes/notes.hpp"
+#include "app/screener/history_routing.hpp"
+#include "app/watchlists/watchlist_ops.hpp"
+#include "core/symbol_text.hpp"
+#include "app/scripting/chart_scripts.hpp"
+#include "app/scripting/chart_scripts_app.hpp"
+#include "app/scripting/study_maker.hpp"
+#include "app/strategy/props_cache.hpp"
+#include "app/strategy/report_panel.hpp"
+#include "app/strategy/tester.hpp"
+#include "app/ui/icons.hpp"
+#include "base/regular_file.hpp"
+#include "base/thread.hpp"
+#include "engine/lab/lab_csv.hpp"
+#include "engine/lab/lab_evaluate.hpp"
+#include "engine/lab/lab_json.hpp"
+#include "engine/lab/param_rows.hpp"
+#include "engine/trade_csv.hpp"
+
+namespace orv::app {
+
+namespace {
+
+constexpr std::size_t kLabMaxScriptBytes = 8u << 20;
+// Each portfolio loading asks with ids from its own block of this many.
+constexpr std::uint64_t kLabLoadIds = 10'000;
+constexpr std::string_view kLabNoteTitle = "Strategy Lab";
+
+constexpr std::string_view kSampleStrategy =
+    "//@version=5\n"
+    "strategy(\"SMA cross\", overlay = true)\n"
+    "fast = input.int(10, \"Fast length\", minval = 2, maxval = 50)\n"
+    "slow = input.int(30, \"Slow length\", minval = 5, maxval = 200)\n"
+    "a = ta.sma(close, fast)\n"
+    "b = ta.sma(close, slow)\n"
+    "if ta.crossover(a, b)\n"
+    "    strategy.entry(\"Long\", strategy.long)\n"
+    "if ta.crossunder(a, b)\n"
+    "    strategy.close(\"Long\")\n"
+    "plot(a, \"Fast\", color.teal)\n"
+    "plot(b, \"Slow\", color.orange)\n";
+
+
+// Everything a run thread needs to make the strategy afresh, copied on the
+// interface thread so the run never touches the application.
+struct LabScriptSource {
+    ScriptLang language = ScriptLang::Pine;
+    std::filesystem::path file;
+    std::string name;
+    core::Symbol symbol;
+    base::json::Value overrides;
+    PineLibraries libraries;
+    series::Inputs inputs;
+    core::Timeframe timeframe;
+    std::optional<std::int64_t> forming_bar;
+    std::vector<engine::LabParam> params;
+    std::string time_zone;
+};
+
+LabScriptSource lab_script_source(App& app, const LabStrategy& strategy) {
+    const Chart& chart = app.active_slot.chart;
+    LabScriptSource source;
+    source.language = strategy.language;
+    source.file = app.chart_scripts ? app.chart_scripts->folder / strategy.path : std::filesystem::path(strategy.path);
+    source.name = strategy.path;
+    source.symbol = chart.symbol;
+    source.overrides = cached_strategy_props(app.strategy_props, app.workspace, strategy.path);
+    if (app.chart_scripts) source.libraries = app.chart_scripts->libraries.current();
+    source.inputs = strategy.inputs;
+    source.timeframe = chart.tf;
+    source.time_zone = std::string(chart_zone_name(chart));
+    return source;
+}
+
+// The script made into a study maker for any symbol (read on the run thread).
+std::expected<StudyMaker, std::string> lab_script_maker(const LabScriptSource& s) {
+    auto text = base::read_regular_file(s.file, kLabMaxScriptBytes);
+    if (!text) return std::unexpected(fmt::format("Couldn't read {}: {}", s.name, text.error().text));
+    return s.language == ScriptLang::Pine ? pine_study_maker(std::move(*text), s.name, s.overrides, s.libraries)
+                                          : inproc_study_maker(std::move(*text), s.name, s.overrides, int(s.language));
+}
+
+// Reads the script and makes its study (on the run thread: files and
+// compiles stay off the interface thread).
+std::expected<std::shared_ptr<const engine::LabEvaluator>, std::string> make_lab_evaluator(const LabScriptSource& s) {
+    auto maker = lab_script_maker(s);
+    if (!maker) return std::unexpected(std::move(maker.error()));
+    auto made = (**maker)(s.symbol, base::json::Value::object());
+    if (!made) return std::unexpected(std::move(made.error()));
+    auto ev = std::make_shared<engine::LabEvaluator>();
+    ev->forming_bar = s.forming_bar;
+    ev->params = s.params;
+    ev->timeframe = s.timeframe;
+    ev->entry = made->entry;
+    ev->factory = made->factory;
+    ev->base_inputs = s.inputs;
+    ev->time_zone = s.time_zone;
+    return ev;
+}
+
+std::int64_t lab_now_ms() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+const engine::StrategyRun* lab_shown_run(const App& app) {
+    const auto& tester = app.active_slot.strategy_state;
+    if (tester.runs.empty()) return nullptr;
+    if (tester.selected_run)
+        for (const auto& r : tester.runs)
+            if (r.id == *tester.selected_run) return &r;
+    return &tester.runs.front();
+}
+
+void set_lab_status(App& app, std::string text) { app.lab_state.status = std::move(text); }
+
+void start_lab_thread(App& app, engine::LabMode kind, engine::LabBody body) {
+    auto job = engine::start_lab_job(kind, std::move(body), &wake_window);
+    if (!job) {
+        set_lab_status(app, job.error());
+        return;
+    }
+    app.lab_state.job = std::move(*job);
+    set_lab_status(app, std::string(kLabRunning));
+}
+
+
+void save_lab_setup_now(App& app) {
+    if (auto saved = engine::save_lab_setup(app.workspace, app.lab); !saved)
+        set_lab_status(app, saved.error().message);
+}
+
+// The portfolio run's body once every symbol's bars are in: the strategy on
+// each symbol with an equal share of the capital, combined into one result.
+engine::LabBody lab_portfolio_body(LabScriptSource source, double capital, std::vector<engine::PortfolioInput> inputs) {
+    return [source = std::move(source), capital, inputs = std::move(inputs)](
+               engine::LabProgress& progress) mutable -> std::expected<engine::LabOutcome, std::string> {
+        const std::uint64_t n = inputs.size();
+        progress.total.fetch_add(n, std::memory_order_relaxed);
+        auto maker = lab_script_maker(source);
+        if (!maker) return std::unexpected(std::move(maker.error()));
+        const double share = n ? capital / double(n) : capital;
+        engine::PortfolioContext ctx;
+        ctx.progress = &progress;
+        ctx.maker = [maker = *maker](const core::Symbol& sym, const base::json::Value& extra)
+            -> std::expected<engine::MadeStrategy, std::string> {
+            auto made = (*maker)(sym, extra);
+            if (!made) return std::unexpected(std::move(made.error()));
+            return engine::MadeStrategy{made->entry, made->factory};
+        };
+        ctx.overrides = base::json::Value::object();
+        ctx.overrides.set("initial_capital", std::isfinite(share) ? base::json::Value(share) : base::json::Value());
+        ctx.timeframe = source.timeframe;
+        ctx.base_inputs = source.inputs;
+        auto outcomes = engine::batch_script_run(std::move(inputs), ctx);
+        engine::PortfolioDone done;
+        std::vector<engine::PortfolioLegRun> legs;
+        for (auto& o : outcomes) {
+            const std::string ticker(core::symbol_ticker(o.symbol.id));
+            if (!o.bars || !o.broker) {
+                done.couldnt_run.push_back(
+                    fmt::format("{}: {}", ticker, o.bars ? std::string("the strategy didn't run") : o.bars.error()));
+                continue;
+            }
+            legs.push_back({ticker, std::move(*o.bars), std::move(*o.broker)});
+        }
+        if (legs.empty()) return std::unexpected(std::string("No symbol could be tested."));
+        done.result = engine::combine_portfolio(legs);
+        return done;
+    };
+}
+
+void start_lab_portfolio_loading(App& app, const LabStrategy& strategy) {
+    const Universe& u = app.lab.universe;
+    std::vector<core::Symbol> listed;
+    if (const auto* w = std::get_if<WatchlistUniverse>(&u)) {
+        for (const auto& list : app.watchlists.lists)
+            if (list.id == w->id) listed = watchlist_symbols(list.items);
+    } else {
+        listed = lab_preset_by_name(std::get<PresetUniverse>(u).name);
+    }
+    // The same symbol listed twice is asked for, and counted, once.
+    std::vector<core::Symbol> symbols;
+    for (auto& s : listed)
+        if (std::ranges::none_of(symbols, [&](const core::Symbol& k) { return k.id == s.id; }))
+            symbols.push_back(std::move(s));
+    if (symbols.empty()) {
+        set_lab_status(app, "That list has no symbols.");
+        return;
+    }
+    const engine::StrategyRun* run = lab_shown_run(app);
+    const double capital = run ? run->broker.props.initial_capital : 1'000'000.0;
+    save_lab_setup_now(app);
+    LabState& st = app.lab_state;
+    const std::uint64_t base = kLabHistoryIdBase + kLabLoadIds * (++st.loads);
+    const core::Timeframe tf = app.active_slot.chart.tf;
+    const std::uint64_t count = std::clamp<std::uint64_t>(app.lab.port_bars, 100, 20'000);
+    if (app.hub)
+        for (std::size_t k = 0; k < symbols.size(); ++k)
+            app.hub->requests.send(data::req::LoadHistory{symbols[k], tf, base + k, count});
+    const std::size_t n = symbols.size();
+    LabPortfolioLoading loading;
+    loading.symbols = std::move(symbols);
+    loading.base_id = base;
+    loading.make_body = [source = lab_script_source(app, strategy), capital](std::vector<engine::PortfolioInput> in) {
+        return lab_portfolio_body(source, capital, std::move(in));
+    };
+    st.loading = std::move(loading);
+    set_lab_status(app, fmt::format("Loading {} symbols\u2026", n));
+}
+
+}  // namespace
+
+void read_lab_setup(App& app) {
+    if (app.lab_state.setup_loaded) return;
+    app.lab_state.setup_loaded = true;
+    engine::LabSetupLoad load = engine::load_lab_setup(app.workspace);
+    if (load.setup) {
+        const LabMode mode = app.lab.mode;  // a still picture's mode is chosen before the load
+        app.lab = std::move(*load.setup);
+        if (app.lab_state.autostart) app.lab.mode = mode;
+    }
+    if (load.notice) post_note(app.notes, icon::kWarningCircle, kLabNoteTitle, *load.notice, std::nullopt, true);
+}
+
+std::expected<LabStrategy, std::string> lab_strategy_source(const App& app) {
+    const ChartSlot& slot = app.active_slot;
+    const engine::StrategyRun* shown = lab_shown_run(app);
+    const ChartScript* chosen = nullptr;
+    for (const auto& s : slot.scripts) {
+        if (s.kind_text != "strategy") continue;
+        if (!chosen) chosen = &s;
+        if (shown && s.study_id == shown->id) {
+            chosen = &s;
+            break;
+        }
+    }
+    if (!chosen) return std::unexpected(std::string(kLabNoStrategy));
+    if (chosen->language == ScriptLang::Python) return std::unexpected(std::string(kLabPythonRefused));
+    if (!chosen->entry) return std::unexpected(std::string(kLabStillLoading));
+    const StudyEntry* study = nullptr;
+    for (const auto& e : slot.chart.studies)
+        if (chosen->study_id && e.id == *chosen->study_id) study = &e;
+    if (!study) return std::unexpected(std::string(kLabStrategyGone));
+    LabStrategy out;
+    out.language = chosen->language;
+    out.path = chosen->path;
+    out.name = chosen->entry->short_name.empty() ? chosen->path : chosen->entry->short_name;
+    out.study_id = study->id;
+    out.entry = chosen->entry;
+    out.inputs = study->instance.inputs;
+    return out;
+}
+
+bool lab_busy(const App& app) { return app.lab_state.job.has_value() || app.lab_state.loading.has_value(); }
+
+void portfolio_history_arrived(App& app, data::ev::History reply) {
+    LabState& st = app.lab_state;
+    if (!st.loading) return;
+    LabPortfolioLoading& l = *st.loading;
+    if (reply.request_id < l.base_id || reply.request_id >= l.base_id + kLabLoadIds) return;
+    const auto sym = std::ranges::find_if(l.symbols, [&](const core::Symbol& s) { return s.id == reply.symbol_id; });
+    if (sym == l.symbols.end()) return;
+    if (std::ranges::any_of(l.received, [&](const engine::PortfolioInput& in) { return in.symbol.id == sym->id; }))
+        return;
+    engine::PortfolioInput in{*sym, std::move(reply.bars)};
+    if (reply.error) in.reply = std::unexpected(std::move(*reply.error));
+    l.received.push_back(std::move(in));
+    set_lab_status(app, fmt::format("Loaded {} of {}\u2026", l.received.size(), l.symbols.size()));
+    if (l.received.size() < l.symbols.size()) return;
+    LabPortfolioLoading done = std::move(*st.loading);
+    st.loading.reset();
+    start_lab_thread(app, LabMode::Portfolio, done.make_body(std::move(done.received)));
+}
+
+void start_lab_run(App& app) {
+    if (lab_busy(app)) return;
+    read_lab_setup(app);
+    const Chart& chart = app.active_slot.chart;
+    const LabMode mode = app.lab.mode;
+    if (mode == LabMode::MonteCarlo) {
+        const engine::StrategyRun* run = lab_shown_run(app);
+        std::vector<double> profits;
+        if (run)
+            for (const auto& t : run->broker.closed_trades) profits.push_back(t.profit);
+        if (profits.empty()) {
+            set_lab_status(app, std::string(kLabNoTrades));
+            return;
+        }
+        save_lab_setup_now(app);
+        start_lab_thread(app, mode, engine::monte_carlo_body(std::move(profits), app.lab.mc, run->broker.props.initial_capital));
+        return;
+    }
+    auto strategy = lab_strategy_source(app);
+    if (!strategy) {
+        set_lab_status(app, strategy.error());
+        return;
+    }
+    if (mode == LabMode::Portfolio) {
+        start_lab_portfolio_loading(app, *strategy);
+        return;
+    }
+    auto params = engine::ticked_params(engine::lab_param_rows(app.lab, *strategy->entry));
+    if (params.empty()) {
+        set_lab_status(app, std::string(kLabTickInputs));
+        return;
+    }
+    engine::OptimizeSetup setup;
+    setup.method = app.lab.method;
+    setup.trials = app.lab.trials;
+    setup.params = params;
+    setup.min_trades = app.lab.min_trades;
+    setup.objective = app.lab.objective;
+
+    LabScriptSource source = lab_script_source(app, *strategy);
+    if (!chart.bars.empty() && chart_last_bar_forming(chart, lab_now_ms())) source.forming_bar = chart.bars.back().time;
+    source.params = std::move(params);
+    auto bars = std::make_shared<const std::vector<Bar>>(chart.bars);
+    save_lab_setup_now(app);
+
+    engine::LabBody body = [mode, setup = std::move(setup), source = std::move(source), bars,
+                            wf = engine::WfSetup{app.lab.in_sample, app.lab.out_sample, app.lab.anchored}](
+                               engine::LabProgress& progress) mutable -> std::expected<engine::LabOutcome, std::string> {
+        auto ev = make_lab_evaluator(source);
+        if (!ev) return std::unexpected(std::move(ev.error()));
+        if (mode == LabMode::WalkForward)
+            return engine::walk_forward_body(std::move(setup), wf, bars, engine::lab_broker_run(*ev))(progress);
+        return engine::optimize_body(std::move(setup), bars, engine::report_evaluator(engine::lab_broker_run(*ev)))(
+            progress);
+    };
+    start_lab_thread(app, mode, std::move(body));
+}
+
+void stop_lab_run(App& app) {
+    if (app.lab_state.job) app.lab_state.job->progress->stop.store(true);
+    if (app.lab_state.loading) {
+        app.lab_state.loading.reset();
+        set_lab_status(app, std::string(kLabStopped));
+    }
+}
+
+bool take_lab_result(App& app) {
+    LabState& st = app.lab_state;
+    if (!st.job) return false;
+    auto done = st.job->done.try_recv();
+    if (!done) {
+        // A run thread that ended without its message leaves no job behind.
+        if (!st.job->done.disconnected()) return false;
+        st.job.reset();
+        set_lab_status(app, "Something went wrong in the run.");
+        return true;
+    }
+    const auto elapsed = std::chrono::steady_clock::now() - st.job->started;
+    const double seconds = std::max(0.0, std::chrono::duration<double>(elapsed).count());
+    const bool stopped = st.job->progress->stopped();
+    st.job.reset();
+    st.status = engine::lab_status_text(*done, seconds, stopped);
+    if (!done->result) return true;
+    std::visit(
+        [&](auto& r) {
+            using R = std::decay_t<decltype(r)>;
+            if constexpr (std::is_same_v<R, engine::OptimizeDone>) {
+                if (r.setup.params.size() >= 2) {
+                    st.heat_x = 0;
+                    st.heat_y = 1;
+                }
+                st.optimizer = std::move(r);
+                ++st.optimizer_generation;
+            } else if constexpr (std::is_same_v<R, engine::WfResults>) {
+                st.walk_forward = std::move(r);
+            } else if constexpr (std::is_same_v<R, engine::McResults>) {
+                st.monte_carlo = std::move(r);
+            } else {
+                st.portfolio = std::move(r.result);
+                st.portfolio_failed = std::move(r.couldnt_run);
+            }
+        },
+        *done->result);
+    return true;
+}
+
+void start_staged_lab_run(App& app) {
+    if (!app.lab_state.autostart || app.active_slot.chart.bars.size() < 301) return;
+    auto strategy = lab_strategy_source(app);
+    if (!strategy) return;
+    app.lab_state.autostart = false;
+    auto& rows = engine::lab_param_rows(app.lab, *strategy->entry);
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i].on = i < 2;
+    start_lab_run(app);
+}
+
+void apply_lab_inputs(App& app, std::span<const engine::LabParam> params, std::span<const engine::InputValue> values) {
+    auto strategy = lab_strategy_source(app);
+    if (!strategy) {
+        set_lab_status(app, strategy.error());
+        return;
+    }
+    const series::Inputs inputs = engine::inputs_with_values(strategy->entry->inputs, strategy->inputs, params, values);
+    if (!rebuild_study_inputs(app.active_slot.chart, strategy->study_id, inputs)) {
+        set_lab_status(app, std::string(kLabStrategyGone));
+        return;
+    }
+    set_lab_status(app, std::string(kLabApplied));
+}
+
+std::string lab_export_file_name(std::string_view strategy_name, std::uint8_t mode, bool as_json) {
+    static constexpr std::string_view kLabels[] = {"optimizer", "walk-forward", "monte carlo", "portfolio"};
+    return fmt::format("{} {}.{}", engine::export_name_part(strategy_name), kLabels[std::min<std::uint8_t>(mode, 3)],
+                       as_json ? "json" : "csv");
+}
+
+void export_lab_results(App& app, bool as_json) {
+    LabState& st = app.lab_state;
+    if (st.export_job) return;
+    const engine::StrategyRun* run = lab_shown_run(app);
+    const std::string name = lab_export_file_name(run ? run->name : std::string(), std::uint8_t(app.lab.mode), as_json);
+    // The result is copied so the worker owns what it writes; building the
+    // document and writing it both happen there.
+    std::function<std::string()> build;
+    switch (app.lab.mode) {
+        case LabMode::Optimize:
+            if (!st.optimizer) return;
+            build = [r = *st.optimizer, as_json] {
+                return as_json ? engine::optimizer_json(r.setup, r.outcome) : engine::optimizer_csv(r.setup, r.outcome);
+            };
+            break;
+        case LabMode::WalkForward:
+            if (!st.walk_forward) return;
+            build = [r = *st.walk_forward, as_json] {
+                return as_json ? engine::walk_forward_json(r) : engine::walk_forward_csv(r);
+            };
+            break;
+        case LabMode::MonteCarlo:
+            if (!st.monte_carlo) return;
+            build = [r = *st.monte_carlo, as_json] {
+                return as_json ? engine::monte_carlo_json(r) : engine::monte_carlo_csv(r);
+            };
+            break;
+        case LabMode::Portfolio:
+            if (!st.portfolio) return;
+            build = [r = *st.portfolio, as_json] {
+                return as_json ? engine::portfolio_json(r) : engine::portfolio_csv(r);
+            };
+            break;
+    }
+    std::packaged_task<std::string()> task([build = std::move(build), dir = app.workspace.dir, name] {
+        std::string out = engine::save_export_file(dir, name, build());
+        wake_window();
+        return out;
+    });
+    auto future = task.get_future();
+    try {
+        base::NamedThread thread("lab-export", std::move(task));
+        thread.detach();
+    } catch (const std::exception&) {
+        set_lab_status(app, "Couldn't save: no thread could be started.");
+        return;
+    }
+    st.export_job = std::move(future);
+    set_lab_status(app, "Saving\u2026");
+}
+
+bool take_lab_export(App& app) {
+    LabState& st = app.lab_state;
+    if (!st.export_job) return false;
+    if (st.export_job->wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+    set_lab_status(app, st.export_job->get());
+    st.export_job.reset();
+    return true;
+}
+
+float lab_progress_fraction(std::uint64_t done, std::uint64_t total) {
+    if (total == 0) return 0.0f;
+    return std::min(1.0f, float(double(done) / double(total)));
+}
+
+std::string_view lab_sample_strategy() { return kSampleStrategy; }
+
+bool write_lab_sample(App& app) {
+    if (!app.chart_scripts) return false;
+    namespace fs = std::filesystem;
+    const fs::path file = app.chart_scripts->folder / kLabSamplePath;
+    std::error_code ec;
+    if (fs::exists(file, ec)) return true;
+    fs::create_directories(app.chart_scripts->folder, ec);
+    // Written beside its place and renamed, so a failure leaves no half script.
+    fs::path part = file;
+    part += ".partial";
+    {
+        std::ofstream out(part, std::ios::binary | std::ios::trunc);
+        out << kSampleStrategy;
+        if (!out.flush()) {
+            out.close();
+            fs::remove(part, ec);
+            set_lab_status(app, "Couldn't write the sample strategy.");
+            return false;
+        }
+    }
+    fs::rename(part, file, ec);
+    if (ec) {
+        fs::remove(part, ec);
+        set_lab_status(app, "Couldn't write the sample strategy.");
+        return false;
+    }
+    return true;
+}
+
+bool add_lab_sample_strategy(App& app) { return write_lab_sample(app) && add_chart_script(app, kLabSamplePath); }
+
+LabMode lab_mode_from_text(std::string_view text) {
+    // "Optimize", "Walk-forward", "Monte Carlo", "Portfolio", lowered without "-".
+    static constexpr std::string_view kLabels[] = {"optimize", "walkforward", "monte carlo", "portfolio"};
+    std::string t;
+    for (char c : text)
+        if (c != '-') t += char(std::tolower(static_cast<unsigned char>(c)));
+    for (std::size_t i = 0; i < std::size(kLabels); ++i)
+        if (kLabels[i].starts_with(t)) return LabMode(i);
+    return LabMode::Optimize;
+}
+
+void stage_lab_still(App& app, std::string_view text) {
+    app.arrangement.tab = BottomTab::Lab;
+    app.bottom.shown_tab = BottomTab::Lab;
+    read_lab_setup(app);
+    app.lab.mode = lab_mode_from_text(text);
+    app.lab_state.heat_map = text == "heatmap";
+    app.lab_state.autostart = true;
+    if (!app.still.script && write_lab_sample(app)) app.still.script = std::string(kLabSamplePath);
+}
+
+base::json::Value lab_summary_json(const App& app) {
+    const LabState& st = app.lab_state;
+    engine::LabSummarySource src;
+    src.mode = app.lab.mode;
+    src.status = st.status;
+    if (st.optimizer) {
+        src.optimizer_setup = &st.optimizer->setup;
+        src.optimizer_outcome = &st.optimizer->outcome;
+    }
+    if (st.walk_forward) src.walk_forward = &*st.walk_forward;
+    if (st.monte_carlo) src.monte_carlo = &*st.monte_carlo;
+    if (st.portfolio) src.portfolio = &*st.portfolio;
+    src.portfolio_errors = st.portfolio_failed;
+    base::json::Value item = base::json::Value::object();
+    item.set("type", "text");
+    item.set("text", engine::lab_summary_text(src));
+    base::json::Value content = base::json::Value::array();
+    content.push(std::move(item));
+    base::json::Value out = base::json::Value::object();
+    out.set("content", std::move(content));
+    return out;
+}
+
+void lab_frame_step(App& app) {
+    read_lab_setup(app);
+    // History replies in the lab's range of request ids are the portfolio loading's.
+    auto& replies = app.hub_state.history_results;
+    for (auto it = replies.lower_bound(kLabHistoryIdBase); it != replies.end() && it->first < kScriptHistoryIdBase;) {
+        portfolio_history_arrived(app, std::move(it->second));
+        it = replies.erase(it);
+    }
+    start_staged_lab_run(app);
+    take_lab_result(app);
+    take_lab_export(app);
+}
+
+}  // namespace orv::app

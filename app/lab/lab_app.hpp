@@ -1,0 +1,98 @@
+// The strategy lab inside the application: its saved setup, the chart's
+// strategy it reruns, starting, stopping and taking in runs, putting a
+// result's inputs on the chart and exporting the results.
+#pragma once
+
+#include "app/chart/mod/chart_script.hpp"
+#include "app/lab/lab_setup.hpp"
+#include "base/json_value.hpp"
+#include "data/hub.hpp"
+#include "engine/lab/optimizer.hpp"
+#include "series/study.hpp"
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orv::app {
+
+class App;
+struct WindowFrame;
+
+inline constexpr std::string_view kLabNoStrategy =
+    "Add a strategy to the chart first. A strategy is a script that starts with strategy(\u2026).";
+inline constexpr std::string_view kLabStrategyGone = "The strategy isn't on the chart any more.";
+inline constexpr std::string_view kLabPythonRefused =
+    "The lab reruns Pine, Luau, JavaScript and TypeScript strategies; a Python strategy can't be run here yet.";
+inline constexpr std::string_view kLabStillLoading = "The strategy is still loading.";
+inline constexpr std::string_view kLabApplied = "Applied to the chart.";
+inline constexpr std::string_view kLabTickInputs = "Tick the inputs to vary.";
+inline constexpr std::string_view kLabNoTrades = "The strategy has no closed trades to replay yet.";
+inline constexpr std::string_view kLabRunning = "Running\u2026";
+inline constexpr std::string_view kLabStopped = "Stopped.";
+
+// The chart's strategy as the lab reruns it.
+struct LabStrategy {
+    ScriptLang language = ScriptLang::Pine;
+    std::string path;  // in the scripts folder
+    std::string name;
+    std::uint64_t study_id = 0;
+    std::shared_ptr<const series::BuiltinEntry> entry;
+    series::Inputs inputs;  // as on the chart now
+};
+
+// Loads the saved setup on the first call; a notice tells of an unreadable one.
+void read_lab_setup(App& app);
+// The strategy the strategy tester shows on the active chart (else the
+// chart's first strategy), or the text that says why there is none.
+std::expected<LabStrategy, std::string> lab_strategy_source(const App& app);
+bool lab_busy(const App& app);
+// Starts a run of the setup's mode; the status line tells of a refusal.
+void start_lab_run(App& app);
+void stop_lab_run(App& app);
+// A history reply for the portfolio loading (ids from 2^41 up); the run
+// starts when every symbol has answered.
+void portfolio_history_arrived(App& app, data::ev::History reply);
+// Takes in a finished run without waiting; true when one ended.
+bool take_lab_result(App& app);
+// A staged run starts once the active chart holds more than 300 bars.
+void start_staged_lab_run(App& app);
+// The result's values (one per varied input of the optimizer result) on the
+// chart's strategy.
+void apply_lab_inputs(App& app, std::span<const engine::LabParam> params, std::span<const engine::InputValue> values);
+// Writes the current mode's results on a worker; the status line tells how it went.
+void export_lab_results(App& app, bool as_json);
+// Takes in a finished export; true when one ended.
+bool take_lab_export(App& app);
+// The file name of an export: "<strategy name> <label>.<json|csv>".
+std::string lab_export_file_name(std::string_view strategy_name, std::uint8_t mode, bool as_json);
+// The fraction of the running job done, 0 to 1.
+float lab_progress_fraction(std::uint64_t done, std::uint64_t total);
+
+inline constexpr std::string_view kLabSamplePath = "SMA cross.pine";
+// A sample SMA-cross strategy in Pine, for a chart without a strategy.
+std::string_view lab_sample_strategy();
+// Writes the sample into the scripts folder when it is not there yet.
+bool write_lab_sample(App& app);
+// Writes the sample when needed and puts it on the active chart.
+bool add_lab_sample_strategy(App& app);
+// The first run kind whose label, lowered and without "-", begins with the
+// text so treated; Optimize when none does.
+LabMode lab_mode_from_text(std::string_view text);
+// The still-picture option "lab:<text>": the Lab tab in that mode, with the
+// sample strategy staged and a run that starts once the chart has its bars.
+void stage_lab_still(App& app, std::string_view text);
+
+// What the agent's strategy_lab tool returns for its results: the summary
+// of the current mode as one text item.
+base::json::Value lab_summary_json(const App& app);
+
+// The frame step: setup, staged start, finished runs and exports.
+void lab_frame_step(App& app);
+
+}  // namespace orv::app

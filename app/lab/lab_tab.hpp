@@ -1,0 +1,50 @@
+// The Strategy Lab tab of the bottom panel: the header with the run kinds and
+// the run, stop and export bar, the setup form on the left and the results
+// of the chosen run kind on the right (for the optimizer a table or a heat
+// map, a click on either putting those inputs on the chart's strategy).
+#pragma once
+
+#include "app/lab/lab_setup.hpp"
+#include "app/shell/panel_env.hpp"
+#include "engine/lab/optimizer.hpp"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace date {
+class time_zone;
+}
+
+namespace orv::app {
+
+class App;
+
+inline constexpr std::string_view kLabNoStrategyOnChart = "No strategy on the chart";
+inline constexpr std::string_view kLabAddSample = "Add the SMA cross sample";
+inline constexpr std::string_view kLabNoRunMet = "No run met the conditions (too few trades, or the script failed).";
+inline constexpr std::string_view kLabNoInputs = "This strategy has no inputs to vary.";
+
+// The left column's width for a tab `width` points wide.
+float lab_setup_width(float width);
+// The summary line under the setup form for Optimize and Walk-forward.
+std::string lab_summary_line(const LabSetup& setup, std::span<const engine::LabParam> ticked, std::uint64_t bars);
+// The walk-forward windows `bars` bars allow.
+std::uint64_t lab_window_count(std::uint64_t bars, std::uint64_t in_sample, std::uint64_t out_sample);
+// The optimizer table's column titles for the varied inputs and objective.
+std::vector<std::string> lab_result_columns(std::span<const engine::LabParam> params, engine::Objective objective);
+
+// The tile grid of a results view: how many tiles a row holds at `width`
+// for `count` tiles (at least one), and the width of each.
+struct LabTileColumns {
+    std::size_t columns = 1;
+    float width = 0.0f;
+};
+LabTileColumns lab_tile_columns(float width, std::size_t count);
+// The date of an instant in the zone ("2024-03-01"); empty outside the dated range.
+std::string lab_date_format(std::int64_t ms, const date::time_zone* zone);
+
+void lab_tab(App& app, PanelEnv& env, Rect region);
+
+}  // namespace orv::app
