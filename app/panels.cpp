@@ -4,13 +4,12 @@
 #include "app/bottom/bottom_panel.hpp"
 #include "app/chart/drawing_ui/toolbar.hpp"
 #include "app/motion.hpp"
-#include "app/objects/object_tree.hpp"
 #include "app/shell/chart_grid.hpp"
 #include "app/shell/chart_toolbar.hpp"
 #include "app/shell/icon_rail.hpp"
 #include "app/shell/top_bar.hpp"
+#include "app/side/sidebar_host.hpp"
 #include "app/ui/imgui_painter.hpp"
-#include "app/watchlists/watchlist_panel.hpp"
 
 #include <imgui.h>
 
@@ -147,8 +146,7 @@ void layout_panels(App& app, WindowFrame& frame) {
         const Rect body{{r.min.x + 5.0f, r.min.y + g.sidebar_top_margin}, {r.max.x, r.max.y - 5.0f}};
         cards.push_back(body);
         painter.rect_filled(body, p[kBackground], 0.0f);
-        if (a.widget == Widget::ObjectTree) object_tree_panel(app, env, body);
-        else if (a.widget == Widget::Watchlist) watchlist_panel(app, env, body);
+        if (a.widget) sidebar_host(app, env, body, *a.widget);
     }
     if (g.bottom) {
         const Rect r = at(*g.bottom);

@@ -13,6 +13,7 @@
 #include "app/steps/steps.hpp"
 
 #include "base/text.hpp"
+#include "data/scopes.hpp"
 
 #include <algorithm>
 #include <string>
@@ -75,6 +76,32 @@ void stage_drawings(App& app) {
     add(DrawTool::PriceRange, {low(12), high(3)}, plain);
     add(DrawTool::HorizontalLine, {close(1)}, plain);
     ++chart.drawings_revision;
+}
+
+// The sidebar widget, the market map and the seasonality tab of a still picture.
+void stage_still_views(App& app, std::string_view opt) {
+    if (opt.starts_with("widget:")) {
+        const auto names = variant_names(Widget{});
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (names[i] == opt.substr(7)) app.arrangement.widget = Widget(i);
+    }
+    if (opt == "overview" || opt.starts_with("overview:")) {
+        if (opt.size() > 9)
+            if (auto m = data::parse_market_scope(opt.substr(9))) app.overview_refresh.market = *m;
+        open_market_overview(app, true);
+    }
+    if (opt.starts_with("overview-period:"))
+        if (auto p = data::parse_perf_period(opt.substr(16))) app.overview_view.period = *p;
+    if (opt.starts_with("overview-sector:")) app.overview_view.sector_filter = std::string(opt.substr(16));
+    if (opt.starts_with("overview-hover:")) app.overview_view.pinned_hover = std::string(opt.substr(15));
+    if (opt == "seasonality") {
+        app.arrangement.tab = BottomTab::Seasonality;
+        app.bottom.shown_tab = BottomTab::Seasonality;
+    }
+    if (opt == "season-chart") app.bottom.seasonality_view = 0;
+    if (opt.starts_with("season-years:"))
+        if (auto n = base::parse_integer(opt.substr(13)); n && *n >= -32768 && *n <= 32767)
+            app.seasonal.default_years = std::int16_t(*n);
 }
 
 }  // namespace
@@ -143,6 +170,7 @@ void continue_construction(App& app, const char* still) {
         }
         if (opt.starts_with("script:")) app.still.script = std::string(opt.substr(7));
         if (opt.starts_with("dialog:")) open_still_dialog(app, opt.substr(7));
+        stage_still_views(app, opt);
         if (comma == std::string_view::npos) break;
         rest.remove_prefix(comma + 1);
     }

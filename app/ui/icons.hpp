@@ -129,11 +129,14 @@ inline constexpr char32_t kCaretRight = 0xE13A;
 inline constexpr char32_t kListDashes = 0xE2F8;
 inline constexpr char32_t kArrowLineUp = 0xE066;
 
+// The seasonality tab's failure placeholder.
+inline constexpr char32_t kCalendarX = 0xE10C;
+
 // The screener's "Add filter".
 inline constexpr char32_t kFilterAdd = 0xE266;
 
 inline constexpr std::array kInterfaceIcons{
-    kFilterAdd,
+    kFilterAdd, kCalendarX,
     kPlus, kRowsPlusBottom, kCaretRight, kListDashes, kX, kArrowLineUp,
     kDialogMovingAverages, kDialogBands, kDialogOscillators, kDialogVolume, kDialogInsert, kDialogStatusLine,
     kDialogScales, kDialogCanvas, kDialogScale,
