@@ -76,7 +76,7 @@ void seasonality_chart(Painter& painter, const ThemePalette& p, const std::vecto
     std::vector<double> ticks;
     nice_axis_ticks(lo, hi, plot.height(), 56.0f, ticks);
     for (const double t : ticks)
-        text_at(painter, TextAnchor::Left, plot.max.x + 10.0f, py(t), small, p[kFaintText], fmt::format("{:.2f}%", t));
+        text_at(painter, TextAnchor::Left, plot.max.x + 10.0f, py(t), small, p[kFaintText], fmt::format("{:.2f}%", t == 0.0 ? 0.0 : t));
     painter.line({plot.min.x, py(0.0)}, {plot.max.x, py(0.0)}, fade(p[kFaintText], 0.7f), 1.0f);
     // Years, oldest first so the newest is on top.
     const std::vector<SeasonalLabel> labels = seasonal_year_labels(years, lo, hi, plot.min.y, plot.max.y);
@@ -96,19 +96,27 @@ void seasonality_chart(Painter& painter, const ThemePalette& p, const std::vecto
         for (const SeasonalPoint& pt : avg) pts.push_back({px(pt.x), py(pt.y)});
         dashed_polyline(painter, pts, 6.0f, 4.0f, p[kStrongText], 1.5f);
     }
-    // End labels, pushed 22 px apart from the bottom up.
-    std::vector<std::pair<float, std::size_t>> order;
-    for (std::size_t i = 0; i < labels.size(); ++i) order.push_back({labels[i].y, i});
-    std::sort(order.begin(), order.end());
-    for (std::size_t k = 1; k < order.size(); ++k) order[k].first = std::max(order[k].first, order[k - 1].first + 22.0f);
-    const float overflow = order.empty() ? 0.0f : std::max(0.0f, order.back().first - (a.max.y - 20.0f));
-    for (auto& o : order) o.first -= overflow;
+    // End labels, one per year and the average's, spread 22 px apart down and then up.
+    struct EndLabel {
+        float y;
+        std::string text, value;
+        Rgba colour;
+    };
+    std::vector<EndLabel> ends;
+    for (const SeasonalLabel& l : labels) ends.push_back({l.y, l.year, l.value, l.colour});
+    if (!avg.empty()) ends.push_back({py(avg.back().y), "Avg", season_value_text(avg.back().y), p[kWeakText]});
+    std::stable_sort(ends.begin(), ends.end(), [](const EndLabel& x, const EndLabel& y) { return x.y < y.y; });
+    for (std::size_t k = 0; k < ends.size(); ++k)
+        ends[k].y = std::max(ends[k].y, k == 0 ? a.min.y + 10.0f : ends[k - 1].y + 22.0f);
+    for (std::size_t k = ends.size(); k-- > 0;)
+        ends[k].y = std::min(ends[k].y, k + 1 == ends.size() ? plot.max.y + 10.0f : ends[k + 1].y - 22.0f);
     const FontSpec lf{FontFamily::Medium, 11.5f};
-    for (const auto& [y, i] : order) {
-        const Rect pill{{c.max.x + 4.0f, y - 9.0f}, {a.max.x - 2.0f, y + 9.0f}};
-        painter.rect_filled(pill, fade(labels[i].colour, 0.18f), 5.0f);
-        text_at(painter, TextAnchor::Left, pill.min.x + 6.0f, y, lf, labels[i].colour, labels[i].year);
-        text_at(painter, TextAnchor::Right, pill.max.x - 6.0f, y, lf, p[kStrongText], labels[i].value);
+    const Rgba white{255, 255, 255, 255};
+    for (const EndLabel& l : ends) {
+        painter.rect_filled(Rect{{c.max.x, l.y - 10.0f}, {c.max.x + 116.0f, l.y + 10.0f}}, l.colour, 3.0f);
+        painter.line({c.max.x + 44.0f, l.y - 7.0f}, {c.max.x + 44.0f, l.y + 7.0f}, Rgba{0, 0, 0, 90}, 1.0f);
+        text_at(painter, TextAnchor::Left, c.max.x + 7.0f, l.y, lf, white, l.text);
+        text_at(painter, TextAnchor::Right, c.max.x + 109.0f, l.y, lf, white, l.value);
     }
     // Read-out for the day under the pointer.
     if (pointer && plot.contains(*pointer)) {

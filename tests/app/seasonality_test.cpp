@@ -132,6 +132,24 @@ TEST(SeasonalityChart, OneLinePerYearAndNothingWhenTooSmall) {
     EXPECT_TRUE(painter.of_kind(RecordingPainter::Kind::Polyline).empty());
 }
 
+TEST(SeasonalityChart, EveryYearGetsItsEndLabel) {
+    std::vector<SeasonalYear> years;
+    const double ends[] = {-4, -19, 45, 3.9, 4.3, -35};
+    for (int y = 0; y < 6; ++y) {
+        SeasonalYear year{std::int16_t(2021 + y), {}};
+        for (int d = 0; d <= 20; ++d) year.points.push_back({d / 20.0, ends[y] * d / 20.0});
+        years.push_back(std::move(year));
+    }
+    RecordingPainter painter;
+    seasonality_chart(painter, theme_palettes()[0], years, {{0, 700}, {1400, 860}}, std::nullopt, 2026);
+    for (int y = 2021; y <= 2026; ++y) {
+        const auto r = testing_util::text_rect(painter, std::to_string(y));
+        ASSERT_TRUE(r) << y;
+        EXPECT_GE(r->min.y, 700.0f) << y;
+        EXPECT_LE(r->max.y, 860.0f) << y;
+    }
+}
+
 struct SeasonTab : ::testing::Test {
     testing_util::AppHarness h;
     RecordingPainter painter;

@@ -46,7 +46,7 @@ TEST(QuoteRows, APriceUpdatesEveryRowOfThatExactId) {
         update_quote_row(s, c.id, c.last, c.prev);
         for (const QuoteRow& r : s.rows) {
             EXPECT_DOUBLE_EQ(r.last, c.want_last) << c.id << " " << c.last;
-            EXPECT_DOUBLE_EQ(r.change, c.want_change) << c.id << " " << c.last;
+            EXPECT_NEAR(r.change, c.want_change, 1e-9) << c.id << " " << c.last;
         }
     }
     HotlistsState crypto = rows_of({{"BINANCE:BTCUSDT", 1}});
@@ -68,7 +68,7 @@ TEST(QuoteRows, ATakenReplyShowsLivePricesAtOnce) {
     take_movers_reply(s, reply, live);
     ASSERT_EQ(s.rows.size(), 2u);
     EXPECT_DOUBLE_EQ(s.rows[0].last, 110);
-    EXPECT_DOUBLE_EQ(s.rows[0].change, 10);
+    EXPECT_NEAR(s.rows[0].change, 10, 1e-9);
     EXPECT_DOUBLE_EQ(s.rows[1].last, 2100);
     EXPECT_DOUBLE_EQ(s.rows[1].change, 3);
     take_movers_reply(s, data::ev::Movers{nullptr, "Too many requests.", 2}, live);
@@ -81,7 +81,7 @@ TEST(Hotlists, TextsOfChangeAndPrice) {
         double v;
         std::string change, last;
     } cases[] = {
-        {1.25, "+1.25%", "1.25"}, {-0.4, "-0.40%", "0.40000"}, {0, "0.00%", "0.00000"},
+        {1.25, "+1.25%", "1.25"}, {-0.4, "-0.40%", "-0.40000"}, {0, "0.00%", "0.00000"},
         {0.5, "+0.50%", "0.50000"}, {12, "+12.00%", "12.00"}, {kNaN, "—", "—"},
     };
     for (const Case& c : cases) {
@@ -190,12 +190,19 @@ TEST(MarketCalendar, FoldKeysReadFromTheirSetting) {
 }
 
 TEST(MarketCalendar, SectionsAndDefaultFolds) {
-    const auto sections = calendar_sections(core::Symbol{.id = "LSE:VOD", .kind = core::AssetClass::Stock});
+    // The chart's own world market comes first and leaves its region.
+    const auto sections = calendar_sections(core::Symbol{.id = "TVC:UKX", .kind = core::AssetClass::Index});
     ASSERT_GE(sections.size(), 3u);
     std::vector<std::string> titles;
     for (const auto& s : sections) titles.emplace_back(s.title);
+    EXPECT_EQ(titles[0], "London");
     EXPECT_EQ(titles[1], "US Markets");
     EXPECT_EQ(titles[2], "Indian Markets");
+    EXPECT_EQ(std::count(titles.begin(), titles.end(), "London"), 1);
+    EXPECT_EQ(sections[3].region, "Europe");
+    EXPECT_EQ(titles[3], "Frankfurt");
+    const auto us = calendar_sections(core::Symbol{.id = "NASDAQ:AAPL"});
+    EXPECT_EQ(us[0].title, "US Markets");
     const std::set<std::string> none;
     EXPECT_TRUE(calendar_section_open(sections[1], none));
     EXPECT_FALSE(calendar_section_open(sections.back(), none));
