@@ -10,6 +10,7 @@
 #include "app/widgets/widget_ui.hpp"
 #include "base/clock.hpp"
 #include "core/symbol_text.hpp"
+#include "data/providers/fundamentals.hpp"
 
 #include <fmt/format.h>
 
@@ -85,14 +86,35 @@ void tile_labels(Painter& painter, const ThemePalette& p, const MapParams& param
 
 }  // namespace
 
+double item_weight(const data::OverviewItem& item, data::SizeBasis basis, const FundamentalsById* fundamentals) {
+    if (std::isfinite(item.size) || basis != data::SizeBasis::MarketCap || !fundamentals || !item.symbol)
+        return item.size;
+    const auto it = fundamentals->find(item.symbol->id);
+    if (it == fundamentals->end() || !it->second.data) return item.size;
+    return it->second.data->market_cap;
+}
+
+std::vector<core::Symbol> items_missing_size(const data::OverviewData& data, const FundamentalsById& held,
+                                             std::size_t limit) {
+    std::vector<core::Symbol> out;
+    if (data.size_basis != data::SizeBasis::MarketCap) return out;
+    for (const data::OverviewItem& item : data.items) {
+        if (out.size() >= limit) break;
+        if (std::isfinite(item.size) || !item.symbol || item.symbol->kind != core::AssetClass::Stock) continue;
+        if (!held.contains(item.symbol->id)) out.push_back(*item.symbol);
+    }
+    return out;
+}
+
 std::vector<SectorGroup> overview_tile_weights(const data::OverviewData& data,
-                                               const std::optional<std::string>& sector) {
+                                               const std::optional<std::string>& sector,
+                                               const FundamentalsById* fundamentals) {
     std::vector<SectorGroup> groups;
     for (const data::OverviewItem& item : data.items) {
         if (sector && item.sector != *sector) continue;
         double w = 1.0;
         if (data.size_basis != data::SizeBasis::Equal) {
-            w = item.size;
+            w = item_weight(item, data.size_basis, fundamentals);
             if (!(std::isfinite(w) && w > 0.0)) continue;
         }
         auto it = std::find_if(groups.begin(), groups.end(), [&](const SectorGroup& g) { return g.sector == item.sector; });
@@ -171,7 +193,7 @@ MapPaintResult heatmap_tiles(Painter& painter, const ThemePalette& p, const data
                              float visible_height, const MapParams& params, const MapPointer& pointer, Rect screen,
                              std::int64_t now_ms) {
     MapPaintResult result;
-    const std::vector<SectorGroup> groups = overview_tile_weights(data, params.sector_filter);
+    const std::vector<SectorGroup> groups = overview_tile_weights(data, params.sector_filter, params.fundamentals);
     std::vector<double> totals;
     totals.reserve(groups.size());
     for (const SectorGroup& g : groups) totals.push_back(g.total);
@@ -238,7 +260,9 @@ MapPaintResult heatmap_tiles(Painter& painter, const ThemePalette& p, const data
         result.hand = true;
         if (pointer.clicked && !header_hit && hovered->symbol) result.outcome = *hovered->symbol;
         const Vec2 anchor = pointer.at ? *pointer.at : hovered_rect.center();
-        const std::vector<CardRow> rows = hover_card_rows(p, *hovered, data, params.period, now_ms);
+        data::OverviewItem sized = *hovered;
+        sized.size = item_weight(*hovered, data.size_basis, params.fundamentals);
+        const std::vector<CardRow> rows = hover_card_rows(p, sized, data, params.period, now_ms);
         const Rect card = hover_card_rect(anchor, rows.size(), hovered->sparkline.size() > 2, content.max.x, screen);
         paint_hover_card(painter, p, *hovered, rows, card, params.logos);
     }
@@ -261,7 +285,7 @@ MapOutcome overview_tiles_layout(Painter& painter, UiContext& ui, const ThemePal
         return res.outcome;
     };
     if (params.sector_filter) return paint(map, map.height());
-    const std::vector<SectorGroup> groups = overview_tile_weights(data, std::nullopt);
+    const std::vector<SectorGroup> groups = overview_tile_weights(data, std::nullopt, params.fundamentals);
     std::vector<double> totals;
     for (const SectorGroup& g : groups) totals.push_back(g.total);
     float needed = sector_band_layout(totals, map.width(), map.height()).height;

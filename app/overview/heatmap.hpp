@@ -8,7 +8,10 @@
 #include "app/theme.hpp"
 #include "app/ui/painter.hpp"
 #include "data/overview/records.hpp"
+#include "data/hub.hpp"
 #include "data/scopes.hpp"
+
+#include <map>
 
 #include <optional>
 #include <string>
@@ -32,12 +35,17 @@ struct TileSizes {
     float height = 0.0f;
 };
 
+// Company figures by symbol id, as the hub answered them: a stock without a
+// share count in the overview's data is sized by its fundamentals' market cap.
+using FundamentalsById = std::map<std::string, data::ev::Fundamentals>;
+
 struct MapParams {
     std::string_view id = "overview-map";
     std::optional<std::string> sector_filter;
     std::optional<std::string> pinned_hover;  // a tile label treated as hovered
     data::PerfPeriod period = data::PerfPeriod::D1;
     const LogoState* logos = nullptr;
+    const FundamentalsById* fundamentals = nullptr;
 };
 
 struct MapSector {
@@ -57,9 +65,16 @@ struct MapPaintResult {
     bool hand = false;
 };
 
+// The market cap that sizes an item: its own, else its fundamentals' when held.
+double item_weight(const data::OverviewItem& item, data::SizeBasis basis, const FundamentalsById* fundamentals);
+// Stocks of the data whose size is missing and whose fundamentals were never asked for, at most `limit`.
+std::vector<core::Symbol> items_missing_size(const data::OverviewData& data, const FundamentalsById& held,
+                                             std::size_t limit);
+
 // Sectors and members in weight order; a filter keeps one sector.
 std::vector<SectorGroup> overview_tile_weights(const data::OverviewData& data,
-                                               const std::optional<std::string>& sector);
+                                               const std::optional<std::string>& sector,
+                                               const FundamentalsById* fundamentals = nullptr);
 // Sector rectangles: those that fit in W x H, the rest in a band below.
 TileSizes sector_band_layout(const std::vector<double>& totals, float width, float height);
 // The colour of a change (percent) for a period.

@@ -31,6 +31,7 @@ constexpr std::array<std::string_view, 3> kMapCaptions = {"S&P 500", "NIFTY 500"
 constexpr std::string_view kAllSectors = "All sectors (Esc)";
 constexpr std::string_view kTryAgain = "Try again";
 constexpr std::string_view kNoNewPrices = "No new prices for {}";
+constexpr std::size_t kMaxFundamentalsAsked = 100;
 constexpr std::string_view kExtendedNote = "Tiles show the regular session. Hover one for its extended-hours price.";
 
 core::Market map_calendar_market(data::MarketScope m) {
@@ -88,6 +89,19 @@ float map_market_tabs(App& app, PanelEnv& env, Vec2 at, float cy) {
         if (resp.clicked) map_choose_market(app, data::MarketScope(i));
     }
     return strip.width();
+}
+
+// Stocks the overview couldn't size ask for their company figures, a few at a
+// time; each answer sizes its tile from the next frame on.
+void ask_missing_fundamentals(App& app, const data::OverviewData& data) {
+    if (!app.hub) return;
+    std::set<std::string>& asked = app.overview_view.fundamentals_asked;
+    if (asked.size() >= kMaxFundamentalsAsked) return;
+    for (const core::Symbol& symbol : items_missing_size(data, app.hub_state.fundamentals, 500)) {
+        if (asked.size() >= kMaxFundamentalsAsked) break;
+        if (!asked.insert(symbol.id).second) continue;
+        data::send_hub_request(app.hub->requests, data::req::LoadFundamentals{symbol, 0});
+    }
 }
 
 }  // namespace
@@ -189,6 +203,8 @@ void overview_map_panel(App& app, PanelEnv& env, Rect area) {
         params.pinned_hover = view.pinned_hover;
         params.period = view.period;
         params.logos = &app.logos;
+        params.fundamentals = &hub.fundamentals;
+        ask_missing_fundamentals(app, *data);
         const Rect screen{{0.0f, 0.0f}, {area.max.x + 10000.0f, area.max.y + 8.0f}};
         const MapOutcome out =
             overview_tiles_layout(painter, env.ui, p, *data, body, params, market_key(market), screen);

@@ -5,6 +5,7 @@
 #include "data/scopes.hpp"
 
 #include <optional>
+#include <set>
 #include <string>
 
 namespace orv::app {
@@ -13,6 +14,8 @@ struct OverviewViewState {
     data::PerfPeriod period = data::PerfPeriod::D1;
     std::optional<std::string> sector_filter;
     std::optional<std::string> pinned_hover;
+    // Stocks whose company figures were asked for, to size tiles the overview couldn't.
+    std::set<std::string> fundamentals_asked;
 };
 
 }  // namespace orv::app

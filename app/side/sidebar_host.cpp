@@ -19,6 +19,7 @@
 #include "core/settings.hpp"
 #include "app/notes/save_notice.hpp"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <ctime>
@@ -132,6 +133,8 @@ const SidebarEntry& entry_of(Widget kind) { return kSidebarEntries[static_cast<s
 }  // namespace
 
 std::string_view widget_title(Widget kind) { return entry_of(kind).title; }
+
+float sidebar_dragged_width(float width, float dx) { return std::clamp(width - dx, 220.0f, 560.0f); }
 
 float widget_header(PanelEnv& env, Rect row, Widget kind, NotesState& notes) {
     row.max.y = row.min.y + 26.0f;

@@ -20,6 +20,9 @@ std::string_view widget_title(Widget kind);
 // exist, "Clear all". Returns the header's height.
 float widget_header(PanelEnv& env, Rect row, Widget kind, NotesState& notes);
 
+// The sidebar's width after its left edge moved by dx: within 220 to 560.
+float sidebar_dragged_width(float width, float dx);
+
 // Draws the open widget into the sidebar's card.
 void sidebar_host(App& app, PanelEnv& env, Rect card, Widget kind);
 

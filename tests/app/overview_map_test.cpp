@@ -2,6 +2,7 @@
 #include "app/overview/hover_card.hpp"
 #include "app/overview/overview_settings.hpp"
 #include "app/overview/treemap.hpp"
+#include "data/providers/fundamentals.hpp"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,28 @@ TEST(HeatMap, SectorsGroupAndSortByWeight) {
     ASSERT_EQ(groups.size(), 1u);
     EXPECT_EQ(groups[0].members.size(), 2u);
     EXPECT_DOUBLE_EQ(groups[0].total, 2);
+}
+
+TEST(HeatMap, AStockWithoutSharesIsSizedByItsFundamentals) {
+    data::OverviewData d;
+    d.items = {item("NASDAQ:AAPL", "Tech", 30, 1), item("NASDAQ:NEW", "Tech", kNaN, 1),
+               item("BINANCE:BTCUSDT", "Coins", kNaN, 1, core::AssetClass::Crypto)};
+    FundamentalsById held;
+    // Only stocks without a size are asked for, once.
+    auto missing = items_missing_size(d, held, 10);
+    ASSERT_EQ(missing.size(), 1u);
+    EXPECT_EQ(missing[0].id, "NASDAQ:NEW");
+    auto figures = std::make_shared<data::FundamentalsData>();
+    figures->market_cap = 12;
+    held["NASDAQ:NEW"] = data::ev::Fundamentals{"NASDAQ:NEW", figures, std::nullopt, 0};
+    EXPECT_TRUE(items_missing_size(d, held, 10).empty());
+    const auto groups = overview_tile_weights(d, std::nullopt, &held);
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_DOUBLE_EQ(groups[0].total, 42);
+    EXPECT_EQ(groups[0].members.size(), 2u);
+    EXPECT_EQ(overview_tile_weights(d, std::nullopt).at(0).members.size(), 1u);
+    // Figures never replace a size the overview has.
+    EXPECT_DOUBLE_EQ(item_weight(d.items[0], data::SizeBasis::MarketCap, &held), 30);
 }
 
 TEST(HeatMap, SmallSectorsMoveToABandBelow) {

@@ -221,6 +221,13 @@ TEST(MarketCalendar, TheUsRowsOfLateDecember) {
     EXPECT_EQ(entries[2].date, (core::CivilDate{2027, 1, 1}));
 }
 
+TEST(SidebarContainer, DraggingTheEdgeKeepsTheWidthInRange) {
+    const struct Case {
+        float width, dx, want;
+    } cases[] = {{300, -100, 400}, {300, -1000, 560}, {300, 1000, 220}, {700, 10, 560}, {100, -10, 220}};
+    for (const Case& c : cases) EXPECT_EQ(sidebar_dragged_width(c.width, c.dx), c.want) << c.width << " " << c.dx;
+}
+
 struct Sidebar : ::testing::Test {
     AppHarness h;
     RecordingPainter painter;
