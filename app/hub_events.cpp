@@ -2,6 +2,7 @@
 #include "app/hub_events.hpp"
 
 #include "app/app.hpp"
+#include "app/overview/day_prices.hpp"
 #include "app/chart/mod/data_events.hpp"
 #include "engine/alerts/alert_series.hpp"
 #include "base/clock.hpp"
@@ -151,6 +152,8 @@ void on_day_prices(HubTargets& t, ev::DayPrices& d) {
     if (it == s.overview_prices_in_flight.end() || it->second != d.request_id) return;
     s.overview_prices_in_flight.erase(it);
     if (!d.prices || !s.overview_data.contains(d.market)) return;
+    // The tiles move to the new prices at once.
+    if (const auto& held = s.overview_data[d.market]) s.overview_data[d.market] = rebase_overview(*held, *d.prices);
     s.day_prices[d.market] = std::move(d.prices);
     s.overview_answered_at[d.market] = t.now;
 }

@@ -1,4 +1,6 @@
+#include "app/overview/day_prices.hpp"
 #include "app/overview/heatmap.hpp"
+#include "data/providers/crypto/day_prices.hpp"
 #include "app/overview/hover_card.hpp"
 #include "app/overview/overview_settings.hpp"
 #include "app/overview/treemap.hpp"
@@ -101,6 +103,25 @@ TEST(HeatMap, AStockWithoutSharesIsSizedByItsFundamentals) {
     EXPECT_EQ(overview_tile_weights(d, std::nullopt).at(0).members.size(), 1u);
     // Figures never replace a size the overview has.
     EXPECT_DOUBLE_EQ(item_weight(d.items[0], data::SizeBasis::MarketCap, &held), 30);
+}
+
+TEST(HeatMap, DayPricesRebaseTheTiles) {
+    data::OverviewData d;
+    d.items = {item("NASDAQ:AAPL", "Tech", 100, 1), item("NASDAQ:MSFT", "Tech", 100, 1)};
+    d.items[0].quote_symbol = "AAPL";
+    d.items[0].returns[1] = 10;
+    d.items[0].returns[2] = kNaN;
+    data::DayPriceMap prices;
+    prices.prices["AAPL"] = data::DayPrice{11, 2.5, 0, 0, 0, core::ExtendedPhase::Outside};
+    const auto out = rebase_overview(d, prices);
+    EXPECT_DOUBLE_EQ(out->items[0].price, 11);
+    EXPECT_DOUBLE_EQ(out->items[0].returns[0], 2.5);
+    EXPECT_NEAR(out->items[0].returns[1], (1.1 * 1.1 - 1) * 100, 1e-9);
+    EXPECT_TRUE(std::isnan(out->items[0].returns[2]));
+    EXPECT_NEAR(out->items[0].size, 110, 1e-9);
+    EXPECT_DOUBLE_EQ(out->items[1].price, 10);  // no row: unchanged
+    prices.prices["AAPL"].last = 0;
+    EXPECT_DOUBLE_EQ(rebase_overview(d, prices)->items[0].price, 10);
 }
 
 TEST(HeatMap, SmallSectorsMoveToABandBelow) {
