@@ -1,6 +1,7 @@
 #include "app/side/dom_widget.hpp"
 
 #include "app/app.hpp"
+#include "app/side/kept_answer.hpp"
 #include "app/chart_slots.hpp"
 #include "app/format.hpp"
 #include "app/paper/paper_ops.hpp"
@@ -148,10 +149,7 @@ void take_order_book(DomState& s, const data::ev::OrderBook& reply) {
 
 void dom_widget(App& app, PanelEnv& env, Rect area) {
     DomState& s = app.side.dom;
-    if (app.hub_state.order_book) {
-        take_order_book(s, *app.hub_state.order_book);
-        app.hub_state.order_book.reset();
-    }
+    take_kept_answer(app.hub_state.order_book, [&](const auto& reply) { take_order_book(s, reply); });
     const ThemePalette& p = env.palette;
     const core::Symbol& symbol = app.active_slot.chart.symbol;
     std::optional<double> last = latest_price(app, symbol.id);

@@ -1,6 +1,7 @@
 #include "app/side/hotlists.hpp"
 
 #include "app/app.hpp"
+#include "app/side/kept_answer.hpp"
 #include "app/multi/layout_ops.hpp"
 #include "app/side/side_list.hpp"
 #include "app/side/side_text.hpp"
@@ -88,10 +89,8 @@ void take_movers_reply(HotlistsState& s, const data::ev::Movers& reply,
 
 void hotlists_widget(App& app, PanelEnv& env, Rect area) {
     HotlistsState& s = app.side.hotlists;
-    if (app.hub_state.movers) {
-        take_movers_reply(s, *app.hub_state.movers, app.hub_state.live_quotes);
-        app.hub_state.movers.reset();
-    }
+    take_kept_answer(app.hub_state.movers,
+                     [&](const auto& reply) { take_movers_reply(s, reply, app.hub_state.live_quotes); });
     WidgetEnv w = env.widgets();
     const ThemePalette& p = env.palette;
     float y = area.min.y;

@@ -1,6 +1,7 @@
 #include "app/side/news_widget.hpp"
 
 #include "app/app.hpp"
+#include "app/side/kept_answer.hpp"
 #include "app/main/desktop.hpp"
 #include "app/side/side_list.hpp"
 #include "app/side/side_text.hpp"
@@ -69,10 +70,7 @@ std::string news_age_text(std::int64_t now_ms, std::int64_t published_ms) {
 
 void news_widget(App& app, PanelEnv& env, Rect area) {
     NewsState& s = app.side.news;
-    if (app.hub_state.news) {
-        take_news_reply(s, *app.hub_state.news);
-        app.hub_state.news.reset();
-    }
+    take_kept_answer(app.hub_state.news, [&](const auto& reply) { take_news_reply(s, reply); });
     const ThemePalette& p = env.palette;
     const core::Symbol& symbol = app.active_slot.chart.symbol;
     const SideInstant now = std::chrono::steady_clock::now();
