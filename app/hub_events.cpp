@@ -3,6 +3,7 @@
 
 #include "app/app.hpp"
 #include "app/overview/day_prices.hpp"
+#include "app/side/hotlists.hpp"
 #include "app/chart/mod/data_events.hpp"
 #include "engine/alerts/alert_series.hpp"
 #include "base/clock.hpp"
@@ -77,6 +78,7 @@ void on_quote(HubTargets& t, ev::Quote& q) {
     s.quote_times[q.symbol_id] = t.now;
     s.live_quotes[q.symbol_id] = LiveQuote{q.last, q.prev_close};
     if (!t.demo) s.quoted_symbols.insert(q.symbol_id);
+    if (t.hotlists) update_quote_row(*t.hotlists, q.symbol_id, q.last, q.prev_close);
 }
 
 void on_watched(HubTargets& t, ev::WatchedSymbols& w) {
@@ -247,7 +249,7 @@ void apply_hub_events(App& app) {
     std::vector<data::HubEvent> events = data::drain_hub_events(app.hub->events);
     if (events.empty()) return;
     HubTargets targets{charts_in_order(app), &app.hub_state, app.demo_mode, base::system_clock().now_ms(),
-                       std::chrono::steady_clock::now()};
+                       std::chrono::steady_clock::now(), &app.side.hotlists};
     for (data::HubEvent& e : events) {
         // Alerts' own bar series take their events first; the rest go on.
         auto rest = engine::apply_series_event(app.alerts.runtime.series, std::move(e));

@@ -3,6 +3,7 @@
 #include "app/side/market_calendar.hpp"
 #include "app/side/news_widget.hpp"
 #include "app/side/sidebar_host.hpp"
+#include "app/hub_events.hpp"
 #include "app/hub_events_state.hpp"
 #include "data/overview/movers.hpp"
 #include "tests/app/app_test_util.hpp"
@@ -74,6 +75,15 @@ TEST(QuoteRows, ATakenReplyShowsLivePricesAtOnce) {
     take_movers_reply(s, data::ev::Movers{nullptr, "Too many requests.", 2}, live);
     EXPECT_EQ(s.tag, ResultTag::Error);
     EXPECT_EQ(s.error, "Too many requests.");
+}
+
+TEST(QuoteRows, AQuoteEventKeepsTheMoversRowsCurrent) {
+    HubEventsState state;
+    HotlistsState rows = rows_of({{"NYSE:IBM", 1}});
+    HubTargets t{{}, &state, true, 0, std::chrono::steady_clock::now(), &rows};
+    route_hub_event(t, data::ev::Quote{"NYSE:IBM", 110, 100, std::nullopt});
+    EXPECT_DOUBLE_EQ(rows.rows[0].last, 110);
+    EXPECT_NEAR(rows.rows[0].change, 10, 1e-9);
 }
 
 TEST(Hotlists, TextsOfChangeAndPrice) {
