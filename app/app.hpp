@@ -40,6 +40,9 @@
 #include "core/workspace.hpp"
 #include "base/thread.hpp"
 #include "app/overview_refresh.hpp"
+#include "app/overview/overview_state.hpp"
+#include "app/seasonality/seasonality_state.hpp"
+#include "app/side/side_state.hpp"
 #include "data/hub.hpp"
 #include "platform/lock_file.hpp"
 
@@ -107,6 +110,9 @@ public:
     HubEventsState hub_state;
     // The overview map's market and its refresh bookkeeping.
     OverviewRefreshState overview_refresh;
+    OverviewViewState overview_view;
+    // The sidebar widgets' selections and answers (app/side).
+    SideState side;
 
     // Watchlists, alerts, panels with a saved setup, symbol logos and folders.
     WatchlistsState watchlists;
@@ -124,6 +130,7 @@ public:
     // Window arrangement and the shell around the charts.
     Arrangement arrangement;
     BottomPanelState bottom;
+    SeasonalState seasonal;  // the Seasonality tab's data and years (app/seasonality)
     EditorState editor;  // the script editor's documents and explorer (app/editor)
     ShellState shell;
     SettingsState settings;  // the settings window's forms and what outlives them (app/settings)

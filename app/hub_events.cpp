@@ -2,6 +2,8 @@
 #include "app/hub_events.hpp"
 
 #include "app/app.hpp"
+#include "app/overview/day_prices.hpp"
+#include "app/side/hotlists.hpp"
 #include "app/chart/mod/data_events.hpp"
 #include "engine/alerts/alert_series.hpp"
 #include "base/clock.hpp"
@@ -76,6 +78,7 @@ void on_quote(HubTargets& t, ev::Quote& q) {
     s.quote_times[q.symbol_id] = t.now;
     s.live_quotes[q.symbol_id] = LiveQuote{q.last, q.prev_close};
     if (!t.demo) s.quoted_symbols.insert(q.symbol_id);
+    if (t.hotlists) update_quote_row(*t.hotlists, q.symbol_id, q.last, q.prev_close);
 }
 
 void on_watched(HubTargets& t, ev::WatchedSymbols& w) {
@@ -156,6 +159,8 @@ void on_day_prices(HubTargets& t, ev::DayPrices& d) {
     if (it == s.overview_prices_in_flight.end() || it->second != d.request_id) return;
     s.overview_prices_in_flight.erase(it);
     if (!d.prices || !s.overview_data.contains(d.market)) return;
+    // The tiles move to the new prices at once.
+    if (const auto& held = s.overview_data[d.market]) s.overview_data[d.market] = rebase_overview(*held, *d.prices);
     s.day_prices[d.market] = std::move(d.prices);
     s.overview_answered_at[d.market] = t.now;
 }
@@ -249,7 +254,7 @@ void apply_hub_events(App& app) {
     std::vector<data::HubEvent> events = data::drain_hub_events(app.hub->events);
     if (events.empty()) return;
     HubTargets targets{charts_in_order(app), &app.hub_state, app.demo_mode, base::system_clock().now_ms(),
-                       std::chrono::steady_clock::now()};
+                       std::chrono::steady_clock::now(), &app.side.hotlists};
     for (data::HubEvent& e : events) {
         // Alerts' own bar series take their events first; the rest go on.
         auto rest = engine::apply_series_event(app.alerts.runtime.series, std::move(e));

@@ -14,12 +14,15 @@ class App;
 
 // What the router may touch: the charts in routing order (the active chart
 // first, then the layout's other charts), the router's state and the clocks.
+struct HotlistsState;
+
 struct HubTargets {
     std::vector<Chart*> charts;
     HubEventsState* state = nullptr;
     bool demo = false;
     std::int64_t now_ms = 0;
     Instant now{};
+    HotlistsState* hotlists = nullptr;  // the movers rows every quote keeps current
 };
 
 void route_hub_event(HubTargets& targets, data::HubEvent event);

@@ -84,8 +84,10 @@ OverviewRefreshPlan plan_overview_refresh(const HubEventsState& hub, data::Marke
 
 void request_market_overview(OverviewRefreshState& state, HubEventsState& hub,
                              const std::optional<data::HubHandles>& handles, data::MarketScope market, Instant now) {
+    // Only a request still in flight holds the next one back, and for 90 s at most.
     if (const auto sent = state.overview_sent_at.find(market);
-        sent != state.overview_sent_at.end() && now - sent->second < std::chrono::seconds(90))
+        hub.overview_in_flight.contains(market) && sent != state.overview_sent_at.end() &&
+        now - sent->second < std::chrono::seconds(90))
         return;
     if (!handles) return;
     const std::uint64_t id = ++state.request_counter;

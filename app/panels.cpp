@@ -5,13 +5,14 @@
 #include "app/bottom/bottom_panel.hpp"
 #include "app/chart/drawing_ui/toolbar.hpp"
 #include "app/motion.hpp"
-#include "app/objects/object_tree.hpp"
 #include "app/shell/chart_grid.hpp"
 #include "app/shell/chart_toolbar.hpp"
 #include "app/shell/icon_rail.hpp"
 #include "app/shell/top_bar.hpp"
+#include "app/side/sidebar_host.hpp"
 #include "app/ui/imgui_painter.hpp"
-#include "app/watchlists/watchlist_panel.hpp"
+#include "app/widgets/sliders.hpp"
+#include "app/widgets/widget_ui.hpp"
 
 #include <imgui.h>
 
@@ -148,9 +149,12 @@ void layout_panels(App& app, WindowFrame& frame) {
         const Rect body{{r.min.x + 5.0f, r.min.y + g.sidebar_top_margin}, {r.max.x, r.max.y - 5.0f}};
         cards.push_back(body);
         painter.rect_filled(body, p[kBackground], 0.0f);
-        if (a.widget == Widget::ObjectTree) object_tree_panel(app, env, body);
-        else if (a.widget == Widget::Watchlist) watchlist_panel(app, env, body);
-        else if (a.widget == Widget::Alerts) alerts_sidebar_panel(app, env, body);
+        // Dragging the sidebar's left edge: to the left widens it.
+        const Rect handle{{r.min.x - 5.0f, r.min.y}, {r.min.x + 1.0f, r.max.y}};
+        WidgetUi edge(env.ui, painter, handle, widget_id("sidebar"));
+        if (const float dx = resize_handle(edge, p, handle, "widget-resize", true); dx != 0.0f)
+            app.arrangement.widget_w = sidebar_dragged_width(app.arrangement.widget_w, dx);
+        if (a.widget) sidebar_host(app, env, body, *a.widget);
     }
     if (g.bottom) {
         const Rect r = at(*g.bottom);

@@ -10,6 +10,7 @@
 #include "app/later.hpp"
 #include "app/paper/paper_panel.hpp"
 #include "app/screener/screener_tab.hpp"
+#include "app/seasonality/seasonality_tab.hpp"
 #include "app/strategy/report_panel.hpp"
 #include "app/ui/icons.hpp"
 #include "app/widgets/sliders.hpp"
@@ -30,7 +31,7 @@ namespace {
 void draw_tab_view(App& app, PanelEnv& env, BottomTab tab, Rect region) {
     const Rect header{region.min, {region.max.x, region.min.y + 32.0f}};
     switch (tab) {
-        case BottomTab::Seasonality: seasonality_view_switch(env, app.bottom.seasonality_view, header); break;
+        case BottomTab::Seasonality: seasonality_tab(app, env, region); break;
         case BottomTab::Indices: indices_tab(app, env, region); break;
         case BottomTab::Lab: lab_tab(app, env, region); break;
         case BottomTab::Report: strategy_report_panel(app, env, region); break;

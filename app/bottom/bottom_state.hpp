@@ -11,7 +11,7 @@ namespace orv::app {
 
 struct BottomPanelState {
     BottomTab shown_tab = BottomTab::Editor;
-    std::uint8_t seasonality_view = 0;  // 0 chart, 1 table
+    std::uint8_t seasonality_view = 1;  // 0 chart, 1 table; the table first
 };
 
 }  // namespace orv::app

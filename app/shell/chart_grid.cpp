@@ -1,6 +1,7 @@
 #include "app/shell/chart_grid.hpp"
 
 #include "app/app.hpp"
+#include "app/overview/overview_map_panel.hpp"
 #include "app/chart/ui/pane.hpp"
 #include "app/chart_slots.hpp"
 #include "app/layout_replay/layout_replay.hpp"
@@ -32,11 +33,16 @@ void start_layout_replay_on_pick(App& app, PanelEnv& env) {
 
 }  // namespace
 
-void chart_grid_panel(App& app, PanelEnv& env, Rect area, bool) {
+void chart_grid_panel(App& app, PanelEnv& env, Rect area, bool overview_only) {
     // The settings pages take the charts' place while they are open.
     if (app.shell.settings_page) {
         settings_view_frame(app, env, area,
                             [&](std::uint8_t page, bool, WidgetUi& ui) { settings_pages(app, env, page, ui); });
+        return;
+    }
+    // So does the market map.
+    if (overview_only && area.height() >= 60.0f) {
+        overview_map_panel(app, env, area);
         return;
     }
     const std::size_t charts = app.chart_slots.size();

@@ -15,10 +15,14 @@ struct RailEntry {
 };
 
 constexpr RailEntry kRail[] = {
-    {Widget::Watchlist, icon::kListBullets, "Watchlist"},   {Widget::Alerts, icon::kBellSimple, "Alerts"},
-    {Widget::ObjectTree, icon::kTreeStructure, "Object tree"}, {Widget::Hotlists, icon::kFire, "Hotlists"},
-    {Widget::Dom, icon::kBookOpen, "Order book"},            {Widget::Calendar, icon::kCalendarBlank, "Calendar"},
-    {Widget::News, icon::kNewspaper, "News"},                {Widget::Notifications, icon::kChatCircle, "Notifications"},
+    {Widget::Watchlist, icon::kListBullets, "Watchlist"},
+    {Widget::Alerts, icon::kWarningCircle, "Alerts"},
+    {Widget::ObjectTree, icon::kStack, "Object tree and data window"},
+    {Widget::Hotlists, icon::kFire, "Hotlists"},
+    {Widget::Dom, icon::kRowsPlusBottom, "Depth of market"},
+    {Widget::Calendar, icon::kCalendarDots, "Calendar"},
+    {Widget::News, icon::kNewspaper, "News"},
+    {Widget::Notifications, icon::kBellSimple, "Notifications"},
     {Widget::Claude, icon::kRobot, "Agent"},
 };
 
@@ -39,6 +43,9 @@ void icon_rail_panel(App& app, PanelEnv& env, Rect area) {
             if (open) app.arrangement.widget.reset();
             else app.arrangement.widget = e.widget;
         }
+        // Unread notices mark their button.
+        if (e.widget == Widget::Notifications && app.notes.unread > 0)
+            env.painter.circle_filled({r.max.x - 8.0f, r.min.y + 8.0f}, 3.5f, env.palette[kAccent]);
         y += kRailButton + 4.0f;
     }
     rail_footer_buttons(app, env, inner);

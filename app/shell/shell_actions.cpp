@@ -31,7 +31,10 @@ void note_explorer_keys(App& app, bool has_keys, std::uint64_t frame) {
 
 void open_market_overview(App& app, bool open) {
     app.arrangement.overview = open;
-    if (open) close_settings_page(app);
+    if (!open) return;
+    close_settings_page(app);
+    request_market_overview(app.overview_refresh, app.hub_state, app.hub, app.overview_refresh.market,
+                            std::chrono::steady_clock::now());
 }
 
 void request_window_screenshot(App& app, SnapshotTarget target) { app.snapshot.request = target; }

@@ -19,6 +19,7 @@
 
 #include "base/text.hpp"
 #include "core/symbol_text.hpp"
+#include "data/scopes.hpp"
 
 #include <algorithm>
 #include <string>
@@ -99,6 +100,32 @@ void stage_custom_indices(App& app) {
     app.arrangement.panel_h = std::max(app.arrangement.panel_h, 430.0f);
 }
 
+// The sidebar widget, the market map and the seasonality tab of a still picture.
+void stage_still_views(App& app, std::string_view opt) {
+    if (opt.starts_with("widget:")) {
+        const auto names = variant_names(Widget{});
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (names[i] == opt.substr(7)) app.arrangement.widget = Widget(i);
+    }
+    if (opt == "overview" || opt.starts_with("overview:")) {
+        if (opt.size() > 9)
+            if (auto m = data::parse_market_scope(opt.substr(9))) app.overview_refresh.market = *m;
+        open_market_overview(app, true);
+    }
+    if (opt.starts_with("overview-period:"))
+        if (auto p = data::parse_perf_period(opt.substr(16))) app.overview_view.period = *p;
+    if (opt.starts_with("overview-sector:")) app.overview_view.sector_filter = std::string(opt.substr(16));
+    if (opt.starts_with("overview-hover:")) app.overview_view.pinned_hover = std::string(opt.substr(15));
+    if (opt == "seasonality") {
+        app.arrangement.tab = BottomTab::Seasonality;
+        app.bottom.shown_tab = BottomTab::Seasonality;
+    }
+    if (opt == "season-chart") app.bottom.seasonality_view = 0;
+    if (opt.starts_with("season-years:"))
+        if (auto n = base::parse_integer(opt.substr(13)); n && *n >= -32768 && *n <= 32767)
+            app.seasonal.default_years = std::int16_t(*n);
+}
+
 }  // namespace
 
 void still_content_step(App& app, WindowFrame&) {
@@ -174,6 +201,7 @@ void continue_construction(App& app, const char* still) {
         if (opt.starts_with("lab:")) stage_lab_still(app, opt.substr(4));
         if (opt.starts_with("dialog:")) open_still_dialog(app, opt.substr(7));
         if (opt.starts_with("transfer:")) stage_transfer_page(app, opt.substr(9));
+        stage_still_views(app, opt);
         if (comma == std::string_view::npos) break;
         rest.remove_prefix(comma + 1);
     }

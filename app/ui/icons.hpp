@@ -130,6 +130,10 @@ inline constexpr char32_t kCaretRight = 0xE13A;
 inline constexpr char32_t kListDashes = 0xE2F8;
 inline constexpr char32_t kArrowLineUp = 0xE066;
 
+// The seasonality tab's failure placeholder and the calendar widget's rail button.
+inline constexpr char32_t kCalendarX = 0xE10C;
+inline constexpr char32_t kCalendarDots = 0xE7B4;
+
 // The screener's "Add filter".
 inline constexpr char32_t kFilterAdd = 0xE266;
 // The refresh button's circular arrows.
@@ -141,7 +145,7 @@ inline constexpr char32_t kLaptop = 0xE586;
 inline constexpr char32_t kArrowRightText = 0xE06C;
 
 inline constexpr std::array kInterfaceIcons{
-    kFilterAdd, kLaptop, kArrowRightText, kRefreshArrows,
+    kFilterAdd, kLaptop, kArrowRightText, kRefreshArrows, kCalendarX, kCalendarDots,
     kPlus, kRowsPlusBottom, kCaretRight, kListDashes, kX, kArrowLineUp,
     kDialogMovingAverages, kDialogBands, kDialogOscillators, kDialogVolume, kDialogInsert, kDialogStatusLine,
     kDialogScales, kDialogCanvas, kDialogScale,

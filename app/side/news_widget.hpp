@@ -1,0 +1,32 @@
+// The News widget: headlines about the active chart's symbol, asked of the
+// hub every five minutes while open (every 15 s after a failure) and on the
+// refresh button; a click opens the article in the browser.
+#pragma once
+
+#include "app/side/side_state.hpp"
+#include "app/ui/painter.hpp"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace orv::data::ev {
+struct News;
+}
+
+namespace orv::app {
+
+class App;
+struct PanelEnv;
+
+bool news_due(const NewsState& s, std::string_view symbol_id, SideInstant now);
+void news_mark_requested(NewsState& s, std::string_view symbol_id, SideInstant now);
+// The refresh button: after an error the list shows loading; the next frame asks.
+void news_refresh(NewsState& s);
+void take_news_reply(NewsState& s, const data::ev::News& reply);
+// "1m ago", "23h ago", "1d ago"; a future time counts as now.
+std::string news_age_text(std::int64_t now_ms, std::int64_t published_ms);
+
+void news_widget(App& app, PanelEnv& env, Rect area);
+
+}  // namespace orv::app

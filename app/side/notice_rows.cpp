@@ -1,0 +1,84 @@
+#include "app/side/notice_rows.hpp"
+
+#include "app/chart/draw/labels.hpp"
+#include "app/format.hpp"
+#include "app/notes/notes_state.hpp"
+#include "app/shell/panel_env.hpp"
+#include "app/side/side_text.hpp"
+#include "app/widgets/colour_rules.hpp"
+
+#include <algorithm>
+#include <ctime>
+#include <vector>
+
+namespace orv::app {
+
+namespace {
+
+constexpr FontSpec kNoticeBodyFont{FontFamily::Proportional, 12.0f};
+
+float notice_wrap_width(float width) { return std::max(60.0f, width - 44.0f - 10.0f); }
+
+std::vector<std::string> notice_body_lines(const Painter& painter, const Notice& n, float width) {
+    std::vector<std::string> lines;
+    if (!n.body.empty()) wrap_text_lines(painter, kNoticeBodyFont, n.body, notice_wrap_width(width), lines);
+    return lines;
+}
+
+float notice_lines_height(const Painter& painter, const std::vector<std::string>& lines) {
+    return lines.empty() ? 0.0f : float(lines.size()) * painter.text_size(kNoticeBodyFont, "Ag").y;
+}
+
+}  // namespace
+
+std::string notice_time_text(std::int64_t time_ms) {
+    const std::time_t t = static_cast<std::time_t>(time_ms / 1000);
+    std::tm tm{};
+    if (!localtime_r(&t, &tm)) return {};
+    char buf[16];
+    if (std::strftime(buf, sizeof buf, "%H:%M", &tm) == 0) return {};
+    return buf;
+}
+
+float notice_row_height(float body_height) { return body_height > 0.0f ? body_height + 48.0f : 46.0f; }
+
+float notice_rows_height(PanelEnv& env, const std::deque<Notice>& notices, float width) {
+    float h = 0.0f;
+    for (const Notice& n : notices) h += notice_row_height(notice_lines_height(env.painter, notice_body_lines(env.painter, n, width)));
+    return h;
+}
+
+std::optional<std::string> notice_rows(PanelEnv& env, const std::deque<Notice>& notices, Rect view, float top) {
+    const ThemePalette& p = env.palette;
+    Painter& painter = env.painter;
+    const float width = view.width();
+    const float line_h = painter.text_size(kNoticeBodyFont, "Ag").y;
+    const Rgba badge = selected_fill(p);
+    std::optional<std::string> clicked;
+    float y = top;
+    for (std::size_t i = 0; i < notices.size(); ++i) {
+        const Notice& n = notices[i];
+        const std::vector<std::string> lines = notice_body_lines(painter, n, width);
+        const Rect r{{view.min.x, y}, {view.max.x, y + notice_row_height(notice_lines_height(painter, lines))}};
+        y = r.max.y;
+        if (r.max.y < view.min.y || r.min.y > view.max.y) continue;
+        const Response resp = interact(r, widget_id("notice-row", int(i)), Sense::Click);
+        if (resp.hovered && n.action) painter.rect_filled(r, hover_wash(p, 1.0f), 8.0f);
+        const Vec2 c{r.min.x + 20.0f, r.min.y + 25.0f};
+        painter.circle_filled(c, 14.0f, badge);
+        text_at(painter, TextAnchor::Centre, c.x, c.y, {FontFamily::Proportional, 14.0f}, p[kAccent], n.icon);
+        const Rect time = text_at(painter, TextAnchor::Right, r.max.x - 10.0f, r.min.y + 23.0f,
+                                  {FontFamily::Proportional, 11.5f}, p[kFaintText], notice_time_text(n.time_ms));
+        const FontSpec title{FontFamily::Semibold, 12.5f};
+        const PainterTextMeasure tm(painter, title);
+        text_at(painter, TextAnchor::Left, r.min.x + 44.0f, r.min.y + 23.0f, title, p[kStrongText],
+                ellipsize_to_width(tm, time.min.x - 8.0f - (r.min.x + 44.0f), n.title));
+        for (std::size_t l = 0; l < lines.size(); ++l)
+            painter.text({r.min.x + 44.0f, r.min.y + 34.0f + float(l) * line_h}, kNoticeBodyFont, p[kWeakText], lines[l]);
+        painter.line({r.min.x + 44.0f, r.max.y - 0.5f}, {r.max.x, r.max.y - 0.5f}, fade(p[kBorder], 0.6f), 1.0f);
+        if (resp.clicked && n.action) clicked = *n.action;
+    }
+    return clicked;
+}
+
+}  // namespace orv::app

@@ -1,0 +1,27 @@
+// The rows of the Notifications widget: badge, title, time of day, body. A
+// notice that names a file or folder highlights under the pointer and, when
+// clicked, hands its path back: the widget shows it in the file manager.
+#pragma once
+
+#include "app/ui/painter.hpp"
+
+#include <deque>
+#include <optional>
+#include <string>
+
+namespace orv::app {
+
+struct Notice;
+struct PanelEnv;
+
+// "09:05" in the computer's zone; empty for a time the calendar can't hold.
+std::string notice_time_text(std::int64_t time_ms);
+// A row's height: 46 without a body, the body's height plus 48 with one.
+float notice_row_height(float body_height);
+
+// The total height the rows take at width `width`.
+float notice_rows_height(PanelEnv& env, const std::deque<Notice>& notices, float width);
+// Paints the rows from `top`; returns the clicked notice's path, if any.
+std::optional<std::string> notice_rows(PanelEnv& env, const std::deque<Notice>& notices, Rect view, float top);
+
+}  // namespace orv::app

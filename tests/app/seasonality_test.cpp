@@ -1,0 +1,184 @@
+#include "app/seasonality/seasonality_data.hpp"
+#include "app/seasonality/seasonality_tab.hpp"
+#include "app/seasonality/seasonality_table.hpp"
+#include "app/seasonality/seasonality_chart.hpp"
+#include "data/hub.hpp"
+#include "tests/app/app_test_util.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace orv::app {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+series::SeasonalityRow row(std::int16_t year, double month_value, double total) {
+    series::SeasonalityRow r{};
+    for (double& m : r.months) m = month_value;
+    r.months[11] = kNaN;
+    r.total = total;
+    r.year = year;
+    return r;
+}
+
+TEST(SeasonalityTable, CellTexts) {
+    const struct Case {
+        double v;
+        int d;
+        std::string want;
+    } cases[] = {
+        {-0.004, 2, "0.00%"}, {1234.6, 2, "1235%"}, {3.256, 2, "3.26%"}, {-1.5, 1, "-1.5%"},
+        {kNaN, 2, "—"},       {0.04, 1, "0.0%"},     {-2.5, 0, "-2%"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(format_fixed_decimals(c.v, c.d), c.want) << c.v << " " << c.d;
+}
+
+TEST(SeasonalityTable, ColumnStatisticsOverFixedRows) {
+    const std::vector<series::SeasonalityRow> rows = {row(2024, 2, 10), row(2023, -1, 0), row(2022, 0, -4)};
+    std::vector<const series::SeasonalityRow*> ptrs;
+    for (const auto& r : rows) ptrs.push_back(&r);
+    const auto stats = seasonal_column_stats(ptrs);
+    EXPECT_NEAR(stats[0].average, 1.0 / 3.0, 1e-12);
+    EXPECT_EQ(stats[0].rises, 1);
+    EXPECT_EQ(stats[0].falls, 1);
+    EXPECT_TRUE(std::isnan(stats[11].average));
+    EXPECT_EQ(stats[11].rises + stats[11].falls, 0);
+    EXPECT_NEAR(stats[12].average, 2.0, 1e-12);
+    EXPECT_EQ(stats[12].rises, 1);
+    EXPECT_EQ(stats[12].falls, 1);
+}
+
+TEST(SeasonalityTable, NarrowColumnsDropDecimalsAndNames) {
+    const std::vector<series::SeasonalityRow> rows = {row(2024, 123.456, 999.99)};
+    std::vector<const series::SeasonalityRow*> ptrs = {&rows[0]};
+    RecordingPainter painter;
+    const auto wide = seasonal_table_layout(painter, ptrs, 1800);
+    EXPECT_EQ(wide.decimals, 2);
+    EXPECT_TRUE(wide.wide);
+    const auto narrow = seasonal_table_layout(painter, ptrs, 700);
+    EXPECT_LT(narrow.decimals, 2);
+    EXPECT_FALSE(narrow.wide);
+    EXPECT_GE(narrow.col_w, 52.0f);
+    EXPECT_GE(narrow.col_w, seasonal_label_width(painter, ptrs, narrow.decimals) + 20.0f);
+}
+
+TEST(SeasonalityData, DefaultWindowAndTheStillsYearCount) {
+    SeasonalState s;
+    for (int y = 2025; y >= 2010; --y) s.monthly_rows.push_back(row(std::int16_t(y), 1, 1));
+    auto w = seasonality_window(s);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->from, 2020);
+    EXPECT_EQ(w->to, 2025);
+    s.default_years = 3;
+    EXPECT_EQ(seasonality_window(s)->from, 2023);
+    s.range_set = true;
+    s.from_year = 1990;
+    s.to_year = 2030;
+    w = seasonality_window(s);
+    EXPECT_EQ(w->from, 2010);
+    EXPECT_EQ(w->to, 2025);
+    EXPECT_FALSE(seasonality_window(SeasonalState{}));
+}
+
+TEST(SeasonalityData, OnlyTheAwaitedReplyCountsAndAFailureRetriesLater) {
+    SeasonalState s;
+    s.monthly_symbol = "NASDAQ:AAPL";
+    s.awaited_monthly = 2;
+    s.loading = true;
+    data::ev::History stale;
+    stale.request_id = kSeasonalityHistoryIdBase + 1;
+    stale.symbol_id = "NASDAQ:AAPL";
+    stale.error = "old";
+    accept_seasonal_history(s, stale);
+    EXPECT_TRUE(s.loading);
+    data::ev::History failed = stale;
+    failed.request_id = kSeasonalityHistoryIdBase + 2;
+    failed.error = "The provider is unreachable.";
+    accept_seasonal_history(s, failed);
+    EXPECT_FALSE(s.loading);
+    EXPECT_EQ(s.monthly_error, "The provider is unreachable.");
+    EXPECT_EQ(s.failures, 1u);
+    const std::pair<std::uint32_t, long> waits[] = {{1, 5}, {2, 10}, {3, 20}, {7, 300}, {40, 300}};
+    for (const auto& [n, secs] : waits) EXPECT_EQ(seasonal_retry_wait(n).count(), secs) << n;
+}
+
+TEST(SeasonalityTab, TheSliderRoundsToTheNearestYear) {
+    const struct Case {
+        float x;
+        int want;
+    } cases[] = {{0, 2000}, {-50, 2000}, {100, 2010}, {104, 2010}, {106, 2011}, {500, 2010 + 10}};
+    for (const Case& c : cases) EXPECT_EQ(slider_year(c.x, 0, 200, 2000, 2020), c.want) << c.x;
+}
+
+TEST(SeasonalityChart, OneLinePerYearAndNothingWhenTooSmall) {
+    std::vector<SeasonalYear> years;
+    for (int y = 0; y < 3; ++y) {
+        SeasonalYear year{std::int16_t(2020 + y), {}};
+        for (int d = 0; d <= 10; ++d) year.points.push_back({d / 10.0, double(d * (y + 1))});
+        years.push_back(std::move(year));
+    }
+    const ThemePalette p = theme_palettes()[0];
+    RecordingPainter painter;
+    seasonality_chart(painter, p, years, {{0, 0}, {900, 300}}, std::nullopt, 2022);
+    EXPECT_EQ(painter.of_kind(RecordingPainter::Kind::Polyline).size(), 3u);
+    EXPECT_EQ(painter.of_kind(RecordingPainter::Kind::CircleFilled).size(), 1u);  // the current year's end
+    EXPECT_TRUE(testing_util::text_rect(painter, "Jan"));
+    EXPECT_TRUE(testing_util::text_rect(painter, "2022"));
+    painter.clear();
+    seasonality_chart(painter, p, years, {{0, 0}, {265, 300}}, std::nullopt, 2022);
+    EXPECT_TRUE(painter.of_kind(RecordingPainter::Kind::Polyline).empty());
+}
+
+TEST(SeasonalityChart, EveryYearGetsItsEndLabel) {
+    std::vector<SeasonalYear> years;
+    const double ends[] = {-4, -19, 45, 3.9, 4.3, -35};
+    for (int y = 0; y < 6; ++y) {
+        SeasonalYear year{std::int16_t(2021 + y), {}};
+        for (int d = 0; d <= 20; ++d) year.points.push_back({d / 20.0, ends[y] * d / 20.0});
+        years.push_back(std::move(year));
+    }
+    RecordingPainter painter;
+    seasonality_chart(painter, theme_palettes()[0], years, {{0, 700}, {1400, 860}}, std::nullopt, 2026);
+    for (int y = 2021; y <= 2026; ++y) {
+        const auto r = testing_util::text_rect(painter, std::to_string(y));
+        ASSERT_TRUE(r) << y;
+        EXPECT_GE(r->min.y, 700.0f) << y;
+        EXPECT_LE(r->max.y, 860.0f) << y;
+    }
+}
+
+struct SeasonTab : ::testing::Test {
+    testing_util::AppHarness h;
+    RecordingPainter painter;
+    void draw() {
+        painter.clear();
+        h.frames.frame([&] {
+            PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, h.app->theme.theme, 0.0};
+            seasonality_tab(*h.app, env, {{0, 500}, {1400, 880}});
+        });
+    }
+};
+
+TEST_F(SeasonTab, TheDemoSymbolsYearsArriveAsATable) {
+    draw();
+    EXPECT_TRUE(h.app->seasonal.loading);
+    EXPECT_EQ(h.app->seasonal.monthly_symbol, h.app->active_slot.chart.symbol.id);
+    // The hub answers on its own thread; wait for the rows (60 s hang deadline).
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (h.app->seasonal.loading && std::chrono::steady_clock::now() < until) {
+        h.app->dispatch_hub_events();
+        draw();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_FALSE(h.app->seasonal.loading) << "no monthly reply";
+    draw();
+    EXPECT_TRUE(testing_util::text_rect(painter, "Average"));
+    EXPECT_TRUE(testing_util::text_rect(painter, "Year"));
+    EXPECT_TRUE(h.app->seasonal.range_set);
+}
+
+}  // namespace
+}  // namespace orv::app

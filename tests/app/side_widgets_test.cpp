@@ -1,0 +1,282 @@
+#include "app/side/dom_widget.hpp"
+#include "app/side/hotlists.hpp"
+#include "app/side/market_calendar.hpp"
+#include "app/side/news_widget.hpp"
+#include "app/side/sidebar_host.hpp"
+#include "app/hub_events.hpp"
+#include "app/hub_events_state.hpp"
+#include "data/overview/movers.hpp"
+#include "tests/app/app_test_util.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace orv::app {
+namespace {
+
+using testing_util::AppHarness;
+using testing_util::text_rect;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+HotlistsState rows_of(std::initializer_list<std::pair<std::string, double>> rows) {
+    HotlistsState s;
+    s.tag = ResultTag::Rows;
+    for (const auto& [id, last] : rows) s.rows.push_back({core::Symbol{.id = id}, last, 5.0, 0.0});
+    return s;
+}
+
+TEST(QuoteRows, APriceUpdatesEveryRowOfThatExactId) {
+    struct Case {
+        std::string id;
+        double last, prev;
+        double want_last, want_change;
+    } cases[] = {
+        {"NASDAQ:AAPL", 110, 100, 110, 10},
+        {"NASDAQ:AAPL", 110, 0, 110, 5},
+        {"NASDAQ:AAPL", 110, kNaN, 110, 5},
+        {"NASDAQ:AAPL", 0, 100, 1, 5},
+        {"NASDAQ:AAPL", -3, 100, 1, 5},
+        {"nasdaq:aapl", 110, 100, 1, 5},
+        {"BINANCE:BTCUSDT", 110, 100, 1, 5},
+    };
+    for (const Case& c : cases) {
+        HotlistsState s = rows_of({{"NASDAQ:AAPL", 1}, {"NASDAQ:AAPL", 1}});
+        update_quote_row(s, c.id, c.last, c.prev);
+        for (const QuoteRow& r : s.rows) {
+            EXPECT_DOUBLE_EQ(r.last, c.want_last) << c.id << " " << c.last;
+            EXPECT_NEAR(r.change, c.want_change, 1e-9) << c.id << " " << c.last;
+        }
+    }
+    HotlistsState crypto = rows_of({{"BINANCE:BTCUSDT", 1}});
+    update_quote_row(crypto, "BINANCE:BTCUSDT", 110, 100);
+    EXPECT_DOUBLE_EQ(crypto.rows[0].last, 110);
+    EXPECT_DOUBLE_EQ(crypto.rows[0].change, 5);  // the 24-hour change stays
+    HotlistsState loading;
+    update_quote_row(loading, "NASDAQ:AAPL", 110, 100);
+    EXPECT_TRUE(loading.rows.empty());
+}
+
+TEST(QuoteRows, ATakenReplyShowsLivePricesAtOnce) {
+    data::MoversRows rows;
+    rows.rows.push_back({core::Symbol{.id = "NYSE:IBM"}, 100, 1, 10});
+    rows.rows.push_back({core::Symbol{.id = "BINANCE:ETHUSDT"}, 2000, 3, 10});
+    data::ev::Movers reply{std::make_shared<const data::MoversRows>(rows), std::nullopt, 1};
+    std::unordered_map<std::string, LiveQuote> live{{"NYSE:IBM", {110, 100}}, {"BINANCE:ETHUSDT", {2100, 1000}}};
+    HotlistsState s;
+    take_movers_reply(s, reply, live);
+    ASSERT_EQ(s.rows.size(), 2u);
+    EXPECT_DOUBLE_EQ(s.rows[0].last, 110);
+    EXPECT_NEAR(s.rows[0].change, 10, 1e-9);
+    EXPECT_DOUBLE_EQ(s.rows[1].last, 2100);
+    EXPECT_DOUBLE_EQ(s.rows[1].change, 3);
+    take_movers_reply(s, data::ev::Movers{nullptr, "Too many requests.", 2}, live);
+    EXPECT_EQ(s.tag, ResultTag::Error);
+    EXPECT_EQ(s.error, "Too many requests.");
+}
+
+TEST(QuoteRows, AQuoteEventKeepsTheMoversRowsCurrent) {
+    HubEventsState state;
+    HotlistsState rows = rows_of({{"NYSE:IBM", 1}});
+    HubTargets t{{}, &state, true, 0, std::chrono::steady_clock::now(), &rows};
+    route_hub_event(t, data::ev::Quote{"NYSE:IBM", 110, 100, std::nullopt});
+    EXPECT_DOUBLE_EQ(rows.rows[0].last, 110);
+    EXPECT_NEAR(rows.rows[0].change, 10, 1e-9);
+}
+
+TEST(Hotlists, TextsOfChangeAndPrice) {
+    struct Case {
+        double v;
+        std::string change, last;
+    } cases[] = {
+        {1.25, "+1.25%", "1.25"}, {-0.4, "-0.40%", "-0.40000"}, {0, "0.00%", "0.00000"},
+        {0.5, "+0.50%", "0.50000"}, {12, "+12.00%", "12.00"}, {kNaN, "—", "—"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(quote_change_text(c.v), c.change) << c.v;
+        EXPECT_EQ(quote_last_text(c.v), c.last) << c.v;
+    }
+}
+
+TEST(Hotlists, RequestsOnANewTabAndAfterTheInterval) {
+    using namespace std::chrono_literals;
+    const SideInstant t0{};
+    HotlistsState s;
+    EXPECT_TRUE(hotlists_due(s, t0));
+    hotlists_mark_requested(s, t0);
+    s.tag = ResultTag::Rows;
+    s.rows.push_back({});
+    EXPECT_FALSE(hotlists_due(s, t0 + 60s));
+    EXPECT_TRUE(hotlists_due(s, t0 + 60s + 1ms));
+    // A refresh of the same tab keeps the rows.
+    hotlists_mark_requested(s, t0 + 61s);
+    EXPECT_EQ(s.rows.size(), 1u);
+    // Another tab shows loading at once.
+    s.market = 1;
+    EXPECT_TRUE(hotlists_due(s, t0 + 62s));
+    hotlists_mark_requested(s, t0 + 62s);
+    EXPECT_EQ(s.tag, ResultTag::Loading);
+    EXPECT_TRUE(s.rows.empty());
+    // After a failure, 15 s.
+    s.tag = ResultTag::Error;
+    EXPECT_TRUE(hotlists_due(s, t0 + 62s + 15s + 1ms));
+    // India has no volume leaders.
+    s.list = 2;
+    hotlists_choose_market(s, 2);
+    EXPECT_EQ(s.list, 0);
+}
+
+TEST(News, AgeTexts) {
+    struct Case {
+        std::int64_t age_ms;
+        std::string text;
+    } cases[] = {
+        {30'000, "1m ago"}, {3'599'000, "59m ago"}, {86'340'000, "23h ago"}, {86'400'000, "1d ago"}, {-60'000, "1m ago"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(news_age_text(1'000'000'000'000, 1'000'000'000'000 - c.age_ms), c.text);
+}
+
+TEST(News, AnotherSymbolShowsLoadingAndRefreshAfterAnErrorToo) {
+    using namespace std::chrono_literals;
+    const SideInstant t0{};
+    NewsState s;
+    news_mark_requested(s, "NASDAQ:AAPL", t0);
+    s.tag = ResultTag::Rows;
+    s.items.push_back({"t", "s", "https://x", 0});
+    EXPECT_FALSE(news_due(s, "NASDAQ:AAPL", t0 + 300s));
+    EXPECT_TRUE(news_due(s, "NASDAQ:AAPL", t0 + 301s));
+    EXPECT_TRUE(news_due(s, "NASDAQ:MSFT", t0 + 1s));
+    news_mark_requested(s, "NASDAQ:MSFT", t0 + 1s);
+    EXPECT_EQ(s.tag, ResultTag::Loading);
+    s.tag = ResultTag::Error;
+    news_refresh(s);
+    EXPECT_EQ(s.tag, ResultTag::Loading);
+    EXPECT_TRUE(news_due(s, "NASDAQ:MSFT", t0 + 2s));
+}
+
+TEST(DepthOfMarket, DecimalsRowsAndOrderKinds) {
+    struct Decimals {
+        double tick;
+        int want;
+    } decimals[] = {{0.25, 2}, {0.001, 3}, {1, 0}, {0, 0}, {0.01, 2}};
+    for (const auto& c : decimals) EXPECT_EQ(dom_decimals(c.tick), c.want) << c.tick;
+    EXPECT_EQ(dom_levels_per_side(352.0f), 7);
+    EXPECT_EQ(dom_levels_per_side(100.0f), 2);
+    EXPECT_EQ(dom_levels_per_side(std::nanf("")), 2);
+    EXPECT_TRUE(dom_is_limit(true, 100, 100));
+    EXPECT_FALSE(dom_is_limit(true, 100.01, 100));
+    EXPECT_TRUE(dom_is_limit(false, 100, 100));
+    EXPECT_FALSE(dom_is_limit(false, 99.99, 100));
+    EXPECT_EQ(dom_order_text(true, true, 1, 101.25, 2), "Buy Limit 1 at 101.25");
+    EXPECT_EQ(dom_order_text(false, false, 0.5, kNaN, 2), "Sell Stop 0.5 at —");
+}
+
+TEST(MarketCalendar, RelativeDaysAndAmounts) {
+    const std::pair<std::int64_t, std::string> days[] = {{0, "Today"},        {1, "Tomorrow"},   {13, "in 13 days"},
+                                                         {14, "in 2 weeks"},  {17, "in 2 weeks"}, {18, "in 3 weeks"}};
+    for (const auto& [d, t] : days) EXPECT_EQ(calendar_relative_day(d), t);
+    const std::pair<double, std::string> amounts[] = {{1.5, "1.50"},     {2, "2.00"},       {0.125, "0.125"},
+                                                      {0.1234, "0.1234"}, {0.12345, "0.1235"}, {100, "100.00"}};
+    for (const auto& [a, t] : amounts) EXPECT_EQ(format_trim_zeros(a), t) << a;
+    EXPECT_EQ(format_trim_zeros(kNaN), "nan");
+}
+
+TEST(MarketCalendar, FoldKeysReadFromTheirSetting) {
+    struct Case {
+        std::string text;
+        std::set<std::string> want;
+    } cases[] = {
+        {"  [\"US Markets\"]", {"US Markets"}},
+        {"{\"US Markets\":1}", {}},
+        {"US Markets", {}},
+        {"[\"+London\",\"Dividends and splits\"]", {"+London", "Dividends and splits"}},
+        {"[1]", {}},
+        {"[", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parse_calendar_folded(c.text), c.want) << c.text;
+    EXPECT_EQ(calendar_folded_text({"+London", "US Markets"}), "[\"+London\",\"US Markets\"]");
+}
+
+TEST(MarketCalendar, SectionsAndDefaultFolds) {
+    // The chart's own world market comes first and leaves its region.
+    const auto sections = calendar_sections(core::Symbol{.id = "TVC:UKX", .kind = core::AssetClass::Index});
+    ASSERT_GE(sections.size(), 3u);
+    std::vector<std::string> titles;
+    for (const auto& s : sections) titles.emplace_back(s.title);
+    EXPECT_EQ(titles[0], "London");
+    EXPECT_EQ(titles[1], "US Markets");
+    EXPECT_EQ(titles[2], "Indian Markets");
+    EXPECT_EQ(std::count(titles.begin(), titles.end(), "London"), 1);
+    EXPECT_EQ(sections[3].region, "Europe");
+    EXPECT_EQ(titles[3], "Frankfurt");
+    const auto us = calendar_sections(core::Symbol{.id = "NASDAQ:AAPL"});
+    EXPECT_EQ(us[0].title, "US Markets");
+    const std::set<std::string> none;
+    EXPECT_TRUE(calendar_section_open(sections[1], none));
+    EXPECT_FALSE(calendar_section_open(sections.back(), none));
+    EXPECT_TRUE(calendar_section_open(sections.back(), {calendar_fold_key(sections.back())}));
+    EXPECT_EQ(calendar_fold_key(sections.back()), "+" + std::string(sections.back().title));
+}
+
+TEST(MarketCalendar, TheUsRowsOfLateDecember) {
+    const auto entries = calendar_entries(core::Market::UnitedStates, {2026, 12, 17});
+    ASSERT_GE(entries.size(), 3u);
+    EXPECT_EQ(entries[0].date, (core::CivilDate{2026, 12, 24}));
+    EXPECT_EQ(entries[0].kind, CalendarEntry::Kind::EarlyClose);
+    EXPECT_EQ(entries[0].close, (core::LocalTime{13, 0}));
+    EXPECT_EQ(entries[1].date, (core::CivilDate{2026, 12, 25}));
+    EXPECT_EQ(entries[1].kind, CalendarEntry::Kind::Holiday);
+    EXPECT_EQ(entries[2].date, (core::CivilDate{2027, 1, 1}));
+}
+
+TEST(SidebarContainer, DraggingTheEdgeKeepsTheWidthInRange) {
+    const struct Case {
+        float width, dx, want;
+    } cases[] = {{300, -100, 400}, {300, -1000, 560}, {300, 1000, 220}, {700, 10, 560}, {100, -10, 220}};
+    for (const Case& c : cases) EXPECT_EQ(sidebar_dragged_width(c.width, c.dx), c.want) << c.width << " " << c.dx;
+}
+
+struct Sidebar : ::testing::Test {
+    AppHarness h;
+    RecordingPainter painter;
+    void draw(Widget kind) {
+        painter.clear();
+        h.frames.frame([&] {
+            PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, h.app->theme.theme, 0.0};
+            sidebar_host(*h.app, env, {{1000, 50}, {1360, 850}}, kind);
+        });
+    }
+};
+
+TEST_F(Sidebar, NotificationsClearTheUnreadCountAndOfferClearAllOnlyWithNotices) {
+    h.app->notes.list.clear();
+    h.app->notes.unread = 3;
+    draw(Widget::Notifications);
+    EXPECT_EQ(h.app->notes.unread, 0u);
+    EXPECT_TRUE(text_rect(painter, "All caught up"));
+    EXPECT_FALSE(text_rect(painter, "Clear all"));
+    h.app->notes.list.push_back(Notice{"", "Export finished", "Saved to the folder", "/tmp", 0});
+    draw(Widget::Notifications);
+    EXPECT_TRUE(text_rect(painter, "Clear all"));
+    EXPECT_TRUE(text_rect(painter, "Export finished"));
+}
+
+TEST_F(Sidebar, EveryWidgetHasItsTitleAndTheDemoHotlistsAskTheHub) {
+    const std::pair<Widget, std::string_view> titled[] = {
+        {Widget::Hotlists, "Hotlists"}, {Widget::Dom, "Depth of market"}, {Widget::Calendar, "Calendar"},
+        {Widget::News, "News"},         {Widget::Notifications, "Notifications"}, {Widget::Alerts, "Alerts"},
+    };
+    for (const auto& [kind, title] : titled) {
+        draw(kind);
+        EXPECT_TRUE(text_rect(painter, title)) << title;
+    }
+    EXPECT_GE(h.app->hub_state.movers_request_id, 1u);
+    EXPECT_GE(h.app->hub_state.news_request_id, 1u);
+    EXPECT_GE(h.app->hub_state.dom_request_id, 1u);
+    EXPECT_TRUE(text_rect(painter, "No alerts yet") || !h.app->alerts.runtime.alerts.empty());
+}
+
+}  // namespace
+}  // namespace orv::app
