@@ -7,6 +7,10 @@ namespace orv::app {
 std::string home_relative_path(const std::filesystem::path& path) {
     const char* home = std::getenv("HOME");
     if (!home) home = std::getenv("USERPROFILE");
+    return home_relative_path(path, home);
+}
+
+std::string home_relative_path(const std::filesystem::path& path, const char* home) {
     if (!home || !*home) return path.string();
     const std::filesystem::path base(home);
     auto p = path.begin();

@@ -100,20 +100,6 @@ std::string shorten_middle(std::string_view text, float max_width, const std::fu
     return candidate(lo);
 }
 
-std::string home_relative_path(const std::filesystem::path& folder, const char* home) {
-    const std::string text = folder.string();
-    if (!home || !*home) return text;
-    std::string h(home);
-    while (h.size() > 1 && h.back() == '/') h.pop_back();
-    if (text == h) return "~";
-    if (text.size() > h.size() && text.starts_with(h) && text[h.size()] == '/') return "~" + text.substr(h.size());
-    return text;
-}
-
-std::string home_relative_path(const std::filesystem::path& folder) {
-    return home_relative_path(folder, std::getenv("HOME"));
-}
-
 void clear_saved_logo_files(const std::filesystem::path& folder) {
     std::error_code ec;
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {

@@ -2,6 +2,8 @@
 // the number-style setting, folder choices and the middle-shortened path text.
 #pragma once
 
+#include "app/home_path.hpp"
+
 #include "app/folders_state.hpp"
 #include "app/settings/settings_state.hpp"
 
@@ -44,9 +46,6 @@ std::filesystem::path current_folder(const std::filesystem::path& workspace, con
 // first third, "…" and the last two thirds.
 std::string shorten_middle(std::string_view text, float max_width, const std::function<float(std::string_view)>& width);
 
-// A folder inside the home folder as "~/" and the rest; any other as it is.
-std::string home_relative_path(const std::filesystem::path& folder, const char* home);
-std::string home_relative_path(const std::filesystem::path& folder);
 
 // Removes every file of the logo folder (what cannot go is skipped).
 void clear_saved_logo_files(const std::filesystem::path& folder);
