@@ -33,9 +33,9 @@ using engine::Alert;
 using engine::AlertFreq;
 
 constexpr float kListRow = 56.0f;
-constexpr std::string_view kHeading = "ALERTS";
+constexpr std::string_view kHeading = "Alerts";
 constexpr std::string_view kTastytradeNeedsApp = "tastytrade alerts need Orvantis open.";
-constexpr FontSpec kHeadingFont{FontFamily::Semibold, 11.0f};
+constexpr FontSpec kHeadingFont{FontFamily::Semibold, 14.0f};
 constexpr FontSpec kNameFont{FontFamily::Medium, 13.0f};
 constexpr FontSpec kConditionFont{FontFamily::Proportional, 12.0f};
 constexpr FontSpec kStatusFont{FontFamily::Proportional, 11.0f};
@@ -175,14 +175,14 @@ void apply_alert_list_actions(App& app, const AlertListActions& actions) {
 void alerts_sidebar_panel(App& app, PanelEnv& env, Rect area) {
     const ThemePalette& p = env.palette;
     const Rect head{{area.min.x + 10.0f, area.min.y + 6.0f}, {area.max.x - 6.0f, area.min.y + 34.0f}};
-    text_left(env.painter, {head.min.x, head.center().y}, kHeadingFont, p[kFaintText], kHeading, head.width() - 30.0f);
+    text_left(env.painter, {head.min.x, head.center().y}, kHeadingFont, p[kStrongText], kHeading, head.width() - 30.0f);
     (void)create_alert_button(app, env, Rect{{head.max.x - 26.0f, head.center().y - 13.0f}, {head.max.x, head.center().y + 13.0f}},
                               "al-create");
-    const Rect list{{area.min.x + 4.0f, head.max.y + 4.0f}, {area.max.x - 4.0f, area.max.y}};
+    const Rect list{{area.min.x + 4.0f, head.max.y + 6.0f}, {area.max.x - 4.0f, area.max.y}};
     const auto& alerts = app.alerts.runtime.alerts;
     if (alerts.empty()) {
         WidgetUi ui(env.ui, env.painter, list, widget_id("al-empty"));
-        empty_state(ui, p, icon::text(icon::kBellSimple), kNoAlerts);
+        empty_state(ui, p, icon::text(icon::kWarningCircle), kNoAlerts);
         return;
     }
     const engine::AlertRuntime& rt = app.alerts.runtime;
