@@ -2,29 +2,16 @@
 // 200 MiB export end to end.
 #include "bench/bench_check.hpp"
 #include "data/transfer/sessions.hpp"
+#include "tests/support/free_port.hpp"
 
-#include <arpa/inet.h>
 #include <filesystem>
 #include <fstream>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
 namespace {
 
 using namespace orv::data::transfer;
-
-std::uint16_t unused_port() {
-    int t = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    ::bind(t, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-    socklen_t len = sizeof sa;
-    ::getsockname(t, reinterpret_cast<sockaddr*>(&sa), &len);
-    ::close(t);
-    return ntohs(sa.sin_port);
-}
 
 void BM_LoopbackTransfer200MiB(benchmark::State& state) {
     constexpr std::size_t kSize = 200u << 20;
@@ -42,7 +29,7 @@ void BM_LoopbackTransfer200MiB(benchmark::State& state) {
         s.outgoing = dir / "outgoing.orvantis";
         s.code = "246810";
         s.device_name = "bench";
-        s.port = unused_port();
+        s.port = orv::test::free_tcp_udp_port();
         s.cancel = cancel;
         s.announce_to = std::vector<Ipv4Endpoint>{};
         const auto port = s.port;
