@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 # peers), so the suite runs twice as many tests at once as there are cores.
 TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
 
-.PHONY: run test bench build setup clean sanitize
+.PHONY: run test bench build setup clean sanitize fuzz
 
 setup:
 	@scripts/bootstrap
@@ -37,5 +37,13 @@ sanitize: setup
 	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS) --timeout 1200
 
+# The fuzz targets under clang's libFuzzer with the sanitizers, in their own
+# build folder; each runs for its bounded time (`make test` replays them).
+FUZZ_BUILD ?= build-fuzz
+fuzz: setup
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_LIBFUZZER=ON -DORV_BUILD_BENCH=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target pine_parse_fuzz script_run_fuzz chart_image_fuzz
+	cd $(FUZZ_BUILD) && ctest --output-on-failure -R '_fuzz$$' --timeout 600
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -14,5 +14,6 @@ if(orv_fuzz_ok)
                 RUN -max_total_time=15 -timeout=10 -rss_limit_mb=1024 -max_len=16384
                 CORPUS ${PROJECT_SOURCE_DIR}/tests/fixtures/images)
 else()
-  message(STATUS "clang with libFuzzer not found: the chart image fuzz test is skipped")
+  orv_fuzz_replay(NAME chart_image_fuzz HARNESS ${PROJECT_SOURCE_DIR}/tests/fuzz/chart_image_fuzz.cpp LIBS orv_app SECONDS 8
+                  CORPUS ${PROJECT_SOURCE_DIR}/tests/fixtures/images)
 endif()

@@ -2,9 +2,14 @@
 # here (orv_fuzz_ok, probed once however many tests include this) and the
 # rule that builds one fuzzer and runs it for a bounded time as a test.
 include_guard(GLOBAL)
+# The libFuzzer builds (clang, address and undefined-behaviour sanitizers) are
+# for hunting: `make fuzz` turns them on in a build folder of their own. The
+# ordinary build runs every target's seeds and fixed-seed mutations through a
+# plain driver instead (orv_fuzz_replay below), at a small part of the cost.
+option(ORV_LIBFUZZER "Build the fuzz tests with clang's libFuzzer and sanitizers" OFF)
 find_program(ORV_CLANGXX NAMES clang++ clang++-14)
 set(orv_fuzz_ok FALSE)
-if(ORV_CLANGXX)
+if(ORV_LIBFUZZER AND ORV_CLANGXX)
   set(probe ${CMAKE_BINARY_DIR}/fuzz_probe.cpp)
   file(WRITE ${probe} "#include <cstdint>\n#include <cstddef>\nextern \"C\" int LLVMFuzzerTestOneInput(const uint8_t*, size_t) { return 0; }\n")
   execute_process(COMMAND ${ORV_CLANGXX} -fsanitize=fuzzer,address ${probe} -o ${CMAKE_BINARY_DIR}/fuzz_probe
@@ -80,4 +85,17 @@ function(orv_libfuzzer)
     set(cost ${CMAKE_MATCH_1})
   endif()
   set_tests_properties(${F_NAME} PROPERTIES TIMEOUT 120 COST ${cost})
+endfunction()
+
+# orv_fuzz_replay(NAME <name> HARNESS <file> LIBS <libraries> SECONDS <n> CORPUS <folders>)
+# The fuzz target built with the program's compiler against its libraries and
+# run by tests/fuzz/replay_main.cpp over its seeds and mutations for <n> s.
+function(orv_fuzz_replay)
+  cmake_parse_arguments(F "" "NAME;HARNESS;SECONDS" "LIBS;CORPUS" ${ARGN})
+  add_executable(${F_NAME}_replay ${F_HARNESS} ${PROJECT_SOURCE_DIR}/tests/fuzz/replay_main.cpp)
+  target_compile_definitions(${F_NAME}_replay PRIVATE ORV_FUZZ_WITH_RUNTIME=1)
+  target_compile_options(${F_NAME}_replay PRIVATE ${ORV_WARN} ${ORV_TEST_OPT})
+  target_link_libraries(${F_NAME}_replay PRIVATE ${F_LIBS})
+  add_test(NAME ${F_NAME} COMMAND ${F_NAME}_replay ${F_SECONDS} ${F_CORPUS})
+  set_tests_properties(${F_NAME} PROPERTIES TIMEOUT 300 COST ${F_SECONDS})
 endfunction()

@@ -24,5 +24,6 @@ if(orv_fuzz_ok)
                 RUN -max_total_time=20 -timeout=10 -rss_limit_mb=2048 -max_len=4096
                 CORPUS ${PROJECT_SOURCE_DIR}/tests/fixtures/pine/corpus)
 else()
-  message(STATUS "clang with libFuzzer not found: the Pine fuzz test is skipped")
+  orv_fuzz_replay(NAME pine_parse_fuzz HARNESS ${PROJECT_SOURCE_DIR}/tests/fuzz/pine_parse_fuzz.cpp LIBS orv_pine SECONDS 10
+                  CORPUS ${PROJECT_SOURCE_DIR}/tests/fixtures/pine/corpus)
 endif()

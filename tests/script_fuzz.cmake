@@ -45,5 +45,6 @@ if(orv_fuzz_ok)
                 RUN -max_total_time=20 -timeout=10 -rss_limit_mb=2048 -max_len=4096
                 CORPUS ${PROJECT_SOURCE_DIR}/tests/fixtures/script/corpus)
 else()
-  message(STATUS "clang with libFuzzer not found: the script fuzz test is skipped")
+  orv_fuzz_replay(NAME script_run_fuzz HARNESS ${PROJECT_SOURCE_DIR}/tests/fuzz/script_run_fuzz.cpp LIBS orv_script SECONDS 10
+                  CORPUS ${PROJECT_SOURCE_DIR}/tests/fixtures/script/corpus)
 endif()

@@ -29,7 +29,6 @@ namespace {
 // The tab views: each tab's own module draws into its region below the
 // header rows the host owns.
 void draw_tab_view(App& app, PanelEnv& env, BottomTab tab, Rect region) {
-    const Rect header{region.min, {region.max.x, region.min.y + 32.0f}};
     switch (tab) {
         case BottomTab::Seasonality: seasonality_tab(app, env, region); break;
         case BottomTab::Indices: indices_tab(app, env, region); break;
@@ -39,11 +38,6 @@ void draw_tab_view(App& app, PanelEnv& env, BottomTab tab, Rect region) {
         case BottomTab::AlertLog: alert_log_tab(app, env, region); break;
         case BottomTab::Editor: editor_tab_ui(app, env, region); break;
         case BottomTab::Paper: paper_tab(app, env, region); break;
-        default: {
-            const std::string_view label = kBottomTabLabels[static_cast<std::size_t>(tab)];
-            const FontSpec f{FontFamily::Semibold, 13.0f};
-            env.painter.text(region.min, f, env.palette[kWeakText], label);
-        }
     }
 }
 
