@@ -349,6 +349,39 @@ TEST(ChartScripts, PineCompilesAndStepsOffTheFrameWithTheSameOutputs) {
     }
 }
 
+// A script compiled again after its file changed keeps showing its old lines
+// until its new study's steps off the frame come in.
+TEST(ChartScripts, AReloadedPineScriptShowsItsOldOutputsUntilItsStepsComeIn) {
+    Fixture f(300);
+    f.st.start_off_thread = true;
+    f.write("a.pine", "//@version=5\nindicator(\"A\")\nplot(close, \"C\")\n");
+    ASSERT_TRUE(start_chart_script(f.st, f.chart, f.scripts, "a.pine"));
+    ChartScript& s = f.scripts[0];
+    auto settled = [&] { return !s.compiling && s.program && !f.study(s)->instance.job; };
+    ASSERT_TRUE(test::wait_until([&] {
+        update_chart_scripts(f.st, f.chart, f.scripts);
+        return settled();
+    }));
+    const series::StudyOutputs old = f.study(s)->instance.outputs;
+    ASSERT_EQ(old.values.at(0).back(), f.chart.bars.back().close);
+    f.write("a.pine", "//@version=5\nindicator(\"A\")\nplot(close * 2, \"C\")\n");
+    fs::last_write_time(f.dir / "a.pine", fs::last_write_time(f.dir / "a.pine") + std::chrono::seconds(5));
+    f.clock += std::chrono::seconds(2);
+    const auto program = s.program;
+    // The frame that puts the new study in place has only started its steps.
+    ASSERT_TRUE(test::wait_until([&] {
+        update_chart_scripts(f.st, f.chart, f.scripts);
+        return s.program != program;
+    }));
+    ASSERT_TRUE(f.study(s)->instance.job);
+    expect_same_outputs(f.study(s)->instance.outputs, old);
+    ASSERT_TRUE(test::wait_until([&] {
+        update_chart_scripts(f.st, f.chart, f.scripts);
+        return settled();
+    }));
+    EXPECT_EQ(f.study(s)->instance.outputs.values.at(0).back(), f.chart.bars.back().close * 2);
+}
+
 TEST(ChartScripts, PathsOutsideTheFolderOrWithoutLanguageAreRefused) {
     Fixture f(5);
     for (const char* p : {"../x.luau", "/etc/x.luau", "notes.txt", ""})
