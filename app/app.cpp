@@ -132,14 +132,9 @@ App::App(CreationContext& context, Arrangement arrangement_in, core::Workspace w
 // is still in place.
 App::~App() {
     hub.reset();
-    auto stop_scripts = [](ChartSlot& slot) {
-        for (ChartScript& s : slot.scripts) s.worker.reset();
-        // A study stepping off this thread stops before its next bar.
-        for (StudyEntry& s : slot.chart.studies) s.instance.job.reset();
-    };
-    stop_scripts(active_slot);
+    stop_chart_scripts(active_slot.chart, active_slot.scripts);
     for (auto& slot : chart_slots)
-        if (slot) stop_scripts(*slot);
+        if (slot) stop_chart_scripts(slot->chart, slot->scripts);
     // A lab run ends at its next check instead of running on after the window.
     if (lab_state.job) lab_state.job->progress->stop.store(true);
     if (!base::wait_for_detached_threads_since(workers_mark_, kWorkerWait))

@@ -50,7 +50,8 @@ std::optional<engine::StrategyProps> session_strategy_props(const ScriptSession&
 }
 
 ScriptResult<ScriptSession> inproc_session_start(std::shared_ptr<const EngineMaker> maker, std::string_view source,
-                                                 std::string_view name, ScriptSymbol symbol) {
+                                                 std::string_view name, ScriptSymbol symbol,
+                                                 const std::atomic<bool>* stop) {
     auto cell = std::make_shared<HostCell>();
     auto made = maker->make(source, name, cell, symbol);
     if (!made) return std::unexpected(std::move(made.error()));
@@ -70,6 +71,7 @@ ScriptResult<ScriptSession> inproc_session_start(std::shared_ptr<const EngineMak
         st.collecting_plots = true;
         const auto bars = generated_bars();
         for (std::size_t i = 0; i < bars.size(); ++i) {
+            if (stop && stop->load(std::memory_order_relaxed)) return std::unexpected(ScriptError{std::string(kScriptStopped), 0});
             host_push_bar(st, bars[i], i, bars.size(), false, i == 0, kScriptCheckTimeframe);
             if (auto r = inproc_run_bar(slot, *cell, st); !r) return std::unexpected(std::move(r.error()));
             if (st.broker) engine::broker_fill_on_close(*st.broker, bars[i]);

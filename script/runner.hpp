@@ -4,6 +4,7 @@
 // studies that share one engine.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -49,8 +50,12 @@ struct ScriptSession {
     std::shared_ptr<const series::BuiltinEntry> study_entry;
 };
 
+// `stop`, when given, ends the check run between bars once raised (the start
+// then fails with kScriptStopped).
 ScriptResult<ScriptSession> inproc_session_start(std::shared_ptr<const EngineMaker> maker, std::string_view source,
-                                                 std::string_view name, ScriptSymbol symbol);
+                                                 std::string_view name, ScriptSymbol symbol,
+                                                 const std::atomic<bool>* stop = nullptr);
+inline constexpr std::string_view kScriptStopped = "The script's start was stopped.";
 
 // One study of a session: its own engine, host cell and host state.
 struct InprocStudy {

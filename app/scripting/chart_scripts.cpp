@@ -81,6 +81,11 @@ void place_study(Chart& chart, ChartScript& script, series::StudyInstance inst, 
             old && old->instance.entry && inst.entry &&
             (old->instance.entry->placement == series::Placement::OwnPane) ==
                 (inst.entry->placement == series::Placement::OwnPane)) {
+            // Until steps off this thread come in, the old outputs show where they fit.
+            const series::StudyOutputs& shown = old->instance.outputs;
+            if (inst.off_thread && shown.values.size() == inst.outputs.values.size() &&
+                shown.fill_flags.size() == inst.outputs.fill_flags.size())
+                inst.outputs = shown;
             // The chart keeps id, pane and visibility, and merges the look with the new entry.
             update_script_study(chart, *script.study_id, std::move(inst));
             ++chart.revision;
@@ -126,6 +131,29 @@ bool take_session(Chart& chart, ChartScript& script, script::ScriptResult<script
 void place_loaded(Chart& chart, ChartScript& script, const std::shared_ptr<const series::BuiltinEntry>& entry,
                   const series::SharedFactory& factory, std::shared_ptr<const pine::CompiledScript> program,
                   std::shared_ptr<const series::OffThread> off_thread = nullptr);
+
+// Studies stepped off this thread: made again for new inputs, or over a new
+// history, a script may take seconds.
+std::shared_ptr<const series::OffThread> off_thread_steps(const ChartScriptsState& st) {
+    auto off_thread = std::make_shared<series::OffThread>();
+    if (st.repaint) off_thread->done = [repaint = st.repaint] { (*repaint)(); };
+    return off_thread;
+}
+
+// A made (compiled) script in the record's place, or its error.
+void place_made(Chart& chart, ChartScript& script, std::expected<ScriptStudy, std::string> made,
+                std::shared_ptr<const series::OffThread> off_thread) {
+    if (!made || made->library) {
+        if (made) script.kind_text = "library";
+        set_error(script, made ? std::string(kLibraryRefused) : std::move(made.error()));
+        if (!script.study_id) add_placeholder(chart, script);
+        return;
+    }
+    script.kind_text = made->strategy ? "strategy" : "indicator";
+    // The declaration as written, before the user's overrides: the properties dialog compares against it.
+    script.props = std::move(made->declared);
+    place_loaded(chart, script, made->entry, made->factory, std::move(made->program), std::move(off_thread));
+}
 }  // namespace
 
 void load_chart_script(ChartScriptsState& st, Chart& chart, ChartScript& script) {
@@ -143,35 +171,48 @@ void load_chart_script(ChartScriptsState& st, Chart& chart, ChartScript& script)
         return;
     }
     const base::json::Value overrides = st.load_props ? st.load_props(script.path) : base::json::Value();
-    // Luau, JavaScript and TypeScript run their top level when they start: on
-    // a thread of their own, so a slow script never holds the frame.
+    std::function<void()> done;
+    if (st.repaint) done = [repaint = st.repaint] { (*repaint)(); };
+    // Luau, JavaScript and TypeScript run their top level when they start,
+    // and a Pine compile may take long too: on a thread of their own, so a
+    // slow script never holds the frame.
     if (script.language != ScriptLang::Pine && st.start_off_thread) {
         auto maker = script::script_engine_maker(int(script.language));
         script.starting.reset();
-        std::function<void()> done;
-        if (st.repaint) done = [repaint = st.repaint] { (*repaint)(); };
         script.starting = std::make_shared<script::SessionStart>(
             std::move(maker), std::move(*text), script.path, script_symbol_info(chart.symbol),
             known_study_inputs(chart, script, script.pending_restore), overrides, std::move(done));
         if (!script.study_id) add_placeholder(chart, script);
         return;
     }
-    // Pine runtimes read other symbols' bars from the application's store.
-    auto made = make_script_study(script.language, *text, script.path, chart.symbol, env.libraries, overrides,
-                                  st.security.store());
-    if (!made || made->library) {
-        if (made) script.kind_text = "library";
-        set_error(script, made ? std::string(kLibraryRefused) : std::move(made.error()));
+    if (st.start_off_thread) {
+        script.compiling.reset();
+        // Pine runtimes read other symbols' bars from the application's store.
+        auto compile = [source = std::move(*text), name = script.path, symbol = chart.symbol,
+                        libraries = env.libraries, overrides, store = st.security.store()](const std::atomic<bool>&) {
+            return make_script_study(ScriptLang::Pine, source, name, symbol, libraries, overrides, store);
+        };
+        script.compiling = std::make_shared<PineStart>(
+            "pine-compile", std::move(compile),
+            [](std::string text) -> std::expected<ScriptStudy, std::string> { return std::unexpected(std::move(text)); },
+            std::move(done));
         if (!script.study_id) add_placeholder(chart, script);
         return;
     }
-    script.kind_text = made->strategy ? "strategy" : "indicator";
-    // The declaration as written, before the user's overrides: the properties dialog compares against it.
-    script.props = std::move(made->declared);
-    place_loaded(chart, script, made->entry, made->factory, std::move(made->program));
+    place_made(chart, script,
+               make_script_study(script.language, *text, script.path, chart.symbol, env.libraries, overrides,
+                                 st.security.store()),
+               nullptr);
 }
 
 void finish_chart_script_start(ChartScriptsState& st, Chart& chart, ChartScript& script) {
+    if (script.compiling) {
+        if (auto made = script.compiling->take()) {
+            script.compiling.reset();
+            place_made(chart, script, std::move(*made), off_thread_steps(st));
+        }
+        return;
+    }
     if (!script.starting) return;
     auto session = script.starting->take();
     if (!session) return;
@@ -180,11 +221,7 @@ void finish_chart_script_start(ChartScriptsState& st, Chart& chart, ChartScript&
     std::shared_ptr<const series::BuiltinEntry> entry;
     series::SharedFactory factory;
     if (!take_session(chart, script, std::move(*session), overrides, entry, factory)) return;
-    // Its studies step off this thread too: made again for new inputs, or
-    // over a new history, a script may take seconds.
-    auto off_thread = std::make_shared<series::OffThread>();
-    if (st.repaint) off_thread->done = [repaint = st.repaint] { (*repaint)(); };
-    place_loaded(chart, script, entry, factory, nullptr, std::move(off_thread));
+    place_loaded(chart, script, entry, factory, nullptr, off_thread_steps(st));
 }
 
 namespace {
@@ -225,6 +262,15 @@ void place_loaded(Chart& chart, ChartScript& script, const std::shared_ptr<const
 }
 
 }  // namespace
+
+void stop_chart_scripts(Chart& chart, std::vector<ChartScript>& scripts) {
+    for (ChartScript& s : scripts) {
+        s.worker.reset();
+        s.starting.reset();
+        s.compiling.reset();
+    }
+    for (StudyEntry& s : chart.studies) s.instance.job.reset();
+}
 
 void refresh_script_status(Chart& chart, ChartScript& script) {
     if (script.compile_error) {

@@ -75,6 +75,9 @@ void load_chart_script(ChartScriptsState& st, Chart& chart, ChartScript& script)
 // Puts a script whose session started off the interface thread on the chart
 // once the start has ended; nothing while it runs.
 void finish_chart_script_start(ChartScriptsState& st, Chart& chart, ChartScript& script);
+// Asks every worker, start and off-thread study of a chart's scripts to end
+// (at closing: each stops at its next check instead of running on).
+void stop_chart_scripts(Chart& chart, std::vector<ChartScript>& scripts);
 // Copies the running study's error and log into the record.
 void refresh_script_status(Chart& chart, ChartScript& script);
 

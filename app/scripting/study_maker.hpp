@@ -13,6 +13,7 @@
 #include "app/chart/mod/chart_script.hpp"
 #include "app/scripting/compile_env.hpp"
 #include "base/json_value.hpp"
+#include "script/session_start.hpp"
 #include "series/study.hpp"
 
 namespace orv::pine {
@@ -39,6 +40,12 @@ std::expected<ScriptStudy, std::string> make_script_study(ScriptLang lang, std::
                                                           const PineLibraries& libraries,
                                                           const base::json::Value& overrides,
                                                           std::shared_ptr<pine::PublishedBars> published);
+
+// make_script_study on a thread of its own: a compile may take seconds.
+class PineStart : public script::StartJob<std::expected<ScriptStudy, std::string>> {
+public:
+    using StartJob::StartJob;
+};
 
 struct MadeStudy {
     std::shared_ptr<const series::BuiltinEntry> entry;

@@ -6,14 +6,17 @@
 
 #include "app/app.hpp"
 #include "app/main/main.hpp"
+#include "app/scripting/chart_scripts.hpp"
 #include "app/shell/panel_env.hpp"
 #include "base/diag.hpp"
 #include "data/bar_cache.hpp"
+#include "tests/support/hang.hpp"
 #include "tests/support/headless_frame.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -41,6 +44,18 @@ struct AppHarness {
         data::shutdown_bar_caches();
     }
 };
+
+// Driver frames of the active chart's scripts until every one has compiled or
+// started and its study has stepped over the bars, all of which runs off the
+// frame; false when that never happens.
+inline bool chart_scripts_settle(App& app) {
+    ChartSlot& slot = app.active_slot;
+    return ::orv::test::wait_until([&] {
+        update_chart_scripts(*app.chart_scripts, slot.chart, slot.scripts);
+        const bool started = std::ranges::none_of(slot.scripts, [](const ChartScript& s) { return s.starting || s.compiling; });
+        return started && std::ranges::none_of(slot.chart.studies, [](const StudyEntry& s) { return s.instance.job != nullptr; });
+    });
+}
 
 // Where the painter drew `text` (the first time), as a rectangle.
 inline std::optional<Rect> text_rect(const RecordingPainter& p, std::string_view text) {

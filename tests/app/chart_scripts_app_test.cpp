@@ -74,6 +74,7 @@ TEST_F(ScriptsAppFixture, AScriptFileGoesOnTheDemoChart) {
             EXPECT_EQ(app->active_slot.scripts.size(), before);
             continue;
         }
+        ASSERT_TRUE(testing_util::chart_scripts_settle(*app));
         const ChartScript& s = app->active_slot.scripts.back();
         ASSERT_TRUE(s.study_id);
         ASSERT_NE(find_study(app->active_slot.chart, *s.study_id), nullptr);
@@ -107,7 +108,9 @@ TEST_F(ScriptsAppFixture, AFailedOtherSymbolLoadIsTheScriptsError) {
         }
         return std::vector<SecurityFetch>{};
     };
-    const auto fetches = frame();
+    // The request shows once the compile and the steps off the frame have ended.
+    std::vector<SecurityFetch> fetches;
+    ASSERT_TRUE(test::wait_until([&] { return !(fetches = frame()).empty(); }));
     ASSERT_EQ(fetches.size(), 1u);
     ASSERT_EQ(fetches[0].key.symbol, "X:GONE");
     const std::uint64_t study = *slot.scripts[0].study_id;
@@ -200,6 +203,67 @@ TEST(ScriptsAppFrames, AStudyMadeAgainForNewInputsHoldsNoFrame) {
     // have run one frame at most in that time.
     EXPECT_GE(frames_while_running, 3);
     script::set_engine_budgets(saved);
+    h.app->on_exit();
+}
+
+// Loop passes a bar of the slow Pine script: its steps over the demo chart's
+// history take a good part of a second, far within its limits.
+constexpr int kSlowPinePasses = 3000;
+
+// A slow Pine script on the demo chart compiles and steps over the history
+// on threads of its own, when it is placed and when it is made again for new
+// input values: frames go on meanwhile, and its results come in when the steps end.
+TEST(ScriptsAppFrames, ASlowPineScriptHoldsNoFrame) {
+    testing_util::AppHarness h;
+    std::filesystem::create_directories(h.app->workspace.dir / "scripts");
+    // Many loop passes a bar, within the limits, over the whole history.
+    std::ofstream(h.app->workspace.dir / "scripts" / "slow.pine")
+        << "//@version=6\nindicator(\"Slow\")\nk = input.int(1, \"K\")\nodd = 0\nfor i = 1 to " << kSlowPinePasses
+        << "\n    odd += i % 2\nplot(odd > 0 ? close * k : na, \"C\")\n";
+    ChartSlot& slot = h.app->active_slot;
+    ASSERT_TRUE(test::wait_until([&] {
+        h.frames.app_frame(*h.app);
+        return slot.chart.bars.size() > 200;
+    })) << "the demo chart's bars never came";
+    ASSERT_TRUE(add_chart_script(*h.app, "slow.pine"));
+    EXPECT_TRUE(slot.scripts.back().compiling) << "the compile ran on this thread";
+    const auto study = [&]() -> StudyEntry* {
+        const ChartScript& s = slot.scripts.back();
+        return s.program && s.study_id ? find_study(slot.chart, *s.study_id) : nullptr;
+    };
+    int frames_while_running = 0;
+    // Frames until the compile and the steps have ended and their results are in.
+    const auto frames_until_done = [&] {
+        frames_while_running = 0;
+        return test::wait_until([&] {
+            h.frames.app_frame(*h.app);
+            const StudyEntry* e = study();
+            if (slot.scripts.back().compiling || !e || e->instance.job) {
+                ++frames_while_running;
+                return false;
+            }
+            return true;
+        });
+    };
+    // A committed bar's output: close times the input, once the steps came in.
+    const auto output_at = [&](std::size_t i) {
+        const auto& values = study()->instance.outputs.values;
+        return values.size() == 1 && values[0].size() > i ? values[0][i] : std::nan("");
+    };
+    ASSERT_TRUE(frames_until_done());
+    EXPECT_FALSE(slot.scripts.back().error) << *slot.scripts.back().error;
+    EXPECT_EQ(output_at(100), slot.chart.bars[100].close);
+    // Many loop passes over every bar: a window held by them would have run a frame or two.
+    EXPECT_GE(frames_while_running, 3);
+
+    series::Inputs inputs = study()->instance.inputs;
+    series::set_study_input(inputs, "k", std::int64_t{2});
+    ASSERT_TRUE(rebuild_study_inputs(slot.chart, study()->id, inputs));
+    ASSERT_TRUE(study()->instance.job) << "the history was stepped on this thread";
+    ASSERT_TRUE(frames_until_done());
+    EXPECT_FALSE(slot.scripts.back().error) << *slot.scripts.back().error;
+    EXPECT_EQ(output_at(100), slot.chart.bars[100].close * 2);
+    EXPECT_GE(frames_while_running, 3);
     h.app->on_exit();
 }
 

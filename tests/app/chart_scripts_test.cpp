@@ -16,6 +16,7 @@
 #include "script/engine.hpp"
 #include "series/builtins/ma.hpp"
 #include "series/ta.hpp"
+#include "tests/support/hang.hpp"
 #include "tests/support/pipe_deadline.hpp"
 
 namespace orv::app {
@@ -264,6 +265,121 @@ TEST(ChartScripts, LuauAndJavaScriptStartOffTheFrame) {
         }
     }
     script::set_engine_budgets(saved);
+}
+
+// Both series of outputs hold the same values, gaps in the same places.
+void expect_same_outputs(const series::StudyOutputs& got, const series::StudyOutputs& want) {
+    ASSERT_EQ(got.values.size(), want.values.size());
+    for (std::size_t p = 0; p < want.values.size(); ++p) {
+        ASSERT_EQ(got.values[p].size(), want.values[p].size()) << "plot " << p;
+        for (std::size_t i = 0; i < want.values[p].size(); ++i)
+            ASSERT_TRUE(got.values[p][i] == want.values[p][i] || (std::isnan(got.values[p][i]) && std::isnan(want.values[p][i])))
+                << "plot " << p << ", bar " << i << ": " << got.values[p][i] << " vs " << want.values[p][i];
+    }
+}
+
+// In the program a Pine script compiles on a thread of its own and its study
+// steps over the bars there too; the outputs are those of a script made and
+// stepped at once, over the history and over a bar that comes afterwards.
+TEST(ChartScripts, PineCompilesAndStepsOffTheFrameWithTheSameOutputs) {
+    struct Case {
+        const char* path;
+        const char* src;
+        const char* error;  // the start of the error; none when the script runs
+    };
+    const Case cases[] = {
+        {"sma.pine", kPineSma, nullptr},
+        {"x.pine",
+         "//@version=5\nstrategy(\"X\", initial_capital=10000)\nf = ta.sma(close, 5)\ns = ta.sma(close, 12)\n"
+         "if ta.crossover(f, s)\n    strategy.entry(\"L\", strategy.long)\nif ta.crossunder(f, s)\n"
+         "    strategy.close(\"L\")\nplot(strategy.equity, \"E\")\nplot(strategy.closedtrades, \"T\")\n",
+         nullptr},
+        {"bad.pine", "//@version=5\nindicator(\"x\")\nplot(close +)\n", "Line 3:"},
+        {"lib.pine", "//@version=5\nlibrary(\"L\")\nexport f(x) => x\n", "This is a library: import it from another script."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        Fixture now(300);
+        Fixture off(300);
+        off.st.start_off_thread = true;
+        now.write(c.path, c.src);
+        off.write(c.path, c.src);
+        const auto at_once = start_chart_script(now.st, now.chart, now.scripts, c.path);
+        const auto pos = start_chart_script(off.st, off.chart, off.scripts, c.path);
+        ASSERT_TRUE(at_once && pos);
+        ChartScript& s = off.scripts[*pos];
+        EXPECT_TRUE(s.compiling) << "the compile ran on this thread";
+        ASSERT_TRUE(s.study_id) << "the placeholder holds the script's place";
+        auto running = [&] {
+            const StudyEntry* e = off.study(s);
+            return s.compiling || (e && e->instance.job);
+        };
+        auto settle = [&] {
+            return test::wait_until([&] {
+                update_chart_scripts(off.st, off.chart, off.scripts);
+                return !running();
+            });
+        };
+        ASSERT_TRUE(settle()) << "the compile or the steps never ended";
+        const ChartScript& want = now.scripts[*at_once];
+        EXPECT_EQ(s.kind_text, want.kind_text);
+        EXPECT_EQ(s.props, want.props);
+        if (c.error) {
+            ASSERT_TRUE(s.error);
+            EXPECT_TRUE(s.error->starts_with(c.error)) << *s.error;
+            EXPECT_EQ(s.error, want.error);
+            continue;
+        }
+        ASSERT_FALSE(s.error) << *s.error;
+        EXPECT_TRUE(s.program);
+        expect_same_outputs(off.study(s)->instance.outputs, now.study(want)->instance.outputs);
+        // A bar more, as the live feed brings one.
+        for (Fixture* f : {&now, &off}) {
+            series::Bar b = f->chart.bars.back();
+            b.time += 3'600'000;
+            b.close += 1;
+            f->chart.bars.push_back(b);
+            StudyEntry* e = find_study(f->chart, *f->scripts.back().study_id);
+            series::compute_study(e->instance, f->chart.bars.data(), f->chart.bars.size(), nullptr, 0,
+                                  f->chart.tf.count, f->chart.tf.unit);
+        }
+        EXPECT_TRUE(off.study(s)->instance.job) << "the new bar was stepped on this thread";
+        ASSERT_TRUE(settle());
+        expect_same_outputs(off.study(s)->instance.outputs, now.study(want)->instance.outputs);
+    }
+}
+
+// A script compiled again after its file changed keeps showing its old lines
+// until its new study's steps off the frame come in.
+TEST(ChartScripts, AReloadedPineScriptShowsItsOldOutputsUntilItsStepsComeIn) {
+    Fixture f(300);
+    f.st.start_off_thread = true;
+    f.write("a.pine", "//@version=5\nindicator(\"A\")\nplot(close, \"C\")\n");
+    ASSERT_TRUE(start_chart_script(f.st, f.chart, f.scripts, "a.pine"));
+    ChartScript& s = f.scripts[0];
+    auto settled = [&] { return !s.compiling && s.program && !f.study(s)->instance.job; };
+    ASSERT_TRUE(test::wait_until([&] {
+        update_chart_scripts(f.st, f.chart, f.scripts);
+        return settled();
+    }));
+    const series::StudyOutputs old = f.study(s)->instance.outputs;
+    ASSERT_EQ(old.values.at(0).back(), f.chart.bars.back().close);
+    f.write("a.pine", "//@version=5\nindicator(\"A\")\nplot(close * 2, \"C\")\n");
+    fs::last_write_time(f.dir / "a.pine", fs::last_write_time(f.dir / "a.pine") + std::chrono::seconds(5));
+    f.clock += std::chrono::seconds(2);
+    const auto program = s.program;
+    // The frame that puts the new study in place has only started its steps.
+    ASSERT_TRUE(test::wait_until([&] {
+        update_chart_scripts(f.st, f.chart, f.scripts);
+        return s.program != program;
+    }));
+    ASSERT_TRUE(f.study(s)->instance.job);
+    expect_same_outputs(f.study(s)->instance.outputs, old);
+    ASSERT_TRUE(test::wait_until([&] {
+        update_chart_scripts(f.st, f.chart, f.scripts);
+        return settled();
+    }));
+    EXPECT_EQ(f.study(s)->instance.outputs.values.at(0).back(), f.chart.bars.back().close * 2);
 }
 
 TEST(ChartScripts, PathsOutsideTheFolderOrWithoutLanguageAreRefused) {

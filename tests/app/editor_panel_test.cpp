@@ -26,6 +26,7 @@ namespace fs = std::filesystem;
 using testing_util::AppHarness;
 using testing_util::text_rect;
 using testing_util::texts;
+using testing_util::chart_scripts_settle;
 
 using EditorTab = testing_util::EditorTabFixture;
 
@@ -117,6 +118,7 @@ TEST_F(EditorTab, AProblemOpensThePanelAndAClickJumpsToItsLine) {
     frames(2);
     key(ImGuiKey_Enter, ImGuiMod_Ctrl);
     ASSERT_EQ(h.app->active_slot.scripts.size(), 1u);
+    ASSERT_TRUE(chart_scripts_settle(*h.app));
     ASSERT_TRUE(h.app->active_slot.scripts[0].error) << "the script should fail";
     frames(2);
     EXPECT_TRUE(e.panel_open);
@@ -167,10 +169,12 @@ TEST_F(EditorTab, SavingUpdatesTheScriptOnTheChart) {
                 return st.instance.entry->plots[0].title;
         return "";
     };
+    ASSERT_TRUE(chart_scripts_settle(*h.app));
     EXPECT_EQ(plot_title(), "One");
     e.docs[0].text = "//@version=5\nindicator(\"A\")\nplot(close, \"Two\")\n";
     key(ImGuiKey_S, ImGuiMod_Ctrl);
     EXPECT_EQ(e.status_text, "Saved a.pine.");
+    ASSERT_TRUE(chart_scripts_settle(*h.app));
     EXPECT_EQ(plot_title(), "Two");
 }
 

@@ -25,6 +25,7 @@
 namespace orv::app {
 namespace {
 
+using testing_util::chart_scripts_settle;
 using testing_util::text_rect;
 
 TEST(LabTabLayout, SetupColumnIsHeldBetween280And380) {
@@ -197,6 +198,7 @@ TEST_F(LabTabFrame, AGridRunOnTheDemoChartEndsInAHeatMapWhoseCellPutsItsInputsOn
     draw();
     ASSERT_TRUE(text_rect(painter, kLabNoStrategyOnChart));
     click(kLabAddSample);
+    ASSERT_TRUE(chart_scripts_settle(app));
     ASSERT_TRUE(lab_strategy_source(app)) << lab_strategy_source(app).error();
     app.active_slot.chart.bars = hourly_wave(800);
     auto strategy = *lab_strategy_source(app);
@@ -239,6 +241,7 @@ TEST_F(LabTabFrame, AGridRunOnTheDemoChartEndsInAHeatMapWhoseCellPutsItsInputsOn
 TEST_F(LabTabFrame, TheSymbolsChoiceNamesItsUniverseEvenWhenItsWatchlistIsGone) {
     App& app = *h.app;
     ASSERT_TRUE(add_lab_sample_strategy(app));
+    ASSERT_TRUE(chart_scripts_settle(app));
     app.lab.mode = LabMode::Portfolio;
     const struct {
         Universe universe;
@@ -263,6 +266,7 @@ TEST(LabTabClose, ClosingTheApplicationStopsARunningGrid) {
     testing_util::AppHarness h;
     App& app = *h.app;
     ASSERT_TRUE(add_lab_sample_strategy(app));
+    ASSERT_TRUE(chart_scripts_settle(app));
     app.active_slot.chart.bars = hourly_wave(3000);
     auto strategy = lab_strategy_source(app);
     ASSERT_TRUE(strategy);
@@ -293,6 +297,7 @@ TEST_F(LabTabFrame, AnUnreadableSavedSetupIsKeptAsideAndTold) {
     read_lab_setup(app);  // once per run of the program
     EXPECT_EQ(app.notes.list.size(), 1u);
     ASSERT_TRUE(add_lab_sample_strategy(app));
+    ASSERT_TRUE(chart_scripts_settle(app));
     app.lab.mode = LabMode::MonteCarlo;  // no trades yet: refused, nothing saved
     start_lab_run(app);
     EXPECT_EQ(app.lab_state.status, kLabNoTrades);
@@ -321,6 +326,7 @@ TEST_F(LabTabFrame, AnUnreadableSavedSetupIsKeptAsideAndTold) {
 TEST_F(LabTabFrame, APortfolioRunLoadsItsSymbolsThroughTheHubAndCombinesThem) {
     App& app = *h.app;
     ASSERT_TRUE(add_lab_sample_strategy(app));
+    ASSERT_TRUE(chart_scripts_settle(app));
     app.lab.mode = LabMode::Portfolio;
     app.lab.universe = PresetUniverse{"Crypto majors"};
     app.lab.port_bars = 300;

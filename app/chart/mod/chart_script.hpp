@@ -31,6 +31,8 @@ struct BuiltinEntry;
 
 namespace orv::app {
 
+class PineStart;
+
 // Stored as its ordinal in one byte.
 enum class ScriptLang : std::uint8_t { Python = 0, Pine = 1, Luau = 2, JavaScript = 3, TypeScript = 4 };
 
@@ -74,6 +76,7 @@ struct ChartScript {
     std::optional<std::chrono::steady_clock::time_point> checked_at;
     std::optional<ScriptWorker> worker;
     std::shared_ptr<script::SessionStart> starting;  // a Luau or JavaScript start still running
+    std::shared_ptr<PineStart> compiling;            // a Pine compile still running
     std::uint64_t request_seq = 0;
     std::uint64_t sent_seq = 0;
     // Runs sent and not yet answered: their sequence number and the chart's
