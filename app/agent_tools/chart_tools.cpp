@@ -162,6 +162,8 @@ agent::ToolTable app_agent_tools(App& app) {
     add_screener_tool(app, t);
     add_panel_tools(app, t);
     add_drawing_tool(app, t);
+    add_seasonality_tool(app, t);
+    add_lab_tool(app, t);
     return t;
 }
 

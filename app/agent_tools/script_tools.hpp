@@ -38,6 +38,8 @@ void add_paper_tool(App& app, agent::ToolTable& table);
 void add_screener_tool(App& app, agent::ToolTable& table);
 void add_panel_tools(App& app, agent::ToolTable& table);
 void add_drawing_tool(App& app, agent::ToolTable& table);
+void add_seasonality_tool(App& app, agent::ToolTable& table);
+void add_lab_tool(App& app, agent::ToolTable& table);
 
 // The anchors of one drawing's "points" on a chart of `bars` (oldest first),
 // or why a point can't be placed.
