@@ -394,6 +394,39 @@ TEST_F(AgentToolHandlers, TheScreenerSetupChangesWholeOrNotAtAllAndResultsListTh
     EXPECT_EQ(screener_results_json(s, "Mine", 0)["rows"], json::array());
 }
 
+TEST_F(AgentToolHandlers, TheLabSetupChangesWholeOrNotAtAllAndStrategySettingsNeedAStrategy) {
+    call("strategy_lab", {{"action", "get"}});
+    const LabSetup before = app->lab;
+    const Case refusals[] = {
+        {{{"action", "set"}, {"trials", 7}, {"mode", "bayesian"}},
+         agent::tool_error_result("No lab mode \"bayesian\": optimize, walk_forward, monte_carlo or portfolio.")},
+        {{{"action", "set"}, {"trials", 7}, {"method", "grid search"}}, agent::tool_error_result("No method \"gridsearch\": grid, random or bayesian.")},
+        {{{"action", "set"}, {"trials", 7}, {"objective", "luck"}}, agent::tool_error_result("No objective \"luck\".")},
+        {{{"action", "run"}, {"mode", "walk forward"}, {"universe", "india large caps"}},
+         agent::tool_error_result("No watchlist or preset called \"india large caps\".")},
+    };
+    for (const auto& c : refusals) {
+        EXPECT_EQ(call("strategy_lab", c.args), c.result) << c.args.dump();
+        EXPECT_EQ(app->lab, before) << c.args.dump();
+    }
+    const auto set = json::parse(text_of(call("strategy_lab", {{"action", "set"}, {"trials", 75000}, {"in_sample", 5}, {"bars", 50},
+                                                               {"mc_runs", 5}, {"ruin_pct", 250}, {"mc_method", "x"}, {"mode", "Monte Carlo"},
+                                                               {"objective", "smallest max drawdown"}, {"universe", "Crypto"}})));
+    EXPECT_EQ(app->lab.trials, 50000u);
+    EXPECT_EQ(app->lab.in_sample, 10u);
+    EXPECT_EQ(app->lab.port_bars, 100u);
+    EXPECT_EQ(app->lab.mc.runs, 10u);
+    EXPECT_EQ(app->lab.mc.ruin_pct, 100.0);
+    EXPECT_EQ(app->lab.mode, LabMode::MonteCarlo);
+    EXPECT_EQ(app->lab.objective, Objective::MaxDrawdown);
+    EXPECT_EQ(set["portfolio_universe"], "Watchlist(3)");
+    EXPECT_EQ(call("strategy_lab", {{"action", "stop"}}), agent::tool_text_result("Stopped."));
+    EXPECT_FALSE(text_of(call("strategy_lab", {{"action", "results"}})).empty());
+
+    EXPECT_EQ(call("strategy_settings", {{"set", {{"initial_capital", 5}}}}),
+              agent::tool_error_result("There's no strategy on the chart. Add a strategy script first."));
+}
+
 TEST_F(AgentToolHandlers, PanelTabsOpenByLooseNamesAndTwoSnapshotsShareOnePicture) {
     const Case tabs[] = {
         {{{"tab", " none "}}, agent::tool_text_result("The bottom panel is closed.")},
