@@ -165,6 +165,7 @@ agent::ToolTable app_agent_tools(App& app) {
     add_seasonality_tool(app, t);
     add_lab_tool(app, t);
     add_strategy_settings_tool(app, t);
+    add_market_tool(app, t);
     return t;
 }
 

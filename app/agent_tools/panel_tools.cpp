@@ -8,6 +8,7 @@
 #include "app/app.hpp"
 #include "app/bottom/bottom_panel.hpp"
 #include "app/main/window.hpp"
+#include "app/shell/shell_actions.hpp"
 
 #include <cstdlib>
 
@@ -50,7 +51,7 @@ ToolOutcome tool_snapshot(App& app, agent::AgentState& state, const agent::Reply
     if (std::getenv("ORVANTIS_HEADLESS") && !std::getenv("ORVANTIS_CLAUDE"))
         return agent::tool_error_result("There's no window to take a picture of.");
     const std::uint64_t seen = app.snapshot.agent_pictures;
-    app.snapshot.request = SnapshotTarget::Agent;
+    request_window_screenshot(app, SnapshotTarget::Agent);
     wake_window();
     auto poll = [&app, seen](bool timed_out) -> std::optional<json> {
         if (app.snapshot.agent_pictures != seen) return snapshot_result(app.snapshot.for_agent);
