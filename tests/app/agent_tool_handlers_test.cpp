@@ -11,6 +11,7 @@
 #include "app/chart/mod/data_events.hpp"
 #include "app/chart/mod/drawing_tools.hpp"
 #include "app/watchlists/watchlist_ops.hpp"
+#include "data/overview/records.hpp"
 #include "tests/agent/fake_program.hpp"
 #include "tests/app/app_test_util.hpp"
 #include "tests/support/file_text.hpp"
@@ -425,6 +426,52 @@ TEST_F(AgentToolHandlers, TheLabSetupChangesWholeOrNotAtAllAndStrategySettingsNe
 
     EXPECT_EQ(call("strategy_settings", {{"set", {{"initial_capital", 5}}}}),
               agent::tool_error_result("There's no strategy on the chart. Add a strategy script first."));
+}
+
+TEST_F(AgentToolHandlers, TheMarketOverviewOpensTheMapAndAnswersFromItsLoadedData) {
+    const Case refusals[] = {
+        {{{"action", "open"}, {"market", "europe"}}, agent::tool_error_result("market is us, india or crypto.")},
+        {{{"action", "open"}, {"period", "5D"}}, agent::tool_error_result("period is 1D, 1W, 1M, 3M, 6M, YTD or 1Y.")},
+        {{{"action", "show"}}, agent::tool_error_result("action is open, close or get.")},
+    };
+    for (const auto& c : refusals) {
+        EXPECT_EQ(call("market_overview", c.args), c.result) << c.args.dump();
+        EXPECT_FALSE(app->arrangement.overview);
+    }
+    EXPECT_EQ(call("market_overview", {{"action", "OPEN"}, {"market", "Indian Stocks"}, {"period", "ytd"}, {"sector", "Rockets"}}),
+              agent::tool_text_result("The overview shows Indian Markets (NIFTY 500), YTD, zoomed into Rockets."));
+    EXPECT_TRUE(app->arrangement.overview);
+    EXPECT_EQ(app->overview_refresh.market, data::MarketScope::India);
+    EXPECT_EQ(call("market_overview", {{"action", "close"}}), agent::tool_text_result("The charts are showing again."));
+    EXPECT_FALSE(app->arrangement.overview);
+
+    auto d = std::make_shared<data::OverviewData>();
+    d->currency = "USD";
+    auto item = [](std::string id, std::string sector, double cap, double change) {
+        data::OverviewItem it;
+        it.symbol = std::make_shared<const core::Symbol>(sym(id));
+        it.name = id;
+        it.sector = std::move(sector);
+        it.size = cap;
+        it.price = 10.005;
+        it.returns[0] = change;
+        return it;
+    };
+    d->items = {item("A", "Technology", 300, 10), item("B", "Technology", 100, -5), item("C", "Energy", 100, 0), item("D", "Energy", 0, 50)};
+    app->hub_state.overview_data[data::MarketScope::Us] = d;
+    const auto out = json::parse(text_of(call("market_overview", {{"action", "get"}, {"market", "us"}, {"period", "1D"}, {"top", 0}})));
+    EXPECT_EQ(out["members"], 3);
+    EXPECT_EQ(out["largest"].size(), 1u);
+    EXPECT_EQ(out["largest"][0]["symbol"], "A");
+    EXPECT_EQ(out["gainers"][0]["symbol"], "A");
+    EXPECT_EQ(out["losers"][0]["symbol"], "B");
+    EXPECT_EQ(out["sectors"][0]["sector"], "Technology");
+    EXPECT_EQ(out["sectors"][0]["share_pct"], 80.0);
+    const auto tech = json::parse(text_of(call("market_overview", {{"action", "get"}, {"market", "us"}, {"sector", "tech"}})));
+    EXPECT_EQ(tech["sector"], "Technology");
+    EXPECT_EQ(tech["sectors"].size(), 1u);
+    EXPECT_EQ(call("market_overview", {{"action", "get"}, {"market", "us"}, {"sector", "Metals"}}),
+              agent::tool_error_result("No sector called \"Metals\". Sectors: Technology, Energy."));
 }
 
 TEST_F(AgentToolHandlers, PanelTabsOpenByLooseNamesAndTwoSnapshotsShareOnePicture) {
