@@ -29,22 +29,6 @@ namespace {
 
 using DT = DrawTool;
 
-// Every kind in the order the tools are listed, the four pointer tools first.
-constexpr DT kDrawToolOrder[] = {
-    DT::Cross, DT::Eraser, DT::TrendLine, DT::TrendAngle, DT::InfoLine, DT::Ray, DT::ExtendedLine, DT::Arrow,
-    DT::HorizontalLine, DT::HorizontalRay, DT::VerticalLine, DT::CrossLine, DT::ParallelChannel, DT::DisjointChannel,
-    DT::FlatTopBottom, DT::RegressionTrend, DT::FibRetracement, DT::FibExtension, DT::FibChannel, DT::FibTimeZones,
-    DT::TrendBasedFibTime, DT::FibCircles, DT::FibSpiral, DT::FibSpeedResistanceArcs, DT::FibWedge,
-    DT::FibSpeedResistanceFan, DT::Pitchfan, DT::GannFan, DT::GannBox, DT::GannSquare, DT::GannSquareFixed, DT::Pitchfork,
-    DT::SchiffPitchfork, DT::ModifiedSchiffPitchfork, DT::InsidePitchfork, DT::Path, DT::Triangle, DT::TrianglePattern,
-    DT::HeadAndShoulders, DT::AbcdPattern, DT::XabcdPattern, DT::CypherPattern, DT::ThreeDrivesPattern, DT::CyclicLines,
-    DT::TimeCycles, DT::SineLine, DT::ElliottImpulseWave, DT::ElliottCorrectionWave, DT::ElliottTriangleWave,
-    DT::ElliottWxy, DT::ElliottTripleComboWave, DT::LongPosition, DT::ShortPosition, DT::AnchoredVwap,
-    DT::FixedRangeVolumeProfile, DT::AnchoredVolumeProfile, DT::BarsPattern, DT::GhostFeed, DT::PositionForecast,
-    DT::Sector, DT::PriceRange, DT::DateRange, DT::DatePriceRange, DT::Rectangle, DT::RotatedRectangle, DT::Ellipse,
-    DT::Circle, DT::Polyline, DT::Curve, DT::DoubleCurve, DT::Arc, DT::ArrowMarker, DT::Brush, DT::Highlighter, DT::Text,
-    DT::PriceLabel, DT::PriceNote, DT::Note, DT::Pin, DT::Comment, DT::Callout, DT::Signpost, DT::Table, DT::Image,
-    DT::SocialPost, DT::Icon, DT::ArrowUp, DT::ArrowDown, DT::Measure, DT::Zoom};
 
 // An add may carry at most this many drawings, and a drawing this many points.
 constexpr std::size_t kMaxAgentDrawings = 200;
@@ -69,14 +53,14 @@ std::string snake_case(std::string_view name) {
 
 std::optional<DT> find_draw_tool(std::string_view text) {
     const std::string key = agent::loose_key(text);
-    for (DT t : kDrawToolOrder)
+    for (DT t : draw_tool_order())
         if (!pointer_tool(t) && agent::loose_key(draw_tool_name(t)) == key) return t;
     return std::nullopt;
 }
 
 std::string draw_tool_names() {
     std::vector<std::string> names;
-    for (DT t : kDrawToolOrder)
+    for (DT t : draw_tool_order())
         if (!pointer_tool(t)) names.push_back(snake_case(draw_tool_name(t)));
     return comma_list(names);
 }
