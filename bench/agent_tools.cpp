@@ -112,7 +112,9 @@ void BM_ScreenerResultsOf2000Rows(benchmark::State& state) {
     app::ScreenerState s;
     s.setup.filters = {app::Filter{app::ScreenField::Rsi, app::ScreenOp::Below, 70}};
     for (int i = 0; i < 2000; ++i)
-        s.rows.push_back({core::Symbol{"X:S" + std::to_string(i), "", core::AssetClass::Stock}, std::nullopt,
+        core::Symbol symbol;
+        symbol.id = "X:S" + std::to_string(i);
+        s.rows.push_back({std::move(symbol), std::nullopt,
                           {{app::ScreenField::Change, double((i * 37) % 101) / 7.0}, {app::ScreenField::Rsi, double(i % 100)},
                            {app::ScreenField::Last, 100.0 + i}},
                           true});

@@ -31,7 +31,11 @@ using nlohmann::json;
 constexpr std::int64_t kDay = 86'400'000;
 constexpr std::int64_t kFirst = 1'700'006'400'000;  // 2023-11-15T00:00Z
 
-core::Symbol sym(std::string id) { return core::Symbol{std::move(id), "", core::AssetClass::Stock}; }
+core::Symbol sym(std::string id) {
+    core::Symbol s;
+    s.id = std::move(id);
+    return s;
+}
 
 struct AgentToolHandlers : ::testing::Test {
     testing_util::AppHarness harness;
