@@ -331,17 +331,17 @@ TEST_F(AgentToolHandlers, PaperTradingActsOnTheAccountInUseAndRefusesWholeIdsOnl
         EXPECT_EQ(paper.active.initial, before.initial);
         EXPECT_TRUE(paper.others.empty());
     }
-    const auto placed = call("paper_trading", {{"action", " order "}, {"qty", 2}, {"type", "limit"}, {"price", 5}, {"side", "s-e-l-l"}});
+    const auto placed = call("paper_trading", {{"action", " order "}, {"qty", 2}, {"type", "limit"}, {"price", 500}, {"side", "s-e-l-l"}});
     ASSERT_EQ(paper.active.orders.size(), 1u) << placed.dump();
     const auto id = paper.active.orders[0].id;
     EXPECT_EQ(placed, agent::tool_text_result("Paper sell order " + std::to_string(id) + " for 2 " + symbol + " placed."));
     EXPECT_EQ(paper.status, text_of(placed));
     EXPECT_EQ(call("paper_trading", {{"action", "cancel"}, {"order_id", double(id) + 0.9}}), err("No working order with that order_id."));
     EXPECT_EQ(paper.active.orders.size(), 1u);
-    EXPECT_EQ(call("paper_trading", {{"action", "modify"}, {"order_id", id}, {"price", 6.5}}),
-              agent::tool_text_result("Order " + std::to_string(id) + " moved to 6.5."));
+    EXPECT_EQ(call("paper_trading", {{"action", "modify"}, {"order_id", id}, {"price", 600.5}}),
+              agent::tool_text_result("Order " + std::to_string(id) + " moved to 600.5."));
     const auto view = json::parse(text_of(call("paper_trading", {{"action", "Order"}})));
-    EXPECT_EQ(view["orders"][0]["price"], 6.5);
+    EXPECT_EQ(view["orders"][0]["price"], 600.5);
     EXPECT_EQ(view["orders"][0]["side"], "sell");
     EXPECT_EQ(call("paper_trading", {{"action", "cancel"}, {"order_id", std::to_string(id)}}),
               agent::tool_text_result("Cancelled order " + std::to_string(id) + "."));
