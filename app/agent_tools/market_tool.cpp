@@ -149,7 +149,8 @@ ToolOutcome market_overview_tool(App& app, agent::AgentState& state, const agent
     if (const auto it = args.find("market"); it != args.end() && it->is_string() && !it->get_ref<const std::string&>().empty()) {
         std::string key = agent::loose_key(it->get_ref<const std::string&>());
         for (std::size_t at; (at = key.find("stocks")) != std::string::npos;) key.erase(at, 6);
-        const auto parsed = data::parse_market_scope(key);
+        // "Indian Stocks" leaves "indian", which names India as "india" does.
+        const auto parsed = data::parse_market_scope(key == "indian" ? "india" : key);
         if (!parsed) return agent::tool_error_result("market is us, india or crypto.");
         market = *parsed;
     }

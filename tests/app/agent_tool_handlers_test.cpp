@@ -272,7 +272,7 @@ TEST_F(AgentToolHandlers, AlertsAreStoredBeforeTheyAreAnsweredAndAMistypedSymbol
     EXPECT_EQ(call("alerts", {{"action", "create"}, {"indicator", "Nothing"}}), agent::tool_error_result("\"Nothing\" isn't on the chart."));
     EXPECT_TRUE(alerts.empty());
     const auto made = call("alerts", {{"action", "create"}, {"value", "12.5"}, {"op", "crossing_up"}, {"freq", "Once per bar close"}});
-    EXPECT_EQ(made, agent::tool_text_result("Alert on " + chart_symbol + ": Crossing Up 12.5."));
+    EXPECT_EQ(made, agent::tool_text_result("Alert on " + chart_symbol + ": Price crossing up 12.5."));
     ASSERT_EQ(alerts.size(), 1u) << made.dump();
     const auto id = alerts[0].alert.id;
     EXPECT_EQ(alerts[0].alert.freq, engine::AlertFreq::OncePerBarClose);
@@ -302,7 +302,7 @@ TEST_F(AgentToolHandlers, AlertsAreStoredBeforeTheyAreAnsweredAndAMistypedSymbol
     EXPECT_EQ(dispatch("alerts", {{"action", "create"}, {"value", 5}, {"symbol", "btcusdt"}}), std::nullopt);
     app->hub_state.agent_search_results[base + 2] = {sym("BYBIT:BTCUSDT.P"), sym("BINANCE:BTCUSDT")};
     EXPECT_EQ(std::get<agent::DataWait>(pending()[0].kind).poll(false),
-              agent::tool_text_result("Alert on BINANCE:BTCUSDT: Crossing 5."));
+              agent::tool_text_result("Alert on BINANCE:BTCUSDT: Price crossing 5."));
     EXPECT_EQ(alerts.size(), 2u);
     EXPECT_EQ(call("alerts", {{"action", "delete"}, {"id", id}}), agent::tool_text_result("Deleted."));
     EXPECT_EQ(alerts.size(), 1u);
