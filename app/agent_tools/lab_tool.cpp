@@ -12,6 +12,7 @@
 #include "app/lab/lab_app.hpp"
 #include "app/lab/lab_presets.hpp"
 #include "engine/lab/lab_csv.hpp"
+#include "engine/lab/param_range.hpp"
 #include "engine/lab/param_rows.hpp"
 
 #include <cmath>
@@ -162,6 +163,26 @@ json lab_results(const App& app) {
     return doc.is_discarded() ? agent::tool_error_result("The lab's summary didn't read.") : doc;
 }
 
+// Puts one scored optimizer result's inputs on the chart's strategy, by its
+// rank in the lab's order (1 is the best).
+json apply_lab_result(App& app, const json& args) {
+    const auto& done = app.lab_state.optimizer;
+    if (!done) return agent::tool_error_result("Run the optimizer first.");
+    std::size_t index = 0;
+    if (const auto rank = agent::arg_f64(args, "rank"); rank && *rank > 1) index = *rank >= 1e15 ? SIZE_MAX : std::size_t(*rank) - 1;
+    const auto& results = done->outcome.results;
+    if (index >= results.size() || std::isnan(results[index].score)) return agent::tool_error_result("There's no scored result at that rank.");
+    const auto& result = results[index];
+    const auto& params = done->setup.params;
+    std::vector<std::string> parts;
+    for (std::size_t i = 0; i < params.size() && i < result.values.size(); ++i)
+        parts.push_back(params[i].title + " " + engine::lab_value_text(result.values[i]));
+    const auto values = result.values;
+    apply_lab_inputs(app, params, values);
+    if (app.lab_state.status != kLabApplied) return agent::tool_error_result(app.lab_state.status);
+    return agent::tool_text_result("Applied " + comma_list(parts) + " to the strategy on the chart.");
+}
+
 ToolOutcome tool_strategy_lab(App& app, agent::AgentState& state, const agent::ReplyAddress& to, const json& args) {
     const auto action = agent::arg_str(args, "action");
     read_lab_setup(app);
@@ -170,6 +191,7 @@ ToolOutcome tool_strategy_lab(App& app, agent::AgentState& state, const agent::R
         stop_lab_run(app);
         return agent::tool_text_result("Stopped.");
     }
+    if (action == "apply") return apply_lab_result(app, args);
     if (action != "set" && action != "run") return agent::tool_text_result(agent::json_pretty(lab_setup_answer(app)));
     auto setup = read_lab_args(app, app.lab, args);
     if (!setup) return agent::tool_error_result(setup.error());

@@ -426,6 +426,7 @@ TEST_F(AgentToolHandlers, TheLabSetupChangesWholeOrNotAtAllAndStrategySettingsNe
     EXPECT_EQ(app->lab.objective, Objective::MaxDrawdown);
     EXPECT_EQ(set["portfolio_universe"], "Watchlist(3)");
     EXPECT_EQ(call("strategy_lab", {{"action", "stop"}}), agent::tool_text_result("Stopped."));
+    EXPECT_EQ(call("strategy_lab", {{"action", "apply"}, {"rank", 1}}), agent::tool_error_result("Run the optimizer first."));
     EXPECT_FALSE(text_of(call("strategy_lab", {{"action", "results"}})).empty());
 
     EXPECT_EQ(call("strategy_settings", {{"set", {{"initial_capital", 5}}}}),
