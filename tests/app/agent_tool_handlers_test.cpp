@@ -524,10 +524,7 @@ TEST_F(AgentToolHandlers, AFakeAgentsTurnMakesAWatchlistAndDrawsOnTheRealChart) 
     test::TempDir& dir = harness.dir;
     const auto d = dir.path().string();
     auto call_line = [&](int id, const std::string& name, const std::string& args) {
-        return "echo '{\"type\":\"control_request\",\"request_id\":\"c" + std::to_string(id) +
-               "\",\"request\":{\"subtype\":\"mcp_message\",\"server_name\":\"orvantis\",\"message\":{\"jsonrpc\":\"2.0\",\"id\":" +
-               std::to_string(id) + ",\"method\":\"tools/call\",\"params\":{\"name\":\"" + name + "\",\"arguments\":" + args + "}}}}'\n" +
-               "read -r a; printf '%s\\n' \"$a\" >> '" + d + "/answers'\n";
+        return agent::test_support::tool_call_lines(id, name, args, d + "/answers");
     };
     std::string body = "read -r turn\n";
     body += call_line(1, "watchlist", "{\"action\":\"create\",\"name\":\"Agent picks\"}");
