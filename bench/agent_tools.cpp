@@ -111,13 +111,14 @@ BENCHMARK(BM_ParkedCallPassOf1000);
 void BM_ScreenerResultsOf2000Rows(benchmark::State& state) {
     app::ScreenerState s;
     s.setup.filters = {app::Filter{app::ScreenField::Rsi, app::ScreenOp::Below, 70}};
-    for (int i = 0; i < 2000; ++i)
+    for (int i = 0; i < 2000; ++i) {
         core::Symbol symbol;
         symbol.id = "X:S" + std::to_string(i);
         s.rows.push_back({std::move(symbol), std::nullopt,
                           {{app::ScreenField::Change, double((i * 37) % 101) / 7.0}, {app::ScreenField::Rsi, double(i % 100)},
                            {app::ScreenField::Last, 100.0 + i}},
                           true});
+    }
     const auto first = app::screener_results_json(s, "Bench", 50);
     if (!bench::work_happened(state, first["passing_filters"] == 1400 && first["rows"].size() == 50, "1,400 rows pass, 50 listed")) return;
     for (auto _ : state) benchmark::DoNotOptimize(app::screener_results_json(s, "Bench", 50));
