@@ -108,28 +108,64 @@ std::optional<std::string> image_media_type(std::string_view path) {
 
 namespace {
 
-// Larger pictures are named, not sent: the agents refuse them anyway.
-constexpr std::size_t kMaxImageBytes = 5u << 20;
+// Larger files are named, not sent: the agents refuse such pictures, and a
+// long text is better read by the agent itself.
+constexpr std::size_t kMaxImageBytes = 4'500'000;
+constexpr std::size_t kMaxTextBytes = 262'144;
 
-json file_named(const std::string& path) { return {{"type", "text"}, {"text", "Attached file: " + path}}; }
+json text_item(std::string text) { return {{"type", "text"}, {"text", std::move(text)}}; }
+
+json file_named(const std::string& path) {
+    return text_item("Attached file (not shown inline; read it from its path if you need it): " + path);
+}
+
+// The file's text may hold anything, so neither its path nor its content can
+// close the block or open another: the markup's characters of the path are
+// written as entities, and every "<" that starts the block's tag inside the
+// content as "&lt;".
+std::string attached_file_block(const std::string& path, std::string_view text) {
+    std::string quoted;
+    for (const char ch : path) {
+        switch (ch) {
+            case '&': quoted += "&amp;"; break;
+            case '"': quoted += "&quot;"; break;
+            case '<': quoted += "&lt;"; break;
+            case '>': quoted += "&gt;"; break;
+            case '\n': quoted += "&#10;"; break;
+            case '\r': quoted += "&#13;"; break;
+            default: quoted += ch;
+        }
+    }
+    std::string body;
+    body.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const std::string_view rest = text.substr(i);
+        if (rest.starts_with("<attached_file") || rest.starts_with("</attached_file")) {
+            body += "&lt;";
+            continue;
+        }
+        body += text[i];
+    }
+    return "<attached_file path=\"" + quoted + "\">\n" + body + "\n</attached_file>";
+}
 
 }  // namespace
 
 std::vector<json> build_user_content(const std::vector<std::string>& attachments) {
     std::vector<json> out;
     for (const auto& path : attachments) {
-        const auto media = image_media_type(path);
-        if (!media) {
-            out.push_back(file_named(path));
+        if (const auto media = image_media_type(path)) {
+            if (auto bytes = base::read_regular_file(path, kMaxImageBytes)) {
+                out.push_back(text_item("Attached image: " + path));
+                out.push_back({{"type", "image"},
+                               {"source", {{"type", "base64"}, {"media_type", *media}, {"data", base::encode_base64(*bytes)}}}});
+                continue;
+            }
+        } else if (auto text = base::read_regular_file(path, kMaxTextBytes); text && base::is_valid_utf8(*text)) {
+            out.push_back(text_item(attached_file_block(path, *text)));
             continue;
         }
-        auto bytes = base::read_regular_file(path, kMaxImageBytes);
-        if (!bytes) {
-            out.push_back(file_named(path));
-            continue;
-        }
-        out.push_back({{"type", "image"},
-                       {"source", {{"type", "base64"}, {"media_type", *media}, {"data", base::encode_base64(*bytes)}}}});
+        out.push_back(file_named(path));
     }
     return out;
 }

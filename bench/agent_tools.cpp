@@ -1,8 +1,13 @@
 // The agent side of a frame: the pump applying thousands of streamed text
-// deltas, get_bars answering 1,000 rows as CSV, and get_chart's JSON.
+// deltas, get_bars answering 1,000 rows as CSV, get_chart's JSON, the pass
+// over 1,000 parked calls, the screener's answer over 2,000 rows and drawing
+// points placed on a 100,000-bar chart.
 #include "agent/session_pump.hpp"
 #include "agent/tools/bar_tools.hpp"
+#include "agent/tools/server.hpp"
 #include "app/agent_tools/agents.hpp"
+#include "app/agent_tools/script_tools.hpp"
+#include "app/screener/screen_state.hpp"
 #include "bench_check.hpp"
 #include "bench_demo_app.hpp"
 
@@ -11,6 +16,7 @@
 namespace {
 
 using namespace orv;
+using nlohmann::json;
 
 class NoHost final : public agent::AgentHost {
 public:
@@ -86,5 +92,50 @@ void BM_GetChartJson(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(app::get_chart_json(*demo.app).dump(2));
 }
 BENCHMARK(BM_GetChartJson)->Unit(benchmark::kMicrosecond);
+
+void BM_ParkedCallPassOf1000(benchmark::State& state) {
+    NoHost host;
+    agent::AgentState agents;
+    std::uint64_t polls = 0;
+    for (int i = 0; i < 1000; ++i)
+        agents.pending.push_back({{1, "k" + std::to_string(i), i}, {}, agent::DataWait{std::chrono::seconds(30), [&polls](bool) -> std::optional<json> {
+                                                                          ++polls;
+                                                                          return std::nullopt;
+                                                                      }}});
+    agent::resume_pending_calls(agents, host);
+    if (!bench::work_happened(state, polls == 1000 && agents.pending.size() == 1000, "every parked call looked at and kept")) return;
+    for (auto _ : state) agent::resume_pending_calls(agents, host);
+}
+BENCHMARK(BM_ParkedCallPassOf1000);
+
+void BM_ScreenerResultsOf2000Rows(benchmark::State& state) {
+    app::ScreenerState s;
+    s.setup.filters = {app::Filter{app::ScreenField::Rsi, app::ScreenOp::Below, 70}};
+    for (int i = 0; i < 2000; ++i) {
+        core::Symbol symbol;
+        symbol.id = "X:S" + std::to_string(i);
+        s.rows.push_back({std::move(symbol), std::nullopt,
+                          {{app::ScreenField::Change, double((i * 37) % 101) / 7.0}, {app::ScreenField::Rsi, double(i % 100)},
+                           {app::ScreenField::Last, 100.0 + i}},
+                          true});
+    }
+    const auto first = app::screener_results_json(s, "Bench", 50);
+    if (!bench::work_happened(state, first["passing_filters"] == 1400 && first["rows"].size() == 50, "1,400 rows pass, 50 listed")) return;
+    for (auto _ : state) benchmark::DoNotOptimize(app::screener_results_json(s, "Bench", 50));
+}
+BENCHMARK(BM_ScreenerResultsOf2000Rows);
+
+void BM_PlaceDrawingPointsOn100000Bars(benchmark::State& state) {
+    std::vector<series::Bar> bars;
+    bars.reserve(100'000);
+    for (std::int64_t i = 0; i < 100'000; ++i) bars.push_back({1'600'000'000'000 + i * 60'000, 1, 2, 0.5, 1.5, 10});
+    json points = json::array();
+    for (int i = 0; i < 7; ++i) points.push_back({{"time", 1'600'000'000'000 + std::int64_t(i) * 700'000'000 + 30'000}, {"price", "high"}});
+    points.push_back({{"bars_ago", 99'999}, {"price", "close"}});
+    const auto first = app::place_drawing_points(bars, points);
+    if (!bench::work_happened(state, first && first->size() == 8 && (*first)[0].p == 2.0, "eight points snapped to their bars")) return;
+    for (auto _ : state) benchmark::DoNotOptimize(app::place_drawing_points(bars, points));
+}
+BENCHMARK(BM_PlaceDrawingPointsOn100000Bars);
 
 }  // namespace

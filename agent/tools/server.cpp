@@ -1,6 +1,7 @@
 #include "agent/tools/server.hpp"
 
 #include "agent/json_fields.hpp"
+#include "agent/tool_result.hpp"
 #include "agent/tools/catalogue.hpp"
 #include "agent/tools/dispatch.hpp"
 #include "agent/tools/results.hpp"
@@ -73,6 +74,8 @@ void resume_pending_calls(AgentState& state, AgentHost& host) {
                 finish_pending_tool_call(state, entry.to, std::move(*answer));
             else if (!timed_out)
                 kept.push_back(std::move(entry));
+            else  // a wait must answer at its limit; one that doesn't still gets an answer
+                finish_pending_tool_call(state, entry.to, tool_error_result("That took too long; try again."));
             continue;
         }
         auto& history = std::get<ChartHistoryWait>(entry.kind);
@@ -89,11 +92,14 @@ void resume_pending_calls(AgentState& state, AgentHost& host) {
         }
         json args = history.args.is_object() ? history.args : json::object();
         args["_waited"] = true;
+        // The rerun either answers or parks the call afresh (it is never parked
+        // for history again); anything else would leave the agent waiting.
+        const auto parked_before = state.pending.size();
         auto outcome = agent_tool_dispatch(state, host, entry.to, history.tool, args);
         if (outcome)
             finish_pending_tool_call(state, entry.to, std::move(*outcome));
-        else if (!timed_out)
-            kept.push_back(std::move(entry));
+        else if (state.pending.size() == parked_before)
+            finish_pending_tool_call(state, entry.to, tool_error_result("Orvantis couldn't finish " + history.tool + "; try again."));
     }
     for (auto& e : state.pending) kept.push_back(std::move(e));
     state.pending = std::move(kept);

@@ -6,7 +6,10 @@
 #include "core/symbol.hpp"
 #include "series/bar.hpp"
 
+#include <chrono>
 #include <memory>
+#include <optional>
+#include <vector>
 #include <string>
 
 namespace orv::app {
@@ -41,6 +44,26 @@ std::string asset_kind_name(core::AssetClass kind);
 // The study of the active chart a name means: a script's file, then a title
 // with or without its inputs, then a title that contains the name.
 std::optional<std::uint64_t> find_chart_study(App& app, std::string_view name);
+
+// How long a parked call waits for its symbol searches before it answers
+// with what was found.
+inline constexpr auto kAgentSearchLimit = std::chrono::seconds(30);
+
+// One symbol search of the agent's, sent to the data hub; its number.
+std::uint64_t send_agent_search(App& app, const std::string& query);
+struct AgentSearch {
+    std::vector<core::Symbol> symbols;
+    bool complete = false;
+};
+// The search's answer once complete, or what came so far when `timed_out`;
+// either way it is forgotten. Nothing while it is still running.
+std::optional<AgentSearch> take_agent_search(App& app, std::uint64_t number, bool timed_out);
+// The result a symbol text means: the one whose id is the text (ignoring
+// case), then the one whose ticker is, then the first.
+std::optional<core::Symbol> choose_search_result(std::string_view query, const std::vector<core::Symbol>& found);
+
+// "a, b, c": the texts joined by a comma and a blank.
+std::string comma_list(const std::vector<std::string>& texts);
 
 // The active chart as the context block of a turn describes it.
 agent::ChartContext app_chart_context(App& app);

@@ -52,6 +52,12 @@ std::optional<std::uint64_t> find_chart_study(App& app, std::string_view name) {
     return std::nullopt;
 }
 
+std::string comma_list(const std::vector<std::string>& texts) {
+    std::string out;
+    for (const auto& t : texts) out += (out.empty() ? "" : ", ") + t;
+    return out;
+}
+
 agent::ChartContext app_chart_context(App& app) {
     const Chart& chart = app.active_slot.chart;
     agent::ChartContext c;

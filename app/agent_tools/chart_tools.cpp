@@ -156,6 +156,16 @@ agent::ToolTable app_agent_tools(App& app) {
     add_symbol_tools(app, t);
     add_view_tools(app, t);
     add_report_tools(app, t);
+    add_watchlist_tool(app, t);
+    add_alert_tool(app, t);
+    add_paper_tool(app, t);
+    add_screener_tool(app, t);
+    add_panel_tools(app, t);
+    add_drawing_tool(app, t);
+    add_seasonality_tool(app, t);
+    add_lab_tool(app, t);
+    add_strategy_settings_tool(app, t);
+    add_market_tool(app, t);
     return t;
 }
 

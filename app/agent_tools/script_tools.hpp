@@ -3,12 +3,18 @@
 #pragma once
 
 #include "agent/agent_state.hpp"
+#include "app/chart/mod/drawing.hpp"
+#include "series/bar.hpp"
 
+#include <expected>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace orv::app {
 
 class App;
+struct ScreenerState;
 
 // The file a tool's arguments name: the first text of "file", "path",
 // "file_path" or "name", trimmed, made relative when it starts with the
@@ -26,5 +32,32 @@ void add_script_tools(App& app, agent::ToolTable& table);
 void add_symbol_tools(App& app, agent::ToolTable& table);
 void add_view_tools(App& app, agent::ToolTable& table);
 void add_report_tools(App& app, agent::ToolTable& table);
+void add_watchlist_tool(App& app, agent::ToolTable& table);
+void add_alert_tool(App& app, agent::ToolTable& table);
+void add_paper_tool(App& app, agent::ToolTable& table);
+void add_screener_tool(App& app, agent::ToolTable& table);
+void add_panel_tools(App& app, agent::ToolTable& table);
+void add_drawing_tool(App& app, agent::ToolTable& table);
+void add_seasonality_tool(App& app, agent::ToolTable& table);
+void add_lab_tool(App& app, agent::ToolTable& table);
+void add_strategy_settings_tool(App& app, agent::ToolTable& table);
+void add_market_tool(App& app, agent::ToolTable& table);
+
+// The anchors of one drawing's "points" on a chart of `bars` (oldest first),
+// or why a point can't be placed.
+std::expected<std::vector<Anchor>, std::string> place_drawing_points(std::span<const series::Bar> bars,
+                                                                     const nlohmann::json& points);
+
+// The screener's rows as the agent reads them: those passing the filters,
+// best change first, the first `top` of them, and every failed symbol.
+nlohmann::json screener_results_json(const ScreenerState& screener, const std::string& universe, std::uint64_t top);
+
+// The symbol id a paper order's "symbol" means: the chart's when empty or its
+// ticker, an id as written, else a watchlist's entry or the exchange guessed.
+std::string paper_order_symbol(const App& app, std::string_view text);
+
+// The symbol texts of "symbols": an array's trimmed texts, or a text split at
+// commas; empty ones left out, at most 200.
+std::vector<std::string> symbols_arg(const nlohmann::json& args);
 
 }  // namespace orv::app

@@ -8,6 +8,7 @@
 #include "app/active_symbol.hpp"
 #include "app/agent_tools/agents.hpp"
 #include "app/app.hpp"
+#include "base/text.hpp"
 
 namespace orv::app {
 
@@ -15,7 +16,6 @@ using nlohmann::json;
 
 namespace {
 
-constexpr auto kSearchLimit = std::chrono::seconds(30);
 constexpr std::size_t kMaxSearchRows = 25;
 
 enum class SearchPurpose { Search, Open };
@@ -26,7 +26,7 @@ json search_answer(App& app, SearchPurpose purpose, const std::string& query, co
         return agent::tool_error_result("Nothing matches \"" + query + "\".");
     }
     if (purpose == SearchPurpose::Open) {
-        const core::Symbol symbol = found.front();
+        const core::Symbol symbol = *choose_search_result(query, found);
         set_chart_symbol(app, symbol);
         return agent::tool_text_result("The chart shows " + symbol.id + " (" + symbol.description + ") now.");
     }
@@ -39,31 +39,53 @@ json search_answer(App& app, SearchPurpose purpose, const std::string& query, co
 agent::ToolOutcome tool_search_symbols(App& app, agent::AgentState& state, const agent::ReplyAddress& to, std::string query,
                                        SearchPurpose purpose) {
     if (query.empty()) return agent::tool_error_result("Give a symbol or search text.");
-    auto& agents = app_agents(app);
-    const std::uint64_t number = kAgentSearchIdBase + ++agents.search_counter;
-    if (app.hub) app.hub->requests.send(data::req::SearchSymbols{query, number});
+    const std::uint64_t number = send_agent_search(app, query);
     auto poll = [&app, number, query, purpose](bool timed_out) -> std::optional<json> {
-        auto& s = app.hub_state;
-        if (auto it = s.agent_search_results.find(number); it != s.agent_search_results.end()) {
-            auto found = std::move(it->second);
-            s.agent_search_results.erase(it);
-            s.agent_search_partial.erase(number);
-            return search_answer(app, purpose, query, found, true);
-        }
-        if (!timed_out) return std::nullopt;
-        std::vector<core::Symbol> partial;
-        if (auto it = s.agent_search_partial.find(number); it != s.agent_search_partial.end()) {
-            partial = std::move(it->second);
-            s.agent_search_partial.erase(it);
-        }
-        return search_answer(app, purpose, query, partial, false);
+        auto found = take_agent_search(app, number, timed_out);
+        if (!found) return std::nullopt;
+        return search_answer(app, purpose, query, found->symbols, found->complete);
     };
     auto host = make_agent_host(app, nullptr);
-    state.pending.push_back({to, host->mono(), agent::DataWait{kSearchLimit, std::move(poll)}});
+    state.pending.push_back({to, host->mono(), agent::DataWait{kAgentSearchLimit, std::move(poll)}});
     return std::nullopt;
 }
 
 }  // namespace
+
+std::uint64_t send_agent_search(App& app, const std::string& query) {
+    const std::uint64_t number = kAgentSearchIdBase + ++app_agents(app).search_counter;
+    if (app.hub) app.hub->requests.send(data::req::SearchSymbols{query, number});
+    return number;
+}
+
+std::optional<AgentSearch> take_agent_search(App& app, std::uint64_t number, bool timed_out) {
+    auto& s = app.hub_state;
+    if (auto it = s.agent_search_results.find(number); it != s.agent_search_results.end()) {
+        AgentSearch out{std::move(it->second), true};
+        s.agent_search_results.erase(it);
+        s.agent_search_partial.erase(number);
+        return out;
+    }
+    if (!timed_out) return std::nullopt;
+    AgentSearch out{{}, false};
+    if (auto it = s.agent_search_partial.find(number); it != s.agent_search_partial.end()) {
+        out.symbols = std::move(it->second);
+        s.agent_search_partial.erase(it);
+    }
+    return out;
+}
+
+std::optional<core::Symbol> choose_search_result(std::string_view query, const std::vector<core::Symbol>& found) {
+    if (found.empty()) return std::nullopt;
+    const std::string q = base::to_upper(base::trim(query));
+    for (const auto& s : found)
+        if (base::to_upper(s.id) == q) return s;
+    for (const auto& s : found) {
+        const auto colon = s.id.find(':');
+        if (base::to_upper(colon == std::string::npos ? s.id : s.id.substr(colon + 1)) == q) return s;
+    }
+    return found.front();
+}
 
 void add_symbol_tools(App& app, agent::ToolTable& t) {
     t["search_symbols"] = [&app](agent::AgentState& s, const agent::ReplyAddress& to, const json& a) {

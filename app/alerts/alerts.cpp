@@ -193,6 +193,17 @@ bool remove_alert(App& app, std::int64_t id) {
     return gone.has_value();
 }
 
+base::Result<void> set_alert_active(App& app, std::int64_t id, bool active) {
+    auto& list = app.alerts.runtime.alerts;
+    const auto it = std::ranges::find_if(list, [&](const engine::AlertEntry& e) { return e.alert.id == id; });
+    if (it == list.end()) return std::unexpected(base::Error{"No alert with that id."});
+    engine::Alert copy = it->alert;
+    copy.active = active;
+    if (active && copy.expires && base::system_clock().now_ms() >= *copy.expires) copy.expires.reset();
+    refresh_alert_spec(app, copy);
+    return engine::alert_to_json(app.alerts.runtime, app.workspace, std::move(copy));
+}
+
 void alerts_step(App& app, WindowFrame& frame) {
     if (!app.alerts.loaded) {
         const auto now = std::chrono::steady_clock::now();

@@ -3,6 +3,7 @@
 // toasts and notices of the ones that fire.
 #pragma once
 
+#include "base/error.hpp"
 #include "engine/alerts/alert.hpp"
 
 #include <cstddef>
@@ -26,6 +27,10 @@ void sync_alert_specs(App& app);
 // Deletes the alert; when the workspace refuses, the alert stays (so it never
 // comes back to fire at the next start) and the user is told.
 bool remove_alert(App& app, std::int64_t id);
+
+// Pauses or resumes the alert: stored first, the live list follows. A resumed
+// alert whose expiry has passed loses it, as in the alerts list.
+base::Result<void> set_alert_active(App& app, std::int64_t id, bool active);
 
 // The bucket start an alert's interval gives `now` on a chart of another interval.
 std::int64_t alert_bucket_start(std::string_view tf, std::int64_t now_ms);

@@ -565,6 +565,14 @@ base::json::Value lab_summary_json(const App& app) {
     return out;
 }
 
+base::Result<void> set_lab_setup(App& app, LabSetup setup) {
+    read_lab_setup(app);
+    app.lab = std::move(setup);
+    auto saved = engine::save_lab_setup(app.workspace, app.lab);
+    if (!saved) set_lab_status(app, saved.error().message);
+    return saved;
+}
+
 void lab_frame_step(App& app) {
     read_lab_setup(app);
     // History replies in the lab's range of request ids are the portfolio loading's.

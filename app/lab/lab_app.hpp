@@ -5,6 +5,7 @@
 
 #include "app/chart/mod/chart_script.hpp"
 #include "app/lab/lab_setup.hpp"
+#include "base/error.hpp"
 #include "base/json_value.hpp"
 #include "data/hub.hpp"
 #include "engine/lab/optimizer.hpp"
@@ -87,6 +88,10 @@ LabMode lab_mode_from_text(std::string_view text);
 // The still-picture option "lab:<text>": the Lab tab in that mode, with the
 // sample strategy staged and a run that starts once the chart has its bars.
 void stage_lab_still(App& app, std::string_view text);
+
+// Replaces the setup and stores it; the sentence when storing failed (the
+// setup stays in use).
+base::Result<void> set_lab_setup(App& app, LabSetup setup);
 
 // What the agent's strategy_lab tool returns for its results: the summary
 // of the current mode as one text item.

@@ -7,6 +7,8 @@
 #include "app/overview/heatmap.hpp"
 #include "app/overview/hover_card.hpp"
 #include "app/overview/overview_settings.hpp"
+#include "app/shell/bar_widgets.hpp"
+#include "app/shell/panel_env.hpp"
 #include "app/side/side_text.hpp"
 #include "app/ui/icons.hpp"
 #include "app/ui/keys.hpp"

@@ -44,4 +44,11 @@ void save_overview_settings(App& app) {
               core::put_setting(app.workspace, kOverviewKey, overview_settings_text(s)));
 }
 
+void choose_market_map(App& app, data::MarketScope market, data::PerfPeriod period, std::optional<std::string> sector) {
+    app.overview_refresh.market = market;
+    app.overview_view.period = period;
+    app.overview_view.sector_filter = std::move(sector);
+    save_overview_settings(app);
+}
+
 }  // namespace orv::app

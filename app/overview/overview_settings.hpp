@@ -26,5 +26,8 @@ std::string overview_settings_text(const OverviewSettings& s);
 
 // Writes the current market and period; a failure is told once.
 void save_overview_settings(App& app);
+// Makes the map show the market over the period, zoomed into the sector when
+// one is given, and writes the choice.
+void choose_market_map(App& app, data::MarketScope market, data::PerfPeriod period, std::optional<std::string> sector);
 
 }  // namespace orv::app

@@ -34,17 +34,20 @@ void load_setup_once(App& app) {
 }
 
 // Edits are kept as they happen, so closing the window loses none.
-void save_setup_if_changed(App& app) {
+base::Result<void> save_setup_if_changed(App& app) {
     ScreenerState& s = app.screener;
-    if (s.saved == s.setup) return;
+    if (s.saved == s.setup) return {};
     std::string text = screen_setup_text(s.setup);
     // A non-finite level never equals itself: the texts decide then.
     const bool same = s.saved && screen_setup_text(*s.saved) == text;
     // A failed write is not tried again every frame; the next change tries again.
     s.saved = s.setup;
-    if (same) return;
-    if (auto put = core::put_setting(app.workspace, kScreenerSettingKey, text); !put)
+    if (same) return {};
+    if (auto put = core::put_setting(app.workspace, kScreenerSettingKey, text); !put) {
         base::write_log_line("WARN", "couldn't save the screener setup: " + put.error().detail);
+        return std::unexpected(base::Error{"Couldn't save the screener setup: " + put.error().detail});
+    }
+    return {};
 }
 
 std::filesystem::path scripts_folder(App& app) {
@@ -111,7 +114,7 @@ void poll_screener(App& app) {
         it = replies.erase(it);
     }
     poll_screener_results(s);
-    save_setup_if_changed(app);
+    (void)save_setup_if_changed(app);
 }
 
 void screener_step(App& app, WindowFrame&) { poll_screener(app); }
@@ -122,8 +125,19 @@ bool screener_start_run(App& app) {
     if (!requests) return false;
     if (app.hub)
         for (auto& r : *requests) app.hub->requests.send(std::move(r));
-    save_setup_if_changed(app);
+    (void)save_setup_if_changed(app);
     return true;
+}
+
+const ScreenSetup& screener_setup(App& app) {
+    load_setup_once(app);
+    return app.screener.setup;
+}
+
+base::Result<void> set_screener_setup(App& app, ScreenSetup setup) {
+    load_setup_once(app);
+    app.screener.setup = std::move(setup);
+    return save_setup_if_changed(app);
 }
 
 std::string preset_display_name(const App& app) {

@@ -2,6 +2,9 @@
 // saved setup. Only .cpp files see the App.
 #pragma once
 
+#include "app/screener/screen_setup.hpp"
+#include "base/error.hpp"
+
 #include <string>
 
 namespace orv::app {
@@ -13,6 +16,10 @@ class App;
 void poll_screener(App& app);
 // Starts a run over the setup's universe; false when its interval does not parse.
 bool screener_start_run(App& app);
+// The setup, loaded on first use.
+const ScreenSetup& screener_setup(App& app);
+// Replaces the setup and saves it; the setup stays in use when the save fails.
+base::Result<void> set_screener_setup(App& app, ScreenSetup setup);
 // The label of the setup's universe.
 std::string preset_display_name(const App& app);
 

@@ -42,23 +42,6 @@ constexpr std::pair<std::string_view, std::string_view> kPriceScale[] = {{"Log",
 constexpr std::pair<std::string_view, std::string_view> kAgent[] = {
     {"Send", "Enter"}, {"New line", "Shift Enter"}, {"Paste an image", "Ctrl V"}, {"Answer a prompt", "1 2 3"}};
 
-using T = DrawTool;
-constexpr std::array kToolOrder{
-    T::Cross, T::Eraser, T::TrendLine, T::TrendAngle, T::InfoLine, T::Ray, T::ExtendedLine, T::Arrow,
-    T::HorizontalLine, T::HorizontalRay, T::VerticalLine, T::CrossLine, T::ParallelChannel, T::DisjointChannel,
-    T::FlatTopBottom, T::RegressionTrend, T::FibRetracement, T::FibExtension, T::FibChannel, T::FibTimeZones,
-    T::TrendBasedFibTime, T::FibCircles, T::FibSpiral, T::FibSpeedResistanceArcs, T::FibWedge,
-    T::FibSpeedResistanceFan, T::Pitchfan, T::GannFan, T::GannBox, T::GannSquare, T::GannSquareFixed, T::Pitchfork,
-    T::SchiffPitchfork, T::ModifiedSchiffPitchfork, T::InsidePitchfork, T::Path, T::Triangle, T::TrianglePattern,
-    T::HeadAndShoulders, T::AbcdPattern, T::XabcdPattern, T::CypherPattern, T::ThreeDrivesPattern, T::CyclicLines,
-    T::TimeCycles, T::SineLine, T::ElliottImpulseWave, T::ElliottCorrectionWave, T::ElliottTriangleWave,
-    T::ElliottWxy, T::ElliottTripleComboWave, T::LongPosition, T::ShortPosition, T::AnchoredVwap,
-    T::FixedRangeVolumeProfile, T::AnchoredVolumeProfile, T::BarsPattern, T::GhostFeed, T::PositionForecast,
-    T::Sector, T::PriceRange, T::DateRange, T::DatePriceRange, T::Rectangle, T::RotatedRectangle, T::Ellipse,
-    T::Circle, T::Polyline, T::Curve, T::DoubleCurve, T::Arc, T::ArrowMarker, T::Brush, T::Highlighter, T::Text,
-    T::PriceLabel, T::PriceNote, T::Note, T::Pin, T::Comment, T::Callout, T::Signpost, T::Table, T::Image,
-    T::SocialPost, T::Icon, T::ArrowUp, T::ArrowDown, T::Measure, T::Zoom};
-static_assert(kToolOrder.size() == draw_tool_count);
 
 template <std::size_t N>
 std::vector<ShortcutLine> plain_rows(const std::pair<std::string_view, std::string_view> (&rows)[N]) {
@@ -120,7 +103,7 @@ std::vector<ShortcutGroup> shortcut_groups() {
     groups.push_back({"General", plain_rows(kGeneral)});
     groups.push_back({"Price scale", plain_rows(kPriceScale)});
     ShortcutGroup tools{"Drawing tools", {}};
-    for (DrawTool t : kToolOrder)
+    for (DrawTool t : draw_tool_order())
         tools.rows.push_back({drawing_tool_icon(t), std::string(drawing_tool_label(t)), std::string(drawing_tool_shortcut(t))});
     groups.push_back(std::move(tools));
     groups.push_back({"Agent panel", plain_rows(kAgent)});

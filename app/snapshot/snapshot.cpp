@@ -110,6 +110,7 @@ void take_snapshot(App& app, const RgbaImage* screenshot, bool& screenshot_wante
             const std::vector<std::uint8_t> png = encode_png(scale_down(*cropped, s));
             app.snapshot.for_agent =
                 png.empty() ? std::string() : base::encode_base64(std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+            ++app.snapshot.agent_pictures;
             break;
         }
         case SnapshotTarget::File: save_snapshot_file(app, *cropped); break;

@@ -14,8 +14,10 @@ struct SnapshotState {
     std::optional<SnapshotTarget> request;
     // The chart grid as last drawn, in points: min x, min y, max x, max y.
     std::array<float, 4> rect{};
-    // Base64 of the PNG made for the agent.
+    // Base64 of the PNG made for the agent (empty when it didn't encode), and
+    // how many such pictures were made: every call waiting when one comes gets it.
     std::string for_agent;
+    std::uint64_t agent_pictures = 0;
 };
 
 }  // namespace orv::app

@@ -5,6 +5,8 @@
 #include "app/watchlists/watchlist_quotes.hpp"
 #include "app/watchlists/watchlists_store.hpp"
 
+#include "base/text.hpp"
+
 #include <algorithm>
 
 namespace orv::app {
@@ -69,12 +71,7 @@ void toggle_watchlist_symbol(App& app, const core::Symbol& symbol) {
     store_watchlists(app);
 }
 
-void new_watchlist(App& app) {
-    WatchlistsState& w = app.watchlists;
-    w.lists.push_back(next_watchlist(w.lists));
-    w.active = w.lists.size() - 1;
-    store_watchlists(app);
-}
+void new_watchlist(App& app) { create_watchlist(app, next_watchlist(app.watchlists.lists).name); }
 
 void add_chart_symbol_to_watchlist(App& app) {
     WatchlistsState& w = app.watchlists;
@@ -83,6 +80,69 @@ void add_chart_symbol_to_watchlist(App& app) {
     auto& items = w.lists[w.active].items;
     if (watchlist_has_symbol(items, s.id)) return;
     items.insert(items.begin() + std::ptrdiff_t(chart_symbol_insert_at(items)), WatchlistItem{s});
+    store_watchlists(app);
+}
+
+std::int64_t create_watchlist(App& app, std::string name) {
+    WatchlistsState& w = app.watchlists;
+    Watchlist list = next_watchlist(w.lists);
+    list.name = std::move(name);
+    const auto id = list.id;
+    w.lists.push_back(std::move(list));
+    w.active = w.lists.size() - 1;
+    store_watchlists(app);
+    return id;
+}
+
+void show_watchlist(App& app, std::size_t index) {
+    if (index >= app.watchlists.lists.size()) return;
+    app.watchlists.active = index;
+    store_watchlists(app);
+}
+
+void rename_watchlist(App& app, std::size_t index, std::string name) {
+    if (index >= app.watchlists.lists.size()) return;
+    app.watchlists.lists[index].name = std::move(name);
+    store_watchlists(app);
+}
+
+bool delete_watchlist(App& app, std::size_t index) {
+    WatchlistsState& w = app.watchlists;
+    if (w.lists.size() < 2 || index >= w.lists.size()) return false;
+    w.lists.erase(w.lists.begin() + std::ptrdiff_t(index));
+    if (index < w.active) --w.active;
+    w.active = std::min(w.active, w.lists.size() - 1);
+    store_watchlists(app);
+    return true;
+}
+
+void add_watchlist_section(App& app, std::size_t index, std::string title) {
+    if (index >= app.watchlists.lists.size()) return;
+    app.watchlists.lists[index].items.emplace_back(WatchlistSection{std::move(title), false});
+    store_watchlists(app);
+}
+
+std::size_t remove_watchlist_symbols(App& app, std::size_t index, std::span<const std::string> upper_keys) {
+    if (index >= app.watchlists.lists.size()) return 0;
+    auto matches = [&](const core::Symbol& s) {
+        const auto colon = s.id.find(':');
+        const std::string id = base::to_upper(s.id);
+        const std::string ticker = base::to_upper(colon == std::string::npos ? s.id : s.id.substr(colon + 1));
+        return std::ranges::any_of(upper_keys, [&](const std::string& k) { return k == id || k == ticker; });
+    };
+    const auto removed = std::erase_if(app.watchlists.lists[index].items, [&](const WatchlistItem& item) {
+        const auto* s = std::get_if<core::Symbol>(&item);
+        return s && matches(*s);
+    });
+    store_watchlists(app);
+    return removed;
+}
+
+void add_watchlist_symbols(App& app, std::int64_t list_id, std::span<const core::Symbol> symbols) {
+    auto it = std::ranges::find_if(app.watchlists.lists, [&](const Watchlist& l) { return l.id == list_id; });
+    if (it != app.watchlists.lists.end())
+        for (const auto& s : symbols)
+            if (!watchlist_has_symbol(it->items, s.id)) it->items.emplace_back(s);
     store_watchlists(app);
 }
 

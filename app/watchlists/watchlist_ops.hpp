@@ -42,4 +42,20 @@ void new_watchlist(App& app);
 // Alt+W: the active chart's symbol into the active list's first group.
 void add_chart_symbol_to_watchlist(App& app);
 
+// Edits asked for by name from outside the panel (the agent's tools); each
+// stores the lists. An index or id that names no list does nothing.
+// Appends a list with that name and no items, makes it the shown one; its id.
+std::int64_t create_watchlist(App& app, std::string name);
+void show_watchlist(App& app, std::size_t index);
+void rename_watchlist(App& app, std::size_t index, std::string name);
+// Never removes the last list. The shown list stays shown when an earlier one
+// goes; removing the shown list shows the one that took its place.
+bool delete_watchlist(App& app, std::size_t index);
+void add_watchlist_section(App& app, std::size_t index, std::string title);
+// Removes the symbol rows whose id or ticker is one of `upper_keys`
+// (upper-cased); how many went.
+std::size_t remove_watchlist_symbols(App& app, std::size_t index, std::span<const std::string> upper_keys);
+// Appends each symbol the list (found by id) does not hold yet, then stores.
+void add_watchlist_symbols(App& app, std::int64_t list_id, std::span<const core::Symbol> symbols);
+
 }  // namespace orv::app

@@ -96,6 +96,26 @@ TEST(PendingCalls, AChartHistoryCallWaitsAsksForOlderBarsOnceABarCountAndRunsAga
     EXPECT_EQ(agent_tool_dispatch(s, h, {1, "k", 1}, "get_bars", {}), tool_text_result("now"));
 }
 
+TEST(PendingCalls, ARerunThatParksAgainLeavesOneWaitAndEveryWaitEndsAtItsLimit) {
+    AgentState s;
+    FakeHost h;
+    h.table["drawings"] = [&](AgentState& st, const ReplyAddress& to, const json& args) -> ToolOutcome {
+        if (park_tool_call(st, h, to, 1000, "drawings", args)) return std::nullopt;
+        st.pending.push_back({to, h.clock, DataWait{std::chrono::seconds(5), [](bool) -> std::optional<json> { return std::nullopt; }}});
+        return std::nullopt;
+    };
+    h.history = {true, 5000, 10, false, false};
+    EXPECT_EQ(agent_tool_dispatch(s, h, {1, "k", 1}, "drawings", {}), std::nullopt);
+    h.history.whole_history = true;
+    resume_pending_calls(s, h);
+    ASSERT_EQ(s.pending.size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<DataWait>(s.pending[0].kind));
+    // The wait never answers, not even at its limit: it is ended all the same.
+    h.clock += std::chrono::seconds(6);
+    resume_pending_calls(s, h);
+    EXPECT_TRUE(s.pending.empty());
+}
+
 TEST(PendingCalls, ADataWaitAnswersWithItsPartialResultAtItsLimit) {
     AgentState s;
     FakeHost h;

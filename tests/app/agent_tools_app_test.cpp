@@ -178,11 +178,8 @@ TEST_F(AgentToolsApp, SymbolSearchesWaitForTheHubAndAnswerWithWhatWasFoundAtTheL
 
 TEST_F(AgentToolsApp, AFakeAgentsTurnReadsBarsAddsAStudyAndPutsItsCheckedScriptOnTheChart) {
     const auto d = dir.path().string();
-    auto call_line = [](int id, const std::string& name, const std::string& args) {
-        return "echo '{\"type\":\"control_request\",\"request_id\":\"c" + std::to_string(id) +
-               "\",\"request\":{\"subtype\":\"mcp_message\",\"server_name\":\"orvantis\",\"message\":{\"jsonrpc\":\"2.0\",\"id\":" +
-               std::to_string(id) + ",\"method\":\"tools/call\",\"params\":{\"name\":\"" + name + "\",\"arguments\":" + args + "}}}}'\n" +
-               "read -r a; printf '%s\\n' \"$a\" >> '" + std::string() + "ANSWERS'\n";
+    auto call_line = [&](int id, const std::string& name, const std::string& args) {
+        return agent::test_support::tool_call_lines(id, name, args, d + "/answers");
     };
     std::string body = "read -r turn\n";
     body += call_line(1, "get_bars", "{\"count\":1}");
@@ -191,7 +188,6 @@ TEST_F(AgentToolsApp, AFakeAgentsTurnReadsBarsAddsAStudyAndPutsItsCheckedScriptO
     body += call_line(3, "check_script", "{\"file\":\"agent.pine\"}");
     body += call_line(4, "add_script_to_chart", "{\"file\":\"agent.pine\"}");
     body += "echo '{\"type\":\"result\",\"is_error\":false,\"total_cost_usd\":0}'\nread rest\n";
-    for (std::size_t at = 0; (at = body.find("ANSWERS")) != std::string::npos;) body.replace(at, 7, d + "/answers");
     const auto program = agent::test_support::write_fake_program(dir / "bin", "claude", body);
     ::setenv("ORVANTIS_CLAUDE", program.c_str(), 1);
     auto& agents = app_agents(*app);

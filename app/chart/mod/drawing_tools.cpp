@@ -8,6 +8,27 @@ namespace orv::app {
 
 namespace {
 
+using T = DrawTool;
+// Every kind once, in the order all tools are listed: the shortcuts page and
+// the agent's drawings tool.
+constexpr std::array kToolOrder{
+    T::Cross, T::Eraser, T::TrendLine, T::TrendAngle, T::InfoLine, T::Ray, T::ExtendedLine, T::Arrow,
+    T::HorizontalLine, T::HorizontalRay, T::VerticalLine, T::CrossLine, T::ParallelChannel, T::DisjointChannel,
+    T::FlatTopBottom, T::RegressionTrend, T::FibRetracement, T::FibExtension, T::FibChannel, T::FibTimeZones,
+    T::TrendBasedFibTime, T::FibCircles, T::FibSpiral, T::FibSpeedResistanceArcs, T::FibWedge,
+    T::FibSpeedResistanceFan, T::Pitchfan, T::GannFan, T::GannBox, T::GannSquare, T::GannSquareFixed, T::Pitchfork,
+    T::SchiffPitchfork, T::ModifiedSchiffPitchfork, T::InsidePitchfork, T::Path, T::Triangle, T::TrianglePattern,
+    T::HeadAndShoulders, T::AbcdPattern, T::XabcdPattern, T::CypherPattern, T::ThreeDrivesPattern, T::CyclicLines,
+    T::TimeCycles, T::SineLine, T::ElliottImpulseWave, T::ElliottCorrectionWave, T::ElliottTriangleWave,
+    T::ElliottWxy, T::ElliottTripleComboWave, T::LongPosition, T::ShortPosition, T::AnchoredVwap,
+    T::FixedRangeVolumeProfile, T::AnchoredVolumeProfile, T::BarsPattern, T::GhostFeed, T::PositionForecast,
+    T::Sector, T::PriceRange, T::DateRange, T::DatePriceRange, T::Rectangle, T::RotatedRectangle, T::Ellipse,
+    T::Circle, T::Polyline, T::Curve, T::DoubleCurve, T::Arc, T::ArrowMarker, T::Brush, T::Highlighter, T::Text,
+    T::PriceLabel, T::PriceNote, T::Note, T::Pin, T::Comment, T::Callout, T::Signpost, T::Table, T::Image,
+    T::SocialPost, T::Icon, T::ArrowUp, T::ArrowDown, T::Measure, T::Zoom};
+static_assert(kToolOrder.size() == draw_tool_count);
+
+
 struct DrawToolRow {
     std::string_view label;
     std::int8_t points;
@@ -127,6 +148,8 @@ bool draw_tool_one_of(DrawTool t, const DrawTool (&list)[N]) {
 }
 
 }  // namespace
+
+std::span<const DrawTool> draw_tool_order() { return kToolOrder; }
 
 std::string_view drawing_tool_label(DrawTool tool) { return draw_tool_row(tool).label; }
 std::int64_t drawing_tool_points(DrawTool tool) { return draw_tool_row(tool).points; }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,8 @@ namespace orv::app {
 
 using DrawStyleDefaults = std::map<DrawTool, DrawStyle>;
 
+// Every kind once, in the order all tools are listed (pointer tools first).
+std::span<const DrawTool> draw_tool_order();
 // "Trend line", "Fib retracement", ...
 std::string_view drawing_tool_label(DrawTool tool);
 // The anchors the user places: 0 for the pointer and free-hand kinds, -1 for

@@ -1,0 +1,170 @@
+// The agent's alerts tool: lists the user's alerts and creates, deletes,
+// pauses and resumes them through the alerts' own store, answering with what
+// the store did. A price alert on another symbol waits for that symbol to be
+// found, so that a mistyped one is refused instead of never firing.
+#include "app/agent_tools/script_tools.hpp"
+
+#include "agent/tool_result.hpp"
+#include "agent/tools/args.hpp"
+#include "agent/tools/bar_tools.hpp"
+#include "agent/tools/results.hpp"
+#include "app/agent_tools/agents.hpp"
+#include "app/alerts/alerts.hpp"
+#include "app/app.hpp"
+#include "app/chart/mod/studies.hpp"
+#include "base/text.hpp"
+#include "core/timeframe.hpp"
+#include "engine/alerts/alert_runtime.hpp"
+#include "engine/alerts/alert_trigger.hpp"
+
+#include <cmath>
+
+namespace orv::app {
+
+using nlohmann::json;
+using agent::ToolOutcome;
+
+namespace {
+
+engine::AlertOp alert_op_arg(const json& args) {
+    const auto k = agent::loose_key(agent::arg_str(args, "op"));
+    if (k == "up" || k == "crossesup" || k == "crossingup") return engine::AlertOp::CrossingUp;
+    if (k == "down" || k == "crossesdown" || k == "crossingdown") return engine::AlertOp::CrossingDown;
+    if (k == "gt" || k == "above" || k == "greaterthan") return engine::AlertOp::GreaterThan;
+    if (k == "lt" || k == "below" || k == "lessthan") return engine::AlertOp::LessThan;
+    return engine::AlertOp::Crossing;
+}
+
+engine::AlertFreq alert_freq_arg(const json& args) {
+    const auto k = agent::loose_key(agent::arg_str(args, "freq"));
+    if (k == "onceperbar") return engine::AlertFreq::OncePerBar;
+    if (k == "onceperbarclose") return engine::AlertFreq::OncePerBarClose;
+    if (k == "everytime") return engine::AlertFreq::EveryTime;
+    return engine::AlertFreq::Once;
+}
+
+// A whole, non-negative id: 7 and "7" mean alert 7; 7.9, -3 and true mean none.
+std::optional<std::int64_t> whole_id_arg(const json& args, std::string_view key) {
+    const auto v = agent::arg_f64(args, key);
+    if (!v || !std::isfinite(*v) || *v < 0 || *v != std::floor(*v) || *v > 9.0e15) return std::nullopt;
+    return std::int64_t(*v);
+}
+
+json alerts_list_json(const App& app) {
+    json out = json::array();
+    for (const auto& e : app.alerts.runtime.alerts) {
+        const auto& a = e.alert;
+        json last;
+        if (a.last_fired) {
+            const auto t = agent::fmt_iso_time_ms(*a.last_fired);
+            if (!t.empty()) last = t;
+        }
+        out.push_back({{"active", a.active},
+                       {"condition", engine::alert_condition_text(a.condition)},
+                       {"fired", a.fired},
+                       {"id", a.id},
+                       {"last_fired", last},
+                       {"name", a.name},
+                       {"symbol", a.symbol}});
+    }
+    return out;
+}
+
+// Stores the new alert and answers with what the store did.
+json store_new_alert(App& app, engine::Alert alert) {
+    refresh_alert_spec(app, alert);
+    const std::string text = "Alert on " + alert.symbol + ": " + engine::alert_condition_text(alert.condition) + ".";
+    if (auto saved = engine::alert_to_json(app.alerts.runtime, app.workspace, std::move(alert)); !saved)
+        return agent::tool_error_result("Couldn't save the alert: " + saved.error().message);
+    return agent::tool_text_result(text);
+}
+
+ToolOutcome create_alert(App& app, agent::AgentState& state, const agent::ReplyAddress& to, const json& args) {
+    Chart& chart = app.active_slot.chart;
+    engine::Alert alert;
+    alert.name = agent::arg_string(args, "name");
+    alert.message = agent::arg_string(args, "message");
+    alert.tf = core::format_timeframe(chart.tf);
+    alert.freq = alert_freq_arg(args);
+    const auto op = alert_op_arg(args);
+    const std::string indicator = agent::arg_string(args, "indicator");
+    if (indicator.empty()) {
+        const auto value = agent::arg_f64(args, "value");
+        if (!value || !std::isfinite(*value)) return agent::tool_error_result("A price alert needs \"value\".");
+        alert.condition = engine::condition::Price{op, *value};
+        const std::string symbol = agent::arg_string(args, "symbol");
+        if (symbol.empty() || symbol == chart.symbol.id) {
+            alert.symbol = chart.symbol.id;
+            alert.sym = chart.symbol;
+            return store_new_alert(app, std::move(alert));
+        }
+        // Only a result whose id or ticker is the text counts: the first of a
+        // loose search would put the alert on some other symbol.
+        const std::uint64_t number = send_agent_search(app, symbol);
+        auto poll = [&app, number, symbol, alert = std::move(alert)](bool timed_out) mutable -> std::optional<json> {
+            auto found = take_agent_search(app, number, timed_out);
+            if (!found) return std::nullopt;
+            auto pick = choose_search_result(symbol, found->symbols);
+            const std::string upper = base::to_upper(symbol);
+            const bool exact = pick && (base::to_upper(pick->id) == upper ||
+                                        base::to_upper(pick->id.substr(pick->id.find(':') + 1)) == upper);
+            if (!exact) {
+                if (!found->complete) return agent::tool_error_result("The symbol search for \"" + symbol + "\" found nothing in time. Try again.");
+                return agent::tool_error_result("There's no symbol \"" + symbol + "\"; search_symbols lists the ids.");
+            }
+            alert.symbol = pick->id;
+            alert.sym = *pick;
+            return store_new_alert(app, std::move(alert));
+        };
+        auto host = make_agent_host(app, nullptr);
+        state.pending.push_back({to, host->mono(), agent::DataWait{kAgentSearchLimit, std::move(poll)}});
+        return std::nullopt;
+    }
+    const auto uid = find_chart_study(app, indicator);
+    if (!uid) return agent::tool_error_result("\"" + indicator + "\" isn't on the chart.");
+    const StudyEntry* study = find_study(chart, *uid);
+    if (!study || !study->instance.entry) return agent::tool_error_result("That study just went away.");
+    const auto& entry = *study->instance.entry;
+    if (entry.plots.empty()) return agent::tool_error_result(entry.short_name + " has no plots to alert on.");
+    const std::string plot_key = agent::loose_key(agent::arg_str(args, "plot"));
+    std::size_t plot = 0;
+    for (std::size_t i = 0; i < entry.plots.size(); ++i)
+        if (agent::loose_key(entry.plots[i].title) == plot_key) {
+            plot = i;
+            break;
+        }
+    engine::condition::Plot cond{*uid, entry.short_name, plot, entry.short_name + " " + entry.plots[plot].title, op, std::nullopt};
+    if (const auto v = agent::arg_f64(args, "value"); v && std::isfinite(*v)) cond.value = *v;
+    alert.condition = std::move(cond);
+    alert.symbol = chart.symbol.id;
+    alert.sym = chart.symbol;
+    return store_new_alert(app, std::move(alert));
+}
+
+ToolOutcome tool_alerts(App& app, agent::AgentState& state, const agent::ReplyAddress& to, const json& args) {
+    const auto action = agent::arg_str(args, "action");
+    if (action == "create") return create_alert(app, state, to, args);
+    if (action != "delete" && action != "pause" && action != "resume")
+        return agent::tool_text_result(agent::json_pretty(alerts_list_json(app)));
+    const auto id = whole_id_arg(args, "id");
+    const auto& list = app.alerts.runtime.alerts;
+    if (!id || std::ranges::none_of(list, [&](const engine::AlertEntry& e) { return e.alert.id == *id; }))
+        return agent::tool_error_result("No alert with that id.");
+    if (action == "delete") {
+        if (auto gone = engine::delete_alert(app.alerts.runtime, app.workspace, *id); !gone)
+            return agent::tool_error_result("Couldn't delete the alert: " + gone.error().message);
+        return agent::tool_text_result("Deleted.");
+    }
+    const bool resume = action == "resume";
+    if (auto saved = set_alert_active(app, *id, resume); !saved)
+        return agent::tool_error_result("Couldn't save the alert: " + saved.error().message);
+    return agent::tool_text_result(resume ? "Resumed." : "Paused.");
+}
+
+}  // namespace
+
+void add_alert_tool(App& app, agent::ToolTable& t) {
+    t["alerts"] = [&app](agent::AgentState& s, const agent::ReplyAddress& to, const json& a) { return tool_alerts(app, s, to, a); };
+}
+
+}  // namespace orv::app

@@ -1,0 +1,74 @@
+// The agent's tools that act on the window: a tab of the bottom panel, and a
+// picture of the chart grid as the user sees it, taken from a drawn frame.
+#include "app/agent_tools/script_tools.hpp"
+
+#include "agent/tool_result.hpp"
+#include "agent/tools/args.hpp"
+#include "app/agent_tools/agents.hpp"
+#include "app/app.hpp"
+#include "app/bottom/bottom_panel.hpp"
+#include "app/main/window.hpp"
+#include "app/shell/shell_actions.hpp"
+
+#include <cstdlib>
+
+namespace orv::app {
+
+using nlohmann::json;
+using agent::ToolOutcome;
+
+namespace {
+
+constexpr auto kSnapshotLimit = std::chrono::seconds(5);
+
+ToolOutcome tool_open_panel(App& app, const json& args) {
+    const std::string text = agent::arg_string(args, "tab");
+    const std::string k = agent::loose_key(text);
+    if (k.empty() || k == "close" || k == "none") {
+        app.arrangement.tab.reset();
+        return agent::tool_text_result("The bottom panel is closed.");
+    }
+    const auto names = variant_names(BottomTab{});
+    for (std::size_t i = 0; i < kBottomTabLabels.size(); ++i) {
+        const std::string label = agent::loose_key(kBottomTabLabels[i]);
+        if (k == label || label.starts_with(k) || (i < names.size() && k == agent::loose_key(names[i]))) {
+            open_bottom_tab(app, BottomTab(i));
+            return agent::tool_text_result(std::string(kBottomTabLabels[i]) + " is open.");
+        }
+    }
+    return agent::tool_error_result("No tab \"" + text + "\". Tabs: " +
+                                    comma_list(std::vector<std::string>(kBottomTabLabels.begin(), kBottomTabLabels.end())) + ".");
+}
+
+json snapshot_result(const std::string& png_base64) {
+    return {{"content", json::array({{{"type", "image"}, {"data", png_base64}, {"mimeType", "image/png"}},
+                                     {{"type", "text"}, {"text", "The charts as the user sees them now."}}})}};
+}
+
+// Every call waiting when a picture comes gets that picture, so two calls
+// made before it arrives both have it.
+ToolOutcome tool_snapshot(App& app, agent::AgentState& state, const agent::ReplyAddress& to) {
+    if (std::getenv("ORVANTIS_HEADLESS") && !std::getenv("ORVANTIS_CLAUDE"))
+        return agent::tool_error_result("There's no window to take a picture of.");
+    const std::uint64_t seen = app.snapshot.agent_pictures;
+    request_window_screenshot(app, SnapshotTarget::Agent);
+    wake_window();
+    auto poll = [&app, seen](bool timed_out) -> std::optional<json> {
+        if (app.snapshot.agent_pictures != seen) return snapshot_result(app.snapshot.for_agent);
+        if (!timed_out) return std::nullopt;
+        if (app.snapshot.request == SnapshotTarget::Agent) app.snapshot.request.reset();
+        return agent::tool_error_result("Couldn't take a picture of the chart (is the window minimised?).");
+    };
+    auto host = make_agent_host(app, nullptr);
+    state.pending.push_back({to, host->mono(), agent::DataWait{kSnapshotLimit, std::move(poll)}});
+    return std::nullopt;
+}
+
+}  // namespace
+
+void add_panel_tools(App& app, agent::ToolTable& t) {
+    t["open_panel"] = [&app](agent::AgentState&, const agent::ReplyAddress&, const json& a) { return tool_open_panel(app, a); };
+    t["snapshot"] = [&app](agent::AgentState& s, const agent::ReplyAddress& to, const json&) { return tool_snapshot(app, s, to); };
+}
+
+}  // namespace orv::app

@@ -1,0 +1,249 @@
+// The agent's paper-trading tool: orders, cancels, moves and closes on the
+// account in use, shows it, and manages the accounts, each through the paper
+// accounts' own functions. A change answers only once it is saved.
+#include "app/agent_tools/script_tools.hpp"
+
+#include "agent/tool_result.hpp"
+#include "agent/tools/args.hpp"
+#include "agent/tools/bar_tools.hpp"
+#include "agent/tools/results.hpp"
+#include "app/agent_tools/agents.hpp"
+#include "app/app.hpp"
+#include "app/chart_slots.hpp"
+#include "app/paper/paper_ops.hpp"
+#include "app/watchlists/watchlist_ops.hpp"
+#include "base/clock.hpp"
+#include "base/text.hpp"
+#include "core/symbol_text.hpp"
+#include "data/expr.hpp"
+
+#include <cmath>
+
+namespace orv::app {
+
+using nlohmann::json;
+using agent::ToolOutcome;
+
+namespace {
+
+// The sentence becomes the paper notice and the accounts are saved; the agent
+// hears of a save that failed.
+json paper_success(App& app, std::string sentence) {
+    app.paper.status = sentence;
+    if (!paper_store_json(app)) return agent::tool_error_result(sentence + " " + app.paper.status);
+    return agent::tool_text_result(std::move(sentence));
+}
+
+std::optional<double> finite_arg(const json& args, std::string_view key) {
+    const auto v = agent::arg_f64(args, key);
+    if (!v || !std::isfinite(*v)) return std::nullopt;
+    return v;
+}
+
+// A whole, non-negative order id; 7.9, -3, 1e30 and true are none.
+std::optional<std::uint64_t> order_id_arg(const json& args) {
+    const auto v = agent::arg_f64(args, "order_id");
+    if (!v || !std::isfinite(*v) || *v < 0 || *v != std::floor(*v) || *v > 9.0e15) return std::nullopt;
+    return std::uint64_t(*v);
+}
+
+std::string num(double v) { return base::shortest_number(v); }
+
+}  // namespace
+
+std::string paper_order_symbol(const App& app, std::string_view text) {
+    const std::string& chart = app.active_slot.chart.symbol.id;
+    if (text.empty()) return chart;
+    const std::string upper = base::to_upper(text);
+    if (upper.find(':') != std::string::npos) return upper;
+    if (base::ascii_upper(core::symbol_ticker(chart)) == base::ascii_upper(text)) return chart;
+    std::vector<core::Symbol> known;
+    for (const auto& list : app.watchlists.lists)
+        for (auto& s : watchlist_symbols(list.items)) known.push_back(std::move(s));
+    return data::format_expression_term(upper, known);
+}
+
+namespace {
+
+json settings_json(const engine::Account& a) {
+    return {{"capital", finite_or_null(a.initial)},
+            {"commission_pct", finite_or_null(a.commission_pct)},
+            {"currency", a.currency.empty() ? std::string("each symbol's own") : a.currency},
+            {"leverage", finite_or_null(a.leverage)},
+            {"name", a.name},
+            {"slippage_pct", finite_or_null(a.slippage_pct)}};
+}
+
+json order_price(const engine::PaperOrder& o) {
+    using engine::KindTag;
+    switch (o.kind.tag) {
+        case KindTag::Market: return json();
+        case KindTag::Limit: return finite_or_null(o.kind.limit);
+        case KindTag::Stop: return finite_or_null(o.kind.stop);
+        case KindTag::StopLimit: return finite_or_null(o.kind.armed ? o.kind.limit : o.kind.stop);
+        case KindTag::Trailing: return finite_or_null(o.buy ? o.kind.best + o.kind.offset : o.kind.best - o.kind.offset);
+    }
+    return json();
+}
+
+json opt_json(const std::optional<double>& v) { return v ? finite_or_null(*v) : json(); }
+
+json paper_account_view(const App& app) {
+    const engine::Account& a = app.paper.active;
+    double unrealized = 0.0;
+    json positions = json::array(), orders = json::array(), fills = json::array(), others = json::array();
+    for (const auto& p : a.positions) {
+        const auto last = latest_price(app, p.symbol);
+        const auto rate = engine::fx_rate(a, p.currency);
+        if (last && rate) unrealized += *rate * (*last - p.avg) * p.qty;
+        positions.push_back({{"avg_price", finite_or_null(p.avg)}, {"last", last ? finite_or_null(*last) : json()},
+                             {"qty", finite_or_null(p.qty)}, {"symbol", p.symbol}});
+    }
+    for (const auto& o : a.orders)
+        orders.push_back({{"order_id", o.id}, {"price", order_price(o)}, {"qty", finite_or_null(o.qty)},
+                          {"side", o.buy ? "buy" : "sell"}, {"stop_loss", opt_json(o.stop_loss)}, {"symbol", o.symbol},
+                          {"take_profit", opt_json(o.take_profit)}, {"type", std::string(engine::kind_label(o.kind.tag))}});
+    for (auto it = a.fills.rbegin(); it != a.fills.rend() && fills.size() < 20; ++it)
+        fills.push_back({{"price", finite_or_null(it->price)}, {"qty", finite_or_null(it->qty)},
+                         {"realized", finite_or_null(it->realized)}, {"side", it->buy ? "buy" : "sell"},
+                         {"symbol", it->symbol}, {"time", agent::fmt_iso_time_ms(it->time)}});
+    for (const auto& o : app.paper.others) others.push_back(settings_json(o));
+    const double power = std::max(0.0, std::max(a.leverage, 1.0) * (engine::paper_equity(a) - engine::paper_margin_used(a)));
+    return {{"account", a.name},
+            {"balance", finite_or_null(a.balance)},
+            {"buying_power", finite_or_null(power)},
+            {"equity", finite_or_null(a.balance + unrealized)},
+            {"initial", finite_or_null(a.initial)},
+            {"margin_used", finite_or_null(engine::paper_margin_used(a))},
+            {"orders", std::move(orders)},
+            {"other_accounts", std::move(others)},
+            {"positions", std::move(positions)},
+            {"recent_fills", std::move(fills)},
+            {"settings", settings_json(a)},
+            {"unrealized", finite_or_null(unrealized)}};
+}
+
+ToolOutcome place_order(App& app, const json& args, std::int64_t now) {
+    const std::string symbol = paper_order_symbol(app, agent::arg_str(args, "symbol"));
+    const auto side = agent::loose_key(agent::arg_str(args, "side"));
+    const bool buy = side != "sell" && side != "short";
+    const auto qty = finite_arg(args, "qty");
+    if (!qty) return agent::tool_error_result("order needs \"qty\".");
+    const double price = finite_arg(args, "price").value_or(0.0);
+    const auto type = agent::loose_key(agent::arg_str(args, "type"));
+    engine::Kind kind;
+    if (type.empty() || type == "market") kind = engine::Kind::market();
+    else if (type == "limit") kind = engine::Kind::limit_at(price);
+    else if (type == "stop") kind = engine::Kind::stop_at(price);
+    else if (type == "stoplimit") kind = engine::Kind::stop_limit(price, finite_arg(args, "limit").value_or(0.0));
+    else if (type == "trailing" || type == "trailingstop") kind = engine::Kind::trailing(finite_arg(args, "offset").value_or(0.0), 0.0);
+    else return agent::tool_error_result("No order type \"" + type + "\".");
+    const auto last = latest_price(app, symbol);
+    if (kind.tag == engine::KindTag::Market && !last)
+        return agent::tool_error_result("No price for " + symbol + " yet. Open it on the chart (open_symbol) first, then order.");
+    engine::OrderRequest request;
+    request.symbol = symbol;
+    request.currency = symbol_currency(app, symbol);
+    request.buy = buy;
+    request.qty = *qty;
+    request.kind = kind;
+    request.take_profit = finite_arg(args, "take_profit");
+    request.stop_loss = finite_arg(args, "stop_loss");
+    auto placed = engine::place_paper_order(app.paper.active, request, last, now);
+    if (!placed) return agent::tool_error_result(placed.error());
+    return paper_success(app, std::string("Paper ") + (buy ? "buy" : "sell") + " order " + std::to_string(*placed) + " for " +
+                                  num(*qty) + " " + symbol + (kind.tag == engine::KindTag::Market ? " filled." : " placed."));
+}
+
+bool name_taken(const App& app, std::string_view name, bool count_active) {
+    if (count_active && app.paper.active.name == name) return true;
+    return std::ranges::any_of(app.paper.others, [&](const engine::Account& a) { return a.name == name; });
+}
+
+bool has_traded(const engine::Account& a) { return !a.fills.empty() || !a.positions.empty() || !a.orders.empty(); }
+
+ToolOutcome edit_account(App& app, const json& args, bool create) {
+    const engine::Account& a = app.paper.active;
+    std::string name = agent::arg_string(args, "name");
+    if (name.empty() && create)
+        for (int n = 2; name.empty() || name_taken(app, name, true); ++n) name = "Paper account " + std::to_string(n);
+    if (name.empty()) name = a.name;
+    if (name_taken(app, name, create)) return agent::tool_error_result("There's already an account named \"" + name + "\".");
+    std::string currency = a.currency;
+    if (const auto it = args.find("currency"); it != args.end() && it->is_string()) {
+        currency = base::to_upper(base::trim(it->get_ref<const std::string&>()));
+        if (currency.size() > 16) return agent::tool_error_result("\"" + currency.substr(0, 16) + "…\" isn't a currency code.");
+        if (!create && has_traded(a) && currency != a.currency)
+            return agent::tool_error_result("This account has traded; reset it (reset_account) before changing its currency.");
+    }
+    const double capital = finite_arg(args, "capital").value_or(a.initial);
+    if (!(capital > 0.0) || !std::isfinite(capital)) return agent::tool_error_result("capital has to be above zero.");
+    PaperAccountForm form;
+    form.name = name;
+    form.is_new = create;
+    form.currency_locked = !create && has_traded(a);
+    form.account = {name, capital, currency, std::clamp(finite_arg(args, "commission").value_or(a.commission_pct), 0.0, 100.0),
+                    std::clamp(finite_arg(args, "slippage").value_or(a.slippage_pct), 0.0, 10.0),
+                    std::clamp(finite_arg(args, "leverage").value_or(a.leverage), 1.0, 100.0)};
+    apply_paper_account_dialog(app, form);
+    return paper_success(app, create ? "Made " + name + "; it's the account in use now." : "Saved " + name + "'s settings.");
+}
+
+ToolOutcome tool_paper_trading(App& app, const json& args) {
+    const std::int64_t now = base::system_clock().now_ms();
+    const auto action = agent::arg_str(args, "action");
+    engine::Account& account = app.paper.active;
+    if (action == "order") return place_order(app, args, now);
+    if (action == "cancel") {
+        const auto id = order_id_arg(args);
+        if (!id || !engine::cancel_paper_order(account, *id)) return agent::tool_error_result("No working order with that order_id.");
+        return paper_success(app, "Cancelled order " + std::to_string(*id) + ".");
+    }
+    if (action == "modify") {
+        const auto id = order_id_arg(args);
+        const auto price = finite_arg(args, "price");
+        if (!id || !price) return agent::tool_error_result("modify needs \"order_id\" and \"price\".");
+        if (auto moved = engine::modify_paper_order(account.orders, *id, *price); !moved) return agent::tool_error_result(moved.error());
+        return paper_success(app, "Order " + std::to_string(*id) + " moved to " + num(*price) + ".");
+    }
+    if (action == "close") {
+        const std::string symbol = paper_order_symbol(app, agent::arg_str(args, "symbol"));
+        if (!engine::find_position(account, symbol)) return agent::tool_error_result("No open position in " + symbol + ".");
+        const auto price = latest_price(app, symbol);
+        if (!price) return agent::tool_error_result("No price for " + symbol + " yet.");
+        if (auto closed = engine::close_position(account, symbol, *price, now); !closed) return agent::tool_error_result(closed.error());
+        return paper_success(app, "Closed " + symbol + " at " + num(*price) + ".");
+    }
+    if (action == "create_account" || action == "account_settings") return edit_account(app, args, action == "create_account");
+    if (action == "switch_account") {
+        const std::string name = agent::arg_string(args, "name");
+        if (name == account.name) return paper_success(app, name + " is already in use.");
+        const std::string upper = base::ascii_upper(name);
+        auto& others = app.paper.others;
+        for (std::size_t i = 0; i < others.size(); ++i)
+            if (base::ascii_upper(others[i].name) == upper) {
+                switch_paper_account(app, i);
+                return paper_success(app, "Using " + app.paper.active.name + ".");
+            }
+        return agent::tool_error_result("No account named \"" + name + "\".");
+    }
+    if (action == "reset_account") {
+        reset_active_paper_account(app);
+        return paper_success(app, "Reset " + app.paper.active.name + ": back to its starting capital, nothing held.");
+    }
+    if (action == "delete_account") {
+        if (app.paper.others.empty()) return agent::tool_error_result("That's the only account; make another first.");
+        const std::string old = account.name;
+        delete_paper_account(app);
+        return paper_success(app, "Deleted " + old + "; using " + app.paper.active.name + " now.");
+    }
+    return agent::tool_text_result(agent::json_pretty(paper_account_view(app)));
+}
+
+}  // namespace
+
+void add_paper_tool(App& app, agent::ToolTable& t) {
+    t["paper_trading"] = [&app](agent::AgentState&, const agent::ReplyAddress&, const json& a) { return tool_paper_trading(app, a); };
+}
+
+}  // namespace orv::app

@@ -1,0 +1,125 @@
+// The agent's strategy-settings tool: shows a chart strategy's properties
+// and lays the agent's changes over the user's overrides through the
+// properties dialog's own store. Only the properties a strategy reads are
+// taken, each of its own kind, so nothing else reaches the stored overrides.
+#include "app/agent_tools/script_tools.hpp"
+
+#include "agent/tool_result.hpp"
+#include "agent/tools/args.hpp"
+#include "agent/tools/results.hpp"
+#include "app/agent_tools/agents.hpp"
+#include "app/app.hpp"
+#include "app/dialogs/strategy_props/strategy_props.hpp"
+#include "app/strategy/tester.hpp"
+#include "base/json_value.hpp"
+#include "engine/props.hpp"
+
+#include <cmath>
+
+namespace orv::app {
+
+using nlohmann::json;
+using agent::ToolOutcome;
+
+namespace {
+
+enum class PropKind { Number, Whole, Text, Flag };
+
+struct PropKey {
+    std::string_view key;
+    PropKind kind;
+};
+
+// The properties the strategy reads; a text value is at most 40 bytes.
+constexpr PropKey kPropKeys[] = {
+    {"initial_capital", PropKind::Number}, {"default_qty_type", PropKind::Text}, {"default_qty_value", PropKind::Number},
+    {"pyramiding", PropKind::Whole},       {"commission_type", PropKind::Text},  {"commission_value", PropKind::Number},
+    {"slippage", PropKind::Whole},         {"process_orders_on_close", PropKind::Flag}, {"margin_long", PropKind::Number},
+    {"margin_short", PropKind::Number}};
+
+json to_json(const base::json::Value& v) {
+    const auto doc = json::parse(base::json::to_compact(v), nullptr, false);
+    return doc.is_discarded() ? json::object() : doc;
+}
+
+base::json::Value to_value(const json& v) {
+    auto parsed = base::json::parse_value(v.dump());
+    return parsed ? std::move(*parsed) : base::json::Value::object();
+}
+
+// The checked "set": every key one the strategy reads, every value of its kind.
+std::expected<json, std::string> checked_props(const json& set) {
+    std::string keys;
+    for (const auto& k : kPropKeys) keys += (keys.empty() ? "" : ", ") + std::string(k.key);
+    for (const auto& [key, value] : set.items()) {
+        const auto* known = std::ranges::find_if(kPropKeys, [&](const PropKey& k) { return k.key == key; });
+        if (known == std::end(kPropKeys))
+            return std::unexpected("\"" + key.substr(0, 40) + "\" isn't a strategy setting. Settings: " + keys + ".");
+        bool fits = false;
+        switch (known->kind) {
+            case PropKind::Number: fits = value.is_number() && std::isfinite(value.get<double>()) && value.get<double>() >= 0; break;
+            case PropKind::Whole: fits = value.is_number_integer() && value.get<std::int64_t>() >= 0 && value.get<std::int64_t>() <= 1'000'000; break;
+            case PropKind::Text: fits = value.is_string() && value.get_ref<const std::string&>().size() <= 40; break;
+            case PropKind::Flag: fits = value.is_boolean(); break;
+        }
+        if (!fits) {
+            static constexpr std::string_view kKinds[] = {"a number, 0 or more", "a whole number, 0 or more", "a text",
+                                                          "true or false"};
+            return std::unexpected(key + " takes " + std::string(kKinds[std::size_t(known->kind)]) + ".");
+        }
+    }
+    return set;
+}
+
+const ChartScript* find_strategy_script(App& app, const json& args) {
+    const auto& scripts = app.active_slot.scripts;
+    if (const std::string file = agent::arg_string(args, "file"); !file.empty())
+        for (const auto& s : scripts)
+            if (s.path.ends_with(file)) return &s;
+    const auto& st = app.active_slot.strategy_state;
+    std::optional<std::uint64_t> study;
+    if (st.selected_run && std::ranges::any_of(st.runs, [&](const engine::StrategyRun& r) { return r.id == *st.selected_run; }))
+        study = st.selected_run;
+    else if (!st.runs.empty())
+        study = st.runs.front().id;
+    if (!study) return nullptr;
+    for (const auto& s : scripts)
+        if (s.study_id == study) return &s;
+    return nullptr;
+}
+
+ToolOutcome tool_strategy_settings(App& app, const json& args) {
+    const ChartScript* script = find_strategy_script(app, args);
+    if (!script) return agent::tool_error_result("There's no strategy on the chart. Add a strategy script first.");
+    const std::string path = script->path;
+    const base::json::Value declared = script->props;
+    const auto reset = args.find("reset");
+    const auto set = args.find("set");
+    if (reset != args.end() && reset->is_boolean() && reset->get<bool>()) {
+        apply_strategy_props(app, path, base::json::Value::object());
+    } else if (set != args.end() && set->is_object()) {
+        auto checked = checked_props(*set);
+        if (!checked) return agent::tool_error_result(checked.error());
+        json stored = to_json(load_strategy_props(app.workspace, path));
+        if (!stored.is_object()) stored = json::object();
+        for (const auto& [key, value] : checked->items()) stored[key] = value;
+        apply_strategy_props(app, path, to_value(stored));
+    }
+    const base::json::Value overrides = load_strategy_props(app.workspace, path);
+    const core::Symbol& symbol = app.active_slot.chart.symbol;
+    const bool fractional = symbol.kind == core::AssetClass::Forex || symbol.kind == core::AssetClass::Crypto;
+    const double step = symbol.min_qty > 0 ? symbol.min_qty : (fractional ? 0.0 : 1.0);
+    const auto props = engine::strategy_props_from_declaration(engine::effective_strategy_props(declared, overrides), symbol.tick_size, step);
+    return agent::tool_text_result(agent::json_pretty({{"changed_from_script", to_json(overrides)},
+                                                       {"file", path},
+                                                       {"note", "Changing settings reruns the strategy; call strategy_report for the new results."},
+                                                       {"settings", to_json(engine::strategy_props_to_json(props))}}));
+}
+
+}  // namespace
+
+void add_strategy_settings_tool(App& app, agent::ToolTable& t) {
+    t["strategy_settings"] = [&app](agent::AgentState&, const agent::ReplyAddress&, const json& a) { return tool_strategy_settings(app, a); };
+}
+
+}  // namespace orv::app
