@@ -1,5 +1,6 @@
 #include "app/panels.hpp"
 
+#include "app/agent/agent_panel.hpp"
 #include "app/app.hpp"
 #include "app/bottom/bottom_panel.hpp"
 #include "app/chart/drawing_ui/toolbar.hpp"
@@ -149,6 +150,7 @@ void layout_panels(App& app, WindowFrame& frame) {
         painter.rect_filled(body, p[kBackground], 0.0f);
         if (a.widget == Widget::ObjectTree) object_tree_panel(app, env, body);
         else if (a.widget == Widget::Watchlist) watchlist_panel(app, env, body);
+        else if (a.widget == Widget::Claude) agent_panel_ui(app, env, body);
     }
     if (g.bottom) {
         const Rect r = at(*g.bottom);
