@@ -17,41 +17,53 @@
 #include "base/text.hpp"
 
 #include <imgui.h>
+#include <nlohmann/json.hpp>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <ctime>
 
 namespace orv::app {
 
-using namespace orv::agent;
+using agent::AgentState;
+using agent::AskState;
+using agent::Chat;
+using agent::ChatBook;
+using agent::ChatItem;
+using agent::ChatMode;
+using agent::Composer;
+using agent::SignInAnswer;
+using agent::SignInStatus;
+using agent::Usage;
+using agent::Window;
+namespace item = agent::item;
 
 namespace {
 
-constexpr FontSpec kTitleFont{FontFamily::Semibold, 13.5f};
-constexpr FontSpec kBodyFont{FontFamily::Proportional, 13.0f};
-constexpr FontSpec kSmallFont{FontFamily::Proportional, 12.0f};
-constexpr FontSpec kIconFont{FontFamily::Proportional, 16.0f};
-constexpr float kHeaderHeight = 32.0f;
-constexpr float kComposerLine = 18.5f;
-constexpr WidgetId kComposerField = 0x7A6E'0001;
+constexpr FontSpec kApTitleFont{FontFamily::Semibold, 13.5f};
+constexpr FontSpec kApBodyFont{FontFamily::Proportional, 13.0f};
+constexpr FontSpec kApSmallFont{FontFamily::Proportional, 12.0f};
+constexpr FontSpec kApIconFont{FontFamily::Proportional, 16.0f};
+constexpr float kApHeaderHeight = 32.0f;
+constexpr float kApComposerLine = 18.5f;
 
-std::string_view agent_title(AgentKind k) { return k == AgentKind::Codex ? "Codex" : "Claude"; }
+std::string_view agent_short_name(agent::AgentKind k) { return k == agent::AgentKind::Codex ? "Codex" : "Claude"; }
 
-AgentState& agents(App& app) { return app_agents(app).state; }
+AgentState& panel_agents(App& app) { return app_agents(app).state; }
 
-Chat* active_chat(App& app) {
-    auto& book = agents(app).book;
+Chat* open_agent_chat(App& app) {
+    auto& book = panel_agents(app).book;
     return book.active ? book.find(*book.active) : nullptr;
 }
 
-const std::optional<std::filesystem::path>& cli_location(App& app, AgentKind kind) {
+const std::optional<std::filesystem::path>& agent_cli_location(App& app, agent::AgentKind kind) {
     auto& cache = agent_panel(app).cli_locations;
     auto it = cache.find(kind);
-    if (it == cache.end()) it = cache.emplace(kind, find_agent_cli(kind, process_environment())).first;
+    if (it == cache.end()) it = cache.emplace(kind, agent::find_agent_cli(kind, agent::process_environment())).first;
     return it->second;
 }
 
-bool hovered_fill(Painter& p, const ThemePalette& pal, const Response& r, float rounding) {
+bool agent_hover_fill(Painter& p, const ThemePalette& pal, const Response& r, float rounding) {
     if (r.hovered) {
         p.rect_filled(r.rect, fade(pal[kStrongText], pal.dark ? 0.075f : 0.06f), rounding);
         set_cursor(Cursor::PointingHand);
@@ -59,37 +71,37 @@ bool hovered_fill(Painter& p, const ThemePalette& pal, const Response& r, float 
     return r.clicked;
 }
 
-bool glyph_button(PanelEnv& env, Rect r, std::string_view id, char32_t glyph, std::string_view tip) {
+bool agent_glyph_button(PanelEnv& env, Rect r, std::string_view id, char32_t glyph, std::string_view tip) {
     const Response resp = interact(r, widget_id(id), Sense::Click);
-    hovered_fill(env.painter, env.palette, resp, 6.0f);
+    agent_hover_fill(env.painter, env.palette, resp, 6.0f);
     const std::string g = icon::text(glyph);
-    const Vec2 s = env.painter.text_size(kIconFont, g);
-    env.painter.text({r.center().x - s.x * 0.5f, r.center().y - s.y * 0.5f}, kIconFont,
+    const Vec2 s = env.painter.text_size(kApIconFont, g);
+    env.painter.text({r.center().x - s.x * 0.5f, r.center().y - s.y * 0.5f}, kApIconFont,
                      env.palette[resp.hovered ? kStrongText : kWeakText], g);
     hover_text(resp, tip);
     return resp.clicked;
 }
 
-bool text_button(PanelEnv& env, Rect r, std::string_view id, std::string_view label, bool primary) {
+bool agent_text_button(PanelEnv& env, Rect r, std::string_view id, std::string_view label, bool primary) {
     const Response resp = interact(r, widget_id(id), Sense::Click);
     const auto& pal = env.palette;
     if (primary) env.painter.rect_filled(r, resp.hovered ? mix(pal[kAccent], pal[kStrongText], 0.1f) : pal[kAccent], 7.0f);
     else {
         env.painter.rect_stroke(r, pal[kBorder], 7.0f, 1.0f);
-        hovered_fill(env.painter, pal, resp, 7.0f);
+        agent_hover_fill(env.painter, pal, resp, 7.0f);
     }
     if (resp.hovered) set_cursor(Cursor::PointingHand);
-    const Vec2 s = env.painter.text_size(kBodyFont, label);
-    env.painter.text({r.center().x - s.x * 0.5f, r.center().y - s.y * 0.5f}, kBodyFont, pal[primary ? kOnAccent : kStrongText], label);
+    const Vec2 s = env.painter.text_size(kApBodyFont, label);
+    env.painter.text({r.center().x - s.x * 0.5f, r.center().y - s.y * 0.5f}, kApBodyFont, pal[primary ? kOnAccent : kStrongText], label);
     return resp.clicked;
 }
 
-float text_width(PanelEnv& env, FontSpec f, std::string_view t) { return env.painter.text_size(f, t).x; }
+float agent_text_width(PanelEnv& env, FontSpec f, std::string_view t) { return env.painter.text_size(f, t).x; }
 
-std::string fit_text(PanelEnv& env, FontSpec f, std::string_view t, float width) {
-    if (text_width(env, f, t) <= width) return std::string(t);
+std::string agent_fit_text(PanelEnv& env, FontSpec f, std::string_view t, float width) {
+    if (agent_text_width(env, f, t) <= width) return std::string(t);
     std::string s(t.substr(0, std::min<std::size_t>(t.size(), 300)));
-    while (!s.empty() && text_width(env, f, s + "…") > width) {
+    while (!s.empty() && agent_text_width(env, f, s + "…") > width) {
         s.pop_back();
         while (!s.empty() && (static_cast<unsigned char>(s.back()) & 0xC0) == 0x80) s.pop_back();
     }
@@ -97,14 +109,14 @@ std::string fit_text(PanelEnv& env, FontSpec f, std::string_view t, float width)
 }
 
 // Several lines of text wrapped at `width`; returns the height used.
-float paragraph(PanelEnv& env, Vec2 at, float width, std::string_view text, FontSpec font, Rgba colour) {
+float agent_paragraph(PanelEnv& env, Vec2 at, float width, std::string_view text, FontSpec font, Rgba colour) {
     std::vector<TextRun> runs;
     const float h = wrap_pieces(env.painter, {{text, font, RunColour::Strong}}, at, width, font.size + 6.0f, runs);
     for (const auto& r : runs) env.painter.text(r.pos, r.font, colour, r.text);
     return h;
 }
 
-std::string local_date(std::int64_t ms) {
+std::string chat_local_date(std::int64_t ms) {
     const std::time_t t = std::time_t(ms / 1000);
     std::tm tm{};
     localtime_r(&t, &tm);
@@ -113,34 +125,34 @@ std::string local_date(std::int64_t ms) {
     return buf;
 }
 
-std::string tokens_text(std::uint64_t n) {
+std::string agent_tokens_text(std::uint64_t n) {
     if (n >= 1'000'000) return base::fixed_number(double(n) / 1e6, 1) + "M";
     if (n >= 1'000) return base::fixed_number(double(n) / 1e3, 1) + "k";
     return std::to_string(n);
 }
 
 // The agent picker: shown until an agent is chosen.
-void picker_view(App& app, PanelEnv& env, Rect area, AgentPanelActions& act) {
+void agent_picker_view(App& app, PanelEnv& env, Rect area, AgentPanelActions& act) {
     auto& p = env.painter;
     const auto& pal = env.palette;
     float y = area.min.y + 24.0f;
     p.text({area.min.x + 16.0f, y}, {FontFamily::Semibold, 16.0f}, pal[kStrongText], "Choose your agent");
     y += 28.0f;
-    y += paragraph(env, {area.min.x + 16.0f, y}, area.width() - 32.0f,
+    y += agent_paragraph(env, {area.min.x + 16.0f, y}, area.width() - 32.0f,
                    "The agent works the application for you: it reads the chart, writes and checks scripts and runs "
                    "backtests. It runs on your computer with your own account.",
-                   kSmallFont, pal[kWeakText]);
+                   kApSmallFont, pal[kWeakText]);
     y += 12.0f;
-    for (AgentKind k : {AgentKind::Claude, AgentKind::Codex}) {
+    for (agent::AgentKind k : {agent::AgentKind::Claude, agent::AgentKind::Codex}) {
         const Rect card{{area.min.x + 12.0f, y}, {area.max.x - 12.0f, y + 64.0f}};
         const Response resp = interact(card, widget_id("agent-pick", int(k)), Sense::Click);
         p.rect_filled(card, pal[pal.dark ? kFloating : kRaised], 12.0f);
         p.rect_stroke(card, resp.hovered ? agent_colour(k, pal) : pal[kBorder], 12.0f, 1.0f);
         if (resp.hovered) set_cursor(Cursor::PointingHand);
         p.circle_filled({card.min.x + 24.0f, card.center().y}, 8.0f, agent_colour(k, pal));
-        p.text({card.min.x + 44.0f, card.min.y + 14.0f}, kTitleFont, pal[kStrongText], agent_title(k));
-        const bool installed = cli_location(app, k).has_value();
-        p.text({card.min.x + 44.0f, card.min.y + 34.0f}, kSmallFont, pal[kFaintText],
+        p.text({card.min.x + 44.0f, card.min.y + 14.0f}, kApTitleFont, pal[kStrongText], agent_short_name(k));
+        const bool installed = agent_cli_location(app, k).has_value();
+        p.text({card.min.x + 44.0f, card.min.y + 34.0f}, kApSmallFont, pal[kFaintText],
                installed ? std::string(display_name(k)) : std::string(kNotInstalledText));
         if (resp.clicked) act.pick_agent = k;
         y += 74.0f;
@@ -148,21 +160,21 @@ void picker_view(App& app, PanelEnv& env, Rect area, AgentPanelActions& act) {
 }
 
 // The chats of the agent, newest first, with a search and a delete that asks.
-void history_view(App& app, PanelEnv& env, Rect area, AgentPanelActions& act) {
+void chat_history_view(App& app, PanelEnv& env, Rect area, AgentPanelActions& act) {
     auto& ps = agent_panel(app);
     auto& p = env.painter;
     const auto& pal = env.palette;
-    const AgentKind agent = *ps.choices.agent;
-    if (glyph_button(env, {{area.min.x + 4.0f, area.min.y + 2.0f}, {area.min.x + 32.0f, area.min.y + 30.0f}}, "agent-back",
+    const agent::AgentKind agent = *ps.choices.agent;
+    if (agent_glyph_button(env, {{area.min.x + 4.0f, area.min.y + 2.0f}, {area.min.x + 32.0f, area.min.y + 30.0f}}, "agent-back",
                      icon::kArrowLeft, "Back"))
         act.close_history = true;
-    p.text({area.min.x + 40.0f, area.min.y + 8.0f}, kTitleFont, pal[kStrongText], "Chats");
+    p.text({area.min.x + 40.0f, area.min.y + 8.0f}, kApTitleFont, pal[kStrongText], "Chats");
     ImGui::SetCursorScreenPos({area.min.x + 8.0f, area.min.y + 38.0f});
     text_field("##agent-search", "Search chats", ps.search_text, area.width() - 16.0f, 512);
     focus_field_when_appearing(env.ui, widget_id("agent-search-field"));
     const std::string query = base::to_lower(base::trim(ps.search_text));
     std::vector<const Chat*> shown;
-    for (const auto& c : agents(app).book.chats) {
+    for (const auto& c : panel_agents(app).book.chats) {
         if (c.agent != agent || c.items.empty()) continue;
         bool match = query.empty() || base::to_lower(c.title).find(query) != std::string::npos;
         for (std::size_t i = 0; !match && i < c.items.size(); ++i) {
@@ -177,16 +189,16 @@ void history_view(App& app, PanelEnv& env, Rect area, AgentPanelActions& act) {
     push_interaction_clip(list);
     p.push_clip(list);
     if (shown.empty())
-        p.text({area.min.x + 16.0f, y + 8.0f}, kSmallFont, pal[kFaintText], query.empty() ? "No chats yet" : "No chats match");
+        p.text({area.min.x + 16.0f, y + 8.0f}, kApSmallFont, pal[kFaintText], query.empty() ? "No chats yet" : "No chats match");
     for (const Chat* c : shown) {
         if (y > area.max.y) break;
         const Rect row{{area.min.x + 6.0f, y}, {area.max.x - 6.0f, y + 44.0f}};
         if (ps.confirm_delete == c->id) {
             p.rect_filled(row, fade(pal[kDown], 0.12f), 8.0f);
-            p.text({row.min.x + 10.0f, row.min.y + 13.0f}, kBodyFont, pal[kStrongText], kDeleteChatQuestion);
-            if (text_button(env, {{row.max.x - 142.0f, row.min.y + 8.0f}, {row.max.x - 76.0f, row.max.y - 8.0f}}, "agent-del-yes", "Delete", true))
+            p.text({row.min.x + 10.0f, row.min.y + 13.0f}, kApBodyFont, pal[kStrongText], kDeleteChatQuestion);
+            if (agent_text_button(env, {{row.max.x - 142.0f, row.min.y + 8.0f}, {row.max.x - 76.0f, row.max.y - 8.0f}}, "agent-del-yes", "Delete", true))
                 act.delete_chat = c->id;
-            if (text_button(env, {{row.max.x - 70.0f, row.min.y + 8.0f}, {row.max.x - 6.0f, row.max.y - 8.0f}}, "agent-del-no", "Cancel", false))
+            if (agent_text_button(env, {{row.max.x - 70.0f, row.min.y + 8.0f}, {row.max.x - 6.0f, row.max.y - 8.0f}}, "agent-del-no", "Cancel", false))
                 act.cancel_delete = true;
             y += 48.0f;
             continue;
@@ -195,11 +207,11 @@ void history_view(App& app, PanelEnv& env, Rect area, AgentPanelActions& act) {
         const Response resp = interact({row.min, {trash.min.x - 2.0f, row.max.y}}, widget_id("agent-chat-row", int(c->id)), Sense::Click);
         if (resp.hovered || ps.confirm_delete == c->id) p.rect_filled(row, fade(pal[kStrongText], pal.dark ? 0.075f : 0.06f), 8.0f);
         if (resp.hovered) set_cursor(Cursor::PointingHand);
-        const bool open = agents(app).book.active == c->id;
-        p.text({row.min.x + 10.0f, row.min.y + 5.0f}, open ? kTitleFont : kBodyFont, pal[kStrongText],
-               fit_text(env, kBodyFont, c->title, row.width() - 56.0f));
-        p.text({row.min.x + 10.0f, row.min.y + 24.0f}, kSmallFont, pal[kFaintText], local_date(c->updated));
-        if (glyph_button(env, trash, "agent-trash-" + std::to_string(c->id), icon::kTrash, "Delete chat")) act.ask_delete = c->id;
+        const bool open = panel_agents(app).book.active == c->id;
+        p.text({row.min.x + 10.0f, row.min.y + 5.0f}, open ? kApTitleFont : kApBodyFont, pal[kStrongText],
+               agent_fit_text(env, kApBodyFont, c->title, row.width() - 56.0f));
+        p.text({row.min.x + 10.0f, row.min.y + 24.0f}, kApSmallFont, pal[kFaintText], chat_local_date(c->updated));
+        if (agent_glyph_button(env, trash, "agent-trash-" + std::to_string(c->id), icon::kTrash, "Delete chat")) act.ask_delete = c->id;
         if (resp.clicked) act.open_chat = c->id;
         y += 48.0f;
     }
@@ -209,25 +221,25 @@ void history_view(App& app, PanelEnv& env, Rect area, AgentPanelActions& act) {
 
 // The header: the agent (a click switches), the chat's title (a double click
 // renames it), then the history and new-chat buttons.
-void header_view(App& app, PanelEnv& env, Rect row, AgentPanelActions& act) {
+void chat_header_view(App& app, PanelEnv& env, Rect row, AgentPanelActions& act) {
     auto& ps = agent_panel(app);
     auto& p = env.painter;
     const auto& pal = env.palette;
-    const AgentKind agent = *ps.choices.agent;
-    const Rect agent_r{{row.min.x + 4.0f, row.min.y + 2.0f}, {row.min.x + 28.0f + text_width(env, kTitleFont, agent_title(agent)), row.max.y - 2.0f}};
+    const agent::AgentKind agent = *ps.choices.agent;
+    const Rect agent_r{{row.min.x + 4.0f, row.min.y + 2.0f}, {row.min.x + 28.0f + agent_text_width(env, kApTitleFont, agent_short_name(agent)), row.max.y - 2.0f}};
     const Response ar = interact(agent_r, widget_id("agent-switch"), Sense::Click);
-    hovered_fill(p, pal, ar, 6.0f);
+    agent_hover_fill(p, pal, ar, 6.0f);
     p.circle_filled({agent_r.min.x + 10.0f, agent_r.center().y}, 5.0f, agent_colour(agent, pal));
-    p.text({agent_r.min.x + 20.0f, agent_r.center().y - 9.0f}, kTitleFont, pal[kStrongText], agent_title(agent));
-    hover_text(ar, agent == AgentKind::Claude ? "Switch to Codex" : "Switch to Claude");
-    if (ar.clicked) act.pick_agent = agent == AgentKind::Claude ? AgentKind::Codex : AgentKind::Claude;
+    p.text({agent_r.min.x + 20.0f, agent_r.center().y - 9.0f}, kApTitleFont, pal[kStrongText], agent_short_name(agent));
+    hover_text(ar, agent == agent::AgentKind::Claude ? "Switch to Codex" : "Switch to Claude");
+    if (ar.clicked) act.pick_agent = agent == agent::AgentKind::Claude ? agent::AgentKind::Codex : agent::AgentKind::Claude;
 
     const Rect plus{{row.max.x - 30.0f, row.min.y + 2.0f}, {row.max.x - 2.0f, row.max.y - 2.0f}};
     const Rect list{{plus.min.x - 30.0f, plus.min.y}, {plus.min.x - 2.0f, plus.max.y}};
-    if (glyph_button(env, plus, "agent-new", icon::kPlus, kNewChatText)) act.new_chat = true;
-    if (glyph_button(env, list, "agent-history", icon::kListBullets, "Chats")) act.open_history = true;
+    if (agent_glyph_button(env, plus, "agent-new", icon::kPlus, kNewChatText)) act.new_chat = true;
+    if (agent_glyph_button(env, list, "agent-history", icon::kListBullets, "Chats")) act.open_history = true;
 
-    Chat* chat = active_chat(app);
+    Chat* chat = open_agent_chat(app);
     const Rect title{{agent_r.max.x + 8.0f, row.min.y}, {list.min.x - 6.0f, row.max.y}};
     if (!chat || title.width() < 20.0f) return;
     if (ps.renaming == chat->id) {
@@ -242,37 +254,37 @@ void header_view(App& app, PanelEnv& env, Rect row, AgentPanelActions& act) {
     }
     if (chat->items.empty()) return;
     const Response tr = interact(title, widget_id("agent-title"), Sense::Click);
-    const std::string shown = fit_text(env, kBodyFont, chat->title, title.width() - 8.0f);
-    p.text({title.min.x, title.center().y - 8.0f}, kBodyFont, pal[tr.hovered ? kStrongText : kWeakText], shown);
+    const std::string shown = agent_fit_text(env, kApBodyFont, chat->title, title.width() - 8.0f);
+    p.text({title.min.x, title.center().y - 8.0f}, kApBodyFont, pal[tr.hovered ? kStrongText : kWeakText], shown);
     hover_text(tr, "Double-click to rename");
     if (tr.double_clicked) act.start_rename = true;
 }
 
 // Install help: the program was not found.
-void install_help(App& app, PanelEnv& env, Rect area, AgentPanelActions& act) {
-    const AgentKind agent = *agent_panel(app).choices.agent;
+void agent_install_help(App& app, PanelEnv& env, Rect area, AgentPanelActions& act) {
+    const agent::AgentKind agent = *agent_panel(app).choices.agent;
     auto& p = env.painter;
     const auto& pal = env.palette;
     float y = area.min.y + 48.0f;
     p.text({area.min.x + 16.0f, y}, {FontFamily::Semibold, 15.0f}, pal[kStrongText],
            std::string(display_name(agent)) + " · " + std::string(kNotInstalledText));
     y += 28.0f;
-    const std::string how = agent == AgentKind::Claude
+    const std::string how = agent == agent::AgentKind::Claude
                                 ? "Install Claude Code with \"npm install -g @anthropic-ai/claude-code\", sign in once by running "
                                   "\"claude\" in a terminal, then check again."
                                 : "Install Codex with \"npm install -g @openai/codex\", sign in once by running \"codex login\" "
                                   "in a terminal, then check again.";
-    y += paragraph(env, {area.min.x + 16.0f, y}, area.width() - 32.0f, how, kSmallFont, pal[kWeakText]);
+    y += agent_paragraph(env, {area.min.x + 16.0f, y}, area.width() - 32.0f, how, kApSmallFont, pal[kWeakText]);
     y += 12.0f;
-    if (text_button(env, {{area.min.x + 16.0f, y}, {area.min.x + 136.0f, y + 30.0f}}, "agent-check", kCheckAgainText, true))
+    if (agent_text_button(env, {{area.min.x + 16.0f, y}, {area.min.x + 136.0f, y + 30.0f}}, "agent-check", kCheckAgainText, true))
         act.check_again = true;
 }
 
 // False while the sign-in check runs or says the agent is signed out; the
 // view it drew stands in for the chat.
-bool sign_in_gate(App& app, PanelEnv& env, Rect area, const std::filesystem::path& program, AgentPanelActions& act) {
+bool agent_sign_in_gate(App& app, PanelEnv& env, Rect area, const std::filesystem::path& program, AgentPanelActions& act) {
     auto& ps = agent_panel(app);
-    const AgentKind agent = *ps.choices.agent;
+    const agent::AgentKind agent = *ps.choices.agent;
     auto& p = env.painter;
     const auto& pal = env.palette;
     if (!ps.sign_in.contains(agent)) {
@@ -283,7 +295,7 @@ bool sign_in_gate(App& app, PanelEnv& env, Rect area, const std::filesystem::pat
             ps.sign_in[agent] = *status;
             ps.sign_in_rx.erase(rx);
         } else {
-            p.text({area.min.x + 16.0f, area.min.y + 48.0f}, kSmallFont, pal[kFaintText], "Checking sign-in…");
+            p.text({area.min.x + 16.0f, area.min.y + 48.0f}, kApSmallFont, pal[kFaintText], "Checking sign-in…");
             env.ui.request_repaint_after(0.2);
             return false;
         }
@@ -293,24 +305,24 @@ bool sign_in_gate(App& app, PanelEnv& env, Rect area, const std::filesystem::pat
     float y = area.min.y + 48.0f;
     p.text({area.min.x + 16.0f, y}, {FontFamily::Semibold, 15.0f}, pal[kStrongText], "Sign in to " + std::string(display_name(agent)));
     y += 28.0f;
-    y += paragraph(env, {area.min.x + 16.0f, y}, area.width() - 32.0f,
-                   "Run \"" + std::string(program_name(agent)) + (agent == AgentKind::Codex ? " login" : "") +
+    y += agent_paragraph(env, {area.min.x + 16.0f, y}, area.width() - 32.0f,
+                   "Run \"" + std::string(program_name(agent)) + (agent == agent::AgentKind::Codex ? " login" : "") +
                        "\" in a terminal once to sign in, then check again.",
-                   kSmallFont, pal[kWeakText]);
+                   kApSmallFont, pal[kWeakText]);
     y += 12.0f;
-    if (text_button(env, {{area.min.x + 16.0f, y}, {area.min.x + 136.0f, y + 30.0f}}, "agent-check-sign-in", kCheckAgainText, true))
+    if (agent_text_button(env, {{area.min.x + 16.0f, y}, {area.min.x + 136.0f, y + 30.0f}}, "agent-check-sign-in", kCheckAgainText, true))
         act.check_again = true;
     return false;
 }
 
-int composer_lines(std::string_view text) {
+int agent_composer_lines(std::string_view text) {
     if (text.empty()) return 0;
     int n = 1 + int(std::count(text.begin(), text.end(), '\n'));
     if (text.back() == '\n') --n;
     return n;
 }
 
-int grow_composer(ImGuiInputTextCallbackData* data) {
+int grow_agent_composer(ImGuiInputTextCallbackData* data) {
     if (data->EventFlag != ImGuiInputTextFlags_CallbackResize) return 0;
     auto* text = static_cast<std::string*>(data->UserData);
     text->resize(std::size_t(data->BufTextLen));
@@ -320,31 +332,31 @@ int grow_composer(ImGuiInputTextCallbackData* data) {
 
 // The composer: attachments, the text (Enter sends, Shift+Enter starts a
 // line), the mode pill, the usage and the send or stop button.
-void composer_view(App& app, PanelEnv& env, Rect frame, AgentPanelActions& act) {
+void agent_composer_view(App& app, PanelEnv& env, Rect frame, AgentPanelActions& act) {
     auto& ps = agent_panel(app);
-    auto& book = agents(app).book;
+    auto& book = panel_agents(app).book;
     auto& p = env.painter;
     const auto& pal = env.palette;
-    const AgentKind agent = *ps.choices.agent;
-    Chat* chat = active_chat(app);
+    const agent::AgentKind agent = *ps.choices.agent;
+    Chat* chat = open_agent_chat(app);
     const bool busy = chat && chat->busy;
     ImGuiIO& io = ImGui::GetIO();
     const bool focused = ImGui::GetActiveID() == ImGui::GetID("##agent-composer");
     p.shadow(frame, 18.0f, 22.0f, premultiplied(pal.dark ? 0x00000046 : 0x00000016));
     p.rect_filled(frame, pal[pal.dark ? kFloating : kRaised], 18.0f);
-    p.rect_stroke(frame, focused ? fade(agent_colour(agent, pal), agent == AgentKind::Claude ? 0.6f : 0.45f) : pal[kBorder], 18.0f, 1.0f);
+    p.rect_stroke(frame, focused ? fade(agent_colour(agent, pal), agent == agent::AgentKind::Claude ? 0.6f : 0.45f) : pal[kBorder], 18.0f, 1.0f);
     float y = frame.min.y + 10.0f;
     const float x = frame.min.x + 12.0f, inner = frame.width() - 20.0f;
     // Attachment chips, each with its remove button.
     for (std::size_t k = 0; k < book.composer.attachments.size(); ++k) {
         const std::string& path = book.composer.attachments[k];
         const auto slash = path.find_last_of("/\\");
-        const std::string name = fit_text(env, kSmallFont, slash == std::string::npos ? path : path.substr(slash + 1), 150.0f);
-        const Rect chip{{x, y}, {x + std::min(text_width(env, kSmallFont, name) + 56.0f, inner), y + 28.0f}};
+        const std::string name = agent_fit_text(env, kApSmallFont, slash == std::string::npos ? path : path.substr(slash + 1), 150.0f);
+        const Rect chip{{x, y}, {x + std::min(agent_text_width(env, kApSmallFont, name) + 56.0f, inner), y + 28.0f}};
         p.rect_filled(chip, pal[kRaised], 8.0f);
         p.rect_stroke(chip, fade(pal[kBorder], 0.8f), 8.0f, 1.0f);
         p.text({chip.min.x + 8.0f, chip.min.y + 6.0f}, {FontFamily::Proportional, 14.0f}, pal[kWeakText], icon::text(icon::kFilePlus));
-        p.text({chip.min.x + 28.0f, chip.min.y + 7.0f}, kSmallFont, pal[kStrongText], name);
+        p.text({chip.min.x + 28.0f, chip.min.y + 7.0f}, kApSmallFont, pal[kStrongText], name);
         const Rect xr{{chip.max.x - 22.0f, chip.min.y + 5.0f}, {chip.max.x - 4.0f, chip.min.y + 23.0f}};
         const Response xresp = interact(xr, widget_id("agent-chip-x", int(k)), Sense::Click);
         p.text({xr.min.x + 3.0f, xr.min.y + 2.0f}, {FontFamily::Proportional, 11.5f}, pal[xresp.hovered ? kStrongText : kFaintText], icon::text(icon::kX));
@@ -365,8 +377,8 @@ void composer_view(App& app, PanelEnv& env, Rect frame, AgentPanelActions& act) 
             }
         }
     }
-    const int lines = std::clamp(composer_lines(book.composer.text), 2, 8);
-    const float field_h = float(lines) * kComposerLine + 8.0f;
+    const int lines = std::clamp(agent_composer_lines(book.composer.text), 2, 8);
+    const float field_h = float(lines) * kApComposerLine + 8.0f;
     ImGui::SetCursorScreenPos({x - 4.0f, y});
     ImGui::PushStyleColor(ImGuiCol_FrameBg, 0);
     ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, 0);
@@ -375,10 +387,10 @@ void composer_view(App& app, PanelEnv& env, Rect frame, AgentPanelActions& act) 
     if (!io.KeyShift) flags |= ImGuiInputTextFlags_CtrlEnterForNewLine | ImGuiInputTextFlags_EnterReturnsTrue;
     std::string& text = book.composer.text;
     const bool entered = ImGui::InputTextMultiline("##agent-composer", text.data(), text.capacity() + 1, {inner, field_h}, flags,
-                                                   grow_composer, &text);
+                                                   grow_agent_composer, &text);
     ImGui::PopStyleColor(3);
     if (text.empty() && !focused)
-        p.text({x + 4.0f, y + 4.0f}, kBodyFont, pal[kFaintText], busy ? "Add a message for after this turn" : "Ask " + std::string(agent_title(agent)) + "…");
+        p.text({x + 4.0f, y + 4.0f}, kApBodyFont, pal[kFaintText], busy ? "Add a message for after this turn" : "Ask " + std::string(agent_short_name(agent)) + "…");
     if (ps.focus_composer) {
         ImGui::SetKeyboardFocusHere(-1);
         ps.focus_composer = false;
@@ -389,24 +401,24 @@ void composer_view(App& app, PanelEnv& env, Rect frame, AgentPanelActions& act) 
     const Rect bottom{{x, y}, {frame.max.x - 8.0f, y + 28.0f}};
     const ChatMode mode = chat ? chat->mode : ps.choices.mode;
     const std::string mode_label = mode == ChatMode::Auto ? "Auto" : "Ask first";
-    const Rect pill{{bottom.min.x, bottom.min.y + 2.0f}, {bottom.min.x + text_width(env, kSmallFont, mode_label) + 20.0f, bottom.max.y - 2.0f}};
+    const Rect pill{{bottom.min.x, bottom.min.y + 2.0f}, {bottom.min.x + agent_text_width(env, kApSmallFont, mode_label) + 20.0f, bottom.max.y - 2.0f}};
     const Response pr = interact(pill, widget_id("agent-mode"), Sense::Click);
     p.rect_stroke(pill, pal[kBorder], 12.0f, 1.0f);
-    hovered_fill(p, pal, pr, 12.0f);
-    p.text({pill.min.x + 10.0f, pill.center().y - 8.0f}, kSmallFont, pal[kWeakText], mode_label);
+    agent_hover_fill(p, pal, pr, 12.0f);
+    p.text({pill.min.x + 10.0f, pill.center().y - 8.0f}, kApSmallFont, pal[kWeakText], mode_label);
     hover_text(pr, mode == ChatMode::Auto ? "The agent acts without asking. Click to have it ask first."
                                           : "The agent asks before it acts. Click to let it act without asking.");
     if (pr.clicked) act.toggle_mode = true;
     if (chat && (chat->context || chat->cost > 0.0)) {
-        std::string usage = tokens_text(chat->context) + " tokens";
+        std::string usage = agent_tokens_text(chat->context) + " tokens";
         if (chat->cost > 0.0) usage += " · $" + base::fixed_number(chat->cost, 2);
-        p.text({pill.max.x + 10.0f, pill.center().y - 7.0f}, kSmallFont, pal[kFaintText], usage);
+        p.text({pill.max.x + 10.0f, pill.center().y - 7.0f}, kApSmallFont, pal[kFaintText], usage);
     }
-    const auto& windows = agent == AgentKind::Codex ? book.codex_limits : book.limits;
+    const auto& windows = agent == agent::AgentKind::Codex ? book.codex_limits : book.limits;
     if (!windows.empty()) {
         const Window& w = *std::ranges::max_element(windows, {}, &Window::used);
         const std::string lim = w.name + " " + std::to_string(int(std::lround(w.used * 100.0))) + "%";
-        p.text({bottom.max.x - 40.0f - text_width(env, kSmallFont, lim), pill.center().y - 7.0f}, kSmallFont, pal[kFaintText], lim);
+        p.text({bottom.max.x - 40.0f - agent_text_width(env, kApSmallFont, lim), pill.center().y - 7.0f}, kApSmallFont, pal[kFaintText], lim);
     }
     const Rect send{{bottom.max.x - 28.0f, bottom.min.y}, {bottom.max.x, bottom.max.y}};
     const Response sr = interact(send, widget_id("agent-send"), Sense::Click);
@@ -420,24 +432,24 @@ void composer_view(App& app, PanelEnv& env, Rect frame, AgentPanelActions& act) 
         const Rgba fill = can_send ? agent_colour(agent, pal) : fade(pal[kStrongText], 0.2f);
         p.circle_filled(send.center(), 14.0f, fill);
         const std::string g = icon::text(icon::kArrowLineUp);
-        const Vec2 gs = p.text_size(kIconFont, g);
-        p.text({send.center().x - gs.x * 0.5f, send.center().y - gs.y * 0.5f}, kIconFont, pal[kBackground], g);
+        const Vec2 gs = p.text_size(kApIconFont, g);
+        p.text({send.center().x - gs.x * 0.5f, send.center().y - gs.y * 0.5f}, kApIconFont, pal[kBackground], g);
         hover_text(sr, busy ? "Send after this turn" : "Send");
         if (sr.clicked && can_send) act.send = true;
     }
     if (sr.hovered) set_cursor(Cursor::PointingHand);
 }
 
-float composer_height(App& app, float width) {
-    auto& book = agents(app).book;
-    const int lines = std::clamp(composer_lines(book.composer.text), 2, 8);
+float agent_composer_height(App& app, float width) {
+    auto& book = panel_agents(app).book;
+    const int lines = std::clamp(agent_composer_lines(book.composer.text), 2, 8);
     (void)width;
-    return float(lines) * kComposerLine + 8.0f + 10.0f + 6.0f + 28.0f + 8.0f + 34.0f * float(book.composer.attachments.size());
+    return float(lines) * kApComposerLine + 8.0f + 10.0f + 6.0f + 28.0f + 8.0f + 34.0f * float(book.composer.attachments.size());
 }
 
 void apply_transcript_actions(App& app, Chat& chat, const TranscriptActions& t) {
     auto& ps = agent_panel(app);
-    auto& state = agents(app);
+    auto& state = panel_agents(app);
     if (t.toggle_result) {
         const auto key = std::make_pair(chat.id, *t.toggle_result);
         if (!ps.unfolded_results.erase(key)) ps.unfolded_results.insert(key);
@@ -474,7 +486,7 @@ bool chat_store_ready(App& app) {
     if (!ps.files->loaded()) {
         auto loaded = ps.files->take_loaded();
         if (!loaded) return false;
-        auto& book = agents(app).book;
+        auto& book = panel_agents(app).book;
         Composer staged = std::move(book.composer);  // a prompt staged before the chats were read
         book = std::move(loaded->doc.book);
         book.composer = std::move(staged);
@@ -508,9 +520,9 @@ void save_agent_chats(App& app, const ChatBook& book) {
 
 std::uint64_t new_agent_chat(App& app) {
     auto& ps = agent_panel(app);
-    auto& book = agents(app).book;
-    const AgentKind agent = ps.choices.agent.value_or(AgentKind::Claude);
-    if (Chat* open = active_chat(app); open && open->items.empty() && open->agent == agent) return open->id;
+    auto& book = panel_agents(app).book;
+    const agent::AgentKind agent = ps.choices.agent.value_or(agent::AgentKind::Claude);
+    if (Chat* open = open_agent_chat(app); open && open->items.empty() && open->agent == agent) return open->id;
     std::uint64_t id = 1;
     for (const auto& c : book.chats) id = std::max(id, c.id + 1);
     Chat c;
@@ -519,7 +531,7 @@ std::uint64_t new_agent_chat(App& app) {
     c.title = std::string(kNewChatText);
     c.created = c.updated = base::system_clock().now_ms();
     c.mode = ps.choices.mode;
-    c.model = agent == AgentKind::Codex ? ps.choices.codex_model : ps.choices.model;
+    c.model = agent == agent::AgentKind::Codex ? ps.choices.codex_model : ps.choices.model;
     book.chats.push_back(std::move(c));
     book.active = id;
     ps.choices.last[agent] = id;
@@ -528,12 +540,12 @@ std::uint64_t new_agent_chat(App& app) {
 }
 
 void submit_agent_message(App& app) {
-    auto& state = agents(app);
+    auto& state = panel_agents(app);
     auto& book = state.book;
     std::string text(base::trim(book.composer.text));
     if (text.empty() && book.composer.attachments.empty()) return;
-    Chat* chat = active_chat(app);
-    if (!chat || chat->agent != agent_panel(app).choices.agent.value_or(AgentKind::Claude)) chat = book.find(new_agent_chat(app));
+    Chat* chat = open_agent_chat(app);
+    if (!chat || chat->agent != agent_panel(app).choices.agent.value_or(agent::AgentKind::Claude)) chat = book.find(new_agent_chat(app));
     chat->queue.push_back({std::move(text), std::move(book.composer.attachments)});
     book.composer = {};
     book.changed = true;
@@ -542,9 +554,35 @@ void submit_agent_message(App& app) {
     send_queued_turn(state, *host, chat->id);
 }
 
+bool stage_agent_sample_chat(App& app) {
+    if (!chat_store_ready(app)) return false;
+    auto& ps = agent_panel(app);
+    if (!ps.choices.agent) ps.choices.agent = agent::AgentKind::Claude;
+    Chat& chat = *panel_agents(app).book.find(new_agent_chat(app));
+    chat.title = "RSI divergence on the daily chart";
+    chat.context = 18'400;
+    chat.cost = 0.07;
+    chat.items = {
+        item::User{"Is there an RSI divergence on this chart? Write me an indicator that marks them."},
+        item::Tool{"t1", "mcp__orvantis__get_chart", "Looked at the chart", std::string("BTCUSDT 1D, 1,200 bars"), false},
+        item::Tool{"t2", "mcp__orvantis__get_bars", "Read the chart's bars", std::string("time,open,high,low,close"), false},
+        item::Assistant{"Yes: price made a **higher high** while RSI made a lower one.\n\n"
+                        "| Swing | Close | RSI |\n|---|---|---|\n| Mar 12 | 71,250 | 78.4 |\n| Apr 02 | 73,100 | 69.9 |\n\n"
+                        "Here is an indicator that marks them:\n\n```pine\n//@version=5\nindicator(\"RSI divergence\")\n"
+                        "r = ta.rsi(close, 14)\nbear = high > ta.highest(high, 20)[1] and r < ta.highest(r, 20)[1]\n"
+                        "plotshape(bear, style=shape.triangledown, color=color.red)\n```"},
+        item::Ask{"sample", "Write", "Edit rsi_divergence.pine", "+ //@version=5\n+ indicator(\"RSI divergence\")\n+ r = ta.rsi(close, 14)",
+                  nlohmann::json::object(),
+                  nlohmann::json::parse(R"([{"type":"addRules","rules":[{"toolName":"Write","ruleContent":"rsi_divergence.pine"}],"behavior":"allow"}])"),
+                  AskState::Waiting},
+    };
+    chat.busy = true;
+    return true;
+}
+
 void apply_agent_panel_actions(App& app, const AgentPanelActions& a) {
     auto& ps = agent_panel(app);
-    auto& state = agents(app);
+    auto& state = panel_agents(app);
     auto& book = state.book;
     if (a.pick_agent && a.pick_agent != ps.choices.agent) {
         ps.choices.agent = *a.pick_agent;
@@ -585,7 +623,7 @@ void apply_agent_panel_actions(App& app, const AgentPanelActions& a) {
         book.changed = true;
     }
     if (a.start_rename)
-        if (Chat* c = active_chat(app)) {
+        if (Chat* c = open_agent_chat(app)) {
             ps.renaming = c->id;
             ps.rename_text = c->title;
         }
@@ -609,7 +647,7 @@ void apply_agent_panel_actions(App& app, const AgentPanelActions& a) {
     if (a.remove_attachment && *a.remove_attachment < book.composer.attachments.size())
         book.composer.attachments.erase(book.composer.attachments.begin() + std::ptrdiff_t(*a.remove_attachment));
     if (a.toggle_mode) {
-        Chat* c = active_chat(app);
+        Chat* c = open_agent_chat(app);
         const ChatMode next = (c ? c->mode : ps.choices.mode) == ChatMode::Auto ? ChatMode::Manual : ChatMode::Auto;
         ps.choices.mode = next;
         ps.choices.mode_picked = true;
@@ -621,7 +659,7 @@ void apply_agent_panel_actions(App& app, const AgentPanelActions& a) {
         ps.focus_composer = true;
     }
     if (a.stop)
-        if (Chat* c = active_chat(app)) stop_chat_turn(state, c->id);
+        if (Chat* c = open_agent_chat(app)) stop_chat_turn(state, c->id);
 }
 
 void agent_panel_ui(App& app, PanelEnv& env, Rect area) {
@@ -633,45 +671,45 @@ void agent_panel_ui(App& app, PanelEnv& env, Rect area) {
         ps.restore_clipboard.reset();
     }
     if (!chat_store_ready(app)) {
-        p.text({area.min.x + 16.0f, area.min.y + 16.0f}, kSmallFont, pal[kFaintText], "Loading chats…");
+        p.text({area.min.x + 16.0f, area.min.y + 16.0f}, kApSmallFont, pal[kFaintText], "Loading chats…");
         env.ui.request_repaint_after(0.1);
         return;
     }
     AgentPanelActions act;
     p.push_clip(area);
     if (!ps.choices.agent) {
-        picker_view(app, env, area, act);
+        agent_picker_view(app, env, area, act);
     } else if (ps.history_open) {
-        history_view(app, env, area, act);
+        chat_history_view(app, env, area, act);
     } else {
-        const Rect header{area.min, {area.max.x, area.min.y + kHeaderHeight}};
-        header_view(app, env, header, act);
+        const Rect header{area.min, {area.max.x, area.min.y + kApHeaderHeight}};
+        chat_header_view(app, env, header, act);
         float y = header.max.y + 6.0f;
         p.line({area.min.x, y}, {area.max.x, y}, fade(pal[kBorder], 0.6f), 1.0f);
         y += 6.0f;
         if (ps.store_notice) {
             const Rect note{{area.min.x + 8.0f, y}, {area.max.x - 8.0f, y}};
             std::vector<TextRun> runs;
-            const float h = wrap_pieces(p, {{*ps.store_notice, kSmallFont, RunColour::Strong}}, {note.min.x + 8.0f, y + 6.0f},
+            const float h = wrap_pieces(p, {{*ps.store_notice, kApSmallFont, RunColour::Strong}}, {note.min.x + 8.0f, y + 6.0f},
                                         note.width() - 36.0f, 18.0f, runs);
             const Rect box{{note.min.x, y}, {note.max.x, y + h + 12.0f}};
             p.rect_filled(box, fade(pal[kWarning], 0.15f), 8.0f);
             for (const auto& r : runs) p.text(r.pos, r.font, pal[kStrongText], r.text);
-            if (glyph_button(env, {{box.max.x - 26.0f, box.min.y + 4.0f}, {box.max.x - 4.0f, box.min.y + 26.0f}}, "agent-notice-x",
+            if (agent_glyph_button(env, {{box.max.x - 26.0f, box.min.y + 4.0f}, {box.max.x - 4.0f, box.min.y + 26.0f}}, "agent-notice-x",
                              icon::kX, "Dismiss"))
                 ps.store_notice.reset();
             y = box.max.y + 6.0f;
         }
         const Rect body{{area.min.x, y}, area.max};
-        const AgentKind agent = *ps.choices.agent;
-        const auto& program = cli_location(app, agent);
+        const agent::AgentKind agent = *ps.choices.agent;
+        const auto& program = agent_cli_location(app, agent);
         if (!program) {
-            install_help(app, env, body, act);
-        } else if (sign_in_gate(app, env, body, *program, act)) {
-            const float ch = composer_height(app, body.width());
+            agent_install_help(app, env, body, act);
+        } else if (agent_sign_in_gate(app, env, body, *program, act)) {
+            const float ch = agent_composer_height(app, body.width());
             const Rect composer{{body.min.x + 6.0f, body.max.y - ch - 6.0f}, {body.max.x - 6.0f, body.max.y - 6.0f}};
             const Rect transcript{{body.min.x + 6.0f, body.min.y}, {body.max.x - 2.0f, composer.min.y - 10.0f}};
-            if (Chat* chat = active_chat(app); chat && !chat->items.empty()) {
+            if (Chat* chat = open_agent_chat(app); chat && !chat->items.empty()) {
                 TranscriptActions t;
                 TranscriptInputs in{chat, &ps.unfolded_results, env.now};
                 transcript_section(env.ui, p, pal, transcript, in, ps.layouts, t);
@@ -682,10 +720,10 @@ void agent_panel_ui(App& app, PanelEnv& env, Rect area) {
                 p.text({transcript.center().x - s.x * 0.5f, transcript.center().y - 20.0f}, {FontFamily::Semibold, 16.0f},
                        pal[kWeakText], hello);
                 if (ps.sign_in[agent].answer == SignInAnswer::Unknown && !ps.sign_in[agent].message.empty())
-                    paragraph(env, {transcript.min.x + 16.0f, transcript.center().y + 8.0f}, transcript.width() - 32.0f,
-                              ps.sign_in[agent].message, kSmallFont, pal[kFaintText]);
+                    agent_paragraph(env, {transcript.min.x + 16.0f, transcript.center().y + 8.0f}, transcript.width() - 32.0f,
+                              ps.sign_in[agent].message, kApSmallFont, pal[kFaintText]);
             }
-            composer_view(app, env, composer, act);
+            agent_composer_view(app, env, composer, act);
         }
     }
     p.pop_clip();

@@ -27,6 +27,11 @@ bool chat_store_ready(App& app);
 // Hands the chats to the store's writer (the session pump calls it).
 void save_agent_chats(App& app, const agent::ChatBook& book);
 
+// Opens a finished sample chat (an answer with a code block and a table, a
+// tool line) and a waiting question, for still pictures; false until the
+// chats have been read.
+bool stage_agent_sample_chat(App& app);
+
 // Texts of the panel.
 inline constexpr std::string_view kNewChatText = "New chat";
 inline constexpr std::string_view kNotInstalledText = "Not installed";

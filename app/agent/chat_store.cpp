@@ -15,15 +15,32 @@
 namespace orv::app {
 
 using nlohmann::json;
-using namespace orv::agent;
+using agent::AgentState;
+using agent::AskState;
+using agent::Chat;
+using agent::ChatBook;
+using agent::ChatItem;
+using agent::ChatMode;
+using agent::Composer;
+using agent::SignInAnswer;
+using agent::SignInStatus;
+using agent::Usage;
+using agent::Window;
+namespace item = agent::item;
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kLogTag = "chats";
+constexpr std::string_view kChatStoreLogTag = "chats";
 // A store is text the program wrote; far beyond this it is not ours.
-constexpr std::size_t kMaxStoreBytes = std::size_t(1) << 30;
-constexpr std::chrono::milliseconds kFirstRetry{1000}, kLastRetry{60000};
+constexpr std::size_t kChatStoreMaxBytes = std::size_t(1) << 30;
+constexpr std::chrono::milliseconds kChatStoreFirstRetry{1000}, kChatStoreLastRetry{60000};
+
+}  // namespace
+
+// The document's pieces; a named namespace so that their short names meet
+// no other file's in a batched build.
+namespace chat_store_doc {
 
 struct BadStore {
     std::string what;
@@ -67,11 +84,11 @@ const json& array(const json& v, const char* what) {
     return v;
 }
 
-std::string_view agent_name(AgentKind k) { return k == AgentKind::Codex ? "Codex" : "Claude"; }
-AgentKind read_agent(const json& v) {
+std::string_view agent_name(agent::AgentKind k) { return k == agent::AgentKind::Codex ? "Codex" : "Claude"; }
+agent::AgentKind read_agent(const json& v) {
     const std::string s = text(v, "agent");
-    if (s == "Claude") return AgentKind::Claude;
-    if (s == "Codex") return AgentKind::Codex;
+    if (s == "Claude") return agent::AgentKind::Claude;
+    if (s == "Codex") return agent::AgentKind::Codex;
     bad("unknown agent \"" + s + "\"");
 }
 std::string_view mode_name(ChatMode m) { return m == ChatMode::Auto ? "Auto" : "Manual"; }
@@ -126,13 +143,13 @@ std::vector<Window> read_windows(const json* v) {
     return out;
 }
 
-json models_json(const std::vector<ModelChoice>& ms) {
+json models_json(const std::vector<agent::ModelChoice>& ms) {
     json a = json::array();
     for (const auto& m : ms) a.push_back(json::array({m.model_id, m.display_name}));
     return a;
 }
-std::vector<ModelChoice> read_models(const json* v) {
-    std::vector<ModelChoice> out;
+std::vector<agent::ModelChoice> read_models(const json* v) {
+    std::vector<agent::ModelChoice> out;
     if (!v) return out;
     for (const auto& p : array(*v, "models")) {
         if (!p.is_array() || p.size() != 2) bad("a model is not a pair");
@@ -260,17 +277,15 @@ Chat read_chat(const json& o) {
 }
 
 template <class V, class F>
-json pairs_json(const std::map<AgentKind, V>& m, F&& value) {
+json pairs_json(const std::map<agent::AgentKind, V>& m, F&& value) {
     json a = json::array();
     for (const auto& [k, v] : m) a.push_back(json::array({agent_name(k), value(v)}));
     return a;
 }
 
-}  // namespace
+fs::path chat_store_file_impl(const fs::path& workspace) { return workspace / "claude" / "chats.json"; }
 
-fs::path chat_store_file(const fs::path& workspace) { return workspace / "claude" / "chats.json"; }
-
-std::string chat_store_text(const ChatStoreDoc& doc) {
+std::string store_text(const ChatStoreDoc& doc) {
     const auto& b = doc.book;
     const auto& ch = doc.choices;
     json o = json::object();
@@ -296,7 +311,7 @@ std::string chat_store_text(const ChatStoreDoc& doc) {
     return o.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-base::Result<ChatStoreDoc> read_chat_store_text(std::string_view bytes) {
+base::Result<ChatStoreDoc> read_store(std::string_view bytes) {
     try {
         const json o = json::parse(bytes);
         if (!o.is_object()) bad("the store is not an object");
@@ -343,9 +358,15 @@ base::Result<ChatStoreDoc> read_chat_store_text(std::string_view bytes) {
     }
 }
 
+}  // namespace chat_store_doc
+
+fs::path chat_store_file(const fs::path& workspace) { return chat_store_doc::chat_store_file_impl(workspace); }
+std::string chat_store_text(const ChatStoreDoc& doc) { return chat_store_doc::store_text(doc); }
+base::Result<ChatStoreDoc> read_chat_store_text(std::string_view bytes) { return chat_store_doc::read_store(bytes); }
+
 ChatStoreLoad load_chat_store(const fs::path& file) {
     ChatStoreLoad out;
-    auto read = base::read_regular_file(file, kMaxStoreBytes);
+    auto read = base::read_regular_file(file, kChatStoreMaxBytes);
     std::optional<std::string> bytes;
     std::string error;
     if (read) {
@@ -369,13 +390,13 @@ ChatStoreLoad load_chat_store(const fs::path& file) {
         aside.replace_filename(base::set_aside_key(file.filename().string()) + "-" + std::to_string(n));
     fs::rename(file, aside, ec);
     if (ec) {
-        base::write_log_line(kLogTag, fmt::format("{} couldn't be read ({}) nor moved aside ({})", file.string(), error, ec.message()));
+        base::write_log_line(kChatStoreLogTag, fmt::format("{} couldn't be read ({}) nor moved aside ({})", file.string(), error, ec.message()));
         out.notice = "Your saved chats couldn't be read (" + error + "). They stay in " + file.string() +
                      " and new chats are not saved until it is moved away.";
         out.writable = false;
         return out;
     }
-    base::write_log_line(kLogTag, fmt::format("{} couldn't be read ({}); it is kept as {}", file.string(), error, aside.string()));
+    base::write_log_line(kChatStoreLogTag, fmt::format("{} couldn't be read ({}); it is kept as {}", file.string(), error, aside.string()));
     out.notice = "Your saved chats couldn't be read (" + error + "). The file is kept as " + aside.string() + ".";
     return out;
 }
@@ -422,7 +443,7 @@ ChatStoreFiles::ChatStoreFiles(fs::path file) : file_(std::move(file)), shared_(
         s->loaded = std::move(load);
         s->load_done = true;
         s->cv.notify_all();
-        auto retry = kFirstRetry;
+        auto retry = kChatStoreFirstRetry;
         for (;;) {
             s->cv.wait(lock, [&] { return s->stop || s->pending; });
             if (!s->pending) return;
@@ -432,12 +453,12 @@ ChatStoreFiles::ChatStoreFiles(fs::path file) : file_(std::move(file)), shared_(
             s->writing = true;
             lock.unlock();
             auto written = write_chat_store(file, chat_store_text(doc));
-            if (!written) base::write_log_line(kLogTag, "The chats couldn't be saved: " + written.error().message);
+            if (!written) base::write_log_line(kChatStoreLogTag, "The chats couldn't be saved: " + written.error().message);
             lock.lock();
             s->writing = false;
             s->cv.notify_all();
             if (written) {
-                retry = kFirstRetry;
+                retry = kChatStoreFirstRetry;
                 continue;
             }
             // Tried again later, unless a newer document comes first.
@@ -445,7 +466,7 @@ ChatStoreFiles::ChatStoreFiles(fs::path file) : file_(std::move(file)), shared_(
             if (!s->pending) s->pending = std::move(doc);
             if (s->stop) return;
             s->cv.wait_for(lock, retry, [&] { return s->stop; });
-            retry = std::min(retry * 2, kLastRetry);
+            retry = std::min(retry * 2, kChatStoreLastRetry);
             if (s->stop) return;
         }
     });

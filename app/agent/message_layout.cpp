@@ -9,20 +9,20 @@ namespace orv::app {
 
 namespace {
 
-constexpr float kLineHeight = 21.0f;
-constexpr float kHeadingLineHeight = 22.0f;
-constexpr float kCodeLineHeight = 16.0f;
-constexpr float kBlockGap = 4.0f;
-constexpr float kCodePadLeft = 10.0f, kCodePadRight = 28.0f, kCodePadTop = 8.0f, kCodePadBottom = 8.0f;
-constexpr float kCellPad = 6.0f;
-constexpr FontSpec kLabelFont{FontFamily::Proportional, 11.0f};
+constexpr float kMsgLineHeight = 21.0f;
+constexpr float kMsgHeadingLineHeight = 22.0f;
+constexpr float kMsgCodeLineHeight = 16.0f;
+constexpr float kMsgBlockGap = 4.0f;
+constexpr float kMsgCodePadLeft = 10.0f, kMsgCodePadRight = 28.0f, kMsgCodePadTop = 8.0f, kMsgCodePadBottom = 8.0f;
+constexpr float kMsgCellPad = 6.0f;
+constexpr FontSpec kMsgLabelFont{FontFamily::Proportional, 11.0f};
 
-std::string_view rtrim(std::string_view s) {
+std::string_view msg_rtrim(std::string_view s) {
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
     return s;
 }
 
-bool is_rule(std::string_view t) {
+bool is_rule_line(std::string_view t) {
     t = base::trim(t);
     if (t.size() < 3) return false;
     const char c = t[0];
@@ -30,7 +30,7 @@ bool is_rule(std::string_view t) {
     return std::all_of(t.begin(), t.end(), [c](char x) { return x == c || x == ' '; });
 }
 
-bool is_separator_row(const std::vector<std::string>& cells) {
+bool is_table_separator_row(const std::vector<std::string>& cells) {
     return !cells.empty() && std::all_of(cells.begin(), cells.end(), [](const std::string& c) {
                return !c.empty() && c.find_first_not_of("-: ") == std::string::npos && c.find('-') != std::string::npos;
            });
@@ -103,7 +103,7 @@ std::vector<MessageBlock> split_message_blocks(std::string_view text) {
                     pos = mark;
                     break;
                 }
-                if (!is_separator_row(*c)) b.rows.push_back(std::move(*c));
+                if (!is_table_separator_row(*c)) b.rows.push_back(std::move(*c));
                 mark = pos;
             }
             out.push_back(std::move(b));
@@ -113,7 +113,7 @@ std::vector<MessageBlock> split_message_blocks(std::string_view text) {
             out.push_back({BlockKind::Blank, {}, {}, 0, {}});
             continue;
         }
-        if (is_rule(t)) {
+        if (is_rule_line(t)) {
             out.push_back({BlockKind::Rule, {}, {}, 0, {}});
             continue;
         }
@@ -121,7 +121,7 @@ std::vector<MessageBlock> split_message_blocks(std::string_view text) {
             out.push_back({BlockKind::Quote, std::string(base::trim(t.substr(1))), {}, 0, {}});
             continue;
         }
-        const int indent = int(line.size() - base::trim(line).size() - (line.size() - rtrim(line).size()));
+        const int indent = int(line.size() - base::trim(line).size() - (line.size() - msg_rtrim(line).size()));
         if (t.size() >= 2 && (t.starts_with("- ") || t.starts_with("* "))) {
             out.push_back({BlockKind::Bullet, std::string(t.substr(2)), "•", indent, {}});
             continue;
@@ -241,7 +241,7 @@ LaidMessage lay_out_message(const Painter& measure, std::string_view text, float
     const auto blocks = split_message_blocks(text);
     for (std::size_t bi = 0; bi < blocks.size(); ++bi) {
         const auto& b = blocks[bi];
-        if (bi) y += b.kind == BlockKind::Blank ? 0.0f : kBlockGap;
+        if (bi) y += b.kind == BlockKind::Blank ? 0.0f : kMsgBlockGap;
         switch (b.kind) {
             case BlockKind::Blank: y += 8.0f; break;
             case BlockKind::Rule:
@@ -249,14 +249,14 @@ LaidMessage lay_out_message(const Painter& measure, std::string_view text, float
                 y += 12.0f;
                 break;
             case BlockKind::Paragraph:
-                y += wrap_pieces(measure, inline_pieces(b.text, kMessageFont), {0.0f, y}, width, kLineHeight, m.runs);
+                y += wrap_pieces(measure, inline_pieces(b.text, kMessageFont), {0.0f, y}, width, kMsgLineHeight, m.runs);
                 break;
             case BlockKind::Heading:
                 y += 6.0f;
-                y += wrap_pieces(measure, inline_pieces(b.text, kHeadingFont), {0.0f, y}, width, kHeadingLineHeight, m.runs);
+                y += wrap_pieces(measure, inline_pieces(b.text, kHeadingFont), {0.0f, y}, width, kMsgHeadingLineHeight, m.runs);
                 break;
             case BlockKind::Quote: {
-                const float h = wrap_pieces(measure, inline_pieces(b.text, kMessageFont), {12.0f, y}, width - 12.0f, kLineHeight, m.runs);
+                const float h = wrap_pieces(measure, inline_pieces(b.text, kMessageFont), {12.0f, y}, width - 12.0f, kMsgLineHeight, m.runs);
                 m.quote_bars.push_back({{0.0f, y + 2.0f}, {3.0f, y + h - 2.0f}});
                 y += h;
                 break;
@@ -265,29 +265,29 @@ LaidMessage lay_out_message(const Painter& measure, std::string_view text, float
                 const float left = float(b.indent) * 4.0f + 2.0f;
                 m.runs.push_back({{left, y}, kMessageFont, RunColour::Faint, b.marker, measure.text_size(kMessageFont, b.marker).x});
                 const float text_x = left + measure.text_size(kMessageFont, b.marker).x + 6.0f;
-                y += wrap_pieces(measure, inline_pieces(b.text, kMessageFont), {text_x, y}, width - text_x, kLineHeight, m.runs);
+                y += wrap_pieces(measure, inline_pieces(b.text, kMessageFont), {text_x, y}, width - text_x, kMsgLineHeight, m.runs);
                 break;
             }
             case BlockKind::Code: {
-                const std::string_view code = rtrim(b.text);
+                const std::string_view code = msg_rtrim(b.text);
                 const bool label = !b.marker.empty();
                 const float top = y;
-                y += label ? 6.0f : kCodePadTop;
+                y += label ? 6.0f : kMsgCodePadTop;
                 if (label) {
-                    m.runs.push_back({{kCodePadLeft, y}, kLabelFont, RunColour::Faint, b.marker, measure.text_size(kLabelFont, b.marker).x});
+                    m.runs.push_back({{kMsgCodePadLeft, y}, kMsgLabelFont, RunColour::Faint, b.marker, measure.text_size(kMsgLabelFont, b.marker).x});
                     y += 16.0f;
                 }
-                const float inner = width - kCodePadLeft - kCodePadRight;
+                const float inner = width - kMsgCodePadLeft - kMsgCodePadRight;
                 std::size_t p = 0;
                 while (p <= code.size()) {
                     const auto nl = code.find('\n', p);
                     std::string_view line = code.substr(p, nl == std::string_view::npos ? std::string_view::npos : nl - p);
-                    if (line.empty()) y += kCodeLineHeight;
-                    else y += wrap_pieces(measure, {{line, kCodeFont, RunColour::Strong}}, {kCodePadLeft, y}, inner, kCodeLineHeight, m.runs);
+                    if (line.empty()) y += kMsgCodeLineHeight;
+                    else y += wrap_pieces(measure, {{line, kCodeFont, RunColour::Strong}}, {kMsgCodePadLeft, y}, inner, kMsgCodeLineHeight, m.runs);
                     if (nl == std::string_view::npos) break;
                     p = nl + 1;
                 }
-                y += kCodePadBottom;
+                y += kMsgCodePadBottom;
                 const Rect box{{0.0f, top}, {width, y}};
                 m.code.push_back({box, {{width - 26.0f, top + 4.0f}, {width - 4.0f, top + 26.0f}}, std::string(code), fences++});
                 break;
@@ -300,7 +300,7 @@ LaidMessage lay_out_message(const Painter& measure, std::string_view text, float
                 std::vector<float> want(cols, 0.0f);
                 for (std::size_t ri = 0; ri < b.rows.size(); ++ri)
                     for (std::size_t c = 0; c < b.rows[ri].size(); ++c)
-                        want[c] = std::max(want[c], measure.text_size(ri ? kMessageFont : FontSpec{FontFamily::Semibold, 13.5f}, b.rows[ri][c]).x + 2 * kCellPad);
+                        want[c] = std::max(want[c], measure.text_size(ri ? kMessageFont : FontSpec{FontFamily::Semibold, 13.5f}, b.rows[ri][c]).x + 2 * kMsgCellPad);
                 float total = 0.0f;
                 for (float w : want) total += w;
                 std::vector<float> colw(cols);
@@ -310,12 +310,12 @@ LaidMessage lay_out_message(const Painter& measure, std::string_view text, float
                 float table_w = 0.0f;
                 for (float w : colw) table_w += w;
                 for (std::size_t ri = 0; ri < b.rows.size(); ++ri) {
-                    float x = 0.0f, row_h = kLineHeight;
+                    float x = 0.0f, row_h = kMsgLineHeight;
                     const FontSpec font = ri ? kMessageFont : FontSpec{FontFamily::Semibold, 13.5f};
                     for (std::size_t c = 0; c < cols; ++c) {
                         const std::string_view cell = c < b.rows[ri].size() ? std::string_view(b.rows[ri][c]) : std::string_view();
-                        row_h = std::max(row_h, wrap_pieces(measure, inline_pieces(cell, font), {x + kCellPad, y + 3.0f},
-                                                            colw[c] - 2 * kCellPad, kLineHeight, m.runs));
+                        row_h = std::max(row_h, wrap_pieces(measure, inline_pieces(cell, font), {x + kMsgCellPad, y + 3.0f},
+                                                            colw[c] - 2 * kMsgCellPad, kMsgLineHeight, m.runs));
                         x += colw[c];
                     }
                     y += row_h + 6.0f;

@@ -8,20 +8,20 @@ namespace orv::app {
 
 namespace {
 
-int hex_digit(char c) {
+int paste_hex_digit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
 
-std::optional<std::string> percent_decode(std::string_view s) {
+std::optional<std::string> paste_percent_decode(std::string_view s) {
     std::string out;
     out.reserve(s.size());
     for (std::size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '%') {
-            const int hi = i + 1 < s.size() ? hex_digit(s[i + 1]) : -1;
-            const int lo = i + 2 < s.size() ? hex_digit(s[i + 2]) : -1;
+            const int hi = i + 1 < s.size() ? paste_hex_digit(s[i + 1]) : -1;
+            const int lo = i + 2 < s.size() ? paste_hex_digit(s[i + 2]) : -1;
             if (hi < 0 || lo < 0) return std::nullopt;
             out += char(hi * 16 + lo);
             i += 2;
@@ -32,7 +32,7 @@ std::optional<std::string> percent_decode(std::string_view s) {
     return out;
 }
 
-bool drive_letter_at(std::string_view s, std::size_t at) {
+bool paste_drive_letter_at(std::string_view s, std::size_t at) {
     if (s.size() < at + 2) return false;
     const char c = s[at];
     const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -45,16 +45,16 @@ std::optional<std::string> file_url_path(std::string_view url) {
     constexpr std::string_view kScheme = "file://";
     if (!url.starts_with(kScheme)) return std::nullopt;
     std::string_view rest = url.substr(kScheme.size());
-    if (!rest.starts_with('/') && !drive_letter_at(rest, 0)) {
+    if (!rest.starts_with('/') && !paste_drive_letter_at(rest, 0)) {
         // A host part: only this computer's own name stands for a local file.
         const auto slash = rest.find('/');
         if (slash == std::string_view::npos) return std::nullopt;
         if (base::to_lower(rest.substr(0, slash)) != "localhost") return std::nullopt;
         rest.remove_prefix(slash);
     }
-    auto decoded = percent_decode(rest);
+    auto decoded = paste_percent_decode(rest);
     if (!decoded || decoded->empty() || !base::is_valid_utf8(*decoded)) return std::nullopt;
-    if (decoded->front() == '/' && drive_letter_at(*decoded, 1)) decoded->erase(0, 1);
+    if (decoded->front() == '/' && paste_drive_letter_at(*decoded, 1)) decoded->erase(0, 1);
     return decoded;
 }
 

@@ -11,31 +11,42 @@
 
 namespace orv::app {
 
-using namespace orv::agent;
+using agent::AgentState;
+using agent::AskState;
+using agent::Chat;
+using agent::ChatBook;
+using agent::ChatItem;
+using agent::ChatMode;
+using agent::Composer;
+using agent::SignInAnswer;
+using agent::SignInStatus;
+using agent::Usage;
+using agent::Window;
+namespace item = agent::item;
 using nlohmann::json;
 
 namespace {
 
-constexpr float kGap = 8.0f;
-constexpr float kLineRow = 24.0f;
-constexpr float kAnswerRow = 30.0f;
-constexpr float kCardPad = 12.0f;
-constexpr std::size_t kMaxDetailLines = 14;
-constexpr FontSpec kSmall{FontFamily::Proportional, 12.5f};
-constexpr FontSpec kMedium{FontFamily::Medium, 12.5f};
-constexpr FontSpec kCardTitle{FontFamily::Semibold, 13.0f};
-constexpr FontSpec kIconFont{FontFamily::Proportional, 14.0f};
-constexpr FontSpec kBadgeFont{FontFamily::Monospace, 10.5f};
+constexpr float kTrGap = 8.0f;
+constexpr float kTrLineRow = 24.0f;
+constexpr float kTrAnswerRow = 30.0f;
+constexpr float kTrCardPad = 12.0f;
+constexpr std::size_t kTrMaxDetailLines = 14;
+constexpr FontSpec kTrSmall{FontFamily::Proportional, 12.5f};
+constexpr FontSpec kTrMedium{FontFamily::Medium, 12.5f};
+constexpr FontSpec kTrCardTitle{FontFamily::Semibold, 13.0f};
+constexpr FontSpec kTrIconFont{FontFamily::Proportional, 14.0f};
+constexpr FontSpec kTrBadgeFont{FontFamily::Monospace, 10.5f};
 
 // Cache slots of an item beyond its main text.
-constexpr std::size_t kResultSlot = std::size_t(1) << 40;
+constexpr std::size_t kTrResultSlot = std::size_t(1) << 40;
 
 // Where the transcript is, counted from its end, so new items keep it there.
-struct StickMemory {
+struct TranscriptStick {
     float from_bottom = 0.0f;
 };
 
-std::string first_lines(std::string_view text, std::size_t keep) {
+std::string transcript_first_lines(std::string_view text, std::size_t keep) {
     std::size_t pos = 0, lines = 0;
     while (pos < text.size() && lines < keep) {
         const auto nl = text.find('\n', pos);
@@ -49,11 +60,11 @@ std::string first_lines(std::string_view text, std::size_t keep) {
     return std::string(text.substr(0, pos)) + "… " + std::to_string(more) + " more lines";
 }
 
-bool agent_side(const ChatItem& i) {
+bool is_agent_side_item(const ChatItem& i) {
     return !std::holds_alternative<item::User>(i) && !std::holds_alternative<item::Attached>(i);
 }
 
-std::string_view ask_state_text(AskState s) {
+std::string_view ask_answer_text(AskState s) {
     switch (s) {
         case AskState::Allowed: return "Allowed";
         case AskState::Denied: return "Declined";
@@ -63,13 +74,13 @@ std::string_view ask_state_text(AskState s) {
     return "Waiting";
 }
 
-std::string file_name(std::string_view path) {
+std::string attached_file_name(std::string_view path) {
     const auto slash = path.find_last_of("/\\");
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
 // The pieces of one item, placed: heights first, painting only in view.
-struct Placed {
+struct PlacedItem {
     float top = 0.0f, height = 0.0f;
     bool mark = false;
 };
@@ -98,15 +109,15 @@ public:
                 } else if constexpr (std::is_same_v<T, item::Assistant>) {
                     return laid(i, it.text, w_, TextForm::Rich).height;
                 } else if constexpr (std::is_same_v<T, item::Tool>) {
-                    float h = kLineRow;
+                    float h = kTrLineRow;
                     if (it.result && in_.unfolded->contains({chat_.id, i}))
-                        h += 4.0f + laid(i, first_lines(*it.result, 40), w_ - 20.0f, TextForm::Code, kResultSlot).height;
+                        h += 4.0f + laid(i, transcript_first_lines(*it.result, 40), w_ - 20.0f, TextForm::Code, kTrResultSlot).height;
                     return h;
                 } else if constexpr (std::is_same_v<T, item::Ask>) {
-                    if (it.state != AskState::Waiting) return kLineRow;
+                    if (it.state != AskState::Waiting) return kTrLineRow;
                     return card_height(i, it);
                 } else {
-                    return std::max(kLineRow, laid(i, it.text, w_ - 24.0f, TextForm::Plain).height + 2.0f);
+                    return std::max(kTrLineRow, laid(i, it.text, w_ - 24.0f, TextForm::Plain).height + 2.0f);
                 }
             },
             item);
@@ -120,14 +131,14 @@ public:
     }
 
     float card_height(std::size_t i, const item::Ask& ask) {
-        float h = kCardPad + kLineRow;
-        if (!ask.detail.empty()) h += 4.0f + laid(i, first_lines(ask.detail, kMaxDetailLines), w_ - 2 * kCardPad, TextForm::Code).height;
+        float h = kTrCardPad + kTrLineRow;
+        if (!ask.detail.empty()) h += 4.0f + laid(i, transcript_first_lines(ask.detail, kTrMaxDetailLines), w_ - 2 * kTrCardPad, TextForm::Code).height;
         const auto rules = permission_rules_lines(ask.suggestions);
         h += 6.0f + 18.0f + 2.0f;
         const bool for_chat = offers_allow_for_chat(chat_.agent, ask.suggestions);
-        h += kAnswerRow * (for_chat ? 3.0f : 2.0f);
+        h += kTrAnswerRow * (for_chat ? 3.0f : 2.0f);
         if (for_chat) h += 16.0f * float(std::min<std::size_t>(rules.size(), 6));
-        return h + kCardPad;
+        return h + kTrCardPad;
     }
 
     void paint(std::size_t i, Rect r) {
@@ -155,13 +166,13 @@ public:
     void paint_item(std::size_t i, const item::Attached& it, Rect r) {
         float y = r.min.y;
         for (std::size_t k = 0; k < it.paths.size(); ++k) {
-            const std::string name = file_name(it.paths[k]);
+            const std::string name = attached_file_name(it.paths[k]);
             const float w = std::min(p_.text_size({FontFamily::Proportional, 12.0f}, name).x + 36.0f, w_);
             const Rect chip{{r.max.x - w, y}, {r.max.x, y + 28.0f}};
             const Response resp = interact(chip, widget_id("agent-chip", int(i * 64 + k)), Sense::Click);
             p_.rect_filled(chip, resp.hovered ? fade(pal_[kStrongText], pal_.dark ? 0.075f : 0.06f) : pal_[kRaised], 8.0f);
             p_.rect_stroke(chip, fade(pal_[kBorder], 0.8f), 8.0f, 1.0f);
-            p_.text({chip.min.x + 8.0f, chip.min.y + 6.0f}, kIconFont, pal_[kWeakText], icon::text(icon::kFilePlus));
+            p_.text({chip.min.x + 8.0f, chip.min.y + 6.0f}, kTrIconFont, pal_[kWeakText], icon::text(icon::kFilePlus));
             p_.text({chip.min.x + 28.0f, chip.min.y + 6.0f}, {FontFamily::Proportional, 12.0f}, pal_[kStrongText], name);
             hover_text(resp, it.paths[k]);
             if (resp.clicked) out_.reveal = it.paths[k];
@@ -190,27 +201,27 @@ public:
     }
 
     void paint_item(std::size_t i, const item::Tool& it, Rect r) {
-        const Rect row{r.min, {r.max.x, r.min.y + kLineRow}};
+        const Rect row{r.min, {r.max.x, r.min.y + kTrLineRow}};
         const bool can_unfold = it.result.has_value() && !it.result->empty();
         const Response resp = interact(row, widget_id("agent-tool", int(i)), can_unfold ? Sense::Click : Sense::Hover);
         if (resp.hovered && can_unfold) p_.rect_filled(row, fade(pal_[kStrongText], pal_.dark ? 0.075f : 0.06f), 6.0f);
         const Rgba colour = it.error ? pal_[kDown] : pal_[kWeakText];
-        p_.text({row.min.x + 4.0f, row.min.y + 4.0f}, kIconFont, colour,
+        p_.text({row.min.x + 4.0f, row.min.y + 4.0f}, kTrIconFont, colour,
                 icon::text(it.error ? icon::kWarningCircle : it.result ? icon::kImportDone : icon::kGear));
-        p_.text({row.min.x + 24.0f, row.min.y + 4.0f}, kSmall, colour, fit(it.label, w_ - 30.0f, kSmall));
+        p_.text({row.min.x + 24.0f, row.min.y + 4.0f}, kTrSmall, colour, fit(it.label, w_ - 30.0f, kTrSmall));
         if (resp.clicked && can_unfold) out_.toggle_result = i;
         if (it.result && in_.unfolded->contains({chat_.id, i})) {
-            const auto& m = laid(i, first_lines(*it.result, 40), w_ - 20.0f, TextForm::Code, kResultSlot);
+            const auto& m = laid(i, transcript_first_lines(*it.result, 40), w_ - 20.0f, TextForm::Code, kTrResultSlot);
             paint_message(p_, pal_, m, {r.min.x + 20.0f, row.max.y + 4.0f}, pal_[kStrongText]);
         }
     }
 
     void paint_item(std::size_t i, const item::Ask& it, Rect r) {
         if (it.state != AskState::Waiting) {
-            p_.text({r.min.x + 4.0f, r.min.y + 4.0f}, kIconFont, pal_[kWeakText], icon::text(icon::kLockSimpleOpen));
-            const std::string line = it.label + " · " + std::string(ask_state_text(it.state));
-            p_.text({r.min.x + 24.0f, r.min.y + 4.0f}, kSmall, pal_[it.state == AskState::Denied ? kDown : kWeakText],
-                    fit(line, w_ - 30.0f, kSmall));
+            p_.text({r.min.x + 4.0f, r.min.y + 4.0f}, kTrIconFont, pal_[kWeakText], icon::text(icon::kLockSimpleOpen));
+            const std::string line = it.label + " · " + std::string(ask_answer_text(it.state));
+            p_.text({r.min.x + 24.0f, r.min.y + 4.0f}, kTrSmall, pal_[it.state == AskState::Denied ? kDown : kWeakText],
+                    fit(line, w_ - 30.0f, kTrSmall));
             return;
         }
         // The card: the only place a question is answered.
@@ -218,20 +229,20 @@ public:
         const Rect card{r.min, {r.max.x, r.min.y + card_height(i, it)}};
         p_.rect_filled(card, pal_[pal_.dark ? kFloating : kRaised], 10.0f);
         p_.rect_stroke(card, fade(accent, 0.7f), 10.0f, 1.0f);
-        float y = card.min.y + kCardPad;
-        const float x = card.min.x + kCardPad, inner = card.width() - 2 * kCardPad;
+        float y = card.min.y + kTrCardPad;
+        const float x = card.min.x + kTrCardPad, inner = card.width() - 2 * kTrCardPad;
         p_.text({x, y + 4.0f}, {FontFamily::Proportional, 15.0f}, accent, icon::text(icon::kLockSimple));
-        p_.text({x + 24.0f, y + 4.0f}, kCardTitle, pal_[kStrongText], fit(it.label, inner - 24.0f, kCardTitle));
-        y += kLineRow;
+        p_.text({x + 24.0f, y + 4.0f}, kTrCardTitle, pal_[kStrongText], fit(it.label, inner - 24.0f, kTrCardTitle));
+        y += kTrLineRow;
         if (!it.detail.empty()) {
             y += 4.0f;
-            const auto& m = laid(i, first_lines(it.detail, kMaxDetailLines), inner, TextForm::Code);
+            const auto& m = laid(i, transcript_first_lines(it.detail, kTrMaxDetailLines), inner, TextForm::Code);
             paint_message(p_, pal_, m, {x, y}, pal_[kStrongText]);
             paint_copy_buttons(m, {x, y}, int(i) + 1'000'000);
             y += m.height;
         }
         y += 6.0f;
-        p_.text({x, y}, kSmall, pal_[kWeakText], permission_question(chat_.agent));
+        p_.text({x, y}, kTrSmall, pal_[kWeakText], permission_question(chat_.agent));
         y += 18.0f + 2.0f;
         const bool for_chat = offers_allow_for_chat(chat_.agent, it.suggestions);
         const auto rules = permission_rules_lines(it.suggestions);
@@ -243,20 +254,20 @@ public:
         if (for_chat) rows.push_back({kAllowForChatText, true, true});
         rows.push_back({kDenyText, false, false});
         for (std::size_t k = 0; k < rows.size(); ++k) {
-            const Rect row{{x - 4.0f, y}, {x + inner + 4.0f, y + kAnswerRow}};
+            const Rect row{{x - 4.0f, y}, {x + inner + 4.0f, y + kTrAnswerRow}};
             const Response resp = interact(row, widget_id("agent-answer", int(i * 4 + k)), Sense::Click);
             if (resp.hovered) {
                 p_.rect_filled(row, fade(pal_[kStrongText], pal_.dark ? 0.075f : 0.06f), 7.0f);
-                set_cursor(Cursor::Hand);
+                set_cursor(Cursor::PointingHand);
             }
             const Rect badge{{row.min.x + 7.0f, row.center().y - 9.0f}, {row.min.x + 25.0f, row.center().y + 9.0f}};
             p_.rect_stroke(badge, pal_[kBorder], 5.0f, 1.0f);
             const std::string key = std::to_string(k + 1);
-            const Vec2 ks = p_.text_size(kBadgeFont, key);
-            p_.text({badge.center().x - ks.x * 0.5f, badge.center().y - ks.y * 0.5f}, kBadgeFont, pal_[kFaintText], key);
-            p_.text({row.min.x + 34.0f, row.center().y - 8.0f}, kMedium, pal_[resp.hovered ? kStrongText : kWeakText], rows[k].label);
+            const Vec2 ks = p_.text_size(kTrBadgeFont, key);
+            p_.text({badge.center().x - ks.x * 0.5f, badge.center().y - ks.y * 0.5f}, kTrBadgeFont, pal_[kFaintText], key);
+            p_.text({row.min.x + 34.0f, row.center().y - 8.0f}, kTrMedium, pal_[resp.hovered ? kStrongText : kWeakText], rows[k].label);
             if (resp.clicked) out_.answer = PermissionAnswer{i, rows[k].allow, rows[k].chat};
-            y += kAnswerRow;
+            y += kTrAnswerRow;
             if (rows[k].chat) {
                 // What "for this chat" grants, shown before it can be granted.
                 for (std::size_t n = 0; n < rules.size() && n < 6; ++n) {
@@ -270,7 +281,7 @@ public:
 
     void paint_item(std::size_t i, const item::Note& it, Rect r) {
         const Rgba colour = it.error ? pal_[kDown] : pal_[kWeakText];
-        p_.text({r.min.x + 4.0f, r.min.y + 3.0f}, kIconFont, colour, icon::text(it.error ? icon::kWarningCircle : icon::kLegendInfo));
+        p_.text({r.min.x + 4.0f, r.min.y + 3.0f}, kTrIconFont, colour, icon::text(it.error ? icon::kWarningCircle : icon::kLegendInfo));
         const auto& m = laid(i, it.text, w_ - 24.0f, TextForm::Plain);
         for (const auto& run : m.runs) p_.text({r.min.x + 24.0f + run.pos.x, r.min.y + 3.0f + run.pos.y}, run.font, colour, run.text);
     }
@@ -298,8 +309,8 @@ private:
 
 }  // namespace
 
-std::string permission_question(AgentKind agent) {
-    return std::string("Allow ") + (agent == AgentKind::Codex ? "Codex" : "Claude") + " to do this?";
+std::string permission_question(agent::AgentKind agent) {
+    return std::string("Allow ") + (agent == agent::AgentKind::Codex ? "Codex" : "Claude") + " to do this?";
 }
 
 std::vector<std::string> permission_rules_lines(const json& suggestions) {
@@ -328,17 +339,17 @@ std::vector<std::string> permission_rules_lines(const json& suggestions) {
     return out;
 }
 
-bool offers_allow_for_chat(AgentKind agent, const json& suggestions) {
+bool offers_allow_for_chat(agent::AgentKind agent, const json& suggestions) {
     // Codex remembers an approval for the session itself; Claude Code needs the rules it suggested.
-    return agent == AgentKind::Codex || (suggestions.is_array() && !suggestions.empty());
+    return agent == agent::AgentKind::Codex || (suggestions.is_array() && !suggestions.empty());
 }
 
-Rgba agent_colour(AgentKind agent, const ThemePalette& palette) {
-    return agent == AgentKind::Codex ? palette[kStrongText] : premultiplied(0xD97757FF);
+Rgba agent_colour(agent::AgentKind agent, const ThemePalette& palette) {
+    return agent == agent::AgentKind::Codex ? palette[kStrongText] : premultiplied(0xD97757FF);
 }
 
-Rgba code_colour(AgentKind agent, bool dark) {
-    if (agent == AgentKind::Codex) return premultiplied(dark ? 0xA6C4ECFF : 0x2F5C99FF);
+Rgba code_colour(agent::AgentKind agent, bool dark) {
+    if (agent == agent::AgentKind::Codex) return premultiplied(dark ? 0xA6C4ECFF : 0x2F5C99FF);
     return premultiplied(dark ? 0xE8A084FF : 0xB04E30FF);
 }
 
@@ -349,28 +360,28 @@ void transcript_section(UiContext& ui, Painter& painter, const ThemePalette& pal
     TranscriptPainter tp(ui, painter, palette, in, layouts, out, w);
 
     // Heights of every item (cached layouts), then the content's length.
-    std::vector<Placed> placed(chat.items.size());
+    std::vector<PlacedItem> placed(chat.items.size());
     float y = 6.0f;
     for (std::size_t i = 0; i < chat.items.size(); ++i) {
         const ChatItem& item = chat.items[i];
-        Placed& pl = placed[i];
+        PlacedItem& pl = placed[i];
         if (std::holds_alternative<item::User>(item) && !(i && std::holds_alternative<item::Attached>(chat.items[i - 1])))
             y += 10.0f;
         if (std::holds_alternative<item::Attached>(item)) y += 10.0f;
-        pl.mark = agent_side(item) && (i == 0 || !agent_side(chat.items[i - 1]));
+        pl.mark = is_agent_side_item(item) && (i == 0 || !is_agent_side_item(chat.items[i - 1]));
         if (pl.mark) y += 8.0f + 16.0f + 4.0f;
         pl.top = y;
         pl.height = tp.height(i);
-        y += pl.height + kGap;
+        y += pl.height + kTrGap;
     }
     const float items_end = y;
-    if (chat.busy) y += kLineRow + 2.0f;
-    for (const auto& q : chat.queue) y += std::min(60.0f, 19.0f * float(1 + std::count(q.text.begin(), q.text.end(), '\n'))) + 20.0f + kGap;
+    if (chat.busy) y += kTrLineRow + 2.0f;
+    for (const auto& q : chat.queue) y += std::min(60.0f, 19.0f * float(1 + std::count(q.text.begin(), q.text.end(), '\n'))) + 20.0f + kTrGap;
     const float content = y + 6.0f;
 
     // Scrolled from the end: what is new stays in view unless the user scrolled away.
     const WidgetId sid = widget_id("claude-msgs");
-    StickMemory stick = ui.memory().find<StickMemory>(sid) ? *ui.memory().find<StickMemory>(sid) : StickMemory{};
+    TranscriptStick stick = ui.memory().find<TranscriptStick>(sid) ? *ui.memory().find<TranscriptStick>(sid) : TranscriptStick{};
     const float max_offset = std::max(0.0f, content - view.height());
     if (interact(view, 0, Sense::Hover).hovered) stick.from_bottom += scroll_delta().y;
     stick.from_bottom = std::clamp(stick.from_bottom, 0.0f, max_offset);
@@ -382,7 +393,7 @@ void transcript_section(UiContext& ui, Painter& painter, const ThemePalette& pal
     painter.push_clip(view);
     // Only the items in view are painted.
     auto first = std::lower_bound(placed.begin(), placed.end(), offset - 40.0f,
-                                  [](const Placed& p, float at) { return p.top + p.height < at; });
+                                  [](const PlacedItem& p, float at) { return p.top + p.height < at; });
     for (auto it = first; it != placed.end(); ++it) {
         const std::size_t i = std::size_t(it - placed.begin());
         if (top + it->top - 40.0f > view.max.y) break;
@@ -400,24 +411,24 @@ void transcript_section(UiContext& ui, Painter& painter, const ThemePalette& pal
         const float phase = float(std::fmod(in.now, 1.2) / 1.2);
         painter.circle_filled({view.min.x + 8.0f, qy + 12.0f}, 3.0f + 1.5f * std::sin(phase * 6.2832f),
                               agent_colour(chat.agent, palette));
-        painter.text({view.min.x + 20.0f, qy + 4.0f}, kSmall, palette[kWeakText], waiting ? "Waiting for your answer" : "Working…");
+        painter.text({view.min.x + 20.0f, qy + 4.0f}, kTrSmall, palette[kWeakText], waiting ? "Waiting for your answer" : "Working…");
         ui.request_repaint_after(1.0 / 30.0);
-        qy += kLineRow + 2.0f;
+        qy += kTrLineRow + 2.0f;
     }
     for (std::size_t k = 0; k < chat.queue.size(); ++k) {
         const auto& q = chat.queue[k];
         const float h = std::min(60.0f, 19.0f * float(1 + std::count(q.text.begin(), q.text.end(), '\n'))) + 20.0f;
         const Rect bubble{{view.min.x + w * 0.18f, qy}, {view.min.x + w, qy + h}};
         painter.rect_stroke(bubble, palette[kBorder], 14.0f, 1.0f);
-        painter.text({bubble.min.x + 14.0f, bubble.min.y + 10.0f}, kSmall, palette[kWeakText],
-                     tp.fit(q.text.substr(0, q.text.find('\n')), bubble.width() - 60.0f, kSmall));
+        painter.text({bubble.min.x + 14.0f, bubble.min.y + 10.0f}, kTrSmall, palette[kWeakText],
+                     tp.fit(q.text.substr(0, q.text.find('\n')), bubble.width() - 60.0f, kTrSmall));
         const Rect x{{bubble.max.x - 26.0f, bubble.min.y + 6.0f}, {bubble.max.x - 8.0f, bubble.min.y + 24.0f}};
         const Response resp = interact(x, widget_id("agent-queued-x", int(k)), Sense::Click);
         painter.text({x.min.x + 3.0f, x.min.y + 2.0f}, {FontFamily::Proportional, 11.5f}, palette[resp.hovered ? kStrongText : kFaintText],
                      icon::text(icon::kX));
         hover_text(resp, "Remove");
         if (resp.clicked) out.remove_queued = k;
-        qy += h + kGap;
+        qy += h + kTrGap;
     }
     painter.pop_clip();
     pop_interaction_clip();
