@@ -15,6 +15,8 @@
 namespace orv::app {
 
 using nlohmann::json;
+// Written with its keys in a fixed order.
+using out_json = nlohmann::ordered_json;
 using agent::AgentState;
 using agent::AskState;
 using agent::Chat;
@@ -106,10 +108,10 @@ AskState read_ask_state(const json& v) {
     bad("unknown question state \"" + s + "\"");
 }
 
-json optional_text(const std::optional<std::string>& s) { return s ? json(*s) : json(); }
+out_json optional_text(const std::optional<std::string>& s) { return s ? out_json(*s) : out_json(); }
 
-json usage_json(const Usage& u) {
-    json o = json::object();
+out_json usage_json(const Usage& u) {
+    out_json o = out_json::object();
     o["input"] = u.input;
     o["output"] = u.output;
     o["cache_read"] = u.cache_read;
@@ -122,10 +124,10 @@ Usage read_usage(const json& o) {
             count(need(o, "cache_read"), "cache_read"), count(need(o, "cache_write"), "cache_write")};
 }
 
-json windows_json(const std::vector<Window>& ws) {
-    json a = json::array();
+out_json windows_json(const std::vector<Window>& ws) {
+    out_json a = out_json::array();
     for (const auto& w : ws) {
-        json o = json::object();
+        out_json o = out_json::object();
         o["name"] = w.name;
         o["used"] = w.used;
         o["resets"] = w.resets;
@@ -143,9 +145,9 @@ std::vector<Window> read_windows(const json* v) {
     return out;
 }
 
-json models_json(const std::vector<agent::ModelChoice>& ms) {
-    json a = json::array();
-    for (const auto& m : ms) a.push_back(json::array({m.model_id, m.display_name}));
+out_json models_json(const std::vector<agent::ModelChoice>& ms) {
+    out_json a = out_json::array();
+    for (const auto& m : ms) a.push_back(out_json::array({m.model_id, m.display_name}));
     return a;
 }
 std::vector<agent::ModelChoice> read_models(const json* v) {
@@ -158,16 +160,16 @@ std::vector<agent::ModelChoice> read_models(const json* v) {
     return out;
 }
 
-json item_json(const ChatItem& item) {
+out_json item_json(const ChatItem& item) {
     return std::visit(
-        [](const auto& i) -> json {
+        [](const auto& i) -> out_json {
             using T = std::decay_t<decltype(i)>;
-            json o = json::object();
+            out_json o = out_json::object();
             if constexpr (std::is_same_v<T, item::User>) o["User"] = i.text;
             else if constexpr (std::is_same_v<T, item::Attached>) o["Attached"] = i.paths;
             else if constexpr (std::is_same_v<T, item::Assistant>) o["Assistant"] = i.text;
             else if constexpr (std::is_same_v<T, item::Tool>) {
-                json t = json::object();
+                out_json t = out_json::object();
                 t["id"] = i.id;
                 t["tool"] = i.tool;
                 t["label"] = i.label;
@@ -175,17 +177,18 @@ json item_json(const ChatItem& item) {
                 t["error"] = i.error;
                 o["Tool"] = std::move(t);
             } else if constexpr (std::is_same_v<T, item::Ask>) {
-                json t = json::object();
+                out_json t = out_json::object();
                 t["request"] = i.request;
                 t["tool"] = i.tool;
                 t["label"] = i.label;
                 t["detail"] = i.detail;
-                t["input"] = i.input;
-                t["suggestions"] = i.suggestions;
+                // Values received as the agent sent them, kept as they are.
+                t["input"] = out_json::parse(i.input.dump(-1, ' ', false, json::error_handler_t::replace));
+                t["suggestions"] = out_json::parse(i.suggestions.dump(-1, ' ', false, json::error_handler_t::replace));
                 t["state"] = kAskStates[std::size_t(i.state)];
                 o["Ask"] = std::move(t);
             } else {
-                json t = json::object();
+                out_json t = out_json::object();
                 t["text"] = i.text;
                 t["error"] = i.error;
                 o["Note"] = std::move(t);
@@ -232,8 +235,8 @@ ChatItem read_item(const json& o) {
     bad("unknown item kind \"" + kind + "\"");
 }
 
-json chat_json(const Chat& c) {
-    json o = json::object();
+out_json chat_json(const Chat& c) {
+    out_json o = out_json::object();
     o["id"] = c.id;
     o["agent"] = agent_name(c.agent);
     o["title"] = c.title;
@@ -243,14 +246,14 @@ json chat_json(const Chat& c) {
     o["mode"] = mode_name(c.mode);
     o["model"] = c.model;
     o["model_name"] = c.model_name;
-    json items = json::array();
+    out_json items = out_json::array();
     for (const auto& i : c.items) items.push_back(item_json(i));
     o["items"] = std::move(items);
     o["usage"] = usage_json(c.usage);
     o["cost"] = c.cost;
     o["context"] = c.context;
     o["account"] = optional_text(c.account);
-    o["folder"] = c.folder ? json(c.folder->string()) : json();
+    o["folder"] = c.folder ? out_json(c.folder->string()) : out_json();
     return o;
 }
 
@@ -277,9 +280,9 @@ Chat read_chat(const json& o) {
 }
 
 template <class V, class F>
-json pairs_json(const std::map<agent::AgentKind, V>& m, F&& value) {
-    json a = json::array();
-    for (const auto& [k, v] : m) a.push_back(json::array({agent_name(k), value(v)}));
+out_json pairs_json(const std::map<agent::AgentKind, V>& m, F&& value) {
+    out_json a = out_json::array();
+    for (const auto& [k, v] : m) a.push_back(out_json::array({out_json(agent_name(k)), value(v)}));
     return a;
 }
 
@@ -288,27 +291,27 @@ fs::path chat_store_file_impl(const fs::path& workspace) { return workspace / "c
 std::string store_text(const ChatStoreDoc& doc) {
     const auto& b = doc.book;
     const auto& ch = doc.choices;
-    json o = json::object();
-    json chats = json::array();
+    out_json o = out_json::object();
+    out_json chats = out_json::array();
     for (const auto& c : b.chats) chats.push_back(chat_json(c));
     o["chats"] = std::move(chats);
-    o["active"] = b.active ? json(*b.active) : json();
+    o["active"] = b.active ? out_json(*b.active) : out_json();
     o["mode"] = mode_name(ch.mode);
     o["model"] = ch.model;
     o["limits"] = windows_json(b.limits);
     o["limits_at"] = b.limits_at;
     o["show_usage"] = ch.show_usage;
     o["mode_picked"] = ch.mode_picked;
-    o["agent"] = ch.agent ? json(agent_name(*ch.agent)) : json();
+    o["agent"] = ch.agent ? out_json(agent_name(*ch.agent)) : out_json();
     o["codex_model"] = ch.codex_model;
     o["codex_models"] = models_json(b.codex_models);
     o["claude_models"] = models_json(ch.claude_models);
     o["codex_limits"] = windows_json(b.codex_limits);
-    o["last"] = pairs_json(ch.last, [](std::uint64_t id) { return json(id); });
-    o["defaults"] = pairs_json(b.default_model, [](const std::string& m) { return json(m); });
+    o["last"] = pairs_json(ch.last, [](std::uint64_t id) { return out_json(id); });
+    o["defaults"] = pairs_json(b.default_model, [](const std::string& m) { return out_json(m); });
     // Text that is not UTF-8 (a path, an agent's output) is written with
     // replacement characters rather than failing the whole save.
-    return o.dump(-1, ' ', false, json::error_handler_t::replace);
+    return o.dump(-1, ' ', false, out_json::error_handler_t::replace);
 }
 
 base::Result<ChatStoreDoc> read_store(std::string_view bytes) {

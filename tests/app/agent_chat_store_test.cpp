@@ -148,13 +148,13 @@ TEST(ChatStore, AStoreThatDoesNotReadIsKeptAsideAndTheUserIsTold) {
 TEST(ChatStore, TheWriterSavesOffTheCallerAndRetriesAFailedSave) {
     test::TempDir dir;
     const auto file = chat_store_file(dir.path());
-    // A file where the store's folder belongs: every write fails.
-    std::ofstream(dir / "claude") << "in the way";
+    // A folder where the temporary file belongs: every write fails.
+    std::filesystem::create_directories(dir / "claude" / "chats.json.tmp");
     ChatStoreFiles files(file);
     ASSERT_TRUE(test::wait_until([&] { return files.take_loaded().has_value(); }));
     files.save(sample_store());
     ASSERT_TRUE(test::wait_until([&] { return files.take_failure(); }));
-    std::filesystem::remove(dir / "claude");
+    std::filesystem::remove(dir / "claude" / "chats.json.tmp");
     // No newer save is needed: the writer tries the same document again.
     ASSERT_TRUE(test::wait_until([&] { return std::filesystem::exists(file); }));
     ASSERT_TRUE(files.flush(std::chrono::seconds(60)));
