@@ -44,6 +44,21 @@ orv::agent::Chat big_chat() {
     return c;
 }
 
+// Chats whose answers add up to 20 MB.
+ChatStoreDoc store_of_20mb() {
+    ChatStoreDoc doc;
+    std::size_t bytes = 0;
+    for (std::uint64_t id = 1; bytes < 20u << 20; ++id) {
+        orv::agent::Chat c = big_chat();
+        c.items.resize(400);
+        c.id = id;
+        for (const auto& i : c.items)
+            if (const auto* a = std::get_if<item::Assistant>(&i)) bytes += a->text.size();
+        doc.book.chats.push_back(std::move(c));
+    }
+    return doc;
+}
+
 struct PanelBench {
     FontAtlas fonts;
     ImGuiContext* ctx = nullptr;
@@ -110,16 +125,7 @@ void BM_TranscriptFirstLayoutOf2000Items(benchmark::State& state) {
 BENCHMARK(BM_TranscriptFirstLayoutOf2000Items)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_ChatStoreWrite20MB(benchmark::State& state) {
-    ChatStoreDoc doc;
-    std::size_t bytes = 0;
-    for (std::uint64_t id = 1; bytes < 20u << 20; ++id) {
-        orv::agent::Chat c = big_chat();
-        c.items.resize(400);
-        c.id = id;
-        for (const auto& i : c.items)
-            if (const auto* a = std::get_if<item::Assistant>(&i)) bytes += a->text.size();
-        doc.book.chats.push_back(std::move(c));
-    }
+    const ChatStoreDoc doc = store_of_20mb();
     const auto dir = std::filesystem::temp_directory_path() / fmt::format("orv-bench-chats-{}", ::getpid());
     const auto file = chat_store_file(dir);
     {
@@ -141,16 +147,7 @@ void BM_ChatStoreWrite20MB(benchmark::State& state) {
 BENCHMARK(BM_ChatStoreWrite20MB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ChatStoreTextAndWrite20MB(benchmark::State& state) {
-    ChatStoreDoc doc;
-    std::size_t bytes = 0;
-    for (std::uint64_t id = 1; bytes < 20u << 20; ++id) {
-        orv::agent::Chat c = big_chat();
-        c.items.resize(400);
-        c.id = id;
-        for (const auto& i : c.items)
-            if (const auto* a = std::get_if<item::Assistant>(&i)) bytes += a->text.size();
-        doc.book.chats.push_back(std::move(c));
-    }
+    const ChatStoreDoc doc = store_of_20mb();
     const auto dir = std::filesystem::temp_directory_path() / fmt::format("orv-bench-chats-w-{}", ::getpid());
     const auto file = chat_store_file(dir);
     bool ok = true;

@@ -1,11 +1,14 @@
 #include "app/agent/agent_panel.hpp"
 
+#include "app/agent/agent_names.hpp"
+
 #include "agent/chat_actions.hpp"
 #include "agent/turns.hpp"
 #include "app/agent/agent_panel_state.hpp"
 #include "app/agent/pasted_files.hpp"
 #include "app/agent/transcript.hpp"
 #include "app/agent_tools/agents.hpp"
+#include "app/format.hpp"
 #include "app/app.hpp"
 #include "app/main/desktop.hpp"
 #include "app/main/window.hpp"
@@ -25,18 +28,6 @@
 
 namespace orv::app {
 
-using agent::AgentState;
-using agent::AskState;
-using agent::Chat;
-using agent::ChatBook;
-using agent::ChatItem;
-using agent::ChatMode;
-using agent::Composer;
-using agent::SignInAnswer;
-using agent::SignInStatus;
-using agent::Usage;
-using agent::Window;
-namespace item = agent::item;
 
 namespace {
 
@@ -99,13 +90,7 @@ bool agent_text_button(PanelEnv& env, Rect r, std::string_view id, std::string_v
 float agent_text_width(PanelEnv& env, FontSpec f, std::string_view t) { return env.painter.text_size(f, t).x; }
 
 std::string agent_fit_text(PanelEnv& env, FontSpec f, std::string_view t, float width) {
-    if (agent_text_width(env, f, t) <= width) return std::string(t);
-    std::string s(t.substr(0, std::min<std::size_t>(t.size(), 300)));
-    while (!s.empty() && agent_text_width(env, f, s + "…") > width) {
-        s.pop_back();
-        while (!s.empty() && (static_cast<unsigned char>(s.back()) & 0xC0) == 0x80) s.pop_back();
-    }
-    return s + "…";
+    return ellipsize_to_width(PainterTextMeasure(env.painter, f), width, t);
 }
 
 // Several lines of text wrapped at `width`; returns the height used.
@@ -322,14 +307,6 @@ int agent_composer_lines(std::string_view text) {
     return n;
 }
 
-int grow_agent_composer(ImGuiInputTextCallbackData* data) {
-    if (data->EventFlag != ImGuiInputTextFlags_CallbackResize) return 0;
-    auto* text = static_cast<std::string*>(data->UserData);
-    text->resize(std::size_t(data->BufTextLen));
-    data->Buf = text->data();
-    return 0;
-}
-
 // The composer: attachments, the text (Enter sends, Shift+Enter starts a
 // line), the mode pill, the usage and the send or stop button.
 void agent_composer_view(App& app, PanelEnv& env, Rect frame, AgentPanelActions& act) {
@@ -383,11 +360,8 @@ void agent_composer_view(App& app, PanelEnv& env, Rect frame, AgentPanelActions&
     ImGui::PushStyleColor(ImGuiCol_FrameBg, 0);
     ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, 0);
     ImGui::PushStyleColor(ImGuiCol_FrameBgActive, 0);
-    ImGuiInputTextFlags flags = ImGuiInputTextFlags_CallbackResize;
-    if (!io.KeyShift) flags |= ImGuiInputTextFlags_CtrlEnterForNewLine | ImGuiInputTextFlags_EnterReturnsTrue;
     std::string& text = book.composer.text;
-    const bool entered = ImGui::InputTextMultiline("##agent-composer", text.data(), text.capacity() + 1, {inner, field_h}, flags,
-                                                   grow_agent_composer, &text);
+    const bool entered = multiline_text_field("##agent-composer", text, inner, field_h, true);
     ImGui::PopStyleColor(3);
     if (text.empty() && !focused)
         p.text({x + 4.0f, y + 4.0f}, kApBodyFont, pal[kFaintText], busy ? "Add a message for after this turn" : "Ask " + std::string(agent_short_name(agent)) + "…");
@@ -395,7 +369,7 @@ void agent_composer_view(App& app, PanelEnv& env, Rect frame, AgentPanelActions&
         ImGui::SetKeyboardFocusHere(-1);
         ps.focus_composer = false;
     }
-    if (entered && !io.KeyShift) act.send = true;
+    if (entered) act.send = true;
     y += field_h + 6.0f;
     // The bottom row: mode, usage, send or stop.
     const Rect bottom{{x, y}, {frame.max.x - 8.0f, y + 28.0f}};

@@ -1,5 +1,7 @@
 #include "app/agent/chat_store.hpp"
 
+#include "app/agent/agent_names.hpp"
+
 #include "base/diag.hpp"
 #include "base/regular_file.hpp"
 #include "base/thread.hpp"
@@ -17,18 +19,6 @@ namespace orv::app {
 using nlohmann::json;
 // Written with its keys in a fixed order.
 using out_json = nlohmann::ordered_json;
-using agent::AgentState;
-using agent::AskState;
-using agent::Chat;
-using agent::ChatBook;
-using agent::ChatItem;
-using agent::ChatMode;
-using agent::Composer;
-using agent::SignInAnswer;
-using agent::SignInStatus;
-using agent::Usage;
-using agent::Window;
-namespace item = agent::item;
 namespace fs = std::filesystem;
 
 namespace {

@@ -1,5 +1,8 @@
 #include "app/agent/transcript.hpp"
 
+#include "app/agent/agent_names.hpp"
+
+#include "app/format.hpp"
 #include "app/ui/context.hpp"
 #include "app/ui/icons.hpp"
 #include "app/ui/input.hpp"
@@ -11,18 +14,6 @@
 
 namespace orv::app {
 
-using agent::AgentState;
-using agent::AskState;
-using agent::Chat;
-using agent::ChatBook;
-using agent::ChatItem;
-using agent::ChatMode;
-using agent::Composer;
-using agent::SignInAnswer;
-using agent::SignInStatus;
-using agent::Usage;
-using agent::Window;
-namespace item = agent::item;
 using nlohmann::json;
 
 namespace {
@@ -287,13 +278,7 @@ public:
     }
 
     std::string fit(std::string_view text, float width, FontSpec font) const {
-        if (p_.text_size(font, text).x <= width) return std::string(text);
-        std::string s(text.substr(0, std::min<std::size_t>(text.size(), 400)));
-        while (!s.empty() && p_.text_size(font, s + "…").x > width) {
-            s.pop_back();
-            while (!s.empty() && (static_cast<unsigned char>(s.back()) & 0xC0) == 0x80) s.pop_back();
-        }
-        return s + "…";
+        return ellipsize_to_width(PainterTextMeasure(p_, font), width, text);
     }
 
 private:

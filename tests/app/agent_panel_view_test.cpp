@@ -4,6 +4,7 @@
 #include "app/agent/message_layout.hpp"
 #include "app/agent/pasted_files.hpp"
 #include "app/agent/transcript.hpp"
+#include "tests/app/app_test_util.hpp"
 #include "tests/support/headless_frame.hpp"
 
 #include <gtest/gtest.h>
@@ -176,13 +177,7 @@ TEST(Transcript, TheWaitingCardIsAnsweredByAClickOnItsRowAndNotByKeys) {
     for (const auto* s : painter.of_kind(RecordingPainter::Kind::Text))
         if (s->text == "Allow for this chat") row = s;
     ASSERT_TRUE(row);
-    const Vec2 at{row->rect.min.x + 4.0f, row->rect.center().y};
-    frames.pointer_at(at);
-    draw();
-    frames.button(0, true);
-    draw();
-    frames.button(0, false);
-    draw();
+    testing_util::click_at(frames, {row->rect.min.x + 4.0f, row->rect.center().y}, draw);
     ASSERT_TRUE(out.answer);
     EXPECT_EQ(out.answer->item, 2u);
     EXPECT_TRUE(out.answer->allow);
