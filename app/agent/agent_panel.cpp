@@ -16,6 +16,7 @@
 #include "app/ui/icons.hpp"
 #include "app/ui/input.hpp"
 #include "app/widgets/text_field.hpp"
+#include "platform/open.hpp"
 #include "base/clock.hpp"
 #include "base/text.hpp"
 
@@ -290,13 +291,48 @@ bool agent_sign_in_gate(App& app, PanelEnv& env, Rect area, const std::filesyste
     float y = area.min.y + 48.0f;
     p.text({area.min.x + 16.0f, y}, {FontFamily::Semibold, 15.0f}, pal[kStrongText], "Sign in to " + std::string(display_name(agent)));
     y += 28.0f;
-    y += agent_paragraph(env, {area.min.x + 16.0f, y}, area.width() - 32.0f,
-                   "Run \"" + std::string(program_name(agent)) + (agent == agent::AgentKind::Codex ? " login" : "") +
-                       "\" in a terminal once to sign in, then check again.",
-                   kApSmallFont, pal[kWeakText]);
-    y += 12.0f;
-    if (agent_text_button(env, {{area.min.x + 16.0f, y}, {area.min.x + 136.0f, y + 30.0f}}, "agent-check-sign-in", kCheckAgainText, true))
+    const float x = area.min.x + 16.0f, w = area.width() - 32.0f;
+    if (ps.login && agent::poll_sign_in(*ps.login)) {
+        // The sign-in command ended: ask the program again.
+        ps.login.reset();
         act.check_again = true;
+    }
+    if (!ps.login) {
+        y += agent_paragraph(env, {x, y}, w,
+                             "Sign in with your " + std::string(display_name(agent)) +
+                                 " account. The sign-in runs the program's own command and opens its page in your browser.",
+                             kApSmallFont, pal[kWeakText]);
+        y += 12.0f;
+        if (ps.login_error) y += agent_paragraph(env, {x, y}, w, *ps.login_error, kApSmallFont, pal[kDown]) + 8.0f;
+        if (agent_text_button(env, {{x, y}, {x + 100.0f, y + 30.0f}}, "agent-sign-in", "Sign in", true)) {
+            auto started = agent::start_sign_in(agent, program, "", [] { wake_window(); });
+            if (started) {
+                ps.login = std::make_unique<agent::LoginSession>(std::move(*started));
+                ps.login_error.reset();
+            } else {
+                ps.login_error = "Couldn't start the sign-in: " + started.error();
+            }
+        }
+        if (agent_text_button(env, {{x + 108.0f, y}, {x + 228.0f, y + 30.0f}}, "agent-check-sign-in", kCheckAgainText, false))
+            act.check_again = true;
+        return false;
+    }
+    env.ui.request_repaint_after(0.2);
+    if (!ps.login->link) {
+        p.text({x, y}, kApSmallFont, pal[kFaintText], "Starting the sign-in…");
+        return false;
+    }
+    y += agent_paragraph(env, {x, y}, w, "Open this page, sign in, and paste the code it shows here:", kApSmallFont, pal[kWeakText]);
+    y += 4.0f + agent_paragraph(env, {x, y}, w, *ps.login->link, {FontFamily::Monospace, 11.0f}, pal[kStrongText]);
+    y += 8.0f;
+    if (agent_text_button(env, {{x, y}, {x + 110.0f, y + 30.0f}}, "agent-open-link", "Open page", false))
+        if (platform::is_web_link(*ps.login->link)) (void)platform::open_link(*ps.login->link);
+    y += 40.0f;
+    ImGui::SetCursorScreenPos({x, y});
+    text_field("##agent-login-code", "Code", ps.login->code, w - 100.0f, 512);
+    const bool sent = ps.login->code_sent;
+    if (agent_text_button(env, {{x + w - 92.0f, y}, {x + w, y + 26.0f}}, "agent-send-code", sent ? "Sent" : "Send code", !sent))
+        agent::submit_login_code(*ps.login);
     return false;
 }
 

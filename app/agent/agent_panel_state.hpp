@@ -5,6 +5,7 @@
 
 #include "agent/probes.hpp"
 #include "agent/programs.hpp"
+#include "agent/sign_in.hpp"
 #include "app/agent/chat_store.hpp"
 #include "app/agent/message_layout.hpp"
 
@@ -33,6 +34,8 @@ struct AgentPanelState {
     std::map<agent::AgentKind, std::optional<std::filesystem::path>> cli_locations;
     std::map<agent::AgentKind, agent::SignInStatus> sign_in;
     std::map<agent::AgentKind, base::Receiver<agent::SignInStatus>> sign_in_rx;
+    std::unique_ptr<agent::LoginSession> login;  // the program's own sign-in, while it runs
+    std::optional<std::string> login_error;
     std::optional<std::string> pending_menu;  // "mode", "model" or "usage": open once
     bool focus_composer = false;
     std::optional<std::string> restore_clipboard;  // put back after a paste of files

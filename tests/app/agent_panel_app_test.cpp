@@ -164,6 +164,27 @@ TEST_F(AgentPanelApp, ANewUserChatsWithAFakeAgentAndFindsTheChatAfterARestart) {
     }));
 }
 
+TEST_F(AgentPanelApp, ASignedOutUserSignsInThroughTheProgramsOwnCommand) {
+    const auto d = dir.path().string();
+    const auto program = agent::test_support::write_fake_program(
+        dir / "bin", "claude",
+        "if [ \"$1 $2\" = 'auth status' ]; then if [ -f '" + d + "/signed' ]; then echo '{\"loggedIn\":true}'; "
+        "else echo '{\"loggedIn\":false}'; fi; exit 0; fi\n"
+        "if [ \"$1 $2\" = 'auth login' ]; then echo 'Visit https://example.test/oauth?c=1 to sign in'; "
+        "read -r code; printf '%s' \"$code\" > '" + d + "/signed'; exit 0; fi\n");
+    ::setenv("ORVANTIS_CLAUDE", program.c_str(), 1);
+    ASSERT_TRUE(draw_until("Choose your agent"));
+    click("Claude");
+    ASSERT_TRUE(draw_until("Sign in to Claude Code"));
+    click("Sign in");
+    ASSERT_TRUE(draw_until("https://example.test/oauth?c=1"));
+    agent_panel(*app).login->code = "  abc123 ";
+    click("Send code");
+    ASSERT_TRUE(draw_until("What shall we look at?"));
+    EXPECT_EQ(test::read_all(dir / "signed"), "abc123");
+    EXPECT_FALSE(agent_panel(*app).login);
+}
+
 TEST_F(AgentPanelApp, AnAnswerThatCannotReachTheAgentSaysSoOnTheCard) {
     ::setenv("ORVANTIS_CLAUDE", agent::test_support::write_fake_program(dir / "bin", "claude", "echo '{\"loggedIn\":true}'").c_str(), 1);
     ASSERT_TRUE(test::wait_until([&] { return chat_store_ready(*app); }));
