@@ -5,6 +5,7 @@
 #include "agent/chat_actions.hpp"
 #include "agent/turns.hpp"
 #include "app/agent/agent_panel_state.hpp"
+#include "app/agent/model_names.hpp"
 #include "app/agent/pasted_files.hpp"
 #include "app/agent/transcript.hpp"
 #include "app/agent_tools/agents.hpp"
@@ -343,6 +344,50 @@ int agent_composer_lines(std::string_view text) {
     return n;
 }
 
+bool composer_pill(PanelEnv& env, Rect r, std::string_view id, std::string_view label, std::string_view tip) {
+    const Response resp = interact(r, widget_id(id), Sense::Click);
+    env.painter.rect_stroke(r, env.palette[kBorder], 12.0f, 1.0f);
+    agent_hover_fill(env.painter, env.palette, resp, 12.0f);
+    env.painter.text({r.min.x + 10.0f, r.center().y - 8.0f}, kApSmallFont, env.palette[kWeakText], label);
+    hover_text(resp, tip);
+    return resp.clicked;
+}
+
+struct MenuRow {
+    std::string label, detail;
+    bool selected = false;
+};
+
+// A menu opening upwards from `anchor`; a choice or a click elsewhere closes it.
+template <class Pick>
+void composer_menu(PanelEnv& env, Rect anchor, float right, const std::vector<MenuRow>& rows, Pick&& pick, AgentPanelState& ps) {
+    auto& p = env.painter;
+    const auto& pal = env.palette;
+    constexpr float kRow = 40.0f;
+    const float h = kRow * float(rows.size()) + 8.0f;
+    const float left = std::min(anchor.min.x, right - 240.0f);
+    const Rect menu{{left, anchor.min.y - 6.0f - h}, {left + 240.0f, anchor.min.y - 6.0f}};
+    p.shadow(menu, 10.0f, 18.0f, premultiplied(pal.dark ? 0x00000060 : 0x00000020));
+    p.rect_filled(menu, pal[kFloating], 10.0f);
+    p.rect_stroke(menu, pal[kBorder], 10.0f, 1.0f);
+    bool inside = false;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Rect row{{menu.min.x + 4.0f, menu.min.y + 4.0f + kRow * float(i)}, {menu.max.x - 4.0f, menu.min.y + 4.0f + kRow * float(i + 1)}};
+        const Response resp = interact(row, widget_id("agent-menu-row", int(i)), Sense::Click);
+        inside = inside || resp.hovered;
+        agent_hover_fill(p, pal, resp, 7.0f);
+        p.text({row.min.x + 10.0f, row.min.y + 4.0f}, kApBodyFont, pal[kStrongText], rows[i].label);
+        p.text({row.min.x + 10.0f, row.min.y + 21.0f}, {FontFamily::Proportional, 11.0f}, pal[kFaintText],
+               agent_fit_text(env, {FontFamily::Proportional, 11.0f}, rows[i].detail, row.width() - 40.0f));
+        if (rows[i].selected) p.text({row.max.x - 24.0f, row.min.y + 11.0f}, kApSmallFont, pal[kAccent], icon::text(icon::kImportDone));
+        if (resp.clicked) {
+            pick(i);
+            ps.open_menu.reset();
+        }
+    }
+    if (!inside && !anchor.contains(pointer_position()) && primary_pressed_now()) ps.open_menu.reset();
+}
+
 // The composer: attachments, the text (Enter sends, Shift+Enter starts a
 // line), the mode pill, the usage and the send or stop button.
 void agent_composer_view(App& app, PanelEnv& env, Rect frame, AgentPanelActions& act) {
@@ -412,17 +457,26 @@ void agent_composer_view(App& app, PanelEnv& env, Rect frame, AgentPanelActions&
     const ChatMode mode = chat ? chat->mode : ps.choices.mode;
     const std::string mode_label = mode == ChatMode::Auto ? "Auto" : "Ask first";
     const Rect pill{{bottom.min.x, bottom.min.y + 2.0f}, {bottom.min.x + agent_text_width(env, kApSmallFont, mode_label) + 20.0f, bottom.max.y - 2.0f}};
-    const Response pr = interact(pill, widget_id("agent-mode"), Sense::Click);
-    p.rect_stroke(pill, pal[kBorder], 12.0f, 1.0f);
-    agent_hover_fill(p, pal, pr, 12.0f);
-    p.text({pill.min.x + 10.0f, pill.center().y - 8.0f}, kApSmallFont, pal[kWeakText], mode_label);
-    hover_text(pr, mode == ChatMode::Auto ? "The agent acts without asking. Click to have it ask first."
-                                          : "The agent asks before it acts. Click to let it act without asking.");
-    if (pr.clicked) act.toggle_mode = true;
+    if (composer_pill(env, pill, "agent-mode", mode_label,
+                      mode == ChatMode::Auto ? "The agent acts without asking" : "The agent asks before it acts"))
+        ps.open_menu = ps.open_menu == "mode" ? std::nullopt : std::optional<std::string>("mode");
+    const bool codex = agent == agent::AgentKind::Codex;
+    const auto& models = codex ? book.codex_models : ps.choices.claude_models;
+    const std::string model = chat ? chat->model : codex ? ps.choices.codex_model : ps.choices.model;
+    const std::string model_label = agent_model_label(codex, models, model);
+    const Rect model_pill{{pill.max.x + 6.0f, pill.min.y},
+                          {pill.max.x + 26.0f + agent_text_width(env, kApSmallFont, model_label), pill.max.y}};
+    if (composer_pill(env, model_pill, "agent-model", model_label, "The model the agent uses"))
+        ps.open_menu = ps.open_menu == "model" ? std::nullopt : std::optional<std::string>("model");
+    if (ps.pending_menu) {
+        if (*ps.pending_menu == "mode" || *ps.pending_menu == "model") ps.open_menu = ps.pending_menu;
+        ps.pending_menu.reset();
+    }
+    const Rect pill_end = model_pill;
     if (chat && (chat->context || chat->cost > 0.0)) {
         std::string usage = agent_tokens_text(chat->context) + " tokens";
         if (chat->cost > 0.0) usage += " · $" + base::fixed_number(chat->cost, 2);
-        p.text({pill.max.x + 10.0f, pill.center().y - 7.0f}, kApSmallFont, pal[kFaintText], usage);
+        p.text({pill_end.max.x + 10.0f, pill.center().y - 7.0f}, kApSmallFont, pal[kFaintText], usage);
     }
     const auto& windows = agent == agent::AgentKind::Codex ? book.codex_limits : book.limits;
     if (!windows.empty()) {
@@ -448,6 +502,18 @@ void agent_composer_view(App& app, PanelEnv& env, Rect frame, AgentPanelActions&
         if (sr.clicked && can_send) act.send = true;
     }
     if (sr.hovered) set_cursor(Cursor::PointingHand);
+    if (ps.open_menu == "mode")
+        composer_menu(env, pill, frame.max.x, {{"Ask first", "Asks before it edits files or runs commands", mode == ChatMode::Manual},
+                                  {"Auto", "Acts without asking", mode == ChatMode::Auto}},
+                      [&](std::size_t i) { act.pick_mode = i == 0 ? ChatMode::Manual : ChatMode::Auto; }, ps);
+    if (ps.open_menu == "model") {
+        std::vector<agent::ModelChoice> offered{{"", "Default"}};
+        const auto& list = !models.empty() || codex ? models : std::vector<agent::ModelChoice>(known_claude_models().begin() + 1, known_claude_models().end());
+        offered.insert(offered.end(), list.begin(), list.end());
+        std::vector<MenuRow> rows;
+        for (const auto& m : offered) rows.push_back({agent_model_label(codex, models, m.model_id), m.model_id, m.model_id == model});
+        composer_menu(env, model_pill, frame.max.x, rows, [&](std::size_t i) { act.pick_model = offered[i].model_id; }, ps);
+    }
 }
 
 float agent_composer_height(App& app, float width) {
@@ -564,6 +630,8 @@ void submit_agent_message(App& app) {
     send_queued_turn(state, *host, chat->id);
 }
 
+void stage_agent_menu(App& app, std::string menu) { agent_panel(app).pending_menu = std::move(menu); }
+
 bool stage_agent_sample_chat(App& app) {
     if (!chat_store_ready(app)) return false;
     auto& ps = agent_panel(app);
@@ -656,12 +724,19 @@ void apply_agent_panel_actions(App& app, const AgentPanelActions& a) {
     }
     if (a.remove_attachment && *a.remove_attachment < book.composer.attachments.size())
         book.composer.attachments.erase(book.composer.attachments.begin() + std::ptrdiff_t(*a.remove_attachment));
-    if (a.toggle_mode) {
-        Chat* c = open_agent_chat(app);
-        const ChatMode next = (c ? c->mode : ps.choices.mode) == ChatMode::Auto ? ChatMode::Manual : ChatMode::Auto;
-        ps.choices.mode = next;
+    if (a.pick_mode) {
+        ps.choices.mode = *a.pick_mode;
         ps.choices.mode_picked = true;
-        if (c) set_chat_mode(state, c->id, next);
+        if (Chat* c = open_agent_chat(app)) set_chat_mode(state, c->id, *a.pick_mode);
+        book.changed = true;
+    }
+    if (a.pick_model) {
+        (ps.choices.agent == agent::AgentKind::Codex ? ps.choices.codex_model : ps.choices.model) = *a.pick_model;
+        // A running turn keeps its model; an idle chat starts its next turn with the new one.
+        if (Chat* c = open_agent_chat(app); c && !c->busy && c->model != *a.pick_model) {
+            c->model = *a.pick_model;
+            state.sessions.erase(c->id);
+        }
         book.changed = true;
     }
     if (a.send) {
@@ -722,7 +797,10 @@ void agent_panel_ui(App& app, PanelEnv& env, Rect area) {
             if (Chat* chat = open_agent_chat(app); chat && !chat->items.empty()) {
                 TranscriptActions t;
                 TranscriptInputs in{chat, &ps.unfolded_results, env.now};
+                // Under an open menu the transcript takes no clicks.
+                if (ps.open_menu) push_interaction_clip({});
                 transcript_section(env.ui, p, pal, transcript, in, ps.layouts, t);
+                if (ps.open_menu) pop_interaction_clip();
                 apply_transcript_actions(app, *chat, t);
             } else {
                 const std::string hello = "What shall we look at?";

@@ -12,6 +12,7 @@
 namespace orv::agent {
 struct ChatBook;
 enum class AgentKind;
+enum class ChatMode;
 }  // namespace orv::agent
 
 namespace orv::app {
@@ -32,6 +33,9 @@ void save_agent_chats(App& app, const agent::ChatBook& book);
 // chats have been read.
 bool stage_agent_sample_chat(App& app);
 
+// Opens the composer's "mode" or "model" menu once the panel shows (still pictures).
+void stage_agent_menu(App& app, std::string menu);
+
 // Texts of the panel.
 inline constexpr std::string_view kNewChatText = "New chat";
 inline constexpr std::string_view kNotInstalledText = "Not installed";
@@ -48,7 +52,9 @@ struct AgentPanelActions {
     bool cancel_delete = false;
     bool start_rename = false;
     std::optional<std::string> rename;
-    bool send = false, stop = false, check_again = false, toggle_mode = false;
+    bool send = false, stop = false, check_again = false;
+    std::optional<agent::ChatMode> pick_mode;
+    std::optional<std::string> pick_model;
     std::optional<std::size_t> remove_attachment;
 };
 void apply_agent_panel_actions(App& app, const AgentPanelActions& actions);

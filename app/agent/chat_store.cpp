@@ -1,6 +1,7 @@
 #include "app/agent/chat_store.hpp"
 
 #include "app/agent/agent_names.hpp"
+#include "app/agent/model_names.hpp"
 
 #include "base/diag.hpp"
 #include "base/regular_file.hpp"
@@ -319,7 +320,10 @@ base::Result<ChatStoreDoc> read_store(std::string_view bytes) {
         if (auto* m = opt(o, "mode")) ch.mode = read_mode(*m);
         if (auto* p = opt(o, "mode_picked")) ch.mode_picked = flag(*p, "mode_picked");
         if (!ch.mode_picked) ch.mode = ChatMode::Manual;
-        if (auto* m = opt(o, "model")) ch.model = text(*m, "model");
+        // Short aliases of Claude models read as their full ids.
+        if (auto* m = opt(o, "model")) ch.model = match_known_model(text(*m, "model"));
+        for (auto& c : b.chats)
+            if (c.agent == agent::AgentKind::Claude) c.model = match_known_model(c.model);
         b.limits = read_windows(opt(o, "limits"));
         if (auto* t = opt(o, "limits_at")) b.limits_at = whole(*t, "limits_at");
         if (auto* s = opt(o, "show_usage")) ch.show_usage = flag(*s, "show_usage");

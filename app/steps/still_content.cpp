@@ -135,6 +135,10 @@ void continue_construction(App& app, const char* still) {
             app.still.prompt = std::string(opt.substr(7));
             app.arrangement.widget = Widget::Claude;
         }
+        if (opt.starts_with("claude-menu:")) {
+            stage_agent_menu(app, std::string(opt.substr(12)));
+            app.arrangement.widget = Widget::Claude;
+        }
         if (opt == "claude-chat") {
             app.still.agent_chat = true;
             app.arrangement.widget = Widget::Claude;
