@@ -142,34 +142,25 @@ std::vector<MessageBlock> split_message_blocks(std::string_view text) {
 
 std::vector<StyledPiece> inline_pieces(std::string_view text, FontSpec font) {
     std::vector<StyledPiece> out;
-    const FontSpec code{FontFamily::Monospace, font.size - 1.0f};
-    const FontSpec bold{FontFamily::Semibold, font.size};
+    const StyledPiece code{{}, {FontFamily::Monospace, font.size - 1.0f}, RunColour::Code};
+    const StyledPiece bold{{}, {FontFamily::Semibold, font.size}, RunColour::Strong};
     while (!text.empty()) {
         const auto tick = text.find('`');
         const auto stars = text.find("**");
-        if (tick == std::string_view::npos && stars == std::string_view::npos) {
+        // The nearer marker opens a span: a code span or a bold run.
+        const bool is_code = tick < stars;
+        const std::string_view marker = is_code ? "`" : "**";
+        const auto open = is_code ? tick : stars;
+        const auto close = open == std::string_view::npos ? open : text.find(marker, open + marker.size());
+        if (close == std::string_view::npos) {
             out.push_back({text, font, RunColour::Strong});
             break;
         }
-        if (tick < stars) {
-            const auto close = text.find('`', tick + 1);
-            if (close == std::string_view::npos) {
-                out.push_back({text, font, RunColour::Strong});
-                break;
-            }
-            if (tick) out.push_back({text.substr(0, tick), font, RunColour::Strong});
-            out.push_back({text.substr(tick + 1, close - tick - 1), code, RunColour::Code});
-            text.remove_prefix(close + 1);
-        } else {
-            const auto close = text.find("**", stars + 2);
-            if (close == std::string_view::npos) {
-                out.push_back({text, font, RunColour::Strong});
-                break;
-            }
-            if (stars) out.push_back({text.substr(0, stars), font, RunColour::Strong});
-            out.push_back({text.substr(stars + 2, close - stars - 2), bold, RunColour::Strong});
-            text.remove_prefix(close + 2);
-        }
+        if (open) out.push_back({text.substr(0, open), font, RunColour::Strong});
+        StyledPiece span = is_code ? code : bold;
+        span.text = text.substr(open + marker.size(), close - open - marker.size());
+        out.push_back(span);
+        text.remove_prefix(close + marker.size());
     }
     return out;
 }

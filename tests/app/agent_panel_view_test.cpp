@@ -78,6 +78,18 @@ TEST(MessageBlocks, FencesTablesListsAndHeadingsAreRecognised) {
     EXPECT_EQ(blocks[9].text, "open");  // still streaming: the fence runs to the end
 }
 
+TEST(MessageLayout, CodeSpansAndBoldRunsTakeTheirStylesAndAnUnclosedMarkerStaysText) {
+    const auto pieces = inline_pieces("a `b` **c** d `open", kMessageFont);
+    std::vector<std::pair<std::string, FontFamily>> got;
+    for (const auto& p : pieces) got.emplace_back(std::string(p.text), p.font.family);
+    EXPECT_EQ(got, (std::vector<std::pair<std::string, FontFamily>>{{"a ", FontFamily::Proportional},
+                                                                    {"b", FontFamily::Monospace},
+                                                                    {" ", FontFamily::Proportional},
+                                                                    {"c", FontFamily::Semibold},
+                                                                    {" d `open", FontFamily::Proportional}}));
+    EXPECT_EQ(pieces[1].colour, RunColour::Code);
+}
+
 TEST(MessageLayout, CodeBlocksGetACopyButtonAndTablesAFrameWithEveryCell) {
     RecordingPainter measure;
     const auto laid = lay_out_message(measure, "Here:\n```js\nlet a = 1;\n\n\n```\n| Symbol | Close |\n|---|---|\n| BTC | 42 |", 300.0f);
