@@ -94,7 +94,7 @@ struct PanelBench {
         ImGui::Begin("##bench", nullptr, ImGuiWindowFlags_NoDecoration);
         ImGuiPainter painter(Layer::Window, fonts);
         TranscriptActions out;
-        TranscriptInputs in{&chat, &unfolded, now};
+        TranscriptInputs in{&chat, &unfolded, nullptr, now};
         transcript_section(ui, painter, theme, {{1000, 40}, {1420, 760}}, in, cache, out);
         ImGui::End();
         ImGui::Render();

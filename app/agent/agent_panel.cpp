@@ -29,6 +29,7 @@ void apply_transcript_actions(App& app, Chat& chat, const TranscriptActions& t) 
         const auto key = std::make_pair(chat.id, *t.toggle_result);
         if (!ps.unfolded_results.erase(key)) ps.unfolded_results.insert(key);
     }
+    if (t.toggle_group) ps.group_expansion[{chat.id, t.toggle_group->first}] = t.toggle_group->second;
     if (t.remove_queued && *t.remove_queued < chat.queue.size()) chat.queue.erase(chat.queue.begin() + std::ptrdiff_t(*t.remove_queued));
     if (t.copy) ImGui::SetClipboardText(t.copy->c_str());
     // An attached file is shown in its folder, never opened with a program.
@@ -295,7 +296,7 @@ void agent_panel_ui(App& app, PanelEnv& env, Rect area) {
             const Rect transcript{{body.min.x + 6.0f, body.min.y}, {body.max.x - 2.0f, composer.min.y - 10.0f}};
             if (Chat* chat = open_agent_chat(app); chat && !chat->items.empty()) {
                 TranscriptActions t;
-                TranscriptInputs in{chat, &ps.unfolded_results, env.now};
+                TranscriptInputs in{chat, &ps.unfolded_results, &ps.group_expansion, env.now};
                 // Under an open menu the transcript takes no clicks.
                 if (ps.open_menu) push_interaction_clip({});
                 transcript_section(env.ui, p, pal, transcript, in, ps.layouts, t);

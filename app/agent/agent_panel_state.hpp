@@ -30,6 +30,7 @@ struct AgentPanelState {
     std::string rename_text;
     std::optional<std::uint64_t> confirm_delete;
     std::set<std::pair<std::uint64_t, std::size_t>> unfolded_results;
+    std::map<std::pair<std::uint64_t, std::size_t>, bool> group_expansion;
     // Looked up once per agent; "Check again" forgets.
     std::map<agent::AgentKind, std::optional<std::filesystem::path>> cli_locations;
     std::map<agent::AgentKind, agent::SignInStatus> sign_in;

@@ -11,6 +11,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 
 namespace orv::app {
 
@@ -19,7 +21,7 @@ using nlohmann::json;
 namespace {
 
 constexpr float kTrGap = 8.0f;
-constexpr float kTrLineRow = 24.0f;
+constexpr float kTrLineRow = 28.0f;
 constexpr float kTrAnswerRow = 30.0f;
 constexpr float kTrCardPad = 12.0f;
 constexpr std::size_t kTrMaxDetailLines = 14;
@@ -74,7 +76,13 @@ std::string attached_file_name(std::string_view path) {
 struct PlacedItem {
     float top = 0.0f, height = 0.0f;
     bool mark = false;
+    bool header = false;  // the first item of a step group draws the group's header
+    bool shown = true;    // false inside a folded group
+    std::size_t group_end = 0;
+    bool expanded = true;
 };
+
+constexpr float kTrGroupHeader = 30.0f;
 
 class TranscriptPainter {
 public:
@@ -102,7 +110,7 @@ public:
                 } else if constexpr (std::is_same_v<T, item::Tool>) {
                     float h = kTrLineRow;
                     if (it.result && in_.unfolded->contains({chat_.id, i}))
-                        h += 4.0f + laid(i, transcript_first_lines(*it.result, 40), w_ - 20.0f, TextForm::Code, kTrResultSlot).height;
+                        h += 8.0f + laid(i, transcript_first_lines(it.result->substr(0, 4000), 40), w_ - 12.0f, TextForm::Code, kTrResultSlot).height;
                     return h;
                 } else if constexpr (std::is_same_v<T, item::Ask>) {
                     if (it.state != AskState::Waiting) return kTrLineRow;
@@ -193,26 +201,81 @@ public:
 
     void paint_item(std::size_t i, const item::Tool& it, Rect r) {
         const Rect row{r.min, {r.max.x, r.min.y + kTrLineRow}};
-        const bool can_unfold = it.result.has_value() && !it.result->empty();
-        const Response resp = interact(row, widget_id("agent-tool", int(i)), can_unfold ? Sense::Click : Sense::Hover);
-        if (resp.hovered && can_unfold) p_.rect_filled(row, fade(pal_[kStrongText], pal_.dark ? 0.075f : 0.06f), 6.0f);
-        const Rgba colour = it.error ? pal_[kDown] : pal_[kWeakText];
-        p_.text({row.min.x + 4.0f, row.min.y + 4.0f}, kTrIconFont, colour,
-                icon::text(it.error ? icon::kWarningCircle : it.result ? icon::kImportDone : icon::kGear));
-        p_.text({row.min.x + 24.0f, row.min.y + 4.0f}, kTrSmall, colour, fit(it.label, w_ - 30.0f, kTrSmall));
-        if (resp.clicked && can_unfold) out_.toggle_result = i;
-        if (it.result && in_.unfolded->contains({chat_.id, i})) {
-            const auto& m = laid(i, transcript_first_lines(*it.result, 40), w_ - 20.0f, TextForm::Code, kTrResultSlot);
-            paint_message(p_, pal_, m, {r.min.x + 20.0f, row.max.y + 4.0f}, pal_[kStrongText]);
+        const bool has_result = it.result.has_value();
+        const bool unfolded = has_result && in_.unfolded->contains({chat_.id, i});
+        const Response resp = interact(row, widget_id("agent-tool", int(i)), has_result ? Sense::Click : Sense::Hover);
+        const bool hot = has_result && resp.hovered;
+        if (hot) {
+            p_.rect_filled(row, fade(pal_[kStrongText], pal_.dark ? 0.075f : 0.06f), 7.0f);
+            set_cursor(Cursor::PointingHand);
         }
+        p_.text({row.min.x + 7.0f, row.min.y + 6.0f}, {FontFamily::Proportional, 13.5f}, pal_[it.error ? kWarning : kFaintText],
+                icon::text(tool_icon(it.tool)));
+        const Vec2 right{row.max.x - 12.0f, row.center().y};
+        if (!has_result) {
+            // A spinner while the tool runs.
+            std::array<Vec2, 19> pts;
+            const float a = float(in_.now * 6.0);
+            for (std::size_t k = 0; k < pts.size(); ++k) {
+                const float t = a + float(k) * 4.4f / 18.0f;
+                pts[k] = {right.x + 5.0f * std::cos(t), right.y + 5.0f * std::sin(t)};
+            }
+            p_.polyline(pts, pal_[kFaintText], 1.6f, false);
+            ui_.request_repaint_after(1.0 / 30.0);
+        } else if (it.error) {
+            p_.text({right.x - 6.0f, right.y - 8.0f}, {FontFamily::Proportional, 12.5f}, pal_[kWarning], icon::text(icon::kImportFailed));
+        } else if (unfolded || hot) {
+            p_.text({right.x - 6.0f, right.y - 8.0f}, {FontFamily::Proportional, 12.0f}, pal_[kFaintText],
+                    icon::text(unfolded ? icon::kCaretUp : icon::kCaretDown));
+        }
+        p_.text({row.min.x + 30.0f, row.min.y + 6.0f}, kTrSmall, pal_[hot ? kStrongText : kWeakText], fit(it.label, row.width() - 60.0f, kTrSmall));
+        if (resp.clicked && has_result) out_.toggle_result = i;
+        if (unfolded) {
+            const auto& m = laid(i, transcript_first_lines(it.result->substr(0, 4000), 40), w_ - 12.0f, TextForm::Code, kTrResultSlot);
+            paint_message(p_, pal_, m, {r.min.x + 6.0f, row.max.y + 4.0f}, pal_[kStrongText]);
+            paint_copy_buttons(m, {r.min.x + 6.0f, row.max.y + 4.0f}, int(i) + 2'000'000);
+        }
+    }
+
+    // The header of a step group: how many steps, failures, the latest activity.
+    void paint_group_header(std::size_t first, std::size_t end, bool expanded, Rect r) {
+        const Rect row{r.min, {r.max.x, r.min.y + kTrGroupHeader}};
+        const Response resp = interact(row, widget_id("agent-group", int(first)), Sense::Click);
+        if (resp.hovered) {
+            p_.rect_filled(row, fade(pal_[kStrongText], pal_.dark ? 0.075f : 0.06f), 7.0f);
+            set_cursor(Cursor::PointingHand);
+        }
+        std::size_t failed = 0;
+        std::string latest;
+        for (std::size_t k = first; k < end; ++k)
+            if (const auto* t = std::get_if<item::Tool>(&chat_.items[k])) {
+                failed += t->error;
+                latest = t->label;
+            }
+        p_.text({row.min.x + 7.0f, row.min.y + 7.0f}, {FontFamily::Proportional, 14.0f}, pal_[kWeakText], icon::text(icon::kListBullets));
+        const std::string title = std::to_string(end - first) + " steps";
+        const FontSpec medium{FontFamily::Medium, 12.5f};
+        p_.text({row.min.x + 30.0f, row.min.y + 7.0f}, medium, pal_[kStrongText], title);
+        float x = row.min.x + 30.0f + p_.text_size(medium, title).x + 8.0f;
+        if (failed) {
+            const std::string warn = icon::text(icon::kImportFailed) + " " + std::to_string(failed);
+            p_.text({x, row.min.y + 8.0f}, {FontFamily::Proportional, 12.0f}, pal_[kWarning], warn);
+            x += p_.text_size({FontFamily::Proportional, 12.0f}, warn).x + 8.0f;
+        }
+        if (!expanded && !latest.empty())
+            p_.text({x, row.min.y + 7.0f}, kTrSmall, pal_[kFaintText], fit(latest, row.max.x - 30.0f - x, kTrSmall));
+        p_.text({row.max.x - 18.0f, row.min.y + 8.0f}, {FontFamily::Proportional, 12.0f}, pal_[kFaintText],
+                icon::text(expanded ? icon::kCaretUp : icon::kCaretDown));
+        if (expanded) p_.line({row.min.x + 8.0f, row.max.y + 0.5f}, {row.max.x - 8.0f, row.max.y + 0.5f}, fade(pal_[kBorder], 0.6f), 1.0f);
+        if (resp.clicked) out_.toggle_group = std::make_pair(first, !expanded);
     }
 
     void paint_item(std::size_t i, const item::Ask& it, Rect r) {
         if (it.state != AskState::Waiting) {
-            p_.text({r.min.x + 4.0f, r.min.y + 4.0f}, kTrIconFont, pal_[kWeakText], icon::text(icon::kLockSimpleOpen));
-            const std::string line = it.label + " · " + std::string(ask_answer_text(it.state));
-            p_.text({r.min.x + 24.0f, r.min.y + 4.0f}, kTrSmall, pal_[it.state == AskState::Denied ? kDown : kWeakText],
-                    fit(line, w_ - 30.0f, kTrSmall));
+            const char32_t glyph = it.state == AskState::Allowed ? icon::kImportDone : it.state == AskState::Denied ? icon::kX : icon::kLockSimple;
+            p_.text({r.min.x + 7.0f, r.min.y + 6.0f}, {FontFamily::Proportional, 13.5f}, pal_[kFaintText], icon::text(glyph));
+            const std::string line = std::string(ask_answer_text(it.state)) + ": " + it.label;
+            p_.text({r.min.x + 30.0f, r.min.y + 6.0f}, kTrSmall, pal_[kWeakText], fit(line, w_ - 60.0f, kTrSmall));
             return;
         }
         // The card: the only place a question is answered.
@@ -294,6 +357,30 @@ private:
 
 }  // namespace
 
+char32_t tool_icon(std::string_view tool) {
+    constexpr std::string_view kOwn = "mcp__orvantis__";
+    if (tool.size() >= kOwn.size() && tool.starts_with(kOwn)) tool.remove_prefix(kOwn.size());
+    // Tools whose glyph the interface font carries; the others share the gear.
+    static constexpr std::pair<std::string_view, char32_t> kIcons[] = {
+        {"get_bars", icon::kTable},          {"get_chart", icon::kChartLine},       {"search_symbols", icon::kMagnifier},
+        {"Grep", icon::kMagnifier},          {"add_script_to_chart", icon::kPlusCircle}, {"list_indicators", icon::kFunction},
+        {"add_indicator", icon::kFunction},  {"indicator", icon::kFunction},        {"open_in_editor", icon::kLegendCode},
+        {"chart_view", icon::kSlidersPage},  {"replay", icon::kRewind},             {"snapshot", icon::kCamera},
+        {"watchlist", icon::kListBullets},   {"screener", icon::kFilterAdd},        {"strategy_settings", icon::kGear},
+        {"paper_trading", icon::kWallet},    {"open_panel", icon::kLayout},         {"seasonality", icon::kCalendarBlank},
+        {"scripting_guide", icon::kBookOpen}, {"Write", icon::kFilePlus},           {"Edit", icon::kPencilSimple},
+    };
+    for (const auto& [name, glyph] : kIcons)
+        if (name == tool) return glyph;
+    return icon::kGear;
+}
+
+bool is_step_item(const ChatItem& item) {
+    if (std::holds_alternative<item::Tool>(item)) return true;
+    const auto* ask = std::get_if<item::Ask>(&item);
+    return ask && ask->state != AskState::Waiting;
+}
+
 std::string permission_question(agent::AgentKind agent) {
     return std::string("Allow ") + (agent == agent::AgentKind::Codex ? "Codex" : "Claude") + " to do this?";
 }
@@ -347,9 +434,35 @@ void transcript_section(UiContext& ui, Painter& painter, const ThemePalette& pal
     // Heights of every item (cached layouts), then the content's length.
     std::vector<PlacedItem> placed(chat.items.size());
     float y = 6.0f;
+    std::size_t group_first = 0, group_end = 0;
+    bool group_expanded = true, group_header = false;
     for (std::size_t i = 0; i < chat.items.size(); ++i) {
         const ChatItem& item = chat.items[i];
         PlacedItem& pl = placed[i];
+        if (is_step_item(item)) {
+            if (i >= group_end) {
+                // A new run of steps: a group with a header from two steps on.
+                group_first = i;
+                group_end = i;
+                while (group_end < chat.items.size() && is_step_item(chat.items[group_end])) ++group_end;
+                group_header = group_end - group_first >= 2;
+                const bool running = chat.busy && group_end == chat.items.size();
+                group_expanded = running;
+                if (in.groups)
+                    if (auto g = in.groups->find({chat.id, group_first}); g != in.groups->end()) group_expanded = g->second;
+                if (!group_header) group_expanded = true;
+            }
+            pl.mark = i == group_first && (i == 0 || !is_agent_side_item(chat.items[i - 1]));
+            if (pl.mark) y += 8.0f + 16.0f + 4.0f;
+            pl.top = y;
+            pl.header = group_header && i == group_first;
+            pl.shown = group_expanded;
+            pl.expanded = group_expanded;
+            pl.group_end = group_end;
+            pl.height = (pl.header ? kTrGroupHeader + (group_expanded ? 1.0f : 0.0f) : 0.0f) + (group_expanded ? tp.height(i) : 0.0f);
+            y += pl.height + (i + 1 == group_end ? kTrGap : 0.0f);
+            continue;
+        }
         if (std::holds_alternative<item::User>(item) && !(i && std::holds_alternative<item::Attached>(chat.items[i - 1])))
             y += 10.0f;
         if (std::holds_alternative<item::Attached>(item)) y += 10.0f;
@@ -386,7 +499,12 @@ void transcript_section(UiContext& ui, Painter& painter, const ThemePalette& pal
             const Vec2 c{view.min.x + 8.0f, top + it->top - 12.0f};
             painter.circle_filled(c, 6.0f, agent_colour(chat.agent, palette));
         }
-        tp.paint(i, {{view.min.x, top + it->top}, {view.min.x + w, top + it->top + it->height}});
+        Rect r{{view.min.x, top + it->top}, {view.min.x + w, top + it->top + it->height}};
+        if (it->header) {
+            tp.paint_group_header(i, it->group_end, it->expanded, r);
+            r.min.y += kTrGroupHeader + 1.0f;
+        }
+        if (it->shown) tp.paint(i, r);
     }
     float qy = top + items_end;
     if (chat.busy) {

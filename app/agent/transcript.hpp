@@ -7,6 +7,7 @@
 #include "agent/chats.hpp"
 #include "app/agent/message_layout.hpp"
 
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -26,6 +27,7 @@ struct PermissionAnswer {
 struct TranscriptActions {
     std::optional<PermissionAnswer> answer;
     std::optional<std::size_t> toggle_result;   // a tool line's result folded or unfolded
+    std::optional<std::pair<std::size_t, bool>> toggle_group;  // a step group's first item, unfolded or not
     std::optional<std::size_t> remove_queued;
     std::optional<std::string> copy;            // text for the clipboard
     std::optional<std::string> reveal;          // an attached file to show in its folder
@@ -34,6 +36,8 @@ struct TranscriptActions {
 struct TranscriptInputs {
     const agent::Chat* chat = nullptr;
     const std::set<std::pair<std::uint64_t, std::size_t>>* unfolded = nullptr;
+    // Step groups the user folded or unfolded, by (chat, first item).
+    const std::map<std::pair<std::uint64_t, std::size_t>, bool>* groups = nullptr;
     double now = 0.0;
 };
 
@@ -49,6 +53,11 @@ std::string permission_question(agent::AgentKind agent);
 std::vector<std::string> permission_rules_lines(const nlohmann::json& suggestions);
 // Whether the card offers "Allow for this chat".
 bool offers_allow_for_chat(agent::AgentKind agent, const nlohmann::json& suggestions);
+
+// The glyph of a tool's line.
+char32_t tool_icon(std::string_view tool);
+// Whether an item is a step of a step group: a tool use or an answered question.
+bool is_step_item(const agent::ChatItem& item);
 
 // The agent's colour: Claude's orange, Codex in strong text.
 Rgba agent_colour(agent::AgentKind agent, const ThemePalette& palette);

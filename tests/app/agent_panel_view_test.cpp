@@ -171,7 +171,7 @@ TEST(Transcript, TheWaitingCardIsAnsweredByAClickOnItsRowAndNotByKeys) {
         painter.clear();
         out = {};
         frames.frame([&] {
-            TranscriptInputs in{&chat, &unfolded, frames.now()};
+            TranscriptInputs in{&chat, &unfolded, nullptr, frames.now()};
             transcript_section(frames.ui(), painter, palette, {{0, 0}, {400, 880}}, in, cache, out);
         });
     };
@@ -224,6 +224,61 @@ TEST(ModelNames, AliasesBecomeFullIdsAndIdsReadAsNames) {
     EXPECT_EQ(agent_model_label(false, {}, ""), "Default");
     EXPECT_EQ(agent_model_label(true, {{"gpt-5", "GPT-5 (fast)"}}, "gpt-5"), "GPT-5 (fast)");
     EXPECT_EQ(agent_model_label(false, {}, "claude-haiku-5-5"), "Haiku 5.5");
+}
+
+}  // namespace
+}  // namespace orv::app
+
+namespace orv::app {
+namespace {
+
+TEST(StepGroups, AFinishedTurnsStepsFoldUnderOneHeaderThatUnfoldsOnAClick) {
+    test::HeadlessFrame frames({800, 900}, test::HeadlessFrame::Fonts::Stub);
+    RecordingPainter painter;
+    MessageLayoutCache cache;
+    std::set<std::pair<std::uint64_t, std::size_t>> unfolded;
+    std::map<std::pair<std::uint64_t, std::size_t>, bool> groups;
+    agent::Chat chat;
+    chat.id = 9;
+    chat.items = {agent::item::User{"Check it"},
+                  agent::item::Tool{"t1", "mcp__orvantis__get_bars", "Read the chart's bars", std::string("rows"), false},
+                  agent::item::Tool{"t2", "Bash", "Ran make", std::string("boom"), true},
+                  agent::item::Ask{"r1", "Bash", "Run ls", "ls", {}, {}, agent::AskState::Allowed},
+                  agent::item::Assistant{"Done."}};
+    const ThemePalette palette = theme_by_name("Orvantis Dark");
+    TranscriptActions out;
+    auto draw = [&] {
+        painter.clear();
+        out = {};
+        frames.frame([&] {
+            TranscriptInputs in{&chat, &unfolded, &groups, frames.now()};
+            transcript_section(frames.ui(), painter, palette, {{0, 0}, {400, 880}}, in, cache, out);
+        });
+    };
+    auto shown = [&](std::string_view t) {
+        for (const auto* s : painter.of_kind(RecordingPainter::Kind::Text))
+            if (s->text == t) return true;
+        return false;
+    };
+    draw();
+    EXPECT_TRUE(shown("3 steps"));
+    EXPECT_TRUE(shown("Ran make"));  // the latest activity, while folded
+    EXPECT_FALSE(shown("Allowed: Run ls"));
+    EXPECT_TRUE(shown("Done."));
+    const RecordingPainter::Shape* header = nullptr;
+    for (const auto* s : painter.of_kind(RecordingPainter::Kind::Text))
+        if (s->text == "3 steps") header = s;
+    ASSERT_TRUE(header);
+    testing_util::click_at(frames, header->rect.center(), draw);
+    ASSERT_TRUE(out.toggle_group);
+    EXPECT_EQ(*out.toggle_group, std::make_pair(std::size_t(1), true));
+    groups[{9, 1}] = true;
+    draw();
+    EXPECT_TRUE(shown("Read the chart's bars"));
+    EXPECT_TRUE(shown("Allowed: Run ls"));
+    EXPECT_EQ(tool_icon("get_bars"), tool_icon("mcp__orvantis__get_bars"));
+    EXPECT_NE(tool_icon("get_bars"), tool_icon("mcp__other__get_bars"));
+    EXPECT_EQ(tool_icon("read"), tool_icon("unknown"));
 }
 
 }  // namespace
