@@ -153,48 +153,86 @@ TEST(PermissionCard, ShowsTheRulesItWouldGrantAndOffersTheChatAnswerOnlyWithRule
     EXPECT_EQ(permission_question(AgentKind::Codex), "Allow Codex to do this?");
 }
 
-// The transcript drawn headless: the card's answers come only from its rows.
-TEST(Transcript, TheWaitingCardIsAnsweredByAClickOnItsRowAndNotByKeys) {
-    test::HeadlessFrame frames({800, 900}, test::HeadlessFrame::Fonts::Stub);
+// The transcript of `chat` drawn headless on the recording painter.
+struct TranscriptFrame {
+    test::HeadlessFrame frames{{800, 900}, test::HeadlessFrame::Fonts::Stub};
     RecordingPainter painter;
     MessageLayoutCache cache;
     std::set<std::pair<std::uint64_t, std::size_t>> unfolded;
+    std::map<std::pair<std::uint64_t, std::size_t>, bool> groups;
+    ThemePalette palette = theme_by_name("Orvantis Dark");
     Chat chat;
-    chat.id = 5;
-    chat.busy = true;
-    chat.items = {item::User{"Please list"}, item::Assistant{"Sure:\n| a | b |\n|-|-|\n| 1 | 2 |"},
-                  item::Ask{"r1", "Bash", "Run ls", "ls -la", json{{"command", "ls -la"}},
-                            json::parse(R"([{"type":"addRules","rules":[{"toolName":"Bash","ruleContent":"ls:*"}]}])"), AskState::Waiting}};
-    const ThemePalette palette = theme_by_name("Orvantis Dark");
     TranscriptActions out;
-    auto draw = [&] {
+
+    void draw() {
         painter.clear();
         out = {};
         frames.frame([&] {
-            TranscriptInputs in{&chat, &unfolded, nullptr, frames.now()};
+            TranscriptInputs in{&chat, &unfolded, &groups, frames.now()};
             transcript_section(frames.ui(), painter, palette, {{0, 0}, {400, 880}}, in, cache, out);
         });
-    };
-    draw();
-    std::vector<std::string> texts;
-    for (const auto* s : painter.of_kind(RecordingPainter::Kind::Text)) texts.push_back(s->text);
-    for (std::string_view t : {"Please list", "a", "2", "Run ls", "ls -la", "Allow Claude to do this?", "Allow",
-                               "Allow for this chat", "allow Bash(ls:*)", "Deny", "Waiting for your answer"})
-        EXPECT_NE(std::ranges::find(texts, t), texts.end()) << t;
+    }
+    const RecordingPainter::Shape* find(std::string_view text) const {
+        for (const auto* s : painter.of_kind(RecordingPainter::Kind::Text))
+            if (s->text == text) return s;
+        return nullptr;
+    }
+    void click(const RecordingPainter::Shape& s) {
+        testing_util::click_at(frames, {s.rect.min.x + 4.0f, s.rect.center().y}, [&] { draw(); });
+    }
+};
+
+// The card's answers come only from its rows.
+TEST(Transcript, TheWaitingCardIsAnsweredByAClickOnItsRowAndNotByKeys) {
+    TranscriptFrame t;
+    t.chat.id = 5;
+    t.chat.busy = true;
+    t.chat.items = {item::User{"Please list"}, item::Assistant{"Sure:\n| a | b |\n|-|-|\n| 1 | 2 |"},
+                    item::Ask{"r1", "Bash", "Run ls", "ls -la", json{{"command", "ls -la"}},
+                              json::parse(R"([{"type":"addRules","rules":[{"toolName":"Bash","ruleContent":"ls:*"}]}])"), AskState::Waiting}};
+    t.draw();
+    for (std::string_view text : {"Please list", "a", "2", "Run ls", "ls -la", "Allow Claude to do this?", "Allow",
+                                  "Allow for this chat", "allow Bash(ls:*)", "Deny", "Waiting for your answer"})
+        EXPECT_TRUE(t.find(text)) << text;
     // A digit typed anywhere is no answer.
-    frames.key_press(ImGuiKey_2);
-    draw();
-    draw();
-    EXPECT_FALSE(out.answer);
-    const RecordingPainter::Shape* row = nullptr;
-    for (const auto* s : painter.of_kind(RecordingPainter::Kind::Text))
-        if (s->text == "Allow for this chat") row = s;
+    t.frames.key_press(ImGuiKey_2);
+    t.draw();
+    t.draw();
+    EXPECT_FALSE(t.out.answer);
+    const auto* row = t.find("Allow for this chat");
     ASSERT_TRUE(row);
-    testing_util::click_at(frames, {row->rect.min.x + 4.0f, row->rect.center().y}, draw);
-    ASSERT_TRUE(out.answer);
-    EXPECT_EQ(out.answer->item, 2u);
-    EXPECT_TRUE(out.answer->allow);
-    EXPECT_TRUE(out.answer->for_chat);
+    t.click(*row);
+    ASSERT_TRUE(t.out.answer);
+    EXPECT_EQ(t.out.answer->item, 2u);
+    EXPECT_TRUE(t.out.answer->allow);
+    EXPECT_TRUE(t.out.answer->for_chat);
+}
+
+TEST(StepGroups, AFinishedTurnsStepsFoldUnderOneHeaderThatUnfoldsOnAClick) {
+    TranscriptFrame t;
+    t.chat.id = 9;
+    t.chat.items = {item::User{"Check it"},
+                    item::Tool{"t1", "mcp__orvantis__get_bars", "Read the chart's bars", std::string("rows"), false},
+                    item::Tool{"t2", "Bash", "Ran make", std::string("boom"), true},
+                    item::Ask{"r1", "Bash", "Run ls", "ls", {}, {}, AskState::Allowed},
+                    item::Assistant{"Done."}};
+    t.draw();
+    EXPECT_TRUE(t.find("3 steps"));
+    EXPECT_TRUE(t.find("Ran make"));  // the latest activity, while folded
+    EXPECT_FALSE(t.find("Allowed: Run ls"));
+    EXPECT_TRUE(t.find("Done."));
+    const auto* header = t.find("3 steps");
+    ASSERT_TRUE(header);
+    t.click(*header);
+    ASSERT_TRUE(t.out.toggle_group);
+    EXPECT_EQ(*t.out.toggle_group, std::make_pair(std::size_t(1), true));
+    t.groups[{9, 1}] = true;
+    t.draw();
+    EXPECT_TRUE(t.find("Read the chart's bars"));
+    EXPECT_TRUE(t.find("Allowed: Run ls"));
+    EXPECT_EQ(tool_icon("get_bars"), tool_icon("mcp__orvantis__get_bars"));
+    EXPECT_NE(tool_icon("get_bars"), tool_icon("mcp__other__get_bars"));
+    EXPECT_EQ(tool_icon("read"), tool_icon("unknown"));
 }
 
 }  // namespace
@@ -224,61 +262,6 @@ TEST(ModelNames, AliasesBecomeFullIdsAndIdsReadAsNames) {
     EXPECT_EQ(agent_model_label(false, {}, ""), "Default");
     EXPECT_EQ(agent_model_label(true, {{"gpt-5", "GPT-5 (fast)"}}, "gpt-5"), "GPT-5 (fast)");
     EXPECT_EQ(agent_model_label(false, {}, "claude-haiku-5-5"), "Haiku 5.5");
-}
-
-}  // namespace
-}  // namespace orv::app
-
-namespace orv::app {
-namespace {
-
-TEST(StepGroups, AFinishedTurnsStepsFoldUnderOneHeaderThatUnfoldsOnAClick) {
-    test::HeadlessFrame frames({800, 900}, test::HeadlessFrame::Fonts::Stub);
-    RecordingPainter painter;
-    MessageLayoutCache cache;
-    std::set<std::pair<std::uint64_t, std::size_t>> unfolded;
-    std::map<std::pair<std::uint64_t, std::size_t>, bool> groups;
-    agent::Chat chat;
-    chat.id = 9;
-    chat.items = {agent::item::User{"Check it"},
-                  agent::item::Tool{"t1", "mcp__orvantis__get_bars", "Read the chart's bars", std::string("rows"), false},
-                  agent::item::Tool{"t2", "Bash", "Ran make", std::string("boom"), true},
-                  agent::item::Ask{"r1", "Bash", "Run ls", "ls", {}, {}, agent::AskState::Allowed},
-                  agent::item::Assistant{"Done."}};
-    const ThemePalette palette = theme_by_name("Orvantis Dark");
-    TranscriptActions out;
-    auto draw = [&] {
-        painter.clear();
-        out = {};
-        frames.frame([&] {
-            TranscriptInputs in{&chat, &unfolded, &groups, frames.now()};
-            transcript_section(frames.ui(), painter, palette, {{0, 0}, {400, 880}}, in, cache, out);
-        });
-    };
-    auto shown = [&](std::string_view t) {
-        for (const auto* s : painter.of_kind(RecordingPainter::Kind::Text))
-            if (s->text == t) return true;
-        return false;
-    };
-    draw();
-    EXPECT_TRUE(shown("3 steps"));
-    EXPECT_TRUE(shown("Ran make"));  // the latest activity, while folded
-    EXPECT_FALSE(shown("Allowed: Run ls"));
-    EXPECT_TRUE(shown("Done."));
-    const RecordingPainter::Shape* header = nullptr;
-    for (const auto* s : painter.of_kind(RecordingPainter::Kind::Text))
-        if (s->text == "3 steps") header = s;
-    ASSERT_TRUE(header);
-    testing_util::click_at(frames, header->rect.center(), draw);
-    ASSERT_TRUE(out.toggle_group);
-    EXPECT_EQ(*out.toggle_group, std::make_pair(std::size_t(1), true));
-    groups[{9, 1}] = true;
-    draw();
-    EXPECT_TRUE(shown("Read the chart's bars"));
-    EXPECT_TRUE(shown("Allowed: Run ls"));
-    EXPECT_EQ(tool_icon("get_bars"), tool_icon("mcp__orvantis__get_bars"));
-    EXPECT_NE(tool_icon("get_bars"), tool_icon("mcp__other__get_bars"));
-    EXPECT_EQ(tool_icon("read"), tool_icon("unknown"));
 }
 
 }  // namespace
