@@ -208,6 +208,29 @@ TEST(Transcript, TheWaitingCardIsAnsweredByAClickOnItsRowAndNotByKeys) {
     EXPECT_TRUE(t.out.answer->for_chat);
 }
 
+TEST(Transcript, MessagesWaitingForTheTurnShowBelowItAndCanBeTakenBack) {
+    TranscriptFrame t;
+    t.chat.id = 4;
+    t.chat.busy = true;
+    t.chat.items = {item::User{"First"}, item::Tool{"t1", "Bash", "Ran ls", std::nullopt, false}};
+    t.chat.queue = {{"Second", {}}, {"Third\nwith two lines", {}}};
+    t.draw();
+    ASSERT_TRUE(t.find("Second"));
+    ASSERT_TRUE(t.find("Third"));
+    EXPECT_LT(t.find("Working…")->rect.min.y, t.find("Second")->rect.min.y);
+    EXPECT_FALSE(t.painter.of_kind(RecordingPainter::Kind::Polyline).empty());  // the running tool's spinner
+    // The remove button sits at the right of the second bubble.
+    const auto* third = t.find("Third");
+    const Rect x{{380.0f, third->rect.min.y - 6.0f}, {400.0f, third->rect.min.y + 12.0f}};
+    const RecordingPainter::Shape* glyph = nullptr;
+    for (const auto* s : t.painter.of_kind(RecordingPainter::Kind::Text))
+        if (s->rect.min.y >= x.min.y && s->rect.min.y <= x.max.y && s->rect.min.x > third->rect.max.x + 20.0f) glyph = s;
+    ASSERT_TRUE(glyph);
+    testing_util::click_at(t.frames, glyph->rect.center(), [&] { t.draw(); });
+    ASSERT_TRUE(t.out.remove_queued);
+    EXPECT_EQ(*t.out.remove_queued, 1u);
+}
+
 TEST(StepGroups, AFinishedTurnsStepsFoldUnderOneHeaderThatUnfoldsOnAClick) {
     TranscriptFrame t;
     t.chat.id = 9;
