@@ -33,7 +33,7 @@ void save_agent_chats(App& app, const agent::ChatBook& book);
 // chats have been read.
 bool stage_agent_sample_chat(App& app);
 
-// Opens the composer's "mode" or "model" menu once the panel shows (still pictures).
+// Opens the composer's "mode", "model" or "usage" menu once the panel shows (still pictures).
 void stage_agent_menu(App& app, std::string menu);
 
 // Texts of the panel.

@@ -37,8 +37,8 @@ struct AgentPanelState {
     std::map<agent::AgentKind, base::Receiver<agent::SignInStatus>> sign_in_rx;
     std::unique_ptr<agent::LoginSession> login;  // the program's own sign-in, while it runs
     std::optional<std::string> login_error;
-    std::optional<std::string> pending_menu;  // "mode" or "model": open once (still pictures)
-    std::optional<std::string> open_menu;     // the composer's "mode" or "model" menu
+    std::optional<std::string> pending_menu;  // "mode", "model" or "usage": open once (still pictures)
+    std::optional<std::string> open_menu;     // the composer's "mode", "model" or "usage" menu
     bool focus_composer = false;
     std::optional<std::string> restore_clipboard;  // put back after a paste of files
     MessageLayoutCache layouts;

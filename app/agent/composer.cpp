@@ -156,20 +156,29 @@ void agent_composer_view(App& app, PanelEnv& env, Rect frame, AgentPanelActions&
     if (composer_pill(env, model_pill, "agent-model", model_label, "The model the agent uses"))
         ps.open_menu = ps.open_menu == "model" ? std::nullopt : std::optional<std::string>("model");
     if (ps.pending_menu) {
-        if (*ps.pending_menu == "mode" || *ps.pending_menu == "model") ps.open_menu = ps.pending_menu;
+        if (*ps.pending_menu == "mode" || *ps.pending_menu == "model" || *ps.pending_menu == "usage") ps.open_menu = ps.pending_menu;
         ps.pending_menu.reset();
     }
-    const Rect pill_end = model_pill;
-    if (chat && (chat->context || chat->cost > 0.0)) {
-        std::string usage = agent_tokens_text(chat->context) + " tokens";
-        if (chat->cost > 0.0) usage += " · $" + base::fixed_number(chat->cost, 2);
-        p.text({pill_end.max.x + 10.0f, pill.center().y - 7.0f}, kApSmallFont, pal[kFaintText], usage);
-    }
+    // The chat's usage and the account's tightest limit; a click shows them all.
+    const Rect usage_r{{model_pill.max.x + 6.0f, bottom.min.y}, {bottom.max.x - 34.0f, bottom.max.y}};
     const auto& windows = agent == agent::AgentKind::Codex ? book.codex_limits : book.limits;
-    if (!windows.empty()) {
-        const Window& w = *std::ranges::max_element(windows, {}, &Window::used);
-        const std::string lim = w.name + " " + std::to_string(int(std::lround(w.used * 100.0))) + "%";
-        p.text({bottom.max.x - 40.0f - agent_text_width(env, kApSmallFont, lim), pill.center().y - 7.0f}, kApSmallFont, pal[kFaintText], lim);
+    const bool has_usage = chat && (chat->context || chat->cost > 0.0 || chat->usage.input || chat->usage.output);
+    if (has_usage || !windows.empty()) {
+        const Response ur = interact(usage_r, widget_id("agent-usage"), Sense::Click);
+        agent_hover_fill(p, pal, ur, 10.0f);
+        if (has_usage) {
+            std::string usage = agent_tokens_text(chat->context) + " tokens";
+            if (chat->cost > 0.0) usage += " · $" + base::fixed_number(chat->cost, 2);
+            p.text({usage_r.min.x + 4.0f, pill.center().y - 7.0f}, kApSmallFont, pal[kFaintText],
+                   agent_fit_text(env, kApSmallFont, usage, usage_r.width() - 8.0f));
+        }
+        if (!windows.empty() && !has_usage) {
+            const Window& w = *std::ranges::max_element(windows, {}, &Window::used);
+            const std::string lim = w.name + " " + std::to_string(int(std::lround(w.used * 100.0))) + "% used";
+            p.text({usage_r.min.x + 4.0f, pill.center().y - 7.0f}, kApSmallFont, pal[kFaintText], lim);
+        }
+        hover_text(ur, "Usage");
+        if (ur.clicked) ps.open_menu = ps.open_menu == "usage" ? std::nullopt : std::optional<std::string>("usage");
     }
     const Rect send{{bottom.max.x - 28.0f, bottom.min.y}, {bottom.max.x, bottom.max.y}};
     const Response sr = interact(send, widget_id("agent-send"), Sense::Click);
@@ -189,6 +198,21 @@ void agent_composer_view(App& app, PanelEnv& env, Rect frame, AgentPanelActions&
         if (sr.clicked && can_send) act.send = true;
     }
     if (sr.hovered) set_cursor(Cursor::PointingHand);
+    if (ps.open_menu == "usage") {
+        std::vector<MenuRow> rows;
+        if (chat) {
+            rows.push_back({"Context: " + agent_tokens_text(chat->context) + " tokens",
+                            "in " + agent_tokens_text(chat->usage.input) + " · out " + agent_tokens_text(chat->usage.output) +
+                                " · cache " + agent_tokens_text(chat->usage.cache_read + chat->usage.cache_write),
+                            false});
+            if (chat->cost > 0.0) rows.push_back({"Cost: $" + base::fixed_number(chat->cost, 2), "this chat, as the agent reported it", false});
+        }
+        for (const auto& w : windows)
+            rows.push_back({w.name + ": " + std::to_string(int(std::lround(w.used * 100.0))) + "% used",
+                            w.resets > 0 ? "resets " + chat_local_date(w.resets * 1000) : std::string(), false});
+        if (rows.empty()) rows.push_back({"No usage yet", "", false});
+        composer_menu(env, usage_r, frame.max.x, rows, [](std::size_t) {}, ps);
+    }
     if (ps.open_menu == "mode")
         composer_menu(env, pill, frame.max.x, {{"Ask first", "Asks before it edits files or runs commands", mode == ChatMode::Manual},
                                   {"Auto", "Acts without asking", mode == ChatMode::Auto}},
