@@ -198,5 +198,15 @@ TEST_F(AgentPanelApp, AnAnswerThatCannotReachTheAgentSaysSoOnTheCard) {
         if (const auto* a = std::get_if<agent::item::Ask>(&i)) EXPECT_EQ(a->state, agent::AskState::Expired);
 }
 
+TEST_F(AgentPanelApp, TheUsageViewShowsTheChatsTokensAndTheAccountsLimits) {
+    ::setenv("ORVANTIS_CLAUDE", agent::test_support::write_fake_program(dir / "bin", "claude", "echo '{\"loggedIn\":true}'").c_str(), 1);
+    ASSERT_TRUE(test::wait_until([&] { return stage_agent_sample_chat(*app); }));
+    book().limits = {{"5-hour", 0.42, 0}};
+    stage_agent_menu(*app, "usage");
+    ASSERT_TRUE(draw_until("Cost: $0.07"));
+    EXPECT_TRUE(shows("Context: 18.4k tokens"));
+    EXPECT_TRUE(shows("5-hour: 42% used"));
+}
+
 }  // namespace
 }  // namespace orv::app
