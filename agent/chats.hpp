@@ -63,7 +63,7 @@ struct Chat {
     std::optional<std::filesystem::path> folder;
     std::optional<std::string> account;
     std::string title;
-    std::int64_t updated = 0;
+    std::int64_t created = 0, updated = 0;
     Usage usage;
     double cost = 0.0;
     std::uint64_t context = 0;

@@ -55,6 +55,7 @@
 
 namespace orv::app {
 
+struct AgentPanelState;
 struct AppAgents;
 struct ChartScriptsState;
 struct ExportImportPage;
@@ -96,6 +97,7 @@ public:
     std::uint64_t active_chart_index = 0;
     std::shared_ptr<ChartScriptsState> chart_scripts;  // the scripts on charts (app/scripting)
     std::shared_ptr<AppAgents> agents;  // the agents' chats, sessions and tools (app/agent_tools)
+    std::shared_ptr<AgentPanelState> agent_panel_state;  // the agent side panel (app/agent)
     CurrentLayout layout;
     LayoutReplayState layout_replay;
     // Pictures of Image drawings: the pending pick and the decode pool.

@@ -1,6 +1,7 @@
 #include "app/panels.hpp"
 
 #include "app/alerts/alerts_panel.hpp"
+#include "app/agent/agent_panel.hpp"
 #include "app/app.hpp"
 #include "app/bottom/bottom_panel.hpp"
 #include "app/chart/drawing_ui/toolbar.hpp"

@@ -2,6 +2,7 @@
 
 #include "agent/session_pump.hpp"
 #include "agent/tools/bar_tools.hpp"
+#include "app/agent/agent_panel.hpp"
 #include "app/app.hpp"
 #include "app/chart/mod/chart_type_names.hpp"
 #include "app/chart/mod/studies.hpp"
@@ -130,7 +131,7 @@ public:
         if (frame_) frame_->ui.request_repaint_after(double(delay.count()) / 1000.0);
     }
     // The chat store is written by the agent panel, which owns its file.
-    void save_chats(agent::ChatBook&) override {}
+    void save_chats(agent::ChatBook& book) override { save_agent_chats(app_, book); }
     void forget_sign_in(agent::AgentKind) override {}
 
 private:

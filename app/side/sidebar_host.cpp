@@ -1,5 +1,6 @@
 #include "app/side/sidebar_host.hpp"
 
+#include "app/agent/agent_panel.hpp"
 #include "app/alerts/alerts_panel.hpp"
 
 #include "app/app.hpp"
@@ -101,7 +102,7 @@ const std::array<SidebarEntry, 9> kSidebarEntries = {{
     {Widget::Calendar, "Calendar", false, &calendar_body},
     {Widget::News, "News", false, &news_widget},
     {Widget::Notifications, "Notifications", false, &notifications_body},
-    {Widget::Claude, "Agent", true, nullptr},
+    {Widget::Claude, "Agent", true, &agent_panel_ui},
 }};
 
 const SidebarEntry& entry_of(Widget kind) { return kSidebarEntries[static_cast<std::size_t>(kind)]; }

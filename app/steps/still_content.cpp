@@ -1,5 +1,6 @@
 // Staged still content, carried out once the active chart holds enough bars.
 #include "app/alerts/alerts_panel.hpp"
+#include "app/agent/agent_panel.hpp"
 #include "app/app.hpp"
 #include "app/chart/mod/chart_state.hpp"
 #include "app/dialogs/openers.hpp"
@@ -140,6 +141,7 @@ void still_content_step(App& app, WindowFrame&) {
         app.still.script.reset();
         add_chart_script(app, path);
     }
+    if (app.still.agent_chat && stage_agent_sample_chat(app)) app.still.agent_chat = false;
     if (app.still.replay && n >= 1201) {
         app.still.replay = false;
         toggle_chart_replay(app);
@@ -179,7 +181,18 @@ void continue_construction(App& app, const char* still) {
                 style.kind = ChartType(*n);
                 set_chart_style(app.active_slot.chart, std::move(style));
             }
-        if (opt.starts_with("claude:")) app.still.prompt = std::string(opt.substr(7));
+        if (opt.starts_with("claude:")) {
+            app.still.prompt = std::string(opt.substr(7));
+            app.arrangement.widget = Widget::Claude;
+        }
+        if (opt.starts_with("claude-menu:")) {
+            stage_agent_menu(app, std::string(opt.substr(12)));
+            app.arrangement.widget = Widget::Claude;
+        }
+        if (opt == "claude-chat") {
+            app.still.agent_chat = true;
+            app.arrangement.widget = Widget::Claude;
+        }
         if (opt == "replay:play") app.still.replay = true;
         if (opt == "measure") app.still.measure = true;
         if (opt == "drawings") app.still.drawings = true;

@@ -22,6 +22,7 @@ struct StillStaging {
     std::optional<std::string> script;  // "script:<path in the scripts folder>": more than 100 bars
     bool drawings = false;              // "drawings": at least 120 bars
     bool paper = false;                 // "paper": the Paper tab with two orders, more than 100 bars
+    bool agent_chat = false;            // "claude-chat": the agent panel with a sample chat, once the chats are read
     SettingsStillOptions settings;      // "scroll-end", "scroll:<points>"
 };
 

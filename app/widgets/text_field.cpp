@@ -37,6 +37,16 @@ bool text_field(const char* id, const char* hint, std::string& text, float width
     return changed;
 }
 
+bool multiline_text_field(const char* id, std::string& text, float width, float height, bool enter_sends) {
+    ImGuiInputTextFlags flags = ImGuiInputTextFlags_CallbackResize;
+    // The toolkit sends on plain Enter only when Ctrl+Enter is its newline; Shift+Enter keeps its newline.
+    const bool send_on_enter = enter_sends && !ImGui::GetIO().KeyShift;
+    if (send_on_enter) flags |= ImGuiInputTextFlags_CtrlEnterForNewLine | ImGuiInputTextFlags_EnterReturnsTrue;
+    const bool result = ImGui::InputTextMultiline(id, text.data(), text.capacity() + 1, {width, height}, flags,
+                                                  grow_text_field, &text);
+    return send_on_enter ? result : (!enter_sends && result);
+}
+
 void give_field_the_keyboard(UiContext& ui) {
     ImGui::SetKeyboardFocusHere(-1);
     // The window's keys read this next frame, before the field is drawn and active.

@@ -16,6 +16,11 @@ class UiContext;
 bool text_field(const char* id, const char* hint, std::string& text, float width, std::size_t max_bytes = 4096,
                 bool masked = false);
 
+// A field of several lines, `height` high. With `enter_sends`, Enter (without
+// Shift) ends the edit and returns true, and Shift+Enter or Ctrl+Enter starts
+// a line; otherwise it returns whether the text changed.
+bool multiline_text_field(const char* id, std::string& text, float width, float height, bool enter_sends);
+
 // The field just drawn takes the keyboard. The toolkit hands it over in the
 // next frame, so that frame is drawn at once and the window's own keys stand
 // aside in it: what the user types goes into the field.

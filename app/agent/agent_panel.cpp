@@ -1,0 +1,321 @@
+#include "app/agent/agent_panel.hpp"
+
+#include "app/agent/agent_names.hpp"
+#include "app/agent/panel_parts.hpp"
+
+#include "agent/chat_actions.hpp"
+#include "agent/turns.hpp"
+#include "app/agent/agent_panel_state.hpp"
+#include "app/agent/transcript.hpp"
+#include "app/agent_tools/agents.hpp"
+#include "app/app.hpp"
+#include "app/main/desktop.hpp"
+#include "app/shell/panel_env.hpp"
+#include "app/ui/icons.hpp"
+#include "base/clock.hpp"
+#include "base/text.hpp"
+
+#include <imgui.h>
+#include <nlohmann/json.hpp>
+
+namespace orv::app {
+
+namespace {
+
+void apply_transcript_actions(App& app, Chat& chat, const TranscriptActions& t) {
+    auto& ps = agent_panel(app);
+    auto& state = panel_agents(app);
+    if (t.toggle_result) {
+        const auto key = std::make_pair(chat.id, *t.toggle_result);
+        if (!ps.unfolded_results.erase(key)) ps.unfolded_results.insert(key);
+    }
+    if (t.toggle_group) ps.group_expansion[{chat.id, t.toggle_group->first}] = t.toggle_group->second;
+    if (t.remove_queued && *t.remove_queued < chat.queue.size()) chat.queue.erase(chat.queue.begin() + std::ptrdiff_t(*t.remove_queued));
+    if (t.copy) ImGui::SetClipboardText(t.copy->c_str());
+    // An attached file is shown in its folder, never opened with a program.
+    if (t.reveal) (void)reveal_in_explorer(*t.reveal);
+    if (t.answer && t.answer->item < chat.items.size()) {
+        const auto* ask = std::get_if<item::Ask>(&chat.items[t.answer->item]);
+        if (ask && ask->state == AskState::Waiting) {
+            const std::string request = ask->request;
+            if (!answer_permission(state, chat.id, request, t.answer->allow, t.answer->for_chat)) {
+                // Nothing reached the agent: the card says so instead of an answer.
+                auto& a = std::get<item::Ask>(chat.items[t.answer->item]);
+                if (a.state == AskState::Waiting) a.state = AskState::Expired;
+                chat.items.push_back(item::Note{std::string(kNoAnswerSent), true});
+                state.book.changed = true;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+AgentPanelState& agent_panel(App& app) {
+    if (!app.agent_panel_state) app.agent_panel_state = std::make_shared<AgentPanelState>();
+    return *app.agent_panel_state;
+}
+
+bool chat_store_ready(App& app) {
+    auto& ps = agent_panel(app);
+    if (!ps.files) ps.files = std::make_unique<ChatStoreFiles>(chat_store_file(app.workspace.dir));
+    if (!ps.files->loaded()) {
+        auto loaded = ps.files->take_loaded();
+        if (!loaded) return false;
+        auto& book = panel_agents(app).book;
+        Composer staged = std::move(book.composer);  // a prompt staged before the chats were read
+        book = std::move(loaded->doc.book);
+        book.composer = std::move(staged);
+        book.changed = false;
+        ps.choices = std::move(loaded->doc.choices);
+        ps.store_notice = std::move(loaded->notice);
+    }
+    if (ps.files->take_failure()) ps.store_notice = "Your chats couldn't be saved; the panel keeps trying. The log has the reason.";
+    return true;
+}
+
+void save_agent_chats(App& app, const ChatBook& book) {
+    auto& ps = agent_panel(app);
+    // Chats change only once the store was read, through the panel.
+    if (!ps.files || !ps.files->loaded()) return;
+    ChatStoreDoc doc;
+    doc.book.chats.reserve(book.chats.size());
+    for (const auto& c : book.chats) {
+        doc.book.chats.push_back(c);
+        doc.book.chats.back().queue.clear();
+    }
+    doc.book.active = book.active;
+    doc.book.default_model = book.default_model;
+    doc.book.limits = book.limits;
+    doc.book.codex_limits = book.codex_limits;
+    doc.book.limits_at = book.limits_at;
+    doc.book.codex_models = book.codex_models;
+    doc.choices = ps.choices;
+    ps.files->save(std::move(doc));
+}
+
+std::uint64_t new_agent_chat(App& app) {
+    auto& ps = agent_panel(app);
+    auto& book = panel_agents(app).book;
+    const agent::AgentKind agent = ps.choices.agent.value_or(agent::AgentKind::Claude);
+    if (Chat* open = open_agent_chat(app); open && open->items.empty() && open->agent == agent) return open->id;
+    std::uint64_t id = 1;
+    for (const auto& c : book.chats) id = std::max(id, c.id + 1);
+    Chat c;
+    c.id = id;
+    c.agent = agent;
+    c.title = std::string(kNewChatText);
+    c.created = c.updated = base::system_clock().now_ms();
+    c.mode = ps.choices.mode;
+    c.model = agent == agent::AgentKind::Codex ? ps.choices.codex_model : ps.choices.model;
+    book.chats.push_back(std::move(c));
+    book.active = id;
+    ps.choices.last[agent] = id;
+    book.changed = true;
+    return id;
+}
+
+void submit_agent_message(App& app) {
+    auto& state = panel_agents(app);
+    auto& book = state.book;
+    std::string text(base::trim(book.composer.text));
+    if (text.empty() && book.composer.attachments.empty()) return;
+    Chat* chat = open_agent_chat(app);
+    if (!chat || chat->agent != agent_panel(app).choices.agent.value_or(agent::AgentKind::Claude)) chat = book.find(new_agent_chat(app));
+    chat->queue.push_back({std::move(text), std::move(book.composer.attachments)});
+    book.composer = {};
+    book.changed = true;
+    if (chat->busy) return;
+    auto host = make_agent_host(app, nullptr);
+    send_queued_turn(state, *host, chat->id);
+}
+
+void stage_agent_menu(App& app, std::string menu) { agent_panel(app).pending_menu = std::move(menu); }
+
+bool stage_agent_sample_chat(App& app) {
+    if (!chat_store_ready(app)) return false;
+    auto& ps = agent_panel(app);
+    if (!ps.choices.agent) ps.choices.agent = agent::AgentKind::Claude;
+    Chat& chat = *panel_agents(app).book.find(new_agent_chat(app));
+    chat.title = "RSI divergence on the daily chart";
+    chat.context = 18'400;
+    chat.cost = 0.07;
+    chat.items = {
+        item::User{"Is there an RSI divergence on this chart? Write me an indicator that marks them."},
+        item::Tool{"t1", "mcp__orvantis__get_chart", "Looked at the chart", std::string("BTCUSDT 1D, 1,200 bars"), false},
+        item::Tool{"t2", "mcp__orvantis__get_bars", "Read the chart's bars", std::string("time,open,high,low,close"), false},
+        item::Assistant{"Yes: price made a **higher high** while RSI made a lower one.\n\n"
+                        "| Swing | Close | RSI |\n|---|---|---|\n| Mar 12 | 71,250 | 78.4 |\n| Apr 02 | 73,100 | 69.9 |\n\n"
+                        "Here is an indicator that marks them:\n\n```pine\n//@version=5\nindicator(\"RSI divergence\")\n"
+                        "r = ta.rsi(close, 14)\nbear = high > ta.highest(high, 20)[1] and r < ta.highest(r, 20)[1]\n"
+                        "plotshape(bear, style=shape.triangledown, color=color.red)\n```"},
+        item::Ask{"sample", "Write", "Edit rsi_divergence.pine", "+ //@version=5\n+ indicator(\"RSI divergence\")\n+ r = ta.rsi(close, 14)",
+                  nlohmann::json::object(),
+                  nlohmann::json::parse(R"([{"type":"addRules","rules":[{"toolName":"Write","ruleContent":"rsi_divergence.pine"}],"behavior":"allow"}])"),
+                  AskState::Waiting},
+    };
+    chat.busy = true;
+    return true;
+}
+
+void apply_agent_panel_actions(App& app, const AgentPanelActions& a) {
+    auto& ps = agent_panel(app);
+    auto& state = panel_agents(app);
+    auto& book = state.book;
+    if (a.pick_agent && a.pick_agent != ps.choices.agent) {
+        ps.choices.agent = *a.pick_agent;
+        book.active.reset();
+        if (auto it = ps.choices.last.find(*a.pick_agent); it != ps.choices.last.end() && book.find(it->second))
+            book.active = it->second;
+        ps.history_open = false;
+        book.changed = true;
+    }
+    if (a.new_chat) {
+        ps.history_open = false;
+        new_agent_chat(app);
+        ps.focus_composer = true;
+    }
+    if (a.open_history) {
+        ps.history_open = true;
+        ps.search_text.clear();
+        ps.confirm_delete.reset();
+    }
+    if (a.close_history) ps.history_open = false;
+    if (a.open_chat && book.find(*a.open_chat)) {
+        book.active = *a.open_chat;
+        ps.choices.last[book.find(*a.open_chat)->agent] = *a.open_chat;
+        ps.history_open = false;
+        book.changed = true;
+    }
+    if (a.ask_delete) ps.confirm_delete = *a.ask_delete;
+    if (a.cancel_delete) ps.confirm_delete.reset();
+    if (a.delete_chat) {
+        const std::uint64_t id = *a.delete_chat;
+        state.sessions.erase(id);  // its program ends with it
+        std::erase_if(book.chats, [id](const Chat& c) { return c.id == id; });
+        if (book.active == id) book.active.reset();
+        for (auto it = ps.choices.last.begin(); it != ps.choices.last.end();)
+            it = it->second == id ? ps.choices.last.erase(it) : std::next(it);
+        ps.confirm_delete.reset();
+        ps.layouts.keep_only(book.active.value_or(0));
+        book.changed = true;
+    }
+    if (a.start_rename)
+        if (Chat* c = open_agent_chat(app)) {
+            ps.renaming = c->id;
+            ps.rename_text = c->title;
+        }
+    if (a.rename) {
+        if (Chat* c = ps.renaming ? book.find(*ps.renaming) : nullptr) {
+            const std::string t(base::trim(*a.rename));
+            if (!t.empty() && t != c->title) {
+                c->title = t;
+                book.changed = true;
+            }
+        }
+        ps.renaming.reset();
+    }
+    if (a.check_again) {
+        if (ps.choices.agent) {
+            ps.cli_locations.erase(*ps.choices.agent);
+            ps.sign_in.erase(*ps.choices.agent);
+            ps.sign_in_rx.erase(*ps.choices.agent);
+        }
+    }
+    if (a.remove_attachment && *a.remove_attachment < book.composer.attachments.size())
+        book.composer.attachments.erase(book.composer.attachments.begin() + std::ptrdiff_t(*a.remove_attachment));
+    if (a.pick_mode) {
+        ps.choices.mode = *a.pick_mode;
+        ps.choices.mode_picked = true;
+        if (Chat* c = open_agent_chat(app)) set_chat_mode(state, c->id, *a.pick_mode);
+        book.changed = true;
+    }
+    if (a.pick_model) {
+        (ps.choices.agent == agent::AgentKind::Codex ? ps.choices.codex_model : ps.choices.model) = *a.pick_model;
+        // A running turn keeps its model; an idle chat starts its next turn with the new one.
+        if (Chat* c = open_agent_chat(app); c && !c->busy && c->model != *a.pick_model) {
+            c->model = *a.pick_model;
+            state.sessions.erase(c->id);
+        }
+        book.changed = true;
+    }
+    if (a.send) {
+        submit_agent_message(app);
+        ps.focus_composer = true;
+    }
+    if (a.stop)
+        if (Chat* c = open_agent_chat(app)) stop_chat_turn(state, c->id);
+}
+
+void agent_panel_ui(App& app, PanelEnv& env, Rect area) {
+    auto& ps = agent_panel(app);
+    auto& p = env.painter;
+    const auto& pal = env.palette;
+    if (ps.restore_clipboard) {
+        ImGui::SetClipboardText(ps.restore_clipboard->c_str());
+        ps.restore_clipboard.reset();
+    }
+    if (!chat_store_ready(app)) {
+        p.text({area.min.x + 16.0f, area.min.y + 16.0f}, kApSmallFont, pal[kFaintText], "Loading chats…");
+        env.ui.request_repaint_after(0.1);
+        return;
+    }
+    AgentPanelActions act;
+    p.push_clip(area);
+    if (!ps.choices.agent) {
+        agent_picker_view(app, env, area, act);
+    } else if (ps.history_open) {
+        chat_history_view(app, env, area, act);
+    } else {
+        const Rect header{area.min, {area.max.x, area.min.y + kApHeaderHeight}};
+        chat_header_view(app, env, header, act);
+        float y = header.max.y + 6.0f;
+        p.line({area.min.x, y}, {area.max.x, y}, fade(pal[kBorder], 0.6f), 1.0f);
+        y += 6.0f;
+        if (ps.store_notice) {
+            const Rect note{{area.min.x + 8.0f, y}, {area.max.x - 8.0f, y}};
+            std::vector<TextRun> runs;
+            const float h = wrap_pieces(p, {{*ps.store_notice, kApSmallFont, RunColour::Strong}}, {note.min.x + 8.0f, y + 6.0f},
+                                        note.width() - 36.0f, 18.0f, runs);
+            const Rect box{{note.min.x, y}, {note.max.x, y + h + 12.0f}};
+            p.rect_filled(box, fade(pal[kWarning], 0.15f), 8.0f);
+            for (const auto& r : runs) p.text(r.pos, r.font, pal[kStrongText], r.text);
+            if (agent_glyph_button(env, {{box.max.x - 26.0f, box.min.y + 4.0f}, {box.max.x - 4.0f, box.min.y + 26.0f}}, "agent-notice-x",
+                             icon::kX, "Dismiss"))
+                ps.store_notice.reset();
+            y = box.max.y + 6.0f;
+        }
+        const Rect body{{area.min.x, y}, area.max};
+        const agent::AgentKind agent = *ps.choices.agent;
+        const auto& program = agent_cli_location(app, agent);
+        if (!program) {
+            agent_install_help(app, env, body, act);
+        } else if (agent_sign_in_gate(app, env, body, *program, act)) {
+            const float ch = agent_composer_height(app, body.width());
+            const Rect composer{{body.min.x + 6.0f, body.max.y - ch - 6.0f}, {body.max.x - 6.0f, body.max.y - 6.0f}};
+            const Rect transcript{{body.min.x + 6.0f, body.min.y}, {body.max.x - 2.0f, composer.min.y - 10.0f}};
+            if (Chat* chat = open_agent_chat(app); chat && !chat->items.empty()) {
+                TranscriptActions t;
+                TranscriptInputs in{chat, &ps.unfolded_results, &ps.group_expansion, env.now};
+                // Under an open menu the transcript takes no clicks.
+                if (ps.open_menu) push_interaction_clip({});
+                transcript_section(env.ui, p, pal, transcript, in, ps.layouts, t);
+                if (ps.open_menu) pop_interaction_clip();
+                apply_transcript_actions(app, *chat, t);
+            } else {
+                const std::string hello = "What shall we look at?";
+                const Vec2 s = p.text_size({FontFamily::Semibold, 16.0f}, hello);
+                p.text({transcript.center().x - s.x * 0.5f, transcript.center().y - 20.0f}, {FontFamily::Semibold, 16.0f},
+                       pal[kWeakText], hello);
+                if (ps.sign_in[agent].answer == SignInAnswer::Unknown && !ps.sign_in[agent].message.empty())
+                    agent_paragraph(env, {transcript.min.x + 16.0f, transcript.center().y + 8.0f}, transcript.width() - 32.0f,
+                              ps.sign_in[agent].message, kApSmallFont, pal[kFaintText]);
+            }
+            agent_composer_view(app, env, composer, act);
+        }
+    }
+    p.pop_clip();
+    apply_agent_panel_actions(app, act);
+}
+
+}  // namespace orv::app

@@ -1,0 +1,68 @@
+// The agent side panel: the agent picker, the chat history, and the open
+// chat with its header, transcript and composer. The sidebar host calls
+// `agent_panel_ui` once a frame while the panel is open.
+#pragma once
+
+#include "app/ui/painter.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace orv::agent {
+struct ChatBook;
+enum class AgentKind;
+enum class ChatMode;
+}  // namespace orv::agent
+
+namespace orv::app {
+
+class App;
+struct PanelEnv;
+
+void agent_panel_ui(App& app, PanelEnv& env, Rect area);
+
+// Takes in the store once it has been read (true from then on) and reports
+// save failures; every use of the chats waits for it.
+bool chat_store_ready(App& app);
+// Hands the chats to the store's writer (the session pump calls it).
+void save_agent_chats(App& app, const agent::ChatBook& book);
+
+// Opens a finished sample chat (an answer with a code block and a table, a
+// tool line) and a waiting question, for still pictures; false until the
+// chats have been read.
+bool stage_agent_sample_chat(App& app);
+
+// Opens the composer's "mode", "model" or "usage" menu once the panel shows (still pictures).
+void stage_agent_menu(App& app, std::string menu);
+
+// Texts of the panel.
+inline constexpr std::string_view kNewChatText = "New chat";
+inline constexpr std::string_view kNotInstalledText = "Not installed";
+inline constexpr std::string_view kCheckAgainText = "Check again";
+inline constexpr std::string_view kDeleteChatQuestion = "Delete this chat?";
+inline constexpr std::string_view kNoAnswerSent = "The agent did not get your answer: it is no longer running.";
+
+// What the user asked of the panel in one frame, carried out after drawing.
+struct AgentPanelActions {
+    bool new_chat = false;
+    bool open_history = false, close_history = false;
+    std::optional<agent::AgentKind> pick_agent;
+    std::optional<std::uint64_t> open_chat, ask_delete, delete_chat;
+    bool cancel_delete = false;
+    bool start_rename = false;
+    std::optional<std::string> rename;
+    bool send = false, stop = false, check_again = false;
+    std::optional<agent::ChatMode> pick_mode;
+    std::optional<std::string> pick_model;
+    std::optional<std::size_t> remove_attachment;
+};
+void apply_agent_panel_actions(App& app, const AgentPanelActions& actions);
+
+// A new chat of the panel's agent, opened; an open chat without items is reused.
+std::uint64_t new_agent_chat(App& app);
+// Sends the composer's text and files on the open chat (opening one when
+// none is): queued while a turn runs, sent at once otherwise.
+void submit_agent_message(App& app);
+
+}  // namespace orv::app

@@ -1,0 +1,240 @@
+#include "app/agent/panel_parts.hpp"
+
+#include "app/agent/agent_names.hpp"
+
+#include "app/agent/agent_panel_state.hpp"
+#include "app/agent/transcript.hpp"
+#include "app/main/window.hpp"
+#include "app/shell/panel_env.hpp"
+#include "app/ui/icons.hpp"
+#include "app/ui/input.hpp"
+#include "app/widgets/text_field.hpp"
+#include "base/text.hpp"
+#include "platform/open.hpp"
+
+#include <imgui.h>
+
+#include <algorithm>
+
+namespace orv::app {
+
+void agent_picker_view(App& app, PanelEnv& env, Rect area, AgentPanelActions& act) {
+    auto& p = env.painter;
+    const auto& pal = env.palette;
+    float y = area.min.y + 24.0f;
+    p.text({area.min.x + 16.0f, y}, {FontFamily::Semibold, 16.0f}, pal[kStrongText], "Choose your agent");
+    y += 28.0f;
+    y += agent_paragraph(env, {area.min.x + 16.0f, y}, area.width() - 32.0f,
+                   "The agent works the application for you: it reads the chart, writes and checks scripts and runs "
+                   "backtests. It runs on your computer with your own account.",
+                   kApSmallFont, pal[kWeakText]);
+    y += 12.0f;
+    for (agent::AgentKind k : {agent::AgentKind::Claude, agent::AgentKind::Codex}) {
+        const Rect card{{area.min.x + 12.0f, y}, {area.max.x - 12.0f, y + 64.0f}};
+        const Response resp = interact(card, widget_id("agent-pick", int(k)), Sense::Click);
+        p.rect_filled(card, pal[pal.dark ? kFloating : kRaised], 12.0f);
+        p.rect_stroke(card, resp.hovered ? agent_colour(k, pal) : pal[kBorder], 12.0f, 1.0f);
+        if (resp.hovered) set_cursor(Cursor::PointingHand);
+        p.circle_filled({card.min.x + 24.0f, card.center().y}, 8.0f, agent_colour(k, pal));
+        p.text({card.min.x + 44.0f, card.min.y + 14.0f}, kApTitleFont, pal[kStrongText], agent_short_name(k));
+        const bool installed = agent_cli_location(app, k).has_value();
+        p.text({card.min.x + 44.0f, card.min.y + 34.0f}, kApSmallFont, pal[kFaintText],
+               installed ? std::string(display_name(k)) : std::string(kNotInstalledText));
+        if (resp.clicked) act.pick_agent = k;
+        y += 74.0f;
+    }
+}
+
+// The chats of the agent, newest first, with a search and a delete that asks.
+void chat_history_view(App& app, PanelEnv& env, Rect area, AgentPanelActions& act) {
+    auto& ps = agent_panel(app);
+    auto& p = env.painter;
+    const auto& pal = env.palette;
+    const agent::AgentKind agent = *ps.choices.agent;
+    if (agent_glyph_button(env, {{area.min.x + 4.0f, area.min.y + 2.0f}, {area.min.x + 32.0f, area.min.y + 30.0f}}, "agent-back",
+                     icon::kArrowLeft, "Back"))
+        act.close_history = true;
+    p.text({area.min.x + 40.0f, area.min.y + 8.0f}, kApTitleFont, pal[kStrongText], "Chats");
+    ImGui::SetCursorScreenPos({area.min.x + 8.0f, area.min.y + 38.0f});
+    text_field("##agent-search", "Search chats", ps.search_text, area.width() - 16.0f, 512);
+    focus_field_when_appearing(env.ui, widget_id("agent-search-field"));
+    const std::string query = base::to_lower(base::trim(ps.search_text));
+    std::vector<const Chat*> shown;
+    for (const auto& c : panel_agents(app).book.chats) {
+        if (c.agent != agent || c.items.empty()) continue;
+        bool match = query.empty() || base::to_lower(c.title).find(query) != std::string::npos;
+        for (std::size_t i = 0; !match && i < c.items.size(); ++i) {
+            if (const auto* u = std::get_if<item::User>(&c.items[i])) match = base::to_lower(u->text).find(query) != std::string::npos;
+            else if (const auto* a = std::get_if<item::Assistant>(&c.items[i])) match = base::to_lower(a->text).find(query) != std::string::npos;
+        }
+        if (match) shown.push_back(&c);
+    }
+    std::stable_sort(shown.begin(), shown.end(), [](const Chat* a, const Chat* b) { return a->updated > b->updated; });
+    float y = area.min.y + 72.0f;
+    const Rect list{{area.min.x, y}, area.max};
+    push_interaction_clip(list);
+    p.push_clip(list);
+    if (shown.empty())
+        p.text({area.min.x + 16.0f, y + 8.0f}, kApSmallFont, pal[kFaintText], query.empty() ? "No chats yet" : "No chats match");
+    for (const Chat* c : shown) {
+        if (y > area.max.y) break;
+        const Rect row{{area.min.x + 6.0f, y}, {area.max.x - 6.0f, y + 44.0f}};
+        if (ps.confirm_delete == c->id) {
+            p.rect_filled(row, fade(pal[kDown], 0.12f), 8.0f);
+            p.text({row.min.x + 10.0f, row.min.y + 13.0f}, kApBodyFont, pal[kStrongText], kDeleteChatQuestion);
+            if (agent_text_button(env, {{row.max.x - 142.0f, row.min.y + 8.0f}, {row.max.x - 76.0f, row.max.y - 8.0f}}, "agent-del-yes", "Delete", true))
+                act.delete_chat = c->id;
+            if (agent_text_button(env, {{row.max.x - 70.0f, row.min.y + 8.0f}, {row.max.x - 6.0f, row.max.y - 8.0f}}, "agent-del-no", "Cancel", false))
+                act.cancel_delete = true;
+            y += 48.0f;
+            continue;
+        }
+        const Rect trash{{row.max.x - 32.0f, row.min.y + 8.0f}, {row.max.x - 4.0f, row.min.y + 36.0f}};
+        const Response resp = interact({row.min, {trash.min.x - 2.0f, row.max.y}}, widget_id("agent-chat-row", int(c->id)), Sense::Click);
+        if (resp.hovered || ps.confirm_delete == c->id) p.rect_filled(row, fade(pal[kStrongText], pal.dark ? 0.075f : 0.06f), 8.0f);
+        if (resp.hovered) set_cursor(Cursor::PointingHand);
+        const bool open = panel_agents(app).book.active == c->id;
+        p.text({row.min.x + 10.0f, row.min.y + 5.0f}, open ? kApTitleFont : kApBodyFont, pal[kStrongText],
+               agent_fit_text(env, kApBodyFont, c->title, row.width() - 56.0f));
+        p.text({row.min.x + 10.0f, row.min.y + 24.0f}, kApSmallFont, pal[kFaintText], chat_local_date(c->updated));
+        if (agent_glyph_button(env, trash, "agent-trash-" + std::to_string(c->id), icon::kTrash, "Delete chat")) act.ask_delete = c->id;
+        if (resp.clicked) act.open_chat = c->id;
+        y += 48.0f;
+    }
+    p.pop_clip();
+    pop_interaction_clip();
+}
+
+// The header: the agent (a click switches), the chat's title (a double click
+// renames it), then the history and new-chat buttons.
+void chat_header_view(App& app, PanelEnv& env, Rect row, AgentPanelActions& act) {
+    auto& ps = agent_panel(app);
+    auto& p = env.painter;
+    const auto& pal = env.palette;
+    const agent::AgentKind agent = *ps.choices.agent;
+    const Rect agent_r{{row.min.x + 4.0f, row.min.y + 2.0f}, {row.min.x + 28.0f + agent_text_width(env, kApTitleFont, agent_short_name(agent)), row.max.y - 2.0f}};
+    const Response ar = interact(agent_r, widget_id("agent-switch"), Sense::Click);
+    agent_hover_fill(p, pal, ar, 6.0f);
+    p.circle_filled({agent_r.min.x + 10.0f, agent_r.center().y}, 5.0f, agent_colour(agent, pal));
+    p.text({agent_r.min.x + 20.0f, agent_r.center().y - 9.0f}, kApTitleFont, pal[kStrongText], agent_short_name(agent));
+    hover_text(ar, agent == agent::AgentKind::Claude ? "Switch to Codex" : "Switch to Claude");
+    if (ar.clicked) act.pick_agent = agent == agent::AgentKind::Claude ? agent::AgentKind::Codex : agent::AgentKind::Claude;
+
+    const Rect plus{{row.max.x - 30.0f, row.min.y + 2.0f}, {row.max.x - 2.0f, row.max.y - 2.0f}};
+    const Rect list{{plus.min.x - 30.0f, plus.min.y}, {plus.min.x - 2.0f, plus.max.y}};
+    if (agent_glyph_button(env, plus, "agent-new", icon::kPlus, kNewChatText)) act.new_chat = true;
+    if (agent_glyph_button(env, list, "agent-history", icon::kListBullets, "Chats")) act.open_history = true;
+
+    Chat* chat = open_agent_chat(app);
+    const Rect title{{agent_r.max.x + 8.0f, row.min.y}, {list.min.x - 6.0f, row.max.y}};
+    if (!chat || title.width() < 20.0f) return;
+    if (ps.renaming == chat->id) {
+        ImGui::SetCursorScreenPos({title.min.x, title.min.y + 4.0f});
+        text_field("##agent-rename", "Chat name", ps.rename_text, title.width(), 256);
+        focus_field_when_appearing(env.ui, widget_id("agent-rename-field"));
+        if (ImGui::IsKeyPressed(ImGuiKey_Enter) || ImGui::IsKeyPressed(ImGuiKey_KeypadEnter) || ImGui::IsItemDeactivatedAfterEdit())
+            act.rename = ps.rename_text;
+        else if (ImGui::IsKeyPressed(ImGuiKey_Escape))
+            act.rename = chat->title;
+        return;
+    }
+    if (chat->items.empty()) return;
+    const Response tr = interact(title, widget_id("agent-title"), Sense::Click);
+    const std::string shown = agent_fit_text(env, kApBodyFont, chat->title, title.width() - 8.0f);
+    p.text({title.min.x, title.center().y - 8.0f}, kApBodyFont, pal[tr.hovered ? kStrongText : kWeakText], shown);
+    hover_text(tr, "Double-click to rename");
+    if (tr.double_clicked) act.start_rename = true;
+}
+
+// Install help: the program was not found.
+void agent_install_help(App& app, PanelEnv& env, Rect area, AgentPanelActions& act) {
+    const agent::AgentKind agent = *agent_panel(app).choices.agent;
+    auto& p = env.painter;
+    const auto& pal = env.palette;
+    float y = area.min.y + 48.0f;
+    p.text({area.min.x + 16.0f, y}, {FontFamily::Semibold, 15.0f}, pal[kStrongText],
+           std::string(display_name(agent)) + " · " + std::string(kNotInstalledText));
+    y += 28.0f;
+    const std::string how = agent == agent::AgentKind::Claude
+                                ? "Install Claude Code with \"npm install -g @anthropic-ai/claude-code\", sign in once by running "
+                                  "\"claude\" in a terminal, then check again."
+                                : "Install Codex with \"npm install -g @openai/codex\", sign in once by running \"codex login\" "
+                                  "in a terminal, then check again.";
+    y += agent_paragraph(env, {area.min.x + 16.0f, y}, area.width() - 32.0f, how, kApSmallFont, pal[kWeakText]);
+    y += 12.0f;
+    if (agent_text_button(env, {{area.min.x + 16.0f, y}, {area.min.x + 136.0f, y + 30.0f}}, "agent-check", kCheckAgainText, true))
+        act.check_again = true;
+}
+
+// False while the sign-in check runs or says the agent is signed out; the
+// view it drew stands in for the chat.
+bool agent_sign_in_gate(App& app, PanelEnv& env, Rect area, const std::filesystem::path& program, AgentPanelActions& act) {
+    auto& ps = agent_panel(app);
+    const agent::AgentKind agent = *ps.choices.agent;
+    auto& p = env.painter;
+    const auto& pal = env.palette;
+    if (!ps.sign_in.contains(agent)) {
+        auto rx = ps.sign_in_rx.find(agent);
+        if (rx == ps.sign_in_rx.end())
+            rx = ps.sign_in_rx.emplace(agent, agent_auth_status(agent, program, "", [] { wake_window(); })).first;
+        if (auto status = rx->second.try_recv()) {
+            ps.sign_in[agent] = *status;
+            ps.sign_in_rx.erase(rx);
+        } else {
+            p.text({area.min.x + 16.0f, area.min.y + 48.0f}, kApSmallFont, pal[kFaintText], "Checking sign-in…");
+            env.ui.request_repaint_after(0.2);
+            return false;
+        }
+    }
+    const SignInStatus& st = ps.sign_in[agent];
+    if (st.answer != SignInAnswer::SignedOut) return true;
+    float y = area.min.y + 48.0f;
+    p.text({area.min.x + 16.0f, y}, {FontFamily::Semibold, 15.0f}, pal[kStrongText], "Sign in to " + std::string(display_name(agent)));
+    y += 28.0f;
+    const float x = area.min.x + 16.0f, w = area.width() - 32.0f;
+    if (ps.login && agent::poll_sign_in(*ps.login)) {
+        // The sign-in command ended: ask the program again.
+        ps.login.reset();
+        act.check_again = true;
+    }
+    if (!ps.login) {
+        y += agent_paragraph(env, {x, y}, w,
+                             "Sign in with your " + std::string(display_name(agent)) +
+                                 " account. The sign-in runs the program's own command and opens its page in your browser.",
+                             kApSmallFont, pal[kWeakText]);
+        y += 12.0f;
+        if (ps.login_error) y += agent_paragraph(env, {x, y}, w, *ps.login_error, kApSmallFont, pal[kDown]) + 8.0f;
+        if (agent_text_button(env, {{x, y}, {x + 100.0f, y + 30.0f}}, "agent-sign-in", "Sign in", true)) {
+            auto started = agent::start_sign_in(agent, program, "", [] { wake_window(); });
+            if (started) {
+                ps.login = std::make_unique<agent::LoginSession>(std::move(*started));
+                ps.login_error.reset();
+            } else {
+                ps.login_error = "Couldn't start the sign-in: " + started.error();
+            }
+        }
+        if (agent_text_button(env, {{x + 108.0f, y}, {x + 228.0f, y + 30.0f}}, "agent-check-sign-in", kCheckAgainText, false))
+            act.check_again = true;
+        return false;
+    }
+    env.ui.request_repaint_after(0.2);
+    if (!ps.login->link) {
+        p.text({x, y}, kApSmallFont, pal[kFaintText], "Starting the sign-in…");
+        return false;
+    }
+    y += agent_paragraph(env, {x, y}, w, "Open this page, sign in, and paste the code it shows here:", kApSmallFont, pal[kWeakText]);
+    y += 4.0f + agent_paragraph(env, {x, y}, w, *ps.login->link, {FontFamily::Monospace, 11.0f}, pal[kStrongText]);
+    y += 8.0f;
+    if (agent_text_button(env, {{x, y}, {x + 110.0f, y + 30.0f}}, "agent-open-link", "Open page", false))
+        if (platform::is_web_link(*ps.login->link)) (void)platform::open_link(*ps.login->link);
+    y += 40.0f;
+    ImGui::SetCursorScreenPos({x, y});
+    text_field("##agent-login-code", "Code", ps.login->code, w - 100.0f, 512);
+    const bool sent = ps.login->code_sent;
+    if (agent_text_button(env, {{x + w - 92.0f, y}, {x + w, y + 26.0f}}, "agent-send-code", sent ? "Sent" : "Send code", !sent))
+        agent::submit_login_code(*ps.login);
+    return false;
+}
+
+
+}  // namespace orv::app

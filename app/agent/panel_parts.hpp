@@ -1,0 +1,53 @@
+// The pieces the agent panel's files share: its fonts, small buttons and
+// text helpers, and the views the panel frame places (picker, history,
+// header, install help, sign-in, composer).
+#pragma once
+
+#include "agent/agent_state.hpp"
+#include "app/agent/agent_panel.hpp"
+#include "app/ui/painter.hpp"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orv::app {
+
+struct Response;
+
+inline constexpr FontSpec kApTitleFont{FontFamily::Semibold, 13.5f};
+inline constexpr FontSpec kApBodyFont{FontFamily::Proportional, 13.0f};
+inline constexpr FontSpec kApSmallFont{FontFamily::Proportional, 12.0f};
+inline constexpr FontSpec kApIconFont{FontFamily::Proportional, 16.0f};
+inline constexpr float kApHeaderHeight = 32.0f;
+inline constexpr float kApComposerLine = 18.5f;
+
+std::string_view agent_short_name(agent::AgentKind k);  // "Claude", "Codex"
+agent::AgentState& panel_agents(App& app);
+agent::Chat* open_agent_chat(App& app);
+// The agent's program, looked up once until "Check again".
+const std::optional<std::filesystem::path>& agent_cli_location(App& app, agent::AgentKind kind);
+
+// The hover fill and pointing hand of a row or button; true when clicked.
+bool agent_hover_fill(Painter& p, const ThemePalette& pal, const Response& r, float rounding);
+bool agent_glyph_button(PanelEnv& env, Rect r, std::string_view id, char32_t glyph, std::string_view tip);
+bool agent_text_button(PanelEnv& env, Rect r, std::string_view id, std::string_view label, bool primary);
+float agent_text_width(PanelEnv& env, FontSpec f, std::string_view t);
+std::string agent_fit_text(PanelEnv& env, FontSpec f, std::string_view t, float width);
+// Text wrapped at `width`; the height used.
+float agent_paragraph(PanelEnv& env, Vec2 at, float width, std::string_view text, FontSpec font, Rgba colour);
+std::string chat_local_date(std::int64_t ms);
+std::string agent_tokens_text(std::uint64_t n);
+
+void agent_picker_view(App& app, PanelEnv& env, Rect area, AgentPanelActions& act);
+void chat_history_view(App& app, PanelEnv& env, Rect area, AgentPanelActions& act);
+void chat_header_view(App& app, PanelEnv& env, Rect row, AgentPanelActions& act);
+void agent_install_help(App& app, PanelEnv& env, Rect area, AgentPanelActions& act);
+// False while the sign-in check runs or the agent is signed out: the view it
+// drew stands in for the chat.
+bool agent_sign_in_gate(App& app, PanelEnv& env, Rect area, const std::filesystem::path& program, AgentPanelActions& act);
+void agent_composer_view(App& app, PanelEnv& env, Rect frame, AgentPanelActions& act);
+float agent_composer_height(App& app, float width);
+
+}  // namespace orv::app

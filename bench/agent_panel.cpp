@@ -1,0 +1,161 @@
+// The agent panel: a transcript frame of a chat with 2,000 items, long code
+// blocks and large tables (painted through the real toolkit painter, the
+// finished answers already laid out), the first frame that lays them all
+// out, and writing a 20 MB chat store on the writer's thread.
+#include "app/agent/chat_store.hpp"
+#include "app/agent/transcript.hpp"
+#include "app/theme.hpp"
+#include "app/ui/context.hpp"
+#include "app/ui/font_atlas.hpp"
+#include "app/ui/imgui_painter.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include "bench/bench_check.hpp"
+#include <fmt/format.h>
+#include <imgui.h>
+
+#include <filesystem>
+#include <set>
+#include <thread>
+
+namespace {
+
+using namespace orv::app;
+namespace item = orv::agent::item;
+
+std::string long_answer(int n) {
+    std::string s = fmt::format("Answer {}: the **trend** is up and `ta.rsi` agrees.\n\n```pine\n", n);
+    for (int i = 0; i < 60; ++i) s += fmt::format("x{} = ta.sma(close, {}) + ta.ema(open, {}) // line {}\n", i, i + 2, i + 3, i);
+    s += "```\n\n| Symbol | Close | Change | Volume |\n|---|---|---|---|\n";
+    for (int i = 0; i < 40; ++i) s += fmt::format("| SYM{} | {}.25 | +{}.1% | {}k |\n", i, 100 + i, i % 7, 10 * i);
+    return s;
+}
+
+orv::agent::Chat big_chat() {
+    orv::agent::Chat c;
+    c.id = 1;
+    for (int i = 0; i < 500; ++i) {
+        c.items.push_back(item::User{fmt::format("Question {} about the chart and its indicators", i)});
+        c.items.push_back(item::Tool{fmt::format("t{}", i), "mcp__orvantis__get_bars", "Read the chart's bars", std::string("rows"), false});
+        c.items.push_back(item::Assistant{long_answer(i)});
+        c.items.push_back(item::Note{"Turn finished", false});
+    }
+    return c;
+}
+
+// Chats whose answers add up to 20 MB.
+ChatStoreDoc store_of_20mb() {
+    ChatStoreDoc doc;
+    std::size_t bytes = 0;
+    for (std::uint64_t id = 1; bytes < 20u << 20; ++id) {
+        orv::agent::Chat c = big_chat();
+        c.items.resize(400);
+        c.id = id;
+        for (const auto& i : c.items)
+            if (const auto* a = std::get_if<item::Assistant>(&i)) bytes += a->text.size();
+        doc.book.chats.push_back(std::move(c));
+    }
+    return doc;
+}
+
+struct PanelBench {
+    FontAtlas fonts;
+    ImGuiContext* ctx = nullptr;
+    UiContext ui;
+    double now = 0.0;
+    ThemePalette theme = theme_by_name("Orvantis Dark");
+    orv::agent::Chat chat = big_chat();
+    std::set<std::pair<std::uint64_t, std::size_t>> unfolded;
+    MessageLayoutCache cache;
+    std::size_t shapes = 0;
+
+    PanelBench() {
+        fonts.rebuild_if_needed();
+        ctx = ImGui::CreateContext(fonts.atlas());
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        io.DisplaySize = {1440, 900};
+        frame();
+        fonts.rebuild_if_needed();
+        frame();
+    }
+    ~PanelBench() { ImGui::DestroyContext(ctx); }
+
+    void frame() {
+        ImGuiIO& io = ImGui::GetIO();
+        io.DeltaTime = 1.0f / 144.0f;
+        if (fonts.rebuild_if_needed()) io.FontDefault = fonts.get("proportional", 13.5f);
+        ImGui::NewFrame();
+        now += 1.0 / 144.0;
+        ui.begin_frame(now);
+        ImGui::SetNextWindowPos({0, 0});
+        ImGui::SetNextWindowSize({1440, 900});
+        ImGui::Begin("##bench", nullptr, ImGuiWindowFlags_NoDecoration);
+        ImGuiPainter painter(Layer::Window, fonts);
+        TranscriptActions out;
+        TranscriptInputs in{&chat, &unfolded, nullptr, now};
+        transcript_section(ui, painter, theme, {{1000, 40}, {1420, 760}}, in, cache, out);
+        ImGui::End();
+        ImGui::Render();
+        ui.end_frame();
+    }
+};
+
+void BM_TranscriptFrameOf2000Items(benchmark::State& state) {
+    PanelBench b;
+    b.frame();
+    const bool drew = ImGui::GetDrawData()->TotalVtxCount > 0 && b.cache.size() >= 1500;
+    if (!orv::bench::work_happened(state, drew, "the transcript drew nothing or laid out too little")) return;
+    const std::size_t made = b.cache.layouts_made();
+    for (auto _ : state) b.frame();
+    state.counters["relayouts"] = double(b.cache.layouts_made() - made);
+}
+BENCHMARK(BM_TranscriptFrameOf2000Items)->Unit(benchmark::kMicrosecond);
+
+void BM_TranscriptFirstLayoutOf2000Items(benchmark::State& state) {
+    PanelBench b;
+    if (!orv::bench::work_happened(state, b.cache.size() >= 1500, "nothing was laid out")) return;
+    for (auto _ : state) {
+        MessageLayoutCache fresh;
+        std::swap(fresh, b.cache);
+        b.frame();
+    }
+}
+BENCHMARK(BM_TranscriptFirstLayoutOf2000Items)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ChatStoreWrite20MB(benchmark::State& state) {
+    const ChatStoreDoc doc = store_of_20mb();
+    const auto dir = std::filesystem::temp_directory_path() / fmt::format("orv-bench-chats-{}", ::getpid());
+    const auto file = chat_store_file(dir);
+    {
+        ChatStoreFiles files(file);
+        while (!files.take_loaded()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (auto _ : state) {
+            files.save(doc);  // the caller's share: a copy handed over
+            state.PauseTiming();
+            (void)files.flush(std::chrono::seconds(120));
+            state.ResumeTiming();
+        }
+    }
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
+    std::filesystem::remove_all(dir, ec);
+    if (!orv::bench::work_happened(state, size >= (20u << 20), "the store was not written")) return;
+    state.counters["MB"] = double(size) / double(1 << 20);
+}
+BENCHMARK(BM_ChatStoreWrite20MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ChatStoreTextAndWrite20MB(benchmark::State& state) {
+    const ChatStoreDoc doc = store_of_20mb();
+    const auto dir = std::filesystem::temp_directory_path() / fmt::format("orv-bench-chats-w-{}", ::getpid());
+    const auto file = chat_store_file(dir);
+    bool ok = true;
+    for (auto _ : state) ok = ok && write_chat_store(file, chat_store_text(doc)).has_value();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    orv::bench::work_happened(state, ok, "the store was not written");
+}
+BENCHMARK(BM_ChatStoreTextAndWrite20MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
