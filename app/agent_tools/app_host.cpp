@@ -6,7 +6,7 @@
 #include "app/chart/mod/chart_type_names.hpp"
 #include "app/chart/mod/studies.hpp"
 #include "app/editor/editor_files.hpp"
-#include "app/later.hpp"
+#include "app/agent_tools/agents.hpp"
 #include "app/main/window.hpp"
 #include "app/steps/steps.hpp"
 #include "base/clock.hpp"

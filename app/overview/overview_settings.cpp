@@ -44,4 +44,11 @@ void save_overview_settings(App& app) {
               core::put_setting(app.workspace, kOverviewKey, overview_settings_text(s)));
 }
 
+void load_market_overview(App& app) {
+    const auto stored = core::get_setting(app.workspace, "overview");
+    const OverviewSettings s = parse_overview_settings(stored ? *stored : std::nullopt);
+    app.overview_refresh.market = s.market;
+    app.overview_view.period = s.period;
+}
+
 }  // namespace orv::app

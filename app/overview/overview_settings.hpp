@@ -26,5 +26,7 @@ std::string overview_settings_text(const OverviewSettings& s);
 
 // Writes the current market and period; a failure is told once.
 void save_overview_settings(App& app);
+// The map's remembered market and period, read at start.
+void load_market_overview(App& app);
 
 }  // namespace orv::app

@@ -41,5 +41,8 @@ void toggle_watchlist_symbol(App& app, const core::Symbol& symbol);
 void new_watchlist(App& app);
 // Alt+W: the active chart's symbol into the active list's first group.
 void add_chart_symbol_to_watchlist(App& app);
+// A section header before the active list's first symbol whose id ends with
+// `id_ending`; nothing without one. The lists are not stored.
+void insert_watchlist_section_before(App& app, std::string_view id_ending, std::string_view title);
 
 }  // namespace orv::app
