@@ -5,6 +5,9 @@
 //
 // usage: scene_window_check <orvantis> <scene words> <frames> <x0> <y0> <x1> <y1>
 //                           <least colours> <least light pixels>
+//                           [<ax0> <ay0> <ax1> <ay1> <least accent pixels>]
+// The optional second region must hold pixels of the green accent, as the
+// selected tab of the bottom strip does while the one the scene names is open.
 #include "demo_run.hpp"
 
 #define STB_IMAGE_STATIC
@@ -28,6 +31,10 @@ int main(int argc, char** argv) {
     const int x0 = std::atoi(argv[4]), y0 = std::atoi(argv[5]), x1 = std::atoi(argv[6]), y1 = std::atoi(argv[7]);
     const std::size_t least_colours = std::strtoul(argv[8], nullptr, 10);
     const int least_light = std::atoi(argv[9]);
+    const bool accent_check = argc >= 15;
+    const int ax0 = accent_check ? std::atoi(argv[10]) : 0, ay0 = accent_check ? std::atoi(argv[11]) : 0;
+    const int ax1 = accent_check ? std::atoi(argv[12]) : 0, ay1 = accent_check ? std::atoi(argv[13]) : 0;
+    const int least_accent = accent_check ? std::atoi(argv[14]) : 0;
     ::setenv("ORVANTIS_STILL", scene.c_str(), 1);
     const auto run = orv::tools::run_demo(argv[1], frames, "/tmp/orvantis-scene-XXXXXX");
     if (!run) return 2;
@@ -50,7 +57,16 @@ int main(int argc, char** argv) {
                 colours.insert(unsigned(p[0]) << 16 | unsigned(p[1]) << 8 | p[2]);
                 light += p[0] > 150 && p[1] > 150 && p[2] > 150;
             }
+        int accent = 0;
+        for (int y = std::max(0, ay0); y < std::min(h, ay1); ++y)
+            for (int x = std::max(0, ax0); x < std::min(w, ax1); ++x) {
+                const unsigned char* p = px + (static_cast<std::size_t>(y) * w + x) * 4;
+                accent += p[1] > p[0] + 38 && p[1] > p[2] + 20;
+            }
         stbi_image_free(px);
+        if (accent < least_accent)
+            fail("the accent region shows " + std::to_string(accent) + " accent pixels, fewer than " +
+                 std::to_string(least_accent));
         if (colours.size() < least_colours)
             fail("the region shows " + std::to_string(colours.size()) + " colours, fewer than " +
                  std::to_string(least_colours));
