@@ -24,6 +24,8 @@ struct AppAgents {
 AppAgents& app_agents(App& app);
 // A still picture's text in the agent's message box.
 void stage_agent_prompt(App& app, std::string prompt);
+// A still picture's file attached to the next message.
+void stage_agent_attachment(App& app, std::string path);
 // Shutting down: the running agents stop.
 void stop_agents(App& app);
 

@@ -153,4 +153,8 @@ void stop_agents(App& app) {
 
 void stage_agent_prompt(App& app, std::string prompt) { app_agents(app).state.book.composer.text = std::move(prompt); }
 
+void stage_agent_attachment(App& app, std::string path) {
+    app_agents(app).state.book.composer.attachments.push_back(std::move(path));
+}
+
 }  // namespace orv::app

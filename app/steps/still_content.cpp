@@ -382,7 +382,11 @@ constexpr SceneWord kSceneWords[] = {
     // The agent panel.
     {"claude-chats", false, &word_agent_widget},
     {"claude-new", false, &word_agent_widget},
-    {"claude-attach:", true, &word_agent_widget},
+    {"claude-attach:", true, [](App& app, std::string_view t) {
+         app.arrangement.widget = Widget::Claude;
+         stage_agent_attachment(app, std::string(t));
+         return true;
+     }},
     {"claude-menu:", true, &word_agent_widget},
     {"claude:", true, [](App& app, std::string_view t) {
          app.arrangement.widget = Widget::Claude;

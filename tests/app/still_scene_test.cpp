@@ -2,6 +2,7 @@
 // application without a window, leaves the state the picture needs.
 #include "tests/app/app_test_util.hpp"
 
+#include "app/agent_tools/agents.hpp"
 #include "app/dialogs/modal_state.hpp"
 #include "app/export/export_page.hpp"
 #include "app/steps/still_scene.hpp"
@@ -150,6 +151,9 @@ TEST(StillScene, TheSameWordTwiceAppliesTwice) {
         rsi += s.instance.entry && s.instance.entry->id == "rsi";
     EXPECT_EQ(rsi, 2);
     EXPECT_EQ(h.app->still.prompt, "b");
+    apply_still_scene(*h.app, "claude-attach:/tmp/a.csv,claude-attach:/tmp/b.csv");
+    EXPECT_EQ(app_agents(*h.app).state.book.composer.attachments,
+              (std::vector<std::string>{"/tmp/a.csv", "/tmp/b.csv"}));
 }
 
 TEST(StillScene, WatchlistSectionsGoBeforeTheirFirstSymbol) {
