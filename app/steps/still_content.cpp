@@ -140,17 +140,10 @@ core::Symbol still_symbol(std::string_view id) {
     const std::string_view exchange = id.substr(0, id.find(':'));
     const bool crypto = exchange == "OKX" || exchange == "BYBIT" || exchange == "KRAKEN" || exchange == "BINANCE" ||
                         exchange == "COINBASE";
-    // The two equity futures sit between the commodity futures and the spot commodities.
-    std::vector<core::Symbol> known = core::world_index_symbols();
-    for (core::Symbol& s : core::commodity_futures()) known.push_back(std::move(s));
-    for (auto [fid, name] : {std::pair{"CME:ES1!", "E-mini S&P 500"}, std::pair{"CME:NQ1!", "E-mini Nasdaq-100"}}) {
-        core::Symbol f = core::futures_symbol_info(fid, name, core::AssetClass::Futures, "USD", 0.25);
-        f.timezone = "America/New_York";
-        known.push_back(std::move(f));
-    }
-    for (core::Symbol& s : core::spot_commodities()) known.push_back(std::move(s));
-    for (core::Symbol& s : known)
-        if (s.id == id) return std::move(s);
+    for (auto list : {core::world_index_symbols(), core::commodity_futures(), core::equity_index_futures(),
+                      core::spot_commodities()})
+        for (core::Symbol& s : list)
+            if (s.id == id) return std::move(s);
     core::Symbol s = core::default_symbol_info(id);
     s.timezone = exchange == "NSE" || exchange == "BSE" ? "Asia/Kolkata" : crypto ? "UTC" : "America/New_York";
     s.kind = crypto ? core::AssetClass::Crypto : core::AssetClass::Stock;
