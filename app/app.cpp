@@ -10,7 +10,11 @@
 #include "app/frame.hpp"
 #include "app/startup.hpp"
 #include "app/alerts/alerts.hpp"
-#include "app/later.hpp"
+#include "app/agent_tools/agents.hpp"
+#include "app/indices/custom_indices_store.hpp"
+#include "app/overview/overview_settings.hpp"
+#include "app/steps/python_notice.hpp"
+#include "app/steps/still_scene.hpp"
 #include "app/watchlists/watchlist_quotes.hpp"
 #include "app/paper/paper_ops.hpp"
 #include "app/save_now.hpp"
@@ -119,7 +123,7 @@ App::App(CreationContext& context, Arrangement arrangement_in, core::Workspace w
     // A damaged or empty workspace file that was set aside is never a silent loss.
     if (!workspace.notice.empty())
         post_note(notes, icon::kWarningCircle, kWorkspaceSetAside, workspace.notice, std::nullopt, true);
-    continue_construction(*this, still);
+    apply_still_scene(*this, still);
     if (auto palette = still_theme(still)) {
         theme = ThemeState{*palette, *palette, *palette, 0.0, false};
         apply_style(theme.theme);

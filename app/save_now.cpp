@@ -5,7 +5,6 @@
 #include "app/chart_slots.hpp"
 #include "app/drawings_store.hpp"
 #include "app/alerts/alerts.hpp"
-#include "app/later.hpp"
 #include "app/paper/paper_ops.hpp"
 #include "app/watchlists/watchlist_ops.hpp"
 #include "app/notes/save_notice.hpp"

@@ -9,6 +9,7 @@
 #include "app/chart/mod/saved_doc.hpp"
 #include "app/layouts/layouts_doc.hpp"
 #include "app/notes/notes.hpp"
+#include "app/steps/still_scene.hpp"
 #include "base/json_value.hpp"
 #include "core/catalogues.hpp"
 #include "core/settings.hpp"
@@ -161,19 +162,6 @@ std::int64_t revision_sum(const App& app) {
 
 namespace {
 
-// The ORVANTIS_STILL options, as written, split at ",".
-std::vector<std::string_view> still_options(const char* still) {
-    std::vector<std::string_view> out;
-    std::string_view rest = still ? still : "";
-    while (true) {
-        const auto comma = rest.find(',');
-        out.push_back(rest.substr(0, comma));
-        if (comma == std::string_view::npos) break;
-        rest.remove_prefix(comma + 1);
-    }
-    return out;
-}
-
 constexpr std::string_view kReleases[] = {
     "0.3.4",  "0.3.3",  "0.3.2",  "0.3.1",  "0.3.0", "0.2.15", "0.2.14", "0.2.13", "0.2.12", "0.2.11", "0.2.10",
     "0.2.9",  "0.2.8",  "0.2.7",  "0.2.6",  "0.2.5", "0.2.4",  "0.2.3",  "0.2.2",  "0.2.1",  "0.2.0",
@@ -186,7 +174,7 @@ std::span<const std::string_view> release_versions() { return kReleases; }
 OnboardingState first_run_decision(core::Workspace& ws, bool layout_applied, const char* still, bool headless) {
     OnboardingState o;  // hidden
     if (still) {
-        for (std::string_view opt : still_options(still)) {
+        for (std::string_view opt : still_words(still)) {
             if (!opt.starts_with("onboarding")) continue;
             std::string_view rest = opt.substr(10);
             while (rest.starts_with(':')) rest.remove_prefix(1);
@@ -271,7 +259,7 @@ void import_result_notice(App& app) {
 
 std::optional<ThemePalette> still_theme(const char* still) {
     if (!still) return std::nullopt;
-    for (std::string_view opt : still_options(still)) {
+    for (std::string_view opt : still_words(still)) {
         if (opt == "light") return theme_by_name("Orvantis Light");
         if (opt.starts_with("theme:")) return theme_by_name(opt.substr(6));
     }

@@ -161,6 +161,11 @@ Symbol futures_symbol_info(std::string_view id, std::string_view description, As
     return make(id, description, kind, currency, tick_size, ny);
 }
 
+std::vector<Symbol> equity_index_futures() {
+    return {futures_symbol_info("CME:ES1!", "E-mini S&P 500", AssetClass::Futures, "USD", 0.25),
+            futures_symbol_info("CME:NQ1!", "E-mini Nasdaq-100", AssetClass::Futures, "USD", 0.25)};
+}
+
 Symbol spot_commodity_symbol(std::string_view ticker, std::string_view description, double tick_size) {
     return make("OANDA:" + std::string(ticker), description, AssetClass::Commodity, "USD", tick_size, ny);
 }

@@ -34,6 +34,8 @@ Symbol catalogue_symbol_info(std::string_view id, std::string_view description, 
                              std::string_view currency, double tick_size);
 
 std::vector<Symbol> commodity_futures();
+// The two continuous equity-index futures, E-mini S&P 500 and E-mini Nasdaq-100.
+std::vector<Symbol> equity_index_futures();
 std::vector<Symbol> spot_commodities();
 std::vector<Symbol> world_index_symbols();
 // The first one is the program's default symbol.

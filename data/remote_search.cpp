@@ -37,8 +37,7 @@ constexpr YahooExchange kYahooExchanges[] = {
 // The chart id of a Yahoo continuous future ("GC=F"), or nothing.
 std::optional<std::string> builtin_future_id(std::string_view yahoo_symbol) {
     std::vector<core::Symbol> futures = core::commodity_futures();
-    futures.push_back(core::futures_symbol_info("CME:ES1!", "E-mini S&P 500", core::AssetClass::Futures, "USD", 0.25));
-    futures.push_back(core::futures_symbol_info("CME:NQ1!", "E-mini Nasdaq-100", core::AssetClass::Futures, "USD", 0.25));
+    for (core::Symbol& f : core::equity_index_futures()) futures.push_back(std::move(f));
     for (const auto& f : futures)
         if (yahoo_ticker_for(f.id) == yahoo_symbol) return f.id;
     return std::nullopt;

@@ -15,8 +15,7 @@ std::vector<core::Symbol> builtin_search_symbols() {
         out.insert(out.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
     };
     append(core::commodity_futures());
-    out.push_back(core::futures_symbol_info("CME:ES1!", "E-mini S&P 500", core::AssetClass::Futures, "USD", 0.25));
-    out.push_back(core::futures_symbol_info("CME:NQ1!", "E-mini Nasdaq-100", core::AssetClass::Futures, "USD", 0.25));
+    append(core::equity_index_futures());
     append(core::spot_commodities());
     append(core::world_index_symbols());
     std::vector<core::Symbol> stocks;

@@ -25,6 +25,12 @@ struct AppAgents {
 
 // The agents of `app`, made on first use.
 AppAgents& app_agents(App& app);
+// A still picture's text in the agent's message box.
+void stage_agent_prompt(App& app, std::string prompt);
+// A still picture's file attached to the next message.
+void stage_agent_attachment(App& app, std::string path);
+// Shutting down: the running agents stop.
+void stop_agents(App& app);
 
 // The application's side of the agents for one frame.
 std::unique_ptr<agent::AgentHost> make_agent_host(App& app, WindowFrame* frame);

@@ -7,7 +7,7 @@
 #include "app/chart/mod/chart_type_names.hpp"
 #include "app/chart/mod/studies.hpp"
 #include "app/editor/editor_files.hpp"
-#include "app/later.hpp"
+#include "app/agent_tools/agents.hpp"
 #include "app/main/window.hpp"
 #include "app/steps/steps.hpp"
 #include "base/clock.hpp"
@@ -159,5 +159,9 @@ void stop_agents(App& app) {
 }
 
 void stage_agent_prompt(App& app, std::string prompt) { app_agents(app).state.book.composer.text = std::move(prompt); }
+
+void stage_agent_attachment(App& app, std::string path) {
+    app_agents(app).state.book.composer.attachments.push_back(std::move(path));
+}
 
 }  // namespace orv::app

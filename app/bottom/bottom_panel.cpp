@@ -7,7 +7,6 @@
 #include "app/indices/indices_panel.hpp"
 #include "app/alerts/alerts_panel.hpp"
 #include "app/lab/lab_tab.hpp"
-#include "app/later.hpp"
 #include "app/paper/paper_panel.hpp"
 #include "app/screener/screener_tab.hpp"
 #include "app/seasonality/seasonality_tab.hpp"

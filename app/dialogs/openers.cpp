@@ -3,6 +3,7 @@
 #include "app/alerts/alert_dialog.hpp"
 #include "app/app.hpp"
 #include "app/paper/paper_ops.hpp"
+#include "app/startup.hpp"
 #include "app/chart/mod/dialog_states.hpp"
 #include "app/chart_slots.hpp"
 #include "series/builtins/ma.hpp"
@@ -71,28 +72,40 @@ void open_paper_account_dialog(App& app, bool is_new) {
 void open_clear_price_cache(App& app) { open_dialog(app, {DialogKind::ClearPriceCache, {}}); }
 void open_python_notice(App& app) { open_dialog(app, {DialogKind::PythonNotice, {}}); }
 
-void open_still_dialog(App& app, std::string_view name) {
+bool open_still_dialog(App& app, std::string_view name) {
     if (name == "symbol") open_symbol_search_dialog(app, "", SymbolTarget::OpenOnChart);
+    else if (name.starts_with("search:"))
+        open_symbol_search_dialog(app, base::to_upper(name.substr(7)), SymbolTarget::OpenOnChart);
     else if (name.starts_with("symbol=")) open_symbol_search_dialog(app, name.substr(7), SymbolTarget::OpenOnChart);
     else if (name == "compare") open_symbol_search_dialog(app, "", SymbolTarget::CompareSameScale);
     else if (name == "indicators") open_indicators_dialog(app);
-    else if (name == "study" || name == "study-style") {
+    else if (name.starts_with("study:")) {
+        const std::string_view id = name.substr(6);
+        const auto& studies = app.active_slot.chart.studies;
+        const auto it = std::ranges::find_if(studies, [&](const StudyEntry& s) {
+            return s.instance.entry && s.instance.entry->id == id;
+        });
+        app.modal.reset();
+        if (it != studies.end()) open_study_settings(app, it->id);
+    } else if (name == "study" || name == "study-style") {
         if (const series::BuiltinEntry* bb = series::find_builtin(name == "study" ? "rsi" : "bb"))
             open_study_settings(app, add_study_with_defaults(app, *bb));
         if (auto* s = app.modal ? dialog_state<StudySettingsState>(*app.modal) : nullptr; s && name == "study-style")
             s->tab = 1;
-    } else if (name == "chart") open_chart_settings(app);
+    } else if (name == "chart" || name == "chart-settings") open_chart_settings(app);
     else if (name == "interval") open_change_interval(app, "4");
-    else if (name == "template") open_save_template(app, true);
+    else if (name == "template" || name == "save-template") open_save_template(app, true);
     else if (name == "date") open_go_to_date(app, "UTC");
     else if (name == "strategy")
         open_dialog(app, {DialogKind::StrategyProperties, StrategyPropsForm{"example.pine", "Example strategy", {}, {}}});
-    else if (name == "python") open_python_notice(app);
+    else if (name == "python" || name == "python-notice") open_python_notice(app);
     else if (name == "cache") open_clear_price_cache(app);
-    else if (name == "whats-new") open_whats_new(app, {"0.3.4", "0.3.3"});
-    else if (name == "paper") open_paper_account_dialog(app, true);
+    else if (name == "whats-new" || name == "whatsnew") open_whats_new(app, {std::string(kRunningVersion)});
+    else if (name == "paper" || name == "paper-account") open_paper_account_dialog(app, true);
     else if (name == "alert") open_alert_dialog(app);
     else if (name == "providers") open_dialog(app, {DialogKind::DataProviders, ProviderDialogFrame{}});
+    else return false;
+    return true;
 }
 
 }  // namespace orv::app

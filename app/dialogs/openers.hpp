@@ -33,9 +33,10 @@ void open_paper_account_dialog(App& app, bool is_new);
 void open_clear_price_cache(App& app);
 void open_python_notice(App& app);
 
-// A still picture's dialog by name ("symbol", "symbol=<query>", "compare", "indicators",
-// "study", "chart", "interval", "template", "date", "strategy", "python",
-// "cache", "whats-new", "paper", "alert", "providers"); other names open nothing.
-void open_still_dialog(App& app, std::string_view name);
+// A still picture's dialog by name ("indicators", "symbol", "search:<query>",
+// "study:<id>", "chart-settings", "save-template", "whatsnew", "python-notice",
+// "alert", "paper-account", "providers", and the shorter older names). False,
+// with nothing opened, for any other name.
+bool open_still_dialog(App& app, std::string_view name);
 
 }  // namespace orv::app

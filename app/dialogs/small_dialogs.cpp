@@ -8,7 +8,6 @@
 #include "app/dialogs/cache_clearing.hpp"
 #include "app/dialogs/dialog_bodies.hpp"
 #include "app/dialogs/dialog_ui.hpp"
-#include "app/later.hpp"
 #include "app/ui/imgui_painter.hpp"
 #include "app/notes/save_notice.hpp"
 #include "base/diag.hpp"

@@ -31,6 +31,11 @@ base::Result<std::string> upsert_custom_index(App& app, const std::optional<std:
     return ticker;
 }
 
+void show_custom_index(App& app, std::string_view ticker) {
+    app.custom_indices.shown_index = std::string(ticker);
+    open_bottom_tab(app, BottomTab::Indices);
+}
+
 void delete_custom_index(App& app, std::string_view ticker) {
     CustomIndicesState& state = app.custom_indices;
     engine::indices::delete_index(state.defs, ticker);

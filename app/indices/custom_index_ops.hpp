@@ -20,6 +20,8 @@ base::Result<std::string> upsert_custom_index(App& app, const std::optional<std:
                                               std::string_view name, std::vector<core::Symbol> members,
                                               engine::indices::Weighting weighting);
 void delete_custom_index(App& app, std::string_view ticker);
+// Shows the index in the Indices tab, which opens.
+void show_custom_index(App& app, std::string_view ticker);
 // True when the member's count changed; at least one member stays counted.
 bool toggle_custom_index_member(App& app, std::string_view ticker, std::string_view id);
 

@@ -33,5 +33,7 @@ void publish_index_defs(std::span<const engine::indices::IndexDef> defs);
 
 // Writes the whole list and republishes it; a failed write is shown as a notice.
 void save_custom_indices(App& app);
+// The stored indices, read at start.
+void load_custom_indices(App& app);
 
 }  // namespace orv::app

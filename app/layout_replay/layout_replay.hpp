@@ -13,6 +13,7 @@
 namespace orv::app {
 
 class App;
+struct MenuBody;
 struct Chart;
 
 // The two clocks replay reads: the wall clock for candle closes and the
@@ -56,5 +57,8 @@ void layout_replay_cycle_speed(App& app, const ReplayClock& clock, ReplayWake& w
 
 // The mode waits for a click on a candle (and no date load is pending).
 bool layout_replay_waits_for_pick(const App& app);
+
+// The top bar's replay menu: the ways to start a replay of the layout.
+void layout_replay_start_ui(App& app, MenuBody& menu);
 
 }  // namespace orv::app

@@ -3,7 +3,6 @@
 // layout replay.
 #include "app/app.hpp"
 #include "app/chart/replay/chart_replay.hpp"
-#include "app/later.hpp"
 #include "app/layout_replay/layout_replay.hpp"
 #include "app/shell/menu_popup.hpp"
 #include "app/ui/icons.hpp"

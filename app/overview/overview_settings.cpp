@@ -51,4 +51,11 @@ void choose_market_map(App& app, data::MarketScope market, data::PerfPeriod peri
     save_overview_settings(app);
 }
 
+void load_market_overview(App& app) {
+    const auto stored = core::get_setting(app.workspace, "overview");
+    const OverviewSettings s = parse_overview_settings(stored ? *stored : std::nullopt);
+    app.overview_refresh.market = s.market;
+    app.overview_view.period = s.period;
+}
+
 }  // namespace orv::app

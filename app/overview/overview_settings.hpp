@@ -30,4 +30,7 @@ void save_overview_settings(App& app);
 // one is given, and writes the choice.
 void choose_market_map(App& app, data::MarketScope market, data::PerfPeriod period, std::optional<std::string> sector);
 
+// The map's remembered market and period, read at start.
+void load_market_overview(App& app);
+
 }  // namespace orv::app

@@ -36,51 +36,6 @@ void centred_left(Painter& painter, float x, float cy, FontSpec font, Rgba colou
 
 }  // namespace
 
-SettingsStillOptions settings_still_options(const char* still) {
-    SettingsStillOptions out;
-    if (!still) return out;
-    std::string_view rest = still;
-    while (true) {
-        const auto comma = rest.find(',');
-        const std::string_view item = rest.substr(0, comma);
-        if (item == "scroll-end") out.scroll_end = true;
-        if (!out.scroll_offset && item.starts_with("scroll:")) {
-            const std::string_view num = item.substr(7);
-            float v = 0.0f;
-            const auto [end, ec] = std::from_chars(num.data(), num.data() + num.size(), v);
-            if (ec == std::errc() && end == num.data() + num.size() && !num.empty()) out.scroll_offset = v;
-        }
-        if (comma == std::string_view::npos) break;
-        rest.remove_prefix(comma + 1);
-    }
-    return out;
-}
-
-std::optional<std::uint8_t> settings_still_page(const char* still) {
-    if (!still) return std::nullopt;
-    std::string_view rest = still;
-    while (true) {
-        const auto comma = rest.find(',');
-        std::string_view item = rest.substr(0, comma);
-        if (item.starts_with("settings")) {
-            item.remove_prefix(8);
-            while (item.starts_with(':')) item.remove_prefix(1);
-            for (std::uint8_t i = 0; i < kSettingsPageVariants.size(); ++i) {
-                const std::string_view v = kSettingsPageVariants[i];
-                if (v.size() == item.size() &&
-                    std::equal(v.begin(), v.end(), item.begin(), [](char a, char b) {
-                        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-                    }))
-                    return i;
-            }
-            return std::uint8_t(0);
-        }
-        if (comma == std::string_view::npos) break;
-        rest.remove_prefix(comma + 1);
-    }
-    return std::nullopt;
-}
-
 float settings_column_width(float area_width) { return area_width < 760.0f ? 188.0f : 220.0f; }
 
 void settings_view_frame(App& app, PanelEnv& env, Rect area, const SettingsPageBody& body) {

@@ -24,14 +24,6 @@ inline constexpr std::array<std::string_view, 6> kSettingsPageNames{
 // The pages' names in text form, as a still picture asks for them.
 inline constexpr std::array<std::string_view, 6> kSettingsPageVariants{"General",   "Chart",    "Providers",
                                                                        "Shortcuts", "Transfer", "About"};
-// The page a still picture opens ("settings", any colons, a page name in any
-// case; General for an unknown name), or none without such a token.
-std::optional<std::uint8_t> settings_still_page(const char* still);
-
-// The settings pages' still-picture options, read from ORVANTIS_STILL once
-// at start (StillStaging::settings).
-SettingsStillOptions settings_still_options(const char* still);
-
 // The tab column's width for an area this wide.
 float settings_column_width(float area_width);
 

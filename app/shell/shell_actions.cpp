@@ -3,7 +3,6 @@
 #include "app/app.hpp"
 #include "app/chart/replay/chart_replay.hpp"
 #include "app/dialogs/openers.hpp"
-#include "app/later.hpp"
 #include "app/settings/settings_window.hpp"
 
 namespace orv::app {

@@ -2,7 +2,6 @@
 #include "app/favorites.hpp"
 #include "app/chart_slots.hpp"
 #include "app/dialogs/openers.hpp"
-#include "app/later.hpp"
 #include "app/shell/menu_popup.hpp"
 #include "app/shell/menus.hpp"
 #include "app/shell/shell_actions.hpp"

@@ -5,7 +5,7 @@
 #include "app/favorites.hpp"
 #include "app/chart_slots.hpp"
 #include "app/dialogs/openers.hpp"
-#include "app/later.hpp"
+#include "app/layout_replay/layout_replay.hpp"
 #include "app/shell/chart_type_icon.hpp"
 #include "app/shell/menus.hpp"
 #include "app/shell/menu_popup.hpp"

@@ -4,7 +4,6 @@
 #include "app/chart_slots.hpp"
 #include "app/layouts/layout_store.hpp"
 #include "app/drawings_store.hpp"
-#include "app/later.hpp"
 #include "app/steps/steps.hpp"
 
 #include "app/ui/imgui_painter.hpp"

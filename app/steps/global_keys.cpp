@@ -2,7 +2,6 @@
 // or an interval change, "/" opens the indicator picker, and fixed key
 // combinations act on the active chart, the drawing tools and the window.
 #include "app/app.hpp"
-#include "app/later.hpp"
 #include "app/watchlists/watchlist_ops.hpp"
 #include "app/dialogs/openers.hpp"
 #include "app/shell/shell_actions.hpp"

@@ -1,30 +1,46 @@
 // Staged still content, carried out once the active chart holds enough bars.
+#include "app/active_symbol.hpp"
 #include "app/alerts/alerts_panel.hpp"
 #include "app/agent/agent_panel.hpp"
 #include "app/app.hpp"
+#include "app/bottom/bottom_panel.hpp"
 #include "app/chart/mod/chart_state.hpp"
+#include "app/chart/mod/chart_type_names.hpp"
+#include "app/chart/mod/drawing_tools.hpp"
+#include "app/chart_slots.hpp"
 #include "app/dialogs/openers.hpp"
+#include "app/export/export_page.hpp"
 #include "app/indices/custom_index_ops.hpp"
 #include "app/indices/index_editor.hpp"
-#include "app/multi/layout_ops.hpp"
-#include "app/export/export_page.hpp"
-#include "app/settings/settings_frame.hpp"
-#include "app/chart/mod/drawing_tools.hpp"
 #include "app/lab/lab_app.hpp"
-#include "app/later.hpp"
+#include "app/agent_tools/agents.hpp"
+#include "app/chart/replay/chart_replay.hpp"
+#include "app/steps/still_scene.hpp"
+#include "app/multi/layout_ops.hpp"
+#include "app/notes/notes.hpp"
 #include "app/paper/paper_ops.hpp"
 #include "app/screener/screener_app.hpp"
 #include "app/scripting/chart_scripts_app.hpp"
+#include "app/settings/settings_frame.hpp"
 #include "app/shell/shell_actions.hpp"
+#include "app/side/sidebar_host.hpp"
 #include "app/steps/steps.hpp"
+#include "app/ui/icons.hpp"
+#include "app/watchlists/watchlist_ops.hpp"
 
 #include "base/text.hpp"
+#include "core/catalogues.hpp"
 #include "core/symbol_text.hpp"
+#include "core/timeframe.hpp"
 #include "data/scopes.hpp"
+#include "series/builtins/ma.hpp"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orv::app {
 
@@ -101,32 +117,335 @@ void stage_custom_indices(App& app) {
     app.arrangement.panel_h = std::max(app.arrangement.panel_h, 430.0f);
 }
 
-// The sidebar widget, the market map and the seasonality tab of a still picture.
-void stage_still_views(App& app, std::string_view opt) {
-    if (opt.starts_with("widget:")) {
-        const auto names = variant_names(Widget{});
-        for (std::size_t i = 0; i < names.size(); ++i)
-            if (names[i] == opt.substr(7)) app.arrangement.widget = Widget(i);
-    }
-    if (opt == "overview" || opt.starts_with("overview:")) {
-        if (opt.size() > 9)
-            if (auto m = data::parse_market_scope(opt.substr(9))) app.overview_refresh.market = *m;
-        open_market_overview(app, true);
-    }
-    if (opt.starts_with("overview-period:"))
-        if (auto p = data::parse_perf_period(opt.substr(16))) app.overview_view.period = *p;
-    if (opt.starts_with("overview-sector:")) app.overview_view.sector_filter = std::string(opt.substr(16));
-    if (opt.starts_with("overview-hover:")) app.overview_view.pinned_hover = std::string(opt.substr(15));
-    if (opt == "seasonality") {
-        app.arrangement.tab = BottomTab::Seasonality;
-        app.bottom.shown_tab = BottomTab::Seasonality;
-    }
-    if (opt == "season-chart") app.bottom.seasonality_view = 0;
-    if (opt.starts_with("season-years:"))
-        if (auto n = base::parse_integer(opt.substr(13)); n && *n >= -32768 && *n <= 32767)
-            app.seasonal.default_years = std::int16_t(*n);
+// One scene word: an exact word, or a prefix whose tail the handler reads.
+// A handler that returns false leaves the word over for the dialog words.
+struct SceneWord {
+    std::string_view word;
+    bool prefix;
+    bool (*apply)(App& app, std::string_view tail);
+};
+
+bool ascii_iequal(std::string_view a, std::string_view b) { return base::to_lower(a) == base::to_lower(b); }
+
+// Lowered, without the characters a user may leave out of a chart type's name.
+std::string type_key(std::string_view text, std::string_view dropped) {
+    std::string out;
+    for (char c : base::to_lower(text))
+        if (dropped.find(c) == std::string_view::npos) out += c;
+    return out;
 }
 
+// The record a symbol id stands for: a built-in index, future or commodity,
+// else a plain record in the time zone its exchange trades in.
+core::Symbol still_symbol(std::string_view id) {
+    const std::string_view exchange = id.substr(0, id.find(':'));
+    const bool crypto = exchange == "OKX" || exchange == "BYBIT" || exchange == "KRAKEN" || exchange == "BINANCE" ||
+                        exchange == "COINBASE";
+    for (auto list : {core::world_index_symbols(), core::commodity_futures(), core::equity_index_futures(),
+                      core::spot_commodities()})
+        for (core::Symbol& s : list)
+            if (s.id == id) return std::move(s);
+    core::Symbol s = core::default_symbol_info(id);
+    s.timezone = exchange == "NSE" || exchange == "BSE" ? "Asia/Kolkata" : crypto ? "UTC" : "America/New_York";
+    s.kind = crypto ? core::AssetClass::Crypto : core::AssetClass::Stock;
+    return s;
+}
+
+bool word_timeframe(App& app, std::string_view tail) {
+    const auto tf = core::parse_timeframe_text(tail);
+    if (!tf) return false;
+    set_chart_interval(app, tf->count, tf->unit);
+    return true;
+}
+
+bool word_symbol(App& app, std::string_view tail) {
+    set_chart_symbol(app, still_symbol(tail));
+    return true;
+}
+
+bool word_ext(App& app, std::string_view) {
+    if (!app.active_slot.chart.ext) {
+        set_chart_extended_hours(app.active_slot.chart, true);
+        note_active_symbol(app);
+    }
+    return true;
+}
+
+bool word_gradient(App& app, std::string_view) {
+    ChartStyle style = app.active_slot.chart.style;
+    style.gradient = true;
+    set_chart_style(app.active_slot.chart, std::move(style));
+    return true;
+}
+
+bool word_kind(App& app, std::string_view tail) {
+    const std::string key = type_key(tail, "-_ ");
+    for (const ChartTypeName& t : kChartTypeNames)
+        if (type_key(t.label, "- &") == key) {
+            ChartStyle style = app.active_slot.chart.style;
+            style.kind = t.type;
+            set_chart_style(app.active_slot.chart, std::move(style));
+            break;
+        }
+    return true;
+}
+
+// The chart type by its number, as older pictures ask for it.
+bool word_type_number(App& app, std::string_view tail) {
+    if (auto n = base::parse_integer(tail); n && *n >= 0 && *n <= int(ChartType::PointFigure)) {
+        ChartStyle style = app.active_slot.chart.style;
+        style.kind = ChartType(*n);
+        set_chart_style(app.active_slot.chart, std::move(style));
+    }
+    return true;
+}
+
+bool word_add(App& app, std::string_view tail) {
+    const series::BuiltinEntry* e = series::find_builtin(tail);
+    if (e && e->id == tail) add_study_with_defaults(app, *e);
+    return true;
+}
+
+bool word_compare(App& app, std::string_view tail) {
+    CompareMode mode = CompareMode::Percent;
+    std::string_view ticker = tail;
+    if (auto colon = tail.rfind(':'); colon != std::string_view::npos) {
+        const std::string_view placement = tail.substr(colon + 1);
+        if (placement == "pane" || placement == "scale") {
+            mode = placement == "pane" ? CompareMode::Pane : CompareMode::Scale;
+            ticker = tail.substr(0, colon);
+        }
+    }
+    for (core::Symbol& s : core::world_index_symbols())
+        if (ascii_iequal(core::symbol_ticker(s.id), ticker)) {
+            chart_add_compare(app, std::move(s), mode);
+            break;
+        }
+    return true;
+}
+
+bool word_grid(App& app, std::string_view tail) {
+    const auto names = variant_names(LayoutGrid{});
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (ascii_iequal(names[i], tail)) {
+            set_layout_grid(app, LayoutGrid(i));
+            break;
+        }
+    return true;
+}
+
+bool word_widget(App& app, std::string_view tail) {
+    const std::string want = base::to_lower(tail);
+    const auto names = variant_names(Widget{});
+    std::optional<Widget> found;
+    for (std::size_t i = 0; i < names.size() && !found; ++i)
+        if (base::to_lower(widget_title(Widget(i))).starts_with(want) || base::to_lower(names[i]) == want)
+            found = Widget(i);
+    app.arrangement.widget = found;
+    return true;
+}
+
+bool word_tab(App& app, std::string_view tail) {
+    const std::string want = base::to_lower(tail);
+    for (std::size_t i = 0; i < kBottomTabLabels.size(); ++i)
+        if (base::to_lower(kBottomTabLabels[i]).starts_with(want)) {
+            open_bottom_tab(app, BottomTab(i));
+            return true;
+        }
+    app.arrangement.tab.reset();
+    return true;
+}
+
+bool word_settings(App& app, std::string_view tail) {
+    const auto colon = tail.find(':');
+    const std::string_view name = colon == std::string_view::npos ? std::string_view() : tail.substr(colon + 1);
+    std::uint8_t page = 0;
+    for (std::uint8_t i = 0; i < kSettingsPageVariants.size(); ++i)
+        if (ascii_iequal(kSettingsPageVariants[i], name)) {
+            page = i;
+            break;
+        }
+    toggle_settings_page(app, page);
+    return true;
+}
+
+bool word_scroll(App& app, std::string_view tail) {
+    float v = 0.0f;
+    const auto [end, ec] = std::from_chars(tail.data(), tail.data() + tail.size(), v);
+    if (!app.still.settings.scroll_offset && ec == std::errc() && end == tail.data() + tail.size() && !tail.empty())
+        app.still.settings.scroll_offset = v;
+    return true;
+}
+
+bool word_watch_sections(App& app, std::string_view) {
+    constexpr std::pair<std::string_view, std::string_view> kSections[] = {
+        {"Indian Markets", "NIFTY"}, {"US Markets", ":SPY"}, {"Crypto", "BTCUSDT"}};
+    for (auto [title, ending] : kSections) insert_watchlist_section_before(app, ending, title);
+    return true;
+}
+
+bool word_season_years(App& app, std::string_view tail) {
+    if (tail.starts_with('+') && tail.size() > 1 && tail[1] != '-') tail.remove_prefix(1);
+    const auto n = base::parse_integer(tail);
+    app.seasonal.default_years = n && *n >= -32768 && *n <= 32767 ? std::optional<std::int16_t>(std::int16_t(*n))
+                                                                  : std::nullopt;
+    return true;
+}
+
+// "overview" + ":market:period:sector", every piece optional.
+bool word_overview(App& app, std::string_view tail) {
+    while (tail.starts_with(':')) tail.remove_prefix(1);
+    std::vector<std::string_view> pieces;
+    for (std::size_t from = 0;;) {
+        const auto colon = tail.find(':', from);
+        pieces.push_back(tail.substr(from, colon - from));
+        if (colon == std::string_view::npos) break;
+        from = colon + 1;
+    }
+    if (auto m = data::parse_market_scope(pieces[0])) app.overview_refresh.market = *m;
+    if (pieces.size() > 1)
+        if (auto p = data::parse_perf_period(pieces[1])) app.overview_view.period = *p;
+    app.overview_view.sector_filter =
+        pieces.size() > 2 ? std::optional<std::string>(std::string(pieces[2])) : std::nullopt;
+    open_market_overview(app, true);
+    return true;
+}
+
+// The older custom-index words: two demo indices, then the view the tail names.
+bool word_indices(App& app, std::string_view tail) {
+    stage_custom_indices(app);
+    if (tail == ":map") app.custom_indices.view.style = 1;
+    if (tail == ":compare") app.custom_indices.view.compare_on = true;
+    if (tail == ":editor" && !app.custom_indices.defs.empty()) open_index_editor(app, &app.custom_indices.defs.back());
+    return true;
+}
+
+bool word_index_chart(App& app, std::string_view) {
+    if (!app.custom_indices.defs.empty()) show_custom_index(app, app.custom_indices.defs.front().ticker);
+    return true;
+}
+
+bool word_index_edit(App& app, std::string_view) {
+    open_index_editor(app, app.custom_indices.defs.empty() ? nullptr : &app.custom_indices.defs.front());
+    return true;
+}
+
+bool word_agent_widget(App& app, std::string_view) {
+    app.arrangement.widget = Widget::Claude;
+    return true;
+}
+
+// Words that the start-up reads itself ("light", "theme:", "onboarding").
+bool word_read_elsewhere(App&, std::string_view) { return true; }
+
+// In table order; a longer word that shares a beginning with a shorter
+// prefix comes first ("overview-hover:" before "overview").
+constexpr SceneWord kSceneWords[] = {
+    // The chart.
+    {"tf:", true, &word_timeframe},
+    {"symbol:", true, &word_symbol},
+    {"ext", false, &word_ext},
+    {"gradient", false, &word_gradient},
+    {"kind:", true, &word_kind},
+    {"type:", true, &word_type_number},
+    {"add:", true, &word_add},
+    {"compare:", true, &word_compare},
+    {"replay", false, [](App& app, std::string_view) { toggle_chart_replay(app); return true; }},
+    {"replay:play", false, [](App& app, std::string_view) { app.still.replay = true; return true; }},
+    {"measure", false, [](App& app, std::string_view) { app.still.measure = true; return true; }},
+    {"drawings", false, [](App& app, std::string_view) { app.still.drawings = true; return true; }},
+    {"grid:", true, &word_grid},
+    {"script:", true, [](App& app, std::string_view t) { app.still.script = std::string(t); return true; }},
+    // Layout and panels.
+    {"widget:", true, &word_widget},
+    {"tab:", true, &word_tab},
+    {"max", false, [](App& app, std::string_view) { app.arrangement.panel_max = true; return true; }},
+    {"menu:", true, [](App& app, std::string_view t) { app.shell.menu_request = std::string(t); return true; }},
+    {"popup:", true, [](App& app, std::string_view t) { app.shell.popup_request = std::string(t); return true; }},
+    {"settings", true, &word_settings},
+    {"scroll-end", false, [](App& app, std::string_view) { app.still.settings.scroll_end = true; return true; }},
+    {"scroll:", true, &word_scroll},
+    {"watch-sections", false, &word_watch_sections},
+    {"note", false, [](App& app, std::string_view) {
+         post_note(app.notes, icon::kWarningCircle, "BTCUSDT", "BTCUSDT — Price crossing 81650", std::nullopt, false);
+         return true;
+     }},
+    {"light", false, &word_read_elsewhere},
+    {"theme:", true, &word_read_elsewhere},
+    {"onboarding", true, &word_read_elsewhere},
+    // The agent panel.
+    {"claude-chats", false, &word_agent_widget},
+    {"claude-new", false, &word_agent_widget},
+    {"claude-attach:", true, [](App& app, std::string_view t) {
+         app.arrangement.widget = Widget::Claude;
+         stage_agent_attachment(app, std::string(t));
+         return true;
+     }},
+    {"claude-menu:", true, [](App& app, std::string_view t) {
+         app.arrangement.widget = Widget::Claude;
+         stage_agent_menu(app, std::string(t));
+         return true;
+     }},
+    {"claude-chat", false, [](App& app, std::string_view) {
+         app.arrangement.widget = Widget::Claude;
+         app.still.agent_chat = true;
+         return true;
+     }},
+    {"claude:", true, [](App& app, std::string_view t) {
+         app.arrangement.widget = Widget::Claude;
+         app.still.prompt = std::string(t);
+         return true;
+     }},
+    // Markets, indices, the lab, the screener, the report, paper trading and alerts.
+    {"screen", false, [](App& app, std::string_view) {
+         open_bottom_tab(app, BottomTab::Screener);
+         screener_start_run(app);
+         return true;
+     }},
+    {"trades", false, [](App& app, std::string_view) {
+         open_bottom_tab(app, BottomTab::Report);
+         app.active_slot.strategy_state.report_tab = ReportTab::ListOfTrades;
+         return true;
+     }},
+    {"lab:", true, [](App& app, std::string_view t) { stage_lab_still(app, t); return true; }},
+    {"season-years:", true, &word_season_years},
+    {"season-chart", false, [](App& app, std::string_view) { app.bottom.seasonality_view = 0; return true; }},
+    {"seasonality", false, [](App& app, std::string_view) {
+         open_bottom_tab(app, BottomTab::Seasonality);
+         return true;
+     }},
+    {"overview-hover:", true, [](App& app, std::string_view t) {
+         app.overview_view.pinned_hover = std::string(t);
+         return true;
+     }},
+    {"overview-period:", true, [](App& app, std::string_view t) {
+         if (auto p = data::parse_perf_period(t)) app.overview_view.period = *p;
+         return true;
+     }},
+    {"overview-sector:", true, [](App& app, std::string_view t) {
+         app.overview_view.sector_filter = std::string(t);
+         return true;
+     }},
+    {"overview", true, &word_overview},
+    {"index-compare", false, [](App& app, std::string_view) {
+         app.custom_indices.view.compare_on = true;
+         return true;
+     }},
+    {"index-overview", false, [](App& app, std::string_view) {
+         app.custom_indices.view.every_index_map_on = true;
+         return true;
+     }},
+    {"index-map", false, [](App& app, std::string_view) { app.custom_indices.view.style = 1; return true; }},
+    {"index-chart", false, &word_index_chart},
+    {"index-edit", false, &word_index_edit},
+    {"indices", true, &word_indices},
+    {"paper", false, [](App& app, std::string_view) { app.still.paper = true; return true; }},
+    {"paper:tab", false, [](App& app, std::string_view) { open_bottom_tab(app, BottomTab::Paper); return true; }},
+    {"alerts", false, [](App& app, std::string_view) { stage_alerts_still(app); return true; }},
+    {"dialog:", true, [](App& app, std::string_view t) { open_still_dialog(app, t); return true; }},
+    // The export and import page of the settings window.
+    {"transfer:", true, [](App& app, std::string_view t) { stage_transfer_page(app, t); return true; }},
+};
 }  // namespace
 
 void still_content_step(App& app, WindowFrame&) {
@@ -145,7 +464,7 @@ void still_content_step(App& app, WindowFrame&) {
     if (app.still.replay && n >= 1201) {
         app.still.replay = false;
         toggle_chart_replay(app);
-        start_replay_at(app, n - 1161);
+        start_chart_replay_at(app.active_slot.chart, n - 1161);
     }
     if (app.still.paper && n > 100) {
         app.still.paper = false;
@@ -161,63 +480,36 @@ void still_content_step(App& app, WindowFrame&) {
     }
 }
 
-// The options of a still picture, a comma-separated list (ORVANTIS_STILL).
-void continue_construction(App& app, const char* still) {
-    if (!still) return;
-    app.still.settings = settings_still_options(still);
-    if (auto page = settings_still_page(still)) toggle_settings_page(app, *page);
+std::vector<std::string_view> still_words(const char* still) {
+    std::vector<std::string_view> out;
+    if (!still) return out;
     std::string_view rest = still;
-    while (!rest.empty()) {
+    while (true) {
         const auto comma = rest.find(',');
-        const std::string_view opt = rest.substr(0, comma);
-        if (opt.starts_with("menu:")) app.shell.menu_request = std::string(opt.substr(5));
-        if (opt.starts_with("popup:")) app.shell.popup_request = std::string(opt.substr(6));
-        if (opt.starts_with("grid:"))
-            if (auto n = base::parse_integer(opt.substr(5)); n && *n >= 0 && *n <= int(LayoutGrid::Eight))
-                set_layout_grid(app, LayoutGrid(*n));
-        if (opt.starts_with("type:"))
-            if (auto n = base::parse_integer(opt.substr(5)); n && *n >= 0 && *n <= int(ChartType::PointFigure)) {
-                ChartStyle style = app.active_slot.chart.style;
-                style.kind = ChartType(*n);
-                set_chart_style(app.active_slot.chart, std::move(style));
-            }
-        if (opt.starts_with("claude:")) {
-            app.still.prompt = std::string(opt.substr(7));
-            app.arrangement.widget = Widget::Claude;
-        }
-        if (opt.starts_with("claude-menu:")) {
-            stage_agent_menu(app, std::string(opt.substr(12)));
-            app.arrangement.widget = Widget::Claude;
-        }
-        if (opt == "claude-chat") {
-            app.still.agent_chat = true;
-            app.arrangement.widget = Widget::Claude;
-        }
-        if (opt == "replay:play") app.still.replay = true;
-        if (opt == "measure") app.still.measure = true;
-        if (opt == "drawings") app.still.drawings = true;
-        if (opt == "paper") app.still.paper = true;
-        if (opt == "paper:tab") app.arrangement.tab = BottomTab::Paper;
-        if (opt.starts_with("indices")) stage_custom_indices(app);
-        if (opt == "indices:map") app.custom_indices.view.style = 1;
-        if (opt == "indices:compare") app.custom_indices.view.compare_on = true;
-        if (opt == "indices:editor" && !app.custom_indices.defs.empty())
-            open_index_editor(app, &app.custom_indices.defs.back());
-        if (opt == "alerts") stage_alerts_still(app);
-        if (opt == "screen") {
-            // The run shows in its tab.
-            app.arrangement.tab = BottomTab::Screener;
-            app.bottom.shown_tab = BottomTab::Screener;
-            screener_start_run(app);
-        }
-        if (opt.starts_with("script:")) app.still.script = std::string(opt.substr(7));
-        if (opt.starts_with("lab:")) stage_lab_still(app, opt.substr(4));
-        if (opt.starts_with("dialog:")) open_still_dialog(app, opt.substr(7));
-        if (opt.starts_with("transfer:")) stage_transfer_page(app, opt.substr(9));
-        stage_still_views(app, opt);
+        out.push_back(rest.substr(0, comma));
         if (comma == std::string_view::npos) break;
         rest.remove_prefix(comma + 1);
     }
+    return out;
+}
+
+// The scene words of a still picture (ORVANTIS_STILL), comma-separated and
+// applied in order to the new application, so later words see earlier ones.
+// The words no row takes, joined again, name one dialog.
+void apply_still_scene(App& app, const char* still) {
+    if (!still || !base::is_valid_utf8(still)) return;
+    std::vector<std::string_view> left;
+    for (std::string_view word : still_words(still)) {
+        const auto row = std::ranges::find_if(kSceneWords, [&](const SceneWord& w) {
+            return w.prefix ? word.starts_with(w.word) : word == w.word;
+        });
+        if (row == std::end(kSceneWords) || !row->apply(app, word.substr(row->prefix ? row->word.size() : word.size())))
+            left.push_back(word);
+    }
+    std::string dialog;
+    for (std::size_t i = 0; i < left.size(); ++i) dialog.append(i ? "," : "").append(left[i]);
+    if (!dialog.empty() && !open_still_dialog(app, dialog))
+        std::fprintf(stderr, "ORVANTIS_STILL: no scene is called \"%s\"; starting as usual\n", dialog.c_str());
 }
 
 }  // namespace orv::app

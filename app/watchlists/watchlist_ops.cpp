@@ -146,4 +146,14 @@ void add_watchlist_symbols(App& app, std::int64_t list_id, std::span<const core:
     store_watchlists(app);
 }
 
+void insert_watchlist_section_before(App& app, std::string_view id_ending, std::string_view title) {
+    if (app.watchlists.active >= app.watchlists.lists.size()) return;
+    std::vector<WatchlistItem>& items = app.watchlists.lists[app.watchlists.active].items;
+    const auto at = std::ranges::find_if(items, [&](const WatchlistItem& item) {
+        const auto* s = std::get_if<core::Symbol>(&item);
+        return s && s->id.ends_with(id_ending);
+    });
+    if (at != items.end()) items.insert(at, WatchlistSection{std::string(title), false});
+}
+
 }  // namespace orv::app

@@ -41,6 +41,9 @@ void toggle_watchlist_symbol(App& app, const core::Symbol& symbol);
 void new_watchlist(App& app);
 // Alt+W: the active chart's symbol into the active list's first group.
 void add_chart_symbol_to_watchlist(App& app);
+// A section header before the active list's first symbol whose id ends with
+// `id_ending`; nothing without one. The lists are not stored.
+void insert_watchlist_section_before(App& app, std::string_view id_ending, std::string_view title);
 
 // Edits asked for by name from outside the panel (the agent's tools); each
 // stores the lists. An index or id that names no list does nothing.

@@ -147,19 +147,7 @@ TEST(VenueLabel, DisplayNamesOfKnownExchanges) {
 namespace orv::app {
 namespace {
 
-TEST(SettingsFrame, StillOptionsAndColumnWidth) {
-    struct Case {
-        const char* still;
-        SettingsStillOptions want;
-    } cases[] = {
-        {nullptr, {}},
-        {"scroll:250", {false, 250.0f}},
-        {"scroll:x,scroll:120", {false, 120.0f}},
-        {"scroll-end", {true, std::nullopt}},
-        {" scroll-end", {}},
-        {"grid:2,scroll-end,scroll:7.5", {true, 7.5f}},
-    };
-    for (const Case& c : cases) EXPECT_EQ(settings_still_options(c.still), c.want) << (c.still ? c.still : "unset");
+TEST(SettingsFrame, ColumnWidth) {
     EXPECT_EQ(settings_column_width(759.0f), 188.0f);
     EXPECT_EQ(settings_column_width(760.0f), 220.0f);
 }

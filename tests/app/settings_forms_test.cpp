@@ -431,14 +431,6 @@ TEST(ShortcutsPage, GroupsAndKeyCaps) {
     EXPECT_EQ(shortcut_caps("Double-click chart or axis"), (std::vector<std::string>{"Double-click chart or axis"}));
 }
 
-TEST(SettingsWindow, StillTokenPicksAPage) {
-    const std::pair<const char*, std::optional<std::uint8_t>> cases[] = {
-        {"settings", 0},         {"settings::ShOrTcUtS", 3}, {"light,settings:about", 5},
-        {"settings:nothing", 0}, {"providers", std::nullopt}, {nullptr, std::nullopt},
-    };
-    for (auto [still, page] : cases) EXPECT_EQ(settings_still_page(still), page) << (still ? still : "null");
-}
-
 TEST(SecretField, TheHintSaysWhenTheKeychainHoldsOne) {
     EXPECT_EQ(secret_hint(true, "An app password, not your login"), "Saved in your keychain (paste to replace)");
     EXPECT_EQ(secret_hint(false, "An app password, not your login"), "An app password, not your login");

@@ -9,7 +9,6 @@
 #include "app/chart/media/image_pick_apply.hpp"
 #include "app/chart/mod/drawing_defaults.hpp"
 #include "app/chart/mod/drawing_tools.hpp"
-#include "app/later.hpp"
 #include "app/main/desktop.hpp"
 #include "app/shell/bar_widgets.hpp"
 #include "app/shell/menu_popup.hpp"

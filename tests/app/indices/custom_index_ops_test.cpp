@@ -2,7 +2,7 @@
 #include "tests/engine/indices/member_symbols.hpp"
 
 #include "app/indices/custom_indices_store.hpp"
-#include "app/later.hpp"
+#include "app/indices/custom_indices_store.hpp"
 #include "app/startup.hpp"
 #include "tests/app/app_test_util.hpp"
 

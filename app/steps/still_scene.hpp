@@ -1,0 +1,20 @@
+// A still picture staged at start: the scene words of ORVANTIS_STILL.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+namespace orv::app {
+
+class App;
+
+// The words of an ORVANTIS_STILL value, split at every ",": an empty value is
+// one empty word; none when unset.
+std::vector<std::string_view> still_words(const char* still);
+
+// Applies the comma-separated scene words to the new application, in order,
+// once near the end of its construction. The words no scene takes, joined
+// again, open the dialog they name; any other text is told on standard error.
+void apply_still_scene(App& app, const char* still);
+
+}  // namespace orv::app
