@@ -2,8 +2,9 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 # Many tests spend their time waiting (timeouts, child processes, loopback
-# peers), so the suite runs twice as many tests at once as there are cores.
-TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
+# peers, the window tests' frames), so the suite runs four times as many tests
+# at once as there are cores.
+TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 4 )))
 
 .PHONY: run test bench build setup clean sanitize fuzz
 

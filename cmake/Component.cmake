@@ -2,9 +2,15 @@
 # standard and library headers are parsed once per batch instead of once per
 # file. Names in anonymous namespaces must therefore be unique per component.
 option(ORV_UNITY "Compile components and tests in batches" ON)
+# The interface layer's files are many and short beside the headers they
+# share, so its batches hold twice as many.
 function(orv_unity target)
   if(ORV_UNITY)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    set(size 8)
+    if(target STREQUAL "orv_app" OR target STREQUAL "test_app")
+      set(size 16)
+    endif()
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${size})
   endif()
 endfunction()
 

@@ -19,7 +19,6 @@ namespace {
 
 constexpr std::string_view kAppPasswordNote =
     "Gmail, Outlook and most providers need an app password: make one in your account's security settings.";
-constexpr std::string_view kSaved = "Saved.";
 
 float label_width(WidgetUi& ui) { return std::clamp(ui.available_width() * 0.36f, 110.0f, 170.0f); }
 
@@ -41,7 +40,7 @@ void save_row(WidgetUi& ui, const ThemePalette& p, std::string_view id, std::str
     }
     (void)id;
     if (!message.empty()) small_text(ui, p[kDown], message);
-    else if (saved) small_text(ui, p[kFaintText], kSaved);
+    else if (saved) small_text(ui, p[kFaintText], kFormSaved);
     ui.end_row();
 }
 

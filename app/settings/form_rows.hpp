@@ -16,6 +16,8 @@ class WidgetUi;
 inline constexpr float kFormRowLabelHeight = 34.0f;
 inline constexpr float kColourPairLabelWidth = 170.0f;
 inline constexpr FontSpec kFormRowLabelFont{FontFamily::Proportional, 13.0f};
+// What a settings form says after its Save went through.
+inline constexpr std::string_view kFormSaved = "Saved.";
 
 // Paints `label` in a label column: left-aligned, vertically centred, in weak
 // text, cut 4 points before the column's right edge.

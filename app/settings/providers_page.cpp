@@ -20,7 +20,6 @@ namespace {
 constexpr std::string_view kProvidersNote =
     "Crypto (Binance, Bybit, OKX, Coinbase, Kraken) and Yahoo need nothing. Add a key to use a source that needs an "
     "account. Keys stay in your system keychain.";
-constexpr std::string_view kSaved = "Saved.";
 
 void section(WidgetUi& ui, const ThemePalette& p, std::string_view title, std::string_view help) {
     provider_heading(ui, p, title);
@@ -110,7 +109,7 @@ void providers_settings_page(App& app, PanelEnv& env, WidgetUi& ui) {
     ui.begin_row(32.0f);
     if (action_button(ui, p, ActionKind::Primary, true, "", "Save").clicked) save_provider_form(app, f);
     if (!f.message.empty()) small_text(ui, p[kDown], f.message);
-    else if (f.saved) small_text(ui, p[kFaintText], kSaved);
+    else if (f.saved) small_text(ui, p[kFaintText], kFormSaved);
     ui.end_row();
 }
 

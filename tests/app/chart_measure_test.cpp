@@ -12,45 +12,45 @@ namespace {
 using testing::bar_at;
 using Kind = RecordingPainter::Kind;
 
-constexpr std::int64_t kMin = 60'000;
-constexpr std::int64_t kHour = 60 * kMin;
-constexpr std::int64_t kDay = 24 * kHour;
+constexpr std::int64_t kMeasureMin = 60'000;
+constexpr std::int64_t kMeasureHour = 60 * kMeasureMin;
+constexpr std::int64_t kMeasureDay = 24 * kMeasureHour;
 
 TEST(Measure, SpanTexts) {
     const std::pair<std::int64_t, std::string_view> cases[] = {
-        {0, "0m"},          {90 * kMin, "1h 30m"},          {2 * kDay + 30 * kMin, "2d"}, {23 * kHour + 59 * kMin, "23h 59m"},
-        {kDay, "1d"},       {kDay + 5 * kHour, "1d 5h"},    {3 * kHour, "3h"},            {-90 * kMin, "1h 30m"},
+        {0, "0m"},          {90 * kMeasureMin, "1h 30m"},          {2 * kMeasureDay + 30 * kMeasureMin, "2d"}, {23 * kMeasureHour + 59 * kMeasureMin, "23h 59m"},
+        {kMeasureDay, "1d"},       {kMeasureDay + 5 * kMeasureHour, "1d 5h"},    {3 * kMeasureHour, "3h"},            {-90 * kMeasureMin, "1h 30m"},
         {59 * 1000, "0m"},
     };
     for (const auto& [ms, want] : cases) EXPECT_EQ(measure_span_text(ms), want) << ms;
 }
 
 TEST(Measure, ReadoutTexts) {
-    const std::vector<Bar> bars{bar_at(0, 1, 1, 1, 1, 100), bar_at(kHour, 1, 1, 1, 1, 250),
-                                bar_at(2 * kHour, 1, 1, 1, 1, 650)};
-    const std::vector<Bar> silent{bar_at(0, 1, 1, 1, 1, 0), bar_at(kHour, 1, 1, 1, 1, 0)};
+    const std::vector<Bar> bars{bar_at(0, 1, 1, 1, 1, 100), bar_at(kMeasureHour, 1, 1, 1, 1, 250),
+                                bar_at(2 * kMeasureHour, 1, 1, 1, 1, 650)};
+    const std::vector<Bar> silent{bar_at(0, 1, 1, 1, 1, 0), bar_at(kMeasureHour, 1, 1, 1, 1, 0)};
     struct Case {
         Measurement m;
         const std::vector<Bar>& bars;
         double tick;
         std::string want;
     } cases[] = {
-        {{0, 100.0, 2 * kHour, 90.0}, bars, 0.5, "\u221210.00 (-10.00%) \u221220\n2 bars, 2h\nVol 1K"},
-        {{0, 100.0, kHour, 100.0}, bars, 0.01, "0.00 (0.00%) 0\n1 bars, 1h\nVol 350"},
-        {{2 * kHour, 50.0, 0, 60.0}, bars, 0.01, "10.00 (+20.00%) 1,000\n-2 bars, 2h\nVol 1K"},
+        {{0, 100.0, 2 * kMeasureHour, 90.0}, bars, 0.5, "\u221210.00 (-10.00%) \u221220\n2 bars, 2h\nVol 1K"},
+        {{0, 100.0, kMeasureHour, 100.0}, bars, 0.01, "0.00 (0.00%) 0\n1 bars, 1h\nVol 350"},
+        {{2 * kMeasureHour, 50.0, 0, 60.0}, bars, 0.01, "10.00 (+20.00%) 1,000\n-2 bars, 2h\nVol 1K"},
         // Into the future: volume only over existing bars; none at all leaves the line out.
-        {{kHour, 1.0, 10 * kHour, 2.0}, silent, 0.0, "1.00 (+100.00%) 0\n9 bars, 9h"},
-        {{0, 0.0, kHour, 2.0}, silent, 1.0, "2.00 (0.00%) 2\n1 bars, 1h"},
+        {{kMeasureHour, 1.0, 10 * kMeasureHour, 2.0}, silent, 0.0, "1.00 (+100.00%) 0\n9 bars, 9h"},
+        {{0, 0.0, kMeasureHour, 2.0}, silent, 1.0, "2.00 (0.00%) 2\n1 bars, 1h"},
     };
     for (const Case& c : cases) {
-        const MeasureTextInput in{c.bars, kHour, 2, c.tick, false};
+        const MeasureTextInput in{c.bars, kMeasureHour, 2, c.tick, false};
         EXPECT_EQ(measure_readout_text(c.m, in), c.want);
     }
 }
 
 struct MeasurePaint : ::testing::Test {
-    Chart chart = testing::chart_with({bar_at(0, 100, 101, 99, 100), bar_at(kHour, 100, 101, 99, 100),
-                                       bar_at(2 * kHour, 100, 101, 99, 100)});
+    Chart chart = testing::chart_with({bar_at(0, 100, 101, 99, 100), bar_at(kMeasureHour, 100, 101, 99, 100),
+                                       bar_at(2 * kMeasureHour, 100, 101, 99, 100)});
     PaneFrame frame;
     RecordingPainter painter;
     void SetUp() override {
@@ -72,7 +72,7 @@ struct MeasurePaint : ::testing::Test {
 };
 
 TEST_F(MeasurePaint, ARiseIsBlueWithItsReadoutAboveTheRange) {
-    paint_measure_overlay(painter, chart, frame, {0, 100.0, 2 * kHour, 110.0, Measurement::Phase::Finished});
+    paint_measure_overlay(painter, chart, frame, {0, 100.0, 2 * kMeasureHour, 110.0, Measurement::Phase::Finished});
     const auto* b = box();
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->colour, rgb(0x2962FF));
@@ -83,7 +83,7 @@ TEST_F(MeasurePaint, ARiseIsBlueWithItsReadoutAboveTheRange) {
 }
 
 TEST_F(MeasurePaint, AFallIsRedWithItsReadoutBelow) {
-    paint_measure_overlay(painter, chart, frame, {0, 110.0, 2 * kHour, 100.0, Measurement::Phase::Finished});
+    paint_measure_overlay(painter, chart, frame, {0, 110.0, 2 * kMeasureHour, 100.0, Measurement::Phase::Finished});
     const auto* b = box();
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->colour, rgb(0xF23645));
@@ -91,23 +91,23 @@ TEST_F(MeasurePaint, AFallIsRedWithItsReadoutBelow) {
 }
 
 TEST_F(MeasurePaint, ARangeTallerThanThePaneIsPinnedUnderItsTop) {
-    paint_measure_overlay(painter, chart, frame, {0, 20.0, 2 * kHour, 180.0, Measurement::Phase::Finished});
+    paint_measure_overlay(painter, chart, frame, {0, 20.0, 2 * kMeasureHour, 180.0, Measurement::Phase::Finished});
     const auto* b = box();
     ASSERT_NE(b, nullptr);
     EXPECT_FLOAT_EQ(b->rect.min.y, 6.0f);
 }
 
 TEST_F(MeasurePaint, FlatMeasureDrawsNoVerticalArrowAndNothingWithoutAMeasurement) {
-    paint_measure_overlay(painter, chart, frame, {0, 100.0, 2 * kHour, 100.0, Measurement::Phase::Measuring});
+    paint_measure_overlay(painter, chart, frame, {0, 100.0, 2 * kMeasureHour, 100.0, Measurement::Phase::Measuring});
     EXPECT_EQ(painter.of_kind(Kind::Line).size(), 3u);
     painter.clear();
-    paint_measure_overlay(painter, chart, frame, {0, 100.0, 2 * kHour, 100.0, Measurement::Phase::None});
-    paint_measure_axes(painter, chart, frame, {0, 100.0, 2 * kHour, 100.0, Measurement::Phase::None});
+    paint_measure_overlay(painter, chart, frame, {0, 100.0, 2 * kMeasureHour, 100.0, Measurement::Phase::None});
+    paint_measure_axes(painter, chart, frame, {0, 100.0, 2 * kMeasureHour, 100.0, Measurement::Phase::None});
     EXPECT_TRUE(painter.shapes().empty());
 }
 
 TEST_F(MeasurePaint, PriceBadgesOnlyInsideThePaneWhileTheBandIsClamped) {
-    paint_measure_axes(painter, chart, frame, {0, 100.0, 2 * kHour, 500.0, Measurement::Phase::Finished});
+    paint_measure_axes(painter, chart, frame, {0, 100.0, 2 * kMeasureHour, 500.0, Measurement::Phase::Finished});
     std::vector<std::string> texts;
     for (const auto* t : painter.of_kind(Kind::Text)) texts.push_back(t->text);
     EXPECT_NE(std::find(texts.begin(), texts.end(), "100.00"), texts.end());

@@ -19,7 +19,7 @@ namespace {
 using testing_util::AppHarness;
 using testing_util::text_rect;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kSideNaN = std::numeric_limits<double>::quiet_NaN();
 
 HotlistsState rows_of(std::initializer_list<std::pair<std::string, double>> rows) {
     HotlistsState s;
@@ -36,7 +36,7 @@ TEST(QuoteRows, APriceUpdatesEveryRowOfThatExactId) {
     } cases[] = {
         {"NASDAQ:AAPL", 110, 100, 110, 10},
         {"NASDAQ:AAPL", 110, 0, 110, 5},
-        {"NASDAQ:AAPL", 110, kNaN, 110, 5},
+        {"NASDAQ:AAPL", 110, kSideNaN, 110, 5},
         {"NASDAQ:AAPL", 0, 100, 1, 5},
         {"NASDAQ:AAPL", -3, 100, 1, 5},
         {"nasdaq:aapl", 110, 100, 1, 5},
@@ -92,7 +92,7 @@ TEST(Hotlists, TextsOfChangeAndPrice) {
         std::string change, last;
     } cases[] = {
         {1.25, "+1.25%", "1.25"}, {-0.4, "-0.40%", "-0.40000"}, {0, "0.00%", "0.00000"},
-        {0.5, "+0.50%", "0.50000"}, {12, "+12.00%", "12.00"}, {kNaN, "—", "—"},
+        {0.5, "+0.50%", "0.50000"}, {12, "+12.00%", "12.00"}, {kSideNaN, "—", "—"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(quote_change_text(c.v), c.change) << c.v;
@@ -170,7 +170,7 @@ TEST(DepthOfMarket, DecimalsRowsAndOrderKinds) {
     EXPECT_TRUE(dom_is_limit(false, 100, 100));
     EXPECT_FALSE(dom_is_limit(false, 99.99, 100));
     EXPECT_EQ(dom_order_text(true, true, 1, 101.25, 2), "Buy Limit 1 at 101.25");
-    EXPECT_EQ(dom_order_text(false, false, 0.5, kNaN, 2), "Sell Stop 0.5 at —");
+    EXPECT_EQ(dom_order_text(false, false, 0.5, kSideNaN, 2), "Sell Stop 0.5 at —");
 }
 
 TEST(MarketCalendar, RelativeDaysAndAmounts) {
@@ -180,7 +180,7 @@ TEST(MarketCalendar, RelativeDaysAndAmounts) {
     const std::pair<double, std::string> amounts[] = {{1.5, "1.50"},     {2, "2.00"},       {0.125, "0.125"},
                                                       {0.1234, "0.1234"}, {0.12345, "0.1235"}, {100, "100.00"}};
     for (const auto& [a, t] : amounts) EXPECT_EQ(format_trim_zeros(a), t) << a;
-    EXPECT_EQ(format_trim_zeros(kNaN), "nan");
+    EXPECT_EQ(format_trim_zeros(kSideNaN), "nan");
 }
 
 TEST(MarketCalendar, FoldKeysReadFromTheirSetting) {
