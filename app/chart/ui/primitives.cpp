@@ -4,28 +4,44 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 #include <utility>
 
 namespace orv::app {
 
+namespace {
+
+// Room for n more entries at the end, written in place: candles, columns and
+// fills add thousands of shapes a frame, and a range insert per shape costs a
+// library copy call each time.
+template <class T>
+T* grow(std::vector<T>& v, std::size_t n) {
+    const std::size_t at = v.size();
+    v.resize(at + n);
+    return v.data() + at;
+}
+
+}  // namespace
+
 void mesh_fill_rect(Mesh& mesh, float min_x, float min_y, float max_x, float max_y, Rgba colour) {
     if (colour.a == 0 || !(min_x < max_x) || !(min_y < max_y)) return;
     const auto base = std::uint32_t(mesh.vertices.size());
-    // One insert each: candles and columns add thousands of these a frame.
-    const MeshVertex corners[4] = {
-        {{min_x, min_y}, colour}, {{max_x, min_y}, colour}, {{min_x, max_y}, colour}, {{max_x, max_y}, colour}};
-    mesh.vertices.insert(mesh.vertices.end(), std::begin(corners), std::end(corners));
-    const std::uint32_t indices[6] = {base, base + 1, base + 2, base + 2, base + 1, base + 3};
-    mesh.indices.insert(mesh.indices.end(), std::begin(indices), std::end(indices));
+    MeshVertex* v = grow(mesh.vertices, 4);
+    v[0] = {{min_x, min_y}, colour};
+    v[1] = {{max_x, min_y}, colour};
+    v[2] = {{min_x, max_y}, colour};
+    v[3] = {{max_x, max_y}, colour};
+    std::uint32_t* i = grow(mesh.indices, 6);
+    i[0] = base, i[1] = base + 1, i[2] = base + 2, i[3] = base + 2, i[4] = base + 1, i[5] = base + 3;
 }
 
 void mesh_add_triangle(Mesh& mesh, Vec2 a, Vec2 b, Vec2 c, Rgba colour) {
     const auto base = std::uint32_t(mesh.vertices.size());
-    const MeshVertex corners[3] = {{a, colour}, {b, colour}, {c, colour}};
-    mesh.vertices.insert(mesh.vertices.end(), std::begin(corners), std::end(corners));
-    const std::uint32_t indices[3] = {base, base + 1, base + 2};
-    mesh.indices.insert(mesh.indices.end(), std::begin(indices), std::end(indices));
+    MeshVertex* v = grow(mesh.vertices, 3);
+    v[0] = {a, colour};
+    v[1] = {b, colour};
+    v[2] = {c, colour};
+    std::uint32_t* i = grow(mesh.indices, 3);
+    i[0] = base, i[1] = base + 1, i[2] = base + 2;
 }
 
 void paint_split_at_crossing(Mesh& mesh, float x0, float y0, float base0, float x1, float y1, float base1,
