@@ -71,6 +71,7 @@ PlotPoints::PlotPoints(const StudyEntry& study, std::size_t plot, std::size_t fr
     src.start = study_plot_offset(study, plot);
     src.usable = src.values.size();
     source_ = src;
+    has_source_ = true;
     range_ = PlotRange{from, to, false};
 }
 
