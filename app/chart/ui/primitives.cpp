@@ -10,14 +10,12 @@ namespace orv::app {
 
 namespace {
 
-// Room for n more entries at the end, written in place: candles, columns and
-// fills add thousands of shapes a frame, and a range insert per shape costs a
-// library copy call each time.
+// Room for n more entries first, then plain appends that inline: candles,
+// columns and fills add thousands of shapes a frame, and a range insert or a
+// resize per shape costs a library call each time.
 template <class T>
-T* grow(std::vector<T>& v, std::size_t n) {
-    const std::size_t at = v.size();
-    v.resize(at + n);
-    return v.data() + at;
+void make_room(std::vector<T>& v, std::size_t n) {
+    if (v.capacity() - v.size() < n) v.reserve(std::max(v.capacity() * 2, v.size() + n));
 }
 
 }  // namespace
@@ -25,23 +23,23 @@ T* grow(std::vector<T>& v, std::size_t n) {
 void mesh_fill_rect(Mesh& mesh, float min_x, float min_y, float max_x, float max_y, Rgba colour) {
     if (colour.a == 0 || !(min_x < max_x) || !(min_y < max_y)) return;
     const auto base = std::uint32_t(mesh.vertices.size());
-    MeshVertex* v = grow(mesh.vertices, 4);
-    v[0] = {{min_x, min_y}, colour};
-    v[1] = {{max_x, min_y}, colour};
-    v[2] = {{min_x, max_y}, colour};
-    v[3] = {{max_x, max_y}, colour};
-    std::uint32_t* i = grow(mesh.indices, 6);
-    i[0] = base, i[1] = base + 1, i[2] = base + 2, i[3] = base + 2, i[4] = base + 1, i[5] = base + 3;
+    make_room(mesh.vertices, 4);
+    mesh.vertices.push_back({{min_x, min_y}, colour});
+    mesh.vertices.push_back({{max_x, min_y}, colour});
+    mesh.vertices.push_back({{min_x, max_y}, colour});
+    mesh.vertices.push_back({{max_x, max_y}, colour});
+    make_room(mesh.indices, 6);
+    for (std::uint32_t k : {0u, 1u, 2u, 2u, 1u, 3u}) mesh.indices.push_back(base + k);
 }
 
 void mesh_add_triangle(Mesh& mesh, Vec2 a, Vec2 b, Vec2 c, Rgba colour) {
     const auto base = std::uint32_t(mesh.vertices.size());
-    MeshVertex* v = grow(mesh.vertices, 3);
-    v[0] = {a, colour};
-    v[1] = {b, colour};
-    v[2] = {c, colour};
-    std::uint32_t* i = grow(mesh.indices, 3);
-    i[0] = base, i[1] = base + 1, i[2] = base + 2;
+    make_room(mesh.vertices, 3);
+    mesh.vertices.push_back({a, colour});
+    mesh.vertices.push_back({b, colour});
+    mesh.vertices.push_back({c, colour});
+    make_room(mesh.indices, 3);
+    for (std::uint32_t k : {0u, 1u, 2u}) mesh.indices.push_back(base + k);
 }
 
 void paint_split_at_crossing(Mesh& mesh, float x0, float y0, float base0, float x1, float y1, float base1,
