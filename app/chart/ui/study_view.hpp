@@ -51,6 +51,10 @@ private:
     PlotRange range_;
 };
 
+// The values of one plot drawn at bar positions from..to (inclusive), in bar
+// order and unfiltered: for walks that need neither colours nor positions.
+std::span<const double> plot_values_at(const StudyEntry& study, std::size_t plot, std::size_t from, std::size_t to);
+
 Rgba point_colour(const PlotView& look, const PlotPoint& p);
 
 }  // namespace orv::app
