@@ -13,9 +13,26 @@
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
+#include <cstdint>
+
 namespace {
 
 using namespace orv::app;
+
+// A fingerprint of everything the frame wrote (positions, texture places,
+// colours, indices), so a change meant to be invisible can be shown to be.
+double draw_data_hash(const ImDrawData& data) {
+    std::uint32_t h = 2166136261u;
+    auto mix = [&h](const void* bytes, std::size_t n) {
+        const auto* b = static_cast<const unsigned char*>(bytes);
+        for (std::size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 16777619u;
+    };
+    for (const ImDrawList* list : data.CmdLists) {
+        mix(list->VtxBuffer.Data, std::size_t(list->VtxBuffer.Size) * sizeof(ImDrawVert));
+        mix(list->IdxBuffer.Data, std::size_t(list->IdxBuffer.Size) * sizeof(ImDrawIdx));
+    }
+    return double(h);
+}
 
 // A toolkit context on the program's own fonts, sized as the window.
 struct Toolkit {
@@ -78,6 +95,7 @@ void drawlist_frame_at(benchmark::State& state, float spacing, float width) {
     state.counters["visible_bars"] = double(visible);
     state.counters["vertices"] = double(ImGui::GetDrawData()->TotalVtxCount);
     state.counters["indices"] = double(ImGui::GetDrawData()->TotalIdxCount);
+    state.counters["draw_hash"] = draw_data_hash(*ImGui::GetDrawData());
 }
 
 // A 1,000-point plot shows about 2,500 bars at the smallest spacing.

@@ -5,6 +5,8 @@
 #include "app/chart/mod/plot_values.hpp"
 #include "app/chart/mod/time_texts.hpp"
 #include "app/chart/mod/zone_list.hpp"
+#include "app/chart/ui/study_view.hpp"
+#include "series/builtins/ma.hpp"
 #include "core/markets.hpp"
 #include "tests/app/chart_test_util.hpp"
 
@@ -142,6 +144,42 @@ TEST(ZoneList, QueriesFilterAndOrderTheRows) {
     const ZoneRows utc_rows = time_zone_rows("", ny, nullptr, current, winter);
     EXPECT_TRUE(choose_zone_row(current, utc_rows.fixed[1]));
     EXPECT_EQ(current.kind, TzMode::Kind::Utc);
+}
+
+// The bare value walk the price scale uses gives the same finite values, in
+// the same order, as the point walk the painters use, offsets and edges included.
+TEST(PlotValues, ValueWalkAgreesWithThePointWalk) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const series::BuiltinEntry* sma = series::find_builtin("sma");
+    ASSERT_NE(sma, nullptr);
+    series::Inputs in = series::default_inputs(sma->inputs);
+    in.values["offset"] = std::int64_t{2};
+    StudyEntry study;
+    study.instance = series::create_study(*sma, in);
+    study.instance.outputs.values[0] = {1, nan, 3, 4, nan, 6};  // drawn at bars 2..7
+    ASSERT_EQ(study_plot_offset(study, 0), 2);
+    struct Case {
+        std::size_t from, to;
+        std::vector<double> finite;
+    };
+    const Case cases[] = {
+        {0, 100, {1, 3, 4, 6}},  // wider than the values on both sides
+        {0, 1, {}},              // wholly before them
+        {3, 5, {3, 4}},          // inside, a NaN at its start
+        {7, 7, {6}},             // the last one alone
+        {8, 20, {}},             // wholly after them
+        {5, 4, {}},              // an empty range
+    };
+    for (const Case& c : cases) {
+        std::vector<double> walked, bare;
+        PlotPoints points(study, 0, c.from, c.to);
+        PlotPoint pt;
+        while (points.next(pt)) walked.push_back(pt.value);
+        for (const double v : plot_values_at(study, 0, c.from, c.to))
+            if (std::isfinite(v)) bare.push_back(v);
+        EXPECT_EQ(walked, c.finite) << c.from << ".." << c.to;
+        EXPECT_EQ(bare, c.finite) << c.from << ".." << c.to;
+    }
 }
 
 TEST(PlotValues, WalksFiniteValuesWithTheirColours) {

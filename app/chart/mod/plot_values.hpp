@@ -39,30 +39,49 @@ struct PlotPoint {
     series::Color color = 0;
 };
 
-// The next bar of the range with a finite value; none once the range is done.
-// Inline: the painters walk every visible value of every plot through it.
-inline std::optional<PlotPoint> plot_points_next(PlotRange& range, const PlotSource& source) {
-    while (!range.exhausted && range.next <= range.last) {
-        const std::uint64_t i = range.next;
-        if (i == range.last) range.exhausted = true;
-        else ++range.next;
-        const std::int64_t k = std::int64_t(i) - source.start;
-        if (k < 0 || std::uint64_t(k) >= source.usable || std::size_t(k) >= source.values.size()) continue;
-        const std::size_t at = std::size_t(k);
-        PlotPoint p;
-        p.bar = i;
-        p.value = source.values[at];
-        if (at < source.explicit_colors.size() && source.explicit_colors[at] != 0) {
-            p.is_explicit = true;
-            p.color = source.explicit_colors[at];
-        } else if (at < source.colors.size()) {
-            p.color_index = source.colors[at];
+// The next bar of the range with a finite value into `out`; false once the
+// range is done. Inline and written through `out`: the painters walk every
+// visible value of every plot through it, and the range is kept in registers.
+inline bool plot_points_next(PlotRange& range, const PlotSource& source, PlotPoint& out) {
+    if (range.exhausted) return false;
+    std::uint64_t i = range.next;
+    const std::uint64_t last = range.last;
+    while (i <= last) {
+        const std::uint64_t bar = i;
+        const bool at_end = bar == last;
+        if (!at_end) ++i;
+        const std::int64_t k = std::int64_t(bar) - source.start;
+        if (k >= 0 && std::uint64_t(k) < source.usable && std::size_t(k) < source.values.size()) {
+            const std::size_t at = std::size_t(k);
+            const double value = source.values[at];
+            if (std::isfinite(value)) {
+                range.next = i;
+                range.exhausted = at_end;
+                out.bar = bar;
+                out.value = value;
+                out.is_explicit = false;
+                out.color_index = 0;
+                out.color = 0;
+                if (at < source.explicit_colors.size() && source.explicit_colors[at] != 0) {
+                    out.is_explicit = true;
+                    out.color = source.explicit_colors[at];
+                } else if (at < source.colors.size()) {
+                    out.color_index = source.colors[at];
+                }
+                return true;
+            }
         }
-        if (!std::isfinite(p.value)) continue;
-        return p;
+        if (at_end) break;
     }
+    range.next = i;
     range.exhausted = true;
-    return std::nullopt;
+    return false;
+}
+
+inline std::optional<PlotPoint> plot_points_next(PlotRange& range, const PlotSource& source) {
+    PlotPoint p;
+    if (!plot_points_next(range, source, p)) return std::nullopt;
+    return p;
 }
 // The point's painter colour from the plot's colour table (at least one colour).
 Rgba plot_point_color(std::span<const series::Color> table, const PlotPoint& point);

@@ -100,6 +100,8 @@ PaneValueFormat price_decimals_for(const Chart& chart, std::uint8_t kind, std::u
 
 // A coordinate on the physical pixel grid.
 inline float snap_to_pixel(float v, float pixels_per_point) {
+    // One pixel per point (most screens) skips the exact multiply and divide by one.
+    if (pixels_per_point == 1.0f) return float(std::round(double(v)));
     return float(std::round(double(v) * pixels_per_point) / pixels_per_point);
 }
 

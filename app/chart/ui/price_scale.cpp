@@ -129,13 +129,11 @@ void gather_drawings(const series::DrawingOutput& d, std::span<const Bar> bars, 
 }
 
 void gather_study(const StudyEntry& s, std::size_t first, std::size_t last, bool sub_pane, ValueSpan& span) {
-    PlotPoint pt;
     for (std::size_t p = 0; p < plot_count(s); ++p) {
         const PlotView look = plot_view(s, p);
         if (!look.visible || look.style == PlotStyle::Shape || look.style == PlotStyle::Hidden) continue;
         const std::int64_t off = std::max<std::int64_t>(study_plot_offset(s, p), 0);
-        PlotPoints points(s, p, first, last + std::size_t(off));
-        while (points.next(pt)) span.add(pt.value);
+        for (const double v : plot_values_at(s, p, first, last + std::size_t(off))) span.add(v);
     }
     if (!sub_pane) return;
     for (const HLineLook& h : s.look.hlines)

@@ -4,28 +4,42 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 #include <utility>
 
 namespace orv::app {
 
+namespace {
+
+// Room for n more entries first, then plain appends that inline: candles,
+// columns and fills add thousands of shapes a frame, and a range insert or a
+// resize per shape costs a library call each time.
+template <class T>
+void make_room(std::vector<T>& v, std::size_t n) {
+    if (v.capacity() - v.size() < n) v.reserve(std::max(v.capacity() * 2, v.size() + n));
+}
+
+}  // namespace
+
 void mesh_fill_rect(Mesh& mesh, float min_x, float min_y, float max_x, float max_y, Rgba colour) {
     if (colour.a == 0 || !(min_x < max_x) || !(min_y < max_y)) return;
     const auto base = std::uint32_t(mesh.vertices.size());
-    // One insert each: candles and columns add thousands of these a frame.
-    const MeshVertex corners[4] = {
-        {{min_x, min_y}, colour}, {{max_x, min_y}, colour}, {{min_x, max_y}, colour}, {{max_x, max_y}, colour}};
-    mesh.vertices.insert(mesh.vertices.end(), std::begin(corners), std::end(corners));
-    const std::uint32_t indices[6] = {base, base + 1, base + 2, base + 2, base + 1, base + 3};
-    mesh.indices.insert(mesh.indices.end(), std::begin(indices), std::end(indices));
+    make_room(mesh.vertices, 4);
+    mesh.vertices.push_back({{min_x, min_y}, colour});
+    mesh.vertices.push_back({{max_x, min_y}, colour});
+    mesh.vertices.push_back({{min_x, max_y}, colour});
+    mesh.vertices.push_back({{max_x, max_y}, colour});
+    make_room(mesh.indices, 6);
+    for (std::uint32_t k : {0u, 1u, 2u, 2u, 1u, 3u}) mesh.indices.push_back(base + k);
 }
 
 void mesh_add_triangle(Mesh& mesh, Vec2 a, Vec2 b, Vec2 c, Rgba colour) {
     const auto base = std::uint32_t(mesh.vertices.size());
-    const MeshVertex corners[3] = {{a, colour}, {b, colour}, {c, colour}};
-    mesh.vertices.insert(mesh.vertices.end(), std::begin(corners), std::end(corners));
-    const std::uint32_t indices[3] = {base, base + 1, base + 2};
-    mesh.indices.insert(mesh.indices.end(), std::begin(indices), std::end(indices));
+    make_room(mesh.vertices, 3);
+    mesh.vertices.push_back({a, colour});
+    mesh.vertices.push_back({b, colour});
+    mesh.vertices.push_back({c, colour});
+    make_room(mesh.indices, 3);
+    for (std::uint32_t k : {0u, 1u, 2u}) mesh.indices.push_back(base + k);
 }
 
 void paint_split_at_crossing(Mesh& mesh, float x0, float y0, float base0, float x1, float y1, float base1,

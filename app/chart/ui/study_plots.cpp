@@ -97,18 +97,22 @@ void paint_fills(Ctx& c) {
         mesh.clear();
         PlotPoints pa(c.study, spec.first, from, to);
         bool have = false;
-        PlotPoint prev;
+        std::uint64_t prev_bar = 0;
+        float prev_x = 0.0f, prev_y = 0.0f;
         while (pa.next(pt)) {
-            if (have && pt.bar == prev.bar + 1) {
-                const float b0 = by[prev.bar - from], b1 = by[pt.bar - from];
+            // Each point is placed once and kept for the next segment.
+            const float x = c.view.index_to_x(double(pt.bar)), y = c.py(pt.value);
+            if (have && pt.bar == prev_bar + 1) {
+                const float b0 = by[prev_bar - from], b1 = by[pt.bar - from];
                 if (!std::isnan(b0) && !std::isnan(b1)) {
-                    const std::int64_t at = std::max<std::int64_t>(std::int64_t(prev.bar) - off_a, 0);
-                    paint_split_at_crossing(mesh, c.view.index_to_x(double(prev.bar)), c.py(prev.value), b0,
-                                            c.view.index_to_x(double(pt.bar)), c.py(pt.value), b1,
+                    const std::int64_t at = std::max<std::int64_t>(std::int64_t(prev_bar) - off_a, 0);
+                    paint_split_at_crossing(mesh, prev_x, prev_y, b0, x, y, b1,
                                             fill_colour(c.study, k, std::size_t(at)));
                 }
             }
-            prev = pt;
+            prev_bar = pt.bar;
+            prev_x = x;
+            prev_y = y;
             have = true;
         }
         flush_mesh(c.painter, mesh);

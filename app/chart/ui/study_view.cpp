@@ -71,7 +71,19 @@ PlotPoints::PlotPoints(const StudyEntry& study, std::size_t plot, std::size_t fr
     src.start = study_plot_offset(study, plot);
     src.usable = src.values.size();
     source_ = src;
+    has_source_ = true;
     range_ = PlotRange{from, to, false};
+}
+
+std::span<const double> plot_values_at(const StudyEntry& study, std::size_t plot, std::size_t from, std::size_t to) {
+    const auto& o = study.instance.outputs;
+    if (plot >= o.values.size() || to < from) return {};
+    const std::span<const double> values = o.values[plot];
+    const std::int64_t start = study_plot_offset(study, plot);
+    const std::int64_t lo = std::max<std::int64_t>(std::int64_t(from) - start, 0);
+    const std::int64_t hi = std::min<std::int64_t>(std::int64_t(to) - start, std::int64_t(values.size()) - 1);
+    if (lo > hi) return {};
+    return values.subspan(std::size_t(lo), std::size_t(hi - lo + 1));
 }
 
 Rgba point_colour(const PlotView& look, const PlotPoint& p) {

@@ -9,7 +9,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <optional>
 #include <span>
 
 namespace orv::app {
@@ -44,18 +43,17 @@ inline bool same_colour_source(const PlotPoint& a, const PlotPoint& b) {
 class PlotPoints {
 public:
     PlotPoints(const StudyEntry& study, std::size_t plot, std::size_t from, std::size_t to);
-    bool next(PlotPoint& out) {
-        if (!source_) return false;
-        const auto p = plot_points_next(range_, *source_);
-        if (!p) return false;
-        out = *p;
-        return true;
-    }
+    bool next(PlotPoint& out) { return has_source_ && plot_points_next(range_, source_, out); }
 
 private:
-    std::optional<PlotSource> source_;
+    PlotSource source_;
+    bool has_source_ = false;
     PlotRange range_;
 };
+
+// The values of one plot drawn at bar positions from..to (inclusive), in bar
+// order and unfiltered: for walks that need neither colours nor positions.
+std::span<const double> plot_values_at(const StudyEntry& study, std::size_t plot, std::size_t from, std::size_t to);
 
 Rgba point_colour(const PlotView& look, const PlotPoint& p);
 
