@@ -1,6 +1,7 @@
 #include "app/logos/symbol_logo.hpp"
 
-#include "app/logos/crypto_asset.hpp"
+#include "data/logos/crypto_asset.hpp"
+#include "app/logos/logo_store.hpp"
 #include "app/ui/icons.hpp"
 #include "base/text.hpp"
 #include "core/symbol.hpp"
@@ -74,7 +75,7 @@ std::uint8_t logo_srgb_byte(double c) {
 std::optional<std::string> symbol_logo_key(const core::Symbol& symbol) {
     const std::string upper = base::ascii_upper(core::symbol_ticker(symbol.id));
     if (symbol.kind == core::AssetClass::Crypto) {
-        const auto asset = crypto_base_asset(upper);
+        const auto asset = data::crypto_base_asset(upper);
         return asset ? std::optional("coin-" + *asset) : std::nullopt;
     }
     // Flags and commodity pictures have no key yet; those kinds keep their drawn badges.
@@ -138,9 +139,8 @@ void paint_symbol_logo(const LogoState& store, Painter& painter, bool dark, cons
             return;
         }
         if (const auto key = symbol_logo_key(symbol)) {
-            const auto it = store.textures.find(*key);
-            if (it != store.textures.end() && it->second) {
-                painter.image({{x - r, y - r}, {x + r, y + r}}, *it->second, kLogoLabelColour);
+            if (const auto texture = request_logo(store, *key, symbol)) {
+                painter.image({{x - r, y - r}, {x + r, y + r}}, *texture, kLogoLabelColour);
                 return;
             }
         }

@@ -6,6 +6,7 @@
 #include "app/dialogs/openers.hpp"
 #include "app/notes/reveal_notice.hpp"
 #include "app/objects/object_tree.hpp"
+#include "app/shell/panel_env.hpp"
 #include "app/side/dom_widget.hpp"
 #include "app/side/hotlists.hpp"
 #include "app/side/market_calendar.hpp"

@@ -2,7 +2,7 @@
 // icon, a loaded logo, and the letter disc coloured from the ticker.
 #include "app/logos/symbol_logo.hpp"
 
-#include "app/logos/crypto_asset.hpp"
+#include "data/logos/crypto_asset.hpp"
 
 #include "core/symbol.hpp"
 
@@ -75,7 +75,7 @@ TEST(SymbolLogo, CryptoBaseAssets) {
         {"1000X", "1000x"},        {"BTC/EUR.P.P", "btc"},     {"", std::nullopt},
         {"-/_", std::nullopt},     {"BTC$USDT", std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(crypto_base_asset(c.ticker), c.asset) << c.ticker;
+    for (const Case& c : cases) EXPECT_EQ(data::crypto_base_asset(c.ticker), c.asset) << c.ticker;
 }
 
 TEST(SymbolLogo, ALoadedLogoFillsTheBadge) {
