@@ -191,8 +191,10 @@ std::string recolour_rule(std::string_view text, std::string_view marker, std::s
 std::string recolor_svg_logo(std::string_view svg) {
     std::string s = recolour_rule(svg, "fill=\"", "\"");
     s = recolour_rule(s, "stroke=\"", "\"");
-    s = recolour_rule(s, "fill:", ";\"'");
-    s = recolour_rule(s, "stroke:", ";\"'");
+    // A stylesheet's last declaration may end at its "}" with no ";": the
+    // value stops there too, or it would swallow the markup up to a quote.
+    s = recolour_rule(s, "fill:", ";\"'}");
+    s = recolour_rule(s, "stroke:", ";\"'}");
     for (std::size_t at; (at = s.find("currentColor")) != std::string::npos;) s.replace(at, 12, "#FFFFFF");
     if (const std::size_t root = s.find("<svg "); root != std::string::npos) {
         const std::size_t tag_end = s.find('>', root);

@@ -1,6 +1,7 @@
 #include "app/logos/logo_render.hpp"
 
 #include "app/snapshot/png.hpp"
+#include "data/logos/builtin_flags.hpp"
 #include "base/base64.hpp"
 
 #include <gtest/gtest.h>
@@ -201,6 +202,27 @@ TEST(LogoRender, PngLogosArePremultiplied) {
     const auto img = decode_png_logo(std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
     ASSERT_TRUE(img);
     EXPECT_EQ(at(*img, 0, 0), (Pixel{(200 * 128 + 127) / 255, (100 * 128 + 127) / 255, (50 * 128 + 127) / 255, 128}));
+}
+
+}  // namespace
+}  // namespace orv::app
+
+namespace orv::app {
+namespace {
+
+TEST(LogoRender, BuiltInFlagsAreOpaqueDiscs) {
+    for (std::string_view code : {"au", "br", "ca", "ch", "cn", "de", "eu", "fr", "gb", "hk", "jp", "kr", "sg", "tw",
+                                  "us", "in", "nz", "mx", "za", "tr", "se", "no", "dk", "pl", "hu", "cz", "ru", "th",
+                                  "id", "my", "ph", "il", "ae", "sa", "vn", "pk", "cl", "co", "ar", "eg", "ng"}) {
+        const auto doc = data::builtin_flag_document("flag-" + std::string(code));
+        ASSERT_TRUE(doc) << code;
+        const auto img = render_logo_document(*doc);
+        ASSERT_TRUE(img) << code;
+        EXPECT_EQ(at(*img, 48, 48)[3], 255) << code;
+        EXPECT_EQ(at(*img, 0, 0), kClear) << code;
+    }
+    EXPECT_FALSE(data::builtin_flag_document("flag-xx"));
+    EXPECT_FALSE(data::builtin_flag_document("fr"));
 }
 
 }  // namespace
