@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/channel.hpp"
+#include "data/logos/logo_raster.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -20,10 +21,7 @@ class LogoWorkers;
 namespace orv::app {
 
 // A decoded logo: premultiplied RGBA, row by row; none when the key has no logo.
-struct LogoPicture {
-    std::uint32_t width = 0, height = 0;
-    std::vector<std::uint8_t> pixels;
-};
+using LogoPicture = data::LogoRaster;
 struct LogoImage {
     std::string key;
     std::optional<LogoPicture> image;

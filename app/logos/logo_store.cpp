@@ -17,9 +17,7 @@ std::shared_ptr<data::LogoWorkers> start_logo_workers(const LogoState& store) {
     config.builtin = data::builtin_flag_document;
     config.render = [](std::string_view document) { return render_logo_document(document); };
     config.deliver = [tx = *store.sender](std::string key, std::optional<data::LogoRaster> raster) mutable {
-        std::optional<LogoPicture> picture;
-        if (raster) picture = LogoPicture{raster->width, raster->height, std::move(raster->pixels)};
-        tx.send(LogoImage{std::move(key), std::move(picture)});
+        tx.send(LogoImage{std::move(key), std::move(raster)});
         wake_window();
     };
     return std::make_shared<data::LogoWorkers>(std::move(config));

@@ -18,20 +18,6 @@ constexpr std::string_view kCoinPackage = "cryptocurrency-icons@0.18.1";
 bool ascii_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 bool hex_digit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 
-std::string ascii_upper_copy(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return out;
-}
-
-std::string ascii_lower_copy(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return out;
-}
-
 std::string_view trim_space(std::string_view s) {
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
@@ -67,7 +53,7 @@ std::optional<std::string> readable_body(std::string body) {
 
 // The stock ticker-logo service: outcome as the caller reads it.
 LogoOutcome ask_logo_service(const core::Symbol& symbol, LogoNet& net) {
-    const std::string ticker = ascii_upper_copy(core::symbol_ticker(symbol.id));
+    const std::string ticker = base::ascii_upper(core::symbol_ticker(symbol.id));
     if (ticker.empty()) return std::nullopt;
     for (char c : ticker)
         if (!ascii_alnum(c) && c != '-' && c != '.') return std::nullopt;
@@ -122,14 +108,14 @@ std::vector<std::string> brand_mark_candidates(std::string_view ticker, std::str
     std::string squeezed;
     for (char c : ticker)
         if (ascii_alnum(c)) squeezed.push_back(c);
-    squeezed = ascii_upper_copy(squeezed);
+    squeezed = base::ascii_upper(squeezed);
     for (const SlugAlias& a : kSlugAliases)
         if (a.ticker == squeezed) {
             out.emplace_back(a.slug);
             break;
         }
     std::string lower;
-    for (char c : ascii_lower_copy(name)) {
+    for (char c : base::to_lower(name)) {
         if (c == '&') lower += " and ";
         else lower.push_back(c);
     }
@@ -240,12 +226,12 @@ LogoOutcome resolve_logo_document(const core::Symbol& symbol, LogoNet& net) {
         return !f.text;
     };
     std::string name = symbol.description;
-    const std::string ticker = ascii_upper_copy(core::symbol_ticker(symbol.id));
+    const std::string ticker = base::ascii_upper(core::symbol_ticker(symbol.id));
     if (symbol.kind == core::AssetClass::Crypto) {
         const auto asset = crypto_base_asset(ticker);
         if (!asset) return std::nullopt;
         const PackageFile token = fetch_package_file(
-            net, std::string(kTokenPackage) + "/dist/svgs/tokens/background/" + ascii_upper_copy(*asset) + ".svg.js");
+            net, std::string(kTokenPackage) + "/dist/svgs/tokens/background/" + base::ascii_upper(*asset) + ".svg.js");
         if (!missing(token))
             if (auto svg = token_module_svg(*token.text)) return "square\n" + *svg;
         const PackageFile coin = fetch_package_file(net, std::string(kCoinPackage) + "/svg/color/" + *asset + ".svg");

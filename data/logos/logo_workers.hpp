@@ -6,6 +6,7 @@
 
 #include "base/clock.hpp"
 #include "core/symbol.hpp"
+#include "data/logos/logo_raster.hpp"
 #include "data/logos/logo_resolve.hpp"
 
 #include <cstdint>
@@ -18,12 +19,6 @@
 #include <vector>
 
 namespace orv::data {
-
-// A rendered logo: premultiplied RGBA, row by row from the top.
-struct LogoRaster {
-    std::uint32_t width = 0, height = 0;
-    std::vector<std::uint8_t> pixels;
-};
 
 struct LogoJob {
     std::string key;
