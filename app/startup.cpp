@@ -68,6 +68,7 @@ LogoState make_logo_store(core::Workspace& ws, bool demo) {
     logos.images = std::move(rx);
     logos.enabled = read_setting(ws, "symbol_logos") != std::optional<std::string>("off");
     logos.demo = demo;
+    logos.folder = ws.dir / "logos";
     return logos;
 }
 

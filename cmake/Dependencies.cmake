@@ -21,6 +21,7 @@ pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 pkg_check_modules(LUA REQUIRED IMPORTED_TARGET lua5.1)
 pkg_check_modules(NOTIFY REQUIRED IMPORTED_TARGET libnotify)
 pkg_check_modules(SECRET REQUIRED IMPORTED_TARGET libsecret-1)
+pkg_check_modules(RSVG REQUIRED IMPORTED_TARGET librsvg-2.0)
 
 # Howard Hinnant's date/tz against the system's tzdata.
 find_path(DATE_INCLUDE_DIR date/tz.h REQUIRED)
@@ -46,4 +47,4 @@ add_library(orv_deps_script INTERFACE)
 target_link_libraries(orv_deps_script INTERFACE PkgConfig::LUA orv_quickjs)
 
 add_library(orv_deps_app INTERFACE)
-target_link_libraries(orv_deps_app INTERFACE orv_imgui PkgConfig::NOTIFY PNG::PNG JPEG::JPEG)
+target_link_libraries(orv_deps_app INTERFACE orv_imgui PkgConfig::NOTIFY PNG::PNG JPEG::JPEG PkgConfig::RSVG)

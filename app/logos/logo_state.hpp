@@ -3,20 +3,25 @@
 #pragma once
 
 #include "base/channel.hpp"
+#include "data/logos/logo_raster.hpp"
 
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
+
+namespace orv::data {
+class LogoWorkers;
+}
 
 namespace orv::app {
 
 // A decoded logo: premultiplied RGBA, row by row; none when the key has no logo.
-struct LogoPicture {
-    std::uint32_t width = 0, height = 0;
-    std::vector<std::uint8_t> pixels;
-};
+using LogoPicture = data::LogoRaster;
 struct LogoImage {
     std::string key;
     std::optional<LogoPicture> image;
@@ -29,8 +34,14 @@ struct LogoState {
     std::optional<base::Receiver<LogoImage>> images;
     // Key -> texture; an empty value records that the key has no logo.
     std::unordered_map<std::string, std::optional<TextureId>> textures;
+    std::filesystem::path folder;  // the logo cache folder
     bool enabled = true;
     bool demo = false;
+    // Painters borrow the store read-only, yet the first paint of a key asks
+    // for it: the keys asked for and the workers (started at the first ask)
+    // are the store's own bookkeeping, on the interface thread only.
+    mutable std::unordered_set<std::string> requested;
+    mutable std::shared_ptr<data::LogoWorkers> workers;
     // Saved logos were cleared: the next intake releases every texture and starts afresh.
     bool forget_all = false;
 };

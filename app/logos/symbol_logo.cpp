@@ -1,11 +1,13 @@
 #include "app/logos/symbol_logo.hpp"
 
-#include "app/logos/crypto_asset.hpp"
+#include "data/logos/crypto_asset.hpp"
+#include "app/logos/logo_store.hpp"
 #include "app/ui/icons.hpp"
 #include "base/text.hpp"
 #include "core/symbol.hpp"
 #include "core/symbol_text.hpp"
 #include "data/expr.hpp"
+#include "data/logos/flag_codes.hpp"
 
 #include <unicode/uchar.h>
 
@@ -69,15 +71,41 @@ std::uint8_t logo_srgb_byte(double c) {
     return std::uint8_t(std::clamp(v + 0.5, 0.0, 255.0));
 }
 
+// Two overlapping round flags, the base currency's above and to the left;
+// false (paint nothing) until both are loaded or when either has no flag.
+bool paint_flag_pair(const LogoState& store, Painter& painter, const core::Symbol& symbol, std::string_view ticker,
+                     float x, float y, float r) {
+    std::string letters;
+    for (char c : base::ascii_upper(ticker))
+        if (c >= 'A' && c <= 'Z') letters.push_back(c);
+    std::string_view base_ccy = "USD", quote = letters;
+    if (letters.size() == 6) base_ccy = std::string_view(letters).substr(0, 3), quote = std::string_view(letters).substr(3);
+    else if (letters.size() != 3) return false;
+    const auto base_flag = data::currency_flag_code(base_ccy), quote_flag = data::currency_flag_code(quote);
+    if (!base_flag || !quote_flag) return false;
+    const auto base_tex = request_logo(store, "flag-" + std::string(*base_flag), symbol);
+    const auto quote_tex = request_logo(store, "flag-" + std::string(*quote_flag), symbol);
+    if (!base_tex || !quote_tex) return false;
+    const float h = 0.72f * r, d = 0.3f * r;
+    painter.image({{x + d - h, y + d - h}, {x + d + h, y + d + h}}, *quote_tex, kLogoLabelColour);
+    painter.image({{x - d - h, y - d - h}, {x - d + h, y - d + h}}, *base_tex, kLogoLabelColour);
+    painter.circle_stroke({x - d, y - d}, h, Rgba{0, 0, 0, 90}, 1.0f);
+    return true;
+}
+
 }  // namespace
 
 std::optional<std::string> symbol_logo_key(const core::Symbol& symbol) {
     const std::string upper = base::ascii_upper(core::symbol_ticker(symbol.id));
     if (symbol.kind == core::AssetClass::Crypto) {
-        const auto asset = crypto_base_asset(upper);
+        const auto asset = data::crypto_base_asset(upper);
         return asset ? std::optional("coin-" + *asset) : std::nullopt;
     }
-    // Flags and commodity pictures have no key yet; those kinds keep their drawn badges.
+    if (symbol.kind == core::AssetClass::Index) {
+        const auto flag = data::index_flag_code(symbol.id);
+        return flag ? std::optional("flag-" + std::string(*flag)) : std::nullopt;
+    }
+    // Commodity pictures are not carried: commodities keep their drawn badge.
     if (symbol.kind != core::AssetClass::Stock && symbol.kind != core::AssetClass::Fund) return std::nullopt;
     std::string ticker;
     for (char ch : upper)
@@ -125,7 +153,10 @@ void paint_symbol_logo(const LogoState& store, Painter& painter, bool dark, cons
                        float y, float r) {
     const std::string_view ticker = core::symbol_ticker(symbol.id);
     if (store.enabled) {
-        const IndexBadge* badge = symbol.kind == core::AssetClass::Index ? index_badge(ticker) : nullptr;
+        // A national index shows its flag rather than a code badge.
+        const IndexBadge* badge = symbol.kind == core::AssetClass::Index && !data::index_flag_code(symbol.id)
+                                      ? index_badge(ticker)
+                                      : nullptr;
         const bool barn = symbol.kind == core::AssetClass::Commodity;
         if (badge || barn) {
             const Rgba disc = badge ? badge->colour : logo_rgb(0x5B6472);
@@ -137,10 +168,10 @@ void paint_symbol_logo(const LogoState& store, Painter& painter, bool dark, cons
             logo_label(painter, x, y, icon_label || label.size() < 3 ? r : 0.78f * r, label);
             return;
         }
+        if (symbol.kind == core::AssetClass::Forex && paint_flag_pair(store, painter, symbol, ticker, x, y, r)) return;
         if (const auto key = symbol_logo_key(symbol)) {
-            const auto it = store.textures.find(*key);
-            if (it != store.textures.end() && it->second) {
-                painter.image({{x - r, y - r}, {x + r, y + r}}, *it->second, kLogoLabelColour);
+            if (const auto texture = request_logo(store, *key, symbol)) {
+                painter.image({{x - r, y - r}, {x + r, y + r}}, *texture, kLogoLabelColour);
                 return;
             }
         }

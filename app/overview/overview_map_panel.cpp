@@ -1,6 +1,7 @@
 #include "app/overview/overview_map_panel.hpp"
 
 #include "app/app.hpp"
+#include "app/shell/panel_env.hpp"
 #include "app/format.hpp"
 #include "app/motion.hpp"
 #include "app/multi/layout_ops.hpp"

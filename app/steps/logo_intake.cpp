@@ -12,6 +12,7 @@ void drain_logo_images(LogoState& logos, TextureStore* textures) {
         for (const auto& [key, texture] : logos.textures)
             if (texture && textures) textures->release(*texture);
         logos.textures.clear();
+        logos.requested.clear();
     }
     if (!logos.images) return;
     while (std::optional<LogoImage> msg = logos.images->try_recv()) {

@@ -2,7 +2,7 @@
 // icon, a loaded logo, and the letter disc coloured from the ticker.
 #include "app/logos/symbol_logo.hpp"
 
-#include "app/logos/crypto_asset.hpp"
+#include "data/logos/crypto_asset.hpp"
 
 #include "core/symbol.hpp"
 
@@ -75,7 +75,7 @@ TEST(SymbolLogo, CryptoBaseAssets) {
         {"1000X", "1000x"},        {"BTC/EUR.P.P", "btc"},     {"", std::nullopt},
         {"-/_", std::nullopt},     {"BTC$USDT", std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(crypto_base_asset(c.ticker), c.asset) << c.ticker;
+    for (const Case& c : cases) EXPECT_EQ(data::crypto_base_asset(c.ticker), c.asset) << c.ticker;
 }
 
 TEST(SymbolLogo, ALoadedLogoFillsTheBadge) {
@@ -95,6 +95,36 @@ TEST(SymbolLogo, ALoadedLogoFillsTheBadge) {
     paint_symbol_logo(store, letter, false, logo_symbol("NASDAQ:AAPL", core::AssetClass::Stock), 20.0f, 20.0f, 9.0f);
     EXPECT_TRUE(letter.of_kind(Kind::Image).empty());
     EXPECT_EQ(letter.of_kind(Kind::CircleFilled).size(), 1u);
+}
+
+TEST(SymbolLogo, NationalIndicesAndForexPairsShowFlags) {
+    using A = core::AssetClass;
+    EXPECT_EQ(symbol_logo_key(logo_symbol("TVC:UKX", A::Index)), "flag-gb");
+    EXPECT_EQ(symbol_logo_key(logo_symbol("SP:SPX", A::Index)), std::nullopt);
+    LogoState store;
+    store.textures["flag-jp"] = TextureId(7);
+    store.textures["flag-eu"] = TextureId(8);
+    store.textures["flag-us"] = TextureId(9);
+    RecordingPainter index;
+    paint_symbol_logo(store, index, true, logo_symbol("TVC:NI225", A::Index), 20.0f, 20.0f, 9.0f);
+    ASSERT_EQ(index.of_kind(Kind::Image).size(), 1u);
+    EXPECT_EQ(index.of_kind(Kind::Image)[0]->texture, 7u);
+    // The base flag goes on top, to the upper left, ringed.
+    RecordingPainter pair;
+    paint_symbol_logo(store, pair, true, logo_symbol("FX:EUR/USD", A::Forex), 20.0f, 20.0f, 10.0f);
+    const auto images = pair.of_kind(Kind::Image);
+    ASSERT_EQ(images.size(), 2u);
+    EXPECT_EQ(images[0]->texture, 9u);
+    EXPECT_EQ(images[1]->texture, 8u);
+    EXPECT_FLOAT_EQ(images[1]->rect.center().x, 17.0f);
+    EXPECT_EQ(pair.of_kind(Kind::CircleStroke).size(), 1u);
+    // Seven letters, or a currency without a flag: the letter disc.
+    for (const char* id : {"FX:EURUSD.X", "FX:EURXAU"}) {
+        RecordingPainter letter;
+        paint_symbol_logo(store, letter, true, logo_symbol(id, A::Forex), 20.0f, 20.0f, 10.0f);
+        EXPECT_TRUE(letter.of_kind(Kind::Image).empty()) << id;
+        EXPECT_EQ(letter.of_kind(Kind::Text).at(0)->text, "E") << id;
+    }
 }
 
 TEST(SymbolLogo, KeysAndLetterColours) {

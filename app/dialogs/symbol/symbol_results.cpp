@@ -7,6 +7,7 @@
 #include "app/format.hpp"
 #include "app/motion.hpp"
 #include "app/ui/context.hpp"
+#include "app/logos/symbol_logo.hpp"
 #include "app/ui/imgui_painter.hpp"
 #include "app/ui/input.hpp"
 #include "app/widgets/sliders.hpp"
@@ -54,13 +55,6 @@ void highlighted_text(Painter& painter, FontSpec font, float x, float cy, std::s
     if (at < text.size()) painter.text({x, y}, font, normal, text.substr(at));
 }
 
-void logo_badge(Painter& painter, const ThemePalette& p, Vec2 c, const core::Symbol& s) {
-    painter.circle_filled(c, 11.0f, mix(p[kSubtle], p[kAccent], 0.25f));
-    std::string letters(core::symbol_ticker(s.id).substr(0, 2));
-    const FontSpec font{FontFamily::Semibold, 10.0f};
-    const Vec2 size = painter.text_size(font, letters);
-    painter.text({c.x - size.x * 0.5f, c.y - size.y * 0.5f}, font, p[kStrongText], letters);
-}
 
 }  // namespace
 
@@ -107,7 +101,7 @@ SymbolRowsOut symbol_search_results(DialogEnv& env, App& app, const std::vector<
         if (row_r.hovered) set_cursor(Cursor::PointingHand);
         const float t = sel ? 1.0f : animate_value(env.ui, row_r.id, row_r.hovered ? 1.0f : 0.0f, kHoverSeconds);
         painter.rect_filled(r, fade(fade(p[kStrongText], p.dark ? 0.075f : 0.06f), t), 8.0f);
-        logo_badge(painter, p, {r.min.x + 21.0f, r.center().y}, row.symbol);
+        paint_symbol_logo(app.logos, painter, p.dark, row.symbol, r.min.x + 21.0f, r.center().y, 10.0f);
 
         const float right = r.max.x - (star_shown ? 35.0f : 10.0f);
         if (star_shown) {

@@ -1,8 +1,8 @@
-#include "app/logos/crypto_asset.hpp"
+#include "data/logos/crypto_asset.hpp"
 
 #include <algorithm>
 
-namespace orv::app {
+namespace orv::data {
 namespace {
 
 bool crypto_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -41,4 +41,4 @@ std::optional<std::string> crypto_base_asset(std::string_view ticker) {
     return t;
 }
 
-}  // namespace orv::app
+}  // namespace orv::data

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-namespace orv::app {
+namespace orv::data {
 
 // From an upper-cased ticker; none unless the result is ASCII letters and digits.
 std::optional<std::string> crypto_base_asset(std::string_view ticker);
 
-}  // namespace orv::app
+}  // namespace orv::data

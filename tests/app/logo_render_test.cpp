@@ -1,0 +1,229 @@
+#include "app/logos/logo_render.hpp"
+
+#include "app/snapshot/png.hpp"
+#include "data/logos/builtin_flags.hpp"
+#include "base/base64.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "tests/support/temp_dir.hpp"
+
+namespace orv::app {
+namespace {
+
+using Pixel = std::array<int, 4>;
+
+Pixel at(const data::LogoRaster& img, int x, int y) {
+    const std::uint8_t* p = img.pixels.data() + (std::size_t(y) * img.width + x) * 4;
+    return {p[0], p[1], p[2], p[3]};
+}
+
+// Channels within a little of each other (anti-aliasing and filtering differ by a step or two).
+bool near(Pixel a, Pixel b, int tolerance = 6) {
+    for (int i = 0; i < 4; ++i)
+        if (std::abs(a[i] - b[i]) > tolerance) return false;
+    return true;
+}
+
+std::string png_base64(int w, int h, std::array<std::uint8_t, 4> rgba) {
+    RgbaImage img{w, h, {}};
+    for (int i = 0; i < w * h; ++i) img.pixels.insert(img.pixels.end(), rgba.begin(), rgba.end());
+    const std::vector<std::uint8_t> bytes = encode_png(img);
+    return base::encode_base64(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+struct Probe {
+    int x, y;
+    Pixel want;
+};
+struct RenderCase {
+    std::string name;
+    std::string document;
+    std::vector<Probe> probes;
+};
+
+constexpr Pixel kClear{0, 0, 0, 0};
+constexpr Pixel kWhite{255, 255, 255, 255};
+constexpr Pixel kRed{255, 0, 0, 255};
+constexpr Pixel kDarkDisc{0x1E, 0x22, 0x2D, 255};
+
+TEST(LogoRender, SamplesDrawWhereTheyShould) {
+    const std::string red_png = png_base64(2, 2, {255, 0, 0, 255});
+    const RenderCase cases[] = {
+        {"square fills and is cut to a disc",
+         "square\n<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\"><rect width=\"24\" height=\"24\" fill=\"red\"/></svg>",
+         {{48, 48, kRed}, {0, 0, kClear}, {95, 95, kClear}, {48, 1, kRed}}},
+        {"coin is drawn whole",
+         "coin\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"32\" height=\"32\"><circle cx=\"16\" cy=\"16\" r=\"16\" fill=\"#0000FF\"/></svg>",
+         {{48, 48, {0, 0, 255, 255}}, {1, 1, kClear}}},
+        {"mono mark with a light colour gets the dark disc",
+         "mark\nfff\nmono\n<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\"><rect width=\"10\" height=\"10\" fill=\"#000\"/></svg>",
+         {{48, 48, kWhite}, {48, 12, kDarkDisc}, {0, 0, kClear}}},
+        {"mono mark with a dark colour keeps it",
+         "mark\n#971A4D\nmono\n<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\"><path d=\"M0 0H10V10H0z\"/></svg>",
+         {{48, 48, kWhite}, {48, 12, {0x97, 0x1A, 0x4D, 255}}}},
+        {"default mark keeps its colours on a white disc, 57.6 px tall",
+         "mark\n\ndefault\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"120\"><rect width=\"100\" height=\"120\" fill=\"#00FF00\"/></svg>",
+         {{48, 48, {0, 255, 0, 255}}, {30, 48, {0, 255, 0, 255}}, {20, 48, kWhite}, {48, 17, kWhite}}},
+        {"gradient runs from red to blue",
+         "coin\n<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\"><defs><linearGradient id=\"g\">"
+         "<stop offset=\"0\" stop-color=\"#FF0000\"/><stop offset=\"1\" stop-color=\"#0000FF\"/></linearGradient></defs>"
+         "<rect width=\"10\" height=\"10\" fill=\"url(#g)\"/></svg>",
+         {{2, 48, {250, 0, 5, 255}}, {93, 48, {5, 0, 250, 255}}}},
+        {"round caps reach past the line's end",
+         "coin\n<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\"><path d=\"M6 12H18\" stroke=\"#FF0000\" "
+         "stroke-width=\"6\" stroke-linecap=\"round\"/></svg>",
+         {{48, 48, kRed}, {17, 48, kRed}, {10, 48, kClear}}},
+        {"data-URL images are decoded",
+         "coin\n<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" viewBox=\"0 0 10 10\">"
+         "<image width=\"10\" height=\"10\" xlink:href=\"data:image/png;base64," + red_png + "\"/></svg>",
+         {{48, 48, kRed}}},
+        {"image of style mark: white disc, picture centred",
+         "image\nmark\n" + png_base64(200, 100, {255, 0, 0, 255}),
+         {{48, 48, kRed}, {48, 20, kWhite}, {0, 0, kClear}, {16, 48, kRed}, {10, 48, kWhite}}},
+        {"image of style fill: no disc",
+         "image\nfill\n" + png_base64(200, 100, {255, 0, 0, 255}),
+         {{48, 48, kRed}, {48, 20, kClear}, {3, 48, kRed}}},
+        {"Windows line ends read the same",
+         "square\r\n<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\">\r\n<rect width=\"24\" height=\"24\" fill=\"red\"/></svg>",
+         {{48, 48, kRed}, {0, 0, kClear}}},
+    };
+    for (const RenderCase& c : cases) {
+        const auto img = render_logo_document(c.document);
+        ASSERT_TRUE(img) << c.name;
+        ASSERT_EQ(img->width, 96u);
+        ASSERT_EQ(img->pixels.size(), 36'864u);
+        for (const Probe& p : c.probes)
+            EXPECT_TRUE(near(at(*img, p.x, p.y), p.want))
+                << c.name << " at " << p.x << "," << p.y << ": " << at(*img, p.x, p.y)[0] << " "
+                << at(*img, p.x, p.y)[1] << " " << at(*img, p.x, p.y)[2] << " " << at(*img, p.x, p.y)[3];
+    }
+}
+
+// The SVG may name a file or an address: nothing outside the document is read.
+TEST(LogoRender, ExternalImagesNeverLoad) {
+    test::TempDir dir;
+    const auto bytes = base::decode_base64(png_base64(4, 4, {255, 0, 0, 255}));
+    std::ofstream(dir / "red.png", std::ios::binary) << *bytes;
+    const std::string file = (dir / "red.png").string();
+    for (const std::string& href : {"file://" + file, file, std::string("red.png"), std::string("http://127.0.0.1:9/x.png")}) {
+        const auto img = render_logo_document(
+            "coin\n<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" viewBox=\"0 0 10 10\">"
+            "<image width=\"10\" height=\"10\" xlink:href=\"" + href + "\"/></svg>");
+        ASSERT_TRUE(img) << href;  // it parses, it just draws nothing
+        EXPECT_EQ(at(*img, 48, 48), kClear) << href;
+    }
+}
+
+TEST(LogoRender, HostileInputsAreRefusedCalmly) {
+    std::string laughs = "<?xml version=\"1.0\"?><!DOCTYPE svg [<!ENTITY a \"lol\">";
+    char prev = 'a';
+    for (char e = 'b'; e <= 'k'; ++e, ++prev)
+    {
+        std::string value;
+        for (int i = 0; i < 10; ++i) value += std::string("&") + prev + ";";
+        laughs += std::string("<!ENTITY ") + e + " \"" + value + "\">";
+    }
+    laughs += "]><svg xmlns=\"http://www.w3.org/2000/svg\"><text>&k;</text></svg>";
+    std::string deep = "coin\n<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\">";
+    for (int i = 0; i < 100'000; ++i) deep += "<g>";
+    const std::string uses = [] {
+        std::string s = "coin\n<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\"><rect id=\"a0\" width=\"1\" height=\"1\"/>";
+        for (int i = 1; i < 12; ++i) {
+            s += "<g id=\"a" + std::to_string(i) + "\">";
+            for (int j = 0; j < 10; ++j) s += "<use xlink:href=\"#a" + std::to_string(i - 1) + "\"/>";
+            s += "</g>";
+        }
+        return s + "</svg>";
+    }();
+    // A picture header claiming 60000 x 60000 pixels, never decoded.
+    std::string giant = *base::decode_base64(png_base64(1, 1, {1, 2, 3, 255}));
+    giant[16] = giant[20] = 0;
+    giant[17] = giant[21] = 0;
+    giant[18] = giant[22] = char(0xEA);
+    giant[19] = giant[23] = 0x60;
+    const std::string embed = "coin\n<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\">"
+                              "<image width=\"10\" height=\"10\" xlink:href=\"data:image/";
+    struct Case {
+        std::string name, document;
+        bool renders;
+    } const cases[] = {
+        {"giant embedded picture", embed + "png;base64," + base::encode_base64(giant) + "\"/></svg>", false},
+        {"embedded picture of another format", embed + "gif;base64,R0lGODlhAQABAAAAACw=\"/></svg>", false},
+        {"entity expansion", "coin\n" + laughs, false},
+        {"deep nesting", deep, false},
+        {"use-element fan-out", uses, true},
+        {"huge size", "coin\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1e9\" height=\"1e9\"><rect width=\"1e9\" height=\"1e9\" fill=\"red\"/></svg>", true},
+        {"too large a document", "coin\n<svg>" + std::string(5u << 20, ' ') + "</svg>", false},
+        {"PNG wider than 2048", "image\nmark\n" + png_base64(2049, 10, {1, 2, 3, 255}), false},
+        {"damaged PNG", "image\nmark\nAAAA", false},
+        {"not base64", "image\nmark\n!!", false},
+        {"no line feed", "square", false},
+        {"mark without an SVG line", "mark\nfff", false},
+        {"unknown kind", "banner\n<svg/>", false},
+        {"not SVG", "coin\nhello", false},
+    };
+    for (const Case& c : cases) {
+        const auto img = render_logo_document(c.document);
+        if (c.renders) EXPECT_TRUE(img) << c.name;
+        if (!c.renders) EXPECT_FALSE(img) << c.name;
+    }
+}
+
+TEST(LogoRender, BrandColours) {
+    struct Case {
+        std::string_view text;
+        std::optional<std::uint32_t> rgb;
+    } const cases[] = {
+        {"#0066A6", 0x0066A6}, {"0066a6", 0x0066A6}, {"#ABC", 0xAABBCC}, {"##abc", 0xAABBCC}, {"+0066A6", std::nullopt},
+        {"12345678", std::nullopt}, {"12G456", std::nullopt}, {"", std::nullopt}, {"#", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parse_brand_colour(c.text), c.rgb) << c.text;
+}
+
+TEST(LogoRender, RecolouringMakesMarksWhite) {
+    struct Case {
+        std::string_view in, out;
+    } const cases[] = {
+        {"<svg fill=\"#000\"><path fill=\"none\" stroke=\"url(#g)\"/></svg>",
+         "<svg fill=\"#FFFFFF\"><path fill=\"none\" stroke=\"url(#g)\"/></svg>"},
+        {"<svg viewBox=\"0 0 1 1\"><style>.a{fill:red;stroke:#333}</style><path fill='#123' style=\"fill:none\"/></svg>",
+         "<svg fill=\"#FFFFFF\" viewBox=\"0 0 1 1\"><style>.a{fill:#FFFFFF;stroke:#FFFFFF}</style><path fill='#123' style=\"fill:none\"/></svg>"},
+        {"<svg ><path stroke=\"currentColor\" color=\"currentColor\"/></svg>",
+         "<svg fill=\"#FFFFFF\" ><path stroke=\"#FFFFFF\" color=\"#FFFFFF\"/></svg>"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(recolor_svg_logo(c.in), c.out) << c.in;
+}
+
+TEST(LogoRender, PngLogosArePremultiplied) {
+    const auto bytes = base::decode_base64(png_base64(1, 1, {200, 100, 50, 128}));
+    const auto img = decode_png_logo(std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
+    ASSERT_TRUE(img);
+    EXPECT_EQ(at(*img, 0, 0), (Pixel{(200 * 128 + 127) / 255, (100 * 128 + 127) / 255, (50 * 128 + 127) / 255, 128}));
+}
+
+}  // namespace
+}  // namespace orv::app
+
+namespace orv::app {
+namespace {
+
+TEST(LogoRender, BuiltInFlagsAreOpaqueDiscs) {
+    for (std::string_view code : {"au", "br", "ca", "ch", "cn", "de", "eu", "fr", "gb", "hk", "jp", "kr", "sg", "tw",
+                                  "us", "in", "nz", "mx", "za", "tr", "se", "no", "dk", "pl", "hu", "cz", "ru", "th",
+                                  "id", "my", "ph", "il", "ae", "sa", "vn", "pk", "cl", "co", "ar", "eg", "ng"}) {
+        const auto doc = data::builtin_flag_document("flag-" + std::string(code));
+        ASSERT_TRUE(doc) << code;
+        const auto img = render_logo_document(*doc);
+        ASSERT_TRUE(img) << code;
+        EXPECT_EQ(at(*img, 48, 48)[3], 255) << code;
+        EXPECT_EQ(at(*img, 0, 0), kClear) << code;
+    }
+    EXPECT_FALSE(data::builtin_flag_document("flag-xx"));
+    EXPECT_FALSE(data::builtin_flag_document("fr"));
+}
+
+}  // namespace
+}  // namespace orv::app
