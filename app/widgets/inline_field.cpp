@@ -2,6 +2,7 @@
 
 #include "app/ui/context.hpp"
 #include "app/ui/font_atlas.hpp"
+#include "app/ui/input.hpp"
 #include "app/widgets/text_field.hpp"
 
 #include <imgui.h>
