@@ -28,12 +28,14 @@ constexpr const char* kSwing =
     "if bar_index % 20 == 11\n"
     "    strategy.close(\"L\")\n";
 
-// Frames until the demo chart's strategy has a run (its bars arrive from the demo source).
+// Frames until the demo chart's strategy has a run and its marks (its bars
+// arrive from the demo source; the script steps off the frame, so the marks
+// may follow the run by a frame).
 bool run_until_strategy(AppHarness& h) {
     return orv::test::wait_until([&] {
         h.frames.app_frame(*h.app);
         const auto& runs = h.app->active_slot.strategy_state.runs;
-        return !runs.empty() && !runs.front().broker.closed_trades.empty();
+        return !runs.empty() && !runs.front().broker.closed_trades.empty() && h.app->active_slot.chart.strategy_marks;
     });
 }
 
