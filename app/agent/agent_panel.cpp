@@ -132,6 +132,8 @@ void submit_agent_message(App& app) {
 
 void stage_agent_menu(App& app, std::string menu) { agent_panel(app).pending_menu = std::move(menu); }
 
+void stage_agent_history(App& app) { agent_panel(app).history_open = true; }
+
 bool stage_agent_sample_chat(App& app) {
     if (!chat_store_ready(app)) return false;
     auto& ps = agent_panel(app);

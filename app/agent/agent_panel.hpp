@@ -35,6 +35,8 @@ bool stage_agent_sample_chat(App& app);
 
 // Opens the composer's "mode", "model" or "usage" menu once the panel shows (still pictures).
 void stage_agent_menu(App& app, std::string menu);
+// Opens the panel on its list of chats.
+void stage_agent_history(App& app);
 
 // Texts of the panel.
 inline constexpr std::string_view kNewChatText = "New chat";

@@ -374,7 +374,11 @@ constexpr SceneWord kSceneWords[] = {
     {"theme:", true, &word_read_elsewhere},
     {"onboarding", true, &word_read_elsewhere},
     // The agent panel.
-    {"claude-chats", false, &word_agent_widget},
+    {"claude-chats", false, [](App& app, std::string_view) {
+         app.arrangement.widget = Widget::Claude;
+         stage_agent_history(app);
+         return true;
+     }},
     {"claude-new", false, &word_agent_widget},
     {"claude-attach:", true, [](App& app, std::string_view t) {
          app.arrangement.widget = Widget::Claude;
