@@ -2,9 +2,10 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 # Many tests spend their time waiting (timeouts, child processes, loopback
-# peers, the window tests' frames), so the suite runs four times as many tests
-# at once as there are cores.
-TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 4 )))
+# peers, the window tests' frames), so the suite runs twice as many tests at
+# once as there are cores, plus four, and at most 20: past that the window
+# tests (each a program with its own software renderer) starve one another.
+TEST_JOBS ?= $(shell n=$$(( $(JOBS) * 2 + 4 )); [ $$n -gt 20 ] && n=20; echo $$n)
 
 .PHONY: run test bench build setup clean sanitize fuzz
 
