@@ -1,6 +1,6 @@
 # The Indices tab under a virtual X display: two demo indices made with the
 # program are built and summarised (tests/tools/indices_window_check.cpp).
-find_program(ORV_XVFB_RUN xvfb-run)
+include(${CMAKE_CURRENT_LIST_DIR}/support/xvfb.cmake)
 if(ORV_XVFB_RUN)
   add_test(NAME indices_window_demo_screenshot
            COMMAND ${ORV_XVFB_RUN} -a -s "-screen 0 1440x900x24" ${ORV_GL_TEST_PREFIX} $<TARGET_FILE:indices_window_check> $<TARGET_FILE:orvantis>)

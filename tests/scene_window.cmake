@@ -2,7 +2,7 @@
 # display, with one region of the screenshot checked for enough colours and
 # enough light (text) pixels to show the area is drawn, not an empty card
 # (tests/tools/scene_window_check.cpp). Regions are in pixels of 1440x900.
-find_program(ORV_XVFB_RUN xvfb-run)
+include(${CMAKE_CURRENT_LIST_DIR}/support/xvfb.cmake)
 if(ORV_XVFB_RUN)
   # name | scene words | frames | x0 y0 x1 y1 | least colours | least light pixels
   # [| the selected tab's place in the strip, ax0 ay0 ax1 ay1 | least accent pixels]
