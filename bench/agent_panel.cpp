@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_check.hpp"
+#include "bench/bench_window.hpp"
 #include <fmt/format.h>
 #include <imgui.h>
 
@@ -60,10 +61,8 @@ ChatStoreDoc store_of_20mb() {
 }
 
 struct PanelBench {
-    FontAtlas fonts;
-    ImGuiContext* ctx = nullptr;
-    UiContext ui;
-    double now = 0.0;
+    orv::bench::BenchWindow window;
+    UiContext& ui = window.ui;
     ThemePalette theme = theme_by_name("Orvantis Dark");
     orv::agent::Chat chat = big_chat();
     std::set<std::pair<std::uint64_t, std::size_t>> unfolded;
@@ -71,34 +70,17 @@ struct PanelBench {
     std::size_t shapes = 0;
 
     PanelBench() {
-        fonts.rebuild_if_needed();
-        ctx = ImGui::CreateContext(fonts.atlas());
-        ImGuiIO& io = ImGui::GetIO();
-        io.IniFilename = nullptr;
-        io.DisplaySize = {1440, 900};
-        frame();
-        fonts.rebuild_if_needed();
+        frame();  // bakes the fonts the transcript asks for
+        window.fonts.rebuild_if_needed();
         frame();
     }
-    ~PanelBench() { ImGui::DestroyContext(ctx); }
 
     void frame() {
-        ImGuiIO& io = ImGui::GetIO();
-        io.DeltaTime = 1.0f / 144.0f;
-        if (fonts.rebuild_if_needed()) io.FontDefault = fonts.get("proportional", 13.5f);
-        ImGui::NewFrame();
-        now += 1.0 / 144.0;
-        ui.begin_frame(now);
-        ImGui::SetNextWindowPos({0, 0});
-        ImGui::SetNextWindowSize({1440, 900});
-        ImGui::Begin("##bench", nullptr, ImGuiWindowFlags_NoDecoration);
-        ImGuiPainter painter(Layer::Window, fonts);
-        TranscriptActions out;
-        TranscriptInputs in{&chat, &unfolded, nullptr, now};
-        transcript_section(ui, painter, theme, {{1000, 40}, {1420, 760}}, in, cache, out);
-        ImGui::End();
-        ImGui::Render();
-        ui.end_frame();
+        window.frame([&](ImGuiPainter& painter) {
+            TranscriptActions out;
+            TranscriptInputs in{&chat, &unfolded, nullptr, window.now};
+            transcript_section(ui, painter, theme, {{1000, 40}, {1420, 760}}, in, cache, out);
+        });
     }
 };
 

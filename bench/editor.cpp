@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_check.hpp"
+#include "bench/bench_window.hpp"
 #include <fmt/format.h>
 #include <imgui.h>
 
@@ -35,21 +36,13 @@ std::string pine_script(int lines) {
 }
 
 struct EditorBench {
-    FontAtlas fonts;
-    ImGuiContext* ctx = nullptr;
-    UiContext ui;
+    orv::bench::BenchWindow window;
     EditorState editor;
     EditorDoc doc;
-    double now = 0.0;
     ThemePalette theme = theme_by_name("Orvantis Dark");
     Rect rect{{240, 400}, {1200, 860}};
 
     EditorBench() {
-        fonts.rebuild_if_needed();
-        ctx = ImGui::CreateContext(fonts.atlas());
-        ImGuiIO& io = ImGui::GetIO();
-        io.IniFilename = nullptr;
-        io.DisplaySize = {1440, 900};
         doc.path = "bench.pine";
         doc.name = "bench.pine";
         doc.lang = kLangPine;
@@ -58,10 +51,9 @@ struct EditorBench {
         editor.code_focused = true;
         doc.view.scroll_y = 2500.0f * 16.0f;
         frame();  // bakes the fonts the view asks for
-        fonts.rebuild_if_needed();
+        window.fonts.rebuild_if_needed();
         frame();
     }
-    ~EditorBench() { ImGui::DestroyContext(ctx); }
 
     // The view drew text into the frame.
     bool drew(benchmark::State& state) {
@@ -70,20 +62,9 @@ struct EditorBench {
     }
 
     void frame() {
-        ImGuiIO& io = ImGui::GetIO();
-        io.DeltaTime = 1.0f / 144.0f;
-        if (fonts.rebuild_if_needed()) io.FontDefault = fonts.get("proportional", 13.5f);
-        ImGui::NewFrame();
-        now += 1.0 / 144.0;
-        ui.begin_frame(now);
-        ImGui::SetNextWindowPos({0, 0});
-        ImGui::SetNextWindowSize({1440, 900});
-        ImGui::Begin("##bench", nullptr, ImGuiWindowFlags_NoDecoration);
-        ImGuiPainter painter(Layer::Window, fonts);
-        code_view(editor, doc, CodeViewFrame{ui, painter, theme, rect, std::uint64_t{2501}});
-        ImGui::End();
-        ImGui::Render();
-        ui.end_frame();
+        window.frame([&](ImGuiPainter& painter) {
+            code_view(editor, doc, CodeViewFrame{window.ui, painter, theme, rect, std::uint64_t{2501}});
+        });
     }
 };
 
