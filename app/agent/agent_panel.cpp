@@ -134,6 +134,13 @@ void stage_agent_menu(App& app, std::string menu) { agent_panel(app).pending_men
 
 void stage_agent_history(App& app) { agent_panel(app).history_open = true; }
 
+bool stage_agent_new_chat(App& app) {
+    if (!chat_store_ready(app)) return false;
+    agent_panel(app).history_open = false;
+    (void)new_agent_chat(app);
+    return true;
+}
+
 bool stage_agent_sample_chat(App& app) {
     if (!chat_store_ready(app)) return false;
     auto& ps = agent_panel(app);

@@ -37,6 +37,9 @@ bool stage_agent_sample_chat(App& app);
 void stage_agent_menu(App& app, std::string menu);
 // Opens the panel on its list of chats.
 void stage_agent_history(App& app);
+// Opens a new chat (or keeps an open one that is still empty) once the chats
+// are read; false until then.
+bool stage_agent_new_chat(App& app);
 
 // Texts of the panel.
 inline constexpr std::string_view kNewChatText = "New chat";

@@ -330,11 +330,6 @@ bool word_index_edit(App& app, std::string_view) {
     return true;
 }
 
-bool word_agent_widget(App& app, std::string_view) {
-    app.arrangement.widget = Widget::Claude;
-    return true;
-}
-
 // Words that the start-up reads itself ("light", "theme:", "onboarding").
 bool word_read_elsewhere(App&, std::string_view) { return true; }
 
@@ -379,7 +374,11 @@ constexpr SceneWord kSceneWords[] = {
          stage_agent_history(app);
          return true;
      }},
-    {"claude-new", false, &word_agent_widget},
+    {"claude-new", false, [](App& app, std::string_view) {
+         app.arrangement.widget = Widget::Claude;
+         app.still.agent_new = true;
+         return true;
+     }},
     {"claude-attach:", true, [](App& app, std::string_view t) {
          app.arrangement.widget = Widget::Claude;
          stage_agent_attachment(app, std::string(t));
@@ -465,6 +464,7 @@ void still_content_step(App& app, WindowFrame&) {
         add_chart_script(app, path);
     }
     if (app.still.agent_chat && stage_agent_sample_chat(app)) app.still.agent_chat = false;
+    if (app.still.agent_new && stage_agent_new_chat(app)) app.still.agent_new = false;
     if (app.still.replay && n >= 1201) {
         app.still.replay = false;
         toggle_chart_replay(app);

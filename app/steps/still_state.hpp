@@ -22,7 +22,8 @@ struct StillStaging {
     std::optional<std::string> script;  // "script:<path in the scripts folder>": more than 100 bars
     bool drawings = false;              // "drawings": at least 120 bars
     bool paper = false;                 // "paper": the Paper tab with two orders, more than 100 bars
-    bool agent_chat = false;            // "claude-chat": the agent panel with a sample chat, once the chats are read
+    bool agent_chat = false;
+    bool agent_new = false;             // "claude-new": a new chat in the agent panel, once the chats are read            // "claude-chat": the agent panel with a sample chat, once the chats are read
     SettingsStillOptions settings;      // "scroll-end", "scroll:<points>"
 };
 

@@ -80,6 +80,8 @@ const SceneCase kScenes[] = {
          return !a.notes.list.empty() && a.notes.list.front().title == "BTCUSDT" &&
                 a.notes.list.front().body == "BTCUSDT — Price crossing 81650"; }},
     {"claude:Hello", [](const App& a) { return widget_of(a) == Widget::Claude && a.still.prompt == "Hello"; }},
+    {"claude-new", [](const App& a) { return widget_of(a) == Widget::Claude && a.still.agent_new; }},
+    {"claude-chat", [](const App& a) { return widget_of(a) == Widget::Claude && a.still.agent_chat; }},
     // Markets, indices, the lab, the screener and the report.
     {"screen", [](const App& a) { return a.arrangement.tab == BottomTab::Screener; }},
     {"trades", [](const App& a) {
