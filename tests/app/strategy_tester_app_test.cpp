@@ -81,6 +81,8 @@ TEST(StrategyTesterApp, APineStrategyOnTheDemoChartFillsTheReportAndRerunsWithNe
     base::json::Value overrides = base::json::Value::object();
     overrides.set("initial_capital", 5000.0);
     ASSERT_TRUE(store_strategy_props(h.app->strategy_props, h.app->workspace, "swing.pine", overrides));
+    // The run chosen above is made again off the frame; the button acts on a shown run.
+    ASSERT_TRUE(run_until_strategy(h));
     const ReportAction open[] = {{ReportAction::Kind::OpenSettings}};
     apply_report_actions(*h.app, open);
     ASSERT_TRUE(h.app->modal);
