@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <set>
+#include <shared_mutex>
 
 namespace orv::data {
 
@@ -45,7 +47,35 @@ void merge_fetched(std::vector<Bar>& list, const std::vector<Bar>& fetched) {
     }
 }
 
+constexpr std::string_view kNoDataAtYahoo = "Yahoo has no data for this symbol";
+
+// Read by every frame that draws an index table, written by the fetch workers.
+struct MissingSymbols {
+    std::shared_mutex lock;
+    std::set<std::string, std::less<>> ids;
+};
+
+MissingSymbols& missing_symbols() {
+    static MissingSymbols set;
+    return set;
+}
+
+void note_fetch_answer(const std::string& id, const Fetched<std::vector<Bar>>& fetched) {
+    MissingSymbols& m = missing_symbols();
+    const bool missing = !fetched && fetched.error().text.starts_with(kNoDataAtYahoo);
+    if (!fetched && !missing) return;  // another failure says nothing about the symbol
+    const std::unique_lock guard(m.lock);
+    if (missing) m.ids.insert(id);
+    else m.ids.erase(id);
+}
+
 }  // namespace
+
+bool is_missing_at_yahoo(std::string_view symbol_id) {
+    MissingSymbols& m = missing_symbols();
+    const std::shared_lock guard(m.lock);
+    return !m.ids.empty() && m.ids.contains(symbol_id);
+}
 
 std::optional<Timeframe> pick_base_timeframe(Timeframe asked, std::span<const Timeframe> served) {
     if (std::find(served.begin(), served.end(), asked) != served.end()) return asked;
@@ -129,6 +159,7 @@ Fetched<std::vector<Bar>> load_history(const std::filesystem::path& cache_folder
         }
     }
 
+    note_fetch_answer(id, fetched);
     std::vector<Bar> got;
     if (!fetched) {
         if (list.empty()) return std::unexpected(fetched.error());

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace orv::data {
 
@@ -22,5 +23,10 @@ std::optional<core::Timeframe> pick_base_timeframe(core::Timeframe asked, std::s
 
 // The text the user sees for a failed fetch.
 std::string fetch_error_text(const FetchError& error);
+
+// Whether the price service's last answer for the symbol was that it has no
+// data for it (renamed or delisted): load_history notes every such answer and
+// forgets it when a later fetch succeeds.
+bool is_missing_at_yahoo(std::string_view symbol_id);
 
 }  // namespace orv::data

@@ -9,6 +9,7 @@
 #include "app/indices/index_store.hpp"
 #include "app/multi/layout_ops.hpp"
 #include "core/symbol_text.hpp"
+#include "data/history.hpp"
 
 namespace orv::app {
 
@@ -29,6 +30,7 @@ std::vector<IndexRow> member_rows(const engine::indices::IndexSummary& summary) 
         r.last = m.last;
         r.change = m.change;
         r.included = m.counts ? 1 : 0;
+        r.missing = data::is_missing_at_yahoo(m.symbol.id);
         rows.push_back(std::move(r));
     }
     return rows;

@@ -36,9 +36,11 @@ struct IndexRow {
     double last = std::numeric_limits<double>::quiet_NaN();
     double change = std::numeric_limits<double>::quiet_NaN();
     std::uint8_t included = 2;  // 1 counts, 0 left out, 2 not a member row
+    bool missing = false;       // the price service no longer has the symbol
 };
 
-// One row per member of the summary, in its order.
+// One row per member of the summary, in its order; `missing` marks the
+// symbols the price service no longer has.
 std::vector<IndexRow> member_rows(const engine::indices::IndexSummary& summary);
 // The index's own row, pinned over its members; opens the index once it has a segment.
 IndexRow index_own_row(const engine::indices::IndexSummary& summary, const std::string& ticker, bool has_segments);

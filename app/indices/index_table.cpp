@@ -9,6 +9,7 @@
 #include "app/chart/mod/chart.hpp"
 #include "app/format.hpp"
 #include "app/logos/symbol_logo.hpp"
+#include "app/ui/icons.hpp"
 #include "app/ui/input.hpp"
 #include "app/widgets/choices.hpp"
 #include "app/widgets/index_note.hpp"
@@ -33,6 +34,9 @@ constexpr std::string_view kChangeTip = "Change since the last close";
 constexpr std::string_view kHistoryTip = "How far back its prices go";
 constexpr std::string_view kLeaveOut = "Leave out of the index";
 constexpr std::string_view kCountIn = "Count in the index";
+constexpr std::string_view kMissingRowTip =
+    "{}: Yahoo no longer has this symbol; it may have been renamed or delisted. It counts at its last price. "
+    "Replace it with Edit.";
 
 void right_text(Painter& painter, Rect cell, FontSpec f, Rgba c, std::string_view text) {
     const Vec2 s = painter.text_size(f, text);
@@ -206,10 +210,18 @@ std::optional<IndexPanelAction> index_rows_table(PanelEnv& env, const LogoState&
             name_x = rr.min.x + 36.0f + shift;
         }
         const FontSpec nf{is_pinned || !row.symbol ? FontFamily::Semibold : FontFamily::Medium, 12.5f};
-        const std::string name = ellipsize_to_width(PainterTextMeasure(env.painter, nf),
-                                                    t.name_width - (name_x - rr.min.x) - 8.0f, row.name);
+        const bool missing = row.missing && row.symbol;
+        const std::string name =
+            ellipsize_to_width(PainterTextMeasure(env.painter, nf),
+                               t.name_width - (name_x - rr.min.x) - 8.0f - (missing ? 20.0f : 0.0f), row.name);
         const Vec2 ns = env.painter.text_size(nf, name);
         env.painter.text({name_x, rr.center().y - ns.y * 0.5f}, nf, p[kStrongText], name);
+        if (missing) {
+            const FontSpec gf{FontFamily::Proportional, 13.0f};
+            const std::string glyph = icon::text(icon::kLegendWarningCircle);
+            env.painter.text({name_x + ns.x + 6.0f, rr.center().y - env.painter.text_size(gf, glyph).y * 0.5f}, gf,
+                             p[kWarning], glyph);
+        }
         float x = rr.min.x + t.name_width;
         for (const auto& c : t.fixed) {
             const Rect cell{{x, rr.min.y}, {x + c.width, rr.max.y}};
@@ -267,6 +279,7 @@ std::optional<IndexPanelAction> index_rows_table(PanelEnv& env, const LogoState&
         }
         if (!highlighted) env.painter.line({rr.min.x, rr.max.y}, {rr.max.x, rr.max.y}, stroke, 1.0f);
         if (row.note) hover_text(resp, *row.note);
+        else if (missing) hover_text(resp, fmt::format(fmt::runtime(kMissingRowTip), row.symbol->id));
         else if (row.symbol) hover_text(resp, row.symbol->id);
         if (resp.clicked && has_action && !action) action = row.action;
     };

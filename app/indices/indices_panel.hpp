@@ -6,6 +6,9 @@
 
 #include "app/shell/panel_env.hpp"
 
+#include <string>
+#include <vector>
+
 namespace orv::app {
 
 class App;
@@ -18,6 +21,10 @@ void indices_tab(App& app, PanelEnv& env, Rect region);
 
 // The panel right of the list.
 void indices_panel(App& app, PanelEnv& env, Rect rect);
+
+// The header's warning over members the price service no longer has: their
+// tickers in member order, one or several ("symbol", "symbols").
+std::string missing_members_tip(const std::vector<std::string>& tickers);
 
 // Columns of the metric cards: 14, 7 or 5 when the cards keep their minimum width, else 3.
 int metric_card_columns(float available, float min_card);

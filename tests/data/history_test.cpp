@@ -107,5 +107,28 @@ TEST_F(History, OfflineServesAWarmCacheAndWordsTheFailure) {
                 fetch_error_text(cold.error()) == "Couldn't reach the data service.");
 }
 
+// Each step is one fetch of the same symbol and what is then known of it.
+TEST_F(History, NotesSymbolsThePriceServiceNoLongerHas) {
+    const std::int64_t t0 = now_min() - 9 * 60'000;
+    for (int i = 0; i < 10; ++i) fake->bars.push_back(bar(t0 + i * 60'000, 100 + i));
+    const FetchError gone = FetchError::failed("Yahoo has no data for this symbol. It may have been renamed or delisted.");
+    struct Step { std::optional<FetchError> fail; bool missing; } steps[] = {
+        {std::nullopt, false},
+        {gone, true},
+        {FetchError::unreachable(), true},  // a lost connection says nothing new
+        {FetchError::failed("Yahoo answered with an error (500)."), true},
+        {std::nullopt, false},
+        {gone, true},
+    };
+    const core::Symbol s = sym("NYSE:GONEHIST");
+    int i = 0;
+    for (const Step& step : steps) {
+        fake->fail = step.fail;
+        (void)load(true, s, {1, TimeUnit::Minute}, 5);
+        EXPECT_EQ(is_missing_at_yahoo(s.id), step.missing) << "step " << i++;
+    }
+    EXPECT_FALSE(is_missing_at_yahoo("NYSE:NEVERASKED"));
+}
+
 }  // namespace
 }  // namespace orv::data

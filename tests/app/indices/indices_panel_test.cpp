@@ -7,7 +7,11 @@
 #include "app/indices/custom_index_ops.hpp"
 #include "app/indices/index_store.hpp"
 #include "app/screener/history_routing.hpp"
+#include "app/ui/icons.hpp"
+#include "data/history.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "tests/data/fake_source.hpp"
+#include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +87,31 @@ TEST_F(IndicesTab, CompareListsEveryIndex) {
     EXPECT_GE(std::count(all.begin(), all.end(), "One"), 2);  // in the list and in the table
     EXPECT_TRUE(has(all, "Value"));
     EXPECT_FALSE(has(all, "Weight"));
+}
+
+TEST_F(IndicesTab, MembersThePriceServiceNoLongerHasAreMarked) {
+    h.app->hub.reset();
+    ASSERT_TRUE(upsert_custom_index(*h.app, std::nullopt, "Pair", symbols({"X:KEPT", "X:GONEPANEL"}), Weighting::Equal));
+    feed(*h.app, "X:KEPT", 10);
+    feed(*h.app, "X:GONEPANEL", 20);
+    draw();
+    wait_for_custom_indices(*h.app);
+    const std::string warning = icon::text(icon::kLegendWarningCircle);
+    draw();
+    const auto before = texts(painter);
+    EXPECT_EQ(std::count(before.begin(), before.end(), warning), 0);
+    // The price service answers that it has no data for one member.
+    auto fake = std::make_shared<test::FakeSource>();
+    fake->fail = data::FetchError::failed("Yahoo has no data for this symbol. It may have been renamed or delisted.");
+    test::TempDir dir;
+    core::Symbol gone;
+    gone.id = "X:GONEPANEL";
+    (void)data::load_history(dir.path(), true, gone, {1, core::TimeUnit::Day}, 10,
+                             [&](const core::Symbol&, bool) { return fake; });
+    draw();
+    const auto all = texts(painter);
+    // Once in the header, once after the member's name.
+    EXPECT_EQ(std::count(all.begin(), all.end(), warning), 2);
 }
 
 }  // namespace
