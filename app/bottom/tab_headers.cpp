@@ -30,7 +30,7 @@ IndicesHeaderOut indices_tab_header(PanelEnv& env, bool has_indices, bool has_se
                                         icon::text(icon::kChartLine), kOpenIndexTooltip, false)
                                 .clicked &&
                             has_selection;
-        out.map = icon_button(w, bar.take(26.0f, 26.0f), widget_id("indices-map"), icon::text(icon::kSquaresFour),
+        out.map = icon_button(w, bar.take(26.0f, 26.0f), widget_id("indices-map-button"), icon::text(icon::kSquaresFour),
                               kIndexMapTooltip, false)
                       .clicked;
     }

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "data/overview/records.hpp"
+#include "data/scopes.hpp"
 #include "engine/indices/index_def.hpp"
 #include "engine/indices/index_metrics.hpp"
 #include "engine/indices/index_summary.hpp"
@@ -46,6 +49,22 @@ struct IndexStore {
     engine::indices::IndexCache cache;
     std::uint64_t computed_revision = std::numeric_limits<std::uint64_t>::max();
     std::shared_ptr<IndexComputeJob> job;
+    // Grows each time a pass's results are taken in.
+    std::uint64_t results_generation = 0;
+};
+
+// The map of every index: every counted member of every index as a tile,
+// grouped by its index, kept until the computed results change.
+struct IndexMapModel {
+    // The tiles as map items, in index order and, within one, member order:
+    // the index's display name as their sector, its size times the member's
+    // weight as their size.
+    data::OverviewData map;
+    bool indian_numbers = false;
+    std::vector<double> weights;  // each tile's member weight in percent
+    std::map<std::string, data::PeriodReturns> index_returns;  // by display name
+    bool any_pending = false;
+    std::uint64_t generation = 0;  // of the results it was built from
 };
 
 // The indices panel's view, kept for the run.
@@ -57,6 +76,8 @@ struct IndicesView {
     std::uint8_t sort_key = 255;  // 255: by weight (members) or name (compare)
     std::uint8_t sort_direction = 1;
     std::optional<std::string> search;  // the list's search while open
+    data::PerfPeriod index_map_period = data::PerfPeriod::D1;
+    std::optional<std::string> focused_map_index;  // the index the map is zoomed into
 };
 
 struct CustomIndicesState {
@@ -74,6 +95,7 @@ struct CustomIndicesState {
     std::uint64_t data_revision = 0;
     IndexStore store;
     IndicesView view;
+    std::optional<IndexMapModel> map_model;
 };
 
 }  // namespace orv::app

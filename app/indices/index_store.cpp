@@ -80,6 +80,7 @@ void take_finished_job(App& app) {
     s.job->group.wait();
     s.cache = std::move(s.job->cache);
     s.job.reset();
+    ++s.results_generation;
 }
 
 }  // namespace

@@ -5,10 +5,12 @@
 #include <cmath>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "app/app.hpp"
 #include "app/bottom/tab_headers.hpp"
 #include "app/format.hpp"
+#include "app/indices/every_index_map.hpp"
 #include "app/indices/index_editor.hpp"
 #include "app/indices/index_rows.hpp"
 #include "app/indices/index_store.hpp"
@@ -23,6 +25,8 @@
 #include "app/widgets/labels.hpp"
 #include "app/widgets/widget_input.hpp"
 #include "base/clock.hpp"
+#include "core/symbol_text.hpp"
+#include "data/history.hpp"
 
 namespace orv::app {
 
@@ -38,6 +42,8 @@ constexpr std::string_view kRebalancing = "Rebalancing\u2026";
 constexpr std::string_view kOpenOnChart = "Open on the chart";
 constexpr std::string_view kCompare = "Compare";
 constexpr std::string_view kEveryIndexMap = "Map of every index";
+constexpr std::string_view kMissingMembersTip =
+    "Yahoo no longer has {} ({} renamed or delisted?). They count at their last price. Replace them with Edit.";
 
 const IndexDef* find_def(const App& app, std::string_view ticker) {
     for (const IndexDef& d : app.custom_indices.defs)
@@ -219,6 +225,14 @@ bool index_header(App& app, PanelEnv& env, Rect row, const IndexDef& def, const 
         note.last_made_ms = def.segments.back().from;
     hover_text(interact(gr, widget_id("index-weighting-note"), Sense::Hover),
                index_weighting_note(note, base::system_clock().now_ms()));
+    std::vector<std::string> missing;
+    for (const core::Symbol& m : def.members)
+        if (data::is_missing_at_yahoo(m.id)) missing.emplace_back(core::symbol_ticker(m.id));
+    if (!missing.empty()) {
+        const Rect wr = left.take(gs.x, gs.y);
+        env.painter.text(wr.min, gf, p[kWarning], icon::text(icon::kLegendWarningCircle));
+        hover_text(interact(wr, widget_id("index-missing"), Sense::Hover), missing_members_tip(missing));
+    }
     env.painter.pop_clip();
     return rebalance;
 }
@@ -276,31 +290,6 @@ void compare_view(App& app, PanelEnv& env, Rect rect) {
         apply_index_panel_action(app, *action);
 }
 
-// Every member of every index on one map, sized by the index's weight in it.
-void every_index_map(App& app, PanelEnv& env, Rect rect) {
-    std::vector<std::shared_ptr<const engine::indices::IndexResult>> results;
-    std::vector<IndexRow> rows;
-    std::vector<double> sizes;
-    bool loading = false;
-    for (const IndexDef& d : app.custom_indices.defs) {
-        const auto r = custom_index_series(app, d.ticker);
-        if (!r) continue;
-        loading = loading || r->summary.loading > 0 || d.pending;
-        for (IndexRow& row : member_rows(r->summary)) {
-            if (row.included != 1) continue;
-            sizes.push_back(row.weight);
-            rows.push_back(std::move(row));
-        }
-    }
-    const Rect head{rect.min, {rect.max.x, rect.min.y + 32.0f}};
-    view_switch(app, env, {head.min, {head.min.x + std::min(330.0f, head.width()), head.max.y}});
-    std::vector<HeatTile> tiles;
-    for (std::size_t i = 0; i < rows.size(); ++i) tiles.push_back({&rows[i], sizes[i]});
-    if (const auto action = member_heat_map(env, app.logos, {{rect.min.x, head.max.y + 8.0f}, rect.max}, tiles,
-                                            app.custom_indices.view.metric, loading))
-        apply_index_panel_action(app, *action);
-}
-
 void empty_view(App& app, PanelEnv& env, Rect rect) {
     WidgetUi ui(env.ui, env.painter, {{rect.min.x, rect.min.y + 20.0f}, rect.max}, widget_id("indices-empty"));
     empty_state(ui, env.palette, icon::text(icon::kSquaresFour), kNoIndicesYet);
@@ -313,6 +302,11 @@ void empty_view(App& app, PanelEnv& env, Rect rect) {
 }
 
 }  // namespace
+
+std::string missing_members_tip(const std::vector<std::string>& tickers) {
+    return fmt::format(fmt::runtime(kMissingMembersTip), fmt::join(tickers, ", "),
+                       tickers.size() == 1 ? "symbol" : "symbols");
+}
 
 int metric_card_columns(float available, float min_card) {
     for (int cols : {14, 7, 5})

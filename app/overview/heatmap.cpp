@@ -189,49 +189,60 @@ double sector_change(const SectorGroup& g, data::SizeBasis basis, data::PerfPeri
     return den == 0.0 ? std::nan("") : num / den;
 }
 
-MapPaintResult heatmap_tiles(Painter& painter, const ThemePalette& p, const data::OverviewData& data, Rect content,
-                             float visible_height, const MapParams& params, const MapPointer& pointer, Rect screen,
-                             std::int64_t now_ms) {
-    MapPaintResult result;
-    const std::vector<SectorGroup> groups = overview_tile_weights(data, params.sector_filter, params.fundamentals);
+MapHit map_hit_test(const MapHitLists& hits, Vec2 at) {
+    auto inside = [&](Rect r) { return at.x >= r.min.x && at.x <= r.max.x && at.y >= r.min.y && at.y <= r.max.y; };
+    MapHit hit;
+    for (std::size_t i = 0; i < hits.headers.size() && !hit.header; ++i)
+        if (inside(target_rect(hits.headers[i]))) hit.header = i;
+    for (std::size_t i = hits.tiles.size(); i-- > 0;)
+        if (inside(target_rect(hits.tiles[i]))) {
+            hit.tile = i;
+            break;
+        }
+    return hit;
+}
+
+namespace {
+
+// Where one frame's sectors, headers and tiles lie, before anything is painted.
+struct MapPlacement {
+    struct Sector {
+        std::size_t group = 0;
+        Rect rect;
+        std::optional<std::size_t> header;  // its position in the hit lists
+        std::size_t first_tile = 0, end_tile = 0;  // its tiles' positions there
+    };
+    std::vector<SectorGroup> groups;
+    std::vector<Sector> sectors;
+    std::vector<const data::OverviewItem*> tile_items;  // beside the hit list's tiles
+};
+
+MapPlacement place_map(const data::OverviewData& data, Rect content, float visible_height, const MapParams& params,
+                       MapHitLists& hits) {
+    MapPlacement out;
+    hits.tiles.clear();
+    hits.headers.clear();
+    out.groups = overview_tile_weights(data, params.sector_filter, params.fundamentals);
     std::vector<double> totals;
-    totals.reserve(groups.size());
-    for (const SectorGroup& g : groups) totals.push_back(g.total);
-    std::vector<Rect> sectors;
+    totals.reserve(out.groups.size());
+    for (const SectorGroup& g : out.groups) totals.push_back(g.total);
+    std::vector<Rect> rects;
     if (params.sector_filter) {
-        sectors = treemap_layout(totals, content);
+        rects = treemap_layout(totals, content);
     } else {
-        sectors = sector_band_layout(totals, content.width(), visible_height).rects;
-        for (Rect& r : sectors) r = r.translated(content.min);
+        rects = sector_band_layout(totals, content.width(), visible_height).rects;
+        for (Rect& r : rects) r = r.translated(content.min);
     }
-    auto inside = [&](Rect r) { return pointer.at && pointer.at->x >= r.min.x && pointer.at->x <= r.max.x &&
-                                       pointer.at->y >= r.min.y && pointer.at->y <= r.max.y; };
-    std::optional<std::string> header_hit;
-    const data::OverviewItem* hovered = nullptr;
-    Rect hovered_rect{};
     std::vector<double> weights;
-    for (std::size_t gi = 0; gi < groups.size() && gi < sectors.size(); ++gi) {
-        const SectorGroup& g = groups[gi];
-        const Rect s = inset_rect(sectors[gi], 1.5f);
-        if (s.width() < 2.0f || s.height() < 2.0f) continue;
-        Rect members = s;
-        if (!params.sector_filter && s.width() > 36.0f && s.height() > 32.0f) {
-            const Rect header{s.min, {s.max.x, s.min.y + kSectorHeader}};
-            const bool over = inside(header);
-            if (over) header_hit = g.sector;
-            const FontSpec hf{FontFamily::Medium, 11.5f};
-            const std::string label = fitted_text(painter, hf, s.width() - 8.0f, g.sector + " ›");
-            const Vec2 ls = painter.text_size(hf, label);
-            painter.text({header.min.x + 3.0f, header.center().y - ls.y * 0.5f}, hf,
-                         over ? p[kStrongText] : p[kWeakText], label);
-            const double change = sector_change(g, data.size_basis, params.period);
-            if (std::isfinite(change) && s.width() - ls.x > 70.0f) {
-                const FontSpec cf{FontFamily::Medium, 11.0f};
-                const std::string text = fmt::format("{}{:.2f}%", change > 0 ? "+" : "", change);
-                const Vec2 cs = painter.text_size(cf, text);
-                painter.text({header.max.x - 3.0f - cs.x, header.center().y - cs.y * 0.5f}, cf,
-                             fade(change >= 0 ? p[kUp] : p[kDown], 0.9f), text);
-            }
+    for (std::size_t gi = 0; gi < out.groups.size() && gi < rects.size(); ++gi) {
+        const SectorGroup& g = out.groups[gi];
+        const Rect sr = inset_rect(rects[gi], 1.5f);
+        if (sr.width() < 2.0f || sr.height() < 2.0f) continue;
+        MapPlacement::Sector sector{gi, sr, std::nullopt, hits.tiles.size(), hits.tiles.size()};
+        Rect members = sr;
+        if (!params.sector_filter && sr.width() > 36.0f && sr.height() > 32.0f) {
+            sector.header = hits.headers.size();
+            hits.headers.push_back({g.sector, sr.min.x, sr.min.y, sr.max.x, sr.min.y + kSectorHeader});
             members.min.y += kSectorHeader;
         }
         weights.clear();
@@ -241,30 +252,91 @@ MapPaintResult heatmap_tiles(Painter& painter, const ThemePalette& p, const data
             const Rect t = inset_rect(tiles[ti], 0.5f);
             if (t.width() < 0.5f || t.height() < 0.5f) continue;
             const data::OverviewItem& item = *g.members[ti].first;
+            hits.tiles.push_back({item.symbol ? item.symbol->id : std::string(), t.min.x, t.min.y, t.max.x, t.max.y});
+            out.tile_items.push_back(&item);
+        }
+        sector.end_tile = hits.tiles.size();
+        out.sectors.push_back(sector);
+    }
+    return out;
+}
+
+double shown_sector_change(const SectorGroup& g, const data::OverviewData& data, const MapParams& params) {
+    if (params.sector_changes)
+        if (const auto it = params.sector_changes->find(g.sector); it != params.sector_changes->end())
+            return it->second[static_cast<std::size_t>(params.period)];
+    return sector_change(g, data.size_basis, params.period);
+}
+
+}  // namespace
+
+MapPaintResult heatmap_tiles(Painter& painter, const ThemePalette& p, const data::OverviewData& data, Rect content,
+                             float visible_height, const MapParams& params, const MapPointer& pointer, Rect screen,
+                             std::int64_t now_ms) {
+    MapPaintResult result;
+    MapHitLists own;
+    MapHitLists& hits = params.hits ? *params.hits : own;
+    const MapPlacement placed = place_map(data, content, visible_height, params, hits);
+
+    // What the pointer is over, read from the hit lists alone.
+    MapHit hit;
+    if (pointer.at) hit = map_hit_test(hits, *pointer.at);
+    else if (params.pinned_hover)
+        for (std::size_t i = placed.tile_items.size(); i-- > 0;)
+            if (const auto* item = placed.tile_items[i]; item->symbol && tile_label(*item->symbol) == *params.pinned_hover) {
+                hit.tile = i;
+                break;
+            }
+
+    for (const MapPlacement::Sector& sector : placed.sectors) {
+        const SectorGroup& g = placed.groups[sector.group];
+        if (sector.header) {
+            const Rect header = target_rect(hits.headers[*sector.header]);
+            const bool over = hit.header == sector.header;
+            const FontSpec hf{FontFamily::Medium, 11.5f};
+            const std::string label = fitted_text(painter, hf, sector.rect.width() - 8.0f, g.sector + " ›");
+            const Vec2 ls = painter.text_size(hf, label);
+            painter.text({header.min.x + 3.0f, header.center().y - ls.y * 0.5f}, hf,
+                         over ? p[kStrongText] : p[kWeakText], label);
+            const double change = shown_sector_change(g, data, params);
+            if (std::isfinite(change) && sector.rect.width() - ls.x > 70.0f) {
+                const FontSpec cf{FontFamily::Medium, 11.0f};
+                const std::string text = fmt::format("{}{:.2f}%", change > 0 ? "+" : "", change);
+                const Vec2 cs = painter.text_size(cf, text);
+                painter.text({header.max.x - 3.0f - cs.x, header.center().y - cs.y * 0.5f}, cf,
+                             fade(change >= 0 ? p[kUp] : p[kDown], 0.9f), text);
+            }
+        }
+        for (std::size_t tile = sector.first_tile; tile < sector.end_tile; ++tile) {
+            const Rect t = target_rect(hits.tiles[tile]);
             if (t.max.y < content.min.y - 1.0f || t.min.y > screen.max.y) continue;
+            const data::OverviewItem& item = *placed.tile_items[tile];
             const Rgba fill = heat_color(p, item_change(item, params.period), params.period);
             painter.rect_filled(t, fill, std::min(t.width(), t.height()) > 24.0f ? 2.0f : 1.0f);
             tile_labels(painter, p, params, item, t, fill);
-            const bool pinned = !pointer.at && params.pinned_hover && item.symbol &&
-                                tile_label(*item.symbol) == *params.pinned_hover;
-            if (inside(t) || pinned) {
-                hovered = &item;
-                hovered_rect = t;
-            }
         }
     }
-    if (header_hit) result.hand = true;
-    if (header_hit && pointer.clicked) result.outcome = MapSector{*header_hit};
-    if (hovered) {
+    if (hit.header) {
+        result.hand = true;
+        if (pointer.clicked) result.outcome = MapSector{hits.headers[*hit.header].key};
+    }
+    if (hit.tile) {
+        const data::OverviewItem& hovered = *placed.tile_items[*hit.tile];
+        const Rect hovered_rect = target_rect(hits.tiles[*hit.tile]);
         painter.rect_stroke(hovered_rect, Rgba{217, 217, 217, 217}, 2.0f, 1.5f);
         result.hand = true;
-        if (pointer.clicked && !header_hit && hovered->symbol) result.outcome = *hovered->symbol;
+        if (pointer.clicked && !hit.header && hovered.symbol) result.outcome = *hovered.symbol;
         const Vec2 anchor = pointer.at ? *pointer.at : hovered_rect.center();
-        data::OverviewItem sized = *hovered;
-        sized.size = item_weight(*hovered, data.size_basis, params.fundamentals);
-        const std::vector<CardRow> rows = hover_card_rows(p, sized, data, params.period, now_ms);
-        const Rect card = hover_card_rect(anchor, rows.size(), hovered->sparkline.size() > 2, content.max.x, screen);
-        paint_hover_card(painter, p, *hovered, rows, card, params.logos);
+        data::OverviewItem sized = hovered;
+        sized.size = item_weight(hovered, data.size_basis, params.fundamentals);
+        std::optional<double> weight;
+        if (params.member_weights) {
+            const auto at = static_cast<std::size_t>(&hovered - data.items.data());
+            if (at < params.member_weights->size()) weight = (*params.member_weights)[at];
+        }
+        const std::vector<CardRow> rows = hover_card_rows(p, sized, data, params.period, now_ms, weight);
+        const Rect card = hover_card_rect(anchor, rows.size(), hovered.sparkline.size() > 2, content.max.x, screen);
+        paint_hover_card(painter, p, hovered, rows, card, params.logos);
     }
     return result;
 }

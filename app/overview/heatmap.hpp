@@ -5,6 +5,7 @@
 // runs them every frame.
 #pragma once
 
+#include "app/overview/overview_state.hpp"
 #include "app/theme.hpp"
 #include "app/ui/painter.hpp"
 #include "data/overview/records.hpp"
@@ -39,6 +40,15 @@ struct TileSizes {
 // share count in the overview's data is sized by its fundamentals' market cap.
 using FundamentalsById = std::map<std::string, data::ev::Fundamentals>;
 
+// Positions in the hit lists of what lies under a point (edges included):
+// the header holding it, and the last tile in drawing order holding it.
+struct MapHit {
+    std::optional<std::size_t> header;
+    std::optional<std::size_t> tile;
+};
+MapHit map_hit_test(const MapHitLists& hits, Vec2 at);
+inline Rect target_rect(const MapTarget& t) { return {{t.x0, t.y0}, {t.x1, t.y1}}; }
+
 struct MapParams {
     std::string_view id = "overview-map";
     std::optional<std::string> sector_filter;
@@ -46,6 +56,13 @@ struct MapParams {
     data::PerfPeriod period = data::PerfPeriod::D1;
     const LogoState* logos = nullptr;
     const FundamentalsById* fundamentals = nullptr;
+    // The seven changes of each sector, when the caller knows them better
+    // than the weighted mean of the members (the indices' own returns).
+    const std::map<std::string, data::PeriodReturns>* sector_changes = nullptr;
+    // One weight in percent per item, in item order, shown on the hover card.
+    const std::vector<double>* member_weights = nullptr;
+    // Filled on every paint when given; a paint without them uses its own.
+    MapHitLists* hits = nullptr;
 };
 
 struct MapSector {

@@ -48,7 +48,8 @@ std::string card_change_text(double change) {
 }
 
 std::vector<CardRow> hover_card_rows(const ThemePalette& p, const data::OverviewItem& item,
-                                     const data::OverviewData& data, data::PerfPeriod period, std::int64_t now_ms) {
+                                     const data::OverviewData& data, data::PerfPeriod period, std::int64_t now_ms,
+                                     std::optional<double> weight) {
     std::vector<CardRow> rows;
     rows.push_back({"Price", card_price_text(item.price), p[kStrongText]});
     const double change = item.returns[static_cast<std::size_t>(period)];
@@ -61,7 +62,9 @@ std::vector<CardRow> hover_card_rows(const ThemePalette& p, const data::Overview
                         card_price_text(item.ext_price) + "  " + card_change_text(ext),
                         std::isfinite(ext) && ext >= 0 ? p[kUp] : p[kDown]});
     }
-    if (data.size_basis != data::SizeBasis::Equal) {
+    if (weight && std::isfinite(*weight)) {
+        rows.push_back({"Weight", fmt::format("{:.1f}%", *weight), p[kStrongText]});
+    } else if (data.size_basis != data::SizeBasis::Equal) {
         std::string value = "—";
         if (std::isfinite(item.size)) {
             const std::string sign = data.currency == "INR" ? "₹" : data.currency == "USD" ? "$" : "";

@@ -19,8 +19,11 @@ struct CardRow {
 std::string card_price_text(double price);
 // "+1.25%", "-0.40%"; "—" when missing.
 std::string card_change_text(double change);
+// `weight`: the item's weight in percent where the map knows one; a finite
+// one takes the place of the size row.
 std::vector<CardRow> hover_card_rows(const ThemePalette& p, const data::OverviewItem& item,
-                                     const data::OverviewData& data, data::PerfPeriod period, std::int64_t now_ms);
+                                     const data::OverviewData& data, data::PerfPeriod period, std::int64_t now_ms,
+                                     std::optional<double> weight = std::nullopt);
 // The card's rectangle for an anchor, flipped to stay inside the map and the screen.
 Rect hover_card_rect(Vec2 anchor, std::size_t rows, bool sparkline, float map_right, Rect screen);
 void paint_hover_card(Painter& painter, const ThemePalette& p, const data::OverviewItem& item,

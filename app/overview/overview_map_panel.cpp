@@ -207,6 +207,7 @@ void overview_map_panel(App& app, PanelEnv& env, Rect area) {
         params.period = view.period;
         params.logos = &app.logos;
         params.fundamentals = &hub.fundamentals;
+        params.hits = &view.hits;
         ask_missing_fundamentals(app, *data);
         const Rect screen{{0.0f, 0.0f}, {area.max.x + 10000.0f, area.max.y + 8.0f}};
         const MapOutcome out =

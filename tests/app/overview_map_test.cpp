@@ -5,6 +5,7 @@
 #include "app/overview/overview_settings.hpp"
 #include "app/overview/treemap.hpp"
 #include "data/providers/fundamentals.hpp"
+#include "tests/app/app_test_util.hpp"
 
 #include <gtest/gtest.h>
 
@@ -204,6 +205,86 @@ TEST(HeatMap, AClickOnAHeaderPicksTheSectorAndOnATileItsSymbol) {
     out = heatmap_tiles(painter, p, d, content, 600, params, on_tile, content, 0).outcome;
     ASSERT_TRUE(std::holds_alternative<core::Symbol>(out));
     EXPECT_EQ(std::get<core::Symbol>(out).id, "NYSE:XOM");
+}
+
+TEST(HeatMap, HitTestReadsTheLists) {
+    MapHitLists hits;
+    hits.headers = {{"Tech", 0, 0, 100, 18}};
+    hits.tiles = {{"X:1", 0, 18, 50, 100}, {"X:2", 40, 18, 100, 100}};  // overlapping: the later wins
+    struct Case { Vec2 at; std::optional<std::size_t> header, tile; } cases[] = {
+        {{10, 5}, 0, std::nullopt},
+        {{0, 0}, 0, std::nullopt},   // edges count
+        {{10, 50}, std::nullopt, 0},
+        {{45, 50}, std::nullopt, 1},
+        {{100, 100}, std::nullopt, 1},
+        {{10, 18}, 0, 0},           // a shared edge is both
+        {{200, 200}, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const MapHit hit = map_hit_test(hits, c.at);
+        EXPECT_EQ(hit.header, c.header) << c.at.x << "," << c.at.y;
+        EXPECT_EQ(hit.tile, c.tile) << c.at.x << "," << c.at.y;
+    }
+}
+
+TEST(HeatMap, APaintRecordsEveryTargetAndTheirClicksGoThroughThem) {
+    data::OverviewData d;
+    d.items = {item("NASDAQ:AAPL", "Tech", 100, 1), item("NASDAQ:MSFT", "Tech", 90, -1),
+               item("NYSE:XOM", "Energy", 80, 2)};
+    const ThemePalette p = theme_palettes()[0];
+    RecordingPainter painter;
+    const Rect content{{0, 0}, {800, 600}};
+    MapHitLists hits;
+    hits.tiles = {{"stale", 0, 0, 1, 1}};
+    MapParams params;
+    params.hits = &hits;
+    heatmap_tiles(painter, p, d, content, 600, params, MapPointer{}, content, 0);
+    ASSERT_EQ(hits.headers.size(), 2u);
+    EXPECT_EQ(hits.headers[0].key, "Tech");  // the larger sector first
+    EXPECT_EQ(hits.headers[1].key, "Energy");
+    ASSERT_EQ(hits.tiles.size(), 3u);
+    EXPECT_EQ(hits.tiles[0].key, "NASDAQ:AAPL");
+    EXPECT_EQ(hits.tiles[2].key, "NYSE:XOM");
+    for (const MapTarget& t : hits.tiles) {
+        const Vec2 c = target_rect(t).center();
+        const auto out = heatmap_tiles(painter, p, d, content, 600, params, MapPointer{c, true}, content, 0).outcome;
+        ASSERT_TRUE(std::holds_alternative<core::Symbol>(out)) << t.key;
+        EXPECT_EQ(std::get<core::Symbol>(out).id, t.key);
+    }
+    const Vec2 h = target_rect(hits.headers[1]).center();
+    const auto out = heatmap_tiles(painter, p, d, content, 600, params, MapPointer{h, true}, content, 0).outcome;
+    ASSERT_TRUE(std::holds_alternative<MapSector>(out));
+    EXPECT_EQ(std::get<MapSector>(out).name, "Energy");
+    // A sector filter has no headers.
+    params.sector_filter = "Tech";
+    heatmap_tiles(painter, p, d, content, 600, params, MapPointer{}, content, 0);
+    EXPECT_TRUE(hits.headers.empty());
+    EXPECT_EQ(hits.tiles.size(), 2u);
+}
+
+TEST(HeatMap, AKnownSectorChangeAndMemberWeightsAreShown) {
+    data::OverviewData d;
+    d.currency = "USD";
+    d.items = {item("NASDAQ:AAPL", "Chips", 100, 1), item("NASDAQ:MSFT", "Chips", 90, -1)};
+    const ThemePalette p = theme_palettes()[0];
+    RecordingPainter painter;
+    const Rect content{{0, 0}, {800, 600}};
+    std::map<std::string, data::PeriodReturns> changes;
+    changes["Chips"] = data::no_period_returns();
+    changes["Chips"][0] = 4.5;
+    const std::vector<double> weights = {60, 40};
+    MapParams params;
+    params.sector_changes = &changes;
+    params.member_weights = &weights;
+    MapHitLists hits;
+    params.hits = &hits;
+    heatmap_tiles(painter, p, d, content, 600, params, MapPointer{}, content, 0);
+    EXPECT_TRUE(testing_util::text_rect(painter, "+4.50%"));
+    painter.clear();
+    heatmap_tiles(painter, p, d, content, 600, params, MapPointer{target_rect(hits.tiles[1]).center(), false}, content, 0);
+    EXPECT_TRUE(testing_util::text_rect(painter, "Weight"));
+    EXPECT_TRUE(testing_util::text_rect(painter, "40.0%"));
+    EXPECT_FALSE(testing_util::text_rect(painter, "Market cap"));
 }
 
 TEST(HoverCard, Texts) {
