@@ -161,6 +161,24 @@ std::vector<EarningsRow> demo_earnings(std::string_view symbol_id, std::int64_t 
     return finish_earnings_rows(std::move(rows));
 }
 
+ChartEventsData demo_corporate_actions(std::string_view symbol_id, std::int64_t now_ms) {
+    constexpr std::int64_t kDay = 86'400'000;
+    XorShift rng{fnv1a(symbol_id, 0x2545f4914f6cdd1dULL) | 1};
+    const std::int64_t today = floor_to(now_ms, kDay);
+    // The next payment 10 to 59 days ahead, the earlier ones 91 days apart.
+    const std::int64_t next = today + std::int64_t(10 + rng.step() % 50) * kDay;
+    double amount = 0.10 + 0.01 * static_cast<double>(rng.step() % 90);
+    ChartEventsData out;
+    for (int k = 0; k < 14; ++k) {
+        out.dividends.push_back({next - std::int64_t(k) * 91 * kDay, std::round(amount * 100.0) / 100.0});
+        if (k % 4 == 3) amount *= 0.95;  // a raise a year, seen backwards
+    }
+    std::reverse(out.dividends.begin(), out.dividends.end());
+    constexpr double kRatios[] = {2.0, 3.0, 1.5, 4.0};
+    out.splits.push_back({today - std::int64_t(400 + rng.step() % 500) * kDay, kRatios[rng.step() % 4]});
+    return out;
+}
+
 DemoSource::DemoSource(std::function<std::int64_t()> now_ms, std::function<void(int)> sleep_ms)
     : now_ms_(now_ms ? std::move(now_ms) : wall_now_ms),
       sleep_ms_(sleep_ms ? std::move(sleep_ms)

@@ -2,6 +2,7 @@
 // same history on every run and machine, up to the current time.
 #pragma once
 
+#include "data/chart_feed.hpp"
 #include "data/earnings.hpp"
 #include "data/source.hpp"
 
@@ -20,6 +21,9 @@ std::pair<double, double> demo_quote(const core::Symbol& symbol, std::int64_t no
 // its newest close, and the close of its last bar from before today (UTC).
 std::pair<double, double> demo_quote_on(const core::Symbol& symbol, core::Timeframe tf, std::int64_t now_ms);
 std::vector<EarningsRow> demo_earnings(std::string_view symbol_id, std::int64_t now_ms);
+// Made-up dividends (quarterly, the next one announced) and one split of a
+// stock, the same for the same symbol and day.
+ChartEventsData demo_corporate_actions(std::string_view symbol_id, std::int64_t now_ms);
 
 class DemoSource final : public DataSource {
 public:

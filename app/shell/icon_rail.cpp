@@ -1,8 +1,16 @@
 #include "app/shell/icon_rail.hpp"
 
+#include "app/agent/chat_icon.hpp"
 #include "app/app.hpp"
+#include "app/motion.hpp"
+#include "app/widgets/widget_ui.hpp"
 #include "app/shell/shell_actions.hpp"
 #include "app/ui/icons.hpp"
+#include "app/ui/input.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
 
 namespace orv::app {
 
@@ -23,10 +31,25 @@ constexpr RailEntry kRail[] = {
     {Widget::Calendar, icon::kCalendarDots, "Calendar"},
     {Widget::News, icon::kNewspaper, "News"},
     {Widget::Notifications, icon::kBellSimple, "Notifications"},
-    {Widget::Claude, icon::kRobot, "Agent"},
+    {Widget::Claude, 0, "Agent"},  // painted: agent_rail_button
 };
 
 constexpr float kRailButton = 34.0f;
+
+// The agent's button: its chat icon brightens and wiggles as the pointer
+// comes, and its background fades in with the hover or the selection.
+bool agent_rail_button(PanelEnv& env, Rect r, WidgetId id, std::string_view tip, bool selected) {
+    const Response resp = interact(r, id, Sense::Click);
+    const float h = animate_value(env.ui, id, resp.hovered ? 1.0f : 0.0f, 0.22f);
+    const float s = animate_value(env.ui, derived_id(id, "selected"), selected ? 1.0f : 0.0f, 0.12f);
+    const float t = std::clamp(std::isnan(s) ? h : std::max(h, s), 0.0f, 1.0f);
+    const ThemePalette& p = env.palette;
+    env.painter.rect_filled(r, fade(fade(p[kStrongText], p.dark ? 0.075f : 0.06f), t), 7.0f);
+    paint_chat_icon(env.painter, r.center(), 9.86f, p, 0.82f + 0.18f * t, std::sin(std::numbers::pi_v<float> * h));
+    if (resp.hovered) set_cursor(Cursor::PointingHand);
+    hover_text(resp, tip);
+    return resp.clicked;
+}
 
 }  // namespace
 
@@ -39,7 +62,10 @@ void icon_rail_panel(App& app, PanelEnv& env, Rect area) {
         const RailEntry& e = kRail[i];
         const bool open = app.arrangement.widget == e.widget;
         const Rect r{{x, y}, {x + kRailButton, y + kRailButton}};
-        if (icon_button(w, r, widget_id("rail", int(i)), icon::text(e.glyph), e.tip, open).clicked) {
+        const bool clicked = e.widget == Widget::Claude
+                                 ? agent_rail_button(env, r, widget_id("rail", int(i)), e.tip, open)
+                                 : icon_button(w, r, widget_id("rail", int(i)), icon::text(e.glyph), e.tip, open).clicked;
+        if (clicked) {
             if (open) app.arrangement.widget.reset();
             else app.arrangement.widget = e.widget;
         }

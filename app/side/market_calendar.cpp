@@ -5,6 +5,8 @@
 #include "app/side/side_text.hpp"
 #include "app/ui/icons.hpp"
 #include "app/widgets/colour_rules.hpp"
+#include "core/sessions.hpp"
+#include "core/symbol_text.hpp"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -40,6 +42,10 @@ constexpr std::array<std::pair<std::string_view, std::array<int, 7>>, 3> kCalend
     {"Americas", {11, 12, -1, -1, -1, -1, -1}},
 }};
 constexpr std::string_view kNoHolidays = "No holidays in the next four months.";
+constexpr std::string_view kDividendsAndSplits = "Dividends and splits";
+constexpr std::string_view kDividend = "Dividend";
+constexpr std::array<std::string_view, 12> kEventMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 constexpr std::array<std::string_view, 12> kCalendarMonths = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                                       "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
 constexpr std::array<std::string_view, 7> kCalendarWeekdays = {"Monday", "Tuesday",  "Wednesday", "Thursday",
@@ -137,6 +143,36 @@ std::string format_trim_zeros(double amount) {
     return fmt::format("{:.2f}", amount);
 }
 
+std::vector<EventRow> corporate_event_rows(const data::ChartEventsData& events) {
+    std::vector<EventRow> rows;
+    rows.reserve(events.dividends.size() + events.splits.size());
+    for (const auto& [t, amount] : events.dividends) rows.push_back({t, true, amount});
+    for (const auto& [t, ratio] : events.splits) rows.push_back({t, false, ratio});
+    std::stable_sort(rows.begin(), rows.end(), [](const EventRow& a, const EventRow& b) { return a.time > b.time; });
+    return rows;
+}
+
+std::string_view corporate_currency_sign(const core::Symbol& symbol) {
+    const std::string_view ex = core::symbol_exchange(symbol.id);
+    const std::string_view cur = symbol.currency;
+    if (cur == "INR" || ex == "NSE" || ex == "BSE") return "₹";
+    if (cur == "USD") return "$";
+    if (ex == "NYSE" || ex == "AMEX" || ex == "ARCA" || ex == "NASDAQ") return "$";
+    if (cur == "EUR") return "€";
+    if (cur == "GBP") return "£";
+    return "";
+}
+
+std::string_view split_label(const core::Symbol& symbol) {
+    const std::string_view ex = core::symbol_exchange(symbol.id);
+    return ex == "NSE" || ex == "BSE" ? "Split or bonus" : "Split";
+}
+
+std::string corporate_event_value(const EventRow& row, std::string_view sign) {
+    if (row.dividend) return std::string(sign) + format_trim_zeros(row.value);
+    return format_trim_zeros(row.value) + ":1";
+}
+
 std::set<std::string> parse_calendar_folded(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) ++i;
@@ -155,7 +191,55 @@ std::string calendar_folded_text(const std::set<std::string>& folded) {
     return nlohmann::json(folded).dump();
 }
 
+namespace {
+
+// The chart symbol's dividends and splits by year, newest first; returns the bottom.
+float dividends_and_splits(PanelEnv& env, Rect view, float y, const core::Symbol& symbol, const date::time_zone* zone,
+                           const data::ChartEventsData* events, const std::set<std::string>& folded,
+                           core::CivilDate today, std::vector<std::string>& clicked) {
+    if (!events) return y;
+    const std::vector<EventRow> rows = corporate_event_rows(*events);
+    if (rows.empty()) return y;
+    const ThemePalette& p = env.palette;
+    Painter& painter = env.painter;
+    const float x0 = view.min.x, x1 = view.max.x;
+    y += 10.0f;
+    const bool is_folded = folded.contains(std::string(kDividendsAndSplits));
+    if (calendar_section_header(env, Rect{{x0, y}, {x1, y + 30.0f}}, kDividendsAndSplits,
+                                core::symbol_ticker(symbol.id), is_folded, kDividendsAndSplits))
+        clicked.emplace_back(kDividendsAndSplits);
+    y += 32.0f;
+    if (is_folded) return y;
+    const std::string_view sign = corporate_currency_sign(symbol);
+    const std::string_view split = split_label(symbol);
+    std::optional<int> shown_year;
+    const FontSpec text_font{FontFamily::Proportional, 12.5f}, value_font{FontFamily::Medium, 12.5f};
+    for (std::size_t i = 0; i < std::min<std::size_t>(rows.size(), 12); ++i) {
+        const EventRow& row = rows[i];
+        const auto day = core::market_day_of_instant(zone, row.time);
+        if (!day) continue;
+        if (!shown_year || *shown_year != day->year) {
+            y += row.time == rows.front().time ? 0.0f : 6.0f;
+            text_at(painter, TextAnchor::Left, x0, y + 9.0f, {FontFamily::Medium, 11.5f}, p[kFaintText],
+                    std::to_string(day->year));
+            y += 20.0f;
+            shown_year = day->year;
+        }
+        const float cy = y + 13.0f;
+        y += 28.0f;
+        if (cy + 13.0f < view.min.y || cy - 13.0f > view.max.y) continue;
+        text_at(painter, TextAnchor::Left, x0, cy, text_font, *day >= today ? p[kAccent] : p[kWeakText],
+                fmt::format("{:02} {}", day->day, kEventMonths[day->month - 1]));
+        text_at(painter, TextAnchor::Left, x0 + 64.0f, cy, text_font, p[kStrongText], row.dividend ? kDividend : split);
+        text_at(painter, TextAnchor::Right, x1, cy, value_font, p[kStrongText], corporate_event_value(row, sign));
+    }
+    return y;
+}
+
+}  // namespace
+
 float market_calendar_widget(PanelEnv& env, Rect view, float top, const core::Symbol& symbol,
+                             const date::time_zone* zone, const data::ChartEventsData* events,
                              const std::set<std::string>& folded, core::CivilDate today,
                              std::vector<std::string>& clicked) {
     const ThemePalette& p = env.palette;
@@ -236,6 +320,7 @@ float market_calendar_widget(PanelEnv& env, Rect view, float top, const core::Sy
         }
         y += 14.0f;
     }
+    y = dividends_and_splits(env, view, y, symbol, zone, events, folded, today, clicked);
     return y - top;
 }
 

@@ -8,12 +8,17 @@
 #include "core/markets.hpp"
 #include "core/symbol.hpp"
 #include "app/ui/painter.hpp"
+#include "data/chart_feed.hpp"
 
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace date {
+class time_zone;
+}
 
 namespace orv::app {
 
@@ -45,12 +50,31 @@ std::string calendar_relative_day(std::int64_t days);
 // Two to four decimals: 1.5 gives "1.50", 0.125 gives "0.125".
 std::string format_trim_zeros(double amount);
 
+// One dividend (cash per share) or split (new shares per old one).
+struct EventRow {
+    std::int64_t time = 0;
+    bool dividend = true;
+    double value = 0.0;
+    friend bool operator==(const EventRow&, const EventRow&) = default;
+};
+
+// Every dividend, then every split, newest first; equal times keep that order.
+std::vector<EventRow> corporate_event_rows(const data::ChartEventsData& events);
+// "₹", "$", "€", "£" or nothing, from the symbol's currency and exchange.
+std::string_view corporate_currency_sign(const core::Symbol& symbol);
+// "Split or bonus" on the Indian exchanges, else "Split".
+std::string_view split_label(const core::Symbol& symbol);
+// "$0.50" for a dividend, "2.00:1" for a split.
+std::string corporate_event_value(const EventRow& row, std::string_view sign);
+
 // The fold set read from its stored text: a JSON array of strings, else empty.
 std::set<std::string> parse_calendar_folded(std::string_view text);
 std::string calendar_folded_text(const std::set<std::string>& folded);
 
-// Draws the body from `top`; returns its height. Clicked headers' keys are appended to `clicked`.
+// Draws the body from `top`; returns its height. Clicked headers' keys are
+// appended to `clicked`. `events`: the chart's dividends and splits, dated in `zone`.
 float market_calendar_widget(PanelEnv& env, Rect view, float top, const core::Symbol& symbol,
+                             const date::time_zone* zone, const data::ChartEventsData* events,
                              const std::set<std::string>& folded, core::CivilDate today,
                              std::vector<std::string>& clicked);
 

@@ -73,8 +73,10 @@ void calendar_body(App& app, PanelEnv& env, Rect area) {
         const float* kept = memory.find<float>(height_id);
         SideList list(env, widget_id("calendar"), area, kept ? *kept : area.height());
         const float top = list.next(0.0f).min.y;
-        const float h = market_calendar_widget(env, area, top, app.active_slot.chart.symbol, *folded, sidebar_today(),
-                                               clicked);
+        const Chart& chart = app.active_slot.chart;
+        const float h = market_calendar_widget(env, area, top, chart.symbol, chart.exchange_zone,
+                                               chart.corporate_events ? &*chart.corporate_events : nullptr, *folded,
+                                               sidebar_today(), clicked);
         memory.put(height_id, h);
     }
     if (clicked.empty()) return;

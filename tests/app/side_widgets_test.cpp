@@ -3,8 +3,12 @@
 #include "app/side/market_calendar.hpp"
 #include "app/side/news_widget.hpp"
 #include "app/side/sidebar_host.hpp"
+#include "app/agent/chat_icon.hpp"
+#include "app/shell/icon_rail.hpp"
+#include "app/ui/icons.hpp"
 #include "app/hub_events.hpp"
 #include "app/hub_events_state.hpp"
+#include "data/demo.hpp"
 #include "data/overview/movers.hpp"
 #include "tests/app/app_test_util.hpp"
 
@@ -276,6 +280,168 @@ TEST_F(Sidebar, EveryWidgetHasItsTitleAndTheDemoHotlistsAskTheHub) {
     EXPECT_GE(h.app->hub_state.news_request_id, 1u);
     EXPECT_GE(h.app->hub_state.dom_request_id, 1u);
     EXPECT_TRUE(text_rect(painter, "No alerts yet") || !h.app->alerts.runtime.alerts.empty());
+}
+
+TEST(MarketCalendar, CorporateActionsNewestFirstWithTheirSignsAndLabels) {
+    data::ChartEventsData events;
+    events.dividends = {{100, 0.5}, {300, 0.1234}};
+    events.splits = {{300, 2.0}, {200, 1.5}};
+    const std::vector<EventRow> want = {{300, true, 0.1234}, {300, false, 2.0}, {200, false, 1.5}, {100, true, 0.5}};
+    EXPECT_EQ(corporate_event_rows(events), want);
+
+    struct Case { core::Symbol symbol; std::string_view sign, split; } cases[] = {
+        {{.id = "NSE:RELIANCE", .currency = "INR"}, "₹", "Split or bonus"},
+        {{.id = "BSE:TCS", .currency = "USD"}, "₹", "Split or bonus"},
+        {{.id = "NASDAQ:AAPL", .currency = "USD"}, "$", "Split"},
+        {{.id = "NYSE:KO", .currency = "EUR"}, "$", "Split"},
+        {{.id = "XETRA:SAP", .currency = "EUR"}, "€", "Split"},
+        {{.id = "LSE:VOD", .currency = "GBP"}, "£", "Split"},
+        {{.id = "TSE:7203", .currency = "JPY"}, "", "Split"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(corporate_currency_sign(c.symbol), c.sign) << c.symbol.id;
+        EXPECT_EQ(split_label(c.symbol), c.split) << c.symbol.id;
+    }
+    EXPECT_EQ(corporate_event_value({0, true, 0.5}, "$"), "$0.50");
+    EXPECT_EQ(corporate_event_value({0, true, 0.1234}, "$"), "$0.1234");
+    EXPECT_EQ(corporate_event_value({0, false, 2.0}, "$"), "2.00:1");
+    EXPECT_EQ(corporate_event_value({0, false, 1.5}, ""), "1.50:1");
+}
+
+// The widget alone in a tall column, so every row of it is on screen.
+struct CalendarColumn : ::testing::Test {
+    AppHarness h;
+    RecordingPainter painter;
+    std::vector<std::string> clicked;
+    float draw(const core::Symbol& symbol, const data::ChartEventsData* events, const std::set<std::string>& folded) {
+        painter.clear();
+        clicked.clear();
+        float height = 0.0f;
+        h.frames.frame([&] {
+            PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, h.app->theme.theme, 0.0};
+            height = market_calendar_widget(env, {{0, 0}, {340, 5000}}, 0.0f, symbol, nullptr, events, folded,
+                                            {2026, 12, 17}, clicked);
+        });
+        return height;
+    }
+    std::size_t count(std::string_view text) const {
+        const auto all = testing_util::texts(painter);
+        return std::size_t(std::count(all.begin(), all.end(), text));
+    }
+};
+
+constexpr std::int64_t kDayMs = 86'400'000;
+// 2026-12-17 00:00 UTC as a day count since 1970.
+constexpr std::int64_t kDec17 = 20'804;
+
+TEST_F(CalendarColumn, DividendsAndSplitsListTheTwelveNewestByYear) {
+    const std::set<std::string> markets_folded = {"US Markets", "Indian Markets"};
+    const core::Symbol aapl{.id = "NASDAQ:AAPL", .currency = "USD"};
+    draw(aapl, nullptr, markets_folded);
+    EXPECT_EQ(count("Dividends and splits"), 0u);
+    data::ChartEventsData none;
+    draw(aapl, &none, markets_folded);
+    EXPECT_EQ(count("Dividends and splits"), 0u);
+
+    // Fifteen actions: a dividend every 91 days up to one announced for next
+    // month, and a split; only the twelve newest are listed.
+    data::ChartEventsData events;
+    for (int k = 0; k < 14; ++k) events.dividends.push_back({(kDec17 + 20 - 91 * (13 - k)) * kDayMs, 0.25});
+    events.splits.push_back({(kDec17 - 400) * kDayMs, 4.0});
+    draw(aapl, &events, markets_folded);
+    EXPECT_EQ(count("Dividends and splits"), 1u);
+    EXPECT_EQ(count("AAPL"), 1u);
+    EXPECT_EQ(count("Dividend") + count("Split"), 12u);
+    EXPECT_EQ(count("Split"), 1u);
+    EXPECT_EQ(count("$0.25"), 11u);
+    EXPECT_EQ(count("4.00:1"), 1u);
+    // Year headings newest first: the coming dividend falls in 2027.
+    const auto y2027 = text_rect(painter, "2027"), y2026 = text_rect(painter, "2026"), y2024 = text_rect(painter, "2024");
+    ASSERT_TRUE(y2027 && y2026 && y2024);
+    EXPECT_LT(y2027->min.y, y2026->min.y);
+    EXPECT_LT(y2026->min.y, y2024->min.y);
+    // The coming date is in the accent, a past one in the weak text.
+    const ThemePalette& p = h.app->theme.theme;
+    for (const auto& s : painter.shapes()) {
+        if (s.text == "06 Jan") EXPECT_EQ(s.colour, p[kAccent]);
+        if (s.text == "08 Oct") EXPECT_EQ(s.colour, p[kWeakText]);
+    }
+    EXPECT_EQ(count("06 Jan"), 1u);
+
+    // Its header folds it like any section.
+    testing_util::click_at(h.frames, text_rect(painter, "Dividends and splits")->center(), [&] { draw(aapl, &events, markets_folded); });
+    EXPECT_EQ(clicked, std::vector<std::string>{"Dividends and splits"});
+    std::set<std::string> folded = markets_folded;
+    folded.insert("Dividends and splits");
+    draw(aapl, &events, folded);
+    EXPECT_EQ(count("Dividends and splits"), 1u);
+    EXPECT_EQ(count("Dividend"), 0u);
+}
+
+TEST_F(Sidebar, TheDemoCalendarListsTheChartsDividends) {
+    h.app->side.calendar_folded = std::set<std::string>{"US Markets", "Indian Markets"};
+    h.app->active_slot.chart.symbol = core::Symbol{.id = "NASDAQ:AAPL", .kind = core::AssetClass::Stock, .currency = "USD"};
+    h.app->active_slot.chart.corporate_events = data::demo_corporate_actions("NASDAQ:AAPL", kDec17 * kDayMs);
+    draw(Widget::Calendar);
+    EXPECT_TRUE(text_rect(painter, "Dividends and splits"));
+}
+
+TEST(ChatIcon, HeadAndEyes) {
+    const ThemePalette p = theme_palettes()[0];
+    struct Case { float brightness, blink, eye_height; } cases[] = {
+        {1.0f, 0.0f, 12.54f}, {1.0f, 1.0f, 1.9f}, {1.0f, 1.5f, 1.9f}, {-0.2f, 0.0f, 12.54f},
+    };
+    for (const Case& c : cases) {
+        RecordingPainter painter;
+        paint_chat_icon(painter, {100, 100}, 19.0f, p, c.brightness, c.blink);
+        const auto head = painter.of_kind(RecordingPainter::Kind::CircleFilled);
+        const auto eyes = painter.of_kind(RecordingPainter::Kind::RectFilled);
+        ASSERT_EQ(head.size(), 1u);
+        ASSERT_EQ(eyes.size(), 2u);
+        EXPECT_EQ(head[0]->rect.width(), 38.0f);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_NEAR(eyes[i]->rect.width(), 5.7f, 1e-4f);
+            EXPECT_NEAR(eyes[i]->rect.height(), c.eye_height, 1e-4f) << c.blink;
+            EXPECT_NEAR(eyes[i]->rect.center().y, 100.0f - 0.38f, 1e-4f);
+            EXPECT_EQ(eyes[i]->rounding, 3.0f);
+        }
+        EXPECT_NEAR(eyes[0]->rect.center().x, 100.0f - 6.46f, 1e-4f);  // the left eye first
+        EXPECT_NEAR(eyes[1]->rect.center().x, 100.0f + 6.46f, 1e-4f);
+        if (c.brightness <= 0.0f) {
+            EXPECT_EQ(head[0]->colour.a, 0);
+            EXPECT_EQ(eyes[0]->colour.a, 0);
+        } else {
+            EXPECT_GT(head[0]->colour.a, 0);
+        }
+    }
+}
+
+struct Rail : ::testing::Test {
+    AppHarness h;
+    RecordingPainter painter;
+    const Rect area{{1394, 40}, {1440, 900}};
+    void draw() {
+        painter.clear();
+        h.frames.frame([&] {
+            PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, h.app->theme.theme, 0.0};
+            icon_rail_panel(*h.app, env, area);
+        });
+    }
+};
+
+TEST_F(Rail, TheAgentButtonIsItsPaintedFaceAndOpensAndClosesTheAgent) {
+    h.app->arrangement.widget.reset();
+    draw();
+    // The ninth button: a head with two eyes, no glyph.
+    const auto heads = painter.of_kind(RecordingPainter::Kind::CircleFilled);
+    ASSERT_FALSE(heads.empty());
+    const Vec2 agent = heads.back()->rect.center();
+    EXPECT_NEAR(heads.back()->rect.width(), 2 * 9.86f * 1.0f, 0.01f);
+    EXPECT_FALSE(text_rect(painter, icon::text(icon::kRobot)));
+    testing_util::click_at(h.frames, agent, [&] { draw(); });
+    EXPECT_EQ(h.app->arrangement.widget, Widget::Claude);
+    testing_util::click_at(h.frames, agent, [&] { draw(); });
+    EXPECT_FALSE(h.app->arrangement.widget.has_value());
 }
 
 }  // namespace
