@@ -178,10 +178,16 @@ TEST(HeatMap, SectorChangeWeighsByStartOfPeriodCap) {
                                          data::PerfPeriod::D1)));
 }
 
-TEST(HeatMap, AClickOnAHeaderPicksTheSectorAndOnATileItsSymbol) {
+// Two Tech stocks and one Energy stock.
+data::OverviewData tech_and_energy() {
     data::OverviewData d;
     d.items = {item("NASDAQ:AAPL", "Tech", 100, 1), item("NASDAQ:MSFT", "Tech", 90, -1),
                item("NYSE:XOM", "Energy", 80, 2)};
+    return d;
+}
+
+TEST(HeatMap, AClickOnAHeaderPicksTheSectorAndOnATileItsSymbol) {
+    const data::OverviewData d = tech_and_energy();
     const ThemePalette p = theme_palettes()[0];
     RecordingPainter painter;
     const Rect content{{0, 0}, {800, 600}};
@@ -228,9 +234,7 @@ TEST(HeatMap, HitTestReadsTheLists) {
 }
 
 TEST(HeatMap, APaintRecordsEveryTargetAndTheirClicksGoThroughThem) {
-    data::OverviewData d;
-    d.items = {item("NASDAQ:AAPL", "Tech", 100, 1), item("NASDAQ:MSFT", "Tech", 90, -1),
-               item("NYSE:XOM", "Energy", 80, 2)};
+    const data::OverviewData d = tech_and_energy();
     const ThemePalette p = theme_palettes()[0];
     RecordingPainter painter;
     const Rect content{{0, 0}, {800, 600}};
