@@ -18,7 +18,7 @@ void seasonality_view_switch(PanelEnv& env, std::uint8_t& view, Rect area) {
     segmented_control(ui, env.palette, view, options);
 }
 
-IndicesHeaderOut indices_tab_header(PanelEnv& env, bool has_indices, bool has_selection, Rect row) {
+IndicesHeaderOut indices_tab_header(PanelEnv& env, bool has_indices, bool has_selection, Rect row, bool map_on) {
     IndicesHeaderOut out;
     if (row.width() < (has_indices ? 126.0f : 94.0f)) return out;
     out.shown = true;
@@ -31,7 +31,7 @@ IndicesHeaderOut indices_tab_header(PanelEnv& env, bool has_indices, bool has_se
                                 .clicked &&
                             has_selection;
         out.map = icon_button(w, bar.take(26.0f, 26.0f), widget_id("indices-map-button"), icon::text(icon::kSquaresFour),
-                              kIndexMapTooltip, false)
+                              kIndexMapTooltip, map_on)
                       .clicked;
     }
     out.new_index = icon_button(w, bar.take(26.0f, 26.0f), widget_id("indices-new"), icon::text(icon::kPlusCircle),

@@ -58,7 +58,8 @@ void index_list(App& app, PanelEnv& env, Rect area) {
     CustomIndicesState& st = app.custom_indices;
     const ThemePalette& p = env.palette;
     const Rect head{area.min, {area.max.x, area.min.y + kIndicesHeaderHeight}};
-    const IndicesHeaderOut out = indices_tab_header(env, !st.defs.empty(), st.shown_index.has_value(), head);
+    const IndicesHeaderOut out = indices_tab_header(env, !st.defs.empty(), st.shown_index.has_value(), head,
+                                                       st.view.every_index_map_on);
     if (out.new_index) open_index_editor(app, nullptr);
     if (out.map) st.view.every_index_map_on = !st.view.every_index_map_on;
     if (out.open_on_chart && st.shown_index)
