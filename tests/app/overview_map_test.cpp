@@ -186,29 +186,33 @@ data::OverviewData tech_and_energy() {
     return d;
 }
 
-TEST(HeatMap, AClickOnAHeaderPicksTheSectorAndOnATileItsSymbol) {
-    const data::OverviewData d = tech_and_energy();
+// The heat map painted over 800 x 600 on a recording painter.
+struct HeatMapPaint : ::testing::Test {
+    data::OverviewData d = tech_and_energy();
     const ThemePalette p = theme_palettes()[0];
     RecordingPainter painter;
     const Rect content{{0, 0}, {800, 600}};
+    MapOutcome paint(const MapParams& params, MapPointer pointer = {}) {
+        return heatmap_tiles(painter, p, d, content, 600, params, pointer, content, 0).outcome;
+    }
+};
+
+TEST_F(HeatMapPaint, AClickOnAHeaderPicksTheSectorAndOnATileItsSymbol) {
     MapParams params;
-    MapPointer none;
-    heatmap_tiles(painter, p, d, content, 600, params, none, content, 0);
+    paint(params);
     Rect header{}, tile{};
     for (const auto& s : painter.shapes())
         if (s.kind == RecordingPainter::Kind::Text && s.text.starts_with("Tech")) header = s.rect;
     ASSERT_GT(header.width(), 0.0f);
-    MapPointer on_header{Vec2{header.min.x + 2, header.min.y + 2}, true};
-    auto out = heatmap_tiles(painter, p, d, content, 600, params, on_header, content, 0).outcome;
+    auto out = paint(params, {Vec2{header.min.x + 2, header.min.y + 2}, true});
     ASSERT_TRUE(std::holds_alternative<MapSector>(out));
     EXPECT_EQ(std::get<MapSector>(out).name, "Tech");
     painter.clear();
-    heatmap_tiles(painter, p, d, content, 600, params, none, content, 0);
+    paint(params);
     for (const auto& s : painter.shapes())
         if (s.kind == RecordingPainter::Kind::Text && s.text == "XOM") tile = s.rect;
     ASSERT_GT(tile.width(), 0.0f);
-    MapPointer on_tile{tile.center(), true};
-    out = heatmap_tiles(painter, p, d, content, 600, params, on_tile, content, 0).outcome;
+    out = paint(params, {tile.center(), true});
     ASSERT_TRUE(std::holds_alternative<core::Symbol>(out));
     EXPECT_EQ(std::get<core::Symbol>(out).id, "NYSE:XOM");
 }
@@ -233,16 +237,12 @@ TEST(HeatMap, HitTestReadsTheLists) {
     }
 }
 
-TEST(HeatMap, APaintRecordsEveryTargetAndTheirClicksGoThroughThem) {
-    const data::OverviewData d = tech_and_energy();
-    const ThemePalette p = theme_palettes()[0];
-    RecordingPainter painter;
-    const Rect content{{0, 0}, {800, 600}};
+TEST_F(HeatMapPaint, EveryTargetIsRecordedAndTheClicksGoThroughThem) {
     MapHitLists hits;
     hits.tiles = {{"stale", 0, 0, 1, 1}};
     MapParams params;
     params.hits = &hits;
-    heatmap_tiles(painter, p, d, content, 600, params, MapPointer{}, content, 0);
+    paint(params);
     ASSERT_EQ(hits.headers.size(), 2u);
     EXPECT_EQ(hits.headers[0].key, "Tech");  // the larger sector first
     EXPECT_EQ(hits.headers[1].key, "Energy");
@@ -251,28 +251,24 @@ TEST(HeatMap, APaintRecordsEveryTargetAndTheirClicksGoThroughThem) {
     EXPECT_EQ(hits.tiles[2].key, "NYSE:XOM");
     for (const MapTarget& t : hits.tiles) {
         const Vec2 c = target_rect(t).center();
-        const auto out = heatmap_tiles(painter, p, d, content, 600, params, MapPointer{c, true}, content, 0).outcome;
+        const auto out = paint(params, {c, true});
         ASSERT_TRUE(std::holds_alternative<core::Symbol>(out)) << t.key;
         EXPECT_EQ(std::get<core::Symbol>(out).id, t.key);
     }
     const Vec2 h = target_rect(hits.headers[1]).center();
-    const auto out = heatmap_tiles(painter, p, d, content, 600, params, MapPointer{h, true}, content, 0).outcome;
+    const auto out = paint(params, {h, true});
     ASSERT_TRUE(std::holds_alternative<MapSector>(out));
     EXPECT_EQ(std::get<MapSector>(out).name, "Energy");
     // A sector filter has no headers.
     params.sector_filter = "Tech";
-    heatmap_tiles(painter, p, d, content, 600, params, MapPointer{}, content, 0);
+    paint(params);
     EXPECT_TRUE(hits.headers.empty());
     EXPECT_EQ(hits.tiles.size(), 2u);
 }
 
-TEST(HeatMap, AKnownSectorChangeAndMemberWeightsAreShown) {
-    data::OverviewData d;
+TEST_F(HeatMapPaint, AKnownSectorChangeAndMemberWeightsAreShown) {
     d.currency = "USD";
     d.items = {item("NASDAQ:AAPL", "Chips", 100, 1), item("NASDAQ:MSFT", "Chips", 90, -1)};
-    const ThemePalette p = theme_palettes()[0];
-    RecordingPainter painter;
-    const Rect content{{0, 0}, {800, 600}};
     std::map<std::string, data::PeriodReturns> changes;
     changes["Chips"] = data::no_period_returns();
     changes["Chips"][0] = 4.5;
@@ -282,10 +278,10 @@ TEST(HeatMap, AKnownSectorChangeAndMemberWeightsAreShown) {
     params.member_weights = &weights;
     MapHitLists hits;
     params.hits = &hits;
-    heatmap_tiles(painter, p, d, content, 600, params, MapPointer{}, content, 0);
+    paint(params);
     EXPECT_TRUE(testing_util::text_rect(painter, "+4.50%"));
     painter.clear();
-    heatmap_tiles(painter, p, d, content, 600, params, MapPointer{target_rect(hits.tiles[1]).center(), false}, content, 0);
+    paint(params, {target_rect(hits.tiles[1]).center(), false});
     EXPECT_TRUE(testing_util::text_rect(painter, "Weight"));
     EXPECT_TRUE(testing_util::text_rect(painter, "40.0%"));
     EXPECT_FALSE(testing_util::text_rect(painter, "Market cap"));
