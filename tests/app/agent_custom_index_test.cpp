@@ -157,6 +157,34 @@ TEST_F(AgentCustomIndex, OpenShowsTheIndexOrTheComparisonOnTheIndicesTab) {
     EXPECT_EQ(c.view.style, 0);
     EXPECT_EQ(c.view.metric, IndexMetric::EbitdaMargin);
     EXPECT_TRUE(c.view.compare_on);
+
+    // An index with a weighting period opens on the chart at once.
+    app->custom_indices.defs[1].segments.emplace_back();
+    EXPECT_EQ(call({{"action", "open"}, {"name", "banks"}, {"metric", "vs"}}), ok("Banks is on the board and the chart (CUSTOM:BANKS)."));
+    EXPECT_EQ(app->active_slot.chart.symbol.id, "CUSTOM:BANKS");
+    EXPECT_EQ(c.view.metric, IndexMetric::VsSma50);
+    EXPECT_FALSE(c.view.compare_on);
+}
+
+TEST_F(AgentCustomIndex, GetAndRebalanceWaitForTheIndexDataAndAnswerWithTheBoardAtTheLimit) {
+    EXPECT_EQ(dispatch({{"action", "get"}, {"name", "Banks"}}), std::nullopt);
+    compute_custom_indices(*app);
+    wait_for_custom_indices(*app);
+    const json board = json::parse(text_of(answer_at_limit()));
+    EXPECT_EQ(board["name"], "Banks");
+    EXPECT_EQ(board["symbol"], "CUSTOM:BANKS");
+    ASSERT_EQ(board["members"].size(), 2u);
+    EXPECT_EQ(board["members"][0]["symbol"], "NSE:HDFCBANK");
+    EXPECT_EQ(board["members"][0]["metrics"].size(), 14u);
+    EXPECT_FALSE(board["members"][0].contains("left_out"));
+    EXPECT_TRUE(board["still_loading"].get<std::string>().ends_with(" of 2 members' data is still coming in; weights and numbers may change."));
+    EXPECT_TRUE(board["method"].get<std::string>().starts_with("Free-float market cap, base 1000")) << board["method"];
+
+    EXPECT_EQ(dispatch({{"action", "REBALANCE"}, {"name", "banks"}}), std::nullopt);
+    EXPECT_TRUE(app->custom_indices.defs[1].pending);
+    // The index goes while the call waits: the wait answers that it was deleted.
+    app->custom_indices.defs.pop_back();
+    EXPECT_EQ(std::get<agent::DataWait>(pending()[0].kind).poll(false), agent::tool_error_result_str("That index was deleted."));
 }
 
 TEST_F(AgentCustomIndex, ListEditToggleAndDeleteAnswerWithTheListAsItIsAfterwards) {
