@@ -3,10 +3,9 @@
 // an index's figures are ready, and its board as JSON.
 #pragma once
 
+#include "agent/tool_result.hpp"
 #include "engine/indices/index_def.hpp"
 #include "engine/indices/index_metrics.hpp"
-
-#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <optional>

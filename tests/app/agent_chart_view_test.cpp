@@ -4,6 +4,7 @@
 #include "agent/tool_result.hpp"
 #include "agent/tools/bar_tools.hpp"
 #include "agent/tools/dispatch.hpp"
+#include "agent/tools/server.hpp"
 #include "app/agent_tools/agents.hpp"
 #include "app/app.hpp"
 #include "app/chart/mod/compares.hpp"
@@ -162,6 +163,13 @@ TEST_F(AgentChartView, APanBeforeTheLoadedHistoryWaitsForOlderBarsWithoutMoving)
     EXPECT_EQ(wait.tool, "chart_view");
     EXPECT_EQ(wait.needed_ms, kViewFirst - 21 * kViewDay);
     EXPECT_DOUBLE_EQ(app->active_slot.chart.right_bar, 49.0);
+
+    // Once the history is known to be whole, the pump runs the call again and the view moves.
+    load_bars(true);
+    auto host = make_agent_host(*app, nullptr);
+    agent::resume_pending_calls(app_agents(*app).state, *host);
+    EXPECT_TRUE(pending().empty());
+    EXPECT_DOUBLE_EQ(app->active_slot.chart.right_bar, 29.0);
 }
 
 TEST_F(AgentChartView, GoToFitsTheRangeAndScaleAndPriceRangeSetTheScale) {
