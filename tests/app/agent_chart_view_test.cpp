@@ -91,6 +91,7 @@ TEST_F(AgentChartView, RefusedCallsAnswerWhyAndLeaveTheChartAsItWas) {
         {json::object(), err("chart_view has no action \"\". " + use)},
         {{{"action", "PAN"}, {"bars", 5}}, err("chart_view has no action \"PAN\". " + use)},
         {{{"action", "pan"}, {"bars", 0}}, err("pan needs \"bars\": how many bars to move (negative = back in time, positive = towards the latest).")},
+        {{{"action", "pan"}, {"bars", "-inf"}}, err("pan needs \"bars\": how many bars to move (negative = back in time, positive = towards the latest).")},
         {{{"action", "pan"}, {"bars", "abc"}}, err("pan needs \"bars\": how many bars to move (negative = back in time, positive = towards the latest).")},
         {{{"action", "zoom"}, {"bars", 1}}, err("zoom needs \"bars\" (how many bars to show) or \"factor\" (2 = zoom in twice as close, 0.5 = out).")},
         {{{"action", "zoom"}, {"factor", -2}}, err("zoom needs \"bars\" (how many bars to show) or \"factor\" (2 = zoom in twice as close, 0.5 = out).")},
@@ -143,6 +144,8 @@ TEST_F(AgentChartView, ViewPanAndZoomMoveTheViewByTheirRules) {
         {{{"action", "zoom"}, {"bars", 1}, {"factor", 2}}, 16.0f, 49.0 - 25.0 + 12.5},
         {{{"action", "zoom"}, {"bars", 100000}}, 0.4f, 49.0 - 25.0 + 500.0},
         {{{"action", "zoom"}, {"factor", "0.5"}}, 4.0f, 49.0 - 25.0 + 50.0},
+        {{{"action", "zoom"}, {"factor", 1e-300}}, 0.4f, 49.0 - 25.0 + 500.0},
+        {{{"action", "zoom"}, {"bars", "inf"}, {"factor", 1e300}}, 80.0f, 49.0 - 25.0 + 2.5},
     };
     for (const auto& z : zooms) {
         Chart& chart = app->active_slot.chart;
