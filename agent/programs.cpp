@@ -1,5 +1,7 @@
 #include "agent/programs.hpp"
 
+#include "base/text.hpp"
+
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -82,7 +84,8 @@ std::optional<std::filesystem::path> find_agent_cli(AgentKind kind, const EnvLoo
 }
 
 bool is_claude_session_variable(std::string_view name) {
-    return name == "CLAUDECODE" || name.starts_with("CLAUDE_CODE_");
+    // A name that is not valid UTF-8 is no variable Claude Code sets.
+    return (name == "CLAUDECODE" || name.starts_with("CLAUDE_CODE_")) && base::is_valid_utf8(name);
 }
 
 platform::ChildCommand agent_cli_command(AgentKind kind, const std::filesystem::path& program,

@@ -67,6 +67,32 @@ std::string_view arg_str(const json& args, std::string_view key) {
 
 std::string arg_string(const json& args, std::string_view key) { return std::string(arg_str(args, key)); }
 
+std::string arg_str_raw(const json& args, std::string_view key) {
+    const json* m = find_arg(args, key);
+    return m && m->is_string() ? m->get<std::string>() : std::string();
+}
+
+std::vector<std::string> arg_text_list(const json& args, std::string_view key) {
+    std::vector<std::string> out;
+    const json* m = find_arg(args, key);
+    if (!m) return out;
+    if (m->is_array()) {
+        for (const auto& e : *m)
+            if (e.is_string()) out.push_back(e.get<std::string>());
+        return out;
+    }
+    if (!m->is_string()) return out;
+    const std::string_view text = m->get_ref<const std::string&>();
+    for (std::size_t start = 0; start <= text.size();) {
+        const auto comma = text.find(',', start);
+        const auto piece = base::trim(text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+        if (!piece.empty()) out.emplace_back(piece);
+        if (comma == std::string_view::npos) break;
+        start = comma + 1;
+    }
+    return out;
+}
+
 std::optional<double> arg_f64(const json& args, std::string_view key) {
     const json* m = find_arg(args, key);
     if (!m) return std::nullopt;

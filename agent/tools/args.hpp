@@ -9,12 +9,18 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orv::agent {
 
 // The member's text trimmed of white space, or the empty text.
 std::string_view arg_str(const nlohmann::json& args, std::string_view key);
 std::string arg_string(const nlohmann::json& args, std::string_view key);
+// The member's text exactly as sent; empty when missing or not a text.
+std::string arg_str_raw(const nlohmann::json& args, std::string_view key);
+// A list of texts: a text split at commas, each piece trimmed and empty ones
+// dropped; an array's texts exactly as sent, other elements skipped.
+std::vector<std::string> arg_text_list(const nlohmann::json& args, std::string_view key);
 // A JSON number, or a text that is one number as a whole.
 std::optional<double> arg_f64(const nlohmann::json& args, std::string_view key);
 // Rounded half away from zero; negative or NaN gives 0, too large the largest.

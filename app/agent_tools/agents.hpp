@@ -7,6 +7,7 @@
 #include "series/bar.hpp"
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -15,7 +16,9 @@
 namespace orv::app {
 
 class App;
+struct Chart;
 struct WindowFrame;
+enum class CompareMode : std::uint8_t;
 
 struct AppAgents {
     agent::AgentState state;
@@ -67,6 +70,20 @@ std::optional<AgentSearch> take_agent_search(App& app, std::uint64_t number, boo
 // The result a symbol text means: the one whose id is the text (ignoring
 // case), then the one whose ticker is, then the first.
 std::optional<core::Symbol> choose_search_result(std::string_view query, const std::vector<core::Symbol>& found);
+
+// Looks the symbol up and compares it on the active chart in that placement;
+// the call waits for the search.
+agent::ToolOutcome tool_compare_symbol(App& app, agent::AgentState& state, const agent::ReplyAddress& to, std::string query,
+                                       CompareMode mode);
+
+// The active chart's plot width as last laid out; 900 before it was.
+float chart_plot_width(const App& app);
+// One bar of the chart in ms; a month chart's bars by their mean spacing.
+double chart_bar_ms(const Chart& chart);
+// What the chart shows, in one sentence for the agent: the bars in view,
+// their range, the price scale and whether older history is still to load.
+std::string chart_view_text(const Chart& chart, float plot_width);
+std::string chart_view_text(const App& app);
 
 // "a, b, c": the texts joined by a comma and a blank.
 std::string comma_list(const std::vector<std::string>& texts);

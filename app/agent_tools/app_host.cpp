@@ -1,5 +1,6 @@
 #include "app/agent_tools/agents.hpp"
 
+#include "agent/agent_folders.hpp"
 #include "agent/session_pump.hpp"
 #include "agent/tools/bar_tools.hpp"
 #include "app/agent/agent_panel.hpp"
@@ -106,7 +107,7 @@ public:
     }
     std::filesystem::path scripts_dir() override { return editor_scripts_folder(app_); }
     std::filesystem::path workspace_dir() override { return app_.workspace.dir; }
-    std::string config_dir(agent::AgentKind) override { return {}; }
+    std::string config_dir(agent::AgentKind kind) override { return agent::agent_config_dir(kind).string(); }
     agent::ChartContext chart_context() override { return app_chart_context(app_); }
     agent::Repaint repaint() override {
         return [] { wake_window(); };

@@ -166,6 +166,8 @@ agent::ToolTable app_agent_tools(App& app) {
     add_lab_tool(app, t);
     add_strategy_settings_tool(app, t);
     add_market_tool(app, t);
+    add_chart_view_tool(app, t);
+    add_custom_index_tool(app, t);
     return t;
 }
 

@@ -42,6 +42,8 @@ void add_seasonality_tool(App& app, agent::ToolTable& table);
 void add_lab_tool(App& app, agent::ToolTable& table);
 void add_strategy_settings_tool(App& app, agent::ToolTable& table);
 void add_market_tool(App& app, agent::ToolTable& table);
+void add_chart_view_tool(App& app, agent::ToolTable& table);
+void add_custom_index_tool(App& app, agent::ToolTable& table);
 
 // The anchors of one drawing's "points" on a chart of `bars` (oldest first),
 // or why a point can't be placed.

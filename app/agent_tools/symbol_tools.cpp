@@ -8,6 +8,7 @@
 #include "app/active_symbol.hpp"
 #include "app/agent_tools/agents.hpp"
 #include "app/app.hpp"
+#include "app/chart/mod/compares.hpp"
 #include "base/text.hpp"
 
 namespace orv::app {
@@ -18,9 +19,10 @@ namespace {
 
 constexpr std::size_t kMaxSearchRows = 25;
 
-enum class SearchPurpose { Search, Open };
+enum class SearchPurpose { Search, Open, Compare };
 
-json search_answer(App& app, SearchPurpose purpose, const std::string& query, const std::vector<core::Symbol>& found, bool complete) {
+json search_answer(App& app, SearchPurpose purpose, const std::string& query, const std::vector<core::Symbol>& found, bool complete,
+                   CompareMode mode) {
     if (found.empty()) {
         if (!complete) return agent::tool_error_result("The symbol search for \"" + query + "\" found nothing in time. Try again.");
         return agent::tool_error_result("Nothing matches \"" + query + "\".");
@@ -30,6 +32,13 @@ json search_answer(App& app, SearchPurpose purpose, const std::string& query, co
         set_chart_symbol(app, symbol);
         return agent::tool_text_result("The chart shows " + symbol.id + " (" + symbol.description + ") now.");
     }
+    if (purpose == SearchPurpose::Compare) {
+        const core::Symbol symbol = *choose_search_result(query, found);
+        if (!app.hub) return agent::tool_error_result("The data hub isn't running, so the chart can't change now.");
+        if (!chart_add_compare(app.active_slot.chart, symbol, mode, app.hub->requests))
+            return agent::tool_error_result(symbol.id + " is the chart's own symbol or compared already.");
+        return agent::tool_text_result("Comparing with " + symbol.id + " (" + symbol.description + ").");
+    }
     json rows = json::array();
     for (std::size_t i = 0; i < found.size() && i < kMaxSearchRows; ++i)
         rows.push_back({{"description", found[i].description}, {"id", found[i].id}, {"kind", asset_kind_name(found[i].kind)}});
@@ -37,13 +46,13 @@ json search_answer(App& app, SearchPurpose purpose, const std::string& query, co
 }
 
 agent::ToolOutcome tool_search_symbols(App& app, agent::AgentState& state, const agent::ReplyAddress& to, std::string query,
-                                       SearchPurpose purpose) {
+                                       SearchPurpose purpose, CompareMode mode = CompareMode::Percent) {
     if (query.empty()) return agent::tool_error_result("Give a symbol or search text.");
     const std::uint64_t number = send_agent_search(app, query);
-    auto poll = [&app, number, query, purpose](bool timed_out) -> std::optional<json> {
+    auto poll = [&app, number, query, purpose, mode](bool timed_out) -> std::optional<json> {
         auto found = take_agent_search(app, number, timed_out);
         if (!found) return std::nullopt;
-        return search_answer(app, purpose, query, found->symbols, found->complete);
+        return search_answer(app, purpose, query, found->symbols, found->complete, mode);
     };
     auto host = make_agent_host(app, nullptr);
     state.pending.push_back({to, host->mono(), agent::DataWait{kAgentSearchLimit, std::move(poll)}});
@@ -51,6 +60,11 @@ agent::ToolOutcome tool_search_symbols(App& app, agent::AgentState& state, const
 }
 
 }  // namespace
+
+agent::ToolOutcome tool_compare_symbol(App& app, agent::AgentState& state, const agent::ReplyAddress& to, std::string query,
+                                       CompareMode mode) {
+    return tool_search_symbols(app, state, to, std::move(query), SearchPurpose::Compare, mode);
+}
 
 std::uint64_t send_agent_search(App& app, const std::string& query) {
     const std::uint64_t number = kAgentSearchIdBase + ++app_agents(app).search_counter;

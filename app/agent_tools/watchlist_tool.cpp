@@ -111,23 +111,9 @@ ToolOutcome resolve_tool_symbols(App& app, agent::AgentState& state, const agent
 
 std::vector<std::string> symbols_arg(const json& args) {
     std::vector<std::string> out;
-    const auto it = args.find("symbols");
-    if (it == args.end()) return out;
-    auto take = [&](std::string_view piece) {
-        const auto t = base::trim(piece);
+    for (const auto& text : agent::arg_text_list(args, "symbols")) {
+        const auto t = base::trim(text);
         if (!t.empty() && out.size() < kMaxToolSymbols) out.emplace_back(t);
-    };
-    if (it->is_array()) {
-        for (const auto& e : *it)
-            if (e.is_string()) take(e.get_ref<const std::string&>());
-    } else if (it->is_string()) {
-        std::string_view text = it->get_ref<const std::string&>();
-        for (std::size_t start = 0; start <= text.size();) {
-            const auto comma = text.find(',', start);
-            take(text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
-            if (comma == std::string_view::npos) break;
-            start = comma + 1;
-        }
     }
     return out;
 }

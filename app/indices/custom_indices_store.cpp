@@ -16,6 +16,9 @@
 namespace orv::app {
 namespace {
 
+// The kind of write the save notices name.
+constexpr std::string_view kIndicesSaveKind = "custom indices";
+
 using engine::indices::IndexDef;
 
 constexpr std::string_view kUnreadableTitle = "Your custom indices couldn't be read";
@@ -118,13 +121,15 @@ void load_custom_indices(App& app) {
 void save_custom_indices(App& app) {
     CustomIndicesState& state = app.custom_indices;
     if (state.held) {
-        note_save_failed(app.notes, "custom indices", "the stored list couldn't be read nor kept aside");
+        note_save_failed(app.notes, kIndicesSaveKind, "the stored list couldn't be read nor kept aside");
     } else {
-        note_save(app.notes, "custom indices",
+        note_save(app.notes, kIndicesSaveKind,
                   core::put_setting(app.workspace, kCustomIndicesKey, engine::indices::index_defs_to_json(state.defs)));
     }
     publish_index_defs(state.defs);
     ++state.data_revision;
 }
+
+bool custom_indices_save_failing(const App& app) { return save_failing(app.notes, kIndicesSaveKind); }
 
 }  // namespace orv::app

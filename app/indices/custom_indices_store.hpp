@@ -33,6 +33,8 @@ void publish_index_defs(std::span<const engine::indices::IndexDef> defs);
 
 // Writes the whole list and republishes it; a failed write is shown as a notice.
 void save_custom_indices(App& app);
+// True while the list as it stands could not be written.
+bool custom_indices_save_failing(const App& app);
 // The stored indices, read at start.
 void load_custom_indices(App& app);
 

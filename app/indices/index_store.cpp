@@ -90,7 +90,10 @@ core::Symbol custom_index_symbol(const IndexDef& def) {
     s.id = "CUSTOM:" + def.ticker;
     s.description = def.name;
     s.kind = core::AssetClass::Index;
-    if (!def.members.empty()) s.currency = def.members.front().currency;
+    if (!def.members.empty()) {
+        s.currency = def.members.front().currency;
+        s.timezone = def.members.front().timezone;
+    }
     return s;
 }
 

@@ -26,6 +26,10 @@ void note_save_ok(NotesState& notes, std::string_view what) {
     std::erase(notes.failing_saves, what);
 }
 
+bool save_failing(const NotesState& notes, std::string_view what) {
+    return std::ranges::find(notes.failing_saves, what) != notes.failing_saves.end();
+}
+
 bool note_save(NotesState& notes, std::string_view what, const core::StorageResult<void>& result) {
     if (result) {
         note_save_ok(notes, what);

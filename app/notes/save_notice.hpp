@@ -15,6 +15,9 @@ struct NotesState;
 void note_save_failed(NotesState& notes, std::string_view what, std::string_view why);
 void note_save_ok(NotesState& notes, std::string_view what);
 
+// True while the last write of that kind failed.
+bool save_failing(const NotesState& notes, std::string_view what);
+
 // Either of the two by the write's result; true when it was saved.
 bool note_save(NotesState& notes, std::string_view what, const core::StorageResult<void>& result);
 

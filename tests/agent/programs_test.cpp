@@ -70,6 +70,18 @@ TEST(FindAgentCli, OverrideThenPathThenInstallFolders) {
     for (const auto& c : cases) EXPECT_EQ(find_agent_cli(c.kind, env_of(c.env)), c.found) << c.name;
 }
 
+TEST(AgentCliCommand, OnlyClaudeCodesOwnSessionVariablesAreDropped) {
+    const struct {
+        std::string_view name;
+        bool dropped;
+    } cases[] = {
+        {"CLAUDECODE", true},         {"CLAUDE_CODE_ABC", true},     {"CLAUDE_CODE_", true},
+        {"CLAUDE_CONFIG_DIR", false}, {"claudecode", false},         {"CLAUDECODE_X", false},
+        {"CLAUDE_CODE", false},       {"CLAUDE_CODE_\xff", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(is_claude_session_variable(c.name), c.dropped) << c.name;
+}
+
 TEST(AgentCliCommand, SetsOrRemovesTheConfigFolderAndDropsClaudeSessionVariables) {
     ::setenv("CLAUDECODE", "1", 1);
     ::setenv("CLAUDE_CODE_ENTRYPOINT", "x", 1);

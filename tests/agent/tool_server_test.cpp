@@ -203,6 +203,24 @@ TEST(ToolArgs, NumbersTimesAndCountsReadOnlyWhatTheySay) {
     EXPECT_EQ(loose_key("Heikin-Ashi "), "heikinashi");
 }
 
+TEST(ToolArgs, TextListsSplitATextAtCommasAndKeepAnArraysTextsAsSent) {
+    using List = std::vector<std::string>;
+    const struct {
+        json value;
+        List texts;
+    } cases[] = {
+        {"NSE:MARUTI, NSE:M&M,,", List{"NSE:MARUTI", "NSE:M&M"}},
+        {json::array({"NSE:MARUTI", " NSE:M&M ", "", 5, nullptr}), List{"NSE:MARUTI", " NSE:M&M ", ""}},
+        {" , ", List{}},
+        {7, List{}},
+        {json::object(), List{}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(arg_text_list({{"symbols", c.value}}, "symbols"), c.texts) << c.value.dump();
+    EXPECT_EQ(arg_text_list(json::object(), "symbols"), List{});
+    EXPECT_EQ(arg_str_raw({{"name", "  Nifty  "}}, "name"), "  Nifty  ");
+    EXPECT_EQ(arg_str_raw({{"name", 3}}, "name"), "");
+}
+
 TEST(MarkdownTableRows, SplitsCellsAndSkipsTheSeparator) {
     struct Case {
         std::vector<std::string_view> lines;

@@ -3,6 +3,7 @@
 // fake agent program drives them end to end.
 #include "agent/session_pump.hpp"
 #include "agent/tool_result.hpp"
+#include "agent/tools/catalogue.hpp"
 #include "agent/tools/dispatch.hpp"
 #include "agent/turns.hpp"
 #include "app/agent_tools/agents.hpp"
@@ -150,6 +151,15 @@ TEST_F(AgentToolsApp, ReplayStepsTheRealChartAndStudiesShowAndHide) {
     EXPECT_EQ(input_of("length"), series::InputValue(std::int64_t(3)));
 }
 
+TEST_F(AgentToolsApp, EveryToolOfTheCatalogueHasAHandler) {
+    const auto& tools = app_agents(*app).tools;
+    for (const auto& entry : agent::tool_catalogue()) {
+        const std::string name = entry["name"];
+        if (name == "scripting_guide") continue;  // the dispatcher answers it itself
+        EXPECT_TRUE(tools.contains(name)) << name;
+    }
+}
+
 TEST_F(AgentToolsApp, SymbolSearchesWaitForTheHubAndAnswerWithWhatWasFoundAtTheLimit) {
     auto& state = app_agents(*app).state;
     EXPECT_EQ(call("search_symbols", {{"query", "  "}}), agent::tool_error_result("Give a symbol or search text."));
@@ -187,6 +197,8 @@ TEST_F(AgentToolsApp, AFakeAgentsTurnReadsBarsAddsAStudyAndPutsItsCheckedScriptO
     body += "printf '//@version=5\\nindicator(\"Agent\")\\nplot(close)\\n' > agent.pine\n";
     body += call_line(3, "check_script", "{\"file\":\"agent.pine\"}");
     body += call_line(4, "add_script_to_chart", "{\"file\":\"agent.pine\"}");
+    body += call_line(5, "chart_view", "{\"action\":\"zoom\",\"bars\":10}");
+    body += call_line(6, "custom_index", "{\"action\":\"delete\",\"name\":\"majors\"}");
     body += "echo '{\"type\":\"result\",\"is_error\":false,\"total_cost_usd\":0}'\nread rest\n";
     const auto program = agent::test_support::write_fake_program(dir / "bin", "claude", body);
     ::setenv("ORVANTIS_CLAUDE", program.c_str(), 1);
@@ -196,6 +208,12 @@ TEST_F(AgentToolsApp, AFakeAgentsTurnReadsBarsAddsAStudyAndPutsItsCheckedScriptO
     agents.state.book.chats.push_back(chat);
     agents.state.book.active = 7;
     const auto studies_before = app->active_slot.chart.studies.size();
+    engine::indices::IndexDef majors;
+    majors.ticker = "MAJORS";
+    majors.name = "Majors";
+    majors.members = {core::Symbol{"X:BTC", "Bitcoin", core::AssetClass::Crypto}};
+    app->custom_indices.defs = {majors};
+    app->active_slot.ui.main_pane_rect = {0.0f, 0.0f, 400.0f, 300.0f};
     {
         auto host = make_agent_host(*app, nullptr);
         ASSERT_TRUE(agent::agent_send_turn(agents.state, *host, 7, "Show me", {}));
@@ -210,7 +228,7 @@ TEST_F(AgentToolsApp, AFakeAgentsTurnReadsBarsAddsAStudyAndPutsItsCheckedScriptO
     std::vector<json> answers;
     std::istringstream lines(test::read_all(dir / "answers"));
     for (std::string line; std::getline(lines, line);) answers.push_back(json::parse(line)["response"]["response"]["mcp_response"]["result"]);
-    ASSERT_EQ(answers.size(), 4u);
+    ASSERT_EQ(answers.size(), 6u);
     EXPECT_EQ(answers[0], agent::tool_text_result("time,open,high,low,close,volume\n2024-01-02T22:13:20Z,59,12,9,11,100\n"));
     EXPECT_EQ(answers[1], agent::tool_text_result("Added Relative Strength Index to the chart."));
     EXPECT_NE(answers[2]["content"][0]["text"].get<std::string>().find("\"title\": \"Agent\""), std::string::npos) << answers[2].dump();
@@ -218,6 +236,10 @@ TEST_F(AgentToolsApp, AFakeAgentsTurnReadsBarsAddsAStudyAndPutsItsCheckedScriptO
     EXPECT_EQ(answers[3], agent::tool_text_result("agent.pine is on the chart."));
     EXPECT_EQ(app->active_slot.chart.studies.size(), studies_before + 2);
     EXPECT_EQ(app->active_slot.scripts.back().path, "agent.pine");
+    EXPECT_TRUE(answers[4]["content"][0]["text"].get<std::string>().ends_with("50 bars loaded in all.")) << answers[4].dump();
+    EXPECT_FLOAT_EQ(app->active_slot.chart.bar_spacing, 40.0f);
+    EXPECT_EQ(answers[5], agent::tool_text_result("Deleted Majors."));
+    EXPECT_TRUE(app->custom_indices.defs.empty());
     agents.state.sessions.clear();
 }
 
