@@ -219,12 +219,15 @@ void whats_new_item_row(DialogEnv& env, ImGuiPainter& painter, const ReleaseItem
     ImGui::EndGroup();
     ImGui::SameLine(left + 50.0f, 0.0f);
     ImGui::BeginGroup();
+    // The column's gaps are exact: no item spacing between its lines.
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {ImGui::GetStyle().ItemSpacing.x, 0.0f});
     ImGui::PushTextWrapPos(left + width);
     dialog_space(1.0f);
     dialog_text(env, {FontFamily::Semibold, 15.0f}, p[kStrongText], item.title, true);
     dialog_space(2.0f);
     dialog_text(env, {FontFamily::Proportional, 13.5f}, p[kWeakText], item.body, true);
     ImGui::PopTextWrapPos();
+    ImGui::PopStyleVar();
     ImGui::EndGroup();
 }
 

@@ -191,7 +191,7 @@ std::string coin_document(const CoinRow& row) {
     std::string label = upper(row.asset);
     std::erase_if(label, [](char c) { return glyph_path(c).empty(); });
     if (label.size() > 3) label.resize(3);
-    const double height = label.size() <= 1 ? 15.0 : label.size() == 2 ? 10.0 : 7.5;
+    const double height = label.size() <= 1 ? 14.0 : label.size() == 2 ? 8.5 : 6.0;
     const std::string ink = light_colour(row.colour) ? "#1E222D" : "#FFFFFF";
     return fmt::format("square\n{}viewBox=\"0 0 32 32\"><rect width=\"32\" height=\"32\" fill=\"#{}\"/>"
                        "<circle cx=\"16\" cy=\"16\" r=\"12.5\" fill=\"none\" stroke=\"{}\" stroke-opacity=\"0.35\" "
