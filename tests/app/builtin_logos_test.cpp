@@ -7,23 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/app/logo_pixels.hpp"
+
 #include <set>
 
 namespace orv::app {
 namespace {
 
-using Px = std::array<int, 4>;
+using Px = logo_test::Pixel;
 
-Px pixel(const data::LogoRaster& img, int x, int y) {
-    const std::uint8_t* p = img.pixels.data() + (std::size_t(y) * img.width + x) * 4;
-    return {p[0], p[1], p[2], p[3]};
-}
-
-bool close_to(Px a, Px b, int tolerance = 8) {
-    for (int i = 0; i < 4; ++i)
-        if (std::abs(a[i] - b[i]) > tolerance) return false;
-    return true;
-}
+Px pixel(const data::LogoRaster& img, int x, int y) { return logo_test::at(img, x, y); }
+bool close_to(Px a, Px b, int tolerance = 8) { return logo_test::near(a, b, tolerance); }
 
 Px opaque(std::uint32_t rgb) { return {int(rgb >> 16), int((rgb >> 8) & 255), int(rgb & 255), 255}; }
 
