@@ -5,6 +5,7 @@
 #include "tests/app/app_test_util.hpp"
 
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 namespace orv::app {
 namespace {
@@ -133,6 +134,45 @@ TEST(FirstRun, StarterHistoriesBecomeSparklinesOfTheLastCloses) {
     take_starter_histories(app);
     EXPECT_FALSE(o.sparklines.contains("BINANCE:BNBUSDT"));
     EXPECT_EQ(results.size(), 2u);
+}
+
+// The three pages driven with the pointer and Enter, as a new user goes through them.
+TEST(FirstRunScreen, BeginChooseContinueEnter) {
+    AppHarness h;
+    App& app = *h.app;
+    OnboardingState& o = app.onboarding;
+    o.phase = OnboardingPhase::NotShown;
+    h.frames.set_frame_seconds(0.05);
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) h.frames.app_frame(app);
+    };
+    auto click = [&](Vec2 at) {
+        h.frames.pointer_at(at);
+        frames(1);
+        h.frames.button(0, true);
+        frames(1);
+        h.frames.button(0, false);
+        frames(1);
+    };
+    frames(40);  // the welcome has eased in
+    EXPECT_EQ(o.phase, OnboardingPhase::Shown);
+    click({720.0f, 450.0f + 14.0f + 130.0f});  // "Begin"
+    EXPECT_EQ(o.step, 1);
+    frames(12);
+    // Continue does nothing until a market is chosen.
+    click({720.0f + 50.0f, 450.0f + 136.0f + 22.0f});
+    EXPECT_EQ(o.step, 1);
+    click({232.0f + 92.0f, 450.0f - 108.0f + 98.0f});  // the Crypto card
+    ASSERT_EQ(o.markets, std::vector<MarketChoice>{MarketChoice::Crypto});
+    click({720.0f + 50.0f, 450.0f + 136.0f + 22.0f});  // "Continue"
+    EXPECT_EQ(o.step, 2);
+    ASSERT_TRUE(o.symbol);
+    EXPECT_EQ(o.symbol->id, "BINANCE:BTCUSDT");
+    frames(12);
+    h.frames.key_press(ImGuiKey_Enter);
+    frames(2);
+    EXPECT_TRUE(o.closing);
+    EXPECT_EQ(read_setting(app.workspace, "onboarded"), std::optional<std::string>("1"));
 }
 
 }  // namespace
