@@ -1,3 +1,5 @@
+#include "app/onboarding/starter_symbols.hpp"
+#include "app/dialogs/release_notes.hpp"
 #include "app/startup.hpp"
 
 #include "app/widgets/list_helpers.hpp"
@@ -161,16 +163,6 @@ std::int64_t revision_sum(const App& app) {
     return static_cast<std::int64_t>(sum);
 }
 
-namespace {
-
-constexpr std::string_view kReleases[] = {
-    "0.3.4",  "0.3.3",  "0.3.2",  "0.3.1",  "0.3.0", "0.2.15", "0.2.14", "0.2.13", "0.2.12", "0.2.11", "0.2.10",
-    "0.2.9",  "0.2.8",  "0.2.7",  "0.2.6",  "0.2.5", "0.2.4",  "0.2.3",  "0.2.2",  "0.2.1",  "0.2.0",
-};
-
-}  // namespace
-
-std::span<const std::string_view> release_versions() { return kReleases; }
 
 OnboardingState first_run_decision(core::Workspace& ws, bool layout_applied, const char* still, bool headless) {
     OnboardingState o;  // hidden
@@ -183,10 +175,7 @@ OnboardingState first_run_decision(core::Workspace& ws, bool layout_applied, con
             o.phase = OnboardingPhase::NotShown;
             if (step >= 1) o.markets = {MarketChoice::Crypto, MarketChoice::UsMarkets, MarketChoice::IndianMarkets};
             o.step = step >= 2 ? 2 : static_cast<int>(step);
-            if (step >= 2) {
-                auto starters = default_watchlist_items();
-                if (!starters.empty()) o.symbol = starters.front();
-            }
+            if (step >= 2) o.symbol = first_starter_symbol(MarketChoice::Crypto);
             break;
         }
         return o;
@@ -209,8 +198,8 @@ std::vector<std::string> whats_new_releases(core::Workspace& ws, bool may_show) 
         if (!seen) {
             if (onboarded) shown.emplace_back(kRunningVersion);
         } else {
-            for (std::string_view r : kReleases)
-                if (release_note_due(r, *seen, kRunningVersion)) shown.emplace_back(r);
+            for (const Release& r : release_notes())
+                if (release_note_due(r.version, *seen, kRunningVersion)) shown.emplace_back(r.version);
         }
     }
     if (read_setting(ws, "seen_version") != std::optional<std::string>(std::string(kRunningVersion)))

@@ -76,6 +76,5 @@ std::optional<ThemePalette> still_theme(const char* still);
 
 inline constexpr std::string_view kRunningVersion = "0.3.4";
 // The releases with notes, newest first.
-std::span<const std::string_view> release_versions();
 
 }  // namespace orv::app

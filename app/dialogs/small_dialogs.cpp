@@ -8,6 +8,9 @@
 #include "app/dialogs/cache_clearing.hpp"
 #include "app/dialogs/dialog_bodies.hpp"
 #include "app/dialogs/dialog_ui.hpp"
+#include "app/dialogs/release_notes.hpp"
+#include "app/startup.hpp"
+#include "app/ui/icons.hpp"
 #include "app/ui/imgui_painter.hpp"
 #include "app/notes/save_notice.hpp"
 #include "base/diag.hpp"
@@ -186,19 +189,91 @@ bool clear_price_cache_body(App& app, DialogEnv& env) {
     return true;
 }
 
+namespace {
+
+// The what's-new badge and item tiles: the accent on the dialog's surface.
+Rgba whats_new_badge_fill(const ThemePalette& p) {
+    if (!p.dark) return mix(Rgba{255, 255, 255, 255}, p[kAccent], 0.13f);
+    return mix(mix(p[kBackground], Rgba{0, 0, 0, 255}, 0.3f), p[kAccent], 0.19f);
+}
+
+Rgba whats_new_tile_fill(const ThemePalette& p) { return mix(p[kRaised], p[kAccent], p.dark ? 0.16f : 0.10f); }
+
+void whats_new_glyph_tile(ImGuiPainter& painter, FontSpec font, Rgba fill, Rgba ink, float side, float rounding,
+                          char32_t glyph) {
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    ImGui::Dummy({side, side});
+    const Rect tile{{at.x, at.y}, {at.x + side, at.y + side}};
+    painter.rect_filled(tile, fill, rounding);
+    const std::string text = icon::text(glyph);
+    const Vec2 size = painter.text_size(font, text);
+    painter.text({tile.center().x - size.x * 0.5f, tile.center().y - size.y * 0.5f}, font, ink, text);
+}
+
+void whats_new_item_row(DialogEnv& env, ImGuiPainter& painter, const ReleaseItem& item, float width) {
+    const ThemePalette& p = env.palette;
+    const float left = ImGui::GetCursorPosX();
+    ImGui::BeginGroup();
+    whats_new_glyph_tile(painter, {FontFamily::Proportional, 17.0f}, whats_new_tile_fill(p), p[kAccent], 36.0f, 11.0f,
+                         item.icon);
+    ImGui::EndGroup();
+    ImGui::SameLine(left + 50.0f, 0.0f);
+    ImGui::BeginGroup();
+    // The column's gaps are exact: no item spacing between its lines.
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {ImGui::GetStyle().ItemSpacing.x, 0.0f});
+    ImGui::PushTextWrapPos(left + width);
+    dialog_space(1.0f);
+    dialog_text(env, {FontFamily::Semibold, 15.0f}, p[kStrongText], item.title, true);
+    dialog_space(2.0f);
+    dialog_text(env, {FontFamily::Proportional, 13.5f}, p[kWeakText], item.body, true);
+    ImGui::PopTextWrapPos();
+    ImGui::PopStyleVar();
+    ImGui::EndGroup();
+}
+
+}  // namespace
+
 bool whats_new_body(WhatsNewState& s, App& app, DialogEnv& env) {
+    (void)app;
+    const ThemePalette& p = env.palette;
     ImGuiPainter painter(ImGui::GetWindowDrawList(), env.fonts);
-    const std::string title = s.releases.empty() ? std::string("0.3.4") : s.releases.front();
-    dialog_text(env, {FontFamily::Semibold, 17.0f}, env.palette[kStrongText], "Orvantis  " + title);
-    dialog_space(18.0f);
-    ImGui::BeginChild("##whats-new", {0.0f, std::min(440.0f, 40.0f + 28.0f * float(s.releases.size()))});
+    std::vector<const Release*> releases;
     for (const std::string& v : s.releases)
-        dialog_text(env, {FontFamily::Medium, 14.0f}, env.palette[kStrongText], "Orvantis " + v);
+        if (const Release* r = find_release(v)) releases.push_back(r);
+    const std::string version = releases.empty() ? std::string(kRunningVersion) : std::string(releases.front()->version);
+    // Header: the gift badge, then the title block.
+    whats_new_glyph_tile(painter, {FontFamily::Proportional, 23.0f}, whats_new_badge_fill(p), p[kAccent], 46.0f, 14.0f,
+                         icon::kGift);
+    ImGui::SameLine(0.0f, 6.0f + ImGui::GetStyle().ItemSpacing.x);
+    ImGui::BeginGroup();
+    dialog_space(1.0f);
+    dialog_text(env, {FontFamily::Display, 23.0f}, p[kStrongText], "What's new");
+    dialog_text(env, {FontFamily::Proportional, 12.5f}, p[kFaintText], "Orvantis " + version);
+    ImGui::EndGroup();
+    dialog_space(18.0f);
+    const float width = ImGui::GetContentRegionAvail().x;
+    // The list's height follows its content up to 440 points, then it scrolls.
+    const ImGuiID list_id = ImGui::GetID("##whats-new-items");
+    float* measured = ImGui::GetStateStorage()->GetFloatRef(list_id, 440.0f);
+    ImGui::BeginChild(list_id, {width, std::min(*measured, 440.0f)}, false, ImGuiWindowFlags_NoBackground);
+    ImGuiPainter list_painter(ImGui::GetWindowDrawList(), env.fonts);
+    const float top = ImGui::GetCursorPosY();
+    for (std::size_t r = 0; r < releases.size(); ++r) {
+        if (releases.size() > 1) {
+            if (r > 0) dialog_space(6.0f);
+            dialog_text(env, {FontFamily::Semibold, 10.5f}, p[kFaintText], "IN " + std::string(releases[r]->version));
+            dialog_space(8.0f);
+        }
+        for (const ReleaseItem& item : releases[r]->items) {
+            whats_new_item_row(env, list_painter, item, width - ImGui::GetStyle().ScrollbarSize);
+            dialog_space(16.0f);
+        }
+    }
+    *measured = ImGui::GetCursorPosY() - top;
     ImGui::EndChild();
     dialog_space(4.0f);
-    (void)app;
     const bool got_it = right_buttons(env, {{ActionKind::Primary, "Got it"}})[0];
-    return got_it || ImGui::IsKeyPressed(ImGuiKey_Enter, false);
+    return got_it || ImGui::IsKeyPressed(ImGuiKey_Enter, false) || ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, false);
 }
 
 }  // namespace orv::app

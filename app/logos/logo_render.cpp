@@ -22,8 +22,12 @@ constexpr std::uint32_t kMonoFallbackDisc = 0x1E222D;
 constexpr std::uint32_t kWhite = 0xFFFFFF;
 
 struct CairoCanvas {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kLogoSide, kLogoSide);
-    cairo_t* cr = cairo_create(surface);
+    explicit CairoCanvas(int w = kLogoSide, int h = kLogoSide)
+        : surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h)), cr(cairo_create(surface)) {}
+    CairoCanvas(const CairoCanvas&) = delete;
+    CairoCanvas& operator=(const CairoCanvas&) = delete;
+    cairo_surface_t* surface;
+    cairo_t* cr;
     ~CairoCanvas() {
         cairo_destroy(cr);
         cairo_surface_destroy(surface);
@@ -87,19 +91,19 @@ bool svg_size(RsvgHandle* h, double& w, double& height) {
     return true;
 }
 
-void fit(double w, double h, double target, double& s, double& x, double& y) {
+void fit(double w, double h, double target, double& s, double& x, double& y, double side = kLogoSide) {
     s = target / std::max(w, h);
-    x = (kLogoSide - s * w) / 2.0;
-    y = (kLogoSide - s * h) / 2.0;
+    x = (side - s * w) / 2.0;
+    y = (side - s * h) / 2.0;
 }
 
-bool draw_svg(CairoCanvas& canvas, std::string_view svg, double target) {
+bool draw_svg(CairoCanvas& canvas, std::string_view svg, double target, double side = kLogoSide) {
     RsvgPtr h = parse_svg(svg);
     if (!h) return false;
     double w = 0, height = 0;
     svg_size(h.get(), w, height);
     double s = 0, x = 0, y = 0;
-    fit(w, height, target, s, x, y);
+    fit(w, height, target, s, x, y, side);
     const RsvgRectangle viewport{x, y, s * w, s * height};
     GError* error = nullptr;
     // A document that parses but cannot draw (a missing reference) leaves the canvas as it is.
@@ -148,12 +152,13 @@ data::LogoRaster canvas_pixels(CairoCanvas& canvas) {
     cairo_surface_flush(canvas.surface);
     const unsigned char* data = cairo_image_surface_get_data(canvas.surface);
     const int stride = cairo_image_surface_get_stride(canvas.surface);
-    data::LogoRaster out{kLogoSide, kLogoSide, std::vector<std::uint8_t>(std::size_t(kLogoSide) * kLogoSide * 4)};
-    for (int row = 0; row < kLogoSide; ++row)
-        for (int col = 0; col < kLogoSide; ++col) {
+    const int w = cairo_image_surface_get_width(canvas.surface), h = cairo_image_surface_get_height(canvas.surface);
+    data::LogoRaster out{std::uint32_t(w), std::uint32_t(h), std::vector<std::uint8_t>(std::size_t(w) * h * 4)};
+    for (int row = 0; row < h; ++row)
+        for (int col = 0; col < w; ++col) {
             std::uint32_t argb = 0;
             std::memcpy(&argb, data + std::size_t(row) * stride + col * 4, 4);
-            std::uint8_t* p = out.pixels.data() + (std::size_t(row) * kLogoSide + col) * 4;
+            std::uint8_t* p = out.pixels.data() + (std::size_t(row) * w + col) * 4;
             p[0] = std::uint8_t(argb >> 16);
             p[1] = std::uint8_t(argb >> 8);
             p[2] = std::uint8_t(argb);
@@ -186,7 +191,37 @@ std::string recolour_rule(std::string_view text, std::string_view marker, std::s
     return out;
 }
 
+cairo_status_t append_png_bytes(void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
 }  // namespace
+
+std::optional<data::LogoRaster> rasterize_svg(std::string_view svg, int side) {
+    if (side <= 0 || side > 2048) return std::nullopt;
+    CairoCanvas canvas(side, side);
+    if (cairo_surface_status(canvas.surface) != CAIRO_STATUS_SUCCESS) return std::nullopt;
+    if (!draw_svg(canvas, svg, side, side)) return std::nullopt;
+    return canvas_pixels(canvas);
+}
+
+std::optional<std::string> svg_to_png(std::string_view svg, int width, int height) {
+    if (width <= 0 || height <= 0 || width > 2048 || height > 2048) return std::nullopt;
+    RsvgPtr h = parse_svg(svg);
+    if (!h) return std::nullopt;
+    CairoCanvas canvas(width, height);
+    if (cairo_surface_status(canvas.surface) != CAIRO_STATUS_SUCCESS) return std::nullopt;
+    const RsvgRectangle viewport{0, 0, double(width), double(height)};
+    GError* error = nullptr;
+    rsvg_handle_render_document(h.get(), canvas.cr, &viewport, &error);
+    if (error) g_error_free(error);
+    cairo_surface_flush(canvas.surface);
+    std::string png;
+    if (cairo_surface_write_to_png_stream(canvas.surface, append_png_bytes, &png) != CAIRO_STATUS_SUCCESS)
+        return std::nullopt;
+    return png;
+}
 
 std::string recolor_svg_logo(std::string_view svg) {
     std::string s = recolour_rule(svg, "fill=\"", "\"");

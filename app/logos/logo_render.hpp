@@ -22,6 +22,11 @@ std::string recolor_svg_logo(std::string_view svg);
 std::optional<std::uint32_t> parse_brand_colour(std::string_view text);
 // PNG bytes as premultiplied RGBA, at most 2048 pixels a side and 32 MiB of decoder memory.
 std::optional<data::LogoRaster> decode_png_logo(std::span<const std::uint8_t> bytes);
+// An SVG drawn whole into a transparent square of `side` pixels (longer side
+// fitted, centred); none when it does not parse or the side is out of range.
+std::optional<data::LogoRaster> rasterize_svg(std::string_view svg, int side);
+// An SVG drawn over its view box into a `width` x `height` picture, as PNG file bytes.
+std::optional<std::string> svg_to_png(std::string_view svg, int width, int height);
 // Multiplies every pixel of a 96 x 96 picture by its coverage of the badge disc.
 void clip_to_disc(std::span<std::uint8_t> rgba);
 

@@ -42,6 +42,9 @@ struct LogoState {
     // are the store's own bookkeeping, on the interface thread only.
     mutable std::unordered_set<std::string> requested;
     mutable std::shared_ptr<data::LogoWorkers> workers;
+    // The application logo's texture, made once when first asked for.
+    std::optional<TextureId> app_logo;
+    mutable bool app_logo_wanted = false;
     // Saved logos were cleared: the next intake releases every texture and starts afresh.
     bool forget_all = false;
 };

@@ -1,9 +1,9 @@
 #include "app/logos/logo_store.hpp"
 
+#include "app/logos/builtin_logos.hpp"
 #include "app/logos/logo_render.hpp"
 #include "app/main/window.hpp"
 #include "core/symbol.hpp"
-#include "data/logos/builtin_flags.hpp"
 #include "data/logos/logo_cache.hpp"
 #include "data/logos/logo_workers.hpp"
 
@@ -14,7 +14,7 @@ std::shared_ptr<data::LogoWorkers> start_logo_workers(const LogoState& store) {
     data::LogoWorkerConfig config;
     config.folder = store.folder;
     config.demo = store.demo;
-    config.builtin = data::builtin_flag_document;
+    config.builtin = builtin_logo;
     config.render = [](std::string_view document) { return render_logo_document(document); };
     config.deliver = [tx = *store.sender](std::string key, std::optional<data::LogoRaster> raster) mutable {
         tx.send(LogoImage{std::move(key), std::move(raster)});

@@ -4,6 +4,7 @@
 #include "app/logos/logo_store.hpp"
 #include "app/ui/icons.hpp"
 #include "base/text.hpp"
+#include "core/catalogues.hpp"
 #include "core/symbol.hpp"
 #include "core/symbol_text.hpp"
 #include "data/expr.hpp"
@@ -105,7 +106,10 @@ std::optional<std::string> symbol_logo_key(const core::Symbol& symbol) {
         const auto flag = data::index_flag_code(symbol.id);
         return flag ? std::optional("flag-" + std::string(*flag)) : std::nullopt;
     }
-    // Commodity pictures are not carried: commodities keep their drawn badge.
+    if (symbol.kind == core::AssetClass::Commodity) {
+        const auto keyword = core::commodity_icon_keyword(symbol);
+        return keyword ? std::optional("cmdty-" + std::string(*keyword)) : std::nullopt;
+    }
     if (symbol.kind != core::AssetClass::Stock && symbol.kind != core::AssetClass::Fund) return std::nullopt;
     std::string ticker;
     for (char ch : upper)
@@ -157,7 +161,8 @@ void paint_symbol_logo(const LogoState& store, Painter& painter, bool dark, cons
         const IndexBadge* badge = symbol.kind == core::AssetClass::Index && !data::index_flag_code(symbol.id)
                                       ? index_badge(ticker)
                                       : nullptr;
-        const bool barn = symbol.kind == core::AssetClass::Commodity;
+        // A commodity with a pictogram of its own shows that instead.
+        const bool barn = symbol.kind == core::AssetClass::Commodity && !core::commodity_icon_keyword(symbol);
         if (badge || barn) {
             const Rgba disc = badge ? badge->colour : logo_rgb(0x5B6472);
             const std::string label = badge && !badge->label.empty() ? std::string(badge->label)

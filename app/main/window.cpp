@@ -1,5 +1,7 @@
 #include "app/main/window.hpp"
 
+#include "app/logos/app_logo.hpp"
+
 #include "app/main/opening_size.hpp"
 #include "app/main/window_hooks.hpp"
 #include "app/ui/input.hpp"
@@ -120,36 +122,15 @@ void note_key_place(GLFWwindow*, int key, int scancode, int action, int) {
 }  // namespace
 
 RgbaImage window_icon() {
-    // A dark rounded square with a rising green line: the program's mark.
-    constexpr int n = 512;
-    RgbaImage img{n, n, std::vector<std::uint8_t>(n * n * 4, 0)};
-    const float radius = 112.0f;
-    const std::array<std::pair<float, float>, 5> line{{{96, 372}, {196, 292}, {276, 332}, {356, 196}, {416, 140}}};
-    for (int y = 0; y < n; ++y) {
-        for (int x = 0; x < n; ++x) {
-            float px = x + 0.5f, py = y + 0.5f;
-            float dx = std::max({radius - px, 0.0f, px - (n - radius)});
-            float dy = std::max({radius - py, 0.0f, py - (n - radius)});
-            float outside = std::sqrt(dx * dx + dy * dy) - radius;
-            float cover = std::clamp(0.5f - outside, 0.0f, 1.0f);
-            if (cover <= 0.0f) continue;
-            float r = 13, g = 16, b = 22;
-            float d = 1e9f;
-            for (std::size_t i = 0; i + 1 < line.size(); ++i) {
-                auto [ax, ay] = line[i];
-                auto [bx, by] = line[i + 1];
-                float vx = bx - ax, vy = by - ay;
-                float t = std::clamp(((px - ax) * vx + (py - ay) * vy) / (vx * vx + vy * vy), 0.0f, 1.0f);
-                float ex = px - (ax + t * vx), ey = py - (ay + t * vy);
-                d = std::min(d, std::sqrt(ex * ex + ey * ey));
-            }
-            float ink = std::clamp(22.0f - d, 0.0f, 1.0f);
-            r += ink * (47 - r), g += ink * (212 - g), b += ink * (138 - b);
-            std::uint8_t* p = &img.pixels[(static_cast<std::size_t>(y) * n + x) * 4];
-            p[0] = std::uint8_t(r), p[1] = std::uint8_t(g), p[2] = std::uint8_t(b), p[3] = std::uint8_t(cover * 255.0f);
-        }
+    // The application logo; the window system takes straight (not premultiplied) alpha.
+    constexpr int side = 256;
+    LogoPicture pic = app_logo_picture(side);
+    for (std::size_t i = 0; i + 3 < pic.pixels.size(); i += 4) {
+        const unsigned a = pic.pixels[i + 3];
+        if (a == 0 || a == 255) continue;
+        for (std::size_t c = 0; c < 3; ++c) pic.pixels[i + c] = std::uint8_t(std::min(255u, (pic.pixels[i + c] * 255u + a / 2) / a));
     }
-    return img;
+    return RgbaImage{side, side, std::move(pic.pixels)};
 }
 
 void freeze_raw_input(ImGuiContext* context) {

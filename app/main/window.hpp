@@ -93,7 +93,7 @@ struct WindowOptions {
     std::filesystem::path persistence_file;  // empty: no store
 };
 
-// The program's window icon, drawn at 512 x 512.
+// The program's window icon: the application logo at 256 x 256.
 RgbaImage window_icon();
 
 // Opens the window, runs it until it is closed and returns; a failure carries

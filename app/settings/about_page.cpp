@@ -2,6 +2,7 @@
 
 #include "app/app.hpp"
 #include "app/dialogs/openers.hpp"
+#include "app/logos/app_logo.hpp"
 #include "app/shell/panel_env.hpp"
 #include "app/startup.hpp"
 #include "app/widgets/buttons.hpp"
@@ -23,8 +24,13 @@ void about_settings_page(App& app, PanelEnv& env, WidgetUi& ui) {
     Painter& painter = ui.painter();
     const Rect row = ui.allocate({ui.available_width(), 56.0f});
     const Rect logo{row.min, {row.min.x + 56.0f, row.min.y + 56.0f}};
-    painter.rect_filled(logo, p[kAccent], 14.0f);
-    painter.text(centred_text_pos(logo, painter.text_size(kLogoFont, "O")), kLogoFont, p[kOnAccent], "O");
+    // The logo texture exists from the frame after the first ask; until then a plain tile stands in.
+    if (const auto texture = render_app_logo(app.logos)) {
+        painter.image(logo, *texture, rgb(0xFFFFFF));
+    } else {
+        painter.rect_filled(logo, p[kAccent], 14.0f);
+        painter.text(centred_text_pos(logo, painter.text_size(kLogoFont, "O")), kLogoFont, p[kOnAccent], "O");
+    }
     const std::string title = "Orvantis " + std::string(kRunningVersion);
     const float x = logo.max.x + 16.0f;
     const Vec2 ts = painter.text_size(kTitleFont, title);

@@ -1,5 +1,5 @@
-// The end of a frame: the layout and drawing saves, and the move of the
-// picked starter card into the chart area after the first-run screen.
+// The end of a frame: the layout and drawing saves, and the flight of the
+// picked starter card onto the chart area after the first-run screen.
 #include "app/app.hpp"
 #include "app/chart_slots.hpp"
 #include "app/layouts/layout_store.hpp"
@@ -7,6 +7,7 @@
 #include "app/steps/steps.hpp"
 
 #include "app/ui/imgui_painter.hpp"
+#include "app/widgets/symbol_card.hpp"
 
 #include <imgui.h>
 
@@ -24,9 +25,9 @@ Rect lerp_rect(Rect a, Rect b, float f) {
     return {{l(a.min.x, b.min.x), l(a.min.y, b.min.y)}, {l(a.max.x, b.max.x), l(a.max.y, b.max.y)}};
 }
 
-// The cover over the window fading away around the picked card as it moves
-// into the chart area, and the card's outline, which pulses while the chart loads.
-void paint_exit_cover(App& app, WindowFrame& frame, float e, double r, double q) {
+// The picked card flying from where it was picked onto the chart area, then
+// fading out; while the chart loads its highlight pulses where it stands.
+void paint_flying_card(App& app, WindowFrame& frame, float e, double r, double q) {
     const OnboardingState& o = app.onboarding;
     const ImGuiViewport* vp = ImGui::GetMainViewport();
     const Rect window{{vp->WorkPos.x, vp->WorkPos.y}, {vp->WorkPos.x + vp->WorkSize.x, vp->WorkPos.y + vp->WorkSize.y}};
@@ -41,18 +42,26 @@ void paint_exit_cover(App& app, WindowFrame& frame, float e, double r, double q)
     const float f = ease_in_out(std::clamp(static_cast<float>(r / 0.75), 0.0f, 1.0f));
     const Rect card = lerp_rect(start, target, f);
     const float a = std::clamp(1.0f - ease_in_out(static_cast<float>(q)), 0.0f, 1.0f);
-    const float radius = 12.0f - 3.0f * f;
+    const bool flying = o.ready_at.has_value();
+    const float pulse = flying ? 1.0f : 0.75f + 0.25f * std::sin(4.0f * e);
     ImGuiPainter painter(Layer::Foreground, frame.fonts);
-    const Rgba cover = fade(app.theme.theme[kBackground], a);
-    const Rect parts[] = {{window.min, {card.min.x, window.max.y}},
-                          {{card.min.x, window.min.y}, {card.max.x, card.min.y}},
-                          {{card.max.x, window.min.y}, window.max},
-                          {{card.min.x, card.max.y}, {card.max.x, window.max.y}}};
-    for (const Rect& part : parts)
-        if (part.width() > 0.0f && part.height() > 0.0f) painter.rect_filled(part, cover, 0.0f);
-    const bool ready = !app.active_slot.chart.bars.empty();
-    const float k = a * (ready ? 1.0f : 0.75f + 0.25f * std::sin(4.0f * e));
-    painter.rect_stroke(card, fade(rgb(0x22B56C), k), std::round(radius), 1.5f);
+    SymbolCardFrame sf;
+    sf.rect = card;
+    sf.logo_x = card.min.x + 22.0f;
+    sf.logo_y = card.min.y + 22.0f;
+    sf.corner_radius = 12.0f - 3.0f * f;
+    sf.hover = pulse;
+    sf.halo = pulse * a;
+    sf.fade = a;
+    sf.text_fade = 1.0f - f;  // the name and prices give way as the card becomes the chart
+    sf.logo_alpha = a;
+    sf.ticker_alpha = a;
+    std::optional<std::span<const double>> closes;
+    if (const auto it = o.sparklines.find(o.symbol->id); it != o.sparklines.end()) closes = it->second;
+    std::optional<std::pair<double, double>> prices;
+    if (const auto it = app.hub_state.live_quotes.find(o.symbol->id); it != app.hub_state.live_quotes.end())
+        prices = std::pair{it->second.last, it->second.prev_close};
+    paint_symbol_card(sf, painter, app.theme.theme, app.logos, *o.symbol, closes, prices);
 }
 
 // The exit transition's timing: the chart is ready when it has bars, or 1.5 s
@@ -73,7 +82,7 @@ void onboarding_exit_transition(App& app, WindowFrame& frame) {
         o.phase = OnboardingPhase::Done;
         return;
     }
-    if (o.symbol) paint_exit_cover(app, frame, e, r, q);
+    if (o.symbol) paint_flying_card(app, frame, e, r, q);
 }
 
 }  // namespace

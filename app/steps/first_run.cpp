@@ -3,6 +3,9 @@
 
 #include "app/active_symbol.hpp"
 #include "app/app.hpp"
+#include "app/onboarding/onboarding_screen.hpp"
+#include "app/onboarding/widgets.hpp"
+#include "app/widgets/symbol_card.hpp"
 #include "app/frame.hpp"
 #include "app/steps/steps.hpp"
 #include "app/ui/imgui_painter.hpp"
@@ -16,6 +19,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace orv::app {
 
@@ -25,39 +29,7 @@ bool first_run_route(const App& app, double now) {
     return !o.closing || now - o.closing_at < kOnboardingFadeSeconds;
 }
 
-std::string_view market_watchlist_name(MarketChoice m) {
-    switch (m) {
-        case MarketChoice::Crypto: return "Crypto";
-        case MarketChoice::UsMarkets: return "US Markets";
-        case MarketChoice::IndianMarkets: return "Indian Markets";
-        case MarketChoice::Forex: return "Forex";
-        case MarketChoice::Commodities: return "Commodities";
-    }
-    return "";
-}
-
-std::vector<core::Symbol> starter_symbols(MarketChoice m) {
-    std::vector<core::Symbol> out;
-    for (auto& s : core::popular_symbols()) {
-        const core::Market market = core::market_of_symbol(s);
-        const bool fits = (m == MarketChoice::Crypto && s.kind == core::AssetClass::Crypto) ||
-                          (m == MarketChoice::UsMarkets && market == core::Market::UnitedStates) ||
-                          (m == MarketChoice::IndianMarkets && market == core::Market::India) ||
-                          (m == MarketChoice::Forex && s.kind == core::AssetClass::Forex) ||
-                          (m == MarketChoice::Commodities && s.kind == core::AssetClass::Commodity);
-        if (fits) out.push_back(std::move(s));
-    }
-    return out;
-}
-
 namespace {
-
-bool is_starter(const std::vector<MarketChoice>& markets, const std::string& id) {
-    for (MarketChoice m : markets)
-        for (const auto& s : starter_symbols(m))
-            if (s.id == id) return true;
-    return false;
-}
 
 void send(App& app, data::HubRequest r) {
     if (app.hub) data::send_hub_request(app.hub->requests, std::move(r));
@@ -69,10 +41,9 @@ void onboarding_move_to(App& app, int step) {
     OnboardingState& o = app.onboarding;
     o.step = step;
     if (step != 2) return;
-    if (o.symbol && is_starter(o.markets, o.symbol->id)) return;
+    if (o.symbol && !not_in_starter_symbols(o.markets, o.symbol->id)) return;
     o.symbol.reset();
-    if (!o.markets.empty())
-        if (auto first = starter_symbols(o.markets.front()); !first.empty()) o.symbol = first.front();
+    if (!o.markets.empty()) o.symbol = first_starter_symbol(o.markets.front());
 }
 
 void request_starter_cards(App& app) {
@@ -107,7 +78,7 @@ void finish_onboarding(App& app, double now) {
     for (const auto& w : lists.lists) next_id = std::max(next_id, w.id + 1);
     const std::size_t first_new = lists.lists.size();
     for (std::size_t i = 0; i < o.markets.size(); ++i) {
-        Watchlist w{next_id++, std::string(market_watchlist_name(o.markets[i])), {}};
+        Watchlist w{next_id++, std::string(market_display_name(o.markets[i])), {}};
         for (auto& s : starter_symbols(o.markets[i])) w.items.emplace_back(std::move(s));
         lists.lists.push_back(std::move(w));
     }
@@ -127,9 +98,52 @@ void finish_onboarding(App& app, double now) {
     if (app.active_slot.chart.symbol.id != picked.id) set_chart_symbol(app, picked);
 }
 
+void take_starter_histories(App& app) {
+    auto& results = app.hub_state.history_results;
+    OnboardingState& o = app.onboarding;
+    for (auto it = results.lower_bound(kStarterHistoryIdBase); it != results.end() && it->first < (kStarterHistoryIdBase << 1);) {
+        const data::ev::History& h = it->second;
+        if (o.phase != OnboardingPhase::Done && !h.is_error()) {
+            std::vector<double>& closes = o.sparklines[h.symbol_id];
+            closes.clear();
+            const std::size_t from = h.bars.size() > kStarterCloses ? h.bars.size() - kStarterCloses : 0;
+            for (std::size_t i = from; i < h.bars.size(); ++i) closes.push_back(h.bars[i].close);
+        }
+        it = results.erase(it);
+    }
+}
+
 namespace {
 
-// A plain first-run screen: the markets, then the starter symbol, then in.
+float exit_fade(const OnboardingState& o, double now) {
+    if (!o.closing) return 0.0f;
+    const float x = std::clamp(float((now - o.closing_at) / kOnboardingFadeSeconds), 0.0f, 1.0f);
+    return x < 0.5f ? 4.0f * x * x * x : 1.0f - std::pow(2.0f - 2.0f * x, 3.0f) / 2.0f;
+}
+
+// While the screen fades, the picked card stays solid above it, growing a little.
+void paint_leaving_card(App& app, WindowFrame& frame, float f) {
+    const OnboardingState& o = app.onboarding;
+    if (!o.card.valid || !o.symbol) return;
+    const Rect kept{{o.card.min_x, o.card.min_y}, {o.card.max_x, o.card.max_y}};
+    const Vec2 c = kept.center();
+    const float hw = kept.width() * 0.5f * (1.0f + 0.06f * f), hh = kept.height() * 0.5f * (1.0f + 0.06f * f);
+    const Rect card{{c.x - hw, c.y - 6.0f * f - hh}, {c.x + hw, c.y - 6.0f * f + hh}};
+    ImGuiPainter painter(Layer::Foreground, frame.fonts);
+    const ThemePalette& p = app.theme.theme;
+    paint_choice_card_frame(painter, p, card, 0.0f, 1.0f);
+    SymbolCardFrame sf;
+    sf.rect = card;
+    sf.logo_x = card.min.x + 22.0f;
+    sf.logo_y = card.min.y + 22.0f;
+    std::optional<std::span<const double>> closes;
+    if (const auto it = o.sparklines.find(o.symbol->id); it != o.sparklines.end()) closes = it->second;
+    std::optional<std::pair<double, double>> prices;
+    if (const auto it = app.hub_state.live_quotes.find(o.symbol->id); it != app.hub_state.live_quotes.end())
+        prices = std::pair{it->second.last, it->second.prev_close};
+    paint_symbol_card_content(sf, painter, p, app.logos, *o.symbol, closes, prices);
+}
+
 void first_run_screen(App& app, WindowFrame& frame) {
     OnboardingState& o = app.onboarding;
     const ThemePalette& p = app.theme.theme;
@@ -137,38 +151,33 @@ void first_run_screen(App& app, WindowFrame& frame) {
     ImGui::SetNextWindowPos(vp->WorkPos);
     ImGui::SetNextWindowSize(vp->WorkSize);
     ImGui::PushStyleColor(ImGuiCol_WindowBg, to_imgui_colour(p[kBackground]));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0.0f, 0.0f});
     ImGui::Begin("##first-run", nullptr,
-                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
-    ImGui::SetCursorPos({vp->WorkSize.x * 0.5f - 200.0f, vp->WorkSize.y * 0.3f});
-    ImGui::BeginGroup();
-    ImGui::PushFont(frame.fonts.get("semibold", 24.0f));
-    ImGui::TextUnformatted("Welcome to Orvantis");
-    ImGui::PopFont();
-    ImGui::Spacing();
-    if (o.step < 2) {
-        ImGui::TextUnformatted("Which markets do you trade?");
-        for (MarketChoice m : {MarketChoice::Crypto, MarketChoice::UsMarkets, MarketChoice::IndianMarkets,
-                               MarketChoice::Forex, MarketChoice::Commodities}) {
-            bool on = std::find(o.markets.begin(), o.markets.end(), m) != o.markets.end();
-            if (ImGui::Checkbox(std::string(market_watchlist_name(m)).c_str(), &on)) {
-                if (on) o.markets.push_back(m);
-                else std::erase(o.markets, m);
-            }
-        }
-        if (ImGui::Button("Continue")) onboarding_move_to(app, 2);
-    } else {
-        ImGui::TextUnformatted("Pick a symbol to start with");
-        for (MarketChoice m : o.markets)
-            for (const auto& s : starter_symbols(m))
-                if (ImGui::RadioButton(s.id.c_str(), o.symbol && o.symbol->id == s.id)) o.symbol = s;
-        if (ImGui::Button("Back")) onboarding_move_to(app, 0);
-        ImGui::SameLine();
-        if (ImGui::Button("Start")) finish_onboarding(app, frame.ui.now());
-        if (!o.error.empty()) ImGui::TextColored(ImGui::ColorConvertU32ToFloat4(to_imgui_colour(p[kDown])), "%s", o.error.c_str());
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_NoScrollWithMouse);
+    const Rect panel{{vp->WorkPos.x, vp->WorkPos.y}, {vp->WorkPos.x + vp->WorkSize.x, vp->WorkPos.y + vp->WorkSize.y}};
+    ImGuiPainter painter(ImGui::GetWindowDrawList(), frame.fonts);
+    const bool enter = ImGui::IsKeyPressed(ImGuiKey_Enter, false) || ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, false);
+    const float f = exit_fade(o, frame.ui.now());
+    OnboardingOutcome outcome;
+    onboarding_screen(frame.ui, painter, panel, o,
+                      OnboardingInputs{p, app.logos, app.hub_state.live_quotes, f, enter && !o.closing}, outcome);
+    if (!o.error.empty()) {
+        const Vec2 size = painter.text_size({FontFamily::Proportional, 13.0f}, o.error);
+        painter.text({panel.center().x - size.x * 0.5f, panel.max.y - 24.0f}, {FontFamily::Proportional, 13.0f},
+                     p[kDown], o.error);
     }
-    ImGui::EndGroup();
     ImGui::End();
+    ImGui::PopStyleVar();
     ImGui::PopStyleColor();
+    if (o.closing) paint_leaving_card(app, frame, f);
+    switch (outcome.kind) {
+        case OnboardingOutcome::Kind::SetStep: onboarding_move_to(app, outcome.step); break;
+        case OnboardingOutcome::Kind::Finish:
+            if (!o.closing) finish_onboarding(app, frame.ui.now());
+            break;
+        case OnboardingOutcome::Kind::None: break;
+    }
 }
 
 }  // namespace
@@ -180,6 +189,7 @@ void first_run_step(App& app, WindowFrame& frame) {
         o.phase = OnboardingPhase::Shown;
         o.shown_at = now;
     }
+    take_starter_histories(app);
     if (o.step == 2 && !o.requested) {
         o.requested = true;
         request_starter_cards(app);

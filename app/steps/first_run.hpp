@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/onboarding/onboarding_state.hpp"
+#include "app/onboarding/starter_symbols.hpp"
 
 #include <vector>
 
@@ -11,9 +12,8 @@ namespace orv::app {
 class App;
 
 inline constexpr std::uint64_t kStarterHistoryIdBase = std::uint64_t(1) << 44;
-
-std::string_view market_watchlist_name(MarketChoice market);
-std::vector<core::Symbol> starter_symbols(MarketChoice market);
+// Closes kept per starter for its card's sparkline.
+inline constexpr std::size_t kStarterCloses = 45;
 
 // Moves the screen to a step; on the symbol step a picked symbol that is not
 // a starter of the picked markets gives way to the first market's first.
@@ -25,5 +25,8 @@ void request_starter_cards(App& app);
 // written nothing is changed and the error is kept for the screen to show,
 // so a later first run can never replace the user's lists.
 void finish_onboarding(App& app, double now);
+// Moves the starters' daily history answers into their sparklines (the last
+// closes of each), unless the screen is gone or the answer is an error.
+void take_starter_histories(App& app);
 
 }  // namespace orv::app

@@ -144,7 +144,30 @@ inline constexpr char32_t kLaptop = 0xE586;
 // Stands in for "→" in sentences: the text faces have no arrows.
 inline constexpr char32_t kArrowRightText = 0xE06C;
 
+// The first-run screen's markets and check mark, and the index and commodity badges.
+inline constexpr char32_t kCurrencyBtc = 0xE618;
+inline constexpr char32_t kCurrencyDollar = 0xE550;
+inline constexpr char32_t kCurrencyInr = 0xE558;
+inline constexpr char32_t kDrop = 0xE210;
+inline constexpr char32_t kCheck = 0xE182;
+inline constexpr char32_t kBank = 0xE0B4;
+inline constexpr char32_t kBarn = 0xEC72;
+
+// The what's-new window: its gift badge and the release items' glyphs.
+inline constexpr char32_t kGift = 0xE276;
+inline constexpr std::array<char32_t, 33> kReleaseIcons{
+    0xE6A2, 0xE30C, 0xE6C8, 0xE168, 0xE156, 0xE6EE, 0xE2CA, 0xE244, 0xE288, 0xE1EC, 0xE40C,
+    0xE4EA, 0xE108, 0xE2DE, 0xE094, 0xE464, 0xE472, 0xE4E2, 0xE17E, 0xE15A, 0xE332, 0xEAE0,
+    0xE32E, 0xE006, 0xE150, 0xE154, 0xE344, 0xE4D6, 0xE3B6, 0xE6A8, 0xE692, 0xE2D8, 0xE7B4};
+
 inline constexpr std::array kInterfaceIcons{
+    kGift, kReleaseIcons[0], kReleaseIcons[1], kReleaseIcons[2], kReleaseIcons[3], kReleaseIcons[4],
+    kReleaseIcons[5], kReleaseIcons[6], kReleaseIcons[7], kReleaseIcons[8], kReleaseIcons[9], kReleaseIcons[10],
+    kReleaseIcons[11], kReleaseIcons[12], kReleaseIcons[13], kReleaseIcons[14], kReleaseIcons[15],
+    kReleaseIcons[16], kReleaseIcons[17], kReleaseIcons[18], kReleaseIcons[19], kReleaseIcons[20],
+    kReleaseIcons[21], kReleaseIcons[22], kReleaseIcons[23], kReleaseIcons[24], kReleaseIcons[25],
+    kReleaseIcons[26], kReleaseIcons[27], kReleaseIcons[28], kReleaseIcons[29], kReleaseIcons[30],
+    kCurrencyBtc, kCurrencyDollar, kCurrencyInr, kDrop, kCheck, kBank, kBarn,
     kFilterAdd, kLaptop, kArrowRightText, kRefreshArrows, kCalendarX, kCalendarDots,
     kPlus, kRowsPlusBottom, kCaretRight, kListDashes, kX, kArrowLineUp,
     kDialogMovingAverages, kDialogBands, kDialogOscillators, kDialogVolume, kDialogInsert, kDialogStatusLine,

@@ -1,5 +1,6 @@
 #include "app/watchlists/watchlist_ops.hpp"
 
+#include "app/agent_tools/symbol_match.hpp"
 #include "app/app.hpp"
 #include "app/notes/save_notice.hpp"
 #include "app/watchlists/watchlist_quotes.hpp"
@@ -124,15 +125,8 @@ void add_watchlist_section(App& app, std::size_t index, std::string title) {
 
 std::size_t remove_watchlist_symbols(App& app, std::size_t index, std::span<const std::string> upper_keys) {
     if (index >= app.watchlists.lists.size()) return 0;
-    auto matches = [&](const core::Symbol& s) {
-        const auto colon = s.id.find(':');
-        const std::string id = base::to_upper(s.id);
-        const std::string ticker = base::to_upper(colon == std::string::npos ? s.id : s.id.substr(colon + 1));
-        return std::ranges::any_of(upper_keys, [&](const std::string& k) { return k == id || k == ticker; });
-    };
     const auto removed = std::erase_if(app.watchlists.lists[index].items, [&](const WatchlistItem& item) {
-        const auto* s = std::get_if<core::Symbol>(&item);
-        return s && matches(*s);
+        return !keep_unlisted_item(upper_keys, item);
     });
     store_watchlists(app);
     return removed;

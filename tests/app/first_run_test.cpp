@@ -5,6 +5,7 @@
 #include "tests/app/app_test_util.hpp"
 
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 namespace orv::app {
 namespace {
@@ -18,7 +19,7 @@ TEST(FirstRun, FinishingMakesOneWatchlistPerMarketAndOpensThePick) {
     o.markets = {MarketChoice::UsMarkets, MarketChoice::Crypto};
     onboarding_move_to(*h.app, 2);
     ASSERT_TRUE(o.symbol);
-    EXPECT_EQ(o.symbol->id, "AMEX:SPY");  // the first market's first starter
+    EXPECT_EQ(o.symbol->id, "NASDAQ:AAPL");  // the first market's first starter
     o.symbol = starter_symbols(MarketChoice::Crypto)[1];
     finish_onboarding(*h.app, 5.0);
     EXPECT_TRUE(o.closing);
@@ -100,6 +101,78 @@ TEST(FirstRunExit, WithoutBarsTheCardWaitsThenTheFirstRunEnds) {
     EXPECT_EQ(o.phase, OnboardingPhase::Done);
     // Ready 1.95 s after closing began, done 1.2 s after that.
     EXPECT_NEAR(done_at, 3.15, 0.06);
+}
+
+TEST(FirstRun, StarterHistoriesBecomeSparklinesOfTheLastCloses) {
+    AppHarness h;
+    App& app = *h.app;
+    OnboardingState& o = app.onboarding;
+    o.phase = OnboardingPhase::Shown;
+    auto answer = [](std::string id, int bars, bool error) {
+        data::ev::History e;
+        e.symbol_id = std::move(id);
+        for (int i = 0; i < bars; ++i) e.bars.push_back(series::Bar{i, 0, 0, 0, double(i), 0});
+        if (error) e.error = "no data";
+        return e;
+    };
+    auto& results = app.hub_state.history_results;
+    results[kStarterHistoryIdBase + 0] = answer("BINANCE:BTCUSDT", 60, false);
+    results[kStarterHistoryIdBase + 1] = answer("BINANCE:ETHUSDT", 3, false);
+    results[kStarterHistoryIdBase + 2] = answer("BINANCE:SOLUSDT", 60, true);
+    results[kStarterHistoryIdBase - 1] = answer("NOT:MINE", 10, false);
+    results[kStarterHistoryIdBase << 1] = answer("NOT:MINE", 10, false);
+    take_starter_histories(app);
+    ASSERT_EQ(o.sparklines["BINANCE:BTCUSDT"].size(), kStarterCloses);
+    EXPECT_EQ(o.sparklines["BINANCE:BTCUSDT"].front(), 15.0);  // the last 45 of 60
+    EXPECT_EQ(o.sparklines["BINANCE:ETHUSDT"].size(), 3u);
+    EXPECT_FALSE(o.sparklines.contains("BINANCE:SOLUSDT"));
+    EXPECT_FALSE(o.sparklines.contains("NOT:MINE"));
+    EXPECT_EQ(results.size(), 2u);  // only the onboarding's answers are taken
+
+    o.phase = OnboardingPhase::Done;
+    results[kStarterHistoryIdBase + 3] = answer("BINANCE:BNBUSDT", 5, false);
+    take_starter_histories(app);
+    EXPECT_FALSE(o.sparklines.contains("BINANCE:BNBUSDT"));
+    EXPECT_EQ(results.size(), 2u);
+}
+
+// The three pages driven with the pointer and Enter, as a new user goes through them.
+TEST(FirstRunScreen, BeginChooseContinueEnter) {
+    AppHarness h;
+    App& app = *h.app;
+    OnboardingState& o = app.onboarding;
+    o.phase = OnboardingPhase::NotShown;
+    h.frames.set_frame_seconds(0.05);
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) h.frames.app_frame(app);
+    };
+    auto click = [&](Vec2 at) {
+        h.frames.pointer_at(at);
+        frames(1);
+        h.frames.button(0, true);
+        frames(1);
+        h.frames.button(0, false);
+        frames(1);
+    };
+    frames(40);  // the welcome has eased in
+    EXPECT_EQ(o.phase, OnboardingPhase::Shown);
+    click({720.0f, 450.0f + 14.0f + 130.0f});  // "Begin"
+    EXPECT_EQ(o.step, 1);
+    frames(12);
+    // Continue does nothing until a market is chosen.
+    click({720.0f + 50.0f, 450.0f + 136.0f + 22.0f});
+    EXPECT_EQ(o.step, 1);
+    click({232.0f + 92.0f, 450.0f - 108.0f + 98.0f});  // the Crypto card
+    ASSERT_EQ(o.markets, std::vector<MarketChoice>{MarketChoice::Crypto});
+    click({720.0f + 50.0f, 450.0f + 136.0f + 22.0f});  // "Continue"
+    EXPECT_EQ(o.step, 2);
+    ASSERT_TRUE(o.symbol);
+    EXPECT_EQ(o.symbol->id, "BINANCE:BTCUSDT");
+    frames(12);
+    h.frames.key_press(ImGuiKey_Enter);
+    frames(2);
+    EXPECT_TRUE(o.closing);
+    EXPECT_EQ(read_setting(app.workspace, "onboarded"), std::optional<std::string>("1"));
 }
 
 }  // namespace

@@ -8,24 +8,15 @@
 
 #include <fstream>
 
+#include "tests/app/logo_pixels.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace orv::app {
 namespace {
 
-using Pixel = std::array<int, 4>;
-
-Pixel at(const data::LogoRaster& img, int x, int y) {
-    const std::uint8_t* p = img.pixels.data() + (std::size_t(y) * img.width + x) * 4;
-    return {p[0], p[1], p[2], p[3]};
-}
-
-// Channels within a little of each other (anti-aliasing and filtering differ by a step or two).
-bool near(Pixel a, Pixel b, int tolerance = 6) {
-    for (int i = 0; i < 4; ++i)
-        if (std::abs(a[i] - b[i]) > tolerance) return false;
-    return true;
-}
+using logo_test::at;
+using logo_test::near;
+using logo_test::Pixel;
 
 std::string png_base64(int w, int h, std::array<std::uint8_t, 4> rgba) {
     RgbaImage img{w, h, {}};

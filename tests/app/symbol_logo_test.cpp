@@ -37,7 +37,7 @@ TEST(SymbolLogo, BadgesByKindAndTicker) {
         {"NSE:nifty", A::Index, true, "50", 1.0f, {0x2B, 0x39, 0x90, 255}},
         {"NSE:INDIAVIX", A::Index, true, "VIX", 0.78f, {0x2B, 0x39, 0x90, 255}},
         {"NSE:BANKNIFTY", A::Index, true, "\xEE\x82\xB4", 1.0f, {0x2B, 0x39, 0x90, 255}},
-        {"COMEX:WHEAT", A::Commodity, true, "\xEE\xB1\xB2", 1.0f, {0x5B, 0x64, 0x72, 255}},
+        {"CME:LBS1!", A::Commodity, true, "\xEE\xB1\xB2", 1.0f, {0x5B, 0x64, 0x72, 255}},
         // No row for a ticker with a space: the letter disc.
         {"NSE:NIFTY 50", A::Index, true, "N", 1.05f, logo_letter_colour("NIFTY 50", true)},
         // Logos off: every badge becomes a letter disc.
@@ -136,6 +136,9 @@ TEST(SymbolLogo, KeysAndLetterColours) {
     EXPECT_EQ(symbol_logo_key(logo_symbol("../x:ABC", A::Stock)), std::nullopt);
     EXPECT_EQ(symbol_logo_key(logo_symbol("CME:ES1!", A::Futures)), std::nullopt);
     EXPECT_EQ(symbol_logo_key(logo_symbol("BINANCE:btcusdt", A::Crypto)), "coin-btc");
+    EXPECT_EQ(symbol_logo_key(logo_symbol("COMEX:GC1!", A::Commodity)), "cmdty-gold");
+    EXPECT_EQ(symbol_logo_key(logo_symbol("COMEX:WHEAT", A::Commodity)), "cmdty-wheat");
+    EXPECT_EQ(symbol_logo_key(logo_symbol("CME:LBS1!", A::Commodity)), std::nullopt);
     // An empty ticker hashes to hue 7/360; a light theme is brighter with the same hue.
     EXPECT_EQ(logo_letter_colour("", true), (Rgba{196, 156, 149, 255}));
     EXPECT_EQ(logo_letter_colour("", false), (Rgba{206, 164, 158, 255}));
