@@ -342,6 +342,7 @@ void start_lab_run(App& app) {
         return engine::optimize_body(std::move(setup), bars, engine::report_evaluator(engine::lab_broker_run(*ev)))(
             progress);
     };
+    if (mode == LabMode::Optimize) app.lab_state.selected_row.reset();
     start_lab_thread(app, mode, std::move(body));
 }
 
