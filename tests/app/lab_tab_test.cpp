@@ -468,6 +468,37 @@ TEST_F(LabTabFrame, AGridRunOnTheDemoChartEndsInAHeatMapWhoseCellPutsItsInputsOn
     ASSERT_TRUE(study);
     EXPECT_EQ(study->instance.inputs.values.at(rows[0].id), best.values[0]);
     EXPECT_EQ(study->instance.inputs.values.at(rows[1].id), best.values[1]);
+    auto chart_inputs = [&] {
+        const StudyEntry* e = find_study(app.active_slot.chart, strategy.study_id);
+        return std::pair{e->instance.inputs.values.at(rows[0].id), e->instance.inputs.values.at(rows[1].id)};
+    };
+    // The list: one click selects a row, a double click puts its inputs on the chart.
+    click("List");
+    EXPECT_FALSE(app.lab_state.heat_map);
+    ASSERT_TRUE(text_rect(painter, lab_best_line(app.lab_state.optimizer->setup.params, best)));
+    const auto& ranked = app.lab_state.optimizer->outcome.results;
+    // The third row, 24 points under the first one's rank cell (right of the setup form).
+    std::optional<Rect> first_rank;
+    for (const auto& shape : painter.shapes())
+        if (shape.kind == RecordingPainter::Kind::Text && shape.text == "1" && shape.rect.min.x > lab_setup_width(1400)) {
+            first_rank = shape.rect;
+            break;
+        }
+    ASSERT_TRUE(first_rank);
+    const std::optional<Rect> third = first_rank->translated({0.0f, 48.0f});
+    app.lab_state.status.clear();
+    for (int i = 0; i < 40; ++i) draw();  // well after the last click
+    click_point(third->center());
+    EXPECT_EQ(app.lab_state.selected_row, std::optional<std::size_t>(2));
+    EXPECT_TRUE(app.lab_state.status.empty()) << "one click only selects";
+    click_point(third->center());  // the second click of a double click
+    EXPECT_EQ(app.lab_state.status, kLabApplied);
+    EXPECT_EQ(chart_inputs(), (std::pair{ranked[2].values[0], ranked[2].values[1]}));
+    // "Apply best" puts the first row's inputs back.
+    for (int i = 0; i < 40; ++i) draw();
+    click(kLabApplyBest);
+    EXPECT_EQ(chart_inputs(), (std::pair{best.values[0], best.values[1]}));
+    EXPECT_EQ(app.lab_state.selected_row, std::optional<std::size_t>(2));
     // The export is written on its worker and reported on the status line.
     click("CSV");
     ASSERT_TRUE(frames_until(*this, [&] { return !app.lab_state.export_job.has_value(); }));
@@ -499,6 +530,76 @@ TEST_F(LabTabFrame, TheSymbolsChoiceNamesItsUniverseEvenWhenItsWatchlistIsGone) 
     draw();
     EXPECT_TRUE(text_rect(painter, "Ruin at drawdown"));
     EXPECT_TRUE(text_rect(painter, "Shuffle the order"));
+}
+
+// One click on a drag field of the form puts the caret in it: Enter keeps the
+// typed value within the field's bounds, Escape and text that is no number
+// keep the old one.
+TEST_F(LabTabFrame, AFormFieldIsTypedAfterOneClick) {
+    App& app = *h.app;
+    app.lab.mode = LabMode::MonteCarlo;
+    app.lab.mc.runs = 1000;
+    const struct {
+        const char* typed;
+        ImGuiKey end;
+        std::uint64_t runs;
+    } cases[] = {{"2500.6", ImGuiKey_Enter, 2501}, {"0", ImGuiKey_Enter, 100}, {"abc", ImGuiKey_Enter, 100},
+                 {"5000", ImGuiKey_Escape, 100}, {"999999", ImGuiKey_Enter, 100'000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        for (int i = 0; i < 40; ++i) draw();
+        const auto box = text_rect(painter, fmt::format("{}", app.lab.mc.runs));
+        ASSERT_TRUE(box);
+        click_point(box->center());
+        draw();
+        draw();
+        EXPECT_TRUE(ImGui::GetIO().WantTextInput) << "the click put the caret in the field";
+        for (int i = 0; i < 8; ++i) {
+            h.frames.key_press(ImGuiKey_End);
+            draw();
+            h.frames.key_press(ImGuiKey_Backspace);
+            draw();
+        }
+        h.frames.type(c.typed);
+        draw();
+        h.frames.key_press(c.end);
+        draw();
+        draw();
+        draw();
+        EXPECT_EQ(app.lab.mc.runs, c.runs);
+        EXPECT_FALSE(ImGui::GetIO().WantTextInput);
+    }
+}
+
+// The header names the strategy run the tester shows, the first when the
+// chosen one is gone, and nothing without runs.
+TEST_F(LabTabFrame, TheHeaderNamesTheShownStrategyRun) {
+    App& app = *h.app;
+    auto& tester = app.active_slot.strategy_state;
+    const struct {
+        std::vector<std::pair<std::uint64_t, const char*>> runs;
+        std::optional<std::uint64_t> selected;
+        const char* title;
+    } cases[] = {{{{5, "SMA cross"}, {6, "RSI swing"}}, 6, "RSI swing"},
+                 {{{5, "SMA cross"}, {6, "RSI swing"}}, 9, "SMA cross"},
+                 {{{5, "SMA cross"}, {6, "RSI swing"}}, std::nullopt, "SMA cross"},
+                 {{}, std::nullopt, nullptr}};
+    for (const auto& c : cases) {
+        tester.runs.clear();
+        for (const auto& [id, name] : c.runs) {
+            engine::StrategyRun r;
+            r.id = id;
+            r.name = name;
+            tester.runs.push_back(std::move(r));
+        }
+        tester.selected_run = c.selected;
+        draw();
+        if (c.title) {
+            EXPECT_TRUE(text_rect(painter, c.title)) << c.title;
+        } else {
+            EXPECT_FALSE(text_rect(painter, "SMA cross"));
+        }
+    }
 }
 
 // Closing the window during a long run stops it rather than waiting for it.
