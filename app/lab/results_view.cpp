@@ -13,6 +13,7 @@
 #include "app/strategy/report_panel.hpp"
 #include "app/strategy/report_table.hpp"
 #include "app/ui/context.hpp"
+#include "app/widgets/scroll_area.hpp"
 #include "engine/lab/monte_carlo.hpp"
 #include "engine/lab/param_range.hpp"
 #include "engine/lab/portfolio.hpp"
@@ -69,6 +70,9 @@ void lab_equity_chart(PanelEnv& env, Rect rect, std::string_view id,
     lab_chart(env, rect, id, {xs, eq, env.palette[kAccent], {}, {}, start},
               [zone = std::move(zone)](double x) { return lab_time_label(x, zone); });
 }
+
+// A table at its full length: the view scrolls instead.
+float lab_table_height(std::size_t rows) { return kLabTableRowHeight * float(rows + 1) + 1.0f; }
 
 void lab_note(PanelEnv& env, Vec2 at, std::string_view text) {
     env.painter.text(at, kResultsNoteFont, env.palette[kFaintText], text);
@@ -218,7 +222,10 @@ std::vector<LabTableRow> lab_portfolio_rows(const engine::PortfolioResult& r, st
     return rows;
 }
 
-void lab_results_view(App& app, PanelEnv& env, Rect area) {
+namespace {
+
+// The view laid out from the top of `area` at full length; the height used.
+float lab_results_body(App& app, PanelEnv& env, Rect area) {
     const LabState& st = app.lab_state;
     const ThemePalette& p = env.palette;
     const Chart& chart = app.active_slot.chart;
@@ -231,7 +238,7 @@ void lab_results_view(App& app, PanelEnv& env, Rect area) {
     auto below = [&](float h) { return Rect{{area.min.x, y}, {area.min.x + w, y + h}}; };
     switch (app.lab.mode) {
         case LabMode::MonteCarlo: {
-            if (!st.monte_carlo) return;
+            if (!st.monte_carlo) return 0.0f;
             const auto& mc = *st.monte_carlo;
             tiles(lab_mc_tiles(mc, app.lab.mc.method, currency, p));
             y += 4.0f;
@@ -247,10 +254,10 @@ void lab_results_view(App& app, PanelEnv& env, Rect area) {
             lab_chart(env, l.chart, "lab-mc-chart", {xs, mid, p[kAccent], lo, hi, mc.initial_capital}, mc_trade_label);
             static constexpr std::string_view kHeads[] = {"5th", "Median", "95th"};
             report_table(env.ui, env.painter, p, l.table, "lab-mc", kHeads, lab_mc_rows(mc, p));
-            return;
+            return std::max(l.chart.max.y, l.table.max.y) - area.min.y;
         }
         case LabMode::WalkForward: {
-            if (!st.walk_forward) return;
+            if (!st.walk_forward) return 0.0f;
             const auto& wf = *st.walk_forward;
             tiles(lab_wf_tiles(wf, currency, p));
             lab_note(env, {area.min.x, y}, kLabEfficiencyNote);
@@ -259,12 +266,13 @@ void lab_results_view(App& app, PanelEnv& env, Rect area) {
             lab_equity_chart(env, c, "lab-wf-chart", wf.equity, wf.summary.initial_capital, zone);
             y = c.max.y + 6.0f;
             const auto heads = lab_wf_headers(wf);
-            lab_table_view(env, {{area.min.x, y}, area.max}, "lab-walk", heads, heads.size(),
-                           lab_wf_rows(wf, currency, chart.display_zone, p));
-            return;
+            const auto rows = lab_wf_rows(wf, currency, chart.display_zone, p);
+            const Rect table = below(lab_table_height(rows.size()));
+            lab_table_view(env, table, "lab-walk", heads, heads.size(), rows);
+            return table.max.y - area.min.y;
         }
         case LabMode::Portfolio: {
-            if (!st.portfolio) return;
+            if (!st.portfolio) return 0.0f;
             const auto& port = *st.portfolio;
             tiles(lab_portfolio_tiles(port, currency, p));
             if (!st.portfolio_failed.empty()) {
@@ -285,12 +293,31 @@ void lab_results_view(App& app, PanelEnv& env, Rect area) {
             lab_equity_chart(env, c, "lab-port-chart", port.equity, port.initial_capital, zone);
             y = c.max.y + 6.0f;
             const auto heads = lab_portfolio_headers();
-            lab_table_view(env, {{area.min.x, y}, area.max}, "lab-port", heads, heads.size(),
-                           lab_portfolio_rows(port, currency, p));
-            return;
+            const auto rows = lab_portfolio_rows(port, currency, p);
+            const Rect table = below(lab_table_height(rows.size()));
+            lab_table_view(env, table, "lab-port", heads, heads.size(), rows);
+            return table.max.y - area.min.y;
         }
-        case LabMode::Optimize: return;
+        case LabMode::Optimize: break;
     }
+    return 0.0f;
+}
+
+}  // namespace
+
+void lab_results_view(App& app, PanelEnv& env, Rect area) {
+    // The view scrolls as a whole; its length is known after a frame's layout.
+    const WidgetId id = widget_id("lab-results");
+    const float* length = env.ui.memory().find<float>(id);
+    const ScrollView scroll = scroll_area(env.ui, id, area, length ? *length : area.height(), ScrollAxis::Vertical);
+    env.painter.push_clip(area);
+    push_interaction_clip(area);
+    const Rect shifted{{area.min.x, area.min.y - scroll.offset}, {area.max.x - (scroll.max_offset > 0.0f ? 10.0f : 0.0f), area.max.y}};
+    const float used = lab_results_body(app, env, shifted);
+    env.ui.memory().put(id, used);
+    pop_interaction_clip();
+    env.painter.pop_clip();
+    paint_scroll_handle(env.painter, env.palette, scroll);
 }
 
 }  // namespace orv::app
