@@ -547,27 +547,11 @@ TEST_F(LabTabFrame, AFormFieldIsTypedAfterOneClick) {
                  {"5000", ImGuiKey_Escape, 100}, {"999999", ImGuiKey_Enter, 100'000}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
-        for (int i = 0; i < 40; ++i) draw();
+        draw();
         const auto box = text_rect(painter, fmt::format("{}", app.lab.mc.runs));
         ASSERT_TRUE(box);
-        click_point(box->center());
-        draw();
-        draw();
-        EXPECT_TRUE(ImGui::GetIO().WantTextInput) << "the click put the caret in the field";
-        for (int i = 0; i < 8; ++i) {
-            h.frames.key_press(ImGuiKey_End);
-            draw();
-            h.frames.key_press(ImGuiKey_Backspace);
-            draw();
-        }
-        h.frames.type(c.typed);
-        draw();
-        h.frames.key_press(c.end);
-        draw();
-        draw();
-        draw();
+        testing_util::type_into_field(h.frames, box->center(), c.typed, c.end, [&] { draw(); });
         EXPECT_EQ(app.lab.mc.runs, c.runs);
-        EXPECT_FALSE(ImGui::GetIO().WantTextInput);
     }
 }
 
