@@ -82,7 +82,7 @@ constexpr double kLabNoBound = 1e15;
 
 void lab_range_editor(PanelEnv& env, WidgetUi& ui, engine::ParamRow& row, std::size_t i) {
     ui.begin_row(kLabRowH);
-    ui.add_space(24.0f - ui.spacing);
+    ui.add_space(24.0f);
     const float gap = ui.spacing;
     ui.spacing = 4.0f;
     const Rgba faint = env.palette[kFaintText];
