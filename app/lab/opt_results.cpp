@@ -74,13 +74,16 @@ std::optional<std::size_t> opt_table(PanelEnv& env, Rect area, const engine::Opt
                                      std::optional<std::size_t>& selected) {
     const auto titles = lab_result_columns(r.setup.params, r.setup.objective);
     const std::size_t n = titles.size();
-    const float col = lab_result_column_width(area.width(), n);
-    const float table_w = kOptRankW + float(n - 1) * col;
     const auto& rows = r.outcome.results;
+    // Rows longer than the view leave room for their scroll handle.
+    const bool overflows = kOptRowH * float(rows.size() + 1) + 1.0f > area.height();
+    const float v_room = overflows ? 10.0f : 0.0f;
+    const float col = lab_result_column_width(area.width() - v_room, n);
+    const float table_w = kOptRankW + float(n - 1) * col;
     const ThemePalette& p = env.palette;
-    const ScrollView hs = scroll_area(env.ui, widget_id("lab-opt-h"), area, table_w, ScrollAxis::Horizontal);
+    const ScrollView hs = scroll_area(env.ui, widget_id("lab-opt-h"), area, table_w + v_room, ScrollAxis::Horizontal);
     const float handle_room = hs.max_offset > 0.0f ? 10.0f : 0.0f;
-    const Rect body{{area.min.x, area.min.y + kOptRowH + 1.0f}, {area.max.x, area.max.y - handle_room}};
+    const Rect body{{area.min.x, area.min.y + kOptRowH + 1.0f}, {area.max.x - v_room, area.max.y - handle_room}};
     const ScrollView vs = scroll_area(env.ui, widget_id("lab-opt-v"), body, kOptRowH * float(rows.size()),
                                       ScrollAxis::Vertical);
     const float x0 = area.min.x - hs.offset;
