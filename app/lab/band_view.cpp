@@ -10,6 +10,7 @@ namespace orv::app {
 namespace {
 
 constexpr FontSpec kBandLabelFont{FontFamily::Proportional, 11.0f};
+constexpr FontSpec kBandReadoutFont{FontFamily::Proportional, 11.5f};
 
 }  // namespace
 
@@ -21,6 +22,20 @@ std::vector<std::size_t> band_thin_indices(std::size_t n, float width) {
     for (std::size_t i = 0; i < n; i += stride) out.push_back(i);
     if (out.back() != n - 1) out.push_back(n - 1);
     return out;
+}
+
+std::size_t band_hover_index(std::span<const double> xs, std::size_t n, double target) {
+    n = std::min(n, xs.size());
+    if (n == 0) return 0;
+    const auto it = std::lower_bound(xs.begin(), xs.begin() + std::ptrdiff_t(n), target);
+    return std::min<std::size_t>(std::size_t(it - xs.begin()), n - 1);
+}
+
+Rect band_readout_box(Vec2 text_size, float pointer_x, float top, float right) {
+    const float w = text_size.x + 14.0f, h = text_size.y + 10.0f;
+    float left = pointer_x + 10.0f;
+    if (left + w > right) left = pointer_x - 10.0f - w;
+    return {{left, top}, {left + w, top + h}};
 }
 
 void lab_band_view(Painter& painter, const ThemePalette& palette, Rect rect, const BandSeries& s,
@@ -82,6 +97,33 @@ void lab_band_view(Painter& painter, const ThemePalette& palette, Rect rect, con
     for (std::size_t i : drawn)
         if (std::isfinite(s.values[i])) line.push_back({x_of(s.xs[i]), y_of(s.values[i])});
     if (line.size() >= 2) painter.polyline(line, s.colour, 1.6f, false);
+    if (s.pointer && s.pointer->x >= left && s.pointer->x <= right && s.pointer->y >= top && s.pointer->y <= bottom) {
+        const double target = x0 + (s.xs[n - 1] - x0) * double(s.pointer->x - left) / double(w);
+        const std::size_t i = band_hover_index(s.xs, n, target);
+        const float hx = x_of(s.xs[i]);
+        painter.line({hx, top}, {hx, bottom}, palette[kFaintText], 1.0f);
+        std::vector<std::string> lines;
+        lines.push_back(x_label ? x_label(s.xs[i]) : std::string());
+        lines.push_back(engine::format_signed_grouped(s.values[i], 2));
+        if (band)
+            lines.push_back("5\u201395%: " + engine::format_signed_grouped(s.lower[i], 0) + " \u2013 " +
+                            engine::format_signed_grouped(s.upper[i], 0));
+        Vec2 size{0.0f, 0.0f};
+        std::vector<Vec2> sizes;
+        for (const auto& l : lines) {
+            sizes.push_back(painter.text_size(kBandReadoutFont, l));
+            size.x = std::max(size.x, sizes.back().x);
+            size.y += sizes.back().y;
+        }
+        const Rect box = band_readout_box(size, s.pointer->x, top + 6.0f, rect.max.x);
+        painter.rect_filled(box, palette[kFloating], 6.0f);
+        painter.rect_stroke(box, palette[kBorder], 6.0f, 1.0f);
+        float y = box.min.y + 5.0f;
+        for (std::size_t k = 0; k < lines.size(); ++k) {
+            painter.text({box.min.x + 7.0f, y}, kBandReadoutFont, palette[kStrongText], lines[k]);
+            y += sizes[k].y;
+        }
+    }
     if (x_label) {
         const std::string a = x_label(s.xs[0]), b = x_label(s.xs[n - 1]);
         const Vec2 as = painter.text_size(kBandLabelFont, a), bs = painter.text_size(kBandLabelFont, b);

@@ -53,7 +53,7 @@ Rgba heat_cell_colour(const ThemePalette& palette, double score, double lo, doub
     const Rgba a = palette[kRaised];
     const Rgba b = palette[kAccent];
     auto channel = [k](std::uint8_t from, std::uint8_t to) {
-        return std::uint8_t(std::clamp(double(from) + k * (double(to) - double(from)), 0.0, 255.0));
+        return std::uint8_t(std::clamp(std::round(double(from) + k * (double(to) - double(from))), 0.0, 255.0));
     };
     return Rgba{channel(a.r, b.r), channel(a.g, b.g), channel(a.b, b.b), 255};
 }

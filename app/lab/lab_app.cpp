@@ -342,6 +342,7 @@ void start_lab_run(App& app) {
         return engine::optimize_body(std::move(setup), bars, engine::report_evaluator(engine::lab_broker_run(*ev)))(
             progress);
     };
+    if (mode == LabMode::Optimize) app.lab_state.selected_row.reset();
     start_lab_thread(app, mode, std::move(body));
 }
 
@@ -397,6 +398,9 @@ void start_staged_lab_run(App& app) {
     if (!app.lab_state.autostart || app.active_slot.chart.bars.size() < 301) return;
     auto strategy = lab_strategy_source(app);
     if (!strategy) return;
+    // Monte Carlo replays the strategy's trades: it waits for the chart's run to have some.
+    const engine::StrategyRun* run = lab_shown_run(app);
+    if (app.lab.mode == LabMode::MonteCarlo && (!run || run->broker.closed_trades.empty())) return;
     app.lab_state.autostart = false;
     auto& rows = engine::lab_param_rows(app.lab, *strategy->entry);
     for (std::size_t i = 0; i < rows.size(); ++i) rows[i].on = i < 2;
@@ -538,6 +542,8 @@ void stage_lab_still(App& app, std::string_view text) {
     read_lab_setup(app);
     app.lab.mode = lab_mode_from_text(text);
     app.lab_state.heat_map = text == "heatmap";
+    // The tiles, chart and table of the other run kinds need a taller panel to be seen whole.
+    if (app.lab.mode != LabMode::Optimize) app.arrangement.panel_h = std::max(app.arrangement.panel_h, 600.0f);
     app.lab_state.autostart = true;
     if (!app.still.script && write_lab_sample(app)) app.still.script = std::string(kLabSamplePath);
 }

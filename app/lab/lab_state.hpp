@@ -48,6 +48,8 @@ struct LabState {
     bool heat_map = false;
     std::uint64_t heat_x = 0;
     std::uint64_t heat_y = 1;
+    // The optimizer table's selected row; a new optimizer run clears it.
+    std::optional<std::size_t> selected_row;
     float view_h = 0.0f;
     // A run staged by the still-picture options waits for the chart's bars.
     bool autostart = false;

@@ -6,16 +6,12 @@
 
 #include "app/lab/lab_setup.hpp"
 #include "app/shell/panel_env.hpp"
-#include "engine/lab/optimizer.hpp"
+#include "engine/lab/param_range.hpp"
 
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
-
-namespace date {
-class time_zone;
-}
 
 namespace orv::app {
 
@@ -23,7 +19,6 @@ class App;
 
 inline constexpr std::string_view kLabNoStrategyOnChart = "No strategy on the chart";
 inline constexpr std::string_view kLabAddSample = "Add the SMA cross sample";
-inline constexpr std::string_view kLabNoRunMet = "No run met the conditions (too few trades, or the script failed).";
 inline constexpr std::string_view kLabNoInputs = "This strategy has no inputs to vary.";
 
 // The left column's width for a tab `width` points wide.
@@ -32,19 +27,8 @@ float lab_setup_width(float width);
 std::string lab_summary_line(const LabSetup& setup, std::span<const engine::LabParam> ticked, std::uint64_t bars);
 // The walk-forward windows `bars` bars allow.
 std::uint64_t lab_window_count(std::uint64_t bars, std::uint64_t in_sample, std::uint64_t out_sample);
-// The optimizer table's column titles for the varied inputs and objective.
-std::vector<std::string> lab_result_columns(std::span<const engine::LabParam> params, engine::Objective objective);
 
-// The tile grid of a results view: how many tiles a row holds at `width`
-// for `count` tiles (at least one), and the width of each.
-struct LabTileColumns {
-    std::size_t columns = 1;
-    float width = 0.0f;
-};
-LabTileColumns lab_tile_columns(float width, std::size_t count);
-// The date of an instant in the zone ("2024-03-01"); empty outside the dated range.
-std::string lab_date_format(std::int64_t ms, const date::time_zone* zone);
-
+// The tab in `region`: header, setup form and results.
 void lab_tab(App& app, PanelEnv& env, Rect region);
 
 }  // namespace orv::app

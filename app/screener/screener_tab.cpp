@@ -21,7 +21,7 @@
 #include "app/ui/icons.hpp"
 #include "app/widgets/buttons.hpp"
 #include "app/widgets/colour_rules.hpp"
-#include "app/widgets/inline_field.hpp"
+#include "app/widgets/drag_field.hpp"
 #include "app/widgets/scroll_area.hpp"
 #include "app/widgets/widget_ui.hpp"
 #include "base/text.hpp"
@@ -82,48 +82,11 @@ std::optional<std::size_t> drop_down(PanelEnv& env, Rect box, WidgetId id, std::
     return picked;
 }
 
-std::string number_text(double v) {
-    std::string t = fmt::format("{:.4f}", v);
-    while (!t.empty() && t.back() == '0') t.pop_back();
-    if (!t.empty() && t.back() == '.') t.pop_back();
-    return t == "-0" ? "0" : t;
-}
-
-// What is being typed into a number box.
-struct NumberTyping {
-    std::string text;
-};
-
-// A number changed by dragging sideways, or typed after one click; its text
-// is drawn in a framed box. `key` names the box among the tab's.
+// A number changed by dragging sideways, or typed after one click.
 bool drag_number(PanelEnv& env, Rect box, std::string_view key, double& value, double step, std::string_view text,
                  std::string_view tooltip = {}) {
-    const WidgetId id = widget_id(key);
-    const WidgetId typing = widget_id(std::string(key) + "-typing");
-    if (auto* t = env.ui.memory().find<NumberTyping>(typing)) {
-        const FieldEnd end = inline_text_field(env.ui, env.fonts, box, key, t->text, kCellFont);
-        if (end == FieldEnd::Editing) return false;
-        const auto typed = end == FieldEnd::Committed ? base::parse_number(base::trim(t->text)) : std::nullopt;
-        env.ui.memory().forget<NumberTyping>(typing);
-        if (!typed || !std::isfinite(*typed)) return false;
-        value = *typed;
-        return true;
-    }
-    const Response r = interact(box, id, Sense::ClickAndDrag);
-    if (r.hovered || r.dragged) set_cursor(Cursor::ResizeHorizontal);
-    if (!tooltip.empty()) hover_text(r, tooltip);
-    env.painter.rect_filled(box, env.palette[kSubtle], 6.0f);
-    env.painter.rect_stroke(box, env.palette[kBorder], 6.0f, 1.0f);
-    const Vec2 s = env.painter.text_size(kCellFont, text);
-    env.painter.text(centred_text_pos(box, s), kCellFont, env.palette[kStrongText], text);
-    if (r.clicked) {
-        env.ui.memory().put(typing, NumberTyping{number_text(value)});
-        env.ui.request_repaint();
-        return false;
-    }
-    if (!r.dragged || r.drag_delta.x == 0.0f) return false;
-    value += double(r.drag_delta.x) * step;
-    return true;
+    return drag_number_field(env.ui, env.fonts, env.painter, env.palette, box, key, value, DragRule{step},
+                             DragFieldLook{text, kCellFont, tooltip});
 }
 
 std::string script_label(const ScreenScript& script) {
@@ -270,7 +233,7 @@ float filter_strip(App& app, PanelEnv& env, Rect area) {
         cx += 70;
         double v = f.value;
         if (drag_number(env, Rect{{cx, y + 3}, {cx + 80, y + chip_h - 3}}, fmt::format("screener-flt-value-{}", i), v, 0.1,
-                        number_text(f.value)) &&
+                        drag_edit_text(f.value)) &&
             std::isfinite(v))
             f.value = v;
         cx += 86;

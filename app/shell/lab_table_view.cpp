@@ -10,7 +10,7 @@ namespace orv::app {
 
 namespace {
 
-constexpr FontSpec kLabHeaderFont{FontFamily::Proportional, 12.5f};
+constexpr FontSpec kLabHeaderFont{FontFamily::Medium, 12.0f};
 constexpr FontSpec kLabCellFont{FontFamily::Proportional, 12.5f};
 
 // Left-aligned 6 points in for the first column, right-aligned 8 points short of the edge for the others.
@@ -45,12 +45,11 @@ void paint_lab_table(Painter& painter, const ThemePalette& palette, Vec2 origin,
     }
     const float rule_y = origin.y + kLabTableRowHeight;
     painter.line({origin.x, rule_y}, {origin.x + columns.width, rule_y}, palette[kBorder], 1.0f);
-    const float tint = palette.dark ? 0.075f : 0.06f;
     for (std::size_t r = 0; r < rows.size(); ++r) {
         const float top = rule_y + 1.0f + kLabTableRowHeight * float(r);
         if (hovered_row == r)
             painter.rect_filled(Rect{{origin.x, top}, {origin.x + columns.width, top + kLabTableRowHeight}},
-                                fade(palette[kStrongText], tint), 0.0f);
+                                soft_tint(palette[kStrongText], palette.dark), 4.0f);
         for (std::size_t c = 0; c < count && c < rows[r].size(); ++c) {
             const auto [left, right] = column_edges(c);
             const LabTableCell& cell = rows[r][c];

@@ -82,6 +82,32 @@ void click_at(test::HeadlessFrame& frames, Vec2 p, Draw&& draw) {
     draw();
 }
 
+// A click on a field at `p` that puts the caret in it, then `typed` in place
+// of what it held, ended by `end` (Enter or Escape); `draw` runs each frame.
+// Well after any earlier click, so the press is no double click.
+template <class Draw>
+void type_into_field(test::HeadlessFrame& frames, Vec2 p, std::string_view typed, ImGuiKey end, Draw&& draw) {
+    for (int i = 0; i < 40; ++i) draw();
+    click_at(frames, p, draw);
+    // The toolkit tells the window a frame after the field took the keys.
+    draw();
+    draw();
+    EXPECT_TRUE(ImGui::GetIO().WantTextInput) << "the click put the caret in the field";
+    for (int i = 0; i < 8; ++i) {
+        frames.key_press(ImGuiKey_End);
+        draw();
+        frames.key_press(ImGuiKey_Backspace);
+        draw();
+    }
+    frames.type(typed);
+    draw();
+    frames.key_press(end);
+    draw();
+    draw();
+    draw();
+    EXPECT_FALSE(ImGui::GetIO().WantTextInput);
+}
+
 // One panel of the window drawn on its own in a headless frame of the demo
 // application: `Panel::draw(App&, PanelEnv&)` paints it on the recording
 // painter, and a click lands where a text of it was painted.

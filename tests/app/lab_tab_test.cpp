@@ -15,11 +15,16 @@
 #include "app/lab/heat_map_view.hpp"
 #include "app/lab/lab_app.hpp"
 #include "app/lab/lab_tab.hpp"
+#include "app/lab/opt_results.hpp"
+#include "app/lab/results_view.hpp"
 #include "app/steps/background_charts.hpp"
 #include "app/ui/icons.hpp"
 #include "core/settings.hpp"
 #include "app/widgets/buttons.hpp"
+#include "engine/lab/monte_carlo.hpp"
 #include "engine/lab/param_rows.hpp"
+#include "engine/lab/portfolio.hpp"
+#include "engine/lab/walk_forward.hpp"
 #include "tests/app/app_test_util.hpp"
 
 namespace orv::app {
@@ -73,6 +78,65 @@ TEST(LabTabLayout, ObjectiveAddsAColumnUnlessItIsNetProfit) {
     EXPECT_EQ(lab_result_columns(params, engine::Objective::Sharpe)[2], "Sharpe ratio");
 }
 
+TEST(LabTabLayout, ResultColumnsShareTheWidthWithin92And150) {
+    const struct {
+        float available;
+        std::size_t columns;
+        float width;
+    } cases[] = {{600, 10, 92}, {1000, 7, 150}, {636, 7, 100}, {100, 1, 92}};
+    for (const auto& c : cases) EXPECT_FLOAT_EQ(lab_result_column_width(c.available, c.columns), c.width) << c.available;
+}
+
+TEST(LabTabLayout, TrialCellsShowRankInputsAndFiguresInTheirColours) {
+    const ThemePalette p = theme_by_name("Orvantis Dark");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    engine::TrialResult loss{{std::int64_t(8), 1.5}, {}, nan, false};
+    loss.metrics.net_profit = -1234.5;
+    loss.metrics.total_trades = 17;
+    loss.metrics.percent_profitable = 41.176;
+    loss.metrics.profit_factor = nan;
+    loss.metrics.max_drawdown = 300;
+    engine::TrialResult flat = loss;
+    flat.metrics.net_profit = 0;
+    flat.metrics.profit_factor = 1.23456;
+    flat.score = 0.5;
+    engine::TrialResult failed{{std::int64_t(3), 2.0}, {}, nan, true};
+    const struct {
+        const engine::TrialResult* trial;
+        bool objective;
+        std::vector<std::string> texts;
+        std::size_t coloured;  // the cell whose colour is checked
+        int slot;
+    } cases[] = {
+        {&loss, false, {"4", "8", "1.5", "\u22121,234.50", "17", "41.18%", "\u2014", "300.00"}, 3, kDown},
+        {&loss, true, {"4", "8", "1.5", "\u2014", "\u22121,234.50", "17", "41.18%", "\u2014", "300.00"}, 0, kFaintText},
+        {&flat, true, {"4", "8", "1.5", "0.50", "0.00", "17", "41.18%", "1.235", "300.00"}, 4, kStrongText},
+        {&failed, true, {"4", "3", "2", "Script failed"}, 3, kFaintText},
+    };
+    for (const auto& c : cases) {
+        const auto cells = lab_trial_cells(*c.trial, 4, c.objective, p);
+        std::vector<std::string> texts;
+        for (const auto& cell : cells) texts.push_back(cell.text);
+        EXPECT_EQ(texts, c.texts);
+        ASSERT_LT(c.coloured, cells.size());
+        EXPECT_EQ(cells[c.coloured].colour, p[c.slot]) << c.texts[c.coloured];
+    }
+}
+
+TEST(LabTabLayout, BestLineAndSelectionTint) {
+    const std::vector<engine::LabParam> params{{engine::IntRange{}, "f", "Fast"}, {engine::IntRange{}, "s", "Slow"}};
+    engine::TrialResult best{{std::int64_t(8), std::int64_t(20)}, {}, 1.0, false};
+    best.metrics.net_profit = 1234.5;
+    best.metrics.net_profit_pct = 12.345;
+    best.metrics.total_trades = 17;
+    EXPECT_EQ(lab_best_line(params, best), "Best: Fast 8 \u00b7 Slow 20  \u2192  1,234.50 (12.35%), 17 trades");
+    best.values.pop_back();  // fewer values than inputs: only those shown
+    EXPECT_EQ(lab_best_line(params, best), "Best: Fast 8  \u2192  1,234.50 (12.35%), 17 trades");
+    // The accent laid over the background (dark) or lifted towards white (light).
+    EXPECT_EQ(lab_selection_tint(theme_by_name("Orvantis Dark")), (Rgba{16, 49, 38, 255}));
+    EXPECT_EQ(lab_selection_tint(theme_by_name("Orvantis Light")), (Rgba{223, 242, 234, 255}));
+}
+
 TEST(LabTiles, RowsFillTheWidthWithAtMostOneRowPerTileCount) {
     const struct {
         float width;
@@ -97,8 +161,7 @@ TEST(LabHeatMap, CellColoursRunFromALightTintToTheAccent) {
     EXPECT_EQ(heat_cell_colour(dark, 5, 1, 5), (Rgba{accent.r, accent.g, accent.b, 255}));
     EXPECT_EQ(heat_cell_colour(dark, 3, 3, 3), (Rgba{accent.r, accent.g, accent.b, 255}));  // all equal: t = 1
     const Rgba low = heat_cell_colour(dark, 1, 1, 5);
-    const Rgba base = dark[kRaised];
-    EXPECT_EQ(low.r, std::uint8_t(double(base.r) + 0.12 * (double(accent.r) - double(base.r))));
+    EXPECT_EQ(low, (Rgba{22, 46, 43, 255}));  // 12% of the way from the raised surface, rounded
     EXPECT_EQ(heat_cell_colour(dark, nan, 1, 5), fade(dark[kStrongText], dark.dark ? 0.075f : 0.06f));
     EXPECT_EQ(heat_cell_text(nan), "");
     EXPECT_EQ(heat_cell_text(std::numeric_limits<double>::infinity()), "\u2014");
@@ -131,6 +194,183 @@ TEST(LabBandView, ThinningKeepsAboutTwoPointsAPixelAndTheLast) {
     EXPECT_EQ(band_thin_indices(100'000, 0.0f), (std::vector<std::size_t>{0, 99'999}));
     EXPECT_EQ(band_thin_indices(3, 500.0f), (std::vector<std::size_t>{0, 1, 2}));
     EXPECT_TRUE(band_thin_indices(0, 500.0f).empty());
+}
+
+TEST(LabHeatMap, AClickedCellPutsOnTheBestTrialWithBothValues) {
+    using V = std::vector<engine::InputValue>;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<engine::TrialResult> ranked{{V{std::int64_t(5), std::int64_t(20), true}, {}, 9, false},
+                                                  {V{std::int64_t(6), std::int64_t(30), true}, {}, 7, false},
+                                                  {V{std::int64_t(6), std::int64_t(30), false}, {}, 3, false},
+                                                  {V{std::int64_t(7)}, {}, nan, true}};
+    const struct {
+        std::size_t x, y;
+        engine::InputValue xv, yv;
+        std::optional<std::size_t> trial;
+    } cases[] = {{0, 1, std::int64_t(6), std::int64_t(30), 1},
+                 {1, 0, std::int64_t(20), std::int64_t(5), 0},
+                 {0, 2, std::int64_t(6), false, 2},
+                 {0, 1, std::int64_t(7), std::int64_t(30), std::nullopt},  // too few values
+                 {0, 1, std::int64_t(5), std::int64_t(30), std::nullopt}};
+    for (const auto& c : cases) EXPECT_EQ(lab_trial_in_cell(ranked, c.x, c.y, c.xv, c.yv), c.trial);
+}
+
+TEST(LabBandView, HoverReadsTheNextPointAndTheBoxFlipsAtTheRightEdge) {
+    const std::vector<double> xs{0, 10, 20, 30};
+    const struct {
+        double target;
+        std::size_t index;
+    } cases[] = {{-5, 0}, {0, 0}, {4, 1}, {10, 1}, {29.5, 3}, {99, 3}};
+    for (const auto& c : cases) EXPECT_EQ(band_hover_index(xs, xs.size(), c.target), c.index) << c.target;
+    const Rect right = band_readout_box({100, 30}, 200, 16, 600);
+    EXPECT_FLOAT_EQ(right.min.x, 210.0f);
+    EXPECT_FLOAT_EQ(right.width(), 114.0f);
+    EXPECT_FLOAT_EQ(right.height(), 40.0f);
+    const Rect left = band_readout_box({100, 30}, 550, 16, 600);
+    EXPECT_FLOAT_EQ(left.max.x, 540.0f);
+}
+
+TEST(LabBandView, AFlatSeriesAtTheReferenceGetsARangeOfOne) {
+    const ThemePalette p = theme_by_name("Orvantis Dark");
+    RecordingPainter painter;
+    const std::vector<double> xs{0, 1, 2, 3};
+    const std::vector<double> flat{1000, 1000, std::numeric_limits<double>::quiet_NaN(), 1000};
+    lab_band_view(painter, p, {{0, 0}, {400, 232}}, {xs, flat, p[kAccent], {}, {}, 1000}, mc_trade_label);
+    std::vector<std::string> grid;
+    for (const auto* t : painter.of_kind(RecordingPainter::Kind::Text)) grid.push_back(t->text);
+    // Five grid values from 999.94 to 1001.06 at 0 decimals, then the first and last x labels.
+    ASSERT_EQ(grid.size(), 7u);
+    EXPECT_EQ(grid[0], "1,000");
+    EXPECT_EQ(grid[4], "1,001");
+    EXPECT_EQ(grid[5], "After trade 0");
+    EXPECT_EQ(grid[6], "After trade 3");
+    const auto lines = painter.of_kind(RecordingPainter::Kind::Polyline);
+    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_EQ(lines[0]->points.size(), 3u);  // the NaN point is skipped
+    EXPECT_NEAR(lines[0]->points[0].y, 10.0f + 200.0f * (1001.06f - 1000.0f) / 1.12f, 0.01f);
+    // Only the frame for a single point.
+    painter.clear();
+    lab_band_view(painter, p, {{0, 0}, {400, 232}}, {std::span(xs).first(1), flat, p[kAccent], {}, {}, 1000},
+                  mc_trade_label);
+    EXPECT_EQ(painter.shapes().size(), 2u);
+}
+
+TEST(LabTiles, TheMonteCarloTilesFollowTheMethodChosenNow) {
+    const ThemePalette p = theme_by_name("Orvantis Dark");
+    engine::McResults mc;
+    mc.net_profit = {-500, 0, 1200, 0, 0};
+    mc.max_drawdown_pct = {0, 0, 12.5, 0, 30.25};
+    mc.longest_losing_streak = {0, 0, 0, 0, std::numeric_limits<double>::infinity()};
+    mc.actual_max_drawdown = 800;
+    mc.prob_loss = 20;
+    mc.prob_ruin = 1.5;
+    const struct {
+        McMethod method;
+        std::vector<std::string> captions, values;
+    } cases[] = {
+        {McMethod::Bootstrap,
+         {"Median P&L", "P&L, worst 5%", "Median max drawdown", "Max drawdown, worst 5%", "Chance of a loss",
+          "Chance of ruin"},
+         {"1,200.00 USD", "\u2212500.00 USD", "12.50%", "30.25%", "20.00%", "1.50%"}},
+        {McMethod::Shuffle,
+         {"Net P&L (every run)", "Backtest's max drawdown", "Median max drawdown", "Max drawdown, worst 5%",
+          "Losing streak, worst 5%", "Chance of ruin"},
+         {"1,200.00 USD", "800.00 USD", "12.50%", "30.25%", "\u2014", "1.50%"}},
+    };
+    for (const auto& c : cases) {
+        const auto tiles = lab_mc_tiles(mc, c.method, "USD", p);
+        std::vector<std::string> captions, values;
+        for (const auto& t : tiles) {
+            captions.emplace_back(t.caption);
+            values.push_back(t.value);
+        }
+        EXPECT_EQ(captions, c.captions);
+        EXPECT_EQ(values, c.values);
+        EXPECT_EQ(tiles[0].colour, p[kUp]);
+        EXPECT_EQ(tiles[5].colour, p[kStrongText]);
+    }
+    const auto rows = lab_mc_rows(mc, p);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[2].label, "Max drawdown %");
+    EXPECT_EQ(rows[2].cells[1].text, "12.50%");
+    EXPECT_EQ(rows[3].cells[2].text, "\u2014");
+}
+
+TEST(LabTiles, WalkForwardAndPortfolioFiguresAndTables) {
+    const ThemePalette p = theme_by_name("Orvantis Dark");
+    engine::WfResults wf;
+    wf.setup.params = {{engine::IntRange{}, "f", "Fast"}, {engine::IntRange{}, "s", "Slow"}};
+    wf.summary.out_net = -50;
+    wf.summary.efficiency = std::numeric_limits<double>::quiet_NaN();
+    wf.summary.profitable_windows = 60;
+    wf.summary.out_trades = 12;
+    wf.windows.resize(2);
+    wf.windows[0].values = std::vector<engine::InputValue>{std::int64_t(8), std::int64_t(20)};
+    wf.windows[0].out_time = {0, 86'400'000};
+    wf.windows[0].in_sample.net_profit = 10;
+    wf.windows[1].values = std::vector<engine::InputValue>{std::int64_t(8)};  // fewer than inputs
+    const auto tiles = lab_wf_tiles(wf, "EUR", p);
+    ASSERT_EQ(tiles.size(), 5u);
+    EXPECT_EQ(tiles[0].value, "\u221250.00 EUR");
+    EXPECT_EQ(tiles[0].colour, p[kDown]);
+    EXPECT_EQ(tiles[1].caption, "Efficiency");
+    EXPECT_EQ(tiles[1].value, "\u2014");
+    EXPECT_EQ(lab_wf_headers(wf), (std::vector<std::string>{"Out of sample", "Fast", "Slow", "In-sample P&L",
+                                                           "Out-of-sample P&L", "Trades"}));
+    const auto rows = lab_wf_rows(wf, "EUR", nullptr, p);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0][0].text, "1970-01-01 \u2014 1970-01-02");
+    EXPECT_EQ(rows[0][0].colour, p[kWeakText]);
+    EXPECT_EQ(rows[0][2].text, "20");
+    EXPECT_EQ(rows[0][3].colour, p[kUp]);
+    EXPECT_EQ(rows[1][1].text, "\u2014");
+    EXPECT_EQ(rows[1][2].text, "\u2014");
+
+    engine::PortfolioResult port;
+    port.net_profit_pct = 4.5;
+    port.sharpe = std::numeric_limits<double>::quiet_NaN();
+    port.total_trades = 31;
+    port.legs.push_back({"BTCUSDT", 500, {}, -2});
+    port.legs[0].summary.net_profit_pct = 3;
+    const auto ptiles = lab_portfolio_tiles(port, "USD", p);
+    ASSERT_EQ(ptiles.size(), 6u);
+    EXPECT_EQ(ptiles[1].value, "4.50%");
+    EXPECT_EQ(ptiles[1].colour, p[kUp]);
+    EXPECT_EQ(ptiles[3].value, "31");
+    EXPECT_EQ(ptiles[4].value, "\u2014");
+    const auto legs = lab_portfolio_rows(port, "USD", p);
+    ASSERT_EQ(legs.size(), 1u);
+    ASSERT_EQ(legs[0].size(), lab_portfolio_headers().size());
+    EXPECT_EQ(legs[0][2].text, "3.00%");
+    EXPECT_EQ(legs[0][6].colour, p[kDown]);
+}
+
+TEST(LabTiles, ChartSizeAndTheMonteCarloTablesPlace) {
+    const struct {
+        float content, height;
+    } heights[] = {{1000, 340}, {100, 150}, {400, 220}};
+    for (const auto& c : heights) EXPECT_FLOAT_EQ(lab_chart_height(c.content), c.height) << c.content;
+    const struct {
+        float width;
+        float chart_w;
+        Rect table;
+    } cases[] = {{699, 699, {{0, 206}, {699, 350}}}, {700, 373, {{385, 0}, {700, 200}}},
+                 {1200, 808, {{820, 0}, {1200, 200}}}};
+    for (const auto& c : cases) {
+        const LabMcLayout l = lab_mc_layout({{0, 0}, {c.width, 600}}, 200);
+        EXPECT_FLOAT_EQ(l.chart.width(), c.chart_w) << c.width;
+        EXPECT_FLOAT_EQ(l.chart.height(), 200.0f);
+        EXPECT_FLOAT_EQ(l.table.min.x, c.table.min.x) << c.width;
+        EXPECT_FLOAT_EQ(l.table.min.y, c.table.min.y) << c.width;
+        EXPECT_FLOAT_EQ(l.table.max.x, c.table.max.x) << c.width;
+        EXPECT_FLOAT_EQ(l.table.max.y, c.table.max.y) << c.width;
+    }
+    EXPECT_EQ(mc_trade_label(12.7), "After trade 12");
+    EXPECT_EQ(mc_trade_label(-3), "After trade 0");
+    EXPECT_EQ(mc_trade_label(std::numeric_limits<double>::quiet_NaN()), "After trade 0");
+    EXPECT_EQ(lab_time_label(1'709'251'200'000.0, "UTC"), "2024-03-01 00:00");
+    EXPECT_EQ(lab_time_label(std::numeric_limits<double>::quiet_NaN(), "UTC"), "1970-01-01 00:00");
+    EXPECT_EQ(lab_time_label(1e300, "UTC"), "");
 }
 
 TEST(LabStill, ModeWordsPickTheFirstMatchingRunKind) {
@@ -228,6 +468,37 @@ TEST_F(LabTabFrame, AGridRunOnTheDemoChartEndsInAHeatMapWhoseCellPutsItsInputsOn
     ASSERT_TRUE(study);
     EXPECT_EQ(study->instance.inputs.values.at(rows[0].id), best.values[0]);
     EXPECT_EQ(study->instance.inputs.values.at(rows[1].id), best.values[1]);
+    auto chart_inputs = [&] {
+        const StudyEntry* e = find_study(app.active_slot.chart, strategy.study_id);
+        return std::pair{e->instance.inputs.values.at(rows[0].id), e->instance.inputs.values.at(rows[1].id)};
+    };
+    // The list: one click selects a row, a double click puts its inputs on the chart.
+    click("List");
+    EXPECT_FALSE(app.lab_state.heat_map);
+    ASSERT_TRUE(text_rect(painter, lab_best_line(app.lab_state.optimizer->setup.params, best)));
+    const auto& ranked = app.lab_state.optimizer->outcome.results;
+    // The third row, 24 points under the first one's rank cell (right of the setup form).
+    std::optional<Rect> first_rank;
+    for (const auto& shape : painter.shapes())
+        if (shape.kind == RecordingPainter::Kind::Text && shape.text == "1" && shape.rect.min.x > lab_setup_width(1400)) {
+            first_rank = shape.rect;
+            break;
+        }
+    ASSERT_TRUE(first_rank);
+    const std::optional<Rect> third = first_rank->translated({0.0f, 48.0f});
+    app.lab_state.status.clear();
+    for (int i = 0; i < 40; ++i) draw();  // well after the last click
+    click_point(third->center());
+    EXPECT_EQ(app.lab_state.selected_row, std::optional<std::size_t>(2));
+    EXPECT_TRUE(app.lab_state.status.empty()) << "one click only selects";
+    click_point(third->center());  // the second click of a double click
+    EXPECT_EQ(app.lab_state.status, kLabApplied);
+    EXPECT_EQ(chart_inputs(), (std::pair{ranked[2].values[0], ranked[2].values[1]}));
+    // "Apply best" puts the first row's inputs back.
+    for (int i = 0; i < 40; ++i) draw();
+    click(kLabApplyBest);
+    EXPECT_EQ(chart_inputs(), (std::pair{best.values[0], best.values[1]}));
+    EXPECT_EQ(app.lab_state.selected_row, std::optional<std::size_t>(2));
     // The export is written on its worker and reported on the status line.
     click("CSV");
     ASSERT_TRUE(frames_until(*this, [&] { return !app.lab_state.export_job.has_value(); }));
@@ -259,6 +530,60 @@ TEST_F(LabTabFrame, TheSymbolsChoiceNamesItsUniverseEvenWhenItsWatchlistIsGone) 
     draw();
     EXPECT_TRUE(text_rect(painter, "Ruin at drawdown"));
     EXPECT_TRUE(text_rect(painter, "Shuffle the order"));
+}
+
+// One click on a drag field of the form puts the caret in it: Enter keeps the
+// typed value within the field's bounds, Escape and text that is no number
+// keep the old one.
+TEST_F(LabTabFrame, AFormFieldIsTypedAfterOneClick) {
+    App& app = *h.app;
+    app.lab.mode = LabMode::MonteCarlo;
+    app.lab.mc.runs = 1000;
+    const struct {
+        const char* typed;
+        ImGuiKey end;
+        std::uint64_t runs;
+    } cases[] = {{"2500.6", ImGuiKey_Enter, 2501}, {"0", ImGuiKey_Enter, 100}, {"abc", ImGuiKey_Enter, 100},
+                 {"5000", ImGuiKey_Escape, 100}, {"999999", ImGuiKey_Enter, 100'000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        draw();
+        const auto box = text_rect(painter, fmt::format("{}", app.lab.mc.runs));
+        ASSERT_TRUE(box);
+        testing_util::type_into_field(h.frames, box->center(), c.typed, c.end, [&] { draw(); });
+        EXPECT_EQ(app.lab.mc.runs, c.runs);
+    }
+}
+
+// The header names the strategy run the tester shows, the first when the
+// chosen one is gone, and nothing without runs.
+TEST_F(LabTabFrame, TheHeaderNamesTheShownStrategyRun) {
+    App& app = *h.app;
+    auto& tester = app.active_slot.strategy_state;
+    const struct {
+        std::vector<std::pair<std::uint64_t, const char*>> runs;
+        std::optional<std::uint64_t> selected;
+        const char* title;
+    } cases[] = {{{{5, "SMA cross"}, {6, "RSI swing"}}, 6, "RSI swing"},
+                 {{{5, "SMA cross"}, {6, "RSI swing"}}, 9, "SMA cross"},
+                 {{{5, "SMA cross"}, {6, "RSI swing"}}, std::nullopt, "SMA cross"},
+                 {{}, std::nullopt, nullptr}};
+    for (const auto& c : cases) {
+        tester.runs.clear();
+        for (const auto& [id, name] : c.runs) {
+            engine::StrategyRun r;
+            r.id = id;
+            r.name = name;
+            tester.runs.push_back(std::move(r));
+        }
+        tester.selected_run = c.selected;
+        draw();
+        if (c.title) {
+            EXPECT_TRUE(text_rect(painter, c.title)) << c.title;
+        } else {
+            EXPECT_FALSE(text_rect(painter, "SMA cross"));
+        }
+    }
 }
 
 // Closing the window during a long run stops it rather than waiting for it.
@@ -358,7 +683,8 @@ TEST_F(LabTabFrame, APortfolioRunLoadsItsSymbolsThroughTheHubAndCombinesThem) {
     EXPECT_TRUE(app.lab_state.status.starts_with(fmt::format("{} symbols in ", app.lab_state.portfolio->legs.size())))
         << app.lab_state.status;
     draw();
-    EXPECT_TRUE(text_rect(painter, "Buy and hold %"));
+    EXPECT_TRUE(text_rect(painter, "Total P&L"));
+    EXPECT_TRUE(text_rect(painter, "Buy & hold"));
     // Stop while loading ends the loading at once.
     start_lab_run(app);
     ASSERT_TRUE(app.lab_state.loading);

@@ -119,27 +119,8 @@ TEST_F(ScreenerTab, AFiltersValueIsTypedAfterOneClick) {
                           {"99", ImGuiKey_Escape, -7}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
-        // Well after the last click, so the press is no double-click.
-        for (int i = 0; i < 40; ++i) draw();
-        testing_util::click_at(h.frames, box->center(), [&] { draw(); });
-        // The toolkit tells the window a frame after the field took the keys.
-        draw();
-        draw();
-        EXPECT_TRUE(ImGui::GetIO().WantTextInput) << "the click put the caret in the box";
-        for (int i = 0; i < 6; ++i) {
-            h.frames.key_press(ImGuiKey_End);
-            draw();
-            h.frames.key_press(ImGuiKey_Backspace);
-            draw();
-        }
-        h.frames.type(c.typed);
-        draw();
-        h.frames.key_press(c.end);
-        draw();
-        draw();
-        draw();
+        testing_util::type_into_field(h.frames, box->center(), c.typed, c.end, [&] { draw(); });
         EXPECT_EQ(app.screener.setup.filters[0].value, c.value);
-        EXPECT_FALSE(ImGui::GetIO().WantTextInput);
     }
     // A drag to the right raises the value without typing.
     for (int i = 0; i < 40; ++i) draw();

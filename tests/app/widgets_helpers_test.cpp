@@ -12,6 +12,7 @@
 #include "app/chart/mod/drawing.hpp"
 #include "app/theme.hpp"
 #include "app/widgets/agent_lists.hpp"
+#include "app/widgets/drag_field.hpp"
 #include "app/widgets/index_helpers.hpp"
 #include "app/widgets/list_helpers.hpp"
 #include "app/onboarding/onboarding_state.hpp"
@@ -382,6 +383,26 @@ TEST(SortOrders, IndexRows) {
     EXPECT_TRUE(cmp_index_rows(b, a, kNameColumn, true));   // by own number
     EXPECT_TRUE(cmp_index_rows(b, a, 3, false));            // non-finite below finite
     EXPECT_FALSE(cmp_index_rows(a, b, 3, false));
+}
+
+// What a typed drag field keeps: a number held within its bounds (whole for
+// whole fields); anything else keeps the old value.
+TEST(DragField, TypedTextIsHeldWithinTheBounds) {
+    const DragRule runs{10, 100, 100'000, true};
+    const DragRule free{0.01};
+    const struct {
+        const char* text;
+        const DragRule* rule;
+        std::optional<double> value;
+    } cases[] = {{" 2500.6 ", &runs, 2501}, {"0", &runs, 100}, {"1e9", &runs, 100'000}, {"abc", &runs, std::nullopt},
+                 {"", &runs, std::nullopt}, {"nan", &free, std::nullopt}, {"inf", &free, std::nullopt},
+                 {"-0.125", &free, -0.125}, {"12x", &free, std::nullopt}};
+    for (const auto& c : cases) EXPECT_EQ(drag_typed_value(c.text, *c.rule), c.value) << c.text;
+    const struct {
+        double value;
+        const char* text;
+    } edits[] = {{1000, "1000"}, {0.1, "0.1"}, {-0.0, "0"}, {1.23456789, "1.234568"}, {-2.5, "-2.5"}};
+    for (const auto& e : edits) EXPECT_EQ(drag_edit_text(e.value), e.text) << e.value;
 }
 
 }  // namespace

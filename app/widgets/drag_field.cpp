@@ -1,0 +1,87 @@
+#include "app/widgets/drag_field.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/ui/context.hpp"
+#include "app/ui/input.hpp"
+#include "app/widgets/inline_field.hpp"
+#include "app/widgets/widget_ui.hpp"
+#include "base/text.hpp"
+
+namespace orv::app {
+
+namespace {
+
+// What is being typed into a field.
+struct DragTyping {
+    std::string text;
+};
+
+// The dragged value before rounding, so slow drags of whole fields still move.
+struct DragCarry {
+    double value = 0.0;
+};
+
+double drag_held(double v, const DragRule& rule) {
+    v = std::clamp(v, rule.lo, rule.hi);
+    return rule.whole ? std::round(v) : v;
+}
+
+}  // namespace
+
+std::optional<double> drag_typed_value(std::string_view text, const DragRule& rule) {
+    const auto v = base::parse_number(base::trim(text));
+    if (!v || !std::isfinite(*v)) return std::nullopt;
+    return drag_held(*v, rule);
+}
+
+std::string drag_edit_text(double value) {
+    std::string t = fmt::format("{:.6f}", value);
+    while (!t.empty() && t.back() == '0') t.pop_back();
+    if (!t.empty() && t.back() == '.') t.pop_back();
+    return t == "-0" ? "0" : t;
+}
+
+bool drag_number_field(UiContext& ui, FontAtlas& fonts, Painter& painter, const ThemePalette& palette, Rect box,
+                       std::string_view key, double& value, const DragRule& rule, const DragFieldLook& look) {
+    const WidgetId id = widget_id(key);
+    const WidgetId typing = widget_id(std::string(key) + "-typing");
+    if (auto* t = ui.memory().find<DragTyping>(typing)) {
+        const FieldEnd end = inline_text_field(ui, fonts, box, key, t->text, look.font);
+        if (end == FieldEnd::Editing) return false;
+        const auto typed = end == FieldEnd::Committed ? drag_typed_value(t->text, rule) : std::nullopt;
+        ui.memory().forget<DragTyping>(typing);
+        if (!typed || *typed == value) return false;
+        value = *typed;
+        return true;
+    }
+    const Response r = interact(box, id, Sense::ClickAndDrag);
+    if (r.hovered || r.dragged) set_cursor(Cursor::ResizeHorizontal);
+    if (!look.tooltip.empty()) hover_text(r, look.tooltip);
+    painter.rect_filled(box, palette[kSubtle], 6.0f);
+    painter.rect_stroke(box, palette[kBorder], 6.0f, 1.0f);
+    const Vec2 s = painter.text_size(look.font, look.text);
+    painter.text(centred_text_pos(box, s), look.font, palette[kStrongText], look.text);
+    if (r.clicked) {
+        ui.memory().put(typing, DragTyping{drag_edit_text(value)});
+        ui.request_repaint();
+        return false;
+    }
+    const DragCarry* carry = ui.memory().find<DragCarry>(id);
+    const double from = r.dragged && carry ? carry->value : value;
+    if (!r.dragged) {
+        ui.memory().forget<DragCarry>(id);
+        return false;
+    }
+    const double moved = std::clamp(from + double(r.drag_delta.x) * rule.per_px, rule.lo, rule.hi);
+    ui.memory().put(id, DragCarry{moved});
+    const double next = drag_held(moved, rule);
+    if (next == value) return false;
+    value = next;
+    return true;
+}
+
+}  // namespace orv::app

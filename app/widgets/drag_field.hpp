@@ -1,0 +1,41 @@
+// A number in a framed box that changes when dragged sideways and is typed
+// after one click: Enter (or a click elsewhere) keeps what was typed, Escape
+// or text that is no number keeps the old value.
+#pragma once
+
+#include "app/ui/painter.hpp"
+
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orv::app {
+
+class FontAtlas;
+class UiContext;
+
+struct DragRule {
+    double per_px = 1.0;  // change per point dragged
+    double lo = -std::numeric_limits<double>::infinity();
+    double hi = std::numeric_limits<double>::infinity();
+    bool whole = false;  // integer fields round to whole numbers
+};
+
+// The value a finished typing gives: the number held within the bounds
+// (rounded for whole fields); none for text that is no finite number.
+std::optional<double> drag_typed_value(std::string_view text, const DragRule& rule);
+// The text the caret starts in: the value with at most six decimals.
+std::string drag_edit_text(double value);
+
+struct DragFieldLook {
+    std::string_view text;  // what the box shows
+    FontSpec font;
+    std::string_view tooltip;
+};
+
+// The field `key` over `box`; true in the frame the value changed.
+bool drag_number_field(UiContext& ui, FontAtlas& fonts, Painter& painter, const ThemePalette& palette, Rect box,
+                       std::string_view key, double& value, const DragRule& rule, const DragFieldLook& look);
+
+}  // namespace orv::app
