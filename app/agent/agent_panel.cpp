@@ -391,10 +391,10 @@ void agent_panel_ui(App& app, PanelEnv& env, Rect area) {
             if (Chat* chat = open_agent_chat(app); chat && !chat->items.empty()) {
                 TranscriptActions t;
                 TranscriptInputs in{chat, &ps.unfolded_results, &ps.group_expansion, env.now};
-                // Under an open menu the transcript takes no clicks.
-                if (ps.open_menu) push_interaction_clip({});
+                // Under an open menu the transcript takes no clicks, but stays in sight.
+                ImGui::BeginDisabled(ps.open_menu.has_value());
                 transcript_section(env.ui, faded, pal, transcript, in, ps.layouts, t);
-                if (ps.open_menu) pop_interaction_clip();
+                ImGui::EndDisabled();
                 apply_transcript_actions(app, *chat, t);
             } else {
                 const std::string hello = "What shall we look at?";

@@ -3,6 +3,7 @@
 #include "app/agent/agent_panel_state.hpp"
 #include "app/chart/media/file_dialog.hpp"
 #include "base/clock.hpp"
+#include "base/text.hpp"
 #include "base/thread.hpp"
 #include "platform/clipboard_image.hpp"
 
@@ -14,6 +15,24 @@
 namespace orv::app {
 
 namespace fs = std::filesystem;
+
+char32_t attachment_icon(std::string_view path) {
+    const auto slash = path.find_last_of("/\\");
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const auto dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return 0xE230;
+    const std::string ext = base::to_lower(name.substr(dot + 1));
+    static constexpr std::pair<std::string_view, char32_t> kKinds[] = {
+        {"png", 0xE2CA},  {"jpg", 0xE2CA},  {"gif", 0xE2CA},  {"jpeg", 0xE2CA}, {"webp", 0xE2CA},
+        {"js", 0xE914},   {"ts", 0xE914},   {"py", 0xE914},   {"rs", 0xE914},   {"lua", 0xE914},
+        {"yml", 0xE914},  {"pine", 0xE914}, {"luau", 0xE914}, {"json", 0xE914}, {"toml", 0xE914},
+        {"yaml", 0xE914}, {"csv", 0xEB1C},  {"tsv", 0xEB1C},  {"xls", 0xEB1C},  {"xlsx", 0xEB1C},
+        {"pdf", 0xE702},  {"md", 0xE23A},   {"txt", 0xE23A},  {"log", 0xE23A},
+    };
+    for (const auto& [e, glyph] : kKinds)
+        if (e == ext) return glyph;
+    return 0xE230;
+}
 
 void add_attachments(std::vector<std::string>& attachments, std::vector<std::string> paths) {
     for (auto& p : paths)

@@ -25,6 +25,10 @@ inline constexpr std::string_view kClipboardImageTooLarge = "The picture on the 
 inline constexpr std::string_view kPastedImageNotSaved = "The pasted picture couldn't be saved.";
 inline constexpr std::size_t kPastedImageMaxBytes = 20u << 20;
 
+// The glyph of an attached file's chip, by the kind its extension names:
+// picture, script or data text, table, PDF, plain text, or any file.
+char32_t attachment_icon(std::string_view path);
+
 // Appends the paths not attached yet, in order.
 void add_attachments(std::vector<std::string>& attachments, std::vector<std::string> paths);
 

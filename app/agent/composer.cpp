@@ -170,7 +170,7 @@ void agent_composer_view(App& app, PanelEnv& env, Rect frame, AgentPanelActions&
         const Rect chip{{x, y}, {x + std::min(agent_text_width(env, kApSmallFont, name) + 56.0f, inner), y + 28.0f}};
         p.rect_filled(chip, pal[kRaised], 8.0f);
         p.rect_stroke(chip, fade(pal[kBorder], 0.8f), 8.0f, 1.0f);
-        p.text({chip.min.x + 8.0f, chip.min.y + 6.0f}, {FontFamily::Proportional, 14.0f}, pal[kWeakText], icon::text(icon::kFilePlus));
+        p.text({chip.min.x + 8.0f, chip.min.y + 6.0f}, {FontFamily::Proportional, 14.0f}, pal[kWeakText], icon::text(attachment_icon(path)));
         p.text({chip.min.x + 28.0f, chip.min.y + 7.0f}, kApSmallFont, pal[kStrongText], name);
         const Rect xr{{chip.max.x - 22.0f, chip.min.y + 5.0f}, {chip.max.x - 4.0f, chip.min.y + 23.0f}};
         const Response xresp = interact(xr, widget_id("agent-chip-x", int(k)), Sense::Click);

@@ -1,4 +1,5 @@
 #include "app/agent/transcript.hpp"
+#include "app/agent/attach_files.hpp"
 
 #include "app/agent/agent_names.hpp"
 
@@ -171,7 +172,7 @@ public:
             const Response resp = interact(chip, widget_id("agent-chip", int(i * 64 + k)), Sense::Click);
             p_.rect_filled(chip, resp.hovered ? fade(pal_[kStrongText], pal_.dark ? 0.075f : 0.06f) : pal_[kRaised], 8.0f);
             p_.rect_stroke(chip, fade(pal_[kBorder], 0.8f), 8.0f, 1.0f);
-            p_.text({chip.min.x + 8.0f, chip.min.y + 6.0f}, kTrIconFont, pal_[kWeakText], icon::text(icon::kFilePlus));
+            p_.text({chip.min.x + 8.0f, chip.min.y + 6.0f}, kTrIconFont, pal_[kWeakText], icon::text(attachment_icon(it.paths[k])));
             p_.text({chip.min.x + 28.0f, chip.min.y + 6.0f}, {FontFamily::Proportional, 12.0f}, pal_[kStrongText], name);
             hover_text(resp, it.paths[k]);
             if (resp.clicked) out_.reveal = it.paths[k];

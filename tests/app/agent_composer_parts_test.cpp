@@ -263,6 +263,17 @@ TEST_F(AttachFiles, APastedPictureBecomesAFileOrSaysWhyNot) {
     EXPECT_EQ(save_pasted_image("png", dir / "blocked" / "sub"), std::unexpected(std::string(kPastedImageNotSaved)));
 }
 
+TEST(AttachmentChip, TheIconFollowsTheExtension) {
+    const std::pair<const char*, char32_t> cases[] = {
+        {"/a/Report.PDF", 0xE702}, {"/a/.png", 0xE230},        {"/a/archive.tar.gz", 0xE230}, {"C:\\d\\x.CSV", 0xEB1C},
+        {"/a/s.pine", 0xE914},     {"/a/notes.txt", 0xE23A},   {"/a/noext", 0xE230},          {"/a.b/noext", 0xE230},
+        {"/a/pic.webp", 0xE2CA},   {"/a/x.\xff", 0xE230},     {"", 0xE230},
+    };
+    for (const auto& [path, glyph] : cases) EXPECT_EQ(attachment_icon(path), glyph) << path;
+    for (const auto& [path, glyph] : cases)
+        EXPECT_NE(std::ranges::find(icon::kAgentPanelIcons, attachment_icon(path)), icon::kAgentPanelIcons.end()) << path;
+}
+
 TEST(FilesDialog, ThePathsComeOneALine) {
     EXPECT_EQ(chosen_paths("/a b/c.txt\n/d.csv\r\n\n"), (std::vector<std::string>{"/a b/c.txt", "/d.csv"}));
     EXPECT_TRUE(chosen_paths("").empty());

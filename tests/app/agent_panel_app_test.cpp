@@ -259,6 +259,17 @@ TEST_F(AgentPanelApp, TheModelPillNamesTheProgramsOwnDefault) {
     EXPECT_TRUE(shows("Opus 5.5"));
 }
 
+TEST_F(AgentPanelApp, UnderAnOpenMenuTheTranscriptStaysInSightButTakesNoClicks) {
+    open_chat_view();
+    ASSERT_TRUE(stage_agent_sample_chat(*app));
+    agent_panel(*app).open_menu = "mode";
+    ASSERT_TRUE(draw_until("Deny"));
+    EXPECT_TRUE(shows("Here is an indicator that marks them:"));
+    click("Deny");
+    for (const auto& i : book().chats.back().items)
+        if (const auto* a = std::get_if<agent::item::Ask>(&i)) EXPECT_EQ(a->state, agent::AskState::Waiting);
+}
+
 TEST_F(AgentPanelApp, AStillPicturesAgentWordSwitchesTheAgent) {
     ASSERT_TRUE(test::wait_until([&] { return stage_agent_switch(*app, agent::AgentKind::Codex); }));
     EXPECT_EQ(agent_panel(*app).choices.agent, agent::AgentKind::Codex);
