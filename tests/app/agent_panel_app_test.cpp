@@ -270,6 +270,84 @@ TEST_F(AgentPanelApp, UnderAnOpenMenuTheTranscriptStaysInSightButTakesNoClicks) 
         if (const auto* a = std::get_if<agent::item::Ask>(&i)) EXPECT_EQ(a->state, agent::AskState::Waiting);
 }
 
+TEST_F(AgentPanelApp, AfterAnAgentSwitchTheChatViewSlidesUpAndFadesIn) {
+    open_chat_view();
+    const std::string hello = "What shall we look at?";
+    auto shape = [&]() -> const RecordingPainter::Shape* {
+        for (const auto& s : painter.shapes())
+            if (s.kind == RecordingPainter::Kind::Text && s.text == hello) return &s;
+        return nullptr;
+    };
+    ASSERT_TRUE(shape());
+    const float settled_y = shape()->rect.min.y;
+    const Rgba settled = shape()->colour;
+    harness.frames.set_frame_seconds(0.05);
+    // The header's switch starts the fade.
+    click("Claude");
+    EXPECT_EQ(agent_panel(*app).choices.agent, agent::AgentKind::Codex);
+    EXPECT_EQ(agent_panel(*app).transition.kind, PanelTransition::Kind::Fade);
+    // The same fade over a view that is sure to be there.
+    AgentPanelActions back;
+    back.pick_agent = agent::AgentKind::Claude;
+    apply_agent_panel_actions(*app, back);
+    agent_panel(*app).transition = {PanelTransition::Kind::Fade, harness.frames.now() + 0.05, {}, {}, agent::AgentKind::Claude};
+    draw();
+    ASSERT_TRUE(shape());
+    EXPECT_EQ(shape()->colour.a, 0) << "invisible for the first quarter";
+    // The view starts 16 points lower; the line is centred in what is left above the composer.
+    EXPECT_FLOAT_EQ(shape()->rect.min.y, settled_y + 8.0f);
+    for (int i = 0; i < 6; ++i) draw();  // 0.3 s on: half way
+    ASSERT_TRUE(shape());
+    EXPECT_GT(shape()->colour.a, 0);
+    EXPECT_LT(shape()->colour.a, settled.a);
+    for (int i = 0; i < 8; ++i) draw();  // 0.7 s on
+    EXPECT_EQ(agent_panel(*app).transition.kind, PanelTransition::Kind::Idle);
+    ASSERT_TRUE(shape());
+    EXPECT_EQ(shape()->colour, settled);
+    EXPECT_FLOAT_EQ(shape()->rect.min.y, settled_y);
+}
+
+TEST_F(AgentPanelApp, ThePickersCardsSlideInAndThePickedOneMovesIntoTheHeader) {
+    ::setenv("ORVANTIS_CLAUDE", agent::test_support::write_fake_program(dir / "bin", "claude", "echo '{\"loggedIn\":true}'").c_str(), 1);
+    harness.frames.set_frame_seconds(0.05);
+    ASSERT_TRUE(draw_until("Choose your agent"));
+    auto& ps = agent_panel(*app);
+    ASSERT_EQ(ps.picker_cards.size(), 2u);
+    const float claude_start = ps.picker_cards[0].card.min.y;
+    for (int i = 0; i < 4; ++i) draw();
+    const float claude_mid = ps.picker_cards[0].card.min.y, codex_mid = ps.picker_cards[1].card.min.y;
+    for (int i = 0; i < 14; ++i) draw();
+    const float claude_end = ps.picker_cards[0].card.min.y, codex_end = ps.picker_cards[1].card.min.y;
+    EXPECT_GT(claude_start, claude_end);
+    EXPECT_GT(codex_mid - codex_end, claude_mid - claude_end);  // the second card comes later
+    EXPECT_FLOAT_EQ(codex_end - claude_end, 74.0f);
+    click("Claude");
+    EXPECT_EQ(ps.choices.agent, agent::AgentKind::Claude);
+    EXPECT_EQ(ps.transition.kind, PanelTransition::Kind::FromPicker);
+    EXPECT_EQ(ps.transition.agent, agent::AgentKind::Claude);
+    EXPECT_FALSE(ps.picker_started);
+    draw();
+    ASSERT_TRUE(ps.header_mark_rect);
+    for (int i = 0; i < 14; ++i) draw();
+    EXPECT_EQ(ps.transition.kind, PanelTransition::Kind::Idle);
+}
+
+TEST(PanelTransition, RunsSixTenthsOfASecondThenIsIdle) {
+    struct Case {
+        double at;
+        float d;
+        bool idle;
+    };
+    const Case cases[] = {{9.0, 0.0f, false}, {10.0, 0.0f, false}, {10.3, 0.5f, false}, {10.59, 0.98333f, false}, {10.61, 1.0f, true}};
+    for (const auto& c : cases) {
+        PanelTransition t{PanelTransition::Kind::Fade, 10.0, {}, {}, agent::AgentKind::Claude};
+        EXPECT_NEAR(panel_transition_progress(t, c.at), c.d, 1e-4) << c.at;
+        EXPECT_EQ(t.kind == PanelTransition::Kind::Idle, c.idle) << c.at;
+    }
+    PanelTransition idle;
+    EXPECT_EQ(panel_transition_progress(idle, 0.0), 1.0f);
+}
+
 TEST_F(AgentPanelApp, AStillPicturesAgentWordSwitchesTheAgent) {
     ASSERT_TRUE(test::wait_until([&] { return stage_agent_switch(*app, agent::AgentKind::Codex); }));
     EXPECT_EQ(agent_panel(*app).choices.agent, agent::AgentKind::Codex);
