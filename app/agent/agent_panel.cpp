@@ -203,6 +203,9 @@ bool stage_agent_sample_chat(App& app) {
                   AskState::Waiting},
     };
     chat.busy = true;
+    // The account's limits as the program reports them, for the usage ring.
+    auto& book = panel_agents(app).book;
+    if (book.limits.empty()) book.limits = {{"five_hour", 0.42, 0}, {"seven_day", 0.18, 0}};
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "app/agent/model_names.hpp"
 #include "app/agent/send_controls.hpp"
 #include "app/main/window.hpp"
+#include "app/motion.hpp"
 #include "app/agent/pasted_files.hpp"
 #include "app/agent/transcript.hpp"
 #include "app/shell/panel_env.hpp"
@@ -152,7 +153,9 @@ void agent_composer_view(App& app, PanelEnv& env, Rect frame, AgentPanelActions&
     const bool focused = ImGui::GetActiveID() == ImGui::GetID("##agent-composer");
     p.shadow(frame, 18.0f, 22.0f, premultiplied(pal.dark ? 0x00000046 : 0x00000016));
     p.rect_filled(frame, pal[pal.dark ? kFloating : kRaised], 18.0f);
-    p.rect_stroke(frame, focused ? fade(agent_colour(agent, pal), agent == agent::AgentKind::Claude ? 0.6f : 0.45f) : pal[kBorder], 18.0f, 1.0f);
+    // The outline takes the agent's colour as the field gains the keyboard, and gives it back as it loses it.
+    const float f = animate_value(env.ui, widget_id("agent-composer-focus"), focused ? 1.0f : 0.0f, 0.22f);
+    p.rect_stroke(frame, mix(pal[kBorder], fade(agent_colour(agent, pal), agent == agent::AgentKind::Claude ? 0.6f : 0.45f), f), 18.0f, 1.0f);
     float y = frame.min.y + 10.0f;
     const float x = frame.min.x + 12.0f, inner = frame.width() - 20.0f;
     // A failed dialog or paste says why for a few seconds.
