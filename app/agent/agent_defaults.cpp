@@ -28,12 +28,7 @@ std::optional<std::string> claude_settings_model(std::string_view json_text) {
 }
 
 std::optional<std::string> codex_config_model(std::string_view text) {
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        const auto nl = text.find('\n', pos);
-        std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
-        pos = nl == std::string_view::npos ? text.size() : nl + 1;
-        if (line.ends_with('\r')) line.remove_suffix(1);
+    for (std::string_view line : base::text_lines(text)) {
         line = base::trim(line);
         // Only keys before the first table belong to the top level.
         if (line.starts_with('[')) return std::nullopt;

@@ -1,5 +1,6 @@
 #include "app/chart/media/file_dialog.hpp"
 
+#include "base/text.hpp"
 #include "platform/process.hpp"
 
 #include <cerrno>
@@ -58,14 +59,8 @@ std::vector<std::string> kdialog_open_files_args(const std::string& title) {
 
 std::vector<std::string> chosen_paths(std::string_view output) {
     std::vector<std::string> out;
-    std::size_t pos = 0;
-    while (pos < output.size()) {
-        const auto nl = output.find('\n', pos);
-        std::string_view line = output.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
-        pos = nl == std::string_view::npos ? output.size() : nl + 1;
-        if (line.ends_with('\r')) line.remove_suffix(1);
+    for (std::string_view line : base::text_lines(output))
         if (!line.empty()) out.emplace_back(line);
-    }
     return out;
 }
 
