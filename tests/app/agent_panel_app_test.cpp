@@ -5,6 +5,7 @@
 #include "agent/session_pump.hpp"
 #include "app/agent/agent_panel.hpp"
 #include "app/agent/agent_panel_state.hpp"
+#include "app/agent/attach_files.hpp"
 #include "app/agent_tools/agents.hpp"
 #include "tests/agent/fake_program.hpp"
 #include "tests/app/app_test_util.hpp"
@@ -346,6 +347,41 @@ TEST(PanelTransition, RunsSixTenthsOfASecondThenIsIdle) {
     }
     PanelTransition idle;
     EXPECT_EQ(panel_transition_progress(idle, 0.0), 1.0f);
+}
+
+TEST_F(AgentPanelApp, APastedPictureIsAttachedAsAFileAndItsAbsenceIsSaid) {
+    open_chat_view();
+    // The desktop's clipboard helper, as the composer finds it on the search path.
+    agent::test_support::write_fake_program(dir / "paste-bin", "xclip", R"(printf '\211PNG\r\n\032\nDATA')");
+    const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    const char* old_tmp = std::getenv("TMPDIR");
+    const std::string kept_tmp = old_tmp ? old_tmp : "";
+    ::setenv("PATH", (dir / "paste-bin").c_str(), 1);
+    ::setenv("TMPDIR", dir.path().c_str(), 1);
+    click("Ask Claude…");
+    ImGui::SetClipboardText("");
+    harness.frames.key_press(ImGuiKey_V, ImGuiMod_Ctrl);
+    const bool attached = test::wait_until([&] {
+        draw();
+        return book().composer.attachments.size() == 1;
+    });
+    // Without a helper: a line says what is missing.
+    std::filesystem::remove(dir / "paste-bin" / "xclip");
+    harness.frames.key_press(ImGuiKey_V, ImGuiMod_Ctrl);
+    const bool told = test::wait_until([&] {
+        draw();
+        return shows(std::string(kNoImageHelper));
+    });
+    ::setenv("PATH", old_path.c_str(), 1);
+    if (old_tmp) ::setenv("TMPDIR", kept_tmp.c_str(), 1);
+    else ::unsetenv("TMPDIR");
+    ASSERT_TRUE(attached);
+    const std::string path = book().composer.attachments[0];
+    EXPECT_EQ(std::filesystem::path(path).parent_path(), dir / "orvantis-pasted");
+    EXPECT_EQ(test::read_all(path), std::string("\x89PNG\r\n\x1a\nDATA", 12));
+    EXPECT_TRUE(told);
+    EXPECT_EQ(book().composer.attachments.size(), 1u);
+    EXPECT_TRUE(book().composer.text.empty());
 }
 
 TEST_F(AgentPanelApp, AStillPicturesAgentWordSwitchesTheAgent) {
