@@ -7,6 +7,7 @@
 #include "app/agent/agent_panel_state.hpp"
 #include "app/agent/attach_files.hpp"
 #include "app/agent_tools/agents.hpp"
+#include "app/ui/icons.hpp"
 #include "tests/agent/fake_program.hpp"
 #include "tests/app/app_test_util.hpp"
 #include "tests/support/file_text.hpp"
@@ -382,6 +383,33 @@ TEST_F(AgentPanelApp, APastedPictureIsAttachedAsAFileAndItsAbsenceIsSaid) {
     EXPECT_TRUE(told);
     EXPECT_EQ(book().composer.attachments.size(), 1u);
     EXPECT_TRUE(book().composer.text.empty());
+}
+
+TEST_F(AgentPanelApp, AddFilesOpensTheDesktopsDialogOnceAndAttachesWhatWasChosen) {
+    open_chat_view();
+    const auto a = dir / "a b.csv", b = dir / "c.txt";
+    std::ofstream(a) << "x";
+    std::ofstream(b) << "y";
+    // The desktop's dialog: it waits until the test lets it answer, then prints the chosen files.
+    agent::test_support::write_fake_program(dir / "dialog-bin", "zenity",
+                                            "echo run >> '" + (dir / "runs").string() + "'\n"
+                                            "n=0; while [ ! -f '" + (dir / "go").string() + "' ] && [ $n -lt 1200 ]; do sleep 0.05; n=$((n+1)); done\n"
+                                            "printf '%s\\n%s\\n' '" + a.string() + "' '" + b.string() + "'");
+    const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", ((dir / "dialog-bin").string() + ":" + old_path).c_str(), 1);
+    const std::string clip = icon::text(icon::kPaperclip);
+    click(clip);
+    click(clip);  // a second click while the dialog is open
+    std::ofstream(dir / "go") << "";
+    const bool attached = test::wait_until([&] {
+        draw();
+        return book().composer.attachments.size() == 2;
+    });
+    ::setenv("PATH", old_path.c_str(), 1);
+    ASSERT_TRUE(attached);
+    EXPECT_EQ(book().composer.attachments, (std::vector<std::string>{a.string(), b.string()}));
+    EXPECT_EQ(test::read_all(dir / "runs"), "run\n");
+    EXPECT_FALSE(agent_panel(*app).files_rx);
 }
 
 TEST_F(AgentPanelApp, AStillPicturesAgentWordSwitchesTheAgent) {
