@@ -167,4 +167,17 @@ int hex_digit_value(char c) {
     return -1;
 }
 
+std::vector<std::string_view> text_lines(std::string_view s) {
+    std::vector<std::string_view> out;
+    std::size_t pos = 0;
+    while (pos < s.size()) {
+        const auto nl = s.find('\n', pos);
+        std::string_view line = s.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+        pos = nl == std::string_view::npos ? s.size() : nl + 1;
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        out.push_back(line);
+    }
+    return out;
+}
+
 }  // namespace orv::base

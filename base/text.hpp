@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orv::base {
 
@@ -24,6 +25,10 @@ std::string ascii_upper(std::string_view s);
 // Strips characters with the Unicode White_Space property from both ends.
 std::string_view trim(std::string_view s);
 bool is_white_space(char32_t cp);
+
+// The lines of a text, split at line feeds, each without a carriage return at
+// its end; a final line feed starts no further line.
+std::vector<std::string_view> text_lines(std::string_view s);
 
 // Shortest text that reads back to exactly `v` ("0.1", "1e+16", "nan", "inf").
 std::string shortest_number(double v);

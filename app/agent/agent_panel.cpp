@@ -6,16 +6,22 @@
 #include "agent/chat_actions.hpp"
 #include "agent/turns.hpp"
 #include "app/agent/agent_panel_state.hpp"
+#include "app/agent/attach_files.hpp"
+#include "app/agent/faded_painter.hpp"
+#include "app/agent/model_names.hpp"
 #include "app/agent/transcript.hpp"
 #include "app/agent_tools/agents.hpp"
 #include "app/app.hpp"
 #include "app/main/desktop.hpp"
 #include "app/shell/panel_env.hpp"
 #include "app/ui/icons.hpp"
+#include "app/ui/input.hpp"
 #include "base/clock.hpp"
 #include "base/text.hpp"
 
 #include <imgui.h>
+
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 namespace orv::app {
@@ -51,6 +57,23 @@ void apply_transcript_actions(App& app, Chat& chat, const TranscriptActions& t) 
 
 }  // namespace
 
+float panel_transition_progress(PanelTransition& t, double now) {
+    if (t.kind == PanelTransition::Kind::Idle) return 1.0f;
+    const double d = std::max((now - t.start) / kPanelTransitionSeconds, 0.0);
+    if (d >= 1.0) {
+        t.kind = PanelTransition::Kind::Idle;
+        return 1.0f;
+    }
+    return float(d);
+}
+
+std::optional<std::string> agent_panel_lookup(const AgentPanelState& ps, const ChatBook& book, agent::AgentKind agent) {
+    if (auto it = ps.agent_models.find(agent); it != ps.agent_models.end()) return it->second;
+    if (auto it = book.default_model.find(agent); it != book.default_model.end() && !it->second.empty()) return it->second;
+    if (agent == agent::AgentKind::Codex && !book.codex_models.empty()) return book.codex_models.front().model_id;
+    return std::nullopt;
+}
+
 AgentPanelState& agent_panel(App& app) {
     if (!app.agent_panel_state) app.agent_panel_state = std::make_shared<AgentPanelState>();
     return *app.agent_panel_state;
@@ -69,6 +92,7 @@ bool chat_store_ready(App& app) {
         book.changed = false;
         ps.choices = std::move(loaded->doc.choices);
         ps.store_notice = std::move(loaded->notice);
+        ps.agent_models = std::move(loaded->agent_models);
     }
     if (ps.files->take_failure()) ps.store_notice = "Your chats couldn't be saved; the panel keeps trying. The log has the reason.";
     return true;
@@ -141,6 +165,21 @@ bool stage_agent_new_chat(App& app) {
     return true;
 }
 
+bool stage_agent_model(App& app, std::string_view model) {
+    if (!chat_store_ready(app)) return false;
+    agent_panel(app).choices.model = match_known_model(model);
+    panel_agents(app).book.changed = true;
+    return true;
+}
+
+bool stage_agent_switch(App& app, agent::AgentKind agent) {
+    if (!chat_store_ready(app)) return false;
+    AgentPanelActions act;
+    act.pick_agent = agent;
+    apply_agent_panel_actions(app, act);
+    return true;
+}
+
 bool stage_agent_sample_chat(App& app) {
     if (!chat_store_ready(app)) return false;
     auto& ps = agent_panel(app);
@@ -164,6 +203,9 @@ bool stage_agent_sample_chat(App& app) {
                   AskState::Waiting},
     };
     chat.busy = true;
+    // The account's limits as the program reports them, for the usage ring.
+    auto& book = panel_agents(app).book;
+    if (book.limits.empty()) book.limits = {{"five_hour", 0.42, 0}, {"seven_day", 0.18, 0}};
     return true;
 }
 
@@ -256,6 +298,37 @@ void apply_agent_panel_actions(App& app, const AgentPanelActions& a) {
         if (Chat* c = open_agent_chat(app)) stop_chat_turn(state, c->id);
 }
 
+namespace {
+
+// The picked card shrinking into the header's mark while the other card
+// slides down and fades out.
+void picker_transition_overlay(const AgentPanelState& ps, Painter& p, const ThemePalette& pal, Rect area, float d) {
+    const float aw = d < 0.5f ? 4.0f * d * d * d : 1.0f - std::pow(2.0f - 2.0f * d, 3.0f) / 2.0f;
+    const float z = std::pow(1.0f - std::min(d / 0.55f, 1.0f), 3.0f);
+    const float slide = (1.0f - std::pow(1.0f - d, 3.0f)) * 28.0f;
+    auto lerp_rect = [](Rect a, Rect b, float t) {
+        return Rect{{a.min.x + (b.min.x - a.min.x) * t, a.min.y + (b.min.y - a.min.y) * t},
+                    {a.max.x + (b.max.x - a.max.x) * t, a.max.y + (b.max.y - a.max.y) * t}};
+    };
+    const auto& t = ps.transition;
+    for (const auto& c : ps.picker_cards) {
+        if (c.agent == t.agent) continue;
+        const Rect r{{c.card.min.x, c.card.min.y + slide}, {c.card.max.x, c.card.max.y + slide}};
+        p.rect_filled(r, fade(pal[kRaised], z), 14.0f);
+        p.rect_stroke(r, fade(pal[kBorder], z), 14.0f, 1.0f);
+    }
+    const Rect target = ps.header_mark_rect.value_or(Rect{{area.min.x, area.min.y + 6.0f}, {area.min.x + 18.0f, area.min.y + 24.0f}});
+    const Rect grown{{target.min.x - 6.0f, target.min.y - 6.0f}, {target.max.x + 6.0f, target.max.y + 6.0f}};
+    const Rect card = lerp_rect(t.card, grown, aw);
+    const Rgba colour = agent_colour(t.agent, pal);
+    p.rect_filled(card, fade(pal[kRaised], z), std::round(14.0f - 5.0f * aw));
+    p.rect_stroke(card, fade(colour, 0.7f * z), std::round(14.0f - 5.0f * aw), 1.0f);
+    const Rect mark = lerp_rect(t.mark, target, aw);
+    p.circle_filled(mark.center(), std::min(mark.width(), mark.height()) * 0.5f * (8.0f / 11.0f + (1.0f - 8.0f / 11.0f) * aw), colour);
+}
+
+}  // namespace
+
 void agent_panel_ui(App& app, PanelEnv& env, Rect area) {
     auto& ps = agent_panel(app);
     auto& p = env.painter;
@@ -269,8 +342,13 @@ void agent_panel_ui(App& app, PanelEnv& env, Rect area) {
         env.ui.request_repaint_after(0.1);
         return;
     }
+    auto& book = panel_agents(app).book;
+    // The dialog's and the clipboard's answers; asked again shortly while awaited.
+    if (take_attach_answers(ps, book.composer.attachments, env.now)) env.ui.request_repaint_after(0.2);
     AgentPanelActions act;
     p.push_clip(area);
+    const float d = panel_transition_progress(ps.transition, env.now);
+    if (d < 1.0f) env.ui.request_repaint();
     if (!ps.choices.agent) {
         agent_picker_view(app, env, area, act);
     } else if (ps.history_open) {
@@ -281,15 +359,20 @@ void agent_panel_ui(App& app, PanelEnv& env, Rect area) {
         float y = header.max.y + 6.0f;
         p.line({area.min.x, y}, {area.max.x, y}, fade(pal[kBorder], 0.6f), 1.0f);
         y += 6.0f;
+        // After an agent switch the view below slides up and fades in, from a quarter of the way on.
+        const float e = 1.0f - std::pow(1.0f - std::clamp((d - 0.25f) / 0.75f, 0.0f, 1.0f), 3.0f);
+        y += std::round((1.0f - e) * 16.0f * 32.0f) / 32.0f;
+        FadedPainter faded(p, e);
+        PanelEnv body_env{env.ui, env.fonts, faded, env.palette, env.now};
         if (ps.store_notice) {
             const Rect note{{area.min.x + 8.0f, y}, {area.max.x - 8.0f, y}};
             std::vector<TextRun> runs;
-            const float h = wrap_pieces(p, {{*ps.store_notice, kApSmallFont, RunColour::Strong}}, {note.min.x + 8.0f, y + 6.0f},
+            const float h = wrap_pieces(faded, {{*ps.store_notice, kApSmallFont, RunColour::Strong}}, {note.min.x + 8.0f, y + 6.0f},
                                         note.width() - 36.0f, 18.0f, runs);
             const Rect box{{note.min.x, y}, {note.max.x, y + h + 12.0f}};
-            p.rect_filled(box, fade(pal[kWarning], 0.15f), 8.0f);
-            for (const auto& r : runs) p.text(r.pos, r.font, pal[kStrongText], r.text);
-            if (agent_glyph_button(env, {{box.max.x - 26.0f, box.min.y + 4.0f}, {box.max.x - 4.0f, box.min.y + 26.0f}}, "agent-notice-x",
+            faded.rect_filled(box, fade(pal[kWarning], 0.15f), 8.0f);
+            for (const auto& r : runs) faded.text(r.pos, r.font, pal[kStrongText], r.text);
+            if (agent_glyph_button(body_env, {{box.max.x - 26.0f, box.min.y + 4.0f}, {box.max.x - 4.0f, box.min.y + 26.0f}}, "agent-notice-x",
                              icon::kX, "Dismiss"))
                 ps.store_notice.reset();
             y = box.max.y + 6.0f;
@@ -298,33 +381,47 @@ void agent_panel_ui(App& app, PanelEnv& env, Rect area) {
         const agent::AgentKind agent = *ps.choices.agent;
         const auto& program = agent_cli_location(app, agent);
         if (!program) {
-            agent_install_help(app, env, body, act);
-        } else if (agent_sign_in_gate(app, env, body, *program, act)) {
+            agent_install_help(app, body_env, body, act);
+        } else if (agent_sign_in_gate(app, body_env, body, *program, act)) {
+            // Files dropped onto the window while the pointer is over the panel are the panel's.
+            if (!app.dropped_files.empty() && area.contains(pointer_position())) {
+                add_attachments(book.composer.attachments, dropped_regular_files(app.dropped_files));
+                app.dropped_files.clear();
+            }
             const float ch = agent_composer_height(app, body.width());
             const Rect composer{{body.min.x + 6.0f, body.max.y - ch - 6.0f}, {body.max.x - 6.0f, body.max.y - 6.0f}};
             const Rect transcript{{body.min.x + 6.0f, body.min.y}, {body.max.x - 2.0f, composer.min.y - 10.0f}};
             if (Chat* chat = open_agent_chat(app); chat && !chat->items.empty()) {
                 TranscriptActions t;
                 TranscriptInputs in{chat, &ps.unfolded_results, &ps.group_expansion, env.now};
-                // Under an open menu the transcript takes no clicks.
-                if (ps.open_menu) push_interaction_clip({});
-                transcript_section(env.ui, p, pal, transcript, in, ps.layouts, t);
-                if (ps.open_menu) pop_interaction_clip();
+                // Under an open menu the transcript takes no clicks, but stays in sight.
+                ImGui::BeginDisabled(ps.open_menu.has_value());
+                transcript_section(env.ui, faded, pal, transcript, in, ps.layouts, t);
+                ImGui::EndDisabled();
                 apply_transcript_actions(app, *chat, t);
             } else {
                 const std::string hello = "What shall we look at?";
-                const Vec2 s = p.text_size({FontFamily::Semibold, 16.0f}, hello);
-                p.text({transcript.center().x - s.x * 0.5f, transcript.center().y - 20.0f}, {FontFamily::Semibold, 16.0f},
+                const Vec2 s = faded.text_size({FontFamily::Semibold, 16.0f}, hello);
+                faded.text({transcript.center().x - s.x * 0.5f, transcript.center().y - 20.0f}, {FontFamily::Semibold, 16.0f},
                        pal[kWeakText], hello);
                 if (ps.sign_in[agent].answer == SignInAnswer::Unknown && !ps.sign_in[agent].message.empty())
-                    agent_paragraph(env, {transcript.min.x + 16.0f, transcript.center().y + 8.0f}, transcript.width() - 32.0f,
+                    agent_paragraph(body_env, {transcript.min.x + 16.0f, transcript.center().y + 8.0f}, transcript.width() - 32.0f,
                               ps.sign_in[agent].message, kApSmallFont, pal[kFaintText]);
             }
-            agent_composer_view(app, env, composer, act);
+            agent_composer_view(app, body_env, composer, act);
         }
+        if (ps.transition.kind == PanelTransition::Kind::FromPicker && d < 1.0f) picker_transition_overlay(ps, p, pal, area, d);
     }
     p.pop_clip();
+    const std::optional<agent::AgentKind> before = ps.choices.agent;
     apply_agent_panel_actions(app, act);
+    if (act.pick_agent && ps.choices.agent != before) {
+        ps.picker_started.reset();
+        ps.transition = {act.picked_card ? PanelTransition::Kind::FromPicker : PanelTransition::Kind::Fade, env.now,
+                         act.picked_card ? act.picked_card->first : Rect{}, act.picked_card ? act.picked_card->second : Rect{},
+                         *act.pick_agent};
+        env.ui.request_repaint();
+    }
 }
 
 }  // namespace orv::app

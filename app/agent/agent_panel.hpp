@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace orv::agent {
 struct ChatBook;
@@ -33,6 +35,12 @@ void save_agent_chats(App& app, const agent::ChatBook& book);
 // chats have been read.
 bool stage_agent_sample_chat(App& app);
 
+// Makes `model` (an alias such as "opus" made a full id) the Claude default
+// once the chats are read; false until then.
+bool stage_agent_model(App& app, std::string_view model);
+// Makes `agent` the panel's agent once the chats are read; false until then.
+bool stage_agent_switch(App& app, agent::AgentKind agent);
+
 // Opens the composer's "mode", "model" or "usage" menu once the panel shows (still pictures).
 void stage_agent_menu(App& app, std::string menu);
 // Opens the panel on its list of chats.
@@ -53,6 +61,7 @@ struct AgentPanelActions {
     bool new_chat = false;
     bool open_history = false, close_history = false;
     std::optional<agent::AgentKind> pick_agent;
+    std::optional<std::pair<Rect, Rect>> picked_card;  // the picker's card and its mark, to move into the header
     std::optional<std::uint64_t> open_chat, ask_delete, delete_chat;
     bool cancel_delete = false;
     bool start_rename = false;

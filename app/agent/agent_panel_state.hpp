@@ -9,7 +9,11 @@
 #include "app/agent/chat_store.hpp"
 #include "app/agent/message_layout.hpp"
 
+#include "app/ui/painter.hpp"
+#include "base/channel.hpp"
+
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -17,8 +21,25 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace orv::app {
+
+// A card of the agent picker as last drawn, for the move into the header.
+struct PickerCard {
+    Rect card, mark;
+    agent::AgentKind agent = agent::AgentKind::Claude;
+};
+
+struct PanelTransition {
+    enum class Kind { Idle, Fade, FromPicker } kind = Kind::Idle;
+    double start = 0.0;
+    Rect card, mark;
+    agent::AgentKind agent = agent::AgentKind::Claude;
+};
+inline constexpr double kPanelTransitionSeconds = 0.6;
+// How far the transition has run at `now`, 0..1; ends it (Idle) at 1.
+float panel_transition_progress(PanelTransition& t, double now);
 
 struct AgentPanelState {
     std::unique_ptr<ChatStoreFiles> files;  // made by the first frame that needs the chats
@@ -42,7 +63,24 @@ struct AgentPanelState {
     bool focus_composer = false;
     std::optional<std::string> restore_clipboard;  // put back after a paste of files
     MessageLayoutCache layouts;
+    // The model each agent program names in its own settings, read with the store.
+    std::map<agent::AgentKind, std::string> agent_models;
+    // The "Add files" dialog's paths (none when closed) or why it could not open, while it is open.
+    std::optional<base::Receiver<std::expected<std::vector<std::string>, std::string>>> files_rx;
+    // A pasted clipboard image saved as a file, or why there was none.
+    std::optional<base::Receiver<std::expected<std::string, std::string>>> clipboard_rx;
+    // A short line above the composer, and when it was set (seconds).
+    std::optional<std::pair<std::string, double>> composer_notice;
+    // The panel's fade after an agent switch, and the picked card moving into the header.
+    PanelTransition transition;
+    std::optional<double> picker_started;
+    std::vector<PickerCard> picker_cards;
+    std::optional<Rect> header_mark_rect;
 };
+
+// The agent's default model: what its program's settings name, else what its
+// program last reported, else (Codex) the first model it offers.
+std::optional<std::string> agent_panel_lookup(const AgentPanelState& ps, const agent::ChatBook& book, agent::AgentKind agent);
 
 class App;
 // The panel's state, made on first use.

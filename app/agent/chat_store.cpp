@@ -1,5 +1,7 @@
 #include "app/agent/chat_store.hpp"
 
+#include "app/agent/agent_defaults.hpp"
+
 #include "app/agent/agent_names.hpp"
 #include "app/agent/model_names.hpp"
 
@@ -432,9 +434,10 @@ struct ChatStoreFiles::Shared {
     base::NamedThread thread;
 };
 
-ChatStoreFiles::ChatStoreFiles(fs::path file) : file_(std::move(file)), shared_(std::make_shared<Shared>()) {
-    shared_->thread = base::NamedThread("chat-store", [s = shared_.get(), file = file_] {
+ChatStoreFiles::ChatStoreFiles(fs::path file, agent::EnvLookup env) : file_(std::move(file)), shared_(std::make_shared<Shared>()) {
+    shared_->thread = base::NamedThread("chat-store", [s = shared_.get(), file = file_, env = std::move(env)] {
         auto load = load_chat_store(file);
+        load.agent_models = agent_default_models(env);
         std::unique_lock lock(s->m);
         s->writable = load.writable;
         s->loaded = std::move(load);

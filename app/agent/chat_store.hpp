@@ -4,6 +4,7 @@
 #pragma once
 
 #include "agent/chats.hpp"
+#include "agent/programs.hpp"
 #include "base/error.hpp"
 
 #include <filesystem>
@@ -48,6 +49,8 @@ struct ChatStoreLoad {
     std::optional<std::string> notice;
     // False when that file could not be moved aside: saving would replace it.
     bool writable = true;
+    // The model each agent program names in its own settings; never stored.
+    std::map<agent::AgentKind, std::string> agent_models;
 };
 // Reads the file; a file that does not read is moved aside (chats.json.bad,
 // then .bad-2, ...) so that no save replaces it, logged, and named in `notice`.
@@ -61,7 +64,8 @@ base::Result<void> write_chat_store(const std::filesystem::path& file, std::stri
 // the caller keeps its changes marked unsaved.
 class ChatStoreFiles {
 public:
-    explicit ChatStoreFiles(std::filesystem::path file);
+    // `env` finds the agent programs' own settings, read with the store.
+    explicit ChatStoreFiles(std::filesystem::path file, agent::EnvLookup env = agent::process_environment());
     ~ChatStoreFiles();  // finishes the write under way and the one waiting
     ChatStoreFiles(const ChatStoreFiles&) = delete;
     ChatStoreFiles& operator=(const ChatStoreFiles&) = delete;

@@ -5,6 +5,7 @@
 #include "app/agent/agent_panel_state.hpp"
 #include "app/agent/transcript.hpp"
 #include "app/main/window.hpp"
+#include "app/motion.hpp"
 #include "app/shell/panel_env.hpp"
 #include "app/ui/icons.hpp"
 #include "app/ui/input.hpp"
@@ -15,6 +16,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace orv::app {
 
@@ -29,19 +31,50 @@ void agent_picker_view(App& app, PanelEnv& env, Rect area, AgentPanelActions& ac
                    "backtests. It runs on your computer with your own account.",
                    kApSmallFont, pal[kWeakText]);
     y += 12.0f;
+    // The cards slide in one after the other and rise a little under the pointer.
+    auto& ps = agent_panel(app);
+    if (!ps.picker_started) ps.picker_started = env.now;
+    const double since = env.now - *ps.picker_started;
+    ps.picker_cards.clear();
+    int i = 0;
     for (agent::AgentKind k : {agent::AgentKind::Claude, agent::AgentKind::Codex}) {
-        const Rect card{{area.min.x + 12.0f, y}, {area.max.x - 12.0f, y + 64.0f}};
-        const Response resp = interact(card, widget_id("agent-pick", int(k)), Sense::Click);
-        p.rect_filled(card, pal[pal.dark ? kFloating : kRaised], 12.0f);
-        p.rect_stroke(card, resp.hovered ? agent_colour(k, pal) : pal[kBorder], 12.0f, 1.0f);
+        const float pi = float(std::clamp((since - (0.08 + 0.07 * i)) / 0.42, 0.0, 1.0));
+        if (pi < 1.0f) env.ui.request_repaint();
+        const float e = 1.0f - std::pow(1.0f - pi, 3.0f);
+        const Rect slot{{area.min.x + 12.0f, y}, {area.max.x - 12.0f, y + 64.0f}};
+        const Response resp = interact(slot, widget_id("agent-pick", int(k)), Sense::Click);
+        const float h = animate_value(env.ui, widget_id("agent-pick-hover", int(k)), resp.hovered ? 1.0f : 0.0f, 0.12f);
+        const float dy = 12.0f * (1.0f - e) - 1.5f * h;
+        const Rect card{{slot.min.x, slot.min.y + dy}, {slot.max.x, slot.max.y + dy}};
+        const Rgba colour = agent_colour(k, pal);
+        p.rect_filled(card, fade(mix(pal[kRaised], pal[kFloating], h), e), 14.0f);
+        p.rect_stroke(card, fade(mix(pal[kBorder], fade(colour, 0.7f), h), e), 14.0f, 1.0f);
         if (resp.hovered) set_cursor(Cursor::PointingHand);
-        p.circle_filled({card.min.x + 24.0f, card.center().y}, 8.0f, agent_colour(k, pal));
-        p.text({card.min.x + 44.0f, card.min.y + 14.0f}, kApTitleFont, pal[kStrongText], agent_short_name(k));
-        const bool installed = agent_cli_location(app, k).has_value();
-        p.text({card.min.x + 44.0f, card.min.y + 34.0f}, kApSmallFont, pal[kFaintText],
-               installed ? std::string(display_name(k)) : std::string(kNotInstalledText));
-        if (resp.clicked) act.pick_agent = k;
+        const Vec2 disc{card.min.x + 37.0f, card.center().y};
+        p.circle_filled(disc, 21.0f, fade(colour, (k == agent::AgentKind::Claude ? 0.14f : 0.08f) * e));
+        const Rect mark{{disc.x - 11.0f, disc.y - 11.0f}, {disc.x + 11.0f, disc.y + 11.0f}};
+        p.circle_filled(disc, 8.0f, fade(colour, e));
+        const FontSpec name_font{FontFamily::Semibold, 14.5f};
+        const std::string_view name = agent_short_name(k);
+        p.text({card.min.x + 70.0f, card.center().y - p.text_size(name_font, name).y * 0.5f}, name_font, fade(pal[kStrongText], e), name);
+        if (!agent_cli_location(app, k)) {
+            const FontSpec f{FontFamily::Proportional, 11.5f};
+            const Vec2 ts = p.text_size(f, kNotInstalledText);
+            p.text({card.max.x - 16.0f - ts.x, card.center().y - ts.y * 0.5f}, f, fade(pal[kFaintText], e), kNotInstalledText);
+        } else {
+            const FontSpec f{FontFamily::Proportional, 14.0f};
+            const std::string g = icon::text(icon::kCaretRight);
+            const Vec2 gs = p.text_size(f, g);
+            p.text({card.max.x - 18.0f + 3.0f * h - gs.x * 0.5f, card.center().y - gs.y * 0.5f}, f,
+                   fade(mix(pal[kFaintText], pal[kStrongText], h), e), g);
+        }
+        ps.picker_cards.push_back({card, mark, k});
+        if (resp.clicked) {
+            act.pick_agent = k;
+            act.picked_card = std::pair{card, mark};
+        }
         y += 74.0f;
+        ++i;
     }
 }
 
@@ -115,7 +148,9 @@ void chat_header_view(App& app, PanelEnv& env, Rect row, AgentPanelActions& act)
     const Rect agent_r{{row.min.x + 4.0f, row.min.y + 2.0f}, {row.min.x + 28.0f + agent_text_width(env, kApTitleFont, agent_short_name(agent)), row.max.y - 2.0f}};
     const Response ar = interact(agent_r, widget_id("agent-switch"), Sense::Click);
     agent_hover_fill(p, pal, ar, 6.0f);
-    p.circle_filled({agent_r.min.x + 10.0f, agent_r.center().y}, 5.0f, agent_colour(agent, pal));
+    const Vec2 mark{agent_r.min.x + 10.0f, agent_r.center().y};
+    p.circle_filled(mark, 5.0f, agent_colour(agent, pal));
+    ps.header_mark_rect = Rect{{mark.x - 5.0f, mark.y - 5.0f}, {mark.x + 5.0f, mark.y + 5.0f}};
     p.text({agent_r.min.x + 20.0f, agent_r.center().y - 9.0f}, kApTitleFont, pal[kStrongText], agent_short_name(agent));
     hover_text(ar, agent == agent::AgentKind::Claude ? "Switch to Codex" : "Switch to Claude");
     if (ar.clicked) act.pick_agent = agent == agent::AgentKind::Claude ? agent::AgentKind::Codex : agent::AgentKind::Claude;

@@ -3,7 +3,11 @@
 #include "app/agent/agent_names.hpp"
 
 #include "app/agent/agent_panel_state.hpp"
+#include "app/agent/attach_files.hpp"
 #include "app/agent/model_names.hpp"
+#include "app/agent/send_controls.hpp"
+#include "app/main/window.hpp"
+#include "app/motion.hpp"
 #include "app/agent/pasted_files.hpp"
 #include "app/agent/transcript.hpp"
 #include "app/shell/panel_env.hpp"
@@ -16,6 +20,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace orv::app {
 
@@ -28,13 +33,36 @@ int agent_composer_lines(std::string_view text) {
     return n;
 }
 
-bool composer_pill(PanelEnv& env, Rect r, std::string_view id, std::string_view label, std::string_view tip) {
-    const Response resp = interact(r, widget_id(id), Sense::Click);
-    env.painter.rect_stroke(r, env.palette[kBorder], 12.0f, 1.0f);
-    agent_hover_fill(env.painter, env.palette, resp, 12.0f);
-    env.painter.text({r.min.x + 10.0f, r.center().y - 8.0f}, kApSmallFont, env.palette[kWeakText], label);
-    hover_text(resp, tip);
-    return resp.clicked;
+// A borderless pill: an optional glyph, a label and a caret; lit under the pointer.
+Response composer_pill(PanelEnv& env, Vec2 at, float row_h, std::string_view id, char32_t glyph, std::string_view label, bool caret,
+                       bool enabled = true) {
+    auto& p = env.painter;
+    const auto& pal = env.palette;
+    const float w = composer_pill_width(env.painter, glyph != 0, label, caret);
+    const Rect r{{at.x, at.y + (row_h - 26.0f) * 0.5f}, {at.x + w, at.y + (row_h + 26.0f) * 0.5f}};
+    const Response resp = interact(r, widget_id(id), Sense::Click, enabled);
+    Rgba colour = pal[kFaintText];
+    if (enabled) {
+        colour = pal[resp.hovered ? kStrongText : kWeakText];
+        if (resp.hovered) {
+            p.rect_filled(r, soft_tint(pal[kStrongText], pal.dark), 8.0f);
+            set_cursor(Cursor::PointingHand);
+        }
+    }
+    float x = r.min.x + 10.0f;
+    const float cy = r.center().y;
+    if (glyph) {
+        const std::string g = icon::text(glyph);
+        p.text({x, cy - p.text_size({FontFamily::Proportional, 13.0f}, g).y * 0.5f}, {FontFamily::Proportional, 13.0f}, colour, g);
+        x += 18.0f;
+    }
+    p.text({x, cy - p.text_size(kPillLabelFont, label).y * 0.5f}, kPillLabelFont, colour, label);
+    if (caret) {
+        const std::string g = icon::text(icon::kCaretDown);
+        const Vec2 gs = p.text_size({FontFamily::Proportional, 10.5f}, g);
+        p.text({r.max.x - 10.0f - gs.x, cy - gs.y * 0.5f}, {FontFamily::Proportional, 10.5f}, pal[kFaintText], g);
+    }
+    return resp;
 }
 
 struct MenuRow {
@@ -77,6 +105,42 @@ void composer_menu(PanelEnv& env, Rect anchor, float right, const std::vector<Me
 
 }  // namespace
 
+float composer_pill_width(Painter& p, bool glyph, std::string_view label, bool caret) {
+    const float base = label.empty() ? 16.0f : p.text_size(kPillLabelFont, label).x + 20.0f;
+    return base + (glyph ? 18.0f : 0.0f) + (caret ? 14.0f : 0.0f);
+}
+
+ComposerRowFit fit_composer_row(Painter& p, float room, std::string_view mode_label, std::string_view model_label) {
+    ComposerRowFit out{std::string(mode_label), std::string(model_label), true};
+    auto width = [&] {
+        return composer_pill_width(p, true, out.mode_label, true) + composer_pill_width(p, out.model_label.empty(), out.model_label, true) +
+               4.0f;
+    };
+    if (width() > room) out.mode_label.clear();
+    if (width() > room) {
+        const auto space = out.model_label.find(' ');
+        const auto dash = out.model_label.find('-');
+        if (space != std::string::npos) out.model_label.resize(space);
+        else if (dash != std::string::npos && out.model_label.find('-', dash + 1) != std::string::npos) out.model_label.erase(0, dash + 1);
+    }
+    if (width() > room) out.model_label.clear();
+    out.fits = width() <= room;
+    return out;
+}
+
+std::vector<agent::ModelChoice> model_menu_list(bool codex, const std::vector<agent::ModelChoice>& models,
+                                                const std::optional<std::string>& program_default) {
+    std::vector<agent::ModelChoice> out;
+    if (!program_default) out.push_back({"", "Default"});
+    if (codex || !models.empty()) out.insert(out.end(), models.begin(), models.end());
+    else out.insert(out.end(), known_claude_models().begin() + 1, known_claude_models().end());
+    for (auto& m : out)
+        if (m.display_name.empty()) m.display_name = agent_model_label(codex, {}, m.model_id);
+    if (program_default && std::ranges::none_of(out, [&](const auto& m) { return m.model_id == *program_default; }))
+        out.insert(out.begin(), {*program_default, agent_model_label(codex, models, *program_default)});
+    return out;
+}
+
 void agent_composer_view(App& app, PanelEnv& env, Rect frame, AgentPanelActions& act) {
     auto& ps = agent_panel(app);
     auto& book = panel_agents(app).book;
@@ -89,9 +153,18 @@ void agent_composer_view(App& app, PanelEnv& env, Rect frame, AgentPanelActions&
     const bool focused = ImGui::GetActiveID() == ImGui::GetID("##agent-composer");
     p.shadow(frame, 18.0f, 22.0f, premultiplied(pal.dark ? 0x00000046 : 0x00000016));
     p.rect_filled(frame, pal[pal.dark ? kFloating : kRaised], 18.0f);
-    p.rect_stroke(frame, focused ? fade(agent_colour(agent, pal), agent == agent::AgentKind::Claude ? 0.6f : 0.45f) : pal[kBorder], 18.0f, 1.0f);
+    // The outline takes the agent's colour as the field gains the keyboard, and gives it back as it loses it.
+    const float f = animate_value(env.ui, widget_id("agent-composer-focus"), focused ? 1.0f : 0.0f, 0.22f);
+    p.rect_stroke(frame, mix(pal[kBorder], fade(agent_colour(agent, pal), agent == agent::AgentKind::Claude ? 0.6f : 0.45f), f), 18.0f, 1.0f);
     float y = frame.min.y + 10.0f;
     const float x = frame.min.x + 12.0f, inner = frame.width() - 20.0f;
+    // A failed dialog or paste says why for a few seconds.
+    if (ps.composer_notice && env.now - ps.composer_notice->second > kComposerNoticeSeconds) ps.composer_notice.reset();
+    if (ps.composer_notice) {
+        p.text({x, y}, kApSmallFont, pal[kWarning], agent_fit_text(env, kApSmallFont, ps.composer_notice->first, inner));
+        env.ui.request_repaint_after(kComposerNoticeSeconds);
+        y += 20.0f;
+    }
     // Attachment chips, each with its remove button.
     for (std::size_t k = 0; k < book.composer.attachments.size(); ++k) {
         const std::string& path = book.composer.attachments[k];
@@ -100,7 +173,7 @@ void agent_composer_view(App& app, PanelEnv& env, Rect frame, AgentPanelActions&
         const Rect chip{{x, y}, {x + std::min(agent_text_width(env, kApSmallFont, name) + 56.0f, inner), y + 28.0f}};
         p.rect_filled(chip, pal[kRaised], 8.0f);
         p.rect_stroke(chip, fade(pal[kBorder], 0.8f), 8.0f, 1.0f);
-        p.text({chip.min.x + 8.0f, chip.min.y + 6.0f}, {FontFamily::Proportional, 14.0f}, pal[kWeakText], icon::text(icon::kFilePlus));
+        p.text({chip.min.x + 8.0f, chip.min.y + 6.0f}, {FontFamily::Proportional, 14.0f}, pal[kWeakText], icon::text(attachment_icon(path)));
         p.text({chip.min.x + 28.0f, chip.min.y + 7.0f}, kApSmallFont, pal[kStrongText], name);
         const Rect xr{{chip.max.x - 22.0f, chip.min.y + 5.0f}, {chip.max.x - 4.0f, chip.min.y + 23.0f}};
         const Response xresp = interact(xr, widget_id("agent-chip-x", int(k)), Sense::Click);
@@ -109,17 +182,17 @@ void agent_composer_view(App& app, PanelEnv& env, Rect frame, AgentPanelActions&
         if (xresp.clicked) act.remove_attachment = k;
         y += 34.0f;
     }
-    // Files pasted as a list of paths are attached, not typed.
+    // Files pasted as a list of paths are attached, not typed; a paste
+    // without text may be a picture, which the desktop's helper reads.
     const bool paste_keys = (io.KeyCtrl || io.KeySuper) && ImGui::IsKeyPressed(ImGuiKey_V, false);
     if (focused && paste_keys) {
-        if (const char* clip = ImGui::GetClipboardText()) {
-            if (auto files = pasted_files_on_disk(clip)) {
-                for (auto& f : *files)
-                    if (std::ranges::find(book.composer.attachments, f) == book.composer.attachments.end())
-                        book.composer.attachments.push_back(std::move(f));
-                ImGui::SetClipboardText("");  // the field's own paste then adds nothing
-                ps.restore_clipboard = std::string(clip);
-            }
+        const char* clip = ImGui::GetClipboardText();
+        if (!clip || !*clip) {
+            start_clipboard_image(ps, desktop_clipboard_image(pasted_images_folder()), &wake_window);
+        } else if (auto files = pasted_files_on_disk(clip)) {
+            add_attachments(book.composer.attachments, std::move(*files));
+            ImGui::SetClipboardText("");  // the field's own paste then adds nothing
+            ps.restore_clipboard = std::string(clip);
         }
     }
     const int lines = std::clamp(agent_composer_lines(book.composer.text), 2, 8);
@@ -139,67 +212,54 @@ void agent_composer_view(App& app, PanelEnv& env, Rect frame, AgentPanelActions&
     }
     if (entered) act.send = true;
     y += field_h + 6.0f;
-    // The bottom row: mode, usage, send or stop.
-    const Rect bottom{{x, y}, {frame.max.x - 8.0f, y + 28.0f}};
+    // The control row: files, mode, model; the ring and the send button at the right.
+    const Rect bottom{{x - 4.0f, y}, {frame.max.x - 8.0f, y + kComposerRowHeight}};
+    float px = bottom.min.x;
+    const Response files = composer_pill(env, {px, bottom.min.y}, kComposerRowHeight, "agent-add-files", icon::kPaperclip, "", false);
+    hover_text(files, "Add files");
+    if (files.clicked) start_files_pick(ps, desktop_files_chooser(), &wake_window);
+    px = files.rect.max.x + 4.0f;
     const ChatMode mode = chat ? chat->mode : ps.choices.mode;
-    const std::string mode_label = mode == ChatMode::Auto ? "Auto" : "Ask first";
-    const Rect pill{{bottom.min.x, bottom.min.y + 2.0f}, {bottom.min.x + agent_text_width(env, kApSmallFont, mode_label) + 20.0f, bottom.max.y - 2.0f}};
-    if (composer_pill(env, pill, "agent-mode", mode_label,
-                      mode == ChatMode::Auto ? "The agent acts without asking" : "The agent asks before it acts"))
-        ps.open_menu = ps.open_menu == "mode" ? std::nullopt : std::optional<std::string>("mode");
     const bool codex = agent == agent::AgentKind::Codex;
     const auto& models = codex ? book.codex_models : ps.choices.claude_models;
     const std::string model = chat ? chat->model : codex ? ps.choices.codex_model : ps.choices.model;
-    const std::string model_label = agent_model_label(codex, models, model);
-    const Rect model_pill{{pill.max.x + 6.0f, pill.min.y},
-                          {pill.max.x + 26.0f + agent_text_width(env, kApSmallFont, model_label), pill.max.y}};
-    if (composer_pill(env, model_pill, "agent-model", model_label, "The model the agent uses"))
-        ps.open_menu = ps.open_menu == "model" ? std::nullopt : std::optional<std::string>("model");
+    const std::optional<std::string> fallback = agent_panel_lookup(ps, book, agent);
+    const std::string full_label = !model.empty() ? agent_model_label(codex, models, model)
+                                   : fallback     ? agent_model_label(codex, models, *fallback)
+                                                  : std::string("Default");
+    const ComposerRowFit fit = fit_composer_row(p, bottom.max.x - px - kComposerRowReserve, mode == ChatMode::Auto ? "Auto" : "Ask first",
+                                                full_label);
+    const char32_t mode_glyph = mode == ChatMode::Auto ? kLightningGlyph : kHandPalmGlyph;
+    const Response mode_resp = composer_pill(env, {px, bottom.min.y}, kComposerRowHeight, "agent-mode", mode_glyph, fit.mode_label, true);
+    hover_text(mode_resp, fit.mode_label.empty() ? (mode == ChatMode::Auto ? "Auto" : "Ask first") : "");
+    if (mode_resp.clicked) ps.open_menu = ps.open_menu == "mode" ? std::nullopt : std::optional<std::string>("mode");
+    px = mode_resp.rect.max.x + 4.0f;
+    const Response model_resp = composer_pill(env, {px, bottom.min.y}, kComposerRowHeight, "agent-model",
+                                              fit.model_label.empty() ? kCpuGlyph : char32_t(0), fit.model_label, true, !busy);
+    {
+        std::string tip = fit.model_label.empty() || !fit.fits ? full_label : std::string();
+        const auto& windows = codex ? book.codex_limits : book.limits;
+        if (!fit.fits)
+            for (const auto& w : windows) tip += "\n" + usage_ring_tooltip({w});
+        hover_text(model_resp, tip);
+    }
+    if (model_resp.clicked && !busy) ps.open_menu = ps.open_menu == "model" ? std::nullopt : std::optional<std::string>("model");
     if (ps.pending_menu) {
         if (*ps.pending_menu == "mode" || *ps.pending_menu == "model" || *ps.pending_menu == "usage") ps.open_menu = ps.pending_menu;
         ps.pending_menu.reset();
     }
-    // The chat's usage and the account's tightest limit; a click shows them all.
-    const Rect usage_r{{model_pill.max.x + 6.0f, bottom.min.y}, {bottom.max.x - 34.0f, bottom.max.y}};
-    const auto& windows = agent == agent::AgentKind::Codex ? book.codex_limits : book.limits;
-    const bool has_usage = chat && (chat->context || chat->cost > 0.0 || chat->usage.input || chat->usage.output);
-    if (has_usage || !windows.empty()) {
-        const Response ur = interact(usage_r, widget_id("agent-usage"), Sense::Click);
-        agent_hover_fill(p, pal, ur, 10.0f);
-        if (has_usage) {
-            std::string usage = agent_tokens_text(chat->context) + " tokens";
-            if (chat->cost > 0.0) usage += " · $" + base::fixed_number(chat->cost, 2);
-            p.text({usage_r.min.x + 4.0f, pill.center().y - 7.0f}, kApSmallFont, pal[kFaintText],
-                   agent_fit_text(env, kApSmallFont, usage, usage_r.width() - 8.0f));
-        }
-        if (!windows.empty() && !has_usage) {
-            const Window& w = *std::ranges::max_element(windows, {}, &Window::used);
-            const std::string lim = w.name + " " + std::to_string(int(std::lround(w.used * 100.0))) + "% used";
-            p.text({usage_r.min.x + 4.0f, pill.center().y - 7.0f}, kApSmallFont, pal[kFaintText], lim);
-        }
-        hover_text(ur, "Usage");
-        if (ur.clicked) ps.open_menu = ps.open_menu == "usage" ? std::nullopt : std::optional<std::string>("usage");
-    }
-    const Rect send{{bottom.max.x - 28.0f, bottom.min.y}, {bottom.max.x, bottom.max.y}};
-    const Response sr = interact(send, widget_id("agent-send"), Sense::Click);
-    const bool can_send = !base::trim(text).empty() || !book.composer.attachments.empty();
-    if (busy && !can_send) {
-        p.circle_filled(send.center(), 14.0f, sr.hovered ? mix(pal[kStrongText], pal[kBackground], 0.2f) : pal[kStrongText]);
-        p.rect_filled({{send.center().x - 4.5f, send.center().y - 4.5f}, {send.center().x + 4.5f, send.center().y + 4.5f}}, pal[kBackground], 1.5f);
-        hover_text(sr, "Stop");
-        if (sr.clicked) act.stop = true;
-    } else {
-        const Rgba fill = can_send ? agent_colour(agent, pal) : fade(pal[kStrongText], 0.2f);
-        p.circle_filled(send.center(), 14.0f, fill);
-        const std::string g = icon::text(icon::kArrowLineUp);
-        const Vec2 gs = p.text_size(kApIconFont, g);
-        p.text({send.center().x - gs.x * 0.5f, send.center().y - gs.y * 0.5f}, kApIconFont, pal[kBackground], g);
-        hover_text(sr, busy ? "Send after this turn" : "Send");
-        if (sr.clicked && can_send) act.send = true;
-    }
-    if (sr.hovered) set_cursor(Cursor::PointingHand);
+    const auto& windows = codex ? book.codex_limits : book.limits;
+    const SendControlsResult sc = send_controls(p, pal, bottom, agent, send_button_state(text, !book.composer.attachments.empty(), busy),
+                                                windows, fit.fits);
+    if (sc.send) act.send = true;
+    if (sc.stop) act.stop = true;
+    if (sc.ring_clicked) ps.open_menu = ps.open_menu == "usage" ? std::nullopt : std::optional<std::string>("usage");
+    const Rect usage_r = sc.ring.width() > 0.0f ? sc.ring : Rect{{bottom.max.x - 30.0f, bottom.min.y}, bottom.max};
     if (ps.open_menu == "usage") {
         std::vector<MenuRow> rows;
+        for (const auto& w : windows)
+            rows.push_back({limit_window_label(w.name) + ": " + base::fixed_number(std::isfinite(w.used) ? w.used * 100.0 : 0.0, 0) + "% used",
+                            w.resets > 0 ? "Resets " + chat_local_date(w.resets * 1000) : std::string(), false});
         if (chat) {
             rows.push_back({"Context: " + agent_tokens_text(chat->context) + " tokens",
                             "in " + agent_tokens_text(chat->usage.input) + " · out " + agent_tokens_text(chat->usage.output) +
@@ -207,23 +267,19 @@ void agent_composer_view(App& app, PanelEnv& env, Rect frame, AgentPanelActions&
                             false});
             if (chat->cost > 0.0) rows.push_back({"Cost: $" + base::fixed_number(chat->cost, 2), "this chat, as the agent reported it", false});
         }
-        for (const auto& w : windows)
-            rows.push_back({w.name + ": " + std::to_string(int(std::lround(w.used * 100.0))) + "% used",
-                            w.resets > 0 ? "resets " + chat_local_date(w.resets * 1000) : std::string(), false});
-        if (rows.empty()) rows.push_back({"No usage yet", "", false});
+        if (rows.empty()) rows.push_back({"No usage yet", std::string(kNoUsageYet), false});
         composer_menu(env, usage_r, frame.max.x, rows, [](std::size_t) {}, ps);
     }
     if (ps.open_menu == "mode")
-        composer_menu(env, pill, frame.max.x, {{"Ask first", "Asks before it edits files or runs commands", mode == ChatMode::Manual},
+        composer_menu(env, mode_resp.rect, frame.max.x, {{"Ask first", "Asks before it edits files or runs commands", mode == ChatMode::Manual},
                                   {"Auto", "Acts without asking", mode == ChatMode::Auto}},
                       [&](std::size_t i) { act.pick_mode = i == 0 ? ChatMode::Manual : ChatMode::Auto; }, ps);
     if (ps.open_menu == "model") {
-        std::vector<agent::ModelChoice> offered{{"", "Default"}};
-        const auto& list = !models.empty() || codex ? models : std::vector<agent::ModelChoice>(known_claude_models().begin() + 1, known_claude_models().end());
-        offered.insert(offered.end(), list.begin(), list.end());
+        const std::vector<agent::ModelChoice> offered = model_menu_list(codex, models, fallback);
+        const std::string current = !model.empty() ? model : fallback.value_or(std::string());
         std::vector<MenuRow> rows;
-        for (const auto& m : offered) rows.push_back({agent_model_label(codex, models, m.model_id), m.model_id, m.model_id == model});
-        composer_menu(env, model_pill, frame.max.x, rows, [&](std::size_t i) { act.pick_model = offered[i].model_id; }, ps);
+        for (const auto& m : offered) rows.push_back({m.display_name, m.model_id, m.model_id == current});
+        composer_menu(env, model_resp.rect, frame.max.x, rows, [&](std::size_t i) { act.pick_model = offered[i].model_id; }, ps);
     }
 }
 
@@ -231,7 +287,9 @@ float agent_composer_height(App& app, float width) {
     auto& book = panel_agents(app).book;
     const int lines = std::clamp(agent_composer_lines(book.composer.text), 2, 8);
     (void)width;
-    return float(lines) * kApComposerLine + 8.0f + 10.0f + 6.0f + 28.0f + 8.0f + 34.0f * float(book.composer.attachments.size());
+    const float notice = agent_panel(app).composer_notice ? 20.0f : 0.0f;
+    return float(lines) * kApComposerLine + 8.0f + 10.0f + 6.0f + kComposerRowHeight + 8.0f + notice +
+           34.0f * float(book.composer.attachments.size());
 }
 
 

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,29 @@ std::string agent_fit_text(PanelEnv& env, FontSpec f, std::string_view t, float 
 float agent_paragraph(PanelEnv& env, Vec2 at, float width, std::string_view text, FontSpec font, Rgba colour);
 std::string chat_local_date(std::int64_t ms);
 std::string agent_tokens_text(std::uint64_t n);
+
+// The composer's control row.
+inline constexpr FontSpec kPillLabelFont{FontFamily::Medium, 12.0f};
+inline constexpr float kComposerRowHeight = 30.0f;
+inline constexpr double kComposerNoticeSeconds = 6.0;
+inline constexpr float kComposerRowReserve = 66.0f;  // the ring and the send button
+inline constexpr char32_t kLightningGlyph = 0xE2DE, kHandPalmGlyph = 0xE57E, kCpuGlyph = 0xE610;
+// A pill's width: its label in the medium face plus margins, the glyph and the caret.
+float composer_pill_width(Painter& p, bool glyph, std::string_view label, bool caret);
+// What of the mode and model pills fits in `room` points: first the mode's
+// name goes (its glyph stays), then the model's label is shortened
+// ("Sonnet 5.5" -> "Sonnet", "gpt-5-codex" -> "5-codex"), then it makes way
+// for a glyph; `fits` is false when even that is too wide.
+struct ComposerRowFit {
+    std::string mode_label, model_label;
+    bool fits = true;
+};
+ComposerRowFit fit_composer_row(Painter& p, float room, std::string_view mode_label, std::string_view model_label);
+// The model menu: "Default" first unless the program names its own default,
+// then the agent's models (the built-in Claude list until the program sends
+// its own), with the program's default in front when no entry has it.
+std::vector<agent::ModelChoice> model_menu_list(bool codex, const std::vector<agent::ModelChoice>& models,
+                                                const std::optional<std::string>& program_default);
 
 void agent_picker_view(App& app, PanelEnv& env, Rect area, AgentPanelActions& act);
 void chat_history_view(App& app, PanelEnv& env, Rect area, AgentPanelActions& act);

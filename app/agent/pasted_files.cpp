@@ -61,12 +61,7 @@ std::optional<std::string> file_url_path(std::string_view url) {
 std::optional<std::vector<std::string>> pasted_file_paths(std::string_view text,
                                                           const std::function<bool(const std::string&)>& is_file) {
     std::vector<std::string> paths;
-    std::size_t pos = 0;
-    while (pos <= text.size()) {
-        const auto nl = text.find('\n', pos);
-        std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
-        pos = nl == std::string_view::npos ? text.size() + 1 : nl + 1;
-        if (line.ends_with('\r')) line.remove_suffix(1);
+    for (std::string_view line : base::text_lines(text)) {
         line = base::trim(line);
         if (line.empty() || line.starts_with('#')) continue;
         std::string path;

@@ -1,4 +1,5 @@
 #include "app/agent/transcript.hpp"
+#include "app/agent/attach_files.hpp"
 
 #include "app/agent/agent_names.hpp"
 
@@ -171,7 +172,7 @@ public:
             const Response resp = interact(chip, widget_id("agent-chip", int(i * 64 + k)), Sense::Click);
             p_.rect_filled(chip, resp.hovered ? fade(pal_[kStrongText], pal_.dark ? 0.075f : 0.06f) : pal_[kRaised], 8.0f);
             p_.rect_stroke(chip, fade(pal_[kBorder], 0.8f), 8.0f, 1.0f);
-            p_.text({chip.min.x + 8.0f, chip.min.y + 6.0f}, kTrIconFont, pal_[kWeakText], icon::text(icon::kFilePlus));
+            p_.text({chip.min.x + 8.0f, chip.min.y + 6.0f}, kTrIconFont, pal_[kWeakText], icon::text(attachment_icon(it.paths[k])));
             p_.text({chip.min.x + 28.0f, chip.min.y + 6.0f}, {FontFamily::Proportional, 12.0f}, pal_[kStrongText], name);
             hover_text(resp, it.paths[k]);
             if (resp.clicked) out_.reveal = it.paths[k];
@@ -359,20 +360,27 @@ private:
 
 char32_t tool_icon(std::string_view tool) {
     constexpr std::string_view kOwn = "mcp__orvantis__";
-    if (tool.size() >= kOwn.size() && tool.starts_with(kOwn)) tool.remove_prefix(kOwn.size());
-    // Tools whose glyph the interface font carries; the others share the gear.
+    if (tool.starts_with(kOwn)) tool.remove_prefix(kOwn.size());
+    // Names are compared exactly: another server's tool of the same name is not ours.
     static constexpr std::pair<std::string_view, char32_t> kIcons[] = {
-        {"get_bars", icon::kTable},          {"get_chart", icon::kChartLine},       {"search_symbols", icon::kMagnifier},
-        {"Grep", icon::kMagnifier},          {"add_script_to_chart", icon::kPlusCircle}, {"list_indicators", icon::kFunction},
-        {"add_indicator", icon::kFunction},  {"indicator", icon::kFunction},        {"open_in_editor", icon::kLegendCode},
-        {"chart_view", icon::kSlidersPage},  {"replay", icon::kRewind},             {"snapshot", icon::kCamera},
-        {"watchlist", icon::kListBullets},   {"screener", icon::kFilterAdd},        {"strategy_settings", icon::kGear},
-        {"paper_trading", icon::kWallet},    {"open_panel", icon::kLayout},         {"seasonality", icon::kCalendarBlank},
-        {"scripting_guide", icon::kBookOpen}, {"Write", icon::kFilePlus},           {"Edit", icon::kPencilSimple},
+        {"get_bars", 0xE476},         {"get_chart", 0xE154},          {"open_symbol", 0xE156},
+        {"set_timeframe", 0xE19A},    {"search_symbols", 0xE30C},     {"Grep", 0xE30C},
+        {"list_scripts", 0xE710},     {"check_script", 0xE606},       {"add_script_to_chart", 0xE3D6},
+        {"remove_from_chart", 0xE32C}, {"list_indicators", 0xEBE4},   {"add_indicator", 0xEBE4},
+        {"indicator", 0xEBE4},        {"strategy_report", 0xE150},    {"open_in_editor", 0xE1BC},
+        {"chart_view", 0xE434},       {"drawings", 0xE3B2},           {"replay", 0xE6A8},
+        {"snapshot", 0xE10E},         {"watchlist", 0xE2F2},          {"screener", 0xE266},
+        {"strategy_settings", 0xE272}, {"strategy_lab", 0xE79E},      {"paper_trading", 0xE68A},
+        {"alerts", 0xE006},           {"open_panel", 0xE6D6},         {"seasonality", 0xE10A},
+        {"custom_index", 0xE15A},     {"scripting_guide", 0xE0E6},    {"Read", 0xE23A},
+        {"Write", 0xE236},            {"Edit", 0xE3B4},               {"MultiEdit", 0xE3B4},
+        {"NotebookEdit", 0xE3B4},     {"Bash", 0xEAE8},               {"PowerShell", 0xEAE8},
+        {"Glob", 0xE256},             {"Task", 0xE762},               {"Agent", 0xE762},
+        {"WebFetch", 0xE288},         {"WebSearch", 0xE288},          {"TodoWrite", 0xEADC},
     };
     for (const auto& [name, glyph] : kIcons)
         if (name == tool) return glyph;
-    return icon::kGear;
+    return kToolWrench;
 }
 
 bool is_step_item(const ChatItem& item) {

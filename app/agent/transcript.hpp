@@ -54,7 +54,8 @@ std::vector<std::string> permission_rules_lines(const nlohmann::json& suggestion
 // Whether the card offers "Allow for this chat".
 bool offers_allow_for_chat(agent::AgentKind agent, const nlohmann::json& suggestions);
 
-// The glyph of a tool's line.
+// The glyph of a tool's line; the wrench for tools without their own.
+inline constexpr char32_t kToolWrench = 0xE5D4;
 char32_t tool_icon(std::string_view tool);
 // Whether an item is a step of a step group: a tool use or an answered question.
 bool is_step_item(const agent::ChatItem& item);

@@ -399,6 +399,14 @@ constexpr SceneWord kSceneWords[] = {
          app.still.prompt = std::string(t);
          return true;
      }},
+    {"claude-model:", true, [](App& app, std::string_view t) {
+         app.still.agent_model = std::string(t);
+         return true;
+     }},
+    {"agent:", true, [](App& app, std::string_view t) {
+         app.still.agent_codex = t == "codex";
+         return true;
+     }},
     // Markets, indices, the lab, the screener, the report, paper trading and alerts.
     {"screen", false, [](App& app, std::string_view) {
          open_bottom_tab(app, BottomTab::Screener);
@@ -463,6 +471,9 @@ void still_content_step(App& app, WindowFrame&) {
         app.still.script.reset();
         add_chart_script(app, path);
     }
+    if (app.still.agent_codex && stage_agent_switch(app, *app.still.agent_codex ? agent::AgentKind::Codex : agent::AgentKind::Claude))
+        app.still.agent_codex.reset();
+    if (app.still.agent_model && stage_agent_model(app, *app.still.agent_model)) app.still.agent_model.reset();
     if (app.still.agent_chat && stage_agent_sample_chat(app)) app.still.agent_chat = false;
     if (app.still.agent_new && stage_agent_new_chat(app)) app.still.agent_new = false;
     if (app.still.replay && n >= 1201) {

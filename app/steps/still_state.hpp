@@ -25,6 +25,8 @@ struct StillStaging {
     bool agent_chat = false;
     bool agent_new = false;             // "claude-new": a new chat in the agent panel, once the chats are read            // "claude-chat": the agent panel with a sample chat, once the chats are read
     SettingsStillOptions settings;      // "scroll-end", "scroll:<points>"
+    std::optional<std::string> agent_model;  // "claude-model:<id>": the Claude default, once the chats are read
+    std::optional<bool> agent_codex;         // "agent:<name>": Codex or Claude for the panel, once the chats are read
 };
 
 }  // namespace orv::app

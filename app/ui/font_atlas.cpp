@@ -29,6 +29,10 @@ const ImWchar* icon_ranges() {
             r.push_back(ImWchar(cp));
             r.push_back(ImWchar(cp));
         }
+        for (char32_t cp : icon::kAgentPanelIcons) {
+            r.push_back(ImWchar(cp));
+            r.push_back(ImWchar(cp));
+        }
         for (std::size_t i = 0; i < draw_tool_count; ++i) {
             const char32_t cp = drawing_tool_icon(static_cast<DrawTool>(i));
             r.push_back(ImWchar(cp));

@@ -189,6 +189,17 @@ inline constexpr std::array kInterfaceIcons{
     kEditorIcons[26], kEditorIcons[28], kEditorIcons[29],
 };
 
+// The agent panel's glyphs: the composer's buttons, the attachment kinds and the tools' lines.
+inline constexpr char32_t kArrowUp = 0xE08E;
+inline constexpr char32_t kPaperclip = 0xE39A;
+inline constexpr std::array kAgentPanelIcons{
+    kArrowUp, kPaperclip, char32_t(0xE2CA), char32_t(0xE914), char32_t(0xEB1C), char32_t(0xE702), char32_t(0xE23A),
+    char32_t(0xE230), char32_t(0xE156), char32_t(0xE19A), char32_t(0xE710), char32_t(0xE606), char32_t(0xE32C),
+    char32_t(0xE150), char32_t(0xE3B2), char32_t(0xE79E), char32_t(0xE006), char32_t(0xE15A), char32_t(0xEAE8),
+    char32_t(0xE256), char32_t(0xE288), char32_t(0xEADC), char32_t(0xE5D4), char32_t(0xE182), char32_t(0xE3DE),
+    char32_t(0xE57E), char32_t(0xE610),
+};
+
 // The glyph as UTF-8 text.
 std::string text(char32_t glyph);
 

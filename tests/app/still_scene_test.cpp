@@ -82,6 +82,10 @@ const SceneCase kScenes[] = {
     {"claude:Hello", [](const App& a) { return widget_of(a) == Widget::Claude && a.still.prompt == "Hello"; }},
     {"claude-new", [](const App& a) { return widget_of(a) == Widget::Claude && a.still.agent_new; }},
     {"claude-chat", [](const App& a) { return widget_of(a) == Widget::Claude && a.still.agent_chat; }},
+    {"claude-model:opus", [](const App& a) { return a.still.agent_model == "opus"; }},
+    {"agent:codex", [](const App& a) { return a.still.agent_codex == true; }},
+    {"agent:Codex", [](const App& a) { return a.still.agent_codex == false; }},
+    {"agent:", [](const App& a) { return a.still.agent_codex == false; }},
     // Markets, indices, the lab, the screener and the report.
     {"screen", [](const App& a) { return a.arrangement.tab == BottomTab::Screener; }},
     {"trades", [](const App& a) {

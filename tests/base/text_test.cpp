@@ -38,6 +38,19 @@ TEST(Text, TrimUsesWhiteSpaceProperty) {
     for (auto& c : cases) EXPECT_EQ(trim(c.in), c.out) << c.in;
 }
 
+TEST(Text, LinesSplitAtLineFeedsWithoutTheirCarriageReturns) {
+    using V = std::vector<std::string_view>;
+    const std::pair<std::string_view, V> cases[] = {
+        {"", V{}},
+        {"a", V{"a"}},
+        {"a\n", V{"a"}},
+        {"a\r\nb\r\n", V{"a", "b"}},
+        {"\n\nx", V{"", "", "x"}},
+        {"a\rb\n\r", V{"a\rb", ""}},
+    };
+    for (const auto& [text, lines] : cases) EXPECT_EQ(text_lines(text), lines) << text;
+}
+
 TEST(Text, Utf8Iteration) {
     std::string s = "a\u00e9\u20ac\U0001F600";
     std::size_t pos = 0;

@@ -1,5 +1,6 @@
 #include "app/chart/media/file_dialog.hpp"
 
+#include "base/text.hpp"
 #include "platform/process.hpp"
 
 #include <cerrno>
@@ -22,11 +23,13 @@ std::string dialog_patterns(const OpenFileDialog& dialog) {
 }
 
 constexpr std::size_t kMaxChosenPath = 64 * 1024;
+constexpr std::size_t kMaxChosenPaths = 4 * 1024 * 1024;
 
 enum class HelperStatus { Chosen, Closed, Missing, Failed };
 
-HelperStatus run_dialog_helper(const std::string& program, const std::vector<std::string>& args, std::string& path) {
-    auto run = platform::run_captured(program, args, kMaxChosenPath);
+HelperStatus run_dialog_helper(const std::string& program, const std::vector<std::string>& args, std::string& path,
+                               std::size_t max_output = kMaxChosenPath) {
+    auto run = platform::run_captured(program, args, max_output);
     if (!run) return run.error().value() == ENOENT ? HelperStatus::Missing : HelperStatus::Failed;
     if (run->exit_code == 1) return HelperStatus::Closed;
     if (run->exit_code != 0) return HelperStatus::Failed;
@@ -44,6 +47,35 @@ std::vector<std::string> zenity_open_args(const OpenFileDialog& dialog) {
 
 std::vector<std::string> kdialog_open_args(const OpenFileDialog& dialog) {
     return {"--title", dialog.title, "--getopenfilename", ".", dialog_patterns(dialog) + "|" + dialog.filter_name};
+}
+
+std::vector<std::string> zenity_open_files_args(const std::string& title) {
+    return {"--file-selection", "--multiple", "--separator=\n", "--title=" + title};
+}
+
+std::vector<std::string> kdialog_open_files_args(const std::string& title) {
+    return {"--title", title, "--getopenfilename", ".", "--multiple", "--separate-output"};
+}
+
+std::vector<std::string> chosen_paths(std::string_view output) {
+    std::vector<std::string> out;
+    for (std::string_view line : base::text_lines(output))
+        if (!line.empty()) out.emplace_back(line);
+    return out;
+}
+
+FilesOutcome run_open_files_dialog(const std::string& title) {
+    std::string output;
+    HelperStatus status = run_dialog_helper("zenity", zenity_open_files_args(title), output, kMaxChosenPaths);
+    if (status == HelperStatus::Missing)
+        status = run_dialog_helper("kdialog", kdialog_open_files_args(title), output, kMaxChosenPaths);
+    switch (status) {
+        case HelperStatus::Chosen: return chosen_paths(output);
+        case HelperStatus::Closed: return std::vector<std::string>();
+        case HelperStatus::Missing: return std::unexpected(std::string(kNoFilesChooser));
+        case HelperStatus::Failed: break;
+    }
+    return std::unexpected(std::string(kFileChooserFailed));
 }
 
 namespace {

@@ -14,6 +14,8 @@ namespace orv::app {
 
 inline constexpr std::string_view kNoFileChooser =
     "No file chooser was found on this desktop. Install zenity to choose an image.";
+inline constexpr std::string_view kNoFilesChooser =
+    "No file chooser was found on this desktop. Install zenity to choose files.";
 inline constexpr std::string_view kFileChooserFailed = "The file chooser could not be opened.";
 
 struct OpenFileDialog {
@@ -38,8 +40,17 @@ DialogOutcome run_save_file_dialog(const SaveFileDialog& dialog);
 // The folder dialog, starting in `start` (unless empty).
 DialogOutcome run_folder_dialog(const std::string& title, const std::string& start);
 
+// The open dialog for several files of any kind: the chosen paths, none
+// when the user closed it, or a sentence for the user.
+using FilesOutcome = std::expected<std::vector<std::string>, std::string>;
+FilesOutcome run_open_files_dialog(const std::string& title);
+// The paths the helper printed, one a line (empty lines dropped).
+std::vector<std::string> chosen_paths(std::string_view output);
+
 // The helper programs' argument vectors (exposed for tests).
 std::vector<std::string> zenity_open_args(const OpenFileDialog& dialog);
 std::vector<std::string> kdialog_open_args(const OpenFileDialog& dialog);
+std::vector<std::string> zenity_open_files_args(const std::string& title);
+std::vector<std::string> kdialog_open_files_args(const std::string& title);
 
 }  // namespace orv::app
