@@ -1,5 +1,7 @@
 #include "agent/tool_result.hpp"
 
+#include <cmath>
+
 namespace orv::agent {
 
 nlohmann::json tool_text_result(std::string text) {
@@ -15,5 +17,11 @@ nlohmann::json tool_error_result(std::string text) {
 }
 
 nlohmann::json tool_error_result_str(std::string_view text) { return tool_error_result(std::string(text)); }
+
+nlohmann::json json_cents(double v) {
+    if (!std::isfinite(v)) return nullptr;
+    const double r = std::round(v * 100.0) / 100.0;
+    return std::isfinite(r) ? nlohmann::json(r) : nlohmann::json();
+}
 
 }  // namespace orv::agent

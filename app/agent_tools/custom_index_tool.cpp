@@ -42,12 +42,6 @@ constexpr std::string_view kNoIndices = "There are no custom indices yet.";
 constexpr std::string_view kUnsaved =
     " It holds for this session only: the custom indices couldn't be saved, and saving is tried again at the next change.";
 
-json cents(double v) {
-    if (!std::isfinite(v)) return json();
-    const double r = std::round(v * 100.0) / 100.0;
-    return std::isfinite(r) ? json(r) : json();
-}
-
 json whole_or_null(double v) {
     const double r = std::round(v);
     return std::isfinite(r) ? json(r) : json();
@@ -203,16 +197,16 @@ json index_history_answer(App& app, std::string_view ticker) {
     for (const auto& row : summary.rows) {
         json m = {{"symbol", row.symbol.id},
                   {"name", row.symbol.description},
-                  {"weight_pct", cents(row.weight)},
-                  {"price", cents(row.last)},
-                  {"day_change_pct", cents(row.change)},
+                  {"weight_pct", agent::json_cents(row.weight)},
+                  {"price", agent::json_cents(row.last)},
+                  {"day_change_pct", agent::json_cents(row.change)},
                   {"market_cap", whole_or_null(row.market_cap)},
                   {"metrics", index_metrics_json(row.metrics)}};
         if (row.note) m["problem"] = *row.note;
         if (!row.counts) m["left_out"] = true;
         if (row.long_history) {
             m["prices_since"] = day_month_year(row.first_time);
-            m["history_years"] = cents(double(row.last_time - row.first_time) / 86'400'000.0 / 365.25);
+            m["history_years"] = agent::json_cents(double(row.last_time - row.first_time) / 86'400'000.0 / 365.25);
             if (*row.long_history) m["older_prices_not_fetched"] = true;
         }
         members.push_back(std::move(m));
@@ -220,8 +214,8 @@ json index_history_answer(App& app, std::string_view ticker) {
     json board = {{"name", def->name},
                   {"symbol", index_symbol_id(*def)},
                   {"method", index_weighting_note(note, base::system_clock().now_ms())},
-                  {"value", cents(quote ? quote->first : summary.value)},
-                  {"day_change_pct", cents(quote ? quote->second : summary.day_change)},
+                  {"value", agent::json_cents(quote ? quote->first : summary.value)},
+                  {"day_change_pct", agent::json_cents(quote ? quote->second : summary.day_change)},
                   {"metrics", index_metrics_json(summary.metrics)},
                   {"members", std::move(members)}};
     if (!series->series.empty()) board["starts"] = day_month_year(series->series.front().time);
@@ -320,8 +314,8 @@ json index_list_answer(const App& app) {
                         {"weighting", weighting_label(d.weighting)},
                         {"members", std::move(members)},
                         {"left_out", d.off},
-                        {"value", quote ? cents(quote->first) : json()},
-                        {"day_change_pct", quote ? cents(quote->second) : json()}});
+                        {"value", quote ? agent::json_cents(quote->first) : json()},
+                        {"day_change_pct", quote ? agent::json_cents(quote->second) : json()}});
     }
     return agent::tool_text_result(agent::json_pretty(rows));
 }
@@ -338,8 +332,8 @@ json index_compare_answer(App& app) {
         rows.push_back({{"name", d.name},
                         {"symbol", index_symbol_id(d)},
                         {"members", d.members.size()},
-                        {"value", cents(quote ? quote->first : s.value)},
-                        {"day_change_pct", cents(quote ? quote->second : s.day_change)},
+                        {"value", agent::json_cents(quote ? quote->first : s.value)},
+                        {"day_change_pct", agent::json_cents(quote ? quote->second : s.day_change)},
                         {"total_market_cap", std::isfinite(cap) && cap > 0.0 ? whole_or_null(cap) : json()},
                         {"metrics", index_metrics_json(s.metrics)},
                         {"still_loading", s.loading != 0}});

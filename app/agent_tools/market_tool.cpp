@@ -28,11 +28,6 @@ constexpr auto kOverviewLimit = std::chrono::seconds(90);
 constexpr std::string_view kMarketLabels[] = {"US Markets", "Indian Markets", "Crypto"};
 constexpr std::string_view kUniverses[] = {"S&P 500", "NIFTY 500", "Top 150"};
 
-json cents(double v) {
-    const double r = std::round(v * 100.0) / 100.0;
-    return std::isfinite(r) ? json(r) : json();
-}
-
 const data::OverviewData* market_data(const App& app, data::MarketScope m) {
     const auto it = app.hub_state.overview_data.find(m);
     return it == app.hub_state.overview_data.end() || !it->second ? nullptr : it->second.get();
@@ -60,21 +55,21 @@ json weighted_change(std::span<const std::pair<const data::OverviewItem*, double
         sum += c * w;
         weights += w;
     }
-    return weights > 0 ? cents(sum / weights) : json();
+    return weights > 0 ? agent::json_cents(sum / weights) : json();
 }
 
 json member_json(const data::OverviewItem& item, std::size_t period, std::int64_t now) {
     json ext;
     if (item.ext_phase != core::ExtendedPhase::Outside && item.ext_phase == core::us_extended_phase(now) && now - item.ext_time < 600'000)
-        ext = {{"change_pct", cents((item.ext_price / item.ext_base - 1.0) * 100.0)},
-               {"price", cents(item.ext_price)},
+        ext = {{"change_pct", agent::json_cents((item.ext_price / item.ext_base - 1.0) * 100.0)},
+               {"price", agent::json_cents(item.ext_price)},
                {"session", item.ext_phase == core::ExtendedPhase::PreMarket ? "Pre-market" : "After hours"}};
     const double cap = std::round(item.size);
-    return {{"change_pct", cents(item.returns[period])},
+    return {{"change_pct", agent::json_cents(item.returns[period])},
             {"extended_hours", std::move(ext)},
             {"market_cap", std::isfinite(cap) ? json(cap) : json()},
             {"name", item.name},
-            {"price", cents(item.price)},
+            {"price", agent::json_cents(item.price)},
             {"sector", item.sector},
             {"symbol", item.symbol ? item.symbol->id : std::string()}};
 }
@@ -124,7 +119,7 @@ json tool_market_overview(const App& app, const json& args) {
         sectors.push_back({{"change_pct", weighted_change(g.members, d->size_basis, p)},
                            {"members", g.members.size()},
                            {"sector", g.sector},
-                           {"share_pct", total > 0 ? cents(g.total / total * 100.0) : json()}});
+                           {"share_pct", total > 0 ? agent::json_cents(g.total / total * 100.0) : json()}});
     const std::string_view sized = d->size_basis == data::SizeBasis::MarketCap ? "market cap"
                                    : d->size_basis == data::SizeBasis::Volume24h ? "24h volume (market caps didn't load)"
                                                                                  : "equal (market caps didn't load)";

@@ -65,14 +65,14 @@ TEST(BuiltinLogos, EveryBuiltInDocumentRenders) {
     }
 }
 
-struct PixelCase {
+struct MarkPixelCase {
     std::string key;
     int x, y;
     Px want;
 };
 
 TEST(BuiltinLogos, MarksDrawInTheirColours) {
-    const PixelCase cases[] = {
+    const MarkPixelCase cases[] = {
         {"co-nyse-ko", 48, 4, opaque(0xF40009)},        // mono mark: the brand disc
         {"co-nasdaq-msft", 48, 4, opaque(0xFFFFFF)},    // default mark: a white disc
         {"coin-btc", 48, 4, opaque(0xF7931A)},          // coin: its colour to the edge
