@@ -15,6 +15,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <array>
 #include <string>
 #include <vector>
@@ -118,9 +119,13 @@ bool alert_body(AlertDialogFrame& s, App& app, DialogEnv& env) { return alert_di
 bool data_providers_body(ProviderDialogFrame& s, App& app, DialogEnv& env) {
     ProviderForm& f = s.form;
     dialog_text(env, {FontFamily::Proportional, 11.5f}, env.palette[kFaintText], kProvidersNote, true);
-    // The form scrolls; the footer stays in view under it.
-    const float avail = ImGui::GetContentRegionAvail().y;
-    ImGui::BeginChild("##provider-form", {0.0f, std::max(avail - 190.0f, 200.0f)});
+    // As tall as the form, up to what leaves the frame's margins, the message
+    // and the footer on the screen; beyond that it scrolls.
+    const float message_h = f.message.empty() ? 0.0f : 4.0f + ImGui::GetTextLineHeightWithSpacing() * 2.0f;
+    const float frame_margins = 2.0f * 22.0f;
+    ImGui::SetNextWindowSizeConstraints({0.0f, 0.0f},
+                                        {FLT_MAX, std::max(200.0f, form_scroll_height() - frame_margins - message_h)});
+    ImGui::BeginChild("##provider-form", {0.0f, 0.0f}, ImGuiChildFlags_AutoResizeY);
     place_widget(env, "provider-form", [&](WidgetUi& w) {
         const float top = w.cursor().y;
         provider_settings_page(f, w, env.palette);

@@ -20,8 +20,6 @@ constexpr FontSpec kThemeNameFont{FontFamily::Medium, 12.0f};
 constexpr FontSpec kThemeCheckFont{FontFamily::Proportional, 15.0f};
 constexpr float kPickerHoverSeconds = 0.12f;
 constexpr FontSpec kRowCheckFont{FontFamily::Semibold, 13.0f};
-constexpr char32_t kThemeCheck = 0xE184;
-constexpr char32_t kRowCheck = 0xE182;
 constexpr Rgba kFontRowBlack{0, 0, 0, 255};
 constexpr Rgba kFontRowWhite{255, 255, 255, 255};
 
@@ -83,7 +81,7 @@ void theme_card_row(WidgetUi& ui, std::span<const ThemePalette> themes, float ca
             Painter& p = ui.painter();
             paint_theme_card(p, r, t);
             if (t.name == active_theme) {
-                const std::string check = icon::text(kThemeCheck);
+                const std::string check = icon::text(icon::kImportDone);
                 const Vec2 cs = p.text_size(kThemeCheckFont, check);
                 p.text({r.max.x - 12.0f - cs.x * 0.5f, r.max.y - 16.0f - cs.y * 0.5f}, kThemeCheckFont, t[kAccent], check);
                 p.rect_stroke(r, palette[kAccent], 10.0f, 2.0f);
@@ -123,7 +121,7 @@ void font_list_rows(MenuBody& menu, std::string_view current_font, std::optional
             const float weight = (palette.dark ? 0.19f : 0.13f) + 0.04f * h;
             const Rgba base = palette.dark ? mix(palette[kBackground], kFontRowBlack, 0.3f) : kFontRowWhite;
             p.rect_filled(row, mix(base, palette[kAccent], weight), 7.0f);
-            const std::string check = icon::text(kRowCheck);
+            const std::string check = icon::text(icon::kCheck);
             const Vec2 cs = p.text_size(kRowCheckFont, check);
             p.text({row.max.x - 10.0f - cs.x, row.center().y - cs.y * 0.5f}, kRowCheckFont, palette[kAccent], check);
         } else if (h > 0.0f) {

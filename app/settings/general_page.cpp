@@ -177,6 +177,13 @@ void font_picker(App& app, PanelEnv& env, WidgetUi& ui) {
     if (r.hovered) set_cursor(Cursor::PointingHand);
     const float h = animate_value(env.ui, derived_id(id, "hover"), r.hovered ? 1.0f : 0.0f, 0.12f);
     if (r.clicked) toggle_menu(env.ui, id, box);
+    // A still picture may ask for the list open.
+    if (app.shell.popup_request == std::optional<std::string>("font")) {
+        app.shell.popup_request.reset();
+        open_menu(env.ui, id, box);
+    }
+    // The open list stays under the box while the page scrolls.
+    if (menu_open(env.ui, id)) open_menu(env.ui, id, box);
     paint_drop_down_box(ui.painter(), env.palette, box, current.name, h, menu_open(env.ui, id),
                         preview_font(current.name, kFontPreviewSize));
     std::optional<std::string_view> chosen;

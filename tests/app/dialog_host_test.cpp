@@ -3,6 +3,7 @@
 #include "app/chart_slots.hpp"
 #include "app/dialogs/dialog_host.hpp"
 #include "app/dialogs/openers.hpp"
+#include "app/settings/provider_form.hpp"
 #include "app/dialogs/symbol/symbol_choice.hpp"
 #include "app/watchlists/watchlist_ops.hpp"
 #include "core/symbol_text.hpp"
@@ -499,6 +500,46 @@ TEST_F(Dialogs, EnterWithAnIntervalThatDoesNotReadDoesNothing) {
     frame();
     EXPECT_TRUE(h.app->modal);
     EXPECT_EQ(h.app->active_slot.chart.tf, before);
+}
+
+}  // namespace
+}  // namespace orv::app
+
+namespace orv::app {
+namespace {
+
+// The provider form as a dialog: Save keeps it open with the refusal of a
+// demo workspace under the form, Cancel closes it.
+TEST_F(Dialogs, TheProviderDialogSavesOrSaysWhyAndCancelCloses) {
+    open_provider_settings(*h.app);
+    for (int i = 0; i < 6; ++i) frame();  // the frame fits its content and settles in the middle
+    ASSERT_TRUE(h.app->modal);
+    ImGuiWindow* modal = nullptr;
+    for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
+        if (std::string_view(w->Name) == "##modal" && w->WasActive) modal = w;
+    ASSERT_NE(modal, nullptr);
+    // The footer's two buttons end at the content's right edge, 22 inside the frame.
+    const float right = modal->Pos.x + 22.0f + dialog_content_width(DialogKind::DataProviders);
+    const float bottom = modal->Pos.y + modal->Size.y - 22.0f - 14.0f;
+    auto click = [&](Vec2 p) {
+        h.frames.pointer_at(p);
+        frame();
+        h.frames.button(0, true);
+        frame();
+        h.frames.button(0, false);
+        frame();
+    };
+    click({right - 72.0f - 8.0f - 36.0f, bottom});  // Save
+    ASSERT_TRUE(h.app->modal) << "a refused save keeps the dialog open";
+    EXPECT_EQ(dialog_state<ProviderDialogFrame>(*h.app->modal)->form.message, kProvidersNeedDesktop);
+    for (int i = 0; i < 4; ++i) frame();  // the message line has its place
+    EXPECT_LE(modal->Pos.y + modal->Size.y, 900.0f) << "the footer stays on the screen";
+    modal = nullptr;
+    for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
+        if (std::string_view(w->Name) == "##modal" && w->WasActive) modal = w;
+    ASSERT_NE(modal, nullptr);
+    click({right - 36.0f, modal->Pos.y + modal->Size.y - 22.0f - 14.0f});  // Cancel
+    EXPECT_FALSE(h.app->modal);
 }
 
 }  // namespace
