@@ -46,16 +46,16 @@ std::uint32_t unpremultiplied_value(Rgba c) {
 }
 
 bool override_color_swatch(WidgetUi& ui, FontAtlas& fonts, const ThemePalette& palette, std::string_view id,
-                           ColourOverride& value, Rgba fallback) {
-    std::uint32_t working = value.set ? value.colour : unpremultiplied_value(fallback);
+                           std::optional<std::uint32_t>& value, Rgba fallback) {
+    std::uint32_t working = value.value_or(unpremultiplied_value(fallback));
     const Rect r = ui.allocate({kSwatchSize, kSwatchSize});
     bool changed = false;
     if (color_swatch_button(ui.ctx(), fonts, ui.painter(), palette, r, ui.id(id), working)) {
-        value = {true, working};
+        value = working;
         changed = true;
     }
-    if (value.set && follow_theme_button(ui, palette, derived_id(ui.id(id), "theme"))) {
-        value = {};
+    if (value && follow_theme_button(ui, palette, derived_id(ui.id(id), "theme"))) {
+        value.reset();
         changed = true;
     }
     return changed;

@@ -6,6 +6,7 @@
 #include "app/ui/painter.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,21 +23,16 @@ std::string opacity_hover_text(std::uint32_t colour);
 bool color_swatch_button(UiContext& ui, FontAtlas& fonts, Painter& painter, const ThemePalette& palette, Rect rect,
                          WidgetId id, std::uint32_t& colour);
 
-// A colour that follows a theme colour until the user picks one.
-struct ColourOverride {
-    bool set = false;
-    std::uint32_t colour = 0xFFFFFFFFu;  // 0xRRGGBBAA, while set
-};
-
 inline constexpr std::string_view kFollowThemeLabel = "Theme";
 inline constexpr std::string_view kFollowThemeTooltip = "Follow the app theme";
 
 // A premultiplied palette colour as a plain 0xRRGGBBAA value.
 std::uint32_t unpremultiplied_value(Rgba colour);
 
-// The swatch on the override, or on `fallback` while there is none; a "Theme"
-// button after it clears the override. True when the override changed.
+// The swatch on the override (0xRRGGBBAA), or on the theme colour `fallback`
+// while there is none; a "Theme" button after it clears the override. True
+// when the override was set, changed or cleared.
 bool override_color_swatch(WidgetUi& ui, FontAtlas& fonts, const ThemePalette& palette, std::string_view id,
-                           ColourOverride& value, Rgba fallback);
+                           std::optional<std::uint32_t>& value, Rgba fallback);
 
 }  // namespace orv::app

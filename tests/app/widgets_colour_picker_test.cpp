@@ -211,7 +211,7 @@ TEST(OverrideSwatch, AThemeColourShowsUnpremultiplied) {
 }
 
 struct OverrideFrames : testing_widgets::WidgetFrames {
-    ColourOverride value;
+    std::optional<std::uint32_t> value;
     bool draw(WidgetUi& u) {
         u.begin_row(26.0f);
         const bool changed = override_color_swatch(u, frames.fonts(), testing_widgets::dark_palette(), "grid", value,
@@ -228,12 +228,12 @@ TEST_F(OverrideFrames, TheThemeButtonShowsWhileOverriddenAndClearsTheOverride) {
     // The swatch shows the theme colour while nothing overrides it.
     EXPECT_EQ(painter.of_kind(Kind::RectFilled)[0]->colour, preview_fill(testing_widgets::dark_palette(),
                                                                            unpremultiplied_value(testing_widgets::dark_palette()[kAccent])));
-    value = {true, 0x2962FF80u};
+    value = 0x2962FF80u;
     EXPECT_FALSE(frame(body));
     const auto* theme = text_shape(kFollowThemeLabel);
     ASSERT_NE(theme, nullptr);
     EXPECT_TRUE(click_at(theme->rect.center(), body));
-    EXPECT_FALSE(value.set);
+    EXPECT_FALSE(value);
     frame(body);
     EXPECT_EQ(text_shape(kFollowThemeLabel), nullptr);
 }
