@@ -354,7 +354,10 @@ constexpr SceneWord kSceneWords[] = {
     {"drawings", false, [](App& app, std::string_view) { app.still.drawings = true; return true; }},
     {"grid:", true, &word_grid},
     {"script:", true, [](App& app, std::string_view t) { app.still.script = std::string(t); return true; }},
-    {"colors", false, [](App& app, std::string_view) { app.dialogs.color_window = ColourWindow{false, kStillColour}; return true; }},
+    {"colors", false, [](App& app, std::string_view) {
+         app.dialogs.color_window = ColourWindow{false, kStillColour};
+         return true;
+     }},
     {"colors:custom", false, [](App& app, std::string_view) {
          app.dialogs.color_window = ColourWindow{true, kStillColour};
          return true;

@@ -1,6 +1,7 @@
 // The transfer page's firewall permission aid: what each platform shows and
 // how a request for the rule runs and reports.
 #include "app/transfer/firewall_hint.hpp"
+#include "app/transfer/transfer_panels.hpp"
 #include "widgets_fixture.hpp"
 
 #include <chrono>
@@ -92,6 +93,36 @@ TEST_F(FirewallAid, OnThisSystemTheDefaultRequestIsRefusedWithItsReason) {
     EXPECT_EQ(help.state, FirewallHelp::State::Refused);
     frame(body);
     EXPECT_NE(text_shape(kWindowsRefused), nullptr);
+}
+
+// Where the panels put the aid: under the code while the other device is
+// awaited, and under "not found" on the receiving side for macOS only.
+TEST_F(FirewallAid, ThePanelsShowTheAidOfTheirPlatform) {
+    struct Case {
+        PermissionPlatform platform;
+        std::string_view send;     // what the waiting send panel shows, empty for nothing
+        std::string_view receive;  // what the receive panel shows under "not found"
+    } cases[] = {
+        {PermissionPlatform::None, "", ""},
+        {PermissionPlatform::Windows, kAllowThroughFirewall, ""},
+        {PermissionPlatform::MacOs, kLocalNetworkSettings, kLocalNetworkSettings},
+    };
+    for (const Case& c : cases) {
+        help = default_firewall_help();
+        help.platform = c.platform;
+        SendSession session;
+        session.code = "428913";
+        session.state.kind = SendState::Kind::Waiting;
+        frame([&](WidgetUi& u) { return send_panel(u, dark_palette(), session, "vm", help).close; });
+        for (std::string_view t : {kAllowThroughFirewall, kLocalNetworkSettings})
+            EXPECT_EQ(text_shape(t) != nullptr, t == c.send) << int(c.platform) << " send " << t;
+        ReceiveState receive;
+        receive.code = "428913";
+        receive.error = data::transfer::ReceiveFailure{data::transfer::ReceiveError::NotFound, {}};
+        frame([&](WidgetUi& u) { return receive_panel(u, dark_palette(), receive, help).close; });
+        for (std::string_view t : {kAllowThroughFirewall, kLocalNetworkSettings})
+            EXPECT_EQ(text_shape(t) != nullptr, t == c.receive) << int(c.platform) << " receive " << t;
+    }
 }
 
 }  // namespace

@@ -226,8 +226,8 @@ TEST_F(OverrideFrames, TheThemeButtonShowsWhileOverriddenAndClearsTheOverride) {
     EXPECT_FALSE(frame(body));
     EXPECT_EQ(text_shape(kFollowThemeLabel), nullptr);
     // The swatch shows the theme colour while nothing overrides it.
-    EXPECT_EQ(painter.of_kind(Kind::RectFilled)[0]->colour, preview_fill(testing_widgets::dark_palette(),
-                                                                           unpremultiplied_value(testing_widgets::dark_palette()[kAccent])));
+    const ThemePalette& p = testing_widgets::dark_palette();
+    EXPECT_EQ(painter.of_kind(Kind::RectFilled)[0]->colour, preview_fill(p, unpremultiplied_value(p[kAccent])));
     value = 0x2962FF80u;
     EXPECT_FALSE(frame(body));
     const auto* theme = text_shape(kFollowThemeLabel);
