@@ -104,6 +104,7 @@ bool scales_page(DialogEnv& env, ChartStyle& s) {
     changed |= check_row(env, "Extended-hours price line", s.ext_price_line);
     changed |= check_row(env, "Indicator labels", s.study_labels);
     changed |= check_row(env, "High and low labels", s.high_low_labels);
+    changed |= optional_colour_row(env, "Scales text", s.scale_text, theme_chart_colours(s, env.palette).scale_text);
     form_label(env, "Scale text size");
     std::int64_t size = s.scale_font;
     if (drag_int("scale-font", size, 0.1, 8, 20, 120.0f)) {

@@ -1,3 +1,4 @@
+#include "app/dialogs/color/colour_window.hpp"
 #include "app/widgets/colour_picker.hpp"
 #include "app/widgets/colour_swatch.hpp"
 #include "widgets_fixture.hpp"
@@ -277,6 +278,36 @@ TEST_F(ColourPickerFrames, TypedHexDigitsSetTheColourAndKeepItsAlpha) {
     EXPECT_TRUE(changed);
     EXPECT_EQ(colour, 0x00FF8880u);
     EXPECT_EQ(recent_colours(ui.memory()).front(), 0x00FF8880u);
+}
+
+}  // namespace
+}  // namespace orv::app
+
+
+namespace orv::app {
+namespace {
+
+struct ColourWindowFrames : testing_widgets::WidgetFrames {
+    ColourWindow window{true, 0x2FD48A99u};
+    bool draw(WidgetUi& u) { return colour_window(window, u.ctx(), frames.fonts(), testing_widgets::dark_palette()); }
+};
+
+TEST_F(ColourWindowFrames, KeepsItsFaceAndColourAndClosesOnAPressOutside) {
+    bool closed = false;
+    auto body = [&](WidgetUi& u) {
+        const bool open = draw(u);
+        closed = closed || !open;
+        return open;
+    };
+    for (int i = 0; i < 3; ++i) frame(body);
+    EXPECT_EQ(window, (ColourWindow{true, 0x2FD48A99u}));  // drawing alone changes nothing
+    window.custom_open = false;
+    frame(body);
+    EXPECT_FALSE(window.custom_open);
+    click_at({400.0f, 300.0f}, body);
+    EXPECT_FALSE(closed) << "a press inside keeps it open";
+    click_at({4.0f, 4.0f}, body);
+    EXPECT_TRUE(closed) << "a press outside closes it";
 }
 
 }  // namespace
