@@ -39,6 +39,7 @@ constexpr FrameStep kNormalRoute[] = {
     {"global keys", &global_keys_step},
     {"panels", &panels_step},
     {"drawing bar", &drawing_bar_step},
+    {"colour window", &colour_window_step},
     {"chart images", &chart_images_step},
     {"modal dialog", &modal_step},
     {"chart popups", &chart_popups_step},

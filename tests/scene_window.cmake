@@ -20,7 +20,10 @@ if(ORV_XVFB_RUN)
     "settings_window|settings:chart|60|50|50|1090|830|300|800"
     "onboarding|onboarding:1|60|500|250|900|550|100|500"
     "market_overview|overview:crypto:1w|300|10|60|1060|890|1000|1500"
-    "symbol_search|search:btc|60|350|380|1090|895|300|60")
+    "symbol_search|search:btc|60|350|380|1090|895|300|60"
+    "settings_theme_cards|settings|60|300|330|1000|750|1200|40000"
+    "provider_dialog|providers|60|470|100|970|800|400|300"
+    "colour_window|colors:custom|60|600|290|840|610|10000|1500")
   foreach(shot ${orv_scene_shots})
     string(REPLACE "|" ";" f "${shot}")
     list(GET f 0 name)

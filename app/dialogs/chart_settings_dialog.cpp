@@ -2,6 +2,7 @@
 // style, every change put on the chart at once, and the chart template
 // drop-down. Cancel and the other ways out put the opening style back.
 #include "app/app.hpp"
+#include "app/chart/mod/chart_colors.hpp"
 #include "app/chart/mod/chart_state.hpp"
 #include "app/chart/mod/saved_doc.hpp"
 #include "app/dialogs/chart_settings.hpp"
@@ -13,6 +14,7 @@
 #include "app/ui/imgui_painter.hpp"
 #include "app/ui/input.hpp"
 #include "app/widgets/colour_rules.hpp"
+#include "app/widgets/colour_swatch.hpp"
 #include "app/widgets/icon_buttons.hpp"
 #include "app/widgets/menu_rows.hpp"
 #include "app/widgets/widget_ui.hpp"
@@ -55,12 +57,30 @@ bool page_row(DialogEnv& env, std::size_t i, bool selected) {
 
 bool check_row(DialogEnv& env, std::string_view label, bool& v) { return dialog_check(env, label, v, label); }
 
-bool optional_colour_row(DialogEnv& env, std::string_view label, std::optional<Color>& c, Color fallback) {
+// A colour that follows the theme until the user picks one; "Theme" goes back to it.
+bool optional_colour_row(DialogEnv& env, std::string_view label, std::optional<Color>& c, Rgba theme_default) {
     form_label(env, label);
-    std::uint32_t value = c.value_or(fallback);
-    if (!dialog_colour_swatch(env, label, value)) return false;
-    c = value;
-    return true;
+    bool changed = false;
+    place_widget(env, label, [&](WidgetUi& w) {
+        const float top = w.cursor().y;
+        w.begin_row(26.0f);
+        changed = override_color_swatch(w, env.fonts, env.palette, label, c, theme_default);
+        w.end_row();
+        return Rect{{w.cursor().x, top}, {w.cursor().x + 1.0f, w.cursor().y}};
+    });
+    return changed;
+}
+
+// The colours the chart shows while nothing overrides them.
+ChartColors theme_chart_colours(ChartStyle s, const ThemePalette& palette) {
+    s.background.reset();
+    s.background2.reset();
+    s.grid_vert.reset();
+    s.grid_horz.reset();
+    s.crosshair.reset();
+    s.scale_text.reset();
+    s.gradient = true;
+    return chart_colors(s, palette);
 }
 
 bool status_line_page(DialogEnv& env, ChartStyle& s) {
@@ -84,6 +104,7 @@ bool scales_page(DialogEnv& env, ChartStyle& s) {
     changed |= check_row(env, "Extended-hours price line", s.ext_price_line);
     changed |= check_row(env, "Indicator labels", s.study_labels);
     changed |= check_row(env, "High and low labels", s.high_low_labels);
+    changed |= optional_colour_row(env, "Scales text", s.scale_text, theme_chart_colours(s, env.palette).scale_text);
     form_label(env, "Scale text size");
     std::int64_t size = s.scale_font;
     if (drag_int("scale-font", size, 0.1, 8, 20, 120.0f)) {
@@ -94,15 +115,16 @@ bool scales_page(DialogEnv& env, ChartStyle& s) {
 }
 
 bool canvas_page(DialogEnv& env, ChartStyle& s) {
+    const ChartColors theme = theme_chart_colours(s, env.palette);
     bool changed = false;
-    changed |= optional_colour_row(env, "Background", s.background, 0x131722FF);
+    changed |= optional_colour_row(env, "Background", s.background, theme.background);
     changed |= check_row(env, "Gradient", s.gradient);
-    if (s.gradient) changed |= optional_colour_row(env, "Background 2", s.background2, 0x1E222DFF);
+    if (s.gradient) changed |= optional_colour_row(env, "Background 2", s.background2, *theme.gradient);
     changed |= check_row(env, "Vertical grid lines", s.show_grid_vert);
-    changed |= optional_colour_row(env, "Vertical grid colour", s.grid_vert, 0x2A2E3980);
+    changed |= optional_colour_row(env, "Vertical grid colour", s.grid_vert, theme.grid_vert);
     changed |= check_row(env, "Horizontal grid lines", s.show_grid_horz);
-    changed |= optional_colour_row(env, "Horizontal grid colour", s.grid_horz, 0x2A2E3980);
-    changed |= optional_colour_row(env, "Crosshair", s.crosshair, 0x9598A1FF);
+    changed |= optional_colour_row(env, "Horizontal grid colour", s.grid_horz, theme.grid_horz);
+    changed |= optional_colour_row(env, "Crosshair", s.crosshair, theme.crosshair);
     changed |= check_row(env, "Watermark", s.watermark);
     return changed;
 }

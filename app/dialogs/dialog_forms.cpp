@@ -8,11 +8,14 @@
 #include "app/indices/index_editor.hpp"
 #include "app/ui/input.hpp"
 #include "app/paper/paper_ops.hpp"
+#include "app/settings/providers_page.hpp"
+#include "app/widgets/widget_ui.hpp"
 #include "base/text.hpp"
 
 #include <imgui.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <array>
 #include <string>
 #include <vector>
@@ -22,9 +25,6 @@ namespace orv::app {
 namespace {
 
 constexpr std::string_view kNameTaken = "There's already an account with this name.";
-constexpr std::string_view kProvidersIntro =
-    "Crypto (Binance, Bybit, OKX, Coinbase, Kraken) and Yahoo need nothing. Add a key to use a source that needs an "
-    "account. Keys stay in your system keychain.";
 constexpr std::string_view kCapitalTip = "Profit and loss made so far is kept";
 constexpr std::string_view kCommissionTip = "Of each fill's value";
 constexpr std::string_view kSlippageTip = "Against market, stop and trailing fills; limits fill at their price";
@@ -116,16 +116,34 @@ bool paper_account_body(PaperAccountForm& s, App& app, DialogEnv& env) {
 
 bool alert_body(AlertDialogFrame& s, App& app, DialogEnv& env) { return alert_dialog_body(s, app, env); }
 
-bool data_providers_body(ProviderDialogFrame& s, App&, DialogEnv& env) {
-    dialog_text(env, {FontFamily::Proportional, 11.5f}, env.palette[kFaintText], kProvidersIntro, true);
-    ImGui::BeginChild("##provider-form", {0.0f, std::min(form_scroll_height(), 200.0f)});
+bool data_providers_body(ProviderDialogFrame& s, App& app, DialogEnv& env) {
+    ProviderForm& f = s.form;
+    dialog_text(env, {FontFamily::Proportional, 11.5f}, env.palette[kFaintText], kProvidersNote, true);
+    // As tall as the form, up to what leaves the frame's margins, the message
+    // and the footer on the screen; beyond that it scrolls.
+    const float message_h = f.message.empty() ? 0.0f : 4.0f + ImGui::GetTextLineHeightWithSpacing() * 2.0f;
+    const float frame_margins = 2.0f * 22.0f;
+    ImGui::SetNextWindowSizeConstraints({0.0f, 0.0f},
+                                        {FLT_MAX, std::max(200.0f, form_scroll_height() - frame_margins - message_h)});
+    ImGui::BeginChild("##provider-form", {0.0f, 0.0f}, ImGuiChildFlags_AutoResizeY);
+    place_widget(env, "provider-form", [&](WidgetUi& w) {
+        const float top = w.cursor().y;
+        provider_settings_page(f, w, env.palette);
+        return Rect{{w.cursor().x, top}, {w.cursor().x + w.available_width(), w.cursor().y}};
+    });
     ImGui::EndChild();
-    if (!s.status.empty()) {
+    if (!f.message.empty()) {
         dialog_space(4.0f);
-        dialog_text(env, {FontFamily::Proportional, 13.0f}, env.palette[kDown], s.status, true);
+        dialog_text(env, {FontFamily::Proportional, 13.0f}, env.palette[kDown], f.message, true);
     }
     dialog_space(10.0f);
-    return cancel_row(env);
+    push_right(dialog_button_width(env, "Save") + 8.0f + dialog_button_width(env, "Cancel"));
+    if (dialog_button(env, ActionKind::Primary, true, "Save")) {
+        save_provider_form(app, f);
+        if (f.message.empty()) return true;
+    }
+    same_line();
+    return dialog_button(env, ActionKind::Secondary, true, "Cancel");
 }
 
 bool index_body(IndexDialogFrame& s, App& app, DialogEnv& env) { return index_editor_body(s.form, app, env); }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/indices/index_form.hpp"
+#include "app/settings/settings_state.hpp"
 
 namespace orv::app {
 
@@ -20,8 +21,10 @@ struct AlertDialogFrame {
     std::shared_ptr<AlertDialog> form;  // the alerts module's form (app/alerts)
 };
 
+// The data-provider form as a dialog of its own; the message of a failed
+// save is the form's.
 struct ProviderDialogFrame {
-    std::string status;
+    ProviderForm form;
 };
 
 struct IndexDialogFrame {

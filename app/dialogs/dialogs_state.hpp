@@ -33,6 +33,14 @@ struct LayoutReplayStart {
     std::int64_t end_ms = 0;
 };
 
+// The colour picker on its own in a floating window: its face (swatches or
+// the custom editor) and the colour it edits.
+struct ColourWindow {
+    bool custom_open = false;
+    std::uint32_t colour = 0xFFFFFFFFu;  // 0xRRGGBBAA
+    friend bool operator==(const ColourWindow&, const ColourWindow&) = default;
+};
+
 struct DialogsState {
     // Not read until first needed; replaced after every choice.
     std::optional<std::vector<core::Symbol>> recent_symbols;
@@ -47,6 +55,7 @@ struct DialogsState {
     std::uint64_t last_search_serial = 0;
     std::optional<LayoutReplayStart> replay_start;
     std::optional<CacheClearing> cache_clearing;  // at most one at a time
+    std::optional<ColourWindow> color_window;     // closed when absent
 };
 
 }  // namespace orv::app

@@ -2,7 +2,10 @@
 
 #include "app/alerts/alert_dialog.hpp"
 #include "app/app.hpp"
+#include "app/main/desktop.hpp"
 #include "app/paper/paper_ops.hpp"
+#include "app/settings/provider_form.hpp"
+#include "platform/credentials.hpp"
 #include "app/startup.hpp"
 #include "app/chart/mod/dialog_states.hpp"
 #include "app/chart_slots.hpp"
@@ -72,6 +75,12 @@ void open_paper_account_dialog(App& app, bool is_new) {
 void open_clear_price_cache(App& app) { open_dialog(app, {DialogKind::ClearPriceCache, {}}); }
 void open_python_notice(App& app) { open_dialog(app, {DialogKind::PythonNotice, {}}); }
 
+void open_provider_settings(App& app) {
+    const bool regular = !app.demo_mode && !headless();
+    open_dialog(app, {DialogKind::DataProviders,
+                      ProviderDialogFrame{provider_settings_form(app.workspace, platform::system_credential_store(), regular)}});
+}
+
 bool open_still_dialog(App& app, std::string_view name) {
     if (name == "symbol") open_symbol_search_dialog(app, "", SymbolTarget::OpenOnChart);
     else if (name.starts_with("search:"))
@@ -103,7 +112,7 @@ bool open_still_dialog(App& app, std::string_view name) {
     else if (name == "whats-new" || name == "whatsnew") open_whats_new(app, {std::string(kRunningVersion)});
     else if (name == "paper" || name == "paper-account") open_paper_account_dialog(app, true);
     else if (name == "alert") open_alert_dialog(app);
-    else if (name == "providers") open_dialog(app, {DialogKind::DataProviders, ProviderDialogFrame{}});
+    else if (name == "providers") open_provider_settings(app);
     else return false;
     return true;
 }

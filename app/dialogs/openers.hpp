@@ -32,6 +32,8 @@ void open_alert_dialog(App& app);
 void open_paper_account_dialog(App& app, bool is_new);
 void open_clear_price_cache(App& app);
 void open_python_notice(App& app);
+// The data-provider form as a dialog, filled from the two stores.
+void open_provider_settings(App& app);
 
 // A still picture's dialog by name ("indicators", "symbol", "search:<query>",
 // "study:<id>", "chart-settings", "save-template", "whatsnew", "python-notice",

@@ -140,7 +140,7 @@ bool transfer_panels(App& app, ExportImportPage& page, const ThemePalette& palet
     const std::uint16_t port = page.port;
     if (page.sending) {
         step_send_session(*page.sending, folder, page.device_name, port);
-        const SendPanelActions act = send_panel(ui, palette, *page.sending, page.device_name);
+        const SendPanelActions act = send_panel(ui, palette, *page.sending, page.device_name, page.firewall_help);
         if (act.start_again) {
             end_send_session(*page.sending, folder);
             start_sending(folder, page);
@@ -157,7 +157,7 @@ bool transfer_panels(App& app, ExportImportPage& page, const ThemePalette& palet
             preview_received(page, std::move(*got));
             return false;
         }
-        const ReceivePanelActions act = receive_panel(ui, palette, *page.receiving);
+        const ReceivePanelActions act = receive_panel(ui, palette, *page.receiving, page.firewall_help);
         if (act.close) {
             stop_receive_session(*page.receiving);
             page.receiving.reset();
@@ -169,6 +169,33 @@ bool transfer_panels(App& app, ExportImportPage& page, const ThemePalette& palet
         return true;
     }
     return false;
+}
+
+// Stages the ticked sections of the previewed file; the program applies them
+// when it starts again.
+void start_import_worker(App& app, ExportImportPage& page) {
+    core::StageChoice choice;
+    for (core::Section s : core::all_sections)
+        if (page.ticked[static_cast<std::size_t>(s)]) choice.items.push_back(s);
+    choice.replace = page.replace;
+    choice.delivery = page.take_delivery;
+    page.notice.reset();
+    page.staging = on_worker<std::optional<std::string>>(
+        "import-stage", [folder = app.workspace.dir, path = page.import_path, choice]() -> std::optional<std::string> {
+            auto r = core::stage_import(folder, path, choice);
+            if (!r) return r.error().text();
+            return std::nullopt;
+        });
+}
+
+// Another window holds the workspace: its next save would undo the import.
+bool other_window_open(const App& app) { return !app.app_lock && !headless(); }
+
+// A preview with at least one section ticked, nothing else under way, and no
+// other window on the workspace.
+bool import_ready(const App& app, const ExportImportPage& page) {
+    if (!page.preview || page.choosing_import || page.reading || page.staging || other_window_open(app)) return false;
+    return std::ranges::any_of(page.ticked, [](bool t) { return t; });
 }
 
 void step_workers(App& app, ExportImportPage& page) {
@@ -203,7 +230,9 @@ void step_workers(App& app, ExportImportPage& page) {
             page.notice = read->error().text();
         } else {
             show_import_preview(page, page.import_path, std::move(**read));
+            if (page.import_when_ready && import_ready(app, page)) start_import_worker(app, page);
         }
+        page.import_when_ready = false;
     }
     if (auto staged = take(page.staging, std::optional<std::string>(std::string(kNotReady)))) {
         if (*staged) {
@@ -305,25 +334,12 @@ void import_side(App& app, ExportImportPage& page, const ThemePalette& palette, 
     choice_value(ui, palette, page.replace, false, "Merge");
     choice_value(ui, palette, page.replace, true, "Replace");
     small_text(ui, palette[kWeakText], page.replace ? kReplaceHelp : kMergeHelp);
-    // Another window holds the workspace: its next save would undo the import.
-    const bool other_window = !app.app_lock && !headless();
+    const bool other_window = other_window_open(app);
     if (other_window) small_text(ui, palette[kWarning], kOtherWindow);
     const std::string_view label = page.staging ? "Importing" : page.replace ? "Replace and restart" : "Import and restart";
     if (action_button(ui, palette, page.replace ? ActionKind::Danger : ActionKind::Primary,
-                      any && !busy && !other_window, "", label).clicked) {
-        core::StageChoice choice;
-        for (core::Section s : core::all_sections)
-            if (page.ticked[static_cast<std::size_t>(s)]) choice.items.push_back(s);
-        choice.replace = page.replace;
-        choice.delivery = page.take_delivery;
-        page.notice.reset();
-        page.staging = on_worker<std::optional<std::string>>(
-            "import-stage", [folder = app.workspace.dir, path = page.import_path, choice]() -> std::optional<std::string> {
-                auto r = core::stage_import(folder, path, choice);
-                if (!r) return r.error().text();
-                return std::nullopt;
-            });
-    }
+                      any && !busy && !other_window, "", label).clicked)
+        start_import_worker(app, page);
 }
 
 }  // namespace
@@ -350,8 +366,11 @@ void stage_transfer_page(App& app, std::string_view word) {
     std::string_view step = word.substr(0, colon);
     const std::optional<std::string> arg =
         colon == std::string_view::npos ? std::nullopt : std::optional<std::string>(word.substr(colon + 1));
-    // This system draws no firewall aid, so a platform suffix only names the step.
-    if (auto at = step.find('@'); at != std::string_view::npos) step = step.substr(0, at);
+    // A platform suffix shows that platform's firewall aid, whatever this system is.
+    if (step.ends_with("@windows") || step.ends_with("@mac")) {
+        page.firewall_help.platform = step.ends_with("@windows") ? PermissionPlatform::Windows : PermissionPlatform::MacOs;
+        step = step.substr(0, step.find('@'));
+    }
     float progress = 0.62f;
     if (arg) {
         if (auto v = base::parse_number(*arg)) progress = static_cast<float>(*v / 100.0);
@@ -396,9 +415,8 @@ void stage_transfer_page(App& app, std::string_view word) {
         page.saved_to = (app.workspace.dir / "orvantis-export.orvantis").string();
     } else if ((step == "review" || step == "import-now") && arg) {
         page.import_tab = true;
-        page.import_path = *arg;
-        page.reading = on_worker<core::StorageResult<core::ImportPreview>>(
-            "import-preview", [path = *arg] { return core::preview_import(path); });
+        start_reading(page, *arg);
+        page.import_when_ready = step == "import-now";
     }
 }
 

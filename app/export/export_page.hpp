@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "app/chart/media/file_dialog.hpp"
+#include "app/transfer/firewall_hint.hpp"
 #include "app/transfer/transfer_state.hpp"
 #include "base/channel.hpp"
 #include "core/export/preview.hpp"
@@ -39,6 +40,8 @@ struct ExportImportPage {
     bool replace = false;
     bool take_delivery = false;
     std::optional<base::Receiver<std::optional<std::string>>> staging;  // none: staged
+    // Stage the file as soon as its preview is ready (a still picture's import).
+    bool import_when_ready = false;
     // The name a received file's preview shows instead of its file name.
     std::string import_source;
     // A device transfer in either direction takes the page over while it runs.
@@ -46,6 +49,7 @@ struct ExportImportPage {
     std::optional<ReceiveState> receiving;
     std::string device_name;
     std::uint16_t port = data::transfer::kTransferPort;
+    FirewallHelp firewall_help = default_firewall_help();
     // Staged: the window closes and the program starts again to apply it.
     bool close_window = false;
     // Items per section in the workspace, counted on a worker (all 0 until then or when counting failed).

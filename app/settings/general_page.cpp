@@ -8,7 +8,10 @@
 #include "app/scripting/chart_scripts.hpp"
 #include "app/settings/background_alerts.hpp"
 #include "app/settings/delivery_page.hpp"
+#include "app/settings/appearance_pickers.hpp"
 #include "app/settings/general_settings.hpp"
+#include "app/shell/menu_popup.hpp"
+#include "app/motion.hpp"
 #include "app/shell/drop_down.hpp"
 #include "app/shell/panel_env.hpp"
 #include "app/ui/fonts.hpp"
@@ -20,6 +23,7 @@
 #include "app/widgets/labels.hpp"
 #include "app/widgets/segmented.hpp"
 #include "app/widgets/widget_input.hpp"
+#include "base/diag.hpp"
 #include "base/thread.hpp"
 #include "core/settings.hpp"
 #include "data/bar_cache.hpp"
@@ -34,8 +38,6 @@ namespace {
 constexpr FontSpec kCardNameFont{FontFamily::Medium, 13.5f};
 constexpr FontSpec kCardPathFont{FontFamily::Proportional, 12.0f};
 constexpr FontSpec kCardIconFont{FontFamily::Proportional, 17.0f};
-constexpr float kThemeCardWidth = 150.0f;
-constexpr float kThemeCardHeight = 64.0f;
 constexpr float kCacheSampleSeconds = 3.0;
 
 constexpr SegmentOption kNumberStyles[] = {{0, "Millions, billions"}, {1, "Lakhs, crores"}};
@@ -155,54 +157,45 @@ void folder_card(App& app, PanelEnv& env, WidgetUi& ui, FolderKind kind) {
 }
 
 void theme_cards(App& app, PanelEnv& env, WidgetUi& ui) {
-    const auto palettes = theme_palettes();
-    const float width = ui.available_width();
-    const std::size_t per_row = std::max<std::size_t>(1, std::size_t((width + 8.0f) / (kThemeCardWidth + 8.0f)));
-    const std::string_view current = app.workspace.app_settings.theme;
+    const auto themes = theme_palettes();
+    const ThemeGrid grid = theme_grid(ui.available_width());
     std::optional<std::string_view> chosen;
-    for (std::size_t start = 0; start < palettes.size(); start += per_row) {
-        ui.begin_row(kThemeCardHeight);
-        for (std::size_t i = start; i < std::min(palettes.size(), start + per_row); ++i) {
-            const ThemePalette& t = palettes[i];
-            const Rect r = ui.allocate({kThemeCardWidth, kThemeCardHeight});
-            const Response resp = interact_at(ui, r, ui.id(std::string("theme-") + std::string(t.name)), Sense::Click);
-            const float h = hover_amount(ui, resp, resp.hovered);
-            Painter& painter = ui.painter();
-            painter.rect_filled(r, t[kBackground], 10.0f);
-            const Rect strip{{r.min.x + 10.0f, r.min.y + 10.0f}, {r.max.x - 10.0f, r.min.y + 24.0f}};
-            painter.rect_filled(strip, t[kPanel], 4.0f);
-            float x = r.min.x + 14.0f;
-            for (int slot : {int(kAccent), int(kUp), int(kDown)}) {
-                painter.circle_filled({x, strip.center().y}, 4.0f, t[slot]);
-                x += 12.0f;
-            }
-            painter.text({r.min.x + 10.0f, r.max.y - 24.0f}, FontSpec{FontFamily::Medium, 12.5f}, t[kStrongText], t.name);
-            const bool selected = t.name == current;
-            const Rgba ring = selected ? env.palette[kAccent] : mix(fade(env.palette[kBorder], 0.7f), env.palette[kStrongText], 0.3f * h);
-            painter.rect_stroke(r, ring, 10.0f, selected ? 2.0f : 1.0f);
-            if (resp.clicked && !selected) chosen = t.name;
-        }
-        ui.end_row();
-        gap(ui, 10.0f);
+    for (std::size_t start = 0; start < themes.size(); start += grid.columns) {
+        theme_card_row(ui, themes.subspan(start, std::min(grid.columns, themes.size() - start)), grid.card_width,
+                       theme_by_name(app.workspace.app_settings.theme).name, env.palette, chosen);
+        gap(ui, kThemeCardGap);
     }
+    // The card of the theme in use applies it again: the palette stays.
     if (chosen) app.apply_theme(env.ui, *chosen);
 }
 
 void font_picker(App& app, PanelEnv& env, WidgetUi& ui) {
-    const auto fonts = interface_fonts();
-    std::vector<std::string_view> names;
-    std::uint8_t current = 0;
-    for (std::size_t i = 0; i < fonts.size(); ++i) {
-        names.push_back(fonts[i].name);
-        if (fonts[i].name == font_family_by_name(app.workspace.app_settings.font).name) current = std::uint8_t(i);
+    const InterfaceFont& current = font_family_by_name(app.workspace.app_settings.font);
+    const Rect box = ui.allocate({kFontBoxWidth, 30.0f});
+    const WidgetId id = ui.id("font");
+    const Response r = interact_at(ui, box, id, Sense::Click);
+    if (r.hovered) set_cursor(Cursor::PointingHand);
+    const float h = animate_value(env.ui, derived_id(id, "hover"), r.hovered ? 1.0f : 0.0f, 0.12f);
+    if (r.clicked) toggle_menu(env.ui, id, box);
+    // A still picture may ask for the list open.
+    if (app.shell.popup_request == std::optional<std::string>("font")) {
+        app.shell.popup_request.reset();
+        open_menu(env.ui, id, box);
     }
-    const Rect box = ui.allocate({220.0f, 30.0f});
-    std::uint8_t value = current;
-    if (drop_down_choice(env, box, ui.id("font"), names, value) && value != current && value < names.size()) {
-        core::AppSettings s = app.workspace.app_settings;
-        s.font = std::string(names[value]);
-        if (core::save_app_settings(app.workspace, s)) env.fonts.install(names[value]);
-    }
+    // The open list stays under the box while the page scrolls.
+    if (menu_open(env.ui, id)) open_menu(env.ui, id, box);
+    paint_drop_down_box(ui.painter(), env.palette, box, current.name, h, menu_open(env.ui, id),
+                        preview_font(current.name, kFontPreviewSize));
+    std::optional<std::string_view> chosen;
+    menu_popup(env.ui, env.fonts, env.palette, id, kFontBoxWidth, false, [&](MenuBody& m) {
+        menu_scroll_region(m, derived_id(id, "list"), 320.0f,
+                           [&](MenuBody& list) { font_list_rows(list, current.name, chosen); });
+    });
+    if (!chosen || *chosen == current.name) return;
+    env.fonts.install(*chosen);
+    app.workspace.app_settings.font = std::string(*chosen);
+    if (auto saved = core::save_app_settings(app.workspace, app.workspace.app_settings); !saved)
+        base::write_log_line("SETTINGS", "couldn't save the font: " + saved.error().text());
 }
 
 void symbol_logos(App& app, const ThemePalette& p, WidgetUi& ui) {

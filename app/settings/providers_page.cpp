@@ -17,16 +17,14 @@ namespace orv::app {
 
 namespace {
 
-constexpr std::string_view kProvidersNote =
-    "Crypto (Binance, Bybit, OKX, Coinbase, Kraken) and Yahoo need nothing. Add a key to use a source that needs an "
-    "account. Keys stay in your system keychain.";
-
 void section(WidgetUi& ui, const ThemePalette& p, std::string_view title, std::string_view help) {
     provider_heading(ui, p, title);
     wrapped_note(ui, p[kFaintText], help);
 }
 
-void form_body(ProviderForm& f, const ThemePalette& p, WidgetUi& ui) {
+}  // namespace
+
+void provider_settings_page(ProviderForm& f, WidgetUi& ui, const ThemePalette& p) {
     const float lw = std::clamp(ui.available_width() * 0.36f, 110.0f, 170.0f);
     section(ui, p, "Alpaca \u00b7 US stocks", "Free real-time prices (IEX). Keys: Alpaca dashboard > API keys.");
     ui_fixed_row(ui, p, lw, "Key ID", [&](WidgetUi& r) { secret_field(r, "alpaca-key", f.alpaca_key_id, f.key_id_stored, "PK\u2026"); });
@@ -78,8 +76,6 @@ void form_body(ProviderForm& f, const ThemePalette& p, WidgetUi& ui) {
     }
 }
 
-}  // namespace
-
 void save_provider_form(App& app, ProviderForm& f) {
     const bool regular = !app.demo_mode && !headless();
     auto saved = save_provider_settings(f, app.workspace, platform::system_credential_store(), regular);
@@ -101,7 +97,7 @@ void providers_settings_page(App& app, PanelEnv& env, WidgetUi& ui) {
     ProviderForm& f = *form;
     wrapped_note(ui, p[kFaintText], kProvidersNote);
     const std::string before[] = {f.alpaca_key_id, f.alpaca_secret, f.oanda_token, f.upstox_token};
-    form_body(f, p, ui);
+    provider_settings_page(f, ui, p);
     if (before[0] != f.alpaca_key_id || before[1] != f.alpaca_secret || before[2] != f.oanda_token ||
         before[3] != f.upstox_token)
         f.saved = false;

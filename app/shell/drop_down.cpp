@@ -12,7 +12,6 @@
 namespace orv::app {
 
 namespace {
-constexpr FontSpec kDropDownFont{FontFamily::Medium, 12.5f};
 constexpr float kDropDownCaretRoom = 22.0f;
 // Longer lists scroll.
 constexpr float kDropDownListMaxHeight = 320.0f;
@@ -21,13 +20,13 @@ constexpr float kDropDownListMaxHeight = 320.0f;
 float drop_down_width(float available) { return std::clamp(available - 4.0f, 96.0f, 150.0f); }
 
 void paint_drop_down_box(Painter& painter, const ThemePalette& palette, Rect box, std::string_view text, float h,
-                         bool open) {
+                         bool open, FontSpec font) {
     painter.rect_filled(box, palette[kSubtle], 7.0f);
     painter.rect_filled(box, hover_wash(palette, open ? 1.0f : h), 7.0f);
     painter.rect_stroke(box, palette[kBorder], 7.0f, 1.0f);
-    const Vec2 s = painter.text_size(kDropDownFont, text);
+    const Vec2 s = painter.text_size(font, text);
     painter.push_clip(Rect{box.min, {box.max.x - kDropDownCaretRoom, box.max.y}});
-    painter.text({box.min.x + 10.0f, box.center().y - s.y * 0.5f}, kDropDownFont, text_ramp(palette, h), text);
+    painter.text({box.min.x + 10.0f, box.center().y - s.y * 0.5f}, font, text_ramp(palette, h), text);
     painter.pop_clip();
     const std::string caret = icon::text(open ? icon::kCaretUp : icon::kCaretDown);
     const FontSpec caret_font{FontFamily::Proportional, 12.0f};

@@ -15,7 +15,7 @@ float drop_down_width(float available);
 
 // Paints the closed box: its text, cut to the box, and a caret at the right.
 void paint_drop_down_box(Painter& painter, const ThemePalette& palette, Rect box, std::string_view text, float h,
-                         bool open);
+                         bool open, FontSpec font = {FontFamily::Medium, 12.5f});
 
 struct MenuBody;
 // The open list: one row per name, the current one marked, at most 320

@@ -37,6 +37,7 @@ void market_overview_step(App& app, WindowFrame& frame);
 void global_keys_step(App& app, WindowFrame& frame);
 void panels_step(App& app, WindowFrame& frame);
 void drawing_bar_step(App& app, WindowFrame& frame);
+void colour_window_step(App& app, WindowFrame& frame);
 void chart_images_step(App& app, WindowFrame& frame);
 void chart_popups_step(App& app, WindowFrame& frame);
 void modal_step(App& app, WindowFrame& frame);

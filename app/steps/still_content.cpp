@@ -117,6 +117,9 @@ void stage_custom_indices(App& app) {
     app.arrangement.panel_h = std::max(app.arrangement.panel_h, 430.0f);
 }
 
+// The colour the colour window shows in a still: a green at 60 % opacity.
+constexpr std::uint32_t kStillColour = 0x2FD48A99u;
+
 // One scene word: an exact word, or a prefix whose tail the handler reads.
 // A handler that returns false leaves the word over for the dialog words.
 struct SceneWord {
@@ -351,6 +354,14 @@ constexpr SceneWord kSceneWords[] = {
     {"drawings", false, [](App& app, std::string_view) { app.still.drawings = true; return true; }},
     {"grid:", true, &word_grid},
     {"script:", true, [](App& app, std::string_view t) { app.still.script = std::string(t); return true; }},
+    {"colors", false, [](App& app, std::string_view) {
+         app.dialogs.color_window = ColourWindow{false, kStillColour};
+         return true;
+     }},
+    {"colors:custom", false, [](App& app, std::string_view) {
+         app.dialogs.color_window = ColourWindow{true, kStillColour};
+         return true;
+     }},
     // Layout and panels.
     {"widget:", true, &word_widget},
     {"tab:", true, &word_tab},

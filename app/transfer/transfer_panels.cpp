@@ -2,6 +2,7 @@
 
 #include "app/motion.hpp"
 #include "app/theme.hpp"
+#include "app/transfer/firewall_hint.hpp"
 #include "app/transfer/transfer_pieces.hpp"
 #include "app/ui/icons.hpp"
 #include "app/ui/input.hpp"
@@ -105,7 +106,7 @@ bool receive_should_start(const ReceiveState& r) {
 }
 
 SendPanelActions send_panel(WidgetUi& ui, const ThemePalette& palette, const SendSession& s,
-                            std::string_view device_name) {
+                            std::string_view device_name, FirewallHelp& help) {
     SendPanelActions act;
     ui.add_space(14.0f);
     switch (s.state.kind) {
@@ -127,6 +128,10 @@ SendPanelActions send_panel(WidgetUi& ui, const ThemePalette& palette, const Sen
         ui.add_space(18.0f);
         if (action_button(ui, palette, ActionKind::Secondary, true, "", "Cancel").clicked) act.close = true;
         address_line(ui, palette, s, device_name);
+        if (help.platform != PermissionPlatform::None) {
+            ui.add_space(8.0f);
+            network_permission_help(help, ui, palette[kWeakText], palette[kFaintText]);
+        }
         break;
     }
     case SendState::Kind::Sending:
@@ -160,7 +165,7 @@ SendPanelActions send_panel(WidgetUi& ui, const ThemePalette& palette, const Sen
     return act;
 }
 
-ReceivePanelActions receive_panel(WidgetUi& ui, const ThemePalette& palette, ReceiveState& r) {
+ReceivePanelActions receive_panel(WidgetUi& ui, const ThemePalette& palette, ReceiveState& r, FirewallHelp& help) {
     ReceivePanelActions act;
     ui.add_space(14.0f);
     if (r.peer.kind == PeerState::Kind::Receiving) {
@@ -207,6 +212,10 @@ ReceivePanelActions receive_panel(WidgetUi& ui, const ThemePalette& palette, Rec
         pulse_status(ui, palette[kWeakText], palette[kAccent], kLooking);
     } else if (r.error) {
         small_text(ui, palette[kWeakText], tr::receive_failure_text(*r.error));
+        if (r.error->kind == tr::ReceiveError::NotFound && help.platform == PermissionPlatform::MacOs) {
+            ui.add_space(8.0f);
+            network_permission_help(help, ui, palette[kWeakText], palette[kFaintText]);
+        }
     }
     if (r.address) {
         ui.add_space(12.0f);

@@ -14,14 +14,16 @@ struct SendPanelActions {
     bool close = false;
     bool start_again = false;
 };
+// `help`: the firewall permission aid shown while the other device is awaited.
 SendPanelActions send_panel(WidgetUi& ui, const ThemePalette& palette, const SendSession& s,
-                            std::string_view device_name);
+                            std::string_view device_name, FirewallHelp& help);
 
 struct ReceivePanelActions {
     bool close = false;
     bool try_again = false;
 };
-ReceivePanelActions receive_panel(WidgetUi& ui, const ThemePalette& palette, ReceiveState& r);
+// `help`: shown under a device that was not found, when it is the macOS aid.
+ReceivePanelActions receive_panel(WidgetUi& ui, const ThemePalette& palette, ReceiveState& r, FirewallHelp& help);
 
 // Keeps the typed code to its first six ASCII digits; true when it changed.
 bool filter_code_digits(std::string& code);

@@ -4,6 +4,9 @@
 #include "base/channel.hpp"
 #include "data/transfer/sessions.hpp"
 
+#include <cstdint>
+#include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,6 +55,19 @@ struct ReceiveState {
     PeerState peer;
     std::optional<data::transfer::ReceiveFailure> error;
     bool focus_code = true;
+};
+
+// Which permission aid the transfer panels draw: none, the Windows firewall
+// rule, or the macOS Local Network setting.
+enum class PermissionPlatform : std::uint8_t { None = 0, Windows = 1, MacOs = 2 };
+
+// The firewall permission aid: what was asked, and the job's answer to come.
+struct FirewallHelp {
+    enum class State : std::uint8_t { Idle, Waiting, Allowed, Refused };
+    State state = State::Idle;
+    std::optional<base::Receiver<std::expected<void, std::string>>> answer;  // while Waiting
+    std::function<std::expected<void, std::string>()> action;  // runs on the firewall job's thread
+    PermissionPlatform platform = PermissionPlatform::None;
 };
 
 }  // namespace orv::app

@@ -29,7 +29,7 @@ public:
     void install(std::string_view typeface);
     // The baked font, or the closest one while the size waits to be baked.
     ImFont* get(std::string_view family, float size);
-    ImFont* get(FontSpec spec) { return get(family_name(spec.family), spec.size); }
+    ImFont* get(FontSpec spec) { return get(font_family_key(spec), spec.size); }
     // Pixels per point of the display: glyphs are rasterised that much finer.
     void set_density(float density);
 

@@ -93,8 +93,21 @@ std::string_view family_name(FontFamily family) {
         case FontFamily::Semibold: return "semibold";
         case FontFamily::Display: return "display";
         case FontFamily::Monospace: return kMonospace;
+        case FontFamily::Preview: break;
     }
     return kProportional;
+}
+
+std::string font_family_key(FontSpec font) {
+    if (font.family != FontFamily::Preview) return std::string(family_name(font.family));
+    const auto fonts = interface_fonts();
+    return preview_font_name(fonts[font.face < fonts.size() ? font.face : 0].name);
+}
+
+FontSpec preview_font(std::string_view name, float size) {
+    const auto fonts = interface_fonts();
+    const InterfaceFont& row = font_family_by_name(name);
+    return {FontFamily::Preview, size, std::uint8_t(&row - fonts.data())};
 }
 
 FontDefinitions font_definitions_for(std::string_view typeface) {

@@ -47,6 +47,11 @@ struct FontDefinitions {
 
 FontDefinitions font_definitions_for(std::string_view typeface);
 std::string_view family_name(FontFamily family);
+// The family a font spec draws with: its family's name, or for a preview the
+// named font's own face ("preview:<name>").
+std::string font_family_key(FontSpec font);
+// A preview of the interface font called `name` (the first font for any other name).
+FontSpec preview_font(std::string_view name, float size);
 
 // The bytes of one face, embedded in the program or read once from the
 // fonts folder of the source tree; empty when it cannot be found.

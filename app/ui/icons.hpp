@@ -47,6 +47,7 @@ inline constexpr char32_t kKeyboard = 0xE2D8;
 inline constexpr char32_t kChartLine = 0xE154;
 inline constexpr char32_t kTable = 0xE476;
 inline constexpr char32_t kImportDone = 0xE184;
+inline constexpr char32_t kCheck = 0xE182;  // the chosen font in the font list
 inline constexpr char32_t kImportFailed = 0xE4E0;
 
 // The icon rail's sidebar widgets.
@@ -175,7 +176,7 @@ inline constexpr std::array kInterfaceIcons{
     kWarningCircle, kArrowLeft, kArrowRight, kCamera, kFloppyDisk, kStar, kTrash, kWallet, kRewind, kMagnifier,
     kPlusCircle, kCaretDown, kCaretUp, kFunction, kSquaresFour, kUndo, kRedo, kGear, kCornersOut, kCornersIn,
     kFolderSimple, kLayout, kRestore, kMaximize, kCaretDoubleRight, kCaretDoubleLeft, kSun, kMoon, kKeyboard,
-    kChartLine, kTable, kImportDone, kImportFailed, kListBullets, kBellSimple, kTreeStructure, kFire,
+    kChartLine, kTable, kImportDone, kCheck, kImportFailed, kListBullets, kBellSimple, kTreeStructure, kFire,
     kBookOpen, kCalendarBlank, kNewspaper, kChatCircle, kRobot, kLegendCaretDown, kLegendCaretUp, kLegendSun,
     kLegendMoon, kLegendWarningCircle, kLegendWifiSlash, kLegendInfo, kLegendEye, kLegendEyeSlash,
     kLegendGear, kLegendCode, kLegendRemove, kLegendMore, kReplaySelect, kReplayPause, kReplayPlay,

@@ -48,11 +48,14 @@ struct Mesh {
 };
 
 // The font families every panel can ask for (the interface fonts install them).
-enum class FontFamily : std::uint8_t { Proportional, Medium, Semibold, Display, Monospace };
+// Preview draws in one interface font's own face (`face` indexes the
+// interface fonts), whichever font the interface itself uses.
+enum class FontFamily : std::uint8_t { Proportional, Medium, Semibold, Display, Monospace, Preview };
 
 struct FontSpec {
     FontFamily family = FontFamily::Proportional;
     float size = 13.5f;
+    std::uint8_t face = 0;
     friend constexpr bool operator==(const FontSpec&, const FontSpec&) = default;
 };
 

@@ -5,6 +5,9 @@
 #include "app/ui/style.hpp"
 #include "app/widgets/segmented.hpp"
 #include "app/widgets/sliders.hpp"
+#include "app/widgets/text_field.hpp"
+
+#include <imgui.h>
 
 #include <fmt/format.h>
 
@@ -19,6 +22,17 @@ namespace {
 struct PickerModeRecord {
     std::uint8_t mode = 0;
 };
+
+// The hex row's text and the colour it was filled from or typed as.
+struct PickerHexText {
+    std::string text;
+    std::uint32_t rgb = 0xFFFFFFFFu;  // none yet
+};
+
+constexpr FontSpec kOpacityLabelFont{FontFamily::Medium, 12.0f};
+
+WidgetId picker_id(WidgetUi& ui) { return ui.id("colour-picker"); }
+WidgetId picker_mode_id(WidgetUi& ui) { return derived_id(picker_id(ui), "mode"); }
 
 // Gradient meshes are rebuilt only when their hue or place changes.
 struct PickerMeshRecord {
@@ -56,30 +70,9 @@ void picker_ring(Painter& painter, Rect square, Rgba colour) {
 }
 
 bool swatches_face(WidgetUi& ui, const ThemePalette& palette, std::uint32_t& colour, WidgetId pid) {
-    bool changed = false;
     const float spacing = ui.spacing;
     ui.spacing = 3.0f;
-    for (std::size_t row = 0; row < 8; ++row) {
-        ui.begin_row(20.0f);
-        for (std::size_t col = 0; col < 10; ++col) {
-            const std::size_t i = row * 10 + col;
-            const std::uint32_t preset = kSwatchPresets[i];
-            const Rect sq = ui.allocate({20.0f, 20.0f});
-            const Response r = interact(ui.clipped(sq), derived_id(pid, fmt::format("swatch{}", i)), Sense::Click);
-            if (ui.visible(sq)) {
-                color_preview(ui.painter(), palette, sq, (preset << 8) | 0xFFu, 4);
-                if ((colour >> 8) == preset) picker_ring(ui.painter(), sq, palette[kAccent]);
-                if (r.hovered) picker_ring(ui.painter(), sq, palette[kWeakText]);
-            }
-            if (r.hovered) set_cursor(Cursor::PointingHand);
-            if (r.clicked) {
-                colour = (preset << 8) | (colour & 0xFFu);
-                remember_recent_colour(ui.ctx().memory(), colour);
-                changed = true;
-            }
-        }
-        ui.end_row();
-    }
+    bool changed = swatch_row(ui, palette, kSwatchPresets, colour, pid);
     ui.add_space(4.0f);
     const std::vector<std::uint32_t> recent = recent_colours(ui.ctx().memory());
     ui.begin_row(20.0f);
@@ -155,21 +148,31 @@ bool custom_face(WidgetUi& ui, const ThemePalette& palette, std::uint32_t& colou
     }
 
     ui.add_space(10.0f);
-    // The hex value as the field shows it (its editing lives with the text edit).
-    const FontSpec mono{FontFamily::Monospace, 13.0f};
-    const std::uint32_t shown_rgb = rgb_of_hsv(hsv);
-    const std::string hex = hex_rgb_text((shown_rgb << 8) | 0xFFu);
+    // The hex row: typed digits take over once they make a colour; until then
+    // the field keeps what the user typed.
+    std::uint32_t shown_rgb = rgb_of_hsv(hsv);
+    const WidgetId hex_id = derived_id(pid, "hex");
+    PickerHexText hex = memory.find<PickerHexText>(hex_id) ? *memory.find<PickerHexText>(hex_id) : PickerHexText{};
+    if (hex.rgb != shown_rgb) hex = {hex_rgb_text((shown_rgb << 8) | 0xFFu), shown_rgb};
     const Rect field = ui.allocate({kSvWidth, 28.0f});
+    bool typed = false;
     if (ui.visible(field)) {
-        const StyleColours style = style_colours(palette);
-        painter.rect_filled(field, style.control_fill, 8.0f);
-        painter.rect_stroke(field, style.outline, 8.0f, 1.0f);
-        painter.text({field.min.x + 8.0f, field.center().y - painter.text_size(mono, hex).y * 0.5f}, mono,
-                     palette[kStrongText], hex);
+        ImGui::SetCursorScreenPos({field.min.x, field.min.y});
+        const std::string field_id = fmt::format("##hex{:x}", pid);
+        if (text_field(field_id.c_str(), "", hex.text, kSvWidth, 16))
+            if (auto parsed = parse_hex_rgb(hex.text)) {
+                const Hsv typed_hsv = hsv_of_rgb(*parsed);
+                // Greys keep the hue the square and strip were showing.
+                hsv = typed_hsv.s > 0.001f ? typed_hsv : Hsv{hsv.h, typed_hsv.s, typed_hsv.v};
+                shown_rgb = *parsed;
+                hex.rgb = shown_rgb;
+                typed = true;
+            }
     }
+    memory.put(hex_id, hex);
 
     bool changed = false;
-    if (shown_rgb != current_rgb && (svr.held || svr.dragged || hr.held || hr.dragged)) {
+    if (shown_rgb != current_rgb && (svr.held || svr.dragged || hr.held || hr.dragged || typed)) {
         colour = (shown_rgb << 8) | (colour & 0xFFu);
         remember_recent_colour(memory, colour);
         changed = true;
@@ -263,25 +266,70 @@ std::uint32_t rgb_of_hsv(Hsv c) {
 
 Hsv picker_hsv(const PickerHsv& kept, std::uint32_t rgb24) { return kept.rgb == rgb24 ? kept.hsv : hsv_of_rgb(rgb24); }
 
+std::uint8_t color_picker_mode(WidgetUi& ui) {
+    const PickerModeRecord* kept = ui.ctx().memory().find<PickerModeRecord>(picker_mode_id(ui));
+    return kept ? kept->mode : 0;
+}
+
+void set_color_picker_mode(WidgetUi& ui, std::uint8_t mode) {
+    ui.ctx().memory().put(picker_mode_id(ui), PickerModeRecord{mode});
+}
+
+bool swatch_row(WidgetUi& ui, const ThemePalette& palette, std::span<const std::uint32_t> presets,
+                std::uint32_t& colour, WidgetId id) {
+    bool changed = false;
+    for (std::size_t start = 0; start < presets.size(); start += 10) {
+        ui.begin_row(20.0f);
+        for (std::size_t i = start; i < std::min(presets.size(), start + 10); ++i) {
+            const std::uint32_t preset = presets[i] & 0xFFFFFFu;
+            const Rect sq = ui.allocate({20.0f, 20.0f});
+            const Response r = interact(ui.clipped(sq), derived_id(id, fmt::format("swatch{}", i)), Sense::Click);
+            if (ui.visible(sq)) {
+                color_preview(ui.painter(), palette, sq, (preset << 8) | 0xFFu, 4);
+                if ((colour >> 8) == preset) picker_ring(ui.painter(), sq, palette[kAccent]);
+                else if (r.hovered) picker_ring(ui.painter(), sq, palette[kWeakText]);
+            }
+            if (r.hovered && (colour >> 8) != preset) set_cursor(Cursor::PointingHand);
+            if (r.clicked) {
+                colour = (preset << 8) | (colour & 0xFFu);
+                remember_recent_colour(ui.ctx().memory(), colour);
+                changed = true;
+            }
+        }
+        ui.end_row();
+    }
+    return changed;
+}
+
+std::int32_t opacity_percent(std::uint32_t alpha) { return std::int32_t(((alpha & 0xFFu) * 200u + 255u) / 510u); }
+
+std::uint32_t alpha_of_percent(std::int32_t percent) {
+    const std::int32_t p = std::clamp(percent, 0, 100);
+    return std::uint32_t((p * 255 + 50) / 100);
+}
+
+bool opacity_slider(WidgetUi& ui, const ThemePalette& palette, std::uint32_t& colour) {
+    ui.add_space(6.0f);
+    const Rect label = ui.allocate(ui.painter().text_size(kOpacityLabelFont, kOpacityLabel));
+    if (ui.visible(label)) ui.painter().text(label.min, kOpacityLabelFont, palette[kWeakText], kOpacityLabel);
+    std::int32_t percent = opacity_percent(colour & 0xFFu);
+    const std::int32_t before = percent;
+    percent_slider_row(ui, palette, percent, {0, 100});
+    if (percent == before) return false;
+    colour = (colour & 0xFFFFFF00u) | alpha_of_percent(percent);
+    return true;
+}
+
 bool color_gradient_picker(WidgetUi& ui, const ThemePalette& palette, std::uint32_t& colour) {
-    const WidgetId pid = ui.id("colour-picker");
-    UiMemory& memory = ui.ctx().memory();
-    const WidgetId mode_id = derived_id(pid, "mode");
-    std::uint8_t mode = memory.find<PickerModeRecord>(mode_id) ? memory.find<PickerModeRecord>(mode_id)->mode : 0;
+    const WidgetId pid = picker_id(ui);
+    std::uint8_t mode = color_picker_mode(ui);
     const SegmentOption faces[] = {{0, kSwatchesLabel}, {1, kCustomLabel}};
     segmented_control(ui, palette, mode, faces, "colour-picker-face");
-    memory.put(mode_id, PickerModeRecord{mode});
+    set_color_picker_mode(ui, mode);
     ui.add_space(6.0f);
 
     bool changed = mode == 0 ? swatches_face(ui, palette, colour, pid) : custom_face(ui, palette, colour, pid);
-
-    std::int32_t percent = std::int32_t(std::lround((colour & 0xFFu) * 100.0 / 255.0));
-    const std::int32_t before = percent;
-    percent_slider_row(ui, palette, percent, {0, 100});
-    if (percent != before) {
-        colour = (colour & 0xFFFFFF00u) | std::uint32_t(std::lround(percent * 255.0 / 100.0));
-        changed = true;
-    }
+    changed = opacity_slider(ui, palette, colour) || changed;
     return changed;
 }
 

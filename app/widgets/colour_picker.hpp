@@ -32,8 +32,23 @@ inline constexpr std::string_view kCustomLabel = "Custom";
 inline constexpr std::string_view kRecentColourTooltip = "Recent colour";
 inline constexpr std::size_t kRecentColourLimit = 9;
 
+inline constexpr std::string_view kOpacityLabel = "Opacity";
+
 // Edits `colour` in place; true when it changed in this frame.
 bool color_gradient_picker(WidgetUi& ui, const ThemePalette& palette, std::uint32_t& colour);
+// The face the picker drawn on this surface shows: 0 the swatches, 1 the custom editor.
+std::uint8_t color_picker_mode(WidgetUi& ui);
+void set_color_picker_mode(WidgetUi& ui, std::uint8_t mode);
+
+// The preset swatches in rows of ten: a click takes the preset's red, green
+// and blue and keeps the alpha. True when one was chosen.
+bool swatch_row(WidgetUi& ui, const ThemePalette& palette, std::span<const std::uint32_t> presets,
+                std::uint32_t& colour, WidgetId id);
+// "Opacity" over a percent slider on the alpha byte; true when it moved.
+bool opacity_slider(WidgetUi& ui, const ThemePalette& palette, std::uint32_t& colour);
+// Whole percents of an alpha byte (halves up), and the alpha byte of a percent.
+std::int32_t opacity_percent(std::uint32_t alpha);
+std::uint32_t alpha_of_percent(std::int32_t percent);
 
 // A colour sample over the theme background, outlined.
 void color_preview(Painter& painter, const ThemePalette& palette, Rect rect, std::uint32_t colour,

@@ -15,12 +15,54 @@ namespace orv::app {
 namespace {
 
 constexpr float kSwatchPickerWidth = 236.0f;
+constexpr float kSwatchSize = 26.0f;
+constexpr FontSpec kThemeButtonFont{FontFamily::Medium, 12.5f};
+
+// "Theme": a text button that drops the override.
+bool follow_theme_button(WidgetUi& ui, const ThemePalette& palette, WidgetId id) {
+    const Vec2 ts = ui.painter().text_size(kThemeButtonFont, kFollowThemeLabel);
+    const Rect r = ui.allocate({ts.x + 16.0f, kSwatchSize});
+    const Response resp = interact(ui.clipped(r), id, Sense::Click);
+    if (resp.hovered) set_cursor(Cursor::PointingHand);
+    hover_text(resp, kFollowThemeTooltip);
+    const float h = animate_value(ui.ctx(), derived_id(id, "hover"), resp.hovered ? 1.0f : 0.0f, kHoverSeconds);
+    if (ui.visible(r)) {
+        Painter& p = ui.painter();
+        if (h > 0.0f) p.rect_filled(r, fade(palette[kStrongText], (palette.dark ? 0.075f : 0.06f) * h), 6.0f);
+        p.text(centred_text_pos(r, ts), kThemeButtonFont, mix(palette[kWeakText], palette[kStrongText], h),
+               kFollowThemeLabel);
+    }
+    return resp.clicked;
+}
 
 }  // namespace
 
+std::uint32_t unpremultiplied_value(Rgba c) {
+    auto channel = [&](std::uint8_t v) -> std::uint32_t {
+        if (c.a == 0 || c.a == 255) return v;
+        return std::uint32_t(std::min(255L, std::lround(double(v) * 255.0 / double(c.a))));
+    };
+    return (channel(c.r) << 24) | (channel(c.g) << 16) | (channel(c.b) << 8) | c.a;
+}
+
+bool override_color_swatch(WidgetUi& ui, FontAtlas& fonts, const ThemePalette& palette, std::string_view id,
+                           std::optional<std::uint32_t>& value, Rgba fallback) {
+    std::uint32_t working = value.value_or(unpremultiplied_value(fallback));
+    const Rect r = ui.allocate({kSwatchSize, kSwatchSize});
+    bool changed = false;
+    if (color_swatch_button(ui.ctx(), fonts, ui.painter(), palette, r, ui.id(id), working)) {
+        value = working;
+        changed = true;
+    }
+    if (value && follow_theme_button(ui, palette, derived_id(ui.id(id), "theme"))) {
+        value.reset();
+        changed = true;
+    }
+    return changed;
+}
+
 std::string opacity_hover_text(std::uint32_t colour) {
-    const std::uint32_t alpha = colour & 0xFFu;
-    return std::to_string(int(std::lround(double(alpha) / 2.55))) + "% opacity";
+    return std::to_string(opacity_percent(colour & 0xFFu)) + "% opacity";
 }
 
 bool color_swatch_button(UiContext& ui, FontAtlas& fonts, Painter& painter, const ThemePalette& palette, Rect rect,

@@ -3,6 +3,7 @@
 #include "app/chart_slots.hpp"
 #include "app/dialogs/dialog_host.hpp"
 #include "app/dialogs/openers.hpp"
+#include "app/settings/provider_form.hpp"
 #include "app/dialogs/symbol/symbol_choice.hpp"
 #include "app/watchlists/watchlist_ops.hpp"
 #include "core/symbol_text.hpp"
@@ -23,6 +24,13 @@ namespace orv::app {
 namespace {
 
 using testing_util::AppHarness;
+
+// The dialog's frame, as last drawn.
+ImGuiWindow* modal_window() {
+    for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
+        if (std::string_view(w->Name) == "##modal" && w->WasActive) return w;
+    return nullptr;
+}
 
 // The top-left corner of the window whose name holds `part`, as last drawn.
 std::optional<Vec2> window_corner(std::string_view part) {
@@ -49,6 +57,15 @@ struct Dialogs : ::testing::Test {
 
     SymbolDialog& search() { return *dialog_state<SymbolDialog>(*h.app->modal); }
     void frame() { h.frames.app_frame(*h.app); }
+    // A primary click at `p` over three frames: move, press, release.
+    void click(Vec2 p) {
+        h.frames.pointer_at(p);
+        frame();
+        h.frames.button(0, true);
+        frame();
+        h.frames.button(0, false);
+        frame();
+    }
     void answer(std::vector<core::Symbol> symbols, std::uint64_t serial, bool final) {
         h.app->hub_state.search_results = data::ev::SearchResults{std::move(symbols), serial, final};
     }
@@ -220,15 +237,6 @@ TEST_F(Dialogs, StudySettingsCloseWhenTheirStudyIsGone) {
 TEST_F(Dialogs, ABackdropClickClosesAndAClickInsideDoesNot) {
     open_python_notice(*h.app);
     frame();
-    test::HeadlessFrame& f = h.frames;
-    auto click = [&](Vec2 p) {
-        f.pointer_at(p);
-        frame();
-        f.button(0, true);
-        frame();
-        f.button(0, false);
-        frame();
-    };
     click({720.0f, 450.0f});  // the middle of the dialog
     EXPECT_TRUE(h.app->modal);
     click({20.0f, 880.0f});
@@ -364,14 +372,6 @@ TEST_F(Dialogs, ClickingAnIndicatorAddsItAndThePickerStaysOpen) {
     const auto list = window_corner("picker-list");
     ASSERT_TRUE(list);
     const std::size_t before = h.app->active_slot.chart.studies.size();
-    auto click = [&](Vec2 p) {
-        h.frames.pointer_at(p);
-        frame();
-        h.frames.button(0, true);
-        frame();
-        h.frames.button(0, false);
-        frame();
-    };
     click({list->x + 120.0f, list->y + 16.0f});  // the first row's name
     EXPECT_EQ(h.app->active_slot.chart.studies.size(), before + 1);
     EXPECT_TRUE(h.app->modal);
@@ -499,6 +499,32 @@ TEST_F(Dialogs, EnterWithAnIntervalThatDoesNotReadDoesNothing) {
     frame();
     EXPECT_TRUE(h.app->modal);
     EXPECT_EQ(h.app->active_slot.chart.tf, before);
+}
+
+}  // namespace
+}  // namespace orv::app
+
+namespace orv::app {
+namespace {
+
+// The provider form as a dialog: Save keeps it open with the refusal of a
+// demo workspace under the form, Cancel closes it.
+TEST_F(Dialogs, TheProviderDialogSavesOrSaysWhyAndCancelCloses) {
+    open_provider_settings(*h.app);
+    for (int i = 0; i < 6; ++i) frame();  // the frame fits its content and settles in the middle
+    ASSERT_TRUE(h.app->modal);
+    ImGuiWindow* modal = modal_window();
+    ASSERT_NE(modal, nullptr);
+    // The footer's two buttons end at the content's right edge, 22 inside the frame.
+    const float right = modal->Pos.x + 22.0f + dialog_content_width(DialogKind::DataProviders);
+    const float bottom = modal->Pos.y + modal->Size.y - 22.0f - 14.0f;
+    click({right - 72.0f - 8.0f - 36.0f, bottom});  // Save
+    ASSERT_TRUE(h.app->modal) << "a refused save keeps the dialog open";
+    EXPECT_EQ(dialog_state<ProviderDialogFrame>(*h.app->modal)->form.message, kProvidersNeedDesktop);
+    for (int i = 0; i < 4; ++i) frame();  // the message line has its place
+    EXPECT_LE(modal->Pos.y + modal->Size.y, 900.0f) << "the footer stays on the screen";
+    click({right - 36.0f, modal->Pos.y + modal->Size.y - 22.0f - 14.0f});  // Cancel
+    EXPECT_FALSE(h.app->modal);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "tests/support/hang.hpp"
 
 #include "app/export/export_page.hpp"
+#include "app/steps/still_scene.hpp"
 #include "core/export/archive.hpp"
 #include "core/export/pending.hpp"
 #include "tests/core/workspace_export_fixture.hpp"
@@ -66,6 +67,34 @@ TEST(ExportImportPage, ThePreviewStagesTheTickedSectionsAndAsksForARestart) {
                                    R"("indices","paper","scripts","screener","lab"],"mode":"Merge","backup":")"))
         << staged;
     EXPECT_EQ(staged.find("delivery"), std::string::npos);
+}
+
+// A still picture's "transfer:import-now" stages the file once its preview is
+// read; "transfer:review" only shows the preview.
+TEST(ExportImportPage, AStillsImportNowStagesTheFileOnceItsPreviewIsReady) {
+    for (const std::string_view step : {"review", "import-now"}) {
+        AppHarness h;
+        App& app = *h.app;
+        test::TempDir src;
+        const auto file = exported_file(src, "still.orvantis");
+        apply_still_scene(app, ("transfer:" + std::string(step) + ":" + file.string()).c_str());
+        ASSERT_EQ(app.shell.settings_page, kExportImportPage);
+        PageDriver d(h, 2000.0f);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        auto settled = [&] {
+            const ExportImportPage& p = *app.export_page;
+            return p.notice || p.close_window || (p.preview && !p.reading && !p.staging && step == "review");
+        };
+        while (!settled() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            d.draw();
+        }
+        ASSERT_FALSE(app.export_page->notice) << *app.export_page->notice;
+        ASSERT_TRUE(settled()) << step << ": the page never settled";
+        EXPECT_EQ(app.export_page->close_window, step == "import-now") << step;
+        EXPECT_EQ(core::import_is_pending(app.workspace.dir), step == "import-now") << step;
+        EXPECT_TRUE(app.export_page->preview) << step;
+    }
 }
 
 TEST(ExportImportPage, CountsShowInFolderAndTheOtherWindowCheck) {

@@ -53,7 +53,7 @@ TEST_F(FrameOrder, TheNormalFrameRunsEveryStepInItsOrder) {
               with_opening({"staged still content", "hub events", "replay load", "layout replay", "chart scripts",
                             "python notice", "strategy tester", "paper trading", "funding rates", "background charts",
                             "screener", "custom indices", "strategy lab", "alerts", "agent tools", "market overview",
-                            "global keys", "panels", "drawing bar", "chart images", "modal dialog", "chart popups",
+                            "global keys", "panels", "drawing bar", "colour window", "chart images", "modal dialog", "chart popups",
                             "toasts", "snapshots",
                             "end of frame"}));
 }

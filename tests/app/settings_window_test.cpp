@@ -17,7 +17,8 @@ TEST(SettingsWindow, GeneralPageSwitchesTheThemeAndTheNumberStyle) {
     App& app = *h.app;
     load_number_styles("");
     toggle_settings_page(app, 0);
-    SettingsDriver d{h};
+    h.frames.resize({1440, 2400});  // the whole page within reach of the pointer
+    SettingsDriver d{h, 2400};
     d.draw();
     for (std::string_view heading : {"Folders", "Theme", "Font", "Symbol logos", "Large numbers", "Price cache", "Alerts"})
         EXPECT_TRUE(d.shows(heading)) << heading;

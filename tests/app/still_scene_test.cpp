@@ -5,6 +5,7 @@
 #include "app/agent_tools/agents.hpp"
 #include "app/dialogs/modal_state.hpp"
 #include "app/export/export_page.hpp"
+#include "app/settings/provider_form.hpp"
 #include "app/steps/still_scene.hpp"
 
 #include <gtest/gtest.h>
@@ -116,6 +117,24 @@ const SceneCase kScenes[] = {
     {"transfer:sending", [](const App& a) {
          return a.export_page && a.export_page->sending && a.export_page->sending->state.progress == 0.62f; }},
     {"transfer:wrong", [](const App& a) { return a.export_page && a.export_page->receiving && a.export_page->import_tab; }},
+    {"transfer:sent@windows", [](const App& a) {
+         return a.export_page && a.export_page->sending && a.export_page->sending->state.kind == SendState::Kind::Sent &&
+                a.export_page->firewall_help.platform == PermissionPlatform::Windows; }},
+    {"transfer:notfound@mac", [](const App& a) {
+         const auto& p = a.export_page;
+         return p && p->receiving && p->receiving->error &&
+                p->receiving->error->kind == data::transfer::ReceiveError::NotFound &&
+                p->firewall_help.platform == PermissionPlatform::MacOs; }},
+    {"transfer:sent@linux", [](const App& a) {
+         return a.export_page && !a.export_page->sending && a.export_page->firewall_help.platform == PermissionPlatform::None; }},
+    {"transfer:review:/no/such/file.orvantis", [](const App& a) {
+         return a.export_page && a.export_page->reading && !a.export_page->import_when_ready; }},
+    {"transfer:import-now:/no/such/file.orvantis", [](const App& a) {
+         return a.export_page && a.export_page->reading && a.export_page->import_when_ready &&
+                a.export_page->import_path == "/no/such/file.orvantis"; }},
+    {"colors", [](const App& a) { return a.dialogs.color_window == ColourWindow{false, 0x2FD48A99u}; }},
+    {"colors:custom", [](const App& a) { return a.dialogs.color_window == ColourWindow{true, 0x2FD48A99u}; }},
+    {"colors:other", [](const App& a) { return !a.dialogs.color_window; }},
     // The dialog words, joined from what no other row took.
     {"indicators", [](const App& a) { return dialog_is(a, DialogKind::Indicators); }},
     {"light,indicators", [](const App& a) { return dialog_is(a, DialogKind::Indicators); }},
@@ -132,7 +151,10 @@ const SceneCase kScenes[] = {
     {"python-notice", [](const App& a) { return dialog_is(a, DialogKind::PythonNotice); }},
     {"alert", [](const App& a) { return dialog_is(a, DialogKind::AlertEditor); }},
     {"paper-account", [](const App& a) { return dialog_is(a, DialogKind::PaperAccount); }},
-    {"providers", [](const App& a) { return dialog_is(a, DialogKind::DataProviders); }},
+    {"providers", [](const App& a) {
+         const auto* d = a.modal ? dialog_state<ProviderDialogFrame>(*a.modal) : nullptr;
+         return dialog_is(a, DialogKind::DataProviders) && d && d->form.gateway_url == kDefaultGatewayUrl &&
+                !d->form.key_id_stored; }},
     // Nothing to apply.
     {"", [](const App& a) { return !a.modal && !a.shell.settings_page; }},
     {"\xff\xfe,indicators", [](const App& a) { return !a.modal; }},

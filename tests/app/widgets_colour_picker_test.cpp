@@ -1,3 +1,4 @@
+#include "app/dialogs/color/colour_window.hpp"
 #include "app/widgets/colour_picker.hpp"
 #include "app/widgets/colour_swatch.hpp"
 #include "widgets_fixture.hpp"
@@ -176,6 +177,137 @@ TEST_F(SwatchFrames, TheAccentRingFadesInUnderThePointerAndStaysWhileThePickerIs
     frame(swatch);
     ASSERT_NE(ring(), nullptr) << "the picker is open";
     EXPECT_EQ(ring()->colour, p[kAccent]);
+}
+
+}  // namespace
+}  // namespace orv::app
+
+namespace orv::app {
+namespace {
+
+TEST(OpacityPercent, WholePercentsBothWays) {
+    struct Case {
+        std::uint32_t alpha;
+        std::int32_t percent;
+    } to_percent[] = {{0, 0}, {1, 0}, {128, 50}, {230, 90}, {254, 100}, {255, 100}};
+    for (const Case& c : to_percent) EXPECT_EQ(opacity_percent(c.alpha), c.percent) << c.alpha;
+    struct Back {
+        std::int32_t percent;
+        std::uint32_t alpha;
+    } to_alpha[] = {{0, 0}, {50, 128}, {90, 230}, {100, 255}, {-5, 0}, {140, 255}};
+    for (const Back& c : to_alpha) EXPECT_EQ(alpha_of_percent(c.percent), c.alpha) << c.percent;
+}
+
+TEST(OverrideSwatch, AThemeColourShowsUnpremultiplied) {
+    struct Case {
+        Rgba premultiplied;
+        std::uint32_t plain;
+    } cases[] = {
+        {{64, 10, 0, 128}, 0x80140080u},     // 64 x 255 / 128 = 127.5 gives 128
+        {{200, 100, 50, 255}, 0xC86432FFu},  // opaque: unchanged
+        {{9, 9, 9, 0}, 0x09090900u},         // transparent: unchanged
+        {{250, 0, 0, 200}, 0xFF0000C8u},     // held at 255
+    };
+    for (const Case& c : cases) EXPECT_EQ(unpremultiplied_value(c.premultiplied), c.plain);
+}
+
+struct OverrideFrames : testing_widgets::WidgetFrames {
+    std::optional<std::uint32_t> value;
+    bool draw(WidgetUi& u) {
+        u.begin_row(26.0f);
+        const bool changed = override_color_swatch(u, frames.fonts(), testing_widgets::dark_palette(), "grid", value,
+                                                   testing_widgets::dark_palette()[kAccent]);
+        u.end_row();
+        return changed;
+    }
+};
+
+TEST_F(OverrideFrames, TheThemeButtonShowsWhileOverriddenAndClearsTheOverride) {
+    auto body = [&](WidgetUi& u) { return draw(u); };
+    EXPECT_FALSE(frame(body));
+    EXPECT_EQ(text_shape(kFollowThemeLabel), nullptr);
+    // The swatch shows the theme colour while nothing overrides it.
+    const ThemePalette& p = testing_widgets::dark_palette();
+    EXPECT_EQ(painter.of_kind(Kind::RectFilled)[0]->colour, preview_fill(p, unpremultiplied_value(p[kAccent])));
+    value = 0x2962FF80u;
+    EXPECT_FALSE(frame(body));
+    const auto* theme = text_shape(kFollowThemeLabel);
+    ASSERT_NE(theme, nullptr);
+    EXPECT_TRUE(click_at(theme->rect.center(), body));
+    EXPECT_FALSE(value);
+    frame(body);
+    EXPECT_EQ(text_shape(kFollowThemeLabel), nullptr);
+}
+
+TEST_F(ColourPickerFrames, BothFacesEndWithTheOpacityRow) {
+    const ThemePalette& p = testing_widgets::dark_palette();
+    std::uint32_t colour = 0x2FD48A99u;
+    for (std::uint8_t mode : {0, 1}) {
+        auto picker = [&](WidgetUi& u) {
+            set_color_picker_mode(u, mode);
+            return color_gradient_picker(u, p, colour);
+        };
+        frame(picker);
+        const auto* label = text_shape(kOpacityLabel);
+        ASSERT_NE(label, nullptr) << int(mode);
+        EXPECT_EQ(label->colour, p[kWeakText]);
+        EXPECT_EQ(label->font, (FontSpec{FontFamily::Medium, 12.0f}));
+        EXPECT_NE(text_shape("60%"), nullptr);
+        // The custom face's square has its marker rings; the swatches have none.
+        EXPECT_EQ(painter.of_kind(Kind::CircleStroke).empty(), mode == 0) << int(mode);
+    }
+}
+
+TEST_F(ColourPickerFrames, TypedHexDigitsSetTheColourAndKeepItsAlpha) {
+    const ThemePalette& p = testing_widgets::dark_palette();
+    std::uint32_t colour = 0x2962FF80u;
+    bool changed = false;
+    auto picker = [&](WidgetUi& u) {
+        set_color_picker_mode(u, 1);
+        changed = color_gradient_picker(u, p, colour) || changed;
+        return changed;
+    };
+    frame(picker);
+    // The hex row: under the switch, the 150-high square and the 14-high hue strip.
+    click_at({area.min.x + 60.0f, area.min.y + 32 + 6 + 6 + 150 + 8 + 6 + 14 + 10 + 6 + 14}, picker);
+    frames.key_press(ImGuiKey_A, ImGuiMod_Ctrl);
+    frame(picker);
+    frames.type("0f8");
+    frame(picker);
+    frame(picker);
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(colour, 0x00FF8880u);
+    EXPECT_EQ(recent_colours(ui.memory()).front(), 0x00FF8880u);
+}
+
+}  // namespace
+}  // namespace orv::app
+
+
+namespace orv::app {
+namespace {
+
+struct ColourWindowFrames : testing_widgets::WidgetFrames {
+    ColourWindow window{true, 0x2FD48A99u};
+    bool draw(WidgetUi& u) { return colour_window(window, u.ctx(), frames.fonts(), testing_widgets::dark_palette()); }
+};
+
+TEST_F(ColourWindowFrames, KeepsItsFaceAndColourAndClosesOnAPressOutside) {
+    bool closed = false;
+    auto body = [&](WidgetUi& u) {
+        const bool open = draw(u);
+        closed = closed || !open;
+        return open;
+    };
+    for (int i = 0; i < 3; ++i) frame(body);
+    EXPECT_EQ(window, (ColourWindow{true, 0x2FD48A99u}));  // drawing alone changes nothing
+    window.custom_open = false;
+    frame(body);
+    EXPECT_FALSE(window.custom_open);
+    click_at({400.0f, 300.0f}, body);
+    EXPECT_FALSE(closed) << "a press inside keeps it open";
+    click_at({4.0f, 4.0f}, body);
+    EXPECT_TRUE(closed) << "a press outside closes it";
 }
 
 }  // namespace
