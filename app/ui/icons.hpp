@@ -47,7 +47,7 @@ inline constexpr char32_t kKeyboard = 0xE2D8;
 inline constexpr char32_t kChartLine = 0xE154;
 inline constexpr char32_t kTable = 0xE476;
 inline constexpr char32_t kImportDone = 0xE184;
-inline constexpr char32_t kCheck = 0xE182;  // the chosen font in the font list
+inline constexpr char32_t kCheck = 0xE182;
 inline constexpr char32_t kImportFailed = 0xE4E0;
 
 // The icon rail's sidebar widgets.
@@ -150,7 +150,6 @@ inline constexpr char32_t kCurrencyBtc = 0xE618;
 inline constexpr char32_t kCurrencyDollar = 0xE550;
 inline constexpr char32_t kCurrencyInr = 0xE558;
 inline constexpr char32_t kDrop = 0xE210;
-inline constexpr char32_t kCheck = 0xE182;
 inline constexpr char32_t kBank = 0xE0B4;
 inline constexpr char32_t kBarn = 0xEC72;
 
@@ -168,7 +167,7 @@ inline constexpr std::array kInterfaceIcons{
     kReleaseIcons[16], kReleaseIcons[17], kReleaseIcons[18], kReleaseIcons[19], kReleaseIcons[20],
     kReleaseIcons[21], kReleaseIcons[22], kReleaseIcons[23], kReleaseIcons[24], kReleaseIcons[25],
     kReleaseIcons[26], kReleaseIcons[27], kReleaseIcons[28], kReleaseIcons[29], kReleaseIcons[30],
-    kCurrencyBtc, kCurrencyDollar, kCurrencyInr, kDrop, kCheck, kBank, kBarn,
+    kCurrencyBtc, kCurrencyDollar, kCurrencyInr, kDrop, kBank, kBarn,
     kFilterAdd, kLaptop, kArrowRightText, kRefreshArrows, kCalendarX, kCalendarDots,
     kPlus, kRowsPlusBottom, kCaretRight, kListDashes, kX, kArrowLineUp,
     kDialogMovingAverages, kDialogBands, kDialogOscillators, kDialogVolume, kDialogInsert, kDialogStatusLine,
