@@ -557,6 +557,13 @@ Flow exec_plot(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* oute
     return Flow::Normal;
 }
 
+// plot(x) of a variable with no colour: the slot is read in place.
+Flow exec_plot_slot(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame*, Value& out) {
+    set_plot(rt, s.number, plot_number(frame.slots[s.value->slot]));
+    out = Value::na();
+    return Flow::Normal;
+}
+
 // The statements that loop, plot, append texts or raise alerts: kept out of
 // exec_stmt so that declarations and assignments get a small stack frame.
 [[gnu::noinline]] Flow exec_stmt_rest(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
@@ -794,11 +801,23 @@ Flow exec_stmt(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* oute
     return nullptr;
 }
 
+// Whether rt.bar_fields holds the bar field `code`: open, high, low, close,
+// volume, time and bar_index; the derived prices and time_close are worked
+// out when read.
+[[gnu::always_inline]] inline bool kept_bar_field(std::uint8_t code) { return code <= 4 || code == 9 || code == 11; }
+
 // The current bar's field `code` (bar_index for 11); na before the first bar.
-[[gnu::always_inline]] inline Value bar_field_now(const PineRuntime& rt, std::uint8_t code) {
+[[gnu::noinline]] Value bar_field_worked_out(const PineRuntime& rt, std::uint8_t code) {
     if (rt.ctx.bar_len() == 0) return Value::na();
-    if (code == 11) return Value::integer(rt.ctx.bar_index);
     return field_of_bar(rt, rt.ctx.bar_back(0), code, 0);
+}
+[[gnu::always_inline]] inline const Value& kept_field(const PineRuntime& rt, std::uint8_t code) {
+    return rt.bar_fields[code];
+}
+[[gnu::always_inline]] inline Value bar_field_now(const PineRuntime& rt, std::uint8_t code) {
+    if (!kept_bar_field(code)) [[unlikely]]
+        return bar_field_worked_out(rt, code);
+    return kept_field(rt, code);
 }
 
 // A leaf operand read in place, or computed into `tmp` for a bar field; none
@@ -807,7 +826,8 @@ Flow exec_stmt(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* oute
                                                    const PineFrame* outer, Value& tmp) {
     if (const Value* v = peek(e, frame, outer)) return v;
     if (e.kind == ExprKind::BarField) {
-        tmp = bar_field_now(rt, e.code);
+        if (kept_bar_field(e.code)) return &kept_field(rt, e.code);
+        tmp = bar_field_worked_out(rt, e.code);
         return &tmp;
     }
     return nullptr;
@@ -853,7 +873,7 @@ namespace {
 
 // How an operand is reached: in place (a literal or a slot of this frame), as
 // the current bar's field, or by evaluating it.
-enum class Mode : std::uint8_t { Lit, Slot, SlotCopy, Bar, Any };
+enum class Mode : std::uint8_t { Lit, Slot, SlotCopy, Bar, BarCopy, Any };
 
 template <Mode M>
 [[gnu::always_inline]] inline const Value* reach(PineRuntime& rt, const Expr& x, PineFrame& frame, PineFrame* outer,
@@ -864,7 +884,9 @@ template <Mode M>
         tmp = frame.slots[x.slot];
         return &tmp;
     } else if constexpr (M == Mode::Bar) {
-        tmp = bar_field_now(rt, x.code);
+        return &kept_field(rt, x.code);
+    } else if constexpr (M == Mode::BarCopy) {
+        tmp = kept_field(rt, x.code);
         return &tmp;
     } else {
         f = ev(rt, x, frame, outer, tmp);
@@ -921,6 +943,34 @@ Flow ev_bar_history(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame*
     return Flow::Normal;
 }
 
+// History reads whose offset is a literal, checked when the evaluator was
+// chosen (Expr::offset), or a slot holding an int that isn't negative.
+Flow ev_frame_history_lit(PineRuntime&, const Expr& e, PineFrame& frame, PineFrame*, Value& out) {
+    out = history_value(frame, e.slot, e.offset);
+    return Flow::Normal;
+}
+
+Flow ev_bar_history_lit(PineRuntime& rt, const Expr& e, PineFrame&, PineFrame*, Value& out) {
+    out = bar_value_back(rt, e.code, e.offset);
+    return Flow::Normal;
+}
+
+Flow ev_frame_history_slot(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+    const Value& o = frame.slots[e.args[0]->slot];
+    if (o.tag != ValueTag::Int || o.i < 0) [[unlikely]]
+        return ev_frame_history(rt, e, frame, outer, out);
+    out = history_value(frame, e.slot, std::uint64_t(o.i));
+    return Flow::Normal;
+}
+
+Flow ev_bar_history_slot(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+    const Value& o = frame.slots[e.args[0]->slot];
+    if (o.tag != ValueTag::Int || o.i < 0) [[unlikely]]
+        return ev_bar_history(rt, e, frame, outer, out);
+    out = bar_value_back(rt, e.code, std::uint64_t(o.i));
+    return Flow::Normal;
+}
+
 template <bool IsAnd>
 Flow ev_logic(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
     Value v;
@@ -939,6 +989,27 @@ Flow ev_conditional(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame*
     Value c;
     if (Flow f = ev(rt, *e.args[0], frame, outer, c); f != Flow::Normal) return f;
     return ev(rt, truth_of(c) ? *e.args[1] : *e.args[2], frame, outer, out);
+}
+
+// c ? a : b whose condition is a comparison: the comparison is made here,
+// with its operands reached as its own evaluator would reach them.
+template <std::uint8_t Code, Mode L, Mode R>
+Flow ev_conditional_cmp(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+    const Expr& c = *e.args[0];
+    bool yes = false;
+    {
+        Value lv, rv, t;
+        Flow f = Flow::Normal;
+        const Value* l = reach<L>(rt, *c.args[0], frame, outer, lv, f);
+        if (f != Flow::Normal) return f;
+        const Value* r = reach<R>(rt, *c.args[1], frame, outer, rv, f);
+        if (f != Flow::Normal) return f;
+        if (!number_op(Code, *l, *r, t)) {
+            if (Flow g = binary_general(rt, Code, *l, *r, t); g != Flow::Normal) return g;
+        }
+        yes = truth_of(t);
+    }
+    return ev(rt, yes ? *e.args[1] : *e.args[2], frame, outer, out);
 }
 
 Flow ev_if(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
@@ -1137,7 +1208,7 @@ Mode mode_of(const Expr& x) {
     switch (x.kind) {
         case ExprKind::Literal: return Mode::Lit;
         case ExprKind::FrameVar: return Mode::Slot;
-        case ExprKind::BarField: return Mode::Bar;
+        case ExprKind::BarField: return kept_bar_field(x.code) ? Mode::Bar : Mode::Any;
         default: return Mode::Any;
     }
 }
@@ -1159,16 +1230,63 @@ EvalFn pick_binary_left(Mode l, Mode r) {
         case Mode::Slot: return pick_binary_right<C, Mode::Slot>(r);
         case Mode::SlotCopy: return pick_binary_right<C, Mode::SlotCopy>(r);
         case Mode::Bar: return pick_binary_right<C, Mode::Bar>(r);
+        case Mode::BarCopy: return pick_binary_right<C, Mode::BarCopy>(r);
         default: return pick_binary_right<C, Mode::Any>(r);
+    }
+}
+
+template <std::uint8_t C, Mode L>
+EvalFn pick_conditional_right(Mode r) {
+    switch (r) {
+        case Mode::Lit: return ev_conditional_cmp<C, L, Mode::Lit>;
+        case Mode::Slot: return ev_conditional_cmp<C, L, Mode::Slot>;
+        case Mode::Bar: return ev_conditional_cmp<C, L, Mode::Bar>;
+        default: return ev_conditional_cmp<C, L, Mode::Any>;
+    }
+}
+
+template <std::uint8_t C>
+EvalFn pick_conditional_left(Mode l, Mode r) {
+    switch (l) {
+        case Mode::Lit: return pick_conditional_right<C, Mode::Lit>(r);
+        case Mode::Slot: return pick_conditional_right<C, Mode::Slot>(r);
+        case Mode::SlotCopy: return pick_conditional_right<C, Mode::SlotCopy>(r);
+        case Mode::Bar: return pick_conditional_right<C, Mode::Bar>(r);
+        case Mode::BarCopy: return pick_conditional_right<C, Mode::BarCopy>(r);
+        default: return pick_conditional_right<C, Mode::Any>(r);
+    }
+}
+
+// How a binary node reaches its two operands.
+std::pair<Mode, Mode> operand_modes(const Expr& e) {
+    Mode l = mode_of(*e.args[0]);
+    const Mode r = mode_of(*e.args[1]);
+    // A left slot or bar field is read in place only when the right side can't
+    // change it (a request lends the runtime other bars while it runs).
+    if (l == Mode::Slot && !leaf(*e.args[1])) l = Mode::SlotCopy;
+    if (l == Mode::Bar && !leaf(*e.args[1])) l = Mode::BarCopy;
+    return {l, r};
+}
+
+EvalFn pick_conditional(const Expr& e) {
+    if (e.args.size() != 3 || !e.args[0] || !e.args[1] || !e.args[2]) return nullptr;
+    const Expr& c = *e.args[0];
+    if (c.kind != ExprKind::BinaryOp || c.args.size() != 2 || !c.args[0] || !c.args[1]) return ev_conditional;
+    const auto [l, r] = operand_modes(c);
+    switch (c.code) {
+        case 5: return pick_conditional_left<5>(l, r);
+        case 6: return pick_conditional_left<6>(l, r);
+        case 7: return pick_conditional_left<7>(l, r);
+        case 8: return pick_conditional_left<8>(l, r);
+        case 9: return pick_conditional_left<9>(l, r);
+        case 10: return pick_conditional_left<10>(l, r);
+        default: return ev_conditional;
     }
 }
 
 EvalFn pick_binary(const Expr& e) {
     if (e.args.size() != 2 || !e.args[0] || !e.args[1]) return nullptr;
-    Mode l = mode_of(*e.args[0]);
-    const Mode r = mode_of(*e.args[1]);
-    // A left slot is read in place only when the right side can't change it.
-    if (l == Mode::Slot && !leaf(*e.args[1])) l = Mode::SlotCopy;
+    const auto [l, r] = operand_modes(e);
     switch (e.code) {
         case 0: return pick_binary_left<0>(l, r);
         case 1: return pick_binary_left<1>(l, r);
@@ -1295,17 +1413,46 @@ EvalFn pick_call(const Expr& e) {
     return eval_compound;
 }
 
-EvalFn pick_eval(const Expr& e) {
+// The places back a literal history offset reads, when it is one the
+// general check accepts.
+std::optional<std::uint64_t> literal_offset(const Value& v) {
+    switch (v.tag) {
+        case ValueTag::Bool: return v.flag ? 1 : 0;
+        case ValueTag::Int: return v.i < 0 ? std::nullopt : std::optional<std::uint64_t>(std::uint64_t(v.i));
+        case ValueTag::Float: {
+            if (!std::isfinite(v.f)) return std::nullopt;
+            const std::int64_t x = saturating_int(v.f);
+            return x < 0 ? std::nullopt : std::optional<std::uint64_t>(std::uint64_t(x));
+        }
+        default: return std::nullopt;
+    }
+}
+
+EvalFn pick_history(Expr& e) {
+    if (e.args.size() != 1 || !e.args[0]) return nullptr;
+    const bool bar = e.kind == ExprKind::BarFieldHistory;
+    const Expr& off = *e.args[0];
+    if (off.kind == ExprKind::Literal) {
+        if (auto n = literal_offset(off.value)) {
+            e.offset = *n;
+            return bar ? ev_bar_history_lit : ev_frame_history_lit;
+        }
+    }
+    if (off.kind == ExprKind::FrameVar) return bar ? ev_bar_history_slot : ev_frame_history_slot;
+    return bar ? ev_bar_history : ev_frame_history;
+}
+
+EvalFn pick_eval(Expr& e) {
     switch (e.kind) {
         case ExprKind::Literal: return ev_literal;
         case ExprKind::FrameVar: return ev_frame_var;
         case ExprKind::BarField: return ev_bar_field;
-        case ExprKind::FrameVarHistory: return e.args.size() == 1 && e.args[0] ? ev_frame_history : nullptr;
-        case ExprKind::BarFieldHistory: return e.args.size() == 1 && e.args[0] ? ev_bar_history : nullptr;
+        case ExprKind::FrameVarHistory:
+        case ExprKind::BarFieldHistory: return pick_history(e);
         case ExprKind::BinaryOp: return pick_binary(e);
         case ExprKind::And: return e.args.size() == 2 ? ev_logic<true> : nullptr;
         case ExprKind::Or: return e.args.size() == 2 ? ev_logic<false> : nullptr;
-        case ExprKind::Conditional: return e.args.size() == 3 ? ev_conditional : nullptr;
+        case ExprKind::Conditional: return pick_conditional(e);
         case ExprKind::IfExpr:
             return std::all_of(e.branches.begin(), e.branches.end(), [](const Branch& b) { return b.condition != nullptr; })
                        ? ev_if
@@ -1332,7 +1479,8 @@ ExecFn pick_exec(const Stmt& s) {
         case StmtKind::Reassign: return exec_reassign;
         case StmtKind::Eval: return exec_eval;
         case StmtKind::VarDeclare: return exec_var_declare;
-        case StmtKind::Plot: return exec_plot;
+        case StmtKind::Plot:
+            return s.mode == 0 && !s.color && s.value->kind == ExprKind::FrameVar ? exec_plot_slot : exec_plot;
         default: return exec_stmt_rest;
     }
 }
@@ -1368,14 +1516,138 @@ void lower_block(Block& b) {
     }
 }
 
+// ---- variables that hold one literal
+// A variable of the script body given a literal by a declaration at the top
+// level and written nowhere else holds that literal from its declaration
+// on, so the reads after it are the literal itself (and fold with others).
+
+void count_writes(const Expr& e, std::vector<std::uint32_t>& writes);
+void count_writes(const Block& b, std::vector<std::uint32_t>& writes) {
+    auto wrote = [&](std::uint16_t slot) {
+        if (slot >= writes.size()) writes.resize(std::size_t(slot) + 1, 0);
+        ++writes[slot];
+    };
+    for (const StmtEntry& entry : b) {
+        const Stmt& s = entry.stmt;
+        switch (s.kind) {
+            case StmtKind::Declare:
+            case StmtKind::VarDeclare:
+            case StmtKind::Reassign:
+            case StmtKind::ForRange: wrote(s.slot); break;
+            case StmtKind::ForEach:
+                wrote(s.slot);
+                wrote(s.index_slot);
+                break;
+            case StmtKind::TupleDeclare:
+                for (const TupleTarget& t : s.targets) wrote(t.slot);
+                break;
+            default: break;
+        }
+        for (const ExprPtr* x : {&s.value, &s.a, &s.b, &s.c, &s.color})
+            if (*x) count_writes(**x, writes);
+        count_writes(s.body, writes);
+    }
+}
+void count_writes(const Expr& e, std::vector<std::uint32_t>& writes) {
+    if (e.kind == ExprKind::ExprHistory) {
+        if (e.slot >= writes.size()) writes.resize(std::size_t(e.slot) + 1, 0);
+        ++writes[e.slot];
+    }
+    for (const auto& a : e.args)
+        if (a) count_writes(*a, writes);
+    if (e.receiver) count_writes(*e.receiver, writes);
+    for (const Branch& br : e.branches) {
+        if (br.condition) count_writes(*br.condition, writes);
+        count_writes(br.body, writes);
+    }
+    if (e.else_block) count_writes(*e.else_block, writes);
+    // A request's expression works in a frame of its own.
+}
+
+bool foldable_number(const Value& v) { return v.tag == ValueTag::Int || v.tag == ValueTag::Float; }
+
+void put_literals(Expr& e, const std::vector<const Value*>& known, std::uint8_t version);
+void put_literals(Block& b, const std::vector<const Value*>& known, std::uint8_t version) {
+    for (StmtEntry& entry : b) {
+        Stmt& s = entry.stmt;
+        for (ExprPtr* x : {&s.value, &s.a, &s.b, &s.c, &s.color})
+            if (*x) put_literals(**x, known, version);
+        put_literals(s.body, known, version);
+    }
+}
+void put_literals(Expr& e, const std::vector<const Value*>& known, std::uint8_t version) {
+    if (e.kind == ExprKind::FrameVar) {
+        if (e.slot < known.size() && known[e.slot]) {
+            e.value = *known[e.slot];
+            e.kind = ExprKind::Literal;
+        }
+        return;
+    }
+    for (auto& a : e.args)
+        if (a) put_literals(*a, known, version);
+    if (e.receiver) put_literals(*e.receiver, known, version);
+    for (Branch& br : e.branches) {
+        if (br.condition) put_literals(*br.condition, known, version);
+        put_literals(br.body, known, version);
+    }
+    if (e.else_block) put_literals(*e.else_block, known, version);
+    // Two number literals fold as the operator would give them at run time.
+    if (e.kind == ExprKind::BinaryOp && e.code != 4 && e.args.size() == 2 && e.args[0] && e.args[1] &&
+        e.args[0]->kind == ExprKind::Literal && e.args[1]->kind == ExprKind::Literal &&
+        foldable_number(e.args[0]->value) && foldable_number(e.args[1]->value)) {
+        Value v;
+        if (!number_op(e.code, e.args[0]->value, e.args[1]->value, v))
+            v = binary_op(e.code, e.args[0]->value, e.args[1]->value, version);
+        e.args.clear();
+        e.value = std::move(v);
+        e.kind = ExprKind::Literal;
+    }
+}
+
+void literal_variables(CompiledScript& program) {
+    std::vector<std::uint32_t> writes;
+    count_writes(program.body, writes);
+    std::vector<const Value*> known(writes.size(), nullptr);
+    for (StmtEntry& entry : program.body) {
+        Stmt& s = entry.stmt;
+        put_literals(s.body, known, program.version);
+        for (ExprPtr* x : {&s.value, &s.a, &s.b, &s.c, &s.color})
+            if (*x) put_literals(**x, known, program.version);
+        if (s.kind == StmtKind::Declare && s.value && s.value->kind == ExprKind::Literal && s.slot < writes.size() &&
+            writes[s.slot] == 1)
+            known[s.slot] = &s.value->value;
+    }
+}
+
 }  // namespace
 
 void lower_program(CompiledScript& program) {
+    literal_variables(program);
     lower_block(program.body);
     for (UserFunction& fn : program.functions) {
         lower_block(fn.body);
         for (ExprPtr& d : fn.defaults) lower_opt(d);
     }
+}
+
+void refresh_bar_fields(PineRuntime& rt) {
+    auto& f = rt.bar_fields;
+    if (rt.ctx.bar_len() == 0) {
+        f.fill(Value::na());
+        return;
+    }
+    const PineBar& b = rt.ctx.bar_back(0);
+    if (b.time == 0 && std::isnan(b.open)) {
+        for (std::uint8_t code : {0, 1, 2, 3, 4, 9}) f[code] = Value::na();
+    } else {
+        f[0] = Value::floating(b.open);
+        f[1] = Value::floating(b.high);
+        f[2] = Value::floating(b.low);
+        f[3] = Value::floating(b.close);
+        f[4] = Value::floating(b.volume);
+        f[9] = Value::integer(b.time);
+    }
+    f[11] = Value::integer(rt.ctx.bar_index);
 }
 
 void commit_history(PineFrame& frame, std::uint32_t serial) {
