@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
+#include <type_traits>
 
 #include "pine/builtin_table.hpp"
 #include "pine/natives/security.hpp"
@@ -875,9 +877,14 @@ namespace {
 // the current bar's field, or by evaluating it.
 enum class Mode : std::uint8_t { Lit, Slot, SlotCopy, Bar, BarCopy, Any };
 
+// The room an operand reached in place doesn't need: nothing to make or free.
+struct NoRoom {};
 template <Mode M>
+using RoomFor = std::conditional_t<M == Mode::Lit || M == Mode::Slot || M == Mode::Bar, NoRoom, Value>;
+
+template <Mode M, class Room>
 [[gnu::always_inline]] inline const Value* reach(PineRuntime& rt, const Expr& x, PineFrame& frame, PineFrame* outer,
-                                                 Value& tmp, Flow& f) {
+                                                 Room& tmp, Flow& f) {
     if constexpr (M == Mode::Lit) return &x.value;
     else if constexpr (M == Mode::Slot) return &frame.slots[x.slot];
     else if constexpr (M == Mode::SlotCopy) {
@@ -904,7 +911,8 @@ template <Mode M>
 
 template <std::uint8_t Code, Mode L, Mode R>
 Flow ev_binary(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
-    Value lv, rv;
+    RoomFor<L> lv;
+    RoomFor<R> rv;
     Flow f = Flow::Normal;
     const Value* l = reach<L>(rt, *e.args[0], frame, outer, lv, f);
     if (f != Flow::Normal) return f;
@@ -991,6 +999,43 @@ Flow ev_conditional(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame*
     return ev(rt, truth_of(c) ? *e.args[1] : *e.args[2], frame, outer, out);
 }
 
+template <std::uint8_t Code, class T>
+[[gnu::always_inline]] inline bool compare(T a, T b) {
+    if constexpr (Code == 5) return a == b;
+    else if constexpr (Code == 6) return a != b;
+    else if constexpr (Code == 7) return a < b;
+    else if constexpr (Code == 8) return a <= b;
+    else if constexpr (Code == 9) return a > b;
+    else return a >= b;
+}
+
+// A comparison (codes 5 to 10) of two numbers that aren't na, as number_op
+// makes it; false for anything else.
+template <std::uint8_t Code>
+[[gnu::always_inline]] inline bool compare_numbers(const Value& l, const Value& r, bool& yes) {
+    if (l.tag == ValueTag::Int && r.tag == ValueTag::Int) {
+        yes = compare<Code>(l.i, r.i);
+        return true;
+    }
+    double a, b;
+    if (l.tag == ValueTag::Float) a = l.f;
+    else if (l.tag == ValueTag::Int) a = double(l.i);
+    else return false;
+    if (r.tag == ValueTag::Float) b = r.f;
+    else if (r.tag == ValueTag::Int) b = double(r.i);
+    else return false;
+    if (std::isnan(a) || std::isnan(b)) return false;
+    yes = compare<Code>(a, b);
+    return true;
+}
+
+[[gnu::noinline]] Flow compare_general(PineRuntime& rt, std::uint8_t code, const Value& l, const Value& r, bool& yes) {
+    Value t;
+    if (Flow f = binary_general(rt, code, l, r, t); f != Flow::Normal) return f;
+    yes = truth_of(t);
+    return Flow::Normal;
+}
+
 // c ? a : b whose condition is a comparison: the comparison is made here,
 // with its operands reached as its own evaluator would reach them.
 template <std::uint8_t Code, Mode L, Mode R>
@@ -998,16 +1043,16 @@ Flow ev_conditional_cmp(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFr
     const Expr& c = *e.args[0];
     bool yes = false;
     {
-        Value lv, rv, t;
+        RoomFor<L> lv;
+        RoomFor<R> rv;
         Flow f = Flow::Normal;
         const Value* l = reach<L>(rt, *c.args[0], frame, outer, lv, f);
         if (f != Flow::Normal) return f;
         const Value* r = reach<R>(rt, *c.args[1], frame, outer, rv, f);
         if (f != Flow::Normal) return f;
-        if (!number_op(Code, *l, *r, t)) {
-            if (Flow g = binary_general(rt, Code, *l, *r, t); g != Flow::Normal) return g;
+        if (!compare_numbers<Code>(*l, *r, yes)) [[unlikely]] {
+            if (Flow g = compare_general(rt, Code, *l, *r, yes); g != Flow::Normal) return g;
         }
-        yes = truth_of(t);
     }
     return ev(rt, yes ? *e.args[1] : *e.args[2], frame, outer, out);
 }
@@ -1636,18 +1681,21 @@ void refresh_bar_fields(PineRuntime& rt) {
         f.fill(Value::na());
         return;
     }
+    // The fields hold only na and numbers, which have nothing to free: each
+    // is made in place over the last bar's.
+    auto put = [&](std::size_t code, Value v) { new (&f[code]) Value(std::move(v)); };
     const PineBar& b = rt.ctx.bar_back(0);
     if (b.time == 0 && std::isnan(b.open)) {
-        for (std::uint8_t code : {0, 1, 2, 3, 4, 9}) f[code] = Value::na();
+        for (std::uint8_t code : {0, 1, 2, 3, 4, 9}) put(code, Value::na());
     } else {
-        f[0] = Value::floating(b.open);
-        f[1] = Value::floating(b.high);
-        f[2] = Value::floating(b.low);
-        f[3] = Value::floating(b.close);
-        f[4] = Value::floating(b.volume);
-        f[9] = Value::integer(b.time);
+        put(0, Value::floating(b.open));
+        put(1, Value::floating(b.high));
+        put(2, Value::floating(b.low));
+        put(3, Value::floating(b.close));
+        put(4, Value::floating(b.volume));
+        put(9, Value::integer(b.time));
     }
-    f[11] = Value::integer(rt.ctx.bar_index);
+    put(11, Value::integer(rt.ctx.bar_index));
 }
 
 void commit_history(PineFrame& frame, std::uint32_t serial) {
