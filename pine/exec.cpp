@@ -1606,7 +1606,13 @@ void count_writes(const Expr& e, std::vector<std::uint32_t>& writes) {
         count_writes(br.body, writes);
     }
     if (e.else_block) count_writes(*e.else_block, writes);
-    // A request's expression works in a frame of its own.
+    // A request's expression works in a frame of its own; its other
+    // arguments are evaluated in this one.
+    if (e.security) {
+        const SecurityRequest& r = *e.security;
+        for (const ExprPtr* x : {&r.symbol, &r.timeframe, &r.gaps, &r.lookahead})
+            if (*x) count_writes(**x, writes);
+    }
 }
 
 bool foldable_number(const Value& v) { return v.tag == ValueTag::Int || v.tag == ValueTag::Float; }
@@ -1652,6 +1658,10 @@ void put_literals(Expr& e, const std::vector<const Value*>& known, std::uint8_t 
 void literal_variables(CompiledScript& program) {
     std::vector<std::uint32_t> writes;
     count_writes(program.body, writes);
+    // Parameter defaults are evaluated in the caller's frame.
+    for (const UserFunction& fn : program.functions)
+        for (const ExprPtr& d : fn.defaults)
+            if (d) count_writes(*d, writes);
     std::vector<const Value*> known(writes.size(), nullptr);
     for (StmtEntry& entry : program.body) {
         Stmt& s = entry.stmt;
