@@ -477,7 +477,9 @@ Flow exec_for(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer
         first = false;
         if (std::isnan(end) || (ascending ? counter > end : counter < end)) break;
         if (Flow f = count_iteration(rt); f != Flow::Normal) return f;
-        assign_slot(rt, frame, s.slot, ints ? Value::integer(saturating_int(counter)) : Value::floating(counter));
+        // A counter well inside the int range converts as saturating_int does.
+        const std::int64_t whole = std::fabs(counter) < 0x1p62 ? std::int64_t(counter) : saturating_int(counter);
+        assign_slot(rt, frame, s.slot, ints ? Value::integer(whole) : Value::floating(counter));
         Flow f;
         const Pass p = run_body(rt, s.body, frame, outer, out, f);
         if (p == Pass::Stop) return f;
@@ -768,18 +770,38 @@ Flow exec_declare(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
     return Flow::Normal;
 }
 
-Flow exec_reassign(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
+// x := v, and x += v and the like with the operator known when compiled
+// (Code 255 for :=; kAnyCode reads it from the statement).
+constexpr std::uint16_t kAnyCode = 256;
+template <std::uint16_t Code>
+Flow exec_reassign_as(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
+    const std::uint8_t code = Code == kAnyCode ? s.code : std::uint8_t(Code);
     // A text variable may grow in place: the general statement handles it.
     if (frame.slots[s.slot].tag == ValueTag::String) return exec_stmt_rest(rt, s, frame, outer, out);
     // The new value is made in the statement's own result, then copied to the slot.
     if (Flow f = ev(rt, *s.value, frame, outer, out); f != Flow::Normal) return f;
     Value& slot = frame.slots[s.slot];
-    if (s.code == 0 && out.tag == ValueTag::String && text_bytes(slot) + text_bytes(out) > kStringByteLimit)
+    if (code == 0 && out.tag == ValueTag::String && text_bytes(slot) + text_bytes(out) > kStringByteLimit)
         return string_too_long(rt);
-    if (s.code != 255 && !number_op(s.code, slot, out, out)) out = binary_op(s.code, slot, out);
+    if (code != 255 && !number_op(code, slot, out, out)) out = binary_op(code, slot, out);
     slot = out;
     frame.stamps[s.slot] = rt.serial;
     return Flow::Normal;
+}
+
+Flow exec_reassign(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
+    return exec_reassign_as<kAnyCode>(rt, s, frame, outer, out);
+}
+
+ExecFn pick_reassign(const Stmt& s) {
+    switch (s.code) {
+        case 255: return exec_reassign_as<255>;
+        case 0: return exec_reassign_as<0>;
+        case 1: return exec_reassign_as<1>;
+        case 2: return exec_reassign_as<2>;
+        case 3: return exec_reassign_as<3>;
+        default: return exec_reassign;
+    }
 }
 
 Flow exec_eval(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
@@ -1521,7 +1543,7 @@ ExecFn pick_exec(const Stmt& s) {
     if (!s.value) return nullptr;
     switch (s.kind) {
         case StmtKind::Declare: return exec_declare;
-        case StmtKind::Reassign: return exec_reassign;
+        case StmtKind::Reassign: return pick_reassign(s);
         case StmtKind::Eval: return exec_eval;
         case StmtKind::VarDeclare: return exec_var_declare;
         case StmtKind::Plot:
