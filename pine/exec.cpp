@@ -1280,48 +1280,44 @@ Mode mode_of(const Expr& x) {
     }
 }
 
-template <std::uint8_t C, Mode L>
-EvalFn pick_binary_right(Mode r) {
+// The evaluators made per operator and operand forms, as types so that one
+// chooser serves both.
+template <std::uint8_t C, Mode L, Mode R>
+struct BinaryEval {
+    static constexpr EvalFn fn = ev_binary<C, L, R>;
+};
+template <std::uint8_t C, Mode L, Mode R>
+struct CompareEval {
+    static constexpr EvalFn fn = ev_conditional_cmp<C, L, R>;
+};
+
+template <template <std::uint8_t, Mode, Mode> class F, std::uint8_t C, Mode L>
+EvalFn pick_right(Mode r) {
     switch (r) {
-        case Mode::Lit: return ev_binary<C, L, Mode::Lit>;
-        case Mode::Slot: return ev_binary<C, L, Mode::Slot>;
-        case Mode::Bar: return ev_binary<C, L, Mode::Bar>;
-        default: return ev_binary<C, L, Mode::Any>;
+        case Mode::Lit: return F<C, L, Mode::Lit>::fn;
+        case Mode::Slot: return F<C, L, Mode::Slot>::fn;
+        case Mode::Bar: return F<C, L, Mode::Bar>::fn;
+        default: return F<C, L, Mode::Any>::fn;
     }
 }
 
-template <std::uint8_t C>
-EvalFn pick_binary_left(Mode l, Mode r) {
+template <template <std::uint8_t, Mode, Mode> class F, std::uint8_t C>
+EvalFn pick_left(Mode l, Mode r) {
     switch (l) {
-        case Mode::Lit: return pick_binary_right<C, Mode::Lit>(r);
-        case Mode::Slot: return pick_binary_right<C, Mode::Slot>(r);
-        case Mode::SlotCopy: return pick_binary_right<C, Mode::SlotCopy>(r);
-        case Mode::Bar: return pick_binary_right<C, Mode::Bar>(r);
-        case Mode::BarCopy: return pick_binary_right<C, Mode::BarCopy>(r);
-        default: return pick_binary_right<C, Mode::Any>(r);
+        case Mode::Lit: return pick_right<F, C, Mode::Lit>(r);
+        case Mode::Slot: return pick_right<F, C, Mode::Slot>(r);
+        case Mode::SlotCopy: return pick_right<F, C, Mode::SlotCopy>(r);
+        case Mode::Bar: return pick_right<F, C, Mode::Bar>(r);
+        case Mode::BarCopy: return pick_right<F, C, Mode::BarCopy>(r);
+        default: return pick_right<F, C, Mode::Any>(r);
     }
 }
 
-template <std::uint8_t C, Mode L>
-EvalFn pick_conditional_right(Mode r) {
-    switch (r) {
-        case Mode::Lit: return ev_conditional_cmp<C, L, Mode::Lit>;
-        case Mode::Slot: return ev_conditional_cmp<C, L, Mode::Slot>;
-        case Mode::Bar: return ev_conditional_cmp<C, L, Mode::Bar>;
-        default: return ev_conditional_cmp<C, L, Mode::Any>;
-    }
-}
-
-template <std::uint8_t C>
-EvalFn pick_conditional_left(Mode l, Mode r) {
-    switch (l) {
-        case Mode::Lit: return pick_conditional_right<C, Mode::Lit>(r);
-        case Mode::Slot: return pick_conditional_right<C, Mode::Slot>(r);
-        case Mode::SlotCopy: return pick_conditional_right<C, Mode::SlotCopy>(r);
-        case Mode::Bar: return pick_conditional_right<C, Mode::Bar>(r);
-        case Mode::BarCopy: return pick_conditional_right<C, Mode::BarCopy>(r);
-        default: return pick_conditional_right<C, Mode::Any>(r);
-    }
+// The evaluator for operator `code`, one of C up to 10.
+template <template <std::uint8_t, Mode, Mode> class F, std::uint8_t C>
+EvalFn pick_code(std::uint8_t code, Mode l, Mode r) {
+    if constexpr (C > 10) return nullptr;
+    else return code == C ? pick_left<F, C>(l, r) : pick_code<F, C + 1>(code, l, r);
 }
 
 // How a binary node reaches its two operands.
@@ -1339,35 +1335,15 @@ EvalFn pick_conditional(const Expr& e) {
     if (e.args.size() != 3 || !e.args[0] || !e.args[1] || !e.args[2]) return nullptr;
     const Expr& c = *e.args[0];
     if (c.kind != ExprKind::BinaryOp || c.args.size() != 2 || !c.args[0] || !c.args[1]) return ev_conditional;
+    if (c.code < 5 || c.code > 10) return ev_conditional;
     const auto [l, r] = operand_modes(c);
-    switch (c.code) {
-        case 5: return pick_conditional_left<5>(l, r);
-        case 6: return pick_conditional_left<6>(l, r);
-        case 7: return pick_conditional_left<7>(l, r);
-        case 8: return pick_conditional_left<8>(l, r);
-        case 9: return pick_conditional_left<9>(l, r);
-        case 10: return pick_conditional_left<10>(l, r);
-        default: return ev_conditional;
-    }
+    return pick_code<CompareEval, 5>(c.code, l, r);
 }
 
 EvalFn pick_binary(const Expr& e) {
     if (e.args.size() != 2 || !e.args[0] || !e.args[1]) return nullptr;
     const auto [l, r] = operand_modes(e);
-    switch (e.code) {
-        case 0: return pick_binary_left<0>(l, r);
-        case 1: return pick_binary_left<1>(l, r);
-        case 2: return pick_binary_left<2>(l, r);
-        case 3: return pick_binary_left<3>(l, r);
-        case 4: return pick_binary_left<4>(l, r);
-        case 5: return pick_binary_left<5>(l, r);
-        case 6: return pick_binary_left<6>(l, r);
-        case 7: return pick_binary_left<7>(l, r);
-        case 8: return pick_binary_left<8>(l, r);
-        case 9: return pick_binary_left<9>(l, r);
-        case 10: return pick_binary_left<10>(l, r);
-        default: return nullptr;
-    }
+    return pick_code<BinaryEval, 0>(e.code, l, r);
 }
 
 // An operand that can be evaluated twice with the same result and no other
