@@ -718,6 +718,17 @@ Flow exec_plot_slot(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame*
     return Flow::Normal;
 }
 
+// Two ints or floats that aren't na, as doubles; false for anything else.
+[[gnu::always_inline]] inline bool as_doubles(const Value& l, const Value& r, double& a, double& b) {
+    if (l.tag == ValueTag::Float) a = l.f;
+    else if (l.tag == ValueTag::Int) a = double(l.i);
+    else return false;
+    if (r.tag == ValueTag::Float) b = r.f;
+    else if (r.tag == ValueTag::Int) b = double(r.i);
+    else return false;
+    return !std::isnan(a) && !std::isnan(b);
+}
+
 // +, -, *, / and the comparisons of two numbers that aren't na, as binary_op
 // gives them, without its general checks; false for anything else.
 [[gnu::always_inline]] inline bool number_op(std::uint8_t code, const Value& l, const Value& r, Value& out) {
@@ -741,13 +752,7 @@ Flow exec_plot_slot(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame*
         }
     }
     double a, b;
-    if (l.tag == ValueTag::Float) a = l.f;
-    else if (l.tag == ValueTag::Int) a = double(l.i);
-    else return false;
-    if (r.tag == ValueTag::Float) b = r.f;
-    else if (r.tag == ValueTag::Int) b = double(r.i);
-    else return false;
-    if (std::isnan(a) || std::isnan(b)) return false;
+    if (!as_doubles(l, r, a, b)) return false;
     switch (code) {
         case 0: out = Value::floating(a + b); return true;
         case 1: out = Value::floating(a - b); return true;
@@ -931,15 +936,23 @@ template <Mode M, class Room>
     return Flow::Normal;
 }
 
+// Reaches a binary node's two operands, left first.
+template <Mode L, Mode R>
+[[gnu::always_inline]] inline Flow reach_both(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer,
+                                              RoomFor<L>& lv, RoomFor<R>& rv, const Value*& l, const Value*& r) {
+    Flow f = Flow::Normal;
+    l = reach<L>(rt, *e.args[0], frame, outer, lv, f);
+    if (f != Flow::Normal) return f;
+    r = reach<R>(rt, *e.args[1], frame, outer, rv, f);
+    return f;
+}
+
 template <std::uint8_t Code, Mode L, Mode R>
 Flow ev_binary(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
     RoomFor<L> lv;
     RoomFor<R> rv;
-    Flow f = Flow::Normal;
-    const Value* l = reach<L>(rt, *e.args[0], frame, outer, lv, f);
-    if (f != Flow::Normal) return f;
-    const Value* r = reach<R>(rt, *e.args[1], frame, outer, rv, f);
-    if (f != Flow::Normal) return f;
+    const Value *l = nullptr, *r = nullptr;
+    if (Flow f = reach_both<L, R>(rt, e, frame, outer, lv, rv, l, r); f != Flow::Normal) return f;
     if (number_op(Code, *l, *r, out)) return Flow::Normal;
     return binary_general(rt, Code, *l, *r, out);
 }
@@ -973,31 +986,28 @@ Flow ev_bar_history(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame*
     return Flow::Normal;
 }
 
-// History reads whose offset is a literal, checked when the evaluator was
-// chosen (Expr::offset), or a slot holding an int that isn't negative.
-Flow ev_frame_history_lit(PineRuntime&, const Expr& e, PineFrame& frame, PineFrame*, Value& out) {
-    out = history_value(frame, e.slot, e.offset);
+// History reads of a bar field or of a variable whose offset is a literal,
+// checked when the evaluator was chosen (Expr::offset), or a slot holding an
+// int that isn't negative.
+template <bool Bar>
+[[gnu::always_inline]] inline Value value_back(const PineRuntime& rt, const Expr& e, const PineFrame& frame,
+                                               std::uint64_t n) {
+    if constexpr (Bar) return bar_value_back(rt, e.code, n);
+    else return history_value(frame, e.slot, n);
+}
+
+template <bool Bar>
+Flow ev_history_lit(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame*, Value& out) {
+    out = value_back<Bar>(rt, e, frame, e.offset);
     return Flow::Normal;
 }
 
-Flow ev_bar_history_lit(PineRuntime& rt, const Expr& e, PineFrame&, PineFrame*, Value& out) {
-    out = bar_value_back(rt, e.code, e.offset);
-    return Flow::Normal;
-}
-
-Flow ev_frame_history_slot(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+template <bool Bar>
+Flow ev_history_slot(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
     const Value& o = frame.slots[e.args[0]->slot];
     if (o.tag != ValueTag::Int || o.i < 0) [[unlikely]]
-        return ev_frame_history(rt, e, frame, outer, out);
-    out = history_value(frame, e.slot, std::uint64_t(o.i));
-    return Flow::Normal;
-}
-
-Flow ev_bar_history_slot(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
-    const Value& o = frame.slots[e.args[0]->slot];
-    if (o.tag != ValueTag::Int || o.i < 0) [[unlikely]]
-        return ev_bar_history(rt, e, frame, outer, out);
-    out = bar_value_back(rt, e.code, std::uint64_t(o.i));
+        return Bar ? ev_bar_history(rt, e, frame, outer, out) : ev_frame_history(rt, e, frame, outer, out);
+    out = value_back<Bar>(rt, e, frame, std::uint64_t(o.i));
     return Flow::Normal;
 }
 
@@ -1040,13 +1050,7 @@ template <std::uint8_t Code>
         return true;
     }
     double a, b;
-    if (l.tag == ValueTag::Float) a = l.f;
-    else if (l.tag == ValueTag::Int) a = double(l.i);
-    else return false;
-    if (r.tag == ValueTag::Float) b = r.f;
-    else if (r.tag == ValueTag::Int) b = double(r.i);
-    else return false;
-    if (std::isnan(a) || std::isnan(b)) return false;
+    if (!as_doubles(l, r, a, b)) return false;
     yes = compare<Code>(a, b);
     return true;
 }
@@ -1067,11 +1071,8 @@ Flow ev_conditional_cmp(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFr
     {
         RoomFor<L> lv;
         RoomFor<R> rv;
-        Flow f = Flow::Normal;
-        const Value* l = reach<L>(rt, *c.args[0], frame, outer, lv, f);
-        if (f != Flow::Normal) return f;
-        const Value* r = reach<R>(rt, *c.args[1], frame, outer, rv, f);
-        if (f != Flow::Normal) return f;
+        const Value *l = nullptr, *r = nullptr;
+        if (Flow f = reach_both<L, R>(rt, c, frame, outer, lv, rv, l, r); f != Flow::Normal) return f;
         if (!compare_numbers<Code>(*l, *r, yes)) [[unlikely]] {
             if (Flow g = compare_general(rt, Code, *l, *r, yes); g != Flow::Normal) return g;
         }
@@ -1478,10 +1479,10 @@ EvalFn pick_history(Expr& e) {
     if (off.kind == ExprKind::Literal) {
         if (auto n = literal_offset(off.value)) {
             e.offset = *n;
-            return bar ? ev_bar_history_lit : ev_frame_history_lit;
+            return bar ? ev_history_lit<true> : ev_history_lit<false>;
         }
     }
-    if (off.kind == ExprKind::FrameVar) return bar ? ev_bar_history_slot : ev_frame_history_slot;
+    if (off.kind == ExprKind::FrameVar) return bar ? ev_history_slot<true> : ev_history_slot<false>;
     return bar ? ev_bar_history : ev_frame_history;
 }
 
