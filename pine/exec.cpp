@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
+#include <type_traits>
 
 #include "pine/builtin_table.hpp"
 #include "pine/natives/security.hpp"
@@ -475,7 +477,9 @@ Flow exec_for(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer
         first = false;
         if (std::isnan(end) || (ascending ? counter > end : counter < end)) break;
         if (Flow f = count_iteration(rt); f != Flow::Normal) return f;
-        assign_slot(rt, frame, s.slot, ints ? Value::integer(saturating_int(counter)) : Value::floating(counter));
+        // A counter well inside the int range converts as saturating_int does.
+        const std::int64_t whole = std::fabs(counter) < 0x1p62 ? std::int64_t(counter) : saturating_int(counter);
+        assign_slot(rt, frame, s.slot, ints ? Value::integer(whole) : Value::floating(counter));
         Flow f;
         const Pass p = run_body(rt, s.body, frame, outer, out, f);
         if (p == Pass::Stop) return f;
@@ -553,6 +557,13 @@ Flow exec_plot(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* oute
         else if (x < 0) set_plot(rt, std::size_t(s.number) + 1, x);
     }
     if (Flow f = plot_color(rt, s, frame, outer); f != Flow::Normal) return f;
+    out = Value::na();
+    return Flow::Normal;
+}
+
+// plot(x) of a variable with no colour: the slot is read in place.
+Flow exec_plot_slot(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame*, Value& out) {
+    set_plot(rt, s.number, plot_number(frame.slots[s.value->slot]));
     out = Value::na();
     return Flow::Normal;
 }
@@ -707,6 +718,17 @@ Flow exec_plot(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* oute
     return Flow::Normal;
 }
 
+// Two ints or floats that aren't na, as doubles; false for anything else.
+[[gnu::always_inline]] inline bool as_doubles(const Value& l, const Value& r, double& a, double& b) {
+    if (l.tag == ValueTag::Float) a = l.f;
+    else if (l.tag == ValueTag::Int) a = double(l.i);
+    else return false;
+    if (r.tag == ValueTag::Float) b = r.f;
+    else if (r.tag == ValueTag::Int) b = double(r.i);
+    else return false;
+    return !std::isnan(a) && !std::isnan(b);
+}
+
 // +, -, *, / and the comparisons of two numbers that aren't na, as binary_op
 // gives them, without its general checks; false for anything else.
 [[gnu::always_inline]] inline bool number_op(std::uint8_t code, const Value& l, const Value& r, Value& out) {
@@ -730,13 +752,7 @@ Flow exec_plot(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* oute
         }
     }
     double a, b;
-    if (l.tag == ValueTag::Float) a = l.f;
-    else if (l.tag == ValueTag::Int) a = double(l.i);
-    else return false;
-    if (r.tag == ValueTag::Float) b = r.f;
-    else if (r.tag == ValueTag::Int) b = double(r.i);
-    else return false;
-    if (std::isnan(a) || std::isnan(b)) return false;
+    if (!as_doubles(l, r, a, b)) return false;
     switch (code) {
         case 0: out = Value::floating(a + b); return true;
         case 1: out = Value::floating(a - b); return true;
@@ -759,18 +775,38 @@ Flow exec_declare(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
     return Flow::Normal;
 }
 
-Flow exec_reassign(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
+// x := v, and x += v and the like with the operator known when compiled
+// (Code 255 for :=; kAnyCode reads it from the statement).
+constexpr std::uint16_t kAnyCode = 256;
+template <std::uint16_t Code>
+Flow exec_reassign_as(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
+    const std::uint8_t code = Code == kAnyCode ? s.code : std::uint8_t(Code);
     // A text variable may grow in place: the general statement handles it.
     if (frame.slots[s.slot].tag == ValueTag::String) return exec_stmt_rest(rt, s, frame, outer, out);
     // The new value is made in the statement's own result, then copied to the slot.
     if (Flow f = ev(rt, *s.value, frame, outer, out); f != Flow::Normal) return f;
     Value& slot = frame.slots[s.slot];
-    if (s.code == 0 && out.tag == ValueTag::String && text_bytes(slot) + text_bytes(out) > kStringByteLimit)
+    if (code == 0 && out.tag == ValueTag::String && text_bytes(slot) + text_bytes(out) > kStringByteLimit)
         return string_too_long(rt);
-    if (s.code != 255 && !number_op(s.code, slot, out, out)) out = binary_op(s.code, slot, out);
+    if (code != 255 && !number_op(code, slot, out, out)) out = binary_op(code, slot, out);
     slot = out;
     frame.stamps[s.slot] = rt.serial;
     return Flow::Normal;
+}
+
+Flow exec_reassign(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
+    return exec_reassign_as<kAnyCode>(rt, s, frame, outer, out);
+}
+
+ExecFn pick_reassign(const Stmt& s) {
+    switch (s.code) {
+        case 255: return exec_reassign_as<255>;
+        case 0: return exec_reassign_as<0>;
+        case 1: return exec_reassign_as<1>;
+        case 2: return exec_reassign_as<2>;
+        case 3: return exec_reassign_as<3>;
+        default: return exec_reassign;
+    }
 }
 
 Flow exec_eval(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
@@ -794,11 +830,23 @@ Flow exec_stmt(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* oute
     return nullptr;
 }
 
+// Whether rt.bar_fields holds the bar field `code`: open, high, low, close,
+// volume, time and bar_index; the derived prices and time_close are worked
+// out when read.
+[[gnu::always_inline]] inline bool kept_bar_field(std::uint8_t code) { return code <= 4 || code == 9 || code == 11; }
+
 // The current bar's field `code` (bar_index for 11); na before the first bar.
-[[gnu::always_inline]] inline Value bar_field_now(const PineRuntime& rt, std::uint8_t code) {
+[[gnu::noinline]] Value bar_field_worked_out(const PineRuntime& rt, std::uint8_t code) {
     if (rt.ctx.bar_len() == 0) return Value::na();
-    if (code == 11) return Value::integer(rt.ctx.bar_index);
     return field_of_bar(rt, rt.ctx.bar_back(0), code, 0);
+}
+[[gnu::always_inline]] inline const Value& kept_field(const PineRuntime& rt, std::uint8_t code) {
+    return rt.bar_fields[code];
+}
+[[gnu::always_inline]] inline Value bar_field_now(const PineRuntime& rt, std::uint8_t code) {
+    if (!kept_bar_field(code)) [[unlikely]]
+        return bar_field_worked_out(rt, code);
+    return kept_field(rt, code);
 }
 
 // A leaf operand read in place, or computed into `tmp` for a bar field; none
@@ -807,7 +855,8 @@ Flow exec_stmt(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* oute
                                                    const PineFrame* outer, Value& tmp) {
     if (const Value* v = peek(e, frame, outer)) return v;
     if (e.kind == ExprKind::BarField) {
-        tmp = bar_field_now(rt, e.code);
+        if (kept_bar_field(e.code)) return &kept_field(rt, e.code);
+        tmp = bar_field_worked_out(rt, e.code);
         return &tmp;
     }
     return nullptr;
@@ -853,18 +902,25 @@ namespace {
 
 // How an operand is reached: in place (a literal or a slot of this frame), as
 // the current bar's field, or by evaluating it.
-enum class Mode : std::uint8_t { Lit, Slot, SlotCopy, Bar, Any };
+enum class Mode : std::uint8_t { Lit, Slot, SlotCopy, Bar, BarCopy, Any };
 
+// The room an operand reached in place doesn't need: nothing to make or free.
+struct NoRoom {};
 template <Mode M>
+using RoomFor = std::conditional_t<M == Mode::Lit || M == Mode::Slot || M == Mode::Bar, NoRoom, Value>;
+
+template <Mode M, class Room>
 [[gnu::always_inline]] inline const Value* reach(PineRuntime& rt, const Expr& x, PineFrame& frame, PineFrame* outer,
-                                                 Value& tmp, Flow& f) {
+                                                 Room& tmp, Flow& f) {
     if constexpr (M == Mode::Lit) return &x.value;
     else if constexpr (M == Mode::Slot) return &frame.slots[x.slot];
     else if constexpr (M == Mode::SlotCopy) {
         tmp = frame.slots[x.slot];
         return &tmp;
     } else if constexpr (M == Mode::Bar) {
-        tmp = bar_field_now(rt, x.code);
+        return &kept_field(rt, x.code);
+    } else if constexpr (M == Mode::BarCopy) {
+        tmp = kept_field(rt, x.code);
         return &tmp;
     } else {
         f = ev(rt, x, frame, outer, tmp);
@@ -880,14 +936,23 @@ template <Mode M>
     return Flow::Normal;
 }
 
+// Reaches a binary node's two operands, left first.
+template <Mode L, Mode R>
+[[gnu::always_inline]] inline Flow reach_both(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer,
+                                              RoomFor<L>& lv, RoomFor<R>& rv, const Value*& l, const Value*& r) {
+    Flow f = Flow::Normal;
+    l = reach<L>(rt, *e.args[0], frame, outer, lv, f);
+    if (f != Flow::Normal) return f;
+    r = reach<R>(rt, *e.args[1], frame, outer, rv, f);
+    return f;
+}
+
 template <std::uint8_t Code, Mode L, Mode R>
 Flow ev_binary(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
-    Value lv, rv;
-    Flow f = Flow::Normal;
-    const Value* l = reach<L>(rt, *e.args[0], frame, outer, lv, f);
-    if (f != Flow::Normal) return f;
-    const Value* r = reach<R>(rt, *e.args[1], frame, outer, rv, f);
-    if (f != Flow::Normal) return f;
+    RoomFor<L> lv;
+    RoomFor<R> rv;
+    const Value *l = nullptr, *r = nullptr;
+    if (Flow f = reach_both<L, R>(rt, e, frame, outer, lv, rv, l, r); f != Flow::Normal) return f;
     if (number_op(Code, *l, *r, out)) return Flow::Normal;
     return binary_general(rt, Code, *l, *r, out);
 }
@@ -921,6 +986,31 @@ Flow ev_bar_history(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame*
     return Flow::Normal;
 }
 
+// History reads of a bar field or of a variable whose offset is a literal,
+// checked when the evaluator was chosen (Expr::offset), or a slot holding an
+// int that isn't negative.
+template <bool Bar>
+[[gnu::always_inline]] inline Value value_back(const PineRuntime& rt, const Expr& e, const PineFrame& frame,
+                                               std::uint64_t n) {
+    if constexpr (Bar) return bar_value_back(rt, e.code, n);
+    else return history_value(frame, e.slot, n);
+}
+
+template <bool Bar>
+Flow ev_history_lit(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame*, Value& out) {
+    out = value_back<Bar>(rt, e, frame, e.offset);
+    return Flow::Normal;
+}
+
+template <bool Bar>
+Flow ev_history_slot(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+    const Value& o = frame.slots[e.args[0]->slot];
+    if (o.tag != ValueTag::Int || o.i < 0) [[unlikely]]
+        return Bar ? ev_bar_history(rt, e, frame, outer, out) : ev_frame_history(rt, e, frame, outer, out);
+    out = value_back<Bar>(rt, e, frame, std::uint64_t(o.i));
+    return Flow::Normal;
+}
+
 template <bool IsAnd>
 Flow ev_logic(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
     Value v;
@@ -939,6 +1029,55 @@ Flow ev_conditional(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame*
     Value c;
     if (Flow f = ev(rt, *e.args[0], frame, outer, c); f != Flow::Normal) return f;
     return ev(rt, truth_of(c) ? *e.args[1] : *e.args[2], frame, outer, out);
+}
+
+template <std::uint8_t Code, class T>
+[[gnu::always_inline]] inline bool compare(T a, T b) {
+    if constexpr (Code == 5) return a == b;
+    else if constexpr (Code == 6) return a != b;
+    else if constexpr (Code == 7) return a < b;
+    else if constexpr (Code == 8) return a <= b;
+    else if constexpr (Code == 9) return a > b;
+    else return a >= b;
+}
+
+// A comparison (codes 5 to 10) of two numbers that aren't na, as number_op
+// makes it; false for anything else.
+template <std::uint8_t Code>
+[[gnu::always_inline]] inline bool compare_numbers(const Value& l, const Value& r, bool& yes) {
+    if (l.tag == ValueTag::Int && r.tag == ValueTag::Int) {
+        yes = compare<Code>(l.i, r.i);
+        return true;
+    }
+    double a, b;
+    if (!as_doubles(l, r, a, b)) return false;
+    yes = compare<Code>(a, b);
+    return true;
+}
+
+[[gnu::noinline]] Flow compare_general(PineRuntime& rt, std::uint8_t code, const Value& l, const Value& r, bool& yes) {
+    Value t;
+    if (Flow f = binary_general(rt, code, l, r, t); f != Flow::Normal) return f;
+    yes = truth_of(t);
+    return Flow::Normal;
+}
+
+// c ? a : b whose condition is a comparison: the comparison is made here,
+// with its operands reached as its own evaluator would reach them.
+template <std::uint8_t Code, Mode L, Mode R>
+Flow ev_conditional_cmp(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+    const Expr& c = *e.args[0];
+    bool yes = false;
+    {
+        RoomFor<L> lv;
+        RoomFor<R> rv;
+        const Value *l = nullptr, *r = nullptr;
+        if (Flow f = reach_both<L, R>(rt, c, frame, outer, lv, rv, l, r); f != Flow::Normal) return f;
+        if (!compare_numbers<Code>(*l, *r, yes)) [[unlikely]] {
+            if (Flow g = compare_general(rt, Code, *l, *r, yes); g != Flow::Normal) return g;
+        }
+    }
+    return ev(rt, yes ? *e.args[1] : *e.args[2], frame, outer, out);
 }
 
 Flow ev_if(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
@@ -1137,52 +1276,75 @@ Mode mode_of(const Expr& x) {
     switch (x.kind) {
         case ExprKind::Literal: return Mode::Lit;
         case ExprKind::FrameVar: return Mode::Slot;
-        case ExprKind::BarField: return Mode::Bar;
+        case ExprKind::BarField: return kept_bar_field(x.code) ? Mode::Bar : Mode::Any;
         default: return Mode::Any;
     }
 }
 
-template <std::uint8_t C, Mode L>
-EvalFn pick_binary_right(Mode r) {
+// The evaluators made per operator and operand forms, as types so that one
+// chooser serves both.
+template <std::uint8_t C, Mode L, Mode R>
+struct BinaryEval {
+    static constexpr EvalFn fn = ev_binary<C, L, R>;
+};
+template <std::uint8_t C, Mode L, Mode R>
+struct CompareEval {
+    static constexpr EvalFn fn = ev_conditional_cmp<C, L, R>;
+};
+
+template <template <std::uint8_t, Mode, Mode> class F, std::uint8_t C, Mode L>
+EvalFn pick_right(Mode r) {
     switch (r) {
-        case Mode::Lit: return ev_binary<C, L, Mode::Lit>;
-        case Mode::Slot: return ev_binary<C, L, Mode::Slot>;
-        case Mode::Bar: return ev_binary<C, L, Mode::Bar>;
-        default: return ev_binary<C, L, Mode::Any>;
+        case Mode::Lit: return F<C, L, Mode::Lit>::fn;
+        case Mode::Slot: return F<C, L, Mode::Slot>::fn;
+        case Mode::Bar: return F<C, L, Mode::Bar>::fn;
+        default: return F<C, L, Mode::Any>::fn;
     }
 }
 
-template <std::uint8_t C>
-EvalFn pick_binary_left(Mode l, Mode r) {
+template <template <std::uint8_t, Mode, Mode> class F, std::uint8_t C>
+EvalFn pick_left(Mode l, Mode r) {
     switch (l) {
-        case Mode::Lit: return pick_binary_right<C, Mode::Lit>(r);
-        case Mode::Slot: return pick_binary_right<C, Mode::Slot>(r);
-        case Mode::SlotCopy: return pick_binary_right<C, Mode::SlotCopy>(r);
-        case Mode::Bar: return pick_binary_right<C, Mode::Bar>(r);
-        default: return pick_binary_right<C, Mode::Any>(r);
+        case Mode::Lit: return pick_right<F, C, Mode::Lit>(r);
+        case Mode::Slot: return pick_right<F, C, Mode::Slot>(r);
+        case Mode::SlotCopy: return pick_right<F, C, Mode::SlotCopy>(r);
+        case Mode::Bar: return pick_right<F, C, Mode::Bar>(r);
+        case Mode::BarCopy: return pick_right<F, C, Mode::BarCopy>(r);
+        default: return pick_right<F, C, Mode::Any>(r);
     }
+}
+
+// The evaluator for operator `code`, one of C up to 10.
+template <template <std::uint8_t, Mode, Mode> class F, std::uint8_t C>
+EvalFn pick_code(std::uint8_t code, Mode l, Mode r) {
+    if constexpr (C > 10) return nullptr;
+    else return code == C ? pick_left<F, C>(l, r) : pick_code<F, C + 1>(code, l, r);
+}
+
+// How a binary node reaches its two operands.
+std::pair<Mode, Mode> operand_modes(const Expr& e) {
+    Mode l = mode_of(*e.args[0]);
+    const Mode r = mode_of(*e.args[1]);
+    // A left slot or bar field is read in place only when the right side can't
+    // change it (a request lends the runtime other bars while it runs).
+    if (l == Mode::Slot && !leaf(*e.args[1])) l = Mode::SlotCopy;
+    if (l == Mode::Bar && !leaf(*e.args[1])) l = Mode::BarCopy;
+    return {l, r};
+}
+
+EvalFn pick_conditional(const Expr& e) {
+    if (e.args.size() != 3 || !e.args[0] || !e.args[1] || !e.args[2]) return nullptr;
+    const Expr& c = *e.args[0];
+    if (c.kind != ExprKind::BinaryOp || c.args.size() != 2 || !c.args[0] || !c.args[1]) return ev_conditional;
+    if (c.code < 5 || c.code > 10) return ev_conditional;
+    const auto [l, r] = operand_modes(c);
+    return pick_code<CompareEval, 5>(c.code, l, r);
 }
 
 EvalFn pick_binary(const Expr& e) {
     if (e.args.size() != 2 || !e.args[0] || !e.args[1]) return nullptr;
-    Mode l = mode_of(*e.args[0]);
-    const Mode r = mode_of(*e.args[1]);
-    // A left slot is read in place only when the right side can't change it.
-    if (l == Mode::Slot && !leaf(*e.args[1])) l = Mode::SlotCopy;
-    switch (e.code) {
-        case 0: return pick_binary_left<0>(l, r);
-        case 1: return pick_binary_left<1>(l, r);
-        case 2: return pick_binary_left<2>(l, r);
-        case 3: return pick_binary_left<3>(l, r);
-        case 4: return pick_binary_left<4>(l, r);
-        case 5: return pick_binary_left<5>(l, r);
-        case 6: return pick_binary_left<6>(l, r);
-        case 7: return pick_binary_left<7>(l, r);
-        case 8: return pick_binary_left<8>(l, r);
-        case 9: return pick_binary_left<9>(l, r);
-        case 10: return pick_binary_left<10>(l, r);
-        default: return nullptr;
-    }
+    const auto [l, r] = operand_modes(e);
+    return pick_code<BinaryEval, 0>(e.code, l, r);
 }
 
 // An operand that can be evaluated twice with the same result and no other
@@ -1295,17 +1457,46 @@ EvalFn pick_call(const Expr& e) {
     return eval_compound;
 }
 
-EvalFn pick_eval(const Expr& e) {
+// The places back a literal history offset reads, when it is one the
+// general check accepts.
+std::optional<std::uint64_t> literal_offset(const Value& v) {
+    switch (v.tag) {
+        case ValueTag::Bool: return v.flag ? 1 : 0;
+        case ValueTag::Int: return v.i < 0 ? std::nullopt : std::optional<std::uint64_t>(std::uint64_t(v.i));
+        case ValueTag::Float: {
+            if (!std::isfinite(v.f)) return std::nullopt;
+            const std::int64_t x = saturating_int(v.f);
+            return x < 0 ? std::nullopt : std::optional<std::uint64_t>(std::uint64_t(x));
+        }
+        default: return std::nullopt;
+    }
+}
+
+EvalFn pick_history(Expr& e) {
+    if (e.args.size() != 1 || !e.args[0]) return nullptr;
+    const bool bar = e.kind == ExprKind::BarFieldHistory;
+    const Expr& off = *e.args[0];
+    if (off.kind == ExprKind::Literal) {
+        if (auto n = literal_offset(off.value)) {
+            e.offset = *n;
+            return bar ? ev_history_lit<true> : ev_history_lit<false>;
+        }
+    }
+    if (off.kind == ExprKind::FrameVar) return bar ? ev_history_slot<true> : ev_history_slot<false>;
+    return bar ? ev_bar_history : ev_frame_history;
+}
+
+EvalFn pick_eval(Expr& e) {
     switch (e.kind) {
         case ExprKind::Literal: return ev_literal;
         case ExprKind::FrameVar: return ev_frame_var;
         case ExprKind::BarField: return ev_bar_field;
-        case ExprKind::FrameVarHistory: return e.args.size() == 1 && e.args[0] ? ev_frame_history : nullptr;
-        case ExprKind::BarFieldHistory: return e.args.size() == 1 && e.args[0] ? ev_bar_history : nullptr;
+        case ExprKind::FrameVarHistory:
+        case ExprKind::BarFieldHistory: return pick_history(e);
         case ExprKind::BinaryOp: return pick_binary(e);
         case ExprKind::And: return e.args.size() == 2 ? ev_logic<true> : nullptr;
         case ExprKind::Or: return e.args.size() == 2 ? ev_logic<false> : nullptr;
-        case ExprKind::Conditional: return e.args.size() == 3 ? ev_conditional : nullptr;
+        case ExprKind::Conditional: return pick_conditional(e);
         case ExprKind::IfExpr:
             return std::all_of(e.branches.begin(), e.branches.end(), [](const Branch& b) { return b.condition != nullptr; })
                        ? ev_if
@@ -1329,10 +1520,11 @@ ExecFn pick_exec(const Stmt& s) {
     if (!s.value) return nullptr;
     switch (s.kind) {
         case StmtKind::Declare: return exec_declare;
-        case StmtKind::Reassign: return exec_reassign;
+        case StmtKind::Reassign: return pick_reassign(s);
         case StmtKind::Eval: return exec_eval;
         case StmtKind::VarDeclare: return exec_var_declare;
-        case StmtKind::Plot: return exec_plot;
+        case StmtKind::Plot:
+            return s.mode == 0 && !s.color && s.value->kind == ExprKind::FrameVar ? exec_plot_slot : exec_plot;
         default: return exec_stmt_rest;
     }
 }
@@ -1368,14 +1560,151 @@ void lower_block(Block& b) {
     }
 }
 
+// ---- variables that hold one literal
+// A variable of the script body given a literal by a declaration at the top
+// level and written nowhere else holds that literal from its declaration
+// on, so the reads after it are the literal itself (and fold with others).
+
+void count_writes(const Expr& e, std::vector<std::uint32_t>& writes);
+void count_writes(const Block& b, std::vector<std::uint32_t>& writes) {
+    auto wrote = [&](std::uint16_t slot) {
+        if (slot >= writes.size()) writes.resize(std::size_t(slot) + 1, 0);
+        ++writes[slot];
+    };
+    for (const StmtEntry& entry : b) {
+        const Stmt& s = entry.stmt;
+        switch (s.kind) {
+            case StmtKind::Declare:
+            case StmtKind::VarDeclare:
+            case StmtKind::Reassign:
+            case StmtKind::ForRange: wrote(s.slot); break;
+            case StmtKind::ForEach:
+                wrote(s.slot);
+                wrote(s.index_slot);
+                break;
+            case StmtKind::TupleDeclare:
+                for (const TupleTarget& t : s.targets) wrote(t.slot);
+                break;
+            default: break;
+        }
+        for (const ExprPtr* x : {&s.value, &s.a, &s.b, &s.c, &s.color})
+            if (*x) count_writes(**x, writes);
+        count_writes(s.body, writes);
+    }
+}
+void count_writes(const Expr& e, std::vector<std::uint32_t>& writes) {
+    if (e.kind == ExprKind::ExprHistory) {
+        if (e.slot >= writes.size()) writes.resize(std::size_t(e.slot) + 1, 0);
+        ++writes[e.slot];
+    }
+    for (const auto& a : e.args)
+        if (a) count_writes(*a, writes);
+    if (e.receiver) count_writes(*e.receiver, writes);
+    for (const Branch& br : e.branches) {
+        if (br.condition) count_writes(*br.condition, writes);
+        count_writes(br.body, writes);
+    }
+    if (e.else_block) count_writes(*e.else_block, writes);
+    // A request's expression works in a frame of its own; its other
+    // arguments are evaluated in this one.
+    if (e.security) {
+        const SecurityRequest& r = *e.security;
+        for (const ExprPtr* x : {&r.symbol, &r.timeframe, &r.gaps, &r.lookahead})
+            if (*x) count_writes(**x, writes);
+    }
+}
+
+bool foldable_number(const Value& v) { return v.tag == ValueTag::Int || v.tag == ValueTag::Float; }
+
+void put_literals(Expr& e, const std::vector<const Value*>& known, std::uint8_t version);
+void put_literals(Block& b, const std::vector<const Value*>& known, std::uint8_t version) {
+    for (StmtEntry& entry : b) {
+        Stmt& s = entry.stmt;
+        for (ExprPtr* x : {&s.value, &s.a, &s.b, &s.c, &s.color})
+            if (*x) put_literals(**x, known, version);
+        put_literals(s.body, known, version);
+    }
+}
+void put_literals(Expr& e, const std::vector<const Value*>& known, std::uint8_t version) {
+    if (e.kind == ExprKind::FrameVar) {
+        if (e.slot < known.size() && known[e.slot]) {
+            e.value = *known[e.slot];
+            e.kind = ExprKind::Literal;
+        }
+        return;
+    }
+    for (auto& a : e.args)
+        if (a) put_literals(*a, known, version);
+    if (e.receiver) put_literals(*e.receiver, known, version);
+    for (Branch& br : e.branches) {
+        if (br.condition) put_literals(*br.condition, known, version);
+        put_literals(br.body, known, version);
+    }
+    if (e.else_block) put_literals(*e.else_block, known, version);
+    // Two number literals fold as the operator would give them at run time.
+    if (e.kind == ExprKind::BinaryOp && e.code != 4 && e.args.size() == 2 && e.args[0] && e.args[1] &&
+        e.args[0]->kind == ExprKind::Literal && e.args[1]->kind == ExprKind::Literal &&
+        foldable_number(e.args[0]->value) && foldable_number(e.args[1]->value)) {
+        Value v;
+        if (!number_op(e.code, e.args[0]->value, e.args[1]->value, v))
+            v = binary_op(e.code, e.args[0]->value, e.args[1]->value, version);
+        e.args.clear();
+        e.value = std::move(v);
+        e.kind = ExprKind::Literal;
+    }
+}
+
+void literal_variables(CompiledScript& program) {
+    std::vector<std::uint32_t> writes;
+    count_writes(program.body, writes);
+    // Parameter defaults are evaluated in the caller's frame.
+    for (const UserFunction& fn : program.functions)
+        for (const ExprPtr& d : fn.defaults)
+            if (d) count_writes(*d, writes);
+    std::vector<const Value*> known(writes.size(), nullptr);
+    for (StmtEntry& entry : program.body) {
+        Stmt& s = entry.stmt;
+        put_literals(s.body, known, program.version);
+        for (ExprPtr* x : {&s.value, &s.a, &s.b, &s.c, &s.color})
+            if (*x) put_literals(**x, known, program.version);
+        if (s.kind == StmtKind::Declare && s.value && s.value->kind == ExprKind::Literal && s.slot < writes.size() &&
+            writes[s.slot] == 1)
+            known[s.slot] = &s.value->value;
+    }
+}
+
 }  // namespace
 
 void lower_program(CompiledScript& program) {
+    literal_variables(program);
     lower_block(program.body);
     for (UserFunction& fn : program.functions) {
         lower_block(fn.body);
         for (ExprPtr& d : fn.defaults) lower_opt(d);
     }
+}
+
+void refresh_bar_fields(PineRuntime& rt) {
+    auto& f = rt.bar_fields;
+    if (rt.ctx.bar_len() == 0) {
+        f.fill(Value::na());
+        return;
+    }
+    // The fields hold only na and numbers, which have nothing to free: each
+    // is made in place over the last bar's.
+    auto put = [&](std::size_t code, Value v) { new (&f[code]) Value(std::move(v)); };
+    const PineBar& b = rt.ctx.bar_back(0);
+    if (b.time == 0 && std::isnan(b.open)) {
+        for (std::uint8_t code : {0, 1, 2, 3, 4, 9}) put(code, Value::na());
+    } else {
+        put(0, Value::floating(b.open));
+        put(1, Value::floating(b.high));
+        put(2, Value::floating(b.low));
+        put(3, Value::floating(b.close));
+        put(4, Value::floating(b.volume));
+        put(9, Value::integer(b.time));
+    }
+    put(11, Value::integer(rt.ctx.bar_index));
 }
 
 void commit_history(PineFrame& frame, std::uint32_t serial) {

@@ -23,19 +23,20 @@ struct HistoryRing {
     std::size_t max = 0;
 
     void push(const Value& v) {
-        if (buf.size() < max) {
+        // `len` is the list's size: it grows to `max` and then stays.
+        if (len < max) {
             buf.push_back(v);  // still growing: the plain list, head 0
             ++len;
             return;
         }
         buf[head] = v;  // full: overwrite the oldest
-        head = head + 1 == buf.size() ? 0 : head + 1;
+        head = head + 1 == len ? 0 : head + 1;
     }
     // n >= 1 places back; na past the held values.
     Value back(std::size_t n) const {
         if (n > len) return Value::na();
         std::size_t k = head + len - n;
-        return buf[k >= buf.size() ? k - buf.size() : k];
+        return buf[k >= len ? k - len : k];
     }
 };
 

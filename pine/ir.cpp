@@ -23,6 +23,7 @@ ExprPtr clone_expr(const Expr& e) {
     c->methods = e.methods;
     c->name = e.name;
     c->native = e.native;
+    c->offset = e.offset;
     c->eval = e.eval;
     for (const auto& b : e.branches) c->branches.push_back(Branch{clone_opt(b.condition), clone_block(b.body)});
     if (e.else_block) c->else_block = clone_block(*e.else_block);

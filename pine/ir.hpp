@@ -130,6 +130,9 @@ struct Expr {
     std::vector<Branch> branches;     // IfExpr, SwitchExpr
     std::optional<Block> else_block;  // IfExpr
     std::shared_ptr<SecurityRequest> security;  // SecurityCall (owned; shared only by clones of the tree)
+    // The *History kinds whose offset is a literal: the places back it reads,
+    // checked once when the evaluator is chosen.
+    std::uint64_t offset = 0;
     EvalFn eval = nullptr;
 
     static ExprPtr make(ExprKind k) {

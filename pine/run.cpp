@@ -32,6 +32,7 @@ PineRuntime::PineRuntime(const PineRuntime& o)
       serial(o.serial),
       line(o.line),
       loop_iterations(o.loop_iterations),
+      bar_fields(o.bar_fields),
       depth(0),
       bg_color(o.bg_color),
       bar_color(o.bar_color) {
@@ -95,6 +96,7 @@ void PineRuntime::run_step(const series::BarCtx& b, series::StepOutputs& out) {
     ctx.replay = b.replay;
     ctx.new_session = b.new_session;
     ctx.chart_timeframe = core::Timeframe{b.tf_count, b.tf_unit};
+    detail::refresh_bar_fields(*this);
     if (b.replay)
         ctx.close_time = add_timeframe(b.tf_count, b.tf_unit, b.bar.time, ctx.zone);
     else

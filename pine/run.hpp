@@ -2,6 +2,7 @@
 // engine that the tree-walking interpreter steps bar by bar.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -62,6 +63,9 @@ public:
     std::string fault;                 // the error text of a stop in flight
     std::uint32_t bg_color = 0;        // this bar's background and bar colours
     std::uint32_t bar_color = 0;
+    // The newest bar's fields by bar field code, made once per bar rather
+    // than on every read; time_close (code 10) is worked out when read.
+    std::array<Value, 12> bar_fields{};
     // Reused argument lists, one per nesting level of calls.
     std::deque<std::vector<Value>> arg_pool;
     std::size_t arg_top = 0;
@@ -115,6 +119,8 @@ namespace detail {
 Flow exec_stmts(PineRuntime& rt, const Block& block, PineFrame& frame, PineFrame* outer, Value& out);
 Flow eval_expr(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out);
 void commit_history(PineFrame& frame, std::uint32_t serial);
+// Sets rt.bar_fields from the bars in view; called whenever they change.
+void refresh_bar_fields(PineRuntime& rt);
 void collect_heap_roots(const PineFrame& frame, std::vector<std::uint32_t>& out);
 // Chooses every node's evaluator; done once, before the script is shared.
 void lower_program(CompiledScript& program);

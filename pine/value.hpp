@@ -142,6 +142,8 @@ private:
     // Texts, tuples and built-in states are held by reference or owned; every
     // other kind (numbers, colours, heap ids, absent) is copied as it is.
     [[gnu::always_inline]] static bool owning(ValueTag t) {
+        // na, bools and numbers first: one comparison for nearly every copy.
+        if (__builtin_expect(t < ValueTag::String, 1)) return false;
         return t == ValueTag::String || t == ValueTag::Tuple || t == ValueTag::BuiltinState;
     }
     // Word by word, as the makers write them: a value just written is read

@@ -83,6 +83,7 @@ Flow eval_on(PineRuntime& rt, const SecurityRequest& req, SecurityContext& c, Pi
     rt.ctx.bar_index = c.bar_count == 0 ? 0 : std::int64_t(c.bar_count - 1);
     rt.serial = serial;
     rt.ctx.chart_timeframe = tf;
+    refresh_bar_fields(rt);
     const Flow f = eval_expr(rt, *req.expression, frame, outer, out);
     std::swap(rt.ctx.bars, c.bars);
     std::swap(rt.ctx.bar_head, c.bar_head);
@@ -90,6 +91,7 @@ Flow eval_on(PineRuntime& rt, const SecurityRequest& req, SecurityContext& c, Pi
     rt.ctx.bar_index = saved_index;
     rt.serial = saved_serial;
     rt.ctx.chart_timeframe = saved_tf;
+    refresh_bar_fields(rt);
     return f;
 }
 

@@ -183,7 +183,8 @@ TEST(PineRun, MethodCallErrors) {
     }
 }
 
-// Array reads, na tests and divisions have evaluators of their own for the
+// Array reads, na tests, divisions, history reads, conditions that compare
+// and variables given one literal have evaluators of their own for the
 // common forms; the other forms and every failure must come out as the
 // general call gives them.
 TEST(PineRun, FastFormsAgreeWithTheGeneralCall) {
@@ -209,6 +210,25 @@ TEST(PineRun, FastFormsAgreeWithTheGeneralCall) {
         {"n = bar_index + 5\nplot(na(n / 0) ? 1 : 0)\n", 1, nullptr},
         {"plot(close / 0)\n", NAN, nullptr},
         {"x = close\nx /= 4\nplot(x)\n", 0.75, nullptr},
+        // History offsets: literal, a variable given one literal, a variable, a negative variable.
+        {"plot(close[1])\n", 2, nullptr},
+        {"n = 1\nplot(close[n])\n", 2, nullptr},
+        {"var n = 0\nn := 1\nplot(close[n])\n", 2, nullptr},
+        {"n = bar_index - 5\nplot(close[n])\n", 0, "History offsets can't be negative."},
+        {"x = close * 2\nplot(x[2])\n", 2, nullptr},
+        {"var k = 0\nk := 1\nx = close * 2\nplot(x[k])\n", 4, nullptr},
+        {"k = bar_index - 5\nx = close * 2\nplot(x[k])\n", 0, "History offsets can't be negative."},
+        // A variable given a literal and changed later is read from its slot.
+        {"n = 10\nn := n + 1\nplot(n)\n", 11, nullptr},
+        {"len = 4\nplot(len - 1.5)\n", 2.5, nullptr},
+        {"len = 3\nplot(len / 2)\n", 1.5, nullptr},
+        // Conditions that compare, with na and with the bar's fields.
+        {"x = bar_index > 1 ? na : 1.0\nplot(x > 0 ? 1 : 0)\n", 0, nullptr},
+        {"plot(bar_index >= 2 ? high - low : -1)\n", 3, nullptr},
+        {"plot(close > open ? hl2 : ohlc4)\n", 2.5, nullptr},
+        // A request lends the runtime its own bars while it runs and gives them back.
+        {"w = nz(request.security(syminfo.tickerid, \"W\", close))\nplot(w * 0 + close + bar_index)\n", 5, nullptr},
+        {"plot(close + nz(request.security(syminfo.tickerid, \"W\", close * 0)))\n", 3, nullptr},
     };
     for (const auto& c : cases) {
         auto p = compile(std::string("//@version=5\nindicator(\"x\")\na = array.from(10.0, 20.0, 30.0)\n") + c.body);
