@@ -91,11 +91,11 @@ std::optional<std::filesystem::path> agent_default_config_dir(AgentKind kind, co
 std::string limit_window_label(std::string_view id) {
     // Codex names its windows by their length in minutes: "w300".
     if (id.size() > 1 && id[0] == 'w') {
-        std::string_view digits = id.substr(1);
-        if (digits[0] == '+') digits.remove_prefix(1);
+        const std::string_view digits = id.substr(1);
         std::int64_t n = 0;
         const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
-        if (ec == std::errc() && end == digits.data() + digits.size() && !digits.empty()) {
+        // "w0" or an overflowing count is no window length: shown as named.
+        if (ec == std::errc() && end == digits.data() + digits.size() && n > 0) {
             if (n == 300) return "5-hour limit";
             if (n == 10080) return "Weekly limit";
             if (n == 43200) return "Monthly limit";

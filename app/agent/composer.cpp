@@ -1,3 +1,4 @@
+#include "agent/agent_folders.hpp"
 #include "app/agent/panel_parts.hpp"
 
 #include "app/agent/agent_names.hpp"
@@ -258,7 +259,7 @@ void agent_composer_view(App& app, PanelEnv& env, Rect frame, AgentPanelActions&
     if (ps.open_menu == "usage") {
         std::vector<MenuRow> rows;
         for (const auto& w : windows)
-            rows.push_back({limit_window_label(w.name) + ": " + base::fixed_number(std::isfinite(w.used) ? w.used * 100.0 : 0.0, 0) + "% used",
+            rows.push_back({agent::limit_window_label(w.name) + ": " + base::fixed_number(std::isfinite(w.used) ? w.used * 100.0 : 0.0, 0) + "% used",
                             w.resets > 0 ? "Resets " + chat_local_date(w.resets * 1000) : std::string(), false});
         if (chat) {
             rows.push_back({"Context: " + agent_tokens_text(chat->context) + " tokens",

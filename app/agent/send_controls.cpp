@@ -1,3 +1,4 @@
+#include "agent/agent_folders.hpp"
 #include "app/agent/send_controls.hpp"
 
 #include "app/agent/transcript.hpp"
@@ -28,37 +29,13 @@ std::string_view send_button_tooltip(SendButtonState state) {
     return "Send (Enter)";
 }
 
-std::string limit_window_label(std::string_view name) {
-    if (name == "five_hour") return "5-hour limit";
-    if (name == "seven_day") return "Weekly limit";
-    if (name == "seven_day_opus") return "Weekly (Opus)";
-    if (name == "seven_day_sonnet") return "Weekly (Sonnet)";
-    // "w" and a number of minutes, as Codex names its windows.
-    std::uint64_t minutes = 0;
-    if (name.size() > 1 && name.front() == 'w') {
-        const auto digits = name.substr(1);
-        const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), minutes);
-        if (ec == std::errc() && end == digits.data() + digits.size() && minutes > 0) {
-            if (minutes == 300) return "5-hour limit";
-            if (minutes == 10080) return "Weekly limit";
-            if (minutes == 43200) return "Monthly limit";
-            if (minutes % 1440 == 0) return std::to_string(minutes / 1440) + "-day limit";
-            if (minutes % 60 == 0) return std::to_string(minutes / 60) + "-hour limit";
-            return std::to_string(minutes) + "-minute limit";
-        }
-    }
-    std::string out(name);
-    std::ranges::replace(out, '_', ' ');
-    return out;
-}
-
 std::string usage_ring_tooltip(const std::vector<agent::Window>& windows) {
     if (windows.empty()) return std::string(kNoUsageYet);
     std::string out;
     for (const auto& w : windows) {
         if (!out.empty()) out += '\n';
         const double pct = std::isfinite(w.used) ? std::clamp(w.used * 100.0, -1e9, 1e9) : 0.0;
-        out += limit_window_label(w.name) + ": " + base::fixed_number(pct, 0) + "% used";
+        out += agent::limit_window_label(w.name) + ": " + base::fixed_number(pct, 0) + "% used";
     }
     return out;
 }

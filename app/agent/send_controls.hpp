@@ -19,8 +19,6 @@ enum class SendButtonState { Send, Queue, Stop, Idle };
 SendButtonState send_button_state(std::string_view text, bool has_attachments, bool busy);
 std::string_view send_button_tooltip(SendButtonState state);
 
-// "five_hour" -> "5-hour limit", "w10080" -> "Weekly limit", "burst_mode" -> "burst mode".
-std::string limit_window_label(std::string_view name);
 // One "<label>: <n>% used" line per window, or the hint before any usage is known.
 std::string usage_ring_tooltip(const std::vector<agent::Window>& windows);
 inline constexpr std::string_view kNoUsageYet = "Usage shows after your first message.";

@@ -68,7 +68,7 @@ TEST(AgentFolders, LimitWindowsAreLabelledByTheirLength) {
     } cases[] = {
         {"w60", "1-hour limit"},        {"w90", "90-minute limit"},     {"w1440", "1-day limit"},
         {"w2880", "2-day limit"},       {"w10080", "Weekly limit"},     {"w300", "5-hour limit"},
-        {"w43200", "Monthly limit"},    {"w0", "0-day limit"},          {"w5x", "w5x"},
+        {"w43200", "Monthly limit"},    {"w0", "w0"},          {"w5x", "w5x"},
         {"five_hour", "5-hour limit"},  {"seven_day", "Weekly limit"},  {"seven_day_opus", "Weekly (Opus)"},
         {"seven_day_sonnet", "Weekly (Sonnet)"}, {"some_new_window", "some new window"}, {"w", "w"},
     };

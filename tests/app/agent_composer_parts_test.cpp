@@ -2,6 +2,7 @@
 // ring and its tooltip, the fitting of the mode and model pills, the model
 // menu, the tools' glyphs, and the files that come from the "Add files"
 // dialog, a drop or the clipboard.
+#include "agent/agent_folders.hpp"
 #include "app/agent/agent_panel_state.hpp"
 #include "app/agent/attach_files.hpp"
 #include "app/agent/panel_parts.hpp"
@@ -59,7 +60,7 @@ TEST(UsageRing, WindowLabelsAndTheTooltip) {
         {"w45", "45-minute limit"},      {"w", "w"},                      {"w0", "w0"},
         {"w99999999999999999999999", "w99999999999999999999999"},        {"burst_mode_x", "burst mode x"},
     };
-    for (const auto& [name, label] : labels) EXPECT_EQ(limit_window_label(name), label) << name;
+    for (const auto& [name, label] : labels) EXPECT_EQ(agent::limit_window_label(name), label) << name;
     EXPECT_EQ(usage_ring_tooltip({}), kNoUsageYet);
     EXPECT_EQ(usage_ring_tooltip({{"five_hour", 0.426, 0}, {"seven_day", 0.9, 0}}), "5-hour limit: 43% used\nWeekly limit: 90% used");
 }
