@@ -9,6 +9,7 @@
 #include "app/app.hpp"
 #include "app/chart/mod/compares.hpp"
 #include "app/chart/mod/data_events.hpp"
+#include "tests/app/agent_tool_call.hpp"
 #include "tests/app/app_test_util.hpp"
 
 #include <gtest/gtest.h>
@@ -50,15 +51,8 @@ struct AgentChartView : ::testing::Test {
         app->active_slot.ui.main_pane_rect = {0.0f, 0.0f, 400.0f, 300.0f};
     }
 
-    agent::ToolOutcome dispatch(const json& args) {
-        auto host = make_agent_host(*app, nullptr);
-        return agent::agent_tool_dispatch(app_agents(*app).state, *host, {1, "k", 1}, "chart_view", args);
-    }
-    json call(const json& args) {
-        auto out = dispatch(args);
-        EXPECT_TRUE(out) << args.dump() << " parked";
-        return out.value_or(json());
-    }
+    agent::ToolOutcome dispatch(const json& args) { return testing_util::dispatch_agent_tool(*app, "chart_view", args); }
+    json call(const json& args) { return testing_util::call_agent_tool(*app, "chart_view", args); }
     std::vector<agent::PendingToolCall>& pending() { return app_agents(*app).state.pending; }
 
     // What a call may change, to show that a refusal changed none of it.

@@ -10,6 +10,7 @@
 #include "app/indices/index_store.hpp"
 #include "app/startup.hpp"
 #include "engine/indices/index_def.hpp"
+#include "tests/app/agent_tool_call.hpp"
 #include "tests/app/app_test_util.hpp"
 
 #include <gtest/gtest.h>
@@ -50,15 +51,8 @@ struct AgentCustomIndex : ::testing::Test {
         app->custom_indices.defs[0].off = {"NSE:TATAMOTORS"};
     }
 
-    agent::ToolOutcome dispatch(const json& args) {
-        auto host = make_agent_host(*app, nullptr);
-        return agent::agent_tool_dispatch(app_agents(*app).state, *host, {1, "k", 1}, "custom_index", args);
-    }
-    json call(const json& args) {
-        auto out = dispatch(args);
-        EXPECT_TRUE(out) << args.dump() << " parked";
-        return out.value_or(json());
-    }
+    agent::ToolOutcome dispatch(const json& args) { return testing_util::dispatch_agent_tool(*app, "custom_index", args); }
+    json call(const json& args) { return testing_util::call_agent_tool(*app, "custom_index", args); }
     std::vector<agent::PendingToolCall>& pending() { return app_agents(*app).state.pending; }
     // The pending call's answer when its wait runs out.
     json answer_at_limit() {

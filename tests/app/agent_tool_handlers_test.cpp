@@ -13,6 +13,7 @@
 #include "app/watchlists/watchlist_ops.hpp"
 #include "data/overview/records.hpp"
 #include "tests/agent/fake_program.hpp"
+#include "tests/app/agent_tool_call.hpp"
 #include "tests/app/app_test_util.hpp"
 #include "tests/support/file_text.hpp"
 #include "tests/support/hang.hpp"
@@ -52,16 +53,9 @@ struct AgentToolHandlers : ::testing::Test {
         app->watchlists.active = 0;
     }
 
-    agent::ToolOutcome dispatch(const std::string& name, const json& args) {
-        auto host = make_agent_host(*app, nullptr);
-        return agent::agent_tool_dispatch(app_agents(*app).state, *host, {1, "k", 1}, name, args);
-    }
-    json call(const std::string& name, const json& args) {
-        auto out = dispatch(name, args);
-        EXPECT_TRUE(out) << name << " parked";
-        return out.value_or(json());
-    }
-    static std::string text_of(const json& result) { return result["content"][0]["text"].get<std::string>(); }
+    agent::ToolOutcome dispatch(const std::string& name, const json& args) { return testing_util::dispatch_agent_tool(*app, name, args); }
+    json call(const std::string& name, const json& args) { return testing_util::call_agent_tool(*app, name, args); }
+    static std::string text_of(const json& result) { return testing_util::tool_answer_text(result); }
     std::vector<agent::PendingToolCall>& pending() { return app_agents(*app).state.pending; }
     std::vector<std::string> list_names() const {
         std::vector<std::string> out;

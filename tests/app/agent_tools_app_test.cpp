@@ -12,6 +12,7 @@
 #include "app/chart/mod/data_events.hpp"
 #include "app/chart/mod/studies.hpp"
 #include "tests/agent/fake_program.hpp"
+#include "tests/app/agent_tool_call.hpp"
 #include "tests/app/app_test_util.hpp"
 #include "tests/support/file_text.hpp"
 #include "tests/support/hang.hpp"
@@ -39,13 +40,8 @@ struct AgentToolsApp : ::testing::Test {
         set_chart_bars(app->active_slot.chart, std::move(bars), true);
     }
 
-    json call(const std::string& name, const json& args) {
-        auto host = make_agent_host(*app, nullptr);
-        auto out = agent::agent_tool_dispatch(app_agents(*app).state, *host, {1, "k", 1}, name, args);
-        EXPECT_TRUE(out) << name << " parked";
-        return out.value_or(json());
-    }
-    static std::string text_of(const json& result) { return result["content"][0]["text"].get<std::string>(); }
+    json call(const std::string& name, const json& args) { return testing_util::call_agent_tool(*app, name, args); }
+    static std::string text_of(const json& result) { return testing_util::tool_answer_text(result); }
     void write_script(const std::string& name, const std::string& text) { std::ofstream(dir / "scripts" / name) << text; }
 };
 
