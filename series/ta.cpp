@@ -14,7 +14,7 @@ RollingWindow window_new(std::size_t length) {
     return w;
 }
 
-namespace {
+namespace detail {
 
 void window_grow(RollingWindow& w) {
     const std::size_t cap = w.storage.size();
@@ -26,42 +26,7 @@ void window_grow(RollingWindow& w) {
     w.head = 0;
 }
 
-}  // namespace
-
-void window_push(RollingWindow& w, double value) {
-    if (w.len == w.max_len) {
-        // A full window holds max_len slots; the head only steps to the next one.
-        if (++w.head == w.storage.size()) w.head = 0;
-        --w.len;
-    }
-    if (w.len == w.storage.size()) window_grow(w);
-    const std::size_t cap = w.storage.size();
-    std::size_t slot = w.head + w.len;
-    if (slot >= cap) slot -= cap;
-    w.storage[slot] = value;
-    ++w.len;
-    ++w.push_count;
-}
-
-double window_get(const RollingWindow& w, std::size_t n) {
-    if (n >= w.len) return kNaN;
-    // head < capacity and len <= capacity, so one wrap at most.
-    std::size_t slot = w.head + w.len - 1 - n;
-    if (slot >= w.storage.size()) slot -= w.storage.size();
-    return w.storage[slot];
-}
-
-double window_sum(const RollingWindow& w, std::size_t length) {
-    if (length > w.len || length == 0) return kNaN;
-    double s = -0.0;
-    w.for_each_newest(length, [&](double v) { s += v; });
-    return s;
-}
-
-double window_mean(const RollingWindow& w, std::size_t length) {
-    if (length == 0 || length > w.len) return kNaN;
-    return window_sum(w, length) / double(length);
-}
+}  // namespace detail
 
 void window_values_into(const RollingWindow& w, std::size_t n, std::vector<double>& out) {
     out.clear();
