@@ -28,6 +28,22 @@ void window_grow(RollingWindow& w) {
 
 }  // namespace detail
 
+void window_sums(const RollingWindow& w, const std::size_t* lengths, std::size_t count, double* sums) {
+    std::size_t k = 0;
+    while (k < count && lengths[k] == 0) sums[k++] = kNaN;
+    std::size_t reach = 0;
+    for (std::size_t i = k; i < count; ++i)
+        if (lengths[i] <= w.len) reach = lengths[i];
+    double s = -0.0;
+    std::size_t taken = 0;
+    w.for_each_newest(reach, [&](double v) {
+        s += v;
+        ++taken;
+        while (k < count && lengths[k] == taken) sums[k++] = s;
+    });
+    while (k < count) sums[k++] = kNaN;
+}
+
 void window_values_into(const RollingWindow& w, std::size_t n, std::vector<double>& out) {
     out.clear();
     const std::size_t k = std::min(n, w.len);
@@ -235,9 +251,11 @@ StdevState stdev_new(std::size_t length, bool biased) {
     return StdevState{sma_new(length), length, biased};
 }
 
-double stdev_update(StdevState& s, double value) {
+double stdev_update(StdevState& s, double value) { return stdev_step(s, value).variance; }
+
+Stdev stdev_step(StdevState& s, double value) {
     const double mean = sma_update(s.sma, value);
-    if (s.sma.window.len < s.length) return kNaN;
+    if (s.sma.window.len < s.length) return Stdev{kNaN, mean};
     double sum = -0.0;
     s.sma.window.for_each_newest(s.length, [&](double v) {
         double d = v - mean;
@@ -245,7 +263,7 @@ double stdev_update(StdevState& s, double value) {
         sum += d * d;
     });
     const double div = s.biased ? double(s.length) : double(s.length > 1 ? s.length - 1 : 1);
-    return sum / div;
+    return Stdev{sum / div, mean};
 }
 
 DevState dev_new(std::size_t length) {

@@ -106,6 +106,11 @@ inline double window_mean(const RollingWindow& w, std::size_t length) {
     if (length == 0 || length > w.len) return kNaN;
     return window_sum(w, length) / double(length);
 }
+// window_sum for several lengths in one pass, as the sum of a longer length
+// runs through that of a shorter one: sums[i] for lengths[i], the lengths
+// ascending.
+void window_sums(const RollingWindow& w, const std::size_t* lengths, std::size_t count, double* sums);
+
 // The newest min(n, len) values, newest first.
 std::vector<double> window_values(const RollingWindow& w, std::size_t n);
 // The same into a reused buffer (no allocation once the buffer is large enough).
@@ -222,6 +227,13 @@ struct StdevState {
 };
 StdevState stdev_new(std::size_t length, bool biased);
 double stdev_update(StdevState& s, double value);
+// stdev_update with the mean the variance was taken about (the simple
+// average of the window), for callers that show that average too.
+struct Stdev {
+    double variance;
+    double mean;
+};
+Stdev stdev_step(StdevState& s, double value);
 
 // Mean absolute deviation from the mean.
 struct DevState {

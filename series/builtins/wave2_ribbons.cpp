@@ -1,6 +1,7 @@
 // Moving-average ribbon, rank correlation and its ribbon, Chande Kroll stop,
 // chop zone and the pivot high/low marks.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "series/builtins/common.hpp"
@@ -112,6 +113,30 @@ private:
     Source source_;
 };
 
+// The ribbon of simple averages: every average sums the newest values of one
+// window, so one pass gives all four sums.
+class SmaRibbonStudy final : public StudyBase<SmaRibbonStudy> {
+public:
+    SmaRibbonStudy(std::array<std::size_t, 4> lengths, Source source) : source_(source) {
+        for (std::size_t i = 0; i < 4; ++i) order_[i] = i;
+        std::sort(order_.begin(), order_.end(), [&](std::size_t a, std::size_t b) { return lengths[a] < lengths[b]; });
+        for (std::size_t i = 0; i < 4; ++i) lengths_[i] = lengths[order_[i]];
+        window_ = window_new(lengths_[3]);
+    }
+    void step(const BarCtx& ctx, StepOutputs& out) override {
+        window_push(window_, source_value(source_, ctx.bar));
+        std::array<double, 4> sums;
+        window_sums(window_, lengths_.data(), 4, sums.data());
+        for (std::size_t i = 0; i < 4; ++i) out.values[order_[i]] = sums[i] / double(lengths_[i]);
+    }
+
+private:
+    RollingWindow window_;
+    std::array<std::size_t, 4> lengths_{};  // ascending
+    std::array<std::size_t, 4> order_{};    // the plot of each
+    Source source_;
+};
+
 class PivotsHlStudy final : public StudyBase<PivotsHlStudy> {
 public:
     PivotsHlStudy(std::size_t left, std::size_t right)
@@ -214,6 +239,11 @@ std::unique_ptr<Study> ckstop_factory(const Inputs& in) {
 
 std::unique_ptr<Study> ma_ribbon_factory(const Inputs& in) {
     const std::string type = read::text(in, "type");
+    if (ma_new_by_name(type, 1).kind == MaKind::Sma)
+        return std::make_unique<SmaRibbonStudy>(
+            std::array<std::size_t, 4>{read::length(in, "len1"), read::length(in, "len2"), read::length(in, "len3"),
+                                       read::length(in, "len4")},
+            read::source(in));
     std::vector<MovingAverage> mas;
     for (const char* key : {"len1", "len2", "len3", "len4"}) mas.push_back(ma_new_by_name(type, read::length(in, key)));
     return std::make_unique<MaRibbonStudy>(std::move(mas), read::source(in));
