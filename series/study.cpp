@@ -65,15 +65,20 @@ void store_counted(StudyOutputs& o, const SeriesCounts& c, std::size_t index, co
     o.bar_colors[index] = s.bar_color;
 }
 
+// Most studies never set flags or colours, and a record of zeros is then
+// only read.
+template <class T>
+bool any_set(const std::vector<T>& slots) {
+    T any = 0;
+    for (T v : slots) any |= v;
+    return any != 0;
+}
+
 // Moves the record's flags or colours into element `index` of their series,
-// which holds 0 there already, leaving the slots 0. Most studies never set
-// them, and a record of zeros is then only read.
+// which holds 0 there already, leaving the slots 0.
 template <class T>
 void move_set_slots(std::vector<std::vector<T>>& series, std::size_t count, std::vector<T>& slots,
                     std::size_t index) {
-    T any = 0;
-    for (T v : slots) any |= v;
-    if (any == 0) return;
     const std::size_t n = std::min(count, slots.size());
     for (std::size_t i = 0; i < n; ++i) series[i][index] = slots[i];
     for (T& v : slots) v = 0;
@@ -89,10 +94,10 @@ void store_and_reset(StudyOutputs& o, const SeriesCounts& c, std::size_t index, 
         s.values[i] = nan;
     }
     for (std::size_t i = pv; i < s.values.size(); ++i) s.values[i] = nan;
-    move_set_slots(o.plot_flags, c.plot_flags, s.plot_flags, index);
-    move_set_slots(o.fill_flags, c.fill_flags, s.fill_flags, index);
-    move_set_slots(o.plot_colors, c.plot_colors, s.plot_colors, index);
-    move_set_slots(o.fill_colors, c.fill_colors, s.fill_colors, index);
+    if (any_set(s.plot_flags)) move_set_slots(o.plot_flags, c.plot_flags, s.plot_flags, index);
+    if (any_set(s.fill_flags)) move_set_slots(o.fill_flags, c.fill_flags, s.fill_flags, index);
+    if (any_set(s.plot_colors)) move_set_slots(o.plot_colors, c.plot_colors, s.plot_colors, index);
+    if (any_set(s.fill_colors)) move_set_slots(o.fill_colors, c.fill_colors, s.fill_colors, index);
     if (s.bg_color != 0) {
         o.bg_colors[index] = s.bg_color;
         s.bg_color = 0;
