@@ -47,12 +47,12 @@ SeriesCounts series_counts(const StudyOutputs& o) {
     return {o.values.size(), o.plot_flags.size(), o.fill_flags.size(), o.plot_colors.size(), o.fill_colors.size()};
 }
 
+// A value as an output series keeps it: infinities become NaN.
+double stored_value(double v) { return std::isinf(v) ? std::numeric_limits<double>::quiet_NaN() : v; }
+
 void store_counted(StudyOutputs& o, const SeriesCounts& c, std::size_t index, const StepOutputs& s) {
     const std::size_t pv = std::min(c.values, s.values.size());
-    for (std::size_t i = 0; i < pv; ++i) {
-        const double v = s.values[i];
-        o.values[i][index] = std::isinf(v) ? std::numeric_limits<double>::quiet_NaN() : v;
-    }
+    for (std::size_t i = 0; i < pv; ++i) o.values[i][index] = stored_value(s.values[i]);
     const std::size_t pf = std::min(c.plot_flags, s.plot_flags.size());
     for (std::size_t i = 0; i < pf; ++i) o.plot_flags[i][index] = s.plot_flags[i];
     const std::size_t ff = std::min(c.fill_flags, s.fill_flags.size());
@@ -63,6 +63,49 @@ void store_counted(StudyOutputs& o, const SeriesCounts& c, std::size_t index, co
     for (std::size_t i = 0; i < fc; ++i) o.fill_colors[i][index] = s.fill_colors[i];
     o.bg_colors[index] = s.bg_color;
     o.bar_colors[index] = s.bar_color;
+}
+
+// Most studies never set flags or colours, and a record of zeros is then
+// only read.
+template <class T>
+bool any_set(const std::vector<T>& slots) {
+    T any = 0;
+    for (T v : slots) any |= v;
+    return any != 0;
+}
+
+// Moves the record's flags or colours into element `index` of their series,
+// which holds 0 there already, leaving the slots 0.
+template <class T>
+void move_set_slots(std::vector<std::vector<T>>& series, std::size_t count, std::vector<T>& slots,
+                    std::size_t index) {
+    const std::size_t n = std::min(count, slots.size());
+    for (std::size_t i = 0; i < n; ++i) series[i][index] = slots[i];
+    for (T& v : slots) v = 0;
+}
+
+// store_counted into an element whose flags and colours are still 0,
+// followed by the record's reset.
+void store_and_reset(StudyOutputs& o, const SeriesCounts& c, std::size_t index, StepOutputs& s) {
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::size_t pv = std::min(c.values, s.values.size());
+    for (std::size_t i = 0; i < pv; ++i) {
+        o.values[i][index] = stored_value(s.values[i]);
+        s.values[i] = nan;
+    }
+    for (std::size_t i = pv; i < s.values.size(); ++i) s.values[i] = nan;
+    if (any_set(s.plot_flags)) move_set_slots(o.plot_flags, c.plot_flags, s.plot_flags, index);
+    if (any_set(s.fill_flags)) move_set_slots(o.fill_flags, c.fill_flags, s.fill_flags, index);
+    if (any_set(s.plot_colors)) move_set_slots(o.plot_colors, c.plot_colors, s.plot_colors, index);
+    if (any_set(s.fill_colors)) move_set_slots(o.fill_colors, c.fill_colors, s.fill_colors, index);
+    if (s.bg_color != 0) {
+        o.bg_colors[index] = s.bg_color;
+        s.bg_color = 0;
+    }
+    if (s.bar_color != 0) {
+        o.bar_colors[index] = s.bar_color;
+        s.bar_color = 0;
+    }
 }
 
 }  // namespace
@@ -192,6 +235,9 @@ void step_tail(StudyInstance& inst, const BarTail& t, std::uint32_t tf_count, Ti
                const std::atomic<bool>* cancel) {
     const std::size_t n = t.n;
     auto session = [&](std::size_t i) { return t.flags != nullptr && i - t.first < t.flags_len && t.flags[i - t.first] != 0; };
+    // The bars to step start out blank in every series.
+    resize_study_outputs(inst, std::min<std::size_t>(inst.computed, n - 1));
+    resize_study_outputs(inst, n);
     const SeriesCounts counts = series_counts(inst.outputs);
     {
         // The loop keeps its own count and hands it back however it ends,
@@ -207,11 +253,11 @@ void step_tail(StudyInstance& inst, const BarTail& t, std::uint32_t tf_count, Ti
         StudyOutputs& outputs = inst.outputs;
         const bool replay = inst.replay;
         const bool checkpointed = keeps_checkpoints(inst);
+        out.reset();
         for (; i < n - 1; ++i) {
             if (cancel && cancel->load(std::memory_order_relaxed)) return;
-            out.reset();
             state.step(BarCtx{i, n, t.bars[i - t.first], tf_count, tf_unit, session(i), false, replay}, out);
-            store_counted(outputs, counts, i, out);
+            store_and_reset(outputs, counts, i, out);
             if (checkpointed && (i + 1) % kCheckpointBars == 0 &&
                 (inst.checkpoints.empty() || inst.checkpoints.back().bars < i + 1))
                 inst.checkpoints.push_back({i + 1, state.clone_box()});
@@ -223,7 +269,7 @@ void step_tail(StudyInstance& inst, const BarTail& t, std::uint32_t tf_count, Ti
     const std::size_t last = n - 1;
     const BarCtx ctx{last, n, t.bars[last - t.first], tf_count, tf_unit, session(last), !inst.replay, inst.replay};
     copy->step(ctx, inst.step_out);
-    store_counted(inst.outputs, counts, last, inst.step_out);
+    store_and_reset(inst.outputs, counts, last, inst.step_out);
     std::optional<DrawingOutput> drawn;
     copy->emit_drawings(drawn);
     if (drawn && !drawn->empty()) {
@@ -322,11 +368,10 @@ void start_job(StudyInstance& inst, const Bar* bars, std::size_t n, const std::u
 
 void compute_study(StudyInstance& inst, const Bar* bars, std::size_t n, const std::uint8_t* flags,
                    std::size_t flags_len, std::uint32_t tf_count, TimeUnit tf_unit) {
-    resize_study_outputs(inst, n);
-    if (n == 0 || inst.no_compute) return;
-    if (inst.off_thread) {
+    if (n == 0 || inst.no_compute || inst.off_thread) {
+        resize_study_outputs(inst, n);
         // A running job takes the bars since in when it ends.
-        if (!inst.job) start_job(inst, bars, n, flags, flags_len, tf_count, tf_unit);
+        if (n != 0 && !inst.no_compute && !inst.job) start_job(inst, bars, n, flags, flags_len, tf_count, tf_unit);
         return;
     }
     step_tail(inst, BarTail{bars, flags, flags_len, 0, n}, tf_count, tf_unit, nullptr);

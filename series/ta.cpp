@@ -14,7 +14,7 @@ RollingWindow window_new(std::size_t length) {
     return w;
 }
 
-namespace {
+namespace detail {
 
 void window_grow(RollingWindow& w) {
     const std::size_t cap = w.storage.size();
@@ -26,41 +26,22 @@ void window_grow(RollingWindow& w) {
     w.head = 0;
 }
 
-}  // namespace
+}  // namespace detail
 
-void window_push(RollingWindow& w, double value) {
-    if (w.len == w.max_len) {
-        // A full window holds max_len slots; the head only steps to the next one.
-        if (++w.head == w.storage.size()) w.head = 0;
-        --w.len;
-    }
-    if (w.len == w.storage.size()) window_grow(w);
-    const std::size_t cap = w.storage.size();
-    std::size_t slot = w.head + w.len;
-    if (slot >= cap) slot -= cap;
-    w.storage[slot] = value;
-    ++w.len;
-    ++w.push_count;
-}
-
-double window_get(const RollingWindow& w, std::size_t n) {
-    if (n >= w.len) return kNaN;
-    // head < capacity and len <= capacity, so one wrap at most.
-    std::size_t slot = w.head + w.len - 1 - n;
-    if (slot >= w.storage.size()) slot -= w.storage.size();
-    return w.storage[slot];
-}
-
-double window_sum(const RollingWindow& w, std::size_t length) {
-    if (length > w.len || length == 0) return kNaN;
+void window_sums(const RollingWindow& w, const std::size_t* lengths, std::size_t count, double* sums) {
+    std::size_t k = 0;
+    while (k < count && lengths[k] == 0) sums[k++] = kNaN;
+    std::size_t reach = 0;
+    for (std::size_t i = k; i < count; ++i)
+        if (lengths[i] <= w.len) reach = lengths[i];
     double s = -0.0;
-    w.for_each_newest(length, [&](double v) { s += v; });
-    return s;
-}
-
-double window_mean(const RollingWindow& w, std::size_t length) {
-    if (length == 0 || length > w.len) return kNaN;
-    return window_sum(w, length) / double(length);
+    std::size_t taken = 0;
+    w.for_each_newest(reach, [&](double v) {
+        s += v;
+        ++taken;
+        while (k < count && lengths[k] == taken) sums[k++] = s;
+    });
+    while (k < count) sums[k++] = kNaN;
 }
 
 void window_values_into(const RollingWindow& w, std::size_t n, std::vector<double>& out) {
@@ -270,9 +251,11 @@ StdevState stdev_new(std::size_t length, bool biased) {
     return StdevState{sma_new(length), length, biased};
 }
 
-double stdev_update(StdevState& s, double value) {
+double stdev_update(StdevState& s, double value) { return stdev_step(s, value).variance; }
+
+Stdev stdev_step(StdevState& s, double value) {
     const double mean = sma_update(s.sma, value);
-    if (s.sma.window.len < s.length) return kNaN;
+    if (s.sma.window.len < s.length) return Stdev{kNaN, mean};
     double sum = -0.0;
     s.sma.window.for_each_newest(s.length, [&](double v) {
         double d = v - mean;
@@ -280,7 +263,7 @@ double stdev_update(StdevState& s, double value) {
         sum += d * d;
     });
     const double div = s.biased ? double(s.length) : double(s.length > 1 ? s.length - 1 : 1);
-    return sum / div;
+    return Stdev{sum / div, mean};
 }
 
 DevState dev_new(std::size_t length) {

@@ -60,13 +60,57 @@ struct RollingWindow {
 };
 
 RollingWindow window_new(std::size_t length);
-void window_push(RollingWindow& w, double value);
+
+namespace detail {
+// Doubles the ring while it first fills (never past max_len).
+void window_grow(RollingWindow& w);
+}  // namespace detail
+
+// The window kernels below run several times per bar for most studies, so
+// they live here where every caller can inline them.
+inline void window_push(RollingWindow& w, double value) {
+    if (w.len == w.max_len) {
+        // A full window holds max_len slots; the head only steps to the next one.
+        if (++w.head == w.storage.size()) w.head = 0;
+        --w.len;
+    }
+    if (w.len == w.storage.size()) [[unlikely]]
+        detail::window_grow(w);
+    const std::size_t cap = w.storage.size();
+    std::size_t slot = w.head + w.len;
+    if (slot >= cap) slot -= cap;
+    w.storage[slot] = value;
+    ++w.len;
+    ++w.push_count;
+}
+
 // The value n pushes back (0 = newest); NaN when n >= len.
-double window_get(const RollingWindow& w, std::size_t n);
+inline double window_get(const RollingWindow& w, std::size_t n) {
+    if (n >= w.len) return kNaN;
+    // head < capacity and len <= capacity, so one wrap at most.
+    std::size_t slot = w.head + w.len - 1 - n;
+    if (slot >= w.storage.size()) slot -= w.storage.size();
+    return w.storage[slot];
+}
+
 // Sum of the newest `length` values, newest first from -0.0; NaN when fewer are held.
-double window_sum(const RollingWindow& w, std::size_t length);
+inline double window_sum(const RollingWindow& w, std::size_t length) {
+    if (length > w.len || length == 0) return kNaN;
+    double s = -0.0;
+    w.for_each_newest(length, [&](double v) { s += v; });
+    return s;
+}
+
 // Mean of the newest `length` values; NaN when length is 0 or above len.
-double window_mean(const RollingWindow& w, std::size_t length);
+inline double window_mean(const RollingWindow& w, std::size_t length) {
+    if (length == 0 || length > w.len) return kNaN;
+    return window_sum(w, length) / double(length);
+}
+// window_sum for several lengths in one pass, as the sum of a longer length
+// runs through that of a shorter one: sums[i] for lengths[i], the lengths
+// ascending.
+void window_sums(const RollingWindow& w, const std::size_t* lengths, std::size_t count, double* sums);
+
 // The newest min(n, len) values, newest first.
 std::vector<double> window_values(const RollingWindow& w, std::size_t n);
 // The same into a reused buffer (no allocation once the buffer is large enough).
@@ -183,6 +227,13 @@ struct StdevState {
 };
 StdevState stdev_new(std::size_t length, bool biased);
 double stdev_update(StdevState& s, double value);
+// stdev_update with the mean the variance was taken about (the simple
+// average of the window), for callers that show that average too.
+struct Stdev {
+    double variance;
+    double mean;
+};
+Stdev stdev_step(StdevState& s, double value);
 
 // Mean absolute deviation from the mean.
 struct DevState {

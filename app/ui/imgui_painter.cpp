@@ -55,9 +55,95 @@ void ImGuiPainter::line(Vec2 a, Vec2 b, Rgba c, float width) {
     list_->AddLine(iv(a), iv(b), to_imgui_colour(c), width);
 }
 
+namespace {
+
+// The unit normal of the segment a -> b, as Dear ImGui takes it.
+ImVec2 segment_normal(Vec2 a, Vec2 b) {
+    float dx = b.x - a.x;
+    float dy = b.y - a.y;
+    const float d2 = dx * dx + dy * dy;
+    if (d2 > 0.0f) {
+        const float inv_len = ImRsqrt(d2);
+        dx *= inv_len;
+        dy *= inv_len;
+    }
+    return {dy, -dx};
+}
+
+// Dear ImGui's anti-aliased stroke of an open polyline of a whole width
+// drawn from its baked line texture: the same vertices, texture places and
+// indices as AddPolyline writes, with the same arithmetic, but in one pass
+// over the points and without its scratch copies of normals and edges.
+// Chart plots are thousands of such points a frame. False, having written
+// nothing, for any other kind of stroke.
+bool write_textured_polyline(ImDrawList& list, std::span<const Vec2> points, ImU32 col, float width) {
+    const int count = int(points.size());
+    if (count < 2 || (col & IM_COL32_A_MASK) == 0) return false;
+    if (!(list.Flags & ImDrawListFlags_AntiAliasedLines) || !(list.Flags & ImDrawListFlags_AntiAliasedLinesUseTex) ||
+        list._FringeScale != 1.0f)
+        return false;
+    const float thickness = std::max(width, 1.0f);
+    const int whole = int(thickness);
+    if (whole >= IM_DRAWLIST_TEX_LINES_WIDTH_MAX || !(thickness - float(whole) <= 0.00001f)) return false;
+
+    list.PrimReserve((count - 1) * 6, count * 2);
+    const float half = thickness * 0.5f + 1.0f;
+    const ImVec4 uvs = list._Data->TexUvLines[whole];
+    const ImVec2 uv0(uvs.x, uvs.y);
+    const ImVec2 uv1(uvs.z, uvs.w);
+    ImDrawVert* vtx = list._VtxWritePtr;
+    ImDrawIdx* idx = list._IdxWritePtr;
+    auto edge = [&](ImDrawVert* v, Vec2 p, float ox, float oy) {
+        v[0].pos = ImVec2(p.x + ox, p.y + oy);
+        v[0].uv = uv0;
+        v[0].col = col;
+        v[1].pos = ImVec2(p.x - ox, p.y - oy);
+        v[1].uv = uv1;
+        v[1].col = col;
+    };
+    // The first point takes its segment's normal; every later one the mean of
+    // the normals either side (the last its own segment's twice).
+    ImVec2 n1 = segment_normal(points[0], points[1]);
+    edge(vtx, points[0], n1.x * half, n1.y * half);
+    unsigned int idx1 = list._VtxCurrentIdx;
+    for (int i2 = 1; i2 < count; ++i2) {
+        const ImVec2 n2 = i2 + 1 < count ? segment_normal(points[std::size_t(i2)], points[std::size_t(i2) + 1]) : n1;
+        float dm_x = (n1.x + n2.x) * 0.5f;
+        float dm_y = (n1.y + n2.y) * 0.5f;
+        const float d2 = dm_x * dm_x + dm_y * dm_y;
+        if (d2 > 0.000001f) {
+            float inv_len2 = 1.0f / d2;
+            if (inv_len2 > 100.0f) inv_len2 = 100.0f;
+            dm_x *= inv_len2;
+            dm_y *= inv_len2;
+        }
+        dm_x *= half;
+        dm_y *= half;
+        edge(vtx + 2 * i2, points[std::size_t(i2)], dm_x, dm_y);
+        const unsigned int idx2 = idx1 + 2;
+        idx[0] = ImDrawIdx(idx2);
+        idx[1] = ImDrawIdx(idx1);
+        idx[2] = ImDrawIdx(idx1 + 1);
+        idx[3] = ImDrawIdx(idx2 + 1);
+        idx[4] = ImDrawIdx(idx1 + 1);
+        idx[5] = ImDrawIdx(idx2);
+        idx += 6;
+        idx1 = idx2;
+        n1 = n2;
+    }
+    list._VtxWritePtr = vtx + 2 * count;
+    list._IdxWritePtr = idx;
+    list._VtxCurrentIdx += ImDrawIdx(count * 2);
+    return true;
+}
+
+}  // namespace
+
 void ImGuiPainter::polyline(std::span<const Vec2> points, Rgba c, float width, bool closed) {
     static_assert(sizeof(Vec2) == sizeof(ImVec2));
-    list_->AddPolyline(reinterpret_cast<const ImVec2*>(points.data()), int(points.size()), to_imgui_colour(c),
+    const ImU32 col = to_imgui_colour(c);
+    if (!closed && write_textured_polyline(*list_, points, col, width)) return;
+    list_->AddPolyline(reinterpret_cast<const ImVec2*>(points.data()), int(points.size()), col,
                        closed ? ImDrawFlags_Closed : ImDrawFlags_None, width);
 }
 

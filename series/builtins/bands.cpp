@@ -18,8 +18,12 @@ public:
 
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const double x = source_value(source_, ctx.bar);
-        const double basis = ma_update(basis_, x, ctx.bar.volume);
-        const double d = std::sqrt(stdev_update(dev_, x)) * mult_;
+        // A simple-average basis is the mean the deviation is taken about.
+        const bool simple = basis_.kind == MaKind::Sma;
+        const double basis_other = simple ? kNaN : ma_update(basis_, x, ctx.bar.volume);
+        const Stdev dev = stdev_step(dev_, x);
+        const double basis = simple ? dev.mean : basis_other;
+        const double d = std::sqrt(dev.variance) * mult_;
         const double upper = basis + d;
         const double lower = basis - d;
         if (mode_ == 0) {
@@ -51,15 +55,14 @@ public:
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const Bar& b = ctx.bar;
         const double x = source_value(source_, b);
-        const double s = sma_update(sma_, x);
-        const double e = ema_update(ema_, x);
-        const double basis = exp_ ? e : s;
+        // Only the average and the width the inputs pick are kept up.
+        const double basis = exp_ ? ema_update(ema_, x) : sma_update(sma_, x);
         const double r = b.high - b.low;
         const double tr = std::isnan(prev_close_) ? r : true_range(b.high, b.low, prev_close_);
         prev_close_ = b.close;
-        const double atr = atr_update(atr_, b.high, b.low, b.close);
-        const double rng = ema_update(range_, b.high - b.low);
-        const double width = style_ == 0 ? atr : style_ == 1 ? tr : rng;
+        double width = tr;
+        if (style_ == 0) width = atr_update(atr_, b.high, b.low, b.close);
+        if (style_ == 2) width = ema_update(range_, b.high - b.low);
         out.values[0] = basis + width * mult_;
         out.values[1] = basis;
         out.values[2] = basis - width * mult_;
@@ -99,9 +102,8 @@ public:
         : sma_(sma_new(L)), ema_(ema_new(L)), k_(k), exp_(exp), source_(source) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const double x = source_value(source_, ctx.bar);
-        const double s = sma_update(sma_, x);
-        const double e = ema_update(ema_, x);
-        const double basis = exp_ ? e : s;
+        // Only the average the inputs pick is kept up.
+        const double basis = exp_ ? ema_update(ema_, x) : sma_update(sma_, x);
         out.values[0] = basis;
         out.values[1] = (1.0 + k_) * basis;
         out.values[2] = basis * (1.0 - k_);

@@ -121,12 +121,9 @@ public:
         : sma_s_(sma_new(s)), ema_s_(ema_new(s)), sma_l_(sma_new(l)), ema_l_(ema_new(l)), exp_(exp), source_(source) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const double x = source_value(source_, ctx.bar);
-        const double ss = sma_update(sma_s_, x);
-        const double es = ema_update(ema_s_, x);
-        const double sl = sma_update(sma_l_, x);
-        const double el = ema_update(ema_l_, x);
-        const double S = exp_ ? es : ss;
-        const double L = exp_ ? el : sl;
+        // Only the averages the inputs pick are kept up.
+        const double S = exp_ ? ema_update(ema_s_, x) : sma_update(sma_s_, x);
+        const double L = exp_ ? ema_update(ema_l_, x) : sma_update(sma_l_, x);
         out.values[0] = L == 0.0 ? kNaN : (S - L) / L * 100.0;
     }
 

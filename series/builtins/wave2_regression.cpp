@@ -21,7 +21,15 @@ struct StdErrBands {
 class StdErrStudy final : public StudyBase<StdErrStudy> {
 public:
     StdErrStudy(std::size_t L, Source source, std::optional<StdErrBands> bands)
-        : window_(window_new(L)), bands_(std::move(bands)), l_(L), source_(source) {}
+        : window_(window_new(L)), bands_(std::move(bands)), l_(L), source_(source) {
+        // The spread of the bar positions depends on the length alone.
+        const double xm = 0.5 * (double(l_) - 1.0);
+        double i = 0.0;
+        for (std::size_t k = 0; k < l_; ++k) {
+            sxx_ += (i - xm) * (i - xm);
+            i += 1.0;
+        }
+    }
     void step(const BarCtx& ctx, StepOutputs& out) override {
         window_push(window_, source_value(source_, ctx.bar));
         double line = kNaN;
@@ -49,14 +57,12 @@ private:
         const double mean = sum / n;
         const double xm = 0.5 * (n - 1.0);
         double sxy = -0.0;
-        double sxx = -0.0;
         double i = 0.0;
         window_.for_each_oldest(l_, [&](double y) {
             sxy += (y - mean) * (i - xm);
-            sxx += (i - xm) * (i - xm);
             i += 1.0;
         });
-        const double slope = sxy / sxx;
+        const double slope = sxy / sxx_;
         const double intercept = mean - xm * slope;
         double sse = -0.0;
         i = 0.0;
@@ -73,6 +79,7 @@ private:
     std::optional<StdErrBands> bands_;
     std::size_t l_;
     Source source_;
+    double sxx_ = -0.0;
 };
 
 class MedianStudy final : public StudyBase<MedianStudy> {

@@ -1,6 +1,7 @@
 // Moving-average ribbon, rank correlation and its ribbon, Chande Kroll stop,
 // chop zone and the pivot high/low marks.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "series/builtins/common.hpp"
@@ -112,6 +113,30 @@ private:
     Source source_;
 };
 
+// The ribbon of simple averages: every average sums the newest values of one
+// window, so one pass gives all four sums.
+class SmaRibbonStudy final : public StudyBase<SmaRibbonStudy> {
+public:
+    SmaRibbonStudy(std::array<std::size_t, 4> lengths, Source source) : source_(source) {
+        for (std::size_t i = 0; i < 4; ++i) order_[i] = i;
+        std::sort(order_.begin(), order_.end(), [&](std::size_t a, std::size_t b) { return lengths[a] < lengths[b]; });
+        for (std::size_t i = 0; i < 4; ++i) lengths_[i] = lengths[order_[i]];
+        window_ = window_new(lengths_[3]);
+    }
+    void step(const BarCtx& ctx, StepOutputs& out) override {
+        window_push(window_, source_value(source_, ctx.bar));
+        std::array<double, 4> sums;
+        window_sums(window_, lengths_.data(), 4, sums.data());
+        for (std::size_t i = 0; i < 4; ++i) out.values[order_[i]] = sums[i] / double(lengths_[i]);
+    }
+
+private:
+    RollingWindow window_;
+    std::array<std::size_t, 4> lengths_{};  // ascending
+    std::array<std::size_t, 4> order_{};    // the plot of each
+    Source source_;
+};
+
 class PivotsHlStudy final : public StudyBase<PivotsHlStudy> {
 public:
     PivotsHlStudy(std::size_t left, std::size_t right)
@@ -131,80 +156,76 @@ private:
 class RciStudy final : public StudyBase<RciStudy> {
 public:
     RciStudy(std::vector<std::size_t> lengths, Source source)
-        : max_len_(*std::max_element(lengths.begin(), lengths.end())), window_(window_new(max_len_)),
-          lengths_(std::move(lengths)), source_(source) {
-        sorted_.reserve(std::min<std::size_t>(max_len_, 4096));
+        : max_len_(*std::max_element(lengths.begin(), lengths.end())), lengths_(std::move(lengths)),
+          source_(source) {
+        values_.assign(2 * max_len_, 0.0);
+        ranks_.assign(lengths_.size(), std::vector<std::int32_t>(values_.size(), 0));
     }
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const double x = source_value(source_, ctx.bar);
-        const std::uint64_t seq = window_.push_count;
-        if (window_.len == max_len_) {
-            const double leaving = window_get(window_, max_len_ - 1);
-            if (!std::isnan(leaving)) forget(leaving, seq - max_len_);
-        }
-        window_push(window_, x);
-        if (std::isnan(x)) {
-            last_nan_ = seq + 1;
-        } else {
-            const auto at = std::upper_bound(sorted_.begin(), sorted_.end(), x,
-                                             [](double v, const Entry& e) { return v > e.value; });
-            sorted_.insert(at, Entry{x, seq});
-        }
-        for (std::size_t i = 0; i < lengths_.size(); ++i) out.values[i] = rci(lengths_[i], seq);
+        const std::uint64_t seq = pushes_;
+        if (end_ == values_.size()) keep_newest();
+        const std::size_t at = end_;
+        values_[at] = x;
+        ++end_;
+        ++pushes_;
+        if (std::isnan(x)) last_nan_ = seq + 1;
+        for (std::size_t k = 0; k < lengths_.size(); ++k) out.values[k] = rci(k, at, seq);
     }
 
 private:
-    struct Entry {
-        double value;
-        std::uint64_t seq;  // push number; the time rank is newest seq - seq + 1
-    };
-
-    void forget(double value, std::uint64_t seq) {
-        auto it = std::lower_bound(sorted_.begin(), sorted_.end(), value,
-                                   [](const Entry& e, double v) { return e.value > v; });
-        while (it != sorted_.end() && it->seq != seq) ++it;
-        if (it != sorted_.end()) sorted_.erase(it);
+    // Moves the newest max_len_ values and their ranks to the front.
+    void keep_newest() {
+        const std::size_t from = end_ - max_len_;
+        std::copy(values_.begin() + std::ptrdiff_t(from), values_.begin() + std::ptrdiff_t(end_), values_.begin());
+        for (auto& r : ranks_)
+            std::copy(r.begin() + std::ptrdiff_t(from), r.begin() + std::ptrdiff_t(end_), r.begin());
+        end_ = max_len_;
     }
 
-    // Rank correlation of the newest n values. The values are kept sorted, so
-    // each length is one pass: a price rank is the count of greater values
-    // plus the mean position among ties. Every rank and time rank is a
-    // multiple of 1/2 and the sums stay far below 2^50, so the result equals
-    // the pairwise-comparison definition exactly.
-    double rci(std::size_t n, std::uint64_t newest) const {
-        if (window_.len < n || n == 1) return kNaN;
-        const std::uint64_t oldest = newest + 1 - n;
-        if (last_nan_ != 0 && last_nan_ - 1 >= oldest) return kNaN;
-        double s = 0.0;
-        double before = 0.0;  // values strictly greater than the current group
-        double count = 0.0, sum_t = 0.0, sum_t2 = 0.0;
-        double group_value = 0.0;
-        auto close_group = [&] {
-            if (count == 0.0) return;
-            const double rank = before + (count + 1.0) / 2.0;
-            s += sum_t2 - 2.0 * rank * sum_t + count * rank * rank;
-            before += count;
-            count = sum_t = sum_t2 = 0.0;
-        };
-        for (const Entry& e : sorted_) {
-            if (e.seq < oldest) continue;
-            if (count > 0.0 && e.value != group_value) close_group();
-            group_value = e.value;
-            const double t = double(newest - e.seq + 1);
-            count += 1.0;
-            sum_t += t;
-            sum_t2 += t * t;
+    // Rank correlation of the newest n values, the newest at `at`. Each value
+    // keeps twice its price rank among the window's values (greater values
+    // count 2, equal ones 1, so ties take the mean position), moved as values
+    // enter and leave. Twice every rank and time rank is an integer, so the
+    // sum of squared differences is exact, equal to the pairwise-comparison
+    // definition whatever order it is taken in; NaN values take part in no
+    // comparison.
+    double rci(std::size_t k, std::size_t at, std::uint64_t seq) {
+        const std::size_t n = lengths_[k];
+        std::int32_t* twice_rank = ranks_[k].data();
+        const double* v = values_.data();
+        const double x = v[at];
+        const std::size_t held = std::size_t(std::min<std::uint64_t>(seq, n));
+        const bool full = held == n;
+        const double leaving = full ? v[at - n] : kNaN;
+        const std::size_t first = full ? at - n + 1 : at - held;
+        std::int32_t twice_new = 2;
+        std::int64_t squares = 0;
+        for (std::size_t p = first; p < at; ++p) {
+            const double y = v[p];
+            twice_rank[p] += std::int32_t(2 * (x > y) + (x == y)) - std::int32_t(2 * (leaving > y) + (leaving == y));
+            twice_new += std::int32_t(2 * (y > x) + (y == x));
+            const std::int64_t d = std::int64_t(twice_rank[p]) - std::int64_t(2 * (at - p + 1));
+            squares += d * d;
         }
-        close_group();
+        twice_rank[at] = twice_new;
+        squares += std::int64_t(twice_new - 2) * std::int64_t(twice_new - 2);
+        if (seq + 1 < n || n == 1) return kNaN;
+        const std::uint64_t oldest = seq + 1 - n;
+        if (last_nan_ != 0 && last_nan_ - 1 >= oldest) return kNaN;
+        const double s = double(squares) / 4.0;
         const double dn = double(n);
         return (1.0 - 6.0 * s / ((dn * dn - 1.0) * dn)) * 100.0;
     }
 
     std::size_t max_len_;
-    RollingWindow window_;
     std::vector<std::size_t> lengths_;
     Source source_;
-    std::vector<Entry> sorted_;  // the finite values among the newest max_len_, greatest first
+    // The newest values, oldest first, in [end_ - min(pushes_, max_len_), end_).
+    std::vector<double> values_;
+    std::vector<std::vector<std::int32_t>> ranks_;  // per length, twice the rank of the value at the same place
+    std::size_t end_ = 0;
+    std::uint64_t pushes_ = 0;
     std::uint64_t last_nan_ = 0;  // push number + 1 of the newest NaN, 0 for none
 };
 
@@ -218,6 +239,11 @@ std::unique_ptr<Study> ckstop_factory(const Inputs& in) {
 
 std::unique_ptr<Study> ma_ribbon_factory(const Inputs& in) {
     const std::string type = read::text(in, "type");
+    if (ma_new_by_name(type, 1).kind == MaKind::Sma)
+        return std::make_unique<SmaRibbonStudy>(
+            std::array<std::size_t, 4>{read::length(in, "len1"), read::length(in, "len2"), read::length(in, "len3"),
+                                       read::length(in, "len4")},
+            read::source(in));
     std::vector<MovingAverage> mas;
     for (const char* key : {"len1", "len2", "len3", "len4"}) mas.push_back(ma_new_by_name(type, read::length(in, key)));
     return std::make_unique<MaRibbonStudy>(std::move(mas), read::source(in));
