@@ -2,6 +2,7 @@
 // to the open chat, without a window.
 #include "agent/chats.hpp"
 #include "app/agent/agent_accounts.hpp"
+#include "tests/agent/env_table.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -16,13 +17,7 @@ namespace {
 using agent::AgentKind;
 namespace fs = std::filesystem;
 
-agent::EnvLookup account_env(std::map<std::string, std::string> vars) {
-    return [vars = std::move(vars)](std::string_view name) -> std::optional<std::string> {
-        auto it = vars.find(std::string(name));
-        if (it == vars.end()) return std::nullopt;
-        return it->second;
-    };
-}
+using agent::test_support::env_table;
 
 TEST(AgentAccounts, ACandidateIsLabelledByItsFolderName) {
     const struct {
@@ -91,7 +86,7 @@ TEST(AgentAccounts, TheMenuOffersTheDefaultTheVariablesFolderAndSignedInHomeFold
         {AgentKind::Claude, {{"CLAUDE_CONFIG_DIR", "/elsewhere"}}, {{"", "Default"}, {"/elsewhere", "elsewhere"}}},
         {AgentKind::Claude, {{"HOME", h + "/missing"}}, {{"", "Default"}}},
     };
-    for (const auto& c : cases) EXPECT_EQ(config_dir_candidates(c.agent, account_env(c.env)), c.want) << c.want.size();
+    for (const auto& c : cases) EXPECT_EQ(config_dir_candidates(c.agent, env_table(c.env)), c.want) << c.want.size();
 }
 
 TEST(AgentAccounts, ChoosingAFolderChangesTheOpenChatOnlyWhenItDiffers) {
