@@ -85,6 +85,8 @@ void choose_agent_account(App& app, const std::string& chosen) {
     // Another account: sign-in, default model, models and limits are asked again.
     ps.sign_in.erase(agent);
     ps.sign_in_rx.erase(agent);
+    ps.login.reset();  // a sign-in under way was for the other folder
+    ps.login_error.reset();
     book.default_model.erase(agent);
     if (auto model = agent_folder_default_model(agent, agent::process_environment())) ps.agent_models[agent] = std::move(*model);
     else ps.agent_models.erase(agent);
