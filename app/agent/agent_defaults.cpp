@@ -1,5 +1,6 @@
 #include "app/agent/agent_defaults.hpp"
 
+#include "agent/agent_folders.hpp"
 #include "app/agent/model_names.hpp"
 #include "base/regular_file.hpp"
 #include "base/text.hpp"
@@ -61,10 +62,17 @@ std::optional<std::string> agent_default_model(agent::AgentKind kind, std::strin
     return claude ? claude_settings_model(*text) : codex_config_model(*text);
 }
 
+std::optional<std::string> agent_folder_default_model(agent::AgentKind kind, const agent::EnvLookup& env) {
+    // The program's variable is part of the folder in effect; an empty folder
+    // is the home folder's, whatever the variable says.
+    const auto folder = agent::agent_default_config_dir(kind, agent::agent_config_dir(kind, env), env);
+    return agent_default_model(kind, folder ? folder->string() : std::string(), env);
+}
+
 std::map<agent::AgentKind, std::string> agent_default_models(const agent::EnvLookup& env) {
     std::map<agent::AgentKind, std::string> out;
     for (const auto kind : {agent::AgentKind::Claude, agent::AgentKind::Codex})
-        if (auto model = agent_default_model(kind, {}, env)) out[kind] = std::move(*model);
+        if (auto model = agent_folder_default_model(kind, env)) out[kind] = std::move(*model);
     return out;
 }
 

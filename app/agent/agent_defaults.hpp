@@ -32,6 +32,10 @@ std::optional<std::string> codex_config_model(std::string_view toml_text);
 // malformed source gives nothing.
 std::optional<std::string> agent_default_model(agent::AgentKind kind, std::string_view chosen, const agent::EnvLookup& env);
 
+// The default model of the agent program started with the folder in effect
+// for it (`agent_config_dir`, the default folder when that is empty).
+std::optional<std::string> agent_folder_default_model(agent::AgentKind kind, const agent::EnvLookup& env);
+
 // Both agents' defaults, for the panel to keep.
 std::map<agent::AgentKind, std::string> agent_default_models(const agent::EnvLookup& env);
 

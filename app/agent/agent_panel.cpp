@@ -3,8 +3,11 @@
 #include "app/agent/agent_names.hpp"
 #include "app/agent/panel_parts.hpp"
 
+#include "agent/agent_folders.hpp"
 #include "agent/chat_actions.hpp"
 #include "agent/turns.hpp"
+#include "app/agent/agent_accounts.hpp"
+#include "app/agent/agent_defaults.hpp"
 #include "app/agent/agent_panel_state.hpp"
 #include "app/agent/attach_files.hpp"
 #include "app/agent/faded_painter.hpp"
@@ -13,11 +16,13 @@
 #include "app/agent_tools/agents.hpp"
 #include "app/app.hpp"
 #include "app/main/desktop.hpp"
+#include "app/notes/save_notice.hpp"
 #include "app/shell/panel_env.hpp"
 #include "app/ui/icons.hpp"
 #include "app/ui/input.hpp"
 #include "base/clock.hpp"
 #include "base/text.hpp"
+#include "core/settings.hpp"
 
 #include <imgui.h>
 
@@ -55,6 +60,48 @@ void apply_transcript_actions(App& app, Chat& chat, const TranscriptActions& t) 
     }
 }
 
+// The folders the user chose for the agents in earlier runs.
+std::map<agent::AgentKind, std::string> stored_agent_accounts(App& app) {
+    std::map<agent::AgentKind, std::string> out;
+    for (const auto kind : {agent::AgentKind::Claude, agent::AgentKind::Codex}) {
+        auto stored = core::get_setting(app.workspace, agent_account_key(kind));
+        if (stored && !*stored) stored = core::get_setting(app.workspace, agent_account_key_lower(kind));
+        if (stored && *stored) out[kind] = std::move(**stored);
+    }
+    return out;
+}
+
+// The folder chosen in the agent menu put in effect for the panel's agent.
+void choose_agent_account(App& app, const std::string& chosen) {
+    auto& ps = agent_panel(app);
+    auto& book = panel_agents(app).book;
+    const agent::AgentKind agent = *ps.choices.agent;
+    const AccountChange change = account_change(agent, agent::agent_config_dir(agent).string(), chosen, open_agent_chat(app));
+    if (!change.changed) return;
+    agent::set_agent_config_dir(agent, chosen);
+    const std::string folder = agent::agent_config_dir(agent).string();
+    // The folder holds for this run even when the workspace cannot keep it.
+    (void)note_save(app.notes, kAgentAccountWhat, core::put_setting(app.workspace, agent_account_key(agent), folder));
+    // Another account: sign-in, default model, models and limits are asked again.
+    ps.sign_in.erase(agent);
+    ps.sign_in_rx.erase(agent);
+    ps.login.reset();  // a sign-in under way was for the other folder
+    ps.login_error.reset();
+    book.default_model.erase(agent);
+    if (auto model = agent_folder_default_model(agent, agent::process_environment())) ps.agent_models[agent] = std::move(*model);
+    else ps.agent_models.erase(agent);
+    if (agent == agent::AgentKind::Codex) {
+        book.codex_models.clear();
+        book.codex_limits.clear();
+    } else {
+        book.limits.clear();
+        ps.choices.claude_models.clear();
+    }
+    if (change.chat == AccountChange::ChatStep::SetAccount) open_agent_chat(app)->account = folder;
+    else if (change.chat == AccountChange::ChatStep::NewChat) (void)new_agent_chat(app);
+    book.changed = true;
+}
+
 }  // namespace
 
 float panel_transition_progress(PanelTransition& t, double now) {
@@ -81,7 +128,7 @@ AgentPanelState& agent_panel(App& app) {
 
 bool chat_store_ready(App& app) {
     auto& ps = agent_panel(app);
-    if (!ps.files) ps.files = std::make_unique<ChatStoreFiles>(chat_store_file(app.workspace.dir));
+    if (!ps.files) ps.files = std::make_unique<ChatStoreFiles>(chat_store_file(app.workspace.dir), stored_agent_accounts(app));
     if (!ps.files->loaded()) {
         auto loaded = ps.files->take_loaded();
         if (!loaded) return false;
@@ -132,6 +179,7 @@ std::uint64_t new_agent_chat(App& app) {
     c.created = c.updated = base::system_clock().now_ms();
     c.mode = ps.choices.mode;
     c.model = agent == agent::AgentKind::Codex ? ps.choices.codex_model : ps.choices.model;
+    c.account = agent::agent_config_dir(agent).string();
     book.chats.push_back(std::move(c));
     book.active = id;
     ps.choices.last[agent] = id;
@@ -221,6 +269,7 @@ void apply_agent_panel_actions(App& app, const AgentPanelActions& a) {
         ps.history_open = false;
         book.changed = true;
     }
+    if (a.pick_account && ps.choices.agent) choose_agent_account(app, *a.pick_account);
     if (a.new_chat) {
         ps.history_open = false;
         new_agent_chat(app);
@@ -355,7 +404,7 @@ void agent_panel_ui(App& app, PanelEnv& env, Rect area) {
         chat_history_view(app, env, area, act);
     } else {
         const Rect header{area.min, {area.max.x, area.min.y + kApHeaderHeight}};
-        chat_header_view(app, env, header, act);
+        const Rect agent_switch = chat_header_view(app, env, header, act);
         float y = header.max.y + 6.0f;
         p.line({area.min.x, y}, {area.max.x, y}, fade(pal[kBorder], 0.6f), 1.0f);
         y += 6.0f;
@@ -410,6 +459,7 @@ void agent_panel_ui(App& app, PanelEnv& env, Rect area) {
             }
             agent_composer_view(app, body_env, composer, act);
         }
+        if (ps.open_menu == kAgentMenu) agent_menu_view(app, env, agent_switch, act);
         if (ps.transition.kind == PanelTransition::Kind::FromPicker && d < 1.0f) picker_transition_overlay(ps, p, pal, area, d);
     }
     p.pop_clip();

@@ -54,6 +54,8 @@ inline constexpr std::string_view kNewChatText = "New chat";
 inline constexpr std::string_view kNotInstalledText = "Not installed";
 inline constexpr std::string_view kCheckAgainText = "Check again";
 inline constexpr std::string_view kDeleteChatQuestion = "Delete this chat?";
+// Completes "Couldn't save the ..." when the workspace cannot keep the chosen folder.
+inline constexpr std::string_view kAgentAccountWhat = "agent's configuration folder";
 inline constexpr std::string_view kNoAnswerSent = "The agent did not get your answer: it is no longer running.";
 
 // What the user asked of the panel in one frame, carried out after drawing.
@@ -61,6 +63,7 @@ struct AgentPanelActions {
     bool new_chat = false;
     bool open_history = false, close_history = false;
     std::optional<agent::AgentKind> pick_agent;
+    std::optional<std::string> pick_account;  // a configuration folder for the panel's agent ("" its default)
     std::optional<std::pair<Rect, Rect>> picked_card;  // the picker's card and its mark, to move into the header
     std::optional<std::uint64_t> open_chat, ask_delete, delete_chat;
     bool cancel_delete = false;

@@ -6,6 +6,7 @@
 #include "agent/probes.hpp"
 #include "agent/programs.hpp"
 #include "agent/sign_in.hpp"
+#include "app/agent/agent_accounts.hpp"
 #include "app/agent/chat_store.hpp"
 #include "app/agent/message_layout.hpp"
 
@@ -58,8 +59,10 @@ struct AgentPanelState {
     std::map<agent::AgentKind, base::Receiver<agent::SignInStatus>> sign_in_rx;
     std::unique_ptr<agent::LoginSession> login;  // the program's own sign-in, while it runs
     std::optional<std::string> login_error;
-    std::optional<std::string> pending_menu;  // "mode", "model" or "usage": open once (still pictures)
-    std::optional<std::string> open_menu;     // the composer's "mode", "model" or "usage" menu
+    std::optional<std::string> pending_menu;  // "agent", "mode", "model" or "usage": open once (still pictures)
+    std::optional<std::string> open_menu;     // the header's "agent" menu or the composer's "mode", "model" or "usage" menu
+    // The folders the open agent menu offers, and for which agent.
+    std::optional<std::pair<agent::AgentKind, std::vector<ConfigDirCandidate>>> menu_folders;
     bool focus_composer = false;
     std::optional<std::string> restore_clipboard;  // put back after a paste of files
     MessageLayoutCache layouts;

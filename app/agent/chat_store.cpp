@@ -1,5 +1,6 @@
 #include "app/agent/chat_store.hpp"
 
+#include "agent/agent_folders.hpp"
 #include "app/agent/agent_defaults.hpp"
 
 #include "app/agent/agent_names.hpp"
@@ -434,8 +435,11 @@ struct ChatStoreFiles::Shared {
     base::NamedThread thread;
 };
 
-ChatStoreFiles::ChatStoreFiles(fs::path file, agent::EnvLookup env) : file_(std::move(file)), shared_(std::make_shared<Shared>()) {
-    shared_->thread = base::NamedThread("chat-store", [s = shared_.get(), file = file_, env = std::move(env)] {
+ChatStoreFiles::ChatStoreFiles(fs::path file, std::map<agent::AgentKind, std::string> accounts, agent::EnvLookup env)
+    : file_(std::move(file)), shared_(std::make_shared<Shared>()) {
+    shared_->thread = base::NamedThread("chat-store", [s = shared_.get(), file = file_, accounts = std::move(accounts),
+                                                       env = std::move(env)] {
+        for (const auto& [kind, folder] : accounts) agent::set_agent_config_dir(kind, folder);
         auto load = load_chat_store(file);
         load.agent_models = agent_default_models(env);
         std::unique_lock lock(s->m);

@@ -64,8 +64,11 @@ base::Result<void> write_chat_store(const std::filesystem::path& file, std::stri
 // the caller keeps its changes marked unsaved.
 class ChatStoreFiles {
 public:
-    // `env` finds the agent programs' own settings, read with the store.
-    explicit ChatStoreFiles(std::filesystem::path file, agent::EnvLookup env = agent::process_environment());
+    // `accounts`: the configuration folder the user chose for an agent (the
+    // workspace setting), put in effect before the agents' own settings are
+    // read with the store; `env` finds those settings.
+    explicit ChatStoreFiles(std::filesystem::path file, std::map<agent::AgentKind, std::string> accounts = {},
+                            agent::EnvLookup env = agent::process_environment());
     ~ChatStoreFiles();  // finishes the write under way and the one waiting
     ChatStoreFiles(const ChatStoreFiles&) = delete;
     ChatStoreFiles& operator=(const ChatStoreFiles&) = delete;

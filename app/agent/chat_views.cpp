@@ -2,6 +2,8 @@
 
 #include "app/agent/agent_names.hpp"
 
+#include "agent/agent_folders.hpp"
+#include "app/agent/agent_accounts.hpp"
 #include "app/agent/agent_panel_state.hpp"
 #include "app/agent/transcript.hpp"
 #include "app/main/window.hpp"
@@ -9,6 +11,8 @@
 #include "app/shell/panel_env.hpp"
 #include "app/ui/icons.hpp"
 #include "app/ui/input.hpp"
+#include "app/ui/style.hpp"
+#include "app/widgets/choices.hpp"
 #include "app/widgets/text_field.hpp"
 #include "base/text.hpp"
 #include "platform/open.hpp"
@@ -138,22 +142,35 @@ void chat_history_view(App& app, PanelEnv& env, Rect area, AgentPanelActions& ac
     pop_interaction_clip();
 }
 
-// The header: the agent (a click switches), the chat's title (a double click
-// renames it), then the history and new-chat buttons.
-void chat_header_view(App& app, PanelEnv& env, Rect row, AgentPanelActions& act) {
+// The header: the agent (a click opens the agent menu), the chat's title (a
+// double click renames it), then the history and new-chat buttons.
+Rect chat_header_view(App& app, PanelEnv& env, Rect row, AgentPanelActions& act) {
     auto& ps = agent_panel(app);
     auto& p = env.painter;
     const auto& pal = env.palette;
     const agent::AgentKind agent = *ps.choices.agent;
-    const Rect agent_r{{row.min.x + 4.0f, row.min.y + 2.0f}, {row.min.x + 28.0f + agent_text_width(env, kApTitleFont, agent_short_name(agent)), row.max.y - 2.0f}};
+    const Rect agent_r{{row.min.x + 4.0f, row.min.y + 2.0f},
+                       {row.min.x + 42.0f + agent_text_width(env, kApTitleFont, agent_short_name(agent)), row.max.y - 2.0f}};
     const Response ar = interact(agent_r, widget_id("agent-switch"), Sense::Click);
-    agent_hover_fill(p, pal, ar, 6.0f);
+    const bool menu_open = ps.open_menu == kAgentMenu;
+    if (menu_open) p.rect_filled(agent_r, soft_tint(pal[kStrongText], pal.dark), 6.0f);
+    else agent_hover_fill(p, pal, ar, 6.0f);
     const Vec2 mark{agent_r.min.x + 10.0f, agent_r.center().y};
     p.circle_filled(mark, 5.0f, agent_colour(agent, pal));
     ps.header_mark_rect = Rect{{mark.x - 5.0f, mark.y - 5.0f}, {mark.x + 5.0f, mark.y + 5.0f}};
     p.text({agent_r.min.x + 20.0f, agent_r.center().y - 9.0f}, kApTitleFont, pal[kStrongText], agent_short_name(agent));
-    hover_text(ar, agent == agent::AgentKind::Claude ? "Switch to Codex" : "Switch to Claude");
-    if (ar.clicked) act.pick_agent = agent == agent::AgentKind::Claude ? agent::AgentKind::Codex : agent::AgentKind::Claude;
+    {
+        const FontSpec f{FontFamily::Proportional, 10.5f};
+        const std::string caret = icon::text(icon::kCaretDown);
+        const Vec2 cs = p.text_size(f, caret);
+        p.text({agent_r.max.x - 9.0f - cs.x * 0.5f, agent_r.center().y + 1.0f - cs.y * 0.5f}, f,
+               pal[ar.hovered || menu_open ? kWeakText : kFaintText], caret);
+    }
+    if (ar.clicked) ps.open_menu = menu_open ? std::nullopt : std::optional<std::string>(kAgentMenu);
+    if (ps.pending_menu == kAgentMenu) {
+        ps.open_menu = kAgentMenu;
+        ps.pending_menu.reset();
+    }
 
     const Rect plus{{row.max.x - 30.0f, row.min.y + 2.0f}, {row.max.x - 2.0f, row.max.y - 2.0f}};
     const Rect list{{plus.min.x - 30.0f, plus.min.y}, {plus.min.x - 2.0f, plus.max.y}};
@@ -162,7 +179,7 @@ void chat_header_view(App& app, PanelEnv& env, Rect row, AgentPanelActions& act)
 
     Chat* chat = open_agent_chat(app);
     const Rect title{{agent_r.max.x + 8.0f, row.min.y}, {list.min.x - 6.0f, row.max.y}};
-    if (!chat || title.width() < 20.0f) return;
+    if (!chat || title.width() < 20.0f) return agent_r;
     if (ps.renaming == chat->id) {
         ImGui::SetCursorScreenPos({title.min.x, title.min.y + 4.0f});
         text_field("##agent-rename", "Chat name", ps.rename_text, title.width(), 256);
@@ -171,14 +188,109 @@ void chat_header_view(App& app, PanelEnv& env, Rect row, AgentPanelActions& act)
             act.rename = ps.rename_text;
         else if (ImGui::IsKeyPressed(ImGuiKey_Escape))
             act.rename = chat->title;
-        return;
+        return agent_r;
     }
-    if (chat->items.empty()) return;
+    if (chat->items.empty()) return agent_r;
     const Response tr = interact(title, widget_id("agent-title"), Sense::Click);
     const std::string shown = agent_fit_text(env, kApBodyFont, chat->title, title.width() - 8.0f);
     p.text({title.min.x, title.center().y - 8.0f}, kApBodyFont, pal[tr.hovered ? kStrongText : kWeakText], shown);
     hover_text(tr, "Double-click to rename");
     if (tr.double_clicked) act.start_rename = true;
+    return agent_r;
+}
+
+// The agent menu under the header's switch: both agents with their install
+// state, then the folders the current agent can be started with, as chips.
+void agent_menu_view(App& app, PanelEnv& env, Rect anchor, AgentPanelActions& act) {
+    auto& ps = agent_panel(app);
+    auto& p = env.painter;
+    const auto& pal = env.palette;
+    const agent::AgentKind current = *ps.choices.agent;
+    constexpr float kWidth = 200.0f, kRow = 40.0f, kChipHeight = 26.0f, kPad = 4.0f;
+    const FontSpec chip_font = text_style_font(TextStyle::Body);
+    // Listed when the menu opens: the home folder is not read every frame.
+    if (!ps.menu_folders || ps.menu_folders->first != current) ps.menu_folders = {current, config_dir_candidates(current)};
+    const auto& folders = ps.menu_folders->second;
+    const float left = anchor.min.x, top = anchor.max.y + 6.0f;
+    float rows_end = top + kPad + 2.0f * kRow + 2.0f;
+    // The chips flow left to right and wrap.
+    struct Chip {
+        Rect r;
+        std::string label;
+    };
+    std::vector<Chip> chips;
+    float bottom = rows_end + kPad;
+    if (folders.size() >= 2) {
+        float x = left + 8.0f, y = rows_end + 13.0f;
+        for (const auto& f : folders) {
+            std::string label = icon::text(kUserCircleGlyph) + "  " + f.label;
+            // The chip's text, then room for the check mark of the chosen one.
+            const float w = std::min(agent_text_width(env, chip_font, label) + 36.0f, kWidth - 16.0f);
+            if (x + w > left + kWidth - 8.0f && x > left + 8.0f) {
+                x = left + 8.0f;
+                y += kChipHeight + 6.0f;
+            }
+            chips.push_back({{{x, y}, {x + w, y + kChipHeight}}, std::move(label)});
+            x += w + 6.0f;
+        }
+        bottom = y + kChipHeight + 8.0f;
+    }
+    const Rect menu{{left, top}, {left + kWidth, bottom}};
+    p.shadow(menu, 10.0f, 18.0f, premultiplied(pal.dark ? 0x00000060 : 0x00000020));
+    p.rect_filled(menu, pal[kFloating], 10.0f);
+    p.rect_stroke(menu, pal[kBorder], 10.0f, 1.0f);
+    bool done = false;
+    int i = 0;
+    for (agent::AgentKind k : {agent::AgentKind::Claude, agent::AgentKind::Codex}) {
+        const Rect row{{menu.min.x + kPad, top + kPad + (kRow + 2.0f) * float(i)}, {menu.max.x - kPad, top + kPad + (kRow + 2.0f) * float(i) + kRow}};
+        const Response resp = interact(row, widget_id("agent-menu-agent", int(k)), Sense::Click);
+        if (resp.hovered) agent_hover_fill(p, pal, resp, 8.0f);
+        else if (k == current) p.rect_filled(row, fade(soft_tint(pal[kStrongText], pal.dark), 0.6f), 8.0f);
+        const Rgba colour = agent_colour(k, pal);
+        const Vec2 tile{row.min.x + 22.0f, row.center().y};
+        p.circle_filled(tile, 15.0f, fade(colour, k == agent::AgentKind::Claude ? 0.14f : 0.08f));
+        p.circle_filled(tile, 6.0f, colour);
+        const FontSpec name_font{FontFamily::Medium, 13.0f};
+        const std::string_view name = agent_short_name(k);
+        p.text({row.min.x + 46.0f, row.center().y - p.text_size(name_font, name).y * 0.5f}, name_font, pal[kStrongText], name);
+        if (k == current) {
+            const FontSpec f{FontFamily::Proportional, 13.0f};
+            const std::string g = icon::text(icon::kCheck);
+            const Vec2 gs = p.text_size(f, g);
+            p.text({row.max.x - 12.0f - gs.x, row.center().y - gs.y * 0.5f}, f, pal[kStrongText], g);
+        } else if (!agent_cli_location(app, k)) {
+            const FontSpec f{FontFamily::Proportional, 11.5f};
+            const Vec2 ts = p.text_size(f, kNotInstalledText);
+            p.text({row.max.x - 12.0f - ts.x, row.center().y - ts.y * 0.5f}, f, pal[kFaintText], kNotInstalledText);
+        }
+        if (resp.clicked) {
+            act.pick_agent = k;
+            done = true;
+        }
+        ++i;
+    }
+    if (!chips.empty()) {
+        p.line({menu.min.x + 8.0f, rows_end + 6.0f}, {menu.max.x - 8.0f, rows_end + 6.0f}, pal[kBorder], 1.0f);
+        const std::string in_effect = agent::agent_config_dir(current).string();
+        for (std::size_t c = 0; c < chips.size(); ++c) {
+            const Response resp = interact(chips[c].r, widget_id("agent-menu-folder", int(c)), Sense::Click);
+            const bool selected = folders[c].path == in_effect;
+            paint_choice_chip(p, pal, chips[c].r, selected, agent_fit_text(env, chip_font, chips[c].label, chips[c].r.width() - 36.0f),
+                              resp.hovered ? 1.0f : 0.0f);
+            if (resp.hovered) set_cursor(Cursor::PointingHand);
+            const auto resolved = agent::agent_default_config_dir(current, folders[c].path);
+            hover_text(resp, resolved ? resolved->string() : std::string());
+            if (resp.clicked) {
+                act.pick_account = folders[c].path;
+                done = true;
+            }
+        }
+    }
+    const bool outside = !menu.contains(pointer_position()) && !anchor.contains(pointer_position()) && primary_pressed_now();
+    if (done || outside || ImGui::IsKeyPressed(ImGuiKey_Escape)) {
+        ps.open_menu.reset();
+        ps.menu_folders.reset();
+    }
 }
 
 // Install help: the program was not found.
@@ -211,7 +323,8 @@ bool agent_sign_in_gate(App& app, PanelEnv& env, Rect area, const std::filesyste
     if (!ps.sign_in.contains(agent)) {
         auto rx = ps.sign_in_rx.find(agent);
         if (rx == ps.sign_in_rx.end())
-            rx = ps.sign_in_rx.emplace(agent, agent_auth_status(agent, program, "", [] { wake_window(); })).first;
+            rx = ps.sign_in_rx.emplace(agent, agent_auth_status(agent, program, agent::agent_config_dir(agent).string(), [] { wake_window(); }))
+                     .first;
         if (auto status = rx->second.try_recv()) {
             ps.sign_in[agent] = *status;
             ps.sign_in_rx.erase(rx);
@@ -240,7 +353,7 @@ bool agent_sign_in_gate(App& app, PanelEnv& env, Rect area, const std::filesyste
         y += 12.0f;
         if (ps.login_error) y += agent_paragraph(env, {x, y}, w, *ps.login_error, kApSmallFont, pal[kDown]) + 8.0f;
         if (agent_text_button(env, {{x, y}, {x + 100.0f, y + 30.0f}}, "agent-sign-in", "Sign in", true)) {
-            auto started = agent::start_sign_in(agent, program, "", [] { wake_window(); });
+            auto started = agent::start_sign_in(agent, program, agent::agent_config_dir(agent).string(), [] { wake_window(); });
             if (started) {
                 ps.login = std::make_unique<agent::LoginSession>(std::move(*started));
                 ps.login_error.reset();

@@ -66,7 +66,12 @@ std::vector<agent::ModelChoice> model_menu_list(bool codex, const std::vector<ag
 
 void agent_picker_view(App& app, PanelEnv& env, Rect area, AgentPanelActions& act);
 void chat_history_view(App& app, PanelEnv& env, Rect area, AgentPanelActions& act);
-void chat_header_view(App& app, PanelEnv& env, Rect row, AgentPanelActions& act);
+// The header row; the agent switch's rectangle, under which the agent menu opens.
+Rect chat_header_view(App& app, PanelEnv& env, Rect row, AgentPanelActions& act);
+// The agent menu, drawn over the chat view while open.
+inline constexpr std::string_view kAgentMenu = "agent";
+inline constexpr char32_t kUserCircleGlyph = 0xE4C4;
+void agent_menu_view(App& app, PanelEnv& env, Rect anchor, AgentPanelActions& act);
 void agent_install_help(App& app, PanelEnv& env, Rect area, AgentPanelActions& act);
 // False while the sign-in check runs or the agent is signed out: the view it
 // drew stands in for the chat.

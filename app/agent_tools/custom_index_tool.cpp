@@ -10,6 +10,7 @@
 #include "agent/tools/results.hpp"
 #include "app/agent_tools/agents.hpp"
 #include "app/agent_tools/index_answers.hpp"
+#include "app/agent_tools/symbol_match.hpp"
 #include "app/app.hpp"
 #include "app/bottom/bottom_panel.hpp"
 #include "app/indices/custom_index_ops.hpp"
@@ -72,14 +73,11 @@ std::optional<IndexDef> named_index(const App& app, std::string_view name) {
     return std::nullopt;
 }
 
-// A member matches a text when its id or its ticker reads the same loosely.
+// A member matches a text when its id or its ticker reads the same loosely;
+// a text with no letter or digit names nothing.
 bool member_matches(const core::Symbol& member, std::string_view text) {
     const std::string key = agent::loose_key(text);
-    if (key.empty()) return false;
-    const auto colon = member.id.find(':');
-    const std::string_view ticker = colon == std::string::npos ? std::string_view(member.id)
-                                                               : std::string_view(member.id).substr(colon + 1);
-    return agent::loose_key(member.id) == key || agent::loose_key(ticker) == key;
+    return !key.empty() && !symbol_key_differs(key, member.id);
 }
 
 // The texts of a list argument that name something: blank ones are dropped.

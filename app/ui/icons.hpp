@@ -197,7 +197,7 @@ inline constexpr std::array kAgentPanelIcons{
     char32_t(0xE230), char32_t(0xE156), char32_t(0xE19A), char32_t(0xE710), char32_t(0xE606), char32_t(0xE32C),
     char32_t(0xE150), char32_t(0xE3B2), char32_t(0xE79E), char32_t(0xE006), char32_t(0xE15A), char32_t(0xEAE8),
     char32_t(0xE256), char32_t(0xE288), char32_t(0xEADC), char32_t(0xE5D4), char32_t(0xE182), char32_t(0xE3DE),
-    char32_t(0xE57E), char32_t(0xE610),
+    char32_t(0xE57E), char32_t(0xE610), char32_t(0xE4C4),
 };
 
 // The glyph as UTF-8 text.

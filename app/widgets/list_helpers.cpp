@@ -152,8 +152,8 @@ std::optional<std::string_view> next_release_note(std::span<const std::string_vi
     return std::nullopt;
 }
 
-std::optional<std::filesystem::path> find_agent_config_dir(const std::filesystem::path& folder,
-                                                           std::string_view prefix, AgentKind agent) {
+std::vector<std::filesystem::path> agent_config_dirs(const std::filesystem::path& folder, std::string_view prefix,
+                                                     AgentKind agent) {
     namespace fs = std::filesystem;
     static constexpr std::string_view kClaude[] = {".credentials.json", ".claude.json", "settings.json"};
     static constexpr std::string_view kCodex[] = {"auth.json", "config.toml"};
@@ -161,21 +161,25 @@ std::optional<std::filesystem::path> find_agent_config_dir(const std::filesystem
         agent == AgentKind::ClaudeCode ? std::span<const std::string_view>(kClaude) : kCodex;
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
-    if (ec) return std::nullopt;
-    std::vector<fs::path> candidates;
+    if (ec) return {};
+    std::vector<fs::path> out;
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         if (ec) break;
         const std::string name = it->path().filename().string();
         if (name.size() <= prefix.size() || !name.starts_with(prefix)) continue;
         if (it->is_symlink(ec) || !it->is_directory(ec)) continue;
-        candidates.push_back(it->path());
+        if (std::ranges::any_of(files, [&](std::string_view f) { return fs::exists(it->path() / f, ec); })) out.push_back(it->path());
     }
-    // The listing order of a folder is the file system's; sorted, "first" means the same everywhere.
-    std::sort(candidates.begin(), candidates.end());
-    for (const auto& dir : candidates)
-        for (std::string_view f : files)
-            if (fs::exists(dir / f, ec)) return dir;
-    return std::nullopt;
+    // The listing order of a folder is the file system's; sorted, the order is the same everywhere.
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::optional<std::filesystem::path> find_agent_config_dir(const std::filesystem::path& folder,
+                                                           std::string_view prefix, AgentKind agent) {
+    auto dirs = agent_config_dirs(folder, prefix, agent);
+    if (dirs.empty()) return std::nullopt;
+    return std::move(dirs.front());
 }
 
 std::vector<core::Symbol> market_starter_symbols(std::span<const MarketChoice> markets) {

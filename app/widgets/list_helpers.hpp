@@ -78,8 +78,12 @@ std::optional<std::string_view> next_release_note(std::span<const std::string_vi
                                                   std::string_view last_seen, std::string_view running);
 
 enum class AgentKind : std::uint8_t { ClaudeCode, Codex };
-// The first real subfolder (not a link) of `folder` whose name starts with
-// `prefix`, is longer than it, and holds one of the agent's configuration files.
+// Every real subfolder (not a link) of `folder` whose name starts with
+// `prefix`, is longer than it, and holds one of the agent's configuration
+// files, sorted by path; none when the folder cannot be listed.
+std::vector<std::filesystem::path> agent_config_dirs(const std::filesystem::path& folder, std::string_view prefix,
+                                                     AgentKind agent);
+// The first of them.
 std::optional<std::filesystem::path> find_agent_config_dir(const std::filesystem::path& folder,
                                                            std::string_view prefix, AgentKind agent);
 

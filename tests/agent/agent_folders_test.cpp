@@ -1,6 +1,7 @@
 // Which configuration folder an agent program is given, and the labels of
 // usage-limit windows.
 #include "agent/agent_folders.hpp"
+#include "tests/agent/env_table.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,16 +10,10 @@
 namespace orv::agent {
 namespace {
 
-EnvLookup folder_env(std::map<std::string, std::string> vars) {
-    return [vars = std::move(vars)](std::string_view name) -> std::optional<std::string> {
-        auto it = vars.find(std::string(name));
-        if (it == vars.end()) return std::nullopt;
-        return it->second;
-    };
-}
+using test_support::env_table;
 
 TEST(AgentFolders, AFolderThatIsTheDefaultNormalisesToTheEmptyPath) {
-    const auto windows = folder_env({{"HOME", "C:\\Users\\user"}});
+    const auto windows = env_table({{"HOME", "C:\\Users\\user"}});
     const struct {
         AgentKind kind;
         std::string_view text;
@@ -35,26 +30,26 @@ TEST(AgentFolders, AFolderThatIsTheDefaultNormalisesToTheEmptyPath) {
     for (const auto& c : cases)
         EXPECT_EQ(normalize_agent_config_dir(c.kind, c.text, windows).string(), c.folder) << c.text;
 
-    const auto unix_home = folder_env({{"HOME", "/home/u"}});
+    const auto unix_home = env_table({{"HOME", "/home/u"}});
     EXPECT_EQ(normalize_agent_config_dir(AgentKind::Claude, "/home/u//.claude/", unix_home).string(), "");
     EXPECT_EQ(normalize_agent_config_dir(AgentKind::Claude, "home/u/.claude", unix_home).string(), "home/u/.claude");
     // Without a home folder any text is kept.
-    EXPECT_EQ(normalize_agent_config_dir(AgentKind::Claude, "/x/.claude/", folder_env({})).string(), "/x/.claude");
+    EXPECT_EQ(normalize_agent_config_dir(AgentKind::Claude, "/x/.claude/", env_table({})).string(), "/x/.claude");
 }
 
 TEST(AgentFolders, TheDefaultFolderComesFromHomeElseUserProfile) {
-    EXPECT_EQ(agent_home_config_dir(AgentKind::Codex, folder_env({{"USERPROFILE", "/p"}})), std::filesystem::path("/p/.codex"));
-    EXPECT_EQ(agent_home_config_dir(AgentKind::Claude, folder_env({{"HOME", "/h"}, {"USERPROFILE", "/p"}})),
+    EXPECT_EQ(agent_home_config_dir(AgentKind::Codex, env_table({{"USERPROFILE", "/p"}})), std::filesystem::path("/p/.codex"));
+    EXPECT_EQ(agent_home_config_dir(AgentKind::Claude, env_table({{"HOME", "/h"}, {"USERPROFILE", "/p"}})),
               std::filesystem::path("/h/.claude"));
-    EXPECT_EQ(agent_default_config_dir(AgentKind::Claude, "", folder_env({})), std::nullopt);
-    EXPECT_EQ(agent_default_config_dir(AgentKind::Claude, "/mine", folder_env({})), std::filesystem::path("/mine"));
-    EXPECT_EQ(agent_env_config_dir(AgentKind::Codex, folder_env({{"HOME", "/h"}, {"CODEX_HOME", "/h/.codex"}})), "");
-    EXPECT_EQ(agent_env_config_dir(AgentKind::Codex, folder_env({{"CODEX_HOME", " /elsewhere/ "}})), "/elsewhere");
-    EXPECT_EQ(agent_env_config_dir(AgentKind::Claude, folder_env({{"CLAUDE_CONFIG_DIR", "/bad\xff"}})), "");
+    EXPECT_EQ(agent_default_config_dir(AgentKind::Claude, "", env_table({})), std::nullopt);
+    EXPECT_EQ(agent_default_config_dir(AgentKind::Claude, "/mine", env_table({})), std::filesystem::path("/mine"));
+    EXPECT_EQ(agent_env_config_dir(AgentKind::Codex, env_table({{"HOME", "/h"}, {"CODEX_HOME", "/h/.codex"}})), "");
+    EXPECT_EQ(agent_env_config_dir(AgentKind::Codex, env_table({{"CODEX_HOME", " /elsewhere/ "}})), "/elsewhere");
+    EXPECT_EQ(agent_env_config_dir(AgentKind::Claude, env_table({{"CLAUDE_CONFIG_DIR", "/bad\xff"}})), "");
 }
 
 TEST(AgentFolders, AChoiceMadeInTheApplicationWinsOverTheVariableEvenWhenEmpty) {
-    const auto env = folder_env({{"CLAUDE_CONFIG_DIR", "/from/env"}, {"CODEX_HOME", "/codex/env"}});
+    const auto env = env_table({{"CLAUDE_CONFIG_DIR", "/from/env"}, {"CODEX_HOME", "/codex/env"}});
     EXPECT_EQ(agent_config_dir(AgentKind::Codex, env), "/codex/env");
     set_agent_config_dir(AgentKind::Claude, "");
     EXPECT_EQ(agent_config_dir(AgentKind::Claude, env), "");

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace orv::app {
 namespace {
 
@@ -220,6 +222,33 @@ TEST_F(AgentCustomIndex, ListEditToggleAndDeleteAnswerWithTheListAsItIsAfterward
     EXPECT_TRUE(unsaved.value("isError", false));
     EXPECT_TRUE(text_of(unsaved).starts_with("Deleted Nifty-Auto. It holds for this session only")) << text_of(unsaved);
     EXPECT_TRUE(custom_indices_save_failing(*app));
+}
+
+TEST_F(AgentCustomIndex, EditAndExcludeFindMembersWithOrWithoutTheirExchangeInAnyCase) {
+    const struct {
+        std::string_view name;
+        std::vector<std::string> kept;
+    } cases[] = {
+        {"mm", {"NSE:MARUTI", "NSE:TATAMOTORS"}},
+        {"M&M", {"NSE:MARUTI", "NSE:TATAMOTORS"}},
+        {"nse:m&m", {"NSE:MARUTI", "NSE:TATAMOTORS"}},
+        {"Maruti", {"NSE:M&M", "NSE:TATAMOTORS"}},
+        {"NYSE:MARUTI", {"NSE:MARUTI", "NSE:M&M", "NSE:TATAMOTORS"}},
+        {"nse", {"NSE:MARUTI", "NSE:M&M", "NSE:TATAMOTORS"}},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        (void)call({{"action", "edit"}, {"name", "AUTO"}, {"remove", json::array({std::string(c.name)})}});
+        std::vector<std::string> ids;
+        for (const auto& m : app->custom_indices.defs[0].members) ids.push_back(m.id);
+        EXPECT_EQ(ids, c.kept) << c.name;
+    }
+    SetUp();
+    (void)dispatch({{"action", "exclude"}, {"name", "AUTO"}, {"symbols", "nse:maruti"}});
+    auto off = app->custom_indices.defs[0].off;
+    std::ranges::sort(off);
+    EXPECT_EQ(off, (std::vector<std::string>{"NSE:MARUTI", "NSE:TATAMOTORS"}));
+    pending().clear();
 }
 
 TEST_F(AgentCustomIndex, CreateLooksTheMembersUpSavesThemAndAnswersWithTheBoard) {

@@ -1,6 +1,7 @@
 // The model each agent program names in its own settings, and where those
 // settings are looked for; every bad source gives no default, never a crash.
 #include "app/agent/agent_defaults.hpp"
+#include "tests/agent/env_table.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -15,13 +16,7 @@ namespace {
 
 using agent::AgentKind;
 
-agent::EnvLookup env_of(std::map<std::string, std::string> vars) {
-    return [vars = std::move(vars)](std::string_view name) -> std::optional<std::string> {
-        auto it = vars.find(std::string(name));
-        if (it == vars.end()) return std::nullopt;
-        return it->second;
-    };
-}
+using agent::test_support::env_table;
 
 TEST(AgentDefaults, ClaudeSettingsNameTheModel) {
     struct Case {
@@ -91,7 +86,7 @@ TEST(AgentDefaults, TheSettingsFolderIsChosenThenTheProgramsVariableThenHome) {
         {AgentKind::Claude, "", {{"HOME", ""}}, ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(agent_settings_folder(c.kind, c.chosen, env_of(c.env)).string(), c.folder) << c.chosen << " " << c.folder;
+        EXPECT_EQ(agent_settings_folder(c.kind, c.chosen, env_table(c.env)).string(), c.folder) << c.chosen << " " << c.folder;
 }
 
 struct AgentDefaultFiles : ::testing::Test {
@@ -102,7 +97,7 @@ struct AgentDefaultFiles : ::testing::Test {
     }
     agent::EnvLookup home(std::map<std::string, std::string> more = {}) {
         more["HOME"] = dir.path().string();
-        return env_of(std::move(more));
+        return env_table(std::move(more));
     }
 };
 
@@ -126,7 +121,7 @@ TEST_F(AgentDefaultFiles, TheModelVariableWinsEvenWhenBlank) {
 
 TEST_F(AgentDefaultFiles, MissingHugeAndOddFilesGiveNoDefault) {
     EXPECT_EQ(agent_default_model(AgentKind::Claude, "", home()), std::nullopt);  // no folder at all
-    EXPECT_EQ(agent_default_model(AgentKind::Claude, "", env_of({})), std::nullopt);
+    EXPECT_EQ(agent_default_model(AgentKind::Claude, "", env_table({})), std::nullopt);
     // A folder where the file should be.
     std::filesystem::create_directories(dir / ".claude" / "settings.json");
     EXPECT_EQ(agent_default_model(AgentKind::Claude, "", home()), std::nullopt);
