@@ -207,15 +207,14 @@ void paint_columns(Painter& painter, PaintScratch& s, const Chart& chart, const 
     const auto& bars = chart.bars;
     const Widths w = widths_for(view.bar_spacing, 1.0f / ppp);
     const Rgba up = scale_colour(premultiplied(st.up_body), 0.85f), down = scale_colour(premultiplied(st.down_body), 0.85f);
-    s.mesh.clear();
+    MeshOut mesh(painter, s.mesh);
     for (std::size_t i = first; i <= last; ++i) {
         const double ref = i > 0 ? bars[i - 1].close : bars[i].open;
         const bool is_up = bars[i].close >= ref;
         const float x = snap_to_pixel(view.index_to_x(double(i)), ppp);
-        mesh_fill_rect(s.mesh, x - w.column * 0.5f, py(bars[i].close), x + w.column * 0.5f, rect.max.y,
-                       is_up ? up : down);
+        mesh.rect(x - w.column * 0.5f, py(bars[i].close), x + w.column * 0.5f, rect.max.y, is_up ? up : down);
     }
-    flush_mesh(painter, s.mesh);
+    mesh.close();
 }
 
 void paint_high_low(Painter& painter, PaintScratch& s, const Chart& chart, const PriceToY& py, const BarView& view,
@@ -225,13 +224,13 @@ void paint_high_low(Painter& painter, PaintScratch& s, const Chart& chart, const
     const float px = 1.0f / ppp;
     const Widths w = widths_for(view.bar_spacing, px);
     const Rgba c = premultiplied(st.line_color);
-    s.mesh.clear();
+    MeshOut mesh(painter, s.mesh);
     for (std::size_t i = first; i <= last; ++i) {
         const float x = snap_to_pixel(view.index_to_x(double(i)), ppp);
         const float yh = py(bars[i].high);
-        mesh_fill_rect(s.mesh, x - w.column * 0.5f, yh, x + w.column * 0.5f, std::max(py(bars[i].low), yh + px), c);
+        mesh.rect(x - w.column * 0.5f, yh, x + w.column * 0.5f, std::max(py(bars[i].low), yh + px), c);
     }
-    flush_mesh(painter, s.mesh);
+    mesh.close();
     if (view.bar_spacing < 38.0f) return;
     const int decimals = chart_price_decimals(chart);
     const FontSpec font{FontFamily::Proportional, 10.5f};
