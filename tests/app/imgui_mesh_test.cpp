@@ -72,29 +72,6 @@ void paint_shapes(const WriterCase& c, MeshOut& out) {
     }
 }
 
-// Forwards to a mesh, to build the reference the same way the shapes are made.
-class MeshOnly final : public Painter {
-public:
-    explicit MeshOnly(Mesh& out) : out_(out) {}
-    void rect_filled(Rect, Rgba, float) override {}
-    void rect_stroke(Rect, Rgba, float, float) override {}
-    void line(Vec2, Vec2, Rgba, float) override {}
-    void polyline(std::span<const Vec2>, Rgba, float, bool) override {}
-    void convex_filled(std::span<const Vec2>, Rgba) override {}
-    void circle_filled(Vec2, float, Rgba) override {}
-    void circle_stroke(Vec2, float, Rgba, float) override {}
-    void mesh(const Mesh& m) override { out_ = m; }
-    void shadow(Rect, float, float, Rgba) override {}
-    void text(Vec2, FontSpec, Rgba, std::string_view) override {}
-    Vec2 text_size(FontSpec, std::string_view) const override { return {}; }
-    void image(Rect, std::uint64_t, Rgba) override {}
-    void push_clip(Rect) override {}
-    void pop_clip() override {}
-
-private:
-    Mesh& out_;
-};
-
 TEST_P(ImGuiMeshWriter, WritesWhatTheBuiltMeshWouldPaint) {
     const WriterCase& c = GetParam();
     ImGuiContext* ctx = ImGui::CreateContext();
@@ -112,12 +89,20 @@ TEST_P(ImGuiMeshWriter, WritesWhatTheBuiltMeshWouldPaint) {
         for (int i = 0; i < c.list_vertices / 4; ++i) list->AddRectFilled({0, 0}, {5, 5}, IM_COL32(1, 2, 3, 255));
     ASSERT_EQ(built->VtxBuffer.Size, written->VtxBuffer.Size);
 
+    // The reference: the same shapes built into a mesh, as a painter without a writer gets them.
     FontAtlas fonts;
     Mesh mesh, scratch;
     {
-        MeshOnly recorder(mesh);
-        MeshOut out(recorder, scratch);
-        paint_shapes(c, out);
+        RecordingPainter recorder;
+        {
+            MeshOut out(recorder, scratch);
+            paint_shapes(c, out);
+        }
+        for (const RecordingPainter::Shape* shape : recorder.of_kind(RecordingPainter::Kind::Mesh)) {
+            for (std::size_t i = 0; i < shape->points.size(); ++i)
+                mesh.vertices.push_back({shape->points[i], shape->colours[i]});
+            mesh.indices = shape->indices;
+        }
     }
     ImGuiPainter built_painter(built, fonts);
     built_painter.mesh(mesh);
