@@ -260,14 +260,17 @@ constexpr std::uint32_t kMeshSpan = 60000;
 // Room for n entries past the written ones beyond the vector's end; the
 // written ones survive a move to more memory.
 template <class T>
+[[gnu::noinline]] void grow_past_end(ImVector<T>& v, int written, int need) {
+    const int size = v.Size;
+    v.Size = size + written;
+    v.reserve(v._grow_capacity(need));
+    v.Size = size;
+}
+
+template <class T>
 T* room_past_end(ImVector<T>& v, int written, int n) {
     const int need = v.Size + written + n;
-    if (need > v.Capacity) {
-        const int size = v.Size;
-        v.Size = size + written;
-        v.reserve(v._grow_capacity(need));
-        v.Size = size;
-    }
+    if (need > v.Capacity) grow_past_end(v, written, need);
     return v.Data + v.Size + written;
 }
 }  // namespace
@@ -359,6 +362,28 @@ void ImGuiPainter::rect(float min_x, float min_y, float max_x, float max_y, Rgba
         last_converted_ = to_imgui_colour(colour);
     }
     const ImVec2 uv = list_->_Data->TexUvWhitePixel;
+    const std::uint32_t first = next_vertex_;
+    if (run_indices_ > 0 && first + 3 - run_first_ < kMeshSpan) {
+        // The common case, put_shape's first branch written out for a rectangle.
+        ImDrawVert* out = room_past_end(list_->VtxBuffer, run_vertices_, 4);
+        ImDrawIdx* idx = room_past_end(list_->IdxBuffer, run_indices_, 6);
+        const ImU32 col = last_converted_;
+        out[0] = {ImVec2(min_x, min_y), uv, col};
+        out[1] = {ImVec2(max_x, min_y), uv, col};
+        out[2] = {ImVec2(min_x, max_y), uv, col};
+        out[3] = {ImVec2(max_x, max_y), uv, col};
+        const ImDrawIdx b = ImDrawIdx(list_->_VtxCurrentIdx + (first - run_first_));
+        idx[0] = b;
+        idx[1] = ImDrawIdx(b + 1);
+        idx[2] = ImDrawIdx(b + 2);
+        idx[3] = ImDrawIdx(b + 2);
+        idx[4] = ImDrawIdx(b + 1);
+        idx[5] = ImDrawIdx(b + 3);
+        next_vertex_ = first + 4;
+        run_vertices_ += 4;
+        run_indices_ += 6;
+        return;
+    }
     const ImDrawVert v[4] = {{ImVec2(min_x, min_y), uv, last_converted_},
                              {ImVec2(max_x, min_y), uv, last_converted_},
                              {ImVec2(min_x, max_y), uv, last_converted_},
