@@ -252,6 +252,159 @@ void ImGuiPainter::mesh(const Mesh& m) {
     }
 }
 
+namespace {
+// A mesh's triangles go out in runs whose vertices span fewer than this many
+// entries: Dear ImGui's indices are 16-bit (each run gets its own offset).
+constexpr std::uint32_t kMeshSpan = 60000;
+
+// Room for n entries past the written ones beyond the vector's end; the
+// written ones survive a move to more memory.
+template <class T>
+[[gnu::noinline]] void grow_past_end(ImVector<T>& v, int written, int need) {
+    const int size = v.Size;
+    v.Size = size + written;
+    v.reserve(v._grow_capacity(need));
+    v.Size = size;
+}
+
+template <class T>
+T* room_past_end(ImVector<T>& v, int written, int n) {
+    const int need = v.Size + written + n;
+    if (need > v.Capacity) grow_past_end(v, written, need);
+    return v.Data + v.Size + written;
+}
+}  // namespace
+
+MeshWriter* ImGuiPainter::open_mesh() {
+    next_vertex_ = 0;
+    run_first_ = 0;
+    run_vertices_ = 0;
+    run_indices_ = 0;
+    last_colour_ = Rgba{};
+    last_converted_ = 0;
+    return this;
+}
+
+void* ImGuiPainter::room_for_vertices(int n) { return room_past_end(list_->VtxBuffer, run_vertices_, n); }
+void* ImGuiPainter::room_for_indices(int n) { return room_past_end(list_->IdxBuffer, run_indices_, n); }
+
+// The run written past the buffers' ends joins the list, as mesh() reserves
+// and writes it. The indices were written against the list's vertex count; a
+// reservation that starts a new vertex offset moves them onto it.
+void ImGuiPainter::commit_run() {
+    if (run_indices_ > 0) {
+        const unsigned int before = list_->_VtxCurrentIdx;
+        list_->PrimReserve(run_indices_, run_vertices_);
+        const unsigned int after = list_->_VtxCurrentIdx;
+        if (after != before)
+            for (int i = 0; i < run_indices_; ++i)
+                list_->_IdxWritePtr[i] = ImDrawIdx(list_->_IdxWritePtr[i] - before + after);
+        list_->_VtxWritePtr += run_vertices_;
+        list_->_IdxWritePtr += run_indices_;
+        list_->_VtxCurrentIdx += unsigned(run_vertices_);
+    }
+    run_vertices_ = 0;
+    run_indices_ = 0;
+}
+
+void ImGuiPainter::put_shape(const void* vertices, std::uint32_t count, const std::uint8_t (*tris)[3],
+                             int tri_count) {
+    const auto* fresh = static_cast<const ImDrawVert*>(vertices);
+    const std::uint32_t first = next_vertex_;
+    next_vertex_ += count;
+    const ImDrawIdx base = ImDrawIdx(list_->_VtxCurrentIdx);
+    if (run_indices_ == 0 || first + count - 1 - run_first_ < kMeshSpan) {
+        // The whole shape joins the run (an empty run starts at it).
+        if (run_indices_ == 0) {
+            run_first_ = first;
+            run_vertices_ = 0;
+        }
+        auto* v = static_cast<ImDrawVert*>(room_for_vertices(int(count)));
+        for (std::uint32_t k = 0; k < count; ++k) v[k] = fresh[k];
+        auto* idx = static_cast<ImDrawIdx*>(room_for_indices(tri_count * 3));
+        const std::uint32_t at = first - run_first_;
+        for (int t = 0; t < tri_count; ++t)
+            for (int k = 0; k < 3; ++k) *idx++ = ImDrawIdx(base + (at + tris[t][k]));
+        run_vertices_ += int(count);
+        run_indices_ += tri_count * 3;
+        return;
+    }
+    // The run ends within this shape: triangle by triangle, as mesh() splits.
+    for (int t = 0; t < tri_count; ++t) {
+        const std::uint32_t a = first + tris[t][0], b = first + tris[t][1], c = first + tris[t][2];
+        const std::uint32_t lo = std::min({a, b, c}), hi = std::max({a, b, c});
+        if (run_indices_ == 0 || hi - run_first_ >= kMeshSpan) {
+            // A new run starts at this triangle's lowest vertex (a vertex of
+            // this shape, so it is written again from the shape below).
+            commit_run();
+            run_first_ = lo;
+        }
+        // Vertices up to the triangle's highest, those not yet written.
+        const std::uint32_t written_to = run_first_ + std::uint32_t(run_vertices_);
+        if (hi >= written_to) {
+            const int n = int(hi - written_to + 1);
+            auto* v = static_cast<ImDrawVert*>(room_for_vertices(n));
+            for (int k = 0; k < n; ++k) v[k] = fresh[written_to - first + std::uint32_t(k)];
+            run_vertices_ += n;
+        }
+        const ImDrawIdx run_base = ImDrawIdx(list_->_VtxCurrentIdx);
+        auto* idx = static_cast<ImDrawIdx*>(room_for_indices(3));
+        idx[0] = ImDrawIdx(run_base + (a - run_first_));
+        idx[1] = ImDrawIdx(run_base + (b - run_first_));
+        idx[2] = ImDrawIdx(run_base + (c - run_first_));
+        run_indices_ += 3;
+    }
+}
+
+void ImGuiPainter::rect(float min_x, float min_y, float max_x, float max_y, Rgba colour) {
+    if (!(colour == last_colour_) || next_vertex_ == 0) {
+        last_colour_ = colour;
+        last_converted_ = to_imgui_colour(colour);
+    }
+    const ImVec2 uv = list_->_Data->TexUvWhitePixel;
+    const std::uint32_t first = next_vertex_;
+    if (run_indices_ > 0 && first + 3 - run_first_ < kMeshSpan) {
+        // The common case, put_shape's first branch written out for a rectangle.
+        ImDrawVert* out = room_past_end(list_->VtxBuffer, run_vertices_, 4);
+        ImDrawIdx* idx = room_past_end(list_->IdxBuffer, run_indices_, 6);
+        const ImU32 col = last_converted_;
+        out[0] = {ImVec2(min_x, min_y), uv, col};
+        out[1] = {ImVec2(max_x, min_y), uv, col};
+        out[2] = {ImVec2(min_x, max_y), uv, col};
+        out[3] = {ImVec2(max_x, max_y), uv, col};
+        const ImDrawIdx b = ImDrawIdx(list_->_VtxCurrentIdx + (first - run_first_));
+        idx[0] = b;
+        idx[1] = ImDrawIdx(b + 1);
+        idx[2] = ImDrawIdx(b + 2);
+        idx[3] = ImDrawIdx(b + 2);
+        idx[4] = ImDrawIdx(b + 1);
+        idx[5] = ImDrawIdx(b + 3);
+        next_vertex_ = first + 4;
+        run_vertices_ += 4;
+        run_indices_ += 6;
+        return;
+    }
+    const ImDrawVert v[4] = {{ImVec2(min_x, min_y), uv, last_converted_},
+                             {ImVec2(max_x, min_y), uv, last_converted_},
+                             {ImVec2(min_x, max_y), uv, last_converted_},
+                             {ImVec2(max_x, max_y), uv, last_converted_}};
+    static constexpr std::uint8_t tris[2][3] = {{0, 1, 2}, {2, 1, 3}};
+    put_shape(v, 4, tris, 2);
+}
+
+void ImGuiPainter::triangle(Vec2 a, Vec2 b, Vec2 c, Rgba colour) {
+    if (!(colour == last_colour_) || next_vertex_ == 0) {
+        last_colour_ = colour;
+        last_converted_ = to_imgui_colour(colour);
+    }
+    const ImVec2 uv = list_->_Data->TexUvWhitePixel;
+    const ImDrawVert v[3] = {{iv(a), uv, last_converted_}, {iv(b), uv, last_converted_}, {iv(c), uv, last_converted_}};
+    static constexpr std::uint8_t tris[1][3] = {{0, 1, 2}};
+    put_shape(v, 3, tris, 1);
+}
+
+void ImGuiPainter::close() { commit_run(); }
+
 void ImGuiPainter::shadow(Rect r, float rounding, float blur, Rgba c) {
     // Dear ImGui 1.90 has no blurred shapes: approximate with a few widening,
     // fading rounded rectangles.

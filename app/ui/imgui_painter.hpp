@@ -15,7 +15,7 @@ std::uint32_t to_imgui_colour(Rgba c);
 // Where a painter paints: under every window, into the current window, or over everything.
 enum class Layer : std::uint8_t { Background, Window, Foreground };
 
-class ImGuiPainter final : public Painter {
+class ImGuiPainter final : public Painter, private MeshWriter {
 public:
     ImGuiPainter(ImDrawList* list, FontAtlas& fonts) : list_(list), fonts_(fonts) {}
     ImGuiPainter(Layer layer, FontAtlas& fonts);
@@ -28,6 +28,7 @@ public:
     void circle_filled(Vec2 centre, float radius, Rgba c) override;
     void circle_stroke(Vec2 centre, float radius, Rgba c, float width) override;
     void mesh(const Mesh& mesh) override;
+    MeshWriter* open_mesh() override;
     void shadow(Rect r, float rounding, float blur, Rgba c) override;
     void text(Vec2 pos, FontSpec font, Rgba c, std::string_view text) override;
     void text_turned(Vec2 pos, FontSpec font, Rgba c, std::string_view text, float angle) override;
@@ -37,8 +38,25 @@ public:
     void pop_clip() override;
 
 private:
+    void rect(float min_x, float min_y, float max_x, float max_y, Rgba colour) override;
+    void triangle(Vec2 a, Vec2 b, Vec2 c, Rgba colour) override;
+    void close() override;
+    // Shapes of `count` fresh vertices and `tris` triangles over them.
+    void put_shape(const void* vertices, std::uint32_t count, const std::uint8_t (*tris)[3], int tri_count);
+    void* room_for_vertices(int n);
+    void* room_for_indices(int n);
+    void commit_run();
+
     ImDrawList* list_;
     FontAtlas& fonts_;
+    // The open mesh: its vertices and indices are written past the ends of
+    // the list's buffers, a run at a time (as mesh() would split them), and
+    // taken into the list when the run ends.
+    std::uint32_t next_vertex_ = 0;  // the mesh's index of its next new vertex
+    std::uint32_t run_first_ = 0;    // the mesh's index of the run's first vertex
+    int run_vertices_ = 0, run_indices_ = 0;
+    Rgba last_colour_{};
+    std::uint32_t last_converted_ = 0;
 };
 
 }  // namespace orv::app

@@ -47,6 +47,22 @@ struct Mesh {
     }
 };
 
+// Rectangles and triangles handed to a painter one at a time, for a painter
+// that can write them where they go without a Mesh in between. Between
+// Painter::open_mesh and close() nothing else is painted. What is written is
+// exactly what mesh() would paint for the same shapes built with
+// mesh_fill_rect and mesh_add_triangle.
+class MeshWriter {
+public:
+    // A rectangle with min < max and a colour that shows: two triangles.
+    virtual void rect(float min_x, float min_y, float max_x, float max_y, Rgba colour) = 0;
+    virtual void triangle(Vec2 a, Vec2 b, Vec2 c, Rgba colour) = 0;
+    virtual void close() = 0;
+
+protected:
+    ~MeshWriter() = default;
+};
+
 // The font families every panel can ask for (the interface fonts install them).
 // Preview draws in one interface font's own face (`face` indexes the
 // interface fonts), whichever font the interface itself uses.
@@ -72,6 +88,9 @@ public:
     virtual void circle_filled(Vec2 centre, float radius, Rgba colour) = 0;
     virtual void circle_stroke(Vec2 centre, float radius, Rgba colour, float width) = 0;
     virtual void mesh(const Mesh& mesh) = 0;
+    // A writer for one mesh made shape by shape, or null when the shapes are
+    // to be built into a Mesh and handed to mesh().
+    virtual MeshWriter* open_mesh() { return nullptr; }
     // A soft shadow under a rounded rectangle.
     virtual void shadow(Rect r, float rounding, float blur, Rgba colour) = 0;
     // Text with its top-left corner at `pos`.

@@ -1,9 +1,13 @@
 // Meshes reach Dear ImGui's draw list whole, also past its 16-bit index range.
+#include "app/chart/ui/primitives.hpp"
 #include "app/ui/font_atlas.hpp"
 #include "app/ui/imgui_painter.hpp"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
+
+#include <cstring>
+#include <vector>
 
 namespace orv::app {
 namespace {
@@ -41,6 +45,105 @@ TEST(ImGuiMesh, LargeMeshesAreSplitIntoRunsWithTheirOwnOffsets) {
     ImGui::EndFrame();
     ImGui::DestroyContext(ctx);
 }
+
+// Shapes written one at a time through the painter's mesh writer land in the
+// draw list exactly as the same shapes built into a Mesh and handed over:
+// the same vertices, indices and draw commands, also where the mesh is split
+// into runs and where a run starts a new vertex offset.
+struct WriterCase {
+    const char* name;
+    int lead_triangles;   // triangles before the rectangles (shifts where runs split)
+    int rects;
+    int list_vertices;    // vertices already in the list
+    bool vertex_offsets;  // the renderer takes vertex offsets
+    bool mixed = true;    // hidden rectangles and triangles among them
+};
+
+class ImGuiMeshWriter : public ::testing::TestWithParam<WriterCase> {};
+
+void paint_shapes(const WriterCase& c, MeshOut& out) {
+    const Rgba colours[3] = {{8, 153, 129, 255}, {242, 54, 69, 128}, {0, 0, 0, 0}};
+    for (int i = 0; i < c.lead_triangles; ++i)
+        out.triangle({float(i), 0}, {float(i) + 2, 5}, {float(i), 9}, colours[i % 2]);
+    for (int i = 0; i < c.rects; ++i) {
+        const float x = float(i % 700) + 0.25f;
+        out.rect(x, float(i % 13), x + 1.5f, 40.0f, colours[(i / 7) % (c.mixed ? 3 : 2)]);
+        if (c.mixed && i % 97 == 0) out.triangle({x, 50}, {x + 3, 60}, {x - 3, 60}, colours[0]);
+    }
+}
+
+TEST_P(ImGuiMeshWriter, WritesWhatTheBuiltMeshWouldPaint) {
+    const WriterCase& c = GetParam();
+    ImGuiContext* ctx = ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = {800, 600};
+    io.IniFilename = nullptr;
+    if (c.vertex_offsets) io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+    unsigned char* px;
+    int w, h;
+    io.Fonts->GetTexDataAsRGBA32(&px, &w, &h);
+    ImGui::NewFrame();
+    ImDrawList* built = ImGui::GetBackgroundDrawList();
+    ImDrawList* written = ImGui::GetForegroundDrawList();
+    for (ImDrawList* list : {built, written})
+        for (int i = 0; i < c.list_vertices / 4; ++i) list->AddRectFilled({0, 0}, {5, 5}, IM_COL32(1, 2, 3, 255));
+    ASSERT_EQ(built->VtxBuffer.Size, written->VtxBuffer.Size);
+
+    // The reference: the same shapes built into a mesh, as a painter without a writer gets them.
+    FontAtlas fonts;
+    Mesh mesh, scratch;
+    {
+        RecordingPainter recorder;
+        {
+            MeshOut out(recorder, scratch);
+            paint_shapes(c, out);
+        }
+        for (const RecordingPainter::Shape* shape : recorder.of_kind(RecordingPainter::Kind::Mesh)) {
+            for (std::size_t i = 0; i < shape->points.size(); ++i)
+                mesh.vertices.push_back({shape->points[i], shape->colours[i]});
+            mesh.indices = shape->indices;
+        }
+    }
+    ImGuiPainter built_painter(built, fonts);
+    built_painter.mesh(mesh);
+    ImGuiPainter written_painter(written, fonts);
+    {
+        MeshOut out(written_painter, scratch);
+        paint_shapes(c, out);
+    }
+
+    ASSERT_EQ(built->VtxBuffer.Size, written->VtxBuffer.Size);
+    ASSERT_EQ(built->IdxBuffer.Size, written->IdxBuffer.Size);
+    EXPECT_EQ(std::memcmp(built->VtxBuffer.Data, written->VtxBuffer.Data,
+                          std::size_t(built->VtxBuffer.Size) * sizeof(ImDrawVert)),
+              0);
+    EXPECT_EQ(std::memcmp(built->IdxBuffer.Data, written->IdxBuffer.Data,
+                          std::size_t(built->IdxBuffer.Size) * sizeof(ImDrawIdx)),
+              0);
+    ASSERT_EQ(built->CmdBuffer.Size, written->CmdBuffer.Size);
+    for (int i = 0; i < built->CmdBuffer.Size; ++i) {
+        EXPECT_EQ(built->CmdBuffer[i].ElemCount, written->CmdBuffer[i].ElemCount) << i;
+        EXPECT_EQ(built->CmdBuffer[i].IdxOffset, written->CmdBuffer[i].IdxOffset) << i;
+        EXPECT_EQ(built->CmdBuffer[i].VtxOffset, written->CmdBuffer[i].VtxOffset) << i;
+    }
+    EXPECT_EQ(built->_VtxCurrentIdx, written->_VtxCurrentIdx);
+    ImGui::EndFrame();
+    ImGui::DestroyContext(ctx);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ImGuiMeshWriter,
+    ::testing::Values(WriterCase{"Nothing", 0, 0, 0, true}, WriterCase{"Few", 2, 5, 0, true},
+                      WriterCase{"OnlyTriangles", 30'000, 0, 0, true},
+                      // 9 leading vertices put a rectangle across the run's end, between its triangles
+                      WriterCase{"RunEndsInsideARect", 3, 40'000, 0, true, false},
+                      WriterCase{"RunEndsBetweenRects", 0, 40'000, 0, true, false},
+                      WriterCase{"Mixed", 3, 40'000, 0, true},
+                      WriterCase{"RunEndsAtATriangle", 1, 40'000, 0, true},
+                      WriterCase{"NewVertexOffset", 2, 3'000, 64'000, true},
+                      WriterCase{"IndicesWrapWithoutOffsets", 3, 40'000, 64'000, false},
+                      WriterCase{"LongListManyRuns", 3, 40'000, 30'000, true}),
+    [](const ::testing::TestParamInfo<WriterCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace orv::app

@@ -159,12 +159,13 @@ void paint_bar_background_columns(Painter& painter, Mesh& mesh, std::span<const 
     if (colours.empty() || first >= colours.size()) return;
     const std::size_t end = std::min(last, colours.size() - 1);
     const float half = view.bar_spacing * 0.5f;
+    MeshOut out(painter, mesh);
     for (std::size_t i = first; i <= end; ++i) {
         if (colours[i] == 0) continue;
         const float x = float(double(view.right_x) - (view.right_bar - double(i)) * double(view.bar_spacing));
-        mesh_fill_rect(mesh, x - half, top, x + half, bottom, premultiplied(colours[i]));
+        out.rect(x - half, top, x + half, bottom, premultiplied(colours[i]));
     }
-    flush_mesh(painter, mesh);
+    out.close();
 }
 
 }  // namespace orv::app

@@ -216,6 +216,7 @@ void paint_study_panes(Painter& painter, PaintScratch& s, const Chart& chart, co
                 const auto usable = compare_usable_bars(c);
                 const float w = std::max(0.7f * frame.view.bar_spacing, 1.0f);
                 std::optional<std::size_t> drawn;
+                MeshOut mesh(painter, s.mesh);
                 BarCursor cursor(usable);
                 for (std::size_t i = frame.first; i <= frame.last; ++i) {
                     const auto k = cursor.at(chart.bars[i].time);
@@ -225,11 +226,11 @@ void paint_study_panes(Painter& painter, PaintScratch& s, const Chart& chart, co
                     const float x = frame.view.index_to_x(double(i));
                     const Rgba col = b.open <= b.close ? up : down;
                     const float yo = py(b.open), yc = py(b.close);
-                    mesh_fill_rect(s.mesh, x - 0.5f, py(b.high), x + 0.5f, py(b.low), col);
+                    mesh.rect(x - 0.5f, py(b.high), x + 0.5f, py(b.low), col);
                     const float t = std::min(yo, yc);
-                    mesh_fill_rect(s.mesh, x - w * 0.5f, t, x + w * 0.5f, std::max(std::max(yo, yc), t + 1.0f), col);
+                    mesh.rect(x - w * 0.5f, t, x + w * 0.5f, std::max(std::max(yo, yc), t + 1.0f), col);
                 }
-                flush_mesh(painter, s.mesh);
+                mesh.close();
             }
         }
         for (const StudyEntry& st : chart.studies) {

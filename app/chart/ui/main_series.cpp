@@ -72,50 +72,55 @@ void paint_candles(Painter& painter, PaintScratch& s, const Chart& chart, const 
     const bool wicks = st.show_wick && st.kind != ChartType::Renko && st.kind != ChartType::LineBreak;
     const bool hollow_kind = st.kind == ChartType::HollowCandles;
     const bool borders_possible = view.bar_spacing >= 3.0f;
-    Mesh& wick_mesh = s.mesh;
-    Mesh& body_mesh = s.mesh2;
-    wick_mesh.clear();
-    body_mesh.clear();
-    for (std::size_t i = first; i <= last; ++i) {
-        const Bar& b = bars[i];
-        const double ref = st.color_on_prev_close && i > 0 ? bars[i - 1].close : b.open;
-        const bool up = b.close >= ref;
-        const std::optional<Rgba> over = overrides.at(i);
-        const float x = snap_to_pixel(view.index_to_x(double(i)), ppp);
-        const float yh = py(b.high), yl = py(b.low), yo = py(b.open), yc = py(b.close);
-        if (ohlc) {
-            const Rgba c = over ? *over : up ? up_body : down_body;
-            const float h = w.stroke * 0.5f;
-            mesh_fill_rect(wick_mesh, x - h, yh, x + h, std::max(yl, yh + px), c);
-            mesh_fill_rect(wick_mesh, x - w.tick, yo - h, x, yo + h, c);
-            mesh_fill_rect(wick_mesh, x, yc - h, x + w.tick, yc + h, c);
-            continue;
+    // The wicks lie under the bodies: each is one mesh, written in its own
+    // pass over the bars so that neither has to wait in a buffer.
+    for (int pass = 0; pass < (ohlc ? 1 : 2); ++pass) {
+        const bool wick_pass = pass == 0;
+        if (wick_pass && !ohlc && !wicks) continue;
+        MeshOut mesh(painter, wick_pass ? s.mesh : s.mesh2);
+        for (std::size_t i = first; i <= last; ++i) {
+            const Bar& b = bars[i];
+            const double ref = st.color_on_prev_close && i > 0 ? bars[i - 1].close : b.open;
+            const bool up = b.close >= ref;
+            const std::optional<Rgba> over = overrides.at(i);
+            const float x = snap_to_pixel(view.index_to_x(double(i)), ppp);
+            if (ohlc) {
+                const float yh = py(b.high), yl = py(b.low), yo = py(b.open), yc = py(b.close);
+                const Rgba c = over ? *over : up ? up_body : down_body;
+                const float h = w.stroke * 0.5f;
+                mesh.rect(x - h, yh, x + h, std::max(yl, yh + px), c);
+                mesh.rect(x - w.tick, yo - h, x, yo + h, c);
+                mesh.rect(x, yc - h, x + w.tick, yc + h, c);
+                continue;
+            }
+            if (wick_pass) {
+                const float yh = py(b.high), yl = py(b.low);
+                const Rgba c = over ? *over : up ? up_wick : down_wick;
+                mesh.rect(x - w.wick * 0.5f, yh, x + w.wick * 0.5f, std::max(yl, yh + px), c);
+                continue;
+            }
+            const float yo = py(b.open), yc = py(b.close);
+            const float l = x - w.body * 0.5f, r = x + w.body * 0.5f;
+            const float t = std::min(yo, yc), bot = std::max(std::max(yo, yc), t + px);
+            const bool hollow = hollow_kind && b.close > b.open;
+            const Rgba body = up ? up_body : down_body;
+            if (st.show_body && !hollow) mesh.rect(l, t, r, bot, over ? *over : body);
+            if (!borders_possible || !(hollow || st.show_borders)) continue;
+            Rgba border;
+            if (over) {
+                if (!hollow) continue;
+                border = *over;
+            } else {
+                border = up ? up_border : down_border;
+                if (!hollow && border == body) continue;
+            }
+            mesh.rect(l, t, r, t + w.stroke, border);
+            mesh.rect(l, bot - w.stroke, r, bot, border);
+            mesh.rect(l, t, l + w.stroke, bot, border);
+            mesh.rect(r - w.stroke, t, r, bot, border);
         }
-        if (wicks) {
-            const Rgba c = over ? *over : up ? up_wick : down_wick;
-            mesh_fill_rect(wick_mesh, x - w.wick * 0.5f, yh, x + w.wick * 0.5f, std::max(yl, yh + px), c);
-        }
-        const float l = x - w.body * 0.5f, r = x + w.body * 0.5f;
-        const float t = std::min(yo, yc), bot = std::max(std::max(yo, yc), t + px);
-        const bool hollow = hollow_kind && b.close > b.open;
-        const Rgba body = up ? up_body : down_body;
-        if (st.show_body && !hollow) mesh_fill_rect(body_mesh, l, t, r, bot, over ? *over : body);
-        if (!borders_possible || !(hollow || st.show_borders)) continue;
-        Rgba border;
-        if (over) {
-            if (!hollow) continue;
-            border = *over;
-        } else {
-            border = up ? up_border : down_border;
-            if (!hollow && border == body) continue;
-        }
-        mesh_fill_rect(body_mesh, l, t, r, t + w.stroke, border);
-        mesh_fill_rect(body_mesh, l, bot - w.stroke, r, bot, border);
-        mesh_fill_rect(body_mesh, l, t, l + w.stroke, bot, border);
-        mesh_fill_rect(body_mesh, r - w.stroke, t, r, bot, border);
+        mesh.close();
     }
-    flush_mesh(painter, wick_mesh);
-    flush_mesh(painter, body_mesh);
 }
 
 void paint_lines(Painter& painter, PaintScratch& s, const Chart& chart, const PriceToY& py, const BarView& view,
@@ -207,15 +212,14 @@ void paint_columns(Painter& painter, PaintScratch& s, const Chart& chart, const 
     const auto& bars = chart.bars;
     const Widths w = widths_for(view.bar_spacing, 1.0f / ppp);
     const Rgba up = scale_colour(premultiplied(st.up_body), 0.85f), down = scale_colour(premultiplied(st.down_body), 0.85f);
-    s.mesh.clear();
+    MeshOut mesh(painter, s.mesh);
     for (std::size_t i = first; i <= last; ++i) {
         const double ref = i > 0 ? bars[i - 1].close : bars[i].open;
         const bool is_up = bars[i].close >= ref;
         const float x = snap_to_pixel(view.index_to_x(double(i)), ppp);
-        mesh_fill_rect(s.mesh, x - w.column * 0.5f, py(bars[i].close), x + w.column * 0.5f, rect.max.y,
-                       is_up ? up : down);
+        mesh.rect(x - w.column * 0.5f, py(bars[i].close), x + w.column * 0.5f, rect.max.y, is_up ? up : down);
     }
-    flush_mesh(painter, s.mesh);
+    mesh.close();
 }
 
 void paint_high_low(Painter& painter, PaintScratch& s, const Chart& chart, const PriceToY& py, const BarView& view,
@@ -225,13 +229,13 @@ void paint_high_low(Painter& painter, PaintScratch& s, const Chart& chart, const
     const float px = 1.0f / ppp;
     const Widths w = widths_for(view.bar_spacing, px);
     const Rgba c = premultiplied(st.line_color);
-    s.mesh.clear();
+    MeshOut mesh(painter, s.mesh);
     for (std::size_t i = first; i <= last; ++i) {
         const float x = snap_to_pixel(view.index_to_x(double(i)), ppp);
         const float yh = py(bars[i].high);
-        mesh_fill_rect(s.mesh, x - w.column * 0.5f, yh, x + w.column * 0.5f, std::max(py(bars[i].low), yh + px), c);
+        mesh.rect(x - w.column * 0.5f, yh, x + w.column * 0.5f, std::max(py(bars[i].low), yh + px), c);
     }
-    flush_mesh(painter, s.mesh);
+    mesh.close();
     if (view.bar_spacing < 38.0f) return;
     const int decimals = chart_price_decimals(chart);
     const FontSpec font{FontFamily::Proportional, 10.5f};

@@ -42,18 +42,43 @@ void mesh_add_triangle(Mesh& mesh, Vec2 a, Vec2 b, Vec2 c, Rgba colour) {
     for (std::uint32_t k : {0u, 1u, 2u}) mesh.indices.push_back(base + k);
 }
 
-void paint_split_at_crossing(Mesh& mesh, float x0, float y0, float base0, float x1, float y1, float base1,
-                             Rgba colour) {
+void MeshOut::close() {
+    if (closed_) return;
+    closed_ = true;
+    if (writer_)
+        writer_->close();
+    else
+        flush_mesh(painter_, mesh_);
+}
+
+namespace {
+
+template <class AddTriangle>
+void split_at_crossing(AddTriangle&& tri, float x0, float y0, float base0, float x1, float y1, float base1) {
     const float d0 = y0 - base0, d1 = y1 - base1;
     if (d0 * d1 < 0.0f) {
         const float t = d0 / (d0 - d1);
         const Vec2 c{x0 + (x1 - x0) * t, y0 + (y1 - y0) * t};
-        mesh_add_triangle(mesh, {x0, y0}, c, {x0, base0}, colour);
-        mesh_add_triangle(mesh, c, {x1, y1}, {x1, base1}, colour);
+        tri(Vec2{x0, y0}, c, Vec2{x0, base0});
+        tri(c, Vec2{x1, y1}, Vec2{x1, base1});
         return;
     }
-    mesh_add_triangle(mesh, {x0, y0}, {x1, y1}, {x1, base1}, colour);
-    mesh_add_triangle(mesh, {x0, y0}, {x1, base1}, {x0, base0}, colour);
+    tri(Vec2{x0, y0}, Vec2{x1, y1}, Vec2{x1, base1});
+    tri(Vec2{x0, y0}, Vec2{x1, base1}, Vec2{x0, base0});
+}
+
+}  // namespace
+
+void paint_split_at_crossing(Mesh& mesh, float x0, float y0, float base0, float x1, float y1, float base1,
+                             Rgba colour) {
+    split_at_crossing([&](Vec2 a, Vec2 b, Vec2 c) { mesh_add_triangle(mesh, a, b, c, colour); }, x0, y0, base0, x1,
+                      y1, base1);
+}
+
+void paint_split_at_crossing(MeshOut& mesh, float x0, float y0, float base0, float x1, float y1, float base1,
+                             Rgba colour) {
+    split_at_crossing([&](Vec2 a, Vec2 b, Vec2 c) { mesh.triangle(a, b, c, colour); }, x0, y0, base0, x1, y1,
+                      base1);
 }
 
 void mesh_fill_area_gradient(Mesh& mesh, std::span<const Vec2> points, float base_y, Rgba top, Rgba bottom,

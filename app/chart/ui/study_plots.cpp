@@ -93,8 +93,7 @@ void paint_fills(Ctx& c) {
         PlotPoint pt;
         PlotPoints pb(c.study, spec.second, from, to);
         while (pb.next(pt)) by[pt.bar - from] = c.py(pt.value);
-        Mesh& mesh = c.s.mesh;
-        mesh.clear();
+        MeshOut mesh(c.painter, c.s.mesh);
         PlotPoints pa(c.study, spec.first, from, to);
         bool have = false;
         std::uint64_t prev_bar = 0;
@@ -115,7 +114,7 @@ void paint_fills(Ctx& c) {
             prev_y = y;
             have = true;
         }
-        flush_mesh(c.painter, mesh);
+        mesh.close();
     }
 }
 
@@ -173,17 +172,16 @@ void paint_bars_style(Ctx& c, std::size_t p, const PlotView& look, PlotStyle sty
     } else {
         w = c.view.bar_spacing >= 3.0f ? std::round(0.8f * c.view.bar_spacing) : std::max(c.view.bar_spacing, c.px);
     }
-    Mesh& mesh = c.s.mesh;
-    mesh.clear();
+    MeshOut mesh(c.painter, c.s.mesh);
     PlotPoints points(c.study, p, c.first, to);
     PlotPoint pt;
     while (points.next(pt)) {
         const float x = snap_to_pixel(c.view.index_to_x(double(pt.bar)), c.ppp);
         const float y = c.py(pt.value);
         const float top = std::min(y, by), bottom = std::max(std::max(y, by), top + c.px);
-        mesh_fill_rect(mesh, x - w * 0.5f, top, x + w * 0.5f, bottom, point_colour(look, pt));
+        mesh.rect(x - w * 0.5f, top, x + w * 0.5f, bottom, point_colour(look, pt));
     }
-    flush_mesh(c.painter, mesh);
+    mesh.close();
 }
 
 void paint_area(Ctx& c, std::size_t p, const PlotView& look, std::size_t to, double base) {
@@ -231,8 +229,7 @@ void paint_ohlc_plot(Ctx& c, std::size_t p, const PlotView& look, PlotStyle styl
     const float w = c.view.bar_spacing >= 3.0f ? std::max(std::round(0.7f * c.view.bar_spacing), 1.0f) : c.px;
     const float tick = std::max(w / 2.0f, 2.0f), stem = std::max(c.px, 1.0f);
     const std::int64_t off = study_plot_offset(c.study, p);
-    Mesh& mesh = c.s.mesh;
-    mesh.clear();
+    MeshOut mesh(c.painter, c.s.mesh);
     PlotPoints points(c.study, p, c.first, to);
     PlotPoint pt;
     while (points.next(pt)) {
@@ -242,16 +239,16 @@ void paint_ohlc_plot(Ctx& c, std::size_t p, const PlotView& look, PlotStyle styl
         const Rgba col = point_colour(look, pt);
         const float x = snap_to_pixel(c.view.index_to_x(double(pt.bar)), c.ppp);
         const float yh = c.py(h), yl = c.py(l), yo = c.py(pt.value), yc = c.py(cl);
-        mesh_fill_rect(mesh, x - stem * 0.5f, std::min(yh, yl), x + stem * 0.5f, std::max(yh, yl), col);
+        mesh.rect(x - stem * 0.5f, std::min(yh, yl), x + stem * 0.5f, std::max(yh, yl), col);
         if (style == PlotStyle::Candle) {
             const float t = c.py(std::max(pt.value, cl));
-            mesh_fill_rect(mesh, x - w * 0.5f, t, x + w * 0.5f, std::max(c.py(std::min(pt.value, cl)), t + c.px), col);
+            mesh.rect(x - w * 0.5f, t, x + w * 0.5f, std::max(c.py(std::min(pt.value, cl)), t + c.px), col);
         } else {
-            mesh_fill_rect(mesh, x - tick, yo - stem * 0.5f, x, yo + stem * 0.5f, col);
-            mesh_fill_rect(mesh, x, yc - stem * 0.5f, x + tick, yc + stem * 0.5f, col);
+            mesh.rect(x - tick, yo - stem * 0.5f, x, yo + stem * 0.5f, col);
+            mesh.rect(x, yc - stem * 0.5f, x + tick, yc + stem * 0.5f, col);
         }
     }
-    flush_mesh(c.painter, mesh);
+    mesh.close();
 }
 
 void paint_shapes(Ctx& c, std::size_t p, const PlotView& look, std::size_t to) {
