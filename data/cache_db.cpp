@@ -240,6 +240,12 @@ CacheResult<Transaction> Transaction::begin(CacheDb& db) {
     return Transaction(db);
 }
 
+CacheResult<Transaction> Transaction::begin_immediate(CacheDb& db) {
+    auto ok = db.exec("BEGIN IMMEDIATE");
+    if (!ok) return std::unexpected(ok.error());
+    return Transaction(db);
+}
+
 Transaction::~Transaction() {
     if (db_) sqlite3_exec(db_->raw(), "ROLLBACK", nullptr, nullptr, nullptr);
 }

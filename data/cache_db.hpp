@@ -132,6 +132,9 @@ private:
 class Transaction {
 public:
     static CacheResult<Transaction> begin(CacheDb& db);
+    // Takes the write lock at once, so that what the transaction reads
+    // cannot change under it before it writes.
+    static CacheResult<Transaction> begin_immediate(CacheDb& db);
     Transaction(Transaction&& o) noexcept : db_(o.db_) { o.db_ = nullptr; }
     Transaction& operator=(Transaction&&) = delete;
     ~Transaction();

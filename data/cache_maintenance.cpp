@@ -43,7 +43,9 @@ bool should_delete(const FlatPoint& p) {
     return session && session->close == p.t;
 }
 
-CacheResult<void> clean_inside(CacheDb& db) {
+}  // namespace
+
+CacheResult<void> clean_bar_cache_rows(CacheDb& db) {
     if (auto ok = db.exec(kStaleWeeklyMonthly); !ok) return ok;
 
     std::vector<FlatPoint> points;
@@ -76,8 +78,6 @@ CacheResult<void> clean_inside(CacheDb& db) {
     return {};
 }
 
-}  // namespace
-
 CacheResult<void> purge_bar_cache(CacheDb& db) {
     auto stmt = db.prepare("DELETE FROM bars");
     if (!stmt) return std::unexpected(stmt.error());
@@ -94,7 +94,7 @@ CacheResult<void> clear_bar_cache(CacheDb& db) {
 CacheResult<void> clean_bar_cache(CacheDb& db) {
     auto tx = Transaction::begin(db);
     if (!tx) return std::unexpected(tx.error());
-    if (auto ok = clean_inside(db); !ok) return ok;
+    if (auto ok = clean_bar_cache_rows(db); !ok) return ok;
     return tx->commit();
 }
 

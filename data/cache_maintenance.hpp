@@ -18,4 +18,7 @@ CacheResult<void> clear_bar_cache(CacheDb& db);
 // One transaction: either the whole clean-up is stored or none of it.
 CacheResult<void> clean_bar_cache(CacheDb& db);
 
+// The clean-up's deletions inside the caller's open transaction.
+CacheResult<void> clean_bar_cache_rows(CacheDb& db);
+
 }  // namespace orv::data

@@ -47,6 +47,42 @@ CacheResult<void> enter_wal(CacheDb& db) {
     }
 }
 
+// The format purge and the one-time clean-up, each with the key that marks
+// it done. Another process may be opening the same new file: the decision is
+// taken again under the write lock, or a purge decided on a version read
+// before the other process stored it would delete the bars it wrote since.
+struct Bookkeeping {
+    bool purge;
+    bool clean;
+};
+
+CacheResult<Bookkeeping> bookkeeping_due(CacheDb& db) {
+    auto version = get_cache_meta(db, kBarsVersionKey);
+    if (!version) return std::unexpected(version.error());
+    auto cleaned = get_cache_meta(db, kCleanedKey);
+    if (!cleaned) return std::unexpected(cleaned.error());
+    return Bookkeeping{!*version || **version != "2", !*cleaned};
+}
+
+CacheResult<void> settle_bookkeeping(CacheDb& db) {
+    auto due = bookkeeping_due(db);
+    if (!due) return std::unexpected(due.error());
+    if (!due->purge && !due->clean) return {};
+    auto tx = Transaction::begin_immediate(db);
+    if (!tx) return std::unexpected(tx.error());
+    due = bookkeeping_due(db);
+    if (!due) return std::unexpected(due.error());
+    if (due->purge) {
+        if (auto ok = purge_bar_cache(db); !ok) return ok;
+        if (auto ok = set_cache_meta(db, kBarsVersionKey, "2"); !ok) return ok;
+    }
+    if (due->clean) {
+        if (auto ok = clean_bar_cache_rows(db); !ok) return ok;
+        if (auto ok = set_cache_meta(db, kCleanedKey, "1"); !ok) return ok;
+    }
+    return tx->commit();
+}
+
 CacheResult<void> run_open_sequence(CacheDb& db) {
     if (auto ok = db.set_busy_timeout(int(kBusyTimeout.count())); !ok) return ok;
     if (auto ok = enter_wal(db); !ok) return ok;
@@ -55,21 +91,7 @@ CacheResult<void> run_open_sequence(CacheDb& db) {
     if (auto ok = db.exec("PRAGMA cell_size_check = ON"); !ok) return ok;
     if (auto ok = db.exec(kCreateTables); !ok) return ok;
     if (auto ok = add_lot_column(db); !ok) return ok;
-
-    auto version = get_cache_meta(db, kBarsVersionKey);
-    if (!version) return std::unexpected(version.error());
-    if (!*version || **version != "2") {
-        if (auto ok = purge_bar_cache(db); !ok) return ok;
-        if (auto ok = set_cache_meta(db, kBarsVersionKey, "2"); !ok) return ok;
-    }
-
-    auto cleaned = get_cache_meta(db, kCleanedKey);
-    if (!cleaned) return std::unexpected(cleaned.error());
-    if (!*cleaned) {
-        if (auto ok = clean_bar_cache(db); !ok) return ok;
-        if (auto ok = set_cache_meta(db, kCleanedKey, "1"); !ok) return ok;
-    }
-    return {};
+    return settle_bookkeeping(db);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <thread>
 
@@ -121,6 +122,32 @@ TEST(BarCacheSchema, ConcurrentFirstOpensBothSucceed) {
         EXPECT_TRUE(a.has_value()) << a.error().message << " " << a.error().extended_code;
         EXPECT_TRUE(b.has_value()) << b.error().message << " " << b.error().extended_code;
     }
+}
+
+// Another process opens the new file while the first is still setting it up:
+// the first stores the keys and writes bars while the second, having found no
+// keys, waits for the write lock. The second must not purge those bars then.
+TEST(BarCacheSchema, OpenDuringAnotherOpenKeepsTheBarsWrittenMeanwhile) {
+    TempDir dir;
+    auto first = bar_cache_schema(dir / "bars.db");
+    ASSERT_TRUE(first.has_value()) << first.error().message;
+    must(first->exec("DELETE FROM meta"));  // as just before the first open stores its keys
+    must(first->exec("BEGIN IMMEDIATE"));
+    must(set_cache_meta(*first, kBarsVersionKey, "2"));
+    must(set_cache_meta(*first, kCleanedKey, "1"));
+    must(first->exec("INSERT INTO bars VALUES ('X:Y', '1D', 0, 1, 1, 1, 1, 1)"));
+
+    CacheResult<CacheDb> second = std::unexpected(CacheError{});
+    std::thread opener([&] { second = bar_cache_schema(dir / "bars.db"); });
+    // Time for the second open to read the keys and reach the write lock;
+    // the outcome must be the same however far it got.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    auto committed = first->exec("COMMIT");
+    opener.join();
+    must(committed);
+    ASSERT_TRUE(second.has_value()) << second.error().message;
+    EXPECT_EQ(count(*second, "SELECT count(*) FROM bars"), 1);
+    EXPECT_EQ(meta(*second, kBarsVersionKey), "2");
 }
 
 TEST(BarCacheSchema, NotADatabaseIsDamage) {
