@@ -2,6 +2,8 @@
 # display, with one region of the screenshot checked for enough colours and
 # enough light (text) pixels to show the area is drawn, not an empty card
 # (tests/tools/scene_window_check.cpp). Regions are in pixels of 1440x900.
+# The agent panel's scene runs a stand-in agent program (its sample chat: an
+# answer with a table and a code block, a waiting permission card).
 include(${CMAKE_CURRENT_LIST_DIR}/support/xvfb.cmake)
 if(ORV_XVFB_RUN)
   # name | scene words | frames | x0 y0 x1 y1 | least colours | least light pixels
@@ -23,14 +25,16 @@ if(ORV_XVFB_RUN)
     "symbol_search|search:btc|60|350|380|1090|895|300|60"
     "settings_theme_cards|settings|60|300|330|1000|750|1200|40000"
     "provider_dialog|providers|60|470|100|970|800|400|300"
-    "colour_window|colors:custom|60|600|290|840|610|10000|1500")
+    "colour_window|colors:custom|60|600|290|840|610|10000|1500"
+    "agent_panel_sample_chat|claude-chat|120|1100|60|1390|880|600|2500")
   foreach(shot ${orv_scene_shots})
     string(REPLACE "|" ";" f "${shot}")
     list(GET f 0 name)
     list(GET f 1 scene)
     list(SUBLIST f 2 -1 args)
     add_test(NAME scene_window_${name}
-             COMMAND ${ORV_XVFB_RUN} -a -s "-screen 0 1440x900x24" ${ORV_GL_TEST_PREFIX}
+             COMMAND ${CMAKE_COMMAND} -E env ORVANTIS_CLAUDE=${CMAKE_CURRENT_LIST_DIR}/support/fake_claude.sh
+                     ${ORV_XVFB_RUN} -a -s "-screen 0 1440x900x24" ${ORV_GL_TEST_PREFIX}
                      $<TARGET_FILE:scene_window_check> $<TARGET_FILE:orvantis> ${scene} ${args})
     set_tests_properties(scene_window_${name} PROPERTIES TIMEOUT 300)
   endforeach()
