@@ -515,36 +515,11 @@ TEST_F(AgentToolHandlers, PanelTabsOpenByLooseNamesAndTwoSnapshotsShareOnePictur
 }
 
 TEST_F(AgentToolHandlers, AFakeAgentsTurnMakesAWatchlistAndDrawsOnTheRealChart) {
-    test::TempDir& dir = harness.dir;
-    const auto d = dir.path().string();
-    auto call_line = [&](int id, const std::string& name, const std::string& args) {
-        return agent::test_support::tool_call_lines(id, name, args, d + "/answers");
-    };
-    std::string body = "read -r turn\n";
-    body += call_line(1, "watchlist", "{\"action\":\"create\",\"name\":\"Agent picks\"}");
-    body += call_line(2, "drawings", "{\"action\":\"add\",\"drawings\":[{\"tool\":\"horizontal_line\",\"points\":[{\"price\":42}]}]}");
-    body += "echo '{\"type\":\"result\",\"is_error\":false,\"total_cost_usd\":0}'\nread rest\n";
-    const auto program = agent::test_support::write_fake_program(dir / "bin", "claude", body);
-    ::setenv("ORVANTIS_CLAUDE", program.c_str(), 1);
-    auto& agents = app_agents(*app);
-    agent::Chat chat;
-    chat.id = 9;
-    agents.state.book.chats.push_back(chat);
-    agents.state.book.active = 9;
-    {
-        auto host = make_agent_host(*app, nullptr);
-        ASSERT_TRUE(agent::agent_send_turn(agents.state, *host, 9, "Make a list and mark 42", {}));
-    }
-    const bool ended = test::wait_until([&] {
-        auto host = make_agent_host(*app, nullptr);
-        agent::agent_session_pump(agents.state, *host);
-        return !agents.state.book.chats.back().busy;
-    });
-    ::unsetenv("ORVANTIS_CLAUDE");
-    ASSERT_TRUE(ended);
-    std::vector<json> answers;
-    std::istringstream lines(test::read_all(dir / "answers"));
-    for (std::string line; std::getline(lines, line);) answers.push_back(json::parse(line)["response"]["response"]["mcp_response"]["result"]);
+    const auto& dir = harness.dir.path();
+    std::string calls = testing_util::fake_agent_tool_call(dir, 1, "watchlist", "{\"action\":\"create\",\"name\":\"Agent picks\"}");
+    calls += testing_util::fake_agent_tool_call(
+        dir, 2, "drawings", "{\"action\":\"add\",\"drawings\":[{\"tool\":\"horizontal_line\",\"points\":[{\"price\":42}]}]}");
+    const auto answers = testing_util::run_fake_agent_turn(*app, dir, calls, 9, "Make a list and mark 42");
     ASSERT_EQ(answers.size(), 2u);
     EXPECT_EQ(answers[0], agent::tool_text_result("Made the watchlist Agent picks; it's open."));
     EXPECT_EQ(app->watchlists.lists[app->watchlists.active].name, "Agent picks");
@@ -553,7 +528,7 @@ TEST_F(AgentToolHandlers, AFakeAgentsTurnMakesAWatchlistAndDrawsOnTheRealChart) 
     EXPECT_EQ(drawings[0].tool, DrawTool::HorizontalLine);
     EXPECT_EQ(drawings[0].pts[0].p, 42.0);
     EXPECT_EQ(json::parse(text_of(answers[1]))["added"], json::array({drawings[0].id}));
-    agents.state.sessions.clear();
+    app_agents(*app).state.sessions.clear();
 }
 
 }  // namespace

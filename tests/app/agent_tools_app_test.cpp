@@ -183,26 +183,16 @@ TEST_F(AgentToolsApp, SymbolSearchesWaitForTheHubAndAnswerWithWhatWasFoundAtTheL
 }
 
 TEST_F(AgentToolsApp, AFakeAgentsTurnReadsBarsAddsAStudyAndPutsItsCheckedScriptOnTheChart) {
-    const auto d = dir.path().string();
-    auto call_line = [&](int id, const std::string& name, const std::string& args) {
-        return agent::test_support::tool_call_lines(id, name, args, d + "/answers");
+    auto call = [&](int id, const std::string& name, const std::string& args) {
+        return testing_util::fake_agent_tool_call(dir.path(), id, name, args);
     };
-    std::string body = "read -r turn\n";
-    body += call_line(1, "get_bars", "{\"count\":1}");
-    body += call_line(2, "add_indicator", "{\"id\":\"rsi\"}");
-    body += "printf '//@version=5\\nindicator(\"Agent\")\\nplot(close)\\n' > agent.pine\n";
-    body += call_line(3, "check_script", "{\"file\":\"agent.pine\"}");
-    body += call_line(4, "add_script_to_chart", "{\"file\":\"agent.pine\"}");
-    body += call_line(5, "chart_view", "{\"action\":\"zoom\",\"bars\":10}");
-    body += call_line(6, "custom_index", "{\"action\":\"delete\",\"name\":\"majors\"}");
-    body += "echo '{\"type\":\"result\",\"is_error\":false,\"total_cost_usd\":0}'\nread rest\n";
-    const auto program = agent::test_support::write_fake_program(dir / "bin", "claude", body);
-    ::setenv("ORVANTIS_CLAUDE", program.c_str(), 1);
-    auto& agents = app_agents(*app);
-    agent::Chat chat;
-    chat.id = 7;
-    agents.state.book.chats.push_back(chat);
-    agents.state.book.active = 7;
+    std::string calls = call(1, "get_bars", "{\"count\":1}");
+    calls += call(2, "add_indicator", "{\"id\":\"rsi\"}");
+    calls += "printf '//@version=5\\nindicator(\"Agent\")\\nplot(close)\\n' > agent.pine\n";
+    calls += call(3, "check_script", "{\"file\":\"agent.pine\"}");
+    calls += call(4, "add_script_to_chart", "{\"file\":\"agent.pine\"}");
+    calls += call(5, "chart_view", "{\"action\":\"zoom\",\"bars\":10}");
+    calls += call(6, "custom_index", "{\"action\":\"delete\",\"name\":\"majors\"}");
     const auto studies_before = app->active_slot.chart.studies.size();
     engine::indices::IndexDef majors;
     majors.ticker = "MAJORS";
@@ -210,20 +200,7 @@ TEST_F(AgentToolsApp, AFakeAgentsTurnReadsBarsAddsAStudyAndPutsItsCheckedScriptO
     majors.members = {core::Symbol{"X:BTC", "Bitcoin", core::AssetClass::Crypto}};
     app->custom_indices.defs = {majors};
     app->active_slot.ui.main_pane_rect = {0.0f, 0.0f, 400.0f, 300.0f};
-    {
-        auto host = make_agent_host(*app, nullptr);
-        ASSERT_TRUE(agent::agent_send_turn(agents.state, *host, 7, "Show me", {}));
-    }
-    const bool ended = test::wait_until([&] {
-        auto host = make_agent_host(*app, nullptr);
-        agent::agent_session_pump(agents.state, *host);
-        return !agents.state.book.chats[0].busy;
-    });
-    ::unsetenv("ORVANTIS_CLAUDE");
-    ASSERT_TRUE(ended);
-    std::vector<json> answers;
-    std::istringstream lines(test::read_all(dir / "answers"));
-    for (std::string line; std::getline(lines, line);) answers.push_back(json::parse(line)["response"]["response"]["mcp_response"]["result"]);
+    const auto answers = testing_util::run_fake_agent_turn(*app, dir.path(), calls, 7, "Show me");
     ASSERT_EQ(answers.size(), 6u);
     EXPECT_EQ(answers[0], agent::tool_text_result("time,open,high,low,close,volume\n2024-01-02T22:13:20Z,59,12,9,11,100\n"));
     EXPECT_EQ(answers[1], agent::tool_text_result("Added Relative Strength Index to the chart."));
@@ -236,7 +213,7 @@ TEST_F(AgentToolsApp, AFakeAgentsTurnReadsBarsAddsAStudyAndPutsItsCheckedScriptO
     EXPECT_FLOAT_EQ(app->active_slot.chart.bar_spacing, 40.0f);
     EXPECT_EQ(answers[5], agent::tool_text_result("Deleted Majors."));
     EXPECT_TRUE(app->custom_indices.defs.empty());
-    agents.state.sessions.clear();
+    app_agents(*app).state.sessions.clear();
 }
 
 }  // namespace
