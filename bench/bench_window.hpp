@@ -11,22 +11,24 @@
 
 namespace orv::bench {
 
-struct BenchWindow {
+// The toolkit context, fonts and interface clock the benchmark frames run on,
+// without a window or GPU; `frame` is one 144 Hz toolkit frame around `body`.
+struct BenchToolkit {
     app::FontAtlas fonts;
     ImGuiContext* ctx = nullptr;
     app::UiContext ui;
     double now = 0.0;
 
-    BenchWindow() {
+    BenchToolkit() {
         fonts.rebuild_if_needed();
         ctx = ImGui::CreateContext(fonts.atlas());
         ImGuiIO& io = ImGui::GetIO();
         io.IniFilename = nullptr;
         io.DisplaySize = {1440, 900};
     }
-    ~BenchWindow() { ImGui::DestroyContext(ctx); }
-    BenchWindow(const BenchWindow&) = delete;
-    BenchWindow& operator=(const BenchWindow&) = delete;
+    ~BenchToolkit() { ImGui::DestroyContext(ctx); }
+    BenchToolkit(const BenchToolkit&) = delete;
+    BenchToolkit& operator=(const BenchToolkit&) = delete;
 
     template <class Body>
     void frame(Body&& body) {
@@ -36,14 +38,24 @@ struct BenchWindow {
         ImGui::NewFrame();
         now += 1.0 / 144.0;
         ui.begin_frame(now);
-        ImGui::SetNextWindowPos({0, 0});
-        ImGui::SetNextWindowSize({1440, 900});
-        ImGui::Begin("##bench", nullptr, ImGuiWindowFlags_NoDecoration);
-        app::ImGuiPainter painter(app::Layer::Window, fonts);
-        body(painter);
-        ImGui::End();
+        body();
         ImGui::Render();
         ui.end_frame();
+    }
+};
+
+// A window filling the screen, painted through its painter each frame.
+struct BenchWindow : BenchToolkit {
+    template <class Body>
+    void frame(Body&& body) {
+        BenchToolkit::frame([&] {
+            ImGui::SetNextWindowPos({0, 0});
+            ImGui::SetNextWindowSize({1440, 900});
+            ImGui::Begin("##bench", nullptr, ImGuiWindowFlags_NoDecoration);
+            app::ImGuiPainter painter(app::Layer::Window, fonts);
+            body(painter);
+            ImGui::End();
+        });
     }
 };
 
