@@ -16,12 +16,14 @@
 #include "app/agent_tools/agents.hpp"
 #include "app/app.hpp"
 #include "app/main/desktop.hpp"
+#include "app/main/window.hpp"
 #include "app/notes/save_notice.hpp"
 #include "app/shell/panel_env.hpp"
 #include "app/ui/icons.hpp"
 #include "app/ui/input.hpp"
 #include "base/clock.hpp"
 #include "base/text.hpp"
+#include "base/thread.hpp"
 #include "core/settings.hpp"
 
 #include <imgui.h>
@@ -88,8 +90,15 @@ void choose_agent_account(App& app, const std::string& chosen) {
     ps.login.reset();  // a sign-in under way was for the other folder
     ps.login_error.reset();
     book.default_model.erase(agent);
-    if (auto model = agent_folder_default_model(agent, agent::process_environment())) ps.agent_models[agent] = std::move(*model);
-    else ps.agent_models.erase(agent);
+    // The new folder's settings file is read off the interface thread; until
+    // it answers the pill names no default.
+    ps.agent_models.erase(agent);
+    auto [tx, rx] = base::make_channel<std::optional<std::string>>();
+    ps.agent_model_rx.insert_or_assign(agent, std::move(rx));
+    base::NamedThread("agent-default-model", [tx = std::move(tx), agent]() mutable {
+        tx.send(agent_folder_default_model(agent, agent::process_environment()));
+        wake_window();
+    }).detach();
     if (agent == agent::AgentKind::Codex) {
         book.codex_models.clear();
         book.codex_limits.clear();
@@ -394,6 +403,15 @@ void agent_panel_ui(App& app, PanelEnv& env, Rect area) {
     auto& book = panel_agents(app).book;
     // The dialog's and the clipboard's answers; asked again shortly while awaited.
     if (take_attach_answers(ps, book.composer.attachments, env.now)) env.ui.request_repaint_after(0.2);
+    for (auto it = ps.agent_model_rx.begin(); it != ps.agent_model_rx.end();) {
+        auto model = it->second.try_recv();
+        if (!model && !it->second.disconnected()) {
+            ++it;
+            continue;
+        }
+        if (model && *model) ps.agent_models[it->first] = std::move(**model);
+        it = ps.agent_model_rx.erase(it);
+    }
     AgentPanelActions act;
     p.push_clip(area);
     const float d = panel_transition_progress(ps.transition, env.now);

@@ -68,6 +68,8 @@ struct AgentPanelState {
     MessageLayoutCache layouts;
     // The model each agent program names in its own settings, read with the store.
     std::map<agent::AgentKind, std::string> agent_models;
+    // The default model read again off this thread after the agent's folder changed.
+    std::map<agent::AgentKind, base::Receiver<std::optional<std::string>>> agent_model_rx;
     // The "Add files" dialog's paths (none when closed) or why it could not open, while it is open.
     std::optional<base::Receiver<std::expected<std::vector<std::string>, std::string>>> files_rx;
     // A pasted clipboard image saved as a file, or why there was none.

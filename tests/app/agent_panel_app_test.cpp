@@ -461,7 +461,7 @@ TEST_F(AgentPanelApp, AFolderPickedInTheAgentMenuIsKeptStartsANewChatAndSignsInT
     }
     const bool signed_there = first && test::wait_until([&] {
         draw();
-        return test::read_all(auth_dirs) == "default\n" + work.string() + "\n";
+        return test::read_all(auth_dirs) == "default\n" + work.string() + "\n" && agent_panel(*app).agent_model_rx.empty();
     });
     auto after_pick = book();
     const auto models = agent_panel(*app).agent_models;
