@@ -95,6 +95,7 @@ void handle_request(const json& message, const std::string& method, LineWriter& 
     } else if (method == "item/fileChange/requestApproval" || method == "applyPatchApproval" ||
                method == "item/commandExecution/requestApproval" || method == "execCommandApproval") {
         state.pending_server_requests[key] = id;
+        if (method == "applyPatchApproval" || method == "execCommandApproval") state.legacy_approvals.insert(key);
         const bool file = method == "item/fileChange/requestApproval" || method == "applyPatchApproval";
         auto tool = codex_approval_tool(file ? ApprovalKind::FileChange : ApprovalKind::Command, params, state.items);
         out.emplace_back(event::PermissionAsk{key, tool.name, text_of(member(params, "reason")), std::move(tool.input),
@@ -186,9 +187,13 @@ bool codex_answer_approval(LineWriter& writer, CodexShared& shared, const std::s
     std::lock_guard lock(shared.m);
     auto it = shared.state.pending_server_requests.find(key);
     if (it == shared.state.pending_server_requests.end()) return false;
-    const char* decision = !allow ? "decline" : for_session ? "acceptForSession" : "accept";
+    // The older requests take Codex's review decision; the item requests their own words.
+    const bool legacy = shared.state.legacy_approvals.contains(key);
+    const char* decision = legacy ? (!allow ? "denied" : for_session ? "approved_for_session" : "approved")
+                                  : (!allow ? "decline" : for_session ? "acceptForSession" : "accept");
     if (!writer.send(json_line({{"id", it->second}, {"result", {{"decision", decision}}}}))) return false;
     shared.state.pending_server_requests.erase(it);
+    shared.state.legacy_approvals.erase(key);
     return true;
 }
 
@@ -200,7 +205,7 @@ void codex_reader_thread(platform::UniqueFd out, base::Sender<AgentEvent> events
         const auto r = reader.next(line);
         if (r.status != platform::LineReader::Status::Line) break;
         if (r.cut) continue;
-        const json message = json::parse(line, nullptr, false);
+        const json message = detail::parse_agent_line(line);
         if (message.is_discarded()) continue;
         std::vector<AgentEvent> produced;
         {

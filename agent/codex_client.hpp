@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,7 @@ struct CodexClientState {
     std::optional<std::string> resume_thread;
     std::map<std::uint64_t, std::string> pending_requests;            // id -> purpose tag
     std::map<std::string, nlohmann::json> pending_server_requests;    // call key -> Codex's id
+    std::set<std::string> legacy_approvals;  // call keys of the older approval requests, answered with review decisions
     CodexItemBook items;
     std::uint64_t request_counter = 0;
     Usage usage_totals, usage_at_turn_start;

@@ -72,6 +72,25 @@ std::string diff_text(const json& changes) {
     return joined;
 }
 
+// The older patch request's "fileChanges" (path -> change) in the form of a
+// file-change item's "changes".
+json changes_of_file_map(const json& files) {
+    json changes = json::array();
+    if (!files.is_object()) return changes;
+    for (const auto& [path, change] : files.items()) {
+        std::string type = text_of(member(change, "type"));
+        const json* body = &change;
+        // Also the form keyed by the change's kind: {"add": {"content": ...}}.
+        if (type.empty() && change.is_object() && change.size() == 1) {
+            type = change.begin().key();
+            body = &change.begin().value();
+        }
+        const json& text = type == "update" ? member(*body, "unified_diff") : member(*body, "content");
+        changes.push_back({{"path", path}, {"kind", {{"type", type}}}, {"diff", text_of(text)}});
+    }
+    return changes;
+}
+
 }  // namespace
 
 std::optional<ToolEntry> codex_item_tool(const json& item, CodexItemBook& book) {
@@ -133,13 +152,18 @@ ToolEntry codex_approval_tool(ApprovalKind kind, const json& params, const Codex
     const std::string item = text_of(member(params, "itemId"));
     if (kind == ApprovalKind::FileChange) {
         auto it = book.changes_by_item.find(item);
-        const json changes = it == book.changes_by_item.end() ? json() : it->second;
+        const json& files = member(params, "fileChanges");
+        const json changes = files.is_object()                  ? changes_of_file_map(files)
+                             : it == book.changes_by_item.end() ? json()
+                                                                : it->second;
         const json path = changes.is_array() && !changes.empty() ? member(changes[0], "path") : json();
         return ToolEntry{all_added(changes) ? "Write" : "Edit", {{"diff", diff_text(changes)}, {"file_path", path}}};
     }
     std::string command;
     if (const json& c = member(params, "command"); c.is_string())
         command = shell_command_display(c.get<std::string>());
+    else if (c.is_array())
+        command = argv_command_display(c);
     else if (auto it = book.commands_by_item.find(item); it != book.commands_by_item.end())
         command = it->second;
     return ToolEntry{"Bash", {{"command", command}, {"description", text_of(member(params, "reason"))}}};

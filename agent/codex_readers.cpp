@@ -57,4 +57,23 @@ std::string shell_command_display(std::string_view command) {
     return std::string(script);
 }
 
+std::string argv_command_display(const nlohmann::json& words) {
+    if (!words.is_array()) return {};
+    std::vector<std::string> texts;
+    for (const auto& w : words)
+        texts.push_back(w.is_string() ? w.get<std::string>() : w.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    if (texts.size() == 3) {
+        const std::string& shell = texts[0];
+        const std::string name = shell.substr(shell.find_last_of('/') == std::string::npos ? 0 : shell.find_last_of('/') + 1);
+        if (name.size() >= 2 && name.ends_with("sh") && (texts[1] == "-c" || texts[1] == "-lc")) return texts[2];
+    }
+    std::string out;
+    for (const auto& t : texts) {
+        if (!out.empty()) out += ' ';
+        const bool plain = !t.empty() && t.find_first_of(" \t\n'\"\\$`;&|<>()*?") == std::string::npos;
+        out += plain ? t : "'" + detail::replace_all(t, "'", "'\\''") + "'";
+    }
+    return out;
+}
+
 }  // namespace orv::agent

@@ -24,5 +24,9 @@ std::string join_text_parts(const nlohmann::json& parts);
 // A command as the user reads it: a shell started with -c or -lc around a
 // quoted script shows as the script.
 std::string shell_command_display(std::string_view command);
+// The same for a command given as its words (the older approval request):
+// a shell's script alone, else the words joined by spaces, a word with
+// spaces or quotes in single quotes.
+std::string argv_command_display(const nlohmann::json& words);
 
 }  // namespace orv::agent

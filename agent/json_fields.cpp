@@ -4,6 +4,22 @@
 
 namespace orv::agent::detail {
 
+nlohmann::json parse_agent_line(std::string_view line) {
+    // The library builds the tree without recursion; the callback sees each
+    // container open with its depth, and a line that goes too deep keeps no
+    // containers at all, so nothing deep is ever built.
+    bool too_deep = false;
+    auto bounded = [&too_deep](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
+        if ((event == nlohmann::json::parse_event_t::object_start || event == nlohmann::json::parse_event_t::array_start) &&
+            depth >= kMaxLineNesting)
+            too_deep = true;
+        return !too_deep;
+    };
+    nlohmann::json value = nlohmann::json::parse(line, bounded, false);
+    if (too_deep) return nlohmann::json(nlohmann::json::value_t::discarded);
+    return value;
+}
+
 const nlohmann::json& member(const nlohmann::json& v, std::string_view key) {
     static const nlohmann::json null_value;
     if (!v.is_object()) return null_value;

@@ -10,6 +10,14 @@
 
 namespace orv::agent::detail {
 
+// Arrays and objects in an agent's line may nest this deep; copying and
+// writing a value recurse once per level, so a deeper line is not read.
+inline constexpr int kMaxLineNesting = 128;
+
+// One line of an agent program as JSON: discarded when it is not JSON or
+// nests deeper than `kMaxLineNesting`.
+nlohmann::json parse_agent_line(std::string_view line);
+
 // The member, or null when `v` is not an object or has no such member.
 const nlohmann::json& member(const nlohmann::json& v, std::string_view key);
 std::string text_of(const nlohmann::json& v);            // "" unless a string

@@ -33,8 +33,8 @@ SignInStatus read_sign_in_status(AgentKind kind, std::optional<int> exit_code, s
     if (!exit_code) return unknown(kind, "did not say in time whether it is signed in.");
     if (kind == AgentKind::Claude) {
         const auto brace = output.find('{');
-        const json status = json::parse(platform::repair_utf8(brace == std::string_view::npos ? output : output.substr(brace)),
-                                        nullptr, false);
+        const json status =
+            detail::parse_agent_line(platform::repair_utf8(brace == std::string_view::npos ? output : output.substr(brace)));
         const json& logged_in = member(status, "loggedIn");
         if (logged_in.is_boolean())
             return {logged_in.get<bool>() ? SignInAnswer::SignedIn : SignInAnswer::SignedOut, {}};
@@ -132,7 +132,7 @@ std::vector<ModelChoice> probe_models(AgentKind kind, const std::filesystem::pat
         const auto r = reader.next(line, deadline);
         if (r.status != platform::LineReader::Status::Line) break;
         if (r.cut) continue;
-        const json message = json::parse(line, nullptr, false);
+        const json message = detail::parse_agent_line(line);
         if (message.is_discarded()) continue;
         if (kind == AgentKind::Claude) {
             const json& response = member(message, "response");
@@ -157,7 +157,7 @@ base::Receiver<std::vector<ModelChoice>> start_model_probe(AgentKind kind, const
                                                            const std::filesystem::path& working_dir,
                                                            std::string client_version) {
     auto [tx, rx] = base::make_channel<std::vector<ModelChoice>>();
-    base::NamedThread("agent-models", [=, tx = std::move(tx)] {
+    base::NamedThread(kind == AgentKind::Codex ? "codex-models" : "claude-models", [=, tx = std::move(tx)] {
         tx.send(probe_models(kind, program, config_dir, working_dir, client_version));
     }).detach();
     return std::move(rx);

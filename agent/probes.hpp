@@ -60,7 +60,7 @@ std::vector<ModelChoice> probe_models(AgentKind kind, const std::filesystem::pat
                                       const std::filesystem::path& working_dir, std::string_view client_version,
                                       std::chrono::milliseconds limit = kModelProbeLimit);
 
-// The same on a thread named "agent-models"; the receiver gets one list.
+// The same on a thread named "claude-models" or "codex-models"; the receiver gets one list.
 base::Receiver<std::vector<ModelChoice>> start_model_probe(AgentKind kind, const std::filesystem::path& program,
                                                            const std::string& config_dir,
                                                            const std::filesystem::path& working_dir,

@@ -134,7 +134,7 @@ std::vector<AgentEvent> stream_json_decoder(const json& line) {
 }
 
 void decode_stream_line(std::string_view line, std::vector<AgentEvent>& out) {
-    json value = json::parse(line, nullptr, false);
+    json value = detail::parse_agent_line(line);
     if (value.is_discarded() || !value.is_object()) return;
     auto events = stream_json_decoder(value);
     for (auto& e : events) out.push_back(std::move(e));

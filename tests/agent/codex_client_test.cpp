@@ -1,11 +1,15 @@
 #include "agent/codex_client.hpp"
 #include "agent/codex_readers.hpp"
+#include "agent/codex_wire.hpp"
+#include "base/diag.hpp"
 
 #include "tests/agent/fake_program.hpp"
 #include "tests/support/file_text.hpp"
 #include "tests/support/hang.hpp"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -175,6 +179,126 @@ TEST(CodexAnswerApproval, AnswersOnceAndOnlyPendingKeys) {
     EXPECT_EQ(out.finish(), "{\"id\":7,\"result\":{\"decision\":\"acceptForSession\"}}\n");
 }
 
+// The older approval requests take Codex's review decision, the item
+// requests their own words; each answer goes once.
+TEST(CodexAnswerApproval, EachRequestKindGetsItsOwnDecisionWords) {
+    struct Case {
+        std::string method;
+        bool allow, for_session;
+        std::string decision;
+    };
+    const Case cases[] = {
+        {"execCommandApproval", true, false, "approved"},
+        {"execCommandApproval", true, true, "approved_for_session"},
+        {"execCommandApproval", false, false, "denied"},
+        {"applyPatchApproval", true, false, "approved"},
+        {"applyPatchApproval", true, true, "approved_for_session"},
+        {"applyPatchApproval", false, true, "denied"},
+        {"item/commandExecution/requestApproval", true, false, "accept"},
+        {"item/commandExecution/requestApproval", true, true, "acceptForSession"},
+        {"item/fileChange/requestApproval", false, false, "decline"},
+    };
+    for (const auto& c : cases) {
+        CapturedLines out;
+        CodexShared shared;
+        const auto events = codex_handle_message(json{{"id", 9}, {"method", c.method}, {"params", json::object()}}, *out.writer, shared.state);
+        ASSERT_EQ(events.size(), 1u) << c.method;
+        EXPECT_TRUE(codex_answer_approval(*out.writer, shared, "cx-9", c.allow, c.for_session)) << c.method;
+        EXPECT_FALSE(codex_answer_approval(*out.writer, shared, "cx-9", c.allow, c.for_session)) << c.method;
+        EXPECT_EQ(out.finish(), "{\"id\":9,\"result\":{\"decision\":\"" + c.decision + "\"}}\n") << c.method;
+        EXPECT_TRUE(shared.state.legacy_approvals.empty()) << c.method;
+    }
+}
+
+// The older requests name the command as its words and the patch as a map of
+// paths to changes; the card shows them as the item requests do.
+TEST(CodexApprovalTool, TheOlderRequestsShowTheirCommandAndPatch) {
+    struct Case {
+        std::string name, params, tool, input;
+    };
+    const Case cases[] = {
+        {"shell around a script", R"({"command":["/bin/bash","-lc","ls -la"],"reason":"list"})", "Bash",
+         R"({"command":"ls -la","description":"list"})"},
+        {"plain words", R"({"command":["git","commit","-m","a b"]})", "Bash", R"({"command":"git commit -m 'a b'","description":""})"},
+        {"quote inside a word", R"({"command":["echo","it's"]})", "Bash", R"({"command":"echo 'it'\\''s'","description":""})"},
+        {"empty words", R"({"command":[]})", "Bash", R"({"command":"","description":""})"},
+        {"a new file", R"({"fileChanges":{"src/a.py":{"type":"add","content":"x\ny"}}})", "Write",
+         R"({"diff":"+ x\n+ y","file_path":"src/a.py"})"},
+        {"an update keyed by its kind", R"({"fileChanges":{"b.py":{"update":{"unified_diff":"@@ -1 +1 @@\n-old\n+new","move_path":null}}}})",
+         "Edit", R"({"diff":"- old\n+ new","file_path":"b.py"})"},
+    };
+    for (const auto& c : cases) {
+        const json params = json::parse(c.params);
+        const auto kind = params.contains("fileChanges") ? ApprovalKind::FileChange : ApprovalKind::Command;
+        const ToolEntry entry = codex_approval_tool(kind, params, {});
+        EXPECT_EQ(entry.name, c.tool) << c.name;
+        EXPECT_EQ(entry.input, json::parse(c.input)) << c.name;
+    }
+}
+
+// What of JSON Schema the stored copy of Codex's schema uses: references,
+// types, enumerations, required and typed members, a least length.
+std::string schema_errors(const json& schema, const json& root, const json& value, const std::string& at) {
+    if (schema.contains("$ref")) {
+        const std::string ref = schema["$ref"];
+        return schema_errors(root["definitions"][ref.substr(ref.rfind('/') + 1)], root, value, at);
+    }
+    if (schema.contains("type")) {
+        const json types = schema["type"].is_array() ? schema["type"] : json::array({schema["type"]});
+        const auto is = [&](const std::string& t) {
+            return (t == "object" && value.is_object()) || (t == "string" && value.is_string()) || (t == "null" && value.is_null()) ||
+                   (t == "array" && value.is_array()) || (t == "integer" && value.is_number_integer()) ||
+                   (t == "number" && value.is_number()) || (t == "boolean" && value.is_boolean());
+        };
+        if (std::none_of(types.begin(), types.end(), [&](const json& t) { return is(t.get<std::string>()); }))
+            return at + ": " + value.dump() + " is not " + schema["type"].dump() + "\n";
+    }
+    if (schema.contains("enum") && std::find(schema["enum"].begin(), schema["enum"].end(), value) == schema["enum"].end())
+        return at + ": " + value.dump() + " is not one of " + schema["enum"].dump() + "\n";
+    if (schema.contains("minLength") && value.is_string() && value.get<std::string>().size() < schema["minLength"].get<std::size_t>())
+        return at + ": " + value.dump() + " is too short\n";
+    std::string errors;
+    if (value.is_object()) {
+        const json required = schema.value("required", json::array());
+        for (const auto& key : required)
+            if (!value.contains(key.get<std::string>())) errors += at + ": " + key.get<std::string>() + " is missing\n";
+        const json properties = schema.value("properties", json::object());
+        for (const auto& [key, member_schema] : properties.items())
+            if (value.contains(key)) errors += schema_errors(member_schema, root, value[key], at + "." + key);
+    }
+    return errors;
+}
+
+// The messages the program sends Codex against a stored copy of the schema
+// the installed Codex prints for them.
+TEST(CodexSchema, TheProgramsMessagesAreWhatCodexReads) {
+    const json schema = json::parse(test::read_all(test_support::fixture_path("codex_app_server_schema.json")));
+    const auto check = [&](const std::string& type, const json& value) {
+        EXPECT_EQ(schema_errors(schema["definitions"][type], schema, value, type), "") << value.dump();
+    };
+    json init = codex_initialize_request(0, base::kVersion)["params"];
+    init["capabilities"] = {{"experimentalApi", true}};
+    check("InitializeParams", init);
+    // The checker itself refuses what the schema refuses.
+    EXPECT_NE(schema_errors(schema["definitions"]["InitializeParams"], schema, codex_initialize_request(0, "")["params"], "x"), "");
+    const std::pair<std::string, std::string> requests[] = {
+        {"execCommandApproval", "ExecCommandApprovalResponse"},
+        {"applyPatchApproval", "ApplyPatchApprovalResponse"},
+        {"item/commandExecution/requestApproval", "CommandExecutionRequestApprovalResponse"},
+        {"item/fileChange/requestApproval", "FileChangeRequestApprovalResponse"},
+    };
+    for (const auto& [method, response] : requests) {
+        for (const auto& [allow, for_session] : {std::pair{true, false}, std::pair{true, true}, std::pair{false, false}}) {
+            CapturedLines out;
+            CodexShared shared;
+            (void)codex_handle_message(json{{"id", 4}, {"method", method}, {"params", json::object()}}, *out.writer, shared.state);
+            ASSERT_TRUE(codex_answer_approval(*out.writer, shared, "cx-4", allow, for_session));
+            const json answer = json::parse(out.finish());
+            check(response, answer["result"]);
+        }
+    }
+}
+
 TEST(CodexReaders, UsageLimitsPartsAndCommands) {
     EXPECT_EQ(codex_usage(json::parse(R"({"inputTokens":120,"cachedInputTokens":100,"outputTokens":50})")), (Usage{20, 50, 100, 0}));
     EXPECT_EQ(codex_usage(json::parse(R"({"inputTokens":120.0,"cachedInputTokens":100})")), (Usage{0, 0, 100, 0}));
@@ -242,6 +366,46 @@ TEST(CodexAppServer, AChildThatStopsReadingFreezesNeitherTheReaderNorTheSender) 
     // Once the writer has seen the closed input, a turn reports that it was not sent.
     ASSERT_TRUE(test::wait_until([&] { return connection->writer->failed(); }));
     EXPECT_FALSE(codex_send_turn(*connection, json::array()));
+}
+
+// The fault this guards: a tool call's arguments or an approval's command
+// nested 100,000 deep overflowed the reader thread's stack while copied.
+TEST(CodexAppServer, ALineNestedTooDeepIsSkippedAndReadingGoesOn) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const std::string lines[] = {
+        R"({"id":50,"method":"item/tool/call","params":{"tool":"get_chart","arguments":{"x":)" + deep + "}}}",
+        R"({"id":51,"method":"execCommandApproval","params":{"command":)" + deep + "}}",
+        R"({"id":52,"method":"item/fileChange/requestApproval","params":{"itemId":"i","reason":)" + deep + "}}",
+    };
+    for (const auto& line : lines) {
+        test::TempDir dir;
+        std::ofstream(dir / "line.json") << line << "\n";
+        const auto program = test_support::write_fake_program(
+            dir.path(), "codex",
+            "echo '{\"id\":1,\"result\":{}}'\n"
+            "echo '{\"id\":3,\"result\":{\"thread\":{\"id\":\"th\"},\"model\":\"m\"}}'\n"
+            "cat '" + (dir / "line.json").string() + "'\n"
+            "echo '{\"method\":\"item/agentMessage/delta\",\"params\":{\"itemId\":\"a\",\"delta\":\"after\"}}'\n");
+        CodexLaunch launch;
+        launch.program = program;
+        launch.working_dir = dir / "scripts";
+        std::filesystem::create_directories(launch.working_dir);
+        auto connection = codex_app_server(launch, {});
+        ASSERT_TRUE(connection) << connection.error();
+        std::vector<AgentEvent> events;
+        for (;;) {
+            std::optional<AgentEvent> e;
+            const auto status = connection->events.recv_for(test::kHangDeadline, e);
+            if (status != base::RecvStatus::Value) {
+                EXPECT_EQ(status, base::RecvStatus::Disconnected);
+                break;
+            }
+            events.push_back(std::move(*e));
+        }
+        ASSERT_EQ(events.size(), 3u) << described(events);
+        EXPECT_EQ(events[0], AgentEvent(event::SessionStarted{"th", "m"}));
+        EXPECT_EQ(events[1], AgentEvent(event::TextDelta{"after"}));
+    }
 }
 
 TEST(CodexAppServer, AMissingProgramFailsToStart) {

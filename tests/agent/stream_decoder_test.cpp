@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 
 namespace orv::agent {
@@ -155,6 +156,44 @@ TEST(ClaudeReader, ACrashingAgentEndsWithItsErrorTailAndAHugeErrorOutputIsBounde
     ASSERT_NE(exited, nullptr);
     EXPECT_TRUE(exited->stderr_tail.ends_with("\nfatal: \xEF\xBF\xBD out of memory")) << exited->stderr_tail.size();
     EXPECT_LE(exited->stderr_tail.size(), kMaxErrorText);
+}
+
+// The value inside a line, nested 100,000 deep.
+std::string deep_value() { return std::string(100000, '[') + std::string(100000, ']'); }
+
+// The fault this guards: a permission question or a tool call whose input
+// nests 100,000 deep overflowed the reader thread's stack while it was copied.
+TEST(ClaudeReader, ALineNestedTooDeepIsSkippedAndReadingGoesOn) {
+    struct Case {
+        std::string name, line;
+    };
+    const Case cases[] = {
+        {"permission question's input",
+         R"({"type":"control_request","request_id":"p","request":{"subtype":"can_use_tool","tool_name":"Bash","input":{"command":)" +
+             deep_value() + "}}}"},
+        {"tool call's arguments",
+         R"({"type":"control_request","request_id":"c","request":{"subtype":"mcp_message","server_name":"orvantis","message":{"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"get_chart","arguments":{"x":)" +
+             deep_value() + "}}}}}"},
+        {"tool use block's input",
+         R"({"type":"assistant","message":{"content":[{"type":"tool_use","id":"t","name":"Bash","input":)" + deep_value() + "}]}}"},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        const auto line_file = dir / "line.json";
+        std::ofstream(line_file) << c.line << "\n";
+        const auto run = run_reader("cat '" + line_file.string() +
+                                    "'\n"
+                                    "echo '{\"type\":\"system\",\"subtype\":\"init\",\"session_id\":\"s\",\"model\":\"m\"}'\n");
+        ASSERT_TRUE(run.ended) << c.name;
+        ASSERT_EQ(run.events.size(), 2u) << c.name;
+        EXPECT_EQ(run.events.front(), AgentEvent(event::SessionStarted{"s", "m"})) << c.name;
+    }
+    // Nesting up to the limit still reads.
+    std::vector<AgentEvent> events;
+    decode_stream_line(R"({"type":"control_request","request_id":"p","request":{"subtype":"can_use_tool","tool_name":"Bash","input":)" +
+                           std::string(125, '[') + std::string(125, ']') + "}}",
+                       events);
+    EXPECT_EQ(events.size(), 1u);
 }
 
 }  // namespace
