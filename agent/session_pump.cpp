@@ -19,22 +19,10 @@ constexpr auto kBusySaveInterval = std::chrono::seconds(5);
 
 std::string text_member(const json& input, const char* key) { return detail::text_of(detail::member(input, key)); }
 
-std::vector<std::string_view> split_lines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    for (;;) {
-        const auto nl = text.find('\n');
-        std::string_view line = text.substr(0, nl);
-        if (line.ends_with('\r')) line.remove_suffix(1);
-        lines.push_back(line);
-        if (nl == std::string_view::npos) break;
-        text.remove_prefix(nl + 1);
-    }
-    return lines;
-}
-
 // The first `keep` lines, each after `prefix`, then how many were left out.
 std::string first_lines(std::string_view text, std::size_t keep, std::string_view prefix, std::string_view joiner) {
-    const auto lines = split_lines(text);
+    // A last line feed ends the last line; it starts no empty one.
+    const auto lines = base::text_lines(text);
     std::string out;
     for (std::size_t i = 0; i < lines.size() && i < keep; ++i) {
         if (i) out += joiner;

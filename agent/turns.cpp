@@ -3,10 +3,13 @@
 #include "agent/json_fields.hpp"
 #include "agent/tools/catalogue.hpp"
 #include "base/base64.hpp"
+#include "base/diag.hpp"
 #include "base/regular_file.hpp"
 #include "base/text.hpp"
 
 #include <cmath>
+#include <expected>
+#include <initializer_list>
 
 namespace orv::agent {
 
@@ -214,6 +217,7 @@ std::expected<AgentSession, std::string> start_session(AgentHost& host, const Ch
         launch.resume_thread = chat.session;
         launch.auto_approve = chat.mode == ChatMode::Auto;
         launch.dynamic_tools = codex_dynamic_tools(tool_catalogue());
+        launch.client_version = std::string(base::kVersion);
         auto c = codex_app_server(launch, host.repaint());
         if (!c) return std::unexpected(c.error());
         return AgentSession{std::move(*c)};
@@ -230,6 +234,15 @@ std::expected<AgentSession, std::string> start_session(AgentHost& host, const Ch
     auto s = start_claude_session(launch, host.repaint());
     if (!s) return std::unexpected(s.error());
     return AgentSession{std::move(*s)};
+}
+
+std::expected<void, std::string> make_folders(std::initializer_list<fs::path> folders) {
+    for (const auto& folder : folders) {
+        std::error_code ec;
+        fs::create_directories(folder, ec);
+        if (ec) return std::unexpected("the folder " + folder.string() + " could not be made: " + ec.message());
+    }
+    return {};
 }
 
 std::string file_name_of(const std::string& path) {
@@ -252,7 +265,13 @@ bool agent_send_turn(AgentState& state, AgentHost& host, std::uint64_t chat_id, 
         if (chat->agent == AgentKind::Claude && chat->session)
             working = chat->folder ? *chat->folder : host.workspace_dir() / "scripts";
         chat->folder = working;
-        auto session = start_session(host, *chat, *program, working, scripts);
+        // The agent works in the scripts folder, which a new workspace (or a
+        // user who removed it) does not have yet.
+        std::expected<AgentSession, std::string> session = std::unexpected(std::string());
+        if (auto made = make_folders({scripts, working}); !made)
+            session = std::unexpected(made.error());
+        else
+            session = start_session(host, *chat, *program, working, scripts);
         if (!session) {
             add_note(*chat, "Couldn't start " + std::string(display_name(chat->agent)) + ": " + session.error());
             state.book.changed = true;

@@ -8,6 +8,7 @@
 #include "tests/support/temp_dir.hpp"
 
 #include "agent/tool_result.hpp"
+#include "base/diag.hpp"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +58,7 @@ TEST(PermissionDetail, ShowsWhatTheToolWouldDoAndSaysHowMuchIsHidden) {
     std::string twenty;
     for (int i = 0; i < 20; ++i) twenty += "o" + std::to_string(i) + "\n";
     const auto edit = permission_detail("Edit", {{"old_string", twenty}, {"new_string", "n"}}, "");
-    EXPECT_NE(edit.find("- o11\n… 9 more lines\n+ n"), std::string::npos) << edit;
+    EXPECT_NE(edit.find("- o11\n… 8 more lines\n+ n"), std::string::npos) << edit;
     std::string fifteen = "1";
     for (int i = 2; i <= 15; ++i) fifteen += "\n" + std::to_string(i);
     EXPECT_EQ(permission_detail("Write", {{"content", fifteen}}, ""), "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n13\n14\n… 1 more lines");
@@ -65,6 +66,26 @@ TEST(PermissionDetail, ShowsWhatTheToolWouldDoAndSaysHowMuchIsHidden) {
     EXPECT_EQ(permission_detail("Other", {{"x", 1}}, "why"), "why");
     EXPECT_EQ(permission_detail("Other", {{"x", 1}}, ""), "{\n  \"x\": 1\n}");
     EXPECT_EQ(permission_detail("WebFetch", {{"url", 3}}, "why"), "");
+}
+
+// The fault this guards: a text ending in a line feed counted one line more
+// than the card shows.
+TEST(PermissionDetail, ALastLineFeedStartsNoFurtherLine) {
+    std::string fifteen;
+    for (int i = 1; i <= 15; ++i) fifteen += std::to_string(i) + "\n";
+    struct Case {
+        std::string tool;
+        json input;
+        std::string detail;
+    };
+    const Case cases[] = {
+        {"Write", {{"content", fifteen}}, "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n13\n14\n… 1 more lines"},
+        {"Write", {{"content", fifteen.substr(0, fifteen.rfind("15\n"))}}, "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n13\n14"},
+        {"Write", {{"content", "a\r\nb\r\n"}}, "a\nb"},
+        {"Write", {{"content", "\n\n"}}, "\n"},
+        {"Edit", {{"old_string", "x\n"}, {"new_string", "y\n"}}, "- x\n+ y"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(permission_detail(c.tool, c.input, ""), c.detail) << c.input.dump();
 }
 
 TEST(AgentStoppedNote, SignInWordsCountOnlyAsWholeWords) {
@@ -262,6 +283,44 @@ TEST_F(FakeAgent, AProgramThatCannotStartLeavesANoteAndGivesTheMessagesBack) {
     ASSERT_EQ(c.items.size(), 1u);
     EXPECT_TRUE(std::get<item::Note>(c.items[0]).text.starts_with("Couldn't start Claude Code: ")) << std::get<item::Note>(c.items[0]).text;
     EXPECT_TRUE(state.sessions.empty());
+}
+
+// The fault this guards: with no scripts folder yet, the program could not
+// start in it ("Couldn't start Claude Code: No such file or directory").
+TEST_F(FakeAgent, AMissingScriptsFolderIsMadeBeforeTheProgramStarts) {
+    for (const auto kind : {AgentKind::Claude, AgentKind::Codex}) {
+        AgentState fresh;
+        host.scripts = dir / (kind == AgentKind::Claude ? "claude-new" : "codex-new") / "scripts";
+        host.program = test_support::write_fake_program(dir / "bin", "agent", "cat > /dev/null");
+        add_chat(fresh, 1, kind);
+        EXPECT_TRUE(agent_send_turn(fresh, host, 1, "x", {}));
+        EXPECT_TRUE(std::filesystem::is_directory(host.scripts));
+        const Chat& c = fresh.book.chats[0];
+        ASSERT_FALSE(c.items.empty());
+        EXPECT_TRUE(std::holds_alternative<item::User>(c.items.back()));
+    }
+    // A file where the folder belongs is named in the note.
+    AgentState blocked;
+    std::ofstream(dir / "taken") << "x";
+    host.scripts = dir / "taken" / "scripts";
+    add_chat(blocked, 1);
+    EXPECT_FALSE(agent_send_turn(blocked, host, 1, "x", {}));
+    ASSERT_EQ(blocked.book.chats[0].items.size(), 1u);
+    const std::string note = std::get<item::Note>(blocked.book.chats[0].items[0]).text;
+    EXPECT_TRUE(note.starts_with("Couldn't start Claude Code: the folder " + host.scripts.string() + " could not be made: ")) << note;
+}
+
+TEST_F(FakeAgent, CodexIsToldTheProgramsOwnNameAndVersion) {
+    const auto first = dir / "first-line";
+    host.program = test_support::write_fake_program(dir / "bin", "codex", "read -r line; printf '%s' \"$line\" > '" +
+                                                                            first.string() + "'; cat > /dev/null");
+    add_chat(state, 1, AgentKind::Codex);
+    ASSERT_TRUE(agent_send_turn(state, host, 1, "x", {}));
+    ASSERT_TRUE(test::wait_until([&] { return !test::read_all(first).empty(); }));
+    const json init = json::parse(test::read_all(first));
+    EXPECT_EQ(init["method"], "initialize");
+    EXPECT_EQ(init["params"]["clientInfo"], json({{"name", "orvantis"}, {"title", "Orvantis"}, {"version", std::string(base::kVersion)}}));
+    EXPECT_FALSE(std::string(base::kVersion).empty());
 }
 
 TEST_F(FakeAgent, HeadlessStartsOnlyAProgramNamedByItsVariable) {
