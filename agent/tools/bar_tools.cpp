@@ -10,14 +10,17 @@
 namespace orv::agent {
 
 std::string fmt_iso_time_ms(std::int64_t ms) {
+    if (!series::has_civil_date(ms)) return {};
     const std::int64_t days = series::floor_days(ms);
     const auto date = series::civil_from_days(days);
-    if (date.year < -9999 || date.year > 9999) return {};
     const std::int64_t in_day = ms - days * 86'400'000;
     const int h = int(in_day / 3'600'000), mi = int(in_day / 60'000 % 60), s = int(in_day / 1000 % 60), frac = int(in_day % 1000);
     char buf[64];
-    int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", int(date.year), int(date.month), int(date.day), h, mi, s);
+    // Years before 0 take a sign and six digits, as ISO 8601 writes them.
+    int n = date.year < 0 ? std::snprintf(buf, sizeof buf, "-%06d", -int(date.year)) : std::snprintf(buf, sizeof buf, "%04d", int(date.year));
     std::string out(buf, std::size_t(n));
+    n = std::snprintf(buf, sizeof buf, "-%02d-%02dT%02d:%02d:%02d", int(date.month), int(date.day), h, mi, s);
+    out.append(buf, std::size_t(n));
     if (frac) {
         n = std::snprintf(buf, sizeof buf, ".%03d", frac);
         std::string f(buf, std::size_t(n));

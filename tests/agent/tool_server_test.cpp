@@ -1,14 +1,18 @@
 #include "agent/tools/args.hpp"
+#include "agent/tools/bar_tools.hpp"
 #include "agent/tools/catalogue.hpp"
 #include "agent/tools/dispatch.hpp"
 #include "agent/tools/server.hpp"
 #include "agent/tools/table_rows.hpp"
 #include "agent/tool_result.hpp"
 
+#include "script/runner.hpp"
 #include "tests/agent/fake_host.hpp"
+#include "tests/script/script_support.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <set>
 
@@ -62,6 +66,62 @@ TEST(ToolDispatch, NamesAreExactAndArgumentsOnlyCountAsAnObject) {
     const auto guide = agent_tool_dispatch(s, h, to, "scripting_guide", {})->at("content")[0]["text"].get<std::string>();
     EXPECT_TRUE(guide.starts_with("# Pine Script\n"));
     EXPECT_NE(guide.find("## On every bar"), std::string::npos);
+}
+
+// The guide's headings in order, and its examples run as written: an agent
+// copies them.
+TEST(ScriptingGuide, HoldsEverySectionAndItsExamplesRun) {
+    AgentState s;
+    FakeHost h;
+    const auto answer = agent_tool_dispatch(s, h, {1, "k", 1}, "scripting_guide", {});
+    ASSERT_TRUE(answer);
+    const std::string guide = answer->at("content")[0]["text"].get<std::string>();
+    std::vector<std::string> headings;
+    std::vector<std::string> blocks;
+    bool in_block = false;
+    for (std::size_t pos = 0; pos < guide.size();) {
+        const auto nl = guide.find('\n', pos);
+        const std::string line = guide.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
+        pos = nl == std::string::npos ? guide.size() : nl + 1;
+        if (line.starts_with("#")) headings.push_back(line);
+        if (line.starts_with("    ")) {
+            if (!in_block) blocks.emplace_back();
+            blocks.back() += line.substr(4) + "\n";
+            in_block = true;
+        } else if (!line.empty()) {
+            in_block = false;
+        } else if (in_block) {
+            blocks.back() += "\n";
+        }
+    }
+    const std::vector<std::string> want = {"# Pine Script",
+                                           "# Scripting in Orvantis",
+                                           "## Python",
+                                           "## How Luau, JavaScript and TypeScript scripts run",
+                                           "## The `bar` argument",
+                                           "## Declarations (top level only)",
+                                           "## On every bar",
+                                           "### `ta.*`",
+                                           "### `strategy.*` (strategies only)",
+                                           "### Colours and symbol info",
+                                           "## Examples"};
+    EXPECT_EQ(headings, want);
+    ASSERT_EQ(blocks.size(), 4u);  // Python, the Luau average, the Luau strategy, the TypeScript counter
+    const auto bars = script::test::make_bars(200);
+    struct Example {
+        std::size_t block;
+        int kind;  // 2 Luau, 4 TypeScript
+    };
+    for (const auto& [block, kind] : {Example{1, 2}, Example{2, 2}, Example{3, 4}}) {
+        const auto run = script::run_script(kind, blocks[block], "example", bars);
+        ASSERT_FALSE(run.error) << blocks[block] << run.error->text();
+        ASSERT_EQ(run.plots.size(), bars.size());
+        EXPECT_FALSE(std::isnan(run.plots.back().front())) << blocks[block];
+        if (block == 2) {
+            ASSERT_TRUE(run.broker);
+            EXPECT_GT(run.broker->closed_trades.size(), 0u);
+        }
+    }
 }
 
 TEST(PendingCalls, AChartHistoryCallWaitsAsksForOlderBarsOnceABarCountAndRunsAgainWithWhatIsThere) {
@@ -201,6 +261,102 @@ TEST(ToolArgs, NumbersTimesAndCountsReadOnlyWhatTheySay) {
     };
     for (const auto& c : times) EXPECT_EQ(parse_tool_time(c.value), c.ms) << c.value.dump();
     EXPECT_EQ(loose_key("Heikin-Ashi "), "heikinashi");
+}
+
+TEST(ToolArgs, TimesReadEveryIsoFormAndNothingElse) {
+    constexpr std::int64_t kDay = 1'709'251'200'000;  // 2024-03-01T00:00Z
+    constexpr std::int64_t kHour = 3'600'000;
+    struct Case {
+        json value;
+        std::optional<std::int64_t> ms;
+    } cases[] = {
+        {"2024-03-01T14:00-05:00", kDay + 19 * kHour},
+        {"2024-03-01T14:00-0500", kDay + 19 * kHour},
+        {"2024-03-01T14:00-05", kDay + 19 * kHour},
+        {"2024-03-01 14:00+02:00", kDay + 12 * kHour},
+        {"2024-03-01 14:00", kDay + 14 * kHour},
+        {"2024-03-01t14:00z", kDay + 14 * kHour},
+        {"2024-03-01T14Z", kDay + 14 * kHour},
+        {"20240301", kDay},
+        {"+002024-03-01", kDay},
+        {"20240301T140000Z", kDay + 14 * kHour},
+        {"2024-03-01T1400", kDay + 14 * kHour},
+        {"2024-03-01T14:00:00.5Z", kDay + 14 * kHour + 500},
+        {"2024-03-01T14:00:00,123456789Z", kDay + 14 * kHour + 123},
+        {"2024-03-01T14:00:60Z", kDay + 14 * kHour + 59'000},
+        {"2024-03-01T14:00Z[Europe/Paris]", kDay + 14 * kHour},
+        {"2024-03-01T14:00[u-ca=iso8601]", kDay + 14 * kHour},
+        {"  2024-03-01  ", kDay},
+        {"2024-02-29", kDay - 86'400'000},
+        {"1969-12-31T23:59:59.9995Z", 0},  // sub-millisecond digits go toward zero
+        {"2023-02-29", std::nullopt},
+        {"2024-13-01", std::nullopt},
+        {"2024-03-01T24:00Z", std::nullopt},
+        {"2024-03-01T14:00:00.1234567891Z", std::nullopt},
+        {"2024-03-01T14:00+24:00", std::nullopt},
+        {"2024-03-01T14:00Z[", std::nullopt},
+        {"2024-3-1", std::nullopt},
+        {"-000000-01-01", std::nullopt},
+        {"1709301600", std::nullopt},
+        {"14:00", std::nullopt},
+        {"March 1, 2024", std::nullopt},
+        {"", std::nullopt},
+        {1'709'301'600, kDay + 14 * kHour},
+        {1'709'301'600'000, kDay + 14 * kHour},
+        {100'000'000'000, 100'000'000'000'000},
+        {100'000'000'001, 100'000'000'001},
+        {1.5, 1500},
+        {-1, -1000},
+        {1e300, std::numeric_limits<std::int64_t>::max()},
+        {-1e300, std::numeric_limits<std::int64_t>::min()},
+        {std::numeric_limits<double>::quiet_NaN(), std::nullopt},
+        {nullptr, std::nullopt},
+        {json::array({"2024-03-01"}), std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parse_tool_time(c.value), c.ms) << c.value.dump();
+    // Years before 0 read and write with a sign and six digits.
+    const auto old = parse_tool_time("-000001-06-15T12:00Z");
+    ASSERT_TRUE(old);
+    EXPECT_EQ(fmt_iso_time_ms(*old), "-000001-06-15T12:00:00Z");
+}
+
+TEST(ToolArgs, IsoTimesAreWrittenWithinTheDatedRange) {
+    struct Case {
+        std::int64_t ms;
+        std::string text;
+    } cases[] = {
+        {0, "1970-01-01T00:00:00Z"},
+        {1'709'301'600'000, "2024-03-01T14:00:00Z"},
+        {1'709'301'600'500, "2024-03-01T14:00:00.5Z"},
+        {1'709'301'600'120, "2024-03-01T14:00:00.12Z"},
+        {1'709'301'600'123, "2024-03-01T14:00:00.123Z"},
+        {-1, "1969-12-31T23:59:59.999Z"},
+        {253'402'207'200'000, "9999-12-30T22:00:00Z"},
+        {253'402'207'200'001, ""},
+        {-377'705'023'201'000, "-009999-01-02T01:59:59Z"},
+        {-377'705'023'201'001, ""},
+        {std::numeric_limits<std::int64_t>::max(), ""},
+        {std::numeric_limits<std::int64_t>::min(), ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(fmt_iso_time_ms(c.ms), c.text) << c.ms;
+}
+
+TEST(ToolArgs, NumbersInTextsFollowTheDecimalSyntax) {
+    struct Case {
+        std::string text;
+        std::optional<double> value;
+    } cases[] = {
+        {"+2", 2.0},         {" +2.5e1 ", 25.0}, {".5", 0.5},          {"5.", 5.0},      {"-1e-3", -0.001},
+        {"1E3", 1000.0},     {"INF", std::numeric_limits<double>::infinity()},  {"-infinity", -std::numeric_limits<double>::infinity()},
+        {"1e400", std::numeric_limits<double>::infinity()},                     {"1e-400", 0.0},
+        {".", std::nullopt}, {"", std::nullopt}, {"0x10", std::nullopt}, {"1,5", std::nullopt}, {"1e", std::nullopt},
+        {"e5", std::nullopt}, {"+-2", std::nullopt}, {"2 3", std::nullopt}, {"12x", std::nullopt}, {"++2", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(arg_f64({{"v", c.text}}, "v"), c.value) << c.text;
+    const auto nan = arg_f64({{"v", "NaN"}}, "v");
+    ASSERT_TRUE(nan);
+    EXPECT_TRUE(std::isnan(*nan));
+    EXPECT_EQ(arg_f64({{"v", true}}, "v"), std::nullopt);
 }
 
 TEST(ToolArgs, TextListsSplitATextAtCommasAndKeepAnArraysTextsAsSent) {
