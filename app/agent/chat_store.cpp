@@ -194,7 +194,10 @@ out_json item_json(const ChatItem& item) {
 
 ChatItem read_item(const json& o) {
     if (!o.is_object() || o.size() != 1) bad("an item is not an object of one kind");
-    const auto& [kind, v] = *o.items().begin();
+    // The object's own iterator: the items() view's element dies with its statement.
+    const auto first = o.begin();
+    const std::string& kind = first.key();
+    const json& v = first.value();
     if (kind == "User") return item::User{text(v, "User")};
     if (kind == "Assistant") return item::Assistant{text(v, "Assistant")};
     if (kind == "Attached") {

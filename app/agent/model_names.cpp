@@ -23,6 +23,7 @@ bool all_digits(std::string_view s) {
 }
 
 std::string capitalised(std::string_view word) {
+    if (word.empty()) return {};
     std::size_t pos = 0;
     const char32_t first = base::next_code_point(word, pos);
     std::string out = base::to_upper(word.substr(0, pos));
@@ -75,16 +76,16 @@ std::string agent_model_label(bool codex, const std::vector<agent::ModelChoice>&
     for (const auto& c : choices)
         if (c.model_id == model) return c.display_name.empty() ? c.model_id : c.display_name;
     if (!codex) return model_display_name(model);
-    // Codex ids read as their hyphen-separated parts: "gpt-5-codex" -> "GPT-5 Codex".
+    // Codex ids read as their hyphen-separated parts, each capitalised and
+    // empty ones kept: "gpt-mini-4o" -> "GPT-Mini-4o".
     std::string out;
     std::size_t pos = 0;
-    while (pos <= model.size()) {
+    for (;;) {
         const auto dash = model.find('-', pos);
-        std::string_view seg = model.substr(pos, dash == std::string_view::npos ? std::string_view::npos : dash - pos);
-        if (seg == "gpt") out += "GPT";
-        else if (!seg.empty() && (all_digits(seg.substr(0, 1)) || seg.front() == 'o')) out += (out.empty() ? "" : "-") + std::string(seg);
-        else out += (out.empty() ? "" : " ") + capitalised(seg);
+        const std::string_view seg = model.substr(pos, dash == std::string_view::npos ? std::string_view::npos : dash - pos);
+        out += base::ascii_upper(seg) == "GPT" ? std::string("GPT") : capitalised(seg);
         if (dash == std::string_view::npos) break;
+        out += '-';
         pos = dash + 1;
     }
     return out;

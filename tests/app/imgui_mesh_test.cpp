@@ -12,6 +12,9 @@
 namespace orv::app {
 namespace {
 
+// An empty buffer may have no storage at all; memcmp must not see its null pointer.
+bool same_bytes(const void* a, const void* b, std::size_t n) { return n == 0 || std::memcmp(a, b, n) == 0; }
+
 TEST(ImGuiMesh, LargeMeshesAreSplitIntoRunsWithTheirOwnOffsets) {
     ImGuiContext* ctx = ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
@@ -114,12 +117,8 @@ TEST_P(ImGuiMeshWriter, WritesWhatTheBuiltMeshWouldPaint) {
 
     ASSERT_EQ(built->VtxBuffer.Size, written->VtxBuffer.Size);
     ASSERT_EQ(built->IdxBuffer.Size, written->IdxBuffer.Size);
-    EXPECT_EQ(std::memcmp(built->VtxBuffer.Data, written->VtxBuffer.Data,
-                          std::size_t(built->VtxBuffer.Size) * sizeof(ImDrawVert)),
-              0);
-    EXPECT_EQ(std::memcmp(built->IdxBuffer.Data, written->IdxBuffer.Data,
-                          std::size_t(built->IdxBuffer.Size) * sizeof(ImDrawIdx)),
-              0);
+    EXPECT_TRUE(same_bytes(built->VtxBuffer.Data, written->VtxBuffer.Data, std::size_t(built->VtxBuffer.Size) * sizeof(ImDrawVert)));
+    EXPECT_TRUE(same_bytes(built->IdxBuffer.Data, written->IdxBuffer.Data, std::size_t(built->IdxBuffer.Size) * sizeof(ImDrawIdx)));
     ASSERT_EQ(built->CmdBuffer.Size, written->CmdBuffer.Size);
     for (int i = 0; i < built->CmdBuffer.Size; ++i) {
         EXPECT_EQ(built->CmdBuffer[i].ElemCount, written->CmdBuffer[i].ElemCount) << i;
