@@ -12,6 +12,7 @@
 #include "app/agent/attach_files.hpp"
 #include "app/agent/faded_painter.hpp"
 #include "app/agent/model_names.hpp"
+#include "app/agent/model_probes.hpp"
 #include "app/agent/transcript.hpp"
 #include "app/agent_tools/agents.hpp"
 #include "app/app.hpp"
@@ -106,6 +107,7 @@ void choose_agent_account(App& app, const std::string& chosen) {
         book.limits.clear();
         ps.choices.claude_models.clear();
     }
+    forget_model_probe(ps, agent);
     if (change.chat == AccountChange::ChatStep::SetAccount) open_agent_chat(app)->account = folder;
     else if (change.chat == AccountChange::ChatStep::NewChat) (void)new_agent_chat(app);
     book.changed = true;
@@ -254,7 +256,7 @@ bool stage_agent_sample_chat(App& app) {
                         "Here is an indicator that marks them:\n\n```pine\n//@version=5\nindicator(\"RSI divergence\")\n"
                         "r = ta.rsi(close, 14)\nbear = high > ta.highest(high, 20)[1] and r < ta.highest(r, 20)[1]\n"
                         "plotshape(bear, style=shape.triangledown, color=color.red)\n```"},
-        item::Ask{"sample", "Write", "Edit rsi_divergence.pine", "+ //@version=5\n+ indicator(\"RSI divergence\")\n+ r = ta.rsi(close, 14)",
+        item::Ask{"sample", "Write", "Create rsi_divergence.pine", "+ //@version=5\n+ indicator(\"RSI divergence\")\n+ r = ta.rsi(close, 14)",
                   nlohmann::json::object(),
                   nlohmann::json::parse(R"([{"type":"addRules","rules":[{"toolName":"Write","ruleContent":"rsi_divergence.pine"}],"behavior":"allow"}])"),
                   AskState::Waiting},
@@ -403,6 +405,7 @@ void agent_panel_ui(App& app, PanelEnv& env, Rect area) {
     auto& book = panel_agents(app).book;
     // The dialog's and the clipboard's answers; asked again shortly while awaited.
     if (take_attach_answers(ps, book.composer.attachments, env.now)) env.ui.request_repaint_after(0.2);
+    if (take_model_probes(app)) env.ui.request_repaint_after(0.2);
     for (auto it = ps.agent_model_rx.begin(); it != ps.agent_model_rx.end();) {
         auto model = it->second.try_recv();
         if (!model && !it->second.disconnected()) {

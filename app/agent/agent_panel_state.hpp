@@ -74,6 +74,9 @@ struct AgentPanelState {
     std::optional<base::Receiver<std::expected<std::vector<std::string>, std::string>>> files_rx;
     // A pasted clipboard image saved as a file, or why there was none.
     std::optional<base::Receiver<std::expected<std::string, std::string>>> clipboard_rx;
+    // The model probes: whether one was started for an agent, and their answers while awaited.
+    std::map<agent::AgentKind, bool> models_probed;
+    std::optional<base::Receiver<std::vector<agent::ModelChoice>>> claude_models_rx, codex_models_rx;
     // A short line above the composer, and when it was set (seconds).
     std::optional<std::pair<std::string, double>> composer_notice;
     // The panel's fade after an agent switch, and the picked card moving into the header.

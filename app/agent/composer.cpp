@@ -6,6 +6,7 @@
 #include "app/agent/agent_panel_state.hpp"
 #include "app/agent/attach_files.hpp"
 #include "app/agent/model_names.hpp"
+#include "app/agent/model_probes.hpp"
 #include "app/agent/send_controls.hpp"
 #include "app/main/window.hpp"
 #include "app/motion.hpp"
@@ -249,6 +250,7 @@ void agent_composer_view(App& app, PanelEnv& env, Rect frame, AgentPanelActions&
         if (*ps.pending_menu == "mode" || *ps.pending_menu == "model" || *ps.pending_menu == "usage") ps.open_menu = ps.pending_menu;
         ps.pending_menu.reset();
     }
+    model_menu_probes(app, agent, ps.open_menu == "model");
     const auto& windows = codex ? book.codex_limits : book.limits;
     const SendControlsResult sc = send_controls(p, pal, bottom, agent, send_button_state(text, !book.composer.attachments.empty(), busy),
                                                 windows, fit.fits);
@@ -262,9 +264,9 @@ void agent_composer_view(App& app, PanelEnv& env, Rect frame, AgentPanelActions&
             rows.push_back({agent::limit_window_label(w.name) + ": " + base::fixed_number(std::isfinite(w.used) ? w.used * 100.0 : 0.0, 0) + "% used",
                             w.resets > 0 ? "Resets " + chat_local_date(w.resets * 1000) : std::string(), false});
         if (chat) {
-            rows.push_back({"Context: " + agent_tokens_text(chat->context) + " tokens",
-                            "in " + agent_tokens_text(chat->usage.input) + " · out " + agent_tokens_text(chat->usage.output) +
-                                " · cache " + agent_tokens_text(chat->usage.cache_read + chat->usage.cache_write),
+            rows.push_back({"Context: " + format_token_count(chat->context) + " tokens",
+                            "in " + format_token_count(chat->usage.input) + " · out " + format_token_count(chat->usage.output) +
+                                " · cache " + format_token_count(chat->usage.cache_read + chat->usage.cache_write),
                             false});
             if (chat->cost > 0.0) rows.push_back({"Cost: $" + base::fixed_number(chat->cost, 2), "this chat, as the agent reported it", false});
         }

@@ -88,8 +88,8 @@ std::string chat_local_date(std::int64_t ms) {
     return buf;
 }
 
-std::string agent_tokens_text(std::uint64_t n) {
-    if (n >= 1'000'000) return base::fixed_number(double(n) / 1e6, 1) + "M";
+std::string format_token_count(std::uint64_t n) {
+    if (n >= 1'000'000) return base::fixed_number(double(n) / 1e6, 2) + "M";
     if (n >= 1'000) return base::fixed_number(double(n) / 1e3, 1) + "k";
     return std::to_string(n);
 }

@@ -39,7 +39,8 @@ std::string agent_fit_text(PanelEnv& env, FontSpec f, std::string_view t, float 
 // Text wrapped at `width`; the height used.
 float agent_paragraph(PanelEnv& env, Vec2 at, float width, std::string_view text, FontSpec font, Rgba colour);
 std::string chat_local_date(std::int64_t ms);
-std::string agent_tokens_text(std::uint64_t n);
+// A token count: 999, 1.2k, 2.35M (the unit follows the count, not the rounded quotient).
+std::string format_token_count(std::uint64_t n);
 
 // The composer's control row.
 inline constexpr FontSpec kPillLabelFont{FontFamily::Medium, 12.0f};
