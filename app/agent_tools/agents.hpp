@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 #include <string>
+#include <string_view>
 
 namespace orv::app {
 
@@ -46,6 +47,9 @@ nlohmann::json get_chart_json(App& app);
 
 // A number as JSON, null when it is not finite.
 nlohmann::json finite_or_null(double v);
+// The refusal of a name or text the agent gave as `what` that is longer than
+// a panel's text field takes; nothing when it fits.
+std::optional<nlohmann::json> text_over_limit(std::string_view what, std::string_view text);
 // A bar as the tools show it: its UTC time and values.
 nlohmann::json bar_json(const series::Bar& bar);
 // "crypto", "stock", "fund", "index", "forex", "futures" or "commodity".

@@ -84,6 +84,8 @@ ToolOutcome create_alert(App& app, agent::AgentState& state, const agent::ReplyA
     engine::Alert alert;
     alert.name = agent::arg_string(args, "name");
     alert.message = agent::arg_string(args, "message");
+    if (auto refused = text_over_limit("The name", alert.name)) return *refused;
+    if (auto refused = text_over_limit("The message", alert.message)) return *refused;
     alert.tf = core::format_timeframe(chart.tf);
     alert.freq = alert_freq_arg(args);
     const auto op = alert_op_arg(args);

@@ -2,8 +2,10 @@
 
 #include "agent/agent_folders.hpp"
 #include "agent/session_pump.hpp"
+#include "agent/tool_result.hpp"
 #include "agent/tools/bar_tools.hpp"
 #include "app/agent/agent_panel.hpp"
+#include "app/agent/agent_panel_state.hpp"
 #include "app/app.hpp"
 #include "app/chart/mod/chart_type_names.hpp"
 #include "app/chart/mod/studies.hpp"
@@ -11,6 +13,7 @@
 #include "app/agent_tools/agents.hpp"
 #include "app/main/window.hpp"
 #include "app/steps/steps.hpp"
+#include "app/widgets/text_field.hpp"
 #include "base/clock.hpp"
 #include "base/text.hpp"
 
@@ -29,6 +32,11 @@ AppAgents& app_agents(App& app) {
 }
 
 nlohmann::json finite_or_null(double v) { return std::isfinite(v) ? nlohmann::json(v) : nlohmann::json(); }
+
+std::optional<nlohmann::json> text_over_limit(std::string_view what, std::string_view text) {
+    if (text.size() <= kTextFieldMaxBytes) return std::nullopt;
+    return agent::tool_error_result(std::string(what) + " is too long: at most " + std::to_string(kTextFieldMaxBytes) + " bytes.");
+}
 
 nlohmann::json bar_json(const series::Bar& b) {
     return {{"time", agent::fmt_iso_time_ms(b.time)}, {"open", finite_or_null(b.open)},   {"high", finite_or_null(b.high)},
@@ -152,11 +160,24 @@ void agent_tools_step(App& app, WindowFrame& frame) {
     agent::agent_session_pump(app.agents->state, *host);
 }
 
+namespace {
+// How long closing the window waits for the chats' last write.
+constexpr auto kChatsExitWrite = std::chrono::seconds(10);
+}  // namespace
+
 void stop_agents(App& app) {
     // Dropping a session ends its program; parked calls go with it.
     if (!app.agents) return;
-    app.agents->state.sessions.clear();
-    app.agents->state.pending.clear();
+    auto& state = app.agents->state;
+    state.sessions.clear();
+    state.pending.clear();
+    // A streaming turn is saved only every few seconds: what came since is
+    // written now, and the window waits for the write.
+    if (state.book.changed) {
+        save_agent_chats(app, state.book);
+        state.book.changed = false;
+    }
+    if (app.agent_panel_state && app.agent_panel_state->files) (void)app.agent_panel_state->files->flush(kChatsExitWrite);
 }
 
 void stage_agent_prompt(App& app, std::string prompt) { app_agents(app).state.book.composer.text = std::move(prompt); }

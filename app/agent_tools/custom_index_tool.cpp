@@ -411,6 +411,7 @@ ToolOutcome index_edit(App& app, agent::AgentState& state, const agent::ReplyAdd
     for (const auto& text : named_texts(args, "remove"))
         if (std::erase_if(members, [&](const core::Symbol& m) { return member_matches(m, text); }) == 0) not_members.push_back(text);
     std::string new_name(base::trim(agent::arg_str_raw(args, "new_name")));
+    if (auto refused = text_over_limit("The new name", new_name)) return *refused;
     if (new_name.empty()) new_name = def.name;
     std::vector<std::string> lookups = symbols;
     lookups.insert(lookups.end(), add.begin(), add.end());
@@ -457,6 +458,7 @@ ToolOutcome index_toggle(App& app, agent::AgentState& state, const agent::ReplyA
 ToolOutcome tool_custom_index(App& app, agent::AgentState& state, const agent::ReplyAddress& to, const json& args) {
     const std::string action = agent::loose_key(agent::arg_str_raw(args, "action"));
     std::string name = agent::arg_str_raw(args, "name");
+    if (auto refused = text_over_limit("The name", name)) return *refused;
     if (name.size() >= 7 && name.starts_with("CUSTOM:")) name.erase(0, 7);
     const auto found = named_index(app, name);
     if (action == "list") return index_list_answer(app);

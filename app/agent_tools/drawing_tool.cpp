@@ -13,6 +13,7 @@
 #include "app/app.hpp"
 #include "app/chart/mod/drawing_tools.hpp"
 #include "app/chart/ui/anchors.hpp"
+#include "app/widgets/text_field.hpp"
 #include "app/shell/shell_lookups.hpp"
 #include "base/text.hpp"
 
@@ -123,6 +124,8 @@ std::expected<Drawing, std::string> build_agent_drawing(const json& element, std
     d.pts = std::move(*anchors);
     d.style = style;
     d.text = agent::arg_string(e, "text");
+    if (d.text.size() > kTextFieldMaxBytes)
+        return std::unexpected("A drawing's text is too long: at most " + std::to_string(kTextFieldMaxBytes) + " bytes.");
     d.closed = closed;
     if (*tool == DT::Signpost && d.pts.size() >= 2) d.pts[1].t = d.pts[0].t;
     if (*tool == DT::Table) d.table = new_chart_table();

@@ -165,6 +165,7 @@ bool has_traded(const engine::Account& a) { return !a.fills.empty() || !a.positi
 ToolOutcome edit_account(App& app, const json& args, bool create) {
     const engine::Account& a = app.paper.active;
     std::string name = agent::arg_string(args, "name");
+    if (auto refused = text_over_limit("The name", name)) return *refused;
     if (name.empty() && create)
         for (int n = 2; name.empty() || name_taken(app, name, true); ++n) name = "Paper account " + std::to_string(n);
     if (name.empty()) name = a.name;

@@ -8,6 +8,7 @@
 #include "app/scripting/chart_scripts_app.hpp"
 #include "app/scripting/compile_env.hpp"
 #include "app/scripting/pine_libraries.hpp"
+#include "app/scripting/python_held.hpp"
 #include "app/scripting/script_files.hpp"
 #include "app/strategy/report_panel.hpp"
 #include "base/regular_file.hpp"
@@ -85,17 +86,48 @@ agent::ToolOutcome list_scripts(App& app) {
     return agent::tool_text_result(agent::json_pretty({{"folder", folder.string()}, {"scripts", std::move(scripts)}}));
 }
 
+// Compiles a Pine, Luau, JavaScript or TypeScript file as the chart would:
+// what it declares, or the compile error.
+std::expected<json, std::string> compile_script_file(App& app, const std::string& file, ScriptLang lang, const std::string& text) {
+    const auto folder = editor_scripts_folder(app);
+    const auto& symbol = app.active_slot.chart.symbol;
+    if (lang == ScriptLang::Pine) {
+        PineLibraries libraries;
+        for (auto& lib : list_pine_libraries(folder)) libraries.emplace_back(std::move(lib.title), std::move(lib.source));
+        auto out = pine::compile_script(text, file, pine_compile_env(symbol, libraries));
+        if (!out) return std::unexpected(pine::pine_error_fmt(out.error()));
+        const auto kind = out->script->decl_kind;
+        const std::string_view kind_text = kind == pine::kDeclStrategy ? "strategy" : kind == pine::kDeclLibrary ? "library" : "indicator";
+        return declared(kind_text, *out->study);
+    }
+    auto session = script::inproc_session_start(script::script_engine_maker(int(lang)), text, file, script_symbol_info(symbol));
+    if (!session) return std::unexpected(session.error().text());
+    return declared("script", *session->study_entry);
+}
+
 agent::ToolOutcome add_script_to_chart(App& app, const json& args) {
     const auto folder = editor_scripts_folder(app);
     const auto file = resolve_script_arg(folder, args);
     // Only what the folder walk lists, and nothing reached through a link.
     if (!script_in_folder(folder, file))
         return agent::tool_error_result("There's no " + file + " in the scripts folder.");
-    if (script_lang_from_path(file) == ScriptLang::Python && app.chart_scripts) hold_agent_python_script(*app.chart_scripts, file);
+    const auto lang = script_lang_from_path(file);
+    if (lang == ScriptLang::Python && app.chart_scripts) hold_agent_python_script(*app.chart_scripts, file);
     add_chart_script(app, file);
     const auto& scripts = app.active_slot.scripts;
-    if (!scripts.empty() && scripts.back().path == file && scripts.back().error)
-        return agent::tool_error_result("Added, but it doesn't compile: " + *scripts.back().error);
+    const ChartScript* added = !scripts.empty() && scripts.back().path == file ? &scripts.back() : nullptr;
+    if (added && (added->error == kAgentHeldScriptError || added->error == kHeldScriptError))
+        return agent::tool_text_result(file + " is on the chart, waiting for the user: Python scripts start only when the user "
+                                              "presses Run in the Script Editor.");
+    std::optional<std::string> error = added ? added->error : std::nullopt;
+    // The chart compiles off the frame; the answer cannot wait for it, so it
+    // compiles the file itself.
+    if (!error && added && (added->compiling || added->starting) && lang) {
+        auto text = base::read_regular_file(folder / file, kScriptFileMaxBytes);
+        if (!text || !base::is_valid_utf8(*text)) error = "Couldn't read " + file + " from the scripts folder.";
+        else if (auto compiled = compile_script_file(app, file, *lang, *text); !compiled) error = std::move(compiled.error());
+    }
+    if (error) return agent::tool_error_result("Added, but it doesn't compile: " + *error);
     return agent::tool_text_result(file + " is on the chart.");
 }
 
@@ -113,19 +145,9 @@ json tool_check_script(App& app, const std::string& file) {
     if (!lang) return agent::tool_error_result("That isn't a script Orvantis runs (.pine, .luau, .js, .ts or .py).");
     if (*lang == ScriptLang::Python)
         return agent::tool_text_result("Python scripts are checked when they run: add it to the chart and call get_chart for errors.");
-    const auto& symbol = app.active_slot.chart.symbol;
-    if (*lang == ScriptLang::Pine) {
-        PineLibraries libraries;
-        for (auto& lib : list_pine_libraries(folder)) libraries.emplace_back(std::move(lib.title), std::move(lib.source));
-        auto out = pine::compile_script(*text, file, pine_compile_env(symbol, libraries));
-        if (!out) return agent::tool_error_result(file + " doesn't compile. " + pine::pine_error_fmt(out.error()));
-        const auto kind = out->script->decl_kind;
-        const std::string_view kind_text = kind == pine::kDeclStrategy ? "strategy" : kind == pine::kDeclLibrary ? "library" : "indicator";
-        return agent::tool_text_result(agent::json_pretty(declared(kind_text, *out->study)));
-    }
-    auto session = script::inproc_session_start(script::script_engine_maker(int(*lang)), *text, file, script_symbol_info(symbol));
-    if (!session) return agent::tool_error_result(file + " doesn't compile. " + session.error().text());
-    return agent::tool_text_result(agent::json_pretty(declared("script", *session->study_entry)));
+    auto compiled = compile_script_file(app, file, *lang, *text);
+    if (!compiled) return agent::tool_error_result(file + " doesn't compile. " + compiled.error());
+    return agent::tool_text_result(agent::json_pretty(*compiled));
 }
 
 void add_script_tools(App& app, agent::ToolTable& t) {

@@ -123,6 +123,7 @@ ToolOutcome tool_watchlist(App& app, agent::AgentState& state, const agent::Repl
     const std::string name = agent::arg_string(args, "name");
     auto& lists = app.watchlists.lists;
     auto missing = [&](const std::string& n) { return agent::tool_error_result("No watchlist called \"" + n + "\"."); };
+    if (auto refused = text_over_limit("The name", name)) return *refused;
     if (action == "list") {
         json rows = json::array();
         for (std::size_t i = 0; i < lists.size(); ++i)
@@ -169,6 +170,7 @@ ToolOutcome tool_watchlist(App& app, agent::AgentState& state, const agent::Repl
     if (action == "rename") {
         const std::string new_name = agent::arg_string(args, "new_name");
         if (new_name.empty()) return agent::tool_error_result("rename needs \"new_name\".");
+        if (auto refused = text_over_limit("The new name", new_name)) return *refused;
         rename_watchlist(app, *i, new_name);
         return agent::tool_text_result("Renamed it " + new_name + ".");
     }

@@ -11,9 +11,13 @@ namespace orv::app {
 
 class UiContext;
 
+// What a text field takes unless it says otherwise: the panels' names and
+// texts, and what the agent's tools store in their place.
+inline constexpr std::size_t kTextFieldMaxBytes = 4096;
+
 // True when the text changed this frame. `max_bytes` caps what can be typed;
 // a `masked` field draws every character as the mask (secrets).
-bool text_field(const char* id, const char* hint, std::string& text, float width, std::size_t max_bytes = 4096,
+bool text_field(const char* id, const char* hint, std::string& text, float width, std::size_t max_bytes = kTextFieldMaxBytes,
                 bool masked = false);
 
 // A field of several lines, `height` high. With `enter_sends`, Enter (without

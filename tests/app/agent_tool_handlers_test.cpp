@@ -258,6 +258,44 @@ TEST_F(AgentToolHandlers, EveryDrawingKindIsPlacedWithItsPointRulesAndARefusedOn
     EXPECT_EQ(chart.drawings.size(), ids_before - 1);
 }
 
+// The fault this guards: names and texts of any size (10 MB) were stored and
+// then drawn and saved; the panels' fields take 4096 bytes.
+TEST_F(AgentToolHandlers, NamesAndTextsLongerThanThePanelsTakeAreRefusedAndNothingIsStored) {
+    app->alerts.loaded = true;
+    const std::string huge(10'000'000, 'n');
+    const std::string at_limit(4096, 'n');
+    const json point = json::array({{{"bars_ago", 1}, {"price", 11}}});
+    const auto indices_before = app->custom_indices.defs.size();
+    const auto alerts_before = app->alerts.runtime.alerts.size();
+    const auto accounts_before = app->paper.others.size();
+    struct Refusal {
+        std::string tool;
+        json args;
+        std::string text;
+    };
+    const Refusal refusals[] = {
+        {"watchlist", {{"action", "create"}, {"name", huge}}, "The name is too long: at most 4096 bytes."},
+        {"watchlist", {{"action", "add_section"}, {"name", huge}}, "The name is too long: at most 4096 bytes."},
+        {"watchlist", {{"action", "rename"}, {"name", "Main"}, {"new_name", huge}}, "The new name is too long: at most 4096 bytes."},
+        {"custom_index", {{"action", "create"}, {"name", huge}, {"symbols", json::array({"NASDAQ:AAPL"})}},
+         "The name is too long: at most 4096 bytes."},
+        {"alerts", {{"action", "create"}, {"value", 12}, {"name", huge}}, "The name is too long: at most 4096 bytes."},
+        {"alerts", {{"action", "create"}, {"value", 12}, {"message", huge}}, "The message is too long: at most 4096 bytes."},
+        {"paper_trading", {{"action", "create_account"}, {"name", huge}}, "The name is too long: at most 4096 bytes."},
+        {"drawings", {{"action", "add"}, {"drawings", json::array({{{"tool", "text"}, {"points", point}, {"text", huge}}})}},
+         "Drawing 1 wasn't added (nor any after it in this call): A drawing's text is too long: at most 4096 bytes."},
+    };
+    for (const auto& r : refusals) EXPECT_EQ(call(r.tool, r.args), agent::tool_error_result(r.text)) << r.tool << " " << r.args.size();
+    EXPECT_EQ(list_names(), (std::vector<std::string>{"Main", "My List", "Crypto"}));
+    EXPECT_EQ(app->custom_indices.defs.size(), indices_before);
+    EXPECT_EQ(app->alerts.runtime.alerts.size(), alerts_before);
+    EXPECT_EQ(app->paper.others.size(), accounts_before);
+    EXPECT_TRUE(app->active_slot.chart.drawings.empty());
+    // What a field takes is taken.
+    EXPECT_EQ(call("watchlist", {{"action", "create"}, {"name", at_limit}}),
+              agent::tool_text_result("Made the watchlist " + at_limit + "; it's open."));
+}
+
 TEST_F(AgentToolHandlers, AlertsAreStoredBeforeTheyAreAnsweredAndAMistypedSymbolIsRefused) {
     app->alerts.loaded = true;
     auto& alerts = app->alerts.runtime.alerts;

@@ -6,6 +6,8 @@
 #include "agent/tools/catalogue.hpp"
 #include "agent/tools/dispatch.hpp"
 #include "agent/turns.hpp"
+#include "app/agent/agent_panel.hpp"
+#include "app/agent/chat_store.hpp"
 #include "app/agent_tools/agents.hpp"
 #include "app/agent_tools/script_tools.hpp"
 #include "app/app.hpp"
@@ -98,8 +100,10 @@ TEST_F(AgentToolsApp, BarsStudiesAndScriptsChangeTheRealChartAndRefusedCallsChan
 
     EXPECT_EQ(call("add_script_to_chart", {{"file", "good.pine"}}), agent::tool_text_result("good.pine is on the chart."));
     EXPECT_EQ(app->active_slot.scripts.back().path, "good.pine");
-    // Python the agent adds waits for the user's Run.
-    call("add_script_to_chart", {{"file", "run.py"}});
+    // Python the agent adds waits for the user's Run, and the answer says so.
+    EXPECT_EQ(call("add_script_to_chart", {{"file", "run.py"}}),
+              agent::tool_text_result("run.py is on the chart, waiting for the user: Python scripts start only when the user presses "
+                                      "Run in the Script Editor."));
     ASSERT_EQ(app->active_slot.scripts.back().path, "run.py");
     EXPECT_EQ(app->active_slot.scripts.back().error, "Written by the agent. Press Run in the Script Editor to start it.");
     EXPECT_FALSE(app->active_slot.scripts.back().worker);
@@ -145,6 +149,43 @@ TEST_F(AgentToolsApp, ReplayStepsTheRealChartAndStudiesShowAndHide) {
     const auto wavy = call("indicator", {{"action", "set"}, {"name", "rsi"}, {"inputs", {{"Type", "wavy"}, {"length", 2.6}}}});
     EXPECT_TRUE(text_of(wavy).ends_with(". Skipped: Type: can't use \"wavy\".")) << wavy.dump();
     EXPECT_EQ(input_of("length"), series::InputValue(std::int64_t(3)));
+}
+
+// The fault this guards: a streaming turn saves at most every few seconds,
+// and closing the window dropped what had come since the last save.
+TEST_F(AgentToolsApp, ClosingTheWindowDuringATurnKeepsTheLatestChatChanges) {
+    ASSERT_TRUE(test::wait_until([&] { return stage_agent_sample_chat(*app); }));
+    auto& state = app_agents(*app).state;
+    auto host = make_agent_host(*app, nullptr);
+    agent::agent_session_pump(state, *host);  // the first save of the busy chat
+    ASSERT_TRUE(state.book.chats.back().busy);
+    state.book.chats.back().items.push_back(agent::item::Assistant{"streamed just before closing"});
+    state.book.changed = true;
+    agent::agent_session_pump(state, *host);  // too soon for the next save
+    app->on_exit();
+    EXPECT_NE(test::read_all(chat_store_file(app->workspace.dir)).find("streamed just before closing"), std::string::npos);
+}
+
+// The fault this guards: the chart compiles off the frame, so a script that
+// does not compile was answered as on the chart.
+TEST_F(AgentToolsApp, AScriptThatDoesNotCompileIsAddedWithItsError) {
+    struct Case {
+        std::string file, text;
+    };
+    const Case cases[] = {
+        {"bad.pine", "//@version=5\nindicator(\"B\")\nplot(close +)\n"},
+        {"bad.luau", "indicator(\"B\")\nlocal x = = 1\n"},
+        {"bad.js", "indicator(\"B\");\nlet = ;\n"},
+    };
+    for (const auto& c : cases) {
+        write_script(c.file, c.text);
+        const json answer = call("add_script_to_chart", {{"file", c.file}});
+        EXPECT_EQ(answer.value("isError", false), true) << c.file << " " << answer.dump();
+        EXPECT_TRUE(text_of(answer).starts_with("Added, but it doesn't compile: ")) << c.file << " " << answer.dump();
+        EXPECT_GT(text_of(answer).size(), std::string("Added, but it doesn't compile: ").size()) << c.file;
+        ASSERT_FALSE(app->active_slot.scripts.empty());
+        EXPECT_EQ(app->active_slot.scripts.back().path, c.file);  // it stays on the chart
+    }
 }
 
 TEST_F(AgentToolsApp, EveryToolOfTheCatalogueHasAHandler) {
