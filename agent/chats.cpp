@@ -37,6 +37,27 @@ void drop_empty_notes(std::vector<ChatItem>& items) {
     });
 }
 
+void append_message_text(std::string& text, std::string_view more) {
+    // A text past the cap is one that was cut: its note is already there.
+    if (text.size() > kMessageTextCap) return;
+    if (more.size() <= kMessageTextCap - text.size()) {
+        text += more;
+        return;
+    }
+    std::size_t room = kMessageTextCap - text.size();
+    // Whole characters only.
+    while (room > 0 && (static_cast<unsigned char>(more[room]) & 0xC0) == 0x80) --room;
+    text += more.substr(0, room);
+    text += kMessageCutNote;
+}
+
+void cap_message_text(std::string& text) {
+    if (text.size() <= kMessageTextCap) return;
+    std::string rest = std::move(text);
+    text.clear();
+    append_message_text(text, rest);
+}
+
 namespace {
 
 using nlohmann::json;

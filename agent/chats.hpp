@@ -100,6 +100,15 @@ std::string chat_title_from_text(std::string_view text);
 // Removes the assistant items that hold only white space.
 void drop_empty_notes(std::vector<ChatItem>& items);
 
+// What one message keeps: an answer that streams on beyond this (or a stored
+// one that holds more) is cut there, with a line that says so.
+inline constexpr std::size_t kMessageTextCap = 1'000'000;
+inline constexpr std::string_view kMessageCutNote = "\n\n[This message was cut here: a message keeps at most 1 MB of text.]";
+// Appends `more` to a message's text up to the cap; past it, nothing.
+void append_message_text(std::string& text, std::string_view more);
+// Cuts a message's text (a stored one) to the cap.
+void cap_message_text(std::string& text);
+
 // The transcript line of a tool: past tense for a call made, imperative for a
 // question; nothing for tools that get no line.
 std::optional<std::string> tool_activity_text(std::string_view name, const nlohmann::json& input, bool imperative);

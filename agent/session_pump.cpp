@@ -94,10 +94,9 @@ void apply_agent_event(AgentState& state, AgentHost& host, Chat& chat, AgentEven
                 auto* last = items.empty() ? nullptr : std::get_if<item::Assistant>(&items.back());
                 if (!last || !last->text.empty()) items.push_back(item::Assistant{});
             } else if constexpr (std::is_same_v<T, event::TextDelta>) {
-                if (auto* last = items.empty() ? nullptr : std::get_if<item::Assistant>(&items.back()))
-                    last->text += e.text;
-                else
-                    items.push_back(item::Assistant{std::move(e.text)});
+                auto* last = items.empty() ? nullptr : std::get_if<item::Assistant>(&items.back());
+                if (!last) last = &std::get<item::Assistant>(items.emplace_back(item::Assistant{}));
+                append_message_text(last->text, e.text);
             } else if constexpr (std::is_same_v<T, event::ToolStarted>) {
                 if (auto label = tool_activity_text(e.name, e.input, false))
                     items.push_back(item::Tool{e.id, e.name, std::move(*label), std::nullopt, false});

@@ -72,7 +72,8 @@ struct PanelBench {
     PanelBench() {
         frame();  // bakes the fonts the transcript asks for
         window.fonts.rebuild_if_needed();
-        frame();
+        do frame();
+        while (cache.pending());
     }
 
     void frame() {
@@ -101,7 +102,8 @@ void BM_TranscriptFirstLayoutOf2000Items(benchmark::State& state) {
     for (auto _ : state) {
         MessageLayoutCache fresh;
         std::swap(fresh, b.cache);
-        b.frame();
+        do b.frame();
+        while (b.cache.pending());
     }
 }
 BENCHMARK(BM_TranscriptFirstLayoutOf2000Items)->Unit(benchmark::kMillisecond)->Iterations(5);

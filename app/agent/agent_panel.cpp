@@ -16,9 +16,12 @@
 #include "app/agent/transcript.hpp"
 #include "app/agent_tools/agents.hpp"
 #include "app/app.hpp"
+#include "app/editor/documents.hpp"
+#include "app/editor/editor_files.hpp"
 #include "app/main/desktop.hpp"
 #include "app/main/window.hpp"
 #include "app/notes/save_notice.hpp"
+#include "app/scripting/script_files.hpp"
 #include "app/shell/panel_env.hpp"
 #include "app/ui/icons.hpp"
 #include "app/ui/input.hpp"
@@ -36,6 +39,29 @@ namespace orv::app {
 
 namespace {
 
+// The script names answers link to, listed on a worker a few seconds apart.
+void refresh_script_names(App& app, AgentPanelState& ps, double now) {
+    constexpr double kScriptNamesSeconds = 3.0;
+    if (ps.script_names_rx) {
+        if (auto names = ps.script_names_rx->try_recv()) {
+            ps.script_names = std::move(*names);
+            ps.script_names_rx.reset();
+            ps.script_names_at = now;
+        } else if (ps.script_names_rx->disconnected()) {
+            ps.script_names_rx.reset();
+            ps.script_names_at = now;
+        }
+        return;
+    }
+    if (now - ps.script_names_at < kScriptNamesSeconds && now >= ps.script_names_at) return;
+    auto [tx, rx] = base::make_channel<std::vector<std::string>>();
+    ps.script_names_rx = std::move(rx);
+    base::NamedThread("agent-script-names", [tx = std::move(tx), folder = editor_scripts_folder(app)]() mutable {
+        tx.send(list_scripts_tree(folder).files);
+        wake_window();
+    }).detach();
+}
+
 void apply_transcript_actions(App& app, Chat& chat, const TranscriptActions& t) {
     auto& ps = agent_panel(app);
     auto& state = panel_agents(app);
@@ -48,6 +74,7 @@ void apply_transcript_actions(App& app, Chat& chat, const TranscriptActions& t) 
     if (t.copy) ImGui::SetClipboardText(t.copy->c_str());
     // An attached file is shown in its folder, never opened with a program.
     if (t.reveal) (void)reveal_in_explorer(*t.reveal);
+    if (t.open_script) open_script_in_editor(app, *t.open_script);
     if (t.answer && t.answer->item < chat.items.size()) {
         const auto* ask = std::get_if<item::Ask>(&chat.items[t.answer->item]);
         if (ask && ask->state == AskState::Waiting) {
@@ -460,10 +487,17 @@ void agent_panel_ui(App& app, PanelEnv& env, Rect area) {
             }
             const float ch = agent_composer_height(app, body.width());
             const Rect composer{{body.min.x + 6.0f, body.max.y - ch - 6.0f}, {body.max.x - 6.0f, body.max.y - 6.0f}};
-            const Rect transcript{{body.min.x + 6.0f, body.min.y}, {body.max.x - 2.0f, composer.min.y - 10.0f}};
+            Rect transcript{{body.min.x + 6.0f, body.min.y}, {body.max.x - 2.0f, composer.min.y - 10.0f}};
+            // The sign-in check gave no answer: said whether or not the chat has messages.
+            const SignInStatus& sign_in = ps.sign_in[agent];
+            const bool unsure = sign_in.answer == SignInAnswer::Unknown && !sign_in.message.empty();
             if (Chat* chat = open_agent_chat(app); chat && !chat->items.empty()) {
+                if (unsure)
+                    transcript.min.y += agent_paragraph(body_env, {transcript.min.x + 10.0f, transcript.min.y + 4.0f}, transcript.width() - 20.0f,
+                                                        sign_in.message, kApSmallFont, pal[kFaintText]) + 8.0f;
                 TranscriptActions t;
-                TranscriptInputs in{chat, &ps.unfolded_results, &ps.group_expansion, env.now};
+                refresh_script_names(app, ps, env.now);
+                TranscriptInputs in{chat, &ps.unfolded_results, &ps.group_expansion, env.now, &ps.script_names};
                 // Under an open menu the transcript takes no clicks, but stays in sight.
                 ImGui::BeginDisabled(ps.open_menu.has_value());
                 transcript_section(env.ui, faded, pal, transcript, in, ps.layouts, t);
@@ -474,9 +508,9 @@ void agent_panel_ui(App& app, PanelEnv& env, Rect area) {
                 const Vec2 s = faded.text_size({FontFamily::Semibold, 16.0f}, hello);
                 faded.text({transcript.center().x - s.x * 0.5f, transcript.center().y - 20.0f}, {FontFamily::Semibold, 16.0f},
                        pal[kWeakText], hello);
-                if (ps.sign_in[agent].answer == SignInAnswer::Unknown && !ps.sign_in[agent].message.empty())
+                if (unsure)
                     agent_paragraph(body_env, {transcript.min.x + 16.0f, transcript.center().y + 8.0f}, transcript.width() - 32.0f,
-                              ps.sign_in[agent].message, kApSmallFont, pal[kFaintText]);
+                                    sign_in.message, kApSmallFont, pal[kFaintText]);
             }
             agent_composer_view(app, body_env, composer, act);
         }

@@ -84,6 +84,11 @@ struct AgentPanelState {
     std::optional<double> picker_started;
     std::vector<PickerCard> picker_cards;
     std::optional<Rect> header_mark_rect;
+    // The scripts folder's files, which an answer's script names link to: listed
+    // off this thread, again a few seconds after the last listing came.
+    std::vector<std::string> script_names;
+    std::optional<base::Receiver<std::vector<std::string>>> script_names_rx;
+    double script_names_at = -1.0e9;
 };
 
 // The agent's default model: what its program's settings name, else what its

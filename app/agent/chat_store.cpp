@@ -7,6 +7,7 @@
 #include "app/agent/model_names.hpp"
 
 #include "base/diag.hpp"
+#include "base/json_read.hpp"
 #include "base/regular_file.hpp"
 #include "base/thread.hpp"
 #include "base/unreadable.hpp"
@@ -38,70 +39,11 @@ constexpr std::chrono::milliseconds kChatStoreFirstRetry{1000}, kChatStoreLastRe
 // no other file's in a batched build.
 namespace chat_store_doc {
 
-struct BadStore {
-    std::string what;
-};
-
-[[noreturn]] void bad(std::string what) { throw BadStore{std::move(what)}; }
-
-const json& need(const json& o, const char* key) {
-    auto it = o.find(key);
-    if (it == o.end()) bad(fmt::format("\"{}\" is missing", key));
-    return *it;
-}
-const json* opt(const json& o, const char* key) {
-    auto it = o.find(key);
-    return it == o.end() || it->is_null() ? nullptr : &*it;
-}
-std::string text(const json& v, const char* what) {
-    if (!v.is_string()) bad(fmt::format("\"{}\" is not a text", what));
-    return v.get<std::string>();
-}
-std::uint64_t count(const json& v, const char* what) {
-    if (!v.is_number_unsigned() && !(v.is_number_integer() && v.get<std::int64_t>() >= 0))
-        bad(fmt::format("\"{}\" is not a whole number of 0 or more", what));
-    return v.get<std::uint64_t>();
-}
-std::int64_t whole(const json& v, const char* what) {
-    if (!v.is_number_integer()) bad(fmt::format("\"{}\" is not a whole number", what));
-    if (v.is_number_unsigned() && v.get<std::uint64_t>() > std::uint64_t(INT64_MAX)) bad(fmt::format("\"{}\" is too large", what));
-    return v.get<std::int64_t>();
-}
-bool flag(const json& v, const char* what) {
-    if (!v.is_boolean()) bad(fmt::format("\"{}\" is not true or false", what));
-    return v.get<bool>();
-}
-double number(const json& v, const char* what) {
-    if (!v.is_number()) bad(fmt::format("\"{}\" is not a number", what));
-    return v.get<double>();
-}
-const json& array(const json& v, const char* what) {
-    if (!v.is_array()) bad(fmt::format("\"{}\" is not a list", what));
-    return v;
-}
+using namespace base::json;
 
 std::string_view agent_name(agent::AgentKind k) { return k == agent::AgentKind::Codex ? "Codex" : "Claude"; }
-agent::AgentKind read_agent(const json& v) {
-    const std::string s = text(v, "agent");
-    if (s == "Claude") return agent::AgentKind::Claude;
-    if (s == "Codex") return agent::AgentKind::Codex;
-    bad("unknown agent \"" + s + "\"");
-}
 std::string_view mode_name(ChatMode m) { return m == ChatMode::Auto ? "Auto" : "Manual"; }
-ChatMode read_mode(const json& v) {
-    const std::string s = text(v, "mode");
-    if (s == "Manual") return ChatMode::Manual;
-    if (s == "Auto") return ChatMode::Auto;
-    bad("unknown mode \"" + s + "\"");
-}
 constexpr std::string_view kAskStates[] = {"Waiting", "Allowed", "Denied", "Expired"};
-AskState read_ask_state(const json& v) {
-    const std::string s = text(v, "state");
-    for (std::size_t i = 0; i < std::size(kAskStates); ++i)
-        if (s == kAskStates[i]) return AskState(i);
-    bad("unknown question state \"" + s + "\"");
-}
-
 out_json optional_text(const std::optional<std::string>& s) { return s ? out_json(*s) : out_json(); }
 
 out_json usage_json(const Usage& u) {
@@ -112,12 +54,6 @@ out_json usage_json(const Usage& u) {
     o["cache_write"] = u.cache_write;
     return o;
 }
-Usage read_usage(const json& o) {
-    if (!o.is_object()) bad("a usage is not an object");
-    return {count(need(o, "input"), "input"), count(need(o, "output"), "output"),
-            count(need(o, "cache_read"), "cache_read"), count(need(o, "cache_write"), "cache_write")};
-}
-
 out_json windows_json(const std::vector<Window>& ws) {
     out_json a = out_json::array();
     for (const auto& w : ws) {
@@ -129,31 +65,11 @@ out_json windows_json(const std::vector<Window>& ws) {
     }
     return a;
 }
-std::vector<Window> read_windows(const json* v) {
-    std::vector<Window> out;
-    if (!v) return out;
-    for (const auto& o : array(*v, "limits")) {
-        if (!o.is_object()) bad("a limit is not an object");
-        out.push_back({text(need(o, "name"), "name"), number(need(o, "used"), "used"), whole(need(o, "resets"), "resets")});
-    }
-    return out;
-}
-
 out_json models_json(const std::vector<agent::ModelChoice>& ms) {
     out_json a = out_json::array();
     for (const auto& m : ms) a.push_back(out_json::array({m.model_id, m.display_name}));
     return a;
 }
-std::vector<agent::ModelChoice> read_models(const json* v) {
-    std::vector<agent::ModelChoice> out;
-    if (!v) return out;
-    for (const auto& p : array(*v, "models")) {
-        if (!p.is_array() || p.size() != 2) bad("a model is not a pair");
-        out.push_back({text(p[0], "model"), text(p[1], "model name")});
-    }
-    return out;
-}
-
 out_json item_json(const ChatItem& item) {
     return std::visit(
         [](const auto& i) -> out_json {
@@ -192,46 +108,6 @@ out_json item_json(const ChatItem& item) {
         item);
 }
 
-ChatItem read_item(const json& o) {
-    if (!o.is_object() || o.size() != 1) bad("an item is not an object of one kind");
-    // The object's own iterator: the items() view's element dies with its statement.
-    const auto first = o.begin();
-    const std::string& kind = first.key();
-    const json& v = first.value();
-    if (kind == "User") return item::User{text(v, "User")};
-    if (kind == "Assistant") return item::Assistant{text(v, "Assistant")};
-    if (kind == "Attached") {
-        item::Attached a;
-        for (const auto& p : array(v, "Attached")) a.paths.push_back(text(p, "Attached"));
-        return a;
-    }
-    if (!v.is_object()) bad("the item \"" + kind + "\" is not an object");
-    if (kind == "Tool") {
-        item::Tool t;
-        t.id = text(need(v, "id"), "id");
-        if (auto* tool = opt(v, "tool")) t.tool = text(*tool, "tool");
-        t.label = text(need(v, "label"), "label");
-        if (auto* r = opt(v, "result")) t.result = text(*r, "result");
-        t.error = flag(need(v, "error"), "error");
-        return t;
-    }
-    if (kind == "Ask") {
-        item::Ask a;
-        a.request = text(need(v, "request"), "request");
-        if (auto* tool = opt(v, "tool")) a.tool = text(*tool, "tool");
-        a.label = text(need(v, "label"), "label");
-        a.detail = text(need(v, "detail"), "detail");
-        a.input = need(v, "input");
-        a.suggestions = need(v, "suggestions");
-        a.state = read_ask_state(need(v, "state"));
-        // Nobody waits for an answer any more: the program that asked is gone.
-        if (a.state == AskState::Waiting) a.state = AskState::Expired;
-        return a;
-    }
-    if (kind == "Note") return item::Note{text(need(v, "text"), "text"), flag(need(v, "error"), "error")};
-    bad("unknown item kind \"" + kind + "\"");
-}
-
 out_json chat_json(const Chat& c) {
     out_json o = out_json::object();
     o["id"] = c.id;
@@ -252,28 +128,6 @@ out_json chat_json(const Chat& c) {
     o["account"] = optional_text(c.account);
     o["folder"] = c.folder ? out_json(c.folder->string()) : out_json();
     return o;
-}
-
-Chat read_chat(const json& o) {
-    if (!o.is_object()) bad("a chat is not an object");
-    Chat c;
-    c.id = count(need(o, "id"), "id");
-    if (auto* a = opt(o, "agent")) c.agent = read_agent(*a);
-    c.title = text(need(o, "title"), "title");
-    if (auto* s = opt(o, "session")) c.session = text(*s, "session");
-    c.created = whole(need(o, "created"), "created");
-    c.updated = whole(need(o, "updated"), "updated");
-    // A chat keeps the mode it was stored with; one without asks.
-    if (auto* m = opt(o, "mode")) c.mode = read_mode(*m);
-    c.model = text(need(o, "model"), "model");
-    if (auto* n = opt(o, "model_name")) c.model_name = text(*n, "model_name");
-    for (const auto& i : array(need(o, "items"), "items")) c.items.push_back(read_item(i));
-    c.usage = read_usage(need(o, "usage"));
-    c.cost = number(need(o, "cost"), "cost");
-    c.context = count(need(o, "context"), "context");
-    if (auto* a = opt(o, "account")) c.account = text(*a, "account");
-    if (auto* f = opt(o, "folder")) c.folder = fs::path(text(*f, "folder"));
-    return c;
 }
 
 template <class V, class F>
@@ -311,54 +165,256 @@ std::string store_text(const ChatStoreDoc& doc) {
     return o.dump(-1, ' ', false, out_json::error_handler_t::replace);
 }
 
-base::Result<ChatStoreDoc> read_store(std::string_view bytes) {
-    try {
-        const json o = json::parse(bytes);
-        if (!o.is_object()) bad("the store is not an object");
-        ChatStoreDoc doc;
-        auto& b = doc.book;
-        auto& ch = doc.choices;
-        for (const auto& c : array(need(o, "chats"), "chats")) b.chats.push_back(read_chat(c));
-        if (auto* a = opt(o, "active")) {
-            const auto id = count(*a, "active");
-            if (b.find(id)) b.active = id;
+// Reading goes through the strict reader every saved document uses: one
+// record table per record, duplicate keys and stray bytes refused, and its
+// messages ("invalid length 1, expected a tuple of size 2 at line 1 column 9").
+
+template <class T>
+using ReadFn = bool (*)(Reader&, T&);
+// A field read by `read`; the document is written by `store_text`, not from these tables.
+template <class T>
+constexpr Field<T> read_field(std::string_view key, ReadFn<T> read, Need need = Need::Required) {
+    return {key, read, nullptr, need};
+}
+
+constexpr std::string_view kAgentNames[] = {"Claude", "Codex"};
+constexpr std::string_view kModeNames[] = {"Manual", "Auto"};
+constexpr std::string_view kItemNames[] = {"User", "Attached", "Assistant", "Tool", "Ask", "Note"};
+
+bool read_agent(Reader& r, agent::AgentKind& k) {
+    std::size_t i = 0;
+    if (!read_unit_variant(r, kAgentNames, i)) return false;
+    k = agent::AgentKind(i);
+    return true;
+}
+bool read_mode(Reader& r, ChatMode& m) {
+    std::size_t i = 0;
+    if (!read_unit_variant(r, kModeNames, i)) return false;
+    m = ChatMode(i);
+    return true;
+}
+bool read_ask_state(Reader& r, AskState& s) {
+    std::size_t i = 0;
+    if (!read_unit_variant(r, kAskStates, i)) return false;
+    s = AskState(i);
+    return true;
+}
+// Any JSON value, kept as it came (an agent's tool input, its suggestions).
+bool read_any(Reader& r, json& v) {
+    std::string_view text;
+    if (!capture_value(r, text)) return false;
+    v = json::parse(text, nullptr, false);
+    return !v.is_discarded() || r.fail("invalid value");
+}
+
+constexpr Field<Usage> kUsageFields[] = {
+    read_field<Usage>("input", +[](Reader& r, Usage& u) { return read_json(r, u.input); }),
+    read_field<Usage>("output", +[](Reader& r, Usage& u) { return read_json(r, u.output); }),
+    read_field<Usage>("cache_read", +[](Reader& r, Usage& u) { return read_json(r, u.cache_read); }),
+    read_field<Usage>("cache_write", +[](Reader& r, Usage& u) { return read_json(r, u.cache_write); }),
+};
+constexpr Record<Usage> kUsageRecord{"struct Usage", kUsageFields};
+
+constexpr Field<Window> kWindowFields[] = {
+    read_field<Window>("name", +[](Reader& r, Window& w) { return read_json(r, w.name); }),
+    // Written as null when it was not a number.
+    read_field<Window>("used", +[](Reader& r, Window& w) { return read_f64_or(r, w.used, 0.0); }),
+    read_field<Window>("resets", +[](Reader& r, Window& w) { return read_json(r, w.resets); }),
+};
+constexpr Record<Window> kWindowRecord{"struct Window", kWindowFields};
+
+bool read_windows(Reader& r, std::vector<Window>& ws) {
+    ws.clear();
+    return read_array(r, [&](Reader& rr) { return read_record(rr, ws.emplace_back(), kWindowRecord); });
+}
+bool read_models(Reader& r, std::vector<agent::ModelChoice>& ms) {
+    ms.clear();
+    return read_array(r, [&](Reader& rr) {
+        std::pair<std::string, std::string> p;
+        if (!read_json(rr, p)) return false;
+        ms.push_back({std::move(p.first), std::move(p.second)});
+        return true;
+    });
+}
+// [agent, value] pairs: "a tuple of size 2" like every pair.
+template <class V>
+bool read_agent_pairs(Reader& r, std::vector<std::pair<agent::AgentKind, V>>& out) {
+    out.clear();
+    return read_array(r, [&](Reader& rr) {
+        if (rr.peek() != '[') return rr.invalid_type("a tuple of size 2");
+        if (!rr.enter_array()) return false;
+        bool first = true, more = true;
+        auto& p = out.emplace_back();
+        if (!rr.next_element(first, more)) return false;
+        if (!more) return rr.end_array() && rr.fail("invalid length 0, expected a tuple of size 2");
+        if (!read_agent(rr, p.first) || !rr.next_element(first, more)) return false;
+        if (!more) return rr.end_array() && rr.fail("invalid length 1, expected a tuple of size 2");
+        return read_json(rr, p.second) && rr.end_array();
+    });
+}
+
+constexpr Field<item::Tool> kToolFields[] = {
+    read_field<item::Tool>("id", +[](Reader& r, item::Tool& t) { return read_json(r, t.id); }),
+    read_field<item::Tool>("tool", +[](Reader& r, item::Tool& t) { return read_json(r, t.tool); }, Need::Default),
+    read_field<item::Tool>("label", +[](Reader& r, item::Tool& t) { return read_json(r, t.label); }),
+    read_field<item::Tool>("result", +[](Reader& r, item::Tool& t) { return read_json(r, t.result); }, Need::Default),
+    read_field<item::Tool>("error", +[](Reader& r, item::Tool& t) { return read_json(r, t.error); }),
+};
+constexpr Record<item::Tool> kToolRecord{"struct variant Item::Tool", kToolFields};
+
+constexpr Field<item::Ask> kAskFields[] = {
+    read_field<item::Ask>("request", +[](Reader& r, item::Ask& a) { return read_json(r, a.request); }),
+    read_field<item::Ask>("tool", +[](Reader& r, item::Ask& a) { return read_json(r, a.tool); }, Need::Default),
+    read_field<item::Ask>("label", +[](Reader& r, item::Ask& a) { return read_json(r, a.label); }),
+    read_field<item::Ask>("detail", +[](Reader& r, item::Ask& a) { return read_json(r, a.detail); }),
+    read_field<item::Ask>("input", +[](Reader& r, item::Ask& a) { return read_any(r, a.input); }),
+    read_field<item::Ask>("suggestions", +[](Reader& r, item::Ask& a) { return read_any(r, a.suggestions); }),
+    read_field<item::Ask>("state", +[](Reader& r, item::Ask& a) { return read_ask_state(r, a.state); }),
+};
+constexpr Record<item::Ask> kAskRecord{"struct variant Item::Ask", kAskFields};
+
+constexpr Field<item::Note> kNoteFields[] = {
+    read_field<item::Note>("text", +[](Reader& r, item::Note& n) { return read_json(r, n.text); }),
+    read_field<item::Note>("error", +[](Reader& r, item::Note& n) { return read_json(r, n.error); }),
+};
+constexpr Record<item::Note> kNoteRecord{"struct variant Item::Note", kNoteFields};
+
+// One transcript item: a one-key object {"Kind": data}; no kind is a bare name.
+bool read_item(Reader& r, ChatItem& out) {
+    VariantTag tag;
+    if (!begin_variant(r, kItemNames, tag)) return false;
+    if (!tag.object_form) return fail_unit_for_data(r, tag.index < 3 ? "newtype" : "struct");
+    bool ok = false;
+    switch (tag.index) {
+        case 0: ok = read_json(r, out.emplace<item::User>().text); break;
+        case 1: ok = read_json(r, out.emplace<item::Attached>().paths); break;
+        case 2: ok = read_json(r, out.emplace<item::Assistant>().text); break;
+        case 3: ok = read_record(r, out.emplace<item::Tool>(), kToolRecord); break;
+        case 4: {
+            auto& a = out.emplace<item::Ask>();
+            ok = read_record(r, a, kAskRecord);
+            // Nobody waits for an answer any more: the program that asked is gone.
+            if (a.state == AskState::Waiting) a.state = AskState::Expired;
+            break;
         }
-        if (auto* m = opt(o, "mode")) ch.mode = read_mode(*m);
-        if (auto* p = opt(o, "mode_picked")) ch.mode_picked = flag(*p, "mode_picked");
-        if (!ch.mode_picked) ch.mode = ChatMode::Manual;
-        // Short aliases of Claude models read as their full ids.
-        if (auto* m = opt(o, "model")) ch.model = match_known_model(text(*m, "model"));
-        for (auto& c : b.chats)
-            if (c.agent == agent::AgentKind::Claude) c.model = match_known_model(c.model);
-        b.limits = read_windows(opt(o, "limits"));
-        if (auto* t = opt(o, "limits_at")) b.limits_at = whole(*t, "limits_at");
-        if (auto* s = opt(o, "show_usage")) ch.show_usage = flag(*s, "show_usage");
-        if (auto* a = opt(o, "agent")) ch.agent = read_agent(*a);
-        if (auto* m = opt(o, "codex_model")) ch.codex_model = text(*m, "codex_model");
-        b.codex_models = read_models(opt(o, "codex_models"));
-        ch.claude_models = read_models(opt(o, "claude_models"));
-        b.codex_limits = read_windows(opt(o, "codex_limits"));
-        if (auto* last = opt(o, "last"))
-            for (const auto& p : array(*last, "last")) {
-                if (!p.is_array() || p.size() != 2) bad("an entry of \"last\" is not a pair");
-                ch.last[read_agent(p[0])] = count(p[1], "last");
-            }
-        if (auto* defaults = opt(o, "defaults"))
-            for (const auto& p : array(*defaults, "defaults")) {
-                if (!p.is_array() || p.size() != 2) bad("an entry of \"defaults\" is not a pair");
-                b.default_model[read_agent(p[0])] = text(p[1], "defaults");
-            }
-        // The open chat belongs to the chosen agent.
-        if (ch.agent && b.active && b.find(*b.active)->agent != *ch.agent) {
-            b.active.reset();
-            if (auto it = ch.last.find(*ch.agent); it != ch.last.end() && b.find(it->second)) b.active = it->second;
-        }
-        return doc;
-    } catch (const BadStore& e) {
-        return base::fail(e.what);
-    } catch (const json::exception& e) {
-        return base::fail(e.what());
+        default: ok = read_record(r, out.emplace<item::Note>(), kNoteRecord); break;
     }
+    return ok && end_variant(r);
+}
+
+bool read_optional_text(Reader& r, std::optional<std::string>& v) { return read_json(r, v); }
+
+constexpr Field<Chat> kChatFields[] = {
+    read_field<Chat>("id", +[](Reader& r, Chat& c) { return read_json(r, c.id); }),
+    read_field<Chat>("agent", +[](Reader& r, Chat& c) { return read_agent(r, c.agent); }, Need::Default),
+    read_field<Chat>("title", +[](Reader& r, Chat& c) { return read_json(r, c.title); }),
+    read_field<Chat>("session", +[](Reader& r, Chat& c) { return read_optional_text(r, c.session); }, Need::Optional),
+    read_field<Chat>("created", +[](Reader& r, Chat& c) { return read_json(r, c.created); }),
+    read_field<Chat>("updated", +[](Reader& r, Chat& c) { return read_json(r, c.updated); }),
+    // A chat keeps the mode it was stored with; one without asks.
+    read_field<Chat>("mode", +[](Reader& r, Chat& c) { return read_mode(r, c.mode); }, Need::Default),
+    read_field<Chat>("model", +[](Reader& r, Chat& c) { return read_json(r, c.model); }),
+    read_field<Chat>("model_name", +[](Reader& r, Chat& c) { return read_json(r, c.model_name); }, Need::Default),
+    read_field<Chat>("items", +[](Reader& r, Chat& c) {
+        c.items.clear();
+        return read_array(r, [&](Reader& rr) { return read_item(rr, c.items.emplace_back()); });
+    }),
+    read_field<Chat>("usage", +[](Reader& r, Chat& c) { return read_record(r, c.usage, kUsageRecord); }),
+    read_field<Chat>("cost", +[](Reader& r, Chat& c) { return read_f64_or(r, c.cost, 0.0); }),
+    read_field<Chat>("context", +[](Reader& r, Chat& c) { return read_json(r, c.context); }),
+    read_field<Chat>("account", +[](Reader& r, Chat& c) { return read_optional_text(r, c.account); }, Need::Default),
+    read_field<Chat>("folder", +[](Reader& r, Chat& c) {
+        std::optional<std::string> f;
+        if (!read_json(r, f)) return false;
+        if (f) c.folder = fs::path(*f);
+        return true;
+    }, Need::Default),
+};
+constexpr Record<Chat> kChatRecord{"struct Chat", kChatFields};
+
+// The file's record as it stands, before it is installed in the store.
+struct Saved {
+    std::vector<Chat> chats;
+    std::optional<std::uint64_t> active;
+    ChatMode mode = ChatMode::Manual;
+    std::string model;
+    std::vector<Window> limits;
+    std::int64_t limits_at = 0;
+    bool show_usage = false, mode_picked = false;
+    std::optional<agent::AgentKind> agent;
+    std::string codex_model;
+    std::vector<agent::ModelChoice> codex_models, claude_models;
+    std::vector<Window> codex_limits;
+    std::vector<std::pair<agent::AgentKind, std::uint64_t>> last;
+    std::vector<std::pair<agent::AgentKind, std::string>> defaults;
+};
+
+constexpr Field<Saved> kSavedFields[] = {
+    read_field<Saved>("chats", +[](Reader& r, Saved& s) {
+        s.chats.clear();
+        return read_array(r, [&](Reader& rr) { return read_record(rr, s.chats.emplace_back(), kChatRecord); });
+    }),
+    read_field<Saved>("active", +[](Reader& r, Saved& s) { return read_json(r, s.active); }, Need::Optional),
+    // Stores of earlier versions may lack these two: asking, and the program's own model.
+    read_field<Saved>("mode", +[](Reader& r, Saved& s) { return read_mode(r, s.mode); }, Need::Default),
+    read_field<Saved>("model", +[](Reader& r, Saved& s) { return read_json(r, s.model); }, Need::Default),
+    read_field<Saved>("limits", +[](Reader& r, Saved& s) { return read_windows(r, s.limits); }, Need::Default),
+    read_field<Saved>("limits_at", +[](Reader& r, Saved& s) { return read_json(r, s.limits_at); }, Need::Default),
+    read_field<Saved>("show_usage", +[](Reader& r, Saved& s) { return read_json(r, s.show_usage); }, Need::Default),
+    read_field<Saved>("mode_picked", +[](Reader& r, Saved& s) { return read_json(r, s.mode_picked); }, Need::Default),
+    read_field<Saved>("agent", +[](Reader& r, Saved& s) {
+        bool was_null = false;
+        if (!r.take_null(was_null)) return false;
+        if (was_null) return true;
+        return read_agent(r, s.agent.emplace());
+    }, Need::Default),
+    read_field<Saved>("codex_model", +[](Reader& r, Saved& s) { return read_json(r, s.codex_model); }, Need::Default),
+    read_field<Saved>("codex_models", +[](Reader& r, Saved& s) { return read_models(r, s.codex_models); }, Need::Default),
+    read_field<Saved>("claude_models", +[](Reader& r, Saved& s) { return read_models(r, s.claude_models); }, Need::Default),
+    read_field<Saved>("codex_limits", +[](Reader& r, Saved& s) { return read_windows(r, s.codex_limits); }, Need::Default),
+    read_field<Saved>("last", +[](Reader& r, Saved& s) { return read_agent_pairs(r, s.last); }, Need::Default),
+    read_field<Saved>("defaults", +[](Reader& r, Saved& s) { return read_agent_pairs(r, s.defaults); }, Need::Default),
+};
+constexpr Record<Saved> kSavedRecord{"struct Saved", kSavedFields};
+
+base::Result<ChatStoreDoc> read_store(std::string_view bytes) {
+    auto saved = read_document<Saved>(bytes, [](Reader& r, Saved& s) { return read_record(r, s, kSavedRecord); });
+    if (!saved) return base::fail(saved.error().message);
+    Saved& f = *saved;
+    ChatStoreDoc doc;
+    auto& b = doc.book;
+    auto& ch = doc.choices;
+    b.chats = std::move(f.chats);
+    for (auto& c : b.chats) {
+        // A message beyond what one keeps (written before there was a limit) is cut on reading.
+        for (auto& i : c.items) {
+            if (auto* a = std::get_if<item::Assistant>(&i)) agent::cap_message_text(a->text);
+            else if (auto* u = std::get_if<item::User>(&i)) agent::cap_message_text(u->text);
+        }
+        // Short aliases of Claude models read as their full ids.
+        if (c.agent == agent::AgentKind::Claude) c.model = match_known_model(c.model);
+    }
+    if (f.active && b.find(*f.active)) b.active = f.active;
+    ch.mode_picked = f.mode_picked;
+    ch.mode = ch.mode_picked ? f.mode : ChatMode::Manual;
+    ch.model = match_known_model(f.model);
+    b.limits = std::move(f.limits);
+    b.limits_at = f.limits_at;
+    ch.show_usage = f.show_usage;
+    ch.agent = f.agent;
+    ch.codex_model = std::move(f.codex_model);
+    b.codex_models = std::move(f.codex_models);
+    ch.claude_models = std::move(f.claude_models);
+    b.codex_limits = std::move(f.codex_limits);
+    // A later pair for the same agent wins.
+    for (auto& [k, id] : f.last) ch.last[k] = id;
+    for (auto& [k, m] : f.defaults) b.default_model[k] = std::move(m);
+    // The open chat belongs to the chosen agent.
+    if (ch.agent && b.active && b.find(*b.active)->agent != *ch.agent) {
+        b.active.reset();
+        if (auto it = ch.last.find(*ch.agent); it != ch.last.end() && b.find(it->second)) b.active = it->second;
+    }
+    return doc;
 }
 
 }  // namespace chat_store_doc

@@ -113,8 +113,17 @@ void chat_history_view(App& app, PanelEnv& env, Rect area, AgentPanelActions& ac
     p.push_clip(list);
     if (shown.empty())
         p.text({area.min.x + 16.0f, y + 8.0f}, kApSmallFont, pal[kFaintText], query.empty() ? "No chats yet" : "No chats match");
+    const std::int64_t now_ms = wall_clock_ms();
+    std::string_view group;
     for (const Chat* c : shown) {
         if (y > area.max.y) break;
+        // Newest first, so each date group starts once.
+        if (const std::string_view g = chat_history_group(c->updated, now_ms); g != group) {
+            group = g;
+            y += 6.0f;
+            p.text({area.min.x + 16.0f, y}, {FontFamily::Semibold, 11.0f}, pal[kFaintText], group);
+            y += 16.0f;
+        }
         const Rect row{{area.min.x + 6.0f, y}, {area.max.x - 6.0f, y + 44.0f}};
         if (ps.confirm_delete == c->id) {
             p.rect_filled(row, fade(pal[kDown], 0.12f), 8.0f);
@@ -133,7 +142,7 @@ void chat_history_view(App& app, PanelEnv& env, Rect area, AgentPanelActions& ac
         const bool open = panel_agents(app).book.active == c->id;
         p.text({row.min.x + 10.0f, row.min.y + 5.0f}, open ? kApTitleFont : kApBodyFont, pal[kStrongText],
                agent_fit_text(env, kApBodyFont, c->title, row.width() - 56.0f));
-        p.text({row.min.x + 10.0f, row.min.y + 24.0f}, kApSmallFont, pal[kFaintText], chat_local_date(c->updated));
+        p.text({row.min.x + 10.0f, row.min.y + 24.0f}, kApSmallFont, pal[kFaintText], chat_history_time(c->updated, now_ms));
         if (agent_glyph_button(env, trash, "agent-trash-" + std::to_string(c->id), icon::kTrash, "Delete chat")) act.ask_delete = c->id;
         if (resp.clicked) act.open_chat = c->id;
         y += 48.0f;

@@ -102,6 +102,72 @@ void composer_menu(PanelEnv& env, Rect anchor, float right, const std::vector<Me
     if (!inside && !anchor.contains(pointer_position()) && primary_pressed_now()) ps.open_menu.reset();
 }
 
+// The usage popup over the ring: each limit window with its bar and reset
+// time, then the open chat's figures; a click elsewhere closes it.
+void usage_popup(PanelEnv& env, Rect anchor, float right, agent::AgentKind agent, const std::vector<agent::Window>& windows,
+                 const std::vector<UsageRow>& figures, AgentPanelState& ps) {
+    auto& p = env.painter;
+    const auto& pal = env.palette;
+    constexpr float kPadX = 8.0f, kPadY = 6.0f, kRow = 18.0f, kSpace = 4.0f, kBar = 4.0f, kResetLine = 14.0f;
+    constexpr FontSpec kValueFont{FontFamily::Proportional, 12.5f};
+    constexpr FontSpec kResetFont{FontFamily::Proportional, 11.0f};
+    const std::int64_t now_ms = wall_clock_ms();
+    std::vector<std::string> resets;
+    for (const auto& w : windows) resets.push_back(w.resets >= 1 ? limit_reset_time(w.resets, now_ms) : std::string());
+    // Heights first, so the popup opens upwards from the ring.
+    float h = 0.0f;
+    if (windows.empty()) h += 16.0f;
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        if (i) h += 6.0f;
+        h += kRow + kSpace + kBar + (windows[i].resets >= 1 ? kSpace + kResetLine : 0.0f);
+        if (i + 1 < windows.size()) h += kSpace;
+    }
+    if (!figures.empty()) h += 8.0f + 1.0f + 6.0f + float(figures.size()) * (kRow + kSpace) - kSpace;
+    const float width = kUsageViewWidth;
+    const float left = std::min(anchor.min.x, right - width);
+    const Rect box{{left, anchor.min.y - 6.0f - h - 2 * kPadY}, {left + width, anchor.min.y - 6.0f}};
+    p.shadow(box, 10.0f, 18.0f, premultiplied(pal.dark ? 0x00000060 : 0x00000020));
+    p.rect_filled(box, pal[kFloating], 10.0f);
+    p.rect_stroke(box, pal[kBorder], 10.0f, 1.0f);
+    const float x0 = box.min.x + kPadX, x1 = box.max.x - kPadX;
+    float y = box.min.y + kPadY;
+    auto row = [&](std::string_view label, std::string_view value, Rgba label_colour) {
+        p.text({x0, y + (kRow - kValueFont.size) * 0.5f}, kValueFont, label_colour, label);
+        const float vw = p.text_size(kValueFont, value).x;
+        p.text({x1 - vw, y + (kRow - kValueFont.size) * 0.5f}, kValueFont, pal[kStrongText], value);
+        y += kRow;
+    };
+    if (windows.empty()) p.text({x0, y}, {FontFamily::Proportional, 12.0f}, pal[kFaintText], kUsageEmptyText);
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        const auto& w = windows[i];
+        if (i) y += 6.0f;
+        const double used = std::isfinite(w.used) ? w.used : 0.0;
+        row(agent::limit_window_label(w.name), base::fixed_number(used * 100.0, 0) + "%", pal[kStrongText]);
+        y += kSpace;
+        const Rect bar{{x0, y}, {x1, y + kBar}};
+        p.rect_filled(bar, pal[kBorder], 2.0f);
+        const float fill = bar.width() * float(std::clamp(used, 0.0, 1.0));
+        if (fill > 0.0f) p.rect_filled({bar.min, {bar.min.x + fill, bar.max.y}}, used >= 0.85 ? pal[kWarning] : agent_colour(agent, pal), 2.0f);
+        y += kBar;
+        if (w.resets >= 1) {
+            y += kSpace;
+            p.text({x0, y}, kResetFont, pal[kFaintText], "Resets " + resets[i]);
+            y += kResetLine;
+        }
+        if (i + 1 < windows.size()) y += kSpace;
+    }
+    if (!figures.empty()) {
+        y += 8.0f;
+        p.line({x0, y + 0.5f}, {x1, y + 0.5f}, pal[kBorder], 1.0f);
+        y += 1.0f + 6.0f;
+        for (const auto& f : figures) {
+            row(f.label, f.value, pal[kWeakText]);
+            y += kSpace;
+        }
+    }
+    if (!box.contains(pointer_position()) && !anchor.contains(pointer_position()) && primary_pressed_now()) ps.open_menu.reset();
+}
+
 // The composer: attachments, the text (Enter sends, Shift+Enter starts a
 // line), the mode pill, the usage and the send or stop button.
 
@@ -259,19 +325,10 @@ void agent_composer_view(App& app, PanelEnv& env, Rect frame, AgentPanelActions&
     if (sc.ring_clicked) ps.open_menu = ps.open_menu == "usage" ? std::nullopt : std::optional<std::string>("usage");
     const Rect usage_r = sc.ring.width() > 0.0f ? sc.ring : Rect{{bottom.max.x - 30.0f, bottom.min.y}, bottom.max};
     if (ps.open_menu == "usage") {
-        std::vector<MenuRow> rows;
-        for (const auto& w : windows)
-            rows.push_back({agent::limit_window_label(w.name) + ": " + base::fixed_number(std::isfinite(w.used) ? w.used * 100.0 : 0.0, 0) + "% used",
-                            w.resets > 0 ? "Resets " + chat_local_date(w.resets * 1000) : std::string(), false});
-        if (chat) {
-            rows.push_back({"Context: " + format_token_count(chat->context) + " tokens",
-                            "in " + format_token_count(chat->usage.input) + " · out " + format_token_count(chat->usage.output) +
-                                " · cache " + format_token_count(chat->usage.cache_read + chat->usage.cache_write),
-                            false});
-            if (chat->cost > 0.0) rows.push_back({"Cost: $" + base::fixed_number(chat->cost, 2), "this chat, as the agent reported it", false});
-        }
-        if (rows.empty()) rows.push_back({"No usage yet", std::string(kNoUsageYet), false});
-        composer_menu(env, usage_r, frame.max.x, rows, [](std::size_t) {}, ps);
+        const std::vector<UsageRow> figures =
+            chat ? chat_usage_rows(*chat, chat->model.empty() ? std::string() : agent_model_label(codex, models, chat->model))
+                 : std::vector<UsageRow>{};
+        usage_popup(env, usage_r, frame.max.x, agent, windows, figures, ps);
     }
     if (ps.open_menu == "mode")
         composer_menu(env, mode_resp.rect, frame.max.x, {{"Ask first", "Asks before it edits files or runs commands", mode == ChatMode::Manual},

@@ -12,7 +12,9 @@
 #include "app/ui/input.hpp"
 #include "base/text.hpp"
 
+#include <chrono>
 #include <ctime>
+#include <optional>
 
 namespace orv::app {
 
@@ -79,18 +81,79 @@ float agent_paragraph(PanelEnv& env, Vec2 at, float width, std::string_view text
     return h;
 }
 
-std::string chat_local_date(std::int64_t ms) {
-    const std::time_t t = std::time_t(ms / 1000);
+namespace {
+
+struct LocalMoment {
     std::tm tm{};
-    localtime_r(&t, &tm);
+    std::int64_t day = 0;  // days since 1970-01-01 of the local date
+};
+
+// A moment in the computer's time zone; nothing outside the years -9999 to 9999.
+std::optional<LocalMoment> local_moment(std::int64_t seconds) {
+    const auto t = static_cast<std::time_t>(seconds);
+    LocalMoment m;
+    if (!localtime_r(&t, &m.tm)) return std::nullopt;
+    const int year = m.tm.tm_year + 1900;
+    if (year < -9999 || year > 9999) return std::nullopt;
+    using namespace std::chrono;
+    m.day = sys_days{std::chrono::year{year} / (m.tm.tm_mon + 1) / m.tm.tm_mday}.time_since_epoch().count();
+    return m;
+}
+
+std::int64_t whole_seconds_of(std::int64_t ms) { return ms / 1000 - (ms % 1000 < 0 ? 1 : 0); }
+
+std::string moment_text(const std::tm& tm, const char* format) {
     char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M", &tm);
-    return buf;
+    return std::strftime(buf, sizeof buf, format, &tm) ? std::string(buf) : std::string();
+}
+
+}  // namespace
+
+std::string_view chat_history_group(std::int64_t updated_ms, std::int64_t now_ms) {
+    const auto at = local_moment(whole_seconds_of(updated_ms)), now = local_moment(whole_seconds_of(now_ms));
+    if (!at || !now) return "Today";
+    const std::int64_t days = now->day - at->day;
+    return days <= 0 ? "Today" : days <= 7 ? "Previous 7 days" : "Older";
+}
+
+std::string chat_history_time(std::int64_t updated_ms, std::int64_t now_ms) {
+    const auto at = local_moment(whole_seconds_of(updated_ms));
+    if (!at) return {};
+    const auto now = local_moment(whole_seconds_of(now_ms));
+    if (now && now->day == at->day) return moment_text(at->tm, "%H:%M");
+    return moment_text(at->tm, "%b ") + std::to_string(at->tm.tm_mday);
+}
+
+std::string limit_reset_time(std::int64_t resets_s, std::int64_t now_ms) {
+    constexpr std::int64_t kLastReset = 253'402'207'200;  // 9999-12-30 22:00 UTC
+    if (resets_s > kLastReset) return {};
+    const auto at = local_moment(resets_s);
+    if (!at) return {};
+    const auto now = local_moment(whole_seconds_of(now_ms));
+    return moment_text(at->tm, now && now->day == at->day ? "%H:%M" : "%a %H:%M");
+}
+
+std::vector<UsageRow> chat_usage_rows(const agent::Chat& chat, std::string_view model_label) {
+    const auto& u = chat.usage;
+    if (!u.input && !u.output && !u.cache_read && !u.cache_write && !chat.context) return {};
+    std::vector<UsageRow> rows;
+    if (!chat.model.empty()) rows.push_back({"Model", std::string(model_label)});
+    rows.push_back({"Context now", format_token_count(chat.context)});
+    rows.push_back({"Input", format_token_count(u.input + u.cache_write)});
+    rows.push_back({"Read from cache", format_token_count(u.cache_read)});
+    rows.push_back({"Output", format_token_count(u.output)});
+    if (chat.cost > 0.0) rows.push_back({"API price equivalent", "$" + base::fixed_number(chat.cost, 2)});
+    return rows;
+}
+
+std::int64_t wall_clock_ms() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
 std::string format_token_count(std::uint64_t n) {
-    if (n >= 1'000'000) return base::fixed_number(double(n) / 1e6, 2) + "M";
-    if (n >= 1'000) return base::fixed_number(double(n) / 1e3, 1) + "k";
+    if (n > 999'999) return base::fixed_number(double(n) / 1e6, 2) + "M";
+    if (n > 999) return base::fixed_number(double(n) / 1e3, 1) + "k";
     return std::to_string(n);
 }
 

@@ -38,9 +38,27 @@ float agent_text_width(PanelEnv& env, FontSpec f, std::string_view t);
 std::string agent_fit_text(PanelEnv& env, FontSpec f, std::string_view t, float width);
 // Text wrapped at `width`; the height used.
 float agent_paragraph(PanelEnv& env, Vec2 at, float width, std::string_view text, FontSpec font, Rgba colour);
-std::string chat_local_date(std::int64_t ms);
-// A token count: 999, 1.2k, 2.35M (the unit follows the count, not the rounded quotient).
+// A chat's place in the history list, by calendar days back from today in
+// the computer's time zone: "Today" (a later date too), "Previous 7 days", "Older".
+std::string_view chat_history_group(std::int64_t updated_ms, std::int64_t now_ms);
+// When a chat last changed: "%H:%M" today, else "%b %-d" ("Mar 4"); empty out of range.
+std::string chat_history_time(std::int64_t updated_ms, std::int64_t now_ms);
+// When a limit window starts again: "%H:%M" today, else "%a %H:%M" ("Tue 09:00");
+// empty beyond 9999-12-30 22:00 UTC.
+std::string limit_reset_time(std::int64_t resets_s, std::int64_t now_ms);
+std::int64_t wall_clock_ms();
+// "1.23M" above 999,999, "45.3k" above 999, else the count.
 std::string format_token_count(std::uint64_t n);
+
+// The usage view: the agent's limit windows, then the open chat's figures.
+inline constexpr std::string_view kUsageEmptyText = "Shows after your first message.";
+inline constexpr float kUsageViewWidth = 236.0f;
+struct UsageRow {
+    std::string label, value;
+    friend bool operator==(const UsageRow&, const UsageRow&) = default;
+};
+// The chat's figures; none while it has neither usage nor context.
+std::vector<UsageRow> chat_usage_rows(const agent::Chat& chat, std::string_view model_label);
 
 // The composer's control row.
 inline constexpr FontSpec kPillLabelFont{FontFamily::Medium, 12.0f};

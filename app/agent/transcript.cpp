@@ -88,8 +88,8 @@ constexpr float kTrGroupHeader = 30.0f;
 class TranscriptPainter {
 public:
     TranscriptPainter(UiContext& ui, Painter& p, const ThemePalette& palette, const TranscriptInputs& in,
-                      MessageLayoutCache& layouts, TranscriptActions& out, float width)
-        : ui_(ui), p_(p), pal_(palette), in_(in), chat_(*in.chat), layouts_(layouts), out_(out), w_(width) {}
+                      MessageLayoutCache& layouts, TranscriptActions& out, float width, Rect view)
+        : ui_(ui), p_(p), pal_(palette), in_(in), chat_(*in.chat), layouts_(layouts), out_(out), w_(width), view_(view) {}
 
     float bubble_width() const { return std::max(0.82f * w_ - 28.0f, 60.0f); }
 
@@ -182,8 +182,28 @@ public:
 
     void paint_item(std::size_t i, const item::Assistant& it, Rect r) {
         const auto& m = laid(i, it.text, w_, TextForm::Rich);
-        paint_message(p_, pal_, m, r.min, code_colour(chat_.agent, pal_.dark));
+        paint_message(p_, pal_, m, r.min, code_colour(chat_.agent, pal_.dark), view_);
         paint_copy_buttons(m, r.min, int(i));
+        if (in_.scripts && !in_.scripts->empty()) paint_script_links(m, r.min, int(i));
+    }
+
+    // Script names in view are links: underlined under the pointer, opened by a click.
+    void paint_script_links(const LaidMessage& m, Vec2 origin, int key) {
+        int n = 0;
+        for (const auto& run : m.runs) {
+            const float top = run.pos.y + origin.y;
+            if (top > view_.max.y || top + 40.0f < view_.min.y || run.text.find('.') == std::string::npos) continue;
+            for (const auto& link : run_script_links(p_, run, *in_.scripts)) {
+                const Rect r = link.rect.translated(origin);
+                const Response resp = interact(r, widget_id("agent-script-link", key * 4096 + n++), Sense::Click);
+                if (resp.hovered) {
+                    p_.line({r.min.x, r.max.y - 3.0f}, {r.max.x, r.max.y - 3.0f}, code_colour(chat_.agent, pal_.dark), 1.0f);
+                    set_cursor(Cursor::PointingHand);
+                }
+                hover_text(resp, "Open " + link.path + " in the Script Editor");
+                if (resp.clicked) out_.open_script = link.path;
+            }
+        }
     }
 
     void paint_copy_buttons(const LaidMessage& m, Vec2 origin, int key) {
@@ -354,6 +374,7 @@ private:
     MessageLayoutCache& layouts_;
     TranscriptActions& out_;
     float w_;
+    Rect view_;
 };
 
 }  // namespace
@@ -437,7 +458,8 @@ void transcript_section(UiContext& ui, Painter& painter, const ThemePalette& pal
                         MessageLayoutCache& layouts, TranscriptActions& out) {
     const Chat& chat = *in.chat;
     const float w = std::max(view.width() - 12.0f, 60.0f);
-    TranscriptPainter tp(ui, painter, palette, in, layouts, out, w);
+    TranscriptPainter tp(ui, painter, palette, in, layouts, out, w, view);
+    layouts.begin_frame();
 
     // Heights of every item (cached layouts), then the content's length.
     std::vector<PlacedItem> placed(chat.items.size());
@@ -543,6 +565,8 @@ void transcript_section(UiContext& ui, Painter& painter, const ThemePalette& pal
     }
     painter.pop_clip();
     pop_interaction_clip();
+    // A long text is laid out over several frames.
+    if (layouts.pending()) ui.request_repaint();
     if (max_offset > 0.0f) {
         ScrollView sv{view, offset, max_offset, scroll_handle_rect(view, content, offset, ScrollAxis::Vertical), false};
         paint_scroll_handle(painter, palette, sv, 0.6f);

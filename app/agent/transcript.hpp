@@ -31,6 +31,7 @@ struct TranscriptActions {
     std::optional<std::size_t> remove_queued;
     std::optional<std::string> copy;            // text for the clipboard
     std::optional<std::string> reveal;          // an attached file to show in its folder
+    std::optional<std::string> open_script;     // a script named in an answer, for the Script Editor
 };
 
 struct TranscriptInputs {
@@ -39,6 +40,8 @@ struct TranscriptInputs {
     // Step groups the user folded or unfolded, by (chat, first item).
     const std::map<std::pair<std::uint64_t, std::size_t>, bool>* groups = nullptr;
     double now = 0.0;
+    // The scripts an answer's words may link to, relative to the scripts folder.
+    const std::vector<std::string>* scripts = nullptr;
 };
 
 // The words of the waiting card.

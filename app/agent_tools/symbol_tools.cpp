@@ -9,6 +9,7 @@
 #include "app/agent_tools/agents.hpp"
 #include "app/app.hpp"
 #include "app/chart/mod/compares.hpp"
+#include "app/indices/index_store.hpp"
 #include "base/text.hpp"
 
 namespace orv::app {
@@ -59,6 +60,22 @@ agent::ToolOutcome tool_search_symbols(App& app, agent::AgentState& state, const
     return std::nullopt;
 }
 
+// "CUSTOM:<ticker>" of one of the user's custom indices, charted; nothing for other symbols.
+std::optional<json> open_custom_index_symbol(App& app, std::string_view symbol) {
+    const std::string id = base::to_upper(base::trim(symbol));
+    constexpr std::string_view kCustom = "CUSTOM:";
+    if (!id.starts_with(kCustom)) return std::nullopt;
+    for (const auto& def : app.custom_indices.defs) {
+        if (base::to_upper(def.ticker) != id.substr(kCustom.size())) continue;
+        const core::Symbol chart_symbol = custom_index_symbol(def);
+        // A new index is charted once its weighting period is known.
+        if (def.segments.empty()) app.custom_indices.open_when_ready = def.ticker;
+        else set_chart_symbol(app, chart_symbol);
+        return agent::tool_text_result("The chart shows " + chart_symbol.id + " (" + chart_symbol.description + ") now.");
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 agent::ToolOutcome tool_compare_symbol(App& app, agent::AgentState& state, const agent::ReplyAddress& to, std::string query,
@@ -106,7 +123,10 @@ void add_symbol_tools(App& app, agent::ToolTable& t) {
         return tool_search_symbols(app, s, to, agent::arg_string(a, "query"), SearchPurpose::Search);
     };
     t["open_symbol"] = [&app](agent::AgentState& s, const agent::ReplyAddress& to, const json& a) {
-        return tool_search_symbols(app, s, to, agent::arg_string(a, "symbol"), SearchPurpose::Open);
+        std::string symbol = agent::arg_string(a, "symbol");
+        // A custom index lives in this program, not with the data services the search asks.
+        if (auto answer = open_custom_index_symbol(app, symbol)) return agent::ToolOutcome(std::move(*answer));
+        return tool_search_symbols(app, s, to, std::move(symbol), SearchPurpose::Open);
     };
 }
 

@@ -54,6 +54,46 @@ TEST(ApplyAgentEvent, BuildsTheTranscriptFromTheStream) {
     EXPECT_TRUE(s.book.changed);
 }
 
+TEST(ApplyAgentEvent, AnAnswerStreamingPastTheCapIsCutOnceWithANote) {
+    AgentState s;
+    FakeHost h;
+    Chat& c = add_chat(s, 1);
+    c.busy = true;
+    // 20,000 deltas of 500 characters: 10 MB, far past what a message keeps.
+    const std::string delta(500, 'x');
+    for (int i = 0; i < 20'000; ++i) apply_agent_event(s, h, c, event::TextDelta{delta});
+    ASSERT_EQ(c.items.size(), 1u);
+    const std::string& text = last_as<item::Assistant>(c).text;
+    EXPECT_EQ(text.size(), kMessageTextCap + kMessageCutNote.size());
+    EXPECT_TRUE(text.ends_with(kMessageCutNote));
+    EXPECT_EQ(text.find(kMessageCutNote), kMessageTextCap);  // said once
+}
+
+TEST(MessageTextCap, ACutKeepsWholeCharacters) {
+    struct Case {
+        std::size_t before;
+        std::string more;
+        std::size_t kept;  // bytes of `more` kept
+    };
+    const std::string euro = "\xE2\x82\xAC";  // three bytes
+    const Case cases[] = {
+        {kMessageTextCap - 3, euro, 3},      // fits exactly
+        {kMessageTextCap - 2, euro, 0},      // would split the character
+        {kMessageTextCap - 4, euro + euro, 3},
+        {kMessageTextCap, "a", 0},
+    };
+    for (const auto& c : cases) {
+        std::string text(c.before, 'a');
+        append_message_text(text, c.more);
+        const bool cut = c.kept < c.more.size();
+        EXPECT_EQ(text.size(), c.before + c.kept + (cut ? kMessageCutNote.size() : 0)) << c.before;
+        EXPECT_EQ(text.ends_with(kMessageCutNote), cut) << c.before;
+    }
+    std::string stored(30'000'000, 'y');
+    cap_message_text(stored);
+    EXPECT_EQ(stored.size(), kMessageTextCap + kMessageCutNote.size());
+}
+
 TEST(PermissionDetail, ShowsWhatTheToolWouldDoAndSaysHowMuchIsHidden) {
     std::string twenty;
     for (int i = 0; i < 20; ++i) twenty += "o" + std::to_string(i) + "\n";

@@ -162,6 +162,33 @@ TEST_F(AgentCustomIndex, OpenShowsTheIndexOrTheComparisonOnTheIndicesTab) {
     EXPECT_FALSE(c.view.compare_on);
 }
 
+TEST_F(AgentCustomIndex, OpenSymbolChartsACustomIndexByItsSymbol) {
+    const auto ok = agent::tool_text_result_str;
+    app->custom_indices.defs[1].segments.emplace_back();
+    struct Case {
+        std::string symbol;
+        json result;
+        std::optional<std::string> when_ready;
+        std::string chart;
+    };
+    const Case cases[] = {
+        // Just made, no weighting period yet: charted as soon as it has one.
+        {"CUSTOM:AUTO", ok("The chart shows CUSTOM:AUTO (Nifty-Auto) now."), "AUTO", ""},
+        {" custom:banks ", ok("The chart shows CUSTOM:BANKS (Banks) now."), std::nullopt, "CUSTOM:BANKS"},
+    };
+    for (const auto& c : cases) {
+        app->custom_indices.open_when_ready.reset();
+        app->active_slot.chart.symbol.id.clear();
+        EXPECT_EQ(testing_util::call_agent_tool(*app, "open_symbol", {{"symbol", c.symbol}}), c.result) << c.symbol;
+        EXPECT_EQ(app->custom_indices.open_when_ready, c.when_ready) << c.symbol;
+        EXPECT_EQ(app->active_slot.chart.symbol.id, c.chart) << c.symbol;
+        EXPECT_TRUE(pending().empty()) << c.symbol;
+    }
+    // Not one of the user's indices: the symbol search is asked.
+    EXPECT_FALSE(testing_util::dispatch_agent_tool(*app, "open_symbol", {{"symbol", "CUSTOM:NOPE"}}));
+    EXPECT_EQ(pending().size(), 1u);
+}
+
 TEST_F(AgentCustomIndex, GetAndRebalanceWaitForTheIndexDataAndAnswerWithTheBoardAtTheLimit) {
     EXPECT_EQ(dispatch({{"action", "get"}, {"name", "Banks"}}), std::nullopt);
     compute_custom_indices(*app);

@@ -218,10 +218,35 @@ TEST_F(AgentPanelApp, TheUsageViewShowsTheChatsTokensAndTheAccountsLimits) {
     ::setenv("ORVANTIS_CLAUDE", agent::test_support::write_fake_program(dir / "bin", "claude", "echo '{\"loggedIn\":true}'").c_str(), 1);
     ASSERT_TRUE(test::wait_until([&] { return stage_agent_sample_chat(*app); }));
     book().limits = {{"5-hour", 0.42, 0}};
+    agent::Chat& chat = book().chats.back();
+    chat.usage = {1'200, 800, 45'000, 300};
+    chat.context = 47'000;
+    chat.cost = 0.4567;
     stage_agent_menu(*app, "usage");
-    ASSERT_TRUE(draw_until("Cost: $0.07"));
-    EXPECT_TRUE(shows("Context: 18.4k tokens"));
-    EXPECT_TRUE(shows("5-hour: 42% used"));
+    ASSERT_TRUE(draw_until("API price equivalent"));
+    for (std::string_view text : {"5-hour", "42%", "Context now", "47.0k", "Input", "1.5k", "Read from cache", "45.0k", "Output", "800",
+                                  "$0.46"})
+        EXPECT_TRUE(shows(text)) << text;
+    // Each value sits on its label's row, at the right.
+    const auto label = text_rect(painter, "Read from cache"), value = text_rect(painter, "45.0k");
+    ASSERT_TRUE(label && value);
+    EXPECT_EQ(label->min.y, value->min.y);
+    EXPECT_GT(value->min.x, label->max.x);
+}
+
+TEST_F(AgentPanelApp, ASignInCheckWithoutAnAnswerIsSaidInAnEmptyChatAndInOneWithMessages) {
+    const std::string message = "Claude Code did not say in time whether it is signed in.";
+    for (bool with_messages : {false, true}) {
+        ::setenv("ORVANTIS_CLAUDE", agent::test_support::write_fake_program(dir / "bin", "claude", "echo '{\"loggedIn\":true}'").c_str(), 1);
+        ASSERT_TRUE(test::wait_until([&] { return stage_agent_switch(*app, agent::AgentKind::Claude); }));
+        if (with_messages) {
+            ASSERT_TRUE(stage_agent_sample_chat(*app));
+        }
+        ASSERT_TRUE(draw_until(with_messages ? "Allow" : "What shall we look at?"));
+        agent_panel(*app).sign_in[agent::AgentKind::Claude] = {agent::SignInAnswer::Unknown, message};
+        draw();
+        EXPECT_TRUE(shows(message)) << with_messages;
+    }
 }
 
 TEST_F(AgentPanelApp, FilesDroppedOverThePanelAreAttachedOnceAndFoldersLeftOut) {

@@ -163,12 +163,13 @@ struct TranscriptFrame {
     ThemePalette palette = theme_by_name("Orvantis Dark");
     Chat chat;
     TranscriptActions out;
+    const std::vector<std::string>* scripts = nullptr;
 
     void draw() {
         painter.clear();
         out = {};
         frames.frame([&] {
-            TranscriptInputs in{&chat, &unfolded, &groups, frames.now()};
+            TranscriptInputs in{&chat, &unfolded, &groups, frames.now(), scripts};
             transcript_section(frames.ui(), painter, palette, {{0, 0}, {400, 880}}, in, cache, out);
         });
     }
@@ -256,6 +257,212 @@ TEST(StepGroups, AFinishedTurnsStepsFoldUnderOneHeaderThatUnfoldsOnAClick) {
     EXPECT_EQ(tool_icon("get_bars"), tool_icon("mcp__orvantis__get_bars"));
     EXPECT_NE(tool_icon("get_bars"), tool_icon("mcp__other__get_bars"));
     EXPECT_EQ(tool_icon("read"), tool_icon("unknown"));
+}
+
+TEST(ScriptLinks, AWordOrACodeSpanLinksToTheOneKnownScriptItNames) {
+    const std::vector<std::string> known{"lab/strategy.py", "a/x.py", "b/x.py", "x.py", "trend.pine"};
+    struct Case {
+        std::string_view text;
+        std::optional<std::string> path;
+    };
+    const Case cases[] = {
+        {"strategy.py,", "lab/strategy.py"},      // by its file name, the comma left out
+        {"(lab/strategy.py)", "lab/strategy.py"},
+        {"trend.pine.", "trend.pine"},
+        {"./x.py", "x.py"},
+        {"a/x.py", "a/x.py"},
+        {"b/x.py", "b/x.py"},
+        {"other/x.py", std::nullopt},             // a file name several scripts share: no guess
+        {"Foo.PY", std::nullopt},
+        {"notes.txt", std::nullopt},
+        {"missing.py", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(resolve_script_link(c.text, known), c.path) << c.text;
+    const std::vector<std::string> twins{"a/x.py", "b/x.py"};
+    EXPECT_EQ(resolve_script_link("x.py", twins), std::nullopt);
+}
+
+TEST(ScriptLinks, OnlyTheNameIsALinkNotThePunctuationAroundIt) {
+    RecordingPainter measure;  // 7 points a character at 13.5
+    const std::vector<std::string> known{"lab/strategy.py"};
+    const TextRun run{{10.0f, 0.0f}, kMessageFont, RunColour::Strong, "see (strategy.py), ok", 0.0f};
+    const auto links = run_script_links(measure, run, known);
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(links[0].path, "lab/strategy.py");
+    EXPECT_EQ(links[0].rect.min.x, 10.0f + 5 * 7.0f);
+    EXPECT_EQ(links[0].rect.width(), 11 * 7.0f);
+    const TextRun span{{0.0f, 0.0f}, {FontFamily::Monospace, 12.5f}, RunColour::Code, "lab/strategy.py", 90.0f};
+    ASSERT_EQ(run_script_links(measure, span, known).size(), 1u);
+    EXPECT_EQ(run_script_links(measure, span, known)[0].rect.width(), 90.0f);
+}
+
+TEST(Transcript, AClickOnAScriptNameInAnAnswerOpensItAndNothingElse) {
+    TranscriptFrame t;
+    t.chat.id = 4;
+    t.chat.items = {item::User{"Where is it?"}, item::Assistant{"It is in strategy.py and notes.txt"}};
+    const std::vector<std::string> scripts{"lab/strategy.py"};
+    t.scripts = &scripts;
+    t.draw();
+    const auto* line = t.find("It is in strategy.py and notes.txt");
+    ASSERT_TRUE(line);
+    const float char_w = line->rect.width() / 34.0f;
+    struct Case {
+        float at_char;  // where the click lands, in characters from the line's start
+        std::optional<std::string> opened;
+    };
+    const Case cases[] = {{12.0f, "lab/strategy.py"}, {27.0f, std::nullopt}, {2.0f, std::nullopt}};
+    for (const auto& c : cases) {
+        std::optional<std::string> opened;
+        testing_util::click_at(t.frames, {line->rect.min.x + c.at_char * char_w, line->rect.center().y}, [&] {
+            t.draw();
+            if (t.out.open_script) opened = t.out.open_script;
+        });
+        EXPECT_EQ(opened, c.opened) << c.at_char;
+        EXPECT_FALSE(t.out.copy);
+    }
+}
+
+// Measures as the recording painter does (7 points a character at 13.5),
+// draws nothing, and counts the bytes it measured.
+class CountingPainter final : public Painter {
+public:
+    void rect_filled(Rect, Rgba, float) override {}
+    void rect_stroke(Rect, Rgba, float, float) override {}
+    void line(Vec2, Vec2, Rgba, float) override {}
+    void polyline(std::span<const Vec2>, Rgba, float, bool) override {}
+    void convex_filled(std::span<const Vec2>, Rgba) override {}
+    void circle_filled(Vec2, float, Rgba) override {}
+    void circle_stroke(Vec2, float, Rgba, float) override {}
+    void mesh(const Mesh&) override {}
+    void shadow(Rect, float, float, Rgba) override {}
+    void text(Vec2, FontSpec, Rgba, std::string_view) override {}
+    Vec2 text_size(FontSpec font, std::string_view text) const override {
+        measured += text.size();
+        return measure.text_size(font, text);
+    }
+    void image(Rect, std::uint64_t, Rgba) override {}
+    void push_clip(Rect) override {}
+    void pop_clip() override {}
+
+    RecordingPainter measure;
+    mutable std::size_t measured = 0;
+};
+
+// A frame's layout work: the bytes laid out and the bytes measured doing it.
+struct FrameWork {
+    std::size_t laid = 0, measured = 0;
+};
+
+constexpr std::size_t kMostLaidPerFrame = MessageLayoutCache::kFrameBudget + 20'000;
+constexpr std::size_t kMostMeasuredPerFrame = 32 * MessageLayoutCache::kFrameBudget;
+
+FrameWork layout_frame(MessageLayoutCache& cache, CountingPainter& measure, std::string_view text) {
+    cache.begin_frame();
+    const std::size_t before = measure.measured;
+    cache.get(measure, 1, 0, text, 400.0f);
+    return {cache.work_this_frame(), measure.measured - before};
+}
+
+TEST(MessageLayoutCache, OneLongUnbrokenTextIsLaidOutOverFramesWithBoundedWorkInEach) {
+    struct Case {
+        std::string_view name;
+        std::size_t bytes;
+        bool stored;  // read from a file: cut to what a message keeps
+    };
+    const Case cases[] = {{"1 MB", 1'000'000, false}, {"3 MB", 3'000'000, false}, {"30 MB stored", 30'000'000, true}};
+    for (const auto& c : cases) {
+        std::string text(c.bytes, 'x');
+        if (c.stored) agent::cap_message_text(text);
+        CountingPainter measure;
+        MessageLayoutCache cache;
+        std::size_t frames = 0;
+        do {
+            const FrameWork w = layout_frame(cache, measure, text);
+            EXPECT_LE(w.laid, kMostLaidPerFrame) << c.name;
+            EXPECT_LE(w.measured, kMostMeasuredPerFrame) << c.name;
+            ++frames;
+        } while (cache.pending() && frames < 1000);
+        EXPECT_LE(frames, text.size() / MessageLayoutCache::kFrameBudget + 2) << c.name;
+        const LaidMessage& laid = cache.get(measure, 1, 0, text, 400.0f);
+        std::size_t shown = 0;
+        for (const auto& r : laid.runs) {
+            EXPECT_LE(r.pos.x + r.width, 400.5f) << c.name;
+            shown += r.text.size();
+        }
+        if (!c.stored) {
+            EXPECT_EQ(shown, text.size()) << c.name;  // every character
+        }
+        EXPECT_EQ(laid.runs.back().text.ends_with("text.]"), c.stored) << c.name;
+    }
+}
+
+TEST(MessageLayoutCache, AnAnswerStreamingInSmallDeltasIsLaidOutOnlyFromItsEnd) {
+    // 20,000 deltas of 500 characters over 2 seconds: about 170 a frame.
+    CountingPainter measure;
+    MessageLayoutCache cache;
+    std::string text;
+    const std::string delta(500, 'x');
+    for (int sent = 0; sent < 20'000;) {
+        for (int k = 0; k < 170 && sent < 20'000; ++k, ++sent) agent::append_message_text(text, delta);
+        const FrameWork w = layout_frame(cache, measure, text);
+        EXPECT_LE(w.laid, kMostLaidPerFrame) << sent;
+        EXPECT_LE(w.measured, kMostMeasuredPerFrame) << sent;
+    }
+    std::size_t frames = 0;
+    while (cache.pending() && frames < 1000) {
+        layout_frame(cache, measure, text);
+        ++frames;
+    }
+    EXPECT_LE(frames, text.size() / MessageLayoutCache::kFrameBudget + 2);
+    EXPECT_TRUE(text.ends_with(agent::kMessageCutNote));
+}
+
+TEST(MessageLayoutCache, AGrowingTextLaysOutAsTheSameTextLaidOutWhole) {
+    const std::string_view texts[] = {
+        "Intro **bold** and `code`\n\n| a | b |\n|---|---|\n| 1 | 2 |\n```py\nx = 1\n\n\ny = 2\n```\n> quoted line\n- item\n# Head\n---\ntail",
+        "para one\r\npara two",
+    };
+    for (std::string_view full : texts) {
+        RecordingPainter measure;
+        const LaidMessage whole = lay_out_message(measure, full, 300.0f);
+        MessageLayoutCache cache;
+        for (std::size_t n = 1; n <= full.size(); ++n) {
+            cache.begin_frame();
+            cache.get(measure, 1, 0, full.substr(0, n), 300.0f);
+        }
+        const LaidMessage& grown = cache.get(measure, 1, 0, full, 300.0f);
+        ASSERT_EQ(grown.runs.size(), whole.runs.size()) << full;
+        for (std::size_t i = 0; i < whole.runs.size(); ++i) {
+            EXPECT_EQ(grown.runs[i].text, whole.runs[i].text);
+            EXPECT_EQ(grown.runs[i].pos, whole.runs[i].pos) << grown.runs[i].text;
+        }
+        EXPECT_EQ(grown.height, whole.height);
+        ASSERT_EQ(grown.code.size(), whole.code.size());
+        for (std::size_t i = 0; i < whole.code.size(); ++i) EXPECT_EQ(grown.code[i].code, whole.code[i].code);
+        EXPECT_EQ(grown.table_frames.size(), whole.table_frames.size());
+        EXPECT_EQ(grown.rules.size(), whole.rules.size());
+        EXPECT_EQ(grown.quote_bars.size(), whole.quote_bars.size());
+    }
+}
+
+TEST(Transcript, AStoredHugeAnswerKeepsTheWindowDrawingWhileItIsLaidOut) {
+    TranscriptFrame t;
+    t.chat.id = 9;
+    std::string huge(30'000'000, 'z');
+    agent::cap_message_text(huge);
+    t.chat.items = {item::User{"Write a lot"}, item::Assistant{huge}};
+    std::size_t frames = 0;
+    do {
+        t.draw();
+        EXPECT_LE(t.cache.work_this_frame(), kMostLaidPerFrame);
+        ++frames;
+    } while (t.cache.pending() && frames < 1000);
+    EXPECT_LE(frames, huge.size() / MessageLayoutCache::kFrameBudget + 2);
+    // Scrolled to the end: the note that says where the answer was cut.
+    bool note = false;
+    for (const auto* s : t.painter.of_kind(RecordingPainter::Kind::Text)) note = note || s->text.find("cut here") != std::string::npos;
+    EXPECT_TRUE(note);
 }
 
 }  // namespace
