@@ -73,14 +73,19 @@ struct MenuRow {
 };
 
 // A menu opening upwards from `anchor`; a choice or a click elsewhere closes it.
+// `field` is the message box's own window, which lies above the panel's:
+// the menu opens a hole in it so the rows over the box take the pointer.
 template <class Pick>
-void composer_menu(PanelEnv& env, Rect anchor, float right, const std::vector<MenuRow>& rows, Pick&& pick, AgentPanelState& ps) {
+void composer_menu(PanelEnv& env, Rect anchor, float right, const std::vector<MenuRow>& rows, Pick&& pick, AgentPanelState& ps,
+                   ImGuiWindow* field) {
     auto& p = env.painter;
     const auto& pal = env.palette;
     constexpr float kRow = 40.0f;
     const float h = kRow * float(rows.size()) + 8.0f;
     const float left = std::min(anchor.min.x, right - 240.0f);
     const Rect menu{{left, anchor.min.y - 6.0f - h}, {left + 240.0f, anchor.min.y - 6.0f}};
+    if (field && field->HitTestHoleSize.x == 0)
+        ImGui::SetWindowHitTestHole(field, {menu.min.x, menu.min.y}, {menu.width(), menu.height()});
     p.shadow(menu, 10.0f, 18.0f, premultiplied(pal.dark ? 0x00000060 : 0x00000020));
     p.rect_filled(menu, pal[kFloating], 10.0f);
     p.rect_stroke(menu, pal[kBorder], 10.0f, 1.0f);
@@ -271,6 +276,8 @@ void agent_composer_view(App& app, PanelEnv& env, Rect frame, AgentPanelActions&
     ImGui::PushStyleColor(ImGuiCol_FrameBgActive, 0);
     std::string& text = book.composer.text;
     const bool entered = multiline_text_field("##agent-composer", text, inner, field_h, true);
+    const auto& children = ImGui::GetCurrentWindow()->DC.ChildWindows;
+    ImGuiWindow* const field_window = children.empty() ? nullptr : children.back();
     ImGui::PopStyleColor(3);
     if (text.empty() && !focused)
         p.text({x + 4.0f, y + 4.0f}, kApBodyFont, pal[kFaintText], busy ? "Add a message for after this turn" : "Ask " + std::string(agent_short_name(agent)) + "…");
@@ -333,13 +340,13 @@ void agent_composer_view(App& app, PanelEnv& env, Rect frame, AgentPanelActions&
     if (ps.open_menu == "mode")
         composer_menu(env, mode_resp.rect, frame.max.x, {{"Ask first", "Asks before it edits files or runs commands", mode == ChatMode::Manual},
                                   {"Auto", "Acts without asking", mode == ChatMode::Auto}},
-                      [&](std::size_t i) { act.pick_mode = i == 0 ? ChatMode::Manual : ChatMode::Auto; }, ps);
+                      [&](std::size_t i) { act.pick_mode = i == 0 ? ChatMode::Manual : ChatMode::Auto; }, ps, field_window);
     if (ps.open_menu == "model") {
         const std::vector<agent::ModelChoice> offered = model_menu_list(codex, models, fallback);
         const std::string current = !model.empty() ? model : fallback.value_or(std::string());
         std::vector<MenuRow> rows;
         for (const auto& m : offered) rows.push_back({m.display_name, m.model_id, m.model_id == current});
-        composer_menu(env, model_resp.rect, frame.max.x, rows, [&](std::size_t i) { act.pick_model = offered[i].model_id; }, ps);
+        composer_menu(env, model_resp.rect, frame.max.x, rows, [&](std::size_t i) { act.pick_model = offered[i].model_id; }, ps, field_window);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "app/notes/notes.hpp"
 #include "app/shell/bar_widgets.hpp"
 #include "app/shell/panel_env.hpp"
+#include "app/side/sidebar_host.hpp"
 #include "app/ui/icons.hpp"
 #include "app/ui/input.hpp"
 #include "app/widgets/labels.hpp"
@@ -33,9 +34,7 @@ using engine::Alert;
 using engine::AlertFreq;
 
 constexpr float kListRow = 56.0f;
-constexpr std::string_view kHeading = "Alerts";
 constexpr std::string_view kTastytradeNeedsApp = "tastytrade alerts need Orvantis open.";
-constexpr FontSpec kHeadingFont{FontFamily::Semibold, 14.0f};
 constexpr FontSpec kNameFont{FontFamily::Medium, 13.0f};
 constexpr FontSpec kConditionFont{FontFamily::Proportional, 12.0f};
 constexpr FontSpec kStatusFont{FontFamily::Proportional, 11.0f};
@@ -174,11 +173,11 @@ void apply_alert_list_actions(App& app, const AlertListActions& actions) {
 
 void alerts_sidebar_panel(App& app, PanelEnv& env, Rect area) {
     const ThemePalette& p = env.palette;
-    const Rect head{{area.min.x + 10.0f, area.min.y + 6.0f}, {area.max.x - 6.0f, area.min.y + 34.0f}};
-    text_left(env.painter, {head.min.x, head.center().y}, kHeadingFont, p[kStrongText], kHeading, head.width() - 30.0f);
-    (void)create_alert_button(app, env, Rect{{head.max.x - 26.0f, head.center().y - 13.0f}, {head.max.x, head.center().y + 13.0f}},
+    // The title sits where every other widget's does; the create button ends its row.
+    const float head_h = widget_header(env, area, Widget::Alerts, app.notes);
+    (void)create_alert_button(app, env, Rect{{area.max.x - 26.0f, area.min.y}, {area.max.x, area.min.y + head_h}},
                               "al-create");
-    const Rect list{{area.min.x + 4.0f, head.max.y + 6.0f}, {area.max.x - 4.0f, area.max.y}};
+    const Rect list{{area.min.x - 4.0f, area.min.y + head_h + 6.0f}, {area.max.x + 4.0f, area.max.y}};
     const auto& alerts = app.alerts.runtime.alerts;
     if (alerts.empty()) {
         WidgetUi ui(env.ui, env.painter, list, widget_id("al-empty"));

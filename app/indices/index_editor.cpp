@@ -68,7 +68,7 @@ bool is_member(const IndexForm& f, const core::Symbol& s) {
     return std::any_of(f.members.begin(), f.members.end(), [&](const core::Symbol& m) { return m.id == s.id; });
 }
 
-// The result rows (at most six); the clicked one.
+// The result rows (at most six, in the room of six); the clicked one.
 std::optional<std::size_t> result_rows(DialogEnv& env, App& app, const IndexForm& f) {
     std::optional<std::size_t> picked;
     const std::size_t n = std::min(f.results.size(), kShownResults);
@@ -103,6 +103,9 @@ std::optional<std::size_t> result_rows(DialogEnv& env, App& app, const IndexForm
             ui.painter().text({r.max.x - 34.0f - es.x, r.center().y - es.y * 0.5f}, ef, p[kFaintText], ex);
             if (resp.clicked) picked = i;
         }
+        // The rows' place is kept whole while results come and go, so nothing
+        // below them moves under the pointer as a search answers.
+        for (std::size_t i = n; i < kShownResults; ++i) all.max = ui.allocate({ui.available_width(), 30.0f}).max;
         return all;
     });
     return picked;
@@ -211,7 +214,7 @@ bool index_editor_body(IndexForm& f, App& app, DialogEnv& env) {
     text_field("index-search", hint, f.query, -1.0f, refocus);
     take_results(f, app);
     start_search(f, app);
-    if (!base::trim(f.query).empty() && n > 0) {
+    if (!base::trim(f.query).empty()) {
         dialog_space(4.0f);
         if (const auto picked = result_rows(env, app, f)) add_form_member(f, f.results[*picked]);
     }

@@ -6,6 +6,7 @@
 #include "app/main/window_hooks.hpp"
 #include "app/ui/input.hpp"
 #include "app/ui/physical_keys.hpp"
+#include "app/ui/typing_queue.hpp"
 #include "base/diag.hpp"
 
 #include <GLFW/glfw3.h>
@@ -352,6 +353,7 @@ std::pair<int, int> draw_frame(NativeWindow& w, WindowApp& app, UiContext& ui, F
     if (w.ui_scale > 1.0f) scale_to_points(io, w.context, w.ui_scale, loop.kept_events);
     RawInput raw{w.context};
     app.raw_input_hook(raw);
+    gather_typed_text(w.context);
     ImGui::NewFrame();
     loop.kept_events = w.context->InputEventsQueue.Size;
     ui.begin_frame(glfwGetTime());

@@ -19,27 +19,39 @@ constexpr Rgba kPaperLineText{255, 255, 255, 255};
 }  // namespace
 
 std::optional<PaperLineGeometry> paper_line_geometry(const Painter& painter, const PaneLayout& main,
-                                                     const PaperMark& mark, const PaperDrag& drag) {
+                                                     const PaperMark& mark, const PaperDrag& drag,
+                                                     std::span<const Rect> legend) {
     if (main.percent) return std::nullopt;  // lines are prices; a percent scale has none
     double price = mark.price;
     if (mark.order && drag && drag->first == mark.id) price = drag->second;
     const float y = std::clamp(main.scale.price_to_y(price), -1e6f, 1e6f);
     if (y < main.rect.min.y || y > main.rect.max.y) return std::nullopt;
     const Vec2 size = painter.text_size(kPaperLineFont, mark.label);
-    const float x = main.rect.min.x + 8.0f;
+    const float h = size.y + 4.0f;
+    const float width = size.x + 10.0f + 2.0f + h;  // the pill and its close button
+    float x = main.rect.min.x + 8.0f;
+    // The legend is painted over the panes: a pill under one of its rows moves right of it.
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (const Rect& row : legend)
+            if (row.max.x + 8.0f > x && row.min.x < x + width && row.min.y < y + h * 0.5f && row.max.y > y - h * 0.5f) {
+                x = row.max.x + 8.0f;
+                moved = true;
+            }
+    }
     const Rect pill{{x, y - size.y * 0.5f - 2.0f}, {x + size.x + 10.0f, y + size.y * 0.5f + 2.0f}};
-    const float h = pill.height();
     const Rect close{{pill.max.x + 2.0f, pill.min.y}, {pill.max.x + 2.0f + h, pill.min.y + h}};
     return PaperLineGeometry{y, pill, close, price};
 }
 
 bool paper_line_controls(const Painter& painter, const PaneLayout& main, std::span<const PaperMark> marks,
-                         PaperDrag& drag, double tick, std::uint64_t chart_key, std::vector<PaneAction>& actions) {
+                         PaperDrag& drag, double tick, std::uint64_t chart_key, std::vector<PaneAction>& actions,
+                         std::span<const Rect> legend) {
     const double step = tick > 0.0 ? tick : 0.01;
     bool hovered = false;
     for (std::size_t i = 0; i < marks.size(); ++i) {
         const PaperMark& m = marks[i];
-        const auto g = paper_line_geometry(painter, main, m, drag);
+        const auto g = paper_line_geometry(painter, main, m, drag, legend);
         if (!g) continue;
         const std::string key = fmt::format("#{}", chart_key);
         const Response x = interact(g->close, widget_id("paper-x" + key, int(i)), Sense::Click);
@@ -69,9 +81,9 @@ bool paper_line_controls(const Painter& painter, const PaneLayout& main, std::sp
 }
 
 void paint_paper_lines(Painter& painter, const ThemePalette& palette, const PaneLayout& main,
-                       std::span<const PaperMark> marks, const PaperDrag& drag) {
+                       std::span<const PaperMark> marks, const PaperDrag& drag, std::span<const Rect> legend) {
     for (const PaperMark& m : marks) {
-        const auto g = paper_line_geometry(painter, main, m, drag);
+        const auto g = paper_line_geometry(painter, main, m, drag, legend);
         if (!g) continue;
         const Rgba colour = palette[m.long_side ? kUp : kDown];
         if (m.order) {

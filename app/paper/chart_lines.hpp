@@ -28,17 +28,20 @@ struct PaperLineGeometry {
     double price = 0.0;
 };
 
-// Where mark `mark` sits in the main pane, none when outside it.
+// Where mark `mark` sits in the main pane, none when outside it. Its pill
+// starts at the pane's left, or right of a `legend` row it would lie under.
 std::optional<PaperLineGeometry> paper_line_geometry(const Painter& painter, const PaneLayout& main,
-                                                     const PaperMark& mark, const PaperDrag& drag);
+                                                     const PaperMark& mark, const PaperDrag& drag,
+                                                     std::span<const Rect> legend = {});
 
 // The close buttons and order pills: raises cancel, close and move requests.
 // True when the pointer is on a paper control, so the chart neither pans nor
 // draws under it.
 bool paper_line_controls(const Painter& painter, const PaneLayout& main, std::span<const PaperMark> marks,
-                         PaperDrag& drag, double tick, std::uint64_t chart_key, std::vector<PaneAction>& actions);
+                         PaperDrag& drag, double tick, std::uint64_t chart_key, std::vector<PaneAction>& actions,
+                         std::span<const Rect> legend = {});
 
 void paint_paper_lines(Painter& painter, const ThemePalette& palette, const PaneLayout& main,
-                       std::span<const PaperMark> marks, const PaperDrag& drag);
+                       std::span<const PaperMark> marks, const PaperDrag& drag, std::span<const Rect> legend = {});
 
 }  // namespace orv::app

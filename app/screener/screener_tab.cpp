@@ -261,6 +261,8 @@ void results_table(App& app, PanelEnv& env, Rect area, TabActions& out) {
     const Rect body{{area.min.x, area.min.y + kRowH}, {area.max.x, area.max.y - handle_room}};
     const ScrollView vs = scroll_area(env.ui, widget_id("screener-v"), body, content_h - kRowH, ScrollAxis::Vertical);
     const float x0 = area.min.x - hs.offset;
+    // The Symbol column stays in place; the others scroll sideways beneath its edge.
+    const float frozen = area.min.x + kSymbolW;
     Painter& p = env.painter;
     const ThemePalette& pal = env.palette;
     p.push_clip(area);
@@ -268,13 +270,16 @@ void results_table(App& app, PanelEnv& env, Rect area, TabActions& out) {
     // Header.
     {
         const Vec2 ts = p.text_size(kHeaderFont, kSymbolHeader);
-        p.text({x0 + 6, area.min.y + (kRowH - ts.y) * 0.5f}, kHeaderFont, pal[kFaintText], kSymbolHeader);
+        p.text({area.min.x + 6, area.min.y + (kRowH - ts.y) * 0.5f}, kHeaderFont, pal[kFaintText], kSymbolHeader);
+        p.push_clip({{frozen, area.min.y}, area.max});
         for (std::size_t i = 0; i < columns.size(); ++i) {
             const Rect cell{{x0 + kSymbolW + w * float(i), area.min.y}, {x0 + kSymbolW + w * float(i + 1), area.min.y + kRowH}};
+            if (cell.max.x <= frozen) continue;
             const bool sorted = s.sort.column == columns[i];
             std::string label(screen_field_label(columns[i]));
             if (sorted) label += s.sort.descending ? " \u2193" : " \u2191";
-            const Response r = interact(cell, widget_id("screener-head", int(i)), Sense::Click);
+            const Rect open{{std::max(cell.min.x, frozen), cell.min.y}, cell.max};
+            const Response r = interact(open, widget_id("screener-head", int(i)), Sense::Click);
             if (r.hovered) set_cursor(Cursor::PointingHand);
             if (r.clicked) {
                 if (sorted) s.sort.descending = !s.sort.descending;
@@ -284,6 +289,7 @@ void results_table(App& app, PanelEnv& env, Rect area, TabActions& out) {
             p.text({cell.max.x - 6 - ls.x, cell.min.y + (kRowH - ls.y) * 0.5f}, kHeaderFont,
                    pal[sorted ? kAccent : kFaintText], label);
         }
+        p.pop_clip();
     }
     p.push_clip(body);
     push_interaction_clip(body);
@@ -297,7 +303,8 @@ void results_table(App& app, PanelEnv& env, Rect area, TabActions& out) {
         const std::string_view id = row.symbol.id;
         const std::string ticker(id.find(':') == std::string_view::npos ? id : id.substr(id.find(':') + 1));
         const Vec2 ts = p.text_size(kTickerFont, ticker);
-        p.text({line.min.x + 6, line.min.y + (kRowH - ts.y) * 0.5f}, kTickerFont, pal[kStrongText], ticker);
+        p.text({area.min.x + 6, line.min.y + (kRowH - ts.y) * 0.5f}, kTickerFont, pal[kStrongText], ticker);
+        p.push_clip({{frozen, body.min.y}, body.max});
         if (row.error) {
             std::string first = row.error->substr(0, row.error->find('\n'));
             if (!first.empty() && first.back() == '\r') first.pop_back();
@@ -318,6 +325,7 @@ void results_table(App& app, PanelEnv& env, Rect area, TabActions& out) {
             const Vec2 ls = p.text_size(kNoteFont, "\u2026");
             p.text({line.min.x + kSymbolW, line.min.y + (kRowH - ls.y) * 0.5f}, kNoteFont, pal[kFaintText], "\u2026");
         }
+        p.pop_clip();
         if (r.clicked) out.open = row.symbol;
     }
     pop_interaction_clip();

@@ -18,6 +18,10 @@ namespace orv::app {
 
 namespace {
 
+// The strip at the view's right edge where its scroll handle shows: the pills end before it.
+constexpr float kHandleRoom = 10.0f;
+
+
 struct WorldMarket {
     std::string_view title, subtitle, region;
 };
@@ -202,7 +206,7 @@ float dividends_and_splits(PanelEnv& env, Rect view, float y, const core::Symbol
     if (rows.empty()) return y;
     const ThemePalette& p = env.palette;
     Painter& painter = env.painter;
-    const float x0 = view.min.x, x1 = view.max.x;
+    const float x0 = view.min.x, x1 = view.max.x - kHandleRoom;
     y += 10.0f;
     const bool is_folded = folded.contains(std::string(kDividendsAndSplits));
     if (calendar_section_header(env, Rect{{x0, y}, {x1, y + 30.0f}}, kDividendsAndSplits,
@@ -245,7 +249,7 @@ float market_calendar_widget(PanelEnv& env, Rect view, float top, const core::Sy
     const ThemePalette& p = env.palette;
     Painter& painter = env.painter;
     float y = top;
-    const float x0 = view.min.x, x1 = view.max.x;
+    const float x0 = view.min.x, x1 = view.max.x - kHandleRoom;
     for (const CalendarSection& s : calendar_sections(symbol)) {
         if (s.region) {
             y += 8.0f;

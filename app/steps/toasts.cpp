@@ -2,6 +2,7 @@
 
 #include "app/app.hpp"
 #include "app/notes/reveal_notice.hpp"
+#include "app/panels.hpp"
 #include "app/steps/steps.hpp"
 #include "app/ui/font_atlas.hpp"
 #include "app/ui/icons.hpp"
@@ -29,6 +30,10 @@ bool expire_note_popups(NotesState& notes, std::chrono::steady_clock::time_point
 
 void expire_alert_toasts(NotesState& notes, std::chrono::steady_clock::time_point now) {
     std::erase_if(notes.toasts, [&](const AlertToast& t) { return card_age(now, t.raised) >= kAlertToastSeconds; });
+}
+
+float toast_left(float window_right, std::optional<float> sidebar_width) {
+    return window_right - kIconRailWidth - sidebar_width.value_or(0.0f) - 14.0f - kToastWidth;
 }
 
 namespace {
@@ -84,13 +89,15 @@ void toasts_step(App& app, WindowFrame& frame) {
     NotesState& notes = app.notes;
     post_reveal_failures(notes);
 
+    const Arrangement& a = app.arrangement;
+    const float left = toast_left(right, a.widget ? std::optional<float>(a.widget_w) : std::nullopt);
     float y = top + 56.0f;
     std::optional<std::size_t> clicked_toast;
     for (std::size_t n = 0; n < 4 && n < notes.toasts.size(); ++n) {
         const std::size_t i = notes.toasts.size() - 1 - n;
         const AlertToast& t = notes.toasts[i];
         const std::string name = "##toast" + std::to_string(i) + "-" + std::to_string(t.id);
-        auto [h, clicked] = card(name, {right - 360.0f, y}, false, alert_toast_opacity(card_age(now, t.raised)),
+        auto [h, clicked] = card(name, {left, y}, false, alert_toast_opacity(card_age(now, t.raised)),
                                  frame.fonts, p, icon::text(icon::kWarningCircle), t.title, t.message);
         if (clicked) clicked_toast = i;
         y += h + 8.0f;
@@ -106,7 +113,7 @@ void toasts_step(App& app, WindowFrame& frame) {
         const std::size_t i = notes.popups.size() - 1 - n;
         const NotePopup& pop = notes.popups[i];
         const std::string name = "##note-toast" + std::to_string(i) + "-" + std::to_string(pop.note.time_ms);
-        auto [h, clicked] = card(name, {right - 360.0f, y}, true, note_popup_opacity(card_age(now, pop.queued)),
+        auto [h, clicked] = card(name, {left, y}, true, note_popup_opacity(card_age(now, pop.queued)),
                                  frame.fonts, p, pop.note.icon, pop.note.title, pop.note.body);
         if (clicked) clicked_note = i;
         y -= h + 8.0f;

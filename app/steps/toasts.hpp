@@ -5,6 +5,7 @@
 #include "app/notes/notes_state.hpp"
 
 #include <chrono>
+#include <optional>
 
 namespace orv::app {
 
@@ -20,5 +21,9 @@ float note_popup_opacity(double age);
 bool expire_note_popups(NotesState& notes, std::chrono::steady_clock::time_point now);
 // Drops the alert toasts 8 s old or older.
 void expire_alert_toasts(NotesState& notes, std::chrono::steady_clock::time_point now);
+// The left edge of the cards in a window whose right edge is `window_right`:
+// beside the icon rail, or beside the open sidebar so that its header and
+// buttons stay uncovered.
+float toast_left(float window_right, std::optional<float> sidebar_width);
 
 }  // namespace orv::app

@@ -193,6 +193,10 @@ ReceivePanelActions receive_panel(WidgetUi& ui, const ThemePalette& palette, Rec
     ImGui::PushStyleColor(ImGuiCol_Border, 0);
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, {0.0f, (54.0f - ImGui::GetFontSize()) * 0.5f});
     ImGui::BeginDisabled(looking);
+    // The field lets go of the keyboard as the search starts: the toolkit
+    // writes its own copy of the digits back when an edited field lets go,
+    // which after a wrong code would bring the emptied code back and search again.
+    if (looking && ImGui::GetActiveID() == ImGui::GetID("##receive-code")) ImGui::ClearActiveID();
     const bool edited = text_field("##receive-code", "", r.code, 316.0f, 64);
     const bool focused = ImGui::IsItemActive() && !looking;
     if (r.focus_code && !looking) {

@@ -125,7 +125,9 @@ void watchlist_list_menu(App& app, MenuBody& m, WatchlistHeaderRequests& req) {
     if (menu_item(w, m.row(kMenuRowHeight), widget_id("wl-menu-new"), icon::text(icon::kPlus), kNewListEntry, {}, false)
             .clicked) {
         new_watchlist(app);
-        w.ui.memory().put(mem("rename"), app.watchlists.lists.back().name);
+        // Its name field opens as for Rename, from the panel: the menu draws
+        // in a window of its own, where the panel's memory keys differ.
+        req.rename = true;
         m.close = true;
     }
     if (!several) return;

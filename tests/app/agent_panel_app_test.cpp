@@ -302,6 +302,30 @@ TEST_F(AgentPanelApp, UnderAnOpenMenuTheTranscriptStaysInSightButTakesNoClicks) 
         if (const auto* a = std::get_if<agent::item::Ask>(&i)) EXPECT_EQ(a->state, agent::AskState::Waiting);
 }
 
+TEST_F(AgentPanelApp, RowsOfTheModeAndModelMenusOverTheMessageBoxArePicked) {
+    open_chat_view();
+    struct Case {
+        std::string_view pill;  // what the pill shows before
+        std::string_view row;
+    };
+    const Case cases[] = {{"Ask first", "Auto"}, {"Default", "Haiku 5.5"}};
+    for (const Case& c : cases) {
+        click(c.pill);
+        for (int i = 0; i < 2; ++i) draw();
+        ASSERT_TRUE(agent_panel(*app).open_menu) << c.pill;
+        // The row's text, as the menu paints it (the last text with that label).
+        std::optional<Rect> row;
+        for (const auto& s : painter.shapes())
+            if (s.kind == RecordingPainter::Kind::Text && s.text == c.row) row = s.rect;
+        ASSERT_TRUE(row) << c.row;
+        testing_util::click_at(harness.frames, {row->min.x + 2.0f, row->center().y}, [&] { draw(); });
+        draw();
+        EXPECT_FALSE(agent_panel(*app).open_menu) << c.row;
+    }
+    EXPECT_EQ(agent_panel(*app).choices.mode, agent::ChatMode::Auto);
+    EXPECT_EQ(agent_panel(*app).choices.model, "claude-haiku-5-5");
+}
+
 TEST_F(AgentPanelApp, AfterAnAgentSwitchTheChatViewSlidesUpAndFadesIn) {
     open_chat_view();
     const std::string hello = "What shall we look at?";

@@ -567,5 +567,38 @@ TEST(ChartPanePaint, VolumeFillsTheLowestFifthOfTheMainPane) {
     EXPECT_TRUE(band);
 }
 
+// The crosshair's price label keeps to its own pane's part of the axis: near
+// the main pane's foot it stays off the RSI pane's value labels below.
+TEST(ChartPanePaint, TheCrosshairsPriceLabelKeepsToItsPane) {
+    Chart chart = hourly_chart(50);
+    const series::BuiltinEntry* rsi = series::find_builtin("rsi");
+    ASSERT_NE(rsi, nullptr);
+    add_study(chart, series::create_study(*rsi, series::default_inputs(rsi->inputs)), StudyLook{}, std::nullopt, true);
+    PanePaint p;
+    p.paint(chart, std::nullopt);
+    ASSERT_GE(p.frame.panes.size(), 2u);
+    const Rect main = p.frame.main().rect;
+    const Rect lower = p.frame.panes[1].rect;
+    const Rgba label = chart_colors(chart.style, theme_by_name("Orvantis Dark")).crosshair_label;
+    struct Case {
+        std::string_view what;
+        float y;
+        Rect pane;
+    };
+    const Case cases[] = {{"at the main pane's foot", main.max.y - 2.0f, main}, {"at the lower pane's top", lower.min.y + 2.0f, lower}};
+    for (const Case& c : cases) {
+        PanePaint q;
+        q.paint(chart, Vec2{main.center().x, c.y});
+        bool found = false;
+        for (const Shape* r : q.painter.of_kind(Kind::RectFilled)) {
+            if (r->colour != label || r->rect.min.x < q.frame.price_axis_left()) continue;
+            found = true;
+            EXPECT_GE(r->rect.min.y, c.pane.min.y - 0.5f) << c.what;
+            EXPECT_LE(r->rect.max.y, c.pane.max.y + 0.5f) << c.what;
+        }
+        EXPECT_TRUE(found) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace orv::app

@@ -1,7 +1,9 @@
 #include "app/chart/mod/chart_state.hpp"
 #include "app/chart/mod/dialog_states.hpp"
 #include "app/chart_slots.hpp"
+#include "app/dialogs/dialog_bodies.hpp"
 #include "app/dialogs/dialog_host.hpp"
+#include "app/dialogs/dialog_ui.hpp"
 #include "app/dialogs/openers.hpp"
 #include "app/settings/provider_form.hpp"
 #include "app/dialogs/symbol/symbol_choice.hpp"
@@ -525,6 +527,28 @@ TEST_F(Dialogs, TheProviderDialogSavesOrSaysWhyAndCancelCloses) {
     EXPECT_LE(modal->Pos.y + modal->Size.y, 900.0f) << "the footer stays on the screen";
     click({right - 36.0f, modal->Pos.y + modal->Size.y - 22.0f - 14.0f});  // Cancel
     EXPECT_FALSE(h.app->modal);
+}
+
+// A study's menu opened from a legend near the window's bottom right corner
+// moves up and left until its last entry shows whole.
+TEST(ChartMenus, AStudyMenuNearTheCornerStaysInsideTheWindow) {
+    testing_util::AppHarness h;
+    App& app = *h.app;
+    const std::uint64_t id = add_study_with_defaults(app, *series::find_builtin("sma"));
+    const Vec2 window = h.frames.size();
+    app.dialogs.study_menu = StudyMenuRequest{id, window.x - 20.0f, window.y - 30.0f, false};
+    for (int i = 0; i < 4; ++i)
+        h.frames.frame([&] {
+            DialogEnv d{h.frames.ui(), h.frames.fonts(), app.theme.theme};
+            show_chart_menus(app, d);
+        });
+    ASSERT_TRUE(app.dialogs.study_menu);
+    const ImGuiWindow* menu = ImGui::FindWindowByName("##study-menu");
+    ASSERT_TRUE(menu);
+    EXPECT_GT(menu->Size.y, 100.0f) << "the menu measured its rows";
+    EXPECT_LE(menu->Pos.y + menu->Size.y, window.y);
+    EXPECT_LE(menu->Pos.x + menu->Size.x, window.x);
+    EXPECT_GE(menu->Pos.y, 0.0f);
 }
 
 }  // namespace

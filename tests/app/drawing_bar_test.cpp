@@ -248,6 +248,7 @@ struct ShowDrawingBar : ::testing::Test {
 };
 
 TEST_F(ShowDrawingBar, ShownForASelectedDrawingOnlyAndNeverUnderAModalDialog) {
+    ui.chart_rect = {0.0f, 0.0f, 1000.0f, 700.0f};  // where the chart was drawn
     chart.drawings = {made(4, DrawTool::TrendLine)};
     frame();
     EXPECT_FALSE(shown);
@@ -259,6 +260,12 @@ TEST_F(ShowDrawingBar, ShownForASelectedDrawingOnlyAndNeverUnderAModalDialog) {
     EXPECT_FALSE(shown);
     EXPECT_EQ(ui.selected_drawing, 4u);  // the selection stays under the dialog
     h.app->modal.reset();
+    h.app->shell.settings_page = 0;  // the settings take the chart's place
+    frame();
+    EXPECT_FALSE(shown);
+    h.app->shell.settings_page.reset();
+    frame();
+    EXPECT_TRUE(shown);
     chart.drawings.clear();  // undone away
     frame();
     EXPECT_FALSE(shown);

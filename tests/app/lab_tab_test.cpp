@@ -10,6 +10,7 @@
 #include <limits>
 #include <thread>
 
+#include "app/bottom/tab_headers.hpp"
 #include "app/chart/mod/chart.hpp"
 #include "app/lab/band_view.hpp"
 #include "app/lab/heat_map_view.hpp"
@@ -32,6 +33,22 @@ namespace {
 
 using testing_util::chart_scripts_settle;
 using testing_util::text_rect;
+
+TEST(LabTabLayout, TheRunsTitleKeepsClearOfTheExportBar) {
+    test::HeadlessFrame frames({1400.0f, 400.0f}, test::HeadlessFrame::Fonts::Stub);
+    RecordingPainter painter;
+    LabMode mode = LabMode::Optimize;
+    const std::vector<LabRunTitle> runs = {{7, "SMA cross 10 30"}};
+    Rect rest;
+    const ThemePalette palette = theme_by_name("Orvantis Dark");
+    frames.frame([&] {
+        PanelEnv env{frames.ui(), frames.fonts(), painter, palette, 0.0};
+        rest = lab_tab_header(env, mode, runs, std::uint64_t{7}, {{0, 0}, {1000, 32}});
+    });
+    const auto title = text_rect(painter, "SMA cross 10 30");
+    ASSERT_TRUE(title);
+    EXPECT_GE(rest.min.x, title->max.x + 10.0f) << "the Run button would touch the title";
+}
 
 TEST(LabTabLayout, SetupColumnIsHeldBetween280And380) {
     const struct {

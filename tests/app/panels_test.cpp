@@ -1,4 +1,5 @@
 #include "app/panels.hpp"
+#include "app/shell/chart_grid.hpp"
 #include "tests/app/app_test_util.hpp"
 
 #include <gtest/gtest.h>
@@ -72,6 +73,33 @@ TEST(Panels, CardsGetCornersOnlyAboveEighteenPoints) {
     EXPECT_EQ(strokes[0]->rect, (Rect{{0, 0}, {100, 100}}));
     EXPECT_EQ(strokes[0]->rounding, 9.0f);
     for (const auto* fill : p.of_kind(RecordingPainter::Kind::ConvexFilled)) EXPECT_EQ(fill->colour, pal[kPanel]);
+}
+
+// Under a maximised bottom panel the chart has no height left: what it still
+// paints about its edge (axis, legend, scale buttons) lies over the top bar
+// and the tab strip, and must not take the pointer there.
+TEST(Panels, AChartSqueezedToNoHeightTakesNoPointer) {
+    AppHarness h;
+    RecordingPainter painter;
+    const Rect squeezed{{0.0f, 49.0f}, {1200.0f, 49.0f}};
+    auto frame = [&] {
+        painter.clear();
+        h.frames.frame([&] {
+            PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, h.app->theme.theme, 0.0};
+            chart_grid_panel(*h.app, env, squeezed, false);
+        });
+    };
+    for (int i = 0; i < 3; ++i) frame();
+    std::vector<std::pair<std::string, Rect>> spots;
+    for (const auto& s : painter.shapes())
+        if (s.kind == RecordingPainter::Kind::Text && s.rect.width() > 0.0f) spots.emplace_back(s.text, s.rect);
+    ASSERT_FALSE(spots.empty()) << "the squeezed chart still paints about its edge";
+    for (const auto& [text, r] : spots) {
+        h.frames.pointer_at(r.center());
+        frame();
+        frame();
+        EXPECT_FALSE(ImGui::IsAnyItemHovered()) << text << " at " << r.center().x << "," << r.center().y;
+    }
 }
 
 }  // namespace

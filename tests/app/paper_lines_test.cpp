@@ -134,5 +134,22 @@ TEST_F(PaperLinesFrame, AnOrderOutsideTheRangeHasNoControls) {
     EXPECT_FALSE(paper_line_geometry(painter, main, marks[1], drag));
 }
 
+TEST_F(PaperLinesFrame, APillUnderALegendRowMovesRightOfIt) {
+    // The legend's rows at the top left; the order at 140 lies at y 50, under the second row.
+    const std::vector<Rect> legend = {{{4, 4}, {260, 24}}, {{4, 40}, {180, 60}}};
+    marks[1].price = 140;
+    const auto free = paper_line_geometry(painter, main, marks[0], drag, legend);
+    ASSERT_TRUE(free);
+    EXPECT_EQ(free->pill.min.x, main.rect.min.x + 8.0f) << "a pill clear of the legend stays at the left";
+    const auto moved = paper_line_geometry(painter, main, marks[1], drag, legend);
+    ASSERT_TRUE(moved);
+    for (const Rect& row : legend)
+        for (const Rect& r : {moved->pill, moved->close}) {
+            const bool overlaps = r.min.x < row.max.x && r.max.x > row.min.x && r.min.y < row.max.y && r.max.y > row.min.y;
+            EXPECT_FALSE(overlaps) << "pill under a legend row";
+        }
+    EXPECT_LT(moved->pill.min.x, 200.0f) << "it stays beside the row";
+}
+
 }  // namespace
 }  // namespace orv::app

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <imgui.h>
 #include <thread>
 
@@ -163,6 +164,47 @@ TEST_F(ScreenerTab, DemoScanFillsTheTableAndARowOpensItsSymbol) {
     ASSERT_TRUE(cell) << ticker;
     testing_util::click_at(h.frames, cell->center(), [&] { draw(); });
     EXPECT_EQ(app.active_slot.chart.symbol.id, top->symbol.id);
+}
+
+TEST_F(ScreenerTab, TheSymbolColumnStaysWhileTheOthersScrollSideways) {
+    App& app = *h.app;
+    ScreenRow row;
+    row.symbol.id = "BINANCE:BTCUSDT";
+    row.done = true;
+    app.screener.rows = {row};
+    const Rect narrow{{0, 500}, {420, 880}};
+    auto frame = [&] {
+        painter.clear();
+        h.frames.frame([&] {
+            PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, app.theme.theme, 0.0};
+            screener_tab(app, env, narrow);
+        });
+    };
+    frame();
+    const auto ticker = text_rect(painter, "BTCUSDT");
+    const auto symbol = text_rect(painter, "Symbol");
+    ASSERT_TRUE(ticker && symbol);
+    // The right-most header before and after the table scrolls all the way right.
+    auto last_header_x = [&] {
+        float x = 0.0f;
+        for (const auto& shape : painter.shapes())
+            if (shape.kind == RecordingPainter::Kind::Text && std::abs(shape.rect.center().y - symbol->center().y) < 1.0f)
+                x = std::max(x, shape.rect.max.x);
+        return x;
+    };
+    const float before = last_header_x();
+    ASSERT_GT(before, narrow.max.x) << "the columns are wider than the tab";
+    h.frames.pointer_at(ticker->center());
+    frame();
+    h.frames.scroll(-40.0f, 0.0f);
+    frame();
+    frame();
+    EXPECT_LT(last_header_x(), before) << "the table scrolled";
+    const auto ticker_after = text_rect(painter, "BTCUSDT");
+    const auto symbol_after = text_rect(painter, "Symbol");
+    ASSERT_TRUE(ticker_after && symbol_after);
+    EXPECT_EQ(ticker_after->min.x, ticker->min.x);
+    EXPECT_EQ(symbol_after->min.x, symbol->min.x);
 }
 
 }  // namespace

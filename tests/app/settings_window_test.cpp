@@ -64,5 +64,26 @@ TEST(SettingsWindow, PagesKeepTheirFormsUntilTheWindowCloses) {
     EXPECT_TRUE(d.shows("In-app updates are disabled."));
 }
 
+TEST(SettingsWindow, ALongSaveFailureWrapsWithinThePage) {
+    AppHarness h;
+    App& app = *h.app;
+    toggle_settings_page(app, 2);
+    SettingsDriver d{h};
+    d.draw();
+    ASSERT_TRUE(app.settings.forms.providers);
+    std::string why = "Couldn't save: no Secret Service keyring answered (";
+    for (int i = 0; i < 12; ++i) why += "org.freedesktop.DBus.Error.ServiceUnknown ";
+    why += "was not provided by any .service files)";
+    app.settings.forms.providers->message = why;
+    d.draw();
+    std::string shown;
+    for (const auto& s : d.painter.shapes()) {
+        if (s.kind != RecordingPainter::Kind::Text) continue;
+        EXPECT_LE(s.rect.max.x, 1200.0f) << s.text;
+        if (why.find(s.text) != std::string::npos && s.text.size() > 20) shown += s.text;
+    }
+    EXPECT_GE(shown.size() + 40, why.size()) << "the whole message shows, line by line";
+}
+
 }  // namespace
 }  // namespace orv::app

@@ -272,9 +272,15 @@ TEST_F(Sidebar, EveryWidgetHasItsTitleAndTheDemoHotlistsAskTheHub) {
         {Widget::Hotlists, "Hotlists"}, {Widget::Dom, "Depth of market"}, {Widget::Calendar, "Calendar"},
         {Widget::News, "News"},         {Widget::Notifications, "Notifications"}, {Widget::Alerts, "Alerts"},
     };
+    std::optional<Rect> first;
     for (const auto& [kind, title] : titled) {
         draw(kind);
-        EXPECT_TRUE(text_rect(painter, title)) << title;
+        const auto r = text_rect(painter, title);
+        ASSERT_TRUE(r) << title;
+        // Switching widgets leaves the title where it was.
+        if (!first) first = r;
+        EXPECT_EQ(r->min.x, first->min.x) << title;
+        EXPECT_EQ(r->center().y, first->center().y) << title;
     }
     EXPECT_GE(h.app->hub_state.movers_request_id, 1u);
     EXPECT_GE(h.app->hub_state.news_request_id, 1u);
@@ -376,6 +382,23 @@ TEST_F(CalendarColumn, DividendsAndSplitsListTheTwelveNewestByYear) {
     draw(aapl, &events, folded);
     EXPECT_EQ(count("Dividends and splits"), 1u);
     EXPECT_EQ(count("Dividend"), 0u);
+}
+
+TEST_F(Sidebar, TheCalendarsPillsEndBeforeTheScrollHandle) {
+    draw(Widget::Calendar);
+    // The card's inner right edge is 1348; the handle takes the 8 points before it.
+    constexpr float kHandleLeft = 1348.0f - 8.0f;
+    std::size_t pills = 0;
+    for (const auto& text : painter.shapes()) {
+        if (text.kind != RecordingPainter::Kind::Text || text.text != "Closed") continue;
+        ++pills;
+        for (const auto& fill : painter.shapes())
+            if (fill.kind == RecordingPainter::Kind::RectFilled && fill.rect.min.x <= text.rect.min.x &&
+                fill.rect.max.x >= text.rect.max.x && fill.rect.min.y <= text.rect.min.y && fill.rect.max.y >= text.rect.max.y &&
+                fill.rect.width() < 120.0f)
+                EXPECT_LE(fill.rect.max.x, kHandleLeft) << "a pill runs under the scroll handle";
+    }
+    EXPECT_GT(pills, 0u);
 }
 
 TEST_F(Sidebar, TheDemoCalendarListsTheChartsDividends) {

@@ -1,4 +1,5 @@
 #include "app/notes/notes.hpp"
+#include "app/panels.hpp"
 #include "app/steps/scroll_fade.hpp"
 #include "app/steps/toasts.hpp"
 #include "tests/app/app_test_util.hpp"
@@ -30,6 +31,16 @@ TEST(Toasts, CardsFadeAtTheEndOfTheirLife) {
     ASSERT_EQ(notes.popups.size(), 1u);
     EXPECT_EQ(notes.popups[0].note.title, "new");
     EXPECT_EQ(notes.list.size(), 2u);  // the notices themselves stay
+}
+
+TEST(Toasts, CardsStayClearOfTheIconRailAndTheOpenSidebar) {
+    constexpr float kRight = 1440.0f;
+    for (const std::optional<float> sidebar : {std::optional<float>(), std::optional<float>(220.0f), std::optional<float>(560.0f)}) {
+        const float left = toast_left(kRight, sidebar);
+        const float covered_from = kRight - kIconRailWidth - sidebar.value_or(0.0f);
+        EXPECT_LE(left + kToastWidth, covered_from - 8.0f) << sidebar.value_or(0.0f);
+        EXPECT_GE(left + kToastWidth, covered_from - 24.0f) << "the cards keep to the right " << sidebar.value_or(0.0f);
+    }
 }
 
 TEST(ScrollBars, ShowWhileScrollingThenFadeOut) {

@@ -1,7 +1,10 @@
 // The device-transfer panels and the per-frame intake of their threads' events.
 #include "app/transfer/transfer_panels.hpp"
 #include "app/transfer/transfer_pieces.hpp"
+#include "app/theme.hpp"
 #include "app/transfer/transfer_sessions.hpp"
+#include "app/ui/input.hpp"
+#include "app/widgets/widget_ui.hpp"
 #include "core/export/pending.hpp"
 #include "tests/app/app_test_util.hpp"
 #include "tests/support/free_port.hpp"
@@ -157,6 +160,77 @@ TEST(TransferSteps, ASendAndAReceiveOnOneMachineMoveTheExport) {
     std::string text((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(text, "an export");
     EXPECT_FALSE(std::filesystem::exists(core::outgoing_transfer_path(sender_dir.path())));
+}
+
+// The receive panel as the user types into it, against a real send on this
+// machine: a wrong code is said once and emptied, and the right one then
+// brings the file.
+TEST(TransferSteps, AWrongCodeIsSaidOnceAndTheRightOneThenBringsTheFile) {
+    test::TempDir sender_dir;
+    test::TempDir receiver_dir;
+    auto session = begin_send_session(
+        [](const std::filesystem::path& target) -> std::optional<std::string> {
+            std::filesystem::create_directories(target.parent_path());
+            std::ofstream(target) << "an export";
+            return std::nullopt;
+        },
+        sender_dir.path());
+    const std::uint16_t port = test::free_tcp_udp_port();
+    ASSERT_TRUE(test::wait_until([&] {
+        step_send_session(session, sender_dir.path(), "Desk", port);
+        return session.state.kind != SendState::Kind::Preparing;
+    }));
+    ASSERT_EQ(session.state.kind, SendState::Kind::Waiting) << session.state.message;
+
+    test::HeadlessFrame frames;
+    RecordingPainter painter;
+    const ThemePalette palette = theme_by_name("Orvantis Dark");
+    FirewallHelp help;
+    ReceiveState r;
+    r.address = "127.0.0.1:" + std::to_string(port);
+    int starts = 0;
+    std::optional<ReceivedExport> got;
+    // One frame of the page while the receive panel shows.
+    auto frame = [&] {
+        painter.clear();
+        step_send_session(session, sender_dir.path(), "Desk", port);
+        frames.frame([&] {
+            if (!got) got = step_receive_session(r);
+            if (got) return;
+            WidgetUi ui(frames.ui(), painter, {{0, 0}, {600, 700}}, widget_id("receive-test"));
+            const ReceivePanelActions act = receive_panel(ui, palette, r, help);
+            if (act.try_again || receive_should_start(r)) {
+                ++starts;
+                start_receive_session(r, receiver_dir.path(), "Laptop", port);
+            }
+        });
+    };
+    for (int i = 0; i < 3; ++i) frame();
+    std::string wrong = session.code;
+    wrong[5] = wrong[5] == '9' ? '0' : char(wrong[5] + 1);
+    frames.type(wrong);
+    frame();
+    ASSERT_TRUE(test::wait_until([&] {
+        frame();
+        return r.error.has_value();
+    }));
+    EXPECT_EQ(r.error->kind, tr::ReceiveError::WrongCode);
+    // Well after the failure: no search starts again by itself, the field stays empty.
+    for (int i = 0; i < 30; ++i) frame();
+    EXPECT_EQ(starts, 1);
+    EXPECT_TRUE(r.code.empty()) << r.code;
+    EXPECT_TRUE(r.error) << "the message stays until the user types";
+    EXPECT_TRUE(testing_util::text_rect(painter, tr::receive_failure_text(*r.error)));
+    EXPECT_EQ(session.state.kind, SendState::Kind::Waiting);
+    EXPECT_EQ(session.status, "Someone entered the wrong code.");
+
+    frames.type(session.code);
+    ASSERT_TRUE(test::wait_until([&] {
+        frame();
+        return got && session.state.kind == SendState::Kind::Sent;
+    }));
+    EXPECT_EQ(starts, 2);
+    EXPECT_EQ(got->peer, "Desk");
 }
 
 }  // namespace

@@ -389,6 +389,29 @@ TEST_F(WatchlistPanel, TheNewListChipMakesAListWhoseNameFieldTakesWhatIsTyped) {
     EXPECT_EQ(rows_of(h.app->workspace)[2].name, w.lists[2].name);
 }
 
+TEST_F(WatchlistPanel, NewListFromTheListMenuOpensItsNameFieldForTheNextKeys) {
+    draw();
+    const auto name = testing_util::text_rect(painter, "Watchlist");
+    ASSERT_TRUE(name);
+    click(name->center());
+    for (int i = 0; i < 2; ++i) draw();  // the menu opens below the name, in a window of its own
+    // Its third row (Rename, Add section, New list), 6 points in from the menu's edge.
+    const float menu_top = name->center().y + 15.0f + 4.0f + 6.0f;
+    click({name->min.x + 40.0f, menu_top + 2.0f * (kMenuRowHeight + 1.0f) + kMenuRowHeight * 0.5f});
+    ASSERT_EQ(h.app->watchlists.lists.size(), 2u) << "New list was clicked";
+    for (int i = 0; i < 3; ++i) draw();  // the name field appears and takes the keyboard
+    h.frames.type("Tech");
+    draw();
+    h.frames.key_press(ImGuiKey_Enter);
+    for (int i = 0; i < 3; ++i) draw();
+    const WatchlistsState& w = h.app->watchlists;
+    ASSERT_EQ(w.lists.size(), 2u);
+    EXPECT_NE(w.lists[1].name.find("Tech"), std::string::npos) << "the typed keys went elsewhere: " << w.lists[1].name;
+    EXPECT_FALSE(h.app->modal) << "the symbol search took the keys";
+    ASSERT_EQ(rows_of(h.app->workspace).size(), 2u);
+    EXPECT_EQ(rows_of(h.app->workspace)[1].name, w.lists[1].name);
+}
+
 TEST_F(WatchlistPanel, AFailedSaveKeepsTheListAndTellsTheUserOnce) {
     // Another connection holds the write lock, so the store write fails.
     sqlite3* other = nullptr;

@@ -321,6 +321,9 @@ void show_drawing_bar(App& app, WindowFrame& frame) {
         return;
     }
     if (app.modal) return;
+    // Nor while the settings or the market map take the chart's place, or the chart has no height left.
+    const auto& shown = slot.ui.chart_rect;
+    if (app.shell.settings_page || app.arrangement.overview || shown[3] - shown[1] < 1.0f) return;
     const Drawing unchanged = drawing_clone(*it);
     DrawingBarContext ctx;
     ctx.drawing_kind = unchanged.tool;

@@ -6,6 +6,7 @@
 #include "app/chart/ui/pane_state.hpp"
 #include "app/chart/ui/primitives.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace orv::app {
@@ -64,7 +65,9 @@ void paint_crosshair(Painter& painter, const Chart& chart, const PaneFrame& fram
         } else {
             text = format_pane_value(price_decimals_for(chart, under->value_kind, under->own_decimals), price);
         }
-        paint_label_box(painter, {{axis_left + 1.0f, p.y - 9.0f}, {axis_left + frame.axis_width - 1.0f, p.y + 9.0f}},
+        // The label keeps to its own pane's stretch of the axis, off the next pane's value labels.
+        const float label_y = std::clamp(p.y, under->rect.min.y + 9.0f, std::max(under->rect.min.y + 9.0f, under->rect.max.y - 9.0f));
+        paint_label_box(painter, {{axis_left + 1.0f, label_y - 9.0f}, {axis_left + frame.axis_width - 1.0f, label_y + 9.0f}},
                         text, colors.crosshair_label, frame.axis_font);
         if (under == &frame.panes.front()) {
             for (const OwnScaleAxis& a : frame.own_axes) {
@@ -73,7 +76,7 @@ void paint_crosshair(Painter& painter, const Chart& chart, const PaneFrame& fram
                 const double v = a.window().y_to_price(p.y);
                 const PercentBase pb = compare_percent_base(bars, c, frame.first);
                 const std::string t = format_percent_change(pb.in_percent, pb.base, v, tick_decimals(c.symbol.tick_size));
-                paint_label_box(painter, {{a.left + 1.0f, p.y - 9.0f}, {a.right - 1.0f, p.y + 9.0f}}, t,
+                paint_label_box(painter, {{a.left + 1.0f, label_y - 9.0f}, {a.right - 1.0f, label_y + 9.0f}}, t,
                                 colors.crosshair_label, frame.axis_font);
             }
         }

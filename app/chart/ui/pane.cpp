@@ -124,7 +124,7 @@ void paint_chart_pane(Painter& painter, PaneBuffers& b, const Chart& chart, Char
     paint_main_pane_layers(painter, b.scratch, chart, frame, colors, palette, b.time_labels, b.ticks);
     if (const auto tip = paint_corporate_events(painter, chart, frame, pointer)) hover_text(Response{.hovered = true}, *tip);
     // The paper-trading lines: over the corporate events, under the panes below.
-    if (!frame.panes.empty()) paint_paper_lines(painter, palette, frame.main(), paper_marks, state.paper_drag);
+    if (!frame.panes.empty()) paint_paper_lines(painter, palette, frame.main(), paper_marks, state.paper_drag, frame.legend_rows);
     paint_study_panes(painter, b.scratch, chart, frame, colors, state.year_curves);
     paint_drawings_layer(painter, b.drawings, chart, state, frame, colors.background, hide_drawings, pointer);
     if (!frame.panes.empty()) {
@@ -257,7 +257,7 @@ std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect ar
     // The paper lines' close buttons and order pills come before the plot, which they cover.
     const bool paper_hovered = interactive && !frame.panes.empty() &&
                                paper_line_controls(painter, frame.main(), context.paper_marks, state.paper_drag,
-                                                   chart.symbol.tick_size, chart.request_id, actions);
+                                                   chart.symbol.tick_size, chart.request_id, actions, frame.legend_rows);
     // The plot: grid toggle, pan, chart settings, wheel zoom and the double-click reset.
     const Response plot = interact(frame.plot, chart_id("chart-plot", chart), sense, interactive);
     const bool alt_click = several_charts && plot.clicked && alt_only_held();

@@ -23,6 +23,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <tuple>
 
 namespace orv::app {
@@ -47,10 +48,18 @@ bool menu_row(DialogEnv& env, std::string_view id, std::string_view icon, std::s
     return clicked;
 }
 
-// Opens a menu window at the position; false when it closed from outside.
+// Opens a menu window at the position, moved up or left as far as it takes
+// to keep the whole menu in the window (its size is known from the frame it
+// first measured itself in); false when it closed from outside.
 bool begin_menu(const char* name, float x, float y, bool& drawn) {
+    constexpr float kWidth = 210.0f, kMargin = 4.0f;
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    const ImGuiWindow* last = ImGui::FindWindowByName(name);
+    const float height = last && drawn ? last->Size.y : 0.0f;
+    x = std::max(0.0f, std::min(x, display.x - kWidth - kMargin));
+    y = std::max(0.0f, std::min(y, display.y - height - kMargin));
     ImGui::SetNextWindowPos({x, y});
-    ImGui::SetNextWindowSize({210.0f, 0.0f});
+    ImGui::SetNextWindowSize({kWidth, 0.0f});
     ImGui::Begin(name, nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
                      ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoFocusOnAppearing);

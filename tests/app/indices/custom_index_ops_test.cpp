@@ -3,6 +3,8 @@
 
 #include "app/indices/custom_indices_store.hpp"
 #include "app/indices/custom_indices_store.hpp"
+#include "app/dialogs/dialog_ui.hpp"
+#include "app/indices/index_editor.hpp"
 #include "app/startup.hpp"
 #include "tests/app/app_test_util.hpp"
 
@@ -65,6 +67,41 @@ TEST(CustomIndexOps, ToggledMembersAreSaved) {
     EXPECT_FALSE(toggle_custom_index_member(*h.app, "PAIR", "B"));
     EXPECT_NE(read_setting(h.app->workspace, "custom_indices").value_or("").find("\"off\":[\"A\"]"),
               std::string::npos);
+}
+
+// The editor keeps its layout while a search answers: what lies below the
+// results (Create, the weighting) stays where the pointer is heading.
+TEST(IndexEditor, SearchResultsArrivingMoveNothingBelowThem) {
+    AppHarness h;
+    App& app = *h.app;
+    IndexForm form = index_editor_form(nullptr);
+    form.query = "AA";
+    float end_y = 0.0f;
+    auto frame = [&] {
+        h.frames.frame([&] {
+            DialogEnv env{h.frames.ui(), h.frames.fonts(), app.theme.theme};
+            (void)index_editor_body(form, app, env);
+            end_y = ImGui::GetCursorScreenPos().y;
+        });
+    };
+    frame();
+    frame();
+    ASSERT_NE(form.search_serial, 0u) << "the query started a search";
+    const float waiting = end_y;
+    struct Case {
+        std::size_t found;
+    };
+    for (const Case c : {Case{1}, Case{3}, Case{12}, Case{0}}) {
+        data::ev::SearchResults answer;
+        answer.request_id = form.search_serial;
+        for (std::size_t i = 0; i < c.found; ++i)
+            answer.symbols.push_back(core::Symbol{.id = "NASDAQ:AA" + std::to_string(i), .description = "Found"});
+        app.hub_state.search_results = answer;
+        frame();
+        frame();
+        EXPECT_EQ(form.results.size(), c.found);
+        EXPECT_EQ(end_y, waiting) << c.found << " results";
+    }
 }
 
 }  // namespace

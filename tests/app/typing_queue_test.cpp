@@ -1,0 +1,126 @@
+// Typing as a keyboard sends it (a key press, its character, the release, one
+// after another) reaches a text field in the frame it arrives, in its order.
+#include "app/dialogs/dialog_ui.hpp"
+#include "app/ui/typing_queue.hpp"
+#include "app/widgets/text_field.hpp"
+#include "tests/support/headless_frame.hpp"
+
+#include <gtest/gtest.h>
+
+#include <imgui.h>
+
+#include <string>
+#include <string_view>
+
+namespace orv::app {
+namespace {
+
+// The key a U.S. keyboard types `c` with, and whether Shift is held for it.
+std::pair<ImGuiKey, bool> key_of(char c) {
+    if (c >= 'a' && c <= 'z') return {ImGuiKey(ImGuiKey_A + (c - 'a')), false};
+    if (c >= 'A' && c <= 'Z') return {ImGuiKey(ImGuiKey_A + (c - 'A')), true};
+    if (c >= '0' && c <= '9') return {ImGuiKey(ImGuiKey_0 + (c - '0')), false};
+    if (c == '.') return {ImGuiKey_Period, false};
+    return {ImGuiKey_Space, false};
+}
+
+// Queues `text` as typed, with '\b' for a press of Backspace.
+void queue_keystrokes(std::string_view text) {
+    ImGuiIO& io = ImGui::GetIO();
+    for (char c : text) {
+        if (c == '\b') {
+            io.AddKeyEvent(ImGuiKey_Backspace, true);
+            io.AddKeyEvent(ImGuiKey_Backspace, false);
+            continue;
+        }
+        const auto [key, shift] = key_of(c);
+        if (shift) {
+            io.AddKeyEvent(ImGuiKey_LeftShift, true);
+            io.AddKeyEvent(ImGuiMod_Shift, true);
+        }
+        io.AddKeyEvent(key, true);
+        io.AddInputCharacter(static_cast<unsigned>(c));
+        io.AddKeyEvent(key, false);
+        if (shift) {
+            io.AddKeyEvent(ImGuiKey_LeftShift, false);
+            io.AddKeyEvent(ImGuiMod_Shift, false);
+        }
+    }
+}
+
+TEST(TypingQueue, ABurstOfKeystrokesReachesTheFieldInOneOrTwoFramesInItsOrder) {
+    struct Case {
+        std::string_view what;
+        std::string_view typed;
+        std::string_view shown;
+        int frames;  // at most, after the frame the burst arrives in
+    };
+    const Case cases[] = {
+        {"forty characters with capitals and doubled letters", "The quick brown fox jumps over 13 lazy..",
+         "The quick brown fox jumps over 13 lazy..", 2},
+        {"a Backspace keeps its place", "abc\bd", "abd", 8},
+        {"the same key again and again", "aaaaaaaaaa", "aaaaaaaaaa", 2},
+    };
+    for (const Case& c : cases) {
+        test::HeadlessFrame h({800.0f, 600.0f}, test::HeadlessFrame::Fonts::Stub);
+        std::string text;
+        bool focus = true;
+        // One frame as the window runs it: the queue gathered, then the field drawn.
+        auto frame = [&] {
+            gather_typed_text(h.context());
+            h.frame([&] {
+                if (focus) ImGui::SetKeyboardFocusHere();
+                focus = false;
+                text_field("##typing", "", text, 300.0f);
+            });
+        };
+        for (int i = 0; i < 3; ++i) frame();
+        ASSERT_TRUE(ImGui::GetIO().WantTextInput) << c.what;
+        queue_keystrokes(c.typed);
+        int frames = 0;
+        while (text != c.shown && frames < 200) {
+            frame();
+            ++frames;
+        }
+        EXPECT_EQ(text, c.shown) << c.what;
+        EXPECT_LE(frames, c.frames) << c.what;
+        // The keys' last state is kept: nothing is left held down.
+        for (int i = 0; i < 3; ++i) frame();
+        EXPECT_FALSE(ImGui::IsKeyDown(ImGuiKey_A)) << c.what;
+        EXPECT_FALSE(ImGui::IsKeyDown(ImGuiMod_Shift)) << c.what;
+    }
+}
+
+// Ctrl+A selects all of a field's text, so what is typed next replaces it:
+// in the program's own field, a dialog's field and a field of several lines.
+TEST(TypingQueue, CtrlASelectsAllAndTypingReplaces) {
+    enum class Field { Own, Dialog, Lines };
+    for (Field kind : {Field::Own, Field::Dialog, Field::Lines}) {
+        test::HeadlessFrame h({800.0f, 600.0f}, test::HeadlessFrame::Fonts::Stub);
+        std::string text = "174.63";
+        bool focus = true;
+        auto frame = [&] {
+            gather_typed_text(h.context());
+            h.frame([&] {
+                if (focus && kind != Field::Dialog) ImGui::SetKeyboardFocusHere();
+                switch (kind) {
+                    case Field::Own: text_field("##value", "", text, 300.0f); break;
+                    case Field::Dialog: text_field(std::string_view("value"), std::string_view("Price"), text, 300.0f, focus); break;
+                    case Field::Lines: multiline_text_field("##lines", text, 300.0f, 80.0f, false); break;
+                }
+                focus = false;
+            });
+        };
+        for (int i = 0; i < 3; ++i) frame();
+        ASSERT_TRUE(ImGui::GetIO().WantTextInput) << int(kind);
+        h.key_press(ImGuiKey_A, ImGuiMod_Ctrl);
+        frame();
+        frame();
+        queue_keystrokes("174.62");
+        for (int i = 0; i < 4; ++i) frame();
+        EXPECT_EQ(text, "174.62") << int(kind);
+    }
+}
+
+}  // namespace
+}  // namespace orv::app
