@@ -15,6 +15,7 @@
 #include "app/overview/overview_settings.hpp"
 #include "app/steps/python_notice.hpp"
 #include "app/steps/still_scene.hpp"
+#include "app/watchlists/watchlist_ops.hpp"
 #include "app/watchlists/watchlist_quotes.hpp"
 #include "app/paper/paper_ops.hpp"
 #include "app/save_now.hpp"
@@ -85,6 +86,7 @@ App::App(CreationContext& context, Arrangement arrangement_in, core::Workspace w
     apply_default_chart_template(workspace, active_slot.chart);
     add_volume_study(active_slot.chart);
     watchlists = load_watchlists(workspace);
+    note_unreadable_watchlists(*this);
     load_paper_accounts(*this);
     load_alerts(*this);
     load_custom_indices(*this);
@@ -249,5 +251,7 @@ std::array<float, 4> App::clear_color() const { return clear_color_of(theme.them
 void App::raw_input_hook(RawInput& input) {
     if (std::getenv("ORVANTIS_STILL_NOINPUT")) freeze_raw_input(input.context);
 }
+
+bool other_window_open(const App& app) { return !app.app_lock && !headless(); }
 
 }  // namespace orv::app

@@ -176,6 +176,10 @@ bool start_background_process(const BackgroundDecision& d);
 // The background process's arguments: it watches this workspace, in demo mode when the window was.
 std::vector<std::string> background_process_args(const std::filesystem::path& folder, bool demo);
 
+// Another window holds the workspace: what this one writes whole (the
+// watchlists, an import) would undo that window's changes.
+bool other_window_open(const App& app);
+
 // The clear colour of a palette: its window background, channel / 255.
 std::array<float, 4> clear_color_of(const ThemePalette& palette);
 

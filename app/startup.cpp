@@ -12,6 +12,7 @@
 #include "app/layouts/layouts_doc.hpp"
 #include "app/notes/notes.hpp"
 #include "app/steps/still_scene.hpp"
+#include "app/watchlists/watchlist_ops.hpp"
 #include "base/json_value.hpp"
 #include "core/catalogues.hpp"
 #include "core/settings.hpp"
@@ -130,7 +131,7 @@ WatchlistsState load_watchlists(core::Workspace& ws) {
     w.lists = std::move(loaded.lists);
     w.unreadable = std::move(loaded.unreadable);
     if (w.lists.empty()) {
-        Watchlist list{1, "Watchlist", {}};
+        Watchlist list{next_watchlist({}, w.unreadable).id, "Watchlist", {}};
         for (auto& s : default_watchlist_items()) list.items.emplace_back(std::move(s));
         w.lists.push_back(std::move(list));
     }

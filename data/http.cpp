@@ -405,6 +405,7 @@ std::expected<HttpResponse, ReplyError> perform(const HttpAgent& agent, const Ht
     // a good status whose body did not arrive in full counts as too slow.
     bool answered = t.headers_done || t.over_cap || rc == CURLE_FILESIZE_EXCEEDED;
     if (answered && t.status >= 400) return std::unexpected(ReplyError::http_status(static_cast<std::uint16_t>(t.status)));
+    if (t.over_cap || rc == CURLE_FILESIZE_EXCEEDED) return std::unexpected(ReplyError::too_large(cfg.max_body_bytes));
     if (answered) return std::unexpected(ReplyError::timed_out());
     return std::unexpected(classify_curl_failure(rc, errbuf));
 }

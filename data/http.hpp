@@ -79,10 +79,14 @@ struct ReplyError {
     enum class Kind : std::uint8_t { HttpStatus, TimedOut, NetworkFailed, OtherFailure };
     Kind kind = Kind::OtherFailure;
     std::uint16_t status = 0;  // HttpStatus
-    std::string text;          // OtherFailure
+    std::string text;          // OtherFailure; TimedOut: what cut the reply short when not the clock
 
     static ReplyError http_status(std::uint16_t s) { return {Kind::HttpStatus, s, {}}; }
     static ReplyError timed_out() { return {Kind::TimedOut, 0, {}}; }
+    // A body longer than the agent reads: the same kind as a slow one, saying what happened.
+    static ReplyError too_large(std::size_t cap) {
+        return {Kind::TimedOut, 0, "the reply was larger than the " + std::to_string(cap) + " bytes read"};
+    }
     static ReplyError network_failed() { return {Kind::NetworkFailed, 0, {}}; }
     static ReplyError other(std::string t) { return {Kind::OtherFailure, 0, std::move(t)}; }
     friend bool operator==(const ReplyError&, const ReplyError&) = default;

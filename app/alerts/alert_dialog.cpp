@@ -14,6 +14,7 @@
 #include "core/settings.hpp"
 #include "core/symbol_text.hpp"
 #include "core/timeframe.hpp"
+#include "engine/alerts/alert_delivery.hpp"
 #include "engine/alerts/alert_email.hpp"
 #include "engine/alerts/alert_trigger.hpp"
 #include "pine/compile.hpp"
@@ -41,7 +42,6 @@ constexpr std::array<std::string_view, 5> kOpNames = {"Crossing", "Crossing up",
 constexpr std::array<std::string_view, 4> kFreqNames = {"Only once", "Once per bar", "Once per bar close",
                                                         "Every time"};
 constexpr std::string_view kMessageHint = "e.g. {{ticker}} crossed at {{close}}";
-constexpr std::string_view kNotSetUp = "Set it up in Settings \u203a Alerts";
 constexpr float kColumnGap = 12.0f;
 
 std::optional<condition::Line> drawing_line(const Drawing& d) {
@@ -143,8 +143,8 @@ std::string alert_value_text(double v) {
 }
 
 bool webhook_acceptable(std::string_view url) {
-    const std::string_view t = base::trim(url);
-    return t.empty() || t.starts_with("http");
+    // The delivery worker's own rule: what it would refuse is refused here.
+    return !engine::webhook_address_problem(url);
 }
 
 std::expected<Alert, std::string> alert_from_dialog(const AlertDialog& d, std::int64_t now_ms) {
@@ -163,7 +163,7 @@ std::expected<Alert, std::string> alert_from_dialog(const AlertDialog& d, std::i
     a.condition = std::move(c);
     a.expires = d.expires_on ? std::optional<std::int64_t>(now_ms + std::clamp<std::int64_t>(d.expiry_days, 1, 365) * 86'400'000)
                              : std::nullopt;
-    if (!webhook_acceptable(a.webhook)) return std::unexpected(std::string(kWebhookScheme));
+    if (auto problem = engine::webhook_address_problem(a.webhook)) return std::unexpected(std::move(*problem));
     return a;
 }
 
@@ -290,7 +290,7 @@ void channel_check(DialogEnv& env, std::string_view id, bool& on, std::string_vi
     dialog_check(env, id, on, label);
     if (!enabled) ImGui::EndDisabled();
     if (!enabled && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
-        ImGui::SetTooltip("%.*s", int(kNotSetUp.size()), kNotSetUp.data());
+        ImGui::SetTooltip("%.*s", int(kChannelNotSetUp.size()), kChannelNotSetUp.data());
 }
 
 void delivery_row(DialogEnv& env, AlertDialog& d) {
@@ -305,9 +305,9 @@ void delivery_row(DialogEnv& env, AlertDialog& d) {
     dialog_space(6.0f);
     field_caption(env, "Webhook URL");
     text_field("alert-webhook", "https://", a.webhook, -1.0f, false);
-    if (!webhook_acceptable(a.webhook)) {
+    if (const auto problem = engine::webhook_address_problem(a.webhook)) {
         dialog_space(2.0f);
-        dialog_text(env, {FontFamily::Proportional, 12.0f}, env.palette[kWarning], kWebhookScheme);
+        dialog_text(env, {FontFamily::Proportional, 12.0f}, env.palette[kWarning], *problem);
     }
 }
 

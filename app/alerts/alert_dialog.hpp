@@ -19,8 +19,9 @@ struct AlertDialogFrame;
 struct DialogEnv;
 
 inline constexpr std::string_view kEnterPrice = "Enter a price.";
-inline constexpr std::string_view kWebhookScheme = "The webhook URL should start with https://";
 inline constexpr std::string_view kCreateAlertTip = "Create alert (Alt+A)";
+// The tip of a greyed delivery choice: the Telegram and e-mail forms are on this page.
+inline constexpr std::string_view kChannelNotSetUp = "Set it up in Settings \u203a General";
 
 // The price first, then each study's plots (and a script's alert calls),
 // then the chart's lines, in the chart's order.
@@ -33,7 +34,7 @@ std::optional<std::size_t> matching_source(std::span<const AlertSource> sources,
 std::optional<double> parse_alert_value(std::string_view text);
 // 8 decimals with the trailing zeros and point removed; empty when not finite.
 std::string alert_value_text(double v);
-// Empty (after trimming) or starting with "http".
+// Empty (after trimming), or an address the delivery worker sends to.
 bool webhook_acceptable(std::string_view url);
 
 // Steps 1 to 4 of saving: the alert the form describes, or the message why not.

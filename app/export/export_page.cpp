@@ -188,9 +188,6 @@ void start_import_worker(App& app, ExportImportPage& page) {
         });
 }
 
-// Another window holds the workspace: its next save would undo the import.
-bool other_window_open(const App& app) { return !app.app_lock && !headless(); }
-
 // A preview with at least one section ticked, nothing else under way, and no
 // other window on the workspace.
 bool import_ready(const App& app, const ExportImportPage& page) {

@@ -61,8 +61,9 @@ std::shared_ptr<PineColumn> pine_column(App& app, const ScreenScriptPine& pine, 
     ScreenerState& s = app.screener;
     if (s.pine && s.pine->name == pine.file) return s.pine;
     s.pine.reset();
-    if (!is_safe_script_path(pine.file)) return nullptr;
-    auto text = base::read_regular_file(scripts_folder(app) / pine.file, kMaxScriptBytes);
+    const auto file = safe_script_path(pine.file);
+    if (!file) return nullptr;
+    auto text = base::read_regular_file(scripts_folder(app) / *file, kMaxScriptBytes);
     if (!text) return nullptr;
     auto column = std::make_shared<PineColumn>();
     column->source = std::move(*text);

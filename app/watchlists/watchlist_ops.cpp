@@ -2,15 +2,33 @@
 
 #include "app/agent_tools/symbol_match.hpp"
 #include "app/app.hpp"
+#include "app/notes/notes.hpp"
 #include "app/notes/save_notice.hpp"
+#include "app/ui/icons.hpp"
 #include "app/watchlists/watchlist_quotes.hpp"
 #include "app/watchlists/watchlists_store.hpp"
 
+#include "base/diag.hpp"
 #include "base/text.hpp"
+
+#include <fmt/format.h>
 
 #include <algorithm>
 
 namespace orv::app {
+
+namespace {
+
+constexpr std::string_view kWatchlistUnreadable = "A stored watchlist couldn't be read";
+constexpr std::string_view kWatchlistsUnreadable = "{} stored watchlists couldn't be read";
+constexpr std::string_view kWatchlistsReadOnly = "Watchlist changes aren't saved in this window";
+constexpr std::string_view kWatchlistsReadOnlyBody =
+    "Another Orvantis window has this workspace open. Make the changes there, so that neither window undoes the "
+    "other's.";
+constexpr std::string_view kWatchlistKeptBody =
+    "It is kept in the workspace as it was, and the other lists are saved beside it. The log says why.";
+
+}  // namespace
 
 std::vector<core::Symbol> watchlist_symbols(std::span<const WatchlistItem> items) {
     std::vector<core::Symbol> out;
@@ -34,15 +52,39 @@ std::size_t chart_symbol_insert_at(std::span<const WatchlistItem> items) {
     return items.size();
 }
 
-Watchlist next_watchlist(std::span<const Watchlist> lists) {
+Watchlist next_watchlist(std::span<const Watchlist> lists, std::span<const WatchlistRow> kept) {
     std::int64_t top = 0;
     for (const Watchlist& l : lists) top = std::max(top, l.id);
+    // A kept row that did not read still holds its id in the table.
+    for (const WatchlistRow& r : kept) top = std::max(top, r.id);
     return Watchlist{top + 1, "List " + std::to_string(lists.size() + 1), {}};
 }
 
+void note_unreadable_watchlists(App& app) {
+    const std::vector<WatchlistRow>& kept = app.watchlists.unreadable;
+    if (kept.empty()) return;
+    for (const WatchlistRow& r : kept) {
+        const auto read = read_watchlist_json(r.json);
+        base::write_log_line("watchlists", fmt::format("watchlist {} (\"{}\") couldn't be read ({}); its row is kept as it was",
+                                                       r.id, r.name, read ? std::string() : read.error().message));
+    }
+    const std::string title =
+        kept.size() == 1 ? std::string(kWatchlistUnreadable) : fmt::format(kWatchlistsUnreadable, kept.size());
+    post_note(app.notes, icon::kWarningCircle, title, kWatchlistKeptBody, std::nullopt, true);
+}
+
 void store_watchlists(App& app) {
-    // A failure is logged and told once; the lists in memory stay the truth.
-    note_save(app.notes, "watchlists", watchlists_store_write(app.workspace, app.watchlists));
+    // The table is written whole: a second window on the workspace would wipe
+    // what the first one changed. It keeps its edits in memory only, and says so once.
+    if (other_window_open(app)) {
+        if (!app.watchlists.read_only_told) {
+            app.watchlists.read_only_told = true;
+            post_note(app.notes, icon::kWarningCircle, kWatchlistsReadOnly, kWatchlistsReadOnlyBody, std::nullopt, true);
+        }
+    } else {
+        // A failure is logged and told once; the lists in memory stay the truth.
+        note_save(app.notes, "watchlists", watchlists_store_write(app.workspace, app.watchlists));
+    }
     refresh_watchlist_quotes(app);
 }
 
@@ -72,7 +114,9 @@ void toggle_watchlist_symbol(App& app, const core::Symbol& symbol) {
     store_watchlists(app);
 }
 
-void new_watchlist(App& app) { create_watchlist(app, next_watchlist(app.watchlists.lists).name); }
+void new_watchlist(App& app) {
+    create_watchlist(app, next_watchlist(app.watchlists.lists, app.watchlists.unreadable).name);
+}
 
 void add_chart_symbol_to_watchlist(App& app) {
     WatchlistsState& w = app.watchlists;
@@ -86,7 +130,7 @@ void add_chart_symbol_to_watchlist(App& app) {
 
 std::int64_t create_watchlist(App& app, std::string name) {
     WatchlistsState& w = app.watchlists;
-    Watchlist list = next_watchlist(w.lists);
+    Watchlist list = next_watchlist(w.lists, w.unreadable);
     list.name = std::move(name);
     const auto id = list.id;
     w.lists.push_back(std::move(list));

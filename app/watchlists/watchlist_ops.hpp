@@ -23,8 +23,11 @@ bool watchlist_has_symbol(std::span<const WatchlistItem> items, std::string_view
 // first section header after a leading one), or at the end.
 std::size_t chart_symbol_insert_at(std::span<const WatchlistItem> items);
 
-// The next list's id (largest plus one, 1 with none) and name ("List N+1").
-Watchlist next_watchlist(std::span<const Watchlist> lists);
+// The next list's id (largest of the lists and the kept unreadable rows plus
+// one, 1 with none) and name ("List N+1").
+Watchlist next_watchlist(std::span<const Watchlist> lists, std::span<const WatchlistRow> kept = {});
+// Tells once, when the lists are loaded, that stored lists did not read (they stay as they were).
+void note_unreadable_watchlists(App& app);
 
 // Writes every list, keeps "watchlist_id" and re-sends the quote watch. A
 // failure is told once (until a write works again); the lists in memory stay.

@@ -16,6 +16,8 @@ struct WatchlistsState {
     std::vector<WatchlistRow> unreadable;
     // The ids of the last quote watch sent, in its order.
     std::vector<std::string> quote_ids;
+    // The user heard that another window holds the workspace and nothing here is stored.
+    bool read_only_told = false;
 };
 
 }  // namespace orv::app

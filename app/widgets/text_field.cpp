@@ -37,6 +37,12 @@ bool text_field(const char* id, const char* hint, std::string& text, float width
     return changed;
 }
 
+bool kept_text_field(const char* id, const char* hint, std::string& text, float width, std::size_t max_bytes) {
+    // Let go of the field before the toolkit sees the key: the string already holds what was typed.
+    if (ImGui::GetActiveID() == ImGui::GetID(id) && ImGui::IsKeyPressed(ImGuiKey_Escape, false)) ImGui::ClearActiveID();
+    return text_field(id, hint, text, width, max_bytes);
+}
+
 bool multiline_text_field(const char* id, std::string& text, float width, float height, bool enter_sends) {
     ImGuiInputTextFlags flags = ImGuiInputTextFlags_CallbackResize;
     // The toolkit sends on plain Enter only when Ctrl+Enter is its newline; Shift+Enter keeps its newline.

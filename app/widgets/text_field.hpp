@@ -20,6 +20,10 @@ inline constexpr std::size_t kTextFieldMaxBytes = 4096;
 bool text_field(const char* id, const char* hint, std::string& text, float width, std::size_t max_bytes = kTextFieldMaxBytes,
                 bool masked = false);
 
+// `text_field` where Escape leaves the field and keeps what was typed (the
+// toolkit's own Escape puts back the text the edit began with).
+bool kept_text_field(const char* id, const char* hint, std::string& text, float width, std::size_t max_bytes = 4096);
+
 // A field of several lines, `height` high. With `enter_sends`, Enter (without
 // Shift) ends the edit and returns true, and Shift+Enter or Ctrl+Enter starts
 // a line; otherwise it returns whether the text changed.

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include "base/diag.hpp"
 #include "base/json_value.hpp"
 #include "base/regular_file.hpp"
 #include "core/export/sections.hpp"
@@ -172,7 +173,11 @@ StorageResult<Manifest> export_workspace(const std::filesystem::path& data_folde
         auto folder = scripts_folder_of(*db, data_folder);
         if (!folder) return fail(folder.error());
         std::uint64_t total = 0;
-        for (const std::string& rel : list_script_files(*folder)) {
+        std::vector<std::string> left_out;
+        const std::vector<std::string> files = list_script_files(*folder, &left_out);
+        for (const std::string& rel : left_out)
+            base::note_action("export: left out the script " + rel + ": it is a link or not a regular file");
+        for (const std::string& rel : files) {
             auto bytes = base::read_regular_file(*folder / rel, kScriptsBudget + 1);
             if (!bytes) return fail(StorageError::message("Couldn't read the script " + rel + ": " + bytes.error().text));
             total += bytes->size();

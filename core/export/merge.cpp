@@ -334,6 +334,36 @@ StorageError section_read_error(Section section, const StorageError& error) {
         fmt::format("Couldn't read the {} in that file: {}", lower_ascii(section_label(section)), error.text()));
 }
 
+std::uint64_t section_item_count(Section section, std::string_view text, std::uint64_t scripts) {
+    auto rows = [&]<class T>(auto&& count) -> std::uint64_t {
+        auto r = read_section_record<T>(text);
+        return r ? count(*r) : 0;
+    };
+    switch (section) {
+    case Section::Screener:
+    case Section::Lab: return trimmed(text) == "null" || !base::json::parse_value(text) ? 0 : 1;
+    case Section::Watchlists:
+    case Section::Layouts: return rows.template operator()<Lists>([](const Lists& l) { return l.rows.size(); });
+    case Section::Drawings:
+        return rows.template operator()<std::vector<DrawingRow>>([](const std::vector<DrawingRow>& d) {
+            std::uint64_t n = 0;
+            for (const DrawingRow& row : d) n += count_drawings(row.json);
+            return n;
+        });
+    case Section::Templates:
+        return rows.template operator()<Templates>(
+            [](const Templates& t) { return t.templates.size() + t.defaults.size(); });
+    case Section::Favorites:
+        return rows.template operator()<std::vector<FavoriteRow>>([](const std::vector<FavoriteRow>& f) { return f.size(); });
+    case Section::Alerts: return rows.template operator()<Alerts>([](const Alerts& a) { return a.rows.size(); });
+    case Section::Indices:
+        return rows.template operator()<std::vector<Value>>([](const std::vector<Value>& v) { return v.size(); });
+    case Section::Paper: return rows.template operator()<PaperSaved>([](const PaperSaved& p) { return p.accounts.size(); });
+    case Section::Scripts: return scripts;
+    }
+    return 0;
+}
+
 std::optional<std::string> section_problem(Section section, std::string_view text) {
     auto check = [&]<class T>() -> std::optional<std::string> {
         auto r = read_section_record<T>(text);

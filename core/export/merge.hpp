@@ -47,5 +47,8 @@ inline constexpr std::string_view email_delivery_keys[] = {"email_smtp_host", "e
 // Why a section's text cannot be imported, checked before anything is staged;
 // nothing when it reads.
 std::optional<std::string> section_problem(Section section, std::string_view text);
+// The items a section's text holds, counted as the export counts them; a text
+// that does not read holds none. The scripts section counts the `scripts` files.
+std::uint64_t section_item_count(Section section, std::string_view text, std::uint64_t scripts);
 
 }  // namespace orv::core

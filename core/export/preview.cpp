@@ -32,8 +32,6 @@ StorageResult<ImportPreview> preview_import(const std::filesystem::path& archive
     if (!read) return std::unexpected(read.error());
     ImportPreview p;
     p.manifest = read->manifest;
-    p.counts = manifest_section_counts(p.manifest);
-    p.python = p.manifest.python;
     for (const auto& [section, text] : read->sections) {
         if (auto problem = section_problem(section, text)) {
             p.problems.emplace(section, section_read_error(section, StorageError::json(*problem)).text());
@@ -58,6 +56,16 @@ StorageResult<ImportPreview> preview_import(const std::filesystem::path& archive
     for (const ImportedScript& s : read->scripts) {
         p.scripts.push_back(s.name);
         if (!savable_name(s.name)) p.unsavable_scripts.push_back(s.name);
+        if (s.name.ends_with(".py")) ++p.python;
+    }
+    // What the archive holds, not what its manifest claims; a section that
+    // does not read is listed with its problem.
+    for (Section s : all_sections) {
+        const auto it = read->sections.find(s);
+        if (it == read->sections.end()) continue;
+        if (p.problems.contains(s)) p.counts.emplace_back(s, 0);
+        else if (const std::uint64_t n = section_item_count(s, it->second, read->scripts.size()); n > 0)
+            p.counts.emplace_back(s, n);
     }
     return p;
 }

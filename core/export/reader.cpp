@@ -104,6 +104,17 @@ std::vector<std::string_view> script_name_pieces(std::string_view name) {
     return out;
 }
 
+std::string normalised_entry_name(std::string_view name) {
+    std::string out;
+    out.reserve(name.size());
+    for (std::string_view piece : script_name_pieces(name)) {
+        if (piece == ".") continue;
+        if (!out.empty()) out += '/';
+        out += piece;
+    }
+    return out;
+}
+
 std::optional<std::string> checked_script_entry_name(std::string_view name) {
     if (name.empty()) return std::nullopt;
     if (name.size() >= 2 && name[1] == ':' &&
@@ -153,10 +164,24 @@ StorageResult<ImportArchive> read_import_archive(const std::filesystem::path& pa
     if (count < 0) return std::unexpected(message(kDamaged));
     if (static_cast<std::uint64_t>(count) > limits.entries) return std::unexpected(message(kTooBig));
 
+    // The sizes the directory declares are refused before anything inflates;
+    // each entry is then held to its declared size while its bytes stream.
+    std::vector<std::uint64_t> declared(static_cast<std::size_t>(count), 0);
+    std::uint64_t declared_total = 0;
+    for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(za.get(), i, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) return std::unexpected(message(kDamaged));
+        declared[i] = st.size;
+        if (st.size > limits.bytes - declared_total) return std::unexpected(message(kTooBig));
+        declared_total += st.size;
+    }
+
     ImportArchive out;
     out.manifest = std::move(*manifest);
     std::uint64_t budget = limits.bytes;
-    // Two entries of one name could show one thing in the preview and write another.
+    // Two entries of one name could show one thing in the preview and write
+    // another; "x/./a.pine" and "x//a.pine" name the same file as "x/a.pine".
     std::set<std::string> seen;
     std::string content;
     for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
@@ -164,12 +189,15 @@ StorageResult<ImportArchive> read_import_archive(const std::filesystem::path& pa
         if (!raw) return std::unexpected(message(kDamaged));
         const std::string name = raw;
         if (name.ends_with('/') || name.ends_with('\\')) continue;
-        if (!seen.insert(name).second || is_entry_link_or_device(za.get(), i)) return std::unexpected(message(kDamaged));
+        if (!seen.insert(normalised_entry_name(name)).second || is_entry_link_or_device(za.get(), i))
+            return std::unexpected(message(kDamaged));
         EntryPtr f(zip_fopen_index(za.get(), i, 0));
         if (!f) return std::unexpected(message(kDamaged));
-        switch (read_entry(f.get(), budget, content)) {
+        const bool within_budget = declared[i] <= budget;
+        switch (read_entry(f.get(), within_budget ? declared[i] : budget, content)) {
         case ReadStatus::Failed: return std::unexpected(message(kDamaged));
-        case ReadStatus::OverLimit: return std::unexpected(message(kTooBig));
+        // More bytes than the entry declares: the directory lied about it.
+        case ReadStatus::OverLimit: return std::unexpected(message(within_budget ? kDamaged : kTooBig));
         case ReadStatus::Ok: break;
         }
         budget -= content.size();

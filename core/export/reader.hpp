@@ -39,6 +39,9 @@ StorageResult<ImportArchive> read_import_archive(const std::filesystem::path& pa
 // The non-empty pieces of a script's name between its "/" separators.
 std::vector<std::string_view> script_name_pieces(std::string_view name);
 
+// The name as the file system reads it: empty and "." pieces left out.
+std::string normalised_entry_name(std::string_view name);
+
 // The name unchanged when an import may write it below the scripts folder.
 std::optional<std::string> checked_script_entry_name(std::string_view name);
 

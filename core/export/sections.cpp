@@ -73,12 +73,6 @@ StorageResult<void> each_row(Db& db, std::string_view sql, F&& take) {
     auto var = (expr);                                        \
     if (!var) return std::unexpected(std::move(var.error()));
 
-std::uint64_t count_drawings(std::string_view json) {
-    auto v = base::json::parse_value(json);
-    if (v && v->is_array()) return v->as_array().size();
-    return 1;
-}
-
 StorageResult<SectionData> read_drawings(Db& db) {
     std::vector<DrawingRow> rows;
     std::uint64_t count = 0;
@@ -184,6 +178,12 @@ std::string write_paper(const PaperSaved& p) { return write_section_record(p); }
 
 }  // namespace
 
+std::uint64_t count_drawings(std::string_view json) {
+    auto v = base::json::parse_value(json);
+    if (v && v->is_array()) return v->as_array().size();
+    return 1;
+}
+
 StorageResult<std::optional<std::string>> get_setting_on(Db& db, std::string_view key) {
     ORV_TAKE(stmt, Statement::prepare(db, "SELECT value FROM settings WHERE key = ?1"));
     stmt->bind(1, key);
@@ -215,7 +215,7 @@ bool is_script_file(std::string_view name) {
 }
 
 void collect_script_files(const std::filesystem::path& folder, const std::string& prefix, int depth,
-                          std::vector<std::string>& out) {
+                          std::vector<std::string>& out, std::vector<std::string>* left_out) {
     if (depth > 8) return;
     std::error_code ec;
     std::filesystem::directory_iterator it(prefix.empty() ? folder : folder / prefix, ec);
@@ -226,15 +226,20 @@ void collect_script_files(const std::filesystem::path& folder, const std::string
         if (!base::is_valid_utf8(name) || name.starts_with('.') || name == "__pycache__") continue;
         std::string rel = prefix.empty() ? name : prefix + "/" + name;
         std::error_code sec;
-        // A link is never walked: it could lead out of the folder or round in a loop.
-        if (it->is_directory(sec) && !it->is_symlink(sec)) collect_script_files(folder, rel, depth + 1, out);
-        else if (is_script_file(name)) out.push_back(std::move(rel));
+        // A link is never walked nor read: it could lead out of the folder or
+        // round in a loop. Only regular files are scripts (a pipe would block).
+        const auto type = it->symlink_status(sec).type();
+        if (type == std::filesystem::file_type::directory) collect_script_files(folder, rel, depth + 1, out, left_out);
+        else if (!is_script_file(name)) continue;
+        else if (type == std::filesystem::file_type::regular) out.push_back(std::move(rel));
+        else if (left_out) left_out->push_back(std::move(rel));
     }
 }
 
-std::vector<std::string> list_script_files(const std::filesystem::path& folder) {
+std::vector<std::string> list_script_files(const std::filesystem::path& folder, std::vector<std::string>* left_out) {
     std::vector<std::string> out;
-    collect_script_files(folder, "", 0, out);
+    collect_script_files(folder, "", 0, out, left_out);
+    if (left_out) std::sort(left_out->begin(), left_out->end());
     std::sort(out.begin(), out.end());
     return out;
 }

@@ -27,11 +27,17 @@ StorageResult<void> put_setting_on(Db& db, std::string_view key, std::string_vie
 // `scripts_dir` when set and not empty, else the scripts folder of the workspace.
 StorageResult<std::filesystem::path> scripts_folder_of(Db& db, const std::filesystem::path& data_folder);
 
-// The script files under `folder` as relative names with "/" between folders, in byte order.
-std::vector<std::string> list_script_files(const std::filesystem::path& folder);
+// The script files under `folder` as relative names with "/" between folders,
+// in byte order: regular files only. Script names that are links or anything
+// else go to `left_out` when given.
+std::vector<std::string> list_script_files(const std::filesystem::path& folder,
+                                           std::vector<std::string>* left_out = nullptr);
 void collect_script_files(const std::filesystem::path& folder, const std::string& prefix, int depth,
-                          std::vector<std::string>& out);
+                          std::vector<std::string>& out, std::vector<std::string>* left_out = nullptr);
 bool is_script_file(std::string_view name);
+
+// The drawings one stored row holds (a row that is no list counts as one).
+std::uint64_t count_drawings(std::string_view json);
 
 // The workspace's own paper accounts: the list setting, else the legacy single account.
 StorageResult<PaperSaved> read_paper_section(Db& db);

@@ -92,15 +92,24 @@ ReceiveEvent receive_event(ReceiveEvent::Kind k) {
 
 // --- sending side ---------------------------------------------------------
 
-enum class ConnectionResult { Delivered, WrongCode, NotPaired, Dropped, Cancelled };
+enum class ConnectionResult { Delivered, WrongCode, Stalled, NotPaired, Dropped, Cancelled };
 
 ConnectionResult cancelled_else(ConnError e, ConnectionResult r) {
     return e == ConnError::Cancelled ? ConnectionResult::Cancelled : r;
 }
 
 ConnectionResult serve_connection(TransferConn& conn, const SendSessionArgs& args) {
+    // Pairing has its own short limit: a peer that trickles bytes would
+    // otherwise hold the only connection for the whole handshake.
+    const auto handshake_deadline = conn.deadline;
+    const auto pairing_deadline = Clock::now() + args.pairing_limit;
+    if (!conn.deadline || pairing_deadline < *conn.deadline) conn.deadline = pairing_deadline;
+    auto unpaired = [&](ConnError e) {
+        if (e == ConnError::Failed && Clock::now() > pairing_deadline) return ConnectionResult::Stalled;
+        return cancelled_else(e, ConnectionResult::NotPaired);
+    };
     auto f1 = read_frame(conn, 256);
-    if (!f1) return cancelled_else(f1.error(), ConnectionResult::NotPaired);
+    if (!f1) return unpaired(f1.error());
     std::string_view first = as_text(*f1);
     if (!first.starts_with(kTag)) {
         if (first.size() >= kTagWithoutVersion.size() && first.starts_with(kTagWithoutVersion)) {
@@ -121,9 +130,10 @@ ConnectionResult serve_connection(TransferConn& conn, const SendSessionArgs& arg
     sodium_memzero(shared->data(), shared->size());
 
     auto f3 = read_frame(conn, 1024);
-    if (!f3) return cancelled_else(f3.error(), ConnectionResult::NotPaired);
+    if (!f3) return unpaired(f3.error());
     auto name_bytes = open_frame(peer, *f3);
     if (!name_bytes) return ConnectionResult::WrongCode;
+    conn.deadline = handshake_deadline;
     std::string peer_name = clean_device_name(as_text(*name_bytes));
 
     // Hashed only now, so a wrong code never starts reading the file.
@@ -193,7 +203,13 @@ std::string write_transfer_meta(const Meta& m) {
 
 std::optional<Meta> read_transfer_meta(std::string_view text) {
     auto j = nlohmann::json::parse(text, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) return std::nullopt;
+    if (j.is_discarded()) return std::nullopt;
+    // The record's array form holds the fields by position.
+    if (j.is_array()) {
+        if (j.size() != 3 || !j[0].is_string() || !j[1].is_number_unsigned() || !j[2].is_string()) return std::nullopt;
+        return Meta{j[0].get<std::string>(), j[1].get<std::uint64_t>(), j[2].get<std::string>()};
+    }
+    if (!j.is_object()) return std::nullopt;
     auto name = j.find("name");
     auto size = j.find("size");
     auto sha = j.find("sha256");
@@ -293,6 +309,13 @@ void send_session_loop(SendSessionArgs args) {
                 return;
             }
             post(send_event(SendEvent::Kind::WrongCode));
+            break;
+        case ConnectionResult::Stalled:
+            // Counted with the wrong codes, so such peers cannot keep the code open for ever.
+            if (++wrong_codes >= 5) {
+                post(send_event(SendEvent::Kind::Failed, "Too many devices failed to pair. Start again."));
+                return;
+            }
             break;
         case ConnectionResult::NotPaired:
             break;

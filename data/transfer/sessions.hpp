@@ -44,6 +44,10 @@ struct SendSessionArgs {
     std::uint16_t port = kTransferPort;
     CancelFlag cancel;
     std::chrono::milliseconds code_life{900'000};
+    // Each connection's pairing (the code exchange and the device's name): a
+    // device that pairs needs a few round trips; one that takes longer is
+    // counted with the wrong codes.
+    std::chrono::milliseconds pairing_limit{5'000};
     // Where the HELLO goes; the adapters' broadcast addresses when absent.
     std::optional<std::vector<Ipv4Endpoint>> announce_to;
 };

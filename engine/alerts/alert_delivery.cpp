@@ -1,6 +1,7 @@
 #include "engine/alerts/alert_delivery.hpp"
 
 #include "base/diag.hpp"
+#include "base/thread.hpp"
 #include "core/secrets.hpp"
 #include "platform/notify.hpp"
 
@@ -9,6 +10,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
+#include <memory>
 
 namespace orv::engine {
 
@@ -61,8 +64,13 @@ bool starts_with_nocase(std::string_view s, std::string_view prefix) {
 
 std::string reply_error_text(const data::ReplyError& e) {
     switch (e.kind) {
-        case data::ReplyError::Kind::HttpStatus: return fmt::format("the server answered with status {}", e.status);
-        case data::ReplyError::Kind::TimedOut: return "no answer within the time limit";
+        case data::ReplyError::Kind::HttpStatus:
+            // Requests with headers of their own are never sent on to a redirect's target.
+            if (e.status >= 300 && e.status < 400)
+                return fmt::format("the server answered with status {} (a redirect, not followed)", e.status);
+            return fmt::format("the server answered with status {}", e.status);
+        case data::ReplyError::Kind::TimedOut:
+            return e.text.empty() ? std::string("no answer within the time limit") : e.text;
         case data::ReplyError::Kind::NetworkFailed: return "couldn't connect";
         case data::ReplyError::Kind::OtherFailure: break;
     }
@@ -73,7 +81,7 @@ std::optional<std::string> read_secret(const DeliverySetup& setup, std::string_v
     return setup.secrets ? core::get_secret(*setup.secrets, entry) : core::get_secret(entry);
 }
 
-// A success status ends a request; everything else is a failure with its text.
+// A 2xx status ends a request; everything else is a failure with its text.
 std::optional<std::string> post(const DeliverySetup& setup, std::string url, std::string content_type, std::string body) {
     data::HttpRequest req;
     req.method = "POST";
@@ -85,7 +93,8 @@ std::optional<std::string> post(const DeliverySetup& setup, std::string url, std
         req.timeout = limit;
     auto reply = data::http_perform(setup.http, req);
     if (!reply) return reply_error_text(reply.error());
-    if (reply->status >= 400) return reply_error_text(data::ReplyError::http_status(reply->status));
+    if (reply->status < 200 || reply->status >= 300)
+        return reply_error_text(data::ReplyError::http_status(reply->status));
     return std::nullopt;
 }
 
@@ -200,8 +209,84 @@ void deliver_alert(const DeliveryJob& job, const DeliverySetup& setup) {
     email_step(job, setup);
 }
 
+namespace {
+
+enum class NetStep : std::uint8_t { Webhook, Telegram, Email };
+
+struct TargetJob {
+    std::shared_ptr<const DeliveryJob> job;
+    NetStep step = NetStep::Webhook;
+};
+
+// One worker and one bounded queue per place a delivery goes to (a webhook
+// host, Telegram, an SMTP server): a host that never answers holds back only
+// its own deliveries, and its backlog cannot grow without end.
+class Targets {
+public:
+    explicit Targets(const DeliverySetup& setup) : setup_(setup) {}
+    Targets(const Targets&) = delete;
+    Targets& operator=(const Targets&) = delete;
+    // The queues close; each worker finishes what it holds before it is joined.
+    ~Targets() {
+        for (auto& [key, lane] : lanes_) lane.tx = {};
+        lanes_.clear();
+    }
+
+    void send(const std::string& key, const std::string& name, const std::shared_ptr<const DeliveryJob>& job,
+              NetStep step) {
+        auto it = lanes_.find(key);
+        if (it == lanes_.end()) {
+            // The last worker is shared by every further place.
+            const std::string lane_key = lanes_.size() + 1 >= kDeliveryTargets ? std::string() : key;
+            it = lanes_.find(lane_key);
+            if (it == lanes_.end()) it = start(lane_key);
+        }
+        if (!it->second.tx.send(TargetJob{.job = job, .step = step}))
+            base::note_action(fmt::format("{} dropped an alert: {} deliveries are already waiting", name,
+                                          kDeliveryQueuePerTarget));
+    }
+
+private:
+    struct Lane {
+        base::Sender<TargetJob> tx;
+        base::NamedThread thread;
+    };
+
+    std::map<std::string, Lane>::iterator start(const std::string& key) {
+        auto [tx, rx] = base::make_channel<TargetJob>(kDeliveryQueuePerTarget);
+        const DeliverySetup* setup = &setup_;
+        Lane lane{.tx = std::move(tx), .thread = base::NamedThread("alert-target", [rx = std::move(rx), setup]() mutable {
+                      while (auto t = rx.recv()) {
+                          switch (t->step) {
+                              case NetStep::Webhook: webhook_step(*t->job, *setup); break;
+                              case NetStep::Telegram: telegram_step(*t->job, *setup); break;
+                              case NetStep::Email: email_step(*t->job, *setup); break;
+                          }
+                      }
+                  })};
+        return lanes_.insert_or_assign(key, std::move(lane)).first;
+    }
+
+    const DeliverySetup& setup_;
+    std::map<std::string, Lane> lanes_;
+};
+
+}  // namespace
+
 void alert_notifier(base::Receiver<DeliveryJob> jobs, const DeliverySetup& setup) {
-    while (auto job = jobs.recv()) deliver_alert(*job, setup);
+    Targets targets(setup);
+    while (auto received = jobs.recv()) {
+        // The notification is local: it never waits behind the network.
+        notify_step(*received, setup);
+        auto job = std::make_shared<const DeliveryJob>(std::move(*received));
+        if (const std::string_view address = trim_blank(job->webhook); !address.empty()) {
+            const std::string host = webhook_host(address);
+            targets.send("webhook " + host, "webhook to " + (host.empty() ? std::string("webhook") : host), job,
+                         NetStep::Webhook);
+        }
+        if (job->telegram_chat_id) targets.send("telegram", "telegram", job, NetStep::Telegram);
+        if (job->email) targets.send("email " + job->email->host, "email to " + job->email->host, job, NetStep::Email);
+    }
 }
 
 DeliverySetup system_delivery_setup() {

@@ -1,8 +1,10 @@
 // The delivery worker: the thread "alert-delivery" that carries each fired
 // alert out as a desktop notification, a webhook POST, a Telegram message and
-// an e-mail, one job at a time in arrival order, so that no network delay
-// reaches the frame or the background loop. Failures become lines of the
-// recent-actions trace with every secret masked; nothing is retried.
+// an e-mail, so that no network delay reaches the frame or the background
+// loop. It shows the notification itself and hands each network step to the
+// worker of its place, where deliveries keep their arrival order. Failures
+// become lines of the recent-actions trace with every secret masked; nothing
+// is retried.
 #pragma once
 
 #include "base/channel.hpp"
@@ -31,6 +33,11 @@ inline constexpr std::string_view kSecretMask = "\u2026";
 // Every webhook and Telegram request ends within this, so one peer that never
 // answers cannot hold back later jobs or a hand-over for long.
 inline constexpr std::chrono::milliseconds kDeliveryRequestLimit{20'000};
+// Deliveries waiting for one place (a webhook host, Telegram, an SMTP server);
+// a further one is dropped with a note.
+inline constexpr std::size_t kDeliveryQueuePerTarget = 64;
+// Places with a worker of their own; the ones after share one.
+inline constexpr std::size_t kDeliveryTargets = 16;
 
 // What the worker reaches the outside with; tests point each part at loopback stand-ins.
 struct DeliverySetup {
@@ -53,7 +60,8 @@ void start_alert_delivery(AlertRuntime& rt, DeliverySetup setup);
 // most `limit`; false when it was still busy then (it is left to run).
 bool finish_delivery(AlertRuntime& rt, std::chrono::milliseconds limit);
 
-// The thread body: returns once the channel is closed and empty.
+// The thread body: returns once the channel is closed and empty and every
+// place's worker has handled its queue.
 void alert_notifier(base::Receiver<DeliveryJob> jobs, const DeliverySetup& setup);
 // One job's four steps, in order.
 void deliver_alert(const DeliveryJob& job, const DeliverySetup& setup);

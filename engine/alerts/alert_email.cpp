@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <chrono>
 #include <ctime>
+#include <vector>
 
 namespace orv::engine {
 
@@ -194,24 +196,61 @@ std::size_t read_upload(char* buffer, std::size_t size, std::size_t count, void*
     return n;
 }
 
+bool starts_with_word(std::string_view line, std::string_view word) {
+    if (line.size() < word.size()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(line[i])) != word[i]) return false;
+    return line.size() == word.size() || line[word.size()] == ' ';
+}
+
 // The newest reply line of the server, so a refusal can be told in its words.
+// A server may quote what it was sent: every line of the sign-in (the user
+// name and the password in base64, alone or together) is masked in replies.
 struct Replies {
     int code = 0;
     std::string text;
     std::size_t bytes = 0;
+    bool signing_in = false;
+    std::vector<std::string> secrets;  // the password in its forms, and each sign-in line sent
+
+    void mask(std::string& t) const {
+        static constexpr std::string_view kMask = "\u2026";
+        for (const std::string& secret : secrets) {
+            if (secret.empty()) continue;
+            for (std::size_t at = t.find(secret); at != std::string::npos; at = t.find(secret, at + kMask.size()))
+                t.replace(at, secret.size(), kMask);
+        }
+    }
 };
 
+constexpr std::size_t kMaxSignInLines = 16;
+
 int trace_replies(CURL*, curl_infotype type, char* data, std::size_t size, void* user) {
-    if (type != CURLINFO_HEADER_IN) return 0;
     auto* r = static_cast<Replies*>(user);
-    r->bytes += size;
     std::string_view line(data, size);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    if (type == CURLINFO_HEADER_OUT) {
+        if (starts_with_word(line, "AUTH")) {
+            r->signing_in = true;
+            // "AUTH <mechanism> [initial response]": the response is a secret.
+            const std::size_t mech = line.find(' ', 5);
+            if (mech != std::string_view::npos) line.remove_prefix(mech + 1);
+            else line = {};
+        } else if (starts_with_word(line, "MAIL") || starts_with_word(line, "QUIT") || starts_with_word(line, "RSET")) {
+            r->signing_in = false;
+        }
+        if (r->signing_in && !line.empty() && r->secrets.size() < kMaxSignInLines + 2) r->secrets.emplace_back(mail_trim(line));
+        return 0;
+    }
+    if (type != CURLINFO_HEADER_IN) return 0;
+    r->bytes += size;
     if (line.size() >= 3 && std::isdigit(static_cast<unsigned char>(line[0])) &&
         std::isdigit(static_cast<unsigned char>(line[1])) && std::isdigit(static_cast<unsigned char>(line[2]))) {
         r->code = (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0');
         r->text = std::string(mail_trim(line.substr(std::min<std::size_t>(4, line.size()))));
+        r->mask(r->text);
         if (r->text.size() > 512) r->text.resize(512);  // a reply is quoted, never kept whole
+        if (r->code >= 200 && r->code < 300) r->signing_in = false;
     }
     return 0;
 }
@@ -287,6 +326,7 @@ std::expected<void, std::string> send_alert_email(const EmailSettings& settings,
     curl_slist* rcpt = curl_slist_append(nullptr, ("<" + to->address + ">").c_str());
     Upload upload{message};
     Replies replies;
+    if (!password.empty()) replies.secrets = {password_text, base::encode_base64(password)};
     char errbuf[CURL_ERROR_SIZE] = {};
     const long limit_ms = long(options.timeout.count());
 

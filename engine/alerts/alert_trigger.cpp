@@ -64,7 +64,12 @@ bool alert_trigger_test(AlertState& state, const Alert& alert, double a, double 
         return fire;
     }
     bool fire = holds(*op, pair, state.previous);
-    if (fire && alert.freq == AlertFreq::OncePerBar) fire = !state.last_fire_bar || *state.last_fire_bar != bar_time;
+    if (fire && alert.freq == AlertFreq::OncePerBar) {
+        // The state starts empty at every load; the stored last firing tells
+        // whether this bar already fired, here or in the other process.
+        if (!state.last_fire_bar && alert.last_fired && *alert.last_fired >= bar_time) state.last_fire_bar = bar_time;
+        fire = !state.last_fire_bar || *state.last_fire_bar != bar_time;
+    }
     if (fire && alert.freq == AlertFreq::EveryTime) fire = !state.last_fire_time || now - *state.last_fire_time >= 1000;
     record(state, pair, bar_time);
     if (fire) {

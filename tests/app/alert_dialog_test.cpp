@@ -10,6 +10,7 @@
 #include "app/chart/mod/studies.hpp"
 #include "series/builtins/ma.hpp"
 #include "app/frame.hpp"
+#include "app/settings/settings_frame.hpp"
 #include "core/settings.hpp"
 #include "app/scripting/compile_env.hpp"
 #include "engine/alerts/alert_runtime.hpp"
@@ -24,6 +25,8 @@
 
 namespace orv::app {
 namespace {
+
+constexpr std::string_view kWebhookNeedsHttps = "The webhook URL should start with https://";
 
 using engine::AlertOp;
 namespace condition = engine::condition;
@@ -150,9 +153,20 @@ TEST(AlertDialogValues, TextsParsingAndTheWebhookCheck) {
         std::string_view url;
         bool ok;
     };
-    const Hook hooks[] = {{"", true}, {"   ", true}, {"https://x.test/h", true}, {"http://x.test", true},
-                          {"  https://x", true}, {"ftp://x.test", false}, {"HTTPS://x", false}, {"htt", false}};
+    // What the delivery worker refuses: plain http, "httpx:", a bare scheme.
+    const Hook hooks[] = {{"", true},           {"   ", true},           {"https://x.test/h", true},
+                          {"  https://x", true}, {"HTTPS://x", true},     {"http://x.test", false},
+                          {"httpx:", false},     {"httpx://x", false},    {"https://", false},
+                          {"ftp://x.test", false}, {"htt", false}};
     for (const Hook& h : hooks) EXPECT_EQ(webhook_acceptable(h.url), h.ok) << h.url;
+}
+
+TEST(AlertDialogValues, AGreyedChannelNamesTheSettingsPageThatHoldsItsForm) {
+    constexpr std::string_view kPrefix = "Set it up in Settings \u203a ";
+    ASSERT_TRUE(kChannelNotSetUp.starts_with(kPrefix));
+    const std::string_view page = kChannelNotSetUp.substr(kPrefix.size());
+    EXPECT_NE(std::ranges::find(kSettingsPageNames, page), kSettingsPageNames.end()) << page;
+    EXPECT_EQ(page, "General");
 }
 
 TEST(AlertDialogSave, TheFormBecomesAnAlertOrSaysWhyNot) {
@@ -176,7 +190,9 @@ TEST(AlertDialogSave, TheFormBecomesAnAlertOrSaysWhyNot) {
     const Case cases[] = {
         {0, 42.0, false, false, "", condition::Price{AlertOp::GreaterThan, 42.0}},
         {0, inf, false, false, "", kEnterPrice},
-        {0, 42.0, false, false, "ftp://x", kWebhookScheme},
+        {0, 42.0, false, false, "ftp://x", kWebhookNeedsHttps},
+        {0, 42.0, false, false, "http://hooks.example/x", kWebhookNeedsHttps},
+        {0, 42.0, false, false, "httpx:", kWebhookNeedsHttps},
         {1, 42.0, true, false, "", condition::Plot{4, "T", 2, "T C", AlertOp::GreaterThan, std::nullopt}},
         {1, 42.0, false, true, "", condition::Plot{4, "T", 2, "T C", AlertOp::GreaterThan, 42.0}},
         {1, inf, false, false, "", condition::Plot{4, "T", 2, "T C", AlertOp::GreaterThan, inf}},

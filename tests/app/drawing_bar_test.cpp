@@ -179,6 +179,19 @@ struct DrawingBarRowTest : ::testing::Test {
     std::vector<std::string> row_texts(Drawing&& d) { return row_texts(d); }
 };
 
+TEST_F(DrawingBarRowTest, EscapeInATextDrawingsFieldKeepsWhatWasTyped) {
+    Drawing d = made(5, DrawTool::Text);
+    d.text.clear();
+    for (int i = 0; i < 3; ++i) row_texts(d);  // a new text drawing's field takes the keyboard
+    h.frames.type("Hello");
+    for (int i = 0; i < 2; ++i) row_texts(d);
+    ASSERT_EQ(d.text, "Hello");
+    h.frames.key_press(ImGuiKey_Escape);
+    for (int i = 0; i < 3; ++i) row_texts(d);
+    EXPECT_EQ(d.text, "Hello");
+    EXPECT_EQ(ImGui::GetActiveID(), 0u) << "Escape left the field";
+}
+
 TEST_F(DrawingBarRowTest, ATrendLineShowsItsControlsInOrder) {
     const auto texts = row_texts(made(1, DrawTool::TrendLine));
     const std::vector<std::string> expected{"Trend line",

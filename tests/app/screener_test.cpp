@@ -101,9 +101,14 @@ TEST(ScreenPresets, ListsAndLooksUpByName) {
 TEST(ScreenScriptPath, AcceptsOnlyPlainRelativeNames) {
     const std::pair<const char*, bool> cases[] = {
         {"x.pine", true}, {"dir/x.pine", true}, {"", false}, {"../x.pine", false}, {"/x.pine", false},
-        {"C:\\x.pine", false}, {".hidden/x.pine", false}, {"a//b.pine", false}, {"a/./b.pine", false}, {"a\\..\\b", false},
+        {"C:\\x.pine", false}, {".hidden/x.pine", false}, {"a//b.pine", true}, {"x.py/", true}, {"a/./b.pine", false},
+        {"a\\..\\b", false}, {"/", false}, {"//", false}, {"\\x.pine", false},
     };
     for (auto [path, ok] : cases) EXPECT_EQ(is_safe_script_path(path), ok) << path;
+    // The file read is the normalised one.
+    EXPECT_EQ(safe_script_path("a//b.py"), "a/b.py");
+    EXPECT_EQ(safe_script_path("x.py/"), "x.py");
+    EXPECT_EQ(safe_script_path("dir\\x.pine"), "dir/x.pine");
 }
 
 TEST(HistoryRouting, RangesBelongToTheirRequesters) {

@@ -3,6 +3,8 @@
 // as a user clicks it.
 #include "app/shell/menu_popup.hpp"
 #include "app/shell/panel_env.hpp"
+#include "app/startup.hpp"
+#include "app/notes/save_notice.hpp"
 #include "app/ui/icons.hpp"
 #include "app/watchlists/watchlist_actions.hpp"
 #include "app/watchlists/watchlist_ops.hpp"
@@ -190,6 +192,79 @@ TEST(WatchlistOps, WhereTheChartsSymbolGoesAndTheNextList) {
     EXPECT_EQ(next.id, 8);
     EXPECT_EQ(next.name, "List 4");
     EXPECT_EQ(next_watchlist({}).id, 1);
+    const std::vector<WatchlistRow> kept = {{9, "bad", "not json"}};
+    EXPECT_EQ(next_watchlist(lists, kept).id, 10);
+    EXPECT_EQ(next_watchlist({}, kept).id, 10);
+}
+
+TEST(WatchlistStore, ASecondWindowOnTheWorkspaceNeverWipesTheFirstsLists) {
+    AppHarness h;
+    App& app = *h.app;
+    ASSERT_TRUE(app.app_lock);
+    app.active_slot.chart.symbol = sym("T:A");
+    add_chart_symbol_to_watchlist(app);
+    const auto stored = rows_of(app.workspace);
+    ASSERT_FALSE(stored.empty());
+    // The first window then adds a symbol of its own.
+    WatchlistsState first = load_watchlists(app.workspace);
+    first.lists[first.active].items.emplace_back(sym("T:FIRST"));
+    ASSERT_TRUE(watchlists_store_write(app.workspace, first));
+    const auto with_first = rows_of(app.workspace);
+
+    // This window does not hold the workspace: another one does.
+    app.app_lock.reset();
+    app.notes.list.clear();
+    app.active_slot.chart.symbol = sym("T:B");
+    add_chart_symbol_to_watchlist(app);
+    create_watchlist(app, "Second");
+    const auto after = rows_of(app.workspace);
+    ASSERT_EQ(after.size(), with_first.size());
+    for (std::size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i].json, with_first[i].json) << i;
+    ASSERT_EQ(app.notes.list.size(), 1u) << "said once";
+    EXPECT_EQ(app.notes.list.front().title, "Watchlist changes aren't saved in this window");
+}
+
+TEST(WatchlistStore, NewListsNeverTakeTheIdOfAKeptUnreadableRow) {
+    AppHarness h;
+    App& app = *h.app;
+    // A readable list 1 and an unreadable row with the next id, as stored.
+    WatchlistsState stored;
+    stored.lists = {{1, "Main", items({"A"})}};
+    stored.unreadable = {{2, "Broken", "{not a list"}};
+    ASSERT_TRUE(watchlists_store_write(app.workspace, stored));
+    app.watchlists = load_watchlists(app.workspace);
+    ASSERT_EQ(app.watchlists.unreadable.size(), 1u);
+    app.notes.list.clear();
+    note_unreadable_watchlists(app);
+    ASSERT_EQ(app.notes.list.size(), 1u);
+    EXPECT_EQ(app.notes.list.front().title, "A stored watchlist couldn't be read");
+
+    const std::int64_t id = create_watchlist(app, "New");
+    EXPECT_EQ(id, 3);
+    EXPECT_FALSE(save_failing(app.notes, "watchlists"));
+    app.active_slot.chart.symbol = sym("T:B");
+    add_chart_symbol_to_watchlist(app);
+    EXPECT_FALSE(save_failing(app.notes, "watchlists"));
+
+    // After a restart: both lists, the new one with its symbol, and the kept row as it was.
+    const WatchlistsState again = load_watchlists(app.workspace);
+    ASSERT_EQ(again.lists.size(), 2u);
+    EXPECT_EQ(again.lists[1].name, "New");
+    EXPECT_EQ(names(again.lists[1].items), "B");
+    ASSERT_EQ(again.unreadable.size(), 1u);
+    EXPECT_EQ(again.unreadable[0].id, 2);
+    EXPECT_EQ(again.unreadable[0].json, "{not a list");
+
+    // With no list that reads, the starting list takes a free id too.
+    WatchlistsState broken;
+    broken.unreadable = {{1, "Broken", "{not a list"}};
+    ASSERT_TRUE(watchlists_store_write(app.workspace, broken));
+    app.watchlists = load_watchlists(app.workspace);
+    ASSERT_EQ(app.watchlists.lists.size(), 1u);
+    EXPECT_EQ(app.watchlists.lists[0].id, 2);
+    store_watchlists(app);
+    EXPECT_FALSE(save_failing(app.notes, "watchlists"));
+    EXPECT_EQ(rows_of(app.workspace).size(), 2u);
 }
 
 TEST(WatchlistStale, AgeMarketAndDemo) {

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <fmt/format.h>
+
 #include "core/export/reader.hpp"
 #include "tests/core/workspace_export_fixture.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -95,6 +97,10 @@ TEST(ExportReader, RefusesHostileArchivesWithAClearMessage) {
         {"a device entry", {{"scripts/a.py", "", false, 0020644}, manifest}, damaged},
         {"two entries of one name", {{"scripts/a.py", "1"}, {"scripts/b.py", "2"}, manifest}, damaged, {},
          [](const fs::path& f) { replace_bytes(f, "scripts/b.py", "scripts/a.py"); }},
+        {"a name with a dot piece beside the plain one",
+         {{"scripts/x/a.pine", "1"}, {"scripts/x/./a.pine", "2"}, manifest}, damaged},
+        {"a name with a double slash beside the plain one",
+         {{"scripts/x/a.pine", "1"}, {"scripts/x//a.pine", "2"}, manifest}, damaged},
         {"a bad checksum", {{"data/alerts.json", "{\"rows\":[],\"settings\":{}}", true}, manifest}, damaged, {},
          [](const fs::path& f) { replace_bytes(f, "{\"rows\":[]", "{\"rows\":[1"); }},
         {"a truncated file", {{"data/alerts.json", "{}"}, manifest}, not_export, {},
@@ -121,6 +127,74 @@ TEST(ExportReader, RefusesHostileArchivesWithAClearMessage) {
         ASSERT_FALSE(a) << c.what;
         EXPECT_EQ(a.error().text(), c.expected) << c.what;
     }
+}
+
+std::uint32_t le32(const std::string& b, std::size_t at) {
+    return std::uint32_t(std::uint8_t(b[at])) | std::uint32_t(std::uint8_t(b[at + 1])) << 8 |
+           std::uint32_t(std::uint8_t(b[at + 2])) << 16 | std::uint32_t(std::uint8_t(b[at + 3])) << 24;
+}
+std::uint16_t le16(const std::string& b, std::size_t at) {
+    return std::uint16_t(std::uint8_t(b[at]) | std::uint8_t(b[at + 1]) << 8);
+}
+void put32(std::string& b, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = char((v >> (8 * i)) & 0xff);
+}
+void put16(std::string& b, std::size_t at, std::uint16_t v) {
+    b[at] = char(v & 0xff);
+    b[at + 1] = char(v >> 8);
+}
+
+// A small file whose directory lists `copies` entries that all point at the
+// same deflated block of `kernel` zero bytes: each inflates honestly, together
+// they inflate to copies x kernel.
+void make_overlapping_bomb(const fs::path& file, std::size_t kernel, std::size_t copies) {
+    make_zip(file, {{"manifest.json", std::string(kGoodManifest)}, {"scripts/k00000.py", std::string(kernel, '\0')}});
+    const std::string in = read_file(file);
+    const std::size_t eocd = in.rfind(std::string("PK\x05\x06", 4));
+    ASSERT_NE(eocd, std::string::npos);
+    const std::size_t cd = le32(in, eocd + 16);
+    auto record_size = [&](std::size_t at) { return 46u + le16(in, at + 28) + le16(in, at + 30) + le16(in, at + 32); };
+    const std::string manifest_record = in.substr(cd, record_size(cd));
+    const std::size_t second = cd + manifest_record.size();
+    const std::string kernel_record = in.substr(second, record_size(second));
+    std::string out = in.substr(0, cd);
+    for (std::size_t i = 0; i < copies; ++i) {
+        std::string r = kernel_record;
+        const std::string name = fmt::format("scripts/k{:05}.py", i);
+        r.replace(46, name.size(), name);
+        out += r;
+    }
+    out += manifest_record;
+    std::string end = in.substr(eocd, 22);
+    put16(end, 8, std::uint16_t(copies + 1));
+    put16(end, 10, std::uint16_t(copies + 1));
+    put32(end, 12, std::uint32_t(out.size() - cd));
+    out += end;
+    write_file(file, out);
+}
+
+TEST(ExportReader, AnArchiveThatInflatesFarBeyondTheBudgetIsRefusedFromItsDirectory) {
+    test::TempDir dir;
+    const fs::path bomb = dir / "bomb.orvantis";
+    make_overlapping_bomb(bomb, 8u << 20, 1280);  // 10 GiB from a file of a few dozen KB
+    EXPECT_LT(fs::file_size(bomb), 200'000u);
+    auto a = read_import_archive(bomb);
+    ASSERT_FALSE(a);
+    EXPECT_EQ(a.error().text(), "That file is too big to import.");
+
+    // An entry that inflates past the size its directory declares stops there.
+    const fs::path liar = dir / "liar.orvantis";
+    make_zip(liar, {{"scripts/a.py", std::string(1 << 20, 'a')}, {"manifest.json", std::string(kGoodManifest)}});
+    std::string bytes = read_file(liar);
+    for (const char* sig : {"PK\x03\x04", "PK\x01\x02"}) {
+        const std::size_t at = bytes.find(std::string(sig, 4));
+        ASSERT_NE(at, std::string::npos);
+        put32(bytes, at + (sig[2] == 3 ? 22 : 24), 100);
+    }
+    write_file(liar, bytes);
+    auto b = read_import_archive(liar);
+    ASSERT_FALSE(b);
+    EXPECT_EQ(b.error().text(), "That file is damaged. Export it again.");
 }
 
 TEST(ExportReader, ExactlyTheLimitsAreRead) {

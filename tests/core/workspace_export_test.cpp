@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include "base/diag.hpp"
 #include "core/export/archive.hpp"
 #include "tests/core/workspace_export_fixture.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -76,6 +77,34 @@ TEST(ExportArchive, WritesSectionsScriptsAndTheManifestLast) {
     EXPECT_TRUE(write_manifest(*m).starts_with(R"({"format":1,"app":"0.3.4","created":)"));
 }
 
+TEST(ExportArchive, LinksAndPipesInTheScriptsFolderAreLeftOutWithANote) {
+    test::TempDir dir;
+    const fs::path ws = dir / "ws";
+    fill_workspace(ws);
+    write_file(dir / "outside" / "secret.pine", "TOP SECRET");
+    fs::create_symlink(dir / "outside" / "secret.pine", ws / "scripts" / "linked.pine");
+    fs::create_directory_symlink(dir / "outside", ws / "scripts" / "linked_folder");
+    ASSERT_EQ(::mkfifo((ws / "scripts" / "pipe.pine").c_str(), 0600), 0);
+    const fs::path dest = dir / "x.orvantis";
+    auto m = export_workspace(ws, all_sections, dest);
+    ASSERT_TRUE(m) << m.error().text();
+    std::vector<std::string> scripts;
+    for (const auto& e : entries_of(dest)) {
+        if (e.name.starts_with("scripts/")) scripts.push_back(e.name);
+        EXPECT_EQ(e.data.find("TOP SECRET"), std::string::npos) << e.name;
+    }
+    EXPECT_EQ(scripts, (std::vector<std::string>{"scripts/lib/calc.py", "scripts/trend.pine"}));
+    EXPECT_EQ(m->items.at("scripts"), 2u);
+    const auto notes = base::recent_actions();
+    auto noted = [&](std::string_view name) {
+        return std::ranges::any_of(notes, [&](const std::string& l) {
+            return l.find("export: left out the script " + std::string(name) + ":") != std::string::npos;
+        });
+    };
+    EXPECT_TRUE(noted("linked.pine"));
+    EXPECT_TRUE(noted("pipe.pine"));
+}
+
 TEST(ExportArchive, OtherToolsTestTheFileWithoutAWarning) {
     test::TempDir dir;
     fill_workspace(dir / "ws");
@@ -113,11 +142,14 @@ TEST(ExportArchive, AFailedExportLeavesTheOldFileAndNoPartialFile) {
     fill_workspace(dir / "ws");
     const fs::path dest = dir / "keep.orvantis";
     write_file(dest, "old");
-    // A named pipe where a script should be must end the export, not hang it.
-    ASSERT_EQ(::mkfifo((dir / "ws" / "scripts" / "pipe.py").c_str(), 0600), 0);
+    // A table the export cannot read ends it after the first sections went into the file.
+    {
+        auto db = open_workspace_db(dir / "ws");
+        ASSERT_TRUE(db);
+        exec_or_fail(*db, "ALTER TABLE favorites RENAME COLUMN key TO k");
+    }
     auto m = export_workspace(dir / "ws", all_sections, dest);
     ASSERT_FALSE(m);
-    EXPECT_TRUE(m.error().text().starts_with("Couldn't read the script pipe.py: ")) << m.error().text();
     EXPECT_EQ(read_file(dest), "old");
     EXPECT_FALSE(fs::exists(dir / "keep.part"));
 }

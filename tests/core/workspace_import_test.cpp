@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <zip.h>
 
 #include "core/export/archive.hpp"
 #include "core/export/merge.hpp"
@@ -259,6 +260,29 @@ TEST(ExportImport, ThePreviewShowsDeliveryTargetsWebhooksAndRefusesUnreadableSec
     ASSERT_TRUE(q);
     EXPECT_TRUE(q->webhook_hosts.empty());
     EXPECT_EQ(q->manifest.items.at("alerts"), 2u);
+}
+
+TEST(ExportImport, ThePreviewCountsWhatTheFileHoldsNotWhatItsManifestClaims) {
+    test::TempDir dir;
+    fill_workspace(dir / "a");
+    const fs::path file = dir / "x.orvantis";
+    auto made = export_workspace(dir / "a", all_sections, file);
+    ASSERT_TRUE(made) << made.error().text();
+    // The manifest is rewritten to claim other counts.
+    const std::string claims =
+        R"({"format":1,"app":"0.3.4","created":1,"items":{"alerts":1000,"watchlists":0,"layouts":7},"python":9})";
+    int err = 0;
+    zip_t* za = zip_open(file.c_str(), 0, &err);
+    ASSERT_NE(za, nullptr);
+    zip_source_t* src = zip_source_buffer(za, claims.data(), claims.size(), 0);
+    ASSERT_GE(zip_file_add(za, "manifest.json", src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8), 0);
+    ASSERT_EQ(zip_close(za), 0);
+
+    auto p = preview_import(file);
+    ASSERT_TRUE(p) << p.error().text();
+    EXPECT_EQ(p->manifest.items.at("alerts"), 1000u);
+    EXPECT_EQ(p->counts, manifest_section_counts(*made));
+    EXPECT_EQ(p->python, made->python);
 }
 
 }  // namespace

@@ -45,6 +45,13 @@ protected:
     }
 };
 
+TEST_F(DayPrices, TheSymbolListKeepsItsCommasPlain) {
+    auto m = fetch_trading_day_prices(std::vector<std::string>{"BTCUSDT", "ETHUSDT"}, config());
+    EXPECT_EQ(m.size(), 2u);
+    ASSERT_EQ(targets().size(), 1u);
+    EXPECT_EQ(targets()[0], "/api/v3/ticker/tradingDay?type=MINI&symbols=%5B%22BTCUSDT%22,%22ETHUSDT%22%5D");
+}
+
 TEST_F(DayPrices, RunsOfAHundredAndHalvingAroundABadPair) {
     std::vector<std::string> pairs;
     for (int i = 0; i < 250; ++i) pairs.push_back("P" + std::to_string(i) + "USDT");

@@ -188,7 +188,7 @@ TEST_F(Http, BodiesAreCappedAt64MiB) {
             EXPECT_EQ(got->get_ref<const std::string&>().size(), kMaxReplyBytes - 2);
         } else {
             ASSERT_FALSE(got);
-            EXPECT_EQ(got.error(), ReplyError::timed_out());
+            EXPECT_EQ(got.error(), ReplyError::too_large(kMaxReplyBytes));
         }
     }
 }

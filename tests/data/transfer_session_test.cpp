@@ -54,8 +54,10 @@ struct Sender {
     std::thread thread;
     std::atomic<bool> ended{false};
 
-    Sender(const std::filesystem::path& file, std::string code) {
+    Sender(const std::filesystem::path& file, std::string code,
+           std::chrono::milliseconds pairing_limit = SendSessionArgs{}.pairing_limit) {
         SendSessionArgs a;
+        a.pairing_limit = pairing_limit;
         a.post = events.sink();
         a.outgoing = file;
         a.code = std::move(code);
@@ -175,6 +177,54 @@ TEST(TransferSessions, WrongCodesCountUntilTheFifthEndsTheSession) {
     auto out = sender.events.copy();
     EXPECT_EQ(out.back().kind, SendEvent::Kind::Failed);
     EXPECT_EQ(out.back().text, "Too many wrong codes. Start again.");
+}
+
+// Connects, announces a 200-byte first frame and then sends one byte at a
+// time, well inside every idle limit; true once the sender closed the connection.
+bool trickle_until_closed(std::uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sa.sin_port = htons(port);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+        ::close(fd);
+        return false;
+    }
+    timeval wait{0, 50'000};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    const std::uint8_t head[4] = {0, 0, 0, 200};
+    bool closed = ::send(fd, head, sizeof head, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof head);
+    const auto deadline = std::chrono::steady_clock::now() + test::kHangDeadline;
+    while (!closed && std::chrono::steady_clock::now() < deadline) {
+        const char byte = 'O';
+        if (::send(fd, &byte, 1, MSG_NOSIGNAL) != 1) closed = true;
+        char got[16];
+        if (::recv(fd, got, sizeof got, 0) == 0) closed = true;
+    }
+    ::close(fd);
+    return closed;
+}
+
+TEST(TransferSessions, APeerThatTricklesBytesIsCutOffAndCountedWithTheWrongCodes) {
+    using namespace std::chrono_literals;
+    test::TempDir dir;
+    write_file(dir / "outgoing.orvantis", 1000);
+    {
+        // One trickling peer gives the connection back; the right device then pairs
+        // (its limit leaves room for a busy machine; the trickle needs ten seconds).
+        Sender sender(dir / "outgoing.orvantis", "333333", 2s);
+        ASSERT_TRUE(trickle_until_closed(sender.port));
+        auto run = receive("333333", dir / "incoming.orvantis", loopback(sender.port));
+        EXPECT_EQ(run.last.kind, ReceiveEvent::Kind::Received);
+    }
+    Sender sender(dir / "outgoing.orvantis", "444444", 300ms);
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(trickle_until_closed(sender.port)) << i;
+    ASSERT_TRUE(test::wait_until([&] { return sender.ended.load(); }));
+    auto out = sender.events.copy();
+    EXPECT_EQ(out.back().kind, SendEvent::Kind::Failed);
+    EXPECT_EQ(out.back().text, "Too many devices failed to pair. Start again.");
+    EXPECT_EQ(sender.count(SendEvent::Kind::WrongCode), 0);
 }
 
 TEST(TransferSessions, TypedAddressesOffTheLocalNetworkAreNeverDialled) {

@@ -358,9 +358,19 @@ TEST(TransferMeta, ReaderTable) {
         {R"({"name":"PC","size":5.5,"sha256":"ab"})", false},
         {R"({"name":7,"size":5,"sha256":"ab"})", false},
         {R"([1,2])", false},
+        {R"(["PC",5,"ab"])", true},
+        {R"(["PC",5])", false},
+        {R"(["PC",5,"ab",1])", false},
+        {R"(["PC","5","ab"])", false},
+        {R"([7,5,"ab"])", false},
         {R"({"name":"PC",)", false},
     };
     for (const auto& c : cases) EXPECT_EQ(read_transfer_meta(c.json).has_value(), c.ok) << c.json;
+    const auto array_form = read_transfer_meta(R"(["Lab",2147483648,"ff"])");
+    ASSERT_TRUE(array_form);
+    EXPECT_EQ(array_form->name, "Lab");
+    EXPECT_EQ(array_form->size, 2147483648ull);
+    EXPECT_EQ(array_form->sha256, "ff");
     EXPECT_EQ(write_transfer_meta({"Lab", 2147483648ull, "ff"}), R"({"name":"Lab","size":2147483648,"sha256":"ff"})");
 }
 

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <mutex>
+#include <thread>
 
 namespace orv::engine {
 namespace {
@@ -24,6 +26,14 @@ std::string last_note(std::string_view prefix) {
 }
 
 std::size_t notes_count() { return base::recent_actions().size(); }
+
+// Whether a trace line after the newest `marker` line holds `text`.
+bool noted_since(std::string_view marker, std::string_view text) {
+    const auto lines = base::recent_actions();
+    for (auto it = lines.rbegin(); it != lines.rend() && it->find(marker) == std::string::npos; ++it)
+        if (it->find(text) != std::string::npos) return true;
+    return false;
+}
 
 struct Shown {
     std::mutex m;
@@ -250,6 +260,120 @@ TEST_F(Delivery, APeerThatNeverAnswersHoldsBackNoLaterJob) {
     EXPECT_EQ(got[1].path(), "/fine");
     EXPECT_EQ(got[2].path(), "/fine");
     EXPECT_NE(last_note("webhook to ").find("no answer within the time limit"), std::string::npos);
+}
+
+TEST_F(Delivery, OnlyA2xxReplyDeliversAndAnOversizedReplySaysSo) {
+    data::HttpAgentConfig config;
+    config.request_timeout = 30s;
+    config.max_body_bytes = 1000;
+    setup.http = data::HttpAgent(config);
+    const struct {
+        const char* name;
+        test::Reply reply;
+        std::string note;  // empty: delivered
+    } cases[] = {
+        {"ok", test::Reply::text("ok"), ""},
+        {"no content", test::Reply::status_only(204), ""},
+        {"redirect", test::Reply::text("moved", 302).with_header("Location", "https://example.org/"),
+         "the server answered with status 302 (a redirect, not followed)"},
+        {"not modified", test::Reply::status_only(304), "the server answered with status 304 (a redirect, not followed)"},
+        {"over the cap", test::Reply::text(std::string(5000, 'x')), "the reply was larger than the 1000 bytes read"},
+        {"over the cap, chunked", [] {
+             test::Reply r = test::Reply::text(std::string(5000, 'x'));
+             r.chunked = true;
+             r.chunk_size = 700;
+             return r;
+         }(),
+         "the reply was larger than the 1000 bytes read"},
+        {"server error", test::Reply::status_only(500), "the server answered with status 500"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TestServer hook{test::TestCertificates::shared()};
+        hook.route("/hook", c.reply);
+        DeliveryJob job = quiet_job();
+        job.webhook = hook.url("/hook");
+        const std::string prefix = "webhook to 127.0.0.1:" + std::to_string(hook.port()) + " failed: ";
+        deliver_alert(job, setup);
+        EXPECT_EQ(hook.request_count(), 1u);
+        const std::string line = last_note(prefix);
+        EXPECT_EQ(line.empty() ? "" : line.substr(prefix.size()), c.note);
+    }
+}
+
+// A webhook host that takes the request and never answers until the test lets it.
+struct SilentHost {
+    test::TestServer server{test::TestCertificates::shared()};
+    std::promise<void> open;
+    std::shared_future<void> opened = open.get_future().share();
+    SilentHost() {
+        server.set_handler([gate = opened](const test::RecordedRequest&) -> std::optional<test::Reply> {
+            (void)gate.wait_for(std::chrono::minutes(2));
+            return test::Reply::text("late");
+        });
+    }
+    ~SilentHost() { release(); }
+    void release() {
+        if (!released) open.set_value();
+        released = true;
+    }
+    std::string failed_prefix() const { return "webhook to 127.0.0.1:" + std::to_string(server.port()) + " failed"; }
+    bool released = false;
+};
+
+TEST_F(Delivery, ASilentHostHoldsBackNeitherOtherPlacesNorNotifications) {
+    data::HttpAgentConfig config;
+    config.request_timeout = 120s;  // the delivery's own limit applies
+    setup.http = data::HttpAgent(config);
+    SilentHost silent;
+    server.route("/fine", test::Reply::text("ok"));
+    AlertRuntime rt;
+    start_alert_delivery(rt, setup);
+    DeliveryJob first = quiet_job();
+    first.webhook = silent.server.url("/hook");
+    DeliveryJob later = quiet_job();
+    later.title = "later";
+    later.notify = true;
+    later.webhook = server.url("/fine");
+    const std::string marker = "test: a silent host from " + silent.server.base_url();
+    base::note_action(marker);
+    rt.notifier->send(first);
+    ASSERT_TRUE(silent.server.wait_for_requests(1, 60s));
+    rt.notifier->send(later);
+    ASSERT_TRUE(server.wait_for_requests(1, 60s));
+    // Delivered while the silent host still holds its request: nothing of it was noted yet.
+    EXPECT_FALSE(noted_since(marker, silent.failed_prefix()));
+    {
+        std::lock_guard lock(shown.m);
+        ASSERT_EQ(shown.list.size(), 1u);
+        EXPECT_EQ(shown.list[0].summary, "later");
+    }
+    silent.release();
+    ASSERT_TRUE(finish_delivery(rt, 60s));
+    EXPECT_EQ(silent.server.request_count(), 1u);
+}
+
+TEST_F(Delivery, ASilentHostsBacklogIsBoundedWithANote) {
+    data::HttpAgentConfig config;
+    config.request_timeout = 120s;
+    setup.http = data::HttpAgent(config);
+    SilentHost silent;
+    AlertRuntime rt;
+    start_alert_delivery(rt, setup);
+    DeliveryJob job = quiet_job();
+    job.webhook = silent.server.url("/hook");
+    rt.notifier->send(job);
+    ASSERT_TRUE(silent.server.wait_for_requests(1, 60s));
+    for (std::size_t i = 0; i < kDeliveryQueuePerTarget + 1; ++i) rt.notifier->send(job);
+    const std::string dropped = "webhook to 127.0.0.1:" + std::to_string(silent.server.port()) +
+                                " dropped an alert: 64 deliveries are already waiting";
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (last_note(dropped).empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(last_note(dropped), dropped);
+    silent.release();
+    ASSERT_TRUE(finish_delivery(rt, 120s));
+    EXPECT_EQ(silent.server.request_count(), 1 + kDeliveryQueuePerTarget);
 }
 
 TEST_F(Delivery, FinishingGivesUpOnAWorkerStillBusyAfterItsLimit) {

@@ -1,3 +1,4 @@
+#include "base/base64.hpp"
 #include "core/settings.hpp"
 #include "core/workspace.hpp"
 #include "engine/alerts/alert_email.hpp"
@@ -151,6 +152,45 @@ TEST(AlertEmail, ALoginTheServerRefusesIsAPermanentError) {
                                        {.timeout = 20s, .extra_ca_file = test::TestCertificates::shared().ca_file().string()});
     ASSERT_FALSE(sent);
     EXPECT_EQ(sent.error(), "permanent error (535): 5.7.8 bad credentials");
+}
+
+TEST(AlertEmail, ASignInRefusalThatQuotesWhatWasSentNeverShowsThePassword) {
+    const std::string password = "hunter2";
+    const std::string plain = base::encode_base64(std::string("\0me@example.org\0", 16) + password);
+    const std::string user = base::encode_base64("me@example.org");
+    const std::string pass = base::encode_base64(password);
+    struct Case {
+        const char* what;
+        std::string auth;  // what the server offers
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"PLAIN", "AUTH PLAIN", "permanent error (535): 5.7.8 rejected \u2026 for \u2026"},
+        {"LOGIN", "AUTH LOGIN", "permanent error (535): 5.7.8 rejected \u2026 for \u2026"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string last_sent;
+        test::FakeSmtp server("220 fake ESMTP", [&, auth = c.auth](const std::string& cmd) -> std::string {
+            if (cmd.starts_with("EHLO")) return "250-fake\r\n250-STARTTLS\r\n250 " + auth;
+            if (cmd == "STARTTLS") return "220 go ahead";
+            if (cmd == "QUIT") return "221 bye";
+            if (cmd == "AUTH PLAIN") return "334 ";
+            if (cmd == "AUTH LOGIN") return "334 VXNlcm5hbWU6";
+            if (cmd == user) return "334 UGFzc3dvcmQ6";
+            // The last sign-in line, quoted back with the password in the clear.
+            return "535 5.7.8 rejected " + cmd + " for " + password;
+        }, test::FakeSmtp::Tls::StartTls);
+        EmailSettings s{"127.0.0.1", server.port(), "me@example.org", "you@example.org"};
+        const auto sent = send_alert_email(s, password, "s", "b",
+                                           {.timeout = 20s, .extra_ca_file = test::TestCertificates::shared().ca_file().string()});
+        ASSERT_FALSE(sent);
+        EXPECT_EQ(sent.error(), c.expected);
+        for (const std::string& secret : {password, plain, pass}) EXPECT_EQ(sent.error().find(secret), std::string::npos);
+        const auto commands = server.commands();
+        EXPECT_TRUE(std::ranges::any_of(commands, [&](const std::string& x) { return x == plain || x == pass; }))
+            << "the sign-in really carried the password";
+    }
 }
 
 }  // namespace

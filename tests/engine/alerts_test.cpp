@@ -142,6 +142,29 @@ TEST(AlertTrigger, EveryComparisonAndRepeatRule) {
     }
 }
 
+TEST(AlertTrigger, OncePerBarRemembersTheStoredFiringAcrossLoads) {
+    struct Case {
+        std::string_view what;
+        std::optional<std::int64_t> last_fired;
+        std::vector<Tick> ticks;
+        std::string fired;
+    };
+    const std::vector<Case> cases = {
+        {"never fired", std::nullopt, {{101, 60'000, 61'000}}, "1"},
+        {"fired in this bar before the load", 60'500, {{101, 60'000, 61'000}, {102, 60'000, 62'000}}, "00"},
+        {"fired in this bar, then the next bar", 60'500, {{101, 60'000, 61'000}, {102, 120'000, 121'000}}, "01"},
+        {"fired in an earlier bar", 59'999, {{101, 60'000, 61'000}}, "1"},
+    };
+    for (const Case& c : cases) {
+        Alert alert = alert_with(AlertOp::GreaterThan, AlertFreq::OncePerBar);
+        alert.last_fired = c.last_fired;
+        AlertState state;
+        std::string got;
+        for (const Tick& t : c.ticks) got += alert_trigger_test(state, alert, t.a, 100.0, t.now, t.bar) ? '1' : '0';
+        EXPECT_EQ(got, c.fired) << c.what;
+    }
+}
+
 TEST(AlertTrigger, GatesLeaveTheStateAloneAndAResetIsNoClose) {
     Alert a = alert_with(AlertOp::GreaterThan, AlertFreq::OncePerBarClose);
     AlertState state;
@@ -329,6 +352,25 @@ TEST_F(AlertStore, UnstorableLevelsAndFailedDeletesKeepEverything) {
     ASSERT_TRUE(ws.db.exec("CREATE TRIGGER keep BEFORE DELETE ON alerts BEGIN SELECT RAISE(ABORT, 'kept'); END;"));
     EXPECT_FALSE(delete_alert(rt, ws, rt.alerts[0].alert.id));
     EXPECT_EQ(rt.alerts.size(), 1u);
+}
+
+TEST_F(AlertStore, AOncePerBarAlertFiresOncePerBarWhateverProcessLoadsIt) {
+    Alert a = alert_with(AlertOp::GreaterThan, AlertFreq::OncePerBar);
+    a.id = 0;
+    a.symbol = "T:X";
+    ASSERT_TRUE(alert_to_json(rt, ws, a));
+    std::int64_t bar = 60'000;
+    auto values = [&](const Alert&) { return std::optional<WatchedPair>(WatchedPair{101.0, 100.0, bar, 0}); };
+    auto last = [](const Alert&) { return 101.0; };
+    EXPECT_EQ(alert_pass(rt, ws, 61'000, values, last).size(), 1u);
+    // Three more starts (or hand-overs between the window and the background) within the same bar.
+    for (std::int64_t now : {70'000, 80'000, 119'000}) {
+        AlertRuntime loaded = load_alert_runtime(ws, {});
+        EXPECT_EQ(alert_pass(loaded, ws, now, values, last).size(), 0u) << now;
+    }
+    bar = 120'000;
+    AlertRuntime next = load_alert_runtime(ws, {});
+    EXPECT_EQ(alert_pass(next, ws, 121'000, values, last).size(), 1u) << "the next bar fires again";
 }
 
 TEST_F(AlertStore, APassExpiresFiresOnChangesOnlyAndKeepsTheLogShort) {

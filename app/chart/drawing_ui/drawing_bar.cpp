@@ -169,7 +169,7 @@ void bar_icon_list(DrawingBarRow& row, DrawingBarContext& c) {
 void bar_text_entry(DrawingBarRow& row, DrawingBarContext& c, std::string_view hint) {
     const Rect r = row.take(140.0f, kBarControl);
     ImGui::SetCursorScreenPos({r.min.x, r.min.y});
-    text_field("##text", std::string(hint).c_str(), c.working_copy.text, r.width());
+    kept_text_field("##text", std::string(hint).c_str(), c.working_copy.text, r.width());
     // A drawing just placed has no text yet: what the user types next is its text.
     focus_field_when_appearing(row.ui, bar_id(c, "bar-text"), c.working_copy.text.empty());
 }
@@ -256,7 +256,7 @@ void bar_post_link(DrawingBarRow& row, DrawingBarContext& c) {
     }
     const Rect cap = row.take(120.0f, kBarControl);
     ImGui::SetCursorScreenPos({cap.min.x, cap.min.y});
-    text_field("##caption", std::string(kCaptionHint).c_str(), d.text, cap.width());
+    kept_text_field("##caption", std::string(kCaptionHint).c_str(), d.text, cap.width());
     WidgetEnv env{row.ui, row.painter, c.palette, valid && d.reference.has_value()};
     const Vec2 size = pill_button_size(row.painter, kOpenSource);
     if (pill_button(env, row.take(size.x, size.y), bar_id(c, "open-source"), kOpenSource, false).clicked && env.enabled)

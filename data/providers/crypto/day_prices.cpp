@@ -15,9 +15,14 @@ using nlohmann::json;
 
 void binance_trading_day(const CryptoConfig& config, std::span<const std::string> pairs, DayOpenLastMap& out) {
     if (pairs.empty()) return;
-    json list = json::array();
-    for (const auto& p : pairs) list.push_back(p);
-    const std::string path = "/api/v3/ticker/tradingDay?type=MINI&symbols=" + url_escape(list.dump());
+    // ["A","B"] with its brackets and quotes encoded and plain commas, as the
+    // exchange's own clients send it; a pair is encoded too, so it can only be a value.
+    std::string joined;
+    for (const auto& p : pairs) {
+        if (!joined.empty()) joined += ',';
+        joined += "%22" + url_escape(p) + "%22";
+    }
+    const std::string path = "/api/v3/ticker/tradingDay?type=MINI&symbols=%5B" + joined + "%5D";
     auto reply = get_rotating_hosts(config.agent, config.rest.binance_spot, binance_spot_index(), path);
     if (!reply || !reply->is_array()) {
         if (pairs.size() > 1) {
