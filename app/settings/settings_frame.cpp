@@ -93,9 +93,9 @@ void settings_view_frame(App& app, PanelEnv& env, Rect area, const SettingsPageB
         const float width = std::max(1.0f, std::min(720.0f, avail - 14.0f));
         WidgetUi page_ui(env.ui, painter, {{at.x, at.y}, {at.x + width, at.y + 1.0e6f}}, widget_id("settings-page", page));
         page_ui.set_clip(view);
-        painter.push_clip(view);
+        ClipScope clip_view(painter, view);
         if (body) body(page, still.scroll_end, page_ui);
-        painter.pop_clip();
+        clip_view.end();
         page_ui.add_space(24.0f);
         // Fields placed the toolkit's cursor: the room the page took starts at its top again.
         ImGui::SetCursorScreenPos(at);

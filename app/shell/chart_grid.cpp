@@ -18,9 +18,9 @@ namespace orv::app {
 namespace {
 
 void paint_chart_cell(App& app, PanelEnv& env, Rect cell) {
-    env.painter.push_clip(cell);
+    ClipScope clip_cell(env.painter, cell);
     apply_pane_actions(app, chart_pane(app, env.ui, env.painter, cell));
-    env.painter.pop_clip();
+    clip_cell.end();
     // A tool that did its work hands the pointer back, unless the user stays in drawing mode.
     if (app.active_slot.ui.tool_finished && !app.arrangement.stay_drawing) app.arrangement.tool = DrawTool::Cross;
 }
