@@ -1,5 +1,7 @@
 #include "app/settings/settings_frame.hpp"
 
+#include "app/ui/item_log.hpp"
+
 #include "app/app.hpp"
 #include "app/motion.hpp"
 #include "app/shell/bar_widgets.hpp"
@@ -55,6 +57,7 @@ void settings_view_frame(App& app, PanelEnv& env, Rect area, const SettingsPageB
     for (std::uint8_t i = 0; i < kSettingsPageNames.size(); ++i) {
         const Rect row{{area.min.x + 12.0f, y}, {x - 12.0f, y + 34.0f}};
         const WidgetId id = widget_id("settings-tab", i);
+        note_item_label(id, kSettingsPageNames[i]);
         const Response r = interact(row, id, Sense::Click);
         const float t = animate_value(env.ui, id, r.hovered ? 1.0f : 0.0f, 0.12f);
         painter.rect_filled(row, hover_wash(p, t), 8.0f);

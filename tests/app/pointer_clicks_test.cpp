@@ -2,9 +2,12 @@
 // by what it reads, presses and lets go through the toolkit's input queue,
 // and the test checks what the program then did.
 #include "app/bottom/bottom_panel.hpp"
+#include "app/dialogs/dialog_forms_state.hpp"
+#include "app/dialogs/modal_state.hpp"
 #include "app/export/export_page.hpp"
 #include "app/lab/lab_app.hpp"
 #include "app/settings/delivery_form.hpp"
+#include "app/settings/settings_frame.hpp"
 #include "app/shell/chart_toolbar.hpp"
 #include "app/shell/shell_actions.hpp"
 #include "app/steps/still_scene.hpp"
@@ -18,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -176,6 +180,51 @@ TEST(PointerClicks, TheScreenerRunsFromItsButton) {
     w.app.screener.rows.clear();
     ASSERT_TRUE(w.ui.click("run"));
     EXPECT_TRUE(w.step_until([&] { return !w.app.screener.rows.empty(); })) << w.app.screener.status;
+}
+
+TEST(PointerClicks, TheAlertDialogCreatesAnAlert) {
+    PointerApp w("alert");
+    ASSERT_TRUE(w.app.modal);
+    const std::size_t before = w.app.alerts.runtime.alerts.size();
+    ASSERT_TRUE(w.ui.click("Create"));
+    EXPECT_EQ(w.app.alerts.runtime.alerts.size(), before + 1);
+    EXPECT_FALSE(w.app.modal);
+}
+
+TEST(PointerClicks, TheOrderTicketPlacesAnOrder) {
+    PointerApp w("paper:tab");
+    const engine::Account& a = w.app.paper.active;
+    const std::size_t before = a.orders.size() + a.fills.size();
+    ASSERT_TRUE(w.ui.reveal("paper-place"));
+    ASSERT_TRUE(w.ui.click("paper-place"));
+    EXPECT_TRUE(w.step_until([&] { return a.orders.size() + a.fills.size() > before; })) << w.app.paper.status;
+}
+
+TEST(PointerClicks, TheIndexEditorSavesTheIndex) {
+    PointerApp w("index-edit");
+    ASSERT_TRUE(w.app.modal && w.app.modal->kind == DialogKind::Index);
+    auto* frame = dialog_state<IndexDialogFrame>(*w.app.modal);
+    ASSERT_TRUE(frame);
+    if (frame->form.members.empty()) frame->form.members.push_back(w.app.active_slot.chart.symbol);
+    // The name field has the keys as the dialog opens.
+    w.ui.press(ImGuiKey_End);
+    for (std::size_t i = 0; i < frame->form.name.size() + 1; ++i) w.ui.press(ImGuiKey_Backspace);
+    w.ui.type("Renamed index");
+    EXPECT_EQ(frame->form.name, "Renamed index") << "query: " << frame->form.query;
+    // "Save" edits the index shown, "Create" makes the first one.
+    const std::string_view button = frame->form.ticker ? "Save" : "Create";
+    ASSERT_TRUE(w.ui.reveal(button));
+    ASSERT_TRUE(w.ui.click(button));
+    EXPECT_FALSE(w.app.modal) << (w.app.modal ? dialog_state<IndexDialogFrame>(*w.app.modal)->form.error : "");
+    EXPECT_TRUE(std::ranges::any_of(w.app.custom_indices.defs, [](const auto& d) { return d.name == "Renamed index"; }));
+}
+
+TEST(PointerClicks, EverySettingsPageOpensFromItsTab) {
+    PointerApp w("settings");
+    for (std::uint8_t i = 0; i < kSettingsPageNames.size(); ++i) {
+        ASSERT_TRUE(w.ui.click(kSettingsPageNames[i])) << kSettingsPageNames[i];
+        EXPECT_EQ(w.app.shell.settings_page, std::optional<std::uint8_t>(i)) << kSettingsPageNames[i];
+    }
 }
 
 }  // namespace

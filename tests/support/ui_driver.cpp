@@ -1,5 +1,7 @@
 #include "tests/support/ui_driver.hpp"
 
+#include "base/text.hpp"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -69,7 +71,8 @@ const std::vector<LoggedItem>& UiDriver::items() const {
 std::vector<LoggedItem> UiDriver::find_all(std::string_view label) const {
     std::vector<LoggedItem> out;
     for (const LoggedItem& item : items()) {
-        if (item.label != label && item.key != label) continue;
+        // Dialog buttons pad their labels with spaces ("  Create  ").
+        if (base::trim(item.label) != label && item.key != label) continue;
         // An item registered twice in one frame (a hover test, then the press) counts once.
         if (std::ranges::any_of(out, [&](const LoggedItem& o) { return o.id == item.id; })) continue;
         out.push_back(item);
