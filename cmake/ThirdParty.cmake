@@ -14,6 +14,10 @@ add_library(orv_imgui STATIC
   ${ORV_TP}/imgui/misc/freetype/imgui_freetype.cpp)
 target_include_directories(orv_imgui SYSTEM PUBLIC ${ORV_TP}/imgui ${ORV_TP}/imgui/backends)
 target_compile_definitions(orv_imgui PUBLIC IMGUI_ENABLE_FREETYPE IMGUI_DISABLE_OBSOLETE_FUNCTIONS)
+# The toolkit reports every widget it registers to hooks in app/ui/item_log.cpp,
+# only while a test has set ImGuiContext::TestEngineHookItems (one flag test per
+# widget otherwise). Private: the define changes no layout the program sees.
+target_compile_definitions(orv_imgui PRIVATE IMGUI_ENABLE_TEST_ENGINE)
 target_link_libraries(orv_imgui PUBLIC glfw OpenGL::GL Freetype::Freetype ${CMAKE_DL_LIBS})
 
 # quickjs.c is compiled through cmake/quickjs_access.c, which adds reads of

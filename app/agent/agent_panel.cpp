@@ -443,7 +443,7 @@ void agent_panel_ui(App& app, PanelEnv& env, Rect area) {
         it = ps.agent_model_rx.erase(it);
     }
     AgentPanelActions act;
-    p.push_clip(area);
+    ClipScope clip_area(p, area);
     const float d = panel_transition_progress(ps.transition, env.now);
     if (d < 1.0f) env.ui.request_repaint();
     if (!ps.choices.agent) {
@@ -517,7 +517,7 @@ void agent_panel_ui(App& app, PanelEnv& env, Rect area) {
         if (ps.open_menu == kAgentMenu) agent_menu_view(app, env, agent_switch, act);
         if (ps.transition.kind == PanelTransition::Kind::FromPicker && d < 1.0f) picker_transition_overlay(ps, p, pal, area, d);
     }
-    p.pop_clip();
+    clip_area.end();
     const std::optional<agent::AgentKind> before = ps.choices.agent;
     apply_agent_panel_actions(app, act);
     if (act.pick_agent && ps.choices.agent != before) {

@@ -109,8 +109,7 @@ void chat_history_view(App& app, PanelEnv& env, Rect area, AgentPanelActions& ac
     std::stable_sort(shown.begin(), shown.end(), [](const Chat* a, const Chat* b) { return a->updated > b->updated; });
     float y = area.min.y + 72.0f;
     const Rect list{{area.min.x, y}, area.max};
-    push_interaction_clip(list);
-    p.push_clip(list);
+    ClipScope clip_list(p, list);
     if (shown.empty())
         p.text({area.min.x + 16.0f, y + 8.0f}, kApSmallFont, pal[kFaintText], query.empty() ? "No chats yet" : "No chats match");
     const std::int64_t now_ms = wall_clock_ms();
@@ -147,8 +146,7 @@ void chat_history_view(App& app, PanelEnv& env, Rect area, AgentPanelActions& ac
         if (resp.clicked) act.open_chat = c->id;
         y += 48.0f;
     }
-    p.pop_clip();
-    pop_interaction_clip();
+    clip_list.end();
 }
 
 // The header: the agent (a click opens the agent menu), the chat's title (a

@@ -517,8 +517,7 @@ void transcript_section(UiContext& ui, Painter& painter, const ThemePalette& pal
     const float offset = max_offset - stick.from_bottom;
     const float top = view.min.y - offset;
 
-    push_interaction_clip(view);
-    painter.push_clip(view);
+    ClipScope clip_view(painter, view);
     // Only the items in view are painted.
     auto first = std::lower_bound(placed.begin(), placed.end(), offset - 40.0f,
                                   [](const PlacedItem& p, float at) { return p.top + p.height < at; });
@@ -563,8 +562,7 @@ void transcript_section(UiContext& ui, Painter& painter, const ThemePalette& pal
         if (resp.clicked) out.remove_queued = k;
         qy += h + kTrGap;
     }
-    painter.pop_clip();
-    pop_interaction_clip();
+    clip_view.end();
     // A long text is laid out over several frames.
     if (layouts.pending()) ui.request_repaint();
     if (max_offset > 0.0f) {

@@ -105,8 +105,7 @@ AlertListActions alerts_list(PanelEnv& env, Rect area, std::span<const engine::A
     const ThemePalette& p = env.palette;
     Painter& painter = env.painter;
     const float scroll = scrolled(env, "al-scroll", area, kListRow * float(alerts.size()));
-    painter.push_clip(area);
-    push_interaction_clip(area);
+    ClipScope clip_area(painter, area);
     float y = area.min.y - scroll;
     for (const engine::AlertEntry& e : alerts) {
         const Alert& a = e.alert;
@@ -145,8 +144,7 @@ AlertListActions alerts_list(PanelEnv& env, Rect area, std::span<const engine::A
         if (interact(row, widget_id("al-row", int(a.id)), Sense::Click).double_clicked) out.edit = a.id;
         painter.line({row.min.x, row.max.y - 0.5f}, {row.max.x, row.max.y - 0.5f}, scaled(p[kBorder], 0.5f), 1.0f);
     }
-    pop_interaction_clip();
-    painter.pop_clip();
+    clip_area.end();
     return out;
 }
 
@@ -277,12 +275,10 @@ void alert_log_tab(App& app, PanelEnv& env, Rect region) {
     const float scroll = scrolled(env, "log-scroll", rows, kAlertLogRow * float(log.size()));
     const std::size_t first = std::size_t(scroll / kAlertLogRow);
     const std::size_t shown = std::size_t(std::ceil(rows.height() / kAlertLogRow)) + 1;
-    env.painter.push_clip(rows);
-    push_interaction_clip(rows);
+    ClipScope clip_rows(env.painter, rows);
     alert_log_table(env, Rect{{rows.min.x, rows.min.y - std::fmod(scroll, kAlertLogRow)}, rows.max}, first,
                     std::min(log.size(), first + shown), log, app.active_slot.chart.display_zone);
-    pop_interaction_clip();
-    env.painter.pop_clip();
+    clip_rows.end();
 }
 
 void stage_alerts_still(App& app) {

@@ -70,7 +70,7 @@ void bottom_tab_strip(App& app, PanelEnv& env, Rect strip) {
         if (a.panel_max && !a.tab) a.tab = app.bottom.shown_tab;
     }
     const Rect rest = right.rest();
-    env.painter.push_clip(rest);
+    ClipScope clip_rest(env.painter, rest);
     RowCursor row(rest, false, 2.0f);
     for (std::size_t i = 0; i < kBottomTabLabels.size(); ++i) {
         const BottomTab tab = static_cast<BottomTab>(i);
@@ -82,7 +82,7 @@ void bottom_tab_strip(App& app, PanelEnv& env, Rect strip) {
             else a.tab = tab;
         }
     }
-    env.painter.pop_clip();
+    clip_rest.end();
 }
 
 void open_bottom_tab(App& app, BottomTab tab) {
@@ -110,9 +110,9 @@ std::optional<Rect> bottom_panel_ui(App& app, PanelEnv& env, Rect area, float op
     env.painter.rect_filled(content, env.palette[kBackground], 0.0f);
     const float inset = app.bottom.shown_tab == BottomTab::Editor ? 0.0f : 12.0f;
     const Rect region{{content.min.x + inset, content.min.y + inset}, {content.max.x - inset, content.max.y - inset}};
-    env.painter.push_clip(region);
+    ClipScope clip_region(env.painter, region);
     draw_tab_view(app, env, app.bottom.shown_tab, region);
-    env.painter.pop_clip();
+    clip_region.end();
     return content;
 }
 

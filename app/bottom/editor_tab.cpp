@@ -112,9 +112,9 @@ void editor_tab_ui(App& app, PanelEnv& env, Rect region) {
             e.explorer_width = std::min(std::max(170.0f, w + dx), 460.0f);
         left = column.max.x;
     }
-    p.push_clip({{left, region.min.y}, {region.max.x, ys}});
+    ClipScope clip(p, {{left, region.min.y}, {region.max.x, ys}});
     editor_toolbar(app, env, {{left, region.min.y}, {region.max.x, ys}});
-    p.pop_clip();
+    clip.end();
     status_bar(app, env, {{region.min.x, ys}, region.max});
 }
 

@@ -85,7 +85,7 @@ void dialog_rule(DialogEnv& env) {
 bool dialog_button(DialogEnv& env, ActionKind kind, bool enabled, std::string_view label) {
     bool clicked = false;
     place_widget(env, label, [&](WidgetUi& w) {
-        const Response r = action_button(w, env.palette, kind, enabled, {}, label);
+        const Response r = action_button(w, env.palette, label, kind, enabled, {}, label);
         clicked = r.clicked && enabled;
         return r.rect;
     });

@@ -163,9 +163,9 @@ void lower_panel(App& app, PanelEnv& env, Rect area, const EditorDoc& doc) {
     if (!scroll) scroll = &env.ui.memory().put(scroll_id, PanelScroll{});
     if (body.contains(pointer_position())) scroll->y -= scroll_delta().y;
     float content = 0.0f;
-    p.push_clip(body);
+    ClipScope clip_body(p, body);
     const auto jump = problems_view(env.ui, p, t, body, scroll->y, in, content);
-    p.pop_clip();
+    clip_body.end();
     scroll->y = std::clamp(scroll->y, 0.0f, std::max(0.0f, content + 8.0f - body.height()));
     if (jump) {
         if (EditorDoc* active = active_editor_doc(e)) active->goto_line = *jump == 0 ? 0 : *jump - 1;
@@ -248,9 +248,9 @@ void editor_toolbar(App& app, PanelEnv& env, Rect region) {
             e.sidebar_shown = true;
         strip_left += 36.0f;
     }
-    p.push_clip({{strip_left, bar.min.y}, {bar.max.x - 96.0f, bar.max.y}});
+    ClipScope clip(p, {{strip_left, bar.min.y}, {bar.max.x - 96.0f, bar.max.y}});
     editor_tabs(app, env, {{strip_left, bar.min.y}, {bar.max.x - 96.0f, bar.max.y}});
-    p.pop_clip();
+    clip.end();
     EditorDoc* doc = active_editor_doc(e);
     if (!doc) {
         const Rect rest{{region.min.x + 20.0f, bar.max.y + 20.0f}, {region.max.x - 20.0f, region.max.y - 20.0f}};

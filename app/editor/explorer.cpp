@@ -219,9 +219,9 @@ void editor_explorer(App& app, PanelEnv& env, Rect R) {
     if (!scroll) scroll = &env.ui.memory().put(kExplorerScrollId, ExplorerScroll{});
     const Rect list{{R.min.x, list_top}, {R.max.x, R.max.y - h}};
     float content = 0.0f;
-    p.push_clip(list);
+    ClipScope clip_list(p, list);
     scripts_explorer_lists(app, env, list, scroll->list, filter, out, content);
-    p.pop_clip();
+    clip_list.end();
     if (out.reveal_by) scroll->list += *out.reveal_by;
     scroll_with_wheel(scroll->list, list, content);
     p.line({R.min.x, R.max.y - h + 0.5f}, {R.max.x, R.max.y - h + 0.5f}, cp[kCodeBorderDim], 1.0f);
@@ -231,9 +231,9 @@ void editor_explorer(App& app, PanelEnv& env, Rect R) {
         e.outline_open = !e.outline_open;
     if (e.outline_open) {
         const Rect body{{R.min.x, oh.max.y}, R.max};
-        p.push_clip(body);
+        ClipScope clip_body(p, body);
         out.outline_jump = outline_list(env, body, scroll->outline, outline);
-        p.pop_clip();
+        clip_body.end();
         scroll_with_wheel(scroll->outline, body, 22.0f * float(outline.size()));
     }
     if (out.outline_jump)

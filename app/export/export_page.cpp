@@ -244,8 +244,8 @@ void step_workers(App& app, ExportImportPage& page) {
 void export_side(App& app, ExportImportPage& page, const ThemePalette& palette, WidgetUi& ui) {
     group_heading(ui, palette[kStrongText], "INCLUDE");
     ui.begin_row(ui.interaction_height);
-    if (pill_button(ui, palette, "Select all", false).clicked) page.include.fill(true);
-    if (pill_button(ui, palette, "Select none", false).clicked) page.include.fill(false);
+    if (pill_button(ui, palette, "select-all", "Select all", false).clicked) page.include.fill(true);
+    if (pill_button(ui, palette, "select-none", "Select none", false).clicked) page.include.fill(false);
     ui.end_row();
     const float right = ui.cursor().x + ui.available_width();
     for (core::Section s : core::all_sections) {
@@ -262,21 +262,21 @@ void export_side(App& app, ExportImportPage& page, const ThemePalette& palette, 
     const bool busy = page.choosing_export || page.exporting;
     bool any = false;
     for (bool b : page.include) any |= b;
-    if (action_button(ui, palette, ActionKind::Primary, any && !busy, "", busy ? "Exporting" : "Export").clicked) {
+    if (action_button(ui, palette, "export", ActionKind::Primary, any && !busy, "", busy ? "Exporting" : "Export").clicked) {
         page.notice.reset();
         page.saved_to.reset();
         page.choosing_export = on_worker<DialogOutcome>("export-picker", [] {
             return run_save_file_dialog({export_filter(), "orvantis-" + core::local_date_stamp() + ".orvantis"});
         });
     }
-    if (action_button(ui, palette, ActionKind::Secondary, any && !busy, "", "Send to another device").clicked) {
+    if (action_button(ui, palette, "send", ActionKind::Secondary, any && !busy, "", "Send to another device").clicked) {
         save_workspace_now(app);  // the export then holds what is on screen
         start_sending(app.workspace.dir, page);
     }
     if (page.saved_to) {
         ui.begin_row(30.0f);
         small_text(ui, palette[kWeakText], "Saved to " + home_relative_path(*page.saved_to));
-        if (action_button(ui, palette, ActionKind::Secondary, true, "", "Show in folder").clicked)
+        if (action_button(ui, palette, "show-in-folder", ActionKind::Secondary, true, "", "Show in folder").clicked)
             if (const std::filesystem::path parent = std::filesystem::path(*page.saved_to).parent_path(); !parent.empty())
                 if (auto shown = reveal_in_explorer(parent / "."); !shown) page.notice = "Couldn't open the folder: " + shown.error();
         ui.end_row();
@@ -285,7 +285,7 @@ void export_side(App& app, ExportImportPage& page, const ThemePalette& palette, 
 
 void import_side(App& app, ExportImportPage& page, const ThemePalette& palette, WidgetUi& ui) {
     const bool busy = page.choosing_import || page.reading || page.staging;
-    if (action_button(ui, palette, ActionKind::Secondary, !busy, "", "Choose file").clicked) {
+    if (action_button(ui, palette, "choose-file", ActionKind::Secondary, !busy, "", "Choose file").clicked) {
         page.notice.reset();
         page.preview.reset();
         page.choosing_import = on_worker<DialogOutcome>("import-picker", [] {
@@ -294,7 +294,7 @@ void import_side(App& app, ExportImportPage& page, const ThemePalette& palette, 
             return run_open_file_dialog(d);
         });
     }
-    if (action_button(ui, palette, ActionKind::Secondary, !busy, "", "Receive from another device").clicked) {
+    if (action_button(ui, palette, "receive", ActionKind::Secondary, !busy, "", "Receive from another device").clicked) {
         page.notice.reset();
         page.preview.reset();
         page.receiving.emplace();
@@ -334,7 +334,7 @@ void import_side(App& app, ExportImportPage& page, const ThemePalette& palette, 
     const bool other_window = other_window_open(app);
     if (other_window) small_text(ui, palette[kWarning], kOtherWindow);
     const std::string_view label = page.staging ? "Importing" : page.replace ? "Replace and restart" : "Import and restart";
-    if (action_button(ui, palette, page.replace ? ActionKind::Danger : ActionKind::Primary,
+    if (action_button(ui, palette, "import", page.replace ? ActionKind::Danger : ActionKind::Primary,
                       any && !busy && !other_window, "", label).clicked)
         start_import_worker(app, page);
 }
@@ -434,8 +434,8 @@ void export_import_page(App& app, PanelEnv& env, WidgetUi& ui) {
     const ThemePalette& palette = env.palette;
     if (transfer_panels(app, page, palette, ui)) return;
     ui.begin_row(ui.interaction_height);
-    if (pill_button(ui, palette, "Export", !page.import_tab).clicked) page.import_tab = false;
-    if (pill_button(ui, palette, "Import", page.import_tab).clicked) page.import_tab = true;
+    if (pill_button(ui, palette, "export-tab", "Export", !page.import_tab).clicked) page.import_tab = false;
+    if (pill_button(ui, palette, "import-tab", "Import", page.import_tab).clicked) page.import_tab = true;
     ui.end_row();
     ui.add_space(8.0f);
     if (page.import_tab) import_side(app, page, palette, ui);

@@ -113,8 +113,7 @@ std::optional<IndexPanelAction> index_rows_table(PanelEnv& env, const LogoState&
     const TableLayout t = index_table_layout(env.painter, area.width(), members, any_history);
     const ScrollView hs = scroll_area(env.ui, widget_id(fmt::format("{}-h", salt)), area, t.total, ScrollAxis::Horizontal);
     const float x0 = area.min.x - hs.offset;
-    env.painter.push_clip(area);
-    push_interaction_clip(area);
+    ClipScope clip_area(env.painter, area);
 
     // The band of metric groups.
     const Rgba band_fill = mix(p[kBackground], p[kStrongText], 0.05f);
@@ -164,8 +163,7 @@ std::optional<IndexPanelAction> index_rows_table(PanelEnv& env, const LogoState&
     const Rect body{{area.min.x, line_y + 1.0f}, area.max};
     const float content = kRowHeight * float(rows.size() + (pinned ? 1 : 0));
     const ScrollView vs = scroll_area(env.ui, widget_id(fmt::format("{}-v", salt)), body, content, ScrollAxis::Vertical);
-    env.painter.push_clip(body);
-    push_interaction_clip(body);
+    ClipScope clip_body(env.painter, body);
     const Rgba stroke = fade(p[kBorder], 0.45f);
     double largest = 0.0;
     for (const IndexRow& r : rows)
@@ -286,11 +284,9 @@ std::optional<IndexPanelAction> index_rows_table(PanelEnv& env, const LogoState&
     std::size_t index = 0;
     if (pinned) draw_row(*pinned, true, index++);
     for (const IndexRow& r : rows) draw_row(r, false, index++);
-    pop_interaction_clip();
-    env.painter.pop_clip();
+    clip_body.end();
     paint_scroll_handle(env.painter, p, vs);
-    pop_interaction_clip();
-    env.painter.pop_clip();
+    clip_area.end();
     paint_scroll_handle(env.painter, p, hs);
     return action;
 }

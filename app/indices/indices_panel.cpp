@@ -84,7 +84,7 @@ void index_list(App& app, PanelEnv& env, Rect area) {
         }
         y = row.max.y + 4.0f;
     }
-    env.painter.push_clip({{area.min.x, y}, area.max});
+    ClipScope clip(env.painter, {{area.min.x, y}, area.max});
     for (std::size_t i = 0; i < st.defs.size(); ++i) {
         const IndexDef& d = st.defs[i];
         const Rect row{{area.min.x, y}, {area.max.x, y + 56.0f}};
@@ -115,7 +115,7 @@ void index_list(App& app, PanelEnv& env, Rect area) {
             if (!d.segments.empty()) set_symbol_in_layout(app, custom_index_symbol(d));
         }
     }
-    env.painter.pop_clip();
+    clip.end();
 }
 
 void view_switch(App& app, PanelEnv& env, Rect row) {
@@ -192,7 +192,7 @@ bool index_header(App& app, PanelEnv& env, Rect row, const IndexDef& def, const 
             .clicked)
         open_index_editor(app, &def);
     const Rect rest = right.rest();
-    env.painter.push_clip(rest);
+    ClipScope clip_rest(env.painter, rest);
     RowCursor left(rest, false, 10.0f);
     const FontSpec nf{FontFamily::Semibold, 16.0f};
     const Vec2 ns = env.painter.text_size(nf, def.name);
@@ -234,7 +234,7 @@ bool index_header(App& app, PanelEnv& env, Rect row, const IndexDef& def, const 
         env.painter.text(wr.min, gf, p[kWarning], icon::text(icon::kLegendWarningCircle));
         hover_text(interact(wr, widget_id("index-missing"), Sense::Hover), missing_members_tip(missing));
     }
-    env.painter.pop_clip();
+    clip_rest.end();
     return rebalance;
 }
 
@@ -298,7 +298,7 @@ void empty_view(App& app, PanelEnv& env, Rect rect) {
     WidgetUi row(env.ui, env.painter,
                  {{rect.center().x - bw * 0.5f, ui.cursor().y + 8.0f}, {rect.center().x + bw * 0.5f, rect.max.y}},
                  widget_id("indices-empty-new"));
-    if (action_button(row, env.palette, ActionKind::Secondary, true, icon::text(icon::kPlus), "New index").clicked)
+    if (action_button(row, env.palette, "new-index", ActionKind::Secondary, true, icon::text(icon::kPlus), "New index").clicked)
         open_index_editor(app, nullptr);
 }
 
@@ -317,14 +317,12 @@ int metric_card_columns(float available, float min_card) {
 
 void indices_panel(App& app, PanelEnv& env, Rect rect) {
     const CustomIndicesState& st = app.custom_indices;
-    env.painter.push_clip(rect);
-    push_interaction_clip(rect);
+    ClipScope clip_rect(env.painter, rect);
     if (st.view.every_index_map_on && !st.defs.empty()) every_index_map(app, env, rect);
     else if (st.view.compare_on && st.defs.size() >= 2) compare_view(app, env, rect);
     else if (const IndexDef* d = st.shown_index ? find_def(app, *st.shown_index) : nullptr) detail_view(app, env, rect, *d);
     else empty_view(app, env, rect);
-    pop_interaction_clip();
-    env.painter.pop_clip();
+    clip_rect.end();
 }
 
 void indices_tab(App& app, PanelEnv& env, Rect a) {

@@ -59,7 +59,7 @@ std::optional<IndexPanelAction> member_heat_map(PanelEnv& env, const LogoState& 
     const Vec2 pointer = pointer_position();
     const ThemePalette& p = env.palette;
     std::optional<IndexPanelAction> out;
-    env.painter.push_clip(area);
+    ClipScope clip_area(env.painter, area);
     for (std::size_t i = 0; i < kept.size(); ++i) {
         const auto& t = rects[i];
         const Rect r{{t.x0 + 2.0f, t.y0 + 2.0f}, {t.x1 - 2.0f, t.y1 - 2.0f}};
@@ -108,7 +108,7 @@ std::optional<IndexPanelAction> member_heat_map(PanelEnv& env, const LogoState& 
             if (area_r.clicked && !std::holds_alternative<std::monostate>(row.action)) out = row.action;
         }
     }
-    env.painter.pop_clip();
+    clip_area.end();
     return out;
 }
 

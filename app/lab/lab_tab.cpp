@@ -214,7 +214,7 @@ void lab_export_bar(App& app, PanelEnv& env, Rect area) {
     const ThemePalette& p = env.palette;
     LabState& st = app.lab_state;
     if (lab_busy(app)) {
-        if (pill_button(ui, p, "Stop", false).clicked) stop_lab_run(app);
+        if (pill_button(ui, p, "stop", "Stop", false).clicked) stop_lab_run(app);
         const Rect track = ui.allocate({120.0f, 6.0f});
         env.painter.rect_filled(track, fade(p[kStrongText], p.dark ? 0.075f : 0.06f), 3.0f);
         // A portfolio still loading its bars has no job yet: the track stays empty.
@@ -223,17 +223,17 @@ void lab_export_bar(App& app, PanelEnv& env, Rect area) {
         if (f > 0.0f) env.painter.rect_filled({track.min, {track.min.x + track.width() * f, track.max.y}}, p[kAccent], 3.0f);
         env.ui.request_repaint_after(0.1);
     } else {
-        if (action_button(ui, p, ActionKind::Primary, true, icon::text(icon::kReplayPlay), "Run").clicked)
+        if (action_button(ui, p, "run", ActionKind::Primary, true, icon::text(icon::kReplayPlay), "Run").clicked)
             start_lab_run(app);
         const bool has = (app.lab.mode == LabMode::Optimize && st.optimizer) ||
                          (app.lab.mode == LabMode::WalkForward && st.walk_forward) ||
                          (app.lab.mode == LabMode::MonteCarlo && st.monte_carlo) ||
                          (app.lab.mode == LabMode::Portfolio && st.portfolio);
         if (has && !st.export_job) {
-            const Response j = pill_button(ui, p, "JSON", false);
+            const Response j = pill_button(ui, p, "json", "JSON", false);
             hover_text(j, "Save the results as JSON");
             if (j.clicked) export_lab_results(app, true);
-            const Response c = pill_button(ui, p, "CSV", false);
+            const Response c = pill_button(ui, p, "csv", "CSV", false);
             hover_text(c, "Save the results as CSV");
             if (c.clicked) export_lab_results(app, false);
         }
@@ -292,7 +292,7 @@ void lab_tab(App& app, PanelEnv& env, Rect region) {
         ui.add_space(8.0f);
         ui.begin_row(28.0f);
         ui.add_space(std::max(0.0f, (r.width() - 200.0f) * 0.5f));
-        if (pill_button(ui, p, kLabAddSample, false).clicked) add_lab_sample_strategy(app);
+        if (pill_button(ui, p, "add-sample", kLabAddSample, false).clicked) add_lab_sample_strategy(app);
         ui.end_row();
         return;
     }
@@ -305,8 +305,7 @@ void lab_tab(App& app, PanelEnv& env, Rect region) {
         const WidgetId id = widget_id("lab-setup");
         float* content_h = env.ui.memory().find<float>(id);
         const ScrollView scroll = scroll_area(env.ui, id, pane, content_h ? *content_h : pane.height(), ScrollAxis::Vertical);
-        env.painter.push_clip(pane);
-        push_interaction_clip(pane);
+        ClipScope clip_pane(env.painter, pane);
         WidgetUi ui(env.ui, env.painter, pane.translated({0.0f, -scroll.offset}), id);
         ui.set_clip(pane);
         const float start = ui.cursor().y;
@@ -322,8 +321,7 @@ void lab_tab(App& app, PanelEnv& env, Rect region) {
         env.ui.memory().put(id, ui.cursor().y - start);
         // Greyed while a run is in progress: its edits are not kept.
         if (lab_busy(app)) env.painter.rect_filled(pane, fade(p[kBackground], 0.5f), 0.0f);
-        pop_interaction_clip();
-        env.painter.pop_clip();
+        clip_pane.end();
         paint_scroll_handle(env.painter, p, scroll);
     }
     const Rect results{{r.min.x + left_w + 14.0f, r.min.y}, r.max};

@@ -47,13 +47,13 @@ bool opt_header(WidgetUi& ui, const ThemePalette& p, std::span<const engine::Lab
                 std::span<const engine::TrialResult> results, bool& show_heatmap) {
     ui.begin_row(28.0f);
     if (params.size() >= 2) {
-        if (pill_button(ui, p, "List", !show_heatmap).clicked) show_heatmap = false;
-        if (pill_button(ui, p, "Heatmap", show_heatmap).clicked) show_heatmap = true;
+        if (pill_button(ui, p, "list", "List", !show_heatmap).clicked) show_heatmap = false;
+        if (pill_button(ui, p, "heatmap", "Heatmap", show_heatmap).clicked) show_heatmap = true;
         ui.add_space(8.0f - ui.spacing);
     }
     bool apply = false;
     if (!results.empty() && !std::isnan(results.front().score)) {
-        const Response b = pill_button(ui, p, kLabApplyBest, false);
+        const Response b = pill_button(ui, p, "apply-best", kLabApplyBest, false);
         hover_text(b, kLabApplyBestHint);
         apply = b.clicked;
         ui.add_space(6.0f - ui.spacing);
@@ -89,8 +89,7 @@ std::optional<std::size_t> opt_table(PanelEnv& env, Rect area, const engine::Opt
     const float x0 = area.min.x - hs.offset;
     auto right_of = [&](std::size_t c) { return x0 + kOptRankW + float(c) * col - 8.0f; };
     auto width_of = [&](std::size_t c) { return c == 0 ? kOptRankW : col; };
-    env.painter.push_clip(area);
-    push_interaction_clip(area);
+    ClipScope clip_area(env.painter, area);
     for (std::size_t c = 0; c < n; ++c) {
         const std::string shown =
             ellipsize_to_width(PainterTextMeasure(env.painter, kOptHeadFont), width_of(c) - 14.0f, titles[c]);
@@ -100,11 +99,9 @@ std::optional<std::size_t> opt_table(PanelEnv& env, Rect area, const engine::Opt
         if (shown != titles[c]) hover_text(interact(t, widget_id("lab-head", int(c)), Sense::Hover), titles[c]);
     }
     env.painter.line({x0, area.min.y + kOptRowH + 0.5f}, {x0 + table_w, area.min.y + kOptRowH + 0.5f}, p[kBorder], 1.0f);
-    pop_interaction_clip();
-    env.painter.pop_clip();
+    clip_area.end();
 
-    env.painter.push_clip(body);
-    push_interaction_clip(body);
+    ClipScope clip_body(env.painter, body);
     const bool objective_column = r.setup.objective != engine::Objective::NetProfit;
     const Rgba selected_fill = lab_selection_tint(p);
     const float top = body.min.y - vs.offset;
@@ -133,8 +130,7 @@ std::optional<std::size_t> opt_table(PanelEnv& env, Rect area, const engine::Opt
                              cells[c].text);
         }
     }
-    pop_interaction_clip();
-    env.painter.pop_clip();
+    clip_body.end();
     paint_scroll_handle(env.painter, p, vs);
     paint_scroll_handle(env.painter, p, hs);
     return chosen;

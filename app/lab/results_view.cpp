@@ -310,13 +310,11 @@ void lab_results_view(App& app, PanelEnv& env, Rect area) {
     const WidgetId id = widget_id("lab-results");
     const float* length = env.ui.memory().find<float>(id);
     const ScrollView scroll = scroll_area(env.ui, id, area, length ? *length : area.height(), ScrollAxis::Vertical);
-    env.painter.push_clip(area);
-    push_interaction_clip(area);
+    ClipScope clip_area(env.painter, area);
     const Rect shifted{{area.min.x, area.min.y - scroll.offset}, {area.max.x - (scroll.max_offset > 0.0f ? 10.0f : 0.0f), area.max.y}};
     const float used = lab_results_body(app, env, shifted);
     env.ui.memory().put(id, used);
-    pop_interaction_clip();
-    env.painter.pop_clip();
+    clip_area.end();
     paint_scroll_handle(env.painter, env.palette, scroll);
 }
 

@@ -195,7 +195,7 @@ std::string data_window_change(double close, double previous, int decimals) {
 void object_tree_panel(App& app, PanelEnv& env, Rect area) {
     const Chart& chart = app.active_slot.chart;
     const ThemePalette& p = env.palette;
-    env.painter.push_clip(area);
+    ClipScope clip_area(env.painter, area);
     // The panel scrolls with the wheel when its rows don't fit.
     const WidgetId scroll_id = widget_id("ot-scroll");
     const float* kept = env.ui.memory().find<float>(scroll_id);
@@ -226,7 +226,7 @@ void object_tree_panel(App& app, PanelEnv& env, Rect area) {
     tree_data_window(app, t);
     const float content = t.y + std::max(scroll, 0.0f) - area.min.y + 8.0f;
     env.ui.memory().put(scroll_id, std::clamp(scroll, 0.0f, std::max(0.0f, content - area.height())));
-    env.painter.pop_clip();
+    clip_area.end();
 }
 
 }  // namespace orv::app

@@ -221,7 +221,7 @@ OnboardingOutcome first_chart_page(PageEnv& e) {
     scroll = std::clamp(scroll, 0.0f, std::max(0.0f, content - view.height()));
     e.ui.memory().put(scroll_id, scroll);
     bool finish = false;
-    push_interaction_clip(view);
+    ClipScope clip_view(e.painter, view);
     float y = view.min.y - scroll + onboarding_cards_lead(view.height(), markets.size());
     const float cw = (w - 60.0f) / 7.0f;
     for (MarketChoice m : markets) {
@@ -236,7 +236,7 @@ OnboardingOutcome first_chart_page(PageEnv& e) {
         }
         y += 118.0f + 14.0f;
     }
-    pop_interaction_clip();
+    clip_view.end();
     const float by = e.page.max.y - 50.0f;
     const bool back = onboarding_back_button(e.ui, e.painter, p, rect_centred({c.x - 130.0f, by}, 96.0f, 44.0f)) && e.live;
     const bool picked = e.o.symbol.has_value();

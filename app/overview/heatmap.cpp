@@ -364,12 +364,10 @@ MapOutcome overview_tiles_layout(Painter& painter, UiContext& ui, const ThemePal
     if (needed <= map.height()) return paint(map, map.height());
     needed = sector_band_layout(totals, map.width() - 14.0f, map.height()).height;
     const ScrollView view = scroll_area(ui, derived_id(id, scroll_salt), map, needed, ScrollAxis::Vertical);
-    push_interaction_clip(map);
-    painter.push_clip(map);
+    ClipScope clip_map(painter, map);
     const float top = map.min.y - view.offset;
     const MapOutcome out = paint(Rect{{map.min.x, top}, {map.max.x - 14.0f, top + needed}}, map.height());
-    painter.pop_clip();
-    pop_interaction_clip();
+    clip_map.end();
     paint_scroll_handle(painter, p, view);
     return out;
 }

@@ -228,7 +228,7 @@ void overview_map_panel(App& app, PanelEnv& env, Rect area) {
         const Vec2 c = ui.cursor();
         const float bw = painter.text_size({FontFamily::Medium, 13.0f}, kTryAgain).x + 32.0f;
         WidgetUi row(env.ui, painter, Rect{{lower.center().x - bw * 0.5f, c.y + 8.0f}, lower.max}, widget_id("ov-retry"));
-        if (action_button(row, p, ActionKind::Primary, true, {}, kTryAgain).clicked) {
+        if (action_button(row, p, "try-again", ActionKind::Primary, true, {}, kTryAgain).clicked) {
             hub.overview_errors.erase(market);
             hub.overview_failed_at.erase(market);
             request_market_overview(app.overview_refresh, hub, app.hub, market, now);

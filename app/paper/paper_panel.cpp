@@ -96,7 +96,7 @@ void paper_account_bar(App& app, PanelEnv& env, Rect row, bool enabled, PaperPan
     const Rect button{{row.min.x, row.center().y - 14.0f}, {row.min.x + ts.x + 24.0f, row.center().y + 14.0f}};
     WidgetUi bar(env.ui, env.painter, button, widget_id("paper-account-bar"));
     const WidgetId menu_id = widget_id("paper-accounts");
-    if (action_button(bar, pal, ActionKind::Secondary, enabled, icon::text(icon::kWallet), label).clicked)
+    if (action_button(bar, pal, "account", ActionKind::Secondary, enabled, icon::text(icon::kWallet), label).clicked)
         toggle_menu(env.ui, menu_id, button);
     menu_popup(env.ui, env.fonts, pal, menu_id, std::max(260.0f, button.width()), false, [&](MenuBody& m) {
         const Rect heading = m.row(22.0f);
@@ -214,16 +214,14 @@ void paper_panel(App& app, PanelEnv& env, Rect area) {
         // Only the rows in view are laid out: the history can hold any number of fills.
         const std::size_t first = std::size_t(sv.offset / kPaperRowHeight);
         const std::size_t last = std::min(rows, first + std::size_t(view.height() / kPaperRowHeight) + 2);
-        push_interaction_clip(view);
-        env.painter.push_clip(view);
+        ClipScope clip_view(env.painter, view);
         WidgetUi list(env.ui, env.painter, {{view.min.x, view.min.y - sv.offset + float(first) * kPaperRowHeight},
                                             {view.max.x, view.max.y + 1e6f}},
                       widget_id(scroll_name));
         list.spacing = 0.0f;
         list.set_clip(view);
         for (std::size_t i = first; i < last; ++i) row_cells(list, i);
-        env.painter.pop_clip();
-        pop_interaction_clip();
+        clip_view.end();
         paint_scroll_handle(env.painter, pal, sv);
     };
 

@@ -126,8 +126,7 @@ void paper_order_ticket(App& app, PanelEnv& env, Rect column) {
                     8.0f + 34.0f;
     if (!app.paper.status.empty()) content += 6.0f + 48.0f;
     const ScrollView sv = scroll_area(env.ui, widget_id("paper-ticket"), column, content, ScrollAxis::Vertical);
-    push_interaction_clip(column);
-    p.push_clip(column);
+    ClipScope clip_column(p, column);
     float y = column.min.y - sv.offset;
     const float x = column.min.x;
     const float w = column.width() - 6.0f;
@@ -212,8 +211,7 @@ void paper_order_ticket(App& app, PanelEnv& env, Rect column) {
             y += p.text_size(kTicketStatusFont, line).y + 2.0f;
         }
     }
-    p.pop_clip();
-    pop_interaction_clip();
+    clip_column.end();
     paint_scroll_handle(p, pal, sv);
     if (br.clicked) paper_place_ticket_order(app);
 }

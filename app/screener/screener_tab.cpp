@@ -184,7 +184,7 @@ void run_bar(App& app, PanelEnv& env, Rect row, TabActions& out) {
                         fmt::format("plot {}", p->plot), kPlotTooltip))
             p->plot = std::uint64_t(std::clamp(std::round(v), 0.0, 63.0));
     }
-    const Response run = action_button(ui, env.palette, ActionKind::Primary, true, icon::text(icon::kReplayPlay), kRunLabel);
+    const Response run = action_button(ui, env.palette, "run", ActionKind::Primary, true, icon::text(icon::kReplayPlay), kRunLabel);
     hover_text(run, kRunTooltip);
     if (run.clicked) out.run = true;
     const Vec2 s = env.painter.text_size(kNoteFont, app.screener.status);
@@ -210,7 +210,7 @@ float filter_strip(App& app, PanelEnv& env, Rect area) {
         }
         if (add) {
             WidgetUi ui(env.ui, env.painter, Rect{{x, y}, {x + w, y + chip_h}}, widget_id("flt-add"));
-            if (action_button(ui, env.palette, ActionKind::Secondary, true, icon::text(icon::kFilterAdd), kAddFilter).clicked)
+            if (action_button(ui, env.palette, "add-filter", ActionKind::Secondary, true, icon::text(icon::kFilterAdd), kAddFilter).clicked)
                 filters.push_back(Filter{ScreenField::Change, ScreenOp::Above, 0});
             break;
         }
@@ -265,8 +265,7 @@ void results_table(App& app, PanelEnv& env, Rect area, TabActions& out) {
     const float frozen = area.min.x + kSymbolW;
     Painter& p = env.painter;
     const ThemePalette& pal = env.palette;
-    p.push_clip(area);
-    push_interaction_clip(area);
+    ClipScope clip_area(p, area);
     // Header.
     {
         const Vec2 ts = p.text_size(kHeaderFont, kSymbolHeader);
@@ -291,8 +290,7 @@ void results_table(App& app, PanelEnv& env, Rect area, TabActions& out) {
         }
         p.pop_clip();
     }
-    p.push_clip(body);
-    push_interaction_clip(body);
+    ClipScope clip_body(p, body);
     const float tint = pal.dark ? 0.075f : 0.06f;
     for (std::size_t k = 0; k < rows.size(); ++k) {
         const ScreenRow& row = *rows[k];
@@ -328,10 +326,8 @@ void results_table(App& app, PanelEnv& env, Rect area, TabActions& out) {
         p.pop_clip();
         if (r.clicked) out.open = row.symbol;
     }
-    pop_interaction_clip();
-    p.pop_clip();
-    pop_interaction_clip();
-    p.pop_clip();
+    clip_body.end();
+    clip_area.end();
     paint_scroll_handle(p, pal, vs);
     paint_scroll_handle(p, pal, hs);
 }

@@ -130,11 +130,9 @@ void seasonality_tab(App& app, PanelEnv& env, Rect region) {
             if (r.year >= from && r.year <= to) rows.push_back(&r);
         const SeasonTableLayout t = seasonal_table_layout(env.painter, std::move(rows), body.width());
         const ScrollView h = scroll_area(env.ui, widget_id("seasonal-h"), body, t.width, ScrollAxis::Horizontal);
-        push_interaction_clip(body);
-        env.painter.push_clip(body);
+        ClipScope clip_body(env.painter, body);
         seasonality_table(env.ui, env.painter, env.palette, t, {body.min.x - h.offset, body.min.y}, body);
-        env.painter.pop_clip();
-        pop_interaction_clip();
+        clip_body.end();
         paint_scroll_handle(env.painter, env.palette, h);
         return;
     }

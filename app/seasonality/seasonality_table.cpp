@@ -79,8 +79,7 @@ void seasonality_table(UiContext& ui, Painter& painter, const ThemePalette& p, c
     const Rect rows_view{{view.min.x, y}, {view.max.x, y + rows_h}};
     const ScrollView scroll = scroll_area(ui, widget_id("seasonal-rows"), rows_view, float(t.rows.size()) * kSeasonRow,
                                           ScrollAxis::Vertical);
-    push_interaction_clip(rows_view);
-    painter.push_clip(rows_view);
+    ClipScope clip_rows_view(painter, rows_view);
     float ry = y - scroll.offset;
     for (std::size_t i = 0; i < t.rows.size(); ++i, ry += kSeasonRow) {
         const Rect row{{left, ry}, {left + t.width, ry + kSeasonRow}};
@@ -103,8 +102,7 @@ void seasonality_table(UiContext& ui, Painter& painter, const ThemePalette& p, c
         painter.line({left, row.max.y}, {left + t.width, row.max.y}, grid, 1.0f);
         if (resp.hovered) painter.rect_stroke(row, p[kFaintText], 0.0f, 1.0f);
     }
-    painter.pop_clip();
-    pop_interaction_clip();
+    clip_rows_view.end();
     paint_scroll_handle(painter, p, scroll);
     y += rows_h;
     // Average row.

@@ -39,7 +39,7 @@ void about_settings_page(App& app, PanelEnv& env, WidgetUi& ui) {
     ui.add_space(18.0f);
     small_text(ui, p[kWeakText], kUpdatesDisabled);
     ui.add_space(12.0f);
-    if (action_button(ui, p, ActionKind::Secondary, true, "", "What's new").clicked)
+    if (action_button(ui, p, "whats-new", ActionKind::Secondary, true, "", "What's new").clicked)
         open_whats_new(app, {std::string(kRunningVersion)});
 }
 

@@ -29,7 +29,7 @@ void field_row(WidgetUi& ui, const ThemePalette& p, float lw, std::string_view l
 void save_row(WidgetUi& ui, const ThemePalette& p, std::string_view id, std::string& message, bool& saved,
               const std::function<std::optional<std::string>()>& save) {
     ui.begin_row(32.0f);
-    if (action_button(ui, p, ActionKind::Primary, true, "", "Save").clicked) {
+    if (action_button(ui, p, id, ActionKind::Primary, true, "", "Save").clicked) {
         if (auto why = save()) {
             message = std::move(*why);
             saved = false;
@@ -38,7 +38,6 @@ void save_row(WidgetUi& ui, const ThemePalette& p, std::string_view id, std::str
             saved = true;
         }
     }
-    (void)id;
     if (!message.empty()) small_text(ui, p[kDown], message);
     else if (saved) small_text(ui, p[kFaintText], kFormSaved);
     ui.end_row();
@@ -84,7 +83,7 @@ void alert_delivery_section(App& app, PanelEnv& env, WidgetUi& ui) {
              [&] { return save_alert_delivery_settings(f, app.workspace, store); });
     ui.add_space(6.0f);
     ui.begin_row(32.0f);
-    if (action_button(ui, p, ActionKind::Primary, true, "", "Send a test email").clicked)
+    if (action_button(ui, p, "smtp-test", ActionKind::Primary, true, "", "Send a test email").clicked)
         send_test_email(f, app.workspace, store, &wake_window);
     if (const std::string status = f.test_status->get(); !status.empty()) small_text(ui, p[kFaintText], status);
     ui.end_row();

@@ -114,7 +114,7 @@ void folder_card(App& app, PanelEnv& env, WidgetUi& ui, FolderKind kind) {
                        row.id("change"));
     change_ui.set_clip(ui.clip());
     change_ui.begin_row(30.0f);
-    const bool change = action_button(change_ui, p, ActionKind::Secondary, true, "", "Change").clicked;
+    const bool change = action_button(change_ui, p, "change", ActionKind::Secondary, true, "", "Change").clicked;
     change_ui.end_row();
     right -= change_w + 4.0f;
     WidgetUi open_ui(ui.ctx(), painter, {{right - 30.0f, card.center().y - 15.0f}, {right, card.center().y + 15.0f}},
@@ -205,7 +205,7 @@ void symbol_logos(App& app, const ThemePalette& p, WidgetUi& ui) {
         (void)core::put_setting(app.workspace, "symbol_logos", enabled ? "on" : "off");
     }
     gap(ui, 10.0f);
-    if (action_button(ui, p, ActionKind::Secondary, true, "", "Clear saved logos").clicked) {
+    if (action_button(ui, p, "clear-logos", ActionKind::Secondary, true, "", "Clear saved logos").clicked) {
         clear_saved_logo_files(app.workspace.dir / "logos");
         app.logos.forget_all = true;
     }
@@ -240,7 +240,7 @@ void price_cache(App& app, PanelEnv& env, WidgetUi& ui) {
     env.ui.request_repaint_after(kCacheSampleSeconds);
     small_text(ui, p[kWeakText], price_cache_text(sample->second, clearing));
     gap(ui, 10.0f);
-    if (action_button(ui, p, ActionKind::Secondary, !clearing && !app.demo_mode, "", "Clear price cache").clicked)
+    if (action_button(ui, p, "clear-price-cache", ActionKind::Secondary, !clearing && !app.demo_mode, "", "Clear price cache").clicked)
         open_clear_price_cache(app);
 }
 

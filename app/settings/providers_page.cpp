@@ -103,7 +103,7 @@ void providers_settings_page(App& app, PanelEnv& env, WidgetUi& ui) {
         f.saved = false;
     ui.add_space(12.0f);
     ui.begin_row(32.0f);
-    if (action_button(ui, p, ActionKind::Primary, true, "", "Save").clicked) save_provider_form(app, f);
+    if (action_button(ui, p, "provider-save", ActionKind::Primary, true, "", "Save").clicked) save_provider_form(app, f);
     if (f.message.empty() && f.saved) small_text(ui, p[kFaintText], kFormSaved);
     ui.end_row();
     // A failure can be long (the keyring's own words): it wraps under the button.

@@ -1,5 +1,7 @@
 #include "app/settings/settings_frame.hpp"
 
+#include "app/ui/item_log.hpp"
+
 #include "app/app.hpp"
 #include "app/motion.hpp"
 #include "app/shell/bar_widgets.hpp"
@@ -55,6 +57,7 @@ void settings_view_frame(App& app, PanelEnv& env, Rect area, const SettingsPageB
     for (std::uint8_t i = 0; i < kSettingsPageNames.size(); ++i) {
         const Rect row{{area.min.x + 12.0f, y}, {x - 12.0f, y + 34.0f}};
         const WidgetId id = widget_id("settings-tab", i);
+        note_item_label(id, kSettingsPageNames[i]);
         const Response r = interact(row, id, Sense::Click);
         const float t = animate_value(env.ui, id, r.hovered ? 1.0f : 0.0f, 0.12f);
         painter.rect_filled(row, hover_wash(p, t), 8.0f);
@@ -93,9 +96,9 @@ void settings_view_frame(App& app, PanelEnv& env, Rect area, const SettingsPageB
         const float width = std::max(1.0f, std::min(720.0f, avail - 14.0f));
         WidgetUi page_ui(env.ui, painter, {{at.x, at.y}, {at.x + width, at.y + 1.0e6f}}, widget_id("settings-page", page));
         page_ui.set_clip(view);
-        painter.push_clip(view);
+        ClipScope clip_view(painter, view);
         if (body) body(page, still.scroll_end, page_ui);
-        painter.pop_clip();
+        clip_view.end();
         page_ui.add_space(24.0f);
         // Fields placed the toolkit's cursor: the room the page took starts at its top again.
         ImGui::SetCursorScreenPos(at);

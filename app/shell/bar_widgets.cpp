@@ -1,6 +1,7 @@
 #include "app/shell/bar_widgets.hpp"
 
 #include "app/motion.hpp"
+#include "app/ui/item_log.hpp"
 #include "app/ui/context.hpp"
 
 #include <algorithm>
@@ -58,6 +59,7 @@ Vec2 toolbar_button_size(const Painter& painter, std::string_view icon, std::str
 
 Response toolbar_button(WidgetEnv& env, Rect r, WidgetId id, std::string_view icon, std::string_view label,
                         std::string_view tooltip, bool active) {
+    note_item_label(id, label.empty() ? tooltip : label);
     Response resp = interact(r, id, Sense::Click, env.enabled);
     const float h = hover_of(env, resp);
     env.painter.rect_filled(r, hover_wash(env.palette, h), 7.0f);
@@ -73,6 +75,7 @@ Vec2 pill_button_size(const Painter& painter, std::string_view label) {
 
 Response pill_button(WidgetEnv& env, Rect r, WidgetId id, std::string_view label, bool selected,
                      std::string_view tooltip) {
+    note_item_label(id, label);
     Response resp = interact(r, id, Sense::Click, env.enabled);
     const float h = hover_of(env, resp);
     const Rect inner{{r.min.x + 2.0f, r.min.y}, {r.max.x - 2.0f, r.max.y}};
@@ -86,6 +89,7 @@ Response pill_button(WidgetEnv& env, Rect r, WidgetId id, std::string_view label
 
 Response icon_button(WidgetEnv& env, Rect r, WidgetId id, std::string_view glyph, std::string_view tooltip,
                      bool selected) {
+    note_item_label(id, tooltip);
     Response resp = interact(r, id, Sense::Click, env.enabled);
     const float h = hover_of(env, resp);
     const float s = animate_value(env.ui, resp.id ^ 0x73u, selected ? 1.0f : 0.0f, kHoverSeconds);

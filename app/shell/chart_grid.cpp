@@ -21,11 +21,9 @@ void paint_chart_cell(App& app, PanelEnv& env, Rect cell) {
     // Nothing of the chart takes the pointer outside its cell: squeezed to no
     // height under a maximised bottom panel, its axis and legend would
     // otherwise lie over the top bar and the tab strip.
-    push_interaction_clip(cell);
-    env.painter.push_clip(cell);
+    ClipScope clip_cell(env.painter, cell);
     apply_pane_actions(app, chart_pane(app, env.ui, env.painter, cell));
-    env.painter.pop_clip();
-    pop_interaction_clip();
+    clip_cell.end();
     // A tool that did its work hands the pointer back, unless the user stays in drawing mode.
     if (app.active_slot.ui.tool_finished && !app.arrangement.stay_drawing) app.arrangement.tool = DrawTool::Cross;
 }

@@ -105,7 +105,7 @@ Rect chart_bottom_toolbar(App& app, PanelEnv& env, bool wide, Rect area) {
 }
 
 void chart_range_bar(App& app, PanelEnv& env, Rect area) {
-    env.painter.push_clip(area);
+    ClipScope clip_area(env.painter, area);
     RowCursor row(area, false, 0.0f);
     WidgetEnv w = env.widgets();
     const bool shown = app.arrangement.toolbar;
@@ -126,7 +126,7 @@ void chart_range_bar(App& app, PanelEnv& env, Rect area) {
             ask_date_range(app.active_slot.chart, preset.days);
         }
     }
-    env.painter.pop_clip();
+    clip_area.end();
 }
 
 void chart_toolbar_panel(App& app, PanelEnv& env, Rect area) {

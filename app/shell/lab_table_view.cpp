@@ -72,9 +72,9 @@ void lab_table_view(PanelEnv& env, Rect area, std::string_view table_id, std::sp
         if (into_rows >= 0.0f && std::size_t(into_rows / kLabTableRowHeight) < rows.size())
             hovered = std::size_t(into_rows / kLabTableRowHeight);
     }
-    env.painter.push_clip(area);
+    ClipScope clip_area(env.painter, area);
     paint_lab_table(env.painter, env.palette, origin, columns, headers, count, rows, hovered);
-    env.painter.pop_clip();
+    clip_area.end();
     paint_scroll_handle(env.painter, env.palette, scroll);
 }
 

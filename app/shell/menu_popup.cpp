@@ -49,11 +49,9 @@ void menu_scroll_region(MenuBody& menu, WidgetId id, float max_height,
     const float top = view.min.y - scroll.offset;
     MenuBody inner{menu.env, {{view.min.x, top}, {view.max.x, top}}, top};
     inner.row_gap = menu.row_gap;
-    menu.env.painter.push_clip(view);
-    push_interaction_clip(view);
+    ClipScope clip_view(menu.env.painter, view);
     rows(inner);
-    pop_interaction_clip();
-    menu.env.painter.pop_clip();
+    clip_view.end();
     paint_scroll_handle(menu.env.painter, menu.env.palette, scroll);
     menu.close = menu.close || inner.close;
     ui.memory().put(id, MenuScrollContent{inner.y - top});

@@ -80,7 +80,7 @@ WidgetId templates_menu_id() { return kTemplatesMenu; }
 WidgetId replay_menu_id() { return kReplayMenu; }
 
 void top_bar(App& app, PanelEnv& env, bool compact, Rect area) {
-    env.painter.push_clip(area);
+    ClipScope clip_area(env.painter, area);
     RowCursor row(area, false, 2.0f);
     Chart& chart = app.active_slot.chart;
     WidgetEnv w = env.widgets();
@@ -160,7 +160,7 @@ void top_bar(App& app, PanelEnv& env, bool compact, Rect area) {
     if (bar_button(undo_env, row, "tb-undo", icon::text(icon::kUndo), "", kUndoTip, false).clicked) undo_drawings(chart);
     WidgetEnv redo_env = env.widgets(!disabled && !chart.redo.empty());
     if (bar_button(redo_env, row, "tb-redo", icon::text(icon::kRedo), "", kRedoTip, false).clicked) redo_drawings(chart);
-    env.painter.pop_clip();
+    clip_area.end();
 }
 
 Rect shell_top_bar(App& app, PanelEnv& env, bool compact, Rect area) {

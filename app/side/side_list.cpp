@@ -5,14 +5,11 @@
 namespace orv::app {
 
 SideList::SideList(PanelEnv& env, WidgetId id, Rect view, float content)
-    : env_(env), view_(scroll_area(env.ui, id, view, content, ScrollAxis::Vertical)), y_(view.min.y - view_.offset) {
-    push_interaction_clip(view);
-    env.painter.push_clip(view);
-}
+    : env_(env), view_(scroll_area(env.ui, id, view, content, ScrollAxis::Vertical)), y_(view.min.y - view_.offset),
+      clip_(env.painter, view) {}
 
 SideList::~SideList() {
-    env_.painter.pop_clip();
-    pop_interaction_clip();
+    clip_.end();
     paint_scroll_handle(env_.painter, env_.palette, view_);
 }
 

@@ -26,6 +26,7 @@ private:
     PanelEnv& env_;
     ScrollView view_;
     float y_;
+    ClipScope clip_;
 };
 
 }  // namespace orv::app

@@ -506,6 +506,12 @@ void still_content_step(App& app, WindowFrame&) {
     }
 }
 
+std::vector<std::string_view> still_scene_words() {
+    std::vector<std::string_view> out;
+    for (const SceneWord& w : kSceneWords) out.push_back(w.word);
+    return out;
+}
+
 std::vector<std::string_view> still_words(const char* still) {
     std::vector<std::string_view> out;
     if (!still) return out;

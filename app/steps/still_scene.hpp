@@ -17,4 +17,8 @@ std::vector<std::string_view> still_words(const char* still);
 // again, open the dialog they name; any other text is told on standard error.
 void apply_still_scene(App& app, const char* still);
 
+// Every word the scenes take, in table order; a word ending in ":" (and a few
+// others) takes the rest of its word as its value.
+std::vector<std::string_view> still_scene_words();
+
 }  // namespace orv::app

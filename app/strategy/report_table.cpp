@@ -33,7 +33,7 @@ void report_table(UiContext& ui, Painter& painter, const ThemePalette& palette, 
     const engine::ReportTableColumns cols = engine::report_table_columns(w, headers.size());
     const float left = region.min.x;
     const float top = region.min.y - scroll.offset;
-    painter.push_clip(region);
+    ClipScope clip_region(painter, region);
 
     // Header strip.
     {
@@ -67,7 +67,7 @@ void report_table(UiContext& ui, Painter& painter, const ThemePalette& palette, 
         painter.line({left, strip.max.y - 0.5f}, {left + w, strip.max.y - 0.5f}, rule, 1.0f);
     }
     paint_scroll_handle(painter, palette, scroll);
-    painter.pop_clip();
+    clip_region.end();
 }
 
 }  // namespace orv::app

@@ -103,7 +103,7 @@ void trade_list_tab(UiContext& ui, Painter& painter, const ThemePalette& palette
 
     const ScrollView across = scroll_area(ui, widget_id("trades-h"), region, kTradeListWidth, ScrollAxis::Horizontal);
     const float left = region.min.x - across.offset;
-    painter.push_clip(region);
+    ClipScope clip_region(painter, region);
 
     const float header_bottom = region.min.y + kTradeHeaderHeight;
     float col_left = left;
@@ -123,15 +123,15 @@ void trade_list_tab(UiContext& ui, Painter& painter, const ThemePalette& palette
         const auto first = std::size_t(std::floor(down.offset / kTradeRowPitch));
         const auto end =
             std::min(count, std::size_t(std::ceil((down.offset + body.height()) / kTradeRowPitch)) + 1);
-        painter.push_clip(body);
+        ClipScope clip_body(painter, body);
         const TradeRowsInput in{&run, cumulative, suffix, time_zone};
         trade_list_rows(ui, painter, palette, first, end, count, in, left,
                         body.min.y + float(first) * kTradeRowPitch - down.offset, body);
         paint_scroll_handle(painter, palette, down);
-        painter.pop_clip();
+        clip_body.end();
     }
     paint_scroll_handle(painter, palette, across);
-    painter.pop_clip();
+    clip_region.end();
 }
 
 }  // namespace orv::app

@@ -126,7 +126,7 @@ SendPanelActions send_panel(WidgetUi& ui, const ThemePalette& palette, const Sen
         ui.add_space(16.0f);
         pulse_status(ui, palette[kWeakText], palette[kAccent], s.status ? *s.status : std::string(kWaiting));
         ui.add_space(18.0f);
-        if (action_button(ui, palette, ActionKind::Secondary, true, "", "Cancel").clicked) act.close = true;
+        if (action_button(ui, palette, "cancel", ActionKind::Secondary, true, "", "Cancel").clicked) act.close = true;
         address_line(ui, palette, s, device_name);
         if (help.platform != PermissionPlatform::None) {
             ui.add_space(8.0f);
@@ -141,14 +141,14 @@ SendPanelActions send_panel(WidgetUi& ui, const ThemePalette& palette, const Sen
         ui.add_space(6.0f);
         small_text(ui, palette[kWeakText], percent_text(s.state.progress));
         ui.add_space(18.0f);
-        if (action_button(ui, palette, ActionKind::Secondary, true, "", "Cancel").clicked) act.close = true;
+        if (action_button(ui, palette, "cancel", ActionKind::Secondary, true, "", "Cancel").clicked) act.close = true;
         break;
     case SendState::Kind::Sent:
         device_pair(ui, palette, kThisDevice, s.state.peer, PairStage::Done, 1.0f);
         ui.add_space(18.0f);
         panel_title(ui, palette[kStrongText], "Sent to " + s.state.peer);
         ui.add_space(18.0f);
-        if (action_button(ui, palette, ActionKind::Primary, true, "", "Done").clicked) act.close = true;
+        if (action_button(ui, palette, "done", ActionKind::Primary, true, "", "Done").clicked) act.close = true;
         break;
     case SendState::Kind::Failed:
         device_pair(ui, palette, kThisDevice, kOtherDevice, PairStage::Idle, 0.0f);
@@ -157,8 +157,8 @@ SendPanelActions send_panel(WidgetUi& ui, const ThemePalette& palette, const Sen
         ui.add_space(18.0f);
         ui.begin_row(ui.interaction_height);
         centre_row(ui, 170.0f);
-        if (action_button(ui, palette, ActionKind::Primary, true, "", "Start again").clicked) act.start_again = true;
-        if (action_button(ui, palette, ActionKind::Secondary, true, "", "Close").clicked) act.close = true;
+        if (action_button(ui, palette, "start-again", ActionKind::Primary, true, "", "Start again").clicked) act.start_again = true;
+        if (action_button(ui, palette, "close", ActionKind::Secondary, true, "", "Close").clicked) act.close = true;
         ui.end_row();
         break;
     }
@@ -175,7 +175,7 @@ ReceivePanelActions receive_panel(WidgetUi& ui, const ThemePalette& palette, Rec
         ui.add_space(6.0f);
         small_text(ui, palette[kWeakText], percent_text(r.peer.progress));
         ui.add_space(18.0f);
-        if (action_button(ui, palette, ActionKind::Secondary, true, "", "Cancel").clicked) act.close = true;
+        if (action_button(ui, palette, "cancel", ActionKind::Secondary, true, "", "Cancel").clicked) act.close = true;
         return act;
     }
     const bool looking = r.peer.kind == PeerState::Kind::Looking;
@@ -234,10 +234,10 @@ ReceivePanelActions receive_panel(WidgetUi& ui, const ThemePalette& palette, Rec
     const float width = 80.0f + (try_again ? 96.0f : 0.0f) + (enter_address ? 130.0f : 0.0f);
     ui.begin_row(ui.interaction_height);
     centre_row(ui, width);
-    if (try_again && action_button(ui, palette, ActionKind::Primary, true, "", "Try again").clicked) act.try_again = true;
-    if (enter_address && action_button(ui, palette, ActionKind::Secondary, true, "", "Enter address").clicked)
+    if (try_again && action_button(ui, palette, "try-again", ActionKind::Primary, true, "", "Try again").clicked) act.try_again = true;
+    if (enter_address && action_button(ui, palette, "enter-address", ActionKind::Secondary, true, "", "Enter address").clicked)
         r.address = std::string();
-    if (action_button(ui, palette, ActionKind::Secondary, true, "", "Cancel").clicked) act.close = true;
+    if (action_button(ui, palette, "cancel", ActionKind::Secondary, true, "", "Cancel").clicked) act.close = true;
     ui.end_row();
     return act;
 }

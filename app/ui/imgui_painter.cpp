@@ -457,8 +457,25 @@ void ImGuiPainter::image(Rect r, std::uint64_t texture, Rgba tint) {
     list_->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
 }
 
-void ImGuiPainter::push_clip(Rect r) { list_->PushClipRect(iv(r.min), iv(r.max), true); }
+void ImGuiPainter::push_clip(Rect r) {
+    list_->PushClipRect(iv(r.min), iv(r.max), true);
+    const ImGuiContext* g = ImGui::GetCurrentContext();
+    ImGuiWindow* window = g ? g->CurrentWindow : nullptr;
+    if (window && window->DrawList == list_)
+        window_clips_.push_back({window, {{window->ClipRect.Min.x, window->ClipRect.Min.y},
+                                          {window->ClipRect.Max.x, window->ClipRect.Max.y}}});
+    else
+        window_clips_.push_back({});
+}
 
-void ImGuiPainter::pop_clip() { list_->PopClipRect(); }
+void ImGuiPainter::pop_clip() {
+    list_->PopClipRect();
+    if (window_clips_.empty()) return;
+    const WindowClip saved = window_clips_.back();
+    window_clips_.pop_back();
+    if (saved.window)
+        static_cast<ImGuiWindow*>(saved.window)->ClipRect =
+            ImRect(saved.clip.min.x, saved.clip.min.y, saved.clip.max.x, saved.clip.max.y);
+}
 
 }  // namespace orv::app

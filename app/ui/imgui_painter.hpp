@@ -49,6 +49,14 @@ private:
 
     ImDrawList* list_;
     FontAtlas& fonts_;
+    // The window's own clip (what widgets respond to) at each open clip of
+    // this painter, put back when the clip ends: the toolkit's pop inside it
+    // would otherwise leave the window clipped to this painter's rectangle.
+    struct WindowClip {
+        void* window = nullptr;
+        Rect clip{};
+    };
+    std::vector<WindowClip> window_clips_;
     // The open mesh: its vertices and indices are written past the ends of
     // the list's buffers, a run at a time (as mesh() would split them), and
     // taken into the list when the run ends.

@@ -1,5 +1,7 @@
 #include "app/ui/input.hpp"
 
+#include "app/ui/item_log.hpp"
+
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -8,12 +10,17 @@
 
 namespace orv::app {
 
-WidgetId widget_id(std::string_view text) { return ImGui::GetID(text.data(), text.data() + text.size()); }
+WidgetId widget_id(std::string_view text) {
+    const WidgetId id = ImGui::GetID(text.data(), text.data() + text.size());
+    if (GImGui->TestEngineHookItems) note_item_key(id, text);
+    return id;
+}
 
 WidgetId widget_id(std::string_view text, int index) {
     ImGui::PushID(index);
-    WidgetId id = widget_id(text);
+    const WidgetId id = ImGui::GetID(text.data(), text.data() + text.size());
     ImGui::PopID();
+    if (GImGui->TestEngineHookItems) note_item_key(id, std::string(text) + "#" + std::to_string(index));
     return id;
 }
 
@@ -140,9 +147,29 @@ bool toolkit_popup_open() { return ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPop
 
 bool pointer_known() { return ImGui::IsMousePosValid(); }
 
-void push_interaction_clip(Rect r) { ImGui::PushClipRect({r.min.x, r.min.y}, {r.max.x, r.max.y}, true); }
+ClipScope::ClipScope(Painter& painter, Rect r) : painter_(&painter) {
+    const ImGuiContext* g = ImGui::GetCurrentContext();
+    // Without a window (a painter test) there is nothing to click.
+    if (ImGuiWindow* window = g ? g->CurrentWindow : nullptr) {
+        window_ = window;
+        window_clip_ = {{window->ClipRect.Min.x, window->ClipRect.Min.y}, {window->ClipRect.Max.x, window->ClipRect.Max.y}};
+        // The toolkit's push clips the window's draw list and the widgets' test alike.
+        ImGui::PushClipRect({r.min.x, r.min.y}, {r.max.x, r.max.y}, true);
+    }
+    painter.push_clip(r);
+}
 
-void pop_interaction_clip() { ImGui::PopClipRect(); }
+void ClipScope::end() {
+    if (!painter_) return;
+    painter_->pop_clip();
+    painter_ = nullptr;
+    if (!window_) return;
+    ImGui::PopClipRect();
+    // The toolkit's pop takes the window's clip from the top of the draw list's
+    // stack, which may be a clip the painter alone pushed around this scope.
+    static_cast<ImGuiWindow*>(window_)->ClipRect =
+        ImRect(window_clip_.min.x, window_clip_.min.y, window_clip_.max.x, window_clip_.max.y);
+}
 
 Vec2 scroll_delta() {
     constexpr float kPointsPerNotch = 50.0f;

@@ -37,14 +37,26 @@ WidgetId widget_id(std::string_view text, int index);
 // A disabled widget can be hovered but never pressed.
 Response interact(Rect rect, WidgetId id, Sense sense, bool enabled = true);
 
-// Until the matching pop, widgets respond only inside `r` (the view of a
-// scrolled list, whose rows reach beyond it); what the window's own painter
-// draws is clipped to it as well. Clips nest, each inside the last, and share
-// one stack with the painter's clips: popping restores the window's clip from
-// whatever clip lies beneath, so push this one before a painter clip and pop
-// it after, never interleaved.
-void push_interaction_clip(Rect r);
-void pop_interaction_clip();
+// What the painter draws and where widgets respond, clipped together to `r`
+// (inside whatever clip is set already) until end() or the scope's end. Both
+// are then back as they were: the window's own clip is restored from what it
+// was, not taken from the draw list's stack, so a painter clip around this
+// scope cannot leave the rest of the window unclickable. The one way to clip
+// a region that holds widgets (the view of a scrolled list, a pane).
+class ClipScope {
+public:
+    ClipScope(Painter& painter, Rect r);
+    ~ClipScope() { end(); }
+    ClipScope(const ClipScope&) = delete;
+    ClipScope& operator=(const ClipScope&) = delete;
+    // Ends the clip before the scope does (a scroll handle painted after it); once only.
+    void end();
+
+private:
+    Painter* painter_ = nullptr;
+    void* window_ = nullptr;  // the toolkit window whose clip is restored
+    Rect window_clip_{};
+};
 
 // The pointer's look for this frame.
 void set_cursor(Cursor cursor);

@@ -278,7 +278,7 @@ bool lists_search(App& app, PanelEnv& env, Rect area, float& y) {
     if (results) {
         y += 6.0f;
         const Rect view{{area.min.x, y}, area.max};
-        env.painter.push_clip(view);
+        ClipScope clip_view(env.painter, view);
         WidgetEnv w = env.widgets();
         float ry = y;
         if (matches.empty()) {
@@ -294,7 +294,7 @@ bool lists_search(App& app, PanelEnv& env, Rect area, float& y) {
                     .clicked)
                 picked = i;
         }
-        env.painter.pop_clip();
+        clip_view.end();
     }
     if (picked) {
         pick_list(app, memory, *picked);
@@ -351,8 +351,7 @@ void list_chips(App& app, PanelEnv& env, Rect area, float& y) {
     float scroll = 0.0f;
     if (const float* kept = memory.find<float>(mem("chips-scroll"))) scroll = *kept;
     if (pointer_known() && strip.contains(pointer_position())) scroll -= scroll_delta().y + scroll_delta().x;
-    push_interaction_clip(strip);
-    env.painter.push_clip(strip);
+    ClipScope clip_strip(env.painter, strip);
     float x = strip.min.x - std::max(scroll, 0.0f);
     std::optional<std::size_t> picked;
     bool add = false;
@@ -378,8 +377,7 @@ void list_chips(App& app, PanelEnv& env, Rect area, float& y) {
         x += size.x + 4.0f;
         content = x + std::max(scroll, 0.0f) - strip.min.x;
     }
-    env.painter.pop_clip();
-    pop_interaction_clip();
+    clip_strip.end();
     memory.put(mem("chips-scroll"), std::clamp(scroll, 0.0f, std::max(0.0f, content - strip.width())));
     memory.put(mem("switcher-seen"), w.active);
     if (picked) pick_list(app, memory, *picked);
@@ -551,8 +549,7 @@ void rows(RowsContext& c, Rect view) {
     float scroll = 0.0f;
     if (const float* kept = memory.find<float>(mem("rows-scroll"))) scroll = *kept;
     if (pointer_known() && view.contains(pointer_position())) scroll -= scroll_delta().y;
-    push_interaction_clip(view);
-    env.painter.push_clip(view);
+    ClipScope clip_view(env.painter, view);
     float y = view.min.y - std::max(scroll, 0.0f);
     bool collapsed = false;
     for (std::size_t i = 0; i < c.items.size(); ++i) {
@@ -596,8 +593,7 @@ void rows(RowsContext& c, Rect view) {
             }
         }
     }
-    env.painter.pop_clip();
-    pop_interaction_clip();
+    clip_view.end();
     for (std::size_t index : c.menus) {
         const WatchlistItem& item = c.items[index];
         if (const auto* section = std::get_if<WatchlistSection>(&item))
@@ -700,14 +696,13 @@ void watchlist_panel(App& app, PanelEnv& env, Rect area) {
     if (w.active >= w.lists.size()) w.active = 0;
     UiMemory& memory = env.ui.memory();
     const Rect inner{{area.min.x + 8.0f, area.min.y + 4.0f}, {area.max.x - 8.0f, area.max.y}};
-    env.painter.push_clip(area);
+    ClipScope clip_area(env.painter, area);
 
     HeaderRequests req;
     header_row(app, env, {{inner.min.x, inner.min.y}, {inner.max.x, inner.min.y + kRowHeight}}, req);
     apply_header_requests(app, memory, req);
     float y = inner.min.y + kRowHeight + 2.0f;
     if (lists_search(app, env, inner, y)) {
-        env.painter.pop_clip();
         return;
     }
     list_chips(app, env, inner, y);
@@ -749,7 +744,6 @@ void watchlist_panel(App& app, PanelEnv& env, Rect area) {
             return QuotePair{it->second.last, it->second.prev_close};
         });
         store_watchlists(app);
-        env.painter.pop_clip();
         return;  // the rows draw the new order next frame
     }
     if (snapshot.empty()) {
@@ -775,7 +769,7 @@ void watchlist_panel(App& app, PanelEnv& env, Rect area) {
             memory.forget<std::pair<std::size_t, std::string>>(mem("section-rename"));
     }
     if (changed) store_watchlists(app);
-    env.painter.pop_clip();
+    clip_area.end();
 }
 
 }  // namespace orv::app

@@ -1,5 +1,7 @@
 #include "app/widgets/buttons.hpp"
 
+#include "app/ui/item_log.hpp"
+
 #include "app/motion.hpp"
 #include "app/ui/style.hpp"
 #include "app/widgets/colour_rules.hpp"
@@ -41,10 +43,13 @@ void paint_pill_button(Painter& painter, const ThemePalette& palette, Rect rect,
     painter.text(centred_text_pos(rect, painter.text_size(kPillFont, label)), kPillFont, colour, label);
 }
 
-Response pill_button(WidgetUi& ui, const ThemePalette& palette, std::string_view label, bool selected) {
+Response pill_button(WidgetUi& ui, const ThemePalette& palette, std::string_view key, std::string_view label,
+                     bool selected) {
     const Vec2 size = ui.painter().text_size(kPillFont, label);
     const Rect rect = ui.allocate({size.x + 16.0f, 26.0f});
-    Response r = interact_at(ui, rect, ui.id(label), Sense::Click);
+    const WidgetId id = ui.id(key);
+    note_item_label(id, label);
+    Response r = interact_at(ui, rect, id, Sense::Click);
     const float h = hover_amount(ui, r, r.hovered);
     if (ui.visible(rect)) paint_pill_button(ui.painter(), palette, rect, label, selected, h);
     pointing_hand_if(r.hovered);
@@ -58,12 +63,14 @@ void paint_toolbar_button(Painter& painter, const ThemePalette& palette, Rect re
     painter.text(centred_text_pos(rect, painter.text_size(kButtonFont, text)), kButtonFont, colour, text);
 }
 
-Response toolbar_button(WidgetUi& ui, const ThemePalette& palette, std::string_view icon, std::string_view label,
-                        std::string_view tooltip, bool active) {
+Response toolbar_button(WidgetUi& ui, const ThemePalette& palette, std::string_view key, std::string_view icon,
+                        std::string_view label, std::string_view tooltip, bool active) {
     const std::string text = button_text(icon, label);
     const Vec2 size = ui.painter().text_size(kButtonFont, text);
     const Rect rect = ui.allocate({std::max(size.x + 16.0f, 30.0f), 30.0f});
-    Response r = interact_at(ui, rect, ui.id(text), Sense::Click);
+    const WidgetId id = ui.id(key);
+    note_item_label(id, label.empty() ? tooltip : label);
+    Response r = interact_at(ui, rect, id, Sense::Click);
     const float h = hover_amount(ui, r, r.hovered);
     if (ui.visible(rect)) paint_toolbar_button(ui.painter(), palette, rect, text, active, h);
     pointing_hand_if(r.hovered);
@@ -112,12 +119,14 @@ void paint_action_button(Painter& painter, const ThemePalette& palette, Rect rec
     painter.text(centred_text_pos(rect, painter.text_size(kButtonFont, text)), kButtonFont, c.text, text);
 }
 
-Response action_button(WidgetUi& ui, const ThemePalette& palette, ActionKind kind, bool enabled,
+Response action_button(WidgetUi& ui, const ThemePalette& palette, std::string_view key, ActionKind kind, bool enabled,
                        std::string_view icon, std::string_view label) {
     const std::string text = button_text(icon, label);
     const Vec2 size = ui.painter().text_size(kButtonFont, text);
     const Rect rect = ui.allocate({std::max(size.x + 28.0f, 72.0f), 32.0f});
-    Response r = interact_at(ui, rect, ui.id(text), enabled ? Sense::Click : Sense::Hover, enabled);
+    const WidgetId id = ui.id(key);
+    note_item_label(id, label);
+    Response r = interact_at(ui, rect, id, enabled ? Sense::Click : Sense::Hover, enabled);
     const float h = hover_amount(ui, r, r.hovered && enabled);
     if (ui.visible(rect)) paint_action_button(ui.painter(), palette, rect, kind, enabled, text, h);
     pointing_hand_if(r.hovered && enabled);

@@ -17,10 +17,14 @@ inline constexpr FontSpec kButtonFont{FontFamily::Medium, 13.0f};
 // The icon, two spaces and the label; the icon alone or the label alone when the other is empty.
 std::string button_text(std::string_view icon, std::string_view label);
 
-Response pill_button(WidgetUi& ui, const ThemePalette& palette, std::string_view label, bool selected);
-Response toolbar_button(WidgetUi& ui, const ThemePalette& palette, std::string_view icon, std::string_view label,
-                        std::string_view tooltip, bool active);
-Response action_button(WidgetUi& ui, const ThemePalette& palette, ActionKind kind, bool enabled,
+// Each button's id is the surface's scope and its `key`, never its label:
+// two buttons both reading "Save" or "Export" on one surface stay apart, and
+// a label that changes ("Export", "Exporting") keeps its press.
+Response pill_button(WidgetUi& ui, const ThemePalette& palette, std::string_view key, std::string_view label,
+                     bool selected);
+Response toolbar_button(WidgetUi& ui, const ThemePalette& palette, std::string_view key, std::string_view icon,
+                        std::string_view label, std::string_view tooltip, bool active);
+Response action_button(WidgetUi& ui, const ThemePalette& palette, std::string_view key, ActionKind kind, bool enabled,
                        std::string_view icon, std::string_view label);
 
 // The looks of the buttons at hover amount h, over their allocated rectangles.

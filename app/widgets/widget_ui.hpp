@@ -3,6 +3,7 @@
 // row), so a widget only says how big it is and gets its place.
 #pragma once
 
+#include "app/ui/item_log.hpp"
 #include "app/ui/context.hpp"
 #include "app/ui/painter.hpp"
 
@@ -22,7 +23,11 @@ public:
     Painter& painter() { return painter_; }
 
     // The id of a widget of this surface named by `text`.
-    WidgetId id(std::string_view text) const { return derived_id(scope_, text); }
+    WidgetId id(std::string_view text) const {
+        const WidgetId made = derived_id(scope_, text);
+        note_item_key(made, text);
+        return made;
+    }
     WidgetId scope() const { return scope_; }
 
     // The next widget's place, of exactly `size`; the cursor moves past it.

@@ -115,16 +115,16 @@ TEST_F(ButtonsFrames, SizesOfTheTextButtons) {
     const ThemePalette& p = dark_palette();
     // The recording painter measures 7 points per character at 13.5 points.
     const Case cases[] = {
-        {"empty pill", [&](WidgetUi& u) { return pill_button(u, p, "", false); }, {16, 26}},
-        {"pill", [&](WidgetUi& u) { return pill_button(u, p, "ABCDEFGHIJKLMNOPQRSTUVWXYZA", false); },
+        {"empty pill", [&](WidgetUi& u) { return pill_button(u, p, "empty", "", false); }, {16, 26}},
+        {"pill", [&](WidgetUi& u) { return pill_button(u, p, "long", "ABCDEFGHIJKLMNOPQRSTUVWXYZA", false); },
          {7.0f * 12.5f / 13.5f * 27 + 16, 26}},
-        {"icon only", [&](WidgetUi& u) { return toolbar_button(u, p, "\xEE\x84\x8E", "", "", false); }, {30, 30}},
+        {"icon only", [&](WidgetUi& u) { return toolbar_button(u, p, "icon", "\xEE\x84\x8E", "", "", false); }, {30, 30}},
         {"label only",
-         [&](WidgetUi& u) { return toolbar_button(u, p, "", "Indicators", "", false); },
+         [&](WidgetUi& u) { return toolbar_button(u, p, "indicators", "", "Indicators", "", false); },
          {7.0f * 13.0f / 13.5f * 10 + 16, 30}},
-        {"short action", [&](WidgetUi& u) { return action_button(u, p, ActionKind::Primary, true, "", "OK"); }, {72, 32}},
+        {"short action", [&](WidgetUi& u) { return action_button(u, p, "ok", ActionKind::Primary, true, "", "OK"); }, {72, 32}},
         {"long action",
-         [&](WidgetUi& u) { return action_button(u, p, ActionKind::Secondary, true, "", "Save and close"); },
+         [&](WidgetUi& u) { return action_button(u, p, "save", ActionKind::Secondary, true, "", "Save and close"); },
          {7.0f * 13.0f / 13.5f * 14 + 28, 32}},
     };
     for (const auto& c : cases) {
@@ -137,7 +137,7 @@ TEST_F(ButtonsFrames, SizesOfTheTextButtons) {
 
 TEST_F(ButtonsFrames, ClicksAndHoverWash) {
     const ThemePalette& p = dark_palette();
-    auto pill = [&](WidgetUi& u) { return pill_button(u, p, "1H", false); };
+    auto pill = [&](WidgetUi& u) { return pill_button(u, p, "1h", "1H", false); };
     const Response r = click_at({25, 30}, pill);
     EXPECT_TRUE(r.clicked);
     // Held over it past the hover time: the wash is at full strength and the label strong.
@@ -154,7 +154,7 @@ TEST_F(ButtonsFrames, ClicksAndHoverWash) {
 
 TEST_F(ButtonsFrames, DisabledActionButtonIgnoresClicksAndStaysAtRest) {
     const ThemePalette& p = dark_palette();
-    auto button = [&](WidgetUi& u) { return action_button(u, p, ActionKind::Primary, false, "", "Apply"); };
+    auto button = [&](WidgetUi& u) { return action_button(u, p, "apply", ActionKind::Primary, false, "", "Apply"); };
     const Response r = click_at({30, 30}, button);
     EXPECT_FALSE(r.clicked);
     EXPECT_TRUE(r.hovered);

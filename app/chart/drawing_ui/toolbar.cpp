@@ -192,10 +192,7 @@ void drawing_toolbar(App& app, PanelEnv& env, Rect area) {
         y += kDrawingToolButton + kToolbarGap;
         return r;
     };
-    // The interaction clip goes on first and comes off last: popping it
-    // restores the window's own clip from the stack underneath.
-    push_interaction_clip(area);
-    env.painter.push_clip(area);
+    ClipScope clip_area(env.painter, area);
     for (int g = 0; g < 8; ++g) toolbar_group_button(app, env, w, static_cast<ToolGroup>(g), next());
     toolbar_separator(env.painter, env.palette, left, y);
     if (icon_button(w, next(), widget_id("dt-measure"), icon::text(drawing_tool_icon(DrawTool::Measure)), kToolbarMeasureTip,
@@ -224,8 +221,7 @@ void drawing_toolbar(App& app, PanelEnv& env, Rect area) {
     if (icon_button(w, remove, widget_id("dt-remove"), icon::text(icon::kTrash), kToolbarRemoveTip, false).clicked)
         toggle_menu_beside(env.ui, toolbar_remove_menu_id(), remove);
     paint_scroll_handle(env.painter, env.palette, scroll, handle_visibility(env.ui, scroll));
-    env.painter.pop_clip();
-    pop_interaction_clip();
+    clip_area.end();
 
     for (int g = 0; g < 8; ++g) {
         const auto group = static_cast<ToolGroup>(g);

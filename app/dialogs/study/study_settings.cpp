@@ -30,7 +30,7 @@ void tab_strip(DialogEnv& env, StudySettingsState& s, bool has_inputs) {
         if (!first) same_line(6.0f);
         first = false;
         place_widget(env, kTabNames[i], [&](WidgetUi& w) {
-            const Response r = pill_button(w, env.palette, kTabNames[i], s.tab == i);
+            const Response r = pill_button(w, env.palette, "study-tab-" + std::to_string(i), kTabNames[i], s.tab == i);
             if (r.clicked) s.tab = i;
             return r.rect;
         });
