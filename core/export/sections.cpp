@@ -1,5 +1,7 @@
 #include "core/export/sections.hpp"
 
+#include "core/scripts_tree.hpp"
+
 #include <algorithm>
 #include <charconv>
 #include <system_error>
@@ -201,40 +203,12 @@ StorageResult<void> put_setting_on(Db& db, std::string_view key, std::string_vie
 }
 
 StorageResult<std::filesystem::path> scripts_folder_of(Db& db, const std::filesystem::path& data_folder) {
-    ORV_TAKE(value, get_setting_on(db, "scripts_dir"));
-    if (*value && !(*value)->empty()) return std::filesystem::path(**value);
-    return data_folder / "scripts";
-}
-
-bool is_script_file(std::string_view name) {
-    if (auto slash = name.rfind('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
-    auto dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0 || name == "..") return false;
-    std::string_view ext = name.substr(dot + 1);
-    return ext == "py" || ext == "js" || ext == "ts" || ext == "lua" || ext == "luau" || ext == "pine";
-}
-
-void collect_script_files(const std::filesystem::path& folder, const std::string& prefix, int depth,
-                          std::vector<std::string>& out) {
-    if (depth > 8) return;
-    std::error_code ec;
-    std::filesystem::directory_iterator it(prefix.empty() ? folder : folder / prefix, ec);
-    if (ec) return;
-    for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
-        if (ec) return;
-        std::string name = it->path().filename().string();
-        if (!base::is_valid_utf8(name) || name.starts_with('.') || name == "__pycache__") continue;
-        std::string rel = prefix.empty() ? name : prefix + "/" + name;
-        std::error_code sec;
-        // A link is never walked: it could lead out of the folder or round in a loop.
-        if (it->is_directory(sec) && !it->is_symlink(sec)) collect_script_files(folder, rel, depth + 1, out);
-        else if (is_script_file(name)) out.push_back(std::move(rel));
-    }
+    ORV_TAKE(value, get_setting_on(db, kScriptsFolderSetting));
+    return scripts_folder_path(data_folder, *value);
 }
 
 std::vector<std::string> list_script_files(const std::filesystem::path& folder) {
-    std::vector<std::string> out;
-    collect_script_files(folder, "", 0, out);
+    std::vector<std::string> out = walk_scripts_folder(folder).files;
     std::sort(out.begin(), out.end());
     return out;
 }

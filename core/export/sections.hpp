@@ -29,9 +29,6 @@ StorageResult<std::filesystem::path> scripts_folder_of(Db& db, const std::filesy
 
 // The script files under `folder` as relative names with "/" between folders, in byte order.
 std::vector<std::string> list_script_files(const std::filesystem::path& folder);
-void collect_script_files(const std::filesystem::path& folder, const std::string& prefix, int depth,
-                          std::vector<std::string>& out);
-bool is_script_file(std::string_view name);
 
 // The workspace's own paper accounts: the list setting, else the legacy single account.
 StorageResult<PaperSaved> read_paper_section(Db& db);

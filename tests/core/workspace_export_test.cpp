@@ -108,17 +108,18 @@ TEST(ExportArchive, OnlyAlertsGivesTwoEntriesAndCountsLeaveOutZeros) {
     EXPECT_TRUE(manifest_section_counts(*m).empty());
 }
 
-TEST(ExportArchive, AFailedExportLeavesTheOldFileAndNoPartialFile) {
+TEST(ExportArchive, APipeNamedLikeAScriptIsNoScript) {
     test::TempDir dir;
     fill_workspace(dir / "ws");
     const fs::path dest = dir / "keep.orvantis";
     write_file(dest, "old");
-    // A named pipe where a script should be must end the export, not hang it.
+    // The scripts folder is walked as the editor walks it: a named pipe is
+    // never read (nobody writes it, so a read would never end) nor listed.
     ASSERT_EQ(::mkfifo((dir / "ws" / "scripts" / "pipe.py").c_str(), 0600), 0);
     auto m = export_workspace(dir / "ws", all_sections, dest);
-    ASSERT_FALSE(m);
-    EXPECT_TRUE(m.error().text().starts_with("Couldn't read the script pipe.py: ")) << m.error().text();
-    EXPECT_EQ(read_file(dest), "old");
+    ASSERT_TRUE(m) << m.error().text();
+    EXPECT_EQ(m->items.at("scripts"), 2u);
+    EXPECT_NE(read_file(dest), "old");
     EXPECT_FALSE(fs::exists(dir / "keep.part"));
 }
 
