@@ -1,5 +1,6 @@
 #include "app/drawings_store.hpp"
 
+#include "app/alerts/alerts.hpp"
 #include "app/app.hpp"
 #include "app/chart/mod/drawing_doc.hpp"
 #include "app/notes/notes.hpp"
@@ -147,6 +148,7 @@ void drawings_store_write(App& app, bool forced, std::chrono::steady_clock::time
     // A refused text waits in the store for its retry, so the chart counts as saved.
     slot.drawings_saved_revision = slot.chart.drawings_revision;
     share_drawings_with_other_charts(app);
+    follow_drawing_alerts(app, slot.chart);
 }
 
 void drawings_store_retry(App& app, bool forced, std::chrono::steady_clock::time_point now) {

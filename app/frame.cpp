@@ -57,8 +57,6 @@ void run_steps(std::span<const FrameStep> steps, App& app, WindowFrame& frame, s
 
 }  // namespace
 
-std::span<const FrameStep> frame_opening_steps() { return kOpening; }
-std::span<const FrameStep> first_run_route_steps() { return kFirstRunRoute; }
 std::span<const FrameStep> normal_route_steps() { return kNormalRoute; }
 
 void run_frame(App& app, WindowFrame& frame, std::vector<std::string_view>* trace) {

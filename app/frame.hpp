@@ -17,8 +17,6 @@ struct FrameStep {
     void (*run)(App& app, WindowFrame& frame);
 };
 
-std::span<const FrameStep> frame_opening_steps();
-std::span<const FrameStep> first_run_route_steps();
 std::span<const FrameStep> normal_route_steps();
 
 // Whether this frame belongs to the first-run screen: it is up, or fading out

@@ -77,6 +77,7 @@ void on_quote(HubTargets& t, ev::Quote& q) {
     }
     s.quote_times[q.symbol_id] = t.now;
     s.live_quotes[q.symbol_id] = LiveQuote{q.last, q.prev_close};
+    apply_live_price(s.overview_data, q.symbol_id, q.last, q.prev_close);
     if (!t.demo) s.quoted_symbols.insert(q.symbol_id);
     if (t.hotlists) update_quote_row(*t.hotlists, q.symbol_id, q.last, q.prev_close);
 }

@@ -1,6 +1,7 @@
 #include "app/onboarding/starter_symbols.hpp"
 #include "app/dialogs/release_notes.hpp"
 #include "app/startup.hpp"
+#include "core/scripts_tree.hpp"
 
 #include "app/widgets/list_helpers.hpp"
 
@@ -59,9 +60,13 @@ FolderOverrides folder_settings(core::Workspace& ws) {
         if (!v || v->empty()) return std::nullopt;
         return std::filesystem::path(*v);
     };
-    f.scripts = folder("scripts_dir");
+    f.scripts = folder(core::kScriptsFolderSetting);
     f.snapshots = folder("snapshots_dir");
     return f;
+}
+
+std::filesystem::path scripts_folder_of(const FolderOverrides& folders, const std::filesystem::path& workspace_dir) {
+    return folders.scripts ? *folders.scripts : core::scripts_folder_path(workspace_dir, std::nullopt);
 }
 
 LogoState make_logo_store(core::Workspace& ws, bool demo) {

@@ -15,6 +15,23 @@
 
 namespace orv::engine {
 
+// The range each numeric strategy property may take: the properties dialog
+// and the agent's settings tool both keep to it.
+struct PropBounds {
+    std::string_view key;
+    double min = 0.0;
+    double max = 0.0;
+};
+inline constexpr PropBounds kStrategyPropBounds[] = {
+    {"initial_capital", 0.01, 1e15}, {"default_qty_value", 0.0, 1e12}, {"pyramiding", 1.0, 100.0},
+    {"commission_value", 0.0, 1e9},  {"slippage", 0.0, 10000.0},       {"margin_long", 0.0, 100.0},
+    {"margin_short", 0.0, 100.0}};
+constexpr PropBounds strategy_prop_bounds(std::string_view key) {
+    for (const PropBounds& b : kStrategyPropBounds)
+        if (b.key == key) return b;
+    return {key, 0.0, 0.0};
+}
+
 // Overrides set over a copy of the declaration; always an object.
 base::json::Value effective_strategy_props(const base::json::Value& declaration,
                                         const base::json::Value& overrides);

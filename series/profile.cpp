@@ -12,23 +12,31 @@ namespace orv::series {
 
 using namespace rows;
 
-std::vector<std::uint8_t> new_day_flags(const Bar* bars, std::size_t count, TimeUnit unit, std::string_view zone) {
-    std::vector<std::uint8_t> flags(count, 1);
-    if (!(unit == TimeUnit::Second || unit == TimeUnit::Minute || unit == TimeUnit::Hour)) return flags;
-    ZoneOffsets offsets(core::find_zone(zone));
-    std::optional<CivilDate> prev;
-    bool have_prev_bar = false;
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::optional<CivilDate> d = civil_date_in(offsets, bars[i].time);
-        if (d) {
-            flags[i] = (!have_prev_bar || !prev || *prev != *d) ? 1 : 0;
-        } else {
-            flags[i] = (have_prev_bar && prev) ? 1 : 0;
-        }
-        prev = d;
-        have_prev_bar = true;
+void refresh_day_flags(std::vector<std::uint8_t>& flags, std::span<const Bar> bars, std::size_t from, TimeUnit unit,
+                       const date::time_zone* zone) {
+    from = std::min({from, flags.size(), bars.size()});
+    flags.resize(from);
+    flags.reserve(bars.size());
+    if (!core::is_intraday(unit)) {
+        flags.resize(bars.size(), 1);
+        return;
     }
-    if (count > 0) flags[0] = 1;
+    ZoneOffsets offsets(zone);
+    // Day numbers differ exactly where the civil dates do; a bar without a
+    // date opens a day after a dated bar and continues one after another
+    // undated bar.
+    std::optional<std::int64_t> prev;
+    if (from > 0) prev = local_day_in(offsets, bars[from - 1].time);
+    for (std::size_t i = from; i < bars.size(); ++i) {
+        const std::optional<std::int64_t> day = local_day_in(offsets, bars[i].time);
+        flags.push_back(i == 0 || day != prev ? 1 : 0);
+        prev = day;
+    }
+}
+
+std::vector<std::uint8_t> new_day_flags(const Bar* bars, std::size_t count, TimeUnit unit, std::string_view zone) {
+    std::vector<std::uint8_t> flags;
+    refresh_day_flags(flags, std::span<const Bar>(bars, count), 0, unit, core::find_zone(zone));
     return flags;
 }
 

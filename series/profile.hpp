@@ -6,11 +6,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "series/study.hpp"
+
+namespace date {
+class time_zone;
+}
 
 namespace orv::series {
 
@@ -36,8 +41,13 @@ struct SeasonalityRow {
 };
 
 // One byte per bar: 1 where a bar opens a new calendar day in `zone` (intraday
-// units), every bar for day, week and month units.
+// units), every bar for day, week and month units. The one rule of the chart,
+// the tester, the lab, the screener and alerts; they pass the exchange's zone.
 std::vector<std::uint8_t> new_day_flags(const Bar* bars, std::size_t count, TimeUnit unit, std::string_view zone);
+// The same flags brought up to date from bar `from` on (earlier ones kept), as
+// bars arrive; a null zone is UTC.
+void refresh_day_flags(std::vector<std::uint8_t>& flags, std::span<const Bar> bars, std::size_t from, TimeUnit unit,
+                       const date::time_zone* zone);
 std::optional<VolumeProfile> volume_profile_rows(const Bar* bars, std::size_t count, std::size_t rows,
                                                  double value_area);
 std::vector<SeasonalCurve> seasonality_curves(const Bar* bars, std::size_t count, std::string_view zone,

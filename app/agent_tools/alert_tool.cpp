@@ -14,6 +14,7 @@
 #include "app/chart/mod/studies.hpp"
 #include "base/text.hpp"
 #include "core/timeframe.hpp"
+#include "engine/alerts/alert_check.hpp"
 #include "engine/alerts/alert_runtime.hpp"
 #include "engine/alerts/alert_trigger.hpp"
 
@@ -92,8 +93,10 @@ ToolOutcome create_alert(App& app, agent::AgentState& state, const agent::ReplyA
     const std::string indicator = agent::arg_string(args, "indicator");
     if (indicator.empty()) {
         const auto value = agent::arg_f64(args, "value");
-        if (!value || !std::isfinite(*value)) return agent::tool_error_result("A price alert needs \"value\".");
+        if (!value) return agent::tool_error_result("A price alert needs \"value\".");
         alert.condition = engine::condition::Price{op, *value};
+        if (auto ok = engine::check_alert_condition(alert.condition); !ok)
+            return agent::tool_error_result(ok.error().message);
         const std::string symbol = agent::arg_string(args, "symbol");
         if (symbol.empty() || symbol == chart.symbol.id) {
             alert.symbol = chart.symbol.id;
@@ -136,8 +139,15 @@ ToolOutcome create_alert(App& app, agent::AgentState& state, const agent::ReplyA
             break;
         }
     engine::condition::Plot cond{*uid, entry.short_name, plot, entry.short_name + " " + entry.plots[plot].title, op, std::nullopt};
-    if (const auto v = agent::arg_f64(args, "value"); v && std::isfinite(*v)) cond.value = *v;
+    // A "value" that is given but no finite number is refused, as in the dialog,
+    // never taken as "compare with the close".
+    if (args.is_object() && args.contains("value") && !args["value"].is_null()) {
+        const auto v = agent::arg_f64(args, "value");
+        if (!v) return agent::tool_error_result(std::string(engine::kEnterValue));
+        cond.value = *v;
+    }
     alert.condition = std::move(cond);
+    if (auto ok = engine::check_alert_condition(alert.condition); !ok) return agent::tool_error_result(ok.error().message);
     alert.symbol = chart.symbol.id;
     alert.sym = chart.symbol;
     return store_new_alert(app, std::move(alert));

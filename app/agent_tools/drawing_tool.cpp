@@ -11,6 +11,7 @@
 #include "agent/tools/server.hpp"
 #include "app/agent_tools/agents.hpp"
 #include "app/app.hpp"
+#include "app/chart/drawing_ui/drawing_edit.hpp"
 #include "app/chart/mod/drawing_tools.hpp"
 #include "app/chart/ui/anchors.hpp"
 #include "app/widgets/text_field.hpp"
@@ -184,12 +185,7 @@ ToolOutcome tool_drawings(App& app, agent::AgentState& state, const agent::Reply
     const auto action = agent::arg_str(args, "action");
     if (action == "add") return add_drawings(app, state, to, args);
     if (action == "clear") {
-        const auto n = chart.drawings.size();
-        push_drawings_undo(chart);
-        chart.drawings.clear();
-        ++chart.drawings_revision;
-        ++chart.revision;
-        app.active_slot.ui.selected_drawing.reset();
+        const auto n = delete_all_drawings(chart, app.active_slot.ui);
         return agent::tool_text_result("Removed all " + std::to_string(n) + " drawings on this symbol (Ctrl+Z brings them back).");
     }
     if (action == "remove") {
@@ -198,12 +194,7 @@ ToolOutcome tool_drawings(App& app, agent::AgentState& state, const agent::Reply
             for (const auto& v : *it)
                 if (v.is_number_unsigned() || (v.is_number_integer() && v.get<std::int64_t>() >= 0)) ids.push_back(v.get<std::uint64_t>());
         if (ids.empty()) return agent::tool_error_result("remove needs \"ids\" (from list or add).");
-        push_drawings_undo(chart);
-        const auto n = std::erase_if(chart.drawings, [&](const Drawing& d) { return std::ranges::find(ids, d.id) != ids.end(); });
-        ++chart.drawings_revision;
-        ++chart.revision;
-        auto& selected = app.active_slot.ui.selected_drawing;
-        if (selected && std::ranges::find(ids, *selected) != ids.end()) selected.reset();
+        const auto n = delete_drawings(chart, app.active_slot.ui, ids);
         return agent::tool_text_result("Removed " + std::to_string(n) + ".");
     }
     json list = json::array();

@@ -14,6 +14,8 @@
 #include "base/json_value.hpp"
 #include "engine/props.hpp"
 
+#include <fmt/format.h>
+
 #include <cmath>
 
 namespace orv::app {
@@ -66,6 +68,15 @@ std::expected<json, std::string> checked_props(const json& set) {
             static constexpr std::string_view kKinds[] = {"a number, 0 or more", "a whole number, 0 or more", "a text",
                                                           "true or false"};
             return std::unexpected(key + " takes " + std::string(kKinds[std::size_t(known->kind)]) + ".");
+        }
+        // The same ranges as the properties dialog.
+        if (known->kind == PropKind::Number || known->kind == PropKind::Whole) {
+            const engine::PropBounds b = engine::strategy_prop_bounds(key);
+            const double v = value.get<double>();
+            if (b.max > b.min && (v < b.min || v > b.max))
+                return std::unexpected(fmt::format("{} takes {} from {} to {}.", key,
+                                                   known->kind == PropKind::Whole ? "a whole number" : "a number",
+                                                   b.min, b.max));
         }
     }
     return set;

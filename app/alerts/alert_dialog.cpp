@@ -44,22 +44,6 @@ constexpr std::array<std::string_view, 4> kFreqNames = {"Only once", "Once per b
 constexpr std::string_view kMessageHint = "e.g. {{ticker}} crossed at {{close}}";
 constexpr float kColumnGap = 12.0f;
 
-std::optional<condition::Line> drawing_line(const Drawing& d) {
-    if (d.pts.empty()) return std::nullopt;
-    const Anchor& first = d.pts.front();
-    const Anchor& second = d.pts.size() > 1 ? d.pts[1] : first;
-    switch (d.tool) {
-        case DrawTool::TrendLine:
-            return condition::Line{AlertOp::Crossing, first.t, first.p, second.t, second.p, false, d.id};
-        case DrawTool::Ray:
-        case DrawTool::ExtendedLine:
-            return condition::Line{AlertOp::Crossing, first.t, first.p, second.t, second.p, true, d.id};
-        case DrawTool::HorizontalLine:
-        case DrawTool::HorizontalRay: return condition::Line{AlertOp::Crossing, 0, first.p, 1, first.p, true, d.id};
-        default: return std::nullopt;
-    }
-}
-
 AlertOp condition_op(const engine::Condition& c) {
     return std::visit(
         [](const auto& x) {
@@ -101,7 +85,7 @@ std::vector<AlertSource> alert_sources(const Chart& chart, std::span<const Chart
                        entry->short_name + ": any alert() call"});
     }
     for (const Drawing& d : chart.drawings)
-        if (const auto line = drawing_line(d))
+        if (const auto line = drawing_line(d, AlertOp::Crossing))
             out.push_back({*line, "Drawing: " + std::string(drawing_tool_label(d.tool)) + " #" + std::to_string(d.id)});
     return out;
 }
@@ -152,7 +136,6 @@ std::expected<Alert, std::string> alert_from_dialog(const AlertDialog& d, std::i
     if (d.selected >= d.sources.size()) return std::unexpected(std::string(kEnterPrice));
     engine::Condition c = d.sources[d.selected].condition;
     if (std::holds_alternative<condition::Price>(c)) {
-        if (!std::isfinite(d.value)) return std::unexpected(std::string(kEnterPrice));
         c = condition::Price{d.op, d.value};
     } else if (auto* l = std::get_if<condition::Line>(&c)) {
         l->op = d.op;
@@ -160,6 +143,7 @@ std::expected<Alert, std::string> alert_from_dialog(const AlertDialog& d, std::i
         p->op = d.op;
         p->value = d.compare_with_price ? std::nullopt : std::optional<double>(d.value);
     }
+    if (auto ok = engine::check_alert_condition(c); !ok) return std::unexpected(std::move(ok.error().message));
     a.condition = std::move(c);
     a.expires = d.expires_on ? std::optional<std::int64_t>(now_ms + std::clamp<std::int64_t>(d.expiry_days, 1, 365) * 86'400'000)
                              : std::nullopt;
@@ -224,7 +208,7 @@ void open_drawing_alert_dialog(App& app, std::uint64_t drawing_id) {
     const Chart& chart = app.active_slot.chart;
     const auto d = std::ranges::find_if(chart.drawings, [&](const Drawing& x) { return x.id == drawing_id; });
     if (d != chart.drawings.end())
-        if (const auto line = drawing_line(*d)) return open_alert_dialog(app, std::nullopt, *line);
+        if (const auto line = drawing_line(*d, AlertOp::Crossing)) return open_alert_dialog(app, std::nullopt, *line);
     open_alert_dialog(app, std::nullopt);
 }
 

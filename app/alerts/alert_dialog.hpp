@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/alerts/alert_dialog_state.hpp"
+#include "engine/alerts/alert_check.hpp"
 
 #include <expected>
 #include <optional>
@@ -18,7 +19,8 @@ struct ChartScript;
 struct AlertDialogFrame;
 struct DialogEnv;
 
-inline constexpr std::string_view kEnterPrice = "Enter a price.";
+using engine::kEnterPrice;
+using engine::kEnterValue;
 inline constexpr std::string_view kCreateAlertTip = "Create alert (Alt+A)";
 // The tip of a greyed delivery choice: the Telegram and e-mail forms are on this page.
 inline constexpr std::string_view kChannelNotSetUp = "Set it up in Settings \u203a General";

@@ -4,6 +4,7 @@
 #include "app/scripting/study_maker.hpp"
 #include "base/diag.hpp"
 #include "base/regular_file.hpp"
+#include "core/markets.hpp"
 #include "pine/natives/security.hpp"
 #include "pine/run.hpp"
 #include "script/study.hpp"
@@ -66,12 +67,7 @@ std::string read_fail_text(const std::string& path, const base::FileReadError& e
 // The day flags of bars [from, n), each against the bar before it.
 void update_day_flags(std::vector<std::uint8_t>& flags, std::span<const series::Bar> bars, std::size_t from,
                       core::TimeUnit unit, std::string_view zone) {
-    from = std::min(from, flags.size());
-    flags.resize(bars.size());
-    if (from >= bars.size()) return;
-    const std::size_t start = from == 0 ? 0 : from - 1;
-    const auto part = series::new_day_flags(bars.data() + start, bars.size() - start, unit, zone);
-    for (std::size_t i = from; i < bars.size(); ++i) flags[i] = part[i - start];
+    series::refresh_day_flags(flags, bars, from, unit, core::find_zone(zone));
 }
 
 void compute_whole(AlertStudyBuild& b, std::span<const series::Bar> bars, core::Timeframe tf, std::string_view zone) {
@@ -212,14 +208,6 @@ std::string alert_study_fingerprint(const Alert& alert) {
            base::json::to_compact(alert.study_spec->inputs);
 }
 
-engine::AlertStudyBuild build_alert_study(const engine::StudySpec& spec, const core::Symbol& symbol,
-                                          core::Timeframe tf, std::span<const series::Bar> bars,
-                                          const std::filesystem::path& scripts_dir, const PineLibraries& libraries) {
-    AlertStudyBuild b = make_study(spec, symbol, scripts_dir, libraries);
-    if (b.study) compute_whole(b, bars, tf, symbol.timezone);
-    return b;
-}
-
 const series::StudyInstance* alert_study(AlertRuntime& rt, const Alert& alert, const AlertStudyEnv& env) {
     if (!alert.study_spec) return nullptr;
     const auto sit = rt.series.find(engine::alert_series_key(alert));
@@ -276,6 +264,12 @@ std::optional<engine::WatchedPair> alert_plot_values(AlertRuntime& rt, const Ale
     if (s.bars.empty() || p->plot >= values.size() || values[p->plot].empty()) return std::nullopt;
     const series::Bar& newest = s.bars.back();
     return engine::WatchedPair{values[p->plot].back(), p->value ? *p->value : newest.close, newest.time, s.generation};
+}
+
+std::optional<engine::WatchedPair> alert_feed_values(AlertRuntime& rt, const Alert& alert, const AlertStudyEnv& env,
+                                                     std::int64_t now_ms) {
+    if (std::holds_alternative<condition::Plot>(alert.condition)) return alert_plot_values(rt, alert, env);
+    return engine::alert_price_values(rt.series, alert, now_ms);
 }
 
 std::optional<engine::ScriptCalls> alert_script_calls(AlertRuntime& rt, const Alert& alert, const AlertStudyEnv& env) {

@@ -27,11 +27,6 @@ struct AlertStudyEnv {
 // "<symbol>|<tf>|<study id>|<inputs as compact JSON>": what the study is made from.
 std::string alert_study_fingerprint(const engine::Alert& alert);
 
-// Makes the study of `spec` for the series and computes it over `bars`.
-engine::AlertStudyBuild build_alert_study(const engine::StudySpec& spec, const core::Symbol& symbol,
-                                          core::Timeframe tf, std::span<const series::Bar> bars,
-                                          const std::filesystem::path& scripts_dir, const PineLibraries& libraries);
-
 // The alert's study, up to date with its series; none without a study,
 // without bars, while it is being made, or when making it failed.
 const series::StudyInstance* alert_study(engine::AlertRuntime& rt, const engine::Alert& alert,
@@ -40,6 +35,11 @@ const series::StudyInstance* alert_study(engine::AlertRuntime& rt, const engine:
 // A plot alert's pair from its own study; a script alert's calls.
 std::optional<engine::WatchedPair> alert_plot_values(engine::AlertRuntime& rt, const engine::Alert& alert,
                                                      const AlertStudyEnv& env);
+// The pair of an alert fed by a series of its own, the same in the window and
+// in the background process: a plot alert's from its study, a price or line
+// alert's from its bars at the wall clock `now_ms`.
+std::optional<engine::WatchedPair> alert_feed_values(engine::AlertRuntime& rt, const engine::Alert& alert,
+                                                     const AlertStudyEnv& env, std::int64_t now_ms);
 std::optional<engine::ScriptCalls> alert_script_calls(engine::AlertRuntime& rt, const engine::Alert& alert,
                                                       const AlertStudyEnv& env);
 

@@ -31,49 +31,31 @@ using engine::Alert;
 using engine::WatchedPair;
 namespace condition = engine::condition;
 
-// Price and line alerts on the active chart's symbol take the chart's own
-// bars; plot alerts too while their study is on it. Everything else watches
-// a bar series of its own.
-bool served_by_chart(const Alert& a, const Chart& chart) {
-    if (a.symbol != chart.symbol.id) return false;
-    if (std::holds_alternative<condition::Price>(a.condition) || std::holds_alternative<condition::Line>(a.condition))
-        return true;
-    if (const auto* p = std::get_if<condition::Plot>(&a.condition))
-        return std::ranges::any_of(chart.studies, [&](const StudyEntry& s) { return s.id == p->uid; });
-    return false;
-}
-
-std::optional<double> line_level(const condition::Line& l, std::int64_t t) {
-    if (l.t1 == l.t2) return l.p2;
-    const bool first_earlier = l.t1 < l.t2;
-    const double lo = double(first_earlier ? l.t1 : l.t2), hi = double(first_earlier ? l.t2 : l.t1);
-    const double p_lo = first_earlier ? l.p1 : l.p2, p_hi = first_earlier ? l.p2 : l.p1;
-    if (!l.extend && (double(t) < lo || double(t) > hi)) return std::nullopt;
-    return p_lo + (double(t) - lo) / (hi - lo) * (p_hi - p_lo);
-}
-
 // A line alert follows the drawing it was made from while that drawing is on the chart.
 std::optional<condition::Line> line_of(const condition::Line& stored, const Chart& chart) {
     if (!stored.drawing) return stored;
     const auto d = std::ranges::find_if(chart.drawings, [&](const Drawing& x) { return x.id == *stored.drawing; });
     if (d == chart.drawings.end()) return stored;
-    if (d->pts.empty()) return std::nullopt;
-    const Anchor& first = d->pts.front();
-    const Anchor& second = d->pts.size() > 1 ? d->pts[1] : first;
-    switch (d->tool) {
-        case DrawTool::TrendLine:
-            return condition::Line{stored.op, first.t, first.p, second.t, second.p, false, stored.drawing};
-        case DrawTool::Ray:
-        case DrawTool::ExtendedLine:
-            return condition::Line{stored.op, first.t, first.p, second.t, second.p, true, stored.drawing};
-        case DrawTool::HorizontalLine:
-        case DrawTool::HorizontalRay:
-            return condition::Line{stored.op, 0, first.p, 1, first.p, true, stored.drawing};
-        default: return std::nullopt;
-    }
+    return drawing_line(*d, stored.op);
 }
 
-std::optional<WatchedPair> chart_values(const Alert& a, const Chart& chart, std::int64_t now_ms) {
+}  // namespace
+
+// Price and line alerts on the active chart's symbol take the chart's own
+// bars; plot alerts too while their study is on it and the chart shows the
+// alert's interval (a 1D volume is not the 1h chart's volume). Everything else
+// watches a bar series of its own.
+bool served_by_chart(const Alert& a, const Chart& chart) {
+    if (a.symbol != chart.symbol.id) return false;
+    if (std::holds_alternative<condition::Price>(a.condition) || std::holds_alternative<condition::Line>(a.condition))
+        return true;
+    if (const auto* p = std::get_if<condition::Plot>(&a.condition))
+        return a.tf == core::format_timeframe(chart.tf) &&
+               std::ranges::any_of(chart.studies, [&](const StudyEntry& s) { return s.id == p->uid; });
+    return false;
+}
+
+std::optional<WatchedPair> chart_alert_values(const Alert& a, const Chart& chart, std::int64_t now_ms) {
     if (chart.bars.empty()) return std::nullopt;
     const Bar& last = chart.bars.back();
     const std::int64_t bar_time =
@@ -86,7 +68,9 @@ std::optional<WatchedPair> chart_values(const Alert& a, const Chart& chart, std:
     if (const auto* l = std::get_if<condition::Line>(&a.condition)) {
         const auto line = line_of(*l, chart);
         if (!line) return std::nullopt;
-        const auto level = line_level(*line, bar_time);
+        // A live chart asks at the wall clock, as the series of the background
+        // process does; a replayed bar is a moment of its own.
+        const auto level = engine::line_level(*line, chart.replay ? last.time : now_ms);
         if (!level) return std::nullopt;
         out.b = *level;
         return out;
@@ -104,7 +88,19 @@ std::optional<WatchedPair> chart_values(const Alert& a, const Chart& chart, std:
     return std::nullopt;
 }
 
-}  // namespace
+std::optional<condition::Line> drawing_line(const Drawing& d, engine::AlertOp op) {
+    if (d.pts.empty()) return std::nullopt;
+    const Anchor& first = d.pts.front();
+    const Anchor& second = d.pts.size() > 1 ? d.pts[1] : first;
+    switch (d.tool) {
+        case DrawTool::TrendLine: return condition::Line{op, first.t, first.p, second.t, second.p, false, d.id};
+        case DrawTool::Ray:
+        case DrawTool::ExtendedLine: return condition::Line{op, first.t, first.p, second.t, second.p, true, d.id};
+        case DrawTool::HorizontalLine:
+        case DrawTool::HorizontalRay: return condition::Line{op, 0, first.p, 1, first.p, true, d.id};
+        default: return std::nullopt;
+    }
+}
 
 std::int64_t alert_bucket_start(std::string_view tf, std::int64_t now_ms) {
     std::int64_t length = 86'400'000;
@@ -193,6 +189,26 @@ bool remove_alert(App& app, std::int64_t id) {
     return gone.has_value();
 }
 
+void follow_drawing_alerts(App& app, const Chart& chart) {
+    engine::AlertRuntime& rt = app.alerts.runtime;
+    std::vector<Alert> moved;
+    for (const engine::AlertEntry& e : rt.alerts) {
+        const auto* l = std::get_if<condition::Line>(&e.alert.condition);
+        if (!l || !l->drawing || e.alert.symbol != chart.symbol.id) continue;
+        const auto d = std::ranges::find_if(chart.drawings, [&](const Drawing& x) { return x.id == *l->drawing; });
+        if (d == chart.drawings.end()) continue;  // a deleted drawing leaves the alert its stored points
+        const auto line = drawing_line(*d, l->op);
+        if (!line || *line == *l) continue;
+        Alert copy = e.alert;
+        copy.condition = *line;
+        moved.push_back(std::move(copy));
+    }
+    for (Alert& a : moved)
+        if (auto saved = engine::alert_to_json(rt, app.workspace, std::move(a)); !saved)
+            post_note(app.notes, icon::kWarningCircle, "Couldn't save the alert", saved.error().message, std::nullopt,
+                      true);
+}
+
 base::Result<void> set_alert_active(App& app, std::int64_t id, bool active) {
     auto& list = app.alerts.runtime.alerts;
     const auto it = std::ranges::find_if(list, [&](const engine::AlertEntry& e) { return e.alert.id == id; });
@@ -237,9 +253,8 @@ void alerts_step(App& app, WindowFrame& frame) {
         if (auto repaint = app.chart_scripts->repaint) studies.wake = [repaint] { (*repaint)(); };
     }
     auto values = [&](const Alert& a) -> std::optional<WatchedPair> {
-        if (served_by_chart(a, chart)) return chart_values(a, chart, now_ms);
-        if (std::holds_alternative<condition::Plot>(a.condition)) return alert_plot_values(rt, a, studies);
-        return engine::alert_price_values(rt.series, a, now_ms);
+        if (served_by_chart(a, chart)) return chart_alert_values(a, chart, now_ms);
+        return alert_feed_values(rt, a, studies, now_ms);
     };
     auto calls = [&](const Alert& a) { return alert_script_calls(rt, a, studies); };
     auto price = [&](const Alert& a) {

@@ -5,6 +5,7 @@
 
 #include "base/error.hpp"
 #include "engine/alerts/alert.hpp"
+#include "engine/alerts/alert_series.hpp"
 
 #include <cstddef>
 #include <optional>
@@ -13,6 +14,11 @@
 namespace orv::app {
 
 class App;
+struct Chart;
+struct Drawing;
+
+// The line a drawing gives a line alert; none for tools that are no straight line.
+std::optional<engine::condition::Line> drawing_line(const Drawing& d, engine::AlertOp op);
 
 void load_alerts(App& app);
 bool any_active_alert(const App& app);
@@ -28,9 +34,20 @@ void sync_alert_specs(App& app);
 // comes back to fire at the next start) and the user is told.
 bool remove_alert(App& app, std::int64_t id);
 
+// Stores the line alerts drawn from the chart's drawings with the points the
+// drawings now have, so that the background process and the next start watch
+// the line the user sees.
+void follow_drawing_alerts(App& app, const Chart& chart);
+
 // Pauses or resumes the alert: stored first, the live list follows. A resumed
 // alert whose expiry has passed loses it, as in the alerts list.
 base::Result<void> set_alert_active(App& app, std::int64_t id, bool active);
+
+// Whether the active chart gives the alert its values: price and line alerts
+// on the chart's symbol, plot alerts whose study is on it at the alert's interval.
+bool served_by_chart(const engine::Alert& a, const Chart& chart);
+// The watched pair the chart gives such an alert at the wall clock `now_ms`.
+std::optional<engine::WatchedPair> chart_alert_values(const engine::Alert& a, const Chart& chart, std::int64_t now_ms);
 
 // The bucket start an alert's interval gives `now` on a chart of another interval.
 std::int64_t alert_bucket_start(std::string_view tf, std::int64_t now_ms);

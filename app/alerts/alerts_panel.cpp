@@ -155,15 +155,10 @@ void apply_alert_list_actions(App& app, const AlertListActions& actions) {
         return it == rt.alerts.end() ? nullptr : &it->alert;
     };
     if (actions.toggle)
-        if (const Alert* a = find(*actions.toggle)) {
-            Alert copy = *a;
-            copy.active = !copy.active;
-            if (copy.active && copy.expires && base::system_clock().now_ms() >= *copy.expires) copy.expires.reset();
-            refresh_alert_spec(app, copy);
-            if (auto saved = engine::alert_to_json(rt, app.workspace, std::move(copy)); !saved)
+        if (const Alert* a = find(*actions.toggle))
+            if (auto saved = set_alert_active(app, a->id, !a->active); !saved)
                 post_note(app.notes, icon::kWarningCircle, "Couldn't save the alert", saved.error().message,
                           std::nullopt, true);
-        }
     if (actions.edit)
         if (const Alert* a = find(*actions.edit)) open_alert_dialog(app, *a);
     if (actions.remove) (void)remove_alert(app, *actions.remove);

@@ -77,7 +77,7 @@ int run_alert_daemon(const std::filesystem::path& folder, bool demo) {
     if (auto bg = core::get_setting(ws, "alerts_background"); bg && *bg && **bg == "off") return 0;
 
     const FolderOverrides folders = folder_settings(ws);
-    engine::AlertRuntime rt = engine::load_alert_runtime(ws, folders.scripts ? *folders.scripts : folder / "scripts");
+    engine::AlertRuntime rt = engine::load_alert_runtime(ws, scripts_folder_of(folders, folder));
     if (!headless()) engine::start_alert_delivery(rt, engine::system_delivery_setup());
     if (!any_active(rt)) {
         finish(rt);
@@ -123,10 +123,7 @@ int run_alert_daemon(const std::filesystem::path& folder, bool demo) {
                                    [&](data::HubRequest r) { data::send_hub_request(hub.requests, std::move(r)); });
         const std::int64_t now_ms = base::system_clock().now_ms();
         keep_alert_studies(rt, watched);
-        auto values = [&](const engine::Alert& a) {
-            if (std::holds_alternative<engine::condition::Plot>(a.condition)) return alert_plot_values(rt, a, studies);
-            return engine::alert_price_values(rt.series, a, now_ms);
-        };
+        auto values = [&](const engine::Alert& a) { return alert_feed_values(rt, a, studies, now_ms); };
         auto calls = [&](const engine::Alert& a) { return alert_script_calls(rt, a, studies); };
         auto price = [&](const engine::Alert& a) {
             if (auto c = engine::latest_close_for(rt.series, a.symbol)) return *c;

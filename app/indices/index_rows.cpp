@@ -8,6 +8,7 @@
 #include "app/indices/custom_index_ops.hpp"
 #include "app/indices/index_store.hpp"
 #include "app/multi/layout_ops.hpp"
+#include "app/widgets/sort_orders.hpp"
 #include "core/symbol_text.hpp"
 #include "data/history.hpp"
 
@@ -65,15 +66,18 @@ IndexRow compare_row(const engine::indices::IndexSummary& summary, const std::st
 std::vector<IndexRow> sorted_rows(std::vector<IndexRow> rows, std::uint8_t key, std::uint8_t direction,
                                   bool members) {
     auto number = [&](const IndexRow& r) {
-        const double v = key < engine::indices::kIndexMetricCount ? r.metrics.v[key] : r.weight;
-        return std::isfinite(v) ? v : -std::numeric_limits<double>::infinity();
+        return key < engine::indices::kIndexMetricCount ? r.metrics.v[key] : r.weight;
     };
+    // Direction 1 is high to low (names A to Z); equal rows keep their order either way.
+    const bool descending = direction == 1;
     if (key < engine::indices::kIndexMetricCount || members)
-        std::stable_sort(rows.begin(), rows.end(),
-                         [&](const IndexRow& a, const IndexRow& b) { return number(a) < number(b); });
+        std::stable_sort(rows.begin(), rows.end(), [&](const IndexRow& a, const IndexRow& b) {
+            return cmp_column_numbers(number(a), number(b), descending);
+        });
     else
-        std::stable_sort(rows.begin(), rows.end(), [](const IndexRow& a, const IndexRow& b) { return a.name > b.name; });
-    if (direction == 1) std::reverse(rows.begin(), rows.end());
+        std::stable_sort(rows.begin(), rows.end(), [&](const IndexRow& a, const IndexRow& b) {
+            return descending ? a.name < b.name : b.name < a.name;
+        });
     return rows;
 }
 

@@ -325,11 +325,8 @@ std::optional<std::pair<double, double>> symbol_quote_change(const App& app, con
 
 void custom_indices_step(App& app, WindowFrame&) {
     CustomIndicesState& st = app.custom_indices;
-    auto& replies = app.hub_state.history_results;
-    for (auto it = replies.lower_bound(kIndexHistoryIdBase); it != replies.end();) {
-        on_index_history(app, std::move(it->second));
-        it = replies.erase(it);
-    }
+    take_history_replies(app.hub_state.history_results, HistoryRequester::IndexMembers,
+                         [&](data::ev::History h) { on_index_history(app, std::move(h)); });
     for (auto& [id, r] : st.store.members) {
         if (r.fundamentals_request_id == 0) continue;
         const auto f = app.hub_state.fundamentals.find(id);

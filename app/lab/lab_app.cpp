@@ -69,7 +69,14 @@ struct LabScriptSource {
     std::optional<std::int64_t> forming_bar;
     std::vector<engine::LabParam> params;
     std::string time_zone;
+    std::shared_ptr<pine::PublishedBars> published;
 };
+
+}  // namespace
+
+std::string lab_day_zone(const Chart& chart) { return chart.symbol.timezone; }
+
+namespace {
 
 LabScriptSource lab_script_source(App& app, const LabStrategy& strategy) {
     const Chart& chart = app.active_slot.chart;
@@ -82,7 +89,8 @@ LabScriptSource lab_script_source(App& app, const LabStrategy& strategy) {
     if (app.chart_scripts) source.libraries = app.chart_scripts->libraries.current();
     source.inputs = strategy.inputs;
     source.timeframe = chart.tf;
-    source.time_zone = std::string(chart_zone_name(chart));
+    source.time_zone = lab_day_zone(chart);
+    if (app.chart_scripts) source.published = app.chart_scripts->security.store();
     return source;
 }
 
@@ -90,7 +98,7 @@ LabScriptSource lab_script_source(App& app, const LabStrategy& strategy) {
 std::expected<StudyMaker, std::string> lab_script_maker(const LabScriptSource& s) {
     auto text = base::read_regular_file(s.file, kLabMaxScriptBytes);
     if (!text) return std::unexpected(fmt::format("Couldn't read {}: {}", s.name, text.error().text));
-    return s.language == ScriptLang::Pine ? pine_study_maker(std::move(*text), s.name, s.overrides, s.libraries)
+    return s.language == ScriptLang::Pine ? pine_study_maker(std::move(*text), s.name, s.overrides, s.libraries, s.published)
                                           : inproc_study_maker(std::move(*text), s.name, s.overrides, int(s.language));
 }
 
@@ -582,11 +590,8 @@ base::Result<void> set_lab_setup(App& app, LabSetup setup) {
 void lab_frame_step(App& app) {
     read_lab_setup(app);
     // History replies in the lab's range of request ids are the portfolio loading's.
-    auto& replies = app.hub_state.history_results;
-    for (auto it = replies.lower_bound(kLabHistoryIdBase); it != replies.end() && it->first < kScriptHistoryIdBase;) {
-        portfolio_history_arrived(app, std::move(it->second));
-        it = replies.erase(it);
-    }
+    take_history_replies(app.hub_state.history_results, HistoryRequester::LabPortfolio,
+                         [&](data::ev::History h) { portfolio_history_arrived(app, std::move(h)); });
     start_staged_lab_run(app);
     take_lab_result(app);
     take_lab_export(app);

@@ -23,6 +23,7 @@
 namespace orv::app {
 
 class App;
+struct Chart;
 struct WindowFrame;
 
 inline constexpr std::string_view kLabNoStrategy =
@@ -36,6 +37,10 @@ inline constexpr std::string_view kLabTickInputs = "Tick the inputs to vary.";
 inline constexpr std::string_view kLabNoTrades = "The strategy has no closed trades to replay yet.";
 inline constexpr std::string_view kLabRunning = "Running\u2026";
 inline constexpr std::string_view kLabStopped = "Stopped.";
+
+// The zone whose midnights start new days in a lab run: the exchange's, as on
+// the chart and in the tester, whatever zone the chart displays.
+std::string lab_day_zone(const Chart& chart);
 
 // The chart's strategy as the lab reruns it.
 struct LabStrategy {

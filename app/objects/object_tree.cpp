@@ -1,6 +1,7 @@
 #include "app/objects/object_tree.hpp"
 
 #include "app/app.hpp"
+#include "app/chart/drawing_ui/drawing_edit.hpp"
 #include "app/chart/mod/drawing_tools.hpp"
 #include "app/chart/mod/studies.hpp"
 #include "app/chart/ui/pane.hpp"
@@ -113,11 +114,7 @@ void tree_drawing_rows(App& app, TreeLayout& t, ObjectTreeRequests& req) {
     }
     if (req.drawings_changed) ++chart.drawings_revision;
     if (req.select_drawing) state.selected_drawing = req.select_drawing;
-    if (req.remove_drawing) {
-        push_drawings_undo(chart);
-        std::erase_if(chart.drawings, [&](const Drawing& d) { return d.id == *req.remove_drawing; });
-        ++chart.drawings_revision;
-    }
+    if (req.remove_drawing) (void)delete_drawings(chart, state, std::span<const std::uint64_t>(&*req.remove_drawing, 1));
 }
 
 void tree_value_row(TreeLayout& t, std::string_view name, const std::string& value) {

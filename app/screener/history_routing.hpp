@@ -24,4 +24,27 @@ constexpr HistoryRequester history_requester(std::uint64_t id) {
     return HistoryRequester::Screener;
 }
 
+constexpr std::uint64_t history_range_start(HistoryRequester who) {
+    switch (who) {
+        case HistoryRequester::Screener: return 0;
+        case HistoryRequester::LabPortfolio: return kLabHistoryIdBase;
+        case HistoryRequester::ChartScripts: return kScriptHistoryIdBase;
+        case HistoryRequester::Onboarding: return kOnboardingHistoryIdBase;
+        case HistoryRequester::Seasonality: return kSeasonalityHistoryIdBase;
+        case HistoryRequester::IndexMembers: return kIndexHistoryIdBase;
+    }
+    return 0;
+}
+
+// Hands each waiting reply of `who`'s range, oldest id first, to `on_reply`
+// and removes it from `replies` (a map ordered by request id).
+template <class Replies, class OnReply>
+void take_history_replies(Replies& replies, HistoryRequester who, OnReply&& on_reply) {
+    for (auto it = replies.lower_bound(history_range_start(who));
+         it != replies.end() && history_requester(it->first) == who;) {
+        on_reply(std::move(it->second));
+        it = replies.erase(it);
+    }
+}
+
 }  // namespace orv::app

@@ -49,6 +49,8 @@ struct ScreenerState {
     ScreenerState();
     ScreenSetup setup = screen_setup_default();
     bool setup_loaded = false;
+    // The stored setup didn't read and couldn't be kept aside: it is not written over.
+    bool held = false;
     // The setup as last read or written under "screener": a change is saved once.
     std::optional<ScreenSetup> saved;
     std::vector<ScreenRow> rows;

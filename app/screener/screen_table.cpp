@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "app/format.hpp"
+#include "app/widgets/sort_orders.hpp"
 
 namespace orv::app {
 namespace {
@@ -38,12 +39,7 @@ bool row_passes_filters(const ScreenRow& row, std::span<const Filter> filters) {
 }
 
 bool compare_screen_rows(const ScreenRow& a, const ScreenRow& b, ScreenField column, bool descending) {
-    const double x = value_of(a, column), y = value_of(b, column);
-    const bool fx = std::isfinite(x), fy = std::isfinite(y);
-    if (fx && fy) return descending ? x > y : x < y;
-    if (fx == fy) return false;
-    // A non-finite value ranks below every finite one.
-    return descending ? fx : fy;
+    return cmp_column_numbers(value_of(a, column), value_of(b, column), descending);
 }
 
 std::vector<const ScreenRow*> listed_screen_rows(std::span<const ScreenRow> rows, std::span<const Filter> filters,

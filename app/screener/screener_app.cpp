@@ -4,6 +4,7 @@
 #include "app/chart/mod/studies.hpp"
 #include "app/lab/lab_presets.hpp"
 #include "app/main/window.hpp"
+#include "app/steps/python_notice.hpp"
 #include "app/steps/steps.hpp"
 #include "app/screener/history_routing.hpp"
 #include "app/screener/screen_run.hpp"
@@ -13,7 +14,11 @@
 #include "app/scripting/compile_env.hpp"
 #include "app/scripting/scripts_folder.hpp"
 #include "app/watchlists/watchlist_ops.hpp"
+#include "app/notes/notes.hpp"
+#include "app/startup.hpp"
+#include "app/ui/icons.hpp"
 #include "base/diag.hpp"
+#include "base/unreadable.hpp"
 #include "base/regular_file.hpp"
 #include "core/settings.hpp"
 #include "series/builtins/ma.hpp"
@@ -23,20 +28,43 @@ namespace {
 
 constexpr std::size_t kMaxScriptBytes = 4 << 20;
 
+constexpr std::string_view kSetupUnreadableTitle = "Your screener setup couldn't be read";
+
+// The stored text goes aside before a change may write over it; when it
+// can't, nothing is written over it this session.
+void keep_unreadable_setup(App& app, const base::Unreadable& u) {
+    const std::string key = base::set_aside_key(kScreenerSettingKey);
+    bool kept = read_setting(app.workspace, key) == std::optional<std::string>(u.text);
+    if (!kept) kept = core::put_setting(app.workspace, key, u.text).has_value();
+    if (kept) {
+        base::log_unreadable("screener", kScreenerSettingKey, u);
+        post_note(app.notes, icon::kWarningCircle, kSetupUnreadableTitle,
+                  "Its text is kept in the workspace settings as " + key + " (" + u.error + ").", std::nullopt, true);
+        return;
+    }
+    app.screener.held = true;
+    base::write_log_line("screener", std::string(kScreenerSettingKey) + " couldn't be read (" + u.error +
+                                         ") nor kept aside; it is not written");
+    post_note(app.notes, icon::kWarningCircle, kSetupUnreadableTitle,
+              "It is left as it is (" + u.error + "), and changes to the screener are not saved.", std::nullopt, true);
+}
+
 void load_setup_once(App& app) {
     ScreenerState& s = app.screener;
     if (s.setup_loaded) return;
     s.setup_loaded = true;
-    if (auto stored = core::get_setting(app.workspace, kScreenerSettingKey); stored && *stored)
+    if (auto stored = core::get_setting(app.workspace, kScreenerSettingKey); stored && *stored) {
         if (auto read = read_screen_setup(**stored)) s.setup = std::move(*read);
-    // What is in memory now counts as saved; an unreadable stored text stays until the next change.
+        else keep_unreadable_setup(app, base::Unreadable{**stored, read.error().message});
+    }
+    // What is in memory now counts as saved.
     s.saved = s.setup;
 }
 
 // Edits are kept as they happen, so closing the window loses none.
 base::Result<void> save_setup_if_changed(App& app) {
     ScreenerState& s = app.screener;
-    if (s.saved == s.setup) return {};
+    if (s.saved == s.setup || s.held) return {};
     std::string text = screen_setup_text(s.setup);
     // A non-finite level never equals itself: the texts decide then.
     const bool same = s.saved && screen_setup_text(*s.saved) == text;
@@ -52,7 +80,7 @@ base::Result<void> save_setup_if_changed(App& app) {
 
 std::filesystem::path scripts_folder(App& app) {
     if (app.chart_scripts) return app.chart_scripts->folder;
-    return scripts_folder_path(app.workspace.dir, std::nullopt);
+    return current_scripts_folder(app);
 }
 
 // The run's Pine column: the file is read once per run (and again only when
@@ -105,15 +133,13 @@ std::vector<core::Symbol> universe_symbols(const App& app) {
 void poll_screener(App& app) {
     load_setup_once(app);
     ScreenerState& s = app.screener;
-    auto& replies = app.hub_state.history_results;
     const auto repaint = std::make_shared<const std::function<void()>>(&wake_window);
-    // Every id below the lab's range is the screener's; what no run waits for is dropped.
-    for (auto it = replies.begin(); it != replies.end() && it->first < kLabHistoryIdBase;) {
-        auto job = screener_take_reply(s, std::move(it->second),
-                                       [&](const core::Symbol& sym) { return script_job(app, sym); }, repaint);
+    // What no run waits for is dropped.
+    take_history_replies(app.hub_state.history_results, HistoryRequester::Screener, [&](data::ev::History h) {
+        auto job = screener_take_reply(s, std::move(h), [&](const core::Symbol& sym) { return script_job(app, sym); },
+                                       repaint);
         if (job) screener_spawn(s, std::move(*job));
-        it = replies.erase(it);
-    }
+    });
     poll_screener_results(s);
     (void)save_setup_if_changed(app);
 }

@@ -10,6 +10,7 @@
 #include "app/app.hpp"
 #include "app/scripting/chart_scripts.hpp"
 #include "app/scripting/scripts_folder.hpp"
+#include "app/steps/python_notice.hpp"
 #include "app/ui/context.hpp"
 #include "base/diag.hpp"
 #include "core/settings.hpp"
@@ -20,7 +21,7 @@ namespace orv::app {
 
 std::shared_ptr<ChartScriptsState> make_chart_scripts(App& app) {
     auto st = std::make_shared<ChartScriptsState>();
-    st->folder = app.folders.scripts ? *app.folders.scripts : scripts_folder_path(app.workspace.dir, std::nullopt);
+    st->folder = current_scripts_folder(app);
     st->libraries.poll(st->folder);  // the first read of the Pine libraries starts now, off this thread
     auto held = core::get_setting(app.workspace, kPythonHeldKey);
     st->held = parse_python_held(held ? *held : std::nullopt, !held.has_value());

@@ -91,14 +91,16 @@ std::expected<MadeStudy, std::string> made_for_lab(std::expected<ScriptStudy, st
 
 }  // namespace
 
-StudyMaker pine_study_maker(std::string source, std::string name, base::json::Value saved, PineLibraries libraries) {
+StudyMaker pine_study_maker(std::string source, std::string name, base::json::Value saved, PineLibraries libraries,
+                            std::shared_ptr<pine::PublishedBars> published) {
+    if (!published) published = std::make_shared<pine::PublishedBars>();
     return std::make_shared<const MakerFn>(
-        [source = std::move(source), name = std::move(name), saved = std::move(saved),
-         libraries = std::move(libraries)](const core::Symbol& symbol, const base::json::Value& extra) {
-            // Nothing fills the other symbols' bars in a lab run.
+        [source = std::move(source), name = std::move(name), saved = std::move(saved), libraries = std::move(libraries),
+         published = std::move(published)](const core::Symbol& symbol, const base::json::Value& extra) {
+            // A lab run reads the other symbols' bars the chart's scripts loaded,
+            // so it sees what the tester sees.
             return made_for_lab(make_script_study(ScriptLang::Pine, source, name, symbol, libraries,
-                                                  engine::effective_strategy_props(saved, extra),
-                                                  std::make_shared<pine::PublishedBars>()));
+                                                  engine::effective_strategy_props(saved, extra), published));
         });
 }
 

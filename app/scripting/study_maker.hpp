@@ -60,9 +60,10 @@ pine::DeclProps decl_props_of(const base::json::Value& props);
 base::json::Value decl_props_json(const pine::DeclProps& props);
 
 // Pine: compiled per call against the libraries given here; request.security
-// finds no other symbols' bars.
+// reads other symbols' bars from `published`, the store the chart's scripts
+// fill (none when it is null).
 StudyMaker pine_study_maker(std::string source, std::string name, base::json::Value saved_overrides,
-                            PineLibraries libraries);
+                            PineLibraries libraries, std::shared_ptr<pine::PublishedBars> published = {});
 // Luau, JavaScript, TypeScript (`kind` as script_engine_maker takes it).
 StudyMaker inproc_study_maker(std::string source, std::string name, base::json::Value saved_overrides, int kind);
 

@@ -109,11 +109,8 @@ void accept_seasonal_history(SeasonalState& s, const data::ev::History& r) {
 }
 
 void take_seasonal_replies(App& app) {
-    auto& results = app.hub_state.history_results;
-    for (auto it = results.lower_bound(kSeasonalityHistoryIdBase); it != results.end() && it->first < (kIndexHistoryIdBase);) {
-        accept_seasonal_history(app.seasonal, it->second);
-        it = results.erase(it);
-    }
+    take_history_replies(app.hub_state.history_results, HistoryRequester::Seasonality,
+                         [&](data::ev::History h) { accept_seasonal_history(app.seasonal, h); });
 }
 
 std::optional<YearWindow> seasonality_window(const SeasonalState& s) {

@@ -6,6 +6,7 @@
 #include "core/secrets.hpp"
 #include "core/settings.hpp"
 #include "core/workspace.hpp"
+#include "engine/alerts/alert_email.hpp"
 
 namespace orv::app {
 
@@ -28,24 +29,12 @@ DeliveryForm load_delivery_form(core::Workspace& ws, platform::CredentialStore& 
     return f;
 }
 
-std::optional<std::uint16_t> smtp_port_of(std::string_view text) {
-    if (text.starts_with('+')) text.remove_prefix(1);
-    if (text.empty() || text.size() > 5) return std::nullopt;
-    std::uint32_t v = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        v = v * 10 + std::uint32_t(c - '0');
-    }
-    if (v == 0 || v > 65535) return std::nullopt;
-    return std::uint16_t(v);
-}
-
 std::optional<std::string> save_alert_delivery_settings(DeliveryForm& form, core::Workspace& ws,
                                                         platform::CredentialStore& store) {
     const std::string host(base::trim(form.host)), port(base::trim(form.port)), user(base::trim(form.user)),
         to(base::trim(form.to));
     if (host.empty() || user.empty() || to.empty()) return std::string(kEmailFillIn);
-    if (!smtp_port_of(port)) return std::string(kEmailPort);
+    if (!engine::smtp_port_of(port)) return std::string(kEmailPort);
     const std::string password(base::trim(form.password));
     if (!password.empty()) {
         if (auto w = core::set_secret(store, entry::email_smtp_password, password); !w)

@@ -40,9 +40,6 @@ inline constexpr std::string_view kTestBody = "Email alerts work.";
 // `read_store`: false in demo mode and headless runs (no secret counts as saved).
 DeliveryForm load_delivery_form(core::Workspace& ws, platform::CredentialStore& store, bool read_store);
 
-// An SMTP port as typed: an optional "+", digits only, 1 to 65535 (0 reaches no server).
-std::optional<std::uint16_t> smtp_port_of(std::string_view text);
-
 // Nothing on success, else the sentence the user reads.
 std::optional<std::string> save_alert_delivery_settings(DeliveryForm& form, core::Workspace& ws,
                                                         platform::CredentialStore& store);

@@ -34,13 +34,4 @@ void label_widget_row_body(WidgetUi& ui, const ThemePalette& palette, float labe
 void ui_fixed_row(WidgetUi& ui, const ThemePalette& palette, float label_width, std::string_view label,
                   const RowControls& controls);
 
-// The label column, the enable check box when one is given, and a colour
-// swatch for each colour; sets `changed` when any of them changed (never clears it).
-void colour_pair_row_body(WidgetUi& ui, FontAtlas& fonts, const ThemePalette& palette, float label_width,
-                          std::string_view label, bool* enabled, std::uint32_t& first, std::uint32_t& second,
-                          bool& changed);
-// A row of two colours under a 170-point label; true when anything changed.
-bool colour_pair_row(WidgetUi& ui, FontAtlas& fonts, const ThemePalette& palette, std::string_view label,
-                     bool* enabled, std::uint32_t& first, std::uint32_t& second);
-
 }  // namespace orv::app

@@ -2,6 +2,7 @@
 
 #include "app/format.hpp"
 #include "base/text.hpp"
+#include "core/scripts_tree.hpp"
 #include "core/settings.hpp"
 #include "core/workspace.hpp"
 
@@ -60,10 +61,13 @@ bool same_folder(const std::filesystem::path& a, const std::filesystem::path& b)
 }
 
 std::filesystem::path default_folder(const std::filesystem::path& workspace, FolderKind kind) {
-    return workspace / (kind == FolderKind::Scripts ? "scripts" : "snapshots");
+    if (kind == FolderKind::Scripts) return core::scripts_folder_path(workspace, std::nullopt);
+    return workspace / "snapshots";
 }
 
-std::string_view folder_setting_key(FolderKind kind) { return kind == FolderKind::Scripts ? "scripts_dir" : "snapshots_dir"; }
+std::string_view folder_setting_key(FolderKind kind) {
+    return kind == FolderKind::Scripts ? core::kScriptsFolderSetting : "snapshots_dir";
+}
 
 void store_folder_choice(core::Workspace& ws, FolderOverrides& overrides, FolderKind kind,
                          std::optional<std::filesystem::path> folder) {

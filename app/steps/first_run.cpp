@@ -1,6 +1,8 @@
 // The frame while the first-run screen is up.
 #include "app/steps/first_run.hpp"
 
+#include "app/screener/history_routing.hpp"
+
 #include "app/active_symbol.hpp"
 #include "app/app.hpp"
 #include "app/onboarding/onboarding_screen.hpp"
@@ -50,7 +52,7 @@ void request_starter_cards(App& app) {
     std::vector<core::Symbol> all = market_starter_symbols(app.onboarding.markets);
     const core::Timeframe day = *core::parse_timeframe_text("1D");
     for (std::size_t i = 0; i < all.size(); ++i)
-        send(app, data::req::LoadHistory{all[i], day, kStarterHistoryIdBase + i, 60});
+        send(app, data::req::LoadHistory{all[i], day, kOnboardingHistoryIdBase + i, 60});
     send(app, data::req::WatchQuotes{std::move(all), 0});
 }
 
@@ -99,18 +101,15 @@ void finish_onboarding(App& app, double now) {
 }
 
 void take_starter_histories(App& app) {
-    auto& results = app.hub_state.history_results;
     OnboardingState& o = app.onboarding;
-    for (auto it = results.lower_bound(kStarterHistoryIdBase); it != results.end() && it->first < (kStarterHistoryIdBase << 1);) {
-        const data::ev::History& h = it->second;
+    take_history_replies(app.hub_state.history_results, HistoryRequester::Onboarding, [&](const data::ev::History& h) {
         if (o.phase != OnboardingPhase::Done && !h.is_error()) {
             std::vector<double>& closes = o.sparklines[h.symbol_id];
             closes.clear();
             const std::size_t from = h.bars.size() > kStarterCloses ? h.bars.size() - kStarterCloses : 0;
             for (std::size_t i = from; i < h.bars.size(); ++i) closes.push_back(h.bars[i].close);
         }
-        it = results.erase(it);
-    }
+    });
 }
 
 namespace {

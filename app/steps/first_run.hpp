@@ -11,7 +11,6 @@ namespace orv::app {
 
 class App;
 
-inline constexpr std::uint64_t kStarterHistoryIdBase = std::uint64_t(1) << 44;
 // Closes kept per starter for its card's sparkline.
 inline constexpr std::size_t kStarterCloses = 45;
 

@@ -3,6 +3,7 @@
 #include "app/app.hpp"
 #include "app/dialogs/openers.hpp"
 #include "app/main/desktop.hpp"
+#include "app/startup.hpp"
 #include "app/steps/steps.hpp"
 #include "platform/folders.hpp"
 
@@ -11,7 +12,7 @@
 namespace orv::app {
 
 std::filesystem::path current_scripts_folder(const App& app) {
-    return app.folders.scripts ? *app.folders.scripts : app.workspace.dir / "scripts";
+    return scripts_folder_of(app.folders, app.workspace.dir);
 }
 
 PythonWatch watch_scripts_folder(const std::filesystem::path& folder, const std::filesystem::path& marker) {

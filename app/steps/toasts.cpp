@@ -88,6 +88,9 @@ void toasts_step(App& app, WindowFrame& frame) {
     const ThemePalette& p = app.theme.theme;
     NotesState& notes = app.notes;
     post_reveal_failures(notes);
+    // Faded toasts leave the list; while some remain a repaint comes without input, so each goes on time.
+    expire_alert_toasts(notes, now);
+    if (!notes.toasts.empty()) frame.ui.request_repaint_after(0.5);
 
     const Arrangement& a = app.arrangement;
     const float left = toast_left(right, a.widget ? std::optional<float>(a.widget_w) : std::nullopt);

@@ -17,12 +17,6 @@ std::int64_t total_order_key(double v) {
     return bits < 0 ? bits ^ std::numeric_limits<std::int64_t>::max() : bits;
 }
 
-double number_at(const KeyedRowView& r, std::uint8_t key) {
-    if (!r.numbers) return std::numeric_limits<double>::quiet_NaN();
-    auto it = r.numbers->find(key);
-    return it == r.numbers->end() ? std::numeric_limits<double>::quiet_NaN() : it->second;
-}
-
 // Non-finite values below every finite one, equal among themselves.
 bool finite_ascending(double a, double b) {
     const bool fa = std::isfinite(a), fb = std::isfinite(b);
@@ -50,21 +44,8 @@ bool cmp_watchlist_rows(const WatchRowView& a, const WatchRowView& b, int column
     return reverse ? ka < kb : kb < ka;
 }
 
-bool cmp_index_rows(const KeyedRowView& a, const KeyedRowView& b, std::uint8_t column, bool by_number) {
-    if (column == kNameColumn && !by_number) return b.name < a.name;
-    if (column == kNameColumn) return finite_ascending(a.own, b.own);
-    return finite_ascending(number_at(a, column), number_at(b, column));
-}
-
-bool cmp_screener_rows(const KeyedRowView& a, const KeyedRowView& b, std::uint8_t column, bool reverse) {
-    const double x = number_at(a, column), y = number_at(b, column);
-    return reverse ? finite_ascending(y, x) : finite_ascending(x, y);
-}
-
-bool cmp_screener_change(const KeyedRowView& a, const KeyedRowView& b) {
-    const double x = number_at(a, kChangeColumn), y = number_at(b, kChangeColumn);
-    if (std::isnan(x) || std::isnan(y)) return !std::isnan(x) && std::isnan(y);
-    return x > y;
+bool cmp_column_numbers(double a, double b, bool descending) {
+    return descending ? finite_ascending(b, a) : finite_ascending(a, b);
 }
 
 }  // namespace orv::app

@@ -27,20 +27,10 @@ using QuoteLookup = std::function<std::optional<QuotePair>(std::string_view symb
 bool cmp_watchlist_rows(const WatchRowView& a, const WatchRowView& b, int column, const QuoteLookup& quotes,
                         bool reverse);
 
-// Rows of the custom-index view and of the screener: numbers by column key.
-struct KeyedRowView {
-    std::string_view name;
-    const std::map<std::uint8_t, double>* numbers = nullptr;
-    double own = 0.0;  // the index view's row number
-};
-inline constexpr std::uint8_t kNameColumn = 255;
-inline constexpr std::uint8_t kChangeColumn = 1;
-
-bool cmp_index_rows(const KeyedRowView& a, const KeyedRowView& b, std::uint8_t column, bool by_number);
-// Non-finite values first and finite ones ascending; `reverse` is the exact opposite.
-bool cmp_screener_rows(const KeyedRowView& a, const KeyedRowView& b, std::uint8_t column, bool reverse);
-// Largest change first. Rows without a change (NaN) go last, in their order:
-// letting NaN compare neither way would break the ordering the sort needs.
-bool cmp_screener_change(const KeyedRowView& a, const KeyedRowView& b);
+// Column numbers of the screener and the index tables: a non-finite value
+// ranks below every finite one and equals the other non-finite ones;
+// `descending` is the exact opposite. Equal values compare neither way, so a
+// stable sort keeps their order in both directions.
+bool cmp_column_numbers(double a, double b, bool descending);
 
 }  // namespace orv::app

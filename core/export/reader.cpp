@@ -11,6 +11,7 @@
 
 #include "base/text.hpp"
 #include "core/export/sections.hpp"
+#include "core/scripts_tree.hpp"
 
 namespace orv::core {
 

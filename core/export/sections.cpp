@@ -1,5 +1,7 @@
 #include "core/export/sections.hpp"
 
+#include "core/scripts_tree.hpp"
+
 #include <algorithm>
 #include <charconv>
 #include <system_error>
@@ -201,45 +203,21 @@ StorageResult<void> put_setting_on(Db& db, std::string_view key, std::string_vie
 }
 
 StorageResult<std::filesystem::path> scripts_folder_of(Db& db, const std::filesystem::path& data_folder) {
-    ORV_TAKE(value, get_setting_on(db, "scripts_dir"));
-    if (*value && !(*value)->empty()) return std::filesystem::path(**value);
-    return data_folder / "scripts";
-}
-
-bool is_script_file(std::string_view name) {
-    if (auto slash = name.rfind('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
-    auto dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0 || name == "..") return false;
-    std::string_view ext = name.substr(dot + 1);
-    return ext == "py" || ext == "js" || ext == "ts" || ext == "lua" || ext == "luau" || ext == "pine";
-}
-
-void collect_script_files(const std::filesystem::path& folder, const std::string& prefix, int depth,
-                          std::vector<std::string>& out, std::vector<std::string>* left_out) {
-    if (depth > 8) return;
-    std::error_code ec;
-    std::filesystem::directory_iterator it(prefix.empty() ? folder : folder / prefix, ec);
-    if (ec) return;
-    for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
-        if (ec) return;
-        std::string name = it->path().filename().string();
-        if (!base::is_valid_utf8(name) || name.starts_with('.') || name == "__pycache__") continue;
-        std::string rel = prefix.empty() ? name : prefix + "/" + name;
-        std::error_code sec;
-        // A link is never walked nor read: it could lead out of the folder or
-        // round in a loop. Only regular files are scripts (a pipe would block).
-        const auto type = it->symlink_status(sec).type();
-        if (type == std::filesystem::file_type::directory) collect_script_files(folder, rel, depth + 1, out, left_out);
-        else if (!is_script_file(name)) continue;
-        else if (type == std::filesystem::file_type::regular) out.push_back(std::move(rel));
-        else if (left_out) left_out->push_back(std::move(rel));
-    }
+    ORV_TAKE(value, get_setting_on(db, kScriptsFolderSetting));
+    return scripts_folder_path(data_folder, *value);
 }
 
 std::vector<std::string> list_script_files(const std::filesystem::path& folder, std::vector<std::string>* left_out) {
+    ScriptsTree tree = walk_scripts_folder(folder);
     std::vector<std::string> out;
-    collect_script_files(folder, "", 0, out, left_out);
-    if (left_out) std::sort(left_out->begin(), left_out->end());
+    // A link could lead out of the folder: only regular files are taken.
+    for (auto& f : tree.files)
+        if (std::find(tree.links.begin(), tree.links.end(), f) == tree.links.end()) out.push_back(std::move(f));
+    if (left_out) {
+        *left_out = std::move(tree.links);
+        left_out->insert(left_out->end(), tree.not_regular.begin(), tree.not_regular.end());
+        std::sort(left_out->begin(), left_out->end());
+    }
     std::sort(out.begin(), out.end());
     return out;
 }

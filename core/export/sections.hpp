@@ -32,9 +32,6 @@ StorageResult<std::filesystem::path> scripts_folder_of(Db& db, const std::filesy
 // else go to `left_out` when given.
 std::vector<std::string> list_script_files(const std::filesystem::path& folder,
                                            std::vector<std::string>* left_out = nullptr);
-void collect_script_files(const std::filesystem::path& folder, const std::string& prefix, int depth,
-                          std::vector<std::string>& out, std::vector<std::string>* left_out = nullptr);
-bool is_script_file(std::string_view name);
 
 // The drawings one stored row holds (a row that is no list counts as one).
 std::uint64_t count_drawings(std::string_view json);

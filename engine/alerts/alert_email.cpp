@@ -275,14 +275,22 @@ std::string failure_text(CURLcode rc, const char* errbuf, const Replies& replies
 
 }  // namespace
 
-std::uint16_t smtp_port_from_text(std::string_view text) {
+std::optional<std::uint16_t> smtp_port_of(std::string_view text) {
     std::string_view t = mail_trim(text);
     if (t.starts_with('+')) t.remove_prefix(1);
     if (t.empty() || t.size() > 5 || !std::ranges::all_of(t, [](char c) { return c >= '0' && c <= '9'; }))
-        return kDefaultSmtpPort;
+        return std::nullopt;
     unsigned value = 0;
     for (char c : t) value = value * 10 + unsigned(c - '0');
-    return value > 65535 ? kDefaultSmtpPort : std::uint16_t(value);
+    if (value == 0 || value > 65535) return std::nullopt;
+    return std::uint16_t(value);
+}
+
+std::uint16_t smtp_port_from_text(std::string_view text) {
+    if (mail_trim(text).empty()) return kDefaultSmtpPort;
+    // A stored text that is no port is not swapped for another port: the send
+    // is refused and says why.
+    return smtp_port_of(text).value_or(0);
 }
 
 std::optional<EmailSettings> email_settings(core::Workspace& ws) {

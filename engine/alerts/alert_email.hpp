@@ -26,7 +26,11 @@ struct EmailSettings {
     friend bool operator==(const EmailSettings&, const EmailSettings&) = default;
 };
 
-// The port setting's text: digits with at most one leading '+', else 587.
+// A port text: digits with at most one leading '+', from 1 to 65535, spaces
+// around allowed. The settings form and the sender both read it so.
+std::optional<std::uint16_t> smtp_port_of(std::string_view text);
+// The sender's port from the setting: 587 when it is blank, 0 (a send then
+// fails saying so) when it is no port.
 std::uint16_t smtp_port_from_text(std::string_view text);
 
 // Nothing when the host, the sender or the recipient is missing or blank.

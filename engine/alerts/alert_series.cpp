@@ -97,6 +97,16 @@ std::optional<data::HubEvent> apply_series_event(AlertSeriesMap& series, data::H
     return event;
 }
 
+std::optional<double> line_level(const condition::Line& l, std::int64_t at) {
+    if (l.t1 == l.t2) return l.p2;
+    const bool first_earlier = l.t1 < l.t2;
+    const double lo = double(first_earlier ? l.t1 : l.t2), hi = double(first_earlier ? l.t2 : l.t1);
+    const double p_lo = first_earlier ? l.p1 : l.p2, p_hi = first_earlier ? l.p2 : l.p1;
+    const double x = double(at);
+    if (!l.extend && (x < lo || x > hi)) return std::nullopt;
+    return p_lo + (x - lo) / (hi - lo) * (p_hi - p_lo);
+}
+
 std::optional<WatchedPair> alert_price_values(const AlertSeriesMap& series, const Alert& alert, std::int64_t now) {
     const auto it = series.find(alert_series_key(alert));
     if (it == series.end() || it->second.bars.empty()) return std::nullopt;
@@ -107,16 +117,9 @@ std::optional<WatchedPair> alert_price_values(const AlertSeriesMap& series, cons
         return out;
     }
     if (const auto* l = std::get_if<condition::Line>(&alert.condition)) {
-        if (l->t1 == l->t2) {
-            out.b = l->p2;
-            return out;
-        }
-        const bool first_earlier = l->t1 < l->t2;
-        const double lo = double(first_earlier ? l->t1 : l->t2), hi = double(first_earlier ? l->t2 : l->t1);
-        const double p_lo = first_earlier ? l->p1 : l->p2, p_hi = first_earlier ? l->p2 : l->p1;
-        const double x = double(now);
-        if (!l->extend && (x < lo || x > hi)) return std::nullopt;
-        out.b = p_lo + (x - lo) / (hi - lo) * (p_hi - p_lo);
+        const auto level = line_level(*l, now);
+        if (!level) return std::nullopt;
+        out.b = *level;
         return out;
     }
     return std::nullopt;

@@ -42,6 +42,11 @@ struct WatchedPair {
     std::int64_t bar_time = 0;
     std::uint64_t generation = 0;
 };
+// The line's level at the instant `at` (ms since 1970 UTC); nothing outside its
+// two points unless it extends. A live alert asks at the wall clock, so the
+// window and the background process see the same level at the same moment.
+std::optional<double> line_level(const condition::Line& l, std::int64_t at);
+
 // The watched pair of a price or line alert from its series; nothing while it
 // has no bars, or for a line outside its two points. Plot and script alerts
 // take their values from their studies.

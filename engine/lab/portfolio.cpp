@@ -59,7 +59,7 @@ PortfolioResult combine_portfolio(std::span<const PortfolioLegRun> legs) {
     std::vector<double> combined(nt, 0.0);
     std::vector<std::vector<double>> changes(legs.size());
     std::uint64_t winners = 0;
-    double gross_profit = 0, gross_loss = 0, buy_hold_sum = 0;
+    double gross_profit = 0, gross_loss = 0, buy_hold_sum = 0, net_profit = 0;
     for (std::size_t i = 0; i < legs.size(); ++i) {
         const auto& leg = legs[i];
         const double capital = leg.broker.props.initial_capital;
@@ -87,29 +87,28 @@ PortfolioResult combine_portfolio(std::span<const PortfolioLegRun> legs) {
         PortfolioLeg row;
         row.symbol = leg.ticker;
         row.capital = capital;
-        row.summary = trial_metrics(compute_strategy_report(leg.broker, std::span<const Bar>(leg.bars).first(m)));
+        // The trade figures are the report's, summed over the legs, so a leg's
+        // row and the totals never count a trade two ways.
+        const StrategyReport report = compute_strategy_report(leg.broker, std::span<const Bar>(leg.bars).first(m));
+        row.summary = trial_metrics(report);
+        net_profit += report.all.net_profit;
+        res.total_trades += report.all.total_trades;
+        winners += report.all.winners;
+        gross_profit += report.all.gross_profit;
+        gross_loss += report.all.gross_loss;
         if (m >= 1 && leg.bars[0].open > 0) row.buy_hold_pct = (leg.bars[m - 1].close / leg.bars[0].open - 1) * 100;
         buy_hold_sum += row.buy_hold_pct;
         res.legs.push_back(std::move(row));
 
-        for (const auto& t : leg.broker.closed_trades) {
-            ++res.total_trades;
-            if (t.profit > 0) {
-                ++winners;
-                gross_profit += t.profit;
-            } else if (t.profit < 0) {
-                gross_loss += t.profit;
-            }
-        }
     }
     res.equity.reserve(nt);
     for (std::size_t k = 0; k < nt; ++k) res.equity.emplace_back(times[k], combined[k]);
 
     res.percent_profitable =
         res.total_trades ? static_cast<double>(winners) / static_cast<double>(res.total_trades) * 100.0 : 0.0;
-    res.profit_factor = gross_loss < 0 ? gross_profit / -gross_loss : kPortNaN;
+    res.profit_factor = gross_loss > 0 ? gross_profit / gross_loss : kPortNaN;
     const double final_equity = nt ? combined.back() : res.initial_capital;
-    res.net_profit = final_equity - res.initial_capital;
+    res.net_profit = net_profit;
     res.net_profit_pct = res.initial_capital > 0 ? res.net_profit / res.initial_capital * 100.0 : 0.0;
     res.max_drawdown = equity_drawdown_runup(combined, true).largest;
     double peak = -std::numeric_limits<double>::infinity();

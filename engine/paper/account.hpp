@@ -112,8 +112,6 @@ double paper_margin_used(const Account& account);
 double paper_equity(const Account& account);
 
 std::vector<std::string> watched_symbols(const Account& account);
-// Upper-cased; duplicates stay, the caller sorts them away.
-std::vector<std::string> foreign_currencies(const Account& account);
 
 // The next order or group id (a stored 0 counts as 1).
 std::uint64_t take_paper_id(Account& account);

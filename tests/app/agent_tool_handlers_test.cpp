@@ -11,6 +11,7 @@
 #include "app/chart/mod/data_events.hpp"
 #include "app/chart/mod/drawing_tools.hpp"
 #include "app/watchlists/watchlist_ops.hpp"
+#include "series/builtins/ma.hpp"
 #include "data/overview/records.hpp"
 #include "tests/agent/fake_program.hpp"
 #include "tests/app/agent_tool_call.hpp"
@@ -302,6 +303,21 @@ TEST_F(AgentToolHandlers, AlertsAreStoredBeforeTheyAreAnsweredAndAMistypedSymbol
     const auto chart_symbol = app->active_slot.chart.symbol.id;
     EXPECT_EQ(call("alerts", {{"action", "create"}, {"value", "abc"}}), agent::tool_error_result("A price alert needs \"value\"."));
     EXPECT_EQ(call("alerts", {{"action", "create"}, {"indicator", "Nothing"}}), agent::tool_error_result("\"Nothing\" isn't on the chart."));
+    // Levels that are no finite number are refused as the dialog refuses them.
+    EXPECT_EQ(call("alerts", {{"action", "create"}, {"value", "inf"}}), agent::tool_error_result("Enter a price."));
+    {
+        const series::BuiltinEntry* volume = series::find_builtin("volume");
+        ASSERT_NE(volume, nullptr);
+        StudyEntry study;
+        study.id = 4242;
+        study.instance = series::create_study(*volume, series::default_inputs(volume->inputs));
+        app->active_slot.chart.studies.push_back(std::move(study));
+        for (const char* bad : {"inf", "nan", "lots"})
+            EXPECT_EQ(call("alerts", {{"action", "create"}, {"indicator", "Vol"}, {"value", bad}}),
+                      agent::tool_error_result("Enter a value."))
+                << bad;
+        app->active_slot.chart.studies.pop_back();
+    }
     EXPECT_TRUE(alerts.empty());
     const auto made = call("alerts", {{"action", "create"}, {"value", "12.5"}, {"op", "crossing_up"}, {"freq", "Once per bar close"}});
     EXPECT_EQ(made, agent::tool_text_result("Alert on " + chart_symbol + ": Price crossing up 12.5."));

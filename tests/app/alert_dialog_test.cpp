@@ -195,7 +195,9 @@ TEST(AlertDialogSave, TheFormBecomesAnAlertOrSaysWhyNot) {
         {0, 42.0, false, false, "httpx:", kWebhookNeedsHttps},
         {1, 42.0, true, false, "", condition::Plot{4, "T", 2, "T C", AlertOp::GreaterThan, std::nullopt}},
         {1, 42.0, false, true, "", condition::Plot{4, "T", 2, "T C", AlertOp::GreaterThan, 42.0}},
-        {1, inf, false, false, "", condition::Plot{4, "T", 2, "T C", AlertOp::GreaterThan, inf}},
+        {1, inf, false, false, "", kEnterValue},
+        {1, std::nan(""), false, false, "", kEnterValue},
+        {1, inf, true, false, "", condition::Plot{4, "T", 2, "T C", AlertOp::GreaterThan, std::nullopt}},
         {2, inf, false, false, "", condition::Line{AlertOp::GreaterThan, 0, 5.0, 1, 5.0, true, 3}},
         {3, inf, false, false, "", condition::Script{4, "T", std::string("Breakout")}},
     };
@@ -208,10 +210,7 @@ TEST(AlertDialogSave, TheFormBecomesAnAlertOrSaysWhyNot) {
         const auto got = alert_from_dialog(d, now);
         if (const auto* want = std::get_if<engine::Condition>(&c.want)) {
             ASSERT_TRUE(got) << got.error();
-            if (const auto* p = std::get_if<condition::Plot>(want); p && p->value && std::isinf(*p->value))
-                EXPECT_TRUE(std::isinf(*std::get<condition::Plot>(got->condition).value));
-            else
-                EXPECT_EQ(got->condition, *want) << engine::alert_condition_text(*want);
+            EXPECT_EQ(got->condition, *want) << engine::alert_condition_text(*want);
             EXPECT_EQ(got->expires, c.expires ? std::optional<std::int64_t>(now + 30 * 86'400'000LL) : std::nullopt);
         } else {
             ASSERT_FALSE(got);

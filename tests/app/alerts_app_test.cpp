@@ -2,9 +2,14 @@
 // from bar series of their own, and a firing shows a toast and a notice and
 // lands in the log.
 #include "app/alerts/alerts.hpp"
+#include "app/alerts/alert_dialog.hpp"
+#include "app/app.hpp"
+#include "app/drawings_store.hpp"
 #include "app/frame.hpp"
 #include "engine/alerts/alert_runtime.hpp"
+#include "engine/alerts/alert_series.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "tests/app/chart_test_util.hpp"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +98,116 @@ TEST_F(AlertsInTheWindow, AFailedDeleteKeepsTheAlertAndSaysSo) {
     ASSERT_TRUE(h.app->workspace.db.exec("DROP TRIGGER keep"));
     EXPECT_TRUE(remove_alert(*h.app, id));
     EXPECT_TRUE(h.app->alerts.runtime.alerts.empty());
+}
+
+// The window serves an alert on the active chart from the chart's bars, the
+// background process from a series of its own: on the same bars at the same
+// moment they must watch the same pair.
+struct OneAnswer {
+    Chart chart;
+    engine::AlertSeriesMap series;
+    engine::Alert alert;
+    std::int64_t bar_open = test::kT0 + 9 * 3'600'000;
+    std::int64_t now = bar_open + 348'000;  // 5.8 minutes into the hour
+
+    OneAnswer() {
+        chart.symbol = test::symbol_of("BINANCE:BTCUSDT");
+        chart.tf = core::Timeframe{1, core::TimeUnit::Hour};
+        chart.bars = test::hourly(test::kT0, {190, 192, 194, 196, 198, 199, 200, 200, 200, 200.5});
+        alert.symbol = chart.symbol.id;
+        alert.tf = "1h";
+        engine::AlertSeries s;
+        s.bars = chart.bars;
+        series.emplace(engine::alert_series_key(alert), std::move(s));
+    }
+    std::optional<engine::WatchedPair> window() const { return chart_alert_values(alert, chart, now); }
+    std::optional<engine::WatchedPair> background() const { return engine::alert_price_values(series, alert, now); }
+};
+
+TEST(AlertsOneAnswer, TheWindowAndTheBackgroundSeeOneLineLevel) {
+    struct Case {
+        const char* what;
+        std::int64_t t1_hours_back, t2_after_open_ms;
+        bool extend;
+        bool has_level;
+    };
+    // A line rising 10 an hour that reaches 200 at the bar's open: 200.97 at now.
+    const Case cases[] = {
+        {"rising extended line", 10, -5 * 3'600'000, true, true},
+        {"line ending between the bar's open and now", 10, 120'000, false, false},
+        {"line ending after now", 10, 3'000'000, false, true},
+    };
+    for (const Case& c : cases) {
+        OneAnswer o;
+        const std::int64_t t1 = o.bar_open - c.t1_hours_back * 3'600'000;
+        const std::int64_t t2 = o.bar_open + c.t2_after_open_ms;
+        const auto level_at = [&](std::int64_t t) { return 100.0 + double(t - t1) / 3'600'000.0 * 10.0; };
+        o.alert.condition = engine::condition::Line{engine::AlertOp::GreaterThan, t1, 100.0, t2, level_at(t2), c.extend, {}};
+        const auto w = o.window();
+        const auto b = o.background();
+        ASSERT_EQ(w.has_value(), b.has_value()) << c.what;
+        EXPECT_EQ(w.has_value(), c.has_level) << c.what;
+        if (!w) continue;
+        EXPECT_DOUBLE_EQ(w->b, b->b) << c.what;
+        EXPECT_DOUBLE_EQ(w->b, level_at(o.now)) << c.what;
+        EXPECT_EQ(w->a > w->b, b->a > b->b) << c.what << ": one fires, the other not";
+    }
+}
+
+TEST(AlertsOneAnswer, APlotAlertOfAnotherIntervalIsNotServedByTheChart) {
+    OneAnswer o;
+    StudyEntry volume;
+    volume.id = 41;
+    volume.instance = test::study_of("volume");
+    o.chart.studies.push_back(std::move(volume));
+    o.alert.condition = engine::condition::Plot{41, "Vol", 0, "Volume", engine::AlertOp::GreaterThan, 3772.0};
+    o.alert.tf = "1D";
+    EXPECT_FALSE(served_by_chart(o.alert, o.chart)) << "a 1D alert watches its own daily volume";
+    o.alert.tf = "1h";
+    EXPECT_TRUE(served_by_chart(o.alert, o.chart));
+}
+
+TEST(AlertsOneAnswer, NonFiniteLevelsAreRefusedByTheOneCheck) {
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        engine::Condition condition;
+        bool ok;
+    };
+    const Case cases[] = {
+        {engine::condition::Plot{1, "Vol", 0, "Volume", engine::AlertOp::GreaterThan, inf}, false},
+        {engine::condition::Plot{1, "Vol", 0, "Volume", engine::AlertOp::GreaterThan, nan}, false},
+        {engine::condition::Plot{1, "Vol", 0, "Volume", engine::AlertOp::GreaterThan, std::nullopt}, true},
+        {engine::condition::Price{engine::AlertOp::GreaterThan, -inf}, false},
+        {engine::condition::Line{engine::AlertOp::GreaterThan, 0, nan, 1, 2, false, {}}, false},
+        {engine::condition::Price{engine::AlertOp::GreaterThan, 5}, true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(engine::check_alert_condition(c.condition).has_value(), c.ok);
+}
+
+TEST_F(AlertsInTheWindow, MovingADrawingWithAnAlertStoresTheAlertsNewLine) {
+    Chart& chart = h.app->active_slot.chart;
+    Drawing d;
+    d.id = 9001;
+    d.tool = DrawTool::TrendLine;
+    d.pts = {Anchor{test::kT0, 100.0}, Anchor{test::kT0 + 3'600'000, 110.0}};
+    chart.drawings.push_back(d);
+    ++chart.drawings_revision;
+    drawings_store_write(*h.app, true);
+    engine::Alert a;
+    a.symbol = chart.symbol.id;
+    a.tf = "1h";
+    a.condition = *drawing_line(d, engine::AlertOp::CrossingUp);
+    ASSERT_TRUE(engine::alert_to_json(h.app->alerts.runtime, h.app->workspace, a));
+
+    chart.drawings.back().pts[1].p = 130.0;
+    ++chart.drawings_revision;
+    drawings_store_write(*h.app, true);
+    const engine::AlertRuntime stored = engine::load_alert_runtime(h.app->workspace, {});
+    ASSERT_EQ(stored.alerts.size(), 1u);
+    const auto* line = std::get_if<engine::condition::Line>(&stored.alerts[0].alert.condition);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->p2, 130.0) << "the background process watches the line as it now sits";
+    EXPECT_EQ(line->op, engine::AlertOp::CrossingUp);
 }
 
 TEST(AlertBuckets, StartOfTheAlertsIntervalAroundNow) {

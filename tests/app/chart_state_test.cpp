@@ -1,3 +1,5 @@
+#include "app/chart/drawing_ui/drawing_edit.hpp"
+#include "app/chart/ui/pane_state.hpp"
 #include "app/chart/mod/chart_state.hpp"
 
 #include "app/chart/mod/chart.hpp"
@@ -124,9 +126,10 @@ TEST(ChartDrawings, NewIdsAreNeverReused) {
     };
     EXPECT_EQ(place(), 1u);
     const auto second = place();
-    std::optional<std::uint64_t> pending = second;
-    delete_pending_drawing(c, pending);
-    EXPECT_FALSE(pending);
+    ChartUiState ui;
+    ui.selected_drawing = second;
+    EXPECT_EQ(delete_drawings(c, ui, std::span<const std::uint64_t>(&second, 1)), 1u);
+    EXPECT_FALSE(ui.selected_drawing);
     EXPECT_EQ(c.drawings.size(), 1u);
     // The deleted drawing's id is not handed out again.
     EXPECT_EQ(place(), 3u);
@@ -137,16 +140,39 @@ TEST(ChartDrawings, NewIdsAreNeverReused) {
     EXPECT_EQ(new_drawing_id(c), 41u);
 }
 
-TEST(ChartDrawings, PendingDeletionOfAnUnknownIdStillCounts) {
+// The object tree, the eraser, the remove menu, the Delete key and the agent
+// all delete through one function: one undo step, and nothing keeps pointing
+// at a removed drawing.
+TEST(ChartDrawings, DeletingLetsEveryHolderGoOfTheDrawing) {
     Chart c = new_chart(0, symbol_of("X:Y"), 1, core::TimeUnit::Day);
-    std::optional<std::uint64_t> none;
-    delete_pending_drawing(c, none);
-    EXPECT_EQ(c.drawings_revision, 0u);
-    EXPECT_TRUE(c.undo.empty());
-    std::optional<std::uint64_t> pending = 77;
-    delete_pending_drawing(c, pending);
-    EXPECT_EQ(c.drawings_revision, 1u);
-    EXPECT_EQ(c.undo.size(), 1u);
+    for (std::uint64_t id : {1u, 2u, 3u}) {
+        Drawing d;
+        d.id = id;
+        c.drawings.push_back(d);
+    }
+    ChartUiState ui;
+    ui.selected_drawing = 2;
+    ui.hovered_drawing = 2;
+    ui.last_clicked_drawing = 2;
+    ui.pin_open = true;
+    const std::uint64_t none_known = 77;
+    EXPECT_EQ(delete_drawings(c, ui, std::span<const std::uint64_t>(&none_known, 1)), 0u);
+    EXPECT_EQ(ui.selected_drawing, std::optional<std::uint64_t>(2));
+    EXPECT_EQ(delete_drawings(c, ui, {}), 0u);
+    const std::uint64_t two = 2;
+    const auto undo_before = c.undo.size();
+    EXPECT_EQ(delete_drawings(c, ui, std::span<const std::uint64_t>(&two, 1)), 1u);
+    EXPECT_EQ(c.undo.size(), undo_before + 1);
+    EXPECT_FALSE(ui.selected_drawing);
+    EXPECT_FALSE(ui.hovered_drawing);
+    EXPECT_FALSE(ui.last_clicked_drawing);
+    EXPECT_FALSE(ui.pin_open);
+    ui.selected_drawing = 3;
+    EXPECT_EQ(delete_all_drawings(c, ui), 2u);
+    EXPECT_TRUE(c.drawings.empty());
+    EXPECT_FALSE(ui.selected_drawing);
+    undo_drawings(c);
+    EXPECT_EQ(c.drawings.size(), 2u);
 }
 
 }  // namespace

@@ -229,7 +229,8 @@ TEST_F(Toolbar, TheIconGridSavesTheChosenIconAsTheIconToolsDefault) {
 TEST_F(Toolbar, TheRemoveMenuCountsAndClearsDrawingsWithUndo) {
     Chart& chart = h.app->active_slot.chart;
     chart.drawings.push_back(Drawing{});
-    popup([&](MenuBody& m) { remove_objects_menu(chart, m); });
+    h.app->active_slot.ui.selected_drawing = chart.drawings.back().id;
+    popup([&](MenuBody& m) { remove_objects_menu(chart, h.app->active_slot.ui, m); });
     const auto texts = testing_util::texts(painter);
     const std::string studies = "Remove " + std::to_string(chart.studies.size()) + " indicator" +
                                 (chart.studies.size() == 1 ? "" : "s");
@@ -241,13 +242,14 @@ TEST_F(Toolbar, TheRemoveMenuCountsAndClearsDrawingsWithUndo) {
     const auto revision = chart.drawings_revision;
     for (int b : {-1, 1, 0}) {
         if (b >= 0) h.frames.button(0, b == 1);
-        popup([&](MenuBody& m) { remove_objects_menu(chart, m); });
+        popup([&](MenuBody& m) { remove_objects_menu(chart, h.app->active_slot.ui, m); });
     }
     EXPECT_TRUE(chart.drawings.empty());
+    EXPECT_FALSE(h.app->active_slot.ui.selected_drawing) << "no selection of a removed drawing";
     EXPECT_EQ(chart.drawings_revision, revision + 1);
     undo_drawings(chart);
     EXPECT_EQ(chart.drawings.size(), 1u);
-    popup([&](MenuBody& m) { remove_objects_menu(chart, m); });
+    popup([&](MenuBody& m) { remove_objects_menu(chart, h.app->active_slot.ui, m); });
 }
 
 struct ToolHandBack : Toolbar {

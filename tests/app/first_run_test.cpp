@@ -1,3 +1,4 @@
+#include "app/screener/history_routing.hpp"
 #include "app/steps/first_run.hpp"
 #include "app/startup.hpp"
 #include "app/watchlists/watchlists_store.hpp"
@@ -116,11 +117,11 @@ TEST(FirstRun, StarterHistoriesBecomeSparklinesOfTheLastCloses) {
         return e;
     };
     auto& results = app.hub_state.history_results;
-    results[kStarterHistoryIdBase + 0] = answer("BINANCE:BTCUSDT", 60, false);
-    results[kStarterHistoryIdBase + 1] = answer("BINANCE:ETHUSDT", 3, false);
-    results[kStarterHistoryIdBase + 2] = answer("BINANCE:SOLUSDT", 60, true);
-    results[kStarterHistoryIdBase - 1] = answer("NOT:MINE", 10, false);
-    results[kStarterHistoryIdBase << 1] = answer("NOT:MINE", 10, false);
+    results[kOnboardingHistoryIdBase + 0] = answer("BINANCE:BTCUSDT", 60, false);
+    results[kOnboardingHistoryIdBase + 1] = answer("BINANCE:ETHUSDT", 3, false);
+    results[kOnboardingHistoryIdBase + 2] = answer("BINANCE:SOLUSDT", 60, true);
+    results[kOnboardingHistoryIdBase - 1] = answer("NOT:MINE", 10, false);
+    results[kOnboardingHistoryIdBase << 1] = answer("NOT:MINE", 10, false);
     take_starter_histories(app);
     ASSERT_EQ(o.sparklines["BINANCE:BTCUSDT"].size(), kStarterCloses);
     EXPECT_EQ(o.sparklines["BINANCE:BTCUSDT"].front(), 15.0);  // the last 45 of 60
@@ -130,7 +131,7 @@ TEST(FirstRun, StarterHistoriesBecomeSparklinesOfTheLastCloses) {
     EXPECT_EQ(results.size(), 2u);  // only the onboarding's answers are taken
 
     o.phase = OnboardingPhase::Done;
-    results[kStarterHistoryIdBase + 3] = answer("BINANCE:BNBUSDT", 5, false);
+    results[kOnboardingHistoryIdBase + 3] = answer("BINANCE:BNBUSDT", 5, false);
     take_starter_histories(app);
     EXPECT_FALSE(o.sparklines.contains("BINANCE:BNBUSDT"));
     EXPECT_EQ(results.size(), 2u);

@@ -48,66 +48,6 @@ TEST_F(FormRows, TheLabelColumnIsWeakTextCentredInItsHeightAndControlsFollow) {
     EXPECT_NEAR(bottom, area.min.y + 34 + 6 + 34, 0.01f);
 }
 
-TEST_F(FormRows, EitherColourOfAPairChangesThroughItsSwatchWhateverTheSwitch) {
-    const ThemePalette& p = dark_palette();
-    struct Case {
-        const char* name;
-        std::optional<bool> enabled;  // none: a row without a switch
-        bool second;                  // which swatch is used
-    } cases[] = {
-        {"no switch, second colour", std::nullopt, true},
-        {"switch off, first colour", false, false},
-        {"switch on, second colour", true, true},
-    };
-    for (const Case& c : cases) {
-        ui.memory() = UiMemory{};
-        std::uint32_t first = 0x089981FFu, second = 0xF2364580u;
-        bool enabled = c.enabled.value_or(false);
-        bool* toggle = c.enabled ? &enabled : nullptr;
-        auto row = [&](WidgetUi& u) { return colour_pair_row(u, frames.fonts(), p, "Body", toggle, first, second); };
-        EXPECT_FALSE(frame(row)) << c.name;
-        ASSERT_EQ(previews(first).size(), 1u) << c.name;
-        ASSERT_EQ(previews(second).size(), 1u) << c.name;
-        const Rect sample = (c.second ? previews(second) : previews(first))[0]->rect;
-        const Rect swatch{{sample.min.x - 2, sample.min.y - 2}, {sample.max.x + 2, sample.max.y + 2}};  // the inset sample
-        EXPECT_GT(swatch.min.x, area.min.x + kColourPairLabelWidth) << c.name;
-        EXPECT_EQ(painter.of_kind(Kind::Text).size(), 1u) << c.name << ": the label only, the switch has none";
-        click_at(swatch.center(), row);
-        EXPECT_TRUE(click_at(white_in_popup_under(swatch), row)) << c.name;
-        EXPECT_EQ(c.second ? second : first, c.second ? 0xFFFFFF80u : 0xFFFFFFFFu) << c.name << ": alpha kept";
-        EXPECT_EQ(c.second ? first : second, c.second ? 0x089981FFu : 0xF2364580u) << c.name;
-        EXPECT_EQ(enabled, c.enabled.value_or(false)) << c.name;
-        EXPECT_FALSE(frame(row)) << c.name << ": a frame that touches nothing";
-    }
-}
-
-TEST_F(FormRows, TheBodyOnlyEverSetsTheChangedFlag) {
-    const ThemePalette& p = dark_palette();
-    std::uint32_t a = 1, b = 2;
-    bool on = true;
-    for (const bool before : {false, true}) {
-        bool changed = before;
-        frame([&](WidgetUi& u) {
-            u.begin_row(34.0f);
-            colour_pair_row_body(u, frames.fonts(), p, kColourPairLabelWidth, "Wick", &on, a, b, changed);
-            u.end_row();
-            return 0;
-        });
-        EXPECT_EQ(changed, before);
-    }
-    // Toggling the switch is a change.
-    bool changed = false;
-    auto row = [&](WidgetUi& u) {
-        u.begin_row(34.0f);
-        colour_pair_row_body(u, frames.fonts(), p, kColourPairLabelWidth, "Wick", &on, a, b, changed);
-        u.end_row();
-        return 0;
-    };
-    click_at({area.min.x + kColourPairLabelWidth + 6 + 8, area.min.y + 17}, row);
-    EXPECT_FALSE(on);
-    EXPECT_TRUE(changed);
-}
-
 TEST(SettingsChartPage, TabsPickThePageAndShortenOnANarrowPage) {
     testing_util::AppHarness h;
     App& app = *h.app;

@@ -1,6 +1,8 @@
 #include "app/hub_events.hpp"
 
 #include "app/chart/mod/data_events.hpp"
+#include "app/hub_events_state.hpp"
+#include "data/overview/records.hpp"
 #include "tests/app/chart_test_util.hpp"
 #include "core/catalogues.hpp"
 #include "tests/support/hang.hpp"
@@ -135,6 +137,31 @@ TEST(HubEvents, AnUnresolvedQuoteKeepsItsReasonAndNoPrice) {
     f.run();
     EXPECT_FALSE(f.state.quote_errors.contains("BINANCE:BTCUSDT"));
     EXPECT_EQ(f.active.bars.back().close, 105.0);
+}
+
+// The market map shows the price the watchlist shows: a live quote moves the
+// symbol's tile in every market, and its day change follows.
+TEST(HubEvents, ALiveQuoteMovesTheMarketMapsTile) {
+    Fixture f;
+    auto map = std::make_shared<data::OverviewData>();
+    for (auto [id, price] : {std::pair{"BINANCE:BTCUSDT", 27.65}, std::pair{"BINANCE:ETHUSDT", 10.0}}) {
+        data::OverviewItem item;
+        item.symbol = std::make_shared<const core::Symbol>(symbol_of(id));
+        item.price = price;
+        item.size = 1000;
+        item.returns[0] = 1.0;
+        map->items.push_back(std::move(item));
+    }
+    map->size_basis = data::SizeBasis::MarketCap;
+    const std::shared_ptr<const data::OverviewData> before = map;
+    f.state.overview_data[data::MarketScope::Crypto] = before;
+    f.send(ev::Quote{"BINANCE:BTCUSDT", 68'262.74, 67'000.0, std::nullopt});
+    f.run();
+    const auto& after = f.state.overview_data.at(data::MarketScope::Crypto);
+    EXPECT_EQ(after->items[0].price, f.state.live_quotes.at("BINANCE:BTCUSDT").last);
+    EXPECT_NEAR(after->items[0].returns[0], (68'262.74 / 67'000.0 - 1.0) * 100.0, 1e-9);
+    EXPECT_EQ(after->items[1].price, 10.0);
+    EXPECT_EQ(before->items[0].price, 27.65) << "the painted copy is not changed under the painter";
 }
 
 TEST(HubEvents, MonthlyQuoteWindowIsThirtyOneDays) {

@@ -2,7 +2,12 @@
 // with the optimiser's input values, in each language the lab reruns.
 #include <gtest/gtest.h>
 
+#include "app/chart/mod/chart.hpp"
+#include "app/chart/mod/data_events.hpp"
+#include "app/lab/lab_app.hpp"
 #include "app/scripting/study_maker.hpp"
+#include "core/markets.hpp"
+#include "engine/strategy_study.hpp"
 #include "engine/lab/batch_run.hpp"
 #include "engine/lab/lab_evaluate.hpp"
 
@@ -142,6 +147,55 @@ TEST(LabBatchRun, EachSymbolRunsOrFailsWithItsReason) {
     EXPECT_EQ(stopped.done.load(), 5u);
     EXPECT_EQ(none[0].bars.error(), "Stopped.");
     EXPECT_EQ(none[1].bars.error(), "Not found.");
+}
+
+// The tester runs the chart's strategy over the chart's bars with the chart's
+// day flags; a lab run makes the flags itself. On the same bars both must see
+// the same new days, whatever zone the chart displays.
+TEST(LabEvaluate, TheLabAndTheTesterSeeTheSameNewDays) {
+    const char* pine = "//@version=5\nstrategy(\"First bar\")\n"
+                       "if strategy.position_size > 0\n    strategy.close(\"L\")\n"
+                       "if session.isfirstbar\n    strategy.entry(\"L\", strategy.long)\n";
+    Chart chart;
+    chart.symbol = core::Symbol{"NASDAQ:AAPL", "Apple", core::AssetClass::Stock, "USD", 0.01, 0, "America/New_York"};
+    chart.tf = core::Timeframe{1, core::TimeUnit::Hour};
+    chart.exchange_zone = core::zone_or_utc(chart.symbol.timezone);
+    chart.display_zone = nullptr;  // the chart shows UTC
+    const std::int64_t start = 1'709'582'400'000;  // 2024-03-04 20:00 UTC
+    for (std::size_t i = 0; i < 240; ++i) {
+        const double c = 170.0 + 5.0 * std::sin(double(i) / 9.0) + double(i % 7) * 0.3;
+        chart.bars.push_back({start + std::int64_t(i) * 3'600'000, c - 0.2, c + 1, c - 1, c, 1000});
+    }
+    const base::json::Value none = base::json::Value::object();
+    auto made = (*pine_study_maker(pine, "first.pine", none, {}))(chart.symbol, none);
+    ASSERT_TRUE(made) << made.error();
+    const series::Inputs inputs = series::default_inputs(made->entry->inputs);
+
+    series::StudyInstance tester = series::create_study(*made->entry, inputs, made->factory);
+    const auto flags = chart_day_flags(chart.bars, chart.tf.unit, chart.exchange_zone);
+    series::rebuild_study(tester, chart.bars.data(), chart.bars.size(), flags.data(), flags.size(), chart.tf.count,
+                          chart.tf.unit);
+    const auto tested = engine::broker_snapshot(tester, chart.bars, chart.bars.size(), false);
+    const auto lab = engine::run_strategy_once(*made->entry, inputs, made->factory, chart.bars, chart.tf,
+                                               lab_day_zone(chart), std::nullopt);
+    ASSERT_TRUE(tested);
+    ASSERT_TRUE(lab);
+    ASSERT_GE(tested->closed_trades.size(), 9u);
+    EXPECT_EQ(lab->closed_trades.size(), tested->closed_trades.size());
+    EXPECT_DOUBLE_EQ(lab->net_profit, tested->net_profit);
+    for (std::size_t i = 0; i < std::min(lab->closed_trades.size(), tested->closed_trades.size()); ++i)
+        EXPECT_EQ(lab->closed_trades[i].entry_time, tested->closed_trades[i].entry_time) << i;
+
+    // The zone matters here: days in UTC start at other bars.
+    const auto utc = engine::run_strategy_once(*made->entry, inputs, made->factory, chart.bars, chart.tf, "UTC",
+                                               std::nullopt);
+    ASSERT_TRUE(utc);
+    auto entries = [](const engine::Broker& b) {
+        std::vector<std::int64_t> out;
+        for (const auto& t : b.closed_trades) out.push_back(t.entry_time);
+        return out;
+    };
+    EXPECT_NE(entries(*utc), entries(*tested));
 }
 
 }  // namespace

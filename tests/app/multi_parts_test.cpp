@@ -2,7 +2,6 @@
 // prices in the market map, the agent program cache and the venue label.
 #include "app/favorites.hpp"
 #include "app/multi/agent_cli_cache.hpp"
-#include "app/multi/live_prices.hpp"
 #include "app/multi/pending_question.hpp"
 #include "app/settings/settings_frame.hpp"
 #include "app/shell/panel_env.hpp"
@@ -45,49 +44,6 @@ TEST(FavoriteIntervals, StoredTextsSortedShortestFirstWithMonthsLastInStoredOrde
         for (const std::string& w : c.want) want.push_back(core::format_timeframe(*core::parse_timeframe_text(w)));
         EXPECT_EQ(got, want) << (c.stored.empty() ? "defaults" : c.stored.front());
     }
-}
-
-data::OverviewQuote row(std::string id, std::string ticker, double last, double change) {
-    data::OverviewQuote q;
-    q.symbol_id = std::move(id);
-    q.ticker = std::move(ticker);
-    q.last = last;
-    q.day_change = change;
-    return q;
-}
-
-TEST(LivePrices, NewRowsPublishTheirPricesAndTakeTheWatchlistsLiveQuotes) {
-    OverviewQuotes markets;
-    markets[1].rows = {row("NASDAQ:AAPL", "AAPL", 50, 25), row("NASDAQ:BAD", "BAD", 10, -100),
-                       row("NASDAQ:MSFT", "MSFT", 100, 0), row("NASDAQ:NVDA", "NVDA", 30, 1)};
-    std::unordered_map<std::string, LiveQuote> live{{"NASDAQ:MSFT", {110, 100}}};
-    std::vector<std::string> rows_updated;
-    apply_overview_quotes(markets, 1, {"NASDAQ:MSFT", "NASDAQ:NVDA"}, live,
-                          [&](std::string_view id, double, double) { rows_updated.emplace_back(id); });
-    EXPECT_EQ(rows_updated, std::vector<std::string>{"NASDAQ:AAPL"});
-    ASSERT_TRUE(live.contains("NASDAQ:AAPL"));
-    EXPECT_DOUBLE_EQ(live["NASDAQ:AAPL"].prev_close, 40.0);  // 50 after +25 %
-    EXPECT_FALSE(live.contains("NASDAQ:BAD"));               // -100 %: no usable previous close
-    EXPECT_FALSE(live.contains("NASDAQ:NVDA"));              // watched, but no live quote yet
-    EXPECT_DOUBLE_EQ(markets[1].rows[2].last, 110.0);        // the watched row took the live quote
-    EXPECT_NEAR(markets[1].rows[2].day_change, 10.0, 1e-9);
-    EXPECT_DOUBLE_EQ(markets[1].rows[3].last, 30.0);
-    apply_overview_quotes(markets, 9, {}, live, {});  // no such market: nothing
-}
-
-TEST(LivePrices, ALivePriceMovesEveryRowOfItsSymbol) {
-    OverviewQuotes markets;
-    markets[3].rows = {row("BINANCE:BTCUSDT", "BTCUSDT", 100, 0), row("BINANCE:ETHUSDT", "ETHUSDT", 10, 0)};
-    apply_live_price(markets, "BINANCE:BTCUSDT", 120, 100);
-    EXPECT_DOUBLE_EQ(markets[3].rows[0].last, 120.0);
-    EXPECT_NEAR(markets[3].rows[0].day_change, 20.0, 1e-9);
-    EXPECT_DOUBLE_EQ(markets[3].rows[1].last, 10.0);
-    markets[3].rows[0].day_change = 7.0;
-    apply_live_price(markets, "BINANCE:BTCUSDT", 120, 90);  // the same price: the row stays
-    EXPECT_DOUBLE_EQ(markets[3].rows[0].day_change, 7.0);
-    apply_live_price(markets, "BINANCE:", 1, 1);  // no ticker: nothing
-    apply_live_price(markets, "BINANCE:BTCUSDT", std::numeric_limits<double>::quiet_NaN(), 1);
-    EXPECT_DOUBLE_EQ(markets[3].rows[0].last, 120.0);
 }
 
 TEST(AgentCliCache, OneSearchPerProgramUntilCheckAgain) {

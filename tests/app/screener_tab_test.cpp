@@ -59,6 +59,11 @@ TEST(ScreenerApp, AnUnreadableSetupKeepsTheDefaultAndItsText) {
     poll_screener(app);
     EXPECT_EQ(app.screener.setup, screen_setup_default());
     EXPECT_EQ(stored(app), R"({"tf":"1D","tf":"4h"})");
+    // The text is kept aside and the user told, as the other stores do, so an
+    // edit may then write the setting without losing it.
+    EXPECT_EQ(core::get_setting(app.workspace, "screener.bad").value_or(std::nullopt), R"({"tf":"1D","tf":"4h"})");
+    ASSERT_FALSE(app.notes.list.empty());
+    EXPECT_EQ(app.notes.list.front().title, "Your screener setup couldn't be read");
     EXPECT_EQ(preset_display_name(app), "Crypto majors");
     app.screener.setup.universe = WatchlistUniverse{987654};
     EXPECT_EQ(preset_display_name(app), "Watchlist");

@@ -1,9 +1,12 @@
 #include "app/scripting/compile_env.hpp"
 #include "app/scripting/pine_libraries.hpp"
 #include "app/scripting/script_files.hpp"
+#include "core/export/sections.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <cmath>
 #include <fstream>
@@ -110,6 +113,21 @@ TEST(PineLibraries, TheScannerSeesTheTreesFiles) {
     EXPECT_EQ(libs[0].first, "Tools");
     const ScriptsTree tree = list_scripts_tree(dir.path());
     EXPECT_EQ(tree.files, (std::vector<std::string>{"lib/x.pine", "linked.pine"}));
+}
+
+// The editor's list and the export's list come from one walk: a pipe named like
+// a script is neither (reading it would never end), and both list the same files.
+TEST(ScriptFiles, TheEditorAndTheExportWalkTheFolderOneWay) {
+    test::TempDir dir;
+    namespace fs = std::filesystem;
+    fs::create_directories(dir / "sub");
+    std::ofstream(dir / "a.pine") << "x";
+    std::ofstream(dir / "sub" / "b.py") << "x";
+    std::ofstream(dir / "notes.txt") << "x";
+    ASSERT_EQ(::mkfifo((dir / "x.py").c_str(), 0600), 0);
+    const std::vector<std::string> want{"a.pine", "sub/b.py"};
+    EXPECT_EQ(list_scripts_tree(dir.path()).files, want);
+    EXPECT_EQ(core::list_script_files(dir.path()), want);
 }
 
 // Names that differ only in case keep the walk's order instead of an arbitrary one.

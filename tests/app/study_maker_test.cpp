@@ -4,6 +4,7 @@
 
 #include "app/scripting/chart_scripts.hpp"
 #include "app/scripting/study_maker.hpp"
+#include "pine/natives/security.hpp"
 #include "engine/strategy_study.hpp"
 #include "pine/run.hpp"
 #include "script/study.hpp"
@@ -46,7 +47,7 @@ TEST(StudyMaker, PropertiesLayerDeclaredSavedThenExtra) {
     }
 }
 
-TEST(StudyMaker, FailuresAreTextsAndLabRunsSeeNoOtherSymbols) {
+TEST(StudyMaker, FailuresAreTextsAndLabRunsSeeTheOtherSymbolsTheChartLoaded) {
     auto bad = inproc_study_maker("function on_bar(bar) end\n", "x.luau", {}, 2);
     auto r = (*bad)(kSym, base::json::Value::object());
     ASSERT_FALSE(r);
@@ -62,7 +63,19 @@ TEST(StudyMaker, FailuresAreTextsAndLabRunsSeeNoOtherSymbols) {
     auto inst = series::create_study(*made->entry, {}, made->factory);
     std::vector<series::Bar> bars{{86'400'000, 1, 2, 0, 1, 10}};
     series::compute_study(inst, bars.data(), bars.size(), nullptr, 0, 1, core::TimeUnit::Day);
-    EXPECT_TRUE(std::isnan(inst.outputs.values[0][0]));
+    EXPECT_TRUE(std::isnan(inst.outputs.values[0][0])) << "nothing loaded X:Y";
+
+    // With the store the chart's scripts fill, the lab run sees X:Y as the chart does.
+    auto store = std::make_shared<pine::PublishedBars>();
+    pine::publish_bars(*store, pine::series_key("X:Y", core::Timeframe{1, core::TimeUnit::Day}),
+                       {pine::PineBar{86'400'000, 40, 45, 39, 42, 7}});
+    auto shared = pine_study_maker("//@version=5\nindicator(\"S\")\nplot(request.security(\"X:Y\", \"D\", close))\n",
+                                   "s.pine", {}, {}, store);
+    auto made_shared = (*shared)(kSym, base::json::Value::object());
+    ASSERT_TRUE(made_shared) << made_shared.error();
+    auto seen = series::create_study(*made_shared->entry, {}, made_shared->factory);
+    series::compute_study(seen, bars.data(), bars.size(), nullptr, 0, 1, core::TimeUnit::Day);
+    EXPECT_EQ(seen.outputs.values[0][0], 42);
 }
 
 }  // namespace

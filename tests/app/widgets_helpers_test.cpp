@@ -353,36 +353,18 @@ TEST(SortOrders, WatchlistColumnsKeepSectionsAndMissingPrices) {
     EXPECT_FALSE(cmp_watchlist_rows(a, header, 0, quotes, false));
 }
 
-TEST(SortOrders, ScreenerChangeSortsNaNLastAndStable) {
-    std::vector<std::map<std::uint8_t, double>> numbers = {
-        {{kChangeColumn, 1.0}}, {{kChangeColumn, kHelperNaN}}, {}, {{kChangeColumn, 3.0}}, {{kChangeColumn, -2.0}}};
-    std::vector<KeyedRowView> rows;
-    const char* names[] = {"a", "nan", "none", "c", "d"};
-    for (std::size_t i = 0; i < numbers.size(); ++i) rows.push_back({names[i], &numbers[i], 0});
-    std::stable_sort(rows.begin(), rows.end(), cmp_screener_change);
-    std::vector<std::string_view> order;
-    for (const auto& r : rows) order.push_back(r.name);
-    EXPECT_EQ(order, (std::vector<std::string_view>{"c", "a", "d", "nan", "none"}));
-
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const auto& x, const auto& y) { return cmp_screener_rows(x, y, kChangeColumn, false); });
-    order.clear();
-    for (const auto& r : rows) order.push_back(r.name);
-    EXPECT_EQ(order, (std::vector<std::string_view>{"nan", "none", "d", "a", "c"}));
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const auto& x, const auto& y) { return cmp_screener_rows(x, y, kChangeColumn, true); });
-    order.clear();
-    for (const auto& r : rows) order.push_back(r.name);
-    EXPECT_EQ(order, (std::vector<std::string_view>{"c", "a", "d", "nan", "none"}));
-}
-
-TEST(SortOrders, IndexRows) {
-    const std::map<std::uint8_t, double> n1 = {{3, 1.0}}, n2 = {{3, kHelperInf}};
-    const KeyedRowView a{"Alpha", &n1, 2.0}, b{"Beta", &n2, 1.0};
-    EXPECT_TRUE(cmp_index_rows(b, a, kNameColumn, false));  // Z to A
-    EXPECT_TRUE(cmp_index_rows(b, a, kNameColumn, true));   // by own number
-    EXPECT_TRUE(cmp_index_rows(b, a, 3, false));            // non-finite below finite
-    EXPECT_FALSE(cmp_index_rows(a, b, 3, false));
+TEST(SortOrders, ColumnNumbersRankNonFiniteLowestBothWays) {
+    struct Case {
+        double a, b;
+        bool descending, less;
+    };
+    const Case cases[] = {
+        {1, 2, false, true},  {2, 1, false, false}, {1, 2, true, false}, {2, 1, true, true},
+        {kHelperNaN, 1, false, true}, {1, kHelperNaN, true, true}, {kHelperInf, 1, false, true},
+        {kHelperNaN, kHelperInf, false, false}, {kHelperInf, kHelperNaN, true, false},
+        {3, 3, false, false}, {3, 3, true, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(cmp_column_numbers(c.a, c.b, c.descending), c.less) << c.a << " " << c.b;
 }
 
 // What a typed drag field keeps: a number held within its bounds (whole for

@@ -154,5 +154,20 @@ TEST(ExportArchive, AFailedExportLeavesTheOldFileAndNoPartialFile) {
     EXPECT_FALSE(fs::exists(dir / "keep.part"));
 }
 
+TEST(ExportArchive, APipeNamedLikeAScriptIsNoScript) {
+    test::TempDir dir;
+    fill_workspace(dir / "ws");
+    const fs::path dest = dir / "keep.orvantis";
+    write_file(dest, "old");
+    // The scripts folder is walked as the editor walks it: a named pipe is
+    // never read (nobody writes it, so a read would never end) nor listed.
+    ASSERT_EQ(::mkfifo((dir / "ws" / "scripts" / "pipe.py").c_str(), 0600), 0);
+    auto m = export_workspace(dir / "ws", all_sections, dest);
+    ASSERT_TRUE(m) << m.error().text();
+    EXPECT_EQ(m->items.at("scripts"), 2u);
+    EXPECT_NE(read_file(dest), "old");
+    EXPECT_FALSE(fs::exists(dir / "keep.part"));
+}
+
 }  // namespace
 }  // namespace orv::core

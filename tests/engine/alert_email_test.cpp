@@ -17,9 +17,15 @@ TEST(AlertEmail, PortTexts) {
     const struct {
         std::string_view text;
         std::uint16_t port;
-    } cases[] = {{" 465 ", 465}, {"+587", 587}, {"-25", 587}, {"2x5", 587}, {"70000", 587},
-                 {"", 587},      {"+", 587},    {"0", 0},     {"25", 25},   {"00025", 25}};
-    for (const auto& c : cases) EXPECT_EQ(smtp_port_from_text(c.text), c.port) << c.text;
+    } cases[] = {{" 465 ", 465}, {"+587", 587}, {"-25", 0}, {"2x5", 0}, {"70000", 0}, {"65536", 0},
+                 {"", 587},      {"  ", 587},   {"+", 0},   {"0", 0},   {"25", 25},  {"00025", 25}};
+    // The form and the sender read a port one way: what the form refuses, the
+    // sender never swaps for the default port.
+    for (const auto& c : cases) {
+        EXPECT_EQ(smtp_port_from_text(c.text), c.port) << c.text;
+        if (!c.text.empty() && c.text.find_first_not_of(' ') != std::string_view::npos)
+            EXPECT_EQ(smtp_port_of(c.text).value_or(0), c.port) << c.text;
+    }
 }
 
 TEST(AlertEmail, SettingsNeedHostSenderAndRecipient) {

@@ -5,6 +5,7 @@
 #include "app/chart/draw/labels.hpp"
 #include "app/chart/draw/measuring.hpp"
 #include "app/chart/draw/placing.hpp"
+#include "app/chart/drawing_ui/drawing_edit.hpp"
 #include "app/chart/mod/chart.hpp"
 #include "app/chart/ui/anchors.hpp"
 #include "app/chart/ui/frame.hpp"
@@ -82,10 +83,7 @@ void select_and_move(Chart& chart, ChartUiState& state, const PaneFrame& frame, 
         const auto hit = hit_at(*in.pointer);
         if (s.tool == DrawTool::Eraser) {
             if (hit) {
-                push_drawings_undo(chart);
-                std::erase_if(chart.drawings, [&](const Drawing& d) { return d.id == hit->id; });
-                ++chart.drawings_revision;
-                if (state.selected_drawing == hit->id) state.selected_drawing.reset();
+                (void)delete_drawings(chart, state, std::span<const std::uint64_t>(&hit->id, 1));
                 out.taken = true;
             }
         } else {

@@ -1,6 +1,7 @@
 #include "app/chart/drawing_ui/toolbar.hpp"
 
 #include "app/app.hpp"
+#include "app/chart/drawing_ui/drawing_edit.hpp"
 #include "app/chart/drawing_ui/select_tool.hpp"
 #include "app/chart/mod/drawing_defaults.hpp"
 #include "app/chart/mod/drawing_tools.hpp"
@@ -132,16 +133,14 @@ void drawing_tool_group_popup(App& app, MenuBody& menu, ToolGroup group) {
     toolbar_icon_grid(app, menu);
 }
 
-void remove_objects_menu(Chart& chart, MenuBody& menu) {
+void remove_objects_menu(Chart& chart, ChartUiState& ui, MenuBody& menu) {
     const std::size_t drawings = chart.drawings.size(), studies = chart.studies.size();
     WidgetEnv drawings_env{menu.env.ui, menu.env.painter, menu.env.palette, drawings != 0};
     if (menu_item(drawings_env, menu.row(kMenuRowHeight), widget_id("dt-remove-drawings"),
                   icon::text(icon::kPencilSimpleSlash), remove_count_text("drawing", drawings), {}, false)
             .clicked &&
         drawings != 0) {
-        push_drawings_undo(chart);
-        chart.drawings.clear();
-        ++chart.drawings_revision;
+        (void)delete_all_drawings(chart, ui);
         menu.close = true;
     }
     WidgetEnv studies_env{menu.env.ui, menu.env.painter, menu.env.palette, studies != 0};
@@ -229,7 +228,7 @@ void drawing_toolbar(App& app, PanelEnv& env, Rect area) {
                    [&](MenuBody& m) { drawing_tool_group_popup(app, m, group); });
     }
     menu_popup(env.ui, env.fonts, env.palette, toolbar_remove_menu_id(), 220.0f, false,
-               [&](MenuBody& m) { remove_objects_menu(app.active_slot.chart, m); });
+               [&](MenuBody& m) { remove_objects_menu(app.active_slot.chart, app.active_slot.ui, m); });
 }
 
 }  // namespace orv::app

@@ -12,6 +12,7 @@ namespace orv::app {
 
 class App;
 struct Chart;
+struct ChartUiState;
 struct MenuBody;
 struct PanelEnv;
 
@@ -24,6 +25,6 @@ void drawing_toolbar(App& app, PanelEnv& env, Rect area);
 // The rows of one group's pop-up (and the icon grid for Icons).
 void drawing_tool_group_popup(App& app, MenuBody& menu, ToolGroup group);
 // The two entries that clear the active chart's drawings or indicators.
-void remove_objects_menu(Chart& chart, MenuBody& menu);
+void remove_objects_menu(Chart& chart, ChartUiState& ui, MenuBody& menu);
 
 }  // namespace orv::app

@@ -153,12 +153,4 @@ std::uint64_t new_drawing_id(Chart& chart) {
     return id;
 }
 
-void delete_pending_drawing(Chart& chart, std::optional<std::uint64_t>& pending) {
-    const std::optional<std::uint64_t> id = std::exchange(pending, std::nullopt);
-    if (!id) return;
-    push_drawings_undo(chart);
-    std::erase_if(chart.drawings, [&](const Drawing& d) { return d.id == *id; });
-    ++chart.drawings_revision;
-}
-
 }  // namespace orv::app

@@ -216,8 +216,5 @@ void redo_drawings(Chart& chart);
 void set_chart_drawings(Chart& chart, std::vector<Drawing> drawings);
 // A fresh id for a new drawing on this chart, never one used before.
 std::uint64_t new_drawing_id(Chart& chart);
-// Takes the pending deletion (cleared either way); with one, a snapshot is
-// pushed, the drawings of that id removed and the revision bumped.
-void delete_pending_drawing(Chart& chart, std::optional<std::uint64_t>& pending);
 
 }  // namespace orv::app

@@ -4,6 +4,7 @@
 #include "app/chart/mod/chart.hpp"
 #include "app/chart/mod/working_bars.hpp"
 #include "series/civil_date.hpp"
+#include "series/profile.hpp"
 
 #include <tbb/parallel_for.h>
 
@@ -169,29 +170,10 @@ MergeResult merge_bar(std::vector<Bar>& bars, const Bar& bar) {
     return MergeResult::Appended;
 }
 
-void refresh_day_flags(std::vector<std::uint8_t>& flags, std::span<const Bar> bars, std::size_t from,
-                       core::TimeUnit unit, const date::time_zone* zone) {
-    from = std::min({from, flags.size(), bars.size()});
-    flags.resize(from);
-    if (!core::is_intraday(unit)) {
-        flags.resize(bars.size(), 1);
-        return;
-    }
-    series::ZoneOffsets offsets(zone);
-    // Day numbers differ exactly where the civil dates do.
-    std::optional<std::int64_t> prev;
-    if (from > 0) prev = series::local_day_in(offsets, bars[from - 1].time);
-    for (std::size_t i = from; i < bars.size(); ++i) {
-        const std::optional<std::int64_t> day = series::local_day_in(offsets, bars[i].time);
-        flags.push_back(i == 0 || day != prev ? 1 : 0);
-        prev = day;
-    }
-}
-
 std::vector<std::uint8_t> chart_day_flags(std::span<const Bar> bars, core::TimeUnit unit, const date::time_zone* zone) {
     std::vector<std::uint8_t> flags;
     flags.reserve(bars.size());
-    refresh_day_flags(flags, bars, 0, unit, zone);
+    series::refresh_day_flags(flags, bars, 0, unit, zone);
     return flags;
 }
 
@@ -218,7 +200,7 @@ std::vector<std::uint8_t> day_flags_after(const Chart& chart, std::span<const Ba
     std::vector<std::uint8_t> flags;
     flags.reserve(chart.bars.size());
     flags.assign(old_flags.begin(), old_flags.begin() + std::ptrdiff_t(same));
-    refresh_day_flags(flags, chart.bars, same, chart.tf.unit, chart.exchange_zone);
+    series::refresh_day_flags(flags, chart.bars, same, chart.tf.unit, chart.exchange_zone);
     return flags;
 }
 
@@ -279,7 +261,7 @@ void apply_live_bar(Chart& chart, const Bar& bar) {
             if (!changed) {
                 rebuild_chart_series(chart);
             } else {
-                refresh_day_flags(chart.day_flags, chart.bars, *changed, chart.tf.unit, chart.exchange_zone);
+                series::refresh_day_flags(chart.day_flags, chart.bars, *changed, chart.tf.unit, chart.exchange_zone);
                 update_studies_from(chart, *changed);
                 ++chart.data_version;
             }

@@ -29,9 +29,6 @@ MergeResult merge_bar(std::vector<series::Bar>& bars, const series::Bar& bar);
 // 1 on every bar for days and longer.
 std::vector<std::uint8_t> chart_day_flags(std::span<const series::Bar> bars, core::TimeUnit unit,
                                           const date::time_zone* zone);
-// The same flags recomputed from bar `from` on (the earlier ones kept).
-void refresh_day_flags(std::vector<std::uint8_t>& flags, std::span<const series::Bar> bars, std::size_t from,
-                       core::TimeUnit unit, const date::time_zone* zone);
 
 void apply_chart_data_event(Chart& chart, data::HubEvent event);
 // Finds the compare by session id; kinds other than reset, history, live bar

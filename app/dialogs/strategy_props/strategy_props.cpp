@@ -58,28 +58,36 @@ bool strategy_props_body(StrategyPropsForm& f, App& app, DialogEnv& env) {
     const Rgba heading = env.palette[kStrongText];
     ImGui::PushItemWidth(-1.0f);
     dialog_group_heading(env, "Capital and size", heading);
-    float_row(env, "Initial capital", e.initial_capital, 0.01, 1e15, 100.0, {});
+    constexpr auto kCapital = engine::strategy_prop_bounds("initial_capital");
+    constexpr auto kSize = engine::strategy_prop_bounds("default_qty_value");
+    constexpr auto kPyramiding = engine::strategy_prop_bounds("pyramiding");
+    constexpr auto kCommission = engine::strategy_prop_bounds("commission_value");
+    constexpr auto kSlippage = engine::strategy_prop_bounds("slippage");
+    constexpr auto kMarginLong = engine::strategy_prop_bounds("margin_long");
+    constexpr auto kMarginShort = engine::strategy_prop_bounds("margin_short");
+    float_row(env, "Initial capital", e.initial_capital, kCapital.min, kCapital.max, 100.0, {});
     form_label(env, "Order size");
-    drag_double("Order size", e.default_qty_value, e.default_qty_type == engine::QtyType::Fixed ? 0.1 : 1.0, 0.0, 1e12,
+    drag_double("Order size", e.default_qty_value, e.default_qty_type == engine::QtyType::Fixed ? 0.1 : 1.0, kSize.min, kSize.max,
                 6, {}, ImGui::GetContentRegionAvail().x - 118.0f);
     same_line();
     const auto qty = static_cast<std::size_t>(e.default_qty_type);
     if (auto c = drop_down(env, "qty-type", 110.0f, engine::kQtyTypeLabels[std::min<std::size_t>(qty, 2)],
                            labels(engine::kQtyTypeLabels), qty))
         e.default_qty_type = static_cast<engine::QtyType>(*c);
-    whole_row(env, "Pyramiding", e.pyramiding, std::max<double>(e.pyramiding, 1.0), 1.0, 100.0, 0.1, " orders");
+    whole_row(env, "Pyramiding", e.pyramiding, std::max<double>(e.pyramiding, kPyramiding.min), kPyramiding.min,
+              kPyramiding.max, 0.1, " orders");
     dialog_group_heading(env, "Costs", heading);
     form_label(env, "Commission");
-    drag_double("Commission", e.commission_value, 0.01, 0.0, 1e9, 6, {}, ImGui::GetContentRegionAvail().x - 118.0f);
+    drag_double("Commission", e.commission_value, 0.01, kCommission.min, kCommission.max, 6, {}, ImGui::GetContentRegionAvail().x - 118.0f);
     same_line();
     const auto com = static_cast<std::size_t>(e.commission_type);
     if (auto c = drop_down(env, "commission-type", 110.0f, engine::kCommissionTypeLabels[std::min<std::size_t>(com, 2)],
                            labels(engine::kCommissionTypeLabels), com))
         e.commission_type = static_cast<engine::CommissionType>(*c);
-    whole_row(env, "Slippage", e.slippage, double(e.slippage), 0.0, 10000.0, 0.1, " ticks");
+    whole_row(env, "Slippage", e.slippage, double(e.slippage), kSlippage.min, kSlippage.max, 0.1, " ticks");
     dialog_group_heading(env, "Margin", heading);
-    float_row(env, "Margin for long positions", e.margin_long, 0.0, 100.0, 1.0, " %");
-    float_row(env, "Margin for short positions", e.margin_short, 0.0, 100.0, 1.0, " %");
+    float_row(env, "Margin for long positions", e.margin_long, kMarginLong.min, kMarginLong.max, 1.0, " %");
+    float_row(env, "Margin for short positions", e.margin_short, kMarginShort.min, kMarginShort.max, 1.0, " %");
     dialog_group_heading(env, "Fills", heading);
     form_label(env, "Fill orders on bar close");
     dialog_check(env, "fill-on-close", e.process_orders_on_close);

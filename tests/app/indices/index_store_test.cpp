@@ -143,7 +143,7 @@ TEST(IndexQuoteWatch, IndicesWithAPeriodAndEveryMemberStillPricedAreWatched) {
 
 TEST(IndexRows, TheTableSortsByFigureWeightOrName) {
     struct Row { const char* name; double weight; double m1; };
-    const Row data[] = {{"B", 30, 1.0}, {"A", 50, std::nan("")}, {"C", std::nan(""), -2.0}};
+    const Row data[] = {{"B", 30, 1.0}, {"A", 50, std::nan("")}, {"C", std::nan(""), -2.0}, {"D", 30, 1.0}};
     std::vector<IndexRow> rows;
     for (const Row& r : data) {
         IndexRow x;
@@ -154,8 +154,9 @@ TEST(IndexRows, TheTableSortsByFigureWeightOrName) {
     }
     struct Case { std::uint8_t key, dir; bool members; const char* order; };
     const Case cases[] = {
-        {255, 1, true, "ABC"}, {255, 0, true, "CBA"}, {0, 1, true, "BCA"},
-        {0, 0, true, "ACB"},   {255, 0, false, "CBA"}, {255, 1, false, "ABC"},
+        // B and D tie: they keep their order in both directions.
+        {255, 1, true, "ABDC"}, {255, 0, true, "CBDA"}, {0, 1, true, "BDCA"},
+        {0, 0, true, "ACBD"},   {255, 0, false, "DCBA"}, {255, 1, false, "ABCD"},
     };
     for (const Case& c : cases) {
         std::string got;

@@ -63,6 +63,18 @@ TEST(Portfolio, TwoLegsByHand) {
     EXPECT_NEAR(r.correlation[1][0], corr, 1e-12);
 }
 
+TEST(Portfolio, TheTotalsOfOneLegAreItsRowEvenWithATradeStillOpen) {
+    // The equity ends 50 up while the closed trades made 20: 30 is still open.
+    const std::vector<PortfolioLegRun> one{leg("AAPL", {0, 1, 2, 3}, 1000, {1000, 1010, 1020, 1050}, {12, 8}, 10, 12)};
+    const auto r = combine_portfolio(one);
+    ASSERT_EQ(r.legs.size(), 1u);
+    EXPECT_DOUBLE_EQ(r.net_profit, r.legs[0].summary.net_profit);
+    EXPECT_DOUBLE_EQ(r.net_profit, 20);
+    EXPECT_DOUBLE_EQ(r.net_profit_pct, r.legs[0].summary.net_profit_pct);
+    EXPECT_EQ(r.total_trades, r.legs[0].summary.total_trades);
+    EXPECT_DOUBLE_EQ(r.percent_profitable, r.legs[0].summary.percent_profitable);
+}
+
 TEST(Portfolio, EdgeCases) {
     // One leg whose equity never moves: 1 × 1 matrix, no losing trade.
     const std::vector<PortfolioLegRun> one{leg("X", {0, 1, 2, 3}, 100, {100, 100, 100, 100}, {5}, 0, 1)};

@@ -1,0 +1,41 @@
+// The scripts folder: which folder it is, and the one walk that lists its
+// script files, for the editor, the screener, the lab, alerts and export alike.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orv::core {
+
+// The setting holding the folder the user chose for scripts.
+inline constexpr std::string_view kScriptsFolderSetting = "scripts_dir";
+
+// The folder set in the settings, else "scripts" inside the workspace folder.
+std::filesystem::path scripts_folder_path(const std::filesystem::path& workspace_dir,
+                                          const std::optional<std::string>& setting);
+
+// A script's file name: ".py", ".pine", ".luau", ".lua", ".js" or ".ts" after a name.
+bool is_script_file(std::string_view name);
+
+// Paths relative to the scripts folder, "/" between folder names.
+struct ScriptsTree {
+    std::vector<std::string> files;
+    std::vector<std::string> folders;
+    // Files above that are links (a reader that must stay inside the folder skips them).
+    std::vector<std::string> links;
+    // Entries with a script's name that are neither files nor links (pipes, sockets): never listed above.
+    std::vector<std::string> not_regular;
+};
+
+// The script files and folders in the order the file system gives them, a
+// folder before what it holds. Nine levels are read; hidden entries,
+// "__pycache__" and names that are not UTF-8 are left out. Pipes, devices and
+// sockets are never scripts. A link to a folder is neither listed nor
+// entered, so the walk cannot leave the folder; a link with a script's name is
+// listed as a file and each reader decides whether to follow it.
+ScriptsTree walk_scripts_folder(const std::filesystem::path& folder);
+
+}  // namespace orv::core
