@@ -144,12 +144,14 @@ TEST(MainSeries, LineTypesAreOnePolyline) {
         EXPECT_EQ(lines[0]->colour, premultiplied(chart.style.line_color));
         EXPECT_EQ(p.painter.of_kind(Kind::CircleFilled).size(), c.circles);
         EXPECT_EQ(p.painter.of_kind(Kind::Mesh).size(), c.meshes);
-        if (c.meshes) EXPECT_EQ(p.painter.shapes().front().kind, Kind::Mesh);  // the fill under the line
+        if (c.meshes) {
+            EXPECT_EQ(p.painter.shapes().front().kind, Kind::Mesh);  // the fill under the line
+        }
     }
-}
-
-TEST(MainSeries, BaselineSplitsAtItsLevelAndAboveOneHundredSitsAtTheTop) {
-    Chart chart = chart_with(bars_from_closes({50, 150, 60}, 0, 1));
+    
+    TEST(MainSeries, BaselineSplitsAtItsLevelAndAboveOneHundredSitsAtTheTop) {
+        Chart chart = chart_with(bars_from_closes({50, 150, 60}, 0, 1));
+        }
     chart.style.kind = ChartType::Baseline;
     SeriesPaint p;
     p.paint(chart, 0, 2);  // level 50: the middle, price 100
@@ -353,8 +355,12 @@ TEST(ChartLayers, SeasonalityDrawsEachYearWithItsLabelAndTheMonthNames) {
     EXPECT_EQ(std::count(all.begin(), all.end(), "Jan"), 1);
     EXPECT_EQ(std::count(all.begin(), all.end(), "Dec"), 1);
     for (const Shape* t : p.of_kind(Kind::Text)) {
-        if (t->text == "2024") EXPECT_LT(t->rect.max.x, 492.0f + 0.01f);  // right-aligned left of its end
-        if (t->text == "2025") EXPECT_GT(t->rect.min.x, 250.0f);
+        if (t->text == "2024") {
+            EXPECT_LT(t->rect.max.x, 492.0f + 0.01f);  // right-aligned left of its end
+            if (t->text == "2025") {
+                EXPECT_GT(t->rect.min.x, 250.0f);
+        }
+        }
     }
 }
 
