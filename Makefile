@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc)
 # tests (each a program with its own software renderer) starve one another.
 TEST_JOBS ?= $(shell n=$$(( $(JOBS) * 2 + 4 )); [ $$n -gt 20 ] && n=20; echo $$n)
 
-.PHONY: run test bench build setup clean sanitize fuzz
+.PHONY: run test bench build setup clean sanitize tsan fuzz
 
 setup:
 	@scripts/bootstrap
@@ -39,6 +39,19 @@ sanitize: setup
 	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS) --timeout 1200
 
+# The threaded components' tests under ThreadSanitizer, in their own build
+# folder: base, data, script and engine whole, and the app's tests whose work
+# runs on worker threads. tests/tsan.supp names the libraries' own hand-offs
+# that ThreadSanitizer cannot see (they are not built with it).
+TSAN_BUILD ?= build-tsan
+TSAN_APP_TESTS ?= ^(ScreenWorker|ScreenRun|ChartScripts|LabBatchRun|LabEvaluate|LogoIntake|LogoStoreFixture|OverviewRefresh|HubEvents|PyWatch|Shutdown|SaveNow|AlertDaemon)\.
+tsan: setup
+	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_TSAN=ON -DORV_BUILD_BENCH=OFF
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target test_base test_data test_script test_engine test_app
+	cd $(TSAN_BUILD) && export TSAN_OPTIONS=suppressions=$(CURDIR)/tests/tsan.supp:halt_on_error=1:second_deadlock_stack=1 && \
+	  ctest --output-on-failure -j $(JOBS) --timeout 1200 -L '^(base|data|script|engine)$$' && \
+	  ctest --output-on-failure -j $(JOBS) --timeout 1200 -L '^app$$' -R '$(TSAN_APP_TESTS)'
+
 # The fuzz targets under clang's libFuzzer with the sanitizers, in their own
 # build folder; each runs for its bounded time (`make test` replays them).
 FUZZ_BUILD ?= build-fuzz
@@ -48,4 +61,4 @@ fuzz: setup
 	cd $(FUZZ_BUILD) && ctest --output-on-failure -R '_fuzz$$' --timeout 600
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)
