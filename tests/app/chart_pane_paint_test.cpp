@@ -148,10 +148,10 @@ TEST(MainSeries, LineTypesAreOnePolyline) {
             EXPECT_EQ(p.painter.shapes().front().kind, Kind::Mesh);  // the fill under the line
         }
     }
-    
-    TEST(MainSeries, BaselineSplitsAtItsLevelAndAboveOneHundredSitsAtTheTop) {
-        Chart chart = chart_with(bars_from_closes({50, 150, 60}, 0, 1));
-        }
+}
+
+TEST(MainSeries, BaselineSplitsAtItsLevelAndAboveOneHundredSitsAtTheTop) {
+    Chart chart = chart_with(bars_from_closes({50, 150, 60}, 0, 1));
     chart.style.kind = ChartType::Baseline;
     SeriesPaint p;
     p.paint(chart, 0, 2);  // level 50: the middle, price 100
@@ -357,9 +357,9 @@ TEST(ChartLayers, SeasonalityDrawsEachYearWithItsLabelAndTheMonthNames) {
     for (const Shape* t : p.of_kind(Kind::Text)) {
         if (t->text == "2024") {
             EXPECT_LT(t->rect.max.x, 492.0f + 0.01f);  // right-aligned left of its end
-            if (t->text == "2025") {
-                EXPECT_GT(t->rect.min.x, 250.0f);
         }
+        if (t->text == "2025") {
+            EXPECT_GT(t->rect.min.x, 250.0f);
         }
     }
 }
