@@ -43,7 +43,7 @@ struct ChildCommand {
     std::vector<std::pair<std::string, std::string>> set_env{};
     std::vector<std::string> unset_env{};
     // Inherited variables whose name this answers true for are left out.
-    std::function<bool(std::string_view name)> drop_env;
+    std::function<bool(std::string_view name)> drop_env{};
     std::string working_dir{};  // empty: the parent's
     StreamSetting in = StreamSetting::Null;
     StreamSetting out = StreamSetting::Pipe;
