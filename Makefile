@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc)
 # tests (each a program with its own software renderer) starve one another.
 TEST_JOBS ?= $(shell n=$$(( $(JOBS) * 2 + 4 )); [ $$n -gt 20 ] && n=20; echo $$n)
 
-.PHONY: run test bench build setup clean sanitize fuzz
+.PHONY: run test bench build setup clean sanitize tsan fuzz
 
 setup:
 	@scripts/bootstrap
@@ -31,7 +31,7 @@ bench: setup $(BUILD)/build.ninja
 # The whole suite under AddressSanitizer and UBSan, in its own build folder.
 ASAN_BUILD ?= build-asan
 sanitize: setup
-	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_SANITIZE=ON -DORV_BUILD_BENCH=OFF
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_SANITIZE=ON -DORV_BUILD_BENCH=OFF -DORV_WERROR=OFF
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && \
 	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
@@ -39,13 +39,26 @@ sanitize: setup
 	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS) --timeout 1200
 
+# The threaded components' tests under ThreadSanitizer, in their own build
+# folder: base, data, script and engine whole, and the app's tests whose work
+# runs on worker threads. tests/tsan.supp names the libraries' own hand-offs
+# that ThreadSanitizer cannot see (they are not built with it).
+TSAN_BUILD ?= build-tsan
+TSAN_APP_TESTS ?= ^(ScreenWorker|ScreenRun|ChartScripts|LabBatchRun|LabEvaluate|LogoIntake|LogoStoreFixture|OverviewRefresh|HubEvents|PyWatch|Shutdown|SaveNow|AlertDaemon)\.
+tsan: setup
+	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_TSAN=ON -DORV_BUILD_BENCH=OFF -DORV_WERROR=OFF
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target test_base test_data test_script test_engine test_app
+	cd $(TSAN_BUILD) && export TSAN_OPTIONS=suppressions=$(CURDIR)/tests/tsan.supp:halt_on_error=1:second_deadlock_stack=1 && \
+	  ctest --output-on-failure -j $(JOBS) --timeout 1200 -L '^(base|data|script|engine)$$' && \
+	  ctest --output-on-failure -j $(JOBS) --timeout 1200 -L '^app$$' -R '$(TSAN_APP_TESTS)'
+
 # The fuzz targets under clang's libFuzzer with the sanitizers, in their own
 # build folder; each runs for its bounded time (`make test` replays them).
 FUZZ_BUILD ?= build-fuzz
 fuzz: setup
-	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_LIBFUZZER=ON -DORV_BUILD_BENCH=OFF
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_LIBFUZZER=ON -DORV_BUILD_BENCH=OFF -DORV_WERROR=OFF
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target pine_parse_fuzz script_run_fuzz chart_image_fuzz
 	cd $(FUZZ_BUILD) && ctest --output-on-failure -R '_fuzz$$' --timeout 600
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)

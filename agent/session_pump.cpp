@@ -123,8 +123,8 @@ void apply_agent_event(AgentState& state, AgentHost& host, Chat& chat, AgentEven
             } else if constexpr (std::is_same_v<T, event::PermissionAsk>) {
                 auto label = tool_activity_text(e.tool, e.input, true).value_or(e.tool);
                 auto detail = permission_detail(e.tool, e.input, e.reason);
-                items.push_back(item::Ask{e.call_key, e.tool, std::move(label), std::move(detail), std::move(e.input),
-                                          std::move(e.suggestions), AskState::Waiting});
+                items.emplace_back(item::Ask{e.call_key, e.tool, std::move(label), std::move(detail), std::move(e.input),
+                                             std::move(e.suggestions), AskState::Waiting});
             } else if constexpr (std::is_same_v<T, event::AskCancelled>) {
                 for (auto& i : items)
                     if (auto* ask = std::get_if<item::Ask>(&i); ask && ask->request == e.call_key && ask->state == AskState::Waiting)

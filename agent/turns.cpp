@@ -199,7 +199,7 @@ bool same_folder(const fs::path& a, const fs::path& b) {
     return norm(a) == norm(b);
 }
 
-void add_note(Chat& chat, std::string text) { chat.items.push_back(item::Note{std::move(text), true}); }
+void add_note(Chat& chat, std::string text) { chat.items.emplace_back(item::Note{std::move(text), true}); }
 
 std::expected<AgentSession, std::string> start_session(AgentHost& host, const Chat& chat, const fs::path& program,
                                                        const fs::path& working, const fs::path& scripts) {

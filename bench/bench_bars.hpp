@@ -9,10 +9,11 @@
 
 namespace orv::bench {
 
-inline std::vector<series::Bar> random_walk(std::size_t n) {
+// Another `seed` (non-zero) gives another walk over the same times.
+inline std::vector<series::Bar> random_walk(std::size_t n, std::uint64_t seed = 0x9E3779B97F4A7C15ull) {
     std::vector<series::Bar> bars;
     bars.reserve(n);
-    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    std::uint64_t state = seed;
     auto next = [&state] {
         state ^= state << 13;
         state ^= state >> 7;

@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+
 #include "bench/bench_check.hpp"
 
 #include "bench/bench_bars.hpp"
@@ -107,12 +109,37 @@ void BM_FirstLiveBarAfterHistory(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstLiveBarAfterHistory)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The newest value of each study's first plot.
+std::vector<double> newest_values(const app::Chart& chart) {
+    std::vector<double> out;
+    for (const auto& s : chart.studies) {
+        const auto& values = s.instance.outputs.values;
+        out.push_back(values.empty() || values[0].empty() ? std::nan("") : values[0].back());
+    }
+    return out;
+}
+
+// A whole new history of 100,000 bars each time: the two histories take
+// turns, and as they differ from the first bar on, every study is computed
+// over all of it (the same bars again would recompute nothing).
 void BM_HistoryWith10Studies(benchmark::State& state) {
     app::Chart chart = chart_with(10);
-    const std::vector<series::Bar> bars = bench::random_walk(100'000);
-    app::apply_chart_data_event(chart, data::ev::ChartBars{bars, 1, false});
+    const std::vector<series::Bar> histories[2] = {bench::random_walk(100'000), bench::random_walk(100'000, 7)};
+    app::apply_chart_data_event(chart, data::ev::ChartBars{histories[0], 1, false});
     if (!studies_computed(state, chart, 10)) return;
-    for (auto _ : state) app::apply_chart_data_event(chart, data::ev::ChartBars{bars, 1, false});
+    const std::vector<double> first = newest_values(chart);
+    app::apply_chart_data_event(chart, data::ev::ChartBars{histories[1], 1, false});
+    if (!studies_computed(state, chart, 10)) return;
+    const std::vector<double> second = newest_values(chart);
+    bool all_changed = true;
+    for (std::size_t i = 0; i < first.size(); ++i)
+        all_changed = all_changed && std::isfinite(first[i]) && std::isfinite(second[i]) && first[i] != second[i];
+    if (!bench::work_happened(state, all_changed, "a study kept its values over the other history")) return;
+    std::size_t next = 0;
+    for (auto _ : state) {
+        app::apply_chart_data_event(chart, data::ev::ChartBars{histories[next], 1, false});
+        next ^= 1;
+    }
 }
 BENCHMARK(BM_HistoryWith10Studies)->Unit(benchmark::kMillisecond);
 

@@ -1,16 +1,19 @@
 // The strategy lab's costs: one evaluation of a Pine SMA-cross strategy over
-// 20,000 bars; a 50,000-combination grid on one core and on eight
+// 20,000 bars; a 50,000-combination grid of it on one core and on eight
 // (combinations per second; the ratio is the speed-up); one Bayesian batch
 // choice over 1,000 and 5,000 observations; and a Monte Carlo run of 100,000
 // replays of 1,000 trades; combining a portfolio of 64 legs of 20,000 bars.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include <tbb/task_arena.h>
 
 #include "app/scripting/study_maker.hpp"
 #include "bench/bench_bars.hpp"
+#include "bench/bench_check.hpp"
 #include "engine/lab/gp.hpp"
 #include "engine/lab/lab_evaluate.hpp"
 #include "engine/lab/monte_carlo.hpp"
@@ -27,20 +30,31 @@ constexpr const char* kSmaCross =
     "if ta.crossover(a, b)\n    strategy.entry(\"L\", strategy.long)\n"
     "if ta.crossunder(a, b)\n    strategy.close(\"L\")\n";
 
-void BM_LabEvaluateSmaCross(benchmark::State& state) {
+// The lab's evaluator of the Pine SMA cross, varying its first inputs (Fast,
+// then Slow) over `ranges`; nothing when the script does not compile.
+std::shared_ptr<engine::LabEvaluator> sma_cross_evaluator(benchmark::State& state,
+                                                          const std::vector<engine::IntRange>& ranges) {
     const core::Symbol sym{"BENCH:LAB", "lab", core::AssetClass::Stock, "USD", 0.01, 0, "UTC"};
     auto made = (*app::pine_study_maker(kSmaCross, "sma.pine", base::json::Value::object(), {}))(
         sym, base::json::Value::object());
     if (!made) {
         state.SkipWithError(made.error().c_str());
-        return;
+        return nullptr;
     }
-    engine::LabEvaluator ev;
-    ev.entry = made->entry;
-    ev.factory = made->factory;
-    ev.base_inputs = series::default_inputs(made->entry->inputs);
-    ev.time_zone = "UTC";
-    ev.params = {{engine::IntRange{5, 20, 1}, made->entry->inputs[0].key, "Fast"}};
+    auto ev = std::make_shared<engine::LabEvaluator>();
+    ev->entry = made->entry;
+    ev->factory = made->factory;
+    ev->base_inputs = series::default_inputs(made->entry->inputs);
+    ev->time_zone = "UTC";
+    for (std::size_t i = 0; i < ranges.size(); ++i)
+        ev->params.push_back({ranges[i], made->entry->inputs[i].key, made->entry->inputs[i].title});
+    return ev;
+}
+
+void BM_LabEvaluateSmaCross(benchmark::State& state) {
+    const auto made = sma_cross_evaluator(state, {engine::IntRange{5, 20, 1}});
+    if (!made) return;
+    const engine::LabEvaluator& ev = *made;
     const auto bars = bench::random_walk(20'000);
     const std::vector<engine::InputValue> values{std::int64_t{12}};
     auto check = engine::lab_evaluate(ev, values, bars);
@@ -57,53 +71,34 @@ void BM_LabEvaluateSmaCross(benchmark::State& state) {
 }
 BENCHMARK(BM_LabEvaluateSmaCross)->Unit(benchmark::kMillisecond);
 
-// A native SMA-cross over 2,000 bars stands for one evaluation, so that the
-// grid's figure shows the search and the pool rather than one script engine.
-std::optional<engine::TrialMetrics> native_cross(std::span<const engine::InputValue> v,
-                                                 std::span<const series::Bar> bars) {
-    const auto fast = static_cast<std::size_t>(std::get<std::int64_t>(v[0]));
-    const auto slow = static_cast<std::size_t>(std::get<std::int64_t>(v[1]));
-    double sf = 0, ss = 0, net = 0, entry = 0;
-    bool in = false, above = false;
-    std::uint64_t trades = 0;
-    for (std::size_t i = 0; i < bars.size(); ++i) {
-        sf += bars[i].close;
-        ss += bars[i].close;
-        if (i >= fast) sf -= bars[i - fast].close;
-        if (i >= slow) ss -= bars[i - slow].close;
-        if (i + 1 < slow) continue;
-        const bool now = sf / static_cast<double>(fast) > ss / static_cast<double>(slow);
-        if (now && !above && !in) {
-            in = true;
-            entry = bars[i].close;
-        } else if (!now && above && in) {
-            in = false;
-            net += bars[i].close - entry;
-            ++trades;
-        }
-        above = now;
-    }
-    engine::TrialMetrics m;
-    m.net_profit = net;
-    m.total_trades = trades;
-    return m;
-}
-
+// Every one of 50,000 combinations of the SMA cross's Fast and Slow, each a
+// real run of the Pine strategy over 300 bars scored from its report, as the
+// lab's optimiser runs them; on one core and on eight (combinations per
+// second; the ratio is the speed-up).
 void BM_LabGrid50k(benchmark::State& state) {
     const int threads = static_cast<int>(state.range(0));
-    const auto bars = bench::random_walk(2'000);
+    const auto ev = sma_cross_evaluator(state, {engine::IntRange{1, 250, 1}, engine::IntRange{5, 204, 1}});
+    if (!ev) return;
+    const auto bars = bench::random_walk(300);
     engine::OptimizeSetup setup;
-    setup.params = {{engine::IntRange{1, 250, 1}, "fast", "Fast"}, {engine::IntRange{10, 2000, 10}, "slow", "Slow"}};
+    setup.params = ev->params;
+    const engine::TrialEvaluator evaluate = engine::report_evaluator(engine::lab_broker_run(ev));
     if (engine::count_combinations(setup.params) != 50'000) {
         state.SkipWithError("the grid is not 50,000 combinations");
         return;
     }
+    const std::vector<engine::InputValue> sample{std::int64_t{10}, std::int64_t{30}};
+    const auto trial = evaluate(sample, bars);
+    if (!bench::work_happened(state, trial && trial->total_trades > 0, "a trial of the strategy made no trades"))
+        return;
     tbb::task_arena arena(threads);
     for (auto _ : state) {
         engine::LabProgress progress;
         base::Result<engine::OptimizeOutcome> out;
-        arena.execute([&] { out = engine::optimizer_core(setup, bars, native_cross, progress); });
-        if (!out || out->results.size() != 50'000) {
+        arena.execute([&] { out = engine::optimizer_core(setup, bars, evaluate, progress); });
+        const bool all_ran = out && out->results.size() == 50'000 &&
+                             std::ranges::none_of(out->results, [](const auto& r) { return r.failed; });
+        if (!all_ran) {
             state.SkipWithError("the grid did not run every combination");
             return;
         }
@@ -112,7 +107,7 @@ void BM_LabGrid50k(benchmark::State& state) {
     state.counters["combinations/s"] =
         benchmark::Counter(50'000.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_LabGrid50k)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LabGrid50k)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_ChooseBatch(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));

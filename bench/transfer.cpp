@@ -4,6 +4,7 @@
 #include "data/transfer/sessions.hpp"
 #include "tests/support/free_port.hpp"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -23,7 +24,10 @@ void BM_LoopbackTransfer200MiB(benchmark::State& state) {
         for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i * 2654435761u >> 13);
         for (std::size_t done = 0; done < kSize; done += block.size()) out.write(block.data(), block.size());
     }
+    // One whole transfer: true only when the sender saw it sent and the
+    // receiver kept a file of the full size (the last run's is removed first).
     auto run_once = [&] {
+        std::filesystem::remove(dir / "incoming.orvantis");
         auto cancel = std::make_shared<std::atomic<bool>>(false);
         SendSessionArgs s;
         s.outgoing = dir / "outgoing.orvantis";
@@ -33,29 +37,43 @@ void BM_LoopbackTransfer200MiB(benchmark::State& state) {
         s.cancel = cancel;
         s.announce_to = std::vector<Ipv4Endpoint>{};
         const auto port = s.port;
-        std::atomic<bool> ready{false};
+        std::atomic<bool> ready{false}, sent{false}, send_failed{false};
         s.post = [&](SendEvent e) {
             if (e.kind == SendEvent::Kind::Ready) ready = true;
+            if (e.kind == SendEvent::Kind::Sent) sent = true;
+            if (e.kind == SendEvent::Kind::Failed || e.kind == SendEvent::Kind::Dropped) send_failed = true;
         };
         std::thread sender([s = std::move(s)]() mutable { send_session_loop(std::move(s)); });
-        while (!ready) std::this_thread::yield();
+        while (!ready && !send_failed) std::this_thread::yield();
         bool received = false;
-        ReceiveSessionArgs r;
-        r.code = "246810";
-        r.device_name = "bench";
-        r.incoming = dir / "incoming.orvantis";
-        r.target = TypedAddress{"127.0.0.1:" + std::to_string(port)};
-        r.cancel = std::make_shared<std::atomic<bool>>(false);
-        r.post = [&](ReceiveEvent e) {
-            if (e.kind == ReceiveEvent::Kind::Received) received = true;
-        };
-        receive_session_thread(std::move(r));
+        if (ready) {
+            ReceiveSessionArgs r;
+            r.code = "246810";
+            r.device_name = "bench";
+            r.incoming = dir / "incoming.orvantis";
+            r.target = TypedAddress{"127.0.0.1:" + std::to_string(port)};
+            r.cancel = std::make_shared<std::atomic<bool>>(false);
+            r.post = [&](ReceiveEvent e) {
+                if (e.kind == ReceiveEvent::Kind::Received) received = true;
+            };
+            receive_session_thread(std::move(r));
+        }
+        // The sender reports its end after the receiver has the file.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (received && !sent && !send_failed && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         cancel->store(true);
         sender.join();
-        return received && std::filesystem::file_size(dir / "incoming.orvantis") == kSize;
+        std::error_code ec;
+        return received && sent && std::filesystem::file_size(dir / "incoming.orvantis", ec) == kSize;
     };
     if (orv::bench::work_happened(state, run_once(), "the export did not arrive whole")) {
-        for (auto _ : state) benchmark::DoNotOptimize(run_once());
+        for (auto _ : state) {
+            if (!run_once()) {
+                state.SkipWithError("a transfer did not arrive whole");
+                break;
+            }
+        }
         state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
     }
     std::filesystem::remove_all(dir);

@@ -10,9 +10,9 @@ enum class AssetClass : std::uint8_t { Crypto, Stock, Fund, Index, Forex, Future
 
 struct Symbol {
     std::string id;           // "NASDAQ:AAPL": exchange code, colon, ticker
-    std::string description;
+    std::string description{};
     AssetClass kind = AssetClass::Stock;
-    std::string currency;
+    std::string currency{};
     double tick_size = 0.01;
     double min_qty = 0.0;
     std::string timezone = "UTC";

@@ -37,7 +37,7 @@ struct HubContext {
     HubEventSink sink;
     std::filesystem::path cache_folder;
     const base::Clock* clock = &base::system_clock();
-    SourceFactory sources;  // empty: data_source_for
+    SourceFactory sources{};  // empty: data_source_for
 };
 
 // What the hub knows about tastytrade when it starts a session.

@@ -39,7 +39,7 @@ struct HttpAgentConfig {
     std::chrono::milliseconds first_attempt_timeout{5'000};  // the first of the two Yahoo attempts
     std::string user_agent{kDataUserAgent};                 // empty: the client's own
     bool verify_tls = true;
-    std::vector<std::string> headers;  // "Name: value", sent with every request
+    std::vector<std::string> headers{};  // "Name: value", sent with every request
     std::size_t max_body_bytes = kMaxReplyBytes;
     bool follow_redirects = true;  // requests without headers of their own only
     // With `verify_tls` off: connect only to loopback addresses, whatever a name resolves to.

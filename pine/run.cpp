@@ -32,10 +32,10 @@ PineRuntime::PineRuntime(const PineRuntime& o)
       serial(o.serial),
       line(o.line),
       loop_iterations(o.loop_iterations),
-      bar_fields(o.bar_fields),
       depth(0),
       bg_color(o.bg_color),
-      bar_color(o.bar_color) {
+      bar_color(o.bar_color),
+      bar_fields(o.bar_fields) {
     // The broker is the run's own; a copy must not share it.
     if (o.ctx.broker) ctx.broker = std::make_shared<StrategyBroker>(*o.ctx.broker);
 }

@@ -40,11 +40,11 @@ enum class StreamSetting { Null, Pipe };
 struct ChildCommand {
     std::string program;  // a path; searched on PATH when it has no slash
     std::vector<std::string> args;
-    std::vector<std::pair<std::string, std::string>> set_env;
-    std::vector<std::string> unset_env;
+    std::vector<std::pair<std::string, std::string>> set_env{};
+    std::vector<std::string> unset_env{};
     // Inherited variables whose name this answers true for are left out.
-    std::function<bool(std::string_view name)> drop_env;
-    std::string working_dir;  // empty: the parent's
+    std::function<bool(std::string_view name)> drop_env{};
+    std::string working_dir{};  // empty: the parent's
     StreamSetting in = StreamSetting::Null;
     StreamSetting out = StreamSetting::Pipe;
     StreamSetting err = StreamSetting::Null;

@@ -127,14 +127,14 @@ json index_change_answer(const App& app, std::string text) {
 // The texts to look up for an index's members, with what each found.
 struct IndexImport {
     std::string name;
-    std::vector<core::Symbol> members;
-    std::optional<std::string> ticker;  // the index being changed; none for a new one
+    std::vector<core::Symbol> members{};
+    std::optional<std::string> ticker{};  // the index being changed; none for a new one
     Weighting weighting = Weighting::FreeFloat;
-    std::vector<std::pair<std::string, std::uint64_t>> searches;  // query, search number (0: not sent)
-    std::vector<std::optional<AgentSearch>> answers;
-    std::chrono::steady_clock::time_point started;
-    std::optional<IndexBoardWait> board;  // once saved: the wait for its data
-    std::chrono::steady_clock::time_point saved_at;
+    std::vector<std::pair<std::string, std::uint64_t>> searches{};  // query, search number (0: not sent)
+    std::vector<std::optional<AgentSearch>> answers{};
+    std::chrono::steady_clock::time_point started{};
+    std::optional<IndexBoardWait> board{};  // once saved: the wait for its data
+    std::chrono::steady_clock::time_point saved_at{};
 };
 
 }  // namespace

@@ -39,11 +39,6 @@ void tip(std::string_view text) {
     hover_text(Response{.id = ImGui::GetItemID(), .hovered = ImGui::IsItemHovered()}, text);
 }
 
-bool cancel_row(DialogEnv& env) {
-    push_right(dialog_button_width(env, "Cancel"));
-    return dialog_button(env, ActionKind::Secondary, true, "Cancel");
-}
-
 }  // namespace
 
 bool paper_account_name_taken(std::string_view name, bool is_new, std::string_view active_name,

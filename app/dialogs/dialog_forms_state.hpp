@@ -43,8 +43,8 @@ struct PaperAccountValues {
 };
 
 struct PaperAccountForm {
-    std::string name;
-    PaperAccountValues account;
+    std::string name{};
+    PaperAccountValues account{};
     bool is_new = true;
     bool currency_locked = false;
     bool submit = false;

@@ -41,7 +41,7 @@ using DialogPayload =
 
 struct ModalDialog {
     DialogKind kind = DialogKind::SymbolSearch;
-    DialogPayload payload;
+    DialogPayload payload{};
 };
 
 // The dialog's state when it is of that type; none otherwise.

@@ -26,7 +26,7 @@ struct BandSeries {
     std::span<const double> lower;  // empty: no band
     std::span<const double> upper;
     double reference = 0.0;
-    std::optional<Vec2> pointer;  // when over the chart
+    std::optional<Vec2> pointer{};  // when over the chart
 };
 
 // The point a hover at x value `target` reads: the first whose x is not

@@ -39,7 +39,7 @@ constexpr std::string_view kSpeedTip = "Time per step (click to change)";
 constexpr char32_t kCloseGlyph = 0xE4F6;
 constexpr FontSpec kBarTextFont{FontFamily::Proportional, 12.5f};
 constexpr float kBarHeight = 36.0f;
-constexpr WidgetId kBarWidthId = 0x6c72706c79626172ULL;  // the row's width last frame
+constexpr WidgetId kBarWidthId = 0x5250'4252;  // "RPBR": the row's width last frame
 
 struct BarWidth {
     float width = 480.0f;

@@ -14,11 +14,11 @@ enum class LayoutReplayMode : std::uint8_t { Off, Choosing, Active };
 struct LayoutReplay {
     LayoutReplayMode mode = LayoutReplayMode::Off;
     // Choosing: the close time of the clicked candle until a start attempt takes it.
-    std::optional<std::int64_t> picked;
+    std::optional<std::int64_t> picked{};
     // Active: the common clock (ms), the speed row, and when the next step is due (absent: paused).
     std::int64_t time = 0;
     std::uint64_t speed_index = 2;
-    std::optional<std::chrono::steady_clock::time_point> next_step;
+    std::optional<std::chrono::steady_clock::time_point> next_step{};
 };
 
 // A start from a date, waiting until every chart reaches back to it.

@@ -38,12 +38,12 @@ struct LayoutNameField {
     std::int64_t layout_id = -1;
 };
 constexpr std::string_view kLayoutSaved = "Layout saved";
-constexpr WidgetId kNameFieldId = 0x6c61796f75746e6dULL;
+constexpr WidgetId kNameFieldId = 0x4C59'4E4D;  // "LYNM"
 // A layout whose delete mark was clicked once: a second click deletes it.
 struct PendingLayoutDelete {
     std::int64_t id = 0;
 };
-constexpr WidgetId kPendingDeleteId = 0x6c61796f75746464ULL;
+constexpr WidgetId kPendingDeleteId = 0x4C59'4444;  // "LYDD"
 
 void name_row(App& app, MenuBody& menu) {
     WidgetEnv& w = menu.env;

@@ -109,10 +109,10 @@ std::string licence_text() {
     out += "Orvantis itself is distributed under its own license terms; the works it includes keep theirs, "
            "as follows.\n\n";
     for (const auto& w : works) {
-        out += std::string(72, '-') + "\n";
+        out.append(72, '-').append("\n");
         out += fmt::format("{} \u2014 {}\n\n{}\n", w.title, w.licence, w.text);
     }
-    out += std::string(72, '-') + "\n";
+    out.append(72, '-').append("\n");
     out += "Packages:\n";
     const char* packages[][3] = {
         {"Dear ImGui", "1.90.1", "MIT"},          {"GLFW", "3", "Zlib"},

@@ -50,7 +50,7 @@ struct WindowFrame {
     bool fullscreen = false;
     bool toggle_fullscreen = false;
     // Paths of the files dropped onto the window since the last frame.
-    std::vector<std::string> dropped_files;
+    std::vector<std::string> dropped_files{};
 };
 
 // The raw input of a frame is the toolkit's own event queue; the hook works on it.

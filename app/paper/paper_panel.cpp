@@ -52,7 +52,7 @@ std::string currency_suffix(const engine::Account& a) { return a.currency.empty(
 struct PaperPanelAction {
     enum class Kind : std::uint8_t { None, Close, Cancel, Switch, Settings, NewAccount, AskDelete, Delete, AskReset,
                                      Reset, KeepAccount } kind = Kind::None;
-    std::string symbol;
+    std::string symbol{};
     std::uint64_t id = 0;
     std::size_t index = 0;
 };
@@ -234,7 +234,7 @@ void paper_panel(App& app, PanelEnv& env, Rect area) {
             table(kPositionColumns, "paper-pos", positions.size(), [&](WidgetUi& list, std::size_t i) {
                 const engine::Position& p = positions[i];
                 const auto it = prices.find(p.symbol);
-                const std::optional<double> lp = it != prices.end() ? std::optional<double>(it->second) : std::nullopt;
+                const double* lp = it != prices.end() ? &it->second : nullptr;  // the last price, when known
                 const double pnl = lp ? (*lp - p.avg) * p.qty : 0.0;
                 const PaperCell cells[7] = {
                     {std::string(engine::paper_ticker(p.symbol)), strong},

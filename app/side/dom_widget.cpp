@@ -152,8 +152,8 @@ void dom_widget(App& app, PanelEnv& env, Rect area) {
     take_kept_answer(app.hub_state.order_book, [&](const auto& reply) { take_order_book(s, reply); });
     const ThemePalette& p = env.palette;
     const core::Symbol& symbol = app.active_slot.chart.symbol;
-    std::optional<double> last = latest_price(app, symbol.id);
-    if (last && !std::isfinite(*last)) last.reset();
+    const std::optional<double> quoted = latest_price(app, symbol.id);
+    const double* last = quoted && std::isfinite(*quoted) ? &*quoted : nullptr;  // only a finite price counts
     const SideInstant now = std::chrono::steady_clock::now();
     bool request = !s.last_request;
     if (s.last_request && s.last_request->first != symbol.id) {

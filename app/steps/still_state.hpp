@@ -19,14 +19,14 @@ struct StillStaging {
     std::optional<std::string> prompt;  // "claude:<prompt>": more than 100 bars
     bool replay = false;                // "replay:play": at least 1,201 bars
     bool measure = false;               // "measure": at least 81 bars
-    std::optional<std::string> script;  // "script:<path in the scripts folder>": more than 100 bars
+    std::optional<std::string> script{};  // "script:<path in the scripts folder>": more than 100 bars
     bool drawings = false;              // "drawings": at least 120 bars
     bool paper = false;                 // "paper": the Paper tab with two orders, more than 100 bars
     bool agent_chat = false;
     bool agent_new = false;             // "claude-new": a new chat in the agent panel, once the chats are read            // "claude-chat": the agent panel with a sample chat, once the chats are read
-    SettingsStillOptions settings;      // "scroll-end", "scroll:<points>"
-    std::optional<std::string> agent_model;  // "claude-model:<id>": the Claude default, once the chats are read
-    std::optional<bool> agent_codex;         // "agent:<name>": Codex or Claude for the panel, once the chats are read
+    SettingsStillOptions settings{};      // "scroll-end", "scroll:<points>"
+    std::optional<std::string> agent_model{};  // "claude-model:<id>": the Claude default, once the chats are read
+    std::optional<bool> agent_codex{};         // "agent:<name>": Codex or Claude for the panel, once the chats are read
 };
 
 }  // namespace orv::app

@@ -37,7 +37,7 @@ std::span<KeyEvent> frame_key_events(UiContext& ui);
 // held at each press, key releases left out. `key` is the toolkit's key code.
 struct TrailInput {
     bool is_text = false;
-    std::string text;
+    std::string text{};
     int key = 0;
     int mods = 0;
 };

@@ -418,7 +418,7 @@ struct RowsContext {
     std::chrono::steady_clock::time_point now;
     std::int64_t now_ms = 0;
     Rect view{};  // the rows' visible part
-    std::vector<std::size_t> menus;  // rows whose menu is open, drawn after the rows' clip
+    std::vector<std::size_t> menus{};  // rows whose menu is open, drawn after the rows' clip
 };
 
 std::optional<std::chrono::steady_clock::duration> row_stale_age(const App& app, const core::Symbol& s,

@@ -11,9 +11,9 @@
 #include <pthread.h>
 
 namespace orv::data {
-namespace {
 
 // One queue several threads take from; each job goes to exactly one of them.
+// Outside the anonymous namespace: LogoWorkers::Shared, which has linkage, holds two.
 class LogoJobQueue {
 public:
     bool push(LogoJob job) {
@@ -47,6 +47,8 @@ private:
     std::deque<LogoJob> jobs_;
     bool closed_ = false;
 };
+
+namespace {
 
 HttpAgent logo_http_agent() {
     HttpAgentConfig config;

@@ -45,22 +45,22 @@ struct Position {
     double qty = 0.0;  // signed: above 0 long, below 0 short
     double avg = 0.0;  // average entry, after slippage
     std::int64_t opened = 0;
-    std::string currency;
+    std::string currency{};
     friend bool operator==(const Position&, const Position&) = default;
 };
 
 struct PaperOrder {
     std::uint64_t id = 0;
-    std::string symbol;
+    std::string symbol{};
     bool buy = true;
     double qty = 0.0;
-    Kind kind;
-    std::optional<double> take_profit;
-    std::optional<double> stop_loss;
-    std::optional<std::uint64_t> oco;  // filling any order of the group removes the others
+    Kind kind{};
+    std::optional<double> take_profit{};
+    std::optional<double> stop_loss{};
+    std::optional<std::uint64_t> oco{};  // filling any order of the group removes the others
     bool reduce_only = false;
     std::int64_t placed = 0;
-    std::string currency;
+    std::string currency{};
     friend bool operator==(const PaperOrder&, const PaperOrder&) = default;
 };
 

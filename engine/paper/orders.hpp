@@ -13,8 +13,8 @@
 namespace orv::engine {
 
 struct OrderRequest {
-    std::optional<double> take_profit;
-    std::optional<double> stop_loss;
+    std::optional<double> take_profit{};
+    std::optional<double> stop_loss{};
     std::string symbol;
     std::string currency;  // the symbol's currency
     Kind kind;             // a Trailing order's `best` is replaced by the current price

@@ -211,7 +211,9 @@ TEST_F(AgentPanelApp, AnAnswerThatCannotReachTheAgentSaysSoOnTheCard) {
     const auto& items = book().chats.back().items;
     EXPECT_EQ(std::get<agent::item::Note>(items.back()).text, kNoAnswerSent);
     for (const auto& i : items)
-        if (const auto* a = std::get_if<agent::item::Ask>(&i)) EXPECT_EQ(a->state, agent::AskState::Expired);
+        if (const auto* a = std::get_if<agent::item::Ask>(&i)) {
+            EXPECT_EQ(a->state, agent::AskState::Expired);
+        }
 }
 
 TEST_F(AgentPanelApp, TheUsageViewShowsTheChatsTokensAndTheAccountsLimits) {
@@ -299,7 +301,9 @@ TEST_F(AgentPanelApp, UnderAnOpenMenuTheTranscriptStaysInSightButTakesNoClicks) 
     EXPECT_TRUE(shows("Here is an indicator that marks them:"));
     click("Deny");
     for (const auto& i : book().chats.back().items)
-        if (const auto* a = std::get_if<agent::item::Ask>(&i)) EXPECT_EQ(a->state, agent::AskState::Waiting);
+        if (const auto* a = std::get_if<agent::item::Ask>(&i)) {
+            EXPECT_EQ(a->state, agent::AskState::Waiting);
+        }
 }
 
 TEST_F(AgentPanelApp, RowsOfTheModeAndModelMenusOverTheMessageBoxArePicked) {

@@ -487,7 +487,9 @@ TEST(ModelNames, AliasesBecomeFullIdsAndIdsReadAsNames) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(match_known_model(c.in), c.matched) << c.in;
-        if (c.in != "opus") EXPECT_EQ(model_display_name(c.in), c.shown) << c.in;
+        if (c.in != "opus") {
+            EXPECT_EQ(model_display_name(c.in), c.shown) << c.in;
+        }
     }
     EXPECT_EQ(agent_model_label(false, {}, ""), "Default");
     EXPECT_EQ(agent_model_label(true, {{"gpt-5", "GPT-5 (fast)"}}, "gpt-5"), "GPT-5 (fast)");

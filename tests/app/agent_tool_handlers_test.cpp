@@ -423,7 +423,9 @@ TEST_F(AgentToolHandlers, TheScreenerSetupChangesWholeOrNotAtAllAndResultsListTh
     for (const auto& c : refusals) {
         const auto out = call("screener", c.args);
         EXPECT_TRUE(out.contains("isError")) << c.args.dump();
-        if (!c.result.is_null()) EXPECT_EQ(out, c.result);
+        if (!c.result.is_null()) {
+            EXPECT_EQ(out, c.result);
+        }
         EXPECT_EQ(app->screener.setup, before) << c.args.dump();
     }
     const auto set = json::parse(text_of(call("screener", {{"action", "set"}, {"universe", "India large caps"}, {"timeframe", "240"},

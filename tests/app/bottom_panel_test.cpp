@@ -124,7 +124,9 @@ TEST(SeasonalityViewSwitch, ATrackWithTwoGlyphsWhoseClickSwitchesAtOnce) {
     testing_util::click_at(h.frames, table->center(), draw);
     EXPECT_EQ(view, 1);
     for (const auto* t : painter.of_kind(RecordingPainter::Kind::Text))
-        if (t->text == icon::text(icon::kTable)) EXPECT_EQ(t->colour, h.app->theme.theme[kStrongText]);
+        if (t->text == icon::text(icon::kTable)) {
+            EXPECT_EQ(t->colour, h.app->theme.theme[kStrongText]);
+        }
 }
 
 TEST(IndicesViewSwitch, TheMapViewAddsTheMetricDropDown) {

@@ -175,7 +175,9 @@ TEST(TimeAxis, WeightsFollowTheRoundestChangedField) {
     for (const Case& c : cases) {
         const std::uint8_t w = time_label_weight(c.prev, c.now);
         EXPECT_EQ(w, c.weight) << c.text;
-        if (w) EXPECT_EQ(time_label_text(w, c.now), c.text);
+        if (w) {
+            EXPECT_EQ(time_label_text(w, c.now), c.text);
+        }
     }
 }
 

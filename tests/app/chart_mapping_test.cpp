@@ -28,7 +28,9 @@ TEST(PaneMapping, PriceDecimalsFollowTheTickSizeOrTheStylePrecision) {
         chart.style.precision = c.precision;
         const PaneMapping m = pane_mapping_for(chart, {}, {}, {});
         EXPECT_EQ(m.decimals, c.decimals) << c.tick;
-        if (!c.precision) EXPECT_EQ(tick_decimals(c.tick), c.decimals) << c.tick;
+        if (!c.precision) {
+            EXPECT_EQ(tick_decimals(c.tick), c.decimals) << c.tick;
+        }
     }
     // A compare's tick that is not a number needs no decimals.
     EXPECT_EQ(tick_decimals(std::nan("")), 0);

@@ -144,7 +144,9 @@ TEST(MainSeries, LineTypesAreOnePolyline) {
         EXPECT_EQ(lines[0]->colour, premultiplied(chart.style.line_color));
         EXPECT_EQ(p.painter.of_kind(Kind::CircleFilled).size(), c.circles);
         EXPECT_EQ(p.painter.of_kind(Kind::Mesh).size(), c.meshes);
-        if (c.meshes) EXPECT_EQ(p.painter.shapes().front().kind, Kind::Mesh);  // the fill under the line
+        if (c.meshes) {
+            EXPECT_EQ(p.painter.shapes().front().kind, Kind::Mesh);  // the fill under the line
+        }
     }
 }
 
@@ -353,8 +355,12 @@ TEST(ChartLayers, SeasonalityDrawsEachYearWithItsLabelAndTheMonthNames) {
     EXPECT_EQ(std::count(all.begin(), all.end(), "Jan"), 1);
     EXPECT_EQ(std::count(all.begin(), all.end(), "Dec"), 1);
     for (const Shape* t : p.of_kind(Kind::Text)) {
-        if (t->text == "2024") EXPECT_LT(t->rect.max.x, 492.0f + 0.01f);  // right-aligned left of its end
-        if (t->text == "2025") EXPECT_GT(t->rect.min.x, 250.0f);
+        if (t->text == "2024") {
+            EXPECT_LT(t->rect.max.x, 492.0f + 0.01f);  // right-aligned left of its end
+        }
+        if (t->text == "2025") {
+            EXPECT_GT(t->rect.min.x, 250.0f);
+        }
     }
 }
 

@@ -158,8 +158,12 @@ TEST(LogoRender, HostileInputsAreRefusedCalmly) {
     };
     for (const Case& c : cases) {
         const auto img = render_logo_document(c.document);
-        if (c.renders) EXPECT_TRUE(img) << c.name;
-        if (!c.renders) EXPECT_FALSE(img) << c.name;
+        if (c.renders) {
+            EXPECT_TRUE(img) << c.name;
+        }
+        if (!c.renders) {
+            EXPECT_FALSE(img) << c.name;
+        }
     }
 }
 

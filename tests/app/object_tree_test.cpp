@@ -80,8 +80,9 @@ TEST_F(ObjectTree, ClickingARowSelectsItsDrawingAndRemoveIsUndoable) {
     EXPECT_EQ(h.app->active_slot.ui.selected_drawing, 2u);
     draw();
     for (const auto& s : painter.shapes())
-        if (s.kind == RecordingPainter::Kind::Text && s.text == row_label() && s.rect.min.y == rows[1].min.y)
+        if (s.kind == RecordingPainter::Kind::Text && s.text == row_label() && s.rect.min.y == rows[1].min.y) {
             EXPECT_EQ(s.colour, h.app->theme.theme[kAccent]);
+        }
     // The remove button sits at the row's right edge.
     click({1290.0f - 12.0f + 2.0f, rows[0].center().y});
     ASSERT_EQ(chart.drawings.size(), 2u);

@@ -118,7 +118,9 @@ TEST(ChartReplay, StartsRestartsAndStops) {
         start_chart_replay_at(chart, c.index);
         EXPECT_EQ(chart.bars.size(), c.shown_after) << c.name;
         EXPECT_EQ(chart.replay ? chart.replay->speed : 0, c.speed_after) << c.name;
-        if (chart.replay) EXPECT_EQ(chart.replay->full_bars.size(), 10u) << c.name;
+        if (chart.replay) {
+            EXPECT_EQ(chart.replay->full_bars.size(), 10u) << c.name;
+        }
     }
     // Toggling while picking, before any click, leaves the chart as it was.
     Chart chart = chart_with(bars_from_closes({1, 2, 3}, kTen, kMin), core::TimeUnit::Minute);

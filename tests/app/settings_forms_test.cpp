@@ -199,7 +199,9 @@ TEST(EmailSave, ChecksThenStoresPasswordAndSettings) {
     };
     for (const Case& c : cases) {
         Fixture f;
-        if (c.stored) ASSERT_TRUE(core::set_secret(f.store, "email-smtp-password", "old"));
+        if (c.stored) {
+            ASSERT_TRUE(core::set_secret(f.store, "email-smtp-password", "old"));
+        }
         DeliveryForm form = load_delivery_form(f.ws, f.store, true);
         EXPECT_EQ(form.password_saved, c.stored);
         form.host = c.host;
@@ -318,8 +320,12 @@ TEST(BackgroundAlerts, ModesWriteTheSwitchesAndTheLoginEntryOnlyWhenItChanges) {
     };
     for (const Case& c : cases) {
         Fixture f;
-        if (c.background) ASSERT_TRUE(core::put_setting(f.ws, "alerts_background", *c.background));
-        if (c.at_login) ASSERT_TRUE(core::put_setting(f.ws, "alerts_at_login", *c.at_login));
+        if (c.background) {
+            ASSERT_TRUE(core::put_setting(f.ws, "alerts_background", *c.background));
+        }
+        if (c.at_login) {
+            ASSERT_TRUE(core::put_setting(f.ws, "alerts_at_login", *c.at_login));
+        }
         AlertSwitches s = read_alert_switches(f.ws);
         EXPECT_EQ(shown_background_mode(s), c.shown);
         std::optional<bool> asked;
@@ -330,7 +336,9 @@ TEST(BackgroundAlerts, ModesWriteTheSwitchesAndTheLoginEntryOnlyWhenItChanges) {
         });
         EXPECT_EQ(asked, c.entry_call);
         EXPECT_EQ(line.has_value(), c.entry_call.has_value());
-        if (c.entry_fails) EXPECT_EQ(line, std::string(kLoginFailed) + "read-only folder");
+        if (c.entry_fails) {
+            EXPECT_EQ(line, std::string(kLoginFailed) + "read-only folder");
+        }
         EXPECT_EQ(f.setting("alerts_background"), c.background_after);
         EXPECT_EQ(f.setting("alerts_at_login"), c.at_login_after);
         EXPECT_EQ(shown_background_mode(s), c.shown_after);

@@ -369,8 +369,12 @@ TEST_F(CalendarColumn, DividendsAndSplitsListTheTwelveNewestByYear) {
     // The coming date is in the accent, a past one in the weak text.
     const ThemePalette& p = h.app->theme.theme;
     for (const auto& s : painter.shapes()) {
-        if (s.text == "06 Jan") EXPECT_EQ(s.colour, p[kAccent]);
-        if (s.text == "08 Oct") EXPECT_EQ(s.colour, p[kWeakText]);
+        if (s.text == "06 Jan") {
+            EXPECT_EQ(s.colour, p[kAccent]);
+        }
+        if (s.text == "08 Oct") {
+            EXPECT_EQ(s.colour, p[kWeakText]);
+        }
     }
     EXPECT_EQ(count("06 Jan"), 1u);
 

@@ -37,8 +37,12 @@ TEST(Startup, WhatsNewShowsTheReleasesSinceTheSeenOne) {
         test::TempDir dir;
         auto ws = core::load_workspace(dir.path());
         ASSERT_TRUE(ws);
-        if (c.seen) ASSERT_TRUE(core::put_setting(*ws, "seen_version", *c.seen));
-        if (c.onboarded) ASSERT_TRUE(core::put_setting(*ws, "onboarded", "1"));
+        if (c.seen) {
+            ASSERT_TRUE(core::put_setting(*ws, "seen_version", *c.seen));
+        }
+        if (c.onboarded) {
+            ASSERT_TRUE(core::put_setting(*ws, "onboarded", "1"));
+        }
         EXPECT_EQ(whats_new_releases(*ws, true), c.shown) << c.seen.value_or("-");
         EXPECT_EQ(read_setting(*ws, "seen_version"), std::optional<std::string>("0.3.4"));
     }

@@ -23,7 +23,9 @@ TEST(StillContent, EachStagedPieceWaitsForItsBars) {
         EXPECT_EQ(!app.still.prompt, c.prompt_taken) << c.bars;
         EXPECT_EQ(!app.still.replay, c.replay_taken) << c.bars;
         EXPECT_EQ(!app.still.measure, c.measure_taken) << c.bars;
-        if (c.replay_taken) EXPECT_TRUE(app.active_slot.chart.replay) << c.bars;
+        if (c.replay_taken) {
+            EXPECT_TRUE(app.active_slot.chart.replay) << c.bars;
+        }
     }
 }
 

@@ -69,7 +69,9 @@ TEST_F(MetricTile, TwoLineNotesGoWhereTheyFit) {
         const auto* note = text_shape(painter, c.note);
         EXPECT_EQ(note != nullptr, c.after_value || c.top_right);
         if (!note) continue;
-        if (c.after_value) EXPECT_FLOAT_EQ(note->rect.min.y, 50.0f);
+        if (c.after_value) {
+            EXPECT_FLOAT_EQ(note->rect.min.y, 50.0f);
+        }
         if (c.top_right) {
             EXPECT_FLOAT_EQ(note->rect.max.x, 10.0f + c.width - 12.0f);
             EXPECT_FLOAT_EQ(note->rect.min.y, 29.0f);
@@ -150,7 +152,9 @@ TEST(EquityChart, FlatEquityLiesAtMidHeightWithoutDrawdown) {
     EXPECT_EQ(text_shape(painter, "Equity")->colour, palette[kWeakText]);
     // No drawdown: no bars and no label in the down colour.
     for (const auto& sh : painter.shapes())
-        if (sh.kind == Kind::Text) EXPECT_NE(sh.colour, palette[kDown]) << sh.text;
+        if (sh.kind == Kind::Text) {
+            EXPECT_NE(sh.colour, palette[kDown]) << sh.text;
+        }
 }
 
 TEST(EquityChart, TheReadOutFlipsLeftNearTheRightEdge) {

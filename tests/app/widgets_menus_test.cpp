@@ -38,7 +38,9 @@ TEST(MenuItemPaint, ColoursAndPlaces) {
         EXPECT_EQ(label->text, c.item.label);
         EXPECT_EQ(label->colour, c.label);
         EXPECT_FLOAT_EQ(label->rect.min.x, c.label_x);
-        if (!c.item.icon.empty()) EXPECT_EQ(text[0]->colour, c.icon);
+        if (!c.item.icon.empty()) {
+            EXPECT_EQ(text[0]->colour, c.icon);
+        }
     }
 }
 

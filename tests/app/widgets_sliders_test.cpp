@@ -33,7 +33,9 @@ TEST(ResizeHandlePaint, GripAtRestAndHovered) {
         const auto* grip = painter.of_kind(Kind::RectFilled)[0];
         EXPECT_EQ(grip->rect, c.grip);
         EXPECT_EQ(grip->colour.a > 0, c.grip_visible);
-        if (c.g == 1.0f) EXPECT_EQ(grip->colour, p[kAccent]);
+        if (c.g == 1.0f) {
+            EXPECT_EQ(grip->colour, p[kAccent]);
+        }
         EXPECT_EQ(painter.of_kind(Kind::Line).size(), c.lines);
     }
 }

@@ -48,7 +48,9 @@ TEST(Calendar, TablesAreSortedWeekdayClosuresOfTheirYears) {
             const Holiday& h = cal->holidays[i];
             EXPECT_TRUE(is_valid_date(h.date)) << text(h.date);
             EXPECT_LE(weekday_of(h.date), 5u) << text(h.date);
-            if (i > 0) EXPECT_LT(cal->holidays[i - 1].date, h.date) << text(h.date);
+            if (i > 0) {
+                EXPECT_LT(cal->holidays[i - 1].date, h.date) << text(h.date);
+            }
             ++per_year[h.date.year];
             unnamed += h.name.empty();
         }

@@ -114,7 +114,9 @@ TEST(HistoryRows, NonFinitePricesAreRefusedAndNegativeOnesKept) {
     for (const Case& c : cases) {
         auto bar = history_bar(7, c.o, c.h, c.l, c.c, c.v);
         EXPECT_EQ(bar.has_value(), c.kept) << c.name;
-        if (bar) EXPECT_TRUE(std::isfinite(bar->volume)) << c.name;
+        if (bar) {
+            EXPECT_TRUE(std::isfinite(bar->volume)) << c.name;
+        }
     }
 }
 

@@ -112,7 +112,7 @@ test::FakeSmtp::Script submission(bool offer_starttls, std::string auth = "AUTH 
         if (c.starts_with("EHLO")) return offer_starttls ? "250-fake\r\n250-STARTTLS\r\n250 " + auth : "250-fake\r\n250 " + auth;
         if (c == "STARTTLS") return "220 go ahead";
         if (c == "AUTH PLAIN") return "334 ";
-        if (c.starts_with("AUTH PLAIN ") || c.find(' ') == std::string::npos && c != "DATA" && c != "QUIT") return "235 welcome";
+        if (c.starts_with("AUTH PLAIN ") || (c.find(' ') == std::string::npos && c != "DATA" && c != "QUIT")) return "235 welcome";
         if (c == "DATA") return "354 go on";
         if (c == "QUIT") return "221 bye";
         return "250 ok";

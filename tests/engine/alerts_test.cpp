@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <limits>
+#include <span>
 
 namespace orv::engine {
 namespace {
@@ -96,7 +97,7 @@ struct Tick {
     std::int64_t now;
 };
 
-std::string fires(AlertOp op, AlertFreq freq, std::initializer_list<Tick> ticks) {
+std::string fires(AlertOp op, AlertFreq freq, std::span<const Tick> ticks) {
     const Alert alert = alert_with(op, freq);
     AlertState state;
     std::string out;
@@ -133,13 +134,7 @@ TEST(AlertTrigger, EveryComparisonAndRepeatRule) {
         {"a newest bar that moved back is no close", GreaterThan, OncePerBarClose,
          {{101, 120, 0}, {101, 60, 1}, {101, 60, 2}}, "000"},
     };
-    for (const Case& c : cases) {
-        std::string got;
-        const Alert alert = alert_with(c.op, c.freq);
-        AlertState state;
-        for (const Tick& t : c.ticks) got += alert_trigger_test(state, alert, t.a, 100.0, t.now, t.bar) ? '1' : '0';
-        EXPECT_EQ(got, c.fired) << c.what;
-    }
+    for (const Case& c : cases) EXPECT_EQ(fires(c.op, c.freq, c.ticks), c.fired) << c.what;
 }
 
 TEST(AlertTrigger, OncePerBarRemembersTheStoredFiringAcrossLoads) {
@@ -289,7 +284,9 @@ TEST(AlertSeriesTest, LineLevels) {
         a.condition = c.line;
         const auto pair = alert_price_values(series, a, c.now);
         EXPECT_EQ(pair.has_value(), c.level.has_value()) << c.now;
-        if (pair && c.level) EXPECT_DOUBLE_EQ(pair->b, *c.level) << c.now;
+        if (pair && c.level) {
+            EXPECT_DOUBLE_EQ(pair->b, *c.level) << c.now;
+        }
     }
 }
 

@@ -276,7 +276,9 @@ TEST(PineDrawings, EveryDrawingBuiltInHasAHandler) {
                                                      "table.", "linefill.", "polyline."};
     for (const NativeEntry& e : native_entries())
         for (std::string_view f : families)
-            if (e.name.starts_with(f)) EXPECT_TRUE(e.handler) << e.name;
+            if (e.name.starts_with(f)) {
+                EXPECT_TRUE(e.handler) << e.name;
+            }
 }
 
 TEST(PineDrawings, SnapshotPadsTablesToTheirGrid) {

@@ -60,9 +60,9 @@ struct RecordedRequest {
 
 struct Reply {
     int status = 200;
-    std::string reason;  // empty: the standard phrase for the status
-    HeaderList headers;  // a Content-Length given here is sent as is (shorter body: the connection closes)
-    std::string body;
+    std::string reason{};  // empty: the standard phrase for the status
+    HeaderList headers{};  // a Content-Length given here is sent as is (shorter body: the connection closes)
+    std::string body{};
 
     std::chrono::milliseconds delay{0};       // wait before sending anything
     std::chrono::milliseconds body_delay{0};  // send the status line and headers, then wait before the body

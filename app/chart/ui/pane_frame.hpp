@@ -56,7 +56,7 @@ struct PaneContext {
     std::chrono::steady_clock::time_point now{};
     ChartImageHost* images = nullptr;  // pictures of Image drawings; none: placeholders only
     const LogoState* logos = nullptr;  // symbol logos for the legend; none: no logo badge
-    std::span<const PaperMark> paper_marks;  // the active paper account's lines on this symbol
+    std::span<const PaperMark> paper_marks{};  // the active paper account's lines on this symbol
 };
 
 // One frame of one chart: replay step, geometry, interaction, painting.

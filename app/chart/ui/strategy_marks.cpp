@@ -20,7 +20,7 @@ bool clip_mark_segment(Vec2 a, Vec2 b, Rect clip, float& t0, float& t1) {
     const float lo[2]{a.x - clip.min.x, a.y - clip.min.y};
     const float hi[2]{clip.max.x - a.x, clip.max.y - a.y};
     for (int k = 0; k < 2; ++k) {
-        for (const auto [p, q] : {std::pair{-d[k], lo[k]}, std::pair{d[k], hi[k]}}) {
+        for (const auto& [p, q] : {std::pair{-d[k], lo[k]}, std::pair{d[k], hi[k]}}) {
             if (p == 0.0f) {
                 if (q < 0.0f) return false;
                 continue;

@@ -33,7 +33,7 @@ struct MarksView {
     Rect pane;          // the main pane's rectangle
     float plot_right = 0.0f;
     std::size_t first = 0, last = 0;  // the visible bars
-    std::span<const Rect> keep_clear;  // the legend's rows: a label that would lie under one is left out
+    std::span<const Rect> keep_clear{};  // the legend's rows: a label that would lie under one is left out
 };
 
 // Paints with the main-pane painter (the caller clips to the main pane).

@@ -25,7 +25,7 @@ struct AlpacaConfig {
     bool sip = false;                                      // the "sip" feed, else "iex"
     std::string rest_base = "https://data.alpaca.markets";
     std::string stream_base = "wss://stream.data.alpaca.markets";
-    WsOptions stream;  // the stream's connection; its clock is the agent's
+    WsOptions stream{};  // the stream's connection; its clock is the agent's
 };
 
 struct AlpacaPage {

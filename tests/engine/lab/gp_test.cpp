@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -121,11 +122,28 @@ TEST(GaussianProcess, ModelSizeIsCapped) {
     EXPECT_EQ(gp_training_subset(std::vector<double>(5, 0.0), 200).size(), 5u);
 }
 
+// The Python that can import scikit-learn: the system's own first (where
+// Debian's python3-sklearn goes; the bootstrap installs it), then the one on
+// the PATH, which may be a pyenv or venv without it. Empty when neither can.
+std::string python_with_sklearn() {
+    for (const char* python : {"/usr/bin/python3", "python3"}) {
+        const std::string probe = std::string(python) + " -c 'import sklearn' >/dev/null 2>&1";
+        if (std::system(probe.c_str()) == 0) return python;
+    }
+    return {};
+}
+
 // The surrogate against scikit-learn's GaussianProcessRegressor with the
-// same kernel, fixed length scale and noise, when Debian's python3-sklearn is
-// installed.
+// same kernel, fixed length scale and noise.
 TEST(GaussianProcess, AgreesWithScikitLearn) {
-    if (std::system("python3 -c 'import sklearn' >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3-sklearn is not installed";
+    const std::string python = python_with_sklearn();
+    if (python.empty()) {
+        // On Debian the bootstrap installs python3-sklearn, so its absence is a
+        // broken set-up; elsewhere there is no package for it to install.
+        ASSERT_FALSE(std::filesystem::exists("/etc/debian_version"))
+            << "no Python here imports sklearn: run scripts/bootstrap to install python3-sklearn";
+        GTEST_SKIP() << "no Python with scikit-learn: not a Debian system, so the bootstrap cannot install python3-sklearn";
+    }
     const auto pts = known_points();
     const auto ys = known_targets();
     const auto model = gp_fit(pts, ys);
@@ -152,7 +170,7 @@ TEST(GaussianProcess, AgreesWithScikitLearn) {
     const auto script = dir / "gp.py";
     const auto out = dir / "gp.txt";
     std::ofstream(script) << py.str();
-    ASSERT_EQ(std::system(("python3 " + script.string() + " > " + out.string()).c_str()), 0);
+    ASSERT_EQ(std::system((python + " " + script.string() + " > " + out.string()).c_str()), 0);
     std::ifstream in(out);
     for (const auto& p : grid) {
         double want_mean = 0, want_var = 0;
