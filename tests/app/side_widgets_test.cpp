@@ -140,6 +140,8 @@ TEST(News, AgeTexts) {
         {30'000, "1m ago"}, {3'599'000, "59m ago"}, {86'340'000, "23h ago"}, {86'400'000, "1d ago"}, {-60'000, "1m ago"},
     };
     for (const Case& c : cases) EXPECT_EQ(news_age_text(1'000'000'000'000, 1'000'000'000'000 - c.age_ms), c.text);
+    // An item without a date has no age, not one counted from 1970 ("20254d ago").
+    EXPECT_EQ(news_age_text(1'750'000'000'000, 0), "");
 }
 
 TEST(News, AnotherSymbolShowsLoadingAndRefreshAfterAnErrorToo) {
