@@ -1,6 +1,7 @@
-// The watchlist panel with 200 quoted symbols: one frame of the panel alone
-// (row texts and column widths of every symbol, the visible rows painted into
-// the toolkit's draw list), and one sort of the list by a column.
+// The watchlist panel: one frame of the panel alone with 20 and with 20,000
+// quoted symbols (the rows in view formatted, measured and painted into the
+// toolkit's draw list; a long list should cost about what a short one does),
+// and one sort of a 200-symbol list by a column.
 #include "app/shell/panel_env.hpp"
 #include "app/ui/imgui_painter.hpp"
 #include "app/watchlists/watchlist_actions.hpp"
@@ -15,11 +16,11 @@ namespace {
 
 using namespace orv::app;
 
-constexpr int kSymbols = 200;
+constexpr int kSortSymbols = 200;
 
-std::vector<WatchlistItem> many_symbols(std::unordered_map<std::string, LiveQuote>& quotes) {
+std::vector<WatchlistItem> many_symbols(std::unordered_map<std::string, LiveQuote>& quotes, int count) {
     std::vector<WatchlistItem> items;
-    for (int i = 0; i < kSymbols; ++i) {
+    for (int i = 0; i < count; ++i) {
         if (i % 50 == 0) items.emplace_back(WatchlistSection{"Group " + std::to_string(i / 50), false});
         orv::core::Symbol s;
         s.id = "NASDAQ:SYM" + std::to_string(i);
@@ -38,7 +39,9 @@ void BM_WatchlistPanelFrame(benchmark::State& state) {
         return;
     }
     App& app = *demo.app;
-    app.watchlists.lists[0].items = many_symbols(app.hub_state.live_quotes);
+    const int count = int(state.range(0));
+    app.watchlists.lists[0].items = many_symbols(app.hub_state.live_quotes, count);
+    const std::size_t items = app.watchlists.lists[0].items.size();
     int vertices = 0;
     auto frame = [&] {
         demo.frame([&] {
@@ -54,18 +57,18 @@ void BM_WatchlistPanelFrame(benchmark::State& state) {
     };
     for (int i = 0; i < 20; ++i) frame();
     // The rows really were painted: a few hundred glyph quads at least.
-    if (vertices < 1000 || app.watchlists.lists[0].items.size() != std::size_t(kSymbols + 4)) {
+    if (vertices < 800 || app.watchlists.lists[0].items.size() != items) {
         state.SkipWithError("the watchlist panel painted nothing");
         return;
     }
     for (auto _ : state) frame();
     state.counters["vertices"] = double(vertices);
 }
-BENCHMARK(BM_WatchlistPanelFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WatchlistPanelFrame)->Arg(20)->Arg(20'000)->Unit(benchmark::kMicrosecond);
 
 void BM_WatchlistSortByChange(benchmark::State& state) {
     std::unordered_map<std::string, LiveQuote> quotes;
-    const std::vector<WatchlistItem> start = many_symbols(quotes);
+    const std::vector<WatchlistItem> start = many_symbols(quotes, kSortSymbols);
     const QuoteLookup lookup = [&](std::string_view id) -> std::optional<QuotePair> {
         const auto it = quotes.find(std::string(id));
         if (it == quotes.end()) return std::nullopt;

@@ -441,7 +441,7 @@ std::expected<std::string, ReplyError> http_get_text(const HttpAgent& agent, std
 namespace {
 
 ReplyError unexpected_reply(std::string_view why) {
-    return ReplyError::other(fmt::format("Unexpected reply from the data service: {}", why));
+    return ReplyError::other(fmt::format("Unexpected reply from the data service: {}", reply_error_for_user(why)));
 }
 
 }  // namespace

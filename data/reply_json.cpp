@@ -273,4 +273,8 @@ std::expected<bool, std::string> for_each_reply_element(
     return reader.found();
 }
 
+std::string_view reply_error_for_user(std::string_view error) {
+    return error == kReplyTooLarge ? kReplyTooLarge : kReplyNotServiceData;
+}
+
 }  // namespace orv::data

@@ -22,6 +22,11 @@ inline constexpr std::size_t kReplyTreeAllowance = 64u * 1024 * 1024;
 
 // The text of a refused reply's error.
 inline constexpr std::string_view kReplyTooLarge = "the reply is too large to read";
+// What the user reads for a reply that is not JSON (a web page in its place,
+// a cut-off reply): the JSON reader's own message means nothing to them.
+inline constexpr std::string_view kReplyNotServiceData = "it isn't what the service sends";
+// The error of `parse_reply_json` or `check_reply_json` as the user reads it.
+std::string_view reply_error_for_user(std::string_view error);
 
 // The whole reply as a tree; the error is the JSON reader's message or
 // `kReplyTooLarge`.

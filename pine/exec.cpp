@@ -180,7 +180,7 @@ std::uint64_t text_bytes(const Value& v) {
     return v.tag == ValueTag::Bool ? 1 : 24;  // numbers print in at most 24 characters; na as NaN
 }
 
-Flow string_too_long(PineRuntime& rt) { return rt.fail("A string can't be longer than 10,000,000 bytes."); }
+Flow string_too_long(PineRuntime& rt) { return rt.fail(std::string(kStringTooLongText)); }
 
 // For s := s + x and s += x: the expression x, whose text may be appended.
 const Expr* appended_text(const Stmt& s) {

@@ -25,7 +25,6 @@ namespace orv::pine {
 // Limits that protect the program from runaway scripts.
 constexpr std::uint64_t kLoopLimit = 5'000'000;     // loop passes per bar, all loops together
 constexpr std::uint32_t kCallDepthLimit = 400;       // nested user-function calls
-constexpr std::uint64_t kStringByteLimit = 10'000'000;  // one string (the memory budget is the context's)
 // Wall time of a full calculation (every bar up to the last), and afterwards
 // of any one bar, so that no script can freeze the window.
 constexpr std::int64_t kCalcTimeLimitMs = 5'000;

@@ -40,6 +40,20 @@ bool queue_alert(SymbolContext& ctx, ScriptAlertEvent event) {
     return true;
 }
 
+PineResult<Unit> check_text_room(const SymbolContext& ctx, std::uint64_t bytes) {
+    if (bytes > kStringByteLimit) return pine_fail(std::string(kStringTooLongText), 0);
+    if (!memory_allows(ctx, sizeof(TextBlock) + bytes)) return pine_fail(std::string(kMemoryLimitText), 0);
+    return Unit{};
+}
+
+PineResult<Unit> take_text_room(SymbolContext& ctx, std::uint64_t bytes) {
+    if (auto room = check_text_room(ctx, bytes); !room) return room;
+    heap_note_growth(ctx.heap, sizeof(TextBlock) + bytes);
+    // A long text takes as long as many collection items: the clock is read sooner.
+    ctx.heap.work += bytes / sizeof(Value);
+    return Unit{};
+}
+
 void keep_log_line(SymbolContext& ctx, std::string line) {
     auto held = [](const std::vector<std::string>& log) {
         std::uint64_t n = 0;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/timeframe.hpp"
+#include "pine/error.hpp"
 #include "pine/heap.hpp"
 #include "pine/natives/time.hpp"
 
@@ -121,6 +122,15 @@ bool queue_alert(SymbolContext& ctx, ScriptAlertEvent event);
 // Keeps a log line (the newest lines only) and counts what the log holds.
 void keep_log_line(SymbolContext& ctx, std::string line);
 inline constexpr std::string_view kMemoryLimitText = "The script uses more than 512 MB of memory.";
+
+constexpr std::uint64_t kStringByteLimit = 10'000'000;  // one string (the memory budget is the context's)
+inline constexpr std::string_view kStringTooLongText = "A string can't be longer than 10,000,000 bytes.";
+// Asked before a built-in makes a text of `bytes` bytes, so that a runaway
+// script fails before the text exists: the one-text cap, then the budget.
+PineResult<Unit> check_text_room(const SymbolContext& ctx, std::uint64_t bytes);
+// check_text_room, and the text then counts against the budget like a new
+// object until the next collection.
+PineResult<Unit> take_text_room(SymbolContext& ctx, std::uint64_t bytes);
 
 SymbolContext new_symbol_context(std::shared_ptr<const CompileEnv> env, std::uint8_t version,
                                  std::uint64_t bar_count);

@@ -206,7 +206,8 @@ void step_workers(App& app, ExportImportPage& page) {
                 if (page.include[static_cast<std::size_t>(s)]) sections.push_back(s);
             const core::ExportOptions options{page.include_webhooks};
             page.exporting = on_worker<std::expected<std::string, std::string>>(
-                "export", [folder, sections, options, path = std::string(***chosen)]() -> std::expected<std::string, std::string> {
+                "export", [folder, sections, options, path = core::export_archive_path(***chosen).string()]()
+                              -> std::expected<std::string, std::string> {
                     auto m = core::export_workspace(folder, sections, path, options);
                     if (!m) return std::unexpected("Couldn't export: " + m.error().text());
                     return path;

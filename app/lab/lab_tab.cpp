@@ -48,6 +48,9 @@ void lab_form_label(WidgetUi& ui, const ThemePalette& p, std::string_view label)
     ui.painter().text({cell.min.x, cell.center().y - s.y * 0.5f}, kFormLabelFont, p[kWeakText], label);
 }
 
+// A field's drag speed with its bounds, which a stored setup is also held to.
+DragRule lab_rule(double per_px, engine::LabLimit limit) { return DragRule{.per_px = per_px, .lo = limit.lo, .hi = limit.hi, .whole = false}; }
+
 // A number of the form: dragged sideways, or typed after one click, and
 // held within the rule's bounds.
 template <class T>
@@ -165,9 +168,9 @@ void lab_setup_form(App& app, PanelEnv& env, WidgetUi& ui, const std::expected<L
         ui.end_row();
     };
     if (s.mode == LabMode::MonteCarlo) {
-        row("Runs", [&] { lab_drag_field(env, ui, "mc-runs", s.mc.runs, {10, 100, 100000}); });
+        row("Runs", [&] { lab_drag_field(env, ui, "mc-runs", s.mc.runs, lab_rule(10, engine::kLabMcRunsLimit)); });
         row("Method", [&] { lab_enum_drop_down(env, ui, "mc-method", s.mc.method, kLabMcMethods); });
-        row("Ruin at drawdown", [&] { lab_drag_field(env, ui, "mc-ruin", s.mc.ruin_pct, {1, 1, 100}, 96.0f, " %"); });
+        row("Ruin at drawdown", [&] { lab_drag_field(env, ui, "mc-ruin", s.mc.ruin_pct, lab_rule(1, engine::kLabRuinPctLimit), 96.0f, " %"); });
         return;
     }
     if (!strategy) {
@@ -176,7 +179,7 @@ void lab_setup_form(App& app, PanelEnv& env, WidgetUi& ui, const std::expected<L
     }
     if (s.mode == LabMode::Portfolio) {
         row("Symbols", [&] { lab_universe_drop_down(app, env, ui); });
-        row("Bars per symbol", [&] { lab_drag_field(env, ui, "port-bars", s.port_bars, {10, 100, 20000}); });
+        row("Bars per symbol", [&] { lab_drag_field(env, ui, "port-bars", s.port_bars, lab_rule(10, engine::kLabPortBarsLimit)); });
         ui.add_space(6.0f);
         return;
     }
@@ -194,11 +197,11 @@ void lab_setup_form(App& app, PanelEnv& env, WidgetUi& ui, const std::expected<L
     ui.add_space(8.0f);
     row("Maximize", [&] { lab_enum_drop_down(env, ui, "objective", s.objective, kLabObjectives); });
     row("Search", [&] { lab_enum_drop_down(env, ui, "method", s.method, kLabMethods); });
-    if (s.method != SearchMethod::Grid) row("Runs", [&] { lab_drag_field(env, ui, "trials", s.trials, {0.25, 10, 5000}); });
-    row("Fewest trades", [&] { lab_drag_field(env, ui, "min-trades", s.min_trades, {0.25, 0, 10000}); });
+    if (s.method != SearchMethod::Grid) row("Runs", [&] { lab_drag_field(env, ui, "trials", s.trials, lab_rule(0.25, engine::kLabTrialsLimit)); });
+    row("Fewest trades", [&] { lab_drag_field(env, ui, "min-trades", s.min_trades, lab_rule(0.25, engine::kLabMinTradesLimit)); });
     if (s.mode == LabMode::WalkForward) {
-        row("In-sample bars", [&] { lab_drag_field(env, ui, "in-sample", s.in_sample, {5, 20, 1e6}); });
-        row("Out-of-sample bars", [&] { lab_drag_field(env, ui, "out-sample", s.out_sample, {2, 5, 1e6}); });
+        row("In-sample bars", [&] { lab_drag_field(env, ui, "in-sample", s.in_sample, lab_rule(5, engine::kLabInSampleLimit)); });
+        row("Out-of-sample bars", [&] { lab_drag_field(env, ui, "out-sample", s.out_sample, lab_rule(2, engine::kLabOutSampleLimit)); });
         row("Anchored", [&] { check_box(ui, p, s.anchored, {}, "anchored"); });
     }
     ui.add_space(6.0f);

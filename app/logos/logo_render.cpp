@@ -1,5 +1,7 @@
 #include "app/logos/logo_render.hpp"
 
+#include "app/logos/svg_work.hpp"
+
 #include "app/chart/media/picture_codecs.hpp"
 #include "app/shell/shell_lookups.hpp"
 #include "base/base64.hpp"
@@ -18,6 +20,9 @@ namespace {
 
 // Logo artwork is small; a larger document is refused before any parsing.
 constexpr std::size_t kMaxSvgBytes = 4u << 20;
+// Shapes drawn once references are followed: real logos draw a few hundred,
+// and the SVG library takes seconds per hundred thousand even at logo size.
+constexpr std::uint64_t kMaxDrawnElements = 20'000;
 constexpr std::uint32_t kMonoFallbackDisc = 0x1E222D;
 constexpr std::uint32_t kWhite = 0xFFFFFF;
 
@@ -63,9 +68,13 @@ bool embedded_pictures_acceptable(std::string_view svg) {
 // No base file: librsvg then refuses every reference but data: URLs, so an
 // SVG can read no file and reach no host. Entity declarations are refused
 // outright: logos never need them and they are how expansion bombs work.
+// So is a document whose references expand to more drawing than a logo has,
+// since the library offers no way to stop a render once begun.
 RsvgPtr parse_svg(std::string_view svg) {
     if (svg.empty() || svg.size() > kMaxSvgBytes || svg.find("<!ENTITY") != std::string_view::npos ||
         !embedded_pictures_acceptable(svg))
+        return nullptr;
+    if (const auto drawn = svg_drawn_elements(svg, kMaxDrawnElements); !drawn || *drawn > kMaxDrawnElements)
         return nullptr;
     GInputStream* stream = g_memory_input_stream_new_from_data(svg.data(), gssize(svg.size()), nullptr);
     GError* error = nullptr;

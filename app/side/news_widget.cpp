@@ -62,6 +62,7 @@ void take_news_reply(NewsState& s, const data::ev::News& reply) {
 }
 
 std::string news_age_text(std::int64_t now_ms, std::int64_t published_ms) {
+    if (published_ms <= 0) return {};  // the item came without a usable time
     const std::int64_t age = std::max<std::int64_t>(0, now_ms - published_ms);
     if (age < 3'600'000) return fmt::format("{}m ago", std::max<std::int64_t>(1, age / 60'000));
     if (age <= 86'399'999) return fmt::format("{}h ago", age / 3'600'000);
@@ -121,9 +122,10 @@ void news_widget(App& app, PanelEnv& env, Rect area) {
             env.painter.text({r.min.x + 4.0f, r.min.y + 6.0f}, title, p[kStrongText],
                              ellipsize_to_width(tm, inner, item.title));
             const PainterTextMeasure fm(env.painter, faint);
+            const std::string age = news_age_text(now_ms, item.published_ms);
             env.painter.text({r.min.x + 4.0f, r.min.y + 26.0f}, faint, p[kFaintText],
-                             ellipsize_to_width(fm, inner, fmt::format("{} · {}", item.source,
-                                                                       news_age_text(now_ms, item.published_ms))));
+                             ellipsize_to_width(fm, inner, age.empty() ? item.source
+                                                                       : fmt::format("{} · {}", item.source, age)));
             if (!item.title.empty()) hover_text(resp, item.title);
             if (resp.clicked) clicked = item.link;
         }

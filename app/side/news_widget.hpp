@@ -24,7 +24,8 @@ void news_mark_requested(NewsState& s, std::string_view symbol_id, SideInstant n
 // The refresh button: after an error the list shows loading; the next frame asks.
 void news_refresh(NewsState& s);
 void take_news_reply(NewsState& s, const data::ev::News& reply);
-// "1m ago", "23h ago", "1d ago"; a future time counts as now.
+// "1m ago", "23h ago", "1d ago"; a future time counts as now; empty for an
+// item without a time (0), which shows no age.
 std::string news_age_text(std::int64_t now_ms, std::int64_t published_ms);
 
 void news_widget(App& app, PanelEnv& env, Rect area);

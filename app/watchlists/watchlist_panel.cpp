@@ -97,7 +97,9 @@ void text_centred(Painter& painter, Vec2 centre, FontSpec font, Rgba colour, std
 }
 
 std::string symbol_count_text(std::span<const WatchlistItem> items) {
-    const std::size_t n = watchlist_symbols(items).size();
+    // Counted in place: the chips show this for every list in every frame.
+    const auto n =
+        std::ranges::count_if(items, [](const WatchlistItem& i) { return std::holds_alternative<core::Symbol>(i); });
     return n == 1 ? std::string("1 symbol") : std::to_string(n) + " symbols";
 }
 
@@ -407,10 +409,51 @@ bool header_cell(PanelEnv& env, Rect row, float x, bool right_aligned, std::stri
     return r.clicked;
 }
 
+// The rows of the list that the view shows, found without formatting any:
+// each shown item's index and top, with the texts of its prices once made.
+struct ShownRow {
+    std::size_t index = 0;
+    float top = 0.0f;
+    std::optional<WatchRowTexts> texts;  // symbols only
+};
+struct RowsInView {
+    std::vector<ShownRow> rows;
+    std::optional<ShownRow> below;  // the first shown row under the view: a drop target
+};
+
+// Applies the wheel to the kept scroll, clamps it to the list and keeps it;
+// then lays out the shown rows (sections, and symbols not in a collapsed
+// section) and keeps those in view. Only those are formatted and painted.
+RowsInView rows_in_view(UiMemory& memory, const std::vector<WatchlistItem>& items, Rect view) {
+    float scroll = 0.0f;
+    if (const float* kept = memory.find<float>(mem("rows-scroll"))) scroll = *kept;
+    if (pointer_known() && view.contains(pointer_position())) scroll -= scroll_delta().y;
+    const float top = std::max(scroll, 0.0f);
+    RowsInView out;
+    std::size_t shown = 0;
+    bool collapsed = false;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (const auto* section = std::get_if<WatchlistSection>(&items[i])) collapsed = section->collapsed;
+        else if (collapsed) continue;
+        const float y = view.min.y - top + float(shown) * kRowHeight;
+        ++shown;
+        if (y + kRowHeight < view.min.y) continue;
+        if (y > view.max.y) {
+            if (!out.below) out.below = ShownRow{.index = i, .top = y, .texts = std::nullopt};
+            continue;
+        }
+        out.rows.push_back(ShownRow{.index = i, .top = y, .texts = std::nullopt});
+    }
+    const float content = float(shown) * kRowHeight;
+    memory.put(mem("rows-scroll"), std::clamp(scroll, 0.0f, std::max(0.0f, content - view.height())));
+    return out;
+}
+
 struct RowsContext {
     App& app;
     PanelEnv& env;
     const std::vector<WatchlistItem>& items;
+    RowsInView& shown;
     Columns cols;
     std::optional<std::size_t> drag;
     std::vector<WatchlistAction> actions;
@@ -484,10 +527,9 @@ void section_row(RowsContext& c, std::size_t index, const WatchlistSection& sect
     if (menu_open(env.ui, menu)) c.menus.push_back(index);
 }
 
-void symbol_row(RowsContext& c, std::size_t index, const core::Symbol& s, Rect row) {
+void symbol_row(RowsContext& c, std::size_t index, const core::Symbol& s, const WatchRowTexts& texts, Rect row) {
     PanelEnv& env = c.env;
     const ThemePalette& p = env.palette;
-    const WatchRowTexts texts = watchlist_row_texts(c.app.hub_state.live_quotes, p, s);
     const auto stale = row_stale_age(c.app, s, c.now, c.now_ms);
     const bool current = s.id == c.app.active_slot.chart.symbol.id;
     const WidgetId id = widget_id("wl-row", int(index));
@@ -546,28 +588,16 @@ void rows(RowsContext& c, Rect view) {
     PanelEnv& env = c.env;
     c.view = view;
     UiMemory& memory = env.ui.memory();
-    float scroll = 0.0f;
-    if (const float* kept = memory.find<float>(mem("rows-scroll"))) scroll = *kept;
-    if (pointer_known() && view.contains(pointer_position())) scroll -= scroll_delta().y;
     ClipScope clip_view(env.painter, view);
-    float y = view.min.y - std::max(scroll, 0.0f);
-    bool collapsed = false;
-    for (std::size_t i = 0; i < c.items.size(); ++i) {
-        if (const auto* section = std::get_if<WatchlistSection>(&c.items[i])) {
-            collapsed = section->collapsed;
-        } else if (collapsed) {
-            continue;
-        }
-        const Rect row{{view.min.x, y}, {view.max.x, y + kRowHeight}};
-        y += kRowHeight;
-        c.targets.emplace_back(i, row);
-        // Rows out of view cost nothing but their place.
-        if (row.max.y < view.min.y || row.min.y > view.max.y) continue;
-        if (const auto* section = std::get_if<WatchlistSection>(&c.items[i])) section_row(c, i, *section, row);
-        else symbol_row(c, i, std::get<core::Symbol>(c.items[i]), row);
+    for (const ShownRow& shown : c.shown.rows) {
+        const Rect row{{view.min.x, shown.top}, {view.max.x, shown.top + kRowHeight}};
+        c.targets.emplace_back(shown.index, row);
+        const WatchlistItem& item = c.items[shown.index];
+        if (const auto* section = std::get_if<WatchlistSection>(&item)) section_row(c, shown.index, *section, row);
+        else symbol_row(c, shown.index, std::get<core::Symbol>(item), *shown.texts, row);
     }
-    const float content = y + std::max(scroll, 0.0f) - view.min.y;
-    memory.put(mem("rows-scroll"), std::clamp(scroll, 0.0f, std::max(0.0f, content - view.height())));
+    if (const auto& below = c.shown.below)
+        c.targets.emplace_back(below->index, Rect{{view.min.x, below->top}, {view.max.x, below->top + kRowHeight}});
     // Dragging: the drop line, and the move when a button is let go.
     if (c.drag) {
         if (!pointer_known()) {
@@ -709,22 +739,26 @@ void watchlist_panel(App& app, PanelEnv& env, Rect area) {
     y += 6.0f;
 
     Watchlist& list = w.lists[w.active];
-    const std::vector<WatchlistItem> snapshot = list.items;
+    // Read in place: the rows only ask for changes, which are made after them.
+    const std::vector<WatchlistItem>& items = list.items;
     if (!app.demo_mode && !app.hub_state.live_quotes.empty()) env.ui.request_repaint_after(30.0);
 
-    // Column widths from every price and change text of the list.
+    const Rect title_row{{inner.min.x, y}, {inner.max.x, y + 24.0f}};
+    y = title_row.max.y;
+    const Rect view{{inner.min.x, y}, inner.max};
+    RowsInView shown = rows_in_view(memory, items, view);
+    // Column widths from the price and change texts of the rows in view, so
+    // that a long list costs no more per frame than a short one.
     const ThemePalette& p = env.palette;
     float change_w = env.painter.text_size(kNumberFont, kChangeTitle).x;
     float price_w = env.painter.text_size(kNumberFont, kLastTitle).x;
-    for (const WatchlistItem& item : snapshot) {
-        const auto* s = std::get_if<core::Symbol>(&item);
+    for (ShownRow& row : shown.rows) {
+        const auto* s = std::get_if<core::Symbol>(&items[row.index]);
         if (!s) continue;
-        const WatchRowTexts t = watchlist_row_texts(app.hub_state.live_quotes, p, *s);
-        change_w = std::max(change_w, env.painter.text_size(kNumberFont, t.change).x);
-        price_w = std::max(price_w, env.painter.text_size(kNumberFont, t.price).x);
+        row.texts = watchlist_row_texts(app.hub_state.live_quotes, p, *s);
+        change_w = std::max(change_w, env.painter.text_size(kNumberFont, row.texts->change).x);
+        price_w = std::max(price_w, env.painter.text_size(kNumberFont, row.texts->price).x);
     }
-    const Rect title_row{{inner.min.x, y}, {inner.max.x, y + 24.0f}};
-    y = title_row.max.y;
     float right = title_row.max.x;
     if (const float* kept = memory.find<float>(mem("row-right")); kept && *kept > title_row.min.x && *kept <= right)
         right = *kept;
@@ -746,14 +780,14 @@ void watchlist_panel(App& app, PanelEnv& env, Rect area) {
         store_watchlists(app);
         return;  // the rows draw the new order next frame
     }
-    if (snapshot.empty()) {
+    if (items.empty()) {
         WidgetUi ui(env.ui, env.painter, {{inner.min.x, y}, inner.max}, widget_id("wl-empty"));
         empty_state(ui, p, icon::text(icon::kListDashes), kEmptyList);
     }
 
-    RowsContext c{app, env, snapshot, cols, {}, {}, {}, std::chrono::steady_clock::now(), base::system_clock().now_ms()};
+    RowsContext c{app, env, items, shown, cols, {}, {}, {}, std::chrono::steady_clock::now(), base::system_clock().now_ms()};
     if (const std::size_t* d = memory.find<std::size_t>(mem("drag"))) c.drag = *d;
-    rows(c, {{inner.min.x, y}, inner.max});
+    rows(c, view);
 
     // Rows and menus only asked; the list changes now, in the order asked.
     std::string rename_text;

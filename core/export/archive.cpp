@@ -1,5 +1,7 @@
 #include "core/export/archive.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -72,6 +74,17 @@ std::string write_manifest(const Manifest& m) {
     std::string out;
     base::json::Writer w(out);
     base::json::write_record(w, m, manifest_record);
+    return out;
+}
+
+std::filesystem::path export_archive_path(const std::filesystem::path& chosen) {
+    const std::string ext = chosen.extension().string();
+    const bool has = std::ranges::equal(ext, kArchiveExtension, [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == b;
+    });
+    if (has || chosen.filename().empty()) return chosen;
+    std::filesystem::path out = chosen;
+    out += kArchiveExtension;
     return out;
 }
 

@@ -52,6 +52,12 @@ StorageResult<std::vector<std::pair<Section, std::uint64_t>>> workspace_section_
 // The sections an archive holds, with counts above 0, in section order.
 std::vector<std::pair<Section, std::uint64_t>> manifest_section_counts(const Manifest& m);
 
+inline constexpr std::string_view kArchiveExtension = ".orvantis";
+// Where an export the user named is saved: the name as chosen, with
+// ".orvantis" added when it ends otherwise ("report" as "report.orvantis"),
+// so that the file is recognised when it is imported.
+std::filesystem::path export_archive_path(const std::filesystem::path& chosen);
+
 // The name a file is written under until it is complete: x.orvantis as x.part.
 std::filesystem::path partial_path_of(const std::filesystem::path& destination);
 

@@ -331,8 +331,11 @@ std::vector<NewsItem> parse_atom_entries(std::string_view text, std::string_view
         }
     };
     at = entry_at(0);
+    // The next closing tag is looked for again only once an entry starts past
+    // it: entries left open would otherwise each search the rest of the feed.
+    std::size_t end = text.find("</entry>", at);
     while (at != std::string_view::npos) {
-        const std::size_t end = text.find("</entry>", at);
+        if (end != std::string_view::npos && end < at) end = text.find("</entry>", at);
         const std::size_t next = entry_at(at + 6);
         std::size_t stop = std::min(end, next);
         const std::string_view block = text.substr(at, stop == std::string_view::npos ? std::string_view::npos : stop - at);

@@ -54,6 +54,19 @@ std::int64_t total_order_key(double x) {
 
 std::string mover_error_text(const FetchError& e) { return fetch_error_text(e); }
 
+// A ticker as the services write them: 1 to 32 letters, digits and ".-^=&";
+// anything else (a page of text, markup) is no row.
+bool plausible_ticker(std::string_view t) {
+    if (t.empty() || t.size() > 32) return false;
+    return std::ranges::all_of(t, [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
+               c == '^' || c == '=' || c == '&';
+    });
+}
+
+// A company name longer than any real one is not shown; the ticker stands in.
+constexpr std::size_t kMaxMoverName = 200;
+
 core::Symbol mover_stock(std::string id, std::string_view name, const char* currency, double tick, const char* zone) {
     core::Symbol s;
     s.id = std::move(id);
@@ -87,7 +100,7 @@ std::vector<MoverRow> parse_binance_24h_movers(const json& tickers) {
         const auto sym = t.find("symbol");
         if (sym == t.end() || !sym->is_string()) continue;
         const std::string& pair = sym->get_ref<const std::string&>();
-        if (pair.size() <= 4 || !pair.ends_with("USDT")) continue;
+        if (pair.size() <= 4 || !pair.ends_with("USDT") || !plausible_ticker(pair)) continue;
         const std::string_view base = std::string_view(pair).substr(0, pair.size() - 4);
         if (std::ranges::find(kStableBases, base) != std::end(kStableBases) || base.ends_with("UP")) continue;
         if (base.size() >= 4 && (base.ends_with("DOWN") || base.ends_with("BULL") || base.ends_with("BEAR"))) continue;
@@ -109,9 +122,12 @@ std::optional<MoverRow> parse_mover_row(const json& q) {
     const auto sym = q.find("symbol");
     if (sym == q.end() || !sym->is_string()) return std::nullopt;
     const std::string& ticker = sym->get_ref<const std::string&>();
+    if (!plausible_ticker(ticker)) return std::nullopt;
     auto text = [&](const char* key) -> const std::string* {
         const auto it = q.find(key);
-        return it != q.end() && it->is_string() ? &it->get_ref<const std::string&>() : nullptr;
+        return it != q.end() && it->is_string() && it->get_ref<const std::string&>().size() <= kMaxMoverName
+                   ? &it->get_ref<const std::string&>()
+                   : nullptr;
     };
     const std::string* name = text("shortName");
     if (!name) name = text("longName");
@@ -119,14 +135,19 @@ std::optional<MoverRow> parse_mover_row(const json& q) {
     const std::string* code = text("exchange");
     auto symbol = us_mover_symbol(code ? *code : std::string_view(), ticker, *name);
     if (!symbol) return std::nullopt;
+    // Checked as history rows are: a price that is no price drops the row,
+    // a change or volume that is no number reads as none.
     const auto price = q.find("regularMarketPrice");
     if (price == q.end() || !price->is_number()) return std::nullopt;
+    const double last = price->get<double>();
+    if (!std::isfinite(last) || !(last > 0)) return std::nullopt;
     auto number = [&](const char* key) {
         const auto it = q.find(key);
-        return it != q.end() && it->is_number() ? it->get<double>() : 0.0;
+        const double v = it != q.end() && it->is_number() ? it->get<double>() : 0.0;
+        return std::isfinite(v) ? v : 0.0;
     };
-    return MoverRow{std::move(*symbol), price->get<double>(), number("regularMarketChangePercent"),
-                    number("regularMarketVolume")};
+    const double volume = number("regularMarketVolume");
+    return MoverRow{std::move(*symbol), last, number("regularMarketChangePercent"), volume >= 0 ? volume : 0.0};
 }
 
 std::span<const std::string_view> nse_movers_list() { return kNseMovers; }

@@ -58,7 +58,9 @@ Fetched<nlohmann::json> provider_json_get(const HttpAgent& agent, std::string_vi
         return std::unexpected(FetchError::failed(fmt::format("The data service answered with an error ({}).", reply->status)));
     record_data_success(agent.clock().now_ms());
     auto tree = parse_reply_json(reply->body);
-    if (!tree) return std::unexpected(FetchError::failed(fmt::format("Unexpected reply from the data service: {}", tree.error())));
+    if (!tree)
+        return std::unexpected(FetchError::failed(
+            fmt::format("Unexpected reply from the data service: {}", reply_error_for_user(tree.error()))));
     return std::move(*tree);
 }
 

@@ -209,7 +209,10 @@ bool starts_with_word(std::string_view line, std::string_view word) {
 struct Replies {
     int code = 0;
     std::string text;
-    std::size_t bytes = 0;
+    std::size_t bytes = 0;  // of the reply being read, which may span many lines
+    bool too_large = false;
+    bool line_start = true;  // the next piece starts a line (a long line comes in pieces)
+    bool last_line = false;  // the line being read is its reply's last ("250 ...", not "250-...")
     bool signing_in = false;
     std::vector<std::string> secrets;  // the password in its forms, and each sign-in line sent
 
@@ -225,8 +228,40 @@ struct Replies {
 
 constexpr std::size_t kMaxSignInLines = 16;
 
+// A reply still incomplete after this many bytes is refused.
+constexpr std::size_t kMaxSmtpReplyBytes = 100'000;
+
+// Sees every reply line as it arrives and ends the session once one reply
+// (continuation lines "250-..." up to its last "250 ...") passes the limit.
+std::size_t count_reply_line(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* r = static_cast<Replies*>(user);
+    const std::size_t n = size * count;
+    r->bytes += n;
+    if (r->too_large || r->bytes > kMaxSmtpReplyBytes) {
+        r->too_large = true;
+        return 0;  // any other count than n aborts the transfer
+    }
+    // A line "NNN ..." (not "NNN-...") ends the reply; the next one is counted afresh.
+    const std::string_view piece(data, n);
+    if (r->line_start) r->last_line = piece.size() < 4 || piece[3] != '-';
+    r->line_start = piece.ends_with('\n');
+    if (r->line_start && r->last_line) r->bytes = 0;
+    return n;
+}
+
 int trace_replies(CURL*, curl_infotype type, char* data, std::size_t size, void* user) {
     auto* r = static_cast<Replies*>(user);
+    // A line too long for the library's buffer reaches the reply callback cut
+    // short; the library tells how much it threw away, which counts too.
+    constexpr std::string_view kStripped = "Excessive server response line length received, ";
+    if (type == CURLINFO_TEXT && std::string_view(data, size).starts_with(kStripped)) {
+        std::size_t thrown = 0;
+        for (std::size_t i = kStripped.size(); i < size && std::isdigit(static_cast<unsigned char>(data[i])); ++i)
+            thrown = std::min<std::size_t>(thrown * 10 + std::size_t(data[i] - '0'), kMaxSmtpReplyBytes + 1);
+        r->bytes += thrown;
+        if (r->bytes > kMaxSmtpReplyBytes) r->too_large = true;
+        return 0;
+    }
     std::string_view line(data, size);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
     if (type == CURLINFO_HEADER_OUT) {
@@ -243,7 +278,6 @@ int trace_replies(CURL*, curl_infotype type, char* data, std::size_t size, void*
         return 0;
     }
     if (type != CURLINFO_HEADER_IN) return 0;
-    r->bytes += size;
     if (line.size() >= 3 && std::isdigit(static_cast<unsigned char>(line[0])) &&
         std::isdigit(static_cast<unsigned char>(line[1])) && std::isdigit(static_cast<unsigned char>(line[2]))) {
         r->code = (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0');
@@ -256,6 +290,7 @@ int trace_replies(CURL*, curl_infotype type, char* data, std::size_t size, void*
 }
 
 std::string failure_text(CURLcode rc, const char* errbuf, const Replies& replies) {
+    if (replies.too_large) return "response error: SMTP response too large";
     const std::string detail = errbuf[0] != '\0' ? std::string(errbuf) : std::string(curl_easy_strerror(rc));
     if (rc == CURLE_USE_SSL_FAILED) return "internal client error: STARTTLS is not supported on this server";
     if (rc == CURLE_LOGIN_DENIED && replies.code < 400)
@@ -364,6 +399,8 @@ std::expected<void, std::string> send_alert_email(const EmailSettings& settings,
     curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);  // reply lines reach `trace_replies`, nothing is printed
     curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, &trace_replies);
     curl_easy_setopt(h, CURLOPT_DEBUGDATA, &replies);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &count_reply_line);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &replies);
     const CURLcode rc = curl_easy_perform(h);
     curl_slist_free_all(rcpt);
     curl_easy_cleanup(h);

@@ -2,6 +2,7 @@
 // field tables.
 #include "engine/lab/lab_setup.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <span>
@@ -209,9 +210,30 @@ std::string lab_setup_json(const LabSetup& setup) {
     return out;
 }
 
+LabSetup lab_setup_within_limits(LabSetup s) {
+    auto hold = [](auto& v, LabLimit l) {
+        using T = std::remove_reference_t<decltype(v)>;
+        if constexpr (std::is_floating_point_v<T>) {
+            v = std::isnan(v) ? T(l.lo) : std::clamp(v, T(l.lo), T(l.hi));
+        } else {
+            v = std::clamp(v, T(l.lo), T(l.hi));
+        }
+    };
+    hold(s.trials, kLabTrialsLimit);
+    hold(s.min_trades, kLabMinTradesLimit);
+    hold(s.in_sample, kLabInSampleLimit);
+    hold(s.out_sample, kLabOutSampleLimit);
+    hold(s.mc.runs, kLabMcRunsLimit);
+    hold(s.mc.ruin_pct, kLabRuinPctLimit);
+    hold(s.port_bars, kLabPortBarsLimit);
+    return s;
+}
+
 base::Result<LabSetup> read_lab_setup_text(std::string_view text) {
-    return base::json::read_document<LabSetup>(
+    auto read = base::json::read_document<LabSetup>(
         text, [](Reader& r, LabSetup& s) { return read_record(r, s, setup_record); });
+    if (!read) return read;
+    return lab_setup_within_limits(std::move(*read));
 }
 
 LabSetupLoad load_lab_setup(core::Workspace& ws) {

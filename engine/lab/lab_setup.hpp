@@ -115,6 +115,22 @@ struct LabSetup {
 
 inline LabSetup lab_setup_default() { return LabSetup{}; }
 
+// The bounds of the form's number fields. A stored setup is held to them
+// when read, so that an edited or damaged file cannot ask for a run the
+// form could never start (a trillion random draws, a window past any series).
+struct LabLimit {
+    double lo = 0, hi = 0;
+};
+inline constexpr LabLimit kLabTrialsLimit{10, 5000};
+inline constexpr LabLimit kLabMinTradesLimit{0, 10000};
+inline constexpr LabLimit kLabInSampleLimit{20, 1e6};
+inline constexpr LabLimit kLabOutSampleLimit{5, 1e6};
+inline constexpr LabLimit kLabMcRunsLimit{100, 100000};
+inline constexpr LabLimit kLabRuinPctLimit{1, 100};
+inline constexpr LabLimit kLabPortBarsLimit{100, 20000};
+// The setup with each number moved into its field's bounds.
+LabSetup lab_setup_within_limits(LabSetup setup);
+
 // The ticked rows of one strategy, in row order.
 std::vector<LabParam> ticked_params(const std::vector<ParamRow>& rows);
 

@@ -177,6 +177,8 @@ base::Result<OptimizeOutcome> optimizer_core(const OptimizeSetup& setup, std::sp
             Combo combo = random_combo(axes, state);
             if (tried.insert(combo).second) chosen.push_back(std::move(combo));
         }
+        // Stopped while drawing: nothing is evaluated, so Stop answers at once.
+        if (progress.stopped()) chosen.clear();
         outcome.results = evaluate_trials(setup, bars, evaluate, progress, values_of(axes, chosen));
     } else {
         std::uint64_t state = setup.seed ^ kGoldenGamma;

@@ -34,8 +34,11 @@ base::Result<std::vector<WfSpan>> walk_forward_windows(std::uint64_t bars, const
     std::vector<WfSpan> out;
     for (std::uint64_t k = 0;; ++k) {
         const std::uint64_t start = k * wf.out_sample;
-        out.push_back(WfSpan{wf.anchored ? 0 : start, wf.in_sample + start,
-                             std::min(wf.in_sample + wf.out_sample + start, bars)});
+        // The in-sample end is below the bar count (checked above and by the
+        // stop below); the out-of-sample end is counted from it, never summed
+        // past the largest number.
+        const std::uint64_t in_to = wf.in_sample + start;
+        out.push_back(WfSpan{wf.anchored ? 0 : start, in_to, in_to + std::min(wf.out_sample, bars - in_to)});
         // Stops at the last stretch, before any sum can pass the bar count.
         if (bars - wf.in_sample - start <= wf.out_sample) break;
     }

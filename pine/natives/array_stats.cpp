@@ -339,15 +339,30 @@ NativeResult array_binary_search_rightmost(SymbolContext& c, const std::vector<V
     return Value::integer(item_matches(items[std::size_t(last)], v) ? last : last + 1);
 }
 
+namespace {
+// The text an item adds to a join; texts are read in place, not copied.
+template <class Use>
+void with_item_text(const Value& v, Use&& use) {
+    if (v.tag == ValueTag::String) use(v.text());
+    else use(std::string_view(value_to_string(v)));
+}
+}  // namespace
+
 NativeResult array_join(SymbolContext& c, const std::vector<Value>& a, Value&) {
     auto arr = array_arg(c.heap, stats_param(a, 0));
     if (!arr) return pine_fail(std::move(arr.error()));
     const auto& items = (*arr)->items;
     const std::string_view sep = arg_text_or(stats_param(a, 1), {});
+    // The size first: a join of long texts fails before any of it is made.
+    std::uint64_t bytes = items.empty() ? 0 : sep.size() * (items.size() - 1);
+    for (const Value& v : items) with_item_text(v, [&](std::string_view t) { bytes += t.size(); });
+    c.heap.work += items.size();
+    if (auto room = take_text_room(c, bytes); !room) return pine_fail(std::move(room.error()));
     std::string out;
+    out.reserve(std::size_t(bytes));
     for (std::size_t k = 0; k < items.size(); ++k) {
         if (k > 0) out += sep;
-        out += value_to_string(items[k]);
+        with_item_text(items[k], [&](std::string_view t) { out += t; });
     }
     return Value::string(std::move(out));
 }

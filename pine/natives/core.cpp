@@ -82,13 +82,16 @@ Out h_bool(SymbolContext&, const Args& a, Value&) { return cast_bool(arg(a, 0));
 Out h_string(SymbolContext& c, const Args& a, Value&) {
     const Value& x = arg(a, 0);
     if (x.tag == ValueTag::String) return x;
-    return Value::string(value_to_string(x, std::nullopt, script_mintick(c)));
+    return counted_text(c, Value::string(value_to_string(x, std::nullopt, script_mintick(c))));
 }
 Out h_runtime_error(SymbolContext&, const Args& a, Value&) { return pine_fail(runtime_error(arg(a, 0))); }
 
 template <std::size_t Level>
 Out h_log(SymbolContext& c, const Args& a, Value&) {
     static constexpr std::string_view kLevels[] = {"info", "warning", "error"};
+    // The line counts in the log's share of the budget once kept; asked for before it is made.
+    if (auto room = check_text_room(c, log_message_bytes(a, script_mintick(c))); !room)
+        return pine_fail(std::move(room.error()));
     keep_log_line(c, log_line(current_bar_time(c), kLevels[Level], log_message(a, script_mintick(c)), c.zone));
     if (script_memory_bytes(c) > c.memory_limit) return pine_fail(std::string(kMemoryLimitText), 0);
     return Value::na();

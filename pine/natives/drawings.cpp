@@ -30,6 +30,13 @@ void set_drawing_x(std::int64_t& field, const Value& v) {
     if (const auto x = drawing_x_arg(v)) field = *x;
 }
 
+// The text is copied out, so it counts like any text a built-in makes.
+Out label_get_text(SymbolContext& c, const Args& a, Value& state) {
+    if (const DrawnLabel* l = c.heap.get_as<DrawnLabel>(draw_arg(a, 0)))
+        if (auto room = take_text_room(c, l->text.size()); !room) return pine_fail(std::move(room.error()));
+    return get_field<DrawnLabel, [](const DrawnLabel& l, const Args&) { return Value::string(l.text); }>(c, a, state);
+}
+
 }  // namespace
 
 BuiltinRows drawing_builtins() {
@@ -77,7 +84,7 @@ BuiltinRows drawing_builtins() {
         {"label.get_y", "id", kNoFlags,
          &get_field<DrawnLabel, [](const DrawnLabel& l, const Args&) { return Value::floating(l.y); }>},
         {"label.get_text", "id", kNoFlags,
-         &get_field<DrawnLabel, [](const DrawnLabel& l, const Args&) { return Value::string(l.text); }>},
+         &label_get_text},
         {"label.delete", "id", kNoFlags,
          &drawing_delete<DrawingKind::Label>},
         {"label.copy", "id", kNoFlags,

@@ -69,29 +69,60 @@ std::string placeholder_text(std::string_view inside, std::span<const Value> arg
 
 }  // namespace
 
-std::string expand_format_string(std::string_view format, std::span<const Value> args, double mintick) {
-    std::string out;
+namespace {
+
+// Walks a format string, handing each piece of the result to `emit`: the one
+// reading of placeholders that both measuring and building go through.
+template <class Emit>
+void walk_format(std::string_view format, std::span<const Value> args, double mintick, Emit&& emit) {
     std::size_t pos = 0;
     while (pos < format.size()) {
         const std::size_t open = format.find('{', pos);
         if (open == std::string_view::npos) break;
         const std::size_t close = format.find('}', open + 1);
         if (close == std::string_view::npos) break;
-        out.append(format.substr(pos, open - pos));
-        bool ok = false;
-        std::string text = placeholder_text(format.substr(open + 1, close - open - 1), args, mintick, ok);
-        if (ok) out += text;
-        else out.append(format.substr(open, close - open + 1));
+        emit(format.substr(pos, open - pos));
+        const std::string_view inside = format.substr(open + 1, close - open - 1);
+        // A text argument shown as it is goes in by reference: measuring a
+        // format that repeats a long text must not copy the text each time.
+        const auto plain = read_index(base::trim(inside));
+        if (plain && *plain < args.size() && args[std::size_t(*plain)].tag == ValueTag::String) {
+            emit(args[std::size_t(*plain)].text());
+        } else {
+            bool ok = false;
+            std::string text = placeholder_text(inside, args, mintick, ok);
+            emit(ok ? std::string_view(text) : format.substr(open, close - open + 1));
+        }
         pos = close + 1;
     }
-    out.append(format.substr(pos));
+    emit(format.substr(pos));
+}
+
+}  // namespace
+
+std::string expand_format_string(std::string_view format, std::span<const Value> args, double mintick) {
+    std::string out;
+    walk_format(format, args, mintick, [&](std::string_view piece) { out.append(piece); });
     return out;
+}
+
+std::uint64_t format_string_bytes(std::string_view format, std::span<const Value> args, double mintick) {
+    std::uint64_t bytes = 0;
+    walk_format(format, args, mintick, [&](std::string_view piece) { bytes += piece.size(); });
+    return bytes;
 }
 
 std::string log_message(std::span<const Value> args, double mintick) {
     if (args.empty()) return {};
     if (args.size() == 1 || args[0].tag != ValueTag::String) return value_to_string(args[0], std::nullopt, mintick);
     return expand_format_string(args[0].text(), args.subspan(1), mintick);
+}
+
+std::uint64_t log_message_bytes(std::span<const Value> args, double mintick) {
+    if (args.empty()) return 0;
+    if (args.size() == 1 || args[0].tag != ValueTag::String)
+        return args[0].tag == ValueTag::String ? args[0].len : value_to_string(args[0], std::nullopt, mintick).size();
+    return format_string_bytes(args[0].text(), args.subspan(1), mintick);
 }
 
 std::string log_line(std::int64_t bar_time, std::string_view level, std::string_view message,

@@ -29,6 +29,20 @@ inline double script_mintick(const SymbolContext& c) {
 
 inline std::int64_t current_bar_time(const SymbolContext& c) { return c.bar_len() == 0 ? 0 : c.bar_back(0).time; }
 
+// A text whose size is known before it is made: room is taken first, and a
+// text over the cap or the budget is never built.
+template <class Make>
+Out text_after_room(SymbolContext& c, std::uint64_t bytes, Make&& make) {
+    if (auto room = take_text_room(c, bytes); !room) return pine_fail(std::move(room.error()));
+    return make();
+}
+// A text no larger than a small multiple of texts that exist already (case
+// mapping, number and time patterns): counted once made.
+inline Out counted_text(SymbolContext& c, Value made) {
+    if (auto room = take_text_room(c, made.len); !room) return pine_fail(std::move(room.error()));
+    return made;
+}
+
 // A built-in's own state in its call-site cell, made on first use.
 template <class Cell>
 Cell& cell_of(Value& state) {

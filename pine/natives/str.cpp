@@ -1,6 +1,8 @@
 #include "pine/natives/str.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "base/text.hpp"
 #include "pine/natives/args.hpp"
@@ -103,18 +105,42 @@ Value str_pos(const Value& source, const Value& needle) {
     return Value::integer(std::int64_t(base::count_code_points(s.substr(0, at))));
 }
 
-Value str_replace(const Value& source, const Value& target, const Value& replacement, const Value& occurrence) {
-    const std::string_view s = text_of(source), t = text_of(target), r = text_of(replacement);
-    std::int64_t wanted = arg_int_or(occurrence, 0);
-    if (wanted < 0) wanted = 0;
-    if (t.empty()) return Value::string(std::string(s));
+namespace {
+
+// Where the occurrence numbered `wanted` (from 0) of a non-empty `t` starts in `s`, or npos.
+std::size_t nth_occurrence(std::string_view s, std::string_view t, std::int64_t wanted) {
     std::size_t at = s.find(t);
     for (std::int64_t k = 0; at != std::string_view::npos && k < wanted; ++k) at = s.find(t, at + t.size());
+    return at;
+}
+
+std::int64_t wanted_occurrence(const Value& occurrence) { return std::max<std::int64_t>(arg_int_or(occurrence, 0), 0); }
+
+// Occurrences of a non-empty `t` in `s` that replace_all replaces, left to right without overlap.
+std::uint64_t occurrences(std::string_view s, std::string_view t) {
+    std::uint64_t n = 0;
+    for (std::size_t at = s.find(t); at != std::string_view::npos; at = s.find(t, at + t.size())) ++n;
+    return n;
+}
+
+}  // namespace
+
+Value str_replace(const Value& source, const Value& target, const Value& replacement, const Value& occurrence) {
+    const std::string_view s = text_of(source), t = text_of(target), r = text_of(replacement);
+    if (t.empty()) return Value::string(std::string(s));
+    const std::size_t at = nth_occurrence(s, t, wanted_occurrence(occurrence));
     if (at == std::string_view::npos) return Value::string(std::string(s));
     std::string out(s.substr(0, at));
     out += r;
     out += s.substr(at + t.size());
     return Value::string(std::move(out));
+}
+
+std::uint64_t str_replace_bytes(const Value& source, const Value& target, const Value& replacement,
+                                const Value& occurrence) {
+    const std::string_view s = text_of(source), t = text_of(target), r = text_of(replacement);
+    if (t.empty() || nth_occurrence(s, t, wanted_occurrence(occurrence)) == std::string_view::npos) return s.size();
+    return s.size() - t.size() + r.size();
 }
 
 Value str_replace_all(const Value& source, const Value& target, const Value& replacement) {
@@ -131,12 +157,21 @@ Value str_replace_all(const Value& source, const Value& target, const Value& rep
     return Value::string(std::move(out));
 }
 
+std::uint64_t str_replace_all_bytes(const Value& source, const Value& target, const Value& replacement) {
+    const std::string_view s = text_of(source), t = text_of(target), r = text_of(replacement);
+    if (t.empty()) return s.size();
+    const std::uint64_t n = occurrences(s, t);
+    return s.size() - n * t.size() + n * r.size();
+}
+
 Value str_lower(const Value& source) { return Value::string(base::to_lower(text_of(source))); }
 Value str_upper(const Value& source) { return Value::string(base::to_upper(text_of(source))); }
 Value str_trim(const Value& source) { return Value::string(std::string(base::trim(text_of(source)))); }
 
-Value str_substring(const Value& source, const Value& begin, const Value& end) {
-    const std::string_view s = text_of(source);
+namespace {
+
+// The bytes [first, second) of str.substring's result in `s`.
+std::pair<std::size_t, std::size_t> substring_bytes(std::string_view s, const Value& begin, const Value& end) {
     const std::int64_t n = std::int64_t(base::count_code_points(s));
     auto read = [](const Value& v, std::int64_t d) -> std::int64_t {
         switch (v.tag) {
@@ -149,8 +184,20 @@ Value str_substring(const Value& source, const Value& begin, const Value& end) {
     const std::int64_t b = clamp(read(begin, 0), 0, n);
     const std::int64_t e = clamp(read(end, n), b, n);
     const std::size_t from = byte_of_char(s, b);
-    const std::size_t to = from + byte_of_char(s.substr(from), e - b);
+    return {from, from + byte_of_char(s.substr(from), e - b)};
+}
+
+}  // namespace
+
+Value str_substring(const Value& source, const Value& begin, const Value& end) {
+    const std::string_view s = text_of(source);
+    const auto [from, to] = substring_bytes(s, begin, end);
     return Value::string(std::string(s.substr(from, to - from)));
+}
+
+std::uint64_t str_substring_bytes(const Value& source, const Value& begin, const Value& end) {
+    const auto [from, to] = substring_bytes(text_of(source), begin, end);
+    return to - from;
 }
 
 PineResult<Value> str_repeat(const Value& source, const Value& count, const Value& separator) {
@@ -193,26 +240,54 @@ namespace {
 using namespace handler_support;
 
 Out h_str_tostring(SymbolContext& c, const Args& a, Value&) {
-    return str_tostring(arg(a, 0), arg(a, 1), script_mintick(c));
+    const Value& value = arg(a, 0);
+    if (value.tag == ValueTag::String)
+        return text_after_room(c, value.len, [&] { return str_tostring(value, arg(a, 1), script_mintick(c)); });
+    return counted_text(c, str_tostring(value, arg(a, 1), script_mintick(c)));
 }
 Out h_str_tonumber(SymbolContext&, const Args& a, Value&) { return str_tonumber(arg(a, 0)); }
-Out h_str_format(SymbolContext& c, const Args& a, Value&) { return str_format(a, script_mintick(c)); }
+Out h_str_format(SymbolContext& c, const Args& a, Value&) {
+    const std::span<const Value> rest = a.empty() ? std::span<const Value>() : std::span<const Value>(a).subspan(1);
+    const std::uint64_t bytes = a.empty() ? 0 : format_string_bytes(text_of(a[0]), rest, script_mintick(c));
+    return text_after_room(c, bytes, [&] { return str_format(a, script_mintick(c)); });
+}
 Out h_str_length(SymbolContext&, const Args& a, Value&) { return str_length(arg(a, 0)); }
 Out h_str_contains(SymbolContext&, const Args& a, Value&) { return str_contains(arg(a, 0), arg(a, 1)); }
 Out h_str_startswith(SymbolContext&, const Args& a, Value&) { return str_startswith(arg(a, 0), arg(a, 1)); }
 Out h_str_endswith(SymbolContext&, const Args& a, Value&) { return str_endswith(arg(a, 0), arg(a, 1)); }
 Out h_str_pos(SymbolContext&, const Args& a, Value&) { return str_pos(arg(a, 0), arg(a, 1)); }
-Out h_str_replace(SymbolContext&, const Args& a, Value&) {
-    return str_replace(arg(a, 0), arg(a, 1), arg(a, 2), arg(a, 3));
+Out h_str_replace(SymbolContext& c, const Args& a, Value&) {
+    return text_after_room(c, str_replace_bytes(arg(a, 0), arg(a, 1), arg(a, 2), arg(a, 3)),
+                           [&] { return str_replace(arg(a, 0), arg(a, 1), arg(a, 2), arg(a, 3)); });
 }
-Out h_str_replace_all(SymbolContext&, const Args& a, Value&) { return str_replace_all(arg(a, 0), arg(a, 1), arg(a, 2)); }
-Out h_str_lower(SymbolContext&, const Args& a, Value&) { return str_lower(arg(a, 0)); }
-Out h_str_upper(SymbolContext&, const Args& a, Value&) { return str_upper(arg(a, 0)); }
-Out h_str_trim(SymbolContext&, const Args& a, Value&) { return str_trim(arg(a, 0)); }
-Out h_str_substring(SymbolContext&, const Args& a, Value&) { return str_substring(arg(a, 0), arg(a, 1), arg(a, 2)); }
-Out h_str_repeat(SymbolContext&, const Args& a, Value&) { return str_repeat(arg(a, 0), arg(a, 1), arg(a, 2)); }
+Out h_str_replace_all(SymbolContext& c, const Args& a, Value&) {
+    return text_after_room(c, str_replace_all_bytes(arg(a, 0), arg(a, 1), arg(a, 2)),
+                           [&] { return str_replace_all(arg(a, 0), arg(a, 1), arg(a, 2)); });
+}
+// Case mapping may change a text's size by a few bytes a character: the
+// budget is asked for the source's size, the result counted as it is.
+Out h_str_lower(SymbolContext& c, const Args& a, Value&) {
+    if (auto room = check_text_room(c, text_of(arg(a, 0)).size()); !room) return pine_fail(std::move(room.error()));
+    return counted_text(c, str_lower(arg(a, 0)));
+}
+Out h_str_upper(SymbolContext& c, const Args& a, Value&) {
+    if (auto room = check_text_room(c, text_of(arg(a, 0)).size()); !room) return pine_fail(std::move(room.error()));
+    return counted_text(c, str_upper(arg(a, 0)));
+}
+Out h_str_trim(SymbolContext& c, const Args& a, Value&) {
+    return text_after_room(c, base::trim(text_of(arg(a, 0))).size(), [&] { return str_trim(arg(a, 0)); });
+}
+Out h_str_substring(SymbolContext& c, const Args& a, Value&) {
+    return text_after_room(c, str_substring_bytes(arg(a, 0), arg(a, 1), arg(a, 2)),
+                           [&] { return str_substring(arg(a, 0), arg(a, 1), arg(a, 2)); });
+}
+Out h_str_repeat(SymbolContext& c, const Args& a, Value&) {
+    auto made = str_repeat(arg(a, 0), arg(a, 1), arg(a, 2));
+    if (!made) return made;
+    return counted_text(c, std::move(*made));
+}
 Out h_str_format_time(SymbolContext& c, const Args& a, Value&) {
-    return str_format_time(arg(a, 0), arg(a, 1), arg(a, 2), c.zone);
+    return counted_text(c, str_format_time(arg(a, 0), arg(a, 1), arg(a, 2), c.zone));
 }
 
 }  // namespace

@@ -20,6 +20,12 @@ Value str_endswith(const Value& source, const Value& needle);
 Value str_pos(const Value& source, const Value& needle);
 Value str_replace(const Value& source, const Value& target, const Value& replacement, const Value& occurrence);
 Value str_replace_all(const Value& source, const Value& target, const Value& replacement);
+// The sizes of str_replace's, str_replace_all's and str_substring's results,
+// worked out without making them.
+std::uint64_t str_replace_bytes(const Value& source, const Value& target, const Value& replacement,
+                                const Value& occurrence);
+std::uint64_t str_replace_all_bytes(const Value& source, const Value& target, const Value& replacement);
+std::uint64_t str_substring_bytes(const Value& source, const Value& begin, const Value& end);
 Value str_lower(const Value& source);
 Value str_upper(const Value& source);
 Value str_trim(const Value& source);

@@ -102,7 +102,10 @@ Out h_bar_state(SymbolContext& c, const Args&, Value&) {
     return bar_state_value(N.view(), s);
 }
 
-Out h_ticker_new(SymbolContext&, const Args& a, Value&) { return ticker_new(arg(a, 0), arg(a, 1)); }
+Out h_ticker_new(SymbolContext& c, const Args& a, Value&) {
+    const std::uint64_t bytes = arg_text_or(arg(a, 0), {}).size() + 1 + arg_text_or(arg(a, 1), {}).size();
+    return text_after_room(c, bytes, [&] { return ticker_new(arg(a, 0), arg(a, 1)); });
+}
 Out h_ticker_standard(SymbolContext& c, const Args& a, Value&) {
     return ticker_standard(arg(a, 0), script_symbol(c).ticker_id);
 }

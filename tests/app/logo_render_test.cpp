@@ -1,4 +1,5 @@
 #include "app/logos/logo_render.hpp"
+#include "app/logos/svg_work.hpp"
 
 #include "app/snapshot/png.hpp"
 #include "data/logos/builtin_flags.hpp"
@@ -145,7 +146,8 @@ TEST(LogoRender, HostileInputsAreRefusedCalmly) {
         {"embedded picture of another format", embed + "gif;base64,R0lGODlhAQABAAAAACw=\"/></svg>", false},
         {"entity expansion", "coin\n" + laughs, false},
         {"deep nesting", deep, false},
-        {"use-element fan-out", uses, true},
+        // 10^11 shapes from a few kilobytes: refused before the library spends minutes drawing them.
+        {"use-element fan-out", uses, false},
         {"huge size", "coin\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1e9\" height=\"1e9\"><rect width=\"1e9\" height=\"1e9\" fill=\"red\"/></svg>", true},
         {"too large a document", "coin\n<svg>" + std::string(5u << 20, ' ') + "</svg>", false},
         {"PNG wider than 2048", "image\nmark\n" + png_base64(2049, 10, {1, 2, 3, 255}), false},
@@ -158,13 +160,38 @@ TEST(LogoRender, HostileInputsAreRefusedCalmly) {
     };
     for (const Case& c : cases) {
         const auto img = render_logo_document(c.document);
-        if (c.renders) {
-            EXPECT_TRUE(img) << c.name;
-        }
-        if (!c.renders) {
-            EXPECT_FALSE(img) << c.name;
-        }
+        EXPECT_EQ(img.has_value(), c.renders) << c.name;
     }
+}
+
+TEST(LogoRender, DrawnElementsCountReferencesWhereTheyAreUsed) {
+    const std::string ns = "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\">";
+    struct Case {
+        std::string name, svg;
+        std::optional<std::uint64_t> want;
+    } const cases[] = {
+        {"plain shapes", ns + "<rect width='1' height='1'/><circle r='2'/></svg>", 3},
+        {"a group used three times",
+         ns + "<defs><g id='s'><rect/><rect/></g></defs><use href='#s'/><use xlink:href='#s'/><use href=\"#s\"/></svg>",
+         1 + 1 + 3 + 3 * (1 + 3)},
+        {"a gradient fill", ns + "<linearGradient id='g'><stop/><stop/></linearGradient><rect fill='url(#g)'/></svg>",
+         1 + 3 + 1 + 3},
+        {"a marker at every vertex (one per number, ten here)",
+         ns + "<marker id='m'><circle/></marker><path marker-mid='url(#m)' d='M0 0L1 1L2 2L3 3L4 4'/></svg>",
+         1 + 2 + 1 + 10 * 2},
+        {"a comment and a reference to nothing", ns + "<!-- <rect/><rect/> --><use href='#none'/></svg>", 2},
+        {"a use of its own group", ns + "<g id='a'><use href='#a'/></g></svg>", std::nullopt},
+        {"two uses of each other", ns + "<use id='a' href='#b'/><use id='b' href='#a'/></svg>", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(svg_drawn_elements(c.svg, 1000), c.want) << c.name;
+    // Past the cap the count stops, however far the references fan out.
+    std::string fan = ns + "<rect id='a0'/>";
+    for (int i = 1; i < 40; ++i) {
+        fan += "<g id='a" + std::to_string(i) + "'>";
+        for (int j = 0; j < 10; ++j) fan += "<use href='#a" + std::to_string(i - 1) + "'/>";
+        fan += "</g>";
+    }
+    EXPECT_EQ(svg_drawn_elements(fan + "</svg>", 20'000), 20'001u);
 }
 
 TEST(LogoRender, BrandColours) {

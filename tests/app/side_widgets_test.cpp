@@ -140,6 +140,8 @@ TEST(News, AgeTexts) {
         {30'000, "1m ago"}, {3'599'000, "59m ago"}, {86'340'000, "23h ago"}, {86'400'000, "1d ago"}, {-60'000, "1m ago"},
     };
     for (const Case& c : cases) EXPECT_EQ(news_age_text(1'000'000'000'000, 1'000'000'000'000 - c.age_ms), c.text);
+    // An item without a date has no age, not one counted from 1970 ("20254d ago").
+    EXPECT_EQ(news_age_text(1'750'000'000'000, 0), "");
 }
 
 TEST(News, AnotherSymbolShowsLoadingAndRefreshAfterAnErrorToo) {
@@ -399,8 +401,9 @@ TEST_F(Sidebar, TheCalendarsPillsEndBeforeTheScrollHandle) {
         for (const auto& fill : painter.shapes())
             if (fill.kind == RecordingPainter::Kind::RectFilled && fill.rect.min.x <= text.rect.min.x &&
                 fill.rect.max.x >= text.rect.max.x && fill.rect.min.y <= text.rect.min.y && fill.rect.max.y >= text.rect.max.y &&
-                fill.rect.width() < 120.0f)
+                fill.rect.width() < 120.0f) {
                 EXPECT_LE(fill.rect.max.x, kHandleLeft) << "a pill runs under the scroll handle";
+            }
     }
     EXPECT_GT(pills, 0u);
 }

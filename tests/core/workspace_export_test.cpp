@@ -41,6 +41,21 @@ std::vector<Entry> entries_of(const fs::path& file) {
     return out;
 }
 
+TEST(ExportArchive, AChosenNameGetsTheArchiveEnding) {
+    const struct {
+        const char* chosen;
+        const char* saved;
+    } cases[] = {
+        {"/home/me/report", "/home/me/report.orvantis"},
+        {"/home/me/report.orvantis", "/home/me/report.orvantis"},
+        {"/home/me/Report.ORVANTIS", "/home/me/Report.ORVANTIS"},
+        {"/home/me/report.zip", "/home/me/report.zip.orvantis"},
+        {"/home/me/report.part", "/home/me/report.part.orvantis"},
+        {"report", "report.orvantis"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(export_archive_path(c.chosen), std::filesystem::path(c.saved)) << c.chosen;
+}
+
 TEST(ExportArchive, WritesSectionsScriptsAndTheManifestLast) {
     test::TempDir dir;
     const fs::path ws = dir / "ws";

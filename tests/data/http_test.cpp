@@ -77,7 +77,7 @@ struct ReplyCase {
     std::optional<ReplyError> reply_error;  // none: the JSON value arrives
     std::optional<FetchError> fetch_error;
     bool records_success;
-    const char* text_prefix = nullptr;  // OtherFailure texts hold the parser's message
+    const char* text_prefix = nullptr;  // OtherFailure texts: what the user reads, never the parser's message
 };
 
 std::vector<ReplyCase> reply_cases() {
@@ -93,7 +93,7 @@ std::vector<ReplyCase> reply_cases() {
     Reply nothing;
     nothing.close_without_reply = true;
     Reply html = Reply::text("<html><body>Sorry</body></html>", 200, "text/html");
-    const char* parse_prefix = "Unexpected reply from the data service: [json.exception.parse_error.101]";
+    const char* parse_prefix = "Unexpected reply from the data service: it isn't what the service sends";
 
     return {
         {"ok", Reply::json(std::string(kJson)), std::nullopt, std::nullopt, true},
@@ -139,7 +139,7 @@ TEST_F(Http, ClassifiesEveryKindOfReply) {
         ASSERT_FALSE(got);
         if (c.text_prefix) {
             EXPECT_EQ(raw.error().kind, ReplyError::Kind::OtherFailure);
-            EXPECT_TRUE(raw.error().text.starts_with(c.text_prefix)) << raw.error().text;
+            EXPECT_EQ(raw.error().text, c.text_prefix);
             EXPECT_EQ(got.error().kind, FetchError::Kind::Failed);
             EXPECT_EQ(got.error().text, raw.error().text);
         } else {

@@ -55,6 +55,33 @@ TEST_F(MoversJobs, UsFaultsEndInAText) {
               "Yahoo didn't send a list this time. Try again later.");
 }
 
+TEST_F(MoversJobs, UsScreenerRowsThatAreNoQuoteAreLeftOut) {
+    // A 100,000-character symbol, prices that are no price, a name longer
+    // than any company's: only the sound row becomes a mover.
+    const std::string huge(100'000, 'A');
+    const nlohmann::json reply = {
+        {"finance",
+         {{"result",
+           {{{"quotes",
+              {{{"symbol", huge}, {"exchange", "NMS"}, {"regularMarketPrice", 10.0}},
+               {{"symbol", "NEG"}, {"exchange", "NMS"}, {"regularMarketPrice", -5.0}},
+               {{"symbol", "ZERO"}, {"exchange", "NYQ"}, {"regularMarketPrice", 0.0}},
+               {{"symbol", "<b>X</b>"}, {"exchange", "NYQ"}, {"regularMarketPrice", 3.0}},
+               {{"symbol", "LONG"}, {"shortName", std::string(5'000, 'n')}, {"exchange", "NYQ"},
+                {"regularMarketPrice", 2.0}, {"regularMarketVolume", -7.0}},
+               {{"symbol", "BRK-B"}, {"shortName", "Berkshire"}, {"exchange", "NYQ"}, {"regularMarketPrice", 400.5},
+                {"regularMarketChangePercent", 1.5}}}}}}}}}};
+    server.set_default(Reply::json(reply.dump()));
+    auto got = load_movers(MoverMarket::Us, MoverList::Gainers, false, config());
+    ASSERT_TRUE(got) << got.error();
+    ASSERT_EQ(got->rows.size(), 2u);
+    EXPECT_EQ(got->rows[0].symbol.id, "NYSE:LONG");
+    EXPECT_EQ(got->rows[0].symbol.description, "LONG");
+    EXPECT_EQ(got->rows[0].volume, 0.0);
+    EXPECT_EQ(got->rows[1].symbol.id, "NYSE:BRK-B");
+    EXPECT_EQ(got->rows[1].price, 400.5);
+}
+
 TEST_F(MoversJobs, CryptoTickersOneTickRuleForSubCentCoins) {
     server.set_default(test::fixture_reply("overview/binance_24hr.http"));
     auto got = load_movers(MoverMarket::Crypto, MoverList::Gainers, false, config());
@@ -281,6 +308,10 @@ TEST_F(OverviewJobs, CryptoFaultsEndInAText) {
     server.set_default(Reply::json("[]"));
     EXPECT_EQ(load_market_overview(OverviewMarket::Crypto, dir.path() / "cache", false, config()).error().text,
               "No coin prices came this time. Try again in a minute.");
+    // A web page in place of the prices: said plainly, not in the JSON reader's words.
+    server.set_default(Reply::text("<html><body>Blocked</body></html>", 200, "text/html"));
+    EXPECT_EQ(load_market_overview(OverviewMarket::Crypto, dir.path() / "cache", false, config()).error().text,
+              "Unexpected reply from the data service: it isn't what the service sends");
 }
 
 // ---- quotes with the session ------------------------------------------------------------

@@ -90,6 +90,24 @@ TEST(FeedItems, AtomEntries) {
     EXPECT_EQ(items[1].published_ms, 1'717'999'200'000);
 }
 
+TEST(FeedItems, AtomEntriesLeftOpenEachEndAtTheNextEntry) {
+    // 100,000 entries that never close (about 4.9 MB), the last one closed:
+    // each is read once, not searched to the end of the feed again.
+    std::string feed = "<feed>";
+    for (int i = 0; i < 100'000; ++i)
+        feed += "<entry><title>N" + std::to_string(i) + "</title><link href=\"https://n.example/" +
+                std::to_string(i) + "\"/>";
+    feed += "</entry></feed>";
+    ASSERT_GT(feed.size(), 4'800'000u);
+    const auto items = parse_feed_items(feed, "F");
+    ASSERT_EQ(items.size(), 100'000u);
+    EXPECT_EQ(items[0].title, "N0");
+    EXPECT_EQ(items[0].link, "https://n.example/0");
+    EXPECT_EQ(items[99'999].title, "N99999");
+    EXPECT_EQ(items[99'999].link, "https://n.example/99999");
+    EXPECT_EQ(items[50'000].source, "F");
+}
+
 TEST(FeedItems, HostileDocumentsNeverCrash) {
     const std::string unclosed = "<item><title>" + std::string(1 << 20, 'x');
     EXPECT_TRUE(parse_rss_items(unclosed, "F").empty());

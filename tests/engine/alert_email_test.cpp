@@ -23,8 +23,9 @@ TEST(AlertEmail, PortTexts) {
     // sender never swaps for the default port.
     for (const auto& c : cases) {
         EXPECT_EQ(smtp_port_from_text(c.text), c.port) << c.text;
-        if (!c.text.empty() && c.text.find_first_not_of(' ') != std::string_view::npos)
+        if (!c.text.empty() && c.text.find_first_not_of(' ') != std::string_view::npos) {
             EXPECT_EQ(smtp_port_of(c.text).value_or(0), c.port) << c.text;
+        }
     }
 }
 
@@ -96,6 +97,29 @@ TEST(AlertEmail, RefusalsAreToldInTheServersWords) {
         ASSERT_FALSE(sent);
         EXPECT_EQ(sent.error(), c.error);
     }
+}
+
+TEST(AlertEmail, AReplyLongerThan100000BytesIsRefused) {
+    // One reply of many continuation lines, and one single line, each past
+    // 100,000 bytes before it ends: refused in the sender's words.
+    std::string lines;
+    while (lines.size() <= 150'000) lines += "220-" + std::string(76, 'x') + "\r\n";
+    const std::string greetings[] = {lines + "220 ready", "220 " + std::string(150'000, 'y')};
+    for (const std::string& greeting : greetings) {
+        test::FakeSmtp server(greeting, [](const std::string&) { return std::string("221 bye"); });
+        EmailSettings s{"127.0.0.1", server.port(), "me@example.org", "you@example.org"};
+        const auto sent = send_alert_email(s, "pw", "s", "b", {.timeout = 20s});
+        ASSERT_FALSE(sent);
+        EXPECT_EQ(sent.error(), "response error: SMTP response too large") << greeting.size();
+    }
+    // A long reply within the limit is read as usual.
+    std::string fine;
+    while (fine.size() <= 90'000) fine += "554-" + std::string(76, 'z') + "\r\n";
+    test::FakeSmtp server(fine + "554 go away", [](const std::string&) { return std::string("221 bye"); });
+    EmailSettings s{"127.0.0.1", server.port(), "me@example.org", "you@example.org"};
+    const auto sent = send_alert_email(s, "pw", "s", "b", {.timeout = 20s});
+    ASSERT_FALSE(sent);
+    EXPECT_EQ(sent.error(), "permanent error (554): go away");
 }
 
 TEST(AlertEmail, ASilentServerEndsWithinTheLimit) {

@@ -562,6 +562,28 @@ TEST(PineRun, ScriptsStayWithinTheirMemoryAndTime) {
         {"a = array.from(1.0)\nfor i = 1 to 17\n    array.concat(a, a)\nfor i = 1 to 100\n    b = a.copy()\n"
          "plot(a.size())\n",
          "Line 7: The script uses more than 512 MB of memory.", std::nan("")},
+        // Built-ins that make texts are refused before the text is made: over
+        // the one-text cap, or over the budget when their texts pile up.
+        {"s = str.repeat(\"0123456789\", 100000)\na = array.new_string(11, s)\nt = array.join(a)\nplot(str.length(t))\n",
+         "Line 5: A string can't be longer than 10,000,000 bytes.", std::nan("")},
+        {"var s = \"x\"\nif barstate.isfirst\n    for i = 1 to 40\n        s := array.join(array.from(s, s))\n"
+         "plot(str.length(s))\n",
+         "Line 6: The script uses more than 512 MB of memory.", std::nan("")},
+        {"s = str.repeat(\"0123456789\", 100000)\nt = str.format(\"{0}{0}{0}{0}{0}{0}{0}{0}{0}{0}{0}\", s)\n"
+         "plot(str.length(t))\n",
+         "Line 4: A string can't be longer than 10,000,000 bytes.", std::nan("")},
+        {"s = str.repeat(\"0123456789\", 100000)\nt = str.replace_all(s, \"1\", str.repeat(\"y\", 101))\nplot(str.length(t))\n",
+         "Line 4: A string can't be longer than 10,000,000 bytes.", std::nan("")},
+        {"s = str.repeat(\"0123456789\", 100000)\nt = str.replace(s + \"-\", \"-\", s + s + s + s + s + s + s + s + s + s)\n"
+         "plot(str.length(t))\n",
+         "Line 4: A string can't be longer than 10,000,000 bytes.", std::nan("")},
+        {"s = str.repeat(\"0123456789\", 100000)\nb = s + s + s + s + s + s\nt = ticker.new(b, b)\nplot(str.length(t))\n",
+         "Line 5: A string can't be longer than 10,000,000 bytes.", std::nan("")},
+        {"a = array.new_string(10, str.repeat(\"x\", 100000))\nb = array.new_string(0)\nfor i = 1 to 1000\n"
+         "    array.push(b, array.join(a, str.tostring(i)))\nplot(b.size())\n",
+         "Line 6: The script uses more than 512 MB of memory.", std::nan("")},
+        {"a = array.new_string(10, str.repeat(\"x\", 100000))\nt = array.join(a, \",\")\nplot(str.length(t))\n", "",
+         1000009},
     };
     for (const auto& c : cases) {
         auto p = compile(std::string("//@version=5\nindicator(\"x\")\n") + c.body);

@@ -70,6 +70,28 @@ TEST(LabSetupDoc, ReadingAcceptsAndRefuses) {
     }
 }
 
+TEST(LabSetupDoc, StoredNumbersAreHeldToTheFormsBounds) {
+    // An edited file asking for a trillion random runs or windows past any series.
+    auto got = read_lab_setup_text(
+        R"({"method":"Random","trials":1000000000000,"min_trades":99999999,"in_sample":3,)"
+        R"("out_sample":18446744073709551615,"mc":{"runs":1,"method":"Shuffle","ruin_pct":1e300,"seed":1},)"
+        R"("port_bars":0})");
+    ASSERT_TRUE(got) << got.error().message;
+    EXPECT_EQ(got->trials, 5000u);
+    EXPECT_EQ(got->min_trades, 10000u);
+    EXPECT_EQ(got->in_sample, 20u);
+    EXPECT_EQ(got->out_sample, 1'000'000u);
+    EXPECT_EQ(got->mc.runs, 100u);
+    EXPECT_EQ(got->mc.ruin_pct, 100.0);
+    EXPECT_EQ(got->port_bars, 100u);
+    // Values within the bounds are read as they are.
+    auto plain = read_lab_setup_text(R"({"trials":10,"in_sample":1000000,"out_sample":5})");
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->trials, 10u);
+    EXPECT_EQ(plain->in_sample, 1'000'000u);
+    EXPECT_EQ(plain->out_sample, 5u);
+}
+
 TEST(LabSetupDoc, NonFiniteNumbersAreSavedAsReadableNumbers) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();

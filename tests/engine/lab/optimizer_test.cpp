@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <limits>
+#include <thread>
 
 #include <tbb/task_arena.h>
+
+#include "tests/support/hang.hpp"
 
 namespace orv::engine {
 namespace {
@@ -223,6 +229,33 @@ TEST(Optimizer, StopSkipsTheEvaluationsNotYetBegun) {
     EXPECT_TRUE(out->stopped);
     EXPECT_LT(out->results.size(), 1000u);
     EXPECT_EQ(out->results.size(), progress.done.load());
+}
+
+TEST(Optimizer, AStopWhileARandomSearchDrawsEndsItWithoutEvaluating) {
+    // A trillion random runs: the draws never finish on their own.
+    OptimizeSetup s;
+    s.method = SearchMethod::Random;
+    s.trials = 1'000'000'000'000;
+    s.params = {{IntRange{0, 4'000'000'000'000'000'000, 1}, "a", "A"}};
+    LabProgress progress;
+    std::atomic<int> evaluated{0};
+    auto run = std::async(std::launch::async, [&] {
+        return optimizer_core(
+            s, one_bar,
+            [&](std::span<const InputValue>, std::span<const Bar>) {
+                ++evaluated;
+                return std::optional<TrialMetrics>(TrialMetrics{});
+            },
+            progress);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    progress.stop = true;
+    ASSERT_EQ(run.wait_for(orv::test::kHangDeadline), std::future_status::ready);
+    auto out = run.get();
+    ASSERT_TRUE(out);
+    EXPECT_TRUE(out->stopped);
+    EXPECT_TRUE(out->results.empty());
+    EXPECT_EQ(evaluated.load(), 0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace orv::engine {
 namespace {
@@ -20,6 +21,9 @@ TEST(WalkForward, Windows) {
          {{0, 500, 600}, {100, 600, 700}, {200, 700, 800}, {300, 800, 900}, {400, 900, 1000}, {500, 1000, 1050}}},
         {800, {500, 100, true}, {{0, 500, 600}, {0, 600, 700}, {0, 700, 800}}},
         {501, {500, 100, false}, {{0, 500, 501}}},
+        // An out-of-sample length past any series takes the rest of the bars, with no sum wrapping round.
+        {1000, {500, std::numeric_limits<std::uint64_t>::max(), false}, {{0, 500, 1000}}},
+        {1000, {500, std::numeric_limits<std::uint64_t>::max() - 400, true}, {{0, 500, 1000}}},
     };
     for (const Case& c : cases) {
         auto got = walk_forward_windows(c.bars, c.wf);
@@ -30,7 +34,10 @@ TEST(WalkForward, Windows) {
         std::uint64_t bars;
         WfSetup wf;
     };
-    const Refusal refusals[] = {{500, {500, 100, false}}, {1000, {500, 0, false}}, {1000, {0, 100, false}}};
+    const Refusal refusals[] = {{500, {500, 100, false}},
+                                {1000, {500, 0, false}},
+                                {1000, {0, 100, false}},
+                                {1000, {std::numeric_limits<std::uint64_t>::max(), 100, false}}};
     for (const Refusal& r : refusals) {
         auto got = walk_forward_windows(r.bars, r.wf);
         ASSERT_FALSE(got);
