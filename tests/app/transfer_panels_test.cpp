@@ -125,11 +125,21 @@ TEST(TransferSteps, ReceiveFailuresResetTheSearchAndAWrongCodeEmptiesIt) {
     }
 }
 
+// Steps a send started with a made-up export until it has made its code.
+void wait_for_send_code(SendSession& session, const std::filesystem::path& dir, std::uint16_t port) {
+    ASSERT_TRUE(test::wait_until([&] {
+        step_send_session(session, dir, "Desk", port);
+        return session.state.kind != SendState::Kind::Preparing;
+    }));
+}
+
 // Both panels' threads end to end: a send started with a made-up export is
 // found by a receive on this machine and its file arrives.
 TEST(TransferSteps, ASendAndAReceiveOnOneMachineMoveTheExport) {
     test::TempDir sender_dir;
     test::TempDir receiver_dir;
+    // A port of its own, so a real transfer elsewhere on the machine is never met.
+    const std::uint16_t port = test::free_tcp_udp_port();
     auto session = begin_send_session(
         [](const std::filesystem::path& target) -> std::optional<std::string> {
             std::filesystem::create_directories(target.parent_path());
@@ -137,12 +147,7 @@ TEST(TransferSteps, ASendAndAReceiveOnOneMachineMoveTheExport) {
             return std::nullopt;
         },
         sender_dir.path());
-    // A port of its own, so a real transfer elsewhere on the machine is never met.
-    const std::uint16_t port = test::free_tcp_udp_port();
-    ASSERT_TRUE(test::wait_until([&] {
-        step_send_session(session, sender_dir.path(), "Desk", port);
-        return session.state.kind != SendState::Kind::Preparing;
-    }));
+    wait_for_send_code(session, sender_dir.path(), port);
     ASSERT_EQ(session.state.kind, SendState::Kind::Waiting) << session.state.message;
     ReceiveState r;
     r.code = session.code;
@@ -168,6 +173,8 @@ TEST(TransferSteps, ASendAndAReceiveOnOneMachineMoveTheExport) {
 TEST(TransferSteps, AWrongCodeIsSaidOnceAndTheRightOneThenBringsTheFile) {
     test::TempDir sender_dir;
     test::TempDir receiver_dir;
+    // A port of its own, so a real transfer elsewhere on the machine is never met.
+    const std::uint16_t port = test::free_tcp_udp_port();
     auto session = begin_send_session(
         [](const std::filesystem::path& target) -> std::optional<std::string> {
             std::filesystem::create_directories(target.parent_path());
@@ -175,11 +182,7 @@ TEST(TransferSteps, AWrongCodeIsSaidOnceAndTheRightOneThenBringsTheFile) {
             return std::nullopt;
         },
         sender_dir.path());
-    const std::uint16_t port = test::free_tcp_udp_port();
-    ASSERT_TRUE(test::wait_until([&] {
-        step_send_session(session, sender_dir.path(), "Desk", port);
-        return session.state.kind != SendState::Kind::Preparing;
-    }));
+    wait_for_send_code(session, sender_dir.path(), port);
     ASSERT_EQ(session.state.kind, SendState::Kind::Waiting) << session.state.message;
 
     test::HeadlessFrame frames;
