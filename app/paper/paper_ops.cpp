@@ -1,5 +1,6 @@
 // Reading and saving the paper accounts and carrying out paper requests.
 #include "app/paper/paper_ops.hpp"
+#include "app/paper/paper_panel.hpp"
 
 #include "app/app.hpp"
 #include "app/chart_slots.hpp"
@@ -193,7 +194,9 @@ engine::OrderRequest ticket_request(const PaperTicket& t, std::string symbol, st
 }
 
 void paper_place_ticket_order(App& app) {
-    const std::string symbol = app.active_slot.chart.symbol.id;
+    const core::Symbol& chart_symbol = app.active_slot.chart.symbol;
+    const std::string symbol = chart_symbol.id;
+    ticket_follow_symbol(app.paper.ticket, symbol, latest_price(app, symbol), chart_symbol.tick_size > 0.0 ? chart_symbol.tick_size : 0.0);
     const engine::OrderRequest r = ticket_request(app.paper.ticket, symbol, symbol_currency(app, symbol));
     const auto placed = engine::place_paper_order(app.paper.active, r, latest_price(app, symbol), paper_now_ms());
     if (!placed) {

@@ -23,6 +23,10 @@ void paper_panel(App& app, PanelEnv& env, Rect area);
 // bracket's default value (a take-profit 2 % and a stop-loss 1 % from the
 // reference, mirrored for a sell); values are rounded to `tick` when above 0.
 void ticket_type_defaults(PaperTicket& ticket, double price, double tick);
+// Prices typed for another symbol are never offered for this one: after a
+// symbol change they are set again from its last price (cleared, with the
+// brackets off, until it has one).
+void ticket_follow_symbol(PaperTicket& ticket, std::string_view symbol, std::optional<double> last, double tick);
 std::optional<double> ticket_bracket_default(const PaperTicket& ticket, bool take_profit,
                                              std::optional<double> last_price, double tick);
 

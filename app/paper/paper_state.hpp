@@ -28,6 +28,8 @@ struct PaperTicket {
     double take_profit = 0.0;
     bool stop_loss_on = false;
     double stop_loss = 0.0;
+    // The symbol the prices above were set for; empty until the ticket first shows one.
+    std::string symbol;
 };
 
 // One line of the active account on a chart: its position or a working order.

@@ -97,6 +97,31 @@ void ticket_type_defaults(PaperTicket& t, double price, double tick) {
     t.trail = to_tick(price * 0.01, tick);
 }
 
+void ticket_follow_symbol(PaperTicket& t, std::string_view symbol, std::optional<double> last, double tick) {
+    if (t.symbol == symbol) return;
+    if (t.symbol.empty()) {
+        t.symbol = std::string(symbol);
+        return;
+    }
+    if (!last) {
+        t.price = t.limit = t.trail = t.take_profit = t.stop_loss = 0.0;
+        t.take_profit_on = t.stop_loss_on = false;
+        return;  // set again once the new symbol has a price
+    }
+    t.symbol = std::string(symbol);
+    ticket_type_defaults(t, *last, tick);
+    if (t.take_profit_on) {
+        const auto v = ticket_bracket_default(t, true, last, tick);
+        t.take_profit = v.value_or(0.0);
+        t.take_profit_on = v.has_value();
+    }
+    if (t.stop_loss_on) {
+        const auto v = ticket_bracket_default(t, false, last, tick);
+        t.stop_loss = v.value_or(0.0);
+        t.stop_loss_on = v.has_value();
+    }
+}
+
 std::optional<double> ticket_bracket_default(const PaperTicket& t, bool take_profit, std::optional<double> last,
                                              double tick) {
     std::optional<double> ref;
@@ -120,6 +145,7 @@ void paper_order_ticket(App& app, PanelEnv& env, Rect column) {
     const double step = std::max(tick, 1e-8);
     const std::optional<double> last = latest_price(app, symbol.id);
     const std::string_view ticker = engine::paper_ticker(symbol.id);
+    ticket_follow_symbol(t, symbol.id, last, tick);
 
     auto rows = ticket_price_rows(t);
     float content = 20.0f + 6.0f + 30.0f + 8.0f + (2.0f + float(rows.size()) + 2.0f) * (kTicketRow + kTicketGap) +

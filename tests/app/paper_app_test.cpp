@@ -217,6 +217,34 @@ TEST_F(PaperTicketFrame, AMarketBuyThroughTheTicketFillsAndSaves) {
     EXPECT_EQ(h.app->paper.status, "Enter a quantity above zero.");
 }
 
+// A stop typed on GOOGL near 166 must not be offered for AAPL near 178: it
+// would sit under the market and fill at once.
+TEST(PaperApp, TicketPricesOfAnotherSymbolAreSetAgainForTheNewOne) {
+    AppHarness h;
+    paper_chart_at(*h.app, "NASDAQ:GOOGL", 165.0);
+    PaperTicket& t = h.app->paper.ticket;
+    t.kind = static_cast<std::uint8_t>(engine::KindTag::Stop);
+    t.price = 166.5;
+    t.take_profit_on = t.stop_loss_on = true;
+    t.take_profit = 168.3;
+    t.stop_loss = 163.35;
+    ticket_follow_symbol(t, "NASDAQ:GOOGL", 165.0, 0.01);
+    EXPECT_EQ(t.price, 166.5);  // the same symbol keeps what was typed
+    // The new symbol has no price yet: nothing of the old one is left.
+    ticket_follow_symbol(t, "NASDAQ:AAPL", std::nullopt, 0.01);
+    EXPECT_EQ(t.price, 0.0);
+    EXPECT_FALSE(t.take_profit_on || t.stop_loss_on);
+    // Placing on the new chart sets the prices from its own last price first.
+    t.take_profit_on = true;
+    paper_chart_at(*h.app, "NASDAQ:AAPL", 178.0);
+    t.qty = 1;
+    paper_place_ticket_order(*h.app);
+    EXPECT_EQ(t.symbol, "NASDAQ:AAPL");
+    EXPECT_NEAR(t.price, 178.0, 1e-9);
+    EXPECT_NEAR(t.take_profit, 178.0 * 1.02, 0.01);
+    for (const auto& o : h.app->paper.active.orders) EXPECT_GE(o.kind.stop, 178.0);
+}
+
 TEST(PaperTicketDefaults, TypeAndBracketDefaults) {
     PaperTicket t;
     ticket_type_defaults(t, 101.37, 0.05);
