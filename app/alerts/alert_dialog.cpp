@@ -69,7 +69,10 @@ std::vector<AlertSource> alert_sources(const Chart& chart, std::span<const Chart
         for (std::size_t i = 0; i < entry->plots.size(); ++i) {
             const series::PlotSpec& plot = entry->plots[i];
             if (plot.style == series::PlotStyle::Shape || plot.style == series::PlotStyle::Hidden) continue;
-            out.push_back({condition::Plot{s.id, entry->short_name, i, entry->short_name + " " + plot.title,
+            // A plot named as its study ("RSI" of RSI) is not named twice.
+            const std::string title =
+                plot.title.empty() || plot.title == entry->short_name ? entry->short_name : entry->short_name + " " + plot.title;
+            out.push_back({condition::Plot{s.id, entry->short_name, i, title,
                                            AlertOp::Crossing, std::nullopt},
                            entry->short_name + ": " + plot.title});
         }
@@ -196,8 +199,19 @@ void open_study_alert_dialog(App& app, std::uint64_t study_id) {
     const auto s = std::ranges::find_if(chart.studies, [&](const StudyEntry& e) { return e.id == study_id; });
     if (s == chart.studies.end()) return open_alert_dialog(app, std::nullopt);
     for (const AlertSource& src : alert_sources(chart, app.active_slot.scripts, chart.symbol.id, 0.0))
-        if (const auto* p = std::get_if<condition::Plot>(&src.condition); p && p->uid == study_id)
-            return open_alert_dialog(app, std::nullopt, src.condition);
+        if (const auto* p = std::get_if<condition::Plot>(&src.condition); p && p->uid == study_id) {
+            // A study's alert compares with a level of the study, starting at its last value (an
+            // RSI is never near the price).
+            condition::Plot plot = *p;
+            const auto& values = s->instance.outputs.values;
+            if (plot.plot < values.size())
+                for (auto v = values[plot.plot].rbegin(); v != values[plot.plot].rend(); ++v)
+                    if (std::isfinite(*v)) {
+                        plot.value = *v;
+                        break;
+                    }
+            return open_alert_dialog(app, std::nullopt, plot);
+        }
     for (const AlertSource& src : alert_sources(chart, app.active_slot.scripts, chart.symbol.id, 0.0))
         if (const auto* p = std::get_if<condition::Script>(&src.condition); p && p->uid == study_id)
             return open_alert_dialog(app, std::nullopt, src.condition);
@@ -213,6 +227,9 @@ void open_drawing_alert_dialog(App& app, std::uint64_t drawing_id) {
 }
 
 void open_price_alert_dialog(App& app, double level) {
+    // A level read off the pointer's height has more digits than the symbol trades in.
+    const double tick = app.active_slot.chart.symbol.tick_size;
+    if (tick > 0.0 && std::isfinite(level)) level = std::round(level / tick) * tick;
     open_alert_dialog(app, std::nullopt, condition::Price{AlertOp::Crossing, level});
 }
 

@@ -12,6 +12,7 @@
 #include "app/frame.hpp"
 #include "app/settings/settings_frame.hpp"
 #include "core/settings.hpp"
+#include "engine/alerts/alert_trigger.hpp"
 #include "app/scripting/compile_env.hpp"
 #include "engine/alerts/alert_runtime.hpp"
 #include "pine/compile.hpp"
@@ -54,6 +55,33 @@ Drawing drawing(std::uint64_t id, DrawTool tool, std::vector<Anchor> pts) {
     d.tool = tool;
     d.pts = std::move(pts);
     return d;
+}
+
+// A plot that carries its study's name ("RSI" of RSI) is named once in the
+// alert's text, and a plot with a name of its own after the study's.
+TEST(AlertSources, APlotNamedAsItsStudyIsNamedOnce) {
+    static const series::BuiltinEntry rsi = [] {
+        series::BuiltinEntry e;
+        e.id = "rsi";
+        e.short_name = "RSI";
+        for (const char* t : {"RSI", "Signal"}) {
+            series::PlotSpec plot;
+            plot.title = t;
+            e.plots.push_back(std::move(plot));
+        }
+        return e;
+    }();
+    Chart chart;
+    StudyEntry s;
+    s.instance.entry = &rsi;
+    s.id = 7;
+    chart.studies.push_back(std::move(s));
+    auto got = alert_sources(chart, {}, "NASDAQ:AAPL", 1.0);
+    ASSERT_EQ(got.size(), 3u);
+    auto plot = std::get<condition::Plot>(got[1].condition);
+    plot.value = 48.5;
+    EXPECT_EQ(engine::alert_condition_text(plot), "RSI crossing 48.5");
+    EXPECT_EQ(std::get<condition::Plot>(got[2].condition).title, "RSI Signal");
 }
 
 TEST(AlertSources, PriceThenPlotsThenLinesInTheChartsOrder) {
@@ -324,6 +352,25 @@ TEST_F(AlertDialogInTheWindow, AFailedClearKeepsTheLogAndSaysSo) {
     EXPECT_TRUE(clear_alert_log(app));
     EXPECT_TRUE(app.alerts.runtime.log.empty());
     EXPECT_TRUE(engine::load_alert_runtime(app.workspace, {}).log.empty());
+}
+
+// The "+" by the price axis reads a level off the pointer's height: it is
+// rounded to the symbol's tick. A study's alert compares with a level of the
+// study, starting at its plot's last value, not with the price.
+TEST_F(AlertDialogInTheWindow, LevelsStartAtATickAndAStudysAtItsLastValue) {
+    App& app = *h.app;
+    Chart& chart = app.active_slot.chart;
+    chart.symbol.tick_size = 0.01;
+    open_price_alert_dialog(app, 175.50259763);
+    ASSERT_TRUE(form());
+    EXPECT_NEAR(form()->value, 175.5, 1e-9);
+    app.modal.reset();
+    const std::uint64_t uid = add_study_with_defaults(chart, *series::find_builtin("rsi"), {});
+    find_study(chart, uid)->instance.outputs.values = {{40.0, 48.5, std::nan("")}};
+    open_study_alert_dialog(app, uid);
+    ASSERT_TRUE(form());
+    EXPECT_FALSE(form()->compare_with_price);
+    EXPECT_EQ(form()->value, 48.5);
 }
 
 TEST_F(AlertDialogInTheWindow, APlotAlertFollowsItsStudysInputsUntilTheStudyGoes) {
