@@ -24,6 +24,8 @@ public:
     bool run(const std::function<void()>& body);
 
     std::uint32_t panic_count() const { return panics_; }
+    // When the frame being run (or the last one) was let start.
+    std::optional<std::chrono::steady_clock::time_point> frame_start() const { return last_start_; }
 
 private:
     std::optional<std::chrono::steady_clock::time_point> last_start_;

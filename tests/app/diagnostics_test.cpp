@@ -138,7 +138,9 @@ TEST(Diagnostics, FramePacing) {
 TEST(Diagnostics, FramesStartAtLeastAFrameIntervalApart) {
     FrameWrapper frames;
     std::vector<std::chrono::steady_clock::time_point> starts;
-    for (int i = 0; i < 5; ++i) frames.run([&] { starts.push_back(std::chrono::steady_clock::now()); });
+    // The starts the wrapper let through, not clock readings inside the body:
+    // on a busy machine the body itself can begin late.
+    for (int i = 0; i < 5; ++i) frames.run([&] { starts.push_back(*frames.frame_start()); });
     for (std::size_t i = 1; i < starts.size(); ++i) EXPECT_GE(starts[i] - starts[i - 1], kFrameInterval);
 }
 

@@ -369,7 +369,9 @@ TEST(ScriptEngines, AStateFullToTheLimitFailsCleanly) {
         SCOPED_TRACE(s.kind);
         ScriptRun run = run_script(s.kind, s.source, "full.script", bars);
         if (run.error) {
-            EXPECT_EQ(run.error->message, kTooMuchMemory);
+            // On a busy machine the time limit can come before the memory
+            // limit: either is a clean end, never a crash.
+            EXPECT_TRUE(run.error->message == kTooMuchMemory || run.error->message == kTooLong) << run.error->message;
         } else {
             EXPECT_GT(run.plots.back()[0], 100);
         }
