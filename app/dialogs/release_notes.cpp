@@ -12,10 +12,10 @@ constexpr char32_t kSparkle = 0xE6A2, kMagnifyingGlass = 0xE30C, kPalette = 0xE6
                    kChartPieSlice = 0xE15A, kMouseScroll = 0xE332, kScissors = 0xEAE0, kArrowsLeftRight = 0xE0A0,
                    kMonitor = 0xE32E, kAlarm = 0xE006, kChartBar = 0xE150, kChartLineGlyph = 0xE154,
                    kNewspaperGlyph = 0xE344, kUsers = 0xE4D6, kPercent = 0xE3B6, kFireGlyph = 0xE242,
-                   kRewindGlyph = 0xE6A8, kWindowsLogo = 0xE692, kGift = 0xE276;
+                   kRewindGlyph = 0xE6A8, kGift = 0xE276;
 
 constexpr ReleaseItem k034[] = {
-    {kSparkle, "Orvantis has its own workspace", "Orvantis uses its own settings, credentials and Windows app identity."},
+    {kSparkle, "Orvantis has its own workspace", "Orvantis uses its own settings, credentials and desktop entry."},
     {kSparkle, "A sharper, calmer look",
      "Layers are deeper, borders are hairline and the green is fresher. Dialogs, menus and controls were redrawn to "
      "match, in dark and light."},
@@ -142,8 +142,8 @@ constexpr ReleaseItem k026[] = {
      "Settings \u2192 Export and import saves watchlists, layouts, scripts and more in one file. On import, pick what "
      "to bring, then merge or replace."},
     {kMonitor, "Send it straight across your network",
-     "A six-digit code connects two computers, encrypted, with no account or server. Windows and macOS may ask for "
-     "permission the first time."},
+     "A six-digit code connects two computers, encrypted, with no account or server. Your firewall may need to allow it "
+     "the first time."},
 };
 constexpr ReleaseItem k025[] = {
     {kAlarm, "Alerts keep working when Emberlane is closed",
@@ -198,7 +198,6 @@ constexpr ReleaseItem k020[] = {
     {kRewindGlyph, "Learn from real examples",
      "Ask the agent to teach a pattern: it finds one in the chart's history, marks it and walks you through it in bar "
      "replay."},
-    {kWindowsLogo, "Fixed on Windows", "Emberlane's icon shows in Start, search and Settings, and symbol logos appear again."},
     {kGift, "See what's new after each update",
      "When Emberlane updates, this card shows what changed. Settings \u2192 About opens it again."},
 };

@@ -121,8 +121,10 @@ LabMcLayout lab_mc_layout(Rect area, float chart_h) {
 std::vector<LabTile> lab_mc_tiles(const engine::McResults& r, McMethod method, std::string_view currency,
                                   const ThemePalette& p) {
     const Rgba strong = p[kStrongText];
-    const std::string median_dd = engine::format_percent(r.max_drawdown_pct.p50);
-    const std::string worst_dd = engine::format_percent(r.max_drawdown_pct.p95);
+    // Drawdowns in money, as the P&L beside them: a percent of a large starting
+    // capital reads 0.00% next to a real loss. The percents stay in the table.
+    const std::string median_dd = lab_money(r.max_drawdown.p50, currency);
+    const std::string worst_dd = lab_money(r.max_drawdown.p95, currency);
     const std::string ruin = engine::format_percent(r.prob_ruin);
     if (method == McMethod::Bootstrap)
         return {{lab_money(r.net_profit.p50, currency), "Median P&L", report_sign_colour(p, r.net_profit.p50)},

@@ -8,6 +8,7 @@
 
 #include "app/format.hpp"
 #include "app/widgets/sort_orders.hpp"
+#include "series/builtins/ma.hpp"
 
 namespace orv::app {
 namespace {
@@ -27,6 +28,24 @@ bool nearly_whole(double x) { return std::abs(x - std::round(x)) <= 1e-9; }
 }  // namespace
 
 std::string_view screen_field_label(ScreenField f) { return kScreenLabels[static_cast<std::size_t>(f)]; }
+
+std::string screen_column_label(const ScreenSetup& setup, ScreenField f) {
+    if (f != ScreenField::Script) return std::string(screen_field_label(f));
+    if (const auto* b = std::get_if<ScreenScriptBuiltin>(&setup.script)) {
+        const auto* e = series::find_builtin(b->id);
+        if (!e) return b->id;
+        // A study with several plots names the one shown, as its plot chooser does.
+        if (e->plots.size() >= 2 && b->plot < e->plots.size()) return e->short_name + " " + e->plots[b->plot].title;
+        return e->short_name;
+    }
+    if (const auto* p = std::get_if<ScreenScriptPine>(&setup.script)) {
+        std::string_view name = p->file;
+        if (const auto slash = name.find_last_of("/\\"); slash != std::string_view::npos) name.remove_prefix(slash + 1);
+        if (name.ends_with(".pine") && name.size() > 5) name.remove_suffix(5);
+        return std::string(name);
+    }
+    return std::string(screen_field_label(f));
+}
 
 bool row_passes_filters(const ScreenRow& row, std::span<const Filter> filters) {
     if (row.values.empty()) return false;

@@ -13,6 +13,9 @@ namespace orv::app {
 
 std::string_view screen_field_label(ScreenField f);
 
+// A column's header: the script column is named after its study (and its plot when it has several) or file.
+std::string screen_column_label(const ScreenSetup& setup, ScreenField f);
+
 bool row_passes_filters(const ScreenRow& row, std::span<const Filter> filters);
 // Whether `a` goes before `b`; non-finite and missing values rank below every finite one.
 bool compare_screen_rows(const ScreenRow& a, const ScreenRow& b, ScreenField column, bool descending);

@@ -23,6 +23,7 @@
 #include "app/widgets/colour_rules.hpp"
 #include "app/widgets/drag_field.hpp"
 #include "app/widgets/scroll_area.hpp"
+#include "app/widgets/sort_orders.hpp"
 #include "app/widgets/widget_ui.hpp"
 #include "base/text.hpp"
 #include "series/builtins/ma.hpp"
@@ -39,6 +40,8 @@ constexpr std::string_view kRemoveFilter = "Remove filter";
 constexpr std::string_view kPlotTooltip = "Which plot to show (0 is the first)";
 constexpr std::string_view kPlotFallback = "Plot";
 constexpr std::string_view kSymbolHeader = "Symbol";
+constexpr std::string_view kNoneMatch = "No symbol matches the filters.";
+constexpr std::string_view kNoneListed = "No symbols in this universe.";
 constexpr float kRowH = 24.0f;
 constexpr float kSymbolW = 130.0f;
 constexpr FontSpec kHeaderFont{FontFamily::Medium, 12.0f};
@@ -275,8 +278,8 @@ void results_table(App& app, PanelEnv& env, Rect area, TabActions& out) {
             const Rect cell{{x0 + kSymbolW + w * float(i), area.min.y}, {x0 + kSymbolW + w * float(i + 1), area.min.y + kRowH}};
             if (cell.max.x <= frozen) continue;
             const bool sorted = s.sort.column == columns[i];
-            std::string label(screen_field_label(columns[i]));
-            if (sorted) label += s.sort.descending ? " \u2193" : " \u2191";
+            const std::string label = sorted_header_text(screen_column_label(s.setup, columns[i]),
+                                                         sorted ? std::optional(s.sort.descending) : std::nullopt);
             const Rect open{{std::max(cell.min.x, frozen), cell.min.y}, cell.max};
             const Response r = interact(open, widget_id("screener-head", int(i)), Sense::Click);
             if (r.hovered) set_cursor(Cursor::PointingHand);
@@ -291,6 +294,12 @@ void results_table(App& app, PanelEnv& env, Rect area, TabActions& out) {
         p.pop_clip();
     }
     ClipScope clip_body(p, body);
+    // After a run an empty table says why, so it doesn't read as still loading.
+    if (rows.empty() && s.run > 0) {
+        const std::string_view note = s.rows.empty() ? kNoneListed : kNoneMatch;
+        const Vec2 ns = p.text_size(kNoteFont, note);
+        p.text({area.min.x + 6, body.min.y + (kRowH - ns.y) * 0.5f}, kNoteFont, pal[kFaintText], note);
+    }
     const float tint = pal.dark ? 0.075f : 0.06f;
     for (std::size_t k = 0; k < rows.size(); ++k) {
         const ScreenRow& row = *rows[k];

@@ -21,7 +21,8 @@ void move_item(std::vector<WatchlistItem>& items, std::size_t from, std::size_t 
     items.insert(items.begin() + std::ptrdiff_t(to), std::move(item));
 }
 
-// The same entries in the same order (a NaN tick would make == say no).
+}  // namespace
+
 bool same_order(const std::vector<WatchlistItem>& a, const std::vector<WatchlistItem>& b) {
     return std::ranges::equal(a, b, [](const WatchlistItem& x, const WatchlistItem& y) {
         const auto* sx = std::get_if<core::Symbol>(&x);
@@ -30,8 +31,6 @@ bool same_order(const std::vector<WatchlistItem>& a, const std::vector<Watchlist
         return sx->id == sy->id;
     });
 }
-
-}  // namespace
 
 bool apply_watchlist_action(std::vector<WatchlistItem>& items, const WatchlistAction& action,
                             std::string_view rename_text) {
@@ -74,7 +73,7 @@ bool apply_watchlist_action(std::vector<WatchlistItem>& items, const WatchlistAc
         action);
 }
 
-void sort_watchlist_items(std::vector<WatchlistItem>& items, int column, const QuoteLookup& quotes) {
+bool sort_watchlist_items(std::vector<WatchlistItem>& items, int column, const QuoteLookup& quotes) {
     auto sorted = [&](bool reverse) {
         std::vector<WatchlistItem> out = items;
         auto view = [](const WatchlistItem& item) {
@@ -95,7 +94,9 @@ void sort_watchlist_items(std::vector<WatchlistItem>& items, int column, const Q
         return out;
     };
     std::vector<WatchlistItem> once = sorted(false);
-    items = same_order(once, items) ? sorted(true) : std::move(once);
+    const bool reverse = same_order(once, items);
+    items = reverse ? sorted(true) : std::move(once);
+    return reverse;
 }
 
 }  // namespace orv::app

@@ -35,9 +35,12 @@ using WatchlistAction =
 bool apply_watchlist_action(std::vector<WatchlistItem>& items, const WatchlistAction& action,
                             std::string_view rename_text);
 
+// The same entries in the same order (a NaN tick would make == say no).
+bool same_order(const std::vector<WatchlistItem>& a, const std::vector<WatchlistItem>& b);
+
 // Sorts each run of symbols between section headers by a column (0 ticker,
 // 1 last price, 2 change); when that leaves the list as it was, the column is
-// sorted the other way, so a second click reverses the first.
-void sort_watchlist_items(std::vector<WatchlistItem>& items, int column, const QuoteLookup& quotes);
+// sorted the other way, so a second click reverses the first. Whether it was.
+bool sort_watchlist_items(std::vector<WatchlistItem>& items, int column, const QuoteLookup& quotes);
 
 }  // namespace orv::app

@@ -14,6 +14,7 @@
 #include "app/ui/font_atlas.hpp"
 #include "app/dialogs/symbol/symbol_state.hpp"
 #include "app/watchlists/watchlist_actions.hpp"
+#include "app/widgets/sort_orders.hpp"
 #include "app/watchlists/watchlist_ops.hpp"
 #include "app/watchlists/watchlist_quotes.hpp"
 #include "app/widgets/labels.hpp"
@@ -397,6 +398,14 @@ struct Columns {
 };
 
 // A clickable column title; true when clicked.
+// The column the shown list was last sorted by, kept while its order stays so.
+struct WatchSortMark {
+    std::int64_t list = 0;
+    int column = 0;
+    bool descending = false;
+    std::vector<WatchlistItem> order;
+};
+
 bool header_cell(PanelEnv& env, Rect row, float x, bool right_aligned, std::string_view title, std::string_view id) {
     const float cy = row.center().y;
     const Rect hit = right_aligned ? Rect{{x - 70.0f, cy - 11.0f}, {x, cy + 11.0f}}
@@ -766,17 +775,25 @@ void watchlist_panel(App& app, PanelEnv& env, Rect area) {
     cols.change_right = right - 4.0f;
     cols.price_right = cols.change_right - change_w - 20.0f;
     cols.ticker_limit = cols.price_right - price_w - 12.0f;
+    const WatchSortMark* mark = memory.find<WatchSortMark>(mem("sorted"));
+    const bool marked = mark && mark->list == list.id && same_order(mark->order, items);
+    auto title = [&](std::string_view label, int column) {
+        return sorted_header_text(label, marked && mark->column == column ? std::optional(mark->descending) : std::nullopt);
+    };
     std::optional<int> sort_key;
-    if (header_cell(env, title_row, title_row.min.x + 4.0f, false, kSymbolTitle, "h-sym")) sort_key = 0;
-    if (header_cell(env, title_row, cols.price_right, true, kLastTitle, "h-last")) sort_key = 1;
-    if (header_cell(env, title_row, cols.change_right, true, kChangeTitle, "h-chg")) sort_key = 2;
+    if (header_cell(env, title_row, title_row.min.x + 4.0f, false, title(kSymbolTitle, 0), "h-sym")) sort_key = 0;
+    if (header_cell(env, title_row, cols.price_right, true, title(kLastTitle, 1), "h-last")) sort_key = 1;
+    if (header_cell(env, title_row, cols.change_right, true, title(kChangeTitle, 2), "h-chg")) sort_key = 2;
     if (sort_key) {
         const auto& quotes = app.hub_state.live_quotes;
-        sort_watchlist_items(list.items, *sort_key, [&](std::string_view id) -> std::optional<QuotePair> {
+        const bool reversed = sort_watchlist_items(list.items, *sort_key, [&](std::string_view id) -> std::optional<QuotePair> {
             const auto it = quotes.find(std::string(id));
             if (it == quotes.end()) return std::nullopt;
             return QuotePair{it->second.last, it->second.prev_close};
         });
+        // Tickers sort A to Z first, prices and changes high to low first.
+        memory.put(mem("sorted"), WatchSortMark{.list = list.id, .column = *sort_key,
+                                                .descending = (*sort_key == 0) == reversed, .order = list.items});
         store_watchlists(app);
         return;  // the rows draw the new order next frame
     }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace orv::app {
@@ -32,5 +33,13 @@ bool cmp_watchlist_rows(const WatchRowView& a, const WatchRowView& b, int column
 // `descending` is the exact opposite. Equal values compare neither way, so a
 // stable sort keeps their order in both directions.
 bool cmp_column_numbers(double a, double b, bool descending);
+
+// A sortable column's header text: the sort column's label gains a space and
+// an arrow pointing down when it sorts high to low, up when low to high.
+inline std::string sorted_header_text(std::string_view label, std::optional<bool> descending) {
+    std::string out(label);
+    if (descending) out += *descending ? " \u2193" : " \u2191";
+    return out;
+}
 
 }  // namespace orv::app

@@ -277,6 +277,8 @@ TEST(LabTiles, TheMonteCarloTilesFollowTheMethodChosenNow) {
     engine::McResults mc;
     mc.net_profit = {-500, 0, 1200, 0, 0};
     mc.max_drawdown_pct = {0, 0, 12.5, 0, 30.25};
+    // A drawdown far below the starting capital: money beside money, never "0.00%".
+    mc.max_drawdown = {0, 0, 42, 0, 1234.5};
     mc.longest_losing_streak = {0, 0, 0, 0, std::numeric_limits<double>::infinity()};
     mc.actual_max_drawdown = 800;
     mc.prob_loss = 20;
@@ -288,11 +290,11 @@ TEST(LabTiles, TheMonteCarloTilesFollowTheMethodChosenNow) {
         {McMethod::Bootstrap,
          {"Median P&L", "P&L, worst 5%", "Median max drawdown", "Max drawdown, worst 5%", "Chance of a loss",
           "Chance of ruin"},
-         {"1,200.00 USD", "\u2212500.00 USD", "12.50%", "30.25%", "20.00%", "1.50%"}},
+         {"1,200.00 USD", "\u2212500.00 USD", "42.00 USD", "1,234.50 USD", "20.00%", "1.50%"}},
         {McMethod::Shuffle,
          {"Net P&L (every run)", "Backtest's max drawdown", "Median max drawdown", "Max drawdown, worst 5%",
           "Losing streak, worst 5%", "Chance of ruin"},
-         {"1,200.00 USD", "800.00 USD", "12.50%", "30.25%", "\u2014", "1.50%"}},
+         {"1,200.00 USD", "800.00 USD", "42.00 USD", "1,234.50 USD", "\u2014", "1.50%"}},
     };
     for (const auto& c : cases) {
         const auto tiles = lab_mc_tiles(mc, c.method, "USD", p);

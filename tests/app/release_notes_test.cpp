@@ -33,10 +33,20 @@ TEST(ReleaseNotes, TableIsNewestFirstWithTheRunningVersionOnTop) {
             EXPECT_LE(item.body.size(), 200u) << item.title;
         }
     }
-    EXPECT_EQ(items, 58u);
+    EXPECT_EQ(items, 57u);
     EXPECT_EQ(find_release("0.3.2")->items.size(), 2u);
     EXPECT_EQ(find_release("0.3.5"), nullptr);
     EXPECT_EQ(find_release(""), nullptr);
+}
+
+// The notes describe this build: nothing speaks of another system's features.
+TEST(ReleaseNotes, NoItemSpeaksOfAnotherSystem) {
+    for (const Release& r : release_notes())
+        for (const ReleaseItem& item : r.items)
+            for (std::string_view word : {"Windows", "macOS", "Start menu"}) {
+                EXPECT_EQ(item.title.find(word), std::string_view::npos) << r.version << ": " << item.title;
+                EXPECT_EQ(item.body.find(word), std::string_view::npos) << r.version << ": " << item.title;
+            }
 }
 
 }  // namespace

@@ -171,6 +171,30 @@ TEST_F(ScreenerTab, DemoScanFillsTheTableAndARowOpensItsSymbol) {
     EXPECT_EQ(app.active_slot.chart.symbol.id, top->symbol.id);
 }
 
+// A run whose rows all fail the filters says so instead of leaving the table blank.
+TEST_F(ScreenerTab, AnEmptyResultSaysThatNoSymbolMatches) {
+    App& app = *h.app;
+    draw();
+    EXPECT_FALSE(text_rect(painter, "No symbol matches the filters."));  // no run yet: the header only
+    ScreenRow row;
+    row.symbol.id = "BINANCE:BTCUSDT";
+    row.done = true;
+    row.values[ScreenField::Rsi] = 45;
+    app.screener.run = 1;
+    app.screener.rows = {row};
+    app.screener.setup.filters.push_back({ScreenField::Rsi, ScreenOp::Below, 30});
+    draw();
+    EXPECT_TRUE(text_rect(painter, "No symbol matches the filters."));
+    EXPECT_FALSE(text_rect(painter, "BTCUSDT"));
+    app.screener.setup.filters.clear();
+    draw();
+    EXPECT_FALSE(text_rect(painter, "No symbol matches the filters."));
+    EXPECT_TRUE(text_rect(painter, "BTCUSDT"));
+    app.screener.rows.clear();
+    draw();
+    EXPECT_TRUE(text_rect(painter, "No symbols in this universe."));
+}
+
 TEST_F(ScreenerTab, TheSymbolColumnStaysWhileTheOthersScrollSideways) {
     App& app = *h.app;
     ScreenRow row;

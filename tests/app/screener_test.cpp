@@ -179,6 +179,33 @@ void complete_run(ScreenerState& s, const std::vector<data::req::LoadHistory>& r
     poll_screener_results(s);
 }
 
+// The script column is headed by the study (and the plot shown, when there are
+// several) or the file it reads, never by a bare "Script".
+TEST(ScreenTable, TheScriptColumnIsNamedAfterItsStudy) {
+    const auto* macd = series::find_builtin("macd");
+    ASSERT_TRUE(macd && macd->plots.size() >= 2);
+    struct Case {
+        ScreenScript script;
+        ScreenField field;
+        std::string label;
+    };
+    const Case cases[] = {
+        {ScreenScriptBuiltin{"sma", 0}, ScreenField::Script, "SMA"},
+        {ScreenScriptBuiltin{"macd", 1}, ScreenField::Script, macd->short_name + " " + macd->plots[1].title},
+        {ScreenScriptBuiltin{"macd", 9}, ScreenField::Script, macd->short_name},
+        {ScreenScriptBuiltin{"no-such", 0}, ScreenField::Script, "no-such"},
+        {ScreenScriptPine{"momentum/rsi_div.pine", 0}, ScreenField::Script, "rsi_div"},
+        {ScreenScriptPine{"trend.pine", 2}, ScreenField::Script, "trend"},
+        {ScreenScriptNone{}, ScreenField::Script, "Script"},
+        {ScreenScriptBuiltin{"sma", 0}, ScreenField::Rsi, "RSI (14)"},
+    };
+    for (const Case& c : cases) {
+        ScreenSetup setup = screen_setup_default();
+        setup.script = c.script;
+        EXPECT_EQ(screen_column_label(setup, c.field), c.label);
+    }
+}
+
 TEST(ScreenRun, TenThousandSymbolsAndMoreAllComplete) {
     ScreenerState s;
     std::vector<core::Symbol> symbols;

@@ -347,6 +347,35 @@ TEST_F(WatchlistPanel, ClickingLastSortsByPriceAndTheOrderIsStored) {
     EXPECT_LT(rows_of(h.app->workspace)[0].json.find("T:B"), rows_of(h.app->workspace)[0].json.find("T:A"));
 }
 
+// The sorted column's title carries the direction, as the screener's header does;
+// a second click flips it and a move by hand takes it away.
+TEST_F(WatchlistPanel, TheSortedColumnShowsItsDirection) {
+    auto& quotes = h.app->hub_state.live_quotes;
+    WatchlistsState& w = h.app->watchlists;
+    w.lists[0].items = items({"A", "B", "C"});
+    quotes["T:A"] = {5, 5};
+    quotes["T:B"] = {50, 50};
+    quotes["T:C"] = {20, 20};
+    draw();
+    EXPECT_FALSE(testing_util::text_rect(painter, "Last \u2193"));
+    click(testing_util::text_rect(painter, "Last")->center());
+    draw();
+    ASSERT_TRUE(testing_util::text_rect(painter, "Last \u2193"));
+    EXPECT_TRUE(testing_util::text_rect(painter, "Symbol"));
+    click(testing_util::text_rect(painter, "Last \u2193")->center());
+    draw();
+    EXPECT_EQ(names(w.lists[0].items), "A C B");
+    ASSERT_TRUE(testing_util::text_rect(painter, "Last \u2191"));
+    click(testing_util::text_rect(painter, "Symbol")->center());
+    draw();
+    EXPECT_TRUE(testing_util::text_rect(painter, "Symbol \u2191"));
+    EXPECT_TRUE(testing_util::text_rect(painter, "Last"));
+    std::swap(w.lists[0].items[0], w.lists[0].items[2]);
+    draw();
+    EXPECT_TRUE(testing_util::text_rect(painter, "Symbol"));
+    EXPECT_FALSE(testing_util::text_rect(painter, "Symbol \u2191"));
+}
+
 // A menu body drawn on its own, clicked where a row shows its text; the
 // actions it asks for land in `actions`.
 struct WatchlistMenus : ::testing::Test {
