@@ -27,6 +27,11 @@ const date::time_zone* zone_named(std::string_view name) {
     return zone;
 }
 
+// A text that rounded to zero carries no sign: "-0.00" reads as a loss that is not there.
+bool shows_zero(std::string_view text) {
+    return text.find_first_of("123456789") == std::string_view::npos;
+}
+
 }  // namespace
 
 std::string format_qty(double value) {
@@ -68,6 +73,7 @@ std::string format_price_auto(double value) {
         if (kept == std::string::npos || text.size() - kept - 1 < 2) text = base::fixed_number(value, 2);
     }
     if (!std::isfinite(value)) return text;
+    if (shows_zero(text)) return base::fixed_number(0.0, 2);
     const bool negative = !text.empty() && text.front() == '-';
     const std::size_t start = negative ? 1 : 0;
     const auto dot = text.find('.');
@@ -83,9 +89,9 @@ std::string format_price_auto(double value) {
 }
 
 std::string format_signed_amount(double value) {
-    if (value > 0.0) return "+" + format_price_auto(value);
-    if (value < 0.0) return "\u2212" + format_price_auto(-value);
-    return format_price_auto(value);
+    std::string text = format_price_auto(std::abs(value));
+    if (std::isnan(value) || (std::isfinite(value) && shows_zero(text))) return text;
+    return (value > 0.0 ? "+" : "\u2212") + text;
 }
 
 }  // namespace orv::engine

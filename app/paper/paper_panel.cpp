@@ -44,7 +44,11 @@ constexpr std::array<PaperColumn, 7> kOrderColumns = {{{"Symbol", 150}, {"Side",
 constexpr std::array<PaperColumn, 7> kHistoryColumns = {{{"Time", 140}, {"Symbol", 150}, {"Side", 70}, {"Qty", 90},
                                                          {"Price", 110}, {"Realized", 140}, {"Commission", 110}}};
 
-Rgba by_sign(const ThemePalette& pal, double x) { return x > 0 ? pal[kUp] : x < 0 ? pal[kDown] : pal[kStrongText]; }
+// The colour follows the sign the amount is shown with, so a result that rounds to zero stays neutral.
+Rgba by_sign(const ThemePalette& pal, double x) {
+    const std::string shown = engine::format_signed_amount(x);
+    return shown.starts_with('+') ? pal[kUp] : shown.starts_with("\u2212") ? pal[kDown] : pal[kStrongText];
+}
 
 std::string currency_suffix(const engine::Account& a) { return a.currency.empty() ? std::string() : " " + a.currency; }
 
@@ -202,6 +206,7 @@ void paper_panel(App& app, PanelEnv& env, Rect area) {
 
     const std::vector<engine::Position> positions = a.positions;
     const std::vector<engine::PaperOrder> orders = a.orders;
+    const std::vector<engine::OrderListRow> order_rows = engine::order_list_rows(orders);
     const Rgba strong = pal[kStrongText];
     const Rgba weak = pal[kWeakText];
     auto table = [&](std::span<const PaperColumn> cols, std::string_view scroll_name, std::size_t rows,
@@ -254,22 +259,23 @@ void paper_panel(App& app, PanelEnv& env, Rect area) {
                 paper_empty_text(ui, pal, kNoOrders);
                 break;
             }
-            table(kOrderColumns, "paper-ord", orders.size(), [&](WidgetUi& list, std::size_t i) {
-                const engine::PaperOrder& o = orders[i];
-                const std::string_view type = !o.reduce_only                            ? engine::kind_label(o.kind.tag)
-                                              : o.kind.tag == engine::KindTag::Limit ? std::string_view("Take profit")
-                                                                                       : std::string_view("Stop loss");
+            table(kOrderColumns, "paper-ord", order_rows.size(), [&](WidgetUi& list, std::size_t i) {
+                const engine::PaperOrder& o = order_rows[i].order;
+                const bool leg = order_rows[i].leg;
                 const auto level = engine::order_level(o);
                 const PaperCell cells[7] = {
                     {std::string(engine::paper_ticker(o.symbol)), strong},
                     {o.buy ? "Buy" : "Sell", pal[o.buy ? kUp : kDown]},
-                    {std::string(type), weak},
+                    {std::string(engine::order_type_label(o)), weak},
                     {engine::format_qty(o.qty), strong},
                     {level ? engine::format_price_auto(*level) : std::string("\u2014"), strong},
                     {engine::format_trade_time(o.placed, trade_zone(app)), weak},
                     {{}, strong},
                 };
-                if (paper_table_row(list, pal, kOrderColumns, cells, std::string_view("Cancel"), o.id, enabled))
+                // A leg goes with its order, so it has no button of its own; its key only has to differ from ids.
+                const std::uint64_t key = leg ? ~std::uint64_t{0} - i : o.id;
+                const auto button = leg ? std::nullopt : std::optional<std::string_view>("Cancel");
+                if (paper_table_row(list, pal, kOrderColumns, cells, button, key, enabled) && !leg)
                     act = {.kind = PaperPanelAction::Kind::Cancel, .id = o.id};
             });
             break;

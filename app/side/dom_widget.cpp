@@ -23,7 +23,6 @@ namespace {
 
 constexpr std::string_view kDomLoading = "Loading…";
 constexpr std::string_view kDomPlaced = "{} placed.";
-constexpr std::string_view kShiftToPlace = "Hold Shift and click to place {}.";
 constexpr float kDomRow = 22.0f;
 constexpr std::array<float, 5> kDomColumnShare = {0.16f, 0.22f, 0.24f, 0.22f, 0.16f};
 constexpr std::array<std::string_view, 5> kDomColumnNames = {"Buy", "Bid", "Price", "Ask", "Sell"};
@@ -149,9 +148,13 @@ void take_order_book(DomState& s, const data::ev::OrderBook& reply) {
 
 void dom_widget(App& app, PanelEnv& env, Rect area) {
     DomState& s = app.side.dom;
-    take_kept_answer(app.hub_state.order_book, [&](const auto& reply) { take_order_book(s, reply); });
     const ThemePalette& p = env.palette;
     const core::Symbol& symbol = app.active_slot.chart.symbol;
+    const bool pointer_on_rows = s.ladder_rows && s.last_request && s.last_request->first == symbol.id &&
+                                 pointer_known() && s.ladder_rows->contains(pointer_position());
+    if (!pointer_on_rows)
+        take_kept_answer(app.hub_state.order_book, [&](const auto& reply) { take_order_book(s, reply); });
+    s.ladder_rows.reset();
     const std::optional<double> quoted = latest_price(app, symbol.id);
     const double* last = quoted && std::isfinite(*quoted) ? &*quoted : nullptr;  // only a finite price counts
     const SideInstant now = std::chrono::steady_clock::now();
@@ -232,6 +235,7 @@ void dom_widget(App& app, PanelEnv& env, Rect area) {
     else if (!s.bids.empty() && !s.asks.empty()) middle = (s.bids.front().price + s.asks.front().price) * 0.5;
     ladder.row(next(), DomRowKind::Middle, middle, 0.0, index++);
     for (std::size_t i = 0; i < bids; ++i) ladder.row(next(), DomRowKind::Bid, s.bids[i].price, s.bids[i].size, index++);
+    s.ladder_rows = Rect{{area.min.x, head.max.y}, {area.max.x, y}};
 
     if (ladder.clicked) {
         const auto [buy, price] = *ladder.clicked;
@@ -241,23 +245,18 @@ void dom_widget(App& app, PanelEnv& env, Rect area) {
         } else {
             const bool limit = dom_is_limit(buy, price, *now_last);
             const std::string text = dom_order_text(buy, limit, s.quantity, price, ladder.decimals);
-            if (!shift_held()) {
-                app.paper.status = fmt::format(fmt::runtime(kShiftToPlace), text);
+            engine::OrderRequest r;
+            r.symbol = symbol.id;
+            r.currency = symbol_currency(app, symbol.id);
+            r.kind = limit ? engine::Kind::limit_at(price) : engine::Kind::stop_at(price);
+            r.qty = s.quantity;
+            r.buy = buy;
+            const auto placed = engine::place_paper_order(app.paper.active, r, now_last, base::system_clock().now_ms());
+            if (!placed) {
+                app.paper.status = placed.error();
             } else {
-                engine::OrderRequest r;
-                r.symbol = symbol.id;
-                r.currency = symbol_currency(app, symbol.id);
-                r.kind = limit ? engine::Kind::limit_at(price) : engine::Kind::stop_at(price);
-                r.qty = s.quantity;
-                r.buy = buy;
-                const auto placed = engine::place_paper_order(app.paper.active, r, now_last,
-                                                              base::system_clock().now_ms());
-                if (!placed) {
-                    app.paper.status = placed.error();
-                } else {
-                    app.paper.status = fmt::format(fmt::runtime(kDomPlaced), text);
-                    paper_store_json(app);
-                }
+                app.paper.status = fmt::format(fmt::runtime(kDomPlaced), text);
+                paper_store_json(app);
             }
         }
     }

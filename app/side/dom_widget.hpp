@@ -1,8 +1,7 @@
 // The "Depth of market" widget: the active symbol's order book as a price
 // ladder, asks above and bids below the last price, asked of the hub about
-// once a second. A Shift-click in the Buy or Sell column places a paper
-// limit or stop order at that level; a plain click only says so, so a stray
-// click never trades.
+// once a second. A click in the Buy or Sell column places a paper limit or
+// stop order at that level.
 #pragma once
 
 #include "app/side/side_state.hpp"

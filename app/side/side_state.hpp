@@ -3,6 +3,7 @@
 // calendar's fold keys. The watchlist, object tree and agent keep theirs.
 #pragma once
 
+#include "app/ui/painter.hpp"
 #include "core/symbol.hpp"
 
 #include <chrono>
@@ -63,6 +64,9 @@ struct DomState {
     std::vector<BookLevelRow> bids, asks;  // best first
     std::string error;
     std::optional<std::pair<std::string, SideInstant>> last_request;
+    // The level rows as last drawn: while the pointer is over them a new book
+    // waits, so the level clicked is the one its tooltip named.
+    std::optional<Rect> ladder_rows{};
 };
 
 struct SideState {

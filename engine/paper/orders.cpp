@@ -183,4 +183,30 @@ std::optional<double> order_level(const PaperOrder& o) {
     return std::nullopt;
 }
 
+std::vector<OrderListRow> order_list_rows(std::span<const PaperOrder> orders) {
+    std::vector<OrderListRow> rows;
+    rows.reserve(orders.size());
+    for (const PaperOrder& o : orders) {
+        rows.push_back({.order = o, .leg = false});
+        if (o.reduce_only) continue;
+        const auto leg = [&](Kind kind) {
+            PaperOrder l = o;
+            l.buy = !o.buy;
+            l.kind = kind;
+            l.take_profit = l.stop_loss = std::nullopt;
+            l.oco = std::nullopt;
+            l.reduce_only = true;
+            rows.push_back({.order = std::move(l), .leg = true});
+        };
+        if (o.take_profit) leg(Kind::limit_at(*o.take_profit));
+        if (o.stop_loss) leg(Kind::stop_at(*o.stop_loss));
+    }
+    return rows;
+}
+
+std::string_view order_type_label(const PaperOrder& o) {
+    if (!o.reduce_only) return kind_label(o.kind.tag);
+    return o.kind.tag == KindTag::Limit ? "Take profit" : "Stop loss";
+}
+
 }  // namespace orv::engine

@@ -8,7 +8,10 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace orv::engine {
 
@@ -45,5 +48,16 @@ void reset_paper_account(Account& account);
 // a stop limit's limit once armed, a trailing stop's current trigger; none
 // for a market order.
 std::optional<double> order_level(const PaperOrder& order);
+
+// One row of the working-orders list. A pending order's take-profit and
+// stop-loss follow it as reduce-only legs on the other side; they are placed
+// when the order fills and go with it when it is cancelled.
+struct OrderListRow {
+    PaperOrder order{};
+    bool leg = false;
+};
+std::vector<OrderListRow> order_list_rows(std::span<const PaperOrder> orders);
+// "Take profit" and "Stop loss" for reduce-only orders, else the kind's label.
+std::string_view order_type_label(const PaperOrder& order);
 
 }  // namespace orv::engine

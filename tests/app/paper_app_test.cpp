@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace orv::app {
 namespace {
 
@@ -193,6 +195,37 @@ TEST_F(PaperPanelFrame, RowsCloseAPositionAndCancelAnOrder) {
     click("Yes, reset");
     EXPECT_TRUE(h.app->paper.active.fills.empty());
     EXPECT_EQ(h.app->paper.status, "The account was reset.");
+}
+
+TEST_F(PaperPanelFrame, APendingOrdersLegsAreRowsBelowItAndABuysZeroResultHasNoSign) {
+    engine::Account& a = h.app->paper.active;
+    a.orders.push_back({.id = 5, .symbol = "NASDAQ:MSFT", .buy = true, .qty = 2, .kind = engine::Kind::limit_at(10),
+                        .take_profit = 12.5, .stop_loss = 9.25});
+    h.app->paper.section = PaperSection::Orders;
+    draw();
+    EXPECT_TRUE(text_rect(painter, "Orders 1"));
+    const auto entry = text_rect(painter, "Limit");
+    const auto profit = text_rect(painter, "Take profit");
+    const auto loss = text_rect(painter, "Stop loss");
+    ASSERT_TRUE(entry && profit && loss);
+    EXPECT_LT(entry->min.y, profit->min.y);
+    EXPECT_LT(profit->min.y, loss->min.y);
+    EXPECT_TRUE(text_rect(painter, "12.50"));
+    EXPECT_TRUE(text_rect(painter, "9.25"));
+    const std::vector<std::string> shown = testing_util::texts(painter);
+    EXPECT_EQ(std::ranges::count(shown, std::string("Sell")), 2);
+    EXPECT_EQ(std::ranges::count(shown, std::string("Cancel")), 1);  // the legs go with their order
+
+    // A buy realizes nothing: its row shows no sign, whatever tiny rest the sums left.
+    a.fills = {{.order = 5, .symbol = "NASDAQ:MSFT", .buy = true, .qty = 2, .price = 10, .realized = -0.0},
+               {.order = 6, .symbol = "NASDAQ:MSFT", .buy = true, .qty = 2, .price = 10, .realized = -1e-9}};
+    h.app->paper.section = PaperSection::History;
+    draw();
+    for (const std::string& t : testing_util::texts(painter)) {
+        EXPECT_NE(t, "-0.00");
+        EXPECT_NE(t, "\u22120.00");
+    }
+    EXPECT_GE(std::ranges::count(testing_util::texts(painter), std::string("0.00")), 2);
 }
 
 struct PaperTicketDrawn {

@@ -9,8 +9,11 @@
 #include "app/hub_events.hpp"
 #include "app/hub_events_state.hpp"
 #include "data/demo.hpp"
+#include "data/providers/crypto/depth.hpp"
 #include "data/overview/movers.hpp"
+#include "engine/paper/orders.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "tests/support/ui_driver.hpp"
 
 #include <gtest/gtest.h>
 
@@ -288,6 +291,51 @@ TEST_F(Sidebar, EveryWidgetHasItsTitleAndTheDemoHotlistsAskTheHub) {
     EXPECT_GE(h.app->hub_state.news_request_id, 1u);
     EXPECT_GE(h.app->hub_state.dom_request_id, 1u);
     EXPECT_TRUE(text_rect(painter, "No alerts yet") || !h.app->alerts.runtime.alerts.empty());
+}
+
+// The book is asked for again every second and comes back centred on the new
+// last price; a plain click must place at the level the pointer rested on.
+TEST_F(Sidebar, APlainLadderClickPlacesAtTheLevelUnderThePointerThoughANewBookArrived) {
+    App& app = *h.app;
+    const std::string id = "BINANCE:BTCUSDT";
+    app.active_slot.chart.symbol = core::Symbol{.id = id, .currency = "USD"};
+    app.paper.active.currency = "USD";
+    app.active_slot.chart.bars = {series::Bar{1700000000000, 175.60, 175.60, 175.60, 175.60, 1}};
+    app.paper.active.orders.clear();
+    app.paper.status.clear();
+    const auto book = [](double mid) {
+        auto b = std::make_shared<data::OrderBookData>();
+        for (int i = 1; i <= 10; ++i) {
+            b->bids.push_back({.price = mid - 0.01 * i, .size = 1.0});
+            b->asks.push_back({.price = mid + 0.01 * i, .size = 1.0});
+        }
+        return data::ev::OrderBook{.book = b, .error = std::nullopt, .request_id = 0};
+    };
+    test::UiDriver ui(h.frames, [&] { draw(Widget::Dom); });
+    app.hub_state.order_book = book(175.60);
+    ui.step(3);
+    const auto buy_cells = [&] {
+        std::vector<LoggedItem> cells;
+        for (const LoggedItem& item : ui.items())
+            if (item.key.starts_with("dom-buy")) cells.push_back(item);
+        return cells;
+    };
+    ASSERT_EQ(buy_cells().size(), 20u);
+    const std::string best_bid = buy_cells()[10].key;  // the first row below the middle: 175.59
+    ASSERT_TRUE(ui.hover(best_bid));
+    app.hub_state.order_book = book(175.67);
+    ui.step(3);
+    ASSERT_TRUE(ui.click(best_bid));
+    ASSERT_EQ(app.paper.active.orders.size(), 1u);
+    const engine::PaperOrder& placed = app.paper.active.orders.front();
+    EXPECT_TRUE(placed.buy);
+    EXPECT_EQ(placed.kind.tag, engine::KindTag::Limit);
+    EXPECT_NEAR(engine::order_level(placed).value_or(0.0), 175.59, 1e-9);
+    EXPECT_EQ(app.paper.status, "Buy Limit 1 at 175.59 placed.");
+    // Once the pointer leaves the rows the waiting book is shown.
+    ASSERT_TRUE(ui.hover("dom-qty"));
+    ASSERT_FALSE(app.side.dom.bids.empty());
+    EXPECT_NEAR(app.side.dom.bids.front().price, 175.66, 1e-9);
 }
 
 TEST(MarketCalendar, CorporateActionsNewestFirstWithTheirSignsAndLabels) {

@@ -528,11 +528,55 @@ TEST(PaperTexts, Formats) {
         {0, "0.00"},
     };
     for (const auto& [x, text] : prices) EXPECT_EQ(format_price_auto(x), text) << x;
-    EXPECT_EQ(format_signed_amount(-12.5), "\u221212.50");
-    EXPECT_EQ(format_signed_amount(12.5), "+12.50");
-    EXPECT_EQ(format_signed_amount(0), "0.00");
+    const std::pair<double, const char*> amounts[] = {
+        {-12.5, "\u221212.50"}, {12.5, "+12.50"},  {0, "0.00"},      {-0.0, "0.00"},
+        {-0.0000001, "0.00"},   {0.0000001, "0.00"}, {-0.0000004, "0.00"}, {-0.01, "\u22120.01"},
+    };
+    for (const auto& [x, text] : amounts) EXPECT_EQ(format_signed_amount(x), text) << x;
+    EXPECT_EQ(format_price_auto(-0.0), "0.00");
+    EXPECT_EQ(format_price_auto(-0.0000001), "0.00");
     EXPECT_EQ(format_qty(0.0000004), "0");
     EXPECT_EQ(format_qty(1e21), "1000000000000000000000");
+}
+
+}  // namespace
+}  // namespace orv::engine
+
+namespace orv::engine {
+namespace {
+
+TEST(PaperOrderList, PendingOrderShowsItsBracketLegsBelowIt) {
+    const std::vector<PaperOrder> orders = {
+        {.id = 7, .symbol = "NASDAQ:AAPL", .buy = true, .qty = 10, .kind = Kind::limit_at(170.0),
+         .take_profit = 180.0, .stop_loss = 165.0, .placed = 1000},
+        {.id = 8, .symbol = "NASDAQ:MSFT", .buy = false, .qty = 2, .kind = Kind::stop_at(400.0), .stop_loss = 410.0},
+        {.id = 9, .symbol = "NASDAQ:AAPL", .buy = false, .qty = 10, .kind = Kind::limit_at(180.0),
+         .reduce_only = true},
+    };
+    struct Want {
+        std::uint64_t id;
+        bool leg;
+        bool buy;
+        std::string_view type;
+        double level;
+    };
+    const Want want[] = {
+        {7, false, true, "Limit", 170.0},       {7, true, false, "Take profit", 180.0},
+        {7, true, false, "Stop loss", 165.0},   {8, false, false, "Stop", 400.0},
+        {8, true, true, "Stop loss", 410.0},    {9, false, false, "Take profit", 180.0},
+    };
+    const std::vector<OrderListRow> rows = order_list_rows(orders);
+    ASSERT_EQ(rows.size(), std::size(want));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const PaperOrder& o = rows[i].order;
+        EXPECT_EQ(o.id, want[i].id) << i;
+        EXPECT_EQ(rows[i].leg, want[i].leg) << i;
+        EXPECT_EQ(o.buy, want[i].buy) << i;
+        EXPECT_EQ(order_type_label(o), want[i].type) << i;
+        EXPECT_EQ(order_level(o), want[i].level) << i;
+        EXPECT_EQ(o.qty, orders[std::size_t(want[i].id - 7)].qty) << i;
+    }
+    EXPECT_EQ(rows[1].order.placed, 1000);
 }
 
 }  // namespace
