@@ -25,7 +25,7 @@ void paper_panel(App& app, PanelEnv& env, Rect area);
 void ticket_type_defaults(PaperTicket& ticket, double price, double tick);
 // Prices typed for another symbol are never offered for this one: after a
 // symbol change they are set again from its last price (cleared, with the
-// brackets off, until it has one).
+// brackets off, when it has none yet).
 void ticket_follow_symbol(PaperTicket& ticket, std::string_view symbol, std::optional<double> last, double tick);
 std::optional<double> ticket_bracket_default(const PaperTicket& ticket, bool take_profit,
                                              std::optional<double> last_price, double tick);

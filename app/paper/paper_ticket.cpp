@@ -103,12 +103,13 @@ void ticket_follow_symbol(PaperTicket& t, std::string_view symbol, std::optional
         t.symbol = std::string(symbol);
         return;
     }
+    t.symbol = std::string(symbol);
     if (!last) {
+        // Nothing to start from: empty, so what the user types next stays.
         t.price = t.limit = t.trail = t.take_profit = t.stop_loss = 0.0;
         t.take_profit_on = t.stop_loss_on = false;
-        return;  // set again once the new symbol has a price
+        return;
     }
-    t.symbol = std::string(symbol);
     ticket_type_defaults(t, *last, tick);
     if (t.take_profit_on) {
         const auto v = ticket_bracket_default(t, true, last, tick);

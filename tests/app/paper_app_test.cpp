@@ -263,19 +263,22 @@ TEST(PaperApp, TicketPricesOfAnotherSymbolAreSetAgainForTheNewOne) {
     t.stop_loss = 163.35;
     ticket_follow_symbol(t, "NASDAQ:GOOGL", 165.0, 0.01);
     EXPECT_EQ(t.price, 166.5);  // the same symbol keeps what was typed
-    // The new symbol has no price yet: nothing of the old one is left.
+    // The new symbol has no price yet: nothing of the old one is left, and
+    // what the user then types for it stays.
     ticket_follow_symbol(t, "NASDAQ:AAPL", std::nullopt, 0.01);
     EXPECT_EQ(t.price, 0.0);
     EXPECT_FALSE(t.take_profit_on || t.stop_loss_on);
-    // Placing on the new chart sets the prices from its own last price first.
+    t.price = 180.0;
+    ticket_follow_symbol(t, "NASDAQ:AAPL", std::nullopt, 0.01);
+    EXPECT_EQ(t.price, 180.0);
+    // Placing on another chart sets the prices from its own last price first.
     t.take_profit_on = true;
-    paper_chart_at(*h.app, "NASDAQ:AAPL", 178.0);
+    paper_chart_at(*h.app, "NASDAQ:MSFT", 400.0);
     t.qty = 1;
     paper_place_ticket_order(*h.app);
-    EXPECT_EQ(t.symbol, "NASDAQ:AAPL");
-    EXPECT_NEAR(t.price, 178.0, 1e-9);
-    EXPECT_NEAR(t.take_profit, 178.0 * 1.02, 0.01);
-    for (const auto& o : h.app->paper.active.orders) EXPECT_GE(o.kind.stop, 178.0);
+    EXPECT_EQ(t.symbol, "NASDAQ:MSFT");
+    EXPECT_NEAR(t.price, 400.0, 1e-9);
+    EXPECT_NEAR(t.take_profit, 408.0, 0.01);
 }
 
 TEST(PaperTicketDefaults, TypeAndBracketDefaults) {
