@@ -29,7 +29,6 @@ public:
     const std::filesystem::path& folder() const { return folder_; }
     const std::filesystem::path& marker() const { return marker_; }
     bool has_python() const { return flags_->has_python.load(); }
-    bool watching() const { return thread_.joinable(); }
 
 private:
     std::filesystem::path folder_;

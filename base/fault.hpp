@@ -38,11 +38,6 @@ std::string capture_stack_trace(int skip = 1);
 using PanicHook = void (*)(const std::string& message, const std::string& trace);
 void set_panic_hook(PanicHook hook);
 
-// Checks an invariant that is a bug when broken.
-inline void ensure(bool ok, std::string_view what) {
-    if (!ok) panic(std::string(what));
-}
-
 // Turns whatever a boundary caught into a one-line description and the
 // stack of its throw point (where that is no longer known, of the catch).
 // Call only inside a catch block.

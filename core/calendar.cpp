@@ -35,8 +35,6 @@ CivilDate add_days(CivilDate d, int days) { return from_sys(to_sys(d) + date::da
 
 std::int64_t day_number(CivilDate d) { return to_sys(d).time_since_epoch().count(); }
 
-CivilDate date_of_day_number(std::int64_t days) { return from_sys(date::sys_days(date::days(days))); }
-
 const MarketCalendar* market_calendar(Market m) {
     return is_table_market(m) ? &detail::table_calendar(m) : nullptr;
 }

@@ -83,7 +83,6 @@ bool is_valid_date(CivilDate d);
 CivilDate add_days(CivilDate d, int days);
 // Days since 1970-01-01.
 std::int64_t day_number(CivilDate d);
-CivilDate date_of_day_number(std::int64_t days);
 
 // The calendar record of a table market; nullptr for the others.
 const MarketCalendar* market_calendar(Market m);

@@ -86,7 +86,6 @@ Market market_of_symbol_id(std::string_view id, AssetClass kind) {
 
 Market market_of_symbol(const Symbol& symbol) { return market_of_symbol_id(symbol.id, symbol.kind); }
 
-std::string_view market_zone_name(Market m) { return info_of(m).zone; }
 std::string_view market_city(Market m) { return info_of(m).city; }
 std::string_view market_exchange_name(Market m) { return info_of(m).exchange; }
 

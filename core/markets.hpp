@@ -42,8 +42,6 @@ Market market_of_exchange(std::string_view code, AssetClass kind);
 Market market_of_symbol(const Symbol& symbol);
 Market market_of_symbol_id(std::string_view id, AssetClass kind);
 
-// IANA name of the market's zone.
-std::string_view market_zone_name(Market m);
 // The zone from the time-zone database; UTC when the database lacks it.
 const date::time_zone* market_time_zone(Market m);
 // A zone by its IANA name; null when the name is empty or the database lacks it.

@@ -25,6 +25,5 @@ std::filesystem::path home_folder() {
 
 std::filesystem::path user_data_folder() { return xdg("XDG_DATA_HOME", ".local/share"); }
 std::filesystem::path user_config_folder() { return xdg("XDG_CONFIG_HOME", ".config"); }
-std::filesystem::path user_cache_folder() { return xdg("XDG_CACHE_HOME", ".cache"); }
 
 }  // namespace orv::platform

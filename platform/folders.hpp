@@ -11,7 +11,5 @@ std::filesystem::path home_folder();
 std::filesystem::path user_data_folder();
 // $XDG_CONFIG_HOME, else ~/.config.
 std::filesystem::path user_config_folder();
-// $XDG_CACHE_HOME, else ~/.cache.
-std::filesystem::path user_cache_folder();
 
 }  // namespace orv::platform

@@ -114,8 +114,4 @@ void inputs_to_json(Writer& w, const Inputs& in) {
 
 base::Result<Inputs> read_inputs(std::string_view text) { return from_json<Inputs>(text); }
 
-base::Result<Inputs> read_inputs_from_value(const Value& v) {
-    return read_from_value<Inputs>(v, [](Reader& r, Inputs& out) { return read_json(r, out); });
-}
-
 }  // namespace orv::series

@@ -41,6 +41,5 @@ void write_json(base::json::Writer& w, const Inputs& in);
 void inputs_to_json(base::json::Writer& w, const Inputs& in);
 // Whole documents.
 base::Result<Inputs> read_inputs(std::string_view text);
-base::Result<Inputs> read_inputs_from_value(const base::json::Value& v);
 
 }  // namespace orv::series

@@ -6,9 +6,6 @@ namespace orv::agent {
 
 using nlohmann::json;
 
-json string_prop(std::string description) { return {{"type", "string"}, {"description", std::move(description)}}; }
-json type_prop(std::string type) { return {{"type", std::move(type)}}; }
-
 json make_tool(std::string name, std::string description, json properties, const std::vector<std::string>& required) {
     return {{"name", std::move(name)},
             {"description", std::move(description)},

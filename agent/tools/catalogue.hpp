@@ -11,8 +11,6 @@
 
 namespace orv::agent {
 
-nlohmann::json string_prop(std::string description);
-nlohmann::json type_prop(std::string type);
 nlohmann::json make_tool(std::string name, std::string description, nlohmann::json properties,
                          const std::vector<std::string>& required);
 

@@ -12,7 +12,5 @@ namespace orv::agent {
 nlohmann::json jsonrpc_result(const nlohmann::json& id, nlohmann::json result);
 // Two spaces per level, keys in byte order; invalid UTF-8 replaced.
 std::string json_pretty(const nlohmann::json& value);
-// A value as indented JSON text, or the message as an error result.
-nlohmann::json tool_json_result(std::expected<nlohmann::json, std::string> outcome);
 
 }  // namespace orv::agent

@@ -500,8 +500,6 @@ float lab_progress_fraction(std::uint64_t done, std::uint64_t total) {
     return std::min(1.0f, float(double(done) / double(total)));
 }
 
-std::string_view lab_sample_strategy() { return kSampleStrategy; }
-
 bool write_lab_sample(App& app) {
     if (!app.chart_scripts) return false;
     namespace fs = std::filesystem;

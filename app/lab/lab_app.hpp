@@ -81,8 +81,6 @@ std::string lab_export_file_name(std::string_view strategy_name, std::uint8_t mo
 float lab_progress_fraction(std::uint64_t done, std::uint64_t total);
 
 inline constexpr std::string_view kLabSamplePath = "SMA cross.pine";
-// A sample SMA-cross strategy in Pine, for a chart without a strategy.
-std::string_view lab_sample_strategy();
 // Writes the sample into the scripts folder when it is not there yet.
 bool write_lab_sample(App& app);
 // Writes the sample when needed and puts it on the active chart.

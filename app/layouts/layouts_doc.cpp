@@ -42,11 +42,6 @@ bool read_json(Reader& r, LayoutState& v) { return read_record(r, v, layout_reco
 void write_json(Writer& w, const Sync& v) { write_record(w, v, sync_record); }
 void write_json(Writer& w, const LayoutState& v) { write_record(w, v, layout_record); }
 
-void charts_to_json(Writer& w, const std::vector<ChartState>& charts) {
-    w.key("charts");
-    write_json(w, charts);
-}
-
 std::string layout_state_to_json(const LayoutState& layout) { return to_json(layout); }
 
 namespace {

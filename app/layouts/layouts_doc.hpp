@@ -18,9 +18,6 @@ bool read_json(base::json::Reader& r, LayoutState& v);
 void write_json(base::json::Writer& w, const Sync& v);
 void write_json(base::json::Writer& w, const LayoutState& v);
 
-// The member "charts" of a layout.
-void charts_to_json(base::json::Writer& w, const std::vector<ChartState>& charts);
-
 // The compact document of a layout.
 std::string layout_state_to_json(const LayoutState& layout);
 // Reads a layout document; a text that is not a layout with at least one

@@ -7,8 +7,6 @@
 
 namespace orv::app {
 
-void open_modal(App& app, ModalDialog dialog) { app.modal = std::move(dialog); }
-
 void toggle_settings_page(App& app, std::uint8_t page) {
     if (app.shell.settings_page == page) return close_settings_page(app);
     if (!app.shell.settings_page) settings_window_opened(app);

@@ -11,8 +11,6 @@ namespace orv::app {
 class App;
 struct ModalDialog;
 
-// Closes the dialog that is open and opens this one in its place.
-void open_modal(App& app, ModalDialog dialog);
 // Opens the settings window on the page, closes it when it shows that page,
 // switches pages otherwise.
 void toggle_settings_page(App& app, std::uint8_t page);

@@ -74,10 +74,7 @@ void replay_clicked(App& app, UiContext& ui, Rect button) {
 
 }  // namespace
 
-WidgetId interval_menu_id() { return kIntervalMenu; }
 WidgetId chart_type_menu_id() { return kChartTypeMenu; }
-WidgetId templates_menu_id() { return kTemplatesMenu; }
-WidgetId replay_menu_id() { return kReplayMenu; }
 
 void top_bar(App& app, PanelEnv& env, bool compact, Rect area) {
     ClipScope clip_area(env.painter, area);

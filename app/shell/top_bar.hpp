@@ -34,10 +34,6 @@ void top_bar(App& app, PanelEnv& env, bool compact, Rect area);
 // The window-level group, right to left; returns what is left for `top_bar`.
 Rect shell_top_bar(App& app, PanelEnv& env, bool compact, Rect area);
 
-// The ids of the bar's menu buttons (their menus are open under these ids).
-WidgetId interval_menu_id();
 WidgetId chart_type_menu_id();
-WidgetId templates_menu_id();
-WidgetId replay_menu_id();
 
 }  // namespace orv::app

@@ -38,7 +38,6 @@ public:
     // Needs no toolkit context, so the first build can run on another thread
     // while the window opens.
     bool rebuild_if_needed();
-    std::size_t baked_count() const { return baked_.size(); }
     const FontDefinitions& definitions() const { return defs_; }
 
 private:

@@ -84,8 +84,6 @@ std::vector<std::string> font_list_with_fallbacks(std::string_view font, const s
 
 std::string preview_font_name(std::string_view typeface) { return "preview:" + std::string(typeface); }
 
-FontSpec font_medium(float size) { return {FontFamily::Medium, size}; }
-
 std::string_view family_name(FontFamily family) {
     switch (family) {
         case FontFamily::Proportional: return kProportional;

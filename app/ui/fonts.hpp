@@ -28,7 +28,6 @@ std::span<const InterfaceFont> interface_fonts();
 const InterfaceFont& font_family_by_name(std::string_view name);
 std::vector<std::string> font_list_with_fallbacks(std::string_view font, const std::vector<std::string>& fallbacks);
 std::string preview_font_name(std::string_view typeface);
-FontSpec font_medium(float size);
 
 inline constexpr std::string_view kCodeFace = "jetbrains-mono/files/jetbrains-mono-latin-400-normal.woff2";
 inline constexpr std::string_view kIconFace = "phosphor";

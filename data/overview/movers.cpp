@@ -150,8 +150,6 @@ std::optional<MoverRow> parse_mover_row(const json& q) {
     return MoverRow{std::move(*symbol), last, number("regularMarketChangePercent"), volume >= 0 ? volume : 0.0};
 }
 
-std::span<const std::string_view> nse_movers_list() { return kNseMovers; }
-
 std::vector<MoverRow> nse_mover_rows(const QuoteMap& quotes) {
     std::vector<MoverRow> out;
     for (std::string_view ticker : kNseMovers) {

@@ -44,7 +44,6 @@ core::Symbol nse_mover_symbol(std::string_view ticker);
 
 std::vector<MoverRow> parse_binance_24h_movers(const nlohmann::json& tickers);
 std::optional<MoverRow> parse_mover_row(const nlohmann::json& quote);
-std::span<const std::string_view> nse_movers_list();
 std::vector<MoverRow> nse_mover_rows(const QuoteMap& quotes);
 // Stable, by IEEE total order; then at most 30 rows.
 void sort_movers(std::vector<MoverRow>& rows, MoverList list);

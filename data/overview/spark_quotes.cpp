@@ -172,14 +172,6 @@ QuoteMap fetch_spark_quotes(std::span<const std::string> symbols, std::string_vi
     return fetched;
 }
 
-std::optional<QuoteRow> spark_cache_lookup(std::string_view symbol) {
-    SparkCache& cache = spark_cache();
-    std::lock_guard lock(cache.m);
-    const auto it = cache.entries.find(symbol);
-    if (it == cache.entries.end() || !spark_fresh(it->second, std::chrono::steady_clock::now())) return std::nullopt;
-    return it->second.row;
-}
-
 void clear_spark_cache() {
     SparkCache& cache = spark_cache();
     std::lock_guard lock(cache.m);

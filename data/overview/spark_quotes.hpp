@@ -35,8 +35,6 @@ using QuoteMap = std::map<std::string, QuoteRow, std::less<>>;
 QuoteMap fetch_spark_quotes(std::span<const std::string> symbols, std::string_view range,
                             const HttpAgent& agent = data_http_agent());
 
-// The cached row of a symbol fetched less than 15 s ago.
-std::optional<QuoteRow> spark_cache_lookup(std::string_view symbol);
 // Empties the cache (tests).
 void clear_spark_cache();
 

@@ -195,7 +195,6 @@ private:
         const Token& t = at(k);
         return (t.kind == Tok::Punct || t.kind == Tok::Name) && t.text == text;
     }
-    bool prev_is(std::string_view text) const { return p_ > 0 && is(p_ - 1, text); }
     bool prev_ends_expression() const {
         if (p_ == 0) return false;
         const Token& t = t_[p_ - 1];

@@ -87,13 +87,6 @@ float gann_level_y(const Drawing& d, const PaneMapping& m, float y0, float y1, d
     return m.scale.price_to_y(c * d.pts[1].p + (1.0 - c) * d.pts[0].p);
 }
 
-std::optional<PositionZone> position_tool_geometry(const Drawing& d, const PaneMapping& m) {
-    if (d.pts.size() < 3) return std::nullopt;
-    const float left = m.view.index_to_x(m.time_to_bar_index(d.pts[0].t));
-    const float end = m.view.index_to_x(m.time_to_bar_index(d.pts[1].t));
-    return PositionZone{d.pts[0].p, d.pts[1].p, d.pts[2].p, left, std::max(left + 4.0f, end)};
-}
-
 Vec2 lines_size(const Painter& painter, FontSpec font, std::string_view text) {
     Vec2 size{};
     std::size_t start = 0;

@@ -34,7 +34,6 @@ struct PositionZone {
     double entry = 0, target = 0, stop = 0;
     float left = 0, right = 0;
 };
-std::optional<PositionZone> position_tool_geometry(const Drawing& d, const PaneMapping& m);
 
 struct MeasureLabel {
     std::string text;  // lines split by '\n'

@@ -163,13 +163,6 @@ void paint_aligned_text(Painter& painter, Vec2 at, std::uint16_t align, FontSpec
     painter.text(aligned_corner(at, painter.text_size(font, text), align), font, colour, text);
 }
 
-void paint_rounded_rect(Painter& painter, Rect box, std::string_view text, FontSpec font, Rgba fill,
-                        DrawStroke outline) {
-    painter.rect_filled(box, fill, 4.0f);
-    painter.rect_stroke(box, outline.colour, 4.0f, outline.width);
-    if (!text.empty()) painter.text({box.min.x + 6.0f, box.min.y + 3.0f}, font, Rgba{255, 255, 255, 255}, text);
-}
-
 Rect paint_anchored_label(Painter& painter, Vec2 at, std::uint16_t align, std::string_view text, Rgba text_colour,
                           Rgba background) {
     const Vec2 ts = painter.text_size(kDrawPillFont, text);

@@ -52,9 +52,6 @@ Vec2 aligned_corner(Vec2 at, Vec2 size, std::uint16_t align);
 // Text placed by the alignment of its own box.
 void paint_aligned_text(Painter& painter, Vec2 at, std::uint16_t align, FontSpec font, Rgba colour,
                         std::string_view text);
-// A box with corner radius 4, outlined inside, its text at + (6, 3) in white.
-void paint_rounded_rect(Painter& painter, Rect box, std::string_view text, FontSpec font, Rgba fill,
-                        DrawStroke outline);
 // A pill of "medium" 12 points: the text's size + (12, 6), corner radius 4.
 // Returns the box.
 Rect paint_anchored_label(Painter& painter, Vec2 at, std::uint16_t align, std::string_view text, Rgba text_colour,

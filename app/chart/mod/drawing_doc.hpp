@@ -28,13 +28,6 @@ void write_json(base::json::Writer& w, const ReferenceLink& v);
 void write_json(base::json::Writer& w, const PatternBar& v);
 void write_json(base::json::Writer& w, const Drawing& v);
 
-// Record readers by their own names.
-inline bool read_anchor(base::json::Reader& r, Anchor& v) { return read_json(r, v); }
-inline bool read_chart_table(base::json::Reader& r, ChartTable& v) { return read_json(r, v); }
-inline bool read_image_data(base::json::Reader& r, ImageData& v) { return read_json(r, v); }
-inline bool read_reference_link(base::json::Reader& r, ReferenceLink& v) { return read_json(r, v); }
-inline bool read_pattern_bar(base::json::Reader& r, PatternBar& v) { return read_json(r, v); }
-
 // A tool's default style is one `DrawStyle` document.
 std::string draw_style_to_json(const DrawStyle& style);
 base::Result<DrawStyle> read_draw_style(std::string_view text);

@@ -29,9 +29,6 @@ using series::Color;
 using series::LineStyle;
 using series::PlotStyle;
 
-std::optional<LineStyle> parse_line_style(std::string_view name);
-std::optional<PlotStyle> parse_plot_style(std::string_view name);
-
 struct PlotLook {
     bool visible = true;
     std::vector<Color> colors;  // the plot's colour slots

@@ -191,9 +191,6 @@ constexpr Record<ChartState> chart_state_record{"struct ChartState", chart_state
 std::span<const std::string_view> variant_names(ChartType) { return chart_type_names; }
 std::span<const std::string_view> variant_names(CompareMode) { return compare_mode_names; }
 
-std::optional<LineStyle> parse_line_style(std::string_view name) { return enum_from_name<LineStyle>(name); }
-std::optional<PlotStyle> parse_plot_style(std::string_view name) { return enum_from_name<PlotStyle>(name); }
-
 bool read_json(Reader& r, PlotLook& v) { return read_record(r, v, plot_look_record); }
 bool read_json(Reader& r, HLineLook& v) { return read_record(r, v, hline_look_record); }
 bool read_json(Reader& r, FillLook& v) { return read_record(r, v, fill_look_record); }
@@ -243,19 +240,9 @@ void studies_to_json(Writer& w, const std::vector<SavedStudy>& studies) {
     write_json(w, studies);
 }
 
-void panes_to_json(Writer& w, const std::vector<Pane>& panes) {
-    w.key("panes");
-    write_json(w, panes);
-}
-
 void study_look_to_json(Writer& w, const StudyLook& look) {
     w.key("look");
     write_json(w, look);
-}
-
-void line_style_to_json(Writer& w, std::string_view key, LineStyle style) {
-    w.key(key);
-    write_json(w, style);
 }
 
 bool read_saved_study(Reader& r, std::vector<SavedStudy>& studies) { return read_json(r, studies); }

@@ -41,9 +41,7 @@ void write_json(base::json::Writer& w, const ChartState& v);
 
 // Member writers: each writes its key and value into the open object.
 void studies_to_json(base::json::Writer& w, const std::vector<SavedStudy>& studies);  // "studies"
-void panes_to_json(base::json::Writer& w, const std::vector<Pane>& panes);            // "panes"
 void study_look_to_json(base::json::Writer& w, const StudyLook& look);                // "look"
-void line_style_to_json(base::json::Writer& w, std::string_view key, LineStyle style);
 
 // The `studies` array and one look, inside a document being read.
 bool read_saved_study(base::json::Reader& r, std::vector<SavedStudy>& studies);

@@ -70,8 +70,6 @@ bool same_choice(const TzMode& a, const TzMode& b) {
 
 }  // namespace
 
-std::span<const NamedZone> named_zone_table() { return kZones; }
-
 std::string zone_offset_text(std::int64_t offset_seconds) {
     if (offset_seconds == 0) return "UTC";
     const char* sign = offset_seconds < 0 ? "\u2212" : "+";

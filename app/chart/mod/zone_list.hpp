@@ -21,9 +21,6 @@ struct NamedZone {
     std::string_view label;  // as the list shows it
 };
 
-// The 81 named zones in their fixed order.
-std::span<const NamedZone> named_zone_table();
-
 // "UTC", "UTC+5:30", "UTC−8" (U+2212 minus).
 std::string zone_offset_text(std::int64_t offset_seconds);
 
@@ -42,7 +39,6 @@ struct ZoneRows {
     std::vector<ZoneRow> fixed;  // Exchange, UTC, Local as they match
     std::vector<ZoneRow> named;  // by offset, then label
     bool separator() const { return !fixed.empty() && !named.empty(); }
-    bool no_matches() const { return fixed.empty() && named.empty(); }
 };
 
 inline constexpr std::string_view kNoMatches = "No matches";

@@ -39,36 +39,6 @@ float overlay_button_width(const Painter& painter, std::string_view icon, std::o
     return painter.text_size(kButtonFont, overlay_button_text(icon, label)).x + 18.0f;
 }
 
-bool overlay_button(float& cursor_x, Vec2 origin, UiContext& ui, Painter& painter, const ThemePalette& palette,
-                    std::string_view icon, std::optional<std::string_view> label, std::string_view hover,
-                    bool active, std::string_view id) {
-    const std::string text = overlay_button_text(icon, label);
-    const float w = painter.text_size(kButtonFont, text).x;
-    const Rect r{{cursor_x, origin.y + 5.0f}, {cursor_x + w + 16.0f, origin.y + 31.0f}};
-    cursor_x = r.max.x + 2.0f;
-    const WidgetId wid = widget_id(fmt::format("{}#{}#{}", id, std::int64_t(origin.x), std::int64_t(origin.y)));
-    const Response resp = interact(r, wid, Sense::Click);
-    const float t = std::clamp(animate_value(ui, wid, resp.hovered ? 1.0f : 0.0f, 0.12f), 0.0f, 1.0f);
-    painter.rect_filled(r, scale_colour(hover_button_fill(palette), t), 6.0f);
-    if (active) painter.rect_filled(r, selected_button_fill(palette), 6.0f);
-    if (resp.hovered) set_cursor(Cursor::PointingHand);
-    paint_text_at(painter, r.center(), 0.5f, 0.5f, kButtonFont, active ? palette[kAccent] : palette[kStrongText], text);
-    hover_text(resp, hover);
-    return resp.clicked;
-}
-
-bool legend_icon_button(float& cursor_x, float row_y, std::string_view icon, std::string_view hover,
-                        std::string_view id, WidgetId salt, const ThemePalette& palette, const ChartColors& colors,
-                        Painter& painter) {
-    const Rect r{{cursor_x, row_y - 2.0f}, {cursor_x + 20.0f, row_y + 16.0f}};
-    cursor_x += 22.0f;
-    const Response resp = interact(r, widget_id(id) ^ salt, Sense::Click);
-    if (resp.hovered) painter.rect_filled(r, hover_button_fill(palette), 4.0f);
-    paint_text_at(painter, r.center(), 0.5f, 0.5f, FontSpec{FontFamily::Proportional, 13.0f}, colors.text_weak, icon);
-    hover_text(resp, hover);
-    return resp.clicked;
-}
-
 void paint_arrow(Painter& painter, float width, Rgba colour, Vec2 tail, Vec2 tip) {
     const float dx = tip.x - tail.x, dy = tip.y - tail.y;
     const float len = std::sqrt(dx * dx + dy * dy);

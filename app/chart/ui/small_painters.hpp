@@ -27,15 +27,6 @@ Rgba hover_button_fill(const ThemePalette& palette);
 std::string overlay_button_text(std::string_view icon, std::optional<std::string_view> label);
 // The width the button takes, the gap after it included.
 float overlay_button_width(const Painter& painter, std::string_view icon, std::optional<std::string_view> label);
-// A pill button at `cursor_x` (moved past it) in a bar at `origin`; true when clicked.
-bool overlay_button(float& cursor_x, Vec2 origin, UiContext& ui, Painter& painter, const ThemePalette& palette,
-                    std::string_view icon, std::optional<std::string_view> label, std::string_view hover_text,
-                    bool active, std::string_view id);
-
-// A 20 x 18 icon button of a legend row; `salt` keeps each kind of row's ids apart.
-bool legend_icon_button(float& cursor_x, float row_y, std::string_view icon, std::string_view hover_text,
-                        std::string_view id, WidgetId salt, const ThemePalette& palette, const ChartColors& colors,
-                        Painter& painter);
 
 // A text already laid out into lines, painted in its own font and colour.
 struct TextGalley {
