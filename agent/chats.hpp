@@ -38,7 +38,8 @@ struct Tool {
 };
 struct Ask {
     std::string request, tool, label, detail;
-    nlohmann::json input, suggestions;
+    // Kept in the order the agent wrote them, so the chat file holds them as they came.
+    nlohmann::ordered_json input, suggestions;
     AskState state = AskState::Waiting;
 };
 struct Note {

@@ -187,10 +187,13 @@ bool codex_answer_approval(LineWriter& writer, CodexShared& shared, const std::s
     std::lock_guard lock(shared.m);
     auto it = shared.state.pending_server_requests.find(key);
     if (it == shared.state.pending_server_requests.end()) return false;
-    // The older requests take Codex's review decision; the item requests their own words.
+    // The older requests take Codex's review decision, whose refusal carries a
+    // reason the agent reads and goes on from; the item requests their own words.
     const bool legacy = shared.state.legacy_approvals.contains(key);
-    const char* decision = legacy ? (!allow ? "denied" : for_session ? "approved_for_session" : "approved")
-                                  : (!allow ? "decline" : for_session ? "acceptForSession" : "accept");
+    const json decision = legacy ? (!allow        ? json{{"denied", {{"rejection", kCodexRejection}}}}
+                                    : for_session ? json("approved_for_session")
+                                                  : json("approved"))
+                                 : json(!allow ? "decline" : for_session ? "acceptForSession" : "accept");
     if (!writer.send(json_line({{"id", it->second}, {"result", {{"decision", decision}}}}))) return false;
     shared.state.pending_server_requests.erase(it);
     shared.state.legacy_approvals.erase(key);

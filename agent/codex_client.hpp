@@ -66,6 +66,8 @@ void codex_send_request(LineWriter& writer, CodexClientState& state, const std::
 // gives the events it produces, in order.
 std::vector<AgentEvent> codex_handle_message(const nlohmann::json& message, LineWriter& writer, CodexClientState& state);
 
+// What Codex is told when the user refuses one of its older approval requests.
+inline constexpr std::string_view kCodexRejection = "The user declined this.";
 // Answers an approval request once; a key not pending writes nothing. False
 // when nothing was sent.
 bool codex_answer_approval(LineWriter& writer, CodexShared& shared, const std::string& key, bool allow, bool for_session);

@@ -244,6 +244,44 @@ void stage_agent_menu(App& app, std::string menu) { agent_panel(app).pending_men
 
 void stage_agent_history(App& app) { agent_panel(app).history_open = true; }
 
+bool stage_agent_history_chats(App& app) {
+    if (!chat_store_ready(app)) return false;
+    auto& ps = agent_panel(app);
+    if (!ps.choices.agent) ps.choices.agent = agent::AgentKind::Claude;
+    auto& book = panel_agents(app).book;
+    constexpr std::int64_t kDay = 86'400'000;
+    const std::int64_t now = base::system_clock().now_ms();
+    struct Sample {
+        agent::AgentKind agent;
+        const char* title;
+        const char* question;
+        const char* answer;
+        std::int64_t ago;
+    };
+    const Sample samples[] = {
+        {agent::AgentKind::Claude, "RSI divergence on the daily chart", "Is there an RSI divergence on this chart?",
+         "## Bearish divergence on **BTCUSDT**\nPrice made a higher high while RSI made a lower one.", 20 * 60'000},
+        {agent::AgentKind::Codex, "Backtest the moving-average cross", "Backtest a 20/50 moving-average cross on ETH.",
+         "The cross made `14` trades with a profit factor of **1.42**.\n\n```pine\n//@version=5\n```", 3 * kDay},
+        {agent::AgentKind::Claude, "Screen for breakouts", "Which large caps broke their 52-week high today?",
+         "Seven of them did; NVDA and AVGO on the highest volume.", 12 * kDay},
+    };
+    std::uint64_t id = 1;
+    for (const auto& c : book.chats) id = std::max(id, c.id + 1);
+    for (const Sample& s : samples) {
+        Chat c;
+        c.id = id++;
+        c.agent = s.agent;
+        c.title = s.title;
+        c.created = c.updated = now - s.ago;
+        c.items = {item::User{s.question}, item::Assistant{s.answer}};
+        book.chats.push_back(std::move(c));
+    }
+    book.changed = true;
+    ps.history_open = true;
+    return true;
+}
+
 bool stage_agent_new_chat(App& app) {
     if (!chat_store_ready(app)) return false;
     agent_panel(app).history_open = false;
@@ -295,6 +333,18 @@ bool stage_agent_sample_chat(App& app) {
     return true;
 }
 
+namespace {
+
+// The chat of `agent` that changed last (the later one in the store on equal times).
+std::optional<std::uint64_t> latest_chat_of(const ChatBook& book, agent::AgentKind agent) {
+    const Chat* latest = nullptr;
+    for (const auto& c : book.chats)
+        if (c.agent == agent && (!latest || c.updated >= latest->updated)) latest = &c;
+    return latest ? std::optional(latest->id) : std::nullopt;
+}
+
+}  // namespace
+
 void apply_agent_panel_actions(App& app, const AgentPanelActions& a) {
     auto& ps = agent_panel(app);
     auto& state = panel_agents(app);
@@ -305,6 +355,7 @@ void apply_agent_panel_actions(App& app, const AgentPanelActions& a) {
         if (auto it = ps.choices.last.find(*a.pick_agent); it != ps.choices.last.end() && book.find(it->second))
             book.active = it->second;
         ps.history_open = false;
+        ps.renaming.reset();
         book.changed = true;
     }
     if (a.pick_account && ps.choices.agent) choose_agent_account(app, *a.pick_account);
@@ -316,7 +367,6 @@ void apply_agent_panel_actions(App& app, const AgentPanelActions& a) {
     if (a.open_history) {
         ps.history_open = true;
         ps.search_text.clear();
-        ps.confirm_delete.reset();
     }
     if (a.close_history) ps.history_open = false;
     if (a.open_chat && book.find(*a.open_chat)) {
@@ -325,16 +375,13 @@ void apply_agent_panel_actions(App& app, const AgentPanelActions& a) {
         ps.history_open = false;
         book.changed = true;
     }
-    if (a.ask_delete) ps.confirm_delete = *a.ask_delete;
-    if (a.cancel_delete) ps.confirm_delete.reset();
     if (a.delete_chat) {
         const std::uint64_t id = *a.delete_chat;
         state.sessions.erase(id);  // its program ends with it
         std::erase_if(book.chats, [id](const Chat& c) { return c.id == id; });
-        if (book.active == id) book.active.reset();
+        if (book.active == id) book.active = latest_chat_of(book, ps.choices.agent.value_or(agent::AgentKind::Claude));
         for (auto it = ps.choices.last.begin(); it != ps.choices.last.end();)
             it = it->second == id ? ps.choices.last.erase(it) : std::next(it);
-        ps.confirm_delete.reset();
         ps.layouts.keep_only(book.active.value_or(0));
         book.changed = true;
     }
@@ -343,6 +390,12 @@ void apply_agent_panel_actions(App& app, const AgentPanelActions& a) {
             ps.renaming = c->id;
             ps.rename_text = c->title;
         }
+    if (a.rename_chat)
+        if (Chat* c = book.find(*a.rename_chat)) {
+            ps.renaming = c->id;
+            ps.rename_text = c->title;
+        }
+    if (a.cancel_rename) ps.renaming.reset();
     if (a.rename) {
         if (Chat* c = ps.renaming ? book.find(*ps.renaming) : nullptr) {
             const std::string t(base::trim(*a.rename));

@@ -45,6 +45,9 @@ bool stage_agent_switch(App& app, agent::AgentKind agent);
 void stage_agent_menu(App& app, std::string menu);
 // Opens the panel on its list of chats.
 void stage_agent_history(App& app);
+// Adds three answered chats of both agents, changed today, days ago and weeks
+// ago, and opens the list of chats once the chats are read; false until then.
+bool stage_agent_history_chats(App& app);
 // Opens a new chat (or keeps an open one that is still empty) once the chats
 // are read; false until then.
 bool stage_agent_new_chat(App& app);
@@ -53,7 +56,11 @@ bool stage_agent_new_chat(App& app);
 inline constexpr std::string_view kNewChatText = "New chat";
 inline constexpr std::string_view kNotInstalledText = "Not installed";
 inline constexpr std::string_view kCheckAgainText = "Check again";
-inline constexpr std::string_view kDeleteChatQuestion = "Delete this chat?";
+// The list of chats when it has nothing to show.
+inline constexpr std::string_view kNoChatsText = "No chats yet";
+inline constexpr std::string_view kNoChatsNoteText = "Your conversations with your agents show up here.";
+inline constexpr std::string_view kNothingFoundText = "Nothing found";
+inline constexpr std::string_view kNothingFoundNoteText = "No chat mentions that.";
 // Completes "Couldn't save the ..." when the workspace cannot keep the chosen folder.
 inline constexpr std::string_view kAgentAccountWhat = "agent's configuration folder";
 inline constexpr std::string_view kNoAnswerSent = "The agent did not get your answer: it is no longer running.";
@@ -65,10 +72,11 @@ struct AgentPanelActions {
     std::optional<agent::AgentKind> pick_agent;
     std::optional<std::string> pick_account;  // a configuration folder for the panel's agent ("" its default)
     std::optional<std::pair<Rect, Rect>> picked_card;  // the picker's card and its mark, to move into the header
-    std::optional<std::uint64_t> open_chat, ask_delete, delete_chat;
-    bool cancel_delete = false;
-    bool start_rename = false;
-    std::optional<std::string> rename;
+    std::optional<std::uint64_t> open_chat, delete_chat;
+    bool start_rename = false;                // the open chat's, from the header
+    std::optional<std::uint64_t> rename_chat;  // a chat of the history list
+    std::optional<std::string> rename;        // the text the rename ends with
+    bool cancel_rename = false;
     bool send = false, stop = false, check_again = false;
     std::optional<agent::ChatMode> pick_mode;
     std::optional<std::string> pick_model;

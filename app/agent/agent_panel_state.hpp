@@ -1,6 +1,6 @@
 // What the agent side panel keeps between frames, beside the chats (held by
 // the agents, app/agent_tools): the store's files and choices, which view
-// shows, the chat being renamed or deleted, and the programs looked up.
+// shows, the chat being renamed, and the programs looked up.
 #pragma once
 
 #include "agent/probes.hpp"
@@ -50,7 +50,6 @@ struct AgentPanelState {
     std::string search_text;
     std::optional<std::uint64_t> renaming;
     std::string rename_text;
-    std::optional<std::uint64_t> confirm_delete;
     std::set<std::pair<std::uint64_t, std::size_t>> unfolded_results;
     std::map<std::pair<std::uint64_t, std::size_t>, bool> group_expansion;
     // Looked up once per agent; "Check again" forgets.

@@ -93,8 +93,8 @@ out_json item_json(const ChatItem& item) {
                 t["label"] = i.label;
                 t["detail"] = i.detail;
                 // Values received as the agent sent them, kept as they are.
-                t["input"] = out_json::parse(i.input.dump(-1, ' ', false, json::error_handler_t::replace));
-                t["suggestions"] = out_json::parse(i.suggestions.dump(-1, ' ', false, json::error_handler_t::replace));
+                t["input"] = i.input;
+                t["suggestions"] = i.suggestions;
                 t["state"] = kAskStates[std::size_t(i.state)];
                 o["Ask"] = std::move(t);
             } else {
@@ -200,10 +200,10 @@ bool read_ask_state(Reader& r, AskState& s) {
     return true;
 }
 // Any JSON value, kept as it came (an agent's tool input, its suggestions).
-bool read_any(Reader& r, json& v) {
+bool read_any(Reader& r, out_json& v) {
     std::string_view text;
     if (!capture_value(r, text)) return false;
-    v = json::parse(text, nullptr, false);
+    v = out_json::parse(text, nullptr, false);
     return !v.is_discarded() || r.fail("invalid value");
 }
 

@@ -12,7 +12,9 @@
 #include "app/ui/icons.hpp"
 #include "app/ui/input.hpp"
 #include "app/ui/style.hpp"
+#include "app/widgets/agent_lists.hpp"
 #include "app/widgets/choices.hpp"
+#include "app/widgets/scroll_area.hpp"
 #include "app/widgets/text_field.hpp"
 #include "base/text.hpp"
 #include "platform/open.hpp"
@@ -82,71 +84,193 @@ void agent_picker_view(App& app, PanelEnv& env, Rect area, AgentPanelActions& ac
     }
 }
 
-// The chats of the agent, newest first, with a search and a delete that asks.
-void chat_history_view(App& app, PanelEnv& env, Rect area, AgentPanelActions& act) {
+namespace {
+
+// A history row's states and requests; the row draws itself and its buttons.
+struct HistoryRowOut {
+    bool open = false, remove = false, rename = false;
+};
+
+// One chat of the history list, `row` 58 pt high: the agent's mark, the title
+// with the last-change time (or, under the pointer, Rename and Delete), and
+// the last message's first line.
+HistoryRowOut chat_history_row(App& app, PanelEnv& env, const Chat& chat, Rect row, Rect view, std::int64_t now_ms,
+                               AgentPanelActions& act) {
     auto& ps = agent_panel(app);
     auto& p = env.painter;
     const auto& pal = env.palette;
-    const agent::AgentKind agent = *ps.choices.agent;
+    const std::string key = std::to_string(chat.id);
+    const bool active = panel_agents(app).book.active == chat.id;
+    const bool renaming = ps.renaming == chat.id;
+    const bool hovered = pointer_known() && row.contains(pointer_position()) && view.contains(pointer_position());
+    const bool buttons = hovered && !renaming;
+    HistoryRowOut out;
+    // The buttons sit on the row: registered first, they and not the row take a press over them.
+    const Rect rename_r{{row.max.x - 61.0f, row.center().y - 13.0f}, {row.max.x - 35.0f, row.center().y + 13.0f}};
+    const Rect delete_r{{row.max.x - 33.0f, row.center().y - 13.0f}, {row.max.x - 7.0f, row.center().y + 13.0f}};
+    std::optional<Response> rename_b, delete_b;
+    if (buttons) {
+        rename_b = interact(rename_r, widget_id("agent-chat-rename-" + key), Sense::Click);
+        delete_b = interact(delete_r, widget_id("agent-chat-delete-" + key), Sense::Click);
+    }
+    // While renaming, the field alone takes the row's clicks.
+    const Response r = renaming ? Response{} : interact(row, widget_id("agent-chat-row-" + key), Sense::Click);
+    const Rgba hover_tint = fade(pal[kStrongText], pal.dark ? 0.075f : 0.06f);
+    if (active) p.rect_filled(row, open_chat_row_fill(pal), 8.0f);
+    else if (hovered || renaming) p.rect_filled(row, hover_tint, 8.0f);
+    // The agent's mark: a disc in its colour, as in the header.
+    p.circle_filled({row.min.x + 20.0f, row.min.y + 19.0f}, 5.0f, agent_colour(chat.agent, pal));
+    const float text_x = row.min.x + 34.0f;
+    const float limit = buttons ? row.max.x - 65.0f : row.max.x - 12.0f;
+    const FontSpec time_font{FontFamily::Proportional, 11.0f};
+    const std::string time = chat_history_time(chat.updated, now_ms);
+    const Vec2 time_size = p.text_size(time_font, time);
+    if (renaming) {
+        chat_rename_field(app, env, {{row.min.x + 28.0f, row.min.y + 4.0f}, {row.max.x - 6.0f, row.min.y + 34.0f}}, act);
+    } else {
+        const FontSpec title_font{FontFamily::Medium, 13.0f};
+        const float reserved = buttons ? 0.0f : time_size.x + 8.0f;
+        const std::string title = agent_fit_text(env, title_font, chat.title, limit - text_x - reserved);
+        p.text({text_x, row.min.y + 19.0f - p.text_size(title_font, title).y * 0.5f}, title_font, pal[kStrongText], title);
+        if (!buttons) p.text({row.max.x - 12.0f - time_size.x, row.min.y + 12.0f}, time_font, pal[kFaintText], time);
+    }
+    const std::string preview = agent_fit_text(env, kApSmallFont, chat_preview_text(chat), limit - text_x);
+    p.text({text_x, row.min.y + 42.0f - p.text_size(kApSmallFont, preview).y * 0.5f}, kApSmallFont, pal[kWeakText], preview);
+    const auto button = [&](const Response& b, Rect square, char32_t glyph, std::string_view tip) {
+        if (b.hovered) {
+            p.rect_filled(square, hover_tint, 6.0f);
+            set_cursor(Cursor::PointingHand);
+        }
+        const FontSpec f{FontFamily::Proportional, 14.0f};
+        const std::string g = icon::text(glyph);
+        const Vec2 gs = p.text_size(f, g);
+        p.text({square.center().x - gs.x * 0.5f, square.center().y - gs.y * 0.5f}, f, pal[b.hovered ? kStrongText : kWeakText], g);
+        hover_text(b, tip);
+        return b.clicked;
+    };
+    if (rename_b && button(*rename_b, rename_r, icon::kPencilSimple, "Rename")) out.rename = true;
+    if (delete_b && button(*delete_b, delete_r, icon::kTrash, "Delete chat")) out.remove = true;
+    const bool over_buttons = buttons && (rename_r.contains(pointer_position()) || delete_r.contains(pointer_position()));
+    if (r.hovered) set_cursor(Cursor::PointingHand);
+    if (r.clicked && !over_buttons) out.open = true;
+    return out;
+}
+
+// Where the history list's rows go: each date group's heading before its
+// first row, then the rows, 58 pt each.
+struct HistoryLayout {
+    struct Entry {
+        const Chat* chat = nullptr;
+        std::string_view group;  // the heading above this row, empty when none
+        float top = 0.0f;        // from the list's top
+    };
+    std::vector<Entry> entries;
+    float height = 0.0f;
+};
+constexpr float kHistoryRowHeight = 58.0f, kHistorySpacing = 2.0f, kHistoryHeading = 14.0f;
+constexpr FontSpec kHistoryGroupFont{FontFamily::Semibold, 11.0f};
+
+HistoryLayout history_layout(const std::vector<const Chat*>& chats, std::int64_t now_ms) {
+    HistoryLayout out;
+    float y = 0.0f;
+    std::string_view previous;
+    for (const Chat* c : chats) {
+        HistoryLayout::Entry e{c, {}, 0.0f};
+        // Newest first, so each date group starts once.
+        if (const std::string_view g = chat_history_group(c->updated, now_ms); g != previous) {
+            e.group = previous = g;
+            y += 6.0f + kHistoryHeading + kHistorySpacing + 2.0f;
+        }
+        e.top = y;
+        out.entries.push_back(e);
+        y += kHistoryRowHeight + kHistorySpacing;
+    }
+    out.height = y;
+    return out;
+}
+
+}  // namespace
+
+// The chats of both agents, newest first, in date groups, with a search; a row
+// opens its chat, renames it or deletes it.
+void chat_history_view(App& app, PanelEnv& env, Rect area, AgentPanelActions& act) {
+    auto& ps = agent_panel(app);
+    auto& p = env.painter;
     if (agent_glyph_button(env, {{area.min.x + 4.0f, area.min.y + 2.0f}, {area.min.x + 32.0f, area.min.y + 30.0f}}, "agent-back",
-                     icon::kArrowLeft, "Back"))
+                           icon::kCaretLeft, "Back"))
         act.close_history = true;
-    p.text({area.min.x + 40.0f, area.min.y + 8.0f}, kApTitleFont, pal[kStrongText], "Chats");
+    {
+        const FontSpec f{FontFamily::Semibold, 14.0f};
+        p.text({area.min.x + 36.0f, area.min.y + 16.0f - p.text_size(f, "Chats").y * 0.5f}, f, env.palette[kStrongText], "Chats");
+    }
+    if (agent_glyph_button(env, {{area.max.x - 32.0f, area.min.y + 2.0f}, {area.max.x - 4.0f, area.min.y + 30.0f}}, "agent-history-new",
+                           icon::kNotePencil, kNewChatText))
+        act.new_chat = true;
     ImGui::SetCursorScreenPos({area.min.x + 8.0f, area.min.y + 38.0f});
     text_field("##agent-search", "Search chats", ps.search_text, area.width() - 16.0f, 512);
     focus_field_when_appearing(env.ui, widget_id("agent-search-field"));
-    const std::string query = base::to_lower(base::trim(ps.search_text));
+    const std::string query = base::to_lower(ps.search_text);
     std::vector<const Chat*> shown;
     for (const auto& c : panel_agents(app).book.chats) {
-        if (c.agent != agent || c.items.empty()) continue;
-        bool match = query.empty() || base::to_lower(c.title).find(query) != std::string::npos;
-        for (std::size_t i = 0; !match && i < c.items.size(); ++i) {
-            if (const auto* u = std::get_if<item::User>(&c.items[i])) match = base::to_lower(u->text).find(query) != std::string::npos;
-            else if (const auto* a = std::get_if<item::Assistant>(&c.items[i])) match = base::to_lower(a->text).find(query) != std::string::npos;
+        ChatView view{c.title, {}};
+        for (const auto& i : c.items) {
+            if (const auto* u = std::get_if<item::User>(&i)) view.items.push_back({ChatItemKind::User, u->text});
+            else if (const auto* a = std::get_if<item::Assistant>(&i)) view.items.push_back({ChatItemKind::Assistant, a->text});
+            else view.items.push_back({ChatItemKind::Note, {}});
         }
-        if (match) shown.push_back(&c);
+        if (chat_matches(view, query)) shown.push_back(&c);
     }
     std::stable_sort(shown.begin(), shown.end(), [](const Chat* a, const Chat* b) { return a->updated > b->updated; });
-    float y = area.min.y + 72.0f;
-    const Rect list{{area.min.x, y}, area.max};
-    ClipScope clip_list(p, list);
-    if (shown.empty())
-        p.text({area.min.x + 16.0f, y + 8.0f}, kApSmallFont, pal[kFaintText], query.empty() ? "No chats yet" : "No chats match");
+    const Rect view{{area.min.x, area.min.y + 72.0f}, area.max};
+    if (shown.empty()) {
+        // Nothing to list: the user has no chats yet, or the search finds none.
+        const auto centred = [&](float y, FontSpec f, Rgba colour, std::string_view text) {
+            const Vec2 size = p.text_size(f, text);
+            p.text({area.center().x - size.x * 0.5f, y}, f, colour, text);
+            return y + size.y;
+        };
+        float y = view.min.y + 30.0f;
+        y = centred(y, {FontFamily::Proportional, 30.0f}, env.palette[kFaintText], icon::text(icon::kChatsCircle)) + 4.0f;
+        y = centred(y, {FontFamily::Semibold, 13.5f}, env.palette[kStrongText], query.empty() ? kNoChatsText : kNothingFoundText);
+        centred(y + 2.0f, kApBodyFont, env.palette[kWeakText], query.empty() ? kNoChatsNoteText : kNothingFoundNoteText);
+        return;
+    }
     const std::int64_t now_ms = wall_clock_ms();
-    std::string_view group;
-    for (const Chat* c : shown) {
-        if (y > area.max.y) break;
-        // Newest first, so each date group starts once.
-        if (const std::string_view g = chat_history_group(c->updated, now_ms); g != group) {
-            group = g;
-            y += 6.0f;
-            p.text({area.min.x + 16.0f, y}, {FontFamily::Semibold, 11.0f}, pal[kFaintText], group);
-            y += 16.0f;
+    const HistoryLayout layout = history_layout(shown, now_ms);
+    const ScrollView scroll = scroll_area(env.ui, widget_id("agent-history-scroll"), view, layout.height + 8.0f, ScrollAxis::Vertical);
+    ClipScope clip_list(p, view);
+    for (const auto& e : layout.entries) {
+        const float top = view.min.y - scroll.offset + e.top;
+        if (!e.group.empty()) {
+            const float heading = top - kHistorySpacing - 2.0f - kHistoryHeading;
+            if (heading < view.max.y && heading + kHistoryHeading > view.min.y)
+                p.text({area.min.x + 16.0f, heading}, kHistoryGroupFont, env.palette[kFaintText], e.group);
         }
-        const Rect row{{area.min.x + 6.0f, y}, {area.max.x - 6.0f, y + 44.0f}};
-        if (ps.confirm_delete == c->id) {
-            p.rect_filled(row, fade(pal[kDown], 0.12f), 8.0f);
-            p.text({row.min.x + 10.0f, row.min.y + 13.0f}, kApBodyFont, pal[kStrongText], kDeleteChatQuestion);
-            if (agent_text_button(env, {{row.max.x - 142.0f, row.min.y + 8.0f}, {row.max.x - 76.0f, row.max.y - 8.0f}}, "agent-del-yes", "Delete", true))
-                act.delete_chat = c->id;
-            if (agent_text_button(env, {{row.max.x - 70.0f, row.min.y + 8.0f}, {row.max.x - 6.0f, row.max.y - 8.0f}}, "agent-del-no", "Cancel", false))
-                act.cancel_delete = true;
-            y += 48.0f;
-            continue;
+        const Rect row{{area.min.x + 6.0f, top}, {area.max.x - 6.0f, top + kHistoryRowHeight}};
+        if (row.max.y <= view.min.y || row.min.y >= view.max.y) continue;
+        const HistoryRowOut out = chat_history_row(app, env, *e.chat, row, view, now_ms, act);
+        if (out.open) {
+            act.open_chat = e.chat->id;
+            if (e.chat->agent != ps.choices.agent) act.pick_agent = e.chat->agent;
         }
-        const Rect trash{{row.max.x - 32.0f, row.min.y + 8.0f}, {row.max.x - 4.0f, row.min.y + 36.0f}};
-        const Response resp = interact({row.min, {trash.min.x - 2.0f, row.max.y}}, widget_id("agent-chat-row", int(c->id)), Sense::Click);
-        if (resp.hovered || ps.confirm_delete == c->id) p.rect_filled(row, fade(pal[kStrongText], pal.dark ? 0.075f : 0.06f), 8.0f);
-        if (resp.hovered) set_cursor(Cursor::PointingHand);
-        const bool open = panel_agents(app).book.active == c->id;
-        p.text({row.min.x + 10.0f, row.min.y + 5.0f}, open ? kApTitleFont : kApBodyFont, pal[kStrongText],
-               agent_fit_text(env, kApBodyFont, c->title, row.width() - 56.0f));
-        p.text({row.min.x + 10.0f, row.min.y + 24.0f}, kApSmallFont, pal[kFaintText], chat_history_time(c->updated, now_ms));
-        if (agent_glyph_button(env, trash, "agent-trash-" + std::to_string(c->id), icon::kTrash, "Delete chat")) act.ask_delete = c->id;
-        if (resp.clicked) act.open_chat = c->id;
-        y += 48.0f;
+        if (out.remove) act.delete_chat = e.chat->id;
+        if (out.rename) act.rename_chat = e.chat->id;
     }
     clip_list.end();
+    paint_scroll_handle(p, env.palette, scroll, 0.6f);
+}
+
+// The field that renames a chat, for the header and the history rows alike.
+void chat_rename_field(App& app, PanelEnv& env, Rect r, AgentPanelActions& act) {
+    auto& ps = agent_panel(app);
+    if (!ps.renaming) return;
+    const std::string key = std::to_string(*ps.renaming);
+    ImGui::SetCursorScreenPos({r.min.x, r.center().y - ImGui::GetFrameHeight() * 0.5f});
+    text_field(("##agent-rename-" + key).c_str(), "Chat name", ps.rename_text, r.width());
+    focus_field_when_appearing(env.ui, widget_id("agent-rename-field-" + key));
+    // Escape keeps the old title; Enter or a click elsewhere keeps the new one.
+    if (ImGui::IsKeyPressed(ImGuiKey_Escape)) act.cancel_rename = true;
+    else if (ImGui::IsItemDeactivated()) act.rename = ps.rename_text;
 }
 
 // The header: the agent (a click opens the agent menu), the chat's title (a
@@ -188,13 +312,7 @@ Rect chat_header_view(App& app, PanelEnv& env, Rect row, AgentPanelActions& act)
     const Rect title{{agent_r.max.x + 8.0f, row.min.y}, {list.min.x - 6.0f, row.max.y}};
     if (!chat || title.width() < 20.0f) return agent_r;
     if (ps.renaming == chat->id) {
-        ImGui::SetCursorScreenPos({title.min.x, title.min.y + 4.0f});
-        text_field("##agent-rename", "Chat name", ps.rename_text, title.width(), 256);
-        focus_field_when_appearing(env.ui, widget_id("agent-rename-field"));
-        if (ImGui::IsKeyPressed(ImGuiKey_Enter) || ImGui::IsKeyPressed(ImGuiKey_KeypadEnter) || ImGui::IsItemDeactivatedAfterEdit())
-            act.rename = ps.rename_text;
-        else if (ImGui::IsKeyPressed(ImGuiKey_Escape))
-            act.rename = chat->title;
+        chat_rename_field(app, env, title, act);
         return agent_r;
     }
     if (chat->items.empty()) return agent_r;

@@ -12,7 +12,9 @@
 #include "app/ui/input.hpp"
 #include "base/text.hpp"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <ctime>
 #include <optional>
 
@@ -122,6 +124,52 @@ std::string chat_history_time(std::int64_t updated_ms, std::int64_t now_ms) {
     const auto now = local_moment(whole_seconds_of(now_ms));
     if (now && now->day == at->day) return moment_text(at->tm, "%H:%M");
     return moment_text(at->tm, "%b ") + std::to_string(at->tm.tm_mday);
+}
+
+std::string chat_preview_text(const agent::Chat& chat) {
+    const std::string* text = nullptr;
+    for (auto it = chat.items.rbegin(); it != chat.items.rend() && !text; ++it) {
+        const std::string* t = nullptr;
+        if (const auto* u = std::get_if<item::User>(&*it)) t = &u->text;
+        else if (const auto* a = std::get_if<item::Assistant>(&*it)) t = &a->text;
+        if (t && !base::trim(*t).empty()) text = t;
+    }
+    if (!text) return {};
+    std::string_view rest = *text;
+    while (!rest.empty()) {
+        const std::size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        line = base::trim(line);
+        // A fence line is skipped, and so are the lines of code after it.
+        if (line.empty() || line.starts_with("```")) continue;
+        line.remove_prefix(std::min(line.find_first_not_of('#'), line.size()));
+        line = base::trim(line);
+        std::string out;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            if (line[i] == '`') continue;
+            if (line[i] == '*' && i + 1 < line.size() && line[i + 1] == '*') {
+                ++i;
+                continue;
+            }
+            out += line[i];
+        }
+        return out;
+    }
+    return {};
+}
+
+Rgba open_chat_row_fill(const ThemePalette& pal) {
+    const Rgba a = pal[kAccent], b = pal[kBackground];
+    auto channel = [](float v) { return std::uint8_t(std::clamp(std::round(v), 0.0f, 255.0f)); };
+    if (!pal.dark) {
+        auto over_white = [&](std::uint8_t c) { return channel(0.13f * float(c) + 221.85f); };
+        return {over_white(a.r), over_white(a.g), over_white(a.b), over_white(a.a)};
+    }
+    auto over_dark = [&](std::uint8_t ac, float bc) { return channel(0.81f * bc + 0.19f * float(ac)); };
+    return {over_dark(a.r, 0.7f * float(b.r)), over_dark(a.g, 0.7f * float(b.g)), over_dark(a.b, 0.7f * float(b.b)),
+            over_dark(a.a, 0.7f * float(b.a) + 76.5f)};
 }
 
 std::string limit_reset_time(std::int64_t resets_s, std::int64_t now_ms) {

@@ -43,6 +43,14 @@ float agent_paragraph(PanelEnv& env, Vec2 at, float width, std::string_view text
 std::string_view chat_history_group(std::int64_t updated_ms, std::int64_t now_ms);
 // When a chat last changed: "%H:%M" today, else "%b %-d" ("Mar 4"); empty out of range.
 std::string chat_history_time(std::int64_t updated_ms, std::int64_t now_ms);
+// The history row's line under the title: the first line of the newest user or
+// assistant message with text that is neither blank nor a code fence, without
+// its heading marks, bold marks and backticks; empty when that message has no
+// such line.
+std::string chat_preview_text(const agent::Chat& chat);
+// The open chat's row in the history: the accent mixed into the darkened
+// background (dark themes) or into white (light ones).
+Rgba open_chat_row_fill(const ThemePalette& pal);
 // When a limit window starts again: "%H:%M" today, else "%a %H:%M" ("Tue 09:00");
 // empty beyond 9999-12-30 22:00 UTC.
 std::string limit_reset_time(std::int64_t resets_s, std::int64_t now_ms);
@@ -85,6 +93,9 @@ std::vector<agent::ModelChoice> model_menu_list(bool codex, const std::vector<ag
 
 void agent_picker_view(App& app, PanelEnv& env, Rect area, AgentPanelActions& act);
 void chat_history_view(App& app, PanelEnv& env, Rect area, AgentPanelActions& act);
+// The field that renames chat `ps.renaming` in `r` (the header's title or a
+// history row): Enter or a click elsewhere keeps the text, Escape drops it.
+void chat_rename_field(App& app, PanelEnv& env, Rect r, AgentPanelActions& act);
 // The header row; the agent switch's rectangle, under which the agent menu opens.
 Rect chat_header_view(App& app, PanelEnv& env, Rect row, AgentPanelActions& act);
 // The agent menu, drawn over the chat view while open.

@@ -414,7 +414,7 @@ std::string permission_question(agent::AgentKind agent) {
     return std::string("Allow ") + (agent == agent::AgentKind::Codex ? "Codex" : "Claude") + " to do this?";
 }
 
-std::vector<std::string> permission_rules_lines(const json& suggestions) {
+std::vector<std::string> permission_rules_lines(const nlohmann::ordered_json& suggestions) {
     std::vector<std::string> out;
     if (!suggestions.is_array()) return out;
     for (const auto& s : suggestions) {
@@ -440,7 +440,7 @@ std::vector<std::string> permission_rules_lines(const json& suggestions) {
     return out;
 }
 
-bool offers_allow_for_chat(agent::AgentKind agent, const json& suggestions) {
+bool offers_allow_for_chat(agent::AgentKind agent, const nlohmann::ordered_json& suggestions) {
     // Codex remembers an approval for the session itself; Claude Code needs the rules it suggested.
     return agent == agent::AgentKind::Codex || (suggestions.is_array() && !suggestions.empty());
 }

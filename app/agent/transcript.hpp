@@ -53,9 +53,9 @@ inline constexpr std::string_view kDenyText = "Deny";
 std::string permission_question(agent::AgentKind agent);
 // The rules "Allow for this chat" would grant, one line each, as the agent
 // suggested them; empty when it suggested none.
-std::vector<std::string> permission_rules_lines(const nlohmann::json& suggestions);
+std::vector<std::string> permission_rules_lines(const nlohmann::ordered_json& suggestions);
 // Whether the card offers "Allow for this chat".
-bool offers_allow_for_chat(agent::AgentKind agent, const nlohmann::json& suggestions);
+bool offers_allow_for_chat(agent::AgentKind agent, const nlohmann::ordered_json& suggestions);
 
 // The glyph of a tool's line; the wrench for tools without their own.
 inline constexpr char32_t kToolWrench = 0xE5D4;

@@ -385,6 +385,11 @@ constexpr SceneWord kSceneWords[] = {
          stage_agent_history(app);
          return true;
      }},
+    {"claude-history", false, [](App& app, std::string_view) {
+         app.arrangement.widget = Widget::Claude;
+         app.still.agent_history = true;
+         return true;
+     }},
     {"claude-new", false, [](App& app, std::string_view) {
          app.arrangement.widget = Widget::Claude;
          app.still.agent_new = true;
@@ -487,6 +492,7 @@ void still_content_step(App& app, WindowFrame&) {
     if (app.still.agent_model && stage_agent_model(app, *app.still.agent_model)) app.still.agent_model.reset();
     if (app.still.agent_chat && stage_agent_sample_chat(app)) app.still.agent_chat = false;
     if (app.still.agent_new && stage_agent_new_chat(app)) app.still.agent_new = false;
+    if (app.still.agent_history && stage_agent_history_chats(app)) app.still.agent_history = false;
     if (app.still.replay && n >= 1201) {
         app.still.replay = false;
         toggle_chart_replay(app);

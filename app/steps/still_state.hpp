@@ -23,6 +23,7 @@ struct StillStaging {
     bool drawings = false;              // "drawings": at least 120 bars
     bool paper = false;                 // "paper": the Paper tab with two orders, more than 100 bars
     bool agent_chat = false;
+    bool agent_history = false;        // "claude-history": sample chats of both agents in the list of chats
     bool agent_new = false;             // "claude-new": a new chat in the agent panel, once the chats are read            // "claude-chat": the agent panel with a sample chat, once the chats are read
     SettingsStillOptions settings{};      // "scroll-end", "scroll:<points>"
     std::optional<std::string> agent_model{};  // "claude-model:<id>": the Claude default, once the chats are read

@@ -192,8 +192,11 @@ inline constexpr std::array kInterfaceIcons{
 // The agent panel's glyphs: the composer's buttons, the attachment kinds and the tools' lines.
 inline constexpr char32_t kArrowUp = 0xE08E;
 inline constexpr char32_t kPaperclip = 0xE39A;
+inline constexpr char32_t kCaretLeft = 0xE138;
+inline constexpr char32_t kNotePencil = 0xE34C;
+inline constexpr char32_t kChatsCircle = 0xE17E;
 inline constexpr std::array kAgentPanelIcons{
-    kArrowUp, kPaperclip, char32_t(0xE2CA), char32_t(0xE914), char32_t(0xEB1C), char32_t(0xE702), char32_t(0xE23A),
+    kArrowUp, kPaperclip, kCaretLeft, kNotePencil, kChatsCircle, char32_t(0xE2CA), char32_t(0xE914), char32_t(0xEB1C), char32_t(0xE702), char32_t(0xE23A),
     char32_t(0xE230), char32_t(0xE156), char32_t(0xE19A), char32_t(0xE710), char32_t(0xE606), char32_t(0xE32C),
     char32_t(0xE150), char32_t(0xE3B2), char32_t(0xE79E), char32_t(0xE006), char32_t(0xE15A), char32_t(0xEAE8),
     char32_t(0xE256), char32_t(0xE288), char32_t(0xEADC), char32_t(0xE5D4), char32_t(0xE182), char32_t(0xE3DE),

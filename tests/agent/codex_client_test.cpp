@@ -1,6 +1,9 @@
+#include "agent/agent_session.hpp"
 #include "agent/codex_client.hpp"
 #include "agent/codex_readers.hpp"
 #include "agent/codex_wire.hpp"
+#include "agent/tools/catalogue.hpp"
+#include "agent/turns.hpp"
 #include "base/diag.hpp"
 
 #include "tests/agent/fake_program.hpp"
@@ -10,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -187,16 +193,17 @@ TEST(CodexAnswerApproval, EachRequestKindGetsItsOwnDecisionWords) {
         bool allow, for_session;
         std::string decision;
     };
+    const std::string refused = R"({"denied":{"rejection":"The user declined this."}})";
     const Case cases[] = {
-        {"execCommandApproval", true, false, "approved"},
-        {"execCommandApproval", true, true, "approved_for_session"},
-        {"execCommandApproval", false, false, "denied"},
-        {"applyPatchApproval", true, false, "approved"},
-        {"applyPatchApproval", true, true, "approved_for_session"},
-        {"applyPatchApproval", false, true, "denied"},
-        {"item/commandExecution/requestApproval", true, false, "accept"},
-        {"item/commandExecution/requestApproval", true, true, "acceptForSession"},
-        {"item/fileChange/requestApproval", false, false, "decline"},
+        {"execCommandApproval", true, false, "\"approved\""},
+        {"execCommandApproval", true, true, "\"approved_for_session\""},
+        {"execCommandApproval", false, false, refused},
+        {"applyPatchApproval", true, false, "\"approved\""},
+        {"applyPatchApproval", true, true, "\"approved_for_session\""},
+        {"applyPatchApproval", false, true, refused},
+        {"item/commandExecution/requestApproval", true, false, "\"accept\""},
+        {"item/commandExecution/requestApproval", true, true, "\"acceptForSession\""},
+        {"item/fileChange/requestApproval", false, false, "\"decline\""},
     };
     for (const auto& c : cases) {
         CapturedLines out;
@@ -205,7 +212,7 @@ TEST(CodexAnswerApproval, EachRequestKindGetsItsOwnDecisionWords) {
         ASSERT_EQ(events.size(), 1u) << c.method;
         EXPECT_TRUE(codex_answer_approval(*out.writer, shared, "cx-9", c.allow, c.for_session)) << c.method;
         EXPECT_FALSE(codex_answer_approval(*out.writer, shared, "cx-9", c.allow, c.for_session)) << c.method;
-        EXPECT_EQ(out.finish(), "{\"id\":9,\"result\":{\"decision\":\"" + c.decision + "\"}}\n") << c.method;
+        EXPECT_EQ(out.finish(), "{\"id\":9,\"result\":{\"decision\":" + c.decision + "}}\n") << c.method;
         EXPECT_TRUE(shared.state.legacy_approvals.empty()) << c.method;
     }
 }
@@ -236,12 +243,16 @@ TEST(CodexApprovalTool, TheOlderRequestsShowTheirCommandAndPatch) {
     }
 }
 
-// What of JSON Schema the stored copy of Codex's schema uses: references,
-// types, enumerations, required and typed members, a least length.
+// What of JSON Schema (draft 7) the stored copy of Codex's schema uses:
+// references, types, constants and enumerations, the combinations, members
+// required, typed and unknown, items, a least length and a least value.
 std::string schema_errors(const json& schema, const json& root, const json& value, const std::string& at) {
+    if (schema.is_boolean()) return schema.get<bool>() ? "" : at + ": nothing is allowed here\n";
     if (schema.contains("$ref")) {
         const std::string ref = schema["$ref"];
-        return schema_errors(root["definitions"][ref.substr(ref.rfind('/') + 1)], root, value, at);
+        const std::string name = ref.substr(ref.rfind('/') + 1);
+        if (!root["definitions"].contains(name)) return at + ": the schema has no " + ref + "\n";
+        return schema_errors(root["definitions"][name], root, value, at);
     }
     if (schema.contains("type")) {
         const json types = schema["type"].is_array() ? schema["type"] : json::array({schema["type"]});
@@ -255,32 +266,162 @@ std::string schema_errors(const json& schema, const json& root, const json& valu
     }
     if (schema.contains("enum") && std::find(schema["enum"].begin(), schema["enum"].end(), value) == schema["enum"].end())
         return at + ": " + value.dump() + " is not one of " + schema["enum"].dump() + "\n";
+    if (schema.contains("const") && schema["const"] != value) return at + ": " + value.dump() + " is not " + schema["const"].dump() + "\n";
     if (schema.contains("minLength") && value.is_string() && value.get<std::string>().size() < schema["minLength"].get<std::size_t>())
         return at + ": " + value.dump() + " is too short\n";
+    if (schema.contains("minimum") && value.is_number() && value.get<double>() < schema["minimum"].get<double>())
+        return at + ": " + value.dump() + " is too small\n";
     std::string errors;
+    for (const auto& part : schema.value("allOf", json::array())) errors += schema_errors(part, root, value, at);
+    const auto passing = [&](const char* key) {
+        std::size_t n = 0;
+        for (const auto& part : schema[key]) n += schema_errors(part, root, value, at).empty();
+        return n;
+    };
+    if (schema.contains("anyOf") && passing("anyOf") == 0) errors += at + ": " + value.dump() + " matches none of anyOf\n";
+    if (schema.contains("oneOf") && passing("oneOf") != 1)
+        errors += at + ": " + value.dump() + " matches " + std::to_string(passing("oneOf")) + " of oneOf, not one\n";
     if (value.is_object()) {
-        const json required = schema.value("required", json::array());
-        for (const auto& key : required)
+        for (const auto& key : schema.value("required", json::array()))
             if (!value.contains(key.get<std::string>())) errors += at + ": " + key.get<std::string>() + " is missing\n";
         const json properties = schema.value("properties", json::object());
-        for (const auto& [key, member_schema] : properties.items())
-            if (value.contains(key)) errors += schema_errors(member_schema, root, value[key], at + "." + key);
+        for (const auto& [key, member_value] : value.items()) {
+            if (properties.contains(key)) errors += schema_errors(properties[key], root, member_value, at + "." + key);
+            else if (schema.contains("additionalProperties"))
+                errors += schema_errors(schema["additionalProperties"], root, member_value, at + "." + key);
+        }
     }
+    if (value.is_array() && schema.contains("items"))
+        for (std::size_t i = 0; i < value.size(); ++i) errors += schema_errors(schema["items"], root, value[i], at + "[" + std::to_string(i) + "]");
     return errors;
 }
 
-// The messages the program sends Codex against a stored copy of the schema
-// the installed Codex prints for them.
-TEST(CodexSchema, TheProgramsMessagesAreWhatCodexReads) {
-    const json schema = json::parse(test::read_all(test_support::fixture_path("codex_app_server_schema.json")));
-    const auto check = [&](const std::string& type, const json& value) {
-        EXPECT_EQ(schema_errors(schema["definitions"][type], schema, value, type), "") << value.dump();
+json stored_codex_schema() { return json::parse(test::read_all(test_support::fixture_path("codex_app_server_schema.json"))); }
+
+std::string errors_as(const json& schema, const std::string& type, const json& value) {
+    return schema_errors(schema["definitions"][type], schema, value, type);
+}
+
+// The checker itself refuses what the schema refuses, among them the answers
+// Codex's older approval requests do not take.
+TEST(CodexSchema, TheCheckerRefusesWhatCodexRefuses) {
+    const json schema = stored_codex_schema();
+    EXPECT_EQ(errors_as(schema, "ExecCommandApprovalResponse", {{"decision", "approved_for_session"}}), "");
+    EXPECT_NE(errors_as(schema, "ExecCommandApprovalResponse", {{"decision", "denied"}}), "");
+    EXPECT_NE(errors_as(schema, "ApplyPatchApprovalResponse", {{"decision", "decline"}}), "");
+    EXPECT_NE(errors_as(schema, "CommandExecutionRequestApprovalResponse", {{"decision", "approved"}}), "");
+    EXPECT_NE(errors_as(schema, "InitializeParams", {{"clientInfo", {{"name", "orvantis"}}}}), "");
+    EXPECT_NE(errors_as(schema, "TurnStartParams", {{"threadId", "t"}, {"input", {{{"type", "text"}}}}}), "");
+    EXPECT_NE(errors_as(schema, "ThreadStartParams", {{"sandbox", "workspace"}}), "");
+}
+
+// Every line the program writes to Codex in a session, checked against a
+// stored copy of the schema the installed Codex prints: the handshake, the
+// thread, a turn and its interruption, answers to both kinds of approval
+// request, a tool's result and the refusal of a request it does not know.
+TEST(CodexSchema, EveryMessageTheProgramSendsIsWhatCodexReads) {
+    const json schema = stored_codex_schema();
+    test::TempDir dir;
+    const auto recorded = dir / "recorded";
+    const auto program = test_support::write_fake_program(
+        dir.path(), "codex",
+        "echo '{\"id\":1,\"result\":{}}'\n"
+        "echo '{\"id\":3,\"result\":{\"thread\":{\"id\":\"th\"},\"model\":\"m\"}}'\n"
+        "echo '{\"method\":\"turn/started\",\"params\":{\"turn\":{\"id\":\"tu\"}}}'\n"
+        "echo '{\"id\":7,\"method\":\"execCommandApproval\",\"params\":{\"command\":[\"ls\"]}}'\n"
+        "echo '{\"id\":8,\"method\":\"item/fileChange/requestApproval\",\"params\":{\"itemId\":\"i\"}}'\n"
+        "echo '{\"id\":9,\"method\":\"item/tool/call\",\"params\":{\"tool\":\"get_chart\",\"arguments\":{}}}'\n"
+        "echo '{\"id\":10,\"method\":\"something/new\",\"params\":{}}'\n"
+        "exec cat > '" + recorded.string() + "'\n");
+    CodexLaunch launch;
+    launch.program = program;
+    launch.working_dir = dir / "scripts";
+    std::filesystem::create_directories(launch.working_dir);
+    launch.developer_instructions = "instructions";
+    launch.dynamic_tools = codex_dynamic_tools(tool_catalogue());
+    launch.model = "gpt-5";
+    launch.client_version = std::string(base::kVersion);
+    auto connection = codex_app_server(launch, {});
+    ASSERT_TRUE(connection) << connection.error();
+    // The session has started and the three requests are pending once their events came.
+    std::size_t asks = 0;
+    while (asks < 3) {
+        std::optional<AgentEvent> e;
+        ASSERT_EQ(connection->events.recv_for(test::kHangDeadline, e), base::RecvStatus::Value);
+        asks += std::holds_alternative<event::PermissionAsk>(*e) || std::holds_alternative<event::McpRequest>(*e);
+    }
+    AgentSession session{std::move(*connection)};
+    auto& codex = std::get<CodexConnection>(session.kind);
+    ASSERT_TRUE(codex_answer_approval(*codex.writer, *codex.shared, "cx-7", false, false));
+    ASSERT_TRUE(codex_answer_approval(*codex.writer, *codex.shared, "cx-8", true, true));
+    send_tool_result(session, "cx-9",
+                     json::parse(R"({"jsonrpc":"2.0","id":"cx-9","result":{"content":[{"type":"text","text":"BTCUSDT 1D"},)"
+                                 R"({"type":"image","data":"AAAA","mimeType":"image/png"}]}})"));
+    ASSERT_TRUE(codex_send_turn(codex, codex_turn_input("context", {(dir / "chart.png").string()}, "What now?")));
+    codex_interrupt(codex);
+    const std::map<std::string, std::string> params_of = {
+        {"initialize", "InitializeParams"},   {"model/list", "ModelListParams"},     {"thread/start", "ThreadStartParams"},
+        {"thread/resume", "ThreadResumeParams"}, {"turn/start", "TurnStartParams"}, {"turn/interrupt", "TurnInterruptParams"},
     };
-    json init = codex_initialize_request(0, base::kVersion)["params"];
-    init["capabilities"] = {{"experimentalApi", true}};
-    check("InitializeParams", init);
-    // The checker itself refuses what the schema refuses.
-    EXPECT_NE(schema_errors(schema["definitions"]["InitializeParams"], schema, codex_initialize_request(0, "")["params"], "x"), "");
+    const std::map<int, std::string> result_of = {
+        {7, "ExecCommandApprovalResponse"}, {8, "FileChangeRequestApprovalResponse"}, {9, "DynamicToolCallResponse"}};
+    std::vector<std::string> lines;
+    ASSERT_TRUE(test::wait_until([&] {
+        const std::string text = test::read_all(recorded);
+        std::istringstream in(text);
+        lines.clear();
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines.size() >= 10 && text.ends_with('\n');
+    })) << lines.size() << " lines";
+    std::set<std::string> seen;
+    for (const auto& line : lines) {
+        const json m = json::parse(line);
+        if (m.contains("method")) {
+            const std::string method = m["method"];
+            seen.insert(method);
+            if (!m.contains("id")) {
+                EXPECT_EQ(errors_as(schema, "JSONRPCNotification", m) + errors_as(schema, "ClientNotification", m), "") << line;
+                continue;
+            }
+            EXPECT_EQ(errors_as(schema, "JSONRPCRequest", m), "") << line;
+            ASSERT_TRUE(params_of.contains(method)) << line;
+            EXPECT_EQ(errors_as(schema, params_of.at(method), m["params"]), "") << line;
+        } else if (m.contains("error")) {
+            seen.insert("error");
+            EXPECT_EQ(errors_as(schema, "JSONRPCError", m), "") << line;
+        } else {
+            EXPECT_EQ(errors_as(schema, "JSONRPCResponse", m), "") << line;
+            const int id = m["id"];
+            seen.insert("answer " + std::to_string(id));
+            ASSERT_TRUE(result_of.contains(id)) << line;
+            EXPECT_EQ(errors_as(schema, result_of.at(id), m["result"]), "") << line;
+        }
+    }
+    EXPECT_EQ(seen, (std::set<std::string>{"initialize", "initialized", "model/list", "thread/start", "turn/start", "turn/interrupt",
+                                           "answer 7", "answer 8", "answer 9", "error"}));
+    // The program names itself with its own version.
+    const json init = json::parse(lines.at(0));
+    EXPECT_EQ(init["params"]["clientInfo"]["version"], std::string(base::kVersion));
+    EXPECT_FALSE(std::string(base::kVersion).empty());
+}
+
+// A resumed thread and every answer to an approval request, checked the same way.
+TEST(CodexSchema, AResumedThreadAndEveryApprovalAnswerAreWhatCodexReads) {
+    const json schema = stored_codex_schema();
+    {
+        CapturedLines out;
+        CodexClientState state = fresh_state(true);
+        (void)codex_handle_message(json{{"id", 1}, {"result", json::object()}}, *out.writer, state);
+        std::istringstream in(out.finish());
+        bool resumed = false;
+        for (std::string line; std::getline(in, line);) {
+            const json m = json::parse(line);
+            if (m.value("method", "") != "thread/resume") continue;
+            resumed = true;
+            EXPECT_EQ(errors_as(schema, "ThreadResumeParams", m["params"]), "") << line;
+        }
+        EXPECT_TRUE(resumed);
+    }
     const std::pair<std::string, std::string> requests[] = {
         {"execCommandApproval", "ExecCommandApprovalResponse"},
         {"applyPatchApproval", "ApplyPatchApprovalResponse"},
@@ -294,7 +435,7 @@ TEST(CodexSchema, TheProgramsMessagesAreWhatCodexReads) {
             (void)codex_handle_message(json{{"id", 4}, {"method", method}, {"params", json::object()}}, *out.writer, shared.state);
             ASSERT_TRUE(codex_answer_approval(*out.writer, shared, "cx-4", allow, for_session));
             const json answer = json::parse(out.finish());
-            check(response, answer["result"]);
+            EXPECT_EQ(errors_as(schema, response, answer["result"]), "") << answer.dump();
         }
     }
 }

@@ -60,9 +60,25 @@ TEST(ChatStore, ADocumentReadsBackAsItWasWritten) {
     const Chat& c = back->book.chats.at(0);
     EXPECT_EQ(c.title, "Trend check");
     EXPECT_EQ(c.folder, std::filesystem::path("/home/u/scripts"));
-    EXPECT_EQ(std::get<item::Ask>(c.items[4]).suggestions, json::array({{{"type", "addRules"}}}));
+    EXPECT_EQ(std::get<item::Ask>(c.items[4]).suggestions, nlohmann::ordered_json::array({{{"type", "addRules"}}}));
     // The writer's key order is fixed.
     EXPECT_TRUE(text.starts_with("{\"chats\":[{\"id\":3,\"agent\":\"Codex\",\"title\":")) << text.substr(0, 80);
+}
+
+// The fault this guards: a question's input and suggestions were written back
+// with their keys sorted, not as the agent wrote them.
+TEST(ChatStore, AQuestionsInputKeepsItsKeyOrderThroughLoadAndSave) {
+    const std::string input = R"({"file_path":"/s/a.pine","old_string":"x","new_string":"y","edits":{"zeta":1,"alpha":[{"b":2,"a":1}]}})";
+    const std::string suggestions = R"([{"type":"addRules","rules":[{"toolName":"Edit","ruleContent":"a.pine"}],"behavior":"allow","destination":"session"}])";
+    auto doc = sample_store();
+    auto& ask = std::get<item::Ask>(doc.book.chats[0].items[4]);
+    ask.input = nlohmann::ordered_json::parse(input);
+    ask.suggestions = nlohmann::ordered_json::parse(suggestions);
+    const std::string text = chat_store_text(doc);
+    ASSERT_NE(text.find("\"input\":" + input + ",\"suggestions\":" + suggestions + ","), std::string::npos) << text;
+    auto back = read_chat_store_text(text);
+    ASSERT_TRUE(back) << back.error().message;
+    EXPECT_EQ(chat_store_text(*back), text);
 }
 
 TEST(ChatStore, AStoredMessageOf30MBLoadsCutToWhatAMessageKeeps) {

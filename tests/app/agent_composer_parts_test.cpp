@@ -147,6 +147,51 @@ TEST(ChatHistory, ChatsGroupByCalendarDaysAndShowATimeTodayElseADate) {
     }
 }
 
+// The line under a history row's title comes from the newest message with text.
+TEST(ChatHistory, ARowPreviewsTheFirstPlainLineOfTheLastMessage) {
+    struct Case {
+        std::string name;
+        std::vector<agent::ChatItem> items;
+        std::string preview;
+    };
+    using agent::item::Assistant;
+    using agent::item::Note;
+    using agent::item::Tool;
+    using agent::item::User;
+    const Case cases[] = {
+        {"a fence, then a heading inside the block", {User{"q"}, Assistant{"```\n## Result **bold**\ncode"}}, "Result bold"},
+        {"a fence with a language and a line of code", {Assistant{"```pine\nplot(close)\n```"}}, "plot(close)"},
+        {"fences and blank lines only: no older message", {User{"older text"}, Assistant{"```\n\n```\n  \n"}}, ""},
+        {"backticks and bold marks go, the words stay", {User{"Use `ta.rsi` on **daily** bars"}}, "Use ta.rsi on daily bars"},
+        {"other kinds and blank messages are passed over",
+         {User{"the question"}, Tool{"t", "Bash", "Ran ls", std::nullopt, false}, Assistant{" \n\t"}, Note{"stopped", true}},
+         "the question"},
+        {"a carriage return and spaces around the line", {Assistant{"\r\n   first line  \r\nsecond"}}, "first line"},
+        {"only heading marks", {Assistant{"###\nnext"}}, ""},
+        {"nothing to show", {}, ""},
+    };
+    for (const auto& c : cases) {
+        agent::Chat chat;
+        chat.items = c.items;
+        EXPECT_EQ(chat_preview_text(chat), c.preview) << c.name;
+    }
+}
+
+// The open chat's row: the accent mixed into the darkened background on dark
+// themes, into white on light ones.
+TEST(ChatHistory, TheOpenChatsRowIsTintedWithTheAccent) {
+    ThemePalette dark;
+    dark.dark = true;
+    dark.colours[kBackground] = {20, 40, 60, 255};
+    dark.colours[kAccent] = {200, 100, 0, 255};
+    // 0.81 × (0.7 × background) + 0.19 × accent; alpha 0.81 × (0.7 × 255 + 76.5) + 0.19 × 255.
+    EXPECT_EQ(open_chat_row_fill(dark), (Rgba{49, 42, 34, 255}));
+    ThemePalette light = dark;
+    light.dark = false;
+    // 0.13 × accent + 221.85
+    EXPECT_EQ(open_chat_row_fill(light), (Rgba{248, 235, 222, 255}));
+}
+
 TEST(UsageView, AResetTodayShowsItsTimeAndAnotherDayItsWeekday) {
     const std::int64_t now = local_ms(2026, 3, 5, 10, 0);  // a Thursday
     const std::pair<std::int64_t, std::string_view> cases[] = {

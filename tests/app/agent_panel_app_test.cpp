@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -160,17 +161,17 @@ TEST_F(AgentPanelApp, ANewUserChatsWithAFakeAgentAndFindsTheChatAfterARestart) {
     EXPECT_TRUE(allowed);
     EXPECT_EQ(stored.doc.choices.agent, agent::AgentKind::Claude);
 
-    // Deleting asks first.
+    // The list of chats deletes it from the row's button.
     AgentPanelActions history;
     history.open_history = true;
     apply_agent_panel_actions(*app, history);
     ASSERT_TRUE(draw_until("Trend talk"));
-    AgentPanelActions ask;
-    ask.ask_delete = book().chats[0].id;
-    apply_agent_panel_actions(*app, ask);
-    ASSERT_TRUE(draw_until(std::string(kDeleteChatQuestion)));
+    const auto row = text_rect(painter, "Trend talk");
+    ASSERT_TRUE(row);
+    harness.frames.pointer_at({row->min.x + 2.0f, row->center().y});
+    ASSERT_TRUE(draw_until(icon::text(icon::kTrash)));
     EXPECT_EQ(book().chats.size(), 1u);
-    click("Delete");
+    click(icon::text(icon::kTrash));
     draw();
     EXPECT_TRUE(book().chats.empty());
     EXPECT_TRUE(app_agents(*app).state.sessions.empty());
@@ -178,6 +179,44 @@ TEST_F(AgentPanelApp, ANewUserChatsWithAFakeAgentAndFindsTheChatAfterARestart) {
         draw();
         return files.flush(std::chrono::milliseconds(100)) && load_chat_store(files.file()).doc.book.chats.empty();
     }));
+}
+
+// The list of chats: both agents' chats in date groups, each row with its
+// time and its last message's first line; under the pointer the time makes
+// way for Rename and Delete.
+TEST_F(AgentPanelApp, TheChatListShowsEachChatsGroupTimeAndLastLine) {
+    ASSERT_TRUE(test::wait_until([&] { return stage_agent_history_chats(*app); }));
+    ASSERT_TRUE(draw_until("Screen for breakouts"));
+    for (std::string_view text : {"Today", "Previous 7 days", "Older", "RSI divergence on the daily chart", "Backtest the moving-average cross",
+                                  "Bearish divergence on BTCUSDT", "The cross made 14 trades with a profit factor of 1.42.",
+                                  "Seven of them did; NVDA and AVGO on the highest volume."})
+        EXPECT_TRUE(shows(text)) << text;
+    // The groups come in order, each above its rows.
+    const auto today = text_rect(painter, "Today"), week = text_rect(painter, "Previous 7 days"), older = text_rect(painter, "Older");
+    const auto rsi = text_rect(painter, "RSI divergence on the daily chart"), screen = text_rect(painter, "Screen for breakouts");
+    ASSERT_TRUE(today && week && older && rsi && screen);
+    EXPECT_LT(today->max.y, rsi->min.y);
+    EXPECT_LT(rsi->max.y, week->min.y);
+    EXPECT_LT(week->max.y, older->min.y);
+    EXPECT_LT(older->max.y, screen->min.y);
+    // A chat of today shows its time; the pointer over its row shows the buttons instead.
+    const agent::Chat& first = *std::ranges::find(book().chats, "RSI divergence on the daily chart", &agent::Chat::title);
+    const std::string time = chat_history_time(first.updated, wall_clock_ms());
+    EXPECT_TRUE(shows(time)) << time;
+    EXPECT_FALSE(shows(icon::text(icon::kTrash)));
+    harness.frames.pointer_at({rsi->min.x + 2.0f, rsi->center().y});
+    draw();
+    draw();
+    EXPECT_TRUE(shows(icon::text(icon::kTrash)));
+    EXPECT_TRUE(shows(icon::text(icon::kPencilSimple)));
+    EXPECT_FALSE(shows(time));
+    // A search that finds nothing says so; the field has the keys from the start.
+    harness.frames.type("no such words");
+    draw();
+    draw();
+    EXPECT_EQ(agent_panel(*app).search_text, "no such words");
+    EXPECT_TRUE(shows(kNothingFoundText));
+    EXPECT_TRUE(shows(kNothingFoundNoteText));
 }
 
 TEST_F(AgentPanelApp, ASignedOutUserSignsInThroughTheProgramsOwnCommand) {

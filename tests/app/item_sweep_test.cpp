@@ -34,7 +34,7 @@ constexpr std::string_view kSweepScenes[] = {
     "settings:providers", "settings:shortcuts", "settings:transfer", "settings:about", "settings,scroll-end",
     "settings:chart,scroll:120", "watch-sections",
     // The agent panel.
-    "claude-chats", "claude-new", "claude-attach:/tmp/a.csv", "claude-menu:mode", "claude-menu:model",
+    "claude-chats", "claude-history", "claude-new", "claude-attach:/tmp/a.csv", "claude-menu:mode", "claude-menu:model",
     "claude-chat", "claude:Hello,claude-model:opus", "agent:codex",
     // Markets, indices, the lab, the screener, the report, paper trading and alerts.
     "screen", "trades", "lab:monte", "lab:walkforward", "lab:heatmap", "season-years:-3,seasonality",

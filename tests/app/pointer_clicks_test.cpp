@@ -1,6 +1,8 @@
 // The window driven as a user drives it: the pointer moves to a control found
 // by what it reads, presses and lets go through the toolkit's input queue,
 // and the test checks what the program then did.
+#include "app/agent/agent_panel_state.hpp"
+#include "app/agent_tools/agents.hpp"
 #include "app/bottom/bottom_panel.hpp"
 #include "app/dialogs/dialog_forms_state.hpp"
 #include "app/dialogs/modal_state.hpp"
@@ -217,6 +219,55 @@ TEST(PointerClicks, TheIndexEditorSavesTheIndex) {
     ASSERT_TRUE(w.ui.click(button));
     EXPECT_FALSE(w.app.modal) << (w.app.modal ? dialog_state<IndexDialogFrame>(*w.app.modal)->form.error : "");
     EXPECT_TRUE(std::ranges::any_of(w.app.custom_indices.defs, [](const auto& d) { return d.name == "Renamed index"; }));
+}
+
+// The list of chats: a row shows Rename and Delete under the pointer; Rename
+// turns the title into a field, Delete removes the chat without opening it,
+// and a click beside the buttons opens the chat, switching the agent.
+TEST(PointerClicks, TheChatListRenamesDeletesAndOpensChatsFromTheirRows) {
+    PointerApp w("claude-history");
+    agent::ChatBook& book = app_agents(w.app).state.book;
+    const auto chat_id = [&](std::string_view title) {
+        for (const auto& c : book.chats)
+            if (c.title == title) return std::to_string(c.id);
+        return std::string("none");
+    };
+    ASSERT_TRUE(w.step_until([&] { return w.ui.find("agent-chat-row-" + chat_id("Screen for breakouts")).has_value(); }));
+    const std::string screen = chat_id("Screen for breakouts"), rsi = chat_id("RSI divergence on the daily chart"),
+                      cross = chat_id("Backtest the moving-average cross");
+    // The buttons show only under the pointer.
+    EXPECT_FALSE(w.ui.find("agent-chat-rename-" + screen));
+    ASSERT_TRUE(w.ui.hover("agent-chat-row-" + screen));
+    ASSERT_TRUE(w.ui.find("agent-chat-rename-" + screen));
+    EXPECT_FALSE(w.ui.find("agent-chat-rename-" + rsi));
+
+    // Rename: the row's field takes the keys; Enter keeps the new title.
+    ASSERT_TRUE(w.ui.click("agent-chat-rename-" + screen));
+    AgentPanelState& ps = agent_panel(w.app);
+    ASSERT_EQ(ps.renaming, std::optional(std::stoull(screen)));
+    w.ui.step(3);
+    w.ui.press(ImGuiKey_A, ImGuiMod_Ctrl);
+    w.ui.type("  Breakout screen ");
+    w.ui.press(ImGuiKey_Enter, 0, 2);
+    EXPECT_FALSE(ps.renaming);
+    EXPECT_EQ(book.find(std::stoull(screen))->title, "Breakout screen");
+    EXPECT_TRUE(ps.history_open);
+
+    // Delete: at once, and the chat is not opened.
+    const auto active = book.active;
+    ASSERT_TRUE(w.ui.hover("agent-chat-row-" + rsi));
+    ASSERT_TRUE(w.ui.click("agent-chat-delete-" + rsi));
+    EXPECT_FALSE(book.find(std::stoull(rsi)));
+    EXPECT_EQ(book.chats.size(), 2u);
+    EXPECT_TRUE(ps.history_open);
+    EXPECT_EQ(book.active, active);
+
+    // A click on the row opens the chat, here a Codex one: the panel switches to Codex.
+    ASSERT_EQ(ps.choices.agent, std::optional(agent::AgentKind::Claude));
+    ASSERT_TRUE(w.ui.click("agent-chat-row-" + cross));
+    EXPECT_FALSE(ps.history_open);
+    EXPECT_EQ(book.active, std::optional(std::stoull(cross)));
+    EXPECT_EQ(ps.choices.agent, std::optional(agent::AgentKind::Codex));
 }
 
 TEST(PointerClicks, EverySettingsPageOpensFromItsTab) {
