@@ -7,6 +7,7 @@
 #include <date/tz.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -86,6 +87,14 @@ std::string format_grouped(double x, std::uint64_t decimals) {
     bool nonzero = s.find_first_of("123456789") != std::string::npos;
     if (x < 0 && nonzero) out.insert(0, kMinusSign);
     return out;
+}
+
+int quote_price_decimals(double tick_size, double price) {
+    return std::max(value_decimals(tick_size), std::fabs(price) < 1.0 ? 4 : 2);
+}
+
+std::string format_price(double price, double tick_size) {
+    return format_grouped(price, std::uint64_t(quote_price_decimals(tick_size, price)));
 }
 
 std::string format_compact(double x) {

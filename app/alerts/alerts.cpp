@@ -266,7 +266,9 @@ void alerts_step(App& app, WindowFrame& frame) {
     for (const engine::Fired& f : fired) {
         app.notes.toasts.push_back(AlertToast{f.name, f.message, f.symbol, std::uint64_t(f.alert_id),
                                               std::chrono::steady_clock::now()});
-        post_note(app.notes, icon::kBellSimple, f.name, f.message, std::nullopt, false);
+        // The notice carries the firing's own time, so it reads as the log row does.
+        post_note(app.notes, icon::kBellSimple, f.name, f.message, std::nullopt, false,
+                  NoteTimes{f.time, std::chrono::steady_clock::now()});
         frame.ui.request_repaint();
     }
 }

@@ -52,12 +52,6 @@ std::string_view ticker_of(std::string_view symbol) {
     return colon == std::string_view::npos ? symbol : symbol.substr(colon + 1);
 }
 
-int status_colour(std::string_view status) {
-    if (status == "Active") return kUp;
-    if (status == "Triggered") return kWarning;
-    return kFaintText;
-}
-
 void text_left(Painter& painter, Vec2 anchor, FontSpec font, Rgba colour, std::string_view text, float max_width) {
     const std::string fitted = ellipsize_text(PainterTextMeasure(painter, font), max_width, text);
     const Vec2 size = painter.text_size(font, fitted);
@@ -91,6 +85,12 @@ std::string_view alert_status(const Alert& a, std::int64_t now_ms) {
     return "Stopped";
 }
 
+int alert_status_colour(std::string_view status) {
+    if (status == "Active") return kUp;
+    if (status == "Triggered") return kWarning;
+    return kFaintText;
+}
+
 std::string alert_status_line(const Alert& a, std::int64_t now_ms) {
     static constexpr std::string_view kRepeat[] = {"Only once", "Once per bar", "Once per bar close", "Every time"};
     return fmt::format("{} \u00b7 {} \u00b7 fired {}\u00d7", alert_status(a, now_ms), kRepeat[std::size_t(a.freq)],
@@ -117,7 +117,7 @@ AlertListActions alerts_list(PanelEnv& env, Rect area, std::span<const engine::A
                          !toolkit_popup_open();
         if (hot) painter.rect_filled(row, scaled(p[kStrongText], p.dark ? 0.075f : 0.06f), 6.0f);
         const std::string_view status = alert_status(a, now_ms);
-        painter.circle_filled({row.min.x + 10.0f, row.min.y + 15.0f}, 4.0f, p[status_colour(status)]);
+        painter.circle_filled({row.min.x + 10.0f, row.min.y + 15.0f}, 4.0f, p[alert_status_colour(status)]);
         const float text_w = row.width() - 26.0f - (hot ? 80.0f : 0.0f);
         text_left(painter, {row.min.x + 22.0f, row.min.y + 15.0f}, kNameFont, p[kStrongText], alert_display_name(a), text_w);
         text_left(painter, {row.min.x + 22.0f, row.min.y + 33.0f}, kConditionFont, p[kWeakText],
@@ -190,8 +190,8 @@ void alerts_sidebar_panel(App& app, PanelEnv& env, Rect area) {
     apply_alert_list_actions(app, actions);
 }
 
-void alert_log_table(PanelEnv& env, Rect area, std::size_t first, std::size_t end, const std::deque<engine::Fired>& rows,
-                     const date::time_zone* zone) {
+void alert_log_table(PanelEnv& env, Rect area, std::size_t first, std::size_t end,
+                     const std::deque<engine::Fired>& rows) {
     const ThemePalette& p = env.palette;
     Painter& painter = env.painter;
     float width = 0.0f;
@@ -203,10 +203,7 @@ void alert_log_table(PanelEnv& env, Rect area, std::size_t first, std::size_t en
         const Rect row{{area.min.x, y}, {area.min.x + width, y + kAlertLogRow}};
         const Response r = interact(row, widget_id("log-row", int(i)), Sense::Hover);
         if (r.hovered) painter.rect_filled(row, scaled(p[kStrongText], p.dark ? 0.075f : 0.06f), 4.0f);
-        const std::string time = f.time == 0 ? std::string() : [&] {
-            const auto t = zoned_time_of(zone, f.time);
-            return t ? format_zoned_time(t, "%Y-%m-%d %H:%M:%S") : std::string();
-        }();
+        const std::string time = f.time == 0 ? std::string() : event_time_text(f.time, "%Y-%m-%d %H:%M:%S");
         const std::string_view cells[] = {time, f.name, ticker_of(f.symbol), f.message};
         const int colours[] = {kWeakText, kStrongText, kStrongText, kWeakText};
         float x = row.min.x;
@@ -272,7 +269,7 @@ void alert_log_tab(App& app, PanelEnv& env, Rect region) {
     const std::size_t shown = std::size_t(std::ceil(rows.height() / kAlertLogRow)) + 1;
     ClipScope clip_rows(env.painter, rows);
     alert_log_table(env, Rect{{rows.min.x, rows.min.y - std::fmod(scroll, kAlertLogRow)}, rows.max}, first,
-                    std::min(log.size(), first + shown), log, app.active_slot.chart.display_zone);
+                    std::min(log.size(), first + shown), log);
     clip_rows.end();
 }
 

@@ -14,10 +14,6 @@
 #include <string>
 #include <string_view>
 
-namespace date {
-class time_zone;
-}
-
 namespace orv::engine {
 struct AlertEntry;
 }
@@ -35,6 +31,8 @@ inline constexpr std::string_view kNoAlerts = "No alerts yet";
 
 // "Active", "Expired", "Triggered" or "Stopped", by the rules in that order.
 std::string_view alert_status(const engine::Alert& a, std::int64_t now_ms);
+// The palette slot a status is shown in, in the list and on the chart.
+int alert_status_colour(std::string_view status);
 // "Active · Once per bar · fired 3×".
 std::string alert_status_line(const engine::Alert& a, std::int64_t now_ms);
 // The name, or the ticker when it has none.
@@ -60,9 +58,10 @@ struct AlertLogColumn {
 inline constexpr AlertLogColumn kAlertLogColumns[] = {{"Time", 150}, {"Alert", 160}, {"Symbol", 120}, {"Message", 480}};
 inline constexpr float kAlertLogRow = 24.0f;
 
-// Paints log rows [first, end) from the top of `area`, one 24-point row each.
-void alert_log_table(PanelEnv& env, Rect area, std::size_t first, std::size_t end, const std::deque<engine::Fired>& rows,
-                     const date::time_zone* zone);
+// Paints log rows [first, end) from the top of `area`, one 24-point row each;
+// a firing's time reads as every event time does (`event_time_text`).
+void alert_log_table(PanelEnv& env, Rect area, std::size_t first, std::size_t end,
+                     const std::deque<engine::Fired>& rows);
 // Empties the log table and the window's log; a refused statement keeps both and tells the user.
 bool clear_alert_log(App& app);
 

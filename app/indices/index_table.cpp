@@ -228,8 +228,8 @@ std::optional<IndexPanelAction> index_rows_table(PanelEnv& env, const LogoState&
                 right_text(env.painter, cell, kCellFont, row.change >= 0.0 ? p[kUp] : p[kDown],
                            fmt::format("{}{:.2f}%", row.change > 0.0 ? "+" : "", row.change));
             } else if ((c.label == "Price" || c.label == "Value") && std::isfinite(row.last) && row.last > 0.0) {
-                const int d = row.symbol ? std::max(2, int(tick_decimals(row.symbol->tick_size))) : 2;
-                right_text(env.painter, cell, kCellFont, p[kStrongText], fmt::format("{:.{}f}", row.last, d));
+                right_text(env.painter, cell, kCellFont, p[kStrongText],
+                           format_price(row.last, row.symbol ? row.symbol->tick_size : 0.0));
             } else if (c.label == "Weight" && std::isfinite(row.weight)) {
                 const std::string text = fmt::format("{:.1f}%", row.weight);
                 const float tw = env.painter.text_size(kCellFont, text).x;

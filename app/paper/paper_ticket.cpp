@@ -3,6 +3,7 @@
 #include "app/app.hpp"
 #include "app/chart_slots.hpp"
 #include "app/dialogs/dialog_ui.hpp"
+#include "app/format.hpp"
 #include "app/paper/paper_ops.hpp"
 #include "app/paper/paper_panel.hpp"
 #include "app/shell/drop_down.hpp"
@@ -160,7 +161,7 @@ void paper_order_ticket(App& app, PanelEnv& env, Rect column) {
 
     // Header: the ticker and its last price.
     p.text({x, y}, kTicketTickerFont, pal[kStrongText], ticker);
-    const std::string price_text = last ? engine::format_price_auto(*last) : std::string("\u2014");
+    const std::string price_text = last ? format_price(*last, symbol.tick_size) : std::string(kMissing);
     const Vec2 ps = p.text_size(kTicketLabelFont, price_text);
     p.text({x + w - ps.x, y + 2.0f}, kTicketLabelFont, pal[kWeakText], price_text);
     y += 20.0f + 6.0f;

@@ -23,8 +23,6 @@ double value_of(const ScreenRow& row, ScreenField f) {
     return it == row.values.end() ? std::numeric_limits<double>::quiet_NaN() : it->second;
 }
 
-bool nearly_whole(double x) { return std::abs(x - std::round(x)) <= 1e-9; }
-
 }  // namespace
 
 std::string_view screen_field_label(ScreenField f) { return kScreenLabels[static_cast<std::size_t>(f)]; }
@@ -85,25 +83,11 @@ double screen_column_width(double available, std::size_t columns) {
     return std::clamp((available - kSymbolColumn) / double(columns), 96.0, 130.0);
 }
 
-int price_decimals(double tick) {
-    if (std::isnan(tick)) return 2;
-    double x = tick;
-    for (int i = 0; i < 3; ++i) {
-        if (nearly_whole(x)) return 2;
-        x *= 10;
-    }
-    for (int d = 3; d <= 9; ++d) {
-        if (nearly_whole(x)) return d;
-        x *= 10;
-    }
-    return 10;
-}
-
 ScreenCell format_screen_value(const ScreenRow& row, ScreenField column) {
     const double v = value_of(row, column);
     if (!std::isfinite(v)) return {"\u2014", ScreenTone::Strong};
     switch (column) {
-        case ScreenField::Last: return {fmt::format("{:.{}f}", v, price_decimals(row.symbol.tick_size))};
+        case ScreenField::Last: return {format_price(v, row.symbol.tick_size)};
         case ScreenField::Volume: return {format_large_number(v, number_style_group(row.symbol))};
         case ScreenField::RelVolume:
         case ScreenField::Rsi:

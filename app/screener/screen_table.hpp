@@ -28,9 +28,6 @@ std::vector<ScreenField> shown_screen_columns(const ScreenSetup& setup);
 // Each value column's width for `available` px of panel.
 double screen_column_width(double available, std::size_t columns);
 
-// Decimals for prices of a symbol with this tick size.
-int price_decimals(double tick);
-
 enum class ScreenTone : std::uint8_t { Strong, Up, Down };
 struct ScreenCell {
     std::string text;

@@ -1,5 +1,6 @@
 #include "app/shell/time_zone_picker.hpp"
 
+#include "app/chart/mod/time_texts.hpp"
 #include "app/chart/mod/zone_list.hpp"
 #include "app/shell/menu_popup.hpp"
 #include "app/ui/context.hpp"
@@ -20,14 +21,6 @@ constexpr float kZoneListMaxHeight = 340.0f;
 struct ZoneQuery {
     std::string text;
 };
-
-const date::time_zone* computer_zone() {
-    try {
-        return date::current_zone();
-    } catch (...) {
-        return nullptr;  // the computer's zone is unknown: its row shows UTC
-    }
-}
 
 }  // namespace
 

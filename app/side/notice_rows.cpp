@@ -1,6 +1,7 @@
 #include "app/side/notice_rows.hpp"
 
 #include "app/chart/draw/labels.hpp"
+#include "app/chart/mod/time_texts.hpp"
 #include "app/format.hpp"
 #include "app/notes/notes_state.hpp"
 #include "app/shell/panel_env.hpp"
@@ -8,7 +9,6 @@
 #include "app/widgets/colour_rules.hpp"
 
 #include <algorithm>
-#include <ctime>
 #include <vector>
 
 namespace orv::app {
@@ -31,14 +31,7 @@ float notice_lines_height(const Painter& painter, const std::vector<std::string>
 
 }  // namespace
 
-std::string notice_time_text(std::int64_t time_ms) {
-    const std::time_t t = static_cast<std::time_t>(time_ms / 1000);
-    std::tm tm{};
-    if (!localtime_r(&t, &tm)) return {};
-    char buf[16];
-    if (std::strftime(buf, sizeof buf, "%H:%M", &tm) == 0) return {};
-    return buf;
-}
+std::string notice_time_text(std::int64_t time_ms) { return event_time_text(time_ms, "%H:%M"); }
 
 float notice_row_height(float body_height) { return body_height > 0.0f ? body_height + 48.0f : 46.0f; }
 

@@ -2,6 +2,7 @@
 
 #include "app/app.hpp"
 #include "app/chart/ui/mapping.hpp"
+#include "app/format.hpp"
 #include "app/indices/index_symbols.hpp"
 #include "app/watchlists/watchlist_ops.hpp"
 #include "app/widgets/labels.hpp"
@@ -58,7 +59,7 @@ WatchRowTexts watchlist_row_texts(const std::unordered_map<std::string, LiveQuot
     if (it == quotes.end()) return {std::string(kNoValue), std::string(kNoValue), p[kFaintText]};
     const double last = it->second.last, prev = it->second.prev_close;
     WatchRowTexts out;
-    out.price = std::isfinite(last) ? base::fixed_number(last, tick_decimals(symbol.tick_size)) : std::string(kNoValue);
+    out.price = std::isfinite(last) ? format_price(last, symbol.tick_size) : std::string(kNoValue);
     if (prev == 0.0) {
         out.change = kNoValue;
         out.colour = p[kFaintText];

@@ -91,8 +91,7 @@ void paint_symbol_card_content(const SymbolCardFrame& f, Painter& painter, const
     }
     if (prices && prices->second != 0.0) {
         const auto [last, previous] = *prices;
-        const int d = tick_decimals(symbol.tick_size);  // 10 when the tick is no short decimal
-        const std::string price = std::isfinite(last) ? fmt::format("{:.{}f}", last, d) : std::string("\u2014");
+        const std::string price = format_price(last, symbol.tick_size);
         text_left_centre(painter, kCardSmallFont, fade(p[kWeakText], t), rc.min.x + 12.0f, rc.min.y + 90.0f, price);
         const double change = (last / previous - 1.0) * 100.0;
         text_right_centre(painter, kCardSmallFont, fade(p[change >= 0 ? kUp : kDown], t), rc.max.x - 12.0f,

@@ -314,7 +314,7 @@ TEST_F(AlertDialogInTheWindow, ThePlusByThePriceAxisOpensThePriceAlertAtThePoint
     ASSERT_GT(m[3], m[1]);
     const auto& bars = app.active_slot.chart.bars;
     ASSERT_FALSE(bars.empty());
-    click({m[2] + 10.0f, (m[1] + m[3]) * 0.5f});
+    click({m[2] - 10.0f, (m[1] + m[3]) * 0.5f});
     ASSERT_TRUE(form()) << "the + opened the alert dialog";
     EXPECT_EQ(form()->selected, 0u);
     // The level is a price within the chart's visible range.

@@ -3,9 +3,14 @@
 // lands in the log.
 #include "app/alerts/alerts.hpp"
 #include "app/alerts/alert_dialog.hpp"
+#include "app/alerts/alerts_panel.hpp"
 #include "app/app.hpp"
+#include "app/chart/mod/time_texts.hpp"
 #include "app/drawings_store.hpp"
 #include "app/frame.hpp"
+#include "app/shell/panel_env.hpp"
+#include "app/side/notice_rows.hpp"
+#include "core/markets.hpp"
 #include "engine/alerts/alert_runtime.hpp"
 #include "engine/alerts/alert_series.hpp"
 #include "tests/app/app_test_util.hpp"
@@ -13,7 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <date/tz.h>
+
 #include <chrono>
+#include <regex>
 #include <thread>
 
 namespace orv::app {
@@ -62,6 +70,40 @@ TEST_F(AlertsInTheWindow, AnAlertOnTheChartFiresOnceWithAToastANoticeAndALogRow)
     ASSERT_EQ(again.log.size(), 1u);
     ASSERT_EQ(again.alerts.size(), 1u);
     EXPECT_EQ(again.alerts[0].alert.fired, 1u);
+}
+
+// The first painted text that matches `pattern` whole.
+std::string first_text_like(const RecordingPainter& painter, const char* pattern) {
+    const std::regex re(pattern);
+    for (const std::string& t : testing_util::texts(painter))
+        if (std::regex_match(t, re)) return t;
+    return {};
+}
+
+TEST_F(AlertsInTheWindow, OneFiringShowsOneTimeInTheLogAndInTheNotifications) {
+    Chart& chart = h.app->active_slot.chart;
+    // The chart shows its bars in a zone hours away from the computer's.
+    const date::time_zone* computer = computer_zone();
+    const bool in_india = computer && computer->name() == "Asia/Kolkata";
+    chart.display_zone = core::zone_or_utc(in_india ? "America/New_York" : "Asia/Kolkata");
+    add(chart.symbol.id, 0.0);
+    ASSERT_TRUE(frames_until([&] { return !h.app->alerts.runtime.log.empty(); })) << "the alert never fired";
+
+    RecordingPainter log_painter, note_painter;
+    h.frames.frame([&] {
+        PanelEnv env{h.frames.ui(), h.frames.fonts(), log_painter, h.app->theme.theme, 0.0};
+        alert_log_tab(*h.app, env, {{0, 0}, {1200, 300}});
+    });
+    h.frames.frame([&] {
+        PanelEnv env{h.frames.ui(), h.frames.fonts(), note_painter, h.app->theme.theme, 0.0};
+        (void)notice_rows(env, h.app->notes.list, {{0, 0}, {320, 600}}, 0.0f);
+    });
+    ASSERT_EQ(h.app->notes.list.front().title, h.app->alerts.runtime.log.front().name) << "the newest notice is the firing's";
+    const std::string logged = first_text_like(log_painter, R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)");
+    const std::string noticed = first_text_like(note_painter, R"(\d\d:\d\d)");
+    ASSERT_FALSE(logged.empty());
+    ASSERT_FALSE(noticed.empty());
+    EXPECT_EQ(logged.substr(11, 5), noticed) << "log " << logged << ", notification " << noticed;
 }
 
 TEST_F(AlertsInTheWindow, AnAlertOnAnotherSymbolWatchesASeriesOfItsOwn) {

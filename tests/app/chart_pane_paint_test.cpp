@@ -370,13 +370,14 @@ struct PanePaint {
     PaneBuffers buffers;
     ChartUiState state;
     PaneFrame frame;
+    std::vector<AlertMark> alerts;
     void paint(Chart& chart, std::optional<Vec2> pointer, std::int64_t now_ms = 0) {
         std::vector<PaneAction> actions;
         frame = compute_pane_frame(chart, state, painter, Rect{{0, 0}, {800, 600}}, 1.0f, now_ms, actions);
         settle_pane_frame(chart, frame);
         const ThemePalette palette = theme_by_name("Orvantis Dark");
         paint_chart_pane(painter, buffers, chart, state, frame, chart_colors(chart.style, palette), palette, pointer,
-                         now_ms);
+                         now_ms, false, {}, alerts);
     }
 };
 
@@ -406,6 +407,79 @@ TEST(ChartPanePaint, BackgroundThenContentsThenAxesAndTheLastPriceBadge) {
     EXPECT_LE(bodies, 50u);
     EXPECT_FALSE(p.state.hovered_time);
     EXPECT_EQ(p.state.legend_bar, std::optional<std::size_t>(49));
+}
+
+// Marks of one colour on the horizontal line at y inside the pane: how many,
+// and the leftmost and rightmost x they reach.
+struct AlongLine {
+    int marks = 0;
+    float left = 1e9f, right = -1e9f;
+};
+AlongLine marks_along(const RecordingPainter& p, float y, Rgba colour, Rect pane) {
+    AlongLine out;
+    auto take = [&](float x0, float x1) {
+        ++out.marks;
+        out.left = std::min(out.left, x0);
+        out.right = std::max(out.right, x1);
+    };
+    for (const Shape& s : p.shapes()) {
+        if (s.colour != colour) continue;
+        if (s.kind == Kind::Line && s.points.size() == 2 && std::fabs(s.points[0].y - y) < 0.5f &&
+            std::fabs(s.points[1].y - y) < 0.5f && s.points[0].x >= pane.min.x - 0.5f && s.points[1].x <= pane.max.x + 0.5f)
+            take(s.points[0].x, s.points[1].x);
+        if (s.kind == Kind::CircleFilled && std::fabs(s.rect.center().y - y) < 0.5f && pane.contains(s.rect.center()))
+            take(s.rect.center().x, s.rect.center().x);
+    }
+    return out;
+}
+
+TEST(ChartPanePaint, APriceAlertDrawsItsLineAndItsLevelOnThePriceAxis) {
+    const ThemePalette palette = theme_by_name("Orvantis Dark");
+    struct Case {
+        const char* name;
+        AlertMark mark;
+        const char* label;
+        Kind stroke;  // dashes for an active alert, dots for a stopped one
+    } cases[] = {
+        {"active", {.id = 1, .price = 103.37, .colour = app::kUp, .active = true}, "103.37", Kind::Line},
+        {"stopped", {.id = 2, .price = 101.13, .colour = app::kFaintText, .active = false}, "101.13", Kind::CircleFilled},
+    };
+    for (const Case& c : cases) {
+        Chart chart = hourly_chart(50);
+        PanePaint p;
+        p.alerts = {c.mark};
+        p.paint(chart, std::nullopt);
+        const PaneLayout& main = p.frame.main();
+        const float y = main.scale.price_to_y(c.mark.price);
+        ASSERT_GT(y, main.rect.min.y) << c.name;
+        ASSERT_LT(y, main.rect.max.y) << c.name;
+        const Rgba colour = palette[c.mark.colour];
+        // Across the whole pane at the alert's price.
+        const AlongLine along = marks_along(p.painter, y, colour, main.rect);
+        EXPECT_GT(along.marks, 20) << c.name;
+        EXPECT_LT(along.left, main.rect.min.x + 12.0f) << c.name;
+        EXPECT_GT(along.right, main.rect.max.x - 12.0f) << c.name;
+        bool stroke_kind = false;
+        for (const Shape* s : p.painter.of_kind(c.stroke)) stroke_kind |= s->colour == colour;
+        EXPECT_TRUE(stroke_kind) << c.name;
+        // The level's label on the price axis, framed and written in the alert's colour.
+        bool badge = false, label = false;
+        for (const Shape& s : p.painter.shapes()) {
+            if (s.kind == Kind::RectStroke && s.colour == colour && s.rect.min.x >= p.frame.price_axis_left() &&
+                s.rect.min.y <= y && s.rect.max.y >= y)
+                badge = true;
+            if (s.kind == Kind::Text && s.text == c.label && s.colour == colour && s.rect.min.x >= p.frame.price_axis_left() &&
+                std::fabs(s.rect.center().y - y) < 9.0f)
+                label = true;
+        }
+        EXPECT_TRUE(badge) << c.name;
+        EXPECT_TRUE(label) << c.name;
+    }
+    // Without alerts no such line: the rows above are the alert's doing.
+    Chart chart = hourly_chart(50);
+    PanePaint p;
+    p.paint(chart, std::nullopt);
+    EXPECT_FALSE(has_text(p.painter, "103.37"));
 }
 
 TEST(ChartPanePaint, TheLastPriceBadgeCountsDownOnlyOutsideARunningReplay) {

@@ -8,6 +8,7 @@
 #include "app/shell/shell_lookups.hpp"
 #include "app/dialogs/symbol/symbol_results.hpp"
 #include "app/dialogs/symbol/symbol_rows.hpp"
+#include "app/format.hpp"
 #include "engine/props.hpp"
 #include "series/builtins/ma.hpp"
 

@@ -414,8 +414,6 @@ TEST(ScreenTable, SortsFiniteValuesFirstWhenDescending) {
 }
 
 TEST(ScreenTable, FormatsByColumn) {
-    const std::pair<double, int> ticks[] = {{0.00001, 5}, {0.25, 2}, {0, 2}, {1e-10, 2}, {1.0 / 3, 10}, {1, 2}};
-    for (auto [tick, d] : ticks) EXPECT_EQ(price_decimals(tick), d) << tick;
     ScreenRow r = row_of("A:B", 0.0);
     r.symbol.tick_size = 0.00001;
     r.values[ScreenField::Last] = 1.23456789;

@@ -140,8 +140,8 @@ TEST(WatchlistRowTexts, PriceChangeAndColour) {
     const Case cases[] = {
         {sym("T:A", 0.01), "101.50", "+1.50%", p[kUp]},
         {sym("T:B", 0.00001), "1.23457", "+2.88%", p[kUp]},
-        {sym("T:C", 1), "105", "+5.00%", p[kUp]},
-        {sym("T:D", 5), "100", "0.00%", p[kUp]},
+        {sym("T:C", 1), "105.00", "+5.00%", p[kUp]},  // two decimals at least, as every view quotes
+        {sym("T:D", 5), "100.00", "0.00%", p[kUp]},
         {sym("T:E", 0.25), "95.00", "-5.00%", p[kDown]},
         {sym("T:F", 0.01), "42.00", "\u2014", p[kFaintText]},
         {sym("T:G", 0.01), "\u2014", "\u2014", p[kDown]},

@@ -3,6 +3,7 @@
 #include "app/chart/mod/chart.hpp"
 
 #include "app/chart/mod/studies.hpp"
+#include "app/chart/mod/time_texts.hpp"
 #include "core/markets.hpp"
 
 #include <date/tz.h>
@@ -17,15 +18,6 @@ namespace {
 std::uint64_t next_chart_identity() {
     static std::atomic<std::uint64_t> counter{0};
     return ++counter;
-}
-
-const date::time_zone* local_zone() {
-    try {
-        return date::current_zone();
-    } catch (const std::exception&) {
-        // An undeterminable system zone behaves as UTC.
-        return core::zone_or_utc("UTC");
-    }
 }
 
 
@@ -55,7 +47,7 @@ void resolve_chart_time_zone(Chart& chart) {
     switch (chart.style.timezone.kind) {
         case TzMode::Kind::Exchange: chart.display_zone = chart.exchange_zone; break;
         case TzMode::Kind::Utc: chart.display_zone = core::zone_or_utc("UTC"); break;
-        case TzMode::Kind::Local: chart.display_zone = local_zone(); break;
+        case TzMode::Kind::Local: chart.display_zone = computer_zone(); break;
         case TzMode::Kind::Zone: chart.display_zone = core::zone_or_utc(chart.style.timezone.zone); break;
     }
 }

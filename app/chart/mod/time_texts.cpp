@@ -2,6 +2,7 @@
 #include "app/chart/mod/time_texts.hpp"
 
 #include "app/chart/mod/chart.hpp"
+#include "core/markets.hpp"
 #include "series/civil_date.hpp"
 
 #include <date/tz.h>
@@ -33,6 +34,19 @@ std::optional<ZonedTime> time_from_ms(std::optional<std::chrono::system_clock::t
 }
 
 }  // namespace
+
+const date::time_zone* computer_zone() {
+    try {
+        return date::current_zone();
+    } catch (const std::exception&) {
+        return core::zone_or_utc("UTC");
+    }
+}
+
+std::string event_time_text(std::int64_t ms, const char* pattern) {
+    const auto t = zoned_time_of(computer_zone(), ms);
+    return t ? format_zoned_time(t, pattern) : std::string();
+}
 
 std::string format_utc_date(std::int64_t ms) {
     if (!series::has_civil_date(ms)) return {};

@@ -1,5 +1,5 @@
-// Small time texts of the chart: UTC dates of corporate events, an instant in
-// a zone, and the legend's data-status text.
+// Small time texts: UTC dates of corporate events, an instant in a zone, the
+// times of the program's own events, and the legend's data-status text.
 #pragma once
 
 #include <chrono>
@@ -31,6 +31,14 @@ std::string format_utc_date(std::int64_t ms);
 std::optional<ZonedTime> zoned_time_of(const date::time_zone* zone, std::int64_t ms);
 // The zoned time with a strftime-like pattern (%Y %m %d %H %M %S %Z %b); "—" when absent.
 std::string format_zoned_time(const std::optional<ZonedTime>& time, const char* pattern = "%Y-%m-%d %H:%M:%S %Z");
+
+// The computer's own time zone; UTC when the system cannot tell it.
+const date::time_zone* computer_zone();
+// When something happened in the program (an alert fired, a notice was posted),
+// always in the computer's zone: the alert log, the notifications list and the
+// desktop's own notification stamp then agree for one event, whatever zone a
+// chart shows its bars in. Empty outside the dated range.
+std::string event_time_text(std::int64_t ms, const char* pattern);
 
 // When the chart last got its history and a stream update.
 struct DataStatus {

@@ -28,14 +28,6 @@ constexpr std::string_view kLegendNoConnection = "Couldn't connect. Check your i
 constexpr std::string_view kLegendGapNote = "Candle history may have a gap";
 constexpr std::string_view kLegendBseNote = "Yahoo has no daily history for this BSE listing. NSE:{} has it.";
 
-const date::time_zone* legend_local_zone() {
-    try {
-        return date::current_zone();
-    } catch (const std::exception&) {
-        return nullptr;  // UTC
-    }
-}
-
 std::string legend_feed_text(const Chart& chart, Rgba& colour, const ThemePalette& pal, const ChartColors& colors,
                            std::int64_t now_ms) {
     const BrokerFeed& feed = *chart.broker_feed;
@@ -68,7 +60,7 @@ std::string legend_feed_text(const Chart& chart, Rgba& colour, const ThemePalett
     if (history) receipt = stream && *stream >= *history ? std::pair{"Stream", *stream} : std::pair{"History", *history};
     else if (stream) receipt = std::pair{"Stream", *stream};
     if (receipt) {
-        const date::time_zone* zone = legend_local_zone();
+        const date::time_zone* zone = computer_zone();
         const auto at = zoned_time_of(zone, receipt->second);
         const auto today = zoned_time_of(zone, now_ms);
         if (at) {
@@ -98,7 +90,7 @@ float legend_feed_line(LegendCtx& c, Vec2 o, float y) {
                 status.history_at = std::chrono::system_clock::time_point(std::chrono::milliseconds(d->history_ms));
             if (d->live_ms) status.stream_at = std::chrono::system_clock::time_point(std::chrono::milliseconds(*d->live_ms));
         }
-        legend_tip(c, r, data_status_text(legend_local_zone(), c.chart, status));
+        legend_tip(c, r, data_status_text(computer_zone(), c.chart, status));
     }
     if (c.chart.broker_feed->details && c.chart.broker_feed->details->past_last) {
         c.painter.text({o.x, y + h}, kLegendSmallFont, c.palette[kWarning], kLegendGapNote);

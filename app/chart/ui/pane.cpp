@@ -1,6 +1,7 @@
 #include "app/chart/ui/pane.hpp"
 
 #include "app/alerts/alert_dialog.hpp"
+#include "app/alerts/alert_lines.hpp"
 #include "app/app.hpp"
 #include "app/chart_slots.hpp"
 #include "app/chart/mod/chart.hpp"
@@ -93,7 +94,8 @@ void settle_pane_frame(Chart& chart, PaneFrame& frame) {
 
 void paint_chart_pane(Painter& painter, PaneBuffers& b, const Chart& chart, ChartUiState& state, const PaneFrame& frame,
                       const ChartColors& colors, const ThemePalette& palette, std::optional<Vec2> pointer,
-                      std::int64_t now_ms, bool hide_drawings, std::span<const PaperMark> paper_marks) {
+                      std::int64_t now_ms, bool hide_drawings, std::span<const PaperMark> paper_marks,
+                      std::span<const AlertMark> alert_marks) {
     painter.push_clip(frame.area);
     if (colors.gradient) {
         Mesh& m = b.scratch.mesh;
@@ -123,7 +125,9 @@ void paint_chart_pane(Painter& painter, PaneBuffers& b, const Chart& chart, Char
 
     paint_main_pane_layers(painter, b.scratch, chart, frame, colors, palette, b.time_labels, b.ticks);
     if (const auto tip = paint_corporate_events(painter, chart, frame, pointer)) hover_text(Response{.hovered = true}, *tip);
-    // The paper-trading lines: over the corporate events, under the panes below.
+    // The alert lines, then the paper-trading lines over them (their pills stay
+    // readable): over the corporate events, under the panes below.
+    if (!frame.panes.empty()) paint_alert_lines(painter, palette, frame.main(), alert_marks);
     if (!frame.panes.empty()) paint_paper_lines(painter, palette, frame.main(), paper_marks, state.paper_drag, frame.legend_rows);
     paint_study_panes(painter, b.scratch, chart, frame, colors, state.year_curves);
     paint_drawings_layer(painter, b.drawings, chart, state, frame, colors.background, hide_drawings, pointer);
@@ -139,7 +143,7 @@ void paint_chart_pane(Painter& painter, PaneBuffers& b, const Chart& chart, Char
     paint_time_labels(painter, b.time_labels, frame.view, frame.plot, frame.time_axis, frame.axis_font, colors.scale_text);
     // Over both axes' labels, so a measured time or price is never read through a tick label.
     paint_measure_axes(painter, chart, frame, state.measure);
-    price_axis_badges(painter, chart, frame, palette, now_ms);
+    price_axis_badges(painter, chart, frame, palette, now_ms, alert_marks);
     paint_own_scale_badges(painter, chart, frame);
     paint_crosshair(painter, chart, frame, colors, pointer, state);
     if (!frame.panes.empty()) paint_chart_status(painter, chart, palette, frame.main().rect);
@@ -190,6 +194,8 @@ std::vector<PaneAction> chart_pane(App& app, UiContext& ui, Painter& painter, Re
         own_marks = paper_marks_for(app.paper.active, shown, latest_price(app, shown.symbol.id));
         context.paper_marks = own_marks;
     }
+    const std::vector<AlertMark> alert_marks = alert_marks_for(app.alerts.runtime.alerts, shown.symbol.id, context.now_ms);
+    context.alert_marks = alert_marks;
     return chart_pane_view(ui, painter, area, app.active_slot.chart, app.active_slot.ui, context);
 }
 
@@ -215,12 +221,14 @@ std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect ar
                             !context.layout_replay_pick;
     const bool picking = context.layout_replay_pick || chart_pick;
     // The "+" by the price axis at the pointer's height: an alert at that price.
+    // It sits on the plot's side of the axis, where it never covers the
+    // crosshair's price readout or a badge.
     std::optional<Rect> alert_plus;
     if (interactive && pointer && !frame.panes.empty() && !frame.main().percent && !picking) {
         const PaneLayout& main = frame.main();
         const Rect band{{main.rect.min.x, main.rect.min.y}, {frame.plot.max.x + frame.axis_width, main.rect.max.y}};
         if (band.contains(*pointer)) {
-            const Rect r{{frame.plot.max.x + 1.0f, pointer->y - 9.0f}, {frame.plot.max.x + 19.0f, pointer->y + 9.0f}};
+            const Rect r{{frame.plot.max.x - 19.0f, pointer->y - 9.0f}, {frame.plot.max.x - 1.0f, pointer->y + 9.0f}};
             const Response plus = interact(r, chart_id("alert-plus", chart), Sense::Click, true);
             hover_text(plus, kAddAlertTip);
             if (plus.clicked) actions.push_back({PaneActionKind::AddPriceAlert, 0, main.scale.y_to_price(r.center().y)});
@@ -392,7 +400,7 @@ std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect ar
     if (shows_countdown(chart)) ui.request_repaint_after(1.0);
 
     paint_chart_pane(painter, buffers, chart, state, frame, colors, palette, interactive ? pointer : std::nullopt,
-                     now_ms, context.hide_drawings, context.paper_marks);
+                     now_ms, context.hide_drawings, context.paper_marks, context.alert_marks);
     if (picking) paint_replay_pick(painter, chart, frame, colors, palette, pointer, ppp);
     legend.bar = state.legend_bar;
     chart_legend(ui, painter, chart, colors, palette, legend, legend_hits);

@@ -125,7 +125,7 @@ void paint_own_scale_axes(Painter& painter, const Chart& chart, const PaneFrame&
 }
 
 void price_axis_badges(Painter& painter, const Chart& chart, const PaneFrame& frame, const ThemePalette& palette,
-                       std::int64_t now_ms) {
+                       std::int64_t now_ms, std::span<const AlertMark> alerts) {
     const auto& bars = chart.bars;
     const ChartStyle& st = chart.style;
     const int decimals = chart_price_decimals(chart);
@@ -173,6 +173,9 @@ void price_axis_badges(Painter& painter, const Chart& chart, const PaneFrame& fr
                 }
             }
         }
+        if (main)
+            for (const AlertMark& a : alerts)
+                badges.push_back({price_text(a.price), pane.scale.price_to_y(a.price), palette[a.colour], std::nullopt, true});
         if (st.study_labels && !bars.empty()) {
             const std::size_t n = bars.size() - 1;
             for (const StudyEntry& s : chart.studies) {
@@ -214,8 +217,14 @@ void price_axis_badges(Painter& painter, const Chart& chart, const PaneFrame& fr
         stack_price_badges(badges, pane.rect.min.y, pane.rect.max.y, slots);
         for (const BadgeSlot& s : slots) {
             const PriceBadge& b = badges[s.badge];
-            painter.rect_filled({{left + 1.0f, s.top}, {left + frame.axis_width - 1.0f, s.top + s.height}}, b.fill, 3.0f);
-            const Rgba text = text_on_fill(b.fill);
+            const Rect box{{left + 1.0f, s.top}, {left + frame.axis_width - 1.0f, s.top + s.height}};
+            if (b.outlined) {
+                painter.rect_filled(box, palette[kBackground], 3.0f);
+                painter.rect_stroke(box, b.fill, 3.0f, 1.0f);
+            } else {
+                painter.rect_filled(box, b.fill, 3.0f);
+            }
+            const Rgba text = b.outlined ? b.fill : text_on_fill(b.fill);
             paint_text_at(painter, {left + 8.0f, s.top + 9.0f}, 0.0f, 0.5f, font, text, b.text);
             if (b.countdown) paint_text_at(painter, {left + 8.0f, s.top + 24.0f}, 0.0f, 0.5f, countdown_font, text, *b.countdown);
         }

@@ -4,11 +4,13 @@
 // they never overlap.
 #pragma once
 
+#include "app/alerts/alert_marks.hpp"
 #include "app/chart/ui/frame.hpp"
 #include "app/format.hpp"
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,7 @@ struct PriceBadge {
     float y = 0.0f;
     Rgba fill{};
     std::optional<std::string> countdown;
+    bool outlined = false;  // an alert's level: a frame and text in its colour, told apart from values
 };
 
 struct BadgeSlot {
@@ -55,8 +58,9 @@ void paint_price_tick_labels(Painter& painter, const PaneFrame& frame, const std
                              const ChartColors& colors);
 void paint_own_scale_axes(Painter& painter, const Chart& chart, const PaneFrame& frame, const ChartColors& colors,
                           std::vector<double>& scratch);
+// The main pane's badges include each alert's level in its status colour.
 void price_axis_badges(Painter& painter, const Chart& chart, const PaneFrame& frame, const ThemePalette& palette,
-                       std::int64_t now_ms);
+                       std::int64_t now_ms, std::span<const AlertMark> alerts = {});
 void paint_own_scale_badges(Painter& painter, const Chart& chart, const PaneFrame& frame);
 
 }  // namespace orv::app

@@ -183,19 +183,6 @@ std::vector<std::pair<std::size_t, std::size_t>> highlight_ranges(std::string_vi
     return ranges;
 }
 
-int quote_price_decimals(double tick_size, double price) {
-    int d = 10;
-    double v = tick_size;
-    for (int k = 0; k <= 9; ++k) {
-        if (std::isfinite(v) && std::fabs(v - std::round(v)) <= 1e-9) {
-            d = k;
-            break;
-        }
-        v *= 10.0;
-    }
-    return std::max(d, price < 1.0 ? 4 : 2);
-}
-
 std::string_view symbol_kind_label(const core::Symbol& s) {
     switch (s.kind) {
         case core::AssetClass::Crypto: return core::symbol_ticker(s.id).ends_with(".P") ? "perpetual" : "crypto";

@@ -70,8 +70,6 @@ std::vector<ResultRow> build_result_rows(const SymbolDialog& d, const QueryTerm&
 // Byte ranges of the row text to highlight for the search text, sorted.
 std::vector<std::pair<std::size_t, std::size_t>> highlight_ranges(std::string_view text, std::string_view search);
 
-// Decimals of a quoted price: from the tick size, at least 4 below 1 and 2 otherwise.
-int quote_price_decimals(double tick_size, double price);
 // "crypto", "perpetual", "stock", ... as the row's right text shows it.
 std::string_view symbol_kind_label(const core::Symbol& s);
 
