@@ -51,6 +51,7 @@ namespace {
 constexpr std::string_view kThemeNotSaved = "Couldn't save the theme";
 // How long a closing App waits for its workers; one still running then is logged.
 constexpr auto kWorkerWait = std::chrono::seconds(3);
+constexpr auto kLabStopWait = std::chrono::seconds(60);
 constexpr std::string_view kWorkspaceSetAside = "A new workspace was started";
 }  // namespace
 
@@ -137,12 +138,19 @@ App::App(CreationContext& context, Arrangement arrangement_in, core::Workspace w
 // each is told to end (its requests close) and waited for while every member
 // is still in place.
 App::~App() {
+    // A lab run ends at its next check instead of running on after the window;
+    // told first, it stops while the rest shuts down.
+    if (lab_state.job) lab_state.job->progress->stop.store(true);
     hub.reset();
     stop_chart_scripts(active_slot.chart, active_slot.scripts);
     for (auto& slot : chart_slots)
         if (slot) stop_chart_scripts(slot->chart, slot->scripts);
-    // A lab run ends at its next check instead of running on after the window.
-    if (lab_state.job) lab_state.job->progress->stop.store(true);
+    // The trial in hand is finished first, which can take longer than the
+    // other workers get; the run's scripts must not outlive the App.
+    if (lab_state.job && !lab_state.job->thread_end.wait(kLabStopWait))
+        base::write_log_line("SHUTDOWN",
+                             fmt::format("The lab run was still running {} s after the window closed.",
+                                         kLabStopWait.count()));
     if (!base::wait_for_detached_threads_since(workers_mark_, kWorkerWait))
         base::write_log_line("SHUTDOWN",
                              fmt::format("Some workers were still running {} s after the window closed: {}.",
@@ -159,6 +167,7 @@ void App::dispatch_hub_events() {
 
 void App::update(WindowFrame& frame) {
     shell.fullscreen = frame.fullscreen;
+    if (forward_asked->exchange(false)) frame.raise_window = true;
     dropped_files = std::move(frame.dropped_files);
     if (!frame_wrapper_.run([&] { frame_body(*this, frame); })) recover_from_panic();
     if (export_page && export_page->close_window) frame.close_requested = true;  // restarts to apply the import
@@ -222,6 +231,9 @@ void App::on_exit() {
         base::write_log_line("WORKSPACE", lost);
         if (!headless()) platform::show_error_box("Couldn't save the drawings", lost);
     }
+    // A start from here on opens its own window once the lock is let go,
+    // rather than asking this closing one to come forward.
+    second_starts.reset();
     if (restart) {
         std::string exe = platform::current_executable();
         // A failed relaunch is silent: the window just does not come back.

@@ -45,7 +45,9 @@
 #include "app/side/side_state.hpp"
 #include "data/hub.hpp"
 #include "platform/lock_file.hpp"
+#include "platform/window_call.hpp"
 
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -79,6 +81,9 @@ public:
 
     // Ownership and process.
     std::optional<platform::LockFile> app_lock;  // orvantis-app.lock while this window owns the workspace
+    // Set when a second start on the workspace asked this window to come forward.
+    std::shared_ptr<std::atomic<bool>> forward_asked = std::make_shared<std::atomic<bool>>(false);
+    std::optional<platform::WindowCallListener> second_starts;  // answers them while the window owns the workspace
     std::vector<std::string> launch_args;        // this process's arguments, for a relaunch
     core::Workspace workspace;
     bool demo_mode = false;

@@ -89,9 +89,17 @@ NamedThread::NamedThread(std::string name, std::move_only_function<void()> body)
         if (state->detached) {
             --g_detached_running;
             std::erase(g_detached, state.get());
-            g_detached_changed.notify_all();
         }
+        g_detached_changed.notify_all();
     });
+}
+
+NamedThread::End NamedThread::end() const { return End(state_); }
+
+bool NamedThread::End::wait(std::chrono::milliseconds limit) const {
+    if (!state_) return true;
+    std::unique_lock lock(g_detached_lock);
+    return g_detached_changed.wait_for(lock, limit, [&] { return state_->finished; });
 }
 
 NamedThread& NamedThread::operator=(NamedThread&& o) noexcept {

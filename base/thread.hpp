@@ -34,11 +34,28 @@ public:
     const std::string& name() const { return name_; }
 
     struct State;
+    class End;
+    // The end of this thread, to wait for after it is detached.
+    End end() const;
 
 private:
     std::string name_;
     std::shared_ptr<State> state_;
     std::thread thread_;
+};
+
+// One thread's end, kept by an owner that detaches the thread but must not
+// go before it has ended.
+class NamedThread::End {
+public:
+    End() = default;
+    // Waits (at most `limit`) for the thread to end; true when it has (or when there is none).
+    bool wait(std::chrono::milliseconds limit) const;
+
+private:
+    friend class NamedThread;
+    explicit End(std::shared_ptr<const State> state) : state_(std::move(state)) {}
+    std::shared_ptr<const State> state_;
 };
 
 // Waits (at most `limit`) until every detached thread other than the caller

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 
 namespace orv::pine {
 
@@ -127,6 +128,13 @@ std::uint64_t values_bytes(const std::vector<Value>& values) {
         if (v.tag == ValueTag::String && v.share_count() == 1) bytes += sizeof(TextBlock) + v.len;
     return bytes;
 }
+// The texts a drawing keeps, at their real length: a script can hang
+// megabytes on a label or a table cell.
+std::uint64_t texts_bytes(std::initializer_list<const std::string*> texts) {
+    std::uint64_t bytes = 0;
+    for (const std::string* t : texts) bytes += t->size();
+    return bytes;
+}
 }  // namespace
 
 std::uint64_t heap_object_bytes(const HeapObject& o) {
@@ -139,8 +147,22 @@ std::uint64_t heap_object_bytes(const HeapObject& o) {
                 return base + values_bytes(x.keys) + values_bytes(x.values) + x.keys.size() * 64;
             else if constexpr (std::is_same_v<T, PineMatrix>) return base + values_bytes(x.items);
             else if constexpr (std::is_same_v<T, PineObject>) return base + values_bytes(x.fields);
-            else if constexpr (std::is_same_v<T, PineTable>) return base + x.table.cells.size() * 128;
-            else if constexpr (std::is_same_v<T, series::DrawnPolyline>) return base + x.points.size() * 16;
+            else if constexpr (std::is_same_v<T, series::DrawnLabel>)
+                return base + sizeof(T) + texts_bytes({&x.yloc, &x.text, &x.style, &x.size, &x.textalign, &x.tooltip});
+            else if constexpr (std::is_same_v<T, series::DrawnBox>)
+                return base + sizeof(T) +
+                       texts_bytes({&x.border_style, &x.extend, &x.text, &x.text_size, &x.text_halign, &x.text_valign});
+            else if constexpr (std::is_same_v<T, PineTable>) {
+                std::uint64_t bytes = base + sizeof(T) + x.table.position.size() +
+                                      x.table.cells.capacity() * sizeof(series::DrawnTableCell) +
+                                      x.table.merges.capacity() * sizeof(series::DrawnCellMerge);
+                for (const auto& c : x.table.cells)
+                    bytes += texts_bytes({&c.text, &c.text_halign, &c.text_valign, &c.text_size, &c.tooltip});
+                return bytes;
+            } else if constexpr (std::is_same_v<T, series::DrawnPolyline>)
+                return base + sizeof(T) + x.points.capacity() * sizeof(series::DrawnPoint) + x.line_style.size();
+            else if constexpr (std::is_same_v<T, series::DrawnLine>)
+                return base + sizeof(T) + texts_bytes({&x.extend, &x.style});
             else return base + sizeof(T);
         },
         o);

@@ -1,5 +1,8 @@
 #include "app/main/lock_files.hpp"
 
+#include "app/main/window.hpp"
+#include "base/diag.hpp"
+
 namespace orv::app {
 
 std::optional<platform::LockFile> open_lock_file(const std::filesystem::path& folder, std::string_view name) {
@@ -23,6 +26,30 @@ std::optional<platform::LockFile> acquire_app_lock(const std::filesystem::path& 
         clock.sleep_for(std::chrono::milliseconds(25));
     }
     return file;
+}
+
+SecondStart bring_open_window_forward(const std::filesystem::path& folder, const base::Clock& clock) {
+    const std::string name = platform::window_call_name(folder);
+    const auto start = clock.mono();
+    for (;;) {
+        if (!lock_is_held(folder, kAppLockName)) return SecondStart::Free;
+        if (platform::call_window(name, std::chrono::seconds(2))) return SecondStart::Forwarded;
+        if (clock.mono() - start >= std::chrono::seconds(10)) return SecondStart::NoAnswer;
+        clock.sleep_for(std::chrono::milliseconds(200));
+    }
+}
+
+std::optional<platform::WindowCallListener> answer_second_starts(const std::filesystem::path& folder,
+                                                                 std::shared_ptr<std::atomic<bool>> asked) {
+    auto listener = platform::WindowCallListener::start(platform::window_call_name(folder), [asked] {
+        asked->store(true);
+        wake_window();
+    });
+    if (!listener) {
+        base::write_log_line("WORKSPACE", "a second start can't reach this window: " + listener.error());
+        return std::nullopt;
+    }
+    return std::move(*listener);
 }
 
 }  // namespace orv::app

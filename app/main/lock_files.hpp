@@ -5,6 +5,11 @@
 
 #include "base/clock.hpp"
 #include "platform/lock_file.hpp"
+#include "platform/window_call.hpp"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
 
 #include <filesystem>
 #include <optional>
@@ -23,5 +28,26 @@ bool lock_is_held(const std::filesystem::path& folder, std::string_view name);
 // background process up to 1.5 s to let go of the alerts lock.
 std::optional<platform::LockFile> acquire_app_lock(const std::filesystem::path& folder,
                                                    const base::Clock& clock = base::system_clock());
+
+// A start on a workspace that another window holds asks that window to come
+// forward and then ends: two windows writing the same stores from their own
+// memory would lose each other's changes.
+enum class SecondStart : std::uint8_t {
+    Free,        // no window holds the workspace (any more): this start opens its own
+    Forwarded,   // the open window came forward; this start ends
+    NoAnswer,    // a window holds the workspace but does not answer
+};
+inline constexpr std::string_view kWorkspaceInOtherWindow =
+    "Orvantis is already open on this workspace in another window, which doesn't answer. Close that window, then "
+    "start Orvantis again.";
+// Asks the window holding `folder` to come forward. A window still starting
+// (it holds the lock before it answers) or closing (it stops answering before
+// it lets go) is given up to 10 s.
+SecondStart bring_open_window_forward(const std::filesystem::path& folder,
+                                      const base::Clock& clock = base::system_clock());
+// Answers the second starts on `folder` while it lives: each sets `asked`
+// and wakes the window. None when the call name can't be taken.
+std::optional<platform::WindowCallListener> answer_second_starts(const std::filesystem::path& folder,
+                                                                 std::shared_ptr<std::atomic<bool>> asked);
 
 }  // namespace orv::app

@@ -6,6 +6,7 @@
 #include "app/main/desktop.hpp"
 #include "app/main/diagnostics.hpp"
 #include "app/main/lock_files.hpp"
+#include "app/main/window_hooks.hpp"
 #include "app/transfer/firewall_hint.hpp"
 #include "base/thread.hpp"
 #include "base/diag.hpp"
@@ -117,6 +118,18 @@ int main(int argc, char** argv) {
         fatal_startup_error("Choose a separate workspace for Orvantis. Use Settings \u2192 Export and import to bring "
                             "in an Emberlane workspace export.");
 
+    // A second start on the workspace brings the open window forward instead,
+    // before it turns over the log that window writes; test and still-picture
+    // runs keep to themselves.
+    if (!options.daemon && !headless() && !WindowTestHooks::from_environment().active() &&
+        !std::getenv("ORVANTIS_STILL")) {
+        switch (bring_open_window_forward(folder)) {
+            case SecondStart::Free: break;
+            case SecondStart::Forwarded: return 0;
+            case SecondStart::NoAnswer: fatal_startup_error(std::string(kWorkspaceInOtherWindow));
+        }
+    }
+
     base::mark_process_start();
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
@@ -178,8 +191,15 @@ std::expected<std::unique_ptr<WindowApp>, std::string> create_app(CreationContex
     }
     Arrangement arrangement = context.store ? load_arrangement(*context.store) : Arrangement{};
     auto lock = acquire_app_lock(ws->dir);
+    // Second starts are answered from the moment the lock is held, so one
+    // made while this window loads finds it.
+    auto forward_asked = std::make_shared<std::atomic<bool>>(false);
+    std::optional<platform::WindowCallListener> second_starts;
+    if (lock) second_starts = answer_second_starts(ws->dir, forward_asked);
     auto app = std::make_unique<App>(context, std::move(arrangement), std::move(*ws), demo);
     app->app_lock = std::move(lock);
+    app->forward_asked = std::move(forward_asked);
+    app->second_starts = std::move(second_starts);
     return app;
 }
 

@@ -368,6 +368,13 @@ std::pair<int, int> draw_frame(NativeWindow& w, WindowApp& app, UiContext& ui, F
     frame.dropped_files = std::exchange(dropped_paths(), {});
     app.update(frame);
     if (frame.toggle_fullscreen) flip_fullscreen(w.window);
+    if (frame.raise_window) {
+        if (glfwGetWindowAttrib(w.window, GLFW_ICONIFIED)) glfwRestoreWindow(w.window);
+        glfwShowWindow(w.window);
+        glfwFocusWindow(w.window);
+        // Window managers that refuse to hand focus over mark the window instead.
+        glfwRequestWindowAttention(w.window);
+    }
     loop.screenshot.reset();
     loop.screenshot_wanted = frame.screenshot_wanted;
     if (frame.close_requested) glfwSetWindowShouldClose(w.window, GLFW_TRUE);

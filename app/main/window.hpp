@@ -51,6 +51,8 @@ struct WindowFrame {
     bool toggle_fullscreen = false;
     // Paths of the files dropped onto the window since the last frame.
     std::vector<std::string> dropped_files{};
+    // The application's wish to have the window shown and brought forward.
+    bool raise_window = false;
 };
 
 // The raw input of a frame is the toolkit's own event queue; the hook works on it.

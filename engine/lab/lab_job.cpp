@@ -10,6 +10,7 @@ namespace orv::engine {
 std::expected<LabJob, std::string> start_lab_job(LabMode kind, LabBody body, std::function<void()> repaint) {
     auto [tx, rx] = base::make_channel<LabDone>();
     auto progress = std::make_shared<LabProgress>();
+    base::NamedThread::End thread_end;
     try {
         base::NamedThread thread("lab", [kind, body = std::move(body), tx = std::move(tx), progress,
                                          repaint = std::move(repaint)]() mutable {
@@ -22,11 +23,12 @@ std::expected<LabJob, std::string> start_lab_job(LabMode kind, LabBody body, std
             tx.send(std::move(done));  // the interface may be gone; nothing to do then
             if (repaint) repaint();
         });
+        thread_end = thread.end();
         thread.detach();
     } catch (const std::exception&) {
         return std::unexpected(std::string("Couldn't start the run."));
     }
-    return LabJob{std::move(rx), std::chrono::steady_clock::now(), std::move(progress)};
+    return LabJob{std::move(rx), std::chrono::steady_clock::now(), std::move(progress), std::move(thread_end)};
 }
 
 LabBody optimize_body(OptimizeSetup setup, std::shared_ptr<const std::vector<Bar>> bars, TrialEvaluator evaluate) {

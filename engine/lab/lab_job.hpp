@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "base/channel.hpp"
+#include "base/thread.hpp"
 #include "engine/lab/monte_carlo.hpp"
 #include "engine/lab/optimizer.hpp"
 #include "engine/lab/portfolio.hpp"
@@ -39,6 +40,7 @@ struct LabJob {
     base::Receiver<LabDone> done;
     std::chrono::steady_clock::time_point started;
     std::shared_ptr<LabProgress> progress;
+    base::NamedThread::End thread_end;  // the run's thread, which its owner outlives
 };
 
 using LabBody = std::move_only_function<std::expected<LabOutcome, std::string>(LabProgress&)>;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "pine/builtin_table.hpp"
@@ -20,6 +21,19 @@ const Value& draw_arg(const Args& a, std::size_t i);
 template <class T, auto Apply>
 Out set_field(SymbolContext& c, const Args& a, Value&) {
     if (T* o = c.heap.get_as<T>(draw_arg(a, 0))) Apply(*o, a);
+    return Value::na();
+}
+
+// Puts a text into a drawing's field; what the field grows by counts against
+// the memory budget, and a text past it is refused before it is kept.
+PineResult<Unit> keep_drawing_text(SymbolContext& c, std::string& field, const Value& v);
+
+// A text setter: the first argument names a live T whose `Field` takes the second.
+template <class T, std::string T::*Field>
+Out set_text_field(SymbolContext& c, const Args& a, Value&) {
+    T* o = c.heap.get_as<T>(draw_arg(a, 0));
+    if (!o) return Value::na();
+    if (auto kept = keep_drawing_text(c, o->*Field, draw_arg(a, 1)); !kept) return pine_fail(std::move(kept.error()));
     return Value::na();
 }
 
@@ -90,6 +104,18 @@ Out set_cell(SymbolContext& c, const Args& a, Value&) {
     auto cell = table_cell_ref(t->table, a);
     if (!cell) return pine_fail(std::move(cell.error()));
     Apply(**cell, draw_arg(a, 3));
+    return Value::na();
+}
+
+// A cell text setter: `Field` of a live table's cell takes the value.
+template <std::string series::DrawnTableCell::*Field>
+Out set_cell_text(SymbolContext& c, const Args& a, Value&) {
+    auto* t = c.heap.get_as<PineTable>(draw_arg(a, 0));
+    if (!t) return Value::na();
+    auto cell = table_cell_ref(t->table, a);
+    if (!cell) return pine_fail(std::move(cell.error()));
+    if (auto kept = keep_drawing_text(c, (*cell)->*Field, draw_arg(a, 3)); !kept)
+        return pine_fail(std::move(kept.error()));
     return Value::na();
 }
 

@@ -39,6 +39,17 @@ Out label_get_text(SymbolContext& c, const Args& a, Value& state) {
 
 }  // namespace
 
+PineResult<Unit> draw::keep_drawing_text(SymbolContext& c, std::string& field, const Value& v) {
+    std::string text = display_text_arg(v);
+    if (text.size() > field.size()) {
+        const std::uint64_t growth = text.size() - field.size();
+        if (!memory_allows(c, growth)) return pine_fail(std::string(kMemoryLimitText), 0);
+        heap_note_growth(c.heap, growth);
+    }
+    field = std::move(text);
+    return Unit{};
+}
+
 BuiltinRows drawing_builtins() {
     static const BuiltinRow rows[] = {
         {"chart.point.new", "time,index,price", kNoFlags,
@@ -64,7 +75,7 @@ BuiltinRows drawing_builtins() {
         {"label.set_yloc", "id,yloc", kNoFlags,
          &set_field<DrawnLabel, [](DrawnLabel& l, const Args& a) { l.yloc = text_arg(draw_arg1(a), "yloc.", "price"); }>},
         {"label.set_text", "id,text", kNoFlags,
-         &set_field<DrawnLabel, [](DrawnLabel& l, const Args& a) { l.text = display_text_arg(draw_arg1(a)); }>},
+         &set_text_field<DrawnLabel, &DrawnLabel::text>},
         {"label.set_color", "id,color", kNoFlags,
          &set_field<DrawnLabel, [](DrawnLabel& l, const Args& a) { l.color = drawing_color_arg(draw_arg1(a), 0); }>},
         {"label.set_textcolor", "id,textcolor", kNoFlags,
@@ -76,7 +87,7 @@ BuiltinRows drawing_builtins() {
         {"label.set_textalign", "id,textalign", kNoFlags,
          &set_field<DrawnLabel, [](DrawnLabel& l, const Args& a) { l.textalign = text_arg(draw_arg1(a), "text.align_", "center"); }>},
         {"label.set_tooltip", "id,tooltip", kNoFlags,
-         &set_field<DrawnLabel, [](DrawnLabel& l, const Args& a) { l.tooltip = display_text_arg(draw_arg1(a)); }>},
+         &set_text_field<DrawnLabel, &DrawnLabel::tooltip>},
         {"label.set_point", "id,point", kNoFlags,
          &label_set_point},
         {"label.get_x", "id", kNoFlags,
@@ -164,7 +175,7 @@ BuiltinRows drawing_builtins() {
         {"box.set_extend", "id,extend", kNoFlags,
          &set_field<DrawnBox, [](DrawnBox& b, const Args& a) { b.extend = text_arg(draw_arg1(a), "extend.", "none"); }>},
         {"box.set_text", "id,text", kNoFlags,
-         &set_field<DrawnBox, [](DrawnBox& b, const Args& a) { b.text = display_text_arg(draw_arg1(a)); }>},
+         &set_text_field<DrawnBox, &DrawnBox::text>},
         {"box.set_text_color", "id,text_color", kNoFlags,
          &set_field<DrawnBox, [](DrawnBox& b, const Args& a) { b.text_color = drawing_color_arg(draw_arg1(a), 0); }>},
         {"box.set_text_size", "id,text_size", kNoFlags,
@@ -192,7 +203,7 @@ BuiltinRows drawing_builtins() {
         {"table.cell", "table_id,column,row,text,width,height,text_color,text_halign,text_valign,text_size,bgcolor,tooltip,text_font_family,text_formatting", kNoFlags,
          &table_cell},
         {"table.cell_set_text", "table_id,column,row,value", kNoFlags,
-         &set_cell<[](DrawnTableCell& c, const Value& v) { c.text = display_text_arg(v); }>},
+         &set_cell_text<&DrawnTableCell::text>},
         {"table.cell_set_text_color", "table_id,column,row,value", kNoFlags,
          &set_cell<[](DrawnTableCell& c, const Value& v) { c.text_color = drawing_color_arg(v, 0); }>},
         {"table.cell_set_bgcolor", "table_id,column,row,value", kNoFlags,
@@ -208,7 +219,7 @@ BuiltinRows drawing_builtins() {
         {"table.cell_set_height", "table_id,column,row,value", kNoFlags,
          &set_cell<[](DrawnTableCell& c, const Value& v) { c.height = cell_extent_arg(v); }>},
         {"table.cell_set_tooltip", "table_id,column,row,value", kNoFlags,
-         &set_cell<[](DrawnTableCell& c, const Value& v) { c.tooltip = display_text_arg(v); }>},
+         &set_cell_text<&DrawnTableCell::tooltip>},
         {"table.clear", "table_id,start_column,start_row,end_column,end_row", kNoFlags,
          &table_clear},
         {"table.merge_cells", "table_id,start_column,start_row,end_column,end_row", kNoFlags,

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "app/lab/results_view.hpp"
 #include "app/steps/background_charts.hpp"
 #include "app/ui/icons.hpp"
+#include "base/thread.hpp"
 #include "core/settings.hpp"
 #include "app/widgets/buttons.hpp"
 #include "engine/lab/monte_carlo.hpp"
@@ -605,26 +607,44 @@ TEST_F(LabTabFrame, TheHeaderNamesTheShownStrategyRun) {
     }
 }
 
-// Closing the window during a long run stops it rather than waiting for it.
-TEST(LabTabClose, ClosingTheApplicationStopsARunningGrid) {
-    testing_util::AppHarness h;
-    App& app = *h.app;
-    ASSERT_TRUE(add_lab_sample_strategy(app));
-    ASSERT_TRUE(chart_scripts_settle(app));
-    app.active_slot.chart.bars = hourly_wave(3000);
-    auto strategy = lab_strategy_source(app);
-    ASSERT_TRUE(strategy);
-    auto& rows = engine::lab_param_rows(app.lab, *strategy->entry);
-    rows[0].on = true;
-    rows[0].range = engine::IntRange{2, 200, 1};
-    rows[1].on = true;
-    rows[1].range = engine::IntRange{5, 250, 1};
-    start_lab_run(app);
-    ASSERT_TRUE(app.lab_state.job) << app.lab_state.status;
-    auto progress = app.lab_state.job->progress;
-    h.app.reset();  // waits for its workers
-    EXPECT_TRUE(progress->stopped());
-    EXPECT_LT(progress->done.load(), progress->total.load());
+// Closing the window during a long run stops it rather than waiting for it
+// to finish, and the run's thread has ended by the time the App is gone (it
+// would otherwise still run scripts while the process tears down).
+TEST(LabTabClose, ClosingTheApplicationStopsARunningSearchAndOutlivesItsThread) {
+    struct Case {
+        SearchMethod method;
+        std::uint64_t trials;
+    };
+    const Case cases[] = {
+        {SearchMethod::Grid, 150},
+        {SearchMethod::Random, 1'000'000'000'000},  // as a damaged stored setup could ask
+        {SearchMethod::Bayesian, 1'000'000'000'000},
+    };
+    for (const auto& c : cases) {
+        const base::DetachMark mark = base::detach_mark();
+        testing_util::AppHarness h;
+        App& app = *h.app;
+        ASSERT_TRUE(add_lab_sample_strategy(app));
+        ASSERT_TRUE(chart_scripts_settle(app));
+        app.active_slot.chart.bars = hourly_wave(3000);
+        auto strategy = lab_strategy_source(app);
+        ASSERT_TRUE(strategy);
+        auto& rows = engine::lab_param_rows(app.lab, *strategy->entry);
+        rows[0].on = true;
+        rows[0].range = engine::IntRange{2, 200, 1};
+        rows[1].on = true;
+        rows[1].range = engine::IntRange{5, 250, 1};
+        app.lab.method = c.method;
+        app.lab.trials = c.trials;
+        start_lab_run(app);
+        ASSERT_TRUE(app.lab_state.job) << app.lab_state.status;
+        auto progress = app.lab_state.job->progress;
+        h.app.reset();  // waits for its workers
+        EXPECT_TRUE(progress->stopped());
+        EXPECT_LT(progress->done.load(), progress->total.load());
+        const std::vector<std::string> running = base::running_detached_threads_since(mark);
+        EXPECT_EQ(std::ranges::count(running, std::string("lab")), 0) << int(c.method);
+    }
 }
 
 // An unreadable saved setup is kept aside and told once; the defaults are

@@ -1,3 +1,4 @@
+#include "app/main/diagnostics.hpp"
 #include "app/main/lock_files.hpp"
 #include "app/main/main.hpp"
 #include "base/diag.hpp"
@@ -8,7 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 #include <functional>
 #include <utility>
 
@@ -149,6 +156,76 @@ TEST(LockFiles, StagedImportWaitsForTheWindowThenGivesUp) {
     EXPECT_EQ(applied, 1);
     // The import step lets go of the lock at once.
     EXPECT_FALSE(lock_is_held(dir.path(), kAppLockName));
+}
+
+// A second start on a workspace another window holds: that window is asked
+// forward and the start ends; a window that is closing (no longer answering,
+// letting go of the lock) leaves the workspace to the new start; one that
+// holds the workspace and never answers is not written over.
+TEST(LockFiles, ASecondStartBringsTheOpenWindowForwardInsteadOfOpeningItsOwn) {
+    struct Case {
+        const char* name;
+        bool answers;
+        bool lets_go;  // the holder ends 1 s into the wait
+        SecondStart want;
+    };
+    const Case cases[] = {
+        {"answering window", true, false, SecondStart::Forwarded},
+        {"closing window", false, true, SecondStart::Free},
+        {"silent window", false, false, SecondStart::NoAnswer},
+    };
+    for (const auto& c : cases) {
+        ::orv::test::TempDir dir;
+        auto asked = std::make_shared<std::atomic<bool>>(false);
+        std::optional<platform::WindowCallListener> listener;
+        std::optional<LockHolder> holder;
+        std::optional<platform::LockFile> lock;
+        if (c.answers) {
+            lock = acquire_app_lock(dir.path());
+            ASSERT_TRUE(lock) << c.name;
+            listener = answer_second_starts(dir.path(), asked);
+            ASSERT_TRUE(listener) << c.name;
+        } else {
+            holder.emplace(dir.path(), kAppLockName);
+            ASSERT_TRUE(holder->held()) << c.name;
+        }
+        HandOverClock clock(1s, [&] {
+            if (c.lets_go) holder->kill();
+        });
+        EXPECT_EQ(bring_open_window_forward(dir.path(), clock), c.want) << c.name;
+        EXPECT_EQ(asked->load(), c.answers) << c.name;
+        if (c.want == SecondStart::NoAnswer) {
+            EXPECT_GE(clock.waited(), 10s) << c.name;
+        }
+    }
+    ::orv::test::TempDir free_dir;
+    base::ManualClock clock;
+    EXPECT_EQ(bring_open_window_forward(free_dir.path(), clock), SecondStart::Free);
+}
+
+// The program started a second time on the workspace of an open window
+// signals that window and ends without opening its own.
+TEST(LockFiles, TheSecondProgramStartSignalsTheFirstWindowAndEnds) {
+    ::orv::test::TempDir dir;
+    auto lock = acquire_app_lock(dir.path());
+    ASSERT_TRUE(lock);
+    auto asked = std::make_shared<std::atomic<bool>>(false);
+    auto listener = answer_second_starts(dir.path(), asked);
+    ASSERT_TRUE(listener);
+    // What a test or still-picture run would set keeps a start to itself.
+    std::vector<std::pair<std::string, std::string>> kept;
+    for (const char* name : {"ORVANTIS_HEADLESS", "ORVANTIS_STILL", "ORVANTIS_EXIT_AFTER_FRAMES", "ORVANTIS_SCREENSHOT"})
+        if (const char* v = std::getenv(name)) {
+            kept.emplace_back(name, v);
+            ::unsetenv(name);
+        }
+    std::string program = "orvantis", option = "--data-dir", folder = dir.path().string();
+    char* argv[] = {program.data(), option.data(), folder.data(), nullptr};
+    EXPECT_EQ(main(3, argv), 0);
+    for (const auto& [name, value] : kept) ::setenv(name.c_str(), value.c_str(), 1);
+    EXPECT_TRUE(asked->load());
+    // It left the workspace as it was: the open window's log was not turned over.
+    EXPECT_FALSE(std::filesystem::exists(dir / kLogName));
 }
 
 }  // namespace

@@ -7,10 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "tests/app/logo_pixels.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/support/test_server.hpp"
 
 namespace orv::app {
 namespace {
@@ -181,6 +184,27 @@ TEST(LogoRender, DrawnElementsCountReferencesWhereTheyAreUsed) {
          1 + 2 + 1 + 10 * 2},
         {"a comment and a reference to nothing", ns + "<!-- <rect/><rect/> --><use href='#none'/></svg>", 2},
         {"a use of its own group", ns + "<g id='a'><use href='#a'/></g></svg>", std::nullopt},
+        // Style sheets: a rule's references count on each element it may apply to.
+        {"a class rule's gradient",
+         ns + "<style>.a{fill:url(#g)}</style><linearGradient id='g'><stop/><stop/></linearGradient>"
+              "<rect class='a'/><rect class='b'/></svg>",
+         1 + 1 + 3 + (1 + 3) + 1},
+        {"a rule for a child of another element, in CDATA",
+         ns + "<style><![CDATA[ .a > rect {fill:url(#g)} ]]></style><linearGradient id='g'/><g class='a'><rect/></g></svg>",
+         1 + 1 + 1 + 1 + (1 + 1)},
+        {"a rule inside @media", ns + "<style>@media screen { #r{fill:url(#g)} }</style><linearGradient id='g'/><rect id='r'/></svg>",
+         1 + 1 + 1 + (1 + 1)},
+        {"a marker rule on every vertex",
+         ns + "<style>path{marker-mid:url(#m)}</style><marker id='m'><circle/></marker><path d='M0 0L1 1L2 2'/></svg>",
+         1 + 1 + 2 + 1 + 6 * 2},
+        {"a rule that fills its own pattern", ns + "<style>*{fill:url(#p)}</style><pattern id='p'><rect/></pattern></svg>",
+         std::nullopt},
+        {"an imported sheet", ns + "<style>@import url(x.css);</style><rect/></svg>", 1001},
+        // What an element draws itself: its text's glyphs, a filter's passes over the picture.
+        {"text glyphs", ns + "<text>Orvantis <tspan>AB</tspan></text></svg>", 1 + (1 + 8) + (1 + 2)},
+        {"a 3 x 3 convolution used twice",
+         ns + "<filter id='f'><feConvolveMatrix order='3'/></filter><rect filter='url(#f)'/><rect filter='url(#f)'/></svg>",
+         1 + (1 + 9) + 2 * (1 + 10)},
         {"two uses of each other", ns + "<use id='a' href='#b'/><use id='b' href='#a'/></svg>", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(svg_drawn_elements(c.svg, 1000), c.want) << c.name;
@@ -192,6 +216,27 @@ TEST(LogoRender, DrawnElementsCountReferencesWhereTheyAreUsed) {
         fan += "</g>";
     }
     EXPECT_EQ(svg_drawn_elements(fan + "</svg>", 20'000), 20'001u);
+}
+
+// Small documents whose style sheets, filters or text multiply the drawing
+// work are refused before the library sees them; a logo with an ordinary
+// style sheet still draws.
+TEST(LogoRender, HostileStyleSheetsFiltersAndTextsAreRefused) {
+    for (const char* name : {"css_class_chain.svg", "css_import.svg", "css_universal_pattern.svg",
+                             "css_marker_everywhere.svg", "css_selector_work.svg", "filter_convolve.svg",
+                             "filter_morphology.svg", "long_text.svg"}) {
+        std::ifstream in(test::fixtures_dir() / "logos" / name, std::ios::binary);
+        const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(svg.empty()) << name;
+        EXPECT_FALSE(render_logo_document("coin\n" + svg)) << name;
+    }
+    const auto styled = render_logo_document(
+        "coin\n<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\"><defs><style>.cls-1{fill:url(#g)}"
+        ".cls-2{fill:#00f}</style><linearGradient id=\"g\"><stop offset=\"0\" stop-color=\"red\"/>"
+        "<stop offset=\"1\" stop-color=\"red\"/></linearGradient></defs>"
+        "<rect class=\"cls-1\" width=\"10\" height=\"10\"/></svg>");
+    ASSERT_TRUE(styled);
+    EXPECT_TRUE(near(at(*styled, 48, 48), kRed)) << "the class rule's gradient fills the square";
 }
 
 TEST(LogoRender, BrandColours) {

@@ -59,6 +59,27 @@ TEST(NamedThreads, AnOwnerWaitsOnlyForTheThreadsDetachedSinceItsMark) {
     EXPECT_TRUE(wait_for_detached_threads(std::chrono::seconds(60)));
 }
 
+// An owner that detached one worker waits for that worker alone: another
+// detached thread still running does not hold it up.
+TEST(NamedThreads, AnOwnerWaitsForTheEndOfItsOwnDetachedWorker) {
+    std::atomic<bool> release_other{false}, release_own{false};
+    NamedThread other("other-worker", [&] {
+        while (!release_other) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    other.detach();
+    NamedThread own("own-worker", [&] {
+        while (!release_own) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    const NamedThread::End end = own.end();
+    own.detach();
+    EXPECT_FALSE(end.wait(std::chrono::milliseconds(30)));
+    release_own = true;
+    EXPECT_TRUE(end.wait(orv::test::kHangDeadline));
+    EXPECT_TRUE(NamedThread::End().wait(std::chrono::milliseconds(0)));
+    release_other = true;
+    EXPECT_TRUE(wait_for_detached_threads(orv::test::kHangDeadline));
+}
+
 std::atomic<int> g_end_hook_runs{0};
 void count_end_hook_run() { ++g_end_hook_runs; }
 

@@ -544,6 +544,7 @@ TEST(PineRun, ScriptsStayWithinTheirMemoryAndTime) {
         const char* body;
         const char* error;  // empty: no error
         double first_plot;
+        int bars = 2;
     };
     const Case cases[] = {
         {"var s = \"x\"\nif barstate.isfirst\n    for i = 1 to 40\n        s := s + s\nplot(str.length(s))\n",
@@ -584,6 +585,25 @@ TEST(PineRun, ScriptsStayWithinTheirMemoryAndTime) {
          "Line 6: The script uses more than 512 MB of memory.", std::nan("")},
         {"a = array.new_string(10, str.repeat(\"x\", 100000))\nt = array.join(a, \",\")\nplot(str.length(t))\n", "",
          1000009},
+        // Drawings count the texts they hold at their real size: a label whose
+        // text keeps growing, and many drawings each holding a long text.
+        {"var l = label.new(bar_index, close, \"\")\nvar s = \"\"\ns += str.repeat(\"0123456789\", 100000)\nlabel.set_text(l, s)\n"
+         "plot(str.length(s))\n",
+         "Line 7: The script uses more than 512 MB of memory.", std::nan(""), 8},
+        {"s = str.repeat(\"0123456789\", 100000)\nfor i = 1 to 40\n    label.new(bar_index, close, s)\nplot(close)\n",
+         "Line 5: The script uses more than 512 MB of memory.", std::nan("")},
+        {"s = str.repeat(\"0123456789\", 100000)\nfor i = 1 to 40\n    l = label.new(bar_index, close, \"\")\n"
+         "    label.set_tooltip(l, s)\nplot(close)\n",
+         "Line 6: The script uses more than 512 MB of memory.", std::nan("")},
+        {"s = str.repeat(\"0123456789\", 100000)\nfor i = 1 to 40\n    b = box.new(bar_index, 1, bar_index, 0)\n"
+         "    box.set_text(b, s)\nplot(close)\n",
+         "Line 6: The script uses more than 512 MB of memory.", std::nan("")},
+        {"s = str.repeat(\"0123456789\", 100000)\nt = table.new(position.top_right, 10, 10)\nfor c = 0 to 9\n"
+         "    for r = 0 to 9\n        table.cell(t, c, r, s)\nplot(close)\n",
+         "Line 7: The script uses more than 512 MB of memory.", std::nan("")},
+        {"s = str.repeat(\"0123456789\", 100000)\nt = table.new(position.top_right, 10, 10)\nfor c = 0 to 9\n"
+         "    for r = 0 to 9\n        table.cell_set_text(t, c, r, s)\nplot(close)\n",
+         "Line 7: The script uses more than 512 MB of memory.", std::nan("")},
     };
     for (const auto& c : cases) {
         auto p = compile(std::string("//@version=5\nindicator(\"x\")\n") + c.body);
@@ -592,7 +612,7 @@ TEST(PineRun, ScriptsStayWithinTheirMemoryAndTime) {
         rt->ctx.memory_limit = 4ull << 20;  // the budget, scaled down for the test
         rt->time_limit_ms = orv::test::kHangDeadline.count();  // a loaded machine must not reach it first
         const auto started = std::chrono::steady_clock::now();
-        auto v = run_plot(*rt, 2);
+        auto v = run_plot(*rt, c.bars);
         // A budget that failed to stop the script would run on for minutes.
         EXPECT_LT(std::chrono::steady_clock::now() - started, orv::test::kHangDeadline) << c.body;
         if (*c.error) {
