@@ -48,7 +48,8 @@ std::span<const std::string_view> nse_movers_list();
 std::vector<MoverRow> nse_mover_rows(const QuoteMap& quotes);
 // Stable, by IEEE total order; then at most 30 rows.
 void sort_movers(std::vector<MoverRow>& rows, MoverList list);
-std::vector<MoverRow> demo_mover_rows(MoverMarket market);
+// Demo mode's rows: each symbol at its one made-up price at `now_ms`.
+std::vector<MoverRow> demo_mover_rows(MoverMarket market, std::int64_t now_ms);
 
 // The rows for a list, or the user's text of the failure.
 std::expected<MoversRows, std::string> load_movers(MoverMarket market, MoverList list, bool demo,
