@@ -16,6 +16,8 @@ using core::TimeUnit;
 namespace {
 
 constexpr std::uint64_t kFnvOffset = 0xcbf29ce484222325ULL;
+// How often a demo chart and the demo quotes move.
+constexpr int kDemoUpdateMs = 500;
 
 std::uint64_t fnv1a(std::string_view text, std::uint64_t h = kFnvOffset) {
     for (unsigned char c : text) h = (h ^ c) * 0x100000001b3ULL;
@@ -109,7 +111,9 @@ double demo_live_price(const Symbol& symbol, std::int64_t now_ms) {
     const std::uint64_t seed = fnv1a("price:" + symbol.id);
     // Each symbol sits at a level of its own around its start price.
     double x = (static_cast<double>(seed >> 11) * 0x1p-53 - 0.5) * 0.8;
-    const double t = static_cast<double>(now_ms) / 1000.0;
+    // One price per update step, so a chart and a list that update on the
+    // same beat show the same figure, not two a moment apart.
+    const double t = static_cast<double>(floor_to(now_ms, kDemoUpdateMs)) / 1000.0;
     double length = 1.0;
     for (int j = 0; j < kLiveOctaves; ++j, length *= 3.0)
         x += lattice_noise(seed, j, t / length) * kLiveSwingPerRootSecond * std::sqrt(length);
@@ -263,20 +267,19 @@ Fetched<std::vector<Bar>> DemoSource::before(const Symbol& s, Timeframe tf, std:
     return std::vector<Bar>(begin, end);
 }
 
-namespace {
-constexpr int kDemoUpdateMs = 500;
-}  // namespace
-
 Fetched<void> DemoSource::stream(const Symbol& s, Timeframe tf, const StreamSink& sink) const {
     if (auto ok = check_timeframe(tf); !ok) return ok;
     XorShift rng{fnv1a("live:" + s.id) | 1};
     const std::int64_t e = bar_length(tf);
     Bar bar = demo_bars(s, tf, now_ms_()).back();
     for (;;) {
-        // The session's own wait ends the moment the chart closes.
-        StreamItem pause = StreamItem::pause(kDemoUpdateMs);
+        // The session's own wait ends the moment the chart closes. It lasts
+        // to the next step of the price, when the quotes move too.
+        const std::int64_t before = now_ms_();
+        const int wait = kDemoUpdateMs - static_cast<int>(before - floor_to(before, kDemoUpdateMs));
+        StreamItem pause = StreamItem::pause(wait);
         if (!sink(pause)) return {};
-        if (!pause.flag) sleep_ms_(kDemoUpdateMs);
+        if (!pause.flag) sleep_ms_(wait);
         const std::int64_t now = now_ms_();
         std::int64_t t = floor_to(now, e);
         if (t > bar.time) {

@@ -163,8 +163,11 @@ void watch_quotes_job(WatchInputs in) {
     if (in.demo) {
         // Made-up prices move as the demo charts do, until the watch is replaced.
         for (;;) {
-            demo_pass(lists, quotes, in.sink, clock.now_ms());
-            const auto until = clock.mono() + in.config.demo_every;
+            const std::int64_t now = clock.now_ms();
+            demo_pass(lists, quotes, in.sink, now);
+            // The next pass comes as the prices take their next step, with the charts.
+            const std::int64_t every = in.config.demo_every.count();
+            const auto until = clock.mono() + std::chrono::milliseconds(every - ((now % every) + every) % every);
             while (clock.mono() < until) {
                 if (!in.gate->open()) return;
                 // On the real clock the watch's Stop ends the wait at once; a

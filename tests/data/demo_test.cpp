@@ -158,7 +158,7 @@ TEST(DemoSource, TheSinkMayTakeThePauseBetweenUpdates) {
         int updates = 0;
         auto r = src.stream(sym("BINANCE:BTCUSDT"), {1, TimeUnit::Minute}, [&](StreamItem& item) {
             if (item.kind == StreamItem::Kind::Pause) {
-                EXPECT_EQ(item.instant, 500);
+                EXPECT_EQ(item.instant, 500 - now % 500);  // to the price's next step
                 if (c.take) {
                     now += item.instant;
                     item.flag = 1;
