@@ -16,6 +16,8 @@ using core::TimeUnit;
 namespace {
 
 constexpr std::uint64_t kFnvOffset = 0xcbf29ce484222325ULL;
+// How often a demo chart and the demo quotes move.
+constexpr int kDemoUpdateMs = 500;
 
 std::uint64_t fnv1a(std::string_view text, std::uint64_t h = kFnvOffset) {
     for (unsigned char c : text) h = (h ^ c) * 0x100000001b3ULL;
@@ -78,7 +80,46 @@ std::int64_t wall_now_ms() {
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
+// A smooth value in [-1, 1] at lattice position `x` of octave `octave`: node
+// values from the seed, eased in between so a stream sampled often moves a
+// little at a time.
+double lattice_noise(std::uint64_t seed, int octave, double x) {
+    auto node = [&](double k) {
+        std::uint64_t h = seed ^ (std::uint64_t(octave) * 0x9e3779b97f4a7c15ULL) ^
+                          (static_cast<std::uint64_t>(static_cast<std::int64_t>(k)) * 0xbf58476d1ce4e5b9ULL);
+        h = (h ^ (h >> 30)) * 0xbf58476d1ce4e5b9ULL;
+        h = (h ^ (h >> 27)) * 0x94d049bb133111ebULL;
+        h ^= h >> 31;
+        return static_cast<double>(h >> 11) * 0x1p-52 - 1.0;
+    };
+    const double k = std::floor(x);
+    const double f = x - k;
+    const double eased = f * f * (3.0 - 2.0 * f);
+    const double a = node(k);
+    return a + (node(k + 1.0) - a) * eased;
+}
+
+// Octaves one second to about three weeks long, each swinging as far as a
+// random walk would in its length, so a minute moves about as much as a
+// minute bar of the history does.
+constexpr int kLiveOctaves = 14;
+constexpr double kLiveSwingPerRootSecond = 1.6e-4;
+
 }  // namespace
+
+double demo_live_price(const Symbol& symbol, std::int64_t now_ms) {
+    const std::uint64_t seed = fnv1a("price:" + symbol.id);
+    // Each symbol sits at a level of its own around its start price.
+    double x = (static_cast<double>(seed >> 11) * 0x1p-53 - 0.5) * 0.8;
+    // One price per update step, so a chart and a list that update on the
+    // same beat show the same figure, not two a moment apart.
+    const double t = static_cast<double>(floor_to(now_ms, kDemoUpdateMs)) / 1000.0;
+    double length = 1.0;
+    for (int j = 0; j < kLiveOctaves; ++j, length *= 3.0)
+        x += lattice_noise(seed, j, t / length) * kLiveSwingPerRootSecond * std::sqrt(length);
+    const double tick = std::max(symbol.tick_size, 1e-8);
+    return std::max(to_tick(start_price(core::symbol_ticker(symbol.id)) * std::exp(x), tick), tick);
+}
 
 std::vector<Bar> demo_bars(const Symbol& symbol, Timeframe tf, std::int64_t now_ms) {
     if (!check_timeframe(tf)) return {};
@@ -92,6 +133,7 @@ std::vector<Bar> demo_bars(const Symbol& symbol, Timeframe tf, std::int64_t now_
     const double tick = std::max(symbol.tick_size, 1e-8);
     const std::int64_t first = floor_to(now_ms, e) - std::int64_t(n - 1) * e;
 
+    // The walk, unrounded: open, high, low and close as drawn.
     std::vector<Bar> bars;
     bars.reserve(n);
     double w = p0;
@@ -104,9 +146,31 @@ std::vector<Bar> demo_bars(const Symbol& symbol, Timeframe tf, std::int64_t now_
         double high = (1.0 + rng.uniform() * u) * std::max(w, c);
         double low = (1.0 - rng.uniform() * u) * std::min(w, c);
         double volume = std::round((std::fabs(s) * 50.0 + 1.0) * ((4.0 * rng.uniform() + 1.0) * 1000.0));
-        bars.push_back(Bar{first + std::int64_t(i) * e, to_tick(w, tick), to_tick(high, tick), to_tick(low, tick),
-                           to_tick(c, tick), volume});
+        bars.push_back(Bar{first + std::int64_t(i) * e, w, high, low, c, volume});
         w = c;
+    }
+
+    // Every interval of a symbol ends at its one live price: the walk bends
+    // evenly from the start price to the live price at the newest bar's open,
+    // and the newest bar runs from there to the price now.
+    const double opened_at = demo_live_price(symbol, bars.back().time);
+    const double now_price = demo_live_price(symbol, now_ms);
+    const std::size_t pinned = n - 2;
+    double bend = std::pow(opened_at / bars[pinned].close, 1.0 / static_cast<double>(pinned));
+    if (!std::isfinite(bend) || !(bend > 0.0)) bend = 1.0;
+    double factor = 1.0;
+    double open = to_tick(p0, tick);
+    for (std::size_t i = 0; i < n; ++i) {
+        Bar& b = bars[i];
+        const double close = i < pinned ? to_tick(b.close * factor, tick) : i == pinned ? opened_at : now_price;
+        // The wicks keep their reach beyond the bar's body.
+        const double up = b.high / std::max(b.open, b.close), down = b.low / std::min(b.open, b.close);
+        b.high = std::max(to_tick(up * std::max(open, close), tick), std::max(open, close));
+        b.low = std::min(to_tick(down * std::min(open, close), tick), std::min(open, close));
+        b.open = open;
+        b.close = close;
+        open = close;
+        factor *= bend;
     }
     return bars;
 }
@@ -118,21 +182,14 @@ std::vector<Bar> demo_series(const Symbol& symbol, Timeframe tf, std::uint64_t c
 }
 
 std::pair<double, double> demo_quote(const Symbol& symbol, std::int64_t now_ms) {
-    return demo_quote_on(symbol, Timeframe{1, TimeUnit::Day}, now_ms);
+    // The daily chart's newest close and the one before it: the price now and
+    // the price as today (UTC) began.
+    return {demo_live_price(symbol, now_ms), demo_live_price(symbol, floor_to(now_ms, 86'400'000))};
 }
 
-std::pair<double, double> demo_quote_on(const Symbol& symbol, Timeframe tf, std::int64_t now_ms) {
-    const auto bars = demo_bars(symbol, tf, now_ms);
-    if (bars.empty()) return demo_quote_on(symbol, Timeframe{1, TimeUnit::Day}, now_ms);
-    if (bars.size() < 2) return {bars.back().close, bars.back().close};
-    // The previous close is that of the last bar opened before today (UTC);
-    // a bar as long as a day or longer simply takes the one before the newest.
-    const std::int64_t today = floor_to(now_ms, 86'400'000);
-    auto before_today = std::lower_bound(bars.begin(), bars.end(), today,
-                                         [](const Bar& b, std::int64_t t) { return b.time < t; });
-    const auto newest = bars.end() - 1;
-    const auto previous = (before_today == bars.begin() || before_today - 1 == newest) ? newest - 1 : before_today - 1;
-    return {bars.back().close, previous->close};
+double demo_extended_price(double last) {
+    const double frac = last - std::trunc(last);
+    return last * (1 + 0.03 * (frac - 0.5));
 }
 
 std::vector<EarningsRow> demo_earnings(std::string_view symbol_id, std::int64_t now_ms) {
@@ -210,24 +267,32 @@ Fetched<std::vector<Bar>> DemoSource::before(const Symbol& s, Timeframe tf, std:
     return std::vector<Bar>(begin, end);
 }
 
-namespace {
-constexpr int kDemoUpdateMs = 500;
-}  // namespace
-
 Fetched<void> DemoSource::stream(const Symbol& s, Timeframe tf, const StreamSink& sink) const {
     if (auto ok = check_timeframe(tf); !ok) return ok;
     XorShift rng{fnv1a("live:" + s.id) | 1};
     const std::int64_t e = bar_length(tf);
-    const double tick = std::max(s.tick_size, 1e-8);
     Bar bar = demo_bars(s, tf, now_ms_()).back();
     for (;;) {
-        // The session's own wait ends the moment the chart closes.
-        StreamItem pause = StreamItem::pause(kDemoUpdateMs);
+        // The session's own wait ends the moment the chart closes. It lasts
+        // to the next step of the price, when the quotes move too.
+        const std::int64_t before = now_ms_();
+        const int wait = kDemoUpdateMs - static_cast<int>(before - floor_to(before, kDemoUpdateMs));
+        StreamItem pause = StreamItem::pause(wait);
         if (!sink(pause)) return {};
-        if (!pause.flag) sleep_ms_(kDemoUpdateMs);
-        std::int64_t t = floor_to(now_ms_(), e);
-        if (t > bar.time) bar = Bar{t, bar.close, bar.close, bar.close, bar.close, 0.0};
-        bar.close = to_tick(bar.close * (rng.six_minus_three() * 0.0004 + 1.0), tick);
+        if (!pause.flag) sleep_ms_(wait);
+        const std::int64_t now = now_ms_();
+        std::int64_t t = floor_to(now, e);
+        if (t > bar.time) {
+            // The bar that ended closes at the price of its end, as a reload shows it.
+            bar.close = demo_live_price(s, t);
+            bar.low = std::min(bar.low, bar.close);
+            bar.high = std::max(bar.high, bar.close);
+            StreamItem ended = StreamItem::update(bar);
+            if (!sink(ended)) return {};
+            bar = Bar{t, bar.close, bar.close, bar.close, bar.close, 0.0};
+        }
+        // The symbol's one price, so every chart of it and every list agree.
+        bar.close = demo_live_price(s, now);
         bar.low = std::min(bar.low, bar.close);
         bar.high = std::max(bar.high, bar.close);
         bar.volume += std::round(rng.uniform() * 20.0);

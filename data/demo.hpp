@@ -15,11 +15,16 @@ namespace orv::data {
 std::vector<Bar> demo_bars(const core::Symbol& symbol, core::Timeframe tf, std::int64_t now_ms);
 std::vector<Bar> demo_series(const core::Symbol& symbol, core::Timeframe tf, std::uint64_t count,
                              std::int64_t now_ms);
-// (last close, previous close) of the daily series.
+// The symbol's one made-up price at `now_ms`, on its tick: the same for the
+// same symbol and instant, moving a little from one instant to the next.
+// Every interval's history ends at it, and every demo quote, list and book
+// reads it.
+double demo_live_price(const core::Symbol& symbol, std::int64_t now_ms);
+// (last close, previous close) of the daily series: the price now and the
+// price as today (UTC) began.
 std::pair<double, double> demo_quote(const core::Symbol& symbol, std::int64_t now_ms);
-// (last close, previous close) as a chart of interval `tf` shows the symbol:
-// its newest close, and the close of its last bar from before today (UTC).
-std::pair<double, double> demo_quote_on(const core::Symbol& symbol, core::Timeframe tf, std::int64_t now_ms);
+// The made-up U.S. pre-market or after-hours price beside a last price.
+double demo_extended_price(double last);
 std::vector<EarningsRow> demo_earnings(std::string_view symbol_id, std::int64_t now_ms);
 // Made-up dividends (quarterly, the next one announced) and one split of a
 // stock, the same for the same symbol and day.

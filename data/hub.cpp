@@ -216,11 +216,7 @@ private:
         }
         ChartSpec spec{r.symbol, r.timeframe, r.extended_hours, r.live_allowed};
         start_session(r.session_id, spec);
-        const std::string id = spec.symbol.id;
         specs_[r.session_id] = std::move(spec);
-        // A watched symbol's demo quotes now follow this chart's interval.
-        if (ctx_.demo && std::ranges::any_of(watch_.symbols, [&](const core::Symbol& s) { return s.id == id; }))
-            spawn_quote_watch(watch_, ctx_.demo, ctx_.sink, tastytrade_feed(), false, watch_config());
     }
     void on(req::LoadMoreHistory&& r) {
         if (auto it = sessions_.find(r.session_id); it != sessions_.end())
@@ -239,14 +235,7 @@ private:
     void on(req::WatchQuotes&& r) {
         watch_.symbols = std::move(r.symbols);
         watch_.watchlist_count = r.watchlist_count;
-        spawn_quote_watch(watch_, ctx_.demo, ctx_.sink, tastytrade_feed(), false, watch_config());
-    }
-    // Demo quotes follow the intervals of the open charts.
-    QuoteWatchConfig watch_config() const {
-        QuoteWatchConfig config;
-        if (ctx_.demo)
-            for (const auto& [id, spec] : specs_) config.demo_chart_intervals.insert_or_assign(spec.symbol.id, spec.timeframe);
-        return config;
+        spawn_quote_watch(watch_, ctx_.demo, ctx_.sink, tastytrade_feed(), false);
     }
     // The tastytrade watchlist feed, when the hub has a tastytrade client.
     const TastytradeQuoteFeed* tastytrade_feed() const { return tastytrade_feed_ ? &*tastytrade_feed_ : nullptr; }
@@ -310,14 +299,9 @@ private:
     }
     void on(req::PeekQuotes&& r) {
         const std::uint64_t request_id = r.request_id;
-        QuoteBatchConfig config;
-        if (ctx_.demo)
-            for (const auto& [id, spec] : specs_) config.demo_chart_intervals.try_emplace(spec.symbol.id, spec.timeframe);
         run_detached(
             "data-peek",
-            [r = std::move(r), demo = ctx_.demo, sink = ctx_.sink, config = std::move(config)] {
-                quote_batch_job(r.symbols, r.request_id, demo, sink, config);
-            },
+            [r = std::move(r), demo = ctx_.demo, sink = ctx_.sink] { quote_batch_job(r.symbols, r.request_id, demo, sink); },
             [&] { emit_hub_event(ctx_.sink, ev::PeekedQuotes{{}, request_id}); });
     }
     void on(req::LoadHistory&& r) {

@@ -114,17 +114,13 @@ Lists build_lists(const std::vector<core::Symbol>& symbols, bool demo, const std
     return l;
 }
 
-void demo_pass(const Lists& lists, QuoteSink& quotes, const HubEventSink& sink, std::int64_t now_ms,
-               const QuoteWatchConfig& config) {
+void demo_pass(const Lists& lists, QuoteSink& quotes, const HubEventSink& sink, std::int64_t now_ms) {
     for (const core::Symbol& s : lists.plain) {
-        const auto chart = config.demo_chart_intervals.find(s.id);
-        auto [last, prev] = chart != config.demo_chart_intervals.end() ? demo_quote_on(s, chart->second, now_ms)
-                                                                        : demo_quote(s, now_ms);
+        auto [last, prev] = demo_quote(s, now_ms);
         quotes.send(s.id, last, prev);
         const bool share = s.kind == core::AssetClass::Stock || s.kind == core::AssetClass::Fund;
         if (core::market_of_symbol(s) != core::Market::UnitedStates || !share) continue;
-        const double frac = last - std::trunc(last);
-        const double ext = last * (1 + 0.03 * (frac - 0.5));
+        const double ext = demo_extended_price(last);
         auto phase = core::us_extended_phase(now_ms);
         const bool shown = (phase == ExtendedPhase::PreMarket || phase == ExtendedPhase::AfterHours) &&
                            std::isfinite(last) && last > 0 && std::isfinite(ext) && ext > 0;
@@ -167,8 +163,11 @@ void watch_quotes_job(WatchInputs in) {
     if (in.demo) {
         // Made-up prices move as the demo charts do, until the watch is replaced.
         for (;;) {
-            demo_pass(lists, quotes, in.sink, clock.now_ms(), in.config);
-            const auto until = clock.mono() + in.config.demo_every;
+            const std::int64_t now = clock.now_ms();
+            demo_pass(lists, quotes, in.sink, now);
+            // The next pass comes as the prices take their next step, with the charts.
+            const std::int64_t every = in.config.demo_every.count();
+            const auto until = clock.mono() + std::chrono::milliseconds(every - ((now % every) + every) % every);
             while (clock.mono() < until) {
                 if (!in.gate->open()) return;
                 // On the real clock the watch's Stop ends the wait at once; a

@@ -39,11 +39,9 @@ struct QuoteWatchConfig {
     std::function<std::optional<std::pair<double, double>>(const core::Symbol&)> snapshot;
     std::chrono::milliseconds snapshot_every{30'000};
     std::chrono::milliseconds slice{200};  // one sleep of a wait
-    // Made-up prices: a symbol open on a chart is quoted as that chart's
-    // interval shows it, so the list and the chart agree; the others from
-    // their daily series. Quoted again every `demo_every`.
-    std::map<std::string, core::Timeframe> demo_chart_intervals;
-    std::chrono::milliseconds demo_every{2'000};
+    // Made-up prices are quoted again every `demo_every`, as often as a demo
+    // chart moves, so every row moves with the charts.
+    std::chrono::milliseconds demo_every{500};
 };
 
 // The hub's quote-watch state, owned by the hub thread.

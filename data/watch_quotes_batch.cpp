@@ -20,9 +20,7 @@ void quote_batch_job(const std::vector<core::Symbol>& symbols, std::uint64_t req
         ev::PeekedQuotes e{{}, request_id};
         const std::int64_t now = config.crypto.clock->now_ms();
         for (const auto& s : symbols) {
-            const auto chart = config.demo_chart_intervals.find(s.id);
-            auto [last, prev] = chart != config.demo_chart_intervals.end() ? demo_quote_on(s, chart->second, now)
-                                                                            : demo_quote(s, now);
+            auto [last, prev] = demo_quote(s, now);
             e.rows.push_back({s.id, last, prev});
         }
         emit_hub_event(sink, std::move(e));

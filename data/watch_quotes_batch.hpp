@@ -16,9 +16,6 @@ struct QuoteBatchConfig {
     crypto::CryptoConfig crypto;
     // A symbol's (last, previous close); the daily snapshot by default.
     std::function<std::optional<std::pair<double, double>>(const core::Symbol&)> snapshot;
-    // Demo mode: the interval of an open chart per symbol id, so that a peek
-    // quotes the same made-up prices that chart shows.
-    std::map<std::string, core::Timeframe> demo_chart_intervals;
 };
 
 // Each worker sends its own `PeekedQuotes`; a symbol without a quote is

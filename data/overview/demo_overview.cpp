@@ -1,6 +1,7 @@
 #include "data/overview/demo_overview.hpp"
 
 #include "data/constituents.hpp"
+#include "data/demo.hpp"
 #include "data/overview/crypto_sectors.hpp"
 #include "data/overview/crypto_symbols.hpp"
 #include "data/overview/period_returns.hpp"
@@ -107,19 +108,22 @@ OverviewData demo_overview(OverviewMarket market, std::int64_t now_ms) {
         for (const auto& [name, billions] : kKnownSizes)
             if (name == t) size = billions * 1e9;
         const double bias = (demo_unit(demo_fnv(e.constituent.sector) ^ (2 * kPhi)) - 0.5) * 2.4;
-        const double p = demo_unit(ft ^ (3 * kPhi)) * 400.0 + 20.0;
+        // A pair's tick follows its price.
+        if (market == OverviewMarket::Crypto) e.symbol.tick_size = usdt_tick_size(demo_live_price(e.symbol, now_ms));
+        // The symbol's one price now and as today began, as its charts and quotes show it.
+        const auto [p, opened] = demo_quote(e.symbol, now_ms);
         closes[kBars - 1] = p;
-        for (int i = kBars; i >= 2; --i) {
+        closes[kBars - 2] = opened;
+        for (int i = kBars - 1; i >= 2; --i) {
             const double u = demo_unit((std::uint64_t(i + 99) * kPhi) ^ ft);
             closes[i - 2] = std::max(closes[i - 1] * (1.0 - 0.04 * (u - 0.5) - 0.02 * bias), 0.01);
         }
-        const double d = bias + (demo_unit(ft ^ (4 * kPhi)) - 0.5) * 3.0;
+        const double d = (p / opened - 1.0) * 100.0;
 
         OverviewItem item;
         item.ext_phase = core::ExtendedPhase::Outside;
         if (market == OverviewMarket::Us) {
-            const double factor = 1.0 + bias * 0.004 + (demo_unit(ft ^ (5 * kPhi)) - 0.5) * 0.04;
-            const double ext = factor * p;
+            const double ext = demo_extended_price(p);
             if (phase != core::ExtendedPhase::Outside && p > 0 && std::isfinite(p) && ext > 0 && std::isfinite(ext)) {
                 item.ext_phase = phase;
                 item.ext_price = ext;

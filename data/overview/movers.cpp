@@ -1,5 +1,6 @@
 #include "data/overview/movers.hpp"
 
+#include "data/demo.hpp"
 #include "data/history.hpp"
 #include "data/overview/crypto_symbols.hpp"
 #include "data/overview/yahoo_quotes.hpp"
@@ -179,16 +180,21 @@ void sort_movers(std::vector<MoverRow>& rows, MoverList list) {
     if (rows.size() > kMostMovers) rows.resize(kMostMovers);
 }
 
-std::vector<MoverRow> demo_mover_rows(MoverMarket market) {
+std::vector<MoverRow> demo_mover_rows(MoverMarket market, std::int64_t now_ms) {
     std::vector<MoverRow> out;
     for (int i = 0; i < 10; ++i) {
         core::Symbol s;
         switch (market) {
-            case MoverMarket::Crypto: s = binance_mover_symbol(kDemoCrypto[i], 50.0 + 37.3 * i); break;
+            case MoverMarket::Crypto:
+                // A pair's tick follows its price.
+                s = binance_mover_symbol(kDemoCrypto[i]);
+                s.tick_size = usdt_tick_size(demo_live_price(s, now_ms));
+                break;
             case MoverMarket::Us: s = *us_mover_symbol("NMS", kDemoUs[i], kDemoUs[i]); break;
             case MoverMarket::India: s = nse_mover_symbol(kNseMovers[i]); break;
         }
-        out.push_back({std::move(s), 50.0 + 37.3 * i, 6.0 * std::sin(1.7 * i), (i + 1) * 1'000'000.0});
+        const auto [last, prev] = demo_quote(s, now_ms);
+        out.push_back({std::move(s), last, (last / prev - 1.0) * 100.0, (i + 1) * 1'000'000.0});
     }
     return out;
 }
@@ -197,7 +203,7 @@ std::expected<MoversRows, std::string> load_movers(MoverMarket market, MoverList
                                                    const OverviewConfig& config) {
     MoversRows out;
     if (demo) {
-        out.rows = demo_mover_rows(market);
+        out.rows = demo_mover_rows(market, config.clock->now_ms());
         sort_movers(out.rows, list);
         return out;
     }

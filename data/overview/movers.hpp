@@ -47,7 +47,8 @@ std::optional<MoverRow> parse_mover_row(const nlohmann::json& quote);
 std::vector<MoverRow> nse_mover_rows(const QuoteMap& quotes);
 // Stable, by IEEE total order; then at most 30 rows.
 void sort_movers(std::vector<MoverRow>& rows, MoverList list);
-std::vector<MoverRow> demo_mover_rows(MoverMarket market);
+// Demo mode's rows: each symbol at its one made-up price at `now_ms`.
+std::vector<MoverRow> demo_mover_rows(MoverMarket market, std::int64_t now_ms);
 
 // The rows for a list, or the user's text of the failure.
 std::expected<MoversRows, std::string> load_movers(MoverMarket market, MoverList list, bool demo,

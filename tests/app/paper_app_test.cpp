@@ -1,6 +1,12 @@
+#include "app/hub_events.hpp"
 #include "app/paper/paper_ops.hpp"
 #include "app/paper/paper_panel.hpp"
+#include "base/clock.hpp"
 #include "core/db.hpp"
+#include "core/symbol_text.hpp"
+#include "data/demo.hpp"
+#include "engine/paper/orders.hpp"
+#include "tests/support/hang.hpp"
 #include "app/shell/panel_env.hpp"
 #include "app/startup.hpp"
 #include "app/steps/steps.hpp"
@@ -279,6 +285,52 @@ TEST(PaperApp, TicketPricesOfAnotherSymbolAreSetAgainForTheNewOne) {
     EXPECT_EQ(t.symbol, "NASDAQ:MSFT");
     EXPECT_NEAR(t.price, 400.0, 1e-9);
     EXPECT_NEAR(t.take_profit, 408.0, 0.01);
+}
+
+// Whether `price` is the symbol's one demo price at some instant from `from` to `to`.
+bool demo_price_between(std::string_view id, double price, std::int64_t from, std::int64_t to) {
+    const core::Symbol s = core::default_symbol_info(id);
+    for (std::int64_t t = from; t <= to; ++t)
+        if (data::demo_live_price(s, t) == price) return true;
+    return false;
+}
+
+// In demo mode a position and an order of symbols not on the chart fill and
+// close at the price their own charts show now, not at a price quoted once.
+TEST(PaperApp, SymbolsOffTheChartFillAndCloseAtTheirOnePrice) {
+    AppHarness h;
+    paper_chart_at(*h.app, "NASDAQ:MSFT", 400.0);
+    PaperTicket& t = h.app->paper.ticket;
+    t.kind = static_cast<std::uint8_t>(engine::KindTag::Market);
+    t.qty = 3;
+    paper_place_ticket_order(*h.app);
+    ASSERT_EQ(h.app->paper.active.positions.size(), 1u);
+    paper_chart_at(*h.app, "NASDAQ:AAPL", 190.0);
+    const std::int64_t from = base::system_clock().now_ms();
+    const double googl = data::demo_live_price(core::default_symbol_info("NASDAQ:GOOGL"), from);
+    const engine::OrderRequest limit{.take_profit = std::nullopt, .stop_loss = std::nullopt,
+                                     .symbol = "NASDAQ:GOOGL", .currency = "USD",
+                                     .kind = engine::Kind::limit_at(std::round(googl * 101.0) / 100.0), .qty = 2,
+                                     .buy = true};
+    ASSERT_TRUE(engine::place_paper_order(h.app->paper.active, limit, std::nullopt, from));
+
+    auto googl_fill = [&]() -> const engine::PaperFill* {
+        for (const engine::PaperFill& f : h.app->paper.active.fills)
+            if (f.symbol == "NASDAQ:GOOGL") return &f;
+        return nullptr;
+    };
+    ASSERT_TRUE(test::wait_until([&] {
+        paper_step_once(h);
+        apply_hub_events(*h.app);
+        return googl_fill() && h.app->hub_state.live_quotes.contains("NASDAQ:MSFT");
+    })) << "the paper symbols were never quoted";
+    paper_close_position(*h.app, "NASDAQ:MSFT");
+    const std::int64_t to = base::system_clock().now_ms();
+    ASSERT_TRUE(h.app->paper.active.positions.size() == 1u && h.app->paper.active.positions[0].symbol == "NASDAQ:GOOGL");
+    const engine::PaperFill& closed = h.app->paper.active.fills.back();
+    ASSERT_EQ(closed.symbol, "NASDAQ:MSFT");
+    EXPECT_TRUE(demo_price_between("NASDAQ:MSFT", closed.price, from, to)) << closed.price;
+    EXPECT_TRUE(demo_price_between("NASDAQ:GOOGL", googl_fill()->price, from, to)) << googl_fill()->price;
 }
 
 TEST(PaperTicketDefaults, TypeAndBracketDefaults) {

@@ -1,5 +1,16 @@
 #include "data/demo.hpp"
 
+#include "base/thread.hpp"
+#include "data/builder.hpp"
+#include "data/history.hpp"
+#include "data/overview/movers.hpp"
+#include "data/overview/overview_job.hpp"
+#include "data/providers/crypto/depth.hpp"
+#include "data/watch_quotes.hpp"
+#include "data/watch_quotes_batch.hpp"
+
+#include "tests/support/paced_clock.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -59,18 +70,20 @@ TEST(DemoSource, ZeroCountTimeframeIsRefusedNotDividedBy) {
     }
 }
 
+// Within one bar period only the forming bar moves; after the period rolls
+// over the bars come one period later, the oldest still at the start price.
 TEST(DemoSource, SameHistoryEveryCallAndShiftedAfterRollover) {
     auto s = sym("NASDAQ:AAPL");
     Timeframe tf{1, TimeUnit::Hour};
     auto a = demo_bars(s, tf, kNow);
     auto b = demo_bars(s, tf, kNow + 1000);
     ASSERT_EQ(a.size(), b.size());
-    for (std::size_t i = 0; i < a.size(); ++i) ASSERT_EQ(std::memcmp(&a[i], &b[i], sizeof(Bar)), 0);
+    for (std::size_t i = 0; i + 1 < a.size(); ++i) ASSERT_EQ(std::memcmp(&a[i], &b[i], sizeof(Bar)), 0);
+    EXPECT_EQ(b.back().close, demo_live_price(s, kNow + 1000));
     auto c = demo_bars(s, tf, kNow + 3'600'000);
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        ASSERT_EQ(c[i].time, a[i].time + 3'600'000);
-        ASSERT_EQ(c[i].close, a[i].close);
-    }
+    ASSERT_EQ(c.size(), a.size());
+    for (std::size_t i = 0; i < a.size(); ++i) ASSERT_EQ(c[i].time, a[i].time + 3'600'000);
+    EXPECT_EQ(c.front().open, a.front().open);
 }
 
 TEST(DemoSource, ZeroTickUsesTinyTickAndBeforeEdges) {
@@ -97,19 +110,31 @@ TEST(DemoSource, StreamUpdatesUntilSinkStops) {
     auto s = sym("BINANCE:BTCUSDT");
     Timeframe tf{1, TimeUnit::Minute};
     std::vector<Bar> seen;
+    std::vector<std::int64_t> at;
     auto r = src.stream(s, tf, [&](StreamItem& item) {
         if (item.kind == StreamItem::Kind::Pause) return true;  // not taken: the source sleeps
         EXPECT_EQ(item.kind, StreamItem::Kind::Update);
         seen.push_back(item.bar);
+        at.push_back(now);
         return seen.size() < 300;
     });
     EXPECT_TRUE(r);
-    ASSERT_EQ(seen.size(), 300u);  // 150 s of updates: the minute rolled over
+    ASSERT_EQ(seen.size(), 300u);  // about 150 s of updates: the minute rolled over
     EXPECT_GT(seen.back().time, seen.front().time);
-    for (std::size_t i = 1; i < seen.size(); ++i)
-        if (seen[i].time != seen[i - 1].time) {
-            EXPECT_EQ(seen[i].open, seen[i - 1].close);
+    int rollovers = 0;
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        if (i + 1 < seen.size() && seen[i + 1].time != seen[i].time) {
+            // The ended bar closes at the price of its end, where the new one opens.
+            ++rollovers;
+            EXPECT_EQ(seen[i].close, demo_live_price(s, seen[i + 1].time));
+            EXPECT_EQ(seen[i + 1].open, seen[i].close);
+        } else {
+            EXPECT_EQ(seen[i].close, demo_live_price(s, at[i])) << i;
         }
+        EXPECT_LE(seen[i].low, seen[i].close);
+        EXPECT_GE(seen[i].high, seen[i].close);
+    }
+    EXPECT_GE(rollovers, 2);
 }
 
 // Between updates the stream offers its sink the pause: a sink that waits for
@@ -133,7 +158,7 @@ TEST(DemoSource, TheSinkMayTakeThePauseBetweenUpdates) {
         int updates = 0;
         auto r = src.stream(sym("BINANCE:BTCUSDT"), {1, TimeUnit::Minute}, [&](StreamItem& item) {
             if (item.kind == StreamItem::Kind::Pause) {
-                EXPECT_EQ(item.instant, 500);
+                EXPECT_EQ(item.instant, 500 - now % 500);  // to the price's next step
                 if (c.take) {
                     now += item.instant;
                     item.flag = 1;
@@ -166,23 +191,168 @@ TEST(DemoSource, EarningsAndUnavailable) {
     EXPECT_EQ(q.second, d[d.size() - 2].close);
 }
 
-TEST(DemoSource, QuotesOnAChartsIntervalMatchThatChart) {
-    constexpr std::int64_t kDay = 86'400'000;
-    const std::int64_t today = kNow - kNow % kDay;
-    const Timeframe intervals[] = {{1, TimeUnit::Minute}, {1, TimeUnit::Hour}, {4, TimeUnit::Hour},
-                                   {1, TimeUnit::Day}, {1, TimeUnit::Week}};
-    for (const Timeframe tf : intervals) {
-        const auto bars = demo_bars(sym("BINANCE:BTCUSDT"), tf, kNow);
-        ASSERT_GE(bars.size(), 2u);
-        const auto [last, prev] = demo_quote_on(sym("BINANCE:BTCUSDT"), tf, kNow);
-        EXPECT_EQ(last, bars.back().close) << tf.count;
-        // The previous close: the last bar from before today, or the one before the newest.
-        double want = bars[bars.size() - 2].close;
-        for (const auto& b : bars)
-            if (b.time < today && &b != &bars.back()) want = b.close;
-        EXPECT_EQ(prev, want) << tf.count;
+// Every interval of a symbol ends at its one price: the newest close is the
+// price now and the newest bar opens at the price of its own start.
+TEST(DemoSource, EveryIntervalEndsAtTheSymbolsOnePrice) {
+    const Timeframe intervals[] = {{1, TimeUnit::Minute}, {5, TimeUnit::Minute}, {1, TimeUnit::Hour},
+                                   {4, TimeUnit::Hour},   {1, TimeUnit::Day},    {1, TimeUnit::Week},
+                                   {1, TimeUnit::Month}};
+    for (const char* id : {"BINANCE:ETHUSDT", "NASDAQ:AAPL", "NASDAQ:NVDA"})
+        for (const Timeframe tf : intervals) {
+            const auto bars = demo_bars(sym(id), tf, kNow);
+            ASSERT_GE(bars.size(), 2u);
+            EXPECT_EQ(bars.back().close, demo_live_price(sym(id), kNow)) << id << " " << tf.count;
+            EXPECT_EQ(bars.back().open, demo_live_price(sym(id), bars.back().time)) << id << " " << tf.count;
+            EXPECT_EQ(bars.back().open, bars[bars.size() - 2].close) << id << " " << tf.count;
+        }
+    const auto [last, prev] = demo_quote(sym("NASDAQ:AAPL"), kNow);
+    EXPECT_EQ(last, demo_live_price(sym("NASDAQ:AAPL"), kNow));
+    EXPECT_EQ(prev, demo_live_price(sym("NASDAQ:AAPL"), kNow - kNow % 86'400'000));
+}
+
+// The price is the same at the same instant, moves a little from one half
+// second to the next, and wanders over a day like a traded price.
+TEST(DemoSource, TheLivePriceMovesLittleAtATime) {
+    for (const char* id : {"BINANCE:BTCUSDT", "NASDAQ:MSFT", "NASDAQ:GOOGL"}) {
+        const double start = demo_live_price(sym(id), kNow);
+        EXPECT_EQ(start, demo_live_price(sym(id), kNow));
+        double low = start, high = start, prev = start;
+        for (std::int64_t t = kNow; t < kNow + 86'400'000; t += 500) {
+            const double p = demo_live_price(sym(id), t);
+            ASSERT_LT(std::fabs(p / prev - 1.0), 0.002) << id << " at " << t;
+            low = std::min(low, p);
+            high = std::max(high, p);
+            prev = p;
+        }
+        EXPECT_GT(high / low, 1.002) << id;
+        EXPECT_LT(high / low, 1.5) << id;
     }
-    EXPECT_EQ(demo_quote_on(sym("NASDAQ:AAPL"), {1, TimeUnit::Day}, kNow), demo_quote(sym("NASDAQ:AAPL"), kNow));
+}
+
+// What the demo's views show of one symbol at one instant.
+struct ShownPrices {
+    std::vector<std::pair<std::string, double>> views;  // (view, price)
+};
+
+// The first quote of every symbol from a demo quote watch on `clock`: what
+// the watchlist rows and the onboarding cards show.
+std::map<std::string, double> demo_watch_quotes(const std::vector<Symbol>& symbols, std::int64_t now_ms) {
+    // The watch's own clock: its waits move it on.
+    const orv::test::PacedClock clock{now_ms};
+    auto [tx, rx] = base::make_channel<HubEvent>();
+    QuoteWatchState watch;
+    watch.symbols = symbols;
+    watch.watchlist_count = symbols.size();
+    QuoteWatchConfig config;
+    config.crypto.clock = &clock;
+    config.slice = std::chrono::milliseconds(10);
+    spawn_quote_watch(watch, true, HubEventSink{std::move(tx), nullptr, nullptr}, nullptr, false, config);
+    std::map<std::string, double> out;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (out.size() < symbols.size() && std::chrono::steady_clock::now() < until) {
+        for (auto& e : drain_hub_events(rx))
+            if (auto* q = std::get_if<ev::Quote>(&e)) out.try_emplace(q->symbol_id, q->last);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (watch.running) {
+        watch.running->gate->close();
+        watch.running->control.send(SessionControl{SessionControl::Kind::Stop, 0});
+    }
+    EXPECT_TRUE(base::wait_for_detached_threads(std::chrono::minutes(1)));
+    return out;
+}
+
+// A user judges the demo by one symbol showing one price everywhere: every
+// chart interval, the live chart, the symbol search, the hotlists, the market
+// overview and its map, the watchlist and the onboarding cards, the order
+// book and the screener's bars.
+TEST(DemoOnePrice, EveryViewShowsTheSymbolsOnePrice) {
+    const base::ManualClock clock{kNow};
+    struct Case {
+        const char* id;
+        core::AssetClass kind;
+        MarketScope market;
+        MoverMarket movers;
+    };
+    const Case cases[] = {
+        {"BINANCE:ETHUSDT", core::AssetClass::Crypto, MarketScope::Crypto, MoverMarket::Crypto},
+        {"NASDAQ:AAPL", core::AssetClass::Stock, MarketScope::Us, MoverMarket::Us},
+        {"NASDAQ:NVDA", core::AssetClass::Stock, MarketScope::Us, MoverMarket::Us},
+        {"NASDAQ:MSFT", core::AssetClass::Stock, MarketScope::Us, MoverMarket::Us},
+        {"NASDAQ:GOOGL", core::AssetClass::Stock, MarketScope::Us, MoverMarket::Us},
+    };
+    std::vector<Symbol> symbols;
+    for (const Case& c : cases) {
+        Symbol s = sym(c.id);
+        s.kind = c.kind;
+        symbols.push_back(s);
+    }
+    OverviewConfig overview_config;
+    overview_config.clock = &clock;
+    crypto::CryptoConfig crypto_config;
+    crypto_config.clock = &clock;
+
+    auto [peek_tx, peek_rx] = base::make_channel<HubEvent>();
+    QuoteBatchConfig peek_config;
+    peek_config.crypto = crypto_config;
+    quote_batch_job(symbols, 1, true, HubEventSink{std::move(peek_tx), nullptr, nullptr}, peek_config);
+    std::map<std::string, double> searched;
+    for (auto& e : drain_hub_events(peek_rx))
+        for (const auto& row : std::get<ev::PeekedQuotes>(e).rows) searched[row.symbol_id] = row.last;
+    const std::map<std::string, double> watched = demo_watch_quotes(symbols, kNow);
+
+    DemoSource source([&] { return clock.now_ms(); }, [](int) {});
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        const Symbol& s = symbols[k];
+        ShownPrices shown;
+        for (const char* text : {"1m", "15m", "1h", "4h", "1D", "1W", "1M"}) {
+            const Timeframe tf = *core::parse_timeframe_text(text);
+            auto bars = source.latest(s, tf, 300);
+            ASSERT_TRUE(bars && !bars->empty()) << c.id << " " << text;
+            shown.views.emplace_back(std::string("chart ") + text, bars->back().close);
+        }
+        (void)source.stream(s, {1, TimeUnit::Minute}, [&](StreamItem& item) {
+            if (item.kind == StreamItem::Kind::Pause) {
+                item.flag = 1;  // taken at once: the clock stands
+                return true;
+            }
+            shown.views.emplace_back("live chart", item.bar.close);
+            return false;
+        });
+        if (auto it = searched.find(c.id); it != searched.end()) shown.views.emplace_back("search", it->second);
+        if (auto it = watched.find(c.id); it != watched.end()) shown.views.emplace_back("watchlist", it->second);
+        auto movers = load_movers(c.movers, MoverList::Gainers, true, overview_config);
+        ASSERT_TRUE(movers);
+        for (const MoverRow& row : movers->rows)
+            if (row.symbol.id == c.id) shown.views.emplace_back("hotlist", row.price);
+        auto overview = load_market_overview(c.market, {}, true, overview_config);
+        ASSERT_TRUE(overview);
+        for (const OverviewItem& item : overview->items)
+            if (item.symbol->id == c.id) shown.views.emplace_back("overview", item.price);
+        auto [book_tx, book_rx] = base::make_channel<HubEvent>();
+        // The window's last price may be stale or missing (100): the book still sits on the one price.
+        depth_job(req::LoadOrderBook{s, 7, 100.0}, true, HubEventSink{std::move(book_tx), nullptr, nullptr}, crypto_config);
+        for (auto& e : drain_hub_events(book_rx)) {
+            const auto& book = std::get<ev::OrderBook>(e).book;
+            ASSERT_TRUE(book && !book->bids.empty() && !book->asks.empty()) << c.id;
+            shown.views.emplace_back("order book", (book->bids.front().price + book->asks.front().price) / 2.0);
+        }
+        const SourceFactory demo_sources = [&](const Symbol&, bool) -> SourcePtr {
+            return std::make_shared<DemoSource>([&] { return clock.now_ms(); }, [](int) {});
+        };
+        auto screened = load_history({}, true, s, *core::parse_timeframe_text("1D"), 250, demo_sources);
+        ASSERT_TRUE(screened && !screened->empty());
+        shown.views.emplace_back("screener", screened->back().close);
+
+        ASSERT_EQ(shown.views.size(), 14u) << c.id << ": a view did not show the symbol:" << [&] {
+            std::string seen;
+            for (const auto& v : shown.views) seen += " " + v.first;
+            return seen;
+        }();
+        const double one = demo_live_price(s, kNow);
+        for (const auto& [view, price] : shown.views) EXPECT_NEAR(price, one, 1e-9 * one) << c.id << " in " << view;
+    }
 }
 
 }  // namespace

@@ -130,12 +130,13 @@ TEST_F(Depth, JobSendsOneEventWithTheRequestId) {
     ASSERT_TRUE(demo.book);
     EXPECT_EQ(demo.book->bids.size(), 25u);
     const auto& real = std::get<ev::OrderBook>(events[1]);
+    // The demo book sits on the symbol's own price, even before the window has one.
     req::LoadOrderBook unpriced{sym("NASDAQ:AAPL"), 78, std::nan("")};
     depth_job(unpriced, true, sink, config());
-    auto none = drain_hub_events(rx);
-    ASSERT_EQ(none.size(), 1u);
-    EXPECT_FALSE(std::get<ev::OrderBook>(none[0]).book);
-    EXPECT_EQ(std::get<ev::OrderBook>(none[0]).error, kNoDemoBookText);
+    auto priced = drain_hub_events(rx);
+    ASSERT_EQ(priced.size(), 1u);
+    ASSERT_TRUE(std::get<ev::OrderBook>(priced[0]).book);
+    EXPECT_EQ(std::get<ev::OrderBook>(priced[0]).book->bids.size(), 25u);
     EXPECT_FALSE(real.book);
     EXPECT_EQ(real.error, "There's no free order book for this market. The DOM works for crypto exchanges.");
 }

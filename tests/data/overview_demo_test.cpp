@@ -1,6 +1,8 @@
 // Demo mode of the overview, movers and news: the same answer twice, whole
 // universes, and the hub answering every request without a network.
+#include "base/clock.hpp"
 #include "data/constituents.hpp"
+#include "data/demo.hpp"
 #include "data/hub.hpp"
 #include "data/overview/demo_overview.hpp"
 #include "data/overview/movers.hpp"
@@ -41,14 +43,18 @@ TEST(DemoOverview, IsTheSameTwice) {
     }
 }
 
-TEST(DemoOverview, PricesAndSizesKeepFromDayToDay) {
+// Sizes keep from day to day; a price is the symbol's one price at the
+// instant, with the day's change from the price as the day began.
+TEST(DemoOverview, SizesKeepFromDayToDayAndPricesAreTheSymbolsOwn) {
     const OverviewData today = demo_overview(OverviewMarket::Us, kDemoRegular);
     const OverviewData later = demo_overview(OverviewMarket::Us, kDemoRegular + 3 * 86'400'000);
     ASSERT_EQ(today.items.size(), later.items.size());
     for (std::size_t i = 0; i < today.items.size(); ++i) {
-        EXPECT_EQ(today.items[i].price, later.items[i].price);
         EXPECT_EQ(today.items[i].size, later.items[i].size);
-        EXPECT_EQ(today.items[i].sparkline, later.items[i].sparkline);
+        EXPECT_EQ(today.items[i].price, demo_live_price(*today.items[i].symbol, kDemoRegular));
+        EXPECT_EQ(later.items[i].price, demo_live_price(*later.items[i].symbol, kDemoRegular + 3 * 86'400'000));
+        const auto [last, opened] = demo_quote(*today.items[i].symbol, kDemoRegular);
+        EXPECT_NEAR(today.items[i].returns[0], (last / opened - 1.0) * 100.0, 1e-9) << today.items[i].symbol->id;
     }
 }
 
@@ -90,20 +96,30 @@ TEST(DemoOverview, PreMarketMarksEveryUsTile) {
     }
 }
 
+// Each row shows its symbol's one price and day change; the lists order them.
 TEST(DemoMovers, ListsOrderTheTenRows) {
-    struct Case {
-        MoverList list;
-        double first_price;
-    } cases[] = {{MoverList::Gainers, 50 + 37.3 * 1}, {MoverList::Losers, 50 + 37.3 * 3}, {MoverList::MostActive, 50 + 37.3 * 9}};
-    for (const Case& c : cases) {
+    const base::ManualClock clock{kDemoRegular};
+    OverviewConfig config;
+    config.clock = &clock;
+    for (MoverList list : {MoverList::Gainers, MoverList::Losers, MoverList::MostActive}) {
         for (MoverMarket m : {MoverMarket::Crypto, MoverMarket::Us, MoverMarket::India}) {
-            auto rows = load_movers(m, c.list, true);
+            auto rows = load_movers(m, list, true, config);
             ASSERT_TRUE(rows);
             ASSERT_EQ(rows->rows.size(), 10u);
-            EXPECT_DOUBLE_EQ(rows->rows[0].price, c.first_price);
+            for (std::size_t i = 0; i < rows->rows.size(); ++i) {
+                const MoverRow& r = rows->rows[i];
+                const auto [last, opened] = demo_quote(r.symbol, kDemoRegular);
+                EXPECT_EQ(r.price, last) << r.symbol.id;
+                EXPECT_NEAR(r.change_pct, (last / opened - 1.0) * 100.0, 1e-9) << r.symbol.id;
+                if (i == 0) continue;
+                const MoverRow& before = rows->rows[i - 1];
+                const bool ordered = list == MoverList::Gainers  ? before.change_pct >= r.change_pct
+                                     : list == MoverList::Losers ? before.change_pct <= r.change_pct
+                                                                 : before.price * before.volume >= r.price * r.volume;
+                EXPECT_TRUE(ordered) << r.symbol.id;
+            }
         }
     }
-    EXPECT_EQ(load_movers(MoverMarket::Us, MoverList::Gainers, true)->rows[0].symbol.id, "NASDAQ:MSFT");
 }
 
 TEST(DemoNews, SixSampleHeadlines) {

@@ -17,13 +17,11 @@ using test::sym;
 
 class QuoteBatch : public test::CryptoExchange {
 protected:
-    std::vector<ev::PeekedQuotes> run(const std::vector<core::Symbol>& symbols, bool demo,
-                                      std::map<std::string, core::Timeframe> chart_intervals = {}) {
+    std::vector<ev::PeekedQuotes> run(const std::vector<core::Symbol>& symbols, bool demo) {
         auto [tx, rx] = base::make_channel<HubEvent>();
         HubEventSink sink{std::move(tx), nullptr, nullptr};
         QuoteBatchConfig c;
         c.crypto = config();
-        c.demo_chart_intervals = std::move(chart_intervals);
         c.snapshot = [](const core::Symbol& s) -> std::optional<std::pair<double, double>> {
             if (s.id == "BYBIT:SOLUSDT" || s.id == "BINANCE:BTCUSDT.P") return std::pair{2.0, 1.0};
             return std::nullopt;
@@ -44,16 +42,17 @@ TEST_F(QuoteBatch, DemoAnswersEverySymbolInOneEvent) {
     EXPECT_TRUE(run({}, false).empty());
 }
 
-TEST_F(QuoteBatch, DemoPeeksQuoteTheOpenChartsPrices) {
-    const core::Timeframe hour{1, core::TimeUnit::Hour};
-    auto events = run({sym("BINANCE:BTCUSDT"), sym("NASDAQ:AAPL")}, true, {{"BINANCE:BTCUSDT", hour}});
+// A search row quotes the price every chart of the symbol ends at.
+TEST_F(QuoteBatch, DemoPeeksQuoteTheChartsPrices) {
+    auto events = run({sym("BINANCE:BTCUSDT"), sym("NASDAQ:AAPL")}, true);
     ASSERT_EQ(events.size(), 1u);
     ASSERT_EQ(events[0].rows.size(), 2u);
     const std::int64_t now = config().clock->now_ms();
-    const auto charted = demo_quote_on(sym("BINANCE:BTCUSDT"), hour, now);
-    EXPECT_EQ(events[0].rows[0].last, demo_bars(sym("BINANCE:BTCUSDT"), hour, now).back().close);
-    EXPECT_EQ(events[0].rows[0].prev_close, charted.second);
-    EXPECT_EQ(events[0].rows[1].last, demo_quote(sym("NASDAQ:AAPL"), now).first);  // no chart: the daily series
+    for (const core::Timeframe tf : {core::Timeframe{1, core::TimeUnit::Hour}, core::Timeframe{1, core::TimeUnit::Day}}) {
+        EXPECT_EQ(events[0].rows[0].last, demo_bars(sym("BINANCE:BTCUSDT"), tf, now).back().close);
+        EXPECT_EQ(events[0].rows[1].last, demo_bars(sym("NASDAQ:AAPL"), tf, now).back().close);
+    }
+    EXPECT_EQ(events[0].rows[1].prev_close, demo_quote(sym("NASDAQ:AAPL"), now).second);
 }
 
 TEST_F(QuoteBatch, GroupsAnswerOnTheirOwn) {

@@ -10,6 +10,7 @@
 
 #include "tests/data/crypto_fixture.hpp"
 #include "tests/support/hang.hpp"
+#include "tests/support/paced_clock.hpp"
 
 namespace orv::data {
 namespace {
@@ -122,15 +123,14 @@ TEST_F(WatchQuotes, DemoQuotesEverySymbolAndFormula) {
     EXPECT_NEAR(q["BINANCE:BTCUSDT/BINANCE:ETHUSDT"].last, q["BINANCE:BTCUSDT"].last / q["BINANCE:ETHUSDT"].last, 1e-9);
 }
 
-// A new user's watchlist must show the price the chart beside it shows, and
-// keep moving while the watch runs.
-TEST_F(WatchQuotes, DemoQuotesFollowTheOpenChartsIntervalAndRepeat) {
-    const base::ManualClock clock;
+// A watchlist must show every row at the price its chart shows, and keep
+// every row moving while the watch runs, not only the charted one.
+TEST_F(WatchQuotes, DemoQuotesEveryRowAtItsOnePriceAndRepeat) {
+    const orv::test::PacedClock clock{1'700'000'000'000};
     const std::int64_t start = clock.now_ms();
     watch.symbols = {sym("BINANCE:BTCUSDT"), sym("BINANCE:ETHUSDT")};
     QuoteWatchConfig c = cfg();
     c.crypto.clock = &clock;
-    c.demo_chart_intervals["BINANCE:BTCUSDT"] = core::Timeframe{1, core::TimeUnit::Hour};
     std::vector<ev::Quote> seen;
     spawn_quote_watch(watch, true, sink, nullptr, false, c);
     const auto until = std::chrono::steady_clock::now() + 60s;
@@ -141,12 +141,17 @@ TEST_F(WatchQuotes, DemoQuotesFollowTheOpenChartsIntervalAndRepeat) {
     }
     stop();
     ASSERT_GE(seen.size(), 6u) << "the demo watch stopped quoting after its first pass";
-    const auto on_chart = demo_quote_on(sym("BINANCE:BTCUSDT"), core::Timeframe{1, core::TimeUnit::Hour}, start);
-    const auto daily = demo_quote(sym("BINANCE:ETHUSDT"), start);
-    ASSERT_EQ(seen[0].symbol_id, "BINANCE:BTCUSDT");
-    EXPECT_EQ(seen[0].last, on_chart.first);
-    ASSERT_EQ(seen[1].symbol_id, "BINANCE:ETHUSDT");
-    EXPECT_EQ(seen[1].last, daily.first);
+    const std::int64_t every = c.demo_every.count();
+    for (std::size_t i = 0; i < 6; ++i) {
+        const core::Symbol s = sym(i % 2 == 0 ? "BINANCE:BTCUSDT" : "BINANCE:ETHUSDT");
+        const std::int64_t at = start + std::int64_t(i / 2) * every;
+        ASSERT_EQ(seen[i].symbol_id, s.id) << i;
+        EXPECT_EQ(seen[i].last, demo_live_price(s, at)) << i;
+        EXPECT_EQ(seen[i].last, demo_bars(s, {1, core::TimeUnit::Hour}, at).back().close) << i;
+        EXPECT_EQ(seen[i].prev_close, demo_quote(s, at).second) << i;
+    }
+    EXPECT_NE(seen[0].last, seen[4].last) << "BTC did not move in a second";
+    EXPECT_NE(seen[1].last, seen[5].last) << "ETH did not move in a second";
 }
 
 TEST_F(WatchQuotes, LiveBinanceStreamSnapshotsAndFormulas) {

@@ -3,6 +3,7 @@
 #include "data/providers/json_walk.hpp"
 
 #include "core/symbol_text.hpp"
+#include "data/demo.hpp"
 #include "data/history.hpp"
 #include "data/providers/crypto/binance.hpp"
 #include "data/providers/crypto/coinbase.hpp"
@@ -168,7 +169,9 @@ void depth_job(const req::LoadOrderBook& request, bool demo, const HubEventSink&
     ev::OrderBook event;
     event.request_id = request.request_id;
     if (demo) {
-        if (auto book = crypto::demo_book(request.ref_price, request.symbol.tick_size))
+        // The book sits around the symbol's one made-up price, whatever the window last saw.
+        if (auto book = crypto::demo_book(demo_live_price(request.symbol, config.clock->now_ms()),
+                                          request.symbol.tick_size))
             event.book = std::make_shared<const OrderBookData>(std::move(*book));
         else
             event.error = std::string(crypto::kNoDemoBookText);
