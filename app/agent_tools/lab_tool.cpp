@@ -16,6 +16,7 @@
 #include "engine/lab/param_rows.hpp"
 
 #include <cmath>
+#include <tuple>
 
 namespace orv::app {
 
@@ -27,13 +28,14 @@ namespace {
 constexpr auto kLabLimit = std::chrono::seconds(600);
 constexpr std::string_view kLabModeLabels[] = {"Optimize", "Walk-forward", "Monte Carlo", "Portfolio"};
 
-// A JSON number bounded to [lo, hi], its fraction dropped.
-std::optional<std::uint64_t> bounded_count(const json& args, const char* key, double lo, double hi) {
+// A number for one of the form's fields, held to the form's own check: none
+// when the key is absent, the refusal when the form would not take it.
+std::expected<std::optional<double>, std::string> lab_field_arg(const json& args, const char* key, engine::LabField field) {
     const auto it = args.find(key);
-    if (it == args.end() || !it->is_number()) return std::nullopt;
-    const double v = it->get<double>();
-    if (std::isnan(v)) return std::uint64_t(lo);
-    return std::uint64_t(std::clamp(v, lo, hi));
+    if (it == args.end() || it->is_null()) return std::nullopt;
+    const double v = it->is_number() ? it->get<double>() : std::nan("");
+    if (auto problem = engine::lab_number_problem(field, v)) return std::unexpected(std::move(*problem));
+    return v;
 }
 
 json range_json(const engine::Range& r) {
@@ -69,17 +71,22 @@ std::expected<LabSetup, std::string> read_lab_args(App& app, LabSetup s, const j
         if (!hit) return std::unexpected("No objective \"" + text + "\".");
         s.objective = Objective(*hit);
     }
-    if (auto v = bounded_count(args, "trials", 1, 50'000)) s.trials = *v;
-    if (auto v = bounded_count(args, "min_trades", 0, 1e9)) s.min_trades = *v;
-    if (auto v = bounded_count(args, "in_sample", 10, 1e9)) s.in_sample = *v;
-    if (auto v = bounded_count(args, "out_sample", 1, 1e9)) s.out_sample = *v;
+    using engine::LabField;
+    const std::tuple<const char*, LabField, std::uint64_t*> counts[] = {
+        {"trials", LabField::Trials, &s.trials},         {"min_trades", LabField::MinTrades, &s.min_trades},
+        {"in_sample", LabField::InSample, &s.in_sample}, {"out_sample", LabField::OutSample, &s.out_sample},
+        {"mc_runs", LabField::McRuns, &s.mc.runs},       {"bars", LabField::PortBars, &s.port_bars}};
+    for (const auto& [key, field, target] : counts) {
+        auto v = lab_field_arg(args, key, field);
+        if (!v) return std::unexpected(std::move(v.error()));
+        if (*v) *target = std::uint64_t(**v);
+    }
     if (auto v = agent::arg_flag(args, "anchored")) s.anchored = *v;
-    if (auto v = bounded_count(args, "mc_runs", 10, 100'000)) s.mc.runs = *v;
     if (const auto key = agent::loose_key(agent::arg_str(args, "mc_method")); !key.empty())
         s.mc.method = key == "bootstrap" ? McMethod::Bootstrap : McMethod::Shuffle;
-    if (const auto it = args.find("ruin_pct"); it != args.end() && it->is_number() && !std::isnan(it->get<double>()))
-        s.mc.ruin_pct = std::clamp(it->get<double>(), 1.0, 100.0);
-    if (auto v = bounded_count(args, "bars", 100, 20'000)) s.port_bars = *v;
+    auto ruin = lab_field_arg(args, "ruin_pct", LabField::RuinPct);
+    if (!ruin) return std::unexpected(std::move(ruin.error()));
+    if (*ruin) s.mc.ruin_pct = **ruin;
     if (const std::string text = agent::arg_string(args, "universe"); !text.empty()) {
         std::optional<Universe> chosen;
         for (const auto& l : app.watchlists.lists)
