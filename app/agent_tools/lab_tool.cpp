@@ -15,8 +15,9 @@
 #include "engine/lab/param_range.hpp"
 #include "engine/lab/param_rows.hpp"
 
+#include <algorithm>
 #include <cmath>
-#include <tuple>
+#include <utility>
 
 namespace orv::app {
 
@@ -28,14 +29,14 @@ namespace {
 constexpr auto kLabLimit = std::chrono::seconds(600);
 constexpr std::string_view kLabModeLabels[] = {"Optimize", "Walk-forward", "Monte Carlo", "Portfolio"};
 
-// A number for one of the form's fields, held to the form's own check: none
-// when the key is absent, the refusal when the form would not take it.
-std::expected<std::optional<double>, std::string> lab_field_arg(const json& args, const char* key, engine::LabField field) {
+// A JSON number as a count, its fraction dropped; the form's bounds are put
+// on the whole setup afterwards.
+std::optional<std::uint64_t> count_arg(const json& args, const char* key) {
     const auto it = args.find(key);
-    if (it == args.end() || it->is_null()) return std::nullopt;
-    const double v = it->is_number() ? it->get<double>() : std::nan("");
-    if (auto problem = engine::lab_number_problem(field, v)) return std::unexpected(std::move(*problem));
-    return v;
+    if (it == args.end() || !it->is_number()) return std::nullopt;
+    const double v = it->get<double>();
+    if (std::isnan(v)) return std::uint64_t(0);
+    return std::uint64_t(std::clamp(v, 0.0, 1e18));
 }
 
 json range_json(const engine::Range& r) {
@@ -71,22 +72,16 @@ std::expected<LabSetup, std::string> read_lab_args(App& app, LabSetup s, const j
         if (!hit) return std::unexpected("No objective \"" + text + "\".");
         s.objective = Objective(*hit);
     }
-    using engine::LabField;
-    const std::tuple<const char*, LabField, std::uint64_t*> counts[] = {
-        {"trials", LabField::Trials, &s.trials},         {"min_trades", LabField::MinTrades, &s.min_trades},
-        {"in_sample", LabField::InSample, &s.in_sample}, {"out_sample", LabField::OutSample, &s.out_sample},
-        {"mc_runs", LabField::McRuns, &s.mc.runs},       {"bars", LabField::PortBars, &s.port_bars}};
-    for (const auto& [key, field, target] : counts) {
-        auto v = lab_field_arg(args, key, field);
-        if (!v) return std::unexpected(std::move(v.error()));
-        if (*v) *target = std::uint64_t(**v);
-    }
+    const std::pair<const char*, std::uint64_t*> counts[] = {
+        {"trials", &s.trials},   {"min_trades", &s.min_trades}, {"in_sample", &s.in_sample},
+        {"out_sample", &s.out_sample}, {"mc_runs", &s.mc.runs},      {"bars", &s.port_bars}};
+    for (const auto& [key, target] : counts)
+        if (auto v = count_arg(args, key)) *target = *v;
     if (auto v = agent::arg_flag(args, "anchored")) s.anchored = *v;
     if (const auto key = agent::loose_key(agent::arg_str(args, "mc_method")); !key.empty())
         s.mc.method = key == "bootstrap" ? McMethod::Bootstrap : McMethod::Shuffle;
-    auto ruin = lab_field_arg(args, "ruin_pct", LabField::RuinPct);
-    if (!ruin) return std::unexpected(std::move(ruin.error()));
-    if (*ruin) s.mc.ruin_pct = **ruin;
+    if (const auto it = args.find("ruin_pct"); it != args.end() && it->is_number() && !std::isnan(it->get<double>()))
+        s.mc.ruin_pct = it->get<double>();
     if (const std::string text = agent::arg_string(args, "universe"); !text.empty()) {
         std::optional<Universe> chosen;
         for (const auto& l : app.watchlists.lists)
@@ -128,7 +123,8 @@ std::expected<LabSetup, std::string> read_lab_args(App& app, LabSetup s, const j
             }
         }
     }
-    return s;
+    // The numbers held to the form's own bounds, as its fields hold them.
+    return engine::lab_setup_within_limits(std::move(s));
 }
 
 json lab_setup_answer(App& app) {

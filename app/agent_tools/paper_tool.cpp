@@ -187,11 +187,11 @@ ToolOutcome edit_account(App& app, const json& args, bool create) {
     form.name = name;
     form.is_new = create;
     form.currency_locked = !create && has_traded(a);
-    // The numbers as given: the dialog's own check refuses what it would not take.
+    // As given: the dialog's own check refuses what it would not take and limits the costs.
     form.account = {name, agent::arg_f64(args, "capital").value_or(a.initial), currency,
-                    agent::arg_f64(args, "commission").value_or(a.commission_pct),
-                    agent::arg_f64(args, "slippage").value_or(a.slippage_pct),
-                    agent::arg_f64(args, "leverage").value_or(engine::effective_leverage(a))};
+                    finite_arg(args, "commission").value_or(a.commission_pct),
+                    finite_arg(args, "slippage").value_or(a.slippage_pct),
+                    finite_arg(args, "leverage").value_or(a.leverage)};
     if (auto refused = apply_paper_account_dialog(app, form)) return agent::tool_error_result(*refused);
     return paper_success(app, create ? "Made " + name + "; it's the account in use now." : "Saved " + name + "'s settings.");
 }

@@ -287,28 +287,26 @@ std::optional<std::string> paper_account_problem(const PaperAccountValues& v) {
     if (std::ranges::find(kPaperCurrencies, std::string_view(v.currency)) == std::end(kPaperCurrencies))
         return fmt::format("\"{}\" isn't an account currency: {} or none (each symbol's own).",
                            v.currency.substr(0, 16), fmt::join(std::span(kPaperCurrencies).subspan(1), ", "));
-    struct Field {
-        std::string_view label;
-        double value;
-        PaperBounds bounds;
-        std::string_view unit;
-    };
-    const Field fields[] = {{"The starting capital", v.initial, kPaperCapitalBounds, ""},
-                            {"The commission", v.commission_pct, kPaperCommissionBounds, " %"},
-                            {"The slippage", v.slippage_pct, kPaperSlippageBounds, " %"},
-                            {"The leverage", v.leverage, kPaperLeverageBounds, "\u00d7"}};
-    for (const Field& f : fields)
-        if (!(f.value >= f.bounds.min && f.value <= f.bounds.max))
-            return fmt::format("{} has to be from {}{} to {}{}.", f.label, fmt::format("{:.0f}", f.bounds.min), f.unit,
-                               fmt::format("{:.0f}", f.bounds.max), f.unit);
+    if (!(v.initial > 0.0) || !std::isfinite(v.initial)) return std::string("capital has to be above zero.");
+    if (v.initial < kPaperCapitalBounds.min || v.initial > kPaperCapitalBounds.max)
+        return fmt::format("The starting capital has to be from {:.0f} to {:.0f}.", kPaperCapitalBounds.min,
+                           kPaperCapitalBounds.max);
     return std::nullopt;
+}
+
+PaperAccountValues paper_account_limited(PaperAccountValues v) {
+    auto limit = [](double x, PaperBounds b) { return std::isnan(x) ? b.min : std::clamp(x, b.min, b.max); };
+    v.commission_pct = limit(v.commission_pct, kPaperCommissionBounds);
+    v.slippage_pct = limit(v.slippage_pct, kPaperSlippageBounds);
+    v.leverage = limit(v.leverage, kPaperLeverageBounds);
+    return v;
 }
 
 std::optional<std::string> apply_paper_account_dialog(App& app, const PaperAccountForm& form) {
     if (auto problem = paper_account_problem(form.account)) return problem;
     PaperState& p = app.paper;
     const std::string name(base::trim(form.name));
-    const PaperAccountValues& v = form.account;
+    const PaperAccountValues v = paper_account_limited(form.account);
     auto finite_or = [](double x, double fallback) { return std::isfinite(x) ? x : fallback; };
     const double leverage = std::max(finite_or(v.leverage, 1.0), 1.0);
     if (form.is_new) {

@@ -78,9 +78,11 @@ inline constexpr PaperBounds kPaperCommissionBounds{0.0, 100.0};
 inline constexpr PaperBounds kPaperSlippageBounds{0.0, 10.0};
 inline constexpr PaperBounds kPaperLeverageBounds{1.0, 100.0};
 // Why an account's settings cannot be taken (a currency the dialog does not
-// list, a number outside its field's range), or nothing: the account dialog
-// and the agent's paper tool both ask this.
+// list, a starting capital outside its field's range), or nothing: the
+// account dialog and the agent's paper tool both ask this.
 std::optional<std::string> paper_account_problem(const PaperAccountValues& values);
+// The costs and leverage held to their fields' ranges (limited, never refused).
+PaperAccountValues paper_account_limited(PaperAccountValues values);
 
 // Account list operations.
 void switch_paper_account(App& app, std::size_t index);

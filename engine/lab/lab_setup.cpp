@@ -234,6 +234,8 @@ LabSetup lab_setup_within_limits(LabSetup s) {
 
 namespace {
 
+enum class LabField : std::uint8_t { Trials, MinTrades, InSample, OutSample, McRuns, RuinPct, PortBars };
+
 struct LabFieldRule {
     std::string_view label;
     LabLimit limit;
@@ -254,8 +256,6 @@ LabFieldRule lab_field_rule(LabField f) {
     return {"Runs", kLabTrialsLimit, true, ""};
 }
 
-}  // namespace
-
 std::optional<std::string> lab_number_problem(LabField field, double value) {
     const LabFieldRule r = lab_field_rule(field);
     const bool inside = value >= r.limit.lo && value <= r.limit.hi && (!r.whole || value == std::floor(value));
@@ -263,6 +263,8 @@ std::optional<std::string> lab_number_problem(LabField field, double value) {
     return fmt::format("{} has to be {}from {:.0f} to {:.0f}{}.", r.label, r.whole ? "a whole number " : "", r.limit.lo,
                        r.limit.hi, r.unit);
 }
+
+}  // namespace
 
 std::optional<std::string> lab_setup_problem(const LabSetup& s) {
     const std::pair<LabField, double> fields[] = {

@@ -131,13 +131,9 @@ inline constexpr LabLimit kLabPortBarsLimit{100, 20000};
 // The setup with each number moved into its field's bounds.
 LabSetup lab_setup_within_limits(LabSetup setup);
 
-// The form's number fields, for the one check the form and the agent's lab
-// tool share.
-enum class LabField : std::uint8_t { Trials, MinTrades, InSample, OutSample, McRuns, RuinPct, PortBars };
-// Why `value` cannot be taken for the field ("Runs has to be a whole number
-// from 10 to 5000."), or nothing.
-std::optional<std::string> lab_number_problem(LabField field, double value);
-// The first field of the setup whose number the form would not take.
+// The first field of the setup whose number the form would not take ("Runs
+// has to be a whole number from 10 to 5000."), or nothing: a setup handed to
+// a run or to the store is checked so.
 std::optional<std::string> lab_setup_problem(const LabSetup& setup);
 
 // The ticked rows of one strategy, in row order.

@@ -377,7 +377,7 @@ TEST_F(AgentToolHandlers, PaperTradingActsOnTheAccountInUseAndRefusesWholeIdsOnl
         {{{"action", "close"}, {"symbol", "NOWHERE:XYZ"}}, err("No open position in NOWHERE:XYZ.")},
         {{{"action", "delete_account"}}, err("That's the only account; make another first.")},
         {{{"action", "switch_account"}, {"name", "Other"}}, err("No account named \"Other\".")},
-        {{{"action", "account_settings"}, {"capital", -5}}, err("The starting capital has to be from 1 to 1000000000000000.")},
+        {{{"action", "account_settings"}, {"capital", -5}}, err("capital has to be above zero.")},
     };
     const engine::Account before = paper.active;
     for (const auto& c : refusals) {
@@ -402,7 +402,7 @@ TEST_F(AgentToolHandlers, PaperTradingActsOnTheAccountInUseAndRefusesWholeIdsOnl
               agent::tool_text_result("Cancelled order " + std::to_string(id) + "."));
     EXPECT_TRUE(paper.active.orders.empty());
 
-    EXPECT_EQ(call("paper_trading", {{"action", "create_account"}, {"leverage", 100}, {"currency", "eur"}}),
+    EXPECT_EQ(call("paper_trading", {{"action", "create_account"}, {"leverage", 1000}, {"currency", "eur"}}),
               agent::tool_text_result("Made Paper account 2; it's the account in use now."));
     EXPECT_EQ(paper.active.leverage, 100.0);
     EXPECT_EQ(paper.active.currency, "EUR");
@@ -471,9 +471,10 @@ TEST_F(AgentToolHandlers, TheLabSetupChangesWholeOrNotAtAllAndStrategySettingsNe
         EXPECT_EQ(call("strategy_lab", c.args), c.result) << c.args.dump();
         EXPECT_EQ(app->lab, before) << c.args.dump();
     }
-    const auto set = json::parse(text_of(call("strategy_lab", {{"action", "set"}, {"trials", 5000}, {"in_sample", 20}, {"bars", 100},
-                                                               {"mc_runs", 100}, {"ruin_pct", 100}, {"mc_method", "x"}, {"mode", "Monte Carlo"},
+    const auto set = json::parse(text_of(call("strategy_lab", {{"action", "set"}, {"trials", 75000}, {"in_sample", 5}, {"bars", 50},
+                                                               {"mc_runs", 5}, {"ruin_pct", 250}, {"mc_method", "x"}, {"mode", "Monte Carlo"},
                                                                {"objective", "smallest max drawdown"}, {"universe", "Crypto"}})));
+    // Held to the lab form's bounds.
     EXPECT_EQ(app->lab.trials, 5000u);
     EXPECT_EQ(app->lab.in_sample, 20u);
     EXPECT_EQ(app->lab.port_bars, 100u);
@@ -490,8 +491,8 @@ TEST_F(AgentToolHandlers, TheLabSetupChangesWholeOrNotAtAllAndStrategySettingsNe
               agent::tool_error_result("There's no strategy on the chart. Add a strategy script first."));
 }
 
-// The account dialog and the agent's paper tool take the same settings and
-// refuse the others in the same words.
+// The account dialog and the agent's paper tool take the same settings,
+// refuse the others in the same words and limit the costs alike.
 TEST_F(AgentToolHandlers, TheAccountDialogAndThePaperToolRefuseTheSameSettings) {
     struct Row {
         std::string currency;
@@ -502,13 +503,11 @@ TEST_F(AgentToolHandlers, TheAccountDialogAndThePaperToolRefuseTheSameSettings) 
     const Row rows[] = {
         {"XYZ", 1000, 0, 0, 1,
          "\"XYZ\" isn't an account currency: USD, INR, EUR, GBP, JPY, AUD, CAD, CHF, SGD, HKD or none (each symbol's own)."},
-        {"USD", 0, 0, 0, 1, "The starting capital has to be from 1 to 1000000000000000."},
+        {"USD", 0, 0, 0, 1, "capital has to be above zero."},
+        {"USD", inf, 0, 0, 1, "capital has to be above zero."},
+        {"USD", 0.5, 0, 0, 1, "The starting capital has to be from 1 to 1000000000000000."},
         {"USD", 2e15, 0, 0, 1, "The starting capital has to be from 1 to 1000000000000000."},
-        {"USD", inf, 0, 0, 1, "The starting capital has to be from 1 to 1000000000000000."},
-        {"USD", 1000, 101, 0, 1, "The commission has to be from 0 % to 100 %."},
-        {"USD", 1000, 0, -1, 1, "The slippage has to be from 0 % to 10 %."},
-        {"USD", 1000, 0, 0, 1000, "The leverage has to be from 1\u00d7 to 100\u00d7."},
-        {"EUR", 5000, 0.1, 0.05, 2, std::nullopt},
+        {"EUR", 5000, 250, -1, 1000, std::nullopt},
     };
     for (const Row& r : rows) {
         const engine::Account before = app->paper.active;
@@ -532,7 +531,9 @@ TEST_F(AgentToolHandlers, TheAccountDialogAndThePaperToolRefuseTheSameSettings) 
             EXPECT_EQ(tool, agent::tool_text_result("Saved " + before.name + "'s settings.")) << tool.dump();
             EXPECT_EQ(app->paper.active.currency, "EUR");
             EXPECT_EQ(app->paper.active.initial, 5000.0);
-            EXPECT_EQ(app->paper.active.leverage, 2.0);
+            EXPECT_EQ(app->paper.active.commission_pct, 100.0);
+            EXPECT_EQ(app->paper.active.slippage_pct, 0.0);
+            EXPECT_EQ(app->paper.active.leverage, 100.0);
         }
     }
 }
@@ -599,46 +600,49 @@ TEST_F(AgentToolHandlers, TheTicketAndThePaperToolRefuseTheSameOrders) {
 }
 
 // The lab's form and the agent's lab tool keep to the same bounds: a number
-// the form would not take is refused by both in the same words.
-TEST_F(AgentToolHandlers, TheLabFormAndTheLabToolRefuseTheSameNumbers) {
+// past a field's range becomes the range's end for both (the form's fields and
+// the stored setup hold it so), and a setup the form could not hold is not
+// run.
+TEST_F(AgentToolHandlers, TheLabFormAndTheLabToolHoldTheSameBounds) {
     call("strategy_lab", {{"action", "get"}});
     struct Row {
         const char* key;
         double value;
         void (*put)(LabSetup&, double);
-        std::optional<std::string> refusal;
+        std::uint64_t (*get)(const LabSetup&);
+        std::uint64_t held;
     };
     const Row rows[] = {
-        {"trials", 50000, [](LabSetup& s, double v) { s.trials = std::uint64_t(v); }, "Runs has to be a whole number from 10 to 5000."},
-        {"trials", 5, [](LabSetup& s, double v) { s.trials = std::uint64_t(v); }, "Runs has to be a whole number from 10 to 5000."},
-        {"in_sample", 5, [](LabSetup& s, double v) { s.in_sample = std::uint64_t(v); }, "In-sample bars has to be a whole number from 20 to 1000000."},
-        {"out_sample", 2, [](LabSetup& s, double v) { s.out_sample = std::uint64_t(v); }, "Out-of-sample bars has to be a whole number from 5 to 1000000."},
-        {"mc_runs", 200000, [](LabSetup& s, double v) { s.mc.runs = std::uint64_t(v); }, "Monte Carlo runs has to be a whole number from 100 to 100000."},
-        {"ruin_pct", 250, [](LabSetup& s, double v) { s.mc.ruin_pct = v; }, "Ruin at drawdown has to be from 1 to 100 %."},
-        {"bars", 50, [](LabSetup& s, double v) { s.port_bars = std::uint64_t(v); }, "Bars per symbol has to be a whole number from 100 to 20000."},
-        {"min_trades", 20000, [](LabSetup& s, double v) { s.min_trades = std::uint64_t(v); }, "Fewest trades has to be a whole number from 0 to 10000."},
-        {"trials", 200, [](LabSetup& s, double v) { s.trials = std::uint64_t(v); }, std::nullopt},
+        {"trials", 50000, [](LabSetup& s, double v) { s.trials = std::uint64_t(v); }, [](const LabSetup& s) { return s.trials; }, 5000},
+        {"trials", 5, [](LabSetup& s, double v) { s.trials = std::uint64_t(v); }, [](const LabSetup& s) { return s.trials; }, 10},
+        {"in_sample", 5, [](LabSetup& s, double v) { s.in_sample = std::uint64_t(v); }, [](const LabSetup& s) { return s.in_sample; }, 20},
+        {"mc_runs", 200000, [](LabSetup& s, double v) { s.mc.runs = std::uint64_t(v); }, [](const LabSetup& s) { return s.mc.runs; }, 100000},
+        {"bars", 50, [](LabSetup& s, double v) { s.port_bars = std::uint64_t(v); }, [](const LabSetup& s) { return s.port_bars; }, 100},
+        {"trials", 200, [](LabSetup& s, double v) { s.trials = std::uint64_t(v); }, [](const LabSetup& s) { return s.trials; }, 200},
     };
     for (const Row& r : rows) {
         const LabSetup before = app->lab;
         const auto tool = call("strategy_lab", {{"action", "set"}, {r.key, r.value}});
-        if (r.refusal) {
-            EXPECT_EQ(tool, agent::tool_error_result(*r.refusal)) << r.key;
-            EXPECT_EQ(app->lab, before) << r.key;
-        } else {
-            EXPECT_FALSE(tool.value("isError", false)) << tool.dump();
-        }
-        // The form's run button with the same number.
+        EXPECT_FALSE(tool.value("isError", false)) << tool.dump();
+        EXPECT_EQ(r.get(app->lab), r.held) << r.key << " " << r.value;
+        // The form holds a typed number to the same bounds.
         LabSetup typed = before;
         r.put(typed, r.value);
+        EXPECT_EQ(r.get(engine::lab_setup_within_limits(typed)), r.held) << r.key << " " << r.value;
+        // A setup past them (a damaged store the form never held) is not run.
         app->lab = typed;
         app->lab_state.status.clear();
         start_lab_run(*app);
-        if (r.refusal) EXPECT_EQ(app->lab_state.status, *r.refusal) << r.key;
+        const auto problem = engine::lab_setup_problem(typed);
+        EXPECT_EQ(problem.has_value(), r.held != std::uint64_t(r.value)) << r.key;
+        if (problem) EXPECT_EQ(app->lab_state.status, *problem);
         else EXPECT_EQ(app->lab_state.status.find("has to be"), std::string::npos) << app->lab_state.status;
-        stop_lab_run(*app);
+        EXPECT_FALSE(app->lab_state.job);
         app->lab = before;
     }
+    LabSetup far;
+    far.trials = 50000;
+    EXPECT_EQ(engine::lab_setup_problem(far), std::optional<std::string>("Runs has to be a whole number from 10 to 5000."));
 }
 
 // Placing on the chart and the agent's drawings tool keep no drawing with a

@@ -110,9 +110,6 @@ TEST(PaperApp, TheAccountDialogNamesAppliesAndLocksTheCurrency) {
     EXPECT_EQ(made.name, "Paper account 3");
     made.name = "  Swing  ";
     made.account.leverage = 0.5;
-    EXPECT_EQ(apply_paper_account_dialog(*h.app, made), std::optional<std::string>("The leverage has to be from 1\u00d7 to 100\u00d7."));
-    EXPECT_EQ(p.active.name, "Paper account");
-    made.account.leverage = 1.0;
     EXPECT_EQ(apply_paper_account_dialog(*h.app, made), std::nullopt);
     EXPECT_EQ(p.active.name, "Swing");
     EXPECT_EQ(p.active.leverage, 1.0);
