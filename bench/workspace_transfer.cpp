@@ -93,7 +93,7 @@ void BM_ImportLargeWorkspace(benchmark::State& state) {
         state.PauseTiming();
         if (!stage_import(target, dir.path / "in.orvantis", StageChoice{every, true})) return state.SkipWithError("staging failed");
         state.ResumeTiming();
-        apply_pending_import(target);
+        apply_pending_import(target, nullptr);
         state.PauseTiming();
         auto db = open_workspace_db(target);
         auto result = db ? get_setting_on(*db, "import_result") : std::unexpected(db.error());

@@ -253,6 +253,7 @@ std::expected<std::vector<Anchor>, std::string> place_drawing_points(std::span<c
         }
         out.push_back({t, value});
     }
+    if (auto problem = drawing_points_problem(out)) return std::unexpected(std::move(*problem));
     return out;
 }
 

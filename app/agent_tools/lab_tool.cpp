@@ -15,7 +15,9 @@
 #include "engine/lab/param_range.hpp"
 #include "engine/lab/param_rows.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace orv::app {
 
@@ -27,13 +29,14 @@ namespace {
 constexpr auto kLabLimit = std::chrono::seconds(600);
 constexpr std::string_view kLabModeLabels[] = {"Optimize", "Walk-forward", "Monte Carlo", "Portfolio"};
 
-// A JSON number bounded to [lo, hi], its fraction dropped.
-std::optional<std::uint64_t> bounded_count(const json& args, const char* key, double lo, double hi) {
+// A JSON number as a count, its fraction dropped; the form's bounds are put
+// on the whole setup afterwards.
+std::optional<std::uint64_t> count_arg(const json& args, const char* key) {
     const auto it = args.find(key);
     if (it == args.end() || !it->is_number()) return std::nullopt;
     const double v = it->get<double>();
-    if (std::isnan(v)) return std::uint64_t(lo);
-    return std::uint64_t(std::clamp(v, lo, hi));
+    if (std::isnan(v)) return std::uint64_t(0);
+    return std::uint64_t(std::clamp(v, 0.0, 1e18));
 }
 
 json range_json(const engine::Range& r) {
@@ -69,17 +72,16 @@ std::expected<LabSetup, std::string> read_lab_args(App& app, LabSetup s, const j
         if (!hit) return std::unexpected("No objective \"" + text + "\".");
         s.objective = Objective(*hit);
     }
-    if (auto v = bounded_count(args, "trials", 1, 50'000)) s.trials = *v;
-    if (auto v = bounded_count(args, "min_trades", 0, 1e9)) s.min_trades = *v;
-    if (auto v = bounded_count(args, "in_sample", 10, 1e9)) s.in_sample = *v;
-    if (auto v = bounded_count(args, "out_sample", 1, 1e9)) s.out_sample = *v;
+    const std::pair<const char*, std::uint64_t*> counts[] = {
+        {"trials", &s.trials},   {"min_trades", &s.min_trades}, {"in_sample", &s.in_sample},
+        {"out_sample", &s.out_sample}, {"mc_runs", &s.mc.runs},      {"bars", &s.port_bars}};
+    for (const auto& [key, target] : counts)
+        if (auto v = count_arg(args, key)) *target = *v;
     if (auto v = agent::arg_flag(args, "anchored")) s.anchored = *v;
-    if (auto v = bounded_count(args, "mc_runs", 10, 100'000)) s.mc.runs = *v;
     if (const auto key = agent::loose_key(agent::arg_str(args, "mc_method")); !key.empty())
         s.mc.method = key == "bootstrap" ? McMethod::Bootstrap : McMethod::Shuffle;
     if (const auto it = args.find("ruin_pct"); it != args.end() && it->is_number() && !std::isnan(it->get<double>()))
-        s.mc.ruin_pct = std::clamp(it->get<double>(), 1.0, 100.0);
-    if (auto v = bounded_count(args, "bars", 100, 20'000)) s.port_bars = *v;
+        s.mc.ruin_pct = it->get<double>();
     if (const std::string text = agent::arg_string(args, "universe"); !text.empty()) {
         std::optional<Universe> chosen;
         for (const auto& l : app.watchlists.lists)
@@ -121,7 +123,8 @@ std::expected<LabSetup, std::string> read_lab_args(App& app, LabSetup s, const j
             }
         }
     }
-    return s;
+    // The numbers held to the form's own bounds, as its fields hold them.
+    return engine::lab_setup_within_limits(std::move(s));
 }
 
 json lab_setup_answer(App& app) {

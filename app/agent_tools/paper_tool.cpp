@@ -123,36 +123,43 @@ json paper_account_view(const App& app) {
             {"unrealized", finite_or_null(unrealized)}};
 }
 
-ToolOutcome place_order(App& app, const json& args, std::int64_t now) {
+// A number as given; a missing or unreadable one is no number, which the
+// order's own check refuses as the ticket's empty field would be.
+double raw_number(const json& args, std::string_view key) { return agent::arg_f64(args, key).value_or(std::nan("")); }
+
+// A take-profit or stop-loss: none when absent, else the number as given.
+std::optional<double> bracket_arg(const json& args, std::string_view key) {
+    const auto it = args.find(key);
+    if (it == args.end() || it->is_null()) return std::nullopt;
+    return raw_number(args, key);
+}
+
+ToolOutcome place_order(App& app, const json& args) {
     const std::string symbol = paper_order_symbol(app, agent::arg_str(args, "symbol"));
     const auto side = agent::loose_key(agent::arg_str(args, "side"));
     const bool buy = side != "sell" && side != "short";
-    const auto qty = finite_arg(args, "qty");
-    if (!qty) return agent::tool_error_result("order needs \"qty\".");
-    const double price = finite_arg(args, "price").value_or(0.0);
+    const double qty = raw_number(args, "qty");
+    const double price = raw_number(args, "price");
     const auto type = agent::loose_key(agent::arg_str(args, "type"));
     engine::Kind kind;
     if (type.empty() || type == "market") kind = engine::Kind::market();
     else if (type == "limit") kind = engine::Kind::limit_at(price);
     else if (type == "stop") kind = engine::Kind::stop_at(price);
-    else if (type == "stoplimit") kind = engine::Kind::stop_limit(price, finite_arg(args, "limit").value_or(0.0));
-    else if (type == "trailing" || type == "trailingstop") kind = engine::Kind::trailing(finite_arg(args, "offset").value_or(0.0), 0.0);
+    else if (type == "stoplimit") kind = engine::Kind::stop_limit(price, raw_number(args, "limit"));
+    else if (type == "trailing" || type == "trailingstop") kind = engine::Kind::trailing(raw_number(args, "offset"), 0.0);
     else return agent::tool_error_result("No order type \"" + type + "\".");
-    const auto last = latest_price(app, symbol);
-    if (kind.tag == engine::KindTag::Market && !last)
-        return agent::tool_error_result("No price for " + symbol + " yet. Open it on the chart (open_symbol) first, then order.");
     engine::OrderRequest request;
     request.symbol = symbol;
     request.currency = symbol_currency(app, symbol);
     request.buy = buy;
-    request.qty = *qty;
+    request.qty = qty;
     request.kind = kind;
-    request.take_profit = finite_arg(args, "take_profit");
-    request.stop_loss = finite_arg(args, "stop_loss");
-    auto placed = engine::place_paper_order(app.paper.active, request, last, now);
+    request.take_profit = bracket_arg(args, "take_profit");
+    request.stop_loss = bracket_arg(args, "stop_loss");
+    auto placed = place_paper_order_checked(app, request);
     if (!placed) return agent::tool_error_result(placed.error());
     return paper_success(app, std::string("Paper ") + (buy ? "buy" : "sell") + " order " + std::to_string(*placed) + " for " +
-                                  num(*qty) + " " + symbol + (kind.tag == engine::KindTag::Market ? " filled." : " placed."));
+                                  num(qty) + " " + symbol + (kind.tag == engine::KindTag::Market ? " filled." : " placed."));
 }
 
 bool name_taken(const App& app, std::string_view name, bool count_active) {
@@ -173,20 +180,19 @@ ToolOutcome edit_account(App& app, const json& args, bool create) {
     std::string currency = a.currency;
     if (const auto it = args.find("currency"); it != args.end() && it->is_string()) {
         currency = base::to_upper(base::trim(it->get_ref<const std::string&>()));
-        if (currency.size() > 16) return agent::tool_error_result("\"" + currency.substr(0, 16) + "…\" isn't a currency code.");
         if (!create && has_traded(a) && currency != a.currency)
             return agent::tool_error_result("This account has traded; reset it (reset_account) before changing its currency.");
     }
-    const double capital = finite_arg(args, "capital").value_or(a.initial);
-    if (!(capital > 0.0) || !std::isfinite(capital)) return agent::tool_error_result("capital has to be above zero.");
     PaperAccountForm form;
     form.name = name;
     form.is_new = create;
     form.currency_locked = !create && has_traded(a);
-    form.account = {name, capital, currency, std::clamp(finite_arg(args, "commission").value_or(a.commission_pct), 0.0, 100.0),
-                    std::clamp(finite_arg(args, "slippage").value_or(a.slippage_pct), 0.0, 10.0),
-                    std::clamp(finite_arg(args, "leverage").value_or(a.leverage), 1.0, 100.0)};
-    apply_paper_account_dialog(app, form);
+    // As given: the dialog's own check refuses what it would not take and limits the costs.
+    form.account = {name, agent::arg_f64(args, "capital").value_or(a.initial), currency,
+                    finite_arg(args, "commission").value_or(a.commission_pct),
+                    finite_arg(args, "slippage").value_or(a.slippage_pct),
+                    finite_arg(args, "leverage").value_or(a.leverage)};
+    if (auto refused = apply_paper_account_dialog(app, form)) return agent::tool_error_result(*refused);
     return paper_success(app, create ? "Made " + name + "; it's the account in use now." : "Saved " + name + "'s settings.");
 }
 
@@ -194,7 +200,7 @@ ToolOutcome tool_paper_trading(App& app, const json& args) {
     const std::int64_t now = base::system_clock().now_ms();
     const auto action = agent::arg_str(args, "action");
     engine::Account& account = app.paper.active;
-    if (action == "order") return place_order(app, args, now);
+    if (action == "order") return place_order(app, args);
     if (action == "cancel") {
         const auto id = order_id_arg(args);
         if (!id || !engine::cancel_paper_order(account, *id)) return agent::tool_error_result("No working order with that order_id.");

@@ -49,13 +49,11 @@ bool paper_account_name_taken(std::string_view name, bool is_new, std::string_vi
 }
 
 bool paper_account_body(PaperAccountForm& s, App& app, DialogEnv& env) {
-    static constexpr std::array<std::string_view, 11> kCurrencies = {
-        "", "USD", "INR", "EUR", "GBP", "JPY", "AUD", "CAD", "CHF", "SGD", "HKD"};
     form_label(env, "Name");
     bool enter = false;
     text_field("paper-name", "", s.name, -1.0f, false, &enter);
     form_label(env, "Starting capital");
-    drag_double("paper-initial", s.account.initial, 100.0, 1.0, 1e15, 2);
+    drag_double("paper-initial", s.account.initial, 100.0, kPaperCapitalBounds.min, kPaperCapitalBounds.max, 2);
     if (!s.is_new) tip(kCapitalTip);
     form_label(env, "Currency");
     {
@@ -64,14 +62,14 @@ bool paper_account_body(PaperAccountForm& s, App& app, DialogEnv& env) {
         const bool locked = !s.is_new && (s.currency_locked || paper_currency_locked(app.paper.active));
         std::vector<std::string> entries;
         std::optional<std::size_t> current;
-        for (std::size_t i = 0; i < kCurrencies.size(); ++i) {
-            entries.emplace_back(i == 0 ? kEachSymbolsOwn : kCurrencies[i]);
-            if (kCurrencies[i] == s.account.currency) current = i;
+        for (std::size_t i = 0; i < std::size(kPaperCurrencies); ++i) {
+            entries.emplace_back(i == 0 ? kEachSymbolsOwn : kPaperCurrencies[i]);
+            if (kPaperCurrencies[i] == s.account.currency) current = i;
         }
         if (locked) ImGui::BeginDisabled();
         const std::string face = s.account.currency.empty() ? std::string(kEachSymbolsOwn) : s.account.currency;
         if (const auto chosen = drop_down(env, "paper-currency", 170.0f, face, entries, current))
-            s.account.currency = std::string(kCurrencies[*chosen]);
+            s.account.currency = std::string(kPaperCurrencies[*chosen]);
         if (locked) ImGui::EndDisabled();
         if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
             const std::string_view text = locked ? kCurrencyLockedTip : kCurrencyTip;
@@ -79,32 +77,32 @@ bool paper_account_body(PaperAccountForm& s, App& app, DialogEnv& env) {
         }
     }
     form_label(env, "Commission");
-    drag_double("paper-commission", s.account.commission_pct, 0.01, 0.0, 100.0, 4, " %");
+    drag_double("paper-commission", s.account.commission_pct, 0.01, kPaperCommissionBounds.min, kPaperCommissionBounds.max, 4, " %");
     tip(kCommissionTip);
     form_label(env, "Slippage");
-    drag_double("paper-slippage", s.account.slippage_pct, 0.01, 0.0, 10.0, 4, " %");
+    drag_double("paper-slippage", s.account.slippage_pct, 0.01, kPaperSlippageBounds.min, kPaperSlippageBounds.max, 4, " %");
     tip(kSlippageTip);
     form_label(env, "Leverage");
-    drag_double("paper-leverage", s.account.leverage, 0.1, 1.0, 100.0, 2, "\u00d7");
+    drag_double("paper-leverage", s.account.leverage, 0.1, kPaperLeverageBounds.min, kPaperLeverageBounds.max, 2, "\u00d7");
     tip(kLeverageTip);
     std::vector<std::string> others;
     for (const engine::Account& a : app.paper.others) others.push_back(a.name);
     const std::string_view trimmed = base::trim(s.name);
     const bool taken = !trimmed.empty() && paper_account_name_taken(s.name, s.is_new, app.paper.active.name, others);
-    if (taken) {
+    const std::optional<std::string> problem = paper_account_problem(s.account);
+    if (taken || problem) {
         dialog_space(4.0f);
-        dialog_text(env, {FontFamily::Proportional, 12.0f}, env.palette[kWarning], kNameTaken);
+        dialog_text(env, {FontFamily::Proportional, 12.0f}, env.palette[kWarning], taken ? kNameTaken : *problem);
     }
     dialog_space(14.0f);
-    const bool may_submit = !trimmed.empty() && !taken;
+    const bool may_submit = !trimmed.empty() && !taken && !problem;
     const std::string_view submit = s.is_new ? "Create" : "Save";
     push_right(160.0f);
     if (dialog_button(env, ActionKind::Secondary, true, "Cancel")) return true;
     same_line();
     if ((dialog_button(env, ActionKind::Primary, may_submit, submit) || (enter && may_submit)) && may_submit) {
         s.account.name = std::string(trimmed);
-        apply_paper_account_dialog(app, s);
-        return true;
+        return !apply_paper_account_dialog(app, s);
     }
     return false;
 }

@@ -6,6 +6,7 @@
 #include <fmt/ranges.h>
 
 #include "app/app.hpp"
+#include "app/export/import_readers.hpp"
 #include "app/main/desktop.hpp"
 #include "app/settings/general_settings.hpp"
 #include "app/main/window.hpp"
@@ -120,7 +121,7 @@ void start_reading(ExportImportPage& page, std::string path, std::string source 
     page.import_path = std::move(path);
     page.import_source = std::move(source);
     page.reading = on_worker<core::StorageResult<core::ImportPreview>>(
-        "import-preview", [path = page.import_path] { return core::preview_import(path); });
+        "import-preview", [path = page.import_path] { return core::preview_import(path, &import_loader_problem); });
 }
 
 std::uint64_t unsaved_script_count(const App& app) {

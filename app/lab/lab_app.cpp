@@ -30,6 +30,7 @@
 #include "engine/lab/lab_json.hpp"
 #include "engine/lab/param_rows.hpp"
 #include "engine/trade_csv.hpp"
+#include "pine/run.hpp"
 
 namespace orv::app {
 
@@ -150,6 +151,42 @@ void start_lab_thread(App& app, engine::LabMode kind, engine::LabBody body) {
 void save_lab_setup_now(App& app) {
     if (auto saved = engine::save_lab_setup(app.workspace, app.lab); !saved)
         set_lab_status(app, saved.error().message);
+}
+
+// Where the chart's run of the strategy stands with the other symbols' bars
+// it asked for through request.security. The chart's scripts ask for them
+// and the lab's runs read the same store, so a run waits until they are in
+// rather than trading on empty values; a pair that can't be had refuses the
+// run by name.
+struct LabSecurityState {
+    std::optional<std::string> waiting;  // the first symbol still loading
+    std::optional<std::string> refused;  // why the run can't go on
+};
+
+LabSecurityState lab_security_state(App& app, const LabStrategy& strategy) {
+    LabSecurityState out;
+    if (!app.chart_scripts) return out;
+    const StudyEntry* study = find_study(app.active_slot.chart, strategy.study_id);
+    series::Study* state = study ? study->instance.current_state() : nullptr;
+    const auto* rt = state ? dynamic_cast<const pine::PineRuntime*>(state->as_any()) : nullptr;
+    if (!rt) return out;
+    const SecurityCache& cache = app.chart_scripts->security;
+    for (const auto& r : rt->ctx.requests) {
+        const SecurityCacheEntry* e = cache.find(SecurityKey{r.ticker, r.count, r.unit});
+        if (e && e->error) {
+            out.refused = security_load_error(r.ticker, *e->error);
+            return out;
+        }
+        if (e && !e->pending) continue;
+        // Not asked for (yet): past the caps the script says so, else the chart asks this frame.
+        for (const auto& s : app.active_slot.scripts)
+            if (s.study_id == strategy.study_id && s.request_error) {
+                out.refused = fmt::format(fmt::runtime(kLabSecurityRefused), r.ticker);
+                return out;
+            }
+        if (!out.waiting) out.waiting = r.ticker;
+    }
+    return out;
 }
 
 // The portfolio run's body once every symbol's bars are in: the strategy on
@@ -274,7 +311,9 @@ std::expected<LabStrategy, std::string> lab_strategy_source(const App& app) {
     return out;
 }
 
-bool lab_busy(const App& app) { return app.lab_state.job.has_value() || app.lab_state.loading.has_value(); }
+bool lab_busy(const App& app) {
+    return app.lab_state.job.has_value() || app.lab_state.loading.has_value() || app.lab_state.security_wait;
+}
 
 void portfolio_history_arrived(App& app, data::ev::History reply) {
     LabState& st = app.lab_state;
@@ -295,9 +334,16 @@ void portfolio_history_arrived(App& app, data::ev::History reply) {
     start_lab_thread(app, LabMode::Portfolio, done.make_body(std::move(done.received)));
 }
 
-void start_lab_run(App& app) {
-    if (lab_busy(app)) return;
+namespace {
+
+// Starts the run now, or leaves it waiting for other symbols' bars.
+void start_lab_run_now(App& app) {
     read_lab_setup(app);
+    app.lab_state.security_wait = false;
+    if (auto problem = engine::lab_setup_problem(app.lab)) {
+        set_lab_status(app, std::move(*problem));
+        return;
+    }
     const Chart& chart = app.active_slot.chart;
     const LabMode mode = app.lab.mode;
     if (mode == LabMode::MonteCarlo) {
@@ -316,6 +362,16 @@ void start_lab_run(App& app) {
     auto strategy = lab_strategy_source(app);
     if (!strategy) {
         set_lab_status(app, strategy.error());
+        return;
+    }
+    const LabSecurityState security = lab_security_state(app, *strategy);
+    app.lab_state.security_wait = !security.refused && security.waiting;
+    if (security.refused) {
+        set_lab_status(app, *security.refused);
+        return;
+    }
+    if (security.waiting) {
+        set_lab_status(app, fmt::format(fmt::runtime(kLabWaitingFor), *security.waiting));
         return;
     }
     if (mode == LabMode::Portfolio) {
@@ -354,8 +410,19 @@ void start_lab_run(App& app) {
     start_lab_thread(app, mode, std::move(body));
 }
 
+}  // namespace
+
+void start_lab_run(App& app) {
+    if (lab_busy(app)) return;
+    start_lab_run_now(app);
+}
+
 void stop_lab_run(App& app) {
     if (app.lab_state.job) app.lab_state.job->progress->stop.store(true);
+    if (app.lab_state.security_wait) {
+        app.lab_state.security_wait = false;
+        set_lab_status(app, std::string(kLabStopped));
+    }
     if (app.lab_state.loading) {
         app.lab_state.loading.reset();
         set_lab_status(app, std::string(kLabStopped));
@@ -578,6 +645,7 @@ base::json::Value lab_summary_json(const App& app) {
 }
 
 base::Result<void> set_lab_setup(App& app, LabSetup setup) {
+    if (auto problem = engine::lab_setup_problem(setup)) return base::fail(std::move(*problem));
     read_lab_setup(app);
     app.lab = std::move(setup);
     auto saved = engine::save_lab_setup(app.workspace, app.lab);
@@ -591,6 +659,7 @@ void lab_frame_step(App& app) {
     take_history_replies(app.hub_state.history_results, HistoryRequester::LabPortfolio,
                          [&](data::ev::History h) { portfolio_history_arrived(app, std::move(h)); });
     start_staged_lab_run(app);
+    if (app.lab_state.security_wait && !app.lab_state.job && !app.lab_state.loading) start_lab_run_now(app);
     take_lab_result(app);
     take_lab_export(app);
 }

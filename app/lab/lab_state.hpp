@@ -53,6 +53,9 @@ struct LabState {
     float view_h = 0.0f;
     // A run staged by the still-picture options waits for the chart's bars.
     bool autostart = false;
+    // A run waits for other symbols' bars its strategy asks for through
+    // request.security; each frame looks again.
+    bool security_wait = false;
     // An export being written on its worker: the status it ends with.
     std::optional<std::future<std::string>> export_job;
 };

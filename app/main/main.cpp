@@ -2,6 +2,7 @@
 
 #include "app/app.hpp"
 #include "app/daemon/daemon.hpp"
+#include "app/export/import_readers.hpp"
 #include "app/main/command_line.hpp"
 #include "app/main/desktop.hpp"
 #include "app/main/diagnostics.hpp"
@@ -149,7 +150,8 @@ int main(int argc, char** argv) {
         return status;
     }
 
-    apply_staged_import(folder, StagedImport{&core::import_is_pending, &core::apply_pending_import});
+    apply_staged_import(folder, StagedImport{&core::import_is_pending,
+                                             [](const auto& f) { core::apply_pending_import(f, &import_loader_problem); }});
 
     auto workspace = core::load_workspace(folder);
     if (!workspace) fatal_startup_error(workspace_failure_text(folder, workspace.error().text()));

@@ -16,9 +16,12 @@
 #include "engine/trade_text.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <span>
 #include <variant>
 
 namespace orv::app {
@@ -193,12 +196,36 @@ engine::OrderRequest ticket_request(const PaperTicket& t, std::string symbol, st
                                 .buy = t.buy};
 }
 
+namespace {
+
+bool paper_symbol_known(const App& app, std::string_view symbol) {
+    if (app.active_slot.chart.symbol.id == symbol) return true;
+    for (const auto& slot : app.chart_slots)
+        if (slot && slot->chart.symbol.id == symbol) return true;
+    for (const auto& list : app.watchlists.lists)
+        for (const auto& item : list.items)
+            if (const auto* s = std::get_if<core::Symbol>(&item); s && s->id == symbol) return true;
+    const engine::Account& a = app.paper.active;
+    return engine::find_position(a, symbol) ||
+           std::ranges::any_of(a.orders, [&](const engine::PaperOrder& o) { return o.symbol == symbol; });
+}
+
+}  // namespace
+
+std::expected<std::uint64_t, std::string> place_paper_order_checked(App& app, const engine::OrderRequest& r) {
+    if (!paper_symbol_known(app, r.symbol))
+        return std::unexpected(fmt::format(
+            "{} isn't on a chart, in a watchlist or in the account; open it on the chart first, then order.",
+            r.symbol.empty() ? std::string("That symbol") : r.symbol.substr(0, 64)));
+    return engine::place_paper_order(app.paper.active, r, latest_price(app, r.symbol), paper_now_ms());
+}
+
 void paper_place_ticket_order(App& app) {
     const core::Symbol& chart_symbol = app.active_slot.chart.symbol;
     const std::string symbol = chart_symbol.id;
     ticket_follow_symbol(app.paper.ticket, symbol, latest_price(app, symbol), chart_symbol.tick_size > 0.0 ? chart_symbol.tick_size : 0.0);
     const engine::OrderRequest r = ticket_request(app.paper.ticket, symbol, symbol_currency(app, symbol));
-    const auto placed = engine::place_paper_order(app.paper.active, r, latest_price(app, symbol), paper_now_ms());
+    const auto placed = place_paper_order_checked(app, r);
     if (!placed) {
         app.paper.status = placed.error();
         return;
@@ -256,10 +283,30 @@ PaperAccountForm paper_account_form(const App& app, bool is_new) {
     return f;
 }
 
-void apply_paper_account_dialog(App& app, const PaperAccountForm& form) {
+std::optional<std::string> paper_account_problem(const PaperAccountValues& v) {
+    if (std::ranges::find(kPaperCurrencies, std::string_view(v.currency)) == std::end(kPaperCurrencies))
+        return fmt::format("\"{}\" isn't an account currency: {} or none (each symbol's own).",
+                           v.currency.substr(0, 16), fmt::join(std::span(kPaperCurrencies).subspan(1), ", "));
+    if (!(v.initial > 0.0) || !std::isfinite(v.initial)) return std::string("capital has to be above zero.");
+    if (v.initial < kPaperCapitalBounds.min || v.initial > kPaperCapitalBounds.max)
+        return fmt::format("The starting capital has to be from {:.0f} to {:.0f}.", kPaperCapitalBounds.min,
+                           kPaperCapitalBounds.max);
+    return std::nullopt;
+}
+
+PaperAccountValues paper_account_limited(PaperAccountValues v) {
+    auto limit = [](double x, PaperBounds b) { return std::isnan(x) ? b.min : std::clamp(x, b.min, b.max); };
+    v.commission_pct = limit(v.commission_pct, kPaperCommissionBounds);
+    v.slippage_pct = limit(v.slippage_pct, kPaperSlippageBounds);
+    v.leverage = limit(v.leverage, kPaperLeverageBounds);
+    return v;
+}
+
+std::optional<std::string> apply_paper_account_dialog(App& app, const PaperAccountForm& form) {
+    if (auto problem = paper_account_problem(form.account)) return problem;
     PaperState& p = app.paper;
     const std::string name(base::trim(form.name));
-    const PaperAccountValues& v = form.account;
+    const PaperAccountValues v = paper_account_limited(form.account);
     auto finite_or = [](double x, double fallback) { return std::isfinite(x) ? x : fallback; };
     const double leverage = std::max(finite_or(v.leverage, 1.0), 1.0);
     if (form.is_new) {
@@ -271,7 +318,7 @@ void apply_paper_account_dialog(App& app, const PaperAccountForm& form) {
         p.others.insert(p.others.begin(), std::move(p.active));
         p.active = std::move(made);
         paper_notice_and_save(app, fmt::format("Made {}.", name));
-        return;
+        return std::nullopt;
     }
     engine::Account& a = p.active;
     const double initial = finite_or(v.initial, a.initial);
@@ -287,6 +334,7 @@ void apply_paper_account_dialog(App& app, const PaperAccountForm& form) {
         a.rates.clear();
     }
     (void)paper_store_json(app);
+    return std::nullopt;
 }
 
 void switch_paper_account(App& app, std::size_t i) {

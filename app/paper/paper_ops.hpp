@@ -8,6 +8,7 @@
 #include "engine/paper/orders.hpp"
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,6 +46,11 @@ void paper_cancel_order(App& app, std::uint64_t id);
 void paper_close_position(App& app, std::string_view symbol);
 // Places the ticket's order for the active chart's symbol.
 void paper_place_ticket_order(App& app);
+// Places an order on the account in use at the symbol's latest price, for a
+// symbol the program knows (on a chart, in a watchlist, held or ordered):
+// the ticket and the agent's paper tool both place through here, so a
+// symbol, quantity or price is refused in the same words.
+std::expected<std::uint64_t, std::string> place_paper_order_checked(App& app, const engine::OrderRequest& request);
 engine::OrderRequest ticket_request(const PaperTicket& ticket, std::string symbol, std::string currency);
 
 // Still pictures: the Paper tab after a market buy and a limit buy below the
@@ -56,7 +62,27 @@ void stage_paper_trades(App& app);
 // and applying the copy.
 PaperAccountForm paper_account_form(const App& app, bool is_new);
 bool paper_currency_locked(const engine::Account& account);
-void apply_paper_account_dialog(App& app, const PaperAccountForm& form);
+// Applies the copy unless `paper_account_problem` refuses it; then the refusal.
+std::optional<std::string> apply_paper_account_dialog(App& app, const PaperAccountForm& form);
+
+// The account currencies the dialog lists; the empty one is each symbol's own.
+inline constexpr std::string_view kPaperCurrencies[] = {"",    "USD", "INR", "EUR", "GBP", "JPY",
+                                                        "AUD", "CAD", "CHF", "SGD", "HKD"};
+// The ranges of the dialog's number fields.
+struct PaperBounds {
+    double min = 0.0;
+    double max = 0.0;
+};
+inline constexpr PaperBounds kPaperCapitalBounds{1.0, 1e15};
+inline constexpr PaperBounds kPaperCommissionBounds{0.0, 100.0};
+inline constexpr PaperBounds kPaperSlippageBounds{0.0, 10.0};
+inline constexpr PaperBounds kPaperLeverageBounds{1.0, 100.0};
+// Why an account's settings cannot be taken (a currency the dialog does not
+// list, a starting capital outside its field's range), or nothing: the
+// account dialog and the agent's paper tool both ask this.
+std::optional<std::string> paper_account_problem(const PaperAccountValues& values);
+// The costs and leverage held to their fields' ranges (limited, never refused).
+PaperAccountValues paper_account_limited(PaperAccountValues values);
 
 // Account list operations.
 void switch_paper_account(App& app, std::size_t index);

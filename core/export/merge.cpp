@@ -364,7 +364,9 @@ std::uint64_t section_item_count(Section section, std::string_view text, std::ui
     return 0;
 }
 
-std::optional<std::string> section_problem(Section section, std::string_view text) {
+namespace {
+
+std::optional<std::string> section_record_problem(Section section, std::string_view text) {
     auto check = [&]<class T>() -> std::optional<std::string> {
         auto r = read_section_record<T>(text);
         if (r) return std::nullopt;
@@ -389,6 +391,13 @@ std::optional<std::string> section_problem(Section section, std::string_view tex
     case Section::Scripts: return check.template operator()<ScriptsMeta>();
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> section_problem(Section section, std::string_view text, SectionLoaderCheck loader) {
+    if (auto problem = section_record_problem(section, text)) return problem;
+    return loader ? loader(section, text) : std::nullopt;
 }
 
 #undef ORV_TRY

@@ -44,9 +44,15 @@ inline constexpr std::string_view telegram_delivery_keys[] = {"telegram_chat_id"
 inline constexpr std::string_view email_delivery_keys[] = {"email_smtp_host", "email_smtp_port", "email_smtp_user",
                                                            "email_to"};
 
-// Why a section's text cannot be imported, checked before anything is staged;
-// nothing when it reads.
-std::optional<std::string> section_problem(Section section, std::string_view text);
+// How the program's own loader reads a section's text (the lab and screener
+// setups, the indices, each watchlist): why it would refuse it, or nothing.
+// Those readers live above this layer, so the caller hands theirs in; none
+// checks the records alone.
+using SectionLoaderCheck = std::optional<std::string> (*)(Section section, std::string_view text);
+
+// Why a section's text cannot be imported, checked in the preview and again
+// when the import is applied; nothing when it reads.
+std::optional<std::string> section_problem(Section section, std::string_view text, SectionLoaderCheck loader);
 // The items a section's text holds, counted as the export counts them; a text
 // that does not read holds none. The scripts section counts the `scripts` files.
 std::uint64_t section_item_count(Section section, std::string_view text, std::uint64_t scripts);

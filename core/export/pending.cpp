@@ -162,7 +162,7 @@ StorageResult<Staged> read_staged(const fs::path& data_folder) {
 }
 
 // The import itself, from the staged archive to the scripts on disk; the error text is the outcome.
-std::optional<std::string> apply_staged(const fs::path& data_folder, const Staged& staged) {
+std::optional<std::string> apply_staged(const fs::path& data_folder, const Staged& staged, SectionLoaderCheck loader) {
     auto archive = read_import_archive(pending_archive_path(data_folder));
     if (!archive) return archive.error().text();
     auto db = open_workspace_db(data_folder);
@@ -180,6 +180,8 @@ std::optional<std::string> apply_staged(const fs::path& data_folder, const Stage
         if (!chosen(s) || !archive->manifest.items.contains(std::string(section_name(s))) ||
             text == archive->sections.end())
             continue;
+        if (auto problem = section_problem(s, text->second, loader))
+            return section_read_error(s, StorageError::json(*problem)).text();
         if (auto r = merge_sections(*db, s, text->second, options); !r) return section_read_error(s, r.error()).text();
     }
     const bool scripts = chosen(Section::Scripts) && archive->manifest.items.contains("scripts");
@@ -301,7 +303,7 @@ StorageResult<void> stage_import(const fs::path& data_folder, const fs::path& ar
     return move_into_place(part, pending_import_path(data_folder));
 }
 
-void apply_pending_import(const fs::path& data_folder) {
+void apply_pending_import(const fs::path& data_folder, SectionLoaderCheck loader) {
     std::error_code ec;
     auto staged = read_staged(data_folder);
     if (!staged) {
@@ -314,7 +316,7 @@ void apply_pending_import(const fs::path& data_folder) {
     // outcome is recorded.
     (void)record_outcome(data_folder, outcome_json(std::string(kStoppedBeforeImport), staged->backup));
     fs::remove(pending_import_path(data_folder), ec);
-    std::optional<std::string> error = apply_staged(data_folder, *staged);
+    std::optional<std::string> error = apply_staged(data_folder, *staged, loader);
     if (record_outcome(data_folder, outcome_json(error, staged->backup))) fs::remove_all(staging(data_folder), ec);
 }
 

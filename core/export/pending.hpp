@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/db.hpp"
+#include "core/export/merge.hpp"
 #include "core/export/reader.hpp"
 #include "core/export/records.hpp"
 
@@ -50,8 +51,9 @@ struct StageChoice {
 StorageResult<void> stage_import(const std::filesystem::path& data_folder, const std::filesystem::path& archive,
                                  const StageChoice& choice);
 
-// Applies a staged import once; the outcome is left under `import_result`.
-void apply_pending_import(const std::filesystem::path& data_folder);
+// Applies a staged import once; the outcome is left under `import_result`. A
+// chosen section that `loader` refuses fails the import, as in the preview.
+void apply_pending_import(const std::filesystem::path& data_folder, SectionLoaderCheck loader);
 
 StorageResult<void> hold_imported_python(Db& tx, const std::vector<ImportedScript>& scripts);
 // The names of the scripts that could not be saved, in archive order.

@@ -27,13 +27,14 @@ std::string url_host(std::string_view address) {
     return std::string(address);
 }
 
-StorageResult<ImportPreview> preview_import(const std::filesystem::path& archive, const ArchiveLimits& limits) {
+StorageResult<ImportPreview> preview_import(const std::filesystem::path& archive, SectionLoaderCheck loader,
+                                            const ArchiveLimits& limits) {
     auto read = read_import_archive(archive, limits);
     if (!read) return std::unexpected(read.error());
     ImportPreview p;
     p.manifest = read->manifest;
     for (const auto& [section, text] : read->sections) {
-        if (auto problem = section_problem(section, text)) {
+        if (auto problem = section_problem(section, text, loader)) {
             p.problems.emplace(section, section_read_error(section, StorageError::json(*problem)).text());
             continue;
         }

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/export/merge.hpp"
 #include "core/export/reader.hpp"
 
 namespace orv::core {
@@ -32,6 +33,8 @@ struct ImportPreview {
 // The host of a web address, with ":" and the port when it has one; may be empty.
 std::string url_host(std::string_view address);
 
-StorageResult<ImportPreview> preview_import(const std::filesystem::path& archive, const ArchiveLimits& limits = {});
+// `loader` marks what the program's own loaders would refuse (see `section_problem`).
+StorageResult<ImportPreview> preview_import(const std::filesystem::path& archive, SectionLoaderCheck loader,
+                                            const ArchiveLimits& limits = {});
 
 }  // namespace orv::core

@@ -6,6 +6,9 @@
 #include <array>
 #include <cmath>
 #include <span>
+#include <utility>
+
+#include <fmt/format.h>
 
 #include "base/json_read.hpp"
 #include "base/json_write.hpp"
@@ -227,6 +230,51 @@ LabSetup lab_setup_within_limits(LabSetup s) {
     hold(s.mc.ruin_pct, kLabRuinPctLimit);
     hold(s.port_bars, kLabPortBarsLimit);
     return s;
+}
+
+namespace {
+
+enum class LabField : std::uint8_t { Trials, MinTrades, InSample, OutSample, McRuns, RuinPct, PortBars };
+
+struct LabFieldRule {
+    std::string_view label;
+    LabLimit limit;
+    bool whole = true;
+    std::string_view unit;
+};
+
+LabFieldRule lab_field_rule(LabField f) {
+    switch (f) {
+        case LabField::Trials: return {"Runs", kLabTrialsLimit, true, ""};
+        case LabField::MinTrades: return {"Fewest trades", kLabMinTradesLimit, true, ""};
+        case LabField::InSample: return {"In-sample bars", kLabInSampleLimit, true, ""};
+        case LabField::OutSample: return {"Out-of-sample bars", kLabOutSampleLimit, true, ""};
+        case LabField::McRuns: return {"Monte Carlo runs", kLabMcRunsLimit, true, ""};
+        case LabField::RuinPct: return {"Ruin at drawdown", kLabRuinPctLimit, false, " %"};
+        case LabField::PortBars: return {"Bars per symbol", kLabPortBarsLimit, true, ""};
+    }
+    return {"Runs", kLabTrialsLimit, true, ""};
+}
+
+std::optional<std::string> lab_number_problem(LabField field, double value) {
+    const LabFieldRule r = lab_field_rule(field);
+    const bool inside = value >= r.limit.lo && value <= r.limit.hi && (!r.whole || value == std::floor(value));
+    if (inside) return std::nullopt;
+    return fmt::format("{} has to be {}from {:.0f} to {:.0f}{}.", r.label, r.whole ? "a whole number " : "", r.limit.lo,
+                       r.limit.hi, r.unit);
+}
+
+}  // namespace
+
+std::optional<std::string> lab_setup_problem(const LabSetup& s) {
+    const std::pair<LabField, double> fields[] = {
+        {LabField::Trials, double(s.trials)},        {LabField::MinTrades, double(s.min_trades)},
+        {LabField::InSample, double(s.in_sample)},   {LabField::OutSample, double(s.out_sample)},
+        {LabField::McRuns, double(s.mc.runs)},       {LabField::RuinPct, s.mc.ruin_pct},
+        {LabField::PortBars, double(s.port_bars)}};
+    for (const auto& [field, value] : fields)
+        if (auto problem = lab_number_problem(field, value)) return problem;
+    return std::nullopt;
 }
 
 base::Result<LabSetup> read_lab_setup_text(std::string_view text) {

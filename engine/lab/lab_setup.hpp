@@ -131,6 +131,11 @@ inline constexpr LabLimit kLabPortBarsLimit{100, 20000};
 // The setup with each number moved into its field's bounds.
 LabSetup lab_setup_within_limits(LabSetup setup);
 
+// The first field of the setup whose number the form would not take ("Runs
+// has to be a whole number from 10 to 5000."), or nothing: a setup handed to
+// a run or to the store is checked so.
+std::optional<std::string> lab_setup_problem(const LabSetup& setup);
+
 // The ticked rows of one strategy, in row order.
 std::vector<LabParam> ticked_params(const std::vector<ParamRow>& rows);
 

@@ -10,6 +10,12 @@
 #include "app/app.hpp"
 #include "app/chart/mod/data_events.hpp"
 #include "app/chart/mod/drawing_tools.hpp"
+#include "app/chart/ui/anchors.hpp"
+#include "app/chart_slots.hpp"
+#include "app/chart/ui/pane_state.hpp"
+#include "app/lab/lab_app.hpp"
+#include "app/paper/paper_ops.hpp"
+#include "engine/lab/lab_setup.hpp"
 #include "app/watchlists/watchlist_ops.hpp"
 #include "series/builtins/ma.hpp"
 #include "data/overview/records.hpp"
@@ -361,9 +367,10 @@ TEST_F(AgentToolHandlers, PaperTradingActsOnTheAccountInUseAndRefusesWholeIdsOnl
     const auto symbol = app->active_slot.chart.symbol.id;
     const auto err = agent::tool_error_result_str;
     const Case refusals[] = {
-        {{{"action", "order"}, {"qty", "two"}}, err("order needs \"qty\".")},
+        {{{"action", "order"}, {"qty", "two"}}, err("Enter a quantity above zero.")},
         {{{"action", "order"}, {"qty", 1}, {"type", "mkt"}}, err("No order type \"mkt\".")},
-        {{{"action", "order"}, {"qty", 1}, {"symbol", "NOWHERE:XYZ"}}, err("No price for NOWHERE:XYZ yet. Open it on the chart (open_symbol) first, then order.")},
+        {{{"action", "order"}, {"qty", 1}, {"symbol", "NOWHERE:XYZ"}},
+         err("NOWHERE:XYZ isn't on a chart, in a watchlist or in the account; open it on the chart first, then order.")},
         {{{"action", "cancel"}, {"order_id", 7.9}}, err("No working order with that order_id.")},
         {{{"action", "cancel"}, {"order_id", -3}}, err("No working order with that order_id.")},
         {{{"action", "modify"}, {"price", 5}}, err("modify needs \"order_id\" and \"price\".")},
@@ -467,10 +474,11 @@ TEST_F(AgentToolHandlers, TheLabSetupChangesWholeOrNotAtAllAndStrategySettingsNe
     const auto set = json::parse(text_of(call("strategy_lab", {{"action", "set"}, {"trials", 75000}, {"in_sample", 5}, {"bars", 50},
                                                                {"mc_runs", 5}, {"ruin_pct", 250}, {"mc_method", "x"}, {"mode", "Monte Carlo"},
                                                                {"objective", "smallest max drawdown"}, {"universe", "Crypto"}})));
-    EXPECT_EQ(app->lab.trials, 50000u);
-    EXPECT_EQ(app->lab.in_sample, 10u);
+    // Held to the lab form's bounds.
+    EXPECT_EQ(app->lab.trials, 5000u);
+    EXPECT_EQ(app->lab.in_sample, 20u);
     EXPECT_EQ(app->lab.port_bars, 100u);
-    EXPECT_EQ(app->lab.mc.runs, 10u);
+    EXPECT_EQ(app->lab.mc.runs, 100u);
     EXPECT_EQ(app->lab.mc.ruin_pct, 100.0);
     EXPECT_EQ(app->lab.mode, LabMode::MonteCarlo);
     EXPECT_EQ(app->lab.objective, Objective::MaxDrawdown);
@@ -481,6 +489,190 @@ TEST_F(AgentToolHandlers, TheLabSetupChangesWholeOrNotAtAllAndStrategySettingsNe
 
     EXPECT_EQ(call("strategy_settings", {{"set", {{"initial_capital", 5}}}}),
               agent::tool_error_result("There's no strategy on the chart. Add a strategy script first."));
+}
+
+// The account dialog and the agent's paper tool take the same settings,
+// refuse the others in the same words and limit the costs alike.
+TEST_F(AgentToolHandlers, TheAccountDialogAndThePaperToolRefuseTheSameSettings) {
+    struct Row {
+        std::string currency;
+        double capital, commission, slippage, leverage;
+        std::optional<std::string> refusal;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Row rows[] = {
+        {"XYZ", 1000, 0, 0, 1,
+         "\"XYZ\" isn't an account currency: USD, INR, EUR, GBP, JPY, AUD, CAD, CHF, SGD, HKD or none (each symbol's own)."},
+        {"USD", 0, 0, 0, 1, "capital has to be above zero."},
+        {"USD", inf, 0, 0, 1, "capital has to be above zero."},
+        {"USD", 0.5, 0, 0, 1, "The starting capital has to be from 1 to 1000000000000000."},
+        {"USD", 2e15, 0, 0, 1, "The starting capital has to be from 1 to 1000000000000000."},
+        {"EUR", 5000, 250, -1, 1000, std::nullopt},
+    };
+    for (const Row& r : rows) {
+        const engine::Account before = app->paper.active;
+        auto same_settings = [&] {
+            const engine::Account& a = app->paper.active;
+            return a.name == before.name && a.currency == before.currency && a.initial == before.initial &&
+                   a.balance == before.balance && a.commission_pct == before.commission_pct &&
+                   a.slippage_pct == before.slippage_pct && a.leverage == before.leverage;
+        };
+        PaperAccountForm form = paper_account_form(*app, false);
+        form.account = {form.name, r.capital, r.currency, r.commission, r.slippage, r.leverage};
+        EXPECT_EQ(paper_account_problem(form.account), r.refusal) << r.currency << " " << r.capital;
+        const auto tool = call("paper_trading", {{"action", "account_settings"}, {"currency", r.currency}, {"capital", r.capital},
+                                                 {"commission", r.commission}, {"slippage", r.slippage}, {"leverage", r.leverage}});
+        const auto dialog = apply_paper_account_dialog(*app, form);
+        EXPECT_EQ(dialog, r.refusal);
+        if (r.refusal) {
+            EXPECT_EQ(tool, agent::tool_error_result(*r.refusal));
+            EXPECT_TRUE(same_settings());
+        } else {
+            EXPECT_EQ(tool, agent::tool_text_result("Saved " + before.name + "'s settings.")) << tool.dump();
+            EXPECT_EQ(app->paper.active.currency, "EUR");
+            EXPECT_EQ(app->paper.active.initial, 5000.0);
+            EXPECT_EQ(app->paper.active.commission_pct, 100.0);
+            EXPECT_EQ(app->paper.active.slippage_pct, 0.0);
+            EXPECT_EQ(app->paper.active.leverage, 100.0);
+        }
+    }
+}
+
+// The order ticket and the agent's paper tool place through one check: the
+// same quantity and prices are refused in the same words, and the tool's
+// symbol must be one the program knows.
+TEST_F(AgentToolHandlers, TheTicketAndThePaperToolRefuseTheSameOrders) {
+    const std::string symbol = app->active_slot.chart.symbol.id;
+    ASSERT_TRUE(latest_price(*app, symbol));
+    const double nan = std::nan("");
+    struct Row {
+        double qty;
+        engine::KindTag kind;
+        double price;
+        std::optional<double> take_profit;
+        std::string tool_type;
+        std::string refusal;  // empty: placed
+    };
+    const Row rows[] = {
+        {0, engine::KindTag::Market, 0, std::nullopt, "market", "Enter a quantity above zero."},
+        {-2, engine::KindTag::Limit, 5, std::nullopt, "limit", "Enter a quantity above zero."},
+        {nan, engine::KindTag::Limit, 5, std::nullopt, "limit", "Enter a quantity above zero."},
+        {1, engine::KindTag::Limit, 0, std::nullopt, "limit", "Enter a price."},
+        {1, engine::KindTag::Stop, nan, std::nullopt, "stop", "Enter a price."},
+        {1, engine::KindTag::Limit, 5, nan, "limit", "Enter a take-profit and stop-loss that are prices."},
+        {1, engine::KindTag::Limit, 5, 4, "limit", "The take-profit has to be above the entry price."},
+        {1, engine::KindTag::Limit, 5, 6, "limit", ""},
+    };
+    for (const Row& r : rows) {
+        auto& orders = app->paper.active.orders;
+        PaperTicket& t = app->paper.ticket;
+        t = PaperTicket{};
+        t.symbol = symbol;
+        t.qty = r.qty;
+        t.kind = static_cast<std::uint8_t>(r.kind);
+        t.price = r.price;
+        t.take_profit_on = r.take_profit.has_value();
+        t.take_profit = r.take_profit.value_or(0.0);
+        const std::size_t before = orders.size();
+        app->paper.status.clear();
+        paper_place_ticket_order(*app);
+        json args = {{"action", "order"}, {"qty", r.qty}, {"type", r.tool_type}, {"price", r.price}};
+        if (r.take_profit) args["take_profit"] = *r.take_profit;
+        const auto tool = call("paper_trading", args);
+        if (r.refusal.empty()) {
+            EXPECT_EQ(orders.size(), before + 2);
+            EXPECT_FALSE(tool.value("isError", false)) << tool.dump();
+        } else {
+            EXPECT_EQ(app->paper.status, r.refusal) << r.tool_type << " " << r.qty << " " << r.price;
+            EXPECT_EQ(tool, agent::tool_error_result(r.refusal)) << args.dump();
+            EXPECT_EQ(orders.size(), before);
+        }
+    }
+    // A symbol nobody has open is looked up and refused before any order is made.
+    engine::OrderRequest elsewhere{.symbol = "NOWHERE:XYZ", .currency = "USD", .kind = engine::Kind::limit_at(5), .qty = 1, .buy = true};
+    const std::string unknown = "NOWHERE:XYZ isn't on a chart, in a watchlist or in the account; open it on the chart first, then order.";
+    EXPECT_EQ(place_paper_order_checked(*app, elsewhere), std::unexpected(unknown));
+    EXPECT_EQ(call("paper_trading", {{"action", "order"}, {"qty", 1}, {"type", "limit"}, {"price", 5}, {"symbol", "NOWHERE:XYZ"}}),
+              agent::tool_error_result(unknown));
+    const auto listed = call("paper_trading", {{"action", "order"}, {"qty", 1}, {"type", "limit"}, {"price", 5}, {"symbol", "NASDAQ:AAPL"}});
+    EXPECT_FALSE(listed.value("isError", false)) << listed.dump();
+    EXPECT_EQ(app->paper.active.orders.back().symbol, "NASDAQ:AAPL");
+}
+
+// The lab's form and the agent's lab tool keep to the same bounds: a number
+// past a field's range becomes the range's end for both (the form's fields and
+// the stored setup hold it so), and a setup the form could not hold is not
+// run.
+TEST_F(AgentToolHandlers, TheLabFormAndTheLabToolHoldTheSameBounds) {
+    call("strategy_lab", {{"action", "get"}});
+    struct Row {
+        const char* key;
+        double value;
+        void (*put)(LabSetup&, double);
+        std::uint64_t (*get)(const LabSetup&);
+        std::uint64_t held;
+    };
+    const Row rows[] = {
+        {"trials", 50000, [](LabSetup& s, double v) { s.trials = std::uint64_t(v); }, [](const LabSetup& s) { return s.trials; }, 5000},
+        {"trials", 5, [](LabSetup& s, double v) { s.trials = std::uint64_t(v); }, [](const LabSetup& s) { return s.trials; }, 10},
+        {"in_sample", 5, [](LabSetup& s, double v) { s.in_sample = std::uint64_t(v); }, [](const LabSetup& s) { return s.in_sample; }, 20},
+        {"mc_runs", 200000, [](LabSetup& s, double v) { s.mc.runs = std::uint64_t(v); }, [](const LabSetup& s) { return s.mc.runs; }, 100000},
+        {"bars", 50, [](LabSetup& s, double v) { s.port_bars = std::uint64_t(v); }, [](const LabSetup& s) { return s.port_bars; }, 100},
+        {"trials", 200, [](LabSetup& s, double v) { s.trials = std::uint64_t(v); }, [](const LabSetup& s) { return s.trials; }, 200},
+    };
+    for (const Row& r : rows) {
+        const LabSetup before = app->lab;
+        const auto tool = call("strategy_lab", {{"action", "set"}, {r.key, r.value}});
+        EXPECT_FALSE(tool.value("isError", false)) << tool.dump();
+        EXPECT_EQ(r.get(app->lab), r.held) << r.key << " " << r.value;
+        // The form holds a typed number to the same bounds.
+        LabSetup typed = before;
+        r.put(typed, r.value);
+        EXPECT_EQ(r.get(engine::lab_setup_within_limits(typed)), r.held) << r.key << " " << r.value;
+        // A setup past them (a damaged store the form never held) is not run.
+        app->lab = typed;
+        app->lab_state.status.clear();
+        start_lab_run(*app);
+        const auto problem = engine::lab_setup_problem(typed);
+        EXPECT_EQ(problem.has_value(), r.held != std::uint64_t(r.value)) << r.key;
+        if (problem) EXPECT_EQ(app->lab_state.status, *problem);
+        else EXPECT_EQ(app->lab_state.status.find("has to be"), std::string::npos) << app->lab_state.status;
+        EXPECT_FALSE(app->lab_state.job);
+        app->lab = before;
+    }
+    LabSetup far;
+    far.trials = 50000;
+    EXPECT_EQ(engine::lab_setup_problem(far), std::optional<std::string>("Runs has to be a whole number from 10 to 5000."));
+}
+
+// Placing on the chart and the agent's drawings tool keep no drawing with a
+// price that isn't finite.
+TEST_F(AgentToolHandlers, ThePaneAndTheDrawingsToolRefuseTheSamePrices) {
+    const double inf = std::numeric_limits<double>::infinity();
+    Chart& chart = app->active_slot.chart;
+    const std::int64_t t = chart.bars.back().time;
+    for (const double price : {inf, -inf, std::nan(""), 42.0}) {
+        const bool finite = std::isfinite(price);
+        const std::vector<Anchor> points = {{t, price}};
+        EXPECT_EQ(drawing_points_problem(points), finite ? std::nullopt : std::optional<std::string>(kDrawingPriceNotFinite));
+        const std::size_t before = chart.drawings.size();
+        ChartUiState ui;
+        Drawing placed;
+        placed.id = 900;
+        placed.tool = DrawTool::HorizontalLine;
+        placed.pts = points;
+        ui.drawing_in_progress = placed;
+        commit_drawing(chart, ui);
+        EXPECT_EQ(chart.drawings.size(), before + (finite ? 1 : 0)) << price;
+        const auto tool = call("drawings", {{"action", "add"}, {"tool", "horizontal_line"}, {"points", json::array({{{"price", price}}})}});
+        if (finite) {
+            EXPECT_EQ(chart.drawings.size(), before + 2) << tool.dump();
+        } else {
+            EXPECT_EQ(tool, agent::tool_error_result(std::string("Drawing 1 wasn't added (nor any after it in this call): ") +
+                                                     std::string(kDrawingPriceNotFinite)));
+            EXPECT_EQ(chart.drawings.size(), before);
+        }
+    }
 }
 
 TEST_F(AgentToolHandlers, TheMarketOverviewOpensTheMapAndAnswersFromItsLoadedData) {

@@ -2,13 +2,17 @@
 // scripts folder put on the demo chart through the shell's call, and scripts
 // named in the chart's saved state loaded by the driver.
 #include "app/app.hpp"
+#include "app/chart/mod/data_events.hpp"
 #include "app/chart/mod/dialog_states.hpp"
+#include "app/lab/lab_app.hpp"
 #include "app/main/diagnostics.hpp"
 #include "app/main/main.hpp"
 #include "app/scripting/chart_scripts.hpp"
 #include "app/scripting/chart_scripts_app.hpp"
 #include "base/diag.hpp"
 #include "core/settings.hpp"
+#include "engine/lab/param_rows.hpp"
+#include "engine/strategy_study.hpp"
 #include "script/engine.hpp"
 #include "tests/app/app_test_util.hpp"
 #include "tests/support/hang.hpp"
@@ -130,6 +134,88 @@ TEST_F(ScriptsAppFixture, AFailedOtherSymbolLoadIsTheScriptsError) {
     EXPECT_TRUE(on_script_history(*app, loaded));
     frame();
     EXPECT_FALSE(slot.chart.script_errors.contains(study));
+    app->on_exit();
+}
+
+// A lab run of a strategy that trades on another symbol's bars through
+// request.security waits for those bars (the chart asks for them), refuses
+// by name while they can't be loaded, and once they are in trades as the
+// tester does.
+TEST_F(ScriptsAppFixture, ALabRunWaitsForAnotherSymbolsBarsAndTradesAsTheTester) {
+    std::ofstream(dir / "scripts" / "pair.pine")
+        << "//@version=5\nstrategy(\"Pair\")\nlen = input.int(3, \"Length\")\n"
+           "o = request.security(\"X:OTHER\", \"D\", close)\n"
+           "if o > ta.sma(o, len)\n    strategy.entry(\"L\", strategy.long)\n"
+           "if o < ta.sma(o, len)\n    strategy.close(\"L\")\n";
+    auto app = create();
+    ChartSlot& slot = app->active_slot;
+    constexpr std::int64_t kStart = 1'700'006'400'000, kDay = 86'400'000;
+    slot.chart.tf = core::Timeframe{1, core::TimeUnit::Day};
+    slot.chart.bars.clear();
+    for (std::int64_t i = 0; i < 80; ++i) slot.chart.bars.push_back({kStart + i * kDay, 100, 101, 99, 100, 1});
+    ASSERT_TRUE(add_chart_script(*app, "pair.pine"));
+    std::vector<SecurityFetch> fetches;
+    ASSERT_TRUE(test::wait_until([&] {
+        fetches = update_chart_scripts(*app->chart_scripts, slot.chart, slot.scripts).fetches;
+        return !fetches.empty();
+    })) << (slot.scripts.empty() ? std::string("no script") : slot.scripts.back().error.value_or("no error"));
+    ASSERT_EQ(fetches[0].key.symbol, "X:OTHER");
+    ASSERT_TRUE(testing_util::chart_scripts_settle(*app));
+    auto strategy = lab_strategy_source(*app);
+    ASSERT_TRUE(strategy) << strategy.error();
+    app->lab.mode = LabMode::Optimize;
+    app->lab.method = SearchMethod::Grid;
+    app->lab.min_trades = 0;
+    for (auto& row : engine::lab_param_rows(app->lab, *strategy->entry)) {
+        row.on = row.title == "Length";
+        row.range = engine::IntRange{3, 3, 1};
+    }
+
+    // Not loaded yet: the run waits and says for what.
+    start_lab_run(*app);
+    EXPECT_EQ(app->lab_state.status, "Loading X:OTHER for request.security\u2026");
+    EXPECT_TRUE(lab_busy(*app));
+    EXPECT_FALSE(app->lab_state.job);
+
+    // The load fails: the waiting run is refused by the symbol's name.
+    data::ev::History failed;
+    failed.error = "Symbol not found";
+    failed.symbol_id = "X:OTHER";
+    failed.request_id = fetches[0].request_id;
+    ASSERT_TRUE(on_script_history(*app, failed));
+    lab_frame_step(*app);
+    EXPECT_EQ(app->lab_state.status, "Couldn't load X:OTHER: Symbol not found.");
+    EXPECT_FALSE(lab_busy(*app));
+
+    // Loaded: the lab's trial and the tester make the same trades.
+    data::ev::History loaded;
+    loaded.symbol_id = "X:OTHER";
+    loaded.request_id = fetches[0].request_id;
+    for (std::int64_t i = 0; i < 80; ++i) {
+        const double c = 50.0 + 8.0 * std::sin(double(i) / 4.0);
+        loaded.bars.push_back({kStart + i * kDay, c, c + 1, c - 1, c, 1});
+    }
+    ASSERT_TRUE(on_script_history(*app, loaded));
+    // The tester's run takes the pair's bars when the chart's history is set again.
+    set_chart_bars(slot.chart, std::vector<series::Bar>(slot.chart.bars), true);
+    std::optional<engine::Broker> tested;
+    ASSERT_TRUE(test::wait_until([&] {
+        update_chart_scripts(*app->chart_scripts, slot.chart, slot.scripts);
+        const StudyEntry* study = find_study(slot.chart, strategy->study_id);
+        if (!study || study->instance.job) return false;
+        tested = engine::broker_snapshot(study->instance, slot.chart.bars, slot.chart.bars.size(), false);
+        return tested && !tested->closed_trades.empty();
+    })) << "the tester never traded on the other symbol's bars";
+    start_lab_run(*app);
+    ASSERT_TRUE(test::wait_until([&] {
+        lab_frame_step(*app);
+        return !lab_busy(*app);
+    })) << app->lab_state.status;
+    ASSERT_TRUE(app->lab_state.optimizer) << app->lab_state.status;
+    const auto& results = app->lab_state.optimizer->outcome.results;
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].metrics.total_trades, tested->closed_trades.size());
+    EXPECT_DOUBLE_EQ(results[0].metrics.net_profit, tested->net_profit);
     app->on_exit();
 }
 

@@ -5,10 +5,19 @@
 
 #include "tests/support/hang.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include "app/export/export_page.hpp"
+#include "app/export/import_readers.hpp"
+#include "app/screener/screen_setup_doc.hpp"
 #include "app/steps/still_scene.hpp"
+#include "app/watchlists/watchlists_doc.hpp"
 #include "core/export/archive.hpp"
+#include "core/export/merge.hpp"
 #include "core/export/pending.hpp"
+#include "core/export/preview.hpp"
+#include "engine/indices/index_def.hpp"
+#include "engine/lab/lab_setup.hpp"
 #include "tests/core/workspace_export_fixture.hpp"
 #include "tests/support/free_port.hpp"
 #include "tests/support/hang.hpp"
@@ -20,12 +29,92 @@ using testing_util::AppHarness;
 
 using PageDriver = testing_util::SettingsDriver;
 
+std::string quoted_sql(std::string_view text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("''") : std::string(1, c);
+    return out + "'";
+}
+
+// The filled workspace with the documents the program's loaders read written
+// by the program itself, then the lab and screener setups given.
+void fill_loadable_workspace(const std::filesystem::path& folder, std::string_view lab, std::string_view screener) {
+    core::export_test::fill_workspace(folder);
+    auto db = core::open_workspace_db(folder);
+    ASSERT_TRUE(db);
+    core::Symbol apple;
+    apple.id = "NASDAQ:AAPL";
+    const std::string list = watchlist_items_to_json({WatchlistItem{apple}});
+    engine::indices::IndexDef index;
+    index.ticker = "IDX";
+    core::export_test::exec_or_fail(
+        *db, "UPDATE watchlists SET json = " + quoted_sql(list) + ";" +
+                 "UPDATE settings SET value = " + quoted_sql(engine::indices::index_defs_to_json({&index, 1})) +
+                 " WHERE key = 'custom_indices';" + "UPDATE settings SET value = " + quoted_sql(lab) +
+                 " WHERE key = 'lab';" + "UPDATE settings SET value = " + quoted_sql(screener) + " WHERE key = 'screener';");
+}
+
 // An export of a filled workspace, written into `dir`.
 std::filesystem::path exported_file(const test::TempDir& dir, std::string_view name) {
-    core::export_test::fill_workspace(dir.path());
+    fill_loadable_workspace(dir.path(), engine::lab_setup_json(engine::LabSetup{}), screen_setup_text(ScreenSetup{}));
     const auto file = dir / name;
     EXPECT_TRUE(core::export_workspace(dir.path(), core::all_sections, file));
     return file;
+}
+
+// A lab and a screener setup that are JSON but that their loaders refuse are
+// marked in the preview, cannot be ticked, and are not written by an import
+// that names them anyway; the other sections come in.
+TEST(ImportPreview, SetupsTheLoadersRefuseAreMarkedAndNotImported) {
+    test::TempDir src, target;
+    const std::string lab = R"({"mode":"Sideways"})", screener = R"({"tf":"1D","tf":"1W"})";
+    ASSERT_FALSE(engine::read_lab_setup_text(lab));
+    ASSERT_FALSE(read_screen_setup(screener));
+    fill_loadable_workspace(src.path(), lab, screener);
+    const auto file = src / "bad.orvantis";
+    ASSERT_TRUE(core::export_workspace(src.path(), core::all_sections, file));
+
+    auto preview = core::preview_import(file, &import_loader_problem);
+    ASSERT_TRUE(preview) << preview.error().text();
+    auto refusal = [](core::Section s, const std::string& reader_error) {
+        return core::section_read_error(s, core::StorageError::json(reader_error)).text();
+    };
+    std::map<core::Section, std::string> expected = {
+        {core::Section::Lab, refusal(core::Section::Lab, engine::read_lab_setup_text(lab).error().message)},
+        {core::Section::Screener, refusal(core::Section::Screener, read_screen_setup(screener).error().message)}};
+    EXPECT_EQ(expected[core::Section::Lab].substr(0, 54), "Couldn't read the strategy lab settings in that file: ");
+    EXPECT_EQ(preview->problems, expected);
+
+    ExportImportPage page;
+    show_import_preview(page, file.string(), std::move(*preview));
+    EXPECT_FALSE(page.ticked[static_cast<std::size_t>(core::Section::Lab)]);
+    EXPECT_FALSE(page.ticked[static_cast<std::size_t>(core::Section::Screener)]);
+    EXPECT_TRUE(page.ticked[static_cast<std::size_t>(core::Section::Watchlists)]);
+
+    auto setting = [](const std::filesystem::path& ws, std::string_view key) {
+        auto db = core::open_workspace_db(ws);
+        if (!db) return std::string("<no db>");
+        auto v = core::get_setting_on(*db, key);
+        return v && *v ? **v : std::string("<none>");
+    };
+    // Named anyway, the import stops at the lab with the preview's words and writes nothing.
+    const std::filesystem::path forced = target / "forced", offered = target / "offered";
+    ASSERT_TRUE(core::open_workspace_db(forced));
+    ASSERT_TRUE(core::stage_import(forced, file, core::StageChoice{{core::Section::Watchlists, core::Section::Lab}}));
+    core::apply_pending_import(forced, &import_loader_problem);
+    const auto outcome = nlohmann::json::parse(setting(forced, "import_result"), nullptr, false);
+    ASSERT_TRUE(outcome.is_object()) << setting(forced, "import_result");
+    EXPECT_EQ(outcome["error"], expected[core::Section::Lab]);
+    EXPECT_EQ(setting(forced, "lab"), "<none>");
+    EXPECT_EQ(setting(forced, "watchlist_id"), "<none>");
+    // The sections the preview offers come in; the refused setups stay out.
+    ASSERT_TRUE(core::open_workspace_db(offered));
+    ASSERT_TRUE(core::stage_import(offered, file, core::StageChoice{{core::Section::Watchlists, core::Section::Indices}}));
+    core::apply_pending_import(offered, &import_loader_problem);
+    EXPECT_TRUE(nlohmann::json::parse(setting(offered, "import_result"), nullptr, false)["error"].is_null())
+        << setting(offered, "import_result");
+    EXPECT_NE(setting(offered, "watchlist_id"), "<none>");
+    EXPECT_EQ(setting(offered, "lab"), "<none>");
+    EXPECT_EQ(setting(offered, "screener"), "<none>");
 }
 
 TEST(ExportImportPage, ThePreviewStagesTheTickedSectionsAndAsksForARestart) {
@@ -46,7 +135,7 @@ TEST(ExportImportPage, ThePreviewStagesTheTickedSectionsAndAsksForARestart) {
     d.click("Import");
     EXPECT_TRUE(d.shows("Choose file"));
 
-    auto preview = core::preview_import(file);
+    auto preview = core::preview_import(file, &import_loader_problem);
     ASSERT_TRUE(preview) << preview.error().text();
     show_import_preview(*app.export_page, file.string(), std::move(*preview));
     d.draw();
@@ -118,7 +207,7 @@ TEST(ExportImportPage, CountsShowInFolderAndTheOtherWindowCheck) {
     // This window does not hold the workspace: another one does.
     app.app_lock.reset();
     d.click("Import");
-    auto preview = core::preview_import(file);
+    auto preview = core::preview_import(file, &import_loader_problem);
     ASSERT_TRUE(preview) << preview.error().text();
     show_import_preview(*app.export_page, file.string(), std::move(*preview));
     d.draw();
@@ -161,9 +250,7 @@ TEST(ExportImportPage, AReceivedExportOpensItsPreview) {
     App& app = *h.app;
     app.shell.settings_page = kExportImportPage;
     test::TempDir src;
-    core::export_test::fill_workspace(src.path());
-    const auto file = src / "outgoing.orvantis";
-    ASSERT_TRUE(core::export_workspace(src.path(), core::all_sections, file));
+    const auto file = exported_file(src, "outgoing.orvantis");
 
     const std::uint16_t port = test::free_tcp_udp_port();
     auto cancel = std::make_shared<std::atomic<bool>>(false);

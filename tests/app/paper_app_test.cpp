@@ -116,7 +116,7 @@ TEST(PaperApp, TheAccountDialogNamesAppliesAndLocksTheCurrency) {
     EXPECT_EQ(made.name, "Paper account 3");
     made.name = "  Swing  ";
     made.account.leverage = 0.5;
-    apply_paper_account_dialog(*h.app, made);
+    EXPECT_EQ(apply_paper_account_dialog(*h.app, made), std::nullopt);
     EXPECT_EQ(p.active.name, "Swing");
     EXPECT_EQ(p.active.leverage, 1.0);
     EXPECT_EQ(p.status, "Made Swing.");
@@ -131,7 +131,7 @@ TEST(PaperApp, TheAccountDialogNamesAppliesAndLocksTheCurrency) {
     p.active.fills.push_back({.order = 1, .symbol = "X:Y", .qty = 1, .price = 1});
     settings.account.currency = "EUR";
     settings.account.initial = 150000;
-    apply_paper_account_dialog(*h.app, settings);
+    EXPECT_EQ(apply_paper_account_dialog(*h.app, settings), std::nullopt);
     EXPECT_EQ(p.active.currency, "");
     EXPECT_EQ(p.active.balance, 148000);
 }

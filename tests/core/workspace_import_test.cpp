@@ -48,7 +48,7 @@ TEST(ExportImport, RoundTripIntoAFreshWorkspaceBringsEverySectionBack) {
     auto staged = stage_import(b, file, StageChoice{every_section(), false, true});
     ASSERT_TRUE(staged) << staged.error().text();
     ASSERT_TRUE(import_is_pending(b));
-    apply_pending_import(b);
+    apply_pending_import(b, nullptr);
     EXPECT_FALSE(import_is_pending(b));
     EXPECT_FALSE(fs::exists(b / "orvantis-import"));
 
@@ -76,7 +76,7 @@ TEST(ExportImport, AnArchiveMadeByZipImports) {
     ASSERT_EQ(ran.status, 0) << ran.output;
     ASSERT_TRUE(open_workspace_db(dir / "ws"));
     ASSERT_TRUE(stage_import(dir / "ws", dir / "z.orvantis", StageChoice{{Section::Favorites}}));
-    apply_pending_import(dir / "ws");
+    apply_pending_import(dir / "ws", nullptr);
     EXPECT_EQ(query_text(dir / "ws", "SELECT key FROM favorites"), "4h");
 }
 
@@ -160,7 +160,7 @@ TEST(ExportImport, AFailingSectionRollsBackEverySectionAndNamesIt) {
     ASSERT_EQ(run_command("cd '" + src.string() + "' && zip -q -r ../z.orvantis data manifest.json").status, 0);
     ASSERT_TRUE(open_workspace_db(ws));
     ASSERT_TRUE(stage_import(ws, dir / "z.orvantis", StageChoice{{Section::Favorites, Section::Lab}, true}));
-    apply_pending_import(ws);
+    apply_pending_import(ws, nullptr);
     EXPECT_EQ(query_text(ws, "SELECT count(*) FROM favorites"), "0");
     EXPECT_TRUE(setting(ws, "import_result").starts_with(R"({"error":"Couldn't read the strategy lab settings in that file: json: )"))
         << setting(ws, "import_result");
@@ -208,7 +208,7 @@ TEST(ExportImport, AStartKilledDuringTheApplyLeavesANoticeAndTheWorkspaceWhole) 
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        apply_pending_import(b);
+        apply_pending_import(b, nullptr);
         ::_exit(0);
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -246,7 +246,7 @@ TEST(ExportImport, ThePreviewShowsDeliveryTargetsWebhooksAndRefusesUnreadableSec
                           "UPDATE settings SET value = '{broken' WHERE key = 'lab'");
     }
     ASSERT_TRUE(export_workspace(a, all_sections, dir / "x.orvantis"));
-    auto p = preview_import(dir / "x.orvantis");
+    auto p = preview_import(dir / "x.orvantis", nullptr);
     ASSERT_TRUE(p) << p.error().text();
     EXPECT_EQ(p->delivery, (std::vector<std::pair<std::string, std::string>>{{"telegram_chat_id", "42"}}));
     EXPECT_EQ(p->webhook_hosts, std::vector<std::string>{"h.example"});
@@ -256,7 +256,7 @@ TEST(ExportImport, ThePreviewShowsDeliveryTargetsWebhooksAndRefusesUnreadableSec
 
     // Handed on without webhooks: the address is gone, the alert stays.
     ASSERT_TRUE(export_workspace(a, all_sections, dir / "y.orvantis", ExportOptions{false}));
-    auto q = preview_import(dir / "y.orvantis");
+    auto q = preview_import(dir / "y.orvantis", nullptr);
     ASSERT_TRUE(q);
     EXPECT_TRUE(q->webhook_hosts.empty());
     EXPECT_EQ(q->manifest.items.at("alerts"), 2u);
@@ -278,7 +278,7 @@ TEST(ExportImport, ThePreviewCountsWhatTheFileHoldsNotWhatItsManifestClaims) {
     ASSERT_GE(zip_file_add(za, "manifest.json", src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8), 0);
     ASSERT_EQ(zip_close(za), 0);
 
-    auto p = preview_import(file);
+    auto p = preview_import(file, nullptr);
     ASSERT_TRUE(p) << p.error().text();
     EXPECT_EQ(p->manifest.items.at("alerts"), 1000u);
     EXPECT_EQ(p->counts, manifest_section_counts(*made));

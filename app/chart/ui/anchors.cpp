@@ -56,14 +56,18 @@ bool capture_bars_pattern(Drawing& drawing, std::span<const Bar> bars) {
     return true;
 }
 
+std::optional<std::string> drawing_points_problem(std::span<const Anchor> points) {
+    if (std::ranges::any_of(points, [](const Anchor& a) { return !std::isfinite(a.p); }))
+        return std::string(kDrawingPriceNotFinite);
+    return std::nullopt;
+}
+
 void commit_drawing(Chart& chart, ChartUiState& state) {
     std::optional<Drawing> drawing = std::move(state.drawing_in_progress);
     state.drawing_in_progress.reset();
     state.placement_clicks = 0;
     if (!drawing) return;
-    // The stored form has no number for a price that isn't finite; such a drawing is never kept.
-    if (std::any_of(drawing->pts.begin(), drawing->pts.end(), [](const Anchor& a) { return !std::isfinite(a.p); }))
-        return;
+    if (drawing_points_problem(drawing->pts)) return;
     if (drawing->tool == DrawTool::BarsPattern && !capture_bars_pattern(*drawing, chart.bars)) return;
     if (drawing->tool == DrawTool::Signpost && drawing->pts.size() > 1) drawing->pts[1].t = drawing->pts[0].t;
     push_drawings_undo(chart);

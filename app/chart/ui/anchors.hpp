@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace orv::app {
@@ -22,6 +24,13 @@ std::pair<std::int64_t, double> pointer_to_drawing_anchor(const Chart& chart, co
 
 struct ChartUiState;
 struct Drawing;
+struct Anchor;
+
+inline constexpr std::string_view kDrawingPriceNotFinite = "A point's price must be a finite number.";
+// Why points cannot make a drawing (the stored form has no number for a price
+// that isn't finite), or nothing: the chart's placing and the agent's drawings
+// tool both ask this.
+std::optional<std::string> drawing_points_problem(std::span<const Anchor> points);
 
 // Copies the bars between the first two anchors' times into a bars-pattern
 // drawing as offsets from the first bar's open, anchored at that bar; false
