@@ -9,8 +9,25 @@
 #include <system_error>
 #include <fmt/format.h>
 #include <limits>
+#include <malloc.h>
 
 namespace orv::series {
+
+namespace {
+
+// A long history makes study series and bar lists of a few megabytes each.
+// By default the allocator hands every such block back to the system when it
+// is freed and maps a fresh one for the next, and the page faults and
+// cross-core flushes that costs outweigh computing the series (several times
+// over on a busy virtual machine, where they also wait on other cores).
+// Freed blocks of up to 32 MiB stay in the process for reuse instead.
+[[maybe_unused]] const bool kept_freed_blocks = [] {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
+    return true;
+}();
+
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Step records

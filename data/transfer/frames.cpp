@@ -65,15 +65,16 @@ std::expected<TransferConn, std::string> transfer_conn(int fd, CancelFlag cancel
     return c;
 }
 
-std::expected<Bytes, ConnError> read_exact_until(TransferConn& c, std::size_t n) {
-    Bytes out(n);
+namespace {
+
+std::expected<void, ConnError> read_exact_into(TransferConn& c, std::uint8_t* out, std::size_t n) {
     std::size_t got = 0;
     auto last_progress = std::chrono::steady_clock::now();
     while (got < n) {
         if (c.cancelled()) return std::unexpected(ConnError::Cancelled);
         auto now = std::chrono::steady_clock::now();
         if (c.deadline && now > *c.deadline) return std::unexpected(ConnError::Failed);
-        ssize_t k = ::recv(c.fd(), out.data() + got, std::min(n - got, kMaxIo), 0);
+        ssize_t k = ::recv(c.fd(), out + got, std::min(n - got, kMaxIo), 0);
         if (k == 0) return std::unexpected(ConnError::Closed);
         if (k < 0) {
             int e = errno;
@@ -87,17 +88,31 @@ std::expected<Bytes, ConnError> read_exact_until(TransferConn& c, std::size_t n)
         got += static_cast<std::size_t>(k);
         last_progress = std::chrono::steady_clock::now();
     }
+    return {};
+}
+
+}  // namespace
+
+std::expected<Bytes, ConnError> read_exact_until(TransferConn& c, std::size_t n) {
+    Bytes out(n);
+    if (auto r = read_exact_into(c, out.data(), n); !r) return std::unexpected(r.error());
     return out;
 }
 
-std::expected<Bytes, ConnError> read_frame(TransferConn& c, std::size_t max) {
-    auto head = read_exact_until(c, 4);
-    if (!head) return std::unexpected(head.error());
-    std::uint32_t len = (std::uint32_t{(*head)[0]} << 24) | (std::uint32_t{(*head)[1]} << 16) |
-                        (std::uint32_t{(*head)[2]} << 8) | std::uint32_t{(*head)[3]};
+std::expected<void, ConnError> read_frame_into(TransferConn& c, std::size_t max, Bytes& out) {
+    std::uint8_t head[4];
+    if (auto r = read_exact_into(c, head, sizeof head); !r) return r;
+    std::uint32_t len = (std::uint32_t{head[0]} << 24) | (std::uint32_t{head[1]} << 16) |
+                        (std::uint32_t{head[2]} << 8) | std::uint32_t{head[3]};
     if (len > max) return std::unexpected(ConnError::Failed);
-    if (len == 0) return Bytes{};
-    return read_exact_until(c, len);
+    out.resize(len);
+    return read_exact_into(c, out.data(), len);
+}
+
+std::expected<Bytes, ConnError> read_frame(TransferConn& c, std::size_t max) {
+    Bytes out;
+    if (auto r = read_frame_into(c, max, out); !r) return std::unexpected(r.error());
+    return out;
 }
 
 std::expected<void, ConnError> write_frame(TransferConn& c, std::span<const std::uint8_t> payload) {

@@ -53,6 +53,8 @@ std::expected<TransferConn, std::string> transfer_conn(int fd, CancelFlag cancel
 std::expected<Bytes, ConnError> read_exact_until(TransferConn& c, std::size_t n);
 // Refuses a length above `max` before reading or allocating the payload.
 std::expected<Bytes, ConnError> read_frame(TransferConn& c, std::size_t max);
+// The same into `out`, whose storage is reused when it has room.
+std::expected<void, ConnError> read_frame_into(TransferConn& c, std::size_t max, Bytes& out);
 std::expected<void, ConnError> write_frame(TransferConn& c, std::span<const std::uint8_t> payload);
 
 }  // namespace orv::data::transfer

@@ -1,5 +1,6 @@
 #include "data/transfer/sessions.hpp"
 
+#include "base/channel.hpp"
 #include "base/text.hpp"
 #include "data/transfer/sealing.hpp"
 #include "data/transfer/spake2.hpp"
@@ -92,6 +93,85 @@ ReceiveEvent receive_event(ReceiveEvent::Kind k) {
 
 // --- sending side ---------------------------------------------------------
 
+// The file's chunks go out sealed, read in blocks of many chunks by a worker
+// that seals each block while this thread sends the one before, so neither
+// the reading and sealing nor the socket waits on the other.
+constexpr std::size_t kTagSize = 16;
+constexpr std::size_t kChunksPerBlock = 16;
+constexpr int kBlocksInFlight = 3;
+
+struct SealedBlock {
+    Bytes bytes;                     // sealed frames back to back
+    std::vector<std::size_t> ends;   // where each frame ends in `bytes`
+    bool failed = false;             // the file ended early or could not be read
+};
+
+// Reads `size` bytes of `file` and seals them, chunk by chunk, as the frames
+// after those `seal` has sealed so far. Blocks come back through `spare` to
+// be filled again; the worker stops when the sending thread lets go of
+// either channel.
+struct SealingWorker {
+    base::Sender<SealedBlock> spare;
+    base::Receiver<SealedBlock> sealed;
+    std::thread thread;
+
+    SealingWorker(Fd file, FrameCipher& seal, std::uint64_t size) {
+        auto [spare_tx, spare_rx] = base::make_channel<SealedBlock>();
+        auto [sealed_tx, sealed_rx] = base::make_channel<SealedBlock>();
+        for (int i = 0; i < kBlocksInFlight; ++i) (void)spare_tx.send(SealedBlock{});
+        spare = std::move(spare_tx);
+        sealed = std::move(sealed_rx);
+        const std::uint64_t chunks = (size + kChunk - 1) / kChunk;
+        thread = std::thread([file = std::move(file), key = seal.key, first = seal.counter, size,
+                              in = std::move(spare_rx), out = std::move(sealed_tx)]() mutable {
+            seal_blocks(file.fd, key, first, size, in, out);
+            sodium_memzero(key.data(), key.size());
+        });
+        seal.counter += chunks;
+    }
+    SealingWorker(const SealingWorker&) = delete;
+    SealingWorker& operator=(const SealingWorker&) = delete;
+    ~SealingWorker() {
+        spare = {};
+        sealed = {};
+        thread.join();
+    }
+
+    static void seal_blocks(int fd, const Key32& key, std::uint64_t n, std::uint64_t size,
+                            base::Receiver<SealedBlock>& in, const base::Sender<SealedBlock>& out) {
+        Bytes plain(kChunk * kChunksPerBlock);
+        std::uint64_t done = 0;
+        while (done < size) {
+            auto block = in.recv();
+            if (!block) return;
+            const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(plain.size(), size - done));
+            std::size_t got = 0;
+            while (got < want) {
+                ssize_t k = ::read(fd, plain.data() + got, want - got);
+                if (k < 0 && errno == EINTR) continue;
+                if (k <= 0) break;
+                got += static_cast<std::size_t>(k);
+            }
+            block->ends.clear();
+            block->failed = got < want;
+            if (block->failed) {
+                (void)out.send(std::move(*block));
+                return;
+            }
+            block->bytes.resize(got + (got + kChunk - 1) / kChunk * kTagSize);
+            std::size_t at = 0;
+            for (std::size_t from = 0; from < got; from += kChunk) {
+                const std::size_t len = std::min(kChunk, got - from);
+                seal_frame_at(key, n++, std::span(plain.data() + from, len), block->bytes.data() + at);
+                at += len + kTagSize;
+                block->ends.push_back(at);
+            }
+            done += got;
+            if (!out.send(std::move(*block))) return;
+        }
+    }
+};
+
 enum class ConnectionResult { Delivered, WrongCode, Stalled, NotPaired, Dropped, Cancelled };
 
 ConnectionResult cancelled_else(ConnError e, ConnectionResult r) {
@@ -149,19 +229,21 @@ ConnectionResult serve_connection(TransferConn& conn, const SendSessionArgs& arg
 
     int fd = ::open(args.outgoing.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return ConnectionResult::Dropped;
-    Fd file(fd);
-    std::vector<std::uint8_t> buf(kChunk);
+    (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    SealingWorker sealing(Fd(fd), seal, size);
     std::uint64_t sent = 0;
     auto last_progress = Clock::now();
     while (sent < size) {
-        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, size - sent));
-        ssize_t k;
-        do k = ::read(file.fd, buf.data(), want);
-        while (k < 0 && errno == EINTR);
-        if (k <= 0) return ConnectionResult::Dropped;
-        auto sealed = seal_frame(seal, std::span(buf.data(), static_cast<std::size_t>(k)));
-        if (auto w = write_frame(conn, sealed); !w) return cancelled_else(w.error(), ConnectionResult::Dropped);
-        sent += static_cast<std::uint64_t>(k);
+        auto block = sealing.sealed.recv();
+        if (!block || block->failed) return ConnectionResult::Dropped;
+        std::size_t from = 0;
+        for (std::size_t end : block->ends) {
+            if (auto w = write_frame(conn, std::span(block->bytes).subspan(from, end - from)); !w)
+                return cancelled_else(w.error(), ConnectionResult::Dropped);
+            sent += end - from - kTagSize;
+            from = end;
+        }
+        (void)sealing.spare.send(std::move(*block));
         auto now = Clock::now();
         if (now - last_progress > std::chrono::milliseconds(50) || sent == size) {
             args.post(send_event(SendEvent::Kind::Progress, {},
@@ -287,8 +369,14 @@ void send_session_loop(SendSessionArgs args) {
         socklen_t plen = sizeof peer;
         int cfd = ::accept4(lfd, reinterpret_cast<sockaddr*>(&peer), &plen, SOCK_CLOEXEC);
         if (cfd < 0) {
-            bool idle = errno == EAGAIN || errno == EWOULDBLOCK;
-            std::this_thread::sleep_for(std::chrono::milliseconds(idle ? 40 : 100));
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                // Waits for a connection or a datagram, so a peer is taken at
+                // once; the limit keeps the cancel flag and the code's life looked at.
+                pollfd waits[2] = {{lfd, POLLIN, 0}, {udp.fd, POLLIN, 0}};
+                (void)::poll(waits, udp.fd >= 0 ? 2 : 1, 40);
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
             continue;
         }
         if (!is_local_network_address(reinterpret_cast<const sockaddr*>(&peer))) {
@@ -367,6 +455,113 @@ std::expected<int, int> connect_with_limit(const Ipv4Endpoint& to, const CancelF
     return std::unexpected(ETIMEDOUT);
 }
 
+// Opened chunks go on to two workers, one writing the part file and one
+// hashing, while this thread reads and opens the next frames into buffers
+// the workers are done with. At most kChunksInFlight buffers exist, so a
+// slow disk holds back the socket rather than filling memory.
+constexpr std::ptrdiff_t kChunksInFlight = 32;
+// Write-back of the part file starts every so many bytes, so the final flush
+// to disk has little left to wait for.
+constexpr std::uint64_t kWriteBackStep = 8u << 20;
+
+class ChunkSink {
+public:
+    explicit ChunkSink(int fd) : fd_(fd) {
+        auto [spare_tx, spare_rx] = base::make_channel<Bytes>();
+        spare_tx_ = std::move(spare_tx);
+        spare_rx_ = std::move(spare_rx);
+        auto [write_tx, write_rx] = base::make_channel<Chunk>();
+        auto [hash_tx, hash_rx] = base::make_channel<Chunk>();
+        to_write_ = std::move(write_tx);
+        to_hash_ = std::move(hash_tx);
+        writer_ = std::thread([this, rx = std::move(write_rx)]() mutable { write_chunks(rx); });
+        hasher_ = std::thread([this, rx = std::move(hash_rx)]() mutable {
+            while (auto chunk = rx.recv()) hash_.update(**chunk);
+        });
+    }
+    ChunkSink(const ChunkSink&) = delete;
+    ChunkSink& operator=(const ChunkSink&) = delete;
+    ~ChunkSink() { close(); }
+
+    // A buffer for the next frame: one both workers are done with, or a new
+    // one while fewer than kChunksInFlight exist; none when cancelled while
+    // waiting for one.
+    std::optional<Bytes> buffer(const TransferConn& conn) {
+        if (auto b = spare_rx_.try_recv()) return b;
+        if (made_ < kChunksInFlight) {
+            ++made_;
+            return Bytes{};
+        }
+        for (;;) {
+            std::optional<Bytes> b;
+            if (spare_rx_.recv_for(std::chrono::milliseconds(100), b) == base::RecvStatus::Value) return b;
+            if (conn.cancelled()) return std::nullopt;
+        }
+    }
+    // Hands the opened chunk to both workers; its buffer comes back when both are done.
+    void add(Bytes plain) {
+        Chunk chunk(new Bytes(std::move(plain)), [back = spare_tx_](Bytes* b) {
+            (void)back.send(std::move(*b));
+            delete b;
+        });
+        (void)to_hash_.send(chunk);
+        (void)to_write_.send(std::move(chunk));
+    }
+    // The system's error number of the first failed write, 0 while none failed.
+    int write_error() const { return write_error_.load(); }
+    // Waits until every chunk is written and hashed; the digest of them all.
+    std::string finish() {
+        close();
+        return hash_.final_hex();
+    }
+
+private:
+    void close() {
+        to_write_ = {};
+        to_hash_ = {};
+        if (writer_.joinable()) writer_.join();
+        if (hasher_.joinable()) hasher_.join();
+    }
+
+    using Chunk = std::shared_ptr<const Bytes>;
+
+    void write_chunks(base::Receiver<Chunk>& rx) {
+        std::uint64_t written = 0;
+        std::uint64_t flushed = 0;
+        while (auto chunk = rx.recv()) {
+            if (write_error_.load() != 0) continue;
+            const Bytes& b = **chunk;
+            std::size_t done = 0;
+            while (done < b.size()) {
+                ssize_t k = ::write(fd_, b.data() + done, b.size() - done);
+                if (k < 0 && errno == EINTR) continue;
+                if (k <= 0) {
+                    write_error_.store(k < 0 ? errno : ENOSPC);
+                    break;
+                }
+                done += static_cast<std::size_t>(k);
+            }
+            written += done;
+            if (written - flushed >= kWriteBackStep) {
+                (void)::sync_file_range(fd_, static_cast<off_t>(flushed), static_cast<off_t>(written - flushed),
+                                        SYNC_FILE_RANGE_WRITE);
+                flushed = written;
+            }
+        }
+    }
+
+    int fd_;
+    int made_ = 0;
+    base::Sender<Bytes> spare_tx_;
+    base::Receiver<Bytes> spare_rx_;
+    std::atomic<int> write_error_{0};
+    Sha256 hash_;
+    base::Sender<Chunk> to_write_;
+    base::Sender<Chunk> to_hash_;
+    std::thread writer_;
+    std::thread hasher_;
+};
+
 ReceiveResult receive_export_body(TransferConn& conn, FrameCipher& key, const std::filesystem::path& part,
                                   std::uint64_t size, const std::string& sha,
                                   const std::function<void(ReceiveEvent)>& post) {
@@ -376,23 +571,20 @@ ReceiveResult receive_export_body(TransferConn& conn, FrameCipher& key, const st
     int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return other("Couldn't save the file: " + std::string(std::strerror(errno)));
     Fd file(fd);
-    Sha256 hs;
+    auto save_failed = [](int e) { return other("Couldn't save the file: " + std::string(std::strerror(e))); };
+    ChunkSink sink(file.fd);
     std::uint64_t received = 0;
     auto last_progress = Clock::now();
     while (received < size) {
-        auto frame = read_frame(conn, kChunkFrameMax);
-        if (!frame) return cancelled_else(frame.error(), ReceiveError::Dropped);
-        auto plain = open_frame(key, *frame);
-        if (!plain || plain->empty() || plain->size() > size - received) return failure(ReceiveError::Dropped);
-        std::size_t done = 0;
-        while (done < plain->size()) {
-            ssize_t k = ::write(file.fd, plain->data() + done, plain->size() - done);
-            if (k < 0 && errno == EINTR) continue;
-            if (k <= 0) return other("Couldn't save the file: " + std::string(std::strerror(k < 0 ? errno : ENOSPC)));
-            done += static_cast<std::size_t>(k);
-        }
-        hs.update(*plain);
-        received += plain->size();
+        if (int e = sink.write_error()) return save_failed(e);
+        auto frame = sink.buffer(conn);
+        if (!frame) return Cancelled{};
+        if (auto r = read_frame_into(conn, kChunkFrameMax, *frame); !r)
+            return cancelled_else(r.error(), ReceiveError::Dropped);
+        if (!open_frame_in_place(key, *frame) || frame->empty() || frame->size() > size - received)
+            return failure(ReceiveError::Dropped);
+        received += frame->size();
+        sink.add(std::move(*frame));
         auto now = Clock::now();
         if (now - last_progress > std::chrono::milliseconds(50) || received == size) {
             auto e = receive_event(ReceiveEvent::Kind::Progress);
@@ -401,8 +593,10 @@ ReceiveResult receive_export_body(TransferConn& conn, FrameCipher& key, const st
             last_progress = now;
         }
     }
+    const std::string digest = sink.finish();
+    if (int e = sink.write_error()) return save_failed(e);
     (void)::fsync(file.fd);
-    if (hs.final_hex() != sha) return failure(ReceiveError::Dropped);
+    if (digest != sha) return failure(ReceiveError::Dropped);
     return Received{};
 }
 

@@ -146,6 +146,26 @@ TEST(TransferSessions, AFiftyMebibyteExportArrivesWhole) {
     }
 }
 
+// Sizes around a chunk and around the many-chunk blocks the file is read and
+// sealed in: every byte arrives once, in order.
+TEST(TransferSessions, ExportsOfOddSizesArriveWhole) {
+    constexpr std::size_t kChunk = 262'144;
+    for (std::size_t size : {std::size_t{1}, kChunk - 1, kChunk, kChunk + 1, 16 * kChunk, 16 * kChunk + 1,
+                             53 * kChunk + 123}) {
+        test::TempDir dir;
+        write_file(dir / "outgoing.orvantis", size);
+        Sender sender(dir / "outgoing.orvantis", "135790");
+        auto run = receive("135790", dir / "incoming.orvantis", loopback(sender.port));
+        ASSERT_EQ(run.last.kind, ReceiveEvent::Kind::Received) << size << " " << receive_failure_text(run.last.failure);
+        auto sent = sha256_file_hex(dir / "outgoing.orvantis");
+        auto got = sha256_file_hex(dir / "incoming.orvantis");
+        ASSERT_TRUE(sent && got);
+        EXPECT_EQ(*got, *sent) << size;
+        ASSERT_TRUE(test::wait_until([&] { return sender.ended.load(); })) << size;
+        EXPECT_EQ(sender.events.copy().back().kind, SendEvent::Kind::Sent) << size;
+    }
+}
+
 TEST(TransferSessions, AnEmptyExportAndDiscoveryOnLoopback) {
     test::TempDir dir;
     { std::ofstream(dir / "outgoing.orvantis"); }

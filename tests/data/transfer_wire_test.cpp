@@ -8,6 +8,7 @@
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
+#include <sodium.h>
 
 #include <arpa/inet.h>
 #include <fstream>
@@ -185,6 +186,71 @@ TEST(TransferSealing, NoncesFollowTheCounterAndTamperingIsRefused) {
     EXPECT_FALSE(open_frame(short_in, Bytes(15, 0)));
     EXPECT_FALSE(open_frame(short_in, Bytes{}));
     EXPECT_EQ(short_in.counter, 2u);
+}
+
+// Frames are sealed through one library and must stay the bytes a device
+// sealing through libsodium's ChaCha20-Poly1305 (96-bit nonce: four zero
+// bytes, then the frame number big-endian) sends and expects.
+TEST(TransferSealing, FramesAreTheSameBytesAsLibsodiumSealsAndOpens) {
+    Key32 shared{};
+    shared[5] = 7;
+    const FrameCipher reference = transfer_key(shared, Role::Sending);
+    auto sodium_nonce = [](std::uint64_t n) {
+        std::array<std::uint8_t, 12> nonce{};
+        for (int i = 0; i < 8; ++i) nonce[4 + i] = static_cast<std::uint8_t>(n >> (56 - 8 * i));
+        return nonce;
+    };
+    struct Case {
+        std::size_t size;
+        std::uint64_t number;
+    };
+    for (Case c : {Case{0, 0}, Case{1, 1}, Case{63, 2}, Case{64, 3}, Case{65, 300}, Case{262'144, 0x0102030405060708ull},
+                   Case{262'144 + 7, 0xffffffffffffffffull}}) {
+        Bytes plain(c.size);
+        for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<std::uint8_t>(i * 31 + c.size);
+        const auto nonce = sodium_nonce(c.number);
+
+        FrameCipher ours = transfer_key(shared, Role::Sending);
+        ours.counter = c.number;
+        const Bytes sealed = seal_frame(ours, plain);
+        Bytes by_sodium(plain.size() + crypto_aead_chacha20poly1305_ietf_ABYTES);
+        unsigned long long len = 0;
+        crypto_aead_chacha20poly1305_ietf_encrypt(by_sodium.data(), &len, plain.data(), plain.size(), nullptr, 0, nullptr,
+                                                  nonce.data(), reference.key.data());
+        EXPECT_EQ(sealed, by_sodium) << c.size;
+
+        // Sealed at a given number by a worker: the same frame again.
+        Bytes at(plain.size() + 16);
+        seal_frame_at(reference.key, c.number, plain, at.data());
+        EXPECT_EQ(at, by_sodium) << c.size;
+
+        // What libsodium sealed opens here, both ways; what was sealed here opens in libsodium.
+        FrameCipher in = transfer_key(shared, Role::Sending);
+        in.counter = c.number;
+        auto opened = open_frame(in, by_sodium);
+        ASSERT_TRUE(opened) << c.size;
+        EXPECT_EQ(*opened, plain);
+        FrameCipher in_place = transfer_key(shared, Role::Sending);
+        in_place.counter = c.number;
+        Bytes frame = by_sodium;
+        ASSERT_TRUE(open_frame_in_place(in_place, frame)) << c.size;
+        EXPECT_EQ(frame, plain);
+        Bytes back(plain.size());
+        EXPECT_EQ(crypto_aead_chacha20poly1305_ietf_decrypt(back.data(), &len, nullptr, sealed.data(), sealed.size(),
+                                                            nullptr, 0, nonce.data(), reference.key.data()),
+                  0)
+            << c.size;
+        EXPECT_EQ(back, plain);
+
+        // A flipped tag bit: refused, and the frame opened in place is left empty.
+        Bytes tampered = by_sodium;
+        tampered.back() ^= 0x80;
+        FrameCipher refusing = transfer_key(shared, Role::Sending);
+        refusing.counter = c.number;
+        EXPECT_FALSE(open_frame_in_place(refusing, tampered)) << c.size;
+        EXPECT_TRUE(tampered.empty());
+        EXPECT_EQ(refusing.counter, c.number + 1);
+    }
 }
 
 TEST(TransferPairing, KeysAgreeExactlyWhenTheCodesDo) {
