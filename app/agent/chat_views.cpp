@@ -82,6 +82,76 @@ void agent_picker_view(App& app, PanelEnv& env, Rect area, AgentPanelActions& ac
     }
 }
 
+namespace {
+
+constexpr float kHistoryGroupHeight = 22.0f;  // a date group's title above its first chat
+constexpr float kHistoryRowHeight = 48.0f;
+
+// One entry of the history: a chat, under its date group's title when it starts one.
+struct HistoryEntry {
+    std::size_t chat = 0;  // in the book
+    std::string_view group;  // empty unless the chat starts a group
+    float top = 0.0f;
+};
+
+// The history laid out for the chats, the search and the minute: made again
+// only when one of them changes, so a frame paints the entries in view only.
+// Every change to the chats marks the book changed until the pump saves it,
+// so the book's place, its length and its last save tell when to lay out again.
+struct HistoryLayout {
+    const Chat* chats = nullptr;
+    std::size_t count = 0;
+    std::chrono::steady_clock::time_point saved{};
+    std::string query;
+    agent::AgentKind agent = agent::AgentKind::Claude;
+    std::int64_t minute = 0;
+    std::vector<HistoryEntry> entries;
+    float height = 0.0f;
+};
+
+const HistoryLayout& history_layout(UiMemory& memory, const agent::AgentState& state, agent::AgentKind agent,
+                                    const std::string& query, std::int64_t now_ms) {
+    const WidgetId id = widget_id("agent-history-layout");
+    const std::vector<Chat>& chats = state.book.chats;
+    const std::int64_t minute = now_ms / 60'000;
+    if (const HistoryLayout* kept = memory.find<HistoryLayout>(id);
+        kept && !state.book.changed && kept->chats == chats.data() && kept->count == chats.size() &&
+        kept->saved == state.last_save && kept->agent == agent && kept->query == query && kept->minute == minute)
+        return *kept;
+    std::vector<std::size_t> shown;
+    for (std::size_t k = 0; k < chats.size(); ++k) {
+        const Chat& c = chats[k];
+        if (c.agent != agent || c.items.empty()) continue;
+        bool match = query.empty() || base::to_lower(c.title).find(query) != std::string::npos;
+        for (std::size_t i = 0; !match && i < c.items.size(); ++i) {
+            if (const auto* u = std::get_if<item::User>(&c.items[i])) match = base::to_lower(u->text).find(query) != std::string::npos;
+            else if (const auto* a = std::get_if<item::Assistant>(&c.items[i])) match = base::to_lower(a->text).find(query) != std::string::npos;
+        }
+        if (match) shown.push_back(k);
+    }
+    std::stable_sort(shown.begin(), shown.end(),
+                     [&](std::size_t a, std::size_t b) { return chats[a].updated > chats[b].updated; });
+    HistoryLayout layout{.chats = chats.data(), .count = chats.size(), .saved = state.last_save, .query = query,
+                         .agent = agent, .minute = minute, .entries = {}, .height = 0.0f};
+    layout.entries.reserve(shown.size());
+    std::string_view group;
+    float y = 0.0f;
+    for (std::size_t k : shown) {
+        HistoryEntry e{.chat = k, .group = {}, .top = y};
+        // Newest first, so each date group starts once.
+        if (const std::string_view g = chat_history_group(chats[k].updated, now_ms); g != group) {
+            group = e.group = g;
+            y += kHistoryGroupHeight;
+        }
+        y += kHistoryRowHeight;
+        layout.entries.push_back(e);
+    }
+    layout.height = y;
+    return memory.put(id, std::move(layout));
+}
+
+}  // namespace
+
 // The chats of the agent, newest first, with a search and a delete that asks.
 void chat_history_view(App& app, PanelEnv& env, Rect area, AgentPanelActions& act) {
     auto& ps = agent_panel(app);
@@ -96,31 +166,30 @@ void chat_history_view(App& app, PanelEnv& env, Rect area, AgentPanelActions& ac
     text_field("##agent-search", "Search chats", ps.search_text, area.width() - 16.0f, 512);
     focus_field_when_appearing(env.ui, widget_id("agent-search-field"));
     const std::string query = base::to_lower(base::trim(ps.search_text));
-    std::vector<const Chat*> shown;
-    for (const auto& c : panel_agents(app).book.chats) {
-        if (c.agent != agent || c.items.empty()) continue;
-        bool match = query.empty() || base::to_lower(c.title).find(query) != std::string::npos;
-        for (std::size_t i = 0; !match && i < c.items.size(); ++i) {
-            if (const auto* u = std::get_if<item::User>(&c.items[i])) match = base::to_lower(u->text).find(query) != std::string::npos;
-            else if (const auto* a = std::get_if<item::Assistant>(&c.items[i])) match = base::to_lower(a->text).find(query) != std::string::npos;
-        }
-        if (match) shown.push_back(&c);
-    }
-    std::stable_sort(shown.begin(), shown.end(), [](const Chat* a, const Chat* b) { return a->updated > b->updated; });
-    float y = area.min.y + 72.0f;
-    const Rect list{{area.min.x, y}, area.max};
-    ClipScope clip_list(p, list);
-    if (shown.empty())
-        p.text({area.min.x + 16.0f, y + 8.0f}, kApSmallFont, pal[kFaintText], query.empty() ? "No chats yet" : "No chats match");
     const std::int64_t now_ms = wall_clock_ms();
-    std::string_view group;
-    for (const Chat* c : shown) {
+    const auto& chats = panel_agents(app).book.chats;
+    const HistoryLayout& layout = history_layout(env.ui.memory(), panel_agents(app), agent, query, now_ms);
+    const Rect list{{area.min.x, area.min.y + 72.0f}, area.max};
+    // The wheel moves a history longer than the panel.
+    const WidgetId scroll_id = widget_id("agent-history-scroll");
+    float scroll = 0.0f;
+    if (const float* kept = env.ui.memory().find<float>(scroll_id)) scroll = *kept;
+    if (pointer_known() && list.contains(pointer_position())) scroll -= scroll_delta().y * 40.0f;
+    scroll = std::clamp(scroll, 0.0f, std::max(0.0f, layout.height - list.height()));
+    env.ui.memory().put(scroll_id, scroll);
+    ClipScope clip_list(p, list);
+    if (layout.entries.empty())
+        p.text({area.min.x + 16.0f, list.min.y + 8.0f}, kApSmallFont, pal[kFaintText], query.empty() ? "No chats yet" : "No chats match");
+    // The first entry that reaches into view.
+    auto e = std::ranges::upper_bound(layout.entries, scroll, {}, &HistoryEntry::top);
+    if (e != layout.entries.begin()) --e;
+    for (; e != layout.entries.end(); ++e) {
+        float y = list.min.y - scroll + e->top;
         if (y > area.max.y) break;
-        // Newest first, so each date group starts once.
-        if (const std::string_view g = chat_history_group(c->updated, now_ms); g != group) {
-            group = g;
+        const Chat* c = &chats[e->chat];
+        if (!e->group.empty()) {
             y += 6.0f;
-            p.text({area.min.x + 16.0f, y}, {FontFamily::Semibold, 11.0f}, pal[kFaintText], group);
+            p.text({area.min.x + 16.0f, y}, {FontFamily::Semibold, 11.0f}, pal[kFaintText], e->group);
             y += 16.0f;
         }
         const Rect row{{area.min.x + 6.0f, y}, {area.max.x - 6.0f, y + 44.0f}};
@@ -131,7 +200,6 @@ void chat_history_view(App& app, PanelEnv& env, Rect area, AgentPanelActions& ac
                 act.delete_chat = c->id;
             if (agent_text_button(env, {{row.max.x - 70.0f, row.min.y + 8.0f}, {row.max.x - 6.0f, row.max.y - 8.0f}}, "agent-del-no", "Cancel", false))
                 act.cancel_delete = true;
-            y += 48.0f;
             continue;
         }
         const Rect trash{{row.max.x - 32.0f, row.min.y + 8.0f}, {row.max.x - 4.0f, row.min.y + 36.0f}};
@@ -144,7 +212,6 @@ void chat_history_view(App& app, PanelEnv& env, Rect area, AgentPanelActions& ac
         p.text({row.min.x + 10.0f, row.min.y + 24.0f}, kApSmallFont, pal[kFaintText], chat_history_time(c->updated, now_ms));
         if (agent_glyph_button(env, trash, "agent-trash-" + std::to_string(c->id), icon::kTrash, "Delete chat")) act.ask_delete = c->id;
         if (resp.clicked) act.open_chat = c->id;
-        y += 48.0f;
     }
     clip_list.end();
 }
