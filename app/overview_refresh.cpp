@@ -4,6 +4,7 @@
 #include "data/overview/records.hpp"
 
 #include <algorithm>
+#include <limits>
 
 namespace orv::app {
 
@@ -62,7 +63,11 @@ OverviewRefreshPlan plan_overview_refresh(const HubEventsState& hub, data::Marke
         d2 = remaining(Seconds(30), f->second, now);
     double d = std::max(d1, d2);
     const bool in_flight = hub.overview_in_flight.contains(m);
-    if (d == 0.0 && !in_flight) plan.request_overview = true;
+    // A request in flight needs no frame until its answer wakes the window.
+    if (d == 0.0) {
+        if (in_flight) d = std::numeric_limits<double>::infinity();
+        else plan.request_overview = true;
+    }
 
     if (trading && !in_flight && has_data) {
         double e = 1.0;
@@ -70,7 +75,9 @@ OverviewRefreshPlan plan_overview_refresh(const HubEventsState& hub, data::Marke
         const double wait = asked != hub.overview_prices_asked_at.end() ? remaining(Seconds(30), asked->second, now) : 0.0;
         if (wait > 0.0) {
             e = wait;
-        } else if (!hub.overview_prices_in_flight.contains(m)) {
+        } else if (hub.overview_prices_in_flight.contains(m)) {
+            e = std::numeric_limits<double>::infinity();  // the answer wakes the window
+        } else {
             std::vector<std::string> symbols;
             for (const data::OverviewItem& item : data->second->items)
                 if (!item.quote_symbol.empty()) symbols.push_back(item.quote_symbol);

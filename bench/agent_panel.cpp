@@ -1,8 +1,13 @@
 // The agent panel: a transcript frame of a chat with 2,000 items, long code
 // blocks and large tables (painted through the real toolkit painter, the
 // finished answers already laid out), the first frame that lays them all
-// out, and writing a 20 MB chat store on the writer's thread.
+// out, writing a 20 MB chat store on the writer's thread, and one frame of the
+// chat history list with 20 and with 1,000 chats (a long history should cost
+// about what a short one does).
+#include "app/agent/agent_panel_state.hpp"
 #include "app/agent/chat_store.hpp"
+#include "app/agent/panel_parts.hpp"
+#include "app/app.hpp"
 #include "app/agent/transcript.hpp"
 #include "app/theme.hpp"
 #include "app/ui/context.hpp"
@@ -12,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_check.hpp"
+#include "bench/bench_demo_app.hpp"
 #include "bench/bench_window.hpp"
 #include <fmt/format.h>
 #include <imgui.h>
@@ -141,5 +147,44 @@ void BM_ChatStoreTextAndWrite20MB(benchmark::State& state) {
     orv::bench::work_happened(state, ok, "the store was not written");
 }
 BENCHMARK(BM_ChatStoreTextAndWrite20MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ChatHistoryFrame(benchmark::State& state) {
+    orv::bench::DemoApp demo("chat-history");
+    if (!demo.app) {
+        state.SkipWithError(demo.error.c_str());
+        return;
+    }
+    App& app = *demo.app;
+    auto& book = panel_agents(app).book;
+    book.chats.clear();
+    const std::int64_t now = wall_clock_ms();
+    for (int i = 0; i < int(state.range(0)); ++i) {
+        orv::agent::Chat c;
+        c.id = std::uint64_t(i + 1);
+        c.title = fmt::format("Question {} about the chart", i);
+        c.updated = now - std::int64_t(i) * 3'600'000;
+        for (int k = 0; k < 10; ++k) {
+            c.items.push_back(item::User{fmt::format("Question {}.{} about the chart and its indicators", i, k)});
+            c.items.push_back(item::Assistant{fmt::format("Answer {}.{}: the **trend** is up.", i, k)});
+        }
+        book.chats.push_back(std::move(c));
+    }
+    agent_panel(app).choices.agent = orv::agent::AgentKind::Claude;
+    int vertices = 0;
+    auto frame = [&] {
+        vertices = demo.panel_frame([&](PanelEnv& env) {
+            AgentPanelActions act;
+            chat_history_view(app, env, {{1000, 40}, {1420, 860}}, act);
+        });
+    };
+    for (int i = 0; i < 5; ++i) frame();
+    // Fifteen rows fill the 820-point panel at both sizes.
+    if (!orv::bench::work_happened(state, vertices >= 2'000 && book.chats.size() == std::size_t(state.range(0)),
+                                   "the chat rows were painted"))
+        return;
+    for (auto _ : state) frame();
+    state.counters["vertices"] = double(vertices);
+}
+BENCHMARK(BM_ChatHistoryFrame)->Arg(20)->Arg(1'000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,7 +1,13 @@
-// The per-tick alert pass: 200 price alerts over 50 bar series, each series
+// The sidebar's list of alerts: one frame of the panel with 20 and with
+// 10,000 alerts (only the rows in view are painted, so both cost about the
+// same). The per-tick alert pass: 200 price alerts over 50 bar series, each series
 // taking a new live price every tick, none of the alerts firing; a firing
 // storm; and a plot alert's study stepped on a new bar of a long series.
 #include "app/alerts/alert_studies.hpp"
+#include "app/alerts/alerts_panel.hpp"
+#include "app/app.hpp"
+#include "bench/bench_check.hpp"
+#include "bench/bench_demo_app.hpp"
 #include "core/workspace.hpp"
 #include "engine/alerts/alert_runtime.hpp"
 
@@ -179,5 +185,39 @@ void BM_PlotAlertNewBarOver20000Bars(benchmark::State& state) {
     if (study->computed + 1 != s.bars.size()) state.SkipWithError("the study did not keep up with the new bars");
 }
 BENCHMARK(BM_PlotAlertNewBarOver20000Bars)->Unit(benchmark::kMicrosecond);
+
+void BM_AlertsListFrame(benchmark::State& state) {
+    orv::bench::DemoApp demo("alerts-list");
+    if (!demo.app) {
+        state.SkipWithError(demo.error.c_str());
+        return;
+    }
+    orv::app::App& app = *demo.app;
+    auto& alerts = app.alerts.runtime.alerts;
+    alerts.clear();
+    for (int i = 0; i < int(state.range(0)); ++i) {
+        Alert a;
+        a.id = i + 1;
+        a.symbol = "NASDAQ:S" + std::to_string(i);
+        a.name = i % 2 ? "" : "Breakout " + std::to_string(i);
+        a.freq = AlertFreq(i % 4);
+        a.fired = std::uint32_t(i % 7);
+        a.condition = condition::Price{i % 2 ? AlertOp::Crossing : AlertOp::GreaterThan, 100.0 + i};
+        alerts.push_back({a, AlertState{}});
+    }
+    int vertices = 0;
+    auto frame = [&] {
+        vertices = demo.panel_frame(
+            [&](orv::app::PanelEnv& env) { orv::app::alerts_sidebar_panel(app, env, {{1100, 50}, {1400, 880}}); });
+    };
+    for (int i = 0; i < 5; ++i) frame();
+    // 20 alerts fill the 830-point panel: both sizes paint about as much.
+    if (!orv::bench::work_happened(state, vertices >= 2'000 && alerts.size() == std::size_t(state.range(0)),
+                                   "the alert rows were painted"))
+        return;
+    for (auto _ : state) frame();
+    state.counters["vertices"] = double(vertices);
+}
+BENCHMARK(BM_AlertsListFrame)->Arg(20)->Arg(10'000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

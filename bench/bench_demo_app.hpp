@@ -5,6 +5,7 @@
 
 #include "app/app.hpp"
 #include "app/main/main.hpp"
+#include "app/shell/panel_env.hpp"
 #include "base/diag.hpp"
 #include "bench/bench_window.hpp"
 
@@ -37,6 +38,25 @@ public:
     }
     DemoApp(const DemoApp&) = delete;
     DemoApp& operator=(const DemoApp&) = delete;
+
+    // One frame of a panel painted into a full-screen window: `body` gets
+    // the panel's environment; the window's vertex count after it comes back,
+    // so that a benchmark can check first that rows were painted.
+    template <class Body>
+    int panel_frame(Body&& body) {
+        int vertices = 0;
+        frame([&] {
+            ImGui::SetNextWindowPos({0, 0});
+            ImGui::SetNextWindowSize({1440, 900});
+            ImGui::Begin("##bench", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+            app::ImGuiPainter painter(app::Layer::Window, fonts);
+            app::PanelEnv env{ui, fonts, painter, app->theme.theme, now};
+            body(env);
+            vertices = ImGui::GetWindowDrawList()->VtxBuffer.Size;
+            ImGui::End();
+        });
+        return vertices;
+    }
 
     std::unique_ptr<app::App> app;  // none when it could not be made: `error` says why
     std::string error;

@@ -1,4 +1,6 @@
-// Custom indices: building segments and daily bars from member bars.
+// Custom indices: building segments and daily bars from member bars, and one
+// frame of the Indices tab with 20 and with 200 indices in its list (a long
+// list should cost about what a short one does).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -6,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "app/app.hpp"
 #include "app/indices/index_store.hpp"
+#include "app/indices/indices_panel.hpp"
 #include "bench/bench_check.hpp"
 #include "bench/bench_demo_app.hpp"
 #include "engine/indices/index_series.hpp"
@@ -193,5 +197,46 @@ void BM_TreemapLayout500(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TreemapLayout500)->Unit(benchmark::kMicrosecond);
+
+void BM_IndicesTabFrame(benchmark::State& state) {
+    orv::bench::DemoApp demo("indices-tab");
+    if (!demo.app) {
+        state.SkipWithError(demo.error.c_str());
+        return;
+    }
+    orv::app::App& app = *demo.app;
+    const Universe u(10, 300);
+    auto& st = app.custom_indices;
+    st.defs.clear();
+    for (int i = 0; i < int(state.range(0)); ++i) {
+        IndexDef d = u.def(Weighting::Equal);
+        d.ticker = "IDX" + std::to_string(i);
+        d.name = "Index number " + std::to_string(i);
+        st.defs.push_back(std::move(d));
+    }
+    for (std::size_t m = 0; m < u.ids.size(); ++m) {
+        MemberData data;
+        data.prices = PriceState::Loaded;
+        data.bars = std::make_shared<const std::vector<Bar>>(u.series[m]);
+        data.fundamentals = FundamentalsState::NoData;
+        data.replaced_stamp = data.touched_stamp = m + 1;
+        st.store.members[u.ids[m]].data = std::move(data);
+    }
+    ++st.data_revision;
+    int vertices = 0;
+    auto frame = [&] {
+        vertices = demo.panel_frame([&](orv::app::PanelEnv& env) { orv::app::indices_tab(app, env, {{0, 500}, {1440, 900}}); });
+    };
+    frame();
+    orv::app::wait_for_custom_indices(app);
+    for (int i = 0; i < 5; ++i) frame();
+    // Five rows with their levels fill the 400-point list at both sizes.
+    const bool computed = orv::app::custom_index_series(app, "IDX0") != nullptr;
+    if (!orv::bench::work_happened(state, computed && vertices >= 600, "the index rows were painted with their levels"))
+        return;
+    for (auto _ : state) frame();
+    state.counters["vertices"] = double(vertices);
+}
+BENCHMARK(BM_IndicesTabFrame)->Arg(20)->Arg(200)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,10 +1,15 @@
 // The screener: a scan of 500 symbols of 400 daily bars with the four built-in
 // studies and a Pine column on the pool (on one thread for the speed-up, and
-// with the column compiled in every job for comparison), and one frame's
-// filtering, sorting and formatting of 2,000 result rows.
+// with the column compiled in every job for comparison), one frame's
+// filtering, sorting and formatting of 2,000 result rows, and one frame of the
+// Screener tab with 20 and with 5,000 results (a long table should cost about
+// what a short one does).
 #include "app/screener/screen_run.hpp"
 #include "app/screener/screen_table.hpp"
+#include "app/screener/screener_tab.hpp"
 #include "bench/bench_bars.hpp"
+#include "bench/bench_check.hpp"
+#include "bench/bench_demo_app.hpp"
 
 #include <benchmark/benchmark.h>
 #include <tbb/global_control.h>
@@ -96,8 +101,44 @@ void BM_ScreenTableFrame(benchmark::State& state) {
     }
 }
 
+void BM_ScreenerTabFrame(benchmark::State& state) {
+    orv::bench::DemoApp demo("screener-tab");
+    if (!demo.app) {
+        state.SkipWithError(demo.error.c_str());
+        return;
+    }
+    App& app = *demo.app;
+    ScreenerState& s = app.screener;
+    for (int i = 0; i < 5; ++i)  // the stored setup is read before the rows go in
+        demo.panel_frame([&](PanelEnv& env) { screener_tab(app, env, {{0, 560}, {1440, 900}}); });
+    s.rows.clear();
+    for (std::size_t i = 0; i < std::size_t(state.range(0)); ++i) {
+        ScreenRow row;
+        row.symbol.id = "DEMO:S" + std::to_string(i);
+        row.symbol.tick_size = 0.01;
+        row.done = true;
+        for (std::size_t f = 0; f < 12; ++f)
+            row.values[ScreenField(f)] = double((i * 7919 + f * 104729) % 2000) / 10.0 - 50.0;
+        s.rows.push_back(std::move(row));
+    }
+    s.run = 1;
+    s.setup.filters = {{ScreenField::Change, ScreenOp::Above, -60}};
+    int vertices = 0;
+    auto frame = [&] {
+        vertices = demo.panel_frame([&](PanelEnv& env) { screener_tab(app, env, {{0, 560}, {1440, 900}}); });
+    };
+    for (int i = 0; i < 5; ++i) frame();
+    // Ten rows of twelve figures fill the 340-point tab at both sizes.
+    if (!orv::bench::work_happened(state, vertices >= 4'000 && s.rows.size() == std::size_t(state.range(0)),
+                                   "the result rows were painted"))
+        return;
+    for (auto _ : state) frame();
+    state.counters["vertices"] = double(vertices);
+}
+
 }  // namespace
 
+BENCHMARK(BM_ScreenerTabFrame)->Arg(20)->Arg(5'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScreenScanPool)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScreenScanOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScreenScanPoolCompileEachJob)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -3,9 +3,9 @@
 // toolkit's draw list; a long list should cost about what a short one does),
 // and one sort of a 200-symbol list by a column.
 #include "app/shell/panel_env.hpp"
-#include "app/ui/imgui_painter.hpp"
 #include "app/watchlists/watchlist_actions.hpp"
 #include "app/watchlists/watchlist_panel.hpp"
+#include "bench/bench_check.hpp"
 #include "bench/bench_demo_app.hpp"
 
 #include <benchmark/benchmark.h>
@@ -44,23 +44,13 @@ void BM_WatchlistPanelFrame(benchmark::State& state) {
     const std::size_t items = app.watchlists.lists[0].items.size();
     int vertices = 0;
     auto frame = [&] {
-        demo.frame([&] {
-            ImGui::SetNextWindowPos({0, 0});
-            ImGui::SetNextWindowSize({1440, 900});
-            ImGui::Begin("##bench", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
-            ImGuiPainter painter(Layer::Window, demo.fonts);
-            PanelEnv env{demo.ui, demo.fonts, painter, app.theme.theme, demo.now};
-            watchlist_panel(app, env, {{1100, 50}, {1400, 880}});
-            vertices = ImGui::GetWindowDrawList()->VtxBuffer.Size;
-            ImGui::End();
-        });
+        vertices = demo.panel_frame([&](PanelEnv& env) { watchlist_panel(app, env, {{1100, 50}, {1400, 880}}); });
     };
     for (int i = 0; i < 20; ++i) frame();
     // The rows really were painted: a few hundred glyph quads at least.
-    if (vertices < 800 || app.watchlists.lists[0].items.size() != items) {
-        state.SkipWithError("the watchlist panel painted nothing");
+    if (!orv::bench::work_happened(state, vertices >= 800 && app.watchlists.lists[0].items.size() == items,
+                                   "the watchlist panel painted its rows"))
         return;
-    }
     for (auto _ : state) frame();
     state.counters["vertices"] = double(vertices);
 }

@@ -157,24 +157,54 @@ HistoryRowOut chat_history_row(App& app, PanelEnv& env, const Chat& chat, Rect r
 }
 
 // Where the history list's rows go: each date group's heading before its
-// first row, then the rows, 58 pt each.
+// first row, then the rows, 58 pt each. Matched, sorted and laid out again
+// only when the chats, the search or the minute change, so a frame with a
+// thousand chats paints only the rows in view. Every change to the chats marks
+// the book changed until the pump saves it, so the book's place, its length
+// and its last save tell when to lay out again.
 struct HistoryLayout {
     struct Entry {
         const Chat* chat = nullptr;
         std::string_view group;  // the heading above this row, empty when none
         float top = 0.0f;        // from the list's top
     };
+    const Chat* chats = nullptr;
+    std::size_t count = 0;
+    std::chrono::steady_clock::time_point saved{};
+    std::string query;
+    std::int64_t minute = 0;
     std::vector<Entry> entries;
     float height = 0.0f;
 };
 constexpr float kHistoryRowHeight = 58.0f, kHistorySpacing = 2.0f, kHistoryHeading = 14.0f;
 constexpr FontSpec kHistoryGroupFont{FontFamily::Semibold, 11.0f};
 
-HistoryLayout history_layout(const std::vector<const Chat*>& chats, std::int64_t now_ms) {
-    HistoryLayout out;
+const HistoryLayout& history_layout(UiMemory& memory, const agent::AgentState& state, const std::string& query,
+                                    std::int64_t now_ms) {
+    const WidgetId id = widget_id("agent-history-layout");
+    const std::vector<Chat>& chats = state.book.chats;
+    const std::int64_t minute = now_ms / 60'000;
+    if (const HistoryLayout* kept = memory.find<HistoryLayout>(id);
+        kept && !state.book.changed && kept->chats == chats.data() && kept->count == chats.size() &&
+        kept->saved == state.last_save && kept->query == query && kept->minute == minute)
+        return *kept;
+    std::vector<const Chat*> shown;
+    for (const auto& c : chats) {
+        ChatView view{c.title, {}};
+        for (const auto& i : c.items) {
+            if (const auto* u = std::get_if<item::User>(&i)) view.items.push_back({ChatItemKind::User, u->text});
+            else if (const auto* a = std::get_if<item::Assistant>(&i)) view.items.push_back({ChatItemKind::Assistant, a->text});
+            else view.items.push_back({ChatItemKind::Note, {}});
+        }
+        if (chat_matches(view, query)) shown.push_back(&c);
+    }
+    std::stable_sort(shown.begin(), shown.end(), [](const Chat* a, const Chat* b) { return a->updated > b->updated; });
+    HistoryLayout out{.chats = chats.data(), .count = chats.size(), .saved = state.last_save, .query = query,
+                      .minute = minute, .entries = {}, .height = 0.0f};
+    out.entries.reserve(shown.size());
     float y = 0.0f;
     std::string_view previous;
-    for (const Chat* c : chats) {
+    for (const Chat* c : shown) {
         HistoryLayout::Entry e{c, {}, 0.0f};
         // Newest first, so each date group starts once.
         if (const std::string_view g = chat_history_group(c->updated, now_ms); g != previous) {
@@ -186,7 +216,7 @@ HistoryLayout history_layout(const std::vector<const Chat*>& chats, std::int64_t
         y += kHistoryRowHeight + kHistorySpacing;
     }
     out.height = y;
-    return out;
+    return memory.put(id, std::move(out));
 }
 
 }  // namespace
@@ -210,19 +240,10 @@ void chat_history_view(App& app, PanelEnv& env, Rect area, AgentPanelActions& ac
     text_field("##agent-search", "Search chats", ps.search_text, area.width() - 16.0f, 512);
     focus_field_when_appearing(env.ui, widget_id("agent-search-field"));
     const std::string query = base::to_lower(ps.search_text);
-    std::vector<const Chat*> shown;
-    for (const auto& c : panel_agents(app).book.chats) {
-        ChatView view{c.title, {}};
-        for (const auto& i : c.items) {
-            if (const auto* u = std::get_if<item::User>(&i)) view.items.push_back({ChatItemKind::User, u->text});
-            else if (const auto* a = std::get_if<item::Assistant>(&i)) view.items.push_back({ChatItemKind::Assistant, a->text});
-            else view.items.push_back({ChatItemKind::Note, {}});
-        }
-        if (chat_matches(view, query)) shown.push_back(&c);
-    }
-    std::stable_sort(shown.begin(), shown.end(), [](const Chat* a, const Chat* b) { return a->updated > b->updated; });
+    const std::int64_t now_ms = wall_clock_ms();
+    const HistoryLayout& layout = history_layout(env.ui.memory(), panel_agents(app), query, now_ms);
     const Rect view{{area.min.x, area.min.y + 72.0f}, area.max};
-    if (shown.empty()) {
+    if (layout.entries.empty()) {
         // Nothing to list: the user has no chats yet, or the search finds none.
         const auto centred = [&](float y, FontSpec f, Rgba colour, std::string_view text) {
             const Vec2 size = p.text_size(f, text);
@@ -235,12 +256,14 @@ void chat_history_view(App& app, PanelEnv& env, Rect area, AgentPanelActions& ac
         centred(y + 2.0f, kApBodyFont, env.palette[kWeakText], query.empty() ? kNoChatsNoteText : kNothingFoundNoteText);
         return;
     }
-    const std::int64_t now_ms = wall_clock_ms();
-    const HistoryLayout layout = history_layout(shown, now_ms);
     const ScrollView scroll = scroll_area(env.ui, widget_id("agent-history-scroll"), view, layout.height + 8.0f, ScrollAxis::Vertical);
     ClipScope clip_list(p, view);
-    for (const auto& e : layout.entries) {
+    // From the row just above the view (its group heading may reach in) to the first below it.
+    auto first = std::ranges::upper_bound(layout.entries, scroll.offset, {}, &HistoryLayout::Entry::top);
+    if (first != layout.entries.begin()) --first;
+    for (const auto& e : std::ranges::subrange(first, layout.entries.end())) {
         const float top = view.min.y - scroll.offset + e.top;
+        if (top - kHistorySpacing - 2.0f - kHistoryHeading >= view.max.y) break;
         if (!e.group.empty()) {
             const float heading = top - kHistorySpacing - 2.0f - kHistoryHeading;
             if (heading < view.max.y && heading + kHistoryHeading > view.min.y)

@@ -100,18 +100,17 @@ std::string alert_status_line(const Alert& a, std::int64_t now_ms) {
 std::string alert_display_name(const Alert& a) { return a.name.empty() ? std::string(ticker_of(a.symbol)) : a.name; }
 
 AlertListActions alerts_list(PanelEnv& env, Rect area, std::span<const engine::AlertEntry> alerts,
-                             const std::function<std::string(std::int64_t)>& failure, std::int64_t now_ms) {
+                             const std::function<std::string(const engine::Alert&)>& failure, std::int64_t now_ms) {
     AlertListActions out;
     const ThemePalette& p = env.palette;
     Painter& painter = env.painter;
     const float scroll = scrolled(env, "al-scroll", area, kListRow * float(alerts.size()));
     ClipScope clip_area(painter, area);
-    float y = area.min.y - scroll;
-    for (const engine::AlertEntry& e : alerts) {
-        const Alert& a = e.alert;
+    for (std::size_t i = std::size_t(scroll / kListRow); i < alerts.size(); ++i) {
+        const Alert& a = alerts[i].alert;
+        const float y = area.min.y - scroll + kListRow * float(i);
+        if (y > area.max.y) break;
         const Rect row{{area.min.x, y}, {area.max.x, y + kListRow}};
-        y += kListRow;
-        if (row.max.y < area.min.y || row.min.y > area.max.y) continue;
         // The row's buttons are sensed before the row itself, which would otherwise take their clicks.
         const bool hot = pointer_known() && area.contains(pointer_position()) && row.contains(pointer_position()) &&
                          !toolkit_popup_open();
@@ -122,7 +121,7 @@ AlertListActions alerts_list(PanelEnv& env, Rect area, std::span<const engine::A
         text_left(painter, {row.min.x + 22.0f, row.min.y + 15.0f}, kNameFont, p[kStrongText], alert_display_name(a), text_w);
         text_left(painter, {row.min.x + 22.0f, row.min.y + 33.0f}, kConditionFont, p[kWeakText],
                   engine::alert_condition_text(a.condition), row.width() - 26.0f);
-        const std::string why = a.active && failure ? failure(a.id) : std::string();
+        const std::string why = a.active && failure ? failure(a) : std::string();
         if (!why.empty())
             text_left(painter, {row.min.x + 22.0f, row.min.y + 48.0f}, kStatusFont, p[kWarning], why, row.width() - 26.0f);
         else
@@ -178,12 +177,10 @@ void alerts_sidebar_panel(App& app, PanelEnv& env, Rect area) {
         return;
     }
     const engine::AlertRuntime& rt = app.alerts.runtime;
-    auto failure = [&](std::int64_t id) {
-        std::string why = alert_study_error(rt, id);
-        if (why.empty())
-            if (const auto it = std::ranges::find_if(rt.alerts, [&](const auto& e) { return e.alert.id == id; });
-                it != rt.alerts.end() && core::symbol_exchange(it->alert.symbol) == "TASTYTRADE")
-                why = kTastytradeNeedsApp;  // the background process cannot watch these
+    auto failure = [&](const Alert& a) {
+        std::string why = alert_study_error(rt, a.id);
+        if (why.empty() && core::symbol_exchange(a.symbol) == "TASTYTRADE")
+            why = kTastytradeNeedsApp;  // the background process cannot watch these
         return why;
     };
     const AlertListActions actions = alerts_list(env, list, alerts, failure, base::system_clock().now_ms());

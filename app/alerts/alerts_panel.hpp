@@ -44,8 +44,9 @@ struct AlertListActions {
     std::optional<std::int64_t> edit;
     std::optional<std::int64_t> remove;
 };
+// Only the rows in view are painted: a long list costs a frame what a short one does.
 AlertListActions alerts_list(PanelEnv& env, Rect area, std::span<const engine::AlertEntry> alerts,
-                             const std::function<std::string(std::int64_t)>& failure, std::int64_t now_ms);
+                             const std::function<std::string(const engine::Alert&)>& failure, std::int64_t now_ms);
 void apply_alert_list_actions(App& app, const AlertListActions& actions);
 
 // The sidebar widget: heading, create button and the list.

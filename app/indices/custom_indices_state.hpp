@@ -51,6 +51,13 @@ struct IndexStore {
     std::shared_ptr<IndexComputeJob> job;
     // Grows each time a pass's results are taken in.
     std::uint64_t results_generation = 0;
+    // When the frame last looked the members over for due requests, and what for.
+    struct LookedOver {
+        std::uint64_t revision = std::numeric_limits<std::uint64_t>::max();
+        const void* defs = nullptr;
+        std::size_t count = 0;
+        std::int64_t at = 0;
+    } looked_over;
 };
 
 // The map of every index: every counted member of every index as a tile,

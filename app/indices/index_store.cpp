@@ -126,6 +126,17 @@ void request_index_member_history(App& app) {
     }
 }
 
+void request_index_member_history_when_due(App& app) {
+    CustomIndicesState& st = app.custom_indices;
+    IndexStore& s = st.store;
+    const std::int64_t now = now_ms();
+    const bool changed = s.looked_over.revision != st.data_revision || s.looked_over.defs != st.defs.data() ||
+                         s.looked_over.count != st.defs.size();
+    if (!changed && now >= s.looked_over.at && now - s.looked_over.at < 1'000) return;
+    s.looked_over = {.revision = st.data_revision, .defs = st.defs.data(), .count = st.defs.size(), .at = now};
+    request_index_member_history(app);
+}
+
 void on_index_history(App& app, data::ev::History answer) {
     MemberRecord& r = app.custom_indices.store.members[answer.symbol_id];
     const bool keep = r.data.prices == PriceState::Loaded && answer.error;

@@ -24,6 +24,10 @@ core::Symbol custom_index_symbol(const engine::indices::IndexDef& def);
 // Sends the history and fundamentals requests that are due for the members
 // of every index: once a day while loaded, every 15 minutes while not.
 void request_index_member_history(App& app);
+// The same for a frame: the members are looked over when the indices or their
+// data changed, and otherwise once a second, since their requests fall due by
+// the clock; a frame in between costs nothing however many members there are.
+void request_index_member_history_when_due(App& app);
 // A history answer (its id in the index members' range), a fundamentals answer.
 void on_index_history(App& app, data::ev::History answer);
 void on_index_fundamentals(App& app, const data::ev::Fundamentals& answer);

@@ -36,6 +36,7 @@ using engine::indices::IndexDef;
 using engine::indices::IndexMetric;
 
 constexpr std::string_view kEditIndex = "Edit index";
+constexpr float kIndexListRow = 56.0f;
 constexpr std::string_view kRebalanceTip =
     "Rebalance now: fetch today's share counts and set the weights from them, keeping the level";
 constexpr std::string_view kRebalancing = "Rebalancing\u2026";
@@ -84,11 +85,20 @@ void index_list(App& app, PanelEnv& env, Rect area) {
         }
         y = row.max.y + 4.0f;
     }
-    ClipScope clip(env.painter, {{area.min.x, y}, area.max});
-    for (std::size_t i = 0; i < st.defs.size(); ++i) {
+    const Rect rows{{area.min.x, y}, area.max};
+    // The wheel moves a list longer than the tab; only the rows in view are painted.
+    const WidgetId scroll_id = widget_id("indices-list-scroll");
+    float scroll = 0.0f;
+    if (const float* kept = env.ui.memory().find<float>(scroll_id)) scroll = *kept;
+    if (pointer_known() && rows.contains(pointer_position())) scroll -= scroll_delta().y * 40.0f;
+    scroll = std::clamp(scroll, 0.0f, std::max(0.0f, kIndexListRow * float(st.defs.size()) - rows.height()));
+    env.ui.memory().put(scroll_id, scroll);
+    ClipScope clip(env.painter, rows);
+    for (std::size_t i = std::size_t(scroll / kIndexListRow); i < st.defs.size(); ++i) {
         const IndexDef& d = st.defs[i];
-        const Rect row{{area.min.x, y}, {area.max.x, y + 56.0f}};
-        y = row.max.y;
+        const float top = rows.min.y - scroll + kIndexListRow * float(i);
+        if (top > rows.max.y) break;
+        const Rect row{{area.min.x, top}, {area.max.x, top + kIndexListRow}};
         const Response r = interact(row, widget_id("indices-row", int(i)), Sense::Click);
         const bool selected = !st.view.compare_on && !st.view.every_index_map_on && st.shown_index == d.ticker;
         if (selected || r.hovered) env.painter.rect_filled(row, selected ? fade(p[kAccent], 0.16f) : index_hover_fill(p), 8.0f);
@@ -326,7 +336,7 @@ void indices_panel(App& app, PanelEnv& env, Rect rect) {
 }
 
 void indices_tab(App& app, PanelEnv& env, Rect a) {
-    request_index_member_history(app);
+    request_index_member_history_when_due(app);
     compute_custom_indices(app);
     if (const auto& want = app.custom_indices.open_when_ready)
         if (const IndexDef* d = find_def(app, *want); d && !d->segments.empty()) {

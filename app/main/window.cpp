@@ -2,6 +2,7 @@
 
 #include "app/logos/app_logo.hpp"
 
+#include "app/main/frame_pacing.hpp"
 #include "app/main/opening_size.hpp"
 #include "app/main/window_hooks.hpp"
 #include "app/ui/input.hpp"
@@ -31,6 +32,10 @@ namespace orv::app {
 namespace {
 // Set while a window exists, so wakes from worker threads never reach GLFW before or after it.
 std::atomic<bool> g_window_open{false};
+// A worker asked for a frame since the loop last looked.
+std::atomic<bool> g_woken{false};
+// The window was resized or shown again since the loop last drew.
+bool g_damaged = false;
 }  // namespace
 
 namespace {
@@ -100,7 +105,12 @@ std::vector<std::string>& dropped_paths() {
 void note_dropped_files(GLFWwindow*, int count, const char** paths) {
     for (int i = 0; i < count; ++i)
         if (paths[i]) dropped_paths().emplace_back(paths[i]);
+    g_damaged = true;  // the frame takes the files in
 }
+
+void note_damage(GLFWwindow*) { g_damaged = true; }
+void note_resize(GLFWwindow*, int, int) { g_damaged = true; }
+void note_rescale(GLFWwindow*, float, float) { g_damaged = true; }
 
 void note_key_place(GLFWwindow*, int key, int scancode, int action, int) {
     if (action != GLFW_PRESS || key < GLFW_KEY_SPACE || key > GLFW_KEY_GRAVE_ACCENT) return;
@@ -252,6 +262,9 @@ std::expected<void, std::string> open_native_window(NativeWindow& w, const Windo
     io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
     glfwSetKeyCallback(window, &note_key_place);
     glfwSetDropCallback(window, &note_dropped_files);
+    glfwSetWindowRefreshCallback(window, &note_damage);
+    glfwSetFramebufferSizeCallback(window, &note_resize);
+    glfwSetWindowContentScaleCallback(window, &note_rescale);
     w.backend_glfw = ImGui_ImplGlfw_InitForOpenGL(window, true);
     w.backend_gl = ImGui_ImplOpenGL3_Init("#version 330 core");
     if (!w.backend_glfw || !w.backend_gl) return std::unexpected(std::string("the OpenGL renderer could not be set up"));
@@ -323,19 +336,25 @@ struct LoopState {
     std::optional<RgbaImage> screenshot;
 };
 
-// Waits for input, a due repaint or the next save, whichever comes first.
-void wait_for_frame(WindowApp& app, UiContext& ui, const LoopState& loop, bool never_wait,
+// Waits for input, a due repaint or the next save, whichever comes first;
+// true when a frame is to be drawn for what ended the wait.
+bool wait_for_frame(NativeWindow& w, WindowApp& app, UiContext& ui, const LoopState& loop, bool never_wait,
                     std::chrono::steady_clock::time_point last_save) {
-    if (loop.quiet_frames_left > 0 || never_wait) {
-        glfwPollEvents();
-        return;
-    }
-    const double now = glfwGetTime();
-    const double due = ui.next_repaint_at();
+    FrameCause cause{.settling = loop.quiet_frames_left > 0 || never_wait,
+                     .input = false,
+                     .woken = false,
+                     .damaged = false,
+                     .now = glfwGetTime(),
+                     .repaint_due = ui.next_repaint_at()};
     const auto until_save = app.auto_save_interval() - (std::chrono::steady_clock::now() - last_save);
-    const double wait = std::min(due - now, std::chrono::duration<double>(until_save).count());
+    const double wait = frame_wait_seconds(cause, std::chrono::duration<double>(until_save).count());
     if (wait > 0.0) glfwWaitEventsTimeout(wait);
     else glfwPollEvents();
+    cause.now = glfwGetTime();
+    cause.input = w.context->InputEventsQueue.Size > 0;
+    cause.woken = g_woken.exchange(false);
+    cause.damaged = std::exchange(g_damaged, false);
+    return frame_needed(cause);
 }
 
 // The frame body: input in, the application's update, the picture out.
@@ -442,7 +461,14 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Render
     LoopState loop;
     auto last_save = std::chrono::steady_clock::now();
     while (!glfwWindowShouldClose(w.window)) {
-        wait_for_frame(*app, ui, loop, test.active(), last_save);
+        if (!wait_for_frame(w, *app, ui, loop, test.active(), last_save)) {
+            // Nothing to show anew: only a save that came due is done.
+            if (std::chrono::steady_clock::now() - last_save >= app->auto_save_interval()) {
+                save_all(*app, store.get());
+                last_save = std::chrono::steady_clock::now();
+            }
+            continue;
+        }
         const auto [fb_w, fb_h] = draw_frame(w, *app, ui, fonts, loop);
         if (loop.frames == 1) {
             note_first_frame(started, test);
@@ -470,7 +496,9 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Render
 }
 
 void wake_window() {
-    if (g_window_open.load()) glfwPostEmptyEvent();
+    if (!g_window_open.load()) return;
+    g_woken.store(true);
+    glfwPostEmptyEvent();
 }
 
 }  // namespace orv::app

@@ -35,6 +35,7 @@ std::optional<std::vector<data::req::LoadHistory>> screener_start(ScreenerState&
     s.pending = n;
     s.pine.reset();
     s.rows.clear();
+    ++s.rows_revision;
     s.rows.reserve(n);
     for (auto& sym : symbols) s.rows.push_back(ScreenRow{std::move(sym), std::nullopt, {}, false});
     s.status = fmt::format(kScreenLoading, n);
@@ -89,6 +90,7 @@ bool poll_screener_results(ScreenerState& s) {
         if (s.pending > 0) --s.pending;
     }
     if (!received) return false;
+    ++s.rows_revision;
     const auto done = std::count_if(s.rows.begin(), s.rows.end(), [](const ScreenRow& r) { return r.done; });
     const auto failed = std::count_if(s.rows.begin(), s.rows.end(), [](const ScreenRow& r) { return r.error.has_value(); });
     if (s.pending > 0) s.status = fmt::format(kScreenProgress, done, s.rows.size());

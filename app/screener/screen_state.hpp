@@ -34,6 +34,7 @@ struct ScreenResult {
 struct ScreenSort {
     ScreenField column = ScreenField::Change;
     bool descending = true;
+    friend bool operator==(const ScreenSort&, const ScreenSort&) = default;
 };
 
 struct ScreenPool;    // the jobs in flight (screen_run.cpp)
@@ -54,6 +55,8 @@ struct ScreenerState {
     // The setup as last read or written under "screener": a change is saved once.
     std::optional<ScreenSetup> saved;
     std::vector<ScreenRow> rows;
+    // Grows with every change to `rows`: the table filters and sorts them again only then.
+    std::uint64_t rows_revision = 0;
     std::string status;
     std::uint64_t run = 0;
     std::uint64_t id_base = kScreenIdBase;

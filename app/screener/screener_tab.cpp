@@ -251,12 +251,36 @@ float filter_strip(App& app, PanelEnv& env, Rect area) {
     return y + chip_h - area.min.y;
 }
 
+// The listed rows, filtered and sorted again only when the rows, the filters
+// or the order change: a frame formats and paints the rows in view only.
+struct ListedRows {
+    std::uint64_t revision = 0;
+    const ScreenRow* data = nullptr;
+    std::size_t size = 0;
+    std::vector<Filter> filters;
+    ScreenSort sort;
+    std::vector<const ScreenRow*> rows;
+};
+
+const std::vector<const ScreenRow*>& listed_rows(UiMemory& memory, const ScreenerState& s) {
+    const WidgetId id = widget_id("screener-listed");
+    const ListedRows* kept = memory.find<ListedRows>(id);
+    if (kept && kept->revision == s.rows_revision && kept->data == s.rows.data() && kept->size == s.rows.size() &&
+        kept->filters == s.setup.filters && kept->sort == s.sort)
+        return kept->rows;
+    return memory
+        .put(id, ListedRows{.revision = s.rows_revision, .data = s.rows.data(), .size = s.rows.size(),
+                            .filters = s.setup.filters, .sort = s.sort,
+                            .rows = listed_screen_rows(s.rows, s.setup.filters, s.sort)})
+        .rows;
+}
+
 void results_table(App& app, PanelEnv& env, Rect area, TabActions& out) {
     ScreenerState& s = app.screener;
     const auto columns = shown_screen_columns(s.setup);
     const float w = float(screen_column_width(area.width(), columns.size()));
     const float line_w = kSymbolW + w * float(columns.size());
-    const auto rows = listed_screen_rows(s.rows, s.setup.filters, s.sort);
+    const std::vector<const ScreenRow*>& rows = listed_rows(env.ui.memory(), s);
     const float content_h = kRowH * float(rows.size() + 1);
     const ScrollView hs = scroll_area(env.ui, widget_id("screener-h"), area, line_w, ScrollAxis::Horizontal);
     // Rows stop above the sideways scroll handle when there is one.
@@ -301,10 +325,11 @@ void results_table(App& app, PanelEnv& env, Rect area, TabActions& out) {
         p.text({area.min.x + 6, body.min.y + (kRowH - ns.y) * 0.5f}, kNoteFont, pal[kFaintText], note);
     }
     const float tint = pal.dark ? 0.075f : 0.06f;
-    for (std::size_t k = 0; k < rows.size(); ++k) {
+    for (std::size_t k = std::size_t(std::max(vs.offset, 0.0f) / kRowH); k < rows.size(); ++k) {
         const ScreenRow& row = *rows[k];
         const Rect line{{x0, body.min.y - vs.offset + kRowH * float(k)}, {x0 + line_w, body.min.y - vs.offset + kRowH * float(k + 1)}};
-        if (line.max.y < body.min.y || line.min.y > body.max.y) continue;
+        if (line.min.y > body.max.y) break;
+        if (line.max.y < body.min.y) continue;
         const Response r = interact(line, widget_id("screener-row", int(k)), Sense::Click);
         if (r.hovered) p.rect_filled(line, fade(pal[kStrongText], tint), 4.0f);
         const std::string_view id = row.symbol.id;

@@ -74,6 +74,7 @@ void note_unreadable_watchlists(App& app) {
 }
 
 void store_watchlists(App& app) {
+    ++app.watchlists.revision;
     // The table is written whole: a second window on the workspace would wipe
     // what the first one changed. It keeps its edits in memory only, and says so once.
     if (other_window_open(app)) {
@@ -191,7 +192,10 @@ void insert_watchlist_section_before(App& app, std::string_view id_ending, std::
         const auto* s = std::get_if<core::Symbol>(&item);
         return s && s->id.ends_with(id_ending);
     });
-    if (at != items.end()) items.insert(at, WatchlistSection{std::string(title), false});
+    if (at != items.end()) {
+        items.insert(at, WatchlistSection{std::string(title), false});
+        ++app.watchlists.revision;
+    }
 }
 
 }  // namespace orv::app

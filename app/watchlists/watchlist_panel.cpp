@@ -98,7 +98,6 @@ void text_centred(Painter& painter, Vec2 centre, FontSpec font, Rgba colour, std
 }
 
 std::string symbol_count_text(std::span<const WatchlistItem> items) {
-    // Counted in place: the chips show this for every list in every frame.
     const auto n =
         std::ranges::count_if(items, [](const WatchlistItem& i) { return std::holds_alternative<core::Symbol>(i); });
     return n == 1 ? std::string("1 symbol") : std::to_string(n) + " symbols";
@@ -369,10 +368,11 @@ void list_chips(App& app, PanelEnv& env, Rect area, float& y) {
             const float chip_left = x + std::max(scroll, 0.0f) - strip.min.x;
             scroll = chip_left + size.x * 0.5f - strip.width() * 0.5f;
         }
-        const std::string tip =
-            plus ? std::string(kNewListEntry) : w.lists[i].name + " \u00B7 " + symbol_count_text(w.lists[i].items);
         const Response r = list_chip(env, chip, widget_id("wl-chip", int(i)), label, !plus && i == w.active, plus);
-        hover_text(r, tip);
+        // Counted only under the pointer: a long list costs nothing per frame otherwise.
+        if (r.hovered)
+            hover_text(r, plus ? std::string(kNewListEntry)
+                               : w.lists[i].name + " \u00B7 " + symbol_count_text(w.lists[i].items));
         if (r.clicked) {
             if (plus) add = true;
             else picked = i;
@@ -404,6 +404,9 @@ struct WatchSortMark {
     int column = 0;
     bool descending = false;
     std::vector<WatchlistItem> order;
+    // The lists' revision the order was last compared at, and whether it still held.
+    std::uint64_t checked = 0;
+    bool holds = true;
 };
 
 bool header_cell(PanelEnv& env, Rect row, float x, bool right_aligned, std::string_view title, std::string_view id) {
@@ -430,31 +433,56 @@ struct RowsInView {
     std::optional<ShownRow> below;  // the first shown row under the view: a drop target
 };
 
-// Applies the wheel to the kept scroll, clamps it to the list and keeps it;
-// then lays out the shown rows (sections, and symbols not in a collapsed
-// section) and keeps those in view. Only those are formatted and painted.
-RowsInView rows_in_view(UiMemory& memory, const std::vector<WatchlistItem>& items, Rect view) {
-    float scroll = 0.0f;
-    if (const float* kept = memory.find<float>(mem("rows-scroll"))) scroll = *kept;
-    if (pointer_known() && view.contains(pointer_position())) scroll -= scroll_delta().y;
-    const float top = std::max(scroll, 0.0f);
-    RowsInView out;
-    std::size_t shown = 0;
+// The rows the list shows (sections, and symbols outside folded sections),
+// as item indices: laid out again only when the list changes, so that a
+// frame walks the rows in view only.
+struct ShownLayout {
+    std::int64_t list = 0;
+    std::uint64_t revision = 0;
+    const WatchlistItem* data = nullptr;
+    std::size_t size = 0;
+    std::vector<std::size_t> shown;
+};
+
+const std::vector<std::size_t>& shown_items(UiMemory& memory, const WatchlistsState& w,
+                                            const std::vector<WatchlistItem>& items) {
+    const std::int64_t list = w.lists[w.active].id;
+    ShownLayout* kept = memory.find<ShownLayout>(mem("layout"));
+    if (kept && kept->list == list && kept->revision == w.revision && kept->data == items.data() &&
+        kept->size == items.size())
+        return kept->shown;
+    ShownLayout layout{.list = list, .revision = w.revision, .data = items.data(), .size = items.size(), .shown = {}};
+    layout.shown.reserve(items.size());
     bool collapsed = false;
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (const auto* section = std::get_if<WatchlistSection>(&items[i])) collapsed = section->collapsed;
         else if (collapsed) continue;
-        const float y = view.min.y - top + float(shown) * kRowHeight;
-        ++shown;
+        layout.shown.push_back(i);
+    }
+    return memory.put(mem("layout"), std::move(layout)).shown;
+}
+
+// Applies the wheel to the kept scroll, clamps it to the list and keeps it;
+// then keeps the shown rows in view. Only those are formatted and painted.
+RowsInView rows_in_view(UiMemory& memory, const WatchlistsState& w, const std::vector<WatchlistItem>& items,
+                        Rect view) {
+    const std::vector<std::size_t>& shown = shown_items(memory, w, items);
+    float scroll = 0.0f;
+    if (const float* kept = memory.find<float>(mem("rows-scroll"))) scroll = *kept;
+    if (pointer_known() && view.contains(pointer_position())) scroll -= scroll_delta().y;
+    const float content = float(shown.size()) * kRowHeight;
+    scroll = std::clamp(scroll, 0.0f, std::max(0.0f, content - view.height()));
+    memory.put(mem("rows-scroll"), scroll);
+    RowsInView out;
+    for (std::size_t k = std::size_t(scroll / kRowHeight); k < shown.size(); ++k) {
+        const float y = view.min.y - scroll + float(k) * kRowHeight;
         if (y + kRowHeight < view.min.y) continue;
         if (y > view.max.y) {
-            if (!out.below) out.below = ShownRow{.index = i, .top = y, .texts = std::nullopt};
-            continue;
+            out.below = ShownRow{.index = shown[k], .top = y, .texts = std::nullopt};
+            break;
         }
-        out.rows.push_back(ShownRow{.index = i, .top = y, .texts = std::nullopt});
+        out.rows.push_back(ShownRow{.index = shown[k], .top = y, .texts = std::nullopt});
     }
-    const float content = float(shown) * kRowHeight;
-    memory.put(mem("rows-scroll"), std::clamp(scroll, 0.0f, std::max(0.0f, content - view.height())));
     return out;
 }
 
@@ -755,7 +783,7 @@ void watchlist_panel(App& app, PanelEnv& env, Rect area) {
     const Rect title_row{{inner.min.x, y}, {inner.max.x, y + 24.0f}};
     y = title_row.max.y;
     const Rect view{{inner.min.x, y}, inner.max};
-    RowsInView shown = rows_in_view(memory, items, view);
+    RowsInView shown = rows_in_view(memory, w, items, view);
     // Column widths from the price and change texts of the rows in view, so
     // that a long list costs no more per frame than a short one.
     const ThemePalette& p = env.palette;
@@ -775,8 +803,13 @@ void watchlist_panel(App& app, PanelEnv& env, Rect area) {
     cols.change_right = right - 4.0f;
     cols.price_right = cols.change_right - change_w - 20.0f;
     cols.ticker_limit = cols.price_right - price_w - 12.0f;
-    const WatchSortMark* mark = memory.find<WatchSortMark>(mem("sorted"));
-    const bool marked = mark && mark->list == list.id && same_order(mark->order, items);
+    WatchSortMark* mark = memory.find<WatchSortMark>(mem("sorted"));
+    // The order is compared again only after the lists changed.
+    if (mark && mark->list == list.id && mark->checked != w.revision) {
+        mark->holds = same_order(mark->order, items);
+        mark->checked = w.revision;
+    }
+    const bool marked = mark && mark->list == list.id && mark->holds;
     auto title = [&](std::string_view label, int column) {
         return sorted_header_text(label, marked && mark->column == column ? std::optional(mark->descending) : std::nullopt);
     };
@@ -792,9 +825,10 @@ void watchlist_panel(App& app, PanelEnv& env, Rect area) {
             return QuotePair{it->second.last, it->second.prev_close};
         });
         // Tickers sort A to Z first, prices and changes high to low first.
-        memory.put(mem("sorted"), WatchSortMark{.list = list.id, .column = *sort_key,
-                                                .descending = (*sort_key == 0) == reversed, .order = list.items});
         store_watchlists(app);
+        memory.put(mem("sorted"), WatchSortMark{.list = list.id, .column = *sort_key,
+                                                .descending = (*sort_key == 0) == reversed, .order = list.items,
+                                                .checked = w.revision, .holds = true});
         return;  // the rows draw the new order next frame
     }
     if (items.empty()) {

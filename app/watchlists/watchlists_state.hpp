@@ -4,6 +4,7 @@
 #include "app/watchlists/watchlists_doc.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ struct WatchlistsState {
     std::vector<std::string> quote_ids;
     // The user heard that another window holds the workspace and nothing here is stored.
     bool read_only_told = false;
+    // Grows with every change to the lists (each is stored): the panel lays
+    // its rows out again only when it moves.
+    std::uint64_t revision = 0;
 };
 
 }  // namespace orv::app

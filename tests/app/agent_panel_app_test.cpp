@@ -219,6 +219,39 @@ TEST_F(AgentPanelApp, TheChatListShowsEachChatsGroupTimeAndLastLine) {
     EXPECT_TRUE(shows(kNothingFoundNoteText));
 }
 
+// A history longer than the panel paints only the chats in view, and the
+// wheel brings the oldest of them up.
+TEST_F(AgentPanelApp, TheWheelBringsTheOldestOfManyChatsIntoView) {
+    const std::int64_t now = wall_clock_ms();
+    for (int i = 0; i < 40; ++i) {
+        agent::Chat c;
+        c.id = std::uint64_t(i + 1);
+        c.title = "Chat " + std::to_string(i);
+        c.updated = now - i * 1'000;
+        c.items.push_back(agent::item::User{"hi"});
+        book().chats.push_back(std::move(c));
+    }
+    agent_panel(*app).choices.agent = agent::AgentKind::Claude;
+    auto frame = [&] {
+        painter.clear();
+        harness.frames.frame([&] {
+            PanelEnv env{harness.frames.ui(), harness.frames.fonts(), painter, app->theme.theme, harness.frames.now()};
+            AgentPanelActions act;
+            chat_history_view(*app, env, kPanelArea, act);
+        });
+    };
+    frame();
+    EXPECT_TRUE(text_rect(painter, "Chat 0"));
+    EXPECT_FALSE(text_rect(painter, "Chat 39"));
+    harness.frames.pointer_at(kPanelArea.center());
+    for (int i = 0; i < 40 && !text_rect(painter, "Chat 39"); ++i) {
+        harness.frames.scroll(0.0f, -5.0f);
+        frame();
+    }
+    EXPECT_TRUE(text_rect(painter, "Chat 39"));
+    EXPECT_FALSE(text_rect(painter, "Chat 0"));
+}
+
 TEST_F(AgentPanelApp, ASignedOutUserSignsInThroughTheProgramsOwnCommand) {
     const auto d = dir.path().string();
     const auto program = agent::test_support::write_fake_program(

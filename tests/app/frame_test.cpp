@@ -1,5 +1,6 @@
 #include "app/app.hpp"
 #include "app/frame.hpp"
+#include "app/main/frame_pacing.hpp"
 #include "app/main/main.hpp"
 #include "base/diag.hpp"
 #include "tests/support/headless_frame.hpp"
@@ -81,6 +82,22 @@ TEST_F(FrameOrder, TheFirstRunScreenTakesTheFrameUntilItsFadeOutEnds) {
         const Trace trace = trace_one_frame();
         if (c.first_run_route) EXPECT_EQ(trace, first_run) << int(c.phase) << " " << c.closed_seconds_ago;
         else EXPECT_EQ(trace.size(), kOpening.size() + normal_route_steps().size()) << int(c.phase);
+    }
+}
+
+// With nothing changing and no input the window asks for no further frame:
+// the loop waits instead of drawing. The chart's bar-close countdown, which
+// ticks each second, still gets its frame each second.
+TEST_F(FrameOrder, AnIdleWindowAsksForNoFrameButATickingCountdownGetsItsSecond) {
+    app->onboarding.phase = OnboardingPhase::Done;
+    for (const bool countdown : {false, true}) {
+        app->active_slot.chart.style.countdown = countdown;
+        // The opening's fades and first answers settle over a few seconds.
+        for (int i = 0; i < 600; ++i) frames.app_frame(*app);
+        EXPECT_FALSE(frames.ui().repaint_requested()) << countdown;
+        const double due = frames.ui().next_repaint_at();
+        EXPECT_EQ(frame_needed({.now = frames.now() + 1.0, .repaint_due = due}), countdown)
+            << "countdown " << countdown << ": a frame is asked for " << due - frames.now() << " s after the last";
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace orv::app {
 namespace {
 
@@ -42,6 +44,9 @@ TEST(OverviewRefresh, CryptoAgesOutAfterThreeMinutesAndAFailureCoolsDown) {
     HubEventsState empty;
     empty.overview_in_flight[MarketScope::Crypto] = 4;
     EXPECT_FALSE(plan_overview_refresh(empty, MarketScope::Crypto, t, now).request_overview);
+    // Its answer wakes the window: no frame is asked for meanwhile.
+    EXPECT_EQ(plan_overview_refresh(empty, MarketScope::Crypto, t, now).repaint_after_s,
+              std::numeric_limits<double>::infinity());
 }
 
 TEST(OverviewRefresh, TilePricesEveryThirtySecondsWhileTrading) {
@@ -57,7 +62,9 @@ TEST(OverviewRefresh, TilePricesEveryThirtySecondsWhileTrading) {
     EXPECT_NEAR(plan.repaint_after_s, 20.0, 0.01);
     s.overview_prices_asked_at.clear();
     s.overview_prices_in_flight[MarketScope::Us] = 9;
-    EXPECT_FALSE(plan_overview_refresh(s, MarketScope::Us, kMondayPreMarket, now).day_prices);
+    plan = plan_overview_refresh(s, MarketScope::Us, kMondayPreMarket, now);
+    EXPECT_FALSE(plan.day_prices);
+    EXPECT_EQ(plan.repaint_after_s, 180.0 - 10.0);  // the overview's own refresh; the prices' answer wakes the window
 }
 
 TEST(OverviewRefresh, AClosedMarketWakesOnceAMinute) {

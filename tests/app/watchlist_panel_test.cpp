@@ -371,6 +371,7 @@ TEST_F(WatchlistPanel, TheSortedColumnShowsItsDirection) {
     EXPECT_TRUE(testing_util::text_rect(painter, "Symbol \u2191"));
     EXPECT_TRUE(testing_util::text_rect(painter, "Last"));
     std::swap(w.lists[0].items[0], w.lists[0].items[2]);
+    store_watchlists(*h.app);  // as every change to a list is
     draw();
     EXPECT_TRUE(testing_util::text_rect(painter, "Symbol"));
     EXPECT_FALSE(testing_util::text_rect(painter, "Symbol \u2191"));

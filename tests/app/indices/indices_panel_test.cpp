@@ -73,6 +73,29 @@ TEST_F(IndicesTab, AnIndexShowsItsFiguresAndMembers) {
     EXPECT_EQ(h.app->active_slot.chart.symbol.id, "X:BBB");
 }
 
+// A list longer than the tab paints only the indices in view, and the wheel
+// brings the last of them up.
+TEST_F(IndicesTab, TheWheelBringsTheLastOfManyIndicesIntoView) {
+    h.app->hub.reset();
+    for (int i = 0; i < 30; ++i) {
+        engine::indices::IndexDef d;
+        d.ticker = "I" + std::to_string(i);
+        d.name = "Index " + std::to_string(i);
+        d.members = symbols({"X:A"});
+        h.app->custom_indices.defs.push_back(std::move(d));
+    }
+    draw();
+    EXPECT_TRUE(has(texts(painter), "Index 0"));
+    EXPECT_FALSE(has(texts(painter), "Index 29"));
+    h.frames.pointer_at({100, 300});
+    for (int i = 0; i < 20 && !has(texts(painter), "Index 29"); ++i) {
+        h.frames.scroll(0.0f, -5.0f);
+        draw();
+    }
+    EXPECT_TRUE(has(texts(painter), "Index 29"));
+    EXPECT_FALSE(has(texts(painter), "Index 0"));
+}
+
 TEST_F(IndicesTab, CompareListsEveryIndex) {
     h.app->hub.reset();
     ASSERT_TRUE(upsert_custom_index(*h.app, std::nullopt, "One", symbols({"X:A", "X:B"}), Weighting::Equal));
