@@ -63,7 +63,7 @@ Flow eval_tree(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* oute
     f.stamps[slot] = rt.serial;
 }
 
-Value history_value(const PineFrame& f, std::uint16_t slot, std::uint64_t n) {
+[[gnu::always_inline]] inline Value history_value(const PineFrame& f, std::uint16_t slot, std::uint64_t n) {
     if (n == 0) return f.slots[slot];
     const HistoryRing& r = f.rings[slot];
     if (r.max == 0) return Value::na();
@@ -107,9 +107,20 @@ Value field_of_bar(const PineRuntime& rt, const PineBar& b, std::uint8_t code, s
     }
 }
 
-Value bar_value_back(const PineRuntime& rt, std::uint8_t code, std::uint64_t n) {
+[[gnu::noinline]] Value bar_value_worked_out(const PineRuntime& rt, const PineBar& b, std::uint8_t code,
+                                             std::uint64_t n) {
+    return field_of_bar(rt, b, code, n);
+}
+
+// The prices (codes 0 to 4) are read in place; the rest are worked out.
+[[gnu::always_inline]] inline Value bar_value_back(const PineRuntime& rt, std::uint8_t code, std::uint64_t n) {
+    static constexpr double PineBar::* kPrices[] = {&PineBar::open, &PineBar::high, &PineBar::low, &PineBar::close,
+                                                    &PineBar::volume};
     if (n >= rt.ctx.bar_len()) return Value::na();
-    return field_of_bar(rt, rt.ctx.bar_back(std::size_t(n)), code, n);
+    const PineBar& b = rt.ctx.bar_back(std::size_t(n));
+    if (code > 4 || (b.time == 0 && std::isnan(b.open))) [[unlikely]]
+        return bar_value_worked_out(rt, b, code, n);
+    return Value::floating(b.*kPrices[code]);
 }
 
 Flow field_index_of(PineRuntime& rt, std::uint16_t type, std::string_view name, std::size_t& index) {
