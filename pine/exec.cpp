@@ -912,8 +912,9 @@ Flow exec_stmts(PineRuntime& rt, const Block& block, PineFrame& frame, PineFrame
 namespace {
 
 // How an operand is reached: in place (a literal or a slot of this frame), as
-// the current bar's field, or by evaluating it.
-enum class Mode : std::uint8_t { Lit, Slot, SlotCopy, Bar, BarCopy, Any };
+// the current bar's field, as a past value of either read without a call
+// (Back), or by evaluating it.
+enum class Mode : std::uint8_t { Lit, Slot, SlotCopy, Bar, BarCopy, Back, Any };
 
 // The room an operand reached in place doesn't need: nothing to make or free.
 struct NoRoom {};
@@ -932,6 +933,20 @@ template <Mode M, class Room>
         return &kept_field(rt, x.code);
     } else if constexpr (M == Mode::BarCopy) {
         tmp = kept_field(rt, x.code);
+        return &tmp;
+    } else if constexpr (M == Mode::Back) {
+        // A bar's or variable's past value, its offset a checked literal or a
+        // slot holding an int that isn't negative (any other takes the general read).
+        std::uint64_t n = x.offset;
+        if (x.args[0]->kind != ExprKind::Literal) {
+            const Value& o = frame.slots[x.args[0]->slot];
+            if (o.tag != ValueTag::Int || o.i < 0) [[unlikely]] {
+                f = ev(rt, x, frame, outer, tmp);
+                return &tmp;
+            }
+            n = std::uint64_t(o.i);
+        }
+        tmp = x.kind == ExprKind::BarFieldHistory ? bar_value_back(rt, x.code, n) : history_value(frame, x.slot, n);
         return &tmp;
     } else {
         f = ev(rt, x, frame, outer, tmp);
@@ -1283,11 +1298,22 @@ Flow eval_expr(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* oute
 
 namespace {
 
+// A history read whose evaluator reads it without its general check: the
+// operand form Back makes the same read in place.
+bool direct_history(const Expr& x) {
+    if (x.args.size() != 1 || !x.args[0]) return false;
+    const bool bar = x.kind == ExprKind::BarFieldHistory;
+    if (x.args[0]->kind == ExprKind::Literal) return x.eval == (bar ? ev_history_lit<true> : ev_history_lit<false>);
+    return x.args[0]->kind == ExprKind::FrameVar && x.eval == (bar ? ev_history_slot<true> : ev_history_slot<false>);
+}
+
 Mode mode_of(const Expr& x) {
     switch (x.kind) {
         case ExprKind::Literal: return Mode::Lit;
         case ExprKind::FrameVar: return Mode::Slot;
         case ExprKind::BarField: return kept_bar_field(x.code) ? Mode::Bar : Mode::Any;
+        case ExprKind::FrameVarHistory:
+        case ExprKind::BarFieldHistory: return direct_history(x) ? Mode::Back : Mode::Any;
         default: return Mode::Any;
     }
 }
@@ -1309,6 +1335,7 @@ EvalFn pick_right(Mode r) {
         case Mode::Lit: return F<C, L, Mode::Lit>::fn;
         case Mode::Slot: return F<C, L, Mode::Slot>::fn;
         case Mode::Bar: return F<C, L, Mode::Bar>::fn;
+        case Mode::Back: return F<C, L, Mode::Back>::fn;
         default: return F<C, L, Mode::Any>::fn;
     }
 }
@@ -1321,6 +1348,7 @@ EvalFn pick_left(Mode l, Mode r) {
         case Mode::SlotCopy: return pick_right<F, C, Mode::SlotCopy>(r);
         case Mode::Bar: return pick_right<F, C, Mode::Bar>(r);
         case Mode::BarCopy: return pick_right<F, C, Mode::BarCopy>(r);
+        case Mode::Back: return pick_right<F, C, Mode::Back>(r);
         default: return pick_right<F, C, Mode::Any>(r);
     }
 }
@@ -1338,8 +1366,9 @@ std::pair<Mode, Mode> operand_modes(const Expr& e) {
     const Mode r = mode_of(*e.args[1]);
     // A left slot or bar field is read in place only when the right side can't
     // change it (a request lends the runtime other bars while it runs).
-    if (l == Mode::Slot && !leaf(*e.args[1])) l = Mode::SlotCopy;
-    if (l == Mode::Bar && !leaf(*e.args[1])) l = Mode::BarCopy;
+    const bool right_keeps = leaf(*e.args[1]) || r == Mode::Back;
+    if (l == Mode::Slot && !right_keeps) l = Mode::SlotCopy;
+    if (l == Mode::Bar && !right_keeps) l = Mode::BarCopy;
     return {l, r};
 }
 

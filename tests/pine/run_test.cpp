@@ -183,8 +183,9 @@ TEST(PineRun, MethodCallErrors) {
     }
 }
 
-// Array reads, na tests, divisions, history reads, conditions that compare
-// and variables given one literal have evaluators of their own for the
+// Array reads, na tests, divisions, history reads (alone and as
+// operands), conditions that compare and variables given one literal have
+// evaluators of their own for the
 // common forms; the other forms and every failure must come out as the
 // general call gives them.
 TEST(PineRun, FastFormsAgreeWithTheGeneralCall) {
@@ -226,6 +227,14 @@ TEST(PineRun, FastFormsAgreeWithTheGeneralCall) {
         {"x = bar_index > 1 ? na : 1.0\nplot(x > 0 ? 1 : 0)\n", 0, nullptr},
         {"plot(bar_index >= 2 ? high - low : -1)\n", 3, nullptr},
         {"plot(close > open ? hl2 : ohlc4)\n", 2.5, nullptr},
+        // Past values as operands of operators and comparisons.
+        {"plot(close[1] > close[2] ? 1 : 0)\n", 1, nullptr},
+        {"x = close * 2\nplot(x[1] + close[2])\n", 5, nullptr},
+        {"k = 1\nm = bar_index\nplot(close[m] - close[k])\n", -1, nullptr},
+        {"plot(close[10] > 0 ? 1 : 0)\n", 0, nullptr},
+        {"plot(na(close[10] + 1) ? 1 : 0)\n", 1, nullptr},
+        {"k = bar_index - 5\nplot(close[k] > 0 ? 1 : 0)\n", 0, "History offsets can't be negative."},
+        {"k = bar_index - 5\nx = close * 2\nplot(1 + x[k])\n", 0, "History offsets can't be negative."},
         // A request lends the runtime its own bars while it runs and gives them back.
         {"w = nz(request.security(syminfo.tickerid, \"W\", close))\nplot(w * 0 + close + bar_index)\n", 5, nullptr},
         {"plot(close + nz(request.security(syminfo.tickerid, \"W\", close * 0)))\n", 3, nullptr},
