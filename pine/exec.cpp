@@ -310,13 +310,8 @@ Flow run_native(PineRuntime& rt, const NativeEntry& entry, const std::vector<Val
     return heap_guard(rt);
 }
 
-Flow eval_call(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
-    ArgList list(rt);
-    // Evaluated in place: nested calls take other lists from the pool.
-    list->resize(e.args.size() + 1);
-    if (Flow f = ev(rt, *e.receiver, frame, outer, (*list)[0]); f != Flow::Normal) return f;
-    for (std::size_t k = 0; k < e.args.size(); ++k)
-        if (Flow f = ev(rt, *e.args[k], frame, outer, (*list)[k + 1]); f != Flow::Normal) return f;
+// A method call whose receiver and arguments are in `list` (the receiver first).
+Flow call_method(PineRuntime& rt, const Expr& e, ArgList& list, PineFrame& frame, PineFrame* outer, Value& out) {
     const Value& recv = (*list)[0];
     const HeapObject* obj = nullptr;
     std::optional<std::size_t> space = method_space_of(rt, recv, &obj);
@@ -388,6 +383,16 @@ Flow eval_call(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* oute
         if (v.is_absent()) v = Value::na();
     }
     return run_native(rt, *entry, *bound, state, out);
+}
+
+Flow eval_call(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+    ArgList list(rt);
+    // Evaluated in place: nested calls take other lists from the pool.
+    list->resize(e.args.size() + 1);
+    if (Flow f = ev(rt, *e.receiver, frame, outer, (*list)[0]); f != Flow::Normal) return f;
+    for (std::size_t k = 0; k < e.args.size(); ++k)
+        if (Flow f = ev(rt, *e.args[k], frame, outer, (*list)[k + 1]); f != Flow::Normal) return f;
+    return call_method(rt, e, list, frame, outer, out);
 }
 
 // ---- for-in items --------------------------------------------------------------------
@@ -1462,6 +1467,35 @@ Flow ev_array_get(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* o
     return Method ? eval_call(rt, e, frame, outer, out) : eval_compound(rt, e, frame, outer, out);
 }
 
+// array.set with an index inside the array, stored in place; anything else
+// takes the general call with the arguments already evaluated, in the same order.
+template <bool Method>
+Flow ev_array_set(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+    ArgList list(rt);
+    list->resize(3);
+    const Expr* operands[] = {Method ? e.receiver.get() : e.args[0].get(), e.args[Method ? 0 : 1].get(),
+                              e.args[Method ? 1 : 2].get()};
+    for (std::size_t k = 0; k < 3; ++k)
+        if (Flow f = ev(rt, *operands[k], frame, outer, (*list)[k]); f != Flow::Normal) return f;
+    const Value& a = (*list)[0];
+    const Value& i = (*list)[1];
+    if (a.tag == ValueTag::Object && i.tag == ValueTag::Int && i.i >= 0) {
+        PineHeap& heap = rt.ctx.heap;
+        if (PineArray* arr = heap.get_as<PineArray>(a); arr && std::uint64_t(i.i) < arr->items.size()) {
+            heap.work += arr->items.size();
+            arr->items[std::size_t(i.i)] = std::move((*list)[2]);
+            out = Value::na();
+            return heap_guard(rt);
+        }
+    }
+    if constexpr (Method) {
+        return call_method(rt, e, list, frame, outer, out);
+    } else {
+        Value scratch = Value::absent();
+        return run_native(rt, *e.native, *list, scratch, out);
+    }
+}
+
 template <bool Method>
 EvalFn pick_array_get(const Expr& index) {
     const bool int_step = index.kind == ExprKind::BinaryOp && (index.code == 0 || index.code == 1) &&
@@ -1479,10 +1513,13 @@ const NativeEntry* entry_named(std::string_view name) { return native_lookup(nam
 
 EvalFn pick_call(const Expr& e) {
     static const NativeEntry* const array_get = entry_named("array.get");
+    static const NativeEntry* const array_set = entry_named("array.set");
     static const NativeEntry* const na = entry_named("na");
     if (e.kind == ExprKind::NativeCall) {
         if (e.state_slot != kNoStateSlot || !e.native) return eval_compound;
         if (e.native == na && na && e.args.size() == 1 && e.args[0]) return ev_is_na;
+        if (e.native == array_set && array_set && e.args.size() == 3 && e.args[0] && e.args[1] && e.args[2])
+            return ev_array_set<false>;
         if (e.native == array_get && array_get && e.args.size() == 2 && e.args[0] && e.args[1] &&
             repeatable(*e.args[0]) && repeatable(*e.args[1]))
             return pick_array_get<false>(*e.args[1]);
@@ -1494,6 +1531,9 @@ EvalFn pick_call(const Expr& e) {
     if (plain && e.methods && array_get && (*e.methods)[3] == array_get && repeatable(*e.receiver) &&
         repeatable(*e.args[0]))
         return pick_array_get<true>(*e.args[0]);
+    const bool plain_set = e.candidates.empty() && e.receiver && e.args.size() == 2 && e.args[0] && e.args[1] &&
+                           std::none_of(e.arg_names.begin(), e.arg_names.end(), [](const auto& n) { return n.has_value(); });
+    if (plain_set && e.methods && array_set && (*e.methods)[3] == array_set) return ev_array_set<true>;
     return eval_compound;
 }
 

@@ -183,7 +183,7 @@ TEST(PineRun, MethodCallErrors) {
     }
 }
 
-// Array reads, na tests, divisions, history reads (alone and as
+// Array reads and writes, na tests, divisions, history reads (alone and as
 // operands), conditions that compare and variables given one literal have
 // evaluators of their own for the
 // common forms; the other forms and every failure must come out as the
@@ -235,6 +235,17 @@ TEST(PineRun, FastFormsAgreeWithTheGeneralCall) {
         {"plot(na(close[10] + 1) ? 1 : 0)\n", 1, nullptr},
         {"k = bar_index - 5\nplot(close[k] > 0 ? 1 : 0)\n", 0, "History offsets can't be negative."},
         {"k = bar_index - 5\nx = close * 2\nplot(1 + x[k])\n", 0, "History offsets can't be negative."},
+        // Array writes: in place inside the array, through the general call otherwise, the value made once.
+        {"a.set(1, 5.0)\nplot(a.get(1))\n", 5, nullptr},
+        {"array.set(a, 2, 7.0)\nplot(array.get(a, 2))\n", 7, nullptr},
+        {"a.set(-1, 9.0)\nplot(a.get(2))\n", 9, nullptr},
+        {"a.set(1.7, 4.0)\nplot(a.get(1))\n", 4, nullptr},
+        {"c = array.new_float()\nf() =>\n    c.push(1.0)\n    2.0\na.set(-1, f())\nplot(c.size() * 10 + a.get(2))\n",
+         12, nullptr},
+        {"a.set(3, 1.0)\nplot(0)\n", 0, "Index 3 is out of bounds. The array has 3 items."},
+        {"array.set(a, -4, 1.0)\nplot(0)\n", 0, "Index -4 is out of bounds. The array has 3 items."},
+        {"array<float> b = na\nb.set(0, 1.0)\nplot(0)\n", 0, "Can't call set() on a value that is na."},
+        {"array<float> b = na\narray.set(b, 0, 1.0)\nplot(0)\n", 0, "The array is na (create it with array.new first)."},
         // A request lends the runtime its own bars while it runs and gives them back.
         {"w = nz(request.security(syminfo.tickerid, \"W\", close))\nplot(w * 0 + close + bar_index)\n", 5, nullptr},
         {"plot(close + nz(request.security(syminfo.tickerid, \"W\", close * 0)))\n", 3, nullptr},
