@@ -58,6 +58,16 @@ Flow eval_tree(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* oute
 
 [[gnu::always_inline]] inline bool truth_of(const Value& v) { return v.tag == ValueTag::Bool ? v.flag : truth(v); }
 
+// Evaluates a condition to a flag: comparisons, and, or and not through
+// their tests, which make no value; any other node through its evaluator.
+[[gnu::always_inline]] inline Flow cond(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, bool& yes) {
+    if (e.test) return e.test(rt, e, frame, outer, yes);
+    Value v;
+    if (Flow f = ev(rt, e, frame, outer, v); f != Flow::Normal) return f;
+    yes = truth_of(v);
+    return Flow::Normal;
+}
+
 [[gnu::always_inline]] inline void assign_slot(PineRuntime& rt, PineFrame& f, std::uint16_t slot, Value v) {
     f.slots[slot] = std::move(v);
     f.stamps[slot] = rt.serial;
@@ -657,9 +667,9 @@ Flow exec_plot_slot(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame*
         case StmtKind::WhileLoop: {
             out = Value::na();
             for (;;) {
-                Value c;
-                if (Flow f = ev(rt, *s.value, frame, outer, c); f != Flow::Normal) return f;
-                if (!truth(c)) break;
+                bool go = false;
+                if (Flow f = cond(rt, *s.value, frame, outer, go); f != Flow::Normal) return f;
+                if (!go) break;
                 if (Flow f = count_iteration(rt); f != Flow::Normal) return f;
                 Flow f;
                 const Pass p = run_body(rt, s.body, frame, outer, out, f);
@@ -1043,23 +1053,38 @@ Flow ev_history_slot(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame
 }
 
 template <bool IsAnd>
-Flow ev_logic(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
-    Value v;
-    if (Flow f = ev(rt, *e.args[0], frame, outer, v); f != Flow::Normal) return f;
-    const bool left = truth_of(v);
+Flow test_logic(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, bool& yes) {
+    bool left = false;
+    if (Flow f = cond(rt, *e.args[0], frame, outer, left); f != Flow::Normal) return f;
     if (e.lazy && (IsAnd ? !left : left)) {
-        out = Value::boolean(left);
+        yes = left;
         return Flow::Normal;
     }
-    if (Flow f = ev(rt, *e.args[1], frame, outer, v); f != Flow::Normal) return f;
-    out = Value::boolean(IsAnd ? (left && truth_of(v)) : (left || truth_of(v)));
+    bool right = false;
+    if (Flow f = cond(rt, *e.args[1], frame, outer, right); f != Flow::Normal) return f;
+    yes = IsAnd ? (left && right) : (left || right);
+    return Flow::Normal;
+}
+
+template <bool IsAnd>
+Flow ev_logic(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+    bool yes = false;
+    if (Flow f = test_logic<IsAnd>(rt, e, frame, outer, yes); f != Flow::Normal) return f;
+    out = Value::boolean(yes);
+    return Flow::Normal;
+}
+
+Flow test_not(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, bool& yes) {
+    bool x = false;
+    if (Flow f = cond(rt, *e.args[0], frame, outer, x); f != Flow::Normal) return f;
+    yes = !x;
     return Flow::Normal;
 }
 
 Flow ev_conditional(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
-    Value c;
-    if (Flow f = ev(rt, *e.args[0], frame, outer, c); f != Flow::Normal) return f;
-    return ev(rt, truth_of(c) ? *e.args[1] : *e.args[2], frame, outer, out);
+    bool yes = false;
+    if (Flow f = cond(rt, *e.args[0], frame, outer, yes); f != Flow::Normal) return f;
+    return ev(rt, yes ? *e.args[1] : *e.args[2], frame, outer, out);
 }
 
 template <std::uint8_t Code, class T>
@@ -1093,29 +1118,38 @@ template <std::uint8_t Code>
     return Flow::Normal;
 }
 
-// c ? a : b whose condition is a comparison: the comparison is made here,
-// with its operands reached as its own evaluator would reach them.
+// A comparison made to a flag, with its operands reached as its own
+// evaluator would reach them.
+template <std::uint8_t Code, Mode L, Mode R>
+[[gnu::always_inline]] inline Flow compare_in_place(PineRuntime& rt, const Expr& c, PineFrame& frame, PineFrame* outer,
+                                                    bool& yes) {
+    RoomFor<L> lv;
+    RoomFor<R> rv;
+    const Value *l = nullptr, *r = nullptr;
+    if (Flow f = reach_both<L, R>(rt, c, frame, outer, lv, rv, l, r); f != Flow::Normal) return f;
+    if (!compare_numbers<Code>(*l, *r, yes)) [[unlikely]]
+        return compare_general(rt, Code, *l, *r, yes);
+    return Flow::Normal;
+}
+
+template <std::uint8_t Code, Mode L, Mode R>
+Flow test_compare(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, bool& yes) {
+    return compare_in_place<Code, L, R>(rt, e, frame, outer, yes);
+}
+
+// c ? a : b whose condition is a comparison: the comparison is made here.
 template <std::uint8_t Code, Mode L, Mode R>
 Flow ev_conditional_cmp(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
-    const Expr& c = *e.args[0];
     bool yes = false;
-    {
-        RoomFor<L> lv;
-        RoomFor<R> rv;
-        const Value *l = nullptr, *r = nullptr;
-        if (Flow f = reach_both<L, R>(rt, c, frame, outer, lv, rv, l, r); f != Flow::Normal) return f;
-        if (!compare_numbers<Code>(*l, *r, yes)) [[unlikely]] {
-            if (Flow g = compare_general(rt, Code, *l, *r, yes); g != Flow::Normal) return g;
-        }
-    }
+    if (Flow f = compare_in_place<Code, L, R>(rt, *e.args[0], frame, outer, yes); f != Flow::Normal) return f;
     return ev(rt, yes ? *e.args[1] : *e.args[2], frame, outer, out);
 }
 
 Flow ev_if(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
     for (const Branch& b : e.branches) {
-        Value c;
-        if (Flow f = ev(rt, *b.condition, frame, outer, c); f != Flow::Normal) return f;
-        if (truth_of(c)) return exec_stmts(rt, b.body, frame, outer, out);
+        bool yes = false;
+        if (Flow f = cond(rt, *b.condition, frame, outer, yes); f != Flow::Normal) return f;
+        if (yes) return exec_stmts(rt, b.body, frame, outer, out);
     }
     if (e.else_block) return exec_stmts(rt, *e.else_block, frame, outer, out);
     out = Value::na();
@@ -1333,9 +1367,16 @@ template <std::uint8_t C, Mode L, Mode R>
 struct CompareEval {
     static constexpr EvalFn fn = ev_conditional_cmp<C, L, R>;
 };
+template <std::uint8_t C, Mode L, Mode R>
+struct CompareTest {
+    static constexpr TestFn fn = test_compare<C, L, R>;
+};
+// The function type a chooser gives.
+template <template <std::uint8_t, Mode, Mode> class F>
+using PickedFn = std::remove_const_t<decltype(F<5, Mode::Lit, Mode::Lit>::fn)>;
 
 template <template <std::uint8_t, Mode, Mode> class F, std::uint8_t C, Mode L>
-EvalFn pick_right(Mode r) {
+PickedFn<F> pick_right(Mode r) {
     switch (r) {
         case Mode::Lit: return F<C, L, Mode::Lit>::fn;
         case Mode::Slot: return F<C, L, Mode::Slot>::fn;
@@ -1346,7 +1387,7 @@ EvalFn pick_right(Mode r) {
 }
 
 template <template <std::uint8_t, Mode, Mode> class F, std::uint8_t C>
-EvalFn pick_left(Mode l, Mode r) {
+PickedFn<F> pick_left(Mode l, Mode r) {
     switch (l) {
         case Mode::Lit: return pick_right<F, C, Mode::Lit>(r);
         case Mode::Slot: return pick_right<F, C, Mode::Slot>(r);
@@ -1360,7 +1401,7 @@ EvalFn pick_left(Mode l, Mode r) {
 
 // The evaluator for operator `code`, one of C up to 10.
 template <template <std::uint8_t, Mode, Mode> class F, std::uint8_t C>
-EvalFn pick_code(std::uint8_t code, Mode l, Mode r) {
+PickedFn<F> pick_code(std::uint8_t code, Mode l, Mode r) {
     if constexpr (C > 10) return nullptr;
     else return code == C ? pick_left<F, C>(l, r) : pick_code<F, C + 1>(code, l, r);
 }
@@ -1384,6 +1425,21 @@ EvalFn pick_conditional(const Expr& e) {
     if (c.code < 5 || c.code > 10) return ev_conditional;
     const auto [l, r] = operand_modes(c);
     return pick_code<CompareEval, 5>(c.code, l, r);
+}
+
+// The test of a condition node: comparisons, and, or, not; none for the rest.
+TestFn pick_test(const Expr& e) {
+    switch (e.kind) {
+        case ExprKind::BinaryOp: {
+            if (e.code < 5 || e.code > 10 || e.args.size() != 2 || !e.args[0] || !e.args[1]) return nullptr;
+            const auto [l, r] = operand_modes(e);
+            return pick_code<CompareTest, 5>(e.code, l, r);
+        }
+        case ExprKind::And: return e.args.size() == 2 && e.args[0] && e.args[1] ? test_logic<true> : nullptr;
+        case ExprKind::Or: return e.args.size() == 2 && e.args[0] && e.args[1] ? test_logic<false> : nullptr;
+        case ExprKind::Not: return e.args.size() == 1 && e.args[0] ? test_not : nullptr;
+        default: return nullptr;
+    }
 }
 
 EvalFn pick_binary(const Expr& e) {
@@ -1629,6 +1685,7 @@ void lower_expr(Expr& e) {
         for (ExprPtr* x : {&r.symbol, &r.timeframe, &r.gaps, &r.lookahead, &r.expression}) lower_opt(*x);
     }
     e.eval = pick_eval(e);
+    e.test = pick_test(e);
 }
 
 void lower_block(Block& b) {

@@ -184,7 +184,7 @@ TEST(PineRun, MethodCallErrors) {
 }
 
 // Array reads and writes, na tests, divisions, history reads (alone and as
-// operands), conditions that compare and variables given one literal have
+// operands), conditions and variables given one literal have
 // evaluators of their own for the
 // common forms; the other forms and every failure must come out as the
 // general call gives them.
@@ -227,6 +227,15 @@ TEST(PineRun, FastFormsAgreeWithTheGeneralCall) {
         {"x = bar_index > 1 ? na : 1.0\nplot(x > 0 ? 1 : 0)\n", 0, nullptr},
         {"plot(bar_index >= 2 ? high - low : -1)\n", 3, nullptr},
         {"plot(close > open ? hl2 : ohlc4)\n", 2.5, nullptr},
+        // Conditions made to a flag: and, or, not and comparisons, with na among them.
+        {"x = close > 2 and close[1] > 1\nplot(x ? 1 : 0)\n", 1, nullptr},
+        {"float n = na\nplot(n > 1 or close > 2 ? 1 : 0)\n", 1, nullptr},
+        {"float n = na\nplot(n > 1 or n <= 1 ? 1 : 0)\n", 0, nullptr},
+        {"float n = na\nb = n > 1\nplot(na(b) ? 1 : 0)\n", 1, nullptr},
+        {"plot(not (close > 5) ? 1 : 0)\n", 1, nullptr},
+        {"i = 0\nwhile i < 5 and close > 0\n    i += 1\nplot(i)\n", 5, nullptr},
+        {"y = 0\nif close[1] >= 2 and not na(close[2])\n    y := 7\nplot(y)\n", 7, nullptr},
+        {"k = bar_index - 5\nif close > 0 and close[k] > 0\n    y = 1\nplot(0)\n", 0, "History offsets can't be negative."},
         // Past values as operands of operators and comparisons.
         {"plot(close[1] > close[2] ? 1 : 0)\n", 1, nullptr},
         {"x = close * 2\nplot(x[1] + close[2])\n", 5, nullptr},
