@@ -1406,13 +1406,15 @@ PickedFn<F> pick_code(std::uint8_t code, Mode l, Mode r) {
     else return code == C ? pick_left<F, C>(l, r) : pick_code<F, C + 1>(code, l, r);
 }
 
+bool repeatable(const Expr& x);
+
 // How a binary node reaches its two operands.
 std::pair<Mode, Mode> operand_modes(const Expr& e) {
     Mode l = mode_of(*e.args[0]);
     const Mode r = mode_of(*e.args[1]);
     // A left slot or bar field is read in place only when the right side can't
     // change it (a request lends the runtime other bars while it runs).
-    const bool right_keeps = leaf(*e.args[1]) || r == Mode::Back;
+    const bool right_keeps = leaf(*e.args[1]) || r == Mode::Back || repeatable(*e.args[1]);
     if (l == Mode::Slot && !right_keeps) l = Mode::SlotCopy;
     if (l == Mode::Bar && !right_keeps) l = Mode::BarCopy;
     return {l, r};

@@ -236,6 +236,9 @@ TEST(PineRun, FastFormsAgreeWithTheGeneralCall) {
         {"i = 0\nwhile i < 5 and close > 0\n    i += 1\nplot(i)\n", 5, nullptr},
         {"y = 0\nif close[1] >= 2 and not na(close[2])\n    y := 7\nplot(y)\n", 7, nullptr},
         {"k = bar_index - 5\nif close > 0 and close[k] > 0\n    y = 1\nplot(0)\n", 0, "History offsets can't be negative."},
+        // A left variable read in place beside a right side that only computes.
+        {"n = close\nm = bar_index\nplot(n - m * n)\n", -3, nullptr},
+        {"n = close\nplot(n > -n * 2 ? 1 : 0)\n", 1, nullptr},
         // Past values as operands of operators and comparisons.
         {"plot(close[1] > close[2] ? 1 : 0)\n", 1, nullptr},
         {"x = close * 2\nplot(x[1] + close[2])\n", 5, nullptr},
