@@ -1,22 +1,33 @@
 // The Pine interpreter over 100,000 bars: an SMA-cross script with two plots
 // (averages kept with running sums and history references, since ta.sma is a
-// built-in of its own), a pivot scanner over 2,000 bars that loops over the
-// last 100 bars on every bar, a script with a 50-pass loop on every bar, and one
-// that appends to a text on every bar (grown in place, not copied), and the
-// collections: a rolling window of 100 closes in an array with its statistics
-// and a sort on every bar, a map of counts, and a 4×4 determinant and inverse.
+// built-in of its own) beside the same loop written in C++, a script with a
+// 50-pass loop on every bar, and one that appends to a text on every bar
+// (grown in place, not copied), and the collections: a rolling window of 100
+// closes in an array with its statistics and a sort on every bar, a map of
+// counts, and a 4x4 determinant and inverse. Then the loop-heavy scripts over
+// 2,000 bars, each with its time per bar: a pivot scanner and a volume profile
+// of the kind published scripts are, and the test scripts that loop.
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_check.hpp"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "pine/compile.hpp"
 #include "pine/run.hpp"
 
 #include "bench/bench_bars.hpp"
+#include "orv_test_paths.h"
 
 namespace {
 
@@ -128,54 +139,215 @@ plot(bottom, "Bottom")
 plot(above, "Above")
 )";
 
-void run_script(benchmark::State& state, const char* source, std::size_t bar_count = 100'000) {
-    const auto bars = random_walk(bar_count);
-    orv::pine::CompileEnv env;
-    env.symbol.ticker_id = "TEST:DEMO";
-    env.symbol.timezone = "UTC";
-    auto compiled = orv::pine::compile_script(source, "bench", env);
-    if (!compiled) {
-        state.SkipWithError(orv::pine::pine_error_fmt(compiled.error()).c_str());
-        return;
-    }
-    const auto& script = *compiled->script;
-    orv::series::StepOutputs out;
-    auto run = [&] {
-        auto rt = orv::pine::pine_runtime_new(compiled->script, {});
-        rt->time_limit_ms = 600'000;  // a loaded machine must slow the figure, not stop the run
-        out.resize(script.plots.size(), script.fills.size());
-        for (std::size_t i = 0; i < bars.size(); ++i) {
-            out.reset();
-            const orv::series::BarCtx ctx{i, bars.size(), bars[i], 1, orv::core::TimeUnit::Minute, false, false,
-                                          false};
-            rt->step(ctx, out);
+// A volume profile as published scripts draw it: on every bar the last 100
+// bars' volume is spread over 20 price rows kept in an array, and the row
+// with the most volume is plotted.
+constexpr const char* kVolumeProfile = R"(//@version=5
+indicator("Volume profile", overlay = true)
+lookback = 100
+rows = 20
+top = ta.highest(high, lookback)
+bottom = ta.lowest(low, lookback)
+step = (top - bottom) / rows
+var profile = array.new_float(rows, 0.0)
+for r = 0 to rows - 1
+    profile.set(r, 0.0)
+n = math.min(bar_index + 1, lookback)
+for i = 0 to n - 1
+    for r = 0 to rows - 1
+        lo = bottom + step * r
+        hi = lo + step
+        if high[i] >= lo and low[i] <= hi
+            profile.set(r, profile.get(r) + volume[i])
+poc = 0
+for r = 1 to rows - 1
+    if profile.get(r) > profile.get(poc)
+        poc := r
+plot(bottom + step * (poc + 0.5), "POC")
+)";
+
+// One compiled script and the bars it runs over.
+class ScriptRun {
+public:
+    ScriptRun(benchmark::State& state, const std::string& source, std::size_t bar_count)
+        : state_(state), bars_(random_walk(bar_count)) {
+        orv::pine::CompileEnv env;
+        env.symbol.ticker_id = "TEST:DEMO";
+        env.symbol.timezone = "UTC";
+        auto compiled = orv::pine::compile_script(source, "bench", env);
+        if (!compiled) {
+            state.SkipWithError(orv::pine::pine_error_fmt(compiled.error()).c_str());
+            return;
         }
-        if (rt->error) state.SkipWithError(orv::pine::run_error_text(*rt->error).c_str());
-        return !rt->error;
-    };
-    // Every bar ran and the last one plotted a value.
-    if (!run() || !orv::bench::work_happened(state, !out.values.empty() && std::isfinite(out.values[0]),
-                                             "the last bar plotted nothing"))
-        return;
-    for (auto _ : state) {
-        if (!run()) return;
-        benchmark::DoNotOptimize(out.values.data());
+        program_ = compiled->script;
     }
-    state.SetItemsProcessed(state.iterations() * std::int64_t(bars.size()));
+    bool compiled() const { return program_ != nullptr; }
+    const std::vector<Bar>& bars() const { return bars_; }
+    // The last bar's plots.
+    const orv::series::StepOutputs& out() const { return out_; }
+    // Whether any bar plotted a finite value (after run(true)).
+    bool plotted() const { return plotted_; }
+
+    // Runs every bar in a new runtime; false (and the benchmark skipped) on a run error.
+    bool run(bool watch = false) {
+        auto rt = orv::pine::pine_runtime_new(program_, {});
+        rt->time_limit_ms = 600'000;  // a loaded machine must slow the figure, not stop the run
+        out_.resize(program_->plots.size(), program_->fills.size());
+        for (std::size_t i = 0; i < bars_.size(); ++i) {
+            out_.reset();
+            const orv::series::BarCtx ctx{i, bars_.size(), bars_[i], 1, orv::core::TimeUnit::Minute, false, false,
+                                          false};
+            rt->step(ctx, out_);
+            if (watch)
+                for (double v : out_.values) plotted_ = plotted_ || std::isfinite(v);
+        }
+        if (rt->error) state_.SkipWithError(orv::pine::run_error_text(*rt->error).c_str());
+        return !rt->error;
+    }
+
+private:
+    benchmark::State& state_;
+    std::vector<Bar> bars_;
+    std::shared_ptr<const orv::pine::CompiledScript> program_;
+    orv::series::StepOutputs out_;
+    bool plotted_ = false;
+};
+
+// Bars per second, and the time per bar as a counter.
+void report_per_bar(benchmark::State& state, std::size_t bar_count) {
+    state.SetItemsProcessed(state.iterations() * std::int64_t(bar_count));
+    state.counters["time/bar"] = benchmark::Counter(double(state.iterations()) * double(bar_count),
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void run_script(benchmark::State& state, const std::string& source, std::size_t bar_count = 100'000) {
+    ScriptRun script(state, source, bar_count);
+    if (!script.compiled()) return;
+    // Every bar ran and some bar plotted a value.
+    if (!script.run(true) || !orv::bench::work_happened(state, script.plotted(), "no bar plotted anything")) return;
+    for (auto _ : state) {
+        if (!script.run()) return;
+        benchmark::DoNotOptimize(script.out().values.data());
+    }
+    report_per_bar(state, bar_count);
+}
+
+// The SMA-cross script written as a plain loop: its two averages per bar,
+// and the crossings it counts. Same operations in the same order, so the
+// averages are the script's to the last bit.
+std::size_t hand_sma_cross(const std::vector<Bar>& bars, std::vector<double>& fast_out, std::vector<double>& slow_out) {
+    constexpr std::size_t fast_len = 10, slow_len = 30;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    double fast_sum = 0.0, slow_sum = 0.0, prev_fast = nan, prev_slow = nan;
+    std::size_t crosses = 0;
+    fast_out.resize(bars.size());
+    slow_out.resize(bars.size());
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        const double close = bars[i].close;
+        fast_sum = fast_sum + close - (i >= fast_len ? bars[i - fast_len].close : 0.0);
+        slow_sum = slow_sum + close - (i >= slow_len ? bars[i - slow_len].close : 0.0);
+        const double fast = i + 1 >= fast_len ? fast_sum / double(fast_len) : nan;
+        const double slow = i + 1 >= slow_len ? slow_sum / double(slow_len) : nan;
+        crosses += fast > slow && prev_fast <= prev_slow;
+        fast_out[i] = fast;
+        slow_out[i] = slow;
+        prev_fast = fast;
+        prev_slow = slow;
+    }
+    return crosses;
+}
+
+// The script's last averages are the loop's: both really did the same work.
+bool same_as_script(benchmark::State& state, ScriptRun& script, const std::vector<double>& fast,
+                    const std::vector<double>& slow) {
+    if (!script.run()) return false;
+    const auto& v = script.out().values;
+    return orv::bench::work_happened(state, v.size() == 2 && v[0] == fast.back() && v[1] == slow.back(),
+                                     "the loop's last averages are not the script's");
+}
+
+void BM_SmaCrossHandLoop(benchmark::State& state) {
+    ScriptRun script(state, kSmaCross, 100'000);
+    if (!script.compiled()) return;
+    std::vector<double> fast, slow;
+    hand_sma_cross(script.bars(), fast, slow);
+    if (!same_as_script(state, script, fast, slow)) return;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(hand_sma_cross(script.bars(), fast, slow));
+        benchmark::ClobberMemory();
+    }
+    report_per_bar(state, script.bars().size());
+}
+
+// The script and the loop timed in turn, so that a loaded machine slows both
+// alike; "x hand loop" is how many times the loop's time the script takes.
+void BM_PineSmaCrossOverHandLoop(benchmark::State& state) {
+    ScriptRun script(state, kSmaCross, 100'000);
+    if (!script.compiled()) return;
+    std::vector<double> fast, slow;
+    hand_sma_cross(script.bars(), fast, slow);
+    if (!same_as_script(state, script, fast, slow)) return;
+    using Clock = std::chrono::steady_clock;
+    Clock::duration pine{}, hand{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        if (!script.run()) return;
+        const auto t1 = Clock::now();
+        // The loop is short: ten passes keep the clock's own cost out of it.
+        for (int k = 0; k < 10; ++k) {
+            benchmark::DoNotOptimize(hand_sma_cross(script.bars(), fast, slow));
+            benchmark::ClobberMemory();
+        }
+        hand += (Clock::now() - t1) / 10;
+        pine += t1 - t0;
+    }
+    report_per_bar(state, script.bars().size());
+    state.counters["x hand loop"] = double(pine.count()) / double(std::max<Clock::rep>(1, hand.count()));
 }
 
 void BM_PineSmaCross(benchmark::State& state) { run_script(state, kSmaCross); }
 void BM_PinePivotScanner2000(benchmark::State& state) { run_script(state, kPivotScanner, 2'000); }
+void BM_PineVolumeProfile2000(benchmark::State& state) { run_script(state, kVolumeProfile, 2'000); }
 void BM_PineLoop50(benchmark::State& state) { run_script(state, kLoop); }
 void BM_PineStringAppend(benchmark::State& state) { run_script(state, kAppend); }
 void BM_PineRollingArray(benchmark::State& state) { run_script(state, kRollingArray); }
 void BM_PineCountMap(benchmark::State& state) { run_script(state, kCountMap); }
 void BM_PineMatrix4(benchmark::State& state) { run_script(state, kMatrix); }
 
+// The test scripts that loop on every bar, over 2,000 bars of their own.
+constexpr const char* kLoopingTestScripts[] = {"pine/scripts/arrays_and_maps.pine", "pine/run/loops.pine",
+                                               "pine/run/functions.pine"};
+
+std::string read_text(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+[[maybe_unused]] const bool kTestScriptsRegistered = [] {
+    for (const char* rel : kLoopingTestScripts) {
+        const auto path = std::filesystem::path(ORV_FIXTURES) / rel;
+        benchmark::RegisterBenchmark(("BM_PineTestScript2000/" + path.stem().string()).c_str(),
+                                     [path](benchmark::State& state) {
+                                         const std::string source = read_text(path);
+                                         if (!orv::bench::work_happened(state, !source.empty(),
+                                                                        "no script at " + path.string()))
+                                             return;
+                                         run_script(state, source, 2'000);
+                                     })
+            ->Unit(benchmark::kMillisecond);
+    }
+    return true;
+}();
+
 }  // namespace
 
+BENCHMARK(BM_SmaCrossHandLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PineSmaCross)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PineSmaCrossOverHandLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PinePivotScanner2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PineVolumeProfile2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PineLoop50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PineStringAppend)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PineRollingArray)->Unit(benchmark::kMillisecond);

@@ -58,12 +58,22 @@ Flow eval_tree(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* oute
 
 [[gnu::always_inline]] inline bool truth_of(const Value& v) { return v.tag == ValueTag::Bool ? v.flag : truth(v); }
 
+// Evaluates a condition to a flag: comparisons, and, or and not through
+// their tests, which make no value; any other node through its evaluator.
+[[gnu::always_inline]] inline Flow cond(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, bool& yes) {
+    if (e.test) return e.test(rt, e, frame, outer, yes);
+    Value v;
+    if (Flow f = ev(rt, e, frame, outer, v); f != Flow::Normal) return f;
+    yes = truth_of(v);
+    return Flow::Normal;
+}
+
 [[gnu::always_inline]] inline void assign_slot(PineRuntime& rt, PineFrame& f, std::uint16_t slot, Value v) {
     f.slots[slot] = std::move(v);
     f.stamps[slot] = rt.serial;
 }
 
-Value history_value(const PineFrame& f, std::uint16_t slot, std::uint64_t n) {
+[[gnu::always_inline]] inline Value history_value(const PineFrame& f, std::uint16_t slot, std::uint64_t n) {
     if (n == 0) return f.slots[slot];
     const HistoryRing& r = f.rings[slot];
     if (r.max == 0) return Value::na();
@@ -107,9 +117,20 @@ Value field_of_bar(const PineRuntime& rt, const PineBar& b, std::uint8_t code, s
     }
 }
 
-Value bar_value_back(const PineRuntime& rt, std::uint8_t code, std::uint64_t n) {
+[[gnu::noinline]] Value bar_value_worked_out(const PineRuntime& rt, const PineBar& b, std::uint8_t code,
+                                             std::uint64_t n) {
+    return field_of_bar(rt, b, code, n);
+}
+
+// The prices (codes 0 to 4) are read in place; the rest are worked out.
+[[gnu::always_inline]] inline Value bar_value_back(const PineRuntime& rt, std::uint8_t code, std::uint64_t n) {
+    static constexpr double PineBar::* kPrices[] = {&PineBar::open, &PineBar::high, &PineBar::low, &PineBar::close,
+                                                    &PineBar::volume};
     if (n >= rt.ctx.bar_len()) return Value::na();
-    return field_of_bar(rt, rt.ctx.bar_back(std::size_t(n)), code, n);
+    const PineBar& b = rt.ctx.bar_back(std::size_t(n));
+    if (code > 4 || (b.time == 0 && std::isnan(b.open))) [[unlikely]]
+        return bar_value_worked_out(rt, b, code, n);
+    return Value::floating(b.*kPrices[code]);
 }
 
 Flow field_index_of(PineRuntime& rt, std::uint16_t type, std::string_view name, std::size_t& index) {
@@ -299,13 +320,8 @@ Flow run_native(PineRuntime& rt, const NativeEntry& entry, const std::vector<Val
     return heap_guard(rt);
 }
 
-Flow eval_call(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
-    ArgList list(rt);
-    // Evaluated in place: nested calls take other lists from the pool.
-    list->resize(e.args.size() + 1);
-    if (Flow f = ev(rt, *e.receiver, frame, outer, (*list)[0]); f != Flow::Normal) return f;
-    for (std::size_t k = 0; k < e.args.size(); ++k)
-        if (Flow f = ev(rt, *e.args[k], frame, outer, (*list)[k + 1]); f != Flow::Normal) return f;
+// A method call whose receiver and arguments are in `list` (the receiver first).
+Flow call_method(PineRuntime& rt, const Expr& e, ArgList& list, PineFrame& frame, PineFrame* outer, Value& out) {
     const Value& recv = (*list)[0];
     const HeapObject* obj = nullptr;
     std::optional<std::size_t> space = method_space_of(rt, recv, &obj);
@@ -377,6 +393,16 @@ Flow eval_call(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* oute
         if (v.is_absent()) v = Value::na();
     }
     return run_native(rt, *entry, *bound, state, out);
+}
+
+Flow eval_call(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+    ArgList list(rt);
+    // Evaluated in place: nested calls take other lists from the pool.
+    list->resize(e.args.size() + 1);
+    if (Flow f = ev(rt, *e.receiver, frame, outer, (*list)[0]); f != Flow::Normal) return f;
+    for (std::size_t k = 0; k < e.args.size(); ++k)
+        if (Flow f = ev(rt, *e.args[k], frame, outer, (*list)[k + 1]); f != Flow::Normal) return f;
+    return call_method(rt, e, list, frame, outer, out);
 }
 
 // ---- for-in items --------------------------------------------------------------------
@@ -641,9 +667,9 @@ Flow exec_plot_slot(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame*
         case StmtKind::WhileLoop: {
             out = Value::na();
             for (;;) {
-                Value c;
-                if (Flow f = ev(rt, *s.value, frame, outer, c); f != Flow::Normal) return f;
-                if (!truth(c)) break;
+                bool go = false;
+                if (Flow f = cond(rt, *s.value, frame, outer, go); f != Flow::Normal) return f;
+                if (!go) break;
                 if (Flow f = count_iteration(rt); f != Flow::Normal) return f;
                 Flow f;
                 const Pass p = run_body(rt, s.body, frame, outer, out, f);
@@ -901,8 +927,9 @@ Flow exec_stmts(PineRuntime& rt, const Block& block, PineFrame& frame, PineFrame
 namespace {
 
 // How an operand is reached: in place (a literal or a slot of this frame), as
-// the current bar's field, or by evaluating it.
-enum class Mode : std::uint8_t { Lit, Slot, SlotCopy, Bar, BarCopy, Any };
+// the current bar's field, as a past value of either read without a call
+// (Back), or by evaluating it.
+enum class Mode : std::uint8_t { Lit, Slot, SlotCopy, Bar, BarCopy, Back, Any };
 
 // The room an operand reached in place doesn't need: nothing to make or free.
 struct NoRoom {};
@@ -921,6 +948,20 @@ template <Mode M, class Room>
         return &kept_field(rt, x.code);
     } else if constexpr (M == Mode::BarCopy) {
         tmp = kept_field(rt, x.code);
+        return &tmp;
+    } else if constexpr (M == Mode::Back) {
+        // A bar's or variable's past value, its offset a checked literal or a
+        // slot holding an int that isn't negative (any other takes the general read).
+        std::uint64_t n = x.offset;
+        if (x.args[0]->kind != ExprKind::Literal) {
+            const Value& o = frame.slots[x.args[0]->slot];
+            if (o.tag != ValueTag::Int || o.i < 0) [[unlikely]] {
+                f = ev(rt, x, frame, outer, tmp);
+                return &tmp;
+            }
+            n = std::uint64_t(o.i);
+        }
+        tmp = x.kind == ExprKind::BarFieldHistory ? bar_value_back(rt, x.code, n) : history_value(frame, x.slot, n);
         return &tmp;
     } else {
         f = ev(rt, x, frame, outer, tmp);
@@ -1012,23 +1053,38 @@ Flow ev_history_slot(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame
 }
 
 template <bool IsAnd>
-Flow ev_logic(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
-    Value v;
-    if (Flow f = ev(rt, *e.args[0], frame, outer, v); f != Flow::Normal) return f;
-    const bool left = truth_of(v);
+Flow test_logic(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, bool& yes) {
+    bool left = false;
+    if (Flow f = cond(rt, *e.args[0], frame, outer, left); f != Flow::Normal) return f;
     if (e.lazy && (IsAnd ? !left : left)) {
-        out = Value::boolean(left);
+        yes = left;
         return Flow::Normal;
     }
-    if (Flow f = ev(rt, *e.args[1], frame, outer, v); f != Flow::Normal) return f;
-    out = Value::boolean(IsAnd ? (left && truth_of(v)) : (left || truth_of(v)));
+    bool right = false;
+    if (Flow f = cond(rt, *e.args[1], frame, outer, right); f != Flow::Normal) return f;
+    yes = IsAnd ? (left && right) : (left || right);
+    return Flow::Normal;
+}
+
+template <bool IsAnd>
+Flow ev_logic(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+    bool yes = false;
+    if (Flow f = test_logic<IsAnd>(rt, e, frame, outer, yes); f != Flow::Normal) return f;
+    out = Value::boolean(yes);
+    return Flow::Normal;
+}
+
+Flow test_not(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, bool& yes) {
+    bool x = false;
+    if (Flow f = cond(rt, *e.args[0], frame, outer, x); f != Flow::Normal) return f;
+    yes = !x;
     return Flow::Normal;
 }
 
 Flow ev_conditional(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
-    Value c;
-    if (Flow f = ev(rt, *e.args[0], frame, outer, c); f != Flow::Normal) return f;
-    return ev(rt, truth_of(c) ? *e.args[1] : *e.args[2], frame, outer, out);
+    bool yes = false;
+    if (Flow f = cond(rt, *e.args[0], frame, outer, yes); f != Flow::Normal) return f;
+    return ev(rt, yes ? *e.args[1] : *e.args[2], frame, outer, out);
 }
 
 template <std::uint8_t Code, class T>
@@ -1062,29 +1118,38 @@ template <std::uint8_t Code>
     return Flow::Normal;
 }
 
-// c ? a : b whose condition is a comparison: the comparison is made here,
-// with its operands reached as its own evaluator would reach them.
+// A comparison made to a flag, with its operands reached as its own
+// evaluator would reach them.
+template <std::uint8_t Code, Mode L, Mode R>
+[[gnu::always_inline]] inline Flow compare_in_place(PineRuntime& rt, const Expr& c, PineFrame& frame, PineFrame* outer,
+                                                    bool& yes) {
+    RoomFor<L> lv;
+    RoomFor<R> rv;
+    const Value *l = nullptr, *r = nullptr;
+    if (Flow f = reach_both<L, R>(rt, c, frame, outer, lv, rv, l, r); f != Flow::Normal) return f;
+    if (!compare_numbers<Code>(*l, *r, yes)) [[unlikely]]
+        return compare_general(rt, Code, *l, *r, yes);
+    return Flow::Normal;
+}
+
+template <std::uint8_t Code, Mode L, Mode R>
+Flow test_compare(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, bool& yes) {
+    return compare_in_place<Code, L, R>(rt, e, frame, outer, yes);
+}
+
+// c ? a : b whose condition is a comparison: the comparison is made here.
 template <std::uint8_t Code, Mode L, Mode R>
 Flow ev_conditional_cmp(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
-    const Expr& c = *e.args[0];
     bool yes = false;
-    {
-        RoomFor<L> lv;
-        RoomFor<R> rv;
-        const Value *l = nullptr, *r = nullptr;
-        if (Flow f = reach_both<L, R>(rt, c, frame, outer, lv, rv, l, r); f != Flow::Normal) return f;
-        if (!compare_numbers<Code>(*l, *r, yes)) [[unlikely]] {
-            if (Flow g = compare_general(rt, Code, *l, *r, yes); g != Flow::Normal) return g;
-        }
-    }
+    if (Flow f = compare_in_place<Code, L, R>(rt, *e.args[0], frame, outer, yes); f != Flow::Normal) return f;
     return ev(rt, yes ? *e.args[1] : *e.args[2], frame, outer, out);
 }
 
 Flow ev_if(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
     for (const Branch& b : e.branches) {
-        Value c;
-        if (Flow f = ev(rt, *b.condition, frame, outer, c); f != Flow::Normal) return f;
-        if (truth_of(c)) return exec_stmts(rt, b.body, frame, outer, out);
+        bool yes = false;
+        if (Flow f = cond(rt, *b.condition, frame, outer, yes); f != Flow::Normal) return f;
+        if (yes) return exec_stmts(rt, b.body, frame, outer, out);
     }
     if (e.else_block) return exec_stmts(rt, *e.else_block, frame, outer, out);
     out = Value::na();
@@ -1272,11 +1337,22 @@ Flow eval_expr(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* oute
 
 namespace {
 
+// A history read whose evaluator reads it without its general check: the
+// operand form Back makes the same read in place.
+bool direct_history(const Expr& x) {
+    if (x.args.size() != 1 || !x.args[0]) return false;
+    const bool bar = x.kind == ExprKind::BarFieldHistory;
+    if (x.args[0]->kind == ExprKind::Literal) return x.eval == (bar ? ev_history_lit<true> : ev_history_lit<false>);
+    return x.args[0]->kind == ExprKind::FrameVar && x.eval == (bar ? ev_history_slot<true> : ev_history_slot<false>);
+}
+
 Mode mode_of(const Expr& x) {
     switch (x.kind) {
         case ExprKind::Literal: return Mode::Lit;
         case ExprKind::FrameVar: return Mode::Slot;
         case ExprKind::BarField: return kept_bar_field(x.code) ? Mode::Bar : Mode::Any;
+        case ExprKind::FrameVarHistory:
+        case ExprKind::BarFieldHistory: return direct_history(x) ? Mode::Back : Mode::Any;
         default: return Mode::Any;
     }
 }
@@ -1291,35 +1367,46 @@ template <std::uint8_t C, Mode L, Mode R>
 struct CompareEval {
     static constexpr EvalFn fn = ev_conditional_cmp<C, L, R>;
 };
+template <std::uint8_t C, Mode L, Mode R>
+struct CompareTest {
+    static constexpr TestFn fn = test_compare<C, L, R>;
+};
+// The function type a chooser gives.
+template <template <std::uint8_t, Mode, Mode> class F>
+using PickedFn = std::remove_const_t<decltype(F<5, Mode::Lit, Mode::Lit>::fn)>;
 
 template <template <std::uint8_t, Mode, Mode> class F, std::uint8_t C, Mode L>
-EvalFn pick_right(Mode r) {
+PickedFn<F> pick_right(Mode r) {
     switch (r) {
         case Mode::Lit: return F<C, L, Mode::Lit>::fn;
         case Mode::Slot: return F<C, L, Mode::Slot>::fn;
         case Mode::Bar: return F<C, L, Mode::Bar>::fn;
+        case Mode::Back: return F<C, L, Mode::Back>::fn;
         default: return F<C, L, Mode::Any>::fn;
     }
 }
 
 template <template <std::uint8_t, Mode, Mode> class F, std::uint8_t C>
-EvalFn pick_left(Mode l, Mode r) {
+PickedFn<F> pick_left(Mode l, Mode r) {
     switch (l) {
         case Mode::Lit: return pick_right<F, C, Mode::Lit>(r);
         case Mode::Slot: return pick_right<F, C, Mode::Slot>(r);
         case Mode::SlotCopy: return pick_right<F, C, Mode::SlotCopy>(r);
         case Mode::Bar: return pick_right<F, C, Mode::Bar>(r);
         case Mode::BarCopy: return pick_right<F, C, Mode::BarCopy>(r);
+        case Mode::Back: return pick_right<F, C, Mode::Back>(r);
         default: return pick_right<F, C, Mode::Any>(r);
     }
 }
 
 // The evaluator for operator `code`, one of C up to 10.
 template <template <std::uint8_t, Mode, Mode> class F, std::uint8_t C>
-EvalFn pick_code(std::uint8_t code, Mode l, Mode r) {
+PickedFn<F> pick_code(std::uint8_t code, Mode l, Mode r) {
     if constexpr (C > 10) return nullptr;
     else return code == C ? pick_left<F, C>(l, r) : pick_code<F, C + 1>(code, l, r);
 }
+
+bool repeatable(const Expr& x);
 
 // How a binary node reaches its two operands.
 std::pair<Mode, Mode> operand_modes(const Expr& e) {
@@ -1327,8 +1414,9 @@ std::pair<Mode, Mode> operand_modes(const Expr& e) {
     const Mode r = mode_of(*e.args[1]);
     // A left slot or bar field is read in place only when the right side can't
     // change it (a request lends the runtime other bars while it runs).
-    if (l == Mode::Slot && !leaf(*e.args[1])) l = Mode::SlotCopy;
-    if (l == Mode::Bar && !leaf(*e.args[1])) l = Mode::BarCopy;
+    const bool right_keeps = leaf(*e.args[1]) || r == Mode::Back || repeatable(*e.args[1]);
+    if (l == Mode::Slot && !right_keeps) l = Mode::SlotCopy;
+    if (l == Mode::Bar && !right_keeps) l = Mode::BarCopy;
     return {l, r};
 }
 
@@ -1339,6 +1427,21 @@ EvalFn pick_conditional(const Expr& e) {
     if (c.code < 5 || c.code > 10) return ev_conditional;
     const auto [l, r] = operand_modes(c);
     return pick_code<CompareEval, 5>(c.code, l, r);
+}
+
+// The test of a condition node: comparisons, and, or, not; none for the rest.
+TestFn pick_test(const Expr& e) {
+    switch (e.kind) {
+        case ExprKind::BinaryOp: {
+            if (e.code < 5 || e.code > 10 || e.args.size() != 2 || !e.args[0] || !e.args[1]) return nullptr;
+            const auto [l, r] = operand_modes(e);
+            return pick_code<CompareTest, 5>(e.code, l, r);
+        }
+        case ExprKind::And: return e.args.size() == 2 && e.args[0] && e.args[1] ? test_logic<true> : nullptr;
+        case ExprKind::Or: return e.args.size() == 2 && e.args[0] && e.args[1] ? test_logic<false> : nullptr;
+        case ExprKind::Not: return e.args.size() == 1 && e.args[0] ? test_not : nullptr;
+        default: return nullptr;
+    }
 }
 
 EvalFn pick_binary(const Expr& e) {
@@ -1422,6 +1525,35 @@ Flow ev_array_get(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* o
     return Method ? eval_call(rt, e, frame, outer, out) : eval_compound(rt, e, frame, outer, out);
 }
 
+// array.set with an index inside the array, stored in place; anything else
+// takes the general call with the arguments already evaluated, in the same order.
+template <bool Method>
+Flow ev_array_set(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+    ArgList list(rt);
+    list->resize(3);
+    const Expr* operands[] = {Method ? e.receiver.get() : e.args[0].get(), e.args[Method ? 0 : 1].get(),
+                              e.args[Method ? 1 : 2].get()};
+    for (std::size_t k = 0; k < 3; ++k)
+        if (Flow f = ev(rt, *operands[k], frame, outer, (*list)[k]); f != Flow::Normal) return f;
+    const Value& a = (*list)[0];
+    const Value& i = (*list)[1];
+    if (a.tag == ValueTag::Object && i.tag == ValueTag::Int && i.i >= 0) {
+        PineHeap& heap = rt.ctx.heap;
+        if (PineArray* arr = heap.get_as<PineArray>(a); arr && std::uint64_t(i.i) < arr->items.size()) {
+            heap.work += arr->items.size();
+            arr->items[std::size_t(i.i)] = std::move((*list)[2]);
+            out = Value::na();
+            return heap_guard(rt);
+        }
+    }
+    if constexpr (Method) {
+        return call_method(rt, e, list, frame, outer, out);
+    } else {
+        Value scratch = Value::absent();
+        return run_native(rt, *e.native, *list, scratch, out);
+    }
+}
+
 template <bool Method>
 EvalFn pick_array_get(const Expr& index) {
     const bool int_step = index.kind == ExprKind::BinaryOp && (index.code == 0 || index.code == 1) &&
@@ -1439,10 +1571,13 @@ const NativeEntry* entry_named(std::string_view name) { return native_lookup(nam
 
 EvalFn pick_call(const Expr& e) {
     static const NativeEntry* const array_get = entry_named("array.get");
+    static const NativeEntry* const array_set = entry_named("array.set");
     static const NativeEntry* const na = entry_named("na");
     if (e.kind == ExprKind::NativeCall) {
         if (e.state_slot != kNoStateSlot || !e.native) return eval_compound;
         if (e.native == na && na && e.args.size() == 1 && e.args[0]) return ev_is_na;
+        if (e.native == array_set && array_set && e.args.size() == 3 && e.args[0] && e.args[1] && e.args[2])
+            return ev_array_set<false>;
         if (e.native == array_get && array_get && e.args.size() == 2 && e.args[0] && e.args[1] &&
             repeatable(*e.args[0]) && repeatable(*e.args[1]))
             return pick_array_get<false>(*e.args[1]);
@@ -1454,6 +1589,9 @@ EvalFn pick_call(const Expr& e) {
     if (plain && e.methods && array_get && (*e.methods)[3] == array_get && repeatable(*e.receiver) &&
         repeatable(*e.args[0]))
         return pick_array_get<true>(*e.args[0]);
+    const bool plain_set = e.candidates.empty() && e.receiver && e.args.size() == 2 && e.args[0] && e.args[1] &&
+                           std::none_of(e.arg_names.begin(), e.arg_names.end(), [](const auto& n) { return n.has_value(); });
+    if (plain_set && e.methods && array_set && (*e.methods)[3] == array_set) return ev_array_set<true>;
     return eval_compound;
 }
 
@@ -1549,6 +1687,7 @@ void lower_expr(Expr& e) {
         for (ExprPtr* x : {&r.symbol, &r.timeframe, &r.gaps, &r.lookahead, &r.expression}) lower_opt(*x);
     }
     e.eval = pick_eval(e);
+    e.test = pick_test(e);
 }
 
 void lower_block(Block& b) {

@@ -29,6 +29,8 @@ enum class Flow : std::uint8_t;
 // script is compiled; none leaves the node to the general tree walker.
 using EvalFn = Flow (*)(PineRuntime&, const Expr&, PineFrame&, PineFrame*, Value&);
 using ExecFn = Flow (*)(PineRuntime&, const Stmt&, PineFrame&, PineFrame*, Value&);
+// A condition's test: the node's truth, as its value would give it, with no value made.
+using TestFn = Flow (*)(PineRuntime&, const Expr&, PineFrame&, PineFrame*, bool&);
 
 constexpr std::uint16_t kNoStateSlot = 0xFFFF;
 constexpr std::uint16_t kNoType = 0xFFFF;
@@ -134,6 +136,7 @@ struct Expr {
     // checked once when the evaluator is chosen.
     std::uint64_t offset = 0;
     EvalFn eval = nullptr;
+    TestFn test = nullptr;
 
     static ExprPtr make(ExprKind k) {
         auto e = std::make_unique<Expr>();

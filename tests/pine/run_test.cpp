@@ -183,8 +183,9 @@ TEST(PineRun, MethodCallErrors) {
     }
 }
 
-// Array reads, na tests, divisions, history reads, conditions that compare
-// and variables given one literal have evaluators of their own for the
+// Array reads and writes, na tests, divisions, history reads (alone and as
+// operands), conditions and variables given one literal have
+// evaluators of their own for the
 // common forms; the other forms and every failure must come out as the
 // general call gives them.
 TEST(PineRun, FastFormsAgreeWithTheGeneralCall) {
@@ -226,6 +227,37 @@ TEST(PineRun, FastFormsAgreeWithTheGeneralCall) {
         {"x = bar_index > 1 ? na : 1.0\nplot(x > 0 ? 1 : 0)\n", 0, nullptr},
         {"plot(bar_index >= 2 ? high - low : -1)\n", 3, nullptr},
         {"plot(close > open ? hl2 : ohlc4)\n", 2.5, nullptr},
+        // Conditions made to a flag: and, or, not and comparisons, with na among them.
+        {"x = close > 2 and close[1] > 1\nplot(x ? 1 : 0)\n", 1, nullptr},
+        {"float n = na\nplot(n > 1 or close > 2 ? 1 : 0)\n", 1, nullptr},
+        {"float n = na\nplot(n > 1 or n <= 1 ? 1 : 0)\n", 0, nullptr},
+        {"float n = na\nb = n > 1\nplot(na(b) ? 1 : 0)\n", 1, nullptr},
+        {"plot(not (close > 5) ? 1 : 0)\n", 1, nullptr},
+        {"i = 0\nwhile i < 5 and close > 0\n    i += 1\nplot(i)\n", 5, nullptr},
+        {"y = 0\nif close[1] >= 2 and not na(close[2])\n    y := 7\nplot(y)\n", 7, nullptr},
+        {"k = bar_index - 5\nif close > 0 and close[k] > 0\n    y = 1\nplot(0)\n", 0, "History offsets can't be negative."},
+        // A left variable read in place beside a right side that only computes.
+        {"n = close\nm = bar_index\nplot(n - m * n)\n", -3, nullptr},
+        {"n = close\nplot(n > -n * 2 ? 1 : 0)\n", 1, nullptr},
+        // Past values as operands of operators and comparisons.
+        {"plot(close[1] > close[2] ? 1 : 0)\n", 1, nullptr},
+        {"x = close * 2\nplot(x[1] + close[2])\n", 5, nullptr},
+        {"k = 1\nm = bar_index\nplot(close[m] - close[k])\n", -1, nullptr},
+        {"plot(close[10] > 0 ? 1 : 0)\n", 0, nullptr},
+        {"plot(na(close[10] + 1) ? 1 : 0)\n", 1, nullptr},
+        {"k = bar_index - 5\nplot(close[k] > 0 ? 1 : 0)\n", 0, "History offsets can't be negative."},
+        {"k = bar_index - 5\nx = close * 2\nplot(1 + x[k])\n", 0, "History offsets can't be negative."},
+        // Array writes: in place inside the array, through the general call otherwise, the value made once.
+        {"a.set(1, 5.0)\nplot(a.get(1))\n", 5, nullptr},
+        {"array.set(a, 2, 7.0)\nplot(array.get(a, 2))\n", 7, nullptr},
+        {"a.set(-1, 9.0)\nplot(a.get(2))\n", 9, nullptr},
+        {"a.set(1.7, 4.0)\nplot(a.get(1))\n", 4, nullptr},
+        {"c = array.new_float()\nf() =>\n    c.push(1.0)\n    2.0\na.set(-1, f())\nplot(c.size() * 10 + a.get(2))\n",
+         12, nullptr},
+        {"a.set(3, 1.0)\nplot(0)\n", 0, "Index 3 is out of bounds. The array has 3 items."},
+        {"array.set(a, -4, 1.0)\nplot(0)\n", 0, "Index -4 is out of bounds. The array has 3 items."},
+        {"array<float> b = na\nb.set(0, 1.0)\nplot(0)\n", 0, "Can't call set() on a value that is na."},
+        {"array<float> b = na\narray.set(b, 0, 1.0)\nplot(0)\n", 0, "The array is na (create it with array.new first)."},
         // A request lends the runtime its own bars while it runs and gives them back.
         {"w = nz(request.security(syminfo.tickerid, \"W\", close))\nplot(w * 0 + close + bar_index)\n", 5, nullptr},
         {"plot(close + nz(request.security(syminfo.tickerid, \"W\", close * 0)))\n", 3, nullptr},
