@@ -3,6 +3,9 @@
 #include "app/theme.hpp"
 #include "app/ui/context.hpp"
 
+#include <imgui.h>
+#include <imgui_internal.h>
+
 #include <algorithm>
 
 namespace orv::app {
@@ -38,8 +41,13 @@ ScrollView scroll_area(UiContext& ui, WidgetId id, Rect view, float content, Scr
     ScrollView out{view, 0.0f, std::max(0.0f, content - length), {}, false};
     ScrollAreaMemory* memory = ui.memory().find<ScrollAreaMemory>(id);
     float offset = memory ? memory->offset : 0.0f;
-    // Hover without claiming it, so the rows inside still get their own.
-    if (interact(view, 0, Sense::Hover).hovered) {
+    // The wheel over the area scrolls it even while a field keeps the keyboard
+    // (a list's search field is focused as the list opens); only a widget
+    // drawn earlier this frame under the pointer, or another window, keeps it.
+    // Nothing is claimed, so the rows inside still get their own hover.
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    if (g.HoveredWindow == g.CurrentWindow && g.HoveredId == 0 &&
+        ImGui::IsMouseHoveringRect({view.min.x, view.min.y}, {view.max.x, view.max.y})) {
         const Vec2 wheel = scroll_delta();
         offset -= vertical ? wheel.y : wheel.x;
     }

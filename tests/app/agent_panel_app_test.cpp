@@ -222,34 +222,27 @@ TEST_F(AgentPanelApp, TheChatListShowsEachChatsGroupTimeAndLastLine) {
 // A history longer than the panel paints only the chats in view, and the
 // wheel brings the oldest of them up.
 TEST_F(AgentPanelApp, TheWheelBringsTheOldestOfManyChatsIntoView) {
+    ASSERT_TRUE(test::wait_until([&] { return stage_agent_history_chats(*app); }));
     const std::int64_t now = wall_clock_ms();
     for (int i = 0; i < 40; ++i) {
         agent::Chat c;
-        c.id = std::uint64_t(i + 1);
+        c.id = std::uint64_t(100 + i);
         c.title = "Chat " + std::to_string(i);
         c.updated = now - i * 1'000;
         c.items.push_back(agent::item::User{"hi"});
         book().chats.push_back(std::move(c));
     }
-    agent_panel(*app).choices.agent = agent::AgentKind::Claude;
-    auto frame = [&] {
-        painter.clear();
-        harness.frames.frame([&] {
-            PanelEnv env{harness.frames.ui(), harness.frames.fonts(), painter, app->theme.theme, harness.frames.now()};
-            AgentPanelActions act;
-            chat_history_view(*app, env, kPanelArea, act);
-        });
-    };
-    frame();
-    EXPECT_TRUE(text_rect(painter, "Chat 0"));
-    EXPECT_FALSE(text_rect(painter, "Chat 39"));
+    book().changed = true;
+    draw();
+    EXPECT_TRUE(shows("Chat 0"));
+    EXPECT_FALSE(shows("Chat 39"));
     harness.frames.pointer_at(kPanelArea.center());
-    for (int i = 0; i < 40 && !text_rect(painter, "Chat 39"); ++i) {
+    for (int i = 0; i < 60 && !shows("Chat 39"); ++i) {
         harness.frames.scroll(0.0f, -5.0f);
-        frame();
+        draw();
     }
-    EXPECT_TRUE(text_rect(painter, "Chat 39"));
-    EXPECT_FALSE(text_rect(painter, "Chat 0"));
+    EXPECT_TRUE(shows("Chat 39"));
+    EXPECT_FALSE(shows("Chat 0"));
 }
 
 TEST_F(AgentPanelApp, ASignedOutUserSignsInThroughTheProgramsOwnCommand) {

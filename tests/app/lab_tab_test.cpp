@@ -617,8 +617,8 @@ TEST(LabTabClose, ClosingTheApplicationStopsARunningSearchAndOutlivesItsThread) 
     };
     const Case cases[] = {
         {SearchMethod::Grid, 150},
-        {SearchMethod::Random, 1'000'000'000'000},  // as a damaged stored setup could ask
-        {SearchMethod::Bayesian, 1'000'000'000'000},
+        {SearchMethod::Random, 5'000},  // the form's most; a stored setup is held to it when read
+        {SearchMethod::Bayesian, 5'000},
     };
     for (const auto& c : cases) {
         const base::DetachMark mark = base::detach_mark();
