@@ -150,10 +150,7 @@ BENCHMARK(BM_ChatStoreTextAndWrite20MB)->Unit(benchmark::kMillisecond)->Iteratio
 
 void BM_ChatHistoryFrame(benchmark::State& state) {
     orv::bench::DemoApp demo("chat-history");
-    if (!demo.app) {
-        state.SkipWithError(demo.error.c_str());
-        return;
-    }
+    if (!demo.ready(state)) return;
     App& app = *demo.app;
     auto& book = panel_agents(app).book;
     book.chats.clear();

@@ -188,10 +188,7 @@ BENCHMARK(BM_PlotAlertNewBarOver20000Bars)->Unit(benchmark::kMicrosecond);
 
 void BM_AlertsListFrame(benchmark::State& state) {
     orv::bench::DemoApp demo("alerts-list");
-    if (!demo.app) {
-        state.SkipWithError(demo.error.c_str());
-        return;
-    }
+    if (!demo.ready(state)) return;
     orv::app::App& app = *demo.app;
     auto& alerts = app.alerts.runtime.alerts;
     alerts.clear();

@@ -17,10 +17,7 @@ using namespace orv::app;
 
 void BM_AppFrameDemo(benchmark::State& state) {
     orv::bench::DemoApp demo("frame");
-    if (!demo.app) {
-        state.SkipWithError(demo.error.c_str());
-        return;
-    }
+    if (!demo.ready(state)) return;
     App& app = *demo.app;
     auto frame = [&] {
         demo.frame([&] {

@@ -9,6 +9,7 @@
 #include "base/diag.hpp"
 #include "bench/bench_window.hpp"
 
+#include <benchmark/benchmark.h>
 #include <imgui.h>
 
 #include <filesystem>
@@ -38,6 +39,12 @@ public:
     }
     DemoApp(const DemoApp&) = delete;
     DemoApp& operator=(const DemoApp&) = delete;
+
+    // Whether the application was made; when not, the benchmark is marked failed with the reason.
+    bool ready(benchmark::State& state) const {
+        if (!app) state.SkipWithError(error.c_str());
+        return app != nullptr;
+    }
 
     // One frame of a panel painted into a full-screen window: `body` gets
     // the panel's environment; the window's vertex count after it comes back,

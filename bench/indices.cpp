@@ -162,10 +162,7 @@ BENCHMARK(BM_ComputeCustomIndicesOneLivePrice)->Unit(benchmark::kMicrosecond);
 // The frame's call when nothing moved since the last pass.
 void BM_ComputeCustomIndicesNothingChanged(benchmark::State& state) {
     orv::bench::DemoApp demo("indices");
-    if (!demo.app) {
-        state.SkipWithError(demo.error.c_str());
-        return;
-    }
+    if (!demo.ready(state)) return;
     orv::app::App& app = *demo.app;
     const Twenty t;
     app.custom_indices.defs = t.defs;
@@ -200,10 +197,7 @@ BENCHMARK(BM_TreemapLayout500)->Unit(benchmark::kMicrosecond);
 
 void BM_IndicesTabFrame(benchmark::State& state) {
     orv::bench::DemoApp demo("indices-tab");
-    if (!demo.app) {
-        state.SkipWithError(demo.error.c_str());
-        return;
-    }
+    if (!demo.ready(state)) return;
     orv::app::App& app = *demo.app;
     const Universe u(10, 300);
     auto& st = app.custom_indices;

@@ -103,10 +103,7 @@ void BM_ScreenTableFrame(benchmark::State& state) {
 
 void BM_ScreenerTabFrame(benchmark::State& state) {
     orv::bench::DemoApp demo("screener-tab");
-    if (!demo.app) {
-        state.SkipWithError(demo.error.c_str());
-        return;
-    }
+    if (!demo.ready(state)) return;
     App& app = *demo.app;
     ScreenerState& s = app.screener;
     for (int i = 0; i < 5; ++i)  // the stored setup is read before the rows go in

@@ -34,10 +34,7 @@ std::vector<WatchlistItem> many_symbols(std::unordered_map<std::string, LiveQuot
 
 void BM_WatchlistPanelFrame(benchmark::State& state) {
     orv::bench::DemoApp demo("watchlist");
-    if (!demo.app) {
-        state.SkipWithError(demo.error.c_str());
-        return;
-    }
+    if (!demo.ready(state)) return;
     App& app = *demo.app;
     const int count = int(state.range(0));
     app.watchlists.lists[0].items = many_symbols(app.hub_state.live_quotes, count);
