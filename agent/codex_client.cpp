@@ -77,8 +77,8 @@ void handle_reply(const json& message, LineWriter& writer, CodexClientState& sta
     }
 }
 
-void handle_request(const json& message, const std::string& method, LineWriter& writer, CodexClientState& state,
-                    std::vector<AgentEvent>& out) {
+void handle_request(const json& message, std::string_view text, const std::string& method, LineWriter& writer,
+                    CodexClientState& state, std::vector<AgentEvent>& out) {
     const json& id = message["id"];
     const std::string key = "cx-" + id.dump();
     const json& params = member(message, "params");
@@ -97,7 +97,12 @@ void handle_request(const json& message, const std::string& method, LineWriter& 
         state.pending_server_requests[key] = id;
         if (method == "applyPatchApproval" || method == "execCommandApproval") state.legacy_approvals.insert(key);
         const bool file = method == "item/fileChange/requestApproval" || method == "applyPatchApproval";
-        auto tool = codex_approval_tool(file ? ApprovalKind::FileChange : ApprovalKind::Command, params, state.items);
+        // `message` has its object keys sorted; the files are shown in the
+        // order Codex wrote them, so they are read again from the text.
+        const nlohmann::ordered_json files =
+            file && !text.empty() ? member(member(detail::parse_agent_line_in_order(text), "params"), "fileChanges")
+                                  : nlohmann::ordered_json();
+        auto tool = codex_approval_tool(file ? ApprovalKind::FileChange : ApprovalKind::Command, params, state.items, files);
         out.emplace_back(event::PermissionAsk{key, tool.name, text_of(member(params, "reason")), std::move(tool.input),
                                               json::array({"session"})});
     } else {
@@ -167,7 +172,8 @@ void codex_send_request(LineWriter& writer, CodexClientState& state, const std::
     writer.send(json_line({{"id", id}, {"method", method}, {"params", std::move(params)}}));
 }
 
-std::vector<AgentEvent> codex_handle_message(const json& message, LineWriter& writer, CodexClientState& state) {
+std::vector<AgentEvent> codex_handle_message(const json& message, LineWriter& writer, CodexClientState& state,
+                                             std::string_view text) {
     std::vector<AgentEvent> out;
     const json& method_value = member(message, "method");
     const std::string method = text_of(method_value);
@@ -177,7 +183,7 @@ std::vector<AgentEvent> codex_handle_message(const json& message, LineWriter& wr
     }
     const json& id = member(message, "id");
     if (!id.is_null())
-        handle_request(message, method, writer, state, out);
+        handle_request(message, text, method, writer, state, out);
     else
         handle_notification(method, member(message, "params"), state, out);
     return out;
@@ -214,7 +220,7 @@ void codex_reader_thread(platform::UniqueFd out, base::Sender<AgentEvent> events
         {
             // Held only while the message is handled; writes just queue.
             std::lock_guard lock(shared->m);
-            produced = codex_handle_message(message, *writer, shared->state);
+            produced = codex_handle_message(message, *writer, shared->state, line);
         }
         deliver_events(produced, events, repaint);
     }

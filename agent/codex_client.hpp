@@ -63,8 +63,10 @@ void codex_send_request(LineWriter& writer, CodexClientState& state, const std::
                         nlohmann::json params);
 
 // Handles one message of the server (the caller holds the state's lock) and
-// gives the events it produces, in order.
-std::vector<AgentEvent> codex_handle_message(const nlohmann::json& message, LineWriter& writer, CodexClientState& state);
+// gives the events it produces, in order. `text`, the message as it came,
+// lets an approval request name the files in the order Codex wrote them.
+std::vector<AgentEvent> codex_handle_message(const nlohmann::json& message, LineWriter& writer, CodexClientState& state,
+                                             std::string_view text = {});
 
 // What Codex is told when the user refuses one of its older approval requests.
 inline constexpr std::string_view kCodexRejection = "The user declined this.";

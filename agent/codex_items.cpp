@@ -73,11 +73,12 @@ std::string diff_text(const json& changes) {
 }
 
 // The older patch request's "fileChanges" (path -> change) in the form of a
-// file-change item's "changes".
-json changes_of_file_map(const json& files) {
+// file-change item's "changes", the files in the order the request names them.
+json changes_of_file_map(const nlohmann::ordered_json& files) {
     json changes = json::array();
     if (!files.is_object()) return changes;
-    for (const auto& [path, change] : files.items()) {
+    for (const auto& [path, change_in_order] : files.items()) {
+        const json change(change_in_order);
         std::string type = text_of(member(change, "type"));
         const json* body = &change;
         // Also the form keyed by the change's kind: {"add": {"content": ...}}.
@@ -148,11 +149,13 @@ std::optional<AgentEvent> codex_item_done(const json& item, CodexItemBook& book)
     return std::nullopt;
 }
 
-ToolEntry codex_approval_tool(ApprovalKind kind, const json& params, const CodexItemBook& book) {
+ToolEntry codex_approval_tool(ApprovalKind kind, const json& params, const CodexItemBook& book,
+                              const nlohmann::ordered_json& file_changes) {
     const std::string item = text_of(member(params, "itemId"));
     if (kind == ApprovalKind::FileChange) {
         auto it = book.changes_by_item.find(item);
-        const json& files = member(params, "fileChanges");
+        const nlohmann::ordered_json files =
+            file_changes.is_null() ? nlohmann::ordered_json(member(params, "fileChanges")) : file_changes;
         const json changes = files.is_object()                  ? changes_of_file_map(files)
                              : it == book.changes_by_item.end() ? json()
                                                                 : it->second;

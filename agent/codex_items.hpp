@@ -28,6 +28,10 @@ std::optional<ToolEntry> codex_item_tool(const nlohmann::json& item, CodexItemBo
 std::optional<AgentEvent> codex_item_done(const nlohmann::json& item, CodexItemBook& book);
 
 enum class ApprovalKind { FileChange, Command };
-ToolEntry codex_approval_tool(ApprovalKind kind, const nlohmann::json& params, const CodexItemBook& book);
+// `file_changes`: the request's "fileChanges" with the files in the order
+// Codex named them, when the caller has the request's text; otherwise they
+// are read from `params`, in path order.
+ToolEntry codex_approval_tool(ApprovalKind kind, const nlohmann::json& params, const CodexItemBook& book,
+                              const nlohmann::ordered_json& file_changes = nullptr);
 
 }  // namespace orv::agent

@@ -77,7 +77,8 @@ struct Models {
 };
 struct PermissionAsk {
     std::string call_key, tool, reason;
-    nlohmann::json input, suggestions;
+    // In the agent's key order, as the chat keeps them.
+    nlohmann::ordered_json input, suggestions;
     bool operator==(const PermissionAsk&) const = default;
 };
 struct McpRequest {

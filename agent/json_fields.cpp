@@ -4,28 +4,42 @@
 
 namespace orv::agent::detail {
 
-nlohmann::json parse_agent_line(std::string_view line) {
+namespace {
+
+template <class Json>
+Json parse_bounded(std::string_view line) {
     // The library builds the tree without recursion; the callback sees each
     // container open with its depth, and a line that goes too deep keeps no
     // containers at all, so nothing deep is ever built.
     bool too_deep = false;
-    auto bounded = [&too_deep](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
-        if ((event == nlohmann::json::parse_event_t::object_start || event == nlohmann::json::parse_event_t::array_start) &&
+    auto bounded = [&too_deep](int depth, typename Json::parse_event_t event, Json&) {
+        if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
             depth >= kMaxLineNesting)
             too_deep = true;
         return !too_deep;
     };
-    nlohmann::json value = nlohmann::json::parse(line, bounded, false);
-    if (too_deep) return nlohmann::json(nlohmann::json::value_t::discarded);
+    Json value = Json::parse(line, bounded, false);
+    if (too_deep) return Json(Json::value_t::discarded);
     return value;
 }
 
-const nlohmann::json& member(const nlohmann::json& v, std::string_view key) {
-    static const nlohmann::json null_value;
+template <class Json>
+const Json& member_of(const Json& v, std::string_view key) {
+    static const Json null_value;
     if (!v.is_object()) return null_value;
     auto it = v.find(key);
     return it == v.end() ? null_value : *it;
 }
+
+}  // namespace
+
+nlohmann::json parse_agent_line(std::string_view line) { return parse_bounded<nlohmann::json>(line); }
+
+nlohmann::ordered_json parse_agent_line_in_order(std::string_view line) { return parse_bounded<nlohmann::ordered_json>(line); }
+
+const nlohmann::json& member(const nlohmann::json& v, std::string_view key) { return member_of(v, key); }
+
+const nlohmann::ordered_json& member(const nlohmann::ordered_json& v, std::string_view key) { return member_of(v, key); }
 
 std::string text_of(const nlohmann::json& v) { return v.is_string() ? v.get<std::string>() : std::string(); }
 

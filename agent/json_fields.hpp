@@ -17,9 +17,13 @@ inline constexpr int kMaxLineNesting = 128;
 // One line of an agent program as JSON: discarded when it is not JSON or
 // nests deeper than `kMaxLineNesting`.
 nlohmann::json parse_agent_line(std::string_view line);
+// The same with object keys kept in the order the agent wrote them, for the
+// values the chat keeps as they came.
+nlohmann::ordered_json parse_agent_line_in_order(std::string_view line);
 
 // The member, or null when `v` is not an object or has no such member.
 const nlohmann::json& member(const nlohmann::json& v, std::string_view key);
+const nlohmann::ordered_json& member(const nlohmann::ordered_json& v, std::string_view key);
 std::string text_of(const nlohmann::json& v);            // "" unless a string
 std::uint64_t unsigned_of(const nlohmann::json& v);      // 0 unless a non-negative integer
 std::int64_t signed_of(const nlohmann::json& v);         // 0 unless an integer in range

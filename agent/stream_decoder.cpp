@@ -60,15 +60,19 @@ void decode_stream_event(const json& e, std::vector<AgentEvent>& out) {
     }
 }
 
-void decode_control_request(const json& line, std::vector<AgentEvent>& out) {
+void decode_control_request(const json& line, std::string_view text, std::vector<AgentEvent>& out) {
     const json& r = member(line, "request");
     std::string id = text_of(member(line, "request_id"));
     const std::string subtype = text_of(member(r, "subtype"));
     if (subtype == "mcp_message") {
         if (member(r, "server_name") == "orvantis") out.emplace_back(event::McpRequest{std::move(id), member(r, "message")});
     } else if (subtype == "can_use_tool") {
+        // The chat keeps the input and suggestions as the agent wrote them;
+        // `line` has its object keys sorted, so they are read again from the text.
+        const auto in_order = text.empty() ? nlohmann::ordered_json(line) : detail::parse_agent_line_in_order(text);
+        const auto& request = member(in_order, "request");
         out.emplace_back(event::PermissionAsk{std::move(id), text_of(member(r, "tool_name")), text_of(member(r, "description")),
-                                              member(r, "input"), member(r, "permission_suggestions")});
+                                              member(request, "input"), member(request, "permission_suggestions")});
     }
 }
 
@@ -86,7 +90,7 @@ std::vector<Window> claude_rate_limits(const json& info) {
     return windows;
 }
 
-std::vector<AgentEvent> stream_json_decoder(const json& line) {
+std::vector<AgentEvent> stream_json_decoder(const json& line, std::string_view text) {
     std::vector<AgentEvent> out;
     const json& type_value = member(line, "type");
     if (!type_value.is_string()) return out;
@@ -124,7 +128,7 @@ std::vector<AgentEvent> stream_json_decoder(const json& line) {
                                           claude_usage_from_json(member(line, "usage")),
                                           detail::number_of(member(line, "total_cost_usd")), failed});
     } else if (type == "control_request") {
-        decode_control_request(line, out);
+        decode_control_request(line, text, out);
     } else if (type == "rate_limit_event") {
         out.emplace_back(event::Limits{claude_rate_limits(member(line, "rate_limit_info"))});
     } else if (type == "control_cancel_request") {
@@ -136,7 +140,7 @@ std::vector<AgentEvent> stream_json_decoder(const json& line) {
 void decode_stream_line(std::string_view line, std::vector<AgentEvent>& out) {
     json value = detail::parse_agent_line(line);
     if (value.is_discarded() || !value.is_object()) return;
-    auto events = stream_json_decoder(value);
+    auto events = stream_json_decoder(value, line);
     for (auto& e : events) out.push_back(std::move(e));
 }
 

@@ -17,8 +17,10 @@ Usage claude_usage_from_json(const nlohmann::json& usage);
 // it lists none.
 std::vector<Window> claude_rate_limits(const nlohmann::json& info);
 
-// The events of one parsed line, in order; none for a kind not read.
-std::vector<AgentEvent> stream_json_decoder(const nlohmann::json& line);
+// The events of one parsed line, in order; none for a kind not read. `text`,
+// the line as it came, gives a permission question's input and suggestions
+// their keys in the agent's order; without it they come from `line`, sorted.
+std::vector<AgentEvent> stream_json_decoder(const nlohmann::json& line, std::string_view text = {});
 
 // Parses one line of output and decodes it; a line that is not a JSON object
 // gives no event. Appends to `out` so a reader can reuse one vector.

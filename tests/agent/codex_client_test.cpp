@@ -2,10 +2,12 @@
 #include "agent/codex_client.hpp"
 #include "agent/codex_readers.hpp"
 #include "agent/codex_wire.hpp"
+#include "agent/session_pump.hpp"
 #include "agent/tools/catalogue.hpp"
 #include "agent/turns.hpp"
 #include "base/diag.hpp"
 
+#include "tests/agent/fake_host.hpp"
 #include "tests/agent/fake_program.hpp"
 #include "tests/support/file_text.hpp"
 #include "tests/support/hang.hpp"
@@ -553,6 +555,35 @@ TEST(CodexAppServer, AMissingProgramFailsToStart) {
     CodexLaunch launch;
     launch.program = "/nonexistent/codex";
     EXPECT_FALSE(codex_app_server(launch, {}));
+}
+
+// The fault this guards: a patch approval's files were read with their paths
+// sorted, so the question named and showed another file first than Codex did.
+TEST(CodexAppServer, AnApprovalShowsTheFilesInTheOrderCodexWroteThem) {
+    test::TempDir dir;
+    const std::string request =
+        R"({"id":8,"method":"applyPatchApproval","params":{"reason":"fix","fileChanges":{"z/new.py":{"type":"add","content":"n"},)"
+        R"("a.py":{"update":{"unified_diff":"-o\n+p","move_path":null}}}}})";
+    std::ofstream(dir / "line.json") << request << "\n";
+    const auto program = test_support::write_fake_program(dir.path(), "codex",
+                                                          "echo '{\"id\":1,\"result\":{}}'\n"
+                                                          "cat '" + (dir / "line.json").string() + "'\n");
+    CodexLaunch launch;
+    launch.program = program;
+    launch.working_dir = dir / "scripts";
+    std::filesystem::create_directories(launch.working_dir);
+    auto connection = codex_app_server(launch, {});
+    ASSERT_TRUE(connection) << connection.error();
+    std::optional<AgentEvent> e;
+    ASSERT_EQ(connection->events.recv_for(test::kHangDeadline, e), base::RecvStatus::Value);
+    AgentState state;
+    test_support::FakeHost host;
+    Chat& chat = test_support::add_chat(state, 1, AgentKind::Codex);
+    apply_agent_event(state, host, chat, std::move(*e));
+    ASSERT_EQ(chat.items.size(), 1u);
+    const auto& ask = std::get<item::Ask>(chat.items.back());
+    EXPECT_EQ(ask.request, "cx-8");
+    EXPECT_EQ(ask.input.dump(), R"({"diff":"  new.py\n+ n\n  a.py\n- o\n+ p","file_path":"z/new.py"})");
 }
 
 }  // namespace

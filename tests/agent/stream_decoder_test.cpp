@@ -1,6 +1,8 @@
 #include "agent/claude_reader.hpp"
+#include "agent/session_pump.hpp"
 #include "agent/stream_decoder.hpp"
 
+#include "tests/agent/fake_host.hpp"
 #include "tests/agent/fake_program.hpp"
 #include "tests/support/file_text.hpp"
 #include "tests/support/hang.hpp"
@@ -194,6 +196,27 @@ TEST(ClaudeReader, ALineNestedTooDeepIsSkippedAndReadingGoesOn) {
                            std::string(125, '[') + std::string(125, ']') + "}}",
                        events);
     EXPECT_EQ(events.size(), 1u);
+}
+
+// The fault this guards: a question's input and suggestions reached the chat
+// with their object keys sorted, not in the order the agent wrote them.
+TEST(ClaudeReader, AQuestionsInputReachesTheChatInTheAgentsKeyOrder) {
+    const std::string input = R"({"file_path":"/s/a.pine","old_string":"x","new_string":"y","edits":{"zeta":1,"alpha":[{"b":2,"a":1}]}})";
+    const std::string suggestions =
+        R"([{"type":"addRules","rules":[{"toolName":"Edit","ruleContent":"a.pine"}],"behavior":"allow","destination":"session"}])";
+    const auto run = run_reader(R"(echo '{"type":"control_request","request_id":"q","request":{"subtype":"can_use_tool","tool_name":"Edit","input":)" +
+                                input + R"(,"permission_suggestions":)" + suggestions + "}}'\n");
+    ASSERT_TRUE(run.ended);
+    ASSERT_EQ(run.events.size(), 2u) << describe_all(run.events);
+    AgentState state;
+    test_support::FakeHost host;
+    Chat& chat = test_support::add_chat(state, 1);
+    apply_agent_event(state, host, chat, run.events.front());
+    ASSERT_EQ(chat.items.size(), 1u);
+    const auto& ask = std::get<item::Ask>(chat.items.back());
+    EXPECT_EQ(ask.input.dump(), input);
+    EXPECT_EQ(ask.suggestions.dump(), suggestions);
+    EXPECT_EQ(ask.request, "q");
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 // The agent chat store: its document round trip, what reading keeps and
 // mends, a store that does not read, and the writer thread's retries.
+#include "agent/codex_client.hpp"
+#include "agent/session_pump.hpp"
+#include "agent/stream_decoder.hpp"
 #include "app/agent/chat_store.hpp"
+#include "tests/agent/fake_host.hpp"
 #include "tests/support/file_text.hpp"
 #include "tests/support/hang.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -8,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+
+#include <fcntl.h>
 
 namespace orv::app {
 namespace {
@@ -79,6 +85,38 @@ TEST(ChatStore, AQuestionsInputKeepsItsKeyOrderThroughLoadAndSave) {
     auto back = read_chat_store_text(text);
     ASSERT_TRUE(back) << back.error().message;
     EXPECT_EQ(chat_store_text(*back), text);
+}
+
+// The fault this guards: a question that came from a running agent was
+// stored with its keys sorted, as the agent's reader had parsed them.
+TEST(ChatStore, ALiveQuestionIsStoredAsTheAgentWroteIt) {
+    const std::string input = R"({"command":"ls","description":"list","options":{"timeout":5,"cwd":"/s"}})";
+    const std::string suggestions =
+        R"([{"type":"addRules","rules":[{"toolName":"Bash","ruleContent":"ls:*"}],"behavior":"allow","destination":"session"}])";
+    std::vector<AgentEvent> events;
+    decode_stream_line(R"({"type":"control_request","request_id":"q","request":{"subtype":"can_use_tool","tool_name":"Bash","input":)" +
+                           input + R"(,"permission_suggestions":)" + suggestions + "}}",
+                       events);
+    const std::string request =
+        R"({"id":8,"method":"applyPatchApproval","params":{"fileChanges":{"z/new.py":{"type":"add","content":"n"},"a.py":{"type":"add","content":"m"}}}})";
+    LineWriter writer(platform::UniqueFd(::open("/dev/null", O_WRONLY | O_CLOEXEC)), "test-writer");
+    CodexClientState codex;
+    for (auto& e : codex_handle_message(json::parse(request), writer, codex, request)) events.push_back(std::move(e));
+    ASSERT_EQ(events.size(), 2u);
+
+    AgentState state;
+    agent::test_support::FakeHost host;
+    for (std::uint64_t id = 1; id <= 2; ++id) {
+        Chat& chat = agent::test_support::add_chat(state, id, id == 1 ? AgentKind::Claude : AgentKind::Codex);
+        apply_agent_event(state, host, chat, std::move(events[id - 1]));
+    }
+    ChatStoreDoc doc;
+    doc.book.chats = state.book.chats;
+    const std::string text = chat_store_text(doc);
+    EXPECT_NE(text.find("\"input\":" + input + ",\"suggestions\":" + suggestions + ","), std::string::npos) << text;
+    EXPECT_NE(text.find(R"("input":{"diff":"  new.py\n+ n\n  a.py\n+ m","file_path":"z/new.py"},"suggestions":["session"],)"),
+              std::string::npos)
+        << text;
 }
 
 TEST(ChatStore, AStoredMessageOf30MBLoadsCutToWhatAMessageKeeps) {
