@@ -59,6 +59,14 @@ void run_security(ChartScriptsState& st, Chart& chart, std::vector<ChartScript>&
         SecurityWanted w{s.id, {}};
         // Kept as the script wrote them: the runtime looks its bars up by that text.
         for (const auto& r : rt->ctx.requests) w.pairs.push_back({r.ticker, r.count, r.unit});
+        // The runtime lists the pairs it ran without; once one's bars are in
+        // the store the script runs again over them, as over a new history.
+        if (std::ranges::any_of(w.pairs, [&](const SecurityKey& k) { return st.security.has_bars(k); })) {
+            series::rebuild_study(s.instance, chart.bars.data(), chart.bars.size(), chart.day_flags.data(),
+                                  chart.day_flags.size(), chart.tf.count, chart.tf.unit);
+            // A study run on this thread has its outputs now; the tester follows this count.
+            if (!s.instance.job) ++chart.study_jobs_taken;
+        }
         wanted.push_back(std::move(w));
     }
     const bool keep_alive = std::ranges::any_of(scripts, [](const ChartScript& s) { return s.program != nullptr; });

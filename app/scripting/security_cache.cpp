@@ -1,6 +1,7 @@
 #include "app/scripting/security_cache.hpp"
 
 #include <mutex>
+#include <shared_mutex>
 #include <algorithm>
 
 #include <fmt/format.h>
@@ -28,6 +29,11 @@ std::uint64_t security_bars_wanted(std::int64_t first_ms, std::int64_t last_ms, 
 const SecurityCacheEntry* SecurityCache::find(const SecurityKey& key) const {
     auto it = entries_.find(key);
     return it == entries_.end() ? nullptr : &it->second;
+}
+
+bool SecurityCache::has_bars(const SecurityKey& key) const {
+    std::shared_lock lock(store_->mutex);
+    return store_->series.contains(store_key(key));
 }
 
 SecurityStepResult SecurityCache::step(std::span<const SecurityWanted> wanted, bool keep_alive, SecurityClock now,

@@ -87,6 +87,9 @@ public:
     // Without bars, `error` is why the load failed.
     bool on_reply(std::uint64_t request_id, const std::vector<series::Bar>* bars, std::string_view error = {});
 
+    // True once a pair's bars are in the store Pine runtimes read.
+    bool has_bars(const SecurityKey& key) const;
+
     std::size_t size() const { return entries_.size(); }
     const SecurityCacheEntry* find(const SecurityKey& key) const;
 

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 
@@ -137,6 +138,45 @@ TEST_F(ScriptsAppFixture, AFailedOtherSymbolLoadIsTheScriptsError) {
     app->on_exit();
 }
 
+// Another symbol's bars arriving after the chart's own run the script that
+// asked for them again: its plot shows them with no change to the chart.
+TEST_F(ScriptsAppFixture, AnotherSymbolsBarsArrivingRunTheScriptAgain) {
+    std::ofstream(dir / "scripts" / "other_close.pine")
+        << "//@version=5\nindicator(\"O\")\nplot(request.security(\"X:OTHER\", \"D\", close))\n";
+    auto app = create();
+    ChartSlot& slot = app->active_slot;
+    constexpr std::int64_t kStart = 1'700'006'400'000, kDay = 86'400'000;
+    slot.chart.tf = core::Timeframe{1, core::TimeUnit::Day};
+    slot.chart.bars.clear();
+    for (std::int64_t i = 0; i < 40; ++i) slot.chart.bars.push_back({kStart + i * kDay, 100, 101, 99, 100, 1});
+    ASSERT_TRUE(add_chart_script(*app, "other_close.pine"));
+    std::vector<SecurityFetch> fetches;
+    ASSERT_TRUE(test::wait_until([&] {
+        fetches = update_chart_scripts(*app->chart_scripts, slot.chart, slot.scripts).fetches;
+        return !fetches.empty();
+    })) << (slot.scripts.empty() ? std::string("no script") : slot.scripts.back().error.value_or("no error"));
+    ASSERT_EQ(fetches[0].key.symbol, "X:OTHER");
+    ASSERT_TRUE(testing_util::chart_scripts_settle(*app));
+    const std::uint64_t study_id = *slot.scripts[0].study_id;
+
+    data::ev::History loaded;
+    loaded.symbol_id = "X:OTHER";
+    loaded.request_id = fetches[0].request_id;
+    for (std::int64_t i = 0; i < 40; ++i) loaded.bars.push_back({kStart + i * kDay, 7, 8, 6, 7, 1});
+    ASSERT_TRUE(on_script_history(*app, loaded));
+    // Only the scripts' frames go on: the chart's bars stay as they are.
+    const std::uint64_t data_version = slot.chart.data_version;
+    ASSERT_TRUE(test::wait_until([&] {
+        update_chart_scripts(*app->chart_scripts, slot.chart, slot.scripts);
+        const StudyEntry* study = find_study(slot.chart, study_id);
+        if (!study || study->instance.job || study->instance.outputs.values.empty()) return false;
+        const auto& plot = study->instance.outputs.values[0];
+        return !plot.empty() && std::ranges::all_of(plot, [](double v) { return v == 7.0; });
+    })) << "the plot never showed the other symbol's closes";
+    EXPECT_EQ(slot.chart.data_version, data_version);
+    app->on_exit();
+}
+
 // A lab run of a strategy that trades on another symbol's bars through
 // request.security waits for those bars (the chart asks for them), refuses
 // by name while they can't be loaded, and once they are in trades as the
@@ -196,8 +236,7 @@ TEST_F(ScriptsAppFixture, ALabRunWaitsForAnotherSymbolsBarsAndTradesAsTheTester)
         loaded.bars.push_back({kStart + i * kDay, c, c + 1, c - 1, c, 1});
     }
     ASSERT_TRUE(on_script_history(*app, loaded));
-    // The tester's run takes the pair's bars when the chart's history is set again.
-    set_chart_bars(slot.chart, std::vector<series::Bar>(slot.chart.bars), true);
+    // The tester's run takes the pair's bars with no change to the chart.
     std::optional<engine::Broker> tested;
     ASSERT_TRUE(test::wait_until([&] {
         update_chart_scripts(*app->chart_scripts, slot.chart, slot.scripts);
