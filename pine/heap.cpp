@@ -115,7 +115,6 @@ double percentile_nearest_rank(const std::vector<double>& values, double p) {
 // ---- copies -----------------------------------------------------------------
 
 PineMap map_copy(const PineMap& m) { return m; }
-PineTable table_copy(const PineTable& t) { return t; }
 HeapObject heap_copy_object(const HeapObject& o) { return o; }
 
 // ---- allocation and drawings --------------------------------------------------

@@ -127,6 +127,5 @@ double percentile_nearest_rank(const std::vector<double>& values, double p);
 
 HeapObject heap_copy_object(const HeapObject& o);
 PineMap map_copy(const PineMap& m);
-PineTable table_copy(const PineTable& t);
 
 }  // namespace orv::pine

@@ -916,12 +916,4 @@ PineResult<AstBlock> parse_source(std::string_view source) {
     return pine_parse(lines);
 }
 
-PineResult<AstExprPtr> parse_expression_line(const std::vector<Token>& tokens, std::uint32_t line) {
-    Cursor c{&tokens, 0, line};
-    auto e = guarded_expr(c);
-    if (!e) return e;
-    if (!c.at_end()) return pine_fail("Unexpected " + token_text(*c.peek()) + " here.", line);
-    return e;
-}
-
 }  // namespace orv::pine

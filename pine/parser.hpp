@@ -17,9 +17,6 @@ PineResult<AstBlock> pine_parse(const std::vector<SourceLine>& lines);
 // Lex, token pass and parse in one step.
 PineResult<AstBlock> parse_source(std::string_view source);
 
-// Parses one expression that must fill the whole token list (for tests and tools).
-PineResult<AstExprPtr> parse_expression_line(const std::vector<Token>& tokens, std::uint32_t line);
-
 // The display form of a token in messages.
 std::string token_text(const Token& t);
 

@@ -174,8 +174,6 @@ bool is_na(const Value& v);
 bool truth(const Value& v);
 // bool 1 or 0, int as double, float itself, anything else NaN.
 double numeric_view(const Value& v);
-// An independent copy; for cells holding a built-in's state, a copy of the state.
-inline Value clone_value_deep(const Value& v) { return Value(v); }
 
 // The type name a message uses: "na", "bool", "int", "float", "color", "string", "tuple" or "object".
 std::string_view value_type_name(const Value& v);
