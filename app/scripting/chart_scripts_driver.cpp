@@ -61,7 +61,9 @@ void run_security(ChartScriptsState& st, Chart& chart, std::vector<ChartScript>&
         for (const auto& r : rt->ctx.requests) w.pairs.push_back({r.ticker, r.count, r.unit});
         // The runtime lists the pairs it ran without; once one's bars are in
         // the store the script runs again over them, as over a new history.
-        if (std::ranges::any_of(w.pairs, [&](const SecurityKey& k) { return st.security.has_bars(k); })) {
+        // Not while a run is under way: the finished state it shows still
+        // lists the pair, and starting again each frame would never let it end.
+        if (!s.instance.job && std::ranges::any_of(w.pairs, [&](const SecurityKey& k) { return st.security.has_bars(k); })) {
             series::rebuild_study(s.instance, chart.bars.data(), chart.bars.size(), chart.day_flags.data(),
                                   chart.day_flags.size(), chart.tf.count, chart.tf.unit);
             // A study run on this thread has its outputs now; the tester follows this count.
