@@ -1,6 +1,7 @@
 #include "data/expr_source.hpp"
 
 #include "base/channel.hpp"
+#include "base/tasks.hpp"
 #include "core/symbol_text.hpp"
 #include "data/builder.hpp"
 #include "data/history.hpp"
@@ -137,7 +138,7 @@ Fetched<std::vector<Bar>> ExpressionSource::fetch_all(Fetch&& fetch) const {
     fetch_arena().execute([&] {
         tbb::task_group group;
         for (std::size_t i = 0; i < n; ++i)
-            group.run([&, i] {
+            base::run_task(group, [&, i] {
                 // A component that fails unrecoverably counts as unreachable.
                 try {
                     results[i] = fetch(components_[i]);
@@ -145,7 +146,7 @@ Fetched<std::vector<Bar>> ExpressionSource::fetch_all(Fetch&& fetch) const {
                     results[i] = std::unexpected(FetchError::unreachable());
                 }
             });
-        group.wait();
+        base::wait_tasks(group);
     });
     std::vector<std::vector<Bar>> lists;
     lists.reserve(n);

@@ -4,8 +4,6 @@
 #include <atomic>
 #include <ctime>
 
-#include <tbb/task_group.h>
-
 #include "app/active_symbol.hpp"
 #include "app/app.hpp"
 #include "app/indices/custom_indices_store.hpp"
@@ -15,6 +13,7 @@
 #include "app/watchlists/watchlist_quotes.hpp"
 #include "app/widgets/last_point.hpp"
 #include "base/clock.hpp"
+#include "base/tasks.hpp"
 #include "core/markets.hpp"
 #include "core/sessions.hpp"
 #include "data/providers/fundamentals.hpp"
@@ -34,7 +33,7 @@ struct IndexComputeJob {
     engine::indices::PrevCloses prev_closes;
     engine::indices::IndexCache cache;
     std::uint64_t revision = 0;
-    ~IndexComputeJob() { group.wait(); }
+    ~IndexComputeJob() { base::wait_tasks(group); }
 };
 
 namespace {
@@ -77,7 +76,7 @@ std::int64_t now_ms() { return base::system_clock().now_ms(); }
 void take_finished_job(App& app) {
     IndexStore& s = app.custom_indices.store;
     if (!s.job || !s.job->done.load(std::memory_order_acquire)) return;
-    s.job->group.wait();
+    base::wait_tasks(s.job->group);
     s.cache = std::move(s.job->cache);
     s.job.reset();
     ++s.results_generation;
@@ -302,7 +301,7 @@ void compute_custom_indices(App& app) {
     job->cache.results = s.cache.results;
     s.computed_revision = st.data_revision;
     IndexComputeJob* j = job.get();
-    j->group.run([j] {
+    base::run_task(j->group, [j] {
         engine::indices::compute_index_cache(j->cache, j->defs, j->members, j->prev_closes);
         j->done.store(true, std::memory_order_release);
         wake_window();
@@ -313,7 +312,7 @@ void compute_custom_indices(App& app) {
 void wait_for_custom_indices(App& app) {
     IndexStore& s = app.custom_indices.store;
     if (!s.job) return;
-    s.job->group.wait();
+    base::wait_tasks(s.job->group);
     take_finished_job(app);
 }
 

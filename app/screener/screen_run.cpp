@@ -1,17 +1,17 @@
 #include "app/screener/screen_run.hpp"
 
 #include <fmt/format.h>
-#include <tbb/task_group.h>
 
 #include <algorithm>
 
+#include "base/tasks.hpp"
 #include "core/timeframe.hpp"
 
 namespace orv::app {
 
 struct ScreenPool {
     tbb::task_group group;
-    ~ScreenPool() { group.wait(); }
+    ~ScreenPool() { base::wait_tasks(group); }
 };
 
 ScreenerState::ScreenerState() : pool(std::make_shared<ScreenPool>()) {
@@ -71,10 +71,11 @@ std::optional<ScreenJob> screener_take_reply(ScreenerState& s, data::ev::History
 
 void screener_spawn(ScreenerState& s, ScreenJob job) {
     // The pool calls its tasks as const; the job moves out of a holder.
-    s.pool->group.run([held = std::make_shared<ScreenJob>(std::move(job))] { screener_worker(std::move(*held)); });
+    base::run_task(s.pool->group,
+                   [held = std::make_shared<ScreenJob>(std::move(job))] { screener_worker(std::move(*held)); });
 }
 
-void screener_settle(ScreenerState& s) { s.pool->group.wait(); }
+void screener_settle(ScreenerState& s) { base::wait_tasks(s.pool->group); }
 
 bool poll_screener_results(ScreenerState& s) {
     bool received = false;

@@ -5,8 +5,7 @@
 #include <bit>
 #include <cmath>
 
-#include <tbb/parallel_for.h>
-
+#include "base/tasks.hpp"
 #include "data/providers/fundamentals.hpp"
 #include "engine/indices/index_series.hpp"
 
@@ -261,7 +260,7 @@ bool compute_index_cache(IndexCache& cache, std::span<const IndexDef> defs, cons
         if (!has_bars(rec->second)) continue;
         stale.emplace_back(&rec->second, &cache.members[id]);
     }
-    tbb::parallel_for(std::size_t(0), stale.size(), [&](std::size_t i) { refresh_member(*stale[i].second, *stale[i].first); });
+    base::parallel_for(std::size_t(0), stale.size(), [&](std::size_t i) { refresh_member(*stale[i].second, *stale[i].first); });
 
     struct Work {
         const IndexDef* def;
@@ -282,7 +281,7 @@ bool compute_index_cache(IndexCache& cache, std::span<const IndexDef> defs, cons
     }
     if (work.empty()) return !stale.empty();
     const MemberBars bars = bars_by_member(members);
-    tbb::parallel_for(std::size_t(0), work.size(), [&](std::size_t i) {
+    base::parallel_for(std::size_t(0), work.size(), [&](std::size_t i) {
         Work& w = work[i];
         auto r = std::make_shared<IndexResult>();
         r->ticker = w.def->ticker;

@@ -1,9 +1,7 @@
 // Running the strategy on every symbol of a portfolio.
 #include "engine/lab/batch_run.hpp"
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-
+#include "base/tasks.hpp"
 #include "core/markets.hpp"
 #include "engine/lab/lab_evaluate.hpp"
 
@@ -49,7 +47,7 @@ SymbolOutcome run_symbol(PortfolioInput& input, const PortfolioContext& ctx) {
 
 std::vector<SymbolOutcome> batch_script_run(std::vector<PortfolioInput> inputs, const PortfolioContext& ctx) {
     std::vector<std::optional<SymbolOutcome>> slots(inputs.size());
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, inputs.size(), 1), [&](const auto& range) {
+    base::parallel_for(tbb::blocked_range<std::size_t>(0, inputs.size(), 1), [&](const auto& range) {
         for (std::size_t i = range.begin(); i != range.end(); ++i) {
             slots[i] = run_symbol(inputs[i], ctx);
             if (ctx.progress) ctx.progress->done.fetch_add(1, std::memory_order_relaxed);

@@ -5,9 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-
+#include "base/tasks.hpp"
 #include "engine/lab/param_range.hpp"
 
 namespace orv::engine {
@@ -103,14 +101,14 @@ base::Result<McResults> monte_carlo(std::span<const double> profits, const McSet
     res.actual_net = equity - initial_capital;
 
     std::vector<McRun> runs(res.runs);
-    tbb::parallel_for(tbb::blocked_range<std::uint64_t>(0, res.runs, kMcGrain), [&](const auto& range) {
+    base::parallel_for(tbb::blocked_range<std::uint64_t>(0, res.runs, kMcGrain), [&](const auto& range) {
         if (progress.stopped()) return;
         for (std::uint64_t r = range.begin(); r != range.end(); ++r) runs[r] = mc_single_run(ctx, r);
     });
     if (progress.stopped()) return std::unexpected(stopped_error());
 
     res.bands.resize(n + 1);
-    tbb::parallel_for(tbb::blocked_range<std::uint64_t>(0, n + 1, 16), [&](const auto& range) {
+    base::parallel_for(tbb::blocked_range<std::uint64_t>(0, n + 1, 16), [&](const auto& range) {
         std::vector<double> column(ctx.keep_curves);
         for (std::uint64_t k = range.begin(); k != range.end(); ++k) {
             if (progress.stopped()) return;

@@ -7,10 +7,9 @@
 #include <limits>
 
 #include <fmt/format.h>
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
+#include "base/tasks.hpp"
 #include "engine/lab/gp.hpp"
 
 namespace orv::engine {
@@ -83,7 +82,7 @@ std::vector<std::optional<TrialResult>> evaluate_slots(const OptimizeSetup& setu
                                                        const TrialEvaluator& evaluate, LabProgress& progress,
                                                        std::span<const std::vector<InputValue>> combos) {
     std::vector<std::optional<TrialResult>> slots(combos.size());
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, combos.size(), 1), [&](const auto& range) {
+    base::parallel_for(tbb::blocked_range<std::size_t>(0, combos.size(), 1), [&](const auto& range) {
         for (std::size_t i = range.begin(); i != range.end(); ++i) {
             if (progress.stopped()) return;
             TrialResult t;

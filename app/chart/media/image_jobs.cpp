@@ -1,8 +1,7 @@
 #include "app/chart/media/image_jobs.hpp"
 
 #include "base/diag.hpp"
-
-#include <tbb/task_group.h>
+#include "base/tasks.hpp"
 
 #include <exception>
 
@@ -17,7 +16,7 @@ ImageJobs::ImageJobs() : pool_(std::make_unique<Pool>()) {}
 ImageJobs::~ImageJobs() { wait(); }
 
 void ImageJobs::run(std::function<void()> job) {
-    pool_->group.run([job = std::move(job)] {
+    base::run_task(pool_->group, [job = std::move(job)] {
         // A job that fails leaves its picture loading; it must not take the pool down.
         try {
             job();
@@ -29,6 +28,6 @@ void ImageJobs::run(std::function<void()> job) {
     });
 }
 
-void ImageJobs::wait() { pool_->group.wait(); }
+void ImageJobs::wait() { base::wait_tasks(pool_->group); }
 
 }  // namespace orv::app

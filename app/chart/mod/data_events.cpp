@@ -3,10 +3,9 @@
 
 #include "app/chart/mod/chart.hpp"
 #include "app/chart/mod/working_bars.hpp"
+#include "base/tasks.hpp"
 #include "series/civil_date.hpp"
 #include "series/profile.hpp"
-
-#include <tbb/parallel_for.h>
 
 #include <algorithm>
 #include <cmath>
@@ -77,7 +76,7 @@ void rebuild_studies(Chart& chart, std::size_t unchanged) {
         for (StudyEntry* s : builtins) rebuild(*s);
         return;
     }
-    tbb::parallel_for(std::size_t(0), builtins.size(), [&](std::size_t i) { rebuild(*builtins[i]); });
+    base::parallel_for(std::size_t(0), builtins.size(), [&](std::size_t i) { rebuild(*builtins[i]); });
 }
 
 // Studies after the working bars changed from element `from` on: a study that

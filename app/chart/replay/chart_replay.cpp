@@ -2,8 +2,7 @@
 
 #include "app/chart/mod/chart.hpp"
 #include "app/chart/mod/data_events.hpp"
-
-#include <tbb/parallel_for.h>
+#include "base/tasks.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -169,7 +168,7 @@ bool closed_bars_for_replay(Chart& chart, std::int64_t chosen_ms, std::int64_t n
 
 bool closed_bars_for_replay(std::span<Chart* const> charts, std::int64_t chosen_ms, std::int64_t now_ms) {
     std::atomic<bool> all = true;
-    tbb::parallel_for(std::size_t(0), charts.size(), [&](std::size_t i) {
+    base::parallel_for(std::size_t(0), charts.size(), [&](std::size_t i) {
         if (!closed_bars_for_replay(*charts[i], chosen_ms, now_ms)) all = false;
     });
     return all;

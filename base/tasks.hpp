@@ -1,0 +1,102 @@
+// Handing work to oneTBB's threads. The library passes its tasks between
+// threads through atomics inside its own shared object, which is not built
+// with ThreadSanitizer, so under it every task's first look at what the
+// caller prepared (and the caller's first look at what the tasks wrote, after
+// waiting) would read as a race. These wrappers mark both hand-overs for it;
+// in other builds they are the plain calls.
+#pragma once
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_group.h>
+
+#include <type_traits>
+#include <utility>
+
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void* addr);
+extern "C" void __tsan_release(void* addr);
+#endif
+
+namespace orv::base {
+
+namespace detail {
+
+inline void handoff_sent([[maybe_unused]] const void* tag) noexcept {
+#if defined(__SANITIZE_THREAD__)
+    __tsan_release(const_cast<void*>(tag));
+#endif
+}
+
+inline void handoff_received([[maybe_unused]] const void* tag) noexcept {
+#if defined(__SANITIZE_THREAD__)
+    __tsan_acquire(const_cast<void*>(tag));
+#endif
+}
+
+// One mark per kind of task for the way in: a task must not read its own
+// captures before it has taken the mark, so the mark cannot live in them.
+template <class Fn>
+inline const char start_tag = 0;
+// One mark for every task's end, which the waits take.
+inline const char end_tag = 0;
+
+// A task body as oneTBB stores it. The library copies or moves the body into
+// its task objects before it spawns them, so each copy marks itself as sent
+// once written, and reads its source only after taking the mark.
+template <class Fn>
+class Handed {
+public:
+    explicit Handed(Fn fn) : fn_(std::move(fn)) { handoff_sent(&start_tag<Fn>); }
+    Handed(const Handed& other) : fn_((handoff_received(&start_tag<Fn>), other.fn_)) {
+        handoff_sent(&start_tag<Fn>);
+    }
+    Handed(Handed&& other) noexcept(std::is_nothrow_move_constructible_v<Fn>)
+        : fn_((handoff_received(&start_tag<Fn>), std::move(other.fn_))) {
+        handoff_sent(&start_tag<Fn>);
+    }
+    Handed& operator=(const Handed&) = delete;
+    Handed& operator=(Handed&&) = delete;
+    ~Handed() = default;
+
+    template <class... Args>
+    void operator()(Args&&... args) const {
+        handoff_received(&start_tag<Fn>);
+        fn_(std::forward<Args>(args)...);
+        handoff_sent(&end_tag);
+    }
+
+private:
+    Fn fn_;
+};
+
+}  // namespace detail
+
+// tbb::parallel_for over a range, with the hand-overs marked.
+template <class Range, class Body>
+void parallel_for(const Range& range, const Body& body) {
+    tbb::parallel_for(range, detail::Handed([&body](const Range& part) { body(part); }));
+    detail::handoff_received(&detail::end_tag);
+}
+
+// tbb::parallel_for over the indices [first, last), with the hand-overs marked.
+template <class Index, class Fn>
+void parallel_for(Index first, Index last, const Fn& fn) {
+    base::parallel_for(tbb::blocked_range<Index>(first, last), [&fn](const tbb::blocked_range<Index>& part) {
+        for (Index i = part.begin(); i != part.end(); ++i) fn(i);
+    });
+}
+
+// group.run(fn), with the hand-over of what fn captured marked.
+template <class Fn>
+void run_task(tbb::task_group& group, Fn fn) {
+    group.run(detail::Handed(std::move(fn)));
+}
+
+// group.wait(), after which the caller reads what the tasks wrote.
+inline void wait_tasks(tbb::task_group& group) {
+    group.wait();
+    detail::handoff_received(&detail::end_tag);
+}
+
+}  // namespace orv::base
