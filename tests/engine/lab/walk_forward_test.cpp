@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -156,7 +157,8 @@ TEST(WalkForward, RefusalsAndStop) {
     }
     {
         LabProgress progress;
-        int calls = 0;
+        // The evaluations of a window run side by side on the pool.
+        std::atomic<int> calls = 0;
         // Stop pressed during the second window's search.
         auto res = walk_forward(steady_setup(), {10, 5, false}, bars,
                                 [&](std::span<const InputValue> v, std::span<const Bar> b) {
