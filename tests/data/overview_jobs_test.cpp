@@ -346,10 +346,11 @@ TEST_F(CrumbQuotes, FaultsEndInAFailure) {
     };
     for (const Case& c : cases) {
         yahoo_session_clear();
-        server.set_handler([&](const test::RecordedRequest& r) -> std::optional<Reply> {
+        // The server's threads keep the handler past this case: it holds its own reply.
+        server.set_handler([quote = c.quote](const test::RecordedRequest& r) -> std::optional<Reply> {
             if (r.path() == "/") return Reply::status_only(200).with_header("Set-Cookie", "B=2");
             if (r.path() == "/v1/test/getcrumb") return Reply::text("abc");
-            if (r.path() == "/v7/finance/quote") return c.quote;
+            if (r.path() == "/v7/finance/quote") return quote;
             return std::nullopt;
         });
         const std::vector<std::string> symbols{"AAPL"};
