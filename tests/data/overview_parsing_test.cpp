@@ -301,9 +301,14 @@ TEST(JobSlots, LaterRequestsWaitAndCoalesce) {
     std::condition_variable cv;
     bool release = false;
     std::vector<int> ran;
+    // Jobs are started from the finishing job's thread, so the list of started threads has a lock of its own.
+    std::mutex threads_m;
+    std::condition_variable threads_cv;
     std::vector<std::thread> threads;
     auto slots = std::make_shared<JobSlots>([&](const std::string&, std::function<void()> body) {
+        std::lock_guard lock(threads_m);
         threads.emplace_back(std::move(body));
+        threads_cv.notify_all();
         return true;
     });
     auto job = [&](int n) {
@@ -331,7 +336,14 @@ TEST(JobSlots, LaterRequestsWaitAndCoalesce) {
     // Threads are started from the finishing job's thread: wait for the slot to empty before joining.
     for (int i = 0; i < 6000 && slots->pending(7) != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(slots->pending(7), 0);
-    for (auto& t : threads) t.join();
+    std::vector<std::thread> started;
+    {
+        // The starting thread may still be inside its push when the started job has already ended.
+        std::unique_lock lock(threads_m);
+        ASSERT_TRUE(threads_cv.wait_for(lock, std::chrono::seconds(60), [&] { return threads.size() == 2; }));
+        started = std::move(threads);
+    }
+    for (auto& t : started) t.join();
     EXPECT_EQ(ran, (std::vector<int>{1, 3}));
 }
 
