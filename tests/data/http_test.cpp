@@ -157,7 +157,11 @@ TEST_F(Http, RefusedConnectionIsANetworkFailure) {
 }
 
 TEST_F(Http, BodiesAreCappedAt64MiB) {
-    HttpAgent agent = data_http_agent();
+    // The data agent's limits but for the whole-request one: 64 MiB through a
+    // checked build (ThreadSanitizer) on a loaded machine can take longer than it.
+    HttpAgentConfig config;
+    config.request_timeout = 300s;
+    HttpAgent agent(config);
     // A JSON string of exactly the cap still parses.
     std::string exact = "\"" + std::string(kMaxReplyBytes - 2, 'a') + "\"";
     Reply over_length = Reply::json(std::string(kMaxReplyBytes + 1, ' '));
