@@ -41,13 +41,14 @@ sanitize: setup
 
 # The threaded components' tests under ThreadSanitizer, in their own build
 # folder: base, data, script and engine whole, and the app's tests whose work
-# runs on worker threads. tests/tsan.supp names the libraries' own hand-offs
+# runs on worker threads (the program itself too: the background alert tests
+# start it). tests/tsan.supp names the libraries' own hand-offs
 # that ThreadSanitizer cannot see (they are not built with it).
 TSAN_BUILD ?= build-tsan
 TSAN_APP_TESTS ?= ^(ScreenWorker|ScreenRun|ChartScripts|LabBatchRun|LabEvaluate|LogoIntake|LogoStoreFixture|OverviewRefresh|HubEvents|PyWatch|Shutdown|SaveNow|AlertDaemon)\.
 tsan: setup
 	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_TSAN=ON -DORV_BUILD_BENCH=OFF -DORV_WERROR=OFF
-	cmake --build $(TSAN_BUILD) -j $(JOBS) --target test_base test_data test_script test_engine test_app
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target test_base test_data test_script test_engine test_app orvantis
 	cd $(TSAN_BUILD) && export TSAN_OPTIONS=suppressions=$(CURDIR)/tests/tsan.supp:halt_on_error=1:second_deadlock_stack=1 && \
 	  ctest --output-on-failure -j $(JOBS) --timeout 1200 -L '^(base|data|script|engine)$$' && \
 	  ctest --output-on-failure -j $(JOBS) --timeout 1200 -L '^app$$' -R '$(TSAN_APP_TESTS)'
