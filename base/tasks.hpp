@@ -42,8 +42,8 @@ inline const char start_tag = 0;
 inline const char end_tag = 0;
 
 // A task body as oneTBB stores it. The library copies or moves the body into
-// its task objects before it spawns them, so each copy marks itself as sent
-// once written, and reads its source only after taking the mark.
+// its task objects before it spawns them, so each copy takes the mark before
+// it reads its source or writes itself, and marks itself as sent once written.
 template <class Fn>
 class Handed {
 public:
@@ -57,7 +57,9 @@ public:
     }
     Handed& operator=(const Handed&) = delete;
     Handed& operator=(Handed&&) = delete;
-    ~Handed() = default;
+    // The library gives the task's memory to its next task: that one's
+    // writes come after this one's reads.
+    ~Handed() { handoff_sent(&start_tag<Fn>); }
 
     template <class... Args>
     void operator()(Args&&... args) const {
