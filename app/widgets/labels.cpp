@@ -85,13 +85,6 @@ void empty_state(WidgetUi& ui, const ThemePalette& palette, std::string_view ico
     ui.add_space(12.0f);
 }
 
-void separator_line(WidgetUi& ui, Rgba colour) {
-    ui.add_space(6.0f);
-    const Rect r = ui.allocate({ui.available_width(), 1.0f});
-    if (ui.visible(r)) ui.painter().line({r.min.x, r.center().y}, {r.max.x, r.center().y}, colour, 1.0f);
-    ui.add_space(6.0f);
-}
-
 std::string signed_percent_text(double value) {
     if (!std::isfinite(value)) return {};
     if (value == 0.0) value = 0.0;  // no "-0.00%"

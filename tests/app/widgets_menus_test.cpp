@@ -135,7 +135,6 @@ TEST_F(MenuFrames, LabelsAndTheirSpacing) {
     frame([&](WidgetUi& u) {
         section_label(u, p, "SCALE");
         empty_state(u, p, kIcon, "No alerts yet");
-        separator_line(u, p[kBorder]);
         return 0;
     });
     EXPECT_EQ(text_shape("SCALE")->colour, p[kFaintText]);
@@ -143,9 +142,6 @@ TEST_F(MenuFrames, LabelsAndTheirSpacing) {
     EXPECT_EQ(text_shape("No alerts yet")->colour, p[kStrongText]);
     EXPECT_FLOAT_EQ(text_shape("No alerts yet")->rect.center().x, area.center().x);
     EXPECT_EQ(text_shape(kIcon)->colour, p[kFaintText]);
-    const auto* line = painter.of_kind(Kind::Line)[0];
-    EXPECT_FLOAT_EQ(line->points[0].x, area.min.x);
-    EXPECT_FLOAT_EQ(line->points[1].x, area.max.x);
 }
 
 }  // namespace
