@@ -38,12 +38,6 @@ void group_heading(WidgetUi& ui, Rgba colour, std::string_view text) {
     ui.add_space(2.0f);
 }
 
-void field_label(WidgetUi& ui, Rgba colour, std::string_view text) {
-    ui.add_space(2.0f);
-    place_text(ui, {FontFamily::Medium, 12.5f}, colour, text);
-    ui.add_space(-2.0f);
-}
-
 void provider_heading(WidgetUi& ui, const ThemePalette& palette, std::string_view title) {
     ui.add_space(6.0f);
     const FontSpec badge_font{FontFamily::Medium, 10.5f};

@@ -116,14 +116,6 @@ TEST(SignedValueText, SignColourAndChip) {
 
 TEST_F(MenuFrames, LabelsAndTheirSpacing) {
     const ThemePalette& p = dark_palette();
-    // A field label pulls the next widget 2 closer than the usual spacing.
-    const Rect after_label = frame([&](WidgetUi& u) {
-        field_label(u, p[kWeakText], "Name");
-        return u.allocate({50, 20});
-    });
-    const auto* label = text_shape("Name");
-    EXPECT_FLOAT_EQ(after_label.min.y - label->rect.max.y, 6.0f - 2.0f);
-
     frame([&](WidgetUi& u) {
         provider_heading(u, p, "Alpaca \xC2\xB7 US stocks");
         return 0;
