@@ -10,9 +10,7 @@
 namespace orv::agent {
 
 nlohmann::json tool_text_result(std::string text);
-nlohmann::json tool_text_result_str(std::string_view text);
 nlohmann::json tool_error_result(std::string text);
-nlohmann::json tool_error_result_str(std::string_view text);
 // A money or percent figure rounded to cents for an answer; null when it is
 // not a number, so an answer never carries NaN.
 nlohmann::json json_cents(double v);

@@ -72,19 +72,6 @@ void open_chart_sessions(App& app) {
         if (i != app.active_chart_index && app.chart_slots[i]) open_slot_sessions(*app.chart_slots[i], app.hub->requests);
 }
 
-void reload_chart(Chart& chart, core::Symbol symbol, core::Timeframe tf, const base::Sender<data::HubRequest>& hub) {
-    if (chart.request_id != 0) data::send_hub_request(hub, data::req::CloseChart{chart.request_id});
-    for (const ChartCompare& c : chart.compares)
-        if (c.request_id != 0) data::send_hub_request(hub, data::req::CloseChart{c.request_id});
-    reinit_chart_symbol(chart, std::move(symbol), tf.count, tf.unit);
-    chart.request_id = data::next_session_id();
-    request_chart_data(hub, chart);
-    for (ChartCompare& c : chart.compares) {
-        c.request_id = data::next_session_id();
-        data::send_hub_request(hub, open_chart_request(c.symbol, chart.tf, c.request_id, false));
-    }
-}
-
 std::uint64_t add_study_with_defaults(App& app, const series::BuiltinEntry& entry) {
     return add_study_with_defaults(app.active_slot.chart, entry, app.workspace.indicator_defaults);
 }

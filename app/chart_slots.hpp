@@ -37,11 +37,6 @@ void open_chart_sessions(App& app);
 // gets one from the shared counter.
 void open_slot_sessions(ChartSlot& slot, const base::Sender<data::HubRequest>& hub);
 
-// Loads another symbol or interval into a chart with its own hub channel: the
-// old sessions close, the chart is re-initialised and it and its compares are
-// requested again under new request ids.
-void reload_chart(Chart& chart, core::Symbol symbol, core::Timeframe tf, const base::Sender<data::HubRequest>& hub);
-
 // The operations on the active chart that need the application: the user's
 // study defaults and templates from the workspace, and the hub for compares.
 std::uint64_t add_study_with_defaults(App& app, const series::BuiltinEntry& entry);

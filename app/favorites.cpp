@@ -1,6 +1,7 @@
 #include "app/favorites.hpp"
 
 #include "app/chart/mod/saved_doc.hpp"
+#include "app/chart/mod/templates_doc.hpp"
 #include "base/diag.hpp"
 #include "base/json_write.hpp"
 #include "series/inputs_doc.hpp"
@@ -47,13 +48,7 @@ core::StorageResult<void> toggle_favorite_interval(core::Workspace& ws, core::Ti
 
 core::StorageResult<void> save_study_defaults(core::Workspace& ws, std::string_view study_id, const series::Inputs& inputs,
                          const StudyLook& look) {
-    std::string json;
-    base::json::Writer w(json);
-    w.begin_object();
-    series::inputs_to_json(w, inputs);
-    study_look_to_json(w, look);
-    w.end_object();
-    return core::put_indicator_default(ws, study_id, std::string_view(json));
+    return core::put_indicator_default(ws, study_id, study_default_to_json(StudyDefault{inputs, look}));
 }
 
 }  // namespace orv::app

@@ -5,6 +5,7 @@
 #include "app/overview/day_prices.hpp"
 #include "app/side/hotlists.hpp"
 #include "app/chart/mod/data_events.hpp"
+#include "app/multi/venue_label.hpp"
 #include "engine/alerts/alert_series.hpp"
 #include "base/clock.hpp"
 
@@ -20,15 +21,6 @@ namespace ev = data::ev;
 
 constexpr const char* kNoLongerTrades = "{} no longer trades {}";
 constexpr const char* kShowingInstead = "Showing {}'s {} instead.";
-
-std::string exchange_name(const core::Symbol& s) {
-    const std::string code = s.id.substr(0, s.id.find(':'));
-    if (code == "BINANCE") return "Binance";
-    if (code == "BYBIT") return "Bybit";
-    if (code == "COINBASE") return "Coinbase";
-    if (code == "KRAKEN") return "Kraken";
-    return code;
-}
 
 // Chart-session events go to the chart or compare that owns the session id;
 // events for sessions nobody owns any more are dropped.
@@ -109,9 +101,12 @@ void on_symbol_details(HubTargets& t, ev::SymbolDetails& d) {
     HubEventsState& s = *t.state;
     for (Chart* chart : t.charts)
         if (chart->symbol.id == d.held.id) chart->symbol = d.found;
-    if (s.moved_symbols.insert(d.held.id).second)
-        s.notices.push_back(HubNotice{fmt::format(fmt::runtime(kNoLongerTrades), exchange_name(d.held), d.held.description),
-                                      fmt::format(fmt::runtime(kShowingInstead), exchange_name(d.found), d.found.description)});
+    if (s.moved_symbols.insert(d.held.id).second) {
+        const auto [old_venue, old_name] = venue_label(d.held);
+        const auto [new_venue, new_name] = venue_label(d.found);
+        s.notices.push_back(HubNotice{fmt::format(fmt::runtime(kNoLongerTrades), old_venue, old_name),
+                                      fmt::format(fmt::runtime(kShowingInstead), new_venue, new_name)});
+    }
     s.symbol_moves.emplace_back(std::move(d.held), std::move(d.found));
 }
 

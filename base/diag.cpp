@@ -100,14 +100,9 @@ std::string format_log_entry(std::string_view tag, std::string_view text, std::s
 bool write_log_line(std::string_view tag, std::string_view text) {
     try {
         std::string trail;
-        {
-            std::lock_guard lock(g_trail_mutex);
-            if (!g_trail_broken) {
-                for (std::size_t i = 0; i < g_trail.size(); ++i) {
-                    if (i) trail += '\n';
-                    trail += g_trail[i];
-                }
-            }
+        for (const std::string& line : recent_actions()) {
+            if (!trail.empty()) trail += '\n';
+            trail += line;
         }
         std::string entry = format_log_entry(tag, text, local_time_now(), trail);
         if (::fcntl(2, F_GETFD) != -1) write_all(2, entry);

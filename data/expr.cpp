@@ -382,11 +382,6 @@ std::string_view exchange_time_zone(std::string_view symbol_id) {
     return "UTC";
 }
 
-bool is_perpetual_ticker(std::string_view symbol_id) {
-    std::string_view ticker = core::symbol_ticker(symbol_id);
-    return ticker.size() >= 2 && ticker.ends_with(".P");
-}
-
 void remap_expression_symbols(ExpressionNode& tree, std::span<const std::size_t> mapping) {
     if (tree.kind == ExpressionNode::Kind::Symbol && tree.symbol < mapping.size()) tree.symbol = mapping[tree.symbol];
     // Left chains can be long; walk them iteratively.

@@ -123,6 +123,7 @@ Broker replay_python_strategy(const StrategyProps& props, const Value& intents,
     Broker broker = new_broker(props);
     const std::size_t n = bars.size();
     const std::size_t m = forming && n > 0 ? n - 1 : n;
+    broker_reserve_bars(broker, m);
 
     // (bar, position in the output) of every record that counts, by bar.
     std::vector<std::pair<std::uint64_t, std::size_t>> order;

@@ -107,11 +107,6 @@ Value input_value_to_value(const InputValue& v) {
 bool read_json(Reader& r, Inputs& in) { return read_record(r, in, inputs_record); }
 void write_json(Writer& w, const Inputs& in) { write_record(w, in, inputs_record); }
 
-void inputs_to_json(Writer& w, const Inputs& in) {
-    w.key("inputs");
-    write_json(w, in);
-}
-
 base::Result<Inputs> read_inputs(std::string_view text) { return from_json<Inputs>(text); }
 
 }  // namespace orv::series

@@ -37,8 +37,6 @@ base::json::Value input_value_to_value(const InputValue& v);
 bool read_json(base::json::Reader& r, Inputs& in);
 void write_json(base::json::Writer& w, const Inputs& in);
 
-// The member "inputs" of a study or a study default.
-void inputs_to_json(base::json::Writer& w, const Inputs& in);
 // Whole documents.
 base::Result<Inputs> read_inputs(std::string_view text);
 

@@ -15,6 +15,7 @@
 #include "app/chart/mod/chart_type_names.hpp"
 #include "app/chart/mod/studies.hpp"
 #include "app/chart_slots.hpp"
+#include "app/shell/shell_lookups.hpp"
 #include "base/text.hpp"
 #include "series/builtins/ma.hpp"
 
@@ -77,7 +78,7 @@ json get_chart_json(App& app) {
     out["studies"] = std::move(studies);
     json failed = json::array();
     for (const auto& s : app.active_slot.scripts)
-        if (!s.study_id && s.error) failed.push_back({{"file", s.path}, {"error", *s.error}});
+        if (!s.study_id && s.error) failed.push_back({{"error", *s.error}, {"script_file", s.path}});
     out["scripts_not_on_chart_because_of_errors"] = std::move(failed);
     const auto& editor = app.editor;
     const bool editing = editor.active_doc < editor.docs.size() && !editor.docs[editor.active_doc].read_only;
@@ -107,15 +108,12 @@ ToolOutcome set_timeframe(App& app, agent::AgentState& state, const ReplyAddress
     return agent::tool_text_result(confirmation);
 }
 
+// By id, then by exact name, then by a name holding the text, all without case.
 const series::BuiltinEntry* find_indicator(std::string_view wanted) {
     const std::string lower = base::to_lower(wanted);
-    if (auto* e = series::find_builtin(lower)) return e;
     const auto& all = series::builtin_catalog();
-    for (const auto& e : all)
-        if (base::to_lower(e.name) == lower) return &e;
-    for (const auto& e : all)
-        if (base::to_lower(e.name).find(lower) != std::string::npos) return &e;
-    return nullptr;
+    const series::BuiltinEntry* found = find_named_entry(series::find_builtin(lower), all, lower);
+    return find_named_entry_fuzzy(found, all, lower);
 }
 
 ToolOutcome add_indicator(App& app, const json& args) {

@@ -129,11 +129,6 @@ std::string alert_value_text(double v) {
     return t;
 }
 
-bool webhook_acceptable(std::string_view url) {
-    // The delivery worker's own rule: what it would refuse is refused here.
-    return !engine::webhook_address_problem(url);
-}
-
 std::expected<Alert, std::string> alert_from_dialog(const AlertDialog& d, std::int64_t now_ms) {
     Alert a = d.alert;
     if (d.selected >= d.sources.size()) return std::unexpected(std::string(kEnterPrice));

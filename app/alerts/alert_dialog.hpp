@@ -36,8 +36,6 @@ std::optional<std::size_t> matching_source(std::span<const AlertSource> sources,
 std::optional<double> parse_alert_value(std::string_view text);
 // 8 decimals with the trailing zeros and point removed; empty when not finite.
 std::string alert_value_text(double v);
-// Empty (after trimming), or an address the delivery worker sends to.
-bool webhook_acceptable(std::string_view url);
 
 // Steps 1 to 4 of saving: the alert the form describes, or the message why not.
 std::expected<engine::Alert, std::string> alert_from_dialog(const AlertDialog& d, std::int64_t now_ms);

@@ -129,8 +129,6 @@ bool any_active_alert(const App& app) {
     return std::ranges::any_of(engine::load_alert_runtime(ws, {}).alerts, active);
 }
 
-std::size_t alert_log_count(const App& app) { return app.alerts.runtime.log.size(); }
-
 namespace {
 
 // The study's inputs as stored with an alert: {"values": {id: {"Int": 14}}}.

@@ -22,7 +22,6 @@ std::optional<engine::condition::Line> drawing_line(const Drawing& d, engine::Al
 
 void load_alerts(App& app);
 bool any_active_alert(const App& app);
-std::size_t alert_log_count(const App& app);
 // Brings the alert's symbol record (and a plot or script alert's study id and
 // inputs) up to date from the open charts, then the watchlists.
 void refresh_alert_spec(App& app, engine::Alert& alert);

@@ -174,12 +174,6 @@ base::Result<Arrangement> read_arrangement(std::string_view text, std::vector<st
     return a;
 }
 
-Arrangement arrangement_or_default(std::optional<std::string_view> text) {
-    if (!text) return Arrangement{};
-    auto a = read_arrangement(*text);
-    return a ? std::move(*a) : Arrangement{};
-}
-
 Arrangement load_arrangement(WindowStore& store) {
     const auto stored = store.get(kArrangementKey);
     std::vector<std::string> fallbacks;

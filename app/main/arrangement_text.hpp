@@ -6,7 +6,7 @@
 //   (widget:Some(Watchlist),widget_w:300.0,tab:None,panel_h:280.0,tool:Cross,group_tools:[(Lines,Ray)],...)
 // Reading is tolerant of white space, field order, trailing commas, unknown
 // keys and the record name `Arrangement`; any error gives the whole default
-// record (`arrangement_or_default`), never a mix. A size no window can have
+// record (`load_arrangement`), never a mix. A size no window can have
 // gives that field's default.
 #pragma once
 
@@ -55,8 +55,6 @@ std::string arrangement_to_text(const Arrangement& a);
 // The error text is for tests and logs only; callers use the default record.
 // A size out of range keeps its default; `fallbacks` (when given) gets a line for each.
 base::Result<Arrangement> read_arrangement(std::string_view text, std::vector<std::string>* fallbacks = nullptr);
-// The stored text read, or the default record when there is none or it does not read.
-Arrangement arrangement_or_default(std::optional<std::string_view> text);
 // The arrangement in the store. An unreadable text is kept under "layout.bad"
 // before the exit save can overwrite it; every fallback goes to the log.
 Arrangement load_arrangement(WindowStore& store);

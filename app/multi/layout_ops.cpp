@@ -8,6 +8,7 @@
 #include "app/app.hpp"
 #include "app/layout_replay/layout_replay.hpp"
 #include "app/chart/mod/chart_state.hpp"
+#include "app/chart/mod/saved_doc.hpp"
 #include "app/chart/mod/studies.hpp"
 #include "app/chart_slots.hpp"
 #include "app/drawings_store.hpp"
@@ -74,11 +75,11 @@ Chart chart_from_state(const ChartState& s) {
         c.log = saved.log;
         c.pct = saved.pct;
         c.visible = saved.visible;
-        c.mode = saved.mode ? *saved.mode : saved.overlay ? CompareMode::Scale : CompareMode::Percent;
+        c.mode = compare_placement(saved);
         c.pane = c.mode == CompareMode::Pane ? saved.pane : 0;
         chart.compares.push_back(std::move(c));
     }
-    if (!s.panes.empty() && s.panes.front().id == 0) chart.panes = s.panes;
+    if (saved_panes_usable(s.panes)) chart.panes = s.panes;
     auto largest_pane = [&] {
         std::uint64_t m = 0;
         for (const Pane& p : chart.panes) m = std::max(m, p.id);

@@ -22,6 +22,4 @@ std::optional<std::string> safe_script_path(std::string_view path) {
     return out;
 }
 
-bool is_safe_script_path(std::string_view path) { return safe_script_path(path).has_value(); }
-
 }  // namespace orv::app

@@ -11,6 +11,5 @@ namespace orv::app {
 // root, no drive, no "." or ".." steps), with "/" between its names: repeated
 // and trailing separators are dropped ("a//b.py" is "a/b.py", "x.py/" is "x.py").
 std::optional<std::string> safe_script_path(std::string_view path);
-bool is_safe_script_path(std::string_view path);
 
 }  // namespace orv::app

@@ -151,7 +151,7 @@ std::expected<data::ProviderCredentials, std::string> save_provider_settings(Pro
     for (std::size_t i = 0; i < secrets.size(); ++i) {
         if (auto w = batch.write(secrets[i].first, secrets[i].second); !w) {
             if (i == 0 && pair_first) return std::unexpected(std::string(kTastytradeKeychain));
-            return std::unexpected(std::string(kKeychainFailed) + w.error());
+            return std::unexpected(core::keychain_save_error_text(w.error()));
         }
     }
     if (auto c = tx->commit(); !c) return std::unexpected(std::string(kSettingsFailed) + c.error().text());

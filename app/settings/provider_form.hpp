@@ -27,7 +27,6 @@ inline constexpr std::string_view kTastytradeBoth =
     "Enter both the tastytrade OAuth client secret and refresh token for this environment.";
 inline constexpr std::string_view kTastytradePrepare = "Couldn't prepare the tastytrade credential pair.";
 inline constexpr std::string_view kTastytradeKeychain = "Couldn't save the tastytrade credential pair to your keychain.";
-inline constexpr std::string_view kKeychainFailed = "Couldn't save to your keychain: ";
 inline constexpr std::string_view kSettingsFailed = "Couldn't save: ";
 
 // `read_store`: false in demo mode and headless runs, where no stored flag is set.

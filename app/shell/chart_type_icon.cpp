@@ -127,16 +127,4 @@ void paint_chart_type_icon(Painter& painter, Rect square, ChartType type, Rgba c
     }
 }
 
-Rgba color_from_rgba_word(std::uint32_t word) {
-    const std::uint32_t a = word & 0xFF;
-    if (a == 0) return Rgba{0, 0, 0, 0};
-    auto channel = [a](std::uint32_t v) {
-        if (a == 255) return std::uint8_t(v);
-        const std::uint32_t t = v * a;
-        return std::uint8_t((t + ((t + 128) >> 8) + 128) >> 8);
-    };
-    return Rgba{channel((word >> 24) & 0xFF), channel((word >> 16) & 0xFF), channel((word >> 8) & 0xFF),
-                std::uint8_t(a)};
-}
-
 }  // namespace orv::app

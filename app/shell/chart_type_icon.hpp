@@ -12,7 +12,4 @@ namespace orv::app {
 // area fill in that colour at 35 %).
 void paint_chart_type_icon(Painter& painter, Rect square, ChartType type, Rgba colour);
 
-// 0xRRGGBBAA to the painter's premultiplied colour.
-Rgba color_from_rgba_word(std::uint32_t word);
-
 }  // namespace orv::app

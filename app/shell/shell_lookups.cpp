@@ -46,18 +46,6 @@ std::string format_link_caption(const std::optional<std::string>& user, std::str
     return "Post " + std::string(post_number);
 }
 
-std::size_t count_bars_through(std::optional<std::int64_t> time, std::span<const series::Bar> bars) {
-    if (!time) return bars.size();
-    if (bars.empty()) return 0;
-    std::size_t base = 0, size = bars.size();
-    while (size > 1) {
-        const std::size_t half = size / 2;
-        if (bars[base + half].time <= *time) base += half;
-        size -= half;
-    }
-    return base + (bars[base].time <= *time ? 1 : 0);
-}
-
 namespace {
 
 template <class Match>

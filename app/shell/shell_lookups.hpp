@@ -1,9 +1,7 @@
 // Small lookups the shell's callers share: which logo colours stay dark
-// enough to fill with, the caption of a post link, how many bars lie up to a
-// time, a built-in indicator found by its name, and how old a chart's data is.
+// enough to fill with, the caption of a post link, a built-in indicator found
+// by its name, and how old a chart's data is.
 #pragma once
-
-#include "series/bar.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -32,10 +30,6 @@ std::optional<std::uint32_t> keep_dark_color(std::optional<std::uint32_t> colour
 
 // "@name" with a user name; "Post <number>" without one.
 std::string format_link_caption(const std::optional<std::string>& user, std::string_view post_number);
-
-// How many leading bars open at or before `time` (all of them without a time).
-// The bars are sorted oldest first.
-std::size_t count_bars_through(std::optional<std::int64_t> time, std::span<const series::Bar> bars);
 
 // The second and third steps of finding an indicator by what the user typed
 // (`query` already lower-cased): the first entry whose lower-cased name equals

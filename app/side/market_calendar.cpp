@@ -21,25 +21,6 @@ namespace {
 // The strip at the view's right edge where its scroll handle shows: the pills end before it.
 constexpr float kHandleRoom = 10.0f;
 
-
-struct WorldMarket {
-    std::string_view title, subtitle, region;
-};
-constexpr std::array<WorldMarket, 13> kCalendarWorld = {{
-    {"Tokyo", "Japan Exchange Group", "Asia-Pacific"},
-    {"London", "London Stock Exchange", "Europe"},
-    {"Frankfurt", "Xetra", "Europe"},
-    {"Paris", "Euronext Paris", "Europe"},
-    {"Zurich", "SIX Swiss Exchange", "Europe"},
-    {"Hong Kong", "Hong Kong Exchanges", "Asia-Pacific"},
-    {"Shanghai", "Shanghai Stock Exchange", "Asia-Pacific"},
-    {"Seoul", "Korea Exchange", "Asia-Pacific"},
-    {"Taipei", "Taiwan Stock Exchange", "Asia-Pacific"},
-    {"Singapore", "Singapore Exchange", "Asia-Pacific"},
-    {"Sydney", "ASX", "Asia-Pacific"},
-    {"Toronto", "Toronto Stock Exchange", "Americas"},
-    {"São Paulo", "B3", "Americas"},
-}};
 constexpr std::array<std::pair<std::string_view, std::array<int, 7>>, 3> kCalendarRegions = {{
     {"Europe", {1, 2, 3, 4, -1, -1, -1}},
     {"Asia-Pacific", {0, 5, 6, 7, 8, 9, 10}},
@@ -82,15 +63,17 @@ std::vector<CalendarSection> calendar_sections(const core::Symbol& chart_symbol)
     std::vector<CalendarSection> out;
     const core::Market own = core::market_of_symbol(chart_symbol);
     const int own_id = int(own);
-    if (core::is_table_market(own)) out.push_back({kCalendarWorld[own_id].title, kCalendarWorld[own_id].subtitle, true, own, {}});
-    out.push_back({"US Markets", "NYSE · NASDAQ", true, core::Market::UnitedStates, {}});
-    out.push_back({"Indian Markets", "NSE · BSE", true, core::Market::India, {}});
+    auto section = [](core::Market m, bool open, std::optional<std::string_view> region) {
+        return CalendarSection{core::market_city(m), core::market_exchange_name(m), open, m, region};
+    };
+    if (core::is_table_market(own)) out.push_back(section(own, true, {}));
+    out.push_back(section(core::Market::UnitedStates, true, {}));
+    out.push_back(section(core::Market::India, true, {}));
     for (const auto& [region, members] : kCalendarRegions) {
         bool first = true;
         for (int id : members) {
             if (id < 0 || id == own_id) continue;
-            out.push_back({kCalendarWorld[id].title, kCalendarWorld[id].subtitle, false, core::Market(id),
-                           first ? std::optional(region) : std::nullopt});
+            out.push_back(section(core::Market(id), false, first ? std::optional(region) : std::nullopt));
             first = false;
         }
     }

@@ -8,12 +8,12 @@
 #include "app/paper/paper_ops.hpp"
 #include "app/steps/steps.hpp"
 #include "core/symbol_text.hpp"
+#include "data/providers/crypto/crypto_common.hpp"
 
 namespace orv::app {
 
 bool funding_request_due(const Chart& chart, Instant now) {
-    const std::string_view ticker = core::symbol_ticker(chart.symbol.id);
-    if (ticker.size() < 2 || !ticker.ends_with(".P")) return false;
+    if (!data::crypto::is_perpetual(core::symbol_ticker(chart.symbol.id))) return false;
     if (!chart.funding_asked || chart.funding_asked->first != chart.symbol.id) return true;
     // A clock that went backwards counts as "just asked".
     return now >= chart.funding_asked->second && now - chart.funding_asked->second >= std::chrono::seconds(60);

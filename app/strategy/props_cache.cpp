@@ -2,7 +2,6 @@
 #include "app/strategy/props_cache.hpp"
 
 #include "app/strategy/tester.hpp"
-#include "core/settings.hpp"
 
 namespace orv::app {
 
@@ -12,15 +11,6 @@ const base::json::Value& cached_strategy_props(StrategyPropsCache& cache, core::
     if (it == cache.by_script.end())
         it = cache.by_script.emplace(std::string(script_id), load_strategy_props(workspace, script_id)).first;
     return it->second;
-}
-
-bool store_strategy_props(StrategyPropsCache& cache, core::Workspace& workspace, std::string_view script_id,
-                          const base::json::Value& props) {
-    std::string key = "strategy_props:";
-    key += script_id;
-    if (!core::put_setting(workspace, key, base::json::to_compact(props))) return false;
-    cache.by_script.insert_or_assign(std::string(script_id), props);
-    return true;
 }
 
 }  // namespace orv::app

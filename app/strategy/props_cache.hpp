@@ -21,9 +21,5 @@ struct StrategyPropsCache {
 // The overrides of a script (an empty object when none are saved), read on first use.
 const base::json::Value& cached_strategy_props(StrategyPropsCache& cache, core::Workspace& workspace,
                                                std::string_view script_id);
-// Writes the overrides and keeps the cache in step; on a failed write the
-// cache keeps what the database still holds.
-bool store_strategy_props(StrategyPropsCache& cache, core::Workspace& workspace, std::string_view script_id,
-                          const base::json::Value& props);
 
 }  // namespace orv::app

@@ -36,26 +36,6 @@ StyleColours style_colours(const ThemePalette& p) {
     return s;
 }
 
-WidgetVisuals widget_visuals(const ThemePalette& p, WidgetState state) {
-    const StyleColours s = style_colours(p);
-    switch (state) {
-        case WidgetState::NonInteractive: return {p[kRaised], {1.0f, p[kBorder]}, {1.0f, p[kWeakText]}};
-        case WidgetState::Inactive: return {s.control_fill, {1.0f, s.outline}, {1.0f, p[kStrongText]}};
-        case WidgetState::Hovered: return {s.hover_fill, {1.0f, s.hovered_outline}, {1.5f, p[kStrongText]}};
-        case WidgetState::Pressed: return {s.pressed_fill, {1.0f, s.pressed_outline}, {1.5f, p[kStrongText]}};
-        case WidgetState::Open: return {s.hover_fill, {1.0f, s.open_outline}, {1.5f, p[kStrongText]}};
-    }
-    return {};
-}
-
-WidgetState widget_state(bool interactive, bool hovered, bool pressed, bool open) {
-    if (!interactive) return WidgetState::NonInteractive;
-    if (pressed) return WidgetState::Pressed;
-    if (open) return WidgetState::Open;
-    if (hovered) return WidgetState::Hovered;
-    return WidgetState::Inactive;
-}
-
 FontSpec text_style_font(TextStyle style) {
     switch (style) {
         case TextStyle::Small: return {FontFamily::Proportional, 11.5f};

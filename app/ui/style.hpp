@@ -27,25 +27,6 @@ struct StyleColours {
 
 StyleColours style_colours(const ThemePalette& p);
 
-// The states a widget is drawn in, each with its own visuals.
-enum class WidgetState : std::uint8_t { NonInteractive, Inactive, Hovered, Pressed, Open };
-
-struct Stroke {
-    float width = 0.0f;
-    Rgba colour{};
-    friend constexpr bool operator==(const Stroke&, const Stroke&) = default;
-};
-
-struct WidgetVisuals {
-    Rgba fill;
-    Stroke outline;
-    Stroke text;  // the colour (and weight) of the widget's label
-    float rounding = 9.0f;
-};
-
-WidgetVisuals widget_visuals(const ThemePalette& p, WidgetState state);
-WidgetState widget_state(bool interactive, bool hovered, bool pressed, bool open);
-
 enum class TextStyle : std::uint8_t { Small, Body, Button, Heading, Monospace };
 FontSpec text_style_font(TextStyle style);
 

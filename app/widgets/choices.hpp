@@ -18,7 +18,6 @@ struct ChangeResponse : Response {
 };
 
 inline constexpr std::string_view kCheckGlyph = "\xEE\x86\x82";  // U+E182 check mark
-inline constexpr std::string_view kDefaultChoiceLabel = "Default";
 
 Response choice_chip(WidgetUi& ui, const ThemePalette& palette, bool selected, std::string_view label);
 // A radio option in two steps, so that its look follows the variable after this frame's click.
@@ -52,11 +51,6 @@ ChangeResponse choice_value(WidgetUi& ui, const ThemePalette& palette, std::opti
         r.changed = true;
     }
     return r;
-}
-
-// "Default": selected while `custom` is false; choosing it clears it.
-inline ChangeResponse choice_default(WidgetUi& ui, const ThemePalette& palette, bool& custom) {
-    return choice_value(ui, palette, custom, false, kDefaultChoiceLabel);
 }
 
 // A radio option with the same assignment rule.

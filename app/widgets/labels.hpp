@@ -17,11 +17,9 @@ inline constexpr std::string_view kBetaTooltip =
 
 void section_label(WidgetUi& ui, const ThemePalette& palette, std::string_view text);
 void group_heading(WidgetUi& ui, Rgba colour, std::string_view text);
-void field_label(WidgetUi& ui, Rgba colour, std::string_view text);
 void provider_heading(WidgetUi& ui, const ThemePalette& palette, std::string_view title);
 Response small_text(WidgetUi& ui, Rgba colour, std::string_view text);
 void empty_state(WidgetUi& ui, const ThemePalette& palette, std::string_view icon, std::string_view message);
-void separator_line(WidgetUi& ui, Rgba colour);
 
 // "+1.25%", "-0.40%", "0.00%"; empty for a value that is not finite.
 std::string signed_percent_text(double value);

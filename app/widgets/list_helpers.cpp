@@ -2,24 +2,15 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <system_error>
 
 #include "app/onboarding/onboarding_state.hpp"
 #include "app/steps/first_run.hpp"
 #include "app/watchlists/watchlists_doc.hpp"
-#include "base/json_value.hpp"
 #include "data/expr.hpp"
 #include "base/text.hpp"
 
 namespace orv::app {
-
-std::optional<std::size_t> watchlist_filter_step(std::span<const std::string> row_texts, std::size_t from,
-                                                 std::string_view filter) {
-    for (std::size_t i = from; i < row_texts.size(); ++i)
-        if (filter.empty() || base::to_lower(row_texts[i]).find(filter) != std::string::npos) return i;
-    return std::nullopt;
-}
 
 bool indicator_shown(const IndicatorEntryView& entry, std::string_view search, int category,
                      const std::set<std::string, std::less<>>& favourite_ids) {
@@ -29,16 +20,6 @@ bool indicator_shown(const IndicatorEntryView& entry, std::string_view search, i
     if (category == kFavouritesCategory) return favourite_ids.contains(entry.id);
     if ((category >= 0 && category <= 5) || category == 8) return entry.category == category;
     return true;
-}
-
-float widest_label(std::span<const double> values, int decimals,
-                   const std::function<float(std::string_view text)>& measure) {
-    float widest = 0.0f;
-    for (double v : values) {
-        const float w = measure(base::fixed_number(v, decimals));
-        if (!std::isnan(w)) widest = std::max(widest, w);
-    }
-    return widest;
 }
 
 std::vector<std::string> comma_list(std::string_view text) {
@@ -51,58 +32,6 @@ std::vector<std::string> comma_list(std::string_view text) {
         text.remove_prefix(comma + 1);
     }
     return out;
-}
-
-std::vector<std::string> name_words(std::string_view lower_name) {
-    static constexpr std::string_view kSkipped[] = {
-        "co",    "sa",     "ag",      "nv",      "se",      "inc",      "ltd",         "plc",
-        "the",   "etf",    "corp",    "fund",    "group",   "class",    "trust",       "shares",
-        "company", "limited", "holding", "holdings", "corporation", "incorporated"};
-    std::vector<std::string> out;
-    auto alnum = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); };
-    std::size_t i = 0;
-    while (i < lower_name.size()) {
-        while (i < lower_name.size() && !alnum(lower_name[i])) ++i;
-        std::size_t j = i;
-        while (j < lower_name.size() && alnum(lower_name[j])) ++j;
-        const std::string_view word = lower_name.substr(i, j - i);
-        if (!word.empty() &&
-            (word.size() > 12 || std::find(std::begin(kSkipped), std::end(kSkipped), word) == std::end(kSkipped)))
-            out.emplace_back(word);
-        i = j;
-    }
-    return out;
-}
-
-std::vector<std::string> logo_slugs(const std::vector<base::json::Value>& listing) {
-    std::vector<std::string> out;
-    for (const auto& entry : listing) {
-        if (!entry.is_object()) continue;
-        const auto* name = entry.find("name");
-        if (!name || !name->is_string()) continue;
-        const std::string_view n = name->as_string();
-        if (n.size() < 9 || !n.starts_with("/dist/") || !n.ends_with(".js")) continue;
-        const std::string_view slug = n.substr(6, n.size() - 9);
-        if (slug != "index") out.emplace_back(slug);
-    }
-    return out;
-}
-
-std::vector<std::string> missing_members(std::span<const std::string> members, const std::set<std::string>& known,
-                                         std::span<const std::string> off) {
-    std::vector<std::string> out;
-    for (const auto& m : members)
-        if (!known.contains(m) && std::find(off.begin(), off.end(), m) == off.end()) out.push_back(m);
-    return out;
-}
-
-const base::json::Value* first_visible_entry(std::span<const std::span<const base::json::Value>> parts) {
-    for (const auto& part : parts)
-        for (const auto& entry : part) {
-            const base::json::Value* hidden = entry.is_object() ? entry.find("hidden") : nullptr;
-            if (!(hidden && hidden->is_bool() && hidden->as_bool())) return &entry;
-        }
-    return nullptr;
 }
 
 namespace {
@@ -145,13 +74,6 @@ bool release_note_due(std::string_view version, std::string_view last_seen, std:
     return *v > *seen && (!run || *v <= *run);
 }
 
-std::optional<std::string_view> next_release_note(std::span<const std::string_view> versions,
-                                                  std::string_view last_seen, std::string_view running) {
-    for (std::string_view entry : versions)
-        if (release_note_due(entry, last_seen, running)) return entry;
-    return std::nullopt;
-}
-
 std::vector<std::filesystem::path> agent_config_dirs(const std::filesystem::path& folder, std::string_view prefix,
                                                      AgentKind agent) {
     namespace fs = std::filesystem;
@@ -175,13 +97,6 @@ std::vector<std::filesystem::path> agent_config_dirs(const std::filesystem::path
     return out;
 }
 
-std::optional<std::filesystem::path> find_agent_config_dir(const std::filesystem::path& folder,
-                                                           std::string_view prefix, AgentKind agent) {
-    auto dirs = agent_config_dirs(folder, prefix, agent);
-    if (dirs.empty()) return std::nullopt;
-    return std::move(dirs.front());
-}
-
 std::vector<core::Symbol> market_starter_symbols(std::span<const MarketChoice> markets) {
     std::vector<core::Symbol> out;
     for (MarketChoice m : markets)
@@ -195,12 +110,6 @@ std::vector<core::Symbol> all_watchlist_symbols(std::span<const Watchlist> lists
         for (const WatchlistItem& item : list.items)
             if (const auto* s = std::get_if<core::Symbol>(&item)) out.push_back(*s);
     return out;
-}
-
-const std::string* queued_attachments_step(std::span<const QueuedAgentMessage> queue, NestedCursor& at) {
-    for (; at.outer < queue.size(); ++at.outer, at.inner = 0)
-        if (at.inner < queue[at.outer].attachments.size()) return &queue[at.outer].attachments[at.inner++];
-    return nullptr;
 }
 
 std::optional<core::Symbol> index_member_symbols_step(std::span<const IndexMemberLists> indices, NestedCursor& at) {

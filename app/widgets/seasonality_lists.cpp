@@ -14,20 +14,6 @@ constexpr std::array<std::uint32_t, 10> kYearColours = {0x2962FF, 0xFF9800, 0x08
 constexpr double kSlack = 1e-9;
 }  // namespace
 
-std::vector<std::string> overview_row_symbols(const std::vector<std::string>& row_symbols) {
-    std::vector<std::string> out;
-    for (const auto& s : row_symbols)
-        if (!s.empty()) out.push_back(s);
-    return out;
-}
-
-std::vector<const SeasonalYear*> seasonal_years_in_range(const std::vector<SeasonalYear>& years, int first, int last) {
-    std::vector<const SeasonalYear*> out;
-    for (const auto& y : years)
-        if (y.year >= first && y.year <= last) out.push_back(&y);
-    return out;
-}
-
 std::vector<SeasonalLabel> seasonal_year_labels(const std::vector<SeasonalYear>& years, double minimum,
                                                 double maximum, float top, float bottom) {
     std::vector<SeasonalLabel> out;

@@ -1,6 +1,5 @@
-// Rows of the market overview and the seasonality chart turned into what is
-// requested or drawn: overview symbols, the years in a range, the labels at
-// the curves' ends and the average curve across years.
+// The seasonality chart's year series turned into what is drawn: the labels
+// at the curves' ends and the average curve across years.
 #pragma once
 
 #include <cstdint>
@@ -26,12 +25,6 @@ struct SeasonalLabel {
     Rgba colour;
     friend bool operator==(const SeasonalLabel&, const SeasonalLabel&) = default;
 };
-
-// The symbol ids of overview rows in order, empty ones left out.
-std::vector<std::string> overview_row_symbols(const std::vector<std::string>& row_symbols);
-
-// The series whose year lies in first..last, both included, in order.
-std::vector<const SeasonalYear*> seasonal_years_in_range(const std::vector<SeasonalYear>& years, int first, int last);
 
 // One label per series with points. A flat value range (minimum equal to
 // maximum) puts every label in the middle of the chart.

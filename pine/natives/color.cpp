@@ -66,7 +66,7 @@ Out h_color_byte(SymbolContext&, const Args& a, Value&) {
 Out h_color_t(SymbolContext&, const Args& a, Value&) {
     const Value& c = arg(a, 0);
     if (c.tag != ValueTag::Color) return Value::na();
-    return Value::floating(std::round((255.0 - double(c.small & 0xFF)) * 100.0 / 255.0));
+    return Value::floating(transparency_of_alpha(std::uint8_t(c.small & 0xFF)));
 }
 
 Out h_color_from_gradient(SymbolContext&, const Args& a, Value&) {

@@ -3,7 +3,6 @@
 #include "agent/tools/catalogue.hpp"
 #include "agent/tools/dispatch.hpp"
 #include "agent/tools/server.hpp"
-#include "agent/tools/table_rows.hpp"
 #include "agent/tool_result.hpp"
 
 #include "script/runner.hpp"
@@ -375,21 +374,6 @@ TEST(ToolArgs, TextListsSplitATextAtCommasAndKeepAnArraysTextsAsSent) {
     EXPECT_EQ(arg_text_list(json::object(), "symbols"), List{});
     EXPECT_EQ(arg_str_raw({{"name", "  Nifty  "}}, "name"), "  Nifty  ");
     EXPECT_EQ(arg_str_raw({{"name", 3}}, "name"), "");
-}
-
-TEST(MarkdownTableRows, SplitsCellsAndSkipsTheSeparator) {
-    struct Case {
-        std::vector<std::string_view> lines;
-        std::vector<std::vector<std::string>> rows;
-    } cases[] = {
-        {{"| a | b |", "|---|:-:|", "a | b"}, {{"a", "b"}, {"a", "b"}}},
-        {{"| - | : |"}, {}},
-        {{"---"}, {}},
-        {{"|\t-\t|"}, {{"-"}}},
-        {{"a||b"}, {{"a", "", "b"}}},
-        {{"|", "||", "| |", ""}, {{""}, {""}, {""}, {""}}},
-    };
-    for (const auto& c : cases) EXPECT_EQ(markdown_table_rows(c.lines), c.rows);
 }
 
 }  // namespace

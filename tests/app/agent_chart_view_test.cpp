@@ -74,7 +74,7 @@ struct AgentChartView : ::testing::Test {
 };
 
 TEST_F(AgentChartView, RefusedCallsAnswerWhyAndLeaveTheChartAsItWas) {
-    const auto err = agent::tool_error_result_str;
+    const auto err = agent::tool_error_result;
     const std::string use = "Use chart_type, go_to, view, pan, zoom, price_range, reset, scale, layout, activate, compare, "
                             "remove_compare or indicator_template.";
     app->active_slot.chart.log = true;
@@ -114,7 +114,7 @@ TEST_F(AgentChartView, RefusedCallsAnswerWhyAndLeaveTheChartAsItWas) {
 }
 
 TEST_F(AgentChartView, ViewPanAndZoomMoveTheViewByTheirRules) {
-    const auto ok = agent::tool_text_result_str;
+    const auto ok = agent::tool_text_result;
     EXPECT_EQ(call({{"action", "view"}}),
               ok("Showing 50 bars, " + day_time(0) + " to " + day_time(49) +
                  " (the latest bar); their low 9.00 and high 61.00; price scale fits the bars. 50 bars loaded in all."));
@@ -170,7 +170,7 @@ TEST_F(AgentChartView, APanBeforeTheLoadedHistoryWaitsForOlderBarsWithoutMoving)
 }
 
 TEST_F(AgentChartView, GoToFitsTheRangeAndScaleAndPriceRangeSetTheScale) {
-    const auto ok = agent::tool_text_result_str;
+    const auto ok = agent::tool_text_result;
     Chart& chart = app->active_slot.chart;
     chart.panes.front().scale.autoscale = false;
     EXPECT_EQ(call({{"action", "go_to"}, {"from", "2023-11-25"}}), ok("Showing " + day_time(10) + " to " + day_time(49) + "."));
@@ -205,7 +205,7 @@ TEST_F(AgentChartView, GoToFitsTheRangeAndScaleAndPriceRangeSetTheScale) {
 }
 
 TEST_F(AgentChartView, TypeLayoutActiveChartAndComparesChangeThroughTheirOwnFunctions) {
-    const auto ok = agent::tool_text_result_str;
+    const auto ok = agent::tool_text_result;
     for (const char* typed : {"heikin_ashi", "Heikin Ashi", "HEIKINASHI"}) {
         app->active_slot.chart.style.kind = ChartType::Candles;
         EXPECT_EQ(call({{"action", "chart_type"}, {"type", typed}}), ok("The chart shows Heikin Ashi now."));

@@ -85,7 +85,7 @@ struct AgentCustomIndex : ::testing::Test {
 };
 
 TEST_F(AgentCustomIndex, RefusedCallsChangeNothing) {
-    const auto err = agent::tool_error_result_str;
+    const auto err = agent::tool_error_result;
     app->arrangement.tab = BottomTab::Screener;
     const std::string labels =
         "1M return, 3M return, 6M return, 1Y return, P/E, EV/EBITDA, Revenue growth, Gross margin, EBITDA margin, "
@@ -131,13 +131,13 @@ TEST_F(AgentCustomIndex, RefusedCallsChangeNothing) {
     EXPECT_EQ(call({{"action", "open"}, {"name", "compare"}, {"view", "map"}}), err("Compare needs two indices or more."));
     EXPECT_EQ(state(), one);
     app->custom_indices.defs.clear();
-    EXPECT_EQ(call({{"action", "list"}}), agent::tool_text_result_str("There are no custom indices yet."));
-    EXPECT_EQ(call({{"action", "compare"}}), agent::tool_text_result_str("There are no custom indices yet."));
+    EXPECT_EQ(call({{"action", "list"}}), agent::tool_text_result("There are no custom indices yet."));
+    EXPECT_EQ(call({{"action", "compare"}}), agent::tool_text_result("There are no custom indices yet."));
     EXPECT_EQ(call({{"action", "get"}, {"name", "auto"}}), err("There are no custom indices yet. Make one with action create."));
 }
 
 TEST_F(AgentCustomIndex, OpenShowsTheIndexOrTheComparisonOnTheIndicesTab) {
-    const auto ok = agent::tool_text_result_str;
+    const auto ok = agent::tool_text_result;
     EXPECT_EQ(call({{"action", "Show"}, {"name", "CUSTOM:AUTO"}, {"view", "map"}, {"metric", "ebit"}}),
               ok("Nifty-Auto is on the board and the chart (CUSTOM:AUTO)."));
     const auto& c = app->custom_indices;
@@ -163,7 +163,7 @@ TEST_F(AgentCustomIndex, OpenShowsTheIndexOrTheComparisonOnTheIndicesTab) {
 }
 
 TEST_F(AgentCustomIndex, OpenSymbolChartsACustomIndexByItsSymbol) {
-    const auto ok = agent::tool_text_result_str;
+    const auto ok = agent::tool_text_result;
     app->custom_indices.defs[1].segments.emplace_back();
     struct Case {
         std::string symbol;
@@ -207,11 +207,11 @@ TEST_F(AgentCustomIndex, GetAndRebalanceWaitForTheIndexDataAndAnswerWithTheBoard
     EXPECT_TRUE(app->custom_indices.defs[1].pending);
     // The index goes while the call waits: the wait answers that it was deleted.
     app->custom_indices.defs.pop_back();
-    EXPECT_EQ(std::get<agent::DataWait>(pending()[0].kind).poll(false), agent::tool_error_result_str("That index was deleted."));
+    EXPECT_EQ(std::get<agent::DataWait>(pending()[0].kind).poll(false), agent::tool_error_result("That index was deleted."));
 }
 
 TEST_F(AgentCustomIndex, ListEditToggleAndDeleteAnswerWithTheListAsItIsAfterwards) {
-    const auto ok = agent::tool_text_result_str;
+    const auto ok = agent::tool_text_result;
     const json listed = json::parse(text_of(call({{"action", " list"}})));
     ASSERT_EQ(listed.size(), 2u);
     EXPECT_EQ(listed[0]["symbol"], "CUSTOM:AUTO");
@@ -241,7 +241,7 @@ TEST_F(AgentCustomIndex, ListEditToggleAndDeleteAnswerWithTheListAsItIsAfterward
 
     EXPECT_EQ(call({{"action", "delete"}, {"name", "BANKS"}}), ok("Deleted Banks."));
     ASSERT_EQ(app->custom_indices.defs.size(), 1u);
-    EXPECT_EQ(call({{"action", "delete"}, {"name", "BANKS"}}), agent::tool_error_result_str("No index called \"BANKS\". Indices: Nifty-Auto."));
+    EXPECT_EQ(call({{"action", "delete"}, {"name", "BANKS"}}), agent::tool_error_result("No index called \"BANKS\". Indices: Nifty-Auto."));
 
     // A change the store can't keep is answered as an error that says so.
     app->custom_indices.held = true;
@@ -311,7 +311,7 @@ TEST_F(AgentCustomIndex, AnImportThatFindsNothingSavesNothing) {
     const auto base = kAgentSearchIdBase + app_agents(*app).search_counter;
     EXPECT_EQ(dispatch({{"action", "create"}, {"name", "Ghosts"}, {"symbols", json::array({"GHOST", "  "})}}), std::nullopt);
     app->hub_state.agent_search_results[base + 1] = {};
-    EXPECT_EQ(answer_at_limit(), agent::tool_error_result_str("No members found, so nothing was saved. No match for: GHOST."));
+    EXPECT_EQ(answer_at_limit(), agent::tool_error_result("No members found, so nothing was saved. No match for: GHOST."));
     EXPECT_EQ(app->custom_indices.defs.size(), 2u);
 }
 

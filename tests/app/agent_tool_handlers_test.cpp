@@ -77,8 +77,8 @@ struct Case {
 };
 
 TEST_F(AgentToolHandlers, WatchlistActionsChangeTheListsThroughTheirOwnEditsAndRefusalsChangeNothing) {
-    const auto ok = agent::tool_text_result_str;
-    const auto err = agent::tool_error_result_str;
+    const auto ok = agent::tool_text_result;
+    const auto err = agent::tool_error_result;
     const Case refusals[] = {
         {{{"action", "List"}}, err("watchlist has no action \"List\". Use list, show, create, switch, rename, delete, add, remove or add_section.")},
         {{{"action", "show"}, {"name", "Nope"}}, err("No watchlist called \"Nope\".")},
@@ -365,7 +365,7 @@ TEST_F(AgentToolHandlers, AlertsAreStoredBeforeTheyAreAnsweredAndAMistypedSymbol
 TEST_F(AgentToolHandlers, PaperTradingActsOnTheAccountInUseAndRefusesWholeIdsOnly) {
     auto& paper = app->paper;
     const auto symbol = app->active_slot.chart.symbol.id;
-    const auto err = agent::tool_error_result_str;
+    const auto err = agent::tool_error_result;
     const Case refusals[] = {
         {{{"action", "order"}, {"qty", "two"}}, err("Enter a quantity above zero.")},
         {{{"action", "order"}, {"qty", 1}, {"type", "mkt"}}, err("No order type \"mkt\".")},

@@ -59,6 +59,14 @@ TEST_F(AgentToolsApp, BarsStudiesAndScriptsChangeTheRealChartAndRefusedCallsChan
     const auto chart = json::parse(text_of(call("get_chart", json::object())));
     EXPECT_EQ(chart["bars_loaded"], 50);
     EXPECT_EQ(chart["studies"].back()["title"].get<std::string>().substr(0, 3), "RSI");
+    // A plot's value at the last bar is text with at least two decimals.
+    for (const auto& [title, value] : chart["studies"].back()["latest_values"].items()) {
+        ASSERT_TRUE(value.is_string()) << title << " " << value.dump();
+        const auto text = value.get<std::string>();
+        ASSERT_NE(text.find('.'), std::string::npos) << text;
+        EXPECT_GE(text.size() - text.find('.') - 1, 2u) << text;
+    }
+    EXPECT_FALSE(chart["studies"].back()["latest_values"].empty());
     EXPECT_EQ(call("set_timeframe", {{"timeframe", "4x"}}),
               agent::tool_error_result("\"4x\" isn't a timeframe. Try 1m, 15m, 1h, 4h, 1D or 1W."));
 
@@ -186,6 +194,15 @@ TEST_F(AgentToolsApp, AScriptThatDoesNotCompileIsAddedWithItsError) {
         ASSERT_FALSE(app->active_slot.scripts.empty());
         EXPECT_EQ(app->active_slot.scripts.back().path, c.file);  // it stays on the chart
     }
+    // A script whose error kept it off the chart is listed by its file.
+    ChartScript gone;
+    gone.language = ScriptLang::Pine;
+    gone.path = "gone.pine";
+    gone.error = "Line 1: oops";
+    app->active_slot.scripts.push_back(std::move(gone));
+    const auto chart = json::parse(text_of(call("get_chart", json::object())));
+    EXPECT_EQ(chart["scripts_not_on_chart_because_of_errors"],
+              json::array({{{"error", "Line 1: oops"}, {"script_file", "gone.pine"}}}));
 }
 
 TEST_F(AgentToolsApp, EveryToolOfTheCatalogueHasAHandler) {

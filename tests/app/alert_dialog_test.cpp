@@ -14,6 +14,7 @@
 #include "core/settings.hpp"
 #include "engine/alerts/alert_trigger.hpp"
 #include "app/scripting/compile_env.hpp"
+#include "engine/alerts/alert_delivery.hpp"
 #include "engine/alerts/alert_runtime.hpp"
 #include "pine/compile.hpp"
 #include "engine/alerts/alert_trigger.hpp"
@@ -186,7 +187,7 @@ TEST(AlertDialogValues, TextsParsingAndTheWebhookCheck) {
                           {"  https://x", true}, {"HTTPS://x", true},     {"http://x.test", false},
                           {"httpx:", false},     {"httpx://x", false},    {"https://", false},
                           {"ftp://x.test", false}, {"htt", false}};
-    for (const Hook& h : hooks) EXPECT_EQ(webhook_acceptable(h.url), h.ok) << h.url;
+    for (const Hook& h : hooks) EXPECT_EQ(!engine::webhook_address_problem(h.url), h.ok) << h.url;
 }
 
 TEST(AlertDialogValues, AGreyedChannelNamesTheSettingsPageThatHoldsItsForm) {

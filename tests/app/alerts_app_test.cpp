@@ -64,7 +64,7 @@ TEST_F(AlertsInTheWindow, AnAlertOnTheChartFiresOnceWithAToastANoticeAndALogRow)
     EXPECT_FALSE(h.app->notes.list.empty());
     EXPECT_FALSE(any_active_alert(*h.app)) << "a once alert turns itself off";
     for (int i = 0; i < 5; ++i) h.frames.app_frame(*h.app);
-    EXPECT_EQ(alert_log_count(*h.app), 1u);
+    EXPECT_EQ(h.app->alerts.runtime.log.size(), 1u);
     // The firing reached the workspace: a fresh load sees it.
     const engine::AlertRuntime again = engine::load_alert_runtime(h.app->workspace, {});
     ASSERT_EQ(again.log.size(), 1u);

@@ -67,7 +67,7 @@ TEST_F(AppFixture, ArrangementSurvivesSaveAndRestart) {
     WindowStore again(file);
     auto stored = again.get("layout");
     ASSERT_TRUE(stored);
-    EXPECT_EQ(arrangement_or_default(*stored), changed);
+    EXPECT_EQ(read_arrangement(*stored).value_or(Arrangement{}), changed);
     auto ws = core::load_workspace(dir.path());
     slot = std::move(*ws);
     auto app = create(&again);

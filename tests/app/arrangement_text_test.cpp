@@ -172,11 +172,7 @@ TEST(ArrangementText, EntriesThatGiveTheDefaults) {
         "(x:" + std::string(200, '[') + std::string(200, ']') + ",magnet:true)",
         "(magnet:true",
     };
-    for (const auto& text : cases) {
-        EXPECT_FALSE(read_arrangement(text)) << text;
-        EXPECT_EQ(arrangement_or_default(text), Arrangement{}) << text;
-    }
-    EXPECT_EQ(arrangement_or_default(std::nullopt), Arrangement{});
+    for (const auto& text : cases) EXPECT_FALSE(read_arrangement(text)) << text;
 }
 
 TEST(ArrangementText, RoundTrip) {

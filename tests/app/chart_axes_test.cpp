@@ -51,11 +51,6 @@ TEST(AxisTicks, PercentChangeAndShortDecimalTexts) {
         {true, 0, 5, 2, "\u2014"},     {false, 0, 1.5, 3, "1.500"},  {false, 0, std::nan(""), 2, "\u2014"},
     };
     for (const Case& c : cases) EXPECT_EQ(format_percent_change(c.pct, c.base, c.value, c.decimals), c.text);
-    EXPECT_EQ(format_short_decimal(0.25), "0.25");
-    EXPECT_EQ(format_short_decimal(2), "2");
-    EXPECT_EQ(format_short_decimal(100), "100");
-    EXPECT_EQ(format_short_decimal(1.0 / 3.0), "0.3333");
-    EXPECT_EQ(format_short_decimal(0.00004), "0");
 }
 
 TEST(AxisTicks, CivilTimesInAZone) {

@@ -10,6 +10,7 @@
 namespace orv::app {
 namespace {
 
+using test::chart_day_flags;
 using test::hourly;
 using test::study_of;
 using test::symbol_of;

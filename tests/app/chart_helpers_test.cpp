@@ -208,10 +208,6 @@ TEST(PlotValues, WalksFiniteValuesWithTheirColours) {
     expl.is_explicit = true;
     expl.color = 0xC8000080;
     EXPECT_EQ(plot_point_color(table, expl), (Rgba{100, 0, 0, 128}));
-
-    std::map<std::uint64_t, double> recorded;
-    for (std::uint64_t b = 0; b < 8; ++b) record_plot_value(b, src, recorded);
-    EXPECT_EQ(recorded, (std::map<std::uint64_t, double>{{2, 1}, {4, 3}, {5, 4}}));
 }
 
 TEST(PlotValues, YearCurvesAreCachedUntilTheDataChanges) {

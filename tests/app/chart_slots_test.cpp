@@ -109,31 +109,5 @@ TEST(ChartSessions, RestoredChartsAndComparesAreAskedForOnce) {
     EXPECT_NE(slot.chart.compares[0].request_id, slot.chart.request_id);
 }
 
-TEST(ChartReload, OldSessionsCloseAndNewOnesOpen) {
-    Chart c = chart_of("X:A", 50);
-    c.compares.resize(1);
-    c.compares[0].symbol = symbol_of("X:B");
-    c.compares[0].request_id = 41;
-    c.request_id = 1000;
-    auto [tx, rx] = base::make_channel<data::HubRequest>();
-    reload_chart(c, symbol_of("X:C"), {5, core::TimeUnit::Minute}, tx);
-    std::vector<data::HubRequest> sent;
-    while (auto r = rx.try_recv()) sent.push_back(std::move(*r));
-    ASSERT_EQ(sent.size(), 4u);
-    EXPECT_EQ(std::get<data::req::CloseChart>(sent[0]).session_id, 1000u);
-    EXPECT_EQ(std::get<data::req::CloseChart>(sent[1]).session_id, 41u);
-    const auto& open = std::get<data::req::OpenChart>(sent[2]);
-    EXPECT_EQ(open.symbol.id, "X:C");
-    EXPECT_EQ(open.session_id, c.request_id);
-    EXPECT_EQ(open.timeframe, (core::Timeframe{5, core::TimeUnit::Minute}));
-    const auto& compare = std::get<data::req::OpenChart>(sent[3]);
-    EXPECT_EQ(compare.symbol.id, "X:B");
-    EXPECT_EQ(compare.session_id, c.compares[0].request_id);
-    EXPECT_NE(c.request_id, 1000u);
-    EXPECT_NE(c.compares[0].request_id, 41u);
-    EXPECT_NE(c.compares[0].request_id, c.request_id);
-    EXPECT_TRUE(c.bars.empty());
-}
-
 }  // namespace
 }  // namespace orv::app

@@ -3,6 +3,9 @@
 #include "app/chart/mod/chart.hpp"
 #include "app/chart/mod/dialog_states.hpp"
 #include "app/chart/mod/templates_doc.hpp"
+#include "app/favorites.hpp"
+#include "core/workspace.hpp"
+#include "tests/support/temp_dir.hpp"
 #include "tests/app/chart_test_util.hpp"
 
 #include <gtest/gtest.h>
@@ -63,6 +66,22 @@ TEST(ChartStudies, AddedStudiesGetTheirCatalogueLook) {
     const auto id = add_study(c, study_of("rsi"), StudyLook{}, std::nullopt, true);
     EXPECT_EQ(find_study(c, id)->look, default_study_look(*rsi));
     EXPECT_EQ(find_study(c, id)->look.plots.size(), rsi->plots.size());
+}
+
+TEST(ChartStudies, SavedDefaultsComeBackAsSaved) {
+    orv::test::TempDir dir;
+    auto ws = core::load_workspace(dir.path());
+    ASSERT_TRUE(ws);
+    const auto* sma = series::find_builtin("sma");
+    ASSERT_NE(sma, nullptr);
+    series::Inputs inputs = series::default_inputs(sma->inputs);
+    inputs.values["length"] = std::int64_t(50);
+    StudyLook look = default_study_look(*sma);
+    look.precision = 4;
+    ASSERT_TRUE(save_study_defaults(*ws, "sma", inputs, look));
+    const auto [got_inputs, got_look] = load_study_defaults(ws->indicator_defaults, *sma);
+    EXPECT_EQ(got_inputs, inputs);
+    EXPECT_EQ(got_look, look);
 }
 
 TEST(ChartStudies, DefaultsFallBackToTheCatalogueWhenUnreadable) {

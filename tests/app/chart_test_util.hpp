@@ -5,6 +5,7 @@
 
 #include "app/chart/mod/chart.hpp"
 #include "series/builtins/ma.hpp"
+#include "series/profile.hpp"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,14 @@ inline bool same_bars(const std::vector<series::Bar>& a, const std::vector<serie
             a[i].close != b[i].close || a[i].volume != b[i].volume)
             return false;
     return true;
+}
+
+// The day flags of a whole series found afresh, to check the ones a chart keeps.
+inline std::vector<std::uint8_t> chart_day_flags(std::span<const series::Bar> bars, core::TimeUnit unit,
+                                                 const date::time_zone* zone) {
+    std::vector<std::uint8_t> flags;
+    series::refresh_day_flags(flags, bars, 0, unit, zone);
+    return flags;
 }
 
 }  // namespace orv::app::test

@@ -71,7 +71,7 @@ TEST(ChartTypeIcon, ColourWordsBecomePremultiplied) {
         {0xFF000080u, Rgba{128, 0, 0, 128}},
         {0x80808080u, Rgba{64, 64, 64, 128}},
     };
-    for (const Case& c : cases) EXPECT_EQ(color_from_rgba_word(c.word), c.colour) << std::hex << c.word;
+    for (const Case& c : cases) EXPECT_EQ(premultiplied(c.word), c.colour) << std::hex << c.word;
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "app/chart/mod/drawing_doc.hpp"
+#include "app/chart/mod/drawing_tools.hpp"
+#include "base/base64.hpp"
 #include "base/json_write.hpp"
 #include "doc_test_util.hpp"
 
@@ -74,7 +76,7 @@ TEST(DrawStyleDoc, WrittenForms) {
         ASSERT_TRUE(back);
         EXPECT_EQ(*back, s);
     }
-    EXPECT_EQ(draw_icon_display_name(DrawIcon::TrendDown), "Trend down");
+    EXPECT_EQ(draw_icon_info(DrawIcon::TrendDown).label, "Trend down");
 }
 
 TEST(DrawStyleDoc, DocumentsThatReadAndFail) {
@@ -135,7 +137,7 @@ TEST(DrawingPartsDoc, PartsThatReadAndFail) {
     EXPECT_TRUE(read_as<ChartTable>(R"({"rows":[]})"));
     auto image = read_as<ImageData>(R"({"name":"x.png","encoded":"not base64!"})");
     ASSERT_TRUE(image);
-    EXPECT_FALSE(image_bytes(*image));
+    EXPECT_FALSE(base::decode_base64(image->encoded));
     auto link = read_as<ReferenceLink>(R"({"url":"https://www.tradingview.com/chart/x/","title":"","kind":"Idea"})");
     ASSERT_TRUE(link);
     EXPECT_EQ(link->kind, PostKind::Idea);
@@ -179,7 +181,7 @@ TEST(DrawingDoc, WrittenFormLeavesOutAbsentParts) {
     full.locked = true;
     full.closed = true;
     full.table = ChartTable{{{"a"}}};
-    full.image = std::make_shared<const ImageData>(make_image_data("pic.png", std::string("\x89PNG", 4)));
+    full.image = std::make_shared<const ImageData>(ImageData{"pic.png", base::encode_base64(std::string("\x89PNG", 4))});
     full.reference = ReferenceLink{"https://x.com/a/status/1", "t", PostKind::Post};
     full.bars_pattern = std::make_shared<const std::vector<PatternBar>>(
         std::vector<PatternBar>{{0, 1, -1, 0.5}, {0.5, 2, 0, 1}, {1, 1.5, 0.25, 1.25}});
@@ -195,7 +197,7 @@ TEST(DrawingDoc, WrittenFormLeavesOutAbsentParts) {
     EXPECT_EQ((*back)[0], d);
     EXPECT_EQ((*back)[1], full);
     EXPECT_EQ(drawings_to_json(*back), text);
-    EXPECT_EQ(image_bytes(*(*back)[1].image), std::string("\x89PNG", 4));
+    EXPECT_EQ(base::decode_base64((*back)[1].image->encoded), std::string("\x89PNG", 4));
 }
 
 TEST(DrawingDoc, ListsThatReadAndFail) {

@@ -6,6 +6,7 @@
 #include "app/chart/mod/data_events.hpp"
 #include "app/lab/lab_app.hpp"
 #include "app/scripting/study_maker.hpp"
+#include "tests/app/chart_test_util.hpp"
 #include "core/markets.hpp"
 #include "engine/strategy_study.hpp"
 #include "engine/lab/batch_run.hpp"
@@ -172,7 +173,7 @@ TEST(LabEvaluate, TheLabAndTheTesterSeeTheSameNewDays) {
     const series::Inputs inputs = series::default_inputs(made->entry->inputs);
 
     series::StudyInstance tester = series::create_study(*made->entry, inputs, made->factory);
-    const auto flags = chart_day_flags(chart.bars, chart.tf.unit, chart.exchange_zone);
+    const auto flags = test::chart_day_flags(chart.bars, chart.tf.unit, chart.exchange_zone);
     series::rebuild_study(tester, chart.bars.data(), chart.bars.size(), flags.data(), flags.size(), chart.tf.count,
                           chart.tf.unit);
     const auto tested = engine::broker_snapshot(tester, chart.bars, chart.bars.size(), false);

@@ -1,7 +1,6 @@
 // Small pieces the chart area and the top bar use: favourite intervals, live
-// prices in the market map, the agent program cache and the venue label.
+// prices in the market map, the waiting permission question and the venue label.
 #include "app/favorites.hpp"
-#include "app/multi/agent_cli_cache.hpp"
 #include "app/multi/pending_question.hpp"
 #include "app/settings/settings_frame.hpp"
 #include "app/shell/panel_env.hpp"
@@ -44,25 +43,6 @@ TEST(FavoriteIntervals, StoredTextsSortedShortestFirstWithMonthsLastInStoredOrde
         for (const std::string& w : c.want) want.push_back(core::format_timeframe(*core::parse_timeframe_text(w)));
         EXPECT_EQ(got, want) << (c.stored.empty() ? "defaults" : c.stored.front());
     }
-}
-
-TEST(AgentCliCache, OneSearchPerProgramUntilCheckAgain) {
-    AgentCliCache cache;
-    int searches[2] = {0, 0};
-    const AgentCliFinder find = [&](bool codex) -> std::optional<AgentCliLocation> {
-        ++searches[codex ? 1 : 0];
-        if (codex) return AgentCliLocation{"/usr/bin/codex", 1};
-        return std::nullopt;
-    };
-    EXPECT_EQ(agent_cli_location(cache, true, find), (AgentCliLocation{"/usr/bin/codex", 1}));
-    EXPECT_EQ(agent_cli_location(cache, true, find), (AgentCliLocation{"/usr/bin/codex", 1}));
-    EXPECT_FALSE(agent_cli_location(cache, false, find));
-    EXPECT_FALSE(agent_cli_location(cache, false, find));
-    EXPECT_EQ(searches[1], 1);
-    EXPECT_EQ(searches[0], 1);
-    forget_agent_cli(cache, true);
-    agent_cli_location(cache, true, find);
-    EXPECT_EQ(searches[1], 2);
 }
 
 TEST(PendingQuestion, OnlyAnUnansweredRequestOfTheShownActiveChat) {

@@ -104,7 +104,7 @@ TEST(ScreenScriptPath, AcceptsOnlyPlainRelativeNames) {
         {"C:\\x.pine", false}, {".hidden/x.pine", false}, {"a//b.pine", true}, {"x.py/", true}, {"a/./b.pine", false},
         {"a\\..\\b", false}, {"/", false}, {"//", false}, {"\\x.pine", false},
     };
-    for (auto [path, ok] : cases) EXPECT_EQ(is_safe_script_path(path), ok) << path;
+    for (auto [path, ok] : cases) EXPECT_EQ(safe_script_path(path).has_value(), ok) << path;
     // The file read is the normalised one.
     EXPECT_EQ(safe_script_path("a//b.py"), "a/b.py");
     EXPECT_EQ(safe_script_path("x.py/"), "x.py");

@@ -27,21 +27,6 @@ TEST(ShellLookups, LinkCaptions) {
     EXPECT_EQ(format_link_caption(std::nullopt, "1234567"), "Post 1234567");
 }
 
-TEST(ShellLookups, BarsThroughATime) {
-    const std::vector<series::Bar> bars = {{10}, {20}, {30}};
-    struct Case {
-        std::optional<std::int64_t> time;
-        std::size_t count;
-    } cases[] = {{5, 0}, {10, 1}, {25, 2}, {30, 3}, {99, 3}, {std::nullopt, 3}};
-    for (const Case& c : cases) EXPECT_EQ(count_bars_through(c.time, bars), c.count) << c.time.value_or(-1);
-    EXPECT_EQ(count_bars_through(7, {}), 0u);
-    // Longer series, every position: the bisection agrees with counting.
-    std::vector<series::Bar> many;
-    for (int i = 0; i < 37; ++i) many.push_back({i * 10});
-    for (std::int64_t t = -5; t < 380; t += 5)
-        EXPECT_EQ(count_bars_through(t, many), std::size_t(t < 0 ? 0 : std::min<std::int64_t>(t / 10 + 1, 37))) << t;
-}
-
 TEST(ShellLookups, IndicatorsByNameThenByPart) {
     std::vector<series::BuiltinEntry> catalogue(3);
     catalogue[0].name = "Moving Average";

@@ -6,6 +6,7 @@
 #include "app/strategy/props_cache.hpp"
 #include "app/strategy/report_panel.hpp"
 #include "app/strategy/settings_request.hpp"
+#include "core/settings.hpp"
 #include "tests/app/app_test_util.hpp"
 #include "tests/support/hang.hpp"
 
@@ -19,6 +20,15 @@ namespace orv::app {
 namespace {
 
 using testing_util::AppHarness;
+
+// Saves a script's overrides as the properties dialog leaves them, cache included.
+bool store_strategy_props(StrategyPropsCache& cache, core::Workspace& workspace, std::string_view script_id,
+                          const base::json::Value& props) {
+    if (!core::put_setting(workspace, "strategy_props:" + std::string(script_id), base::json::to_compact(props)))
+        return false;
+    cache.by_script.insert_or_assign(std::string(script_id), props);
+    return true;
+}
 
 constexpr const char* kSwing =
     "//@version=5\n"

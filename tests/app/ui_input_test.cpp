@@ -92,34 +92,20 @@ TEST_F(Headless, FrozenInputKeepsOnlyWhatTheUserDidNotDo) {
     EXPECT_EQ(kinds(), (std::vector<int>{ImGuiInputEventType_MousePos}));
 }
 
-TEST(WidgetVisuals, EachStateHasItsOwnLook) {
+TEST(WidgetVisuals, EachStateHasItsOwnColours) {
     const ThemePalette p = theme_by_name("Orvantis Dark");
     const StyleColours s = style_colours(p);
     struct Case {
-        WidgetState state;
-        Rgba fill;
-        Stroke outline;
-        float text_width;
+        const char* what;
+        Rgba got, want;
+    } cases[] = {
+        {"resting fill", s.control_fill, rgb(0x0F1219)},
+        {"hovered fill", s.hover_fill, rgb(0x1A1D24)},
+        {"hovered outline", s.hovered_outline, mix(p[kBorder], p[kFaintText], 0.45f)},
+        {"pressed outline", s.pressed_outline, fade(p[kAccent], 0.6f)},
+        {"open outline", s.open_outline, fade(p[kAccent], 0.32f)},
     };
-    const Case cases[] = {
-        {WidgetState::NonInteractive, p[kRaised], {1.0f, p[kBorder]}, 1.0f},
-        {WidgetState::Inactive, rgb(0x0F1219), {1.0f, s.outline}, 1.0f},
-        {WidgetState::Hovered, rgb(0x1A1D24), {1.0f, mix(p[kBorder], p[kFaintText], 0.45f)}, 1.5f},
-        {WidgetState::Pressed, s.pressed_fill, {1.0f, fade(p[kAccent], 0.6f)}, 1.5f},
-        {WidgetState::Open, rgb(0x1A1D24), {1.0f, fade(p[kAccent], 0.32f)}, 1.5f},
-    };
-    for (const auto& c : cases) {
-        auto v = widget_visuals(p, c.state);
-        EXPECT_EQ(v.fill, c.fill) << int(c.state);
-        EXPECT_EQ(v.outline, c.outline) << int(c.state);
-        EXPECT_EQ(v.text.width, c.text_width) << int(c.state);
-        EXPECT_EQ(v.rounding, 9.0f);
-    }
-    EXPECT_EQ(widget_state(false, true, true, true), WidgetState::NonInteractive);
-    EXPECT_EQ(widget_state(true, true, true, false), WidgetState::Pressed);
-    EXPECT_EQ(widget_state(true, true, false, true), WidgetState::Open);
-    EXPECT_EQ(widget_state(true, true, false, false), WidgetState::Hovered);
-    EXPECT_EQ(widget_state(true, false, false, false), WidgetState::Inactive);
+    for (const auto& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
 }
 
 TEST(WidgetVisuals, PremultipliedColoursReachTheToolkitAsStraightAlpha) {

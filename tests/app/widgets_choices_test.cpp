@@ -76,13 +76,6 @@ TEST_F(ChoiceFrames, TextOptionalAndDefaultInstances) {
     EXPECT_EQ(text_shape(kCheckGlyph), nullptr);  // empty is not selected
     EXPECT_TRUE(click_at({60, 35}, dotted).changed);
     EXPECT_EQ(maybe, PickedStyle::Dotted);
-
-    bool custom = true;
-    auto def = [&](WidgetUi& u) { return choice_default(u, p, custom); };
-    frame(def);
-    EXPECT_NE(text_shape("Default"), nullptr);
-    EXPECT_TRUE(click_at({60, 35}, def).changed);
-    EXPECT_FALSE(custom);
 }
 
 TEST_F(ChoiceFrames, RadioDotGrowsAfterTheClick) {

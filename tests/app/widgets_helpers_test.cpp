@@ -9,11 +9,9 @@
 #include <limits>
 #include <numbers>
 
-#include "app/chart/mod/drawing.hpp"
 #include "app/theme.hpp"
 #include "app/widgets/agent_lists.hpp"
 #include "app/widgets/drag_field.hpp"
-#include "app/widgets/index_helpers.hpp"
 #include "app/widgets/list_helpers.hpp"
 #include "app/onboarding/onboarding_state.hpp"
 #include "app/steps/first_run.hpp"
@@ -21,35 +19,13 @@
 #include "app/widgets/panel_display.hpp"
 #include "app/widgets/seasonality_lists.hpp"
 #include "app/widgets/sort_orders.hpp"
-#include "base/json_value.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace orv::app {
 namespace {
 
-using base::json::Value;
 constexpr double kHelperNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kHelperInf = std::numeric_limits<double>::infinity();
-
-Value model_entry(std::initializer_list<std::pair<const char*, Value>> members) {
-    auto v = Value::object();
-    for (const auto& [k, m] : members) v.set(k, m);
-    return v;
-}
-
-TEST(AgentLists, ModelChoicesKeepOrderAndLeaveOutEntriesWithoutAnId) {
-    const std::vector<Value> entries = {
-        model_entry({{"id", "gpt-5"}, {"displayName", "GPT-5"}}),
-        model_entry({{"displayName", "No id"}}),      // no id: left out, never offered
-        Value("a text, not an object"),              // left out
-        model_entry({{"id", "o3"}}),                 // name falls back to the id
-        model_entry({{"id", "o4"}, {"displayName", 4}}),
-        model_entry({{"id", "gpt-5"}, {"displayName", "Again"}}),  // duplicates stay
-    };
-    const std::vector<ModelChoice> want = {{"gpt-5", "GPT-5"}, {"o3", "o3"}, {"o4", "o4"}, {"gpt-5", "Again"}};
-    EXPECT_EQ(model_choice_list(entries), want);
-    EXPECT_TRUE(model_choice_list({}).empty());
-}
 
 TEST(AgentLists, ChatSearchReadsTitlesAndMessagesOnly) {
     const std::vector<ChatView> chats = {
@@ -58,36 +34,15 @@ TEST(AgentLists, ChatSearchReadsTitlesAndMessagesOnly) {
         {"Other", {{ChatItemKind::Tool, "rsi inside a tool call"}, {ChatItemKind::Assistant, "Try the MACD"}}},
         {"Notes", {{ChatItemKind::Note, "rsi"}, {ChatItemKind::Attached, "rsi.pine"}}},
     };
-    EXPECT_EQ(filter_chats(chats, ""), (std::vector<std::size_t>{1, 2, 3}));
-    EXPECT_EQ(filter_chats(chats, "rsi"), (std::vector<std::size_t>{1}));
-    EXPECT_EQ(filter_chats(chats, "macd"), (std::vector<std::size_t>{2}));
-}
-
-TEST(AgentLists, IdsSymbolsAndAnswerEntries) {
-    std::vector<Drawing> added(2);
-    added[0].id = 7;
-    added[1].id = 3;
-    EXPECT_EQ(added_drawing_ids(added), (std::vector<std::uint64_t>{7, 3}));
-    EXPECT_TRUE(added_drawing_ids({}).empty());
-    EXPECT_EQ(uppercase_symbol_list({"binance:btcusdt", "NASDAQ:AAPL", "straße"}),
-              (std::vector<std::string>{"BINANCE:BTCUSDT", "NASDAQ:AAPL", "STRASSE"}));
-
-    const auto scripts = script_error_entries({{true, "on.pine", "old error"}, {false, "bad.pine", "line 3: oops"},
-                                               {false, "fine.pine", std::nullopt}});
-    ASSERT_EQ(scripts.size(), 1u);
-    EXPECT_EQ(base::json::to_compact(scripts[0]), R"({"error":"line 3: oops","script_file":"bad.pine"})");
-    EXPECT_TRUE(screener_error_entries({{"A:B", std::nullopt}}).empty());
-    EXPECT_EQ(base::json::to_compact(screener_error_entries({{"A:B", "no data"}})[0]),
-              R"({"error":"no data","symbol":"A:B"})");
-
-    const auto values = plot_value_entries({"Short", "Long", "Gap"}, {{1.0, 2.0}, {1.23456, 2.5, 3.0}, {1.0, kHelperNaN}}, 2, 1);
-    ASSERT_EQ(values.size(), 3u);
-    EXPECT_EQ(values[0].second, Value("2.00"));  // at least two decimals
-    EXPECT_EQ(values[1].second, Value("2.50"));
-    EXPECT_TRUE(values[2].second.is_null());
-    EXPECT_EQ(plot_value_entries({"Short", "Long"}, {{1.0}, {1.0, 2.0}}, 2, 4).size(), 1u);  // too short: left out
-    EXPECT_EQ(plot_value_entries({"P"}, {{1.5}}, 1, 4)[0].second, Value("1.5000"));
-    EXPECT_TRUE(plot_value_entries({"P"}, {{1.5}}, 0, 2).empty());
+    const auto shown = [&](std::string_view query) {
+        std::vector<std::size_t> out;
+        for (std::size_t i = 0; i < chats.size(); ++i)
+            if (chat_matches(chats[i], query)) out.push_back(i);
+        return out;
+    };
+    EXPECT_EQ(shown(""), (std::vector<std::size_t>{1, 2, 3}));
+    EXPECT_EQ(shown("rsi"), (std::vector<std::size_t>{1}));
+    EXPECT_EQ(shown("macd"), (std::vector<std::size_t>{2}));
 }
 
 TEST(PanelDisplay, ArcPointsRunCounterClockwiseOnScreen) {
@@ -160,11 +115,9 @@ TEST(SeasonalityLists, LabelsColoursAndTheFlatRange) {
     EXPECT_EQ(seasonal_year_labels({{2020, {{0.1, kHelperNaN}}}}, 0, 1, 0, 1)[0].value, "\u2014");
 }
 
-TEST(SeasonalityLists, YearsOverviewAndAverage) {
+TEST(SeasonalityLists, AverageOfTheYearsThatCoverADay) {
     const std::vector<SeasonalYear> years = {{2019, {}}, {2020, {{10 / 365.0, 1.0}, {20 / 365.0, 3.0}}},
                                              {2021, {{15 / 365.0, 5.0}, {30 / 365.0, 7.0}}}, {2022, {}}};
-    EXPECT_EQ(seasonal_years_in_range(years, 2020, 2022).size(), 3u);
-    EXPECT_EQ(overview_row_symbols({"A:B", "", "C:D"}), (std::vector<std::string>{"A:B", "C:D"}));
     const auto avg = seasonal_average(years, 0, 40);
     ASSERT_FALSE(avg.empty());
     EXPECT_NEAR(avg.front().x, 15 / 365.0, 1e-12);  // days 15..20 are covered by both years
@@ -173,20 +126,7 @@ TEST(SeasonalityLists, YearsOverviewAndAverage) {
     EXPECT_EQ(avg.back().y, 4.0);                    // (3 + 5) / 2
 }
 
-TEST(IndexHelpers, WeightsInIdOrderAndGroupBounds) {
-    EXPECT_EQ(index_weights({"B", "A"}, {{"A", 1.0}, {"B", 2.0}}), (std::vector<double>{2.0, 1.0}));
-    EXPECT_TRUE(index_weights({}, {{"A", 1.0}}).empty());
-    std::array<float, kIndexMetricColumns> lefts{};
-    for (std::size_t i = 0; i < lefts.size(); ++i) lefts[i] = 100.0f + 50.0f * float(i);
-    EXPECT_EQ(metric_group_bounds(lefts, 100.0f), (std::vector<float>{300.0f, 400.0f, 650.0f, 100.0f}));
-}
-
 TEST(ListHelpers, FiltersSplitsAndWords) {
-    const std::vector<std::string> rows = {"NASDAQ:AAPL", "BINANCE:BTCUSDT", "NYSE:IBM"};
-    EXPECT_EQ(watchlist_filter_step(rows, 0, ""), 0u);
-    EXPECT_EQ(watchlist_filter_step(rows, 0, "btc"), 1u);
-    EXPECT_EQ(watchlist_filter_step(rows, 2, "btc"), std::nullopt);
-
     const std::set<std::string, std::less<>> favourites = {"rsi"};
     const IndicatorEntryView rsi{"rsi", "Relative Strength Index", "RSI", 2}, sma{"sma", "Moving Average", "SMA", 0};
     EXPECT_TRUE(indicator_shown(rsi, "rsi", 0, favourites));  // search wins over the category
@@ -199,35 +139,23 @@ TEST(ListHelpers, FiltersSplitsAndWords) {
     EXPECT_TRUE(indicator_shown(rsi, "", 9, favourites));
 
     EXPECT_EQ(comma_list(" a, ,b ,,c "), (std::vector<std::string>{"a", "b", "c"}));
-    EXPECT_EQ(name_words("the coca-cola co"), (std::vector<std::string>{"coca", "cola"}));
-    EXPECT_TRUE(name_words("shares").empty());
-    EXPECT_EQ(name_words("incorporatedx corporation"), (std::vector<std::string>{"incorporatedx"}));
-
-    std::vector<Value> listing;
-    for (const char* n : {"/dist/index.js", "/dist/apple.js", "/dist/.js", "/lib/x.js", "/dist/a.css"})
-        listing.push_back(model_entry({{"name", n}}));
-    EXPECT_EQ(logo_slugs(listing), (std::vector<std::string>{"apple", ""}));
-
-    const std::vector<std::string> members = {"A", "B", "C"}, off = {"C"};
-    EXPECT_EQ(missing_members(members, {"A"}, off), (std::vector<std::string>{"B"}));
-    EXPECT_EQ(widest_label(std::vector<double>{1.5, 22.25, kHelperNaN}, 1,
-                           [](std::string_view t) { return t == "nan" ? std::nanf("") : float(t.size()); }),
-              4.0f);
 }
 
-TEST(ListHelpers, VisibleEntriesAndReleaseNotes) {
-    const std::vector<Value> first = {model_entry({{"hidden", true}})};
-    const std::vector<Value> second = {model_entry({{"hidden", "true"}, {"id", "x"}})};
-    const std::span<const Value> parts[] = {first, second};
-    const Value* v = first_visible_entry(parts);
-    ASSERT_NE(v, nullptr);
-    EXPECT_EQ(*v->find("id"), Value("x"));
-
-    const std::string_view versions[] = {"bad", "0.3.5", "0.3.3", "0.3.4"};
-    EXPECT_EQ(next_release_note(versions, "0.3.2", "0.3.4"), "0.3.3");
-    EXPECT_EQ(next_release_note(versions, "0.3.3", "0.3.4"), "0.3.4");
-    EXPECT_EQ(next_release_note(versions, "x.y", "0.3.4"), std::nullopt);
-    EXPECT_EQ(next_release_note(versions, "0.3.2", "dev"), "0.3.5");  // no running bound when it does not parse
+TEST(ListHelpers, ReleaseNotesDue) {
+    struct Case {
+        const char *version, *seen, *running;
+        bool due;
+    } cases[] = {
+        {"0.3.3", "0.3.2", "0.3.4", true},
+        {"0.3.4", "0.3.2", "0.3.4", true},   // the running release itself
+        {"0.3.5", "0.3.2", "0.3.4", false},  // newer than the running release
+        {"0.3.3", "0.3.3", "0.3.4", false},  // already seen
+        {"bad", "0.3.2", "0.3.4", false},
+        {"0.3.3", "x.y", "0.3.4", false},
+        {"0.3.5", "0.3.2", "dev", true},  // no running bound when it does not parse
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(release_note_due(c.version, c.seen, c.running), c.due) << c.version << " " << c.seen << " " << c.running;
 }
 
 TEST(ListHelpers, VersionTexts) {
@@ -260,24 +188,6 @@ TEST(ListHelpers, StarterAndWatchlistSymbols) {
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[0].id, "X:A");
     EXPECT_EQ(all[1].id, "X:B");
-}
-
-TEST(ListHelpers, QueuedAttachmentsMessageByMessage) {
-    struct Case {
-        std::vector<QueuedAgentMessage> queue;
-        std::vector<std::string> paths;
-    } cases[] = {
-        {{}, {}},
-        {{{{}}, {{}}}, {}},
-        {{{{"a.png", "b.csv"}}, {{}}, {{"c.txt"}}}, {"a.png", "b.csv", "c.txt"}},
-    };
-    for (const Case& c : cases) {
-        std::vector<std::string> got;
-        NestedCursor at;
-        while (const std::string* p = queued_attachments_step(c.queue, at)) got.push_back(*p);
-        EXPECT_EQ(got, c.paths);
-        EXPECT_EQ(queued_attachments_step(c.queue, at), nullptr) << "an ended walk stays ended";
-    }
 }
 
 TEST(ListHelpers, IndexMemberSymbolsAddTheNewestPeriodsUnknownIds) {
@@ -329,11 +239,12 @@ TEST(ListHelpers, AgentConfigFolder) {
     fs::create_directories(root / "real" / ".claude-b");
     std::ofstream(root / "real" / ".claude-b" / ".claude.json") << "{}";
     fs::create_directory_symlink(root / "real" / ".claude-b", root / ".claude-a");  // a link: ignored
-    EXPECT_EQ(find_agent_config_dir(root, ".claude", AgentKind::ClaudeCode), std::nullopt);
+    EXPECT_TRUE(agent_config_dirs(root, ".claude", AgentKind::ClaudeCode).empty());
     fs::create_directories(root / ".claude-c");
     std::ofstream(root / ".claude-c" / ".credentials.json") << "{}";
-    EXPECT_EQ(find_agent_config_dir(root, ".claude", AgentKind::ClaudeCode), root / ".claude-c");
-    EXPECT_EQ(find_agent_config_dir(root, ".claude", AgentKind::Codex), std::nullopt);
+    EXPECT_EQ(agent_config_dirs(root, ".claude", AgentKind::ClaudeCode), std::vector<fs::path>{root / ".claude-c"});
+    EXPECT_TRUE(agent_config_dirs(root, ".claude", AgentKind::Codex).empty());
+    EXPECT_TRUE(agent_config_dirs(root / "none", ".claude", AgentKind::ClaudeCode).empty());
 }
 
 TEST(SortOrders, WatchlistColumnsKeepSectionsAndMissingPrices) {

@@ -116,14 +116,6 @@ TEST(SignedValueText, SignColourAndChip) {
 
 TEST_F(MenuFrames, LabelsAndTheirSpacing) {
     const ThemePalette& p = dark_palette();
-    // A field label pulls the next widget 2 closer than the usual spacing.
-    const Rect after_label = frame([&](WidgetUi& u) {
-        field_label(u, p[kWeakText], "Name");
-        return u.allocate({50, 20});
-    });
-    const auto* label = text_shape("Name");
-    EXPECT_FLOAT_EQ(after_label.min.y - label->rect.max.y, 6.0f - 2.0f);
-
     frame([&](WidgetUi& u) {
         provider_heading(u, p, "Alpaca \xC2\xB7 US stocks");
         return 0;
@@ -135,7 +127,6 @@ TEST_F(MenuFrames, LabelsAndTheirSpacing) {
     frame([&](WidgetUi& u) {
         section_label(u, p, "SCALE");
         empty_state(u, p, kIcon, "No alerts yet");
-        separator_line(u, p[kBorder]);
         return 0;
     });
     EXPECT_EQ(text_shape("SCALE")->colour, p[kFaintText]);
@@ -143,9 +134,6 @@ TEST_F(MenuFrames, LabelsAndTheirSpacing) {
     EXPECT_EQ(text_shape("No alerts yet")->colour, p[kStrongText]);
     EXPECT_FLOAT_EQ(text_shape("No alerts yet")->rect.center().x, area.center().x);
     EXPECT_EQ(text_shape(kIcon)->colour, p[kFaintText]);
-    const auto* line = painter.of_kind(Kind::Line)[0];
-    EXPECT_FLOAT_EQ(line->points[0].x, area.min.x);
-    EXPECT_FLOAT_EQ(line->points[1].x, area.max.x);
 }
 
 }  // namespace

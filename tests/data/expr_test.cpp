@@ -1,5 +1,8 @@
 #include "data/expr.hpp"
 
+#include "core/symbol_text.hpp"
+#include "data/providers/crypto/crypto_common.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -140,11 +143,9 @@ TEST(Expression, TermsZonesAndResolving) {
     };
     for (auto& z : zones) EXPECT_EQ(exchange_time_zone(z.id), z.zone) << z.id;
 
-    EXPECT_TRUE(is_perpetual_ticker("BINANCE:BTCUSDT.P"));
-    EXPECT_TRUE(is_perpetual_ticker(".P"));
-    EXPECT_FALSE(is_perpetual_ticker("BINANCE:BTCUSDT"));
-    EXPECT_FALSE(is_perpetual_ticker("P"));
-    EXPECT_FALSE(is_perpetual_ticker("BINANCE:.p"));
+    for (auto [id, perpetual] : {std::pair{"BINANCE:BTCUSDT.P", true}, {".P", true}, {"BINANCE:BTCUSDT", false},
+                                 {"P", false}, {"BINANCE:.p", false}})
+        EXPECT_EQ(crypto::is_perpetual(core::symbol_ticker(id)), perpetual) << id;
 
     for (auto t : {"-AAPL", "(AAPL)", "AAPL/MSFT", "AAPL/"}) EXPECT_TRUE(is_symbol_expression(t)) << t;
     for (auto t : {"AAPL", "1.5", "AAPL)", "A,B"}) EXPECT_FALSE(is_symbol_expression(t)) << t;

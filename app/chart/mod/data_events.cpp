@@ -169,13 +169,6 @@ MergeResult merge_bar(std::vector<Bar>& bars, const Bar& bar) {
     return MergeResult::Appended;
 }
 
-std::vector<std::uint8_t> chart_day_flags(std::span<const Bar> bars, core::TimeUnit unit, const date::time_zone* zone) {
-    std::vector<std::uint8_t> flags;
-    flags.reserve(bars.size());
-    series::refresh_day_flags(flags, bars, 0, unit, zone);
-    return flags;
-}
-
 std::uint64_t chart_event_session(const data::HubEvent& event) {
     return std::visit(
         [](const auto& e) -> std::uint64_t {

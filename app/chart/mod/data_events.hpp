@@ -25,11 +25,6 @@ enum class MergeResult : std::uint8_t { Replaced, Appended, Ignored };
 // later time appends, an earlier one is ignored.
 MergeResult merge_bar(std::vector<series::Bar>& bars, const series::Bar& bar);
 
-// One flag per bar: 1 where a trading day starts in `zone` (intraday units),
-// 1 on every bar for days and longer.
-std::vector<std::uint8_t> chart_day_flags(std::span<const series::Bar> bars, core::TimeUnit unit,
-                                          const date::time_zone* zone);
-
 void apply_chart_data_event(Chart& chart, data::HubEvent event);
 // Finds the compare by session id; kinds other than reset, history, live bar
 // and status are dropped.

@@ -49,8 +49,6 @@ enum class DrawIcon : std::uint8_t {
     Info, Cross
 };
 std::span<const std::string_view> variant_names(DrawIcon);
-// "Star", "Trend up", ...: the name shown beside the icon.
-std::string_view draw_icon_display_name(DrawIcon icon);
 
 struct DrawStyle {
     Color color = 0x2962FFFF;

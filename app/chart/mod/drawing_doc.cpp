@@ -4,7 +4,6 @@
 #include <array>
 #include <limits>
 
-#include "base/base64.hpp"
 
 namespace orv::app {
 namespace {
@@ -73,10 +72,6 @@ constexpr auto group_of_tool = [] {
 constexpr std::string_view draw_icon_names[] = {"Star",     "Flag",    "Target",  "Check",  "Warning",   "Lightning",
                                                 "Fire",     "Heart",   "Bell",    "Bookmark", "Diamond", "Smiley",
                                                 "TrendUp",  "TrendDown", "Info",  "Cross"};
-constexpr std::string_view draw_icon_display_names[] = {"Star",  "Flag",     "Target",  "Check",    "Warning",
-                                                        "Lightning", "Fire", "Heart",   "Bell",     "Bookmark",
-                                                        "Diamond", "Smiley", "Trend up", "Trend down", "Info",
-                                                        "Cross"};
 constexpr std::string_view post_kind_names[] = {"Post", "Idea"};
 
 // --- style
@@ -203,7 +198,6 @@ std::optional<DrawTool> parse_draw_tool(std::string_view name) { return enum_fro
 std::string_view draw_tool_name(DrawTool tool) { return enum_name(tool); }
 ToolGroup drawing_tool_group(DrawTool tool) { return group_of_tool[static_cast<std::size_t>(tool)]; }
 std::span<const DrawTool> group_tools(ToolGroup group) { return tools_by_group[static_cast<std::size_t>(group)]; }
-std::string_view draw_icon_display_name(DrawIcon icon) { return draw_icon_display_names[static_cast<std::size_t>(icon)]; }
 std::string_view post_kind_caption(PostKind kind) { return kind == PostKind::Post ? "X post" : "TradingView idea"; }
 
 bool read_json(Reader& r, DrawStyle& v) { return read_record(r, v, draw_style_record); }
@@ -259,11 +253,5 @@ std::string drawings_to_json(const std::vector<Drawing>& drawings, const std::ve
     text += ']';
     return text;
 }
-
-ImageData make_image_data(std::string name, std::string_view bytes) {
-    return ImageData{std::move(name), base::encode_base64(bytes)};
-}
-
-std::optional<std::string> image_bytes(const ImageData& image) { return base::decode_base64(image.encoded); }
 
 }  // namespace orv::app

@@ -49,8 +49,4 @@ base::Result<StoredDrawings> stored_drawings_from_json(std::string_view text);
 // The list followed by the kept records' texts, unchanged.
 std::string drawings_to_json(const std::vector<Drawing>& drawings, const std::vector<std::string>& kept);
 
-// An image's bytes as stored, and back (none when the text is not base64).
-ImageData make_image_data(std::string name, std::string_view bytes);
-std::optional<std::string> image_bytes(const ImageData& image);
-
 }  // namespace orv::app

@@ -6,7 +6,6 @@
 
 #include <date/tz.h>
 
-#include <cmath>
 
 namespace orv::app {
 
@@ -14,13 +13,6 @@ Rgba plot_point_color(std::span<const series::Color> table, const PlotPoint& poi
     if (point.is_explicit) return premultiplied(point.color);
     if (table.empty()) return Rgba{0, 0, 0, 0};
     return premultiplied(point.color_index < table.size() ? table[point.color_index] : table[0]);
-}
-
-void record_plot_value(std::uint64_t bar, const PlotSource& source, std::map<std::uint64_t, double>& values) {
-    const std::int64_t k = std::int64_t(bar) - source.start;
-    if (k < 0 || std::uint64_t(k) >= source.usable || std::size_t(k) >= source.values.size()) return;
-    const double v = source.values[std::size_t(k)];
-    if (std::isfinite(v)) values[bar] = v;
 }
 
 const std::vector<series::SeasonalCurve>& cached_year_curves(YearCurveCache& cache, const Chart& chart,

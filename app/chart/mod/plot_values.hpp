@@ -8,7 +8,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <span>
 #include <vector>
@@ -85,7 +84,6 @@ inline std::optional<PlotPoint> plot_points_next(PlotRange& range, const PlotSou
 }
 // The point's painter colour from the plot's colour table (at least one colour).
 Rgba plot_point_color(std::span<const series::Color> table, const PlotPoint& point);
-void record_plot_value(std::uint64_t bar, const PlotSource& source, std::map<std::uint64_t, double>& values);
 
 struct YearCurveCache {
     bool valid = false;

@@ -240,11 +240,6 @@ void studies_to_json(Writer& w, const std::vector<SavedStudy>& studies) {
     write_json(w, studies);
 }
 
-void study_look_to_json(Writer& w, const StudyLook& look) {
-    w.key("look");
-    write_json(w, look);
-}
-
 bool read_saved_study(Reader& r, std::vector<SavedStudy>& studies) { return read_json(r, studies); }
 bool read_study_look(Reader& r, StudyLook& look) { return read_json(r, look); }
 

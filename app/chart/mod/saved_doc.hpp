@@ -39,9 +39,8 @@ void write_json(base::json::Writer& w, const Pane& v);
 void write_json(base::json::Writer& w, const SavedCompare& v);
 void write_json(base::json::Writer& w, const ChartState& v);
 
-// Member writers: each writes its key and value into the open object.
-void studies_to_json(base::json::Writer& w, const std::vector<SavedStudy>& studies);  // "studies"
-void study_look_to_json(base::json::Writer& w, const StudyLook& look);                // "look"
+// Writes the member "studies" into the open object.
+void studies_to_json(base::json::Writer& w, const std::vector<SavedStudy>& studies);
 
 // The `studies` array and one look, inside a document being read.
 bool read_saved_study(base::json::Reader& r, std::vector<SavedStudy>& studies);

@@ -56,14 +56,6 @@ std::string format_percent_change(bool in_percent, double base, double value, st
     return fmt::format("{:.{}f}", value, decimals);
 }
 
-std::string format_short_decimal(double value) {
-    std::string s = fmt::format("{:.4f}", value);
-    if (s.find('.') == std::string::npos) return s;
-    while (!s.empty() && s.back() == '0') s.pop_back();
-    if (!s.empty() && s.back() == '.') s.pop_back();
-    return s;
-}
-
 std::optional<CivilTime> civil_time_in_zone(std::int64_t ms, series::ZoneOffsets& zone) {
     if (!series::has_civil_date(ms)) return std::nullopt;
     std::int64_t secs = ms / 1000, rem = ms % 1000;

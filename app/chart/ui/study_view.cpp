@@ -1,5 +1,6 @@
 #include "app/chart/ui/study_view.hpp"
 
+#include "app/chart/mod/saved_doc.hpp"
 #include "app/chart/ui/colors.hpp"
 
 #include <algorithm>
@@ -8,7 +9,7 @@
 namespace orv::app {
 
 bool study_shows(const StudyEntry& study, core::TimeUnit unit) {
-    return study.visible && study.look.intervals[std::size_t(unit)];
+    return study.visible && shown_on(study.look.intervals, unit);
 }
 
 bool in_bottom_band(const StudyEntry& study) {
