@@ -470,7 +470,13 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Render
             continue;
         }
         const auto [fb_w, fb_h] = draw_frame(w, *app, ui, fonts, loop);
+        // The test hooks read the picture back before the swap leaves the back buffer undefined.
+        const bool close_now =
+            test.after_frame(loop.frames, [&, fb_w = fb_w, fb_h = fb_h] { return read_back_buffer(fb_w, fb_h); });
+        glfwSwapBuffers(w.window);
         if (loop.frames == 1) {
+            // The first frame counts as shown once the swap has completed, not when it was drawn.
+            glFinish();
             note_first_frame(started, test);
             icon_painter.join();
             if (icon.width > 0) {
@@ -478,9 +484,7 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Render
                 glfwSetWindowIcon(w.window, 1, &image);
             }
         }
-        if (test.after_frame(loop.frames, [&, fb_w = fb_w, fb_h = fb_h] { return read_back_buffer(fb_w, fb_h); }))
-            glfwSetWindowShouldClose(w.window, GLFW_TRUE);
-        glfwSwapBuffers(w.window);
+        if (close_now) glfwSetWindowShouldClose(w.window, GLFW_TRUE);
         if (loop.quiet_frames_left > 0) --loop.quiet_frames_left;
         if (ui.repaint_requested() || loop.screenshot) loop.quiet_frames_left = std::max(loop.quiet_frames_left, 1);
 
