@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <future>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -173,6 +174,11 @@ TEST(Hostile, EveryShapeEndsAsAScriptError) {
     test::ShortBudgets budgets(150'000'000, 300'000'000, 32u << 20);
     for (const Hostile& h : hostile_scripts()) {
         SCOPED_TRACE(std::string(h.kind == 2 ? "Luau: " : h.kind == 3 ? "JavaScript: " : "TypeScript: ") + h.what);
+        // A row that ends at its own error does honest work first (a megabyte
+        // text, a deep parse), which a loaded machine or a checked build must
+        // not turn into the time limit; only the endless rows need the short one.
+        std::optional<test::ShortBudgets> honest;
+        if (h.end == End::Error) honest.emplace(60'000'000'000, 60'000'000'000, 32u << 20);
         auto run = run_with_hang_deadline(h.kind, h.source);
         if (!run) {
             ADD_FAILURE() << "the run did not end";
