@@ -3,6 +3,7 @@
 #include "base/thread.hpp"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -151,9 +152,32 @@ void shape_outputs(StudyOutputs& o, std::size_t plots, std::size_t fills) {
     o.fill_colors.resize(fills);
 }
 
+// Grows a series to n elements of `fill` by copying blocks of them: a block
+// copy runs several times faster than the element-by-element fill of resize.
+template <class T>
+void grow_filled(std::vector<T>& s, std::size_t n, T fill) {
+    if (n <= s.size()) {
+        s.resize(n);
+        return;
+    }
+    constexpr std::size_t kBlock = 4096 / sizeof(T);
+    static const std::array<T, kBlock> zeros{};
+    std::array<T, kBlock> filled;
+    const T none{};
+    const bool zero = std::memcmp(&fill, &none, sizeof(T)) == 0;
+    if (!zero) filled.fill(fill);
+    const T* block = zero ? zeros.data() : filled.data();
+    // The growth a plain resize would take.
+    if (s.capacity() < n) s.reserve(std::max(n, 2 * s.size()));
+    while (s.size() < n) {
+        const std::size_t take = std::min(kBlock, n - s.size());
+        s.insert(s.end(), block, block + take);
+    }
+}
+
 template <class T>
 void resize_all(std::vector<std::vector<T>>& series, std::size_t n, T fill) {
-    for (auto& s : series) s.resize(n, fill);
+    for (auto& s : series) grow_filled(s, n, fill);
 }
 
 void clear_outputs(StudyOutputs& o) {
@@ -206,8 +230,8 @@ void resize_study_outputs(StudyInstance& inst, std::size_t n) {
     resize_all(o.fill_flags, n, std::uint8_t{0});
     resize_all(o.plot_colors, n, Rgba{0});
     resize_all(o.fill_colors, n, Rgba{0});
-    o.bg_colors.resize(n, 0);
-    o.bar_colors.resize(n, 0);
+    grow_filled(o.bg_colors, n, Rgba{0});
+    grow_filled(o.bar_colors, n, Rgba{0});
 }
 
 void reserve_study_outputs(StudyInstance& inst, std::size_t n) {

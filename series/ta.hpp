@@ -39,7 +39,10 @@ struct RollingWindow {
     void for_each_newest(std::size_t n, F&& f) const {
         if (n == 0) return;
         const std::size_t cap = storage.size();
-        std::size_t pos = (head + len - 1) % cap;
+        // head < cap and len <= cap: one wrap at most, which a subtraction
+        // takes where a division would cost more than the values summed.
+        std::size_t pos = head + len - 1;
+        if (pos >= cap) pos -= cap;
         std::size_t run = n < pos + 1 ? n : pos + 1;
         const double* p = storage.data();
         for (std::size_t i = 0; i < run; ++i) f(p[pos - i]);
@@ -51,7 +54,8 @@ struct RollingWindow {
     void for_each_oldest(std::size_t n, F&& f) const {
         if (n == 0) return;
         const std::size_t cap = storage.size();
-        std::size_t start = (head + len - n) % cap;
+        std::size_t start = head + len - n;
+        if (start >= cap) start -= cap;
         std::size_t run = cap - start < n ? cap - start : n;
         const double* p = storage.data();
         for (std::size_t i = 0; i < run; ++i) f(p[start + i]);
