@@ -152,26 +152,23 @@ void shape_outputs(StudyOutputs& o, std::size_t plots, std::size_t fills) {
     o.fill_colors.resize(fills);
 }
 
-// Grows a series to n elements of `fill` by copying blocks of them: a block
-// copy runs several times faster than the element-by-element fill of resize.
+// Grows a series to n elements of `fill`. A long growth copies blocks of
+// them, several times faster than resize's element-by-element fill; a live
+// bar's growth by one stays a plain resize rather than filling a block first.
 template <class T>
 void grow_filled(std::vector<T>& s, std::size_t n, T fill) {
-    if (n <= s.size()) {
-        s.resize(n);
+    constexpr std::size_t kBlock = 4096 / sizeof(T);
+    if (n < s.size() + kBlock) {
+        s.resize(n, fill);
         return;
     }
-    constexpr std::size_t kBlock = 4096 / sizeof(T);
-    static const std::array<T, kBlock> zeros{};
-    std::array<T, kBlock> filled;
-    const T none{};
-    const bool zero = std::memcmp(&fill, &none, sizeof(T)) == 0;
-    if (!zero) filled.fill(fill);
-    const T* block = zero ? zeros.data() : filled.data();
+    std::array<T, kBlock> block;
+    block.fill(fill);
     // The growth a plain resize would take.
     if (s.capacity() < n) s.reserve(std::max(n, 2 * s.size()));
     while (s.size() < n) {
         const std::size_t take = std::min(kBlock, n - s.size());
-        s.insert(s.end(), block, block + take);
+        s.insert(s.end(), block.data(), block.data() + take);
     }
 }
 
