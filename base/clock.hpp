@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <stop_token>
 
 namespace orv::base {
 
@@ -15,6 +16,11 @@ public:
     // Monotonic time for measuring intervals.
     virtual std::chrono::steady_clock::time_point mono() const = 0;
     virtual void sleep_for(std::chrono::milliseconds d) const = 0;
+    // Sleeps until the monotonic instant `until` or until `stop` is asked,
+    // whichever comes first, so a worker's pause never holds up its end;
+    // true when `until` came. A clock that moves only as it is slept (a
+    // test's) sleeps the whole rest at once.
+    virtual bool sleep_until(std::chrono::steady_clock::time_point until, std::stop_token stop) const;
 };
 
 // The real clocks.

@@ -247,9 +247,14 @@ bool poll_chart_session(ChartSession& s) {
     }
 }
 
-// Waits `length` while serving the session's control messages; false as soon
-// as the session is stopped.
-bool pause_chart_session(ChartSession& s, std::chrono::milliseconds length) {
+// Waits out a source's pause while serving the session's control messages;
+// false as soon as the session is stopped.
+bool pause_chart_session(ChartSession& s, const StreamItem& pause) {
+    const std::chrono::milliseconds length(pause.instant);
+    if (pause.clock && pause.clock != &base::system_clock()) {
+        // A test's clock moves only as it is slept: the pause is one sleep.
+        return pause.clock->sleep_until(pause.clock->mono() + length, s.gate->stop_token());
+    }
     const auto until = std::chrono::steady_clock::now() + length;
     for (;;) {
         if (!s.gate->open()) return false;
@@ -258,9 +263,8 @@ bool pause_chart_session(ChartSession& s, std::chrono::milliseconds length) {
         std::optional<SessionControl> msg;
         const base::RecvStatus got = s.control.recv_for(until - now, msg);
         if (got == base::RecvStatus::Disconnected) {
-            // Nothing can stop the session through the channel any more: the rest of the wait is plain.
-            std::this_thread::sleep_until(until);
-            return s.gate->open();
+            // Nothing can stop the session through the channel any more: only the gate can.
+            return base::system_clock().sleep_until(until, s.gate->stop_token());
         }
         if (!msg) continue;
         if (msg->kind == SessionControl::Kind::Stop) return false;
@@ -365,7 +369,7 @@ bool apply_live_candles(ChartSession& s, bool& first_update, bool& stopped, Stre
         }
         case StreamItem::Kind::Idle: break;
         case StreamItem::Kind::Pause:
-            if (!pause_chart_session(s, std::chrono::milliseconds(item.instant))) {
+            if (!pause_chart_session(s, item)) {
                 stopped = true;
                 return false;
             }
@@ -457,7 +461,9 @@ void chart_load_job(const HubContext& ctx, std::uint64_t session_id, ChartSpec s
         const auto until = ended + std::chrono::seconds(wait);
         while (s.clock->mono() < until) {
             if (!poll_chart_session(s)) return;
-            s.clock->sleep_for(std::chrono::milliseconds(200));
+            // In slices, to serve page requests meanwhile; closing the chart ends a slice at once.
+            (void)s.clock->sleep_until(std::min(until, s.clock->mono() + std::chrono::milliseconds(200)),
+                                       s.gate->stop_token());
         }
         pause = std::min(wait, 15) * 2;
     }

@@ -234,23 +234,21 @@ struct ComponentMessage {
 };
 
 void run_component_stream(std::size_t index, const ExpressionComponent& component, Timeframe tf,
-                          base::Sender<ComponentMessage> tx, const std::atomic<bool>& stop) {
+                          base::Sender<ComponentMessage> tx, std::stop_token stop) {
     int delay = 2;
     for (;;) {
-        if (stop.load()) return;
+        if (stop.stop_requested()) return;
         StreamSink sink = [&](StreamItem& item) {
+            if (item.kind == StreamItem::Kind::Pause) return wait_out_pause(item, stop);
             if (item.kind == StreamItem::Kind::Update) tx.send({index, item.bar, {}});
-            return !stop.load();
+            return !stop.stop_requested();
         };
         auto r = component.source->stream(component.symbol, tf, sink);
-        if (stop.load()) return;
+        if (stop.stop_requested()) return;
         FetchError err = r ? FetchError::unreachable() : r.error();
         tx.send({index, std::nullopt, prefix_component_error(component.symbol, std::move(err))});
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(delay);
-        while (std::chrono::steady_clock::now() < until) {
-            if (stop.load()) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        }
+        const base::Clock& clock = base::system_clock();
+        if (!clock.sleep_until(clock.mono() + std::chrono::seconds(delay), stop)) return;
         delay = std::min(delay, 30) * 2;
     }
 }
@@ -261,11 +259,11 @@ Fetched<void> ExpressionSource::stream(const Symbol&, Timeframe tf, const Stream
     if (auto ok = check_timeframe(tf); !ok) return ok;
     const ExpressionSegment& seg = segments_.back();
     const std::size_t n = components_.size();
-    std::atomic<bool> stop{false};
+    std::stop_source stop;
     auto [tx, rx] = base::make_channel<ComponentMessage>();
     std::vector<std::thread> threads;
     for (std::size_t i : seg.used)
-        threads.emplace_back(run_component_stream, i, std::cref(components_[i]), tf, tx, std::cref(stop));
+        threads.emplace_back(run_component_stream, i, std::cref(components_[i]), tf, tx, stop.get_token());
     { auto drop = std::move(tx); }
 
     std::vector<std::optional<Bar>> latest(n);
@@ -306,7 +304,7 @@ Fetched<void> ExpressionSource::stream(const Symbol&, Timeframe tf, const Stream
             if (!sink(update)) break;
         }
     }
-    stop.store(true);
+    stop.request_stop();
     for (auto& t : threads) t.join();
     return result;
 }

@@ -21,6 +21,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <variant>
 #include <vector>
@@ -147,20 +148,15 @@ using HubEvent = std::variant<ev::ChartReset, ev::ChartOpened, ev::ChartStreamSt
 // ---- the way back -----------------------------------------------------------
 
 // Silences a stopped chart session: once closed, nothing it emits gets through.
+// Closing is also the session's stop, which ends its waits at once.
 class SessionGate {
 public:
-    bool open() const {
-        std::lock_guard lock(m_);
-        return open_;
-    }
-    void close() {
-        std::lock_guard lock(m_);
-        open_ = false;
-    }
+    bool open() const { return !stop_.stop_requested(); }
+    void close() { stop_.request_stop(); }
+    std::stop_token stop_token() const { return stop_.get_token(); }
 
 private:
-    mutable std::mutex m_;
-    bool open_ = true;
+    std::stop_source stop_;
 };
 
 struct HubEventSink {

@@ -2,6 +2,7 @@
 // sources and their callers share.
 #pragma once
 
+#include "base/clock.hpp"
 #include "core/symbol.hpp"
 #include "core/timeframe.hpp"
 #include "series/bar.hpp"
@@ -11,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -49,14 +51,37 @@ struct StreamItem {
     std::uint8_t flag = 0;    // Batch, Pause
     std::int64_t instant = 0; // Batch, Pause
     std::vector<Bar> bars;    // Batch
+    const base::Clock* clock = nullptr;  // Pause: the clock it runs on (none: the real one)
 
-    static StreamItem update(const Bar& b) { return {Kind::Update, b, 0, 0, {}}; }
+    static StreamItem update(const Bar& b) { return {Kind::Update, b, 0, 0, {}, nullptr}; }
     static StreamItem idle() { return {}; }
-    static StreamItem pause(std::int64_t ms) { return {Kind::Pause, Bar{}, 0, ms, {}}; }
+    static StreamItem pause(std::int64_t ms, const base::Clock* on = nullptr) {
+        return {Kind::Pause, Bar{}, 0, ms, {}, on};
+    }
 };
+
+// Takes a pause for a sink with nothing else to do meanwhile: waits it out on
+// the pause's clock, ending at once on `stop`; false when stopped.
+inline bool wait_out_pause(StreamItem& pause, std::stop_token stop) {
+    const base::Clock& clock = pause.clock ? *pause.clock : base::system_clock();
+    pause.flag = 1;
+    return clock.sleep_until(clock.mono() + std::chrono::milliseconds(pause.instant), std::move(stop));
+}
 
 // Answers true to keep the stream going, false to stop it.
 using StreamSink = std::function<bool(StreamItem&)>;
+
+// A polling source's wait between two looks: offered to the sink as a pause
+// (a sink that waits on its own stop ends it the moment it is stopped), else
+// slept on `clock` and followed by an idle item; false when the sink stopped.
+inline bool idle_tick(const base::Clock& clock, std::chrono::milliseconds tick, const StreamSink& sink) {
+    StreamItem pause = StreamItem::pause(tick.count(), &clock);
+    if (!sink(pause)) return false;
+    if (pause.flag) return true;
+    clock.sleep_for(tick);
+    StreamItem idle = StreamItem::idle();
+    return sink(idle);
+}
 
 // One market-data source. Sources are immutable once made and shared across
 // threads, so every operation is const and thread-safe.

@@ -136,11 +136,8 @@ void snapshot_loop(std::vector<core::Symbol> symbols, std::shared_ptr<SessionGat
             if (!gate->open()) return;
             if (auto q = config.snapshot(s)) quotes.send(WatchQuote{s.id, q->first, q->second, std::nullopt});
         }
-        const auto until = std::chrono::steady_clock::now() + config.snapshot_every;
-        while (std::chrono::steady_clock::now() < until) {
-            if (!gate->open()) return;
-            std::this_thread::sleep_for(config.slice);
-        }
+        const base::Clock& clock = base::system_clock();
+        if (!clock.sleep_until(clock.mono() + config.snapshot_every, gate->stop_token())) return;
     }
 }
 
@@ -168,18 +165,7 @@ void watch_quotes_job(WatchInputs in) {
             // The next pass comes as the prices take their next step, with the charts.
             const std::int64_t every = in.config.demo_every.count();
             const auto until = clock.mono() + std::chrono::milliseconds(every - ((now % every) + every) % every);
-            while (clock.mono() < until) {
-                if (!in.gate->open()) return;
-                // On the real clock the watch's Stop ends the wait at once; a
-                // manual clock (tests) moves only by its sleeps.
-                std::optional<SessionControl> m;
-                const auto slice = std::min(in.config.slice, in.config.demo_every);
-                if (&clock != &base::system_clock() ||
-                    in.control.recv_for(slice, m) == base::RecvStatus::Disconnected)
-                    clock.sleep_for(slice);
-                if (is_stop(m)) return;
-            }
-            if (!in.gate->open()) return;
+            if (!clock.sleep_until(until, in.gate->stop_token())) return;
         }
     }
 
@@ -210,7 +196,7 @@ void watch_quotes_job(WatchInputs in) {
                              [&tx](const std::string& id, double last, double prev) {
                                  tx.send(WatchQuote{id, last, prev, std::nullopt});
                              },
-                             [&gate] { return !gate->open(); });
+                             gate->stop_token());
                      });
     }
 
@@ -228,7 +214,8 @@ void watch_quotes_job(WatchInputs in) {
         const auto until = clock.mono() + d;
         while (clock.mono() < until) {
             if (!step()) return false;
-            clock.sleep_for(in.config.slice);
+            // In slices, to pass the feeds' quotes on meanwhile; the watch's stop ends a slice at once.
+            (void)clock.sleep_until(clock.mono() + in.config.slice, in.gate->stop_token());
         }
         return true;
     };

@@ -38,7 +38,7 @@ struct QuoteWatchConfig {
     // A symbol's (last, previous close) from its daily bars; none when unavailable.
     std::function<std::optional<std::pair<double, double>>(const core::Symbol&)> snapshot;
     std::chrono::milliseconds snapshot_every{30'000};
-    std::chrono::milliseconds slice{200};  // one sleep of a wait
+    std::chrono::milliseconds slice{200};  // a live watch's waits pass its feeds' quotes on this often
     // Made-up prices are quoted again every `demo_every`, as often as a demo
     // chart moves, so every row moves with the charts.
     std::chrono::milliseconds demo_every{500};

@@ -52,7 +52,7 @@ QuotePollState::QuotePollState(HttpAgent a) : agent(std::move(a)) {
 }
 
 QuotePollState::~QuotePollState() {
-    for (auto& [id, flag] : streams) flag->store(true);
+    for (auto& [id, stop] : streams) stop.request_stop();
 }
 
 namespace {
@@ -158,11 +158,11 @@ std::optional<std::pair<double, double>> yahoo_chart_quote(const HttpAgent& agen
     return std::pair{*price, *prev};
 }
 
-void quote_refresh_loop(core::Symbol symbol, std::shared_ptr<std::atomic<bool>> stop, base::Sender<StreamQuote> out,
+void quote_refresh_loop(core::Symbol symbol, std::stop_token stop, base::Sender<StreamQuote> out,
                         const base::Clock& clock) {
     const core::Timeframe day{1, core::TimeUnit::Day};
     int backoff = 1;
-    while (!stop->load()) {
+    while (!stop.stop_requested()) {
         const Instant started = clock.mono();
         SourcePtr source = data_source_for(symbol, false);
         auto bars = source->latest(symbol, day, 2);
@@ -175,6 +175,7 @@ void quote_refresh_loop(core::Symbol symbol, std::shared_ptr<std::atomic<bool>> 
             const Instant stream_start = clock.mono();
             Instant last_send = stream_start;
             StreamSink sink = [&](StreamItem& item) {
+                if (item.kind == StreamItem::Kind::Pause) return wait_out_pause(item, stop);
                 if (item.kind == StreamItem::Kind::Update) {
                     const Bar& b = item.bar;
                     if (b.time > newest) {
@@ -191,14 +192,14 @@ void quote_refresh_loop(core::Symbol symbol, std::shared_ptr<std::atomic<bool>> 
                     last_send = clock.mono();
                     changed = false;
                 }
-                return !stop->load();
+                return !stop.stop_requested();
             };
             (void)source->stream(symbol, day, sink);
         }
         const Instant ended = clock.mono();
         if (ended - started > std::chrono::seconds(60)) backoff = 1;
         const Instant until = ended + std::chrono::seconds(backoff);
-        while (!stop->load() && clock.mono() < until) clock.sleep_for(std::chrono::milliseconds(200));
+        if (!clock.sleep_until(until, stop)) return;
         backoff = std::min(backoff, 15) * 2;
     }
 }
@@ -233,11 +234,10 @@ void yahoo_quote_poller(QuotePollState& st) {
     st.last_stream_cycle = now;
     for (const core::Symbol& s : st.watched) {
         if (!streamed(s) || st.streams.contains(s.id)) continue;
-        auto flag = std::make_shared<std::atomic<bool>>(false);
-        st.streams.emplace(s.id, flag);
+        const std::stop_token stop = st.streams[s.id].get_token();
         try {
-            base::NamedThread t("quote-stream", [s, flag, tx = st.stream_tx, clock = st.clock] {
-                quote_refresh_loop(s, flag, tx, *clock);
+            base::NamedThread t("quote-stream", [s, stop, tx = st.stream_tx, clock = st.clock] {
+                quote_refresh_loop(s, stop, tx, *clock);
             });
             t.detach();
         } catch (const std::system_error&) {
@@ -251,14 +251,15 @@ void yahoo_quote_poller(QuotePollState& st) {
 }
 
 void yahoo_poll_loop(std::vector<core::Symbol> symbols, HubEventSink sink, QuoteForward forward,
-                     const std::function<bool()>& stopped) {
+                     std::stop_token stop) {
     QuotePollState st(data_http_agent());
     st.watched = std::move(symbols);
     st.sink.events = std::move(sink);
     st.sink.forward = std::move(forward);
-    while (!stopped()) {
+    const base::Clock& clock = base::system_clock();
+    while (!stop.stop_requested()) {
         yahoo_quote_poller(st);
-        base::system_clock().sleep_for(std::chrono::milliseconds(200));
+        (void)clock.sleep_until(clock.mono() + std::chrono::milliseconds(200), stop);
     }
 }
 

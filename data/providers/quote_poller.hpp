@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,7 +55,7 @@ struct QuotePollState {
     QuoteSink sink;
     base::Sender<StreamQuote> stream_tx;
     base::Receiver<StreamQuote> stream_rx;
-    std::map<std::string, std::shared_ptr<std::atomic<bool>>, std::less<>> streams;
+    std::map<std::string, std::stop_source, std::less<>> streams;
     std::optional<Instant> last_stream_cycle;
     const base::Clock* clock = &base::system_clock();
 
@@ -76,7 +77,7 @@ std::vector<const core::Symbol*> due_yahoo_symbols(const std::vector<core::Symbo
 // (price, previous close) from a daily chart fetched for the quote; nothing without both.
 std::optional<std::pair<double, double>> yahoo_chart_quote(const HttpAgent& agent, const core::Symbol& symbol);
 // The body of one "quote-stream" thread.
-void quote_refresh_loop(core::Symbol symbol, std::shared_ptr<std::atomic<bool>> stop, base::Sender<StreamQuote> out,
+void quote_refresh_loop(core::Symbol symbol, std::stop_token stop, base::Sender<StreamQuote> out,
                         const base::Clock& clock);
 
 

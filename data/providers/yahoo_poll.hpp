@@ -4,9 +4,8 @@
 
 #include "data/hub.hpp"
 
-#include <atomic>
 #include <functional>
-#include <memory>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -14,9 +13,9 @@ namespace orv::data {
 
 using QuoteForward = std::function<void(const std::string& symbol_id, double price, double prev_close)>;
 
-// Polls `symbols` until `stopped` answers true, one cycle every 200 ms; every
-// quote goes to `forward`, extended-hours quotes out through `sink`.
+// Polls `symbols` until `stop` is asked, one cycle every 200 ms; every quote
+// goes to `forward`, extended-hours quotes out through `sink`.
 void yahoo_poll_loop(std::vector<core::Symbol> symbols, HubEventSink sink, QuoteForward forward,
-                     const std::function<bool()>& stopped);
+                     std::stop_token stop);
 
 }  // namespace orv::data

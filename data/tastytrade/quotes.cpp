@@ -151,16 +151,14 @@ void tastytrade_watchlist_thread(std::vector<std::string> symbol_ids, std::share
                                  QuoteSender quotes, std::shared_ptr<TastytradeClient> client,
                                  std::shared_ptr<DxlinkConnectionCount> count, QuotesLoopConfig config) {
     const base::Clock& clock = config.ws.clock ? *config.ws.clock : base::system_clock();
+    const std::stop_token stop = active ? active->stop_token() : std::stop_token();
     std::chrono::milliseconds backoff{1'000};
     while (active_now(active)) {
         const auto started = clock.mono();
         (void)dxlink_quotes_loop(*client, *count, symbol_ids, active, quotes, config);
         const auto ended = clock.mono();
         if (ended - started > std::chrono::seconds(60)) backoff = std::chrono::milliseconds(1'000);
-        while (clock.mono() - ended < backoff) {
-            if (!active_now(active)) return;
-            clock.sleep_for(std::chrono::milliseconds(200));
-        }
+        if (!clock.sleep_until(ended + backoff, stop)) return;
         backoff = std::min(backoff, std::chrono::milliseconds(15'000)) * 2;
     }
 }

@@ -1,6 +1,10 @@
 #include "data/expr_source.hpp"
 
 #include "tests/data/fake_source.hpp"
+#include "tests/support/hang.hpp"
+#include "tests/support/standing_clock.hpp"
+
+#include <future>
 
 #include <gtest/gtest.h>
 
@@ -121,6 +125,24 @@ TEST(ExpressionSource, LiveStreamWaitsForEveryComponent) {
     ASSERT_FALSE(updates.empty());
     EXPECT_EQ(updates.back().time, 120);
     EXPECT_EQ(updates.back().close, 2.0);
+}
+
+// The expression's stream ends its components' streams when it ends, even
+// one in the middle of a pause: the pause's clock never moves, and a sleep
+// not ended by the stop outlasts the test.
+TEST(ExpressionSource, EndingTheStreamEndsAComponentsPause) {
+    const orv::test::StandingClock standing;
+    auto a = std::make_shared<test::PausingSource>(standing);
+    auto b = std::make_shared<FakeSource>();
+    b->streams.push_back({{bar(120, 5)}, std::nullopt, {}, true});
+    auto src = make({{0, "A/B"}}, {a, b});
+    auto streaming = std::async(std::launch::async, [&] {
+        return src->stream({}, {1, core::TimeUnit::Minute},
+                           [&](StreamItem& item) { return item.kind != StreamItem::Kind::Idle || standing.sleeps() < 1; });
+    });
+    ASSERT_EQ(streaming.wait_for(orv::test::kHangDeadline), std::future_status::ready);
+    EXPECT_TRUE(streaming.get());
+    EXPECT_EQ(a->stream_calls, 1);
 }
 
 }  // namespace

@@ -90,6 +90,23 @@ public:
     }
 };
 
+// A fake source whose live side only ever pauses, a minute at a time on `clock`.
+class PausingSource : public FakeSource {
+public:
+    explicit PausingSource(const base::Clock& clock) : clock_(clock) {}
+    data::Fetched<void> stream(const core::Symbol&, core::Timeframe, const data::StreamSink& sink) const override {
+        ++stream_calls;
+        for (;;) {
+            data::StreamItem pause = data::StreamItem::pause(60'000, &clock_);
+            if (!sink(pause)) return {};
+            if (!pause.flag) clock_.sleep_for(std::chrono::minutes(1));
+        }
+    }
+
+private:
+    const base::Clock& clock_;
+};
+
 inline data::Bar bar(std::int64_t t, double c) { return data::Bar{t, c, c, c, c, 1.0}; }
 
 }  // namespace orv::test

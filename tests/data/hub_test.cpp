@@ -3,6 +3,7 @@
 #include "data/hub.hpp"
 #include "tests/data/fake_source.hpp"
 #include "tests/support/hang.hpp"
+#include "tests/support/standing_clock.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -167,6 +168,40 @@ TEST(ChartSession, ReconnectWaitsGrowAndPagesComeFromTheSource) {
     auto older = of<ev::OlderBarsDone>(got);
     ASSERT_FALSE(older.empty());
     EXPECT_EQ(older[0].error, "The chart has no history to load from yet.");
+}
+
+// Closing a chart ends whatever wait its session is in at once: the clock
+// never moves and a sleep not ended by the stop outlasts the test.
+TEST(ChartSession, ClosingEndsAWaitAtOnce) {
+    struct Case {
+        const char* name;
+        bool pausing;  // else the stream fails and the session waits to reconnect
+    };
+    const Case cases[] = {{"the reconnect wait", false}, {"a source's pause", true}};
+    for (const Case& c : cases) {
+        const orv::test::StandingClock clock;
+        std::shared_ptr<test::FakeSource> fake =
+            c.pausing ? std::make_shared<test::PausingSource>(clock) : std::make_shared<test::FakeSource>();
+        fake->served = {{1, TimeUnit::Minute}};
+        fake->bars = {bar(clock.now_ms() - 60'000, 1)};
+        fake->streams.push_back({{}, FetchError::failed("dropped"), 0ms, false});
+        auto [etx, erx] = base::make_channel<HubEvent>();
+        HubContext ctx{false, HubEventSink{etx, nullptr, nullptr}, {}, &clock,
+                       [&](const core::Symbol&, bool) -> SourcePtr { return fake; }};
+        auto gate = std::make_shared<SessionGate>();
+        auto [ctl_tx, ctl_rx] = base::make_channel<SessionControl>();
+        std::atomic<bool> ended{false};
+        std::thread job([&, rx = std::move(ctl_rx)]() mutable {
+            chart_load_job(ctx, 1, ChartSpec{sym("CUSTOM:X"), {1, TimeUnit::Minute}, false, false}, {}, gate,
+                           std::move(rx));
+            ended = true;
+        });
+        ASSERT_TRUE(orv::test::wait_until([&] { return clock.sleeps() >= 1; })) << c.name;
+        gate->close();
+        EXPECT_TRUE(orv::test::wait_until([&] { return ended.load(); })) << c.name;
+        job.join();
+        EXPECT_EQ(fake->stream_calls, 1) << c.name;
+    }
 }
 
 TEST(ChartSession, LoadCountsAndPageSizes) {

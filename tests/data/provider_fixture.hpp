@@ -87,6 +87,7 @@ struct SinkLog {
     int items = 0;
     int max_items = 1'000'000;
     bool operator()(StreamItem& item) {
+        if (item.kind == StreamItem::Kind::Pause) return true;  // not taken: the source sleeps
         ++items;
         if (item.kind == StreamItem::Kind::Update) bars.push_back(item.bar);
         if (item.kind == StreamItem::Kind::Idle) ++idles;

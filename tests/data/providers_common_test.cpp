@@ -333,5 +333,34 @@ TEST(SymbolDetails, DemoModeAndNonCryptoListsStayUnchanged) {
     EXPECT_TRUE(drain_hub_events(rx).empty());
 }
 
+// A polling source's wait between looks: a sink that waits on its own stop
+// takes it and the source does not sleep; one that does not gets the source's
+// sleep and then an idle item; a stop during the wait ends the stream.
+TEST(IdleTick, TheSinkMayTakeTheWait) {
+    struct Case {
+        bool take;
+        bool stop_in_pause;
+        bool go_on;
+        std::int64_t slept_ms;  // by the source itself
+        int idles;
+    };
+    const Case cases[] = {{false, false, true, 250, 1}, {true, false, true, 0, 0}, {true, true, false, 0, 0}};
+    for (const Case& c : cases) {
+        base::ManualClock clock(0);
+        int idles = 0;
+        const bool go_on = idle_tick(clock, std::chrono::milliseconds(250), [&](StreamItem& item) {
+            if (item.kind == StreamItem::Kind::Idle) ++idles;
+            if (item.kind != StreamItem::Kind::Pause) return true;
+            EXPECT_EQ(item.instant, 250);
+            EXPECT_EQ(item.clock, &clock);
+            item.flag = c.take ? 1 : 0;
+            return !c.stop_in_pause;
+        });
+        EXPECT_EQ(go_on, c.go_on) << c.take << c.stop_in_pause;
+        EXPECT_EQ(clock.now_ms(), c.slept_ms) << c.take << c.stop_in_pause;
+        EXPECT_EQ(idles, c.idles) << c.take << c.stop_in_pause;
+    }
+}
+
 }  // namespace
 }  // namespace orv::data

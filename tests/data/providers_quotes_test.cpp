@@ -108,10 +108,13 @@ TEST_F(QuotePolling, PollLoopForwardsQuotesToTheWatch) {
                  Reply::json(daily_reply({{"regularMarketPrice", 12.0}}, {1'717'767'000, 1'718'026'200}, {10, 11}).dump()));
     auto [etx, erx] = base::make_channel<HubEvent>();
     std::vector<std::pair<std::string, double>> got;
-    int cycles = 0;
+    std::stop_source stop;
     yahoo_poll_loop({symbol("NYSE:XYZ")}, HubEventSink{etx, nullptr, nullptr},
-                    [&](const std::string& id, double last, double) { got.emplace_back(id, last); },
-                    [&] { return cycles++ > 0; });
+                    [&](const std::string& id, double last, double) {
+                        got.emplace_back(id, last);
+                        stop.request_stop();  // the loop ends without its pause
+                    },
+                    stop.get_token());
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0], std::make_pair(std::string("NYSE:XYZ"), 12.0));
     EXPECT_TRUE(events_of<ev::Quote>(drain_hub_events(erx)).empty()) << "the watch sends the quotes itself";

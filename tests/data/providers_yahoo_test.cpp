@@ -8,6 +8,9 @@
 
 #include "core/markets.hpp"
 #include "tests/data/provider_fixture.hpp"
+#include "tests/support/standing_clock.hpp"
+
+#include <future>
 
 namespace orv::data {
 namespace {
@@ -308,6 +311,30 @@ TEST_F(YahooStream, IndianIntradayAddsTheQuoteBar) {
     ASSERT_EQ(log.bars.size(), 2u);
     EXPECT_TRUE(same_bar(log.bars[0], {quote_s * 1000, 3000, 3000, 3000, 3000, 0}));
     EXPECT_TRUE(same_bar(log.bars[1], {quote_s * 1000, 3000, 3010, 3000, 3010, 500}));
+}
+
+// Between two looks the stream offers its sink the wait: a sink that waits on
+// its own stop takes it, and a stop during it ends the stream at once (the
+// agent's clock never moves; a sleep not ended by the stop outlasts the test).
+TEST_F(YahooStream, AStopEndsTheWaitBetweenLooksAtOnce) {
+    const orv::test::StandingClock standing;
+    HttpAgentConfig config = agent().config();
+    config.clock = &standing;
+    YahooSource src{HttpAgent(config)};
+    std::stop_source stop;
+    std::atomic<int> pauses{0};
+    StreamSink sink = [&](StreamItem& item) {
+        if (item.kind != StreamItem::Kind::Pause) return !stop.stop_requested();
+        ++pauses;
+        return wait_out_pause(item, stop.get_token());
+    };
+    auto streaming = std::async(std::launch::async, [&] { return src.stream(symbol("NASDAQ:AAPL"), tf("1m"), sink); });
+    ASSERT_TRUE(orv::test::wait_until([&] { return standing.sleeps() >= 1; }));
+    stop.request_stop();
+    ASSERT_EQ(streaming.wait_for(orv::test::kHangDeadline), std::future_status::ready);
+    EXPECT_TRUE(streaming.get());
+    EXPECT_EQ(pauses, 1);
+    EXPECT_EQ(server.request_count(), 0u);
 }
 
 TEST_F(YahooStream, AFailedPollEndsTheStream) {

@@ -11,6 +11,7 @@
 #include "tests/data/crypto_fixture.hpp"
 #include "tests/support/hang.hpp"
 #include "tests/support/paced_clock.hpp"
+#include "tests/support/standing_clock.hpp"
 
 namespace orv::data {
 namespace {
@@ -206,6 +207,44 @@ TEST_F(WatchQuotes, ABinanceStreamThatFailsIsRetriedWithGrowingPauses) {
     ASSERT_GE(attempts.size(), 8u);
     const std::int64_t want[] = {1'000, 2'000, 4'000, 8'000, 16'000, 30'000, 30'000};
     for (std::size_t i = 0; i < 7; ++i) EXPECT_EQ(attempts[i + 1] - attempts[i], want[i]) << i;
+}
+
+// Replacing or ending a watch ends its waits at once, whatever kind of wait
+// each of its threads is in: the watch's clock never moves, and a sleep not
+// ended by the stop outlasts the test.
+TEST_F(WatchQuotes, StoppingEndsEveryWaitAtOnce) {
+    server.on_websocket("/stream", [](test::WsConnection& ws) { ws.drop(); });
+    struct Case {
+        const char* name;
+        bool demo;
+        const char* symbol;
+        bool snapshot;  // the symbol's quotes come from snapshots, an hour apart
+    };
+    const Case cases[] = {
+        {"the demo's next pass", true, "BINANCE:BTCUSDT", false},
+        {"the pause before reconnecting the Binance stream", false, "BINANCE:BTCUSDT", false},
+        {"the wait for the next snapshot", false, "BYBIT:SOLUSDT", true},
+    };
+    for (const Case& c : cases) {
+        const orv::test::StandingClock clock;
+        auto snapshots = std::make_shared<std::atomic<int>>(0);
+        QuoteWatchConfig config = cfg();
+        config.crypto.clock = &clock;
+        config.crypto.ws.clock = &clock;
+        config.snapshot_every = std::chrono::hours(1);
+        config.slice = std::chrono::minutes(10);
+        config.snapshot = [snapshots](const core::Symbol&) -> std::optional<std::pair<double, double>> {
+            ++*snapshots;
+            return std::pair{150.0, 140.0};
+        };
+        watch.symbols = {sym(c.symbol)};
+        watch.watchlist_count = 1;
+        spawn_quote_watch(watch, c.demo, sink, nullptr, false, config);
+        ASSERT_TRUE(orv::test::wait_until([&] { return clock.sleeps() >= 1 && (!c.snapshot || *snapshots >= 1); }))
+            << c.name;
+        stop();  // fails unless every thread of the watch ended
+        (void)drain_hub_events(rx);
+    }
 }
 
 TEST_F(WatchQuotes, TastytradeSetIsAnnouncedOnlyWhenItChanges) {

@@ -261,9 +261,7 @@ Fetched<void> IbkrSource::stream(const core::Symbol& symbol, Timeframe tf, const
             }
         }
         if (handed) continue;
-        clock.sleep_for(std::chrono::milliseconds(100));
-        StreamItem idle = StreamItem::idle();
-        if (!sink(idle)) return {};
+        if (!idle_tick(clock, std::chrono::milliseconds(100), sink)) return {};
     }
 }
 

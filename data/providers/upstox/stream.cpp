@@ -29,9 +29,7 @@ Fetched<void> UpstoxSource::stream(const core::Symbol& symbol, core::Timeframe t
     std::optional<double> previous_volume;
     for (;;) {
         if (next_poll && clock.mono() < *next_poll) {
-            clock.sleep_for(std::chrono::milliseconds(100));
-            StreamItem idle = StreamItem::idle();
-            if (!sink(idle)) return {};
+            if (!idle_tick(clock, std::chrono::milliseconds(100), sink)) return {};
             continue;
         }
         next_poll = clock.mono() + std::chrono::seconds(1);

@@ -95,9 +95,7 @@ Fetched<void> YahooSource::stream(const core::Symbol& symbol, core::Timeframe tf
                 }
             }
         }
-        clock.sleep_for(kTick);
-        StreamItem idle = StreamItem::idle();
-        if (!sink(idle)) return {};
+        if (!idle_tick(clock, kTick, sink)) return {};
     }
 }
 
