@@ -9,6 +9,7 @@
 
 #include "tests/data/crypto_fixture.hpp"
 #include "tests/data/dxlink_server.hpp"
+#include "tests/support/standing_clock.hpp"
 
 namespace orv::data::tastytrade {
 namespace {
@@ -112,6 +113,23 @@ TEST_F(TastytradeQuotes, LimitsRefusalsAndCompactConfig) {
     EXPECT_EQ(refused.error(), FetchError::failed(std::string(kRefusedText)));
     EXPECT_FALSE(client->quote);  // the refused token is forgotten
     EXPECT_EQ(count.open(), 0u);
+}
+
+// The feed's pause before it connects again ends the moment the watch stops:
+// the pause's clock never moves, and a sleep not ended by the stop outlasts the test.
+TEST_F(TastytradeQuotes, StoppingEndsThePauseBeforeReconnecting) {
+    auto full = std::make_shared<DxlinkConnectionCount>();
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(full->try_take(4));  // every run fails at once
+    const orv::test::StandingClock standing;
+    QuotesLoopConfig c = cfg;
+    c.ws.clock = &standing;
+    auto shared = std::make_shared<TastytradeClient>(server.base_url(), "s", "r", HttpAgent(), &clock);
+    auto run = std::async(std::launch::async, [&] {
+        tastytrade_watchlist_thread({"TASTYTRADE:AAPL"}, gate, tx, shared, full, c);
+    });
+    ASSERT_TRUE(orv::test::wait_until([&] { return standing.sleeps() >= 1; }));
+    gate->close();
+    EXPECT_EQ(run.wait_for(orv::test::kHangDeadline), std::future_status::ready);
 }
 
 TEST_F(TastytradeQuotes, AFuturesRowIsResolvedAgainAfterItsContractExpires) {
