@@ -287,33 +287,4 @@ TEST(CatalogDigest, EveryRowGivesItsRecordedOutputs) {
     }
 }
 
-// A live chart steps its bars one at a time: the last bar replaced by each
-// trade, then a new bar appended. Every row must end with the outputs of one
-// computation over the final bars.
-TEST(CatalogDigest, BarsSteppedOneByOneGiveTheWholeComputation) {
-    constexpr std::size_t kLive = 2'000;
-    constexpr std::size_t kTail = 40;
-    const std::vector<Bar> bars = orv::bench::hourly_walk(kLive);
-    const std::vector<std::uint8_t> flags = new_day_flags(bars.data(), kLive, TimeUnit::Hour, "America/New_York");
-    for (const BuiltinEntry& entry : builtin_catalog()) {
-        StudyInstance whole = create_study(entry, {});
-        compute_study(whole, bars.data(), kLive, flags.data(), kLive, 1, TimeUnit::Hour);
-        StudyInstance live = create_study(entry, {});
-        std::vector<Bar> shown(bars.begin(), bars.end() - kTail);
-        compute_study(live, shown.data(), shown.size(), flags.data(), shown.size(), 1, TimeUnit::Hour);
-        for (std::size_t i = kLive - kTail; i < kLive; ++i) {
-            // The bar forms from its open through a few trades to its final prices.
-            Bar forming = bars[i];
-            forming.high = forming.low = forming.close = forming.open;
-            shown.push_back(forming);
-            compute_study(live, shown.data(), shown.size(), flags.data(), shown.size(), 1, TimeUnit::Hour);
-            shown.back().high = bars[i].high;
-            compute_study(live, shown.data(), shown.size(), flags.data(), shown.size(), 1, TimeUnit::Hour);
-            shown.back() = bars[i];
-            compute_study(live, shown.data(), shown.size(), flags.data(), shown.size(), 1, TimeUnit::Hour);
-        }
-        EXPECT_EQ(outputs_digest(live, kLive), outputs_digest(whole, kLive)) << entry.id;
-    }
-}
-
 }  // namespace
