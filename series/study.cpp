@@ -153,8 +153,10 @@ void move_set_slots(std::vector<std::vector<T>>& series, std::size_t count, std:
 
 // Moves the record's flags and colours into element `index` of series of
 // `length` elements, where they still read 0, and resets them in the record.
-// The values are in place already.
-void store_and_reset(StudyOutputs& o, const SeriesCounts& c, std::size_t length, std::size_t index, StepOutputs& s) {
+// The values are in place already. Inlined into the loop over the bars,
+// which keeps the counts in registers.
+[[gnu::always_inline]] inline void store_and_reset(StudyOutputs& o, const SeriesCounts& c, std::size_t length,
+                                                   std::size_t index, StepOutputs& s) {
     if (any_set(s.plot_flags)) move_set_slots(o.plot_flags, c.plot_flags, s.plot_flags, length, index);
     if (any_set(s.fill_flags)) move_set_slots(o.fill_flags, c.fill_flags, s.fill_flags, length, index);
     if (any_set(s.plot_colors)) move_set_slots(o.plot_colors, c.plot_colors, s.plot_colors, length, index);
@@ -170,12 +172,38 @@ void store_and_reset(StudyOutputs& o, const SeriesCounts& c, std::size_t length,
 }
 
 // The values steps wrote in place into elements `from` to `to` - 1, as the
-// series keep them.
+// series keep them. Taken a block of bars after the steps rather than after
+// each: reading a value just written would wait for the step's last result.
 void store_values(std::vector<std::vector<double>>& series, std::size_t from, std::size_t to) {
     for (auto& s : series) {
         const std::size_t end = std::min(to, s.size());
         for (std::size_t k = from; k < end; ++k) s[k] = stored_value(s[k]);
     }
+}
+
+// Room for n values in each series; a series grown one bar at a time still
+// doubles its room, as a plain growth would.
+void reserve_growth(std::vector<std::vector<double>>& series, std::size_t n) {
+    for (auto& s : series)
+        if (s.capacity() < n) s.reserve(std::max(n, 2 * s.size()));
+}
+
+constexpr std::size_t kBlankBlock = 512;
+
+// Appends up to kBlankBlock blank values to every series, all as long as
+// each other, without passing n values; gives their new length.
+std::size_t append_blank(std::vector<std::vector<double>>& series, std::size_t n) {
+    static const std::array<double, kBlankBlock> blank = [] {
+        std::array<double, kBlankBlock> b;
+        b.fill(std::numeric_limits<double>::quiet_NaN());
+        return b;
+    }();
+    std::size_t to = n;
+    for (auto& s : series) {
+        to = std::min(s.size() + kBlankBlock, n);
+        s.insert(s.end(), blank.data(), blank.data() + (to - s.size()));
+    }
+    return to;
 }
 
 // Element `index` of every value series blank again, as after a step that failed.
@@ -287,15 +315,22 @@ StudyInstance create_off_thread_study(const BuiltinEntry& entry, const Inputs& u
     return inst;
 }
 
-void resize_study_outputs(StudyInstance& inst, std::size_t n) {
-    auto& o = inst.outputs;
-    resize_all(o.values, n, std::numeric_limits<double>::quiet_NaN());
+namespace {
+
+void resize_flags_and_colours(StudyOutputs& o, std::size_t n) {
     resize_present(o.plot_flags, n);
     resize_present(o.fill_flags, n);
     resize_present(o.plot_colors, n);
     resize_present(o.fill_colors, n);
     resize_present(o.bg_colors, n);
     resize_present(o.bar_colors, n);
+}
+
+}  // namespace
+
+void resize_study_outputs(StudyInstance& inst, std::size_t n) {
+    resize_all(inst.outputs.values, n, std::numeric_limits<double>::quiet_NaN());
+    resize_flags_and_colours(inst.outputs, n);
 }
 
 void reserve_study_outputs(StudyInstance& inst, std::size_t n) {
@@ -346,35 +381,45 @@ void step_tail(StudyInstance& inst, const BarTail& t, std::uint32_t tf_count, Ti
     auto session = [&](std::size_t i) { return t.flags != nullptr && i - t.first < t.flags_len && t.flags[i - t.first] != 0; };
     // The bars to step start out blank in every series.
     resize_study_outputs(inst, std::min<std::size_t>(inst.computed, n - 1));
-    resize_study_outputs(inst, n);
+    resize_flags_and_colours(inst.outputs, n);
     const SeriesCounts counts = series_counts(inst.outputs);
     StepOutputs& out = inst.step_out;
     StudyOutputs& outputs = inst.outputs;
-    // Steps write their values straight into the series, which keep their
-    // length (and place) while the bars step.
-    const std::size_t from = inst.computed;
-    out.values.aim(outputs.values, from);
+    // Steps write their values straight into the series. The value series
+    // have room for every bar and take their blank values a block ahead of
+    // the steps, which find them still in the nearest caches.
+    reserve_growth(outputs.values, n);
+    std::size_t grown = outputs.values.empty() ? n : outputs.values[0].size();
+    out.values.aim(outputs.values, inst.computed);
     out.reset();
     {
         // The loop keeps its own count and hands it back however it ends,
         // so a step that throws leaves `computed` at the bar it failed on,
         // that bar blank.
-        std::size_t i = from;
+        std::size_t i = inst.computed;
+        std::size_t stored = i;  // the values before it are as the series keep them
         struct HandBack {
             StudyInstance& inst;
             const std::size_t& i;
-            std::size_t from;
+            const std::size_t& stored;
+            std::size_t n;
             ~HandBack() {
                 inst.computed = i;
-                store_values(inst.outputs.values, from, i);
+                store_values(inst.outputs.values, stored, i);
                 blank_values(inst.outputs.values, i);
+                resize_all(inst.outputs.values, n, std::numeric_limits<double>::quiet_NaN());
             }
-        } hand_back{inst, i, from};
+        } hand_back{inst, i, stored, n};
         Study& state = *inst.state;
         const bool replay = inst.replay;
         const bool checkpointed = keeps_checkpoints(inst);
         for (; i < n - 1; ++i) {
             if (cancel && cancel->load(std::memory_order_relaxed)) return;
+            if (i == grown) {
+                store_values(outputs.values, stored, i);
+                stored = i;
+                grown = append_blank(outputs.values, n);
+            }
             out.values.move_to(i);
             state.step(BarCtx{i, n, t.bars[i - t.first], tf_count, tf_unit, session(i), false, replay}, out);
             store_and_reset(outputs, counts, n, i, out);
