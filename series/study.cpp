@@ -177,7 +177,10 @@ void move_set_slots(std::vector<std::vector<T>>& series, std::size_t count, std:
 void store_values(std::vector<std::vector<double>>& series, std::size_t from, std::size_t to) {
     for (auto& s : series) {
         const std::size_t end = std::min(to, s.size());
-        for (std::size_t k = from; k < end; ++k) s[k] = stored_value(s[k]);
+        // Infinities are rare: the values are only read unless one turns up.
+        for (std::size_t k = from; k < end; ++k)
+            if (std::isinf(s[k])) [[unlikely]]
+                s[k] = std::numeric_limits<double>::quiet_NaN();
     }
 }
 
