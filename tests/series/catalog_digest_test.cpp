@@ -38,17 +38,17 @@ struct Digest {
     }
 };
 
-// A flag or colour series may be left out while all of it is 0: element k of
-// series `which` reads 0 then.
+// A flag or colour series may be left out while all of it is 0, as may the
+// whole list of them: element k of series `which` reads 0 then.
 template <class T>
-void add_zero_padded(Digest& d, const std::vector<std::vector<T>>& series, std::size_t which, std::size_t n) {
-    const std::vector<T>* s = which < series.size() ? &series[which] : nullptr;
-    for (std::size_t k = 0; k < n; ++k) d.value(s && k < s->size() ? (*s)[k] : T{0});
+void add_zero_padded(Digest& d, const std::vector<T>& s, std::size_t n) {
+    for (std::size_t k = 0; k < n; ++k) d.value(output_at(s, k));
 }
 
 template <class T>
-void add_zero_padded(Digest& d, const std::vector<T>& s, std::size_t n) {
-    for (std::size_t k = 0; k < n; ++k) d.value(k < s.size() ? s[k] : T{0});
+void add_zero_padded(Digest& d, const std::vector<std::vector<T>>& series, std::size_t which, std::size_t n) {
+    static const std::vector<T> none;
+    add_zero_padded(d, which < series.size() ? series[which] : none, n);
 }
 
 void add_line(Digest& d, const DrawnLine& l) {
