@@ -246,7 +246,7 @@ std::optional<LiveChart> live_chart(int kind, const char* source, benchmark::Sta
 void live_bar(benchmark::State& state, int kind, const char* source) {
     auto c = live_chart(kind, source, state);
     if (!c) return;
-    if (!bench::work_happened(state, std::isfinite(c->out.values.at(0)), "the forming bar plotted nothing")) return;
+    if (!bench::work_happened(state, !c->out.values.empty() && std::isfinite(c->out.values[0]), "the forming bar plotted nothing")) return;
     for (auto _ : state) c->new_bar();
     if (auto* box = dynamic_cast<script::InprocStudyBox*>(c->committed->as_any()); box && box->study.error)
         state.SkipWithError(box->study.error->text().c_str());
@@ -256,7 +256,7 @@ void live_bar(benchmark::State& state, int kind, const char* source) {
 void live_tick(benchmark::State& state, int kind, const char* source) {
     auto c = live_chart(kind, source, state);
     if (!c) return;
-    if (!bench::work_happened(state, std::isfinite(c->out.values.at(0)), "the forming bar plotted nothing")) return;
+    if (!bench::work_happened(state, !c->out.values.empty() && std::isfinite(c->out.values[0]), "the forming bar plotted nothing")) return;
     for (auto _ : state) c->forming_tick();
 }
 

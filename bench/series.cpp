@@ -4,6 +4,7 @@
 
 #include <tbb/parallel_for.h>
 
+#include "bench/bench_bars.hpp"
 #include "bench/bench_check.hpp"
 
 #include <cmath>
@@ -21,26 +22,7 @@ namespace {
 constexpr std::size_t kBars = 100'000;
 
 const std::vector<Bar>& bars() {
-    static const std::vector<Bar> series = [] {
-        std::vector<Bar> out;
-        out.reserve(kBars);
-        std::uint64_t seed = 42;
-        auto next = [&] {
-            seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-            return double((seed >> 11) & 0xFFFFF) / double(0xFFFFF);
-        };
-        double price = 100.0;
-        const std::int64_t start = 1'600'000'000'000;
-        for (std::size_t i = 0; i < kBars; ++i) {
-            const double open = price;
-            const double close = open * (1.0 + (next() - 0.5) * 0.01);
-            const double high = std::max(open, close) * (1.0 + next() * 0.004);
-            const double low = std::min(open, close) * (1.0 - next() * 0.004);
-            out.push_back(Bar{start + std::int64_t(i) * 3'600'000, open, high, low, close, 100.0 + next() * 900.0});
-            price = close;
-        }
-        return out;
-    }();
+    static const std::vector<Bar> series = orv::bench::hourly_walk(kBars);
     return series;
 }
 

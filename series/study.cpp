@@ -33,8 +33,39 @@ namespace {
 // ---------------------------------------------------------------------------
 // Step records
 
+StepValues& StepValues::operator=(const StepValues& other) {
+    if (this == &other) return *this;
+    const bool owned = !other.own_.empty() && !other.rows_.empty() && other.rows_[0] == other.own_.data();
+    own_ = other.own_;
+    at_ = other.at_;
+    if (owned) {
+        rows_.resize(own_.size());
+        for (std::size_t k = 0; k < own_.size(); ++k) rows_[k] = own_.data() + k;
+    } else {
+        rows_ = other.rows_;
+    }
+    return *this;
+}
+
+void StepValues::own(std::size_t plots) {
+    own_.assign(plots, std::numeric_limits<double>::quiet_NaN());
+    rows_.resize(plots);
+    for (std::size_t k = 0; k < plots; ++k) rows_[k] = own_.data() + k;
+    at_ = 0;
+}
+
+void StepValues::clear() {
+    if (!rows_.empty() && rows_[0] == own_.data()) std::fill(own_.begin(), own_.end(), std::numeric_limits<double>::quiet_NaN());
+}
+
+void StepValues::aim(std::vector<std::vector<double>>& series, std::size_t at) {
+    rows_.resize(series.size());
+    for (std::size_t k = 0; k < series.size(); ++k) rows_[k] = series[k].data();
+    at_ = at;
+}
+
 void StepOutputs::resize(std::size_t plots, std::size_t fills) {
-    values.assign(plots, std::numeric_limits<double>::quiet_NaN());
+    values.own(plots);
     plot_flags.assign(plots, 0);
     plot_colors.assign(plots, 0);
     fill_flags.assign(fills, 0);
@@ -44,7 +75,7 @@ void StepOutputs::resize(std::size_t plots, std::size_t fills) {
 }
 
 void StepOutputs::reset() {
-    std::fill(values.begin(), values.end(), std::numeric_limits<double>::quiet_NaN());
+    values.clear();
     std::fill(plot_flags.begin(), plot_flags.end(), std::uint8_t{0});
     std::fill(fill_flags.begin(), fill_flags.end(), std::uint8_t{0});
     std::fill(plot_colors.begin(), plot_colors.end(), Rgba{0});
@@ -68,19 +99,36 @@ SeriesCounts series_counts(const StudyOutputs& o) {
 // A value as an output series keeps it: infinities become NaN.
 double stored_value(double v) { return std::isinf(v) ? std::numeric_limits<double>::quiet_NaN() : v; }
 
-void store_counted(StudyOutputs& o, const SeriesCounts& c, std::size_t index, const StepOutputs& s) {
-    const std::size_t pv = std::min(c.values, s.values.size());
-    for (std::size_t i = 0; i < pv; ++i) o.values[i][index] = stored_value(s.values[i]);
-    const std::size_t pf = std::min(c.plot_flags, s.plot_flags.size());
-    for (std::size_t i = 0; i < pf; ++i) o.plot_flags[i][index] = s.plot_flags[i];
-    const std::size_t ff = std::min(c.fill_flags, s.fill_flags.size());
-    for (std::size_t i = 0; i < ff; ++i) o.fill_flags[i][index] = s.fill_flags[i];
-    const std::size_t pc = std::min(c.plot_colors, s.plot_colors.size());
-    for (std::size_t i = 0; i < pc; ++i) o.plot_colors[i][index] = s.plot_colors[i];
-    const std::size_t fc = std::min(c.fill_colors, s.fill_colors.size());
-    for (std::size_t i = 0; i < fc; ++i) o.fill_colors[i][index] = s.fill_colors[i];
-    o.bg_colors[index] = s.bg_color;
-    o.bar_colors[index] = s.bar_color;
+// Grows a series to n elements of `fill`. A long growth copies blocks of
+// them, several times faster than resize's element-by-element fill; a live
+// bar's growth by one stays a plain resize rather than filling a block first.
+template <class T>
+void grow_filled(std::vector<T>& s, std::size_t n, T fill) {
+    constexpr std::size_t kBlock = 4096 / sizeof(T);
+    if (n < s.size() + kBlock) {
+        s.resize(n, fill);
+        return;
+    }
+    std::array<T, kBlock> block;
+    block.fill(fill);
+    // The growth a plain resize would take.
+    if (s.capacity() < n) s.reserve(std::max(n, 2 * s.size()));
+    while (s.size() < n) {
+        const std::size_t take = std::min(kBlock, n - s.size());
+        s.insert(s.end(), block.data(), block.data() + take);
+    }
+}
+
+// Most studies never set a flag or colour, so a flag or colour series stays
+// empty, reading 0 throughout, until a step first sets one of its elements:
+// it is then made as long as the outputs (`length` elements).
+template <class T>
+void set_element(std::vector<T>& s, std::size_t length, std::size_t index, T v) {
+    if (index >= s.size()) {
+        if (v == 0) return;
+        grow_filled(s, std::max(length, index + 1), T{0});
+    }
+    s[index] = v;
 }
 
 // Most studies never set flags or colours, and a record of zeros is then
@@ -93,43 +141,102 @@ bool any_set(const std::vector<T>& slots) {
 }
 
 // Moves the record's flags or colours into element `index` of their series,
-// which holds 0 there already, leaving the slots 0.
+// which reads 0 there already, leaving the slots 0.
 template <class T>
 void move_set_slots(std::vector<std::vector<T>>& series, std::size_t count, std::vector<T>& slots,
-                    std::size_t index) {
+                    std::size_t length, std::size_t index) {
     const std::size_t n = std::min(count, slots.size());
-    for (std::size_t i = 0; i < n; ++i) series[i][index] = slots[i];
+    for (std::size_t i = 0; i < n; ++i)
+        if (slots[i] != 0) set_element(series[i], length, index, slots[i]);
     for (T& v : slots) v = 0;
 }
 
-// store_counted into an element whose flags and colours are still 0,
-// followed by the record's reset.
-void store_and_reset(StudyOutputs& o, const SeriesCounts& c, std::size_t index, StepOutputs& s) {
-    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-    const std::size_t pv = std::min(c.values, s.values.size());
-    for (std::size_t i = 0; i < pv; ++i) {
-        o.values[i][index] = stored_value(s.values[i]);
-        s.values[i] = nan;
-    }
-    for (std::size_t i = pv; i < s.values.size(); ++i) s.values[i] = nan;
-    if (any_set(s.plot_flags)) move_set_slots(o.plot_flags, c.plot_flags, s.plot_flags, index);
-    if (any_set(s.fill_flags)) move_set_slots(o.fill_flags, c.fill_flags, s.fill_flags, index);
-    if (any_set(s.plot_colors)) move_set_slots(o.plot_colors, c.plot_colors, s.plot_colors, index);
-    if (any_set(s.fill_colors)) move_set_slots(o.fill_colors, c.fill_colors, s.fill_colors, index);
+// Moves the record's flags and colours into element `index` of series of
+// `length` elements, where they still read 0, and resets them in the record.
+// The values are in place already. Inlined into the loop over the bars,
+// which keeps the counts in registers.
+[[gnu::always_inline]] inline void store_and_reset(StudyOutputs& o, const SeriesCounts& c, std::size_t length,
+                                                   std::size_t index, StepOutputs& s) {
+    if (any_set(s.plot_flags)) move_set_slots(o.plot_flags, c.plot_flags, s.plot_flags, length, index);
+    if (any_set(s.fill_flags)) move_set_slots(o.fill_flags, c.fill_flags, s.fill_flags, length, index);
+    if (any_set(s.plot_colors)) move_set_slots(o.plot_colors, c.plot_colors, s.plot_colors, length, index);
+    if (any_set(s.fill_colors)) move_set_slots(o.fill_colors, c.fill_colors, s.fill_colors, length, index);
     if (s.bg_color != 0) {
-        o.bg_colors[index] = s.bg_color;
+        set_element(o.bg_colors, length, index, s.bg_color);
         s.bg_color = 0;
     }
     if (s.bar_color != 0) {
-        o.bar_colors[index] = s.bar_color;
+        set_element(o.bar_colors, length, index, s.bar_color);
         s.bar_color = 0;
     }
+}
+
+// The values steps wrote in place into elements `from` to `to` - 1, as the
+// series keep them. Taken a block of bars after the steps rather than after
+// each: reading a value just written would wait for the step's last result.
+void store_values(std::vector<std::vector<double>>& series, std::size_t from, std::size_t to) {
+    for (auto& s : series) {
+        const std::size_t end = std::min(to, s.size());
+        // Infinities are rare: the values are only read unless one turns up.
+        for (std::size_t k = from; k < end; ++k)
+            if (std::isinf(s[k])) [[unlikely]]
+                s[k] = std::numeric_limits<double>::quiet_NaN();
+    }
+}
+
+// Room for n values in each series; a series grown one bar at a time still
+// doubles its room, as a plain growth would.
+void reserve_growth(std::vector<std::vector<double>>& series, std::size_t n) {
+    for (auto& s : series)
+        if (s.capacity() < n) s.reserve(std::max(n, 2 * s.size()));
+}
+
+constexpr std::size_t kBlankBlock = 512;
+
+// Appends up to kBlankBlock blank values to every series, all as long as
+// each other, without passing n values; gives their new length.
+std::size_t append_blank(std::vector<std::vector<double>>& series, std::size_t n) {
+    static const std::array<double, kBlankBlock> blank = [] {
+        std::array<double, kBlankBlock> b;
+        b.fill(std::numeric_limits<double>::quiet_NaN());
+        return b;
+    }();
+    std::size_t to = n;
+    for (auto& s : series) {
+        to = std::min(s.size() + kBlankBlock, n);
+        s.insert(s.end(), blank.data(), blank.data() + (to - s.size()));
+    }
+    return to;
+}
+
+// Element `index` of every value series blank again, as after a step that failed.
+void blank_values(std::vector<std::vector<double>>& series, std::size_t index) {
+    for (auto& s : series)
+        if (index < s.size()) s[index] = std::numeric_limits<double>::quiet_NaN();
+}
+
+// The length of the outputs: their longest series, and at least index + 1.
+std::size_t outputs_length(const StudyOutputs& o, std::size_t index) {
+    std::size_t n = index + 1;
+    auto longest = [&n](const auto& all) {
+        for (const auto& s : all) n = std::max(n, s.size());
+    };
+    longest(o.values);
+    longest(o.plot_flags);
+    longest(o.fill_flags);
+    longest(o.plot_colors);
+    longest(o.fill_colors);
+    return std::max({n, o.bg_colors.size(), o.bar_colors.size()});
 }
 
 }  // namespace
 
 void store_step_outputs(StudyOutputs& o, std::size_t index, const StepOutputs& s) {
-    store_counted(o, series_counts(o), index, s);
+    const SeriesCounts c = series_counts(o);
+    const std::size_t pv = std::min(c.values, s.values.size());
+    for (std::size_t i = 0; i < pv; ++i) o.values[i][index] = stored_value(s.values[i]);
+    StepOutputs flags = s;
+    store_and_reset(o, c, outputs_length(o, index), index, flags);
 }
 
 // ---------------------------------------------------------------------------
@@ -152,29 +259,20 @@ void shape_outputs(StudyOutputs& o, std::size_t plots, std::size_t fills) {
     o.fill_colors.resize(fills);
 }
 
-// Grows a series to n elements of `fill`. A long growth copies blocks of
-// them, several times faster than resize's element-by-element fill; a live
-// bar's growth by one stays a plain resize rather than filling a block first.
-template <class T>
-void grow_filled(std::vector<T>& s, std::size_t n, T fill) {
-    constexpr std::size_t kBlock = 4096 / sizeof(T);
-    if (n < s.size() + kBlock) {
-        s.resize(n, fill);
-        return;
-    }
-    std::array<T, kBlock> block;
-    block.fill(fill);
-    // The growth a plain resize would take.
-    if (s.capacity() < n) s.reserve(std::max(n, 2 * s.size()));
-    while (s.size() < n) {
-        const std::size_t take = std::min(kBlock, n - s.size());
-        s.insert(s.end(), block.data(), block.data() + take);
-    }
-}
-
 template <class T>
 void resize_all(std::vector<std::vector<T>>& series, std::size_t n, T fill) {
     for (auto& s : series) grow_filled(s, n, fill);
+}
+
+// Flag and colour series that were never set stay empty.
+template <class T>
+void resize_present(std::vector<T>& s, std::size_t n) {
+    if (!s.empty()) grow_filled(s, n, T{0});
+}
+
+template <class T>
+void resize_present(std::vector<std::vector<T>>& series, std::size_t n) {
+    for (auto& s : series) resize_present(s, n);
 }
 
 void clear_outputs(StudyOutputs& o) {
@@ -220,29 +318,40 @@ StudyInstance create_off_thread_study(const BuiltinEntry& entry, const Inputs& u
     return inst;
 }
 
+namespace {
+
+void resize_flags_and_colours(StudyOutputs& o, std::size_t n) {
+    resize_present(o.plot_flags, n);
+    resize_present(o.fill_flags, n);
+    resize_present(o.plot_colors, n);
+    resize_present(o.fill_colors, n);
+    resize_present(o.bg_colors, n);
+    resize_present(o.bar_colors, n);
+}
+
+}  // namespace
+
 void resize_study_outputs(StudyInstance& inst, std::size_t n) {
-    auto& o = inst.outputs;
-    resize_all(o.values, n, std::numeric_limits<double>::quiet_NaN());
-    resize_all(o.plot_flags, n, std::uint8_t{0});
-    resize_all(o.fill_flags, n, std::uint8_t{0});
-    resize_all(o.plot_colors, n, Rgba{0});
-    resize_all(o.fill_colors, n, Rgba{0});
-    grow_filled(o.bg_colors, n, Rgba{0});
-    grow_filled(o.bar_colors, n, Rgba{0});
+    resize_all(inst.outputs.values, n, std::numeric_limits<double>::quiet_NaN());
+    resize_flags_and_colours(inst.outputs, n);
 }
 
 void reserve_study_outputs(StudyInstance& inst, std::size_t n) {
     auto& o = inst.outputs;
-    auto reserve_all = [n](auto& series) {
-        for (auto& s : series) s.reserve(n);
+    // Flag and colour series not made yet take their room when they are.
+    auto reserve_one = [n](auto& s) {
+        if (!s.empty()) s.reserve(n);
     };
-    reserve_all(o.values);
+    auto reserve_all = [&](auto& series) {
+        for (auto& s : series) reserve_one(s);
+    };
+    for (auto& s : o.values) s.reserve(n);
     reserve_all(o.plot_flags);
     reserve_all(o.fill_flags);
     reserve_all(o.plot_colors);
     reserve_all(o.fill_colors);
-    o.bg_colors.reserve(n);
-    o.bar_colors.reserve(n);
+    reserve_one(o.bg_colors);
+    reserve_one(o.bar_colors);
 }
 
 namespace {
@@ -275,27 +384,48 @@ void step_tail(StudyInstance& inst, const BarTail& t, std::uint32_t tf_count, Ti
     auto session = [&](std::size_t i) { return t.flags != nullptr && i - t.first < t.flags_len && t.flags[i - t.first] != 0; };
     // The bars to step start out blank in every series.
     resize_study_outputs(inst, std::min<std::size_t>(inst.computed, n - 1));
-    resize_study_outputs(inst, n);
+    resize_flags_and_colours(inst.outputs, n);
     const SeriesCounts counts = series_counts(inst.outputs);
+    StepOutputs& out = inst.step_out;
+    StudyOutputs& outputs = inst.outputs;
+    // Steps write their values straight into the series. The value series
+    // have room for every bar and take their blank values a block ahead of
+    // the steps, which find them still in the nearest caches.
+    reserve_growth(outputs.values, n);
+    std::size_t grown = outputs.values.empty() ? n : outputs.values[0].size();
+    out.values.aim(outputs.values, inst.computed);
+    out.reset();
     {
         // The loop keeps its own count and hands it back however it ends,
-        // so a step that throws leaves `computed` at the bar it failed on.
+        // so a step that throws leaves `computed` at the bar it failed on,
+        // that bar blank.
         std::size_t i = inst.computed;
+        std::size_t stored = i;  // the values before it are as the series keep them
         struct HandBack {
             StudyInstance& inst;
             const std::size_t& i;
-            ~HandBack() { inst.computed = i; }
-        } hand_back{inst, i};
+            const std::size_t& stored;
+            std::size_t n;
+            ~HandBack() {
+                inst.computed = i;
+                store_values(inst.outputs.values, stored, i);
+                blank_values(inst.outputs.values, i);
+                resize_all(inst.outputs.values, n, std::numeric_limits<double>::quiet_NaN());
+            }
+        } hand_back{inst, i, stored, n};
         Study& state = *inst.state;
-        StepOutputs& out = inst.step_out;
-        StudyOutputs& outputs = inst.outputs;
         const bool replay = inst.replay;
         const bool checkpointed = keeps_checkpoints(inst);
-        out.reset();
         for (; i < n - 1; ++i) {
             if (cancel && cancel->load(std::memory_order_relaxed)) return;
+            if (i == grown) {
+                store_values(outputs.values, stored, i);
+                stored = i;
+                grown = append_blank(outputs.values, n);
+            }
+            out.values.move_to(i);
             state.step(BarCtx{i, n, t.bars[i - t.first], tf_count, tf_unit, session(i), false, replay}, out);
-            store_and_reset(outputs, counts, i, out);
+            store_and_reset(outputs, counts, n, i, out);
             if (checkpointed && (i + 1) % kCheckpointBars == 0 &&
                 (inst.checkpoints.empty() || inst.checkpoints.back().bars < i + 1))
                 inst.checkpoints.push_back({i + 1, state.clone_box()});
@@ -303,11 +433,18 @@ void step_tail(StudyInstance& inst, const BarTail& t, std::uint32_t tf_count, Ti
     }
     if (cancel && cancel->load(std::memory_order_relaxed)) return;
     std::unique_ptr<Study> copy = inst.state->clone_box();
-    inst.step_out.reset();
     const std::size_t last = n - 1;
+    out.reset();
+    out.values.move_to(last);
     const BarCtx ctx{last, n, t.bars[last - t.first], tf_count, tf_unit, session(last), !inst.replay, inst.replay};
-    copy->step(ctx, inst.step_out);
-    store_and_reset(inst.outputs, counts, last, inst.step_out);
+    try {
+        copy->step(ctx, out);
+    } catch (...) {
+        blank_values(outputs.values, last);
+        throw;
+    }
+    store_values(outputs.values, last, n);
+    store_and_reset(outputs, counts, n, last, out);
     std::optional<DrawingOutput> drawn;
     copy->emit_drawings(drawn);
     if (drawn && !drawn->empty()) {

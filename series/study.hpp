@@ -35,9 +35,40 @@ struct BarCtx {
     bool replay = false;
 };
 
+// The plot values one step writes. An instance aims them at the stepped
+// bar's element of its output series, so a step writes its results in place;
+// a record on its own (a tool, a test) keeps one value per plot itself.
+class StepValues {
+public:
+    StepValues() = default;
+    StepValues(const StepValues& other) { *this = other; }
+    StepValues(StepValues&&) noexcept = default;
+    StepValues& operator=(const StepValues& other);
+    StepValues& operator=(StepValues&&) noexcept = default;
+
+    double& operator[](std::size_t plot) { return rows_[plot][at_]; }
+    const double& operator[](std::size_t plot) const { return rows_[plot][at_]; }
+    std::size_t size() const { return rows_.size(); }
+    bool empty() const { return rows_.empty(); }
+
+    // One value of its own per plot, all NaN.
+    void own(std::size_t plots);
+    // Every own value back to NaN; aimed values are left alone, as the bars
+    // they are aimed at start out blank.
+    void clear();
+    // Element `at` of each series in turn (the series stay as long as the aim is used).
+    void aim(std::vector<std::vector<double>>& series, std::size_t at);
+    void move_to(std::size_t at) { at_ = at; }
+
+private:
+    std::vector<double*> rows_;
+    std::vector<double> own_;
+    std::size_t at_ = 0;
+};
+
 // What one step writes; reset before every step.
 struct StepOutputs {
-    std::vector<double> values;
+    StepValues values;
     std::vector<std::uint8_t> plot_flags;
     std::vector<std::uint8_t> fill_flags;
     std::vector<Rgba> plot_colors;
@@ -50,6 +81,8 @@ struct StepOutputs {
 };
 
 // The per-bar output series of one instance, element k belonging to bar k.
+// A flag or colour series stays empty until a step first sets one of its
+// elements, and is as long as the value series from then on.
 struct StudyOutputs {
     std::vector<std::vector<double>> values;
     std::vector<std::vector<std::uint8_t>> plot_flags;
@@ -59,6 +92,12 @@ struct StudyOutputs {
     std::vector<Rgba> bg_colors;
     std::vector<Rgba> bar_colors;
 };
+
+// Element k of a flag or colour series: 0 where the series holds none.
+template <class T>
+T output_at(const std::vector<T>& series, std::size_t k) {
+    return k < series.size() ? series[k] : T{0};
+}
 
 // Copies one bar's step record into element `index` of every series; infinite
 // values are stored as NaN.

@@ -314,28 +314,37 @@ void extreme_grow(ExtremeState& s) {
 Extreme extreme_update(ExtremeState& s, double value) {
     const std::uint64_t bar = s.seen;
     ++s.seen;
+    // The queue's ends stay in locals: an entry written to the ring could
+    // otherwise be the count itself as far as the compiler knows.
+    std::size_t head = s.head;
+    std::size_t count = s.count;
+    ExtremeState::Entry* ring = s.ring.data();
+    std::size_t mask = s.ring.size() - 1;
     if (!std::isnan(value)) {
-        std::size_t mask = s.ring.size() - 1;
-        while (s.count > 0) {
-            const auto& back = s.ring[(s.head + s.count - 1) & mask];
-            const bool dominated = s.is_max ? back.value <= value : back.value >= value;
-            if (!dominated) break;
-            --s.count;
+        if (s.is_max) {
+            while (count > 0 && ring[(head + count - 1) & mask].value <= value) --count;
+        } else {
+            while (count > 0 && ring[(head + count - 1) & mask].value >= value) --count;
         }
-        if (s.count == s.ring.size()) {
+        if (count == s.ring.size()) {
+            s.count = count;
             extreme_grow(s);
+            head = s.head;
+            ring = s.ring.data();
             mask = s.ring.size() - 1;
         }
-        s.ring[(s.head + s.count) & mask] = ExtremeState::Entry{bar, value};
-        ++s.count;
+        ring[(head + count) & mask] = ExtremeState::Entry{bar, value};
+        ++count;
     }
-    const std::size_t mask = s.ring.size() - 1;
-    while (s.count > 0 && s.ring[s.head].bar + s.length <= bar) {
-        s.head = (s.head + 1) & mask;
-        --s.count;
+    const std::uint64_t length = s.length;
+    while (count > 0 && ring[head].bar + length <= bar) {
+        head = (head + 1) & mask;
+        --count;
     }
-    if (s.count == 0 || s.seen < s.length) return Extreme{kNaN, kNaN};
-    const auto& front = s.ring[s.head];
+    s.head = head;
+    s.count = count;
+    if (count == 0 || s.seen < length) return Extreme{kNaN, kNaN};
+    const auto& front = ring[head];
     return Extreme{front.value, double(bar - front.bar)};
 }
 

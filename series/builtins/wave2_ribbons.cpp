@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "series/builtins/common.hpp"
 #include "series/builtins/ma.hpp"
@@ -201,7 +206,43 @@ private:
         const std::size_t first = full ? at - n + 1 : at - held;
         std::int32_t twice_new = 2;
         std::int64_t squares = 0;
-        for (std::size_t p = first; p < at; ++p) {
+        std::size_t p = first;
+#if defined(__SSE2__)
+        // Two values at a time. A comparison gives -1 where it holds, so the
+        // counts below are those of the loop after, negated. Every square is
+        // an integer and so is their sum, well below 2^53: summed as doubles
+        // they are exact, as the integer sum is.
+        const __m128d xs = _mm_set1_pd(x);
+        const __m128d leavings = _mm_set1_pd(leaving);
+        __m128i minus_new = _mm_setzero_si128();
+        __m128d pair_squares = _mm_setzero_pd();
+        for (; p + 2 <= at; p += 2) {
+            const __m128d y = _mm_loadu_pd(v + p);
+            const __m128i x_above = _mm_castpd_si128(_mm_cmpgt_pd(xs, y));
+            const __m128i x_equal = _mm_castpd_si128(_mm_cmpeq_pd(xs, y));
+            const __m128i x_below = _mm_castpd_si128(_mm_cmplt_pd(xs, y));
+            const __m128i gone_above = _mm_castpd_si128(_mm_cmpgt_pd(leavings, y));
+            const __m128i gone_equal = _mm_castpd_si128(_mm_cmpeq_pd(leavings, y));
+            const __m128i change = _mm_sub_epi64(_mm_add_epi64(_mm_add_epi64(gone_above, gone_above), gone_equal),
+                                                 _mm_add_epi64(_mm_add_epi64(x_above, x_above), x_equal));
+            minus_new = _mm_add_epi64(minus_new, _mm_add_epi64(_mm_add_epi64(x_below, x_below), x_equal));
+            // The low halves of both 64-bit lanes side by side, as the two ranks are.
+            const __m128i change32 = _mm_shuffle_epi32(change, _MM_SHUFFLE(2, 0, 2, 0));
+            __m128i ranks = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(twice_rank + p));
+            ranks = _mm_add_epi32(ranks, change32);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(twice_rank + p), ranks);
+            const std::int32_t time_rank = std::int32_t(2 * (at - p + 1));
+            const __m128d d = _mm_cvtepi32_pd(_mm_sub_epi32(ranks, _mm_set_epi32(0, 0, time_rank - 2, time_rank)));
+            pair_squares = _mm_add_pd(pair_squares, _mm_mul_pd(d, d));
+        }
+        alignas(16) std::int64_t news[2];
+        _mm_store_si128(reinterpret_cast<__m128i*>(news), minus_new);
+        twice_new -= std::int32_t(news[0] + news[1]);
+        alignas(16) double sums[2];
+        _mm_store_pd(sums, pair_squares);
+        squares += std::int64_t(sums[0]) + std::int64_t(sums[1]);
+#endif
+        for (; p < at; ++p) {
             const double y = v[p];
             twice_rank[p] += std::int32_t(2 * (x > y) + (x == y)) - std::int32_t(2 * (leaving > y) + (leaving == y));
             twice_new += std::int32_t(2 * (y > x) + (y == x));

@@ -100,7 +100,9 @@ std::vector<double> forming_step(series::Study& s, const series::Bar& bar, std::
     out.resize(kFormingPlots, 0);
     out.reset();
     s.step(series::BarCtx{i, n, bar, 1, core::TimeUnit::Hour, false, forming, false}, out);
-    return out.values;
+    std::vector<double> values;
+    for (std::size_t k = 0; k < out.values.size(); ++k) values.push_back(out.values[k]);
+    return values;
 }
 
 TEST(ScriptForming, LiveTicksLeaveThePlotOfTheClosedBars) {

@@ -291,8 +291,8 @@ TEST(Wave2Rows, TradingSessions) {
     };
     for (const auto& c : cases) {
         const std::vector<Bar> bars = {Bar{c.time, 1, 1, 1, 1, 1}};
-        EXPECT_EQ(run_study("sessions", {}, bars, 1, TimeUnit::Hour).outputs.bg_colors[0], c.want) << c.time;
-        EXPECT_EQ(run_study("sessions", {}, bars, 1, TimeUnit::Day).outputs.bg_colors[0], 0u);
+        EXPECT_EQ(orv::series::output_at(run_study("sessions", {}, bars, 1, TimeUnit::Hour).outputs.bg_colors, 0), c.want) << c.time;
+        EXPECT_EQ(orv::series::output_at(run_study("sessions", {}, bars, 1, TimeUnit::Day).outputs.bg_colors, 0), 0u);
     }
 }
 

@@ -10,6 +10,7 @@
 namespace {
 
 using namespace orv::series;
+using orv::test::same_series;
 using orv::test::same_value;
 
 struct Row {
@@ -249,10 +250,10 @@ TEST(CatalogProperty, FormingCopyNeverDisturbsCommittedState) {
                 ASSERT_TRUE(same_value(live.outputs.values[p][i], direct.outputs.values[p][i]))
                     << entry.id << " plot " << p << " bar " << i;
             }
-            EXPECT_EQ(live.outputs.plot_flags[p], direct.outputs.plot_flags[p]) << entry.id;
+            EXPECT_TRUE(same_series(live.outputs.plot_flags[p], direct.outputs.plot_flags[p], bars.size())) << entry.id;
         }
-        EXPECT_EQ(live.outputs.fill_flags, direct.outputs.fill_flags) << entry.id;
-        EXPECT_EQ(live.outputs.bg_colors, direct.outputs.bg_colors) << entry.id;
+        EXPECT_TRUE(same_series(live.outputs.fill_flags, direct.outputs.fill_flags, bars.size())) << entry.id;
+        EXPECT_TRUE(same_series(live.outputs.bg_colors, direct.outputs.bg_colors, bars.size())) << entry.id;
         const bool both_none = !live.drawings && !direct.drawings;
         EXPECT_TRUE(both_none || (live.drawings && direct.drawings && *live.drawings == *direct.drawings))
             << entry.id;

@@ -65,6 +65,22 @@ inline bool same_value(double a, double b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
+// Two flag or colour series read the same at each of n bars (one never set reads 0).
+template <class T>
+bool same_series(const std::vector<T>& a, const std::vector<T>& b, std::size_t n) {
+    for (std::size_t k = 0; k < n; ++k)
+        if (series::output_at(a, k) != series::output_at(b, k)) return false;
+    return true;
+}
+
+template <class T>
+bool same_series(const std::vector<std::vector<T>>& a, const std::vector<std::vector<T>>& b, std::size_t n) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (!same_series(a[i], b[i], n)) return false;
+    return true;
+}
+
 // Index of the first non-NaN element, or -1.
 inline long first_value(const std::vector<double>& s) {
     for (std::size_t i = 0; i < s.size(); ++i) {

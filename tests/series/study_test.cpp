@@ -17,6 +17,7 @@ namespace {
 
 using namespace orv::series;
 using orv::test::inputs;
+using orv::test::same_series;
 using orv::test::same_value;
 using orv::test::wandering_bars;
 
@@ -51,7 +52,8 @@ TEST(StepRecords, StoreTurnsInfinitiesIntoNaN) {
     o.bar_colors.assign(2, 0);
     StepOutputs s;
     s.resize(2, 1);  // fewer values than plot series
-    s.values = {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+    s.values[0] = std::numeric_limits<double>::infinity();
+    s.values[1] = -std::numeric_limits<double>::infinity();
     s.plot_flags = {1, 2};
     s.fill_colors = {0x11223344};
     s.bg_color = 0xAABBCCFF;
@@ -325,7 +327,7 @@ TEST(StudyCheckpoints, ResumingGivesWhatComputingAfreshGives) {
         {"cut back before the first checkpoint", kCheckpointBars - 1, kCheckpointBars - 1},
         {"a bar changed after the second checkpoint", n, 2 * kCheckpointBars + 300},
     };
-    auto same_outputs = [](const StudyInstance& a, const StudyInstance& b) {
+    auto same_outputs = [](const StudyInstance& a, const StudyInstance& b, std::size_t n) {
         auto same_doubles = [](const std::vector<std::vector<double>>& x, const std::vector<std::vector<double>>& y) {
             if (x.size() != y.size()) return false;
             for (std::size_t i = 0; i < x.size(); ++i) {
@@ -336,10 +338,12 @@ TEST(StudyCheckpoints, ResumingGivesWhatComputingAfreshGives) {
             return true;
         };
         const bool drawings = (!a.drawings && !b.drawings) || (a.drawings && b.drawings && *a.drawings == *b.drawings);
-        return same_doubles(a.outputs.values, b.outputs.values) && a.outputs.plot_flags == b.outputs.plot_flags &&
-               a.outputs.fill_flags == b.outputs.fill_flags && a.outputs.plot_colors == b.outputs.plot_colors &&
-               a.outputs.fill_colors == b.outputs.fill_colors && a.outputs.bg_colors == b.outputs.bg_colors &&
-               a.outputs.bar_colors == b.outputs.bar_colors && drawings && a.computed == b.computed;
+        return same_doubles(a.outputs.values, b.outputs.values) && same_series(a.outputs.plot_flags, b.outputs.plot_flags, n) &&
+               same_series(a.outputs.fill_flags, b.outputs.fill_flags, n) &&
+               same_series(a.outputs.plot_colors, b.outputs.plot_colors, n) &&
+               same_series(a.outputs.fill_colors, b.outputs.fill_colors, n) &&
+               same_series(a.outputs.bg_colors, b.outputs.bg_colors, n) &&
+               same_series(a.outputs.bar_colors, b.outputs.bar_colors, n) && drawings && a.computed == b.computed;
     };
     for (const Case& c : cases) {
         std::vector<Bar> after(bars.begin(), bars.begin() + std::ptrdiff_t(c.cut));
@@ -350,7 +354,7 @@ TEST(StudyCheckpoints, ResumingGivesWhatComputingAfreshGives) {
             rebuild_study_after(resumed, c.unchanged, after.data(), c.cut, flags.data(), c.cut, 1, TimeUnit::Hour);
             StudyInstance fresh = create_study(entry, {});
             compute_study(fresh, after.data(), c.cut, flags.data(), c.cut, 1, TimeUnit::Hour);
-            EXPECT_TRUE(same_outputs(resumed, fresh)) << c.what << ": " << entry.id;
+            EXPECT_TRUE(same_outputs(resumed, fresh, c.cut)) << c.what << ": " << entry.id;
         }
     }
 }

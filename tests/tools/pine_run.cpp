@@ -110,7 +110,10 @@ int main(int argc, char** argv) {
         const series::BarCtx ctx{i, bars.size(), bars[i], tf->count, tf->unit, false, false, false};
         rt->step(ctx, out);
         std::cout << bars[i].time;
-        for (double v : out.values) std::cout << "," << (std::isnan(v) ? std::string() : pine::float_to_string(v));
+        for (std::size_t k = 0; k < out.values.size(); ++k) {
+            const double v = out.values[k];
+            std::cout << "," << (std::isnan(v) ? std::string() : pine::float_to_string(v));
+        }
         std::cout << "\n";
     }
     std::optional<series::DrawingOutput> drawn;
