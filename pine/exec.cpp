@@ -41,6 +41,7 @@ private:
 };
 
 Flow eval_tree(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out);
+Flow exec_stmt(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out);
 
 // Evaluates a node through the evaluator chosen for it.
 [[gnu::always_inline]] inline Flow ev(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
@@ -466,6 +467,49 @@ inline Pass run_body(PineRuntime& rt, const Block& body, PineFrame& frame, PineF
 
 bool is_int_value(const Value& v) { return v.tag == ValueTag::Int; }
 
+// One pass of a loop body with its statements run here rather than through
+// exec_stmts: `v` holds the pass's value, kept in `last` only when the pass
+// ends normally.
+[[gnu::always_inline]] inline Pass run_pass(PineRuntime& rt, const Block& body, PineFrame& frame, PineFrame* outer,
+                                            Value& last, Value& v, Flow& f) {
+    if (last.tag >= ValueTag::String) last = Value::na();
+    v = Value::na();
+    for (const StmtEntry& entry : body) {
+        rt.line = entry.line;
+        const Stmt& s = entry.stmt;
+        f = s.exec ? s.exec(rt, s, frame, outer, v) : exec_stmt(rt, s, frame, outer, v);
+        if (f == Flow::Normal) [[likely]]
+            continue;
+        if (f == Flow::Continue) {
+            f = Flow::Normal;
+            return Pass::Next;
+        }
+        if (f == Flow::Break) {
+            f = Flow::Normal;
+            return Pass::Leave;
+        }
+        return Pass::Stop;
+    }
+    last = std::move(v);
+    return Pass::Next;
+}
+
+// A loop of int bounds and step whose end is read once: the counter is kept
+// as an int, counting exactly as the float counter does in this range.
+Flow for_ints(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out, std::int64_t start,
+              std::int64_t end, std::int64_t step) {
+    Value v;
+    for (std::int64_t counter = start; step > 0 ? counter <= end : counter >= end; counter += step) {
+        if (Flow f = count_iteration(rt); f != Flow::Normal) return f;
+        assign_slot(rt, frame, s.slot, Value::integer(counter));
+        Flow f;
+        const Pass p = run_pass(rt, s.body, frame, outer, out, v, f);
+        if (p == Pass::Stop) return f;
+        if (p == Pass::Leave) break;
+    }
+    return Flow::Normal;
+}
+
 Flow exec_for(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
     Value from, to;
     if (Flow f = ev(rt, *s.value, frame, outer, from); f != Flow::Normal) return f;
@@ -492,8 +536,14 @@ Flow exec_for(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer
     const bool ascending = end >= start;
     const double inc = ascending ? magnitude : -magnitude;
     const bool reread = rt.program->version >= 6 && s.a->kind != ExprKind::Literal;
+    // Well inside 2^53 every counter the float loop makes is a whole number
+    // held exactly, so an int counter makes the same ones.
+    constexpr double kExact = 0x1p52;
+    if (ints && !reread && std::fabs(start) < kExact && std::fabs(end) < kExact && magnitude < kExact)
+        return for_ints(rt, s, frame, outer, out, from.i, to.i, std::int64_t(inc));
     double counter = start;
     bool first = true;
+    Value v;
     for (;;) {
         if (reread && !first) {
             Value t;
@@ -507,7 +557,7 @@ Flow exec_for(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer
         const std::int64_t whole = std::fabs(counter) < 0x1p62 ? std::int64_t(counter) : saturating_int(counter);
         assign_slot(rt, frame, s.slot, ints ? Value::integer(whole) : Value::floating(counter));
         Flow f;
-        const Pass p = run_body(rt, s.body, frame, outer, out, f);
+        const Pass p = run_pass(rt, s.body, frame, outer, out, v, f);
         if (p == Pass::Stop) return f;
         if (p == Pass::Leave) break;
         counter += inc;
