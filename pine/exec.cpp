@@ -805,10 +805,9 @@ Flow exec_plot_slot(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame*
     return !std::isnan(a) && !std::isnan(b);
 }
 
-// +, -, *, / and the comparisons of two numbers that aren't na, as binary_op
+// +, -, *, /, % and the comparisons of two numbers that aren't na, as binary_op
 // gives them, without its general checks; false for anything else.
 [[gnu::always_inline]] inline bool number_op(std::uint8_t code, const Value& l, const Value& r, Value& out) {
-    if (code == 4) return false;
     if (l.tag == ValueTag::Int && r.tag == ValueTag::Int) {
         const auto a = std::uint64_t(l.i), b = std::uint64_t(r.i);
         switch (code) {
@@ -817,6 +816,10 @@ Flow exec_plot_slot(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame*
             case 2: out = Value::integer(std::int64_t(a * b)); return true;
             case 3:
                 out = r.i == 0 ? Value::na() : Value::floating(double(l.i) / double(r.i));
+                return true;
+            case 4:
+                // -1 divides everything, and is the one divisor that can overflow.
+                out = r.i == 0 ? Value::na() : Value::integer(r.i == -1 ? 0 : l.i % r.i);
                 return true;
             case 5: out = Value::boolean(l.i == r.i); return true;
             case 6: out = Value::boolean(l.i != r.i); return true;
@@ -834,6 +837,7 @@ Flow exec_plot_slot(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame*
         case 1: out = Value::floating(a - b); return true;
         case 2: out = Value::floating(a * b); return true;
         case 3: out = Value::floating(b == 0.0 ? kNaN : a / b); return true;
+        case 4: out = Value::floating(b == 0.0 ? kNaN : std::fmod(a, b)); return true;
         case 5: out = Value::boolean(a == b); return true;
         case 6: out = Value::boolean(a != b); return true;
         case 7: out = Value::boolean(a < b); return true;
@@ -1575,33 +1579,43 @@ Flow ev_array_get(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* o
     return Method ? eval_call(rt, e, frame, outer, out) : eval_compound(rt, e, frame, outer, out);
 }
 
-// array.set with an index inside the array, stored in place; anything else
-// takes the general call with the arguments already evaluated, in the same order.
+// array.set's general call, with its arguments already evaluated in order.
 template <bool Method>
-Flow ev_array_set(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+[[gnu::noinline]] Flow array_set_general(PineRuntime& rt, const Expr& e, Value (&args)[3], PineFrame& frame,
+                                         PineFrame* outer, Value& out) {
     ArgList list(rt);
-    list->resize(3);
-    const Expr* operands[] = {Method ? e.receiver.get() : e.args[0].get(), e.args[Method ? 0 : 1].get(),
-                              e.args[Method ? 1 : 2].get()};
-    for (std::size_t k = 0; k < 3; ++k)
-        if (Flow f = ev(rt, *operands[k], frame, outer, (*list)[k]); f != Flow::Normal) return f;
-    const Value& a = (*list)[0];
-    const Value& i = (*list)[1];
-    if (a.tag == ValueTag::Object && i.tag == ValueTag::Int && i.i >= 0) {
-        PineHeap& heap = rt.ctx.heap;
-        if (PineArray* arr = heap.get_as<PineArray>(a); arr && std::uint64_t(i.i) < arr->items.size()) {
-            heap.work += arr->items.size();
-            arr->items[std::size_t(i.i)] = std::move((*list)[2]);
-            out = Value::na();
-            return heap_guard(rt);
-        }
-    }
+    list->reserve(3);
+    for (Value& v : args) list->push_back(std::move(v));
     if constexpr (Method) {
         return call_method(rt, e, list, frame, outer, out);
     } else {
         Value scratch = Value::absent();
         return run_native(rt, *e.native, *list, scratch, out);
     }
+}
+
+// array.set with an index inside the array, stored in place; anything else
+// takes the general call with the arguments already evaluated, in the same order.
+template <bool Method>
+Flow ev_array_set(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+    const Expr* operands[] = {Method ? e.receiver.get() : e.args[0].get(), e.args[Method ? 0 : 1].get(),
+                              e.args[Method ? 1 : 2].get()};
+    // Evaluated here, not in a pooled list: only the other cases need one.
+    Value args[3];
+    for (std::size_t k = 0; k < 3; ++k)
+        if (Flow f = ev(rt, *operands[k], frame, outer, args[k]); f != Flow::Normal) return f;
+    const Value& a = args[0];
+    const Value& i = args[1];
+    if (a.tag == ValueTag::Object && i.tag == ValueTag::Int && i.i >= 0) {
+        PineHeap& heap = rt.ctx.heap;
+        if (PineArray* arr = heap.get_as<PineArray>(a); arr && std::uint64_t(i.i) < arr->items.size()) {
+            heap.work += arr->items.size();
+            arr->items[std::size_t(i.i)] = std::move(args[2]);
+            out = Value::na();
+            return heap_guard(rt);
+        }
+    }
+    return array_set_general<Method>(rt, e, args, frame, outer, out);
 }
 
 template <bool Method>
@@ -1704,12 +1718,18 @@ EvalFn pick_eval(Expr& e) {
 
 // ---- statements
 
+// An if standing as a statement: its branches run with no evaluator call between.
+Flow exec_if(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
+    return ev_if(rt, *s.value, frame, outer, out);
+}
+
 ExecFn pick_exec(const Stmt& s) {
     if (!s.value) return nullptr;
     switch (s.kind) {
         case StmtKind::Declare: return exec_declare;
         case StmtKind::Reassign: return pick_reassign(s);
-        case StmtKind::Eval: return exec_eval;
+        case StmtKind::Eval: return s.value->eval == ev_if ? exec_if : exec_eval;
+        case StmtKind::ForRange: return exec_for;
         case StmtKind::VarDeclare: return exec_var_declare;
         case StmtKind::Plot:
             return s.mode == 0 && !s.color && s.value->kind == ExprKind::FrameVar ? exec_plot_slot : exec_plot;
