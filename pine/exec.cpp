@@ -1174,9 +1174,52 @@ template <std::uint8_t Code>
 
 // A comparison made to a flag, with its operands reached as its own
 // evaluator would reach them.
+// A bar's past price (open to volume) reached as Back reaches it, as a
+// number that isn't na; false for anything else, which the general read takes.
+[[gnu::always_inline]] inline bool past_price(const PineRuntime& rt, const Expr& x, const PineFrame& frame, double& p) {
+    static constexpr double PineBar::* kPrices[] = {&PineBar::open, &PineBar::high, &PineBar::low, &PineBar::close,
+                                                    &PineBar::volume};
+    if (x.kind != ExprKind::BarFieldHistory || x.code > 4) return false;
+    std::uint64_t n = x.offset;
+    if (x.args[0]->kind != ExprKind::Literal) {
+        const Value& o = frame.slots[x.args[0]->slot];
+        if (o.tag != ValueTag::Int || o.i < 0) return false;
+        n = std::uint64_t(o.i);
+    }
+    if (n >= rt.ctx.bar_len()) return false;
+    const PineBar& b = rt.ctx.bar_back(std::size_t(n));
+    if (b.time == 0 && std::isnan(b.open)) return false;
+    p = b.*kPrices[x.code];
+    return !std::isnan(p);
+}
+
+// A number that isn't na read in place; false for anything else.
+[[gnu::always_inline]] inline bool plain_number(const Value& v, double& x) {
+    if (v.tag == ValueTag::Float) x = v.f;
+    else if (v.tag == ValueTag::Int) x = double(v.i);
+    else return false;
+    return !std::isnan(x);
+}
+
+// An operand form read in place with no effect, so that it may be read again.
+constexpr bool in_place(Mode m) { return m == Mode::Lit || m == Mode::Slot || m == Mode::Bar; }
+
 template <std::uint8_t Code, Mode L, Mode R>
 [[gnu::always_inline]] inline Flow compare_in_place(PineRuntime& rt, const Expr& c, PineFrame& frame, PineFrame* outer,
                                                     bool& yes) {
+    // A bar's past price against a value read in place (high[i] >= x): the
+    // price is compared where it lies, with no value made for it.
+    if constexpr ((L == Mode::Back && in_place(R)) || (in_place(L) && R == Mode::Back)) {
+        constexpr bool left_back = L == Mode::Back;
+        double p, x;
+        NoRoom room;
+        Flow f = Flow::Normal;
+        if (past_price(rt, *c.args[left_back ? 0 : 1], frame, p) &&
+            plain_number(*reach<left_back ? R : L>(rt, *c.args[left_back ? 1 : 0], frame, outer, room, f), x)) {
+            yes = left_back ? compare<Code>(p, x) : compare<Code>(x, p);
+            return Flow::Normal;
+        }
+    }
     RoomFor<L> lv;
     RoomFor<R> rv;
     const Value *l = nullptr, *r = nullptr;
