@@ -1598,6 +1598,40 @@ template <Index I>
     }
 }
 
+// An index of one of the forms above that holds an int, read without a value
+// made; false for any other (and for Any, which must be evaluated).
+template <Index I>
+[[gnu::always_inline]] inline bool int_index(const Expr& x, const PineFrame& frame, std::int64_t& k) {
+    if constexpr (I == Index::Any) {
+        return false;
+    } else {
+        const Value& a = I == Index::Lit ? x.value : frame.slots[I == Index::Slot ? x.slot : x.args[0]->slot];
+        if (a.tag != ValueTag::Int) return false;
+        // Wrapping as the operator does.
+        if constexpr (I == Index::SlotPlus) k = std::int64_t(std::uint64_t(a.i) + std::uint64_t(x.args[1]->value.i));
+        else if constexpr (I == Index::SlotMinus) k = std::int64_t(std::uint64_t(a.i) - std::uint64_t(x.args[1]->value.i));
+        else k = a.i;
+        return true;
+    }
+}
+
+// After a built-in that read or replaced an item in place: it changed no
+// memory, so only the clock may be due.
+[[gnu::always_inline]] inline Flow work_guard(PineRuntime& rt) {
+    if (rt.ctx.heap.work >= kWorkPerClockRead) [[unlikely]]
+        return heap_guard_stop(rt);
+    return Flow::Normal;
+}
+
+// The item of an array at an index inside it; none for anything else.
+[[gnu::always_inline]] inline Value* array_item(PineHeap& heap, const Value& a, std::int64_t k) {
+    if (a.tag != ValueTag::Object || k < 0) return nullptr;
+    PineArray* arr = heap.get_as<PineArray>(a);
+    if (!arr || std::uint64_t(k) >= arr->items.size()) return nullptr;
+    heap.work += arr->items.size();
+    return &arr->items[std::size_t(k)];
+}
+
 // array.get with an index inside the array, read in place; anything else
 // (na, another kind, a negative or outside index) takes the general call,
 // which evaluates the repeatable operands again and gives its own message.
@@ -1605,18 +1639,25 @@ template <bool Method, Index I>
 Flow ev_array_get(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
     const Expr& id = Method ? *e.receiver : *e.args[0];
     const Expr& index = Method ? *e.args[0] : *e.args[1];
+    std::int64_t k = 0;
+    // The commonest form, an array variable and an int index, without a value made.
+    if (id.kind == ExprKind::FrameVar && int_index<I>(index, frame, k)) {
+        if (const Value* item = array_item(rt.ctx.heap, frame.slots[id.slot], k)) {
+            out = *item;
+            return work_guard(rt);
+        }
+        return Method ? eval_call(rt, e, frame, outer, out) : eval_compound(rt, e, frame, outer, out);
+    }
     Value iv, ix;
     Flow f = Flow::Normal;
     const Value* a = id.kind == ExprKind::FrameVar ? &frame.slots[id.slot] : reach<Mode::Any>(rt, id, frame, outer, iv, f);
     if (f != Flow::Normal) return f;
     const Value* i = reach_index<I>(rt, index, frame, outer, ix, f);
     if (f != Flow::Normal) return f;
-    if (a->tag == ValueTag::Object && i->tag == ValueTag::Int && i->i >= 0) {
-        PineHeap& heap = rt.ctx.heap;
-        if (PineArray* arr = heap.get_as<PineArray>(*a); arr && std::uint64_t(i->i) < arr->items.size()) {
-            heap.work += arr->items.size();
-            out = arr->items[std::size_t(i->i)];
-            return heap_guard(rt);
+    if (i->tag == ValueTag::Int) {
+        if (const Value* item = array_item(rt.ctx.heap, *a, i->i)) {
+            out = *item;
+            return work_guard(rt);
         }
     }
     return Method ? eval_call(rt, e, frame, outer, out) : eval_compound(rt, e, frame, outer, out);
@@ -1647,15 +1688,11 @@ Flow ev_array_set(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* o
     Value args[3];
     for (std::size_t k = 0; k < 3; ++k)
         if (Flow f = ev(rt, *operands[k], frame, outer, args[k]); f != Flow::Normal) return f;
-    const Value& a = args[0];
-    const Value& i = args[1];
-    if (a.tag == ValueTag::Object && i.tag == ValueTag::Int && i.i >= 0) {
-        PineHeap& heap = rt.ctx.heap;
-        if (PineArray* arr = heap.get_as<PineArray>(a); arr && std::uint64_t(i.i) < arr->items.size()) {
-            heap.work += arr->items.size();
-            arr->items[std::size_t(i.i)] = std::move(args[2]);
+    if (args[1].tag == ValueTag::Int) {
+        if (Value* item = array_item(rt.ctx.heap, args[0], args[1].i)) {
+            *item = std::move(args[2]);
             out = Value::na();
-            return heap_guard(rt);
+            return work_guard(rt);
         }
     }
     return array_set_general<Method>(rt, e, args, frame, outer, out);
