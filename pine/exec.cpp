@@ -408,26 +408,25 @@ Flow eval_call(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* oute
 
 // ---- for-in items --------------------------------------------------------------------
 
-struct Item {
-    Value first, second;
-};
-
-Flow loop_items(PineRuntime& rt, const Value& coll, std::vector<Item>& items, bool& run) {
-    run = true;
-    if (coll.tag == ValueTag::Na) {
-        run = false;
-        return Flow::Normal;
-    }
+// The items a for-in loop walks, taken when it starts, into a pooled list:
+// an array's values (the index is the place), a map's keys and values in
+// turn (`stride` 2), a matrix's rows as new arrays.
+Flow loop_items(PineRuntime& rt, const Value& coll, std::vector<Value>& items, std::size_t& stride) {
+    stride = 1;
+    if (coll.tag == ValueTag::Na) return Flow::Normal;
     PineHeap& heap = rt.ctx.heap;
     if (auto* a = heap.get_as<PineArray>(coll)) {
-        items.reserve(a->items.size());
-        for (std::size_t k = 0; k < a->items.size(); ++k)
-            items.push_back(Item{Value::integer(std::int64_t(k)), a->items[k]});
+        items.assign(a->items.begin(), a->items.end());
         return Flow::Normal;
     }
     if (auto* m = heap.get_as<PineMap>(coll)) {
         const std::size_t n = std::min(m->keys.size(), m->values.size());
-        for (std::size_t k = 0; k < n; ++k) items.push_back(Item{m->keys[k], m->values[k]});
+        stride = 2;
+        items.reserve(2 * n);
+        for (std::size_t k = 0; k < n; ++k) {
+            items.push_back(m->keys[k]);
+            items.push_back(m->values[k]);
+        }
         return Flow::Normal;
     }
     if (auto* mx = heap.get_as<PineMatrix>(coll)) {
@@ -440,10 +439,8 @@ Flow loop_items(PineRuntime& rt, const Value& coll, std::vector<Item>& items, bo
             row_values.push_back(std::move(row));
         }
         // Allocating may move the matrix; it was read out first.
-        for (std::uint64_t r = 0; r < rows; ++r) {
-            const std::uint32_t id = heap_alloc(heap, PineArray{std::move(row_values[r])});
-            items.push_back(Item{Value::integer(std::int64_t(r)), Value::object(id)});
-        }
+        for (std::uint64_t r = 0; r < rows; ++r)
+            items.push_back(Value::object(heap_alloc(heap, PineArray{std::move(row_values[r])})));
         return heap_guard(rt);
     }
     return rt.fail("for\u2026in needs an array, a map or a matrix.");
@@ -569,15 +566,20 @@ Flow exec_for_each(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* 
     Value coll;
     if (Flow f = ev(rt, *s.value, frame, outer, coll); f != Flow::Normal) return f;
     out = Value::na();
-    std::vector<Item> items;
-    bool run = false;
-    if (Flow f = loop_items(rt, coll, items, run); f != Flow::Normal) return f;
-    for (Item& it : items) {
+    // Nested calls and loops in the body take other lists from the pool.
+    ArgList items(rt);
+    std::size_t stride = 1;
+    if (Flow f = loop_items(rt, coll, *items, stride); f != Flow::Normal) return f;
+    const std::size_t count = items->size() / stride;
+    Value v;
+    for (std::size_t k = 0; k < count; ++k) {
         if (Flow f = count_iteration(rt); f != Flow::Normal) return f;
-        if (s.index_flag) assign_slot(rt, frame, s.index_slot, std::move(it.first));
-        assign_slot(rt, frame, s.slot, std::move(it.second));
+        Value* item = &(*items)[k * stride];
+        if (s.index_flag)
+            assign_slot(rt, frame, s.index_slot, stride == 1 ? Value::integer(std::int64_t(k)) : std::move(item[0]));
+        assign_slot(rt, frame, s.slot, std::move(item[stride - 1]));
         Flow f;
-        const Pass p = run_body(rt, s.body, frame, outer, out, f);
+        const Pass p = run_pass(rt, s.body, frame, outer, out, v, f);
         if (p == Pass::Stop) return f;
         if (p == Pass::Leave) break;
     }

@@ -258,6 +258,33 @@ TEST(PineRun, FastFormsAgreeWithTheGeneralCall) {
         {"array.set(a, -4, 1.0)\nplot(0)\n", 0, "Index -4 is out of bounds. The array has 3 items."},
         {"array<float> b = na\nb.set(0, 1.0)\nplot(0)\n", 0, "Can't call set() on a value that is na."},
         {"array<float> b = na\narray.set(b, 0, 1.0)\nplot(0)\n", 0, "The array is na (create it with array.new first)."},
+        {"i = 1.0\nplot(a.get(i))\n", 20, nullptr},
+        // Loops: for-in over each kind of collection, on items taken when the loop starts, and the loop's value.
+        {"t = 0.0\nfor [i, x] in a\n    t += i * x\nplot(t)\n", 80, nullptr},
+        {"t = 0.0\nfor x in a\n    if x == 20\n        continue\n    t += x\nplot(t)\n", 40, nullptr},
+        {"t = 0.0\nfor x in a\n    a.push(1.0)\n    t += x\nplot(t + a.size())\n", 66, nullptr},
+        {"m = map.new<int, float>()\nm.put(3, 1.5)\nm.put(5, 2.0)\nt = 0.0\nfor [k, v] in m\n    t += k * v\nplot(t)\n",
+         14.5, nullptr},
+        {"mx = matrix.new<float>(2, 3, 1.0)\nmx.set(1, 2, 5.0)\nt = 0.0\nfor [i, row] in mx\n    t += (i + 1) * row.sum()\n"
+         "plot(t)\n",
+         17, nullptr},
+        {"f() =>\n    for i = 1 to 5\n        if i == 3\n            break\n        i * 2\nplot(f())\n", 4, nullptr},
+        {"f() =>\n    for x in a\n        if x == 30\n            continue\n        x + 1\nplot(f())\n", 21, nullptr},
+        {"t = 0\nfor i = 10 to 0 by 3\n    t += i\nplot(t)\n", 22, nullptr},
+        {"t = 0\nn = bar_index\nfor i = n to -n\n    t := t * 10 + i + 3\nplot(t)\n", 54321, nullptr},
+        // % of ints (negative, by -1, by 0) and of floats.
+        {"t = 0\nfor i = 0 to 9\n    if i % 3 == 0\n        continue\n    t += i\nplot(t)\n", 27, nullptr},
+        {"n = bar_index - 9\nplot(n % 4)\n", -3, nullptr},
+        {"n = bar_index - 3\nplot(bar_index % n)\n", 0, nullptr},
+        {"n = bar_index - 2\nplot(na(bar_index % n) ? 1 : 0)\n", 1, nullptr},
+        {"plot(close % 2)\n", 1, nullptr},
+        {"x = close * 0\nplot(na(close % x) ? 1 : 0)\n", 1, nullptr},
+        // A bar's past price against a value in place, with na on either side.
+        {"x = close - 0.5\nplot(close[1] >= x ? 1 : 0)\n", 0, nullptr},
+        {"x = close\nplot(x <= close[1] + 1 ? 1 : 0)\n", 1, nullptr},
+        {"x = close\nplot(x > high[1] ? 1 : 0)\n", 0, nullptr},
+        {"float x = na\nplot(low[1] < x or x < low[1] ? 1 : 0)\n", 0, nullptr},
+        {"x = 100\nplot(close[5] < x ? 1 : 0)\n", 0, nullptr},
         // A request lends the runtime its own bars while it runs and gives them back.
         {"w = nz(request.security(syminfo.tickerid, \"W\", close))\nplot(w * 0 + close + bar_index)\n", 5, nullptr},
         {"plot(close + nz(request.security(syminfo.tickerid, \"W\", close * 0)))\n", 3, nullptr},
