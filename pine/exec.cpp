@@ -446,21 +446,8 @@ Flow loop_items(PineRuntime& rt, const Value& coll, std::vector<Value>& items, s
     return rt.fail("for\u2026in needs an array, a map or a matrix.");
 }
 
-// Runs a loop body; tells the loop whether to stop.
+// How a loop pass ended: on to the next, out of the loop, or a stop that travels outward.
 enum class Pass : std::uint8_t { Next, Leave, Stop };
-inline Pass run_body(PineRuntime& rt, const Block& body, PineFrame& frame, PineFrame* outer, Value& last, Flow& f) {
-    // A text kept from the previous pass is let go before this pass runs, so
-    // that s := s + x can grow a text only its variable holds.
-    if (last.tag >= ValueTag::String) last = Value::na();
-    Value v;
-    f = exec_stmts(rt, body, frame, outer, v);
-    switch (f) {
-        case Flow::Normal: last = std::move(v); return Pass::Next;
-        case Flow::Continue: f = Flow::Normal; return Pass::Next;
-        case Flow::Break: f = Flow::Normal; return Pass::Leave;
-        default: return Pass::Stop;
-    }
-}
 
 bool is_int_value(const Value& v) { return v.tag == ValueTag::Int; }
 
@@ -469,6 +456,8 @@ bool is_int_value(const Value& v) { return v.tag == ValueTag::Int; }
 // ends normally.
 [[gnu::always_inline]] inline Pass run_pass(PineRuntime& rt, const Block& body, PineFrame& frame, PineFrame* outer,
                                             Value& last, Value& v, Flow& f) {
+    // A text kept from the previous pass is let go before this pass runs, so
+    // that s := s + x can grow a text only its variable holds.
     if (last.tag >= ValueTag::String) last = Value::na();
     v = Value::na();
     for (const StmtEntry& entry : body) {
@@ -718,13 +707,14 @@ Flow exec_plot_slot(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame*
         case StmtKind::ForEach: return exec_for_each(rt, s, frame, outer, out);
         case StmtKind::WhileLoop: {
             out = Value::na();
+            Value v;
             for (;;) {
                 bool go = false;
                 if (Flow f = cond(rt, *s.value, frame, outer, go); f != Flow::Normal) return f;
                 if (!go) break;
                 if (Flow f = count_iteration(rt); f != Flow::Normal) return f;
                 Flow f;
-                const Pass p = run_body(rt, s.body, frame, outer, out, f);
+                const Pass p = run_pass(rt, s.body, frame, outer, out, v, f);
                 if (p == Pass::Stop) return f;
                 if (p == Pass::Leave) break;
             }
