@@ -66,9 +66,22 @@ NativeResult nth_extreme(SymbolContext& c, const std::vector<Value>& a, bool lar
     if (!arr) return pine_fail(std::move(arr.error()));
     const auto& items = (*arr)->items;
     std::vector<double> xs = array_numbers(items);
-    sort_float_list(xs, largest);
     const std::int64_t nth = std::max<std::int64_t>(0, int_arg(stats_param(a, 1), 0));
     if (std::uint64_t(nth) >= xs.size()) return Value::na();
+    if (nth == 0) {
+        // The first in sorted order, found in one pass.
+        double best = xs[0];
+        std::int64_t best_key = float_order_key(best);
+        for (double x : xs) {
+            const std::int64_t key = float_order_key(x);
+            if (largest ? key > best_key : key < best_key) {
+                best = x;
+                best_key = key;
+            }
+        }
+        return number_value(best, int_valued(items));
+    }
+    sort_float_list(xs, largest);
     return number_value(xs[std::size_t(nth)], int_valued(items));
 }
 
