@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -292,6 +293,26 @@ NativeResult array_sort(SymbolContext& c, const std::vector<Value>& a, Value&) {
     auto arr = array_arg(c.heap, stats_param(a, 0));
     if (!arr) return pine_fail(std::move(arr.error()));
     auto& items = (*arr)->items;
+    // All floats none of which is NaN, or all ints: items of one key are the
+    // same item, so sorting the numbers alone gives the stable order.
+    const bool floats = std::all_of(items.begin(), items.end(), [](const Value& v) {
+        return v.tag == ValueTag::Float && !std::isnan(v.f);
+    });
+    if (floats) {
+        std::vector<double> xs(items.size());
+        for (std::size_t k = 0; k < items.size(); ++k) xs[k] = items[k].f;
+        sort_float_list(xs, descending);
+        for (std::size_t k = 0; k < items.size(); ++k) items[k] = Value::floating(xs[k]);
+        return Value::na();
+    }
+    if (std::all_of(items.begin(), items.end(), [](const Value& v) { return v.tag == ValueTag::Int; })) {
+        std::vector<std::int64_t> xs(items.size());
+        for (std::size_t k = 0; k < items.size(); ++k) xs[k] = items[k].i;
+        if (descending) std::sort(xs.begin(), xs.end(), std::greater<>());
+        else std::sort(xs.begin(), xs.end());
+        for (std::size_t k = 0; k < items.size(); ++k) items[k] = Value::integer(xs[k]);
+        return Value::na();
+    }
     const std::vector<std::uint64_t> order = sorted_positions(items, descending);
     std::vector<Value> sorted;
     sorted.reserve(items.size());
