@@ -1655,10 +1655,11 @@ Flow ev_array_get(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* o
     return Method ? eval_call(rt, e, frame, outer, out) : eval_compound(rt, e, frame, outer, out);
 }
 
-// array.set's general call, with its arguments already evaluated in order.
-template <bool Method>
-[[gnu::noinline]] Flow array_set_general(PineRuntime& rt, const Expr& e, Value (&args)[3], PineFrame& frame,
-                                         PineFrame* outer, Value& out) {
+// A collection built-in's general call, with its arguments (the receiver
+// first) already evaluated in order.
+template <bool Method, std::size_t N>
+[[gnu::noinline]] Flow call_evaluated(PineRuntime& rt, const Expr& e, Value (&args)[N], PineFrame& frame,
+                                      PineFrame* outer, Value& out) {
     ArgList list(rt);
     list->reserve(3);
     for (Value& v : args) list->push_back(std::move(v));
@@ -1687,7 +1688,36 @@ Flow ev_array_set(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* o
             return work_guard(rt);
         }
     }
-    return array_set_general<Method>(rt, e, args, frame, outer, out);
+    return call_evaluated<Method>(rt, e, args, frame, outer, out);
+}
+
+// matrix.get and matrix.set with a row and a column inside the matrix, read
+// or stored in place; anything else takes the general call with the
+// arguments already evaluated, in the same order.
+template <bool Method, bool Set>
+Flow ev_matrix_cell(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+    constexpr std::size_t kArgs = Set ? 4 : 3;
+    Value args[kArgs];
+    for (std::size_t k = 0; k < kArgs; ++k) {
+        const Expr& x = Method ? (k == 0 ? *e.receiver : *e.args[k - 1]) : *e.args[k];
+        if (Flow f = ev(rt, x, frame, outer, args[k]); f != Flow::Normal) return f;
+    }
+    if (args[1].tag == ValueTag::Int && args[2].tag == ValueTag::Int) {
+        PineMatrix* mx = rt.ctx.heap.get_as<PineMatrix>(args[0]);
+        const std::uint64_t r = std::uint64_t(args[1].i), c = std::uint64_t(args[2].i);
+        // Negative places are large here and take the general call.
+        if (mx && r < mx->rows && c < mx->columns && r * mx->columns + c < mx->items.size()) {
+            Value& cell = mx->items[r * mx->columns + c];
+            if constexpr (Set) {
+                cell = std::move(args[3]);
+                out = Value::na();
+            } else {
+                out = cell;
+            }
+            return work_guard(rt);
+        }
+    }
+    return call_evaluated<Method>(rt, e, args, frame, outer, out);
 }
 
 template <bool Method>
@@ -1709,9 +1739,18 @@ EvalFn pick_call(const Expr& e) {
     static const NativeEntry* const array_get = entry_named("array.get");
     static const NativeEntry* const array_set = entry_named("array.set");
     static const NativeEntry* const na = entry_named("na");
+    static const NativeEntry* const matrix_get = entry_named("matrix.get");
+    static const NativeEntry* const matrix_set = entry_named("matrix.set");
+    const auto all_there = [](const std::vector<ExprPtr>& args) {
+        return std::all_of(args.begin(), args.end(), [](const ExprPtr& a) { return a != nullptr; });
+    };
     if (e.kind == ExprKind::NativeCall) {
         if (e.state_slot != kNoStateSlot || !e.native) return eval_compound;
         if (e.native == na && na && e.args.size() == 1 && e.args[0]) return ev_is_na;
+        if (matrix_get && e.native == matrix_get && e.args.size() == 3 && all_there(e.args))
+            return ev_matrix_cell<false, false>;
+        if (matrix_set && e.native == matrix_set && e.args.size() == 4 && all_there(e.args))
+            return ev_matrix_cell<false, true>;
         if (e.native == array_set && array_set && e.args.size() == 3 && e.args[0] && e.args[1] && e.args[2])
             return ev_array_set<false>;
         if (e.native == array_get && array_get && e.args.size() == 2 && e.args[0] && e.args[1] &&
@@ -1728,6 +1767,12 @@ EvalFn pick_call(const Expr& e) {
     const bool plain_set = e.candidates.empty() && e.receiver && e.args.size() == 2 && e.args[0] && e.args[1] &&
                            std::none_of(e.arg_names.begin(), e.arg_names.end(), [](const auto& n) { return n.has_value(); });
     if (plain_set && e.methods && array_set && (*e.methods)[3] == array_set) return ev_array_set<true>;
+    // A method call that only the matrix namespace can answer as matrix.get or matrix.set.
+    const bool named = std::any_of(e.arg_names.begin(), e.arg_names.end(), [](const auto& n) { return n.has_value(); });
+    if (e.candidates.empty() && e.receiver && !named && all_there(e.args) && e.methods) {
+        if (matrix_get && e.args.size() == 2 && (*e.methods)[5] == matrix_get) return ev_matrix_cell<true, false>;
+        if (matrix_set && e.args.size() == 3 && (*e.methods)[5] == matrix_set) return ev_matrix_cell<true, true>;
+    }
     return eval_compound;
 }
 

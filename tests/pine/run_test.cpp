@@ -259,6 +259,16 @@ TEST(PineRun, FastFormsAgreeWithTheGeneralCall) {
         {"array<float> b = na\nb.set(0, 1.0)\nplot(0)\n", 0, "Can't call set() on a value that is na."},
         {"array<float> b = na\narray.set(b, 0, 1.0)\nplot(0)\n", 0, "The array is na (create it with array.new first)."},
         {"i = 1.0\nplot(a.get(i))\n", 20, nullptr},
+        // Matrix cells: in place inside the matrix, through the general call otherwise.
+        {"m = matrix.new<float>(2, 3, 0.0)\nm.set(1, 2, 5.0)\nmatrix.set(m, 0, 1, 2.0)\n"
+         "plot(m.get(1, 2) * 10 + matrix.get(m, 0, 1))\n",
+         52, nullptr},
+        {"m = matrix.new<float>(2, 3, 1.0)\nm.set(-1, -1, 7.0)\nplot(m.get(1, 2) + m.get(-2, 0))\n", 8, nullptr},
+        {"m = matrix.new<float>(2, 3, 1.0)\nm.set(1.9, 0, 4.0)\nplot(m.get(1, 0.2))\n", 4, nullptr},
+        {"m = matrix.new<float>(2, 3, 1.0)\nplot(m.get(2, 0))\n", 0, "Index 2 is out of bounds. The array has 2 items."},
+        {"m = matrix.new<float>(2, 3, 1.0)\nmatrix.set(m, 0, 3, 1.0)\nplot(0)\n", 0, "Index 3 is out of bounds. The array has 3 items."},
+        {"matrix<float> m = na\nplot(m.get(0, 0))\n", 0, "Can't call get() on a value that is na."},
+        {"matrix<float> m = na\nmatrix.set(m, 0, 0, 1.0)\nplot(0)\n", 0, "The matrix is na."},
         // Loops: for-in over each kind of collection, on items taken when the loop starts, and the loop's value.
         {"t = 0.0\nfor [i, x] in a\n    t += i * x\nplot(t)\n", 80, nullptr},
         {"t = 0.0\nfor x in a\n    if x == 20\n        continue\n    t += x\nplot(t)\n", 40, nullptr},
