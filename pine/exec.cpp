@@ -1164,8 +1164,6 @@ template <std::uint8_t Code>
     return Flow::Normal;
 }
 
-// A comparison made to a flag, with its operands reached as its own
-// evaluator would reach them.
 // A bar's past price (open to volume) reached as Back reaches it, as a
 // number that isn't na; false for anything else, which the general read takes.
 [[gnu::always_inline]] inline bool past_price(const PineRuntime& rt, const Expr& x, const PineFrame& frame, double& p) {
@@ -1196,6 +1194,8 @@ template <std::uint8_t Code>
 // An operand form read in place with no effect, so that it may be read again.
 constexpr bool in_place(Mode m) { return m == Mode::Lit || m == Mode::Slot || m == Mode::Bar; }
 
+// A comparison made to a flag, with its operands reached as its own
+// evaluator would reach them.
 template <std::uint8_t Code, Mode L, Mode R>
 [[gnu::always_inline]] inline Flow compare_in_place(PineRuntime& rt, const Expr& c, PineFrame& frame, PineFrame* outer,
                                                     bool& yes) {
@@ -1661,7 +1661,7 @@ template <bool Method, std::size_t N>
 [[gnu::noinline]] Flow call_evaluated(PineRuntime& rt, const Expr& e, Value (&args)[N], PineFrame& frame,
                                       PineFrame* outer, Value& out) {
     ArgList list(rt);
-    list->reserve(3);
+    list->reserve(N);
     for (Value& v : args) list->push_back(std::move(v));
     if constexpr (Method) {
         return call_method(rt, e, list, frame, outer, out);
