@@ -974,8 +974,27 @@ namespace {
 
 // How an operand is reached: in place (a literal or a slot of this frame), as
 // the current bar's field, as a past value of either read without a call
-// (Back), or by evaluating it.
-enum class Mode : std::uint8_t { Lit, Slot, SlotCopy, Bar, BarCopy, Back, Any };
+// (Back), as an array variable's item read where it lies (Item, on the right
+// only), or by evaluating it.
+enum class Mode : std::uint8_t { Lit, Slot, SlotCopy, Bar, BarCopy, Back, Item, Any };
+
+// After a built-in that read or replaced an item in place: it changed no
+// memory, so only the clock may be due.
+[[gnu::always_inline]] inline Flow work_guard(PineRuntime& rt) {
+    if (rt.ctx.heap.work >= kWorkPerClockRead) [[unlikely]]
+        return heap_guard_stop(rt);
+    return Flow::Normal;
+}
+
+// The item of an array at an index inside it; none for anything else.
+[[gnu::always_inline]] inline Value* array_item(PineHeap& heap, const Value& a, std::int64_t k) {
+    if (a.tag != ValueTag::Object || k < 0) return nullptr;
+    PineArray* arr = heap.get_as<PineArray>(a);
+    if (!arr || std::uint64_t(k) >= arr->items.size()) return nullptr;
+    heap.work += arr->items.size();
+    return &arr->items[std::size_t(k)];
+}
+
 
 // The room an operand reached in place doesn't need: nothing to make or free.
 struct NoRoom {};
@@ -1008,6 +1027,29 @@ template <Mode M, class Room>
             n = std::uint64_t(o.i);
         }
         tmp = x.kind == ExprKind::BarFieldHistory ? bar_value_back(rt, x.code, n) : history_value(frame, x.slot, n);
+        return &tmp;
+    } else if constexpr (M == Mode::Item) {
+        // array.get of an array variable at an int index (a slot, a literal,
+        // a slot plus or minus an int literal); anything else takes the
+        // node's own evaluator.
+        const Expr& id = x.receiver ? *x.receiver : *x.args[0];
+        const Expr& index = x.receiver ? *x.args[0] : *x.args[1];
+        const Value& base = index.kind == ExprKind::Literal
+                                ? index.value
+                                : frame.slots[index.kind == ExprKind::FrameVar ? index.slot : index.args[0]->slot];
+        if (base.tag == ValueTag::Int) {
+            std::uint64_t k = std::uint64_t(base.i);
+            // Wrapping as the operator does.
+            if (index.kind == ExprKind::BinaryOp) {
+                const auto d = std::uint64_t(index.args[1]->value.i);
+                k = index.code == 0 ? k + d : k - d;
+            }
+            if (const Value* item = array_item(rt.ctx.heap, frame.slots[id.slot], std::int64_t(k))) {
+                f = work_guard(rt);
+                return item;
+            }
+        }
+        f = ev(rt, x, frame, outer, tmp);
         return &tmp;
     } else {
         f = ev(rt, x, frame, outer, tmp);
@@ -1435,6 +1477,8 @@ bool direct_history(const Expr& x) {
     return x.args[0]->kind == ExprKind::FrameVar && x.eval == (bar ? ev_history_slot<true> : ev_history_slot<false>);
 }
 
+bool item_read(const Expr& x);
+
 Mode mode_of(const Expr& x) {
     switch (x.kind) {
         case ExprKind::Literal: return Mode::Lit;
@@ -1442,6 +1486,8 @@ Mode mode_of(const Expr& x) {
         case ExprKind::BarField: return kept_bar_field(x.code) ? Mode::Bar : Mode::Any;
         case ExprKind::FrameVarHistory:
         case ExprKind::BarFieldHistory: return direct_history(x) ? Mode::Back : Mode::Any;
+        case ExprKind::NativeCall:
+        case ExprKind::DynamicMethodCall: return item_read(x) ? Mode::Item : Mode::Any;
         default: return Mode::Any;
     }
 }
@@ -1471,6 +1517,7 @@ PickedFn<F> pick_right(Mode r) {
         case Mode::Slot: return F<C, L, Mode::Slot>::fn;
         case Mode::Bar: return F<C, L, Mode::Bar>::fn;
         case Mode::Back: return F<C, L, Mode::Back>::fn;
+        case Mode::Item: return F<C, L, Mode::Item>::fn;
         default: return F<C, L, Mode::Any>::fn;
     }
 }
@@ -1501,9 +1548,10 @@ bool repeatable(const Expr& x);
 std::pair<Mode, Mode> operand_modes(const Expr& e) {
     Mode l = mode_of(*e.args[0]);
     const Mode r = mode_of(*e.args[1]);
+    if (l == Mode::Item) l = Mode::Any;
     // A left slot or bar field is read in place only when the right side can't
     // change it (a request lends the runtime other bars while it runs).
-    const bool right_keeps = leaf(*e.args[1]) || r == Mode::Back || repeatable(*e.args[1]);
+    const bool right_keeps = leaf(*e.args[1]) || r == Mode::Back || r == Mode::Item || repeatable(*e.args[1]);
     if (l == Mode::Slot && !right_keeps) l = Mode::SlotCopy;
     if (l == Mode::Bar && !right_keeps) l = Mode::BarCopy;
     return {l, r};
@@ -1605,23 +1653,6 @@ template <Index I>
         else k = a.i;
         return true;
     }
-}
-
-// After a built-in that read or replaced an item in place: it changed no
-// memory, so only the clock may be due.
-[[gnu::always_inline]] inline Flow work_guard(PineRuntime& rt) {
-    if (rt.ctx.heap.work >= kWorkPerClockRead) [[unlikely]]
-        return heap_guard_stop(rt);
-    return Flow::Normal;
-}
-
-// The item of an array at an index inside it; none for anything else.
-[[gnu::always_inline]] inline Value* array_item(PineHeap& heap, const Value& a, std::int64_t k) {
-    if (a.tag != ValueTag::Object || k < 0) return nullptr;
-    PineArray* arr = heap.get_as<PineArray>(a);
-    if (!arr || std::uint64_t(k) >= arr->items.size()) return nullptr;
-    heap.work += arr->items.size();
-    return &arr->items[std::size_t(k)];
 }
 
 // array.get with an index inside the array, read in place; anything else
@@ -1731,6 +1762,20 @@ EvalFn pick_array_get(const Expr& index) {
         case ExprKind::Literal: return ev_array_get<Method, Index::Lit>;
         default: return ev_array_get<Method, Index::Any>;
     }
+}
+
+// An array.get that Mode::Item reads: an array variable at an index of a
+// form ev_array_get reads in place.
+bool item_read(const Expr& x) {
+    const bool method = x.kind == ExprKind::DynamicMethodCall;
+    const Expr* id = method ? x.receiver.get() : (x.args.empty() ? nullptr : x.args[0].get());
+    if (!id || id->kind != ExprKind::FrameVar) return false;
+    for (EvalFn fn : {ev_array_get<false, Index::Slot>, ev_array_get<false, Index::Lit>,
+                      ev_array_get<false, Index::SlotPlus>, ev_array_get<false, Index::SlotMinus>,
+                      ev_array_get<true, Index::Slot>, ev_array_get<true, Index::Lit>,
+                      ev_array_get<true, Index::SlotPlus>, ev_array_get<true, Index::SlotMinus>})
+        if (x.eval == fn) return true;
+    return false;
 }
 
 const NativeEntry* entry_named(std::string_view name) { return native_lookup(name); }

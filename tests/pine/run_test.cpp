@@ -259,6 +259,16 @@ TEST(PineRun, FastFormsAgreeWithTheGeneralCall) {
         {"array<float> b = na\nb.set(0, 1.0)\nplot(0)\n", 0, "Can't call set() on a value that is na."},
         {"array<float> b = na\narray.set(b, 0, 1.0)\nplot(0)\n", 0, "The array is na (create it with array.new first)."},
         {"i = 1.0\nplot(a.get(i))\n", 20, nullptr},
+        // Array items as right operands, read where they lie; any other case through the call.
+        {"i = bar_index - 1\nx = close * 5\nplot(x < a.get(i) ? 1 : 0)\n", 1, nullptr},
+        {"i = bar_index - 1\nplot(25 > a.get(i + 1) ? 1 : 0)\n", 0, nullptr},
+        {"i = bar_index\nplot(5 + a.get(i - 2))\n", 15, nullptr},
+        {"i = bar_index\nplot(29 < array.get(a, i) ? 1 : 0)\n", 1, nullptr},
+        {"i = bar_index - 2\nplot(a.get(i) < a.get(i + 1) ? 1 : 0)\n", 1, nullptr},
+        {"i = bar_index - 1.0\nplot(19 < a.get(i) ? 1 : 0)\n", 1, nullptr},
+        {"m = map.new<int, float>()\nm.put(1, 5.0)\nk = bar_index - 1\nplot(4 < m.get(k) ? 1 : 0)\n", 1, nullptr},
+        {"i = bar_index + 1\nplot(1 < a.get(i) ? 1 : 0)\n", 0, "Index 3 is out of bounds. The array has 3 items."},
+        {"array<float> b = na\ni = bar_index\nplot(1 < b.get(i) ? 1 : 0)\n", 0, "Can't call get() on a value that is na."},
         // Matrix cells: in place inside the matrix, through the general call otherwise.
         {"m = matrix.new<float>(2, 3, 0.0)\nm.set(1, 2, 5.0)\nmatrix.set(m, 0, 1, 2.0)\n"
          "plot(m.get(1, 2) * 10 + matrix.get(m, 0, 1))\n",
