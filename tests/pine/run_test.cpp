@@ -269,6 +269,11 @@ TEST(PineRun, FastFormsAgreeWithTheGeneralCall) {
         {"m = map.new<int, float>()\nm.put(1, 5.0)\nk = bar_index - 1\nplot(4 < m.get(k) ? 1 : 0)\n", 1, nullptr},
         {"i = bar_index + 1\nplot(1 < a.get(i) ? 1 : 0)\n", 0, "Index 3 is out of bounds. The array has 3 items."},
         {"array<float> b = na\ni = bar_index\nplot(1 < b.get(i) ? 1 : 0)\n", 0, "Can't call get() on a value that is na."},
+        {"i = bar_index\nplot(a.get(i) - close)\n", 27, nullptr},
+        {"i = bar_index - 1\nplot(a.get(i) > 15 ? 1 : 0)\n", 1, nullptr},
+        {"i = bar_index\nplot(a.get(i) + close[1])\n", 32, nullptr},
+        {"i = bar_index\nf() =>\n    a.push(1.0)\n    5.0\nplot(a.get(i) + f() + a.size())\n", 39, nullptr},
+        {"i = bar_index + 1\nplot(a.get(i) > 1 ? 1 : 0)\n", 0, "Index 3 is out of bounds. The array has 3 items."},
         // Matrix cells: in place inside the matrix, through the general call otherwise.
         {"m = matrix.new<float>(2, 3, 0.0)\nm.set(1, 2, 5.0)\nmatrix.set(m, 0, 1, 2.0)\n"
          "plot(m.get(1, 2) * 10 + matrix.get(m, 0, 1))\n",
