@@ -297,6 +297,11 @@ TEST(PineRun, FastFormsAgreeWithTheGeneralCall) {
         {"f() =>\n    for x in a\n        if x == 30\n            continue\n        x + 1\nplot(f())\n", 21, nullptr},
         {"t = 0\nfor i = 10 to 0 by 3\n    t += i\nplot(t)\n", 22, nullptr},
         {"t = 0\nn = bar_index\nfor i = n to -n\n    t := t * 10 + i + 3\nplot(t)\n", 54321, nullptr},
+        // The pass limit holds for int loops, and counts nested loops' passes together.
+        {"t = 0\nfor i = 0 to 100000000\n    t += 1\nplot(t)\n", 0,
+         "A loop ran more than 5000000 times on one bar. Is it endless?"},
+        {"t = 0\nfor i = 0 to 3000\n    for j = 0 to 3000\n        t += 1\nplot(t)\n", 0,
+         "A loop ran more than 5000000 times on one bar. Is it endless?"},
         // % of ints (negative, by -1, by 0) and of floats.
         {"t = 0\nfor i = 0 to 9\n    if i % 3 == 0\n        continue\n    t += i\nplot(t)\n", 27, nullptr},
         {"n = bar_index - 9\nplot(n % 4)\n", -3, nullptr},
