@@ -41,6 +41,7 @@ private:
 };
 
 Flow eval_tree(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out);
+Flow exec_stmt(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out);
 
 // Evaluates a node through the evaluator chosen for it.
 [[gnu::always_inline]] inline Flow ev(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
@@ -407,26 +408,25 @@ Flow eval_call(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* oute
 
 // ---- for-in items --------------------------------------------------------------------
 
-struct Item {
-    Value first, second;
-};
-
-Flow loop_items(PineRuntime& rt, const Value& coll, std::vector<Item>& items, bool& run) {
-    run = true;
-    if (coll.tag == ValueTag::Na) {
-        run = false;
-        return Flow::Normal;
-    }
+// The items a for-in loop walks, taken when it starts, into a pooled list:
+// an array's values (the index is the place), a map's keys and values in
+// turn (`stride` 2), a matrix's rows as new arrays.
+Flow loop_items(PineRuntime& rt, const Value& coll, std::vector<Value>& items, std::size_t& stride) {
+    stride = 1;
+    if (coll.tag == ValueTag::Na) return Flow::Normal;
     PineHeap& heap = rt.ctx.heap;
     if (auto* a = heap.get_as<PineArray>(coll)) {
-        items.reserve(a->items.size());
-        for (std::size_t k = 0; k < a->items.size(); ++k)
-            items.push_back(Item{Value::integer(std::int64_t(k)), a->items[k]});
+        items.assign(a->items.begin(), a->items.end());
         return Flow::Normal;
     }
     if (auto* m = heap.get_as<PineMap>(coll)) {
         const std::size_t n = std::min(m->keys.size(), m->values.size());
-        for (std::size_t k = 0; k < n; ++k) items.push_back(Item{m->keys[k], m->values[k]});
+        stride = 2;
+        items.reserve(2 * n);
+        for (std::size_t k = 0; k < n; ++k) {
+            items.push_back(m->keys[k]);
+            items.push_back(m->values[k]);
+        }
         return Flow::Normal;
     }
     if (auto* mx = heap.get_as<PineMatrix>(coll)) {
@@ -439,32 +439,62 @@ Flow loop_items(PineRuntime& rt, const Value& coll, std::vector<Item>& items, bo
             row_values.push_back(std::move(row));
         }
         // Allocating may move the matrix; it was read out first.
-        for (std::uint64_t r = 0; r < rows; ++r) {
-            const std::uint32_t id = heap_alloc(heap, PineArray{std::move(row_values[r])});
-            items.push_back(Item{Value::integer(std::int64_t(r)), Value::object(id)});
-        }
+        for (std::uint64_t r = 0; r < rows; ++r)
+            items.push_back(Value::object(heap_alloc(heap, PineArray{std::move(row_values[r])})));
         return heap_guard(rt);
     }
     return rt.fail("for\u2026in needs an array, a map or a matrix.");
 }
 
-// Runs a loop body; tells the loop whether to stop.
+// How a loop pass ended: on to the next, out of the loop, or a stop that travels outward.
 enum class Pass : std::uint8_t { Next, Leave, Stop };
-inline Pass run_body(PineRuntime& rt, const Block& body, PineFrame& frame, PineFrame* outer, Value& last, Flow& f) {
+
+bool is_int_value(const Value& v) { return v.tag == ValueTag::Int; }
+
+// One pass of a loop body with its statements run here rather than through
+// exec_stmts: `v` holds the pass's value, kept in `last` only when the pass
+// ends normally.
+[[gnu::always_inline]] inline Pass run_pass(PineRuntime& rt, const Block& body, PineFrame& frame, PineFrame* outer,
+                                            Value& last, Value& v, Flow& f) {
     // A text kept from the previous pass is let go before this pass runs, so
     // that s := s + x can grow a text only its variable holds.
     if (last.tag >= ValueTag::String) last = Value::na();
-    Value v;
-    f = exec_stmts(rt, body, frame, outer, v);
-    switch (f) {
-        case Flow::Normal: last = std::move(v); return Pass::Next;
-        case Flow::Continue: f = Flow::Normal; return Pass::Next;
-        case Flow::Break: f = Flow::Normal; return Pass::Leave;
-        default: return Pass::Stop;
+    v = Value::na();
+    for (const StmtEntry& entry : body) {
+        rt.line = entry.line;
+        const Stmt& s = entry.stmt;
+        f = s.exec ? s.exec(rt, s, frame, outer, v) : exec_stmt(rt, s, frame, outer, v);
+        if (f == Flow::Normal) [[likely]]
+            continue;
+        if (f == Flow::Continue) {
+            f = Flow::Normal;
+            return Pass::Next;
+        }
+        if (f == Flow::Break) {
+            f = Flow::Normal;
+            return Pass::Leave;
+        }
+        return Pass::Stop;
     }
+    last = std::move(v);
+    return Pass::Next;
 }
 
-bool is_int_value(const Value& v) { return v.tag == ValueTag::Int; }
+// A loop of int bounds and step whose end is read once: the counter is kept
+// as an int, counting exactly as the float counter does in this range.
+Flow for_ints(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out, std::int64_t start,
+              std::int64_t end, std::int64_t step) {
+    Value v;
+    for (std::int64_t counter = start; step > 0 ? counter <= end : counter >= end; counter += step) {
+        if (Flow f = count_iteration(rt); f != Flow::Normal) return f;
+        assign_slot(rt, frame, s.slot, Value::integer(counter));
+        Flow f;
+        const Pass p = run_pass(rt, s.body, frame, outer, out, v, f);
+        if (p == Pass::Stop) return f;
+        if (p == Pass::Leave) break;
+    }
+    return Flow::Normal;
+}
 
 Flow exec_for(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
     Value from, to;
@@ -492,8 +522,14 @@ Flow exec_for(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer
     const bool ascending = end >= start;
     const double inc = ascending ? magnitude : -magnitude;
     const bool reread = rt.program->version >= 6 && s.a->kind != ExprKind::Literal;
+    // Well inside 2^53 every counter the float loop makes is a whole number
+    // held exactly, so an int counter makes the same ones.
+    constexpr double kExact = 0x1p52;
+    if (ints && !reread && std::fabs(start) < kExact && std::fabs(end) < kExact && magnitude < kExact)
+        return for_ints(rt, s, frame, outer, out, from.i, to.i, std::int64_t(inc));
     double counter = start;
     bool first = true;
+    Value v;
     for (;;) {
         if (reread && !first) {
             Value t;
@@ -507,7 +543,7 @@ Flow exec_for(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer
         const std::int64_t whole = std::fabs(counter) < 0x1p62 ? std::int64_t(counter) : saturating_int(counter);
         assign_slot(rt, frame, s.slot, ints ? Value::integer(whole) : Value::floating(counter));
         Flow f;
-        const Pass p = run_body(rt, s.body, frame, outer, out, f);
+        const Pass p = run_pass(rt, s.body, frame, outer, out, v, f);
         if (p == Pass::Stop) return f;
         if (p == Pass::Leave) break;
         counter += inc;
@@ -519,15 +555,20 @@ Flow exec_for_each(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* 
     Value coll;
     if (Flow f = ev(rt, *s.value, frame, outer, coll); f != Flow::Normal) return f;
     out = Value::na();
-    std::vector<Item> items;
-    bool run = false;
-    if (Flow f = loop_items(rt, coll, items, run); f != Flow::Normal) return f;
-    for (Item& it : items) {
+    // Nested calls and loops in the body take other lists from the pool.
+    ArgList items(rt);
+    std::size_t stride = 1;
+    if (Flow f = loop_items(rt, coll, *items, stride); f != Flow::Normal) return f;
+    const std::size_t count = items->size() / stride;
+    Value v;
+    for (std::size_t k = 0; k < count; ++k) {
         if (Flow f = count_iteration(rt); f != Flow::Normal) return f;
-        if (s.index_flag) assign_slot(rt, frame, s.index_slot, std::move(it.first));
-        assign_slot(rt, frame, s.slot, std::move(it.second));
+        Value* item = &(*items)[k * stride];
+        if (s.index_flag)
+            assign_slot(rt, frame, s.index_slot, stride == 1 ? Value::integer(std::int64_t(k)) : std::move(item[0]));
+        assign_slot(rt, frame, s.slot, std::move(item[stride - 1]));
         Flow f;
-        const Pass p = run_body(rt, s.body, frame, outer, out, f);
+        const Pass p = run_pass(rt, s.body, frame, outer, out, v, f);
         if (p == Pass::Stop) return f;
         if (p == Pass::Leave) break;
     }
@@ -666,13 +707,14 @@ Flow exec_plot_slot(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame*
         case StmtKind::ForEach: return exec_for_each(rt, s, frame, outer, out);
         case StmtKind::WhileLoop: {
             out = Value::na();
+            Value v;
             for (;;) {
                 bool go = false;
                 if (Flow f = cond(rt, *s.value, frame, outer, go); f != Flow::Normal) return f;
                 if (!go) break;
                 if (Flow f = count_iteration(rt); f != Flow::Normal) return f;
                 Flow f;
-                const Pass p = run_body(rt, s.body, frame, outer, out, f);
+                const Pass p = run_pass(rt, s.body, frame, outer, out, v, f);
                 if (p == Pass::Stop) return f;
                 if (p == Pass::Leave) break;
             }
@@ -755,10 +797,9 @@ Flow exec_plot_slot(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame*
     return !std::isnan(a) && !std::isnan(b);
 }
 
-// +, -, *, / and the comparisons of two numbers that aren't na, as binary_op
+// +, -, *, /, % and the comparisons of two numbers that aren't na, as binary_op
 // gives them, without its general checks; false for anything else.
 [[gnu::always_inline]] inline bool number_op(std::uint8_t code, const Value& l, const Value& r, Value& out) {
-    if (code == 4) return false;
     if (l.tag == ValueTag::Int && r.tag == ValueTag::Int) {
         const auto a = std::uint64_t(l.i), b = std::uint64_t(r.i);
         switch (code) {
@@ -767,6 +808,10 @@ Flow exec_plot_slot(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame*
             case 2: out = Value::integer(std::int64_t(a * b)); return true;
             case 3:
                 out = r.i == 0 ? Value::na() : Value::floating(double(l.i) / double(r.i));
+                return true;
+            case 4:
+                // -1 divides everything, and is the one divisor that can overflow.
+                out = r.i == 0 ? Value::na() : Value::integer(r.i == -1 ? 0 : l.i % r.i);
                 return true;
             case 5: out = Value::boolean(l.i == r.i); return true;
             case 6: out = Value::boolean(l.i != r.i); return true;
@@ -784,6 +829,7 @@ Flow exec_plot_slot(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame*
         case 1: out = Value::floating(a - b); return true;
         case 2: out = Value::floating(a * b); return true;
         case 3: out = Value::floating(b == 0.0 ? kNaN : a / b); return true;
+        case 4: out = Value::floating(b == 0.0 ? kNaN : std::fmod(a, b)); return true;
         case 5: out = Value::boolean(a == b); return true;
         case 6: out = Value::boolean(a != b); return true;
         case 7: out = Value::boolean(a < b); return true;
@@ -928,8 +974,27 @@ namespace {
 
 // How an operand is reached: in place (a literal or a slot of this frame), as
 // the current bar's field, as a past value of either read without a call
-// (Back), or by evaluating it.
-enum class Mode : std::uint8_t { Lit, Slot, SlotCopy, Bar, BarCopy, Back, Any };
+// (Back), as an array variable's item read where it lies (Item, on the right
+// only), or by evaluating it.
+enum class Mode : std::uint8_t { Lit, Slot, SlotCopy, Bar, BarCopy, Back, Item, Any };
+
+// After a built-in that read or replaced an item in place: it changed no
+// memory, so only the clock may be due.
+[[gnu::always_inline]] inline Flow work_guard(PineRuntime& rt) {
+    if (rt.ctx.heap.work >= kWorkPerClockRead) [[unlikely]]
+        return heap_guard_stop(rt);
+    return Flow::Normal;
+}
+
+// The item of an array at an index inside it; none for anything else.
+[[gnu::always_inline]] inline Value* array_item(PineHeap& heap, const Value& a, std::int64_t k) {
+    if (a.tag != ValueTag::Object || k < 0) return nullptr;
+    PineArray* arr = heap.get_as<PineArray>(a);
+    if (!arr || std::uint64_t(k) >= arr->items.size()) return nullptr;
+    heap.work += arr->items.size();
+    return &arr->items[std::size_t(k)];
+}
+
 
 // The room an operand reached in place doesn't need: nothing to make or free.
 struct NoRoom {};
@@ -962,6 +1027,29 @@ template <Mode M, class Room>
             n = std::uint64_t(o.i);
         }
         tmp = x.kind == ExprKind::BarFieldHistory ? bar_value_back(rt, x.code, n) : history_value(frame, x.slot, n);
+        return &tmp;
+    } else if constexpr (M == Mode::Item) {
+        // array.get of an array variable at an int index (a slot, a literal,
+        // a slot plus or minus an int literal); anything else takes the
+        // node's own evaluator.
+        const Expr& id = x.receiver ? *x.receiver : *x.args[0];
+        const Expr& index = x.receiver ? *x.args[0] : *x.args[1];
+        const Value& base = index.kind == ExprKind::Literal
+                                ? index.value
+                                : frame.slots[index.kind == ExprKind::FrameVar ? index.slot : index.args[0]->slot];
+        if (base.tag == ValueTag::Int) {
+            std::uint64_t k = std::uint64_t(base.i);
+            // Wrapping as the operator does.
+            if (index.kind == ExprKind::BinaryOp) {
+                const auto d = std::uint64_t(index.args[1]->value.i);
+                k = index.code == 0 ? k + d : k - d;
+            }
+            if (const Value* item = array_item(rt.ctx.heap, frame.slots[id.slot], std::int64_t(k))) {
+                f = work_guard(rt);
+                return item;
+            }
+        }
+        f = ev(rt, x, frame, outer, tmp);
         return &tmp;
     } else {
         f = ev(rt, x, frame, outer, tmp);
@@ -1118,11 +1206,54 @@ template <std::uint8_t Code>
     return Flow::Normal;
 }
 
+// A bar's past price (open to volume) reached as Back reaches it, as a
+// number that isn't na; false for anything else, which the general read takes.
+[[gnu::always_inline]] inline bool past_price(const PineRuntime& rt, const Expr& x, const PineFrame& frame, double& p) {
+    static constexpr double PineBar::* kPrices[] = {&PineBar::open, &PineBar::high, &PineBar::low, &PineBar::close,
+                                                    &PineBar::volume};
+    if (x.kind != ExprKind::BarFieldHistory || x.code > 4) return false;
+    std::uint64_t n = x.offset;
+    if (x.args[0]->kind != ExprKind::Literal) {
+        const Value& o = frame.slots[x.args[0]->slot];
+        if (o.tag != ValueTag::Int || o.i < 0) return false;
+        n = std::uint64_t(o.i);
+    }
+    if (n >= rt.ctx.bar_len()) return false;
+    const PineBar& b = rt.ctx.bar_back(std::size_t(n));
+    if (b.time == 0 && std::isnan(b.open)) return false;
+    p = b.*kPrices[x.code];
+    return !std::isnan(p);
+}
+
+// A number that isn't na read in place; false for anything else.
+[[gnu::always_inline]] inline bool plain_number(const Value& v, double& x) {
+    if (v.tag == ValueTag::Float) x = v.f;
+    else if (v.tag == ValueTag::Int) x = double(v.i);
+    else return false;
+    return !std::isnan(x);
+}
+
+// An operand form read in place with no effect, so that it may be read again.
+constexpr bool in_place(Mode m) { return m == Mode::Lit || m == Mode::Slot || m == Mode::Bar; }
+
 // A comparison made to a flag, with its operands reached as its own
 // evaluator would reach them.
 template <std::uint8_t Code, Mode L, Mode R>
 [[gnu::always_inline]] inline Flow compare_in_place(PineRuntime& rt, const Expr& c, PineFrame& frame, PineFrame* outer,
                                                     bool& yes) {
+    // A bar's past price against a value read in place (high[i] >= x): the
+    // price is compared where it lies, with no value made for it.
+    if constexpr ((L == Mode::Back && in_place(R)) || (in_place(L) && R == Mode::Back)) {
+        constexpr bool left_back = L == Mode::Back;
+        double p, x;
+        NoRoom room;
+        Flow f = Flow::Normal;
+        if (past_price(rt, *c.args[left_back ? 0 : 1], frame, p) &&
+            plain_number(*reach<left_back ? R : L>(rt, *c.args[left_back ? 1 : 0], frame, outer, room, f), x)) {
+            yes = left_back ? compare<Code>(p, x) : compare<Code>(x, p);
+            return Flow::Normal;
+        }
+    }
     RoomFor<L> lv;
     RoomFor<R> rv;
     const Value *l = nullptr, *r = nullptr;
@@ -1346,6 +1477,8 @@ bool direct_history(const Expr& x) {
     return x.args[0]->kind == ExprKind::FrameVar && x.eval == (bar ? ev_history_slot<true> : ev_history_slot<false>);
 }
 
+bool item_read(const Expr& x);
+
 Mode mode_of(const Expr& x) {
     switch (x.kind) {
         case ExprKind::Literal: return Mode::Lit;
@@ -1353,6 +1486,8 @@ Mode mode_of(const Expr& x) {
         case ExprKind::BarField: return kept_bar_field(x.code) ? Mode::Bar : Mode::Any;
         case ExprKind::FrameVarHistory:
         case ExprKind::BarFieldHistory: return direct_history(x) ? Mode::Back : Mode::Any;
+        case ExprKind::NativeCall:
+        case ExprKind::DynamicMethodCall: return item_read(x) ? Mode::Item : Mode::Any;
         default: return Mode::Any;
     }
 }
@@ -1382,6 +1517,7 @@ PickedFn<F> pick_right(Mode r) {
         case Mode::Slot: return F<C, L, Mode::Slot>::fn;
         case Mode::Bar: return F<C, L, Mode::Bar>::fn;
         case Mode::Back: return F<C, L, Mode::Back>::fn;
+        case Mode::Item: return F<C, L, Mode::Item>::fn;
         default: return F<C, L, Mode::Any>::fn;
     }
 }
@@ -1412,9 +1548,10 @@ bool repeatable(const Expr& x);
 std::pair<Mode, Mode> operand_modes(const Expr& e) {
     Mode l = mode_of(*e.args[0]);
     const Mode r = mode_of(*e.args[1]);
+    if (l == Mode::Item) l = Mode::Any;
     // A left slot or bar field is read in place only when the right side can't
     // change it (a request lends the runtime other bars while it runs).
-    const bool right_keeps = leaf(*e.args[1]) || r == Mode::Back || repeatable(*e.args[1]);
+    const bool right_keeps = leaf(*e.args[1]) || r == Mode::Back || r == Mode::Item || repeatable(*e.args[1]);
     if (l == Mode::Slot && !right_keeps) l = Mode::SlotCopy;
     if (l == Mode::Bar && !right_keeps) l = Mode::BarCopy;
     return {l, r};
@@ -1501,6 +1638,23 @@ template <Index I>
     }
 }
 
+// An index of one of the forms above that holds an int, read without a value
+// made; false for any other (and for Any, which must be evaluated).
+template <Index I>
+[[gnu::always_inline]] inline bool int_index(const Expr& x, const PineFrame& frame, std::int64_t& k) {
+    if constexpr (I == Index::Any) {
+        return false;
+    } else {
+        const Value& a = I == Index::Lit ? x.value : frame.slots[I == Index::Slot ? x.slot : x.args[0]->slot];
+        if (a.tag != ValueTag::Int) return false;
+        // Wrapping as the operator does.
+        if constexpr (I == Index::SlotPlus) k = std::int64_t(std::uint64_t(a.i) + std::uint64_t(x.args[1]->value.i));
+        else if constexpr (I == Index::SlotMinus) k = std::int64_t(std::uint64_t(a.i) - std::uint64_t(x.args[1]->value.i));
+        else k = a.i;
+        return true;
+    }
+}
+
 // array.get with an index inside the array, read in place; anything else
 // (na, another kind, a negative or outside index) takes the general call,
 // which evaluates the repeatable operands again and gives its own message.
@@ -1508,50 +1662,93 @@ template <bool Method, Index I>
 Flow ev_array_get(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
     const Expr& id = Method ? *e.receiver : *e.args[0];
     const Expr& index = Method ? *e.args[0] : *e.args[1];
+    std::int64_t k = 0;
+    // The commonest form, an array variable and an int index, without a value made.
+    if (id.kind == ExprKind::FrameVar && int_index<I>(index, frame, k)) {
+        if (const Value* item = array_item(rt.ctx.heap, frame.slots[id.slot], k)) {
+            out = *item;
+            return work_guard(rt);
+        }
+        return Method ? eval_call(rt, e, frame, outer, out) : eval_compound(rt, e, frame, outer, out);
+    }
     Value iv, ix;
     Flow f = Flow::Normal;
     const Value* a = id.kind == ExprKind::FrameVar ? &frame.slots[id.slot] : reach<Mode::Any>(rt, id, frame, outer, iv, f);
     if (f != Flow::Normal) return f;
     const Value* i = reach_index<I>(rt, index, frame, outer, ix, f);
     if (f != Flow::Normal) return f;
-    if (a->tag == ValueTag::Object && i->tag == ValueTag::Int && i->i >= 0) {
-        PineHeap& heap = rt.ctx.heap;
-        if (PineArray* arr = heap.get_as<PineArray>(*a); arr && std::uint64_t(i->i) < arr->items.size()) {
-            heap.work += arr->items.size();
-            out = arr->items[std::size_t(i->i)];
-            return heap_guard(rt);
+    if (i->tag == ValueTag::Int) {
+        if (const Value* item = array_item(rt.ctx.heap, *a, i->i)) {
+            out = *item;
+            return work_guard(rt);
         }
     }
     return Method ? eval_call(rt, e, frame, outer, out) : eval_compound(rt, e, frame, outer, out);
 }
 
-// array.set with an index inside the array, stored in place; anything else
-// takes the general call with the arguments already evaluated, in the same order.
-template <bool Method>
-Flow ev_array_set(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+// A collection built-in's general call, with its arguments (the receiver
+// first) already evaluated in order.
+template <bool Method, std::size_t N>
+[[gnu::noinline]] Flow call_evaluated(PineRuntime& rt, const Expr& e, Value (&args)[N], PineFrame& frame,
+                                      PineFrame* outer, Value& out) {
     ArgList list(rt);
-    list->resize(3);
-    const Expr* operands[] = {Method ? e.receiver.get() : e.args[0].get(), e.args[Method ? 0 : 1].get(),
-                              e.args[Method ? 1 : 2].get()};
-    for (std::size_t k = 0; k < 3; ++k)
-        if (Flow f = ev(rt, *operands[k], frame, outer, (*list)[k]); f != Flow::Normal) return f;
-    const Value& a = (*list)[0];
-    const Value& i = (*list)[1];
-    if (a.tag == ValueTag::Object && i.tag == ValueTag::Int && i.i >= 0) {
-        PineHeap& heap = rt.ctx.heap;
-        if (PineArray* arr = heap.get_as<PineArray>(a); arr && std::uint64_t(i.i) < arr->items.size()) {
-            heap.work += arr->items.size();
-            arr->items[std::size_t(i.i)] = std::move((*list)[2]);
-            out = Value::na();
-            return heap_guard(rt);
-        }
-    }
+    list->reserve(N);
+    for (Value& v : args) list->push_back(std::move(v));
     if constexpr (Method) {
         return call_method(rt, e, list, frame, outer, out);
     } else {
         Value scratch = Value::absent();
         return run_native(rt, *e.native, *list, scratch, out);
     }
+}
+
+// array.set with an index inside the array, stored in place; anything else
+// takes the general call with the arguments already evaluated, in the same order.
+template <bool Method>
+Flow ev_array_set(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+    const Expr* operands[] = {Method ? e.receiver.get() : e.args[0].get(), e.args[Method ? 0 : 1].get(),
+                              e.args[Method ? 1 : 2].get()};
+    // Evaluated here, not in a pooled list: only the other cases need one.
+    Value args[3];
+    for (std::size_t k = 0; k < 3; ++k)
+        if (Flow f = ev(rt, *operands[k], frame, outer, args[k]); f != Flow::Normal) return f;
+    if (args[1].tag == ValueTag::Int) {
+        if (Value* item = array_item(rt.ctx.heap, args[0], args[1].i)) {
+            *item = std::move(args[2]);
+            out = Value::na();
+            return work_guard(rt);
+        }
+    }
+    return call_evaluated<Method>(rt, e, args, frame, outer, out);
+}
+
+// matrix.get and matrix.set with a row and a column inside the matrix, read
+// or stored in place; anything else takes the general call with the
+// arguments already evaluated, in the same order.
+template <bool Method, bool Set>
+Flow ev_matrix_cell(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+    constexpr std::size_t kArgs = Set ? 4 : 3;
+    Value args[kArgs];
+    for (std::size_t k = 0; k < kArgs; ++k) {
+        const Expr& x = Method ? (k == 0 ? *e.receiver : *e.args[k - 1]) : *e.args[k];
+        if (Flow f = ev(rt, x, frame, outer, args[k]); f != Flow::Normal) return f;
+    }
+    if (args[1].tag == ValueTag::Int && args[2].tag == ValueTag::Int) {
+        PineMatrix* mx = rt.ctx.heap.get_as<PineMatrix>(args[0]);
+        const std::uint64_t r = std::uint64_t(args[1].i), c = std::uint64_t(args[2].i);
+        // Negative places are large here and take the general call.
+        if (mx && r < mx->rows && c < mx->columns && r * mx->columns + c < mx->items.size()) {
+            Value& cell = mx->items[r * mx->columns + c];
+            if constexpr (Set) {
+                cell = std::move(args[3]);
+                out = Value::na();
+            } else {
+                out = cell;
+            }
+            return work_guard(rt);
+        }
+    }
+    return call_evaluated<Method>(rt, e, args, frame, outer, out);
 }
 
 template <bool Method>
@@ -1567,15 +1764,38 @@ EvalFn pick_array_get(const Expr& index) {
     }
 }
 
+// An array.get that Mode::Item reads: an array variable at an index of a
+// form ev_array_get reads in place.
+bool item_read(const Expr& x) {
+    const bool method = x.kind == ExprKind::DynamicMethodCall;
+    const Expr* id = method ? x.receiver.get() : (x.args.empty() ? nullptr : x.args[0].get());
+    if (!id || id->kind != ExprKind::FrameVar) return false;
+    for (EvalFn fn : {ev_array_get<false, Index::Slot>, ev_array_get<false, Index::Lit>,
+                      ev_array_get<false, Index::SlotPlus>, ev_array_get<false, Index::SlotMinus>,
+                      ev_array_get<true, Index::Slot>, ev_array_get<true, Index::Lit>,
+                      ev_array_get<true, Index::SlotPlus>, ev_array_get<true, Index::SlotMinus>})
+        if (x.eval == fn) return true;
+    return false;
+}
+
 const NativeEntry* entry_named(std::string_view name) { return native_lookup(name); }
 
 EvalFn pick_call(const Expr& e) {
     static const NativeEntry* const array_get = entry_named("array.get");
     static const NativeEntry* const array_set = entry_named("array.set");
     static const NativeEntry* const na = entry_named("na");
+    static const NativeEntry* const matrix_get = entry_named("matrix.get");
+    static const NativeEntry* const matrix_set = entry_named("matrix.set");
+    const auto all_there = [](const std::vector<ExprPtr>& args) {
+        return std::all_of(args.begin(), args.end(), [](const ExprPtr& a) { return a != nullptr; });
+    };
     if (e.kind == ExprKind::NativeCall) {
         if (e.state_slot != kNoStateSlot || !e.native) return eval_compound;
         if (e.native == na && na && e.args.size() == 1 && e.args[0]) return ev_is_na;
+        if (matrix_get && e.native == matrix_get && e.args.size() == 3 && all_there(e.args))
+            return ev_matrix_cell<false, false>;
+        if (matrix_set && e.native == matrix_set && e.args.size() == 4 && all_there(e.args))
+            return ev_matrix_cell<false, true>;
         if (e.native == array_set && array_set && e.args.size() == 3 && e.args[0] && e.args[1] && e.args[2])
             return ev_array_set<false>;
         if (e.native == array_get && array_get && e.args.size() == 2 && e.args[0] && e.args[1] &&
@@ -1592,6 +1812,12 @@ EvalFn pick_call(const Expr& e) {
     const bool plain_set = e.candidates.empty() && e.receiver && e.args.size() == 2 && e.args[0] && e.args[1] &&
                            std::none_of(e.arg_names.begin(), e.arg_names.end(), [](const auto& n) { return n.has_value(); });
     if (plain_set && e.methods && array_set && (*e.methods)[3] == array_set) return ev_array_set<true>;
+    // A method call that only the matrix namespace can answer as matrix.get or matrix.set.
+    const bool named = std::any_of(e.arg_names.begin(), e.arg_names.end(), [](const auto& n) { return n.has_value(); });
+    if (e.candidates.empty() && e.receiver && !named && all_there(e.args) && e.methods) {
+        if (matrix_get && e.args.size() == 2 && (*e.methods)[5] == matrix_get) return ev_matrix_cell<true, false>;
+        if (matrix_set && e.args.size() == 3 && (*e.methods)[5] == matrix_set) return ev_matrix_cell<true, true>;
+    }
     return eval_compound;
 }
 
@@ -1654,12 +1880,18 @@ EvalFn pick_eval(Expr& e) {
 
 // ---- statements
 
+// An if standing as a statement: its branches run with no evaluator call between.
+Flow exec_if(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
+    return ev_if(rt, *s.value, frame, outer, out);
+}
+
 ExecFn pick_exec(const Stmt& s) {
     if (!s.value) return nullptr;
     switch (s.kind) {
         case StmtKind::Declare: return exec_declare;
         case StmtKind::Reassign: return pick_reassign(s);
-        case StmtKind::Eval: return exec_eval;
+        case StmtKind::Eval: return s.value->eval == ev_if ? exec_if : exec_eval;
+        case StmtKind::ForRange: return exec_for;
         case StmtKind::VarDeclare: return exec_var_declare;
         case StmtKind::Plot:
             return s.mode == 0 && !s.color && s.value->kind == ExprKind::FrameVar ? exec_plot_slot : exec_plot;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -66,9 +67,22 @@ NativeResult nth_extreme(SymbolContext& c, const std::vector<Value>& a, bool lar
     if (!arr) return pine_fail(std::move(arr.error()));
     const auto& items = (*arr)->items;
     std::vector<double> xs = array_numbers(items);
-    sort_float_list(xs, largest);
     const std::int64_t nth = std::max<std::int64_t>(0, int_arg(stats_param(a, 1), 0));
     if (std::uint64_t(nth) >= xs.size()) return Value::na();
+    if (nth == 0) {
+        // The first in sorted order, found in one pass.
+        double best = xs[0];
+        std::int64_t best_key = float_order_key(best);
+        for (double x : xs) {
+            const std::int64_t key = float_order_key(x);
+            if (largest ? key > best_key : key < best_key) {
+                best = x;
+                best_key = key;
+            }
+        }
+        return number_value(best, int_valued(items));
+    }
+    sort_float_list(xs, largest);
     return number_value(xs[std::size_t(nth)], int_valued(items));
 }
 
@@ -279,6 +293,26 @@ NativeResult array_sort(SymbolContext& c, const std::vector<Value>& a, Value&) {
     auto arr = array_arg(c.heap, stats_param(a, 0));
     if (!arr) return pine_fail(std::move(arr.error()));
     auto& items = (*arr)->items;
+    // All floats none of which is NaN, or all ints: items of one key are the
+    // same item, so sorting the numbers alone gives the stable order.
+    const bool floats = std::all_of(items.begin(), items.end(), [](const Value& v) {
+        return v.tag == ValueTag::Float && !std::isnan(v.f);
+    });
+    if (floats) {
+        std::vector<double> xs(items.size());
+        for (std::size_t k = 0; k < items.size(); ++k) xs[k] = items[k].f;
+        sort_float_list(xs, descending);
+        for (std::size_t k = 0; k < items.size(); ++k) items[k] = Value::floating(xs[k]);
+        return Value::na();
+    }
+    if (std::all_of(items.begin(), items.end(), [](const Value& v) { return v.tag == ValueTag::Int; })) {
+        std::vector<std::int64_t> xs(items.size());
+        for (std::size_t k = 0; k < items.size(); ++k) xs[k] = items[k].i;
+        if (descending) std::sort(xs.begin(), xs.end(), std::greater<>());
+        else std::sort(xs.begin(), xs.end());
+        for (std::size_t k = 0; k < items.size(); ++k) items[k] = Value::integer(xs[k]);
+        return Value::na();
+    }
     const std::vector<std::uint64_t> order = sorted_positions(items, descending);
     std::vector<Value> sorted;
     sorted.reserve(items.size());

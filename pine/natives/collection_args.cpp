@@ -97,25 +97,36 @@ std::vector<double> array_numbers(std::span<const Value> items) {
     return out;
 }
 
+namespace {
+// The float whose total-order key this is.
+double float_of_order_key(std::int64_t key) {
+    return std::bit_cast<double>(key < 0 ? std::numeric_limits<std::int64_t>::min() - key - 1 : key);
+}
+}  // namespace
+
 void sort_float_list(std::vector<double>& values, bool descending) {
     // Floats equal in the total order have one bit pattern, so an unstable sort of the keys is as good.
     std::vector<std::int64_t> keys(values.size());
     for (std::size_t k = 0; k < values.size(); ++k) keys[k] = float_order_key(values[k]);
     if (descending) std::sort(keys.begin(), keys.end(), std::greater<>());
     else std::sort(keys.begin(), keys.end());
-    for (std::size_t k = 0; k < values.size(); ++k) {
-        const std::int64_t key = keys[k];
-        values[k] = std::bit_cast<double>(key < 0 ? std::numeric_limits<std::int64_t>::min() - key - 1 : key);
-    }
+    for (std::size_t k = 0; k < values.size(); ++k) values[k] = float_of_order_key(keys[k]);
 }
 
 double median_of(std::vector<double> values) {
     std::erase_if(values, [](double x) { return std::isnan(x); });
     if (values.empty()) return std::numeric_limits<double>::quiet_NaN();
     if (values.size() == 1) return values[0];
-    sort_float_list(values, false);
-    const std::size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) * 0.5;
+    // Only the middle one or two of the sorted order are wanted: they are
+    // picked out by their keys, each the one a full sort puts there.
+    std::vector<std::int64_t> keys(values.size());
+    for (std::size_t k = 0; k < values.size(); ++k) keys[k] = float_order_key(values[k]);
+    const std::size_t n = keys.size(), mid = n / 2;
+    std::nth_element(keys.begin(), keys.begin() + std::ptrdiff_t(mid), keys.end());
+    const double upper = float_of_order_key(keys[mid]);
+    if (n % 2 == 1) return upper;
+    const double lower = float_of_order_key(*std::max_element(keys.begin(), keys.begin() + std::ptrdiff_t(mid)));
+    return (lower + upper) * 0.5;
 }
 
 std::string matrix_shape_text(std::uint64_t rows, std::uint64_t columns) {

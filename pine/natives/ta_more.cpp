@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "pine/natives/args.hpp"
+#include "pine/natives/collection_args.hpp"
 #include "pine/natives/ta_detail.hpp"
 
 namespace orv::pine {
@@ -23,9 +24,7 @@ using series::kNaN;
 // Sorted ascending without the NaN values, -0 before +0.
 std::vector<double> sorted_numbers(std::vector<double> v) {
     std::erase_if(v, [](double x) { return std::isnan(x); });
-    std::sort(v.begin(), v.end(), [](double a, double b) {
-        return a < b || (a == b && std::signbit(a) && !std::signbit(b));
-    });
+    sort_float_list(v, false);  // the total order of floats puts -0 before +0
     return v;
 }
 
