@@ -199,7 +199,8 @@ public:
                                           false};
             rt->step(ctx, out_);
             if (watch)
-                for (double v : out_.values) plotted_ = plotted_ || std::isfinite(v);
+                for (std::size_t p = 0; p < out_.values.size(); ++p)
+                    plotted_ = plotted_ || std::isfinite(out_.values[p]);
         }
         if (rt->error) state_.SkipWithError(orv::pine::run_error_text(*rt->error).c_str());
         return !rt->error;
@@ -227,7 +228,7 @@ void run_script(benchmark::State& state, const std::string& source, std::size_t 
     if (!script.run(true) || !orv::bench::work_happened(state, script.plotted(), "no bar plotted anything")) return;
     for (auto _ : state) {
         if (!script.run()) return;
-        benchmark::DoNotOptimize(script.out().values.data());
+        benchmark::DoNotOptimize(script.out());
     }
     report_per_bar(state, bar_count);
 }
