@@ -460,9 +460,12 @@ std::expected<int, int> connect_with_limit(const Ipv4Endpoint& to, const CancelF
 // the workers are done with. At most kChunksInFlight buffers exist, so a
 // slow disk holds back the socket rather than filling memory.
 constexpr std::ptrdiff_t kChunksInFlight = 32;
-// Write-back of the part file starts every so many bytes, so the final flush
-// to disk has little left to wait for.
+// Write-back of the part file starts every so many bytes, and a third worker
+// flushes what has been written to the disk every kFlushStep bytes, so the
+// final flush has only the last few MiB left to wait for: a disk's flush
+// costs about as much for 16 MiB as for the whole file.
 constexpr std::uint64_t kWriteBackStep = 8u << 20;
+constexpr std::uint64_t kFlushStep = 16u << 20;
 
 class ChunkSink {
 public:
@@ -474,7 +477,18 @@ public:
         auto [hash_tx, hash_rx] = base::make_channel<Chunk>();
         to_write_ = std::move(write_tx);
         to_hash_ = std::move(hash_tx);
-        writer_ = std::thread([this, rx = std::move(write_rx)]() mutable { write_chunks(rx); });
+        auto [flush_tx, flush_rx] = base::make_channel<std::uint64_t>();
+        flusher_ = std::thread([fd, rx = std::move(flush_rx)]() mutable {
+            // Requests that piled up during one flush are met by the next.
+            while (rx.recv()) {
+                while (rx.try_recv()) {
+                }
+                (void)::fdatasync(fd);
+            }
+        });
+        writer_ = std::thread([this, rx = std::move(write_rx), flush = std::move(flush_tx)]() mutable {
+            write_chunks(rx, flush);
+        });
         hasher_ = std::thread([this, rx = std::move(hash_rx)]() mutable {
             while (auto chunk = rx.recv()) hash_.update(**chunk);
         });
@@ -521,12 +535,17 @@ private:
         to_hash_ = {};
         if (writer_.joinable()) writer_.join();
         if (hasher_.joinable()) hasher_.join();
+        if (flusher_.joinable()) flusher_.join();
     }
 
     using Chunk = std::shared_ptr<const Bytes>;
 
-    void write_chunks(base::Receiver<Chunk>& rx) {
+    // Writes the chunks in order, starting their write-back as it goes and
+    // asking `flush` for a flush every kFlushStep bytes; dropping `flush` at
+    // the end lets the flusher finish.
+    void write_chunks(base::Receiver<Chunk>& rx, base::Sender<std::uint64_t>& flush) {
         std::uint64_t written = 0;
+        std::uint64_t started = 0;
         std::uint64_t flushed = 0;
         while (auto chunk = rx.recv()) {
             if (write_error_.load() != 0) continue;
@@ -542,12 +561,17 @@ private:
                 done += static_cast<std::size_t>(k);
             }
             written += done;
-            if (written - flushed >= kWriteBackStep) {
-                (void)::sync_file_range(fd_, static_cast<off_t>(flushed), static_cast<off_t>(written - flushed),
+            if (written - started >= kWriteBackStep) {
+                (void)::sync_file_range(fd_, static_cast<off_t>(started), static_cast<off_t>(written - started),
                                         SYNC_FILE_RANGE_WRITE);
+                started = written;
+            }
+            if (written - flushed >= kFlushStep) {
+                (void)flush.send(written);
                 flushed = written;
             }
         }
+        flush = {};
     }
 
     int fd_;
@@ -560,6 +584,7 @@ private:
     base::Sender<Chunk> to_hash_;
     std::thread writer_;
     std::thread hasher_;
+    std::thread flusher_;
 };
 
 ReceiveResult receive_export_body(TransferConn& conn, FrameCipher& key, const std::filesystem::path& part,
@@ -595,7 +620,7 @@ ReceiveResult receive_export_body(TransferConn& conn, FrameCipher& key, const st
     }
     const std::string digest = sink.finish();
     if (int e = sink.write_error()) return save_failed(e);
-    (void)::fsync(file.fd);
+    if (::fsync(file.fd) != 0) return save_failed(errno);
     if (digest != sha) return failure(ReceiveError::Dropped);
     return Received{};
 }
