@@ -46,6 +46,8 @@ void TransferConn::enter_data_phase() {
     idle_limit = std::chrono::seconds(30);
 }
 
+void TransferConn::stop_reading() { (void)::shutdown(fd_, SHUT_RD); }
+
 std::expected<TransferConn, std::string> transfer_conn(int fd, CancelFlag cancel) {
     auto fail = [&](int e) -> std::expected<TransferConn, std::string> {
         ::close(fd);

@@ -36,6 +36,9 @@ public:
     // The handshake runs under a 20 s deadline and a 10 s idle limit; the
     // data phase under no deadline and a 30 s idle limit.
     void enter_data_phase();
+    // Ends reading from any thread: a read under way or to come sees the
+    // connection closed, while writes still go out.
+    void stop_reading();
 
     std::optional<std::chrono::steady_clock::time_point> deadline;
     std::chrono::milliseconds idle_limit{10'000};

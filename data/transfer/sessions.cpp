@@ -455,10 +455,12 @@ std::expected<int, int> connect_with_limit(const Ipv4Endpoint& to, const CancelF
     return std::unexpected(ETIMEDOUT);
 }
 
-// Opened chunks go on to two workers, one writing the part file and one
-// hashing, while this thread reads and opens the next frames into buffers
-// the workers are done with. At most kChunksInFlight buffers exist, so a
-// slow disk holds back the socket rather than filling memory.
+// Sealed frames go to a worker that opens each one and writes it to the
+// part file, then to one that hashes it, while this thread reads the next
+// frames into buffers the workers are done with: reading the socket,
+// opening and hashing each take a core of their own. Nothing reaches the
+// part file before it has opened. At most kChunksInFlight buffers exist, so
+// a slow disk holds back the socket rather than filling memory.
 constexpr std::ptrdiff_t kChunksInFlight = 32;
 // Write-back of the part file starts every so many bytes, and a third worker
 // flushes what has been written to the disk every kFlushStep bytes, so the
@@ -469,15 +471,15 @@ constexpr std::uint64_t kFlushStep = 16u << 20;
 
 class ChunkSink {
 public:
-    explicit ChunkSink(int fd) : fd_(fd) {
+    // `key` opens the frames in the order they are added; it and `conn`
+    // outlive the sink, and this thread leaves `key` alone until finish().
+    ChunkSink(int fd, FrameCipher& key, TransferConn& conn) : fd_(fd) {
         auto [spare_tx, spare_rx] = base::make_channel<Bytes>();
-        spare_tx_ = std::move(spare_tx);
         spare_rx_ = std::move(spare_rx);
-        auto [write_tx, write_rx] = base::make_channel<Chunk>();
-        auto [hash_tx, hash_rx] = base::make_channel<Chunk>();
-        to_write_ = std::move(write_tx);
-        to_hash_ = std::move(hash_tx);
+        auto [write_tx, write_rx] = base::make_channel<Bytes>();
+        auto [hash_tx, hash_rx] = base::make_channel<Bytes>();
         auto [flush_tx, flush_rx] = base::make_channel<std::uint64_t>();
+        to_write_ = std::move(write_tx);
         flusher_ = std::thread([fd, rx = std::move(flush_rx)]() mutable {
             // Requests that piled up during one flush are met by the next.
             while (rx.recv()) {
@@ -486,18 +488,22 @@ public:
                 (void)::fdatasync(fd);
             }
         });
-        writer_ = std::thread([this, rx = std::move(write_rx), flush = std::move(flush_tx)]() mutable {
-            write_chunks(rx, flush);
+        hasher_ = std::thread([this, rx = std::move(hash_rx), back = spare_tx]() mutable {
+            while (auto chunk = rx.recv()) {
+                hash_.update(*chunk);
+                (void)back.send(std::move(*chunk));
+            }
         });
-        hasher_ = std::thread([this, rx = std::move(hash_rx)]() mutable {
-            while (auto chunk = rx.recv()) hash_.update(**chunk);
+        writer_ = std::thread([this, &key, &conn, rx = std::move(write_rx), to_hash = std::move(hash_tx),
+                               back = std::move(spare_tx), flush = std::move(flush_tx)]() mutable {
+            open_and_write(key, conn, rx, to_hash, back, flush);
         });
     }
     ChunkSink(const ChunkSink&) = delete;
     ChunkSink& operator=(const ChunkSink&) = delete;
     ~ChunkSink() { close(); }
 
-    // A buffer for the next frame: one both workers are done with, or a new
+    // A buffer for the next frame: one the workers are done with, or a new
     // one while fewer than kChunksInFlight exist; none when cancelled while
     // waiting for one.
     std::optional<Bytes> buffer(const TransferConn& conn) {
@@ -512,18 +518,13 @@ public:
             if (conn.cancelled()) return std::nullopt;
         }
     }
-    // Hands the opened chunk to both workers; its buffer comes back when both are done.
-    void add(Bytes plain) {
-        Chunk chunk(new Bytes(std::move(plain)), [back = spare_tx_](Bytes* b) {
-            (void)back.send(std::move(*b));
-            delete b;
-        });
-        (void)to_hash_.send(chunk);
-        (void)to_write_.send(std::move(chunk));
-    }
+    // Hands the next sealed frame to the workers; its buffer comes back when they are done.
+    void add(Bytes sealed) { (void)to_write_.send(std::move(sealed)); }
     // The system's error number of the first failed write, 0 while none failed.
     int write_error() const { return write_error_.load(); }
-    // Waits until every chunk is written and hashed; the digest of them all.
+    // Whether a frame failed to open; the ones after it are neither written nor hashed.
+    bool damaged() const { return damaged_.load(); }
+    // Waits until every chunk is opened, written and hashed; the digest of them all.
     std::string finish() {
         close();
         return hash_.final_hex();
@@ -532,24 +533,32 @@ public:
 private:
     void close() {
         to_write_ = {};
-        to_hash_ = {};
         if (writer_.joinable()) writer_.join();
         if (hasher_.joinable()) hasher_.join();
         if (flusher_.joinable()) flusher_.join();
     }
 
-    using Chunk = std::shared_ptr<const Bytes>;
-
-    // Writes the chunks in order, starting their write-back as it goes and
-    // asking `flush` for a flush every kFlushStep bytes; dropping `flush` at
-    // the end lets the flusher finish.
-    void write_chunks(base::Receiver<Chunk>& rx, base::Sender<std::uint64_t>& flush) {
+    // Opens and writes the frames in order, starting their write-back as it
+    // goes and asking for a flush every kFlushStep bytes. A frame that does
+    // not open stops the reading thread at once through the connection.
+    void open_and_write(FrameCipher& key, TransferConn& conn, base::Receiver<Bytes>& rx,
+                        base::Sender<Bytes>& to_hash, const base::Sender<Bytes>& back,
+                        base::Sender<std::uint64_t>& flush) {
         std::uint64_t written = 0;
         std::uint64_t started = 0;
         std::uint64_t flushed = 0;
         while (auto chunk = rx.recv()) {
-            if (write_error_.load() != 0) continue;
-            const Bytes& b = **chunk;
+            if (damaged_.load() || write_error_.load() != 0) {
+                (void)back.send(std::move(*chunk));
+                continue;
+            }
+            if (!open_frame_in_place(key, *chunk)) {
+                damaged_.store(true);
+                conn.stop_reading();
+                (void)back.send(std::move(*chunk));
+                continue;
+            }
+            const Bytes& b = *chunk;
             std::size_t done = 0;
             while (done < b.size()) {
                 ssize_t k = ::write(fd_, b.data() + done, b.size() - done);
@@ -560,6 +569,7 @@ private:
                 }
                 done += static_cast<std::size_t>(k);
             }
+            (void)to_hash.send(std::move(*chunk));
             written += done;
             if (written - started >= kWriteBackStep) {
                 (void)::sync_file_range(fd_, static_cast<off_t>(started), static_cast<off_t>(written - started),
@@ -571,17 +581,17 @@ private:
                 flushed = written;
             }
         }
+        to_hash = {};
         flush = {};
     }
 
     int fd_;
     int made_ = 0;
-    base::Sender<Bytes> spare_tx_;
     base::Receiver<Bytes> spare_rx_;
     std::atomic<int> write_error_{0};
+    std::atomic<bool> damaged_{false};
     Sha256 hash_;
-    base::Sender<Chunk> to_write_;
-    base::Sender<Chunk> to_hash_;
+    base::Sender<Bytes> to_write_;
     std::thread writer_;
     std::thread hasher_;
     std::thread flusher_;
@@ -597,18 +607,21 @@ ReceiveResult receive_export_body(TransferConn& conn, FrameCipher& key, const st
     if (fd < 0) return other("Couldn't save the file: " + std::string(std::strerror(errno)));
     Fd file(fd);
     auto save_failed = [](int e) { return other("Couldn't save the file: " + std::string(std::strerror(e))); };
-    ChunkSink sink(file.fd);
+    ChunkSink sink(file.fd, key, conn);
     std::uint64_t received = 0;
     auto last_progress = Clock::now();
     while (received < size) {
+        if (sink.damaged()) return failure(ReceiveError::Dropped);
         if (int e = sink.write_error()) return save_failed(e);
         auto frame = sink.buffer(conn);
         if (!frame) return Cancelled{};
         if (auto r = read_frame_into(conn, kChunkFrameMax, *frame); !r)
             return cancelled_else(r.error(), ReceiveError::Dropped);
-        if (!open_frame_in_place(key, *frame) || frame->empty() || frame->size() > size - received)
+        // A chunk's length shows in its frame; an empty or overlong one ends
+        // the transfer before it is opened.
+        if (frame->size() <= kTagSize || frame->size() - kTagSize > size - received)
             return failure(ReceiveError::Dropped);
-        received += frame->size();
+        received += frame->size() - kTagSize;
         sink.add(std::move(*frame));
         auto now = Clock::now();
         if (now - last_progress > std::chrono::milliseconds(50) || received == size) {
@@ -619,6 +632,7 @@ ReceiveResult receive_export_body(TransferConn& conn, FrameCipher& key, const st
         }
     }
     const std::string digest = sink.finish();
+    if (sink.damaged()) return failure(ReceiveError::Dropped);
     if (int e = sink.write_error()) return save_failed(e);
     if (::fsync(file.fd) != 0) return save_failed(errno);
     if (digest != sha) return failure(ReceiveError::Dropped);

@@ -278,7 +278,7 @@ TEST(TransferSessions, CancellingAWaitingSenderEndsItWithoutAWord) {
 // A sending device that follows the protocol up to a point and then
 // misbehaves, to see what the receiving side makes of it.
 enum class Misbehaviour { None, RefuseVersion, AnswerMarkerOnly, TooBig, StopMidFile, OversizedFrame, ReplayedChunk,
-                          WrongDigest, NeverAnswer };
+                          ReplayedChunkThenSilence, WrongDigest, NeverAnswer };
 
 struct HostileSender {
     int listener = -1;
@@ -359,10 +359,14 @@ struct HostileSender {
         case Misbehaviour::OversizedFrame:
             (void)write_frame(*conn, Bytes(263'169, 0));
             return;
-        case Misbehaviour::ReplayedChunk: {
+        case Misbehaviour::ReplayedChunk:
+        case Misbehaviour::ReplayedChunkThenSilence: {
             auto first = seal_frame(seal, chunk(0, 262'144));
             (void)write_frame(*conn, first);
             (void)write_frame(*conn, first);
+            // Silent with the connection open: the damaged chunk alone must end the transfer.
+            while (how == Misbehaviour::ReplayedChunkThenSilence && !stop)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
             return;
         }
@@ -395,6 +399,7 @@ TEST(TransferSessions, HostileSendersEndInAClearFailureAndLeaveNoFile) {
         {Misbehaviour::StopMidFile, ReceiveError::Dropped, ""},
         {Misbehaviour::OversizedFrame, ReceiveError::Dropped, ""},
         {Misbehaviour::ReplayedChunk, ReceiveError::Dropped, ""},
+        {Misbehaviour::ReplayedChunkThenSilence, ReceiveError::Dropped, ""},
         {Misbehaviour::WrongDigest, ReceiveError::Dropped, ""},
         {Misbehaviour::NeverAnswer, ReceiveError::Dropped, ""},
     };
