@@ -17,6 +17,7 @@
 #include <poll.h>
 #include <set>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -106,28 +107,25 @@ struct SealedBlock {
     bool failed = false;             // the file ended early or could not be read
 };
 
-// Reads `size` bytes of `file` and seals them, chunk by chunk, as the frames
-// after those `seal` has sealed so far. Blocks come back through `spare` to
-// be filled again; the worker stops when the sending thread lets go of
-// either channel.
+// Reads `size` bytes of `file` and seals them, chunk by chunk, as frames
+// `first`, `first` + 1 and on. Blocks come back through `spare` to be filled
+// again; the worker stops when the sending thread lets go of either channel.
 struct SealingWorker {
     base::Sender<SealedBlock> spare;
     base::Receiver<SealedBlock> sealed;
     std::thread thread;
 
-    SealingWorker(Fd file, FrameCipher& seal, std::uint64_t size) {
+    SealingWorker(Fd file, const Key32& key, std::uint64_t first, std::uint64_t size) {
         auto [spare_tx, spare_rx] = base::make_channel<SealedBlock>();
         auto [sealed_tx, sealed_rx] = base::make_channel<SealedBlock>();
         for (int i = 0; i < kBlocksInFlight; ++i) (void)spare_tx.send(SealedBlock{});
         spare = std::move(spare_tx);
         sealed = std::move(sealed_rx);
-        const std::uint64_t chunks = (size + kChunk - 1) / kChunk;
-        thread = std::thread([file = std::move(file), key = seal.key, first = seal.counter, size,
-                              in = std::move(spare_rx), out = std::move(sealed_tx)]() mutable {
+        thread = std::thread([file = std::move(file), key = Key32(key), first, size, in = std::move(spare_rx),
+                              out = std::move(sealed_tx)]() mutable {
             seal_blocks(file.fd, key, first, size, in, out);
             sodium_memzero(key.data(), key.size());
         });
-        seal.counter += chunks;
     }
     SealingWorker(const SealingWorker&) = delete;
     SealingWorker& operator=(const SealingWorker&) = delete;
@@ -137,36 +135,39 @@ struct SealingWorker {
         thread.join();
     }
 
+    // Each chunk is read straight into its place in the block and sealed
+    // there while it is still in the cache.
     static void seal_blocks(int fd, const Key32& key, std::uint64_t n, std::uint64_t size,
                             base::Receiver<SealedBlock>& in, const base::Sender<SealedBlock>& out) {
-        Bytes plain(kChunk * kChunksPerBlock);
         std::uint64_t done = 0;
         while (done < size) {
             auto block = in.recv();
             if (!block) return;
-            const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(plain.size(), size - done));
-            std::size_t got = 0;
-            while (got < want) {
-                ssize_t k = ::read(fd, plain.data() + got, want - got);
-                if (k < 0 && errno == EINTR) continue;
-                if (k <= 0) break;
-                got += static_cast<std::size_t>(k);
-            }
+            const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk * kChunksPerBlock, size - done));
+            block->bytes.resize(want + (want + kChunk - 1) / kChunk * kTagSize);
             block->ends.clear();
-            block->failed = got < want;
-            if (block->failed) {
-                (void)out.send(std::move(*block));
-                return;
-            }
-            block->bytes.resize(got + (got + kChunk - 1) / kChunk * kTagSize);
+            block->failed = false;
             std::size_t at = 0;
-            for (std::size_t from = 0; from < got; from += kChunk) {
-                const std::size_t len = std::min(kChunk, got - from);
-                seal_frame_at(key, n++, std::span(plain.data() + from, len), block->bytes.data() + at);
+            for (std::size_t from = 0; from < want; from += kChunk) {
+                const std::size_t len = std::min(kChunk, want - from);
+                std::uint8_t* frame = block->bytes.data() + at;
+                std::size_t got = 0;
+                while (got < len) {
+                    ssize_t k = ::read(fd, frame + got, len - got);
+                    if (k < 0 && errno == EINTR) continue;
+                    if (k <= 0) break;
+                    got += static_cast<std::size_t>(k);
+                }
+                if (got < len) {
+                    block->failed = true;
+                    (void)out.send(std::move(*block));
+                    return;
+                }
+                seal_frame_at(key, n++, std::span(frame, len), frame);
                 at += len + kTagSize;
                 block->ends.push_back(at);
             }
-            done += got;
+            done += want;
             if (!out.send(std::move(*block))) return;
         }
     }
@@ -216,21 +217,24 @@ ConnectionResult serve_connection(TransferConn& conn, const SendSessionArgs& arg
     conn.deadline = handshake_deadline;
     std::string peer_name = clean_device_name(as_text(*name_bytes));
 
-    // Hashed only now, so a wrong code never starts reading the file.
+    // Read only now, so a wrong code never starts reading the file. The
+    // chunks' sealing starts with the hashing, to have the first blocks ready
+    // when the header has gone; a file whose size changed meanwhile is not sent.
+    Fd file(::open(args.outgoing.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat st {};
+    if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return ConnectionResult::Dropped;
+    (void)::posix_fadvise(file.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    // The header goes as the next frame, the chunks after it.
+    SealingWorker sealing(std::move(file), seal.key, seal.counter + 1, size);
     auto digest = sha256_file_hex(args.outgoing);
-    if (!digest) return ConnectionResult::Dropped;
-    const auto [size, sha] = *digest;
-    std::string meta = write_transfer_meta({name_for_wire(args.device_name), size, sha});
+    if (!digest || digest->first != size) return ConnectionResult::Dropped;
+    std::string meta = write_transfer_meta({name_for_wire(args.device_name), size, digest->second});
     if (auto w = write_frame(conn, seal_frame(seal, as_bytes(meta))); !w)
         return cancelled_else(w.error(), ConnectionResult::Dropped);
 
     args.post(send_event(SendEvent::Kind::Sending, peer_name));
     conn.enter_data_phase();
-
-    int fd = ::open(args.outgoing.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return ConnectionResult::Dropped;
-    (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    SealingWorker sealing(Fd(fd), seal, size);
     std::uint64_t sent = 0;
     auto last_progress = Clock::now();
     while (sent < size) {
