@@ -117,17 +117,32 @@ std::expected<Bytes, ConnError> read_frame(TransferConn& c, std::size_t max) {
     return out;
 }
 
+void put_frame_length(std::uint8_t* out, std::uint32_t length) {
+    out[0] = static_cast<std::uint8_t>(length >> 24);
+    out[1] = static_cast<std::uint8_t>(length >> 16);
+    out[2] = static_cast<std::uint8_t>(length >> 8);
+    out[3] = static_cast<std::uint8_t>(length);
+}
+
+std::expected<void, ConnError> write_framed(TransferConn& c, std::span<const std::uint8_t> frames) {
+    std::size_t sent = 0;
+    while (sent < frames.size()) {
+        if (c.cancelled()) return std::unexpected(ConnError::Cancelled);
+        ssize_t k = ::send(c.fd(), frames.data() + sent, std::min(frames.size() - sent, kMaxIo), MSG_NOSIGNAL);
+        if (k < 0 && errno == EINTR) continue;
+        if (k <= 0) return std::unexpected(ConnError::Closed);
+        sent += static_cast<std::size_t>(k);
+    }
+    return {};
+}
+
 std::expected<void, ConnError> write_frame(TransferConn& c, std::span<const std::uint8_t> payload) {
     if (c.cancelled()) return std::unexpected(ConnError::Cancelled);
     if (payload.size() > 0xffffffffu) return std::unexpected(ConnError::Closed);
     // Prefix and payload leave in one send call: with no-delay on, a prefix
     // sent alone would go out as its own packet.
     std::uint8_t head[4];
-    auto len = static_cast<std::uint32_t>(payload.size());
-    head[0] = static_cast<std::uint8_t>(len >> 24);
-    head[1] = static_cast<std::uint8_t>(len >> 16);
-    head[2] = static_cast<std::uint8_t>(len >> 8);
-    head[3] = static_cast<std::uint8_t>(len);
+    put_frame_length(head, static_cast<std::uint32_t>(payload.size()));
     std::size_t sent = 0;
     const std::size_t total = 4 + payload.size();
     while (sent < total) {

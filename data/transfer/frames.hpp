@@ -59,5 +59,9 @@ std::expected<Bytes, ConnError> read_frame(TransferConn& c, std::size_t max);
 // The same into `out`, whose storage is reused when it has room.
 std::expected<void, ConnError> read_frame_into(TransferConn& c, std::size_t max, Bytes& out);
 std::expected<void, ConnError> write_frame(TransferConn& c, std::span<const std::uint8_t> payload);
+// Writes the length prefix of a frame of `length` bytes at `out` (4 bytes).
+void put_frame_length(std::uint8_t* out, std::uint32_t length);
+// Sends bytes that already hold whole frames, each after its length prefix.
+std::expected<void, ConnError> write_framed(TransferConn& c, std::span<const std::uint8_t> frames);
 
 }  // namespace orv::data::transfer

@@ -94,83 +94,103 @@ ReceiveEvent receive_event(ReceiveEvent::Kind k) {
 
 // --- sending side ---------------------------------------------------------
 
-// The file's chunks go out sealed, read in blocks of many chunks by a worker
-// that seals each block while this thread sends the one before, so neither
-// the reading and sealing nor the socket waits on the other.
+// The file's chunks go out sealed, read and sealed in blocks of many chunks
+// by two workers, each taking every other block, while this thread sends
+// the blocks in order: sealing takes about as long as the receiver's hashing,
+// so one worker alone would hold the transfer back.
 constexpr std::size_t kTagSize = 16;
 constexpr std::size_t kChunksPerBlock = 16;
-constexpr int kBlocksInFlight = 3;
+constexpr std::size_t kBlockBytes = kChunk * kChunksPerBlock;
+constexpr int kSealingLanes = 2;
+constexpr int kBlocksPerLane = 2;
 
 struct SealedBlock {
-    Bytes bytes;                     // sealed frames back to back
-    std::vector<std::size_t> ends;   // where each frame ends in `bytes`
-    bool failed = false;             // the file ended early or could not be read
+    Bytes bytes;             // the frames, each with its length prefix, as they go on the wire
+    std::size_t plain = 0;   // the file's bytes in them
+    bool failed = false;     // the file ended early or could not be read
 };
 
 // Reads `size` bytes of `file` and seals them, chunk by chunk, as frames
-// `first`, `first` + 1 and on. Blocks come back through `spare` to be filled
-// again; the worker stops when the sending thread lets go of either channel.
-struct SealingWorker {
-    base::Sender<SealedBlock> spare;
-    base::Receiver<SealedBlock> sealed;
-    std::thread thread;
-
-    SealingWorker(Fd file, const Key32& key, std::uint64_t first, std::uint64_t size) {
-        auto [spare_tx, spare_rx] = base::make_channel<SealedBlock>();
-        auto [sealed_tx, sealed_rx] = base::make_channel<SealedBlock>();
-        for (int i = 0; i < kBlocksInFlight; ++i) (void)spare_tx.send(SealedBlock{});
-        spare = std::move(spare_tx);
-        sealed = std::move(sealed_rx);
-        thread = std::thread([file = std::move(file), key = Key32(key), first, size, in = std::move(spare_rx),
-                              out = std::move(sealed_tx)]() mutable {
-            seal_blocks(file.fd, key, first, size, in, out);
-            sodium_memzero(key.data(), key.size());
-        });
+// `first`, `first` + 1 and on. Block k comes from lane k % kSealingLanes;
+// blocks go back to their lane's `spare` to be filled again, and a lane's
+// worker stops when the sending thread lets go of either of its channels.
+class SealingWorkers {
+public:
+    SealingWorkers(Fd file, const Key32& key, std::uint64_t first, std::uint64_t size) : file_(std::move(file)) {
+        for (int i = 0; i < kSealingLanes; ++i) {
+            auto [spare_tx, spare_rx] = base::make_channel<SealedBlock>();
+            auto [sealed_tx, sealed_rx] = base::make_channel<SealedBlock>();
+            for (int b = 0; b < kBlocksPerLane; ++b) (void)spare_tx.send(SealedBlock{});
+            lanes_[i].spare = std::move(spare_tx);
+            lanes_[i].sealed = std::move(sealed_rx);
+            lanes_[i].thread = std::thread([fd = file_.fd, key = Key32(key), first, size, lane = i,
+                                            in = std::move(spare_rx), out = std::move(sealed_tx)]() mutable {
+                seal_blocks(fd, key, first, size, lane, in, out);
+                sodium_memzero(key.data(), key.size());
+            });
+        }
     }
-    SealingWorker(const SealingWorker&) = delete;
-    SealingWorker& operator=(const SealingWorker&) = delete;
-    ~SealingWorker() {
-        spare = {};
-        sealed = {};
-        thread.join();
+    SealingWorkers(const SealingWorkers&) = delete;
+    SealingWorkers& operator=(const SealingWorkers&) = delete;
+    ~SealingWorkers() {
+        for (auto& lane : lanes_) {
+            lane.spare = {};
+            lane.sealed = {};
+            lane.thread.join();
+        }
     }
 
-    // Each chunk is read straight into its place in the block and sealed
-    // there while it is still in the cache.
-    static void seal_blocks(int fd, const Key32& key, std::uint64_t n, std::uint64_t size,
+    // Block `k`, in the order the blocks go out; none when its worker ended.
+    std::optional<SealedBlock> next(std::uint64_t k) { return lanes_[k % kSealingLanes].sealed.recv(); }
+    // Gives block `k`'s buffer back to be filled again.
+    void done_with(std::uint64_t k, SealedBlock block) { (void)lanes_[k % kSealingLanes].spare.send(std::move(block)); }
+
+private:
+    struct Lane {
+        base::Sender<SealedBlock> spare;
+        base::Receiver<SealedBlock> sealed;
+        std::thread thread;
+    };
+
+    // Each chunk is read straight into its place in the block, after room
+    // for its length prefix, and sealed there while it is still in the cache.
+    static void seal_blocks(int fd, const Key32& key, std::uint64_t first, std::uint64_t size, int lane,
                             base::Receiver<SealedBlock>& in, const base::Sender<SealedBlock>& out) {
-        std::uint64_t done = 0;
-        while (done < size) {
+        for (std::uint64_t k = static_cast<std::uint64_t>(lane); k * kBlockBytes < size; k += kSealingLanes) {
             auto block = in.recv();
             if (!block) return;
-            const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk * kChunksPerBlock, size - done));
-            block->bytes.resize(want + (want + kChunk - 1) / kChunk * kTagSize);
-            block->ends.clear();
+            const std::uint64_t offset = k * kBlockBytes;
+            const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockBytes, size - offset));
+            const std::size_t chunks = (want + kChunk - 1) / kChunk;
+            block->bytes.resize(want + chunks * (4 + kTagSize));
+            block->plain = want;
             block->failed = false;
-            std::size_t at = 0;
-            for (std::size_t from = 0; from < want; from += kChunk) {
-                const std::size_t len = std::min(kChunk, want - from);
-                std::uint8_t* frame = block->bytes.data() + at;
+            std::uint8_t* at = block->bytes.data();
+            for (std::size_t c = 0; c < chunks; ++c) {
+                const std::size_t len = std::min(kChunk, want - c * kChunk);
+                std::uint8_t* frame = at + 4;
                 std::size_t got = 0;
                 while (got < len) {
-                    ssize_t k = ::read(fd, frame + got, len - got);
-                    if (k < 0 && errno == EINTR) continue;
-                    if (k <= 0) break;
-                    got += static_cast<std::size_t>(k);
+                    ssize_t r = ::pread(fd, frame + got, len - got, static_cast<off_t>(offset + c * kChunk + got));
+                    if (r < 0 && errno == EINTR) continue;
+                    if (r <= 0) break;
+                    got += static_cast<std::size_t>(r);
                 }
                 if (got < len) {
                     block->failed = true;
                     (void)out.send(std::move(*block));
                     return;
                 }
-                seal_frame_at(key, n++, std::span(frame, len), frame);
-                at += len + kTagSize;
-                block->ends.push_back(at);
+                put_frame_length(at, len + kTagSize);
+                seal_frame_at(key, first + k * kChunksPerBlock + c, std::span(frame, len), frame);
+                at = frame + len + kTagSize;
             }
-            done += want;
             if (!out.send(std::move(*block))) return;
         }
     }
+
+    Fd file_;
+    std::array<Lane, kSealingLanes> lanes_;
 };
 
 enum class ConnectionResult { Delivered, WrongCode, Stalled, NotPaired, Dropped, Cancelled };
@@ -226,7 +246,7 @@ ConnectionResult serve_connection(TransferConn& conn, const SendSessionArgs& arg
     (void)::posix_fadvise(file.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     const auto size = static_cast<std::uint64_t>(st.st_size);
     // The header goes as the next frame, the chunks after it.
-    SealingWorker sealing(std::move(file), seal.key, seal.counter + 1, size);
+    SealingWorkers sealing(std::move(file), seal.key, seal.counter + 1, size);
     auto digest = sha256_file_hex(args.outgoing);
     if (!digest || digest->first != size) return ConnectionResult::Dropped;
     std::string meta = write_transfer_meta({name_for_wire(args.device_name), size, digest->second});
@@ -237,17 +257,12 @@ ConnectionResult serve_connection(TransferConn& conn, const SendSessionArgs& arg
     conn.enter_data_phase();
     std::uint64_t sent = 0;
     auto last_progress = Clock::now();
-    while (sent < size) {
-        auto block = sealing.sealed.recv();
+    for (std::uint64_t k = 0; sent < size; ++k) {
+        auto block = sealing.next(k);
         if (!block || block->failed) return ConnectionResult::Dropped;
-        std::size_t from = 0;
-        for (std::size_t end : block->ends) {
-            if (auto w = write_frame(conn, std::span(block->bytes).subspan(from, end - from)); !w)
-                return cancelled_else(w.error(), ConnectionResult::Dropped);
-            sent += end - from - kTagSize;
-            from = end;
-        }
-        (void)sealing.spare.send(std::move(*block));
+        if (auto w = write_framed(conn, block->bytes); !w) return cancelled_else(w.error(), ConnectionResult::Dropped);
+        sent += block->plain;
+        sealing.done_with(k, std::move(*block));
         auto now = Clock::now();
         if (now - last_progress > std::chrono::milliseconds(50) || sent == size) {
             args.post(send_event(SendEvent::Kind::Progress, {},
