@@ -499,12 +499,13 @@ public:
         auto [hash_tx, hash_rx] = base::make_channel<Bytes>();
         auto [flush_tx, flush_rx] = base::make_channel<std::uint64_t>();
         to_write_ = std::move(write_tx);
-        flusher_ = std::thread([fd, rx = std::move(flush_rx)]() mutable {
-            // Requests that piled up during one flush are met by the next.
+        flusher_ = std::thread([this, fd, rx = std::move(flush_rx)]() mutable {
+            // Requests that piled up during one flush are met by the next; once
+            // everything is written the final flush does the rest.
             while (rx.recv()) {
                 while (rx.try_recv()) {
                 }
-                (void)::fdatasync(fd);
+                if (!all_written_.load()) (void)::fdatasync(fd);
             }
         });
         hasher_ = std::thread([this, rx = std::move(hash_rx), back = spare_tx]() mutable {
@@ -600,6 +601,7 @@ private:
                 flushed = written;
             }
         }
+        all_written_.store(true);
         to_hash = {};
         flush = {};
     }
@@ -609,6 +611,7 @@ private:
     base::Receiver<Bytes> spare_rx_;
     std::atomic<int> write_error_{0};
     std::atomic<bool> damaged_{false};
+    std::atomic<bool> all_written_{false};
     Sha256 hash_;
     base::Sender<Bytes> to_write_;
     std::thread writer_;
