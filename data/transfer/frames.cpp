@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -125,13 +126,28 @@ void put_frame_length(std::uint8_t* out, std::uint32_t length) {
 }
 
 std::expected<void, ConnError> write_framed(TransferConn& c, std::span<const std::uint8_t> frames) {
+    // A block of frames is large: while a peer that stopped reading holds it
+    // back, the wait looks at the cancel flag and the idle limit every 200 ms.
     std::size_t sent = 0;
+    auto last_progress = std::chrono::steady_clock::now();
     while (sent < frames.size()) {
         if (c.cancelled()) return std::unexpected(ConnError::Cancelled);
-        ssize_t k = ::send(c.fd(), frames.data() + sent, std::min(frames.size() - sent, kMaxIo), MSG_NOSIGNAL);
+        ssize_t k = ::send(c.fd(), frames.data() + sent, std::min(frames.size() - sent, kMaxIo),
+                           MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (k > 0) {
+            sent += static_cast<std::size_t>(k);
+            last_progress = std::chrono::steady_clock::now();
+            continue;
+        }
         if (k < 0 && errno == EINTR) continue;
-        if (k <= 0) return std::unexpected(ConnError::Closed);
-        sent += static_cast<std::size_t>(k);
+        if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (std::chrono::steady_clock::now() - last_progress > c.idle_limit)
+                return std::unexpected(ConnError::Failed);
+            pollfd p{c.fd(), POLLOUT, 0};
+            (void)::poll(&p, 1, 200);
+            continue;
+        }
+        return std::unexpected(ConnError::Closed);
     }
     return {};
 }
