@@ -474,13 +474,14 @@ std::expected<int, int> connect_with_limit(const Ipv4Endpoint& to, const CancelF
     return std::unexpected(ETIMEDOUT);
 }
 
-// Sealed frames go to a worker that opens each one and writes it to the
-// part file, then to one that hashes it, while this thread reads the next
-// frames into buffers the workers are done with: reading the socket,
-// opening and hashing each take a core of their own. Nothing reaches the
-// part file before it has opened. At most kChunksInFlight buffers exist, so
-// a slow disk holds back the socket rather than filling memory.
-constexpr std::ptrdiff_t kChunksInFlight = 32;
+// Sealed frames go to a worker that opens each one, hands it to a second
+// worker to hash and writes it to the part file meanwhile, while this thread
+// reads the next frames into buffers the workers are done with: reading the
+// socket, opening and hashing each take a core of their own, and a write
+// held up by the disk does not hold up the hashing. Nothing reaches the part
+// file before it has opened. At most kChunksInFlight buffers exist, so a slow
+// disk holds back the socket rather than filling memory.
+constexpr std::size_t kChunksInFlight = 32;
 // Write-back of the part file starts every so many bytes, and a third worker
 // flushes what has been written to the disk every kFlushStep bytes, so the
 // final flush has only the last few MiB left to wait for: a disk's flush
@@ -490,13 +491,21 @@ constexpr std::uint64_t kFlushStep = 16u << 20;
 
 class ChunkSink {
 public:
+    // One frame's buffer; it goes back to be filled again when the last of
+    // the workers holding it lets go.
+    struct Chunk {
+        Bytes bytes;
+        std::atomic<int> holders{0};
+    };
+
     // `key` opens the frames in the order they are added; it and `conn`
     // outlive the sink, and this thread leaves `key` alone until finish().
     ChunkSink(int fd, FrameCipher& key, TransferConn& conn) : fd_(fd) {
-        auto [spare_tx, spare_rx] = base::make_channel<Bytes>();
+        auto [spare_tx, spare_rx] = base::make_channel<Chunk*>();
+        spare_tx_ = std::move(spare_tx);
         spare_rx_ = std::move(spare_rx);
-        auto [write_tx, write_rx] = base::make_channel<Bytes>();
-        auto [hash_tx, hash_rx] = base::make_channel<Bytes>();
+        auto [write_tx, write_rx] = base::make_channel<Chunk*>();
+        auto [hash_tx, hash_rx] = base::make_channel<Chunk*>();
         auto [flush_tx, flush_rx] = base::make_channel<std::uint64_t>();
         to_write_ = std::move(write_tx);
         flusher_ = std::thread([this, fd, rx = std::move(flush_rx)]() mutable {
@@ -508,15 +517,15 @@ public:
                 if (!all_written_.load()) (void)::fdatasync(fd);
             }
         });
-        hasher_ = std::thread([this, rx = std::move(hash_rx), back = spare_tx]() mutable {
+        hasher_ = std::thread([this, rx = std::move(hash_rx)]() mutable {
             while (auto chunk = rx.recv()) {
-                hash_.update(*chunk);
-                (void)back.send(std::move(*chunk));
+                hash_.update((*chunk)->bytes);
+                let_go(*chunk);
             }
         });
         writer_ = std::thread([this, &key, &conn, rx = std::move(write_rx), to_hash = std::move(hash_tx),
-                               back = std::move(spare_tx), flush = std::move(flush_tx)]() mutable {
-            open_and_write(key, conn, rx, to_hash, back, flush);
+                               flush = std::move(flush_tx)]() mutable {
+            open_and_write(key, conn, rx, to_hash, flush);
         });
     }
     ChunkSink(const ChunkSink&) = delete;
@@ -526,20 +535,17 @@ public:
     // A buffer for the next frame: one the workers are done with, or a new
     // one while fewer than kChunksInFlight exist; none when cancelled while
     // waiting for one.
-    std::optional<Bytes> buffer(const TransferConn& conn) {
-        if (auto b = spare_rx_.try_recv()) return b;
-        if (made_ < kChunksInFlight) {
-            ++made_;
-            return Bytes{};
-        }
+    Chunk* buffer(const TransferConn& conn) {
+        if (auto b = spare_rx_.try_recv()) return *b;
+        if (chunks_.size() < kChunksInFlight) return chunks_.emplace_back(std::make_unique<Chunk>()).get();
         for (;;) {
-            std::optional<Bytes> b;
-            if (spare_rx_.recv_for(std::chrono::milliseconds(100), b) == base::RecvStatus::Value) return b;
-            if (conn.cancelled()) return std::nullopt;
+            std::optional<Chunk*> b;
+            if (spare_rx_.recv_for(std::chrono::milliseconds(100), b) == base::RecvStatus::Value) return *b;
+            if (conn.cancelled()) return nullptr;
         }
     }
-    // Hands the next sealed frame to the workers; its buffer comes back when they are done.
-    void add(Bytes sealed) { (void)to_write_.send(std::move(sealed)); }
+    // Hands the next sealed frame to the workers.
+    void add(Chunk* sealed) { (void)to_write_.send(sealed); }
     // The system's error number of the first failed write, 0 while none failed.
     int write_error() const { return write_error_.load(); }
     // Whether a frame failed to open; the ones after it are neither written nor hashed.
@@ -558,27 +564,35 @@ private:
         if (flusher_.joinable()) flusher_.join();
     }
 
-    // Opens and writes the frames in order, starting their write-back as it
-    // goes and asking for a flush every kFlushStep bytes. A frame that does
-    // not open stops the reading thread at once through the connection.
-    void open_and_write(FrameCipher& key, TransferConn& conn, base::Receiver<Bytes>& rx,
-                        base::Sender<Bytes>& to_hash, const base::Sender<Bytes>& back,
-                        base::Sender<std::uint64_t>& flush) {
+    void let_go(Chunk* chunk) const {
+        if (chunk->holders.fetch_sub(1) == 1) (void)spare_tx_.send(chunk);
+    }
+
+    // Opens the frames in order, hands each to the hasher and writes it,
+    // starting write-back as it goes and asking for a flush every kFlushStep
+    // bytes. A frame that does not open stops the reading thread at once
+    // through the connection.
+    void open_and_write(FrameCipher& key, TransferConn& conn, base::Receiver<Chunk*>& rx,
+                        base::Sender<Chunk*>& to_hash, base::Sender<std::uint64_t>& flush) {
         std::uint64_t written = 0;
         std::uint64_t started = 0;
         std::uint64_t flushed = 0;
-        while (auto chunk = rx.recv()) {
+        while (auto next = rx.recv()) {
+            Chunk* chunk = *next;
+            chunk->holders.store(1);
             if (damaged_.load() || write_error_.load() != 0) {
-                (void)back.send(std::move(*chunk));
+                let_go(chunk);
                 continue;
             }
-            if (!open_frame_in_place(key, *chunk)) {
+            if (!open_frame_in_place(key, chunk->bytes)) {
                 damaged_.store(true);
                 conn.stop_reading();
-                (void)back.send(std::move(*chunk));
+                let_go(chunk);
                 continue;
             }
-            const Bytes& b = *chunk;
+            chunk->holders.store(2);
+            (void)to_hash.send(chunk);
+            const Bytes& b = chunk->bytes;
             std::size_t done = 0;
             while (done < b.size()) {
                 ssize_t k = ::write(fd_, b.data() + done, b.size() - done);
@@ -589,7 +603,7 @@ private:
                 }
                 done += static_cast<std::size_t>(k);
             }
-            (void)to_hash.send(std::move(*chunk));
+            let_go(chunk);
             written += done;
             if (written - started >= kWriteBackStep) {
                 (void)::sync_file_range(fd_, static_cast<off_t>(started), static_cast<off_t>(written - started),
@@ -607,13 +621,14 @@ private:
     }
 
     int fd_;
-    int made_ = 0;
-    base::Receiver<Bytes> spare_rx_;
+    std::vector<std::unique_ptr<Chunk>> chunks_;
+    base::Sender<Chunk*> spare_tx_;
+    base::Receiver<Chunk*> spare_rx_;
     std::atomic<int> write_error_{0};
     std::atomic<bool> damaged_{false};
     std::atomic<bool> all_written_{false};
     Sha256 hash_;
-    base::Sender<Bytes> to_write_;
+    base::Sender<Chunk*> to_write_;
     std::thread writer_;
     std::thread hasher_;
     std::thread flusher_;
@@ -635,16 +650,17 @@ ReceiveResult receive_export_body(TransferConn& conn, FrameCipher& key, const st
     while (received < size) {
         if (sink.damaged()) return failure(ReceiveError::Dropped);
         if (int e = sink.write_error()) return save_failed(e);
-        auto frame = sink.buffer(conn);
-        if (!frame) return Cancelled{};
-        if (auto r = read_frame_into(conn, kChunkFrameMax, *frame); !r)
+        auto* chunk = sink.buffer(conn);
+        if (!chunk) return Cancelled{};
+        Bytes& frame = chunk->bytes;
+        if (auto r = read_frame_into(conn, kChunkFrameMax, frame); !r)
             return cancelled_else(r.error(), ReceiveError::Dropped);
         // A chunk's length shows in its frame; an empty or overlong one ends
         // the transfer before it is opened.
-        if (frame->size() <= kTagSize || frame->size() - kTagSize > size - received)
+        if (frame.size() <= kTagSize || frame.size() - kTagSize > size - received)
             return failure(ReceiveError::Dropped);
-        received += frame->size() - kTagSize;
-        sink.add(std::move(*frame));
+        received += frame.size() - kTagSize;
+        sink.add(chunk);
         auto now = Clock::now();
         if (now - last_progress > std::chrono::milliseconds(50) || received == size) {
             auto e = receive_event(ReceiveEvent::Kind::Progress);
