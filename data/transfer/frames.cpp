@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -45,6 +46,8 @@ void TransferConn::enter_data_phase() {
     deadline.reset();
     idle_limit = std::chrono::seconds(30);
 }
+
+void TransferConn::stop_reading() { (void)::shutdown(fd_, SHUT_RD); }
 
 std::expected<TransferConn, std::string> transfer_conn(int fd, CancelFlag cancel) {
     auto fail = [&](int e) -> std::expected<TransferConn, std::string> {
@@ -115,17 +118,47 @@ std::expected<Bytes, ConnError> read_frame(TransferConn& c, std::size_t max) {
     return out;
 }
 
+void put_frame_length(std::uint8_t* out, std::uint32_t length) {
+    out[0] = static_cast<std::uint8_t>(length >> 24);
+    out[1] = static_cast<std::uint8_t>(length >> 16);
+    out[2] = static_cast<std::uint8_t>(length >> 8);
+    out[3] = static_cast<std::uint8_t>(length);
+}
+
+std::expected<void, ConnError> write_framed(TransferConn& c, std::span<const std::uint8_t> frames) {
+    // A block of frames is large: while a peer that stopped reading holds it
+    // back, the wait looks at the cancel flag and the idle limit every 200 ms.
+    std::size_t sent = 0;
+    auto last_progress = std::chrono::steady_clock::now();
+    while (sent < frames.size()) {
+        if (c.cancelled()) return std::unexpected(ConnError::Cancelled);
+        ssize_t k = ::send(c.fd(), frames.data() + sent, std::min(frames.size() - sent, kMaxIo),
+                           MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (k > 0) {
+            sent += static_cast<std::size_t>(k);
+            last_progress = std::chrono::steady_clock::now();
+            continue;
+        }
+        if (k < 0 && errno == EINTR) continue;
+        if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (std::chrono::steady_clock::now() - last_progress > c.idle_limit)
+                return std::unexpected(ConnError::Failed);
+            pollfd p{c.fd(), POLLOUT, 0};
+            (void)::poll(&p, 1, 200);
+            continue;
+        }
+        return std::unexpected(ConnError::Closed);
+    }
+    return {};
+}
+
 std::expected<void, ConnError> write_frame(TransferConn& c, std::span<const std::uint8_t> payload) {
     if (c.cancelled()) return std::unexpected(ConnError::Cancelled);
     if (payload.size() > 0xffffffffu) return std::unexpected(ConnError::Closed);
     // Prefix and payload leave in one send call: with no-delay on, a prefix
     // sent alone would go out as its own packet.
     std::uint8_t head[4];
-    auto len = static_cast<std::uint32_t>(payload.size());
-    head[0] = static_cast<std::uint8_t>(len >> 24);
-    head[1] = static_cast<std::uint8_t>(len >> 16);
-    head[2] = static_cast<std::uint8_t>(len >> 8);
-    head[3] = static_cast<std::uint8_t>(len);
+    put_frame_length(head, static_cast<std::uint32_t>(payload.size()));
     std::size_t sent = 0;
     const std::size_t total = 4 + payload.size();
     while (sent < total) {

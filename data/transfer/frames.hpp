@@ -36,6 +36,9 @@ public:
     // The handshake runs under a 20 s deadline and a 10 s idle limit; the
     // data phase under no deadline and a 30 s idle limit.
     void enter_data_phase();
+    // Ends reading from any thread: a read under way or to come sees the
+    // connection closed, while writes still go out.
+    void stop_reading();
 
     std::optional<std::chrono::steady_clock::time_point> deadline;
     std::chrono::milliseconds idle_limit{10'000};
@@ -56,5 +59,10 @@ std::expected<Bytes, ConnError> read_frame(TransferConn& c, std::size_t max);
 // The same into `out`, whose storage is reused when it has room.
 std::expected<void, ConnError> read_frame_into(TransferConn& c, std::size_t max, Bytes& out);
 std::expected<void, ConnError> write_frame(TransferConn& c, std::span<const std::uint8_t> payload);
+// Writes the length prefix of a frame of `length` bytes at `out` (4 bytes).
+void put_frame_length(std::uint8_t* out, std::uint32_t length);
+// Sends bytes that already hold whole frames, each after its length prefix,
+// ending at the cancel flag or when the peer takes nothing for the idle limit.
+std::expected<void, ConnError> write_framed(TransferConn& c, std::span<const std::uint8_t> frames);
 
 }  // namespace orv::data::transfer

@@ -38,8 +38,9 @@ enum class Role { Sending, Receiving };
 FrameCipher transfer_key(const Key32& shared, Role role);
 std::vector<std::uint8_t> seal_frame(FrameCipher& c, std::span<const std::uint8_t> plain);
 // Seals `plain` as frame number `n` into `out`, which has room for
-// plain.size() + 16 bytes: a worker seals frames ahead of the thread that
-// sends them, the numbers handed out in the order they go.
+// plain.size() + 16 bytes and may be where `plain` lies: workers seal frames
+// ahead of the thread that sends them, the numbers handed out in the order
+// they go.
 void seal_frame_at(const Key32& key, std::uint64_t n, std::span<const std::uint8_t> plain, std::uint8_t* out);
 // Gives no reason on failure; the counter advances either way.
 std::optional<std::vector<std::uint8_t>> open_frame(FrameCipher& c, std::span<const std::uint8_t> sealed);

@@ -17,6 +17,7 @@
 #include <poll.h>
 #include <set>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -93,83 +94,103 @@ ReceiveEvent receive_event(ReceiveEvent::Kind k) {
 
 // --- sending side ---------------------------------------------------------
 
-// The file's chunks go out sealed, read in blocks of many chunks by a worker
-// that seals each block while this thread sends the one before, so neither
-// the reading and sealing nor the socket waits on the other.
+// The file's chunks go out sealed, read and sealed in blocks of many chunks
+// by two workers, each taking every other block, while this thread sends
+// the blocks in order: sealing takes about as long as the receiver's hashing,
+// so one worker alone would hold the transfer back.
 constexpr std::size_t kTagSize = 16;
 constexpr std::size_t kChunksPerBlock = 16;
-constexpr int kBlocksInFlight = 3;
+constexpr std::size_t kBlockBytes = kChunk * kChunksPerBlock;
+constexpr int kSealingLanes = 2;
+constexpr int kBlocksPerLane = 2;
 
 struct SealedBlock {
-    Bytes bytes;                     // sealed frames back to back
-    std::vector<std::size_t> ends;   // where each frame ends in `bytes`
-    bool failed = false;             // the file ended early or could not be read
+    Bytes bytes;             // the frames, each with its length prefix, as they go on the wire
+    std::size_t plain = 0;   // the file's bytes in them
+    bool failed = false;     // the file ended early or could not be read
 };
 
-// Reads `size` bytes of `file` and seals them, chunk by chunk, as the frames
-// after those `seal` has sealed so far. Blocks come back through `spare` to
-// be filled again; the worker stops when the sending thread lets go of
-// either channel.
-struct SealingWorker {
-    base::Sender<SealedBlock> spare;
-    base::Receiver<SealedBlock> sealed;
-    std::thread thread;
-
-    SealingWorker(Fd file, FrameCipher& seal, std::uint64_t size) {
-        auto [spare_tx, spare_rx] = base::make_channel<SealedBlock>();
-        auto [sealed_tx, sealed_rx] = base::make_channel<SealedBlock>();
-        for (int i = 0; i < kBlocksInFlight; ++i) (void)spare_tx.send(SealedBlock{});
-        spare = std::move(spare_tx);
-        sealed = std::move(sealed_rx);
-        const std::uint64_t chunks = (size + kChunk - 1) / kChunk;
-        thread = std::thread([file = std::move(file), key = seal.key, first = seal.counter, size,
-                              in = std::move(spare_rx), out = std::move(sealed_tx)]() mutable {
-            seal_blocks(file.fd, key, first, size, in, out);
-            sodium_memzero(key.data(), key.size());
-        });
-        seal.counter += chunks;
+// Reads `size` bytes of `file` and seals them, chunk by chunk, as frames
+// `first`, `first` + 1 and on. Block k comes from lane k % kSealingLanes;
+// blocks go back to their lane's `spare` to be filled again, and a lane's
+// worker stops when the sending thread lets go of either of its channels.
+class SealingWorkers {
+public:
+    SealingWorkers(Fd file, const Key32& key, std::uint64_t first, std::uint64_t size) : file_(std::move(file)) {
+        for (int i = 0; i < kSealingLanes; ++i) {
+            auto [spare_tx, spare_rx] = base::make_channel<SealedBlock>();
+            auto [sealed_tx, sealed_rx] = base::make_channel<SealedBlock>();
+            for (int b = 0; b < kBlocksPerLane; ++b) (void)spare_tx.send(SealedBlock{});
+            lanes_[i].spare = std::move(spare_tx);
+            lanes_[i].sealed = std::move(sealed_rx);
+            lanes_[i].thread = std::thread([fd = file_.fd, key = Key32(key), first, size, lane = i,
+                                            in = std::move(spare_rx), out = std::move(sealed_tx)]() mutable {
+                seal_blocks(fd, key, first, size, lane, in, out);
+                sodium_memzero(key.data(), key.size());
+            });
+        }
     }
-    SealingWorker(const SealingWorker&) = delete;
-    SealingWorker& operator=(const SealingWorker&) = delete;
-    ~SealingWorker() {
-        spare = {};
-        sealed = {};
-        thread.join();
+    SealingWorkers(const SealingWorkers&) = delete;
+    SealingWorkers& operator=(const SealingWorkers&) = delete;
+    ~SealingWorkers() {
+        for (auto& lane : lanes_) {
+            lane.spare = {};
+            lane.sealed = {};
+            lane.thread.join();
+        }
     }
 
-    static void seal_blocks(int fd, const Key32& key, std::uint64_t n, std::uint64_t size,
+    // Block `k`, in the order the blocks go out; none when its worker ended.
+    std::optional<SealedBlock> next(std::uint64_t k) { return lanes_[k % kSealingLanes].sealed.recv(); }
+    // Gives block `k`'s buffer back to be filled again.
+    void done_with(std::uint64_t k, SealedBlock block) { (void)lanes_[k % kSealingLanes].spare.send(std::move(block)); }
+
+private:
+    struct Lane {
+        base::Sender<SealedBlock> spare;
+        base::Receiver<SealedBlock> sealed;
+        std::thread thread;
+    };
+
+    // Each chunk is read straight into its place in the block, after room
+    // for its length prefix, and sealed there while it is still in the cache.
+    static void seal_blocks(int fd, const Key32& key, std::uint64_t first, std::uint64_t size, int lane,
                             base::Receiver<SealedBlock>& in, const base::Sender<SealedBlock>& out) {
-        Bytes plain(kChunk * kChunksPerBlock);
-        std::uint64_t done = 0;
-        while (done < size) {
+        for (std::uint64_t k = static_cast<std::uint64_t>(lane); k * kBlockBytes < size; k += kSealingLanes) {
             auto block = in.recv();
             if (!block) return;
-            const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(plain.size(), size - done));
-            std::size_t got = 0;
-            while (got < want) {
-                ssize_t k = ::read(fd, plain.data() + got, want - got);
-                if (k < 0 && errno == EINTR) continue;
-                if (k <= 0) break;
-                got += static_cast<std::size_t>(k);
+            const std::uint64_t offset = k * kBlockBytes;
+            const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockBytes, size - offset));
+            const std::size_t chunks = (want + kChunk - 1) / kChunk;
+            block->bytes.resize(want + chunks * (4 + kTagSize));
+            block->plain = want;
+            block->failed = false;
+            std::uint8_t* at = block->bytes.data();
+            for (std::size_t c = 0; c < chunks; ++c) {
+                const std::size_t len = std::min(kChunk, want - c * kChunk);
+                std::uint8_t* frame = at + 4;
+                std::size_t got = 0;
+                while (got < len) {
+                    ssize_t r = ::pread(fd, frame + got, len - got, static_cast<off_t>(offset + c * kChunk + got));
+                    if (r < 0 && errno == EINTR) continue;
+                    if (r <= 0) break;
+                    got += static_cast<std::size_t>(r);
+                }
+                if (got < len) {
+                    block->failed = true;
+                    (void)out.send(std::move(*block));
+                    return;
+                }
+                put_frame_length(at, len + kTagSize);
+                seal_frame_at(key, first + k * kChunksPerBlock + c, std::span(frame, len), frame);
+                at = frame + len + kTagSize;
             }
-            block->ends.clear();
-            block->failed = got < want;
-            if (block->failed) {
-                (void)out.send(std::move(*block));
-                return;
-            }
-            block->bytes.resize(got + (got + kChunk - 1) / kChunk * kTagSize);
-            std::size_t at = 0;
-            for (std::size_t from = 0; from < got; from += kChunk) {
-                const std::size_t len = std::min(kChunk, got - from);
-                seal_frame_at(key, n++, std::span(plain.data() + from, len), block->bytes.data() + at);
-                at += len + kTagSize;
-                block->ends.push_back(at);
-            }
-            done += got;
             if (!out.send(std::move(*block))) return;
         }
     }
+
+    Fd file_;
+    std::array<Lane, kSealingLanes> lanes_;
 };
 
 enum class ConnectionResult { Delivered, WrongCode, Stalled, NotPaired, Dropped, Cancelled };
@@ -216,34 +237,32 @@ ConnectionResult serve_connection(TransferConn& conn, const SendSessionArgs& arg
     conn.deadline = handshake_deadline;
     std::string peer_name = clean_device_name(as_text(*name_bytes));
 
-    // Hashed only now, so a wrong code never starts reading the file.
+    // Read only now, so a wrong code never starts reading the file. The
+    // chunks' sealing starts with the hashing, to have the first blocks ready
+    // when the header has gone; a file whose size changed meanwhile is not sent.
+    Fd file(::open(args.outgoing.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat st {};
+    if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return ConnectionResult::Dropped;
+    (void)::posix_fadvise(file.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    // The header goes as the next frame, the chunks after it.
+    SealingWorkers sealing(std::move(file), seal.key, seal.counter + 1, size);
     auto digest = sha256_file_hex(args.outgoing);
-    if (!digest) return ConnectionResult::Dropped;
-    const auto [size, sha] = *digest;
-    std::string meta = write_transfer_meta({name_for_wire(args.device_name), size, sha});
+    if (!digest || digest->first != size) return ConnectionResult::Dropped;
+    std::string meta = write_transfer_meta({name_for_wire(args.device_name), size, digest->second});
     if (auto w = write_frame(conn, seal_frame(seal, as_bytes(meta))); !w)
         return cancelled_else(w.error(), ConnectionResult::Dropped);
 
     args.post(send_event(SendEvent::Kind::Sending, peer_name));
     conn.enter_data_phase();
-
-    int fd = ::open(args.outgoing.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return ConnectionResult::Dropped;
-    (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    SealingWorker sealing(Fd(fd), seal, size);
     std::uint64_t sent = 0;
     auto last_progress = Clock::now();
-    while (sent < size) {
-        auto block = sealing.sealed.recv();
+    for (std::uint64_t k = 0; sent < size; ++k) {
+        auto block = sealing.next(k);
         if (!block || block->failed) return ConnectionResult::Dropped;
-        std::size_t from = 0;
-        for (std::size_t end : block->ends) {
-            if (auto w = write_frame(conn, std::span(block->bytes).subspan(from, end - from)); !w)
-                return cancelled_else(w.error(), ConnectionResult::Dropped);
-            sent += end - from - kTagSize;
-            from = end;
-        }
-        (void)sealing.spare.send(std::move(*block));
+        if (auto w = write_framed(conn, block->bytes); !w) return cancelled_else(w.error(), ConnectionResult::Dropped);
+        sent += block->plain;
+        sealing.done_with(k, std::move(*block));
         auto now = Clock::now();
         if (now - last_progress > std::chrono::milliseconds(50) || sent == size) {
             args.post(send_event(SendEvent::Kind::Progress, {},
@@ -455,61 +474,83 @@ std::expected<int, int> connect_with_limit(const Ipv4Endpoint& to, const CancelF
     return std::unexpected(ETIMEDOUT);
 }
 
-// Opened chunks go on to two workers, one writing the part file and one
-// hashing, while this thread reads and opens the next frames into buffers
-// the workers are done with. At most kChunksInFlight buffers exist, so a
-// slow disk holds back the socket rather than filling memory.
-constexpr std::ptrdiff_t kChunksInFlight = 32;
-// Write-back of the part file starts every so many bytes, so the final flush
-// to disk has little left to wait for.
+// Sealed frames go to a worker that opens each one, hands it to a second
+// worker to hash and writes it to the part file meanwhile, while this thread
+// reads the next frames into buffers the workers are done with: reading the
+// socket, opening and hashing each take a core of their own, and a write
+// held up by the disk does not hold up the hashing. Nothing reaches the part
+// file before it has opened. At most kChunksInFlight buffers exist, so a slow
+// disk holds back the socket rather than filling memory.
+constexpr std::size_t kChunksInFlight = 32;
+// Write-back of the part file starts every so many bytes, and a third worker
+// flushes what has been written to the disk every kFlushStep bytes, so the
+// final flush has only the last few MiB left to wait for: a disk's flush
+// costs about as much for 16 MiB as for the whole file.
 constexpr std::uint64_t kWriteBackStep = 8u << 20;
+constexpr std::uint64_t kFlushStep = 16u << 20;
 
 class ChunkSink {
 public:
-    explicit ChunkSink(int fd) : fd_(fd) {
-        auto [spare_tx, spare_rx] = base::make_channel<Bytes>();
+    // One frame's buffer; it goes back to be filled again when the last of
+    // the workers holding it lets go.
+    struct Chunk {
+        Bytes bytes;
+        std::atomic<int> holders{0};
+    };
+
+    // `key` opens the frames in the order they are added; it and `conn`
+    // outlive the sink, and this thread leaves `key` alone until finish().
+    ChunkSink(int fd, FrameCipher& key, TransferConn& conn) : fd_(fd) {
+        auto [spare_tx, spare_rx] = base::make_channel<Chunk*>();
         spare_tx_ = std::move(spare_tx);
         spare_rx_ = std::move(spare_rx);
-        auto [write_tx, write_rx] = base::make_channel<Chunk>();
-        auto [hash_tx, hash_rx] = base::make_channel<Chunk>();
+        auto [write_tx, write_rx] = base::make_channel<Chunk*>();
+        auto [hash_tx, hash_rx] = base::make_channel<Chunk*>();
+        auto [flush_tx, flush_rx] = base::make_channel<std::uint64_t>();
         to_write_ = std::move(write_tx);
-        to_hash_ = std::move(hash_tx);
-        writer_ = std::thread([this, rx = std::move(write_rx)]() mutable { write_chunks(rx); });
+        flusher_ = std::thread([this, fd, rx = std::move(flush_rx)]() mutable {
+            // Requests that piled up during one flush are met by the next; once
+            // everything is written the final flush does the rest.
+            while (rx.recv()) {
+                while (rx.try_recv()) {
+                }
+                if (!all_written_.load()) (void)::fdatasync(fd);
+            }
+        });
         hasher_ = std::thread([this, rx = std::move(hash_rx)]() mutable {
-            while (auto chunk = rx.recv()) hash_.update(**chunk);
+            while (auto chunk = rx.recv()) {
+                hash_.update((*chunk)->bytes);
+                let_go(*chunk);
+            }
+        });
+        writer_ = std::thread([this, &key, &conn, rx = std::move(write_rx), to_hash = std::move(hash_tx),
+                               flush = std::move(flush_tx)]() mutable {
+            open_and_write(key, conn, rx, to_hash, flush);
         });
     }
     ChunkSink(const ChunkSink&) = delete;
     ChunkSink& operator=(const ChunkSink&) = delete;
     ~ChunkSink() { close(); }
 
-    // A buffer for the next frame: one both workers are done with, or a new
+    // A buffer for the next frame: one the workers are done with, or a new
     // one while fewer than kChunksInFlight exist; none when cancelled while
     // waiting for one.
-    std::optional<Bytes> buffer(const TransferConn& conn) {
-        if (auto b = spare_rx_.try_recv()) return b;
-        if (made_ < kChunksInFlight) {
-            ++made_;
-            return Bytes{};
-        }
+    Chunk* buffer(const TransferConn& conn) {
+        if (auto b = spare_rx_.try_recv()) return *b;
+        if (chunks_.size() < kChunksInFlight) return chunks_.emplace_back(std::make_unique<Chunk>()).get();
         for (;;) {
-            std::optional<Bytes> b;
-            if (spare_rx_.recv_for(std::chrono::milliseconds(100), b) == base::RecvStatus::Value) return b;
-            if (conn.cancelled()) return std::nullopt;
+            std::optional<Chunk*> b;
+            if (spare_rx_.recv_for(std::chrono::milliseconds(100), b) == base::RecvStatus::Value) return *b;
+            if (conn.cancelled()) return nullptr;
         }
     }
-    // Hands the opened chunk to both workers; its buffer comes back when both are done.
-    void add(Bytes plain) {
-        Chunk chunk(new Bytes(std::move(plain)), [back = spare_tx_](Bytes* b) {
-            (void)back.send(std::move(*b));
-            delete b;
-        });
-        (void)to_hash_.send(chunk);
-        (void)to_write_.send(std::move(chunk));
-    }
+    // Hands the next sealed frame to the workers.
+    void add(Chunk* sealed) { (void)to_write_.send(sealed); }
     // The system's error number of the first failed write, 0 while none failed.
     int write_error() const { return write_error_.load(); }
-    // Waits until every chunk is written and hashed; the digest of them all.
+    // Whether a frame failed to open; the ones after it are neither written nor hashed.
+    bool damaged() const { return damaged_.load(); }
+    // Waits until every chunk is opened, written and hashed; the digest of them all.
     std::string finish() {
         close();
         return hash_.final_hex();
@@ -518,19 +559,40 @@ public:
 private:
     void close() {
         to_write_ = {};
-        to_hash_ = {};
         if (writer_.joinable()) writer_.join();
         if (hasher_.joinable()) hasher_.join();
+        if (flusher_.joinable()) flusher_.join();
     }
 
-    using Chunk = std::shared_ptr<const Bytes>;
+    void let_go(Chunk* chunk) const {
+        if (chunk->holders.fetch_sub(1) == 1) (void)spare_tx_.send(chunk);
+    }
 
-    void write_chunks(base::Receiver<Chunk>& rx) {
+    // Opens the frames in order, hands each to the hasher and writes it,
+    // starting write-back as it goes and asking for a flush every kFlushStep
+    // bytes. A frame that does not open stops the reading thread at once
+    // through the connection.
+    void open_and_write(FrameCipher& key, TransferConn& conn, base::Receiver<Chunk*>& rx,
+                        base::Sender<Chunk*>& to_hash, base::Sender<std::uint64_t>& flush) {
         std::uint64_t written = 0;
+        std::uint64_t started = 0;
         std::uint64_t flushed = 0;
-        while (auto chunk = rx.recv()) {
-            if (write_error_.load() != 0) continue;
-            const Bytes& b = **chunk;
+        while (auto next = rx.recv()) {
+            Chunk* chunk = *next;
+            chunk->holders.store(1);
+            if (damaged_.load() || write_error_.load() != 0) {
+                let_go(chunk);
+                continue;
+            }
+            if (!open_frame_in_place(key, chunk->bytes)) {
+                damaged_.store(true);
+                conn.stop_reading();
+                let_go(chunk);
+                continue;
+            }
+            chunk->holders.store(2);
+            (void)to_hash.send(chunk);
+            const Bytes& b = chunk->bytes;
             std::size_t done = 0;
             while (done < b.size()) {
                 ssize_t k = ::write(fd_, b.data() + done, b.size() - done);
@@ -541,25 +603,35 @@ private:
                 }
                 done += static_cast<std::size_t>(k);
             }
+            let_go(chunk);
             written += done;
-            if (written - flushed >= kWriteBackStep) {
-                (void)::sync_file_range(fd_, static_cast<off_t>(flushed), static_cast<off_t>(written - flushed),
+            if (written - started >= kWriteBackStep) {
+                (void)::sync_file_range(fd_, static_cast<off_t>(started), static_cast<off_t>(written - started),
                                         SYNC_FILE_RANGE_WRITE);
+                started = written;
+            }
+            if (written - flushed >= kFlushStep) {
+                (void)flush.send(written);
                 flushed = written;
             }
         }
+        all_written_.store(true);
+        to_hash = {};
+        flush = {};
     }
 
     int fd_;
-    int made_ = 0;
-    base::Sender<Bytes> spare_tx_;
-    base::Receiver<Bytes> spare_rx_;
+    std::vector<std::unique_ptr<Chunk>> chunks_;
+    base::Sender<Chunk*> spare_tx_;
+    base::Receiver<Chunk*> spare_rx_;
     std::atomic<int> write_error_{0};
+    std::atomic<bool> damaged_{false};
+    std::atomic<bool> all_written_{false};
     Sha256 hash_;
-    base::Sender<Chunk> to_write_;
-    base::Sender<Chunk> to_hash_;
+    base::Sender<Chunk*> to_write_;
     std::thread writer_;
     std::thread hasher_;
+    std::thread flusher_;
 };
 
 ReceiveResult receive_export_body(TransferConn& conn, FrameCipher& key, const std::filesystem::path& part,
@@ -572,19 +644,23 @@ ReceiveResult receive_export_body(TransferConn& conn, FrameCipher& key, const st
     if (fd < 0) return other("Couldn't save the file: " + std::string(std::strerror(errno)));
     Fd file(fd);
     auto save_failed = [](int e) { return other("Couldn't save the file: " + std::string(std::strerror(e))); };
-    ChunkSink sink(file.fd);
+    ChunkSink sink(file.fd, key, conn);
     std::uint64_t received = 0;
     auto last_progress = Clock::now();
     while (received < size) {
+        if (sink.damaged()) return failure(ReceiveError::Dropped);
         if (int e = sink.write_error()) return save_failed(e);
-        auto frame = sink.buffer(conn);
-        if (!frame) return Cancelled{};
-        if (auto r = read_frame_into(conn, kChunkFrameMax, *frame); !r)
+        auto* chunk = sink.buffer(conn);
+        if (!chunk) return Cancelled{};
+        Bytes& frame = chunk->bytes;
+        if (auto r = read_frame_into(conn, kChunkFrameMax, frame); !r)
             return cancelled_else(r.error(), ReceiveError::Dropped);
-        if (!open_frame_in_place(key, *frame) || frame->empty() || frame->size() > size - received)
+        // A chunk's length shows in its frame; an empty or overlong one ends
+        // the transfer before it is opened.
+        if (frame.size() <= kTagSize || frame.size() - kTagSize > size - received)
             return failure(ReceiveError::Dropped);
-        received += frame->size();
-        sink.add(std::move(*frame));
+        received += frame.size() - kTagSize;
+        sink.add(chunk);
         auto now = Clock::now();
         if (now - last_progress > std::chrono::milliseconds(50) || received == size) {
             auto e = receive_event(ReceiveEvent::Kind::Progress);
@@ -594,8 +670,9 @@ ReceiveResult receive_export_body(TransferConn& conn, FrameCipher& key, const st
         }
     }
     const std::string digest = sink.finish();
+    if (sink.damaged()) return failure(ReceiveError::Dropped);
     if (int e = sink.write_error()) return save_failed(e);
-    (void)::fsync(file.fd);
+    if (::fsync(file.fd) != 0) return save_failed(errno);
     if (digest != sha) return failure(ReceiveError::Dropped);
     return Received{};
 }

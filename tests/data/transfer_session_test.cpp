@@ -278,7 +278,7 @@ TEST(TransferSessions, CancellingAWaitingSenderEndsItWithoutAWord) {
 // A sending device that follows the protocol up to a point and then
 // misbehaves, to see what the receiving side makes of it.
 enum class Misbehaviour { None, RefuseVersion, AnswerMarkerOnly, TooBig, StopMidFile, OversizedFrame, ReplayedChunk,
-                          WrongDigest, NeverAnswer };
+                          ReplayedChunkThenSilence, PauseMidFile, WrongDigest, NeverAnswer };
 
 struct HostileSender {
     int listener = -1;
@@ -356,13 +356,21 @@ struct HostileSender {
         case Misbehaviour::StopMidFile:
             (void)write_frame(*conn, seal_frame(seal, chunk(0, 262'144)));
             return;
+        case Misbehaviour::PauseMidFile:
+            (void)write_frame(*conn, seal_frame(seal, chunk(0, 262'144)));
+            while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            return;
         case Misbehaviour::OversizedFrame:
             (void)write_frame(*conn, Bytes(263'169, 0));
             return;
-        case Misbehaviour::ReplayedChunk: {
+        case Misbehaviour::ReplayedChunk:
+        case Misbehaviour::ReplayedChunkThenSilence: {
             auto first = seal_frame(seal, chunk(0, 262'144));
             (void)write_frame(*conn, first);
             (void)write_frame(*conn, first);
+            // Silent with the connection open: the damaged chunk alone must end the transfer.
+            while (how == Misbehaviour::ReplayedChunkThenSilence && !stop)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
             return;
         }
@@ -395,6 +403,7 @@ TEST(TransferSessions, HostileSendersEndInAClearFailureAndLeaveNoFile) {
         {Misbehaviour::StopMidFile, ReceiveError::Dropped, ""},
         {Misbehaviour::OversizedFrame, ReceiveError::Dropped, ""},
         {Misbehaviour::ReplayedChunk, ReceiveError::Dropped, ""},
+        {Misbehaviour::ReplayedChunkThenSilence, ReceiveError::Dropped, ""},
         {Misbehaviour::WrongDigest, ReceiveError::Dropped, ""},
         {Misbehaviour::NeverAnswer, ReceiveError::Dropped, ""},
     };
@@ -413,6 +422,89 @@ TEST(TransferSessions, HostileSendersEndInAClearFailureAndLeaveNoFile) {
         std::ifstream earlier(dir / "incoming.orvantis");
         std::string kept((std::istreambuf_iterator<char>(earlier)), {});
         EXPECT_EQ(kept, "earlier import");
+    }
+}
+
+// A receiving device scripted up to the file's header, which then reads
+// nothing more, so the sender is held mid-file by a full connection.
+struct StalledReceiver {
+    int fd = -1;
+    bool has_header = false;
+
+    StalledReceiver(std::uint16_t port, const std::string& code) {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_addr.s_addr = htonl(kLoopback);
+        sa.sin_port = htons(port);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) return;
+        auto conn = transfer_conn(::dup(fd), std::make_shared<std::atomic<bool>>(false));
+        if (!conn) return;
+        auto spake = Spake2::start(Spake2::Side::A, code);
+        const std::string_view tag = "ORVANTIS-TRANSFER/1";
+        Bytes f1(tag.begin(), tag.end());
+        f1.insert(f1.end(), spake->message().begin(), spake->message().end());
+        (void)write_frame(*conn, f1);
+        auto f2 = read_frame(*conn, 256);
+        if (!f2 || f2->empty()) return;
+        auto shared = spake->finish(std::span(*f2).subspan(1));
+        if (!shared) return;
+        FrameCipher seal = transfer_key(*shared, Role::Receiving);
+        FrameCipher peer = transfer_key(*shared, Role::Sending);
+        const std::uint8_t name[] = {'S', 't', 'a', 'l', 'l'};
+        (void)write_frame(*conn, seal_frame(seal, name));
+        auto header = read_frame(*conn, 4096);
+        has_header = header && open_frame(peer, *header).has_value();
+    }
+    ~StalledReceiver() { ::close(fd); }
+};
+
+// A cancel in the middle of a file ends either side's session, its workers
+// joined, with nothing sent on and no file, part or whole, left behind.
+TEST(TransferSessions, ACancelMidFileEndsEitherSideAndLeavesNoFile) {
+    enum class Side { Receiving, Sending };
+    for (Side side : {Side::Receiving, Side::Sending}) {
+        test::TempDir dir;
+        if (side == Side::Receiving) {
+            HostileSender peer(Misbehaviour::PauseMidFile, "314159");
+            Events<ReceiveEvent> events;
+            ReceiveSessionArgs a;
+            a.post = events.sink();
+            a.code = "314159";
+            a.device_name = "Laptop";
+            a.incoming = dir / "incoming.orvantis";
+            a.target = loopback(peer.port);
+            a.cancel = std::make_shared<std::atomic<bool>>(false);
+            auto cancel = a.cancel;
+            std::atomic<bool> done{false};
+            std::thread t([&, a = std::move(a)]() mutable {
+                receive_session_thread(std::move(a));
+                done = true;
+            });
+            // The first chunk has reached the part file: the receiver is mid-file.
+            EXPECT_TRUE(test::wait_until([&] {
+                std::error_code ec;
+                return std::filesystem::file_size(dir / "incoming.part", ec) == 262'144u;
+            }));
+            cancel->store(true);
+            EXPECT_TRUE(test::wait_until([&] { return done.load(); }));
+            t.join();
+            for (const auto& e : events.copy()) {
+                EXPECT_NE(e.kind, ReceiveEvent::Kind::Received);
+                EXPECT_NE(e.kind, ReceiveEvent::Kind::Failed);
+            }
+        } else {
+            write_file(dir / "outgoing.orvantis", 64u << 20);
+            Sender sender(dir / "outgoing.orvantis", "271828");
+            StalledReceiver peer(sender.port, "271828");
+            ASSERT_TRUE(peer.has_header);
+            ASSERT_TRUE(test::wait_until([&] { return sender.count(SendEvent::Kind::Sending) == 1; }));
+            sender.cancel->store(true);
+            EXPECT_TRUE(test::wait_until([&] { return sender.ended.load(); }));
+            EXPECT_EQ(sender.count(SendEvent::Kind::Sent), 0);
+        }
+        EXPECT_FALSE(std::filesystem::exists(dir / "incoming.part"));
+        EXPECT_FALSE(std::filesystem::exists(dir / "incoming.orvantis"));
     }
 }
 

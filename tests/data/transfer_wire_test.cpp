@@ -223,6 +223,11 @@ TEST(TransferSealing, FramesAreTheSameBytesAsLibsodiumSealsAndOpens) {
         Bytes at(plain.size() + 16);
         seal_frame_at(reference.key, c.number, plain, at.data());
         EXPECT_EQ(at, by_sodium) << c.size;
+        // And sealed where the chunk was read, as the sending device does.
+        Bytes where(plain);
+        where.resize(plain.size() + 16);
+        seal_frame_at(reference.key, c.number, std::span(where.data(), plain.size()), where.data());
+        EXPECT_EQ(where, by_sodium) << c.size;
 
         // What libsodium sealed opens here, both ways; what was sealed here opens in libsodium.
         FrameCipher in = transfer_key(shared, Role::Sending);
