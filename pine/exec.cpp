@@ -909,17 +909,6 @@ Flow eval_offset(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* ou
 
 }  // namespace
 
-Flow exec_stmts(PineRuntime& rt, const Block& block, PineFrame& frame, PineFrame* outer, Value& out) {
-    out = Value::na();
-    for (const StmtEntry& entry : block) {
-        rt.line = entry.line;
-        const Stmt& s = entry.stmt;
-        if (Flow f = s.exec ? s.exec(rt, s, frame, outer, out) : exec_stmt(rt, s, frame, outer, out); f != Flow::Normal)
-            return f;
-    }
-    return Flow::Normal;
-}
-
 // ---- evaluators chosen once per node ------------------------------------------------
 // Each node gets the evaluator of its kind and operand forms when the script
 // is compiled, so the walk jumps straight to it and reads leaf operands in place.
@@ -1464,6 +1453,9 @@ RegValue reg_back(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* o
     return reg_reach<Mode::Back>(rt, e, frame, outer);
 }
 
+RegValue reg_literal(PineRuntime&, const Expr& e, PineFrame&, PineFrame*) { return reg_of(e.value); }
+RegValue reg_slot(PineRuntime&, const Expr& e, PineFrame& frame, PineFrame*) { return reg_of(frame.slots[e.slot]); }
+
 RegValue reg_bar(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
     return reg_reach<Mode::Bar>(rt, e, frame, outer);
 }
@@ -1554,6 +1546,33 @@ Flow exec_plot_reg(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* 
 }
 
 }  // namespace
+
+Flow exec_stmts(PineRuntime& rt, const Block& block, PineFrame& frame, PineFrame* outer, Value& out) {
+    out = Value::na();
+    for (const StmtEntry& entry : block) {
+        rt.line = entry.line;
+        const Stmt& s = entry.stmt;
+        if (s.form & kStmtStore) {
+            // The general statement (`exec`) takes a value that shares and a failed read.
+            if (!shares(frame.slots[s.slot].tag)) [[likely]] {
+                const RegValue r = s.value->reg(rt, *s.value, frame, outer);
+                if (r.head != kRegBail) [[likely]] {
+                    put_reg(frame.slots[s.slot], r);
+                    if (s.form & kStmtStamp) frame.stamps[s.slot] = rt.serial;
+                    continue;
+                }
+            }
+        } else if (s.form & kStmtVarKept) {
+            if (frame.marks[s.slot]) [[likely]] {
+                if (s.form & kStmtStamp) frame.stamps[s.slot] = rt.serial;
+                continue;
+            }
+        }
+        if (Flow f = s.exec ? s.exec(rt, s, frame, outer, out) : exec_stmt(rt, s, frame, outer, out); f != Flow::Normal)
+            return f;
+    }
+    return Flow::Normal;
+}
 
 // ---- choosing the evaluators ---------------------------------------------------------
 
@@ -1888,8 +1907,8 @@ RegFn pick_reg(const Expr& e) {
     const bool args_read = std::all_of(e.args.begin(), e.args.end(), [](const ExprPtr& a) { return a && a->reg; });
     if (!args_read) return nullptr;
     switch (e.kind) {
-        case ExprKind::Literal: return shares(e.value.tag) ? nullptr : reg_general;
-        case ExprKind::FrameVar:
+        case ExprKind::Literal: return shares(e.value.tag) ? nullptr : reg_literal;
+        case ExprKind::FrameVar: return reg_slot;
         case ExprKind::GlobalVar:
         case ExprKind::InputRef:
         case ExprKind::SourceInput:
@@ -2005,7 +2024,23 @@ void lower_block(Block& b, const FrameLayout* layout) {
         for (ExprPtr* x : {&s.value, &s.a, &s.b, &s.c, &s.color}) lower_opt(*x, layout);
         lower_block(s.body, layout);
         const bool no_history = layout && s.slot < layout->history.size() && layout->history[s.slot] == 0;
-        s.exec = pick_exec(s, Place{k + 1 == b.size(), !no_history});
+        const Place place{k + 1 == b.size(), !no_history};
+        s.exec = pick_exec(s, place);
+        s.form = 0;
+        if (place.last || !s.value) continue;
+        // A statement that doesn't give its block's value runs in the block's
+        // own loop; `exec` is then its general form, for what that can't take.
+        const std::uint8_t stamp = place.stamp ? kStmtStamp : 0;
+        if (s.kind == StmtKind::VarDeclare) {
+            s.form = kStmtVarKept | stamp;
+            s.exec = exec_var_declare;
+        } else if (s.value->reg && s.kind == StmtKind::Declare) {
+            s.form = kStmtStore | stamp;
+            s.exec = exec_declare;
+        } else if (s.value->reg && s.kind == StmtKind::Reassign && s.code == 255) {
+            s.form = kStmtStore | stamp;
+            s.exec = exec_reassign_as<255>;
+        }
     }
 }
 

@@ -64,6 +64,7 @@ Stmt clone_stmt(const Stmt& s) {
     c.field = s.field;
     c.body = clone_block(s.body);
     c.exec = s.exec;
+    c.form = s.form;
     return c;
 }
 

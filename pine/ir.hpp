@@ -86,7 +86,16 @@ struct Stmt {
     SharedText field;  // FieldAssign
     std::vector<StmtEntry> body;  // loops
     ExecFn exec = nullptr;
+    // How the block runs it without a call (kStmt* flags); 0: through `exec`.
+    std::uint8_t form = 0;
 };
+
+// A statement's forms: a declaration or := whose value comes back in
+// registers, stored in place; a var declaration whose value is set; and
+// whether its variable's history takes the value stamped on the bar.
+constexpr std::uint8_t kStmtStore = 1;
+constexpr std::uint8_t kStmtVarKept = 2;
+constexpr std::uint8_t kStmtStamp = 4;
 
 struct StmtEntry {
     std::uint32_t line = 0;

@@ -286,6 +286,7 @@ void drop_register_forms(Block& b) {
     for (StmtEntry& entry : b) {
         Stmt& s = entry.stmt;
         s.exec = nullptr;
+        s.form = 0;
         for (ExprPtr* x : {&s.value, &s.a, &s.b, &s.c, &s.color})
             if (*x) drop_register_forms(**x);
         drop_register_forms(s.body);
@@ -350,8 +351,12 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
         "r = if b\n    t = f * 2\nelse\n    u = i + 1\n", "g(v) =>\n    a = v * 2\n    w = a + 1\nr = g(f) + g(i)\n",
         "r = f\nr := r[1] * 2\nplot(r * 2)\nplot(b ? f : -f)\n",
     };
-    for (const char* body : bodies) {
-        const std::string src = std::string(prelude) + body;
+    // Each body as the script's end and followed by a statement: the last
+    // statement of a block gives its value, the others run in its loop.
+    std::vector<std::string> scripts;
+    for (const char* b : bodies) scripts.insert(scripts.end(), {b, std::string(b) + "plot(close)\n"});
+    for (const std::string& body : scripts) {
+        const std::string src = prelude + body;
         auto shaped = compile(src);
         auto general = compile(src);
         ASSERT_TRUE(shaped && general) << body;
@@ -368,7 +373,7 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
             const series::BarCtx ctx{std::uint64_t(k), 8, bar(k, k + 1), 1, core::TimeUnit::Day, false, false, false};
             a->step(ctx, ra);
             g->step(ctx, rg);
-            const std::string what = std::string(body) + " bar " + std::to_string(k);
+            const std::string what = body + " bar " + std::to_string(k);
             ASSERT_EQ(bool(a->error), bool(g->error)) << what;
             if (a->error) {
                 EXPECT_EQ(run_error_text(*a->error), run_error_text(*g->error)) << what;
