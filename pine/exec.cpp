@@ -1406,9 +1406,16 @@ RegValue reg_general(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame
     return reg_of(v);
 }
 
+RegValue reg_back(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer);
+
+template <Mode M>
+[[gnu::always_inline]] inline RegValue reg_reach(PineRuntime& rt, const Expr& x, PineFrame& frame, PineFrame* outer);
+
+// A node's value; literals, variables and past values read in place.
 [[gnu::always_inline]] inline RegValue reg_eval(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
     if (e.kind == ExprKind::FrameVar) return reg_of(frame.slots[e.slot]);
     if (e.kind == ExprKind::Literal) return reg_of(e.value);
+    if (e.reg == reg_back) return reg_reach<Mode::Back>(rt, e, frame, outer);
     return e.reg(rt, e, frame, outer);
 }
 
