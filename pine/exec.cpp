@@ -2164,6 +2164,34 @@ void literal_variables(CompiledScript& program) {
     }
 }
 
+// ---- the bar fields read
+
+void fields_read(const Expr& e, std::uint16_t& bits);
+void fields_read(const Block& b, std::uint16_t& bits) {
+    for (const StmtEntry& entry : b) {
+        const Stmt& s = entry.stmt;
+        for (const ExprPtr* x : {&s.value, &s.a, &s.b, &s.c, &s.color})
+            if (*x) fields_read(**x, bits);
+        fields_read(s.body, bits);
+    }
+}
+void fields_read(const Expr& e, std::uint16_t& bits) {
+    if (e.kind == ExprKind::BarField && kept_bar_field(e.code)) bits |= std::uint16_t(1u << e.code);
+    for (const auto& a : e.args)
+        if (a) fields_read(*a, bits);
+    if (e.receiver) fields_read(*e.receiver, bits);
+    for (const Branch& br : e.branches) {
+        if (br.condition) fields_read(*br.condition, bits);
+        fields_read(br.body, bits);
+    }
+    if (e.else_block) fields_read(*e.else_block, bits);
+    if (e.security) {
+        const SecurityRequest& r = *e.security;
+        for (const ExprPtr* x : {&r.symbol, &r.timeframe, &r.gaps, &r.lookahead, &r.expression})
+            if (*x) fields_read(**x, bits);
+    }
+}
+
 }  // namespace
 
 void lower_program(CompiledScript& program) {
@@ -2173,6 +2201,14 @@ void lower_program(CompiledScript& program) {
         lower_block(fn.body, &fn.layout);
         for (ExprPtr& d : fn.defaults) lower_opt(d, nullptr);
     }
+    std::uint16_t bits = 0;
+    fields_read(program.body, bits);
+    for (const UserFunction& fn : program.functions) {
+        fields_read(fn.body, bits);
+        for (const ExprPtr& d : fn.defaults)
+            if (d) fields_read(*d, bits);
+    }
+    program.bar_fields_read = bits;
 }
 
 void refresh_bar_fields(PineRuntime& rt) {
@@ -2182,8 +2218,11 @@ void refresh_bar_fields(PineRuntime& rt) {
         return;
     }
     // The fields hold only na and numbers, which have nothing to free: each
-    // is made in place over the last bar's.
-    auto put = [&](std::size_t code, Value v) { new (&f[code]) Value(std::move(v)); };
+    // the script reads is made in place over the last bar's.
+    const std::uint16_t read = rt.program ? rt.program->bar_fields_read : std::uint16_t(0xFFFF);
+    auto put = [&](std::size_t code, Value v) {
+        if (read >> code & 1) new (&f[code]) Value(std::move(v));
+    };
     const PineBar& b = rt.ctx.bar_back(0);
     if (b.time == 0 && std::isnan(b.open)) {
         for (std::uint8_t code : {0, 1, 2, 3, 4, 9}) put(code, Value::na());
