@@ -1574,6 +1574,9 @@ Flow exec_stmts(PineRuntime& rt, const Block& block, PineFrame& frame, PineFrame
                 if (s.form & kStmtStamp) frame.stamps[s.slot] = rt.serial;
                 continue;
             }
+        } else if (s.form & kStmtPlotSlot) {
+            set_plot(rt, s.number, plot_number(frame.slots[s.value->slot]));
+            continue;
         }
         if (Flow f = s.exec ? s.exec(rt, s, frame, outer, out) : exec_stmt(rt, s, frame, outer, out); f != Flow::Normal)
             return f;
@@ -2000,7 +2003,7 @@ ExecFn pick_exec(const Stmt& s, Place p) {
 }
 
 void lower_expr(Expr& e, const FrameLayout* layout);
-void lower_block(Block& b, const FrameLayout* layout);
+void lower_block(Block& b, const FrameLayout* layout, bool gives = true);
 
 void lower_opt(ExprPtr& e, const FrameLayout* layout) {
     if (e) lower_expr(*e, layout);
@@ -2025,13 +2028,14 @@ void lower_expr(Expr& e, const FrameLayout* layout) {
     e.reg = pick_reg(e);
 }
 
-void lower_block(Block& b, const FrameLayout* layout) {
+// `gives`: the block's value is used (every block but the script body's).
+void lower_block(Block& b, const FrameLayout* layout, bool gives) {
     for (std::size_t k = 0; k < b.size(); ++k) {
         Stmt& s = b[k].stmt;
         for (ExprPtr* x : {&s.value, &s.a, &s.b, &s.c, &s.color}) lower_opt(*x, layout);
         lower_block(s.body, layout);
         const bool no_history = layout && s.slot < layout->history.size() && layout->history[s.slot] == 0;
-        const Place place{k + 1 == b.size(), !no_history};
+        const Place place{gives && k + 1 == b.size(), !no_history};
         s.exec = pick_exec(s, place);
         s.form = 0;
         if (place.last || !s.value) continue;
@@ -2047,6 +2051,8 @@ void lower_block(Block& b, const FrameLayout* layout) {
         } else if (s.value->reg && s.kind == StmtKind::Reassign && s.code == 255) {
             s.form = kStmtStore | stamp;
             s.exec = exec_reassign_as<255>;
+        } else if (s.exec == exec_plot_slot) {
+            s.form = kStmtPlotSlot;
         }
     }
 }
@@ -2196,7 +2202,7 @@ void fields_read(const Expr& e, std::uint16_t& bits) {
 
 void lower_program(CompiledScript& program) {
     literal_variables(program);
-    lower_block(program.body, &program.global_layout);
+    lower_block(program.body, &program.global_layout, false);
     for (UserFunction& fn : program.functions) {
         lower_block(fn.body, &fn.layout);
         for (ExprPtr& d : fn.defaults) lower_opt(d, nullptr);

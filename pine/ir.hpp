@@ -91,11 +91,13 @@ struct Stmt {
 };
 
 // A statement's forms: a declaration or := whose value comes back in
-// registers, stored in place; a var declaration whose value is set; and
-// whether its variable's history takes the value stamped on the bar.
+// registers, stored in place; a var declaration whose value is set; a plot
+// of a variable; and whether its variable's history takes the value stamped
+// on the bar.
 constexpr std::uint8_t kStmtStore = 1;
 constexpr std::uint8_t kStmtVarKept = 2;
 constexpr std::uint8_t kStmtStamp = 4;
+constexpr std::uint8_t kStmtPlotSlot = 8;  // plot(x) of a variable, with no colour
 
 struct StmtEntry {
     std::uint32_t line = 0;
