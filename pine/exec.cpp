@@ -925,6 +925,8 @@ struct NoRoom {};
 template <Mode M>
 using RoomFor = std::conditional_t<M == Mode::Lit || M == Mode::Slot || M == Mode::Bar, NoRoom, Value>;
 
+const Value kNaValue;
+
 template <Mode M, class Room>
 [[gnu::always_inline]] inline const Value* reach(PineRuntime& rt, const Expr& x, PineFrame& frame, PineFrame* outer,
                                                  Room& tmp, Flow& f) {
@@ -950,8 +952,13 @@ template <Mode M, class Room>
             }
             n = std::uint64_t(o.i);
         }
-        tmp = x.kind == ExprKind::BarFieldHistory ? bar_value_back(rt, x.code, n) : history_value(frame, x.slot, n);
-        return &tmp;
+        if (x.kind == ExprKind::BarFieldHistory || n == 0) {
+            tmp = x.kind == ExprKind::BarFieldHistory ? bar_value_back(rt, x.code, n) : frame.slots[x.slot];
+            return &tmp;
+        }
+        // A variable's past values change only when the bar ends: read in place.
+        const Value* v = frame.rings[x.slot].find_back(std::size_t(n));
+        return v ? v : &kNaValue;
     } else {
         f = ev(rt, x, frame, outer, tmp);
         return &tmp;
