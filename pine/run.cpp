@@ -440,6 +440,7 @@ std::shared_ptr<const CompiledScript> program_with_strategy_overrides(std::share
     copy->drawing_limits = p.drawing_limits;
     copy->version = p.version;
     copy->bar_history = p.bar_history;
+    copy->bar_fields_read = p.bar_fields_read;
     copy->props = p.props;
     for (const auto& [k, v] : overrides.entries) copy->props.set(k, v);
     copy->env = p.env;
