@@ -955,17 +955,6 @@ Flow eval_offset(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* ou
 
 }  // namespace
 
-Flow exec_stmts(PineRuntime& rt, const Block& block, PineFrame& frame, PineFrame* outer, Value& out) {
-    out = Value::na();
-    for (const StmtEntry& entry : block) {
-        rt.line = entry.line;
-        const Stmt& s = entry.stmt;
-        if (Flow f = s.exec ? s.exec(rt, s, frame, outer, out) : exec_stmt(rt, s, frame, outer, out); f != Flow::Normal)
-            return f;
-    }
-    return Flow::Normal;
-}
-
 // ---- evaluators chosen once per node ------------------------------------------------
 // Each node gets the evaluator of its kind and operand forms when the script
 // is compiled, so the walk jumps straight to it and reads leaf operands in place.
@@ -1001,6 +990,8 @@ struct NoRoom {};
 template <Mode M>
 using RoomFor = std::conditional_t<M == Mode::Lit || M == Mode::Slot || M == Mode::Bar, NoRoom, Value>;
 
+const Value kNaValue;
+
 template <Mode M, class Room>
 [[gnu::always_inline]] inline const Value* reach(PineRuntime& rt, const Expr& x, PineFrame& frame, PineFrame* outer,
                                                  Room& tmp, Flow& f) {
@@ -1026,8 +1017,13 @@ template <Mode M, class Room>
             }
             n = std::uint64_t(o.i);
         }
-        tmp = x.kind == ExprKind::BarFieldHistory ? bar_value_back(rt, x.code, n) : history_value(frame, x.slot, n);
-        return &tmp;
+        if (x.kind == ExprKind::BarFieldHistory || n == 0) {
+            tmp = x.kind == ExprKind::BarFieldHistory ? bar_value_back(rt, x.code, n) : frame.slots[x.slot];
+            return &tmp;
+        }
+        // A variable's past values change only when the bar ends: read in place.
+        const Value* v = frame.rings[x.slot].find_back(std::size_t(n));
+        return v ? v : &kNaValue;
     } else if constexpr (M == Mode::Item) {
         // array.get of an array variable at an int index (a slot, a literal,
         // a slot plus or minus an int literal); anything else takes the
@@ -1464,6 +1460,268 @@ Flow eval_expr(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* oute
     return ev(rt, e, frame, outer, out);
 }
 
+// ---- values in registers ------------------------------------------------------------
+// A tree that only reads (literals, variables, bar fields, past values and the
+// operators on them) hands its value back in two registers when it has
+// nothing to share, rather than through memory; declarations and
+// assignments store it in their slot as it is. A value that shares (a text,
+// a tuple) or a read that fails makes the statement run the general way,
+// which may evaluate the tree again: it changes nothing, so that is safe.
+
+namespace {
+
+constexpr RegValue kBailed{kRegBail, 0};
+constexpr RegValue kRegNa{0, 0};
+
+[[gnu::always_inline]] inline bool shares(ValueTag t) {
+    return t == ValueTag::String || t == ValueTag::Tuple || t == ValueTag::BuiltinState;
+}
+[[gnu::always_inline]] inline RegValue reg_of(const Value& v) {
+    if (__builtin_expect(v.tag >= ValueTag::String, 0) && shares(v.tag)) return kBailed;
+    std::uint64_t head;
+    __builtin_memcpy(&head, static_cast<const void*>(&v), 8);
+    return {head, v.i};
+}
+[[gnu::always_inline]] inline ValueTag tag_of(RegValue r) { return ValueTag(r.head & 0xFF); }
+[[gnu::always_inline]] inline RegValue reg_float(double x) {
+    return {std::uint64_t(ValueTag::Float), std::bit_cast<std::int64_t>(x)};
+}
+[[gnu::always_inline]] inline RegValue reg_int(std::int64_t x) { return {std::uint64_t(ValueTag::Int), x}; }
+[[gnu::always_inline]] inline RegValue reg_bool(bool b) {
+    return {std::uint64_t(ValueTag::Bool) | std::uint64_t(b) << 8, 0};
+}
+// Writes a register value over a value with nothing to free.
+[[gnu::always_inline]] inline void put_reg(Value& v, RegValue r) {
+    __builtin_memcpy(static_cast<void*>(&v), &r.head, 8);
+    v.i = r.bits;
+    v.len = 0;
+}
+inline Value value_of(RegValue r) {
+    Value v;
+    put_reg(v, r);
+    return v;
+}
+
+// number_op on register values.
+template <std::uint8_t Code>
+[[gnu::always_inline]] inline bool reg_number_op(RegValue l, RegValue r, RegValue& out) {
+    if constexpr (Code == 4 || Code > 10) return false;
+    const ValueTag lt = tag_of(l), rt = tag_of(r);
+    if (lt == ValueTag::Int && rt == ValueTag::Int) {
+        const auto a = std::uint64_t(l.bits), b = std::uint64_t(r.bits);
+        if constexpr (Code == 0) out = reg_int(std::int64_t(a + b));
+        else if constexpr (Code == 1) out = reg_int(std::int64_t(a - b));
+        else if constexpr (Code == 2) out = reg_int(std::int64_t(a * b));
+        else if constexpr (Code == 3) out = r.bits == 0 ? kRegNa : reg_float(double(l.bits) / double(r.bits));
+        else out = reg_bool(compare<Code>(l.bits, r.bits));
+        return true;
+    }
+    double a, b;
+    if (lt == ValueTag::Float) a = std::bit_cast<double>(l.bits);
+    else if (lt == ValueTag::Int) a = double(l.bits);
+    else return false;
+    if (rt == ValueTag::Float) b = std::bit_cast<double>(r.bits);
+    else if (rt == ValueTag::Int) b = double(r.bits);
+    else return false;
+    if (std::isnan(a) || std::isnan(b)) return false;
+    if constexpr (Code == 0) out = reg_float(a + b);
+    else if constexpr (Code == 1) out = reg_float(a - b);
+    else if constexpr (Code == 2) out = reg_float(a * b);
+    else if constexpr (Code == 3) out = reg_float(b == 0.0 ? kNaN : a / b);
+    else out = reg_bool(compare<Code>(a, b));
+    return true;
+}
+
+[[gnu::noinline]] RegValue reg_binary_general(PineRuntime& rt, std::uint8_t code, RegValue l, RegValue r) {
+    // Neither side is a text, so the operator can neither fail nor make one.
+    return reg_of(binary_op(code, value_of(l), value_of(r), rt.ctx.version));
+}
+
+// Any node of such a tree through its general evaluator.
+RegValue reg_general(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
+    Value v;
+    if (ev(rt, e, frame, outer, v) != Flow::Normal) return kBailed;
+    return reg_of(v);
+}
+
+RegValue reg_back(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer);
+
+template <Mode M>
+[[gnu::always_inline]] inline RegValue reg_reach(PineRuntime& rt, const Expr& x, PineFrame& frame, PineFrame* outer);
+
+// A node's value; literals, variables and past values read in place.
+[[gnu::always_inline]] inline RegValue reg_eval(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
+    if (e.kind == ExprKind::FrameVar) return reg_of(frame.slots[e.slot]);
+    if (e.kind == ExprKind::Literal) return reg_of(e.value);
+    if (e.reg == reg_back) return reg_reach<Mode::Back>(rt, e, frame, outer);
+    return e.reg(rt, e, frame, outer);
+}
+
+template <Mode M>
+[[gnu::always_inline]] inline RegValue reg_reach(PineRuntime& rt, const Expr& x, PineFrame& frame, PineFrame* outer) {
+    if constexpr (M == Mode::Lit) return reg_of(x.value);
+    else if constexpr (M == Mode::Slot || M == Mode::SlotCopy) return reg_of(frame.slots[x.slot]);
+    else if constexpr (M == Mode::Bar || M == Mode::BarCopy) return reg_of(kept_field(rt, x.code));
+    else if constexpr (M == Mode::Back) {
+        // As the Back operand form reads it; any other offset the general read.
+        std::uint64_t n = x.offset;
+        if (x.args[0]->kind != ExprKind::Literal) {
+            const Value& o = frame.slots[x.args[0]->slot];
+            if (o.tag != ValueTag::Int || o.i < 0) [[unlikely]]
+                return reg_general(rt, x, frame, outer);
+            n = std::uint64_t(o.i);
+        }
+        if (x.kind == ExprKind::BarFieldHistory) return reg_of(bar_value_back(rt, x.code, n));
+        if (n == 0) return reg_of(frame.slots[x.slot]);
+        const Value* v = frame.rings[x.slot].find_back(std::size_t(n));
+        return v ? reg_of(*v) : kRegNa;
+    } else {
+        return reg_eval(rt, x, frame, outer);
+    }
+}
+
+template <std::uint8_t Code, Mode L, Mode R>
+RegValue reg_binary(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
+    const RegValue l = reg_reach<L>(rt, *e.args[0], frame, outer);
+    if (l.head == kRegBail) [[unlikely]]
+        return kBailed;
+    const RegValue r = reg_reach<R>(rt, *e.args[1], frame, outer);
+    if (r.head == kRegBail) [[unlikely]]
+        return kBailed;
+    RegValue out;
+    if (reg_number_op<Code>(l, r, out)) [[likely]]
+        return out;
+    return reg_binary_general(rt, Code, l, r);
+}
+
+RegValue reg_back(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
+    return reg_reach<Mode::Back>(rt, e, frame, outer);
+}
+
+RegValue reg_literal(PineRuntime&, const Expr& e, PineFrame&, PineFrame*) { return reg_of(e.value); }
+RegValue reg_slot(PineRuntime&, const Expr& e, PineFrame& frame, PineFrame*) { return reg_of(frame.slots[e.slot]); }
+
+RegValue reg_bar(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
+    return reg_reach<Mode::Bar>(rt, e, frame, outer);
+}
+
+template <std::uint8_t Code, Mode L, Mode R>
+RegValue reg_conditional_cmp(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
+    bool yes = false;
+    if (compare_in_place<Code, L, R>(rt, *e.args[0], frame, outer, yes) != Flow::Normal) return kBailed;
+    return reg_eval(rt, yes ? *e.args[1] : *e.args[2], frame, outer);
+}
+
+RegValue reg_conditional(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
+    bool yes = false;
+    if (cond(rt, *e.args[0], frame, outer, yes) != Flow::Normal) return kBailed;
+    return reg_eval(rt, yes ? *e.args[1] : *e.args[2], frame, outer);
+}
+
+// and, or, not and the comparisons as values: their tests, made a bool.
+RegValue reg_test(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
+    bool yes = false;
+    if (e.test(rt, e, frame, outer, yes) != Flow::Normal) return kBailed;
+    return reg_bool(yes);
+}
+
+RegValue reg_neg(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
+    RegValue x = reg_eval(rt, *e.args[0], frame, outer);
+    if (x.head == kRegBail) return x;
+    if (tag_of(x) == ValueTag::Float) x.bits = std::bit_cast<std::int64_t>(-std::bit_cast<double>(x.bits));
+    else if (tag_of(x) == ValueTag::Int) x.bits = std::int64_t(0 - std::uint64_t(x.bits));
+    else x = kRegNa;
+    return x;
+}
+
+// A declaration (x = v) or assignment (x := v) of such a tree. `Keep`: the
+// statement ends its block, whose value it gives; `Stamp`: the variable
+// keeps history, which takes the values stamped on the bar.
+template <bool Keep, bool Stamp>
+[[gnu::always_inline]] inline void store_reg(PineRuntime& rt, const Stmt& s, PineFrame& frame, RegValue r, Value& out) {
+    Value& slot = frame.slots[s.slot];
+    put_reg(slot, r);
+    if constexpr (Stamp) frame.stamps[s.slot] = rt.serial;
+    if constexpr (Keep) out = slot;
+}
+
+template <bool Keep, bool Stamp>
+Flow exec_declare_reg(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
+    const RegValue r = s.value->reg(rt, *s.value, frame, outer);
+    if (r.head == kRegBail || shares(frame.slots[s.slot].tag)) [[unlikely]]
+        return exec_declare(rt, s, frame, outer, out);
+    store_reg<Keep, Stamp>(rt, s, frame, r, out);
+    return Flow::Normal;
+}
+
+template <std::uint16_t Code, bool Keep, bool Stamp>
+Flow exec_reassign_reg(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
+    if (shares(frame.slots[s.slot].tag)) [[unlikely]]
+        return exec_reassign_as<Code>(rt, s, frame, outer, out);
+    RegValue r = s.value->reg(rt, *s.value, frame, outer);
+    if (r.head == kRegBail) [[unlikely]]
+        return exec_reassign_as<Code>(rt, s, frame, outer, out);
+    if constexpr (Code != 255) {
+        const RegValue cur = reg_of(frame.slots[s.slot]);
+        if (!reg_number_op<std::uint8_t(Code)>(cur, r, r)) r = reg_of(binary_op(std::uint8_t(Code), value_of(cur), value_of(r)));
+    }
+    store_reg<Keep, Stamp>(rt, s, frame, r, out);
+    return Flow::Normal;
+}
+
+// var x = v once its value is set: nothing but the stamp, and the value when
+// the block gives it.
+template <bool Keep, bool Stamp>
+Flow exec_var_kept(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
+    if (!frame.marks[s.slot]) [[unlikely]]
+        return exec_var_declare(rt, s, frame, outer, out);
+    if constexpr (Stamp) frame.stamps[s.slot] = rt.serial;
+    if constexpr (Keep) out = frame.slots[s.slot];
+    return Flow::Normal;
+}
+
+// plot(v) of such a tree, with no colour.
+Flow exec_plot_reg(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
+    const RegValue r = s.value->reg(rt, *s.value, frame, outer);
+    if (r.head == kRegBail) [[unlikely]]
+        return exec_plot(rt, s, frame, outer, out);
+    set_plot(rt, s.number, plot_number(value_of(r)));
+    out = Value::na();
+    return Flow::Normal;
+}
+
+}  // namespace
+
+Flow exec_stmts(PineRuntime& rt, const Block& block, PineFrame& frame, PineFrame* outer, Value& out) {
+    out = Value::na();
+    for (const StmtEntry& entry : block) {
+        rt.line = entry.line;
+        const Stmt& s = entry.stmt;
+        if (s.form & kStmtStore) {
+            // The general statement (`exec`) takes a value that shares and a failed read.
+            if (!shares(frame.slots[s.slot].tag)) [[likely]] {
+                const RegValue r = s.value->reg(rt, *s.value, frame, outer);
+                if (r.head != kRegBail) [[likely]] {
+                    put_reg(frame.slots[s.slot], r);
+                    if (s.form & kStmtStamp) frame.stamps[s.slot] = rt.serial;
+                    continue;
+                }
+            }
+        } else if (s.form & kStmtVarKept) {
+            if (frame.marks[s.slot]) [[likely]] {
+                if (s.form & kStmtStamp) frame.stamps[s.slot] = rt.serial;
+                continue;
+            }
+        } else if (s.form & kStmtPlotSlot) {
+            set_plot(rt, s.number, plot_number(frame.slots[s.value->slot]));
+            continue;
+        }
+        if (Flow f = s.exec ? s.exec(rt, s, frame, outer, out) : exec_stmt(rt, s, frame, outer, out); f != Flow::Normal)
+            return f;
+    }
+    return Flow::Normal;
+}
+
 // ---- choosing the evaluators ---------------------------------------------------------
 
 namespace {
@@ -1505,6 +1763,14 @@ struct CompareEval {
 template <std::uint8_t C, Mode L, Mode R>
 struct CompareTest {
     static constexpr TestFn fn = test_compare<C, L, R>;
+};
+template <std::uint8_t C, Mode L, Mode R>
+struct RegBinary {
+    static constexpr RegFn fn = reg_binary<C, L, R>;
+};
+template <std::uint8_t C, Mode L, Mode R>
+struct RegCompare {
+    static constexpr RegFn fn = reg_conditional_cmp<C, L, R>;
 };
 // The function type a chooser gives.
 template <template <std::uint8_t, Mode, Mode> class F>
@@ -1878,6 +2144,41 @@ EvalFn pick_eval(Expr& e) {
     }
 }
 
+// The register evaluator of a node whose tree only reads; none for the rest.
+RegFn pick_reg(const Expr& e) {
+    if (e.receiver || !e.branches.empty() || e.else_block || e.security) return nullptr;
+    const bool args_read = std::all_of(e.args.begin(), e.args.end(), [](const ExprPtr& a) { return a && a->reg; });
+    if (!args_read) return nullptr;
+    switch (e.kind) {
+        case ExprKind::Literal: return shares(e.value.tag) ? nullptr : reg_literal;
+        case ExprKind::FrameVar: return reg_slot;
+        case ExprKind::GlobalVar:
+        case ExprKind::InputRef:
+        case ExprKind::SourceInput:
+        case ExprKind::GlobalVarHistory:
+        case ExprKind::SourceInputHistory: return reg_general;
+        case ExprKind::BarField: return kept_bar_field(e.code) ? reg_bar : reg_general;
+        case ExprKind::FrameVarHistory:
+        case ExprKind::BarFieldHistory: return direct_history(e) ? reg_back : reg_general;
+        case ExprKind::Neg: return e.args.size() == 1 ? reg_neg : nullptr;
+        case ExprKind::Not: return e.args.size() == 1 && e.test ? reg_test : nullptr;
+        case ExprKind::And:
+        case ExprKind::Or: return e.args.size() == 2 && e.test ? reg_test : nullptr;
+        case ExprKind::BinaryOp: {
+            if (e.args.size() != 2 || e.code > 10) return nullptr;
+            return pick_code<RegBinary, 0>(e.code, mode_of(*e.args[0]), mode_of(*e.args[1]));
+        }
+        case ExprKind::Conditional: {
+            if (e.args.size() != 3) return nullptr;
+            const Expr& c = *e.args[0];
+            if (c.kind != ExprKind::BinaryOp || c.args.size() != 2 || c.code < 5 || c.code > 10) return reg_conditional;
+            const auto [l, r] = operand_modes(c);
+            return pick_code<RegCompare, 5>(c.code, l, r);
+        }
+        default: return nullptr;
+    }
+}
+
 // ---- statements
 
 // An if standing as a statement: its branches run with no evaluator call between.
@@ -1885,49 +2186,113 @@ Flow exec_if(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer,
     return ev_if(rt, *s.value, frame, outer, out);
 }
 
-ExecFn pick_exec(const Stmt& s) {
+// Where a statement stands: whether it ends its block (and so gives the
+// block's value) and whether its variable keeps history.
+struct Place {
+    bool last = true;
+    bool stamp = true;
+};
+
+template <template <bool, bool> class F>
+ExecFn pick_place(Place p) {
+    if (p.last) return p.stamp ? F<true, true>::fn : F<true, false>::fn;
+    return p.stamp ? F<false, true>::fn : F<false, false>::fn;
+}
+template <bool K, bool S>
+struct DeclareReg {
+    static constexpr ExecFn fn = exec_declare_reg<K, S>;
+};
+template <bool K, bool S>
+struct VarKept {
+    static constexpr ExecFn fn = exec_var_kept<K, S>;
+};
+template <std::uint16_t C>
+struct ReassignReg {
+    template <bool K, bool S>
+    struct As {
+        static constexpr ExecFn fn = exec_reassign_reg<C, K, S>;
+    };
+};
+
+ExecFn pick_reassign_reg(const Stmt& s, Place p) {
+    switch (s.code) {
+        case 255: return pick_place<ReassignReg<255>::As>(p);
+        case 0: return pick_place<ReassignReg<0>::As>(p);
+        case 1: return pick_place<ReassignReg<1>::As>(p);
+        case 2: return pick_place<ReassignReg<2>::As>(p);
+        case 3: return pick_place<ReassignReg<3>::As>(p);
+        default: return pick_reassign(s);
+    }
+}
+
+ExecFn pick_exec(const Stmt& s, Place p) {
     if (!s.value) return nullptr;
+    const bool reads = s.value->reg != nullptr;
     switch (s.kind) {
-        case StmtKind::Declare: return exec_declare;
-        case StmtKind::Reassign: return pick_reassign(s);
+        case StmtKind::Declare: return reads ? pick_place<DeclareReg>(p) : exec_declare;
+        case StmtKind::Reassign: return reads ? pick_reassign_reg(s, p) : pick_reassign(s);
         case StmtKind::Eval: return s.value->eval == ev_if ? exec_if : exec_eval;
         case StmtKind::ForRange: return exec_for;
-        case StmtKind::VarDeclare: return exec_var_declare;
+        case StmtKind::VarDeclare: return pick_place<VarKept>(p);
         case StmtKind::Plot:
-            return s.mode == 0 && !s.color && s.value->kind == ExprKind::FrameVar ? exec_plot_slot : exec_plot;
+            if (s.mode == 0 && !s.color && s.value->kind == ExprKind::FrameVar) return exec_plot_slot;
+            return s.mode == 0 && !s.color && reads ? exec_plot_reg : exec_plot;
         default: return exec_stmt_rest;
     }
 }
 
-void lower_expr(Expr& e);
-void lower_block(Block& b);
+void lower_expr(Expr& e, const FrameLayout* layout);
+void lower_block(Block& b, const FrameLayout* layout, bool gives = true);
 
-void lower_opt(ExprPtr& e) {
-    if (e) lower_expr(*e);
+void lower_opt(ExprPtr& e, const FrameLayout* layout) {
+    if (e) lower_expr(*e, layout);
 }
 
-void lower_expr(Expr& e) {
-    for (auto& a : e.args) lower_opt(a);
-    lower_opt(e.receiver);
+// `layout`: the frame the node runs in, when known.
+void lower_expr(Expr& e, const FrameLayout* layout) {
+    for (auto& a : e.args) lower_opt(a, layout);
+    lower_opt(e.receiver, layout);
     for (Branch& b : e.branches) {
-        lower_opt(b.condition);
-        lower_block(b.body);
+        lower_opt(b.condition, layout);
+        lower_block(b.body, layout);
     }
-    if (e.else_block) lower_block(*e.else_block);
+    if (e.else_block) lower_block(*e.else_block, layout);
     if (e.security) {
         SecurityRequest& r = *e.security;
-        for (ExprPtr* x : {&r.symbol, &r.timeframe, &r.gaps, &r.lookahead, &r.expression}) lower_opt(*x);
+        for (ExprPtr* x : {&r.symbol, &r.timeframe, &r.gaps, &r.lookahead}) lower_opt(*x, layout);
+        lower_opt(r.expression, &r.layout);
     }
     e.eval = pick_eval(e);
     e.test = pick_test(e);
+    e.reg = pick_reg(e);
 }
 
-void lower_block(Block& b) {
-    for (StmtEntry& entry : b) {
-        Stmt& s = entry.stmt;
-        for (ExprPtr* x : {&s.value, &s.a, &s.b, &s.c, &s.color}) lower_opt(*x);
-        lower_block(s.body);
-        s.exec = pick_exec(s);
+// `gives`: the block's value is used (every block but the script body's).
+void lower_block(Block& b, const FrameLayout* layout, bool gives) {
+    for (std::size_t k = 0; k < b.size(); ++k) {
+        Stmt& s = b[k].stmt;
+        for (ExprPtr* x : {&s.value, &s.a, &s.b, &s.c, &s.color}) lower_opt(*x, layout);
+        lower_block(s.body, layout);
+        const bool no_history = layout && s.slot < layout->history.size() && layout->history[s.slot] == 0;
+        const Place place{gives && k + 1 == b.size(), !no_history};
+        s.exec = pick_exec(s, place);
+        s.form = 0;
+        if (place.last || !s.value) continue;
+        // A statement that doesn't give its block's value runs in the block's
+        // own loop; `exec` is then its general form, for what that can't take.
+        const std::uint8_t stamp = place.stamp ? kStmtStamp : 0;
+        if (s.kind == StmtKind::VarDeclare) {
+            s.form = kStmtVarKept | stamp;
+            s.exec = exec_var_declare;
+        } else if (s.value->reg && s.kind == StmtKind::Declare) {
+            s.form = kStmtStore | stamp;
+            s.exec = exec_declare;
+        } else if (s.value->reg && s.kind == StmtKind::Reassign && s.code == 255) {
+            s.form = kStmtStore | stamp;
+            s.exec = exec_reassign_as<255>;
+        } else if (s.exec == exec_plot_slot) {
+            s.form = kStmtPlotSlot;
+        }
     }
 }
 
@@ -2044,15 +2409,51 @@ void literal_variables(CompiledScript& program) {
     }
 }
 
+// ---- the bar fields read
+
+void fields_read(const Expr& e, std::uint16_t& bits);
+void fields_read(const Block& b, std::uint16_t& bits) {
+    for (const StmtEntry& entry : b) {
+        const Stmt& s = entry.stmt;
+        for (const ExprPtr* x : {&s.value, &s.a, &s.b, &s.c, &s.color})
+            if (*x) fields_read(**x, bits);
+        fields_read(s.body, bits);
+    }
+}
+void fields_read(const Expr& e, std::uint16_t& bits) {
+    if (e.kind == ExprKind::BarField && kept_bar_field(e.code)) bits |= std::uint16_t(1u << e.code);
+    for (const auto& a : e.args)
+        if (a) fields_read(*a, bits);
+    if (e.receiver) fields_read(*e.receiver, bits);
+    for (const Branch& br : e.branches) {
+        if (br.condition) fields_read(*br.condition, bits);
+        fields_read(br.body, bits);
+    }
+    if (e.else_block) fields_read(*e.else_block, bits);
+    if (e.security) {
+        const SecurityRequest& r = *e.security;
+        for (const ExprPtr* x : {&r.symbol, &r.timeframe, &r.gaps, &r.lookahead, &r.expression})
+            if (*x) fields_read(**x, bits);
+    }
+}
+
 }  // namespace
 
 void lower_program(CompiledScript& program) {
     literal_variables(program);
-    lower_block(program.body);
+    lower_block(program.body, &program.global_layout, false);
     for (UserFunction& fn : program.functions) {
-        lower_block(fn.body);
-        for (ExprPtr& d : fn.defaults) lower_opt(d);
+        lower_block(fn.body, &fn.layout);
+        for (ExprPtr& d : fn.defaults) lower_opt(d, nullptr);
     }
+    std::uint16_t bits = 0;
+    fields_read(program.body, bits);
+    for (const UserFunction& fn : program.functions) {
+        fields_read(fn.body, bits);
+        for (const ExprPtr& d : fn.defaults)
+            if (d) fields_read(*d, bits);
+    }
+    program.bar_fields_read = bits;
 }
 
 void refresh_bar_fields(PineRuntime& rt) {
@@ -2062,8 +2463,11 @@ void refresh_bar_fields(PineRuntime& rt) {
         return;
     }
     // The fields hold only na and numbers, which have nothing to free: each
-    // is made in place over the last bar's.
-    auto put = [&](std::size_t code, Value v) { new (&f[code]) Value(std::move(v)); };
+    // the script reads is made in place over the last bar's.
+    const std::uint16_t read = rt.program ? rt.program->bar_fields_read : std::uint16_t(0xFFFF);
+    auto put = [&](std::size_t code, Value v) {
+        if (read >> code & 1) new (&f[code]) Value(std::move(v));
+    };
     const PineBar& b = rt.ctx.bar_back(0);
     if (b.time == 0 && std::isnan(b.open)) {
         for (std::uint8_t code : {0, 1, 2, 3, 4, 9}) put(code, Value::na());

@@ -32,11 +32,16 @@ struct HistoryRing {
         buf[head] = v;  // full: overwrite the oldest
         head = head + 1 == len ? 0 : head + 1;
     }
+    // n >= 1 places back; none past the held values.
+    const Value* find_back(std::size_t n) const {
+        if (n > len) return nullptr;
+        std::size_t k = head + len - n;
+        return &buf[k >= len ? k - len : k];
+    }
     // n >= 1 places back; na past the held values.
     Value back(std::size_t n) const {
-        if (n > len) return Value::na();
-        std::size_t k = head + len - n;
-        return buf[k >= len ? k - len : k];
+        const Value* v = find_back(n);
+        return v ? *v : Value::na();
     }
 };
 

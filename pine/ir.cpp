@@ -26,6 +26,7 @@ ExprPtr clone_expr(const Expr& e) {
     c->offset = e.offset;
     c->eval = e.eval;
     c->test = e.test;
+    c->reg = e.reg;
     for (const auto& b : e.branches) c->branches.push_back(Branch{clone_opt(b.condition), clone_block(b.body)});
     if (e.else_block) c->else_block = clone_block(*e.else_block);
     if (e.security) {
@@ -63,6 +64,7 @@ Stmt clone_stmt(const Stmt& s) {
     c.field = s.field;
     c.body = clone_block(s.body);
     c.exec = s.exec;
+    c.form = s.form;
     return c;
 }
 

@@ -31,6 +31,17 @@ using EvalFn = Flow (*)(PineRuntime&, const Expr&, PineFrame&, PineFrame*, Value
 using ExecFn = Flow (*)(PineRuntime&, const Stmt&, PineFrame&, PineFrame*, Value&);
 // A condition's test: the node's truth, as its value would give it, with no value made.
 using TestFn = Flow (*)(PineRuntime&, const Expr&, PineFrame&, PineFrame*, bool&);
+// A value with nothing to share or free (na, a bool, number, colour or id):
+// its first word and payload, handed back in two registers.
+struct RegValue {
+    std::uint64_t head;
+    std::int64_t bits;
+};
+// The evaluator of a node that reads and changes nothing but gives such a
+// value; kRegBail in `head` when the value is of another kind or the read
+// fails, and the general evaluator then makes it.
+using RegFn = RegValue (*)(PineRuntime&, const Expr&, PineFrame&, PineFrame*);
+constexpr std::uint64_t kRegBail = ~std::uint64_t(0);
 
 constexpr std::uint16_t kNoStateSlot = 0xFFFF;
 constexpr std::uint16_t kNoType = 0xFFFF;
@@ -75,7 +86,18 @@ struct Stmt {
     SharedText field;  // FieldAssign
     std::vector<StmtEntry> body;  // loops
     ExecFn exec = nullptr;
+    // How the block runs it without a call (kStmt* flags); 0: through `exec`.
+    std::uint8_t form = 0;
 };
+
+// A statement's forms: a declaration or := whose value comes back in
+// registers, stored in place; a var declaration whose value is set; a plot
+// of a variable; and whether its variable's history takes the value stamped
+// on the bar.
+constexpr std::uint8_t kStmtStore = 1;
+constexpr std::uint8_t kStmtVarKept = 2;
+constexpr std::uint8_t kStmtStamp = 4;
+constexpr std::uint8_t kStmtPlotSlot = 8;  // plot(x) of a variable, with no colour
 
 struct StmtEntry {
     std::uint32_t line = 0;
@@ -137,6 +159,7 @@ struct Expr {
     std::uint64_t offset = 0;
     EvalFn eval = nullptr;
     TestFn test = nullptr;
+    RegFn reg = nullptr;
 
     static ExprPtr make(ExprKind k) {
         auto e = std::make_unique<Expr>();

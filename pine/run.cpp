@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <new>
 
@@ -86,6 +87,19 @@ void PineRuntime::step(const series::BarCtx& b, series::StepOutputs& out) {
     if (b.index + 2 >= b.count) caught_up = true;
 }
 
+namespace {
+// Hands a bar's outputs over and leaves each buffer element blank for the next bar.
+template <class T, class U, class F = std::identity>
+[[gnu::always_inline]] inline void hand_over(std::vector<T>& to, std::vector<U>& from, U blank, F convert = {}) {
+    const std::size_t n = std::min(to.size(), from.size());
+    for (std::size_t k = 0; k < n; ++k) {
+        to[k] = convert(from[k]);
+        from[k] = blank;
+    }
+    for (std::size_t k = n; k < from.size(); ++k) from[k] = blank;
+}
+}  // namespace
+
 void PineRuntime::run_step(const series::BarCtx& b, series::StepOutputs& out) {
     ctx.push_bar(PineBar{b.bar.time, b.bar.open, b.bar.high, b.bar.low, b.bar.close, b.bar.volume});
     ++serial;
@@ -103,11 +117,8 @@ void PineRuntime::run_step(const series::BarCtx& b, series::StepOutputs& out) {
         ctx.close_time.reset();
     loop_iterations = 0;
     if (b.bar.time > ctx.latest_time) ctx.latest_time = b.bar.time;
-    std::fill(ctx.plot_values.begin(), ctx.plot_values.end(), std::numeric_limits<double>::quiet_NaN());
-    std::fill(ctx.plot_flags.begin(), ctx.plot_flags.end(), 0);
-    std::fill(ctx.plot_colors.begin(), ctx.plot_colors.end(), 0);
-    std::fill(ctx.fill_flags.begin(), ctx.fill_flags.end(), 0);
-    std::fill(ctx.fill_colors.begin(), ctx.fill_colors.end(), 0);
+    // The plot and fill buffers are blank here: made so, and left so by the
+    // bar before (a bar that fails stops the run).
     bg_color = 0;
     bar_color = 0;
     if (ctx.broker) engine::broker_process_bar(ctx.broker->broker, b.index, b.bar);
@@ -142,19 +153,12 @@ void PineRuntime::run_step(const series::BarCtx& b, series::StepOutputs& out) {
         return;
     }
 
-    const std::size_t n = std::min(out.values.size(), ctx.plot_values.size());
-    for (std::size_t k = 0; k < n; ++k) {
-        const double v = ctx.plot_values[k];
-        out.values[k] = std::isinf(v) ? std::numeric_limits<double>::quiet_NaN() : v;
-    }
-    for (std::size_t k = 0; k < std::min(out.plot_flags.size(), ctx.plot_flags.size()); ++k)
-        out.plot_flags[k] = ctx.plot_flags[k];
-    for (std::size_t k = 0; k < std::min(out.plot_colors.size(), ctx.plot_colors.size()); ++k)
-        out.plot_colors[k] = ctx.plot_colors[k];
-    for (std::size_t k = 0; k < std::min(out.fill_flags.size(), ctx.fill_flags.size()); ++k)
-        out.fill_flags[k] = ctx.fill_flags[k];
-    for (std::size_t k = 0; k < std::min(out.fill_colors.size(), ctx.fill_colors.size()); ++k)
-        out.fill_colors[k] = ctx.fill_colors[k];
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    hand_over(out.values, ctx.plot_values, nan, [](double v) { return std::isinf(v) ? nan : v; });
+    hand_over(out.plot_flags, ctx.plot_flags, std::uint8_t(0));
+    hand_over(out.plot_colors, ctx.plot_colors, std::uint32_t(0));
+    hand_over(out.fill_flags, ctx.fill_flags, std::uint8_t(0));
+    hand_over(out.fill_colors, ctx.fill_colors, std::uint32_t(0));
     out.bg_color = bg_color;
     out.bar_color = bar_color;
 }
@@ -436,6 +440,7 @@ std::shared_ptr<const CompiledScript> program_with_strategy_overrides(std::share
     copy->drawing_limits = p.drawing_limits;
     copy->version = p.version;
     copy->bar_history = p.bar_history;
+    copy->bar_fields_read = p.bar_fields_read;
     copy->props = p.props;
     for (const auto& [k, v] : overrides.entries) copy->props.set(k, v);
     copy->env = p.env;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <chrono>
 #include <cmath>
 
@@ -332,6 +333,114 @@ TEST(PineRun, FastFormsAgreeWithTheGeneralCall) {
         ASSERT_FALSE(rt->error) << c.body << run_error_text(*rt->error);
         if (std::isnan(c.want)) EXPECT_TRUE(std::isnan(v.back())) << c.body;
         else EXPECT_EQ(v.back(), c.want) << c.body;
+    }
+}
+
+// The program as the general walk alone runs it: no statement or node keeps
+// a form chosen for its shape beyond the general evaluators.
+void drop_register_forms(Expr& e);
+void drop_register_forms(Block& b) {
+    for (StmtEntry& entry : b) {
+        Stmt& s = entry.stmt;
+        s.exec = nullptr;
+        s.form = 0;
+        for (ExprPtr* x : {&s.value, &s.a, &s.b, &s.c, &s.color})
+            if (*x) drop_register_forms(**x);
+        drop_register_forms(s.body);
+    }
+}
+void drop_register_forms(Expr& e) {
+    e.reg = nullptr;
+    for (auto& a : e.args)
+        if (a) drop_register_forms(*a);
+    if (e.receiver) drop_register_forms(*e.receiver);
+    for (Branch& b : e.branches) {
+        if (b.condition) drop_register_forms(*b.condition);
+        drop_register_forms(b.body);
+    }
+    if (e.else_block) drop_register_forms(*e.else_block);
+}
+
+// Every variable of a frame and of its call sites' frames, bit for bit.
+void expect_same_frames(const PineFrame& a, const PineFrame& b, const std::string& what) {
+    ASSERT_EQ(a.slots.size(), b.slots.size()) << what;
+    for (std::size_t k = 0; k < a.slots.size(); ++k) {
+        const Value& x = a.slots[k];
+        const Value& y = b.slots[k];
+        EXPECT_EQ(int(x.tag), int(y.tag)) << what << " slot " << k;
+        EXPECT_EQ(x.flag, y.flag) << what << " slot " << k;
+        EXPECT_EQ(x.small, y.small) << what << " slot " << k;
+        if (x.tag == ValueTag::String) {
+            EXPECT_EQ(x.text(), y.text()) << what << " slot " << k;
+        } else if (x.tag != ValueTag::Na) {
+            EXPECT_EQ(x.i, y.i) << what << " slot " << k;
+        }
+    }
+    ASSERT_EQ(a.children.size(), b.children.size()) << what;
+    for (std::size_t k = 0; k < a.children.size(); ++k) {
+        ASSERT_EQ(bool(a.children[k]), bool(b.children[k])) << what;
+        if (a.children[k]) expect_same_frames(*a.children[k], *b.children[k], what);
+    }
+}
+
+// Declarations, assignments and plots of trees that only read hand their
+// values back in registers: na, bools, ints and floats (NaN among them),
+// colours and texts, every variable as the general walk leaves it, bar by
+// bar, and the same error when a read fails.
+TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
+    const char* const prelude =
+        "//@version=5\nindicator(\"x\")\n"
+        "f = bar_index % 3 == 0 ? na : close\n"
+        "i = bar_index % 4 == 1 ? na : bar_index\n"
+        "z = bar_index % 2 == 0 ? 0.0 : close - 2\n"
+        "b = bar_index % 3 == 1\n"
+        "s = bar_index % 2 == 0 ? \"a\" : \"b\"\n";
+    const char* const bodies[] = {
+        "r = f + i\n", "r = f - close[1]\n", "r = i * 2 - 1\n", "r = i / 0\n", "r = f / z\n", "r = i / i\n",
+        "r = f % 2\n", "r = -f\n", "r = -i\n", "r = -b\n", "r = f > i\n", "r = i >= 2\n", "r = f == f[1]\n",
+        "r = f != i\n", "r = not b\n", "r = b and f > 1\n", "r = i < 3 or f > 2\n", "r = b ? f : i\n",
+        "r = f > 2 ? i : na\n", "r = (z / z) + 1\n", "r = z / z\n", "r = 1e308 * 10 - 1e308 * 10\n",
+        "r = i * 9223372036854775807\n", "r = b + 1\n", "r = b ? color.red : color.blue\n", "r = i == f\n",
+        "r = f[1] + f[2]\n", "r = i[1] * close[2]\n", "r = high - low / z\n", "r = b ? s : s[1]\n", "r = s\n",
+        "k = bar_index % 2\nr = close[k] + f[k]\n", "k = 1 - bar_index\nr = close[k]\n",
+        "y = f * 2\nr = y[1]\n", "var v = 1.0\nv := v * 2 + z\n", "var v = 0\nv += i\n", "var v = 1.0\nv /= z\n",
+        "var v = 5.0\nv -= f\nv *= 2\n", "var t = \"x\"\nt := b ? t : s\n", "r = s\nr := b ? s : s[1]\n",
+        "r = if b\n    t = f * 2\nelse\n    u = i + 1\n", "g(v) =>\n    a = v * 2\n    w = a + 1\nr = g(f) + g(i)\n",
+        "r = f\nr := r[1] * 2\nplot(r * 2)\nplot(b ? f : -f)\n",
+    };
+    // Each body as the script's end and followed by a statement: the last
+    // statement of a block gives its value, the others run in its loop.
+    std::vector<std::string> scripts;
+    for (const char* b : bodies) scripts.insert(scripts.end(), {b, std::string(b) + "plot(close)\n"});
+    for (const std::string& body : scripts) {
+        const std::string src = prelude + body;
+        auto shaped = compile(src);
+        auto general = compile(src);
+        ASSERT_TRUE(shaped && general) << body;
+        drop_register_forms(const_cast<CompiledScript&>(*general).body);
+        for (UserFunction& fn : const_cast<CompiledScript&>(*general).functions) drop_register_forms(fn.body);
+        auto a = pine_runtime_new(shaped, {});
+        auto g = pine_runtime_new(general, {});
+        series::StepOutputs ra, rg;
+        ra.resize(shaped->plots.size(), shaped->fills.size());
+        rg.resize(general->plots.size(), general->fills.size());
+        for (int k = 0; k < 8; ++k) {
+            ra.reset();
+            rg.reset();
+            const series::BarCtx ctx{std::uint64_t(k), 8, bar(k, k + 1), 1, core::TimeUnit::Day, false, false, false};
+            a->step(ctx, ra);
+            g->step(ctx, rg);
+            const std::string what = body + " bar " + std::to_string(k);
+            ASSERT_EQ(bool(a->error), bool(g->error)) << what;
+            if (a->error) {
+                EXPECT_EQ(run_error_text(*a->error), run_error_text(*g->error)) << what;
+                break;
+            }
+            expect_same_frames(a->main, g->main, what);
+            ASSERT_EQ(ra.values.size(), rg.values.size()) << what;
+            for (std::size_t p = 0; p < ra.values.size(); ++p)
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(ra.values[p]), std::bit_cast<std::uint64_t>(rg.values[p])) << what;
+        }
     }
 }
 
