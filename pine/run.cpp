@@ -89,8 +89,8 @@ void PineRuntime::step(const series::BarCtx& b, series::StepOutputs& out) {
 
 namespace {
 // Hands a bar's outputs over and leaves each buffer element blank for the next bar.
-template <class T, class U, class F = std::identity>
-[[gnu::always_inline]] inline void hand_over(std::vector<T>& to, std::vector<U>& from, U blank, F convert = {}) {
+template <class To, class U, class F = std::identity>
+[[gnu::always_inline]] inline void hand_over(To& to, std::vector<U>& from, U blank, F convert = {}) {
     const std::size_t n = std::min(to.size(), from.size());
     for (std::size_t k = 0; k < n; ++k) {
         to[k] = convert(from[k]);
