@@ -1009,8 +1009,8 @@ template <Mode M, class Room>
         // A bar's or variable's past value, its offset a checked literal or a
         // slot holding an int that isn't negative (any other takes the general read).
         std::uint64_t n = x.offset;
-        if (x.args[0]->kind != ExprKind::Literal) {
-            const Value& o = frame.slots[x.args[0]->slot];
+        if (x.operand_at[0]) {
+            const Value& o = frame.slots[x.operand_at[1]];
             if (o.tag != ValueTag::Int || o.i < 0) [[unlikely]] {
                 f = ev(rt, x, frame, outer, tmp);
                 return &tmp;
@@ -1061,14 +1061,30 @@ template <Mode M, class Room>
     return Flow::Normal;
 }
 
+// Operand `k` of binary node `e`; a variable or bar field through the slot or
+// code kept in `e`.
+template <Mode M, class Room>
+[[gnu::always_inline]] inline const Value* reach_at(PineRuntime& rt, const Expr& e, int k, PineFrame& frame,
+                                                    PineFrame* outer, Room& tmp, Flow& f) {
+    if constexpr (M == Mode::Slot) return &frame.slots[e.operand_at[k]];
+    else if constexpr (M == Mode::SlotCopy) {
+        tmp = frame.slots[e.operand_at[k]];
+        return &tmp;
+    } else if constexpr (M == Mode::Bar) return &kept_field(rt, std::uint8_t(e.operand_at[k]));
+    else if constexpr (M == Mode::BarCopy) {
+        tmp = kept_field(rt, std::uint8_t(e.operand_at[k]));
+        return &tmp;
+    } else return reach<M>(rt, *e.args[k], frame, outer, tmp, f);
+}
+
 // Reaches a binary node's two operands, left first.
 template <Mode L, Mode R>
 [[gnu::always_inline]] inline Flow reach_both(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer,
                                               RoomFor<L>& lv, RoomFor<R>& rv, const Value*& l, const Value*& r) {
     Flow f = Flow::Normal;
-    l = reach<L>(rt, *e.args[0], frame, outer, lv, f);
+    l = reach_at<L>(rt, e, 0, frame, outer, lv, f);
     if (f != Flow::Normal) return f;
-    r = reach<R>(rt, *e.args[1], frame, outer, rv, f);
+    r = reach_at<R>(rt, e, 1, frame, outer, rv, f);
     return f;
 }
 
@@ -1209,8 +1225,8 @@ template <std::uint8_t Code>
                                                     &PineBar::volume};
     if (x.kind != ExprKind::BarFieldHistory || x.code > 4) return false;
     std::uint64_t n = x.offset;
-    if (x.args[0]->kind != ExprKind::Literal) {
-        const Value& o = frame.slots[x.args[0]->slot];
+    if (x.operand_at[0]) {
+        const Value& o = frame.slots[x.operand_at[1]];
         if (o.tag != ValueTag::Int || o.i < 0) return false;
         n = std::uint64_t(o.i);
     }
@@ -1245,7 +1261,7 @@ template <std::uint8_t Code, Mode L, Mode R>
         NoRoom room;
         Flow f = Flow::Normal;
         if (past_price(rt, *c.args[left_back ? 0 : 1], frame, p) &&
-            plain_number(*reach<left_back ? R : L>(rt, *c.args[left_back ? 1 : 0], frame, outer, room, f), x)) {
+            plain_number(*reach_at<left_back ? R : L>(rt, c, left_back ? 1 : 0, frame, outer, room, f), x)) {
             yes = left_back ? compare<Code>(p, x) : compare<Code>(x, p);
             return Flow::Normal;
         }
@@ -1565,8 +1581,8 @@ template <Mode M>
     else if constexpr (M == Mode::Back) {
         // As the Back operand form reads it; any other offset the general read.
         std::uint64_t n = x.offset;
-        if (x.args[0]->kind != ExprKind::Literal) {
-            const Value& o = frame.slots[x.args[0]->slot];
+        if (x.operand_at[0]) {
+            const Value& o = frame.slots[x.operand_at[1]];
             if (o.tag != ValueTag::Int || o.i < 0) [[unlikely]]
                 return reg_general(rt, x, frame, outer);
             n = std::uint64_t(o.i);
@@ -1580,12 +1596,21 @@ template <Mode M>
     }
 }
 
+// Operand `k` of binary node `e`, as reach_at reaches it.
+template <Mode M>
+[[gnu::always_inline]] inline RegValue reg_reach_at(PineRuntime& rt, const Expr& e, int k, PineFrame& frame,
+                                                    PineFrame* outer) {
+    if constexpr (M == Mode::Slot || M == Mode::SlotCopy) return reg_of(frame.slots[e.operand_at[k]]);
+    else if constexpr (M == Mode::Bar || M == Mode::BarCopy) return reg_of(kept_field(rt, std::uint8_t(e.operand_at[k])));
+    else return reg_reach<M>(rt, *e.args[k], frame, outer);
+}
+
 template <std::uint8_t Code, Mode L, Mode R>
 RegValue reg_binary(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
-    const RegValue l = reg_reach<L>(rt, *e.args[0], frame, outer);
+    const RegValue l = reg_reach_at<L>(rt, e, 0, frame, outer);
     if (l.head == kRegBail) [[unlikely]]
         return kBailed;
-    const RegValue r = reg_reach<R>(rt, *e.args[1], frame, outer);
+    const RegValue r = reg_reach_at<R>(rt, e, 1, frame, outer);
     if (r.head == kRegBail) [[unlikely]]
         return kBailed;
     RegValue out;
@@ -2261,6 +2286,21 @@ void lower_expr(Expr& e, const FrameLayout* layout) {
         SecurityRequest& r = *e.security;
         for (ExprPtr* x : {&r.symbol, &r.timeframe, &r.gaps, &r.lookahead}) lower_opt(*x, layout);
         lower_opt(r.expression, &r.layout);
+    }
+    if ((e.kind == ExprKind::FrameVarHistory || e.kind == ExprKind::BarFieldHistory) && e.args.size() == 1 &&
+        e.args[0]) {
+        // Whether the offset is a slot's, and which: a past value read in
+        // place then needs no walk through the offset's node.
+        const Expr& off = *e.args[0];
+        e.operand_at[0] = off.kind == ExprKind::Literal ? 0 : 1;
+        e.operand_at[1] = off.kind == ExprKind::FrameVar ? off.slot : 0;
+    }
+    if (e.kind == ExprKind::BinaryOp && e.args.size() == 2) {
+        for (int k = 0; k < 2; ++k) {
+            const Expr* a = e.args[std::size_t(k)].get();
+            if (a && a->kind == ExprKind::FrameVar) e.operand_at[k] = a->slot;
+            else if (a && a->kind == ExprKind::BarField) e.operand_at[k] = a->code;
+        }
     }
     e.eval = pick_eval(e);
     e.test = pick_test(e);

@@ -24,6 +24,8 @@ ExprPtr clone_expr(const Expr& e) {
     c->name = e.name;
     c->native = e.native;
     c->offset = e.offset;
+    c->operand_at[0] = e.operand_at[0];
+    c->operand_at[1] = e.operand_at[1];
     c->eval = e.eval;
     c->test = e.test;
     c->reg = e.reg;

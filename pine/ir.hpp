@@ -157,6 +157,11 @@ struct Expr {
     // The *History kinds whose offset is a literal: the places back it reads,
     // checked once when the evaluator is chosen.
     std::uint64_t offset = 0;
+    // BinaryOp: each operand's slot (a variable) or code (a bar field); the
+    // *History kinds: whether the offset isn't a literal, and its slot when
+    // it is a variable. Set with the evaluators, so that a read in place
+    // needs no walk through the operand's node.
+    std::uint16_t operand_at[2] = {0, 0};
     EvalFn eval = nullptr;
     TestFn test = nullptr;
     RegFn reg = nullptr;
