@@ -406,3 +406,37 @@ TEST(Wave2Rows, SimpleRibbonAheadGivesTheLoneAverages) {
         expect_same(got, bars.size(), "shown other bars");
     }
 }
+
+// The ultimate oscillator sums its three lengths out of one window each for
+// the buying pressure and the true range; in whatever order the lengths come,
+// equal or not, it gives what three separate sums of each give.
+TEST(Wave2Rows, UltimateOscillatorSharedSumsMatchSeparateSums) {
+    auto bars = orv::test::wandering_bars(400);
+    bars[120].low = NAN;
+    const std::array<std::int64_t, 3> cases[] = {{7, 14, 28}, {28, 7, 14}, {5, 5, 5}, {1, 30, 2}, {9, 9, 3}};
+    for (const auto& lengths : cases) {
+        SCOPED_TRACE(testing::Message() << lengths[0] << "," << lengths[1] << "," << lengths[2]);
+        const auto got =
+            run_study("uo", inputs({{"fast", lengths[0]}, {"middle", lengths[1]}, {"slow", lengths[2]}}), bars);
+        std::array<SumState, 3> bp, tr;
+        for (std::size_t k = 0; k < 3; ++k) {
+            bp[k] = sum_new(std::size_t(lengths[k]));
+            tr[k] = sum_new(std::size_t(lengths[k]));
+        }
+        double pc = NAN;
+        for (std::size_t i = 0; i < bars.size(); ++i) {
+            const Bar& b = bars[i];
+            const double tl = (std::isnan(b.low) || std::isnan(pc)) ? NAN : std::min(b.low, pc);
+            const double th = (std::isnan(b.high) || std::isnan(pc)) ? NAN : std::max(b.high, pc);
+            pc = b.close;
+            double avg[3];
+            for (std::size_t k = 0; k < 3; ++k) {
+                const double s_bp = sum_update(bp[k], b.close - tl);
+                const double s_tr = sum_update(tr[k], th - tl);
+                avg[k] = s_tr == 0.0 ? NAN : s_bp / s_tr;
+            }
+            const double want = ((2.0 * avg[1] + 4.0 * avg[0]) + avg[2]) * 100.0 / 7.0;
+            ASSERT_TRUE(same_bits(got.outputs.values[0][i], want)) << "bar " << i;
+        }
+    }
+}
