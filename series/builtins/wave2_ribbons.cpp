@@ -197,21 +197,31 @@ void SmaRibbonStudy::look_ahead(const Bar* bars, std::size_t count) {
     ahead_.sums.resize(4 * count);
     const double* run = run_.data();
     double* sums = ahead_.sums.data();
-    constexpr std::size_t kLanes = 8;
     std::size_t j = 0;
+#if defined(__SSE2__)
+    // Lane m sums bar j + m's values newest first, as window_sums does; the
+    // eight chains stay in registers.
+    constexpr std::size_t kLanes = 8;
     for (; j + kLanes <= count; j += kLanes) {
-        // Lane m sums bar j + m's values newest first, as window_sums does.
-        std::array<double, kLanes> s;
-        s.fill(-0.0);
+        __m128d s0 = _mm_set1_pd(-0.0), s1 = s0, s2 = s0, s3 = s0;
         std::size_t k = 0;
         for (std::size_t r = 0; r < 4; ++r) {
             for (; k < lengths_[r]; ++k) {
                 const double* v = run + kept + j - k;
-                for (std::size_t m = 0; m < kLanes; ++m) s[m] += v[m];
+                s0 = _mm_add_pd(s0, _mm_loadu_pd(v));
+                s1 = _mm_add_pd(s1, _mm_loadu_pd(v + 2));
+                s2 = _mm_add_pd(s2, _mm_loadu_pd(v + 4));
+                s3 = _mm_add_pd(s3, _mm_loadu_pd(v + 6));
             }
-            for (std::size_t m = 0; m < kLanes; ++m) sums[4 * (j + m) + r] = s[m];
+            alignas(16) double lanes[kLanes];
+            _mm_store_pd(lanes, s0);
+            _mm_store_pd(lanes + 2, s1);
+            _mm_store_pd(lanes + 4, s2);
+            _mm_store_pd(lanes + 6, s3);
+            for (std::size_t m = 0; m < kLanes; ++m) sums[4 * (j + m) + r] = lanes[m];
         }
     }
+#endif
     for (; j < count; ++j) {
         double s = -0.0;
         std::size_t k = 0;
