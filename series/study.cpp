@@ -193,6 +193,9 @@ void reserve_growth(std::vector<std::vector<double>>& series, std::size_t n) {
 
 constexpr std::size_t kBlankBlock = 512;
 
+// How many committed bars a state is shown ahead at once.
+constexpr std::size_t kLookAheadBars = 512;
+
 // Appends up to kBlankBlock blank values to every series, all as long as
 // each other, without passing n values; gives their new length.
 std::size_t append_blank(std::vector<std::vector<double>>& series, std::size_t n) {
@@ -416,12 +419,17 @@ void step_tail(StudyInstance& inst, const BarTail& t, std::uint32_t tf_count, Ti
         Study& state = *inst.state;
         const bool replay = inst.replay;
         const bool checkpointed = keeps_checkpoints(inst);
+        std::size_t seen_ahead = i;  // the bars before it have been shown ahead
         for (; i < n - 1; ++i) {
             if (cancel && cancel->load(std::memory_order_relaxed)) return;
             if (i == grown) {
                 store_values(outputs.values, stored, i);
                 stored = i;
                 grown = append_blank(outputs.values, n);
+            }
+            if (i == seen_ahead) {
+                seen_ahead = std::min(i + kLookAheadBars, n - 1);
+                state.look_ahead(t.bars + (i - t.first), seen_ahead - i);
             }
             out.values.move_to(i);
             state.step(BarCtx{i, n, t.bars[i - t.first], tf_count, tf_unit, session(i), false, replay}, out);

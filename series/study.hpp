@@ -110,6 +110,13 @@ public:
     virtual ~Study() = default;
     virtual std::unique_ptr<Study> clone_box() const = 0;
     virtual void step(const BarCtx& ctx, StepOutputs& out) = 0;
+    // The committed bars the next `count` steps will see, bars[0] the next
+    // one. A state may work out their results ahead, several bars at a time,
+    // as long as every step still gives what it would have given without.
+    virtual void look_ahead(const Bar* bars, std::size_t count) {
+        (void)bars;
+        (void)count;
+    }
     // A handle for recognising the concrete type (dynamic_cast it); none by default.
     virtual Study* as_any() { return nullptr; }
     virtual void emit_drawings(std::optional<DrawingOutput>& out) const { out.reset(); }

@@ -44,6 +44,51 @@ void window_sums(const RollingWindow& w, const std::size_t* lengths, std::size_t
     while (k < count) sums[k++] = kNaN;
 }
 
+void window_sums_pair(const RollingWindow& a, const RollingWindow& b, const std::size_t* lengths, std::size_t count,
+                      double* sums_a, double* sums_b) {
+    if (a.head != b.head || a.len != b.len || a.storage.size() != b.storage.size()) {
+        window_sums(a, lengths, count, sums_a);
+        window_sums(b, lengths, count, sums_b);
+        return;
+    }
+    std::size_t k = 0;
+    while (k < count && lengths[k] == 0) {
+        sums_a[k] = kNaN;
+        sums_b[k++] = kNaN;
+    }
+    std::size_t reach = 0;
+    for (std::size_t i = k; i < count; ++i)
+        if (lengths[i] <= a.len) reach = lengths[i];
+    double sa = -0.0;
+    double sb = -0.0;
+    // Newest first, as for_each_newest walks: back from the newest slot, then
+    // back from the end of the ring.
+    const std::size_t cap = a.storage.size();
+    const double* pa = a.storage.data();
+    const double* pb = b.storage.data();
+    std::size_t taken = 0;
+    auto add = [&](std::size_t slot) {
+        sa += pa[slot];
+        sb += pb[slot];
+        ++taken;
+        while (k < count && lengths[k] == taken) {
+            sums_a[k] = sa;
+            sums_b[k++] = sb;
+        }
+    };
+    if (reach != 0) {
+        std::size_t pos = a.head + a.len - 1;
+        if (pos >= cap) pos -= cap;
+        const std::size_t run = reach < pos + 1 ? reach : pos + 1;
+        for (std::size_t i = 0; i < run; ++i) add(pos - i);
+        for (std::size_t i = 0; i < reach - run; ++i) add(cap - 1 - i);
+    }
+    while (k < count) {
+        sums_a[k] = kNaN;
+        sums_b[k++] = kNaN;
+    }
+}
+
 void window_values_into(const RollingWindow& w, std::size_t n, std::vector<double>& out) {
     out.clear();
     const std::size_t k = std::min(n, w.len);

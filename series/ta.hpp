@@ -115,6 +115,11 @@ inline double window_mean(const RollingWindow& w, std::size_t length) {
 // ascending.
 void window_sums(const RollingWindow& w, const std::size_t* lengths, std::size_t count, double* sums);
 
+// window_sums of two windows that took their pushes together (so hold their
+// values in the same slots), the two chains of additions side by side.
+void window_sums_pair(const RollingWindow& a, const RollingWindow& b, const std::size_t* lengths, std::size_t count,
+                      double* sums_a, double* sums_b);
+
 // The newest min(n, len) values, newest first.
 std::vector<double> window_values(const RollingWindow& w, std::size_t n);
 // The same into a reused buffer (no allocation once the buffer is large enough).

@@ -1,4 +1,5 @@
 // The momentum oscillators: UO, TSI, CMO, Fisher, PPO and KST.
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -11,38 +12,36 @@ using namespace rows;
 
 namespace {
 
-struct UoSums {
-    SumState bp;
-    SumState tr;
-};
-
-UoSums uo_sums_new(const Inputs& in, std::string_view key) {
-    const std::size_t L = read::length(in, key);
-    return UoSums{sum_new(L), sum_new(L)};
-}
-
+// The buying pressure and true range summed over three lengths: one window
+// of each holds the longest length, whose sum runs through the shorter ones.
 class UoStudy final : public StudyBase<UoStudy> {
 public:
-    explicit UoStudy(std::array<UoSums, 3> sums) : sums_(std::move(sums)) {}
+    explicit UoStudy(std::array<std::size_t, 3> lengths) {
+        for (std::size_t i = 0; i < 3; ++i) order_[i] = i;
+        std::sort(order_.begin(), order_.end(), [&](std::size_t a, std::size_t b) { return lengths[a] < lengths[b]; });
+        for (std::size_t i = 0; i < 3; ++i) lengths_[i] = std::max<std::size_t>(lengths[order_[i]], 1);
+        bp_ = window_new(lengths_[2]);
+        tr_ = window_new(lengths_[2]);
+    }
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const Bar& b = ctx.bar;
         const double pc = prev_close_;
         prev_close_ = b.close;
         const double tl = (std::isnan(b.low) || std::isnan(pc)) ? kNaN : std::min(b.low, pc);
         const double th = (std::isnan(b.high) || std::isnan(pc)) ? kNaN : std::max(b.high, pc);
-        const double bp = b.close - tl;
-        const double tr = th - tl;
+        window_push(bp_, b.close - tl);
+        window_push(tr_, th - tl);
+        std::array<double, 3> s_bp, s_tr;
+        window_sums_pair(bp_, tr_, lengths_.data(), 3, s_bp.data(), s_tr.data());
         double avg[3];
-        for (int i = 0; i < 3; ++i) {
-            const double s_bp = sum_update(sums_[i].bp, bp);
-            const double s_tr = sum_update(sums_[i].tr, tr);
-            avg[i] = s_tr == 0.0 ? kNaN : s_bp / s_tr;
-        }
+        for (std::size_t i = 0; i < 3; ++i) avg[order_[i]] = s_tr[i] == 0.0 ? kNaN : s_bp[i] / s_tr[i];
         out.values[0] = ((2.0 * avg[1] + 4.0 * avg[0]) + avg[2]) * 100.0 / 7.0;
     }
 
 private:
-    std::array<UoSums, 3> sums_;
+    RollingWindow bp_, tr_;
+    std::array<std::size_t, 3> lengths_{};  // ascending
+    std::array<std::size_t, 3> order_{};    // the input (fast, middle, slow) of each
     double prev_close_ = kNaN;
 };
 
@@ -171,7 +170,7 @@ private:
 
 std::unique_ptr<Study> uo_factory(const Inputs& in) {
     return std::make_unique<UoStudy>(
-        std::array<UoSums, 3>{uo_sums_new(in, "fast"), uo_sums_new(in, "middle"), uo_sums_new(in, "slow")});
+        std::array<std::size_t, 3>{read::length(in, "fast"), read::length(in, "middle"), read::length(in, "slow")});
 }
 
 std::unique_ptr<Study> tsi_factory(const Inputs& in) {

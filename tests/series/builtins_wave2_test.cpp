@@ -1,6 +1,8 @@
 // The second wave of built-ins.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
 #include <cmath>
 
 #include "series/builtins/wave2.hpp"
@@ -334,3 +336,107 @@ TEST(Wave2Rows, Fractals) {
 }
 
 }  // namespace
+
+namespace {
+
+bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+// The simple ribbon's plots as four separate simple averages would give them.
+std::vector<std::vector<double>> separate_averages(const std::vector<Bar>& bars, const std::array<std::int64_t, 4>& lengths) {
+    std::vector<std::vector<double>> out(4);
+    for (std::size_t p = 0; p < 4; ++p) {
+        SmaState s = sma_new(std::size_t(lengths[p]));
+        for (const Bar& b : bars) out[p].push_back(sma_update(s, b.close));
+    }
+    return out;
+}
+
+Inputs ribbon_inputs(const std::array<std::int64_t, 4>& lengths) {
+    return inputs({{"type", std::string("SMA")},
+                   {"len1", lengths[0]},
+                   {"len2", lengths[1]},
+                   {"len3", lengths[2]},
+                   {"len4", lengths[3]}});
+}
+
+}  // namespace
+
+// The simple ribbon works its sums out several bars at a time; every value
+// is still the one a lone simple average gives, bit for bit, however the bars
+// arrive and whatever bars it was shown ahead.
+TEST(Wave2Rows, SimpleRibbonAheadGivesTheLoneAverages) {
+    auto bars = orv::test::wandering_bars(2100);
+    bars[700].close = NAN;  // a gap inside a block worked out ahead
+    bars[1290].close = -0.0;
+    const std::array<std::int64_t, 4> cases[] = {
+        {20, 50, 100, 200}, {200, 20, 100, 50}, {7, 7, 30, 30}, {1, 2, 3, 4}, {5, 5, 5, 5}, {1, 600, 3, 1100}};
+    for (const auto& lengths : cases) {
+        SCOPED_TRACE(testing::Message() << lengths[0] << "," << lengths[1] << "," << lengths[2] << "," << lengths[3]);
+        const auto want = separate_averages(bars, lengths);
+        auto expect_same = [&](const std::vector<std::vector<double>>& got, std::size_t n, const char* how) {
+            for (std::size_t p = 0; p < 4; ++p)
+                for (std::size_t i = 0; i < n; ++i)
+                    ASSERT_TRUE(same_bits(got[p][i], want[p][i]))
+                        << how << " plot " << p << " bar " << i << ": " << got[p][i] << " vs " << want[p][i];
+        };
+
+        // All bars at once.
+        expect_same(run_study("ma_ribbon", ribbon_inputs(lengths), bars).outputs.values, bars.size(), "at once");
+
+        // One bar at a time, then the rest at once.
+        StudyInstance grown = create_study(*find_builtin("ma_ribbon"), ribbon_inputs(lengths));
+        for (std::size_t n = 1; n <= 900; ++n)
+            compute_study(grown, bars.data(), n, nullptr, 0, 1, TimeUnit::Day);
+        compute_study(grown, bars.data(), bars.size(), nullptr, 0, 1, TimeUnit::Day);
+        expect_same(grown.outputs.values, bars.size(), "grown");
+
+        // Shown other bars ahead than those it then steps.
+        StudyInstance inst = create_study(*find_builtin("ma_ribbon"), ribbon_inputs(lengths));
+        std::vector<Bar> other = bars;
+        for (std::size_t i = 1200; i < other.size(); ++i) other[i].close += 1.0;
+        StepOutputs out;
+        out.resize(4, 0);
+        std::vector<std::vector<double>> got(4);
+        for (std::size_t i = 0; i < bars.size(); ++i) {
+            if (i % 512 == 0) inst.state->look_ahead(other.data() + i, std::min<std::size_t>(512, bars.size() - i));
+            out.reset();
+            inst.state->step(BarCtx{i, bars.size(), bars[i]}, out);
+            for (std::size_t p = 0; p < 4; ++p) got[p].push_back(out.values[p]);
+        }
+        expect_same(got, bars.size(), "shown other bars");
+    }
+}
+
+// The ultimate oscillator sums its three lengths out of one window each for
+// the buying pressure and the true range; in whatever order the lengths come,
+// equal or not, it gives what three separate sums of each give.
+TEST(Wave2Rows, UltimateOscillatorSharedSumsMatchSeparateSums) {
+    auto bars = orv::test::wandering_bars(400);
+    bars[120].low = NAN;
+    const std::array<std::int64_t, 3> cases[] = {{7, 14, 28}, {28, 7, 14}, {5, 5, 5}, {1, 30, 2}, {9, 9, 3}};
+    for (const auto& lengths : cases) {
+        SCOPED_TRACE(testing::Message() << lengths[0] << "," << lengths[1] << "," << lengths[2]);
+        const auto got =
+            run_study("uo", inputs({{"fast", lengths[0]}, {"middle", lengths[1]}, {"slow", lengths[2]}}), bars);
+        std::array<SumState, 3> bp, tr;
+        for (std::size_t k = 0; k < 3; ++k) {
+            bp[k] = sum_new(std::size_t(lengths[k]));
+            tr[k] = sum_new(std::size_t(lengths[k]));
+        }
+        double pc = NAN;
+        for (std::size_t i = 0; i < bars.size(); ++i) {
+            const Bar& b = bars[i];
+            const double tl = (std::isnan(b.low) || std::isnan(pc)) ? NAN : std::min(b.low, pc);
+            const double th = (std::isnan(b.high) || std::isnan(pc)) ? NAN : std::max(b.high, pc);
+            pc = b.close;
+            double avg[3];
+            for (std::size_t k = 0; k < 3; ++k) {
+                const double s_bp = sum_update(bp[k], b.close - tl);
+                const double s_tr = sum_update(tr[k], th - tl);
+                avg[k] = s_tr == 0.0 ? NAN : s_bp / s_tr;
+            }
+            const double want = ((2.0 * avg[1] + 4.0 * avg[0]) + avg[2]) * 100.0 / 7.0;
+            ASSERT_TRUE(same_bits(got.outputs.values[0][i], want)) << "bar " << i;
+        }
+    }
+}
