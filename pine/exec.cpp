@@ -2363,9 +2363,8 @@ void count_writes(const Block& b, std::vector<std::uint32_t>& writes) {
                 break;
             default: break;
         }
-        for (const ExprPtr* x : {&s.value, &s.a, &s.b, &s.c, &s.color})
-            if (*x) count_writes(**x, writes);
-        count_writes(s.body, writes);
+        for_each_part(s, [&](const Expr& x) { count_writes(x, writes); },
+                      [&](const Block& x) { count_writes(x, writes); });
     }
 }
 void count_writes(const Expr& e, std::vector<std::uint32_t>& writes) {
@@ -2373,14 +2372,8 @@ void count_writes(const Expr& e, std::vector<std::uint32_t>& writes) {
         if (e.slot >= writes.size()) writes.resize(std::size_t(e.slot) + 1, 0);
         ++writes[e.slot];
     }
-    for (const auto& a : e.args)
-        if (a) count_writes(*a, writes);
-    if (e.receiver) count_writes(*e.receiver, writes);
-    for (const Branch& br : e.branches) {
-        if (br.condition) count_writes(*br.condition, writes);
-        count_writes(br.body, writes);
-    }
-    if (e.else_block) count_writes(*e.else_block, writes);
+    for_each_part(e, [&](const Expr& x) { count_writes(x, writes); },
+                  [&](const Block& x) { count_writes(x, writes); });
     // A request's expression works in a frame of its own; its other
     // arguments are evaluated in this one.
     if (e.security) {
@@ -2453,23 +2446,13 @@ void literal_variables(CompiledScript& program) {
 
 void fields_read(const Expr& e, std::uint16_t& bits);
 void fields_read(const Block& b, std::uint16_t& bits) {
-    for (const StmtEntry& entry : b) {
-        const Stmt& s = entry.stmt;
-        for (const ExprPtr* x : {&s.value, &s.a, &s.b, &s.c, &s.color})
-            if (*x) fields_read(**x, bits);
-        fields_read(s.body, bits);
-    }
+    for (const StmtEntry& entry : b)
+        for_each_part(entry.stmt, [&](const Expr& x) { fields_read(x, bits); },
+                      [&](const Block& x) { fields_read(x, bits); });
 }
 void fields_read(const Expr& e, std::uint16_t& bits) {
     if (e.kind == ExprKind::BarField && kept_bar_field(e.code)) bits |= std::uint16_t(1u << e.code);
-    for (const auto& a : e.args)
-        if (a) fields_read(*a, bits);
-    if (e.receiver) fields_read(*e.receiver, bits);
-    for (const Branch& br : e.branches) {
-        if (br.condition) fields_read(*br.condition, bits);
-        fields_read(br.body, bits);
-    }
-    if (e.else_block) fields_read(*e.else_block, bits);
+    for_each_part(e, [&](const Expr& x) { fields_read(x, bits); }, [&](const Block& x) { fields_read(x, bits); });
     if (e.security) {
         const SecurityRequest& r = *e.security;
         for (const ExprPtr* x : {&r.symbol, &r.timeframe, &r.gaps, &r.lookahead, &r.expression})

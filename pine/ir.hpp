@@ -192,6 +192,28 @@ struct SecurityRequest {
 
 ExprPtr clone_expr(const Expr& e);
 Block clone_block(const Block& b);
+
+// The trees a statement holds (its expressions, then its body), and the
+// ones an expression holds in its own frame: its arguments, receiver,
+// branches and else block. A request's trees are left to the caller: its
+// expression works in a frame of its own.
+template <class OnExpr, class OnBlock>
+void for_each_part(const Stmt& s, OnExpr&& on_expr, OnBlock&& on_block) {
+    for (const ExprPtr* x : {&s.value, &s.a, &s.b, &s.c, &s.color})
+        if (*x) on_expr(**x);
+    on_block(s.body);
+}
+template <class OnExpr, class OnBlock>
+void for_each_part(const Expr& e, OnExpr&& on_expr, OnBlock&& on_block) {
+    for (const auto& a : e.args)
+        if (a) on_expr(*a);
+    if (e.receiver) on_expr(*e.receiver);
+    for (const Branch& br : e.branches) {
+        if (br.condition) on_expr(*br.condition);
+        on_block(br.body);
+    }
+    if (e.else_block) on_block(*e.else_block);
+}
 Stmt clone_stmt(const Stmt& s);
 
 }  // namespace orv::pine

@@ -292,23 +292,13 @@ Value input_value(const ScriptInput& in, const series::Inputs& inputs) {
 // The deepest bar history any same-symbol request reads from the chart's bars.
 void request_depth(const Expr& e, std::uint64_t& depth);
 void request_depth(const Block& b, std::uint64_t& depth) {
-    for (const StmtEntry& s : b) {
-        for (const ExprPtr* x : {&s.stmt.value, &s.stmt.a, &s.stmt.b, &s.stmt.c, &s.stmt.color}) {
-            if (*x) request_depth(**x, depth);
-        }
-        request_depth(s.stmt.body, depth);
-    }
+    for (const StmtEntry& s : b)
+        for_each_part(s.stmt, [&](const Expr& x) { request_depth(x, depth); },
+                      [&](const Block& x) { request_depth(x, depth); });
 }
 void request_depth(const Expr& e, std::uint64_t& depth) {
-    for (const auto& a : e.args) {
-        if (a) request_depth(*a, depth);
-    }
-    if (e.receiver) request_depth(*e.receiver, depth);
-    for (const Branch& br : e.branches) {
-        if (br.condition) request_depth(*br.condition, depth);
-        request_depth(br.body, depth);
-    }
-    if (e.else_block) request_depth(*e.else_block, depth);
+    for_each_part(e, [&](const Expr& x) { request_depth(x, depth); },
+                  [&](const Block& x) { request_depth(x, depth); });
     if (e.security) {
         depth = std::max(depth, e.security->bar_depth);
         request_depth(*e.security->expression, depth);
