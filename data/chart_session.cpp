@@ -375,6 +375,13 @@ bool apply_live_candles(ChartSession& s, bool& first_update, bool& stopped, Stre
             }
             item.flag = 1;
             break;
+        case StreamItem::Kind::AskStop:
+            // Closing the chart then ends the source's own waits at once.
+            if (!answer_ask_stop(item, s.gate->stop_token())) {
+                stopped = true;
+                return false;
+            }
+            break;
     }
     bool go_on = poll_chart_session(s);
     if (!go_on) stopped = true;

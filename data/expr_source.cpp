@@ -240,6 +240,7 @@ void run_component_stream(std::size_t index, const ExpressionComponent& componen
         if (stop.stop_requested()) return;
         StreamSink sink = [&](StreamItem& item) {
             if (item.kind == StreamItem::Kind::Pause) return wait_out_pause(item, stop);
+            if (item.kind == StreamItem::Kind::AskStop) return answer_ask_stop(item, stop);
             if (item.kind == StreamItem::Kind::Update) tx.send({index, item.bar, {}});
             return !stop.stop_requested();
         };
@@ -257,30 +258,49 @@ void run_component_stream(std::size_t index, const ExpressionComponent& componen
 
 Fetched<void> ExpressionSource::stream(const Symbol&, Timeframe tf, const StreamSink& sink) const {
     if (auto ok = check_timeframe(tf); !ok) return ok;
+    // Asked first, so a sink stopped already starts no component.
+    const std::optional<std::stop_token> sink_stop = ask_sink_stop(sink);
+    if (!sink_stop) return {};
     const ExpressionSegment& seg = segments_.back();
     const std::size_t n = components_.size();
     std::stop_source stop;
     auto [tx, rx] = base::make_channel<ComponentMessage>();
+    // One wait for a component's message, the last component's end and the
+    // sink's stop, so a chart closing need not wait for the next quiet look.
+    auto waker = std::make_shared<base::Waker>();
+    rx.attach(waker);
+    const std::stop_callback wake_on_stop(*sink_stop, [waker] { waker->wake(); });
     std::vector<std::thread> threads;
     for (std::size_t i : seg.used)
         threads.emplace_back(run_component_stream, i, std::cref(components_[i]), tf, tx, stop.get_token());
     { auto drop = std::move(tx); }
 
+    // A sink that keeps no stop learns of quiet spells, and answers whether to
+    // go on, after this long without a message.
+    constexpr std::chrono::milliseconds kQuietLook{250};
+    auto quiet_until = std::chrono::steady_clock::now() + kQuietLook;
     std::vector<std::optional<Bar>> latest(n);
     std::vector<bool> failed(n, false);
     Fetched<void> result;
     for (;;) {
-        std::optional<ComponentMessage> msg;
-        auto status = rx.recv_for(std::chrono::milliseconds(250), msg);
-        if (status == base::RecvStatus::Timeout) {
+        if (sink_stop->stop_requested()) break;
+        std::optional<ComponentMessage> msg = rx.try_recv();
+        if (!msg) {
+            if (rx.disconnected()) {
+                result = std::unexpected(FetchError::unreachable());
+                break;
+            }
+            const auto now = std::chrono::steady_clock::now();
+            if (now < quiet_until) {
+                (void)waker->wait_for(quiet_until - now);
+                continue;
+            }
             StreamItem idle = StreamItem::idle();
             if (!sink(idle)) break;
+            quiet_until = std::chrono::steady_clock::now() + kQuietLook;
             continue;
         }
-        if (status == base::RecvStatus::Disconnected) {
-            result = std::unexpected(FetchError::unreachable());
-            break;
-        }
+        quiet_until = std::chrono::steady_clock::now() + kQuietLook;
         if (!msg->bar) {
             failed[msg->index] = true;
             if (std::all_of(seg.used.begin(), seg.used.end(), [&](std::size_t i) { return failed[i]; })) {

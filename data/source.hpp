@@ -45,19 +45,25 @@ struct StreamItem {
     // Pause: the source has nothing new for `instant` milliseconds. A sink
     // that can wait for its stop waits that long, answering at once when
     // stopped, and sets `flag`; otherwise the source sleeps by itself.
-    enum class Kind : std::uint8_t { Update = 0, Batch = 1, Idle = 2, Pause = 3 };
+    // AskStop: a source that waits on something besides time asks for the
+    // sink's stop, to end that wait the moment the sink is stopped. A sink
+    // with a stop puts it in `stop` and sets `flag`; one that doesn't is still
+    // asked whether to go on through idle items, as before.
+    enum class Kind : std::uint8_t { Update = 0, Batch = 1, Idle = 2, Pause = 3, AskStop = 4 };
     Kind kind = Kind::Idle;
     Bar bar{};                // Update
-    std::uint8_t flag = 0;    // Batch, Pause
+    std::uint8_t flag = 0;    // Batch, Pause, AskStop
     std::int64_t instant = 0; // Batch, Pause
     std::vector<Bar> bars;    // Batch
     const base::Clock* clock = nullptr;  // Pause: the clock it runs on (none: the real one)
+    std::stop_token stop{};              // AskStop: the sink's answer
 
-    static StreamItem update(const Bar& b) { return {Kind::Update, b, 0, 0, {}, nullptr}; }
+    static StreamItem update(const Bar& b) { return {Kind::Update, b, 0, 0, {}, nullptr, {}}; }
     static StreamItem idle() { return {}; }
     static StreamItem pause(std::int64_t ms, const base::Clock* on = nullptr) {
-        return {Kind::Pause, Bar{}, 0, ms, {}, on};
+        return {Kind::Pause, Bar{}, 0, ms, {}, on, {}};
     }
+    static StreamItem ask_stop() { return {Kind::AskStop, Bar{}, 0, 0, {}, nullptr, {}}; }
 };
 
 // Takes a pause for a sink with nothing else to do meanwhile: waits it out on
@@ -68,8 +74,24 @@ inline bool wait_out_pause(StreamItem& pause, std::stop_token stop) {
     return clock.sleep_until(clock.mono() + std::chrono::milliseconds(pause.instant), std::move(stop));
 }
 
+// Answers a source's AskStop with `stop`; false when already stopped.
+inline bool answer_ask_stop(StreamItem& ask, std::stop_token stop) {
+    ask.flag = 1;
+    ask.stop = std::move(stop);
+    return !ask.stop.stop_requested();
+}
+
 // Answers true to keep the stream going, false to stop it.
 using StreamSink = std::function<bool(StreamItem&)>;
+
+// The sink's stop, asked for once before a source's first wait; a token that
+// can never be stopped when the sink keeps none, nullopt when the sink stopped.
+inline std::optional<std::stop_token> ask_sink_stop(const StreamSink& sink) {
+    StreamItem ask = StreamItem::ask_stop();
+    if (!sink(ask)) return std::nullopt;
+    if (!ask.flag) return std::stop_token{};
+    return std::move(ask.stop);
+}
 
 // A polling source's wait between two looks: offered to the sink as a pause
 // (a sink that waits on its own stop ends it the moment it is stopped), else

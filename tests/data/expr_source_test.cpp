@@ -4,7 +4,9 @@
 #include "tests/support/hang.hpp"
 #include "tests/support/standing_clock.hpp"
 
+#include <atomic>
 #include <future>
+#include <stop_token>
 
 #include <gtest/gtest.h>
 
@@ -118,7 +120,7 @@ TEST(ExpressionSource, LiveStreamWaitsForEveryComponent) {
     int idles = 0;
     auto r = src->stream({}, {1, core::TimeUnit::Minute}, [&](StreamItem& item) {
         if (item.kind == StreamItem::Kind::Update) updates.push_back(item.bar);
-        else ++idles;
+        else if (item.kind == StreamItem::Kind::Idle) ++idles;
         return idles < 1;  // stop at the first quiet 250 ms
     });
     EXPECT_TRUE(r);
@@ -143,6 +145,47 @@ TEST(ExpressionSource, EndingTheStreamEndsAComponentsPause) {
     ASSERT_EQ(streaming.wait_for(orv::test::kHangDeadline), std::future_status::ready);
     EXPECT_TRUE(streaming.get());
     EXPECT_EQ(a->stream_calls, 1);
+}
+
+// A sink that keeps a stop ends the stream by that stop alone: this sink
+// never answers an item with "stop", and the components only ever pause on a
+// clock that never moves, so a stream that did not wait on the stop itself
+// would run until the test gives up on it.
+TEST(ExpressionSource, TheSinksStopEndsTheStream) {
+    struct Case {
+        const char* name;
+        bool stopped_first;  // else stopped while both components pause
+    };
+    const Case cases[] = {{"stopped before streaming", true}, {"stopped while waiting", false}};
+    for (const Case& c : cases) {
+        const orv::test::StandingClock standing;
+        auto a = std::make_shared<test::PausingSource>(standing);
+        auto b = std::make_shared<test::PausingSource>(standing);
+        auto src = make({{0, "A/B"}}, {a, b});
+        std::stop_source sink_stop;
+        if (c.stopped_first) sink_stop.request_stop();
+        std::atomic<bool> give_up{false};
+        std::atomic<int> asks{0};
+        auto streaming = std::async(std::launch::async, [&] {
+            return src->stream({}, {1, core::TimeUnit::Minute}, [&](StreamItem& item) {
+                if (item.kind != StreamItem::Kind::AskStop) return !give_up.load();
+                ++asks;
+                return answer_ask_stop(item, sink_stop.get_token());
+            });
+        });
+        if (!c.stopped_first) {
+            ASSERT_TRUE(orv::test::wait_until([&] { return standing.sleeps() >= 2; })) << c.name;
+            sink_stop.request_stop();
+        }
+        const bool ended = streaming.wait_for(orv::test::kHangDeadline) == std::future_status::ready;
+        give_up = true;  // lets a stream that missed the stop end at its next quiet look
+        EXPECT_TRUE(ended) << c.name;
+        EXPECT_TRUE(streaming.get()) << c.name;
+        EXPECT_EQ(asks.load(), 1) << c.name;
+        const int started = c.stopped_first ? 0 : 1;
+        EXPECT_EQ(a->stream_calls.load(), started) << c.name;
+        EXPECT_EQ(b->stream_calls.load(), started) << c.name;
+    }
 }
 
 }  // namespace

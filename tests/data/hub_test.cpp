@@ -204,6 +204,27 @@ TEST(ChartSession, ClosingEndsAWaitAtOnce) {
     }
 }
 
+// A source that waits by itself (an expression's, on its components) asks for
+// the session's stop: closing the chart then ends that wait too.
+TEST(ChartSession, HandsASourceItsStop) {
+    ChartSession s;
+    s.gate = std::make_shared<SessionGate>();
+    auto [ctl_tx, ctl_rx] = base::make_channel<SessionControl>();
+    s.control = std::move(ctl_rx);
+    bool first_update = false;
+    bool stopped = false;
+    StreamItem ask = StreamItem::ask_stop();
+    EXPECT_TRUE(apply_live_candles(s, first_update, stopped, ask));
+    EXPECT_EQ(ask.flag, 1);
+    EXPECT_TRUE(ask.stop.stop_possible());
+    EXPECT_FALSE(ask.stop.stop_requested());
+    s.gate->close();
+    EXPECT_TRUE(ask.stop.stop_requested());
+    StreamItem late = StreamItem::ask_stop();
+    EXPECT_FALSE(apply_live_candles(s, first_update, stopped, late));
+    EXPECT_TRUE(stopped);
+}
+
 TEST(ChartSession, LoadCountsAndPageSizes) {
     using TU = TimeUnit;
     EXPECT_EQ(load_count({1, TU::Minute}, {1, TU::Minute}), 5000u);
