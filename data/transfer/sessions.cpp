@@ -364,6 +364,8 @@ void send_session_loop(SendSessionArgs args) {
 
     const auto valid_from = Clock::now();
     int wrong_codes = 0;
+    // The longest the loop waits before it looks at the cancel flag and the code's life again.
+    constexpr int kLookMs = 40;
     while (!(args.cancel && args.cancel->load())) {
         if (Clock::now() - valid_from > args.code_life) {
             post(send_event(SendEvent::Kind::Failed, "The code expired. Start again."));
@@ -392,9 +394,12 @@ void send_session_loop(SendSessionArgs args) {
                 // Waits for a connection or a datagram, so a peer is taken at
                 // once; the limit keeps the cancel flag and the code's life looked at.
                 pollfd waits[2] = {{lfd, POLLIN, 0}, {udp.fd, POLLIN, 0}};
-                (void)::poll(waits, udp.fd >= 0 ? 2 : 1, 40);
+                (void)::poll(waits, udp.fd >= 0 ? 2 : 1, kLookMs);
             } else {
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                // The listener may stay ready while accepting fails (no
+                // descriptors left), so this waits for datagrams alone.
+                pollfd waits[1] = {{udp.fd, POLLIN, 0}};
+                (void)::poll(waits, udp.fd >= 0 ? 1 : 0, kLookMs);
             }
             continue;
         }
