@@ -1,10 +1,12 @@
 // How long a data worker takes to end once stopped in the middle of a wait:
-// a chart session waiting to reconnect, a quote watch between snapshots, and
-// a Yahoo chart's stream between two looks. Each iteration starts the worker,
+// a chart session waiting to reconnect, a chart fed by an expression waiting
+// on its components, a quote watch between snapshots, and a Yahoo chart's
+// stream between two looks. Each iteration starts the worker,
 // lets it settle into its wait, and times only the stop and the worker's end;
 // closing a chart or the program waits that long for each such worker.
 #include "base/thread.hpp"
 #include "data/chart_session.hpp"
+#include "data/expr_source.hpp"
 #include "data/http.hpp"
 #include "data/providers/yahoo/chart.hpp"
 #include "data/watch_quotes.hpp"
@@ -13,7 +15,9 @@
 
 #include "bench/bench_check.hpp"
 
+#include <atomic>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -84,6 +88,75 @@ void BM_StopChartSessionWaitingToReconnect(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_StopChartSessionWaitingToReconnect)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// An expression's component: one bar of history, then a live side that only
+// ever waits between looks, a minute at a time.
+class WaitingComponent final : public data::DataSource {
+public:
+    mutable std::atomic<int> streams{0};
+    std::vector<core::Timeframe> timeframes() const override { return {{1, core::TimeUnit::Minute}}; }
+    data::Fetched<std::vector<data::Bar>> latest(const core::Symbol&, core::Timeframe, std::uint64_t) const override {
+        return std::vector<data::Bar>{{1'700'000'000'000, 2, 2, 2, 2, 1}};
+    }
+    data::Fetched<std::vector<data::Bar>> since(const core::Symbol&, core::Timeframe, std::int64_t) const override {
+        return std::vector<data::Bar>{};
+    }
+    data::Fetched<std::vector<data::Bar>> before(const core::Symbol&, core::Timeframe, std::int64_t,
+                                                 std::uint64_t) const override {
+        return std::vector<data::Bar>{};
+    }
+    data::Fetched<void> stream(const core::Symbol&, core::Timeframe, const data::StreamSink& sink) const override {
+        ++streams;
+        while (data::idle_tick(base::system_clock(), std::chrono::minutes(1), sink)) {
+        }
+        return {};
+    }
+};
+
+// "A/B" over two waiting components.
+std::shared_ptr<data::ExpressionSource> waiting_expression(const data::SourcePtr& component) {
+    auto parsed = data::build_expression_source({{std::numeric_limits<std::int64_t>::min(), "X:A/X:B"}}, true);
+    if (!parsed) return nullptr;
+    std::vector<data::ExpressionSegment> segments;
+    for (const auto& s : parsed->segments()) segments.push_back({s.used, s.tree.clone(), s.start});
+    std::vector<data::ExpressionComponent> components;
+    for (const auto& c : parsed->components()) components.push_back({c.symbol, component});
+    return std::make_shared<data::ExpressionSource>(std::move(segments), std::move(components), true);
+}
+
+void BM_StopChartSessionOnAnExpression(benchmark::State& state) {
+    auto component = std::make_shared<WaitingComponent>();
+    const data::SourcePtr source = waiting_expression(component);
+    if (!bench::work_happened(state, source != nullptr, "the expression did not parse")) return;
+    core::Symbol symbol;
+    symbol.id = "CUSTOM:X";
+    int streams = 0;
+    for (auto _ : state) {
+        auto [tx, rx] = base::make_channel<data::HubEvent>();
+        data::HubContext ctx;
+        ctx.sink = data::HubEventSink{std::move(tx), nullptr, nullptr};
+        ctx.sources = [source](const core::Symbol&, bool) -> data::SourcePtr { return source; };
+        const base::DetachMark mark = base::detach_mark();
+        auto handle = data::spawn_chart_session(ctx, 1, data::ChartSpec{symbol, {1, core::TimeUnit::Minute}, false, true}, {});
+        // Both components streaming: the session is in the expression's wait.
+        streams += 2;
+        const auto until = std::chrono::steady_clock::now() + kWorkerLimit;
+        while (handle && component->streams.load() < streams && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(1ms);
+        const bool waiting = handle && component->streams.load() >= streams;
+        std::this_thread::sleep_for(kSettle);
+        const auto stopped = std::chrono::steady_clock::now();
+        if (handle) {
+            handle->gate->close();
+            handle->control.send(data::SessionControl{data::SessionControl::Kind::Stop, 0});
+        }
+        const bool ended = base::wait_for_detached_threads_since(mark, kWorkerLimit);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - stopped).count());
+        if (!bench::work_happened(state, waiting && ended, "the expression never streamed, or the session never ended"))
+            return;
+    }
+}
+BENCHMARK(BM_StopChartSessionOnAnExpression)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_StopQuoteWatchBetweenSnapshots(benchmark::State& state) {
     core::Symbol symbol;
