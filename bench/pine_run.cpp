@@ -1,4 +1,5 @@
-// The Pine interpreter over 100,000 bars: an SMA-cross script with two plots
+// The Pine interpreter over 100,000 bars: a script that only plots the close,
+// an SMA-cross script with two plots
 // (averages kept with running sums and history references, since ta.sma is a
 // built-in of its own) beside the same loop written in C++, a script with a
 // 50-pass loop on every bar, and one that appends to a text on every bar
@@ -307,6 +308,8 @@ void BM_PineSmaCrossOverHandLoop(benchmark::State& state) {
 }
 
 void BM_PineSmaCross(benchmark::State& state) { run_script(state, kSmaCross); }
+// A script that only plots the close: what every bar costs before the script's own work.
+void BM_PinePlotClose(benchmark::State& state) { run_script(state, "//@version=5\nindicator(\"x\")\nplot(close)\n"); }
 void BM_PinePivotScanner2000(benchmark::State& state) { run_script(state, kPivotScanner, 2'000); }
 void BM_PineVolumeProfile2000(benchmark::State& state) { run_script(state, kVolumeProfile, 2'000); }
 void BM_PineLoop50(benchmark::State& state) { run_script(state, kLoop); }
@@ -345,6 +348,7 @@ std::string read_text(const std::filesystem::path& p) {
 }  // namespace
 
 BENCHMARK(BM_SmaCrossHandLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PinePlotClose)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PineSmaCross)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PineSmaCrossOverHandLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PinePivotScanner2000)->Unit(benchmark::kMillisecond);

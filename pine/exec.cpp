@@ -167,6 +167,7 @@ Flow read_field(PineRuntime& rt, const Value& x, std::string_view name, Value& o
 
 void record_plot_color(PineRuntime& rt, std::uint16_t plot, const Value& c) {
     if (plot >= rt.ctx.plot_colors.size()) return;
+    rt.ctx.colors_set = true;
     if (c.tag == ValueTag::Color) {
         const auto& palette = rt.program->plots[plot].palette;
         for (std::size_t k = 0; k < palette.size(); ++k) {
@@ -208,8 +209,8 @@ Flow string_too_long(PineRuntime& rt) { return rt.fail(std::string(kStringTooLon
 const Expr* appended_text(const Stmt& s) {
     if (s.code == 0) return s.value.get();
     if (s.code != 255 || s.value->kind != ExprKind::BinaryOp || s.value->code != 0) return nullptr;
-    const Expr& left = *s.value->args[0];
-    return left.kind == ExprKind::FrameVar && left.slot == s.slot ? s.value->args[1].get() : nullptr;
+    const Expr& left = *s.value->kid[0];
+    return left.kind == ExprKind::FrameVar && left.slot == s.slot ? s.value->kid[1] : nullptr;
 }
 
 // Built-ins that went through this many collection items make the clock be
@@ -742,6 +743,7 @@ Flow exec_plot_slot(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame*
             if (Flow f = ev(rt, *s.value, frame, outer, c); f != Flow::Normal) return f;
             out = Value::na();
             if (s.number >= rt.ctx.fill_colors.size()) return Flow::Normal;
+            rt.ctx.colors_set = true;
             if (c.tag == ValueTag::Color) {
                 const auto& palette = rt.program->fills[s.number].palette;
                 for (std::size_t k = 0; k < palette.size(); ++k) {
@@ -1028,16 +1030,16 @@ template <Mode M, class Room>
         // array.get of an array variable at an int index (a slot, a literal,
         // a slot plus or minus an int literal); anything else takes the
         // node's own evaluator.
-        const Expr& id = x.receiver ? *x.receiver : *x.args[0];
-        const Expr& index = x.receiver ? *x.args[0] : *x.args[1];
+        const Expr& id = x.receiver ? *x.receiver : *x.kid[0];
+        const Expr& index = x.receiver ? *x.kid[0] : *x.kid[1];
         const Value& base = index.kind == ExprKind::Literal
                                 ? index.value
-                                : frame.slots[index.kind == ExprKind::FrameVar ? index.slot : index.args[0]->slot];
+                                : frame.slots[index.kind == ExprKind::FrameVar ? index.slot : index.kid[0]->slot];
         if (base.tag == ValueTag::Int) {
             std::uint64_t k = std::uint64_t(base.i);
             // Wrapping as the operator does.
             if (index.kind == ExprKind::BinaryOp) {
-                const auto d = std::uint64_t(index.args[1]->value.i);
+                const auto d = std::uint64_t(index.kid[1]->value.i);
                 k = index.code == 0 ? k + d : k - d;
             }
             if (const Value* item = array_item(rt.ctx.heap, frame.slots[id.slot], std::int64_t(k))) {
@@ -1115,14 +1117,14 @@ Flow ev_bar_field(PineRuntime& rt, const Expr& e, PineFrame&, PineFrame*, Value&
 
 Flow ev_frame_history(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
     std::uint64_t n = 0;
-    if (Flow f = eval_offset(rt, *e.args[0], frame, outer, n); f != Flow::Normal) return f;
+    if (Flow f = eval_offset(rt, *e.kid[0], frame, outer, n); f != Flow::Normal) return f;
     out = history_value(frame, e.slot, n);
     return Flow::Normal;
 }
 
 Flow ev_bar_history(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
     std::uint64_t n = 0;
-    if (Flow f = eval_offset(rt, *e.args[0], frame, outer, n); f != Flow::Normal) return f;
+    if (Flow f = eval_offset(rt, *e.kid[0], frame, outer, n); f != Flow::Normal) return f;
     out = bar_value_back(rt, e.code, n);
     return Flow::Normal;
 }
@@ -1145,7 +1147,7 @@ Flow ev_history_lit(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame*
 
 template <bool Bar>
 Flow ev_history_slot(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
-    const Value& o = frame.slots[e.args[0]->slot];
+    const Value& o = frame.slots[e.kid[0]->slot];
     if (o.tag != ValueTag::Int || o.i < 0) [[unlikely]]
         return Bar ? ev_bar_history(rt, e, frame, outer, out) : ev_frame_history(rt, e, frame, outer, out);
     out = value_back<Bar>(rt, e, frame, std::uint64_t(o.i));
@@ -1155,13 +1157,13 @@ Flow ev_history_slot(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame
 template <bool IsAnd>
 Flow test_logic(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, bool& yes) {
     bool left = false;
-    if (Flow f = cond(rt, *e.args[0], frame, outer, left); f != Flow::Normal) return f;
+    if (Flow f = cond(rt, *e.kid[0], frame, outer, left); f != Flow::Normal) return f;
     if (e.lazy && (IsAnd ? !left : left)) {
         yes = left;
         return Flow::Normal;
     }
     bool right = false;
-    if (Flow f = cond(rt, *e.args[1], frame, outer, right); f != Flow::Normal) return f;
+    if (Flow f = cond(rt, *e.kid[1], frame, outer, right); f != Flow::Normal) return f;
     yes = IsAnd ? (left && right) : (left || right);
     return Flow::Normal;
 }
@@ -1176,15 +1178,15 @@ Flow ev_logic(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer
 
 Flow test_not(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, bool& yes) {
     bool x = false;
-    if (Flow f = cond(rt, *e.args[0], frame, outer, x); f != Flow::Normal) return f;
+    if (Flow f = cond(rt, *e.kid[0], frame, outer, x); f != Flow::Normal) return f;
     yes = !x;
     return Flow::Normal;
 }
 
 Flow ev_conditional(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
     bool yes = false;
-    if (Flow f = cond(rt, *e.args[0], frame, outer, yes); f != Flow::Normal) return f;
-    return ev(rt, yes ? *e.args[1] : *e.args[2], frame, outer, out);
+    if (Flow f = cond(rt, *e.kid[0], frame, outer, yes); f != Flow::Normal) return f;
+    return ev(rt, yes ? *e.kid[1] : *e.kid[2], frame, outer, out);
 }
 
 template <std::uint8_t Code, class T>
@@ -1284,8 +1286,8 @@ Flow test_compare(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* o
 template <std::uint8_t Code, Mode L, Mode R>
 Flow ev_conditional_cmp(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
     bool yes = false;
-    if (Flow f = compare_in_place<Code, L, R>(rt, *e.args[0], frame, outer, yes); f != Flow::Normal) return f;
-    return ev(rt, yes ? *e.args[1] : *e.args[2], frame, outer, out);
+    if (Flow f = compare_in_place<Code, L, R>(rt, *e.kid[0], frame, outer, yes); f != Flow::Normal) return f;
+    return ev(rt, yes ? *e.kid[1] : *e.kid[2], frame, outer, out);
 }
 
 Flow ev_if(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
@@ -1363,16 +1365,16 @@ namespace {
         }
         case ExprKind::ExprHistory: {
             Value v;
-            if (Flow f = ev(rt, *e.args[0], frame, outer, v); f != Flow::Normal) return f;
+            if (Flow f = ev(rt, *e.kid[0], frame, outer, v); f != Flow::Normal) return f;
             assign_slot(rt, frame, e.slot, std::move(v));
             std::uint64_t n = 0;
-            if (Flow f = eval_offset(rt, *e.args[1], frame, outer, n); f != Flow::Normal) return f;
+            if (Flow f = eval_offset(rt, *e.kid[1], frame, outer, n); f != Flow::Normal) return f;
             out = history_value(frame, e.slot, n);
             return Flow::Normal;
         }
         case ExprKind::FieldGet: {
             Value obj;
-            if (Flow f = ev(rt, *e.args[0], frame, outer, obj); f != Flow::Normal) return f;
+            if (Flow f = ev(rt, *e.kid[0], frame, outer, obj); f != Flow::Normal) return f;
             return read_field(rt, obj, e.name ? std::string_view(*e.name) : std::string_view(), out);
         }
         case ExprKind::NewObject: {
@@ -1406,7 +1408,7 @@ Flow eval_tree(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* oute
         case ExprKind::GlobalVar: out = outer ? outer->slots[e.slot] : Value::na(); return Flow::Normal;
         case ExprKind::GlobalVarHistory: {
             std::uint64_t n = 0;
-            if (Flow f = eval_offset(rt, *e.args[0], frame, outer, n); f != Flow::Normal) return f;
+            if (Flow f = eval_offset(rt, *e.kid[0], frame, outer, n); f != Flow::Normal) return f;
             out = outer ? history_value(*outer, e.slot, n) : Value::na();
             return Flow::Normal;
         }
@@ -1426,35 +1428,35 @@ Flow eval_tree(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* oute
         }
         case ExprKind::SourceInputHistory: {
             std::uint64_t n = 0;
-            if (Flow f = eval_offset(rt, *e.args[0], frame, outer, n); f != Flow::Normal) return f;
+            if (Flow f = eval_offset(rt, *e.kid[0], frame, outer, n); f != Flow::Normal) return f;
             out = bar_value_back(rt, (*rt.input_sources)[e.number], n);
             return Flow::Normal;
         }
         case ExprKind::Neg: {
-            if (Flow f = ev(rt, *e.args[0], frame, outer, out); f != Flow::Normal) return f;
+            if (Flow f = ev(rt, *e.kid[0], frame, outer, out); f != Flow::Normal) return f;
             if (out.tag == ValueTag::Float) out.f = -out.f;
             else if (out.tag == ValueTag::Int) out.i = std::int64_t(0 - std::uint64_t(out.i));
             else out = Value::na();
             return Flow::Normal;
         }
         case ExprKind::Not: {
-            if (Flow f = ev(rt, *e.args[0], frame, outer, out); f != Flow::Normal) return f;
+            if (Flow f = ev(rt, *e.kid[0], frame, outer, out); f != Flow::Normal) return f;
             out = Value::boolean(!truth(out));
             return Flow::Normal;
         }
         case ExprKind::BinaryOp: {
             Value lv, rv;
             // A left slot is read in place only when the right side can't change it.
-            const Value* l = leaf(*e.args[1]) ? operand(rt, *e.args[0], frame, outer, lv)
-                             : e.args[0]->kind == ExprKind::Literal ? &e.args[0]->value
+            const Value* l = leaf(*e.kid[1]) ? operand(rt, *e.kid[0], frame, outer, lv)
+                             : e.kid[0]->kind == ExprKind::Literal ? &e.kid[0]->value
                                                                     : nullptr;
             if (!l) {
-                if (Flow f = ev(rt, *e.args[0], frame, outer, lv); f != Flow::Normal) return f;
+                if (Flow f = ev(rt, *e.kid[0], frame, outer, lv); f != Flow::Normal) return f;
                 l = &lv;
             }
-            const Value* r = operand(rt, *e.args[1], frame, outer, rv);
+            const Value* r = operand(rt, *e.kid[1], frame, outer, rv);
             if (!r) {
-                if (Flow f = ev(rt, *e.args[1], frame, outer, rv); f != Flow::Normal) return f;
+                if (Flow f = ev(rt, *e.kid[1], frame, outer, rv); f != Flow::Normal) return f;
                 r = &rv;
             }
             if (number_op(e.code, *l, *r, out)) return Flow::Normal;
@@ -1633,14 +1635,14 @@ RegValue reg_bar(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* ou
 template <std::uint8_t Code, Mode L, Mode R>
 RegValue reg_conditional_cmp(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
     bool yes = false;
-    if (compare_in_place<Code, L, R>(rt, *e.args[0], frame, outer, yes) != Flow::Normal) return kBailed;
-    return reg_eval(rt, yes ? *e.args[1] : *e.args[2], frame, outer);
+    if (compare_in_place<Code, L, R>(rt, *e.kid[0], frame, outer, yes) != Flow::Normal) return kBailed;
+    return reg_eval(rt, yes ? *e.kid[1] : *e.kid[2], frame, outer);
 }
 
 RegValue reg_conditional(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
     bool yes = false;
-    if (cond(rt, *e.args[0], frame, outer, yes) != Flow::Normal) return kBailed;
-    return reg_eval(rt, yes ? *e.args[1] : *e.args[2], frame, outer);
+    if (cond(rt, *e.kid[0], frame, outer, yes) != Flow::Normal) return kBailed;
+    return reg_eval(rt, yes ? *e.kid[1] : *e.kid[2], frame, outer);
 }
 
 // and, or, not and the comparisons as values: their tests, made a bool.
@@ -1651,7 +1653,7 @@ RegValue reg_test(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* o
 }
 
 RegValue reg_neg(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
-    RegValue x = reg_eval(rt, *e.args[0], frame, outer);
+    RegValue x = reg_eval(rt, *e.kid[0], frame, outer);
     if (x.head == kRegBail) return x;
     if (tag_of(x) == ValueTag::Float) x.bits = std::bit_cast<std::int64_t>(-std::bit_cast<double>(x.bits));
     else if (tag_of(x) == ValueTag::Int) x.bits = std::int64_t(0 - std::uint64_t(x.bits));
@@ -2302,6 +2304,7 @@ void lower_expr(Expr& e, const FrameLayout* layout) {
             else if (a && a->kind == ExprKind::BarField) e.operand_at[k] = a->code;
         }
     }
+    for (std::size_t k = 0; k < std::size(e.kid); ++k) e.kid[k] = k < e.args.size() ? e.args[k].get() : nullptr;
     e.eval = pick_eval(e);
     e.test = pick_test(e);
     e.reg = pick_reg(e);
@@ -2479,36 +2482,7 @@ void lower_program(CompiledScript& program) {
     program.bar_fields_read = bits;
 }
 
-void refresh_bar_fields(PineRuntime& rt) {
-    auto& f = rt.bar_fields;
-    if (rt.ctx.bar_len() == 0) {
-        f.fill(Value::na());
-        return;
-    }
-    // The fields hold only na and numbers, which have nothing to free: each
-    // the script reads is made in place over the last bar's.
-    const std::uint16_t read = rt.program ? rt.program->bar_fields_read : std::uint16_t(0xFFFF);
-    auto put = [&](std::size_t code, Value v) {
-        if (read >> code & 1) new (&f[code]) Value(std::move(v));
-    };
-    const PineBar& b = rt.ctx.bar_back(0);
-    if (b.time == 0 && std::isnan(b.open)) {
-        for (std::uint8_t code : {0, 1, 2, 3, 4, 9}) put(code, Value::na());
-    } else {
-        put(0, Value::floating(b.open));
-        put(1, Value::floating(b.high));
-        put(2, Value::floating(b.low));
-        put(3, Value::floating(b.close));
-        put(4, Value::floating(b.volume));
-        put(9, Value::integer(b.time));
-    }
-    put(11, Value::integer(rt.ctx.bar_index));
-}
-
-void commit_history(PineFrame& frame, std::uint32_t serial) {
-    for (std::uint16_t slot : frame.history_slots) {
-        if (frame.stamps[slot] == serial) frame.rings[slot].push(frame.slots[slot]);
-    }
+void commit_child_history(PineFrame& frame, std::uint32_t serial) {
     for (auto& child : frame.children) {
         if (child) commit_history(*child, serial);
     }
@@ -2534,3 +2508,4 @@ void collect_heap_roots(const PineFrame& frame, std::vector<std::uint32_t>& out)
 }
 
 }  // namespace orv::pine::detail
+

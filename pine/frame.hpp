@@ -24,13 +24,16 @@ struct HistoryRing {
 
     void push(const Value& v) {
         // `len` is the list's size: it grows to `max` and then stays.
-        if (len < max) {
-            buf.push_back(v);  // still growing: the plain list, head 0
-            ++len;
+        if (len < max) [[unlikely]] {
+            grow(v);
             return;
         }
         buf[head] = v;  // full: overwrite the oldest
         head = head + 1 == len ? 0 : head + 1;
+    }
+    [[gnu::noinline]] void grow(const Value& v) {
+        buf.push_back(v);  // still growing: the plain list, head 0
+        ++len;
     }
     // n >= 1 places back; none past the held values.
     const Value* find_back(std::size_t n) const {

@@ -217,10 +217,6 @@ Value drawings_of_kind(PineHeap& heap, DrawingKind kind) {
     return Value::object(heap_alloc(heap, std::move(a)));
 }
 
-bool heap_should_collect(const PineHeap& heap) {
-    return heap.allocations > std::max<std::uint64_t>(4096, heap.survivors);
-}
-
 void collect_value_heap_ids(std::vector<std::uint32_t>& out, const Value& v) {
     if (v.tag == ValueTag::Object) {
         out.push_back(v.small);

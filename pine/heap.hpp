@@ -3,6 +3,7 @@
 // (last freed first), with per-kind drawing limits and mark-and-sweep collection.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -106,7 +107,9 @@ std::uint32_t heap_alloc(PineHeap& heap, HeapObject object);
 std::uint32_t heap_add_drawing(PineHeap& heap, DrawingKind kind, HeapObject drawing);
 Value heap_free_drawing(PineHeap& heap, const Value& v, DrawingKind kind);
 Value drawings_of_kind(PineHeap& heap, DrawingKind kind);
-bool heap_should_collect(const PineHeap& heap);
+inline bool heap_should_collect(const PineHeap& heap) {
+    return heap.allocations > std::max<std::uint64_t>(4096, heap.survivors);
+}
 void heap_collect(PineHeap& heap, const std::vector<std::uint32_t>& roots);
 // Lets built-ins that grow an object in place count the growth.
 inline void heap_note_growth(PineHeap& heap, std::uint64_t bytes) { heap.new_bytes += bytes; }

@@ -17,6 +17,8 @@ ExprPtr clone_expr(const Expr& e) {
     c->code = e.code;
     c->lazy = e.lazy;
     for (const auto& a : e.args) c->args.push_back(clone_opt(a));
+    for (std::size_t k = 0; k < std::size(c->kid); ++k)
+        c->kid[k] = e.kid[k] && k < c->args.size() ? c->args[k].get() : nullptr;
     c->receiver = clone_opt(e.receiver);
     c->arg_names = e.arg_names;
     c->candidates = e.candidates;

@@ -162,6 +162,9 @@ struct Expr {
     // it is a variable. Set with the evaluators, so that a read in place
     // needs no walk through the operand's node.
     std::uint16_t operand_at[2] = {0, 0};
+    // The first three of `args` as plain pointers, set with the evaluators,
+    // which reach a node's operands through them with one read fewer.
+    const Expr* kid[3] = {nullptr, nullptr, nullptr};
     EvalFn eval = nullptr;
     TestFn test = nullptr;
     RegFn reg = nullptr;

@@ -155,10 +155,14 @@ void PineRuntime::run_step(const series::BarCtx& b, series::StepOutputs& out) {
 
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
     hand_over(out.values, ctx.plot_values, nan, [](double v) { return std::isinf(v) ? nan : v; });
-    hand_over(out.plot_flags, ctx.plot_flags, std::uint8_t(0));
-    hand_over(out.plot_colors, ctx.plot_colors, std::uint32_t(0));
-    hand_over(out.fill_flags, ctx.fill_flags, std::uint8_t(0));
-    hand_over(out.fill_colors, ctx.fill_colors, std::uint32_t(0));
+    // The caller hands in blank buffers: a bar that set no colour leaves them so.
+    if (ctx.colors_set) {
+        hand_over(out.plot_flags, ctx.plot_flags, std::uint8_t(0));
+        hand_over(out.plot_colors, ctx.plot_colors, std::uint32_t(0));
+        hand_over(out.fill_flags, ctx.fill_flags, std::uint8_t(0));
+        hand_over(out.fill_colors, ctx.fill_colors, std::uint32_t(0));
+        ctx.colors_set = false;
+    }
     out.bg_color = bg_color;
     out.bar_color = bar_color;
 }

@@ -5,7 +5,9 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <cmath>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -117,9 +119,43 @@ namespace detail {
 // The interpreter (exec.cpp); used by the bar step and request.security.
 Flow exec_stmts(PineRuntime& rt, const Block& block, PineFrame& frame, PineFrame* outer, Value& out);
 Flow eval_expr(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out);
-void commit_history(PineFrame& frame, std::uint32_t serial);
+void commit_child_history(PineFrame& frame, std::uint32_t serial);
+// Ends a bar for a frame and its callees' frames: each variable that keeps
+// history and was given a value this bar keeps it.
+inline void commit_history(PineFrame& frame, std::uint32_t serial) {
+    for (std::uint16_t slot : frame.history_slots) {
+        if (frame.stamps[slot] == serial) frame.rings[slot].push(frame.slots[slot]);
+    }
+    if (!frame.children.empty()) commit_child_history(frame, serial);
+}
 // Sets rt.bar_fields from the bars in view; called whenever they change.
-void refresh_bar_fields(PineRuntime& rt);
+// Inline: it runs on every bar.
+[[gnu::always_inline]] inline void refresh_bar_fields(PineRuntime& rt) {
+    auto& f = rt.bar_fields;
+    if (rt.ctx.bar_len() == 0) {
+        f.fill(Value::na());
+        return;
+    }
+    // The fields hold only na and numbers, which have nothing to free: each
+    // the script reads is made in place over the last bar's.
+    const std::uint16_t read = rt.program ? rt.program->bar_fields_read : std::uint16_t(0xFFFF);
+    auto put = [&](std::size_t code, Value v) {
+        if (read >> code & 1) new (&f[code]) Value(std::move(v));
+    };
+    const PineBar& b = rt.ctx.bar_back(0);
+    if (b.time == 0 && std::isnan(b.open)) {
+        for (std::uint8_t code : {0, 1, 2, 3, 4, 9}) put(code, Value::na());
+    } else {
+        put(0, Value::floating(b.open));
+        put(1, Value::floating(b.high));
+        put(2, Value::floating(b.low));
+        put(3, Value::floating(b.close));
+        put(4, Value::floating(b.volume));
+        put(9, Value::integer(b.time));
+    }
+    put(11, Value::integer(rt.ctx.bar_index));
+}
+
 void collect_heap_roots(const PineFrame& frame, std::vector<std::uint32_t>& out);
 // Chooses every node's evaluator; done once, before the script is shared.
 void lower_program(CompiledScript& program);

@@ -66,6 +66,9 @@ struct SymbolContext {
     std::vector<std::uint32_t> plot_colors;
     std::vector<std::uint8_t> fill_flags;
     std::vector<std::uint32_t> fill_colors;
+    // Whether this bar set a plot's or fill's colour: the bar's hand-over
+    // passes the colour buffers, blank otherwise, only then.
+    bool colors_set = false;
     std::shared_ptr<StrategyBroker> broker;  // strategies only
     std::int64_t bar_index = 0;
     std::uint32_t serial = 0;  // the runtime's step serial
