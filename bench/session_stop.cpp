@@ -60,8 +60,12 @@ bool wait_for_event(base::Receiver<data::HubEvent>& rx, Wanted wanted) {
     return false;
 }
 
-void BM_StopChartSessionWaitingToReconnect(benchmark::State& state) {
-    auto source = std::make_shared<DroppingSource>();
+// Opens a chart on `source`, waits until `waiting` (given the session's
+// events) says its worker is inside its wait, then times the close until
+// every thread the session started has ended.
+template <class Waiting>
+void time_chart_session_stop(benchmark::State& state, const data::SourcePtr& source, Waiting waiting,
+                             const char* failure) {
     core::Symbol symbol;
     symbol.id = "CUSTOM:X";
     for (auto _ : state) {
@@ -71,10 +75,7 @@ void BM_StopChartSessionWaitingToReconnect(benchmark::State& state) {
         ctx.sources = [source](const core::Symbol&, bool) -> data::SourcePtr { return source; };
         const base::DetachMark mark = base::detach_mark();
         auto handle = data::spawn_chart_session(ctx, 1, data::ChartSpec{symbol, {1, core::TimeUnit::Minute}, false, true}, {});
-        const bool waiting = handle && wait_for_event(rx, [](const data::HubEvent& e) {
-                                 auto* s = std::get_if<data::ev::ChartStatus>(&e);
-                                 return s && s->code == data::ev::ChartStatus::Warning;
-                             });
+        const bool waited = handle && waiting(rx);
         std::this_thread::sleep_for(kSettle);
         const auto stopped = std::chrono::steady_clock::now();
         if (handle) {
@@ -83,9 +84,20 @@ void BM_StopChartSessionWaitingToReconnect(benchmark::State& state) {
         }
         const bool ended = base::wait_for_detached_threads_since(mark, kWorkerLimit);
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - stopped).count());
-        if (!bench::work_happened(state, waiting && ended, "the session never waited to reconnect, or never ended"))
-            return;
+        if (!bench::work_happened(state, waited && ended, failure)) return;
     }
+}
+
+void BM_StopChartSessionWaitingToReconnect(benchmark::State& state) {
+    time_chart_session_stop(
+        state, std::make_shared<DroppingSource>(),
+        [](base::Receiver<data::HubEvent>& rx) {
+            return wait_for_event(rx, [](const data::HubEvent& e) {
+                auto* s = std::get_if<data::ev::ChartStatus>(&e);
+                return s && s->code == data::ev::ChartStatus::Warning;
+            });
+        },
+        "the session never waited to reconnect, or never ended");
 }
 BENCHMARK(BM_StopChartSessionWaitingToReconnect)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
@@ -128,33 +140,18 @@ void BM_StopChartSessionOnAnExpression(benchmark::State& state) {
     auto component = std::make_shared<WaitingComponent>();
     const data::SourcePtr source = waiting_expression(component);
     if (!bench::work_happened(state, source != nullptr, "the expression did not parse")) return;
-    core::Symbol symbol;
-    symbol.id = "CUSTOM:X";
     int streams = 0;
-    for (auto _ : state) {
-        auto [tx, rx] = base::make_channel<data::HubEvent>();
-        data::HubContext ctx;
-        ctx.sink = data::HubEventSink{std::move(tx), nullptr, nullptr};
-        ctx.sources = [source](const core::Symbol&, bool) -> data::SourcePtr { return source; };
-        const base::DetachMark mark = base::detach_mark();
-        auto handle = data::spawn_chart_session(ctx, 1, data::ChartSpec{symbol, {1, core::TimeUnit::Minute}, false, true}, {});
-        // Both components streaming: the session is in the expression's wait.
-        streams += 2;
-        const auto until = std::chrono::steady_clock::now() + kWorkerLimit;
-        while (handle && component->streams.load() < streams && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(1ms);
-        const bool waiting = handle && component->streams.load() >= streams;
-        std::this_thread::sleep_for(kSettle);
-        const auto stopped = std::chrono::steady_clock::now();
-        if (handle) {
-            handle->gate->close();
-            handle->control.send(data::SessionControl{data::SessionControl::Kind::Stop, 0});
-        }
-        const bool ended = base::wait_for_detached_threads_since(mark, kWorkerLimit);
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - stopped).count());
-        if (!bench::work_happened(state, waiting && ended, "the expression never streamed, or the session never ended"))
-            return;
-    }
+    time_chart_session_stop(
+        state, source,
+        [&](base::Receiver<data::HubEvent>&) {
+            // Both components streaming: the session is in the expression's wait.
+            streams += 2;
+            const auto until = std::chrono::steady_clock::now() + kWorkerLimit;
+            while (component->streams.load() < streams && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(1ms);
+            return component->streams.load() >= streams;
+        },
+        "the expression never streamed, or the session never ended");
 }
 BENCHMARK(BM_StopChartSessionOnAnExpression)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
