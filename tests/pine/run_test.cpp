@@ -444,6 +444,34 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
     }
 }
 
+// Each bar hands over the colours it set, flags for a palette colour and the
+// colour itself otherwise, and a plot with no colour stays blank.
+TEST(PineRun, EachBarHandsOverTheColoursItSet) {
+    auto p = compile("//@version=5\nindicator(\"x\")\n"
+                     "p1 = plot(close, color = bar_index % 2 == 0 ? color.red : color.blue)\np2 = plot(open)\n"
+                     "fill(p1, p2, color = color.rgb(10, 20, 30 + bar_index))\n");
+    ASSERT_TRUE(p);
+    auto rt = pine_runtime_new(p, {});
+    series::StepOutputs row;
+    row.resize(p->plots.size(), p->fills.size());
+    std::uint32_t last_fill = 0;
+    for (int k = 0; k < 6; ++k) {
+        row.reset();
+        rt->step(series::BarCtx{std::uint64_t(k), 6, bar(k, k + 1), 1, core::TimeUnit::Day, false, false, false}, row);
+        const std::string what = "bar " + std::to_string(k);
+        ASSERT_EQ(row.plot_flags.size(), 2u);
+        EXPECT_EQ(row.plot_flags[0], k % 2) << what;
+        EXPECT_EQ(row.plot_colors[0], 0u) << what;
+        EXPECT_EQ(row.plot_flags[1], 0) << what;
+        EXPECT_EQ(row.plot_colors[1], 0u) << what;
+        ASSERT_EQ(row.fill_colors.size(), 1u);
+        EXPECT_NE(row.fill_colors[0], 0u) << what;
+        EXPECT_NE(row.fill_colors[0], last_fill) << what;
+        last_fill = row.fill_colors[0];
+    }
+    ASSERT_FALSE(rt->error);
+}
+
 TEST(PineRun, TupleDeclarationShapes) {
     auto p = compile("//@version=5\nindicator(\"x\")\nf() => [1, 2]\n[a, b, c] = f()\nplot(na(c) ? 1 : 0)\n"
                      "g() => 5\n[d, e] = g()\n");
