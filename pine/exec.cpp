@@ -849,6 +849,13 @@ Flow exec_declare(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
     return Flow::Normal;
 }
 
+// A constant declaration's first bar; marked so that later bars keep its value.
+Flow exec_declare_once(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
+    const Flow f = exec_declare(rt, s, frame, outer, out);
+    if (f == Flow::Normal) frame.marks[s.slot] = 1;
+    return f;
+}
+
 // x := v, and x += v and the like with the operator known when compiled
 // (Code 255 for :=; kAnyCode reads it from the statement).
 constexpr std::uint16_t kAnyCode = 256;
@@ -2327,6 +2334,10 @@ void lower_block(Block& b, const FrameLayout* layout, bool gives) {
         if (s.kind == StmtKind::VarDeclare) {
             s.form = kStmtVarKept | stamp;
             s.exec = exec_var_declare;
+        } else if (s.kind == StmtKind::Declare && s.constant) {
+            // Its value, once given, stays: later bars only stamp it, as for a var.
+            s.form = kStmtVarKept | stamp;
+            s.exec = exec_declare_once;
         } else if (s.value->reg && s.kind == StmtKind::Declare) {
             s.form = kStmtStore | stamp;
             s.exec = exec_declare;
@@ -2440,8 +2451,10 @@ void literal_variables(CompiledScript& program) {
         for (ExprPtr* x : {&s.value, &s.a, &s.b, &s.c, &s.color})
             if (*x) put_literals(**x, known, program.version);
         if (s.kind == StmtKind::Declare && s.value && s.value->kind == ExprKind::Literal && s.slot < writes.size() &&
-            writes[s.slot] == 1)
+            writes[s.slot] == 1) {
             known[s.slot] = &s.value->value;
+            s.constant = true;
+        }
     }
 }
 

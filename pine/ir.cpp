@@ -69,6 +69,7 @@ Stmt clone_stmt(const Stmt& s) {
     c.body = clone_block(s.body);
     c.exec = s.exec;
     c.form = s.form;
+    c.constant = s.constant;
     return c;
 }
 

@@ -88,6 +88,9 @@ struct Stmt {
     ExecFn exec = nullptr;
     // How the block runs it without a call (kStmt* flags); 0: through `exec`.
     std::uint8_t form = 0;
+    // A declaration of the script body giving a literal to a variable written
+    // nowhere else: it gives the same value on every bar.
+    bool constant = false;
 };
 
 // A statement's forms: a declaration or := whose value comes back in

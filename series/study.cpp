@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <system_error>
+#include <type_traits>
 #include <fmt/format.h>
 #include <limits>
 #include <malloc.h>
@@ -76,10 +77,14 @@ void StepOutputs::resize(std::size_t plots, std::size_t fills) {
 
 void StepOutputs::reset() {
     values.clear();
-    std::fill(plot_flags.begin(), plot_flags.end(), std::uint8_t{0});
-    std::fill(fill_flags.begin(), fill_flags.end(), std::uint8_t{0});
-    std::fill(plot_colors.begin(), plot_colors.end(), Rgba{0});
-    std::fill(fill_colors.begin(), fill_colors.end(), Rgba{0});
+    // Runs before every step: a study with no fills, say, makes no call for them.
+    auto blank = [](auto& v) {
+        if (!v.empty()) std::fill(v.begin(), v.end(), typename std::decay_t<decltype(v)>::value_type{0});
+    };
+    blank(plot_flags);
+    blank(fill_flags);
+    blank(plot_colors);
+    blank(fill_colors);
     bg_color = 0;
     bar_color = 0;
 }

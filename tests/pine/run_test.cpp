@@ -406,7 +406,8 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
         "y = f * 2\nr = y[1]\n", "var v = 1.0\nv := v * 2 + z\n", "var v = 0\nv += i\n", "var v = 1.0\nv /= z\n",
         "var v = 5.0\nv -= f\nv *= 2\n", "var t = \"x\"\nt := b ? t : s\n", "r = s\nr := b ? s : s[1]\n",
         "r = if b\n    t = f * 2\nelse\n    u = i + 1\n", "g(v) =>\n    a = v * 2\n    w = a + 1\nr = g(f) + g(i)\n",
-        "r = f\nr := r[1] * 2\nplot(r * 2)\nplot(b ? f : -f)\n",
+        "r = f\nr := r[1] * 2\nplot(r * 2)\nplot(b ? f : -f)\n", "k = 3\nr = k[1] * close + k\n",
+        "t = \"ab\"\nr = b ? t : s\n",
     };
     // Each body as the script's end and followed by a statement: the last
     // statement of a block gives its value, the others run in its loop.
