@@ -1083,7 +1083,8 @@ template <Mode M, class Room>
     else if constexpr (M == Mode::BarCopy) {
         tmp = kept_field(rt, std::uint8_t(e.operand_at[k]));
         return &tmp;
-    } else return reach<M>(rt, *e.args[k], frame, outer, tmp, f);
+    } else if constexpr (M == Mode::Lit) return k == 1 ? &e.value : &e.kid[0]->value;
+    else return reach<M>(rt, *e.kid[k], frame, outer, tmp, f);
 }
 
 // Reaches a binary node's two operands, left first.
@@ -1269,7 +1270,7 @@ template <std::uint8_t Code, Mode L, Mode R>
         double p, x;
         NoRoom room;
         Flow f = Flow::Normal;
-        if (past_price(rt, *c.args[left_back ? 0 : 1], frame, p) &&
+        if (past_price(rt, *c.kid[left_back ? 0 : 1], frame, p) &&
             plain_number(*reach_at<left_back ? R : L>(rt, c, left_back ? 1 : 0, frame, outer, room, f), x)) {
             yes = left_back ? compare<Code>(p, x) : compare<Code>(x, p);
             return Flow::Normal;
@@ -1611,7 +1612,8 @@ template <Mode M>
                                                     PineFrame* outer) {
     if constexpr (M == Mode::Slot || M == Mode::SlotCopy) return reg_of(frame.slots[e.operand_at[k]]);
     else if constexpr (M == Mode::Bar || M == Mode::BarCopy) return reg_of(kept_field(rt, std::uint8_t(e.operand_at[k])));
-    else return reg_reach<M>(rt, *e.args[k], frame, outer);
+    else if constexpr (M == Mode::Lit) return reg_of(k == 1 ? e.value : e.kid[0]->value);
+    else return reg_reach<M>(rt, *e.kid[k], frame, outer);
 }
 
 template <std::uint8_t Code, Mode L, Mode R>
@@ -2310,6 +2312,9 @@ void lower_expr(Expr& e, const FrameLayout* layout) {
             if (a && a->kind == ExprKind::FrameVar) e.operand_at[k] = a->slot;
             else if (a && a->kind == ExprKind::BarField) e.operand_at[k] = a->code;
         }
+        // A literal on the right is kept in the node itself, which a binary
+        // node's value doesn't otherwise use.
+        if (e.args[1] && e.args[1]->kind == ExprKind::Literal) e.value = e.args[1]->value;
     }
     for (std::size_t k = 0; k < std::size(e.kid); ++k) e.kid[k] = k < e.args.size() ? e.args[k].get() : nullptr;
     e.eval = pick_eval(e);
