@@ -320,6 +320,10 @@ std::optional<Meta> read_transfer_meta(std::string_view text) {
     return Meta{name->get<std::string>(), size->get<std::uint64_t>(), sha->get<std::string>()};
 }
 
+// The longest a session's wait goes before it looks at the cancel flag (and
+// a sending session at its code's life) again.
+constexpr int kLookMs = 40;
+
 void send_session_loop(SendSessionArgs args) {
     WipeOnExit wipe{args.code};
     auto post = [&](SendEvent e) {
@@ -364,8 +368,6 @@ void send_session_loop(SendSessionArgs args) {
 
     const auto valid_from = Clock::now();
     int wrong_codes = 0;
-    // The longest the loop waits before it looks at the cancel flag and the code's life again.
-    constexpr int kLookMs = 40;
     while (!(args.cancel && args.cancel->load())) {
         if (Clock::now() - valid_from > args.code_life) {
             post(send_event(SendEvent::Kind::Failed, "The code expired. Start again."));
@@ -466,7 +468,7 @@ std::expected<int, int> connect_with_limit(const Ipv4Endpoint& to, const CancelF
     while (Clock::now() < until) {
         if (cancel && cancel->load()) return std::unexpected(ECANCELED);
         pollfd p{fd.fd, POLLOUT, 0};
-        int n = ::poll(&p, 1, 100);
+        int n = ::poll(&p, 1, kLookMs);
         if (n < 0 && errno != EINTR) return std::unexpected(errno);
         if (n > 0) {
             int err = 0;
