@@ -1528,6 +1528,16 @@ inline Value value_of(RegValue r) {
     return v;
 }
 
+// plot_number of a register value.
+[[gnu::always_inline]] inline double plot_number_reg(RegValue r) {
+    switch (tag_of(r)) {
+        case ValueTag::Bool: return (r.head >> 8) & 1 ? 1.0 : 0.0;
+        case ValueTag::Int: return double(r.bits);
+        case ValueTag::Float: return std::bit_cast<double>(r.bits);
+        default: return kNaN;
+    }
+}
+
 // number_op on register values.
 template <std::uint8_t Code>
 [[gnu::always_inline]] inline bool reg_number_op(RegValue l, RegValue r, RegValue& out) {
@@ -1721,7 +1731,7 @@ Flow exec_plot_reg(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* 
     const RegValue r = s.value->reg(rt, *s.value, frame, outer);
     if (r.head == kRegBail) [[unlikely]]
         return exec_plot(rt, s, frame, outer, out);
-    set_plot(rt, s.number, plot_number(value_of(r)));
+    set_plot(rt, s.number, plot_number_reg(r));
     out = Value::na();
     return Flow::Normal;
 }
@@ -1751,6 +1761,12 @@ Flow exec_stmts(PineRuntime& rt, const Block& block, PineFrame& frame, PineFrame
         } else if (s.form & kStmtPlotSlot) {
             set_plot(rt, s.number, plot_number(frame.slots[s.value->slot]));
             continue;
+        } else if (s.form & kStmtPlotReg) {
+            const RegValue r = s.value->reg(rt, *s.value, frame, outer);
+            if (r.head != kRegBail) [[likely]] {
+                set_plot(rt, s.number, plot_number_reg(r));
+                continue;
+            }
         }
         if (Flow f = s.exec ? s.exec(rt, s, frame, outer, out) : exec_stmt(rt, s, frame, outer, out); f != Flow::Normal)
             return f;
@@ -2351,6 +2367,8 @@ void lower_block(Block& b, const FrameLayout* layout, bool gives) {
             s.exec = exec_reassign_as<255>;
         } else if (s.exec == exec_plot_slot) {
             s.form = kStmtPlotSlot;
+        } else if (s.exec == exec_plot_reg) {
+            s.form = kStmtPlotReg;
         }
     }
 }

@@ -101,6 +101,7 @@ constexpr std::uint8_t kStmtStore = 1;
 constexpr std::uint8_t kStmtVarKept = 2;
 constexpr std::uint8_t kStmtStamp = 4;
 constexpr std::uint8_t kStmtPlotSlot = 8;  // plot(x) of a variable, with no colour
+constexpr std::uint8_t kStmtPlotReg = 16;  // plot(v) of a tree that only reads, with no colour
 
 struct StmtEntry {
     std::uint32_t line = 0;

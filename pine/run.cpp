@@ -143,14 +143,14 @@ void PineRuntime::run_step(const series::BarCtx& b, series::StepOutputs& out) {
     if (ctx.broker) engine::broker_fill_on_close(ctx.broker->broker, b.bar);
     detail::commit_history(main, serial);
     // Over the limit, garbage is collected first, so only what the script keeps counts.
-    if (heap_should_collect(ctx.heap) || script_memory_bytes(ctx) > ctx.memory_limit) {
+    if (heap_should_collect(ctx.heap) || script_memory_bytes(ctx) > ctx.memory_limit) [[unlikely]] {
         std::vector<std::uint32_t> roots;
         detail::collect_heap_roots(main, roots);
         heap_collect(ctx.heap, roots);
-    }
-    if (script_memory_bytes(ctx) > ctx.memory_limit) {
-        error = RunError{std::string(kMemoryLimitText), line};
-        return;
+        if (script_memory_bytes(ctx) > ctx.memory_limit) {
+            error = RunError{std::string(kMemoryLimitText), line};
+            return;
+        }
     }
 
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();

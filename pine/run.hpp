@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <deque>
 #include <cmath>
@@ -136,24 +137,28 @@ inline void commit_history(PineFrame& frame, std::uint32_t serial) {
         f.fill(Value::na());
         return;
     }
-    // The fields hold only na and numbers, which have nothing to free: each
-    // the script reads is made in place over the last bar's.
+    // The fields hold only na and numbers, whose other words are all zero:
+    // each the script reads takes its kind and number over the last bar's.
     const std::uint16_t read = rt.program ? rt.program->bar_fields_read : std::uint16_t(0xFFFF);
-    auto put = [&](std::size_t code, Value v) {
-        if (read >> code & 1) new (&f[code]) Value(std::move(v));
+    auto put = [&](std::size_t code, ValueTag tag, std::int64_t bits) {
+        if (read >> code & 1) {
+            f[code].tag = tag;
+            f[code].i = bits;
+        }
     };
+    auto price = [&](std::size_t code, double x) { put(code, ValueTag::Float, std::bit_cast<std::int64_t>(x)); };
     const PineBar& b = rt.ctx.bar_back(0);
     if (b.time == 0 && std::isnan(b.open)) {
-        for (std::uint8_t code : {0, 1, 2, 3, 4, 9}) put(code, Value::na());
+        for (std::uint8_t code : {0, 1, 2, 3, 4, 9}) put(code, ValueTag::Na, 0);
     } else {
-        put(0, Value::floating(b.open));
-        put(1, Value::floating(b.high));
-        put(2, Value::floating(b.low));
-        put(3, Value::floating(b.close));
-        put(4, Value::floating(b.volume));
-        put(9, Value::integer(b.time));
+        price(0, b.open);
+        price(1, b.high);
+        price(2, b.low);
+        price(3, b.close);
+        price(4, b.volume);
+        put(9, ValueTag::Int, b.time);
     }
-    put(11, Value::integer(rt.ctx.bar_index));
+    put(11, ValueTag::Int, rt.ctx.bar_index);
 }
 
 void collect_heap_roots(const PineFrame& frame, std::vector<std::uint32_t>& out);

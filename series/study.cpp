@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstring>
 #include <system_error>
-#include <type_traits>
 #include <fmt/format.h>
 #include <limits>
 #include <malloc.h>
@@ -77,9 +76,11 @@ void StepOutputs::resize(std::size_t plots, std::size_t fills) {
 
 void StepOutputs::reset() {
     values.clear();
-    // Runs before every step: a study with no fills, say, makes no call for them.
+    // Runs before every step, where most are blank already: only those set
+    // are written, with no call for the few a study has.
     auto blank = [](auto& v) {
-        if (!v.empty()) std::fill(v.begin(), v.end(), typename std::decay_t<decltype(v)>::value_type{0});
+        for (auto& x : v)
+            if (x != 0) x = 0;
     };
     blank(plot_flags);
     blank(fill_flags);
