@@ -788,58 +788,118 @@ Flow exec_plot_slot(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame*
     return Flow::Normal;
 }
 
-// Two ints or floats that aren't na, as doubles; false for anything else.
-[[gnu::always_inline]] inline bool as_doubles(const Value& l, const Value& r, double& a, double& b) {
-    if (l.tag == ValueTag::Float) a = l.f;
-    else if (l.tag == ValueTag::Int) a = double(l.i);
+// ---- numbers
+// A value with nothing to share or free (na, a bool, number, colour or id)
+// as its first word and payload: the form the fast paths below work on.
+[[gnu::always_inline]] inline ValueTag tag_of(RegValue r) { return ValueTag(r.head & 0xFF); }
+constexpr RegValue kRegNa{0, 0};
+[[gnu::always_inline]] inline RegValue reg_float(double x) {
+    return {std::uint64_t(ValueTag::Float), std::bit_cast<std::int64_t>(x)};
+}
+[[gnu::always_inline]] inline RegValue reg_int(std::int64_t x) { return {std::uint64_t(ValueTag::Int), x}; }
+[[gnu::always_inline]] inline RegValue reg_bool(bool b) {
+    return {std::uint64_t(ValueTag::Bool) | std::uint64_t(b) << 8, 0};
+}
+// Writes a register value over a value with nothing to free.
+[[gnu::always_inline]] inline void put_reg(Value& v, RegValue r) {
+    __builtin_memcpy(static_cast<void*>(&v), &r.head, 8);
+    v.i = r.bits;
+    v.len = 0;
+}
+inline Value value_of(RegValue r) {
+    Value v;
+    put_reg(v, r);
+    return v;
+}
+
+template <std::uint8_t Code, class T>
+[[gnu::always_inline]] inline bool compare(T a, T b) {
+    if constexpr (Code == 5) return a == b;
+    else if constexpr (Code == 6) return a != b;
+    else if constexpr (Code == 7) return a < b;
+    else if constexpr (Code == 8) return a <= b;
+    else if constexpr (Code == 9) return a > b;
+    else return a >= b;
+}
+
+// Two numbers that aren't na, given by kind and payload: both ints, or both
+// as doubles; false for anything else.
+[[gnu::always_inline]] inline bool plain_numbers(ValueTag lt, std::int64_t lb, ValueTag rt, std::int64_t rb, double& a,
+                                                 double& b) {
+    if (lt == ValueTag::Float) a = std::bit_cast<double>(lb);
+    else if (lt == ValueTag::Int) a = double(lb);
     else return false;
-    if (r.tag == ValueTag::Float) b = r.f;
-    else if (r.tag == ValueTag::Int) b = double(r.i);
+    if (rt == ValueTag::Float) b = std::bit_cast<double>(rb);
+    else if (rt == ValueTag::Int) b = double(rb);
     else return false;
     return !std::isnan(a) && !std::isnan(b);
 }
 
-// +, -, *, /, % and the comparisons of two numbers that aren't na, as binary_op
-// gives them, without its general checks; false for anything else.
-[[gnu::always_inline]] inline bool number_op(std::uint8_t code, const Value& l, const Value& r, Value& out) {
-    if (l.tag == ValueTag::Int && r.tag == ValueTag::Int) {
-        const auto a = std::uint64_t(l.i), b = std::uint64_t(r.i);
-        switch (code) {
-            case 0: out = Value::integer(std::int64_t(a + b)); return true;
-            case 1: out = Value::integer(std::int64_t(a - b)); return true;
-            case 2: out = Value::integer(std::int64_t(a * b)); return true;
-            case 3:
-                out = r.i == 0 ? Value::na() : Value::floating(double(l.i) / double(r.i));
-                return true;
-            case 4:
-                // -1 divides everything, and is the one divisor that can overflow.
-                out = r.i == 0 ? Value::na() : Value::integer(r.i == -1 ? 0 : l.i % r.i);
-                return true;
-            case 5: out = Value::boolean(l.i == r.i); return true;
-            case 6: out = Value::boolean(l.i != r.i); return true;
-            case 7: out = Value::boolean(l.i < r.i); return true;
-            case 8: out = Value::boolean(l.i <= r.i); return true;
-            case 9: out = Value::boolean(l.i > r.i); return true;
-            case 10: out = Value::boolean(l.i >= r.i); return true;
-            default: return false;
-        }
+// Comparison `Code` (5 to 10) of two numbers that aren't na, as binary_op
+// makes it; false for anything else.
+template <std::uint8_t Code>
+[[gnu::always_inline]] inline bool compare_of(ValueTag lt, std::int64_t lb, ValueTag rt, std::int64_t rb, bool& yes) {
+    if (lt == ValueTag::Int && rt == ValueTag::Int) {
+        yes = compare<Code>(lb, rb);
+        return true;
     }
     double a, b;
-    if (!as_doubles(l, r, a, b)) return false;
+    if (!plain_numbers(lt, lb, rt, rb, a, b)) return false;
+    yes = compare<Code>(a, b);
+    return true;
+}
+
+// Operator `Code` (+, -, *, /, % and the comparisons) of two numbers that
+// aren't na, given by kind and payload, as binary_op gives it without its
+// general checks; false for anything else. The one rule every fast path
+// (values, registers, comparisons made to a flag, folding) follows.
+template <std::uint8_t Code>
+[[gnu::always_inline]] inline bool number_op_of(ValueTag lt, std::int64_t lb, ValueTag rt, std::int64_t rb,
+                                                RegValue& out) {
+    if constexpr (Code > 10) {
+        return false;
+    } else if constexpr (Code >= 5) {
+        bool yes = false;
+        if (!compare_of<Code>(lt, lb, rt, rb, yes)) return false;
+        out = reg_bool(yes);
+        return true;
+    } else {
+        if (lt == ValueTag::Int && rt == ValueTag::Int) {
+            const auto a = std::uint64_t(lb), b = std::uint64_t(rb);
+            if constexpr (Code == 0) out = reg_int(std::int64_t(a + b));
+            else if constexpr (Code == 1) out = reg_int(std::int64_t(a - b));
+            else if constexpr (Code == 2) out = reg_int(std::int64_t(a * b));
+            else if constexpr (Code == 3) out = rb == 0 ? kRegNa : reg_float(double(lb) / double(rb));
+            // -1 divides everything, and is the one divisor that can overflow.
+            else out = rb == 0 ? kRegNa : reg_int(rb == -1 ? 0 : lb % rb);
+            return true;
+        }
+        double a, b;
+        if (!plain_numbers(lt, lb, rt, rb, a, b)) return false;
+        if constexpr (Code == 0) out = reg_float(a + b);
+        else if constexpr (Code == 1) out = reg_float(a - b);
+        else if constexpr (Code == 2) out = reg_float(a * b);
+        else if constexpr (Code == 3) out = reg_float(b == 0.0 ? kNaN : a / b);
+        else out = reg_float(b == 0.0 ? kNaN : std::fmod(a, b));
+        return true;
+    }
+}
+
+// number_op_of of two values, the operator known only at run time.
+[[gnu::always_inline]] inline bool number_op(std::uint8_t code, const Value& l, const Value& r, Value& out) {
+    RegValue x;
     switch (code) {
-        case 0: out = Value::floating(a + b); return true;
-        case 1: out = Value::floating(a - b); return true;
-        case 2: out = Value::floating(a * b); return true;
-        case 3: out = Value::floating(b == 0.0 ? kNaN : a / b); return true;
-        case 4: out = Value::floating(b == 0.0 ? kNaN : std::fmod(a, b)); return true;
-        case 5: out = Value::boolean(a == b); return true;
-        case 6: out = Value::boolean(a != b); return true;
-        case 7: out = Value::boolean(a < b); return true;
-        case 8: out = Value::boolean(a <= b); return true;
-        case 9: out = Value::boolean(a > b); return true;
-        case 10: out = Value::boolean(a >= b); return true;
+#define ORV_NUMBER_OP(c)                                                   \
+    case c:                                                                \
+        if (!number_op_of<c>(l.tag, l.i, r.tag, r.i, x)) return false;    \
+        break;
+        ORV_NUMBER_OP(0) ORV_NUMBER_OP(1) ORV_NUMBER_OP(2) ORV_NUMBER_OP(3) ORV_NUMBER_OP(4) ORV_NUMBER_OP(5)
+        ORV_NUMBER_OP(6) ORV_NUMBER_OP(7) ORV_NUMBER_OP(8) ORV_NUMBER_OP(9) ORV_NUMBER_OP(10)
+#undef ORV_NUMBER_OP
         default: return false;
     }
+    out = value_of(x);
+    return true;
 }
 
 Flow exec_declare(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
@@ -1197,30 +1257,6 @@ Flow ev_conditional(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame*
     return ev(rt, yes ? *e.kid[1] : *e.kid[2], frame, outer, out);
 }
 
-template <std::uint8_t Code, class T>
-[[gnu::always_inline]] inline bool compare(T a, T b) {
-    if constexpr (Code == 5) return a == b;
-    else if constexpr (Code == 6) return a != b;
-    else if constexpr (Code == 7) return a < b;
-    else if constexpr (Code == 8) return a <= b;
-    else if constexpr (Code == 9) return a > b;
-    else return a >= b;
-}
-
-// A comparison (codes 5 to 10) of two numbers that aren't na, as number_op
-// makes it; false for anything else.
-template <std::uint8_t Code>
-[[gnu::always_inline]] inline bool compare_numbers(const Value& l, const Value& r, bool& yes) {
-    if (l.tag == ValueTag::Int && r.tag == ValueTag::Int) {
-        yes = compare<Code>(l.i, r.i);
-        return true;
-    }
-    double a, b;
-    if (!as_doubles(l, r, a, b)) return false;
-    yes = compare<Code>(a, b);
-    return true;
-}
-
 [[gnu::noinline]] Flow compare_general(PineRuntime& rt, std::uint8_t code, const Value& l, const Value& r, bool& yes) {
     Value t;
     if (Flow f = binary_general(rt, code, l, r, t); f != Flow::Normal) return f;
@@ -1280,7 +1316,7 @@ template <std::uint8_t Code, Mode L, Mode R>
     RoomFor<R> rv;
     const Value *l = nullptr, *r = nullptr;
     if (Flow f = reach_both<L, R>(rt, c, frame, outer, lv, rv, l, r); f != Flow::Normal) return f;
-    if (!compare_numbers<Code>(*l, *r, yes)) [[unlikely]]
+    if (!compare_of<Code>(l->tag, l->i, r->tag, r->i, yes)) [[unlikely]]
         return compare_general(rt, Code, *l, *r, yes);
     return Flow::Normal;
 }
@@ -1497,7 +1533,6 @@ Flow eval_expr(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* oute
 namespace {
 
 constexpr RegValue kBailed{kRegBail, 0};
-constexpr RegValue kRegNa{0, 0};
 
 [[gnu::always_inline]] inline bool shares(ValueTag t) {
     return t == ValueTag::String || t == ValueTag::Tuple || t == ValueTag::BuiltinState;
@@ -1508,25 +1543,6 @@ constexpr RegValue kRegNa{0, 0};
     __builtin_memcpy(&head, static_cast<const void*>(&v), 8);
     return {head, v.i};
 }
-[[gnu::always_inline]] inline ValueTag tag_of(RegValue r) { return ValueTag(r.head & 0xFF); }
-[[gnu::always_inline]] inline RegValue reg_float(double x) {
-    return {std::uint64_t(ValueTag::Float), std::bit_cast<std::int64_t>(x)};
-}
-[[gnu::always_inline]] inline RegValue reg_int(std::int64_t x) { return {std::uint64_t(ValueTag::Int), x}; }
-[[gnu::always_inline]] inline RegValue reg_bool(bool b) {
-    return {std::uint64_t(ValueTag::Bool) | std::uint64_t(b) << 8, 0};
-}
-// Writes a register value over a value with nothing to free.
-[[gnu::always_inline]] inline void put_reg(Value& v, RegValue r) {
-    __builtin_memcpy(static_cast<void*>(&v), &r.head, 8);
-    v.i = r.bits;
-    v.len = 0;
-}
-inline Value value_of(RegValue r) {
-    Value v;
-    put_reg(v, r);
-    return v;
-}
 
 // plot_number of a register value.
 [[gnu::always_inline]] inline double plot_number_reg(RegValue r) {
@@ -1536,36 +1552,6 @@ inline Value value_of(RegValue r) {
         case ValueTag::Float: return std::bit_cast<double>(r.bits);
         default: return kNaN;
     }
-}
-
-// number_op on register values.
-template <std::uint8_t Code>
-[[gnu::always_inline]] inline bool reg_number_op(RegValue l, RegValue r, RegValue& out) {
-    if constexpr (Code == 4 || Code > 10) return false;
-    const ValueTag lt = tag_of(l), rt = tag_of(r);
-    if (lt == ValueTag::Int && rt == ValueTag::Int) {
-        const auto a = std::uint64_t(l.bits), b = std::uint64_t(r.bits);
-        if constexpr (Code == 0) out = reg_int(std::int64_t(a + b));
-        else if constexpr (Code == 1) out = reg_int(std::int64_t(a - b));
-        else if constexpr (Code == 2) out = reg_int(std::int64_t(a * b));
-        else if constexpr (Code == 3) out = r.bits == 0 ? kRegNa : reg_float(double(l.bits) / double(r.bits));
-        else out = reg_bool(compare<Code>(l.bits, r.bits));
-        return true;
-    }
-    double a, b;
-    if (lt == ValueTag::Float) a = std::bit_cast<double>(l.bits);
-    else if (lt == ValueTag::Int) a = double(l.bits);
-    else return false;
-    if (rt == ValueTag::Float) b = std::bit_cast<double>(r.bits);
-    else if (rt == ValueTag::Int) b = double(r.bits);
-    else return false;
-    if (std::isnan(a) || std::isnan(b)) return false;
-    if constexpr (Code == 0) out = reg_float(a + b);
-    else if constexpr (Code == 1) out = reg_float(a - b);
-    else if constexpr (Code == 2) out = reg_float(a * b);
-    else if constexpr (Code == 3) out = reg_float(b == 0.0 ? kNaN : a / b);
-    else out = reg_bool(compare<Code>(a, b));
-    return true;
 }
 
 [[gnu::noinline]] RegValue reg_binary_general(PineRuntime& rt, std::uint8_t code, RegValue l, RegValue r) {
@@ -1635,7 +1621,7 @@ RegValue reg_binary(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame*
     if (r.head == kRegBail) [[unlikely]]
         return kBailed;
     RegValue out;
-    if (reg_number_op<Code>(l, r, out)) [[likely]]
+    if (number_op_of<Code>(tag_of(l), l.bits, tag_of(r), r.bits, out)) [[likely]]
         return out;
     return reg_binary_general(rt, Code, l, r);
 }
@@ -1709,7 +1695,8 @@ Flow exec_reassign_reg(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFra
         return exec_reassign_as<Code>(rt, s, frame, outer, out);
     if constexpr (Code != 255) {
         const RegValue cur = reg_of(frame.slots[s.slot]);
-        if (!reg_number_op<std::uint8_t(Code)>(cur, r, r)) r = reg_of(binary_op(std::uint8_t(Code), value_of(cur), value_of(r)));
+        if (!number_op_of<std::uint8_t(Code)>(tag_of(cur), cur.bits, tag_of(r), r.bits, r))
+            r = reg_of(binary_op(std::uint8_t(Code), value_of(cur), value_of(r)));
     }
     store_reg<Keep, Stamp>(rt, s, frame, r, out);
     return Flow::Normal;
