@@ -493,6 +493,8 @@ TEST(TransferSessions, ACancelMidFileEndsEitherSideAndLeavesNoFile) {
                 EXPECT_NE(e.kind, ReceiveEvent::Kind::Received);
                 EXPECT_NE(e.kind, ReceiveEvent::Kind::Failed);
             }
+            EXPECT_FALSE(std::filesystem::exists(dir / "incoming.part"));
+            EXPECT_FALSE(std::filesystem::exists(dir / "incoming.orvantis"));
         } else {
             write_file(dir / "outgoing.orvantis", 64u << 20);
             Sender sender(dir / "outgoing.orvantis", "271828");
@@ -502,9 +504,9 @@ TEST(TransferSessions, ACancelMidFileEndsEitherSideAndLeavesNoFile) {
             sender.cancel->store(true);
             EXPECT_TRUE(test::wait_until([&] { return sender.ended.load(); }));
             EXPECT_EQ(sender.count(SendEvent::Kind::Sent), 0);
+            // Ended by the cancel, not by giving up on the stalled peer (which reports the drop).
+            EXPECT_EQ(sender.count(SendEvent::Kind::Dropped), 0);
         }
-        EXPECT_FALSE(std::filesystem::exists(dir / "incoming.part"));
-        EXPECT_FALSE(std::filesystem::exists(dir / "incoming.orvantis"));
     }
 }
 
