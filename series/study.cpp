@@ -525,7 +525,7 @@ void start_job(StudyInstance& inst, const Bar* bars, std::size_t n, const std::u
     x.state = resume ? std::move(inst.state) : nullptr;
     x.outputs = inst.outputs;
     if (!resume) clear_outputs(x.outputs);
-    resize_study_outputs(x, n);
+    // The job's steps size the outputs themselves, blanking the bars they step a block ahead.
     w->first = x.computed;
     w->n = n;
     w->bars.assign(bars + w->first, bars + n);
