@@ -125,15 +125,30 @@ void put_frame_length(std::uint8_t* out, std::uint32_t length) {
     out[3] = static_cast<std::uint8_t>(length);
 }
 
-std::expected<void, ConnError> write_framed(TransferConn& c, std::span<const std::uint8_t> frames) {
-    // A block of frames is large: while a peer that stopped reading holds it
-    // back, the wait looks at the cancel flag and the idle limit every 200 ms.
+namespace {
+
+// Sends `head` then `body` whole. While a peer that stopped reading holds
+// them back, the wait looks at the cancel flag and the idle limit every 200 ms.
+std::expected<void, ConnError> send_all(TransferConn& c, std::span<const std::uint8_t> head,
+                                        std::span<const std::uint8_t> body) {
+    const std::size_t total = head.size() + body.size();
     std::size_t sent = 0;
     auto last_progress = std::chrono::steady_clock::now();
-    while (sent < frames.size()) {
+    while (sent < total) {
         if (c.cancelled()) return std::unexpected(ConnError::Cancelled);
-        ssize_t k = ::send(c.fd(), frames.data() + sent, std::min(frames.size() - sent, kMaxIo),
-                           MSG_NOSIGNAL | MSG_DONTWAIT);
+        // Both pieces leave in one call: with no-delay on, a length prefix
+        // sent alone would go out as its own packet.
+        iovec parts[2];
+        int n = 0;
+        if (sent < head.size())
+            parts[n++] = {const_cast<std::uint8_t*>(head.data()) + sent, head.size() - sent};
+        const std::size_t from = sent < head.size() ? 0 : sent - head.size();
+        if (from < body.size())
+            parts[n++] = {const_cast<std::uint8_t*>(body.data()) + from, std::min(body.size() - from, kMaxIo)};
+        msghdr msg{};
+        msg.msg_iov = parts;
+        msg.msg_iovlen = static_cast<std::size_t>(n);
+        ssize_t k = ::sendmsg(c.fd(), &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (k > 0) {
             sent += static_cast<std::size_t>(k);
             last_progress = std::chrono::steady_clock::now();
@@ -152,31 +167,17 @@ std::expected<void, ConnError> write_framed(TransferConn& c, std::span<const std
     return {};
 }
 
+}  // namespace
+
+std::expected<void, ConnError> write_framed(TransferConn& c, std::span<const std::uint8_t> frames) {
+    return send_all(c, {}, frames);
+}
+
 std::expected<void, ConnError> write_frame(TransferConn& c, std::span<const std::uint8_t> payload) {
-    if (c.cancelled()) return std::unexpected(ConnError::Cancelled);
     if (payload.size() > 0xffffffffu) return std::unexpected(ConnError::Closed);
-    // Prefix and payload leave in one send call: with no-delay on, a prefix
-    // sent alone would go out as its own packet.
     std::uint8_t head[4];
     put_frame_length(head, static_cast<std::uint32_t>(payload.size()));
-    std::size_t sent = 0;
-    const std::size_t total = 4 + payload.size();
-    while (sent < total) {
-        iovec parts[2];
-        int n = 0;
-        if (sent < 4) parts[n++] = {head + sent, 4 - sent};
-        std::size_t from = sent < 4 ? 0 : sent - 4;
-        if (from < payload.size())
-            parts[n++] = {const_cast<std::uint8_t*>(payload.data()) + from, std::min(payload.size() - from, kMaxIo)};
-        msghdr msg{};
-        msg.msg_iov = parts;
-        msg.msg_iovlen = static_cast<std::size_t>(n);
-        ssize_t k = ::sendmsg(c.fd(), &msg, MSG_NOSIGNAL);
-        if (k < 0 && errno == EINTR) continue;
-        if (k <= 0) return std::unexpected(ConnError::Closed);
-        sent += static_cast<std::size_t>(k);
-    }
-    return {};
+    return send_all(c, head, payload);
 }
 
 }  // namespace orv::data::transfer

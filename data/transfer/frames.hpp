@@ -58,11 +58,11 @@ std::expected<Bytes, ConnError> read_exact_until(TransferConn& c, std::size_t n)
 std::expected<Bytes, ConnError> read_frame(TransferConn& c, std::size_t max);
 // The same into `out`, whose storage is reused when it has room.
 std::expected<void, ConnError> read_frame_into(TransferConn& c, std::size_t max, Bytes& out);
+// Sends one frame, ending at the cancel flag or when the peer takes nothing for the idle limit.
 std::expected<void, ConnError> write_frame(TransferConn& c, std::span<const std::uint8_t> payload);
 // Writes the length prefix of a frame of `length` bytes at `out` (4 bytes).
 void put_frame_length(std::uint8_t* out, std::uint32_t length);
-// Sends bytes that already hold whole frames, each after its length prefix,
-// ending at the cancel flag or when the peer takes nothing for the idle limit.
+// Sends bytes that already hold whole frames, each after its length prefix, as write_frame ends.
 std::expected<void, ConnError> write_framed(TransferConn& c, std::span<const std::uint8_t> frames);
 
 }  // namespace orv::data::transfer
