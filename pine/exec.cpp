@@ -1535,6 +1535,8 @@ namespace {
 constexpr RegValue kBailed{kRegBail, 0};
 
 [[gnu::always_inline]] inline bool shares(ValueTag t) {
+    // na, bools and numbers first: one comparison for nearly every value.
+    if (__builtin_expect(t < ValueTag::String, 1)) return false;
     return t == ValueTag::String || t == ValueTag::Tuple || t == ValueTag::BuiltinState;
 }
 [[gnu::always_inline]] inline RegValue reg_of(const Value& v) {
@@ -1666,6 +1668,132 @@ RegValue reg_neg(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* ou
     return x;
 }
 
+// ---- float trees
+// A tree of the register kind whose value, when it is a number, is always a
+// float (an operator with a float on one side, a division, a choice between
+// floats) runs on doubles with no kind tested at its nodes: na, and any value
+// the general evaluator must make, is NaN, which every operator carries up
+// to the root. A NaN root leaves the tree to its register evaluator, which
+// gives it as before; a root that isn't NaN is the float that one would give.
+
+// A register value as such a tree reads it: a float as it is; an int only
+// where `Ints` (the operator has a float on its other side, so the general
+// operator turns the int into a float too); NaN for the rest.
+template <bool Ints>
+[[gnu::always_inline]] inline double num_of(RegValue r) {
+    if (tag_of(r) == ValueTag::Float) return std::bit_cast<double>(r.bits);
+    if constexpr (Ints) {
+        if (tag_of(r) == ValueTag::Int) return double(r.bits);
+    }
+    return kNaN;
+}
+
+// Operand `k` of arithmetic node `e`: a leaf read in place as reg_reach_at
+// reads it, or (Any) a float node of the tree through its evaluator.
+template <Mode M>
+[[gnu::always_inline]] inline double num_at(PineRuntime& rt, const Expr& e, int k, PineFrame& frame, PineFrame* outer) {
+    if constexpr (M == Mode::Any) {
+        const Expr& x = *e.kid[k];
+        return x.num(rt, x, frame, outer);
+    } else {
+        return num_of<true>(reg_reach_at<M>(rt, e, k, frame, outer));
+    }
+}
+
+template <std::uint8_t Code, Mode L, Mode R>
+double num_binary(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
+    const double a = num_at<L>(rt, e, 0, frame, outer);
+    const double b = num_at<R>(rt, e, 1, frame, outer);
+    // As number_op_of, whose float forms these are; NaN stays NaN.
+    if constexpr (Code == 0) return a + b;
+    else if constexpr (Code == 1) return a - b;
+    else if constexpr (Code == 2) return a * b;
+    else return b == 0.0 ? kNaN : a / b;
+}
+
+// The value of a branch of a choice, which must be a float as it stands.
+[[gnu::always_inline]] inline double num_branch(PineRuntime& rt, const Expr& x, PineFrame& frame, PineFrame* outer) {
+    if (x.kind == ExprKind::Literal) return x.value.tag == ValueTag::Float ? x.value.f : kNaN;
+    return x.num(rt, x, frame, outer);
+}
+
+// A comparison of such a tree: 1 or 0, or NaN where the operands aren't two
+// numbers that aren't na (the general test then decides).
+template <std::uint8_t Code, Mode L, Mode R>
+[[gnu::always_inline]] inline double num_test(PineRuntime& rt, const Expr& c, PineFrame& frame, PineFrame* outer) {
+    const RegValue l = reg_reach_at<L>(rt, c, 0, frame, outer);
+    const RegValue r = reg_reach_at<R>(rt, c, 1, frame, outer);
+    bool yes = false;
+    if (!compare_of<Code>(tag_of(l), l.bits, tag_of(r), r.bits, yes)) return kNaN;
+    return yes ? 1.0 : 0.0;
+}
+
+template <std::uint8_t Code, Mode L, Mode R>
+double num_compare(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
+    return num_test<Code, L, R>(rt, e, frame, outer);
+}
+
+template <std::uint8_t Code, Mode L, Mode R>
+double num_conditional_cmp(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
+    const double t = num_test<Code, L, R>(rt, *e.kid[0], frame, outer);
+    if (std::isnan(t)) [[unlikely]]
+        return kNaN;
+    return num_branch(rt, t != 0.0 ? *e.kid[1] : *e.kid[2], frame, outer);
+}
+
+// and, or and not of conditions of such a tree, as test_logic and test_not
+// make them.
+template <bool IsAnd>
+double num_logic(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
+    const Expr& a = *e.kid[0];
+    const double l = a.num(rt, a, frame, outer);
+    if (std::isnan(l)) return kNaN;
+    if (e.lazy && (IsAnd ? l == 0.0 : l != 0.0)) return l;
+    const Expr& b = *e.kid[1];
+    const double r = b.num(rt, b, frame, outer);
+    if (std::isnan(r)) return kNaN;
+    return IsAnd ? l * r : double(l != 0.0 || r != 0.0);
+}
+
+double num_not(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
+    const Expr& a = *e.kid[0];
+    const double x = a.num(rt, a, frame, outer);
+    return std::isnan(x) ? kNaN : double(x == 0.0);
+}
+
+double num_conditional(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
+    bool yes = false;
+    if (cond(rt, *e.kid[0], frame, outer, yes) != Flow::Normal) [[unlikely]]
+        return kNaN;
+    return num_branch(rt, yes ? *e.kid[1] : *e.kid[2], frame, outer);
+}
+
+double num_neg(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
+    const Expr& x = *e.kid[0];
+    return -x.num(rt, x, frame, outer);
+}
+
+// Leaves standing as a branch: a float as it is, NaN for the rest.
+double num_slot(PineRuntime&, const Expr& e, PineFrame& frame, PineFrame*) {
+    const Value& v = frame.slots[e.slot];
+    return v.tag == ValueTag::Float ? v.f : kNaN;
+}
+double num_bar(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
+    return num_of<false>(reg_reach<Mode::Bar>(rt, e, frame, outer));
+}
+double num_back(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
+    return num_of<false>(reg_reach<Mode::Back>(rt, e, frame, outer));
+}
+// A bar's past price (open to volume), a literal offset back.
+double num_past_price(PineRuntime& rt, const Expr& e, PineFrame&, PineFrame*) {
+    static constexpr double PineBar::* kPrices[] = {&PineBar::open, &PineBar::high, &PineBar::low, &PineBar::close,
+                                                    &PineBar::volume};
+    if (e.offset >= rt.ctx.bar_len()) return kNaN;
+    const PineBar& b = rt.ctx.bar_back(std::size_t(e.offset));
+    if (b.time == 0 && std::isnan(b.open)) return kNaN;
+    return b.*kPrices[e.code];
+}
+
 // A declaration (x = v) or assignment (x := v) of such a tree. `Keep`: the
 // statement ends its block, whose value it gives; `Stamp`: the variable
 // keeps history, which takes the values stamped on the bar.
@@ -1733,6 +1861,14 @@ Flow exec_stmts(PineRuntime& rt, const Block& block, PineFrame& frame, PineFrame
         if (s.form & kStmtStore) {
             // The general statement (`exec`) takes a value that shares and a failed read.
             if (!shares(frame.slots[s.slot].tag)) [[likely]] {
+                if (s.form & kStmtNum) {
+                    const double v = s.value->num(rt, *s.value, frame, outer);
+                    if (!std::isnan(v)) [[likely]] {
+                        put_reg(frame.slots[s.slot], s.form & kStmtFlag ? reg_bool(v != 0.0) : reg_float(v));
+                        if (s.form & kStmtStamp) frame.stamps[s.slot] = rt.serial;
+                        continue;
+                    }
+                }
                 const RegValue r = s.value->reg(rt, *s.value, frame, outer);
                 if (r.head != kRegBail) [[likely]] {
                     put_reg(frame.slots[s.slot], r);
@@ -1749,6 +1885,13 @@ Flow exec_stmts(PineRuntime& rt, const Block& block, PineFrame& frame, PineFrame
             set_plot(rt, s.number, plot_number(frame.slots[s.value->slot]));
             continue;
         } else if (s.form & kStmtPlotReg) {
+            if (s.form & kStmtNum) {
+                const double v = s.value->num(rt, *s.value, frame, outer);
+                if (!std::isnan(v)) [[likely]] {
+                    set_plot(rt, s.number, v);
+                    continue;
+                }
+            }
             const RegValue r = s.value->reg(rt, *s.value, frame, outer);
             if (r.head != kRegBail) [[likely]] {
                 set_plot(rt, s.number, plot_number_reg(r));
@@ -2218,6 +2361,135 @@ RegFn pick_reg(const Expr& e) {
     }
 }
 
+// ---- choosing the float evaluators
+
+// Whether a node's value is a float or na whenever it is read.
+bool num_float(const Expr& x) {
+    switch (x.kind) {
+        case ExprKind::Literal: return x.value.tag == ValueTag::Float;
+        case ExprKind::BarField: return x.code <= 4;
+        case ExprKind::BarFieldHistory: return x.code <= 4 && direct_history(x);
+        case ExprKind::BinaryOp: return x.code <= 3 && x.num != nullptr;
+        case ExprKind::Conditional:
+        case ExprKind::Neg: return x.num != nullptr;
+        default: return false;
+    }
+}
+
+// Whether a node's float evaluator gives a condition's 1 or 0.
+bool num_flag(const Expr& x) {
+    return x.kind == ExprKind::And || x.kind == ExprKind::Or || x.kind == ExprKind::Not ||
+           (x.kind == ExprKind::BinaryOp && x.code >= 5 && x.code <= 10);
+}
+
+// How an arithmetic node of a float tree reads an operand; none when it can't.
+std::optional<Mode> num_operand(const Expr& x) {
+    switch (const Mode m = mode_of(x)) {
+        case Mode::Lit:
+            if (x.value.tag == ValueTag::Int || x.value.tag == ValueTag::Float) return m;
+            return std::nullopt;
+        case Mode::Slot:
+        case Mode::Bar:
+        case Mode::Back: return m;
+        default: return num_float(x) ? std::optional<Mode>(Mode::Any) : std::nullopt;
+    }
+}
+
+template <std::uint8_t C, Mode L, Mode R>
+struct NumBinary {
+    static constexpr NumFn fn = num_binary<C, L, R>;
+};
+template <std::uint8_t C, Mode L, Mode R>
+struct NumChoice {
+    static constexpr NumFn fn = num_conditional_cmp<C, L, R>;
+};
+template <std::uint8_t C, Mode L, Mode R>
+struct NumCompare {
+    static constexpr NumFn fn = num_compare<C, L, R>;
+};
+
+// Operand forms Lit, Slot, Bar, Back and Any only.
+template <template <std::uint8_t, Mode, Mode> class F, std::uint8_t C, Mode L>
+NumFn num_pick_right(Mode r) {
+    switch (r) {
+        case Mode::Lit: return F<C, L, Mode::Lit>::fn;
+        case Mode::Slot: return F<C, L, Mode::Slot>::fn;
+        case Mode::Bar: return F<C, L, Mode::Bar>::fn;
+        case Mode::Back: return F<C, L, Mode::Back>::fn;
+        default: return F<C, L, Mode::Any>::fn;
+    }
+}
+template <template <std::uint8_t, Mode, Mode> class F, std::uint8_t C>
+NumFn num_pick_left(Mode l, Mode r) {
+    switch (l) {
+        case Mode::Lit: return num_pick_right<F, C, Mode::Lit>(r);
+        case Mode::Slot: return num_pick_right<F, C, Mode::Slot>(r);
+        case Mode::Bar: return num_pick_right<F, C, Mode::Bar>(r);
+        case Mode::Back: return num_pick_right<F, C, Mode::Back>(r);
+        default: return num_pick_right<F, C, Mode::Any>(r);
+    }
+}
+template <template <std::uint8_t, Mode, Mode> class F, std::uint8_t C, std::uint8_t Last>
+NumFn num_pick_code(std::uint8_t code, Mode l, Mode r) {
+    if constexpr (C > Last) return nullptr;
+    else return code == C ? num_pick_left<F, C>(l, r) : num_pick_code<F, C + 1, Last>(code, l, r);
+}
+
+// A comparison's operand form as its general test reads it, within the ones
+// above (the rest it reaches as Any does).
+Mode num_compare_mode(Mode m) {
+    return m == Mode::Lit || m == Mode::Slot || m == Mode::Bar || m == Mode::Back ? m : Mode::Any;
+}
+
+bool num_branch_ok(const Expr& x) {
+    if (x.kind == ExprKind::Literal) return x.value.tag == ValueTag::Float || x.value.tag == ValueTag::Na;
+    return x.num != nullptr && !num_flag(x);
+}
+
+// The float evaluator of a node of a tree that only reads; none for the rest.
+NumFn pick_num(const Expr& e) {
+    if (!e.reg) return nullptr;
+    switch (e.kind) {
+        case ExprKind::FrameVar: return num_slot;
+        case ExprKind::BarField: return e.code <= 4 ? num_bar : nullptr;
+        case ExprKind::FrameVarHistory: return direct_history(e) ? num_back : nullptr;
+        case ExprKind::BarFieldHistory:
+            if (e.code > 4 || !direct_history(e)) return nullptr;
+            return e.operand_at[0] ? num_back : num_past_price;
+        case ExprKind::Neg: return num_branch_ok(*e.kid[0]) && e.kid[0]->kind != ExprKind::Literal ? num_neg : nullptr;
+        case ExprKind::And: return e.kid[0]->num && num_flag(*e.kid[0]) && e.kid[1]->num && num_flag(*e.kid[1]) ? num_logic<true> : nullptr;
+        case ExprKind::Or: return e.kid[0]->num && num_flag(*e.kid[0]) && e.kid[1]->num && num_flag(*e.kid[1]) ? num_logic<false> : nullptr;
+        case ExprKind::Not: return e.kid[0]->num && num_flag(*e.kid[0]) ? num_not : nullptr;
+        case ExprKind::BinaryOp: {
+            if (e.code >= 5 && e.code <= 10) {
+                const auto [l, r] = operand_modes(e);
+                return num_pick_code<NumCompare, 5, 10>(e.code, num_compare_mode(l), num_compare_mode(r));
+            }
+            if (e.code > 3) return nullptr;
+            const auto l = num_operand(*e.kid[0]), r = num_operand(*e.kid[1]);
+            if (!l || !r) return nullptr;
+            // An int on both sides gives an int, but for a division.
+            if (e.code != 3 && !num_float(*e.kid[0]) && !num_float(*e.kid[1])) return nullptr;
+            return num_pick_code<NumBinary, 0, 3>(e.code, *l, *r);
+        }
+        case ExprKind::Conditional: {
+            if (!num_branch_ok(*e.kid[1]) || !num_branch_ok(*e.kid[2])) return nullptr;
+            const Expr& c = *e.kid[0];
+            if (c.kind != ExprKind::BinaryOp || c.args.size() != 2 || c.code < 5 || c.code > 10) return num_conditional;
+            const auto [l, r] = operand_modes(c);
+            return num_pick_code<NumChoice, 5, 10>(c.code, num_compare_mode(l), num_compare_mode(r));
+        }
+        default: return nullptr;
+    }
+}
+
+// A statement's tree that runs on floats first: an operator or choice, which
+// leaves are not.
+bool num_root(const Expr& x) {
+    return x.num && (x.kind == ExprKind::BinaryOp || x.kind == ExprKind::Conditional || x.kind == ExprKind::Neg ||
+                     num_flag(x));
+}
+
 // ---- statements
 
 // An if standing as a statement: its branches run with no evaluator call between.
@@ -2323,6 +2595,7 @@ void lower_expr(Expr& e, const FrameLayout* layout) {
     e.eval = pick_eval(e);
     e.test = pick_test(e);
     e.reg = pick_reg(e);
+    e.num = pick_num(e);
 }
 
 // `gives`: the block's value is used (every block but the script body's).
@@ -2339,6 +2612,7 @@ void lower_block(Block& b, const FrameLayout* layout, bool gives) {
         // A statement that doesn't give its block's value runs in the block's
         // own loop; `exec` is then its general form, for what that can't take.
         const std::uint8_t stamp = place.stamp ? kStmtStamp : 0;
+        const std::uint8_t num = num_root(*s.value) ? kStmtNum | (num_flag(*s.value) ? kStmtFlag : 0) : 0;
         if (s.kind == StmtKind::VarDeclare) {
             s.form = kStmtVarKept | stamp;
             s.exec = exec_var_declare;
@@ -2347,15 +2621,16 @@ void lower_block(Block& b, const FrameLayout* layout, bool gives) {
             s.form = kStmtVarKept | stamp;
             s.exec = exec_declare_once;
         } else if (s.value->reg && s.kind == StmtKind::Declare) {
-            s.form = kStmtStore | stamp;
+            s.form = kStmtStore | stamp | num;
             s.exec = exec_declare;
         } else if (s.value->reg && s.kind == StmtKind::Reassign && s.code == 255) {
-            s.form = kStmtStore | stamp;
+            s.form = kStmtStore | stamp | num;
             s.exec = exec_reassign_as<255>;
         } else if (s.exec == exec_plot_slot) {
             s.form = kStmtPlotSlot;
         } else if (s.exec == exec_plot_reg) {
-            s.form = kStmtPlotReg;
+            // A condition plotted keeps its register form.
+            s.form = kStmtPlotReg | (num_flag(*s.value) ? 0 : num);
         }
     }
 }

@@ -42,6 +42,11 @@ struct RegValue {
 // fails, and the general evaluator then makes it.
 using RegFn = RegValue (*)(PineRuntime&, const Expr&, PineFrame&, PineFrame*);
 constexpr std::uint64_t kRegBail = ~std::uint64_t(0);
+// The evaluator of a node of such a tree whose value, whenever it is a
+// number, is a float: that float, or NaN for na and for any value the general
+// evaluator must make, which the caller then leaves to the register evaluator.
+// A condition's (a comparison, and, or, not) gives 1 or 0.
+using NumFn = double (*)(PineRuntime&, const Expr&, PineFrame&, PineFrame*);
 
 constexpr std::uint16_t kNoStateSlot = 0xFFFF;
 constexpr std::uint16_t kNoType = 0xFFFF;
@@ -102,6 +107,8 @@ constexpr std::uint8_t kStmtVarKept = 2;
 constexpr std::uint8_t kStmtStamp = 4;
 constexpr std::uint8_t kStmtPlotSlot = 8;  // plot(x) of a variable, with no colour
 constexpr std::uint8_t kStmtPlotReg = 16;  // plot(v) of a tree that only reads, with no colour
+constexpr std::uint8_t kStmtNum = 32;      // with kStmtStore or kStmtPlotReg: the tree runs on floats first
+constexpr std::uint8_t kStmtFlag = 64;     // with kStmtNum: a condition, whose 1 or 0 is stored as a bool
 
 struct StmtEntry {
     std::uint32_t line = 0;
@@ -172,6 +179,7 @@ struct Expr {
     EvalFn eval = nullptr;
     TestFn test = nullptr;
     RegFn reg = nullptr;
+    NumFn num = nullptr;
 
     static ExprPtr make(ExprKind k) {
         auto e = std::make_unique<Expr>();

@@ -351,6 +351,7 @@ void drop_register_forms(Block& b) {
 }
 void drop_register_forms(Expr& e) {
     e.reg = nullptr;
+    e.num = nullptr;
     for (auto& a : e.args)
         if (a) drop_register_forms(*a);
     if (e.receiver) drop_register_forms(*e.receiver);
@@ -408,10 +409,22 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
         "r = if b\n    t = f * 2\nelse\n    u = i + 1\n", "g(v) =>\n    a = v * 2\n    w = a + 1\nr = g(f) + g(i)\n",
         "r = f\nr := r[1] * 2\nplot(r * 2)\nplot(b ? f : -f)\n", "k = 3\nr = k[1] * close + k\n",
         "t = \"ab\"\nr = b ? t : s\n",
+        // Trees that run on floats first: ints beside floats, a division of
+        // ints, choices between a float and an int or na, infinities, and
+        // conditions of numbers (na among them) stored as bools.
+        "r = close + i\n", "r = i + 0.5\n", "r = bar_index * 1.5 - i\n", "r = i / 2\n", "r = b ? close : i\n",
+        "r = i > 2 ? close * 2 : z\n", "r = (f + close) - (i >= 2 ? close[2] : 0.0)\n", "r = -(close * 2)\n",
+        "r = -(f - z)\n", "r = close * 1e308 * 10\n", "r = close * 1e308 * 10 - close * 1e308 * 10\n",
+        "r = f > 1 and i < 3\n", "r = f > 1 or close[1] > 2\n", "r = not (f > close[1])\n",
+        "r = close > 1 and close[1] > close and not (high < low)\n", "r = bar_index >= 2 ? close[2] : na\n",
+        "r = close[9] * 2.0\n", "y = close * 2 + f\nr = y[1] + y\n", "k = bar_index % 3\nr = close[k] * 2.0 - f[k]\n",
+        "var v = 0.0\nv := v + close - (bar_index >= 3 ? close[3] : 0.0)\nr = bar_index >= 2 ? v / 3 : na\n",
+        "r = b ? close : na\nplot(r * 2 + close)\n", "r = close / z\n", "r = i / z\n",
     };
     // Each body as the script's end and followed by a statement: the last
     // statement of a block gives its value, the others run in its loop.
     std::vector<std::string> scripts;
+    std::uint8_t forms = 0;  // the statement forms the table reached
     for (const char* b : bodies) scripts.insert(scripts.end(), {b, std::string(b) + "plot(close)\n"});
     for (const std::string& body : scripts) {
         const std::string src = prelude + body;
@@ -420,6 +433,7 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
         ASSERT_TRUE(shaped && general) << body;
         drop_register_forms(const_cast<CompiledScript&>(*general).body);
         for (UserFunction& fn : const_cast<CompiledScript&>(*general).functions) drop_register_forms(fn.body);
+        for (const StmtEntry& entry : shaped->body) forms |= entry.stmt.form;
         auto a = pine_runtime_new(shaped, {});
         auto g = pine_runtime_new(general, {});
         series::StepOutputs ra, rg;
@@ -443,6 +457,8 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
                 EXPECT_EQ(std::bit_cast<std::uint64_t>(ra.values[p]), std::bit_cast<std::uint64_t>(rg.values[p])) << what;
         }
     }
+    // The float forms, numbers and conditions, stored and plotted, were all tried.
+    EXPECT_EQ(forms & (kStmtNum | kStmtFlag | kStmtStore | kStmtPlotReg), kStmtNum | kStmtFlag | kStmtStore | kStmtPlotReg);
 }
 
 // Each bar hands over the colours it set, flags for a palette colour and the
