@@ -1958,36 +1958,46 @@ struct RegCompare {
 template <template <std::uint8_t, Mode, Mode> class F>
 using PickedFn = std::remove_const_t<decltype(F<5, Mode::Lit, Mode::Lit>::fn)>;
 
-template <template <std::uint8_t, Mode, Mode> class F, std::uint8_t C, Mode L>
+// Which operand forms a chooser makes evaluators of its own for: all, or
+// only those read in place (Lit, Slot, Bar, Back), the rest taking Any's.
+enum class Forms : std::uint8_t { All, InPlace };
+
+template <template <std::uint8_t, Mode, Mode> class F, Forms S, std::uint8_t C, Mode L>
 PickedFn<F> pick_right(Mode r) {
     switch (r) {
         case Mode::Lit: return F<C, L, Mode::Lit>::fn;
         case Mode::Slot: return F<C, L, Mode::Slot>::fn;
         case Mode::Bar: return F<C, L, Mode::Bar>::fn;
         case Mode::Back: return F<C, L, Mode::Back>::fn;
-        case Mode::Item: return F<C, L, Mode::Item>::fn;
+        case Mode::Item:
+            if constexpr (S == Forms::All) return F<C, L, Mode::Item>::fn;
+            else return F<C, L, Mode::Any>::fn;
         default: return F<C, L, Mode::Any>::fn;
     }
 }
 
-template <template <std::uint8_t, Mode, Mode> class F, std::uint8_t C>
+template <template <std::uint8_t, Mode, Mode> class F, Forms S, std::uint8_t C>
 PickedFn<F> pick_left(Mode l, Mode r) {
     switch (l) {
-        case Mode::Lit: return pick_right<F, C, Mode::Lit>(r);
-        case Mode::Slot: return pick_right<F, C, Mode::Slot>(r);
-        case Mode::SlotCopy: return pick_right<F, C, Mode::SlotCopy>(r);
-        case Mode::Bar: return pick_right<F, C, Mode::Bar>(r);
-        case Mode::BarCopy: return pick_right<F, C, Mode::BarCopy>(r);
-        case Mode::Back: return pick_right<F, C, Mode::Back>(r);
-        default: return pick_right<F, C, Mode::Any>(r);
+        case Mode::Lit: return pick_right<F, S, C, Mode::Lit>(r);
+        case Mode::Slot: return pick_right<F, S, C, Mode::Slot>(r);
+        case Mode::Bar: return pick_right<F, S, C, Mode::Bar>(r);
+        case Mode::Back: return pick_right<F, S, C, Mode::Back>(r);
+        case Mode::SlotCopy:
+            if constexpr (S == Forms::All) return pick_right<F, S, C, Mode::SlotCopy>(r);
+            else return pick_right<F, S, C, Mode::Any>(r);
+        case Mode::BarCopy:
+            if constexpr (S == Forms::All) return pick_right<F, S, C, Mode::BarCopy>(r);
+            else return pick_right<F, S, C, Mode::Any>(r);
+        default: return pick_right<F, S, C, Mode::Any>(r);
     }
 }
 
-// The evaluator for operator `code`, one of C up to 10.
-template <template <std::uint8_t, Mode, Mode> class F, std::uint8_t C>
+// The evaluator for operator `code`, one of C up to Last.
+template <template <std::uint8_t, Mode, Mode> class F, std::uint8_t C, std::uint8_t Last = 10, Forms S = Forms::All>
 PickedFn<F> pick_code(std::uint8_t code, Mode l, Mode r) {
-    if constexpr (C > 10) return nullptr;
-    else return code == C ? pick_left<F, C>(l, r) : pick_code<F, C + 1>(code, l, r);
+    if constexpr (C > Last) return nullptr;
+    else return code == C ? pick_left<F, S, C>(l, r) : pick_code<F, C + 1, Last, S>(code, l, r);
 }
 
 bool repeatable(const Expr& x);
@@ -2408,39 +2418,6 @@ struct NumCompare {
     static constexpr NumFn fn = num_compare<C, L, R>;
 };
 
-// Operand forms Lit, Slot, Bar, Back and Any only.
-template <template <std::uint8_t, Mode, Mode> class F, std::uint8_t C, Mode L>
-NumFn num_pick_right(Mode r) {
-    switch (r) {
-        case Mode::Lit: return F<C, L, Mode::Lit>::fn;
-        case Mode::Slot: return F<C, L, Mode::Slot>::fn;
-        case Mode::Bar: return F<C, L, Mode::Bar>::fn;
-        case Mode::Back: return F<C, L, Mode::Back>::fn;
-        default: return F<C, L, Mode::Any>::fn;
-    }
-}
-template <template <std::uint8_t, Mode, Mode> class F, std::uint8_t C>
-NumFn num_pick_left(Mode l, Mode r) {
-    switch (l) {
-        case Mode::Lit: return num_pick_right<F, C, Mode::Lit>(r);
-        case Mode::Slot: return num_pick_right<F, C, Mode::Slot>(r);
-        case Mode::Bar: return num_pick_right<F, C, Mode::Bar>(r);
-        case Mode::Back: return num_pick_right<F, C, Mode::Back>(r);
-        default: return num_pick_right<F, C, Mode::Any>(r);
-    }
-}
-template <template <std::uint8_t, Mode, Mode> class F, std::uint8_t C, std::uint8_t Last>
-NumFn num_pick_code(std::uint8_t code, Mode l, Mode r) {
-    if constexpr (C > Last) return nullptr;
-    else return code == C ? num_pick_left<F, C>(l, r) : num_pick_code<F, C + 1, Last>(code, l, r);
-}
-
-// A comparison's operand form as its general test reads it, within the ones
-// above (the rest it reaches as Any does).
-Mode num_compare_mode(Mode m) {
-    return m == Mode::Lit || m == Mode::Slot || m == Mode::Bar || m == Mode::Back ? m : Mode::Any;
-}
-
 bool num_branch_ok(const Expr& x) {
     if (x.kind == ExprKind::Literal) return x.value.tag == ValueTag::Float || x.value.tag == ValueTag::Na;
     return x.num != nullptr && !num_flag(x);
@@ -2463,21 +2440,21 @@ NumFn pick_num(const Expr& e) {
         case ExprKind::BinaryOp: {
             if (e.code >= 5 && e.code <= 10) {
                 const auto [l, r] = operand_modes(e);
-                return num_pick_code<NumCompare, 5, 10>(e.code, num_compare_mode(l), num_compare_mode(r));
+                return pick_code<NumCompare, 5, 10, Forms::InPlace>(e.code, l, r);
             }
             if (e.code > 3) return nullptr;
             const auto l = num_operand(*e.kid[0]), r = num_operand(*e.kid[1]);
             if (!l || !r) return nullptr;
             // An int on both sides gives an int, but for a division.
             if (e.code != 3 && !num_float(*e.kid[0]) && !num_float(*e.kid[1])) return nullptr;
-            return num_pick_code<NumBinary, 0, 3>(e.code, *l, *r);
+            return pick_code<NumBinary, 0, 3, Forms::InPlace>(e.code, *l, *r);
         }
         case ExprKind::Conditional: {
             if (!num_branch_ok(*e.kid[1]) || !num_branch_ok(*e.kid[2])) return nullptr;
             const Expr& c = *e.kid[0];
             if (c.kind != ExprKind::BinaryOp || c.args.size() != 2 || c.code < 5 || c.code > 10) return num_conditional;
             const auto [l, r] = operand_modes(c);
-            return num_pick_code<NumChoice, 5, 10>(c.code, num_compare_mode(l), num_compare_mode(r));
+            return pick_code<NumChoice, 5, 10, Forms::InPlace>(c.code, l, r);
         }
         default: return nullptr;
     }
