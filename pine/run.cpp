@@ -66,27 +66,6 @@ std::string PineRuntime::time_limit_text() const {
            " to calculate.";
 }
 
-void PineRuntime::step(const series::BarCtx& b, series::StepOutputs& out) {
-    if (error) return;
-    // The first bar starts a full calculation, which shares one time budget;
-    // once it has reached the last bars, each later bar has the whole budget.
-    // While catching up, one step in 16 is timed and stands for the others,
-    // which keeps the clock off the per-bar path.
-    if (b.index == 0) caught_up = false;
-    if (b.index == 0 || caught_up) calc_spent_ns = 0;
-    const bool timed = caught_up || (++steps_seen & 15) == 0;
-    step_started_ns = timed ? steady_ns() : 0;
-    run_step(b, out);
-    if (timed) {
-        const std::int64_t spent = steady_ns() - step_started_ns;
-        calc_spent_ns += caught_up ? spent : spent * 16;
-    }
-    if (!error && calc_spent_ns > time_limit_ms * 1'000'000) error = RunError{time_limit_text(), 0};
-    // The last bar may be a forming one that only copies step, so the bar
-    // before it ends the full calculation too.
-    if (b.index + 2 >= b.count) caught_up = true;
-}
-
 namespace {
 // Hands a bar's outputs over and leaves each buffer element blank for the next bar.
 template <class To, class U, class F = std::identity>
@@ -100,7 +79,8 @@ template <class To, class U, class F = std::identity>
 }
 }  // namespace
 
-void PineRuntime::run_step(const series::BarCtx& b, series::StepOutputs& out) {
+// In line in step, its one caller: a call less on every bar.
+[[gnu::always_inline]] inline void PineRuntime::run_step(const series::BarCtx& b, series::StepOutputs& out) {
     ctx.push_bar(PineBar{b.bar.time, b.bar.open, b.bar.high, b.bar.low, b.bar.close, b.bar.volume});
     ++serial;
     ctx.serial = serial;
@@ -165,6 +145,27 @@ void PineRuntime::run_step(const series::BarCtx& b, series::StepOutputs& out) {
     }
     out.bg_color = bg_color;
     out.bar_color = bar_color;
+}
+
+void PineRuntime::step(const series::BarCtx& b, series::StepOutputs& out) {
+    if (error) return;
+    // The first bar starts a full calculation, which shares one time budget;
+    // once it has reached the last bars, each later bar has the whole budget.
+    // While catching up, one step in 16 is timed and stands for the others,
+    // which keeps the clock off the per-bar path.
+    if (b.index == 0) caught_up = false;
+    if (b.index == 0 || caught_up) calc_spent_ns = 0;
+    const bool timed = caught_up || (++steps_seen & 15) == 0;
+    step_started_ns = timed ? steady_ns() : 0;
+    run_step(b, out);
+    if (timed) {
+        const std::int64_t spent = steady_ns() - step_started_ns;
+        calc_spent_ns += caught_up ? spent : spent * 16;
+    }
+    if (!error && calc_spent_ns > time_limit_ms * 1'000'000) error = RunError{time_limit_text(), 0};
+    // The last bar may be a forming one that only copies step, so the bar
+    // before it ends the full calculation too.
+    if (b.index + 2 >= b.count) caught_up = true;
 }
 
 void PineRuntime::emit_drawings(std::optional<series::DrawingOutput>& out) const {
