@@ -57,6 +57,7 @@ std::int64_t steady_ns() {
 bool PineRuntime::over_time() {
     const std::int64_t now = steady_ns();
     if (step_started_ns == 0) step_started_ns = now;  // an untimed step: from its first check on
+    clock_read = true;
     return calc_spent_ns + (now - step_started_ns) > time_limit_ms * 1'000'000;
 }
 
@@ -147,20 +148,61 @@ template <class To, class U, class F = std::identity>
     out.bar_color = bar_color;
 }
 
+namespace {
+// While catching up, one step in a period is timed and stands for the steps
+// since the last timed one, which keeps the clock off the per-bar path. The
+// period follows what a step costs: 16 steps for steps of 60 us or more,
+// longer for cheaper ones, so that about 1 ms of stepping goes by between
+// two readings, and never more than 256 steps.
+constexpr std::uint64_t kMinSamplePeriod = 16;
+constexpr std::uint64_t kMaxSamplePeriod = 256;
+constexpr std::int64_t kSampleSpanNs = 1'000'000;
+
+std::uint64_t sample_period_for(std::int64_t step_ns) {
+    std::uint64_t p = kMinSamplePeriod;
+    while (p < kMaxSamplePeriod && std::max<std::int64_t>(step_ns, 1) * std::int64_t(2 * p) <= kSampleSpanNs) p *= 2;
+    return p;
+}
+}  // namespace
+
 void PineRuntime::step(const series::BarCtx& b, series::StepOutputs& out) {
     if (error) return;
     // The first bar starts a full calculation, which shares one time budget;
     // once it has reached the last bars, each later bar has the whole budget.
-    // While catching up, one step in 16 is timed and stands for the others,
-    // which keeps the clock off the per-bar path.
-    if (b.index == 0) caught_up = false;
+    if (b.index == 0) {
+        caught_up = false;
+        steps_seen = 0;
+        sample_every = kMinSamplePeriod;
+        step_estimate_ns = 0;
+    }
     if (b.index == 0 || caught_up) calc_spent_ns = 0;
-    const bool timed = caught_up || (++steps_seen & 15) == 0;
+    const bool timed = caught_up || ++steps_seen >= sample_every;
+    clock_read = false;
     step_started_ns = timed ? steady_ns() : 0;
     run_step(b, out);
-    if (timed) {
+    if (step_started_ns != 0) {
         const std::int64_t spent = steady_ns() - step_started_ns;
-        calc_spent_ns += caught_up ? spent : spent * 16;
+        if (caught_up) {
+            calc_spent_ns += spent;
+        } else if (!clock_read) {
+            // A timed step of plain work stands for the steps of its period.
+            calc_spent_ns += spent * std::int64_t(steps_seen);
+            steps_seen = 0;
+            step_estimate_ns = spent;
+            sample_every = sample_period_for(spent);
+        } else {
+            // A long step, whose loops or built-ins read the clock: its own
+            // time (from its first reading when not timed) and never more,
+            // and the steps after it are watched closely again. Timed, it
+            // also closes its period, whose other steps count as the last
+            // timed step of plain work did.
+            calc_spent_ns += spent;
+            if (timed) {
+                calc_spent_ns += step_estimate_ns * std::int64_t(steps_seen - 1);
+                steps_seen = 0;
+            }
+            sample_every = kMinSamplePeriod;
+        }
     }
     if (!error && calc_spent_ns > time_limit_ms * 1'000'000) error = RunError{time_limit_text(), 0};
     // The last bar may be a forming one that only copies step, so the bar

@@ -59,7 +59,10 @@ public:
     std::int64_t time_limit_ms = kCalcTimeLimitMs;
     std::int64_t calc_spent_ns = 0;     // stepping time of the calculation so far
     std::int64_t step_started_ns = 0;   // steady clock at the start of this step; 0 when not read
-    std::uint64_t steps_seen = 0;
+    std::uint64_t steps_seen = 0;       // steps since the last timed one
+    std::uint64_t sample_every = 16;    // while catching up, one step in this many is timed
+    std::int64_t step_estimate_ns = 0;  // what the last timed step took, standing for the steps of its period
+    bool clock_read = false;            // this step's loops or built-ins read the clock
     bool caught_up = false;             // the full calculation has reached the last bar
     std::uint32_t depth = 0;           // nested user-function calls
     std::string fault;                 // the error text of a stop in flight

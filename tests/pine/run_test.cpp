@@ -889,6 +889,24 @@ TEST(PineRun, CalculationStopsAtItsTimeLimit) {
     EXPECT_EQ(rt->error->message, "The script took longer than 0.02 seconds to calculate.");
 }
 
+TEST(PineRun, LongBarsAfterCheapOnesStopAtTheTimeLimit) {
+    // Cheap bars let the clock be read seldom; the long bars after them read
+    // it from their loops and count their own time, so the limit stops the
+    // script once they add up to it (a few dozen at most) rather than at the
+    // next timed bar, up to 256 bars later. The cheap bars stay far below the
+    // limit even on a loaded machine.
+    auto p = compile("//@version=5\nindicator(\"x\")\nx = 0\nif bar_index >= 1000\n    for i = 1 to 4000000\n"
+                     "        x += 1\nplot(x)\n");
+    auto rt = pine_runtime_new(p, {});
+    rt->time_limit_ms = 200;
+    const auto v = run_plot(*rt, 1300);
+    ASSERT_TRUE(rt->error);
+    EXPECT_EQ(rt->error->message, "The script took longer than 0.2 seconds to calculate.");
+    const auto stopped = std::find_if(v.begin(), v.end(), [](double x) { return std::isnan(x); }) - v.begin();
+    EXPECT_GE(stopped, 1000);
+    EXPECT_LT(stopped, 1000 + 128);
+}
+
 TEST(PineRun, SavedStrategyPropertiesOverrideTheDeclaration) {
     auto p = compile("//@version=5\nstrategy(\"s\", initial_capital = 1000, commission_value = 0.1)\nplot(close)\n");
     auto saved = base::json::parse_value(
