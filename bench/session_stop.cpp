@@ -30,12 +30,14 @@ namespace {
 constexpr auto kSettle = 50ms;
 constexpr auto kWorkerLimit = std::chrono::minutes(1);
 
-// A source whose live side fails at once, so its session goes on to wait before reconnecting.
-class DroppingSource final : public data::DataSource {
+// One minute bar of history at `price` and nothing older or newer; the
+// sources below differ in their live side alone.
+class OneBarSource : public data::DataSource {
 public:
+    explicit OneBarSource(double price) : price_(price) {}
     std::vector<core::Timeframe> timeframes() const override { return {{1, core::TimeUnit::Minute}}; }
     data::Fetched<std::vector<data::Bar>> latest(const core::Symbol&, core::Timeframe, std::uint64_t) const override {
-        return std::vector<data::Bar>{{1'700'000'000'000, 1, 1, 1, 1, 1}};
+        return std::vector<data::Bar>{{1'700'000'000'000, price_, price_, price_, price_, 1}};
     }
     data::Fetched<std::vector<data::Bar>> since(const core::Symbol&, core::Timeframe, std::int64_t) const override {
         return std::vector<data::Bar>{};
@@ -44,6 +46,15 @@ public:
                                                  std::uint64_t) const override {
         return std::vector<data::Bar>{};
     }
+
+private:
+    double price_;
+};
+
+// A source whose live side fails at once, so its session goes on to wait before reconnecting.
+class DroppingSource final : public OneBarSource {
+public:
+    DroppingSource() : OneBarSource(1) {}
     data::Fetched<void> stream(const core::Symbol&, core::Timeframe, const data::StreamSink&) const override {
         return std::unexpected(data::FetchError::failed("dropped"));
     }
@@ -103,20 +114,10 @@ BENCHMARK(BM_StopChartSessionWaitingToReconnect)->UseManualTime()->Unit(benchmar
 
 // An expression's component: one bar of history, then a live side that only
 // ever waits between looks, a minute at a time.
-class WaitingComponent final : public data::DataSource {
+class WaitingComponent final : public OneBarSource {
 public:
+    WaitingComponent() : OneBarSource(2) {}
     mutable std::atomic<int> streams{0};
-    std::vector<core::Timeframe> timeframes() const override { return {{1, core::TimeUnit::Minute}}; }
-    data::Fetched<std::vector<data::Bar>> latest(const core::Symbol&, core::Timeframe, std::uint64_t) const override {
-        return std::vector<data::Bar>{{1'700'000'000'000, 2, 2, 2, 2, 1}};
-    }
-    data::Fetched<std::vector<data::Bar>> since(const core::Symbol&, core::Timeframe, std::int64_t) const override {
-        return std::vector<data::Bar>{};
-    }
-    data::Fetched<std::vector<data::Bar>> before(const core::Symbol&, core::Timeframe, std::int64_t,
-                                                 std::uint64_t) const override {
-        return std::vector<data::Bar>{};
-    }
     data::Fetched<void> stream(const core::Symbol&, core::Timeframe, const data::StreamSink& sink) const override {
         ++streams;
         while (data::idle_tick(base::system_clock(), std::chrono::minutes(1), sink)) {

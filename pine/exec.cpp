@@ -1713,7 +1713,7 @@ double num_binary(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* o
 
 // The value of a branch of a choice, which must be a float as it stands.
 [[gnu::always_inline]] inline double num_branch(PineRuntime& rt, const Expr& x, PineFrame& frame, PineFrame* outer) {
-    if (x.kind == ExprKind::Literal) return x.value.tag == ValueTag::Float ? x.value.f : kNaN;
+    if (x.kind == ExprKind::Literal) return num_of<false>(reg_reach<Mode::Lit>(rt, x, frame, outer));
     return x.num(rt, x, frame, outer);
 }
 
@@ -1773,25 +1773,17 @@ double num_neg(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* oute
     return -x.num(rt, x, frame, outer);
 }
 
-// Leaves standing as a branch: a float as it is, NaN for the rest.
-double num_slot(PineRuntime&, const Expr& e, PineFrame& frame, PineFrame*) {
-    const Value& v = frame.slots[e.slot];
-    return v.tag == ValueTag::Float ? v.f : kNaN;
+// Leaves standing as a branch, read as the register form reads them: a
+// float as it is, NaN for the rest.
+template <Mode M>
+double num_leaf(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
+    return num_of<false>(reg_reach<M>(rt, e, frame, outer));
 }
-double num_bar(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
-    return num_of<false>(reg_reach<Mode::Bar>(rt, e, frame, outer));
-}
-double num_back(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
-    return num_of<false>(reg_reach<Mode::Back>(rt, e, frame, outer));
-}
-// A bar's past price (open to volume), a literal offset back.
-double num_past_price(PineRuntime& rt, const Expr& e, PineFrame&, PineFrame*) {
-    static constexpr double PineBar::* kPrices[] = {&PineBar::open, &PineBar::high, &PineBar::low, &PineBar::close,
-                                                    &PineBar::volume};
-    if (e.offset >= rt.ctx.bar_len()) return kNaN;
-    const PineBar& b = rt.ctx.bar_back(std::size_t(e.offset));
-    if (b.time == 0 && std::isnan(b.open)) return kNaN;
-    return b.*kPrices[e.code];
+// A bar's past price where it lies; anything else (na, an offset the
+// general read must check) is NaN.
+double num_past_price(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame*) {
+    double p;
+    return past_price(rt, e, frame, p) ? p : kNaN;
 }
 
 // A declaration (x = v) or assignment (x := v) of such a tree. `Keep`: the
@@ -2386,11 +2378,9 @@ bool num_float(const Expr& x) {
     }
 }
 
-// Whether a node's float evaluator gives a condition's 1 or 0.
-bool num_flag(const Expr& x) {
-    return x.kind == ExprKind::And || x.kind == ExprKind::Or || x.kind == ExprKind::Not ||
-           (x.kind == ExprKind::BinaryOp && x.code >= 5 && x.code <= 10);
-}
+// Whether a node's float evaluator gives a condition's 1 or 0: the nodes
+// with a test of their own (comparisons, and, or, not).
+bool num_flag(const Expr& x) { return x.test != nullptr; }
 
 // How an arithmetic node of a float tree reads an operand; none when it can't.
 std::optional<Mode> num_operand(const Expr& x) {
@@ -2427,16 +2417,20 @@ bool num_branch_ok(const Expr& x) {
 NumFn pick_num(const Expr& e) {
     if (!e.reg) return nullptr;
     switch (e.kind) {
-        case ExprKind::FrameVar: return num_slot;
-        case ExprKind::BarField: return e.code <= 4 ? num_bar : nullptr;
-        case ExprKind::FrameVarHistory: return direct_history(e) ? num_back : nullptr;
-        case ExprKind::BarFieldHistory:
-            if (e.code > 4 || !direct_history(e)) return nullptr;
-            return e.operand_at[0] ? num_back : num_past_price;
+        case ExprKind::FrameVar: return num_leaf<Mode::Slot>;
+        case ExprKind::BarField: return e.code <= 4 ? num_leaf<Mode::Bar> : nullptr;
+        case ExprKind::FrameVarHistory: return direct_history(e) ? num_leaf<Mode::Back> : nullptr;
+        case ExprKind::BarFieldHistory: return e.code <= 4 && direct_history(e) ? num_past_price : nullptr;
         case ExprKind::Neg: return num_branch_ok(*e.kid[0]) && e.kid[0]->kind != ExprKind::Literal ? num_neg : nullptr;
-        case ExprKind::And: return e.kid[0]->num && num_flag(*e.kid[0]) && e.kid[1]->num && num_flag(*e.kid[1]) ? num_logic<true> : nullptr;
-        case ExprKind::Or: return e.kid[0]->num && num_flag(*e.kid[0]) && e.kid[1]->num && num_flag(*e.kid[1]) ? num_logic<false> : nullptr;
-        case ExprKind::Not: return e.kid[0]->num && num_flag(*e.kid[0]) ? num_not : nullptr;
+        case ExprKind::And:
+        case ExprKind::Or:
+        case ExprKind::Not: {
+            // Conditions of conditions only.
+            for (int k = 0; k < (e.kind == ExprKind::Not ? 1 : 2); ++k)
+                if (!e.kid[k]->num || !num_flag(*e.kid[k])) return nullptr;
+            if (e.kind == ExprKind::Not) return num_not;
+            return e.kind == ExprKind::And ? num_logic<true> : num_logic<false>;
+        }
         case ExprKind::BinaryOp: {
             if (e.code >= 5 && e.code <= 10) {
                 const auto [l, r] = operand_modes(e);
