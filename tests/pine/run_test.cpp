@@ -890,21 +890,21 @@ TEST(PineRun, CalculationStopsAtItsTimeLimit) {
 }
 
 TEST(PineRun, LongBarsAfterCheapOnesStopAtTheTimeLimit) {
-    // Cheap bars let the clock be read seldom; the long bars after them read
-    // it from their loops and count their own time, so the limit stops the
-    // script once they add up to it (a few dozen at most) rather than at the
-    // next timed bar, up to 256 bars later. The cheap bars stay far below the
-    // limit even on a loaded machine.
-    auto p = compile("//@version=5\nindicator(\"x\")\nx = 0\nif bar_index >= 1000\n    for i = 1 to 4000000\n"
+    // Cheap bars let the clock be read seldom. The long bars after them (5 M
+    // loop passes, 3 ms or more each) read it from their loops and count
+    // their own time, so the 0.1 s limit stops the script within 32 of them.
+    // Counted only when timed, they would stop it 16 timed bars apart at
+    // best. The cheap bars stay far below the limit even on a loaded machine.
+    auto p = compile("//@version=5\nindicator(\"x\")\nx = 0\nif bar_index >= 1000\n    for i = 1 to 5000000\n"
                      "        x += 1\nplot(x)\n");
     auto rt = pine_runtime_new(p, {});
-    rt->time_limit_ms = 200;
+    rt->time_limit_ms = 100;
     const auto v = run_plot(*rt, 1300);
     ASSERT_TRUE(rt->error);
-    EXPECT_EQ(rt->error->message, "The script took longer than 0.2 seconds to calculate.");
+    EXPECT_EQ(rt->error->message, "The script took longer than 0.1 seconds to calculate.");
     const auto stopped = std::find_if(v.begin(), v.end(), [](double x) { return std::isnan(x); }) - v.begin();
     EXPECT_GE(stopped, 1000);
-    EXPECT_LT(stopped, 1000 + 128);
+    EXPECT_LT(stopped, 1000 + 32);
 }
 
 TEST(PineRun, SavedStrategyPropertiesOverrideTheDeclaration) {
