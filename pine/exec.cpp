@@ -1266,9 +1266,16 @@ Flow ev_conditional(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame*
 
 // A bar's past price (open to volume) reached as Back reaches it, as a
 // number that isn't na; false for anything else, which the general read takes.
-[[gnu::always_inline]] inline bool past_price(const PineRuntime& rt, const Expr& x, const PineFrame& frame, double& p) {
+[[gnu::always_inline]] inline bool past_price_at(const PineRuntime& rt, std::uint8_t code, std::uint64_t n, double& p) {
     static constexpr double PineBar::* kPrices[] = {&PineBar::open, &PineBar::high, &PineBar::low, &PineBar::close,
                                                     &PineBar::volume};
+    if (n >= rt.ctx.bar_len()) return false;
+    const PineBar& b = rt.ctx.bar_back(std::size_t(n));
+    if (b.time == 0 && std::isnan(b.open)) return false;
+    p = b.*kPrices[code];
+    return !std::isnan(p);
+}
+[[gnu::always_inline]] inline bool past_price(const PineRuntime& rt, const Expr& x, const PineFrame& frame, double& p) {
     if (x.kind != ExprKind::BarFieldHistory || x.code > 4) return false;
     std::uint64_t n = x.offset;
     if (x.operand_at[0]) {
@@ -1276,11 +1283,7 @@ Flow ev_conditional(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame*
         if (o.tag != ValueTag::Int || o.i < 0) return false;
         n = std::uint64_t(o.i);
     }
-    if (n >= rt.ctx.bar_len()) return false;
-    const PineBar& b = rt.ctx.bar_back(std::size_t(n));
-    if (b.time == 0 && std::isnan(b.open)) return false;
-    p = b.*kPrices[x.code];
-    return !std::isnan(p);
+    return past_price_at(rt, x.code, n, p);
 }
 
 // A number that isn't na read in place; false for anything else.
@@ -1581,24 +1584,53 @@ template <Mode M>
     return e.reg(rt, e, frame, outer);
 }
 
+// A value's kind and payload as a float tree reads them, with no check for
+// a value that shares: its kind is none a float tree takes (those read
+// floats and ints alone), and nothing is copied, so no count is needed.
+[[gnu::always_inline]] inline RegValue raw_reg(const Value& v) {
+    std::uint64_t head;
+    __builtin_memcpy(&head, static_cast<const void*>(&v), 8);
+    return {head, v.i};
+}
+
+// A past value as the Back operand form reads it. Any other offset takes the
+// general read where `General`, and is kBailed where not (a float tree,
+// which then leaves the statement to its register evaluator, and so calls
+// nothing from here).
+template <bool General>
+[[gnu::always_inline]] inline RegValue reg_back_read(PineRuntime& rt, const Expr& x, PineFrame& frame,
+                                                     PineFrame* outer) {
+    if constexpr (!General) {
+        // A float tree reads a bar's past prices only (the chooser sees to
+        // it), and where one isn't a plain number it is NaN all the same.
+        if (x.kind == ExprKind::BarFieldHistory) {
+            double p;
+            return past_price(rt, x, frame, p) ? reg_float(p) : kBailed;
+        }
+    }
+    std::uint64_t n = x.offset;
+    if (x.operand_at[0]) {
+        const Value& o = frame.slots[x.operand_at[1]];
+        if (o.tag != ValueTag::Int || o.i < 0) [[unlikely]] {
+            if constexpr (General) return reg_general(rt, x, frame, outer);
+            else return kBailed;
+        }
+        n = std::uint64_t(o.i);
+    }
+    if (x.kind == ExprKind::BarFieldHistory) return reg_of(bar_value_back(rt, x.code, n));
+    const auto read = [](const Value& v) { return General ? reg_of(v) : raw_reg(v); };
+    if (n == 0) return read(frame.slots[x.slot]);
+    const Value* v = frame.rings[x.slot].find_back(std::size_t(n));
+    return v ? read(*v) : kRegNa;
+}
+
 template <Mode M>
 [[gnu::always_inline]] inline RegValue reg_reach(PineRuntime& rt, const Expr& x, PineFrame& frame, PineFrame* outer) {
     if constexpr (M == Mode::Lit) return reg_of(x.value);
     else if constexpr (M == Mode::Slot || M == Mode::SlotCopy) return reg_of(frame.slots[x.slot]);
     else if constexpr (M == Mode::Bar || M == Mode::BarCopy) return reg_of(kept_field(rt, x.code));
     else if constexpr (M == Mode::Back) {
-        // As the Back operand form reads it; any other offset the general read.
-        std::uint64_t n = x.offset;
-        if (x.operand_at[0]) {
-            const Value& o = frame.slots[x.operand_at[1]];
-            if (o.tag != ValueTag::Int || o.i < 0) [[unlikely]]
-                return reg_general(rt, x, frame, outer);
-            n = std::uint64_t(o.i);
-        }
-        if (x.kind == ExprKind::BarFieldHistory) return reg_of(bar_value_back(rt, x.code, n));
-        if (n == 0) return reg_of(frame.slots[x.slot]);
-        const Value* v = frame.rings[x.slot].find_back(std::size_t(n));
-        return v ? reg_of(*v) : kRegNa;
+        return reg_back_read<true>(rt, x, frame, outer);
     } else {
         return reg_eval(rt, x, frame, outer);
     }
@@ -1688,6 +1720,19 @@ template <bool Ints>
     return kNaN;
 }
 
+// Operand `k` of node `e` as reg_reach_at reaches it, but read as a float
+// tree reads values (raw_reg), and a past value whose offset needs the
+// general read is kBailed.
+template <Mode M>
+[[gnu::always_inline]] inline RegValue num_reach_at(PineRuntime& rt, const Expr& e, int k, PineFrame& frame,
+                                                    PineFrame* outer) {
+    if constexpr (M == Mode::Slot) return raw_reg(frame.slots[e.operand_at[k]]);
+    else if constexpr (M == Mode::Bar) return raw_reg(kept_field(rt, std::uint8_t(e.operand_at[k])));
+    else if constexpr (M == Mode::Lit) return raw_reg(k == 1 ? e.value : e.kid[0]->value);
+    else if constexpr (M == Mode::Back) return reg_back_read<false>(rt, *e.kid[k], frame, outer);
+    else return reg_reach_at<M>(rt, e, k, frame, outer);
+}
+
 // Operand `k` of arithmetic node `e`: a leaf read in place as reg_reach_at
 // reads it, or (Any) a float node of the tree through its evaluator.
 template <Mode M>
@@ -1696,7 +1741,7 @@ template <Mode M>
         const Expr& x = *e.kid[k];
         return x.num(rt, x, frame, outer);
     } else {
-        return num_of<true>(reg_reach_at<M>(rt, e, k, frame, outer));
+        return num_of<true>(num_reach_at<M>(rt, e, k, frame, outer));
     }
 }
 
@@ -1721,8 +1766,8 @@ double num_binary(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* o
 // numbers that aren't na (the general test then decides).
 template <std::uint8_t Code, Mode L, Mode R>
 [[gnu::always_inline]] inline double num_test(PineRuntime& rt, const Expr& c, PineFrame& frame, PineFrame* outer) {
-    const RegValue l = reg_reach_at<L>(rt, c, 0, frame, outer);
-    const RegValue r = reg_reach_at<R>(rt, c, 1, frame, outer);
+    const RegValue l = num_reach_at<L>(rt, c, 0, frame, outer);
+    const RegValue r = num_reach_at<R>(rt, c, 1, frame, outer);
     bool yes = false;
     if (!compare_of<Code>(tag_of(l), l.bits, tag_of(r), r.bits, yes)) return kNaN;
     return yes ? 1.0 : 0.0;
@@ -1777,13 +1822,20 @@ double num_neg(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* oute
 // float as it is, NaN for the rest.
 template <Mode M>
 double num_leaf(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
-    return num_of<false>(reg_reach<M>(rt, e, frame, outer));
+    if constexpr (M == Mode::Back) return num_of<false>(reg_back_read<false>(rt, e, frame, outer));
+    else if constexpr (M == Mode::Slot) return num_of<false>(raw_reg(frame.slots[e.slot]));
+    else return num_of<false>(raw_reg(kept_field(rt, e.code)));
 }
 // A bar's past price where it lies; anything else (na, an offset the
 // general read must check) is NaN.
 double num_past_price(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame*) {
     double p;
     return past_price(rt, e, frame, p) ? p : kNaN;
+}
+// The same at a literal offset (the chooser has checked the node).
+double num_past_price_lit(PineRuntime& rt, const Expr& e, PineFrame&, PineFrame*) {
+    double p;
+    return past_price_at(rt, e.code, e.offset, p) ? p : kNaN;
 }
 
 // A declaration (x = v) or assignment (x := v) of such a tree. `Keep`: the
@@ -1848,22 +1900,23 @@ Flow exec_plot_reg(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* 
 Flow exec_stmts(PineRuntime& rt, const Block& block, PineFrame& frame, PineFrame* outer, Value& out) {
     out = Value::na();
     for (const StmtEntry& entry : block) {
-        rt.line = entry.line;
         const Stmt& s = entry.stmt;
         if (s.form & kStmtStore) {
             // The general statement (`exec`) takes a value that shares and a failed read.
-            if (!shares(frame.slots[s.slot].tag)) [[likely]] {
+            // A frame's slots stay where they are while it runs: the place is taken once.
+            Value& slot = frame.slots[s.slot];
+            if (!shares(slot.tag)) [[likely]] {
                 if (s.form & kStmtNum) {
                     const double v = s.value->num(rt, *s.value, frame, outer);
                     if (!std::isnan(v)) [[likely]] {
-                        put_reg(frame.slots[s.slot], s.form & kStmtFlag ? reg_bool(v != 0.0) : reg_float(v));
+                        put_reg(slot, s.form & kStmtFlag ? reg_bool(v != 0.0) : reg_float(v));
                         if (s.form & kStmtStamp) frame.stamps[s.slot] = rt.serial;
                         continue;
                     }
                 }
                 const RegValue r = s.value->reg(rt, *s.value, frame, outer);
                 if (r.head != kRegBail) [[likely]] {
-                    put_reg(frame.slots[s.slot], r);
+                    put_reg(slot, r);
                     if (s.form & kStmtStamp) frame.stamps[s.slot] = rt.serial;
                     continue;
                 }
@@ -1890,6 +1943,9 @@ Flow exec_stmts(PineRuntime& rt, const Block& block, PineFrame& frame, PineFrame
                 continue;
             }
         }
+        // The forms above neither fail nor report: the line is the general
+        // statement's, for its errors and messages.
+        rt.line = entry.line;
         if (Flow f = s.exec ? s.exec(rt, s, frame, outer, out) : exec_stmt(rt, s, frame, outer, out); f != Flow::Normal)
             return f;
     }
@@ -2382,6 +2438,17 @@ bool num_float(const Expr& x) {
 // with a test of their own (comparisons, and, or, not).
 bool num_flag(const Expr& x) { return x.test != nullptr; }
 
+// How a float tree reads an operand that `m` reads elsewhere: a bar's past
+// in place for its prices only, the other fields through their evaluators.
+Mode num_mode(Mode m, const Expr& x) {
+    return m == Mode::Back && x.kind == ExprKind::BarFieldHistory && x.code > 4 ? Mode::Any : m;
+}
+// A comparison's operand forms in a float tree.
+std::pair<Mode, Mode> num_operand_modes(const Expr& c) {
+    const auto [l, r] = operand_modes(c);
+    return {num_mode(l, *c.kid[0]), num_mode(r, *c.kid[1])};
+}
+
 // How an arithmetic node of a float tree reads an operand; none when it can't.
 std::optional<Mode> num_operand(const Expr& x) {
     switch (const Mode m = mode_of(x)) {
@@ -2389,8 +2456,8 @@ std::optional<Mode> num_operand(const Expr& x) {
             if (x.value.tag == ValueTag::Int || x.value.tag == ValueTag::Float) return m;
             return std::nullopt;
         case Mode::Slot:
-        case Mode::Bar:
-        case Mode::Back: return m;
+        case Mode::Bar: return m;
+        case Mode::Back: return num_mode(m, x) == m ? std::optional<Mode>(m) : std::nullopt;
         default: return num_float(x) ? std::optional<Mode>(Mode::Any) : std::nullopt;
     }
 }
@@ -2420,7 +2487,9 @@ NumFn pick_num(const Expr& e) {
         case ExprKind::FrameVar: return num_leaf<Mode::Slot>;
         case ExprKind::BarField: return e.code <= 4 ? num_leaf<Mode::Bar> : nullptr;
         case ExprKind::FrameVarHistory: return direct_history(e) ? num_leaf<Mode::Back> : nullptr;
-        case ExprKind::BarFieldHistory: return e.code <= 4 && direct_history(e) ? num_past_price : nullptr;
+        case ExprKind::BarFieldHistory:
+            if (e.code > 4 || !direct_history(e)) return nullptr;
+            return e.operand_at[0] ? num_past_price : num_past_price_lit;
         case ExprKind::Neg: return num_branch_ok(*e.kid[0]) && e.kid[0]->kind != ExprKind::Literal ? num_neg : nullptr;
         case ExprKind::And:
         case ExprKind::Or:
@@ -2433,7 +2502,7 @@ NumFn pick_num(const Expr& e) {
         }
         case ExprKind::BinaryOp: {
             if (e.code >= 5 && e.code <= 10) {
-                const auto [l, r] = operand_modes(e);
+                const auto [l, r] = num_operand_modes(e);
                 return pick_code<NumCompare, 5, 10, Forms::InPlace>(e.code, l, r);
             }
             if (e.code > 3) return nullptr;
@@ -2447,7 +2516,7 @@ NumFn pick_num(const Expr& e) {
             if (!num_branch_ok(*e.kid[1]) || !num_branch_ok(*e.kid[2])) return nullptr;
             const Expr& c = *e.kid[0];
             if (c.kind != ExprKind::BinaryOp || c.args.size() != 2 || c.code < 5 || c.code > 10) return num_conditional;
-            const auto [l, r] = operand_modes(c);
+            const auto [l, r] = num_operand_modes(c);
             return pick_code<NumChoice, 5, 10, Forms::InPlace>(c.code, l, r);
         }
         default: return nullptr;

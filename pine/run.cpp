@@ -129,7 +129,8 @@ template <class To, class U, class F = std::identity>
         detail::collect_heap_roots(main, roots);
         heap_collect(ctx.heap, roots);
         if (script_memory_bytes(ctx) > ctx.memory_limit) {
-            error = RunError{std::string(kMemoryLimitText), line};
+            // Reported at the body's last statement, which ran last.
+            error = RunError{std::string(kMemoryLimitText), program->body.empty() ? line : program->body.back().line};
             return;
         }
     }

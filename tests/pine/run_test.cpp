@@ -420,6 +420,11 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
         "r = close[9] * 2.0\n", "y = close * 2 + f\nr = y[1] + y\n", "k = bar_index % 3\nr = close[k] * 2.0 - f[k]\n",
         "var v = 0.0\nv := v + close - (bar_index >= 3 ? close[3] : 0.0)\nr = bar_index >= 2 ? v / 3 : na\n",
         "r = b ? close : na\nplot(r * 2 + close)\n", "r = close / z\n", "r = i / z\n",
+        // Past values read in place by those trees: other bar fields than
+        // prices, texts, and offsets held in variables (a negative one fails).
+        "r = time[1] < time ? close : open\n", "r = bar_index[1] + 0.5\n", "r = hl2[1] > close ? 1.0 : 2.0\n",
+        "r = s == \"a\" ? close : open\n", "r = s[1] == s ? close * 2 : f\n",
+        "k = bar_index % 2\nr = f[k] > close[k] ? close : z\n", "k = 1 - bar_index\nr = f[k] > 0 ? close : open\n",
     };
     // Each body as the script's end and followed by a statement: the last
     // statement of a block gives its value, the others run in its loop.
