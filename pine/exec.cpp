@@ -1895,61 +1895,87 @@ Flow exec_plot_reg(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* 
     return Flow::Normal;
 }
 
-}  // namespace
-
-Flow exec_stmts(PineRuntime& rt, const Block& block, PineFrame& frame, PineFrame* outer, Value& out) {
-    out = Value::na();
-    for (const StmtEntry& entry : block) {
-        const Stmt& s = entry.stmt;
-        if (s.form & kStmtStore) {
-            // The general statement (`exec`) takes a value that shares and a failed read.
-            // A frame's slots stay where they are while it runs: the place is taken once.
-            Value& slot = frame.slots[s.slot];
-            if (!shares(slot.tag)) [[likely]] {
-                if (s.form & kStmtNum) {
-                    const double v = s.value->num(rt, *s.value, frame, outer);
-                    if (!std::isnan(v)) [[likely]] {
-                        put_reg(slot, s.form & kStmtFlag ? reg_bool(v != 0.0) : reg_float(v));
-                        if (s.form & kStmtStamp) frame.stamps[s.slot] = rt.serial;
-                        continue;
-                    }
-                }
-                const RegValue r = s.value->reg(rt, *s.value, frame, outer);
-                if (r.head != kRegBail) [[likely]] {
-                    put_reg(slot, r);
-                    if (s.form & kStmtStamp) frame.stamps[s.slot] = rt.serial;
-                    continue;
-                }
-            }
-        } else if (s.form & kStmtVarKept) {
-            if (frame.marks[s.slot]) [[likely]] {
-                if (s.form & kStmtStamp) frame.stamps[s.slot] = rt.serial;
-                continue;
-            }
-        } else if (s.form & kStmtPlotSlot) {
-            set_plot(rt, s.number, plot_number(frame.slots[s.value->slot]));
-            continue;
-        } else if (s.form & kStmtPlotReg) {
+// One statement of a block's loop.
+[[gnu::always_inline]] inline Flow run_stmt(PineRuntime& rt, const StmtEntry& entry, PineFrame& frame, PineFrame* outer,
+                                            Value& out) {
+    const Stmt& s = entry.stmt;
+    if (s.form & kStmtStore) {
+        // The general statement (`exec`) takes a value that shares and a failed read.
+        // A frame's slots stay where they are while it runs: the place is taken once.
+        Value& slot = frame.slots[s.slot];
+        if (!shares(slot.tag)) [[likely]] {
             if (s.form & kStmtNum) {
                 const double v = s.value->num(rt, *s.value, frame, outer);
                 if (!std::isnan(v)) [[likely]] {
-                    set_plot(rt, s.number, v);
-                    continue;
+                    put_reg(slot, s.form & kStmtFlag ? reg_bool(v != 0.0) : reg_float(v));
+                    if (s.form & kStmtStamp) frame.stamps[s.slot] = rt.serial;
+                    return Flow::Normal;
                 }
             }
             const RegValue r = s.value->reg(rt, *s.value, frame, outer);
             if (r.head != kRegBail) [[likely]] {
-                set_plot(rt, s.number, plot_number_reg(r));
-                continue;
+                put_reg(slot, r);
+                if (s.form & kStmtStamp) frame.stamps[s.slot] = rt.serial;
+                return Flow::Normal;
             }
         }
-        // The forms above neither fail nor report: the line is the general
-        // statement's, for its errors and messages.
-        rt.line = entry.line;
-        if (Flow f = s.exec ? s.exec(rt, s, frame, outer, out) : exec_stmt(rt, s, frame, outer, out); f != Flow::Normal)
-            return f;
+    } else if (s.form & kStmtVarKept) {
+        if (frame.marks[s.slot]) [[likely]] {
+            if (s.form & kStmtStamp) frame.stamps[s.slot] = rt.serial;
+            return Flow::Normal;
+        }
+    } else if (s.form & kStmtPlotSlot) {
+        set_plot(rt, s.number, plot_number(frame.slots[s.value->slot]));
+        return Flow::Normal;
+    } else if (s.form & kStmtPlotReg) {
+        if (s.form & kStmtNum) {
+            const double v = s.value->num(rt, *s.value, frame, outer);
+            if (!std::isnan(v)) [[likely]] {
+                set_plot(rt, s.number, v);
+                return Flow::Normal;
+            }
+        }
+        const RegValue r = s.value->reg(rt, *s.value, frame, outer);
+        if (r.head != kRegBail) [[likely]] {
+            set_plot(rt, s.number, plot_number_reg(r));
+            return Flow::Normal;
+        }
     }
+    // The forms above neither fail nor report: the line is the general
+    // statement's, for its errors and messages.
+    rt.line = entry.line;
+    return s.exec ? s.exec(rt, s, frame, outer, out) : exec_stmt(rt, s, frame, outer, out);
+}
+
+}  // namespace
+
+Flow exec_stmts(PineRuntime& rt, const Block& block, PineFrame& frame, PineFrame* outer, Value& out) {
+    out = Value::na();
+    for (const StmtEntry& entry : block)
+        if (Flow f = run_stmt(rt, entry, frame, outer, out); f != Flow::Normal) return f;
     return Flow::Normal;
+}
+
+Flow exec_steady(PineRuntime& rt, const std::vector<const StmtEntry*>& body, Value& out) {
+    out = Value::na();
+    for (const StmtEntry* entry : body)
+        if (Flow f = run_stmt(rt, *entry, rt.main, nullptr, out); f != Flow::Normal) return f;
+    return Flow::Normal;
+}
+
+bool steady_statements(const Block& body, const PineFrame& frame, std::vector<const StmtEntry*>& out) {
+    out.clear();
+    for (const StmtEntry& entry : body) {
+        const Stmt& s = entry.stmt;
+        // A var or constant declaration whose value is set and that stamps
+        // no history does nothing more.
+        if (s.form == kStmtVarKept) {
+            if (!frame.marks[s.slot]) return false;
+            continue;
+        }
+        out.push_back(&entry);
+    }
+    return out.size() < body.size();
 }
 
 // ---- choosing the evaluators ---------------------------------------------------------

@@ -74,6 +74,12 @@ public:
     // Reused argument lists, one per nesting level of calls.
     std::deque<std::vector<Value>> arg_pool;
     std::size_t arg_top = 0;
+    // Once the first bar has set the script body's declarations, later bars
+    // run only the statements that still do something (`steady_body`).
+    // Worked out after the first bar a runtime steps; 0 not yet, 1 in use,
+    // 2 not (every statement does something).
+    std::vector<const StmtEntry*> steady_body;
+    std::uint8_t steady = 0;
 
     PineRuntime() = default;
     PineRuntime(const PineRuntime& o);
@@ -122,6 +128,12 @@ std::string render_alert_message(const PineRuntime& rt, std::string_view message
 namespace detail {
 // The interpreter (exec.cpp); used by the bar step and request.security.
 Flow exec_stmts(PineRuntime& rt, const Block& block, PineFrame& frame, PineFrame* outer, Value& out);
+// The script body's statements (`steady_statements`) in the main frame.
+Flow exec_steady(PineRuntime& rt, const std::vector<const StmtEntry*>& body, Value& out);
+// The statements of the script body that still do something on a bar once
+// every var and constant declaration in it has its value; false when one
+// hasn't yet, or when every statement does.
+bool steady_statements(const Block& body, const PineFrame& frame, std::vector<const StmtEntry*>& out);
 Flow eval_expr(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out);
 void commit_child_history(PineFrame& frame, std::uint32_t serial);
 // Ends a bar for a frame and its callees' frames: each variable that keeps

@@ -425,6 +425,9 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
         "r = time[1] < time ? close : open\n", "r = bar_index[1] + 0.5\n", "r = hl2[1] > close ? 1.0 : 2.0\n",
         "r = s == \"a\" ? close : open\n", "r = s[1] == s ? close * 2 : f\n",
         "k = bar_index % 2\nr = f[k] > close[k] ? close : z\n", "k = 1 - bar_index\nr = f[k] > 0 ? close : open\n",
+        // Once the first bar has set the declarations, later bars leave out
+        // those with nothing more to do; one whose history is read stays.
+        "var v = close\nr = v[3] + v\nvar w = 2.0\nw := w + v\n",
     };
     // Each body as the script's end and followed by a statement: the last
     // statement of a block gives its value, the others run in its loop.
