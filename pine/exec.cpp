@@ -1907,7 +1907,10 @@ Flow exec_plot_reg(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* 
             if (s.form & kStmtNum) {
                 const double v = s.value->num(rt, *s.value, frame, outer);
                 if (!std::isnan(v)) [[likely]] {
-                    put_reg(slot, s.form & kStmtFlag ? reg_bool(v != 0.0) : reg_float(v));
+                    if (s.form & kStmtFlag) [[unlikely]]
+                        put_reg(slot, reg_bool(v != 0.0));
+                    else
+                        put_reg(slot, reg_float(v));
                     if (s.form & kStmtStamp) frame.stamps[s.slot] = rt.serial;
                     return Flow::Normal;
                 }
@@ -1957,7 +1960,6 @@ Flow exec_stmts(PineRuntime& rt, const Block& block, PineFrame& frame, PineFrame
 }
 
 Flow exec_steady(PineRuntime& rt, const std::vector<const StmtEntry*>& body, Value& out) {
-    out = Value::na();
     for (const StmtEntry* entry : body)
         if (Flow f = run_stmt(rt, *entry, rt.main, nullptr, out); f != Flow::Normal) return f;
     return Flow::Normal;
