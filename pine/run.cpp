@@ -107,7 +107,7 @@ template <class To, class U, class F = std::identity>
     Value result;
     Flow f = Flow::Normal;
     try {
-        f = steady == 1 ? detail::exec_steady(*this, steady_body, result)
+        f = steady == Steady::InUse ? detail::exec_steady(*this, steady_body, result)
                         : detail::exec_stmts(*this, program->body, main, nullptr, result);
     } catch (const std::bad_alloc&) {
         // Running out of memory ends this script, never the program.
@@ -124,8 +124,8 @@ template <class To, class U, class F = std::identity>
     }
     if (ctx.broker) engine::broker_fill_on_close(ctx.broker->broker, b.bar);
     detail::commit_history(main, serial);
-    if (steady == 0) [[unlikely]]
-        steady = detail::steady_statements(program->body, main, steady_body) ? 1 : 2;
+    if (steady == Steady::NotYet) [[unlikely]]
+        steady = detail::steady_statements(program->body, main, steady_body) ? Steady::InUse : Steady::Unused;
     // Over the limit, garbage is collected first, so only what the script keeps counts.
     if (heap_should_collect(ctx.heap) || script_memory_bytes(ctx) > ctx.memory_limit) [[unlikely]] {
         std::vector<std::uint32_t> roots;

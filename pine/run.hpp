@@ -75,11 +75,11 @@ public:
     std::deque<std::vector<Value>> arg_pool;
     std::size_t arg_top = 0;
     // Once the first bar has set the script body's declarations, later bars
-    // run only the statements that still do something (`steady_body`).
-    // Worked out after the first bar a runtime steps; 0 not yet, 1 in use,
-    // 2 not (every statement does something).
+    // run only the statements that still do something (`steady_body`),
+    // worked out after the first bar a runtime steps.
+    enum class Steady : std::uint8_t { NotYet, InUse, Unused };
     std::vector<const StmtEntry*> steady_body;
-    std::uint8_t steady = 0;
+    Steady steady = Steady::NotYet;
 
     PineRuntime() = default;
     PineRuntime(const PineRuntime& o);
