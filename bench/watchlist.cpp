@@ -1,7 +1,8 @@
-// The watchlist panel: one frame of the panel alone with 20 and with 20,000
+// The watchlist panel: one frame of the panel alone with 20, 200 and 20,000
 // quoted symbols (the rows in view formatted, measured and painted into the
-// toolkit's draw list; a long list should cost about what a short one does),
-// and one sort of a 200-symbol list by a column.
+// toolkit's draw list; a long list should cost about what a short one does:
+// 20 rows leave the panel part empty, 200 fill it as 20,000 do), and one
+// sort of a 200-symbol list by a column.
 #include "app/shell/panel_env.hpp"
 #include "app/watchlists/watchlist_actions.hpp"
 #include "app/watchlists/watchlist_panel.hpp"
@@ -51,7 +52,7 @@ void BM_WatchlistPanelFrame(benchmark::State& state) {
     for (auto _ : state) frame();
     state.counters["vertices"] = double(vertices);
 }
-BENCHMARK(BM_WatchlistPanelFrame)->Arg(20)->Arg(20'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WatchlistPanelFrame)->Arg(20)->Arg(200)->Arg(20'000)->Unit(benchmark::kMicrosecond);
 
 void BM_WatchlistSortByChange(benchmark::State& state) {
     std::unordered_map<std::string, LiveQuote> quotes;
