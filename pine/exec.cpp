@@ -1059,6 +1059,19 @@ struct NoRoom {};
 template <Mode M>
 using RoomFor = std::conditional_t<M == Mode::Lit || M == Mode::Slot || M == Mode::Bar, NoRoom, Value>;
 
+// The places back a past-value read in place reaches: its checked literal,
+// or a slot holding an int that isn't negative; false for any other offset,
+// which the general read takes.
+[[gnu::always_inline]] inline bool in_place_offset(const Expr& x, const PineFrame& frame, std::uint64_t& n) {
+    n = x.offset;
+    if (!x.operand_at[0]) return true;
+    const Value& o = frame.slots[x.operand_at[1]];
+    if (o.tag != ValueTag::Int || o.i < 0) [[unlikely]]
+        return false;
+    n = std::uint64_t(o.i);
+    return true;
+}
+
 const Value kNaValue;
 
 template <Mode M, class Room>
@@ -1077,14 +1090,10 @@ template <Mode M, class Room>
     } else if constexpr (M == Mode::Back) {
         // A bar's or variable's past value, its offset a checked literal or a
         // slot holding an int that isn't negative (any other takes the general read).
-        std::uint64_t n = x.offset;
-        if (x.operand_at[0]) {
-            const Value& o = frame.slots[x.operand_at[1]];
-            if (o.tag != ValueTag::Int || o.i < 0) [[unlikely]] {
-                f = ev(rt, x, frame, outer, tmp);
-                return &tmp;
-            }
-            n = std::uint64_t(o.i);
+        std::uint64_t n;
+        if (!in_place_offset(x, frame, n)) [[unlikely]] {
+            f = ev(rt, x, frame, outer, tmp);
+            return &tmp;
         }
         if (x.kind == ExprKind::BarFieldHistory || n == 0) {
             tmp = x.kind == ExprKind::BarFieldHistory ? bar_value_back(rt, x.code, n) : frame.slots[x.slot];
@@ -1277,13 +1286,8 @@ Flow ev_conditional(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame*
 }
 [[gnu::always_inline]] inline bool past_price(const PineRuntime& rt, const Expr& x, const PineFrame& frame, double& p) {
     if (x.kind != ExprKind::BarFieldHistory || x.code > 4) return false;
-    std::uint64_t n = x.offset;
-    if (x.operand_at[0]) {
-        const Value& o = frame.slots[x.operand_at[1]];
-        if (o.tag != ValueTag::Int || o.i < 0) return false;
-        n = std::uint64_t(o.i);
-    }
-    return past_price_at(rt, x.code, n, p);
+    std::uint64_t n;
+    return in_place_offset(x, frame, n) && past_price_at(rt, x.code, n, p);
 }
 
 // A number that isn't na read in place; false for anything else.
@@ -1608,14 +1612,10 @@ template <bool General>
             return past_price(rt, x, frame, p) ? reg_float(p) : kBailed;
         }
     }
-    std::uint64_t n = x.offset;
-    if (x.operand_at[0]) {
-        const Value& o = frame.slots[x.operand_at[1]];
-        if (o.tag != ValueTag::Int || o.i < 0) [[unlikely]] {
-            if constexpr (General) return reg_general(rt, x, frame, outer);
-            else return kBailed;
-        }
-        n = std::uint64_t(o.i);
+    std::uint64_t n;
+    if (!in_place_offset(x, frame, n)) [[unlikely]] {
+        if constexpr (General) return reg_general(rt, x, frame, outer);
+        else return kBailed;
     }
     if (x.kind == ExprKind::BarFieldHistory) return reg_of(bar_value_back(rt, x.code, n));
     const auto read = [](const Value& v) { return General ? reg_of(v) : raw_reg(v); };
@@ -1972,8 +1972,9 @@ bool steady_statements(const Block& body, const PineFrame& frame, std::vector<co
         // A var or constant declaration whose value is set and that stamps
         // no history does nothing more.
         if (s.form == kStmtVarKept) {
-            if (!frame.marks[s.slot]) return false;
-            continue;
+            if (frame.marks[s.slot]) continue;
+            out.clear();
+            return false;
         }
         out.push_back(&entry);
     }
