@@ -357,9 +357,16 @@ bool wait_for_frame(NativeWindow& w, WindowApp& app, UiContext& ui, const LoopSt
     return frame_needed(cause);
 }
 
-// The frame body: input in, the application's update, the picture out.
-// Returns the framebuffer's size.
-std::pair<int, int> draw_frame(NativeWindow& w, WindowApp& app, UiContext& ui, FontAtlas& fonts, LoopState& loop) {
+struct DrawnFrame {
+    int fb_w = 0;
+    int fb_h = 0;
+    bool painted = false;
+};
+
+// The frame body: input in, the application's update, the picture out (when
+// the test hooks leave it to be painted).
+DrawnFrame draw_frame(NativeWindow& w, WindowApp& app, UiContext& ui, FontAtlas& fonts, LoopState& loop,
+                      const WindowTestHooks& test) {
     ImGuiIO& io = ImGui::GetIO();
     if (w.context->InputEventsQueue.Size > 0) loop.quiet_frames_left = 3;
     if (fonts.rebuild_if_needed()) {
@@ -399,17 +406,20 @@ std::pair<int, int> draw_frame(NativeWindow& w, WindowApp& app, UiContext& ui, F
     if (frame.close_requested) glfwSetWindowShouldClose(w.window, GLFW_TRUE);
     ImGui::Render();
 
-    int fb_w = 0, fb_h = 0;
-    glfwGetFramebufferSize(w.window, &fb_w, &fb_h);
-    glViewport(0, 0, fb_w, fb_h);
-    const auto clear = app.clear_color();
-    glClearColor(clear[0], clear[1], clear[2], clear[3]);
-    glClear(GL_COLOR_BUFFER_BIT);
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    DrawnFrame drawn;
+    glfwGetFramebufferSize(w.window, &drawn.fb_w, &drawn.fb_h);
+    drawn.painted = loop.screenshot_wanted || test.paints(loop.frames + 1);
+    if (drawn.painted) {
+        glViewport(0, 0, drawn.fb_w, drawn.fb_h);
+        const auto clear = app.clear_color();
+        glClearColor(clear[0], clear[1], clear[2], clear[3]);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    }
     ui.end_frame();
-    if (loop.screenshot_wanted) loop.screenshot = read_back_buffer(fb_w, fb_h);
+    if (loop.screenshot_wanted) loop.screenshot = read_back_buffer(drawn.fb_w, drawn.fb_h);
     ++loop.frames;
-    return {fb_w, fb_h};
+    return drawn;
 }
 
 void note_first_frame(std::chrono::steady_clock::time_point started, const WindowTestHooks& test) {
@@ -469,11 +479,11 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Render
             }
             continue;
         }
-        const auto [fb_w, fb_h] = draw_frame(w, *app, ui, fonts, loop);
+        const DrawnFrame drawn = draw_frame(w, *app, ui, fonts, loop, test);
         // The test hooks read the picture back before the swap leaves the back buffer undefined.
-        const bool close_now =
-            test.after_frame(loop.frames, [&, fb_w = fb_w, fb_h = fb_h] { return read_back_buffer(fb_w, fb_h); });
-        glfwSwapBuffers(w.window);
+        const bool close_now = test.after_frame(loop.frames, [&] { return read_back_buffer(drawn.fb_w, drawn.fb_h); });
+        if (drawn.painted) glfwSwapBuffers(w.window);
+        else std::this_thread::sleep_for(WindowTestHooks::kUnpaintedPause);
         if (loop.frames == 1) {
             // The first frame counts as shown once the swap has completed, not when it was drawn.
             glFinish();

@@ -2,6 +2,11 @@
 // ORVANTIS_EXIT_AFTER_FRAMES=<n> closes the window after n frames, and
 // ORVANTIS_SCREENSHOT=<path> saves the last frame as a PNG picture (alone, it
 // closes the window after 30 frames). tests/tools/window_check.cpp uses them.
+// Under these controls only the frames whose picture is read are painted: the
+// first, the last and any the program reads back itself. The others are laid
+// out as usual and followed by a short pause instead, because under the
+// software renderers of test machines painting is nearly all of a run's CPU,
+// and the frame count stays a budget of time for the work being waited on.
 #pragma once
 
 #include "app/snapshot/png.hpp"
@@ -18,6 +23,10 @@ struct WindowTestHooks {
     static WindowTestHooks from_environment();
     // While set, the loop never waits for input, so frames follow each other.
     bool active() const { return exit_after_frames > 0; }
+    // Whether frame number `frame` (counted from 1) is painted.
+    bool paints(long frame) const { return !active() || frame == 1 || frame >= exit_after_frames; }
+    // The pause that stands in for painting a frame that isn't.
+    static constexpr std::chrono::milliseconds kUnpaintedPause{10};
     // After frame `frames` was drawn with the picture `read_back` would give:
     // true when the window should close now.
     template <class ReadBack>
