@@ -1,16 +1,31 @@
 # Unity builds: a component's sources compile in batches, so the heavy
 # standard and library headers are parsed once per batch instead of once per
-# file. Names in anonymous namespaces must therefore be unique per component.
+# file, and the inline and template code the files share is compiled once.
+# Names in anonymous namespaces must therefore be unique per component.
 option(ORV_UNITY "Compile components and tests in batches" ON)
 # The interface layer's files are many and short beside the headers they
-# share, so its batches hold twice as many.
+# share, so its batches hold four times as many, and the data component's
+# twice as many: on a machine of two cores most of a clean build is these.
+# A batch of them takes about 2 GB to compile, so at most one such batch
+# runs for every 2.5 GB of memory, whatever the number of cores.
+cmake_host_system_information(RESULT ORV_MEMORY_MB QUERY TOTAL_PHYSICAL_MEMORY)
+math(EXPR ORV_HEAVY_JOBS "${ORV_MEMORY_MB} / 2560")
+if(ORV_HEAVY_JOBS LESS 1)
+  set(ORV_HEAVY_JOBS 1)
+endif()
+set_property(GLOBAL APPEND PROPERTY JOB_POOLS orv_heavy=${ORV_HEAVY_JOBS})
 function(orv_unity target)
   if(ORV_UNITY)
     set(size 8)
     if(target STREQUAL "orv_app" OR target STREQUAL "test_app")
+      set(size 32)
+    elseif(target STREQUAL "orv_data")
       set(size 16)
     endif()
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${size})
+    if(NOT size EQUAL 8)
+      set_target_properties(${target} PROPERTIES JOB_POOL_COMPILE orv_heavy)
+    endif()
   endif()
 endfunction()
 
@@ -68,8 +83,10 @@ file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/orv_test_paths.h CONTENT
 
 # The tests' own code is optimised less than the program: at -O2 most of a
 # test batch's time goes into optimising the expanded GoogleTest macros, and
-# the code under test keeps the libraries' -O2.
-set(ORV_TEST_OPT $<$<CONFIG:RelWithDebInfo,Release>:-Og>)
+# the code under test keeps the libraries' -O2. It has no line tables either:
+# a failed check names its own file and line, and a crash's trace still has the
+# functions' names and the libraries' lines.
+set(ORV_TEST_OPT $<$<CONFIG:RelWithDebInfo,Release>:-Og$<SEMICOLON>-g0>)
 
 function(orv_tests name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})

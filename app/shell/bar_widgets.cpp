@@ -152,6 +152,10 @@ void paint_bar_separator(Painter& painter, const ThemePalette& p, Rect slot) {
     painter.line({x, slot.min.y}, {x, slot.max.y}, p[kBorder], 1.0f);
 }
 
+void bar_separator(Painter& painter, const ThemePalette& p, RowCursor& row) {
+    paint_bar_separator(painter, p, row.take(9.0f, 22.0f));
+}
+
 void paint_menu_separator(Painter& painter, const ThemePalette& p, Rect slot) {
     const float y = slot.center().y;
     painter.line({slot.min.x + 4.0f, y}, {slot.max.x - 4.0f, y}, p[kBorder], 1.0f);

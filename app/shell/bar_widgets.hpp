@@ -56,6 +56,8 @@ Response menu_item(WidgetEnv& env, Rect r, WidgetId id, std::string_view icon, s
 
 // A 9 x 22 slot with a 1-point vertical line through its centre in the border colour.
 void paint_bar_separator(Painter& painter, const ThemePalette& p, Rect slot);
+// The same separator in the next slot of a bar's row.
+void bar_separator(Painter& painter, const ThemePalette& p, RowCursor& row);
 // A 9-point high slot with a horizontal line inset 4 points at each end.
 void paint_menu_separator(Painter& painter, const ThemePalette& p, Rect slot);
 void paint_star(Painter& painter, Vec2 centre, Rgba colour);

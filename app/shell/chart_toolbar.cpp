@@ -33,7 +33,6 @@ bool pill(PanelEnv& env, WidgetEnv& w, RowCursor& row, std::string_view id, std:
     return pill_button(w, r, widget_id(id), label, selected, tip).clicked;
 }
 
-void separator(PanelEnv& env, RowCursor& row) { paint_bar_separator(env.painter, env.palette, row.take(9.0f, 22.0f)); }
 
 
 std::string time_zone_label(const TzMode& tz) {
@@ -88,7 +87,7 @@ Rect chart_bottom_toolbar(App& app, PanelEnv& env, bool wide, Rect area) {
     if (pill(env, w, row, "ct-percent", "%", chart.percent, "Percent scale (Alt P)"))
         press_main_scale_button(chart, ScaleButton::Percent);
     if (wide) {
-        separator(env, row);
+        bar_separator(env.painter, env.palette, row);
         int second = 0;
         const std::string label = chart_clock_label(chart, base::system_clock().now_ms(), &second);
         Rect r{};
@@ -100,7 +99,7 @@ Rect chart_bottom_toolbar(App& app, PanelEnv& env, bool wide, Rect area) {
         }
         env.ui.request_repaint_after(60.0 - std::min(second, 59));
     }
-    separator(env, row);
+    bar_separator(env.painter, env.palette, row);
     return row.rest();
 }
 

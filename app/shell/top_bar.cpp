@@ -45,7 +45,6 @@ Response bar_button(WidgetEnv& w, RowCursor& row, std::string_view id, std::stri
     return toolbar_button(w, row.take(size.x, size.y), widget_id(id), icon, label, tip, active);
 }
 
-void separator(PanelEnv& env, RowCursor& row) { paint_bar_separator(env.painter, env.palette, row.take(9.0f, 22.0f)); }
 
 // The chart type button: the active type's icon in a 30 x 30 button.
 Response chart_type_button(WidgetEnv& w, RowCursor& row, ChartType type) {
@@ -92,7 +91,7 @@ void top_bar(App& app, PanelEnv& env, bool compact, Rect area) {
 
     if (bar_button(rest, row, "tb-compare", icon::text(icon::kPlusCircle), "", kCompareTip, false).clicked)
         open_symbol_search(app, "", true);
-    separator(env, row);
+    bar_separator(env.painter, env.palette, row);
 
     const std::vector<core::Timeframe> favourites = favorite_intervals(app.workspace);
     bool active_listed = false;
@@ -109,7 +108,7 @@ void top_bar(App& app, PanelEnv& env, bool compact, Rect area) {
     if (!active_listed) bar_button(rest, row, "tb-active-interval", "", core::format_timeframe(chart.tf), "", true);
     menu_button(env.ui, bar_button(rest, row, "tb-more", icon::text(icon::kCaretDown), "", kMoreIntervalsTip, false),
                 kIntervalMenu, &app.shell.menu_request, "interval");
-    separator(env, row);
+    bar_separator(env.painter, env.palette, row);
 
     menu_button(env.ui, chart_type_button(rest, row, chart.style.kind), kChartTypeMenu, &app.shell.menu_request,
                 "type");
@@ -132,7 +131,7 @@ void top_bar(App& app, PanelEnv& env, bool compact, Rect area) {
                 apply_study_template(app, name);
         }
     }
-    separator(env, row);
+    bar_separator(env.painter, env.palette, row);
 
     if (bar_button(rest, row, "tb-alert", icon::text(icon::kWarningCircle), compact ? "" : "Alert", kAlertTip, false)
             .clicked)
@@ -151,7 +150,7 @@ void top_bar(App& app, PanelEnv& env, bool compact, Rect area) {
             menu_button(env.ui, at, kReplayMenu, &app.shell.popup_request, "replay");
         }
     }
-    separator(env, row);
+    bar_separator(env.painter, env.palette, row);
 
     WidgetEnv undo_env = env.widgets(!disabled && !chart.undo.empty());
     if (bar_button(undo_env, row, "tb-undo", icon::text(icon::kUndo), "", kUndoTip, false).clicked) undo_drawings(chart);
@@ -175,7 +174,7 @@ Rect shell_top_bar(App& app, PanelEnv& env, bool compact, Rect area) {
     const std::string screen_icon = icon::text(shell.fullscreen ? icon::kCornersIn : icon::kCornersOut);
     if (bar_button(w, row, "sh-fullscreen", screen_icon, "", "Fullscreen mode (Shift F)", shell.fullscreen).clicked)
         shell.toggle_fullscreen = true;
-    separator(env, row);
+    bar_separator(env.painter, env.palette, row);
     {
         const std::string icon_text = compact ? icon::text(icon::kFolderSimple) : "";
         const std::string label = compact ? "" : truncate_chars(app.layout.name, 18) + "  " + icon::text(icon::kCaretDown);
@@ -192,7 +191,7 @@ Rect shell_top_bar(App& app, PanelEnv& env, bool compact, Rect area) {
         if (header_icon_button(w, r, widget_id("sh-overview"), active, "Market overview (Alt M)").clicked)
             open_market_overview(app, !active);
     }
-    separator(env, row);
+    bar_separator(env.painter, env.palette, row);
     return row.rest();
 }
 

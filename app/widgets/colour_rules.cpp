@@ -6,19 +6,18 @@
 namespace orv::app {
 
 namespace {
-float unit(float f) { return std::clamp(f, 0.0f, 1.0f); }
 constexpr Rgba kOpaqueBlack{0, 0, 0, 255};
 constexpr Rgba kOpaqueWhite{255, 255, 255, 255};
 }  // namespace
 
-Rgba hover_wash(const ThemePalette& p, float h) { return fade(soft_tint(p[kStrongText], p.dark), unit(h)); }
+Rgba hover_wash(const ThemePalette& p, float h) { return fade(soft_tint(p[kStrongText], p.dark), clamp_unit(h)); }
 
 Rgba selected_fill(const ThemePalette& p) {
     if (p.dark) return mix(mix(p[kBackground], kOpaqueBlack, 0.3f), p[kAccent], 0.19f);
     return mix(kOpaqueWhite, p[kAccent], 0.13f);
 }
 
-Rgba text_ramp(const ThemePalette& p, float h) { return mix(p[kWeakText], p[kStrongText], unit(h)); }
+Rgba text_ramp(const ThemePalette& p, float h) { return mix(p[kWeakText], p[kStrongText], clamp_unit(h)); }
 
 Rgba floor_ramp(const ThemePalette& p, float h) { return text_ramp(p, std::max(h, 0.35f)); }
 

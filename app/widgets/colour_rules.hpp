@@ -6,6 +6,9 @@
 
 namespace orv::app {
 
+// An amount held to 0..1.
+inline float clamp_unit(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+
 // The faint wash under the pointer at hover amount h; transparent at 0.
 Rgba hover_wash(const ThemePalette& p, float h);
 // The accent-tinted fill of a selected item.

@@ -3,6 +3,7 @@
 #include "app/chart/mod/chart.hpp"
 #include "app/format.hpp"
 #include "app/logos/symbol_logo.hpp"
+#include "app/widgets/colour_rules.hpp"
 #include "core/symbol.hpp"
 #include "core/symbol_text.hpp"
 
@@ -20,7 +21,6 @@ constexpr Rgba kCardGreen{34, 181, 108, 255};
 constexpr FontSpec kCardTickerFont{FontFamily::Semibold, 13.5f};
 constexpr FontSpec kCardSmallFont{FontFamily::Proportional, 11.5f};
 
-float unit(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
 void text_left_centre(Painter& painter, FontSpec font, Rgba colour, float x, float cy, std::string_view text) {
     const Vec2 size = painter.text_size(font, text);
@@ -44,14 +44,14 @@ void paint_symbol_card(const SymbolCardFrame& f, Painter& painter, const ThemePa
                        std::optional<std::pair<double, double>> prices) {
     const float r = std::clamp(std::round(f.corner_radius), 0.0f, 255.0f);
     if (f.halo > 0.01f) {
-        const float a = unit((p.dark ? 0.45f : 0.14f) * f.halo);
+        const float a = clamp_unit((p.dark ? 0.45f : 0.14f) * f.halo);
         painter.shadow(f.rect.translated({0, 14}), r, 40.0f, Rgba{0, 0, 0, std::uint8_t(std::lround(a * 255.0f))});
         painter.shadow(f.rect, r, 28.0f, fade(kCardGreen, std::min(1.0f, 0.28f * f.halo)));
     }
-    const float h = unit(f.hover);
+    const float h = clamp_unit(f.hover);
     const Rgba tinted = mix(p[kRaised], kCardGreen, 0.08f);
-    const Rgba fill = fade(mix(p[kRaised], tinted, h), unit(f.fade));
-    const Rgba border = fade(mix(p[kBorder], kCardGreen, h), unit((f.hover * 0.6f + 0.4f) * f.fade));
+    const Rgba fill = fade(mix(p[kRaised], tinted, h), clamp_unit(f.fade));
+    const Rgba border = fade(mix(p[kBorder], kCardGreen, h), clamp_unit((f.hover * 0.6f + 0.4f) * f.fade));
     painter.rect_filled(f.rect, fill, r);
     painter.rect_stroke(f.rect, border, r, f.hover * 0.5f + 1.0f);
     paint_symbol_card_content(f, painter, p, logos, symbol, closes, prices);
@@ -64,13 +64,13 @@ void paint_symbol_card_content(const SymbolCardFrame& f, Painter& painter, const
     const Rect& rc = f.rect;
     if (f.logo_alpha > 0.01f) {
         paint_symbol_logo(logos, painter, p.dark, symbol, f.logo_x, f.logo_y, f.logo_size);
-        text_left_centre(painter, kCardTickerFont, fade(p[kStrongText], unit(f.ticker_alpha)),
+        text_left_centre(painter, kCardTickerFont, fade(p[kStrongText], clamp_unit(f.ticker_alpha)),
                          f.logo_x + f.logo_size + 6.0f, f.logo_y, core::symbol_ticker(symbol.id));
     }
     const float t = f.fade * f.text_fade;
     if (t < 0.01f) return;
     const PainterTextMeasure measure(painter, kCardSmallFont);
-    text_left_centre(painter, kCardSmallFont, fade(p[kFaintText], unit(t)), rc.min.x + 12.0f, rc.min.y + 42.0f,
+    text_left_centre(painter, kCardSmallFont, fade(p[kFaintText], clamp_unit(t)), rc.min.x + 12.0f, rc.min.y + 42.0f,
                      ellipsize_text(measure, rc.width() - 24.0f, symbol.description));
     if (closes && closes->size() >= 2) {
         double lo = std::numeric_limits<double>::infinity(), hi = -lo;
@@ -86,7 +86,7 @@ void paint_symbol_card_content(const SymbolCardFrame& f, Painter& painter, const
             const double y = (rc.min.y + 78.0) - (((*closes)[i] - lo) / span) * 20.0;
             points.push_back({float(x), float(y)});
         }
-        const Rgba colour = fade(p[closes->back() >= closes->front() ? kUp : kDown], unit(t));
+        const Rgba colour = fade(p[closes->back() >= closes->front() ? kUp : kDown], clamp_unit(t));
         painter.polyline(points, colour, colour.a == 0 ? 0.0f : 1.5f, false);
     }
     if (prices && prices->second != 0.0) {

@@ -15,14 +15,14 @@ namespace {
 using testing::bar_at;
 using Kind = RecordingPainter::Kind;
 
-constexpr std::int64_t kDay = 86'400'000;
+constexpr std::int64_t kEventDay = 86'400'000;
 constexpr std::int64_t kMon26Feb2024 = 1'708'905'600'000;
 
 // Weekday daily bars from Monday 26 Feb 2024 for the given number of weeks.
 std::vector<Bar> weekday_bars(int weeks, std::int64_t start = kMon26Feb2024) {
     std::vector<Bar> out;
     for (int w = 0; w < weeks; ++w)
-        for (int d = 0; d < 5; ++d) out.push_back(bar_at(start + (w * 7 + d) * kDay, 1, 1, 1, 1));
+        for (int d = 0; d < 5; ++d) out.push_back(bar_at(start + (w * 7 + d) * kEventDay, 1, 1, 1, 1));
     return out;
 }
 
@@ -64,10 +64,10 @@ TEST(CorporateEvents, PlacementOnEachInterval) {
     std::vector<Bar> hourly;
     for (int i = 0; i < 48; ++i) hourly.push_back(bar_at(kMon26Feb2024 + i * 3'600'000, 1, 1, 1, 1));
     std::vector<Bar> weekly;
-    for (int i = 0; i < 4; ++i) weekly.push_back(bar_at(kMon26Feb2024 + i * 7 * kDay, 1, 1, 1, 1));
+    for (int i = 0; i < 4; ++i) weekly.push_back(bar_at(kMon26Feb2024 + i * 7 * kEventDay, 1, 1, 1, 1));
     const std::vector<Bar> monthly{bar_at(1'704'067'200'000, 1, 1, 1, 1), bar_at(1'706'745'600'000, 1, 1, 1, 1)};
     std::vector<Bar> gap = weekday_bars(1);
-    gap.push_back(bar_at(kMon26Feb2024 + 21 * kDay, 1, 1, 1, 1));
+    gap.push_back(bar_at(kMon26Feb2024 + 21 * kEventDay, 1, 1, 1, 1));
     struct Case {
         const char* what;
         const std::vector<Bar>& bars;
@@ -76,13 +76,13 @@ TEST(CorporateEvents, PlacementOnEachInterval) {
         std::optional<double> index;
     } cases[] = {
         {"Saturday on the next Monday", daily, {1, core::TimeUnit::Day}, 1'709'942'400'000, 10.0},
-        {"a weekday on its own bar", daily, {1, core::TimeUnit::Day}, kMon26Feb2024 + 2 * kDay, 2.0},
-        {"14 days ahead of a daily chart", daily, {1, core::TimeUnit::Day}, newest + 14 * kDay, 14.0 + 10.0},
-        {"14 days ahead of an hourly chart", hourly, {1, core::TimeUnit::Hour}, hourly.back().time + 14 * kDay,
+        {"a weekday on its own bar", daily, {1, core::TimeUnit::Day}, kMon26Feb2024 + 2 * kEventDay, 2.0},
+        {"14 days ahead of a daily chart", daily, {1, core::TimeUnit::Day}, newest + 14 * kEventDay, 14.0 + 10.0},
+        {"14 days ahead of an hourly chart", hourly, {1, core::TimeUnit::Hour}, hourly.back().time + 14 * kEventDay,
          47.0 + 336.0},
-        {"14 days ahead of a weekly chart", weekly, {1, core::TimeUnit::Week}, weekly.back().time + 14 * kDay, 3.0 + 2.0},
+        {"14 days ahead of a weekly chart", weekly, {1, core::TimeUnit::Week}, weekly.back().time + 14 * kEventDay, 3.0 + 2.0},
         {"two months ahead of a monthly chart", monthly, {1, core::TimeUnit::Month}, 1'711'929'600'000, 1.0 + 2.0},
-        {"in a gap of over a week", gap, {1, core::TimeUnit::Day}, kMon26Feb2024 + 9 * kDay, std::nullopt},
+        {"in a gap of over a week", gap, {1, core::TimeUnit::Day}, kMon26Feb2024 + 9 * kEventDay, std::nullopt},
     };
     for (const Case& c : cases) {
         const auto place = corporate_event_place(c.bars, nullptr, c.tf, c.t);
@@ -96,7 +96,7 @@ TEST(CorporateEvents, PlacementOnEachInterval) {
 TEST(CorporateEvents, MarkersSitAtTheBottomAndTheLastUnderThePointerGivesTheTip) {
     Chart chart = testing::chart_with(weekday_bars(2), core::TimeUnit::Day);
     chart.corporate_events = data::ChartEventsData{};
-    const std::int64_t wed = kMon26Feb2024 + 2 * kDay;
+    const std::int64_t wed = kMon26Feb2024 + 2 * kEventDay;
     chart.corporate_events->dividends = {{wed, 0.24}};
     chart.corporate_events->splits = {{wed, 2.0}};
     chart.corporate_events->earnings = {{1.02, 1.10, std::nullopt, wed}};

@@ -84,7 +84,7 @@ struct PaneRun {
     }
 };
 
-struct Case {
+struct ExtremeCase {
     const char* name;
     std::function<Chart()> make;
     // Input for each of the case's frames (the pointer rests over the plot).
@@ -98,7 +98,7 @@ const Rect kExtremePanes[] = {
 };
 
 TEST(ChartExtremes, EveryPaneSizeAndStatePaintsFiniteGeometry) {
-    const Case cases[] = {
+    const ExtremeCase cases[] = {
         {"no bars", [] { return chart_with({}, core::TimeUnit::Minute); }},
         {"one bar", [] { return minute_chart({100.0}); }},
         {"two bars", [] { return minute_chart({100.0, 101.0}); }},
@@ -173,7 +173,7 @@ TEST(ChartExtremes, EveryPaneSizeAndStatePaintsFiniteGeometry) {
          [] { return minute_chart(std::vector<double>(300, 100.0)); },
          [](ImGuiIO& io) { io.AddMouseWheelEvent(1e6f, 0.0f); }, 4},
     };
-    for (const Case& c : cases) {
+    for (const ExtremeCase& c : cases) {
         for (const Rect& pane : kExtremePanes) {
             PaneRun run;
             Chart chart = c.make();

@@ -14,7 +14,7 @@ FanWindow window_of(double x0, double p0, double slope, double direction = 1.0) 
     return {.x0 = x0, .p0 = p0, .slope = slope, .xl = 0, .xr = 100, .pb = 0, .pt = 100, .direction = direction,
             .bars = BarView{100.0, 1000.0f, 10.0f}};
 }
-const ScaleWindow kScale{0.0, 100.0, 0.0f, 100.0f, false};
+const ScaleWindow kFanScale{0.0, 100.0, 0.0f, 100.0f, false};
 
 struct Ends {
     Vec2 from, to;
@@ -41,7 +41,7 @@ TEST(FanLines, EachLevelIsCutAtTheWindowsEdges) {
     };
     for (const Case& c : cases) {
         const FanLevel level{"1x1", c.ratio};
-        const auto lines = fan_line_segments(c.window, kScale, {&level, 1});
+        const auto lines = fan_line_segments(c.window, kFanScale, {&level, 1});
         if (!c.line) {
             EXPECT_TRUE(lines.empty()) << c.what;
             continue;
@@ -59,13 +59,13 @@ TEST(FanLines, EachLevelIsCutAtTheWindowsEdges) {
 TEST(FanLines, LevelsKeepTheirOrderAndLabelsAndSkipTheHiddenOnes) {
     const FanLevel levels[] = {{"1x8", 0.125}, {"1x1", 1.0}, {"8x1", 8.0}};
     // From price 0 at the left edge: 8x1 climbs out of view by bar 12.5; 1x8 stays low.
-    const auto lines = fan_line_segments(window_of(0, 0, 1), kScale, levels);
+    const auto lines = fan_line_segments(window_of(0, 0, 1), kFanScale, levels);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0].label, "1x8");
     EXPECT_EQ(lines[2].label, "8x1");
     EXPECT_NEAR(lines[2].points.back().x, 125.0f, 1e-3);
     // Anchored far above the window and rising, nothing shows.
-    EXPECT_TRUE(fan_line_segments(window_of(0, 200, 1), kScale, levels).empty());
+    EXPECT_TRUE(fan_line_segments(window_of(0, 200, 1), kFanScale, levels).empty());
 }
 
 }  // namespace

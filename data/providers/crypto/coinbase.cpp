@@ -19,9 +19,6 @@ using nlohmann::json;
 
 namespace {
 
-constexpr std::int64_t kMinSeconds = -2'208'988'800;  // 1900
-constexpr std::int64_t kMaxSeconds = 7'258'118'400;   // 2200
-
 std::int64_t bar_ms(Timeframe tf) { return tf.length_ms(); }
 
 std::int64_t floor_div(std::int64_t a, std::int64_t b) {
@@ -54,7 +51,7 @@ std::vector<Bar> parse_coinbase_rows(const json& rows) {
     for (const json& row : rows) {
         if (!row.is_array() || row.size() < 6) continue;
         auto t = json_i64(row[0]);
-        if (!t || *t < kMinSeconds || *t > kMaxSeconds) continue;
+        if (!t || *t < kEarliestBarSeconds || *t > kLatestBarSeconds) continue;
         double v[5];
         bool ok = true;
         for (std::size_t i = 0; i < 5 && ok; ++i) {

@@ -54,6 +54,10 @@ struct CryptoConfig {
     int max_pages = kMaxHistoryPages;
 };
 
+// Bar times in seconds outside 1900..2200 are damage, and their rows are skipped.
+inline constexpr std::int64_t kEarliestBarSeconds = -2'208'988'800;
+inline constexpr std::int64_t kLatestBarSeconds = 7'258'118'400;
+
 // A JSON number, or a text that is wholly a decimal float; else nothing.
 std::optional<double> lenient_number(const nlohmann::json& v);
 // A JSON integer that fits a signed 64-bit number.

@@ -13,11 +13,6 @@ using core::Timeframe;
 using core::TimeUnit;
 using nlohmann::json;
 
-namespace {
-constexpr std::int64_t kMinSeconds = -2'208'988'800;
-constexpr std::int64_t kMaxSeconds = 7'258'118'400;
-}  // namespace
-
 KrakenPairs kraken_pair_names(std::string_view symbol_id) {
     std::string_view ticker = core::symbol_ticker(symbol_id);
     std::string base(ticker), quote;
@@ -46,7 +41,7 @@ std::vector<Bar> parse_kraken_rows(const json& rows) {
     for (const json& row : rows) {
         if (!row.is_array() || row.size() < 7) continue;
         auto t = json_i64(row[0]);
-        if (!t || *t < kMinSeconds || *t > kMaxSeconds) continue;
+        if (!t || *t < kEarliestBarSeconds || *t > kLatestBarSeconds) continue;
         auto o = lenient_number(row[1]), h = lenient_number(row[2]), l = lenient_number(row[3]),
              c = lenient_number(row[4]), v = lenient_number(row[6]);
         if (!o || !h || !l || !c || !v) continue;
