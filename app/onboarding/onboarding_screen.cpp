@@ -9,6 +9,7 @@
 #include "app/ui/context.hpp"
 #include "app/ui/icons.hpp"
 #include "app/ui/input.hpp"
+#include "app/widgets/colour_rules.hpp"
 #include "app/widgets/symbol_card.hpp"
 
 #include <imgui.h>
@@ -29,9 +30,8 @@ constexpr FontSpec kMarketNameFont{FontFamily::Semibold, 15.0f};
 constexpr FontSpec kCheckFont{FontFamily::Proportional, 12.0f};
 constexpr FontSpec kHeadingFont{FontFamily::Medium, 13.0f};
 
-float clamp01f(float v) { return std::clamp(v, 0.0f, 1.0f); }
 float ease_out(float x) {
-    const float u = 1.0f - clamp01f(x);
+    const float u = 1.0f - clamp_unit(x);
     return 1.0f - u * u * u;
 }
 // Grows from 0 to 1 with a slight overshoot (1 + 2.4 d^3 + 1.4 d^2, d = x - 1).
@@ -43,7 +43,7 @@ float overshoot(float x) {
 // Everything a page paints, at the page's opacity.
 class FadedPainter final : public Painter {
 public:
-    FadedPainter(Painter& inner, float k) : inner_(inner), k_(clamp01f(k)) {}
+    FadedPainter(Painter& inner, float k) : inner_(inner), k_(clamp_unit(k)) {}
     void rect_filled(Rect r, Rgba c, float rounding) override { inner_.rect_filled(r, f(c), rounding); }
     void rect_stroke(Rect r, Rgba c, float rounding, float w) override { inner_.rect_stroke(r, f(c), rounding, w); }
     void line(Vec2 a, Vec2 b, Rgba c, float w) override { inner_.line(a, b, f(c), w); }
@@ -251,7 +251,7 @@ OnboardingOutcome first_chart_page(PageEnv& e) {
 
 Mesh onboarding_halo(Rect panel, float strength) {
     Mesh mesh;
-    const float k = clamp01f(strength);
+    const float k = clamp_unit(strength);
     if (k <= 0.0f) return mesh;
     const float W = panel.width(), H = panel.height();
     const Vec2 centre{panel.center().x, panel.center().y - 0.18f * H};
@@ -284,7 +284,7 @@ float onboarding_cards_lead(float height, std::size_t markets) {
 
 void onboarding_screen(UiContext& ui, Painter& painter, Rect panel, OnboardingState& o, const OnboardingInputs& in,
                        OnboardingOutcome& out) {
-    const float e = clamp01f(float((ui.now() - o.shown_at) / 1.4));
+    const float e = clamp_unit(float((ui.now() - o.shown_at) / 1.4));
     if (e < 1.0f) ui.request_repaint();
     const float k = ease_out(e) * (1.0f - in.fade) * (in.palette.dark ? 0.13f : 0.10f);
     if (const Mesh halo = onboarding_halo(panel, k); !halo.empty()) painter.mesh(halo);

@@ -3,6 +3,7 @@
 #include "app/ui/icons.hpp"
 #include "app/motion.hpp"
 #include "app/ui/input.hpp"
+#include "app/widgets/colour_rules.hpp"
 
 #include <algorithm>
 #include <string>
@@ -16,7 +17,6 @@ constexpr Rgba kWhite{255, 255, 255, 255};
 constexpr FontSpec kCtaFont{FontFamily::Semibold, 15.0f};
 constexpr FontSpec kBackFont{FontFamily::Medium, 14.0f};
 
-float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
 Rect scaled_about_centre(Rect r, float s, float lift) {
     Vec2 c = r.center();
@@ -30,11 +30,11 @@ Rect scaled_about_centre(Rect r, float s, float lift) {
 void paint_choice_card_frame(Painter& painter, const ThemePalette& p, Rect rect, float hover, float selection) {
     const bool dark = p.dark;
     painter.shadow(rect.translated({0, 6}), 12.0f, 18.0f,
-                   fade(kBlack, clamp01((0.6f * hover + 0.4f) * (dark ? 0.22f : 0.06f))));
+                   fade(kBlack, clamp_unit((0.6f * hover + 0.4f) * (dark ? 0.22f : 0.06f))));
     Rgba base = mix(p[kRaised], mix(p[kRaised], p[kStrongText], dark ? 0.075f : 0.06f), std::min(hover, 1.0f));
     Rgba selected = mix(p[kRaised], kOnboardingGreen, dark ? 0.1f : 0.06f);
-    painter.rect_filled(rect, mix(base, selected, clamp01(selection)), 12.0f);
-    painter.rect_stroke(rect, mix(p[kBorder], kOnboardingGreen, clamp01(selection)), 12.0f, 1.0f + 0.5f * selection);
+    painter.rect_filled(rect, mix(base, selected, clamp_unit(selection)), 12.0f);
+    painter.rect_stroke(rect, mix(p[kBorder], kOnboardingGreen, clamp_unit(selection)), 12.0f, 1.0f + 0.5f * selection);
 }
 
 void paint_onboarding_primary_button(Painter& painter, Rect rect, std::string_view label, float h, bool enabled,
@@ -44,8 +44,8 @@ void paint_onboarding_primary_button(Painter& painter, Rect rect, std::string_vi
     const float press = enabled && pressed ? 0.03f : 0.0f;
     Rect body = scaled_about_centre(rect, 1.0f + 0.04f * h - press, 2.0f * h);
     if (h > 0.01f) painter.shadow(body.translated({0, 6}), 22.0f, 24.0f, fade(kOnboardingGreen, std::min(0.45f * h, 1.0f)));
-    painter.rect_filled(body, fade(mix(rgb(0x07834A), kOnboardingGreen, clamp01(0.8f * h + 0.2f)), o), 22.0f);
-    painter.rect_stroke(body, fade(kWhite, clamp01(0.25f * h + 0.1f)), 22.0f, 1.0f);
+    painter.rect_filled(body, fade(mix(rgb(0x07834A), kOnboardingGreen, clamp_unit(0.8f * h + 0.2f)), o), 22.0f);
+    painter.rect_stroke(body, fade(kWhite, clamp_unit(0.25f * h + 0.1f)), 22.0f, 1.0f);
     Vec2 size = painter.text_size(kCtaFont, label);
     Vec2 c = body.center();
     float x = c.x - (size.x + 18.0f * h) * 0.5f;
@@ -55,7 +55,7 @@ void paint_onboarding_primary_button(Painter& painter, Rect rect, std::string_vi
 }
 
 void paint_onboarding_back_button(Painter& painter, const ThemePalette& p, Rect rect, float h) {
-    painter.rect_filled(rect, fade(p[kSubtle], clamp01(h)), 22.0f);
+    painter.rect_filled(rect, fade(p[kSubtle], clamp_unit(h)), 22.0f);
     std::string text = icon::text(icon::kArrowLeft) + "  Back";
     Vec2 size = painter.text_size(kBackFont, text);
     Vec2 c = rect.center();

@@ -33,8 +33,6 @@ bool pill(PanelEnv& env, WidgetEnv& w, RowCursor& row, std::string_view id, std:
     return pill_button(w, r, widget_id(id), label, selected, tip).clicked;
 }
 
-
-
 std::string time_zone_label(const TzMode& tz) {
     switch (tz.kind) {
         case TzMode::Kind::Exchange: return "Exchange";

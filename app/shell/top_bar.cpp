@@ -45,7 +45,6 @@ Response bar_button(WidgetEnv& w, RowCursor& row, std::string_view id, std::stri
     return toolbar_button(w, row.take(size.x, size.y), widget_id(id), icon, label, tip, active);
 }
 
-
 // The chart type button: the active type's icon in a 30 x 30 button.
 Response chart_type_button(WidgetEnv& w, RowCursor& row, ChartType type) {
     const Rect r = row.take(30.0f, 30.0f);

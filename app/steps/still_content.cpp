@@ -467,6 +467,7 @@ constexpr SceneWord kSceneWords[] = {
     {"index-edit", false, &word_index_edit},
     {"indices", true, &word_indices},
     {"paper", false, [](App& app, std::string_view) { app.still.paper = true; return true; }},
+    {"snapshot", false, [](App& app, std::string_view) { app.still.snapshot = true; return true; }},
     {"paper:tab", false, [](App& app, std::string_view) { open_bottom_tab(app, BottomTab::Paper); return true; }},
     {"alerts", false, [](App& app, std::string_view) { stage_alerts_still(app); return true; }},
     {"dialog:", true, [](App& app, std::string_view t) { open_still_dialog(app, t); return true; }},
@@ -501,6 +502,10 @@ void still_content_step(App& app, WindowFrame&) {
     if (app.still.paper && n > 100) {
         app.still.paper = false;
         stage_paper_trades(app);
+    }
+    if (app.still.snapshot && n > 100) {
+        app.still.snapshot = false;
+        request_window_screenshot(app, SnapshotTarget::File);
     }
     if (app.still.measure && n >= 81) {
         app.still.measure = false;

@@ -21,6 +21,7 @@ struct StillStaging {
     bool measure = false;               // "measure": at least 81 bars
     std::optional<std::string> script{};  // "script:<path in the scripts folder>": more than 100 bars
     bool drawings = false;              // "drawings": at least 120 bars
+    bool snapshot = false;              // "snapshot": the chart grid saved as a picture, more than 100 bars
     bool paper = false;                 // "paper": the Paper tab with two orders, more than 100 bars
     bool agent_chat = false;
     bool agent_history = false;        // "claude-history": sample chats of both agents in the list of chats

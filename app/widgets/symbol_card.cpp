@@ -21,7 +21,6 @@ constexpr Rgba kCardGreen{34, 181, 108, 255};
 constexpr FontSpec kCardTickerFont{FontFamily::Semibold, 13.5f};
 constexpr FontSpec kCardSmallFont{FontFamily::Proportional, 11.5f};
 
-
 void text_left_centre(Painter& painter, FontSpec font, Rgba colour, float x, float cy, std::string_view text) {
     const Vec2 size = painter.text_size(font, text);
     painter.text({x, cy - size.y * 0.5f}, font, colour, text);

@@ -25,7 +25,7 @@ using testing_util::AppHarness;
 constexpr std::string_view kSweepScenes[] = {
     // The chart (words that change the chart alone share a scene).
     "", "tf:4h,gradient", "symbol:NSE:TCS,ext", "kind:heikin-ashi,add:rsi,compare:spx:pane", "type:3,replay",
-    "replay:play,measure", "drawings,colors", "grid:four", "script:/no/such/script.pine,colors:custom", "light",
+    "replay:play,measure", "drawings,colors,snapshot", "grid:four", "script:/no/such/script.pine,colors:custom", "light",
     "theme:dark,note", "onboarding",
     // Layout and panels.
     "widget:dep", "tab:screener", "tab:season", "tab:indices", "tab:script", "tab:strat", "tab:lab", "tab:paper",

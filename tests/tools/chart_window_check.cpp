@@ -1,7 +1,9 @@
 // Starts `orvantis --demo` under the display it is given (the test runs it
 // under Xvfb), lets the start chart load and checks the screenshot: rising and
 // falling candles in the style's up and down colours in the plot, and axis
-// labels in the price-axis column and the time-axis strip.
+// labels in the price-axis column and the time-axis strip. The run also saves
+// a snapshot of the chart once its history is in (ORVANTIS_STILL=snapshot),
+// and that picture, read back from a frame of its own, must show the candles too.
 #include "app/chart/mod/saved.hpp"
 #include "app/theme.hpp"
 
@@ -15,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -56,7 +59,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: chart_window_check <orvantis>\n");
         return 2;
     }
-    const auto run = orv::tools::run_demo(argv[1], 40, "/tmp/orvantis-chart-XXXXXX");
+    ::setenv("ORVANTIS_STILL", "snapshot", 1);
+    const auto run = orv::tools::run_demo(argv[1], 60, "/tmp/orvantis-chart-XXXXXX");
     if (!run) return 2;
     const fs::path dir = run->dir;
     const fs::path shot = run->shot;
@@ -88,8 +92,33 @@ int main(int argc, char** argv) {
                     price_labels, time_labels);
         stbi_image_free(img.px);
     }
+
+    // The snapshot: the one picture in the workspace besides the screenshot.
+    std::vector<fs::path> snapshots;
+    std::error_code walk_ec;
+    for (auto it = fs::recursive_directory_iterator(dir, walk_ec); !walk_ec && it != fs::recursive_directory_iterator();
+         it.increment(walk_ec))
+        if (it->path().extension() == ".png" && it->path() != shot) snapshots.push_back(it->path());
+    if (snapshots.size() != 1) {
+        fail("expected one saved snapshot, found " + std::to_string(snapshots.size()));
+    } else {
+        Image snap;
+        snap.px = stbi_load(snapshots[0].c_str(), &snap.w, &snap.h, &n, 4);
+        if (!snap.px) {
+            fail("the snapshot can't be read: " + snapshots[0].string());
+        } else {
+            const orv::app::ChartStyle style;
+            const int up = pixels_of(snap, style.up_body, 0, 0, snap.w, snap.h);
+            const int down = pixels_of(snap, style.down_body, 0, 0, snap.w, snap.h);
+            if (up < 300 || down < 300)
+                fail("the snapshot shows too few candles: up " + std::to_string(up) + ", down " + std::to_string(down));
+            std::printf("chart_window_check: snapshot %dx%d, up %d, down %d pixels\n", snap.w, snap.h, up, down);
+            stbi_image_free(snap.px);
+        }
+    }
     std::error_code ec;
     fs::remove_all(dir, ec);
-    if (failures == 0) std::printf("chart_window_check: candles in both colours and both axes' labels are on screen\n");
+    if (failures == 0)
+        std::printf("chart_window_check: candles in both colours and both axes' labels are on screen and in the snapshot\n");
     return failures == 0 ? 0 : 1;
 }
