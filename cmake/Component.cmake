@@ -71,15 +71,32 @@ function(orv_component name)
 endfunction()
 
 # One test executable per component folder under tests/.
-# The folders reach the tests through a generated header (part of the tests'
-# precompiled header) rather than -D: ccache's base_dir rewrites absolute
-# paths on the command line, and the tests must see the real folders.
+# The folders reach the tests through a generated source file rather than -D
+# or a header: ccache's base_dir rewrites absolute paths on the command line,
+# and a header inside the precompiled header can come back from the cache of
+# another checkout. A source file's own text is what ccache hashes, so each
+# checkout gets its own folders.
 file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/orv_test_paths.h CONTENT
 "#pragma once
-#define ORV_FIXTURES \"${PROJECT_SOURCE_DIR}/tests/fixtures\"
-#define ORV_SOURCE_DIR \"${PROJECT_SOURCE_DIR}\"
-#define ORV_BINARY_DIR \"${PROJECT_BINARY_DIR}\"
+namespace orv::test {
+extern const char* const built_fixtures_dir;
+extern const char* const built_source_dir;
+extern const char* const built_binary_dir;
+}  // namespace orv::test
+#define ORV_FIXTURES (::orv::test::built_fixtures_dir)
+#define ORV_SOURCE_DIR (::orv::test::built_source_dir)
+#define ORV_BINARY_DIR (::orv::test::built_binary_dir)
 ")
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/orv_test_paths.cpp CONTENT
+"#include \"orv_test_paths.h\"
+namespace orv::test {
+const char* const built_fixtures_dir = \"${PROJECT_SOURCE_DIR}/tests/fixtures\";
+const char* const built_source_dir = \"${PROJECT_SOURCE_DIR}\";
+const char* const built_binary_dir = \"${PROJECT_BINARY_DIR}\";
+}  // namespace orv::test
+")
+add_library(orv_test_paths STATIC ${PROJECT_BINARY_DIR}/orv_test_paths.cpp)
+target_include_directories(orv_test_paths PUBLIC ${PROJECT_BINARY_DIR})
 
 # The tests' own code is optimised less than the program: at -O2 most of a
 # test batch's time goes into optimising the expanded GoogleTest macros, and
